@@ -1,0 +1,153 @@
+// The main window: the two data sheets, the tool bar, the menu, and the
+// document's bookkeeping. Every other window reaches the sheets, the
+// selection access and the output helpers through `mainForm`.
+//
+// The class is implemented in several units, one per concern: mainUnit.cpp
+// (start-up, closing, layout), mainSheet.cpp (sheet layout and cell
+// attributes), mainUndo.cpp (undo and redo), and the units that later
+// concerns add (selection access, edit commands, files).
+#pragma once
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sheetmodel.h"
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolBar;
+
+namespace stelk {
+
+class TDataGrid;
+struct treeT;
+
+// One state of a sheet's undo history: a snapshot of cell texts or a single
+// edited cell.
+struct undostateT {
+    bool wholegrid = true;
+    int rowcount = 0, colcount = 0;
+    int cursrow = 0, curscol = 0;
+    int cellrow = 0, cellcol = 0;
+    int maxrow = 0, maxcol = 0;
+    // Rows 1..maxrow, each with the texts of columns 1..maxcol.
+    std::vector<std::vector<std::string>> stringlistlist;
+    QString formcaption;
+    std::string cellstring;
+};
+using undostateP = std::unique_ptr<undostateT>;
+
+class TmainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // args: the command line after the program name.
+    explicit TmainForm(const QStringList& args = {}, QWidget* parent = nullptr);
+    ~TmainForm() override;
+
+    // ---- Controls -------------------------------------------------------
+    QToolBar* ToolBar1 = nullptr;
+    QGroupBox* gridGroupBox = nullptr;
+    QCheckBox* rowAttribCheck = nullptr;
+    QCheckBox* colAttribCheck = nullptr;
+    QGroupBox* selGroup = nullptr;
+    QRadioButton* selectRadio = nullptr;
+    QRadioButton* dragRadio = nullptr;
+    QGroupBox* editGroupBox = nullptr;
+    QPushButton* copyButton = nullptr;
+    QPushButton* pasteButton = nullptr;
+    QPushButton* cutButton = nullptr;
+    QPushButton* selectallButton = nullptr;
+    QGroupBox* viewGroupBox = nullptr;
+    QCheckBox* bandCheck = nullptr;
+    QCheckBox* squareCheck = nullptr;
+    QPushButton* recoverButton = nullptr;
+    QTabWidget* TabControl1 = nullptr;
+    TDataGrid* mainGrid = nullptr;
+    TDataGrid* mainGrid2 = nullptr;
+
+    // ---- Fields, in the order of their start values ----------------------
+    QString PathName;
+    QString savedir;
+    bool first = false;
+    bool pasting = false;
+    std::vector<undostateP> undostatelist1, undostatelist2;
+    int undopt1 = 0, undopt2 = 0;
+    int findstartcol = 4, findstartrow = 3;
+    std::array<QString, 10000> translatenames;
+    int dictionarynum = 0;
+    int decimalsep = 0;     // 0 as the locale, 1 period, 2 comma
+    int decimalsindex = -1; // -1 as typed, 0..4 fixed decimals
+    std::array<QString, 3001> dictionarycode, dictionaryname;
+    bool dirtyflag = false;
+    bool doundo = true;
+    bool getcolumns_silent = false;
+    std::array<QPixmap, 9> symbitmaps;       // slots 1..8
+    std::array<QString, 9> symbitmapnames;   // slots 1..8
+    std::vector<std::vector<int>> landmarkpolygons;
+    std::vector<std::shared_ptr<treeT>> mainForest;
+    QString startup_scriptname;
+
+    // ---- Sheets ------------------------------------------------------------
+    // The sheet of the selected tab (0: mainGrid, 1: mainGrid2).
+    TDataGrid* currentGrid() const;
+    TSheet& currentSheet() const;
+    // 1 is mainGrid, any other value mainGrid2.
+    TDataGrid* gridOf(int sheet) const;
+    int tabIndex() const;
+    void setTabIndex(int i);
+
+    void initializeGrid(int sheet);
+    void boundgrid(int sheet, int& maxrow, int& maxcol) const;
+    void fixgrid();
+    static std::string validsymbol(const std::string& s);
+    static void changecommas(std::string& s);
+    // The picture name of a column type ("Group" -> "g_blue.png"), empty for
+    // "-" and for texts that are not a type.
+    static std::string typePicture(const std::string& type);
+    // Attaches or removes the type picture of column col from its type text.
+    static void settypepicture(TSheet& sheet, int col, const std::string& type);
+    // The five type pictures, drawn once.
+    static const QPixmap& typePixmap(const std::string& name);
+
+    // ---- Undo ----------------------------------------------------------------
+    void undosave(bool bound);
+
+    // ---- Files -----------------------------------------------------------------
+    // Opens a data file into the current sheet; false when it was not opened.
+    bool openfile(const QString& filename);
+
+    // ---- Start-up and closing -------------------------------------------------
+    // Opens the data file named on the command line; called once all
+    // start-up windows exist.
+    void openStartupFile();
+    void recoverButtonClick();
+    // Decides whether the window may close.
+    void FormCloseQuery(bool& CanClose);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FormCreate();
+    void buildLayout();
+    QStringList args_;
+};
+
+// The one main window of the program (null before it is created).
+extern TmainForm* mainForm;
+
+// The 25 row symbol names in the order of the symbol choice list.
+extern const std::array<const char*, 25> rowSymbolNames;
+// The six column types.
+extern const std::array<const char*, 6> columnTypeNames;
+
+}  // namespace stelk

@@ -1,0 +1,22 @@
+// Program entry: the application object, the main window with its two
+// sheets, then the data file named on the command line.
+#include <QStringList>
+
+#include "app/mainUnit.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+
+int main(int argc, char** argv) {
+    stelk::TApplication app(argc, argv);
+    stelk::installLibraryMessageSink();
+
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+
+    stelk::TmainForm form(args);
+    form.show();
+    // The file is opened once every start-up window exists, so that what the
+    // file carries for them finds its window.
+    form.openStartupFile();
+    return app.exec();
+}

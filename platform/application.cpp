@@ -1,0 +1,26 @@
+#include "application.h"
+
+#include <exception>
+
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("Stelk");
+    setApplicationDisplayName("Stelk");
+    setApplicationVersion(STELK_VERSION);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showError("An unexpected error occurred.");
+    }
+    return false;
+}
+
+}  // namespace stelk

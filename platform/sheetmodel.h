@@ -1,0 +1,132 @@
+// The content of one data sheet without any widget: cell texts, one
+// background colour per cell, pictures attached to cells, row heights and
+// column widths, the fixed rows and columns, and the selection. Readers,
+// writers, analyses and tests work on this model; the grid widget only shows
+// it. Coordinates are (column, row), both from 0, as the sheet counts them.
+//
+// Texts are UTF-8. A sheet of 100,000 rows by 20 columns stays small because
+// short texts (numbers) live inside the string object itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace stelk {
+
+// ARGB; 0 means "no colour of its own": the grid's normal fill.
+using TColor = std::uint32_t;
+
+struct TCell {
+    std::string text;
+    TColor color = 0;
+};
+
+enum class TSelectionMode { CellRange, Rows, Columns, None };
+
+struct TSelection {
+    TSelectionMode mode = TSelectionMode::CellRange;
+    // The range (inclusive) in CellRange mode.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    // The picked rows or columns in Rows or Columns mode, ascending.
+    std::set<int> rows, cols;
+};
+
+// Receives the changes of a sheet, so that a view can follow them.
+class TSheetObserver {
+public:
+    virtual ~TSheetObserver() = default;
+    // Texts or colours of the cells in [left..right] x [top..bottom] changed.
+    virtual void cellsChanged(int left, int top, int right, int bottom) = 0;
+    // Anything else: sizes, row order, heights, widths, fixed counts.
+    virtual void layoutChanged() = 0;
+    virtual void selectionChanged() {}
+};
+
+class TSheet {
+public:
+    static constexpr int defaultRowHeight = 20;
+    static constexpr int defaultColWidth = 80;
+
+    TSheet();
+    // Copies carry the content, never the observers: a copy (an undo state,
+    // a sheet read off-screen) is watched by nobody until someone asks.
+    TSheet(const TSheet& o);
+    TSheet& operator=(const TSheet& o);
+
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int colCount() const { return cols_; }
+    void setRowCount(int n);
+    void setColCount(int n);
+    void setSize(int cols, int rows);
+
+    // Cells outside the sheet read as empty; writing outside is ignored.
+    const std::string& cell(int col, int row) const;
+    void setCell(int col, int row, std::string text);
+    TColor color(int col, int row) const;
+    void setColor(int col, int row, TColor c);
+    const TCell* cellPtr(int col, int row) const;
+
+    // Named pictures attached to cells (the column type pictures in row 0).
+    std::string picture(int col, int row) const;
+    void setPicture(int col, int row, const std::string& name);  // empty removes
+    void removePicture(int col, int row) { setPicture(col, row, std::string()); }
+
+    int rowHeight(int row) const;
+    void setRowHeight(int row, int h);
+    int colWidth(int col) const;
+    void setColWidth(int col, int w);
+
+    int fixedRows() const { return fixedRows_; }
+    int fixedCols() const { return fixedCols_; }
+    void setFixed(int cols, int rows);
+
+    // Structural edits; inserted cells are empty with no colour.
+    void insertRows(int at, int n);
+    void deleteRows(int at, int n);
+    void insertCols(int at, int n);
+    void deleteCols(int at, int n);
+    void moveRow(int from, int to);
+    void moveCol(int from, int to);
+    // Reorders rows [first..last] by a permutation: row first+i receives old
+    // row order[i] (order holds absolute row indexes).
+    void permuteRows(int first, const std::vector<int>& order);
+
+    // Selection and focus.
+    const TSelection& selection() const { return sel_; }
+    void setSelection(const TSelection& s);
+    void selectRange(int left, int top, int right, int bottom);
+    int focusCol() const { return focusCol_; }
+    int focusRow() const { return focusRow_; }
+    void setFocus(int col, int row);
+
+    // Suspends notifications; the last endUpdate sends one layoutChanged.
+    void beginUpdate();
+    void endUpdate();
+    bool updating() const { return updateDepth_ > 0; }
+
+    void addObserver(TSheetObserver* o);
+    void removeObserver(TSheetObserver* o);
+
+private:
+    void notifyCells(int left, int top, int right, int bottom);
+    void notifyLayout();
+    void shiftPictures(bool rows, int at, int delta);
+
+    std::vector<std::vector<TCell>> rows_;  // [row][col]
+    int cols_ = 0;
+    std::map<std::pair<int, int>, std::string> pictures_;  // (col,row) -> name
+    std::vector<int> rowHeights_, colWidths_;
+    int fixedRows_ = 0, fixedCols_ = 0;
+    TSelection sel_;
+    int focusCol_ = 0, focusRow_ = 0;
+    int updateDepth_ = 0;
+    bool pendingLayout_ = false;
+    std::vector<TSheetObserver*> observers_;
+};
+
+}  // namespace stelk
