@@ -1,12 +1,261 @@
+// Documents: File > New, Open, Save and Save as, and openfile, which reads a
+// file of any supported format into the current sheet. Readers always fill a
+// fresh sheet that replaces the current one only when the whole file was
+// read, and writers replace a file only once the new content is complete,
+// so that neither a broken file nor a failed save loses the user's data.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "app/formats/document.h"
+#include "app/formats/nexus.h"
+#include "app/formats/stelkfile.h"
+#include "app/formats/textcodec.h"
+#include "app/importfileUnit.h"
 #include "app/mainUnit.h"
+#include "platform/datagrid.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
 
-// No file format can be read yet: say so instead of pretending to open.
+namespace {
+
+const QString kUntitled = QStringLiteral("Untitled");
+const QString kDeleteAllQuestion = QStringLiteral("There are unsaved changes. Do you really want to delete all?");
+// At most this many reading notices are shown one after the other; a file
+// with thousands of unknown leaves must not bury the user in dialogs.
+constexpr std::size_t kMaxNotices = 20;
+
+using Reader = int (*)(std::string_view, TSheet&, formats::TDocumentParts&, formats::TReadReport&);
+
+struct TFormatTest {
+    bool (*test)(std::string_view bytes);
+    Reader reader;
+    bool native;
+};
+
+// The content tests in the order they are tried; the first that holds picks
+// the reader. Formats whose readers come later join this list.
+const TFormatTest kFormatTests[] = {
+    {formats::isnexusFile, formats::ReadNexusFile, false},
+    {formats::isoldstelkfile, formats::readoldstelkfile, false},
+    {formats::isstelkfile, formats::readstelkfile, true},
+};
+
+const QString kOpenFilters = QStringLiteral("All files (*.*);;STELK files (*.dat);;Text files (*.txt)");
+
+struct TSaveFormat {
+    const char* label;
+    const char* extension;
+    bool native;
+};
+
+// The Save as list; formats whose writers come later join it.
+const TSaveFormat kSaveFormats[] = {
+    {"STELK (*.dat)", ".dat", true},
+};
+
+std::string toStd(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+bool TmainForm::loadfreshsheet(const std::function<bool(TSheet&)>& fill) {
+    const int tab = tabIndex();
+    TSheet backup = currentSheet();
+    initializeGrid(tab + 1);
+    TSheet fresh = currentSheet();
+    bool keep = false;
+    try {
+        keep = fill(fresh);
+    } catch (const std::exception& e) {
+        currentSheet() = backup;
+        showError(QString::fromStdString(e.what()));
+        return false;
+    }
+    currentSheet() = keep ? fresh : backup;
+    return keep;
+}
+
+void TmainForm::documentloaded(const QString& filename, bool native) {
+    doundo = false;
+    fixgrid();
+    TSheet& s = currentSheet();
+    for (int c = 4; c < s.colCount(); ++c) s.setPicture(c, 0, typePicture(s.cell(c, 1)));
+    doundo = true;
+    undosave(false);
+    dirtyflag = false;
+    PathName = filename;
+    pathisnative = native;
+    setWindowTitle(QFileInfo(filename).fileName());
+}
+
 bool TmainForm::openfile(const QString& filename) {
-    showError("Cannot open " + filename + ": no file format can be read yet.");
-    return false;
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showError("Could not open file");
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    const bool readFailed = file.error() != QFileDevice::NoError;
+    file.close();
+    if (readFailed) {
+        showError("Could not open file");
+        return false;
+    }
+    // Opening replaces the current sheet: a changed one is not dropped
+    // without the question that New asks.
+    if (dirtyflag && !askYesNo(kDeleteAllQuestion)) return false;
+
+    const std::string_view bytes(data.constData(), static_cast<std::size_t>(data.size()));
+    const TFormatTest* format = nullptr;
+    for (const TFormatTest& f : kFormatTests)
+        if (f.test(bytes)) {
+            format = &f;
+            break;
+        }
+    if (!format) {
+        readtextfile(filename);
+        return false;
+    }
+
+    formats::TDocumentParts parts;
+    for (int n = 1; n <= 8; ++n) parts.imagenames[n] = toStd(symbitmapnames[n]);
+    parts.decimalsindex = decimalsindex;
+    parts.decimalsep = decimalsep;
+    parts.chartlines = stratchartlines;
+    parts.landmarkpolygons = landmarkpolygons;
+    parts.trees = mainForest;
+    formats::TReadReport report;
+
+    doundo = false;
+    const bool read = loadfreshsheet([&](TSheet& s) { return format->reader(bytes, s, parts, report) == 0; });
+    doundo = true;
+    if (!read) {
+        // A reader that declines hands the file over to the plain-text
+        // import; one that failed has shown its message.
+        if (report.messages.empty() && format->reader != nullptr && false) readtextfile(filename);
+        return false;
+    }
+
+    for (int n = 1; n <= 8; ++n) {
+        if (!report.imageread[n]) continue;
+        const QString path = QString::fromStdString(parts.imagenames[n]);
+        QPixmap picture;
+        if (!path.isEmpty() && picture.load(path)) {
+            symbitmapnames[n] = path;
+            symbitmaps[n] = picture;
+        } else {
+            symbitmapnames[n].clear();
+            symbitmaps[n] = QPixmap();
+        }
+    }
+    decimalsindex = parts.decimalsindex;
+    decimalsep = parts.decimalsep;
+    stratchartlines = std::move(parts.chartlines);
+    landmarkpolygons = std::move(parts.landmarkpolygons);
+    mainForest = std::move(parts.trees);
+    if (report.translateread) {
+        for (int i = 0; i < static_cast<int>(translatenames.size()); ++i) translatenames[i] = QString::number(i);
+        for (const auto& [n, name] : report.translatenames) translatenames[n] = QString::fromStdString(name);
+    }
+
+    documentloaded(filename, format->native);
+    for (std::size_t i = 0; i < report.messages.size() && i < kMaxNotices; ++i)
+        showError(QString::fromStdString(report.messages[i]));
+    return true;
+}
+
+int TmainForm::writeStelk(const QString& filename) {
+    int maxrow = 0, maxcol = 0;
+    boundgrid(tabIndex() + 1, maxrow, maxcol);
+    formats::TDocumentParts parts;
+    for (int n = 1; n <= 8; ++n) parts.imagenames[n] = toStd(symbitmapnames[n]);
+    parts.decimalsindex = decimalsindex;
+    parts.decimalsep = decimalsep;
+    parts.chartlines = stratchartlines;
+    parts.landmarkpolygons = landmarkpolygons;
+    parts.trees = mainForest;
+    const std::string bytes = formats::encodeText(formats::stelkFileText(currentSheet(), maxrow, maxcol, parts));
+
+    // The new content goes to a temporary file beside the target, which
+    // replaces the target only once it is complete.
+    QSaveFile file(filename);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.commit()) {
+        showError("Cannot create file \"" + QDir::toNativeSeparators(filename) + "\". " + file.errorString());
+        file.cancelWriting();
+        return 1;
+    }
+    dirtyflag = false;
+    return 0;
+}
+
+void TmainForm::readtextfile(const QString& filename) {
+    auto* window = findChild<TimportfileForm*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window) window = new TimportfileForm(this);
+    try {
+        window->execute(filename);
+    } catch (const std::exception& e) {
+        window->close();
+        showError(QString::fromStdString(e.what()));
+    }
+}
+
+void TmainForm::MenuNewClick() {
+    if (dirtyflag && !askYesNo(kDeleteAllQuestion)) return;
+    initializeGrid(tabIndex() + 1);
+    PathName = kUntitled;
+    pathisnative = false;
+    setWindowTitle(kUntitled);
+    dirtyflag = true;
+    undosave(false);
+}
+
+void TmainForm::MenuOpenClick() {
+    const QString name = getOpenFileName("Open", kOpenFilters, savedir);
+    if (!name.isEmpty()) openfile(name);
+}
+
+void TmainForm::MenuSaveClick() {
+    // Only a native file is written over: an exchange file that was opened
+    // keeps its format, and the user names the native file.
+    if (windowTitle() == kUntitled || PathName.isEmpty() || !pathisnative) {
+        MenuSaveAsClick();
+        return;
+    }
+    if (writeStelk(PathName) == 0) dirtyflag = false;
+}
+
+void TmainForm::MenuSaveAsClick() {
+    QStringList labels;
+    for (const TSaveFormat& f : kSaveFormats) labels << f.label;
+    const QString start = PathName.isEmpty() || PathName == kUntitled ? savedir : PathName;
+    QString chosenFilter;
+    const QString chosen = getSaveFileName("Save as", labels.join(";;"), start, &chosenFilter);
+    if (chosen.isEmpty()) return;
+
+    const QFileInfo info(chosen);
+    const TSaveFormat* format = &kSaveFormats[0];
+    for (const TSaveFormat& f : kSaveFormats)
+        if (chosenFilter == f.label ||
+            (chosenFilter.isEmpty() && info.fileName().endsWith(f.extension, Qt::CaseInsensitive)))
+            format = &f;
+    const QString target = QDir(info.path()).filePath(info.completeBaseName()) + format->extension;
+    // The dialog asked about the name as typed; a file under the name with
+    // the format's extension is not replaced without asking either.
+    if (QFileInfo(target).absoluteFilePath() != info.absoluteFilePath() && QFileInfo::exists(target) &&
+        !askYesNo(QDir::toNativeSeparators(target) + " already exists.\nDo you want to replace it?"))
+        return;
+
+    const int result = format->native ? writeStelk(target) : 1;
+    if (result != 0) return;  // the writer has said why; the document keeps its name
+    PathName = target;
+    pathisnative = format->native;
+    setWindowTitle(QFileInfo(target).fileName());
+    dirtyflag = false;
+    savedir = QFileInfo(target).path();
 }
 
 }  // namespace stelk

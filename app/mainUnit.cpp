@@ -91,6 +91,10 @@ void TmainForm::buildLayout() {
     l4->addWidget(squareCheck);
     l4->addWidget(recoverButton);
     connect(recoverButton, &QPushButton::clicked, this, &TmainForm::recoverButtonClick);
+    connect(copyButton, &QPushButton::clicked, this, &TmainForm::copyButtonClick);
+    connect(pasteButton, &QPushButton::clicked, this, &TmainForm::pasteButtonClick);
+    connect(cutButton, &QPushButton::clicked, this, &TmainForm::cutButtonClick);
+    connect(selectallButton, &QPushButton::clicked, this, &TmainForm::selectallButtonClick);
 
     for (QGroupBox* g : {gridGroupBox, selGroup, editGroupBox, viewGroupBox}) ToolBar1->addWidget(g);
 
@@ -149,6 +153,8 @@ void TmainForm::FormCreate() {
 
     findstartcol = rowAttribCheck->isChecked() ? 1 : 4;
     findstartrow = colAttribCheck->isChecked() ? 1 : 3;
+
+    replacehistory = QStringList{"empty"};
 
     startup_scriptname.clear();
     if (args_.size() >= 2) startup_scriptname = args_[1];

@@ -13,10 +13,12 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/selection.h"
 #include "platform/sheetmodel.h"
 
 class QCheckBox;
@@ -120,10 +122,97 @@ public:
 
     // ---- Undo ----------------------------------------------------------------
     void undosave(bool bound);
+    // Records the single-cell state after the user edited cell (col, row).
+    void undosavecell(int col, int row);
+    void undo();
+    void redo();
+    void MenuItemUndoClick() { undo(); }
+    void MenuItemRedoClick() { redo(); }
 
-    // ---- Files -----------------------------------------------------------------
-    // Opens a data file into the current sheet; false when it was not opened.
+    // ---- Edit commands -----------------------------------------------------
+    void MenuItemCopyClick();
+    void copyButtonClick() { MenuItemCopyClick(); }
+    void MenuItemCutClick();
+    void cutButtonClick();
+    void MenuItemPasteClick();
+    void pasteButtonClick() { MenuItemPasteClick(); }
+    // Writes tab-separated text with CR LF (or LF, or CR) line ends into the
+    // current sheet from the top-left cell of the selection on, growing the
+    // sheet where the text reaches beyond it.
+    void pastetext(const std::string& text);
+    void MenuItemSelallClick();
+    void selectallButtonClick() { MenuItemSelallClick(); }
+    void MenuItemFillClick();
+    void MenuItemInsertrowsClick();
+    void MenuItemInsertcolsClick();
+    void MenuItemRemoveClick();
+    void MenuItemFindClick();
+    void MenuItemReplaceClick();
+    struct FindOptions {
+        bool caseSensitive = false;
+        bool wholeWord = false;
+    };
+    // The find and replace actions of the two dialogs.
+    bool findnext(const QString& text, FindOptions opts);
+    void replaceall(const QString& text, const QString& replacement, FindOptions opts);
+    // The selected cells as tab-separated text with CR LF between rows.
+    std::string selectiontext() const;
+    // The earlier search texts of the replace dialog ("empty" at start).
+    QStringList replacehistory;
+
+    // ---- Selection access (mainSelection.cpp) ---------------------------------
+    // The selected cells of the current sheet as one numeric block. False
+    // (arr null) after an error message. acceptempty: succeed also when no
+    // data column holds a number.
+    bool getarray(TmyarrayP& arr, bool acceptempty);
+    // Releases the record (nothing when arr is null) and clears arr.
+    void freearray(TmyarrayP& arr);
+    // Sheet 1 is mainGrid, any other value mainGrid2. The number of columns
+    // holding a non-empty selected data cell, and the bounds of those cells
+    // (2147483647 / -2147483647 when there is none).
+    int boundselected(int sheet, int& toprow, int& botrow, int& leftcol, int& rightcol) const;
+    // The selected columns of the current sheet, each with its own length.
+    // False (columns null) after an error message; true may still hold no
+    // column when only group columns were selected.
+    bool getcolumns(TcolumnsP& columns);
+    void freecolumns(TcolumnsP& columns);
+    // One column per group (group 1 by group 2) made from the first column of
+    // srcols, which must be numeric. srcols is left as it is.
+    void getgroups_ascolumns(const TcolumnsP& srcols, TcolumnsP& destcols);
+
+    // ---- Result output (output.cpp) ------------------------------------------
+    // x in the general format with the decimal mark of decimalsep.
+    QString myfloat(double x, int precision, int digits) const;
+    // Prints the window content as a picture, 60 % of the page wide.
+    void printform(QWidget* layout);
+
+    // ---- Files: documents, native file, plain-text import (mainFile.cpp) ----
+    // Opens a data file into the current sheet; false when it was not opened
+    // (or was handed to the plain-text import window).
     bool openfile(const QString& filename);
+    // File > New, Open ..., Save, Save as ...
+    void MenuNewClick();
+    void MenuOpenClick();
+    void MenuSaveClick();
+    void MenuSaveAsClick();
+    // Writes the native data file of the current sheet; 0 on success (the
+    // changed mark cleared), 1 after the failure was shown.
+    int writeStelk(const QString& filename);
+    // Opens the plain-text import window on the file.
+    void readtextfile(const QString& filename);
+    // Fills a fresh copy of the current sheet, laid out as new, and puts it
+    // in place only when fill returns true; when fill throws, its message is
+    // shown and the sheet stays as it was. False when nothing changed.
+    bool loadfreshsheet(const std::function<bool(TSheet&)>& fill);
+    // The document became this file: attributes repaired, undo recording on,
+    // one snapshot, the changed mark cleared, path and caption set.
+    void documentloaded(const QString& filename, bool native);
+    // The stratigraphic chart's tag lines, kept as read until a chart window
+    // takes them over, and written back on save.
+    std::vector<std::string> stratchartlines;
+    // PathName was read or written as a native data file; Save writes only
+    // over native files and asks for a name otherwise.
+    bool pathisnative = false;
 
     // ---- Start-up and closing -------------------------------------------------
     // Opens the data file named on the command line; called once all

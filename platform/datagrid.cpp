@@ -160,3 +160,22 @@ void TDataGrid::syncSelectionToSheet() {
 }
 
 }  // namespace stelk
+
+namespace stelk {
+
+int TDataGrid::firstVisibleRow() const {
+    int r = rowAt(0);
+    return std::max(r < 0 ? 0 : r, sheet_.fixedRows());
+}
+
+int TDataGrid::firstVisibleCol() const {
+    int c = columnAt(0);
+    return std::max(c < 0 ? 0 : c, sheet_.fixedCols());
+}
+
+void TDataGrid::scrollToTopLeft(int col, int row) {
+    if (row < 0 || col < 0 || row >= sheet_.rowCount() || col >= sheet_.colCount()) return;
+    scrollTo(model_->index(row, col), QAbstractItemView::PositionAtTop);
+}
+
+}  // namespace stelk

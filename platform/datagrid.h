@@ -53,6 +53,12 @@ public:
     // Applies row heights, column widths and the sheet's selection to the view.
     void syncLayout();
 
+    // The first scrolling (non-fixed) row and column in view, and scrolling
+    // so that a given cell is the first one in view.
+    int firstVisibleRow() const;
+    int firstVisibleCol() const;
+    void scrollToTopLeft(int col, int row);
+
     void cellsChanged(int, int, int, int) override {}
     void layoutChanged() override;
     void selectionChanged() override;

@@ -1,0 +1,591 @@
+#include "app/formats/nexus.h"
+
+#include <algorithm>
+
+#include "app/formats/stelkfile.h"
+#include "app/formats/textcodec.h"
+#include "numlib/nlmessage.h"
+#include "platform/numtext.h"
+
+namespace stelk::formats {
+
+namespace {
+
+// Nesting beyond this is no tree anybody draws; it would only exhaust the
+// call stack of the recursive readers.
+constexpr int kMaxTreeDepth = 5000;
+
+bool isSkipChar(int c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',' || c == ':'; }
+bool isSingleWord(int c) { return c == '(' || c == ')' || c == ';' || c == '='; }
+bool isWordEnd(int c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '(' || c == ')' || c == ',' || c == ':' ||
+           c == ';' || c == '=';
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string blanksToUnderscores(std::string s) {
+    std::replace(s.begin(), s.end(), ' ', '_');
+    return s;
+}
+
+// The first character (code point) of a UTF-8 word.
+std::string firstChar(const std::string& w) {
+    if (w.empty()) return w;
+    return leftChars(w, 1);
+}
+
+void tooDeep() { throw StelkError("The tree is nested too deeply."); }
+
+}  // namespace
+
+// ---- Tokenizer ----------------------------------------------------------
+
+TNexusReader::TNexusReader(std::string_view text) : s_(text) { read(); }
+
+void TNexusReader::read() { ch_ = pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_++]) : -1; }
+
+void TNexusReader::SkipComment() {
+    // ch is the opening "["; nesting is counted rather than recursed, so a
+    // file of a million "[" cannot exhaust the stack.
+    int depth = 0;
+    while (!eof()) {
+        if (ch_ == '[')
+            ++depth;
+        else if (ch_ == ']' && --depth == 0)
+            break;
+        read();
+    }
+    read();
+}
+
+int TNexusReader::NonCommentFileCharacter() {
+    while (ch_ == '[') SkipComment();
+    return ch_;
+}
+
+std::string TNexusReader::NextToken() {
+    while (!eof()) {
+        if (ch_ == '[')
+            SkipComment();
+        else if (isSkipChar(ch_))
+            read();
+        else
+            break;
+    }
+    std::string w;
+    if (eof()) return w;
+    if (ch_ == '\'') {
+        read();
+        while (!eof()) {
+            if (ch_ == '\'') {
+                read();
+                if (ch_ != '\'') break;
+            }
+            w += static_cast<char>(ch_);
+            read();
+        }
+        return w;
+    }
+    if (isSingleWord(ch_)) {
+        w = static_cast<char>(ch_);
+        read();
+        return w;
+    }
+    while (!eof() && !isWordEnd(NonCommentFileCharacter())) {
+        if (eof()) break;
+        w += static_cast<char>(ch_);
+        read();
+    }
+    return w;
+}
+
+void TNexusReader::SkipToSemicolon() {
+    while (!eof())
+        if (NextToken() == ";") break;
+}
+
+bool isnexusFile(std::string_view bytes) {
+    const std::string text = decodeText(bytes.substr(0, std::min<std::size_t>(bytes.size(), 1 << 16)));
+    TNexusReader r(text);
+    return upper(r.NextToken()) == "#NEXUS";
+}
+
+// ---- Leaves -------------------------------------------------------------------
+
+TTaxonIndex::TTaxonIndex(const TSheet& sheet) {
+    for (int r = 3; r < sheet.rowCount(); ++r) rows_.emplace(sheet.cell(3, r), r - 2);  // first match wins
+}
+
+int TTaxonIndex::find(const std::string& name) const {
+    auto it = rows_.find(name);
+    return it == rows_.end() ? 0 : it->second;
+}
+
+namespace {
+
+bool isWholeNumber(const std::string& w, int& value) {
+    try {
+        value = toInteger(w);
+        return true;
+    } catch (const StelkError&) {
+        return false;
+    }
+}
+
+nodeP makeNode(nodeP parent, int numchar, TReadLimits& limits) {
+    limits.addTreeNode(numchar);
+    nodeP n = newtreenode(0, numchar);
+    n->parent = parent;
+    n->branchlength = 1.0;
+    n->sum = 0.0;
+    return n;
+}
+
+// ---- Nexus dialect -----------------------------------------------------------
+
+struct TNexusTreeReader {
+    TNexusReader& tok;
+    const TTaxonIndex& taxa;
+    const std::map<int, std::string>& translatenames;
+    bool translate;
+    int numchar;
+    TReadLimits& limits;
+    std::vector<std::string>& messages;
+    bool error = false;
+
+    void branchLength(nodeP node) {
+        if (tok.ch() == ':') node->branchlength = toRealAnyMark(tok.NextToken());
+    }
+
+    nodeP read(nodeP parent, int depth) {
+        if (error) return nullptr;
+        if (depth > kMaxTreeDepth) tooDeep();
+        std::string w = tok.NextToken();
+        nodeP node = makeNode(parent, numchar, limits);
+        try {
+            if (w == "(") {
+                node->left = read(node, depth + 1);
+                if (!error) node->right = read(node, depth + 1);
+                if (error) return node;
+                if (tok.ch() == ',') {
+                    messages.push_back("Polytomies not supported");
+                    error = true;
+                    return node;
+                }
+                tok.NextToken();  // the closing parenthesis
+            } else {
+                if (translate) {
+                    int n = toInteger(w);
+                    if (n < 0 || n > 9999) throw StelkError("'" + w + "' is not a valid taxon number");
+                    auto it = translatenames.find(n);
+                    w = it == translatenames.end() ? std::to_string(n) : it->second;
+                }
+                int t = taxa.find(w);
+                node->taxon = t ? t : toInteger(w);
+                node->leafname = w;
+            }
+            branchLength(node);
+        } catch (...) {
+            freenode(node);
+            throw;
+        }
+        return node;
+    }
+};
+
+}  // namespace
+
+// ---- Native dialect ---------------------------------------------------------
+
+namespace {
+
+nodeP readStelkNode(const TTaxonIndex& taxa, std::string_view s, std::size_t& tpos, nodeP parent, int numchar,
+                    TReadLimits& limits, std::vector<std::string>& messages, int depth) {
+    if (depth > kMaxTreeDepth) tooDeep();
+    bool quoted = false;
+    std::string w = nextoken(s, tpos, false, &quoted);
+    nodeP node = makeNode(parent, numchar, limits);
+    try {
+        if (w == "(" && !quoted) {
+            node->left = readStelkNode(taxa, s, tpos, node, numchar, limits, messages, depth + 1);
+            node->right = readStelkNode(taxa, s, tpos, node, numchar, limits, messages, depth + 1);
+            nextoken(s, tpos, false);  // the closing parenthesis
+        } else {
+            int t = taxa.find(w);
+            if (!t && !isWholeNumber(w, t)) {
+                messages.push_back("Error in tree: Unknown taxon " + w);
+                t = -1;
+            }
+            node->taxon = t;
+            node->leafname = w;
+        }
+        ++tpos;
+        if (tpos < s.size() && s[tpos] == ':') {
+            ++tpos;
+            node->branchlength = toReal(nextoken(s, tpos, true));
+        }
+    } catch (...) {
+        freenode(node);
+        throw;
+    }
+    return node;
+}
+
+// The word for a leaf in a tag line, where every word ends at a blank: names
+// that hold blanks (or would read as structure) are quoted. A name that
+// cannot be written as one word falls back to its taxon number, which the
+// reader also accepts.
+std::string nativeLeafWord(const TSheet& sheet, const nodeT* node) {
+    std::string name;
+    if (node->taxon >= 1 && node->taxon + 2 < sheet.rowCount())
+        name = sheet.cell(3, node->taxon + 2);
+    else
+        name = node->leafname;
+    if (name.empty() || name.find_first_of("\r\n") != std::string::npos) return std::to_string(node->taxon);
+    const bool needsQuotes = name.find(' ') != std::string::npos || name.front() == '"' || name.front() == '>' ||
+                             name == "(" || name == ")";
+    if (!needsQuotes) return name;
+    if (name.find('"') != std::string::npos) return std::to_string(node->taxon);
+    return "\"" + name + "\"";
+}
+
+void writeNode(const TSheet& sheet, std::string& out, const nodeT* node, bool native, int depth) {
+    if (depth > kMaxTreeDepth) tooDeep();
+    if (node->left) {
+        out += native ? "( " : "(";
+        writeNode(sheet, out, node->left, native, depth + 1);
+        out += native ? " " : ",";
+        if (node->right) writeNode(sheet, out, node->right, native, depth + 1);
+        out += native ? ") " : ")";
+    } else if (native) {
+        out += nativeLeafWord(sheet, node);
+        out += ' ';
+    } else {
+        out += std::to_string(node->taxon);
+    }
+    // Every digit is kept: a length must come back as it was saved.
+    if (native) {
+        out += ": ";
+        out += formatGeneral(node->branchlength, localeDecimalSeparator());
+        out += ' ';
+    } else {
+        out += ':';
+        out += formatGeneral(node->branchlength, '.');
+    }
+}
+
+}  // namespace
+
+nodeP readtreenodestelk(const TTaxonIndex& taxa, std::string_view s, std::size_t& tpos, nodeP parent, int numchar,
+                        TReadLimits& limits, std::vector<std::string>& messages) {
+    return readStelkNode(taxa, s, tpos, parent, numchar, limits, messages, 0);
+}
+
+void writenexusnode(const TSheet& sheet, std::string& out, const nodeT* node, bool native) {
+    if (node) writeNode(sheet, out, node, native, 0);
+}
+
+// ---- The NEXUS file -----------------------------------------------------------
+
+namespace {
+
+constexpr TColor kBlack = 0xFF000000;
+
+struct TNexusFile {
+    TNexusReader tok;
+    TSheet& sheet;
+    TDocumentParts& parts;
+    TReadReport& report;
+    TReadLimits limits;
+    int ntax = 0, nchar = 0;
+    std::string missing = "?", gap = "?", match = "\xC2\xA7";
+    bool interleave = false, continuous = false, translate = false, polymorphism = false;
+
+    TNexusFile(std::string_view text, std::size_t bytes, TSheet& s, TDocumentParts& p, TReadReport& r)
+        : tok(text), sheet(s), parts(p), report(r), limits(bytes) {}
+
+    std::string word() { return tok.NextToken(); }
+    std::string upperWord() { return upper(tok.NextToken()); }
+
+    void ensureRow(int row, const std::string& name) {
+        if (row < sheet.rowCount()) return;
+        const int old = sheet.rowCount();
+        limits.grow(sheet, 0, static_cast<long long>(row) + 1);
+        for (int r = old; r < sheet.rowCount(); ++r) {
+            sheet.setCell(1, r, "Black");
+            sheet.setColor(1, r, kBlack);
+            sheet.setCell(2, r, "Dot");
+            if (!name.empty()) sheet.setCell(3, r, name);
+        }
+    }
+    // Columns added get the type "-"; named ones their character number.
+    void ensureCol(long long col, bool named) {
+        if (col < sheet.colCount()) return;
+        const int old = sheet.colCount();
+        limits.grow(sheet, col + 1, 0);
+        for (int c = old; c < sheet.colCount(); ++c) {
+            sheet.setCell(c, 1, "-");
+            if (named) sheet.setCell(c, 2, std::to_string(c - 3));
+        }
+    }
+
+    // The character at the reading position, with the continuation bytes of
+    // a UTF-8 character.
+    std::string currentChar() {
+        std::string t(1, static_cast<char>(tok.ch()));
+        if (tok.ch() >= 0xC0) {
+            for (int k = 0; k < 3; ++k) {
+                // Peek by reading: continuation bytes belong to this character.
+                TNexusReader probe = tok;
+                probe.read();
+                if (probe.ch() < 0x80 || probe.ch() >= 0xC0) break;
+                tok.read();
+                t += static_cast<char>(tok.ch());
+            }
+        }
+        return t;
+    }
+
+    // One state: a character, or a polymorphic group "(01)" or "{01}".
+    // The current character is left on the state's last character.
+    std::string stateText(bool& isMissing) {
+        std::string t = currentChar();
+        isMissing = t == missing || t == gap;
+        if (tok.ch() == '(' || tok.ch() == '{') {
+            while (!tok.eof()) {
+                tok.read();
+                if (tok.eof()) break;
+                t += static_cast<char>(tok.ch());
+                if (tok.ch() == ')' || tok.ch() == '}') break;
+            }
+            polymorphism = true;
+            isMissing = false;
+        }
+        return t;
+    }
+
+    void readDimensions() {
+        for (std::string w = upperWord(); !tok.eof() || !w.empty(); w = upperWord()) {
+            if (w == ";") break;
+            if (w == "NTAX" || w == "NCHAR") {
+                word();  // "="
+                const int n = toInteger(word());
+                (w == "NTAX" ? ntax : nchar) = n;
+            }
+        }
+    }
+
+    void readLabels(bool characters) {
+        int k = 0;
+        for (std::string w = word(); !tok.eof() || !w.empty(); w = word()) {
+            if (w == ";") break;
+            ++k;
+            if (characters) {
+                ensureCol(static_cast<long long>(k) + 3, false);
+                sheet.setCell(k + 3, 2, blanksToUnderscores(w));
+            } else {
+                ensureRow(k + 2, std::string());
+                sheet.setCell(3, k + 2, blanksToUnderscores(w));
+            }
+        }
+    }
+
+    void readFormat() {
+        std::string pending;
+        bool havePending = false;
+        while (true) {
+            std::string w = havePending ? pending : upperWord();
+            havePending = false;
+            if (w == ";" || (tok.eof() && w.empty())) break;
+            if (w == "MISSING" || w == "GAP" || w == "MATCHCHAR") {
+                word();
+                const std::string c = firstChar(word());
+                if (!c.empty()) (w == "MISSING" ? missing : w == "GAP" ? gap : match) = c;
+            } else if (w == "INTERLEAVE") {
+                interleave = true;
+                std::string next = word();
+                if (next == "=") {
+                    if (upperWord() == "NO") interleave = false;
+                } else {
+                    pending = upper(next);
+                    havePending = true;
+                }
+            } else if (w == "DATATYPE") {
+                word();
+                if (upperWord() == "CONTINUOUS") continuous = true;
+            }
+        }
+    }
+
+    void skipBlanks(bool lineEnds) {
+        while (tok.ch() == ' ' || tok.ch() == '\t' || (lineEnds && (tok.ch() == '\n' || tok.ch() == '\r')))
+            tok.read();
+    }
+
+    void readMatrix() {
+        if (interleave && ntax <= 0) throw StelkError("An interleaved matrix needs a positive NTAX before it.");
+        long long i = 0, offset = 0;
+        bool endedOnSemicolon = false;
+        while (true) {
+            i = interleave ? (i % ntax) + 1 : i + 1;
+            if (i + 2 > static_cast<long long>(INT32_MAX) - 1) throw StelkError("The file is too large for the data sheet.");
+            const int row = static_cast<int>(i + 2);
+            std::string name = word();
+            while (!name.empty() && name.compare(0, match.size(), match) == 0) name = word();
+            if (name == ";") {
+                endedOnSemicolon = true;
+                break;
+            }
+            if (name.empty() && tok.eof()) break;
+            ensureRow(row, std::to_string(i));
+            sheet.setCell(3, row, name);
+
+            long long count = 0;
+            if (!interleave) {
+                for (long long k = 1; k <= nchar; ++k) {
+                    skipBlanks(true);
+                    if (tok.eof()) break;
+                    std::string text;
+                    bool isMissing;
+                    if (continuous) {
+                        text = tok.NextToken();
+                        isMissing = text == missing || text == gap ||
+                                    (tok.ch() >= 0 && (std::string(1, static_cast<char>(tok.ch())) == missing ||
+                                                       std::string(1, static_cast<char>(tok.ch())) == gap));
+                    } else {
+                        text = stateText(isMissing);
+                    }
+                    ensureCol(k + 3, false);
+                    sheet.setCell(static_cast<int>(k + 3), row, isMissing ? "?" : text);
+                    if (!continuous && k < nchar) tok.read();
+                }
+            } else {
+                for (long long k = 1; k <= nchar; ++k) {
+                    skipBlanks(false);
+                    if (tok.eof() || tok.ch() == '\n' || tok.ch() == '\r') break;
+                    bool isMissing;
+                    std::string text = stateText(isMissing);
+                    ensureCol(k + offset + 3, true);
+                    sheet.setCell(static_cast<int>(k + offset + 3), row, isMissing ? "?" : text);
+                    ++count;
+                    tok.read();
+                }
+            }
+            tok.read();
+            if (tok.eof()) break;
+            if (!interleave) {
+                if (i >= ntax) break;
+            } else {
+                if (i % ntax == 0) offset += count;
+                if (offset >= nchar) break;
+            }
+        }
+        if (!endedOnSemicolon) tok.SkipToSemicolon();
+    }
+
+    void readTranslate() {
+        int k = 0;
+        while (true) {
+            std::string n = word();
+            if (n == ";" || (tok.eof() && n.empty())) break;
+            std::string name = word();
+            const int number = toInteger(n);
+            if (number < 0 || number > 9999) throw StelkError("'" + n + "' is not a valid taxon number");
+            ensureRow(k + 3, std::string());
+            sheet.setCell(3, k + 3, name);
+            report.translatenames[number] = name;
+            ++k;
+            if (name == ";") break;
+        }
+        translate = true;
+    }
+
+    // False when a tree could not be read and the whole read ends.
+    bool readTree() {
+        word();  // the tree's name
+        word();  // "="
+        TTaxonIndex taxa(sheet);
+        TNexusTreeReader reader{tok, taxa, report.translatenames, translate, nchar, limits, report.messages};
+        nodeP root = reader.read(nullptr, 0);
+        if (reader.error) {
+            freenode(root);
+            return false;
+        }
+        auto tree = std::make_shared<treeT>();
+        tree->root = root;
+        parts.trees.push_back(tree);
+        tok.SkipToSemicolon();
+        return true;
+    }
+
+    bool isBlockEnd(const std::string& w) const { return w == "END" || w == "ENDBLOCK"; }
+
+    void run() {
+        word();  // "#NEXUS"
+        report.translateread = true;
+        report.translatenames.clear();
+        while (!tok.eof()) {
+            std::string w = upperWord();
+            while (!tok.eof() && w != "BEGIN") w = upperWord();
+            if (w != "BEGIN") break;
+            const std::string block = upperWord();
+            if (block == "DATA" || block == "CHARACTERS" || block == "TAXA") {
+                tok.SkipToSemicolon();
+                while (true) {
+                    const std::string cmd = upperWord();
+                    if (isBlockEnd(cmd) || (tok.eof() && cmd.empty())) break;
+                    if (cmd == "DIMENSIONS")
+                        readDimensions();
+                    else if (cmd == "CHARLABELS")
+                        readLabels(true);
+                    else if (cmd == "TAXLABELS")
+                        readLabels(false);
+                    else if (cmd == "FORMAT")
+                        readFormat();
+                    else if (cmd == "MATRIX")
+                        readMatrix();
+                    else if (cmd != ";")
+                        tok.SkipToSemicolon();
+                }
+            } else if (block == "TREES") {
+                parts.trees.clear();
+                tok.SkipToSemicolon();
+                while (true) {
+                    const std::string cmd = upperWord();
+                    if (isBlockEnd(cmd) || (tok.eof() && cmd.empty())) break;
+                    if (cmd == "TRANSLATE") {
+                        readTranslate();
+                    } else if (cmd == "TREE" || cmd == "UTREE") {
+                        if (!readTree()) return;
+                    } else if (cmd != ";") {
+                        tok.SkipToSemicolon();
+                    }
+                }
+            } else {
+                while (true) {
+                    const std::string cmd = upperWord();
+                    if (isBlockEnd(cmd) || tok.eof()) break;
+                    if (cmd != ";") tok.SkipToSemicolon();
+                }
+            }
+            tok.SkipToSemicolon();
+        }
+        if (polymorphism) report.messages.push_back("Polymorphisms not supported");
+    }
+};
+
+}  // namespace
+
+int ReadNexusFile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report) {
+    const std::string text = decodeText(bytes);
+    TNexusFile file(text, bytes.size(), sheet, parts, report);
+    file.run();
+    return 0;
+}
+
+}  // namespace stelk::formats

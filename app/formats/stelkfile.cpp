@@ -1,0 +1,386 @@
+#include "app/formats/stelkfile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/formats/nexus.h"
+#include "app/formats/textcodec.h"
+#include "numlib/nlmessage.h"
+#include "platform/numtext.h"
+
+namespace stelk::formats {
+
+namespace {
+
+constexpr TColor kBlack = 0xFF000000;
+constexpr int kDefaultWidth = 80;
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+[[noreturn]] void endOfLine(std::string_view line) {
+    throw StelkError("Unexpected end of line: " + leftChars(line, 80));
+}
+
+// A cell in double quotes: the enclosing quotes removed and a doubled quote
+// read as one. A text that is not wholly quoted is kept as it is.
+std::string unquote(std::string_view t) {
+    if (t.size() < 2 || t.front() != '"') return std::string(t);
+    std::string out;
+    for (std::size_t i = 1; i < t.size(); ++i) {
+        if (t[i] == '"') {
+            if (i + 1 < t.size() && t[i + 1] == '"') {
+                out += '"';
+                ++i;
+                continue;
+            }
+            return i + 1 == t.size() ? out : std::string(t);
+        }
+        out += t[i];
+    }
+    return std::string(t);
+}
+
+void translateDecimal(std::string& t) {
+    const char to = localeDecimalSeparator();
+    const char from = to == ',' ? '.' : ',';
+    std::replace(t.begin(), t.end(), from, to);
+}
+
+// Reads n tokens of a chart or panel line and checks those that the chart
+// window converts, so that a broken line fails here as it would there.
+void checkChartTokens(std::string_view line, std::size_t pos, int n, const std::vector<int>& integers,
+                      const std::vector<int>& reals) {
+    for (int k = 1; k <= n; ++k) {
+        std::string t = nextoken(line, pos, true);
+        if (std::find(integers.begin(), integers.end(), k) != integers.end()) toInteger(t);
+        if (std::find(reals.begin(), reals.end(), k) != reals.end()) toReal(t);
+    }
+}
+
+// Sheet rows carrying the standard defaults of a data row.
+void defaultRow(TSheet& s, int r) {
+    s.setCell(1, r, "Black");
+    s.setColor(1, r, kBlack);
+    s.setCell(2, r, "Dot");
+    s.setCell(3, r, std::to_string(r - 2));
+    for (int c = 4; c < s.colCount(); ++c) s.setCell(c, r, std::string());
+}
+
+struct TBodyCell {
+    int m;
+    bool keep;  // a TAB where the cell would start: the sheet's text stays
+    std::string_view text;
+};
+
+}  // namespace
+
+bool isstelkfile(std::string_view bytes) { return firstCharacter(bytes) == ':'; }
+bool isoldstelkfile(std::string_view bytes) { return firstCharacter(bytes) == '.'; }
+
+std::string nextoken(std::string_view s, std::size_t& tpos, bool transdecimal, bool* quoted) {
+    if (quoted) *quoted = false;
+    while (tpos < s.size() && s[tpos] == ' ') ++tpos;
+    if (tpos >= s.size()) endOfLine(s);
+    if (s[tpos] == '"') {
+        const std::size_t q = s.find('"', tpos + 1);
+        if (q == std::string_view::npos) endOfLine(s);
+        std::string t(s.substr(tpos + 1, q - tpos - 1));
+        tpos = q + 1;
+        if (quoted) *quoted = true;
+        return t;
+    }
+    if (s[tpos] == '>') return ">";
+    const std::size_t e = s.find(' ', tpos);
+    if (e == std::string_view::npos) endOfLine(s);
+    std::string t(s.substr(tpos, e - tpos));
+    tpos = e;
+    if (transdecimal) translateDecimal(t);
+    return t;
+}
+
+// ---- Reading ----------------------------------------------------------------
+
+int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report) {
+    const std::string text = decodeText(bytes);
+    const std::vector<std::string_view> lines = splitLines(text);
+    TReadLimits limits(bytes.size());
+
+    long long bodyLines = 0;
+    for (std::string_view l : lines)
+        if (!l.empty() && l.front() != '<') ++bodyLines;
+    const long long rows = std::max<long long>(bodyLines + 1, 40);
+    if (rows > sheet.rowCount())
+        limits.grow(sheet, 0, rows);
+    else
+        sheet.setRowCount(static_cast<int>(rows));
+
+    int j = 0, numchar = 0;
+    bool decimalsSeen = false, polygonSeen = false;
+    std::vector<TBodyCell> cells;
+    for (std::string_view line : lines) {
+        if (line.empty()) continue;
+        if (line.front() != '<') {
+            ++j;
+            cells.clear();
+            int m = 0;
+            std::size_t p = 0;
+            while (p < line.size()) {
+                if (line[p] == '\t') {
+                    cells.push_back({m++, true, {}});
+                    ++p;
+                    continue;
+                }
+                std::size_t q = line.find('\t', p);
+                if (q == std::string_view::npos) q = line.size();
+                cells.push_back({m++, false, line.substr(p, q - p)});
+                p = q + 1;
+            }
+            limits.grow(sheet, static_cast<long long>(m) + 1, 0);
+            for (const TBodyCell& c : cells) {
+                if (c.keep || (j == 1 && c.m + 1 == 3)) continue;
+                sheet.setCell(c.m + 1, j, c.text.front() == '.' ? std::string() : unquote(c.text));
+            }
+            numchar = std::max(numchar, m - 3);
+            continue;
+        }
+
+        if (startsWith(line, "<image")) {
+            const char n = line.size() > 7 ? line[7] : ' ';
+            if (n < '1' || n > '8') throw StelkError("'" + std::string(1, n) + "' is not a valid image number");
+            const int k = n - '0';
+            parts.imagenames[k] = line.size() > 9 ? std::string(line.substr(9)) : std::string();
+            report.imageread[k] = true;
+        } else if (startsWith(line, "<decimals>")) {
+            parts.decimalsindex = toInteger(line.substr(10));
+            decimalsSeen = true;
+        } else if (startsWith(line, "<decimalsep>")) {
+            parts.decimalsep = toInteger(line.substr(12));
+        } else if (startsWith(line, "<colwidths")) {
+            std::size_t pos = 10;
+            for (int k = 1;; ++k) {
+                const std::string t = nextoken(line, pos, true);
+                if (t == ">") break;
+                const double w = std::clamp(std::trunc(toReal(t)), 0.0, 100000.0);
+                sheet.setColWidth(k + 3, static_cast<int>(w));
+            }
+        } else if (startsWith(line, "<stratchart")) {
+            // Chart height, bottom and top level, depths, font, font size,
+            // tick count.
+            checkChartTokens(line, 11, 7, {7}, {6});
+            parts.chartlines.assign(1, std::string(line));
+        } else if (startsWith(line, "<stratpanel")) {
+            // Panels belong to a chart that holds columns; without one the
+            // line means nothing.
+            if (!parts.chartlines.empty()) {
+                checkChartTokens(line, 11, 9, {3, 4, 5, 6}, {});
+                parts.chartlines.emplace_back(line);
+            }
+        } else if (startsWith(line, "<polygon")) {
+            if (!polygonSeen) parts.landmarkpolygons.clear();
+            polygonSeen = true;
+            std::vector<int> polygon;
+            std::size_t pos = 9;
+            for (std::string t = nextoken(line, pos, false); t != ">"; t = nextoken(line, pos, false))
+                polygon.push_back(toInteger(t));
+            parts.landmarkpolygons.push_back(std::move(polygon));
+        } else if (startsWith(line, "<tree")) {
+            std::size_t pos = 6;
+            nextoken(line, pos, false);  // the tree's number
+            nextoken(line, pos, false);  // "="
+            TTaxonIndex taxa(sheet);
+            auto tree = std::make_shared<treeT>();
+            tree->root = readtreenodestelk(taxa, line, pos, nullptr, numchar, limits, report.messages);
+            while (nextoken(line, pos, false) != ">") {
+            }
+            parts.trees.push_back(tree);
+        }
+    }
+
+    // A short file still gives a sheet of 39 data rows.
+    for (int r = std::max(static_cast<int>(bodyLines) + 1, 3); r <= 39 && r < sheet.rowCount(); ++r)
+        defaultRow(sheet, r);
+    if (!decimalsSeen) parts.decimalsindex = -1;
+    return 0;
+}
+
+namespace {
+
+const struct {
+    const char* symbol;
+    const char* colour;
+} kOldCodes[16] = {{"Dot", "Black"},         {"Plus", "Red"},         {"Square", "Blue"},
+                   {"X", "Green"},           {"Triangle", "Aqua"},    {"O", "Purple"},
+                   {"Diamond", "Lime"},      {"Dash", "Olive"},       {"Bar", "Maroon"},
+                   {"Fill square", "Fuchsia"}, {"Star", "Navy"},      {"Oval", "Teal"},
+                   {"Fill triang", "Yellow"}, {"Inv. triang", "Gray"}, {"Fill inv. tri", "SkyBlue"},
+                   {"Fill diamond", "Silver"}};
+
+const char* const kOldTypes[5] = {"-", "Ordinal", "Nominal", "Binary", "String"};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Cells separated by runs of blanks and TABs; a quoted cell runs to the next
+// TAB, blanks included.
+std::vector<std::string> oldCells(std::string_view line) {
+    std::vector<std::string> out;
+    std::size_t p = 0;
+    while (true) {
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+        if (p >= line.size()) break;
+        std::size_t q;
+        if (line[p] == '"') {
+            q = line.find('\t', p);
+        } else {
+            q = line.find_first_of(" \t", p);
+        }
+        if (q == std::string_view::npos) q = line.size();
+        std::string_view cell = line.substr(p, q - p);
+        while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t')) cell.remove_suffix(1);
+        out.push_back(cell.front() == '.' ? std::string() : unquote(cell));
+        p = q;
+    }
+    return out;
+}
+
+}  // namespace
+
+int readoldstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
+    const std::string text = decodeText(bytes);
+    const std::vector<std::string_view> lines = splitLines(text);
+    TReadLimits limits(bytes.size());
+    const long long rows = static_cast<long long>(lines.size()) + 2;
+    if (rows > sheet.rowCount())
+        limits.grow(sheet, 0, rows);
+    else
+        sheet.setRowCount(static_cast<int>(rows));
+
+    for (std::size_t i = 1; i <= lines.size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        const std::vector<std::string> cells = oldCells(lines[i - 1]);
+        limits.grow(sheet, static_cast<long long>(cells.size()) + 3, 0);
+        for (std::size_t m = 0; m < cells.size(); ++m) {
+            std::string cell = cells[m];
+            const int col = static_cast<int>(m) + 3;
+            if (i == 1 && m == 0) continue;  // the "." that marks the format
+            if (i == 1) {
+                // "_N?name": N sets the column type.
+                if (cell.size() >= 3 && cell[0] == '_' && isDigit(cell[1])) {
+                    const int code = cell[1] - '0';
+                    if (code <= 4) sheet.setCell(col, 1, kOldTypes[code]);
+                    cell = leftChars(std::string_view(cell).substr(3), 256);
+                }
+            } else if (m == 0) {
+                // "_NN?name" or "_N?name": the code sets symbol and colour.
+                if (cell.size() >= 3 && cell[0] == '_' && isDigit(cell[1])) {
+                    const bool two = isDigit(cell[2]) && cell.size() >= 4;
+                    const int code = two ? (cell[1] - '0') * 10 + (cell[2] - '0') : cell[1] - '0';
+                    if (code <= 15) {
+                        sheet.setCell(2, row, kOldCodes[code].symbol);
+                        sheet.setCell(1, row, kOldCodes[code].colour);
+                    }
+                    cell = leftChars(std::string_view(cell).substr(two ? 4 : 3), 256);
+                }
+            }
+            sheet.setCell(col, row, std::move(cell));
+        }
+    }
+    return 0;
+}
+
+// ---- Writing ----------------------------------------------------------------
+
+namespace {
+
+int highestTaxon(const nodeT* n) {
+    int best = 0;
+    std::vector<const nodeT*> todo;
+    if (n) todo.push_back(n);
+    while (!todo.empty()) {
+        const nodeT* x = todo.back();
+        todo.pop_back();
+        if (x->left) {
+            todo.push_back(x->left);
+            if (x->right) todo.push_back(x->right);
+        } else {
+            best = std::max(best, x->taxon);
+        }
+    }
+    return best;
+}
+
+// A cell as the reader will get it back: a text that begins with "." (which
+// the reader empties) or with a quote (which it unquotes) is written in
+// quotes; an empty column name is written as an empty quoted text, because
+// an empty cell would leave the new sheet's letter there; a line may not
+// begin with "<" (a tag line). TABs and line ends cannot live in a line of
+// cells and become blanks.
+void appendCell(std::string& out, const std::string& text, int col, int row) {
+    std::string t = text;
+    for (char& c : t)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    const bool quote = (!t.empty() && (t.front() == '.' || t.front() == '"' || (col == 1 && t.front() == '<'))) ||
+                       (t.empty() && row == 2 && col >= 4);
+    if (!quote) {
+        out += t;
+        return;
+    }
+    out += '"';
+    for (char c : t) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string stelkFileText(const TSheet& sheet, int maxrow, int maxcol, const TDocumentParts& parts) {
+    // A document without data still writes its attribute rows, so that it
+    // opens as a native file; rows named by tree leaves are written too, so
+    // that the leaves find their names again.
+    const int dataMaxcol = maxcol;
+    maxrow = std::max(maxrow, 2);
+    maxcol = std::max(maxcol, 3);
+    for (const treeP& t : parts.trees)
+        if (t) maxrow = std::max(maxrow, std::min(highestTaxon(t->root) + 2, sheet.rowCount() - 1));
+
+    std::string out;
+    out.reserve(static_cast<std::size_t>(maxrow) * maxcol * 6);
+    for (int r = 1; r <= maxrow; ++r) {
+        for (int c = 1; c <= maxcol; ++c) {
+            if (r == 1 && c == 1)
+                out += ':';
+            else
+                appendCell(out, sheet.cell(c, r), c, r);
+            out += '\t';
+        }
+        out += "\r\n";
+    }
+    for (int n = 1; n <= 8; ++n)
+        if (!parts.imagenames[n].empty()) out += "<image " + std::to_string(n) + ">" + parts.imagenames[n] + "\r\n";
+    if (parts.decimalsindex != -1) out += "<decimals>" + std::to_string(parts.decimalsindex) + "\r\n";
+    if (parts.decimalsep != 0) out += "<decimalsep>" + std::to_string(parts.decimalsep) + "\r\n";
+    for (const std::string& l : parts.chartlines) out += l + "\r\n";
+    for (const std::vector<int>& polygon : parts.landmarkpolygons) {
+        out += "<polygon ";
+        for (int k : polygon) out += std::to_string(k) + " ";
+        out += ">\r\n";
+    }
+    bool otherWidth = false;
+    for (int c = 4; c <= dataMaxcol; ++c) otherWidth = otherWidth || sheet.colWidth(c) != kDefaultWidth;
+    if (otherWidth) {
+        out += "<colwidths ";
+        for (int c = 4; c <= dataMaxcol; ++c) out += std::to_string(sheet.colWidth(c)) + " ";
+        out += ">\r\n";
+    }
+    int n = 0;
+    for (const treeP& t : parts.trees) {
+        if (!t || !t->root) continue;
+        out += "<tree " + std::to_string(++n) + " = ";
+        writenexusnode(sheet, out, t->root, true);
+        out += " >\r\n";
+    }
+    return out;
+}
+
+}  // namespace stelk::formats

@@ -1,0 +1,36 @@
+// The native data file: the cells of a sheet with its attribute rows and
+// columns as TAB-separated lines, then tag lines for the image symbols, the
+// decimals settings, the stratigraphic chart set-up, the landmark polygons,
+// the column widths and the tree collection. Also the older native variant,
+// which is only read.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/formats/document.h"
+
+namespace stelk::formats {
+
+// The file begins with ":" (native) or "." (older native).
+bool isstelkfile(std::string_view bytes);
+bool isoldstelkfile(std::string_view bytes);
+
+// The next token of a tag line from tpos (0-based), leaving tpos after it:
+// a word up to the next blank (tpos stops on the blank), a text in double
+// quotes (tpos beyond the closing quote; quoted reports it), or ">" (tpos
+// stays, so loops up to ">" stop there). A token that runs to the end of the
+// line throws. transdecimal turns the decimal marks into the locale's.
+std::string nextoken(std::string_view s, std::size_t& tpos, bool transdecimal, bool* quoted = nullptr);
+
+// Read a file into a fresh sheet (laid out as new) and the document's parts.
+// Return 0; malformed tag lines throw StelkError with their message.
+int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report);
+int readoldstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report);
+
+// The native file's text (UTF-8, CR LF line ends) for the sheet whose last
+// used data row and column are maxrow and maxcol (0 and 0 when no data cell
+// is filled).
+std::string stelkFileText(const TSheet& sheet, int maxrow, int maxcol, const TDocumentParts& parts);
+
+}  // namespace stelk::formats

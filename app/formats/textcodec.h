@@ -1,0 +1,40 @@
+// Bytes of a text file to the sheet's UTF-8 and back. Files are read as
+// UTF-8 (with or without byte-order mark) when the bytes are valid UTF-8, and
+// as Windows-1252 otherwise; they are written as Windows-1252 when every
+// character fits, else as UTF-8, so that no character is ever lost and files
+// made on Windows machines read back anywhere.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stelk::formats {
+
+bool isValidUtf8(std::string_view bytes);
+// The file's text as UTF-8 (a byte-order mark removed).
+std::string decodeText(std::string_view bytes);
+// Windows-1252 bytes for UTF-8 text when every character has one, else the
+// UTF-8 text itself. Also UTF-8 when the Windows-1252 bytes would happen to
+// read as valid UTF-8 with other characters: the reader must get back what
+// was written.
+std::string encodeText(std::string_view utf8);
+// The Windows-1252 form, or false when a character has none.
+bool toWindows1252(std::string_view utf8, std::string& out);
+// Windows-1252 bytes as UTF-8. The five bytes that the code page leaves
+// unassigned map to the control characters of the same number, so every
+// byte survives a round trip.
+std::string fromWindows1252(std::string_view bytes);
+
+// The lines of a text, split at CR LF, LF or CR. A final line end does not
+// start another line.
+std::vector<std::string_view> splitLines(std::string_view text);
+
+// The first character of a file as a reader sees it: after a UTF-8
+// byte-order mark, the first byte; 0 for an empty file.
+char firstCharacter(std::string_view bytes);
+
+// At most n characters (code points) of a UTF-8 text.
+std::string leftChars(std::string_view utf8, std::size_t n);
+
+}  // namespace stelk::formats

@@ -1,0 +1,416 @@
+// The Edit commands on the current sheet: clipboard, select all, fill,
+// insert and remove rows and columns, find and replace. Each keeps the
+// sheet's attribute layout intact and records its change for undo.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTabWidget>
+#include <algorithm>
+
+#include "app/finddialogs.h"
+#include "app/mainUnit.h"
+#include "platform/colortext.h"
+#include "platform/datagrid.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr TColor kAttributeColor = 0xFFFAEBD7;
+
+// The rectangle of cells a command works on: the range, or the picked rows
+// across all columns, or the picked columns across all rows.
+struct Block {
+    int left, top, right, bottom;
+};
+
+Block selectionBlock(const TSheet& s) {
+    const TSelection& sel = s.selection();
+    switch (sel.mode) {
+        case TSelectionMode::Rows:
+            if (sel.rows.empty()) break;
+            return {s.fixedCols(), *sel.rows.begin(), s.colCount() - 1, *sel.rows.rbegin()};
+        case TSelectionMode::Columns:
+            if (sel.cols.empty()) break;
+            return {*sel.cols.begin(), s.fixedRows(), *sel.cols.rbegin(), s.rowCount() - 1};
+        case TSelectionMode::CellRange:
+            return {sel.left, sel.top, sel.right, sel.bottom};
+        case TSelectionMode::None:
+            break;
+    }
+    return {sel.left, sel.top, sel.right, sel.bottom};
+}
+
+// Whether a row or column of the block is really picked (a set of whole rows
+// or columns need not be contiguous).
+bool rowPicked(const TSelection& sel, int r) {
+    return sel.mode != TSelectionMode::Rows || sel.rows.count(r) > 0;
+}
+bool colPicked(const TSelection& sel, int c) {
+    return sel.mode != TSelectionMode::Columns || sel.cols.count(c) > 0;
+}
+
+// Fill and Replace write only where a user means to: never into the header
+// row and column, and a whole-row or whole-column selection covers the data
+// cells, not the type, name, colour and symbol cells it passes through.
+bool inFillArea(const TSheet& s, int c, int r) {
+    const TSelection& sel = s.selection();
+    if (c < 1 || r < 1) return false;
+    if (sel.mode == TSelectionMode::Columns) return r >= 3 && colPicked(sel, c);
+    if (sel.mode == TSelectionMode::Rows) return c >= 4 && rowPicked(sel, r);
+    Block b = selectionBlock(s);
+    return c >= b.left && c <= b.right && r >= b.top && r <= b.bottom;
+}
+
+std::string upper(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return s;
+}
+
+// Reads a count typed into the Insert dialogs; a text that is not a whole
+// number is refused with a message and nothing changes.
+std::optional<int> askCount(const QString& caption, const QString& prompt) {
+    std::optional<QString> text = inputQuery(caption, prompt, "1");
+    if (!text || text->isEmpty()) return std::nullopt;
+    bool ok = false;
+    int n = text->trimmed().toInt(&ok);
+    if (!ok) {
+        showError("'" + *text + "' is not a valid whole number");
+        return std::nullopt;
+    }
+    return n;
+}
+
+// "r8", "c3": names of inserted rows and columns.
+std::string numberedName(char prefix, int n) {
+    std::string s(1, prefix);
+    s.append(std::to_string(n));
+    return s;
+}
+
+void colourFromText(TSheet& s, int r) {
+    std::optional<TColor> c = colorFromText(s.cell(1, r));
+    if (!c) {
+        s.setCell(1, r, "Black");
+        c = 0xFF000000;
+    }
+    s.setColor(1, r, *c);
+}
+
+}  // namespace
+
+std::string TmainForm::selectiontext() const {
+    const TSheet& s = currentSheet();
+    const TSelection& sel = s.selection();
+    Block b = selectionBlock(s);
+    std::string out;
+    bool firstRow = true;
+    for (int r = b.top; r <= b.bottom; ++r) {
+        if (!rowPicked(sel, r)) continue;
+        if (!firstRow) out += "\r\n";
+        firstRow = false;
+        bool firstCol = true;
+        for (int c = b.left; c <= b.right; ++c) {
+            if (!colPicked(sel, c)) continue;
+            if (!firstCol) out += '\t';
+            firstCol = false;
+            out += s.cell(c, r);
+        }
+    }
+    return out;
+}
+
+void TmainForm::MenuItemCopyClick() {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(selectiontext()));
+}
+
+void TmainForm::MenuItemCutClick() {
+    TSheet& s = currentSheet();
+    const TSelection& sel = s.selection();
+    MenuItemCopyClick();
+    doundo = false;
+    s.beginUpdate();
+    Block b = selectionBlock(s);
+    for (int r = std::max(b.top, 0); r <= b.bottom; ++r)
+        for (int c = std::max(b.left, 0); c <= b.right; ++c)
+            if (rowPicked(sel, r) && colPicked(sel, c)) s.setCell(c, r, std::string());
+    s.endUpdate();
+    doundo = true;
+    undosave(false);
+}
+
+// The tool-bar button records its change like the menu item, so a cut can
+// always be undone and is never lost at Quit.
+void TmainForm::cutButtonClick() { MenuItemCutClick(); }
+
+void TmainForm::MenuItemPasteClick() { pastetext(QGuiApplication::clipboard()->text().toStdString()); }
+
+void TmainForm::pastetext(const std::string& text) {
+    // Split into lines (CR LF, LF or CR) and cells (tab); a final line end
+    // adds no empty row.
+    std::vector<std::vector<std::string>> lines;
+    std::vector<std::string> cur;
+    std::string cell;
+    bool any = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        any = true;
+        if (ch == '\t') {
+            cur.push_back(std::move(cell));
+            cell.clear();
+        } else if (ch == '\r' || ch == '\n') {
+            cur.push_back(std::move(cell));
+            cell.clear();
+            lines.push_back(std::move(cur));
+            cur.clear();
+            any = false;
+            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            cell += ch;
+        }
+    }
+    if (any) {
+        cur.push_back(std::move(cell));
+        lines.push_back(std::move(cur));
+    }
+    if (lines.empty()) return;
+
+    TSheet& s = currentSheet();
+    Block b = selectionBlock(s);
+    const int left = std::max(b.left, 1), top = std::max(b.top, 1);
+    std::size_t width = 0;
+    for (const auto& l : lines) width = std::max(width, l.size());
+    s.beginUpdate();
+    pasting = true;
+    if (top + static_cast<int>(lines.size()) > s.rowCount()) s.setRowCount(top + static_cast<int>(lines.size()));
+    if (left + static_cast<int>(width) > s.colCount()) s.setColCount(left + static_cast<int>(width));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int r = top + static_cast<int>(i);
+        for (std::size_t j = 0; j < lines[i].size(); ++j) {
+            const int c = left + static_cast<int>(j);
+            s.setCell(c, r, lines[i][j]);
+            if (s.cell(1, r).empty()) s.setCell(1, r, "Black");
+            if (s.cell(2, r).empty()) s.setCell(2, r, "Dot");
+            if (s.cell(3, r).empty()) s.setCell(3, r, std::to_string(r - 2));
+            if (s.cell(c, 1).empty()) s.setCell(c, 1, "-");
+            if (s.cell(c, 2).empty()) s.setCell(c, 2, std::to_string(c));
+            if (r == 1 && c >= 4) {
+                std::string pic = typePicture(lines[i][j]);
+                if (pic.empty())
+                    s.removePicture(c, 0);
+                else
+                    s.setPicture(c, 0, pic);
+            }
+            s.setColor(2, r, kAttributeColor);
+            s.setColor(3, r, kAttributeColor);
+            s.setColor(c, 1, kAttributeColor);
+            s.setColor(c, 2, kAttributeColor);
+            // The colour cell shows the row's colour, as everywhere else.
+            if (r >= 3)
+                colourFromText(s, r);
+            else
+                s.setColor(1, r, kAttributeColor);
+        }
+    }
+    undosave(false);
+    s.endUpdate();
+    pasting = false;
+}
+
+void TmainForm::MenuItemSelallClick() {
+    TSheet& s = currentSheet();
+    s.setFocus(1, 1);
+    s.selectRange(1, 1, s.colCount() - 1, s.rowCount() - 1);
+    currentGrid()->scrollToTopLeft(1, 1);
+}
+
+void TmainForm::MenuItemFillClick() {
+    std::optional<QString> v = inputQuery("Fill selected area", "Value:", QString());
+    if (!v || v->isEmpty()) return;
+    const std::string text = v->toStdString();
+    TSheet& s = currentSheet();
+    s.beginUpdate();
+    for (int c = 0; c < s.colCount(); ++c)
+        for (int r = 0; r < s.rowCount(); ++r)
+            if (inFillArea(s, c, r)) s.setCell(c, r, text);
+    s.endUpdate();
+    // Fill is a change like any other: it can be undone and is marked.
+    undosave(true);
+}
+
+void TmainForm::MenuItemInsertrowsClick() {
+    std::optional<int> n = askCount("Insert more rows", "Number of rows:");
+    if (!n || *n < 1) return;
+    TSheet& s = currentSheet();
+    int p = std::max(selectionBlock(s).top, 3);
+    if (p >= s.rowCount() - 1) p = s.rowCount();
+    doundo = false;
+    s.beginUpdate();
+    s.insertRows(p, *n);
+    for (int k = 1; k <= *n; ++k) {
+        const int q = p + k - 1;
+        if (p == 3) {
+            s.setCell(1, q, "Black");
+            s.setCell(2, q, "Dot");
+        } else {
+            s.setCell(1, q, s.cell(1, p - 1));
+            s.setCell(2, q, s.cell(2, p - 1));
+        }
+        s.setCell(3, q, numberedName('r', q - 2));
+        colourFromText(s, q);
+        s.setColor(2, q, kAttributeColor);
+        s.setColor(3, q, kAttributeColor);
+    }
+    s.endUpdate();
+    dirtyflag = true;
+    doundo = true;
+    undosave(false);
+}
+
+void TmainForm::MenuItemInsertcolsClick() {
+    std::optional<int> n = askCount("Insert more columns", "Number of columns:");
+    if (!n || *n < 1) return;
+    TSheet& s = currentSheet();
+    const int p = std::max(selectionBlock(s).left, 4);
+    s.beginUpdate();
+    s.insertCols(std::min(p, s.colCount()), *n);
+    for (int q = p; q < p + *n; ++q) {
+        s.setCell(q, 1, "-");
+        s.setCell(q, 2, numberedName('c', q - 3));
+        s.setColor(q, 1, kAttributeColor);
+        s.setColor(q, 2, kAttributeColor);
+    }
+    s.endUpdate();
+    dirtyflag = true;
+    undosave(false);
+}
+
+void TmainForm::MenuItemRemoveClick() {
+    TSheet& s = currentSheet();
+    const TSelection sel = s.selection();
+    doundo = false;
+    s.beginUpdate();
+    // Only the rows or columns really picked go: a set of whole rows need
+    // not be contiguous, and the rows between must survive.
+    if (sel.mode == TSelectionMode::Rows && !sel.rows.empty() && *sel.rows.begin() >= 3) {
+        for (auto it = sel.rows.rbegin(); it != sel.rows.rend(); ++it) s.deleteRows(*it, 1);
+    } else if (sel.mode == TSelectionMode::Columns && !sel.cols.empty() && *sel.cols.begin() >= 4) {
+        for (auto it = sel.cols.rbegin(); it != sel.cols.rend(); ++it) s.deleteCols(*it, 1);
+    }
+    TSelection cleared;
+    cleared.mode = TSelectionMode::CellRange;
+    cleared.left = cleared.right = std::min(4, s.colCount() - 1);
+    cleared.top = cleared.bottom = std::min(3, s.rowCount() - 1);
+    s.setSelection(cleared);
+    s.endUpdate();
+    dirtyflag = true;
+    doundo = true;
+    undosave(false);
+}
+
+namespace {
+
+bool cellMatches(const std::string& cell, const std::string& t, TmainForm::FindOptions o) {
+    if (upper(t) == "EMPTY" && cell.empty()) return true;
+    if (o.wholeWord) return o.caseSensitive ? cell == t : upper(cell) == upper(t);
+    if (o.caseSensitive) return cell.find(t) != std::string::npos;
+    return upper(cell).find(upper(t)) != std::string::npos;
+}
+
+}  // namespace
+
+bool TmainForm::findnext(const QString& qtext, FindOptions opts) {
+    TSheet& s = currentSheet();
+    const std::string t = qtext.toStdString();
+    const int firstCol = rowAttribCheck && rowAttribCheck->isChecked() ? 1 : 4;
+    const int firstRow = colAttribCheck && colAttribCheck->isChecked() ? 1 : 3;
+    const int lastCol = s.colCount() - 1, lastRow = s.rowCount() - 1;
+    if (lastCol < firstCol || lastRow < firstRow) {
+        showError("Not found");
+        return false;
+    }
+    // A start left outside the sheet by removed rows or columns, or by
+    // another file, begins again at the first searchable cell.
+    int c = findstartcol, r = findstartrow;
+    if (c < firstCol || c > lastCol || r < firstRow || r > lastRow) {
+        c = firstCol;
+        r = firstRow;
+    }
+    const int startC = c, startR = r;
+    auto step = [&](int& col, int& row) {
+        if (++row > lastRow) {
+            row = firstRow;
+            if (++col > lastCol) col = firstCol;
+        }
+    };
+    while (!cellMatches(s.cell(c, r), t, opts)) {
+        step(c, r);
+        if (c == startC && r == startR) {
+            showError("Not found");
+            return false;
+        }
+    }
+    currentGrid()->scrollToTopLeft(c, r);
+    s.setFocus(c, r);
+    s.selectRange(c, r, c, r);
+    int nc = c, nr = r;
+    step(nc, nr);
+    findstartcol = nc;
+    findstartrow = nr;
+    return true;
+}
+
+void TmainForm::replaceall(const QString& qtext, const QString& qreplacement, FindOptions opts) {
+    TSheet& s = currentSheet();
+    const std::string t = qtext.toStdString(), u = qreplacement.toStdString();
+    const bool emptyMode = upper(t) == "EMPTY";
+    bool changed = false;
+    s.beginUpdate();
+    for (int c = 0; c < s.colCount(); ++c) {
+        for (int r = 0; r < s.rowCount(); ++r) {
+            if (!inFillArea(s, c, r)) continue;
+            const std::string& cell = s.cell(c, r);
+            if (emptyMode && cell.empty()) {
+                s.setCell(c, r, u);
+                changed = true;
+                continue;
+            }
+            if (opts.wholeWord) {
+                if (opts.caseSensitive ? cell == t : upper(cell) == upper(t)) {
+                    s.setCell(c, r, u);
+                    changed = true;
+                }
+                continue;
+            }
+            if (t.empty()) continue;
+            std::string out;
+            const std::string hay = opts.caseSensitive ? cell : upper(cell);
+            const std::string needle = opts.caseSensitive ? t : upper(t);
+            std::size_t pos = 0, hit;
+            while ((hit = hay.find(needle, pos)) != std::string::npos) {
+                out.append(cell, pos, hit - pos);
+                out += u;
+                pos = hit + needle.size();
+            }
+            if (pos == 0) continue;
+            out.append(cell, pos, std::string::npos);
+            if (out != cell) {
+                s.setCell(c, r, out);
+                changed = true;
+            }
+        }
+    }
+    s.endUpdate();
+    if (changed)
+        undosave(true);
+    else
+        showError("Not found");
+}
+
+void TmainForm::MenuItemFindClick() { TfindDialog::showFind(this); }
+
+void TmainForm::MenuItemReplaceClick() { TfindDialog::showReplace(this); }
+
+}  // namespace stelk

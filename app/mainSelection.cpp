@@ -1,0 +1,428 @@
+// Selection access: the selected cells of a data sheet turned into the
+// records the windows compute on (a numeric block with groups, or a list of
+// columns of their own lengths), and the bounding box of the selection.
+//
+// Which cells are selected depends on the sheet's selection mode. A range
+// selects the cells inside it; whole columns picked one by one select every
+// row of the picked columns (and nothing of the columns between them); whole
+// rows picked one by one select every column of the picked rows and nothing
+// of the rows between them. In every mode the selection is therefore a set of
+// rows times a set of columns, which is what SelectionScan works on.
+#include <QString>
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "app/mainUnit.h"
+#include "platform/colortext.h"
+#include "platform/datagrid.h"
+#include "platform/dialogs.h"
+#include "platform/numtext.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr TColor kOpaqueBlack = 0xFF000000;
+constexpr int kFirstDataRow = 3, kFirstDataCol = 4;
+
+struct SelectionScan {
+    std::vector<int> rows;  // selected data rows, ascending
+    std::vector<int> cols;  // selected data columns, ascending
+    std::vector<int> used;  // selected columns with a non-empty selected cell
+    int top = INT_MAX, bottom = -INT_MAX, left = INT_MAX, right = -INT_MAX;
+    // The selected rows from top to bottom: the rows of the records.
+    std::vector<int> blockrows;
+};
+
+void addSpan(std::vector<int>& v, int from, int to) {
+    for (int i = from; i <= to; ++i) v.push_back(i);
+}
+
+void addPicked(std::vector<int>& v, const std::set<int>& picked, int from, int to) {
+    for (int i : picked)
+        if (i >= from && i <= to) v.push_back(i);
+}
+
+SelectionScan scanSelection(const TSheet& s) {
+    SelectionScan sc;
+    const TSelection& sel = s.selection();
+    const int lastRow = s.rowCount() - 1, lastCol = s.colCount() - 1;
+    switch (sel.mode) {
+        case TSelectionMode::CellRange:
+            addSpan(sc.rows, std::max(kFirstDataRow, std::min(sel.top, sel.bottom)),
+                    std::min(lastRow, std::max(sel.top, sel.bottom)));
+            addSpan(sc.cols, std::max(kFirstDataCol, std::min(sel.left, sel.right)),
+                    std::min(lastCol, std::max(sel.left, sel.right)));
+            break;
+        case TSelectionMode::Columns:
+            addSpan(sc.rows, kFirstDataRow, lastRow);
+            addPicked(sc.cols, sel.cols, kFirstDataCol, lastCol);
+            break;
+        case TSelectionMode::Rows:
+            addPicked(sc.rows, sel.rows, kFirstDataRow, lastRow);
+            addSpan(sc.cols, kFirstDataCol, lastCol);
+            break;
+        case TSelectionMode::None:
+            break;
+    }
+    std::vector<char> isUsed(sc.cols.size(), 0);
+    for (int r : sc.rows)
+        for (std::size_t k = 0; k < sc.cols.size(); ++k) {
+            const TCell* cell = s.cellPtr(sc.cols[k], r);
+            if (cell && !cell->text.empty()) {
+                isUsed[k] = 1;
+                sc.top = std::min(sc.top, r);
+                sc.bottom = std::max(sc.bottom, r);
+            }
+        }
+    for (std::size_t k = 0; k < sc.cols.size(); ++k)
+        if (isUsed[k]) sc.used.push_back(sc.cols[k]);
+    if (!sc.used.empty()) {
+        sc.left = sc.used.front();
+        sc.right = sc.used.back();
+        for (int r : sc.rows)
+            if (r >= sc.top && r <= sc.bottom) sc.blockrows.push_back(r);
+    }
+    return sc;
+}
+
+void trimBlanks(std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    s = s.substr(b, e - b);
+}
+
+// Group labels are compared without regard to letter case.
+std::string labelKey(const std::string& label) {
+    bool ascii = true;
+    std::string k = label;
+    for (char& c : k) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (ascii) return k;
+    return QString::fromStdString(label).toCaseFolded().toStdString();
+}
+
+// Reads one group column over the block rows: "?" is a missing code, any
+// other text (the empty one too) a label, trimmed, whose first spelling is
+// the one kept.
+void readGroupColumn(const TSheet& s, int col, const std::vector<int>& blockrows, TStringList& names,
+                     TarrayI& nums, std::int32_t& count) {
+    std::unordered_map<std::string, int> codes;
+    for (std::size_t i = 0; i < blockrows.size(); ++i) {
+        const std::string& raw = s.cell(col, blockrows[i]);
+        if (raw == "?") {
+            nums[i + 1] = MISSING_INT;
+            continue;
+        }
+        std::string label = raw;
+        trimBlanks(label);
+        auto [it, added] = codes.try_emplace(labelKey(label), static_cast<int>(names.size()) + 1);
+        if (added) {
+            names.push_back(label);
+            ++count;
+        }
+        nums[i + 1] = it->second;
+    }
+}
+
+void singleGroup(TStringList& names, TarrayI& nums, std::int32_t& count) {
+    names.assign(1, "All");
+    nums.fill(1);
+    nums[0] = 0;
+    count = 1;
+}
+
+// Row names, symbols and colours of the block rows.
+template <class Rec>
+void readRowAttributes(const TSheet& s, const std::vector<int>& blockrows, Rec& rec) {
+    rec.rownames.reserve(blockrows.size());
+    rec.rowsymbols.reserve(blockrows.size());
+    for (std::size_t i = 0; i < blockrows.size(); ++i) {
+        const int r = blockrows[i];
+        rec.rownames.push_back(s.cell(3, r));
+        rec.rowsymbols.push_back(TmainForm::validsymbol(s.cell(2, r)));
+        const std::string& colour = s.cell(1, r);
+        std::optional<TColor> c;
+        if (!colour.empty()) c = colorFromText(colour);
+        rec.rowcolors[i + 1] = c ? *c : kOpaqueBlack;
+        rec.gridrows[i + 1] = r;
+    }
+}
+
+enum class CellValue { Missing, Number, Invalid };
+
+// A data cell as a number: normalised, then read strictly with the locale's
+// decimal separator. text receives the normalised text.
+CellValue readNumber(const std::string& raw, std::string& text, double& value) {
+    text = raw;
+    TmainForm::changecommas(text);
+    if (text.empty() || text == "?") {
+        value = MISSING;
+        return CellValue::Missing;
+    }
+    if (parseNumber(text, localeDecimalSeparator(), value)) return CellValue::Number;
+    value = MISSING;
+    return CellValue::Invalid;
+}
+
+QString invalidValueMessage(const std::string& text, const std::string& rowname, const std::string& colname) {
+    return QString::fromStdString("Invalid value \"" + text + "\" in row " + rowname + " column " + colname);
+}
+
+}  // namespace
+
+TStringList& Tmyarray::groupnames(int m) {
+    TStringList* l[] = {&group1names, &group2names, &group3names, &group4names, &group5names, &group6names};
+    return *l[m - 1];
+}
+TarrayI& Tmyarray::groupnums(int m) {
+    TarrayI* l[] = {&group1nums, &group2nums, &group3nums, &group4nums, &group5nums, &group6nums};
+    return *l[m - 1];
+}
+std::int32_t& Tmyarray::numgroupsof(int m) {
+    std::int32_t* l[] = {&numgroups1, &numgroups2, &numgroups3, &numgroups4, &numgroups5, &numgroups6};
+    return *l[m - 1];
+}
+std::string& Tmyarray::groupname(int m) {
+    std::string* l[] = {&group1name, &group2name, &group3name, &group4name, &group5name, &group6name};
+    return *l[m - 1];
+}
+
+int TmainForm::boundselected(int sheet, int& toprow, int& botrow, int& leftcol, int& rightcol) const {
+    const SelectionScan sc = scanSelection(gridOf(sheet)->sheet());
+    toprow = sc.top;
+    botrow = sc.bottom;
+    leftcol = sc.left;
+    rightcol = sc.right;
+    return static_cast<int>(sc.used.size());
+}
+
+bool TmainForm::getarray(TmyarrayP& arr, bool acceptempty) {
+    arr.reset();
+    const TSheet& s = currentSheet();
+    const SelectionScan sc = scanSelection(s);
+    if (sc.used.empty()) {
+        showError("No data selected");
+        return false;
+    }
+    auto rec = std::make_unique<Tmyarray>();
+    const std::vector<int>& rows = sc.blockrows;
+    const int numrows = static_cast<int>(rows.size());
+    rec->firstrow = sc.top;
+    rec->firstcol = sc.left;
+    rec->numrows = numrows;
+    for (int m = 1; m <= 6; ++m) rec->groupnums(m).setlength(numrows + 1, 0);
+    rec->rowcolors.setlength(numrows + 1, 0);
+    rec->gridrows.setlength(numrows + 1, 0);
+    readRowAttributes(s, rows, *rec);
+
+    std::vector<int> datacols, groupcols;
+    for (int c : sc.used) {
+        const std::string& type = s.cell(c, 1);
+        if (type == "Group")
+            groupcols.push_back(c);
+        else if (type != "String")
+            datacols.push_back(c);
+    }
+    const int numcolumns = static_cast<int>(datacols.size());
+
+    // One pass over the data columns both checks and fills: an invalid cell
+    // stops everything before any other message.
+    rec->arr = TarrayDD(numrows + 1, numcolumns + 1, 0.0);
+    rec->datacolnums.setlength(numcolumns + 1, 0);
+    double* a = rec->arr.data();
+    const std::size_t stride = rec->arr.rowlength();
+    bool anyValid = false;
+    std::string text;
+    for (int j = 1; j <= numcolumns; ++j) {
+        const int c = datacols[j - 1];
+        rec->numcolumns = j;
+        rec->colnames.push_back(s.cell(c, 2));
+        rec->datatypes.push_back(s.cell(c, 1));
+        rec->datacolnums[j] = c;
+        for (int i = 1; i <= numrows; ++i) {
+            double v;
+            switch (readNumber(s.cell(c, rows[i - 1]), text, v)) {
+                case CellValue::Invalid:
+                    showError(invalidValueMessage(text, s.cell(3, rows[i - 1]), s.cell(c, 2)));
+                    freearray(rec);
+                    return false;
+                case CellValue::Number:
+                    anyValid = true;
+                    break;
+                case CellValue::Missing:
+                    break;
+            }
+            a[i * stride + j] = v;
+        }
+    }
+    if (!anyValid && !acceptempty) {
+        showError("No valid data in array");
+        freearray(rec);
+        return false;
+    }
+
+    if (groupcols.size() > 6) {
+        showError("Maximum six group columns allowed");
+        freearray(rec);
+        return false;
+    }
+    for (std::size_t g = 0; g < groupcols.size(); ++g) {
+        const int m = static_cast<int>(g) + 1;
+        rec->groupname(m) = s.cell(groupcols[g], 2);
+        readGroupColumn(s, groupcols[g], rows, rec->groupnames(m), rec->groupnums(m), rec->numgroupsof(m));
+    }
+    for (int m = static_cast<int>(groupcols.size()) + 1; m <= 2; ++m)
+        singleGroup(rec->groupnames(m), rec->groupnums(m), rec->numgroupsof(m));
+    rec->numgroups = static_cast<int>(groupcols.size());
+    arr = std::move(rec);
+    return true;
+}
+
+void TmainForm::freearray(TmyarrayP& arr) { arr.reset(); }
+
+bool TmainForm::getcolumns(TcolumnsP& columns) {
+    columns.reset();
+    const TSheet& s = currentSheet();
+    const SelectionScan sc = scanSelection(s);
+    if (sc.used.empty()) {
+        showError("No data columns selected");
+        return false;
+    }
+    auto rec = std::make_unique<Tcolumns>();
+    const std::vector<int>& rows = sc.blockrows;
+    const int numrows = static_cast<int>(rows.size());
+    rec->firstrow = sc.top;
+    rec->firstcol = sc.left;
+    rec->numrows = numrows;
+    rec->group1nums.setlength(numrows + 1, 0);
+    rec->group2nums.setlength(numrows + 1, 0);
+    rec->rowcolors.setlength(numrows + 1, 0);
+    rec->gridrows.setlength(numrows + 1, 0);
+    readRowAttributes(s, rows, *rec);
+
+    std::string text;
+    std::vector<int> groupcols;
+    for (int c : sc.used) {
+        const std::string& type = s.cell(c, 1);
+        if (type == "Group") {
+            groupcols.push_back(c);
+            continue;
+        }
+        // The column runs from its first to its last non-empty block row.
+        int first = -1, last = -1;
+        for (int i = 0; i < numrows; ++i)
+            if (!s.cell(c, rows[i]).empty()) {
+                if (first < 0) first = i;
+                last = i;
+            }
+        auto col = std::make_unique<Tcolumn>();
+        col->name = s.cell(c, 2);
+        col->datatype = type;
+        col->colnum = c;
+        col->firstrow = rows[first];
+        col->nall = last - first + 1;
+        if (type == "String") {
+            col->strings.reserve(col->nall);
+            for (int i = first; i <= last; ++i) col->strings.push_back(s.cell(c, rows[i]));
+            col->n = col->nall;
+        } else {
+            col->vec.setlength(col->nall + 1, 0.0);
+            for (int i = first; i <= last; ++i) {
+                double v;
+                const CellValue kind = readNumber(s.cell(c, rows[i]), text, v);
+                if (kind == CellValue::Invalid && !getcolumns_silent) {
+                    showError(invalidValueMessage(text, s.cell(3, rows[i]), col->name));
+                    freecolumns(rec);
+                    return false;
+                }
+                if (kind == CellValue::Number) ++col->n;
+                col->vec[i - first + 1] = v;
+            }
+        }
+        if (col->n == 0) {
+            showError(QString::fromStdString("No valid data in column " + col->name));
+            freecolumns(rec);
+            return false;
+        }
+        rec->columnlist.push_back(std::move(col));
+        ++rec->numcolumns;
+    }
+
+    if (groupcols.size() > 2) {
+        showError("Maximum two group columns allowed");
+        freecolumns(rec);
+        return false;
+    }
+    if (groupcols.size() >= 1) readGroupColumn(s, groupcols[0], rows, rec->group1names, rec->group1nums, rec->numgroups1);
+    if (groupcols.size() >= 2) readGroupColumn(s, groupcols[1], rows, rec->group2names, rec->group2nums, rec->numgroups2);
+    if (groupcols.size() < 1) singleGroup(rec->group1names, rec->group1nums, rec->numgroups1);
+    if (groupcols.size() < 2) singleGroup(rec->group2names, rec->group2nums, rec->numgroups2);
+    rec->numgroups = static_cast<int>(groupcols.size());
+    columns = std::move(rec);
+    return true;
+}
+
+void TmainForm::freecolumns(TcolumnsP& columns) { columns.reset(); }
+
+void TmainForm::getgroups_ascolumns(const TcolumnsP& srcols, TcolumnsP& destcols) {
+    const Tcolumns& S = *srcols;
+    if (S.columnlist.empty() || S.columnlist.front()->datatype == "String")
+        throw std::invalid_argument("getgroups_ascolumns needs a numeric first column");
+    const Tcolumn& C = *S.columnlist.front();
+
+    auto D = std::make_unique<Tcolumns>();
+    D->numcolumns = S.numgroups1 * S.numgroups2;
+    D->firstrow = S.firstrow;
+    D->firstcol = S.firstcol;
+    D->numrows = S.numrows;
+    D->rowcolors.setlength(D->numrows + 1, 0);
+    D->gridrows = S.gridrows;
+
+    // The block row of C's first entry; its entries follow block row by
+    // block row.
+    const auto& gr = S.gridrows.storage();
+    const auto at = std::find(gr.begin() + 1, gr.end(), C.firstrow);
+    if (at == gr.end()) throw std::invalid_argument("getgroups_ascolumns: a column outside its record");
+    const std::size_t base = static_cast<std::size_t>(at - gr.begin());
+
+    if (D->numcolumns == 1)
+        for (int i = 1; i <= C.nall; ++i) {
+            D->rownames.push_back(S.rownames.at(base + i - 2));
+            D->rowsymbols.push_back(S.rowsymbols.at(base + i - 2));
+        }
+    for (int j = 1; j <= S.numgroups1; ++j)
+        for (int k = 1; k <= S.numgroups2; ++k) {
+            auto col = std::make_unique<Tcolumn>();
+            col->name = D->numcolumns == 1 ? C.name : S.group1names.at(j - 1);
+            col->name2 = S.group2names.at(k - 1);
+            col->groupnum1 = j;
+            col->groupnum2 = k;
+            col->datatype.assign(1, '-');
+            col->colnum = j;
+            col->firstrow = D->firstrow;
+            std::vector<double>& v = col->vec.storage();
+            v.assign(1, 0.0);
+            for (int i = 1; i <= C.nall; ++i) {
+                const std::size_t row = base + i - 1;
+                if (S.group1nums[row] == j && S.group2nums[row] == k) {
+                    v.push_back(C.vec[i]);
+                    if (C.vec[i] != MISSING) ++col->n;
+                }
+            }
+            col->nall = static_cast<int>(v.size()) - 1;
+            D->columnlist.push_back(std::move(col));
+        }
+    destcols = std::move(D);
+}
+
+}  // namespace stelk

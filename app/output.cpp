@@ -1,0 +1,181 @@
+#include "app/output.h"
+
+#include <QAbstractItemModel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWidget>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/mainUnit.h"
+#include "numlib/nlmessage.h"
+#include "platform/numtext.h"
+#include "platform/sheetmodel.h"
+
+namespace stelk {
+
+namespace {
+
+// The general format with the given decimal mark. std::to_chars rounds
+// correctly and never looks at the C library's locale.
+std::string formatGeneral(double x, int precision, int digits, char mark) {
+    if (std::isnan(x)) return "NAN";
+    if (std::isinf(x)) return x < 0 ? "-INF" : "INF";
+    if (x == 0) return "0";
+    const int p = std::clamp(precision, 2, 17);
+    if (digits > 4 || digits < 0) digits = 0;
+
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, p - 1);
+    const std::string sci(buf, res.ptr);  // d.ddde+XX
+    const std::size_t epos = sci.find('e');
+    std::string sig = sci.substr(0, 1) + sci.substr(2, epos - 2);
+    const int exp10 = std::atoi(sci.c_str() + epos + 1);
+    while (sig.size() > 1 && sig.back() == '0') sig.pop_back();
+
+    std::string out = x < 0 ? "-" : "";
+    const int intDigits = exp10 + 1;  // digits before the decimal mark
+    const int n = static_cast<int>(sig.size());
+    if (intDigits >= -3 && intDigits <= p) {
+        if (intDigits <= 0) {
+            out += '0';
+            out += mark;
+            out.append(static_cast<std::size_t>(-intDigits), '0');
+            out += sig;
+        } else {
+            out += sig.substr(0, std::min(n, intDigits));
+            if (n < intDigits) out.append(static_cast<std::size_t>(intDigits - n), '0');
+            if (n > intDigits) {
+                out += mark;
+                out += sig.substr(intDigits);
+            }
+        }
+        return out;
+    }
+    out += sig[0];
+    if (n > 1) {
+        out += mark;
+        out += sig.substr(1);
+    }
+    out += 'E';
+    if (exp10 < 0) out += '-';
+    std::string e = std::to_string(std::abs(exp10));
+    if (static_cast<int>(e.size()) < digits) e.insert(0, static_cast<std::size_t>(digits) - e.size(), '0');
+    out += e;
+    return out;
+}
+
+PrintDialogHook& printDialogHook() {
+    static PrintDialogHook hook;
+    return hook;
+}
+
+bool runPrintDialog(QPrinter& printer, QWidget* parent) {
+    if (const PrintDialogHook& hook = printDialogHook()) return hook(printer);
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace
+
+QString myfloat(double x, int precision, int digits, int decimalsep) {
+    std::string s = formatGeneral(x, precision, digits, localeDecimalSeparator());
+    if (decimalsep == 1)
+        std::replace(s.begin(), s.end(), ',', '.');
+    else if (decimalsep == 2)
+        std::replace(s.begin(), s.end(), '.', ',');
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString TmainForm::myfloat(double x, int precision, int digits) const {
+    return stelk::myfloat(x, precision, digits, decimalsep);
+}
+
+QString gridtotext(const QAbstractItemModel* grid) {
+    QString out;
+    if (!grid) return out;
+    const int rows = grid->rowCount(), cols = grid->columnCount();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            out += grid->data(grid->index(r, c), Qt::DisplayRole).toString();
+            out += c == cols - 1 ? QStringLiteral("\r\n") : QStringLiteral("\t");
+        }
+    return out;
+}
+
+std::string gridtotext(const TSheet& sheet) {
+    std::string out;
+    const int rows = sheet.rowCount(), cols = sheet.colCount();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            out += sheet.cell(c, r);
+            out += c == cols - 1 ? "\r\n" : "\t";
+        }
+    return out;
+}
+
+QString htmltotext(const QString& text) {
+    QString out;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar ch = text[i];
+        if (ch != u'<') {
+            out += ch;
+            ++i;
+            continue;
+        }
+        // The character after "<" belongs to the tag whatever it is, so
+        // "<>" does not close it. A tag that is never closed is dropped.
+        if (i + 1 >= n) break;
+        const qsizetype close = text.indexOf(u'>', i + 2);
+        if (close < 0) break;
+        const QStringView tag = QStringView(text).mid(i, close - i + 1);
+        if (tag == u"<br>")
+            out += QStringLiteral("\r\n");
+        else if (tag.startsWith(u"<ind"))
+            out += u'\t';
+        i = close + 1;
+    }
+    out.replace(QStringLiteral("&lt;"), QStringLiteral("<"), Qt::CaseInsensitive);
+    return out;
+}
+
+QRectF printPictureRect(const QSizeF& page, const QSizeF& picture) {
+    const double W = page.width(), H = page.height();
+    const double w = picture.width(), h = picture.height();
+    const double height = w > 0 ? 0.6 * W * h / w : 0;
+    return QRectF(0.2 * W, 0.2 * H, 0.6 * W, height);
+}
+
+PrintDialogHook setPrintDialogHook(PrintDialogHook hook) {
+    PrintDialogHook old = std::move(printDialogHook());
+    printDialogHook() = std::move(hook);
+    return old;
+}
+
+void TmainForm::printform(QWidget* layout) {
+    if (!layout) return;
+    const QPixmap picture = layout->grab();
+    QPrinter printer(QPrinter::HighResolution);
+    if (!runPrintDialog(printer, this)) return;
+    QPainter painter;
+    try {
+        printer.setResolution(1200);
+        if (!painter.begin(&printer)) throw StelkError("The printer could not start the document");
+        const QSizeF page = printer.pageRect(QPrinter::DevicePixel).size();
+        painter.setOpacity(1.0);
+        painter.drawPixmap(printPictureRect(page, picture.size()), picture, QRectF(picture.rect()));
+        if (!painter.end()) throw StelkError("The printer could not finish the document");
+    } catch (...) {
+        printer.abort();
+        if (painter.isActive()) painter.end();
+        throw;
+    }
+}
+
+}  // namespace stelk

@@ -1,0 +1,254 @@
+#include "graph/grcontext.h"
+
+#include "graph/grfiles.h"
+#include "graph/grprefwindow.h"
+
+namespace stelk {
+
+namespace {
+
+const char* const kindnames[otypecount] = {
+    "Line",       "Dot",          "Cross",        "Square",     "Crossx",        "Triangle",
+    "Circle",     "Diamond",      "Linesymbol",   "Bar",        "Filledsq",      "Star",
+    "Oval",       "Txt",          "TxtRot",       "Rec",        "Sector",        "Ellipse",
+    "Toplabel",   "Rightlabel",   "Bbitmap",      "Horibarline", "Vertbarline",  "Bubble",
+    "Filledtri",  "Invtri",       "Fillinvtri",   "Filldiamond", "Line3D",       "Txt3D",
+    "Dot3D",      "Cross3D",      "Square3D",     "Crossx3D",   "Triangle3D",    "Circle3D",
+    "Diamond3D",  "Linesymbol3D", "Bar3D",        "Filledsq3D", "Star3D",        "Oval3D",
+    "Filledtri3D", "Invtri3D",    "Fillinvtri3D", "Filldiamond3D", "Polybez",    "Polygon",
+    "Arc",        "Polyline",     "PolyCard",     "Matrix",     "TxtRight",      "Image",
+    "Colcircle",  "TxtCenter",    "Arrow"};
+
+prefwindowfactory& factoryslot() {
+    static prefwindowfactory f;
+    return f;
+}
+
+}  // namespace
+
+const char* otypename(otype kind) {
+    const int k = static_cast<int>(kind);
+    return k >= 0 && k < otypecount ? kindnames[k] : "";
+}
+
+bool ispolykind(otype kind) {
+    return kind == otype::Polybez || kind == otype::Polygon || kind == otype::Polyline || kind == otype::PolyCard;
+}
+
+bool is3dkind(otype kind) { return kind >= otype::Line3D && kind <= otype::Filldiamond3D; }
+
+prefwindowfactory setprefwindowfactory(prefwindowfactory factory) {
+    prefwindowfactory old = std::move(factoryslot());
+    factoryslot() = std::move(factory);
+    return old;
+}
+const prefwindowfactory& prefwindowfactoryhook() { return factoryslot(); }
+
+namespace {
+// Characters of bytes 0x80..0x9F in Windows-1252 (0 where the byte is unused).
+const char16_t cp1252high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char cp1252byte(char32_t u) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
+    for (int i = 0; i < 32; ++i)
+        if (cp1252high[i] != 0 && cp1252high[i] == u) return static_cast<char>(0x80 + i);
+    return '?';
+}
+}  // namespace
+
+QByteArray grtextfile::encode(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (char32_t u : text.toUcs4()) out.append(cp1252byte(u));
+    return out;
+}
+
+void grtextfile::write(const QString& text) { data_.append(encode(text)); }
+
+void grtextfile::writeline(const QString& line) {
+    write(line);
+    data_.append("\r\n", 2);
+}
+
+grcontextP creategraph(QImage* bitmap, QWidget* paintbox, QWidget* owner) {
+    auto* g = new grcontext;
+    g->bitmap = bitmap;
+    g->paintbox = paintbox;
+    g->xscalestart = 0;
+    g->xscaleend = 1;
+    g->yscalestart = 0;
+    g->yscaleend = 1;
+    g->xlabeloffset = 0;
+    g->ellipselevel = 95;
+    g->symbolsize = 1.5;
+    g->colorscalemin = 0;
+    g->colorscalemax = 1;
+    g->repel = 10;
+    g->vertfontrotation = 90;
+    g->mintick = 11;
+    g->mintick2 = 11;
+    g->penwidth = 1;
+    g->colorscheme = 0;
+    g->discretecolorscheme = 0;
+    g->xmargin = 80;
+    g->ymargin = 80;
+    g->font = QStringLiteral("Arial");
+    g->fontsize = 11;
+    g->framecol = colFrameDefault;
+    g->axes = true;
+    g->colors = true;
+    g->frame = true;
+    if (const auto& make = prefwindowfactoryhook()) g->prefForm = make(*g, owner);
+    return g;
+}
+
+void cleargraph(grcontext& g) {
+    g.legend = false;
+    // Assigning new empty values (rather than emptying shared storage) keeps
+    // the lists and arrays of basket copies intact.
+    g.grobjects = {};
+    g.xlabelstringlist = QStringList();
+    g.ylabelstringlist = QStringList();
+    g.legendstringlist = QStringList();
+    g.symbolstringlist = QStringList();
+    g.legendcolors.clear();
+    g.ylabelcolors.clear();
+    g.xlabelpos.clear();
+    g.xlabelcolors.clear();
+}
+
+void freegraph(grcontextP g) {
+    if (!g) return;
+    cleargraph(*g);
+    if (g->prefForm) {
+        g->prefForm->close();
+        delete g->prefForm.data();
+    }
+    delete g;
+}
+
+grobject copyobject(const grobject& o) {
+    grobject c;
+    c.x1 = o.x1;
+    c.y1 = o.y1;
+    c.z1 = o.z1;
+    c.x2 = o.x2;
+    c.y2 = o.y2;
+    c.z2 = o.z2;
+    c.x1r = o.x1r;
+    c.x2r = o.x2r;
+    c.y1r = o.y1r;
+    c.y2r = o.y2r;
+    c.z1r = o.z1r;
+    c.z2r = o.z2r;
+    c.r = o.r;
+    c.a1 = o.a1;
+    c.a2 = o.a2;
+    c.fillValue = o.fillValue;
+    c.Color = o.Color;
+    c.fillColor = o.fillColor;
+    c.style = o.style;
+    c.width = o.width;
+    c.text = o.text;
+    c.tag = o.tag;
+    c.otyp = o.otyp;
+    c.symbol = o.symbol;
+    c.visible = o.visible;
+    c.colormapped = o.colormapped;
+    c.pointlistx = o.pointlistx;
+    c.pointlisty = o.pointlisty;
+    c.matrix = o.matrix;
+    if (o.otyp == otype::Bbitmap) c.bitmap = o.bitmap;
+    return c;
+}
+
+grcontextP copygraph(const grcontext& s) {
+    auto* c = new grcontext;
+    c->name = s.name;
+    if (!s.thumbnail.isNull()) c->thumbnail = s.thumbnail.copy();
+    c->xscalestart = s.xscalestart;
+    c->xscaleend = s.xscaleend;
+    c->yscalestart = s.yscalestart;
+    c->yscaleend = s.yscaleend;
+    c->xlabeloffset = s.xlabeloffset;
+    c->ellipselevel = s.ellipselevel;
+    c->symbolsize = s.symbolsize;
+    c->repel = s.repel;
+    c->M = s.M;
+    c->N = s.N;
+    c->vertfontrotation = s.vertfontrotation;
+    c->mintick = s.mintick;
+    c->mintick2 = s.mintick2;
+    c->penwidth = s.penwidth;
+    c->discretecolorscheme = s.discretecolorscheme;
+    c->xmargin = s.xmargin;
+    c->ymargin = s.ymargin;
+    c->fontsize = s.fontsize;
+    c->xlabels = s.xlabels;
+    c->ylabels = s.ylabels;
+    c->grid = s.grid;
+    c->axes = s.axes;
+    c->centerAx = s.centerAx;
+    c->colors = s.colors;
+    c->polargrid = s.polargrid;
+    c->colorscale = s.colorscale;
+    c->ternary = s.ternary;
+    c->legend = s.legend;
+    c->absolutex = s.absolutex;
+    c->absolutey = s.absolutey;
+    c->negativex = s.negativex;
+    c->negativey = s.negativey;
+    c->linearizey = s.linearizey;
+    c->pointsymbols = s.pointsymbols;
+    c->grouplegend = s.grouplegend;
+    c->filledpoly = s.filledpoly;
+    c->frame = s.frame;
+    c->blue = s.blue;
+    c->nohorizaxis = s.nohorizaxis;
+    c->novertaxis = s.novertaxis;
+    c->doublescale = s.doublescale;
+    c->flipaxes = s.flipaxes;
+    c->svg = s.svg;
+    c->pdf = s.pdf;
+    c->logx = s.logx;
+    c->logy = s.logy;
+    c->fixedlabels = s.fixedlabels;
+    c->scrollbox = s.scrollbox;
+    c->invertgradient = s.invertgradient;
+    c->reversex = s.reversex;
+    c->xlabeltext = s.xlabeltext;
+    c->ylabeltext = s.ylabeltext;
+    c->title = s.title;
+    c->colorscaletitle = s.colorscaletitle;
+    c->font = s.font;
+    c->plotcallback = s.plotcallback;
+    c->xlabelstringlist = s.xlabelstringlist;
+    c->ylabelstringlist = s.ylabelstringlist;
+    c->legendstringlist = s.legendstringlist;
+    c->symbolstringlist = s.symbolstringlist;
+    c->xlabelcolors = s.xlabelcolors;
+    c->ylabelcolors = s.ylabelcolors;
+    c->xlabelpos = s.xlabelpos;
+    c->framecol = colFrameDefault;
+    c->grobjects.reserve(s.grobjects.size());
+    for (const grobject& o : s.grobjects) c->grobjects.push_back(copyobject(o));
+    return c;
+}
+
+void mergeobjects(grcontext& g, const std::vector<grobject>& list) {
+    // The list may be the context's own: take it before appending.
+    const std::vector<grobject> objects = &list == &g.grobjects ? list : std::vector<grobject>();
+    const std::vector<grobject>& src = &list == &g.grobjects ? objects : list;
+    g.grobjects.reserve(g.grobjects.size() + src.size());
+    for (const grobject& o : src) {
+        grobject c = copyobject(o);
+        c.pin = o.pin;
+        c.bitmap = o.bitmap;  // shared, not duplicated
+        g.grobjects.push_back(std::move(c));
+    }
+}
+
+}  // namespace stelk

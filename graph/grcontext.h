@@ -1,0 +1,306 @@
+// The graph engine's data model: a graph is one grcontext holding its
+// drawing objects (grobject, of a kind from otype), its world range, pixel
+// scale, display settings and the targets it renders to.
+//
+// Life cycle: a window (usually through grpaintbox, grpaintbox.h) makes the
+// context with creategraph at its first plot, empties it with cleargraph
+// before every re-plot, appends objects through the adders, fits the range
+// with autoscale (grscale.h) or sets it and calls setscale, renders with
+// drawgraph (grrender.h) and releases the context with freegraph.
+//
+// Ownership: the context owns its objects, string lists, thumbnail and
+// preferences window; the window owns the bitmap and the paint box. Point
+// lists and matrices are immutable once stored and shared (shared_ptr) by the
+// copies that copygraph and mergeobjects make. String lists and pictures are
+// Qt's implicitly shared values: a copy shares them until one side changes,
+// so emptying the lists of a re-plotted graph never touches its basket copy.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "graph/grprefwindow.h"
+#include "numlib/arrays.h"
+
+class QWidget;
+
+namespace stelk {
+
+// 32-bit ARGB: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7.
+using TColor = std::uint32_t;
+inline constexpr TColor colBlack = 0xFF000000u;
+inline constexpr TColor colWhite = 0xFFFFFFFFu;
+inline constexpr TColor colFrameDefault = 0xFFADD8E6u;  // light blue
+
+// A routine bound to its window, without parameters (the re-plot callback).
+using Tprocedure = std::function<void()>;
+
+// Object kinds. The numbering is stored in basket files: never reorder.
+enum class otype : std::uint8_t {
+    Line = 0,
+    Dot = 1,
+    Cross = 2,
+    Square = 3,
+    Crossx = 4,
+    Triangle = 5,
+    Circle = 6,
+    Diamond = 7,
+    Linesymbol = 8,
+    Bar = 9,
+    Filledsq = 10,
+    Star = 11,
+    Oval = 12,
+    Txt = 13,
+    TxtRot = 14,
+    Rec = 15,
+    Sector = 16,
+    Ellipse = 17,
+    Toplabel = 18,
+    Rightlabel = 19,
+    Bbitmap = 20,
+    Horibarline = 21,
+    Vertbarline = 22,
+    Bubble = 23,
+    Filledtri = 24,
+    Invtri = 25,
+    Fillinvtri = 26,
+    Filldiamond = 27,
+    Line3D = 28,
+    Txt3D = 29,
+    Dot3D = 30,
+    Cross3D = 31,
+    Square3D = 32,
+    Crossx3D = 33,
+    Triangle3D = 34,
+    Circle3D = 35,
+    Diamond3D = 36,
+    Linesymbol3D = 37,
+    Bar3D = 38,
+    Filledsq3D = 39,
+    Star3D = 40,
+    Oval3D = 41,
+    Filledtri3D = 42,
+    Invtri3D = 43,
+    Fillinvtri3D = 44,
+    Filldiamond3D = 45,
+    Polybez = 46,
+    Polygon = 47,
+    Arc = 48,
+    Polyline = 49,
+    PolyCard = 50,
+    Matrix = 51,
+    TxtRight = 52,
+    Image = 53,
+    Colcircle = 54,
+    TxtCenter = 55,
+    Arrow = 56,
+};
+inline constexpr int otypecount = 57;
+
+// The kind's name as written above ("Line", "Filldiamond3D"); "" when out of range.
+const char* otypename(otype kind);
+// The kinds drawn from a point list (pointlistx/pointlisty).
+bool ispolykind(otype kind);
+// Line3D .. Filldiamond3D.
+bool is3dkind(otype kind);
+
+// Stroke dash style of lines and outlines; stored as its number.
+enum class dashstyle : std::int32_t { Solid = 0, Dash = 1, Dot = 2, DashDot = 3, DashDotDot = 4, Custom = 5 };
+
+// Vertex list of a polyline or polygon, indexed from 0; never changed once stored.
+using Tpointlist = std::shared_ptr<const std::vector<double>>;
+// Values of a colour-mapped matrix, [row][col] from 1; never changed once stored.
+using Tsharedmatrix = std::shared_ptr<const TarrayDD>;
+
+inline Tpointlist makepointlist(std::vector<double> v) {
+    return std::make_shared<const std::vector<double>>(std::move(v));
+}
+
+// One drawing object. Every field starts zero, false or empty; the adder of
+// its kind sets what the kind uses.
+struct grobject {
+    double x1 = 0, y1 = 0, z1 = 0;  // first point; z1 also the colour-mapped value of a bubble
+    double x2 = 0, y2 = 0, z2 = 0;  // second point or extent
+    // Reference coordinates: anchor of a text while repulsion moves it, centre
+    // of arcs and sectors, variances of a confidence ellipse.
+    double x1r = 0, x2r = 0, y1r = 0, y2r = 0, z1r = 0, z2r = 0;
+    double r = 0;          // radius, head size or angle, by kind
+    double a1 = 0, a2 = 0;  // angles; a1 of a confidence ellipse is its sample size
+    double fillValue = 0;  // value mapped through the gradient (coloured circles)
+    double width = 0;      // line width; -1 means the context's default pen
+    TColor Color = 0;      // stroke or text colour
+    TColor fillColor = 0;  // fill colour
+    dashstyle style = dashstyle::Solid;
+    QString text;          // text of texts and labels; value shown in a sector
+    std::int32_t tag = 0;  // layer: 0..3 inside the plot area, 10 edge labels
+    std::int32_t pin = 0;  // rotated text: 0 offsets by the text height, else by half its width
+    otype otyp = otype::Line;
+    QImage bitmap;         // picture of a Bbitmap object only
+    std::int32_t symbol = 0;  // arrow head style, image number, matrix clip shape
+    bool visible = false;     // horizontal texts drawn (and repelled) only while set
+    bool colormapped = false; // bubble filled by value; matrix interpolated
+    bool transparent = false; // fill drawn semi-transparent
+    bool nostroke = false;    // outline not drawn
+    bool force_nofill = false;  // never filled, whatever filledpoly says
+    bool halfway = false;       // arrow head at the middle of the segment
+    Tpointlist pointlistx, pointlisty;
+    Tsharedmatrix matrix;
+
+    // Number of vertices of a point-list object (0 without lists).
+    std::size_t pointcount() const { return pointlistx ? pointlistx->size() : 0; }
+};
+
+class grprefwindow;
+
+// One write target of a render pass: 8-bit text held in memory, one byte per
+// character in the Windows-1252 code page, lines ended by CR LF. The export
+// writes the bytes to disk only after a complete render (grexport.h), so a
+// refused or failed export never leaves a partial or empty file.
+class grtextfile {
+public:
+    // Windows-1252 bytes of a text, one per character ('?' for a character
+    // outside the code page).
+    static QByteArray encode(const QString& text);
+    // Writes the text without a line end.
+    void write(const QString& text);
+    // Writes the text and CR LF.
+    void writeline(const QString& line);
+    // Writes bytes already encoded, and CR LF.
+    void appendline(const QByteArray& bytes) {
+        data_.append(bytes);
+        data_.append("\r\n", 2);
+    }
+    const QByteArray& bytes() const { return data_; }
+    qint64 size() const { return data_.size(); }
+    void clear() { data_.clear(); }
+
+private:
+    QByteArray data_;
+};
+
+// Per-render state of the PDF writer; reset at the start of each render.
+struct pdfwriterstate {
+    qint64 offset = 0;          // byte offset reached in the file
+    qint64 objoffset[8] = {};   // offsets of objects 1..7 (index = object number)
+    QByteArray content;         // the page's content stream, encoded, CR LF lines
+    qint64 contentlength = 0;   // its length in bytes
+    bool hasmatrix = false;     // the graph holds a Matrix (content object is 7)
+};
+
+struct grcontext {
+    grcontext() = default;
+    // A graph is copied only by copygraph, which knows what a copy shares.
+    grcontext(const grcontext&) = delete;
+    grcontext& operator=(const grcontext&) = delete;
+
+    QString name;
+    QImage* bitmap = nullptr;   // the window's raster; not owned
+    QImage thumbnail;           // 80 x 80; null until the first complete render
+    QWidget* paintbox = nullptr;  // the window's control showing bitmap; not owned
+    std::vector<grobject> grobjects;
+    double height = 0;          // plot area height in pixels (set by setscale)
+    double width = 0;           // plot area width in pixels (set by setscale)
+    double xscalestart = 0;
+    double yscalestart = 0;
+    double ellipselevel = 0;    // confidence level (percent) of confidence ellipses
+    double symbolsize = 0;      // size factor of point symbols
+    double xscaleend = 0;
+    double yscaleend = 0;
+    double doublescalefact = 0; // second y scale factor; carried for windows
+    double colorscalemin = 0;   // value at the low end of the gradient
+    double colorscalemax = 0;   // value at the high end of the gradient
+    double scalex = 0;          // pixels per world unit in x
+    double scaley = 0;          // pixels per world unit in y
+    double xlabeloffset = 0;    // world offset of the categorical axis labels
+    double repel = 0;           // label repulsion strength
+    std::int32_t M = 0;         // number of categorical x labels
+    std::int32_t N = 0;         // number of categorical y labels
+    std::int32_t vertfontrotation = 0;  // degrees, rotated texts and labels
+    std::int32_t mintick = 0;   // wanted minimal number of ticks on x
+    std::int32_t mintick2 = 0;  // on y
+    std::int32_t penwidth = 0;  // 1 normal, 2 thick lines
+    std::int32_t colorscheme = 0;          // gradient 0..5
+    std::int32_t discretecolorscheme = 0;  // palette 0..3 for group colours
+    std::int32_t xmargin = 0;   // left and right margin in pixels
+    std::int32_t ymargin = 0;   // top and bottom margin in pixels
+    float fontsize = 0;         // size of all graph texts
+    bool xlabels = false;       // x axis shows xlabelstringlist
+    bool ylabels = false;       // y axis shows ylabelstringlist
+    bool grid = false;
+    bool axes = false;
+    bool centerAx = false;      // axes through the origin
+    bool colors = false;        // objects in their own colours (else black)
+    bool polargrid = false;     // polar plot: no rectangular grid
+    bool colorscale = false;    // draw the colour scale bar
+    bool ternary = false;
+    bool legend = false;        // draw the legend (suppresses the title)
+    bool absolutex = false, absolutey = false;
+    bool negativex = false, negativey = false;
+    bool linearizey = false;    // y tick labels show 2^value
+    bool pointsymbols = false;  // every point symbol drawn as a dot
+    bool grouplegend = false;
+    bool filledpoly = false;    // closed regions filled
+    bool frame = false;
+    bool blue = false;          // plot area filled with framecol
+    bool nohorizaxis = false, novertaxis = false;
+    bool doublescale = false;   // carried for windows
+    bool flipaxes = false;      // window swapped x and y (axis labelling only)
+    bool svg = false;           // the render in progress also writes svgfile
+    bool pdf = false;           // the render in progress also writes pdffile
+    bool logx = false, logy = false;
+    bool fixedlabels = false;   // label repulsion off
+    bool scrollbox = false;     // paint box inside a scroll box
+    bool invertgradient = false;
+    bool reversex = false;      // x runs right to left
+    bool truetypes = false;     // PDF names `font` as TrueType instead of Helvetica
+    QStringList xlabelstringlist;
+    QStringList ylabelstringlist;
+    QStringList legendstringlist;
+    QStringList symbolstringlist;
+    QString xlabeltext;
+    QString ylabeltext;
+    QString title;
+    QString colorscaletitle;
+    QString ternarylabel1, ternarylabel2, ternarylabel3;
+    QString font;
+    TColor framecol = 0;
+    QPointer<grprefwindow> prefForm;  // owned; released by freegraph
+    TarrayCol legendcolors;     // from 1
+    TarrayCol xlabelcolors;     // from 1
+    TarrayCol ylabelcolors;     // from 1
+    grtextfile svgfile;
+    grtextfile pdffile;
+    Tprocedure plotcallback;    // the window's re-plot; may be empty
+    TarrayD xlabelpos;          // from 1; empty: label i sits at i
+
+    // Writer state of the render in progress (PDF).
+    pdfwriterstate pdfw;
+};
+using grcontextP = grcontext*;
+
+// A new context for the window's bitmap and paint box, with the defaults of
+// a new graph; the preferences window is made through the hook of
+// grprefwindow.h (none until one is installed), owned by `owner`.
+grcontextP creategraph(QImage* bitmap, QWidget* paintbox, QWidget* owner);
+// Empties the context for a re-plot: objects, string lists, colour arrays
+// and label positions go, legend is switched off; settings stay.
+void cleargraph(grcontext& g);
+// Releases the context and all it owns (not the window's bitmap or paint box).
+void freegraph(grcontextP g);
+// The copy kept by the graphics basket.
+grcontextP copygraph(const grcontext& source);
+// Appends copies of the objects (as the basket merge window combines graphs).
+void mergeobjects(grcontext& g, const std::vector<grobject>& objects);
+
+// The object copy of copygraph: geometry, colours, text, layer, kind and
+// flags visible/colormapped; lists and matrix shared; pin, transparent,
+// nostroke, force_nofill and halfway left false.
+grobject copyobject(const grobject& o);
+
+}  // namespace stelk

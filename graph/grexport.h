@@ -1,0 +1,21 @@
+// Storing a graph as an SVG or PDF file: the render pass writes the document
+// into the context's in-memory target, and the file is replaced only after a
+// complete render (QSaveFile), so a refused or failed export leaves any
+// previous file as it was and never an empty one.
+#pragma once
+
+#include <QString>
+
+#include "graph/grcontext.h"
+
+namespace stelk {
+
+enum class graphfiletype { Svg, Pdf };
+
+// Renders g into the file. Shows the reason through the dialog layer and
+// answers false when the graph cannot be drawn (margins wider than the
+// bitmap, empty or reversed range) or the file cannot be written.
+// For PDF the caller chooses the font naming with g.truetypes first.
+bool exportgraphfile(grcontext& g, const QString& filename, graphfiletype type);
+
+}  // namespace stelk

@@ -1,0 +1,64 @@
+// Writing a graph as SVG 1.2 and as one-page PDF 1.4, in the render pass.
+//
+// Both documents are 8-bit text (Windows-1252, one byte per character) with
+// CR LF line ends, held in g.svgfile / g.pdffile until the export stores
+// them. Numbers are written with generalformat (grformat.h); during a render
+// the decimal mark is '.'.
+//
+// SVG: drawers write one element per line with svgline. Texts between tags
+// go through xmlescape, which leaves the document pure ASCII.
+// PDF: drawers add content operators with pdfcontent, in PDF coordinates
+// (origin bottom left: pdf y = bitmap height - pixel y). The header objects,
+// the content object, cross-reference table and trailer are written at the
+// end of the pass (pdfend) because the font object depends on the texts.
+#pragma once
+
+#include <QString>
+
+#include "graph/grcontext.h"
+
+namespace stelk {
+
+// A number as SVG and PDF write it: general format, 15 digits, point.
+QString grnum(double v);
+// "rgb(R,G,B)" of an ARGB colour.
+QString svgrgb(TColor c);
+// "R G B" with each channel /255 in 3 significant digits ("1 0 0" for red).
+QString pdfcolor(TColor c);
+// Text escaped for the content of an SVG text element: every character
+// from U+0080 up, and "&", "<", ">", as "&#code;".
+QString xmlescape(const QString& text);
+
+// Appends one line (an element) to the SVG target; characters beyond ASCII
+// that escaped xmlescape (attribute values) are written as references.
+void svgline(grcontext& g, const QString& line);
+
+// Appends a content line: superscripts 2..5 become plain digits; the
+// content length grows by the line's bytes plus CR LF.
+void pdfcontent(grcontext& g, const QString& line);
+// Writes a line to the PDF target and advances the byte offset.
+void pdfline(grcontext& g, const QString& line);
+// Text at (x, y) in PDF coordinates, colour and size, through pdfcontent;
+// backslash and parentheses are escaped.
+void pdftext(grcontext& g, const QString& text, double x, double y, TColor colour, float size);
+// Path text of an ellipse in PDF coordinates (Bezier quarters). Unless clip
+// it is wrapped in "q ... Q" with the given dash, width, colours and the
+// semi-transparent fill state; with clip the path ends in "W n".
+QString pdfellipse(double cx, double cy, double rx, double ry, bool stroke, bool fill, bool clip,
+                   const QString& strokecolour, const QString& fillcolour, double width, const QString& alpha,
+                   const QString& dash);
+
+// Document frame, called by the render pass.
+void svgbegin(grcontext& g);   // root element and the clip definition
+void svgend(grcontext& g);
+void pdfbegin(grcontext& g);   // resets the writer state
+void pdfend(grcontext& g);     // header objects, image, content, xref, trailer
+
+// The raster of a Matrix object: one pixel per cell, row 1 on top, each
+// coloured by gradientcolor.
+QImage matrixfullraster(const grcontext& g, const grobject& o);
+// The part of that raster inside the world range, as the PDF image holds
+// it (pixels beyond the raster black); a null image when nothing is visible.
+QImage matrixvisibleraster(const grcontext& g, const grobject& o);
+
+}  // namespace stelk

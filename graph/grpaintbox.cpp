@@ -1,0 +1,94 @@
+#include "graph/grpaintbox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "graph/grprefwindow.h"
+#include "graph/grrender.h"
+#include "graph/grscale.h"
+
+namespace stelk {
+
+namespace {
+printlayouthook& printslot() {
+    static printlayouthook h;
+    return h;
+}
+}  // namespace
+
+printlayouthook setprintlayouthook(printlayouthook hook) {
+    printlayouthook old = std::move(printslot());
+    printslot() = std::move(hook);
+    return old;
+}
+
+QImage makegraphbitmap(int width, int height) {
+    QImage img(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    img.fill(Qt::white);
+    return img;
+}
+
+grpaintbox::grpaintbox(QSize startsize, QWidget* parent)
+    : QWidget(parent), bitmap_(makegraphbitmap(startsize.width(), startsize.height())) {
+    setObjectName(QStringLiteral("PaintBox1"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(1, 1);
+}
+
+grpaintbox::~grpaintbox() {
+    freegraph(grc_);
+    grc_ = nullptr;
+}
+
+grcontext& grpaintbox::beginplot(Tprocedure replot, bool* fresh) {
+    const bool made = grc_ == nullptr;
+    if (made) {
+        grc_ = creategraph(&bitmap_, this, window());
+        grc_->plotcallback = std::move(replot);
+    } else {
+        cleargraph(*grc_);
+    }
+    if (fresh) *fresh = made;
+    return *grc_;
+}
+
+void grpaintbox::endplot() { redraw(); }
+
+void grpaintbox::redraw() {
+    if (grc_) drawgraph(*grc_);
+    update();
+}
+
+void grpaintbox::copytoclipboard() const { QApplication::clipboard()->setImage(bitmap_); }
+
+void grpaintbox::print(QWidget* layout) const {
+    if (const auto& hook = printslot()) hook(layout);
+}
+
+void grpaintbox::showsettings() {
+    if (!grc_ || !grc_->prefForm) return;
+    grc_->prefForm->init();
+    grc_->prefForm->show();
+}
+
+void grpaintbox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    p.drawImage(QPoint(0, 0), bitmap_);
+}
+
+void grpaintbox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize s = event->size();
+    if (!grc_ || s.width() <= 0 || s.height() <= 0) return;
+    bitmap_ = makegraphbitmap(s.width(), s.height());
+    setscale(*grc_);
+    drawgraph(*grc_);
+    update();
+}
+
+}  // namespace stelk

@@ -1,0 +1,231 @@
+#include "graph/grrender.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+#include "graph/grfiles.h"
+#include "graph/grformat.h"
+#include "graph/grscale.h"
+
+namespace stelk {
+
+QFont grfont(const grcontext& g) {
+    QFont f(g.font);
+    // Sizes are pixels on the graph's 96 dpi raster (points at 72 dpi).
+    f.setPointSizeF(g.fontsize > 0 ? g.fontsize * 0.75 : 8.25);
+    return f;
+}
+
+namespace {
+
+bool neverdrawn(otype k) {
+    return k == otype::Bbitmap || is3dkind(k) || k == otype::Polybez || k == otype::PolyCard;
+}
+
+bool isedgelabel(otype k) { return k == otype::Toplabel || k == otype::Rightlabel; }
+
+// Grid positions along one axis: whole multiples of one power of ten, at
+// least two units across the range. ytop drops a line on the top edge.
+std::vector<double> gridvalues(double start, double end, bool ytop) {
+    std::vector<double> v;
+    mantissaexp lo = mantexp(start), hi = mantexp(end);
+    while (hi.e > lo.e) {
+        lo.m = lo.m * 0.1;
+        ++lo.e;
+    }
+    while (lo.e > hi.e) {
+        hi.m = hi.m * 0.1;
+        ++hi.e;
+    }
+    // A range narrower than double precision can resolve would never reach
+    // two units; draw no grid then.
+    int guard = 0;
+    while (hi.m - lo.m < 2) {
+        if (++guard > 40) return v;
+        lo.m = lo.m * 10;
+        hi.m = hi.m * 10;
+        --lo.e;
+        hi.e = lo.e;
+    }
+    if (lo.m < 0) lo.m = lo.m - 1;
+    if (hi.m < 0) hi.m = hi.m - 1;
+    if (ytop && std::trunc(hi.m) == end) hi.m = hi.m - 1;
+    const double first = std::trunc(lo.m + 1), last = std::trunc(hi.m);
+    if (!std::isfinite(first) || !std::isfinite(last) || last - first > 1000) return v;
+    const double p = pow10single(lo.e);
+    for (double i = first; i <= last; i += 1) v.push_back(i * p);
+    return v;
+}
+
+}  // namespace
+
+std::vector<double> gridvaluesx(const grcontext& g) { return gridvalues(g.xscalestart, g.xscaleend, false); }
+std::vector<double> gridvaluesy(const grcontext& g) { return gridvalues(g.yscalestart, g.yscaleend, true); }
+
+void drawgrid(grcontext& g, QPainter& canvas) {
+    if (g.polargrid) return;
+    const double W = g.bitmap->width(), H = g.bitmap->height();
+    const double xm = g.xmargin, ym = g.ymargin;
+    QPen pen(QColor::fromRgba(0xFF808080u));
+    pen.setWidthF(0.5);
+    pen.setStyle(Qt::SolidLine);
+    canvas.setPen(pen);
+    if (g.pdf) pdfcontent(g, QStringLiteral("q "));
+    for (double x : gridvaluesx(g)) {
+        double px = x, py = 0;
+        topixel(g, px, py);
+        canvas.drawLine(QPointF(px, ym), QPointF(px, H - ym));
+        if (g.svg)
+            svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke-width=\"0.5\" stroke=\"gray\" />")
+                           .arg(grnum(px), grnum(ym), grnum(H - ym)));
+        if (g.pdf)
+            pdfcontent(g, QStringLiteral("0.75 w 0.5 0.5 0.5 RG %1 %2 m %1 %3 l S ").arg(grnum(px), grnum(H - ym), grnum(ym)));
+    }
+    for (double y : gridvaluesy(g)) {
+        const double d = (y - g.yscalestart) * g.scaley;
+        const double py = H - d - ym;
+        canvas.drawLine(QPointF(xm, py), QPointF(W - xm, py));
+        if (g.svg)
+            svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke-width=\"0.5\" stroke=\"gray\" />")
+                           .arg(grnum(xm), grnum(py), grnum(W - xm)));
+        if (g.pdf)
+            pdfcontent(g, QStringLiteral("0.75 w 0.5 0.5 0.5 RG %1 %2 m %3 %2 l S ").arg(grnum(xm), grnum(ym + d), grnum(W - xm)));
+    }
+    if (g.pdf) pdfcontent(g, QStringLiteral("Q "));
+}
+
+bool drawgraph(grcontext& g) {
+    if (!g.bitmap || g.bitmap->isNull()) return false;
+    // Files and every number shown on the graph use the point, whatever the
+    // user chose; the guard gives the choice back on every way out.
+    decimalmarkguard mark(QLatin1Char('.'));
+
+    const int w = g.bitmap->width(), h = g.bitmap->height();
+    // Font sizes count pixels of a 96 dpi raster on every machine.
+    g.bitmap->setDotsPerMeterX(3780);
+    g.bitmap->setDotsPerMeterY(3780);
+    QPainter canvas(g.bitmap);
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setRenderHint(QPainter::TextAntialiasing, true);
+    canvas.setFont(grfont(g));
+    canvas.fillRect(QRect(0, 0, w, h), Qt::white);
+
+    if (2 * g.xmargin > w || 2 * g.ymargin > h) return false;
+    if (!(g.xscalestart < g.xscaleend) || !(g.yscalestart < g.yscaleend)) return false;
+    if (!std::isfinite(g.xscalestart) || !std::isfinite(g.xscaleend) || !std::isfinite(g.yscalestart) ||
+        !std::isfinite(g.yscaleend))
+        return false;
+
+    const double xm = g.xmargin, ym = g.ymargin;
+    const double PW = w - 2 * xm, PH = h - 2 * ym;
+    if (g.svg)
+        svgbegin(g);
+    else if (g.pdf)
+        pdfbegin(g);
+    // With both flags set only the SVG document is written.
+    const bool pdfon = g.pdf;
+    if (g.svg) g.pdf = false;
+    struct restorepdf {
+        grcontext& g;
+        bool on;
+        ~restorepdf() { g.pdf = on; }
+    } restore{g, pdfon};
+
+    QRectF clip(0, 0, w, h);
+    if (g.frame) {
+        clip = QRectF(xm, ym, PW, PH);
+        if (g.blue) canvas.fillRect(clip, QColor::fromRgba(g.framecol));
+        QPen pen(Qt::black);
+        pen.setWidthF(1);
+        canvas.setPen(pen);
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(clip);
+        if (g.svg)
+            svgline(g, QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" stroke=\"black\" fill=\"%5\"/>")
+                           .arg(grnum(PW), grnum(PH), grnum(xm), grnum(ym),
+                                g.blue ? svgrgb(g.framecol) : QStringLiteral("none")));
+        if (g.pdf) {
+            const QString rect = QStringLiteral("%1 %2 %3 %4 re ").arg(grnum(xm), grnum(ym), grnum(PW), grnum(PH));
+            if (g.blue)
+                pdfcontent(g, QStringLiteral("1 w ") + pdfcolor(g.framecol) + QStringLiteral(" rg 0 0 0 RG ") + rect +
+                                  QStringLiteral("B "));
+            else
+                pdfcontent(g, QStringLiteral("1 w 0 0 0 RG ") + rect + QStringLiteral("S "));
+        }
+    }
+
+    const grpasshooks& hooks = renderhooks();
+    if (!g.fixedlabels && hooks.repellabels) hooks.repellabels(g, canvas);
+
+    // The clip ends with the layers, also when a drawer fails.
+    struct cliprestore {
+        QPainter& p;
+        bool active = true;
+        void end() {
+            if (active) p.restore();
+            active = false;
+        }
+        ~cliprestore() { end(); }
+    } clipped{canvas};
+    canvas.save();
+    canvas.setClipRect(clip);
+    if (g.svg) svgline(g, QStringLiteral("<g clip-path=\"url(#cliprect)\">"));
+    if (g.pdf)
+        pdfcontent(g, QStringLiteral("q %1 %2 %3 %4 re W n ").arg(grnum(xm), grnum(ym), grnum(PW), grnum(PH)));
+    for (int layer = 0; layer <= 3; ++layer) {
+        for (int i = 0; i < static_cast<int>(g.grobjects.size()); ++i) {
+            const grobject& o = g.grobjects[static_cast<std::size_t>(i)];
+            if (o.tag != layer || neverdrawn(o.otyp) || isedgelabel(o.otyp)) continue;
+            if (const grdrawer& d = drawerfor(o.otyp)) d(g, i, canvas);
+        }
+        if (layer == 0 && g.grid) drawgrid(g, canvas);
+    }
+    clipped.end();
+    if (g.svg) svgline(g, QStringLiteral("</g>"));
+    if (g.pdf) pdfcontent(g, QStringLiteral("Q "));
+
+    if (g.colorscale && hooks.colorscale) hooks.colorscale(g, canvas);
+    if (g.axes && hooks.axes) hooks.axes(g, canvas);
+    if (g.legend && hooks.legend) hooks.legend(g, canvas);
+
+    for (int i = 0; i < static_cast<int>(g.grobjects.size()); ++i) {
+        const grobject& o = g.grobjects[static_cast<std::size_t>(i)];
+        if (o.tag != 10 || !isedgelabel(o.otyp)) continue;
+        if (const grdrawer& d = drawerfor(o.otyp)) d(g, i, canvas);
+    }
+
+    if (!g.title.isEmpty() && !g.legend) {
+        canvas.setFont(grfont(g));
+        const QFontMetricsF fm(canvas.font(), g.bitmap);
+        const double tw = fm.horizontalAdvance(g.title), th = fm.height();
+        canvas.setPen(Qt::black);
+        canvas.setOpacity(1);
+        canvas.drawText(QRectF(w / 2.0 - tw / 2, ym / 2 - th / 2, tw, th),
+                        Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine, g.title);
+        if (g.svg)
+            svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" text-anchor=\"middle\" fill=\"black\" "
+                                      "font-family=\"%4\">%5</text>")
+                           .arg(grnum(w / 2.0), grnum(ym / 2 + 10), grnum(static_cast<double>(g.fontsize)), g.font,
+                                xmlescape(g.title)));
+        if (g.pdf) pdftext(g, g.title, w / 2.0 - tw / 2, h - ym / 2 - 10, colBlack, g.fontsize);
+    }
+    canvas.end();
+
+    if (g.svg)
+        svgend(g);
+    else if (g.pdf)
+        pdfend(g);
+
+    QImage thumb(80, 80, QImage::Format_ARGB32_Premultiplied);
+    thumb.fill(Qt::white);
+    {
+        const QImage scaled = g.bitmap->scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPainter tp(&thumb);
+        tp.drawImage((80 - scaled.width()) / 2, (80 - scaled.height()) / 2, scaled);
+    }
+    g.thumbnail = thumb;
+    return true;
+}
+
+}  // namespace stelk

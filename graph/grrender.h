@@ -1,0 +1,57 @@
+// The render pass: drawgraph draws a whole graph anew on its bitmap and, in
+// the same pass, writes it as SVG or PDF while the context's svg or pdf flag
+// is set (grfiles.h).
+//
+// The drawers of the object kinds and the pieces drawn around the plot area
+// (label repulsion, colour scale, axes, legend) plug in here: a drawer paints
+// one object on the canvas and, in the same call, writes its SVG element to
+// g.svgfile (when g.svg) and its PDF operators through pdfcontent (when
+// g.pdf). The built-in table lives in grdrawers.cpp, one row per kind; a kind
+// without a drawer is not drawn. Tests and late-loaded code may replace a
+// row with setdrawer.
+#pragma once
+
+#include <QFont>
+#include <functional>
+
+#include "graph/grcontext.h"
+
+class QPainter;
+
+namespace stelk {
+
+// Draws object `index` (from 0) of g.grobjects.
+using grdrawer = std::function<void(grcontext& g, int index, QPainter& canvas)>;
+// Draws one piece of the whole graph (axes, legend, ...).
+using grpassdrawer = std::function<void(grcontext& g, QPainter& canvas)>;
+
+const grdrawer& drawerfor(otype kind);
+// Replaces the drawer of a kind and returns the previous one.
+grdrawer setdrawer(otype kind, grdrawer drawer);
+
+// The pieces the render pass calls around the objects, in its order.
+struct grpasshooks {
+    grpassdrawer repellabels;  // before the layers, unless fixedlabels
+    grpassdrawer colorscale;   // when colorscale is set
+    grpassdrawer axes;         // when axes is set
+    grpassdrawer legend;       // when legend is set
+};
+grpasshooks& renderhooks();
+
+// The canvas font of every graph text: `font` at `fontsize` pixels-per-em
+// on a 96 dpi raster.
+QFont grfont(const grcontext& g);
+
+// Renders the whole graph on g.bitmap (and the SVG or PDF target). Answers
+// false when nothing could be drawn (no bitmap, margins wider than the
+// bitmap, an empty, reversed or non-finite range): the bitmap is then white,
+// the targets hold no text and the thumbnail stays as it was.
+bool drawgraph(grcontext& g);
+// The grey grid; called by drawgraph after layer 0.
+void drawgrid(grcontext& g, QPainter& canvas);
+
+// The world values at which drawgrid draws its lines in each direction.
+std::vector<double> gridvaluesx(const grcontext& g);
+std::vector<double> gridvaluesy(const grcontext& g);
+
+}  // namespace stelk

@@ -1,0 +1,178 @@
+#include "graph/grscale.h"
+
+#include <cmath>
+#include <limits>
+
+#include "graph/grprefwindow.h"
+#include "numlib/distrib.h"
+
+namespace stelk {
+
+void setscale(grcontext& g) {
+    const int bw = g.bitmap ? g.bitmap->width() : 0;
+    const int bh = g.bitmap ? g.bitmap->height() : 0;
+    double w = bw - 2.0 * g.xmargin;
+    if (w <= 0) w = 1;
+    double h = bh - 2.0 * g.ymargin;
+    if (h <= 0) h = 1;
+    g.height = h;
+    g.width = w;
+    if (g.xscaleend != g.xscalestart) g.scalex = w / (g.xscaleend - g.xscalestart);
+    if (g.yscaleend != g.yscalestart) g.scaley = h / (g.yscaleend - g.yscalestart);
+    if (g.prefForm) g.prefForm->showrange();
+}
+
+double pow10single(int e) { return static_cast<double>(static_cast<float>(std::pow(10.0, e))); }
+
+mantissaexp mantexp(double x) {
+    // A non-finite value would scale forever.
+    if (!std::isfinite(x)) return {0, 0};
+    double m = x;
+    int e = 0;
+    while (std::fabs(m) >= 10) {
+        m = m * 0.1;
+        ++e;
+    }
+    if (m != 0) {
+        while (std::fabs(m) < 1) {
+            m = m * 10;
+            --e;
+        }
+    }
+    return {m, e};
+}
+
+double safelog10(double x) { return x > 0 ? std::log10(x) : -10; }
+
+void topixel(const grcontext& g, double& x, double& y) {
+    x = g.reversex ? (g.xscaleend - x) * g.scalex + g.xmargin : (x - g.xscalestart) * g.scalex + g.xmargin;
+    y = g.height - (y - g.yscalestart) * g.scaley + g.ymargin;
+}
+
+bool isoutside(const grcontext& g, double x, double y) {
+    return x < g.xscalestart || x > g.xscaleend || y < g.yscalestart || y > g.yscaleend;
+}
+
+bool isoutsideline(const grcontext& g, double x1, double y1, double x2, double y2) {
+    return (x1 < g.xscalestart && x2 < g.xscalestart) || (x1 > g.xscaleend && x2 > g.xscaleend) ||
+           (y1 < g.yscalestart && y2 < g.yscalestart) || (y1 > g.yscaleend && y2 > g.yscaleend);
+}
+
+namespace {
+
+struct extent {
+    double lo = 1e30, hi = -1e30;
+    bool any = false;
+    void widen(double v) {
+        if (!std::isfinite(v)) return;
+        any = true;
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
+    }
+};
+
+// The axis range of an extent: rounded to whole mantissas of one power of
+// ten when that range is at most twice the data span, else padded by 10 %.
+void roundrange(double min, double max, double& lo, double& hi) {
+    mantissaexp a = mantexp(min), b = mantexp(max);
+    while (b.e > a.e) {
+        a.m = a.m * 0.1;
+        ++a.e;
+    }
+    while (a.e > b.e) {
+        b.m = b.m * 0.1;
+        ++b.e;
+    }
+    const double mlo = a.m < 0 ? std::trunc(a.m) - 1 : std::trunc(a.m);
+    const double mhi = b.m < 0 ? std::trunc(b.m) : std::trunc(b.m) + 1;
+    const double rlo = mlo * pow10single(a.e);
+    const double rhi = mhi * pow10single(b.e);
+    if (max - min >= 0.5 * (rhi - rlo)) {
+        lo = rlo;
+        hi = rhi;
+    } else {
+        const double d = 0.1 * (max - min);
+        lo = min - d;
+        hi = max + d;
+    }
+}
+
+// Objects that all share one value would give an empty range and a blank
+// graph; open it up around the value.
+void paddegenerate(double& min, double& max) {
+    if (min != max) return;
+    const double d = min != 0 ? 0.1 * std::fabs(min) : 1;
+    min -= d;
+    max += d;
+}
+
+}  // namespace
+
+void autoscale(grcontext& g, bool xflag, bool yflag) {
+    if (g.grobjects.empty()) return;
+    extent ex, ey;
+    for (const grobject& o : g.grobjects) {
+        if (o.otyp == otype::Ellipse) {
+            double u = o.x2, t = o.y2;
+            if (o.a1 > 0) {
+                const double n = o.a1;
+                const double c = (n - 1) * 2 / (n - 2) * finv(2, std::trunc(n - 2), 1 - g.ellipselevel / 100);
+                u = std::sqrt(c * o.x1r);
+                t = std::sqrt(c * o.y1r);
+            }
+            const double cs = std::cos(o.r), sn = std::sin(o.r);
+            const double dx = std::fabs(u * cs) + std::fabs(t * sn);
+            const double dy = std::fabs(t * cs) + std::fabs(u * sn);
+            ex.widen(o.x1 - dx);
+            ex.widen(o.x1 + dx);
+            ey.widen(o.y1 - dy);
+            ey.widen(o.y1 + dy);
+        } else if (ispolykind(o.otyp)) {
+            const std::size_t n = o.pointlistx ? o.pointlistx->size() : 0;
+            const std::size_t ny = o.pointlisty ? o.pointlisty->size() : 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                ex.widen((*o.pointlistx)[i]);
+                if (i < ny) ey.widen((*o.pointlisty)[i]);
+            }
+        } else if (is3dkind(o.otyp)) {
+            ex.widen(o.x1r / o.z1r);
+            ex.widen(o.x2r / o.z2r);
+            ey.widen(o.y1r / o.z1r);
+            ey.widen(o.y2r / o.z2r);
+        } else {
+            ex.widen(o.x1);
+            ex.widen(o.x2);
+            ey.widen(o.y1);
+            ey.widen(o.y2);
+        }
+    }
+    // An axis without a single finite coordinate keeps its range.
+    double xmin = g.xscalestart, xmax = g.xscaleend, ymin = g.yscalestart, ymax = g.yscaleend;
+    if (ex.any) {
+        xmin = ex.lo;
+        xmax = ex.hi;
+        if (g.logx) {
+            xmin = safelog10(xmin);
+            xmax = safelog10(xmax);
+        }
+        paddegenerate(xmin, xmax);
+        if (xflag) roundrange(xmin, xmax, xmin, xmax);
+    }
+    if (ey.any) {
+        ymin = ey.lo;
+        ymax = ey.hi;
+        if (g.logy) {
+            ymin = safelog10(ymin);
+            ymax = safelog10(ymax);
+        }
+        paddegenerate(ymin, ymax);
+        if (yflag) roundrange(ymin, ymax, ymin, ymax);
+    }
+    g.xscalestart = xmin;
+    g.xscaleend = xmax;
+    g.yscalestart = ymin;
+    g.yscaleend = ymax;
+    setscale(g);
+}
+
+}  // namespace stelk

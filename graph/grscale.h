@@ -1,0 +1,41 @@
+// World-to-pixel mapping of a graph and fitting of its world range.
+//
+// The plot area is the bitmap less xmargin pixels left and right and
+// ymargin pixels top and bottom; pixel y grows downwards. With logx (logy)
+// the drawers that honour it map an object's x (y) through safelog10 first.
+#pragma once
+
+#include "graph/grcontext.h"
+
+namespace stelk {
+
+// width, height, scalex and scaley from the bitmap, the margins and the
+// world range; an empty range leaves that axis's scale as it was. Shows the
+// range in the preferences window.
+void setscale(grcontext& g);
+// Fits the world range to all objects: with xflag (yflag) that axis is
+// rounded to whole mantissas or padded by 10 %, else it is the exact extent.
+// Non-finite coordinates are ignored; an axis whose objects all share one
+// value is padded so that the graph shows them. No objects: nothing changes.
+void autoscale(grcontext& g, bool xflag, bool yflag);
+// World point to pixel point, in place.
+void topixel(const grcontext& g, double& x, double& y);
+// The point lies outside the world range (edges are inside).
+bool isoutside(const grcontext& g, double x, double y);
+// Both ends of the segment lie beyond the same edge of the world range.
+bool isoutsideline(const grcontext& g, double x1, double y1, double x2, double y2);
+// log10(x) for x > 0, else -10.
+double safelog10(double x);
+
+struct mantissaexp {
+    double m = 0;
+    int e = 0;
+};
+// x = m * 10^e with 1 <= |m| < 10 (by repeated scaling, as the grid needs
+// it); zero and non-finite values give (0, 0).
+mantissaexp mantexp(double x);
+// 10^e evaluated in single precision and widened, as ranges and grid
+// positions are computed (10^-1 gives 0.100000001490116).
+double pow10single(int e);
+
+}  // namespace stelk

@@ -1,0 +1,360 @@
+// getarray, freearray and boundselected on small sheets. Grid coordinates:
+// data rows from 3, data columns from 4 (A = 4, B = 5, ...); row 1 holds the
+// column types, row 2 the column names, columns 1..3 the row colour, symbol
+// and name.
+#include <functional>
+
+#include "test_selection_fixture.h"
+
+using namespace stelk;
+using stelk::test::SelectionTest;
+
+namespace {
+
+using ArrayTest = SelectionTest;
+
+struct FailureCase {
+    const char* what;
+    std::function<void(ArrayTest&)> setup;
+    const char* message;
+};
+
+TEST_F(ArrayTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
+    const std::vector<FailureCase> cases = {
+        {"empty cells only", [](ArrayTest& t) { t.select(4, 3, 6, 10); }, "No data selected"},
+        {"no selection at all",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"1"});
+             TSelection none;
+             none.mode = TSelectionMode::None;
+             t.sheet().setSelection(none);
+         },
+         "No data selected"},
+        {"a word",
+         [](ArrayTest& t) {
+             t.name(5, "Len");
+             t.sheet().setCell(3, 4, "r2");
+             t.column(5, 3, {"1", "abc", "3"});
+             t.select(5, 3, 5, 5);
+         },
+         "Invalid value \"ABC\" in row r2 column Len"},
+        {"nan is no number",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"2", " nan"});
+             t.select(4, 3, 4, 4);
+         },
+         "Invalid value \"NAN\" in row 2 column A"},
+        {"inf is no number",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"-inf"});
+             t.select(4, 3, 4, 3);
+         },
+         "Invalid value \"-INF\" in row 1 column A"},
+        {"hexadecimal float",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"0x1p3"});
+             t.select(4, 3, 4, 3);
+         },
+         "Invalid value \"0X1P3\" in row 1 column A"},
+        {"trailing text",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"1.5kg"});
+             t.select(4, 3, 4, 3);
+         },
+         "Invalid value \"1.5KG\" in row 1 column A"},
+        {"thousands separator",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"1,000.5"});
+             t.select(4, 3, 4, 3);
+         },
+         "Invalid value \"1.000.5\" in row 1 column A"},
+        {"empty row and column names",
+         [](ArrayTest& t) {
+             t.name(4, "");
+             t.sheet().setCell(3, 3, "");
+             t.column(4, 3, {"x1"});
+             t.select(4, 3, 4, 3);
+         },
+         "Invalid value \"X1\" in row  column "},
+        {"only question marks",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"?", "?"});
+             t.select(4, 3, 4, 4);
+         },
+         "No valid data in array"},
+        {"only a group column",
+         [](ArrayTest& t) {
+             t.type(4, "Group");
+             t.column(4, 3, {"a", "b"});
+             t.select(4, 3, 4, 4);
+         },
+         "No valid data in array"},
+        {"seven group columns",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"1", "2"});
+             for (int c = 5; c <= 11; ++c) {
+                 t.type(c, "Group");
+                 t.column(c, 3, {"g", "h"});
+             }
+             t.select(4, 3, 11, 4);
+         },
+         "Maximum six group columns allowed"},
+        {"an invalid cell is reported before a seventh group column",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"1", "?x"});
+             for (int c = 5; c <= 11; ++c) {
+                 t.type(c, "Group");
+                 t.column(c, 3, {"g", "h"});
+             }
+             t.select(4, 3, 11, 4);
+         },
+         "Invalid value \"?X\" in row 2 column A"},
+    };
+    for (const FailureCase& fc : cases) {
+        SCOPED_TRACE(fc.what);
+        SetUp();
+        fc.setup(*this);
+        TmyarrayP arr = std::make_unique<Tmyarray>();  // a stale record is cleared
+        EXPECT_FALSE(form->getarray(arr, false));
+        EXPECT_EQ(arr, nullptr);
+        EXPECT_EQ(onlyError(), fc.message);
+    }
+}
+
+TEST_F(ArrayTest, ShorterColumnIsPaddedToTheRowsOfTheLongest) {
+    column(4, 3, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    column(5, 3, {"0.5", "1,5", "2.5", "?", ""});
+    name(4, "Length");
+    type(5, "Ordinal");
+    select(4, 3, 5, 60);
+    TmyarrayP a;
+    ASSERT_TRUE(form->getarray(a, false));
+    EXPECT_TRUE(noMessages());
+    EXPECT_EQ(a->firstrow, 3);
+    EXPECT_EQ(a->firstcol, 4);
+    EXPECT_EQ(a->numrows, 10);
+    EXPECT_EQ(a->numcolumns, 2);
+    EXPECT_EQ(a->arr.rows(), 10u);
+    EXPECT_EQ(a->arr.cols(), 2u);
+    EXPECT_EQ(a->arr[10][1], 10.0);
+    EXPECT_EQ(a->arr[2][2], 1.5);  // "1,5" with the period locale
+    EXPECT_EQ(a->arr[4][2], MISSING);
+    EXPECT_EQ(a->arr[5][2], MISSING);
+    EXPECT_EQ(a->arr[10][2], MISSING);
+    EXPECT_EQ(a->colnames, (TStringList{"Length", "B"}));
+    EXPECT_EQ(a->datatypes, (TStringList{"-", "Ordinal"}));
+    EXPECT_EQ(a->datacolnums, TarrayI::fromValues({4, 5}));
+    EXPECT_EQ(a->gridrows[1], 3);
+    EXPECT_EQ(a->gridrows[10], 12);
+    form->freearray(a);
+    EXPECT_EQ(a, nullptr);
+    form->freearray(a);  // nothing to release
+}
+
+TEST_F(ArrayTest, GroupAndStringCellsWidenTheBoundingBox) {
+    type(4, "Group");
+    column(4, 4, {"g1", "g1", "g2", "g2", "g1", "g2"});  // rows 4..9
+    column(5, 5, {"1", "2", "3"});                         // rows 5..7
+    type(6, "String");
+    column(6, 3, {"note"});  // row 3
+    select(4, 3, 6, 20);
+    TmyarrayP a;
+    ASSERT_TRUE(form->getarray(a, false));
+    EXPECT_EQ(a->firstrow, 3);
+    EXPECT_EQ(a->firstcol, 4);
+    EXPECT_EQ(a->numrows, 7);
+    EXPECT_EQ(a->numcolumns, 1);
+    EXPECT_EQ(a->datacolnums, TarrayI::fromValues({5}));
+    const double M = MISSING;
+    for (int i = 1; i <= 7; ++i) {
+        const double expected[] = {0, M, M, 1, 2, 3, M, M};
+        EXPECT_EQ(a->arr[i][1], expected[i]) << i;
+    }
+    EXPECT_EQ(a->numgroups, 1);
+    EXPECT_EQ(a->group1name, "A");
+    // Row 3 is an empty group cell inside the box: a group of its own.
+    EXPECT_EQ(a->group1names, (TStringList{"", "g1", "g2"}));
+    EXPECT_EQ(a->group1nums, TarrayI::fromValues({1, 2, 2, 3, 3, 2, 3}));
+}
+
+TEST_F(ArrayTest, CommaLocaleReadsBothMarks) {
+    setLocaleDecimalSeparator(',');
+    column(4, 3, {"3.25", "3,5", "-1E-3", "g"});
+    select(4, 3, 4, 6);
+    TmyarrayP a;
+    ASSERT_TRUE(form->getarray(a, false));
+    EXPECT_EQ(a->arr[1][1], 3.25);
+    EXPECT_EQ(a->arr[2][1], 3.5);
+    EXPECT_EQ(a->arr[3][1], -0.001);
+    EXPECT_EQ(a->arr[4][1], 4.0);  // nucleotide G
+}
+
+TEST_F(ArrayTest, GroupLabelsIgnoreCaseAndBlanksAndKeepTheFirstSpelling) {
+    column(4, 3, {"1", "2", "3", "4", "5", "6", "7", "8"});
+    type(5, "Group");
+    name(5, "Site");
+    column(5, 3, {"A", "a", " a\t", "?", "", "b", "\xC3\x84rt", "\xC3\xA4RT"});  // Ärt, äRT
+    type(6, "Group");
+    column(6, 3, {"x", "x", "x", "x", "x", "x", "x", " ?"});
+    select(4, 3, 6, 10);
+    TmyarrayP a;
+    ASSERT_TRUE(form->getarray(a, false));
+    EXPECT_EQ(a->numgroups, 2);
+    EXPECT_EQ(a->group1name, "Site");
+    EXPECT_EQ(a->group1names, (TStringList{"A", "", "b", "\xC3\x84rt"}));
+    EXPECT_EQ(a->numgroups1, 4);
+    EXPECT_EQ(a->group1nums, TarrayI::fromValues({1, 1, 1, MISSING_INT, 2, 3, 4, 4}));
+    // Only the bare "?" is missing; with blanks around it it is a label.
+    EXPECT_EQ(a->group2names, (TStringList{"x", "?"}));
+    EXPECT_EQ(a->numgroups3, 0);
+    EXPECT_TRUE(a->group3names.empty());
+    EXPECT_EQ(a->group3nums, TarrayI(9, 0));
+}
+
+TEST_F(ArrayTest, WithoutGroupColumnsGroupsOneAndTwoAreAll) {
+    column(4, 3, {"1", "2", "3"});
+    select(4, 3, 4, 5);
+    TmyarrayP a;
+    ASSERT_TRUE(form->getarray(a, false));
+    EXPECT_EQ(a->numgroups, 0);
+    for (int m : {1, 2}) {
+        EXPECT_EQ(a->groupnames(m), TStringList{"All"});
+        EXPECT_EQ(a->numgroupsof(m), 1);
+        EXPECT_EQ(a->groupnums(m), TarrayI::fromValues({1, 1, 1}));
+    }
+    for (int m = 3; m <= 6; ++m) {
+        EXPECT_EQ(a->numgroupsof(m), 0);
+        EXPECT_EQ(a->groupnums(m), TarrayI(4, 0));
+    }
+}
+
+TEST_F(ArrayTest, SixGroupColumnsAreAccepted) {
+    column(4, 3, {"1", "2"});
+    for (int c = 5; c <= 10; ++c) {
+        type(c, "Group");
+        column(c, 3, {"g", std::string(1, static_cast<char>('a' + c))});
+    }
+    select(4, 3, 10, 4);
+    TmyarrayP a;
+    ASSERT_TRUE(form->getarray(a, false));
+    EXPECT_EQ(a->numgroups, 6);
+    EXPECT_EQ(a->group6name, "G");
+    EXPECT_EQ(a->group6names, (TStringList{"g", "k"}));
+    EXPECT_EQ(a->numgroups6, 2);
+    EXPECT_EQ(a->group1names, (TStringList{"g", "f"}));
+    EXPECT_EQ(a->group2names, TStringList{"g"});  // "g" twice is one label
+    EXPECT_EQ(a->numgroups2, 1);
+}
+
+TEST_F(ArrayTest, OnlyAGroupColumnWhenEmptyIsAccepted) {
+    type(6, "Group");
+    column(6, 3, {"a", "b", "a"});
+    select(4, 3, 8, 9);
+    TmyarrayP a;
+    ASSERT_TRUE(form->getarray(a, true));
+    EXPECT_EQ(a->numcolumns, 0);
+    EXPECT_EQ(a->numrows, 3);
+    EXPECT_EQ(a->firstcol, 6);
+    EXPECT_EQ(a->arr.length(), 4u);
+    EXPECT_EQ(a->arr.rowlength(), 1u);
+    EXPECT_EQ(a->datacolnums.length(), 1u);
+    EXPECT_EQ(a->numgroups, 1);
+    EXPECT_EQ(a->group1nums, TarrayI::fromValues({1, 2, 1}));
+    EXPECT_EQ(a->group2names, TStringList{"All"});
+}
+
+TEST_F(ArrayTest, AQuestionMarkColumnCountsAndIsAllMissing) {
+    column(4, 3, {"1", "2"});
+    column(5, 3, {"?", "?"});
+    select(4, 3, 5, 4);
+    TmyarrayP a;
+    ASSERT_TRUE(form->getarray(a, false));
+    EXPECT_EQ(a->numcolumns, 2);
+    EXPECT_EQ(a->arr[1][2], MISSING);
+    EXPECT_EQ(a->arr[2][2], MISSING);
+
+    select(5, 3, 5, 4);
+    ASSERT_TRUE(form->getarray(a, true));
+    EXPECT_EQ(a->numcolumns, 1);
+}
+
+TEST_F(ArrayTest, RowNamesSymbolsAndColours) {
+    column(4, 3, {"1", "2", "3", "4"});
+    TSheet& s = sheet();
+    s.setCell(3, 3, "first");
+    s.setCell(2, 3, "Fill inv. tri");
+    s.setCell(1, 3, "Red");
+    s.setCell(2, 4, "Circle");
+    s.setCell(1, 4, "Reddish");
+    s.setCell(2, 5, "");
+    s.setCell(1, 5, "");
+    s.setCell(2, 6, "dot");
+    s.setCell(1, 6, "#FF00FF00");
+    select(4, 3, 4, 6);
+    TmyarrayP a;
+    ASSERT_TRUE(form->getarray(a, false));
+    EXPECT_EQ(a->rownames, (TStringList{"first", "2", "3", "4"}));
+    EXPECT_EQ(a->rowsymbols, (TStringList{"Fill inv. tri", "Dot", "Dot", "Dot"}));
+    EXPECT_EQ(a->rowcolors, TarrayCol::fromValues({0xFFFF0000u, 0xFF000000u, 0xFF000000u, 0xFF00FF00u}));
+}
+
+TEST_F(ArrayTest, PickedColumnsLeaveTheColumnsBetweenThemOut) {
+    for (int c = 5; c <= 8; ++c) column(c, 3, {"1", "2", "3"});
+    column(6, 30, {"99"});  // below the picked columns' data
+    column(7, 3, {"junk"});
+    pickColumns({5, 8});
+    TmyarrayP a;
+    ASSERT_TRUE(form->getarray(a, false));
+    EXPECT_EQ(a->numcolumns, 2);
+    EXPECT_EQ(a->datacolnums, TarrayI::fromValues({5, 8}));
+    EXPECT_EQ(a->numrows, 3);
+    EXPECT_EQ(a->firstcol, 5);
+
+    int top, bottom, left, right;
+    EXPECT_EQ(form->boundselected(1, top, bottom, left, right), 2);
+    EXPECT_EQ(top, 3);
+    EXPECT_EQ(bottom, 5);
+    EXPECT_EQ(left, 5);
+    EXPECT_EQ(right, 8);
+}
+
+TEST_F(ArrayTest, PickedRowsLeaveTheRowsBetweenThemOut) {
+    column(4, 3, {"1", "2", "3", "4", "5"});
+    column(5, 3, {"10", "x", "30", "40", "50"});  // row 4 is not picked
+    type(6, "Group");
+    column(6, 3, {"a", "b", "c", "a", "b"});
+    pickRows({3, 5, 6});
+    TmyarrayP a;
+    ASSERT_TRUE(form->getarray(a, false));
+    EXPECT_EQ(a->firstrow, 3);
+    EXPECT_EQ(a->numrows, 3);
+    EXPECT_EQ(a->gridrows, TarrayI::fromValues({3, 5, 6}));
+    EXPECT_EQ(a->rownames, (TStringList{"1", "3", "4"}));
+    EXPECT_EQ(a->arr[2][1], 3.0);
+    EXPECT_EQ(a->arr[3][2], 40.0);
+    EXPECT_EQ(a->group1names, (TStringList{"a", "c"}));
+    EXPECT_EQ(a->group1nums, TarrayI::fromValues({1, 2, 1}));
+}
+
+TEST_F(ArrayTest, BoundSelectedReadsTheNamedSheet) {
+    int top, bottom, left, right;
+    EXPECT_EQ(form->boundselected(2, top, bottom, left, right), 0);
+    EXPECT_EQ(top, 2147483647);
+    EXPECT_EQ(bottom, -2147483647);
+    EXPECT_EQ(left, 2147483647);
+    EXPECT_EQ(right, -2147483647);
+
+    TSheet& s2 = form->gridOf(2)->sheet();
+    s2.setCell(6, 9, "x");
+    s2.setCell(9, 4, "?");
+    s2.setCell(12, 40, "1");  // outside the range
+    s2.selectRange(5, 1, 10, 20);
+    EXPECT_EQ(form->boundselected(2, top, bottom, left, right), 2);
+    EXPECT_EQ(top, 4);
+    EXPECT_EQ(bottom, 9);
+    EXPECT_EQ(left, 6);
+    EXPECT_EQ(right, 9);
+    EXPECT_EQ(form->boundselected(1, top, bottom, left, right), 0);
+}
+
+}  // namespace

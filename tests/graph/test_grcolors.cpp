@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "graph/grcolors.h"
+#include "grtesthelp.h"
+
+using namespace stelk;
+using stelk::test::testgraph;
+
+namespace {
+TColor rgbof(int r, int g, int b) { return 0xFF000000u | (TColor(r) << 16) | (TColor(g) << 8) | TColor(b); }
+}  // namespace
+
+TEST(GraphColours, ViridisTableAnchors) {
+    // Entries 0, 64, 128, 192 and 255 of the published map.
+    EXPECT_EQ(viridis[0][0], 0.267004);
+    EXPECT_EQ(viridis[64][1], 0.322361);
+    EXPECT_EQ(viridis[128][2], 0.550556);
+    EXPECT_EQ(viridis[192][0], 0.369214);
+    EXPECT_EQ(viridis[255][1], 0.906157);
+}
+
+TEST(GraphColours, GradientEnds) {
+    testgraph t;
+    grcontext& g = *t;
+    g.colorscalemin = 0;
+    g.colorscalemax = 10;
+    struct {
+        int scheme;
+        double value;
+        bool invert;
+        TColor want;
+        const char* why;
+    } cases[] = {
+        {0, 0, false, rgbof(0, 0, 255), "cold-hot starts blue"},
+        {0, 10, false, rgbof(255, 0, 0), "cold-hot ends red"},
+        {0, -5, false, rgbof(0, 0, 255), "below the minimum: lower end"},
+        {0, 50, false, rgbof(255, 0, 0), "above the maximum: upper end"},
+        {0, 0, true, rgbof(255, 0, 0), "inverted"},
+        {0, 5, false, rgbof(127, 255, 127), "middle: T(767.7/6) = 127"},
+        {1, 0, false, rgbof(255, 255, 255), "grayscale: T(255.9)"},
+        {1, 10, false, rgbof(0, 0, 0), "grayscale end"},
+        {2, 0, false, rgbof(0, 0, 50), "flame starts dark blue"},
+        {2, 5, false, rgbof(255, 63, 50), "flame middle: T(639.75*0.1) = 63"},
+        {3, 0, false, rgbof(155, 0, 0), "autumn starts dark red"},
+        {3, 10, false, rgbof(255, 255, 0), "autumn: T(511.8*0.5) = 255"},
+        {4, 0, false, rgbof(127, 0, 0), "correlation starts dark red"},
+        {4, 10, false, rgbof(0, 0, 127), "correlation: T(255-128) = 127"},
+        {5, 10, false, 0xFFFDE724u, "blue-yellow uses entry 255"},
+        {5, 0, false, 0xFF440154u, "entry 0: T(68.08), T(1.24), T(84.0)"},
+        {6, 3, false, 0xFF000000u, "unknown scheme black"},
+        {9, 3, false, 0xFF000000u, "unknown scheme black"},
+    };
+    for (const auto& c : cases) {
+        g.colorscheme = c.scheme;
+        g.invertgradient = c.invert;
+        EXPECT_EQ(gradientcolor(g, c.value), c.want) << c.why;
+    }
+}
+
+TEST(GraphColours, MissingAndEqualLimits) {
+    testgraph t;
+    grcontext& g = *t;
+    for (int scheme = 0; scheme <= 6; ++scheme)
+        for (bool inv : {false, true}) {
+            g.colorscheme = scheme;
+            g.invertgradient = inv;
+            EXPECT_EQ(gradientcolor(g, MISSING), 0xFFFFFFFFu) << scheme;
+        }
+    g.invertgradient = false;
+    g.colorscalemin = g.colorscalemax = 3;
+    g.colorscheme = 4;
+    EXPECT_EQ(gradientcolor(g, -100), rgbof(255, 255, 255));
+    g.colorscheme = 1;
+    EXPECT_EQ(gradientcolor(g, 100), rgbof(127, 127, 127));
+}
+
+TEST(GraphColours, Palettes) {
+    EXPECT_EQ(getpalette(1, 0), (std::vector<TColor>{0xFF20908Cu}));
+    EXPECT_EQ(getpalette(2, 0), (std::vector<TColor>{0xFF3B518Au, 0xFF5BC862u}));
+    EXPECT_EQ(getpalette(3, 0), (std::vector<TColor>{0xFF443982u, 0xFF208F8Cu, 0xFF8DD644u}));
+    const std::vector<TColor> p = getpalette(10, 1);
+    ASSERT_EQ(p.size(), 10u);
+    EXPECT_EQ(p[0], 0xFF1B9E77u);
+    EXPECT_EQ(p[7], 0xFF666666u);
+    EXPECT_EQ(p[8], 0xFF1B9E77u);
+    EXPECT_EQ(p[9], 0xFFD95F02u);
+    const std::vector<TColor> q = getpalette(26, 2);
+    EXPECT_EQ(q[0], 0xFF0000FFu);
+    EXPECT_EQ(q[12], 0xFFFFFF00u);
+    EXPECT_EQ(q[23], 0xFFD2B48Cu);
+    EXPECT_EQ(q[24], 0xFF0000FFu);
+    EXPECT_EQ(getpalette(3, 3), (std::vector<TColor>{rgbof(200, 200, 200), rgbof(150, 150, 150), rgbof(100, 100, 100)}));
+    EXPECT_EQ(getpalette(1, 3), (std::vector<TColor>{rgbof(200, 200, 200)}));
+
+    TColor buf[3] = {1, 2, 3};
+    getpalette(buf, 3, 4);  // unknown scheme: untouched
+    getpalette(buf, 0, 1);
+    EXPECT_EQ(buf[0], 1u);
+    EXPECT_EQ(buf[2], 3u);
+}
+
+TEST(GraphColours, Gray) {
+    EXPECT_EQ(graycolor(0xFFFF0000u), 0xFF555555u);
+    EXPECT_EQ(graycolor(0x00FFFFFFu), 0xFFFFFFFFu);
+    EXPECT_EQ(graycolor(0xFF010200u), 0xFF010101u);
+}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPointer>
+
+#include "graph/grpaintbox.h"
+#include "graph/grprefwindow.h"
+#include "graph/grscale.h"
+#include "grtesthelp.h"
+
+using namespace stelk;
+
+namespace {
+
+// Stands in for the preferences window: counts what the engine asks of it.
+class fakeprefs : public grprefwindow {
+public:
+    using grprefwindow::grprefwindow;
+    int inits = 0, ranges = 0;
+    void init() override { ++inits; }
+    void showrange() override { ++ranges; }
+};
+
+struct factoryswap {
+    prefwindowfactory old;
+    explicit factoryswap(prefwindowfactory f) : old(setprefwindowfactory(std::move(f))) {}
+    ~factoryswap() { setprefwindowfactory(std::move(old)); }
+};
+
+}  // namespace
+
+TEST(GraphPaintBox, PlotProtocol) {
+    QPointer<fakeprefs> prefs;
+    factoryswap swap([&prefs](grcontext&, QWidget* owner) {
+        auto* p = new fakeprefs(owner, Qt::Window);
+        prefs = p;
+        return p;
+    });
+    QWidget window;
+    auto* box = new grpaintbox(QSize(480, 414), &window);
+    EXPECT_EQ(box->bitmap().size(), QSize(480, 414));
+    EXPECT_EQ(box->grc(), nullptr);
+
+    int replots = 0;
+    bool fresh = false;
+    grcontext& g = box->beginplot([&replots] { ++replots; }, &fresh);
+    EXPECT_TRUE(fresh);
+    EXPECT_EQ(g.bitmap, &box->bitmap());
+    EXPECT_EQ(g.paintbox, box);
+    ASSERT_TRUE(prefs);
+    EXPECT_EQ(prefs->parentWidget(), &window);
+    g.plotcallback();
+    EXPECT_EQ(replots, 1);
+
+    g.grobjects.push_back(stelk::test::makeobject(otype::Dot, 1, 1, 2, 2));
+    g.legend = true;
+    autoscale(g, true, true);
+    EXPECT_EQ(prefs->ranges, 1);  // setscale shows the range
+    box->endplot();
+    EXPECT_EQ(g.thumbnail.size(), QSize(80, 80));
+
+    grcontext& again = box->beginplot([] {}, &fresh);
+    EXPECT_FALSE(fresh);
+    EXPECT_EQ(&again, &g);
+    EXPECT_TRUE(g.grobjects.empty());
+    EXPECT_FALSE(g.legend);
+    EXPECT_EQ(replots, 1);
+    g.plotcallback();  // the first plot's callback stays
+    EXPECT_EQ(replots, 2);
+
+    window.show();  // resize events reach visible widgets
+    box->resize(300, 200);  // fits the bitmap and renders again
+    EXPECT_EQ(box->bitmap().size(), QSize(300, 200));
+    EXPECT_EQ(g.width, 300 - 160);
+    EXPECT_EQ(g.height, 200 - 160);
+
+    box->showsettings();
+    EXPECT_EQ(prefs->inits, 1);
+    EXPECT_TRUE(prefs->isVisible());
+
+    box->copytoclipboard();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(300, 200));
+
+    QWidget* printed = nullptr;
+    printlayouthook oldprint = setprintlayouthook([&printed](QWidget* w) { printed = w; });
+    box->print(&window);
+    EXPECT_EQ(printed, &window);
+    setprintlayouthook(std::move(oldprint));
+
+    delete box;  // releases the graph and its preferences window
+    EXPECT_TRUE(prefs.isNull());
+}
+
+TEST(GraphPaintBox, ResizeBeforeTheFirstPlotKeepsTheStartSize) {
+    grpaintbox box(QSize(392, 360));
+    box.resize(100, 100);
+    EXPECT_EQ(box.bitmap().size(), QSize(392, 360));
+    box.print(nullptr);  // no printing hook: nothing happens
+    box.showsettings();  // no graph yet: nothing happens
+}

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "graph/grscale.h"
+#include "grtesthelp.h"
+
+using namespace stelk;
+using stelk::test::makeobject;
+using stelk::test::testgraph;
+
+namespace {
+
+struct rangecase {
+    double lo, hi;          // extent of the objects in x
+    double wantlo, wanthi;  // fitted range with rounding on
+    const char* why;
+};
+
+// Worked examples of the range rule: round to whole mantissas of one power
+// of ten when the data fill at least half of that, else pad by 10 %; powers
+// of ten are single precision (0.1f = 0.100000001490116...).
+const rangecase rangecases[] = {
+    {0.13, 0.87, 0.100000001490116, 0.900000013411045, "data fill at least half of 0.1..0.9"},
+    {95, 105, 94, 106, "0..200 more than twice the span: padded"},
+    {0, 0.05, -0.005, 0.055, "zero is (0, 0); 0..1 too wide"},
+    {-3.2, 7.5, -4, 8, "negative mantissa drops by one"},
+};
+
+}  // namespace
+
+TEST(GraphScale, AutoscaleRangeRule) {
+    for (const rangecase& c : rangecases) {
+        testgraph t;
+        t->grobjects.push_back(makeobject(otype::Line, c.lo, 0, c.hi, 1));
+        autoscale(*t, true, false);
+        EXPECT_NEAR(t->xscalestart, c.wantlo, 1e-15) << c.why;
+        EXPECT_NEAR(t->xscaleend, c.wanthi, 1e-15) << c.why;
+        // y unrounded: exactly the extent.
+        EXPECT_EQ(t->yscalestart, 0) << c.why;
+        EXPECT_EQ(t->yscaleend, 1) << c.why;
+    }
+}
+
+TEST(GraphScale, AutoscaleTakesEveryKindsCandidates) {
+    testgraph t;
+    grcontext& g = *t;
+    grobject poly = makeobject(otype::Polygon, 0, 0, 0, 0);
+    poly.pointlistx = makepointlist({-2, 3});
+    poly.pointlisty = makepointlist({1, 11});
+    g.grobjects.push_back(poly);
+    // Ellipse with given semi-axes 2 and 1 turned by 90 degrees: x +-1, y +-2.
+    grobject e = makeobject(otype::Ellipse, 10, 5, 2, 1, 4);  // tag 4: never drawn, still counted
+    e.r = M_PI / 2;
+    g.grobjects.push_back(e);
+    // 3D kinds contribute projected reference coordinates.
+    grobject d3 = makeobject(otype::Dot3D, 999, 999, 999, 999);
+    d3.x1r = 8;
+    d3.z1r = 2;
+    d3.x2r = 8;
+    d3.z2r = 2;
+    d3.y1r = d3.y2r = 6;
+    g.grobjects.push_back(d3);
+    autoscale(g, false, false);
+    EXPECT_EQ(g.xscalestart, -2);
+    EXPECT_NEAR(g.xscaleend, 11, 1e-12);
+    EXPECT_NEAR(g.yscalestart, 1, 1e-12);
+    EXPECT_NEAR(g.yscaleend, 11, 1e-12);
+}
+
+TEST(GraphScale, ConfidenceEllipseIsSizedByTheFQuantile) {
+    testgraph t;
+    grcontext& g = *t;
+    // n = 10 points, variances 4 and 1 along x and y, no rotation.
+    grobject e = makeobject(otype::Ellipse, 0, 0, 4, 1);
+    e.a1 = 10;
+    e.x1r = 4;
+    e.y1r = 1;
+    g.grobjects.push_back(e);
+    autoscale(g, false, false);
+    // R: qf(0.95, 2, 8) = 4.458970107524511; c = 9*2/8 * that
+    const double c = 9.0 * 2 / 8 * 4.458970107524511;
+    EXPECT_NEAR(g.xscaleend, std::sqrt(c * 4), 1e-9);
+    EXPECT_NEAR(g.yscalestart, -std::sqrt(c * 1), 1e-9);
+}
+
+TEST(GraphScale, ExactExtentLogAndEmptyGraph) {
+    testgraph t;
+    grcontext& g = *t;
+    autoscale(g, true, true);  // no objects: nothing changes
+    EXPECT_EQ(g.xscaleend, 1);
+    EXPECT_EQ(g.scalex, 0);
+
+    g.grobjects.push_back(makeobject(otype::Dot, 0.13, 2, 0.87, 3));
+    autoscale(g, false, false);
+    EXPECT_EQ(g.xscalestart, 0.13);
+    EXPECT_EQ(g.xscaleend, 0.87);
+
+    g.logx = true;
+    g.grobjects.push_back(makeobject(otype::Dot, 0, 2, 100, 3));
+    autoscale(g, false, false);
+    EXPECT_EQ(g.xscalestart, -10);
+    EXPECT_EQ(g.xscaleend, 2);
+}
+
+TEST(GraphScale, ConstantDataGetAVisibleRange) {
+    // All objects at x = 5 (and y = 0): the range must not collapse, or the
+    // graph of valid data would stay blank.
+    for (bool flag : {false, true}) {
+        testgraph t;
+        t->grobjects.push_back(makeobject(otype::Dot, 5, 0, 5, 0));
+        t->grobjects.push_back(makeobject(otype::Dot, 5, 0, 5, 0));
+        autoscale(*t, flag, flag);
+        EXPECT_LT(t->xscalestart, 5);
+        EXPECT_GT(t->xscaleend, 5);
+        EXPECT_LT(t->yscalestart, 0);
+        EXPECT_GT(t->yscaleend, 0);
+        setscale(*t);
+        EXPECT_TRUE(drawgraph(*t));
+    }
+}
+
+TEST(GraphScale, NonFiniteCoordinatesAreIgnored) {
+    testgraph t;
+    grcontext& g = *t;
+    const double inf = std::numeric_limits<double>::infinity();
+    g.grobjects.push_back(makeobject(otype::Dot, inf, std::nan(""), inf, std::nan("")));
+    g.grobjects.push_back(makeobject(otype::Dot, 1, 2, 3, 4));
+    autoscale(g, true, true);  // used to scale an infinite mantissa forever
+    EXPECT_TRUE(std::isfinite(g.xscalestart) && std::isfinite(g.xscaleend));
+    EXPECT_LE(g.xscalestart, 1);
+    EXPECT_GE(g.xscaleend, 3);
+    EXPECT_LE(g.yscalestart, 2);
+
+    // Only non-finite values: the range stays.
+    testgraph u;
+    u->grobjects.push_back(makeobject(otype::Dot, inf, inf, inf, inf));
+    autoscale(*u, true, true);
+    EXPECT_EQ(u->xscalestart, 0);
+    EXPECT_EQ(u->xscaleend, 1);
+}
+
+TEST(GraphScale, MantexpAndPowers) {
+    struct {
+        double x, m;
+        int e;
+    } cases[] = {{0, 0, 0}, {250, 2.5, 2}, {-0.03, -3, -2}, {7, 7, 0}, {10, 1, 1}};
+    for (auto c : cases) {
+        const mantissaexp r = mantexp(c.x);
+        EXPECT_NEAR(r.m, c.m, 1e-12) << c.x;
+        EXPECT_EQ(r.e, c.e) << c.x;
+    }
+    const mantissaexp inf = mantexp(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(inf.e, 0);
+    const mantissaexp nan = mantexp(std::nan(""));
+    EXPECT_EQ(nan.e, 0);
+    EXPECT_EQ(pow10single(-1), static_cast<double>(0.1f));
+    EXPECT_EQ(pow10single(2), 100);
+    EXPECT_EQ(safelog10(1000), 3);
+    EXPECT_EQ(safelog10(0), -10);
+    EXPECT_EQ(safelog10(-5), -10);
+}
+
+TEST(GraphScale, MappingAndOutsideTests) {
+    testgraph t(480, 414);
+    grcontext& g = *t;
+    g.xscalestart = 0;
+    g.xscaleend = 10;
+    g.yscalestart = -1;
+    g.yscaleend = 1;
+    setscale(g);
+    EXPECT_EQ(g.width, 320);
+    EXPECT_EQ(g.height, 254);
+    EXPECT_EQ(g.scalex, 32);
+    EXPECT_EQ(g.scaley, 127);
+
+    double x = 0, y = -1;
+    topixel(g, x, y);
+    EXPECT_EQ(x, 80);
+    EXPECT_EQ(y, 334);
+    x = 10;
+    y = 1;
+    topixel(g, x, y);
+    EXPECT_EQ(x, 400);
+    EXPECT_EQ(y, 80);
+
+    g.reversex = true;
+    x = 10;
+    y = 0;
+    topixel(g, x, y);
+    EXPECT_EQ(x, 80);
+
+    EXPECT_FALSE(isoutside(g, 10, 1));
+    EXPECT_FALSE(isoutside(g, 0, -1));
+    EXPECT_TRUE(isoutside(g, 10.001, 0));
+    EXPECT_TRUE(isoutside(g, 5, -1.5));
+    EXPECT_TRUE(isoutsideline(g, -1, 0, -2, 0.5));
+    EXPECT_TRUE(isoutsideline(g, 3, 2, 4, 5));
+    EXPECT_FALSE(isoutsideline(g, -1, 0, 11, 0));
+    EXPECT_FALSE(isoutsideline(g, -1, 2, 11, -2));  // crosses, may still miss: clipped later
+}
+
+TEST(GraphScale, SetscaleEdgeCases) {
+    testgraph t(100, 100);
+    grcontext& g = *t;
+    g.xmargin = 60;  // wider than the bitmap: one pixel
+    g.ymargin = 10;
+    g.xscalestart = 0;
+    g.xscaleend = 2;
+    g.yscalestart = 3;
+    g.yscaleend = 3;  // empty: scale kept
+    g.scaley = 17;
+    setscale(g);
+    EXPECT_EQ(g.width, 1);
+    EXPECT_EQ(g.scalex, 0.5);
+    EXPECT_EQ(g.height, 80);
+    EXPECT_EQ(g.scaley, 17);
+}
