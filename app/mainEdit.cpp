@@ -186,33 +186,44 @@ void TmainForm::pastetext(const std::string& text) {
     pasting = true;
     if (top + static_cast<int>(lines.size()) > s.rowCount()) s.setRowCount(top + static_cast<int>(lines.size()));
     if (left + static_cast<int>(width) > s.colCount()) s.setColCount(left + static_cast<int>(width));
+    // Every cell is written first; the attributes of the rows and columns it
+    // touched are repaired once each afterwards, which leaves the same sheet
+    // as repairing them after every cell.
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int r = top + static_cast<int>(i);
-        for (std::size_t j = 0; j < lines[i].size(); ++j) {
-            const int c = left + static_cast<int>(j);
-            s.setCell(c, r, lines[i][j]);
-            if (s.cell(1, r).empty()) s.setCell(1, r, "Black");
-            if (s.cell(2, r).empty()) s.setCell(2, r, "Dot");
-            if (s.cell(3, r).empty()) s.setCell(3, r, std::to_string(r - 2));
-            if (s.cell(c, 1).empty()) s.setCell(c, 1, "-");
-            if (s.cell(c, 2).empty()) s.setCell(c, 2, std::to_string(c));
-            if (r == 1 && c >= 4) {
+        for (std::size_t j = 0; j < lines[i].size(); ++j) s.setCell(left + static_cast<int>(j), r, lines[i][j]);
+    }
+    for (std::size_t j = 0; j < width; ++j) {
+        const int c = left + static_cast<int>(j);
+        if (s.cell(c, 1).empty()) s.setCell(c, 1, "-");
+        if (s.cell(c, 2).empty()) s.setCell(c, 2, std::to_string(c));
+        s.setColor(c, 1, kAttributeColor);
+        s.setColor(c, 2, kAttributeColor);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int r = top + static_cast<int>(i);
+        if (lines[i].empty()) continue;
+        if (r == 1) {
+            for (std::size_t j = 0; j < lines[i].size(); ++j) {
+                const int c = left + static_cast<int>(j);
+                if (c < 4) continue;
                 std::string pic = typePicture(lines[i][j]);
                 if (pic.empty())
                     s.removePicture(c, 0);
                 else
                     s.setPicture(c, 0, pic);
             }
-            s.setColor(2, r, kAttributeColor);
-            s.setColor(3, r, kAttributeColor);
-            s.setColor(c, 1, kAttributeColor);
-            s.setColor(c, 2, kAttributeColor);
-            // The colour cell shows the row's colour, as everywhere else.
-            if (r >= 3)
-                colourFromText(s, r);
-            else
-                s.setColor(1, r, kAttributeColor);
         }
+        if (s.cell(1, r).empty()) s.setCell(1, r, "Black");
+        if (s.cell(2, r).empty()) s.setCell(2, r, "Dot");
+        if (s.cell(3, r).empty()) s.setCell(3, r, std::to_string(r - 2));
+        s.setColor(2, r, kAttributeColor);
+        s.setColor(3, r, kAttributeColor);
+        // The colour cell shows the row's colour, as everywhere else.
+        if (r >= 3)
+            colourFromText(s, r);
+        else
+            s.setColor(1, r, kAttributeColor);
     }
     undosave(false);
     s.endUpdate();

@@ -87,27 +87,30 @@ void TDataGrid::layoutChanged() {
 }
 
 void TDataGrid::syncLayout() {
+    // After a model reset every section is visible at its default size, so
+    // only the rows and columns that differ from the default need a call:
+    // a sheet of 100,000 rows costs one pass over its heights.
     syncing_ = true;
     QHeaderView* vh = verticalHeader();
     QHeaderView* hh = horizontalHeader();
-    const int rows = sheet_.rowCount(), cols = sheet_.colCount();
-    for (int r = 0; r < rows; ++r) {
-        int h = sheet_.rowHeight(r);
-        if (h == 0) {
-            vh->hideSection(r);
-        } else {
-            vh->showSection(r);
-            if (vh->sectionSize(r) != h) vh->resizeSection(r, h);
+    if (vh->defaultSectionSize() != TSheet::defaultRowHeight) vh->setDefaultSectionSize(TSheet::defaultRowHeight);
+    if (hh->defaultSectionSize() != TSheet::defaultColWidth) hh->setDefaultSectionSize(TSheet::defaultColWidth);
+    auto apply = [](QHeaderView* h, int i, int size) {
+        if (size == 0) {
+            if (!h->isSectionHidden(i)) h->hideSection(i);
+            return;
         }
+        if (h->isSectionHidden(i)) h->showSection(i);
+        if (h->sectionSize(i) != size) h->resizeSection(i, size);
+    };
+    const int rows = std::min(sheet_.rowCount(), vh->count()), cols = std::min(sheet_.colCount(), hh->count());
+    for (int r = 0; r < rows; ++r) {
+        const int h = sheet_.rowHeight(r);
+        if (h != TSheet::defaultRowHeight || vh->isSectionHidden(r) || vh->sectionSize(r) != h) apply(vh, r, h);
     }
     for (int c = 0; c < cols; ++c) {
-        int w = sheet_.colWidth(c);
-        if (w == 0) {
-            hh->hideSection(c);
-        } else {
-            hh->showSection(c);
-            if (hh->sectionSize(c) != w) hh->resizeSection(c, w);
-        }
+        const int w = sheet_.colWidth(c);
+        if (w != TSheet::defaultColWidth || hh->isSectionHidden(c) || hh->sectionSize(c) != w) apply(hh, c, w);
     }
     syncing_ = false;
     selectionChanged();
