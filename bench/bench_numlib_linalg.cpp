@@ -1,0 +1,77 @@
+// Speed of the dense matrix routines on sizes the analysis windows meet:
+// symmetric eigenanalysis of a 500 x 500 matrix (PCA of 500 variables,
+// principal coordinates of 500 objects) and the SVD of a 2000 x 200 matrix
+// (correspondence analysis, PCA through the data matrix).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+
+#include "numlib/eigen.h"
+#include "numlib/linsolve.h"
+#include "numlib/svd.h"
+
+using namespace stelk;
+
+namespace {
+
+TarrayDD randomMatrix(int rows, int cols, std::uint64_t seed) {
+    std::mt19937_64 gen(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    TarrayDD a(rows + 1, cols + 1);
+    for (int i = 1; i <= rows; ++i)
+        for (int j = 1; j <= cols; ++j) a[i][j] = u(gen);
+    return a;
+}
+
+TarrayDD randomSymmetric(int n, std::uint64_t seed) {
+    TarrayDD a = randomMatrix(n, n, seed);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j < i; ++j) a[j][i] = a[i][j];
+    return a;
+}
+
+void BM_eigensym(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const TarrayDD a0 = randomSymmetric(n, 42);
+    TarrayDD v(n + 1, n + 1);
+    TarrayD d;
+    for (auto _ : state) {
+        TarrayDD a = a0;
+        std::int32_t iter = 0;
+        eigensym(a, n, d, v, iter, true);
+        benchmark::DoNotOptimize(d.data());
+    }
+}
+BENCHMARK(BM_eigensym)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_svd(benchmark::State& state) {
+    const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+    const TarrayDD a0 = randomMatrix(m, n, 7);
+    TarrayDD v(n + 1, n + 1);
+    TarrayD w(n + 1);
+    for (auto _ : state) {
+        TarrayDD a = a0;
+        std::int32_t err = 0;
+        svd(a, m, n, w, v, err, {}, true);
+        benchmark::DoNotOptimize(w.data());
+    }
+}
+BENCHMARK(BM_svd)->Args({2000, 200})->Unit(benchmark::kMillisecond);
+
+void BM_gaussjordan(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const TarrayDD a0 = randomMatrix(n, n, 3);
+    TarrayDD b;
+    for (auto _ : state) {
+        TarrayDD a = a0;
+        std::int32_t err = 0;
+        gaussjordan(a, n, b, 0, err, true);
+        benchmark::DoNotOptimize(a.data());
+    }
+}
+BENCHMARK(BM_gaussjordan)->Arg(300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,32 @@
+// Helpers shared by the index routines of the distance catalogue (not part of
+// the library's public interface).
+#pragma once
+
+#include <cstddef>
+
+#include "arrays.h"
+#include "distances.h"
+
+namespace stelk::distdetail {
+
+// Checks that data holds rows 1..n and columns 1..m (throws
+// TarrayBoundsError otherwise) and resizes result to (n + 1) x (n + 1),
+// keeping what it held.
+void prepare(const TarrayDD& data, TarrayDD& result, int n, int m);
+
+// Row i of the data with column c at [c]; bounds were checked by prepare.
+inline const double* row(const TarrayDD& data, int i) { return data[i].data(); }
+inline double* row(TarrayDD& result, int i) { return result[i].data(); }
+
+// Turns the distances of 1..n x 1..n into similarities by s = -d or s = 1 - d.
+// MISSING entries (pairs without a result) stay MISSING.
+void tosimilarity(TarrayDD& result, int n, DistConversion conversion);
+
+// Copies the upper triangle into the lower one, for indices evaluated once
+// per pair.
+void mirrorupper(TarrayDD& result, int n);
+
+// Reports a failure the catalogue's way: the message unless quiet, flag 1.
+void fail(int& err, bool quiet, const char* message);
+
+}  // namespace stelk::distdetail

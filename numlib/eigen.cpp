@@ -1,0 +1,380 @@
+#include "eigen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "linkernels.h"
+
+namespace stelk {
+
+namespace {
+
+using linkernels::dot;
+
+// Throws the range error the checked arrays would raise, once, before a hot
+// loop that then works on raw row pointers.
+void requireMatrix(const TarrayDD& a, std::size_t rows, std::size_t cols) {
+    if (a.length() < rows) throw TarrayBoundsError(rows - 1, a.length());
+    if (a.rowlength() < cols) throw TarrayBoundsError(cols - 1, a.rowlength());
+}
+void requireVector(const TarrayD& d, std::size_t len) {
+    if (d.length() < len) throw TarrayBoundsError(len - 1, d.length());
+}
+
+// Householder reduction of the symmetric matrix held in the lower triangle
+// and diagonal of a to tridiagonal form; on exit d holds the diagonal,
+// e[2..n] the subdiagonal and a the accumulated orthogonal transformation.
+// The classical scheme walks columns of a; here every inner loop runs along
+// a row, which gives the same sums in the same order for the accumulation
+// and only reorders the sums of the symmetric matrix-vector product.
+void householdertridiag(TarrayDD& a, std::int32_t n, double* d, double* e) {
+    const std::size_t ld = a.rowlength();
+    double* A = a.data();
+    auto row = [&](std::int32_t i) { return A + static_cast<std::size_t>(i) * ld; };
+    std::vector<double> p(static_cast<std::size_t>(n) + 1);
+
+    for (std::int32_t i = n; i >= 2; --i) {
+        const std::int32_t l = i - 1;
+        double* ai = row(i);
+        double h = 0;
+        if (l > 1) {
+            double scale = 0;
+            for (std::int32_t k = 1; k <= l; ++k) scale += std::fabs(ai[k]);
+            if (scale == 0) {
+                e[i] = ai[l];
+            } else {
+                for (std::int32_t k = 1; k <= l; ++k) {
+                    ai[k] /= scale;
+                    h += ai[k] * ai[k];
+                }
+                double f = ai[l];
+                double g = -signof(std::sqrt(h), f);
+                e[i] = scale * g;
+                h -= f * g;
+                ai[l] = f - g;
+                // p = (leading l x l block) * u, u = row i, from the lower triangle only.
+                std::fill(p.begin() + 1, p.begin() + l + 1, 0.0);
+                for (std::int32_t j = 1; j <= l; ++j) {
+                    const double* aj = row(j);
+                    const double uj = ai[j];
+                    double* pp = p.data();
+                    for (std::int32_t k = 1; k < j; ++k) pp[k] += aj[k] * uj;
+                    pp[j] += dot(aj + 1, ai + 1, static_cast<std::size_t>(j));
+                }
+                f = 0;
+                for (std::int32_t j = 1; j <= l; ++j) {
+                    row(j)[i] = ai[j] / h;
+                    e[j] = p[j] / h;
+                    f += e[j] * ai[j];
+                }
+                const double hh = f / (h + h);
+                for (std::int32_t j = 1; j <= l; ++j) {
+                    f = ai[j];
+                    g = e[j] - hh * f;
+                    e[j] = g;
+                    double* aj = row(j);
+                    for (std::int32_t k = 1; k <= j; ++k) aj[k] -= (f * e[k] + g * ai[k]);
+                }
+            }
+        } else {
+            e[i] = ai[l];
+        }
+        d[i] = h;
+    }
+    d[1] = 0;
+    e[1] = 0;
+    std::vector<double> g(static_cast<std::size_t>(n) + 1);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const std::int32_t l = i - 1;
+        double* ai = row(i);
+        if (d[i] != 0) {
+            // g[j] = sum_k a[i][k] a[k][j], then a[k][j] -= g[j] a[k][i]:
+            // column j is only changed after its own g[j] is complete.
+            double* gg = g.data();
+            std::fill(gg + 1, gg + l + 1, 0.0);
+            for (std::int32_t k = 1; k <= l; ++k) {
+                const double* ak = row(k);
+                const double aik = ai[k];
+                for (std::int32_t j = 1; j <= l; ++j) gg[j] += aik * ak[j];
+            }
+            for (std::int32_t k = 1; k <= l; ++k) {
+                double* ak = row(k);
+                const double aki = ak[i];
+                for (std::int32_t j = 1; j <= l; ++j) ak[j] -= gg[j] * aki;
+            }
+        }
+        d[i] = ai[i];
+        ai[i] = 1;
+        for (std::int32_t j = 1; j <= l; ++j) {
+            row(j)[i] = 0;
+            ai[j] = 0;
+        }
+    }
+}
+
+// QL with implicit shifts on the tridiagonal matrix (d, e), rotating the
+// rows of the transposed transformation so that each rotation touches two
+// contiguous rows (consecutive rotations share a row, so a sweep streams the
+// matrix once). Returns false after 100000 steps on one eigenvalue.
+bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& iter, bool quiet) {
+    const std::size_t ld = a.rowlength();
+    double* A = a.data();
+    auto row = [&](std::int32_t i) { return A + static_cast<std::size_t>(i) * ld; };
+    for (std::int32_t i = 2; i <= n; ++i)
+        for (std::int32_t j = 1; j < i; ++j) std::swap(row(i)[j], row(j)[i]);
+    for (std::int32_t i = 2; i <= n; ++i) e[i - 1] = e[i];
+    e[n] = 0;
+
+    for (std::int32_t l = 1; l <= n; ++l) {
+        iter = 0;
+        for (;;) {
+            std::int32_t m = l;
+            for (; m <= n - 1; ++m) {
+                const double dd = std::fabs(d[m]) + std::fabs(d[m + 1]);
+                if (std::fabs(e[m]) + dd == dd) break;
+            }
+            if (m == l) break;
+            if (iter == 100000) {
+                if (!quiet) nlmessage("Eigenanalysis did not converge");
+                return false;
+            }
+            ++iter;
+            double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
+            double r = std::sqrt(g * g + 1.0);
+            g = d[m] - d[l] + e[l] / (g + signof(r, g));
+            double s = 1, c = 1, p = 0;
+            bool restarted = false;
+            for (std::int32_t i = m - 1; i >= l; --i) {
+                double f = s * e[i];
+                const double b = c * e[i];
+                r = std::sqrt(f * f + g * g);
+                e[i + 1] = r;
+                if (r == 0) {
+                    d[i + 1] -= p;
+                    e[m] = 0;
+                    restarted = true;
+                    break;
+                }
+                s = f / r;
+                c = g / r;
+                g = d[i + 1] - p;
+                r = (d[i] - g) * s + 2.0 * c * b;
+                p = s * r;
+                d[i + 1] = g + p;
+                g = c * r - b;
+                double* __restrict ri = row(i);
+                double* __restrict ri1 = row(i + 1);
+                for (std::int32_t k = 1; k <= n; ++k) {
+                    f = ri1[k];
+                    ri1[k] = s * ri[k] + c * f;
+                    ri[k] = c * ri[k] - s * f;
+                }
+            }
+            if (restarted) continue;
+            d[l] -= p;
+            e[l] = g;
+            e[m] = 0;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+double signof(double a, double b) { return b < 0 ? -std::fabs(a) : std::fabs(a); }
+
+double pythagsum(double a, double b) {
+    const double absa = std::fabs(a), absb = std::fabs(b);
+    if (absa > absb) {
+        const double r = absb / absa;
+        return absa * std::sqrt(1.0 + r * r);
+    }
+    if (absb == 0) return 0;
+    const double r = absa / absb;
+    return absb * std::sqrt(1.0 + r * r);
+}
+
+void eigensym(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t& iter, bool quiet) {
+    iter = 0;
+    if (n < 1) {
+        d.setlength(1);
+        return;
+    }
+    const std::size_t n1 = static_cast<std::size_t>(n) + 1;
+    requireMatrix(a, n1, n1);
+    requireMatrix(v, n1, n1);
+    d.setlength(n1);
+    std::vector<double> e(n1);
+    householdertridiag(a, n, d.data(), e.data());
+    tridiagql(d.data(), e.data(), n, a, iter, quiet);
+    // Also after a failure: the caller sees the partly iterated vectors.
+    for (std::int32_t i = 1; i <= n; ++i) {
+        auto vi = v[i];
+        for (std::int32_t j = 1; j <= n; ++j) vi.data()[j] = a.data()[j * a.rowlength() + i];
+    }
+}
+
+void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t& nrot,
+                 const NlProgress& progress) {
+    if (n < 1) {
+        nlmessage("Degenerate input matrix for eigenanalysis - aborting");
+        return;
+    }
+    const std::size_t n1 = static_cast<std::size_t>(n) + 1;
+    requireMatrix(a, n1, n1);
+    requireMatrix(v, n1, n1);
+    requireVector(d, n1);
+    // A 1 x 1 matrix, and a matrix whose entries are all equal, need no
+    // special case: the sweeps below handle them like any other.
+    double* A = a.data();
+    double* V = v.data();
+    const std::size_t la = a.rowlength(), lv = v.rowlength();
+    auto at = [&](std::int32_t i, std::int32_t j) -> double& { return A[i * la + j]; };
+    auto vt = [&](std::int32_t i, std::int32_t j) -> double& { return V[i * lv + j]; };
+    double* D = d.data();
+
+    std::vector<double> b(n1), z(n1, 0.0);
+    for (std::int32_t p = 1; p <= n; ++p) {
+        for (std::int32_t q = 1; q <= n; ++q) vt(p, q) = 0;
+        vt(p, p) = 1;
+        b[p] = D[p] = at(p, p);
+    }
+    nrot = 0;
+    const double nn = static_cast<double>(n) * n;
+    for (std::int32_t sweep = 1; sweep <= 50; ++sweep) {
+        if (progress && sweep % 5 == 0 && !progress(sweep / 50.0)) return;
+        double sm = 0;
+        for (std::int32_t p = 1; p < n; ++p)
+            for (std::int32_t q = p + 1; q <= n; ++q) sm += std::fabs(at(p, q));
+        if (sm == 0) return;
+        const double tresh = sweep < 4 ? 0.2 * sm / nn : 0.0;
+        for (std::int32_t p = 1; p < n; ++p) {
+            for (std::int32_t q = p + 1; q <= n; ++q) {
+                const double apq = at(p, q);
+                const double g = 100.0 * std::fabs(apq);
+                if (sweep > 4 && g <= 6e-08 * std::fabs(D[p]) && g <= 6e-08 * std::fabs(D[q])) {
+                    at(p, q) = 0;
+                } else if (std::fabs(apq) > tresh) {
+                    double h = D[q] - D[p];
+                    double t;
+                    if (g <= 6e-08 * std::fabs(h)) {
+                        t = apq / h;
+                    } else {
+                        const double theta = 0.5 * h / apq;
+                        t = 1.0 / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                        if (theta < 0) t = -t;
+                    }
+                    const double c = 1.0 / std::sqrt(t * t + 1.0);
+                    const double s = t * c;
+                    const double tau = s / (1.0 + c);
+                    h = t * apq;
+                    z[p] -= h;
+                    z[q] += h;
+                    D[p] -= h;
+                    D[q] += h;
+                    at(p, q) = 0;
+                    auto rot = [s, tau](double& x, double& y) {
+                        const double gx = x, hy = y;
+                        x = gx - s * (hy + gx * tau);
+                        y = hy + s * (gx - hy * tau);
+                    };
+                    for (std::int32_t j = 1; j < p; ++j) rot(at(j, p), at(j, q));
+                    for (std::int32_t j = p + 1; j < q; ++j) rot(at(p, j), at(j, q));
+                    for (std::int32_t j = q + 1; j <= n; ++j) rot(at(p, j), at(q, j));
+                    for (std::int32_t j = 1; j <= n; ++j) rot(vt(j, p), vt(j, q));
+                    ++nrot;
+                }
+            }
+        }
+        for (std::int32_t p = 1; p <= n; ++p) {
+            b[p] += z[p];
+            D[p] = b[p];
+            z[p] = 0;
+        }
+    }
+    nlmessage("Jacobi did not converge");
+}
+
+namespace {
+void swapColumns(TarrayDD& m, std::int32_t rows, std::int32_t i, std::int32_t k) {
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        auto row = m[r];
+        std::swap(row[i], row[k]);
+    }
+}
+}  // namespace
+
+void eigsort(TarrayD& d, TarrayDD& v, std::int32_t n) {
+    for (std::int32_t i = 1; i < n; ++i) {
+        std::int32_t k = i;
+        double p = d[i];
+        for (std::int32_t j = i + 1; j <= n; ++j)
+            if (d[j] >= p) {
+                k = j;
+                p = d[j];
+            }
+        if (k != i) {
+            d[k] = d[i];
+            d[i] = p;
+            swapColumns(v, n, i, k);
+        }
+    }
+}
+
+void eigsort2(TarrayD& d, TarrayDD& v, TarrayDD& w, std::int32_t n, std::int32_t nw) {
+    for (std::int32_t i = 1; i < n; ++i) {
+        std::int32_t k = i;
+        double p = d[i];
+        for (std::int32_t j = i + 1; j <= n; ++j)
+            if (d[j] >= p) {
+                k = j;
+                p = d[j];
+            }
+        if (k != i) {
+            d[k] = d[i];
+            d[i] = p;
+            swapColumns(v, n, i, k);
+            swapColumns(w, nw, i, k);
+        }
+    }
+}
+
+void eigsortshell(TarrayDD& u, TarrayDD& v, TarrayD& w, std::int32_t m, std::int32_t n) {
+    std::vector<double> su(static_cast<std::size_t>(std::max(m, 0)) + 1), sv(static_cast<std::size_t>(std::max(n, 0)) + 1);
+    std::int32_t inc = 1;
+    do {
+        inc = inc * 3 + 1;
+    } while (inc <= n);
+    do {
+        inc /= 3;
+        for (std::int32_t i = inc + 1; i <= n; ++i) {
+            const double sw = w[i];
+            for (std::int32_t k = 1; k <= m; ++k) su[k] = u[k][i];
+            for (std::int32_t k = 1; k <= n; ++k) sv[k] = v[k][i];
+            std::int32_t j = i;
+            while (j > inc && w[j - inc] < sw) {
+                w[j] = w[j - inc];
+                for (std::int32_t k = 1; k <= m; ++k) u[k][j] = u[k][j - inc];
+                for (std::int32_t k = 1; k <= n; ++k) v[k][j] = v[k][j - inc];
+                j -= inc;
+            }
+            w[j] = sw;
+            for (std::int32_t k = 1; k <= m; ++k) u[k][j] = su[k];
+            for (std::int32_t k = 1; k <= n; ++k) v[k][j] = sv[k];
+        }
+    } while (inc > 1);
+    for (std::int32_t k = 1; k <= n; ++k) {
+        std::int32_t negatives = 0;
+        for (std::int32_t i = 1; i <= m; ++i)
+            if (u[i][k] < 0) ++negatives;
+        for (std::int32_t j = 1; j <= n; ++j)
+            if (v[j][k] < 0) ++negatives;
+        if (negatives > (m + n) / 2) {
+            for (std::int32_t i = 1; i <= m; ++i) u[i][k] = -u[i][k];
+            for (std::int32_t j = 1; j <= n; ++j) v[j][k] = -v[j][k];
+        }
+    }
+}
+
+}  // namespace stelk

@@ -1,0 +1,956 @@
+// Network algorithm for Fisher's exact test; see fisherexact.h.
+//
+// Index conventions follow the published algorithm: the small integer vectors
+// are used from slot 1, and helpers take a pointer p such that p[1] is the
+// first element, so that sub-vectors (the non-zero tail of the sorted row
+// totals, the remaining column totals) are passed without copying.
+//
+// Memory: the node tables of a stage keep their fixed 100000 key slots (the
+// order in which nodes are taken out follows the slots, and with it the order
+// of summation), but the prefix store grows with the entries actually pushed
+// (at most 3000000 per stage) and the bound cache holds only the keys met in
+// the stage (at most 200000). The limits and their messages are those of a
+// store of fixed size, so results and failures do not change; a small table
+// needs a few megabytes instead of over a hundred.
+#include "fisherexact.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace stelk {
+
+namespace {
+
+constexpr int LDKEY = 100000;          // node key slots per stage
+constexpr int LDSTP = 30 * LDKEY;      // prefix entries per stage
+constexpr int BOUNDKEYS = 2 * LDKEY;   // bound cache keys per stage
+constexpr int LDST = 200;              // slots per level of the longest-path search
+constexpr double TOL = 3.45254e-7;
+constexpr int EMPTY = -9999;
+constexpr double NOCHISQ = -9876.0;
+
+const char* const MSG_LDTABL = "Exact: NROW must be less than or equal to LDTABL";
+const char* const MSG_NEGATIVE = "Exact: All elements of table must be positive";
+const char* const MSG_ZERO = "Exact: All elements of table are zero";
+const char* const MSG_TOOLARGE_ENTRY = "Table too large for Fisher\u00b4s exact test";
+const char* const MSG_NCOL = "Exact: NCOL must be greater than 1";
+const char* const MSG_KEY = "Exact: The hash table key cannot be computed";
+const char* const MSG_CACHE = "Table is too large for Fisher exact test";
+const char* const MSG_NODES = "Exact: Table is too large";
+const char* const MSG_F3STACK = "Stack length exceeded in f3xact. This problem should not occur.";
+const char* const MSG_SORT = "This should never occur";
+
+// Thrown to end the computation after a failure that leaves no usable state.
+struct ExactStop {};
+
+// One past path length of a node: its value, how many paths share it, the
+// next entry of the node's list and the links of the search tree.
+struct PrefixEntry {
+    double len;
+    std::int64_t freq;
+    int next;
+    int right;
+    int left;
+};
+
+// The nodes of one stage: a hash table of keys with the head of each node's
+// list of prefixes, and the prefix entries (index 0 unused).
+struct Stage {
+    std::vector<int> key = std::vector<int>(LDKEY + 1, EMPTY);
+    std::vector<int> head = std::vector<int>(LDKEY + 1, 0);
+    std::vector<PrefixEntry> entries = std::vector<PrefixEntry>(1);
+};
+
+struct Bounds {
+    double longest;
+    double shortest;
+    double chisq;
+};
+
+// Ascending sort of ix[1..n]: quicksort with an explicit stack of at most 10
+// pending ranges, always deferring the larger part.
+void isortexact(int n, int* ix, std::string& errmsg, bool& err) {
+    int il[10], iu[10];
+    int m = 1, i = 1, j = n;
+    for (;;) {
+        if (i < j) {
+            const int kl = i, ku = j, ikey = i;
+            ++j;
+            for (;;) {
+                do {
+                    ++i;
+                } while (i < j && ix[ikey] > ix[i]);
+                do {
+                    --j;
+                } while (ix[j] > ix[ikey]);
+                if (i >= j) break;
+                std::swap(ix[i], ix[j]);
+            }
+            std::swap(ix[ikey], ix[j]);
+            if (m >= 11) {
+                errmsg = MSG_SORT;
+                err = true;
+                return;
+            }
+            if (j - kl < ku - j) {
+                il[m - 1] = j + 1;
+                iu[m - 1] = ku;
+                i = kl;
+                --j;
+            } else {
+                il[m - 1] = kl;
+                iu[m - 1] = j - 1;
+                i = j + 1;
+                j = ku;
+            }
+            ++m;
+            continue;
+        }
+        --m;
+        if (m == 0) return;
+        i = il[m - 1];
+        j = iu[m - 1];
+    }
+}
+
+// ln of the multinomial coefficient ntot! / prod ir[k]!, ir[1..n].
+double exactlogmultinom(int n, int ntot, const int* ir, const double* fact) {
+    double d = fact[ntot];
+    for (int k = 1; k <= n; ++k) d -= fact[ir[k]];
+    return d;
+}
+
+// Copies the descending vector irow[1..izero] into nw with the value is
+// inserted in order in place of element i1.
+void exactinsertvalue(const int* irow, int is, int i1, int izero, int* nw) {
+    int i;
+    for (i = 1; i < i1; ++i) nw[i] = irow[i];
+    for (i = i1; i <= izero - 1; ++i) {
+        if (is >= irow[i + 1]) break;
+        nw[i] = irow[i + 1];
+    }
+    nw[i] = is;
+    for (++i; i <= izero; ++i) nw[i] = irow[i];
+}
+
+// Copies irow without its element i1 into nw[1..i2].
+void exactdropvalue(const int* irow, int i1, int i2, int* nw) {
+    for (int i = 1; i < i1; ++i) nw[i] = irow[i];
+    for (int i = i1; i <= i2; ++i) nw[i] = irow[i + 1];
+}
+
+// If spreading every column total as evenly as possible over the rows fits
+// the row totals, adds that table's sum of log factorials to val.
+bool exactoptimal(int nrow, const int* irow, int ncol, const int* icol, double& val,
+                  const double* fact, int* nd, int* ne, int* m) {
+    for (int i = 1; i <= nrow - 1; ++i) nd[i] = 0;
+    int is = icol[1] / nrow;
+    int ix = icol[1] - nrow * is;
+    ne[1] = is;
+    m[1] = ix;
+    if (ix != 0) ++nd[ix];
+    for (int i = 2; i <= ncol; ++i) {
+        ix = icol[i] / nrow;
+        ne[i] = ix;
+        is += ix;
+        ix = icol[i] - nrow * ix;
+        m[i] = ix;
+        if (ix != 0) ++nd[ix];
+    }
+    for (int i = nrow - 2; i >= 1; --i) nd[i] += nd[i + 1];
+    ix = 0;
+    for (int i = nrow; i >= 2; --i) {
+        ix += is + nd[nrow - i + 1] - irow[i];
+        if (ix < 0) return false;
+    }
+    for (int i = 1; i <= ncol; ++i) val += m[i] * fact[ne[i] + 1] + (nrow - m[i]) * fact[ne[i]];
+    return true;
+}
+
+// Next way to distribute a column total over the rows (idif), each row at
+// most imax; iflag = 1 when there is none left.
+void exactnextdaughter(int nrow, const int* imax, int* idif, int& k, int& ks, int& iflag) {
+    iflag = 0;
+    if (ks == 0) {
+        do {
+            ++ks;
+        } while (idif[ks] == imax[ks]);
+    }
+    if (idif[k] > 0 && k > ks) {
+        --idif[k];
+        do {
+            --k;
+        } while (imax[k] == 0);
+        int m = k;
+        while (idif[m] >= imax[m]) --m;
+        ++idif[m];
+        if (m == ks && idif[m] == imax[m]) ks = k;
+        return;
+    }
+    for (;;) {
+        int kk = k + 1;
+        while (kk <= nrow && idif[kk] <= 0) ++kk;
+        if (kk > nrow) {
+            iflag = 1;
+            return;
+        }
+        int mm = 1;
+        for (int i = 1; i <= k; ++i) {
+            mm += idif[i];
+            idif[i] = 0;
+        }
+        k = kk;
+        do {
+            --k;
+            const int m = std::min(mm, imax[k]);
+            idif[k] = m;
+            mm -= m;
+        } while (mm > 0 && k != 1);
+        if (mm > 0) {
+            if (kk != nrow) {
+                k = kk;
+                continue;
+            }
+            iflag = 1;
+            return;
+        }
+        --idif[kk];
+        ks = 0;
+        do {
+            ++ks;
+            if (ks > k) return;
+        } while (idif[ks] >= imax[ks]);
+        return;
+    }
+}
+
+class ExactNetwork {
+public:
+    ExactNetwork(std::string& errmsg, bool& err, int& itp) : errmsg_(errmsg), err_(err), itp_(itp) {}
+
+    void run(int nrow, int ncol, const TarrayII& table, int ldtabl, double expect, double percnt,
+             double emin, double& prt, double& pre);
+
+private:
+    void fail(const char* msg) {
+        errmsg_ = msg;
+        err_ = true;
+    }
+    [[noreturn]] void stop(const char* msg) {
+        fail(msg);
+        throw ExactStop();
+    }
+    double f3xact(int nrow, const int* irow, int ncol, const int* icol, int ntot);
+    double exactshortest(int nrow, const int* irow, int ncol, const int* icol, double dspt);
+    void exacthash(double pastp, int kval, std::int64_t ifreq, bool psh);
+    bool exactnextnode(int nrow, int* irow, int& ipn);
+
+    std::string& errmsg_;
+    bool& err_;
+    int& itp_;
+    std::vector<double> fact_;
+    std::vector<int> kyy_;  // key multipliers of the nodes
+    Stage stages_[2];
+    Stage* cur_ = &stages_[0];
+    Stage* next_ = &stages_[1];
+    int last_ = 0;
+    // Work vectors of the longest- and shortest-path searches.
+    std::vector<int> wico_, wiro_, wit_, wlb_, wnr_, wnt_, wnu_;
+    std::vector<double> walen_;
+    std::vector<std::int64_t> wist_;
+    std::vector<double> wstv_;
+    std::vector<int> witc_;
+    std::vector<int> irstk_, icstk_, nrstk_, ncstk_, lstk_, mstk_, nstk_;
+    std::vector<double> ystk_;
+};
+
+void ExactNetwork::exacthash(double pastp, int kval, std::int64_t ifreq, bool psh) {
+    Stage& st = *next_;
+    int& itp = itp_;
+    if (psh) {
+        const int ird = kval % LDKEY + 1;
+        bool found = false, isnew = false;
+        for (int s = ird; s <= LDKEY && !found && !isnew; ++s) {
+            if (st.key[s] == kval) found = true;
+            else if (st.key[s] < 0) isnew = true;
+            if (found || isnew) itp = s;
+        }
+        for (int s = 1; s < ird && !found && !isnew; ++s) {
+            if (st.key[s] == kval) found = true;
+            else if (st.key[s] < 0) isnew = true;
+            if (found || isnew) itp = s;
+        }
+        if (!found && !isnew) stop(MSG_NODES);
+        if (isnew) {
+            if (static_cast<int>(st.entries.size()) > LDSTP) stop(MSG_NODES);
+            st.key[itp] = kval;
+            st.head[itp] = static_cast<int>(st.entries.size());
+            st.entries.push_back({pastp, ifreq, -1, -1, -1});
+            return;
+        }
+    }
+    // The node exists: merge with an equal prefix or hang a new entry below
+    // the leaf of the search tree and thread it into the node's list.
+    const double test1 = pastp - TOL, test2 = pastp + TOL;
+    int ipn = st.head[itp];
+    do {
+        PrefixEntry& e = st.entries[ipn];
+        if (e.len < test1) ipn = e.left;
+        else if (e.len > test2) ipn = e.right;
+        else {
+            e.freq += ifreq;
+            return;
+        }
+    } while (ipn > 0);
+    if (static_cast<int>(st.entries.size()) > LDSTP) stop(MSG_NODES);
+    const int top = static_cast<int>(st.entries.size());
+    ipn = st.head[itp];
+    int itmp = ipn;
+    for (;;) {
+        PrefixEntry& e = st.entries[ipn];
+        itmp = ipn;
+        if (e.len < test1) {
+            if (e.left > 0) {
+                ipn = e.left;
+                continue;
+            }
+            e.left = top;
+        } else if (e.len > test2) {
+            if (e.right > 0) {
+                ipn = e.right;
+                continue;
+            }
+            e.right = top;
+        }
+        break;
+    }
+    const int after = st.entries[itmp].next;
+    st.entries[itmp].next = top;
+    st.entries.push_back({pastp, ifreq, after, -1, -1});
+}
+
+bool ExactNetwork::exactnextnode(int nrow, int* irow, int& ipn) {
+    std::vector<int>& key = cur_->key;
+    while (++last_ <= LDKEY) {
+        if (key[last_] < 0) continue;
+        int kval = key[last_];
+        key[last_] = EMPTY;
+        for (int j = nrow; j >= 2; --j) {
+            irow[j] = kval / kyy_[j];
+            kval -= irow[j] * kyy_[j];
+        }
+        irow[1] = kval;
+        ipn = cur_->head[last_];
+        return true;
+    }
+    last_ = 0;
+    return false;
+}
+
+
+// Longest path (the most probable completion) of the sub-table with row
+// totals irow[1..nrow] and column totals icol[1..ncol], both ascending, as
+// minus the smallest sum of log factorials of its cells.
+double ExactNetwork::f3xact(int nrow, const int* irow, int ncol, const int* icol, int ntot) {
+    const double* fact = fact_.data();
+    int* ico = wico_.data();
+    int* iro = wiro_.data();
+    int* it = wit_.data();
+    int* lb = wlb_.data();
+    int* nr = wnr_.data();
+    int* nt = wnt_.data();
+    int* nu = wnu_.data();
+    double* alen = walen_.data();
+    std::int64_t* ist = wist_.data();
+    double* stv = wstv_.data();
+    int* itc = witc_.data();
+
+    if (nrow <= 1) {
+        double lp = 0.0;
+        if (nrow > 0)
+            for (int i = 1; i <= ncol; ++i) lp -= fact[icol[i]];
+        return lp;
+    }
+    if (ncol <= 1) {
+        double lp = 0.0;
+        if (ncol > 0)
+            for (int i = 1; i <= nrow; ++i) lp -= fact[irow[i]];
+        return lp;
+    }
+    if (nrow * ncol == 4) {
+        const int n11 = static_cast<int>((static_cast<std::int64_t>(irow[1]) + 1) * (icol[1] + 1) / (ntot + 2));
+        const int n12 = irow[1] - n11;
+        return -(fact[n11] + fact[n12] + fact[icol[1] - n11] + fact[icol[2] - n12]);
+    }
+
+    double val = 0.0, vmn = 1e10, v = 0.0;
+    bool xmin = false;
+    int i, ii, nn, nro, nco, nc1s, irl, ks, k, nst, nitc, lev, nr1, nrt, nct, nn1, nc1, ipn, itp;
+    std::int64_t kyy, key;
+
+    if (irow[nrow] <= irow[1] + ncol) xmin = exactoptimal(nrow, irow, ncol, icol, val, fact, lb, nu, nr);
+    if (!xmin && icol[ncol] <= icol[1] + nrow) xmin = exactoptimal(ncol, icol, nrow, irow, val, fact, lb, nu, nr);
+    if (xmin) return -val;
+
+    for (i = 0; i <= ncol; ++i) alen[i] = 0.0;
+    for (i = 1; i <= 2 * LDST; ++i) ist[i] = -1;
+
+    // Dynamic programming over the longer side, one level per total of it;
+    // the nodes are the remaining totals of the shorter side.
+    nn = ntot;
+    if (nrow >= ncol) {
+        nro = nrow;
+        nco = ncol;
+        ico[1] = icol[1];
+        nt[1] = nn - ico[1];
+        for (i = 2; i <= ncol; ++i) {
+            ico[i] = icol[i];
+            nt[i] = nt[i - 1] - ico[i];
+        }
+        for (i = 1; i <= nrow; ++i) iro[i] = irow[i];
+    } else {
+        nro = ncol;
+        nco = nrow;
+        ico[1] = irow[1];
+        nt[1] = nn - ico[1];
+        for (i = 2; i <= nrow; ++i) {
+            ico[i] = irow[i];
+            nt[i] = nt[i - 1] - ico[i];
+        }
+        for (i = 1; i <= ncol; ++i) iro[i] = icol[i];
+    }
+    nc1s = nco - 1;
+    kyy = ico[nco] + 1;
+    irl = 1;
+    ks = 0;
+    k = LDST;
+    nst = 0;
+    nitc = 0;
+
+LnewNode:
+    lev = 1;
+    nr1 = nro - 1;
+    nrt = iro[irl];
+    nct = ico[1];
+    lb[1] = static_cast<int>((static_cast<double>(nrt) + 1) * (nct + 1) /
+                                 static_cast<double>(nn + nr1 * nc1s + 1) - TOL) - 1;
+    nu[1] = static_cast<int>((static_cast<double>(nrt) + nc1s) * (nct + nr1) /
+                             static_cast<double>(nn + nr1 + nc1s)) - lb[1] + 1;
+    nr[1] = nrt - lb[1];
+
+LoopNode:
+    --nu[lev];
+    if (nu[lev] == 0) {
+        if (lev == 1) goto L200;
+        --lev;
+        goto LoopNode;
+    }
+    ++lb[lev];
+    --nr[lev];
+    for (;;) {
+        alen[lev] = alen[lev - 1] + fact[lb[lev]];
+        if (lev >= nc1s) break;
+        nn1 = nt[lev];
+        nrt = nr[lev];
+        ++lev;
+        nc1 = nco - lev;
+        nct = ico[lev];
+        lb[lev] = static_cast<int>((static_cast<double>(nrt) + 1) * (nct + 1) /
+                                   static_cast<double>(nn1 + nr1 * nc1 + 1) - TOL);
+        nu[lev] = static_cast<int>((static_cast<double>(nrt) + nc1) * (nct + nr1) /
+                                   static_cast<double>(nn1 + nr1 + nc1) - lb[lev] + 1);
+        nr[lev] = nrt - lb[lev];
+    }
+    alen[nco] = alen[lev] + fact[nr[lev]];
+    lb[nco] = nr[lev];
+    v = val + alen[nco];
+
+    if (nro == 2) {
+        for (i = 1; i <= nco; ++i) v += fact[ico[i] - lb[i]];
+        if (v < vmn) vmn = v;
+    } else if (nro == 3 && nco == 2) {
+        nn1 = nn - iro[irl] + 2;
+        const int ic1 = ico[1] - lb[1];
+        const int ic2 = ico[2] - lb[2];
+        const int n11 = (iro[irl + 1] + 1) * (ic1 + 1) / nn1;
+        const int n12 = iro[irl + 1] - n11;
+        v += fact[n11] + fact[n12] + fact[ic1 - n11] + fact[ic2 - n12];
+        if (v < vmn) vmn = v;
+    } else {
+        for (i = 1; i <= nco; ++i) it[i] = std::max(ico[i] - lb[i], 0);
+        if (nco == 2) {
+            if (it[1] > it[2]) std::swap(it[1], it[2]);
+        } else {
+            isortexact(nco, it, errmsg_, err_);
+        }
+        key = it[1] * kyy + it[2];
+        for (i = 3; i <= nco; ++i) key = it[i] + key * kyy;
+        ipn = static_cast<int>(key % LDST) + 1;
+        for (itp = ipn, ii = ks + ipn; itp <= LDST; ++itp, ++ii) {
+            if (ist[ii] < 0) goto L180;
+            if (ist[ii] == key) goto L190;
+        }
+        for (itp = 1, ii = ks + 1; itp <= ipn - 1; ++itp, ++ii) {
+            if (ist[ii] < 0) goto L180;
+            if (ist[ii] == key) goto L190;
+        }
+        fail(MSG_F3STACK);
+        return 0.0;
+    L180:
+        ist[ii] = key;
+        stv[ii] = v;
+        ++nst;
+        ii = nst + ks;
+        itc[ii] = itp;
+        goto LoopNode;
+    L190:
+        stv[ii] = std::min(v, stv[ii]);
+    }
+    goto LoopNode;
+
+L200:
+    if (nitc > 0) {
+        itp = itc[nitc + k] + k;
+        --nitc;
+        val = stv[itp];
+        key = ist[itp];
+        ist[itp] = -1;
+        for (i = nco; i >= 2; --i) {
+            ico[i] = static_cast<int>(key % kyy);
+            key /= kyy;
+        }
+        ico[1] = static_cast<int>(key);
+        nt[1] = nn - ico[1];
+        for (i = 2; i <= nco; ++i) nt[i] = nt[i - 1] - ico[i];
+        xmin = false;
+        if (iro[nro] <= iro[irl] + nco) xmin = exactoptimal(nro, iro + irl - 1, nco, ico, val, fact, lb, nu, nr);
+        if (!xmin && ico[nco] <= ico[1] + nro)
+            xmin = exactoptimal(nco, ico, nro, iro + irl - 1, val, fact, lb, nu, nr);
+        if (xmin) {
+            if (vmn > val) vmn = val;
+            goto L200;
+        }
+        goto LnewNode;
+    } else if (nro > 2 && nst > 0) {
+        nitc = nst;
+        nst = 0;
+        k = ks;
+        ks = LDST - ks;
+        nn -= iro[irl];
+        ++irl;
+        --nro;
+        goto L200;
+    }
+    return -vmn;
+}
+
+// Shortest path (the least probable completion) of a sub-table, by a depth
+// first search that keeps taking the extreme corner cell; dspt is the offset
+// (the sum of the log factorials of the column totals) against which the
+// search stops early once the bound cannot grow further.
+double ExactNetwork::exactshortest(int nrow, const int* irow, int ncol, const int* icol, double dspt) {
+    const double* fact = fact_.data();
+    if (nrow == 1) {
+        double sp = 0.0;
+        for (int i = 1; i <= ncol; ++i) sp -= fact[icol[i]];
+        return sp;
+    }
+    if (ncol == 1) {
+        double sp = 0.0;
+        for (int i = 1; i <= nrow; ++i) sp -= fact[irow[i]];
+        return sp;
+    }
+    if (nrow * ncol == 4) {
+        if (irow[2] <= icol[2]) return -(fact[irow[2]] + fact[icol[1]] + fact[icol[2] - irow[2]]);
+        return -(fact[icol[2]] + fact[irow[1]] + fact[irow[2] - icol[2]]);
+    }
+    auto R = [&](int s) { return irstk_.data() + static_cast<std::size_t>(s - 1) * nrow; };
+    auto C = [&](int s) { return icstk_.data() + static_cast<std::size_t>(s - 1) * ncol; };
+    int* nrstk = nrstk_.data();
+    int* ncstk = ncstk_.data();
+    int* lstk = lstk_.data();
+    int* mstk = mstk_.data();
+    int* nstk = nstk_.data();
+    double* ystk = ystk_.data();
+
+    int i, j, m = 0, n = 0, ir1, ic1, irt, ict, istk, l, nro, nco;
+    double y, amx, sp;
+    for (i = 1; i <= nrow; ++i) R(1)[i] = irow[nrow - i + 1];
+    for (j = 1; j <= ncol; ++j) C(1)[j] = icol[ncol - j + 1];
+    nro = nrow;
+    nco = ncol;
+    nrstk[1] = nro;
+    ncstk[1] = nco;
+    ystk[1] = 0.0;
+    y = 0.0;
+    istk = 1;
+    l = 1;
+    amx = 0.0;
+    sp = dspt;
+
+L50:
+    ir1 = R(istk)[1];
+    ic1 = C(istk)[1];
+    if (ir1 > ic1) {
+        if (nro >= nco) {
+            m = nco - 1;
+            n = 2;
+        } else {
+            m = nro;
+            n = 1;
+        }
+    } else if (ir1 < ic1) {
+        if (nro <= nco) {
+            m = nro - 1;
+            n = 1;
+        } else {
+            m = nco;
+            n = 2;
+        }
+    } else {
+        if (nro <= nco) {
+            m = nro - 1;
+            n = 1;
+        } else {
+            m = nco - 1;
+            n = 2;
+        }
+    }
+L60:
+    if (n == 1) {
+        i = l;
+        j = 1;
+    } else {
+        i = 1;
+        j = l;
+    }
+    irt = R(istk)[i];
+    ict = C(istk)[j];
+    y += fact[std::min(irt, ict)];
+    if (irt == ict) {
+        --nro;
+        --nco;
+        exactdropvalue(R(istk), i, nro, R(istk + 1));
+        exactdropvalue(C(istk), j, nco, C(istk + 1));
+    } else if (irt > ict) {
+        --nco;
+        exactdropvalue(C(istk), j, nco, C(istk + 1));
+        exactinsertvalue(R(istk), irt - ict, i, nro, R(istk + 1));
+    } else {
+        --nro;
+        exactdropvalue(R(istk), i, nro, R(istk + 1));
+        exactinsertvalue(C(istk), ict - irt, j, nco, C(istk + 1));
+    }
+    if (nro == 1) {
+        for (int kk = 1; kk <= nco; ++kk) y += fact[C(istk + 1)[kk]];
+        goto L90;
+    }
+    if (nco == 1) {
+        for (int kk = 1; kk <= nro; ++kk) y += fact[R(istk + 1)[kk]];
+        goto L90;
+    }
+    lstk[istk] = l;
+    mstk[istk] = m;
+    nstk[istk] = n;
+    ++istk;
+    nrstk[istk] = nro;
+    ncstk[istk] = nco;
+    ystk[istk] = y;
+    l = 1;
+    goto L50;
+
+L90:
+    if (y > amx) {
+        amx = y;
+        if (sp - amx <= TOL) return -dspt;
+    }
+L100:
+    --istk;
+    if (istk == 0) {
+        sp -= amx;
+        if (sp - amx <= TOL) return -dspt;
+        return sp - dspt;
+    }
+    l = lstk[istk] + 1;
+    for (;; ++l) {
+        if (l > mstk[istk]) goto L100;
+        n = nstk[istk];
+        nro = nrstk[istk];
+        nco = ncstk[istk];
+        y = ystk[istk];
+        if (n == 1) {
+            if (R(istk)[l] < R(istk)[l - 1]) goto L60;
+        } else if (n == 2) {
+            if (C(istk)[l] < C(istk)[l - 1]) goto L60;
+        }
+    }
+}
+
+void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, double expect, double percnt,
+                       double emin, double& prt, double& pre) {
+    pre = 0.0;
+    if (nrow > ldtabl) stop(MSG_LDTABL);
+    if (ncol <= 1) stop(MSG_NCOL);
+    const double threshold = expect > 0.0 ? emin : 1e30;
+    const int mx = std::max(nrow, ncol);
+
+    std::vector<int> ico(mx + 2, 0), iro(mx + 2, 0), idif(mx + 2, 0), irn(mx + 2, 0);
+    kyy_.assign(mx + 2, 0);
+    int ntot = 0;
+    for (int i = 1; i <= nrow; ++i) {
+        for (int j = 1; j <= ncol; ++j) {
+            if (table[i][j] < 0) stop(MSG_NEGATIVE);
+            iro[i] += table[i][j];
+        }
+        ntot += iro[i];
+    }
+    if (ntot == 0) {
+        prt = pre = -12345.0;
+        stop(MSG_ZERO);
+    }
+    for (int j = 1; j <= ncol; ++j)
+        for (int i = 1; i <= nrow; ++i) ico[j] += table[i][j];
+    isortexact(nrow, iro.data(), errmsg_, err_);
+    isortexact(ncol, ico.data(), errmsg_, err_);
+
+    // The shorter side becomes the rows of the network.
+    const bool transposed = nrow > ncol;
+    const int nco = mx;
+    const int nro = std::min(nrow, ncol);
+    if (transposed) {
+        for (int i = 1; i <= nco; ++i) {
+            const int t = iro[i];
+            if (i <= nro) iro[i] = ico[i];
+            ico[i] = t;
+        }
+    }
+
+    kyy_[1] = 1;
+    for (int i = 1; i < nro; ++i) {
+        if (static_cast<std::int64_t>(kyy_[i]) * (iro[i] + 1) > INT_MAX) stop(MSG_KEY);
+        kyy_[i + 1] = kyy_[i] * (iro[i] + 1);
+    }
+    // The largest key itself must fit as well.
+    if (static_cast<std::int64_t>(kyy_[nro]) * (iro[nro] + 1) > INT_MAX) stop(MSG_KEY);
+
+    fact_.assign(static_cast<std::size_t>(ntot) + 2, 0.0);
+    double* fact = fact_.data();
+    if (ntot >= 2) fact[2] = std::log(2.0);
+    for (int i = 3; i <= ntot; i += 2) {
+        fact[i] = fact[i - 1] + std::log(static_cast<double>(i));
+        const int j = i + 1;
+        if (j <= ntot) fact[j] = fact[i] + fact[2] + fact[j / 2] - fact[j / 2 - 1];
+    }
+
+    double obs = TOL;
+    for (int j = 1; j <= nco; ++j) {
+        double dd = 0.0;
+        for (int i = 1; i <= nro; ++i) dd += fact[transposed ? table[j][i] : table[i][j]];
+        obs += fact[ico[j]] - dd;
+    }
+    const double dro = exactlogmultinom(nro, ntot, iro.data(), fact);
+    prt = std::exp(obs - dro);
+    pre = 0.0;
+
+    wico_.assign(mx + 2, 0);
+    wiro_.assign(mx + 2, 0);
+    wit_.assign(mx + 2, 0);
+    wlb_.assign(mx + 2, 0);
+    wnr_.assign(mx + 2, 0);
+    wnt_.assign(mx + 2, 0);
+    wnu_.assign(mx + 2, 0);
+    walen_.assign(mx + 2, 0.0);
+    wist_.assign(2 * LDST + 1, -1);
+    wstv_.assign(2 * LDST + 1, 0.0);
+    witc_.assign(2 * LDST + 1, 0);
+    const std::size_t depth = static_cast<std::size_t>(nrow + ncol + 2);
+    irstk_.assign(depth * mx + 2, 0);
+    icstk_.assign(depth * mx + 2, 0);
+    nrstk_.assign(depth, 0);
+    ncstk_.assign(depth, 0);
+    lstk_.assign(depth, 0);
+    mstk_.assign(depth, 0);
+    nstk_.assign(depth, 0);
+    ystk_.assign(depth, 0.0);
+
+    std::unordered_map<int, Bounds> cache;
+    // The root: all row totals, one prefix of length 0 and frequency 1.
+    cur_->entries.push_back({0.0, 1, -1, -1, -1});
+    int mother = 1;
+    last_ = LDKEY;
+    int k = nco;
+    for (;;) {
+        const int kb = nco - k + 1;
+        int ks = 0, n = ico[kb], kd = nro + 1, kmax = nro, iflag = 0;
+        for (int i = 1; i <= nro; ++i) idif[i] = 0;
+        // First daughter: fill the rows from the last one backwards.
+        do {
+            --kd;
+            const int t = std::min(n, iro[kd]);
+            idif[kd] = t;
+            if (idif[kmax] == 0) --kmax;
+            n -= t;
+        } while (n > 0 && kd != 1);
+
+        if (n == 0) {
+            const int k1 = k - 1;
+            n = ico[kb];
+            int rest = 0;
+            for (int i = kb + 1; i <= nco; ++i) rest += ico[i];
+            for (;;) {
+                for (int i = 1; i <= nro; ++i) irn[i] = iro[i] - idif[i];
+                int nrb = 1;
+                if (k1 > 1) {
+                    if (nro == 2) {
+                        if (irn[1] > irn[2]) std::swap(irn[1], irn[2]);
+                    } else {
+                        isortexact(nro, irn.data(), errmsg_, err_);
+                    }
+                    while (nrb <= nro && irn[nrb] == 0) ++nrb;
+                }
+                const int nro2 = nro - nrb + 1;
+                const int* rem = irn.data() + nrb - 1;  // rem[1..nro2]: non-zero remaining rows
+                const double ddf = exactlogmultinom(nro, n, idif.data(), fact);
+                const double drn = exactlogmultinom(nro2, rest, rem, fact) - dro + ddf;
+                double obs2, obs3, chistat = 0.0;
+                bool chisq = false;
+                int kval = 0;
+                if (k1 > 1) {
+                    kval = irn[1];
+                    for (int i = 2; i <= nro; ++i) kval += irn[i] * kyy_[i];
+                    auto found = cache.find(kval);
+                    if (found == cache.end() && static_cast<int>(cache.size()) >= BOUNDKEYS) stop(MSG_CACHE);
+                    obs2 = obs - fact[ico[kb + 1]] - fact[ico[kb + 2]] - ddf;
+                    for (int i = 3; i <= k1; ++i) obs2 -= fact[ico[kb + i]];
+                    if (found == cache.end()) {
+                        Bounds b;
+                        const double dspt = obs - obs2 - ddf;
+                        b.longest = std::min(0.0, f3xact(nro2, rem, k1, ico.data() + kb, rest));
+                        b.shortest = std::min(0.0, exactshortest(nro2, rem, k1, ico.data() + kb, dspt));
+                        b.chisq = NOCHISQ;
+                        if (expect > 0.0 && static_cast<double>(rem[1]) * ico[kb + 1] / rest > threshold) {
+                            int ncell = 0;
+                            for (int i = 1; i <= nro2; ++i)
+                                for (int j = 1; j <= k1; ++j)
+                                    if (static_cast<double>(rem[i]) * ico[kb + j] >= rest * expect) ++ncell;
+                            if (ncell * 100.0 >= static_cast<double>(k1) * nro2 * percnt) {
+                                double t = 0.0;
+                                for (int i = 1; i <= nro2; ++i) t += std::log(static_cast<double>(rem[i]));
+                                t *= k1 - 1;
+                                for (int j = 1; j <= k1; ++j)
+                                    t += (nro2 - 1) * std::log(static_cast<double>(ico[kb + j]));
+                                const double df = static_cast<double>((nro2 - 1) * (k1 - 1));
+                                t += df * 1.8378770664093456;
+                                t -= (nro2 * k1 - 1) * std::log(static_cast<double>(rest));
+                                b.chisq = -2.0 * (obs - dro) - t;
+                            }
+                        }
+                        found = cache.emplace(kval, b).first;
+                    }
+                    obs3 = obs2 - found->second.longest;
+                    obs2 -= found->second.shortest;
+                    if (found->second.chisq != NOCHISQ) {
+                        chisq = true;
+                        chistat = found->second.chisq;
+                    }
+                } else {
+                    obs2 = obs - drn - dro;
+                    obs3 = obs2;
+                }
+
+                bool psh = true;
+                for (int ipn = mother; ipn > 0; ipn = cur_->entries[ipn].next) {
+                    const double pastp = cur_->entries[ipn].len;
+                    const std::int64_t ifreq = cur_->entries[ipn].freq;
+                    if (pastp <= obs3) {
+                        pre += static_cast<double>(ifreq) * std::exp(pastp + drn);
+                    } else if (pastp < obs2) {
+                        if (chisq) {
+                            const double df = static_cast<double>((nro2 - 1) * (k1 - 1));
+                            const double pv =
+                                1.0 - exactgammainc(std::max(0.0, chistat + 2.0 * (pastp + drn)) / 2.0, df / 2.0);
+                            pre += static_cast<double>(ifreq) * std::exp(pastp + drn) * pv;
+                        } else {
+                            exacthash(pastp + ddf, kval, ifreq, psh);
+                            psh = false;
+                        }
+                    }
+                }
+                exactnextdaughter(kmax, iro.data(), idif.data(), kd, ks, iflag);
+                if (iflag == 1) break;
+            }
+        }
+
+        // Next mother of this stage, or the next stage.
+        for (;;) {
+            int ipn = 0;
+            if (exactnextnode(nro, iro.data(), ipn)) {
+                mother = ipn;
+                break;
+            }
+            --k;
+            std::swap(cur_, next_);
+            next_->entries.resize(1);
+            cache.clear();
+            if (k < 2) return;
+        }
+    }
+}
+
+}  // namespace
+
+double exactloggamma(double x) {
+    double y = x, f = 0.0;
+    if (y < 7.0) {
+        f = y;
+        for (y += 1.0; y < 7.0; y += 1.0) f *= y;
+        f = -std::log(f);
+    }
+    const double z = 1.0 / (y * y);
+    return f + (y - 0.5) * std::log(y) - y + 0.918938533204673 +
+           (((-0.000595238095238 * z + 0.000793650793651) * z - 0.002777777777778) * z + 0.083333333333333) / y;
+}
+
+double exactgammainc(double x, double p) {
+    if (x <= 0.0 || p <= 0.0) return 0.0;
+    const double f = std::exp(p * std::log(x) - exactloggamma(p + 1.0) - x);
+    if (f == 0.0) return 0.0;
+    double c = 1.0, g = 1.0, a = p;
+    do {
+        a += 1.0;
+        c *= x / a;
+        g += c;
+    } while (c > 1e-6 * g);
+    return g * f;
+}
+
+void fisherexact(int nrow, int ncol, const TarrayII& table, int ldtabl, double expect, double percnt,
+                 double emin, double& prt, double& pre, std::string& errmsg, bool& err, int& itp) {
+    auto refuse = [&](const char* msg) {
+        errmsg = msg;
+        err = true;
+    };
+    if (ldtabl < nrow) return refuse(MSG_LDTABL);
+    for (int i = 1; i <= nrow; ++i)
+        for (int j = 1; j <= ncol; ++j)
+            if (table[i][j] < 0) return refuse(MSG_NEGATIVE);
+    std::int64_t total = 0;
+    for (int i = 1; i <= nrow; ++i)
+        for (int j = 1; j <= ncol; ++j) total += table[i][j];
+    if (total == 0) return refuse(MSG_ZERO);
+    const std::int64_t cells = static_cast<std::int64_t>(nrow) * ncol;
+    if (cells > 40 || (cells > 6 && total > 120) || total > 5000) return refuse(MSG_TOOLARGE_ENTRY);
+
+    ExactNetwork network(errmsg, err, itp);
+    try {
+        network.run(nrow, ncol, table, ldtabl, expect, percnt, emin, prt, pre);
+    } catch (const ExactStop&) {
+        // The message and flag are set; pre keeps what was accumulated.
+    }
+}
+
+}  // namespace stelk

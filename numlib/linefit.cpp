@@ -1,0 +1,248 @@
+#include "linefit.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "specfunc.h"
+
+namespace stelk {
+
+void fitline(const TarrayD& x, const TarrayD& y, std::int32_t n, const TarrayD& sig, bool usesig, double& a,
+             double& b, double& siga, double& sigb, double& chi2, double& q, bool throughorigin, bool& err) {
+    err = false;
+    b = 0;
+    auto complete = [&](std::int32_t i) { return !ismissing(x[i]) && !ismissing(y[i]); };
+    std::int32_t k = 0;
+    double ss = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    bool xvaries = false;
+    double firstx = 0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        if (!complete(i)) continue;
+        const double wt = usesig ? 1.0 / (sig[i] * sig[i]) : 1.0;
+        if (k == 0)
+            firstx = x[i];
+        else if (x[i] != firstx)
+            xvaries = true;
+        ++k;
+        ss += wt;
+        sx += wt * x[i];
+        sy += wt * y[i];
+        sxx += wt * x[i] * x[i];
+        syy += wt * y[i] * y[i];
+        sxy += wt * x[i] * y[i];
+    }
+    if (!usesig) ss = k;
+    if (ss == 0) {
+        err = true;
+        return;
+    }
+    // Equal x are tested directly: x - mean(x) need not round to exactly 0.
+    if (!xvaries) {
+        err = true;
+        return;
+    }
+    const double sxoss = sx / ss;
+    double st2 = 0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        if (!complete(i)) continue;
+        double t = x[i] - sxoss;
+        if (usesig) {
+            t /= sig[i];
+            b += t * y[i] / sig[i];
+        } else {
+            b += t * y[i];
+        }
+        st2 += t * t;
+    }
+    if (st2 == 0) {
+        b = 0;
+        err = true;
+        return;
+    }
+    if (throughorigin) {
+        a = 0;
+        b = sxy / sxx;
+        siga = 0;
+    } else {
+        b /= st2;
+        a = (sy - sx * b) / ss;
+        siga = std::sqrt((1.0 + sx * sx / (ss * st2)) / ss);
+        sigb = std::sqrt(1.0 / st2);
+    }
+    chi2 = 0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        if (!complete(i)) continue;
+        const double r = y[i] - a - b * x[i];
+        chi2 += usesig ? (r / sig[i]) * (r / sig[i]) : r * r;
+    }
+    if (usesig) {
+        q = gammq(0.5 * (k - 2), 0.5 * chi2);
+        // With known errors the slope through the origin has variance 1/Sxx
+        // (weighted sum of squares of x).
+        if (throughorigin) sigb = std::sqrt(1.0 / sxx);
+    } else {
+        q = 1;
+        const double sdat = std::sqrt(chi2 / (k - 2));
+        siga *= sdat;
+        // Through the origin one parameter is fitted: residual variance
+        // RSS/(k - 1), RSS = Syy - Sxy^2/Sxx = chi2, slope variance that over Sxx.
+        if (throughorigin)
+            sigb = std::sqrt(chi2 / ((k - 1) * sxx));
+        else
+            sigb *= sdat;
+    }
+}
+
+void varimax(std::int32_t nfac, std::int32_t nvar, std::int32_t /*unused*/, TarrayDD& loadings, TarrayDD& rotation,
+             TarrayD& communalities) {
+    const std::size_t f1 = static_cast<std::size_t>(std::max(nfac, 0)) + 1;
+    const std::size_t v1 = static_cast<std::size_t>(std::max(nvar, 0)) + 1;
+    if (rotation.length() < f1 || rotation.rowlength() < f1)
+        rotation.setlength(std::max(rotation.length(), f1), std::max(rotation.rowlength(), f1));
+    if (communalities.length() < v1) communalities.setlength(v1);
+    for (std::int32_t i = 1; i <= nfac; ++i)
+        for (std::int32_t j = 1; j <= nfac; ++j) rotation[i][j] = i == j ? 1.0 : 0.0;
+
+    std::vector<double> h(v1);
+    for (std::int32_t i = 1; i <= nvar; ++i) {
+        double s = 0;
+        for (std::int32_t j = 1; j <= nfac; ++j) s += loadings[i][j] * loadings[i][j];
+        h[i] = std::sqrt(s);
+        // A variable without loadings stays at zero instead of becoming 0/0.
+        if (h[i] != 0)
+            for (std::int32_t j = 1; j <= nfac; ++j) loadings[i][j] /= h[i];
+    }
+
+    // cos and sin of 45 degrees at full precision: an 8-digit value would
+    // make every such rotation shrink the loadings by a few parts in 1e9.
+    const double rt = std::sqrt(0.5);
+    // The criterion grows with every rotation, so the cycles end; the cap
+    // only guards against data that are not numbers.
+    for (std::int32_t cycle = 0; cycle < 10000; ++cycle) {
+        bool rotated = false;
+        for (std::int32_t l = 1; l < nfac; ++l) {
+            for (std::int32_t m = l + 1; m <= nfac; ++m) {
+                double A = 0, B = 0, C = 0, D = 0;
+                for (std::int32_t i = 1; i <= nvar; ++i) {
+                    const double xl = loadings[i][l], xm = loadings[i][m];
+                    const double u = xl * xl - xm * xm, v = 2.0 * xl * xm;
+                    A += u;
+                    B += v;
+                    C += u * u - v * v;
+                    D += 2.0 * u * v;
+                }
+                const double num = D - 2.0 * A * B / nvar;
+                const double den = C - (A * A - B * B) / nvar;
+                if (!std::isfinite(num) || !std::isfinite(den)) continue;
+                if (std::fabs(num) + std::fabs(den) == 0) continue;
+                double c, s;
+                double cos4 = rt, sin4 = rt;
+                bool direct = false;
+                if (std::fabs(num) > std::fabs(den)) {
+                    const double ctn = std::fabs(den / num);
+                    if (ctn < 0.06993) {
+                        cos4 = 0;
+                        sin4 = 1;
+                    } else {
+                        sin4 = 1.0 / std::sqrt(ctn * ctn + 1.0);
+                        cos4 = sin4 * ctn;
+                    }
+                } else if (std::fabs(num) < std::fabs(den)) {
+                    const double tn = std::fabs(num / den);
+                    if (tn < 0.06993) {
+                        if (den >= 0) continue;
+                        direct = true;
+                    } else {
+                        cos4 = std::cos(std::atan(tn));
+                        sin4 = std::sin(std::atan(tn));
+                    }
+                }
+                if (direct) {
+                    c = rt;
+                    s = rt;
+                } else {
+                    const double cos2 = std::sqrt((1.0 + cos4) / 2.0);
+                    c = std::sqrt((1.0 + cos2) / 2.0);
+                    s = sin4 / (4.0 * c * cos2);
+                    if (den < 0) {
+                        const double c0 = c;
+                        c = (c0 + s) * rt;
+                        s = (c0 - s) * rt;
+                    }
+                    if (num < 0) s = -s;
+                }
+                for (std::int32_t i = 1; i <= nvar; ++i) {
+                    const double xl = loadings[i][l], xm = loadings[i][m];
+                    loadings[i][l] = xl * c + xm * s;
+                    loadings[i][m] = xm * c - xl * s;
+                }
+                for (std::int32_t i = 1; i <= nfac; ++i) {
+                    const double xl = rotation[i][l], xm = rotation[i][m];
+                    rotation[i][l] = xl * c + xm * s;
+                    rotation[i][m] = xm * c - xl * s;
+                }
+                rotated = true;
+            }
+        }
+        if (!rotated) break;
+    }
+    for (std::int32_t i = 1; i <= nvar; ++i) {
+        for (std::int32_t j = 1; j <= nfac; ++j) loadings[i][j] *= h[i];
+        communalities[i] = h[i] * h[i];
+    }
+}
+
+void convexhull(const TarrayD& x, const TarrayD& y, TarrayD& hullx, TarrayD& hully) {
+    const std::int32_t n = static_cast<std::int32_t>(std::min(x.length(), y.length())) - 1;
+    std::vector<double> px, py;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const double xi = x[i], yi = y[i];
+        // Missing coordinates are skipped; so are not-a-number ones, which
+        // have no place in the plane.
+        if (ismissing(xi) || ismissing(yi) || std::isnan(xi) || std::isnan(yi)) continue;
+        // Adding 0.0 turns -0 into +0, so that the two compare as one point.
+        if (seen.insert({std::bit_cast<std::uint64_t>(xi + 0.0), std::bit_cast<std::uint64_t>(yi + 0.0)}).second) {
+            px.push_back(xi);
+            py.push_back(yi);
+        }
+    }
+    const std::size_t L = px.size();
+    std::vector<std::size_t> hull;
+    if (L > 0) {
+        std::size_t start = 0;
+        for (std::size_t i = 1; i < L; ++i)
+            if (py[i] < py[start]) start = i;
+        hull.push_back(start);
+        std::size_t p = start;
+        for (std::size_t step = 0; step < L; ++step) {
+            std::size_t accepted = L;
+            for (std::size_t q = 0; q < L && accepted == L; ++q) {
+                if (q == p) continue;
+                const double dx = px[q] - px[p], dy = py[q] - py[p];
+                bool ok = true;
+                for (std::size_t r = 0; r < L && ok; ++r) {
+                    if (r == p || r == q) continue;
+                    ok = dx * (py[r] - py[p]) - dy * (px[r] - px[p]) >= 0;
+                }
+                if (ok) accepted = q;
+            }
+            if (accepted == L || accepted == start) break;
+            hull.push_back(accepted);
+            p = accepted;
+        }
+    }
+    hullx.setlength(hull.size() + 1);
+    hully.setlength(hull.size() + 1);
+    for (std::size_t k = 0; k < hull.size(); ++k) {
+        hullx[k + 1] = px[hull[k]];
+        hully[k + 1] = py[hull[k]];
+    }
+}
+
+}  // namespace stelk

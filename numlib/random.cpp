@@ -1,0 +1,241 @@
+#include "random.h"
+
+#include <cmath>
+
+namespace stelk {
+
+namespace {
+
+constexpr std::int32_t kModulus = 2147483647;  // 2^31 - 1
+constexpr std::int32_t kMultiplier = 16807;
+constexpr std::int32_t kSchrageQ = 127773;  // kModulus div kMultiplier
+constexpr std::int32_t kSchrageR = 2836;    // kModulus mod kMultiplier
+constexpr int kTableSize = 32;
+constexpr std::int32_t kTableDivisor = 1 + (kModulus - 1) / kTableSize;  // 2^26
+constexpr double kLargestUniform = 0.9999999;
+
+// The whole process shares one stream, zero at start-up.
+struct StreamState {
+    std::int32_t seed = 0;
+    std::int32_t shuffleOutput = 0;
+    std::int32_t table[kTableSize] = {};
+    std::int32_t gaussCached = 0;
+    double gaussValue = 0;
+};
+
+StreamState state;
+
+std::recursive_mutex& streamMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+// seed = 16807 seed mod (2^31 - 1) without overflowing 32 bits.
+void schrageStep(std::int32_t& seed) {
+    const std::int32_t k = seed / kSchrageQ;
+    seed = kMultiplier * (seed - k * kSchrageQ) - kSchrageR * k;
+    if (seed < 0) seed += kModulus;
+}
+
+// A seed that is a multiple of the modulus would lock the generator at 0.
+std::int32_t usableSeed(std::int64_t s) {
+    s %= kModulus;
+    return s < 1 ? 1 : static_cast<std::int32_t>(s);
+}
+
+double drawUniform() {
+    StreamState& st = state;
+    if (st.seed < 0 || st.shuffleOutput == 0) {
+        // A positive or zero seed present at the first draw of a run is
+        // replaced by 1; a negative one starts the table from -seed.
+        st.seed = st.seed < 0 ? usableSeed(-static_cast<std::int64_t>(st.seed)) : 1;
+        for (int j = kTableSize + 7; j >= 0; --j) {
+            schrageStep(st.seed);
+            if (j < kTableSize) st.table[j] = st.seed;
+        }
+        st.shuffleOutput = st.table[0];
+    }
+    schrageStep(st.seed);
+    const int j = st.shuffleOutput / kTableDivisor;
+    st.shuffleOutput = st.table[j];
+    st.table[j] = st.seed;
+    const double r = st.shuffleOutput / static_cast<double>(kModulus);
+    return r > kLargestUniform ? kLargestUniform : r;
+}
+
+}  // namespace
+
+RandomStreamLock::RandomStreamLock() : lock_(streamMutex()) {}
+RandomStreamLock::~RandomStreamLock() = default;
+
+void setrandseed(std::int32_t seed) {
+    std::lock_guard<std::recursive_mutex> lock(streamMutex());
+    // 0 and 2^31 - 1 would stall the recurrence at 0 (and 0 is replaced by 1
+    // at a first draw anyway), so both continue from 1.
+    if (seed == 0 || seed == kModulus) seed = 1;
+    state.seed = seed;
+}
+
+void setgausscache(std::int32_t flag) {
+    std::lock_guard<std::recursive_mutex> lock(streamMutex());
+    state.gaussCached = flag;
+}
+
+double uniformdeviate() {
+    std::lock_guard<std::recursive_mutex> lock(streamMutex());
+    return drawUniform();
+}
+
+double normaldeviate() {
+    std::lock_guard<std::recursive_mutex> lock(streamMutex());
+    if (state.gaussCached != 0) {
+        state.gaussCached = 0;
+        return state.gaussValue;
+    }
+    double a, b, r;
+    do {
+        a = 2 * drawUniform() - 1;
+        b = 2 * drawUniform() - 1;
+        r = a * a + b * b;
+    } while (r >= 1 || r == 0);
+    const double f = std::sqrt(-2 * std::log(r) / r);
+    state.gaussValue = a * f;
+    state.gaussCached = 1;
+    return b * f;
+}
+
+double gammadeviate(std::int32_t k) {
+    if (k < 1) return 0;
+    std::lock_guard<std::recursive_mutex> lock(streamMutex());
+    if (k < 6) {
+        double x = 1;
+        for (int j = 1; j <= k; ++j) x *= drawUniform();
+        return -std::log(x);
+    }
+    const double m = k - 1;
+    const double s = std::sqrt(2 * m + 1);
+    for (;;) {
+        double a, b;
+        do {
+            a = 2 * drawUniform() - 1;
+            b = 2 * drawUniform() - 1;
+        } while (a * a + b * b > 1);
+        const double y = b / a;
+        const double x = s * y + m;
+        if (x <= 0) continue;
+        const double e = (1 + y * y) * std::exp(m * std::log(x / m) - s * y);
+        if (e >= drawUniform()) return x;
+    }
+}
+
+namespace {
+
+// Stirling-series correction of the BTPE acceptance test.
+double stirlingTail(double t) {
+    const double t2 = t * t;
+    return (13860 - (462 - (132 - (99 - 140 / t2) / t2) / t2) / t2) / t / 166320;
+}
+
+std::int64_t binomialInversion(std::int64_t n, double pp, double q) {
+    const double q0 = std::pow(q, static_cast<double>(n));
+    const double r = pp / q;
+    const double g = r * static_cast<double>(n + 1);
+    double u = drawUniform();
+    std::int64_t x = 0;
+    double f = q0;
+    while (u >= f) {
+        if (x > 110) {
+            u = drawUniform();
+            x = 0;
+            f = q0;
+        } else {
+            u -= f;
+            ++x;
+            f *= g / static_cast<double>(x) - r;
+        }
+    }
+    return x;
+}
+
+std::int64_t binomialBtpe(std::int64_t n, double pp, double q) {
+    const double nd = static_cast<double>(n);
+    const double mean = nd * pp;
+    const double ffm = mean + pp;
+    const std::int64_t m = static_cast<std::int64_t>(ffm);
+    const double md = static_cast<double>(m);
+    const double xnpq = mean * q;
+    const double p1 = std::trunc(2.195 * std::sqrt(xnpq) - 4.6 * q) + 0.5;
+    const double xm = md + 0.5;
+    const double xl = xm - p1;
+    const double xr = xm + p1;
+    const double c = 0.134 + 20.5 / (15.3 + md);
+    double a = (ffm - xl) / (ffm - xl * pp);
+    const double xll = a * (1 + 0.5 * a);
+    a = (xr - ffm) / (xr * q);
+    const double xlr = a * (1 + 0.5 * a);
+    const double p2 = p1 * (1 + 2 * c);
+    const double p3 = p2 + c / xll;
+    const double p4 = p3 + c / xlr;
+
+    for (;;) {
+        const double u = p4 * drawUniform();
+        double v = drawUniform();
+        std::int64_t x;
+        if (u <= p1) {
+            return static_cast<std::int64_t>(xm - p1 * v + u);  // triangle: accepted at once
+        } else if (u <= p2) {
+            const double t = xl + (u - p1) / c;
+            v = v * c + 1 - std::fabs(xm - t) / p1;
+            if (v > 1 || v <= 0) continue;
+            x = static_cast<std::int64_t>(t);
+        } else if (u <= p3) {
+            x = static_cast<std::int64_t>(xl + std::log(v) / xll);
+            if (x < 0) continue;
+            v = v * (u - p2) * xll;
+        } else {
+            x = static_cast<std::int64_t>(xr - std::log(v) / xlr);
+            if (x > n) continue;
+            v = v * (u - p3) * xlr;
+        }
+        const double xd = static_cast<double>(x);
+        const double d = std::fabs(xd - md);
+        if (d <= 20 || d >= xnpq / 2 - 1) {
+            // Explicit ratio f(x)/f(m) by the recurrence of the probabilities.
+            double f = 1;
+            const double r = pp / q;
+            const double g = (nd + 1) * r;
+            for (std::int64_t i = m + 1; i <= x; ++i) f *= g / static_cast<double>(i) - r;
+            for (std::int64_t i = x + 1; i <= m; ++i) f /= g / static_cast<double>(i) - r;
+            if (v <= f) return x;
+            continue;
+        }
+        const double amax = (d / xnpq) * ((d * (d / 3 + 0.625) + 0.1666666666666) / xnpq + 0.5);
+        const double ynorm = -d * d / (2 * xnpq);
+        const double lv = std::log(v);
+        if (lv < ynorm - amax) return x;
+        if (lv > ynorm + amax) continue;
+        const double x1 = xd + 1;
+        const double f1 = md + 1;
+        const double z = nd + 1 - md;
+        const double w = nd - xd + 1;
+        const double bound = xm * std::log(f1 / x1) + (nd - md + 0.5) * std::log(z / w) +
+                             (xd - md) * std::log(w * pp / (x1 * q)) + stirlingTail(f1) + stirlingTail(z) +
+                             stirlingTail(x1) + stirlingTail(w);
+        if (lv <= bound) return x;
+    }
+}
+
+}  // namespace
+
+std::int64_t binomialdeviate(std::int64_t n, double p) {
+    if (p >= kLargestUniform) return n;
+    if (p <= 1e-7 || n <= 0) return 0;
+    const double pp = std::fmin(p, 1 - p);
+    const double q = 1 - pp;
+    const double mean = static_cast<double>(n) * pp;
+    std::lock_guard<std::recursive_mutex> lock(streamMutex());
+    const std::int64_t x = mean > 30 ? binomialBtpe(n, pp, q) : binomialInversion(n, pp, q);
+    return p > 0.5 ? n - x : x;
+}
+
+}  // namespace stelk

@@ -1,0 +1,64 @@
+// The library's one shared pseudo-random stream and the deviates drawn from
+// it. Every routine that wants reproducible random numbers (permutation and
+// Monte Carlo tests, bootstraps, simulations, the expression evaluator and the
+// scripts) draws from here. The program seeds it once at start-up, so a fresh
+// run repeats the whole sequence; within a run each analysis continues the
+// stream where the previous draw left it.
+//
+// The state is process-wide. Each draw takes a recursive mutex, so draws from
+// the interface thread and from a background task never corrupt the state. A
+// task whose results must not depend on another thread's interleaved draws
+// holds a RandomStreamLock for the whole run: the other thread then waits, and
+// the task's draws form one unbroken stretch of the stream.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+namespace stelk {
+
+// Holds the stream's lock for its lifetime. Draws made by the holding thread
+// go through; draws from other threads wait until it is released.
+class RandomStreamLock {
+public:
+    RandomStreamLock();
+    ~RandomStreamLock();
+    RandomStreamLock(const RandomStreamLock&) = delete;
+    RandomStreamLock& operator=(const RandomStreamLock&) = delete;
+
+private:
+    std::unique_lock<std::recursive_mutex> lock_;
+};
+
+// Stores the congruential seed. A negative seed makes the next draw rebuild
+// the shuffle table from -seed; a positive one continues the generator from it
+// with the table as it is.
+void setrandseed(std::int32_t seed);
+
+// Stores the normal cache flag; 0 discards a cached normal deviate, so the
+// next normaldeviate starts from a fresh pair of uniforms.
+void setgausscache(std::int32_t flag);
+
+// Uniform deviate in (0, 0.9999999]. Method: the minimal-standard
+// multiplicative congruential generator (multiplier 16807, modulus 2^31 - 1)
+// in 32-bit arithmetic by Schrage's decomposition, its outputs passed through
+// a 32-slot Bays-Durham shuffle; results above 0.9999999 are capped there.
+// Reference: Park & Miller, Comm. ACM 31 (1988) 1192; Bays & Durham, ACM TOMS
+// 2 (1976) 59.
+double uniformdeviate();
+
+// Standard normal deviate by the polar (Marsaglia) method; each accepted pair
+// returns one deviate and caches its partner for the next call.
+double normaldeviate();
+
+// Binomial deviate with n >= 0 trials and success probability p: inversion
+// for a mean n min(p, 1-p) up to 30, else the BTPE rejection method
+// (Kachitvichyanukul & Schmeiser, Comm. ACM 31 (1988) 216). p >= 0.9999999
+// gives n; p <= 1e-7 or n = 0 gives 0.
+std::int64_t binomialdeviate(std::int64_t n, double p);
+
+// Gamma deviate of integer order k and scale 1: the sum of k exponentials for
+// k <= 5, rejection from a Lorentzian for k >= 6. k < 1 gives 0.
+double gammadeviate(std::int32_t k);
+
+}  // namespace stelk

@@ -1,0 +1,78 @@
+// Classical two-sample, correlation and permutation tests: t tests with
+// pooled and separate variances, the F test of equal variances, permutation
+// tests of equal means and variances, the Epps-Singleton test on the
+// empirical characteristic function, the two-sample Kolmogorov-Smirnov test,
+// Spearman's rank correlation (normal, t-based and exact permutation p) and
+// Kendall's tau-b. Samples are vectors with values in slots 1..n; no routine
+// skips missing values (callers hand over complete samples) and none shows a
+// message. Variances passed in are sample variances (divisor n - 1). The
+// t-based p values come from incbeta (about 1e-7 absolute), normal p values
+// from erfcomp (1.2e-7 relative).
+#pragma once
+
+#include "arrays.h"
+
+namespace stelk {
+
+// Student t with pooled variance, df = n1 + n2 - 2; two-tailed p (also
+// returned).
+double ttestpooled(double variance1, double variance2, double mean1, double mean2, int n1, int n2, double& t,
+                   double& p);
+
+// Welch's t with separate variances and the unrounded Welch-Satterthwaite df;
+// two-tailed p (also returned).
+double ttestwelch(double variance1, double variance2, double mean1, double mean2, int n1, int n2, double& t,
+                  double& p, double& df);
+
+// F = larger / smaller variance (variance2 / variance1 when equal) with the
+// df of numerator and denominator; two-tailed p, folded to at most 1.
+void ftestvar(double variance1, double variance2, int n1, int n2, double& F, double& p, int& df1, int& df2);
+
+// Permutation tests with nperm shuffles of the pooled samples drawn from the
+// library's shared stream (each shuffle continues from the order the
+// previous one left). permtestmean counts |mean1 - mean2| >= observed;
+// permtestvar counts larger/smaller variance >= observedF and leaves out the
+// shuffles in which either part has zero variance. p = (count + 1) /
+// (counted shuffles + 1). n1 and n2 are the vectors' value counts.
+void permtestmean(const TarrayD& x, const TarrayD& y, double observed, double& p, int nperm);
+void permtestvar(const TarrayD& x, const TarrayD& y, double observedF, double& p, int nperm);
+
+// Epps-Singleton two-sample test on the empirical characteristic function at
+// t = 0.4/s and 0.8/s, s the semi-interquartile range of the pooled sample
+// (Epps & Singleton, J. Stat. Comput. Simul. 26 (1986) 177), with the
+// small-sample correction when both samples are below 25. p is the
+// chi-square tail with the rank of the covariance matrix as df. All values
+// equal: W2 = +infinity, p = 1; a singular decomposition failure: W2 =
+// MISSING, p = 1; fewer than 4 pooled values or a zero quartile range (no
+// usable scale): W2 = MISSING, p = 1.
+void eppssingleton(int n1, int n2, const TarrayD& x, const TarrayD& y, double& W2, double& p);
+
+// Moore-Penrose inverse of the n x n matrix A through its singular value
+// decomposition, singular values below 1e-20 times the largest taken as 0.
+// A is overwritten by U. Returns false (and empties Ainv) when the
+// decomposition fails; rank receives the number of non-zero singular values.
+bool pseudoinverse(TarrayDD& A, int n, TarrayDD& Ainv, int& rank);
+
+// Two-sample Kolmogorov-Smirnov: D = the largest distance of the empirical
+// distribution functions, p = ksprob((en + 0.12 + 0.11/en) D) with en =
+// sqrt(n1 n2 / (n1 + n2)) (Numerical Recipes 14.3). Sorts x and y in place.
+void kstwosample(int n1, int n2, TarrayD& x, TarrayD& y, double& D, double& p);
+
+// Spearman's rank correlation with tie corrections: d = sum of squared rank
+// differences, its normal deviate zd and two-tailed probd, rs and its
+// t-based two-tailed probrs (Numerical Recipes 14.6). A constant variable
+// gives zd = probd = rs = probrs = 0.
+void spearmantest(const TarrayD& x, const TarrayD& y, int n, double& d, double& zd, double& probd, double& rs,
+                  double& probrs);
+
+// Exact two-tailed permutation p of Spearman's rs: the share of the n!
+// pairings of the ranks with rs^2 >= the observed rs^2. For n <= 9 (n! as a
+// 32-bit integer is exact to n = 12). A constant variable gives p = 1.
+void spearmanexact(const TarrayD& x, const TarrayD& y, int n, double& p);
+
+// Kendall's tau-b over all pairs, its normal deviate z (variance (4n + 10) /
+// (9 n (n - 1))) and two-tailed p. A variable with only ties gives tau =
+// MISSING (and so a huge z and p = 0): callers test tau.
+void kendalltau(const TarrayD& x, const TarrayD& y, int n, double& tau, double& z, double& p);
+
+}  // namespace stelk

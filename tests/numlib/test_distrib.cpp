@@ -1,0 +1,446 @@
+// Distributions and their inverses against values computed offline with R
+// and SciPy, plus identities (a quantile of its own probability, symmetry).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "numlib/distrib.h"
+#include "numlib/nlmessage.h"
+#include "numlib/specfunc.h"
+
+using namespace stelk;
+
+namespace {
+
+class MessageRecorder {
+public:
+    MessageRecorder() {
+        previous_ = setNlMessageSink([this](const std::string& m) { messages.push_back(m); });
+    }
+    ~MessageRecorder() { setNlMessageSink(previous_); }
+    std::vector<std::string> messages;
+
+private:
+    NlMessageSink previous_;
+};
+
+double tol(double expected, double rel, double abs) { return abs + rel * std::fabs(expected); }
+
+struct NormalCase {
+    double x, lower, upper;
+};
+// R: pnorm(x), pnorm(x, lower.tail=FALSE)
+const NormalCase kNormal[] = {
+    {-5, 2.8665157187919391e-07, 0.99999971334842808},
+    {-2, 0.022750131948179212, 0.97724986805182079},
+    {-0.5, 0.30853753872598694, 0.69146246127401301},
+    {0, 0.5, 0.5},
+    {0.7, 0.75803634777692697, 0.24196365222307298},
+    {1.28, 0.89972743204555794, 0.10027256795444206},
+    {1.5, 0.93319279873114191, 0.066807201268858071},
+    {1.96, 0.97500210485177963, 0.024997895148220428},
+    {3, 0.9986501019683699, 0.0013498980316300946},
+    {6, 0.9999999990134123, 9.8658764503769809e-10},
+    {8, 0.99999999999999933, 6.2209605742717849e-16},
+    {12, 1, 1.776482112077679e-33},
+    {18, 1, 9.7409489189371508e-73},
+};
+
+struct QuantileCase {
+    double p, z;
+};
+// R: qnorm(p)
+const QuantileCase kQuantiles[] = {
+    {1e-20, -9.2623400897984052}, {1e-08, -5.61200124417479},    {0.001, -3.0902323061678132},
+    {0.025, -1.9599639845400538}, {0.3, -0.52440051270804067},   {0.5, 0},
+    {0.8, 0.84162123357291441},   {0.975, 1.9599639845400536},   {0.999999, 4.7534243088170891},
+};
+
+}  // namespace
+
+TEST(Normal, LowerTailPolynomial) {
+    // Abramowitz & Stegun 26.2.17: absolute error below 7.5e-8.
+    for (const NormalCase& c : kNormal) EXPECT_NEAR(normalcdf(c.x), c.lower, 7.5e-8) << c.x;
+    EXPECT_NEAR(normalcdf(0), 0.5, 1e-9);
+    for (double x : {0.3, 1.7, 4.2}) EXPECT_NEAR(normalcdf(-x), 1 - normalcdf(x), 1e-15);
+}
+
+TEST(Normal, TailsBothSides) {
+    for (const NormalCase& c : kNormal) {
+        // AS 66: a few parts in 1e8 absolute near its split at 1.28, about
+        // 1e-7 relative far out in the upper tail.
+        EXPECT_NEAR(normaltail(c.x, true), c.upper, tol(c.upper, 1e-7, 2e-8)) << c.x;
+        EXPECT_NEAR(normaltail(c.x, false), c.lower, tol(c.lower, 1e-7, 2e-8)) << c.x;
+        EXPECT_NEAR(normaltail(-c.x, false), c.upper, tol(c.upper, 1e-7, 2e-8)) << c.x;
+        if (c.x > 3) {
+            EXPECT_NEAR(normaltail(c.x, true), c.upper, tol(c.upper, 1e-7, 0)) << c.x;
+        }
+        EXPECT_NEAR(normaltail(c.x, true) + normaltail(c.x, false), 1.0, 1e-15) << c.x;
+    }
+    EXPECT_EQ(normaltail(8, false), 1.0);  // beyond 7 the lower side is not computed
+    EXPECT_EQ(normaltail(20, true), 0.0);
+    EXPECT_EQ(normaltail(-20, true), 1.0);
+}
+
+TEST(Normal, QuantileForms) {
+    for (const QuantileCase& c : kQuantiles) {
+        // Cephes' three-region rational approximations: close to double precision.
+        EXPECT_NEAR(normalquantile3(c.p), c.z, tol(c.z, 1e-14, 1e-15)) << c.p;
+        if (c.p < 1e-10) continue;  // AS 111, AS 70 and A&S are meant for ordinary p
+        // AS 70: about 1.5e-8.
+        double z = 99;
+        normalquantile2(c.p, z);
+        EXPECT_NEAR(z, c.z, 1.5e-8) << c.p;
+        const bool central = c.p > 0.08 && c.p < 0.92;
+        // AS 111: about 1e-7 in the centre, 1e-5 relative in the tails.
+        EXPECT_NEAR(normalquantile(c.p), c.z, tol(c.z, central ? 2e-7 : 2e-5, 1e-9)) << c.p;
+        // A&S 26.2.23 corrected once through normalcdf, whose 7.5e-8 absolute
+        // error dominates far out.
+        const bool ordinary = c.p >= 0.001 && c.p <= 0.999;
+        EXPECT_NEAR(normalinv(c.p), c.z, ordinary ? tol(c.z, 1e-5, 1e-6) : tol(c.z, 2e-4, 0)) << c.p;
+    }
+}
+
+TEST(Normal, QuantileSentinels) {
+    EXPECT_TRUE(std::isnan(normalinv(0)));
+    EXPECT_TRUE(std::isnan(normalinv(1)));
+    EXPECT_EQ(normalquantile(0), 0.0);
+    EXPECT_EQ(normalquantile(1), 0.0);
+    EXPECT_EQ(normalquantile(-0.2), 0.0);
+    double z = 5;
+    normalquantile2(0, z);
+    EXPECT_EQ(z, -2147483647.0);
+    normalquantile2(0.5, z);
+    EXPECT_EQ(z, 0.0);
+    z = 5;
+    normalquantile2(1, z);
+    EXPECT_EQ(z, 5.0);
+    normalquantile2(-0.1, z);
+    EXPECT_EQ(z, 5.0);
+    EXPECT_EQ(normalquantile3(0), -1e40);
+    EXPECT_EQ(normalquantile3(1), 1e40);
+    EXPECT_NEAR(normalquantile3(0.975), 1.959964, 5e-7);
+}
+
+TEST(Normal, QuantileOfItsOwnTail) {
+    // Lower tails from x = -18 to 0, where they are representable to full
+    // relative precision; AS 66's 1e-7 relative becomes about 1e-7/|x| in x.
+    for (double x = -18; x <= 0; x += 0.37) {
+        const double p = normaltail(x, false);
+        EXPECT_NEAR(normalquantile3(p), x, 3e-8 + 1e-7 / (1 + std::fabs(x))) << x;
+    }
+    for (double p : {0.3, 0.01, 1e-7}) EXPECT_NEAR(normalquantile3(1 - p), -normalquantile3(p), 1e-8) << p;
+}
+
+TEST(Normal, BisectionQuantile) {
+    MessageRecorder rec;
+    for (const QuantileCase& c : kQuantiles) {
+        if (c.p < 1e-4 || c.p > 1 - 1e-4) continue;
+        // Stops within 1e-5 of 2p (or 2p - 1): translate that into z.
+        const double density = std::exp(-c.z * c.z / 2) / std::sqrt(2 * M_PI);
+        EXPECT_NEAR(getz(c.p), c.z, 1.1e-5 / (2 * density)) << c.p;
+    }
+    EXPECT_EQ(getz(NAN), 0.0);
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST(ChiSquare, QuantileByBisection) {
+    struct Case {
+        double df, alpha, x, tolerance;
+    };
+    // R: q <- qchisq(alpha, df, lower.tail=FALSE);
+    //    tolerance 0.001 * min(alpha, 1 - alpha) / dchisq(q, df)
+    const Case cases[] = {
+        {1, 0.05, 3.8414588206941258, 0.0016767573304970135},   {1, 0.01, 6.6348966010212127, 0.0017813797235219776},
+        {1, 0.5, 0.45493642311957283, 0.0010612641210442121},   {1, 0.9, 0.015790774093431218, 3.1748306725078796e-05},
+        {2, 0.05, 5.991464547107979, 0.002},                    {2, 0.01, 9.2103403719761818, 0.002},
+        {2, 0.5, 1.3862943611198906, 0.002},                    {2, 0.9, 0.21072103131565256, 0.00022222222222222218},
+        {5, 0.05, 11.070497693516351, 0.0025873697996930127},   {5, 0.01, 15.086272469388993, 0.0024225944121886124},
+        {5, 0.5, 4.3514601910955264, 0.0036486839448779309},    {5, 0.9, 1.6103079869623229, 0.00082323097874724253},
+        {10, 0.05, 18.307038053275146, 0.0032298450704816538},  {10, 0.01, 23.209251158954359, 0.0029009587983528664},
+        {10, 0.5, 9.3418177655919692, 0.0053846268605530065},   {10, 0.9, 4.8651820519253288, 0.0015610819263191104},
+        {30, 0.05, 43.772971825742182, 0.0048208530618219191},  {30, 0.01, 50.892181311517085, 0.0041099839346616096},
+        {30, 0.5, 29.336031516661588, 0.0095818089273754584},   {30, 0.9, 20.599234614585342, 0.0034277573681374689},
+    };
+    MessageRecorder rec;
+    for (const Case& c : cases) {
+        int err = 0;
+        EXPECT_NEAR(getchi2(c.df, c.alpha, err), c.x, 1.1 * c.tolerance) << c.df << " " << c.alpha;
+        EXPECT_EQ(err, 0);
+    }
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+TEST(ChiSquare, WilsonHilfertyAboveThirty) {
+    struct Case {
+        double df, alpha, x;
+    };
+    // R: qchisq(alpha, df, lower.tail=FALSE)
+    const Case cases[] = {
+        {40, 0.05, 55.75847927888703},  {40, 0.5, 39.335344846611349},  {100, 0.05, 124.34211340400407},
+        {100, 0.5, 99.334129235988485}, {500, 0.05, 553.12680893425681}, {500, 0.5, 499.33349158887381},
+    };
+    // The cube approximation is good to about 1e-3 relative here, the
+    // bisection for z adds 1e-5 in probability.
+    for (const Case& c : cases) {
+        int err = 0;
+        EXPECT_NEAR(getchi2(c.df, c.alpha, err), c.x, 1e-3 * c.x) << c.df << " " << c.alpha;
+        EXPECT_EQ(err, 0);
+    }
+}
+
+TEST(StudentT, ExactFormsAndRefinedSmallDf) {
+    struct Case {
+        double p, df, t;
+    };
+    // R: qt(p, df)
+    const Case cases[] = {
+        {0.6, 1, 0.32491969623290634},   {0.975, 1, 12.706204736174694},   {0.9995, 1, 636.6192487687897},
+        {0.01, 1, -31.820515953773956},  {0.6, 2, 0.28867513459481314},    {0.975, 2, 4.3026527297494619},
+        {0.9995, 2, 31.599054576445365}, {0.01, 2, -6.9645567342832733},   {0.6, 3, 0.27667066233268983},
+        {0.975, 3, 3.1824463052837078},  {0.9995, 3, 12.923978636687961},  {0.01, 3, -4.5407028585681335},
+        {0.6, 4, 0.27072229470759746},   {0.975, 4, 2.7764451051977934},   {0.9995, 4, 8.6103015813795221},
+        {0.01, 4, -3.7469473879791964},  {0.6, 5, 0.26718086570414518},    {0.975, 5, 2.5705818356363137},
+        {0.9995, 5, 6.8688266258812734}, {0.01, 5, -3.3649299989072183},   {0.6, 6, 0.26483453293357351},
+        {0.975, 6, 2.4469118511449688},  {0.9995, 6, 5.9588161788188847},  {0.01, 6, -3.1426684032909833},
+    };
+    for (const Case& c : cases) {
+        double t = 0;
+        tquantile(c.p, c.df, t);
+        EXPECT_NEAR(t, c.t, tol(c.t, 1e-8, 1e-10)) << c.p << " df " << c.df;
+    }
+}
+
+TEST(StudentT, NonIntegerDfBelowThreeInvertsTheDistribution) {
+    // Regression: every df below 3 once used the df = 2 formula, so
+    // t(0.975, 2.5) came out 4.303 instead of 3.575.
+    struct Case {
+        double p, df, t;
+    };
+    // R: qt(p, df)
+    const Case cases[] = {
+        {0.6, 0.5, 0.39797542678478237},   {0.975, 0.5, 164.55767348049446}, {0.9995, 0.5, 411396.46252640733},
+        {0.01, 0.5, -1028.4910104716355},  {0.6, 1.5, 0.30074539256979543},  {0.975, 1.5, 6.0166631044279288},
+        {0.9995, 1.5, 82.847446703663707}, {0.01, 1.5, -11.1973161795684},   {0.6, 2.5, 0.28145951274854752},
+        {0.975, 2.5, 3.5746548420036919},  {0.9995, 2.5, 18.277893528131514}, {0.01, 2.5, -5.3531111730308893},
+        {0.6, 2.9, 0.27749471091611733},   {0.975, 2.9, 3.2454380624331098}, {0.9995, 2.9, 13.702879730762337},
+        {0.01, 2.9, -4.6683023788050821},
+    };
+    for (const Case& c : cases) {
+        double t = 0;
+        tquantile(c.p, c.df, t);
+        EXPECT_NEAR(t, c.t, tol(c.t, 1e-7, 1e-9)) << c.p << " df " << c.df;
+    }
+}
+
+TEST(StudentT, CornishFisherForLargerDf) {
+    struct Case {
+        double p, df, t;
+    };
+    // R: qt(p, df)
+    const Case cases[] = {
+        {0.6, 7, 0.26316686135202277},    {0.975, 7, 2.3646242515927844},   {0.9995, 7, 5.4078825208618291},
+        {0.01, 7, -2.9979515668685277},   {0.6, 10, 0.26018482949208016},   {0.975, 10, 2.2281388519862739},
+        {0.9995, 10, 4.5868938587027079}, {0.01, 10, -2.7637694581126961},  {0.6, 30, 0.25560536495191277},
+        {0.975, 30, 2.0422724563012378},  {0.9995, 30, 3.6459586350420627}, {0.01, 30, -2.4572615424005919},
+        {0.6, 100, 0.25402218245822766},  {0.975, 100, 1.9839715185235516}, {0.9995, 100, 3.3904913111642636},
+        {0.01, 100, -2.3642173662384818},
+    };
+    // The expansion to 1/df^4 loses accuracy as df falls and p moves out.
+    for (const Case& c : cases) {
+        double t = 0;
+        tquantile(c.p, c.df, t);
+        const double rel = c.df < 10 ? 2e-3 : c.df < 30 ? 5e-4 : 1e-5;
+        EXPECT_NEAR(t, c.t, tol(c.t, rel, 0)) << c.p << " df " << c.df;
+    }
+}
+
+TEST(StudentT, SymmetryAndUntouchedOutput) {
+    for (double df : {1.0, 1.5, 2.0, 2.5, 3.0, 5.0, 8.0, 40.0})
+        for (double p : {0.55, 0.8, 0.99}) {
+            double a = 0, b = 0;
+            tquantile(p, df, a);
+            tquantile(1 - p, df, b);
+            EXPECT_NEAR(a, -b, 1e-9 * std::fabs(a)) << p << " " << df;
+        }
+    double t = 42;
+    tquantile(0, 5, t);
+    tquantile(1, 5, t);
+    tquantile(-0.5, 5, t);
+    EXPECT_EQ(t, 42.0);
+    // The two-tailed probability of the quantile comes back through the
+    // incomplete beta.
+    for (double df : {1.5, 2.5, 4.0}) {
+        double q = 0;
+        tquantile(0.975, df, q);
+        EXPECT_NEAR(incbetareg(df / 2, 0.5, df / (df + q * q)), 0.05, 1e-9) << df;
+    }
+}
+
+TEST(KolmogorovSmirnov, TailMatchesReference) {
+    struct Case {
+        double lambda, q;
+    };
+    // SciPy: scipy.special.kolmogorov(lambda)
+    const Case cases[] = {
+        {0.3, 0.9999906941986655},    {0.5, 0.9639452436648751},   {0.8, 0.5441424115741981},
+        {1.0, 0.26999967167735456},   {1.36, 0.049485876755377876}, {2.0, 0.0006709252557796953},
+        {3.0, 3.045995948942526e-08},
+    };
+    // The sum stops at a term below 1e-3 of the one before or 1e-8 of the sum.
+    for (const Case& c : cases) EXPECT_NEAR(ksprob(c.lambda), c.q, tol(c.q, 1e-7, 1e-6)) << c.lambda;
+    EXPECT_EQ(ksprob(0.2), 1.0);
+    EXPECT_EQ(ksprob(0.22), 1.0);
+}
+
+TEST(PlottingPositions, FillibenMedians) {
+    // Filliben (1975): m_n = 0.5^(1/n), m_1 = 1 - m_n, m_i = (i - 0.3175)/(n + 0.365).
+    EXPECT_DOUBLE_EQ(fillibenposition(1, 1), 0.5);
+    EXPECT_NEAR(fillibenposition(1, 10), 0.066967008463192, 1e-14);
+    EXPECT_NEAR(fillibenposition(10, 10), 0.933032991536808, 1e-14);
+    EXPECT_NEAR(fillibenposition(5, 10), 4.6825 / 10.365, 1e-15);
+    for (int i = 1; i <= 7; ++i) EXPECT_NEAR(fillibenposition(i, 7) + fillibenposition(8 - i, 7), 1.0, 1e-14) << i;
+}
+
+TEST(GaussLegendre, NodesAndWeightsMatchPublishedTables) {
+    // Abramowitz & Stegun table 25.4; the same digits from
+    // NumPy: numpy.polynomial.legendre.leggauss(n), positive half, largest first.
+    const double x12[] = {0.9815606342467192, 0.9041172563704748, 0.7699026741943047,
+                          0.5873179542866175, 0.3678314989981802, 0.1252334085114689};
+    const double w12[] = {0.04717533638651202, 0.10693932599531888, 0.1600783285433461,
+                          0.20316742672306565, 0.23349253653835464, 0.2491470458134027};
+    const double x16[] = {0.9894009349916499, 0.9445750230732326, 0.8656312023878318, 0.755404408355003,
+                          0.6178762444026438, 0.45801677765722737, 0.2816035507792589, 0.09501250983763745};
+    const double w16[] = {0.027152459411754037, 0.062253523938647706, 0.09515851168249259, 0.12462897125553403,
+                          0.14959598881657676, 0.16915651939500262, 0.1826034150449236, 0.18945061045506859};
+    std::vector<double> x, w;
+    gausslegendre(12, x, w);
+    ASSERT_EQ(x.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(x[i], x12[i], 1e-15);
+        EXPECT_NEAR(w[i], w12[i], 1e-15);
+    }
+    gausslegendre(16, x, w);
+    ASSERT_EQ(x.size(), 8u);
+    double sum = 0, x14 = 0;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(x[i], x16[i], 1e-15);
+        EXPECT_NEAR(w[i], w16[i], 1e-15);
+        sum += 2 * w[i];
+        x14 += 2 * w[i] * std::pow(x[i], 14);
+    }
+    EXPECT_NEAR(sum, 2.0, 1e-14);
+    EXPECT_NEAR(x14, 2.0 / 15, 1e-14);  // exact for polynomials of degree < 32
+}
+
+TEST(StudentizedRange, QuadratureMatchesReference) {
+    struct Case {
+        double q, rr, cc, df, p;
+    };
+    // R: ptukey(q, nmeans = cc, df, nranges = rr)
+    const Case cases[] = {
+        {3.5, 1, 3, 10, 0.9228966891613396},    {1, 1, 2, 2, 0.4472265936580529},
+        {2, 1, 10, 5, 0.11908435831022407},     {5, 1, 10, 30, 0.96257701714929922},
+        {4.2, 1, 5, 120, 0.97092604387675463},  {3, 1, 4, 2, 0.6240214218138409},
+        {3.5, 2, 3, 10, 0.85998012928524947},   {2.5, 3, 6, 1000, 0.13587330259150204},
+        {3.2, 1, 3, 30000, 0.93883999854067124}, {0.3, 1, 2, 10, 0.16373461310390572},
+        {6, 1, 20, 60, 0.9896649422801258},
+    };
+    // Normal probabilities inside come from erfcomp (1.2e-7).
+    for (const Case& c : cases) EXPECT_NEAR(studrangecdf(c.q, c.rr, c.cc, c.df), c.p, 3e-7) << c.q << " " << c.cc << " " << c.df;
+    EXPECT_EQ(studrangecdf(0, 3, 3, 10), 0.0);
+    EXPECT_TRUE(std::isnan(studrangecdf(3, 1, 3, 1)));
+    EXPECT_TRUE(std::isnan(studrangecdf(3, 0, 3, 10)));
+    EXPECT_TRUE(std::isnan(studrangecdf(3, 1, 1, 10)));
+    EXPECT_EQ(rangeprob(16, 1, 3), 1.0);
+}
+
+TEST(StudentizedRange, AS190MatchesReference) {
+    struct Case {
+        double q, r, v, p;
+    };
+    // R: ptukey(q, nmeans = r, df = v); Inf for the infinite-df branch
+    const Case cases[] = {
+        {3.5, 3, 10, 0.9228966891613396}, {1, 2, 2, 0.4472265936580529},  {2, 10, 5, 0.11908435831022407},
+        {5, 10, 30, 0.96257701714929922}, {4.2, 5, 120, 0.97092604387675463}, {3, 4, 2, 0.6240214218138409},
+        {6, 20, 60, 0.9896649422801258},
+    };
+    // Lund & Lund's cut-offs leave a few parts in 1e4.
+    for (const Case& c : cases) {
+        int ifault = 7;
+        EXPECT_NEAR(studrangeprob(c.q, c.v, c.r, ifault), c.p, 5e-4) << c.q << " " << c.r << " " << c.v;
+        EXPECT_EQ(ifault, 0);
+    }
+    // R: ptukey(3.5, 3, Inf), ptukey(2, 10, Inf)
+    int ifault = 0;
+    EXPECT_NEAR(studrangeprob(3.5, 1e6, 3, ifault), 0.964442958136556, 5e-5);
+    EXPECT_NEAR(studrangeprob(2, 1e6, 10, ifault), 0.076785762, 5e-5);
+    EXPECT_EQ(studrangeprob(3, 10, 1, ifault), 0.0);
+    EXPECT_EQ(ifault, 1);
+    EXPECT_EQ(studrangeprob(3, 0.5, 3, ifault), 0.0);
+    EXPECT_EQ(ifault, 1);
+    EXPECT_EQ(studrangeprob(-1, 10, 3, ifault), 0.0);
+    EXPECT_EQ(ifault, 0);
+}
+
+TEST(BetaInverse, MatchesReferenceAndRoundTrips) {
+    struct Case {
+        double a, b, y, x;
+    };
+    // R: qbeta(y, a, b)
+    const Case cases[] = {
+        {2, 3, 0.5, 0.38572756813238951},       {0.5, 0.5, 0.3, 0.20610737385376351},
+        {0.5, 0.5, 1e-08, 2.4674011002723406e-16}, {5, 1, 0.99, 0.99799195166142585},
+        {200, 300, 0.01, 0.34973301124554151},  {30, 0.8, 0.5, 0.98337254788139072},
+        {1.5, 40, 0.999, 0.18298078878308754},  {0.1, 0.1, 0.5, 0.5},
+        {1000, 2, 0.2, 0.99701166131172025},
+    };
+    // incbetareg carries the 6-term log-gamma's 2e-10, so x is good to about
+    // that relative to the slope.
+    for (const Case& c : cases) EXPECT_NEAR(incbetainv(c.a, c.b, c.y), c.x, tol(c.x, 1e-8, 1e-15)) << c.a << " " << c.b << " " << c.y;
+    for (double a : {0.3, 1.0, 2.5, 40.0})
+        for (double b : {0.7, 3.0, 120.0})
+            for (double y : {1e-6, 0.05, 0.5, 0.93, 0.999999}) {
+                const double x = incbetainv(a, b, y);
+                EXPECT_NEAR(incbetareg(a, b, x), y, tol(y, 1e-9, 1e-14)) << a << " " << b << " " << y;
+            }
+    EXPECT_EQ(incbetainv(2, 3, 0), 0.0);
+    EXPECT_EQ(incbetainv(2, 3, 1), 1.0);
+    EXPECT_EQ(incbetainv(2, 3, -0.2), 0.0);
+}
+
+TEST(FQuantile, MatchesReference) {
+    struct Case {
+        double df1, df2, p, f;
+    };
+    // R: qf(p, df1, df2, lower.tail=FALSE)
+    const Case cases[] = {
+        {2, 10, 0.05, 4.1028210151304005},   {5, 3, 0.5, 1.1023581184073123},     {1, 1, 0.01, 4052.180695476829},
+        {3.5, 7.25, 0.1, 2.968381625963338}, {10, 20, 1e-6, 13.094480421231731},  {10, 20, 0.999, 0.12814356913492064},
+        {1, 200, 0.05, 3.8883747167816729},  {100, 100, 0.3, 1.1108958732651764}, {4, 2.5, 0.0005, 522.03484747080904},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(finv(c.df1, c.df2, c.p), c.f, tol(c.f, 1e-8, 0)) << c.df1 << " " << c.df2 << " " << c.p;
+    EXPECT_EQ(finv(0.5, 10, 0.05), 0.0);
+    EXPECT_EQ(finv(2, 10, 0), 0.0);
+    EXPECT_EQ(finv(2, 10, 1), 0.0);
+    EXPECT_EQ(finv(2, 10, 1.2), 0.0);
+}
+
+TEST(SearchFailures, AreReportedThroughTheMessageSink) {
+    MessageRecorder rec;
+    // No z has 1 - erfc(z/sqrt 2) within 1e-5 of 2(1.5 - 0.5).
+    EXPECT_EQ(getz(1.5), 0.0);
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0], "Error in GETZ: Iter > ItMax");
+    // The tail at 1000 is still far above 1e-300: the bracket cannot hold it.
+    int err = 0;
+    getchi2(2, 1e-300, err);
+    EXPECT_EQ(err, 1);
+    ASSERT_EQ(rec.messages.size(), 2u);
+    EXPECT_EQ(rec.messages[1], "Error in GETCHI2: Iter > ItMax");
+    // err is only ever set, never cleared.
+    getchi2(2, 0.05, err);
+    EXPECT_EQ(err, 1);
+}

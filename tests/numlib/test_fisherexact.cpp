@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "numlib/fisherexact.h"
+
+using namespace stelk;
+
+namespace {
+
+TarrayII makeTable(int r, int c, const std::vector<int>& cells) {
+    TarrayII t(r + 1, c + 1);
+    for (int i = 0; i < r; ++i)
+        for (int j = 0; j < c; ++j) t[i + 1][j + 1] = cells[i * c + j];
+    return t;
+}
+
+struct FisherRun {
+    double prt = -1.0, pre = -1.0;
+    std::string msg;
+    bool err = false;
+};
+
+FisherRun runFisher(int r, int c, const std::vector<int>& cells) {
+    FisherRun f;
+    int itp = 0;
+    fisherexact(r, c, makeTable(r, c, cells), r, -1.0, 0.0, 0.0, f.prt, f.pre, f.msg, f.err, itp);
+    return f;
+}
+
+// Independent check: enumerate every table with the observed margins and sum
+// the probabilities of those no more probable than the observed one (within
+// the same relative tolerance of 1e-7 the test uses).
+double bruteForceP(int r, int c, const std::vector<int>& cells, double* prtOut) {
+    std::vector<int> rows(r, 0), cols(c, 0);
+    int n = 0;
+    for (int i = 0; i < r; ++i)
+        for (int j = 0; j < c; ++j) {
+            rows[i] += cells[i * c + j];
+            cols[j] += cells[i * c + j];
+            n += cells[i * c + j];
+        }
+    auto logprob = [&](const std::vector<int>& t) {
+        double lp = std::lgamma(n + 1.0);
+        for (int x : rows) lp += std::lgamma(x + 1.0);
+        for (int x : cols) lp += std::lgamma(x + 1.0);
+        lp -= 2 * std::lgamma(n + 1.0);
+        for (int x : t) lp -= std::lgamma(x + 1.0);
+        return lp;
+    };
+    const double lobs = logprob(cells);
+    double p = 0.0;
+    std::vector<int> t(r * c, 0), rowLeft = rows, colLeft = cols;
+    std::function<void(int)> fill = [&](int pos) {
+        if (pos == r * c) {
+            const double lp = logprob(t);
+            if (lp <= lobs + 1e-7) p += std::exp(lp);
+            return;
+        }
+        const int i = pos / c, j = pos % c;
+        if (j == c - 1) {
+            const int x = rowLeft[i];
+            if (x > colLeft[j]) return;
+            if (i == r - 1 && x != colLeft[j]) return;
+            t[pos] = x;
+            rowLeft[i] -= x;
+            colLeft[j] -= x;
+            fill(pos + 1);
+            rowLeft[i] += x;
+            colLeft[j] += x;
+            return;
+        }
+        if (i == r - 1) {
+            const int x = colLeft[j];
+            if (x > rowLeft[i]) return;
+            t[pos] = x;
+            rowLeft[i] -= x;
+            colLeft[j] -= x;
+            fill(pos + 1);
+            rowLeft[i] += x;
+            colLeft[j] += x;
+            return;
+        }
+        for (int x = 0; x <= std::min(rowLeft[i], colLeft[j]); ++x) {
+            t[pos] = x;
+            rowLeft[i] -= x;
+            colLeft[j] -= x;
+            fill(pos + 1);
+            rowLeft[i] += x;
+            colLeft[j] += x;
+        }
+    };
+    fill(0);
+    *prtOut = std::exp(lobs);
+    return p;
+}
+
+struct FisherCase {
+    int r, c;
+    std::vector<int> cells;
+    double p;  // R: fisher.test(matrix(cells, r, byrow=TRUE), workspace=2e8)$p.value
+};
+
+}  // namespace
+
+TEST(FisherExact, MatchesRFisherTest) {
+    const std::vector<FisherCase> cases = {
+        {2, 2, {3, 1, 1, 3}, 0.485714285714286},
+        {2, 2, {10, 2, 3, 15}, 0.000536724119143436},
+        {2, 3, {1, 2, 3, 4, 5, 6}, 0.999999999999982},
+        {3, 3, {2, 0, 5, 1, 3, 0, 0, 4, 2}, 0.017379679144385},
+        {3, 7, {1, 8, 5, 4, 4, 2, 2, 5, 3, 3, 4, 3, 1, 0, 10, 1, 4, 0, 0, 0, 0}, 0.00355998020331655},
+        {2, 6, {10, 6, 12, 7, 16, 9, 11, 8, 7, 13, 10, 11}, 0.423447319143586},  // 120 counts, the limit
+        {5, 5, {3, 2, 4, 1, 2, 2, 3, 1, 4, 2, 4, 1, 2, 3, 2, 1, 4, 3, 2, 2, 2, 2, 3, 2, 3}, 0.944194918084195},
+        {3, 3, {5, 0, 0, 0, 5, 0, 0, 0, 5}, 7.92857935715077e-06},
+        {4, 2, {2, 3, 4, 5, 6, 7, 8, 9}, 1.0},
+        {2, 3, {1000, 1500, 900, 800, 600, 200}, 9.69981086727574e-53},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.r << " x " << k.c << " first cell " << k.cells[0]);
+        const FisherRun f = runFisher(k.r, k.c, k.cells);
+        ASSERT_FALSE(f.err) << f.msg;
+        EXPECT_NEAR(f.pre, k.p, 1e-9 * std::max(k.p, 1e-300) + 1e-12);
+    }
+}
+
+TEST(FisherExact, AgreesWithEnumerationAndGivesObservedProbability) {
+    const std::vector<std::pair<std::pair<int, int>, std::vector<int>>> tables = {
+        {{2, 2}, {0, 5, 5, 0}},
+        {{2, 3}, {3, 0, 2, 1, 4, 0}},
+        {{3, 3}, {1, 2, 0, 0, 1, 3, 2, 0, 1}},
+        {{3, 4}, {1, 0, 2, 1, 0, 3, 1, 0, 2, 1, 0, 2}},
+        {{4, 3}, {0, 0, 2, 1, 1, 0, 0, 3, 1, 2, 0, 0}},  // zero column handled
+    };
+    for (const auto& [dims, cells] : tables) {
+        SCOPED_TRACE(testing::Message() << dims.first << " x " << dims.second);
+        double prt = 0.0;
+        const double p = bruteForceP(dims.first, dims.second, cells, &prt);
+        const FisherRun f = runFisher(dims.first, dims.second, cells);
+        ASSERT_FALSE(f.err) << f.msg;
+        EXPECT_NEAR(f.pre, p, 1e-10);
+        EXPECT_NEAR(f.prt, prt, 1e-6 * prt);
+    }
+}
+
+TEST(FisherExact, InvariantUnderTranspositionAndPermutation) {
+    const std::vector<int> t = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8};  // 3 x 4
+    const double p = runFisher(3, 4, t).pre;
+    std::vector<int> tr(12), perm(12);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) tr[j * 3 + i] = t[i * 4 + j];
+    const int rowOrder[3] = {2, 0, 1}, colOrder[4] = {3, 1, 0, 2};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) perm[i * 4 + j] = t[rowOrder[i] * 4 + colOrder[j]];
+    EXPECT_NEAR(runFisher(4, 3, tr).pre, p, 1e-12);
+    EXPECT_NEAR(runFisher(3, 4, perm).pre, p, 1e-12);
+}
+
+TEST(FisherExact, EntryLimitsAndRefusals) {
+    struct Refusal {
+        int r, c;
+        std::vector<int> cells;
+        int ldtabl;
+        const char* msg;  // empty: accepted
+    };
+    const std::string tooLarge = "Table too large for Fisher\u00b4s exact test";
+    const std::vector<Refusal> cases = {
+        {2, 3, {1000, 1000, 500, 500, 1000, 1000}, 2, ""},           // 5000 counts in 2 x 3
+        {2, 3, {1000, 1000, 500, 500, 1000, 1001}, 2, "too large"},  // 5001
+        {3, 3, {13, 13, 13, 13, 13, 13, 13, 15, 15}, 3, "too large"},  // 121 counts beyond 6 cells
+        {3, 3, {13, 13, 13, 13, 13, 13, 13, 15, 14}, 3, ""},         // exactly 120
+        {5, 9, std::vector<int>(45, 1), 5, "too large"},              // 45 cells, refused whatever the counts
+        {2, 2, {1, -1, 0, 0}, 2, "Exact: All elements of table must be positive"},
+        {2, 2, {0, 0, 0, 0}, 2, "Exact: All elements of table are zero"},
+        {3, 2, {1, 2, 3, 4, 5, 6}, 2, "Exact: NROW must be less than or equal to LDTABL"},
+        {3, 1, {1, 2, 3}, 3, "Exact: NCOL must be greater than 1"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.r << " x " << k.c << " " << k.msg);
+        double prt = 7.0, pre = 7.0;
+        std::string msg;
+        bool err = false;
+        int itp = 0;
+        TarrayII table(std::max(k.r, k.ldtabl) + 1, k.c + 1);
+        for (int i = 0; i < k.r; ++i)
+            for (int j = 0; j < k.c; ++j) table[i + 1][j + 1] = k.cells[i * k.c + j];
+        fisherexact(k.r, k.c, table, k.ldtabl, -1.0, 0.0, 0.0, prt, pre, msg, err, itp);
+        const std::string expected = std::string(k.msg) == "too large" ? tooLarge : k.msg;
+        if (expected.empty()) {
+            EXPECT_FALSE(err) << msg;
+            EXPECT_GT(pre, 0.0);
+        } else {
+            EXPECT_TRUE(err);
+            EXPECT_EQ(msg, expected);
+            if (expected != "Exact: NCOL must be greater than 1") {
+                EXPECT_EQ(prt, 7.0);  // refused at entry: outputs untouched
+                EXPECT_EQ(pre, 7.0);
+            } else {
+                EXPECT_EQ(pre, 0.0);
+            }
+        }
+    }
+}
+
+TEST(FisherExact, SingleRowHasOnlyItsOwnTable) {
+    const FisherRun f = runFisher(1, 3, {2, 5, 1});
+    ASSERT_FALSE(f.err);
+    EXPECT_NEAR(f.pre, 1.0, 1e-9);
+    EXPECT_NEAR(f.prt, 1.0, 1e-6);
+}
+
+TEST(FisherExact, ChiSquareShortcutApproximatesExactValue) {
+    // With expect = 5, percnt = 80, emin = 1 the hybrid switches to the
+    // chi-square tail for well-filled sub-tables; the result must stay close
+    // to the exact value. R: fisher.test(m, hybrid=TRUE)$p.value for the same
+    // table gives 0.416484272288031; the exact value is 0.423447319143586.
+    const std::vector<int> t = {10, 6, 12, 7, 16, 9, 11, 8, 7, 13, 10, 11};
+    double prt = 0, pre = 0;
+    std::string msg;
+    bool err = false;
+    int itp = 0;
+    fisherexact(2, 6, makeTable(2, 6, t), 2, 5.0, 80.0, 1.0, prt, pre, msg, err, itp);
+    ASSERT_FALSE(err) << msg;
+    EXPECT_NEAR(pre, 0.416484272288031, 0.01);
+}
+
+TEST(FisherExact, IncompleteGammaSeries) {
+    // R: pgamma(c(0.5, 2, 7.5), shape = c(1, 2.5, 4)); lgamma(c(0.5, 3, 10))
+    EXPECT_NEAR(exactgammainc(0.5, 1.0), 0.393469340287367, 1e-6);
+    EXPECT_NEAR(exactgammainc(2.0, 2.5), 0.450584048647220, 1e-6);
+    EXPECT_NEAR(exactgammainc(7.5, 4.0), 0.940854540167316, 1e-6);
+    EXPECT_EQ(exactgammainc(0.0, 2.0), 0.0);
+    EXPECT_EQ(exactgammainc(1.0, 0.0), 0.0);
+    EXPECT_NEAR(exactloggamma(0.5), 0.5723649429247, 1e-9);
+    EXPECT_NEAR(exactloggamma(3.0), 0.693147180559945, 1e-9);
+    EXPECT_NEAR(exactloggamma(10.0), 12.8018274800815, 1e-9);
+}
