@@ -384,8 +384,8 @@ public:
     // (0, 1) gives, for the slice that u falls in, the first taxon whose
     // cumulative frequency reaches the slice's lower end; the taxon for u is at
     // or after it, usually at it. The result is the taxon a scan from 1 gives.
-    int draw() const {
-        const double u = uniformdeviate();
+    int draw(RandomStreamLock& stream) const {
+        const double u = stream.uniform();
         int t = start_[static_cast<std::size_t>(u * slices_)];
         while (t < m_ && cum_[t] < u) ++t;
         return t;
@@ -404,7 +404,7 @@ private:
 // the share of replicates that overlap less, plus half the share that overlap
 // exactly as much. `mark` holds one stamp per taxon, carried across calls so
 // that it never needs clearing.
-double raupcrickprob(const TaxonSampler& sampler, int s, int ka, int kb,
+double raupcrickprob(const TaxonSampler& sampler, RandomStreamLock& stream, int s, int ka, int kb,
                      std::vector<std::uint32_t>& mark, std::uint32_t& stamp) {
     // A taxon whose share of the frequencies is below 1e-7 may be beyond every
     // u; a row asking for more taxa than the draws reach would never finish.
@@ -417,7 +417,7 @@ double raupcrickprob(const TaxonSampler& sampler, int s, int ka, int kb,
         // on it.
         const std::uint32_t first = ++stamp;
         for (int drawn = 0; drawn < ka;) {
-            const int t = sampler.draw();
+            const int t = sampler.draw(stream);
             drawn += mark[t] != first;
             mark[t] = first;
         }
@@ -426,7 +426,7 @@ double raupcrickprob(const TaxonSampler& sampler, int s, int ka, int kb,
         const std::uint32_t second = ++stamp;
         int overlap = 0;
         for (int drawn = 0; drawn < kb;) {
-            const int t = sampler.draw();
+            const int t = sampler.draw(stream);
             const std::uint32_t old = mark[t];
             drawn += old != second;
             overlap += old == first;
@@ -472,7 +472,7 @@ void raupcrickdist(const TarrayDD& data, TarrayDD& result, int n, int m) {
                 stamp = 0;
             }
             result(i, j) =
-                1.0 - raupcrickprob(sampler, shared, richness[a], richness[b], mark, stamp);
+                1.0 - raupcrickprob(sampler, lock, shared, richness[a], richness[b], mark, stamp);
         }
     }
     for (int i = 1; i <= n; ++i)

@@ -67,6 +67,7 @@ double drawUniform() {
 
 RandomStreamLock::RandomStreamLock() : lock_(streamMutex()) {}
 RandomStreamLock::~RandomStreamLock() = default;
+double RandomStreamLock::uniform() { return drawUniform(); }
 
 void setrandseed(std::int32_t seed) {
     std::lock_guard<std::recursive_mutex> lock(streamMutex());

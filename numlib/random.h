@@ -23,6 +23,9 @@ class RandomStreamLock {
 public:
     RandomStreamLock();
     ~RandomStreamLock();
+    // The next uniformdeviate() of the stream, drawn without taking the lock
+    // again: for the inner loops of long simulations that hold the lock.
+    double uniform();
     RandomStreamLock(const RandomStreamLock&) = delete;
     RandomStreamLock& operator=(const RandomStreamLock&) = delete;
 
