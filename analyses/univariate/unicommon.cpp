@@ -1,0 +1,44 @@
+#include "analyses/univariate/unicommon.h"
+
+#include <QTableWidget>
+#include <algorithm>
+
+#include "forms/analysisForm.h"
+
+namespace stelk {
+
+BootPositions bootpositions(int B) {
+    int b = static_cast<int>((B + 1) * 0.025);
+    int c = static_cast<int>((B + 1) * 0.975);
+    return {std::clamp(b, 1, std::max(B, 1)), std::clamp(c, 1, std::max(B, 1))};
+}
+
+std::vector<std::vector<bool>> holmflags(const std::vector<std::vector<double>>& p) {
+    const int k = static_cast<int>(p.size());
+    std::vector<std::vector<bool>> flag(k, std::vector<bool>(k, false));
+    const int m = k * (k - 1) / 2;
+    for (int s = 0; s < m; ++s) {
+        int bi = -1, bj = -1;
+        for (int i = 1; i < k; ++i)
+            for (int j = 0; j < i; ++j)
+                if (!flag[i][j] && (bi < 0 || p[i][j] < p[bi][bj])) {
+                    bi = i;
+                    bj = j;
+                }
+        if (bi < 0 || !(p[bi][bj] < 0.05 / (m - s))) break;
+        flag[bi][bj] = true;
+    }
+    return flag;
+}
+
+void pairwisegrid(QTableWidget* grid, const QStringList& names) {
+    const int k = static_cast<int>(names.size());
+    grid->clearContents();
+    setgridsize(grid, k + 1, k + 1);
+    for (int i = 0; i < k; ++i) {
+        setgridcell(grid, i + 1, 0, names[i]);
+        setgridcell(grid, 0, i + 1, names[i]);
+    }
+}
+
+}  // namespace stelk

@@ -1,0 +1,41 @@
+// What the univariate windows share: the resampling conventions, the
+// sequential Bonferroni (Holm) flags of pairwise tables, and the layout of
+// pairwise result grids.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QTableWidget;
+
+namespace stelk {
+
+// A Monte Carlo or permutation p value: (c + 1) / (R + 1), c the replicates
+// at least as extreme as the observed statistic.
+inline double resamplingp(long long count, long long replicates) {
+    return (static_cast<double>(count) + 1.0) / (static_cast<double>(replicates) + 1.0);
+}
+
+// The positions of the 2.5 % and 97.5 % bootstrap limits among B sorted
+// replicates: Trunc((B + 1) 0.025) and Trunc((B + 1) 0.975), held within
+// 1..B so that a small B never reads a replicate that does not exist.
+struct BootPositions {
+    int lower, upper;
+};
+BootPositions bootpositions(int B);
+
+// Sequential Bonferroni on the lower triangle of a k x k table of p values
+// (p[i][j] for i > j, 0-based): step s takes the smallest p not yet flagged
+// (the first in a row-by-row scan on ties) and flags it while
+// p < 0.05 / (m - s), m the number of pairs; it stops at the first failure.
+// Returns the flags in the same layout.
+std::vector<std::vector<bool>> holmflags(const std::vector<std::vector<double>>& p);
+// Bonferroni-corrected p: p m, at most 1.
+inline double bonferronip(double p, int m) { return p * m < 1 ? p * m : 1; }
+
+// A pairwise grid: k + 1 rows and columns with the names in row 0 and
+// column 0 and an empty diagonal; the caller fills both triangles.
+void pairwisegrid(QTableWidget* grid, const QStringList& names);
+
+}  // namespace stelk

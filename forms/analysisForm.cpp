@@ -1,0 +1,149 @@
+#include "forms/analysisForm.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/helpUnit.h"
+#include "app/mainUnit.h"
+#include "app/output.h"
+#include "graph/grpaintbox.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+TanalysisForm::TanalysisForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size)
+    : QWidget(owner, Qt::Window), helppage_(helppage) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption);
+    resize(size);
+
+    auto* outer = new QVBoxLayout(this);
+    Layout1 = new QWidget(this);
+    Layout1->setObjectName("Layout1");
+    content_ = new QVBoxLayout(Layout1);
+    content_->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(Layout1, 1);
+
+    auto* bottom = new QHBoxLayout;
+    auto button = [&](QPushButton*& b, const char* text, const char* name) {
+        b = new QPushButton(text, this);
+        b->setObjectName(name);
+        bottom->addWidget(b);
+    };
+    button(closeButton, "Close", "closeButton");
+    button(copyButton, "Copy", "copyButton");
+    button(printButton, "Print", "printButton");
+    button(helpButton, "Help", "helpButton");
+    TMSFNCProgressBar1 = new QProgressBar(this);
+    TMSFNCProgressBar1->setObjectName("TMSFNCProgressBar1");
+    TMSFNCProgressBar1->setRange(0, 100);
+    TMSFNCProgressBar1->setFormat("%p%");
+    TMSFNCProgressBar1->setVisible(false);
+    bottom->addWidget(TMSFNCProgressBar1, 1);
+    bottom->addStretch();
+    outer->addLayout(bottom);
+
+    connect(closeButton, &QPushButton::clicked, this, &TanalysisForm::closeButtonClick);
+    connect(copyButton, &QPushButton::clicked, this, &TanalysisForm::copyButtonClick);
+    connect(printButton, &QPushButton::clicked, this, &TanalysisForm::printButtonClick);
+    connect(helpButton, &QPushButton::clicked, this, &TanalysisForm::helpButtonClick);
+}
+
+QWidget* TanalysisForm::currentOutput() const { return findChild<QTableWidget*>(); }
+
+void TanalysisForm::copyButtonClick() {
+    QWidget* out = currentOutput();
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (!out || !cb) return;
+    if (auto* grid = qobject_cast<QTableWidget*>(out))
+        cb->setText(gridtotext(grid->model()));
+    else if (auto* report = qobject_cast<TreportView*>(out))
+        cb->setText(htmltotext(report->report()));
+    else if (auto* box = qobject_cast<grpaintbox*>(out))
+        box->copytoclipboard();
+}
+
+void TanalysisForm::printButtonClick() {
+    if (mainForm) mainForm->printform(Layout1);
+}
+
+void TanalysisForm::helpButtonClick() {
+    auto* help = new ThelpForm(mainForm);
+    help->execute(helppage_);
+}
+
+void TanalysisForm::closeButtonClick() { close(); }
+
+void TanalysisForm::setBusy(bool busy) {
+    processing = busy;
+    closeButton->setEnabled(!busy);
+    TMSFNCProgressBar1->setVisible(busy);
+}
+
+void TanalysisForm::closeEvent(QCloseEvent* e) {
+    if (processing)
+        e->ignore();
+    else
+        e->accept();
+}
+
+QTableWidget* makeResultGrid(const char* name, QWidget* parent) {
+    auto* g = new QTableWidget(parent);
+    g->setObjectName(name);
+    g->horizontalHeader()->hide();
+    g->verticalHeader()->hide();
+    g->horizontalHeader()->setDefaultSectionSize(100);
+    g->verticalHeader()->setDefaultSectionSize(20);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionMode(QAbstractItemView::NoSelection);
+    return g;
+}
+
+void setgridsize(QTableWidget* grid, int cols, int rows) {
+    grid->setColumnCount(cols);
+    grid->setRowCount(rows);
+}
+
+void setgridcell(QTableWidget* grid, int col, int row, const QString& text) {
+    QTableWidgetItem* it = grid->item(row, col);
+    if (!it) {
+        it = new QTableWidgetItem;
+        grid->setItem(row, col, it);
+    }
+    it->setText(text);
+    // Headers in row 0 and column 0 are shown in bold, like fixed cells.
+    if (row == 0 || col == 0) {
+        QFont f = it->font();
+        f.setBold(true);
+        it->setFont(f);
+    }
+}
+
+QString gridcell(const QTableWidget* grid, int col, int row) {
+    const QTableWidgetItem* it = grid->item(row, col);
+    return it ? it->text() : QString();
+}
+
+void setgridfill(QTableWidget* grid, int col, int row, unsigned argb) {
+    QTableWidgetItem* it = grid->item(row, col);
+    if (!it) {
+        it = new QTableWidgetItem;
+        grid->setItem(row, col, it);
+    }
+    it->setBackground(QColor::fromRgba(argb));
+}
+
+unsigned gridfill(const QTableWidget* grid, int col, int row) {
+    const QTableWidgetItem* it = grid->item(row, col);
+    if (!it || it->background().style() == Qt::NoBrush) return 0;
+    return it->background().color().rgba();
+}
+
+}  // namespace stelk

@@ -1,0 +1,79 @@
+// The frame every analysis window shares: the window itself (destroyed when
+// closed), the bottom panel with Close, Copy, Print and Help and a progress
+// bar, the `processing` flag that keeps a second run and closing out while a
+// computation runs, and helpers for result grids and reports.
+//
+// A window derives from TanalysisForm, builds its controls into `Layout1`
+// (what Print prints), and says through currentOutput() what its Copy
+// button copies: a result grid as tab-separated text, a report as plain
+// text, a graph as a bitmap.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QCloseEvent;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace stelk {
+
+class TreportView;
+
+class TanalysisForm : public QWidget {
+    Q_OBJECT
+public:
+    // helppage: the manual page the Help button opens ("unisummary.html").
+    TanalysisForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size);
+
+    // True while a computation runs: execute returns at once and the window
+    // refuses to close.
+    bool processing = false;
+
+    QWidget* Layout1 = nullptr;
+    QPushButton* closeButton = nullptr;
+    QPushButton* copyButton = nullptr;
+    QPushButton* printButton = nullptr;
+    QPushButton* helpButton = nullptr;
+    QProgressBar* TMSFNCProgressBar1 = nullptr;
+
+    virtual void copyButtonClick();
+    void printButtonClick();
+    void helpButtonClick();
+    void closeButtonClick();
+
+    // Enters or leaves the busy state of a computation that runs on the
+    // interface thread: the flag, Close disabled, the progress bar shown.
+    void setBusy(bool busy);
+
+protected:
+    // What Copy copies: a QTableWidget, a TreportView or a grpaintbox; the
+    // default is the first result grid of the window.
+    virtual QWidget* currentOutput() const;
+    // Where subclasses put their controls.
+    QVBoxLayout* contentLayout() const { return content_; }
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QString helppage_;
+    QVBoxLayout* content_ = nullptr;
+};
+
+// A read-only result grid with the usual look: default column width 100,
+// row height 20, no editing; row 0 and column 0 are ordinary cells that
+// hold the headers.
+QTableWidget* makeResultGrid(const char* name, QWidget* parent = nullptr);
+// Grid access in the sheet's (column, row) order.
+void setgridsize(QTableWidget* grid, int cols, int rows);
+void setgridcell(QTableWidget* grid, int col, int row, const QString& text);
+QString gridcell(const QTableWidget* grid, int col, int row);
+// Cell fills of significant results ("pink", antique white) and of the
+// others (white).
+void setgridfill(QTableWidget* grid, int col, int row, unsigned argb);
+unsigned gridfill(const QTableWidget* grid, int col, int row);
+inline constexpr unsigned significantFill = 0xFFFAEBD7;
+inline constexpr unsigned plainFill = 0xFFFFFFFF;
+
+}  // namespace stelk

@@ -1,0 +1,9 @@
+#include "eventloop.h"
+
+#include <QCoreApplication>
+
+namespace stelk {
+
+void letEventLoopRun() { QCoreApplication::processEvents(); }
+
+}  // namespace stelk
