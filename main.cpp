@@ -1,8 +1,9 @@
 // Program entry: the application object, the main window with its two
-// sheets, then the data file named on the command line.
+// sheets and its menu, then the data file named on the command line.
 #include <QStringList>
 
 #include "app/mainUnit.h"
+#include "menu/mainMenu.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     args.removeFirst();
 
     stelk::TmainForm form(args);
+    // The menu knows every window, so it is attached here rather than by
+    // the main window itself.
+    stelk::buildMainMenu(form);
     form.show();
     // The file is opened once every start-up window exists, so that what the
     // file carries for them finds its window.

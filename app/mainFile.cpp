@@ -61,19 +61,22 @@ std::string toStd(const QString& s) { return s.toStdString(); }
 }  // namespace
 
 bool TmainForm::loadfreshsheet(const std::function<bool(TSheet&)>& fill) {
+    // The current content waits aside (swapped, not copied: sheets can be
+    // large) while a new sheet is laid out and filled.
     const int tab = tabIndex();
-    TSheet backup = currentSheet();
+    TSheet backup;
+    currentSheet().swapContent(backup);
     initializeGrid(tab + 1);
     TSheet fresh = currentSheet();
     bool keep = false;
     try {
         keep = fill(fresh);
     } catch (const std::exception& e) {
-        currentSheet() = backup;
+        currentSheet().swapContent(backup);
         showError(QString::fromStdString(e.what()));
         return false;
     }
-    currentSheet() = keep ? fresh : backup;
+    currentSheet().swapContent(keep ? fresh : backup);
     return keep;
 }
 
@@ -129,12 +132,16 @@ bool TmainForm::openfile(const QString& filename) {
     formats::TReadReport report;
 
     doundo = false;
-    const bool read = loadfreshsheet([&](TSheet& s) { return format->reader(bytes, s, parts, report) == 0; });
+    int result = -1;  // stays -1 when the reader throws
+    const bool read = loadfreshsheet([&](TSheet& s) {
+        result = format->reader(bytes, s, parts, report);
+        return result == 0;
+    });
     doundo = true;
     if (!read) {
         // A reader that declines hands the file over to the plain-text
         // import; one that failed has shown its message.
-        if (report.messages.empty() && format->reader != nullptr && false) readtextfile(filename);
+        if (result > 0) readtextfile(filename);
         return false;
     }
 

@@ -10,6 +10,7 @@
 // rows times a set of columns, which is what SelectionScan works on.
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <optional>
 #include <stdexcept>
@@ -180,21 +181,18 @@ QString invalidValueMessage(const std::string& text, const std::string& rowname,
 
 }  // namespace
 
+// Group columns are numbered 1..6; any other number is a caller's fault.
 TStringList& Tmyarray::groupnames(int m) {
-    TStringList* l[] = {&group1names, &group2names, &group3names, &group4names, &group5names, &group6names};
-    return *l[m - 1];
+    return *std::array{&group1names, &group2names, &group3names, &group4names, &group5names, &group6names}.at(m - 1);
 }
 TarrayI& Tmyarray::groupnums(int m) {
-    TarrayI* l[] = {&group1nums, &group2nums, &group3nums, &group4nums, &group5nums, &group6nums};
-    return *l[m - 1];
+    return *std::array{&group1nums, &group2nums, &group3nums, &group4nums, &group5nums, &group6nums}.at(m - 1);
 }
 std::int32_t& Tmyarray::numgroupsof(int m) {
-    std::int32_t* l[] = {&numgroups1, &numgroups2, &numgroups3, &numgroups4, &numgroups5, &numgroups6};
-    return *l[m - 1];
+    return *std::array{&numgroups1, &numgroups2, &numgroups3, &numgroups4, &numgroups5, &numgroups6}.at(m - 1);
 }
 std::string& Tmyarray::groupname(int m) {
-    std::string* l[] = {&group1name, &group2name, &group3name, &group4name, &group5name, &group6name};
-    return *l[m - 1];
+    return *std::array{&group1name, &group2name, &group3name, &group4name, &group5name, &group6name}.at(m - 1);
 }
 
 int TmainForm::boundselected(int sheet, int& toprow, int& botrow, int& leftcol, int& rightcol) const {

@@ -10,6 +10,9 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "graph/graphprefUnit.h"
+#include "graph/grimages.h"
+#include "graph/grpaintbox.h"
 #include "numlib/random.h"
 #include "numlib/rtlrandom.h"
 #include "platform/datagrid.h"
@@ -107,6 +110,7 @@ void TmainForm::buildLayout() {
     TabControl1->addTab(mainGrid, "Sheet 1");
     TabControl1->addTab(mainGrid2, "Sheet 2");
     setCentralWidget(TabControl1);
+    connectsheethandlers();
 }
 
 void TmainForm::FormCreate() {
@@ -150,6 +154,15 @@ void TmainForm::FormCreate() {
         symbitmaps[i] = QPixmap();
         symbitmapnames[i].clear();
     }
+    // Graphs draw the image symbols from these pictures, print through the
+    // main window and get their preferences window.
+    setsymbolpicturesource([](int n) {
+        return mainForm && n >= 1 && n <= 8 ? mainForm->symbitmaps[n].toImage() : QImage();
+    });
+    setprintlayouthook([](QWidget* layout) {
+        if (mainForm) mainForm->printform(layout);
+    });
+    installgraphprefwindow();
 
     findstartcol = rowAttribCheck->isChecked() ? 1 : 4;
     findstartrow = colAttribCheck->isChecked() ? 1 : 3;

@@ -22,6 +22,9 @@
 #include "platform/sheetmodel.h"
 
 class QCheckBox;
+class QMimeData;
+class QPainter;
+class QRect;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -32,6 +35,9 @@ namespace stelk {
 
 class TDataGrid;
 struct treeT;
+// Sheet display (mainDisplay.cpp): declared in platform/datagrid.h.
+enum class TCellEditorKind : int;
+struct TSortKey;
 
 // One state of a sheet's undo history: a snapshot of cell texts or a single
 // edited cell.
@@ -119,6 +125,44 @@ public:
     static void settypepicture(TSheet& sheet, int col, const std::string& type);
     // The five type pictures, drawn once.
     static const QPixmap& typePixmap(const std::string& name);
+
+    // ---- Sheet display and in-cell editing (mainDisplay.cpp) -----------------
+    // Connects both grids and the tool-bar controls of the sheets to the
+    // handlers below; called once while the window is built.
+    void connectsheethandlers();
+    // The text a cell shows (names in the headers, fixed decimals).
+    QString mainGridGetCellData(const TDataGrid* grid, int col, int row) const;
+    // Row symbols in the row headers and the "Binary" squares.
+    void mainGridCellAfterDraw(const TDataGrid* grid, QPainter& p, const QRect& rect, int col, int row) const;
+    TCellEditorKind mainGridGetCellEditorType(const TDataGrid* grid, int col, int row) const;
+    void mainGridGetCellEditorProperties(const TDataGrid* grid, int col, int row, QStringList& items) const;
+    void mainGridCellEditDone(TDataGrid* grid, int col, int row);
+    void mainGridCellsChanged(TDataGrid* grid);
+    void mainGridCellClick(TDataGrid* grid, int col, int row);
+    void mainGridFixedCellClick(TDataGrid* grid, int col, int row);
+    void mainGridFixedCellDblClick(TDataGrid* grid, int col, int row);
+    static bool mainGridCanDeleteRow(int row);
+    static bool mainGridCanInsertRow(int row);
+    static bool mainGridCanDragColumn(int col);
+    static bool mainGridCanDragRow(int row);
+    // The sort key of a cell text: its number after changecommas, or text.
+    static TSortKey mainGridSortFormat(const std::string& text);
+    // -1, 0 or 1: numbers before texts, numbers by value, texts by character
+    // codes; empty cells after everything else.
+    static int mainGridCustomCompare(const std::string& Value1, const std::string& Value2);
+    static bool mainGridDragOver(const QMimeData* data);
+    void mainGridDragDrop(TDataGrid* grid, const QStringList& files);
+    void rowAttribCheckChange();
+    void colAttribCheckChange();
+    void bandCheckChange();
+    void squareCheckChange();
+    void selectRadioChange();
+    void dragRadioChange();
+    // Both sheets draw their cells again (the decimals or a view option
+    // changed).
+    void redrawgrids();
+    // Draws a row symbol at the right edge of a row header cell.
+    void drawrowsymbol(QPainter& p, const QRect& rect, const std::string& colour, const std::string& symbol) const;
 
     // ---- Undo ----------------------------------------------------------------
     void undosave(bool bound);

@@ -184,13 +184,21 @@ private:
     QByteArray data_;
 };
 
+// An image object of the PDF page (a matrix's visible raster), named /Im1,
+// /Im2, ... in the order the drawers placed them.
+struct pdfimageobject {
+    QImage raster;              // RGB pixels, row 0 on top
+    bool interpolate = false;   // "/Interpolate true"
+};
+
 // Per-render state of the PDF writer; reset at the start of each render.
 struct pdfwriterstate {
     qint64 offset = 0;          // byte offset reached in the file
-    qint64 objoffset[8] = {};   // offsets of objects 1..7 (index = object number)
+    std::vector<qint64> objoffset = std::vector<qint64>(8);  // offsets by object number
     QByteArray content;         // the page's content stream, encoded, CR LF lines
     qint64 contentlength = 0;   // its length in bytes
-    bool hasmatrix = false;     // the graph holds a Matrix (content object is 7)
+    bool hasmatrix = false;     // images were placed (objects 6.., content object 6 + count)
+    std::vector<pdfimageobject> images;  // placed by the matrix drawer during the pass
 };
 
 struct grcontext {

@@ -4,7 +4,18 @@
 // kinds, Polybez and PolyCard are never drawn, whatever their row holds.
 #include <array>
 
+#include "graph/graxes.h"
+#include "graph/grarcs.h"
+#include "graph/grcolorscale.h"
+#include "graph/grmatrix.h"
+#include "graph/grellipse.h"
+#include "graph/grimages.h"
+#include "graph/grlegend.h"
+#include "graph/grlines.h"
 #include "graph/grrender.h"
+#include "graph/grrepel.h"
+#include "graph/grsymbols.h"
+#include "graph/grtexts.h"
 
 namespace stelk {
 
@@ -20,9 +31,43 @@ std::array<grdrawer, otypecount> builtindrawers() {
     //   Toplabel, Rightlabel        drawtoplabel, drawrightlabel with offset 0 (layer 10 only)
     //   Rec, Horibarline, Vertbarline, Bubble   drawrec, drawhoribarline, drawvertbarline, drawbubble
     //   Polygon, Polyline           drawpolygon, drawpolyline
-    //   Arc, Sector                 drawarc, drawsector
-    //   Matrix                      drawmatrix
-    //   Ellipse, Colcircle          drawellipse, drawcolcircle
+    auto row = [&t](otype k, grdrawer d) { t[static_cast<int>(k)] = std::move(d); };
+    row(otype::Line, drawline);
+    row(otype::Arrow, drawarrow);
+    row(otype::Dot, drawdot);
+    row(otype::Cross, drawcross);
+    row(otype::Square, drawsquare);
+    row(otype::Crossx, drawcrossx);
+    row(otype::Triangle, drawtriangle);
+    row(otype::Circle, drawcircle);
+    row(otype::Diamond, drawdiamond);
+    row(otype::Linesymbol, drawlinesymbol);
+    row(otype::Bar, drawbar);
+    row(otype::Filledsq, drawfilledsq);
+    row(otype::Star, drawstar);
+    row(otype::Oval, drawoval);
+    row(otype::Filledtri, drawfilledtri);
+    row(otype::Invtri, drawinvtri);
+    row(otype::Fillinvtri, drawfillinvtri);
+    row(otype::Filldiamond, drawfilldiamond);
+    row(otype::Image, drawimage);
+    row(otype::Txt, drawtxt);
+    row(otype::TxtRight, drawtxtright);
+    row(otype::TxtCenter, drawtxtcenter);
+    row(otype::TxtRot, drawtxtrot);
+    row(otype::Toplabel, [](grcontext& g, int i, QPainter& c) { drawtoplabel(g, i, c, 0); });
+    row(otype::Rightlabel, [](grcontext& g, int i, QPainter& c) { drawrightlabel(g, i, c, 0); });
+    row(otype::Rec, drawrec);
+    row(otype::Horibarline, drawhoribarline);
+    row(otype::Vertbarline, drawvertbarline);
+    row(otype::Bubble, drawbubble);
+    row(otype::Polygon, drawpolygon);
+    row(otype::Polyline, drawpolyline);
+    row(otype::Ellipse, drawellipse);
+    row(otype::Colcircle, drawcolcircle);
+    row(otype::Arc, drawarc);
+    row(otype::Sector, drawsector);
+    row(otype::Matrix, drawmatrix);
     return t;
 }
 
@@ -33,8 +78,10 @@ std::array<grdrawer, otypecount>& drawertable() {
 
 grpasshooks builtinhooks() {
     grpasshooks h;
-    // h.repellabels = repellabels; h.colorscale = drawcolorscale;
-    // h.axes = drawaxes; h.legend = drawlegend;
+    h.axes = drawaxes;
+    h.repellabels = repellabels;
+    h.legend = drawlegend;
+    h.colorscale = drawcolorscale;
     return h;
 }
 

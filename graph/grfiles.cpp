@@ -130,11 +130,7 @@ void svgbegin(grcontext& g) {
 
 void svgend(grcontext& g) { svgline(g, QStringLiteral("</svg>")); }
 
-void pdfbegin(grcontext& g) {
-    g.pdfw = pdfwriterstate();
-    for (const grobject& o : g.grobjects)
-        if (o.otyp == otype::Matrix) g.pdfw.hasmatrix = true;
-}
+void pdfbegin(grcontext& g) { g.pdfw = pdfwriterstate(); }
 
 QImage matrixfullraster(const grcontext& g, const grobject& o) {
     if (!o.matrix) return {};
@@ -164,7 +160,8 @@ QImage matrixvisibleraster(const grcontext& g, const grobject& o) {
     // Beyond any sensible page the raster would only exhaust memory.
     if (vw <= 0 || vh <= 0 || vw * vh > 64e6) return {};
     QImage vis(static_cast<int>(vw), static_cast<int>(vh), QImage::Format_RGB32);
-    vis.fill(Qt::black);
+    // White beyond the matrix, as the screen shows the plot area there.
+    vis.fill(Qt::white);
     const int left = static_cast<int>(std::trunc(sL)), top = static_cast<int>(std::trunc(sT));
     for (int j = 0; j < vis.height(); ++j) {
         const int sy = top + j;
@@ -187,26 +184,15 @@ void pdfbytesline(grcontext& g, const QByteArray& bytes) {
     g.pdfw.offset += g.pdffile.size() - before;
 }
 
-void pdfimage(grcontext& g) {
-    const grobject* m = nullptr;
-    for (const grobject& o : g.grobjects)
-        if (o.otyp == otype::Matrix) {
-            m = &o;
-            break;
-        }
-    QImage vis = m ? matrixvisibleraster(g, *m) : QImage();
-    // A matrix wholly outside the range shows nothing; a single white pixel
-    // keeps the image object valid.
-    if (vis.isNull()) {
-        vis = QImage(1, 1, QImage::Format_RGB32);
-        vis.fill(Qt::white);
-    }
+// Image object number `number` holding one placed raster.
+void pdfimage(grcontext& g, int number, const pdfimageobject& image) {
+    const QImage& vis = image.raster;
     const int w = vis.width(), h = vis.height();
-    pdfline(g, QStringLiteral("6 0 obj << /Type /XObject /Subtype /Image"));
+    pdfline(g, QStringLiteral("%1 0 obj << /Type /XObject /Subtype /Image").arg(number));
     pdfline(g, QStringLiteral("/Width %1").arg(w));
     pdfline(g, QStringLiteral("/Height %1").arg(h));
     pdfline(g, QStringLiteral("/ColorSpace /DeviceRGB /BitsPerComponent 8"));
-    if (m && m->colormapped) pdfline(g, QStringLiteral("/Interpolate true"));
+    if (image.interpolate) pdfline(g, QStringLiteral("/Interpolate true"));
     pdfline(g, QStringLiteral("/Length %1 /Filter /ASCIIHexDecode >>").arg(static_cast<qint64>(w) * h * 6 + 2));
     pdfline(g, QStringLiteral("stream"));
     QByteArray hex;
@@ -237,7 +223,12 @@ bool hashighbytes(const QByteArray& b) {
 
 void pdfend(grcontext& g) {
     const int W = g.bitmap->width(), H = g.bitmap->height();
-    const int C = g.pdfw.hasmatrix ? 7 : 6;
+    // Objects 6.. are the images the matrices placed, one each; the content
+    // object follows them.
+    const int images = static_cast<int>(g.pdfw.images.size());
+    g.pdfw.hasmatrix = images > 0;
+    const int C = 6 + images;
+    g.pdfw.objoffset.assign(static_cast<std::size_t>(C) + 1, 0);
     // Helvetica without an encoding would show the standard encoding's
     // glyphs for bytes beyond ASCII; the texts are written in Windows-1252.
     const QString encoding =
@@ -259,7 +250,11 @@ void pdfend(grcontext& g) {
     pdfline(g, QStringLiteral("endobj"));
     g.pdfw.objoffset[4] = g.pdfw.offset;
     pdfline(g, QStringLiteral("4 0 obj<</Font <</F1 5 0 R>> /ExtGState << /GS1 <</ca 0.25>> >>"));
-    if (g.pdfw.hasmatrix) pdfline(g, QStringLiteral("/ProcSet [/PDF /ImageB] /XObject << /Im1 6 0 R >>"));
+    if (g.pdfw.hasmatrix) {
+        QString names;
+        for (int k = 1; k <= images; ++k) names += QStringLiteral("/Im%1 %2 0 R ").arg(k).arg(5 + k);
+        pdfline(g, QStringLiteral("/ProcSet [/PDF /ImageB] /XObject << ") + names + QStringLiteral(">>"));
+    }
     pdfline(g, QStringLiteral(">>"));
     pdfline(g, QStringLiteral("endobj"));
     g.pdfw.objoffset[5] = g.pdfw.offset;
@@ -273,10 +268,11 @@ void pdfend(grcontext& g) {
                        QStringLiteral(">>"));
     }
     pdfline(g, QStringLiteral("endobj"));
-    if (g.pdfw.hasmatrix) {
-        g.pdfw.objoffset[6] = g.pdfw.offset;
-        pdfimage(g);
+    for (int k = 1; k <= images; ++k) {
+        g.pdfw.objoffset[static_cast<std::size_t>(5 + k)] = g.pdfw.offset;
+        pdfimage(g, 5 + k, g.pdfw.images[static_cast<std::size_t>(k - 1)]);
     }
+    g.pdfw.images.clear();  // the rasters are written; they need not outlive the pass
     g.pdfw.objoffset[C] = g.pdfw.offset;
     pdfline(g, QStringLiteral("%1 0 obj").arg(C));
     pdfline(g, QStringLiteral("<< /Length %1>>").arg(g.pdfw.contentlength));
@@ -289,7 +285,7 @@ void pdfend(grcontext& g) {
     pdfline(g, QStringLiteral("0 %1").arg(C + 1));
     pdfline(g, QStringLiteral("0000000000 65535 f"));
     for (int obj = 1; obj <= C; ++obj)
-        pdfline(g, QStringLiteral("%1 00000 n").arg(g.pdfw.objoffset[obj], 10, 10, QLatin1Char('0')));
+        pdfline(g, QStringLiteral("%1 00000 n").arg(g.pdfw.objoffset[static_cast<std::size_t>(obj)], 10, 10, QLatin1Char('0')));
     pdfline(g, QStringLiteral("trailer <</Size %1/Root 1 0 R>>").arg(C + 1));
     pdfline(g, QStringLiteral("startxref"));
     pdfline(g, QString::number(X));

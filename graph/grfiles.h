@@ -52,13 +52,15 @@ QString pdfellipse(double cx, double cy, double rx, double ry, bool stroke, bool
 void svgbegin(grcontext& g);   // root element and the clip definition
 void svgend(grcontext& g);
 void pdfbegin(grcontext& g);   // resets the writer state
-void pdfend(grcontext& g);     // header objects, image, content, xref, trailer
+// Header objects, the image objects the matrix drawer placed (g.pdfw.images,
+// objects 6.., one per placed matrix), content, xref, trailer.
+void pdfend(grcontext& g);
 
 // The raster of a Matrix object: one pixel per cell, row 1 on top, each
 // coloured by gradientcolor.
 QImage matrixfullraster(const grcontext& g, const grobject& o);
-// The part of that raster inside the world range, as the PDF image holds
-// it (pixels beyond the raster black); a null image when nothing is visible.
+// The part of that raster inside the world range (pixels beyond the raster
+// white); a null image when nothing is visible.
 QImage matrixvisibleraster(const grcontext& g, const grobject& o);
 
 }  // namespace stelk

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "graph/grconfellipse.h"
 #include "graph/grprefwindow.h"
-#include "numlib/distrib.h"
 
 namespace stelk {
 
@@ -113,13 +113,10 @@ void autoscale(grcontext& g, bool xflag, bool yflag) {
     extent ex, ey;
     for (const grobject& o : g.grobjects) {
         if (o.otyp == otype::Ellipse) {
-            double u = o.x2, t = o.y2;
-            if (o.a1 > 0) {
-                const double n = o.a1;
-                const double c = (n - 1) * 2 / (n - 2) * finv(2, std::trunc(n - 2), 1 - g.ellipselevel / 100);
-                u = std::sqrt(c * o.x1r);
-                t = std::sqrt(c * o.y1r);
-            }
+            // Sized by the rule the drawer and the ellipse export use; an
+            // ellipse of fewer than three points has no size and no extent.
+            double u = 0, t = 0;
+            if (!ellipsesemiaxes(o, g.ellipselevel, u, t)) continue;
             const double cs = std::cos(o.r), sn = std::sin(o.r);
             const double dx = std::fabs(u * cs) + std::fabs(t * sn);
             const double dy = std::fabs(t * cs) + std::fabs(u * sn);

@@ -1,10 +1,60 @@
 #include "datagrid.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
+#include <QComboBox>
+#include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+#include "platform/colortext.h"
 
 namespace stelk {
+
+namespace {
+
+// The colours of the sheet (ARGB).
+const QColor kFixedFill = QColor::fromRgba(0xFFEEF2F9);
+const QColor kFixedText = QColor::fromRgba(0xFF454545);
+const QColor kNormalFill = QColor::fromRgba(0xFFF6F8FC);
+const QColor kNormalText = QColor::fromRgba(0xFF7A7A7A);
+const QColor kSelectedFill = QColor::fromRgba(0xFFBBDEFA);
+const QColor kFocusedFill = QColor::fromRgba(0xFF74BDF4);
+const QColor kSelectedFixedFill = QColor(0xB0, 0xC4, 0xDE);  // Lightsteelblue
+const QColor kBandFill = QColor::fromRgba(0xFFFFFFFE);
+const QColor kFixedLine = QColor(0xD0, 0xD7, 0xE5);
+constexpr int kFixedFontPixels = 14;
+constexpr int kGripMargin = 6;
+constexpr int kTextPadding = 3;
+constexpr int kSymbolRoom = 12;
+
+QFont fixedFont(const QFont& base) {
+    QFont f = base;
+    f.setPixelSize(kFixedFontPixels);
+    return f;
+}
+
+}  // namespace
+
+int compareSortKeys(const TSortKey& a, const std::string& texta, const TSortKey& b, const std::string& textb) {
+    if (a.number && b.number) return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
+    if (a.number) return -1;
+    if (b.number) return 1;
+    const int c = texta.compare(textb);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// ---- Model ------------------------------------------------------------------
 
 TSheetTableModel::TSheetTableModel(TSheet* sheet, QObject* parent) : QAbstractTableModel(parent), sheet_(sheet) {
     shownRows_ = sheet_->rowCount();
@@ -14,25 +64,35 @@ TSheetTableModel::TSheetTableModel(TSheet* sheet, QObject* parent) : QAbstractTa
 
 TSheetTableModel::~TSheetTableModel() { sheet_->removeObserver(this); }
 
-int TSheetTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
+int TSheetTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : std::max(0, shownRows_ - 1);
+}
 
-int TSheetTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownCols_; }
+int TSheetTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : std::max(0, shownCols_ - 1);
+}
+
+QModelIndex TSheetTableModel::cellIndex(int col, int row) const {
+    if (col < 1 || row < 1 || col >= shownCols_ || row >= shownRows_) return {};
+    return index(row - 1, col - 1);
+}
+
+QString TSheetTableModel::shownText(int col, int row) const {
+    if (displayText) return displayText(col, row);
+    return QString::fromStdString(sheet_->cell(col, row));
+}
 
 QVariant TSheetTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    const int col = index.column(), row = index.row();
+    const int col = index.column() + 1, row = index.row() + 1;
     switch (role) {
         case Qt::DisplayRole:
-            if (displayText) return displayText(col, row);
-            return QString::fromStdString(sheet_->cell(col, row));
+            return shownText(col, row);
         case Qt::EditRole:
             return QString::fromStdString(sheet_->cell(col, row));
         case Qt::BackgroundRole: {
-            TColor c = sheet_->color(col, row);
-            if (c == 0) {
-                if (row < sheet_->fixedRows() || col < sheet_->fixedCols()) return QColor(0xF0, 0xF0, 0xF0);
-                return {};
-            }
+            const TColor c = sheet_->color(col, row);
+            if (c == 0) return {};
             return QColor::fromRgba(c);
         }
         default:
@@ -40,23 +100,58 @@ QVariant TSheetTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant TSheetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    const int col = orientation == Qt::Horizontal ? section + 1 : 0;
+    const int row = orientation == Qt::Horizontal ? 0 : section + 1;
+    switch (role) {
+        case Qt::DisplayRole:
+            return shownText(col, row);
+        case Qt::DecorationRole: {
+            const std::string pic = sheet_->picture(col, row);
+            if (pic.empty() || !pictureImage) return {};
+            return pictureImage(pic);
+        }
+        default:
+            return {};
+    }
+}
+
 bool TSheetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::EditRole) return false;
-    sheet_->setCell(index.column(), index.row(), value.toString().toStdString());
-    if (afterEdit) afterEdit(index.column(), index.row());
+    if (!index.isValid()) return false;
+    const int col = index.column() + 1, row = index.row() + 1;
+    if (role == Qt::EditRole) {
+        std::string text = value.toString().toStdString();
+        // Closing an editor without a change is no edit.
+        if (text == sheet_->cell(col, row)) return true;
+        sheet_->setCell(col, row, std::move(text));
+    } else if (role == Qt::BackgroundRole) {
+        const QColor c = value.value<QColor>();
+        if (!c.isValid()) return false;
+        const TColor argb = c.rgba();
+        if (argb == sheet_->color(col, row)) return true;
+        sheet_->setColor(col, row, argb);
+    } else {
+        return false;
+    }
+    if (afterEdit) afterEdit(col, row);
+    if (userChangedCells) userChangedCells();
     return true;
 }
 
 Qt::ItemFlags TSheetTableModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.row() >= 1 && index.column() >= 1) f |= Qt::ItemIsEditable;
+    // Fixed cells (the hidden attribute rows and columns) are never edited.
+    if (index.row() + 1 >= sheet_->fixedRows() && index.column() + 1 >= sheet_->fixedCols()) f |= Qt::ItemIsEditable;
     return f;
 }
 
 void TSheetTableModel::cellsChanged(int left, int top, int right, int bottom) {
     if (right >= shownCols_ || bottom >= shownRows_) return;
-    emit dataChanged(index(top, left), index(bottom, right));
+    if (top == 0 && right >= 1) emit headerDataChanged(Qt::Horizontal, std::max(0, left - 1), right - 1);
+    if (left == 0 && bottom >= 1) emit headerDataChanged(Qt::Vertical, std::max(0, top - 1), bottom - 1);
+    const int l = std::max(left, 1), t = std::max(top, 1);
+    if (l <= right && t <= bottom) emit dataChanged(index(t - 1, l - 1), index(bottom - 1, right - 1));
 }
 
 void TSheetTableModel::layoutChanged() {
@@ -66,15 +161,249 @@ void TSheetTableModel::layoutChanged() {
     endResetModel();
 }
 
+// ---- Headers ------------------------------------------------------------------
+
+// A header of the grid: row 0 (horizontal) or column 0 (vertical) of the
+// sheet. Clicking selects whole rows or columns through the grid, dragging
+// a section's edge resizes it, dragging the far edge resizes the header
+// itself, and in drag mode a section is moved by dragging it.
+class TSheetHeader : public QHeaderView {
+public:
+    TSheetHeader(Qt::Orientation o, TDataGrid* grid) : QHeaderView(o, grid), grid_(grid) {
+        setSectionsClickable(false);
+        setHighlightSections(false);
+        setMouseTracking(true);
+    }
+
+    QSize sizeHint() const override {
+        const TSheet& s = grid_->sheet();
+        if (orientation() == Qt::Horizontal)
+            return QSize(length(), s.rowCount() > 0 ? s.rowHeight(0) : TSheet::defaultRowHeight);
+        return QSize(s.colCount() > 0 ? s.colWidth(0) : TSheet::defaultColWidth, length());
+    }
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logical) const override {
+        if (orientation() == Qt::Horizontal)
+            grid_->paintFixedCell(*p, rect, logical + 1, 0);
+        else
+            grid_->paintFixedCell(*p, rect, 0, logical + 1);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        if (e->button() != Qt::LeftButton) {
+            QHeaderView::mousePressEvent(e);
+            return;
+        }
+        if (nearFarEdge(p)) {
+            resizingThickness_ = true;
+            return;
+        }
+        const int pos = along(p);
+        const int sec = logicalIndexAt(pos);
+        if (sec < 0 || onSectionEdge(pos, sec) || sectionsMovable()) {
+            clickSection_ = sectionsMovable() && !onSectionEdge(pos, sec) ? sec : -1;
+            pressPos_ = p;
+            QHeaderView::mousePressEvent(e);
+            return;
+        }
+        selecting_ = true;
+        grid_->headerPressed(orientation(), sec + 1, e->modifiers());
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        if (resizingThickness_) {
+            grid_->setHeaderThickness(orientation(), std::max(kGripMargin, across(p)));
+            return;
+        }
+        if (selecting_) {
+            const int sec = logicalIndexAt(along(p));
+            if (sec >= 0) grid_->headerDragged(orientation(), sec + 1);
+            return;
+        }
+        if (!(e->buttons() & Qt::LeftButton)) {
+            if (nearFarEdge(p))
+                setCursor(orientation() == Qt::Horizontal ? Qt::SplitVCursor : Qt::SplitHCursor);
+            else
+                unsetCursor();
+        }
+        QHeaderView::mouseMoveEvent(e);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (resizingThickness_) {
+            resizingThickness_ = false;
+            return;
+        }
+        if (selecting_) {
+            selecting_ = false;
+            return;
+        }
+        QHeaderView::mouseReleaseEvent(e);
+        // In drag mode a press without a move is still a click.
+        const QPoint p = e->position().toPoint();
+        if (clickSection_ >= 0 && (p - pressPos_).manhattanLength() < QApplication::startDragDistance() &&
+            logicalIndexAt(along(p)) == clickSection_)
+            grid_->headerPressed(orientation(), clickSection_ + 1, e->modifiers());
+        clickSection_ = -1;
+    }
+
+private:
+    int along(const QPoint& p) const { return orientation() == Qt::Horizontal ? p.x() : p.y(); }
+    int across(const QPoint& p) const { return orientation() == Qt::Horizontal ? p.y() : p.x(); }
+    bool nearFarEdge(const QPoint& p) const {
+        const int extent = orientation() == Qt::Horizontal ? height() : width();
+        return across(p) >= extent - kGripMargin;
+    }
+    // Within the grip margin of a section boundary, where the base class
+    // starts resizing the section.
+    bool onSectionEdge(int pos, int sec) const {
+        if (sec < 0) return false;
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+        const int start = sectionViewportPosition(sec), end = start + sectionSize(sec);
+        return pos >= end - margin || (pos < start + margin && visualIndex(sec) > 0);
+    }
+
+    TDataGrid* grid_;
+    bool selecting_ = false;
+    bool resizingThickness_ = false;
+    int clickSection_ = -1;
+    QPoint pressPos_;
+};
+
+// ---- Cells: painting and editors ---------------------------------------------
+
+class TSheetDelegate : public QStyledItemDelegate {
+public:
+    explicit TSheetDelegate(TDataGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool focused = selected && index == grid_->currentIndex();
+        p->save();
+        grid_->paintCell(*p, option.rect, index.column() + 1, index.row() + 1, selected, focused);
+        p->restore();
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int col = index.column() + 1, row = index.row() + 1;
+        const TCellEditorKind kind = grid_->cellEditorType ? grid_->cellEditorType(col, row) : TCellEditorKind::Text;
+        if (kind == TCellEditorKind::Text) return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* combo = new QComboBox(parent);
+        combo->setObjectName(kind == TCellEditorKind::Color ? "colorEditor" : "listEditor");
+        if (kind == TCellEditorKind::List) {
+            QStringList items;
+            if (grid_->cellEditorProperties) grid_->cellEditorProperties(col, row, items);
+            combo->addItems(items);
+        } else {
+            int count = 0;
+            const TNamedColor* named = namedColors(&count);
+            for (int i = 0; i < count; ++i) {
+                QPixmap swatch(12, 12);
+                swatch.fill(QColor::fromRgba(named[i].argb));
+                combo->addItem(QIcon(swatch), QString::fromStdString(colorToText(named[i].argb)),
+                               QColor::fromRgba(named[i].argb));
+            }
+        }
+        // A drop-down editor opens at once and closes with the choice.
+        QObject::connect(combo, &QComboBox::activated, combo, [this, combo](int) {
+            auto* self = const_cast<TSheetDelegate*>(this);
+            emit self->commitData(combo);
+            emit self->closeEditor(combo);
+        });
+        QTimer::singleShot(0, combo, [combo] {
+            if (combo->isVisible()) combo->showPopup();
+        });
+        return combo;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        if (!combo) {
+            QStyledItemDelegate::setEditorData(editor, index);
+            return;
+        }
+        const TSheet& s = grid_->sheet();
+        const int col = index.column() + 1, row = index.row() + 1;
+        if (combo->objectName() == "colorEditor") {
+            const QColor c = QColor::fromRgba(s.color(col, row));
+            int at = combo->findData(c);
+            if (at < 0) {
+                combo->addItem(QString::fromStdString(colorToText(c.rgba())), c);
+                at = combo->count() - 1;
+            }
+            combo->setCurrentIndex(at);
+        } else {
+            combo->setCurrentIndex(combo->findText(QString::fromStdString(s.cell(col, row)), Qt::MatchExactly));
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        if (!combo) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        if (combo->currentIndex() < 0) return;
+        if (combo->objectName() == "colorEditor")
+            model->setData(index, combo->currentData(), Qt::BackgroundRole);
+        else
+            model->setData(index, combo->currentText(), Qt::EditRole);
+    }
+
+private:
+    TDataGrid* grid_;
+};
+
+// ---- Grid ---------------------------------------------------------------------
+
 TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent), model_(std::make_unique<TSheetTableModel>(&sheet_)) {
     setModel(model_.get());
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    horizontalHeader()->setMinimumSectionSize(0);
-    verticalHeader()->setMinimumSectionSize(0);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    auto* hh = new TSheetHeader(Qt::Horizontal, this);
+    auto* vh = new TSheetHeader(Qt::Vertical, this);
+    setHorizontalHeader(hh);
+    setVerticalHeader(vh);
+    for (QHeaderView* h : {static_cast<QHeaderView*>(hh), static_cast<QHeaderView*>(vh)}) {
+        h->setMinimumSectionSize(0);
+        h->setSectionResizeMode(QHeaderView::Interactive);
+    }
+    hh->setDefaultSectionSize(TSheet::defaultColWidth);
+    vh->setDefaultSectionSize(TSheet::defaultRowHeight);
+    delegate_ = new TSheetDelegate(this);
+    setItemDelegate(delegate_);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    // Scrolling moves by whole rows and columns.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    if (auto* corner = findChild<QAbstractButton*>()) corner->installEventFilter(this);
+
+    connect(hh, &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) { sectionResized(Qt::Horizontal, logical, size); });
+    connect(vh, &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) { sectionResized(Qt::Vertical, logical, size); });
+    connect(hh, &QHeaderView::sectionMoved, this,
+            [this](int logical, int from, int to) { sectionMoved(Qt::Horizontal, logical, from, to); });
+    connect(vh, &QHeaderView::sectionMoved, this,
+            [this](int logical, int from, int to) { sectionMoved(Qt::Vertical, logical, from, to); });
+    connect(hh, &QHeaderView::sectionDoubleClicked, this, [this](int logical) {
+        if (fixedCellDblClick) fixedCellDblClick(logical + 1, 0);
+    });
+    connect(vh, &QHeaderView::sectionDoubleClicked, this, [this](int logical) {
+        if (fixedCellDblClick) fixedCellDblClick(0, logical + 1);
+    });
     sheet_.addObserver(this);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { syncSelectionToSheet(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
+        if (!syncing_ && cur.isValid()) sheet_.setFocus(cur.column() + 1, cur.row() + 1);
+    });
     syncLayout();
 }
 
@@ -84,6 +413,22 @@ void TDataGrid::layoutChanged() {
     // The model observer resets first (it registered first), then this lays
     // out sizes again.
     syncLayout();
+}
+
+void TDataGrid::sizesChanged() {
+    if (writingBack_) return;
+    syncLayout();
+    viewport()->update();
+}
+
+void TDataGrid::cellsChanged(int left, int top, int, int) {
+    // The row headers show the name, colour and symbol columns; the column
+    // headers and the data cells depend on the type and name rows.
+    if (left <= 3) verticalHeader()->viewport()->update();
+    if (top <= 2) {
+        horizontalHeader()->viewport()->update();
+        viewport()->update();
+    }
 }
 
 void TDataGrid::syncLayout() {
@@ -103,17 +448,45 @@ void TDataGrid::syncLayout() {
         if (h->isSectionHidden(i)) h->showSection(i);
         if (h->sectionSize(i) != size) h->resizeSection(i, size);
     };
-    const int rows = std::min(sheet_.rowCount(), vh->count()), cols = std::min(sheet_.colCount(), hh->count());
-    for (int r = 0; r < rows; ++r) {
-        const int h = sheet_.rowHeight(r);
-        if (h != TSheet::defaultRowHeight || vh->isSectionHidden(r) || vh->sectionSize(r) != h) apply(vh, r, h);
+    // Model section i is sheet row (column) i + 1.
+    const int rows = std::min(sheet_.rowCount() - 1, vh->count()), cols = std::min(sheet_.colCount() - 1, hh->count());
+    for (int i = 0; i < rows; ++i) {
+        const int h = sheet_.rowHeight(i + 1);
+        if (h != TSheet::defaultRowHeight || vh->isSectionHidden(i) || vh->sectionSize(i) != h) apply(vh, i, h);
     }
-    for (int c = 0; c < cols; ++c) {
-        const int w = sheet_.colWidth(c);
-        if (w != TSheet::defaultColWidth || hh->isSectionHidden(c) || hh->sectionSize(c) != w) apply(hh, c, w);
+    for (int i = 0; i < cols; ++i) {
+        const int w = sheet_.colWidth(i + 1);
+        if (w != TSheet::defaultColWidth || hh->isSectionHidden(i) || hh->sectionSize(i) != w) apply(hh, i, w);
     }
+    // Row 0 and column 0 are the headers: their sizes are the headers'
+    // thickness, and 0 hides them.
+    const bool showTop = sheet_.rowCount() > 0 && sheet_.rowHeight(0) > 0;
+    const bool showLeft = sheet_.colCount() > 0 && sheet_.colWidth(0) > 0;
+    if (hh->isVisibleTo(this) != showTop) hh->setVisible(showTop);
+    if (vh->isVisibleTo(this) != showLeft) vh->setVisible(showLeft);
+    hh->updateGeometry();
+    vh->updateGeometry();
+    updateGeometries();
     syncing_ = false;
     selectionChanged();
+}
+
+void TDataGrid::setHeaderThickness(Qt::Orientation o, int size) {
+    if (o == Qt::Horizontal)
+        sheet_.setRowHeight(0, size);
+    else
+        sheet_.setColWidth(0, size);
+}
+
+void TDataGrid::sectionResized(Qt::Orientation o, int logical, int newSize) {
+    if (syncing_) return;
+    // The user's sizes go back into the sheet, which keeps them.
+    writingBack_ = true;
+    if (o == Qt::Horizontal)
+        sheet_.setColWidth(logical + 1, newSize);
+    else
+        sheet_.setRowHeight(logical + 1, newSize);
+    writingBack_ = false;
 }
 
 void TDataGrid::selectionChanged() {
@@ -121,45 +494,384 @@ void TDataGrid::selectionChanged() {
     syncing_ = true;
     const TSelection& s = sheet_.selection();
     QItemSelection qs;
-    const int lastRow = sheet_.rowCount() - 1, lastCol = sheet_.colCount() - 1;
+    const int lastRow = model_->rowCount() - 1, lastCol = model_->columnCount() - 1;
+    // Whole rows or columns picked one by one go in as runs, so that a set
+    // of 100,000 rows costs one range.
+    auto addRuns = [&](const std::set<int>& picked, bool rows) {
+        int runStart = -1, prev = -2;
+        auto flush = [&] {
+            if (runStart < 0) return;
+            if (rows)
+                qs.select(model_->index(runStart, 0), model_->index(prev, lastCol));
+            else
+                qs.select(model_->index(0, runStart), model_->index(lastRow, prev));
+        };
+        for (int k : picked) {
+            const int i = k - 1;
+            if (i < 0 || i > (rows ? lastRow : lastCol)) continue;
+            if (i != prev + 1) {
+                flush();
+                runStart = i;
+            }
+            prev = i;
+        }
+        flush();
+    };
     if (lastRow >= 0 && lastCol >= 0) {
         switch (s.mode) {
-            case TSelectionMode::CellRange:
-                if (s.right <= lastCol && s.bottom <= lastRow)
-                    qs.select(model_->index(s.top, s.left), model_->index(s.bottom, s.right));
+            case TSelectionMode::CellRange: {
+                const int l = std::max(s.left, 1) - 1, t = std::max(s.top, 1) - 1;
+                const int r = std::min(s.right - 1, lastCol), b = std::min(s.bottom - 1, lastRow);
+                if (l <= r && t <= b) qs.select(model_->index(t, l), model_->index(b, r));
                 break;
+            }
             case TSelectionMode::Rows:
-                for (int r : s.rows)
-                    if (r <= lastRow) qs.select(model_->index(r, 0), model_->index(r, lastCol));
+                addRuns(s.rows, true);
                 break;
             case TSelectionMode::Columns:
-                for (int c : s.cols)
-                    if (c <= lastCol) qs.select(model_->index(0, c), model_->index(lastRow, c));
+                addRuns(s.cols, false);
                 break;
             case TSelectionMode::None:
                 break;
         }
     }
     selectionModel()->select(qs, QItemSelectionModel::ClearAndSelect);
+    const QModelIndex focus = model_->cellIndex(sheet_.focusCol(), sheet_.focusRow());
+    if (focus.isValid() && focus != currentIndex()) selectionModel()->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
     syncing_ = false;
+    horizontalHeader()->viewport()->update();
+    verticalHeader()->viewport()->update();
 }
 
 void TDataGrid::syncSelectionToSheet() {
     if (syncing_) return;
     // A user's range selection becomes the sheet's bounding range of the
     // selected cells.
-    const QModelIndexList idx = selectionModel()->selectedIndexes();
-    if (idx.isEmpty()) return;
-    int l = idx.first().column(), r = l, t = idx.first().row(), b = t;
-    for (const QModelIndex& i : idx) {
-        l = std::min(l, i.column());
-        r = std::max(r, i.column());
-        t = std::min(t, i.row());
-        b = std::max(b, i.row());
+    const QItemSelection sel = selectionModel()->selection();
+    if (sel.isEmpty()) return;
+    int l = sel.first().left(), r = sel.first().right(), t = sel.first().top(), b = sel.first().bottom();
+    for (const QItemSelectionRange& range : sel) {
+        l = std::min(l, range.left());
+        r = std::max(r, range.right());
+        t = std::min(t, range.top());
+        b = std::max(b, range.bottom());
     }
     syncing_ = true;
-    sheet_.selectRange(l, t, r, b);
+    sheet_.selectRange(l + 1, t + 1, r + 1, b + 1);
     syncing_ = false;
+    horizontalHeader()->viewport()->update();
+    verticalHeader()->viewport()->update();
+}
+
+void TDataGrid::selectCell(int col, int row) {
+    sheet_.setFocus(col, row);
+    sheet_.selectRange(col, row, col, row);
+}
+
+void TDataGrid::selectRows(const std::set<int>& rows) {
+    TSelection s;
+    s.mode = TSelectionMode::Rows;
+    s.rows = rows;
+    s.left = 0;
+    s.right = sheet_.colCount() - 1;
+    if (!rows.empty()) {
+        s.top = *rows.begin();
+        s.bottom = *rows.rbegin();
+    }
+    sheet_.setSelection(s);
+}
+
+void TDataGrid::selectColumns(const std::set<int>& cols) {
+    TSelection s;
+    s.mode = TSelectionMode::Columns;
+    s.cols = cols;
+    s.top = 0;
+    s.bottom = sheet_.rowCount() - 1;
+    if (!cols.empty()) {
+        s.left = *cols.begin();
+        s.right = *cols.rbegin();
+    }
+    sheet_.setSelection(s);
+}
+
+void TDataGrid::selectAll() {
+    // The corner cell and Ctrl+A select the whole sheet as one range.
+    if (sheet_.rowCount() < 2 || sheet_.colCount() < 2) return;
+    stopEditing();
+    sheet_.setFocus(1, 1);
+    sheet_.selectRange(1, 1, sheet_.colCount() - 1, sheet_.rowCount() - 1);
+}
+
+void TDataGrid::stopEditing() {
+    if (state() != QAbstractItemView::EditingState) return;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor) editor = QApplication::focusWidget();
+    if (editor && viewport()->isAncestorOf(editor)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TDataGrid::headerPressed(Qt::Orientation o, int index, Qt::KeyboardModifiers mods) {
+    stopEditing();
+    const bool rows = o == Qt::Vertical;
+    const int col = rows ? 0 : index, row = rows ? index : 0;
+    const TSelectionMode want = rows ? TSelectionMode::Rows : TSelectionMode::Columns;
+    const TSelectionMode before = sheet_.selection().mode;
+    if (cellClick) cellClick(col, row);
+    if (fixedCellClick) fixedCellClick(col, row);
+    const TSelection& now = sheet_.selection();
+    std::set<int> picked = rows ? now.rows : now.cols;
+    if (before == want && now.mode == want) {
+        // The grid's own clicking in a set: Ctrl adds or removes one, Shift
+        // adds the run from the anchor, a plain click starts a new set.
+        if (mods & Qt::ShiftModifier && anchor_ >= 1) {
+            if (!(mods & Qt::ControlModifier)) picked.clear();
+            for (int k = std::min(anchor_, index); k <= std::max(anchor_, index); ++k) picked.insert(k);
+        } else if (mods & Qt::ControlModifier) {
+            if (!picked.erase(index)) picked.insert(index);
+            anchor_ = index;
+        } else {
+            picked = {index};
+            anchor_ = index;
+        }
+    } else if (!cellClick && !fixedCellClick && before != TSelectionMode::None) {
+        picked = {index};
+        anchor_ = index;
+    } else {
+        if (now.mode == want) anchor_ = index;
+        pressSet_ = picked;
+        return;
+    }
+    if (rows)
+        selectRows(picked);
+    else
+        selectColumns(picked);
+    pressSet_ = picked;
+    if (!(mods & Qt::ShiftModifier)) pressSet_.erase(index);
+}
+
+void TDataGrid::headerDragged(Qt::Orientation o, int index) {
+    // Sweeping over headers with the button down adds the run from the
+    // anchor to the set the press left.
+    const bool rows = o == Qt::Vertical;
+    const TSelectionMode want = rows ? TSelectionMode::Rows : TSelectionMode::Columns;
+    if (sheet_.selection().mode != want || anchor_ < 1) return;
+    std::set<int> picked = pressSet_;
+    for (int k = std::min(anchor_, index); k <= std::max(anchor_, index); ++k) picked.insert(k);
+    if (picked == (rows ? sheet_.selection().rows : sheet_.selection().cols)) return;
+    if (rows)
+        selectRows(picked);
+    else
+        selectColumns(picked);
+}
+
+bool TDataGrid::headerSelected(Qt::Orientation o, int index) const {
+    const TSelection& s = sheet_.selection();
+    switch (s.mode) {
+        case TSelectionMode::Rows:
+            return o == Qt::Vertical && s.rows.count(index) > 0;
+        case TSelectionMode::Columns:
+            return o == Qt::Horizontal && s.cols.count(index) > 0;
+        case TSelectionMode::CellRange:
+            return o == Qt::Vertical ? index >= s.top && index <= s.bottom : index >= s.left && index <= s.right;
+        case TSelectionMode::None:
+            break;
+    }
+    return false;
+}
+
+void TDataGrid::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && cellClick) {
+        const QModelIndex i = indexAt(e->position().toPoint());
+        if (i.isValid()) cellClick(i.column() + 1, i.row() + 1);
+    }
+    QTableView::mousePressEvent(e);
+}
+
+bool TDataGrid::eventFilter(QObject* o, QEvent* e) {
+    // The corner button is cell (0, 0).
+    if (e->type() == QEvent::MouseButtonDblClick && qobject_cast<QAbstractButton*>(o) && fixedCellDblClick) {
+        fixedCellDblClick(0, 0);
+        return true;
+    }
+    return QTableView::eventFilter(o, e);
+}
+
+// ---- Painting -------------------------------------------------------------------
+
+void TDataGrid::paintFixedCell(QPainter& p, const QRect& rect, int col, int row) const {
+    const TColor own = sheet_.color(col, row);
+    const bool selected = col == 0 ? headerSelected(Qt::Vertical, row) : headerSelected(Qt::Horizontal, col);
+    p.fillRect(rect, selected ? kSelectedFixedFill : (own ? QColor::fromRgba(own) : kFixedFill));
+    p.setPen(kFixedLine);
+    p.drawLine(rect.topRight(), rect.bottomRight());
+    p.drawLine(rect.bottomLeft(), rect.bottomRight());
+    // Row headers keep their right edge free for the row's symbol.
+    QRect textRect = rect.adjusted(kTextPadding, 0, col == 0 ? -kSymbolRoom : -kTextPadding, 0);
+    const std::string pic = sheet_.picture(col, row);
+    if (!pic.empty() && model_->pictureImage) {
+        const QPixmap pm = model_->pictureImage(pic);
+        if (!pm.isNull()) {
+            p.drawPixmap(textRect.left(), rect.top() + (rect.height() - pm.height()) / 2, pm);
+            textRect.setLeft(textRect.left() + pm.width() + kTextPadding);
+        }
+    }
+    p.setFont(fixedFont(font()));
+    p.setPen(kFixedText);
+    const QString text = model_->shownText(col, row);
+    const Qt::Alignment align = Qt::AlignVCenter | (col == 0 ? Qt::AlignLeft : Qt::AlignHCenter);
+    p.drawText(textRect, align, p.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+    if (cellAfterDraw) cellAfterDraw(p, rect, col, row);
+}
+
+void TDataGrid::paintCell(QPainter& p, const QRect& rect, int col, int row, bool selected, bool focused) const {
+    const bool fixed = row < sheet_.fixedRows() || col < sheet_.fixedCols();
+    QColor fill;
+    if (focused)
+        fill = kFocusedFill;
+    else if (selected)
+        fill = kSelectedFill;
+    else if (const TColor own = sheet_.color(col, row))
+        fill = QColor::fromRgba(own);
+    else if (fixed)
+        fill = kFixedFill;
+    else if (bands_ && (row - sheet_.fixedRows()) % 2 == 1)
+        fill = kBandFill;
+    else
+        fill = kNormalFill;
+    p.fillRect(rect, fill);
+    p.setPen(selected || focused || fixed ? kFixedText : kNormalText);
+    if (fixed) p.setFont(fixedFont(font()));
+    const QRect textRect = rect.adjusted(kTextPadding, 0, -kTextPadding, 0);
+    const QString text = model_->shownText(col, row);
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+    if (cellAfterDraw) cellAfterDraw(p, rect, col, row);
+}
+
+void TDataGrid::setBands(bool on) {
+    if (bands_ == on) return;
+    bands_ = on;
+    viewport()->update();
+}
+
+void TDataGrid::redraw() {
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+    verticalHeader()->viewport()->update();
+}
+
+// ---- Dragging rows and columns ----------------------------------------------
+
+void TDataGrid::setDragging(bool on) {
+    dragging_ = on;
+    horizontalHeader()->setSectionsMovable(on);
+    verticalHeader()->setSectionsMovable(on);
+}
+
+void TDataGrid::sectionMoved(Qt::Orientation o, int logical, int oldVisual, int newVisual) {
+    if (syncing_) return;
+    // The header has moved only its picture of the section; put it back and
+    // move the sheet's row or column instead, once the header is done.
+    QHeaderView* h = o == Qt::Horizontal ? horizontalHeader() : verticalHeader();
+    syncing_ = true;
+    h->moveSection(newVisual, oldVisual);
+    syncing_ = false;
+    (void)logical;
+    const int from = oldVisual + 1, to = newVisual + 1;
+    QTimer::singleShot(0, this, [this, o, from, to] {
+        if (o == Qt::Horizontal)
+            dragColumn(from, to);
+        else
+            dragRow(from, to);
+    });
+}
+
+bool TDataGrid::dragRow(int from, int to) {
+    if (from == to || from < 1 || to < 1 || from >= sheet_.rowCount() || to >= sheet_.rowCount()) return false;
+    if (canDragRow && (!canDragRow(from) || !canDragRow(to))) return false;
+    sheet_.moveRow(from, to);
+    if (movedByDrag) movedByDrag();
+    return true;
+}
+
+bool TDataGrid::dragColumn(int from, int to) {
+    if (from == to || from < 1 || to < 1 || from >= sheet_.colCount() || to >= sheet_.colCount()) return false;
+    if (canDragColumn && (!canDragColumn(from) || !canDragColumn(to))) return false;
+    sheet_.moveCol(from, to);
+    if (movedByDrag) movedByDrag();
+    return true;
+}
+
+// ---- Sorting ----------------------------------------------------------------------
+
+void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, sheet_.rowCount() - 1);
+    if (col < 0 || col >= sheet_.colCount() || lastRow <= firstRow) return;
+    // Each cell is read once; the comparisons then work on the keys.
+    struct Entry {
+        const std::string* text;
+        TSortKey key;
+        int row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(lastRow - firstRow + 1);
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const std::string& t = sheet_.cell(col, r);
+        Entry e{&t, TSortKey{}, r};
+        if (!t.empty() && sortKey) e.key = sortKey(t);
+        entries.push_back(e);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [ascending](const Entry& a, const Entry& b) {
+        // Empty cells go last in either direction and are never compared.
+        if (a.text->empty() || b.text->empty()) return !a.text->empty() && b.text->empty();
+        const int c = compareSortKeys(a.key, *a.text, b.key, *b.text);
+        return ascending ? c < 0 : c > 0;
+    });
+    std::vector<int> order;
+    order.reserve(entries.size());
+    for (const Entry& e : entries) order.push_back(e.row);
+    sheet_.permuteRows(firstRow, order);
+}
+
+// ---- Dropped files -----------------------------------------------------------------
+
+bool TDataGrid::acceptsDrag(const QMimeData* data) const {
+    if (!data) return false;
+    if (dragOver) return dragOver(data);
+    return data->hasUrls();
+}
+
+void TDataGrid::dragEnterEvent(QDragEnterEvent* e) {
+    if (!acceptsDrag(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(Qt::MoveAction);
+    e->accept();
+}
+
+void TDataGrid::dragMoveEvent(QDragMoveEvent* e) {
+    if (!acceptsDrag(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(Qt::MoveAction);
+    e->accept();
+}
+
+void TDataGrid::dropEvent(QDropEvent* e) {
+    if (!acceptsDrag(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    QStringList files;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile()) files << u.toLocalFile();
+    e->setDropAction(Qt::MoveAction);
+    e->accept();
+    if (!files.isEmpty() && filesDropped) filesDropped(files);
 }
 
 }  // namespace stelk
@@ -167,18 +879,29 @@ void TDataGrid::syncSelectionToSheet() {
 namespace stelk {
 
 int TDataGrid::firstVisibleRow() const {
-    int r = rowAt(0);
-    return std::max(r < 0 ? 0 : r, sheet_.fixedRows());
+    const int r = rowAt(0);
+    return std::max(r < 0 ? 0 : r + 1, sheet_.fixedRows());
 }
 
 int TDataGrid::firstVisibleCol() const {
-    int c = columnAt(0);
-    return std::max(c < 0 ? 0 : c, sheet_.fixedCols());
+    const int c = columnAt(0);
+    return std::max(c < 0 ? 0 : c + 1, sheet_.fixedCols());
 }
 
 void TDataGrid::scrollToTopLeft(int col, int row) {
-    if (row < 0 || col < 0 || row >= sheet_.rowCount() || col >= sheet_.colCount()) return;
-    scrollTo(model_->index(row, col), QAbstractItemView::PositionAtTop);
+    if (row < 1 || col < 1 || row >= sheet_.rowCount() || col >= sheet_.colCount()) return;
+    // Scrolling is by items: a scroll bar's value counts the shown sections
+    // before the first one in view.
+    auto shownBefore = [](const QHeaderView* h, int logical) {
+        const int visual = h->visualIndex(logical);
+        int n = 0;
+        for (int v = 0; v < visual; ++v)
+            if (!h->isSectionHidden(h->logicalIndex(v))) ++n;
+        return n;
+    };
+    updateGeometries();
+    verticalScrollBar()->setValue(shownBefore(verticalHeader(), row - 1));
+    horizontalScrollBar()->setValue(shownBefore(horizontalHeader(), col - 1));
 }
 
 }  // namespace stelk

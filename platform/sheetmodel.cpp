@@ -32,6 +32,24 @@ TSheet& TSheet::operator=(const TSheet& o) {
     return *this;
 }
 
+void TSheet::swapContent(TSheet& o) {
+    if (this == &o) return;
+    rows_.swap(o.rows_);
+    std::swap(cols_, o.cols_);
+    pictures_.swap(o.pictures_);
+    rowHeights_.swap(o.rowHeights_);
+    colWidths_.swap(o.colWidths_);
+    std::swap(fixedRows_, o.fixedRows_);
+    std::swap(fixedCols_, o.fixedCols_);
+    std::swap(sel_, o.sel_);
+    std::swap(focusCol_, o.focusCol_);
+    std::swap(focusRow_, o.focusRow_);
+    for (TSheet* s : {this, &o}) {
+        s->notifyLayout();
+        for (TSheetObserver* obs : s->observers_) obs->selectionChanged();
+    }
+}
+
 void TSheet::setRowCount(int n) {
     n = std::max(0, n);
     if (n == rowCount()) return;
@@ -114,7 +132,7 @@ int TSheet::rowHeight(int row) const {
 void TSheet::setRowHeight(int row, int h) {
     if (row < 0 || row >= rowCount() || rowHeights_[row] == h) return;
     rowHeights_[row] = std::max(0, h);
-    notifyLayout();
+    notifySizes();
 }
 
 int TSheet::colWidth(int col) const { return col >= 0 && col < cols_ ? colWidths_[col] : defaultColWidth; }
@@ -122,14 +140,14 @@ int TSheet::colWidth(int col) const { return col >= 0 && col < cols_ ? colWidths
 void TSheet::setColWidth(int col, int w) {
     if (col < 0 || col >= cols_ || colWidths_[col] == w) return;
     colWidths_[col] = std::max(0, w);
-    notifyLayout();
+    notifySizes();
 }
 
 void TSheet::setFixed(int cols, int rows) {
     if (cols == fixedCols_ && rows == fixedRows_) return;
     fixedCols_ = cols;
     fixedRows_ = rows;
-    notifyLayout();
+    notifySizes();
 }
 
 void TSheet::shiftPictures(bool rows, int at, int delta) {
@@ -289,6 +307,14 @@ void TSheet::notifyCells(int left, int top, int right, int bottom) {
         return;
     }
     for (TSheetObserver* o : observers_) o->cellsChanged(left, top, right, bottom);
+}
+
+void TSheet::notifySizes() {
+    if (updateDepth_ > 0) {
+        pendingLayout_ = true;
+        return;
+    }
+    for (TSheetObserver* o : observers_) o->sizesChanged();
 }
 
 void TSheet::notifyLayout() {

@@ -44,6 +44,9 @@ public:
     virtual void cellsChanged(int left, int top, int right, int bottom) = 0;
     // Anything else: sizes, row order, heights, widths, fixed counts.
     virtual void layoutChanged() = 0;
+    // Only row heights, column widths or the fixed counts changed: texts and
+    // the row and column counts are as they were, so a view need not reload.
+    virtual void sizesChanged() { layoutChanged(); }
     virtual void selectionChanged() {}
 };
 
@@ -57,6 +60,9 @@ public:
     // a sheet read off-screen) is watched by nobody until someone asks.
     TSheet(const TSheet& o);
     TSheet& operator=(const TSheet& o);
+    // Exchanges the content, never the observers, with another sheet in
+    // constant time: a document read off-screen is put in place this way.
+    void swapContent(TSheet& o);
 
     int rowCount() const { return static_cast<int>(rows_.size()); }
     int colCount() const { return cols_; }
@@ -115,6 +121,7 @@ public:
 private:
     void notifyCells(int left, int top, int right, int bottom);
     void notifyLayout();
+    void notifySizes();
     void shiftPictures(bool rows, int at, int delta);
 
     std::vector<std::vector<TCell>> rows_;  // [row][col]

@@ -237,10 +237,7 @@ TonesampleForm::TonesampleForm(QWidget* owner)
 
 TonesampleForm::~TonesampleForm() = default;
 
-NumFormat TonesampleForm::formatter() const {
-    const int dsep = mainForm ? mainForm->decimalsep : 0;
-    return [dsep](double v, int precision) { return myfloat(v, precision, 2, dsep); };
-}
+NumFormat TonesampleForm::formatter() const { return resultformat(); }
 
 void TonesampleForm::execute() {
     TcolumnsP columns;

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "analyses/univariate/unicommon.h"
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
 
@@ -16,9 +17,6 @@ namespace stelk {
 
 struct Tcolumns;
 class TreportView;
-
-// Formats a result number (myfloat with the window's precision).
-using NumFormat = std::function<QString(double value, int precision)>;
 
 // The reports, each from the sample (slots 1..n, sheet order) and the text
 // typed into the tab's box, read in the locale's number format.

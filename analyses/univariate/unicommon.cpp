@@ -3,9 +3,16 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "app/mainUnit.h"
+#include "app/output.h"
 #include "forms/analysisForm.h"
 
 namespace stelk {
+
+NumFormat resultformat() {
+    const int dsep = mainForm ? mainForm->decimalsep : 0;
+    return [dsep](double v, int precision) { return myfloat(v, precision, 2, dsep); };
+}
 
 BootPositions bootpositions(int B) {
     int b = static_cast<int>((B + 1) * 0.025);

@@ -5,11 +5,18 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QTableWidget;
 
 namespace stelk {
+
+// Formats a result number: myfloat with the given precision, 2 exponent
+// digits and the decimal mark of the settings, fixed when the window starts
+// its computation (so a background task never reads the main window).
+using NumFormat = std::function<QString(double value, int precision)>;
+NumFormat resultformat();
 
 // A Monte Carlo or permutation p value: (c + 1) / (R + 1), c the replicates
 // at least as extreme as the observed statistic.

@@ -3,6 +3,7 @@
 // native one that the native data file carries in its tree tag lines.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>

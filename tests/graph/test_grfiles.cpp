@@ -222,6 +222,7 @@ TEST(GraphFiles, SvgDocumentFrame) {
     grcontext& g = *t;
     unitrange(g);
     g.frame = false;
+    g.axes = false;  // the frame alone
     const QByteArray svg = rendersvg(g);
     EXPECT_EQ(svg,
               QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" "

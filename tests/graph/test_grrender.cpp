@@ -57,6 +57,7 @@ TEST(GraphRender, GridInSvgAndPdfFollowsReversedX) {
     grcontext& g = *t;
     g.grid = true;
     g.reversex = true;
+    g.axes = false;  // count the grid's lines alone
     setrange(g, 0, 25, 0, 10);  // plot area 320 x 254, 12.8 px per x unit
     const QString svg = QString::fromLatin1(rendersvg(g));
     // x = 10 and x = 20 on an axis running right to left: 80 + (25 - x) * 12.8.
@@ -189,6 +190,7 @@ TEST(GraphRender, TitleUnlessLegend) {
     grcontext& g = *t;
     setrange(g, 0, 1, 0, 1);
     g.title = QStringLiteral("Rarefaction <n>");
+    g.axes = false;  // the title is the only text
     const QString svg = QString::fromLatin1(rendersvg(g));
     EXPECT_TRUE(svg.endsWith(QStringLiteral(
         "<text x=\"240\" y=\"50\" font-size=\"11\" text-anchor=\"middle\" fill=\"black\" font-family=\"Arial\">"

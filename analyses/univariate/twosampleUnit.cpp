@@ -1,0 +1,261 @@
+#include "analyses/univariate/twosampleUnit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/mainUnit.h"
+#include "app/selection.h"
+#include "forms/backgroundTask.h"
+#include "platform/dialogs.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+namespace {
+
+QSpinBox* countBox(const char* name) {
+    auto* b = new QSpinBox;
+    b->setObjectName(name);
+    b->setRange(0, 999999);
+    b->setValue(9999);
+    return b;
+}
+
+}  // namespace
+
+TtwosampleForm::TtwosampleForm(QWidget* owner)
+    : TanalysisForm(owner, "Two-sample tests", "twosample.html", QSize(753, 468)) {
+    TabControl1 = new QTabWidget;
+    TabControl1->setObjectName("TabControl1");
+    struct Option {
+        const char* caption;
+        QSpinBox** box;
+        const char* name;
+    };
+    auto addTab = [this](const char* caption, TreportView*& view, const char* viewName, std::vector<Option> options,
+                         QPushButton** button, const char* buttonName) {
+        auto* page = new QWidget;
+        auto* v = new QVBoxLayout(page);
+        view = new TreportView;
+        view->setObjectName(viewName);
+        v->addWidget(view, 1);
+        if (button) {
+            auto* row = new QHBoxLayout;
+            for (const Option& o : options) {
+                row->addWidget(new QLabel(o.caption));
+                *o.box = countBox(o.name);
+                row->addWidget(*o.box);
+            }
+            *button = new QPushButton("Recompute");
+            (*button)->setObjectName(buttonName);
+            row->addWidget(*button);
+            row->addStretch();
+            v->addLayout(row);
+        }
+        TabControl1->addTab(page, caption);
+    };
+    addTab("t test", t_HTMLText, "t_HTMLText",
+           {{"Bootstrap N:", &ttest_bootN_Number, "ttest_bootN_Number"},
+            {"Permutation N:", &ttest_permN_Number, "ttest_permN_Number"}},
+           &computeButton, "computeButton");
+    addTab("F test", F_HTMLText, "F_HTMLText", {{"Permutation N:", &ftest_permN_Number, "ftest_permN_Number"}},
+           &F_computeButton, "F_computeButton");
+    addTab("Mann-Whitney", mann_HTMLText, "mann_HTMLText",
+           {{"Permutation N:", &mwtest_permN_Number, "mwtest_permN_Number"}}, &mann_computeButton, "mann_computeButton");
+    addTab("Mood median", mood_HTMLText, "mood_HTMLText", {}, nullptr, nullptr);
+    addTab("Kolm-Smirnov", ks_HTMLText, "ks_HTMLText", {{"Permutation N:", &kstest_permN_Number, "kstest_permN_Number"}},
+           &ks_computeButton, "ks_computeButton");
+    addTab("Anderson", ad_HTMLText, "ad_HTMLText", {}, nullptr, nullptr);
+    addTab("Epps-Singleton", es_HTMLText, "es_HTMLText", {}, nullptr, nullptr);
+    addTab("Coeff of variation", cvar_HTMLText, "cvar_HTMLText", {{"Bootstrap N:", &cv_bootN_Number, "cv_bootN_Number"}},
+           &cvar_computeButton, "cvar_computeButton");
+    t_HTMLText->setReport("Computing ...");
+    contentLayout()->addWidget(TabControl1);
+
+    AniIndicator1 = new QProgressBar(this);
+    AniIndicator1->setObjectName("AniIndicator1");
+    AniIndicator1->setRange(0, 0);  // an endless animation
+    AniIndicator1->setMaximumWidth(120);
+    AniIndicator1->setVisible(false);
+    if (auto* bottom = qobject_cast<QBoxLayout*>(closeButton->parentWidget()->layout()->itemAt(1)->layout()))
+        bottom->insertWidget(0, AniIndicator1);
+
+    connect(computeButton, &QPushButton::clicked, this, &TtwosampleForm::computeButtonClick);
+    connect(F_computeButton, &QPushButton::clicked, this, &TtwosampleForm::F_computeButtonClick);
+    connect(mann_computeButton, &QPushButton::clicked, this, &TtwosampleForm::mann_computeButtonClick);
+    connect(ks_computeButton, &QPushButton::clicked, this, &TtwosampleForm::ks_computeButtonClick);
+    connect(cvar_computeButton, &QPushButton::clicked, this, &TtwosampleForm::cvar_computeButtonClick);
+}
+
+TtwosampleForm::~TtwosampleForm() = default;
+
+std::array<TreportView*, 8> TtwosampleForm::views() const {
+    return {t_HTMLText, F_HTMLText, mann_HTMLText, mood_HTMLText, ks_HTMLText, ad_HTMLText, es_HTMLText, cvar_HTMLText};
+}
+
+QWidget* TtwosampleForm::currentOutput() const { return views()[std::clamp(TabControl1->currentIndex(), 0, 7)]; }
+
+TwoSampleCounts TtwosampleForm::counts() const {
+    TwoSampleCounts c;
+    c.tBoot = ttest_bootN_Number->value();
+    c.tPerm = ttest_permN_Number->value();
+    c.fPerm = ftest_permN_Number->value();
+    c.mwPerm = mwtest_permN_Number->value();
+    c.ksPerm = kstest_permN_Number->value();
+    c.cvBoot = cv_bootN_Number->value();
+    return c;
+}
+
+void TtwosampleForm::enterBusy() {
+    AniIndicator1->setVisible(true);
+    AniIndicator1->setEnabled(true);
+    closeButton->setEnabled(false);
+    processing = true;
+    for (QPushButton* b : {computeButton, F_computeButton, mann_computeButton, ks_computeButton, cvar_computeButton})
+        b->setEnabled(false);
+}
+
+void TtwosampleForm::leaveBusy() {
+    AniIndicator1->setVisible(false);
+    AniIndicator1->setEnabled(false);
+    for (QPushButton* b : {computeButton, F_computeButton, mann_computeButton, ks_computeButton, cvar_computeButton})
+        b->setEnabled(haveData_);
+    closeButton->setEnabled(true);
+    processing = false;
+}
+
+void TtwosampleForm::execute() {
+    if (processing) return;
+    TcolumnsP temp;
+    if (!mainForm->getcolumns(temp)) return;
+    if (temp->numcolumns == 0) {
+        showError("No data selected");
+        mainForm->freecolumns(temp);
+        return;
+    }
+    TcolumnsP columns;
+    if (temp->numcolumns == 1) {
+        mainForm->getgroups_ascolumns(temp, columns);
+    } else if (!mainForm->getcolumns(columns)) {
+        mainForm->freecolumns(temp);
+        return;
+    }
+    mainForm->freecolumns(temp);
+    if (columns->numcolumns != 2) {
+        showError("Two columns or groups must be selected");
+        mainForm->freecolumns(columns);
+        return;
+    }
+    // The new samples replace the old ones only once they are valid, so the
+    // Recompute buttons always work on consistent data.
+    TwoSampleData d;
+    TarrayD* vecs[2] = {&d.v1, &d.v2};
+    for (int k = 0; k < 2; ++k) {
+        const Tcolumn& c = *columns->columnlist[k];
+        std::vector<double> v;
+        for (std::size_t i = 1; i < c.vec.length(); ++i)
+            if (!ismissing(c.vec[i])) v.push_back(c.vec[i]);
+        *vecs[k] = TarrayD::fromRange(v.begin(), v.end());
+        (k == 0 ? d.name1 : d.name2) = QString::fromStdString(c.name);
+        (k == 0 ? d.n1 : d.n2) = static_cast<int>(v.size());
+    }
+    mainForm->freecolumns(columns);
+    if (d.n1 < 3 || d.n2 < 3) {
+        showError("At least 3 values required for each sample");
+        return;
+    }
+    data_ = std::move(d);
+    haveData_ = true;
+
+    enterBusy();
+    show();
+    const NumFormat fmt = resultformat();
+    mood_HTMLText->setReport(moodtests(data_, fmt));
+    const TwoSampleCounts c = counts();
+    const TwoSampleData snap = data_;
+    runTask({{t_HTMLText, [snap, c, fmt] { return ttests(snap, c.tBoot, c.tPerm, fmt); }},
+             {F_HTMLText, [snap, c, fmt] { return Ftests(snap, c.fPerm, fmt); }},
+             {mann_HTMLText, [snap, c, fmt] { return manntests(snap, c.mwPerm, fmt); }},
+             {ks_HTMLText, [snap, c, fmt] { return kstests(snap, c.ksPerm, fmt); }},
+             {ad_HTMLText, [snap, fmt] { return adtest(snap, fmt); }},
+             {es_HTMLText, [snap, fmt] { return eppstest(snap, fmt); }},
+             {cvar_HTMLText, [snap, c, fmt] { return cvartests(snap, c.cvBoot, fmt); }}});
+}
+
+void TtwosampleForm::runTask(std::vector<std::pair<TreportView*, Builder>> jobs) {
+    auto results = std::make_shared<std::vector<QString>>(jobs.size());
+    std::vector<Builder> builders;
+    std::vector<TreportView*> targets;
+    for (auto& [view, b] : jobs) {
+        targets.push_back(view);
+        builders.push_back(std::move(b));
+    }
+    runbackground(
+        this,
+        [builders, results] {
+            for (std::size_t i = 0; i < builders.size(); ++i) (*results)[i] = builders[i]();
+        },
+        [this, targets, results](const QString& error) {
+            // The reports that were built are shown; a failure is said in the
+            // tab whose test failed, and the window always leaves the busy state.
+            for (std::size_t i = 0; i < targets.size(); ++i) {
+                if (!(*results)[i].isEmpty())
+                    targets[i]->setReport((*results)[i]);
+                else if (!error.isEmpty())
+                    targets[i]->setReport("<b>The computation failed:</b> " + error.toHtmlEscaped() + "<br>");
+            }
+            leaveBusy();
+        });
+}
+
+void TtwosampleForm::computeButtonClick() {
+    if (processing || !haveData_) return;
+    enterBusy();
+    const TwoSampleData snap = data_;
+    const int B = ttest_bootN_Number->value(), P = ttest_permN_Number->value();
+    const NumFormat fmt = resultformat();
+    runTask({{t_HTMLText, [snap, B, P, fmt] { return ttests(snap, B, P, fmt); }}});
+}
+
+void TtwosampleForm::F_computeButtonClick() {
+    if (processing || !haveData_) return;
+    enterBusy();
+    const TwoSampleData snap = data_;
+    const int P = ftest_permN_Number->value();
+    const NumFormat fmt = resultformat();
+    runTask({{F_HTMLText, [snap, P, fmt] { return Ftests(snap, P, fmt); }}});
+}
+
+void TtwosampleForm::mann_computeButtonClick() {
+    if (processing || !haveData_) return;
+    enterBusy();
+    const TwoSampleData snap = data_;
+    const int P = mwtest_permN_Number->value();
+    const NumFormat fmt = resultformat();
+    runTask({{mann_HTMLText, [snap, P, fmt] { return manntests(snap, P, fmt); }}});
+}
+
+void TtwosampleForm::ks_computeButtonClick() {
+    if (processing || !haveData_) return;
+    enterBusy();
+    const TwoSampleData snap = data_;
+    const int P = kstest_permN_Number->value();
+    const NumFormat fmt = resultformat();
+    runTask({{ks_HTMLText, [snap, P, fmt] { return kstests(snap, P, fmt); }}});
+}
+
+void TtwosampleForm::cvar_computeButtonClick() {
+    if (processing || !haveData_) return;
+    enterBusy();
+    const TwoSampleData snap = data_;
+    const int B = cv_bootN_Number->value();
+    const NumFormat fmt = resultformat();
+    runTask({{cvar_HTMLText, [snap, B, fmt] { return cvartests(snap, B, fmt); }}});
+}
+
+}  // namespace stelk

@@ -1,0 +1,69 @@
+// Opening and saving a native data file of 100,000 rows by 20 columns
+// through the main window, as File > Open and File > Save do it.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "app/mainUnit.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+constexpr int kRows = 100000, kCols = 20;
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<stelk::TmainForm> form;
+
+    Fixture() {
+        stelk::setDialogHandler([](const stelk::DialogRequest& r) { return stelk::DialogAnswer{true, r.value, {}}; });
+        form = std::make_unique<stelk::TmainForm>();
+        stelk::TSheet& s = form->currentSheet();
+        s.setSize(kCols + 4, kRows + 3);
+        for (int r = 3; r < kRows + 3; ++r) {
+            s.setCell(1, r, "Black");
+            s.setCell(2, r, "Dot");
+            s.setCell(3, r, "Specimen " + std::to_string(r - 2));
+            for (int c = 4; c < kCols + 4; ++c) s.setCell(c, r, std::to_string((r * 37 + c * 101) % 10000 / 7.0));
+        }
+        path = dir.filePath("big.dat");
+        form->writeStelk(path);
+    }
+};
+
+// Made on first use and released before the application object goes.
+std::unique_ptr<Fixture> theFixture;
+Fixture& fixture() {
+    if (!theFixture) theFixture = std::make_unique<Fixture>();
+    return *theFixture;
+}
+
+void BM_SaveNative(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) benchmark::DoNotOptimize(f.form->writeStelk(f.path));
+}
+BENCHMARK(BM_SaveNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenNative(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        f.form->dirtyflag = false;
+        benchmark::DoNotOptimize(f.form->openfile(f.path));
+    }
+    state.counters["rows"] = f.form->currentSheet().rowCount();
+}
+BENCHMARK(BM_OpenNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theFixture.reset();
+    return 0;
+}

@@ -1,0 +1,85 @@
+// One entry per file reader, shared by the libFuzzer programs and by the
+// regression test that feeds every seed and every saved crash input to the
+// readers. Each entry reads the bytes into a fresh sheet as opening a file
+// does; a refusal (StelkError) is the expected end of bad input, anything
+// else escaping is a fault.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "app/formats/document.h"
+#include "app/formats/nexus.h"
+#include "app/formats/stelkfile.h"
+#include "app/formats/textcodec.h"
+#include "app/formats/textimport.h"
+#include "numlib/nlmessage.h"
+
+namespace stelk::fuzz {
+
+enum class TFuzzReader { Native, OldNative, Nexus, TreeText, TextImport };
+
+// A sheet of the size and with the row names of a new one.
+inline TSheet newSheet() {
+    TSheet s;
+    s.setSize(30, 102);
+    for (int r = 3; r < 102; ++r) {
+        s.setCell(1, r, "Black");
+        s.setCell(2, r, "Dot");
+        s.setCell(3, r, std::to_string(r - 2));
+    }
+    for (int c = 4; c < 30; ++c) s.setCell(c, 1, "-");
+    return s;
+}
+
+// Reads the bytes; true when the reader accepted them, false when it refused
+// them with a message.
+inline bool readWith(TFuzzReader which, std::string_view bytes) {
+    TSheet sheet = newSheet();
+    formats::TDocumentParts parts;
+    formats::TReadReport report;
+    try {
+        switch (which) {
+            case TFuzzReader::Native:
+                formats::readstelkfile(bytes, sheet, parts, report);
+                break;
+            case TFuzzReader::OldNative:
+                formats::readoldstelkfile(bytes, sheet, parts, report);
+                break;
+            case TFuzzReader::Nexus:
+                formats::isnexusFile(bytes);
+                formats::ReadNexusFile(bytes, sheet, parts, report);
+                break;
+            case TFuzzReader::TreeText: {
+                // A tree tag line as the native file carries it, and the
+                // same text written back and read again.
+                const std::string line = formats::decodeText(bytes);
+                std::size_t pos = 0;
+                formats::TReadLimits limits(bytes.size());
+                formats::TTaxonIndex taxa(sheet);
+                treeT tree;
+                tree.root = formats::readtreenodestelk(taxa, line, pos, nullptr, 2, limits, report.messages);
+                std::string out;
+                formats::writenexusnode(sheet, out, tree.root, true);
+                formats::writenexusnode(sheet, out, tree.root, false);
+                break;
+            }
+            case TFuzzReader::TextImport: {
+                const std::string text = formats::decodeText(bytes);
+                const auto lines = formats::splitLines(text);
+                const auto sep = bytes.empty() ? formats::TImportSeparator::Tab
+                                 : bytes[0] % 3 == 0 ? formats::TImportSeparator::Whitespace
+                                 : bytes[0] % 3 == 1 ? formats::TImportSeparator::Comma
+                                                     : formats::TImportSeparator::Tab;
+                formats::importLines(sheet, lines, 1 + bytes.size() % 4, 1 + bytes.size() % 3, sep, bytes.size());
+                break;
+            }
+        }
+    } catch (const StelkError&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace stelk::fuzz

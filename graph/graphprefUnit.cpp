@@ -1,0 +1,605 @@
+#include "graph/graphprefUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "graph/grexportdialog.h"
+#include "graph/grformat.h"
+#include "graph/grrender.h"
+#include "graph/grscale.h"
+#include "platform/dialogs.h"
+#include "platform/numtext.h"
+
+namespace stelk {
+
+namespace {
+
+basketaddhook& basketslot() {
+    static basketaddhook h;
+    return h;
+}
+
+const char* const gradientnames[] = {"Cold-hot", "Grayscale", "Flame", "Autumn", "Correlation", "Blue-yellow"};
+const char* const palettenames[] = {"Blue-yellow", "Pastels", "Primaries", "Grays"};
+const int fontsizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+
+template <class W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QCheckBox* makecheck(const char* name, const char* caption, QWidget* parent) {
+    return named(new QCheckBox(QString::fromLatin1(caption), parent), name);
+}
+
+QSpinBox* makespin(const char* name, int lo, int hi, QWidget* parent) {
+    auto* s = named(new QSpinBox(parent), name);
+    s->setRange(lo, hi);
+    return s;
+}
+
+QToolButton* makearrow(const char* name, Qt::ArrowType arrow, QWidget* parent) {
+    auto* b = named(new QToolButton(parent), name);
+    b->setArrowType(arrow);
+    return b;
+}
+
+QToolButton* makezoom(const char* name, const QString& sign, QWidget* parent) {
+    auto* b = named(new QToolButton(parent), name);
+    b->setText(sign);
+    return b;
+}
+
+QLabel* label(const char* caption, QWidget* parent) { return new QLabel(QString::fromLatin1(caption), parent); }
+
+// Shows a font size as the size list writes it.
+QString sizetext(double size) { return generalformat(size, 7); }
+
+}  // namespace
+
+void installgraphprefwindow() {
+    setprefwindowfactory([](grcontext& g, QWidget* owner) -> grprefwindow* { return new TgraphprefForm(g, owner); });
+}
+
+basketaddhook setbasketaddhook(basketaddhook hook) {
+    std::swap(hook, basketslot());
+    return hook;
+}
+
+bool numberedittext(const QString& text, double& value) {
+    if (text.isEmpty()) return false;
+    const QChar first = text.front(), last = text.back();
+    if (first == QLatin1Char(',') || first == QLatin1Char('.') || last == QLatin1Char(',') || last == QLatin1Char('.'))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    return parseNumber(std::string_view(bytes.constData(), bytes.size()), decimalmark().toLatin1(), value);
+}
+
+TgraphprefForm::TgraphprefForm(grcontext& g, QWidget* owner)
+    : grprefwindow(owner, Qt::Window), mygrc(&g), imdefaultext(QStringLiteral("svg")) {
+    setObjectName(QStringLiteral("graphprefForm"));
+    setWindowTitle(QStringLiteral("Graph preferences"));
+    buildlayout();
+    connecthandlers();
+    resize(632, 547);
+}
+
+void TgraphprefForm::buildlayout() {
+    // Appearance
+    auto* appearance = new QGroupBox(QStringLiteral("Appearance"), this);
+    colorsCheck = makecheck("colorsCheck", "Colors", appearance);
+    thickCheck = makecheck("thickCheck", "Thick lines", appearance);
+    filledregionsCheck = makecheck("filledregionsCheck", "Filled regions", appearance);
+    frameCheck = makecheck("frameCheck", "Frame", appearance);
+    pointCheck = makecheck("pointCheck", "Point symbols", appearance);
+    TMSFNCFontNamePicker1 = named(new QComboBox(appearance), "TMSFNCFontNamePicker1");
+    TMSFNCFontNamePicker1->addItems(QFontDatabase::families());
+    TMSFNCFontSizePicker1 = named(new QComboBox(appearance), "TMSFNCFontSizePicker1");
+    for (int s : fontsizes) TMSFNCFontSizePicker1->addItem(sizetext(s), double(s));
+    symbolsizeSpin = named(new QDoubleSpinBox(appearance), "symbolsizeSpin");
+    symbolsizeSpin->setRange(0, 15);
+    symbolsizeSpin->setDecimals(1);
+    symbolsizeSpin->setSingleStep(0.5);
+    rotationSpin = makespin("rotationSpin", 0, 90, appearance);
+    ellipseSpin = makespin("ellipseSpin", 1, 99, appearance);
+    repelSpin = makespin("repelSpin", 0, 40, appearance);
+    titleEdit = named(new QLineEdit(appearance), "titleEdit");
+    {
+        auto* l = new QFormLayout(appearance);
+        l->addRow(colorsCheck);
+        l->addRow(thickCheck);
+        l->addRow(filledregionsCheck);
+        l->addRow(frameCheck);
+        l->addRow(pointCheck);
+        l->addRow(label("Font", appearance));
+        auto* fonts = new QHBoxLayout;
+        fonts->addWidget(TMSFNCFontNamePicker1, 1);
+        fonts->addWidget(TMSFNCFontSizePicker1);
+        l->addRow(fonts);
+        l->addRow(label("Symbol size:", appearance), symbolsizeSpin);
+        l->addRow(label("Font rotation:", appearance), rotationSpin);
+        l->addRow(label("Conc. ellipse %:", appearance), ellipseSpin);
+        l->addRow(label("Repel force:", appearance), repelSpin);
+        l->addRow(label("Title:", appearance), titleEdit);
+    }
+
+    // Viewport
+    auto* viewport = new QGroupBox(QStringLiteral("Viewport"), this);
+    xstartEdit = named(new QLineEdit(viewport), "xstartEdit");
+    xendEdit = named(new QLineEdit(viewport), "xendEdit");
+    ystartEdit = named(new QLineEdit(viewport), "ystartEdit");
+    yendEdit = named(new QLineEdit(viewport), "yendEdit");
+    equalButton = named(new QPushButton(QStringLiteral("Equal axes"), viewport), "equalButton");
+    zoominButton = makezoom("zoominButton", QStringLiteral("+"), viewport);
+    zoomoutButton = makezoom("zoomoutButton", QString(QChar(0x2212)), viewport);
+    leftpanButton = makearrow("leftpanButton", Qt::LeftArrow, viewport);
+    rightpanButton = makearrow("rightpanButton", Qt::RightArrow, viewport);
+    uppanButton = makearrow("uppanButton", Qt::UpArrow, viewport);
+    downpanButton = makearrow("downpanButton", Qt::DownArrow, viewport);
+    xmarginNumberBox = makespin("xmarginNumberBox", 0, 200, viewport);
+    ymarginNumberBox = makespin("ymarginNumberBox", 0, 200, viewport);
+    {
+        auto* l = new QGridLayout(viewport);
+        l->addWidget(label("X start:", viewport), 0, 0);
+        l->addWidget(xstartEdit, 0, 1);
+        l->addWidget(label("X end:", viewport), 0, 2);
+        l->addWidget(xendEdit, 0, 3);
+        l->addWidget(label("Y start:", viewport), 1, 0);
+        l->addWidget(ystartEdit, 1, 1);
+        l->addWidget(label("Y end:", viewport), 1, 2);
+        l->addWidget(yendEdit, 1, 3);
+        l->addWidget(equalButton, 2, 0, 1, 2);
+        auto* zoomrow = new QHBoxLayout;
+        zoomrow->addWidget(label("Zoom", viewport));
+        zoomrow->addWidget(zoominButton);
+        zoomrow->addWidget(zoomoutButton);
+        zoomrow->addStretch();
+        l->addLayout(zoomrow, 2, 2, 1, 2);
+        auto* panrow = new QHBoxLayout;
+        panrow->addWidget(label("Pan", viewport));
+        panrow->addWidget(leftpanButton);
+        panrow->addWidget(rightpanButton);
+        panrow->addWidget(uppanButton);
+        panrow->addWidget(downpanButton);
+        panrow->addStretch();
+        l->addLayout(panrow, 3, 0, 1, 4);
+        l->addWidget(label("Left/right margin:", viewport), 4, 0, 1, 2);
+        l->addWidget(xmarginNumberBox, 4, 2);
+        l->addWidget(label("Top/bot margin:", viewport), 5, 0, 1, 2);
+        l->addWidget(ymarginNumberBox, 5, 2);
+    }
+
+    // Axes
+    auto* axesgroup = new QGroupBox(QStringLiteral("Axes"), this);
+    axesCheck = makecheck("axesCheck", "Axes", axesgroup);
+    centerAxCheck = makecheck("centerAxCheck", "Centered axes", axesgroup);
+    gridCheck = makecheck("gridCheck", "Grid", axesgroup);
+    logxCheck = makecheck("logxCheck", "Log x", axesgroup);
+    logyCheck = makecheck("logyCheck", "Log y", axesgroup);
+    xtickSpinBox = makespin("xtickSpinBox", 1, 25, axesgroup);
+    ytickSpinBox = makespin("ytickSpinBox", 1, 25, axesgroup);
+    xlabelEdit = named(new QLineEdit(axesgroup), "xlabelEdit");
+    ylabelEdit = named(new QLineEdit(axesgroup), "ylabelEdit");
+    {
+        auto* l = new QGridLayout(axesgroup);
+        l->addWidget(axesCheck, 0, 0);
+        l->addWidget(centerAxCheck, 0, 1);
+        l->addWidget(gridCheck, 0, 2);
+        l->addWidget(logxCheck, 1, 0);
+        l->addWidget(logyCheck, 1, 1);
+        l->addWidget(label("Minimal tick marks x:", axesgroup), 2, 0, 1, 2);
+        l->addWidget(xtickSpinBox, 2, 2);
+        l->addWidget(label("Minimal tick marks y:", axesgroup), 3, 0, 1, 2);
+        l->addWidget(ytickSpinBox, 3, 2);
+        l->addWidget(label("X label:", axesgroup), 4, 0);
+        l->addWidget(xlabelEdit, 4, 1, 1, 2);
+        l->addWidget(label("Y label:", axesgroup), 5, 0);
+        l->addWidget(ylabelEdit, 5, 1, 1, 2);
+    }
+
+    // Size (pixels)
+    auto* sizegroup = new QGroupBox(QStringLiteral("Size (pixels)"), this);
+    widthNumberBox = makespin("widthNumberBox", 1, 8000, sizegroup);
+    heightNumberBox = makespin("heightNumberBox", 150, 8000, sizegroup);
+    // Resizing the window at every keystroke would flicker through sizes
+    // such as 8 and 80 on the way to 800: the size applies once typed.
+    widthNumberBox->setKeyboardTracking(false);
+    heightNumberBox->setKeyboardTracking(false);
+    {
+        auto* l = new QFormLayout(sizegroup);
+        l->addRow(label("Width:", sizegroup), widthNumberBox);
+        l->addRow(label("Height:", sizegroup), heightNumberBox);
+    }
+
+    // Color gradient
+    auto* gradient = new QGroupBox(QStringLiteral("Color gradient"), this);
+    colorCombo = named(new QComboBox(gradient), "colorCombo");
+    for (const char* n : gradientnames) colorCombo->addItem(QString::fromLatin1(n));
+    colorminEdit = named(new QLineEdit(gradient), "colorminEdit");
+    colormaxEdit = named(new QLineEdit(gradient), "colormaxEdit");
+    invertCheck = makecheck("invertCheck", "Invert", gradient);
+    {
+        auto* l = new QGridLayout(gradient);
+        l->addWidget(colorCombo, 0, 0, 1, 3);
+        l->addWidget(invertCheck, 0, 3);
+        l->addWidget(label("Min:", gradient), 1, 0);
+        l->addWidget(colorminEdit, 1, 1);
+        l->addWidget(label("Max:", gradient), 1, 2);
+        l->addWidget(colormaxEdit, 1, 3);
+    }
+
+    // Color scheme
+    auto* scheme = new QGroupBox(QStringLiteral("Color scheme"), this);
+    schemeCombo = named(new QComboBox(scheme), "schemeCombo");
+    for (const char* n : palettenames) schemeCombo->addItem(QString::fromLatin1(n));
+    (new QVBoxLayout(scheme))->addWidget(schemeCombo);
+
+    // Export
+    auto* exportgroup = new QGroupBox(QStringLiteral("Export"), this);
+    expImageButton = named(new QPushButton(QStringLiteral("Save as..."), exportgroup), "expImageButton");
+    ComboBox1 = named(new QComboBox(exportgroup), "ComboBox1");
+    for (const graphexportformat& f : graphexportformats()) ComboBox1->addItem(QString::fromLatin1(f.caption));
+    ComboBox1->setCurrentIndex(0);
+    basketButton = named(new QPushButton(QStringLiteral("Put in basket"), exportgroup), "basketButton");
+    basketButton->setEnabled(static_cast<bool>(basketslot()));
+    expEllipsButton = named(new QPushButton(QStringLiteral("Save ellipses"), exportgroup), "expEllipsButton");
+    {
+        auto* l = new QGridLayout(exportgroup);
+        l->addWidget(expImageButton, 0, 0);
+        l->addWidget(ComboBox1, 0, 1);
+        l->addWidget(label("(On Mac, you must add", exportgroup), 1, 0, 1, 2);
+        l->addWidget(label("e.g .pdf to file name)", exportgroup), 2, 0, 1, 2);
+        l->addWidget(basketButton, 0, 2);
+        l->addWidget(expEllipsButton, 1, 2);
+    }
+
+    closeButton = named(new QPushButton(QStringLiteral("Close"), this), "closeButton");
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(appearance, 0, 0, 3, 1);
+    grid->addWidget(viewport, 0, 1);
+    grid->addWidget(sizegroup, 1, 1);
+    grid->addWidget(exportgroup, 2, 1);
+    grid->addWidget(axesgroup, 0, 2);
+    grid->addWidget(gradient, 1, 2);
+    grid->addWidget(scheme, 2, 2);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(closeButton);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(grid, 1);
+    outer->addLayout(bottom);
+}
+
+void TgraphprefForm::connecthandlers() {
+    auto flag = [this](QCheckBox* box, bool grcontext::*field) {
+        connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+            mygrc->*field = on;
+            redraw();
+        });
+    };
+    flag(colorsCheck, &grcontext::colors);
+    flag(frameCheck, &grcontext::frame);
+    flag(pointCheck, &grcontext::pointsymbols);
+    flag(gridCheck, &grcontext::grid);
+    flag(axesCheck, &grcontext::axes);
+    flag(centerAxCheck, &grcontext::centerAx);
+    flag(invertCheck, &grcontext::invertgradient);
+    connect(thickCheck, &QCheckBox::toggled, this, [this](bool on) {
+        mygrc->penwidth = on ? 2 : 1;
+        redraw();
+    });
+    // These change which objects the owning window builds: it re-plots.
+    connect(filledregionsCheck, &QCheckBox::toggled, this, [this](bool on) {
+        mygrc->filledpoly = on;
+        if (mygrc->plotcallback) mygrc->plotcallback();
+    });
+    connect(schemeCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        mygrc->discretecolorscheme = index;
+        if (mygrc->plotcallback) mygrc->plotcallback();
+    });
+    auto logflag = [this](QCheckBox* box, bool grcontext::*field) {
+        connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+            mygrc->*field = on;
+            autoscale(*mygrc, true, false);
+            redraw();
+        });
+    };
+    logflag(logxCheck, &grcontext::logx);
+    logflag(logyCheck, &grcontext::logy);
+
+    connect(symbolsizeSpin, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        mygrc->symbolsize = v / 2;
+        redraw();
+    });
+    connect(repelSpin, &QSpinBox::valueChanged, this, [this](int v) {
+        mygrc->repel = v;
+        redraw();
+    });
+    connect(ellipseSpin, &QSpinBox::valueChanged, this, [this](int v) {
+        mygrc->ellipselevel = v;
+        redraw();
+    });
+    auto intfield = [this](QSpinBox* box, std::int32_t grcontext::*field) {
+        connect(box, &QSpinBox::valueChanged, this, [this, field](int v) {
+            mygrc->*field = v;
+            redraw();
+        });
+    };
+    intfield(rotationSpin, &grcontext::vertfontrotation);
+    intfield(xtickSpinBox, &grcontext::mintick);
+    intfield(ytickSpinBox, &grcontext::mintick2);
+
+    auto textfield = [this](QLineEdit* edit, QString grcontext::*field) {
+        connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
+            mygrc->*field = text;
+            redraw();
+        });
+    };
+    textfield(titleEdit, &grcontext::title);
+    textfield(xlabelEdit, &grcontext::xlabeltext);
+    textfield(ylabelEdit, &grcontext::ylabeltext);
+
+    // The pickers act on the user's choice only; init shows the context's
+    // values without feeding them back.
+    connect(TMSFNCFontNamePicker1, &QComboBox::activated, this, [this](int index) {
+        mygrc->font = TMSFNCFontNamePicker1->itemText(index);
+        redraw();
+    });
+    connect(TMSFNCFontSizePicker1, &QComboBox::activated, this, [this](int index) {
+        mygrc->fontsize = static_cast<float>(TMSFNCFontSizePicker1->itemData(index).toDouble());
+        redraw();
+    });
+    connect(colorCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        mygrc->colorscheme = index;
+        redraw();
+    });
+
+    connect(colorminEdit, &QLineEdit::textChanged, this,
+            [this] { colorrangeedited(colorminEdit, &grcontext::colorscalemin); });
+    connect(colormaxEdit, &QLineEdit::textChanged, this,
+            [this] { colorrangeedited(colormaxEdit, &grcontext::colorscalemax); });
+    connect(xstartEdit, &QLineEdit::textChanged, this, [this] { rangeedited(xstartEdit, &grcontext::xscalestart); });
+    connect(xendEdit, &QLineEdit::textChanged, this, [this] { rangeedited(xendEdit, &grcontext::xscaleend); });
+    connect(ystartEdit, &QLineEdit::textChanged, this, [this] { rangeedited(ystartEdit, &grcontext::yscalestart); });
+    connect(yendEdit, &QLineEdit::textChanged, this, [this] { rangeedited(yendEdit, &grcontext::yscaleend); });
+
+    auto margin = [this](QSpinBox* box, std::int32_t grcontext::*field) {
+        connect(box, &QSpinBox::valueChanged, this, [this, field](int v) {
+            mygrc->*field = v;
+            setscale(*mygrc);
+            redraw();
+        });
+    };
+    margin(xmarginNumberBox, &grcontext::xmargin);
+    margin(ymarginNumberBox, &grcontext::ymargin);
+    connect(widthNumberBox, &QSpinBox::valueChanged, this, [this](int v) { sizeedited(true, v); });
+    connect(heightNumberBox, &QSpinBox::valueChanged, this, [this](int v) { sizeedited(false, v); });
+
+    connect(zoominButton, &QToolButton::clicked, this, [this] { zoominButtonClick(); });
+    connect(zoomoutButton, &QToolButton::clicked, this, [this] { zoomoutButtonClick(); });
+    connect(leftpanButton, &QToolButton::clicked, this, [this] { leftpanButtonClick(); });
+    connect(rightpanButton, &QToolButton::clicked, this, [this] { rightpanButtonClick(); });
+    connect(uppanButton, &QToolButton::clicked, this, [this] { uppanButtonClick(); });
+    connect(downpanButton, &QToolButton::clicked, this, [this] { downpanButtonClick(); });
+    connect(equalButton, &QPushButton::clicked, this, [this] { equalButtonClick(); });
+
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const auto& formats = graphexportformats();
+        if (index >= 0 && index < static_cast<int>(formats.size()))
+            imdefaultext = QString::fromLatin1(formats[index].extension);
+    });
+    connect(expImageButton, &QPushButton::clicked, this, [this] { expImageButtonClick(); });
+    connect(expEllipsButton, &QPushButton::clicked, this, [this] { expEllipsButtonClick(); });
+    connect(basketButton, &QPushButton::clicked, this, [this] { basketButtonClick(); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { hide(); });
+}
+
+void TgraphprefForm::init() {
+    grcontext& g = *mygrc;
+    {
+        const QSignalBlocker b1(gridCheck), b2(axesCheck), b3(centerAxCheck), b4(logxCheck), b5(logyCheck),
+            b6(xtickSpinBox), b7(ytickSpinBox), b8(xlabelEdit), b9(ylabelEdit), b10(titleEdit), b11(colorsCheck),
+            b12(thickCheck), b13(filledregionsCheck), b14(frameCheck), b15(symbolsizeSpin), b16(repelSpin),
+            b17(pointCheck), b18(rotationSpin), b19(ellipseSpin), b20(widthNumberBox), b21(heightNumberBox),
+            b22(xmarginNumberBox), b23(ymarginNumberBox);
+        gridCheck->setChecked(g.grid);
+        axesCheck->setChecked(g.axes);
+        centerAxCheck->setChecked(g.centerAx);
+        logxCheck->setChecked(g.logx);
+        logyCheck->setChecked(g.logy);
+        xtickSpinBox->setValue(g.mintick);
+        ytickSpinBox->setValue(g.mintick2);
+        xlabelEdit->setText(g.xlabeltext);
+        ylabelEdit->setText(g.ylabeltext);
+        titleEdit->setText(g.title);
+        colorsCheck->setChecked(g.colors);
+        thickCheck->setChecked(g.penwidth != 1);
+        filledregionsCheck->setChecked(g.filledpoly);
+        frameCheck->setChecked(g.frame);
+        symbolsizeSpin->setValue(2 * g.symbolsize);
+        repelSpin->setValue(static_cast<int>(std::lround(g.repel)));
+        pointCheck->setChecked(g.pointsymbols);
+        rotationSpin->setValue(g.vertfontrotation);
+        ellipseSpin->setValue(static_cast<int>(std::lround(g.ellipselevel)));
+        widthNumberBox->setValue(g.bitmap ? g.bitmap->width() : 0);
+        heightNumberBox->setValue(g.bitmap ? g.bitmap->height() : 0);
+        xmarginNumberBox->setValue(g.xmargin);
+        ymarginNumberBox->setValue(g.ymargin);
+    }
+
+    // A font or size outside the lists is still shown.
+    int fi = TMSFNCFontNamePicker1->findText(g.font);
+    if (fi < 0 && !g.font.isEmpty()) {
+        TMSFNCFontNamePicker1->insertItem(0, g.font);
+        fi = 0;
+    }
+    TMSFNCFontNamePicker1->setCurrentIndex(fi);
+    int si = TMSFNCFontSizePicker1->findData(double(g.fontsize));
+    if (si < 0) {
+        int at = 0;
+        while (at < TMSFNCFontSizePicker1->count() && TMSFNCFontSizePicker1->itemData(at).toDouble() < g.fontsize)
+            ++at;
+        TMSFNCFontSizePicker1->insertItem(at, sizetext(g.fontsize), double(g.fontsize));
+        si = at;
+    }
+    TMSFNCFontSizePicker1->setCurrentIndex(si);
+
+    // These keep their handlers: a value that differs from the one shown
+    // acts as if the user had chosen it.
+    colorminEdit->setText(generalformat(g.colorscalemin));
+    colormaxEdit->setText(generalformat(g.colorscalemax));
+    colorCombo->setCurrentIndex(g.colorscheme);
+    schemeCombo->setCurrentIndex(g.discretecolorscheme);
+
+    const QSignalBlocker b(invertCheck);
+    invertCheck->setChecked(g.invertgradient);
+}
+
+void TgraphprefForm::showrange() {
+    // An edit whose text already reads as the value keeps it: rewriting it
+    // while the user types there would turn "0.0" back into "0" and make
+    // "0.05" impossible to enter.
+    auto show = [](QLineEdit* edit, double v) {
+        const QString text = generalformat(v);
+        double shown = 0;
+        if (numberedittext(edit->text(), shown) && generalformat(shown) == text) return;
+        const QSignalBlocker b(edit);
+        edit->setText(text);
+    };
+    show(xstartEdit, mygrc->xscalestart);
+    show(xendEdit, mygrc->xscaleend);
+    show(ystartEdit, mygrc->yscalestart);
+    show(yendEdit, mygrc->yscaleend);
+}
+
+void TgraphprefForm::redraw() {
+    drawgraph(*mygrc);
+    if (mygrc->paintbox) mygrc->paintbox->update();
+}
+
+void TgraphprefForm::rangeedited(QLineEdit* edit, double grcontext::*field) {
+    double v = 0;
+    if (!numberedittext(edit->text(), v)) return;
+    mygrc->*field = v;
+    setscale(*mygrc);
+    redraw();
+}
+
+void TgraphprefForm::colorrangeedited(QLineEdit* edit, double grcontext::*field) {
+    double v = 0;
+    if (!numberedittext(edit->text(), v)) return;
+    mygrc->*field = v;
+    redraw();
+}
+
+QSize TgraphprefForm::paintboxsize() const {
+    if (mygrc->paintbox) return mygrc->paintbox->size();
+    if (mygrc->bitmap) return mygrc->bitmap->size();
+    return QSize();
+}
+
+void TgraphprefForm::sizeedited(bool horizontal, int value) {
+    if (mygrc->scrollbox) return;
+    QWidget* box = mygrc->paintbox;
+    if (!box) return;
+    QWidget* owner = parentWidget() ? parentWidget() : box->window();
+    // The owner's layout gives the paint box whatever the window gains; its
+    // resize handling then fits the bitmap.
+    if (horizontal)
+        owner->resize(static_cast<int>(std::trunc(double(value) + owner->width() - box->width())), owner->height());
+    else
+        owner->resize(owner->width(), static_cast<int>(std::trunc(double(value) + owner->height() - box->height())));
+    setscale(*mygrc);
+    redraw();
+}
+
+void TgraphprefForm::zoom(double half) {
+    const grcontext& g = *mygrc;
+    const double cx = (g.xscalestart + g.xscaleend) / 2, cy = (g.yscalestart + g.yscaleend) / 2;
+    const double dx = g.xscaleend - g.xscalestart, dy = g.yscaleend - g.yscalestart;
+    // Each edit's own handler applies its value.
+    xstartEdit->setText(generalformat(cx - half * dx));
+    ystartEdit->setText(generalformat(cy - half * dy));
+    xendEdit->setText(generalformat(cx + half * dx));
+    yendEdit->setText(generalformat(cy + half * dy));
+}
+
+void TgraphprefForm::pan(double fx, double fy) {
+    const grcontext& g = *mygrc;
+    const double dx = g.xscaleend - g.xscalestart, dy = g.yscaleend - g.yscalestart;
+    const double xs = g.xscalestart, xe = g.xscaleend, ys = g.yscalestart, ye = g.yscaleend;
+    if (fx != 0) {
+        xstartEdit->setText(generalformat(xs + fx * dx));
+        xendEdit->setText(generalformat(xe + fx * dx));
+    } else {
+        ystartEdit->setText(generalformat(ys + fy * dy));
+        yendEdit->setText(generalformat(ye + fy * dy));
+    }
+}
+
+void TgraphprefForm::equalButtonClick() {
+    grcontext& g = *mygrc;
+    const QSize box = paintboxsize();
+    // The plot area is the paint box less 120 and 140 pixels; a box no
+    // larger than that has no aspect to match (the ratio would divide by
+    // zero or turn negative and reverse the range).
+    if (box.width() <= 120 || box.height() <= 140) return;
+    const double dx = g.xscaleend - g.xscalestart, dy = g.yscaleend - g.yscalestart;
+    if (!(dx > 0) || !(dy > 0) || !std::isfinite(dx) || !std::isfinite(dy)) return;
+    const double r = (box.width() - 120.0) / (box.height() - 140.0);
+    const double q = dx / dy;
+    if (r > q) {
+        const double c = (g.xscalestart + g.xscaleend) / 2, half = r * dy / 2;
+        g.xscalestart = c - half;
+        g.xscaleend = c + half;
+    } else {
+        const double c = (g.yscalestart + g.yscaleend) / 2, half = dx / r / 2;
+        g.yscalestart = c - half;
+        g.yscaleend = c + half;
+    }
+    setscale(g);
+    redraw();
+}
+
+void TgraphprefForm::basketButtonClick() {
+    const basketaddhook& add = basketslot();
+    if (!add) return;
+    const std::optional<QString> name =
+        inputQuery(QStringLiteral("Add to basket"), QStringLiteral("Name of graphic:"), mygrc->name);
+    if (!name) return;
+    mygrc->name = *name;
+    add(*mygrc);
+}
+
+void TgraphprefForm::expImageButtonClick() {
+    const int index = ComboBox1->currentIndex();
+    const auto& formats = graphexportformats();
+    if (index < 0 || index >= static_cast<int>(formats.size())) return;
+    const QString filename = askexportfilename(QStringLiteral("Save as"), imdefaultext);
+    if (filename.isEmpty()) return;
+    exportgraph(*this, formats[index].type, filename);
+}
+
+void TgraphprefForm::expEllipsButtonClick() {
+    const QString filename = getSaveFileName(QStringLiteral("Save ellipses"), QString());
+    if (filename.isEmpty()) return;
+    saveellipsefile(*mygrc, filename);
+}
+
+}  // namespace stelk

@@ -1,0 +1,56 @@
+// Tick layout and the axes of a graph.
+//
+// niceticks lays a row of ticks at whole multiples of a simple step over a
+// range; it is a free routine so that windows drawing their own axes (radar
+// charts, 3D plots) use the same rule. drawaxes draws the axis lines, tick
+// marks and labels, axis titles, category labels and ternary corner labels
+// (the render pass's axes hook).
+#pragma once
+
+#include <QString>
+
+#include "graph/grcontext.h"
+
+class QPainter;
+
+namespace stelk {
+
+// Lays out a tick row over [min, max] with `count` wanted ticks. Ticks are
+// tickfirst, tickfirst + tickstep, ... while below ticklast (a tick equal to
+// ticklast is not part of the row). tickerr is 1 when no row was laid out
+// (min > max or count < 2); tickdecimals, tickexp and tickwide are then left
+// as they were. Otherwise tickdecimals is the most decimals any label inside
+// [min, max] needs, tickexp says the labels need exponents (only when every
+// label after the first exponent label has one), tickwide that they need none
+// and the row spans 1000 or more.
+void niceticks(double min, double max, int count, double& tickfirst, double& tickstep, double& ticklast,
+               int& tickerr, int& tickdecimals, bool& tickexp, bool& tickwide);
+
+struct tickrow {
+    double first = 0, step = 0, last = 0;
+    int err = 0, decimals = 0;
+    bool exp = false, wide = false;
+};
+tickrow niceticks(double min, double max, int count);
+
+// Label text of tick value v in the row's format: exponent notation with
+// decimals + 1 significant digits (at least 2; "2.0E+04"), fixed without
+// decimals for a wide row, else fixed with exactly `decimals` decimals
+// (never "-0"). Uses the current decimal mark.
+QString ticklabel(double v, int decimals, bool exp, bool wide);
+// Label of a logarithmic tick: base^v. Values of 1 and above get `decimals`
+// decimals; smaller ones as many as they need to show (10^-1 is "0.1").
+QString logticklabel(double base, double v, int decimals);
+// Fixed notation: v rounded to at most 7 significant digits and to
+// `decimals` decimals, padded with zeros; more than 7 integer digits give
+// the general format with 7 digits. No minus sign on a value that rounds to 0.
+QString fixedlabel(double v, int decimals);
+
+// Category labels are cut to this many characters.
+inline constexpr int categorylabelmax = 20;
+
+// Draws the axes of g on the canvas and, while a render writes them, as SVG
+// and PDF.
+void drawaxes(grcontext& g, QPainter& canvas);
+
+}  // namespace stelk

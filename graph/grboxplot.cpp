@@ -1,0 +1,118 @@
+#include "graph/grboxplot.h"
+
+#include <cmath>
+
+#include "graph/grlines.h"
+#include "graph/grsymbols.h"
+#include "numlib/vecstat.h"
+
+namespace stelk {
+
+double boxquartile(const TarrayD& sorted, int n, double p, int method) {
+    const double q = (n + 1) * p;
+    if (method == boxquartilesInterpolated) {
+        const int k = static_cast<int>(q);
+        const double f = q - k;
+        if (k >= n) return sorted[n];
+        if (k == 0) return sorted[1];
+        return sorted[k] + (sorted[k + 1] - sorted[k]) * f;
+    }
+    // nearbyint rounds half to even under the default rounding mode.
+    int k = static_cast<int>(std::nearbyint(q));
+    if (k > n) k = n;
+    if (k < 1) k = 1;
+    return sorted[k];
+}
+
+void plotboxplot(grcontext& g, TarrayD& sample, double position, double width, int method, bool notch,
+                 bool outliers, bool horizontal, TColor boxcolour, std::vector<bool>& outlierflags) {
+    const int n = static_cast<int>(sample.count());
+    if (n == 0) return;
+    if (outlierflags.size() < static_cast<std::size_t>(n) + 1) outlierflags.resize(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) outlierflags[i] = false;
+    sortvec(n, sample);
+
+    const double q1 = boxquartile(sample, n, 0.25, method);
+    const double q2 = boxquartile(sample, n, 0.5, method);
+    const double q3 = boxquartile(sample, n, 0.75, method);
+
+    // (position, value) in world coordinates of the graph.
+    auto wx = [&](double pos, double val) { return horizontal ? val : pos; };
+    auto wy = [&](double pos, double val) { return horizontal ? pos : val; };
+    auto line = [&](double p1, double v1, double p2, double v2) {
+        addline(g, wx(p1, v1), wy(p1, v1), wx(p2, v2), wy(p2, v2), 2, colBlack, dashstyle::Solid, -1);
+    };
+
+    double lw = sample[1], uw = sample[n];
+    if (outliers) {
+        const double r = q3 - q1;
+        const double r15 = 1.5 * r;
+        const double uf = q3 + r15, lf = q1 - r15;
+        const double uf3 = q3 + 2 * r15, lf3 = q1 - 2 * r15;
+        int i = n;
+        while (sample[i] > uf && i > 1) --i;
+        uw = sample[i];
+        i = 1;
+        while (sample[i] < lf && i < n) ++i;
+        lw = sample[i];
+        for (i = 1; i <= n; ++i) {
+            const double v = sample[i];
+            const double px = wx(position, v), py = wy(position, v);
+            if (v > uf) {
+                if (v > uf3) addstar(g, px, py, 1, colBlack);
+                else addcircle(g, px, py, 1, colBlack);
+                outlierflags[i] = true;
+            }
+            if (v < lf) {
+                if (v < lf3) addstar(g, px, py, 1, colBlack);
+                else addcircle(g, px, py, 1, colBlack);
+                outlierflags[i] = true;
+            }
+        }
+    }
+    if (uw <= q3) uw = q3;
+    if (lw >= q1) lw = q1;
+
+    double lo = q1, hi = q3;
+    if (notch) {
+        const double h = 1.58 * (q3 - q1) / std::sqrt(static_cast<double>(n));
+        lo = q2 - h;
+        if (lo < q1) lo = q1;
+        hi = q2 + h;
+        if (hi > q3) hi = q3;
+    }
+
+    const double p = position, w = width;
+    line(p - 0.1 * w, lw, p + 0.1 * w, lw);
+    line(p - 0.1 * w, uw, p + 0.1 * w, uw);
+    const double m = notch ? 0.125 * w : 0.25 * w;
+    line(p - m, q2, p + m, q2);
+    line(p, q3, p, uw);
+    line(p, q1, p, lw);
+
+    if (!notch) {
+        addrec(g, wx(p - 0.25 * w, q1), wy(p - 0.25 * w, q1), wx(p + 0.25 * w, q3), wy(p + 0.25 * w, q3), 1,
+               boxcolour, false, false);
+        return;
+    }
+    const double outline[10][2] = {{p - 0.25 * w, q3}, {p + 0.25 * w, q3},  {p + 0.25 * w, hi},
+                                   {p + 0.125 * w, q2}, {p + 0.25 * w, lo}, {p + 0.25 * w, q1},
+                                   {p - 0.25 * w, q1},  {p - 0.25 * w, lo}, {p - 0.125 * w, q2},
+                                   {p - 0.25 * w, hi}};
+    std::vector<double> px(10), py(10);
+    for (int i = 0; i < 10; ++i) {
+        px[i] = wx(outline[i][0], outline[i][1]);
+        py[i] = wy(outline[i][0], outline[i][1]);
+    }
+    grobject o;
+    o.tag = 0;
+    o.Color = colBlack;
+    o.style = dashstyle::Solid;
+    o.fillColor = boxcolour;
+    o.otyp = otype::Polygon;
+    o.pointlistx = makepointlist(std::move(px));
+    o.pointlisty = makepointlist(std::move(py));
+    g.grobjects.push_back(std::move(o));
+}
+
+}  // namespace stelk

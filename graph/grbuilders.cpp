@@ -1,0 +1,240 @@
+#include "graph/grbuilders.h"
+
+#include "graph/grimages.h"
+#include "graph/grlines.h"
+#include "graph/grsymbols.h"
+#include "graph/grtexts.h"
+
+namespace stelk {
+
+namespace {
+
+// The previous point of plotlines before the first present value.
+constexpr double nopoint = -2147483647.0;
+
+std::size_t rowsof(const TarrayD& a) { return a.length() > 0 ? a.length() - 1 : 0; }
+
+QString entry(const QStringList& list, std::size_t row) { return list.value(static_cast<qsizetype>(row) - 1); }
+
+bool present(double v) { return !ismissing(v); }
+
+void placed(bool swap, double& h, double& v) {
+    if (swap) std::swap(h, v);
+}
+
+}  // namespace
+
+void addsymbol(grcontext& g, double x, double y, int layer, const QString& symbol, const QString& label,
+               TColor colour) {
+    for (int i = 0; i < symbolcount; ++i)
+        if (symbol == symbolname(i)) {
+            addsymbolkind(g, symbolkind(i), x, y, layer, colour);
+            return;
+        }
+    if (symbol == QLatin1String("Label text")) {
+        addtxtcenter(g, x, y, layer, colour, label, true);
+        return;
+    }
+    for (int slot = 1; slot <= symbolpictureslots; ++slot)
+        if (symbol == QStringLiteral("Image %1").arg(slot)) {
+            addimage(g, x, y, layer, slot, colour);
+            return;
+        }
+}
+
+void plotsymbols(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, const QStringList& symbols,
+                 const QStringList& labels, const TarrayCol& colours, bool swap) {
+    for (std::size_t i = 1; i <= rowsof(x); ++i) {
+        double h = x[i], v = y[i];
+        if (!present(h) || !present(v)) continue;
+        placed(swap, h, v);
+        addsymbol(g, h, v, layer, entry(symbols, i), entry(labels, i), colours[i]);
+    }
+}
+
+void plotrowsymbols(grcontext& g, const TarrayD& values, const QStringList& symbols, const QStringList& labels,
+                    int start, TColor colour, bool swap) {
+    for (std::size_t i = 1; i <= rowsof(values); ++i) {
+        if (!present(values[i])) continue;
+        double h = start + static_cast<double>(i) - 1, v = values[i];
+        placed(swap, h, v);
+        addsymbol(g, h, v, 2, entry(symbols, i), entry(labels, i), colour);
+    }
+}
+
+void plotseries(grcontext& g, const TarrayD& values, int start, TColor colour, bool swap) {
+    for (std::size_t i = 1; i <= rowsof(values); ++i) {
+        if (!present(values[i])) continue;
+        double h = start + static_cast<double>(i) - 1, v = values[i];
+        placed(swap, h, v);
+        adddot(g, h, v, 2, colour);
+    }
+}
+
+void plotxy(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, bool swap) {
+    for (std::size_t i = 1; i <= rowsof(x); ++i) {
+        double h = x[i], v = y[i];
+        if (!present(h) || !present(v)) continue;
+        placed(swap, h, v);
+        adddot(g, h, v, 2, colour);
+    }
+}
+
+void plotlabelsoffset(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, const QStringList& labels,
+                      int offset, bool visible, bool swap) {
+    for (std::size_t i = 1; i <= rowsof(x); ++i) {
+        double h = x[i], v = y[i];
+        if (!present(h) || !present(v)) continue;
+        placed(swap, h, v);
+        addtxt(g, h, v, 2, colour, labels.value(offset + static_cast<qsizetype>(i) - 1), visible);
+    }
+}
+
+void plotlabels(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, const QStringList& labels,
+                bool visible, bool swap) {
+    plotlabelsoffset(g, x, y, colour, labels, 0, visible, swap);
+}
+
+void plotlines(grcontext& g, const TarrayD& values, int start, TColor colour, dashstyle style, bool swap,
+               double width) {
+    double P = nopoint, V = nopoint;
+    for (std::size_t i = 1; i <= rowsof(values); ++i) {
+        if (!present(values[i])) continue;
+        const double p = start + static_cast<double>(i) - 1;
+        if (P != nopoint) {
+            if (swap)
+                addline(g, V, P, values[i], p, 1, colour, style, width);
+            else
+                addline(g, P, V, p, values[i], 1, colour, style, width);
+        }
+        P = p;
+        V = values[i];
+    }
+}
+
+void plotsteps(grcontext& g, const TarrayD& values, double start, TColor colour, bool swap) {
+    const std::size_t n = rowsof(values);
+    for (std::size_t i = 1; i <= n; ++i) {
+        if (!present(values[i])) continue;
+        const double a = start + static_cast<double>(i) - 1, b = start + static_cast<double>(i);
+        if (swap)
+            addline(g, values[i], a, values[i], b, 1, colour, dashstyle::Solid, -1);
+        else
+            addline(g, a, values[i], b, values[i], 1, colour, dashstyle::Solid, -1);
+        // A missing next value adds no riser (addline refuses it).
+        if (i < n) {
+            if (swap)
+                addline(g, values[i], b, values[i + 1], b, 1, colour, dashstyle::Solid, -1);
+            else
+                addline(g, b, values[i], b, values[i + 1], 1, colour, dashstyle::Solid, -1);
+        }
+    }
+}
+
+void plotstems(grcontext& g, const TarrayD& values, double start, TColor colour, bool swap) {
+    for (std::size_t i = 1; i <= rowsof(values); ++i) {
+        if (!present(values[i])) continue;
+        const double p = start + static_cast<double>(i) - 1;
+        if (swap)
+            addline(g, 0, p, values[i], p, 1, colour, dashstyle::Solid, -1);
+        else
+            addline(g, p, 0, p, values[i], 1, colour, dashstyle::Solid, -1);
+    }
+}
+
+void plotbars(grcontext& g, const TarrayD& values, double start, int k, int m, const TarrayCol& colours,
+              bool horizontal) {
+    if (m < 1) return;
+    const double f = 0.5 / m;
+    for (std::size_t i = 1; i <= rowsof(values); ++i) {
+        if (!present(values[i])) continue;
+        const double gpos = ((start + static_cast<double>(i)) - 1) - 0.25;
+        const double lo = gpos + (k - 1) * f, hi = gpos + k * f;
+        if (horizontal)
+            addrec(g, 0, lo, values[i], hi, 1, colours[i], false, false);
+        else
+            addrec(g, lo, 0, hi, values[i], 1, colours[i], false, false);
+    }
+}
+
+namespace {
+
+// Present pairs of (x, y) in row order, swapped when asked.
+void keptpairs(const TarrayD& x, const TarrayD* y, bool swap, std::vector<double>& px, std::vector<double>& py,
+               std::size_t extra) {
+    std::size_t k = 0;
+    const std::size_t n = rowsof(x);
+    for (std::size_t i = 1; i <= n; ++i)
+        if (present(x[i]) && (!y || present((*y)[i]))) ++k;
+    px.clear();
+    py.clear();
+    px.reserve(k + extra);
+    py.reserve(k + extra);
+    for (std::size_t i = 1; i <= n; ++i) {
+        const double a = x[i], b = y ? (*y)[i] : 0;
+        if (!present(a) || (y && !present(b))) continue;
+        // Without y the series value i stands at position i.
+        double h = y ? a : static_cast<double>(i), v = y ? b : a;
+        placed(swap, h, v);
+        px.push_back(h);
+        py.push_back(v);
+    }
+}
+
+void silhouette(grcontext& g, std::vector<double> px, std::vector<double> py, int layer, TColor colour, bool swap) {
+    const std::size_t k = px.size();
+    if (k == 0) return;
+    if (swap) {
+        px.push_back(0);
+        py.push_back(py[k - 1]);
+        px.push_back(0);
+        py.push_back(py[0]);
+    } else {
+        px.push_back(px[k - 1]);
+        py.push_back(0);
+        px.push_back(px[0]);
+        py.push_back(0);
+    }
+    grobject o;
+    o.tag = layer;
+    o.Color = colour;
+    o.fillColor = colour;
+    o.style = dashstyle::Solid;
+    o.otyp = otype::Polygon;
+    o.transparent = true;
+    o.nostroke = true;
+    o.pointlistx = makepointlist(std::move(px));
+    o.pointlisty = makepointlist(std::move(py));
+    g.grobjects.push_back(std::move(o));
+}
+
+}  // namespace
+
+void addpolyline(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TColor colour, dashstyle style,
+                 bool swap, double width) {
+    std::vector<double> px, py;
+    keptpairs(x, &y, swap, px, py, 0);
+    grobject o;
+    o.tag = layer;
+    o.Color = colour;
+    o.style = style;
+    o.width = width;
+    o.otyp = otype::Polyline;
+    o.pointlistx = makepointlist(std::move(px));
+    o.pointlisty = makepointlist(std::move(py));
+    g.grobjects.push_back(std::move(o));
+}
+
+void addsilhouettexy(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TColor colour, bool swap) {
+    std::vector<double> px, py;
+    keptpairs(x, &y, swap, px, py, 2);
+    silhouette(g, std::move(px), std::move(py), layer, colour, swap);
+}
+
+void addsilhouette(grcontext& g, const TarrayD& values, int layer, TColor colour, bool swap) {
+    std::vector<double> px, py;
+    keptpairs(values, nullptr, swap, px, py, 2);
+    silhouette(g, std::move(px), std::move(py), layer, colour, swap);
+}
+
+}  // namespace stelk

@@ -1,0 +1,64 @@
+// Point, series and label builders: turn the columns a window has read into
+// drawing objects in one call. They only append objects; they draw nothing,
+// change no field of the context and do not rescale.
+//
+// Conventions: value arrays are indexed from 1 (slot 0 unused) and visited
+// for rows 1 .. length - 1; where two arrays go together the x array sets
+// the count. Per-row string lists (symbols, labels) are indexed from 0, so
+// row i goes with entry i - 1 (a list that stops short gives ""); colour
+// arrays are indexed like the values. A row whose value, or either value of
+// a pair, is the missing value adds nothing, and rows never shift against
+// their list entries. `swap` exchanges the horizontal and vertical
+// coordinates of everything a builder adds. Series positions: value i
+// stands at start + i - 1.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "graph/grcontext.h"
+
+namespace stelk {
+
+// One object chosen by the symbol name: the sixteen symbol names give their
+// point symbol, "Label text" a TxtCenter with `label`, "Image 1".."Image 8"
+// an image of that slot; any other name adds nothing.
+void addsymbol(grcontext& g, double x, double y, int layer, const QString& symbol, const QString& label,
+               TColor colour);
+
+void plotsymbols(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, const QStringList& symbols,
+                 const QStringList& labels, const TarrayCol& colours, bool swap);
+// Symbols of a series at start + i - 1, layer 2, one colour.
+void plotrowsymbols(grcontext& g, const TarrayD& values, const QStringList& symbols, const QStringList& labels,
+                    int start, TColor colour, bool swap);
+// Dots of a series, layer 2.
+void plotseries(grcontext& g, const TarrayD& values, int start, TColor colour, bool swap);
+// Dots of pairs, layer 2.
+void plotxy(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, bool swap);
+// Txt labels at pairs, layer 2; stored even when not visible.
+void plotlabels(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, const QStringList& labels,
+                bool visible, bool swap);
+// As plotlabels with the text of row i taken from labels[offset + i - 1].
+void plotlabelsoffset(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, const QStringList& labels,
+                      int offset, bool visible, bool swap);
+// Lines joining the present values in order (gaps are bridged), layer 1.
+void plotlines(grcontext& g, const TarrayD& values, int start, TColor colour, dashstyle style, bool swap,
+               double width);
+// A staircase: a tread per value and a riser to the next one, layer 1.
+void plotsteps(grcontext& g, const TarrayD& values, double start, TColor colour, bool swap);
+// A stem from zero to each value, layer 1.
+void plotstems(grcontext& g, const TarrayD& values, double start, TColor colour, bool swap);
+// Bars in slice k of m of the band of width 0.5 around each row's position,
+// from 0 to the value, in the row's colour, layer 1. Nothing when m < 1.
+void plotbars(grcontext& g, const TarrayD& values, double start, int k, int m, const TarrayCol& colours,
+              bool horizontal);
+// One Polyline through the present pairs (an empty one when none is present).
+void addpolyline(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TColor colour, dashstyle style,
+                 bool swap, double width);
+// A translucent filled area between the curve through the present pairs and
+// the zero line of the other axis; nothing when no pair is present.
+void addsilhouettexy(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TColor colour, bool swap);
+// The same for a series with value i at position i.
+void addsilhouette(grcontext& g, const TarrayD& values, int layer, TColor colour, bool swap);
+
+}  // namespace stelk

@@ -1,0 +1,81 @@
+// Export of a graph from its preferences window: "Save as..." writes SVG
+// or PDF through the render pass, or the bitmap as last drawn in the picture
+// format of the file name's extension; "Save ellipses" writes the confidence
+// ellipses as text. Every file is written to a temporary file and renamed
+// into place (QSaveFile), so a failed export leaves any earlier file intact
+// and no half-written one.
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "graph/grcontext.h"
+
+class QImage;
+class QPushButton;
+class QRadioButton;
+
+namespace stelk {
+
+class TgraphprefForm;
+
+enum class graphexporttype { Svg, Pdf, Jpg, Tif, Png, Bmp };
+
+// The export types offered by the preferences window, in list order, with
+// the default extension each gives the file dialog. GIF is not offered: Qt
+// has no GIF writer.
+struct graphexportformat {
+    const char* caption;
+    const char* extension;
+    graphexporttype type;
+};
+const std::vector<graphexportformat>& graphexportformats();
+
+// Asks for the export file name (empty when cancelled). A name without an
+// extension gets `defaultext`; when that names an existing file, the user
+// confirms replacing it, as the dialog does for names typed in full.
+QString askexportfilename(const QString& caption, const QString& defaultext);
+
+// "Save as..." after the dialog: SVG and bitmaps are written at once; PDF
+// opens the Save-as-PDF dialog of `form`, which writes on its OK.
+void exportgraph(TgraphprefForm& form, graphexporttype type, const QString& filename);
+
+// The bitmap in the format of the file name's extension (jpg/jpeg, tif/tiff,
+// png, bmp); shows the reason and answers false when it cannot be written.
+bool savegraphbitmap(const QImage& bitmap, const QString& filename);
+
+// Lines "{x1} {y1} {a} {b} {angle}" of every confidence ellipse (sample
+// size above 0) in list order, CR LF ended, with the program's decimal mark;
+// one too small to have a size (fewer than three points) is left out.
+QByteArray ellipsefiletext(const grcontext& g);
+// Writes them to the file; shows the reason and answers false on failure.
+bool saveellipsefile(const grcontext& g, const QString& filename);
+
+// The Save-as-PDF dialog: chooses whether the PDF names the graph's font as
+// TrueType or Helvetica. Shown without waiting; OK writes the file and
+// closes (and releases) the dialog.
+class TsavePDFForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TsavePDFForm(QWidget* owner);
+
+    // The dialog of the preferences window, made when it has none open.
+    static TsavePDFForm* openfor(TgraphprefForm& form);
+
+    // Stores the file and the preferences window whose graph is written;
+    // shows the dialog.
+    void execute(const QString& filename, TgraphprefForm* parentform);
+    void okButtonClick();
+
+    QRadioButton* truetypeRadio;
+    QRadioButton* postscriptRadio;
+    QPushButton* okButton;
+
+    QString filename;
+    QPointer<TgraphprefForm> pform;
+};
+
+}  // namespace stelk

@@ -1,0 +1,33 @@
+// Univariate density plots: a default bin count, the Gaussian kernel
+// bandwidth, and histograms with exact count intervals, a fitted normal
+// curve and a kernel density curve, all scaled to counts per bin.
+#pragma once
+
+#include "graph/grcontext.h"
+
+namespace stelk {
+
+// Default number of bins (at least 2) by Scott's rule h = 3.49 s n^(-1/3),
+// s the smaller of the standard deviation and IQR/1.349 (quartiles
+// c[floor(0.25n + 1)], c[floor(0.75n + 1)] of the sorted values); missing
+// values are skipped. A sample without values or spread gives 2.
+int histbins(const TarrayD& sample);
+
+// Bandwidth 0.9 s N^(-0.2) of a Gaussian kernel over all N entries, s the
+// standard deviation when it is below IQR/1.34 or the IQR is 0, else
+// IQR/1.34 (quartiles as histbins). 0 for a sample without spread and for
+// an empty sample.
+double kernelbandwidth(const TarrayD& sample);
+
+// Appends histogram k of g sharing the graph: bars of the bins between
+// lower and upper (either >= 2147483647 asks for the sample's extreme,
+// written back), each bar shifted k/5 of a bin width / g to the right,
+// optional exact 95 % count intervals, normal and kernel curves. Values
+// outside [lower, upper] are not counted. colour 0 takes palette colour k.
+// mirror hangs everything below (left of) zero without offset. Equal ends
+// show "No spread in data" and add nothing; reversed ends add nothing.
+void plothistogram(grcontext& g, const TarrayD& sample, int k, int groups, TColor colour, int bins,
+                   double& lower, double& upper, bool normal, bool kernel, bool horizontal, bool intervals,
+                   bool mirror);
+
+}  // namespace stelk

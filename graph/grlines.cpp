@@ -1,0 +1,575 @@
+#include "graph/grlines.h"
+
+#include <QPainter>
+#include <QPolygonF>
+#include <cmath>
+#include <numbers>
+
+#include "graph/grcolors.h"
+#include "graph/grfiles.h"
+#include "graph/grscale.h"
+
+namespace stelk {
+
+namespace {
+
+QString n(double v) { return grnum(v); }
+
+const grobject& objectat(const grcontext& g, int index) { return g.grobjects.at(static_cast<std::size_t>(index)); }
+
+double bitmapheight(const grcontext& g) { return g.bitmap ? g.bitmap->height() : 0; }
+
+// The canvas keeps a stroke thickness in single precision; files write
+// that stored value (1.2 is written 1.20000004768372).
+float thicknessof(const grcontext& g, double width) {
+    return static_cast<float>(width == -1 ? static_cast<double>(g.penwidth) : width);
+}
+
+TColor strokecolour(const grcontext& g, const grobject& o) { return g.colors ? o.Color : colBlack; }
+
+void logpoint(const grcontext& g, double& x, double& y) {
+    if (g.logx) x = safelog10(x);
+    if (g.logy) y = safelog10(y);
+}
+
+QColor withalpha(TColor c, int alpha) {
+    QColor q = QColor::fromRgba(c);
+    q.setAlpha(alpha);
+    return q;
+}
+
+}  // namespace
+
+QPen grpen(TColor colour, double thickness, dashstyle style) {
+    QPen pen(QColor::fromRgba(colour));
+    pen.setWidthF(thickness);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    switch (style) {
+        case dashstyle::Dash: pen.setStyle(Qt::DashLine); break;
+        case dashstyle::Dot: pen.setStyle(Qt::DotLine); break;
+        case dashstyle::DashDot: pen.setStyle(Qt::DashDotLine); break;
+        case dashstyle::DashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+        case dashstyle::Custom: pen.setDashPattern({5, 5}); break;
+        default: pen.setStyle(Qt::SolidLine); break;
+    }
+    return pen;
+}
+
+void addline(grcontext& g, double x1, double y1, double x2, double y2, int tag, TColor colour, dashstyle style,
+             double width) {
+    if (ismissing(x1) || ismissing(y1) || ismissing(x2) || ismissing(y2)) return;
+    grobject o;
+    o.x1 = x1;
+    o.y1 = y1;
+    o.x2 = x2;
+    o.y2 = y2;
+    o.tag = tag;
+    o.Color = colour;
+    o.style = style;
+    o.width = width;
+    o.otyp = otype::Line;
+    g.grobjects.push_back(std::move(o));
+}
+
+void addarrow(grcontext& g, double x1, double y1, double x2, double y2, int tag, TColor colour, double headsize,
+              double width, int headstyle, bool halfway) {
+    if (ismissing(x1) || ismissing(y1) || ismissing(x2) || ismissing(y2)) return;
+    grobject o;
+    o.x1 = x1;
+    o.y1 = y1;
+    o.x2 = x2;
+    o.y2 = y2;
+    o.tag = tag;
+    o.Color = colour;
+    o.width = width;
+    o.r = headsize;
+    o.symbol = headstyle;
+    o.halfway = halfway;
+    o.style = dashstyle::Solid;
+    o.otyp = otype::Arrow;
+    g.grobjects.push_back(std::move(o));
+}
+
+void addhoribarline(grcontext& g, double x1, double x2, double y, int tag, TColor colour, dashstyle style) {
+    if (ismissing(x1) || ismissing(x2) || ismissing(y)) return;
+    grobject o;
+    o.x1 = x1;
+    o.x2 = x2;
+    o.y1 = o.y2 = y;
+    o.tag = tag;
+    o.Color = colour;
+    o.style = style;
+    o.otyp = otype::Horibarline;
+    g.grobjects.push_back(std::move(o));
+}
+
+void addvertbarline(grcontext& g, double y1, double y2, double x, int tag, TColor colour, dashstyle style) {
+    if (ismissing(y1) || ismissing(y2) || ismissing(x)) return;
+    grobject o;
+    o.x1 = o.x2 = x;
+    o.y1 = y1;
+    o.y2 = y2;
+    o.tag = tag;
+    o.Color = colour;
+    o.style = style;
+    o.otyp = otype::Vertbarline;
+    g.grobjects.push_back(std::move(o));
+}
+
+void addrec(grcontext& g, double x1, double y1, double x2, double y2, int tag, TColor colour, bool transparent,
+            bool nostroke) {
+    if (ismissing(x1) || ismissing(y1) || ismissing(x2) || ismissing(y2)) return;
+    grobject o;
+    o.x1 = x1;
+    o.y1 = y1;
+    o.x2 = x2;
+    o.y2 = y2;
+    o.tag = tag;
+    o.Color = colour;
+    o.transparent = transparent;
+    o.nostroke = nostroke;
+    o.otyp = otype::Rec;
+    g.grobjects.push_back(std::move(o));
+}
+
+void addbubble(grcontext& g, double x, double y, double r, TColor colour, TColor fillcolour, bool colormapped,
+               double value, int tag, bool transparent) {
+    if (ismissing(x) || ismissing(y) || ismissing(r)) return;
+    grobject o;
+    o.x1 = o.x2 = x;
+    o.y1 = o.y2 = y;
+    o.r = r;
+    o.Color = colour;
+    o.fillColor = fillcolour;
+    o.colormapped = colormapped;
+    o.z1 = value;
+    o.tag = tag;
+    o.transparent = transparent;
+    o.otyp = otype::Bubble;
+    g.grobjects.push_back(std::move(o));
+}
+
+namespace {
+
+int regioncode(double x, double y, double xmin, double xmax, double ymin, double ymax) {
+    int c = y > ymax ? 8 : (y < ymin ? 4 : 0);
+    if (x > xmax)
+        c += 2;
+    else if (x < xmin)
+        c += 1;
+    return c;
+}
+
+}  // namespace
+
+bool clipline(double& x1, double& y1, double& x2, double& y2, double xmin, double xmax, double ymin, double ymax) {
+    int c1 = regioncode(x1, y1, xmin, xmax, ymin, ymax);
+    int c2 = regioncode(x2, y2, xmin, xmax, ymin, ymax);
+    // Each step moves one end onto an edge line, which removes that edge's
+    // bit; a handful of steps always settles it.
+    for (int step = 0; step < 16; ++step) {
+        if (c1 == 0 && c2 == 0) return true;
+        if ((c1 & c2) != 0) return false;
+        const int c = c1 != 0 ? c1 : c2;
+        double x, y;
+        if (c & 4) {
+            x = x1 + (x2 - x1) * (ymin - y1) / (y2 - y1);
+            y = ymin;
+        } else if (c & 2) {
+            y = y1 + (y2 - y1) * (xmax - x1) / (x2 - x1);
+            x = xmax;
+        } else if (c & 1) {
+            y = y1 + (y2 - y1) * (xmin - x1) / (x2 - x1);
+            x = xmin;
+        } else {
+            x = x1 + (x2 - x1) * (ymax - y1) / (y2 - y1);
+            y = ymax;
+        }
+        if (c == c1) {
+            x1 = x;
+            y1 = y;
+            c1 = regioncode(x1, y1, xmin, xmax, ymin, ymax);
+        } else {
+            x2 = x;
+            y2 = y;
+            c2 = regioncode(x2, y2, xmin, xmax, ymin, ymax);
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Steps shared by lines and arrows: logarithms, rejection, clipping and
+// mapping. False when nothing of the segment shows.
+bool segmentpixels(const grcontext& g, const grobject& o, double& X1, double& Y1, double& X2, double& Y2) {
+    X1 = o.x1;
+    Y1 = o.y1;
+    X2 = o.x2;
+    Y2 = o.y2;
+    logpoint(g, X1, Y1);
+    logpoint(g, X2, Y2);
+    if (isoutsideline(g, X1, Y1, X2, Y2)) return false;
+    if (!clipline(X1, Y1, X2, Y2, g.xscalestart, g.xscaleend, g.yscalestart, g.yscaleend)) return false;
+    topixel(g, X1, Y1);
+    topixel(g, X2, Y2);
+    return true;
+}
+
+}  // namespace
+
+void drawline(grcontext& g, int index, QPainter& canvas) {
+    const grobject& o = objectat(g, index);
+    double X1, Y1, X2, Y2;
+    if (!segmentpixels(g, o, X1, Y1, X2, Y2)) return;
+    const TColor c = strokecolour(g, o);
+    const float T = thicknessof(g, o.width);
+    canvas.setOpacity(1);
+    canvas.setPen(grpen(c, T, o.style));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawLine(QPointF(X1, Y1), QPointF(X2, Y2));
+    const double H = bitmapheight(g);
+    const bool dashed = o.style != dashstyle::Solid;
+    if (g.svg) {
+        svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke-width=\"%5\" stroke=\"%6\"")
+                       .arg(n(X1), n(Y1), n(X2), n(Y2), n(T), svgrgb(c)));
+        if (dashed) svgline(g, QStringLiteral(" stroke-dasharray=\"5,5\""));
+        svgline(g, QStringLiteral("/>"));
+    }
+    if (g.pdf) {
+        const QString path = QStringLiteral("%1 w %2 RG %3 %4 m %5 %6 l S ")
+                                 .arg(n(T), pdfcolor(c), n(X1), n(H - Y1), n(X2), n(H - Y2));
+        pdfcontent(g, dashed ? QStringLiteral("[5] 0 d ") + path + QStringLiteral("[] 0 d ")
+                             : QStringLiteral("[] 0 d ") + path);
+    }
+}
+
+void drawarrow(grcontext& g, int index, QPainter& canvas) {
+    const grobject& o = objectat(g, index);
+    const bool head = o.r > 0 && (o.x1 - o.x2) * (o.x1 - o.x2) + (o.y1 - o.y2) * (o.y1 - o.y2) > 0;
+    double X1, Y1, X2, Y2;
+    if (!segmentpixels(g, o, X1, Y1, X2, Y2)) return;
+    const TColor c = strokecolour(g, o);
+    const float T = thicknessof(g, o.width);
+    canvas.setOpacity(1);
+    canvas.setPen(grpen(c, T, o.style));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawLine(QPointF(X1, Y1), QPointF(X2, Y2));
+    const double H = bitmapheight(g);
+    if (g.svg)
+        svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke-width=\"%5\" stroke=\"%6\"/>")
+                       .arg(n(X1), n(Y1), n(X2), n(Y2), n(T), svgrgb(c)));
+    if (g.pdf)
+        pdfcontent(g, QStringLiteral("[] 0 d %1 w %2 RG %3 %4 m %5 %6 l S ")
+                          .arg(n(T), pdfcolor(c), n(X1), n(H - Y1), n(X2), n(H - Y2)));
+    if (!head || (o.symbol != 0 && o.symbol != 1)) return;
+
+    const double a = std::atan2(Y1 - Y2, X1 - X2);
+    const double Tx = o.halfway ? (X1 + X2) / 2 : X2, Ty = o.halfway ? (Y1 + Y2) / 2 : Y2;
+    const double r = o.r, w = std::numbers::pi / 6;
+    const double B1x = Tx + r * std::cos(a - w), B1y = Ty + r * std::sin(a - w);
+    const double B2x = Tx + r * std::cos(a + w), B2y = Ty + r * std::sin(a + w);
+    if (o.symbol == 0) {
+        canvas.drawLine(QPointF(Tx, Ty), QPointF(B1x, B1y));
+        canvas.drawLine(QPointF(Tx, Ty), QPointF(B2x, B2y));
+        if (g.svg)
+            svgline(g, QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %6\" fill=\"none\" stroke=\"%7\"/>")
+                           .arg(n(B1x), n(B1y), n(Tx), n(Ty), n(B2x), n(B2y), svgrgb(c)));
+        if (g.pdf)
+            pdfcontent(g, QStringLiteral("%1 %2 m %3 %4 l %5 %6 l S ")
+                              .arg(n(B1x), n(H - B1y), n(Tx), n(H - Ty), n(B2x), n(H - B2y)));
+    } else {
+        canvas.setBrush(QColor::fromRgba(c));
+        canvas.drawPolygon(QPolygonF{QPointF(Tx, Ty), QPointF(B1x, B1y), QPointF(B2x, B2y), QPointF(Tx, Ty)});
+        if (g.svg)
+            svgline(g, QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %6\" fill=\"%7\" stroke=\"%8\"/>")
+                           .arg(n(Tx), n(Ty), n(B1x), n(B1y), n(B2x), n(B2y), svgrgb(c), svgrgb(c)));
+        if (g.pdf)
+            pdfcontent(g, QStringLiteral("%1 rg %2 %3 m %4 %5 l %6 %7 l f ")
+                              .arg(pdfcolor(c), n(B1x), n(H - B1y), n(Tx), n(H - Ty), n(B2x), n(H - B2y)));
+    }
+}
+
+namespace {
+
+void drawbarline(grcontext& g, int index, QPainter& canvas, bool horizontal) {
+    const grobject& o = objectat(g, index);
+    double X1 = o.x1, Y1 = o.y1, X2 = o.x2, Y2 = o.y2;
+    logpoint(g, X1, Y1);
+    logpoint(g, X2, Y2);
+    if (isoutsideline(g, X1, Y1, X2, Y2)) return;
+    topixel(g, X1, Y1);
+    topixel(g, X2, Y2);
+    const TColor c = strokecolour(g, o);
+    const double PW = g.penwidth;
+    canvas.setOpacity(1);
+    canvas.setPen(grpen(c, PW, o.style));
+    canvas.setBrush(Qt::NoBrush);
+    const double H = bitmapheight(g);
+    const QString PWt = n(PW);
+    if (horizontal) {
+        canvas.drawLine(QPointF(X1, Y1), QPointF(X2, Y1));
+        canvas.drawLine(QPointF(X1, Y1 - 3), QPointF(X1, Y1 + 3));
+        canvas.drawLine(QPointF(X2, Y1 - 3), QPointF(X2, Y1 + 3));
+        if (g.svg)
+            svgline(g, QStringLiteral("<path d=\"M %1 %2 L %3 %2 M %1 %4 L %1 %5 M %3 %4 L %3 %5\" stroke=\"%6\" "
+                                      "fill=\"none\" stroke-width=\"%7\"/>")
+                           .arg(n(X1), n(Y1), n(X2), n(Y1 - 3), n(Y1 + 3), svgrgb(c), PWt));
+        if (g.pdf)
+            pdfcontent(g, QStringLiteral("%1 RG %2 w %3 %4 m %5 %4 l %3 %6 m %3 %7 l %5 %6 m %5 %7 l S ")
+                              .arg(pdfcolor(c), PWt, n(X1), n(H - Y1), n(X2), n(H - Y1 + 3), n(H - Y1 - 3)));
+    } else {
+        canvas.drawLine(QPointF(X1, Y1), QPointF(X1, Y2));
+        canvas.drawLine(QPointF(X1 - 3, Y1), QPointF(X1 + 3, Y1));
+        canvas.drawLine(QPointF(X1 - 3, Y2), QPointF(X1 + 3, Y2));
+        if (g.svg)
+            svgline(g, QStringLiteral("<path d=\"M %1 %2 L %1 %3 M %4 %2 L %5 %2 M %4 %3 L %5 %3\" stroke=\"%6\" "
+                                      "fill=\"none\" stroke-width=\"%7\"/>")
+                           .arg(n(X1), n(Y1), n(Y2), n(X1 - 3), n(X1 + 3), svgrgb(c), PWt));
+        if (g.pdf)
+            pdfcontent(g, QStringLiteral("%1 RG %2 w %3 %4 m %3 %5 l %6 %4 m %7 %4 l %6 %5 m %7 %5 l S ")
+                              .arg(pdfcolor(c), PWt, n(X1), n(H - Y1), n(H - Y2), n(X1 - 3), n(X1 + 3)));
+    }
+}
+
+}  // namespace
+
+void drawhoribarline(grcontext& g, int index, QPainter& canvas) { drawbarline(g, index, canvas, true); }
+void drawvertbarline(grcontext& g, int index, QPainter& canvas) { drawbarline(g, index, canvas, false); }
+
+void drawrec(grcontext& g, int index, QPainter& canvas) {
+    const grobject& o = objectat(g, index);
+    double x1 = o.x1, y1 = o.y1, x2 = o.x2, y2 = o.y2;
+    logpoint(g, x1, y1);
+    logpoint(g, x2, y2);
+    if (isoutsideline(g, x1, y1, x2, y2)) return;
+    // Cut to the world range whichever way the corners were given, so that
+    // the outline runs along the plot edge where the rectangle overhangs.
+    x1 = std::clamp(x1, g.xscalestart, g.xscaleend);
+    x2 = std::clamp(x2, g.xscalestart, g.xscaleend);
+    y1 = std::clamp(y1, g.yscalestart, g.yscaleend);
+    y2 = std::clamp(y2, g.yscalestart, g.yscaleend);
+    topixel(g, x1, y1);
+    topixel(g, x2, y2);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    const int alpha = o.transparent ? 128 : 255;
+    const QString opacity = o.transparent ? QStringLiteral("0.5") : QStringLiteral("1");
+    const TColor fc = g.colors ? o.Color : graycolor(o.Color);
+    const bool filled = o.Color != 0 || g.filledpoly;
+    const bool stroked = !o.nostroke;
+    const double PW = g.penwidth;
+    const QRectF rect(x1, y1, x2 - x1, y2 - y1);
+    canvas.setOpacity(1);
+    if (filled) canvas.fillRect(rect, withalpha(fc, alpha));
+    if (stroked) {
+        canvas.setPen(grpen(colBlack, PW, dashstyle::Solid));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(rect);
+    }
+    const double H = bitmapheight(g);
+    if (g.svg)
+        svgline(g, QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"%6\" "
+                                  "stroke-width=\"%7\" fill-opacity=\"%8\"/>")
+                       .arg(n(x2 - x1), n(y2 - y1), n(x1), n(y1), filled ? svgrgb(fc) : QStringLiteral("none"),
+                            stroked ? svgrgb(colBlack) : QStringLiteral("none"), n(PW), opacity));
+    if (g.pdf && (filled || stroked)) {
+        QString s = QStringLiteral("q 0 0 0 RG ");
+        if (filled) s += pdfcolor(fc) + QStringLiteral(" rg ");
+        if (opacity != QLatin1String("1")) s += QStringLiteral("/GS1 gs ");
+        s += QStringLiteral("%1 w %2 %3 %4 %5 re ").arg(n(PW), n(x1), n(H - y2), n(x2 - x1), n(y2 - y1));
+        s += !filled ? QStringLiteral("s ") : (stroked ? QStringLiteral("b ") : QStringLiteral("f "));
+        s += QStringLiteral("Q ");
+        pdfcontent(g, s);
+    }
+}
+
+void drawbubble(grcontext& g, int index, QPainter& canvas) {
+    const grobject& o = objectat(g, index);
+    double X = o.x1, Y = o.y1;
+    logpoint(g, X, Y);
+    if (isoutside(g, X, Y)) return;
+    topixel(g, X, Y);
+    const double R = o.colormapped ? o.r : o.r * g.scalex;
+    const QRectF box(X - R - 1, Y - R - 1, 2 * R + 2, 2 * R + 2);
+    const TColor outline = !g.colors ? colBlack : (o.colormapped ? gradientcolor(g, o.z1) : o.Color);
+
+    QString opacity = QStringLiteral("1");
+    QString svgfill = QStringLiteral("none"), pdffill;
+    bool filled = true;
+    QColor canvasfill;
+    double fillopacity = 1;
+    if (o.fillColor != 0) {
+        canvasfill = QColor::fromRgba(o.colormapped ? gradientcolor(g, o.z1) : o.fillColor);
+        svgfill = svgrgb(o.fillColor);
+        pdffill = pdfcolor(o.fillColor);
+    } else if (g.filledpoly) {
+        const TColor c = g.colors ? outline : graycolor(outline);
+        if (o.transparent) {
+            canvasfill = withalpha(c, 64);
+            fillopacity = 0.75;
+            opacity = QStringLiteral("0.25");
+        } else {
+            canvasfill = QColor::fromRgba(c);
+        }
+        svgfill = svgrgb(c);
+        pdffill = pdfcolor(c);
+    } else {
+        filled = false;
+    }
+    if (filled) {
+        canvas.setOpacity(fillopacity);
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(canvasfill);
+        canvas.drawEllipse(box);
+    }
+    const double PW = g.penwidth;
+    canvas.setOpacity(1);
+    canvas.setPen(grpen(outline, PW, o.style));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawEllipse(box);
+    if (g.svg)
+        g.svgfile.write(QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" stroke=\"%4\" fill=\"%5\" "
+                                       "stroke-width=\"%6\" fill-opacity=\"%7\"/>")
+                            .arg(n(X), n(Y), n(R), svgrgb(outline), svgfill, n(PW), opacity));
+    if (g.pdf)
+        pdfcontent(g, pdfellipse(X, bitmapheight(g) - Y, R, R, true, filled, false, pdfcolor(outline), pdffill, PW,
+                                 opacity + QStringLiteral(" ca"), QString()));
+}
+
+void drawpolyline(grcontext& g, int index, QPainter& canvas) {
+    const grobject& o = objectat(g, index);
+    const std::size_t count = o.pointcount();
+    if (count == 0 || !o.pointlisty) return;
+    const std::size_t nv = std::min(count, o.pointlisty->size());
+    if (nv == 0) return;
+    // The canvas's point type is single precision; the files write the
+    // same float values.
+    QPolygonF pts;
+    pts.reserve(static_cast<qsizetype>(nv));
+    std::vector<float> px(nv), py(nv);
+    for (std::size_t i = 0; i < nv; ++i) {
+        double x = (*o.pointlistx)[i], y = (*o.pointlisty)[i];
+        logpoint(g, x, y);
+        topixel(g, x, y);
+        px[i] = static_cast<float>(x);
+        py[i] = static_cast<float>(y);
+        pts.append(QPointF(px[i], py[i]));
+    }
+    const TColor c = strokecolour(g, o);
+    const float T = thicknessof(g, o.width);
+    canvas.setOpacity(1);
+    canvas.setPen(grpen(c, T, o.style));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawPolyline(pts);
+
+    if (!g.svg && !g.pdf) return;
+    const double H = bitmapheight(g);
+    const QString sc = svgrgb(c), Tt = n(T);
+    auto X = [&](std::size_t i) { return n(static_cast<double>(px[i])); };
+    auto Y = [&](std::size_t i) { return n(static_cast<double>(py[i])); };
+    auto PY = [&](std::size_t i) { return n(H - static_cast<double>(py[i])); };
+    // Pieces of at most 30001 vertices; each later piece starts again at
+    // the last vertex of the piece before, so the pieces join.
+    std::size_t start = 0, end = std::min(nv - 1, polylinepiece - 1);
+    bool first = true;
+    while (true) {
+        if (g.svg) {
+            g.svgfile.write(QStringLiteral("<path d=\"M %1 %2 L").arg(X(start), Y(start)));
+            for (std::size_t i = start + 1; i <= end; ++i)
+                g.svgfile.write(QLatin1Char(' ') + X(i) + QLatin1Char(' ') + Y(i));
+            g.svgfile.writeline(
+                QStringLiteral("\" stroke=\"%1\" fill=\"none\" stroke-width=\"%2\"/>").arg(sc, Tt));
+        }
+        if (g.pdf) {
+            const QString move = X(start) + QLatin1Char(' ') + PY(start) + QStringLiteral(" m ");
+            pdfcontent(g, first ? pdfcolor(c) + QStringLiteral(" RG ") + Tt + QStringLiteral(" w ") + move : move);
+            for (std::size_t i = start + 1; i <= end; ++i)
+                pdfcontent(g, X(i) + QLatin1Char(' ') + PY(i) + QStringLiteral(" l "));
+            pdfcontent(g, QStringLiteral("S "));
+        }
+        first = false;
+        if (end >= nv - 1) break;
+        start = end;
+        end = std::min(nv - 1, start + polylinepiece);
+    }
+}
+
+void drawpolygon(grcontext& g, int index, QPainter& canvas) {
+    const grobject& o = objectat(g, index);
+    const std::size_t count = o.pointcount();
+    if (count == 0 || !o.pointlisty) return;
+    const std::size_t nv = std::min(count, o.pointlisty->size());
+    if (nv == 0) return;
+    std::vector<float> px(nv + 1), py(nv + 1);
+    QPolygonF pts;
+    for (std::size_t i = 0; i < nv; ++i) {
+        double x = (*o.pointlistx)[i], y = (*o.pointlisty)[i];
+        logpoint(g, x, y);
+        topixel(g, x, y);
+        px[i] = static_cast<float>(x);
+        py[i] = static_cast<float>(y);
+        pts.append(QPointF(px[i], py[i]));
+    }
+    px[nv] = px[0];
+    py[nv] = py[0];
+    pts.append(QPointF(px[0], py[0]));
+
+    const TColor s = strokecolour(g, o);
+    QString opacity = QStringLiteral("1");
+    const bool filled = (g.filledpoly || o.fillColor != 0) && !o.force_nofill;
+    TColor fc = 0;
+    int alpha = 255;
+    if (filled) {
+        if (o.fillColor != 0) {
+            if (o.transparent) {
+                alpha = 64;
+                opacity = QStringLiteral("0.25");
+            }
+            fc = o.colormapped ? gradientcolor(g, o.fillValue) : o.fillColor;
+        } else {
+            alpha = 64;
+            opacity = QStringLiteral("0.25");
+            fc = s;
+        }
+        if (!g.colors) fc = graycolor(fc);
+    }
+    const bool stroked = !o.nostroke;
+    const double PW = g.penwidth;
+    canvas.setOpacity(1);
+    if (filled) {
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(withalpha(fc, alpha));
+        canvas.drawPolygon(pts, Qt::WindingFill);
+    }
+    if (stroked) {
+        canvas.setPen(grpen(s, PW, o.style));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawPolyline(pts);
+    }
+
+    const double H = bitmapheight(g);
+    auto X = [&](std::size_t i) { return n(static_cast<double>(px[i])); };
+    if (g.svg) {
+        QString d = QStringLiteral("M %1 %2 L").arg(X(0), n(static_cast<double>(py[0])));
+        for (std::size_t i = 1; i <= nv; ++i)
+            d += QLatin1Char(' ') + X(i) + QLatin1Char(' ') + n(static_cast<double>(py[i]));
+        svgline(g, QStringLiteral("<path d=\"%1\" stroke=\"%2\" fill=\"%3\" stroke-width=\"%4\" fill-opacity=\"%5\"/>")
+                       .arg(d, stroked ? svgrgb(s) : QStringLiteral("none"),
+                            filled ? svgrgb(fc) : QStringLiteral("none"), n(PW), opacity));
+    }
+    if (g.pdf && (filled || stroked)) {
+        QString t = QStringLiteral("q %1 w %2 RG ").arg(n(PW), pdfcolor(s));
+        if (filled) t += pdfcolor(fc) + QStringLiteral(" rg ");
+        if (opacity != QLatin1String("1")) t += QStringLiteral("/GS1 gs ");
+        t += X(0) + QLatin1Char(' ') + n(H - static_cast<double>(py[0])) + QStringLiteral(" m ");
+        for (std::size_t i = 1; i < nv; ++i)
+            t += X(i) + QLatin1Char(' ') + n(H - static_cast<double>(py[i])) + QStringLiteral(" l ");
+        t += !filled ? QStringLiteral("s ") : (stroked ? QStringLiteral("b ") : QStringLiteral("f "));
+        t += QStringLiteral("Q ");
+        pdfcontent(g, t);
+    }
+}
+
+}  // namespace stelk

@@ -1,0 +1,49 @@
+// Straight and outlined object kinds of a graph: lines and arrows (with the
+// segment clipping they share), error bar lines, rectangles, bubbles,
+// polylines and polygons.
+#pragma once
+
+#include <QPen>
+
+#include "graph/grcontext.h"
+
+class QPainter;
+
+namespace stelk {
+
+// Coordinates equal to the missing value add nothing (all adders here).
+// width -1 means the context's penwidth.
+void addline(grcontext& g, double x1, double y1, double x2, double y2, int tag, TColor colour, dashstyle style,
+             double width);
+// headstyle: 0 two open barbs, 1 filled triangle, other values no head;
+// headsize is the barb length in pixels.
+void addarrow(grcontext& g, double x1, double y1, double x2, double y2, int tag, TColor colour, double headsize,
+              double width, int headstyle, bool halfway);
+void addhoribarline(grcontext& g, double x1, double x2, double y, int tag, TColor colour, dashstyle style);
+void addvertbarline(grcontext& g, double y1, double y2, double x, int tag, TColor colour, dashstyle style);
+void addrec(grcontext& g, double x1, double y1, double x2, double y2, int tag, TColor colour, bool transparent,
+            bool nostroke);
+// r in world x units, or in pixels when colormapped (value then picks the colour).
+void addbubble(grcontext& g, double x, double y, double r, TColor colour, TColor fillcolour, bool colormapped,
+               double value, int tag, bool transparent);
+// Clips the segment to the rectangle in place (Cohen-Sutherland region
+// codes; a point on an edge is inside). False when no part lies inside.
+bool clipline(double& x1, double& y1, double& x2, double& y2, double xmin, double xmax, double ymin, double ymax);
+
+// Drawers (the render pass's rows).
+void drawline(grcontext& g, int index, QPainter& canvas);
+void drawarrow(grcontext& g, int index, QPainter& canvas);
+void drawhoribarline(grcontext& g, int index, QPainter& canvas);
+void drawvertbarline(grcontext& g, int index, QPainter& canvas);
+void drawrec(grcontext& g, int index, QPainter& canvas);
+void drawbubble(grcontext& g, int index, QPainter& canvas);
+void drawpolyline(grcontext& g, int index, QPainter& canvas);
+void drawpolygon(grcontext& g, int index, QPainter& canvas);
+
+// A canvas pen of the colour, thickness and dash style (flat caps).
+QPen grpen(TColor colour, double thickness, dashstyle style);
+
+// Most vertices one SVG path element or PDF stroke of a polyline holds.
+inline constexpr std::size_t polylinepiece = 30001;
+
+}  // namespace stelk

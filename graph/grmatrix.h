@@ -1,0 +1,42 @@
+// Colour-mapped matrices: a rectangular array of values shown as an image
+// over a rectangle of the world, each value coloured by the context's
+// gradient (gradientcolor). Row 1 is shown at the top (next to y2), column 1
+// at the left (x1). The image is scaled smoothly (colormapped set) or in
+// blocks, and may be clipped to the circle of radius 90 about the origin
+// (clip shape 1, hemisphere projections) or to the ternary triangle (0, 0),
+// (1, 0), (0.5, sqrt(3)/2) (clip shape 2).
+//
+// On screen everything the plot area showed before the matrix is covered:
+// outside the matrix and outside its clip shape it becomes white. SVG holds
+// the visible part as an embedded PNG (transparent beyond the matrix), PDF as
+// an image object of its own per matrix (white beyond the matrix).
+#pragma once
+
+#include <QImage>
+
+#include "graph/grcontext.h"
+
+class QPainter;
+
+namespace stelk {
+
+// Larger sides are halved (by integer division) until they fit.
+inline constexpr int matrixmaxside = 8192;
+
+// Appends a Matrix holding a copy of values (rows 1..R, columns 1..C; row 0
+// and column 0 zero) over (x1, y1)-(x2, y2), x1 < x2 and y1 < y2.
+// clipshape 0 none, 1 circle, 2 ternary triangle; smooth interpolates.
+void addmatrix(grcontext& g, const TarrayDD& values, double x1, double y1, double x2, double y2, int tag,
+               int clipshape, bool smooth);
+
+// The colour image of a Matrix object: one pixel per value, each side halved
+// while it exceeds matrixmaxside (values sampled, not averaged). The image is
+// kept between renders while the object's values and the gradient settings
+// stay the same. Null for an object without values.
+QImage matriximage(const grcontext& g, const grobject& o);
+
+// Drawer (the render pass's row). A matrix without values, or whose
+// rectangle shows no pixel in the world range, draws nothing on any target.
+void drawmatrix(grcontext& g, int index, QPainter& canvas);
+
+}  // namespace stelk

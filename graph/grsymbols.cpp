@@ -1,0 +1,274 @@
+#include "graph/grsymbols.h"
+
+#include <QPainter>
+#include <QPolygonF>
+
+#include "graph/grfiles.h"
+#include "graph/grscale.h"
+
+namespace stelk {
+
+namespace {
+
+const char* const names[symbolcount] = {"Dot",  "Plus", "Square",      "X",    "Triangle",    "O",
+                                        "Diamond", "Dash", "Bar",      "Fill square", "Star", "Oval",
+                                        "Fill triang", "Inv. triang", "Fill inv. tri", "Fill diamond"};
+
+QString n(double v) { return grnum(v); }
+
+}  // namespace
+
+QString symbolname(int index) {
+    return index >= 0 && index < symbolcount ? QString::fromLatin1(names[index]) : QString();
+}
+
+int symbolindex(const QString& name) {
+    for (int i = 0; i < symbolcount; ++i)
+        if (name == QLatin1String(names[i])) return i;
+    return 0;
+}
+
+otype symbolkind(int index) {
+    if (index < 0 || index >= symbolcount) return otype::Dot;
+    return static_cast<otype>(index <= 11 ? index + 1 : index + 12);
+}
+
+bool issymbolkind(otype kind) {
+    return (kind >= otype::Dot && kind <= otype::Oval) || (kind >= otype::Filledtri && kind <= otype::Filldiamond);
+}
+
+void addsymbolkind(grcontext& g, otype kind, double x, double y, int layer, TColor colour) {
+    // A missing coordinate would put the symbol far outside every range and
+    // stretch an automatic scale to it.
+    if (ismissing(x) || ismissing(y)) return;
+    grobject o;
+    o.x1 = o.x2 = x;
+    o.y1 = o.y2 = y;
+    o.tag = layer;
+    o.Color = colour;
+    o.otyp = kind;
+    g.grobjects.push_back(std::move(o));
+}
+
+void adddot(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Dot, x, y, l, c); }
+void addcross(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Cross, x, y, l, c); }
+void addsquare(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Square, x, y, l, c); }
+void addcrossx(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Crossx, x, y, l, c); }
+void addtriangle(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Triangle, x, y, l, c); }
+void addcircle(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Circle, x, y, l, c); }
+void adddiamond(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Diamond, x, y, l, c); }
+void addlinesymbol(grcontext& g, double x, double y, int l, TColor c) {
+    addsymbolkind(g, otype::Linesymbol, x, y, l, c);
+}
+void addbar(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Bar, x, y, l, c); }
+void addfilledsq(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Filledsq, x, y, l, c); }
+void addstar(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Star, x, y, l, c); }
+void addoval(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Oval, x, y, l, c); }
+void addfilledtri(grcontext& g, double x, double y, int l, TColor c) {
+    addsymbolkind(g, otype::Filledtri, x, y, l, c);
+}
+void addinvtri(grcontext& g, double x, double y, int l, TColor c) { addsymbolkind(g, otype::Invtri, x, y, l, c); }
+void addfillinvtri(grcontext& g, double x, double y, int l, TColor c) {
+    addsymbolkind(g, otype::Fillinvtri, x, y, l, c);
+}
+void addfilldiamond(grcontext& g, double x, double y, int l, TColor c) {
+    addsymbolkind(g, otype::Filldiamond, x, y, l, c);
+}
+
+void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y, TColor c) {
+    const double s = g.symbolsize;
+    const double H = g.bitmap ? g.bitmap->height() : 0;
+    const double Y = H - y;
+    const double t = 1.732 * s, q = 1.414 * s, s2 = 2 * s, s4 = 4 * s;
+    const QColor colour = QColor::fromRgba(c);
+    const QString sc = svgrgb(c), pc = pdfcolor(c);
+
+    // Stroked shapes are 1 pixel, solid; filled ones have no outline. The
+    // canvas is set completely here, so no earlier drawer shows through.
+    const bool filled = kind == otype::Dot || kind == otype::Linesymbol || kind == otype::Bar ||
+                        kind == otype::Filledsq || kind == otype::Filledtri || kind == otype::Fillinvtri ||
+                        kind == otype::Filldiamond;
+    canvas.setOpacity(1);
+    if (filled) {
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(colour);
+    } else {
+        QPen pen(colour);
+        pen.setWidthF(1);
+        pen.setStyle(Qt::SolidLine);
+        pen.setCapStyle(Qt::FlatCap);
+        canvas.setPen(pen);
+        canvas.setBrush(Qt::NoBrush);
+    }
+
+    auto line = [&](double xa, double ya, double xb, double yb) { canvas.drawLine(QPointF(xa, ya), QPointF(xb, yb)); };
+    const QPolygonF triup{QPointF(x, y - t), QPointF(x - s2, y + t), QPointF(x + s2, y + t)};
+    const QPolygonF tridown{QPointF(x, y + t), QPointF(x - s2, y - t), QPointF(x + s2, y - t)};
+    const QPolygonF diamond{QPointF(x, y - s2), QPointF(x - s2, y), QPointF(x, y + s2), QPointF(x + s2, y)};
+
+    QString svg, pdf;
+    switch (kind) {
+        case otype::Dot:
+            canvas.drawEllipse(QRectF(x - s2, y - s2, s4, s4));
+            svg = QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\" stroke=\"none\"/>")
+                      .arg(n(x), n(y), n(s2), sc);
+            pdf = pdfellipse(x, Y, s2, s2, false, true, false, QString(), pc, 1, QString(), QString());
+            break;
+        case otype::Cross:
+            line(x - s2, y, x + s2, y);
+            line(x, y - s2, x, y + s2);
+            svg = QStringLiteral("<path d=\"M %1 %2 L %3 %2 M %4 %5 L %4 %6\" stroke-width=\"1\" stroke=\"%7\"/>")
+                      .arg(n(x - s2), n(y), n(x + s2), n(x), n(y - s2), n(y + s2), sc);
+            pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %3 l %5 %6 m %5 %7 l S ")
+                      .arg(pc, n(x - s2), n(Y), n(x + s2), n(x), n(Y - s2), n(Y + s2));
+            break;
+        case otype::Square:
+            canvas.drawRect(QRectF(x - s2, y - s2, s4, s4));
+            svg = QStringLiteral("<rect width=\"%1\" height=\"%1\" x=\"%2\" y=\"%3\" stroke=\"%4\" fill=\"none\"/>")
+                      .arg(n(s4), n(x - s2), n(y - s2), sc);
+            pdf = QStringLiteral("%1 RG 1 w %2 %3 %4 %4 re S ").arg(pc, n(x - s2), n(Y - s2), n(s4));
+            break;
+        case otype::Crossx:
+            line(x - s2, y - s2, x + s2, y + s2);
+            line(x - s2, y + s2, x + s2, y - s2);
+            svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 M %1 %4 L %3 %2\" stroke-width=\"1\" stroke=\"%5\"/>")
+                      .arg(n(x - s2), n(y - s2), n(x + s2), n(y + s2), sc);
+            pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %2 %5 m %4 %3 l S ")
+                      .arg(pc, n(x - s2), n(Y + s2), n(x + s2), n(Y - s2));
+            break;
+        case otype::Triangle:
+        case otype::Filledtri:
+            if (kind == otype::Triangle) {
+                canvas.drawPolygon(triup);
+                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4 %1 %2\" stroke=\"%6\" fill=\"none\"/>")
+                          .arg(n(x), n(y - t), n(x - s2), n(y + t), n(x + s2), sc);
+                pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %6 %5 l s ")
+                          .arg(pc, n(x), n(Y + t), n(x - s2), n(Y - t), n(x + s2));
+            } else {
+                canvas.drawPolygon(triup);
+                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4\" fill=\"%6\" stroke=\"none\"/>")
+                          .arg(n(x), n(y - t), n(x - s2), n(y + t), n(x + s2), sc);
+                pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %6 %5 l f ")
+                          .arg(pc, n(x), n(Y + t), n(x - s2), n(Y - t), n(x + s2));
+            }
+            break;
+        case otype::Invtri:
+        case otype::Fillinvtri:
+            canvas.drawPolygon(tridown);
+            if (kind == otype::Invtri) {
+                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4 %1 %2\" stroke=\"%6\" fill=\"none\"/>")
+                          .arg(n(x), n(y + t), n(x - s2), n(y - t), n(x + s2), sc);
+                pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %6 %5 l s ")
+                          .arg(pc, n(x), n(Y - t), n(x - s2), n(Y + t), n(x + s2));
+            } else {
+                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4\" fill=\"%6\" stroke=\"none\"/>")
+                          .arg(n(x), n(y + t), n(x - s2), n(y - t), n(x + s2), sc);
+                pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %6 %5 l f ")
+                          .arg(pc, n(x), n(Y - t), n(x - s2), n(Y + t), n(x + s2));
+            }
+            break;
+        case otype::Circle:
+            canvas.drawEllipse(QRectF(x - s2, y - s2, s4, s4));
+            svg = QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" stroke=\"%4\" fill=\"none\"/>")
+                      .arg(n(x), n(y), n(s2), sc);
+            pdf = pdfellipse(x, Y, s2, s2, true, false, false, pc, QString(), 1, QString(), QString());
+            break;
+        case otype::Diamond:
+        case otype::Filldiamond:
+            canvas.drawPolygon(diamond);
+            if (kind == otype::Diamond) {
+                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %1 %5 %6 %4 %1 %2\" stroke=\"%7\" fill=\"none\"/>")
+                          .arg(n(x), n(y - s2), n(x - s2), n(y), n(y + s2), n(x + s2), sc);
+                pdf = QStringLiteral("%1 RG 1.5 w %2 %3 m %4 %5 l %2 %6 l %7 %5 l s ")
+                          .arg(pc, n(x), n(Y + s2), n(x - s2), n(Y), n(Y - s2), n(x + s2));
+            } else {
+                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %1 %5 %6 %4\" fill=\"%7\" stroke=\"none\"/>")
+                          .arg(n(x), n(y - s2), n(x - s2), n(y), n(y + s2), n(x + s2), sc);
+                pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %2 %6 l %7 %5 l f ")
+                          .arg(pc, n(x), n(Y + s2), n(x - s2), n(Y), n(Y - s2), n(x + s2));
+            }
+            break;
+        case otype::Linesymbol:
+            canvas.drawRect(QRectF(x - s2, y - s, s4, s2));
+            svg = QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"none\"/>")
+                      .arg(n(s4), n(s2), n(x - s2), n(y - s), sc);
+            pdf = QStringLiteral("%1 rg %2 %3 %4 %5 re f ").arg(pc, n(x - s2), n(Y - s), n(s4), n(s2));
+            break;
+        case otype::Bar:
+            canvas.drawRect(QRectF(x - s, y - s2, s2, s4));
+            svg = QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"none\"/>")
+                      .arg(n(s2), n(s4), n(x - s), n(y - s2), sc);
+            pdf = QStringLiteral("%1 rg %2 %3 %4 %5 re f ").arg(pc, n(x - s), n(Y - s2), n(s2), n(s4));
+            break;
+        case otype::Filledsq:
+            canvas.drawRect(QRectF(x - s2, y - s2, s4, s4));
+            svg = QStringLiteral("<rect width=\"%1\" height=\"%1\" x=\"%2\" y=\"%3\" fill=\"%4\" stroke=\"none\"/>")
+                      .arg(n(s4), n(x - s2), n(y - s2), sc);
+            pdf = QStringLiteral("%1 rg %2 %3 %4 %4 re f ").arg(pc, n(x - s2), n(Y - s2), n(s4));
+            break;
+        case otype::Star:
+            line(x - q, y - q, x + q, y + q);
+            line(x - q, y + q, x + q, y - q);
+            line(x, y - s2, x, y + s2);
+            line(x - s2, y, x + s2, y);
+            svg = QStringLiteral(
+                      "<path d=\"M %1 %2 L %3 %4 M %1 %4 L %3 %2 M %5 %6 L %5 %7 M %8 %9 L %10 %9\" stroke-width=\"1\" "
+                      "stroke=\"%11\"/>")
+                      .arg(n(x - q), n(y - q), n(x + q), n(y + q), n(x), n(y - s2), n(y + s2), n(x - s2), n(y))
+                      .arg(n(x + s2), sc);
+            pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %2 %5 m %4 %3 l %6 %7 m %6 %8 l %9 %10 m ")
+                      .arg(pc, n(x - q), n(Y + q), n(x + q), n(Y - q), n(x), n(Y + s2), n(Y - s2), n(x - s2))
+                      .arg(n(Y)) +
+                  QStringLiteral("%1 %2 l S ").arg(n(x + s2), n(Y));
+            break;
+        case otype::Oval:
+            canvas.drawEllipse(QRectF(x - s2, y - s, s4, s2));
+            svg = QStringLiteral("<ellipse cx=\"%1\" cy=\"%2\" rx=\"%3\" ry=\"%4\" stroke=\"%5\" fill=\"none\"/>")
+                      .arg(n(x), n(y), n(s2), n(s), sc);
+            pdf = pdfellipse(x, Y, s2, s, true, false, false, pc, QString(), 1, QString(), QString());
+            break;
+        default:
+            return;
+    }
+    if (g.svg) svgline(g, svg);
+    if (g.pdf) pdfcontent(g, pdf);
+}
+
+namespace {
+
+void drawsymbolas(grcontext& g, int index, QPainter& canvas, otype kind) {
+    if (g.symbolsize == 0) return;
+    if (g.pointsymbols) kind = otype::Dot;
+    const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
+    double x = o.x1, y = o.y1;
+    if (g.logx) x = safelog10(x);
+    if (g.logy) y = safelog10(y);
+    if (isoutside(g, x, y)) return;
+    topixel(g, x, y);
+    paintsymbol(g, canvas, kind, x, y, g.colors ? o.Color : colBlack);
+}
+
+}  // namespace
+
+void drawsymbol(grcontext& g, int index, QPainter& canvas) {
+    drawsymbolas(g, index, canvas, g.grobjects.at(static_cast<std::size_t>(index)).otyp);
+}
+
+void drawdot(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Dot); }
+void drawcross(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Cross); }
+void drawsquare(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Square); }
+void drawcrossx(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Crossx); }
+void drawtriangle(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Triangle); }
+void drawcircle(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Circle); }
+void drawdiamond(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Diamond); }
+void drawlinesymbol(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Linesymbol); }
+void drawbar(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Bar); }
+void drawfilledsq(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Filledsq); }
+void drawstar(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Star); }
+void drawoval(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Oval); }
+void drawfilledtri(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Filledtri); }
+void drawinvtri(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Invtri); }
+void drawfillinvtri(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Fillinvtri); }
+void drawfilldiamond(grcontext& g, int i, QPainter& c) { drawsymbolas(g, i, c, otype::Filldiamond); }
+
+}  // namespace stelk

@@ -1,0 +1,48 @@
+// Text objects of a graph: horizontal texts tied to a world point (Txt
+// starts at it, TxtRight ends at it, TxtCenter is centred on it), the
+// rotated TxtRot, and the edge labels Toplabel and Rightlabel set in equal
+// slots along the top and right edges of the plot area (layer 10, drawn
+// after the axes). rotatedtext is shared with the axes.
+#pragma once
+
+#include <QString>
+
+#include "graph/grcontext.h"
+
+class QPainter;
+
+namespace stelk {
+
+// Adders. A coordinate equal to the missing value adds nothing.
+void addtxt(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
+void addtxtright(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
+void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
+void addtxtrot(grcontext& g, double x, double y, int tag, int pin, TColor colour, const QString& text);
+// position: slot position (i - 0.5 is the middle of slot i); lastslot: number of slots - 1.
+void addtoplabel(grcontext& g, double position, double lastslot, int tag, TColor colour, const QString& text);
+void addrightlabel(grcontext& g, double position, double lastslot, int tag, TColor colour, const QString& text);
+
+// Drawers (the render pass's rows).
+void drawtxt(grcontext& g, int index, QPainter& canvas);
+void drawtxtright(grcontext& g, int index, QPainter& canvas);
+void drawtxtcenter(grcontext& g, int index, QPainter& canvas);
+void drawtxtrot(grcontext& g, int index, QPainter& canvas);
+void drawtoplabel(grcontext& g, int index, QPainter& canvas, int offset);
+void drawrightlabel(grcontext& g, int index, QPainter& canvas, int offset);
+
+// Draws and writes `text` turned by `angle` degrees (positive turns
+// clockwise on screen) with the top-left corner of its box at the pixel
+// point (x, y), in `colour`. The canvas transform is left as it was.
+void rotatedtext(grcontext& g, QPainter& canvas, double x, double y, double angle, const QString& text,
+                 TColor colour);
+
+// Width and height of a text in the canvas font (the graph's font).
+double grtextwidth(const grcontext& g, const QPainter& canvas, const QString& text);
+double grtextheight(const grcontext& g, const QPainter& canvas);
+// Fills the text in `colour` into the box (left, top, w, h), centred both
+// ways, on one line, fully opaque.
+void grfilltext(QPainter& canvas, double left, double top, double w, double h, const QString& text, TColor colour);
+// Text with backslash and parentheses escaped for a PDF string.
+QString pdfescape(const QString& text);
+
+}  // namespace stelk

@@ -1,0 +1,328 @@
+// The one table of main-menu commands.
+//
+// A row's last column is the function that runs it. Nearly every command
+// opens its window and runs `execute` on it: `&openWindow<TpcaForm>`, with
+// the window's header included above. Commands of the main window itself
+// call its handler: `[] { mainForm->MenuItemUndoClick(); }`. A row with
+// nullptr is shown disabled until its window is built.
+#include "menu/menuTable.h"
+
+#include <array>
+
+#include "app/aboutUnit.h"
+#include "app/helpUnit.h"
+#include "app/mainUnit.h"
+#include "app/openform.h"
+#include "app/settingsUnit.h"
+#include "analyses/univariate/onesampleUnit.h"
+#include "analyses/univariate/unisummaryUnit.h"
+#include "analyses/univariate/twosampleUnit.h"
+
+namespace stelk {
+
+namespace {
+
+// openform with the main window as owner, then execute.
+template <class K>
+void openWindow() {
+    openAndExecute<K>(mainForm);
+}
+
+// The same with the one argument that a few windows' execute takes.
+template <class K, auto Arg>
+void openWindowWith() {
+    openAndExecute<K>(mainForm, Arg);
+}
+
+// Closing the main window asks about unsaved changes.
+void exitProgram() {
+    if (mainForm) mainForm->close();
+}
+
+// Every Manual command opens a new help window.
+void openManual() {
+    auto* help = new ThelpForm(mainForm);
+    help->execute("stelk5manual.html");
+}
+
+constexpr const char* F = "File";
+constexpr const char* E = "Edit";
+constexpr const char* ER = "Edit > Rearrange";
+constexpr const char* T = "Transform";
+constexpr const char* TL = "Transform > Landmarks";
+constexpr const char* P = "Plot";
+constexpr const char* P3 = "Plot > 3D plots";
+constexpr const char* U = "Univariate";
+constexpr const char* U2 = "Univariate > Two-sample tests";
+constexpr const char* UA = "Univariate > ANOVA etc. (several samples)";
+constexpr const char* M = "Multivariate";
+constexpr const char* MO = "Multivariate > Ordination";
+constexpr const char* MC = "Multivariate > Clustering";
+constexpr const char* MK = "Multivariate > Classifiers";
+constexpr const char* MT = "Multivariate > Tests";
+constexpr const char* MB = "Multivariate > Calibration";
+constexpr const char* MP = "Multivariate > Phylogenetic";
+constexpr const char* D = "Model";
+constexpr const char* DL = "Model > Linear";
+constexpr const char* V = "Diversity";
+constexpr const char* S = "Timeseries";
+constexpr const char* SS = "Timeseries > Spectral analysis";
+constexpr const char* SC = "Timeseries > Correlation";
+constexpr const char* G = "Geometry";
+constexpr const char* GD = "Geometry > Directional analysis";
+constexpr const char* GP = "Geometry > Point pattern analysis (2D)";
+constexpr const char* GZ = "Geometry > Points with z values (2D+z)";
+constexpr const char* G2 = "Geometry > Landmarks (2D)";
+constexpr const char* G3 = "Geometry > Landmarks (3D)";
+constexpr const char* GE = "Geometry > Outlines (2D) > Elliptic Fourier";
+constexpr const char* GH = "Geometry > Outlines (2D) > Hangle Fourier";
+constexpr const char* GO = "Geometry > Outlines (2D)";
+constexpr const char* R = "Stratigraphy";
+constexpr const char* C = "Script";
+constexpr const char* H = "Help";
+
+// clang-format off
+const std::array<TmenuRow, menuCommandCount + 1> rows{{
+    // path, caption, shortcut, script name, target, run
+    {F, "New", "", "NEW", "TmainForm::MenuNewClick", [] { mainForm->MenuNewClick(); }},
+    {F, "Open ...", "Ctrl+O", "OPEN", "TmainForm::MenuOpenClick", [] { mainForm->MenuOpenClick(); }},
+    {F, "Save", "Ctrl+S", "SAVE", "TmainForm::MenuSaveClick", [] { mainForm->MenuSaveClick(); }},
+    {F, "Save as ...", "", "SAVE AS", "TmainForm::MenuSaveAsClick", [] { mainForm->MenuSaveAsClick(); }},
+    {F, "Exit", "Ctrl+Q", "EXIT", "closes the main window", &exitProgram},
+
+    {E, "Undo", "Ctrl+Z", "", "TmainForm::MenuItemUndoClick", [] { mainForm->MenuItemUndoClick(); }},
+    {E, "Redo", "", "", "TmainForm::MenuItemRedoClick", [] { mainForm->MenuItemRedoClick(); }},
+    {E, "Cut", "Ctrl+X", "CUT", "TmainForm::MenuItemCutClick", [] { mainForm->MenuItemCutClick(); }},
+    {E, "Copy", "Ctrl+C", "COPY", "TmainForm::MenuItemCopyClick", [] { mainForm->MenuItemCopyClick(); }},
+    {E, "Paste", "Ctrl+V", "PASTE", "TmainForm::MenuItemPasteClick", [] { mainForm->MenuItemPasteClick(); }},
+    {E, "Select all", "Ctrl+A", "SELECT ALL", "TmainForm::MenuItemSelallClick", [] { mainForm->MenuItemSelallClick(); }},
+    {E, "Insert more rows ...", "", "", "TmainForm::MenuItemInsertrowsClick", [] { mainForm->MenuItemInsertrowsClick(); }},
+    {E, "Insert more columns ...", "", "", "TmainForm::MenuItemInsertcolsClick", [] { mainForm->MenuItemInsertcolsClick(); }},
+    {E, "Remove", "", "", "TmainForm::MenuItemRemoveClick", [] { mainForm->MenuItemRemoveClick(); }},
+    {E, "Remove uninformative rows/columns ...", "", "", "TremovenodataForm", nullptr},
+    {E, "Row colors/symbols ...", "", "", "TrowcolsymForm", nullptr},
+    {E, "Find ...", "", "", "TmainForm::MenuItemFindClick", [] { mainForm->MenuItemFindClick(); }},
+    {E, "Replace ...", "", "", "TmainForm::MenuItemReplaceClick", [] { mainForm->MenuItemReplaceClick(); }},
+    {E, "Fill ...", "", "", "TmainForm::MenuItemFillClick", [] { mainForm->MenuItemFillClick(); }},
+    {E, "Counter ...", "", "", "TcounterForm", nullptr},
+    {E, "Settings ...", "", "", "TsettingsForm", &openWindow<TsettingsForm>},
+    {ER, "Transpose", "", "TRANSPOSE", "TmainForm::MenuItemTransposeClick", nullptr},
+    {ER, "Grouped columns to multivar ...", "", "", "TmainForm::MenuItemGroupcolMultiClick", nullptr},
+    {ER, "Grouped rows to multivar ...", "", "", "TmainForm::MenuItemGrouprowMultivarClick", nullptr},
+    {ER, "Observations to contingency table", "", "", "TmainForm::MenuItemNomtoContingClick", nullptr},
+    {ER, "Stack grouped rows into columns", "", "", "TmainForm::MenuItemStackGroupsClick", nullptr},
+    {ER, "Value pairs to matrix", "", "", "TmainForm::MenuItemValuePairsClick", nullptr},
+    {ER, "Sort ascending", "", "SORT ASCENDING", "TmainForm::sortascMenuItemClick", nullptr},
+    {ER, "Sort descending", "", "SORT DESCENDING", "TmainForm::MenuItemSortdescClick", nullptr},
+
+    {T, "Log 10", "", "LOG", "TmainForm::MenuItemLogtransClick", nullptr},
+    {T, "Subtract mean", "", "SUBTRACT MEAN", "TmainForm::MenuItemSubtractmeanClick", nullptr},
+    {T, "Remove trend", "", "REMOVE TREND", "TmainForm::MenuItemRemovetrendClick", nullptr},
+    {T, "Convert to ranks", "", "CONVERT TO RANKS", "TmainForm::MenuItemRankClick", nullptr},
+    {T, "Row percentage", "", "ROW PERCENTAGE", "TmainForm::MenuItemRowpercClick", nullptr},
+    {T, "Row normalize length", "", "ROW NORMALIZE LENGTH", "TmainForm::MenuItemRownormalizeClick", nullptr},
+    {T, "Box-Cox", "", "BOX-COX", "TboxcoxForm", nullptr},
+    {T, "Compositional data transforms", "", "COMPOSITIONAL DATA TRANSFORMS", "TcompositionalForm", nullptr},
+    {T, "Remove size from distances", "", "REMOVE SIZE FROM DISTANCES", "TremovesizedistForm", nullptr},
+    {TL, "Procrustes (2D+3D)", "", "PROCRUSTES", "TprocrustesForm", nullptr},
+    {TL, "Bookstein fitting (2D)", "", "BOOKSTEIN FITTING", "TmainForm::MenuItemBooksteinClick", nullptr},
+    {TL, "Transform (2D)", "", "LANDMARKS TRANSFORM", "TlandtransForm", nullptr},
+    {T, "Regular interpolation", "", "REGULAR INTERPOLATION", "TreginterpolForm", nullptr},
+    {T, "Evaluate expression", "", "EVALUATE EXPRESSION", "TexpressionForm", nullptr},
+
+    {P, "Graph", "", "GRAPH", "TgraphForm", nullptr},
+    {P, "XY graph", "", "XY GRAPH", "TgraphXYForm", nullptr},
+    {P, "XY with error bars", "", "XY GRAPH WITH ERROR BARS", "TgraphXYerrorForm", nullptr},
+    {P, "Histogram", "", "HISTOGRAM", "ThistogramForm", nullptr},
+    {P, "Barchart/Boxplot", "", "BARCHART/BOXPLOT", "TboxplotForm", nullptr},
+    {P, "Pie chart", "", "PIE CHART", "TpiechartForm", nullptr},
+    {P, "Stacked chart", "", "STACKED CHART", "TstackedchartForm", nullptr},
+    {P, "Percentiles", "", "PERCENTILES", "TpercentilesForm", nullptr},
+    {P, "Normal probability plot", "", "NORMAL PROBABILITY PLOT", "TnormprobForm", nullptr},
+    {P, "Ternary plot", "", "TERNARY PLOT", "TternaryForm", nullptr},
+    {P, "Bubble plot", "", "BUBBLE PLOT", "TbubbleplotForm", nullptr},
+    {P, "Matrix plot", "", "MATRIX PLOT", "TmatrixplotForm", nullptr},
+    {P, "Mosaic plot", "", "MOSAIC PLOT", "TmosaicForm", nullptr},
+    {P, "Venn diagram", "", "VENN DIAGRAM", "TvennForm", nullptr},
+    {P, "Radar chart", "", "RADAR CHART", "TradarForm", nullptr},
+    {P, "Polar plot", "", "POLAR PLOT", "TpolarplotForm", nullptr},
+    {P, "Vector plot", "", "", "TvectorForm", nullptr},
+    {P, "Network plot", "", "NETWORK PLOT", "TnetworkForm", nullptr},
+    {P3, "Scatter/bubble/line", "", "SCATTER/BUBBLE/LINE", "Tplot3dForm", nullptr},
+    {P3, "Surface plot", "", "SURFACE PLOT", "TsurfaceForm", nullptr},
+    {P3, "Parametric surface", "", "PARAMETRIC SURFACE", "TparamsurfaceForm", nullptr},
+    {P, "Graphics basket", "", "GRAPHICS BASKET", "basketForm (shown)", nullptr},
+
+    {U, "Summary statistics", "", "SUMMARY STATISTICS", "TunisummaryForm", &openWindow<TunisummaryForm>},
+    {U, "One-sample tests (t, Wilcoxon, single-case)", "", "ONE-SAMPLE TESTS", "TonesampleForm", &openWindow<TonesampleForm>},
+    {U2, "Two-sample tests (F, t, Mann-Wh, Kolm-Sm etc.)", "", "TWO-SAMPLE TESTS", "TtwosampleForm", &openWindow<TtwosampleForm>},
+    {U2, "Two-sample paired tests", "", "TWO-SAMPLE PAIRED TESTS", "TtwosamplepairedForm", nullptr},
+    {U2, "F and t tests from parameters", "", "F AND T TESTS FROM PARAMETERS", "TfandtForm", nullptr},
+    {UA, "Several-sample tests (ANOVA, Kruskal-Wallis)", "", "SEVERAL-SAMPLE TESTS", "TanovaForm", nullptr},
+    {UA, "Several-sample repeated measures tests", "", "SEVERAL-SAMPLE REPEATED MEASURES TESTS", "TonewayrepmeasForm", nullptr},
+    {UA, "Two-way ANOVA", "", "TWO-WAY ANOVA", "TtwowayANOVAForm", nullptr},
+    {UA, "Two-way ANOVA without replication", "", "TWO-WAY ANOVA WITHOUT REPLICATION", "TtwowaynorepForm", nullptr},
+    {UA, "Two-way repeated measures ANOVA", "", "TWO-WAY REPEATED MEASURES ANOVA", "TtwowayrepmeasForm", nullptr},
+    {UA, "One-way ANCOVA", "", "ONE-WAY ANCOVA", "TancovaForm", nullptr},
+    {U, "Correlation", "", "CORRELATION", "TcorrelationForm", nullptr},
+    {U, "Intraclass correlation", "", "INTRACLASS CORRELATION", "TintraclassForm", nullptr},
+    {U, "Normality tests", "", "NORMALITY TESTS", "TnormalityForm", nullptr},
+    {U, "Outlier tests", "", "OUTLIER TESTS", "ToutlierForm", nullptr},
+    {U, "Contingency table (chi^2 etc.)", "", "CONTINGENCY TABLE", "TcontingencyForm", nullptr},
+    {U, "Mantel-Cochran-Haenszel test", "", "MANTEL-COCHRAN-HAENSZEL TEST", "TmantelcochranForm", nullptr},
+    {U, "Risk/odds", "", "RISK/ODDS", "TriskoddsForm", nullptr},
+    {U, "Single proportion test", "", "SINGLE PROPORTION TEST", "TproportionForm", nullptr},
+    {U, "Multiple proportion CIs", "", "MULTIPLE PROPORTION CIS", "TmultiplepropForm", nullptr},
+    {U, "Ratios of counts CI", "", "RATIOS OF COUNTS CI", "TcountratioForm", nullptr},
+    {U, "Survival analysis", "", "SURVIVAL ANALYSIS", "TsurvivalForm", nullptr},
+    {U, "Combine errors", "", "COMBINE ERRORS", "TcombineerrorsForm", nullptr},
+    {U, "Propagate errors", "", "", "TpropagateForm", nullptr},
+
+    {MO, "Principal components (PCA)", "", "PRINCIPAL COMPONENTS", "TpcaForm", nullptr},
+    {MO, "Principal coordinates (PCoA)", "", "PRINCIPAL COORDINATES", "TpcoForm", nullptr},
+    {MO, "Non-metric MDS", "", "NON-METRIC MDS", "TnmdsForm", nullptr},
+    {MO, "Correspondence (CA)", "", "CORRESPONDENCE", "TcorrespondForm", nullptr},
+    {MO, "Detrended correspondence (DCA)", "", "DETRENDED CORRESPONDENCE", "TdetrendForm", nullptr},
+    {MO, "Canonical correspondence (CCA)", "", "CANONICAL CORRESPONDENCE", "TccaForm", nullptr},
+    {MO, "Seriation", "", "SERIATION", "TseriationForm", nullptr},
+    {MO, "Discriminant analysis (LDA)", "", "DISCRIMINANT ANALYSIS", "TdiscrimForm", nullptr},
+    {MO, "Partial Least Squares (PLS)", "", "PARTIAL LEAST SQUARES", "TplsForm", nullptr},
+    {MO, "Factor analysis (CABFAC)", "", "FACTOR ANALYSIS", "TcabfacForm", nullptr},
+    {MO, "Redundancy Analysis (RDA)", "", "REDUNDANCY ANALYSIS", "TrdaForm", nullptr},
+    {MO, "Nonlinear ordination (UMAP)", "", "NONLINEAR ORDINATION", "TumapForm", nullptr},
+    {MO, "Nonlinear ordination (ISOMAP)", "", "", "TisomapForm", nullptr},
+    {MC, "Classical clustering", "", "CLASSICAL CLUSTERING", "TclusterForm", nullptr},
+    {MC, "Neighbour  joining", "", "NEIGHBOUR JOINING", "TneighjoinForm", nullptr},
+    {MC, "K-means", "", "K-MEANS", "TkmeansForm", nullptr},
+    {MC, "K-medoids", "", "", "TkmedoidsForm", nullptr},
+    {MC, "DBSCAN", "", "", "TdbscanForm", nullptr},
+    {MK, "K-nearest neighbors", "", "", "TknnForm", nullptr},
+    {MK, "Naive Bayes", "", "", "TnaivebayesForm", nullptr},
+    {MT, "Multivariate normality", "", "MULTIVARIATE NORMALITY", "TmultinormForm", nullptr},
+    {MT, "Box's M for equal var-covar", "", "BOX M", "TboxmForm", nullptr},
+    {MT, "MANOVA", "", "MANOVA", "TmanovaForm", nullptr},
+    {MT, "One-way ANOSIM", "", "ONE-WAY ANOSIM", "TanosimForm", nullptr},
+    {MT, "One-way PERMANOVA", "", "ONE-WAY PERMANOVA", "TpermanovaForm", nullptr},
+    {MT, "Two-way ANOSIM", "", "TWO-WAY ANOSIM", "TtwowayanosimForm", nullptr},
+    {MT, "Two-way ANOSIM without replication", "", "TWO-WAY ANOSIM WITHOUT REPLICATION", "TtwowayanosimNorepForm", nullptr},
+    {MT, "Two-way PERMANOVA", "", "TWO-WAY PERMANOVA", "TtwowaypermanovaForm", nullptr},
+    {MT, "Multivariate dispersion", "", "MULTIVARIATE DISPERSION", "TpermdispForm", nullptr},
+    {MT, "Mantel test", "", "MANTEL TEST", "TmantelForm", nullptr},
+    {MT, "Paired Hotelling", "", "PAIRED HOTELLING", "TpairhotelForm", nullptr},
+    {MT, "SIMPER", "", "SIMPER", "TsimperForm", nullptr},
+    {MT, "Indicator species", "", "INDICATOR SPECIES", "TindvalForm", nullptr},
+    {MB, "Modern Analog Technique", "", "MODERN ANALOG TECHNIQUE", "TMATForm", nullptr},
+    {MB, "Weighted average (WA)", "", "", "TwaForm", nullptr},
+    {MB, "WA-PLS", "", "WA-PLS", "TwaPLSForm", nullptr},
+    {MB, "Reconstruction from CABFAC", "", "RECONSTRUCTION FROM CABFAC", "TcabreconForm", nullptr},
+    {MP, "Parsimony (cladistic)", "", "PARSIMONY", "TparsimonyForm", nullptr},
+    {MP, "View tree collection", "", "", "TtreecollForm", nullptr},
+    {MP, "Phyl. indep. contrasts", "", "PHYL. INDEP. CONTRASTS", "TcontrastsForm", nullptr},
+    {MP, "PGLS", "", "", "TpglsForm", nullptr},
+    {M, "Similarity and distance indices", "", "SIMILARITY AND DISTANCE INDICES", "TsimilarityForm", nullptr},
+    {M, "Genetic sequence stats", "", "GENETIC SEQUENCE STATS", "TgenestatForm", nullptr},
+
+    {DL, "Bivariate regression", "", "BIVARIATE REGRESSION", "TlinmodForm", nullptr},
+    {DL, "Multivariate regression (1 independent, n dependent)", "", "MULTIVARIATE REGRESSION", "TlinmultivarForm", nullptr},
+    {DL, "Multiple regression (1 dependent, n independent)", "", "MULTIPLE REGRESSION", "TmultipleForm", nullptr},
+    {DL, "Multivariate multiple (m indep., n dep.)", "", "MULTIVARIATE MULTIPLE", "TlinmultimultiForm", nullptr},
+    {D, "Generalized Linear Model", "", "GENERALIZED LINEAR MODEL", "TglimForm", nullptr},
+    {D, "Polynomial", "", "POLYNOMIAL", "TpolynomialForm", nullptr},
+    {D, "Nonlinear fit", "", "NONLINEAR FIT", "TnonlinearForm", nullptr},
+    {D, "Sum-of-sinusoids", "", "SUM-OF-SINUSOIDS", "TsinusoidalForm", nullptr},
+    {D, "Smoothing spline", "", "SMOOTHING SPLINE", "TdeboorForm", nullptr},
+    {D, "LOESS smoothing", "", "LOESS SMOOTHING", "TloessForm", nullptr},
+    {D, "Abundance distribution", "", "ABUNDANCE DISTRIBUTION", "TabundanceForm", nullptr},
+    {D, "Species packing (Gaussian)", "", "SPECIES PACKING", "TspeciespackForm", nullptr},
+    {D, "Mixture analysis", "", "MIXTURE ANALYSIS", "TmixtureForm", nullptr},
+    {D, "Fit spiral", "", "LOGARITHMIC SPIRAL", "TlogspiralForm", nullptr},
+    {D, "Change-point", "", "CHANGE-POINT", "TchangepointForm", nullptr},
+
+    {V, "Diversity indices", "", "DIVERSITY INDICES", "TdiversityForm", nullptr},
+    {V, "Quadrat richness", "", "QUADRAT RICHNESS", "TquadratForm", nullptr},
+    {V, "Beta diversity", "", "BETA DIVERSITY", "TbetadivForm", nullptr},
+    {V, "Taxonomic distinctness", "", "TAXONOMIC DISTINCTNESS", "TdistinctForm", nullptr},
+    {V, "Individual rarefaction", "", "INDIVIDUAL RAREFACTION", "TrarefactForm", nullptr},
+    {V, "Shareholder quorum subsampling", "", "SHAREHOLDER QUORUM SUBSAMPLING", "TsqsForm", nullptr},
+    {V, "Sample rarefaction (Mao's tau)", "", "SAMPLE RAREFACTION", "TsamprarefactForm", nullptr},
+    {V, "SHE analysis", "", "SHE ANALYSIS", "TsheForm", nullptr},
+    {V, "Diversity permutation test", "", "DIVERSITY PERMUTATION TEST", "TdivcompareForm", nullptr},
+    {V, "Diversity t test", "", "DIVERSITY T TEST", "TdivttestForm", nullptr},
+    {V, "Diversity profiles", "", "DIVERSITY PROFILES", "TdivfamilyForm", nullptr},
+
+    {SS, "Simple periodogram", "", "SIMPLE PERIODOGRAM", "TspectralForm", nullptr},
+    {SS, "REDFIT", "", "REDFIT", "TredfitForm", nullptr},
+    {SS, "Multitaper", "", "MULTITAPER", "Tmultitaper2Form", nullptr},
+    {SS, "Walsh transform", "", "WALSH TRANSFORM", "TwalshForm", nullptr},
+    {SS, "Evolutive Fourier", "", "EVOLUTIVE FOURIER", "TstftForm", nullptr},
+    {SS, "Wavelet transform", "", "WAVELET TRANSFORM", "TwaveletForm", nullptr},
+    {SS, "Wavelets for unequal spacing", "", "WAVELETS FOR UNEQUAL SPACING", "TwaveletunequalForm", nullptr},
+    {SS, "Point events spectrum", "", "POINT EVENTS SPECTRUM", "TpointspectrumForm", nullptr},
+    {SC, "Autocorrelation", "", "AUTOCORRELATION", "TautocorrForm", nullptr},
+    {SC, "Autoassociation", "", "AUTOASSOCIATION", "TautoassocForm", nullptr},
+    {SC, "Cross correlation", "", "CROSS CORRELATION", "TcrosscorrForm", nullptr},
+    {SC, "Mantel correlogram", "", "MANTEL CORRELOGRAM", "TmantelcorrForm", nullptr},
+    {S, "Runs test", "", "RUNS TEST", "TrunsForm", nullptr},
+    {S, "Mann-Kendall trend test", "", "MANN-KENDALL TREND TEST", "TmannkendallForm", nullptr},
+    {S, "Point events", "", "POINT EVENTS", "TpointeventsForm", nullptr},
+    {S, "Markov chain", "", "MARKOV CHAIN", "TmarkovForm", nullptr},
+    {S, "ARMA", "", "ARMA", "TarmaForm", nullptr},
+    {S, "Simple smoothers", "", "SIMPLE SMOOTHERS", "TsmoothForm", nullptr},
+    {S, "FIR filter", "", "FIR FILTER", "TfilterForm", nullptr},
+    {S, "Insolation", "", "INSOLATION", "TinsolationForm", nullptr},
+    {S, "Date/time conversion", "", "DATE/TIME CONVERSION", "TtimetransForm", nullptr},
+
+    {GD, "Circular, one sample", "", "CIRCULAR, ONE SAMPLE", "TcirconeForm", nullptr},
+    {GD, "Circular, two samples", "", "CIRCULAR, TWO SAMPLES", "TcirctwoForm", nullptr},
+    {GD, "Circular correlation", "", "CIRCULAR CORRELATION", "TcirccorrForm", nullptr},
+    {GD, "Spherical, one sample", "", "SPHERICAL, ONE SAMPLE", "TsphericalForm", nullptr},
+    {GP, "Nearest neighbours", "", "NEAREST NEIGHBOURS", "TneighbourForm", nullptr},
+    {GP, "Ripley's K", "", "RIPLEYS K", "TripleyForm", nullptr},
+    {GP, "Correlation length analysis", "", "CORRELATION LENGTH ANALYSIS", "TcorrlengthForm", nullptr},
+    {GP, "Minimal Spanning Tree", "", "MINIMAL SPANNING TREE", "TmstForm", nullptr},
+    {GP, "Kernel density", "", "KERNEL DENSITY", "Tkerneldens2dForm", nullptr},
+    {GP, "Point alignments", "", "POINT ALIGNMENTS", "TpointalignForm", nullptr},
+    {GP, "Quadrat counts", "", "QUADRAT COUNTS", "TquadratcountForm", nullptr},
+    {GZ, "Spatial autocorrelation", "", "SPATIAL AUTOCORRELATION", "TspatautocorrForm", nullptr},
+    {GZ, "Gridding", "", "GRIDDING", "TgriddingForm", nullptr},
+    {G2, "2D PCA (relative warps)", "", "2D PCA", "TlandpcaForm", nullptr},
+    {G2, "Thin-plate splines", "", "THIN-PLATE SPLINES", "TlandtpsForm", nullptr},
+    {G2, "2D Linear regression, 1 indep.", "", "2D LINEAR REGRESSION, 1 INDEP.", "TlandlinregForm", nullptr},
+    {G2, "2D Common Allometric Component", "", "2D COMMON ALLOMETRIC COMPONENT", "Tland2dcacForm", nullptr},
+    {G2, "2D Edit landmark lines/polygons", "", "2D EDIT LANDMARK LINES/POLYGONS", "Tlandlink3DForm(2)", nullptr},
+    {G3, "3D PCA (relative warps)", "", "3D PCA", "TlandPCA3dForm", nullptr},
+    {G3, "3D Linear regression, 1 indep.", "", "3D LINEAR REGRESSION, 1 INDEP.", "Tlandlinreg3dForm", nullptr},
+    {G3, "Common Allometric Component", "", "", "Tlandmark3dCACForm", nullptr},
+    {G3, "Edit landmark lines/polygons", "", "", "Tlandlink3DForm(3)", nullptr},
+    {GE, "EFA coefficients", "", "", "TefacoeffForm", nullptr},
+    {GE, "EFA PCA", "", "", "TefapcaForm", nullptr},
+    {GE, "EFA linear regression, 1 indep.", "", "", "", nullptr, false},
+    {GE, "EFA Common Allom. Component", "", "", "TefacacForm", nullptr},
+    {GH, "Hangle coefficients", "", "", "ThangleForm", nullptr},
+    {GO, "Eigenshapes", "", "", "TeigenshapesForm", nullptr},
+    {G, "Multivariate allometry", "", "", "TmultallometryForm", nullptr},
+    {G, "Map coordinate transformation", "", "MAP COORDINATE TRANSFORMATION", "TcoordtransForm", nullptr},
+    {G, "Open Street Maps", "", "OPEN STREET MAPS", "TfncmapsForm", nullptr},
+    {G, "Measure on image", "", "", "TmeasureForm", nullptr},
+
+    {R, "Unitary Associations", "", "", "TunitaryForm", nullptr},
+    {R, "Ranking-Scaling", "", "", "TrankingForm", nullptr},
+    {R, "Constrained optimization", "", "", "TconopForm", nullptr},
+    {R, "Range confidence interval", "", "", "TrangeconfForm", nullptr},
+    {R, "Distrib. free range conf. interval", "", "", "TrangefreeForm", nullptr},
+    {R, "Stratigraphic chart", "", "", "stratchartForm (execute, no lookup)", nullptr},
+    {R, "Radiocarbon calibration", "", "", "TradiocarbonForm", nullptr},
+    {R, "Grain size analysis", "", "", "TgrainsizeForm", nullptr},
+
+    {C, "Open scripting", "", "", "scriptForm (execute, no lookup)", nullptr},
+
+    {H, "Manual", "", "", "ThelpForm (new each time)", &openManual},
+    {H, "About Stelk", "", "", "TaboutForm", &openWindow<TaboutForm>},
+}};
+// clang-format on
+
+}  // namespace
+
+std::span<const TmenuRow> menuTable() { return rows; }
+
+}  // namespace stelk

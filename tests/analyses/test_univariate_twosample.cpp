@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "analyses/univariate/twosampleCompute.h"
+#include "analyses/univariate/twosampleUnit.h"
+#include "app/mainUnit.h"
+#include "app/openform.h"
+#include "numlib/vecstat.h"
+#include "platform/reportview.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+
+namespace {
+
+const std::vector<double> X = {12.1, 14.3, 11.8, 15.2, 13.9, 12.7, 16.1, 14.8};
+const std::vector<double> Y = {10.2, 11.9, 13.1, 10.8, 12.2, 11.1, 9.7};
+
+TwoSampleData sample(const std::vector<double>& a, const std::vector<double>& b) {
+    TwoSampleData d;
+    d.v1 = TarrayD::fromRange(a.begin(), a.end());
+    d.v2 = TarrayD::fromRange(b.begin(), b.end());
+    d.name1 = "A";
+    d.name2 = "B";
+    d.n1 = static_cast<int>(a.size());
+    d.n2 = static_cast<int>(b.size());
+    return d;
+}
+
+// Plain numbers, enough digits to compare with the references.
+const NumFormat plain = [](double v, int) { return QString::number(v, 'g', 12); };
+
+// A number that follows a label's last tab stop in a report.
+double valueAfter(const QString& report, const QString& label, int skipStops = 1) {
+    int at = report.indexOf(label);
+    if (at < 0) return NAN;
+    for (int i = 0; i < skipStops; ++i) at = report.indexOf("\">", report.indexOf("<ind", at)) + 2;
+    if (at < report.size() && report[at] == '(') ++at;
+    int end = at;
+    while (end < report.size() && report[end] != '<' && report[end] != ' ' && report[end] != ')') ++end;
+    return report.mid(at, end - at).toDouble();
+}
+
+// Every split of the pooled values into k and the rest, counted directly.
+template <class Stat>
+double bruteforce(const std::vector<double>& a, const std::vector<double>& b, Stat stat, double observed) {
+    std::vector<double> pool = a;
+    pool.insert(pool.end(), b.begin(), b.end());
+    const int k = static_cast<int>(std::min(a.size(), b.size()));
+    std::vector<bool> pick(pool.size(), false);
+    std::fill(pick.begin(), pick.begin() + k, true);
+    long long hits = 0, all = 0;
+    do {
+        std::vector<double> s, r;
+        for (std::size_t i = 0; i < pool.size(); ++i) (pick[i] ? s : r).push_back(pool[i]);
+        const double v = stat(s, r);
+        if (std::isnan(v)) continue;
+        ++all;
+        if (v >= observed - 1e-12) ++hits;
+    } while (std::prev_permutation(pick.begin(), pick.end()));
+    return static_cast<double>(hits) / static_cast<double>(all);
+}
+
+double mean(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); }
+double var(const std::vector<double>& v) {
+    const double m = mean(v);
+    double s = 0;
+    for (double x : v) s += (x - m) * (x - m);
+    return s / (v.size() - 1);
+}
+
+}  // namespace
+
+TEST(TwoSampleTests, TAndFAgainstR) {
+    const TwoSampleData d = sample(X, Y);
+    const QString t = ttests(d, 999, 99, plain);
+    // R: t.test(x, y, var.equal=TRUE): t 3.5868872036607, p 0.00331395141415767,
+    // conf.int 1.02479738137059 4.12877404720084
+    EXPECT_NEAR(valueAfter(t, "<b><i>t</i> :</b>"), 3.5868872036607, 1e-7);
+    EXPECT_NEAR(valueAfter(t, "<b><i>t</i> :</b>", 3), 0.00331395141415767, 1e-9);
+    // The t quantile of df 13 is a Cornish-Fisher series, good to ~1e-6.
+    EXPECT_NEAR(valueAfter(t, "(parametric):</b>"), 1.02479738137059, 1e-5);
+    // R: t.test(x, y): t 3.65260275132266, p 0.00298062146857759
+    EXPECT_NEAR(valueAfter(t, "Uneq. var. <i>t</i> :</b>"), 3.65260275132266, 1e-7);
+    EXPECT_NEAR(valueAfter(t, "Uneq. var. <i>t</i> :</b>", 3), 0.00298062146857759, 1e-9);
+    // R: integrate() of the same JZS integrand to 1e-10: 11.6318386440085
+    EXPECT_NEAR(bayesttest(3.5868872036607, 8.0 * 7 / 15, 13), 11.6318386440085, 1e-3);
+    EXPECT_TRUE(t.contains("Strong evidence for unequal means"));
+    EXPECT_TRUE(t.contains("Very large effect size"));
+    EXPECT_TRUE(t.contains("Exact permutation:"));
+
+    const QString f = Ftests(d, 99, plain);
+    // R: var.test(x, y): F 1.67801113360324, p 0.545037342418138
+    EXPECT_NEAR(valueAfter(f, "<b><i>F</i> :</b>"), 1.67801113360324, 1e-9);
+    EXPECT_NEAR(valueAfter(f, "<b><i>F</i> :</b>", 3), 0.545037342418138, 1e-7);
+}
+
+TEST(TwoSampleTests, ExactPermutationsCountEverySplitOnce) {
+    const std::vector<double> a = {3.1, 4.7, 2.2, 5.0, 3.9}, b = {6.1, 5.5, 4.4, 7.2, 6.6, 5.9};
+    const TarrayD va = TarrayD::fromRange(a.begin(), a.end()), vb = TarrayD::fromRange(b.begin(), b.end());
+    const double obs = std::fabs(mean(a) - mean(b));
+    EXPECT_NEAR(exactpermttest(va, vb),
+                bruteforce(a, b, [](auto& s, auto& r) { return std::fabs(mean(s) - mean(r)); }, obs), 1e-15);
+    const double F = std::max(var(a), var(b)) / std::min(var(a), var(b));
+    EXPECT_NEAR(exactpermftest(va, vb, F),
+                bruteforce(a, b, [](auto& s, auto& r) {
+                    const double x = var(s), y = var(r);
+                    return x == 0 || y == 0 ? NAN : std::max(x, y) / std::min(x, y);
+                }, F),
+                1e-15);
+    // Identical samples: every split is at least as extreme.
+    const TarrayD same = TarrayD::fromValues({1, 2, 3});
+    EXPECT_EQ(exactpermttest(same, same), 1);
+}
+
+TEST(TwoSampleTests, MannWhitneyBrunnerMunzelAndMoodAgainstReferences) {
+    const TwoSampleData d = sample(X, Y);
+    const MannWhitneyResult m = mannwhit(d.v1, d.v2, 199);
+    // R: wilcox.test(x, y): W 50 (U = min(50, 56 - 50) = 6), exact p
+    // 0.00932400932400932; exact=FALSE, correct=TRUE: 0.0128412623372195
+    EXPECT_EQ(m.U, 6);
+    EXPECT_NEAR(m.exactp, 0.00932400932400932, 1e-14);
+    EXPECT_NEAR(m.p, 0.0128412623372195, 2e-8);
+    // SciPy: brunnermunzel(x, y): statistic -4.779168278916557,
+    // pvalue 0.00036277540865329926
+    EXPECT_NEAR(m.bm, -4.779168278916557, 1e-9);
+    EXPECT_NEAR(m.pbm, 0.00036277540865329926, 1e-8);
+    EXPECT_NEAR(m.A, 50.0 / 56, 1e-15);
+    EXPECT_GT(m.permp, 0);
+    EXPECT_LE(m.permp, 1);
+
+    // R: M <- median(c(x, y)); fisher.test(matrix(c(6,1,2,6), 2, byrow=TRUE))
+    // p 0.0405594405594406
+    const MoodResult mood = moodmedian(d.v1, d.v2);
+    EXPECT_EQ(mood.table[0][0], 6);
+    EXPECT_EQ(mood.table[0][1], 1);
+    EXPECT_EQ(mood.table[1][0], 2);
+    EXPECT_EQ(mood.table[1][1], 6);
+    EXPECT_NEAR(mood.fisherp, 0.0405594405594406, 1e-12);
+    // The corrected chi-square of the same table, cell by cell.
+    double chi2 = 0;
+    const double obs[2][2] = {{6, 1}, {2, 6}}, rows[2] = {7, 8}, cols[2] = {8, 7};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const double E = rows[i] * cols[j] / 15, dev = std::fabs(obs[i][j] - E) - 0.5;
+            chi2 += dev * dev / E;
+        }
+    EXPECT_NEAR(mood.chi2, chi2, 1e-12);
+}
+
+TEST(TwoSampleTests, MendedCorrectionsAtTheCentreAndForEmptyCells) {
+    // U exactly at its mean: p must be 1, not below it.
+    const TarrayD a = TarrayD::fromValues({1, 4, 5, 8}), b = TarrayD::fromValues({2, 3, 6, 7});
+    const MannWhitneyResult m = mannwhit(a, b, 0);
+    EXPECT_EQ(m.U, 8);
+    EXPECT_EQ(m.z, 0);
+    EXPECT_NEAR(m.p, 1, 1e-6);  // erfcomp(0) to its accuracy
+    EXPECT_EQ(m.permp, 1);  // no replicates: (0 + 1) / (0 + 1)
+
+    // No value above the median: the empty row adds nothing, df 0, p 1.
+    const MoodResult mood = moodmedian(TarrayD::fromValues({5, 5, 5, 1}), TarrayD::fromValues({5, 5, 5}));
+    EXPECT_EQ(mood.df, 0);
+    EXPECT_EQ(mood.p, 1);
+    EXPECT_TRUE(std::isfinite(mood.chi2));
+
+    // Separated samples: Brunner-Munzel undefined.
+    const MannWhitneyResult sep = mannwhit(TarrayD::fromValues({1, 2, 3}), TarrayD::fromValues({7, 8, 9}), 10);
+    EXPECT_FALSE(sep.overlap);
+    EXPECT_EQ(sep.pbm, 0);
+    EXPECT_TRUE(manntests(sample({1, 2, 3}, {7, 8, 9}), 10, plain).contains("Undefined (no overlap)"));
+
+    // All equal.
+    const MannWhitneyResult eq = mannwhit(TarrayD::fromValues({4, 4, 4}), TarrayD::fromValues({4, 4, 4}), 10);
+    EXPECT_EQ(eq.U, 4.5);
+    EXPECT_EQ(eq.p, 1);
+    EXPECT_EQ(eq.bm, 0);
+    EXPECT_EQ(eq.A, 0.5);
+}
+
+TEST(TwoSampleTests, ZeroVarianceAndSmallCountsAreReportedNotComputed) {
+    const TwoSampleData flat = sample({2, 2, 2}, {1, 2, 3});
+    EXPECT_TRUE(ttests(flat, 99, 99, plain).endsWith("<b>Zero variance, can not perform tests<br>"));
+    EXPECT_TRUE(Ftests(flat, 99, plain).endsWith("<b>Zero variance, can not perform tests</b><br>"));
+    const QString noBoot = ttests(sample(X, Y), 0, 0, plain);
+    EXPECT_TRUE(noBoot.contains("(bootstrap):</b><ind x=\"220\">(NA NA)")) << noBoot.toStdString();
+    EXPECT_TRUE(cvartests(sample({1, -2, 3}, {1, 2, 3}), 10, plain).endsWith("Zero or negative value in column 1</b><br>"));
+    const QString ks = kstests(sample({1, 2, 3}, {1, 2, 3}), 20, plain);
+    EXPECT_EQ(valueAfter(ks, "Monte Carlo permutation:</b>", 2), 1);
+}
+
+TEST(TwoSampleTests, AndersonDarlingFollowsItsFormula) {
+    // Computed independently (python, the formula written out):
+    // x = [1,3,3,5,7], y = [2,3,4,6,8,9]; levels z = 1..9 with ties at 3;
+    // A2 = (1/(n1 n2)) sum_j l_j (N M_j - n1 B_j)^2 / (B_j (N - B_j))
+    const std::vector<double> x = {1, 3, 3, 5, 7}, y = {2, 3, 4, 6, 8, 9};
+    std::vector<double> pool = x;
+    pool.insert(pool.end(), y.begin(), y.end());
+    std::sort(pool.begin(), pool.end());
+    std::vector<double> xs = x;
+    std::sort(xs.begin(), xs.end());
+    double expected = 0;
+    const double N = 11, n1 = 5;
+    double Bj = 0;
+    for (double z : {1, 2, 3, 4, 5, 6, 7, 8}) {
+        const double l = std::count(pool.begin(), pool.end(), z);
+        Bj += l;
+        const double Mj = std::count_if(xs.begin(), xs.end(), [z](double v) { return v <= z; });
+        expected += l * std::pow(N * Mj - n1 * Bj, 2) / (Bj * (N - Bj));
+    }
+    expected /= 5.0 * 6;
+    EXPECT_NEAR(adstatistic(TarrayD::fromRange(pool.begin(), pool.end()), TarrayD::fromRange(xs.begin(), xs.end()), 5, 6),
+                expected, 1e-12);
+    EXPECT_GT(adsigma(5, 6), 0);
+}
+
+namespace {
+
+class TwoSampleWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogs().clear();
+        form = std::make_unique<TmainForm>();
+    }
+    void fill(int col, const std::vector<double>& v) {
+        for (std::size_t i = 0; i < v.size(); ++i)
+            form->currentSheet().setCell(col, 3 + static_cast<int>(i), QString::number(v[i]).toStdString());
+    }
+    // Lets the background task finish and its finishing step run.
+    static void waitIdle(TtwosampleForm* w) {
+        QElapsedTimer t;
+        t.start();
+        while (w->processing && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    std::unique_ptr<TmainForm> form;
+};
+
+}  // namespace
+
+TEST_F(TwoSampleWindow, RunsInTheBackgroundAndRefusesToCloseWhileBusy) {
+    fill(4, X);
+    fill(5, Y);
+    form->currentSheet().selectRange(4, 3, 5, 10);
+    auto* w = openform<TtwosampleForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    // Mood's tab is filled at once; the rest while busy.
+    EXPECT_TRUE(w->mood_HTMLText->report().contains("Mood test for equal medians"));
+    EXPECT_TRUE(w->processing);
+    EXPECT_FALSE(w->closeButton->isEnabled());
+    EXPECT_FALSE(w->computeButton->isEnabled());
+    EXPECT_FALSE(w->close());
+    // A menu command while busy only brings the window forward.
+    openAndExecute<TtwosampleForm>(form.get());
+    waitIdle(w);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->closeButton->isEnabled());
+    EXPECT_TRUE(w->t_HTMLText->report().contains("t tests for equal means"));
+    EXPECT_TRUE(w->cvar_HTMLText->report().contains("Fligner-Kileen"));
+    EXPECT_TRUE(w->es_HTMLText->report().contains("Epps-Singleton"));
+
+    // Recompute changes only its own tab.
+    const QString before = w->F_HTMLText->report();
+    w->mann_HTMLText->setReport("old");
+    w->mwtest_permN_Number->setValue(10);
+    w->mann_computeButton->click();
+    waitIdle(w);
+    EXPECT_TRUE(w->mann_HTMLText->report().contains("Mann-Whitney test"));
+    EXPECT_EQ(w->F_HTMLText->report(), before);
+
+    // A rejected selection keeps the samples the tabs were computed from.
+    form->currentSheet().selectRange(4, 3, 4, 4);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Two columns or groups must be selected"}));
+    EXPECT_EQ(w->samples().n1, 8);
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(TwoSampleWindow, ChecksTheSelection) {
+    fill(4, {1, 2});
+    fill(5, {1, 2, 3});
+    form->currentSheet().selectRange(4, 3, 5, 5);
+    auto* w = openform<TtwosampleForm>(form.get());
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"At least 3 values required for each sample"}));
+    EXPECT_FALSE(w->isVisible());
+    w->close();
+}

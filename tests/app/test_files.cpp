@@ -1,0 +1,318 @@
+// Documents through the main window: openfile, New, Open, Save, Save as and
+// the plain-text import window, with the faults they used to have.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/importfileUnit.h"
+#include "app/mainUnit.h"
+#include "numlib/tree.h"
+#include "platform/datagrid.h"
+#include "platform/numtext.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using stelk::test::answerNext;
+using stelk::test::dialogs;
+
+namespace {
+
+QString fixture(const char* name) { return QString(STELK_TEST_DATA) + "/" + name; }
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLocaleDecimalSeparator('.');
+        dialogs().clear();
+        form = std::make_unique<TmainForm>();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override {
+        setLocaleDecimalSeparator('\0');
+        dialogs().clear();
+    }
+    TSheet& sheet() { return form->currentSheet(); }
+    QString path(const char* name) const { return dir.filePath(name); }
+    TimportfileForm* importWindow() { return form->findChild<TimportfileForm*>(); }
+    void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // A changed document: one typed value and its undo snapshot.
+    void changeSomething() {
+        sheet().setCell(4, 3, "42");
+        form->undosave(true);
+        ASSERT_TRUE(form->dirtyflag);
+    }
+    std::unique_ptr<TmainForm> form;
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(FilesTest, OpeningANativeFileFillsTheSheetAndTheDocument) {
+    const std::size_t snapshots = form->undostatelist1.size();
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    EXPECT_EQ(sheet().cell(3, 3), "Sp\xC3\xA9""cimen 1");
+    EXPECT_EQ(sheet().cell(5, 1), "Group");
+    EXPECT_EQ(sheet().picture(5, 0), "g_blue.png");
+    EXPECT_EQ(sheet().picture(4, 0), "");
+    EXPECT_EQ(sheet().color(1, 3), 0xFFFF0000u);  // attributes repaired
+    EXPECT_EQ(form->windowTitle(), "native_full.dat");
+    EXPECT_EQ(form->PathName, fixture("native_full.dat"));
+    EXPECT_TRUE(form->pathisnative);
+    EXPECT_FALSE(form->dirtyflag);
+    EXPECT_TRUE(form->doundo);
+    EXPECT_EQ(form->undostatelist1.size(), snapshots + 1);
+    EXPECT_TRUE(form->symbitmapnames[3].isEmpty());  // the picture cannot be loaded
+    EXPECT_EQ(form->decimalsindex, 2);
+    EXPECT_EQ(form->decimalsep, 1);
+    EXPECT_EQ(form->stratchartlines.size(), 2u);
+    EXPECT_EQ(form->landmarkpolygons.size(), 2u);
+    ASSERT_EQ(form->mainForest.size(), 1u);
+    EXPECT_TRUE(dialogs().requests.empty());
+
+    // A second native file appends its trees.
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    EXPECT_EQ(form->mainForest.size(), 2u);
+}
+
+TEST_F(FilesTest, AFileThatCannotBeOpenedChangesNothing) {
+    EXPECT_FALSE(form->openfile(path("absent.dat")));
+    EXPECT_EQ(dialogs().texts(), QStringList{"Could not open file"});
+    EXPECT_EQ(form->windowTitle(), "Untitled");
+    EXPECT_TRUE(form->PathName.isEmpty());
+}
+
+TEST_F(FilesTest, OpenAsksBeforeReplacingAChangedDocument) {
+    changeSomething();
+    answerNext(false);
+    EXPECT_FALSE(form->openfile(fixture("native_full.dat")));
+    EXPECT_EQ(dialogs().texts(), QStringList{"There are unsaved changes. Do you really want to delete all?"});
+    EXPECT_EQ(sheet().cell(4, 3), "42");
+    EXPECT_TRUE(form->dirtyflag);
+
+    answerNext(true);
+    EXPECT_TRUE(form->openfile(fixture("native_full.dat")));
+    EXPECT_EQ(sheet().cell(4, 3), "1,5");
+}
+
+TEST_F(FilesTest, AReaderThatFailsHalfWayLeavesTheDocumentAsItWas) {
+    form->openfile(fixture("native_full.dat"));
+    sheet().setCell(4, 4, "edited");
+    const QString bad = path("bad.dat");
+    writeBytes(bad, ":\t\t\t-\t\r\n\t\t\tNew name\t\r\nRed\tDot\tr1\t7\t\r\n<decimals>lots\r\n");
+    const std::size_t snapshots = form->undostatelist1.size();
+    EXPECT_FALSE(form->openfile(bad));
+    EXPECT_EQ(dialogs().texts(), QStringList{"'lots' is not a valid integer value"});
+    EXPECT_EQ(sheet().cell(4, 4), "edited");
+    EXPECT_EQ(sheet().cell(4, 2), "Length");
+    EXPECT_EQ(form->PathName, fixture("native_full.dat"));
+    EXPECT_EQ(form->windowTitle(), "native_full.dat");
+    EXPECT_EQ(form->decimalsindex, 2);
+    EXPECT_EQ(form->mainForest.size(), 1u);
+    EXPECT_TRUE(form->doundo);
+    EXPECT_EQ(form->undostatelist1.size(), snapshots);
+}
+
+TEST_F(FilesTest, NexusFileOpensWithItsNoticesAndSaveThenAsksForANativeName) {
+    ASSERT_TRUE(form->openfile(fixture("nexus_interleaved.nex")));
+    EXPECT_EQ(dialogs().texts(), QStringList{"Polymorphisms not supported"});
+    EXPECT_EQ(form->windowTitle(), "nexus_interleaved.nex");
+    EXPECT_EQ(form->translatenames[2], "Pan");
+    EXPECT_EQ(form->translatenames[5], "5");
+    EXPECT_EQ(form->mainForest.size(), 2u);
+    EXPECT_FALSE(form->pathisnative);
+
+    // Save must not write the native format over the Nexus file.
+    const QByteArray before = readBytes(fixture("nexus_interleaved.nex"));
+    dialogs().clear();
+    answerNext(false);  // the save dialog, cancelled
+    form->MenuSaveClick();
+    ASSERT_EQ(dialogs().requests.size(), 1u);
+    EXPECT_EQ(dialogs().requests[0].kind, DialogKind::SaveFile);
+    EXPECT_EQ(dialogs().requests[0].filter, "STELK (*.dat)");
+    EXPECT_EQ(readBytes(fixture("nexus_interleaved.nex")), before);
+}
+
+TEST_F(FilesTest, SaveAsWritesTheNativeFileUnderTheFormatsExtensionAndSaveWritesAgain) {
+    form->openfile(fixture("native_full.dat"));
+    sheet().setCell(4, 5, "9.5");
+    form->undosave(true);
+    dialogs().clear();
+    answerNext(true, path("copy.txt"));  // a name typed with another extension
+    form->MenuSaveAsClick();
+    const QString target = path("copy.dat");
+    ASSERT_TRUE(QFile::exists(target));
+    EXPECT_FALSE(QFile::exists(path("copy.txt")));
+    EXPECT_EQ(form->PathName, target);
+    EXPECT_EQ(form->windowTitle(), "copy.dat");
+    EXPECT_EQ(form->savedir, dir.path());
+    EXPECT_FALSE(form->dirtyflag);
+    EXPECT_TRUE(form->pathisnative);
+    const QByteArray bytes = readBytes(target);
+    EXPECT_TRUE(bytes.startsWith(":\t"));
+    EXPECT_TRUE(bytes.contains("Sp\xE9""cimen 1"));  // Windows-1252 on disk
+    EXPECT_TRUE(bytes.contains("<stratchart 600 0 100,5 -1 \"Arial\" 9 5 >\r\n"));
+
+    // Reading it back into the other sheet gives the same cells.
+    form->setTabIndex(1);
+    dialogs().clear();
+    ASSERT_TRUE(form->openfile(target));
+    for (int r = 1; r <= 5; ++r)
+        for (int c = 4; c <= 6; ++c) EXPECT_EQ(form->mainGrid2->sheet().cell(c, r), form->mainGrid->sheet().cell(c, r));
+
+    // Save writes the named native file again without a dialog.
+    form->currentSheet().setCell(4, 3, "changed");
+    form->undosave(true);
+    dialogs().clear();
+    form->MenuSaveClick();
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_TRUE(readBytes(target).contains("changed"));
+    EXPECT_FALSE(form->dirtyflag);
+}
+
+TEST_F(FilesTest, AFailedSaveKeepsThePreviousFileAndTheChangedMark) {
+    const QString target = path("kept.dat");
+    writeBytes(target, "previous content");
+    QDir(dir.path()).mkdir("locked");
+    // A directory in place of the file cannot be replaced.
+    changeSomething();
+    EXPECT_EQ(form->writeStelk(dir.filePath("locked")), 1);
+    ASSERT_EQ(dialogs().requests.size(), 1u);
+    EXPECT_TRUE(dialogs().requests[0].text.startsWith("Cannot create file"));
+    EXPECT_TRUE(form->dirtyflag);
+
+    // A folder without write access: the old file stays whole.
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    if (!QFileInfo(dir.path()).isWritable()) {
+        dialogs().clear();
+        EXPECT_EQ(form->writeStelk(target), 1);
+        EXPECT_EQ(readBytes(target), "previous content");
+        EXPECT_EQ(dialogs().requests.size(), 1u);
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(form->writeStelk(target), 0);
+    EXPECT_TRUE(readBytes(target).startsWith(":\t"));
+}
+
+TEST_F(FilesTest, NewAsksWhenChangedAndLeavesAnUntitledDocument) {
+    form->openfile(fixture("native_full.dat"));
+    changeSomething();
+    answerNext(false);
+    form->MenuNewClick();
+    EXPECT_EQ(sheet().cell(4, 3), "42");
+    answerNext(true);
+    form->MenuNewClick();
+    EXPECT_EQ(dialogs().texts().size(), 2);
+    EXPECT_EQ(sheet().cell(4, 3), "");
+    EXPECT_EQ(sheet().cell(3, 3), "1");
+    EXPECT_EQ(form->windowTitle(), "Untitled");
+    EXPECT_EQ(form->PathName, "Untitled");
+    EXPECT_TRUE(form->dirtyflag);
+    EXPECT_EQ(form->mainForest.size(), 1u);  // New touches only the sheet
+
+    // Save right after New asks for a name.
+    dialogs().clear();
+    answerNext(false);
+    form->MenuSaveClick();
+    ASSERT_EQ(dialogs().requests.size(), 1u);
+    EXPECT_EQ(dialogs().requests[0].kind, DialogKind::SaveFile);
+}
+
+TEST_F(FilesTest, OpenMenuOffersTheBuiltFormats) {
+    answerNext(true, fixture("native_full.dat"));
+    form->MenuOpenClick();
+    ASSERT_GE(dialogs().requests.size(), 1u);
+    EXPECT_EQ(dialogs().requests[0].kind, DialogKind::OpenFile);
+    EXPECT_EQ(dialogs().requests[0].filter, "All files (*.*);;STELK files (*.dat);;Text files (*.txt)");
+    EXPECT_EQ(form->windowTitle(), "native_full.dat");
+}
+
+TEST_F(FilesTest, CancelledImportLeavesSheetUndoAndPathAsTheyWere) {
+    const QString native = path("doc.dat");
+    QFile::copy(fixture("native_full.dat"), native);
+    const QString text = path("table.txt");
+    writeBytes(text, "x,a,b\r\nr1,1,2\r\n");
+    form->openfile(native);
+    const std::size_t snapshots = form->undostatelist1.size();
+    EXPECT_FALSE(form->openfile(text));
+    TimportfileForm* w = importWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isModal());
+    EXPECT_EQ(w->windowTitle(), "Import text file");
+    EXPECT_EQ(sheet().cell(3, 3), "Sp\xC3\xA9""cimen 1");  // nothing touched yet
+    w->cancelButton->click();
+    flushDeletes();
+    EXPECT_EQ(importWindow(), nullptr);
+    EXPECT_EQ(sheet().cell(3, 3), "Sp\xC3\xA9""cimen 1");
+    EXPECT_EQ(form->PathName, native);
+    EXPECT_EQ(form->windowTitle(), "doc.dat");
+    EXPECT_TRUE(form->doundo);
+    EXPECT_EQ(form->undostatelist1.size(), snapshots);
+
+    // Save then writes the document to its own file; the text file stays.
+    changeSomething();
+    dialogs().clear();
+    form->MenuSaveClick();
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_EQ(readBytes(text), "x,a,b\r\nr1,1,2\r\n");
+    EXPECT_TRUE(readBytes(native).contains("\t42\t"));
+}
+
+TEST_F(FilesTest, ImportFillsTheSheetThatIsCurrentWhenImportIsPressed) {
+    form->openfile(fixture("import_comma.txt"));
+    TimportfileForm* w = importWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->rownameRadio->isChecked());
+    EXPECT_TRUE(w->columnnameRadio->isChecked());
+    EXPECT_TRUE(w->tabRadio->isChecked());
+    w->commaRadio->setChecked(true);
+    form->setTabIndex(1);
+    w->okButton->click();
+    flushDeletes();
+    EXPECT_EQ(importWindow(), nullptr);
+    const TSheet& s = form->mainGrid2->sheet();
+    EXPECT_EQ(s.cell(3, 2), "x");
+    EXPECT_EQ(s.cell(4, 2), "a");
+    EXPECT_EQ(s.cell(3, 4), "r2");
+    EXPECT_EQ(s.cell(5, 4), "4");
+    EXPECT_EQ(s.rowCount(), 5);
+    EXPECT_EQ(form->mainGrid->sheet().cell(3, 2), "");  // sheet 1 untouched
+    EXPECT_EQ(form->windowTitle(), "import_comma.txt");
+    EXPECT_EQ(form->PathName, fixture("import_comma.txt"));
+    EXPECT_FALSE(form->dirtyflag);
+    EXPECT_FALSE(form->pathisnative);
+    EXPECT_EQ(form->undostatelist2.size(), 2u);
+}
+
+TEST_F(FilesTest, ImportWithTypesRepairsUnknownTypesAndReadsUtf8) {
+    const QString f = path("types.txt");
+    writeBytes(f, "-\tGroup\tgroup\r\nname\tSite\tSize\r\nr\xC3\xA9\t1\t2\r\n");
+    form->openfile(f);
+    TimportfileForm* w = importWindow();
+    ASSERT_NE(w, nullptr);
+    w->columntypeRadio->setChecked(true);
+    w->okButton->click();
+    flushDeletes();
+    EXPECT_EQ(sheet().cell(4, 1), "Group");
+    EXPECT_EQ(sheet().picture(4, 0), "g_blue.png");
+    EXPECT_EQ(sheet().cell(5, 1), "-");  // "group" is no type
+    EXPECT_EQ(sheet().cell(3, 3), "r\xC3\xA9");
+    EXPECT_EQ(sheet().cell(5, 3), "2");
+}

@@ -1,0 +1,512 @@
+// The readers and writers of the native file, NEXUS files, tree text and the
+// plain-text import, on sheet models (no widget involved).
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <memory>
+
+#include "app/formats/document.h"
+#include "app/formats/nexus.h"
+#include "app/formats/stelkfile.h"
+#include "app/formats/textcodec.h"
+#include "app/formats/textimport.h"
+#include "app/mainUnit.h"
+#include "numlib/nlmessage.h"
+#include "platform/datagrid.h"
+#include "platform/numtext.h"
+
+using namespace stelk;
+using namespace stelk::formats;
+
+namespace {
+
+std::string fixture(const char* name) {
+    QFile f(QString(STELK_TEST_DATA) + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    const QByteArray b = f.readAll();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+// A sheet laid out as new, as the main window makes it.
+class FormatsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLocaleDecimalSeparator('.');
+        form = std::make_unique<TmainForm>();
+    }
+    void TearDown() override { setLocaleDecimalSeparator('\0'); }
+    TSheet newSheet() {
+        form->initializeGrid(1);
+        return form->mainGrid->sheet();
+    }
+    std::unique_ptr<TmainForm> form;
+};
+
+// The leaves of a tree in order, as "taxon:name:length".
+void leaves(const nodeT* n, std::vector<std::string>& out) {
+    if (!n) return;
+    if (!n->left) {
+        out.push_back(std::to_string(n->taxon) + ":" + n->leafname + ":" + formatGeneral(n->branchlength, '.'));
+        return;
+    }
+    leaves(n->left, out);
+    leaves(n->right, out);
+}
+
+std::string nexusText(const TSheet& s, const treeP& t) {
+    std::string out;
+    writenexusnode(s, out, t->root, false);
+    return out;
+}
+
+}  // namespace
+
+// ---- Text encoding ------------------------------------------------------------
+
+TEST(TextCodec, ReadsWindows1252WhenNotUtf8AndUtf8WhenValid) {
+    // Windows-1252: e acute, o slash, euro sign, an unassigned byte.
+    EXPECT_EQ(decodeText("\xE9t\xE9 \xF8 \x80 \x81"), "\xC3\xA9t\xC3\xA9 \xC3\xB8 \xE2\x82\xAC \xC2\x81");
+    EXPECT_EQ(decodeText("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");  // UTF-8 with BOM
+    EXPECT_EQ(decodeText("\xC3\xA9"), "\xC3\xA9");
+    EXPECT_FALSE(isValidUtf8("\xC0\x80"));      // overlong
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));  // surrogate
+    EXPECT_FALSE(isValidUtf8("\xE2\x82"));      // cut short
+}
+
+TEST(TextCodec, WritesWindows1252WhenEveryCharacterFitsElseUtf8) {
+    EXPECT_EQ(encodeText("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"), "\xE9t\xE9 \x80");
+    EXPECT_EQ(encodeText("\xE4\xB8\xAD"), "\xE4\xB8\xAD");  // a CJK character needs UTF-8
+    // "A tilde, copyright" in Windows-1252 is C3 A9, which would read back as
+    // e acute: such a text is written as UTF-8.
+    EXPECT_EQ(encodeText("\xC3\x83\xC2\xA9"), "\xC3\x83\xC2\xA9");
+    // Every byte survives decoding and encoding.
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    std::string back;
+    ASSERT_TRUE(toWindows1252(fromWindows1252(all), back));
+    EXPECT_EQ(back, all);
+}
+
+TEST(TextCodec, SplitsLinesAtCrLfLfAndCr) {
+    const auto lines = splitLines("a\r\nb\nc\rd\r\n\r\ne");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "a");
+    EXPECT_EQ(lines[3], "d");
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], "e");
+    EXPECT_EQ(splitLines("x\r\n").size(), 1u);
+}
+
+TEST(GeneralFormat, KeepsEveryDigitInTheGeneralShape) {
+    struct Case {
+        double x;
+        char mark;
+        const char* text;
+    } cases[] = {{0.5, '.', "0.5"},        {1, '.', "1"},           {3, ',', "3"},
+                 {0.5, ',', "0,5"},        {1234, '.', "1234"},     {1.5e-7, '.', "1.5E-07"},
+                 {2.5e20, '.', "2.5E+20"}, {0.00001, '.', "0.00001"}, {0.123456789, '.', "0.123456789"},
+                 {-2.25, '.', "-2.25"},    {0, '.', "0"}};
+    for (const Case& c : cases) EXPECT_EQ(formatGeneral(c.x, c.mark), c.text) << c.x;
+}
+
+// ---- Plain-text splitter --------------------------------------------------------
+
+TEST(ImportSplitter, SplitsAsTheSeparatorRulesSay) {
+    using S = TImportSeparator;
+    struct Case {
+        const char* line;
+        S sep;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"a\t\tb", S::Tab, {"a", "", "b"}},
+        {"1\t2\t", S::Tab, {"1", "2"}},
+        {"\tx", S::Tab, {"", "x"}},
+        {"  1   2 \t 3 ", S::Whitespace, {"1", "2", "3"}},
+        {"1 , 2", S::Comma, {"1", " 2"}},
+        {"1,2,", S::Comma, {"1", "2,"}},
+        {"\"a,b\",c", S::Comma, {"\"a", "b\"", "c"}},
+        {"x", S::Tab, {"x"}},
+        {"", S::Comma, {}},
+        {"a b\tc", S::Tab, {"a b", "c"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(splitImportLine(c.line, c.sep), c.fields) << c.line;
+}
+
+TEST_F(FormatsTest, ImportLaysFieldsFromTheChosenCell) {
+    TSheet s = newSheet();
+    const std::string text = "x,a,b\nr1,1,2\nr2,3,4\n";
+    importLines(s, splitLines(text), 3, 2, TImportSeparator::Comma, text.size());
+    EXPECT_EQ(s.cell(3, 2), "x");
+    EXPECT_EQ(s.cell(4, 2), "a");
+    EXPECT_EQ(s.cell(5, 2), "b");
+    EXPECT_EQ(s.cell(3, 3), "r1");
+    EXPECT_EQ(s.cell(5, 4), "4");
+    EXPECT_EQ(s.rowCount(), 5);  // row 4 is the last
+    EXPECT_EQ(s.cell(6, 2), "3");  // untouched columns are named by number
+    EXPECT_EQ(s.cell(0, 0), "");
+
+    // Only data cells, and a line wider than the sheet.
+    TSheet t = newSheet();
+    std::string wide = "1";
+    for (int k = 2; k <= 40; ++k) wide += "\t" + std::to_string(k);
+    const std::string text2 = wide + "\n5\n";
+    importLines(t, splitLines(text2), 4, 3, TImportSeparator::Tab, text2.size());
+    EXPECT_EQ(t.colCount(), 44);  // 40 fields from column 4
+    EXPECT_EQ(t.cell(43, 3), "40");
+    EXPECT_EQ(t.cell(43, 2), "40");  // added columns are named by number
+    EXPECT_EQ(t.cell(43, 1), "-");
+    EXPECT_EQ(t.cell(3, 4), "2");
+    EXPECT_EQ(t.cell(4, 4), "5");
+}
+
+// ---- Tag tokens -----------------------------------------------------------------
+
+TEST(TagTokens, WordsQuotesTheClosingMarkAndEndOfLine) {
+    const std::string line = "<x 12,5  \"two words\" >";
+    std::size_t pos = 2;
+    setLocaleDecimalSeparator('.');
+    EXPECT_EQ(nextoken(line, pos, true), "12.5");
+    EXPECT_EQ(pos, 7u);
+    bool quoted = false;
+    EXPECT_EQ(nextoken(line, pos, false, &quoted), "two words");
+    EXPECT_TRUE(quoted);
+    EXPECT_EQ(nextoken(line, pos, false), ">");
+    EXPECT_EQ(nextoken(line, pos, false), ">");  // stays on the mark
+    std::size_t p2 = 0;
+    EXPECT_THROW(nextoken("<tag abc", p2 = 5, false), StelkError);
+    std::size_t p3 = 0;
+    EXPECT_THROW(nextoken("<x \"open", p3 = 2, false), StelkError);
+    setLocaleDecimalSeparator(',');
+    std::size_t p4 = 0;
+    EXPECT_EQ(nextoken("1.5 >", p4, true), "1,5");
+    setLocaleDecimalSeparator('\0');
+}
+
+// ---- Native file ----------------------------------------------------------------
+
+TEST_F(FormatsTest, ReadsEveryTagLineOfAHandWrittenNativeFile) {
+    const std::string bytes = fixture("native_full.dat");
+    ASSERT_TRUE(isstelkfile(bytes));
+    ASSERT_FALSE(isoldstelkfile(bytes));
+    TSheet s = newSheet();
+    TDocumentParts parts;
+    parts.decimalsep = 0;
+    TReadReport report;
+    ASSERT_EQ(readstelkfile(bytes, s, parts, report), 0);
+
+    EXPECT_EQ(s.rowCount(), 40);  // 5 body lines, at least 40 rows
+    EXPECT_EQ(s.cell(5, 1), "Group");
+    EXPECT_EQ(s.cell(4, 2), "Length");
+    EXPECT_EQ(s.cell(3, 3), "Sp\xC3\xA9""cimen 1");  // Windows-1252 e acute
+    EXPECT_EQ(s.cell(6, 3), "\xC3\xB8ksnes");
+    EXPECT_EQ(s.cell(4, 3), "1,5");   // cells keep the text as typed
+    EXPECT_EQ(s.cell(6, 4), "x");     // a quoted cell is unquoted
+    EXPECT_EQ(s.cell(6, 5), ".5");    // quoted, so the leading point stays
+    EXPECT_EQ(s.cell(1, 4), "#FF00FF00");
+    EXPECT_EQ(s.cell(2, 4), "Fill triang");
+    EXPECT_EQ(s.cell(7, 2), "D");     // beyond the file, the defaults stay
+    EXPECT_EQ(s.cell(3, 6), "4");     // short files get their default rows
+    EXPECT_EQ(s.cell(3, 39), "37");
+
+    EXPECT_TRUE(report.imageread[3]);
+    EXPECT_EQ(parts.imagenames[3], "C:\\nowhere\\missing.bmp");
+    EXPECT_EQ(parts.decimalsindex, 2);
+    EXPECT_EQ(parts.decimalsep, 1);
+    ASSERT_EQ(parts.chartlines.size(), 2u);
+    EXPECT_EQ(parts.chartlines[1], "<stratpanel 120 \"Panel \xC3\xA9\" 0 1 2 0 -1 0 0  >");
+    ASSERT_EQ(parts.landmarkpolygons.size(), 2u);
+    EXPECT_EQ(parts.landmarkpolygons[0], (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(parts.landmarkpolygons[1], (std::vector<int>{4, 5}));
+    EXPECT_EQ(s.colWidth(4), 80);
+    EXPECT_EQ(s.colWidth(5), 120);
+    EXPECT_EQ(s.colWidth(6), 0);
+
+    ASSERT_EQ(parts.trees.size(), 1u);
+    std::vector<std::string> l;
+    leaves(parts.trees[0]->root, l);
+    EXPECT_EQ(l, (std::vector<std::string>{"1:Sp\xC3\xA9""cimen 1:1.5", "2:B:2", "3:C:3"}));
+    EXPECT_EQ(parts.trees[0]->root->left->branchlength, 0.5);
+    EXPECT_EQ(parts.trees[0]->length, 0);
+    EXPECT_TRUE(report.messages.empty());
+}
+
+TEST_F(FormatsTest, NativeFileRoundTripKeepsEveryCellTagAndTree) {
+    TSheet s = newSheet();
+    s.setCell(5, 1, "Group");
+    s.setCell(6, 1, "String");
+    s.setCell(4, 2, "Length (mm)");
+    s.setCell(5, 2, "");  // an unnamed column stays unnamed
+    s.setCell(1, 3, "Red");
+    s.setCell(2, 3, "Image 2");
+    s.setCell(3, 3, "Homo sapiens");  // a leaf name with a blank
+    s.setCell(3, 4, "\xC3\xA9t\xC3\xA9");
+    s.setCell(3, 5, "(");
+    s.setCell(4, 3, ".5");
+    s.setCell(4, 4, "\"quoted\"");
+    s.setCell(5, 4, "2");
+    s.setCell(6, 5, "\xE4\xB8\xAD");  // needs UTF-8
+    s.setCell(7, 6, "..");
+    s.setColWidth(5, 133);
+    s.setColWidth(6, 0);
+
+    TDocumentParts parts;
+    parts.imagenames[2] = "C:\\pics\\m\xC3\xB8nster.png";
+    parts.decimalsindex = 3;
+    parts.decimalsep = 2;
+    parts.chartlines = {"<stratchart 600 0 100 0 \"Arial\" 9 5 >", "<stratpanel 100 \"\" 0 1 1 0 0 0 0  >"};
+    parts.landmarkpolygons = {{1, 4, 2}, {7}};
+    auto tree = std::make_shared<treeT>();
+    tree->root = newtreenode(0, 0);
+    tree->root->branchlength = 1;
+    nodeP in = newtreenode(0, 0), a = newtreenode(1, 0), b = newtreenode(2, 0), c = newtreenode(3, 0);
+    tree->root->left = in;
+    tree->root->right = c;
+    in->left = a;
+    in->right = b;
+    in->parent = c->parent = tree->root;
+    a->parent = b->parent = in;
+    a->branchlength = 0.123456789;
+    b->branchlength = 2;
+    c->branchlength = 1e-7;
+    in->branchlength = 0.5;
+    parts.trees = {tree};
+
+    int maxrow = 0, maxcol = 0;
+    form->mainGrid->sheet() = s;
+    form->boundgrid(1, maxrow, maxcol);
+    const std::string bytes = encodeText(stelkFileText(s, maxrow, maxcol, parts));
+    EXPECT_EQ(bytes.substr(0, 2), ":\t");
+    EXPECT_NE(bytes.find("\r\n"), std::string::npos);
+
+    TSheet r = newSheet();
+    TDocumentParts back;
+    TReadReport report;
+    ASSERT_EQ(readstelkfile(bytes, r, back, report), 0);
+    for (int row = 1; row <= maxrow; ++row)
+        for (int col = 1; col <= maxcol; ++col)
+            if (row != 1 || col > 3) {
+                EXPECT_EQ(r.cell(col, row), s.cell(col, row)) << col << "," << row;
+            }
+    for (int col = 4; col <= maxcol; ++col) EXPECT_EQ(r.colWidth(col), s.colWidth(col));
+    EXPECT_EQ(back.imagenames, parts.imagenames);
+    EXPECT_EQ(back.decimalsindex, 3);
+    EXPECT_EQ(back.decimalsep, 2);
+    EXPECT_EQ(back.chartlines, parts.chartlines);
+    EXPECT_EQ(back.landmarkpolygons, parts.landmarkpolygons);
+    ASSERT_EQ(back.trees.size(), 1u);
+    EXPECT_EQ(nexusText(r, back.trees[0]), "((1:0.123456789,2:2):0.5,3:1E-07):1");
+    std::vector<std::string> l;
+    leaves(back.trees[0]->root, l);
+    EXPECT_EQ(l[0], "1:Homo sapiens:0.123456789");
+    EXPECT_EQ(l[2], "3:(:1E-07");
+    EXPECT_TRUE(report.messages.empty());
+}
+
+TEST_F(FormatsTest, EmptyDataAreaStillWritesANativeFileWithItsTrees) {
+    TSheet s = newSheet();
+    s.setCell(3, 3, "A");
+    s.setCell(3, 4, "B");
+    TDocumentParts parts;
+    auto tree = std::make_shared<treeT>();
+    tree->root = newtreenode(0, 0);
+    tree->root->left = newtreenode(1, 0);
+    tree->root->right = newtreenode(2, 0);
+    tree->root->left->parent = tree->root->right->parent = tree->root;
+    parts.trees = {tree};
+    const std::string text = stelkFileText(s, 0, 0, parts);
+    EXPECT_TRUE(isstelkfile(text));
+    EXPECT_EQ(text.find("<colwidths"), std::string::npos);
+    EXPECT_NE(text.find("<tree 1 = ( A : 0  B : 0 ) : 0  >\r\n"), std::string::npos);
+
+    TSheet r = newSheet();
+    TDocumentParts back;
+    TReadReport report;
+    readstelkfile(text, r, back, report);
+    ASSERT_EQ(back.trees.size(), 1u);
+    EXPECT_EQ(back.trees[0]->root->left->taxon, 1);
+    EXPECT_EQ(back.trees[0]->root->right->leafname, "B");
+    EXPECT_TRUE(report.messages.empty());
+}
+
+TEST_F(FormatsTest, NativeReaderRefusesBrokenTagLinesAndReportsUnknownLeaves) {
+    const char* broken[] = {":\t\r\n<image 9>x.bmp\r\n", ":\t\r\n<decimals>two\r\n",
+                            ":\t\r\n<polygon 1 2\r\n", ":\t\r\n<colwidths 80 x >\r\n",
+                            ":\t\r\n<stratchart 600 0 100 0 \"Arial\" nine 5 >\r\n", ":\t\r\n<tree 1 = ( A : 1\r\n"};
+    for (const char* text : broken) {
+        TSheet s = newSheet();
+        TDocumentParts parts;
+        TReadReport report;
+        EXPECT_THROW(readstelkfile(text, s, parts, report), StelkError) << text;
+    }
+    TSheet s = newSheet();
+    TDocumentParts parts;
+    TReadReport report;
+    readstelkfile(":\t\r\n<tree 1 = ( Nobody : 1  7 : 1  ) : 1  >\r\n<stratpanel 1 \"\" 0 0 0 0 0 0 0  >\r\n", s,
+                  parts, report);
+    EXPECT_EQ(report.messages, (std::vector<std::string>{"Error in tree: Unknown taxon Nobody"}));
+    EXPECT_EQ(parts.trees[0]->root->left->taxon, -1);
+    EXPECT_EQ(parts.trees[0]->root->right->taxon, 7);
+    EXPECT_TRUE(parts.chartlines.empty());  // a panel without its chart is dropped
+}
+
+TEST_F(FormatsTest, ReadsTheOlderNativeVariant) {
+    const std::string bytes = fixture("native_old.dat");
+    ASSERT_TRUE(isoldstelkfile(bytes));
+    TSheet s = newSheet();
+    TDocumentParts parts;
+    TReadReport report;
+    readoldstelkfile(bytes, s, parts, report);
+    EXPECT_EQ(s.rowCount(), 6);
+    EXPECT_EQ(s.cell(4, 2), "Length");
+    EXPECT_EQ(s.cell(4, 1), "Ordinal");
+    EXPECT_EQ(s.cell(5, 2), "Present");
+    EXPECT_EQ(s.cell(5, 1), "Binary");
+    EXPECT_EQ(s.cell(6, 2), "Plain");
+    EXPECT_EQ(s.cell(3, 3), "alpha");
+    EXPECT_EQ(s.cell(2, 3), "Square");
+    EXPECT_EQ(s.cell(1, 3), "Blue");
+    EXPECT_EQ(s.cell(3, 4), "beta");
+    EXPECT_EQ(s.cell(2, 4), "Fill triang");
+    EXPECT_EQ(s.cell(1, 4), "Yellow");
+    EXPECT_EQ(s.cell(6, 4), "two words");
+    EXPECT_EQ(s.cell(4, 3), "1.5");
+    EXPECT_EQ(s.cell(3, 5), "gamma");
+    EXPECT_EQ(s.cell(5, 5), "");  // "." is an empty cell
+    EXPECT_EQ(s.cell(6, 5), "z");
+}
+
+// ---- NEXUS ------------------------------------------------------------------------
+
+TEST_F(FormatsTest, NexusInterleavedMatrixWithCommentsQuotesAndTranslate) {
+    const std::string bytes = fixture("nexus_interleaved.nex");
+    ASSERT_TRUE(isnexusFile(bytes));
+    TSheet s = newSheet();
+    TDocumentParts parts;
+    TReadReport report;
+    ASSERT_EQ(ReadNexusFile(bytes, s, parts, report), 0);
+    EXPECT_EQ(s.cell(3, 3), "Homo sapiens");
+    EXPECT_EQ(s.cell(3, 4), "Pan");
+    const char* rows[3][6] = {{"0", "1", "0", "1", "1", "0"},
+                              {"1", "?", "1", "0", "0", "1"},
+                              {"(01)", "1", "0", "1", "1", "1"}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(s.cell(4 + k, 3 + i), rows[i][k]) << i << "," << k;
+    EXPECT_EQ(s.cell(10, 3), "");
+    EXPECT_TRUE(report.translateread);
+    EXPECT_EQ(report.translatenames.at(1), "Homo sapiens");
+    EXPECT_EQ(report.messages, (std::vector<std::string>{"Polymorphisms not supported"}));
+
+    ASSERT_EQ(parts.trees.size(), 2u);
+    std::vector<std::string> l;
+    leaves(parts.trees[0]->root, l);
+    EXPECT_EQ(l, (std::vector<std::string>{"1:Homo sapiens:1", "2:Pan:2", "3:Gorilla:3"}));
+    EXPECT_EQ(parts.trees[0]->root->left->branchlength, 0.5);
+    EXPECT_EQ(parts.trees[0]->root->branchlength, 1.0);
+    EXPECT_EQ(nexusText(s, parts.trees[1]), "(3:1,(1:1,2:1):1):1");
+}
+
+TEST_F(FormatsTest, NexusContinuousMatrixAndPolytomy) {
+    const std::string bytes = fixture("nexus_polytomy.nex");
+    ASSERT_TRUE(isnexusFile(bytes));  // "#nexus" in lower case
+    TSheet s = newSheet();
+    TDocumentParts parts;
+    parts.trees.push_back(std::make_shared<treeT>());  // replaced by the TREES block
+    TReadReport report;
+    ASSERT_EQ(ReadNexusFile(bytes, s, parts, report), 0);
+    EXPECT_EQ(s.cell(4, 2), "body_size");
+    EXPECT_EQ(s.cell(4, 3), "1.5");
+    EXPECT_EQ(s.cell(6, 3), "?");
+    EXPECT_EQ(s.cell(4, 4), "3.25");
+    EXPECT_EQ(s.cell(6, 5), "8");
+    EXPECT_EQ(report.messages, (std::vector<std::string>{"Polytomies not supported"}));
+    EXPECT_TRUE(parts.trees.empty());
+}
+
+TEST_F(FormatsTest, NexusTranslateWithOrWithoutCommasAndLaterTreeBlocksReplace) {
+    auto read = [this](const std::string& text, TDocumentParts& parts) {
+        TSheet s = newSheet();
+        TReadReport report;
+        ReadNexusFile(text, s, parts, report);
+        return report;
+    };
+    const std::string head = "#NEXUS\nbegin trees;\n";
+    TDocumentParts p1, p2;
+    TReadReport r1 = read(head + "translate 1 X, 2 'Y z', 3 W;\ntree t = ((1,2),3);\nend;\n", p1);
+    TReadReport r2 = read(head + "translate 1 X 2 'Y z' 3 W;\ntree t = ((1,2),3);\nend;\n", p2);
+    EXPECT_EQ(r1.translatenames, r2.translatenames);
+    EXPECT_EQ(r1.translatenames.at(2), "Y z");
+    ASSERT_EQ(p1.trees.size(), 1u);
+    EXPECT_EQ(p1.trees[0]->root->left->right->leafname, "Y z");
+    EXPECT_EQ(p1.trees[0]->root->left->right->taxon, 2);
+
+    TDocumentParts p3;
+    read("#NEXUS\nbegin trees; tree a = (1,2); tree b = (2,1); end;\nbegin trees; tree c = (1,(2,3)); end;\n", p3);
+    ASSERT_EQ(p3.trees.size(), 1u);
+    EXPECT_EQ(p3.trees[0]->root->right->left->taxon, 2);
+}
+
+TEST_F(FormatsTest, NexusMissingMarkAndBrokenNumbers) {
+    TSheet s = newSheet();
+    TDocumentParts parts;
+    TReadReport report;
+    ReadNexusFile("#NEXUS\nbegin data; dimensions ntax=1 nchar=3; format missing=-; matrix\nA 0-1\n;\nend;\n", s,
+                  parts, report);
+    EXPECT_EQ(s.cell(5, 3), "?");
+    EXPECT_EQ(s.cell(6, 3), "1");
+
+    const char* broken[] = {"#NEXUS\nbegin data; dimensions ntax=x; end;",
+                            "#NEXUS\nbegin data; format interleave; matrix A 01\n;\nend;",
+                            "#NEXUS\nbegin trees; tree t = (A:1,B:zz); end;",
+                            "#NEXUS\nbegin trees; translate 12345 A; end;"};
+    for (const char* text : broken) {
+        TSheet t = newSheet();
+        TDocumentParts p;
+        TReadReport r;
+        EXPECT_THROW(ReadNexusFile(text, t, p, r), StelkError) << text;
+    }
+}
+
+TEST_F(FormatsTest, UnterminatedCommentsQuotesAndDeepTreesEndTheRead) {
+    auto read = [this](const std::string& text, TSheet& t) {
+        TDocumentParts p;
+        TReadReport r;
+        ReadNexusFile(text, t, p, r);
+    };
+    TSheet a = newSheet();
+    EXPECT_NO_THROW(read("#NEXUS [ never closed", a));
+    TSheet b = newSheet();
+    EXPECT_NO_THROW(read("#NEXUS\nbegin taxa; taxlabels X 'open", b));
+    EXPECT_EQ(b.cell(3, 4), "open");
+    TSheet c = newSheet();
+    EXPECT_THROW(read("#NEXUS\nbegin trees; tree t = " + std::string(100000, '(') + "1", c), StelkError);
+    TSheet d = newSheet();
+    EXPECT_NO_THROW(read("#NEXUS\nbegin data; dimensions ntax=2000000000 nchar=2000000000; matrix A 0", d));
+    EXPECT_EQ(d.rowCount(), 102);
+    EXPECT_EQ(d.cell(4, 3), "0");
+}
+
+TEST_F(FormatsTest, TreeLengthsWrittenUnderACommaLocaleReadUnderAPointLocale) {
+    TSheet s = newSheet();
+    s.setCell(3, 3, "A");
+    s.setCell(3, 4, "B");
+    TDocumentParts parts;
+    auto tree = std::make_shared<treeT>();
+    tree->root = newtreenode(0, 0);
+    tree->root->left = newtreenode(1, 0);
+    tree->root->right = newtreenode(2, 0);
+    tree->root->left->parent = tree->root->right->parent = tree->root;
+    tree->root->left->branchlength = 0.25;
+    tree->root->right->branchlength = 1.5e-9;
+    parts.trees = {tree};
+    setLocaleDecimalSeparator(',');
+    const std::string text = stelkFileText(s, 0, 0, parts);
+    EXPECT_NE(text.find("( A : 0,25  B : 1,5E-09 ) : 0  >"), std::string::npos);
+    setLocaleDecimalSeparator('.');
+    TSheet r = newSheet();
+    TDocumentParts back;
+    TReadReport report;
+    readstelkfile(text, r, back, report);
+    ASSERT_EQ(back.trees.size(), 1u);
+    EXPECT_EQ(back.trees[0]->root->left->branchlength, 0.25);
+    EXPECT_EQ(back.trees[0]->root->right->branchlength, 1.5e-9);
+}

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "graph/graxes.h"
+#include "graph/grformat.h"
+#include "grdrawtest.h"
+
+using namespace stelk;
+using stelk::test::testgraph;
+
+TEST(GraphTicks, NicetickRows) {
+    struct {
+        double min, max;
+        int count;
+        double first, step, last;
+        int decimals;
+        bool exp, wide;
+    } cases[] = {
+        {0, 10, 11, 0, 1, 10, 0, false, false},
+        {0, 1, 11, 0, 0.1, 1, 1, false, false},
+        {-3.7, 12.2, 11, -6, 2, 14, 0, false, false},
+        {0, 7, 5, 0, 2, 8, 0, false, false},
+        {0, 0, 11, 0, 0.1, 1, 0, false, false},       // widened to 0..1; only 0 is labelled
+        {5, 5, 11, 0, 0.5, 5, 0, false, false},       // widened to 0..5; no tick in [5, 5] below 5
+        {-5, -5, 11, -5, 0.5, 0, 0, false, false},    // widened to -5..0
+        {0, 100000, 11, 0, 10000, 100000, 0, false, true},
+        {0, 0.00001, 11, 0, 0.000001, 0.00001, 0, true, false},
+        {-100000, 100000, 5, -100000, 50000, 100000, 0, false, true},  // plain labels follow "-1E05"
+        {0, 2.5, 6, 0, 0.5, 2.5, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        const tickrow r = niceticks(c.min, c.max, c.count);
+        SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " / " << c.count);
+        EXPECT_EQ(r.err, 0);
+        EXPECT_NEAR(r.first, c.first, 1e-12);
+        EXPECT_NEAR(r.step, c.step, 1e-12);
+        EXPECT_NEAR(r.last, c.last, 1e-12);
+        EXPECT_EQ(r.decimals, c.decimals);
+        EXPECT_EQ(r.exp, c.exp);
+        EXPECT_EQ(r.wide, c.wide);
+    }
+}
+
+TEST(GraphTicks, FailurePathsKeepTheLabelOutputs) {
+    double first = 7, step = 7, last = 7;
+    int err = 0, decimals = 3;
+    bool exp = true, wide = true;
+    niceticks(5, 1, 11, first, step, last, err, decimals, exp, wide);
+    EXPECT_EQ(err, 1);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(last, 5);
+    EXPECT_EQ(step, 7);  // not written
+    EXPECT_EQ(decimals, 3);
+    EXPECT_TRUE(exp && wide);
+    niceticks(0, 10, 1, first, step, last, err, decimals, exp, wide);
+    EXPECT_EQ(err, 1);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 0);
+    EXPECT_EQ(step, 1);
+}
+
+TEST(GraphTicks, LabelFormats) {
+    decimalmarkguard mark(QLatin1Char('.'));
+    EXPECT_EQ(ticklabel(20000, 0, true, false), QStringLiteral("2.0E+04"));
+    EXPECT_EQ(ticklabel(0.0015, 2, true, false), QStringLiteral("1.50E-03"));
+    EXPECT_EQ(ticklabel(-0.0, 1, true, false), QStringLiteral("0.0E+00"));
+    EXPECT_EQ(ticklabel(-0.00001, 2, false, false), QStringLiteral("0.00"));
+    EXPECT_EQ(ticklabel(-0.0, 0, false, false), QStringLiteral("0"));
+    EXPECT_EQ(ticklabel(-5.55e-17, 1, false, false), QStringLiteral("0.0"));
+    EXPECT_EQ(ticklabel(2.5, 2, false, false), QStringLiteral("2.50"));
+    EXPECT_EQ(ticklabel(12345.6, 1, false, true), QStringLiteral("12346"));
+    EXPECT_EQ(ticklabel(0.1 + 0.2, 1, false, false), QStringLiteral("0.3"));
+    EXPECT_EQ(ticklabel(123456789, 0, false, true), QStringLiteral("1.234568E08"));
+    // Logarithmic labels: 10^-1 keeps its digit.
+    EXPECT_EQ(logticklabel(10, -1, 0), QStringLiteral("0.1"));
+    EXPECT_EQ(logticklabel(10, 2, 0), QStringLiteral("100"));
+    EXPECT_EQ(logticklabel(2, -2, 0), QStringLiteral("0.25"));
+    EXPECT_EQ(logticklabel(10, 0.5, 1), QStringLiteral("3.2"));
+}
+
+namespace {
+
+struct axisoutput {
+    QStringList svg, pdf;
+};
+
+axisoutput drawaxesof(grcontext& g) {
+    decimalmarkguard mark(QLatin1Char('.'));
+    g.svgfile.clear();
+    g.pdfw = pdfwriterstate();
+    g.svg = g.pdf = true;
+    {
+        QPainter p(g.bitmap);
+        p.setFont(grfont(g));
+        drawaxes(g, p);
+    }
+    g.svg = g.pdf = false;
+    return {stelk::test::splitcrlf(g.svgfile.bytes()), stelk::test::splitcrlf(g.pdfw.content)};
+}
+
+// Texts of the SVG elements whose line contains `marker`, in order.
+QStringList texts(const QStringList& svg, const QString& marker) {
+    QStringList out;
+    static const QRegularExpression content(QStringLiteral(">([^<]*)</text>"));
+    for (const QString& line : svg)
+        if (line.contains(marker)) out << content.match(line).captured(1);
+    return out;
+}
+
+const QString horizontal = QStringLiteral("dominant-baseline=\"hanging\"");
+const QString vertical = QStringLiteral("dominant-baseline=\"middle\"");
+
+void setrange(grcontext& g, double x0, double x1, double y0, double y1) {
+    g.xscalestart = x0;
+    g.xscaleend = x1;
+    g.yscalestart = y0;
+    g.yscaleend = y1;
+    setscale(g);
+}
+
+}  // namespace
+
+TEST(GraphAxes, LinesTicksAndLabelsInSvgAndPdf) {
+    testgraph t;  // 480 x 414, margins 80
+    grcontext& g = *t;
+    g.frame = false;
+    g.xlabeltext = QStringLiteral("x & y");
+    setrange(g, 0, 10, 0, 10);
+    const auto out = drawaxesof(g);
+    EXPECT_EQ(out.svg.value(0), QStringLiteral(R"x(<line x1="80" y1="80" x2="80" y2="334" stroke-width="1" stroke="black"/>)x"));
+    EXPECT_EQ(out.svg.value(1), QStringLiteral(R"x(<line x1="80" y1="334" x2="400" y2="334" stroke-width="1" stroke="black"/>)x"));
+    EXPECT_EQ(out.pdf.value(0), QStringLiteral("0 0 0 RG 1 w 80 334 m 80 80 l S "));
+    EXPECT_EQ(out.pdf.value(1), QStringLiteral("0 0 0 RG 1 w 80 80 m 400 80 l S "));
+    // First horizontal tick: mark, then label.
+    EXPECT_EQ(out.svg.value(2), QStringLiteral(R"x(<line x1="80" y1="334" x2="80" y2="339" stroke-width="1" stroke="black"/>)x"));
+    EXPECT_EQ(out.svg.value(3), QStringLiteral(R"x(<text x="80" y="343" dominant-baseline="hanging" font-size="11" text-anchor="middle" fill="black" font-family="Arial">0</text>)x"));
+    EXPECT_EQ(out.pdf.value(2), QStringLiteral("0 0 0 RG 1 w 80 80 m 80 75 l S "));
+    EXPECT_TRUE(out.pdf.value(3).startsWith(QStringLiteral("0 0 0 rg BT /F1 11 Tf ")));
+    EXPECT_TRUE(out.pdf.value(3).endsWith(QStringLiteral(" 64 Td (0)Tj ET ")));
+    // Ticks 0..9: none at the row's end.
+    EXPECT_EQ(texts(out.svg, horizontal), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(texts(out.svg, vertical), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    // Title escaped in SVG, plain in PDF.
+    EXPECT_TRUE(out.svg.contains(QStringLiteral(R"x(<text x="240" y="369" font-size="11" text-anchor="middle" fill="black" font-family="Arial">x &#38; y</text>)x")));
+    EXPECT_TRUE(out.pdf.filter(QStringLiteral("(x & y)Tj")).size() == 1);
+    // First vertical tick.
+    EXPECT_TRUE(out.svg.contains(QStringLiteral(R"x(<line x1="75" y1="334" x2="80" y2="334" stroke-width="1" stroke="black"/>)x")));
+    EXPECT_TRUE(out.svg.contains(QStringLiteral(R"x(<text x="72" y="334" dominant-baseline="middle" font-size="11" text-anchor="end" fill="black" font-family="Arial">0</text>)x")));
+    EXPECT_TRUE(out.pdf.contains(QStringLiteral("0 0 0 RG 1 w 75 80 m 80 80 l S ")));
+    // The vertical title is turned text.
+    EXPECT_TRUE(out.svg.back().contains(QStringLiteral("rotate(-90)")));
+
+    // With the frame drawn, no axis lines; ticks as before.
+    g.frame = true;
+    const auto framed = drawaxesof(g);
+    EXPECT_EQ(framed.svg.value(0), out.svg.value(2));
+}
+
+TEST(GraphAxes, NegatedAndCentredAxes) {
+    testgraph t;
+    grcontext& g = *t;
+    g.negativex = true;
+    g.mintick = 6;
+    setrange(g, -5, 0, 0, 10);
+    EXPECT_EQ(texts(drawaxesof(g).svg, horizontal), QStringList({"5", "4", "3", "2", "1"}));
+
+    g.negativex = false;
+    g.mintick = 11;
+    g.centerAx = true;
+    setrange(g, -5, 5, -5, 5);
+    auto out = drawaxesof(g);
+    // Crossing at the plot centre; no tick at 0 on either axis.
+    EXPECT_EQ(out.svg.value(0), QStringLiteral(R"x(<line x1="240" y1="80" x2="240" y2="334" stroke-width="1" stroke="black"/>)x"));
+    EXPECT_EQ(out.svg.value(1), QStringLiteral(R"x(<line x1="80" y1="207" x2="400" y2="207" stroke-width="1" stroke="black"/>)x"));
+    EXPECT_EQ(out.pdf.value(0), QStringLiteral("0 0 0 RG 1 w 240 334 m 240 80 l 80 207 m 400 207 l S "));
+    const QStringList row({"-5", "-4", "-3", "-2", "-1", "1", "2", "3", "4"});
+    EXPECT_EQ(texts(out.svg, horizontal), row);
+    EXPECT_EQ(texts(out.svg, vertical), row);
+
+    // -1..1: the sixth sum (about -5.6e-17) is 0 for the horizontal axis
+    // only; the vertical one labels it "0.0".
+    setrange(g, -1, 1, -1, 1);
+    out = drawaxesof(g);
+    EXPECT_FALSE(texts(out.svg, horizontal).contains(QStringLiteral("0.0")));
+    EXPECT_EQ(texts(out.svg, horizontal).size(), 9);
+    EXPECT_TRUE(texts(out.svg, vertical).contains(QStringLiteral("0.0")));
+    EXPECT_EQ(texts(out.svg, vertical).size(), 10);
+}
+
+TEST(GraphAxes, LogarithmicLabelsShowFractions) {
+    testgraph t;
+    grcontext& g = *t;
+    g.logy = true;
+    g.mintick2 = 5;
+    setrange(g, 0, 10, -1, 3);
+    EXPECT_EQ(texts(drawaxesof(g).svg, vertical), QStringList({"0.1", "1", "10", "100"}));
+}
+
+TEST(GraphAxes, TernaryCornerLabels) {
+    testgraph t;
+    grcontext& g = *t;
+    g.ternary = true;
+    g.frame = false;
+    g.ternarylabel1 = QStringLiteral("A");
+    g.ternarylabel2 = QStringLiteral("B");
+    g.ternarylabel3 = QStringLiteral("C");
+    setrange(g, 0, 1, 0, 1);
+    const auto out = drawaxesof(g);
+    ASSERT_EQ(out.svg.size(), 3);
+    EXPECT_EQ(out.svg[0], QStringLiteral(R"x(<text x="240" y="109.4" font-size="11" fill="rgb(0,0,0)" font-family="Arial" text-anchor="middle">A</text>)x"));
+    EXPECT_EQ(out.svg[1], QStringLiteral(R"x(<text x="80" y="337" font-size="11" fill="rgb(0,0,0)" font-family="Arial" text-anchor="end">B</text>)x"));
+    EXPECT_EQ(out.svg[2], QStringLiteral(R"x(<text x="400" y="337" font-size="11" fill="rgb(0,0,0)" font-family="Arial">C</text>)x"));
+    EXPECT_EQ(out.pdf.size(), 3);
+    EXPECT_TRUE(out.pdf[2].endsWith(QStringLiteral(" 400 77 Td (C)Tj ET ")));
+}
+
+TEST(GraphAxes, CategoryLabels) {
+    testgraph t;
+    grcontext& g = *t;
+    setrange(g, 0, 4, 0, 10);
+    g.xlabels = true;
+    g.M = 3;
+    g.xlabelstringlist = {QStringLiteral("first"), QStringLiteral("a label much longer than twenty"), QStringLiteral("third")};
+    g.xlabeltext = QStringLiteral("xtitle");
+    g.ylabeltext = QStringLiteral("ytitle");
+    auto out = drawaxesof(g);
+    const QStringList turned = texts(out.svg, QStringLiteral("rotate(-90)"));
+    // Three black labels cut to 20 characters, then the vertical title.
+    EXPECT_EQ(turned, QStringList({"first", "a label much longer ", "third", "ytitle"}));
+    EXPECT_EQ(out.svg.filter(QStringLiteral("rotate(-90)\" font-size=\"11\" fill=\"rgb(0,0,0)\"")).size(), 4);
+    EXPECT_TRUE(texts(out.svg, horizontal).isEmpty());
+    EXPECT_FALSE(texts(out.svg, vertical).isEmpty());
+    EXPECT_TRUE(texts(out.svg, QStringLiteral("text-anchor=\"middle\" fill")).isEmpty());  // no x title
+
+    // Flipped: labels left of the vertical axis, the horizontal axis titled with ylabeltext.
+    g.flipaxes = true;
+    out = drawaxesof(g);
+    EXPECT_EQ(texts(out.svg, QStringLiteral("text-anchor=\"end\">")), QStringList({"first", "a label much longer ", "third"}));
+    EXPECT_FALSE(texts(out.svg, horizontal).isEmpty());
+    EXPECT_TRUE(texts(out.svg, vertical).isEmpty());
+    EXPECT_EQ(texts(out.svg, QStringLiteral("y=\"369\"")), QStringList({"ytitle"}));
+    EXPECT_TRUE(texts(out.svg, QStringLiteral("rotate(-90)")).isEmpty());
+}
+
+TEST(GraphAxes, YCategoryLabelsWithoutColoursAreBlack) {
+    testgraph t;
+    grcontext& g = *t;
+    setrange(g, 0, 4, -2, 1);
+    g.ylabels = true;
+    g.N = 3;
+    g.ylabelstringlist = {QStringLiteral("u"), QStringLiteral("v"), QStringLiteral("w")};
+    // ylabelcolors left empty: no read beyond it.
+    const auto out = drawaxesof(g);
+    const QStringList labels = out.svg.filter(QStringLiteral("text-anchor=\"end\">"));
+    ASSERT_EQ(labels.size(), 3);
+    for (const QString& l : labels) EXPECT_TRUE(l.contains(QStringLiteral("fill=\"rgb(0,0,0)\"")));
+    // Label 1 at world y 0: row 334 - 2 * 84.67; SVG y is that plus 3.
+    EXPECT_TRUE(labels[0].startsWith(QStringLiteral("<text x=\"77\" y=\"%1\"").arg(grnum(414 - 80 - 2 * (254.0 / 3) + 3))));
+    EXPECT_TRUE(texts(out.svg, vertical).isEmpty());
+
+    // A colour list that stops short also falls back to black.
+    g.ylabelcolors = TarrayCol::fromValues({0xFFFF0000u});
+    const auto coloured = drawaxesof(g).svg.filter(QStringLiteral("text-anchor=\"end\">"));
+    EXPECT_TRUE(coloured.value(0).contains(QStringLiteral("fill=\"rgb(255,0,0)\"")));
+    EXPECT_TRUE(coloured.value(2).contains(QStringLiteral("fill=\"rgb(0,0,0)\"")));
+}
+
+TEST(GraphAxes, HooksIntoTheRenderPass) {
+    testgraph t;
+    grcontext& g = *t;
+    setrange(g, 0, 10, 0, 10);
+    const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
+    EXPECT_TRUE(svg.contains(QStringLiteral("dominant-baseline=\"hanging\"")));
+    g.axes = false;
+    EXPECT_FALSE(QString::fromLatin1(stelk::test::rendersvg(g)).contains(QStringLiteral("dominant-baseline")));
+}

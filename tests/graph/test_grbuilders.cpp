@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "graph/grbuilders.h"
+#include "grtesthelp.h"
+
+using namespace stelk;
+using stelk::test::testgraph;
+
+namespace {
+constexpr TColor red = 0xFFFF0000u;
+const double M = MISSING;
+
+struct segment {
+    double x1, y1, x2, y2;
+};
+
+std::vector<segment> linesof(const grcontext& g) {
+    std::vector<segment> s;
+    for (const grobject& o : g.grobjects)
+        if (o.otyp == otype::Line) s.push_back({o.x1, o.y1, o.x2, o.y2});
+    return s;
+}
+
+void expectsegments(const grcontext& g, const std::vector<segment>& want) {
+    const auto got = linesof(g);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].x1, want[i].x1) << i;
+        EXPECT_EQ(got[i].y1, want[i].y1) << i;
+        EXPECT_EQ(got[i].x2, want[i].x2) << i;
+        EXPECT_EQ(got[i].y2, want[i].y2) << i;
+    }
+}
+}  // namespace
+
+TEST(GraphBuilders, AddsymbolByName) {
+    testgraph t;
+    grcontext& g = *t;
+    addsymbol(g, 1, 2, 1, QStringLiteral("Fill inv. tri"), QString(), red);
+    addsymbol(g, 1, 2, 1, QStringLiteral("Label text"), QString(), red);
+    addsymbol(g, 1, 2, 1, QStringLiteral("Image 8"), QString(), red);
+    ASSERT_EQ(g.grobjects.size(), 3u);
+    EXPECT_EQ(g.grobjects[0].otyp, otype::Fillinvtri);
+    EXPECT_EQ(g.grobjects[1].otyp, otype::TxtCenter);
+    EXPECT_TRUE(g.grobjects[1].text.isEmpty());
+    EXPECT_TRUE(g.grobjects[1].visible);
+    EXPECT_EQ(g.grobjects[2].otyp, otype::Image);
+    EXPECT_EQ(g.grobjects[2].symbol, 8);
+    for (const char* none : {"dot", "Dot ", "Image 9", "Image 0", ""})
+        addsymbol(g, 1, 2, 1, QString::fromLatin1(none), QStringLiteral("x"), red);
+    EXPECT_EQ(g.grobjects.size(), 3u);
+}
+
+TEST(GraphBuilders, RowsKeepTheirListEntries) {
+    testgraph t;
+    grcontext& g = *t;
+    const TarrayD x = TarrayD::fromValues({1, 2, M, 4});
+    const TarrayD y = TarrayD::fromValues({10, 20, 30, 40});
+    const QStringList symbols = {"Dot", "Square", "Star", "Label text"};
+    const QStringList labels = {"a", "b", "c", "d"};
+    const TarrayCol colours = TarrayCol::fromValues({1u, 2u, 3u, 4u});
+    plotsymbols(g, x, y, 1, symbols, labels, colours, false);
+    ASSERT_EQ(g.grobjects.size(), 3u);
+    EXPECT_EQ(g.grobjects[1].otyp, otype::Square);
+    EXPECT_EQ(g.grobjects[1].Color, 2u);
+    EXPECT_EQ(g.grobjects[2].otyp, otype::TxtCenter);  // row 4 takes entry 3
+    EXPECT_EQ(g.grobjects[2].text, QStringLiteral("d"));
+    EXPECT_EQ(g.grobjects[2].Color, 4u);
+    EXPECT_EQ(g.grobjects[2].x1, 4);
+
+    g.grobjects.clear();
+    plotsymbols(g, x, y, 1, symbols, labels, colours, true);  // swapped
+    EXPECT_EQ(g.grobjects[0].x1, 10);
+    EXPECT_EQ(g.grobjects[0].y1, 1);
+
+    g.grobjects.clear();
+    plotrowsymbols(g, TarrayD::fromValues({5, M, 7}), symbols, labels, 0, red, false);
+    ASSERT_EQ(g.grobjects.size(), 2u);
+    EXPECT_EQ(g.grobjects[1].otyp, otype::Star);
+    EXPECT_EQ(g.grobjects[1].x1, 2);  // value 3 at start + 2
+    EXPECT_EQ(g.grobjects[1].tag, 2);
+
+    g.grobjects.clear();
+    plotseries(g, TarrayD::fromValues({5, M, 7}), 1, red, true);
+    ASSERT_EQ(g.grobjects.size(), 2u);
+    EXPECT_EQ(g.grobjects[1].otyp, otype::Dot);
+    EXPECT_EQ(g.grobjects[1].x1, 7);
+    EXPECT_EQ(g.grobjects[1].y1, 3);
+
+    g.grobjects.clear();
+    plotxy(g, x, y, red, false);
+    EXPECT_EQ(g.grobjects.size(), 3u);
+}
+
+TEST(GraphBuilders, LabelsAreStoredWhateverTheirVisibility) {
+    testgraph t;
+    grcontext& g = *t;
+    const TarrayD x = TarrayD::fromValues({1, 2});
+    const TarrayD y = TarrayD::fromValues({3, 4});
+    plotlabels(g, x, y, red, {"a", "b"}, false, false);
+    ASSERT_EQ(g.grobjects.size(), 2u);
+    EXPECT_EQ(g.grobjects[0].otyp, otype::Txt);
+    EXPECT_FALSE(g.grobjects[0].visible);
+    EXPECT_EQ(g.grobjects[1].text, QStringLiteral("b"));
+    g.grobjects.clear();
+    plotlabelsoffset(g, x, y, red, {"r1", "r2", "c1", "c2"}, 2, true, false);
+    EXPECT_EQ(g.grobjects[0].text, QStringLiteral("c1"));
+    EXPECT_EQ(g.grobjects[1].text, QStringLiteral("c2"));
+}
+
+TEST(GraphBuilders, LinesStepsStems) {
+    testgraph t;
+    grcontext& g = *t;
+    plotlines(g, TarrayD::fromValues({5, M, M, 7}), 1, red, dashstyle::Dash, false, -1);
+    expectsegments(g, {{1, 5, 4, 7}});
+    EXPECT_EQ(g.grobjects[0].style, dashstyle::Dash);
+    EXPECT_EQ(g.grobjects[0].tag, 1);
+
+    g.grobjects.clear();
+    plotsteps(g, TarrayD::fromValues({1, 3}), 1, red, false);
+    expectsegments(g, {{1, 1, 2, 1}, {2, 1, 2, 3}, {2, 3, 3, 3}});
+    g.grobjects.clear();
+    plotsteps(g, TarrayD::fromValues({1, M, 3}), 1, red, false);
+    expectsegments(g, {{1, 1, 2, 1}, {3, 3, 4, 3}});
+    g.grobjects.clear();
+    plotsteps(g, TarrayD::fromValues({1, 3}), 1, red, true);
+    expectsegments(g, {{1, 1, 1, 2}, {1, 2, 3, 2}, {3, 2, 3, 3}});
+
+    g.grobjects.clear();
+    plotstems(g, TarrayD::fromValues({4, M, -2}), 0, red, false);
+    expectsegments(g, {{0, 0, 0, 4}, {2, 0, 2, -2}});
+    g.grobjects.clear();
+    plotstems(g, TarrayD::fromValues({4}), 0, red, true);
+    expectsegments(g, {{0, 0, 4, 0}});
+}
+
+TEST(GraphBuilders, BarsShareTheBand) {
+    testgraph t;
+    grcontext& g = *t;
+    const TarrayCol colours = TarrayCol::fromValues({red, 0xFF00FF00u});
+    plotbars(g, TarrayD::fromValues({3, -2}), 1, 2, 3, colours, false);
+    ASSERT_EQ(g.grobjects.size(), 2u);
+    const grobject& a = g.grobjects[0];
+    EXPECT_EQ(a.otyp, otype::Rec);
+    EXPECT_NEAR(a.x1, 0.916667, 1e-6);
+    EXPECT_NEAR(a.x2, 1.083333, 1e-6);
+    EXPECT_EQ(a.y1, 0);
+    EXPECT_EQ(a.y2, 3);
+    EXPECT_EQ(a.Color, red);
+    EXPECT_FALSE(a.transparent || a.nostroke);
+    EXPECT_EQ(g.grobjects[1].y2, -2);
+    EXPECT_EQ(g.grobjects[1].Color, 0xFF00FF00u);
+
+    g.grobjects.clear();
+    plotbars(g, TarrayD::fromValues({3}), 1, 1, 1, colours, true);
+    EXPECT_EQ(g.grobjects[0].x1, 0);
+    EXPECT_EQ(g.grobjects[0].x2, 3);
+    EXPECT_EQ(g.grobjects[0].y1, 0.75);
+    EXPECT_EQ(g.grobjects[0].y2, 1.25);
+    plotbars(g, TarrayD::fromValues({3}), 1, 1, 0, colours, true);  // no slices: nothing
+    EXPECT_EQ(g.grobjects.size(), 1u);
+}
+
+TEST(GraphBuilders, PolylinesAndSilhouettes) {
+    testgraph t;
+    grcontext& g = *t;
+    addpolyline(g, TarrayD::fromValues({1, M, 3}), TarrayD::fromValues({10, 20, 30}), 2, red, dashstyle::Solid, true, 0.707);
+    const grobject& p = g.grobjects.back();
+    EXPECT_EQ(p.otyp, otype::Polyline);
+    EXPECT_EQ(*p.pointlistx, (std::vector<double>{10, 30}));
+    EXPECT_EQ(*p.pointlisty, (std::vector<double>{1, 3}));
+    EXPECT_EQ(p.width, 0.707);
+    addpolyline(g, TarrayD::fromValues({M}), TarrayD::fromValues({1}), 2, red, dashstyle::Solid, false, -1);
+    EXPECT_EQ(g.grobjects.size(), 2u);
+    EXPECT_EQ(g.grobjects.back().pointcount(), 0u);
+
+    g.grobjects.clear();
+    addsilhouette(g, TarrayD::fromValues({2, 4}), 0, red, false);
+    const grobject& s = g.grobjects.back();
+    EXPECT_EQ(s.otyp, otype::Polygon);
+    EXPECT_EQ(*s.pointlistx, (std::vector<double>{1, 2, 2, 1}));
+    EXPECT_EQ(*s.pointlisty, (std::vector<double>{2, 4, 0, 0}));
+    EXPECT_TRUE(s.transparent && s.nostroke);
+    EXPECT_EQ(s.fillColor, red);
+    EXPECT_FALSE(s.colormapped || s.force_nofill);
+
+    addsilhouettexy(g, TarrayD::fromValues({5, 6}), TarrayD::fromValues({7, 8}), 0, red, true);
+    EXPECT_EQ(*g.grobjects.back().pointlistx, (std::vector<double>{7, 8, 0, 0}));
+    EXPECT_EQ(*g.grobjects.back().pointlisty, (std::vector<double>{5, 6, 6, 5}));
+    addsilhouette(g, TarrayD::fromValues({M, M}), 0, red, false);
+    EXPECT_EQ(g.grobjects.size(), 2u);
+}

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "graph/grbuilders.h"
+#include "graph/grexport.h"
+#include "graph/grimages.h"
+#include "graph/grlines.h"
+#include "graph/grscale.h"
+#include "graph/grsymbols.h"
+#include "graph/grtexts.h"
+#include "grtesthelp.h"
+
+using namespace stelk;
+
+namespace {
+
+// Runs a checking tool on a file; the exit code and what it said.
+std::pair<int, QString> runtool(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool, args);
+    if (!p.waitForFinished(30000)) return {-1, QStringLiteral("did not finish")};
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAll())};
+}
+
+}  // namespace
+
+TEST(GraphEndToEnd, ExportedFilesAreWellFormed) {
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (xmllint.isEmpty() || qpdf.isEmpty()) GTEST_SKIP() << "xmllint or qpdf not installed";
+
+    symbolpicturesource old = setsymbolpicturesource([](int slot) {
+        QImage img(16, 12, QImage::Format_ARGB32);
+        img.fill(slot == 1 ? Qt::darkGreen : Qt::transparent);
+        return img;
+    });
+    stelk::test::testgraph t;
+    grcontext& g = *t;
+    g.title = QStringLiteral("Sites & samples (m²)");
+    g.xlabeltext = QStringLiteral("Depth <m>");
+    g.ylabeltext = QStringLiteral("Count");
+    g.grid = true;
+    const TarrayD x = TarrayD::fromValues({1, 2, 3, MISSING, 5, 6});
+    const TarrayD y = TarrayD::fromValues({2, 4, 3, 5, 1, 6});
+    const QStringList symbols = {"Dot", "Star", "Image 1", "Fill square", "Label text", "Oval"};
+    const QStringList labels = {"a", "b", "c", "d", "e(1)", "f"};
+    TarrayCol colours(7, 0xFF0000FFu);
+    plotsymbols(g, x, y, 1, symbols, labels, colours, false);
+    addpolyline(g, x, y, 2, 0xFFFF0000u, dashstyle::Solid, false, -1);
+    plotlabels(g, x, y, 0xFF0000FFu, labels, true, false);
+    addrec(g, 1.5, 0, 2.5, 2, 0, 0xFFFFFF00u, true, false);
+    addarrow(g, 1, 1, 5, 5, 1, colBlack, 8, -1, 1, false);
+    addtoplabel(g, 0.5, 1, 10, colBlack, QStringLiteral("top"));
+    autoscale(g, true, true);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString svgname = dir.filePath(QStringLiteral("graph.svg"));
+    const QString pdfname = dir.filePath(QStringLiteral("graph.pdf"));
+    ASSERT_TRUE(exportgraphfile(g, svgname, graphfiletype::Svg));
+    ASSERT_TRUE(exportgraphfile(g, pdfname, graphfiletype::Pdf));
+    setsymbolpicturesource(std::move(old));
+
+    QFile svgfile(svgname);
+    ASSERT_TRUE(svgfile.open(QIODevice::ReadOnly));
+    const QByteArray svg = svgfile.readAll();
+    for (const char* part : {"<circle", "<image ", "<path d=\"M", "rotate(-90)", "dominant-baseline=\"hanging\"",
+                             "Sites &#38; samples", "Depth &#60;m&#62;"})
+        EXPECT_TRUE(svg.contains(part)) << part;
+
+    auto [svgcode, svgsaid] = runtool(xmllint, {QStringLiteral("--noout"), svgname});
+    EXPECT_EQ(svgcode, 0) << svgsaid.toStdString();
+    auto [pdfcode, pdfsaid] = runtool(qpdf, {QStringLiteral("--check"), pdfname});
+    EXPECT_EQ(pdfcode, 0) << pdfsaid.toStdString();
+    EXPECT_TRUE(pdfsaid.contains(QStringLiteral("No syntax or stream encoding errors"))) << pdfsaid.toStdString();
+}

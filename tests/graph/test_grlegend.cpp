@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "graph/grlegend.h"
+#include "graph/grscale.h"
+#include "grtesthelp.h"
+
+using namespace stelk;
+using stelk::test::renderpdf;
+using stelk::test::rendersvg;
+using stelk::test::testgraph;
+
+namespace {
+
+// A drawable graph (480 x 414, margins 80) showing a legend only.
+void legendonly(grcontext& g) {
+    g.axes = false;
+    g.frame = false;
+    g.xscaleend = 1;
+    g.yscaleend = 1;
+    setscale(g);
+    g.legend = true;
+}
+
+void seriesentries(grcontext& g, int n, TColor colour = 0xFFFF0000u) {
+    g.grouplegend = false;
+    g.legendstringlist = QStringList();
+    g.legendcolors = TarrayCol(static_cast<std::size_t>(n) + 1, colour);
+    for (int i = 1; i <= n; ++i) g.legendstringlist.append(QStringLiteral("S%1").arg(i));
+}
+
+QString textline(double x, double y, const QString& text) {
+    return QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"11\" text-anchor=\"leading\" fill=\"black\" "
+                          "font-family=\"Arial\">%3</text>")
+        .arg(x)
+        .arg(y)
+        .arg(text);
+}
+
+}  // namespace
+
+TEST(GraphLegend, LayoutInColumnsOfFour) {
+    testgraph t;
+    struct {
+        int n, i;
+        double x, y;
+    } cases[] = {
+        {1, 1, 80, 10},
+        {4, 1, 80, 10},
+        {4, 4, 80, 46},
+        {5, 4, 80, 46},
+        {5, 5, 240, 10},                  // cw = (480 - 160) / 2
+        {9, 8, 80 + 320.0 / 3, 46},       // three columns of 320/3
+        {9, 9, 80 + 2 * 320.0 / 3, 10},
+    };
+    for (const auto& c : cases) {
+        const QPointF p = legendanchor(*t, c.n, c.i);
+        EXPECT_NEAR(p.x(), c.x, 1e-9) << c.n << " entries, entry " << c.i;
+        EXPECT_NEAR(p.y(), c.y, 1e-9) << c.n << " entries, entry " << c.i;
+    }
+
+    // The same places in the drawn SVG: text 15 right of, 10 below the anchor.
+    legendonly(*t);
+    seriesentries(*t, 9);
+    const QString svg = QString::fromLatin1(rendersvg(*t));
+    EXPECT_TRUE(svg.contains(textline(95, 20, QStringLiteral("S1"))));
+    EXPECT_TRUE(svg.contains(textline(95, 56, QStringLiteral("S4"))));
+    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"308.333333333333\" y=\"20\" ")));  // entry 9
+    EXPECT_EQ(svg.count(QStringLiteral("text-anchor=\"leading\"")), 9);
+}
+
+TEST(GraphLegend, GroupEntryDotAndSeriesEntryLines) {
+    testgraph t;
+    grcontext& g = *t;
+    legendonly(g);
+    g.grouplegend = true;
+    g.legendstringlist = {QStringLiteral("A&B")};
+    g.symbolstringlist = {QStringLiteral("Dot")};
+    g.legendcolors = TarrayCol::fromValues({0xFFFF0000u});
+    g.symbolsize = 0;  // plotted symbols vanish; the glyph keeps half-size 4
+    const QString svg = QString::fromLatin1(rendersvg(g));
+    EXPECT_TRUE(svg.contains(QStringLiteral(
+        "<circle cx=\"80\" cy=\"16\" r=\"4\" fill=\"rgb(255,0,0)\" stroke=\"none\"/>\r\n") +
+                             textline(95, 20, QStringLiteral("A&#38;B"))))
+        << svg.toStdString();
+    EXPECT_EQ(g.symbolsize, 0);
+
+    seriesentries(g, 1);
+    const QString pdf = QString::fromLatin1(renderpdf(g));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("1 0 0 RG 5 w 80 398 m 90 398 l S \r\n")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("0 0 0 rg BT /F1 11 Tf 95 394 Td (S1)Tj ET \r\n")));
+    EXPECT_TRUE(QString::fromLatin1(rendersvg(g)).contains(QStringLiteral(
+        "<line x1=\"80\" y1=\"16\" x2=\"90\" y2=\"16\" stroke-width=\"5\" stroke=\"rgb(255,0,0)\"/>")));
+}
+
+TEST(GraphLegend, ColoursAndPointSymbols) {
+    testgraph t;
+    grcontext& g = *t;
+    legendonly(g);
+    g.grouplegend = true;
+    g.legendstringlist = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    g.symbolstringlist = {QStringLiteral("Square"), QStringLiteral("Label text"), QStringLiteral("fill square")};
+    g.legendcolors = TarrayCol::fromValues({0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu});
+    QString svg = QString::fromLatin1(rendersvg(g));
+    // Square at half-size 4 around (80, 16); names outside the sixteen
+    // (letter case counts) give the text alone.
+    EXPECT_TRUE(svg.contains(QStringLiteral(
+        "<rect width=\"8\" height=\"8\" x=\"76\" y=\"12\" stroke=\"rgb(0,0,255)\" fill=\"none\"/>")));
+    EXPECT_EQ(svg.count(QStringLiteral("<rect width")), 1);
+    EXPECT_EQ(svg.count(QStringLiteral("text-anchor=\"leading\"")), 3);
+
+    g.colors = false;
+    svg = QString::fromLatin1(rendersvg(g));
+    EXPECT_FALSE(svg.contains(QStringLiteral("rgb(0,0,255)")));
+    EXPECT_TRUE(svg.contains(QStringLiteral("stroke=\"rgb(0,0,0)\" fill=\"none\"")));
+
+    g.pointsymbols = true;
+    svg = QString::fromLatin1(rendersvg(g));
+    EXPECT_EQ(svg.count(QStringLiteral("<circle cx=\"80\" ")), 3);
+
+    // An empty list writes nothing.
+    g.legendstringlist = QStringList();
+    EXPECT_FALSE(QString::fromLatin1(rendersvg(g)).contains(QStringLiteral("leading")));
+}
+
+TEST(GraphLegend, GroupLegendFromRows) {
+    testgraph t;
+    grcontext& g = *t;
+    // Group 1: row 1 has no x, row 2 is a red Square, row 4 a blue Dot.
+    // Group 2: no row with both coordinates. Group 3: row 6. Row 7: no group.
+    const TarrayD x = TarrayD::fromValues({MISSING, 1, 2, 3, MISSING, 5, 6});
+    const TarrayD y = TarrayD::fromValues({1, 1, MISSING, 3, 4, 5, 6});
+    const TarrayI groups = TarrayI::fromValues({1, 1, 2, 1, 2, 3, MISSING_INT});
+    const TarrayCol colours =
+        TarrayCol::fromValues({0xFF00FF00u, 0xFFFF0000u, 0xFF000000u, 0xFF0000FFu, 0xFF000000u, 0xFF123456u, 0xFF000000u});
+    const QStringList symbols = {QStringLiteral("Star"), QStringLiteral("Square"), QStringLiteral("Dot"),
+                                 QStringLiteral("Dot"),  QStringLiteral("Dot"),    QStringLiteral("Oval"),
+                                 QStringLiteral("Dot")};
+    const QStringList names = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+    g.legendstringlist = {QStringLiteral("old")};
+    setgrouplegend(g, x, y, groups, names, colours, symbols);
+    EXPECT_TRUE(g.grouplegend);
+    EXPECT_FALSE(g.legend);  // the window switches it on
+    EXPECT_EQ(g.legendstringlist, (QStringList{QStringLiteral("one"), QStringLiteral("three")}));
+    EXPECT_EQ(g.symbolstringlist, (QStringList{QStringLiteral("Square"), QStringLiteral("Oval")}));
+    ASSERT_EQ(g.legendcolors.length(), groups.length());
+    EXPECT_EQ(g.legendcolors[1], 0xFFFF0000u);
+    EXPECT_EQ(g.legendcolors[2], 0xFF123456u);
+    EXPECT_EQ(g.legendcolors[3], 0u);
+    // Group three's entry stands in the second row.
+    legendonly(g);
+    EXPECT_TRUE(QString::fromLatin1(rendersvg(g)).contains(textline(95, 32, QStringLiteral("three"))));
+
+    // Codes all 0 or missing: no entries.
+    const TarrayI none = TarrayI::fromValues({0, 0, MISSING_INT, 0, 0, 0, 0});
+    setgrouplegend(g, x, y, none, names, colours, symbols);
+    EXPECT_TRUE(g.legendstringlist.isEmpty());
+    EXPECT_TRUE(g.symbolstringlist.isEmpty());
+}

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include "graph/grcolors.h"
+#include "graph/grlines.h"
+#include "grdrawtest.h"
+
+using namespace stelk;
+using stelk::test::drawlast;
+using stelk::test::pixelgraph;
+
+namespace {
+
+constexpr TColor red = 0xFFFF0000u;
+constexpr TColor green = 0xFF00FF00u;
+
+grobject polygonof(std::vector<double> x, std::vector<double> y, TColor colour) {
+    grobject o;
+    o.otyp = otype::Polygon;
+    o.tag = 1;
+    o.Color = colour;
+    o.pointlistx = makepointlist(std::move(x));
+    o.pointlisty = makepointlist(std::move(y));
+    return o;
+}
+
+}  // namespace
+
+TEST(GraphLines, Clipline) {
+    struct {
+        double x1, y1, x2, y2;
+        bool inside;
+        double cx1, cy1, cx2, cy2;
+    } cases[] = {
+        {-1, 0.5, 2, 0.5, true, 0, 0.5, 1, 0.5},       // both ends cut to the side edges
+        {-0.5, 0.6, 0.4, 1.5, false, 0, 0, 0, 0},     // passes beside the top-left corner
+        {0, 0, 1, 0, true, 0, 0, 1, 0},               // along the bottom edge: inside
+        {0.5, -1, 0.5, 0.5, true, 0.5, 0, 0.5, 0.5},  // one end below
+        {2, 2, 3, 3, false, 0, 0, 0, 0},              // beyond one corner
+    };
+    for (const auto& c : cases) {
+        double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+        ASSERT_EQ(clipline(x1, y1, x2, y2, 0, 1, 0, 1), c.inside) << c.x1 << "," << c.y1;
+        if (!c.inside) continue;
+        EXPECT_DOUBLE_EQ(x1, c.cx1);
+        EXPECT_DOUBLE_EQ(y1, c.cy1);
+        EXPECT_DOUBLE_EQ(x2, c.cx2);
+        EXPECT_DOUBLE_EQ(y2, c.cy2);
+    }
+}
+
+TEST(GraphLines, LineSvgAndPdf) {
+    pixelgraph t;
+    grcontext& g = *t;
+    g.penwidth = 2;
+    addline(g, 10, 20, 30, 40, 1, red, dashstyle::Solid, -1);
+    auto out = drawlast(g);
+    EXPECT_EQ(out.svg, QStringList({R"x(<line x1="90" y1="380" x2="110" y2="360" stroke-width="2" stroke="rgb(255,0,0)")x",
+                                    "/>"}));
+    EXPECT_EQ(out.pdf, QStringList({"[] 0 d 2 w 1 0 0 RG 90 20 m 110 40 l S "}));
+
+    // Any dash style is written as the 5,5 dash; the stored single-precision width.
+    addline(g, 10, 20, 30, 40, 1, red, dashstyle::Dot, 1.2);
+    out = drawlast(g);
+    EXPECT_EQ(out.svg, QStringList({R"x(<line x1="90" y1="380" x2="110" y2="360" stroke-width="1.20000004768372" stroke="rgb(255,0,0)")x",
+                                    R"x( stroke-dasharray="5,5")x", "/>"}));
+    EXPECT_EQ(out.pdf, QStringList({"[5] 0 d 1.20000004768372 w 1 0 0 RG 90 20 m 110 40 l S [] 0 d "}));
+
+    // Clipped to the world range; colours off write black.
+    g.colors = false;
+    addline(g, -10, 100, 400, 100, 1, red, dashstyle::Solid, 0.5);
+    out = drawlast(g);
+    EXPECT_EQ(out.svg.value(0), QStringLiteral(R"x(<line x1="80" y1="300" x2="400" y2="300" stroke-width="0.5" stroke="rgb(0,0,0)")x"));
+    EXPECT_EQ(out.pdf.value(0), QStringLiteral("[] 0 d 0.5 w 0 0 0 RG 80 100 m 400 100 l S "));
+
+    // Wholly beyond one edge, or rejected by the clip: nothing.
+    addline(g, -10, 100, -5, 200, 1, red, dashstyle::Solid, -1);
+    EXPECT_TRUE(drawlast(g).svg.isEmpty());
+    // Missing values add no object.
+    const std::size_t n = g.grobjects.size();
+    addline(g, MISSING, 1, 2, 3, 1, red, dashstyle::Solid, -1);
+    addarrow(g, 1, 2, 3, MISSING, 1, red, 8, -1, 0, false);
+    EXPECT_EQ(g.grobjects.size(), n);
+}
+
+TEST(GraphLines, ArrowHeads) {
+    pixelgraph t;
+    grcontext& g = *t;
+    // Pointing right: barbs at T + 8(cos 150, sin 150) and T + 8(cos 210, sin 210).
+    addarrow(g, 10, 20, 50, 20, 1, colBlack, 8, -1, 0, false);
+    auto out = drawlast(g);
+    EXPECT_EQ(out.svg, QStringList({R"x(<line x1="90" y1="380" x2="130" y2="380" stroke-width="1" stroke="rgb(0,0,0)"/>)x",
+                                    R"x(<path d="M 123.071796769724 384 L 130 380 123.071796769724 376" fill="none" stroke="rgb(0,0,0)"/>)x"}));
+    EXPECT_EQ(out.pdf, QStringList({"[] 0 d 1 w 0 0 0 RG 90 20 m 130 20 l S ",
+                                    "123.071796769724 16 m 130 20 l 123.071796769724 24 l S "}));
+
+    addarrow(g, 10, 20, 50, 20, 1, red, 8, -1, 1, true);  // triangle at the middle
+    out = drawlast(g);
+    ASSERT_EQ(out.svg.size(), 2);
+    EXPECT_EQ(out.svg[1], QStringLiteral(R"x(<path d="M 110 380 L 103.071796769724 384 103.071796769724 376" fill="rgb(255,0,0)" stroke="rgb(255,0,0)"/>)x"));
+    EXPECT_EQ(out.pdf.value(1), QStringLiteral("1 0 0 rg 103.071796769724 16 m 110 20 l 103.071796769724 24 l f "));
+
+    // Halfway of the clipped part: the end beyond the range is cut first.
+    addarrow(g, 10, 20, 410, 20, 1, red, 8, -1, 1, true);
+    out = drawlast(g);
+    EXPECT_TRUE(out.svg.value(1).startsWith(QStringLiteral("<path d=\"M 245 380 "))) << out.svg.value(1).toStdString();
+
+    // No head: zero size, zero length, another style.
+    for (auto [size, x2, style] : {std::tuple{0.0, 50.0, 0}, std::tuple{8.0, 10.0, 0}, std::tuple{8.0, 50.0, 2}}) {
+        addarrow(g, 10, 20, x2, 20, 1, red, size, -1, style, false);
+        out = drawlast(g);
+        EXPECT_EQ(out.svg.size(), 1);
+        EXPECT_EQ(out.pdf.size(), 1);
+    }
+}
+
+TEST(GraphLines, BarLines) {
+    pixelgraph t;
+    grcontext& g = *t;
+    addhoribarline(g, 2, 5, 1, 1, colBlack, dashstyle::Dash);
+    auto out = drawlast(g);
+    EXPECT_EQ(out.svg, QStringList({R"x(<path d="M 82 399 L 85 399 M 82 396 L 82 402 M 85 396 L 85 402" stroke="rgb(0,0,0)" fill="none" stroke-width="1"/>)x"}));
+    EXPECT_EQ(out.pdf, QStringList({"0 0 0 RG 1 w 82 1 m 85 1 l 82 4 m 82 -2 l 85 4 m 85 -2 l S "}));
+    addvertbarline(g, 10, 30, 5, 1, red, dashstyle::Solid);
+    out = drawlast(g);
+    EXPECT_EQ(out.svg, QStringList({R"x(<path d="M 85 390 L 85 370 M 82 390 L 88 390 M 82 370 L 88 370" stroke="rgb(255,0,0)" fill="none" stroke-width="1"/>)x"}));
+    EXPECT_EQ(out.pdf, QStringList({"1 0 0 RG 1 w 85 10 m 85 30 l 82 10 m 88 10 l 82 30 m 88 30 l S "}));
+    // Both ends left of the range: nothing; one overhanging end: written whole.
+    addhoribarline(g, -5, -2, 1, 1, colBlack, dashstyle::Solid);
+    EXPECT_TRUE(drawlast(g).svg.isEmpty());
+    addhoribarline(g, -5, 2, 1, 1, colBlack, dashstyle::Solid);
+    EXPECT_TRUE(drawlast(g).svg.value(0).startsWith(QStringLiteral("<path d=\"M 75 399 L 82 399")));
+}
+
+TEST(GraphLines, Rectangles) {
+    pixelgraph t;
+    grcontext& g = *t;
+    addrec(g, 0, 0, 10, 500, 1, red, false, false);  // cut at the top of the range (400)
+    auto out = drawlast(g);
+    EXPECT_EQ(out.svg, QStringList({R"x(<rect width="10" height="400" x="80" y="0" fill="rgb(255,0,0)" stroke="rgb(0,0,0)" stroke-width="1" fill-opacity="1"/>)x"}));
+    EXPECT_EQ(out.pdf, QStringList({"q 0 0 0 RG 1 0 0 rg 1 w 80 0 10 400 re b Q "}));
+
+    addrec(g, 0, 0, 10, 20, 1, red, true, true);
+    out = drawlast(g);
+    EXPECT_EQ(out.svg, QStringList({R"x(<rect width="10" height="20" x="80" y="380" fill="rgb(255,0,0)" stroke="none" stroke-width="1" fill-opacity="0.5"/>)x"}));
+    EXPECT_EQ(out.pdf, QStringList({"q 0 0 0 RG 1 0 0 rg /GS1 gs 1 w 80 0 10 20 re f Q "}));
+
+    addrec(g, 0, 0, 10, 20, 1, 0, false, false);  // colour 0: outline only
+    out = drawlast(g);
+    EXPECT_TRUE(out.svg.value(0).contains(QStringLiteral("fill=\"none\" stroke=\"rgb(0,0,0)\"")));
+    EXPECT_EQ(out.pdf, QStringList({"q 0 0 0 RG 1 w 80 380 10 20 re s Q "}).replaceInStrings("380", "0"));
+    g.filledpoly = true;  // ... filled black under filled regions
+    EXPECT_TRUE(drawlast(g).svg.value(0).contains(QStringLiteral("fill=\"rgb(0,0,0)\"")));
+    g.filledpoly = false;
+
+    addrec(g, 0, 0, 10, 20, 1, 0, false, true);  // neither fill nor outline: no PDF text
+    EXPECT_TRUE(drawlast(g).pdf.isEmpty());
+
+    g.colors = false;  // grey of the mean of red, green and blue; black outline
+    addrec(g, 0, 0, 10, 20, 1, red, false, false);
+    EXPECT_TRUE(drawlast(g).svg.value(0).contains(QStringLiteral("fill=\"rgb(85,85,85)\" stroke=\"rgb(0,0,0)\"")));
+    g.colors = true;
+
+    g.reversex = true;  // x = 1..2 lies at pixels 398..399: positive width, left corner
+    addrec(g, 1, 0, 2, 20, 1, red, false, false);
+    EXPECT_TRUE(drawlast(g).svg.value(0).startsWith(QStringLiteral(R"x(<rect width="1" height="20" x="398" y="380")x")));
+}
+
+TEST(GraphLines, RectangleCanvasFill) {
+    pixelgraph t;
+    grcontext& g = *t;
+    g.bitmap->fill(Qt::white);
+    addrec(g, 100, 100, 200, 200, 1, 0xFF0000FFu, true, true);
+    drawlast(g);
+    const QColor c(g.bitmap->pixel(230, 250));  // half-transparent blue over white
+    EXPECT_NEAR(c.blue(), 255, 1);
+    EXPECT_NEAR(c.red(), 127, 2);
+}
+
+TEST(GraphLines, Bubbles) {
+    pixelgraph t;
+    grcontext& g = *t;
+    g.xscaleend = 3.2;  // 100 pixels per x unit
+    setscale(g);
+    addbubble(g, 1, 200, 0.5, red, 0, false, 0, 1, false);
+    auto out = drawlast(g);
+    // One element, no line end.
+    EXPECT_EQ(QString::fromLatin1(g.svgfile.bytes()),
+              QStringLiteral(R"x(<circle cx="180" cy="200" r="50" stroke="rgb(255,0,0)" fill="none" stroke-width="1" fill-opacity="1"/>)x"));
+    EXPECT_EQ(out.pdf, QStringList({"q 1 0 0 RG 130 200 m 130 227.5892 152.4108 250 180 250 c 207.5892 250 230 227.5892 230 200 c "
+                                    "230 172.4108 207.5892 150 180 150 c 152.4108 150 130 172.4108 130 200 c S Q "}));
+    // Canvas circle one pixel larger: 51.
+    g.bitmap->fill(Qt::white);
+    drawlast(g);
+    EXPECT_NE(QColor(g.bitmap->pixel(180 + 51, 200)), QColor(Qt::white));
+
+    // Translucent fill in the outline colour under filled regions.
+    g.filledpoly = true;
+    addbubble(g, 1, 200, 0.5, red, 0, false, 0, 1, true);
+    out = drawlast(g);
+    EXPECT_TRUE(out.svg.value(0).contains(QStringLiteral(R"x(fill="rgb(255,0,0)" stroke-width="1" fill-opacity="0.25"/>)x")));
+    EXPECT_TRUE(out.pdf.value(0).startsWith(QStringLiteral("q 1 0 0 RG 1 0 0 rg /GS1 gs 130 200 m ")));
+    EXPECT_TRUE(out.pdf.value(0).endsWith(QStringLiteral("B Q ")));
+    g.filledpoly = false;
+
+    // Colour-mapped: radius in pixels, outline from the gradient, SVG fill the stored colour.
+    addbubble(g, 1, 200, 8, red, green, true, 0.3, 1, false);
+    out = drawlast(g);
+    EXPECT_TRUE(out.svg.value(0).startsWith(
+        QStringLiteral(R"x(<circle cx="180" cy="200" r="8" stroke="%1" fill="rgb(0,255,0)")x").arg(svgrgb(gradientcolor(g, 0.3)))));
+
+    // Two in a row share one SVG line; a centre outside is skipped.
+    g.svgfile.clear();
+    g.svg = true;
+    {
+        QPainter p(g.bitmap);
+        drawbubble(g, 0, p);
+        drawbubble(g, 0, p);
+    }
+    g.svg = false;
+    EXPECT_EQ(stelk::test::splitcrlf(g.svgfile.bytes()).size(), 1);
+    EXPECT_EQ(QString::fromLatin1(g.svgfile.bytes()).count(QStringLiteral("<circle")), 2);
+    addbubble(g, 3.3, 200, 0.5, red, 0, false, 0, 1, false);
+    EXPECT_TRUE(drawlast(g).svg.isEmpty());
+}
+
+TEST(GraphLines, PolylineWritesSinglePrecisionVertices) {
+    pixelgraph t;
+    grcontext& g = *t;
+    g.penwidth = 2;
+    grobject o;
+    o.otyp = otype::Polyline;
+    o.tag = 1;
+    o.Color = red;
+    o.width = -1;
+    o.pointlistx = makepointlist({0, 10, 43.456});
+    o.pointlisty = makepointlist({0, 20, 10});
+    g.grobjects.push_back(o);
+    const auto out = drawlast(g);
+    EXPECT_EQ(out.svg, QStringList({R"x(<path d="M 80 400 L 90 380 123.456001281738 390" stroke="rgb(255,0,0)" fill="none" stroke-width="2"/>)x"}));
+    EXPECT_EQ(out.pdf, QStringList({"1 0 0 RG 2 w 80 0 m ", "90 20 l ", "123.456001281738 10 l ", "S "}));
+}
+
+TEST(GraphLines, PolylineSplitsIntoPiecesOf30001Vertices) {
+    struct {
+        std::size_t n;
+        int pieces;
+        std::size_t lastfirst;  // first vertex of the last piece
+    } cases[] = {{30001, 1, 0}, {30002, 2, 30000}, {60003, 3, 60001}};
+    for (const auto& c : cases) {
+        pixelgraph t;
+        grcontext& g = *t;
+        std::vector<double> x(c.n), y(c.n);
+        for (std::size_t i = 0; i < c.n; ++i) {
+            x[i] = static_cast<double>(i % 300);  // whole pixels, vertex i at x = i mod 300
+            y[i] = static_cast<double>(i / 300);
+        }
+        grobject o;
+        o.otyp = otype::Polyline;
+        o.Color = red;
+        o.width = 0.5;
+        o.pointlistx = makepointlist(x);
+        o.pointlisty = makepointlist(y);
+        g.grobjects.push_back(o);
+        const auto out = drawlast(g);
+        ASSERT_EQ(out.svg.size(), c.pieces) << c.n;
+        for (const QString& piece : out.svg)
+            EXPECT_TRUE(piece.endsWith(QStringLiteral(R"x(" stroke="rgb(255,0,0)" fill="none" stroke-width="0.5"/>)x")));
+        EXPECT_EQ(out.pdf.count(QStringLiteral("S ")), c.pieces);
+        EXPECT_EQ(out.pdf.filter(QStringLiteral(" m ")).size(), c.pieces);
+        EXPECT_EQ(out.pdf.filter(QStringLiteral(" l ")).size(), static_cast<qsizetype>(c.n - 1));
+        const std::size_t f = c.lastfirst;
+        const QString last = out.svg.back();
+        const QString start = QStringLiteral("<path d=\"M %1 %2 L").arg(80 + f % 300).arg(400 - f / 300);
+        EXPECT_TRUE(last.startsWith(start)) << last.left(60).toStdString();
+        // The last piece runs from its start vertex to vertex n - 1.
+        const qsizetype vertices = last.section(QLatin1Char('"'), 1, 1).split(QLatin1Char(' ')).size() / 2 - 1;  // less the M and L
+        EXPECT_EQ(vertices, static_cast<qsizetype>(c.n - f)) << c.n;
+    }
+}
+
+TEST(GraphLines, PolygonFillRules) {
+    pixelgraph t;
+    grcontext& g = *t;
+    // Outline only (hull): four SVG points, three PDF points closed by "s".
+    g.grobjects.push_back(polygonof({0, 10, 0}, {0, 0, 10}, green));
+    auto out = drawlast(g);
+    EXPECT_EQ(out.svg, QStringList({R"x(<path d="M 80 400 L 90 400 80 390 80 400" stroke="rgb(0,255,0)" fill="none" stroke-width="1" fill-opacity="1"/>)x"}));
+    EXPECT_EQ(out.pdf, QStringList({"q 1 w 0 1 0 RG 80 0 m 90 0 l 80 10 l s Q "}));
+    // Under filled regions: filled in its outline colour, translucent.
+    g.filledpoly = true;
+    out = drawlast(g);
+    EXPECT_TRUE(out.svg.value(0).endsWith(QStringLiteral(R"x(stroke="rgb(0,255,0)" fill="rgb(0,255,0)" stroke-width="1" fill-opacity="0.25"/>)x")));
+    EXPECT_EQ(out.pdf, QStringList({"q 1 w 0 1 0 RG 0 1 0 rg /GS1 gs 80 0 m 90 0 l 80 10 l b Q "}));
+    g.filledpoly = false;
+
+    // Band: fill only.
+    grobject band = polygonof({0, 10, 0}, {0, 0, 10}, green);
+    band.fillColor = green;
+    band.transparent = true;
+    band.nostroke = true;
+    g.grobjects.push_back(band);
+    out = drawlast(g);
+    EXPECT_TRUE(out.svg.value(0).endsWith(QStringLiteral(R"x(stroke="none" fill="rgb(0,255,0)" stroke-width="1" fill-opacity="0.25"/>)x")));
+    EXPECT_EQ(out.pdf, QStringList({"q 1 w 0 1 0 RG 0 1 0 rg /GS1 gs 80 0 m 90 0 l 80 10 l f Q "}));
+    g.colors = false;  // grey band, black outline
+    EXPECT_TRUE(drawlast(g).svg.value(0).contains(QStringLiteral(R"x(fill="rgb(85,85,85)")x")));
+    g.colors = true;
+
+    // Colour-mapped cell: opaque gradient colour.
+    grobject cell = polygonof({0, 10, 0}, {0, 0, 10}, colBlack);
+    cell.fillColor = red;
+    cell.colormapped = true;
+    cell.fillValue = 0.7;
+    g.grobjects.push_back(cell);
+    out = drawlast(g);
+    EXPECT_TRUE(out.svg.value(0).endsWith(
+        QStringLiteral(R"x(fill="%1" stroke-width="1" fill-opacity="1"/>)x").arg(svgrgb(gradientcolor(g, 0.7)))));
+    EXPECT_FALSE(out.pdf.value(0).contains(QStringLiteral("/GS1 gs")));
+    EXPECT_TRUE(out.pdf.value(0).endsWith(QStringLiteral("b Q ")));
+
+    // force_nofill wins over a fill colour.
+    cell.force_nofill = true;
+    g.grobjects.push_back(cell);
+    out = drawlast(g);
+    EXPECT_TRUE(out.svg.value(0).contains(QStringLiteral(R"x(fill="none")x")));
+    EXPECT_TRUE(out.pdf.value(0).endsWith(QStringLiteral("s Q ")));
+
+    // No vertices: nothing.
+    g.grobjects.push_back(polygonof({}, {}, green));
+    out = drawlast(g);
+    EXPECT_TRUE(out.svg.isEmpty());
+    EXPECT_TRUE(out.pdf.isEmpty());
+}
+
+TEST(GraphLines, DrawersSetTheirOwnStroke) {
+    // A thick dashed line leaves nothing behind for the next drawer.
+    pixelgraph t;
+    grcontext& g = *t;
+    QPainter p(g.bitmap);
+    addline(g, 10, 20, 30, 40, 1, red, dashstyle::Dash, 5);
+    drawline(g, 0, p);
+    g.grobjects.push_back(polygonof({0, 10, 0}, {0, 0, 10}, green));
+    drawpolygon(g, 1, p);
+    EXPECT_EQ(p.pen().style(), Qt::SolidLine);
+    EXPECT_EQ(p.pen().widthF(), 1.0);
+}

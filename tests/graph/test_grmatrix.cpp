@@ -1,0 +1,361 @@
+// Colour-mapped matrices (image, bands, clip shapes, SVG picture, PDF image
+// objects) and the colour scale bar.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QFile>
+
+#include "graph/grcolors.h"
+#include "graph/grcolorscale.h"
+#include "graph/grexport.h"
+#include "graph/grfiles.h"
+#include "graph/grformat.h"
+#include "graph/grmatrix.h"
+#include "graph/grscale.h"
+#include "grtesthelp.h"
+
+using namespace stelk;
+using stelk::test::renderpdf;
+using stelk::test::rendersvg;
+using stelk::test::testgraph;
+
+namespace {
+
+void setrange(grcontext& g, double xs, double xe, double ys, double ye) {
+    g.xscalestart = xs;
+    g.xscaleend = xe;
+    g.yscalestart = ys;
+    g.yscaleend = ye;
+    setscale(g);
+}
+
+// A bare graph: no axes, no frame, so the SVG and PDF hold the matrix alone.
+void bare(grcontext& g) {
+    g.axes = false;
+    g.frame = false;
+}
+
+// R x C values (r - 1) * C + (c - 1), grey scale from 0 to R * C - 1.
+TarrayDD counting(std::size_t R, std::size_t C) {
+    TarrayDD m(R + 1, C + 1);
+    for (std::size_t r = 1; r <= R; ++r)
+        for (std::size_t c = 1; c <= C; ++c) m(r, c) = static_cast<double>((r - 1) * C + (c - 1));
+    return m;
+}
+
+void greyscale(grcontext& g, double lo, double hi) {
+    g.colorscheme = 1;
+    g.colorscalemin = lo;
+    g.colorscalemax = hi;
+}
+
+// The first "<image" element of an SVG and its embedded picture.
+struct svgimage {
+    QString element;  // up to "base64,"
+    QImage picture;
+};
+svgimage firstimage(const QByteArray& svg) {
+    const qsizetype at = svg.indexOf("<image ");
+    if (at < 0) return {};
+    const qsizetype data = svg.indexOf("base64,", at) + 7;
+    const qsizetype end = svg.indexOf("\"/>", data);
+    QByteArray b64 = svg.mid(data, end - data);
+    b64.replace("\r\n", "");
+    svgimage s;
+    s.element = QString::fromLatin1(svg.mid(at, data - at));
+    s.picture.loadFromData(QByteArray::fromBase64(b64), "PNG");
+    return s;
+}
+
+// The hex pixel data of every PDF image object, in object order.
+QList<QByteArray> pdfimages(const QByteArray& pdf) {
+    QList<QByteArray> out;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("/Subtype /Image", at)) >= 0) {
+        const qsizetype s = pdf.indexOf("stream\r\n", at) + 8;
+        out.push_back(pdf.mid(s, pdf.indexOf("> endstream", s) - s));
+        at = s;
+    }
+    return out;
+}
+
+QRgb opaque(TColor c) { return static_cast<QRgb>(c); }
+
+}  // namespace
+
+TEST(GraphMatrix, AdderKeepsItsOwnCopy) {
+    testgraph t;
+    grcontext& g = *t;
+    TarrayDD v = counting(2, 3);
+    v(0, 0) = 99;  // row 0 / column 0 are not copied
+    addmatrix(g, v, 0, 0, 3, 2, 0, 2, true);
+    v(1, 1) = -5;
+    ASSERT_EQ(g.grobjects.size(), 1u);
+    const grobject& o = g.grobjects[0];
+    EXPECT_EQ(o.otyp, otype::Matrix);
+    EXPECT_EQ(o.symbol, 2);
+    EXPECT_TRUE(o.colormapped);
+    ASSERT_TRUE(o.matrix);
+    EXPECT_EQ(o.matrix->rows(), 2u);
+    EXPECT_EQ(o.matrix->cols(), 3u);
+    EXPECT_EQ((*o.matrix)(1, 1), 0);
+    EXPECT_EQ((*o.matrix)(2, 3), 5);
+    EXPECT_EQ((*o.matrix)(0, 0), 0);
+}
+
+TEST(GraphMatrix, ImageIsHalvedBeyond8192) {
+    testgraph t;
+    grcontext& g = *t;
+    const struct {
+        std::size_t cols;
+        int width, step;
+    } cases[] = {{8192, 8192, 1}, {8193, 4096, 2}, {10000, 5000, 2}, {20000, 5000, 4}};
+    for (const auto& c : cases) {
+        TarrayDD m(2, c.cols + 1);
+        for (std::size_t j = 1; j <= c.cols; ++j) m(1, j) = static_cast<double>(j);
+        greyscale(g, 0, static_cast<double>(c.cols));
+        grobject o;
+        o.otyp = otype::Matrix;
+        o.matrix = std::make_shared<const TarrayDD>(m);
+        const QImage img = matriximage(g, o);
+        ASSERT_EQ(img.width(), c.width) << c.cols;
+        EXPECT_EQ(img.height(), 1);
+        // Image column k (from 1) shows value column trunc(k * C / W): 2, 4, ... for 10000.
+        for (int k : {1, 2, c.width / 2, c.width}) {
+            const auto sj = static_cast<double>(static_cast<long long>(k) * static_cast<long long>(c.cols) / c.width);
+            EXPECT_EQ(img.pixel(k - 1, 0), opaque(gradientcolor(g, sj))) << c.cols << " " << k;
+            if (c.step > 1 && k == 1) {
+                EXPECT_EQ(sj, c.step);
+            }
+        }
+    }
+}
+
+TEST(GraphMatrix, ImageIsKeptWhileDataAndGradientStay) {
+    testgraph t;
+    grcontext& g = *t;
+    addmatrix(g, counting(3, 4), 0, 0, 4, 3, 0, 0, false);
+    const QImage a = matriximage(g, g.grobjects[0]);
+    const QImage b = matriximage(g, g.grobjects[0]);
+    EXPECT_EQ(a.cacheKey(), b.cacheKey());
+    g.colorscheme = 3;
+    const QImage c = matriximage(g, g.grobjects[0]);
+    EXPECT_NE(c.cacheKey(), a.cacheKey());
+    EXPECT_NE(c.pixel(0, 0), a.pixel(0, 0));
+    // New values (a re-plot) give a new image.
+    g.colorscheme = 0;
+    addmatrix(g, counting(3, 4), 0, 0, 4, 3, 0, 0, false);
+    EXPECT_NE(matriximage(g, g.grobjects[1]).cacheKey(), a.cacheKey());
+}
+
+TEST(GraphMatrix, SvgPictureCoversThePlotArea) {
+    testgraph t;  // 480 x 414, margins 80: plot area 320 x 254
+    grcontext& g = *t;
+    bare(g);
+    greyscale(g, 0, 11);
+    addmatrix(g, counting(3, 4), 0, 0, 4, 3, 0, 0, false);
+    setrange(g, 0, 4, 0, 3);
+    svgimage s = firstimage(rendersvg(g));
+    EXPECT_EQ(s.element, QStringLiteral("<image preserveAspectRatio=\"none\" width=\"320\" height=\"254\" x=\"80\" y=\"80\" "
+                                        "image-rendering=\"pixelated\" xlink:href=\"data:image/png;base64,"));
+    ASSERT_EQ(s.picture.size(), QSize(4, 3));
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 4; ++c)
+            EXPECT_EQ(s.picture.pixel(c - 1, r - 1), opaque(gradientcolor(g, (r - 1) * 4 + (c - 1))));
+
+    // Range -1..4: a band of trunc(64) pixels on the left stays white on screen.
+    g.frame = true;
+    g.blue = true;  // the plot area is light blue before the matrix covers it
+    setrange(g, -1, 4, 0, 3);
+    s = firstimage(rendersvg(g));
+    EXPECT_TRUE(s.element.contains(QStringLiteral("width=\"256\" height=\"254\" x=\"144\" y=\"80\"")));
+    EXPECT_EQ(s.picture.size(), QSize(4, 3));
+    EXPECT_EQ(g.bitmap->pixel(90, 200), qRgb(255, 255, 255));
+    EXPECT_EQ(g.bitmap->pixel(160, 300), opaque(gradientcolor(g, 8)));  // row 3, column 1
+
+    // Range 0..5: the picture has a transparent fifth column; on screen the
+    // last fifth of the plot area is white.
+    setrange(g, 0, 5, 0, 3);
+    s = firstimage(rendersvg(g));
+    EXPECT_TRUE(s.element.contains(QStringLiteral("width=\"320\" height=\"254\" x=\"80\" y=\"80\"")));
+    ASSERT_EQ(s.picture.size(), QSize(5, 3));
+    EXPECT_EQ(qAlpha(s.picture.pixel(4, 1)), 0);
+    EXPECT_EQ(qAlpha(s.picture.pixel(3, 1)), 255);
+    EXPECT_EQ(g.bitmap->pixel(390, 200), qRgb(255, 255, 255));
+
+    // Smooth scaling drops the pixelated rendering.
+    g.grobjects[0].colormapped = true;
+    EXPECT_FALSE(firstimage(rendersvg(g)).element.contains(QStringLiteral("pixelated")));
+}
+
+TEST(GraphMatrix, PdfImagePaddedWhite) {
+    testgraph t;
+    grcontext& g = *t;
+    bare(g);
+    greyscale(g, 0, 11);
+    addmatrix(g, counting(3, 4), 0, 0, 4, 3, 0, 0, false);
+    setrange(g, 0, 5, 0, 3);
+    const QByteArray pdf = renderpdf(g);
+    EXPECT_TRUE(pdf.contains("6 0 obj << /Type /XObject /Subtype /Image\r\n/Width 5\r\n/Height 3\r\n"
+                             "/ColorSpace /DeviceRGB /BitsPerComponent 8\r\n/Length 92 /Filter /ASCIIHexDecode >>"));
+    const QList<QByteArray> images = pdfimages(pdf);
+    ASSERT_EQ(images.size(), 1);
+    ASSERT_EQ(images[0].size(), 90);
+    // Top row: values 0..3 (white to darker grey), then the white pad.
+    EXPECT_TRUE(images[0].startsWith("FFFFFF"));
+    EXPECT_EQ(images[0].mid(24, 6), QByteArray("FFFFFF"));
+    EXPECT_EQ(images[0].mid(54, 6), QByteArray("FFFFFF"));
+    EXPECT_NE(images[0].mid(18, 6), QByteArray("FFFFFF"));
+    EXPECT_TRUE(pdf.contains("\r\nq \r\n320 0 0 254 80 80 cm /Im1 Do Q \r\n"));
+}
+
+TEST(GraphMatrix, CircleClipOnAllTargets) {
+    testgraph t;
+    grcontext& g = *t;
+    bare(g);
+    greyscale(g, 0, 1);
+    TarrayDD ones(3, 3, 1.0);  // black everywhere
+    addmatrix(g, ones, -90, -90, 90, 90, 0, 1, true);
+    setrange(g, -90, 90, -90, 90);
+    const QByteArray svg = rendersvg(g);
+    // Outside the circle the plot area is white, inside the matrix shows.
+    EXPECT_EQ(g.bitmap->pixel(82, 82), qRgb(255, 255, 255));
+    EXPECT_EQ(g.bitmap->pixel(240, 207), qRgb(0, 0, 0));
+    EXPECT_TRUE(svg.contains("<clipPath id=\"MYCLIP\"> <ellipse cx=\"240\" cy=\"207\" rx=\"160\" ry=\"127\"/></clipPath>\r\n"
+                             "<image preserveAspectRatio=\"none\" width=\"320\" height=\"254\" x=\"80\" y=\"80\" "
+                             "clip-path=\"url(#MYCLIP)\" xlink:href="));
+    const QByteArray pdf = renderpdf(g);
+    const QByteArray clip = QStringLiteral("\r\nq \r\n%1\r\n320 0 0 254 80 80 cm /Im1 Do Q \r\n")
+                                .arg(pdfellipse(240, 207, 160, 127, false, false, true, QString(), QString(), 1,
+                                                QString(), QString()))
+                                .toLatin1();
+    EXPECT_TRUE(pdf.contains(clip));
+    EXPECT_TRUE(pdf.contains("/Interpolate true"));
+}
+
+TEST(GraphMatrix, TriangleClip) {
+    testgraph t;
+    grcontext& g = *t;
+    bare(g);
+    addmatrix(g, counting(2, 2), 0, 0, 1, 1, 0, 2, false);
+    setrange(g, 0, 1, 0, 1);
+    // Corners (xm, h + ym), (xm + sx, h + ym), (xm + sx / 2, h - sy sqrt(3) / 2 + ym).
+    const double cy = 254 - 254 * std::sqrt(3.0) / 2 + 80;
+    const QString path = QStringLiteral("<clipPath id=\"MYCLIP\"> <path d=\"M 80 334 L 400 334 240 %1\"/></clipPath>")
+                             .arg(generalformat(cy, 15, 0, QLatin1Char('.')));
+    EXPECT_TRUE(QString::fromLatin1(rendersvg(g)).contains(path));
+    EXPECT_EQ(g.bitmap->pixel(85, 85), qRgb(255, 255, 255));  // top-left corner is outside
+    const QString pdfclip =
+        QStringLiteral("80 80 m 400 80 l 240 %1 l W n ").arg(generalformat(414 - cy, 15, 0, QLatin1Char('.')));
+    EXPECT_TRUE(QString::fromLatin1(renderpdf(g)).contains(pdfclip));
+}
+
+TEST(GraphMatrix, TwoMatricesTwoImagesAndClipIds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    testgraph t;
+    grcontext& g = *t;
+    greyscale(g, 0, 1);
+    addmatrix(g, TarrayDD(3, 3, 0.0), 0, 0, 0.5, 1, 0, 1, false);   // white
+    addmatrix(g, TarrayDD(3, 4, 1.0), 0.5, 0, 1, 1, 0, 2, true);    // black, 3 columns
+    setrange(g, 0, 1, 0, 1);
+
+    const QString path = dir.filePath(QStringLiteral("two.pdf"));
+    ASSERT_TRUE(exportgraphfile(g, path, graphfiletype::Pdf));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    const QList<QByteArray> images = pdfimages(pdf);
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_NE(images[0], images[1]);
+    EXPECT_TRUE(images[0].startsWith("FFFFFF"));
+    EXPECT_TRUE(images[1].startsWith("000000"));
+    EXPECT_TRUE(pdf.contains("/XObject << /Im1 6 0 R /Im2 7 0 R >>"));
+    EXPECT_TRUE(pdf.contains("/Contents 8 0 R>>"));
+    EXPECT_TRUE(pdf.contains("/Im1 Do Q "));
+    EXPECT_TRUE(pdf.contains("/Im2 Do Q "));
+    EXPECT_TRUE(pdf.contains("trailer <</Size 9/Root 1 0 R>>"));
+    if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) GTEST_SKIP() << "qpdf missing";
+    QProcess p;
+    p.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+
+    const QByteArray svg = rendersvg(g);
+    EXPECT_TRUE(svg.contains("<clipPath id=\"MYCLIP\">"));
+    EXPECT_TRUE(svg.contains("<clipPath id=\"MYCLIP2\">"));
+    EXPECT_TRUE(svg.contains("clip-path=\"url(#MYCLIP)\""));
+    EXPECT_TRUE(svg.contains("clip-path=\"url(#MYCLIP2)\""));
+}
+
+TEST(GraphMatrix, MatrixOutsideTheRangeDrawsNothing) {
+    testgraph t;
+    grcontext& g = *t;
+    g.axes = false;
+    g.blue = true;
+    addmatrix(g, counting(2, 2), 2, 2, 3, 3, 0, 0, true);
+    addmatrix(g, TarrayDD(), 0, 0, 1, 1, 0, 0, true);  // no values at all
+    setrange(g, 0, 1, 0, 1);
+    const QByteArray svg = rendersvg(g);
+    EXPECT_FALSE(svg.contains("<image"));
+    EXPECT_EQ(g.bitmap->pixel(240, 207), qRgb(0xAD, 0xD8, 0xE6));  // the frame fill shows
+    const QByteArray pdf = renderpdf(g);
+    EXPECT_FALSE(pdf.contains("/XObject"));
+    EXPECT_FALSE(pdf.contains("/Image"));
+    EXPECT_TRUE(pdf.contains("/Contents 6 0 R>>"));
+}
+
+TEST(GraphColorScale, LabelFormat) {
+    decimalmarkguard mark(QLatin1Char('.'));
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {{0, "0"}, {1.0 / 3, "0.333"}, {2.0 / 3, "0.667"}, {1, "1"}, {1000, "1E03"}, {4000, "4E03"},
+                 {999, "999"}, {0.5, "0.5"}, {1234, "1.23E03"}, {-0.00005, "-5E-05"}};
+    for (const auto& c : cases) EXPECT_EQ(colorscalelabel(c.v), QString::fromLatin1(c.text)) << c.v;
+}
+
+TEST(GraphColorScale, BarLabelsAndTitle) {
+    testgraph t(480, 300);  // ym 80: bar length 46.67, bottom at 173.33
+    grcontext& g = *t;
+    g.axes = false;
+    g.colorscale = true;
+    g.colorscaletitle = QStringLiteral("a & b");
+    const QString svg = QString::fromLatin1(rendersvg(g));
+    const QString text = QStringLiteral("font-size=\"11\" fill=\"rgb(0,0,0)\" font-family=\"Arial\" text-anchor=\"leading\">");
+    // Labels at yb - k L / 3 (+3), from the bottom up.
+    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"176.333333333333\" ") + text + QStringLiteral("0</text>")));
+    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"160.777777777778\" ") + text + QStringLiteral("0.333</text>")));
+    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"145.222222222222\" ") + text + QStringLiteral("0.667</text>")));
+    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"129.666666666667\" ") + text + QStringLiteral("1</text>")));
+    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"440\" y=\"106.666666666667\" font-size=\"11\" fill=\"rgb(0,0,0)\" "
+                                            "font-family=\"Arial\" text-anchor=\"middle\">a &#38; b</text>")));
+    // 46 bar lines, from the gradient's low end at the bottom.
+    EXPECT_EQ(svg.count(QStringLiteral("stroke-width=\"2.2\"")), 46);
+    EXPECT_TRUE(svg.contains(QStringLiteral(
+        "<line x1=\"415\" y1=\"172.333333333333\" x2=\"430\" y2=\"172.333333333333\" stroke-width=\"2.2\" stroke=\"rgb(0,0,255)\"/>")));
+    // Line 46: f = 45 / 46.67, cold-hot green T(767.7 (1 - f)) = 27.
+    EXPECT_TRUE(svg.contains(QStringLiteral(
+        "<line x1=\"415\" y1=\"127.333333333333\" x2=\"430\" y2=\"127.333333333333\" stroke-width=\"2.2\" stroke=\"rgb(255,27,0)\"/>")));
+
+    const QString pdf = QString::fromLatin1(renderpdf(g));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("0 0 1 RG 2.0 w 415 127.666666666667 m 430 127.666666666667 l S ")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("rg BT /F1 11 Tf 433 123.666666666667 Td (0)Tj ET ")));
+
+    // No title, no title element; the limits 1000..4000 in exponent form.
+    g.colorscaletitle.clear();
+    g.colorscalemin = 1000;
+    g.colorscalemax = 4000;
+    const QString svg2 = QString::fromLatin1(rendersvg(g));
+    EXPECT_FALSE(svg2.contains(QStringLiteral("text-anchor=\"middle\"")));
+    for (const char* l : {"1E03", "2E03", "3E03", "4E03"})
+        EXPECT_TRUE(svg2.contains(text + QString::fromLatin1(l) + QStringLiteral("</text>"))) << l;
+
+    // Equal limits: every line has the gradient's middle colour.
+    g.colorscalemin = g.colorscalemax = 2;
+    g.colorscheme = 4;  // correlation: white in the middle
+    const QString svg3 = QString::fromLatin1(rendersvg(g));
+    EXPECT_EQ(svg3.count(QStringLiteral("stroke=\"rgb(255,255,255)\"/>")), 46);
+}

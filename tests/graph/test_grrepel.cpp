@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <cmath>
+
+#include "graph/grrender.h"
+#include "graph/grrepel.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+#include "grtesthelp.h"
+
+using namespace stelk;
+using stelk::test::testgraph;
+
+namespace {
+
+// Plot area 320 x 254 with margins 80; one world unit per pixel, so the
+// world point (x, y) is the pixel (x + 80, 334 - y).
+void pixelworld(grcontext& g) {
+    g.xscalestart = 0;
+    g.xscaleend = 320;
+    g.yscalestart = 0;
+    g.yscaleend = 254;
+    setscale(g);
+}
+
+// A label whose start position (anchor + (4, -4) pixels) is the pixel (px, py).
+void labelstartingat(grcontext& g, double px, double py, const QString& text = QStringLiteral("x")) {
+    addtxt(g, px - 4 - 80, 334 - (py + 4), 2, colBlack, text, true);
+}
+
+// Pixel position of object i's drawn place.
+QPointF drawnat(const grcontext& g, std::size_t i) {
+    double x = g.grobjects[i].x1, y = g.grobjects[i].y1;
+    topixel(g, x, y);
+    return {x, y};
+}
+
+void repel(testgraph& t) {
+    QPainter canvas(&t.bitmap);
+    canvas.setFont(grfont(*t));
+    repellabels(*t, canvas);
+}
+
+}  // namespace
+
+TEST(GraphRepel, TwoLabelExample) {
+    // Starts (100, 100) and (110, 100), repel 10, a^2 = 94 * 160 / 2 = 7520.
+    testgraph t;
+    grcontext& g = *t;
+    pixelworld(g);
+    labelstartingat(g, 100, 100);
+    labelstartingat(g, 110, 100);
+    repel(t);
+    EXPECT_NEAR(drawnat(g, 0).x(), 93.081, 5e-4);
+    EXPECT_NEAR(drawnat(g, 1).x(), 115.699, 5e-4);
+    EXPECT_NEAR(drawnat(g, 0).y(), 100, 1e-9);
+    EXPECT_NEAR(drawnat(g, 1).y(), 100, 1e-9);
+    // Anchors stay: a second pass gives the same places.
+    const double first = g.grobjects[0].x1;
+    repel(t);
+    EXPECT_DOUBLE_EQ(g.grobjects[0].x1, first);
+    EXPECT_EQ(g.grobjects[0].x1r, 100 - 4 - 80);
+    // No label ends farther than 3 (1 - 0.9^10) / 0.1 pixels from its start.
+    EXPECT_LE(100 - drawnat(g, 0).x(), 19.54);
+    EXPECT_LE(drawnat(g, 1).x() - 110, 19.54);
+}
+
+TEST(GraphRepel, WhoTakesPart) {
+    // One label among others that do not push: switched off, anchored
+    // outside the range, or of another text kind. It stays 4 right and 4 up.
+    testgraph t;
+    grcontext& g = *t;
+    pixelworld(g);
+    labelstartingat(g, 200, 200);
+    labelstartingat(g, 205, 200);
+    g.grobjects.back().visible = false;
+    addtxt(g, 400, 100, 2, colBlack, QStringLiteral("out"), true);
+    addtxtcenter(g, 125, 130, 2, colBlack, QStringLiteral("c"), true);
+    repel(t);
+    EXPECT_NEAR(drawnat(g, 0).x(), 200, 1e-9);
+    EXPECT_NEAR(drawnat(g, 0).y(), 200, 1e-9);
+    EXPECT_EQ(g.grobjects[1].x1, g.grobjects[1].x1r);
+    EXPECT_EQ(g.grobjects[2].x1, 400);
+    EXPECT_EQ(g.grobjects[3].x1, 125);
+
+    // Two labels at one start position never push each other apart.
+    testgraph c;
+    pixelworld(*c);
+    labelstartingat(*c, 150, 150);
+    labelstartingat(*c, 150, 150);
+    repel(c);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(drawnat(*c, i).x(), 150, 1e-9);
+        EXPECT_NEAR(drawnat(*c, i).y(), 150, 1e-9);
+    }
+}
+
+TEST(GraphRepel, AtMostFiveHundredLabels) {
+    for (int n : {500, 501}) {
+        testgraph t;
+        grcontext& g = *t;
+        pixelworld(g);
+        for (int i = 0; i < n; ++i) labelstartingat(g, 100 + (i % 25) * 10, 100 + (i / 25) * 10);
+        repel(t);
+        int moved = 0;
+        for (const grobject& o : g.grobjects) moved += o.x1 != o.x1r || o.y1 != o.y1r;
+        if (n == 500)
+            EXPECT_EQ(moved, 500);
+        else
+            EXPECT_EQ(moved, 0);
+    }
+}
+
+TEST(GraphRepel, EdgesReversedAxisAndNoForce) {
+    testgraph t;
+    grcontext& g = *t;
+    pixelworld(g);
+    g.repel = 0;
+    const QString text = QStringLiteral("a long label");
+    addtxt(g, 319, 100, 2, colBlack, text, true);  // anchor at pixel 399: past the right edge at 400
+    addtxt(g, 100, 252, 2, colBlack, text, true);  // anchor 2 pixels below the top edge
+    repel(t);
+    QPainter canvas(&t.bitmap);
+    canvas.setFont(grfont(g));
+    const double w = grtextwidth(g, canvas, text);
+    canvas.end();
+    EXPECT_EQ(drawnat(g, 0).x(), std::trunc(480 - 80 - w - 4));
+    EXPECT_NEAR(drawnat(g, 1).y(), 80, 1e-9);
+    EXPECT_NEAR(drawnat(g, 1).x(), 184, 1e-9);
+
+    // On a reversed axis an unmoved label is still 4 pixels right of its point.
+    testgraph r;
+    pixelworld(*r);
+    r->reversex = true;
+    r->repel = 0;
+    addtxt(*r, 100, 100, 2, colBlack, text, true);
+    repel(r);
+    double ax = 100, ay = 100;
+    topixel(*r, ax, ay);
+    EXPECT_NEAR(drawnat(*r, 0).x(), ax + 4, 1e-9);
+    EXPECT_NEAR(drawnat(*r, 0).y(), ay - 4, 1e-9);
+}
+
+TEST(GraphRepel, SmallGraphGivesFinitePositions) {
+    // Plot area 40 x 40: less the margins once more it would be negative.
+    testgraph t(200, 200);
+    grcontext& g = *t;
+    g.xscalestart = g.yscalestart = 0;
+    g.xscaleend = g.yscaleend = 10;
+    setscale(g);
+    for (int i = 0; i < 4; ++i) addtxt(g, 2 + i, 3, 2, colBlack, QStringLiteral("L"), true);
+    const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
+    for (const grobject& o : g.grobjects) {
+        EXPECT_TRUE(std::isfinite(o.x1));
+        EXPECT_TRUE(std::isfinite(o.y1));
+    }
+    EXPECT_FALSE(svg.contains(QStringLiteral("NAN")));
+    EXPECT_FALSE(svg.contains(QStringLiteral("=\"nan"), Qt::CaseInsensitive));
+    // They were repelled: the first is pushed left of its unforced place.
+    EXPECT_LT(g.grobjects[0].x1, g.grobjects[0].x1r + 4 / g.scalex - 0.01);
+}
+
+TEST(GraphRepel, LogAxesRepelInLogUnits) {
+    // An unmoved label on a log axis is drawn 4 pixels right and up of its point.
+    testgraph t;
+    grcontext& g = *t;
+    g.logx = true;
+    g.xscalestart = 0;
+    g.xscaleend = 3;  // 10 .. 1000 in log units
+    g.yscalestart = 0;
+    g.yscaleend = 254;
+    setscale(g);
+    g.repel = 0;
+    addtxt(g, 100, 100, 2, colBlack, QStringLiteral("x"), true);
+    repel(t);
+    double x = std::log10(g.grobjects[0].x1), y = g.grobjects[0].y1;
+    topixel(g, x, y);
+    double ax = 2, ay = 100;
+    topixel(g, ax, ay);
+    EXPECT_NEAR(x, ax + 4, 1e-9);
+    EXPECT_NEAR(y, ay - 4, 1e-9);
+}

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "graph/grtexts.h"
+#include "grdrawtest.h"
+
+using namespace stelk;
+using stelk::test::drawlast;
+using stelk::test::pixelgraph;
+
+namespace {
+constexpr TColor red = 0xFFFF0000u;
+
+double number(const QString& text, const QString& pattern) {
+    const auto m = QRegularExpression(pattern).match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1e300;
+}
+}  // namespace
+
+TEST(GraphTexts, AddersKeepTheAnchor) {
+    pixelgraph t;
+    addtxt(*t, 3, 4, 2, red, QStringLiteral("a"), false);
+    const grobject& o = t->grobjects.back();
+    EXPECT_EQ(o.otyp, otype::Txt);
+    EXPECT_EQ(o.x1r, 3);
+    EXPECT_EQ(o.y1r, 4);
+    EXPECT_EQ(o.x2, 3);
+    EXPECT_FALSE(o.visible);
+    addtoplabel(*t, 2.5, 4, 10, red, QStringLiteral("c"));
+    EXPECT_EQ(t->grobjects.back().x1, 2.5);
+    EXPECT_EQ(t->grobjects.back().x2, 4);
+    addtxtcenter(*t, MISSING, 4, 2, red, QStringLiteral("a"), true);
+    addtxtrot(*t, 1, MISSING, 2, 0, red, QStringLiteral("a"));
+    EXPECT_EQ(t->grobjects.size(), 2u);
+}
+
+TEST(GraphTexts, HorizontalKinds) {
+    pixelgraph t;
+    grcontext& g = *t;
+    const QString text = QStringLiteral("a<b & c");
+    addtxtright(g, 120, 300, 1, red, text, true);  // pixel (200, 100)
+    auto out = drawlast(g);
+    EXPECT_EQ(out.svg, QStringList({R"x(<text x="200" y="110" font-size="11" fill="rgb(255,0,0)" font-family="Arial" text-anchor="end">a&#60;b &#38; c</text>)x"}));
+    // PDF at (X - w, H - Y - 10); the text itself unescaped.
+    ASSERT_EQ(out.pdf.size(), 1);
+    EXPECT_TRUE(QRegularExpression(R"x(^1 0 0 rg BT /F1 11 Tf [0-9.]+ 290 Td \(a<b & c\)Tj ET $)x").match(out.pdf[0]).hasMatch())
+        << out.pdf[0].toStdString();
+    EXPECT_LT(number(out.pdf[0], R"x(Tf ([0-9.]+) )x"), 200);
+
+    addtxtcenter(g, 120, 300, 1, red, QStringLiteral("f(x)"), true);
+    out = drawlast(g);
+    EXPECT_EQ(out.svg, QStringList({R"x(<text x="200" y="105" font-size="11" fill="rgb(255,0,0)" font-family="Arial" text-anchor="middle">f(x)</text>)x"}));
+    EXPECT_TRUE(out.pdf.value(0).endsWith(QStringLiteral(" 295 Td (f\\(x\\))Tj ET ")));
+
+    addtxt(g, 120, 300, 1, red, text, true);
+    out = drawlast(g);
+    ASSERT_EQ(out.svg.size(), 1);
+    const auto m = QRegularExpression(
+                       R"x(^<text x="200" y="([0-9.]+)" font-size="11" fill="rgb\(255,0,0\)" font-family="Arial">a&#60;b &#38; c</text>$)x")
+                       .match(out.svg[0]);
+    ASSERT_TRUE(m.hasMatch()) << out.svg[0].toStdString();
+    EXPECT_GT(m.captured(1).toDouble(), 100);  // a quarter of the text height below the point
+    EXPECT_TRUE(out.pdf.value(0).contains(QStringLiteral(" Tf 200 ")));
+
+    // Invisible: stored, not drawn. Colours off: black.
+    addtxt(g, 120, 300, 1, red, text, false);
+    EXPECT_TRUE(drawlast(g).svg.isEmpty());
+    g.colors = false;
+    addtxtcenter(g, 120, 300, 1, red, text, true);
+    out = drawlast(g);
+    EXPECT_TRUE(out.svg.value(0).contains(QStringLiteral("fill=\"rgb(0,0,0)\"")));
+    EXPECT_TRUE(out.pdf.value(0).startsWith(QStringLiteral("0 0 0 rg ")));
+}
+
+TEST(GraphTexts, LogarithmsOnlyForTxt) {
+    pixelgraph t;
+    grcontext& g = *t;
+    g.logx = true;
+    g.xscalestart = 0;
+    g.xscaleend = 4;  // 80 pixels per decade
+    setscale(g);
+    addtxt(g, 100, 300, 1, red, QStringLiteral("a"), true);
+    EXPECT_TRUE(drawlast(g).svg.value(0).startsWith(QStringLiteral("<text x=\"240\" ")));
+    addtxtcenter(g, 100, 300, 1, red, QStringLiteral("a"), true);
+    EXPECT_TRUE(drawlast(g).svg.isEmpty());
+    addtxtrot(g, 100, 300, 1, 0, red, QStringLiteral("a"));
+    EXPECT_TRUE(drawlast(g).svg.isEmpty());
+}
+
+TEST(GraphTexts, RotatedTextSvgAndPdf) {
+    pixelgraph t;
+    grcontext& g = *t;
+    struct {
+        double angle;
+        const char* svg;
+        const char* pdf;
+    } cases[] = {
+        {-90, R"x(<text transform="translate(60,60),rotate(-90)" font-size="11" fill="rgb(0,0,0)" font-family="Arial">T(1)</text>)x",
+         "0 0 0 rg BT /F1 11 Tf 0 1 -1 0 60 340 Tm 0 0 Td (T\\(1\\))Tj ET "},
+        {0, R"x(<text transform="translate(60,71),rotate(0)" font-size="11" fill="rgb(0,0,0)" font-family="Arial">T(1)</text>)x",
+         "0 0 0 rg BT /F1 11 Tf 1 0 -0 1 60 329 Tm 0 0 Td (T\\(1\\))Tj ET "},
+    };
+    for (const auto& c : cases) {
+        g.svgfile.clear();
+        g.pdfw = pdfwriterstate();
+        g.svg = g.pdf = true;
+        {
+            QPainter p(g.bitmap);
+            const QTransform before = p.worldTransform();
+            rotatedtext(g, p, 50, 60, c.angle, QStringLiteral("T(1)"), colBlack);
+            EXPECT_EQ(p.worldTransform(), before);
+        }
+        g.svg = g.pdf = false;
+        EXPECT_EQ(stelk::test::splitcrlf(g.svgfile.bytes()), QStringList({QString::fromLatin1(c.svg)}));
+        EXPECT_EQ(stelk::test::splitcrlf(g.pdfw.content), QStringList({QString::fromLatin1(c.pdf)}));
+    }
+}
+
+TEST(GraphTexts, RotatedKindsAndEdgeLabels) {
+    pixelgraph t;
+    grcontext& g = *t;
+    g.fontsize = 9.3f;
+    addtxtrot(g, 120, 300, 1, 0, red, QStringLiteral("r"));
+    auto out = drawlast(g);
+    EXPECT_TRUE(out.svg.value(0).contains(QStringLiteral("rotate(-90)\" font-size=\"9.30000019073486\"")));
+    EXPECT_TRUE(out.pdf.value(0).contains(QStringLiteral("/F1 9.30000019073486 Tf 0 1 -1 0 ")));
+    g.fontsize = 11;
+
+    // Top label: slot 2.5 of 5 on a 480-pixel bitmap with margin 80 stands at
+    // 2.5 * 64 + 80 = 240 (less half the text height, turned by 90 degrees).
+    g.vertfontrotation = 0;
+    addtoplabel(g, 2.5, 4, 10, red, QStringLiteral("c"));
+    out = drawlast(g);
+    EXPECT_TRUE(out.svg.value(0).startsWith(QStringLiteral("<text transform=\"translate(250,"))) << out.svg.value(0).toStdString();
+    g.vertfontrotation = 90;
+    out = drawlast(g);
+    EXPECT_LT(number(out.svg.value(0), R"x(translate\(([0-9.]+),)x"), 250);
+
+    // Edge labels are drawn by the render pass only in layer 10.
+    g.grobjects.clear();
+    addtoplabel(g, 0.5, 0, 10, red, QStringLiteral("top"));
+    addrightlabel(g, 0.5, 0, 3, red, QStringLiteral("right"));
+    g.axes = false;
+    const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
+    EXPECT_TRUE(svg.contains(QStringLiteral(">top</text>")));
+    EXPECT_FALSE(svg.contains(QStringLiteral(">right</text>")));
+    // After the clip group closes.
+    EXPECT_GT(svg.indexOf(QStringLiteral(">top</text>")), svg.indexOf(QStringLiteral("</g>")));
+}
