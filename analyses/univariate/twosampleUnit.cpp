@@ -131,21 +131,8 @@ void TtwosampleForm::leaveBusy() {
 
 void TtwosampleForm::execute() {
     if (processing) return;
-    TcolumnsP temp;
-    if (!mainForm->getcolumns(temp)) return;
-    if (temp->numcolumns == 0) {
-        showError("No data selected");
-        mainForm->freecolumns(temp);
-        return;
-    }
     TcolumnsP columns;
-    if (temp->numcolumns == 1) {
-        mainForm->getgroups_ascolumns(temp, columns);
-    } else if (!mainForm->getcolumns(columns)) {
-        mainForm->freecolumns(temp);
-        return;
-    }
-    mainForm->freecolumns(temp);
+    if (!samplecolumns(columns)) return;
     if (columns->numcolumns != 2) {
         showError("Two columns or groups must be selected");
         mainForm->freecolumns(columns);
@@ -213,49 +200,37 @@ void TtwosampleForm::runTask(std::vector<std::pair<TreportView*, Builder>> jobs)
         });
 }
 
-void TtwosampleForm::computeButtonClick() {
+void TtwosampleForm::recompute(TreportView* view, std::function<QString(const TwoSampleData&, const NumFormat&)> build) {
     if (processing || !haveData_) return;
     enterBusy();
     const TwoSampleData snap = data_;
-    const int B = ttest_bootN_Number->value(), P = ttest_permN_Number->value();
     const NumFormat fmt = resultformat();
-    runTask({{t_HTMLText, [snap, B, P, fmt] { return ttests(snap, B, P, fmt); }}});
+    runTask({{view, [snap, fmt, build] { return build(snap, fmt); }}});
+}
+
+void TtwosampleForm::computeButtonClick() {
+    const int B = ttest_bootN_Number->value(), P = ttest_permN_Number->value();
+    recompute(t_HTMLText, [B, P](const TwoSampleData& d, const NumFormat& f) { return ttests(d, B, P, f); });
 }
 
 void TtwosampleForm::F_computeButtonClick() {
-    if (processing || !haveData_) return;
-    enterBusy();
-    const TwoSampleData snap = data_;
     const int P = ftest_permN_Number->value();
-    const NumFormat fmt = resultformat();
-    runTask({{F_HTMLText, [snap, P, fmt] { return Ftests(snap, P, fmt); }}});
+    recompute(F_HTMLText, [P](const TwoSampleData& d, const NumFormat& f) { return Ftests(d, P, f); });
 }
 
 void TtwosampleForm::mann_computeButtonClick() {
-    if (processing || !haveData_) return;
-    enterBusy();
-    const TwoSampleData snap = data_;
     const int P = mwtest_permN_Number->value();
-    const NumFormat fmt = resultformat();
-    runTask({{mann_HTMLText, [snap, P, fmt] { return manntests(snap, P, fmt); }}});
+    recompute(mann_HTMLText, [P](const TwoSampleData& d, const NumFormat& f) { return manntests(d, P, f); });
 }
 
 void TtwosampleForm::ks_computeButtonClick() {
-    if (processing || !haveData_) return;
-    enterBusy();
-    const TwoSampleData snap = data_;
     const int P = kstest_permN_Number->value();
-    const NumFormat fmt = resultformat();
-    runTask({{ks_HTMLText, [snap, P, fmt] { return kstests(snap, P, fmt); }}});
+    recompute(ks_HTMLText, [P](const TwoSampleData& d, const NumFormat& f) { return kstests(d, P, f); });
 }
 
 void TtwosampleForm::cvar_computeButtonClick() {
-    if (processing || !haveData_) return;
-    enterBusy();
-    const TwoSampleData snap = data_;
     const int B = cv_bootN_Number->value();
-    const NumFormat fmt = resultformat();
-    runTask({{cvar_HTMLText, [snap, B, fmt] { return cvartests(snap, B, fmt); }}});
+    recompute(cvar_HTMLText, [B](const TwoSampleData& d, const NumFormat& f) { return cvartests(d, B, f); });
 }
 
 }  // namespace stelk

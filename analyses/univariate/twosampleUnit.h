@@ -64,6 +64,8 @@ private:
     // Runs the builders in the background; each result goes to its view.
     using Builder = std::function<QString()>;
     void runTask(std::vector<std::pair<TreportView*, Builder>> jobs);
+    // One tab's Recompute: its builder alone, on the current samples.
+    void recompute(TreportView* view, std::function<QString(const TwoSampleData&, const NumFormat&)> build);
     std::array<TreportView*, 8> views() const;
 
     TwoSampleData data_;

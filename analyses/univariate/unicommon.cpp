@@ -5,6 +5,8 @@
 
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "app/selection.h"
+#include "platform/dialogs.h"
 #include "forms/analysisForm.h"
 
 namespace stelk {
@@ -36,6 +38,25 @@ std::vector<std::vector<bool>> holmflags(const std::vector<std::vector<double>>&
         flag[bi][bj] = true;
     }
     return flag;
+}
+
+bool samplecolumns(TcolumnsP& samples) {
+    TcolumnsP temp;
+    if (!mainForm->getcolumns(temp)) return false;
+    if (temp->numcolumns == 0) {
+        showError("No data selected");
+        mainForm->freecolumns(temp);
+        return false;
+    }
+    TcolumnsP fresh;
+    bool ok = true;
+    if (temp->numcolumns == 1)
+        mainForm->getgroups_ascolumns(temp, fresh);
+    else
+        ok = mainForm->getcolumns(fresh);
+    mainForm->freecolumns(temp);
+    if (ok) samples = std::move(fresh);
+    return ok;
 }
 
 void pairwisegrid(QTableWidget* grid, const QStringList& names) {

@@ -6,11 +6,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QTableWidget;
 
 namespace stelk {
+
+struct Tcolumns;
 
 // Formats a result number: myfloat with the given precision, 2 exponent
 // digits and the decimal mark of the settings, fixed when the window starts
@@ -40,6 +43,12 @@ BootPositions bootpositions(int B);
 std::vector<std::vector<bool>> holmflags(const std::vector<std::vector<double>>& p);
 // Bonferroni-corrected p: p m, at most 1.
 inline double bonferronip(double p, int m) { return p * m < 1 ? p * m : 1; }
+
+// The samples of a selection as the windows that compare samples take
+// them: several data columns, or one data column split by its group
+// columns (one sample per group or pair of groups). False after the
+// message ("No data selected", or getcolumns' own), with nothing taken.
+bool samplecolumns(std::unique_ptr<Tcolumns>& samples);
 
 // A pairwise grid: k + 1 rows and columns with the names in row 0 and
 // column 0 and an empty diagonal; the caller fills both triangles.

@@ -280,21 +280,8 @@ TunisummaryForm::~TunisummaryForm() = default;
 
 void TunisummaryForm::execute() {
     if (processing) return;
-    TcolumnsP temp;
-    if (!mainForm->getcolumns(temp)) return;
-    if (temp->numcolumns == 0) {
-        showError("No data selected");
-        mainForm->freecolumns(temp);
-        return;
-    }
     TcolumnsP fresh;
-    if (temp->numcolumns == 1) {
-        mainForm->getgroups_ascolumns(temp, fresh);
-    } else if (!mainForm->getcolumns(fresh)) {
-        mainForm->freecolumns(temp);
-        return;
-    }
-    mainForm->freecolumns(temp);
+    if (!samplecolumns(fresh)) return;
     columns = std::move(fresh);
     show();
     compute();
