@@ -88,6 +88,26 @@ void BM_LoadAndDraw100000x20(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndDraw100000x20)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The grid's own share of loading: the sheet is filled outside the timing,
+// then the grid takes it in and draws it.
+void BM_GridTakesInAFilledSheet(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_unique<TDataGrid>();
+        grid->resize(1200, 900);
+        grid->sheet().beginUpdate();  // the grid hears of the content at once
+        fillSheet(grid->sheet());
+        state.ResumeTiming();
+        grid->sheet().endUpdate();
+        grid->show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        grid.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GridTakesInAFilledSheet)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_ScrollAndDraw(benchmark::State& state) {
     TmainForm& form = shownForm();
     TDataGrid* grid = form.mainGrid;

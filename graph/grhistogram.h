@@ -21,7 +21,7 @@ double kernelbandwidth(const TarrayD& sample);
 
 // Appends histogram k of g sharing the graph: bars of the bins between
 // lower and upper (either >= 2147483647 asks for the sample's extreme,
-// written back), each bar shifted k/5 of a bin width / g to the right,
+// written back), shifted right by 0.2 k / groups of a bin width,
 // optional exact 95 % count intervals, normal and kernel curves. Values
 // outside [lower, upper] are not counted. colour 0 takes palette colour k.
 // mirror hangs everything below (left of) zero without offset. Equal ends

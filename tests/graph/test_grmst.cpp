@@ -73,7 +73,9 @@ TEST(GraphMst, TotalLengthAgainstSciPy) {
     double total = 0;
     for (std::size_t i = 0; i < tree.size(); ++i) {
         total += tree[i].length;
-        if (i) EXPECT_LE(tree[i - 1].length, tree[i].length);
+        if (i > 0) {
+            EXPECT_LE(tree[i - 1].length, tree[i].length);
+        }
     }
     EXPECT_NEAR(total, 27.0125430307105, 1e-12);
 }
