@@ -180,7 +180,8 @@ using TarrayI = Tarray<std::int32_t>;
 using TarrayCol = Tarray<std::uint32_t>;   // 32-bit ARGB colours
 using TarrayWord = Tarray<std::uint32_t>;
 using TarrayByte = Tarray<std::uint8_t>;
-using TarrayBool = Tarray<bool>;
+// Booleans as bytes: a vector of bool cannot hand out references to its slots.
+using TarrayBool = Tarray<std::uint8_t>;
 using TarrayS = Tarray<std::string>;
 
 using TarrayDD = Tmatrix<double>;

@@ -383,6 +383,13 @@ TEST_F(DisplayTest, RowSymbolsAndBinarySquaresAreDrawnAtTheirPlaces) {
     EXPECT_EQ(symbolPixel("Reddish", "Fill square", R - 7, m), qRgb(0, 0, 0));
     EXPECT_EQ(symbolPixel("Blue", "Dash", R - 7, m), qRgb(0, 0, 255));
     EXPECT_EQ(symbolPixel("Blue", "Dash", R - 7, m - 3), qRgb(255, 255, 255));
+    // A user picture fills a square of the row's height at the right edge.
+    QPixmap picture(16, 16);
+    picture.fill(Qt::green);
+    form->symbitmaps[3] = picture;
+    EXPECT_EQ(symbolPixel("Red", "Image 3", R - 15, m), QColor(Qt::green).rgb());
+    EXPECT_EQ(symbolPixel("Red", "Image 3", R - 25, m), qRgb(255, 255, 255));
+    EXPECT_EQ(symbolPixel("Red", "Image 4", R - 7, m), qRgb(255, 255, 255));  // no picture loaded
 
     form->squareCheck->setChecked(true);
     auto cellCentre = [&](const char* type, const char* text) {
