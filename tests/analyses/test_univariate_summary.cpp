@@ -16,6 +16,7 @@
 #include "analyses/univariate/unisummaryUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "menu/mainMenu.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
 #include "platform/numtext.h"
@@ -329,4 +330,21 @@ TEST_F(UnivariateWindows, OneSampleWindowTakesOneColumnAndRunsEachTab) {
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("Given median:\t0\r\n"));
     w->close();
     setLocaleDecimalSeparator('\0');
+}
+
+TEST_F(UnivariateWindows, MenuCommandsOpenTheWindowsOnTheSelection) {
+    fillColumn(sheet(), 4, {"3", "1", "2"});
+    sheet().selectRange(4, 3, 4, 5);
+    ASSERT_TRUE(runMenuCommand("Summary statistics"));
+    auto* w = findform<TunisummaryForm>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(gridcell(w->univarGrid, 1, rowMedian), "2");
+    w->close();
+    ASSERT_TRUE(runMenuCommand("One-sample tests"));
+    auto* o = findform<TonesampleForm>();
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(o->isVisible());
+    o->close();
+    EXPECT_TRUE(dialogs().requests.empty());
 }

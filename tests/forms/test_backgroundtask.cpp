@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <stdexcept>
+
+#include "forms/backgroundTask.h"
+
+using namespace stelk;
+
+namespace {
+
+// Runs the event loop until done is set (or a minute has passed).
+void waitFor(const bool& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+TEST(BackgroundTask, WorkRunsOffTheInterfaceThreadAndFinishesOnIt) {
+    QObject window;
+    QThread* workThread = nullptr;
+    QThread* finishThread = nullptr;
+    bool done = false;
+    QString error = "unset";
+    runbackground(
+        &window, [&] { workThread = QThread::currentThread(); },
+        [&](const QString& e) {
+            finishThread = QThread::currentThread();
+            error = e;
+            done = true;
+        });
+    waitFor(done);
+    ASSERT_TRUE(done);
+    EXPECT_NE(workThread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(finishThread, QCoreApplication::instance()->thread());
+    EXPECT_TRUE(error.isEmpty());
+}
+
+TEST(BackgroundTask, AFailureStillRunsTheFinishingStepWithItsText) {
+    QObject window;
+    bool done = false;
+    QString error;
+    runbackground(
+        &window, [] { throw std::runtime_error("Out of memory in the test"); },
+        [&](const QString& e) {
+            error = e;
+            done = true;
+        });
+    waitFor(done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(error, "Out of memory in the test");
+}
+
+TEST(BackgroundTask, AWindowGoneBeforeTheEndGetsNoFinishingStep) {
+    auto* window = new QObject;
+    bool finished = false;
+    std::atomic<bool> started{false}, release{false};
+    runbackground(
+        window,
+        [&] {
+            started = true;
+            while (!release) QThread::msleep(1);
+        },
+        [&](const QString&) { finished = true; });
+    while (!started) QThread::msleep(1);
+    delete window;
+    release = true;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(finished);
+}
