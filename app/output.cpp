@@ -148,8 +148,11 @@ QString htmltotext(const QString& text) {
 QRectF printPictureRect(const QSizeF& page, const QSizeF& picture) {
     const double W = page.width(), H = page.height();
     const double w = picture.width(), h = picture.height();
-    const double height = w > 0 ? 0.6 * W * h / w : 0;
-    return QRectF(0.2 * W, 0.2 * H, 0.6 * W, height);
+    if (w <= 0 || h <= 0) return QRectF(0.2 * W, 0.2 * H, 0.6 * W, 0);
+    // 60 % of the page width, unless the picture is so tall that it would
+    // run off the page: then it is shrunk to end at 80 % of the height.
+    const double scale = std::min(0.6 * W / w, 0.6 * H / h);
+    return QRectF(0.2 * W, 0.2 * H, w * scale, h * scale);
 }
 
 PrintDialogHook setPrintDialogHook(PrintDialogHook hook) {

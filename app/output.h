@@ -37,8 +37,9 @@ std::string gridtotext(const TSheet& sheet);
 QString htmltotext(const QString& text);
 
 // Where printform draws a picture of size picture on a page whose printable
-// area is page: 60 % of the page width wide, 20 % of the width from the left
-// and 20 % of the height from the top, aspect ratio kept, height unbounded.
+// area is page: 20 % of the width from the left and 20 % of the height from
+// the top, 60 % of the page width wide with its aspect ratio kept, shrunk
+// further when it would otherwise reach below 80 % of the page height.
 QRectF printPictureRect(const QSizeF& page, const QSizeF& picture);
 
 // The print dialog of printform: true to print on the printer as set up.

@@ -130,13 +130,14 @@ TEST_F(OutputTest, HtmlToTextTable) {
 }
 
 TEST_F(OutputTest, PrintRectangleIsSixtyPercentWideAndUnboundedInHeight) {
-    // Page 1000 x 2000, picture 100 x 300: x from 200 to 800, y from 400 to
-    // 400 + 0.6 * 1000 * 300 / 100 = 2200, beyond the page.
+    // Page 1000 x 2000, picture 100 x 300: 60 % of the width would make it
+    // 1800 high, past the page; it is shrunk to 60 % of the height (1200
+    // high, 400 wide), still starting at (200, 400).
     const QRectF r = printPictureRect(QSizeF(1000, 2000), QSizeF(100, 300));
     EXPECT_DOUBLE_EQ(r.left(), 200);
     EXPECT_DOUBLE_EQ(r.top(), 400);
-    EXPECT_DOUBLE_EQ(r.right(), 800);
-    EXPECT_DOUBLE_EQ(r.bottom(), 2200);
+    EXPECT_DOUBLE_EQ(r.width(), 400);
+    EXPECT_DOUBLE_EQ(r.bottom(), 1600);
     const QRectF wide = printPictureRect(QSizeF(9000, 12000), QSizeF(400, 100));
     EXPECT_DOUBLE_EQ(wide.width(), 5400);
     EXPECT_DOUBLE_EQ(wide.height(), 1350);
