@@ -8,10 +8,16 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "app/formats/datum.h"
 #include "app/formats/document.h"
+#include "app/formats/exchange.h"
 #include "app/formats/nexus.h"
+#include "app/formats/ntsys.h"
+#include "app/formats/rasc.h"
+#include "app/formats/sequences.h"
 #include "app/formats/stelkfile.h"
 #include "app/formats/textcodec.h"
+#include "app/formats/tps.h"
 #include "app/importfileUnit.h"
 #include "app/mainUnit.h"
 #include "platform/datagrid.h"
@@ -27,7 +33,7 @@ const QString kDeleteAllQuestion = QStringLiteral("There are unsaved changes. Do
 // with thousands of unknown leaves must not bury the user in dialogs.
 constexpr std::size_t kMaxNotices = 20;
 
-using Reader = int (*)(std::string_view, TSheet&, formats::TDocumentParts&, formats::TReadReport&);
+using Reader = std::function<int(std::string_view, TSheet&, formats::TDocumentParts&, formats::TReadReport&)>;
 
 struct TFormatTest {
     bool (*test)(std::string_view bytes);
@@ -36,24 +42,68 @@ struct TFormatTest {
 };
 
 // The content tests in the order they are tried; the first that holds picks
-// the reader. Formats whose readers come later join this list.
-const TFormatTest kFormatTests[] = {
-    {formats::isnexusFile, formats::ReadNexusFile, false},
-    {formats::isoldstelkfile, formats::readoldstelkfile, false},
-    {formats::isstelkfile, formats::readstelkfile, true},
+// the reader. Formats that come with companion files (RASC, DATUM with its
+// dictionary) find them through companion.
+std::vector<TFormatTest> formatTests(const formats::TCompanionLoader& companion, formats::TDictionary& dictionary) {
+    return {
+        {formats::isnexusFile, formats::ReadNexusFile, false},
+        {formats::isTpsFile, formats::ReadTpsFile, false},
+        {formats::isbgdatumFile,
+         [&companion, &dictionary](std::string_view b, TSheet& s, formats::TDocumentParts&, formats::TReadReport& r) {
+             return formats::ReadBgDatumFile(b, s, r, companion, dictionary);
+         },
+         false},
+        {formats::israscFile,
+         [&companion](std::string_view b, TSheet& s, formats::TDocumentParts&, formats::TReadReport& r) {
+             return formats::readrascfile(b, s, r, companion);
+         },
+         false},
+        {formats::isfastafile, formats::readfastafile, false},
+        {formats::isarlequinFile, formats::readarlequinFile, false},
+        {formats::istntfile, formats::readtntfile, false},
+        {formats::isoldstelkfile, formats::readoldstelkfile, false},
+        {formats::isstelkfile, formats::readstelkfile, true},
+    };
+}
+
+// Readers chosen by the file's extension alone, before any content test.
+struct TExtensionReader {
+    const char* extension;
+    bool exactCase;  // compared as written; otherwise in capitals
+    Reader reader;
+};
+const TExtensionReader kExtensionReaders[] = {
+    {".NTS", false, formats::readntsysfile},
+    {".PHY", false, formats::readphylipfile},
 };
 
-const QString kOpenFilters = QStringLiteral("All files (*.*);;STELK files (*.dat);;Text files (*.txt)");
+// Workbooks go to the workbook import by their extension as written. Only
+// the zipped workbook format can be read; an old binary workbook is refused
+// with a message there.
+bool isWorkbookName(const QString& suffix) { return suffix == ".xls" || suffix == ".xlsx"; }
+
+const QString kOpenFilters =
+    QStringLiteral("All files (*.*);;STELK files (*.dat);;Text files (*.txt);;Excel files (*.xlsx *.xls)");
 
 struct TSaveFormat {
     const char* label;
-    const char* extension;
+    const char* pattern;    // the extension of the filter's pattern
+    const char* extension;  // appended to the chosen name; empty: the writer adds its own
+    int (TmainForm::*writer)(const QString&);
     bool native;
 };
 
-// The Save as list; formats whose writers come later join it.
+// The Save as list, in the order the save dialog offers it.
 const TSaveFormat kSaveFormats[] = {
-    {"STELK (*.dat)", ".dat", true},
+    {"STELK (*.dat)", ".dat", ".dat", &TmainForm::writeStelk, true},
+    {"Text (*.txt)", ".txt", ".txt", &TmainForm::writeText, false},
+    {"Excel (*.xlsx)", ".xlsx", ".xlsx", &TmainForm::writeExcel, false},
+    {"Nexus (*.nex)", ".nex", ".nex", &TmainForm::writeNexus, false},
+    {"TPS (*.tps)", ".tps", ".tps", &TmainForm::writeTPS, false},
+    {"NTSYS (*.nts)", ".nts", ".nts", &TmainForm::writeNTSYS, false},
+    {"FASTA (*.fas)", ".fas", ".fas", &TmainForm::writeFASTA, false},
+    {"Rich text (*.rtf)", ".rtf", ".rtf", &TmainForm::writeRTF, false},
+    {"RASC (*.dic)", ".dic", "", &TmainForm::writeRASC, false},
 };
 
 std::string toStd(const QString& s) { return s.toStdString(); }
@@ -111,12 +161,45 @@ bool TmainForm::openfile(const QString& filename) {
     if (dirtyflag && !askYesNo(kDeleteAllQuestion)) return false;
 
     const std::string_view bytes(data.constData(), static_cast<std::size_t>(data.size()));
+    const QFileInfo info(filename);
+    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    if (isWorkbookName(suffix)) {
+        const int result = readexcel(filename, bytes);
+        if (result == 1) readtextfile(filename);
+        if (result != 0) return false;
+        documentloaded(filename, false);
+        return true;
+    }
+
+    // Companion files share the path and differ in the extension, written
+    // in small letters or, as files from some systems have it, in capitals.
+    const formats::TCompanionLoader companion = [&info](std::string_view ext, std::string& out) {
+        const QString e = QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size()));
+        for (const QString& candidate : {e, e.toUpper()}) {
+            QFile f(QDir(info.path()).filePath(info.completeBaseName() + candidate));
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QByteArray b = f.readAll();
+            out.assign(b.constData(), static_cast<std::size_t>(b.size()));
+            return true;
+        }
+        return false;
+    };
+    formats::TDictionary dictionary;
+    const std::vector<TFormatTest> tests = formatTests(companion, dictionary);
+    TFormatTest byExtension{nullptr, nullptr, false};
     const TFormatTest* format = nullptr;
-    for (const TFormatTest& f : kFormatTests)
-        if (f.test(bytes)) {
-            format = &f;
+    for (const TExtensionReader& e : kExtensionReaders)
+        if (e.exactCase ? suffix == e.extension : suffix.toUpper() == e.extension) {
+            byExtension.reader = e.reader;
+            format = &byExtension;
             break;
         }
+    if (!format)
+        for (const TFormatTest& f : tests)
+            if (f.test(bytes)) {
+                format = &f;
+                break;
+            }
     if (!format) {
         readtextfile(filename);
         return false;
@@ -140,8 +223,13 @@ bool TmainForm::openfile(const QString& filename) {
     doundo = true;
     if (!read) {
         // A reader that declines hands the file over to the plain-text
-        // import; one that failed has shown its message.
-        if (result > 0) readtextfile(filename);
+        // import, after saying why where it has a reason; one that failed
+        // has shown its message.
+        if (result > 0) {
+            for (std::size_t i = 0; i < report.messages.size() && i < kMaxNotices; ++i)
+                showError(QString::fromStdString(report.messages[i]));
+            readtextfile(filename);
+        }
         return false;
     }
 
@@ -165,6 +253,14 @@ bool TmainForm::openfile(const QString& filename) {
     if (report.translateread) {
         for (int i = 0; i < static_cast<int>(translatenames.size()); ++i) translatenames[i] = QString::number(i);
         for (const auto& [n, name] : report.translatenames) translatenames[n] = QString::fromStdString(name);
+    }
+
+    if (format->test == formats::isbgdatumFile) {
+        dictionarynum = static_cast<int>(dictionary.entries.size());
+        for (int i = 0; i < dictionarynum; ++i) {
+            dictionarycode[i] = QString::fromStdString(dictionary.entries[i].first);
+            dictionaryname[i] = QString::fromStdString(dictionary.entries[i].second);
+        }
     }
 
     documentloaded(filename, format->native);
@@ -247,7 +343,7 @@ void TmainForm::MenuSaveAsClick() {
     const TSaveFormat* format = &kSaveFormats[0];
     for (const TSaveFormat& f : kSaveFormats)
         if (chosenFilter == f.label ||
-            (chosenFilter.isEmpty() && info.fileName().endsWith(f.extension, Qt::CaseInsensitive)))
+            (chosenFilter.isEmpty() && info.fileName().endsWith(f.pattern, Qt::CaseInsensitive)))
             format = &f;
     const QString target = QDir(info.path()).filePath(info.completeBaseName()) + format->extension;
     // The dialog asked about the name as typed; a file under the name with
@@ -256,7 +352,7 @@ void TmainForm::MenuSaveAsClick() {
         !askYesNo(QDir::toNativeSeparators(target) + " already exists.\nDo you want to replace it?"))
         return;
 
-    const int result = format->native ? writeStelk(target) : 1;
+    const int result = (this->*format->writer)(target);
     if (result != 0) return;  // the writer has said why; the document keeps its name
     PathName = target;
     pathisnative = format->native;

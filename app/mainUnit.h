@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/selection.h"
@@ -257,6 +258,26 @@ public:
     // PathName was read or written as a native data file; Save writes only
     // over native files and asks for a name otherwise.
     bool pathisnative = false;
+
+    // ---- Exchange formats (mainExchange.cpp) ----------------------------------
+    // The Save as writers of the exchange formats: 0 on success, 1 after the
+    // failure was shown (or getarray refused the selection).
+    int writeText(const QString& filename);
+    int writeExcel(const QString& filename);
+    int writeNexus(const QString& filename);
+    int writeTPS(const QString& filename);
+    int writeNTSYS(const QString& filename);
+    int writeFASTA(const QString& filename);
+    int writeRTF(const QString& filename);
+    // filename without extension: writes filename.dic, .dat and .dep.
+    int writeRASC(const QString& filename);
+    // Asks for the workbook layout and reads the workbook into the current
+    // sheet: 0 read, 1 cancelled (the plain-text import takes over), 2 not
+    // read (the reason was shown).
+    int readexcel(const QString& filename, std::string_view bytes);
+    // Writes the bytes to the file, replacing it only once they are all
+    // written; false after the failure was shown.
+    bool savebytes(const QString& filename, const std::string& bytes);
 
     // ---- Start-up and closing -------------------------------------------------
     // Opens the data file named on the command line; called once all

@@ -9,16 +9,32 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/formats/datum.h"
 #include "app/formats/document.h"
+#include "app/formats/excel.h"
 #include "app/formats/nexus.h"
+#include "app/formats/ntsys.h"
+#include "app/formats/rasc.h"
+#include "app/formats/sequences.h"
 #include "app/formats/stelkfile.h"
 #include "app/formats/textcodec.h"
 #include "app/formats/textimport.h"
+#include "app/formats/tps.h"
 #include "numlib/nlmessage.h"
 
 namespace stelk::fuzz {
 
-enum class TFuzzReader { Native, OldNative, Nexus, TreeText, TextImport };
+enum class TFuzzReader {
+    Native, OldNative, Nexus, TreeText, TextImport,
+    Ntsys, Phylip, Fasta, Arlequin, Tnt, Tps, Datum, Rasc, Workbook
+};
+
+// Every reader, for tests that feed each input to all of them.
+inline constexpr TFuzzReader kAllReaders[] = {
+    TFuzzReader::Native, TFuzzReader::OldNative, TFuzzReader::Nexus, TFuzzReader::TreeText,
+    TFuzzReader::TextImport, TFuzzReader::Ntsys, TFuzzReader::Phylip, TFuzzReader::Fasta,
+    TFuzzReader::Arlequin, TFuzzReader::Tnt, TFuzzReader::Tps, TFuzzReader::Datum,
+    TFuzzReader::Rasc, TFuzzReader::Workbook};
 
 // A sheet of the size and with the row names of a new one.
 inline TSheet newSheet() {
@@ -65,6 +81,44 @@ inline bool readWith(TFuzzReader which, std::string_view bytes) {
                 formats::writenexusnode(sheet, out, tree.root, false);
                 break;
             }
+            case TFuzzReader::Ntsys:
+                formats::readntsysfile(bytes, sheet, parts, report);
+                break;
+            case TFuzzReader::Phylip:
+                formats::readphylipfile(bytes, sheet, parts, report);
+                break;
+            case TFuzzReader::Fasta:
+                formats::isfastafile(bytes);
+                formats::readfastafile(bytes, sheet, parts, report);
+                break;
+            case TFuzzReader::Arlequin:
+                formats::isarlequinFile(bytes);
+                formats::readarlequinFile(bytes, sheet, parts, report);
+                break;
+            case TFuzzReader::Tnt:
+                formats::istntfile(bytes);
+                formats::readtntfile(bytes, sheet, parts, report);
+                break;
+            case TFuzzReader::Tps:
+                formats::ReadTpsFile(bytes, sheet, parts, report);
+                break;
+            case TFuzzReader::Datum:
+            case TFuzzReader::Rasc: {
+                // The companion files are the input itself.
+                const formats::TCompanionLoader same = [bytes](std::string_view, std::string& out) {
+                    out.assign(bytes);
+                    return true;
+                };
+                formats::TDictionary dictionary;
+                if (which == TFuzzReader::Datum)
+                    formats::ReadBgDatumFile(bytes, sheet, report, same, dictionary);
+                else
+                    formats::readrascfile(bytes, sheet, report, same);
+                break;
+            }
+            case TFuzzReader::Workbook:
+                formats::readxlsx(bytes, sheet, 1 + static_cast<int>(bytes.size() % 4), 1 + static_cast<int>(bytes.size() % 3));
+                break;
             case TFuzzReader::TextImport: {
                 const std::string text = formats::decodeText(bytes);
                 const auto lines = formats::splitLines(text);

@@ -16,6 +16,21 @@
 #include "app/settingsUnit.h"
 #include "analyses/univariate/onesampleUnit.h"
 #include "analyses/univariate/unisummaryUnit.h"
+#include "analyses/univariate/propagateUnit.h"
+#include "analyses/univariate/survivalUnit.h"
+#include "analyses/univariate/outlierUnit.h"
+#include "analyses/univariate/combineerrorsUnit.h"
+#include "analyses/univariate/contingencyUnit.h"
+#include "analyses/univariate/fandtUnit.h"
+#include "analyses/univariate/twosamplepairedUnit.h"
+#include "analyses/univariate/correlationUnit.h"
+#include "analyses/univariate/ancovaUnit.h"
+#include "analyses/univariate/twowayrepmeasUnit.h"
+#include "analyses/univariate/twowayanovaUnit.h"
+#include "analyses/univariate/intraclassUnit.h"
+#include "analyses/univariate/twowaynorepUnit.h"
+#include "analyses/univariate/onewayrepmeasUnit.h"
+#include "analyses/univariate/anovaUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
 
 namespace stelk {
@@ -156,27 +171,27 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {U, "Summary statistics", "", "SUMMARY STATISTICS", "TunisummaryForm", &openWindow<TunisummaryForm>},
     {U, "One-sample tests (t, Wilcoxon, single-case)", "", "ONE-SAMPLE TESTS", "TonesampleForm", &openWindow<TonesampleForm>},
     {U2, "Two-sample tests (F, t, Mann-Wh, Kolm-Sm etc.)", "", "TWO-SAMPLE TESTS", "TtwosampleForm", &openWindow<TtwosampleForm>},
-    {U2, "Two-sample paired tests", "", "TWO-SAMPLE PAIRED TESTS", "TtwosamplepairedForm", nullptr},
-    {U2, "F and t tests from parameters", "", "F AND T TESTS FROM PARAMETERS", "TfandtForm", nullptr},
-    {UA, "Several-sample tests (ANOVA, Kruskal-Wallis)", "", "SEVERAL-SAMPLE TESTS", "TanovaForm", nullptr},
-    {UA, "Several-sample repeated measures tests", "", "SEVERAL-SAMPLE REPEATED MEASURES TESTS", "TonewayrepmeasForm", nullptr},
-    {UA, "Two-way ANOVA", "", "TWO-WAY ANOVA", "TtwowayANOVAForm", nullptr},
-    {UA, "Two-way ANOVA without replication", "", "TWO-WAY ANOVA WITHOUT REPLICATION", "TtwowaynorepForm", nullptr},
-    {UA, "Two-way repeated measures ANOVA", "", "TWO-WAY REPEATED MEASURES ANOVA", "TtwowayrepmeasForm", nullptr},
-    {UA, "One-way ANCOVA", "", "ONE-WAY ANCOVA", "TancovaForm", nullptr},
-    {U, "Correlation", "", "CORRELATION", "TcorrelationForm", nullptr},
-    {U, "Intraclass correlation", "", "INTRACLASS CORRELATION", "TintraclassForm", nullptr},
+    {U2, "Two-sample paired tests", "", "TWO-SAMPLE PAIRED TESTS", "TtwosamplepairedForm", &openWindow<TtwosamplepairedForm>},
+    {U2, "F and t tests from parameters", "", "F AND T TESTS FROM PARAMETERS", "TfandtForm", &openWindow<TfandtForm>},
+    {UA, "Several-sample tests (ANOVA, Kruskal-Wallis)", "", "SEVERAL-SAMPLE TESTS", "TanovaForm", &openWindow<TanovaForm>},
+    {UA, "Several-sample repeated measures tests", "", "SEVERAL-SAMPLE REPEATED MEASURES TESTS", "TonewayrepmeasForm", &openWindow<TonewayrepmeasForm>},
+    {UA, "Two-way ANOVA", "", "TWO-WAY ANOVA", "TtwowayANOVAForm", &openWindow<TtwowayANOVAForm>},
+    {UA, "Two-way ANOVA without replication", "", "TWO-WAY ANOVA WITHOUT REPLICATION", "TtwowaynorepForm", &openWindow<TtwowaynorepForm>},
+    {UA, "Two-way repeated measures ANOVA", "", "TWO-WAY REPEATED MEASURES ANOVA", "TtwowayrepmeasForm", &openWindow<TtwowayrepmeasForm>},
+    {UA, "One-way ANCOVA", "", "ONE-WAY ANCOVA", "TancovaForm", &openWindow<TancovaForm>},
+    {U, "Correlation", "", "CORRELATION", "TcorrelationForm", &openWindow<TcorrelationForm>},
+    {U, "Intraclass correlation", "", "INTRACLASS CORRELATION", "TintraclassForm", &openWindow<TintraclassForm>},
     {U, "Normality tests", "", "NORMALITY TESTS", "TnormalityForm", nullptr},
-    {U, "Outlier tests", "", "OUTLIER TESTS", "ToutlierForm", nullptr},
-    {U, "Contingency table (chi^2 etc.)", "", "CONTINGENCY TABLE", "TcontingencyForm", nullptr},
+    {U, "Outlier tests", "", "OUTLIER TESTS", "ToutlierForm", &openWindow<ToutlierForm>},
+    {U, "Contingency table (chi^2 etc.)", "", "CONTINGENCY TABLE", "TcontingencyForm", &openWindow<TcontingencyForm>},
     {U, "Mantel-Cochran-Haenszel test", "", "MANTEL-COCHRAN-HAENSZEL TEST", "TmantelcochranForm", nullptr},
     {U, "Risk/odds", "", "RISK/ODDS", "TriskoddsForm", nullptr},
     {U, "Single proportion test", "", "SINGLE PROPORTION TEST", "TproportionForm", nullptr},
     {U, "Multiple proportion CIs", "", "MULTIPLE PROPORTION CIS", "TmultiplepropForm", nullptr},
     {U, "Ratios of counts CI", "", "RATIOS OF COUNTS CI", "TcountratioForm", nullptr},
-    {U, "Survival analysis", "", "SURVIVAL ANALYSIS", "TsurvivalForm", nullptr},
-    {U, "Combine errors", "", "COMBINE ERRORS", "TcombineerrorsForm", nullptr},
-    {U, "Propagate errors", "", "", "TpropagateForm", nullptr},
+    {U, "Survival analysis", "", "SURVIVAL ANALYSIS", "TsurvivalForm", &openWindow<TsurvivalForm>},
+    {U, "Combine errors", "", "COMBINE ERRORS", "TcombineerrorsForm", &openWindow<TcombineerrorsForm>},
+    {U, "Propagate errors", "", "", "TpropagateForm", &openWindow<TpropagateForm>},
 
     {MO, "Principal components (PCA)", "", "PRINCIPAL COMPONENTS", "TpcaForm", nullptr},
     {MO, "Principal coordinates (PCoA)", "", "PRINCIPAL COORDINATES", "TpcoForm", nullptr},

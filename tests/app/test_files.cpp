@@ -145,7 +145,7 @@ TEST_F(FilesTest, NexusFileOpensWithItsNoticesAndSaveThenAsksForANativeName) {
     form->MenuSaveClick();
     ASSERT_EQ(dialogs().requests.size(), 1u);
     EXPECT_EQ(dialogs().requests[0].kind, DialogKind::SaveFile);
-    EXPECT_EQ(dialogs().requests[0].filter, "STELK (*.dat)");
+    EXPECT_TRUE(dialogs().requests[0].filter.startsWith("STELK (*.dat);;Text (*.txt)"));
     EXPECT_EQ(readBytes(fixture("nexus_interleaved.nex")), before);
 }
 
@@ -154,7 +154,8 @@ TEST_F(FilesTest, SaveAsWritesTheNativeFileUnderTheFormatsExtensionAndSaveWrites
     sheet().setCell(4, 5, "9.5");
     form->undosave(true);
     dialogs().clear();
-    answerNext(true, path("copy.txt"));  // a name typed with another extension
+    // A name typed with another extension, the native filter chosen.
+    dialogs().answers.push_back({true, path("copy.txt"), "STELK (*.dat)"});
     form->MenuSaveAsClick();
     const QString target = path("copy.dat");
     ASSERT_TRUE(QFile::exists(target));
@@ -239,7 +240,8 @@ TEST_F(FilesTest, OpenMenuOffersTheBuiltFormats) {
     form->MenuOpenClick();
     ASSERT_GE(dialogs().requests.size(), 1u);
     EXPECT_EQ(dialogs().requests[0].kind, DialogKind::OpenFile);
-    EXPECT_EQ(dialogs().requests[0].filter, "All files (*.*);;STELK files (*.dat);;Text files (*.txt)");
+    EXPECT_EQ(dialogs().requests[0].filter,
+              "All files (*.*);;STELK files (*.dat);;Text files (*.txt);;Excel files (*.xlsx *.xls)");
     EXPECT_EQ(form->windowTitle(), "native_full.dat");
 }
 

@@ -20,8 +20,7 @@ void feedFolder(const QString& folder, int& count) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
         const QByteArray b = f.readAll();
         const std::string_view bytes(b.constData(), static_cast<std::size_t>(b.size()));
-        for (TFuzzReader r : {TFuzzReader::Native, TFuzzReader::OldNative, TFuzzReader::Nexus, TFuzzReader::TreeText,
-                              TFuzzReader::TextImport}) {
+        for (TFuzzReader r : kAllReaders) {
             EXPECT_NO_THROW(readWith(r, bytes)) << name.toStdString();
         }
         ++count;
@@ -45,4 +44,11 @@ TEST(FuzzSeeds, EveryReaderEndsOnEverySeedAndCrashInput) {
     EXPECT_TRUE(accepted(TFuzzReader::Native, "native_full.dat"));
     EXPECT_TRUE(accepted(TFuzzReader::Nexus, "nexus_interleaved.nex"));
     EXPECT_TRUE(accepted(TFuzzReader::TextImport, "import_comma.txt"));
+    EXPECT_TRUE(accepted(TFuzzReader::Ntsys, "ntsys_symmetric.nts"));
+    EXPECT_TRUE(accepted(TFuzzReader::Phylip, "phylip_small.phy"));
+    EXPECT_TRUE(accepted(TFuzzReader::Fasta, "fasta_two.fas"));
+    EXPECT_TRUE(accepted(TFuzzReader::Arlequin, "arlequin_geno.arp"));
+    EXPECT_TRUE(accepted(TFuzzReader::Tnt, "tnt_small.tnt"));
+    EXPECT_TRUE(accepted(TFuzzReader::Tps, "tps_two.tps"));
+    EXPECT_TRUE(accepted(TFuzzReader::Datum, "datum_two.dtm"));
 }

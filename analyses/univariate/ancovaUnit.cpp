@@ -1,0 +1,338 @@
+#include "analyses/univariate/ancovaUnit.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "analyses/univariate/twowayanovaUnit.h"
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grcolors.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/linefit.h"
+#include "numlib/nlmessage.h"
+#include "numlib/specfunc.h"
+#include "platform/dialogs.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+namespace {
+
+bool ispair(const AncovaGroup& g, int j) { return !ismissing(g.x[j]) && !ismissing(g.y[j]); }
+
+double fupper(double F, double d1, double d2) { return incbeta(d2 / 2, d1 / 2, d2 / (d2 + d1 * F)); }
+
+}  // namespace
+
+AncovaResult computeancova(const std::vector<AncovaGroup>& groups, const NumFormat& fmt) {
+    AncovaResult res;
+    const int k = static_cast<int>(groups.size());
+    res.k = k;
+    res.n.setlength(k + 1, 0);
+    res.intercepts.setlength(k + 1, 0.0);
+    res.slopes.setlength(k + 1, 0.0);
+    res.xmin.setlength(k + 1, MISSING);
+    res.xmax.setlength(k + 1, MISSING);
+    TarrayD xbar(k + 1, 0.0), ybar(k + 1, 0.0);
+    double sx = 0;
+    int N = 0;
+    for (int i = 1; i <= k; ++i) {
+        const AncovaGroup& g = groups[i - 1];
+        for (std::size_t j = 1; j < g.x.length(); ++j)
+            if (ispair(g, j)) {
+                res.n[i] += 1;
+                xbar[i] += g.x[j];
+                ybar[i] += g.y[j];
+            }
+        // Fewer pairs leave no residual for the group's own line, and the
+        // tests without degrees of freedom.
+        if (res.n[i] < 3) throw StelkError("At least three points are required in each group");
+        sx += xbar[i];
+        N += res.n[i];
+        xbar[i] /= res.n[i];
+        ybar[i] /= res.n[i];
+    }
+    res.N = N;
+
+    // Within-group sums of squares and products, from values shifted by the
+    // group's first pair: as accurate as from the mean, and exactly zero
+    // when the values are all equal.
+    double sxxw = 0, syyw = 0, sxyw = 0, ownss = 0;
+    for (int i = 1; i <= k; ++i) {
+        const AncovaGroup& g = groups[i - 1];
+        double kx = MISSING, ky = MISSING, dxs = 0, dys = 0, sxx = 0, syy = 0, sxy = 0;
+        for (std::size_t j = 1; j < g.x.length(); ++j) {
+            if (!ismissing(g.x[j])) {
+                if (ismissing(res.xmin[i]) || g.x[j] < res.xmin[i]) res.xmin[i] = g.x[j];
+                if (ismissing(res.xmax[i]) || g.x[j] > res.xmax[i]) res.xmax[i] = g.x[j];
+            }
+            if (!ispair(g, j)) continue;
+            if (ismissing(kx)) {
+                kx = g.x[j];
+                ky = g.y[j];
+            }
+            const double dx = g.x[j] - kx, dy = g.y[j] - ky;
+            dxs += dx;
+            dys += dy;
+            sxx += dx * dx;
+            syy += dy * dy;
+            sxy += dx * dy;
+        }
+        const double ni = res.n[i];
+        sxx -= dxs * dxs / ni;
+        syy -= dys * dys / ni;
+        sxy -= dxs * dys / ni;
+        if (sxx == 0) throw StelkError("Group contains all equal x values");
+        syyw += syy;
+        sxyw += sxy;
+        sxxw += sxx;
+        if (syyw - sxyw * sxyw / sxxw == 0) throw StelkError("Group contains all equal y values");
+        ownss += sxy * sxy / sxx;
+        double siga, sigb, chi2, q;
+        bool fail = false;
+        fitline(g.x, g.y, static_cast<std::int32_t>(g.x.count()), TarrayD(), false, res.intercepts[i], res.slopes[i],
+                siga, sigb, chi2, q, false, fail);
+    }
+    res.bwg = sxyw / sxxw;
+
+    const double gx = sx / N;
+    double kx = MISSING, ky = MISSING, dxs = 0, dys = 0, sxxT = 0, syyT = 0, sxyT = 0;
+    for (int i = 1; i <= k; ++i) {
+        const AncovaGroup& g = groups[i - 1];
+        for (std::size_t j = 1; j < g.x.length(); ++j)
+            if (ispair(g, j)) {
+                if (ismissing(kx)) {
+                    kx = g.x[j];
+                    ky = g.y[j];
+                }
+                const double dx = g.x[j] - kx, dy = g.y[j] - ky;
+                dxs += dx;
+                dys += dy;
+                sxxT += dx * dx;
+                syyT += dy * dy;
+                sxyT += dx * dy;
+            }
+    }
+    sxxT -= dxs * dxs / N;
+    syyT -= dys * dys / N;
+    sxyT -= dxs * dys / N;
+    res.sstotal = syyT - sxyT * sxyT / sxxT;
+    res.error.ss = syyw - sxyw * sxyw / sxxw;
+    res.error.df = N - k - 1;
+    res.error.ms = res.error.ss / res.error.df;
+    res.means.ss = res.sstotal - res.error.ss;
+    res.means.df = k - 1;
+    res.means.ms = res.means.ss / res.means.df;
+    res.means.F = res.means.ms / res.error.ms;
+    res.means.p = fupper(res.means.F, res.means.df, res.error.df);
+    // Equal slopes: the groups' own regressions against the common slope.
+    const double Q = ownss - sxyw * sxyw / sxxw;
+    const double d1 = k - 1, d2 = N - 2 * k;
+    res.Fslopes = (Q / d1) / ((res.error.ss - Q) / d2);
+    res.pslopes = fupper(res.Fslopes, d1, d2);
+
+    auto f6 = [&](double v) { return fmt(v, 6); };
+    auto f4 = [&](double v) { return fmt(v, 4); };
+    QString t = "<b>Test for equal means, adjusted for covariate</b><br><br><b><ind x=\"100\">Sum of sqrs"
+                "<ind x=\"200\">df<ind x=\"250\">Mean square<ind x=\"350\"><i>F</i><ind x=\"450\"><i>p</i> (same)"
+                "</b><br>";
+    t += "<b>Adj. mean:</b><ind x=\"100\">" + f6(res.means.ss) + "<ind x=\"200\">" + QString::number(k - 1) +
+         "<ind x=\"250\">" + f6(res.means.ms) + "<ind x=\"350\">" + f4(res.means.F) + "<ind x=\"450\">" +
+         f4(res.means.p) + "<br>";
+    t += "<b>Adj. error:</b><ind x=\"100\">" + f6(res.error.ss) + "<ind x=\"200\">" + QString::number(N - k - 1) +
+         "<ind x=\"250\">" + f6(res.error.ms) + "<br>";
+    t += "<b>Adj. total:</b><ind x=\"100\">" + f6(res.sstotal) + "<ind x=\"200\">" + QString::number(N - 2) +
+         "<br><br>";
+    t += "<b>Homogeneity (equality) of slopes:</b><br><b><i>F</i> :</b><ind x=\"100\">" + f4(res.Fslopes) +
+         "<br><b><i>p</i> (same)</b><ind x=\"100\">" + f4(res.pslopes) + "<br>";
+    res.report = t;
+
+    GridTable& tab = res.groups;
+    tab.resize(4, k + 1);
+    tab.at(1, 0) = "Mean";
+    tab.at(2, 0) = "Adjusted mean";
+    tab.at(3, 0) = "Slope";
+    for (int i = 1; i <= k; ++i) {
+        tab.at(0, i) = groups[i - 1].name;
+        tab.at(1, i) = fmt(ybar[i], 5);
+        tab.at(2, i) = fmt(ybar[i] - res.bwg * (xbar[i] - gx), 5);
+        tab.at(3, i) = fmt(res.slopes[i], 5);
+    }
+    return res;
+}
+
+TancovaForm::TancovaForm(QWidget* owner) : TanalysisForm(owner, "One-way ANCOVA", "ancova.html", QSize(541, 409)) {
+    TabControl1 = new QTabWidget;
+    TabControl1->setObjectName("TabControl1");
+    ancova_HTMLText = new TreportView;
+    ancova_HTMLText->setObjectName("ancova_HTMLText");
+    ancova_HTMLText->setReport("Computing ...");
+    TabControl1->addTab(ancova_HTMLText, "One-way ANCOVA");
+
+    auto* plotPage = new QWidget;
+    auto* row = new QHBoxLayout(plotPage);
+    PaintBox1 = new grpaintbox(QSize(381, 346), plotPage);
+    row->addWidget(PaintBox1, 1);
+    auto* panel = new QVBoxLayout;
+    labelsCheck = new QCheckBox("Row labels", plotPage);
+    labelsCheck->setObjectName("labelsCheck");
+    panel->addWidget(labelsCheck);
+    graphsetButton = new QPushButton("Graph settings", plotPage);
+    graphsetButton->setObjectName("graphsetButton");
+    panel->addWidget(graphsetButton);
+    panel->addStretch();
+    row->addLayout(panel);
+    TabControl1->addTab(plotPage, "Plot");
+
+    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    setgridsize(TMSFNCGrid1, 4, 1);
+    TabControl1->addTab(TMSFNCGrid1, "Groups");
+    contentLayout()->addWidget(TabControl1);
+
+    connect(labelsCheck, &QCheckBox::toggled, this, [this] { columnsplot(); });
+    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
+}
+
+TancovaForm::~TancovaForm() = default;
+
+QWidget* TancovaForm::currentOutput() const {
+    switch (TabControl1->currentIndex()) {
+    case 0:
+        return ancova_HTMLText;
+    case 1:
+        return PaintBox1;
+    default:
+        return TMSFNCGrid1;
+    }
+}
+
+void TancovaForm::execute() {
+    TcolumnsP fresh;
+    if (!mainForm->getcolumns(fresh)) return;
+    columns = std::move(fresh);
+    const int D = columns->numcolumns;
+    if (D <= 2) {
+        showError("At least four columns required");
+        return;
+    }
+    if (D % 2 != 0) {
+        showError("Even number of columns required");
+        return;
+    }
+    const int k = D / 2;
+    int m = 0;
+    for (const TcolumnP& col : columns->columnlist) m = std::max(m, col->nall);
+    TarrayI nall(k + 1, 0), nonmiss(k + 1, 0);
+    TarrayDD values(m + 1, D + 1, MISSING);
+    for (int i = 1; i <= k; ++i) {
+        const Tcolumn& x = *columns->columnlist[2 * i - 2];
+        const Tcolumn& y = *columns->columnlist[2 * i - 1];
+        if (x.nall != y.nall) {
+            showError("Unequal number of points in x/y columns");
+            return;
+        }
+        nall[i] = x.nall;
+        for (int j = 1; j <= x.nall; ++j) {
+            values[j][2 * i - 1] = x.vec[j];
+            values[j][2 * i] = y.vec[j];
+            if (!ismissing(x.vec[j]) && !ismissing(y.vec[j])) nonmiss[i] += 1;
+        }
+        // Counted in pairs: a group needs three points with both values.
+        if (nonmiss[i] < 3) {
+            showError("At least three points are required in each group");
+            return;
+        }
+    }
+    N2 = k;
+    Nall = nall;
+    Nnonmiss = nonmiss;
+    arr = values;
+    slopes.setlength(k + 1, 0.0);
+    err = 0;
+    columnsplot();
+    if (err != 0) {
+        close();
+        return;
+    }
+    filltable();
+    show();
+}
+
+std::vector<AncovaGroup> TancovaForm::groups() const {
+    std::vector<AncovaGroup> g(N2);
+    for (int i = 1; i <= N2; ++i) {
+        g[i - 1].x.setlength(Nall[i] + 1, MISSING);
+        g[i - 1].y.setlength(Nall[i] + 1, MISSING);
+        for (int j = 1; j <= Nall[i]; ++j) {
+            g[i - 1].x[j] = arr[j][2 * i - 1];
+            g[i - 1].y[j] = arr[j][2 * i];
+        }
+        g[i - 1].name = QString::fromStdString(columns->columnlist[2 * i - 1]->name);
+    }
+    return g;
+}
+
+void TancovaForm::columnsplot() {
+    if (!columns || N2 == 0) return;
+    const std::vector<AncovaGroup> data = groups();
+    try {
+        last_ = computeancova(data, resultformat());
+    } catch (const StelkError& e) {
+        showError(QString::fromStdString(e.what()));
+        err = 1;
+        return;
+    }
+    slopes = last_.slopes;
+    bwg = last_.bwg;
+    ancova_HTMLText->setReport(last_.report);
+
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) g.axes = true;
+    const std::vector<TColor> colours = getpalette(N2, g.discretecolorscheme);
+    setscale(g);
+    const QStringList names = tostringlist(columns->rownames);
+    const QStringList symbols = tostringlist(columns->rowsymbols);
+    for (int i = 1; i <= N2; ++i) {
+        const AncovaGroup& grp = data[i - 1];
+        const TColor colour = i - 1 < static_cast<int>(colours.size()) ? colours[i - 1] : colBlack;
+        // Row j of the pair is the block row where its x column starts, plus j - 1.
+        const Tcolumn& xcol = *columns->columnlist[2 * i - 2];
+        int offset = 0;
+        for (std::size_t b = 1; b < columns->gridrows.length(); ++b)
+            if (columns->gridrows[b] == xcol.firstrow) {
+                offset = static_cast<int>(b) - 1;
+                break;
+            }
+        QStringList labels;
+        for (int j = 1; j <= Nall[i]; ++j) {
+            const int at = offset + j - 1;
+            labels << (at < names.size() ? names[at] : QString());
+            if (ispair(grp, j))
+                addsymbol(g, grp.x[j], grp.y[j], 1, at < symbols.size() ? symbols[at] : QString("Dot"), labels.back(),
+                          colour);
+        }
+        plotlabels(g, grp.x, grp.y, 0xFF0000FFu, labels, labelsCheck->isChecked(), false);
+        const double a = last_.intercepts[i], b = last_.slopes[i];
+        addline(g, last_.xmin[i], a + b * last_.xmin[i], last_.xmax[i], a + b * last_.xmax[i], 1, colour,
+                dashstyle::Solid, -1);
+    }
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+void TancovaForm::filltable() {
+    const GridTable& t = last_.groups;
+    setgridsize(TMSFNCGrid1, t.cols, t.rows);
+    for (int row = 0; row < t.rows; ++row)
+        for (int col = 0; col < t.cols; ++col) setgridcell(TMSFNCGrid1, col, row, t.at(col, row));
+}
+
+}  // namespace stelk

@@ -1,0 +1,432 @@
+#include "analyses/univariate/contingencyUnit.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "app/mainUnit.h"
+#include "forms/backgroundTask.h"
+#include "numlib/fisherexact.h"
+#include "numlib/randtable.h"
+#include "numlib/specfunc.h"
+#include "platform/dialogs.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+namespace {
+
+QString stop(int x) { return QString("<ind x=\"%1\">").arg(x); }
+
+const QString centrepara = "<p align=\"center\">";
+const QString leftpara = "<p align=\"left\">";
+const QString acute = QString(QChar(0x00B4));
+
+// The largest grand total whose log factorials the Monte Carlo test keeps.
+constexpr int kMaxTotal = 200000;
+
+}  // namespace
+
+void cntab1(const TarrayII& nn, int ni, int nj, double& chisq, double& df, double& prob, double& cramrv, double& ccc) {
+    std::vector<double> R(ni + 1, 0.0), C(nj + 1, 0.0);
+    double T = 0;
+    for (int i = 1; i <= ni; ++i)
+        for (int j = 1; j <= nj; ++j) {
+            R[i] += nn[i][j];
+            C[j] += nn[i][j];
+            T += nn[i][j];
+        }
+    int rr = 0, cc = 0;
+    for (int i = 1; i <= ni; ++i) rr += R[i] != 0;
+    for (int j = 1; j <= nj; ++j) cc += C[j] != 0;
+    df = rr * cc - rr - cc + 1;
+    const bool yates = rr == 2 && cc == 2;
+    chisq = 0;
+    for (int i = 1; i <= ni; ++i)
+        for (int j = 1; j <= nj; ++j) {
+            if (R[i] == 0 || C[j] == 0) continue;
+            const double E = C[j] * R[i] / T;
+            double d = nn[i][j] - E;
+            // Yates' correction moves each count towards its expectation by
+            // 0.5 at most: a count closer than that contributes nothing.
+            if (yates) d = std::max(0.0, std::fabs(d) - 0.5);
+            chisq += d * d / (E + 1e-10);
+        }
+    prob = df != 0 ? gammq(0.5 * df, 0.5 * chisq) : 1;
+    const int k = std::min(rr, cc) - 1;
+    cramrv = k != 0 ? std::sqrt(chisq / (T * k)) : 0;
+    ccc = std::sqrt(chisq / (chisq + T));
+}
+
+double montecarl(const TarrayII& table, int r, int c, double chisqorg, int R, int& fault) {
+    fault = 0;
+    // Margins in 64 bits; a margin beyond the 32-bit range is held at its
+    // end, which the grand-total limit refuses all the same.
+    auto clamp32 = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                                  std::numeric_limits<std::int32_t>::max()));
+    };
+    TarrayI rowt(r + 1), colt(c + 1), jwork(c + 1);
+    for (int i = 1; i <= r; ++i) {
+        std::int64_t s = 0;
+        for (int j = 1; j <= c; ++j) s += table[i][j];
+        rowt[i] = clamp32(s);
+    }
+    for (int j = 1; j <= c; ++j) {
+        std::int64_t s = 0;
+        for (int i = 1; i <= r; ++i) s += table[i][j];
+        colt[j] = clamp32(s);
+    }
+    TarrayII random(r + 1, c + 1);
+    TarrayD fact(kMaxTotal + 3);
+    bool key = false;
+    int ntotal = 0, nrowm = 0, ncolm = 0;
+    // Tables whose chi-square equals the observed one up to rounding count
+    // as at least as extreme.
+    const double limit = chisqorg * (1 - 1e-10);
+    long long count = 0;
+    for (int rep = 0; rep < R; ++rep) {
+        int ifault = 0;
+        randomtable(r, c, rowt, colt, jwork, random, key, ifault, ntotal, nrowm, ncolm, fact);
+        if (ifault != 0) {
+            fault = ifault;
+            return -1;
+        }
+        double chisq = 0, df = 0, prob = 0, v = 0, cc = 0;
+        cntab1(random, r, c, chisq, df, prob, v, cc);
+        if (chisq >= limit) ++count;
+    }
+    return resamplingp(count, R);
+}
+
+QString montecarlmessage(int fault) {
+    switch (fault) {
+        case 3: return "Error in Monte Carlo: zero row total";
+        case 4: return "Error in Monte Carlo: zero column total";
+        case 5: return "Error in Monte Carlo: total count > 200,000";
+        default: return QString();
+    }
+}
+
+FisherOutcome fisheroutcome(const TarrayII& table, int r, int c) {
+    FisherOutcome out;
+    double prt = 0, pre = 0;
+    int itp = 0;
+    fisherexact(r, c, table, r, -1, 0, 0, prt, pre, out.errmsg, out.err, itp);
+    // The p value is a sum of probabilities and may exceed 1 by rounding.
+    if (!out.err) out.p = std::min(1.0, pre);
+    return out;
+}
+
+ContingencyReport contingencyreport(const TarrayDD& arr, const TarrayII& arrI, bool expected, int permN,
+                                    const FisherOutcome& fisher, const NumFormat& fmt) {
+    ContingencyReport out;
+    auto f = [&](double v) { return fmt(v, 5); };
+    const int r = static_cast<int>(arrI.rows()), c = static_cast<int>(arrI.cols());
+    double chisq = 0, df = 0, p = 1, V = 0, C = 0, mcp = 1;
+    if (expected) {
+        if (c != 2) {
+            out.refusal = "Two columns required (sample and expected values)";
+            return out;
+        }
+        double S = 0, Te = 0;
+        for (int k = 1; k <= r; ++k) {
+            S += arr[k][1];
+            Te += arr[k][2];
+        }
+        for (int k = 1; k <= r; ++k) {
+            if (!(arr[k][2] > 0)) continue;
+            const double e = arr[k][2] * S / Te;
+            chisq += (arr[k][1] - e) * (arr[k][1] - e) / e;
+        }
+        df = r - 1;
+        // One row leaves no degree of freedom, hence nothing to test.
+        p = df > 0 ? gammq(0.5 * df, 0.5 * chisq) : 1;
+    } else {
+        cntab1(arrI, r, c, chisq, df, p, V, C);
+        mcp = montecarl(arrI, r, c, chisq, permN, out.mcfault);
+    }
+    out.chisqorg = chisq;
+
+    // The correction belongs to the test of independence only.
+    QString t = centrepara + "<b>Chi squared</b>" + (!expected && r == 2 && c == 2 ? " (with Yates correction)" : "") +
+                "</p><br>";
+    t += leftpara + "<b>Rows, columns:</b>" + stop(110) + QString::number(r) + ", " + QString::number(c) + stop(200) +
+         "<b>Degrees freedom:</b>" + stop(310) + QString::number(static_cast<long long>(df)) + "<br>";
+    t += "<b>Chi<sup>2</sup>:</b>" + stop(110) + f(chisq) + stop(200) + "<b><i>p</i> (no assoc.):</b>" + stop(310) +
+         (p < 1e-6 ? QString("&lt;0.000001") : f(p)) + "<br>";
+    if (!expected) t += "<b>Monte Carlo <i>p</i> :</b>" + stop(110) + (mcp == -1 ? QString("NA") : f(mcp));
+    t += "</p><hr><br>";
+    if (!expected) {
+        t += centrepara + "<b>Fisher" + acute + "s exact</b></p><br>";
+        if (fisher.err)
+            t += leftpara + "Not available";
+        else
+            t += leftpara + "<b><i>p</i> (no assoc.):</b>" + stop(110) +
+                 (fisher.p < 1e-6 ? QString("&lt;0.000001") : f(fisher.p));
+        t += "</p><hr><br>";
+        t += centrepara + "<b>Other statistics</b></p><br>" + leftpara + "<b>Cramer" + acute + "s <i>V</i> :</b>" + stop(110) +
+             f(V) + stop(200) + "<b>Contingency <i>C</i> :</b>" + stop(310) + f(C) + "</p>";
+    }
+    out.text = t;
+    return out;
+}
+
+QStringList residualcaptions() {
+    return {"Raw residuals", "Standardized residuals", "Adjusted residuals",
+            "p values",      "Bonferroni corrected p", "Expected values"};
+}
+
+std::vector<std::vector<ResidualCell>> residualtable(const TarrayDD& arr, const TarrayII& arrI, bool expected,
+                                                     ResidualKind kind, const NumFormat& fmt) {
+    const int r = static_cast<int>(arrI.rows()), c = static_cast<int>(arrI.cols());
+    std::vector<std::vector<ResidualCell>> cells(r, std::vector<ResidualCell>(c));
+    // A value that cannot be formed (an expected count of 0) is shown as
+    // not available.
+    auto num = [&](double v) { return std::isfinite(v) ? fmt(v, 5) : QString("N/A"); };
+    if (expected) {
+        for (int k = 1; k <= r; ++k)
+            for (int j = 1; j <= c; ++j) cells[k - 1][j - 1].text = "N/A";
+        if (c != 2) return cells;
+        for (int k = 1; k <= r; ++k) {
+            const double d = arr[k][1] - arr[k][2];
+            if (kind == ResidualKind::Raw) {
+                cells[k - 1][0].text = num(d);
+                cells[k - 1][1].text = "0";
+            } else if (kind == ResidualKind::Standardized) {
+                cells[k - 1][0].text = arr[k][2] > 0 ? num(d / std::sqrt(arr[k][2])) : QString("N/A");
+                cells[k - 1][1].text = "0";
+            }
+        }
+        return cells;
+    }
+    std::vector<double> R(r + 1, 0.0), C(c + 1, 0.0);
+    double T = 0;
+    for (int i = 1; i <= r; ++i)
+        for (int j = 1; j <= c; ++j) {
+            R[i] += arrI[i][j];
+            C[j] += arrI[i][j];
+            T += arrI[i][j];
+        }
+    for (int i = 1; i <= r; ++i)
+        for (int j = 1; j <= c; ++j) {
+            ResidualCell& cell = cells[i - 1][j - 1];
+            const double E = C[j] * R[i] / T;
+            const double raw = arrI[i][j] - E;
+            const double adjvar = E * (1 - R[i] / T) * (1 - C[j] / T);
+            const double standardized = E > 0 ? raw / std::sqrt(E) : NAN;
+            const double adjusted = adjvar > 0 ? raw / std::sqrt(adjvar) : NAN;
+            const double p = std::isfinite(adjusted) ? erfcomp(std::fabs(adjusted) / std::sqrt(2.0)) : NAN;
+            switch (kind) {
+                case ResidualKind::Raw: cell.text = num(raw); break;
+                case ResidualKind::Standardized: cell.text = num(standardized); break;
+                case ResidualKind::Adjusted: cell.text = num(adjusted); break;
+                case ResidualKind::P:
+                    cell.text = num(p);
+                    cell.significant = p < 0.05;
+                    break;
+                case ResidualKind::Bonferroni: {
+                    const double pb = std::isfinite(p) ? bonferronip(p, r * c) : NAN;
+                    cell.text = num(pb);
+                    cell.significant = pb < 0.05;
+                    break;
+                }
+                case ResidualKind::Expected: cell.text = num(E); break;
+            }
+        }
+    return cells;
+}
+
+bool truncatecounts(const TarrayDD& arr, TarrayII& counts) {
+    const int r = static_cast<int>(arr.rows()), c = static_cast<int>(arr.cols());
+    counts = TarrayII(r + 1, c + 1);
+    for (int i = 1; i <= r; ++i)
+        for (int j = 1; j <= c; ++j) {
+            const double v = arr[i][j];
+            if (ismissing(v)) return false;
+            const double lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+            counts[i][j] = static_cast<std::int32_t>(std::trunc(std::clamp(v, lo, hi)));
+        }
+    return true;
+}
+
+TcontingencyForm::TcontingencyForm(QWidget* owner)
+    : TanalysisForm(owner, "Contingency table", "contigency.html", QSize(453, 400)) {
+    TabControl1 = new QTabWidget;
+    TabControl1->setObjectName("TabControl1");
+
+    auto* tests = new QWidget;
+    auto* tv = new QVBoxLayout(tests);
+    contingency_HTMLText = new TreportView;
+    contingency_HTMLText->setObjectName("contingency_HTMLText");
+    contingency_HTMLText->setReport("Computing ...");
+    tv->addWidget(contingency_HTMLText, 1);
+    auto* options = new QHBoxLayout;
+    expectedCheck = new QCheckBox("Sample vs. expected");
+    expectedCheck->setObjectName("expectedCheck");
+    options->addWidget(expectedCheck);
+    options->addWidget(new QLabel("Permutation N:"));
+    permNumber = new QSpinBox;
+    permNumber->setObjectName("permNumber");
+    permNumber->setRange(0, 9999999);
+    permNumber->setValue(999);
+    options->addWidget(permNumber);
+    computeButton = new QPushButton("Recompute");
+    computeButton->setObjectName("computeButton");
+    options->addWidget(computeButton);
+    options->addStretch();
+    tv->addLayout(options);
+    TabControl1->addTab(tests, "Tests");
+
+    auto* resid = new QWidget;
+    auto* rv = new QVBoxLayout(resid);
+    residCombo = new QComboBox;
+    residCombo->setObjectName("residCombo");
+    residCombo->addItems(residualcaptions());
+    residCombo->setCurrentIndex(0);
+    rv->addWidget(residCombo);
+    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(68);
+    rv->addWidget(TMSFNCGrid1, 1);
+    TabControl1->addTab(resid, "Residuals");
+    contentLayout()->addWidget(TabControl1);
+
+    AniIndicator1 = new QProgressBar(this);
+    AniIndicator1->setObjectName("AniIndicator1");
+    AniIndicator1->setRange(0, 0);  // an endless animation
+    AniIndicator1->setMaximumWidth(120);
+    AniIndicator1->setVisible(false);
+    if (auto* bottom = qobject_cast<QBoxLayout*>(closeButton->parentWidget()->layout()->itemAt(1)->layout()))
+        bottom->addWidget(AniIndicator1);
+
+    connect(computeButton, &QPushButton::clicked, this, &TcontingencyForm::computeButtonClick);
+    connect(expectedCheck, &QCheckBox::toggled, this, &TcontingencyForm::expectedCheckChange);
+    connect(residCombo, &QComboBox::currentIndexChanged, this, &TcontingencyForm::residComboChange);
+}
+
+TcontingencyForm::~TcontingencyForm() {
+    if (mainForm) mainForm->freearray(arr);
+}
+
+QWidget* TcontingencyForm::currentOutput() const {
+    if (TabControl1->currentIndex() == 1) return TMSFNCGrid1;
+    return contingency_HTMLText;
+}
+
+void TcontingencyForm::setBusyState(bool busy) {
+    AniIndicator1->setVisible(busy);
+    AniIndicator1->setEnabled(busy);
+    computeButton->setEnabled(!busy);
+    closeButton->setEnabled(!busy);
+    // The report and the residual table read the exact test's result, which
+    // is only settled by the finishing step: their options wait for it.
+    expectedCheck->setEnabled(!busy);
+    residCombo->setEnabled(!busy);
+    processing = busy;
+}
+
+void TcontingencyForm::execute() {
+    if (processing) return;
+    TmyarrayP fresh;
+    if (!mainForm->getarray(fresh, false)) return;
+    TarrayII counts;
+    if (!truncatecounts(fresh->arr, counts)) {
+        // The table shown so far stays, so Recompute keeps working on it.
+        showError("Missing values not supported");
+        mainForm->freearray(fresh);
+        return;
+    }
+    mainForm->freearray(arr);
+    arr = std::move(fresh);
+    arrI = std::move(counts);
+
+    contingency_HTMLText->setReport("Processing ...");
+    show();
+    setBusyState(true);
+    exact_err = false;
+    auto outcome = std::make_shared<FisherOutcome>();
+    const TarrayII table = arrI;
+    runbackground(
+        this,
+        [outcome, table] {
+            *outcome = fisheroutcome(table, static_cast<int>(table.rows()), static_cast<int>(table.cols()));
+        },
+        [this, outcome](const QString& error) {
+            fisherp = outcome->p;
+            exact_err = outcome->err;
+            errmsg = outcome->errmsg;
+            if (!error.isEmpty()) {
+                exact_err = true;
+                errmsg = error.toStdString();
+            }
+            setBusyState(false);
+            if (exact_err) showError(QString::fromStdString(errmsg));
+            columnsplot();
+            filltable();
+        });
+}
+
+void TcontingencyForm::columnsplot() {
+    if (!arr) return;
+    FisherOutcome fisher;
+    fisher.p = fisherp;
+    fisher.err = exact_err;
+    fisher.errmsg = errmsg;
+    const ContingencyReport rep =
+        contingencyreport(arr->arr, arrI, expectedCheck->isChecked(), permNumber->value(), fisher, resultformat());
+    if (!rep.refusal.isEmpty()) {
+        showError(rep.refusal);
+        return;
+    }
+    const QString mcmessage = montecarlmessage(rep.mcfault);
+    if (!mcmessage.isEmpty()) showError(mcmessage);
+    chisqorg = rep.chisqorg;
+    contingency_HTMLText->setReport(rep.text);
+}
+
+void TcontingencyForm::filltable() {
+    if (!arr) return;
+    const int r = static_cast<int>(arrI.rows()), c = static_cast<int>(arrI.cols());
+    const auto kind = static_cast<ResidualKind>(std::clamp(residCombo->currentIndex(), 0, 5));
+    const auto cells = residualtable(arr->arr, arrI, expectedCheck->isChecked(), kind, resultformat());
+    TMSFNCGrid1->setUpdatesEnabled(false);
+    TMSFNCGrid1->clear();
+    setgridsize(TMSFNCGrid1, c + 1, r + 1);
+    for (int j = 1; j <= c; ++j)
+        setgridcell(TMSFNCGrid1, j, 0,
+                    j - 1 < static_cast<int>(arr->colnames.size()) ? QString::fromStdString(arr->colnames[j - 1]) : "");
+    for (int i = 1; i <= r; ++i)
+        setgridcell(TMSFNCGrid1, 0, i,
+                    i - 1 < static_cast<int>(arr->rownames.size()) ? QString::fromStdString(arr->rownames[i - 1]) : "");
+    for (int i = 1; i <= r; ++i)
+        for (int j = 1; j <= c; ++j) {
+            const ResidualCell& cell = cells[i - 1][j - 1];
+            setgridcell(TMSFNCGrid1, j, i, cell.text);
+            setgridfill(TMSFNCGrid1, j, i, cell.significant ? significantFill : plainFill);
+        }
+    TMSFNCGrid1->setUpdatesEnabled(true);
+}
+
+void TcontingencyForm::computeButtonClick() { columnsplot(); }
+
+void TcontingencyForm::expectedCheckChange() {
+    columnsplot();
+    filltable();
+}
+
+void TcontingencyForm::residComboChange() { filltable(); }
+
+}  // namespace stelk

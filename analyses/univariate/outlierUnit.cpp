@@ -1,0 +1,287 @@
+#include "analyses/univariate/outlierUnit.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "app/output.h"
+#include "app/selection.h"
+#include "numlib/distrib.h"
+#include "numlib/random.h"
+#include "numlib/vecstat.h"
+#include "platform/dialogs.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+namespace {
+
+// A data value as quoted to the user: 15 significant digits, the locale's mark.
+QString valuetext(double x) { return myfloat(x, 15, 0, 0); }
+
+struct MeanSd {
+    double mean, sd;
+};
+
+MeanSd meansd(const std::vector<double>& x) {
+    const double n = static_cast<double>(x.size());
+    double sum = 0;
+    for (double v : x) sum += v;
+    const double m = sum / n;
+    double ss = 0;
+    for (double v : x) ss += (v - m) * (v - m);
+    return {m, std::sqrt(ss / (n - 1))};
+}
+
+// The first value farthest from the mean.
+std::size_t farthest(const std::vector<double>& x, double mean) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        if (std::fabs(x[i] - mean) > std::fabs(x[best] - mean)) best = i;
+    return best;
+}
+
+QString outlierline(bool significant, double value, const QString& row) {
+    if (significant) return "The value " + valuetext(value) + " in row " + row + " is an outlier at p&lt;0.05<br><hr>";
+    return "No significant outliers<br><hr>";
+}
+
+}  // namespace
+
+double grubbscritical(double p, int N) {
+    double t = 0;
+    tquantile(p / (2.0 * N), N - 2.0, t);
+    return ((N - 1) / std::sqrt(static_cast<double>(N))) * std::sqrt(t * t / (N - 2 + t * t));
+}
+
+double grubbsbisect(double x1, double x2, double xacc, double G, int N) {
+    auto fx = [&](double p) { return grubbscritical(p, N) - G; };
+    const double f1 = fx(x1), f2 = fx(x2);
+    if (f1 * f2 >= 0) return 0;
+    double b, dx;
+    if (f1 < 0) {
+        b = x1;
+        dx = x2 - x1;
+    } else {
+        b = x2;
+        dx = x1 - x2;
+    }
+    for (int j = 0; j < 100; ++j) {
+        dx /= 2;
+        const double m = b + dx;
+        const double fm = fx(m);
+        if (fm < 0) b = m;
+        if (std::fabs(dx) < xacc || fm == 0) break;
+    }
+    return b;
+}
+
+GrubbsResult grubbstest(const OutlierSample& s) {
+    GrubbsResult r;
+    const int N = static_cast<int>(s.x.size());
+    const MeanSd d = meansd(s.x);
+    r.suspect = static_cast<int>(farthest(s.x, d.mean));
+    r.G = std::fabs(s.x[r.suspect] - d.mean) / d.sd;
+    r.p = grubbscritical(0.999999, N) > r.G ? 1 : grubbsbisect(0.0001, 0.999999, 0.000001, r.G, N);
+    return r;
+}
+
+const char* dixonlabel(int N) {
+    if (N <= 7) return "(r10)";
+    if (N <= 10) return "(r11)";
+    if (N <= 13) return "(r21)";
+    return "(r22)";
+}
+
+double dixonratio(const TarrayD& x, int N, bool& lowend) {
+    lowend = x[2] - x[1] > x[N] - x[N - 1];
+    double num, den;
+    if (N <= 7) {
+        num = lowend ? x[2] - x[1] : x[N] - x[N - 1];
+        den = x[N] - x[1];
+    } else if (N <= 10) {
+        num = lowend ? x[2] - x[1] : x[N] - x[N - 1];
+        den = lowend ? x[N - 1] - x[1] : x[N] - x[2];
+    } else if (N <= 13) {
+        num = lowend ? x[3] - x[1] : x[N] - x[N - 2];
+        den = lowend ? x[N - 1] - x[1] : x[N] - x[2];
+    } else {
+        num = lowend ? x[3] - x[1] : x[N] - x[N - 2];
+        den = lowend ? x[N - 2] - x[1] : x[N] - x[3];
+    }
+    // A suspect that is not apart from its neighbours has the ratio 0. Only
+    // then can the range below be empty too (x1 = x2 < x3 = ... = xN with
+    // r22), where 0/0 would otherwise be counted as reached by no simulated
+    // sample and so flag an outlier.
+    if (num == 0) return 0;
+    return num / den;
+}
+
+DixonResult dixontest(const OutlierSample& s, int samples, int burnin) {
+    DixonResult r;
+    const int N = static_cast<int>(s.x.size());
+    TarrayD sorted = TarrayD::fromRange(s.x.begin(), s.x.end());
+    TarrayI index(N + 1);
+    for (int i = 1; i <= N; ++i) index[i] = i - 1;
+    sortvec2(N, sorted, index);
+    bool lowend;
+    r.R = dixonratio(sorted, N, lowend);
+    r.suspect = lowend ? index[1] : index[N];
+
+    // One unbroken stretch of the shared stream for the whole simulation.
+    RandomStreamLock stream;
+    for (int i = 0; i < burnin; ++i) normaldeviate();
+    long long c = 0;
+    TarrayD y(N + 1);
+    for (int k = 0; k < samples; ++k) {
+        for (int i = 1; i <= N; ++i) y[i] = normaldeviate();
+        sortvec(N, y);
+        bool low;
+        if (dixonratio(y, N, low) >= r.R) ++c;
+    }
+    r.p = resamplingp(c, samples);
+    return r;
+}
+
+std::vector<GesdStep> gesdsteps(const OutlierSample& s) {
+    const int N = static_cast<int>(s.x.size());
+    const int k = std::max(1, N / 5);
+    std::vector<double> work = s.x;
+    std::vector<int> which(s.x.size());
+    for (std::size_t i = 0; i < which.size(); ++i) which[i] = static_cast<int>(i);
+    std::vector<GesdStep> steps;
+    int last = 0;
+    for (int i = 1; i <= k; ++i) {
+        const int n = N - i + 1;
+        const MeanSd d = meansd(work);
+        const std::size_t j = farthest(work, d.mean);
+        GesdStep st;
+        st.index = which[j];
+        st.R = std::fabs(work[j] - d.mean) / d.sd;
+        double t = 0;
+        tquantile(0.05 / (2.0 * n), n - 2.0, t);
+        st.Rcrit = ((n - 1) / std::sqrt(static_cast<double>(n))) * std::sqrt(t * t / (n - 2 + t * t));
+        st.significant = st.R > st.Rcrit;
+        if (st.significant) last = i;
+        steps.push_back(st);
+        work.erase(work.begin() + static_cast<std::ptrdiff_t>(j));
+        which.erase(which.begin() + static_cast<std::ptrdiff_t>(j));
+    }
+    for (int i = 0; i < last; ++i) steps[i].outlier = true;
+    return steps;
+}
+
+QString outlierreport(const OutlierSample& s, const std::function<QString(int)>& rowname, const NumFormat& fmt) {
+    const int N = static_cast<int>(s.x.size());
+    auto f = [&](double v) { return fmt(v, 4); };
+    const GrubbsResult g = grubbstest(s);
+    QString r = "<b>Grubbs test</b><br><br><b><i>G</i>:</b><ind x=\"100\">" + f(g.G) + "<br>";
+    r += "<b><i>p(no outlier)</i>:</b><ind x=\"100\">" + f(g.p) + "<br><br>";
+    r += outlierline(g.p < 0.05, s.x[g.suspect], rowname(g.suspect));
+    r += "<br><b>Dixon <i>Q</i> test</b><br><br>";
+    if (N > 30) return r + "Sample size too large for Dixon test (n>30)<br>";
+    const DixonResult d = dixontest(s);
+    r += QString("<b><i>Q ") + dixonlabel(N) + "</i>:</b><ind x=\"100\">" + f(d.R) + "<br>";
+    r += "<b><i>p(no outlier)</i>:</b><ind x=\"100\">" + f(d.p) + "<br><br>";
+    r += outlierline(d.p < 0.05, s.x[d.suspect], rowname(d.suspect));
+    return r;
+}
+
+ToutlierForm::ToutlierForm(QWidget* owner) : TanalysisForm(owner, "Outlier tests", "outliers.html", QSize(430, 377)) {
+    TabControl1 = new QTabWidget;
+    TabControl1->setObjectName("TabControl1");
+    auto* page1 = new QWidget;
+    page1->setObjectName("TabItem1");
+    auto* v1 = new QVBoxLayout(page1);
+    outlier_HTMLText = new TreportView;
+    outlier_HTMLText->setObjectName("outlier_HTMLText");
+    outlier_HTMLText->setReport("Computing ...");
+    v1->addWidget(outlier_HTMLText);
+    TabControl1->addTab(page1, "Single outlier");
+
+    auto* page2 = new QWidget;
+    page2->setObjectName("TabItem2");
+    auto* v2 = new QVBoxLayout(page2);
+    Label1 = new QLabel("The 20% most extreme values are shown. R>Rcrit (p<0.05) marked in pink.");
+    Label1->setObjectName("Label1");
+    Label1->setWordWrap(true);
+    v2->addWidget(Label1);
+    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(80);
+    TMSFNCGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    v2->addWidget(TMSFNCGrid1, 1);
+    TabControl1->addTab(page2, "Multiple outliers");
+    contentLayout()->addWidget(TabControl1);
+}
+
+ToutlierForm::~ToutlierForm() = default;
+
+// Copy copies the report whichever page is shown.
+QWidget* ToutlierForm::currentOutput() const { return outlier_HTMLText; }
+
+QString ToutlierForm::rowname(int index) const {
+    const Tcolumns& c = *columns;
+    const Tcolumn& col = *c.columnlist[0];
+    // The block row of the column's first entry, then the value's own entry.
+    const auto& gr = c.gridrows.storage();
+    const auto at = std::find(gr.begin() + 1, gr.end(), col.firstrow);
+    const std::size_t row = static_cast<std::size_t>(at - gr.begin()) + sample.pos[index] - 1;
+    return row >= 1 && row <= c.rownames.size() ? QString::fromStdString(c.rownames[row - 1]) : QString();
+}
+
+void ToutlierForm::execute() {
+    TcolumnsP fresh;
+    if (!mainForm->getcolumns(fresh)) return;
+    auto refuse = [&](const char* message) {
+        showError(message);
+        mainForm->freecolumns(fresh);
+    };
+    if (fresh->numcolumns != 1) return refuse("One column must be selected");
+    const Tcolumn& col = *fresh->columnlist[0];
+    OutlierSample s;
+    for (std::size_t i = 1; i < col.vec.length(); ++i)
+        if (!ismissing(col.vec[i])) {
+            s.x.push_back(col.vec[i]);
+            s.pos.push_back(static_cast<int>(i));
+        }
+    if (s.x.size() < 3) return refuse("At least 3 values must be given");
+    if (meansd(s.x).sd == 0) return refuse("All values are equal");
+    columns = std::move(fresh);
+    sample = std::move(s);
+    N = static_cast<int>(sample.x.size());
+    computeone();
+    computemultiple();
+    show();
+}
+
+void ToutlierForm::computeone() {
+    outlier_HTMLText->setReport(outlierreport(sample, [this](int i) { return rowname(i); }, resultformat()));
+}
+
+void ToutlierForm::computemultiple() {
+    const NumFormat fmt = resultformat();
+    const std::vector<GesdStep> steps = gesdsteps(sample);
+    const int k = static_cast<int>(steps.size());
+    TMSFNCGrid1->setUpdatesEnabled(false);
+    TMSFNCGrid1->clearContents();
+    setgridsize(TMSFNCGrid1, 5, k + 1);
+    const char* headers[] = {"Row", "Value", "R", "Rcrit", "Outlier"};
+    for (int c = 0; c < 5; ++c) setgridcell(TMSFNCGrid1, c, 0, headers[c]);
+    for (int i = 1; i <= k; ++i) {
+        const GesdStep& st = steps[i - 1];
+        setgridcell(TMSFNCGrid1, 0, i, rowname(st.index));
+        setgridcell(TMSFNCGrid1, 1, i, valuetext(sample.x[st.index]));
+        setgridcell(TMSFNCGrid1, 2, i, fmt(st.R, 4));
+        setgridcell(TMSFNCGrid1, 3, i, fmt(st.Rcrit, 4));
+        setgridcell(TMSFNCGrid1, 4, i, st.outlier ? "Yes" : "No");
+        for (int c = 0; c < 5; ++c) setgridfill(TMSFNCGrid1, c, i, st.significant ? significantFill : plainFill);
+    }
+    TMSFNCGrid1->setUpdatesEnabled(true);
+}
+
+}  // namespace stelk

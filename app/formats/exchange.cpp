@@ -1,0 +1,111 @@
+#include "app/formats/exchange.h"
+
+#include <algorithm>
+
+#include "platform/numtext.h"
+
+namespace stelk::formats {
+
+namespace {
+constexpr TColor kBlack = 0xFF000000;
+constexpr TColor kAttributeColor = 0xFFFAEBD7;  // antique white
+}  // namespace
+
+void setDataRow(TSheet& sheet, int row, const std::string* name) {
+    sheet.setCell(1, row, "Black");
+    sheet.setColor(1, row, kBlack);
+    sheet.setCell(2, row, "Dot");
+    sheet.setColor(2, row, kAttributeColor);
+    sheet.setColor(3, row, kAttributeColor);
+    if (name) sheet.setCell(3, row, *name);
+}
+
+void setDataColumn(TSheet& sheet, int col, const std::string* name) {
+    sheet.setCell(col, 1, "-");
+    sheet.setColor(col, 1, kAttributeColor);
+    sheet.setColor(col, 2, kAttributeColor);
+    sheet.removePicture(col, 0);
+    if (name) sheet.setCell(col, 2, *name);
+}
+
+void ensureRow(TSheet& sheet, const TReadLimits& limits, long long row, bool numbered) {
+    if (row < sheet.rowCount()) return;
+    const int old = sheet.rowCount();
+    limits.grow(sheet, 0, row + 1);
+    for (int r = old; r < sheet.rowCount(); ++r) {
+        const std::string number = std::to_string(r - 2);
+        setDataRow(sheet, r, numbered ? &number : nullptr);
+    }
+}
+
+void ensureColumn(TSheet& sheet, const TReadLimits& limits, long long col, const std::function<std::string(int)>& name) {
+    if (col < sheet.colCount()) return;
+    const int old = sheet.colCount();
+    limits.grow(sheet, col + 1, 0);
+    for (int c = old; c < sheet.colCount(); ++c) {
+        if (name) {
+            const std::string n = name(c);
+            setDataColumn(sheet, c, &n);
+        } else {
+            setDataColumn(sheet, c);
+        }
+    }
+}
+
+std::string upperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string trimmed(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string trimRight(std::string_view s) {
+    std::size_t e = s.size();
+    while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return std::string(s.substr(0, e));
+}
+
+std::string toLocaleMark(std::string s) {
+    const char to = localeDecimalSeparator();
+    std::replace(s.begin(), s.end(), to == ',' ? '.' : ',', to);
+    return s;
+}
+
+std::vector<std::string> characters(std::string_view s) {
+    std::vector<std::string> out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        n = std::min(n, s.size() - i);
+        out.emplace_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+std::string sheetText(const TSheet& sheet, int maxrow, int maxcol) {
+    TLineWriter w;
+    maxrow = std::min(std::max(maxrow, 2), sheet.rowCount() - 1);
+    maxcol = std::min(std::max(maxcol, 3), sheet.colCount() - 1);
+    for (int r = 1; r <= maxrow; ++r) {
+        std::string l;
+        for (int c = 1; c <= maxcol; ++c) {
+            if (c > 1) l += '\t';
+            std::string t = sheet.cell(c, r);
+            std::replace_if(t.begin(), t.end(), [](char ch) { return ch == '\t' || ch == '\r' || ch == '\n'; }, ' ');
+            l += t;
+        }
+        w.line(l);
+    }
+    return w.text();
+}
+
+}  // namespace stelk::formats

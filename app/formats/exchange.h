@@ -1,0 +1,94 @@
+// What the exchange-format readers and writers share: the rows and columns
+// they lay out in a sheet, the companion files some formats come with, and
+// the small text helpers of line-oriented formats.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/formats/document.h"
+
+namespace stelk::formats {
+
+// Loads the file with the same path as the one opened and another
+// extension (".dic", ".dct"); false when there is none or it cannot be read.
+using TCompanionLoader = std::function<bool(std::string_view extension, std::string& bytes)>;
+
+// A taxon dictionary: codes and full names, in file order.
+struct TDictionary {
+    bool found = false;  // the dictionary file was there and was read
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+// The most entries a taxon dictionary holds.
+constexpr int kMaxDictionaryEntries = 3000;
+
+// A data row as readers create it: colour "Black" (with its fill), symbol
+// "Dot"; the name only when one is given.
+void setDataRow(TSheet& sheet, int row, const std::string* name = nullptr);
+// A data column as readers create it: type "-", no type picture; the name
+// only when one is given.
+void setDataColumn(TSheet& sheet, int col, const std::string* name = nullptr);
+// Grows the sheet so that row exists (rows added laid out by setDataRow,
+// named by their number when numbered) or col exists (setDataColumn, named
+// by name(col) when given).
+void ensureRow(TSheet& sheet, const TReadLimits& limits, long long row, bool numbered = false);
+void ensureColumn(TSheet& sheet, const TReadLimits& limits, long long col,
+                  const std::function<std::string(int)>& name = {});
+
+std::string upperAscii(std::string s);
+std::string trimmed(std::string_view s);  // blanks and control characters off both ends
+std::string trimRight(std::string_view s);
+// "." and "," turned into the locale's decimal mark.
+std::string toLocaleMark(std::string s);
+// The characters (code points) of a UTF-8 text, each as its own text.
+std::vector<std::string> characters(std::string_view utf8);
+
+// Reads one character at a time with the current character as look-ahead
+// (-1 at the end of the text), as the token readers of several formats do.
+class TCharReader {
+public:
+    explicit TCharReader(std::string_view text) : s_(text) { read(); }
+    int ch() const { return ch_; }
+    bool eof() const { return ch_ < 0; }
+    void read() { ch_ = pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_++]) : -1; }
+    void skipLine() {
+        while (!eof() && ch_ != '\n' && ch_ != '\r') read();
+    }
+    void rewind() {
+        pos_ = 0;
+        read();
+    }
+
+private:
+    std::string_view s_;
+    std::size_t pos_ = 0;
+    int ch_ = -1;
+};
+
+// Text files that writers produce: lines joined by CR LF, in the code page
+// when every character fits (textcodec).
+class TLineWriter {
+public:
+    void line(std::string_view text = {}) {
+        out_ += text;
+        out_ += "\r\n";
+    }
+    void add(std::string_view text) { out_ += text; }
+    void end() { out_ += "\r\n"; }
+    const std::string& text() const { return out_; }
+
+private:
+    std::string out_;
+};
+
+// The sheet as TAB-separated text: rows 1..maxrow, columns 1..maxcol (at
+// least the attribute rows and columns), so that the plain-text import with
+// colours, symbols and types restores it. TABs and line ends inside a cell
+// become blanks: they would split the cell.
+std::string sheetText(const TSheet& sheet, int maxrow, int maxcol);
+
+}  // namespace stelk::formats

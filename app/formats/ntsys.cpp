@@ -1,0 +1,233 @@
+#include "app/formats/ntsys.h"
+
+#include <algorithm>
+
+#include "app/formats/exchange.h"
+#include "app/formats/textcodec.h"
+#include "numlib/nlmessage.h"
+
+namespace stelk::formats {
+
+namespace {
+
+bool isNtsysSep(char c) { return c == ' ' || c == ',' || c == '\t'; }
+
+// Sets the sheet to exactly rows data rows and cols data columns. Rows that
+// are added get the standard attributes and their number as name; columns
+// type "-" and no name.
+void exactSize(TSheet& sheet, const TReadLimits& limits, long long rows, long long cols) {
+    const long long wantRows = rows + 3, wantCols = cols + 4;
+    if (wantRows < sheet.rowCount()) sheet.setRowCount(static_cast<int>(wantRows));
+    if (wantCols < sheet.colCount()) sheet.setColCount(static_cast<int>(wantCols));
+    ensureRow(sheet, limits, wantRows - 1, true);
+    ensureColumn(sheet, limits, wantCols - 1);
+}
+
+// The lines of a file with a reading position, for formats whose values may
+// run on over several lines.
+class TLineCursor {
+public:
+    explicit TLineCursor(std::vector<std::string_view> lines) : lines_(std::move(lines)) {}
+    bool atEnd() const { return li_ >= lines_.size(); }
+    // Moves to the start of the next line that is neither a comment nor
+    // empty; false at the end of the file.
+    bool takeLine() {
+        while (li_ < lines_.size()) {
+            const std::string_view l = lines_[li_];
+            if (!l.empty() && l.front() != '"' && l.front() != '\'') {
+                p_ = 0;
+                return true;
+            }
+            ++li_;
+        }
+        return false;
+    }
+    void nextLine() {
+        ++li_;
+        p_ = 0;
+    }
+    std::string_view line() const { return lines_[li_]; }
+    std::size_t& pos() { return p_; }
+    // The next token of the current line, blanks and commas skipped; empty
+    // when the line is used up. sepFollows: the token did not end the line.
+    std::string tokenInLine(bool* sepFollows = nullptr) {
+        const std::string_view l = line();
+        while (p_ < l.size() && isNtsysSep(l[p_])) ++p_;
+        const std::size_t b = p_;
+        while (p_ < l.size() && !isNtsysSep(l[p_])) ++p_;
+        if (sepFollows) *sepFollows = p_ < l.size();
+        return std::string(l.substr(b, p_ - b));
+    }
+    // The next token, taking further lines (comments included) as needed;
+    // false at the end of the file.
+    bool token(std::string& out) {
+        while (li_ < lines_.size()) {
+            out = tokenInLine();
+            if (!out.empty()) return true;
+            nextLine();
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::string_view> lines_;
+    std::size_t li_ = 0, p_ = 0;
+};
+
+std::string formatPoint(double x) { return formatGeneral(x, '.'); }
+
+}  // namespace
+
+int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
+    const std::string text = decodeText(bytes);
+    TLineCursor cur(splitLines(text));
+    TReadLimits limits(bytes.size());
+
+    if (!cur.takeLine()) return 0;  // no header: an empty sheet
+    // Header: type, rows with their label mode, columns with theirs, and the
+    // missing-value code.
+    std::string fields[3];
+    for (std::string& f : fields) {
+        bool sep = false;
+        f = cur.tokenInLine(&sep);
+        if (f.empty() || !sep) return 1;
+    }
+    const int type = toInteger(fields[0]);
+    if (type < 1 || type > 3) return 1;
+    const bool symmetric = type != 1;
+    char rowMode = 0, colMode = 0;
+    std::string rowField = fields[1], colField = fields[2];
+    const char rl = static_cast<char>(upperAscii(rowField.substr(rowField.size() - 1))[0]);
+    if (rl == 'B' || rl == 'E' || rl == 'L') {
+        rowMode = rl;
+        rowField.pop_back();
+    }
+    if (upperAscii(colField.substr(colField.size() - 1)) == "L") {
+        colMode = 'L';
+        colField.pop_back();
+    }
+    const int rows = toInteger(rowField), cols = toInteger(colField);
+    if (rows < 0 || cols < 0) return 1;
+    // The rest of the line is the missing-value code; the files this program
+    // writes put a flag before it ("1 -9999"), which is read too.
+    std::vector<std::string> rest;
+    for (std::string t = cur.tokenInLine(); !t.empty(); t = cur.tokenInLine()) rest.push_back(t);
+    int code = 0;
+    if (rest.size() >= 2)
+        code = toInteger(rest[0]) != 0 ? toInteger(rest[1]) : 0;
+    else
+        code = toInteger(rest.empty() ? std::string_view() : std::string_view(rest[0]));
+    const std::string missingText = std::to_string(code);
+    cur.nextLine();
+
+    // A symmetric matrix mirrors every row into a column, so it has as many
+    // columns as rows whatever the header says.
+    const long long sheetCols = symmetric ? std::max(rows, cols) : cols;
+    exactSize(sheet, limits, rows, sheetCols);
+
+    auto labelLine = [&](bool rowLabels) -> bool {
+        if (!cur.takeLine()) return true;  // the file ends: nothing more to read
+        const int n = rowLabels ? rows : cols;
+        for (int k = 1; k <= n; ++k) {
+            const std::string label = cur.tokenInLine();
+            if (label.empty()) return false;
+            if (rowLabels || symmetric) sheet.setCell(3, k + 2, label);
+            if (!rowLabels || symmetric) sheet.setCell(k + 3, 2, label);
+        }
+        cur.nextLine();
+        return true;
+    };
+    if (rowMode == 'L') {
+        if (!labelLine(true)) return 1;
+        rowMode = 0;
+    }
+    if (colMode == 'L') {
+        if (!labelLine(false)) return 1;
+    }
+
+    // Rows beyond the declared count have no place in the sheet and are
+    // left unread.
+    for (int i = 1; i <= rows && cur.takeLine(); ++i) {
+        if (rowMode == 'B') {
+            bool sep = false;
+            const std::string label = cur.tokenInLine(&sep);
+            if (label.empty() || !sep) return 1;
+            sheet.setCell(3, i + 2, label);
+        }
+        const int n = symmetric ? i : cols;
+        std::string value;
+        for (int k = 1; k <= n; ++k) {
+            if (!cur.token(value)) return 1;
+            if (code != 0 && value == missingText) value = "?";
+            sheet.setCell(k + 3, i + 2, value);
+            if (symmetric) sheet.setCell(i + 3, k + 2, value);
+        }
+        if (rowMode == 'E') {
+            const std::string label = cur.tokenInLine();
+            if (label.empty()) return 1;
+            sheet.setCell(3, i + 2, label);
+        }
+        cur.nextLine();
+    }
+    return 0;
+}
+
+int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
+    const std::string text = decodeText(bytes);
+    const std::vector<std::string_view> lines = splitLines(text);
+    TReadLimits limits(bytes.size());
+
+    std::vector<std::string> head;
+    if (!lines.empty()) {
+        std::string_view l = lines[0];
+        std::size_t p = 0;
+        for (int k = 0; k < 2; ++k) {
+            while (p < l.size() && (l[p] == ' ' || l[p] == '\t')) ++p;
+            const std::size_t b = p;
+            while (p < l.size() && l[p] != ' ' && l[p] != '\t') ++p;
+            if (p > b) head.emplace_back(l.substr(b, p - b));
+        }
+    }
+    if (head.size() < 2) throw StelkError("Invalid numeric input");
+    const int taxa = toInteger(head[0]), nchar = toInteger(head[1]);
+    if (taxa < 0 || nchar < 0) return 1;
+
+    exactSize(sheet, limits, taxa, nchar);
+    for (int c = 4; c < nchar + 4; ++c) {
+        const std::string name = std::to_string(c - 3);
+        setDataColumn(sheet, c, &name);
+    }
+    for (int r = 3; r < taxa + 3; ++r) setDataRow(sheet, r);
+
+    for (int i = 1; i <= taxa; ++i) {
+        if (static_cast<std::size_t>(i) >= lines.size()) return 1;
+        const std::vector<std::string> chars = characters(lines[static_cast<std::size_t>(i)]);
+        std::string name;
+        for (std::size_t k = 0; k < 10 && k < chars.size(); ++k) name += chars[k];
+        sheet.setCell(3, i + 2, trimRight(name));
+        if (chars.size() < 10 + static_cast<std::size_t>(nchar)) return 1;
+        for (int k = 1; k <= nchar; ++k) sheet.setCell(k + 3, i + 2, chars[static_cast<std::size_t>(9 + k)]);
+    }
+    return 0;
+}
+
+std::string ntsysText(const std::vector<std::string>& rownames, const std::vector<std::string>& colnames,
+                      const TarrayDD& values) {
+    const std::size_t nr = values.rows(), nc = values.cols();
+    bool anyMissing = false;
+    for (std::size_t i = 1; i <= nr; ++i)
+        for (std::size_t j = 1; j <= nc; ++j) anyMissing = anyMissing || ismissing(values[i][j]);
+    TLineWriter w;
+    w.line("1 " + std::to_string(nr) + "B " + std::to_string(nc) + "L " + (anyMissing ? "1 -9999" : "0"));
+    for (std::size_t j = 0; j < nc; ++j) w.add((j < colnames.size() ? colnames[j] : std::string()) + " ");
+    w.end();
+    for (std::size_t i = 1; i <= nr; ++i) {
+        w.add((i - 1 < rownames.size() ? rownames[i - 1] : std::string()) + " ");
+        for (std::size_t j = 1; j <= nc; ++j)
+            w.add(ismissing(values[i][j]) ? std::string("-9999 ") : formatPoint(values[i][j]) + " ");
+        w.end();
+    }
+    return w.text();
+}
+
+}  // namespace stelk::formats

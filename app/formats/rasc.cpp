@@ -1,0 +1,233 @@
+#include "app/formats/rasc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "app/formats/textcodec.h"
+#include "numlib/nlmessage.h"
+#include "numlib/vecstat.h"
+#include "platform/numtext.h"
+
+namespace stelk::formats {
+
+namespace {
+
+std::string blanksToUnderscores(std::string s) {
+    std::replace(s.begin(), s.end(), ' ', '_');
+    return s;
+}
+
+bool isLast(std::string_view line) { return trimRight(line) == "LAST"; }
+
+// The 4-character event fields of one line, in order; blank fields are
+// passed over.
+std::vector<std::string> eventFields(std::string_view line) {
+    std::vector<std::string> out;
+    for (std::size_t p = 0; p < line.size(); p += 4) {
+        std::string f = trimmed(line.substr(p, 4));
+        if (!f.empty()) out.push_back(f);
+    }
+    return out;
+}
+
+struct TWell {
+    std::string name;
+    std::vector<int> events;  // as listed: positive opens a level, negative shares it
+};
+
+}  // namespace
+
+bool israscFile(std::string_view bytes) {
+    const std::vector<std::string_view> lines = splitLines(bytes);
+    return !lines.empty() && lines.back() == "LAST";
+}
+
+int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, const TCompanionLoader& companion) {
+    std::string depBytes, dicBytes;
+    if (!companion || !companion(".dep", depBytes) || !companion(".dic", dicBytes)) return 2;
+    const std::string text = decodeText(bytes), depText = decodeText(depBytes), dicText = decodeText(dicBytes);
+    const std::vector<std::string_view> lines = splitLines(text), dep = splitLines(depText),
+                                        dic = splitLines(dicText);
+    TReadLimits limits(bytes.size() + depBytes.size() + dicBytes.size());
+
+    // Dictionary: event e is line e.
+    int events = 0;
+    for (std::string_view l : dic) {
+        if (isLast(l)) break;
+        ++events;
+        const std::string name = blanksToUnderscores(trimRight(leftChars(l, 40)));
+        ensureColumn(sheet, limits, events + 3);
+        setDataColumn(sheet, events + 3, &name);
+        sheet.setCell(events + 3, 0, name);
+    }
+
+    // Data file: the wells and their event lists. Every loop ends at the end
+    // of the file too, whether or not "LAST" or "-999" came.
+    std::vector<TWell> wells;
+    for (std::size_t li = 0; li < lines.size();) {
+        if (isLast(lines[li])) break;
+        TWell w;
+        w.name = blanksToUnderscores(trimRight(lines[li++]));
+        bool ended = false;
+        while (!ended && li < lines.size()) {
+            for (const std::string& f : eventFields(lines[li])) {
+                const int n = toInteger(f);
+                if (n == -999) {
+                    ended = true;
+                    break;
+                }
+                w.events.push_back(n);
+            }
+            ++li;
+        }
+        wells.push_back(std::move(w));
+    }
+    for (std::size_t w = 0; w < wells.size(); ++w) {
+        const int row = static_cast<int>(w) + 3;
+        ensureRow(sheet, limits, row);
+        setDataRow(sheet, row, &wells[w].name);
+        sheet.setCell(0, row, wells[w].name);
+        for (int e = 1; e <= events; ++e) sheet.setCell(e + 3, row, "0");
+    }
+    std::map<std::string, std::size_t> wellIndex;
+    for (std::size_t w = 0; w < wells.size(); ++w) wellIndex.emplace(wells[w].name, w);
+
+    // Depth file: per well, the depths of its levels 1, 2, ...
+    std::vector<std::vector<double>> depths(wells.size());
+    std::size_t di = 0;
+    const bool decimal = !dep.empty() && blanksToUnderscores(trimRight(dep[0])) == "DECIMAL_DEPTH_FILE";
+    if (decimal) ++di;
+    auto isValueLine = [&](std::string_view l) {
+        if (decimal) {
+            const std::string t = trimRight(l);
+            return t.size() == 71 || (t.size() < 71 && !t.empty() && t.back() == ',');
+        }
+        return l.size() >= 78;
+    };
+    while (di < dep.size() && !isLast(dep[di])) {
+        const std::string name = blanksToUnderscores(trimRight(dep[di++]));
+        auto it = wellIndex.find(name);
+        if (it == wellIndex.end()) {
+            report.messages.push_back("Could not find well " + name + " in depth file");
+            return 2;
+        }
+        di += decimal ? 2 : 1;
+        std::vector<double>& d = depths[it->second];
+        d.clear();
+        for (; di < dep.size() && isValueLine(dep[di]); ++di) {
+            const std::string l = decimal ? trimRight(dep[di]) : blanksToUnderscores(std::string(dep[di]));
+            if (decimal) {
+                const std::size_t n = l.size() == 71 ? 9 : l.size() / 8;
+                for (std::size_t k = 0; k < n; ++k)
+                    d.push_back(toReal(toLocaleMark(trimmed(std::string_view(l).substr(k * 8, 7)))));
+            } else {
+                for (std::size_t k = 0; k < 13; ++k) {
+                    const std::string f = l.substr(k * 6, 5);
+                    if (f != "00000") d.push_back(toReal(f));
+                }
+            }
+        }
+    }
+
+    // Each event gets the depth of its level; events outside the dictionary
+    // have no column and levels without a depth read as 0.
+    const char mark = localeDecimalSeparator();
+    for (std::size_t w = 0; w < wells.size(); ++w) {
+        std::size_t level = 0;
+        for (int n : wells[w].events) {
+            if (n >= 1) ++level;
+            const int e = n >= 1 ? n : -n;
+            if (e < 1 || e > events) continue;
+            const double depth = level >= 1 && level <= depths[w].size() ? depths[w][level - 1] : 0.0;
+            sheet.setCell(e + 3, static_cast<int>(w) + 3, formatGeneral(depth, mark));
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+std::string underscoresToBlanks(std::string s) {
+    std::replace(s.begin(), s.end(), '_', ' ');
+    return s;
+}
+
+std::string depthField(double d) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", d);
+    std::string t = buf;
+    const std::size_t comma = t.find(',');
+    if (comma != std::string::npos) t[comma] = '.';
+    while (t.size() >= 4 && t.size() <= 6) t.insert(0, "0");
+    return t;
+}
+
+}  // namespace
+
+TRascFiles rascTexts(const TSheet& sheet, int maxrow, int maxcol) {
+    TRascFiles f;
+    TLineWriter dic, dat, dep;
+    for (int c = 4; c <= maxcol; ++c) {
+        // The dictionary names an event by the column's header text; a
+        // column added after the sheet was laid out has none, and its name
+        // stands in.
+        const std::string& header = sheet.cell(c, 0);
+        dic.line(underscoresToBlanks(header.empty() ? sheet.cell(c, 2) : header));
+    }
+    dic.line("LAST");
+    dep.line("DECIMAL DEPTH FILE");
+    for (int r = 3; r <= maxrow; ++r) {
+        const std::string name = underscoresToBlanks(sheet.cell(3, r));
+        dat.line(name);
+        dep.line(name);
+        dep.line("M000.000000.0");
+        dep.line("AUTHOR none");
+        TarrayD keys(1), numbers(1);
+        for (int c = 4; c <= maxcol; ++c) {
+            const double v = toReal(sheet.cell(c, r));
+            if (v == 0) continue;
+            keys.storage().push_back(v);
+            numbers.storage().push_back(c - 3);
+        }
+        const int n = static_cast<int>(keys.length()) - 1;
+        sortvec2(n, keys, numbers);
+
+        std::string line;
+        int fields = 0;
+        auto field = [&](const std::string& t) {
+            line += std::string(t.size() < 4 ? 4 - t.size() : 0, ' ') + t;
+            if (++fields % 20 == 0) {
+                dat.line(line);
+                line.clear();
+            }
+        };
+        for (int k = 1; k <= n; ++k) {
+            const int e = static_cast<int>(numbers[static_cast<std::size_t>(k)]);
+            field(std::to_string(k > 1 && keys[static_cast<std::size_t>(k)] == keys[static_cast<std::size_t>(k - 1)] ? -e : e));
+        }
+        field("-999");
+        if (!line.empty()) dat.line(line);
+
+        // Distinct depths, 9 to a line; a line of fewer ends with a comma so
+        // that it reads as values and not as the next well's name.
+        std::vector<std::string> distinct;
+        for (int k = 1; k <= n; ++k)
+            if (k == 1 || keys[static_cast<std::size_t>(k)] != keys[static_cast<std::size_t>(k - 1)])
+                distinct.push_back(depthField(keys[static_cast<std::size_t>(k)]));
+        for (std::size_t k = 0; k < distinct.size(); k += 9) {
+            std::string l;
+            const std::size_t end = std::min(distinct.size(), k + 9);
+            for (std::size_t j = k; j < end; ++j) l += distinct[j] + (j + 1 < end || end - k < 9 ? "," : "");
+            dep.line(l);
+        }
+    }
+    dat.line("LAST");
+    dep.line("LAST");
+    f.dictionary = dic.text();
+    f.data = dat.text();
+    f.depths = dep.text();
+    return f;
+}
+
+}  // namespace stelk::formats

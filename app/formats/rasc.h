@@ -1,0 +1,33 @@
+// RASC data sets: three fixed-column text files with one base name, the
+// data file (events of each well, level by level), the dictionary ".dic"
+// (event names) and the depth file ".dep" (depth of each level), read as a
+// wells-by-events table of depths and written from one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/formats/document.h"
+#include "app/formats/exchange.h"
+
+namespace stelk::formats {
+
+// The last line of the file is exactly "LAST".
+bool israscFile(std::string_view bytes);
+
+// Reads the data file (bytes) with its ".dep" and ".dic" companions into a
+// fresh sheet. 0 read; 2 when a companion is missing (no message) or the
+// depth file names a well the data file lacks (the message in
+// report.messages). An event or depth that is not a number throws
+// StelkError.
+int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, const TCompanionLoader& companion);
+
+// The three files of the sheet's rows 3..maxrow and columns 4..maxcol: a
+// non-zero cell is an event at that depth. A cell that is not a number
+// throws StelkError.
+struct TRascFiles {
+    std::string dictionary, data, depths;
+};
+TRascFiles rascTexts(const TSheet& sheet, int maxrow, int maxcol);
+
+}  // namespace stelk::formats

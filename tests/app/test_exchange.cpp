@@ -1,0 +1,477 @@
+// The exchange-format readers (NTSYS, PHYLIP, FASTA, Arlequin, TNT, TPS,
+// DATUM with its dictionary, RASC, workbooks) on hand-written fixtures, and
+// their writers, mostly as round trips through the readers.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+
+#include "app/formats/datum.h"
+#include "app/formats/excel.h"
+#include "app/formats/exchange.h"
+#include "app/formats/nexus.h"
+#include "app/formats/nexuswriter.h"
+#include "app/formats/ntsys.h"
+#include "app/formats/rasc.h"
+#include "app/formats/sequences.h"
+#include "app/formats/textcodec.h"
+#include "app/formats/textimport.h"
+#include "app/formats/tps.h"
+#include "app/mainUnit.h"
+#include "numlib/nlmessage.h"
+#include "numlib/tree.h"
+#include "platform/datagrid.h"
+#include "platform/numtext.h"
+
+using namespace stelk;
+using namespace stelk::formats;
+
+namespace {
+
+std::string fixture(const char* name) {
+    QFile f(QString(STELK_TEST_DATA) + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    const QByteArray b = f.readAll();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+// Companions served from memory, by extension.
+TCompanionLoader companions(std::map<std::string, std::string> files) {
+    return [files](std::string_view ext, std::string& out) {
+        auto it = files.find(std::string(ext));
+        if (it == files.end()) return false;
+        out = it->second;
+        return true;
+    };
+}
+
+class ExchangeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLocaleDecimalSeparator('.');
+        form = std::make_unique<TmainForm>();
+    }
+    void TearDown() override { setLocaleDecimalSeparator('\0'); }
+    TSheet newSheet() {
+        form->initializeGrid(1);
+        return form->mainGrid->sheet();
+    }
+    using Reader = int (*)(std::string_view, TSheet&, TDocumentParts&, TReadReport&);
+    int read(Reader reader, std::string_view bytes) {
+        sheet = newSheet();
+        report = TReadReport();
+        return reader(bytes, sheet, parts, report);
+    }
+    std::vector<std::string> row(int r, int from, int to) const {
+        std::vector<std::string> out;
+        for (int c = from; c <= to; ++c) out.push_back(sheet.cell(c, r));
+        return out;
+    }
+    std::vector<std::string> column(int c, int from, int to) const {
+        std::vector<std::string> out;
+        for (int r = from; r <= to; ++r) out.push_back(sheet.cell(c, r));
+        return out;
+    }
+    using V = std::vector<std::string>;
+    std::unique_ptr<TmainForm> form;
+    TSheet sheet;
+    TDocumentParts parts;
+    TReadReport report;
+};
+
+}  // namespace
+
+// ---- NTSYS and PHYLIP ----------------------------------------------------------
+
+TEST_F(ExchangeTest, NtsysRectangularWithLabelLines) {
+    ASSERT_EQ(read(readntsysfile, fixture("ntsys_labels.nts")), 0);
+    EXPECT_EQ(sheet.rowCount(), 6);
+    EXPECT_EQ(sheet.colCount(), 6);
+    EXPECT_EQ(column(3, 3, 5), (V{"r1", "r2", "r\xC3\xA9"}));  // a Windows-1252 letter
+    EXPECT_EQ(row(2, 4, 5), (V{"c1", "c2"}));
+    EXPECT_EQ(row(5, 4, 5), (V{"5", "6"}));
+    EXPECT_EQ(sheet.cell(1, 5), "Black");
+}
+
+TEST_F(ExchangeTest, NtsysSymmetricWithBLabelsWrappedRowsCommentsAndMissingCode) {
+    ASSERT_EQ(read(readntsysfile, fixture("ntsys_symmetric.nts")), 0);
+    EXPECT_EQ(column(3, 3, 6), (V{"a", "b", "c", "d"}));
+    EXPECT_EQ(row(2, 4, 7), (V{"A", "B", "C", "D"}));  // B labels name the rows only
+    EXPECT_EQ(row(5, 4, 7), (V{"4", "5", "6", "99.0"}));  // wrapped row, full mirror
+    EXPECT_EQ(row(6, 4, 7), (V{"7", "?", "99.0", "10"}));
+    EXPECT_EQ(sheet.cell(5, 6), "?");
+}
+
+TEST_F(ExchangeTest, NtsysGrammarFailuresDecline) {
+    struct Case {
+        const char* text;
+        int result;
+    } cases[] = {
+        {"1 3 2", 1},                         // no missing-value field after the column count
+        {"4 2 2 0\n1 2\n3 4\n", 1},           // matrix type
+        {"1 2L 2 0\nonlyone\n1 2\n3 4\n", 1}, // label line runs out
+        {"1 2B 2 0\nx\n1 2\n", 1},            // B label ends its line
+        {"1 2E 2 0\n1 2\n3 4 y\n", 1},        // E label missing
+        {"1 2 2 0\n1 2\n3\n", 1},             // file ends inside a row
+        {"", 0},                              // no header: empty sheet
+    };
+    for (const Case& c : cases) EXPECT_EQ(read(readntsysfile, c.text), c.result) << c.text;
+    EXPECT_THROW(read(readntsysfile, "1 x 2 0\n"), StelkError);
+    // An apostrophe inside a wrapped row is a value, rows past the count are
+    // left unread.
+    ASSERT_EQ(read(readntsysfile, "1 2 2 0\n1\n'2\n3 4\n5 6\n"), 0);
+    EXPECT_EQ(row(3, 4, 5), (V{"1", "'2"}));
+    EXPECT_EQ(sheet.rowCount(), 5);
+}
+
+TEST_F(ExchangeTest, NtsysWriterRoundTripKeepsMissingValuesAndCommaLocaleNumbers) {
+    TarrayDD values(3, 3);
+    values[1][1] = 1.5;
+    values[1][2] = MISSING;
+    values[2][1] = -2;
+    values[2][2] = 1e-7;
+    const std::string text = ntsysText({"r1", "r2"}, {"x", "y"}, values);
+    EXPECT_EQ(text.substr(0, text.find('\r')), "1 2B 2L 1 -9999");
+    EXPECT_NE(text.find("r1 1.5 -9999 \r\n"), std::string::npos);
+    setLocaleDecimalSeparator(',');  // a comma would split values: points are written
+    EXPECT_NE(ntsysText({"r1", "r2"}, {"x", "y"}, values).find("1.5"), std::string::npos);
+    setLocaleDecimalSeparator('.');
+    ASSERT_EQ(read(readntsysfile, text), 0);
+    EXPECT_EQ(row(3, 3, 5), (V{"r1", "1.5", "?"}));
+    EXPECT_EQ(row(2, 4, 5), (V{"x", "y"}));
+    double back = 0;
+    ASSERT_TRUE(parseNumber(sheet.cell(5, 4), '.', back));
+    EXPECT_EQ(back, 1e-7);
+    values[1][2] = 3;
+    const std::string none = ntsysText({"r1", "r2"}, {"x", "y"}, values);
+    EXPECT_EQ(none.substr(0, none.find('\r')), "1 2B 2L 0");
+}
+
+TEST_F(ExchangeTest, PhylipNamesAndStates) {
+    ASSERT_EQ(read(readphylipfile, fixture("phylip_small.phy")), 0);  // CR line ends
+    EXPECT_EQ(sheet.rowCount(), 5);
+    EXPECT_EQ(sheet.colCount(), 9);
+    EXPECT_EQ(column(3, 3, 4), (V{"Alpha", "Beta\xC3\xA9"}));
+    EXPECT_EQ(row(2, 4, 8), (V{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(row(4, 4, 8), (V{"a", "c", "-", "N", "T"}));
+    EXPECT_EQ(read(readphylipfile, "2 5\nAlpha     ACGTA\nBeta      ACG\n"), 1);
+    EXPECT_EQ(read(readphylipfile, "2 5\nAlpha     ACGTA\n"), 1);
+    EXPECT_THROW(read(readphylipfile, "two 5\n"), StelkError);
+}
+
+// ---- FASTA, Arlequin, TNT --------------------------------------------------------
+
+TEST_F(ExchangeTest, FastaSequencesOverSeveralLines) {
+    ASSERT_EQ(read(readfastafile, fixture("fasta_two.fas")), 0);
+    EXPECT_EQ(column(3, 3, 4), (V{"seq one", "seq two"}));
+    EXPECT_EQ(row(3, 4, 18), (V{"A", "C", "G", "T", "?", "A", "C", "G", "T", "A", "A", "C", "G", "T", "?"}));
+    EXPECT_EQ(row(4, 4, 6), (V{"A", "C", "?"}));
+    EXPECT_EQ(sheet.cell(19, 3), "");  // the shorter row ends early
+    EXPECT_EQ(sheet.cell(18, 4), "C");
+    EXPECT_EQ(sheet.cell(4, 2), "4");  // columns are named by their sheet number
+    EXPECT_EQ(sheet.cell(5, 5), "");   // the empty line made no row
+    EXPECT_EQ(read(readfastafile, "ACGT\n"), 2);
+}
+
+TEST_F(ExchangeTest, FastaWriterRoundTrip) {
+    TSheet s = newSheet();
+    s.setCell(3, 3, "one");
+    s.setCell(3, 4, "two");
+    for (int c = 4; c <= 7; ++c) s.setCell(c, 3, std::string(1, "ACGT"[c - 4]));
+    s.setCell(4, 4, "?");
+    s.setCell(6, 4, "G");
+    EXPECT_EQ(fastaText(s, 4, 7), ">one\r\nACGT\r\n>two\r\n?G\r\n");
+    ASSERT_EQ(read(readfastafile, fastaText(s, 4, 7)), 0);
+    EXPECT_EQ(row(3, 3, 7), (V{"one", "A", "C", "G", "T"}));
+    EXPECT_EQ(row(4, 3, 5), (V{"two", "?", "G"}));
+}
+
+TEST_F(ExchangeTest, ArlequinGenotypicSamples) {
+    ASSERT_EQ(read(readarlequinFile, fixture("arlequin_geno.arp")), 0);
+    EXPECT_EQ(column(3, 3, 7), (V{"id1", "id2", "id3", "id4", "id5"}));
+    EXPECT_EQ(column(4, 3, 7), (V{"0", "0", "1", "1", "1"}));
+    EXPECT_EQ(sheet.cell(4, 1), "Group");
+    EXPECT_EQ(sheet.picture(4, 0), "g_blue.png");
+    EXPECT_EQ(row(3, 5, 10), (V{"A", "C", "G", "T", "C", "?"}));
+    EXPECT_EQ(sheet.cell(5, 2), "5");
+    EXPECT_EQ(sheet.cell(3, 8), "6");  // rows below keep the sheet's own
+}
+
+TEST_F(ExchangeTest, ArlequinHaploidAndFrequencyLayouts) {
+    const std::string head = "[Profile]\nLocusSeparator=NONE\nMissingData='N'\n";
+    ASSERT_EQ(read(readarlequinFile, head + "[Data]\n[[Samples]]\nSampleSize=1\nSampleData= {\nh1 1 acgN\n}\n"), 0);
+    EXPECT_EQ(row(3, 3, 8), (V{"h1", "0", "A", "C", "G", "?"}));
+    ASSERT_EQ(read(readarlequinFile,
+                   "[Profile]\nDataType=FREQUENCY\n[Data]\n[[Samples]]\nSampleSize=1\nSampleData={\nhap1 12 # n\n}\n"),
+              0);
+    EXPECT_EQ(row(3, 3, 5), (V{"hap1", "0", "12"}));
+    EXPECT_THROW(read(readarlequinFile, "[Profile]\nGenotypicData=yes\n"), StelkError);
+}
+
+TEST_F(ExchangeTest, TntMatrix) {
+    ASSERT_EQ(read(readtntfile, fixture("tnt_small.tnt")), 0);
+    EXPECT_EQ(sheet.rowCount(), 6);
+    EXPECT_EQ(sheet.colCount(), 9);
+    EXPECT_EQ(column(3, 3, 5), (V{"Alpha", "B\xC3\xA9ta", "Gamma"}));
+    EXPECT_EQ(row(2, 4, 8), (V{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(row(3, 4, 8), (V{"0", "1", "?", "1", "0"}));
+    // The last token of a file without a final line end is whole; a state
+    // token longer than the count is cut.
+    ASSERT_EQ(read(readtntfile, "xread t 2 1\nA 0101"), 0);
+    EXPECT_EQ(row(3, 4, 5), (V{"0", "1"}));
+    EXPECT_EQ(read(readtntfile, "xread;\nt 2 1\n"), 2);
+    EXPECT_THROW(read(readtntfile, "xread t two 1\n"), StelkError);
+}
+
+// ---- TPS -----------------------------------------------------------------------------
+
+TEST_F(ExchangeTest, TpsSpecimensWithIdsAfterAndScale) {
+    ASSERT_EQ(read(ReadTpsFile, fixture("tps_two.tps")), 0);
+    EXPECT_EQ(sheet.rowCount(), 5);
+    EXPECT_EQ(column(3, 3, 4), (V{"a", "b"}));
+    EXPECT_EQ(row(2, 4, 9), (V{"X1", "Y1", "X2", "Y2", "X3", "Y3"}));
+    // SCALE=0.5 follows the first specimen and stays for the second.
+    EXPECT_EQ(row(3, 4, 9), (V{"0.75", "1", "1.5", "2", "2.5", "3.125"}));
+    EXPECT_EQ(row(4, 4, 9), (V{"1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(sheet.colCount(), 30);  // columns are never removed
+}
+
+TEST_F(ExchangeTest, TpsIdsAboveThreeDimensionsOutlinesAndCommaLocale) {
+    ASSERT_EQ(read(ReadTpsFile, "ID=a\nLM=1\n1 2\nID=b\nLM=1\n3 4\n"), 0);
+    EXPECT_EQ(column(3, 3, 4), (V{"a", "b"}));
+    ASSERT_EQ(read(ReadTpsFile, "LM3=2\n1 2 3\n4 5 6\n"), 0);
+    EXPECT_EQ(row(2, 4, 9), (V{"X1", "Y1", "Z1", "X2", "Y2", "Z2"}));
+    EXPECT_EQ(sheet.cell(3, 3), "1");
+    ASSERT_EQ(read(ReadTpsFile, "LM=0\nOUTLINES=1\nPOINTS=4\n1 2 3 4 5 6 7 8\n"), 0);
+    EXPECT_EQ(row(2, 4, 11), (V{"X1", "Y1", "X2", "Y2", "X3", "Y3", "X4", "Y4"}));
+    EXPECT_EQ(sheet.cell(11, 3), "8");
+    setLocaleDecimalSeparator(',');
+    ASSERT_EQ(read(ReadTpsFile, "LM=1\n1.25 2\n"), 0);
+    EXPECT_EQ(sheet.cell(4, 3), "1,25");
+}
+
+TEST_F(ExchangeTest, TpsRefusalsSayWhy) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"ID=x\nIMAGE=a.jpg\n", "No LM tags found in TPS file"},
+        {"LM=2\n1 2 3 4\nCURVES=1\nPOINTS=1\n1 2\n",
+         "No support for combination of landmarks/curves/outlines in one specimen"},
+        {"LM=0\nOUTLINES=2\n", "No support for multiple curves/outlines in one specimen"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read(ReadTpsFile, c.text), 2) << c.text;
+        EXPECT_EQ(report.messages, std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(read(ReadTpsFile, "VERSION 1\nLM=1\n"), 2);
+    EXPECT_TRUE(report.messages.empty());
+    EXPECT_THROW(read(ReadTpsFile, "LM=x\n"), StelkError);
+    // A count far beyond the tokens ends with the file, not in a long loop.
+    ASSERT_EQ(read(ReadTpsFile, "LM=2000000000\n1 2\n"), 0);
+    EXPECT_EQ(row(3, 4, 5), (V{"1", "2"}));
+}
+
+TEST_F(ExchangeTest, TpsWriterRoundTripLeavesAnOddColumnOut) {
+    TarrayDD values(3, 6);
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 5; ++j) values[i][j] = i * 10 + j + 0.5;
+    const std::string text = tpsText({"s1", "s 2"}, values);
+    EXPECT_EQ(text.substr(0, text.find("ID=")), "LM=2\r\n11.5 12.5\r\n13.5 14.5\r\n");
+    ASSERT_EQ(read(ReadTpsFile, text), 0);
+    EXPECT_EQ(row(4, 3, 7), (V{"s", "21.5", "22.5", "23.5", "24.5"}));  // an ID is one token
+    EXPECT_EQ(sheet.cell(8, 4), "");
+}
+
+// ---- DATUM and its dictionary -----------------------------------------------------------
+
+TEST_F(ExchangeTest, DatumSectionsTaxaAndDictionary) {
+    sheet = newSheet();
+    TDictionary dict;
+    ASSERT_EQ(ReadBgDatumFile(fixture("datum_two.dtm"), sheet, report,
+                              companions({{".dct", fixture("datum_two.dct")}}), dict),
+              0);
+    EXPECT_EQ(column(3, 3, 7), (V{"S1-3", "S1-2", "S1-1", "S2-2", "S2-1"}));
+    EXPECT_EQ(column(4, 3, 7), (V{"S1", "S1", "S1", "S2", "S2"}));
+    EXPECT_EQ(row(2, 4, 8), (V{"Section", "Glob", "acar", "Acar", "Rev"}));
+    EXPECT_EQ(sheet.cell(4, 1), "Group");
+    EXPECT_EQ(column(5, 3, 7), (V{"1", "1", "0", "1", "1"}));
+    EXPECT_EQ(column(6, 3, 7), (V{"0", "0", "1", "0", "0"}));
+    EXPECT_EQ(column(7, 3, 7), (V{"0", "0", "0", "1", "0"}));  // first listed in S2
+    EXPECT_EQ(column(8, 3, 7), (V{"0", "0", "0", "0", "0"}));  // reversed
+    EXPECT_EQ(report.messages, (std::vector<std::string>{"Reversed FAD-LAD: taxon Rev in section S2",
+                                                          "Dictionary file found and included"}));
+    ASSERT_TRUE(dict.found);
+    ASSERT_EQ(dict.entries.size(), 3u);
+    EXPECT_EQ(dict.entries[0], (std::pair<std::string, std::string>{"Glob", "Globigerina b\xC3\xA9lla"}));
+    EXPECT_EQ(dict.entries[1].second, "");
+    EXPECT_EQ(dict.entries[2].second, "Acarinina");
+
+    // No dictionary: none read, no message.
+    report = TReadReport();
+    sheet = newSheet();
+    ASSERT_EQ(ReadBgDatumFile("datum section S x 1 x 1 T 1 1", sheet, report, companions({}), dict), 0);
+    EXPECT_FALSE(dict.found);
+    EXPECT_TRUE(report.messages.empty());
+    EXPECT_EQ(sheet.cell(5, 3), "1");
+    EXPECT_THROW(ReadBgDatumFile("DATUM SECTION S x one x 2", sheet, report, companions({}), dict), StelkError);
+    EXPECT_THROW(ReadBgDatumFile("DATUM SECTION S x 1 x 2 T 1", sheet, report, companions({}), dict), StelkError);
+}
+
+TEST_F(ExchangeTest, DatumDictionaryStopsAt3000Entries) {
+    std::string text;
+    for (int i = 1; i <= 3001; ++i) text += "c" + std::to_string(i) + " name\r";
+    const TDictionary d = readbgdictionary(text);
+    ASSERT_EQ(d.entries.size(), 3000u);
+    EXPECT_EQ(d.entries.back().first, "c3000");
+    EXPECT_EQ(readbgdictionary("last").entries.at(0).first, "last");  // no final line end
+}
+
+// ---- RASC -----------------------------------------------------------------------------
+
+TEST_F(ExchangeTest, RascDataSetReadWithDecimalDepths) {
+    ASSERT_TRUE(israscFile(fixture("rasc_set.dat")));
+    EXPECT_FALSE(israscFile("W\n-999\nLAST \n"));
+    sheet = newSheet();
+    const TCompanionLoader files = companions({{".dic", fixture("rasc_set.dic")}, {".dep", fixture("rasc_set.dep")}});
+    ASSERT_EQ(readrascfile(fixture("rasc_set.dat"), sheet, report, files), 0);
+    EXPECT_EQ(column(3, 3, 5), (V{"Well_A", "B", "Well_C"}));
+    EXPECT_EQ(sheet.cell(0, 5), "Well_C");
+    EXPECT_EQ(row(2, 4, 8), (V{"Event_one", "Event_two", "Ev3", "Ev4", "Ev5"}));
+    EXPECT_EQ(row(3, 4, 8), (V{"10", "10", "20", "0", "30"}));
+    EXPECT_EQ(row(4, 4, 8), (V{"12.5", "5.5", "0", "0", "0"}));
+    EXPECT_EQ(row(5, 4, 8), (V{"0", "0", "2", "1", "2"}));
+
+    setLocaleDecimalSeparator(',');
+    sheet = newSheet();
+    ASSERT_EQ(readrascfile(fixture("rasc_set.dat"), sheet, report, files), 0);
+    EXPECT_EQ(sheet.cell(4, 4), "12,5");
+}
+
+TEST_F(ExchangeTest, RascIntegerDepthsMissingFilesAndUnknownWells) {
+    const std::string data = "W1\n   1   2-999\nLAST\n";
+    const std::string dic = "a\nb\nLAST\n";
+    std::string values = "00120 00135";
+    for (int k = 2; k < 13; ++k) values += " 00000";
+    values += " ";
+    ASSERT_EQ(values.size(), 78u);
+    sheet = newSheet();
+    ASSERT_EQ(readrascfile(data, sheet, report, companions({{".dic", dic}, {".dep", "W1\nskip\n" + values + "\nLAST\n"}})), 0);
+    EXPECT_EQ(row(3, 4, 5), (V{"120", "135"}));
+    sheet = newSheet();
+    EXPECT_EQ(readrascfile(data, sheet, report, companions({{".dic", dic}})), 2);
+    EXPECT_TRUE(report.messages.empty());
+    EXPECT_EQ(readrascfile(data, sheet, report, companions({{".dic", dic}, {".dep", "W9\nx\nLAST\n"}})), 2);
+    EXPECT_EQ(report.messages, std::vector<std::string>{"Could not find well W9 in depth file"});
+    // Files without "LAST" or "-999" end with the file.
+    report = TReadReport();
+    EXPECT_EQ(readrascfile("W1\n   1", sheet, report, companions({{".dic", "a"}, {".dep", "W1\nx"}})), 0);
+}
+
+TEST_F(ExchangeTest, RascWriterOrdersEventsByDepthAndRoundTrips) {
+    TSheet s = newSheet();
+    s.setCell(3, 3, "Well_A");
+    for (auto [c, v] : std::vector<std::pair<int, const char*>>{{4, "10"}, {5, "20"}, {6, "10"}}) s.setCell(c, 3, v);
+    s.setCell(3, 4, "B");
+    for (auto [c, v] : std::vector<std::pair<int, const char*>>{{4, "0"}, {5, "7.25"}, {6, "0"}}) s.setCell(c, 4, v);
+    const TRascFiles f = rascTexts(s, 4, 6);
+    EXPECT_EQ(f.dictionary, "A\r\nB\r\nC\r\nLAST\r\n");
+    // Depth 10 holds events 1 and 3, the second written negative.
+    const std::string wellA = f.data.substr(0, f.data.find("B\r\n"));
+    EXPECT_TRUE(wellA == "Well A\r\n   1  -3   2-999\r\n" || wellA == "Well A\r\n   3  -1   2-999\r\n") << wellA;
+    EXPECT_NE(f.depths.find("Well A\r\nM000.000000.0\r\nAUTHOR none\r\n0010.00,0020.00,\r\n"), std::string::npos);
+
+    sheet = newSheet();
+    const TCompanionLoader files = companions({{".dic", f.dictionary}, {".dep", f.depths}});
+    ASSERT_EQ(readrascfile(f.data, sheet, report, files), 0);
+    EXPECT_EQ(row(3, 3, 6), (V{"Well_A", "10", "20", "10"}));
+    EXPECT_EQ(row(4, 3, 6), (V{"B", "0", "7.25", "0"}));
+
+    s.setCell(6, 4, "");
+    EXPECT_THROW(rascTexts(s, 4, 6), StelkError);
+}
+
+// ---- Nexus, plain text and workbooks ---------------------------------------------------
+
+TEST_F(ExchangeTest, NexusWriterMatrixAndTreesRoundTrip) {
+    TSheet s = newSheet();
+    s.setCell(3, 3, "A");
+    s.setCell(3, 4, "B c");
+    for (int c = 4; c <= 7; ++c) s.setCell(c, 3, std::string(1, "0110"[c - 4]));
+    s.setCell(4, 4, "1");
+    std::vector<treeP> trees;
+    auto tree = std::make_shared<treeT>();
+    tree->root = newtreenode(0, 0);
+    tree->root->left = newtreenode(1, 0);
+    tree->root->right = newtreenode(2, 0);
+    tree->root->left->parent = tree->root->right->parent = tree->root;
+    tree->root->left->branchlength = 0.5;
+    tree->root->right->branchlength = 1.25;
+    trees.push_back(tree);
+    const std::string text = nexusFileText(s, 4, 7, trees);
+    EXPECT_NE(text.find("  dimensions ntax=2 nchar=4;\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nA\t 01 10\r\n"), std::string::npos);
+    EXPECT_NE(text.find("'B c'\t 1? ??\r\n"), std::string::npos);
+    EXPECT_NE(text.find("  translate\r\n    1 A,\r\n    2 'B c'\r\n\r\n    ;\r\nutree STELK_1=\r\n"), std::string::npos);
+    EXPECT_NE(nexusFileText(newSheet(), 0, 0, {}).find("  dimensions ntax=0 nchar=0;\r\n"), std::string::npos);
+
+    ASSERT_EQ(read(ReadNexusFile, text), 0);
+    EXPECT_EQ(row(3, 3, 7), (V{"A", "0", "1", "1", "0"}));
+    EXPECT_EQ(row(4, 3, 5), (V{"B c", "1", "?"}));
+    ASSERT_FALSE(parts.trees.empty());
+    const treeP& back = parts.trees.back();
+    EXPECT_EQ(back->root->left->taxon, 1);
+    EXPECT_EQ(back->root->right->branchlength, 1.25);
+}
+
+TEST_F(ExchangeTest, PlainTextWriterRoundTripsThroughTheImport) {
+    TSheet s = newSheet();
+    s.setCell(5, 1, "Group");
+    s.setCell(5, 2, "Site");
+    s.setCell(1, 4, "Red");
+    s.setCell(2, 4, "Star");
+    s.setCell(3, 4, "Zo\xC3\xAB");
+    s.setCell(4, 4, "1.5");
+    s.setCell(5, 4, "a\tb");
+    const std::string text = sheetText(s, 4, 5);
+    EXPECT_EQ(text.substr(0, text.find('\r')), "\t\t\t-\tGroup");
+    TSheet back = newSheet();
+    importLines(back, splitLines(text), 1, 1, TImportSeparator::Tab, text.size());
+    for (int c = 1; c <= 5; ++c)
+        for (int r = 1; r <= 4; ++r)
+            EXPECT_EQ(back.cell(c, r), c == 5 && r == 4 ? "a b" : s.cell(c, r)) << c << "," << r;
+}
+
+TEST_F(ExchangeTest, WorkbookRoundTripAndStartCells) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("w.xlsx").toStdString();
+    TSheet s = newSheet();
+    s.setCell(3, 2, "corner");
+    s.setCell(4, 2, "x\xC3\xA9");
+    s.setCell(3, 3, "r1");
+    s.setCell(4, 3, "1.5");
+    s.setCell(5, 3, "007");
+    s.setColCount(41);
+    s.setCell(40, 3, "far");
+    writexlsx(path, s, 3, 40);
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    const std::string_view bytes(b.constData(), static_cast<std::size_t>(b.size()));
+
+    sheet = newSheet();
+    readxlsx(bytes, sheet, 1, 1);  // written from A1 with the attribute rows and columns
+    for (auto [c, r] : std::vector<std::pair<int, int>>{{3, 2}, {4, 2}, {3, 3}, {4, 3}, {5, 3}, {40, 3}, {1, 3}, {4, 1}})
+        EXPECT_EQ(sheet.cell(c, r), s.cell(c, r)) << c << "," << r;
+    EXPECT_EQ(sheet.cell(40, 2), "37");  // an added column is named by its number
+
+    sheet = newSheet();
+    readxlsx(bytes, sheet, 4, 3);  // "Only data cells" twice: A1 lands in (4, 3)
+    EXPECT_EQ(sheet.cell(6, 4), "corner");
+
+    EXPECT_THROW(readxlsx(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), sheet, 3, 2), StelkError);
+    EXPECT_THROW(readxlsx("PK\x03\x04 broken", sheet, 3, 2), StelkError);
+    EXPECT_THROW(writexlsx(dir.filePath("absent/w.xlsx").toStdString(), s, 3, 4), StelkError);
+}
