@@ -31,7 +31,7 @@ TanalysisForm::TanalysisForm(QWidget* owner, const QString& caption, const QStri
     content_->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(Layout1, 1);
 
-    auto* bottom = new QHBoxLayout;
+    auto* bottom = bottom_ = new QHBoxLayout;
     auto button = [&](QPushButton*& b, const char* text, const char* name) {
         b = new QPushButton(text, this);
         b->setObjectName(name);
@@ -80,6 +80,17 @@ void TanalysisForm::helpButtonClick() {
 }
 
 void TanalysisForm::closeButtonClick() { close(); }
+
+QProgressBar* TanalysisForm::makeBusyIndicator() {
+    auto* b = new QProgressBar(this);
+    b->setObjectName("AniIndicator1");
+    b->setRange(0, 0);
+    b->setTextVisible(false);
+    b->setMaximumWidth(120);
+    b->setVisible(false);
+    bottom_->addWidget(b);
+    return b;
+}
 
 void TanalysisForm::setBusy(bool busy) {
     processing = busy;

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class QCloseEvent;
+class QHBoxLayout;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -44,6 +45,11 @@ public:
     void helpButtonClick();
     void closeButtonClick();
 
+    // The busy indicator of a window that computes in the background: an
+    // endless animation at the right end of the bottom panel, hidden until
+    // the window shows it.
+    QProgressBar* makeBusyIndicator();
+
     // Enters or leaves the busy state of a computation that runs on the
     // interface thread: the flag, Close disabled, the progress bar shown.
     void setBusy(bool busy);
@@ -59,6 +65,7 @@ protected:
 private:
     QString helppage_;
     QVBoxLayout* content_ = nullptr;
+    QHBoxLayout* bottom_ = nullptr;
 };
 
 // A read-only result grid with the usual look: default column width 100,

@@ -16,6 +16,12 @@
 #include "app/settingsUnit.h"
 #include "analyses/univariate/onesampleUnit.h"
 #include "analyses/univariate/unisummaryUnit.h"
+#include "analyses/univariate/countratioUnit.h"
+#include "analyses/univariate/multiplepropUnit.h"
+#include "analyses/univariate/proportionUnit.h"
+#include "analyses/univariate/riskoddsUnit.h"
+#include "analyses/univariate/mantelcochranUnit.h"
+#include "analyses/univariate/normalityUnit.h"
 #include "analyses/univariate/propagateUnit.h"
 #include "analyses/univariate/survivalUnit.h"
 #include "analyses/univariate/outlierUnit.h"
@@ -181,14 +187,14 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {UA, "One-way ANCOVA", "", "ONE-WAY ANCOVA", "TancovaForm", &openWindow<TancovaForm>},
     {U, "Correlation", "", "CORRELATION", "TcorrelationForm", &openWindow<TcorrelationForm>},
     {U, "Intraclass correlation", "", "INTRACLASS CORRELATION", "TintraclassForm", &openWindow<TintraclassForm>},
-    {U, "Normality tests", "", "NORMALITY TESTS", "TnormalityForm", nullptr},
+    {U, "Normality tests", "", "NORMALITY TESTS", "TnormalityForm", &openWindow<TnormalityForm>},
     {U, "Outlier tests", "", "OUTLIER TESTS", "ToutlierForm", &openWindow<ToutlierForm>},
     {U, "Contingency table (chi^2 etc.)", "", "CONTINGENCY TABLE", "TcontingencyForm", &openWindow<TcontingencyForm>},
-    {U, "Mantel-Cochran-Haenszel test", "", "MANTEL-COCHRAN-HAENSZEL TEST", "TmantelcochranForm", nullptr},
-    {U, "Risk/odds", "", "RISK/ODDS", "TriskoddsForm", nullptr},
-    {U, "Single proportion test", "", "SINGLE PROPORTION TEST", "TproportionForm", nullptr},
-    {U, "Multiple proportion CIs", "", "MULTIPLE PROPORTION CIS", "TmultiplepropForm", nullptr},
-    {U, "Ratios of counts CI", "", "RATIOS OF COUNTS CI", "TcountratioForm", nullptr},
+    {U, "Mantel-Cochran-Haenszel test", "", "MANTEL-COCHRAN-HAENSZEL TEST", "TmantelcochranForm", &openWindow<TmantelcochranForm>},
+    {U, "Risk/odds", "", "RISK/ODDS", "TriskoddsForm", &openWindow<TriskoddsForm>},
+    {U, "Single proportion test", "", "SINGLE PROPORTION TEST", "TproportionForm", &openWindow<TproportionForm>},
+    {U, "Multiple proportion CIs", "", "MULTIPLE PROPORTION CIS", "TmultiplepropForm", &openWindow<TmultiplepropForm>},
+    {U, "Ratios of counts CI", "", "RATIOS OF COUNTS CI", "TcountratioForm", &openWindow<TcountratioForm>},
     {U, "Survival analysis", "", "SURVIVAL ANALYSIS", "TsurvivalForm", &openWindow<TsurvivalForm>},
     {U, "Combine errors", "", "COMBINE ERRORS", "TcombineerrorsForm", &openWindow<TcombineerrorsForm>},
     {U, "Propagate errors", "", "", "TpropagateForm", &openWindow<TpropagateForm>},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "numlib/quadrature.h"
 #include "numlib/distrib.h"
 #include "numlib/random.h"
 #include "numlib/specfunc.h"
@@ -249,49 +250,14 @@ double bayesanovafunc(double g, const std::vector<int>& n, const TarrayD& means,
     return std::exp(logK - 0.5 * (N - 1) * logratio + logpi);
 }
 
-namespace {
-
-// One stage of the open extended midpoint rule on [a, b], refined by
-// tripling: stage 1 takes the centre; stage n adds 2 3^(n-2) points.
-void midpnt(double a, double b, int stage, double& s, const std::vector<int>& n, const TarrayD& means,
-            double sswithin, double sstot) {
-    auto f = [&](double g) { return bayesanovafunc(g, n, means, sswithin, sstot); };
-    if (stage == 1) {
-        s = (b - a) * f(0.5 * (a + b));
-        return;
-    }
-    long long it = 1;
-    for (int j = 1; j < stage - 1; ++j) it *= 3;
-    const double tnm = static_cast<double>(it);
-    const double del = (b - a) / (3 * tnm), ddel = del + del;
-    double x = a + 0.5 * del, sum = 0;
-    for (long long j = 1; j <= it; ++j) {
-        sum += f(x);
-        x += ddel;
-        sum += f(x);
-        x += del;
-    }
-    s = (s + (b - a) * sum / tnm) / 3;
-}
-
-}  // namespace
-
 double bayesfactor(const std::vector<int>& n, const TarrayD& means, double sswithin, double sstot) {
-    double s = 0;  // the running integral (midinfs)
-    for (int stage = 1; stage <= 13; ++stage) midpnt(0, 50000, stage, s, n, means, sswithin, sstot);
-    return s;
+    return midpointrule([&](double g) { return bayesanovafunc(g, n, means, sswithin, sstot); }, 0, 50000, 13);
 }
 
 QString bayesverdict(double bf) {
-    if (bf > 100) return "decisive evidence for unequal means";
-    if (bf > 30) return "very strong evidence for unequal means";
-    if (bf > 10) return "strong evidence for unequal means";
-    if (bf > 3) return "substantial evidence for unequal means";
-    if (bf > 1.0 / 3) return "no evidence for either equal or unequal means";
-    if (bf > 0.1) return "substantial evidence for equal means";
-    if (bf > 1.0 / 30) return "strong evidence for equal means";
-    if (bf > 0.01) return "very strong evidence for equal means";
-    return "decisive evidence for equal means";
+    QString v = bayesevidence(bf);
+    v[0] = v[0].toLower();
+    return v;
 }
 
 QString anovareport(const AnovaResult& r, const NumFormat& fmt) {

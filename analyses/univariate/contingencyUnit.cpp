@@ -304,13 +304,7 @@ TcontingencyForm::TcontingencyForm(QWidget* owner)
     TabControl1->addTab(resid, "Residuals");
     contentLayout()->addWidget(TabControl1);
 
-    AniIndicator1 = new QProgressBar(this);
-    AniIndicator1->setObjectName("AniIndicator1");
-    AniIndicator1->setRange(0, 0);  // an endless animation
-    AniIndicator1->setMaximumWidth(120);
-    AniIndicator1->setVisible(false);
-    if (auto* bottom = qobject_cast<QBoxLayout*>(closeButton->parentWidget()->layout()->itemAt(1)->layout()))
-        bottom->addWidget(AniIndicator1);
+    AniIndicator1 = makeBusyIndicator();
 
     connect(computeButton, &QPushButton::clicked, this, &TcontingencyForm::computeButtonClick);
     connect(expectedCheck, &QCheckBox::toggled, this, &TcontingencyForm::expectedCheckChange);

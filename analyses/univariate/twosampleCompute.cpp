@@ -9,6 +9,7 @@
 
 #include "numlib/distrib.h"
 #include "numlib/fisherexact.h"
+#include "numlib/quadrature.h"
 #include "numlib/random.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/specfunc.h"
@@ -73,22 +74,7 @@ double bayesttest(double t, double N, double nu) {
         return std::pow(a, -0.5) * std::pow(1 + t * t / (a * nu), -(nu + 1) / 2) / std::sqrt(2 * M_PI) *
                std::pow(g, -1.5) * std::exp(-1 / (2 * g));
     };
-    const double a = 0, b = 50000;
-    double s = (b - a) * f((a + b) / 2);
-    for (int n = 2; n <= 13; ++n) {
-        long long it = 1;
-        for (int j = 1; j < n - 1; ++j) it *= 3;
-        const double del = (b - a) / (3.0 * it);
-        const double ddel = del + del;
-        double x = a + 0.5 * del, sum = 0;
-        for (long long j = 1; j <= it; ++j) {
-            sum += f(x);
-            x += ddel;
-            sum += f(x);
-            x += del;
-        }
-        s = (s + (b - a) * sum / it) / 3;
-    }
+    const double s = midpointrule(f, 0, 50000, 13);
     return s / std::pow(1 + t * t / nu, -(nu + 1) / 2);
 }
 
@@ -210,25 +196,7 @@ QString ttests(const TwoSampleData& d, int B, int P, const NumFormat& fmt) {
              f(exactpermttest(d.v1, d.v2)) + "<br>";
     r += "<br><b>Bayes factor:</b>" + stop(220) + fmt(bf, 4) + stop(410) + QString::fromUtf8("<b>Cohen\u00b4s <i>D</i>:</b>") +
          stop(540) + fmt(cohen, 4) + "<br>";
-    QString evidence;
-    if (bf > 100)
-        evidence = "Decisive evidence for unequal means";
-    else if (bf > 30)
-        evidence = "Very strong evidence for unequal means";
-    else if (bf > 10)
-        evidence = "Strong evidence for unequal means";
-    else if (bf > 3)
-        evidence = "Substantial evidence for unequal means";
-    else if (bf > 1.0 / 3)
-        evidence = "No evidence for either equal or unequal means";
-    else if (bf > 0.1)
-        evidence = "Substantial evidence for equal means";
-    else if (bf > 1.0 / 30)
-        evidence = "Strong evidence for equal means";
-    else if (bf > 0.01)
-        evidence = "Very strong evidence for equal means";
-    else
-        evidence = "Decisive evidence for equal means";
+    const QString evidence = bayesevidence(bf);
     QString size;
     if (cohen < 0.01)
         size = "Tiny";

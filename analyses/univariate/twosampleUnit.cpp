@@ -77,13 +77,7 @@ TtwosampleForm::TtwosampleForm(QWidget* owner)
     t_HTMLText->setReport("Computing ...");
     contentLayout()->addWidget(TabControl1);
 
-    AniIndicator1 = new QProgressBar(this);
-    AniIndicator1->setObjectName("AniIndicator1");
-    AniIndicator1->setRange(0, 0);  // an endless animation
-    AniIndicator1->setMaximumWidth(120);
-    AniIndicator1->setVisible(false);
-    if (auto* bottom = qobject_cast<QBoxLayout*>(closeButton->parentWidget()->layout()->itemAt(1)->layout()))
-        bottom->insertWidget(0, AniIndicator1);
+    AniIndicator1 = makeBusyIndicator();
 
     connect(computeButton, &QPushButton::clicked, this, &TtwosampleForm::computeButtonClick);
     connect(F_computeButton, &QPushButton::clicked, this, &TtwosampleForm::F_computeButtonClick);

@@ -26,17 +26,6 @@ QString stop(int x) { return QString("<ind x=\"%1\">").arg(x); }
 
 QString brown(const QString& text) { return "<b><font color=\"gcBrown\">" + text + "</font></b><br>"; }
 
-QString evidence(double bf) {
-    if (bf > 100) return "Decisive evidence for unequal means";
-    if (bf > 30) return "Very strong evidence for unequal means";
-    if (bf > 10) return "Strong evidence for unequal means";
-    if (bf > 3) return "Substantial evidence for unequal means";
-    if (bf > 1.0 / 3) return "No evidence for either equal or unequal means";
-    if (bf > 0.1) return "Substantial evidence for equal means";
-    if (bf > 1.0 / 30) return "Strong evidence for equal means";
-    if (bf > 0.01) return "Very strong evidence for equal means";
-    return "Decisive evidence for equal means";
-}
 
 // Both exact tests are limited to 22 values (4194304 sign patterns).
 constexpr int kExactLimit = 22;
@@ -204,7 +193,7 @@ QString pairedttest(const PairedData& d, const NumFormat& fmt) {
         r += "<b>Exact permutation:</b>" + stop(200) + "<b><i>p</i> (same mean):</b>" + stop(320) +
              f(pairedexactp(d.vec)) + "<br><br>";
     const double bf = bayesttest(t, N, N - 1);
-    r += "<b>Bayes factor:</b>" + stop(110) + fmt(bf, 4) + "<br>" + evidence(bf) + "<br><br>";
+    r += "<b>Bayes factor:</b>" + stop(110) + fmt(bf, 4) + "<br>" + bayesevidence(bf) + "<br><br>";
     return r;
 }
 
@@ -249,15 +238,7 @@ TtwosamplepairedForm::TtwosamplepairedForm(QWidget* owner)
     TMSFNCHTMLText1->setReport("Computing ...");
     contentLayout()->addWidget(TMSFNCHTMLText1);
 
-    AniIndicator1 = new QProgressBar(this);
-    AniIndicator1->setObjectName("AniIndicator1");
-    AniIndicator1->setRange(0, 0);  // an endless animation
-    AniIndicator1->setFixedSize(40, 40);
-    AniIndicator1->setTextVisible(false);
-    AniIndicator1->setVisible(false);
-    // At the right end of the button panel.
-    if (auto* bottom = qobject_cast<QBoxLayout*>(closeButton->parentWidget()->layout()->itemAt(1)->layout()))
-        bottom->addWidget(AniIndicator1);
+    AniIndicator1 = makeBusyIndicator();
 }
 
 TtwosamplepairedForm::~TtwosamplepairedForm() = default;

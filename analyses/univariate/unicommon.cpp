@@ -59,6 +59,18 @@ bool samplecolumns(TcolumnsP& samples) {
     return ok;
 }
 
+QString bayesevidence(double bf) {
+    if (bf > 100) return "Decisive evidence for unequal means";
+    if (bf > 30) return "Very strong evidence for unequal means";
+    if (bf > 10) return "Strong evidence for unequal means";
+    if (bf > 3) return "Substantial evidence for unequal means";
+    if (bf > 1.0 / 3) return "No evidence for either equal or unequal means";
+    if (bf > 0.1) return "Substantial evidence for equal means";
+    if (bf > 1.0 / 30) return "Strong evidence for equal means";
+    if (bf > 0.01) return "Very strong evidence for equal means";
+    return "Decisive evidence for equal means";
+}
+
 void pairwisegrid(QTableWidget* grid, const QStringList& names) {
     const int k = static_cast<int>(names.size());
     grid->clearContents();

@@ -41,6 +41,10 @@ BootPositions bootpositions(int B);
 // p < 0.05 / (m - s), m the number of pairs; it stops at the first failure.
 // Returns the flags in the same layout.
 std::vector<std::vector<bool>> holmflags(const std::vector<std::vector<double>>& p);
+// The evidence a Bayes factor for unequal means gives, as the reports word
+// it ("Strong evidence for unequal means").
+QString bayesevidence(double bf);
+
 // Bonferroni-corrected p: p m, at most 1.
 inline double bonferronip(double p, int m) { return p * m < 1 ? p * m : 1; }
 
