@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "app/selection.h"
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"

@@ -3,7 +3,7 @@
 // percentile bootstrap intervals from multinomial resampling.
 #pragma once
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "forms/analysisForm.h"
 
 class QLineEdit;

@@ -3,7 +3,7 @@
 // t tests of equal means (pooled and Welch's). Nothing is read from a sheet.
 #pragma once
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "forms/analysisForm.h"
 
 class QLineEdit;

@@ -3,7 +3,7 @@
 // with its 95 % interval, with the adviser's sentence on the result.
 #pragma once
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
 

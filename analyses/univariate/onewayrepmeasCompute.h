@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "numlib/arrays.h"
 
 namespace stelk {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
 

@@ -2,7 +2,7 @@
 // normal 95 % intervals and the z test against a hypothetical proportion.
 #pragma once
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "forms/analysisForm.h"
 
 class QLineEdit;

@@ -3,7 +3,7 @@
 // interval and a normal test.
 #pragma once
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
 

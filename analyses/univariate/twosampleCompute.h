@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "numlib/arrays.h"
 
 namespace stelk {

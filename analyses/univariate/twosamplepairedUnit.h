@@ -4,7 +4,7 @@
 // background task; the report is shown when it is done.
 #pragma once
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
 

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "numlib/arrays.h"
 
 namespace stelk {

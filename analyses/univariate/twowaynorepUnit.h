@@ -3,7 +3,7 @@
 // is one-shot: it computes once in execute and keeps no data.
 #pragma once
 
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
 

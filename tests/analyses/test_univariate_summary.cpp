@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "analyses/univariate/onesampleUnit.h"
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 #include "analyses/univariate/unisummaryUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"

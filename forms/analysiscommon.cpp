@@ -1,4 +1,4 @@
-#include "analyses/univariate/unicommon.h"
+#include "forms/analysiscommon.h"
 
 #include <QTableWidget>
 #include <algorithm>

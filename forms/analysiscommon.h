@@ -1,6 +1,7 @@
-// What the univariate windows share: the resampling conventions, the
-// sequential Bonferroni (Holm) flags of pairwise tables, and the layout of
-// pairwise result grids.
+// What the analysis windows share: the result number format, the intake of
+// samples, the resampling conventions, the sequential Bonferroni (Holm)
+// flags and the layout of pairwise result grids, and the wording of Bayes
+// factors.
 #pragma once
 
 #include <QString>
