@@ -16,6 +16,40 @@
 #include "app/settingsUnit.h"
 #include "analyses/univariate/onesampleUnit.h"
 #include "analyses/univariate/unisummaryUnit.h"
+#include "analyses/clustering/naivebayesUnit.h"
+#include "analyses/clustering/knnUnit.h"
+#include "analyses/clustering/dbscanUnit.h"
+#include "analyses/clustering/multinormUnit.h"
+#include "analyses/clustering/pairhotelUnit.h"
+#include "analyses/clustering/boxmUnit.h"
+#include "analyses/clustering/manovaUnit.h"
+#include "analyses/clustering/indvalUnit.h"
+#include "analyses/clustering/simperUnit.h"
+#include "analyses/clustering/mantelUnit.h"
+#include "analyses/clustering/permdispUnit.h"
+#include "analyses/clustering/twowaypermanovaUnit.h"
+#include "analyses/clustering/twowayanosimNorepUnit.h"
+#include "analyses/clustering/twowayanosimUnit.h"
+#include "analyses/clustering/permanovaUnit.h"
+#include "analyses/clustering/anosimUnit.h"
+#include "analyses/ordination/pcoUnit.h"
+#include "analyses/ordination/pcaUnit.h"
+#include "analyses/clustering/clusterUnit.h"
+#include "analyses/diversity/quadratUnit.h"
+#include "analyses/diversity/diversityUnit.h"
+#include "analyses/diversity/divfamilyUnit.h"
+#include "analyses/diversity/divttestUnit.h"
+#include "analyses/diversity/divcompareUnit.h"
+#include "analyses/diversity/sheUnit.h"
+#include "analyses/diversity/samprarefactUnit.h"
+#include "analyses/diversity/sqsUnit.h"
+#include "analyses/diversity/rarefactUnit.h"
+#include "analyses/diversity/distinctUnit.h"
+#include "analyses/diversity/betadivUnit.h"
+#include "analyses/clustering/neighjoinUnit.h"
+#include "analyses/clustering/kmedoidsUnit.h"
+#include "analyses/clustering/kmeansUnit.h"
+#include "analyses/linear/linmodUnit.h"
 #include "analyses/univariate/countratioUnit.h"
 #include "analyses/univariate/multiplepropUnit.h"
 #include "analyses/univariate/proportionUnit.h"
@@ -199,8 +233,8 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {U, "Combine errors", "", "COMBINE ERRORS", "TcombineerrorsForm", &openWindow<TcombineerrorsForm>},
     {U, "Propagate errors", "", "", "TpropagateForm", &openWindow<TpropagateForm>},
 
-    {MO, "Principal components (PCA)", "", "PRINCIPAL COMPONENTS", "TpcaForm", nullptr},
-    {MO, "Principal coordinates (PCoA)", "", "PRINCIPAL COORDINATES", "TpcoForm", nullptr},
+    {MO, "Principal components (PCA)", "", "PRINCIPAL COMPONENTS", "TpcaForm", &openWindow<TpcaForm>},
+    {MO, "Principal coordinates (PCoA)", "", "PRINCIPAL COORDINATES", "TpcoForm", &openWindow<TpcoForm>},
     {MO, "Non-metric MDS", "", "NON-METRIC MDS", "TnmdsForm", nullptr},
     {MO, "Correspondence (CA)", "", "CORRESPONDENCE", "TcorrespondForm", nullptr},
     {MO, "Detrended correspondence (DCA)", "", "DETRENDED CORRESPONDENCE", "TdetrendForm", nullptr},
@@ -212,26 +246,26 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {MO, "Redundancy Analysis (RDA)", "", "REDUNDANCY ANALYSIS", "TrdaForm", nullptr},
     {MO, "Nonlinear ordination (UMAP)", "", "NONLINEAR ORDINATION", "TumapForm", nullptr},
     {MO, "Nonlinear ordination (ISOMAP)", "", "", "TisomapForm", nullptr},
-    {MC, "Classical clustering", "", "CLASSICAL CLUSTERING", "TclusterForm", nullptr},
-    {MC, "Neighbour  joining", "", "NEIGHBOUR JOINING", "TneighjoinForm", nullptr},
-    {MC, "K-means", "", "K-MEANS", "TkmeansForm", nullptr},
-    {MC, "K-medoids", "", "", "TkmedoidsForm", nullptr},
-    {MC, "DBSCAN", "", "", "TdbscanForm", nullptr},
-    {MK, "K-nearest neighbors", "", "", "TknnForm", nullptr},
-    {MK, "Naive Bayes", "", "", "TnaivebayesForm", nullptr},
-    {MT, "Multivariate normality", "", "MULTIVARIATE NORMALITY", "TmultinormForm", nullptr},
-    {MT, "Box's M for equal var-covar", "", "BOX M", "TboxmForm", nullptr},
-    {MT, "MANOVA", "", "MANOVA", "TmanovaForm", nullptr},
-    {MT, "One-way ANOSIM", "", "ONE-WAY ANOSIM", "TanosimForm", nullptr},
-    {MT, "One-way PERMANOVA", "", "ONE-WAY PERMANOVA", "TpermanovaForm", nullptr},
-    {MT, "Two-way ANOSIM", "", "TWO-WAY ANOSIM", "TtwowayanosimForm", nullptr},
-    {MT, "Two-way ANOSIM without replication", "", "TWO-WAY ANOSIM WITHOUT REPLICATION", "TtwowayanosimNorepForm", nullptr},
-    {MT, "Two-way PERMANOVA", "", "TWO-WAY PERMANOVA", "TtwowaypermanovaForm", nullptr},
-    {MT, "Multivariate dispersion", "", "MULTIVARIATE DISPERSION", "TpermdispForm", nullptr},
-    {MT, "Mantel test", "", "MANTEL TEST", "TmantelForm", nullptr},
-    {MT, "Paired Hotelling", "", "PAIRED HOTELLING", "TpairhotelForm", nullptr},
-    {MT, "SIMPER", "", "SIMPER", "TsimperForm", nullptr},
-    {MT, "Indicator species", "", "INDICATOR SPECIES", "TindvalForm", nullptr},
+    {MC, "Classical clustering", "", "CLASSICAL CLUSTERING", "TclusterForm", &openWindow<TclusterForm>},
+    {MC, "Neighbour  joining", "", "NEIGHBOUR JOINING", "TneighjoinForm", &openWindow<TneighjoinForm>},
+    {MC, "K-means", "", "K-MEANS", "TkmeansForm", &openWindow<TkmeansForm>},
+    {MC, "K-medoids", "", "", "TkmedoidsForm", &openWindow<TkmedoidsForm>},
+    {MC, "DBSCAN", "", "", "TdbscanForm", &openWindow<TdbscanForm>},
+    {MK, "K-nearest neighbors", "", "", "TknnForm", &openWindow<TknnForm>},
+    {MK, "Naive Bayes", "", "", "TnaivebayesForm", &openWindow<TnaivebayesForm>},
+    {MT, "Multivariate normality", "", "MULTIVARIATE NORMALITY", "TmultinormForm", &openWindow<TmultinormForm>},
+    {MT, "Box's M for equal var-covar", "", "BOX M", "TboxmForm", &openWindow<TboxmForm>},
+    {MT, "MANOVA", "", "MANOVA", "TmanovaForm", &openWindow<TmanovaForm>},
+    {MT, "One-way ANOSIM", "", "ONE-WAY ANOSIM", "TanosimForm", &openWindow<TanosimForm>},
+    {MT, "One-way PERMANOVA", "", "ONE-WAY PERMANOVA", "TpermanovaForm", &openWindow<TpermanovaForm>},
+    {MT, "Two-way ANOSIM", "", "TWO-WAY ANOSIM", "TtwowayanosimForm", &openWindow<TtwowayanosimForm>},
+    {MT, "Two-way ANOSIM without replication", "", "TWO-WAY ANOSIM WITHOUT REPLICATION", "TtwowayanosimNorepForm", &openWindow<TtwowayanosimNorepForm>},
+    {MT, "Two-way PERMANOVA", "", "TWO-WAY PERMANOVA", "TtwowaypermanovaForm", &openWindow<TtwowaypermanovaForm>},
+    {MT, "Multivariate dispersion", "", "MULTIVARIATE DISPERSION", "TpermdispForm", &openWindow<TpermdispForm>},
+    {MT, "Mantel test", "", "MANTEL TEST", "TmantelForm", &openWindow<TmantelForm>},
+    {MT, "Paired Hotelling", "", "PAIRED HOTELLING", "TpairhotelForm", &openWindow<TpairhotelForm>},
+    {MT, "SIMPER", "", "SIMPER", "TsimperForm", &openWindow<TsimperForm>},
+    {MT, "Indicator species", "", "INDICATOR SPECIES", "TindvalForm", &openWindow<TindvalForm>},
     {MB, "Modern Analog Technique", "", "MODERN ANALOG TECHNIQUE", "TMATForm", nullptr},
     {MB, "Weighted average (WA)", "", "", "TwaForm", nullptr},
     {MB, "WA-PLS", "", "WA-PLS", "TwaPLSForm", nullptr},
@@ -243,7 +277,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {M, "Similarity and distance indices", "", "SIMILARITY AND DISTANCE INDICES", "TsimilarityForm", nullptr},
     {M, "Genetic sequence stats", "", "GENETIC SEQUENCE STATS", "TgenestatForm", nullptr},
 
-    {DL, "Bivariate regression", "", "BIVARIATE REGRESSION", "TlinmodForm", nullptr},
+    {DL, "Bivariate regression", "", "BIVARIATE REGRESSION", "TlinmodForm", &openWindow<TlinmodForm>},
     {DL, "Multivariate regression (1 independent, n dependent)", "", "MULTIVARIATE REGRESSION", "TlinmultivarForm", nullptr},
     {DL, "Multiple regression (1 dependent, n independent)", "", "MULTIPLE REGRESSION", "TmultipleForm", nullptr},
     {DL, "Multivariate multiple (m indep., n dep.)", "", "MULTIVARIATE MULTIPLE", "TlinmultimultiForm", nullptr},
@@ -259,17 +293,17 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {D, "Fit spiral", "", "LOGARITHMIC SPIRAL", "TlogspiralForm", nullptr},
     {D, "Change-point", "", "CHANGE-POINT", "TchangepointForm", nullptr},
 
-    {V, "Diversity indices", "", "DIVERSITY INDICES", "TdiversityForm", nullptr},
-    {V, "Quadrat richness", "", "QUADRAT RICHNESS", "TquadratForm", nullptr},
-    {V, "Beta diversity", "", "BETA DIVERSITY", "TbetadivForm", nullptr},
-    {V, "Taxonomic distinctness", "", "TAXONOMIC DISTINCTNESS", "TdistinctForm", nullptr},
-    {V, "Individual rarefaction", "", "INDIVIDUAL RAREFACTION", "TrarefactForm", nullptr},
-    {V, "Shareholder quorum subsampling", "", "SHAREHOLDER QUORUM SUBSAMPLING", "TsqsForm", nullptr},
-    {V, "Sample rarefaction (Mao's tau)", "", "SAMPLE RAREFACTION", "TsamprarefactForm", nullptr},
-    {V, "SHE analysis", "", "SHE ANALYSIS", "TsheForm", nullptr},
-    {V, "Diversity permutation test", "", "DIVERSITY PERMUTATION TEST", "TdivcompareForm", nullptr},
-    {V, "Diversity t test", "", "DIVERSITY T TEST", "TdivttestForm", nullptr},
-    {V, "Diversity profiles", "", "DIVERSITY PROFILES", "TdivfamilyForm", nullptr},
+    {V, "Diversity indices", "", "DIVERSITY INDICES", "TdiversityForm", &openWindow<TdiversityForm>},
+    {V, "Quadrat richness", "", "QUADRAT RICHNESS", "TquadratForm", &openWindow<TquadratForm>},
+    {V, "Beta diversity", "", "BETA DIVERSITY", "TbetadivForm", &openWindow<TbetadivForm>},
+    {V, "Taxonomic distinctness", "", "TAXONOMIC DISTINCTNESS", "TdistinctForm", &openWindow<TdistinctForm>},
+    {V, "Individual rarefaction", "", "INDIVIDUAL RAREFACTION", "TrarefactForm", &openWindow<TrarefactForm>},
+    {V, "Shareholder quorum subsampling", "", "SHAREHOLDER QUORUM SUBSAMPLING", "TsqsForm", &openWindow<TsqsForm>},
+    {V, "Sample rarefaction (Mao's tau)", "", "SAMPLE RAREFACTION", "TsamprarefactForm", &openWindow<TsamprarefactForm>},
+    {V, "SHE analysis", "", "SHE ANALYSIS", "TsheForm", &openWindow<TsheForm>},
+    {V, "Diversity permutation test", "", "DIVERSITY PERMUTATION TEST", "TdivcompareForm", &openWindow<TdivcompareForm>},
+    {V, "Diversity t test", "", "DIVERSITY T TEST", "TdivttestForm", &openWindow<TdivttestForm>},
+    {V, "Diversity profiles", "", "DIVERSITY PROFILES", "TdivfamilyForm", &openWindow<TdivfamilyForm>},
 
     {SS, "Simple periodogram", "", "SIMPLE PERIODOGRAM", "TspectralForm", nullptr},
     {SS, "REDFIT", "", "REDFIT", "TredfitForm", nullptr},

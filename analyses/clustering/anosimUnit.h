@@ -1,0 +1,99 @@
+// One-way analysis of similarities (Clarke 1993, Austral. J. Ecol. 18:117):
+// the distances between rows are ranked, and R = (rB - rW) / (n(n - 1)/4)
+// compares the mean rank between groups with the mean rank within groups.
+// R is tested by permuting the group labels, overall and for every pair of
+// groups; a box plot shows the ranks between groups and within each group.
+// The test runs when Compute is pressed.
+#pragma once
+
+#include <QStringList>
+
+#include "forms/analysisForm.h"
+#include "forms/multitest.h"
+
+class QCheckBox;
+class QComboBox;
+class QRadioButton;
+class QTabWidget;
+
+namespace stelk {
+
+class grpaintbox;
+
+// The ANOSIM statistic of one ranked matrix (lower triangle) under one
+// labelling: the pair counts and rank sum that stay fixed under
+// permutation, and the mean ranks and R.
+struct AnosimStat {
+    int within = 0, between = 0;
+    double ranksum = 0;
+    double rW = 0, rB = 0, R = 0;
+};
+// Counts and statistic of the labels codes[1..n]. between = 0 leaves R NaN.
+AnosimStat anosimstat(const TarrayDD& ranked, const TarrayI& codes, int n);
+// R of a relabelling, reusing the counts and rank sum of `fixed`.
+double anosimR(const TarrayDD& ranked, const TarrayI& codes, int n, const AnosimStat& fixed);
+
+struct AnosimInput {
+    TarrayDD data;        // rows 1..M, columns 1..N
+    int M = 0, N = 0;
+    TarrayI groups;       // 1..M, codes 1..ng
+    int ng = 0;
+    DistanceChoice dist;
+    int permutations = 9999;
+};
+
+struct AnosimResult {
+    TarrayDD ranked;      // the distances of all rows, lower triangle ranked
+    AnosimStat stat;
+    double p = 1;
+    PairTable pairs;      // stat holds the pairwise R
+};
+
+// The overall test: ranked distances, R and its permutation p. Throws
+// StelkError("Error in distance computation") when the index's routine
+// failed (after its own message).
+AnosimResult anosimoverall(const AnosimInput& in, const PercentProgress& progress = {});
+// The pairwise tests into result.pairs; a pair whose distances fail ends
+// them, leaving the later pairs untested.
+void anosimpairs(const AnosimInput& in, AnosimResult& result, const PercentProgress& progress = {});
+// The Summary report of the overall test.
+QString anosimreport(const AnosimResult& r, int permutations, const NumFormat& fmt);
+
+class TanosimForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    explicit TanosimForm(QWidget* owner);
+    ~TanosimForm() override;
+
+    QTabWidget* TabControl1 = nullptr;
+    TreportView* TMSFNCHTMLText1 = nullptr;
+    QComboBox* corrCombo = nullptr;
+    QSpinBox* nNumber = nullptr;
+    QPushButton* recomputeButton = nullptr;
+    QComboBox* pairwiseCombo = nullptr;
+    QTableWidget* pairGrid = nullptr;
+    grpaintbox* PaintBox1 = nullptr;
+    QCheckBox* outlierCheck = nullptr;
+    QRadioButton* roundingRadio = nullptr;
+    QRadioButton* interpRadio = nullptr;
+    QPushButton* graphsetButton = nullptr;
+
+    void execute();
+    void compute();
+    void fillstringgrid();
+    void columnsplot();
+
+    bool computed = false;
+    const AnosimResult& result() const { return result_; }
+
+protected:
+    QWidget* currentOutput() const override;
+
+private:
+    void showprogress(int percent);
+    std::unique_ptr<AnosimInput> input_;
+    AnosimResult result_;
+    QStringList names_;
+};
+
+}  // namespace stelk

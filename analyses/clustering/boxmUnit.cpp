@@ -1,0 +1,208 @@
+#include "analyses/clustering/boxmUnit.h"
+
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "numlib/linsolve.h"
+#include "numlib/random.h"
+#include "numlib/specfunc.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+double TboxmForm::det(TarrayDD& a, int n, int& err) {
+    TarrayI indx(n + 1, 0);
+    double d = 1;
+    if (!ludecompose(a, n, indx, d)) {
+        err = 1;
+        return 0;
+    }
+    for (int j = 1; j <= n; ++j) d *= a[j][j];
+    return d;
+}
+
+double TboxmForm::cumf(double f, double dfn, double dfd) {
+    if (f <= 0) return 0;
+    // c2 = c1^2 in Box's approximation leaves no denominator degrees of
+    // freedom to speak of: the F tends to chi-square / dfn.
+    if (std::isinf(dfd)) return gammq(dfn / 2, dfn * f / 2);
+    double x = dfd / (dfd + dfn * f);
+    if (x > 0.5) x = 1 - dfn * f / (dfd + dfn * f);
+    return incbeta(dfd / 2, dfn / 2, x);
+}
+
+bool boxmstatistic(const TarrayDD& x, const TarrayI& groups, int k, double& M, double& detS, double* suma,
+                   double* sumb, const std::function<void()>& tick) {
+    const int N = static_cast<int>(x.rows()), p = static_cast<int>(x.cols());
+    TarrayDD S = TarrayDD(p + 1, p + 1);
+    TarrayDD Sg = TarrayDD(p + 1, p + 1);
+    TarrayD mean(p + 1, 0.0);
+    double L = 0;
+    if (suma) *suma = 0;
+    if (sumb) *sumb = 0;
+    for (int g = 1; g <= k; ++g) {
+        int ng = 0;
+        mean.fill(0);
+        for (int i = 1; i <= N; ++i)
+            if (groups[i] == g) {
+                ++ng;
+                for (int j = 1; j <= p; ++j) mean[j] += x[i][j];
+            }
+        for (int j = 1; j <= p; ++j) mean[j] = ng > 0 ? mean[j] / ng : 0;
+        for (int a = 1; a <= p; ++a)
+            for (int b = 1; b <= p; ++b) Sg[a][b] = 0;
+        if (ng > 1) {
+            for (int i = 1; i <= N; ++i)
+                if (groups[i] == g)
+                    for (int a = 1; a <= p; ++a)
+                        for (int b = 1; b <= p; ++b) Sg[a][b] += (x[i][a] - mean[a]) * (x[i][b] - mean[b]);
+            for (int a = 1; a <= p; ++a)
+                for (int b = 1; b <= p; ++b) Sg[a][b] /= ng - 1;
+            if (suma) *suma += 1.0 / (ng - 1);
+            if (sumb) *sumb += 1.0 / ((ng - 1.0) * (ng - 1.0));
+        }
+        if (k < N)
+            for (int a = 1; a <= p; ++a)
+                for (int b = 1; b <= p; ++b) S[a][b] += (ng - 1) * Sg[a][b] / (N - k);
+        if (tick) tick();
+        int err = 0;
+        const double dg = TboxmForm::det(Sg, p, err);
+        if (err) return false;
+        if (dg > 0) L += (ng - 1) * std::log(dg);
+    }
+    if (tick) tick();
+    int err = 0;
+    detS = TboxmForm::det(S, p, err);
+    if (err) return false;
+    M = (N - k) * std::log(detS) - L;
+    return true;
+}
+
+BoxmResult computeboxm(const TarrayDD& x, TarrayI& groups, int k, const NumFormat& fmt,
+                       const std::function<void()>& tick) {
+    BoxmResult res;
+    const double N = static_cast<double>(x.rows()), p = static_cast<double>(x.cols());
+    double detS = 0, suma = 0, sumb = 0;
+    if (!boxmstatistic(x, groups, k, res.M, detS, &suma, &sumb, tick)) {
+        res.messages << "Singular covariance matrix";
+        return res;
+    }
+    if (detS <= 0) {
+        res.messages << "Non-positive determinant of pooled covariance matrix";
+        return res;
+    }
+    res.df1 = (k - 1) * p * (p + 1) / 2;
+    const double c1 = ((2 * p * p + 3 * p - 1) / (6 * (p + 1) * (k - 1))) * (suma - 1 / (N - k));
+    const double c2 = ((p - 1) * (p + 2) / (6 * (k - 1.0))) * (sumb - 1 / ((N - k) * (N - k)));
+    res.df2 = (res.df1 + 2) / std::fabs(c2 - c1 * c1);
+    res.F = res.M * (1 - c1 - res.df1 / res.df2) / res.df1;
+    res.p = TboxmForm::cumf(res.F, res.df1, res.df2);
+    auto f5 = [&](double v) { return fmt(v, 5); };
+    res.report = QString::fromUtf8("<b>Box\u00B4s <i>M</i> test</b><br><br><b>Box\u00B4s <i>M</i>:</b>") +
+                 "<ind x=\"150\">" + f5(res.M) + "<br><b><i>F</i>:</b><ind x=\"150\">" + f5(res.F) +
+                 "<br><b><i>df1; df2</i>:</b><ind x=\"150\">" + f5(res.df1) + "; " + f5(res.df2) +
+                 "<br><b><i>p</i> (equal var-covar):</b><ind x=\"150\">" + f5(res.p) + "<br>";
+
+    const int n = static_cast<int>(x.rows());
+    long long count = 0;
+    res.montecarlo = true;
+    for (int rep = 1; rep <= BOXM_REPLICATES; ++rep) {
+        for (int i = n; i >= 2; --i) {
+            const int j = static_cast<int>(uniformdeviate() * i) + 1;
+            std::swap(groups[i], groups[j]);
+        }
+        double Mr = 0, dS = 0;
+        if (!boxmstatistic(x, groups, k, Mr, dS, nullptr, nullptr, tick)) {
+            res.messages << "Singular covariance matrix";
+            res.montecarlo = false;
+            break;
+        }
+        // A pooled determinant that rounding leaves at zero or below has no
+        // logarithm: such a replicate does not count as extreme.
+        if (dS > 0 && Mr >= res.M) ++count;
+    }
+    if (res.montecarlo) {
+        res.pmc = resamplingp(count, BOXM_REPLICATES);
+        res.report += "<b>Monte Carlo <i>p</i>:</b><ind x=\"150\">" + f5(res.pmc) + "<br>";
+    } else {
+        res.report += "Monte Carlo test failed";
+    }
+    return res;
+}
+
+// ---- window -----------------------------------------------------------------
+
+TboxmForm::TboxmForm(QWidget* owner)
+    : TanalysisForm(owner, "Box's M test for equal var-covar", "boxm.html", QSize(420, 260)) {
+    TMSFNCHTMLText = new TreportView;
+    TMSFNCHTMLText->setObjectName("TMSFNCHTMLText");
+    contentLayout()->addWidget(TMSFNCHTMLText);
+    AniIndicator1 = makeBusyIndicator();
+    AniIndicator1->setObjectName("AniIndicator1");
+}
+
+TboxmForm::~TboxmForm() = default;
+
+QWidget* TboxmForm::currentOutput() const { return TMSFNCHTMLText; }
+
+void TboxmForm::execute() {
+    if (processing) return;
+    TmyarrayP fresh;
+    if (!mainForm->getarray(fresh, false)) return;
+    auto refuse = [&](const char* message) {
+        showError(message);
+        mainForm->freearray(fresh);
+    };
+    if (fresh->numrows < 4 || fresh->numcolumns < 2) return refuse("At least 4 rows and 2 columns required");
+    if (fresh->numgroups1 <= 1) return refuse("At least two groups required");
+    for (int i = 1; i <= fresh->numrows; ++i)
+        for (int j = 1; j <= fresh->numcolumns; ++j)
+            if (ismissing(fresh->arr[i][j])) return refuse("Missing values not supported");
+    arr = std::move(fresh);
+    n = arr->numrows;
+    r = arr->numcolumns;
+    g = arr->numgroups1;
+    compute();
+    show();
+}
+
+void TboxmForm::compute() {
+    // Rows without a group belong to none; counting them in N would bias
+    // the pooled covariance, so the test runs on the grouped rows alone.
+    int N = 0;
+    for (int i = 1; i <= n; ++i)
+        if (arr->group1nums[i] != MISSING_INT) ++N;
+    TarrayDD x = TarrayDD(N + 1, r + 1);
+    TarrayI codes(N + 1, 0);
+    for (int i = 1, row = 0; i <= n; ++i) {
+        if (arr->group1nums[i] == MISSING_INT) continue;
+        ++row;
+        codes[row] = arr->group1nums[i];
+        for (int j = 1; j <= r; ++j) x[row][j] = arr->arr[i][j];
+    }
+
+    AniIndicator1->setVisible(true);
+    AniIndicator1->setEnabled(true);
+    setBusy(true);
+    TMSFNCProgressBar1->setVisible(false);
+    letEventLoopRun();
+    BoxmResult res;
+    try {
+        res = computeboxm(x, codes, g, resultformat(), [] { letEventLoopRun(); });
+    } catch (...) {
+        AniIndicator1->setVisible(false);
+        setBusy(false);
+        throw;
+    }
+    AniIndicator1->setVisible(false);
+    AniIndicator1->setEnabled(false);
+    setBusy(false);
+    for (const QString& m : res.messages) showError(m);
+    if (!res.report.isEmpty()) TMSFNCHTMLText->setReport(res.report);
+}
+
+}  // namespace stelk

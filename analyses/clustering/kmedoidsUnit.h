@@ -1,0 +1,72 @@
+// The k-medoids clustering window: the selected rows partitioned around
+// medoids (representative rows) by the build and swap steps of Kaufman &
+// Rousseeuw (1990, Finding Groups in Data, ch. 2) on a distance matrix of
+// any index of the catalogue, with the total deviation and the silhouette.
+// Deterministic: no random numbers.
+#pragma once
+
+#include "app/selection.h"
+#include "forms/partitionForm.h"
+#include "numlib/arrays.h"
+
+class QComboBox;
+class QLabel;
+
+namespace stelk {
+
+// ---- Compute half -----------------------------------------------------------
+
+struct KmedoidsResult {
+    TarrayI mm;          // 1..nc: the medoid row of every cluster slot
+    TarrayI clustering;  // 1..m: the cluster (slot) of every row
+    double totaldev = 0; // sum over the rows of the distance to the nearest medoid
+    int swaps = 0;       // swaps made
+};
+
+// Build and swap on the distance matrix d (d[p][q] read from row p, column
+// q, rows 1..m), nc clusters (1..m). Ties go to the earlier row, slot or
+// candidate; a swap is made only when it lowers the total deviation; at most
+// 99 swap passes. O(nc (m - nc) m) per pass.
+KmedoidsResult computekmedoids(const TarrayDD& d, int m, int nc);
+
+// ---- The window -------------------------------------------------------------
+
+class TkmedoidsForm : public TpartitionForm {
+    Q_OBJECT
+public:
+    explicit TkmedoidsForm(QWidget* owner);
+    ~TkmedoidsForm() override;
+
+    QComboBox* corrCombo = nullptr;
+    QLabel* wgssLabel = nullptr;
+    QTableWidget* kmedoidsGrid = nullptr;
+
+    void execute();
+    // Distance matrix, medoids, assignment and total deviation; false after
+    // "Error in distance computation", with no result changed.
+    bool compute();
+    void fillgrid();
+
+    // Read by the tests.
+    const Tmyarray* data() const { return arr.get(); }
+    const KmedoidsResult& result() const { return res; }
+
+protected:
+    int itemcount() const override { return m; }
+    const Tmyarray* itemdata() const override { return arr.get(); }
+    const TarrayI* itemclusters() const override;
+    double itemdistance(int i, int j) const override { return cmat[i][j]; }
+
+private:
+    // compute, then the grid and the silhouette when it succeeded.
+    void optionchanged();
+
+    TmyarrayP arr;
+    int m = 0;  // rows
+    int n = 0;  // columns
+    TarrayDD cmat;
+    KmedoidsResult res;
+    bool havepartition = false;
+};
+
+}  // namespace stelk

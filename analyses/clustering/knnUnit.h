@@ -1,0 +1,68 @@
+// k-nearest-neighbours classification: every row whose group is unknown is
+// given the group that wins a (weighted) vote of its k nearest rows of known
+// group, and the classifier is rated by leave-one-out classification of the
+// known rows.
+#pragma once
+
+#include "app/selection.h"
+#include "forms/analysisForm.h"
+#include "numlib/arrays.h"
+
+class QComboBox;
+class QLabel;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace stelk {
+
+enum class KnnWeighting : int {
+    None = 0,
+    Inverse,  // 1 / (d + 0.000001)
+    Linear,   // (dk - d) / (dk - d1)
+    Dual,     // linear times (dk + d1) / (dk + d)
+};
+
+// The vote weights of k neighbours at distances d[1..k] (nearest first).
+TarrayD knnweights(const TarrayD& d, KnnWeighting w);
+
+// The group decided for query row r: its k nearest training rows (rows with
+// a known group in groups[1..m], r itself excluded; among equal distances
+// the later row is taken first), weighted votes, the largest sum winning
+// (ties to the lower group number). 0 when no neighbour is found.
+int knnclassify(const TarrayDD& dist, const TarrayI& groups, int m, int numgroups, int r, int k, KnnWeighting w);
+
+struct KnnResult {
+    std::vector<int> unknowns;  // the rows with a missing group, in order
+    std::vector<int> decided;   // their decided groups
+    double correct = 0;         // leave-one-out: % correct of the training rows
+};
+KnnResult knn(const TarrayDD& dist, const TarrayI& groups, int m, int numgroups, int k, KnnWeighting w);
+
+class TknnForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    explicit TknnForm(QWidget* owner);
+    ~TknnForm() override;
+
+    QTableWidget* knnGrid = nullptr;
+    QSpinBox* kSpin = nullptr;
+    QComboBox* corrCombo = nullptr;
+    QRadioButton* noneRadio = nullptr;
+    QRadioButton* inverseRadio = nullptr;
+    QRadioButton* linearRadio = nullptr;
+    QRadioButton* dualRadio = nullptr;
+    QPushButton* computeButton = nullptr;
+    QLabel* jackLabel = nullptr;
+
+    void execute();
+    void compute();
+
+    TmyarrayP arr;
+    int m = 0, n = 0, misscnt = 0;
+
+protected:
+    QWidget* currentOutput() const override;
+};
+
+}  // namespace stelk

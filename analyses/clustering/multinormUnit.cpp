@@ -1,0 +1,263 @@
+#include "analyses/clustering/multinormUnit.h"
+
+#include <QCheckBox>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "numlib/eigen.h"
+#include "numlib/linsolve.h"
+#include "numlib/specfunc.h"
+#include "platform/dialogs.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+void TmultinormForm::covar(const TarrayDD& arr, TarrayDD& carr) {
+    const int M = static_cast<int>(arr.rows()), N = static_cast<int>(arr.cols());
+    carr = TarrayDD(N + 1, N + 1);
+    for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) {
+            double s = 0;
+            for (int r = 1; r <= M; ++r) s += arr[r][i] * arr[r][j];
+            carr[i][j] = s / (M - 1);
+        }
+}
+
+namespace {
+
+// The omnibus statistic's two normal scores for one transformed variable
+// (Doornik & Hansen 2008, Oxford Bull. Econ. Stat. 70:927, after
+// D'Agostino's skewness and Shenton-Bowman's kurtosis transforms). False
+// when the sample is too small for the skewness transform (w2 <= 1).
+bool omnibusscores(const TarrayD& y, int n, double& z1, double& z2) {
+    double m2 = 0, m3 = 0, m4 = 0;
+    for (int i = 1; i <= n; ++i) {
+        const double v = y[i], v2 = v * v;
+        m2 += v2;
+        m3 += v2 * v;
+        m4 += v2 * v2;
+    }
+    const double N = n;
+    const double sb1 = std::sqrt(N) * m3 / std::pow(m2, 1.5);
+    const double b2 = N * m4 / (m2 * m2);
+    const double b1 = sb1 * sb1;
+    double beta = 3 * (N * N + 27 * N - 70) * (N + 1) * (N + 3) / ((N - 2) * (N + 5) * (N + 7) * (N + 9));
+    if (beta < 1) beta = 1;
+    const double w2 = std::sqrt(2 * (beta - 1)) - 1;
+    if (w2 <= 1) return false;
+    const double delta = 1 / std::sqrt(std::log(std::sqrt(w2)));
+    const double yy = sb1 * std::sqrt((w2 - 1) / 2 * (N + 1) * (N + 3) / (6 * (N - 2)));
+    z1 = delta * std::log(yy + std::sqrt(yy * yy + 1));
+    const double d = (N - 3) * (N + 1) * (N * N + 15 * N - 4);
+    const double a = (N - 2) * (N + 5) * (N + 7) * (N * N + 27 * N - 70) / (6 * d);
+    const double c = (N - 7) * (N + 5) * (N + 7) * (N * N + 2 * N - 5) / (6 * d);
+    const double k = (N + 5) * (N + 7) * (N * N * N + 37 * N * N + 11 * N - 313) / (12 * d);
+    const double alpha = a + b1 * c;
+    const double chi = std::fabs(2 * k * (b2 - 1 - b1));
+    z2 = (std::cbrt(chi / (2 * alpha)) - 1 + 1 / (9 * alpha)) * std::sqrt(9 * alpha);
+    return true;
+}
+
+}  // namespace
+
+MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k, const NumFormat& fmt) {
+    MultinormResult res;
+    const int N = static_cast<int>(x.cols());
+    // Rows kept: all, or with group centring those that have a group.
+    std::vector<int> rows;
+    for (int i = 1; i <= static_cast<int>(x.rows()); ++i)
+        if (!groups || ((*groups)[i] >= 1 && (*groups)[i] <= k)) rows.push_back(i);
+    const int M = static_cast<int>(rows.size());
+    TarrayDD c = TarrayDD(M + 1, N + 1);
+    for (int r = 1; r <= M; ++r)
+        for (int j = 1; j <= N; ++j) c[r][j] = x[rows[r - 1]][j];
+    if (groups) {
+        for (int g = 1; g <= k; ++g)
+            for (int j = 1; j <= N; ++j) {
+                double s = 0;
+                int ng = 0;
+                for (int r = 1; r <= M; ++r)
+                    if ((*groups)[rows[r - 1]] == g) {
+                        s += c[r][j];
+                        ++ng;
+                    }
+                if (ng == 0) continue;
+                for (int r = 1; r <= M; ++r)
+                    if ((*groups)[rows[r - 1]] == g) c[r][j] -= s / ng;
+            }
+    }
+    for (int j = 1; j <= N; ++j) {
+        double s = 0;
+        for (int r = 1; r <= M; ++r) s += c[r][j];
+        for (int r = 1; r <= M; ++r) c[r][j] -= s / M;
+    }
+
+    TarrayDD S;
+    TmultinormForm::covar(c, S);
+    for (int j = 1; j <= N; ++j)
+        if (std::fabs(S[j][j]) < 1e-30) {
+            res.messages << "Data contains column with zero variance";
+            return res;
+        }
+    TarrayDD R = TarrayDD(N + 1, N + 1);
+    for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) R[i][j] = S[i][j] / (std::sqrt(S[i][i]) * std::sqrt(S[j][j]));
+    TarrayD L(N + 1, 0.0);
+    TarrayDD H = TarrayDD(N + 1, N + 1);
+    std::int32_t nrot = 0;
+    jacobieigen(R, N, L, H, nrot);
+    eigsort(L, H, N);
+    for (int i = 1; i <= N; ++i)
+        if (L[i] < 1e-10) {
+            res.messages << "Data do not have full rank. Suggest run test on PCA scores, first " +
+                                QString::number(i - 1) + " axes";
+            return res;
+        }
+
+    // Doornik and Hansen: y = H L^(-1/2) H' diag(S)^(-1/2) x.
+    TarrayDD T = TarrayDD(N + 1, N + 1);
+    for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) {
+            double s = 0;
+            for (int l = 1; l <= N; ++l) s += H[i][l] * H[j][l] / std::sqrt(L[l]);
+            T[i][j] = s / std::sqrt(S[j][j]);
+        }
+    res.omnibus = true;
+    TarrayD y(M + 1, 0.0);
+    for (int v = 1; v <= N && res.omnibus; ++v) {
+        for (int r = 1; r <= M; ++r) {
+            double s = 0;
+            for (int j = 1; j <= N; ++j) s += T[v][j] * c[r][j];
+            y[r] = s;
+        }
+        double z1 = 0, z2 = 0;
+        if (!omnibusscores(y, M, z1, z2)) {
+            res.messages << "Omnibus test failed";
+            res.omnibus = false;
+            break;
+        }
+        res.Ep += z1 * z1 + z2 * z2;
+    }
+    if (res.omnibus) res.pE = gammq(N, res.Ep / 2);
+
+    // Mardia.
+    TarrayDD Si = S;
+    TarrayDD none;
+    std::int32_t e = 0;
+    gaussjordan(Si, N, none, 0, e, true);
+    if (e) {
+        res.messages << "Singular covariance matrix";
+        return res;
+    }
+    // u_r = S^(-1) x_r, so that G_rs = x_s' u_r.
+    TarrayDD U = TarrayDD(M + 1, N + 1);
+    for (int r = 1; r <= M; ++r)
+        for (int a = 1; a <= N; ++a) {
+            double s = 0;
+            for (int b = 1; b <= N; ++b) s += Si[a][b] * c[r][b];
+            U[r][a] = s;
+        }
+    double sum3 = 0, sum2 = 0;
+    for (int r = 1; r <= M; ++r)
+        for (int s = 1; s <= M; ++s) {
+            double g = 0;
+            for (int a = 1; a <= N; ++a) g += c[s][a] * U[r][a];
+            sum3 += g * g * g;
+            if (r == s) sum2 += g * g;
+        }
+    const double Md = M, Nd = N;
+    res.b1 = sum3 / (Md * Md);
+    if (res.b1 < 0) {
+        res.messages << "Ill-conditioned data, p for skewness may be inaccurate";
+        res.b1 = 0.0001;
+    }
+    res.b2 = sum2 / Md;
+    res.df = Nd * (Nd + 1) * (Nd + 2) / 6;
+    res.A = Md * res.b1 / 6;
+    res.pskew = gammq(res.df / 2, res.A / 2);
+    const double K = (Nd + 1) * (Md + 1) * (Md + 3) / (Md * ((Md + 1) * (Nd + 1) - 6));
+    res.Acorr = Md * res.b1 * K / 6;
+    res.pskewcorr = gammq(res.df / 2, res.Acorr / 2);
+    res.z = (res.b2 - Nd * (Nd + 2)) / std::sqrt(8 * Nd * (Nd + 2) / Md);
+    res.pkurt = 2 - erfcomp(-std::fabs(res.z) / std::sqrt(2.0));
+
+    auto f = [&](double v) { return fmt(v, 4); };
+    const QString t100 = "<ind x=\"100\">", t200 = "<ind x=\"200\">", t300 = "<ind x=\"300\">",
+                  t350 = "<ind x=\"350\">";
+    QString r = "<b>Mardia tests</b><br><br><b>Parameter" + t100 + "Value" + t200 + "Statistic" + t300 + "df" + t350 +
+                "<i>p</i> (normal)</b><br>";
+    r += "<b>Skewness:</b>" + t100 + f(res.b1) + t200 + f(res.A) + t300 + f(res.df) + t350 + f(res.pskew) + "<br>";
+    r += "<b>Skewness, small<br>sample corrected:</b>" + t200 + f(res.Acorr) + t300 + f(res.df) + t350 +
+         f(res.pskewcorr) + "<br>";
+    r += "<b>Kurtosis:</b>" + t100 + f(res.b2) + t200 + f(res.z) + t350 + f(res.pkurt) + "<br><br>";
+    r += "<b>Doornik and Hansen omnibus</b><br>";
+    r += "<b><i>E<sub>p</sub></i>:</b>" + t100;
+    if (res.omnibus)
+        r += f(res.Ep) + "<br><b><i>p</i> (normal):</b>" + t100 + f(res.pE) + "<br>";
+    else
+        r += "N/A<br><b><i>p</i> (normal):</b>" + t100 + "N/A<br>";
+    res.report = r;
+    return res;
+}
+
+// ---- window -----------------------------------------------------------------
+
+TmultinormForm::TmultinormForm(QWidget* owner)
+    : TanalysisForm(owner, "Multivariate normality tests", "multinorm.html", QSize(480, 300)) {
+    groupCheck = new QCheckBox("Within-groups");
+    groupCheck->setObjectName("groupCheck");
+    groupCheck->setChecked(false);
+    contentLayout()->addWidget(groupCheck);
+    TMSFNCHTMLText = new TreportView;
+    TMSFNCHTMLText->setObjectName("TMSFNCHTMLText");
+    contentLayout()->addWidget(TMSFNCHTMLText, 1);
+    connect(groupCheck, &QCheckBox::toggled, this, [this] {
+        if (computed) compute();
+    });
+}
+
+TmultinormForm::~TmultinormForm() = default;
+
+QWidget* TmultinormForm::currentOutput() const { return TMSFNCHTMLText; }
+
+void TmultinormForm::execute() {
+    TmyarrayP fresh;
+    if (!mainForm->getarray(fresh, false)) return;
+    auto refuse = [&](const char* message) {
+        showError(message);
+        mainForm->freearray(fresh);
+    };
+    if (fresh->numrows < 4 || fresh->numcolumns < 2) return refuse("At least 4 rows and 2 columns required");
+    for (int i = 1; i <= fresh->numrows; ++i)
+        for (int j = 1; j <= fresh->numcolumns; ++j)
+            if (ismissing(fresh->arr[i][j])) return refuse("Missing values not supported");
+    arr = std::move(fresh);
+    M = arr->numrows;
+    N = arr->numcolumns;
+    computed = false;
+    if (arr->numgroups1 == 1) {
+        groupCheck->setChecked(false);
+        groupCheck->setEnabled(false);
+    } else {
+        groupCheck->setEnabled(true);
+    }
+    err = 1;
+    compute();
+    computed = true;
+    if (err == 0) show();
+}
+
+void TmultinormForm::compute() {
+    if (!arr) return;
+    err = 1;
+    const bool within = groupCheck->isChecked();
+    const MultinormResult r =
+        computemultinorm(arr->arr, within ? &arr->group1nums : nullptr, arr->numgroups1, resultformat());
+    for (const QString& m : r.messages) showError(m);
+    if (r.report.isEmpty()) return;
+    TMSFNCHTMLText->setReport(r.report);
+    err = 0;
+}
+
+}  // namespace stelk

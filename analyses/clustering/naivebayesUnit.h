@@ -1,0 +1,75 @@
+// Naive Bayes classification: the rows with a known group in the first
+// group column train a model in which every variable is independent within
+// each group (Gaussian, multinomial or Bernoulli); the rows whose group is
+// unknown go to the group of the largest posterior score, and the training
+// rows are classified leave-one-out for a percentage correct.
+#pragma once
+
+#include <vector>
+
+#include "app/selection.h"
+#include "forms/analysisForm.h"
+#include "numlib/arrays.h"
+
+class QCheckBox;
+class QLabel;
+class QRadioButton;
+class QTableWidget;
+
+namespace stelk {
+
+enum class BayesModel : int { Gaussian = 0, Multinomial, Bernoulli };
+
+struct BayesInput {
+    const TarrayDD* x = nullptr;      // rows 1..m by variables 1..n
+    const TarrayI* groups = nullptr;  // 1..m: codes 1..G, MISSING_INT for unknown rows
+    int m = 0, n = 0, G = 0;
+    BayesModel model = BayesModel::Gaussian;
+    bool flatprior = false;
+};
+
+// A trained model: log priors and per group and variable the parameters.
+struct BayesModelFit {
+    TarrayD logprior;             // 1..G
+    TarrayDD mu, s2;              // Gaussian means and variances
+    TarrayDD theta;               // multinomial and Bernoulli probabilities
+};
+
+// The overall variance of every variable over all m rows (divisor m - 1).
+TarrayD overallvariances(const BayesInput& in);
+// Trains on the training rows except row `leftout` (0: none). The priors
+// divide by m, or m - 1 when a row is left out.
+BayesModelFit bayestrain(const BayesInput& in, const TarrayD& overall, int leftout);
+// The winning group of row r (the lowest group number among equal scores).
+int bayesclassify(const BayesInput& in, const BayesModelFit& fit, int r);
+
+struct BayesResult {
+    std::vector<int> unknowns, decided;  // the unknown rows in order and their groups
+    double correct = 0;                  // jackknife: % correct of the training rows
+};
+BayesResult naivebayes(const BayesInput& in);
+
+class TnaivebayesForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    explicit TnaivebayesForm(QWidget* owner);
+    ~TnaivebayesForm() override;
+
+    QTableWidget* knnGrid = nullptr;
+    QLabel* jackLabel = nullptr;
+    QRadioButton* gaussRadio = nullptr;
+    QRadioButton* multinomRadio = nullptr;
+    QRadioButton* bernoulliRadio = nullptr;
+    QCheckBox* flatCheck = nullptr;
+
+    void execute();
+    void compute();
+
+    TmyarrayP arr;
+    int m = 0, n = 0, misscnt = 0;
+
+protected:
+    QWidget* currentOutput() const override;
+};
+
+}  // namespace stelk

@@ -1,0 +1,303 @@
+#include "analyses/clustering/neighjoinUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/mainUnit.h"
+#include "forms/dendrogram.h"
+#include "forms/distanceindex.h"
+#include "graph/grlines.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+#include "numlib/distances.h"
+#include "numlib/tree.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+using namespace neighjoin;
+
+namespace {
+
+constexpr int maxrows = 8000;
+constexpr TColor branchcolour = dendrobranchcolour;
+const QSize startsize(391, 380);
+
+int leaves(const nodetype* node) { return node->nodesabove == 0 ? 1 : node->nodesabove; }
+
+}  // namespace
+
+TneighjoinForm::TneighjoinForm(QWidget* owner)
+    : TanalysisForm(owner, "Neighbour joining clustering", "neighborjoin.html", QSize(640, 520)) {
+    auto* row = new QHBoxLayout;
+    auto* panel = new QVBoxLayout;
+
+    panel->addWidget(new QLabel("Similarity index"));
+    corrCombo = new QComboBox;
+    corrCombo->setObjectName("corrCombo");
+    filldistcombo(corrCombo);
+    panel->addWidget(corrCombo);
+
+    panel->addWidget(new QLabel("Root"));
+    rootCombo = new QComboBox;
+    rootCombo->setObjectName("rootCombo");
+    rootCombo->addItem("Final branch");
+    panel->addWidget(rootCombo);
+
+    auto* bootRow = new QHBoxLayout;
+    bootRow->addWidget(new QLabel("Boot N:"));
+    bootNumber = new QSpinBox;
+    bootNumber->setObjectName("bootNumber");
+    bootNumber->setRange(0, 100000);
+    bootNumber->setValue(0);
+    bootRow->addWidget(bootNumber);
+    panel->addLayout(bootRow);
+
+    auto button = [&](QPushButton*& b, const char* caption, const char* name) {
+        b = new QPushButton(caption);
+        b->setObjectName(name);
+        panel->addWidget(b);
+    };
+    button(recomputeButton, "Compute", "recomputeButton");
+    flipCheck = new QCheckBox("Rotate tree");
+    flipCheck->setObjectName("flipCheck");
+    panel->addWidget(flipCheck);
+    button(saveButton, "Save Nexus", "saveButton");
+    button(addcollectionButton, "Add to collection", "addcollectionButton");
+    button(graphsetButton, "Graph settings", "graphsetButton");
+    panel->addStretch();
+    row->addLayout(panel);
+
+    ScrollBox1 = new QScrollArea;
+    ScrollBox1->setObjectName("ScrollBox1");
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setMinimumSize(startsize);
+    PaintBox1 = new TdendroPaintBox(startsize);
+    ScrollBox1->setWidget(PaintBox1);
+    row->addWidget(ScrollBox1, 1);
+    contentLayout()->addLayout(row);
+
+    connect(recomputeButton, &QPushButton::clicked, this, &TneighjoinForm::recomputeButtonClick);
+    connect(flipCheck, &QCheckBox::toggled, this, &TneighjoinForm::flipCheckChange);
+    connect(saveButton, &QPushButton::clicked, this, &TneighjoinForm::saveButtonClick);
+    connect(addcollectionButton, &QPushButton::clicked, this, &TneighjoinForm::addcollectionButtonClick);
+    connect(graphsetButton, &QPushButton::clicked, this, &TneighjoinForm::graphsetButtonClick);
+}
+
+TneighjoinForm::~TneighjoinForm() { freetree(root); }
+
+QWidget* TneighjoinForm::currentOutput() const { return PaintBox1; }
+
+void TneighjoinForm::resizeEvent(QResizeEvent* event) {
+    TanalysisForm::resizeEvent(event);
+    FormResize();
+}
+
+void TneighjoinForm::execute() {
+    freetree(root);
+    root = nullptr;
+    TmyarrayP fresh;
+    if (!mainForm->getarray(fresh, false)) return;
+    const int rows = fresh->numrows;
+    if (rows < 2 || rows > maxrows) {
+        showError(rows < 2 ? "At least 2 rows required" : "Can not cluster more than 8000 rows");
+        mainForm->freearray(fresh);
+        data.reset();
+        return;
+    }
+    data = std::move(fresh);
+    M = data->numrows;
+    N = data->numcolumns;
+    bigdata = M > 800;
+    if (bigdata) showError("Showing compressed plot (N>800), export as SVG or PDF for full resolution");
+    {
+        const QSignalBlocker block(rootCombo);
+        rootCombo->clear();
+        rootCombo->addItem("Final branch");
+        for (int i = 0; i < M; ++i) rootCombo->addItem(QString::fromStdString(data->rownames.at(static_cast<std::size_t>(i))));
+        rootCombo->setCurrentIndex(0);
+    }
+    rerun();
+    if (errflag == 0) show();
+}
+
+int TneighjoinForm::distances(const TarrayDD& rows, TarrayDD& dist) {
+    Tmyarray block;
+    block.arr = rows;
+    block.numrows = M;
+    block.numcolumns = N;
+    block.datatypes = data->datatypes;
+    return ordinationdistance(block, corrCombo->currentIndex(), dist, this);
+}
+
+void TneighjoinForm::rerun() {
+    errflag = 0;
+    if (!data) return;
+    const int wanted = bootNumber->value();
+    const auto item = static_cast<DistIndex>(corrCombo->currentIndex());
+    const char* refusal = nullptr;
+    if (wanted > 0 && M > BOOT_MAX_ROWS)
+        refusal = "Maximum 4095 rows in bootstrap mode";
+    else if (wanted > 0 && (item == DistIndex::UserSimilarity || item == DistIndex::UserDistance))
+        refusal = "Cannot bootstrap a user-defined distance matrix";
+    else if (wanted > 0 && item == DistIndex::Mixed)
+        refusal = "Cannot bootstrap in mixed-distance mode";
+    if (refusal) {
+        showError(refusal);
+        bootn = 0;
+        bootNumber->setValue(0);
+        return;
+    }
+
+    TarrayDD dist;
+    if (distances(data->arr, dist) != 0) {
+        // The old tree stays, and so does the replicate count its
+        // percentages were counted against.
+        errflag = 1;
+        showError("Ill conditioned data, cannot cluster");
+        return;
+    }
+    bootn = wanted;
+    std::vector<nodetypeP> nodes(static_cast<std::size_t>(M) + 1, nullptr);
+    for (int i = 1; i <= M; ++i)
+        nodes[static_cast<std::size_t>(i)] = newleaf(i, data->rownames.at(static_cast<std::size_t>(i - 1)), data->rowcolors[i]);
+    neighjoin::neighjoin(root, nodes, dist, M, rootCombo->currentIndex());
+
+    if (bootn > 0) {
+        const NjBootOutcome outcome =
+            clusterboot(root, data->arr, M, N, bootn, rootCombo->currentIndex(),
+                        [this](const TarrayDD& rows, TarrayDD& d) { return distances(rows, d); });
+        if (outcome.failed) {
+            errflag = 1;
+            showError("Ill conditioned replicate, cannot cluster");
+        }
+    }
+    replot();
+}
+
+void TneighjoinForm::replot() {
+    if (!root) {
+        // Nothing to draw: an existing picture is emptied.
+        if (PaintBox1->grc()) {
+            PaintBox1->beginplot([this] { replot(); });
+            PaintBox1->endplot();
+        }
+        return;
+    }
+    const bool rotated = flipCheck->isChecked();
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { replot(); }, &fresh);
+    if (fresh) {
+        g.frame = false;
+        g.axes = false;
+        g.fixedlabels = true;
+        g.scrollbox = true;
+        g.vertfontrotation = rotated ? 0 : 90;
+    }
+    setscale(g);
+    index = 0;
+    plot_tree(root, 0);
+    autoscale(g, false, false);
+    if (!rotated) {
+        g.yscalestart = -0.2;
+        g.xscaleend += 1;
+        g.yscaleend *= 1.2;
+    } else {
+        g.xscalestart = -0.2;
+        g.yscalestart -= 1;
+        g.yscaleend += 1;
+        g.xscaleend *= 1.2;
+    }
+    // FormResize sets the scale, renders and repaints at the canvas size.
+    FormResize();
+}
+
+void TneighjoinForm::plot_tree(nodetypeP node, double depth) {
+    grcontext& g = *PaintBox1->grc();
+    const bool rotated = flipCheck->isChecked();
+    const double top = M + 1;
+    if (node->nodesabove == 0) {
+        node->xpos = ++index;
+        const QString name = QString::fromStdString(node->name);
+        if (!rotated)
+            addtxtrot(g, node->xpos, depth, 1, 0, node->color, name);
+        else
+            addtxt(g, depth, top - node->xpos, 1, node->color, " " + name, true);
+        return;
+    }
+    // The larger subtree first, the right one on ties.
+    const bool leftfirst = leaves(node->left) > leaves(node->right);
+    if (leftfirst) {
+        plot_tree(node->left, depth + node->lbranchlength);
+        plot_tree(node->right, depth + node->rbranchlength);
+    } else {
+        plot_tree(node->right, depth + node->rbranchlength);
+        plot_tree(node->left, depth + node->lbranchlength);
+    }
+    node->xpos = (node->left->xpos + node->right->xpos) / 2;
+    const double width = dendropenwidth(g, bigdata);
+    const double lx = node->left->xpos, rx = node->right->xpos;
+    const double ltip = depth + node->lbranchlength, rtip = depth + node->rbranchlength;
+    if (!rotated) {
+        addline(g, lx, depth, rx, depth, 1, branchcolour, dashstyle::Solid, width);
+        addline(g, lx, depth, lx, ltip, 1, branchcolour, dashstyle::Solid, width);
+        addline(g, rx, depth, rx, rtip, 1, branchcolour, dashstyle::Solid, width);
+    } else {
+        addline(g, depth, top - lx, depth, top - rx, 1, branchcolour, dashstyle::Solid, width);
+        addline(g, depth, top - lx, ltip, top - lx, 1, branchcolour, dashstyle::Solid, width);
+        addline(g, depth, top - rx, rtip, top - rx, 1, branchcolour, dashstyle::Solid, width);
+    }
+    if (bootn > 0) {
+        const QString percent = QString::number(bootpercent(node, bootn));
+        if (!rotated)
+            addtxt(g, node->xpos, depth, 1, colBlack, percent, true);
+        else
+            addtxt(g, depth, top - node->xpos, 1, colBlack, percent, true);
+    }
+}
+
+void TneighjoinForm::FormResize() {
+    grcontextP g = PaintBox1 ? PaintBox1->grc() : nullptr;
+    if (!g || !ScrollBox1) return;
+    // Before the window is first laid out its scroll box has no size of its
+    // own yet; the start size of the picture stands in for it.
+    const QSize box = ScrollBox1->viewport()->size().expandedTo(startsize);
+    const QSize canvas = dendrocanvassize(box, M, flipCheck->isChecked());
+    if (M > dendrobigrows) g->fontsize = static_cast<float>(dendrofontsize(M));
+    PaintBox1->setcanvassize(canvas.width(), canvas.height());
+    ScrollBox1->update();
+}
+
+std::string TneighjoinForm::treeline() const {
+    std::string out;
+    if (root) writenexusnode(out, root, 0);
+    return out;
+}
+
+void TneighjoinForm::saveButtonClick() {
+    if (!root) return;
+    const QString filename = getSaveFileName("Save Nexus", "Nexus files (*.nex);;All files (*)");
+    if (filename.isEmpty()) return;
+    savedendrotext(filename, dendronexusfile(treeline()));
+}
+
+void TneighjoinForm::addcollectionButtonClick() {
+    if (!root) return;
+    auto tree = std::make_shared<treeT>();
+    tree->length = 0;
+    tree->root = copynode_nj(root);
+    mainForm->mainForest.push_back(std::move(tree));
+}
+
+void TneighjoinForm::graphsetButtonClick() { PaintBox1->showsettings(); }
+
+}  // namespace stelk

@@ -1,0 +1,286 @@
+#include "analyses/clustering/permanovaUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "app/selection.h"
+#include "numlib/nlmessage.h"
+#include "numlib/permutation.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+PermanovaSS dostat(const TarrayDD& cmat, const TarrayI& group, const TarrayI& groupn, int m, bool repmeas,
+                   int a, int k) {
+    PermanovaSS s;
+    double total = 0, subject = 0;
+    for (int i = 2; i <= m; ++i)
+        for (int j = 1; j < i; ++j) {
+            const double d2 = cmat[i][j];
+            total += d2;
+            if (group[i] == group[j]) s.ssw += d2 / groupn[group[i]];
+            if (repmeas && (i - 1) % a == (j - 1) % a) subject += d2;
+        }
+    s.sst = total / m;
+    if (repmeas) s.ssbsub = s.sst - subject / k;
+    return s;
+}
+
+namespace {
+
+// The squared distances of the listed rows; false when the routine failed.
+bool squaredblock(const PermanovaInput& in, const std::vector<int>& rows, TarrayDD& cmat) {
+    const int n = static_cast<int>(rows.size());
+    const TarrayDD block = rowblock(in.data, rows, in.N, in.dist.index);
+    if (!blockdistances(block, n, blockcolumns(n, in.N, in.dist.index), in.dist, cmat)) return false;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) cmat[i][j] *= cmat[i][j];
+    return true;
+}
+
+TarrayI groupsizes(const TarrayI& groups, int M, int pg) {
+    TarrayI n(pg + 1, 0);
+    for (int i = 1; i <= M; ++i) ++n[groups[i]];
+    return n;
+}
+
+}  // namespace
+
+PermanovaResult permanovaoverall(const PermanovaInput& in, const PercentProgress& progress) {
+    const int M = in.M, pg = in.pg;
+    const TarrayI groupn = groupsizes(in.groups, M, pg);
+    const int a = groupn[1];
+    if (in.repmeas)
+        for (int g = 2; g <= pg; ++g)
+            if (groupn[g] != a) throw StelkError("Repeated measures requires equal N in each group");
+    TarrayDD cmat;
+    if (!squaredblock(in, allrows(M), cmat)) throw StelkError("Error in distance computation");
+
+    auto fstat = [&](const PermanovaSS& s) {
+        if (in.repmeas) return ((s.sst - s.ssw) / (pg - 1)) / ((s.ssw - s.ssbsub) / ((a - 1.0) * (pg - 1)));
+        return ((s.sst - s.ssw) / (pg - 1)) / (s.ssw / (M - pg));
+    };
+    PermanovaResult r;
+    const PermanovaSS obs = dostat(cmat, in.groups, groupn, M, in.repmeas, a, pg);
+    if (obs.ssw == 0) throw StelkError("Zero within-group sum of squares");
+    r.sst = obs.sst;
+    r.ssw = obs.ssw;
+    r.sse = obs.ssw - obs.ssbsub;
+    r.F = fstat(obs);
+
+    // Repeated measures: the rows of subject s sit at s, s + a, ...
+    std::vector<std::vector<int>> subjects;
+    if (in.repmeas)
+        for (int s = 1; s <= a; ++s) {
+            std::vector<int> pos;
+            for (int g = 0; g < pg; ++g) pos.push_back(s + g * a);
+            subjects.push_back(pos);
+        }
+    TarrayI group = in.groups;
+    const int count = in.permutations;
+    const long long c = permutationcount(
+        count, r.F,
+        [&] {
+            if (in.repmeas)
+                for (const auto& pos : subjects) shufflepositions(group, pos);
+            else
+                shufflelabels(group, M);
+            return fstat(dostat(cmat, group, groupn, M, in.repmeas, a, pg));
+        },
+        [&](int i) {
+            if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
+        });
+    r.p = resamplingp(c, count);
+    return r;
+}
+
+void permanovapairs(const PermanovaInput& in, PermanovaResult& r, const PercentProgress& progress) {
+    const int pg = in.pg;
+    r.pairs.init(pg);
+    const TarrayI groupn = groupsizes(in.groups, in.M, pg);
+    const int a = groupn[1];
+    const int count = in.permutations;
+    const double total = static_cast<double>(count) * r.pairs.pairs();
+    long long counter = 0;
+    for (int ga = 1; ga <= pg; ++ga)
+        for (int gb = 1; gb < ga; ++gb) {
+            std::vector<int> rows;
+            for (int i = 1; i <= in.M; ++i)
+                if (in.groups[i] == ga || in.groups[i] == gb) rows.push_back(i);
+            const int n = static_cast<int>(rows.size());
+            TarrayDD cmat;
+            if (!squaredblock(in, rows, cmat)) {
+                r.pairs.mark();
+                return;
+            }
+            TarrayI codes(n + 1);
+            for (int i = 1; i <= n; ++i) codes[i] = in.groups[rows[i - 1]];
+            auto fstat = [&](const PermanovaSS& s) {
+                if (in.repmeas) return (s.sst - s.ssw) / ((s.ssw - s.ssbsub) / (a - 1.0));
+                return (s.sst - s.ssw) / (s.ssw / (n - 2));
+            };
+            const PermanovaSS obs = dostat(cmat, codes, groupn, n, in.repmeas, a, 2);
+            if (obs.ssw == 0) {
+                counter += count;
+                r.pairs.set(ga, gb, 1, NAN);
+                continue;
+            }
+            const double F = fstat(obs);
+            const long long c = permutationcount(
+                count, F,
+                [&] {
+                    if (in.repmeas)
+                        for (int j = 1; j <= a; ++j) shufflepositions(codes, {j, a + j});
+                    else
+                        exchangelabels(codes, n, n);
+                    return fstat(dostat(cmat, codes, groupn, n, in.repmeas, a, 2));
+                },
+                [&](int i) {
+                    ++counter;
+                    if (i % 1000 == 0 && progress) progress(static_cast<int>(counter / total * 100));
+                },
+                1);
+            r.pairs.set(ga, gb, resamplingp(c, count), F);
+        }
+    r.pairs.mark();
+}
+
+QString permanovareport(const PermanovaResult& r, const PermanovaInput& in, const NumFormat& fmt) {
+    QString s = QString("<b>PERMANOVA</b><br><br><b>Permutation <i>N</i>:</b><ind x=\"200\">%1<br>")
+                    .arg(in.permutations);
+    s += "<b>Total sum of squares:</b><ind x=\"200\">" + fmt(r.sst, 4) + "<br>";
+    s += "<b>Within-group sum of squares:</b><ind x=\"200\">" + fmt(r.ssw, 4) + "<br>";
+    if (in.repmeas) s += "<b>Error sum of squares:</b><ind x=\"200\">" + fmt(r.sse, 4) + "<br>";
+    s += "<b><i>F</i>:</b><ind x=\"200\">" + fmt(r.F, 4) + "<br>";
+    s += "<b><i>p</i> (same):</b><ind x=\"200\">" + fmt(r.p, 4) + "<br>";
+    return s;
+}
+
+TpermanovaForm::TpermanovaForm(QWidget* owner)
+    : TanalysisForm(owner, "One-way PERMANOVA", "permanova.html", QSize(600, 380)) {
+    TabControl1 = new QTabWidget;
+    TabControl1->setObjectName("TabControl1");
+    auto* summary = new QWidget;
+    auto* sv = new QVBoxLayout(summary);
+    QVBoxLayout* panel = reportwithpanel(sv, TMSFNCHTMLText1);
+    corrCombo = makeindexcombo("corrCombo");
+    addlabelled(panel, "Similarity index", corrCombo);
+    nNumber = makecountbox("nNumber", 0, 100000);
+    addlabelled(panel, "Permutation N:", nNumber);
+    repmeasCheck = new QCheckBox("Repeated measures");
+    repmeasCheck->setObjectName("repmeasCheck");
+    panel->addWidget(repmeasCheck);
+    recomputeButton = new QPushButton("Compute");
+    recomputeButton->setObjectName("recomputeButton");
+    panel->addWidget(recomputeButton);
+    panel->addStretch();
+    TabControl1->addTab(summary, "Summary");
+
+    auto* pairwise = new QWidget;
+    auto* pv = new QVBoxLayout(pairwise);
+    pairwiseCombo = new QComboBox;
+    pairwiseCombo->setObjectName("pairwiseCombo");
+    pairwiseCombo->addItems(paircaptions("F values"));
+    pv->addWidget(pairwiseCombo);
+    pairGrid = makeResultGrid("pairGrid");
+    pv->addWidget(pairGrid, 1);
+    TabControl1->addTab(pairwise, "Pairwise");
+    contentLayout()->addWidget(TabControl1);
+
+    connect(recomputeButton, &QPushButton::clicked, this, &TpermanovaForm::compute);
+    connect(pairwiseCombo, &QComboBox::currentIndexChanged, this, &TpermanovaForm::fillstringgrid);
+}
+
+TpermanovaForm::~TpermanovaForm() = default;
+
+QWidget* TpermanovaForm::currentOutput() const {
+    return TabControl1->currentIndex() == 0 ? static_cast<QWidget*>(TMSFNCHTMLText1) : pairGrid;
+}
+
+void TpermanovaForm::execute() {
+    if (processing) return;
+    TmyarrayP arr;
+    if (!mainForm->getarray(arr, false)) return;
+    input_.reset();
+    const int M = arr->numrows;
+    QString refusal;
+    if (M < 4)
+        refusal = "At least four rows required";
+    else if (arr->numgroups1 < 2)
+        refusal = "At least two groups required";
+    else
+        for (int i = 1; i <= M; ++i)
+            if (arr->group1nums[i] == MISSING_INT) refusal = "Group column can not contain unknown values";
+    if (!refusal.isEmpty()) {
+        showError(refusal);
+        mainForm->freearray(arr);
+        return;
+    }
+    input_ = std::make_unique<PermanovaInput>();
+    input_->data = arr->arr;
+    input_->M = M;
+    input_->N = arr->numcolumns;
+    input_->groups = arr->group1nums;
+    input_->pg = arr->numgroups1;
+    input_->dist.mixed.datatypes = arr->datatypes;
+    names_.clear();
+    for (const std::string& s : arr->group1names) names_ << QString::fromStdString(s);
+    mainForm->freearray(arr);
+    show();
+}
+
+void TpermanovaForm::compute() {
+    if (!input_ || processing) return;
+    PermanovaInput& in = *input_;
+    in.permutations = nNumber->value();
+    in.repmeas = repmeasCheck->isChecked();
+    if (in.repmeas) {
+        const TarrayI n = groupsizes(in.groups, in.M, in.pg);
+        for (int g = 2; g <= in.pg; ++g)
+            if (n[g] != n[1]) {
+                showError("Repeated measures requires equal N in each group");
+                repmeasCheck->setChecked(false);
+                return;
+            }
+    }
+    if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
+    const NumFormat fmt = resultformat();
+    setBusy(true);
+    recomputeButton->setEnabled(false);
+    TMSFNCProgressBar1->setValue(0);
+    letEventLoopRun();
+    auto progress = [this](int p) {
+        TMSFNCProgressBar1->setValue(p);
+        letEventLoopRun();
+    };
+    try {
+        PermanovaResult r = permanovaoverall(in, progress);
+        TMSFNCHTMLText1->setReport(permanovareport(r, in, fmt));
+        permanovapairs(in, r, progress);
+        result_ = std::move(r);
+        computed = true;
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
+    recomputeButton->setEnabled(true);
+    setBusy(false);
+    fillstringgrid();
+}
+
+void TpermanovaForm::fillstringgrid() {
+    if (!computed) return;
+    fillpairgrid(pairGrid, names_, result_.pairs, pairwiseCombo->currentIndex(), resultformat());
+}
+
+}  // namespace stelk

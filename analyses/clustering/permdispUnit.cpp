@@ -1,0 +1,305 @@
+#include "analyses/clustering/permdispUnit.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "app/selection.h"
+#include "graph/grboxplot.h"
+#include "graph/grcolors.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/ordination.h"
+#include "numlib/nlmessage.h"
+#include "numlib/permutation.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+TarrayD centroiddistances(const TarrayDD& D, int M, int N, const TarrayI& groups, int pg, int& axes,
+                          const PercentProgress& progress) {
+    TarrayD d;
+    TarrayDD v;
+    principalcoordinates(D, M, 2, d, v, [&](double) {
+        if (progress) progress(0);
+        return true;
+    });
+    int k = std::min(M, N);
+    while (k > 0 && !(d[k] >= 1e-30)) --k;
+    axes = k;
+    // Coordinates and the centroid of every group on each axis.
+    TarrayDD x(M + 1, k + 1, 0.0);
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= k; ++j) x[i][j] = v[i][j] * std::sqrt(d[j]);
+    TarrayDD centre(pg + 1, k + 1, 0.0);
+    std::vector<int> n(pg + 1, 0);
+    for (int i = 1; i <= M; ++i) {
+        ++n[groups[i]];
+        for (int j = 1; j <= k; ++j) centre[groups[i]][j] += x[i][j];
+    }
+    for (int g = 1; g <= pg; ++g)
+        for (int j = 1; j <= k; ++j) centre[g][j] /= n[g];
+    TarrayD z(M + 1, 0.0);
+    for (int i = 1; i <= M; ++i) {
+        double s = 0;
+        for (int j = 1; j <= k; ++j) s += (x[i][j] - centre[groups[i]][j]) * (x[i][j] - centre[groups[i]][j]);
+        z[i] = std::sqrt(s);
+    }
+    return z;
+}
+
+double dispersionF(const TarrayD& z, const TarrayI& labels, int n, int k, double* ssb, double* ssw) {
+    std::vector<double> sum(k + 1, 0.0);
+    std::vector<int> cnt(k + 1, 0);
+    double grand = 0;
+    for (int i = 1; i <= n; ++i) {
+        sum[labels[i]] += z[i];
+        ++cnt[labels[i]];
+        grand += z[i];
+    }
+    grand /= n;
+    double between = 0, within = 0;
+    int groups = 0;
+    for (int g = 1; g <= k; ++g) {
+        if (cnt[g] == 0) continue;
+        ++groups;
+        const double m = sum[g] / cnt[g];
+        between += cnt[g] * (m - grand) * (m - grand);
+    }
+    for (int i = 1; i <= n; ++i) {
+        const double m = sum[labels[i]] / cnt[labels[i]];
+        within += (z[i] - m) * (z[i] - m);
+    }
+    if (ssb) *ssb = between;
+    if (ssw) *ssw = within;
+    return (between / (groups - 1)) / (within / (n - groups));
+}
+
+PermdispResult permdisp(const PermdispInput& in, const PercentProgress& progress) {
+    const int M = in.M, pg = in.pg;
+    const TarrayDD block = rowblock(in.data, allrows(M), in.N, in.dist.index);
+    TarrayDD D;
+    if (!blockdistances(block, M, blockcolumns(M, in.N, in.dist.index), in.dist, D))
+        throw StelkError("Error in distance computation");
+    PermdispResult r;
+    r.z = centroiddistances(D, M, in.N, in.groups, pg, r.axes, progress);
+    if (progress) progress(50);
+    r.F = dispersionF(r.z, in.groups, M, pg, &r.SSbetween, &r.SSwithin);
+    r.MSbetween = r.SSbetween / (pg - 1);
+    r.MSwithin = r.SSwithin / (M - pg);
+    if (!(r.MSwithin >= 1e-30)) return r;
+    r.ok = true;
+    TarrayI group = in.groups;
+    const int count = in.permutations;
+    r.p = resamplingp(permutationcount(count, r.F,
+                                       [&] {
+                                           shufflelabels(group, M);
+                                           return dispersionF(r.z, group, M, pg);
+                                       }),
+                      count);
+    if (progress) progress(75);
+    r.pairs.init(pg);
+    for (int a = 1; a <= pg; ++a)
+        for (int b = 1; b < a; ++b) {
+            std::vector<double> zz;
+            std::vector<int> ll;
+            for (int i = 1; i <= M; ++i)
+                if (in.groups[i] == a || in.groups[i] == b) {
+                    zz.push_back(r.z[i]);
+                    ll.push_back(in.groups[i]);
+                }
+            const int n = static_cast<int>(zz.size());
+            const TarrayD pz = TarrayD::fromRange(zz.begin(), zz.end());
+            TarrayI labels = TarrayI::fromRange(ll.begin(), ll.end());
+            const double F = dispersionF(pz, labels, n, pg);
+            const long long c = permutationcount(count, F, [&] {
+                shufflelabels(labels, n);
+                return dispersionF(pz, labels, n, pg);
+            });
+            r.pairs.set(a, b, resamplingp(c, count), F);
+        }
+    r.pairs.mark();
+    return r;
+}
+
+QString permdispreport(const PermdispResult& r, const PermdispInput& in, const NumFormat& fmt) {
+    QString s = "<b>Test for equal multivariate dispersions</b><br><br><b><ind x=\"120\">Sum of sqrs<ind "
+                "x=\"210\">df<ind x=\"250\">Mean square<ind x=\"350\"><i>F</i><ind x=\"450\"><i>p</i> "
+                "(same)</b><br><b>Between groups:</b><ind x=\"120\">";
+    s += fmt(r.SSbetween, 6) + "<ind x=\"210\">" + QString::number(in.pg - 1) + "<ind x=\"250\">" +
+         fmt(r.MSbetween, 6) + "<ind x=\"350\">" + fmt(r.F, 4) + "<ind x=\"450\">" + fmt(r.p, 4) + "<br>";
+    s += "<b>Within groups:</b><ind x=\"120\">" + fmt(r.SSwithin, 6) + "<ind x=\"210\">" +
+         QString::number(in.M - in.pg) + "<ind x=\"250\">" + fmt(r.MSwithin, 6) + "<br>";
+    s += "<b>Total:</b><ind x=\"120\">" + fmt(r.SSbetween + r.SSwithin, 6) + "<ind x=\"210\">" +
+         QString::number(in.M - 1) + "<br><br>";
+    return s;
+}
+
+TpermdispForm::TpermdispForm(QWidget* owner)
+    : TanalysisForm(owner, "Multivariate dispersion", "permdisp.html", QSize(720, 400)) {
+    TabControl1 = new QTabWidget;
+    TabControl1->setObjectName("TabControl1");
+    auto* summary = new QWidget;
+    summary->setObjectName("TabItemSummary");
+    auto* sv = new QVBoxLayout(summary);
+    QVBoxLayout* panel = reportwithpanel(sv, TMSFNCHTMLText1, "Computing ...");
+    corrCombo = makeindexcombo("corrCombo");
+    addlabelled(panel, "Similarity index", corrCombo);
+    nNumber = makecountbox("nNumber", 0, 1000000);
+    addlabelled(panel, "Permutation N:", nNumber);
+    recomputeButton = new QPushButton("Recompute");
+    recomputeButton->setObjectName("recomputeButton");
+    panel->addWidget(recomputeButton);
+    panel->addStretch();
+    TabControl1->addTab(summary, "Summary");
+
+    auto* pairwise = new QWidget;
+    pairwise->setObjectName("TabItemPairwise");
+    auto* pv = new QVBoxLayout(pairwise);
+    pairwiseCombo = new QComboBox;
+    pairwiseCombo->setObjectName("pairwiseCombo");
+    pairwiseCombo->addItems(paircaptions("F values"));
+    pv->addWidget(pairwiseCombo);
+    pairGrid = makeResultGrid("pairGrid");
+    pv->addWidget(pairGrid, 1);
+    TabControl1->addTab(pairwise, "Pairwise");
+
+    auto* plot = new QWidget;
+    plot->setObjectName("TabItemPlot");
+    auto* ph = new QVBoxLayout(plot);
+    PaintBox1 = new grpaintbox(QSize(545, 314));
+    PaintBox1->setObjectName("PaintBox1");
+    ph->addWidget(PaintBox1, 1);
+    graphsetButton = new QPushButton("Graph settings");
+    graphsetButton->setObjectName("graphsetButton");
+    ph->addWidget(graphsetButton, 0, Qt::AlignLeft);
+    TabControl1->addTab(plot, "Box plot");
+    contentLayout()->addWidget(TabControl1);
+
+    connect(recomputeButton, &QPushButton::clicked, this, &TpermdispForm::compute);
+    connect(pairwiseCombo, &QComboBox::currentIndexChanged, this, &TpermdispForm::fillstringgrid);
+    connect(graphsetButton, &QPushButton::clicked, this, [this] {
+        if (PaintBox1->grc()) PaintBox1->showsettings();
+    });
+}
+
+TpermdispForm::~TpermdispForm() = default;
+
+QWidget* TpermdispForm::currentOutput() const {
+    switch (TabControl1->currentIndex()) {
+        case 0: return TMSFNCHTMLText1;
+        case 1: return pairGrid;
+        default: return PaintBox1;
+    }
+}
+
+void TpermdispForm::execute() {
+    if (processing) return;
+    TmyarrayP arr;
+    if (!mainForm->getarray(arr, false)) return;
+    const int M = arr->numrows;
+    QString refusal;
+    if (M < 6)
+        refusal = "At least 6 rows required";
+    else if (arr->numgroups1 < 2)
+        refusal = "At least two groups required";
+    else
+        for (int i = 1; i <= M; ++i)
+            if (arr->group1nums[i] == MISSING_INT) refusal = "Group column can not contain unknown values";
+    if (!refusal.isEmpty()) {
+        showError(refusal);
+        mainForm->freearray(arr);
+        return;
+    }
+    input_ = std::make_unique<PermdispInput>();
+    input_->data = arr->arr;
+    input_->M = M;
+    input_->N = arr->numcolumns;
+    input_->groups = arr->group1nums;
+    input_->pg = arr->numgroups1;
+    input_->dist.mixed.datatypes = arr->datatypes;
+    names_.clear();
+    for (const std::string& s : arr->group1names) names_ << QString::fromStdString(s);
+    mainForm->freearray(arr);
+    computed = false;
+    show();
+    compute();
+}
+
+void TpermdispForm::compute() {
+    if (!input_ || processing) return;
+    PermdispInput& in = *input_;
+    in.permutations = nNumber->value();
+    if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
+    const NumFormat fmt = resultformat();
+    setBusy(true);
+    recomputeButton->setEnabled(false);
+    TMSFNCProgressBar1->setValue(0);
+    try {
+        PermdispResult r = permdisp(in, [this](int p) {
+            if (p > 0) TMSFNCProgressBar1->setValue(p);
+            letEventLoopRun();
+        });
+        if (!r.ok) {
+            TMSFNCHTMLText1->setReport("Zero within-group variance, test failed");
+        } else {
+            TMSFNCHTMLText1->setReport(permdispreport(r, in, fmt));
+            result_ = std::move(r);
+            computed = true;
+        }
+    } catch (const std::exception& e) {
+        showError(e.what());
+    }
+    recomputeButton->setEnabled(true);
+    setBusy(false);
+    fillstringgrid();
+    columnsplot();
+}
+
+void TpermdispForm::fillstringgrid() {
+    if (!computed) return;
+    fillpairgrid(pairGrid, names_, result_.pairs, pairwiseCombo->currentIndex(), resultformat());
+}
+
+void TpermdispForm::columnsplot() {
+    if (!computed) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabels = true;
+        g.filledpoly = true;
+        g.ylabeltext = "Dist. to centroid";
+        g.discretecolorscheme = 1;
+    }
+    const int pg = input_->pg;
+    g.xlabelstringlist = names_;
+    g.M = pg;
+    const std::vector<TColor> colours = getpalette(pg, g.discretecolorscheme);
+    setscale(g);
+    std::vector<bool> flags;
+    for (int k = 1; k <= pg; ++k) {
+        std::vector<double> v;
+        for (int i = 1; i <= input_->M; ++i)
+            if (input_->groups[i] == k) v.push_back(result_.z[i]);
+        TarrayD t = TarrayD::fromRange(v.begin(), v.end());
+        plotboxplot(g, t, k, 0.2, boxquartilesRounded, false, false, false, colours[k - 1], flags);
+    }
+    autoscale(g, true, true);
+    g.xscalestart = 0;
+    g.xscaleend = pg + 1;
+    setscale(g);
+    PaintBox1->endplot();
+}
+
+}  // namespace stelk

@@ -1,0 +1,205 @@
+#include "analyses/clustering/simperUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "app/selection.h"
+#include "forms/analysiscommon.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+const std::array<const char*, 4> simperMeasureCaptions = {"Bray-Curtis", "Euclidean", "Cosine", "Chord"};
+
+double simpdissim(const SimperData& d, const std::vector<double>& S, const std::vector<double>& Q,
+                  SimperMeasure measure, int j, int k, int i) {
+    const double a = d.x[j][i], b = d.x[k][i];
+    switch (measure) {
+        case SimperMeasure::BrayCurtis: return S[j] + S[k] == 0 ? 0 : 100 * std::fabs(a - b) / (S[j] + S[k]);
+        case SimperMeasure::Euclidean: return (a - b) * (a - b);
+        case SimperMeasure::Cosine: return Q[j] * Q[k] == 0 ? 0 : a * b / std::sqrt(Q[j] * Q[k]);
+        case SimperMeasure::Chord: {
+            if (!(Q[j] * Q[k] > 0)) return 0;
+            const double t = a / std::sqrt(Q[j]) - b / std::sqrt(Q[k]);
+            return t * t;
+        }
+    }
+    return 0;
+}
+
+double meanabund(const SimperData& d, int i, int group) {
+    double s = 0;
+    int n = 0;
+    for (int j = 1; j <= d.m; ++j)
+        if (d.groups[j] == group) {
+            s += d.x[j][i];
+            ++n;
+        }
+    return s / n;
+}
+
+SimperResult simper(const SimperData& d, SimperMeasure measure, int k, int l) {
+    std::vector<double> S(d.m + 1, 0.0), Q(d.m + 1, 0.0);
+    for (int j = 1; j <= d.m; ++j)
+        for (int i = 1; i <= d.n; ++i) {
+            S[j] += d.x[j][i];
+            Q[j] += d.x[j][i] * d.x[j][i];
+        }
+    SimperResult r;
+    r.contrib.assign(d.n + 1, 0.0);
+    long long P = 0;
+    auto addpairs = [&](int gk, int gl) {
+        for (int j = 1; j <= d.m; ++j) {
+            if (d.groups[j] != gk) continue;
+            for (int jj = 1; jj <= d.m; ++jj) {
+                if (d.groups[jj] != gl) continue;
+                ++P;
+                for (int i = 1; i <= d.n; ++i) r.contrib[i] += simpdissim(d, S, Q, measure, j, jj, i);
+            }
+        }
+    };
+    if (k == 0)
+        for (int gk = 1; gk <= d.ngroup; ++gk)
+            for (int gl = 1; gl < gk; ++gl) addpairs(gk, gl);
+    else
+        addpairs(k, l);
+    for (int i = 1; i <= d.n; ++i) {
+        r.contrib[i] /= static_cast<double>(P);
+        r.delta += r.contrib[i];
+    }
+    r.order.resize(d.n);
+    for (int i = 0; i < d.n; ++i) r.order[i] = i + 1;
+    std::stable_sort(r.order.begin(), r.order.end(), [&](int a, int b) { return r.contrib[a] > r.contrib[b]; });
+    return r;
+}
+
+TsimperForm::TsimperForm(QWidget* owner) : TanalysisForm(owner, "SIMPER", "simper.html", QSize(720, 420)) {
+    auto* row = new QHBoxLayout;
+    simperGrid = makeResultGrid("simperGrid");
+    simperGrid->horizontalHeader()->setDefaultSectionSize(90);
+    row->addWidget(simperGrid, 1);
+    auto* panel = new QWidget;
+    panel->setFixedWidth(190);
+    auto* v = new QVBoxLayout(panel);
+    v->addWidget(new QLabel("Group 1"));
+    groupCombo1 = new QComboBox;
+    groupCombo1->setObjectName("groupCombo1");
+    v->addWidget(groupCombo1);
+    v->addWidget(new QLabel("Group 2"));
+    groupCombo2 = new QComboBox;
+    groupCombo2->setObjectName("groupCombo2");
+    v->addWidget(groupCombo2);
+    poolCheck = new QCheckBox("Or pool all groups");
+    poolCheck->setObjectName("poolCheck");
+    v->addWidget(poolCheck);
+    v->addWidget(new QLabel("Distance/similarity measure"));
+    distCombo = new QComboBox;
+    distCombo->setObjectName("distCombo");
+    for (const char* c : simperMeasureCaptions) distCombo->addItem(c);
+    v->addWidget(distCombo);
+    recomputeButton = new QPushButton("Recompute");
+    recomputeButton->setObjectName("recomputeButton");
+    v->addWidget(recomputeButton);
+    v->addWidget(new QLabel("Overall average dissimilarity:"));
+    deltaLabel = new QLabel;
+    deltaLabel->setObjectName("deltaLabel");
+    v->addWidget(deltaLabel);
+    v->addStretch();
+    row->addWidget(panel);
+    contentLayout()->addLayout(row);
+    connect(recomputeButton, &QPushButton::clicked, this, &TsimperForm::compute);
+}
+
+TsimperForm::~TsimperForm() = default;
+
+void TsimperForm::execute() {
+    TmyarrayP arr;
+    if (!mainForm->getarray(arr, false)) return;
+    QString refusal;
+    if (arr->numrows < 4 || arr->numcolumns < 2)
+        refusal = "Must have at least 4 rows and 2 columns";
+    else if (arr->numgroups1 <= 1)
+        refusal = "Must have at least two groups";
+    if (!refusal.isEmpty()) {
+        showError(refusal);
+        mainForm->freearray(arr);
+        return;
+    }
+    data_ = SimperData{};
+    data_.m = arr->numrows;
+    data_.n = arr->numcolumns;
+    data_.x = arr->arr;
+    // An unknown cell is taken as an absence.
+    for (int j = 1; j <= data_.m; ++j)
+        for (int i = 1; i <= data_.n; ++i)
+            if (ismissing(data_.x[j][i])) data_.x[j][i] = 0;
+    data_.groups = arr->group1nums;
+    data_.ngroup = arr->numgroups1;
+    taxa_.clear();
+    for (const std::string& s : arr->colnames) taxa_ << QString::fromStdString(s);
+    groupnames_.clear();
+    for (const std::string& s : arr->group1names) groupnames_ << QString::fromStdString(s);
+    mainForm->freearray(arr);
+    groupCombo1->clear();
+    groupCombo2->clear();
+    groupCombo1->addItems(groupnames_);
+    groupCombo2->addItems(groupnames_);
+    groupCombo1->setCurrentIndex(0);
+    groupCombo2->setCurrentIndex(1);
+    compute();
+    show();
+}
+
+void TsimperForm::compute() {
+    if (data_.m == 0) return;
+    const bool pooled = poolCheck->isChecked();
+    const int k = groupCombo1->currentIndex() + 1, l = groupCombo2->currentIndex() + 1;
+    simperGrid->setUpdatesEnabled(false);
+    const char* headers[] = {"Taxon", "Av. dissim", "Contrib. %", "Cumulative %"};
+    auto writeheaders = [&] {
+        for (int c = 0; c < 4; ++c) setgridcell(simperGrid, c, 0, headers[c]);
+    };
+    if (!pooled && k == l) {
+        writeheaders();
+        simperGrid->setUpdatesEnabled(true);
+        showError("Please select two different groups");
+        return;
+    }
+    const SimperMeasure measure = static_cast<SimperMeasure>(distCombo->currentIndex());
+    const SimperResult r = simper(data_, measure, pooled ? 0 : k, pooled ? 0 : l);
+    const NumFormat fmt = resultformat();
+    std::vector<int> groups;
+    if (pooled)
+        for (int g = 1; g <= data_.ngroup; ++g) groups.push_back(g);
+    else
+        groups = {k, l};
+    simperGrid->clearContents();
+    setgridsize(simperGrid, 4 + static_cast<int>(groups.size()), data_.n + 1);
+    writeheaders();
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        setgridcell(simperGrid, 4 + static_cast<int>(g), 0, "Mean " + groupnames_[groups[g] - 1]);
+    double cumulative = 0;
+    for (int place = 1; place <= data_.n; ++place) {
+        const int t = r.order[place - 1];
+        cumulative += r.contrib[t];
+        setgridcell(simperGrid, 0, place, taxa_[t - 1]);
+        setgridcell(simperGrid, 1, place, fmt(r.contrib[t], 4));
+        setgridcell(simperGrid, 2, place, fmt(100 * r.contrib[t] / r.delta, 4));
+        setgridcell(simperGrid, 3, place, fmt(100 * cumulative / r.delta, 4));
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            setgridcell(simperGrid, 4 + static_cast<int>(g), place, fmt(meanabund(data_, t, groups[g]), 3));
+    }
+    simperGrid->setUpdatesEnabled(true);
+    deltaLabel->setText(fmt(r.delta, 4));
+}
+
+}  // namespace stelk

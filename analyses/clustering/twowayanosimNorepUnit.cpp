@@ -1,0 +1,166 @@
+#include "analyses/clustering/twowayanosimNorepUnit.h"
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/mainUnit.h"
+#include "numlib/nlmessage.h"
+#include "numlib/permutation.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+namespace {
+
+// The test of one factor with `a` levels (labels) in `b` blocks.
+//
+// Relabelling the rows of a block only relabels its distance matrix, and
+// ranks do not depend on the order of the rows, so each block's ranked
+// matrix is computed once (by level) and a permutation reads it through
+// the block's arrangement instead of computing and ranking it again.
+struct Levels {
+    int a = 0, b = 0;
+    const TarrayI* labels = nullptr;  // the factor tested
+    const TarrayI* blocks = nullptr;  // the other factor
+};
+
+void testfactor(const TwoFactorInput& in, const Levels& f, const PercentProgress& progress, double& R, double& p) {
+    const int a = f.a, b = f.b;
+    const int n = a * (a - 1) / 2;
+    // The ranked matrix of every block, rows and columns by level.
+    std::vector<TarrayDD> ranked(b + 1);
+    for (int i = 1; i <= b; ++i) {
+        std::vector<int> rows(a, 0);
+        for (int r = 1; r <= in.M; ++r)
+            if ((*f.blocks)[r] == i) rows[(*f.labels)[r] - 1] = r;
+        if (!rankdist(in, rows, ranked[i])) throw StelkError("");
+    }
+    // Column i of the rank table: block i's lower triangle in the order
+    // (2,1), (3,1), (3,2), ... of its rows; block row r holds level at[r].
+    TarrayDD table(n + 1, b + 1);
+    auto fillcolumn = [&](int i, const TarrayI& at) {
+        int t = 0;
+        for (int r = 2; r <= a; ++r)
+            for (int s = 1; s < r; ++s) {
+                const int hi = std::max(at[r], at[s]), lo = std::min(at[r], at[s]);
+                table[++t][i] = ranked[i][hi][lo];
+            }
+    };
+    auto meanrho = [&] {
+        double sum = 0;
+        for (int i = 1; i <= b; ++i)
+            for (int h = 1; h < i; ++h) {
+                double D = 0;
+                for (int t = 1; t <= n; ++t) D += (table[t][i] - table[t][h]) * (table[t][i] - table[t][h]);
+                sum += 1 - 6 * D / (n * (static_cast<double>(n) * n - 1));
+            }
+        return sum / (b * (b - 1) / 2.0);
+    };
+    TarrayI perm(a + 1), at(a + 1);
+    for (int k = 1; k <= a; ++k) perm[k] = k;
+    for (int i = 1; i <= b; ++i) fillcolumn(i, perm);
+    R = meanrho();
+    const int count = in.permutations;
+    const long long c = permutationcount(
+        count, R,
+        [&] {
+            for (int i = 1; i <= b; ++i) {
+                exchangelabels(perm, a, a);
+                for (int k = 1; k <= a; ++k) at[perm[k]] = k;
+                fillcolumn(i, at);
+            }
+            return meanrho();
+        },
+        [&](int k) {
+            if (progress) progress(static_cast<int>(static_cast<double>(k) / count * 100));
+        });
+    p = resamplingp(c, count);
+}
+
+}  // namespace
+
+AnosimNorepResult twowayanosimnorep(const TwoFactorInput& in, const PercentProgress& progress) {
+    AnosimNorepResult r;
+    testfactor(in, {in.nfacA, in.nfacB, &in.codesA, &in.codesB}, progress, r.RA, r.pA);
+    testfactor(in, {in.nfacB, in.nfacA, &in.codesB, &in.codesA}, progress, r.RB, r.pB);
+    return r;
+}
+
+QString twowaynorepreport(const AnosimNorepResult& r, const TwoFactorInput& in, const NumFormat& fmt) {
+    QString s = QString("<b>Two-way ANOSIM without replicates</b><br><br><b>Permutation <i>N</i>:</b>"
+                        "<ind x=\"150\">%1<br><br>")
+                    .arg(in.permutations);
+    s += "<b>Factor " + QString::fromStdString(in.nameA) + "</b><br>";
+    s += "<b><i>R</i>:</b><ind x=\"150\">" + fmt(r.RA, 5) + "<br>";
+    s += "<b><i>p</i> (same):</b><ind x=\"150\">" + fmt(r.pA, 5) + "<br><br>";
+    s += "<b>Factor " + QString::fromStdString(in.nameB) + "</b><br>";
+    s += "<b><i>R</i>:</b><ind x=\"150\">" + fmt(r.RB, 5) + "<br>";
+    s += "<b><i>p</i> (same):</b><ind x=\"150\">" + fmt(r.pB, 5) + "<br><br>";
+    return s;
+}
+
+TtwowayanosimNorepForm::TtwowayanosimNorepForm(QWidget* owner)
+    : TanalysisForm(owner, "Two-way ANOSIM without replication", "two-way-anosim-without-replication.html",
+                    QSize(560, 320)) {
+    QVBoxLayout* panel = reportwithpanel(contentLayout(), TMSFNCHTMLText1, "Computing ...");
+    corrCombo = makeindexcombo("corrCombo");
+    addlabelled(panel, "Similarity index", corrCombo);
+    nNumber = makecountbox("nNumber", 1, 1000000);
+    addlabelled(panel, "Permutation N:", nNumber);
+    recomputeButton = new QPushButton("Recompute");
+    recomputeButton->setObjectName("recomputeButton");
+    panel->addWidget(recomputeButton);
+    panel->addStretch();
+    connect(recomputeButton, &QPushButton::clicked, this, &TtwowayanosimNorepForm::compute);
+}
+
+TtwowayanosimNorepForm::~TtwowayanosimNorepForm() = default;
+
+QWidget* TtwowayanosimNorepForm::currentOutput() const { return TMSFNCHTMLText1; }
+
+void TtwowayanosimNorepForm::execute() {
+    if (processing) return;
+    auto in = twofactorinput(3, "At least 3 levels required for each factor");
+    if (!in) return;
+    std::vector<int> cells(static_cast<std::size_t>(in->nfacA) * in->nfacB, 0);
+    for (int r = 1; r <= in->M; ++r) ++cells[(in->codesA[r] - 1) * in->nfacB + in->codesB[r] - 1];
+    if (std::any_of(cells.begin(), cells.end(), [](int c) { return c != 1; })) {
+        showError("There must be one row for each group combination");
+        return;
+    }
+    input_ = std::move(in);
+    show();
+    compute();
+}
+
+void TtwowayanosimNorepForm::compute() {
+    if (!input_ || processing) return;
+    TwoFactorInput& in = *input_;
+    in.permutations = nNumber->value();
+    if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
+    const NumFormat fmt = resultformat();
+    setBusy(true);
+    recomputeButton->setEnabled(false);
+    TMSFNCProgressBar1->setValue(0);
+    QString report;
+    try {
+        const AnosimNorepResult r = twowayanosimnorep(in, [this](int p) {
+            TMSFNCProgressBar1->setValue(p);
+            letEventLoopRun();
+        });
+        report = twowaynorepreport(r, in, fmt);
+    } catch (const std::exception& e) {
+        if (*e.what()) showError(e.what());
+    }
+    recomputeButton->setEnabled(true);
+    setBusy(false);
+    if (!report.isEmpty()) TMSFNCHTMLText1->setReport(report);
+}
+
+}  // namespace stelk

@@ -1,0 +1,188 @@
+#include "analyses/clustering/twowayanosimUnit.h"
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "analyses/clustering/anosimUnit.h"
+#include "app/mainUnit.h"
+#include "app/selection.h"
+#include "numlib/distranks.h"
+#include "numlib/nlmessage.h"
+#include "numlib/permutation.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+bool rankdist(const TwoFactorInput& in, const std::vector<int>& rows, TarrayDD& ranked) {
+    const int n = static_cast<int>(rows.size());
+    const TarrayDD block = rowblock(in.data, rows, in.N, in.dist.index);
+    const bool ok = blockdistances(block, n, blockcolumns(n, in.N, in.dist.index), in.dist, ranked);
+    if (ok) rankdistmatrix(ranked, n);
+    return ok;
+}
+
+namespace {
+
+// The test of one factor: labels, the blocks' codes and their counts. The
+// result: observed mean R and the count of permutations at least as large.
+struct FactorTest {
+    double R = 0, p = 1;
+};
+
+FactorTest testfactor(const TwoFactorInput& in, const TarrayI& labels, const TarrayI& blocks, int nblocks,
+                      const char* onerow, const PercentProgress& progress) {
+    const int count = in.permutations;
+    std::vector<double> acc(count + 1, 0.0);
+    double R = 0;
+    for (int i = 1; i <= nblocks; ++i) {
+        std::vector<int> rows;
+        for (int r = 1; r <= in.M; ++r)
+            if (blocks[r] == i) rows.push_back(r);
+        const int j = static_cast<int>(rows.size());
+        if (j == 1) throw StelkError(onerow);
+        TarrayDD ranked;
+        if (!rankdist(in, rows, ranked)) throw StelkError("");
+        TarrayI codes(j + 1);
+        for (int k = 1; k <= j; ++k) codes[k] = labels[rows[k - 1]];
+        const AnosimStat s = anosimstat(ranked, codes, j);
+        if (s.between == 0) throw StelkError("Insufficient group level combinations");
+        R += s.R;
+        permutationloop(
+            count,
+            [&](int l) {
+                // As many exchanges as the whole selection has rows.
+                exchangelabels(codes, j, in.M);
+                acc[l] += anosimR(ranked, codes, j, s);
+            },
+            [&](int l) {
+                if (progress)
+                    progress(static_cast<int>(((i - 1.0) / nblocks + static_cast<double>(l) / (nblocks * count)) * 100));
+            });
+    }
+    FactorTest t;
+    t.R = std::min(1.0, R / nblocks);
+    long long c = 0;
+    for (int l = 1; l <= count; ++l) c += atleast(std::min(1.0, acc[l] / nblocks), t.R) ? 1 : 0;
+    t.p = resamplingp(c, count);
+    return t;
+}
+
+}  // namespace
+
+TwowayAnosimResult twowayanosim(const TwoFactorInput& in, const PercentProgress& progress) {
+    TwowayAnosimResult r;
+    const FactorTest a = testfactor(in, in.codesA, in.codesB, in.nfacB,
+                                    "Factor B contains level(s) with only one row", progress);
+    const FactorTest b = testfactor(in, in.codesB, in.codesA, in.nfacA,
+                                    "Factor A contains level(s) with only one row", progress);
+    r.RA = a.R;
+    r.pA = a.p;
+    r.RB = b.R;
+    r.pB = b.p;
+    return r;
+}
+
+QString twowayanosimreport(const TwowayAnosimResult& r, const TwoFactorInput& in, const NumFormat& fmt) {
+    QString s = QString("<b>Two-way ANOSIM</b><br><br><b>Permutation <i>N</i>:</b><ind x=\"150\">%1<br><br>")
+                    .arg(in.permutations);
+    s += "<b>Factor " + QString::fromStdString(in.nameA) + "</b><br>";
+    s += "<b><i>R</i>:</b><ind x=\"150\">" + fmt(r.RA, 5) + "<br>";
+    s += "<b><i>p</i> (same):</b><ind x=\"150\">" + fmt(r.pA, 5) + "<br><br>";
+    s += "<b>Factor " + QString::fromStdString(in.nameB) + "</b><br>";
+    s += "<b><i>R</i>:</b><ind x=\"150\">" + fmt(r.RB, 5) + "<br>";
+    s += "<b><i>p</i> (same):</b><ind x=\"150\">" + fmt(r.pB, 5) + "<br>";
+    return s;
+}
+
+std::unique_ptr<TwoFactorInput> twofactorinput(int minlevels, const QString& levelsmessage) {
+    TmyarrayP arr;
+    if (!mainForm->getarray(arr, false)) return nullptr;
+    const int M = arr->numrows;
+    QString refusal;
+    if (M < 3)
+        refusal = "At least two rows required";
+    else if (arr->numgroups != 2)
+        refusal = "Two group columns required";
+    else if (arr->numgroups1 < minlevels || arr->numgroups2 < minlevels)
+        refusal = levelsmessage;
+    else
+        for (int i = 1; i <= M; ++i)
+            if (arr->group1nums[i] == MISSING_INT || arr->group2nums[i] == MISSING_INT)
+                refusal = "Group column can not contain unknown values";
+    if (!refusal.isEmpty()) {
+        showError(refusal);
+        mainForm->freearray(arr);
+        return nullptr;
+    }
+    auto in = std::make_unique<TwoFactorInput>();
+    in->data = arr->arr;
+    in->M = M;
+    in->N = arr->numcolumns;
+    in->codesA = arr->group1nums;
+    in->codesB = arr->group2nums;
+    in->nfacA = arr->numgroups1;
+    in->nfacB = arr->numgroups2;
+    in->nameA = arr->group1name;
+    in->nameB = arr->group2name;
+    in->dist.mixed.datatypes = arr->datatypes;
+    mainForm->freearray(arr);
+    return in;
+}
+
+TtwowayanosimForm::TtwowayanosimForm(QWidget* owner)
+    : TanalysisForm(owner, "Two-way ANOSIM", "two-way-anosim.html", QSize(560, 320)) {
+    QVBoxLayout* panel = reportwithpanel(contentLayout(), TMSFNCHTMLText1, "Computing ...");
+    corrCombo = makeindexcombo("corrCombo");
+    addlabelled(panel, "Similarity index", corrCombo);
+    nNumber = makecountbox("nNumber", 0, 100000);
+    addlabelled(panel, "Permutation N:", nNumber);
+    recomputeButton = new QPushButton("Recompute");
+    recomputeButton->setObjectName("recomputeButton");
+    panel->addWidget(recomputeButton);
+    panel->addStretch();
+    connect(recomputeButton, &QPushButton::clicked, this, &TtwowayanosimForm::compute);
+}
+
+TtwowayanosimForm::~TtwowayanosimForm() = default;
+
+QWidget* TtwowayanosimForm::currentOutput() const { return TMSFNCHTMLText1; }
+
+void TtwowayanosimForm::execute() {
+    if (processing) return;
+    input_ = twofactorinput(2, "At least 2 levels required for each factor");
+    if (!input_) return;
+    show();
+    compute();
+}
+
+void TtwowayanosimForm::compute() {
+    if (!input_ || processing) return;
+    TwoFactorInput& in = *input_;
+    in.permutations = nNumber->value();
+    if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
+    const NumFormat fmt = resultformat();
+    setBusy(true);
+    recomputeButton->setEnabled(false);
+    TMSFNCProgressBar1->setValue(0);
+    QString report;
+    try {
+        const TwowayAnosimResult r = twowayanosim(in, [this](int p) {
+            TMSFNCProgressBar1->setValue(p);
+            letEventLoopRun();
+        });
+        report = twowayanosimreport(r, in, fmt);
+    } catch (const std::exception& e) {
+        if (*e.what()) showError(e.what());
+    }
+    recomputeButton->setEnabled(true);
+    setBusy(false);
+    if (!report.isEmpty()) TMSFNCHTMLText1->setReport(report);
+}
+
+}  // namespace stelk

@@ -1,0 +1,66 @@
+// Two-way crossed analysis of similarities: each factor is tested within the
+// levels of the other. For factor A every level of B is a block; the ANOSIM
+// R of the A labels is computed on each block's own ranked distances, the
+// mean over the blocks is the statistic, and the A labels are permuted
+// within the blocks. Factor B likewise. Computes on execute and Recompute.
+#pragma once
+
+#include "forms/analysisForm.h"
+#include "forms/multitest.h"
+
+class QComboBox;
+
+namespace stelk {
+
+struct TwoFactorInput {
+    TarrayDD data;
+    int M = 0, N = 0;
+    TarrayI codesA, codesB;  // 1..M
+    int nfacA = 0, nfacB = 0;
+    std::string nameA, nameB;
+    DistanceChoice dist;
+    int permutations = 9999;
+};
+
+struct TwowayAnosimResult {
+    double RA = 0, pA = 1, RB = 0, pB = 1;
+};
+
+// The ranked distance matrix of the listed rows; false when the index's
+// routine failed (it has shown its message).
+bool rankdist(const TwoFactorInput& in, const std::vector<int>& rows, TarrayDD& ranked);
+
+// Both tests. A stop throws StelkError with its message ("Factor B contains
+// level(s) with only one row", "Factor A ...", "Insufficient group level
+// combinations"), or with an empty text after a distance routine's own
+// message. progress gets the percentage of the running factor's test.
+TwowayAnosimResult twowayanosim(const TwoFactorInput& in, const PercentProgress& progress = {});
+QString twowayanosimreport(const TwowayAnosimResult& r, const TwoFactorInput& in, const NumFormat& fmt);
+
+class TtwowayanosimForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    explicit TtwowayanosimForm(QWidget* owner);
+    ~TtwowayanosimForm() override;
+
+    TreportView* TMSFNCHTMLText1 = nullptr;
+    QComboBox* corrCombo = nullptr;
+    QSpinBox* nNumber = nullptr;
+    QPushButton* recomputeButton = nullptr;
+
+    void execute();
+    void compute();
+
+protected:
+    QWidget* currentOutput() const override;
+
+private:
+    std::unique_ptr<TwoFactorInput> input_;
+};
+
+// The intake the two-way windows share: two group columns, levels, no
+// unknown codes. minlevels: the fewest levels each factor needs, with its
+// message. Null after the refusal was shown.
+std::unique_ptr<TwoFactorInput> twofactorinput(int minlevels, const QString& levelsmessage);
+
+}  // namespace stelk

@@ -1,0 +1,175 @@
+#include "analyses/clustering/twowaypermanovaUnit.h"
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/mainUnit.h"
+#include "app/output.h"
+#include "numlib/nlmessage.h"
+#include "numlib/permutation.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+bool npmanovadist(const TwoFactorInput& in, TarrayDD& cmat) {
+    const TarrayDD block = rowblock(in.data, allrows(in.M), in.N, in.dist.index);
+    if (!blockdistances(block, in.M, blockcolumns(in.M, in.N, in.dist.index), in.dist, cmat)) return false;
+    for (int i = 1; i <= in.M; ++i)
+        for (int j = 1; j <= in.M; ++j) cmat[i][j] *= cmat[i][j];
+    return true;
+}
+
+TwowayPermanovaTable twowaysums(const TarrayDD& cmat, const TarrayI& a, const TarrayI& b, int M, int nfacA,
+                                int nfacB) {
+    TarrayI nA(nfacA + 1, 0), nB(nfacB + 1, 0);
+    TarrayII n(nfacA + 1, nfacB + 1, 0);
+    for (int i = 1; i <= M; ++i) {
+        ++nA[a[i]];
+        ++nB[b[i]];
+        ++n[a[i]][b[i]];
+    }
+    double total = 0, withinA = 0, withinB = 0, res = 0;
+    for (int i = 2; i <= M; ++i)
+        for (int j = 1; j < i; ++j) {
+            const double d2 = cmat[i][j];
+            total += d2;
+            const bool sameA = a[i] == a[j], sameB = b[i] == b[j];
+            if (sameA) withinA += d2 / nA[a[i]];
+            if (sameB) withinB += d2 / nB[b[i]];
+            if (sameA && sameB) res += d2 / n[a[i]][b[i]];
+        }
+    TwowayPermanovaTable t;
+    t.SST = total / M;
+    t.SSres = res;
+    t.dfres = M - nfacA * nfacB;
+    t.MSres = t.SSres / t.dfres;
+    t.SSA = t.SST - withinA;
+    t.dfA = nfacA - 1;
+    t.MSA = t.SSA / t.dfA;
+    t.FA = t.MSA / t.MSres;
+    t.SSB = t.SST - withinB;
+    t.dfB = nfacB - 1;
+    t.MSB = t.SSB / t.dfB;
+    t.FB = t.MSB / t.MSres;
+    t.SSAB = t.SST - t.SSA - t.SSB - t.SSres;
+    t.dfAB = t.dfA * t.dfB;
+    t.MSAB = t.SSAB / t.dfAB;
+    t.FAB = t.MSAB / t.MSres;
+    return t;
+}
+
+TwowayPermanovaTable twowaypermanova(const TwoFactorInput& in, const PercentProgress& progress) {
+    TarrayDD cmat;
+    if (!npmanovadist(in, cmat)) throw StelkError("");
+    TwowayPermanovaTable t = twowaysums(cmat, in.codesA, in.codesB, in.M, in.nfacA, in.nfacB);
+    if (t.SSres == 0) throw StelkError("Zero within-group sum of squares");
+    // Shuffling row positions and reading both codes through them keeps
+    // every row's pair of labels together, so all counts stay the same.
+    TarrayI order(in.M + 1), a(in.M + 1), b(in.M + 1);
+    for (int i = 1; i <= in.M; ++i) order[i] = i;
+    long long cA = 0, cB = 0, cAB = 0;
+    const int count = in.permutations;
+    permutationloop(
+        count,
+        [&](int) {
+            shufflelabels(order, in.M);
+            for (int i = 1; i <= in.M; ++i) {
+                a[i] = in.codesA[order[i]];
+                b[i] = in.codesB[order[i]];
+            }
+            const TwowayPermanovaTable p = twowaysums(cmat, a, b, in.M, in.nfacA, in.nfacB);
+            cA += atleast(p.FA, t.FA) ? 1 : 0;
+            cB += atleast(p.FB, t.FB) ? 1 : 0;
+            cAB += atleast(p.FAB, t.FAB) ? 1 : 0;
+        },
+        [&](int i) {
+            if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
+        });
+    t.pA = resamplingp(cA, count);
+    t.pB = resamplingp(cB, count);
+    t.pAB = resamplingp(cAB, count);
+    return t;
+}
+
+QString twowaypermanovareport(const TwowayPermanovaTable& t, const TwoFactorInput& in, const NumFormat& fmt) {
+    auto num = [&](double v, int digits) { return fmt(v, digits); };
+    const QString i100 = "<ind x=\"100\">", i180 = "<ind x=\"180\">", i220 = "<ind x=\"220\">",
+                  i320 = "<ind x=\"320\">", i400 = "<ind x=\"400\">";
+    QString s = QString("<b>Two-way PERMANOVA</b><br><br><b>Permutation <i>N</i>:</b>") + i100 +
+                QString::number(in.permutations) + "<br><br>";
+    s += "<b>Source" + i100 + "Sum of sqrs" + i180 + "df" + i220 + "Mean square" + i320 + "<i>F</i>" + i400 +
+         "<i>p</i></b><br>";
+    s += "<b>" + QString::fromStdString(in.nameA) + "</b>" + i100 + num(t.SSA, 6) + i180 + QString::number(t.dfA) +
+         i220 + num(t.MSA, 5) + i320 + num(t.FA, 5) + i400 + num(t.pA, 5) + "<br>";
+    s += "<b>" + QString::fromStdString(in.nameB) + "</b>" + i100 + num(t.SSB, 6) + i180 + QString::number(t.dfB) +
+         i220 + num(t.MSB, 5) + i320 + num(t.FB, 5) + i400 + num(t.pB, 6) + "<br>";
+    s += "<b>Interaction</b>" + i100 + num(t.SSAB, 6) + i180 + QString::number(t.dfAB) + i220 + num(t.MSAB, 5) +
+         i320 + num(t.FAB, 5) + i400 + num(t.pAB, 5) + "<br>";
+    s += "<b>Residual</b>" + i100 + num(t.SSres, 6) + i180 + QString::number(t.dfres) + i220 + num(t.MSres, 5) +
+         "<br>";
+    s += "<b>Total</b>" + i100 + num(t.SST, 5) + i180 + QString::number(in.M - 1) + "<br>";
+    return s;
+}
+
+TtwowaypermanovaForm::TtwowaypermanovaForm(QWidget* owner)
+    : TanalysisForm(owner, "Two-way PERMANOVA", "permanova-twoway.html", QSize(640, 320)) {
+    QVBoxLayout* panel = reportwithpanel(contentLayout(), TMSFNCHTMLText1);
+    corrCombo = makeindexcombo("corrCombo");
+    addlabelled(panel, "Similarity index", corrCombo);
+    nNumber = makecountbox("nNumber", 1, 1000000);
+    addlabelled(panel, "Permutation N:", nNumber);
+    recomputeButton = new QPushButton("Compute");
+    recomputeButton->setObjectName("recomputeButton");
+    panel->addWidget(recomputeButton);
+    panel->addStretch();
+    connect(recomputeButton, &QPushButton::clicked, this, &TtwowaypermanovaForm::compute);
+}
+
+TtwowaypermanovaForm::~TtwowaypermanovaForm() = default;
+
+QWidget* TtwowaypermanovaForm::currentOutput() const { return TMSFNCHTMLText1; }
+
+void TtwowaypermanovaForm::execute() {
+    if (processing) return;
+    auto in = twofactorinput(2, "At least two levels required for each factor");
+    if (!in) return;
+    if (in->nfacA * in->nfacB >= in->M) {
+        showError("No replication, not supported");
+        return;
+    }
+    input_ = std::move(in);
+    show();
+}
+
+void TtwowaypermanovaForm::compute() {
+    if (!input_ || processing) return;
+    TwoFactorInput& in = *input_;
+    in.permutations = nNumber->value();
+    if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
+    // The general number format with the locale's decimal mark.
+    const NumFormat fmt = [](double v, int digits) { return myfloat(v, digits, 2, 0); };
+    setBusy(true);
+    recomputeButton->setEnabled(false);
+    TMSFNCProgressBar1->setValue(0);
+    letEventLoopRun();
+    QString report;
+    try {
+        const TwowayPermanovaTable t = twowaypermanova(in, [this](int p) {
+            TMSFNCProgressBar1->setValue(p);
+            letEventLoopRun();
+        });
+        report = twowaypermanovareport(t, in, fmt);
+    } catch (const std::exception& e) {
+        if (*e.what()) showError(e.what());
+    }
+    recomputeButton->setEnabled(true);
+    setBusy(false);
+    if (!report.isEmpty()) TMSFNCHTMLText1->setReport(report);
+}
+
+}  // namespace stelk

@@ -1,0 +1,237 @@
+#include "analyses/diversity/divcompareUnit.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "analyses/diversity/diversityCompute.h"
+#include "analyses/diversity/divformhelpers.h"
+#include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
+#include "numlib/randtable.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+
+namespace stelk {
+
+const std::array<const char*, 12> divpermRowLabels = {
+    "",        "Taxa S",    "Individuals", "Dominance",      "Shannon H",    "Evenness e^H/S",
+    "Simpson indx", "Menhinick", "Margalef", "Equitability J", "Fisher alpha", "Berger-Parker"};
+
+namespace {
+
+struct SampleIndices {
+    int S = 0;
+    long long N = 0;
+    double maxc = 0;
+    double H = 0, D = 0, J = 0, alpha = 0, berger = 0, evenness = 0;
+};
+
+// The indices of one sample; vals holds counts >= 0 (slots 1..).
+SampleIndices sampleindices(const TarrayD& vals, bool unbiased) {
+    SampleIndices s;
+    for (std::size_t i = 1; i < vals.length(); ++i)
+        if (vals[i] > 0) {
+            ++s.S;
+            s.N += static_cast<long long>(std::trunc(vals[i]));
+            s.maxc = std::max(s.maxc, std::trunc(vals[i]));
+        }
+    if (s.N == 0) return s;
+    const double N = static_cast<double>(s.N);
+    s.H = shannonindex(vals);
+    s.D = dominanceindex(vals, unbiased);
+    if (unbiased) s.H += (s.S - 1) / (2 * N);
+    s.J = s.S > 1 ? s.H / std::log(double(s.S)) : 0;
+    s.alpha = fisheralpha(N, s.S);
+    s.berger = s.maxc / N;
+    s.evenness = std::exp(s.H) / s.S;
+    return s;
+}
+
+// The compared statistics of a sample, in the grid's p rows; Menhinick and
+// Margalef come from S and the observed sample sizes.
+std::array<double, 12> statistics(const SampleIndices& s, double Nobs) {
+    std::array<double, 12> v{};
+    v[dpTaxa] = s.S;
+    v[dpDominance] = s.D;
+    v[dpShannon] = s.H;
+    v[dpEvenness] = s.evenness;
+    v[dpSimpson] = 1 - s.D;
+    v[dpMenhinick] = s.S / std::sqrt(Nobs);
+    v[dpMargalef] = (s.S - 1) / std::log(Nobs);
+    v[dpEquitability] = s.J;
+    v[dpFisher] = s.alpha;
+    v[dpBerger] = s.berger;
+    return v;
+}
+
+}  // namespace
+
+DivPermResult computedivperm(const TarrayDD& x, int M, bool unbiased, int rep,
+                             const std::function<void(double)>& progress) {
+    DivPermResult r;
+    for (auto& row : r.values) row.fill(MISSING);
+    r.p.fill(MISSING);
+    auto cell = [&](int i, int c) {
+        const double v = x[i][c];
+        return ismissing(v) || v < 0 ? 0.0 : v;  // negative counts are taken as absences
+    };
+    SampleIndices obs[3];
+    for (int c = 1; c <= 2; ++c) {
+        TarrayD vals(M + 1);
+        for (int i = 1; i <= M; ++i) vals[i] = cell(i, c);
+        const SampleIndices s = obs[c] = sampleindices(vals, unbiased);
+        r.S[c] = s.S;
+        r.N[c] = s.N;
+        r.values[dpTaxa][c] = s.S;
+        r.values[dpIndividuals][c] = static_cast<double>(s.N);
+        if (s.N == 0) return r;
+        const double N = static_cast<double>(s.N);
+        r.values[dpDominance][c] = s.D;
+        r.values[dpShannon][c] = s.H;
+        r.values[dpEvenness][c] = s.evenness;
+        r.values[dpSimpson][c] = 1 - s.D;
+        r.values[dpMenhinick][c] = s.S / std::sqrt(N);
+        if (s.N > 1) r.values[dpMargalef][c] = (s.S - 1) / std::log(N);
+        if (s.S > 1) r.values[dpEquitability][c] = s.H / std::log(double(s.S));
+        r.values[dpFisher][c] = s.alpha;
+        r.values[dpBerger][c] = s.berger;
+    }
+    r.complete = true;
+
+    // The table of the rows that hold at least one individual.
+    std::vector<std::array<int, 2>> rows;
+    for (int i = 1; i <= M; ++i) {
+        const int a = static_cast<int>(std::trunc(cell(i, 1))), b = static_cast<int>(std::trunc(cell(i, 2)));
+        if (a >= 1 || b >= 1) rows.push_back({a, b});
+    }
+    const int j = static_cast<int>(rows.size());
+    TarrayI rowt(j + 1), colt(3), jwork(3);
+    for (int i = 1; i <= j; ++i) {
+        rowt[i] = rows[i - 1][0] + rows[i - 1][1];
+        colt[1] += rows[i - 1][0];
+        colt[2] += rows[i - 1][1];
+    }
+    TarrayII table(j + 1, 3);
+    TarrayD FACT(static_cast<std::size_t>(colt[1]) + colt[2] + 2);
+    bool key = false;
+    int ifault = 0, NTOTAL = 0, NROWM = 0, NCOLM = 0;
+
+    const double N1 = static_cast<double>(r.N[1]), N2 = static_cast<double>(r.N[2]);
+    const std::array<double, 12> o1 = statistics(obs[1], N1), o2 = statistics(obs[2], N2);
+    std::array<long long, 12> count{};
+    TarrayD y1(j + 1), y2(j + 1);
+    for (int l = 1; l <= rep; ++l) {
+        if (l % 1000 == 0 && progress) progress((l - 1) / double(rep));
+        randomtable(j, 2, rowt, colt, jwork, table, key, ifault, NTOTAL, NROWM, NCOLM, FACT);
+        if (ifault != 0) {
+            r.errorcode = ifault;
+            return r;
+        }
+        for (int i = 1; i <= j; ++i) {
+            y1[i] = table[i][1];
+            y2[i] = table[i][2];
+        }
+        const std::array<double, 12> s1 = statistics(sampleindices(y1, unbiased), N1);
+        const std::array<double, 12> s2 = statistics(sampleindices(y2, unbiased), N2);
+        for (int row = 1; row <= 11; ++row) {
+            if (row == dpIndividuals) continue;
+            const double d = std::fabs(o1[row] - o2[row]);
+            // A replicate equal to the observed difference counts as at least
+            // as extreme; the tolerance keeps rounding in the last bits of
+            // the same sums from deciding that.
+            if (std::fabs(s1[row] - s2[row]) >= d - 1e-12 * std::max(1.0, d)) ++count[row];
+        }
+    }
+    for (int row = 1; row <= 11; ++row)
+        if (row != dpIndividuals) r.p[row] = resamplingp(count[row], rep);
+    if (!(r.N[1] > 1 && r.N[2] > 1)) r.p[dpMargalef] = MISSING;
+    if (!(r.S[1] > 1 && r.S[2] > 1)) r.p[dpEquitability] = MISSING;
+    return r;
+}
+
+TdivcompareForm::TdivcompareForm(QWidget* owner)
+    : TanalysisForm(owner, "Diversity permutation test", "diversityperm.html", QSize(520, 380)) {
+    divpermGrid = makeResultGrid("divpermGrid");
+    setgridsize(divpermGrid, 4, 12);
+    contentLayout()->addWidget(divpermGrid, 1);
+    contentLayout()->addWidget(unbiasCheck = divform::check("unbiasCheck", "Unbiased", false));
+    connect(unbiasCheck, &QCheckBox::toggled, this, [this] {
+        if (!processing) compute();
+    });
+}
+
+TdivcompareForm::~TdivcompareForm() = default;
+
+void TdivcompareForm::execute() {
+    if (processing) return;
+    TmyarrayP fresh;
+    if (!mainForm->getarray(fresh, false)) return;
+    if (fresh->numcolumns != 2) {
+        showError("Two columns must be selected");
+        mainForm->freearray(fresh);
+        return;
+    }
+    arr = std::move(fresh);
+    M = arr->numrows;
+    show();
+    compute();
+}
+
+void TdivcompareForm::compute() {
+    if (!arr || processing) return;
+    const NumFormat fmt = resultformat();
+    setBusy(true);
+    // A change of the option while the replicates run would start a second
+    // run on the same data: the box waits until this one has finished.
+    unbiasCheck->setEnabled(false);
+    TMSFNCProgressBar1->setValue(0);
+    try {
+        res = computedivperm(arr->arr, M, unbiasCheck->isChecked(), 9999, [this](double f) {
+            TMSFNCProgressBar1->setValue(static_cast<int>(100 * f));
+            letEventLoopRun();
+        });
+    } catch (...) {
+        unbiasCheck->setEnabled(true);
+        setBusy(false);
+        throw;
+    }
+    unbiasCheck->setEnabled(true);
+    setBusy(false);
+
+    QTableWidget* g = divpermGrid;
+    g->setUpdatesEnabled(false);
+    setgridcell(g, 1, 0, QString::fromStdString(arr->colnames[0]));
+    setgridcell(g, 2, 0, QString::fromStdString(arr->colnames[1]));
+    setgridcell(g, 3, 0, "Perm p(eq)");
+    for (int row = 1; row <= 11; ++row) setgridcell(g, 0, row, divpermRowLabels[row]);
+    for (int c = 1; c <= 2; ++c) {
+        if (ismissing(res.values[dpTaxa][c])) break;  // an earlier sample had no individuals
+        setgridcell(g, c, dpTaxa, QString::number(res.S[c]));
+        setgridcell(g, c, dpIndividuals, QString::number(res.N[c]));
+        if (res.N[c] == 0) break;
+        for (int row = dpDominance; row <= dpBerger; ++row) {
+            const double v = res.values[row][c];
+            setgridcell(g, c, row, ismissing(v) ? QString() : fmt(v, 4));
+        }
+    }
+    if (res.complete) {
+        if (res.errorcode != 0) {
+            for (int row = 1; row <= 11; ++row) setgridcell(g, 3, row, QString());
+            g->setUpdatesEnabled(true);
+            showError("Error " + QString::number(res.errorcode) + " in permutation");
+            return;
+        }
+        for (int row = 1; row <= 11; ++row) {
+            if (row == dpIndividuals)
+                setgridcell(g, 3, row, res.N[1] == res.N[2] ? "1" : "0");
+            else
+                setgridcell(g, 3, row, ismissing(res.p[row]) ? QString() : fmt(res.p[row], 4));
+        }
+    }
+    g->setUpdatesEnabled(true);
+}
+
+}  // namespace stelk

@@ -1,0 +1,140 @@
+// Alpha diversity of one sample of counts: the sixteen indices, their
+// analytic 95 % limits and their multinomial bootstrap limits. No widgets;
+// every diversity window takes its index definitions from here so that they
+// all agree on one formula per index.
+//
+// A sample vector holds the counts of the taxa present (all > 0) in slots
+// 1..S, slot 0 unused; diversitysample() builds one from a column of cells.
+// Logarithms are natural. Degenerate samples follow IEEE arithmetic (a zero
+// denominator gives an infinity or NaN in the result), as the grids show them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "numlib/arrays.h"
+
+namespace stelk {
+
+// ---------------------------------------------------------------------------
+// Index catalogue
+// ---------------------------------------------------------------------------
+
+// The sixteen indices in the order of the result rows (row = index + 1) and
+// of the plot's index list.
+enum class DivIndex {
+    TaxaS = 0, Individuals, Dominance, Simpson, Shannon, Evenness, Brillouin, Menhinick,
+    Margalef, Equitability, FisherAlpha, BergerParker, Chao1, iChao1, ACE, Squares
+};
+inline constexpr int divIndexCount = 16;
+// Result grid row names ("Taxa_S" ...); the Shannon row reads "ShannonH_log2"
+// when H is shown in log2 (divShannonLog2RowName).
+extern const std::array<const char*, 16> divRowNames;
+extern const char* const divShannonLog2RowName;
+// Captions of the plot's index list ("Taxa S" ...).
+extern const std::array<const char*, 16> divPlotCaptions;
+// Value-axis titles of the plot ("S" ...); the Shannon title with log2 is
+// divShannonLog2Title.
+extern const std::array<const char*, 16> divAxisTitles;
+extern const char* const divShannonLog2Title;
+
+// Kind of confidence limits of the indices window.
+enum class DivCiType { None = 0, BootPercentiles, BootCentered, Analytic };
+extern const std::array<const char*, 4> divCiCaptions;  // "None", "Boot, percentiles", ...
+
+struct DiversityOptions {
+    bool unbiased = true;  // bias-corrected D, H and Chao-1
+    bool aceForS = false;  // ACE replaces S in the correction of H and in evenness
+};
+
+// ---------------------------------------------------------------------------
+// Building blocks shared by the diversity windows
+// ---------------------------------------------------------------------------
+
+// The positive, known values of cells 1..nall of a column, in row order.
+TarrayD diversitysample(const TarrayD& cells, int nall);
+// True when a known cell of 1..nall is not a whole number.
+bool hasnoninteger(const TarrayD& cells, int nall);
+
+// Fisher's log-series: fx(alpha) = alpha ln(N / alpha + 1) - S.
+double fx(double alpha, double N, double S);
+// Root of fx in alpha between x1 and x2 by at most 100 bisections, stopping
+// when the step falls below xacc or fx is exactly 0; 0 when the root is not
+// bracketed (for instance S = N, every individual a singleton).
+double rtbis(double x1, double x2, double xacc, double N, double S);
+// Fisher's alpha as every window computes it: rtbis(0.0001, 1000, 0.00005, N, S).
+double fisheralpha(double N, double S);
+// Analytic variance of Fisher's alpha a of a sample with N individuals and S
+// taxa.
+double fishervariance(double a, double N, double S);
+
+// Over the values > 0 of slots 1..length-1 (zeros, negatives and MISSING are
+// skipped), with p = x / N and N their sum:
+// Shannon H0 = -sum p ln p (no bias correction).
+double shannonindex(const TarrayD& x);
+// Dominance: sum p^2, or with unbiased sum x(x - 1) / (N(N - 1)); N = 1 gives 1.
+double dominanceindex(const TarrayD& x, bool unbiased);
+// Analytic variance of H: (sum p ln^2 p - (sum p ln p)^2) / N + (S - 1)/(2 N^2).
+double shannonvariance(const TarrayD& x);
+// Analytic variance of the uncorrected dominance D = sum p^2.
+double dominancevariance(const TarrayD& x);
+// Brillouin: (lnGamma(Ntot + 1) - sum lnGamma(x + 1)) / N, Ntot the sum of
+// the truncated counts.
+double brillouinindex(const TarrayD& x);
+
+// ---------------------------------------------------------------------------
+// The indices window's per-sample results
+// ---------------------------------------------------------------------------
+
+// Point estimates of one sample and the analytic 95 % limits of D, H,
+// Fisher's alpha, Chao-1 and iChao-1 (always computed).
+struct DiversityEstimates {
+    int S = 0;                 // taxa present
+    std::int64_t Ntot = 0;     // sum of the counts truncated toward zero
+    double N = 0;              // sum of the counts
+    std::int64_t nmax = 0;     // largest truncated count
+    double D = 0;              // dominance (bias-corrected when chosen)
+    double H = 0;              // Shannon H (bias-corrected when chosen)
+    double H0 = 0;             // Shannon H without correction
+    double brillouin = 0;
+    double chao1 = 0;          // reported Chao-1 (bias-corrected form when chosen)
+    double ichao1 = 0;
+    double ace = 0;
+    double squares = 0;
+    double alpha = 0;          // Fisher's alpha
+    double simpsonLo = 0, simpsonHi = 0;  // limits of D
+    double shannonLo = 0, shannonHi = 0;  // limits of H
+    double fisherLo = 0, fisherHi = 0;
+    double chao1Lo = 0, chao1Hi = 0;
+    double ichao1Lo = 0, ichao1Hi = 0;    // both -1 when iChao-1 does not exceed S
+};
+
+// Every estimate and analytic limit of one sample vector (S >= 1).
+DiversityEstimates computeone(const TarrayD& vec, const DiversityOptions& opt);
+
+// Derived indices as the grid shows them.
+double divevenness(const DiversityEstimates& e, bool aceForS);  // e^H / S or e^H / ACE
+double divmenhinick(const DiversityEstimates& e);               // S / sqrt(N)
+double divmargalef(const DiversityEstimates& e);                // (S - 1)/ln Ntot; 0 for Ntot < 2
+double divequitability(const DiversityEstimates& e);            // H0 / ln S; MISSING for S < 2
+double divbergerparker(const DiversityEstimates& e);            // nmax / N
+
+// Lower and upper 95 % limit of every index (indexed by DivIndex).
+struct DiversityLimits {
+    std::array<double, 16> lo{}, hi{};
+};
+
+// Multinomial bootstrap of one sample: `bootrep` replicates of Ntot
+// individuals drawn by successive binomials from the library's shared stream,
+// twelve indices resampled, the limits by percentiles or centred on the
+// estimates (`centered`); Menhinick, Margalef and Fisher's alpha derived from
+// the limits of S. Individuals has no limits (both Ntot).
+DiversityLimits bootstrapone(const TarrayD& vec, const DiversityEstimates& est, const DiversityOptions& opt,
+                             int bootrep, bool centered);
+
+// The value of one index for the plot (Menhinick and Berger-Parker over Ntot,
+// equitability 0 for S < 2), H divided by ln 2 when log2.
+double divplotvalue(const DiversityEstimates& e, DivIndex index, bool aceForS, bool log2);
+
+}  // namespace stelk

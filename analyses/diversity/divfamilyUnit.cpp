@@ -1,0 +1,242 @@
+#include "analyses/diversity/divfamilyUnit.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "analyses/diversity/divformhelpers.h"
+#include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
+#include "graph/grbuilders.h"
+#include "graph/grcolors.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/rtlrandom.h"
+#include "numlib/vecstat.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+namespace {
+constexpr int kPoints = 100;
+constexpr int kBootReps = 2000;
+
+double abundance(double v) { return v > 0 && !ismissing(v) ? v : 0.0; }
+}  // namespace
+
+TarrayD diversityprofile(const TarrayD& p) {
+    TarrayD d(kPoints + 1);
+    int S = 0;
+    double H = 0;
+    for (std::size_t j = 1; j < p.length(); ++j)
+        if (p[j] > 0) {
+            ++S;
+            H -= p[j] * std::log(p[j]);
+        }
+    if (S == 0) return d;
+    for (int k = 1; k <= kPoints; ++k) {
+        const double a = profilealpha(k);
+        if (k == 1) {
+            d[k] = S;
+        } else if (k == 26) {
+            d[k] = std::exp(H);
+        } else {
+            double s = 0;
+            for (std::size_t j = 1; j < p.length(); ++j)
+                if (p[j] > 0) s += std::pow(p[j], a);
+            d[k] = std::exp(std::log(s) / (1 - a));
+        }
+    }
+    return d;
+}
+
+TarrayDD computeprofiles(const TarrayDD& x, int m, int n) {
+    TarrayDD dxy(kPoints + 1, n + 1);
+    TarrayD p(m + 1);
+    for (int c = 1; c <= n; ++c) {
+        double T = 0;
+        for (int j = 1; j <= m; ++j) T += abundance(x[j][c]);
+        for (int j = 1; j <= m; ++j) p[j] = T > 0 ? abundance(x[j][c]) / T : 0.0;
+        const TarrayD d = diversityprofile(p);
+        for (int k = 1; k <= kPoints; ++k) dxy[k][c] = d[k];
+    }
+    return dxy;
+}
+
+ProfileLimits bootprofiles(const TarrayDD& x, int m, int n) {
+    ProfileLimits b{TarrayDD(kPoints + 1, n + 1), TarrayDD(kPoints + 1, n + 1)};
+    TarrayD p(m + 1);
+    std::vector<long long> C(m + 1, 0), count(m + 1);
+    std::vector<TarrayD> reps(kPoints + 1, TarrayD(kBootReps + 1));
+    for (int c = 1; c <= n; ++c) {
+        double T = 0;
+        for (int j = 1; j <= m; ++j) {
+            T += abundance(x[j][c]);
+            C[j] = C[j - 1] + static_cast<long long>(std::trunc(abundance(x[j][c])));
+        }
+        const long long draws = static_cast<long long>(std::trunc(T));
+        for (int r = 1; r <= kBootReps; ++r) {
+            std::fill(count.begin(), count.end(), 0);
+            for (long long d = 0; d < draws; ++d) {
+                const long long u = rtlRandom(static_cast<int>(std::min<long long>(draws, 2147483647)));
+                int lo = 0, hi = m;
+                while (hi - lo > 1) {
+                    const int mid = (lo + hi) / 2;
+                    if (C[mid] >= u + 1)
+                        hi = mid;
+                    else
+                        lo = mid;
+                }
+                ++count[hi];
+            }
+            // Proportions of the drawn individuals, so that every replicate
+            // is a complete sample also when the counts carry fractions.
+            for (int j = 1; j <= m; ++j) p[j] = draws > 0 ? double(count[j]) / double(draws) : 0.0;
+            const TarrayD d = diversityprofile(p);
+            for (int k = 1; k <= kPoints; ++k) reps[k][r] = d[k];
+        }
+        for (int k = 1; k <= kPoints; ++k) {
+            sortvec(kBootReps, reps[k]);
+            b.lo[k][c] = reps[k][50];
+            b.hi[k][c] = reps[k][1950];
+        }
+    }
+    return b;
+}
+
+TdivfamilyForm::TdivfamilyForm(QWidget* owner)
+    : TanalysisForm(owner, "Diversity profiles", "diversityprofiles.html", QSize(600, 460)) {
+    using namespace divform;
+    TabControl1 = new QTabWidget;
+    TabControl1->setObjectName("TabControl1");
+    auto* plotPage = new QWidget;
+    auto* plotRow = new QHBoxLayout(plotPage);
+    PaintBox1 = new grpaintbox(QSize(381, 345));
+    PaintBox1->setObjectName("PaintBox1");
+    plotRow->addWidget(PaintBox1, 1);
+    auto* panel = new QVBoxLayout;
+    panel->addWidget(bootCheck = check("bootCheck", "95% confidence", false));
+    panel->addWidget(graphsetButton = button("graphsetButton", "Graph settings"));
+    panel->addStretch();
+    plotRow->addLayout(panel);
+    TabControl1->addTab(plotPage, "Plot");
+    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(80);
+    TabControl1->addTab(TMSFNCGrid1, "Numbers");
+    contentLayout()->addWidget(TabControl1);
+
+    connect(bootCheck, &QCheckBox::toggled, this, [this] {
+        if (computed) columnsplot();
+    });
+    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
+}
+
+TdivfamilyForm::~TdivfamilyForm() = default;
+
+QWidget* TdivfamilyForm::currentOutput() const {
+    return TabControl1->currentIndex() == 0 ? static_cast<QWidget*>(PaintBox1) : TMSFNCGrid1;
+}
+
+void TdivfamilyForm::execute() {
+    TmyarrayP fresh;
+    if (!mainForm->getarray(fresh, false)) return;
+    if (fresh->numrows < 2) {
+        showError("At least two rows must be selected");
+        mainForm->freearray(fresh);
+        return;
+    }
+    arr = std::move(fresh);
+    m = arr->numrows;
+    n = arr->numcolumns;
+    fillmissingmean(arr->arr);
+    haveboot = false;
+    compute();
+    columnsplot();
+    fillgrid();
+    show();
+}
+
+void TdivfamilyForm::compute() {
+    dxy = computeprofiles(arr->arr, m, n);
+    computed = true;
+}
+
+void TdivfamilyForm::bootdivfamily() {
+    boot = bootprofiles(arr->arr, m, n);
+    haveboot = true;
+    fillgrid();
+}
+
+void TdivfamilyForm::columnsplot() {
+    if (!computed) return;
+    if (bootCheck->isChecked() && !haveboot) bootdivfamily();
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabeltext = "alpha";
+        g.ylabeltext = "Diversity";
+        g.mintick = 10;
+    }
+    g.legend = true;
+    const std::vector<TColor> colours = getpalette(n, g.discretecolorscheme);
+    setscale(g);
+    g.legendstringlist.clear();
+    g.legendcolors = TarrayCol(n + 1);
+    for (int c = 1; c <= n; ++c) {
+        g.legendstringlist << QString::fromStdString(arr->colnames[c - 1]);
+        g.legendcolors[c] = colours[c - 1];
+    }
+    TarrayD xs(kPoints + 1), ys(kPoints + 1), lo(kPoints + 1), hi(kPoints + 1);
+    for (int c = 1; c <= n; ++c) {
+        for (int k = 1; k <= kPoints; ++k) {
+            xs[k] = profilealpha(k);
+            ys[k] = dxy[k][c];
+            if (bootCheck->isChecked()) {
+                lo[k] = boot.lo[k][c];
+                hi[k] = boot.hi[k][c];
+            }
+        }
+        addpolyline(g, xs, ys, 2, colours[c - 1], dashstyle::Solid, false, -1.0);
+        if (bootCheck->isChecked()) {
+            addpolyline(g, xs, lo, 2, colours[c - 1], dashstyle::Dash, false, -1.0);
+            addpolyline(g, xs, hi, 2, colours[c - 1], dashstyle::Dash, false, -1.0);
+        }
+    }
+    autoscale(g, false, true);
+    PaintBox1->endplot();
+}
+
+void TdivfamilyForm::fillgrid() {
+    const NumFormat fmt = resultformat();
+    const int per = haveboot ? 3 : 1;
+    QTableWidget* g = TMSFNCGrid1;
+    g->setUpdatesEnabled(false);
+    g->clearContents();
+    setgridsize(g, per * n + 1, kPoints + 1);
+    setgridcell(g, 0, 0, "alpha");
+    for (int k = 1; k <= kPoints; ++k) setgridcell(g, 0, k, fmt(profilealpha(k), 5));
+    for (int c = 1; c <= n; ++c) {
+        const int col = per * (c - 1) + 1;
+        setgridcell(g, col, 0, QString::fromStdString(arr->colnames[c - 1]));
+        if (haveboot) {
+            setgridcell(g, col + 1, 0, "Boot lo");
+            setgridcell(g, col + 2, 0, "Boot hi");
+        }
+        for (int k = 1; k <= kPoints; ++k) {
+            setgridcell(g, col, k, fmt(dxy[k][c], 5));
+            if (haveboot) {
+                setgridcell(g, col + 1, k, fmt(boot.lo[k][c], 5));
+                setgridcell(g, col + 2, k, fmt(boot.hi[k][c], 5));
+            }
+        }
+    }
+    g->setUpdatesEnabled(true);
+}
+
+}  // namespace stelk

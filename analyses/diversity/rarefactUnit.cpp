@@ -1,0 +1,392 @@
+#include "analyses/diversity/rarefactUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "analyses/diversity/divformhelpers.h"
+#include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
+#include "graph/grbuilders.h"
+#include "graph/grcolors.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+#include "numlib/specfunc.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+double LnPermute(int n, int r) { return loggamma2(n + 1.0) - loggamma2(n - r + 1.0); }
+
+double bico(double n, double k) { return loggamma2(n + 1) - loggamma2(k + 1) - loggamma2(n - k + 1); }
+
+namespace {
+
+int truncatedcount(double v) {
+    if (ismissing(v) || !(v > 0)) return 0;  // negative counts are taken as absences
+    return static_cast<int>(std::trunc(v));
+}
+
+}  // namespace
+
+RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M, bool stepbyone) {
+    RarefactionResult r;
+    std::vector<std::vector<int>> x(M + 1);
+    for (int i = 1; i <= M; ++i) {
+        long long total = 0;
+        for (int t = 1; t <= countsn; ++t) {
+            const int c = truncatedcount(counts[t][i]);
+            if (c > 0) x[i].push_back(c);
+            total += c;
+        }
+        r.maxN = static_cast<int>(std::max<long long>(r.maxN, total));
+    }
+    const int maxN = r.maxN;
+    int step = 1;
+    if (maxN > 1000000)
+        step = 10000;
+    else if (maxN > 100000)
+        step = 1000;
+    else if (maxN > 10000)
+        step = 100;
+    else if (maxN > 1000)
+        step = 10;
+    if (stepbyone) step = 1;
+    r.step = step;
+    const int points = maxN / step;
+    for (TarrayDD* m : {&r.rfv, &r.sdv, &r.sdvopen, &r.hrfv, &r.drfv}) *m = TarrayDD(points + 1, M + 1);
+    r.nv = TarrayI(points + 1);
+    r.veclens = TarrayI(M + 1);
+    for (int k = 1; k <= points; ++k) r.nv[k] = (k - 1) * step + 1;
+
+    // ln k! for k = 0..maxN, the same loggamma2 values that LnPermute and
+    // bico would compute, looked up instead of recomputed in the inner loops.
+    std::vector<double> lnfact(maxN + 1);
+    for (int k = 0; k <= maxN; ++k) lnfact[k] = loggamma2(k + 1.0);
+    auto lnperm = [&](int n, int s) { return lnfact[n] - lnfact[n - s]; };
+    auto lnbico = [&](int n, int s) { return lnfact[n] - lnfact[s] - lnfact[n - s]; };
+
+    for (int i = 1; i <= M; ++i) {
+        const std::vector<int>& xs = x[i];
+        const int S = static_cast<int>(xs.size());
+        int N = 0, F1 = 0, F2 = 0, xmax = 0;
+        for (int c : xs) {
+            N += c;
+            F1 += c == 1;
+            F2 += c == 2;
+            xmax = std::max(xmax, c);
+        }
+        r.veclens[i] = N / step;
+        const double f0 = F2 > 0 ? double(F1) * F1 / (2.0 * F2) : F1 * (F1 - 1) / 2.0;
+        std::vector<double> q(S);
+        for (int k = 1; k <= r.veclens[i]; ++k) {
+            const int n = r.nv[k];
+            const double L = lnperm(N, n);
+            double es = 0;
+            for (int j = 0; j < S; ++j) {
+                q[j] = N - xs[j] >= n ? std::exp(lnperm(N - xs[j], n) - L) : 0.0;
+                es += 1 - q[j];
+            }
+            r.rfv[k][i] = es;
+
+            double H = 0, D = 0;
+            const double lnNn = lnbico(N, n);
+            for (int s = 1; s <= std::min(n, xmax); ++s) {
+                double ef = 0;
+                for (int j = 0; j < S; ++j)
+                    if (xs[j] >= s && N - xs[j] >= n - s) ef += std::exp(lnbico(xs[j], s) + lnbico(N - xs[j], n - s) - lnNn);
+                const double p = double(s) / n;
+                H -= p * std::log(p) * ef;
+                D += p * p * ef;
+            }
+            r.hrfv[k][i] = std::exp(H);
+            r.drfv[k][i] = 1 / D;
+
+            double V = 0;
+            for (int j = 0; j < S; ++j) {
+                V += q[j] * (1 - q[j]);
+                for (int l = j + 1; l < S; ++l) {
+                    const int rest = N - xs[j] - xs[l];
+                    const double qjl = rest >= n ? std::exp(lnperm(rest, n) - L) : 0.0;
+                    V += 2 * (qjl - q[j] * q[l]);
+                }
+            }
+            r.sdv[k][i] = V < 1e-6 ? 0 : std::sqrt(V);
+
+            double U = 0;
+            if (n > 1) {
+                const double a = 1 - double(n) / N;
+                for (int c : xs) {
+                    const double t = 1 - std::pow(a, c);
+                    U += t * t;
+                }
+                U -= es * es / (S + f0);
+            }
+            r.sdvopen[k][i] = U < 1e-6 ? 0 : std::sqrt(U);
+        }
+    }
+    r.smallestindx = M > 0 ? r.veclens[1] : 0;
+    for (int i = 2; i <= M; ++i) r.smallestindx = std::min(r.smallestindx, r.veclens[i]);
+    return r;
+}
+
+double rarefactvalue(const RarefactionResult& r, RarefactIndex index, int point, int sample) {
+    switch (index) {
+        case RarefactIndex::ShannonExp: return r.hrfv[point][sample];
+        case RarefactIndex::SimpsonInv: return r.drfv[point][sample];
+        case RarefactIndex::ShannonH: return std::log(r.hrfv[point][sample]);
+        default: return r.rfv[point][sample];
+    }
+}
+
+void addbandpolygon(grcontext& g, const std::vector<double>& x, const std::vector<double>& lower,
+                    const std::vector<double>& upper, int layer, TColor colour) {
+    std::vector<double> px, py;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        px.push_back(x[k]);
+        py.push_back(lower[k]);
+    }
+    for (std::size_t k = x.size(); k-- > 0;) {
+        px.push_back(x[k]);
+        py.push_back(upper[k]);
+    }
+    grobject o;
+    o.otyp = otype::Polygon;
+    o.tag = layer;
+    o.Color = colour;
+    o.fillColor = colour;
+    o.width = -1;
+    o.transparent = true;
+    o.nostroke = true;
+    o.pointlistx = makepointlist(std::move(px));
+    o.pointlisty = makepointlist(std::move(py));
+    g.grobjects.push_back(std::move(o));
+}
+
+TrarefactForm::TrarefactForm(QWidget* owner)
+    : TanalysisForm(owner, "Individual rarefaction", "rarefaction.html", QSize(720, 520)) {
+    using namespace divform;
+    TabControl1 = new QTabWidget;
+    TabControl1->setObjectName("TabControl1");
+
+    auto* plotPage = new QWidget;
+    auto* plotRow = new QHBoxLayout(plotPage);
+    PaintBox1 = new grpaintbox(QSize(480, 414));
+    PaintBox1->setObjectName("PaintBox1");
+    plotRow->addWidget(PaintBox1, 1);
+    auto* panel = new QVBoxLayout;
+    sampleCombo = combo("sampleCombo", {"All"}, 0);
+    indexCombo = combo("indexCombo", {"Richness S", "Shannon exp(H)", "Simpson 1/D", "Shannon H"}, 0);
+    confCombo = combo("confCombo", {"None", "Conditional", "Unconditional"}, 1);
+    panel->addLayout(labelled("Sample", sampleCombo));
+    panel->addLayout(labelled("Index", indexCombo));
+    panel->addLayout(labelled("95% confidence", confCombo));
+    panel->addWidget(oneNCheck = check("oneNCheck", "Plot for smallest N", false));
+    panel->addWidget(onestepCheck = check("onestepCheck", "Step by one", false));
+    panel->addWidget(graphsetButton = button("graphsetButton", "Graph settings"));
+    panel->addStretch();
+    plotRow->addLayout(panel);
+    TabControl1->addTab(plotPage, "Plot");
+
+    auto* numPage = new QWidget;
+    auto* numCol = new QVBoxLayout(numPage);
+    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    numCol->addWidget(TMSFNCGrid1, 1);
+    gridCombo = combo("gridCombo", {"One-sigma", "Two-sigma", "None"}, 0);
+    numCol->addLayout(labelled("", gridCombo));
+    TabControl1->addTab(numPage, "Numbers");
+    contentLayout()->addWidget(TabControl1);
+
+    connect(sampleCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (computed) columnsplot();
+    });
+    connect(indexCombo, &QComboBox::currentIndexChanged, this, [this](int i) {
+        // The limits exist only for richness: the other indices show none.
+        if (i != 0) {
+            const QSignalBlocker b1(confCombo), b2(gridCombo);
+            confCombo->setCurrentIndex(0);
+            gridCombo->setCurrentIndex(2);
+        }
+        confCombo->setEnabled(i == 0);
+        gridCombo->setEnabled(i == 0);
+        if (computed) {
+            columnsplot();
+            fillgrid();
+        }
+    });
+    connect(confCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (computed) {
+            columnsplot();
+            fillgrid();
+        }
+    });
+    connect(oneNCheck, &QCheckBox::toggled, this, [this](bool on) {
+        sampleCombo->setEnabled(!on);
+        if (computed) columnsplot();
+    });
+    connect(onestepCheck, &QCheckBox::toggled, this, [this] {
+        if (arr) compute();
+    });
+    connect(gridCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (computed) fillgrid();
+    });
+    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
+}
+
+TrarefactForm::~TrarefactForm() = default;
+
+QWidget* TrarefactForm::currentOutput() const {
+    return TabControl1->currentIndex() == 0 ? static_cast<QWidget*>(PaintBox1) : TMSFNCGrid1;
+}
+
+void TrarefactForm::execute() {
+    TmyarrayP fresh;
+    if (!mainForm->getarray(fresh, false)) return;
+    if (fresh->numrows < 3) {
+        showError("More than two rows must be given");
+        mainForm->freearray(fresh);
+        return;
+    }
+    arr = std::move(fresh);
+    M = arr->numcolumns;
+    countsn = arr->numrows;
+    computed = false;
+    {
+        const QSignalBlocker b1(sampleCombo), b2(oneNCheck);
+        sampleCombo->clear();
+        sampleCombo->addItem("All");
+        for (const std::string& name : arr->colnames) sampleCombo->addItem(QString::fromStdString(name));
+        sampleCombo->setCurrentIndex(0);
+        if (M == 1) oneNCheck->setChecked(false);
+        oneNCheck->setEnabled(M > 1);
+    }
+    sampleCombo->setEnabled(!oneNCheck->isChecked());
+    compute();
+    show();
+}
+
+void TrarefactForm::compute() {
+    if (!arr) return;
+    res = computerarefaction(arr->arr, countsn, M, onestepCheck->isChecked());
+    computed = true;
+    columnsplot();
+    fillgrid();
+}
+
+void TrarefactForm::columnsplot() {
+    if (!computed) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.filledpoly = true;
+    }
+    const auto index = static_cast<RarefactIndex>(indexCombo->currentIndex());
+    const int conf = confCombo->currentIndex();  // 0 none, 1 conditional, 2 unconditional
+    const bool limits = index == RarefactIndex::Richness && conf != 0;
+    static const char* titles[] = {"Taxa S", "Shannon exp(H)", "Simpson 1/D", "Shannon H"};
+    g.ylabeltext = index == RarefactIndex::Richness && conf != 0 ? "Taxa S (95% confidence)"
+                                                                 : titles[static_cast<int>(index)];
+    setscale(g);
+    auto sd = [&](int k, int i) { return conf == 1 ? res.sdv[k][i] : res.sdvopen[k][i]; };
+    auto name = [&](int i) { return QString::fromStdString(arr->colnames[i - 1]); };
+
+    if (!oneNCheck->isChecked()) {
+        g.xlabels = false;
+        g.xlabeltext = "Specimens";
+        const int chosen = sampleCombo->currentIndex();  // 0: all samples
+        g.title = chosen > 0 ? name(chosen) : QString();
+        const int first = chosen > 0 ? chosen : 1, last = chosen > 0 ? chosen : M;
+        const bool single = first == last;
+        const std::vector<TColor> palette = getpalette(M, g.discretecolorscheme);
+        for (int i = first; i <= last; ++i) {
+            const TColor curve = single ? 0xFFFF0000u : palette[i - 1];
+            const TColor band = single ? 0xFF0000FFu : palette[i - 1];
+            const int n = res.veclens[i];
+            TarrayD xs(n + 1), ys(n + 1), lo(n + 1), hi(n + 1);
+            std::vector<double> vx, vlo, vhi;
+            for (int k = 1; k <= n; ++k) {
+                xs[k] = res.nv[k];
+                ys[k] = rarefactvalue(res, index, k, i);
+                lo[k] = ys[k] - 1.96 * sd(k, i);
+                hi[k] = ys[k] + 1.96 * sd(k, i);
+                vx.push_back(xs[k]);
+                vlo.push_back(lo[k]);
+                vhi.push_back(hi[k]);
+            }
+            addpolyline(g, xs, ys, 2, curve, dashstyle::Solid, false, -1.0);
+            if (limits) {
+                if (g.filledpoly) {
+                    addbandpolygon(g, vx, vlo, vhi, 1, band);
+                } else {
+                    addpolyline(g, xs, lo, 2, band, dashstyle::Solid, false, -1.0);
+                    addpolyline(g, xs, hi, 2, band, dashstyle::Solid, false, -1.0);
+                }
+            }
+            if (!single && n > 0) addtxt(g, xs[n] - 1, ys[n], 1, 0xFF0000FFu, name(i), true);
+        }
+        autoscale(g, false, true);
+    } else {
+        const int k = res.smallestindx;
+        g.title = "Rarefaction to N=" + QString::number(k > 0 ? res.nv[k] : 0);
+        g.xlabeltext.clear();
+        g.xlabels = true;
+        g.M = M;
+        g.xlabelstringlist.clear();
+        for (int i = 1; i <= M; ++i) g.xlabelstringlist << name(i);
+        TarrayD ys(M + 1);
+        for (int i = 1; i <= M; ++i) {
+            ys[i] = rarefactvalue(res, index, k, i);
+            if (limits) {
+                const double lo = ys[i] - 1.96 * sd(k, i), hi = ys[i] + 1.96 * sd(k, i);
+                if (lo != hi) addvertbarline(g, lo, hi, i, 0, colBlack, dashstyle::Solid);
+            }
+        }
+        plotseries(g, ys, 1, colBlack, false);
+        plotlines(g, ys, 1, colBlack, dashstyle::Solid, false, -1.0);
+        autoscale(g, true, true);
+        g.xscalestart = 0;
+        g.xscaleend = M + 1;
+        setscale(g);
+    }
+    PaintBox1->endplot();
+}
+
+void TrarefactForm::fillgrid() {
+    if (!computed) return;
+    const NumFormat fmt = resultformat();
+    const auto index = static_cast<RarefactIndex>(indexCombo->currentIndex());
+    const int conf = confCombo->currentIndex();
+    const int table = gridCombo->currentIndex();  // 0 one sigma, 1 two sigma, 2 none
+    const bool twocol = table != 2 && conf != 0;
+    const int rows = res.maxN / res.step;
+    const int per = twocol ? 2 : 1;
+    TMSFNCGrid1->setUpdatesEnabled(false);
+    TMSFNCGrid1->clearContents();
+    setgridsize(TMSFNCGrid1, per * M + 1, rows + 1);
+    setgridcell(TMSFNCGrid1, 0, 0, "Samp size");
+    for (int k = 1; k <= rows; ++k) setgridcell(TMSFNCGrid1, 0, k, QString::number(res.nv[k]));
+    for (int i = 1; i <= M; ++i) {
+        const int c = per * (i - 1) + 1;
+        setgridcell(TMSFNCGrid1, c, 0, QString::fromStdString(arr->colnames[i - 1]));
+        if (twocol) setgridcell(TMSFNCGrid1, c + 1, 0, table == 0 ? "Std.err 1s" : "Std.err 2s");
+        for (int k = 1; k <= res.veclens[i]; ++k) {
+            setgridcell(TMSFNCGrid1, c, k, fmt(rarefactvalue(res, index, k, i), 6));
+            if (twocol) {
+                const double s = conf == 1 ? res.sdv[k][i] : res.sdvopen[k][i];
+                setgridcell(TMSFNCGrid1, c + 1, k, fmt(table == 1 ? 2 * s : s, 6));
+            }
+        }
+    }
+    TMSFNCGrid1->setUpdatesEnabled(true);
+}
+
+}  // namespace stelk

@@ -1,0 +1,99 @@
+// Individual rarefaction: for every sample (a column of abundance counts,
+// taxa in rows) the expected number of taxa in a random subsample of n
+// individuals drawn without replacement, with its conditional and
+// unconditional standard deviations, and the expected exp(H) and 1/D of such
+// subsamples, for n = 1, 1 + step, 1 + 2 step, ... up to the sample's total.
+//
+// Method: E(S_n) and the conditional variance by the hypergeometric
+// formulas of Heck, van Belle & Simberloff (Ecology 56 (1975) 1459); the
+// unconditional variance by the approximation of Colwell et al. (J. Plant
+// Ecol. 5 (2012) 3), with the undetected taxa estimated by Chao's f0; the
+// expected counts of taxa with r individuals in the subsample, E(f_r), from
+// the hypergeometric law, which give the expected Shannon and Simpson values.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "app/selection.h"
+#include "forms/analysisForm.h"
+#include "graph/grcontext.h"
+#include "numlib/arrays.h"
+
+class QCheckBox;
+class QComboBox;
+class QTabWidget;
+class QTableWidget;
+class QPushButton;
+
+namespace stelk {
+
+class grpaintbox;
+
+// ln(n! / (n - r)!), through loggamma2.
+double LnPermute(int n, int r);
+// ln C(n, k), through loggamma2.
+double bico(double n, double k);
+
+struct RarefactionResult {
+    int step = 1;          // subsample size step
+    int maxN = 0;          // the largest sample total
+    int smallestindx = 0;  // the last point that every sample reaches
+    // [point][sample], points 1 .. maxN div step, samples 1 .. M; a sample's
+    // entries beyond its own points stay 0.
+    TarrayDD rfv, sdv, sdvopen, hrfv, drfv;
+    TarrayI nv;       // [point]: the subsample size
+    TarrayI veclens;  // [sample]: the number of points
+};
+
+// counts: taxa in rows 1..countsn, samples in columns 1..M. A count is the
+// value truncated toward zero; missing and negative cells count 0.
+RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M, bool stepbyone);
+
+// The index choices, in the order of the index selector.
+enum class RarefactIndex { Richness = 0, ShannonExp = 1, SimpsonInv = 2, ShannonH = 3 };
+// The value a table cell and the plot show for a point of a sample.
+double rarefactvalue(const RarefactionResult& r, RarefactIndex index, int point, int sample);
+
+// A confidence band as one Polygon in `layer`: along the lower limit from
+// the first point to the last and back along the upper limit, stroke and
+// fill in `colour`, translucent and without outline.
+void addbandpolygon(grcontext& g, const std::vector<double>& x, const std::vector<double>& lower,
+                    const std::vector<double>& upper, int layer, TColor colour);
+
+class TrarefactForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    explicit TrarefactForm(QWidget* owner);
+    ~TrarefactForm() override;
+
+    QTabWidget* TabControl1 = nullptr;
+    grpaintbox* PaintBox1 = nullptr;
+    QComboBox* sampleCombo = nullptr;
+    QComboBox* indexCombo = nullptr;
+    QComboBox* confCombo = nullptr;
+    QCheckBox* oneNCheck = nullptr;
+    QCheckBox* onestepCheck = nullptr;
+    QPushButton* graphsetButton = nullptr;
+    QTableWidget* TMSFNCGrid1 = nullptr;
+    QComboBox* gridCombo = nullptr;
+
+    void execute();
+    void compute();
+    void columnsplot();
+    void fillgrid();
+
+    const RarefactionResult& results() const { return res; }
+    bool computed = false;
+
+protected:
+    QWidget* currentOutput() const override;
+
+private:
+    TmyarrayP arr;
+    int M = 0;
+    int countsn = 0;
+    RarefactionResult res;
+};
+
+}  // namespace stelk

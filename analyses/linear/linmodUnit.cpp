@@ -1,0 +1,684 @@
+#include "analyses/linear/linmodUnit.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "app/output.h"
+#include "app/selection.h"
+#include "graph/grbuilders.h"
+#include "graph/grcolors.h"
+#include "graph/grhistogram.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr TColor red = 0xFFFF0000, blue = 0xFF0000FF, green = 0xFF008000, brown = 0xFFA52A2A, black = 0xFF000000;
+
+QWidget* reportWithPair(TreportView* report, QComboBox* combo, QList<QLabel*>& labels) {
+    auto* page = new QWidget;
+    auto* h = new QHBoxLayout(page);
+    h->addWidget(report, 1);
+    auto* panel = new QVBoxLayout;
+    auto* label = new QLabel("x-y pair:");
+    labels << label;
+    panel->addWidget(label);
+    panel->addWidget(combo);
+    panel->addStretch();
+    h->addLayout(panel);
+    return page;
+}
+
+// The band as one translucent polygon in the line's colour (lower limits
+// forward, upper limits back), or as two lines of its own colour.
+void addband(grcontext& g, const TarrayD& x, const TarrayD& lo, const TarrayD& hi, TColor linecolour,
+             TColor bandcolour) {
+    const std::size_t m = x.length() - 1;
+    if (!g.filledpoly) {
+        addpolyline(g, x, lo, 1, bandcolour, dashstyle::Solid, false, -1);
+        addpolyline(g, x, hi, 1, bandcolour, dashstyle::Solid, false, -1);
+        return;
+    }
+    std::vector<double> px, py;
+    for (std::size_t k = 1; k <= m; ++k)
+        if (!ismissing(lo[k])) {
+            px.push_back(x[k]);
+            py.push_back(lo[k]);
+        }
+    for (std::size_t k = m; k >= 1; --k)
+        if (!ismissing(hi[k])) {
+            px.push_back(x[k]);
+            py.push_back(hi[k]);
+        }
+    if (px.empty()) return;
+    grobject o;
+    o.otyp = otype::Polygon;
+    o.tag = 1;
+    o.Color = linecolour;
+    o.fillColor = linecolour;
+    o.style = dashstyle::Solid;
+    o.colormapped = false;
+    o.transparent = true;
+    o.nostroke = true;
+    o.force_nofill = false;
+    o.pointlistx = makepointlist(std::move(px));
+    o.pointlisty = makepointlist(std::move(py));
+    g.grobjects.push_back(std::move(o));
+}
+
+}  // namespace
+
+TlinmodForm::TlinmodForm(QWidget* owner) : TanalysisForm(owner, "Linear fit", "linearmod-bi.html", QSize(820, 480)) {
+    TabControl1 = new QTabWidget;
+    TabControl1->setObjectName("TabControl1");
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(name);
+        return w;
+    };
+
+    // Plot: the graph and the options.
+    auto* plotPage = new QWidget;
+    auto* ph = new QHBoxLayout(plotPage);
+    PaintBox1 = named(new grpaintbox(QSize(394, 355)), "PaintBox1");
+    ph->addWidget(PaintBox1, 1);
+    auto* panel = new QVBoxLayout;
+    auto* methodBox = new QGroupBox("Method");
+    auto* mv = new QVBoxLayout(methodBox);
+    auto* methodGroup = new QButtonGroup(this);
+    OLSButton = named(new QRadioButton("Ordinary LS"), "OLSButton");
+    RMAButton = named(new QRadioButton("RMA"), "RMAButton");
+    MAButton = named(new QRadioButton("MA"), "MAButton");
+    RobustButton = named(new QRadioButton("Robust"), "RobustButton");
+    praisButton = named(new QRadioButton("Prais-Winsten"), "praisButton");
+    for (QRadioButton* b : {OLSButton, RMAButton, MAButton, RobustButton, praisButton}) {
+        methodGroup->addButton(b);
+        mv->addWidget(b);
+    }
+    OLSButton->setChecked(true);
+    panel->addWidget(methodBox);
+    auto* values = new QHBoxLayout;
+    auto* captions = new QVBoxLayout;
+    auto* numbers = new QVBoxLayout;
+    slopeCaption_ = new QLabel("Slope:");
+    intCaption_ = new QLabel("Intercept:");
+    slopeLabel = named(new QLabel, "slopeLabel");
+    intLabel = named(new QLabel, "intLabel");
+    captions->addWidget(slopeCaption_);
+    captions->addWidget(intCaption_);
+    numbers->addWidget(slopeLabel);
+    numbers->addWidget(intLabel);
+    values->addLayout(captions);
+    values->addLayout(numbers);
+    panel->addLayout(values);
+    auto check = [&panel, &named](const char* caption, const char* name) {
+        auto* c = named(new QCheckBox(caption), name);
+        panel->addWidget(c);
+        return c;
+    };
+    zeroCheck = check("Zero intercept", "zeroCheck");
+    loglogCheck = check("Log-log", "loglogCheck");
+    confidenceCheck = check("95% regression", "confidenceCheck");
+    bootconfCheck = check("95% bootstrap", "bootconfCheck");
+    forecastCheck = check("95% forecast", "forecastCheck");
+    predictionsCheck = check("Predictions", "predictionsCheck");
+    predictionsCheck->setEnabled(false);
+    labelsCheck = check("Labels", "labelsCheck");
+    graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
+    panel->addWidget(graphsetButton);
+    panel->addStretch();
+    ph->addLayout(panel);
+    TabControl1->addTab(plotPage, "Plot");
+
+    stat_HTMLText = named(new TreportView, "stat_HTMLText");
+    stat_HTMLText->setReport("Computing ...");
+    pairCombo = named(new QComboBox, "pairCombo");
+    TabControl1->addTab(reportWithPair(stat_HTMLText, pairCombo, pairLabels_), "Statistics");
+
+    anova_HTMLText = named(new TreportView, "anova_HTMLText");
+    pairComboANOVA = named(new QComboBox, "pairComboANOVA");
+    TabControl1->addTab(reportWithPair(anova_HTMLText, pairComboANOVA, pairLabels_), "ANOVA");
+
+    auto* residPage = new QWidget;
+    auto* rh = new QHBoxLayout(residPage);
+    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    rh->addWidget(TMSFNCGrid1, 1);
+    res_HTMLText = named(new TreportView, "res_HTMLText");
+    pairCombo2 = named(new QComboBox, "pairCombo2");
+    auto* rpanel = reportWithPair(res_HTMLText, pairCombo2, pairLabels_);
+    rpanel->setFixedWidth(300);
+    rh->addWidget(rpanel);
+    TabControl1->addTab(residPage, "Residuals");
+
+    auto* residPlotPage = new QWidget;
+    auto* rph = new QHBoxLayout(residPlotPage);
+    PaintBox2 = named(new grpaintbox(QSize(394, 355)), "PaintBox2");
+    rph->addWidget(PaintBox2, 1);
+    auto* rp = new QVBoxLayout;
+    auto* pairLabel3 = new QLabel("x-y pair:");
+    pairLabels_ << pairLabel3;
+    rp->addWidget(pairLabel3);
+    pairCombo3 = named(new QComboBox, "pairCombo3");
+    rp->addWidget(pairCombo3);
+    auto* typeBox = new QGroupBox("Plot type");
+    auto* tv = new QVBoxLayout(typeBox);
+    res_scatRadio = named(new QRadioButton("Scatter plot"), "res_scatRadio");
+    res_histRadio = named(new QRadioButton("Histogram"), "res_histRadio");
+    res_scatRadio->setChecked(true);
+    tv->addWidget(res_scatRadio);
+    tv->addWidget(res_histRadio);
+    rp->addWidget(typeBox);
+    normalCheck = named(new QCheckBox("Fit normal"), "normalCheck");
+    kernelCheck = named(new QCheckBox("Kernel density"), "kernelCheck");
+    labelsCheck2 = named(new QCheckBox("Labels"), "labelsCheck2");
+    graphsetButton2 = named(new QPushButton("Graph settings"), "graphsetButton2");
+    for (QWidget* w : std::initializer_list<QWidget*>{normalCheck, kernelCheck, labelsCheck2, graphsetButton2})
+        rp->addWidget(w);
+    rp->addStretch();
+    rph->addLayout(rp);
+    TabControl1->addTab(residPlotPage, "Plot residuals");
+
+    compare_HTMLText = named(new TreportView, "compare_HTMLText");
+    TabControl1->addTab(compare_HTMLText, "Compare regressions");
+
+    TMSFNCGrid2 = makeResultGrid("TMSFNCGrid2");
+    TabControl1->addTab(TMSFNCGrid2, "Prediction");
+
+    contentLayout()->addWidget(TabControl1);
+
+    for (QRadioButton* b : {OLSButton, RMAButton, MAButton, RobustButton, praisButton})
+        connect(b, &QRadioButton::toggled, this, &TlinmodForm::methodChanged);
+    connect(zeroCheck, &QCheckBox::toggled, this, &TlinmodForm::optionChanged);
+    connect(loglogCheck, &QCheckBox::toggled, this, &TlinmodForm::optionChanged);
+    for (QCheckBox* c : {confidenceCheck, bootconfCheck, forecastCheck, labelsCheck})
+        connect(c, &QCheckBox::toggled, this, &TlinmodForm::replot);
+    connect(predictionsCheck, &QCheckBox::toggled, this, &TlinmodForm::columnsplot);
+    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
+    connect(graphsetButton2, &QPushButton::clicked, this, [this] { PaintBox2->showsettings(); });
+    connect(pairCombo, &QComboBox::currentIndexChanged, this, &TlinmodForm::fillstats);
+    connect(pairComboANOVA, &QComboBox::currentIndexChanged, this, &TlinmodForm::fillanova);
+    connect(pairCombo2, &QComboBox::currentIndexChanged, this, &TlinmodForm::fillresidualstats);
+    connect(pairCombo3, &QComboBox::currentIndexChanged, this, &TlinmodForm::columnsplot2);
+    for (QRadioButton* b : {res_scatRadio, res_histRadio})
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) columnsplot2();
+        });
+    for (QCheckBox* c : {normalCheck, kernelCheck, labelsCheck2})
+        connect(c, &QCheckBox::toggled, this, &TlinmodForm::columnsplot2);
+}
+
+TlinmodForm::~TlinmodForm() = default;
+
+QWidget* TlinmodForm::currentOutput() const {
+    switch (TabControl1->currentIndex()) {
+        case 0: return PaintBox1;
+        case 1: return stat_HTMLText;
+        case 2: return anova_HTMLText;
+        case 3: return TMSFNCGrid1;
+        case 4: return PaintBox2;
+        case 5: return compare_HTMLText;
+        case 6: return TMSFNCGrid2;
+        default: return nullptr;
+    }
+}
+
+LinmodOptions TlinmodForm::options() const {
+    LinmodOptions o;
+    if (RMAButton->isChecked()) o.method = RegressionMethod::RMA;
+    else if (MAButton->isChecked()) o.method = RegressionMethod::MA;
+    else if (RobustButton->isChecked()) o.method = RegressionMethod::Robust;
+    else if (praisButton->isChecked()) o.method = RegressionMethod::Prais;
+    o.zeroInter = zeroCheck->isChecked();
+    o.loglog = loglogCheck->isChecked();
+    return o;
+}
+
+void TlinmodForm::methodChanged(bool checked) {
+    if (checked && !processing) compute();
+}
+
+void TlinmodForm::optionChanged() {
+    if (!processing) compute();
+}
+
+void TlinmodForm::replot() {
+    if (!processing) columnsplot();
+}
+
+void TlinmodForm::execute() {
+    if (processing) return;
+    TcolumnsP fresh;
+    if (!mainForm->getcolumns(fresh)) return;
+    const int k = fresh->numcolumns;
+    if (k == 0) {
+        showError("No data selected");
+        mainForm->freecolumns(fresh);
+        return;
+    }
+    if (k > 1 && k % 2 == 1) {
+        showError("Need either one or an even number of columns");
+        mainForm->freecolumns(fresh);
+        return;
+    }
+    const int nreg = k == 1 ? 1 : k / 2;
+    QStringList items;
+    if (k == 1) {
+        items << QString::fromStdString(fresh->columnlist[0]->name);
+    } else {
+        for (int i = 1; i <= nreg; ++i) {
+            const Tcolumn& cx = *fresh->columnlist[2 * i - 2];
+            const Tcolumn& cy = *fresh->columnlist[2 * i - 1];
+            if (cx.nall != cy.nall) {
+                showError("x-y columns must have equal numbers of values");
+                mainForm->freecolumns(fresh);
+                return;
+            }
+            items << QString::fromStdString(cx.name) + "-" + QString::fromStdString(cy.name);
+        }
+    }
+    columns = std::move(fresh);
+    numreg = nreg;
+    for (QComboBox* c : {pairCombo, pairCombo2, pairCombo3, pairComboANOVA}) {
+        const QSignalBlocker block(c);
+        c->clear();
+        c->addItems(items);
+    }
+    const bool single = numreg == 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{pairCombo, pairCombo2, pairCombo3, pairComboANOVA})
+        w->setVisible(!single);
+    for (QLabel* l : pairLabels_) l->setVisible(!single);
+    for (QWidget* w : std::initializer_list<QWidget*>{slopeCaption_, intCaption_, slopeLabel, intLabel})
+        w->setVisible(single);
+    if (single) compare_HTMLText->setReport("Only one regression");
+    results.resize(numreg);
+    compute();
+    show();
+}
+
+void TlinmodForm::pairpoints(int i, TarrayD& x, TarrayD& y) const {
+    const bool loglog = loglogCheck->isChecked();
+    auto tr = [loglog](double v) { return loglog && !ismissing(v) && v > 0 ? std::log10(v) : v; };
+    if (columns->numcolumns == 1) {
+        const Tcolumn& c = *columns->columnlist[0];
+        x.setlength(c.nall + 1);
+        y.setlength(c.nall + 1);
+        for (int k = 1; k <= c.nall; ++k) {
+            x[k] = tr(k);
+            y[k] = tr(c.vec[k]);
+        }
+        return;
+    }
+    const Tcolumn& cx = *columns->columnlist[2 * i - 2];
+    const Tcolumn& cy = *columns->columnlist[2 * i - 1];
+    x.setlength(cx.nall + 1);
+    y.setlength(cx.nall + 1);
+    for (int k = 1; k <= cx.nall; ++k) {
+        x[k] = tr(cx.vec[k]);
+        y[k] = tr(cy.vec[k]);
+    }
+}
+
+void TlinmodForm::pairrows(int i, QStringList& names, QStringList& symbols, TarrayCol& colours) const {
+    const Tcolumn& c = *columns->columnlist[columns->numcolumns == 1 ? 0 : 2 * i - 2];
+    // Position k of the column is block row offset + k of the selection.
+    const int offset = std::max(0, c.firstrow - columns->firstrow);
+    names.clear();
+    symbols.clear();
+    colours.setlength(c.nall + 1, 0xFF000000u);
+    for (int k = 1; k <= c.nall; ++k) {
+        const std::size_t row = static_cast<std::size_t>(offset + k);
+        names << (row <= columns->rownames.size() ? QString::fromStdString(columns->rownames[row - 1]) : QString());
+        symbols << (row <= columns->rowsymbols.size() ? QString::fromStdString(columns->rowsymbols[row - 1])
+                                                       : QString("Dot"));
+        if (row < columns->rowcolors.length()) colours[k] = columns->rowcolors[row];
+    }
+}
+
+void TlinmodForm::compute() {
+    if (processing || !columns) return;
+    const LinmodOptions opt = options();
+    const bool ols = opt.method == RegressionMethod::OLS;
+    const bool prais = opt.method == RegressionMethod::Prais;
+    {
+        const QSignalBlocker b1(confidenceCheck), b2(forecastCheck), b3(bootconfCheck);
+        if (!ols) {
+            confidenceCheck->setChecked(false);
+            forecastCheck->setChecked(false);
+        }
+        confidenceCheck->setEnabled(ols);
+        forecastCheck->setEnabled(ols);
+        if (prais) bootconfCheck->setChecked(false);
+        bootconfCheck->setEnabled(!prais);
+    }
+    PairAccumulators& acc = accum;
+    acc.resize(numreg);
+    const NumFormat fmt = resultformat();
+    const bool single = columns->numcolumns == 1;
+
+    RegressHooks hooks;
+    hooks.message = [](const std::string& text) { showError(QString::fromStdString(text)); };
+    hooks.bootbegin = [this] {
+        if (processing) return false;
+        processing = true;
+        for (QWidget* w : std::initializer_list<QWidget*>{RMAButton, zeroCheck, loglogCheck}) w->setEnabled(false);
+        TMSFNCProgressBar1->setValue(0);
+        TMSFNCProgressBar1->show();
+        letEventLoopRun();
+        return true;
+    };
+    hooks.bootend = [this] {
+        for (QWidget* w : std::initializer_list<QWidget*>{RMAButton, zeroCheck, loglogCheck}) w->setEnabled(true);
+        TMSFNCProgressBar1->hide();
+        processing = false;
+    };
+    hooks.progress = [this](int percent) {
+        TMSFNCProgressBar1->setValue(percent);
+        letEventLoopRun();
+    };
+
+    TMSFNCGrid1->setUpdatesEnabled(false);
+    TMSFNCGrid1->clearContents();
+    setgridsize(TMSFNCGrid1, 4 * numreg, columns->numrows + 1);
+    auto logname = [&opt](const QString& name) { return opt.loglog ? "log10 " + name : name; };
+    for (int i = 1; i <= numreg; ++i) {
+        const int c0 = 4 * (i - 1);
+        if (single) {
+            setgridcell(TMSFNCGrid1, 0, 0, opt.loglog ? "log10 x" : "x");
+            setgridcell(TMSFNCGrid1, 1, 0, opt.loglog ? "log10 y" : "y");
+            setgridcell(TMSFNCGrid1, 2, 0, "Regr. y");
+            setgridcell(TMSFNCGrid1, 3, 0, "Residual");
+        } else {
+            setgridcell(TMSFNCGrid1, c0, 0, logname(QString::fromStdString(columns->columnlist[2 * i - 2]->name)));
+            setgridcell(TMSFNCGrid1, c0 + 1, 0, logname(QString::fromStdString(columns->columnlist[2 * i - 1]->name)));
+            setgridcell(TMSFNCGrid1, c0 + 2, 0, "Regress.");
+            setgridcell(TMSFNCGrid1, c0 + 3, 0, "Residual");
+        }
+    }
+    TMSFNCGrid2->clearContents();
+    setgridsize(TMSFNCGrid2, opt.loglog ? 9 : 5, 1);
+    const QStringList headers = opt.loglog ? QStringList{"log10 x", "Pred. log10 y", "Low conf.", "High conf.", "x",
+                                                         "Pred. y", "Low conf.", "High conf."}
+                                           : QStringList{"x", "Pred. y", "Low conf.", "High conf."};
+    for (int c = 0; c < headers.size(); ++c) setgridcell(TMSFNCGrid2, c + 1, 0, headers[c]);
+
+    numforecast = 0;
+    forecastx = TarrayD(1);
+    forecastrow = TarrayI(1);
+    Pxx = Pyy = Pxy = 0;
+    for (int i = 1; i <= numreg; ++i) {
+        std::vector<double> px, py;
+        std::vector<double> fx;
+        std::vector<int> frow;
+        if (single) {
+            const Tcolumn& c = *columns->columnlist[0];
+            for (int k = 1; k <= c.nall; ++k) {
+                if (!ismissing(c.vec[k])) {
+                    px.push_back(k);
+                    py.push_back(c.vec[k]);
+                } else {
+                    fx.push_back(k);
+                    frow.push_back(k);
+                }
+            }
+        } else {
+            const Tcolumn& cx = *columns->columnlist[2 * i - 2];
+            const Tcolumn& cy = *columns->columnlist[2 * i - 1];
+            for (int k = 1; k <= cx.nall; ++k) {
+                if (ismissing(cx.vec[k])) continue;
+                if (!ismissing(cy.vec[k])) {
+                    px.push_back(cx.vec[k]);
+                    py.push_back(cy.vec[k]);
+                } else {
+                    fx.push_back(cx.vec[k]);
+                    frow.push_back(k);
+                }
+            }
+        }
+        if (i == 1) {
+            numforecast = static_cast<int>(fx.size());
+            forecastx = TarrayD::fromRange(fx.begin(), fx.end());
+            forecastrow = TarrayI::fromRange(frow.begin(), frow.end());
+        }
+        const int n = static_cast<int>(px.size());
+        const TarrayD vx = TarrayD::fromRange(px.begin(), px.end()), vy = TarrayD::fromRange(py.begin(), py.end());
+        TarrayD fitx, fity;
+        error = oneregress(vx, vy, fitx, fity, n, i, opt, results, acc, hooks);
+        if (error == 0 && numreg == 1) {
+            slopeLabel->setText(fmt(results.bvec[1], 5));
+            intLabel->setText(fmt(results.avec[1], 5));
+        }
+        if (i == 1) {
+            const QSignalBlocker block(predictionsCheck);
+            if (numforecast == 0) predictionsCheck->setChecked(false);
+            predictionsCheck->setEnabled(numforecast > 0);
+        }
+        Pxx += (n - 1) * acc.s2xi[i];
+        Pyy += (n - 1) * acc.s2yi[i];
+        Pxy += (n - 1) * acc.sxyi[i];
+        // A pair whose fit failed leaves its rows empty.
+        const int c0 = 4 * (i - 1);
+        for (int k = 1; k < static_cast<int>(fitx.length()); ++k) {
+            const double yhat = results.avec[i] + results.bvec[i] * fitx[k];
+            setgridcell(TMSFNCGrid1, c0, k, fmt(fitx[k], 5));
+            setgridcell(TMSFNCGrid1, c0 + 1, k, fmt(fity[k], 5));
+            setgridcell(TMSFNCGrid1, c0 + 2, k, fmt(yhat, 5));
+            setgridcell(TMSFNCGrid1, c0 + 3, k, fmt(fity[k] - yhat, 5));
+        }
+    }
+    TMSFNCGrid1->setUpdatesEnabled(true);
+
+    // Predictions for the rows of pair 1 whose y is missing.
+    setgridsize(TMSFNCGrid2, opt.loglog ? 9 : 5, numforecast + 1);
+    forecasty.setlength(numforecast + 1);
+    forecastlo.setlength(numforecast + 1);
+    forecasthi.setlength(numforecast + 1);
+    QStringList names, symbols;
+    TarrayCol colours;
+    pairrows(1, names, symbols, colours);
+    const int dsep = mainForm ? mainForm->decimalsep : 0;
+    for (int j = 1; j <= numforecast; ++j) {
+        const int row = forecastrow[j];
+        setgridcell(TMSFNCGrid2, 0, j, row - 1 < names.size() ? names[row - 1] : QString());
+        const double raw = forecastx[j];
+        const bool valid = !opt.loglog || raw > 0;
+        const double x = opt.loglog ? (valid ? std::log10(raw) : MISSING) : raw;
+        if (!valid) {
+            // No logarithm of a non-positive x: no prediction.
+            forecasty[j] = forecastlo[j] = forecasthi[j] = MISSING;
+            continue;
+        }
+        const Prediction p = predict(results, opt.zeroInter, x);
+        forecasty[j] = p.y;
+        forecastlo[j] = p.lo;
+        forecasthi[j] = p.hi;
+        if (!opt.loglog) {
+            setgridcell(TMSFNCGrid2, 1, j, myfloat(x, 6, 2, dsep));
+            setgridcell(TMSFNCGrid2, 2, j, myfloat(p.y, 15, 0, 0));
+            setgridcell(TMSFNCGrid2, 3, j, myfloat(p.lo, 15, 0, 0));
+            setgridcell(TMSFNCGrid2, 4, j, myfloat(p.hi, 15, 0, 0));
+        } else {
+            const double cells[8] = {x, p.y, p.lo, p.hi, raw, std::pow(10.0, p.y), std::pow(10.0, p.lo),
+                                     std::pow(10.0, p.hi)};
+            for (int c = 0; c < 8; ++c) setgridcell(TMSFNCGrid2, c + 1, j, myfloat(cells[c], 6, 2, dsep));
+        }
+    }
+
+    for (QComboBox* c : {pairCombo, pairCombo2, pairCombo3, pairComboANOVA}) {
+        const QSignalBlocker block(c);
+        c->setCurrentIndex(0);
+    }
+    fillstats();
+    fillanova();
+    fillresidualstats();
+    columnsplot();
+    columnsplot2();
+    if (numreg < 2) compare_HTMLText->setReport("Only one x-y pair given");
+    TabControl1->update();
+}
+
+void TlinmodForm::fillstats() {
+    const int idx = pairCombo->currentIndex();
+    if (idx < 0 || idx >= numreg) return;
+    stat_HTMLText->setReport(statsreport(results, idx + 1, options(), pairCombo->currentText(), resultformat()));
+}
+
+void TlinmodForm::fillanova() {
+    const int idx = pairComboANOVA->currentIndex();
+    if (idx < 0 || idx >= numreg) return;
+    anova_HTMLText->setReport(anovareport(results, idx + 1, options(), pairComboANOVA->currentText(), resultformat()));
+}
+
+void TlinmodForm::fillresidualstats() {
+    const int idx = pairCombo2->currentIndex();
+    if (idx < 0 || idx >= numreg) return;
+    res_HTMLText->setReport(residualreport(results, idx + 1, resultformat()));
+    TabControl1->update();
+}
+
+void TlinmodForm::columnsplot() {
+    if (!columns) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.filledpoly = true;
+    }
+    const LinmodOptions opt = options();
+    const bool single = columns->numcolumns == 1;
+    const std::vector<TColor> palette = getpalette(numreg, g.discretecolorscheme);
+    auto logname = [&opt](const QString& name) { return opt.loglog ? "log10 " + name : name; };
+    if (numreg == 1) {
+        if (single) {
+            g.xlabeltext = logname("i");
+            g.ylabeltext = logname(QString::fromStdString(columns->columnlist[0]->name));
+        } else {
+            g.xlabeltext = logname(QString::fromStdString(columns->columnlist[0]->name));
+            g.ylabeltext = logname(QString::fromStdString(columns->columnlist[1]->name));
+        }
+    } else {
+        g.xlabeltext = opt.loglog ? "log10 x" : "x";
+        g.ylabeltext = opt.loglog ? "log10 y" : "y";
+    }
+    g.legend = numreg > 1;
+    g.legendstringlist = QStringList();
+    g.legendcolors.setlength(numreg + 1, 0u);
+    setscale(g);
+    for (int i = 1; i <= numreg; ++i) {
+        TarrayD x, y;
+        pairpoints(i, x, y);
+        QStringList names, symbols;
+        TarrayCol colours;
+        pairrows(i, names, symbols, colours);
+        const TColor ci = palette[i - 1];
+        if (numreg == 1) {
+            plotsymbols(g, x, y, 2, symbols, names, colours, false);
+        } else {
+            plotxy(g, x, y, ci, false);
+            g.legendstringlist << QString::fromStdString(columns->columnlist[2 * i - 1]->name);
+            g.legendcolors[i] = ci;
+        }
+        plotlabels(g, x, y, blue, names, labelsCheck->isChecked(), false);
+        const TColor line = numreg == 1 ? red : ci;
+        const double a = results.bvec[i], b = results.avec[i];
+        const double minx = results.minxvec[i], maxx = results.maxxvec[i];
+        addline(g, minx, b + a * minx, maxx, b + a * maxx, 2, line, dashstyle::Solid, -1);
+        TarrayD bx, lo, hi;
+        if (confidenceCheck->isChecked()) {
+            regressionband(results, i, opt.zeroInter, bx, lo, hi);
+            addband(g, bx, lo, hi, line, blue);
+        }
+        if (bootconfCheck->isChecked()) {
+            bootstrapband(results, i, bx, lo, hi);
+            addband(g, bx, lo, hi, line, green);
+        }
+        if (forecastCheck->isChecked()) {
+            forecastband(results, i, opt.zeroInter, bx, lo, hi);
+            addband(g, bx, lo, hi, line, brown);
+        }
+        if (i == 1 && predictionsCheck->isChecked()) {
+            for (int j = 1; j <= numforecast && j < static_cast<int>(forecasty.length()); ++j) {
+                const double fx = opt.loglog ? (forecastx[j] > 0 ? std::log10(forecastx[j]) : MISSING) : forecastx[j];
+                const int row = forecastrow[j];
+                const QString sym = row - 1 < symbols.size() ? symbols[row - 1] : QString("Dot");
+                const QString name = row - 1 < names.size() ? names[row - 1] : QString();
+                const TColor col = row < static_cast<int>(colours.length()) ? colours[row] : black;
+                addsymbol(g, fx, forecasty[j], 2, sym, name, col);
+                addvertbarline(g, forecastlo[j], forecasthi[j], fx, 2, col, dashstyle::Solid);
+            }
+        }
+    }
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+void TlinmodForm::columnsplot2() {
+    if (!columns) return;
+    bool fresh = false;
+    grcontext& g = PaintBox2->beginplot([this] { columnsplot2(); }, &fresh);
+    setscale(g);
+    const int idx = pairCombo3->currentIndex();
+    if (idx < 0 || idx >= numreg) {
+        PaintBox2->endplot();
+        return;
+    }
+    const int i = idx + 1;
+    const bool histogram = res_histRadio->isChecked();
+    normalCheck->setEnabled(histogram);
+    kernelCheck->setEnabled(histogram);
+    labelsCheck2->setEnabled(!histogram);
+    const bool loglog = loglogCheck->isChecked();
+    if (histogram) {
+        g.xlabeltext = "Residual";
+        g.ylabeltext = "Frequency";
+    } else {
+        const QString name = QString::fromStdString(columns->columnlist[columns->numcolumns == 1 ? 0 : 2 * i - 2]->name);
+        g.xlabeltext = loglog ? "log10 " + name : name;
+        g.ylabeltext = "Residual";
+    }
+    TarrayD x, y;
+    pairpoints(i, x, y);
+    TarrayD e(x.length());
+    bool any = false;
+    for (std::size_t k = 1; k < x.length(); ++k) {
+        e[k] = ismissing(x[k]) || ismissing(y[k]) ? MISSING : y[k] - (results.avec[i] + results.bvec[i] * x[k]);
+        if (ismissing(e[k])) continue;
+        startbin = any ? std::min(startbin, e[k]) : e[k];
+        endbin = any ? std::max(endbin, e[k]) : e[k];
+        any = true;
+    }
+    numbins = histbins(e);
+    if (histogram) {
+        if (any)
+            plothistogram(g, e, 0, 1, 0, numbins, startbin, endbin, normalCheck->isChecked(), kernelCheck->isChecked(),
+                          false, false, false);
+    } else {
+        QStringList names, symbols;
+        TarrayCol colours;
+        pairrows(i, names, symbols, colours);
+        plotsymbols(g, x, e, 1, symbols, names, colours, false);
+        plotlabels(g, x, e, blue, names, labelsCheck2->isChecked(), false);
+    }
+    autoscale(g, true, true);
+    addline(g, g.xscalestart, 0, g.xscaleend, 0, 1, black, dashstyle::Solid, -1);
+    PaintBox2->endplot();
+}
+
+}  // namespace stelk

@@ -1,0 +1,543 @@
+#include "analyses/ordination/pcaCompute.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/selection.h"
+#include "numlib/distances.h"
+#include "numlib/eigen.h"
+#include "numlib/linsolve.h"
+#include "numlib/rtlrandom.h"
+#include "numlib/specfunc.h"
+#include "numlib/svd.h"
+#include "numlib/vecstat.h"
+
+namespace stelk {
+
+namespace {
+
+using std::size_t;
+
+inline size_t sz(int n) { return static_cast<size_t>(n) + 1; }
+
+std::string colnameof(const Tmyarray& data, int col) {
+    return col >= 1 && col <= static_cast<int>(data.colnames.size()) ? data.colnames[static_cast<size_t>(col - 1)]
+                                                                      : std::string();
+}
+
+// Centres each column of A[1..n][1..p] on the mean of its known cells.
+// False (with the offending column) when a column has none.
+bool centrecolumns(TarrayDD& A, int n, int p, int* badcolumn = nullptr) {
+    for (int j = 1; j <= p; ++j) {
+        double s = 0;
+        int k = 0;
+        for (int i = 1; i <= n; ++i)
+            if (!ismissing(A[i][j])) {
+                s += A[i][j];
+                ++k;
+            }
+        if (k == 0) {
+            if (badcolumn) *badcolumn = j;
+            return false;
+        }
+        const double mean = s / k;
+        for (int i = 1; i <= n; ++i)
+            if (!ismissing(A[i][j])) A[i][j] -= mean;
+    }
+    return true;
+}
+
+// Divides each (centred) column by sqrt(sum x^2 / (n - 1)) over its known
+// cells; false at a zero deviation.
+bool standardisecolumns(TarrayDD& A, int n, int p) {
+    for (int j = 1; j <= p; ++j) {
+        double ss = 0;
+        int k = 0;
+        for (int i = 1; i <= n; ++i)
+            if (!ismissing(A[i][j])) {
+                ss += A[i][j] * A[i][j];
+                ++k;
+            }
+        const double sd = k > 1 ? std::sqrt(ss / (k - 1)) : 0;
+        if (sd == 0) return false;
+        for (int i = 1; i <= n; ++i)
+            if (!ismissing(A[i][j])) A[i][j] /= sd;
+    }
+    return true;
+}
+
+// Group means [1..ng][1..p] of the rows of A by group code; a group
+// without a known value in a column stops with the window's message.
+TarrayDD groupmeans(const Tmyarray& data, const TarrayDD& A, int M, int p, int ng, int envn) {
+    TarrayDD G(sz(ng), sz(p), 0.0);
+    for (int g = 1; g <= ng; ++g)
+        for (int j = 1; j <= p; ++j) {
+            double s = 0;
+            int k = 0;
+            for (int i = 1; i <= M; ++i)
+                if (data.group1nums[i] == g && !ismissing(A[i][j])) {
+                    s += A[i][j];
+                    ++k;
+                }
+            if (k == 0) {
+                const std::string group =
+                    g <= static_cast<int>(data.group1names.size()) ? data.group1names[static_cast<size_t>(g - 1)] : "";
+                throw StelkError("No values for variable " + colnameof(data, j + envn) + " in group " + group);
+            }
+            G[g][j] = s / k;
+        }
+    return G;
+}
+
+// SVD of a copy of X (n x p): eigenvalues s^2 / (n - 1) and right singular
+// vectors, sorted descending. False when it did not converge.
+bool svdeigen(const TarrayDD& X, int n, int p, TarrayD& d, TarrayDD& V, bool quiet) {
+    TarrayDD a(sz(std::max(n, p)), sz(p), 0.0);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= p; ++j) a[i][j] = X[i][j];
+    TarrayD w(sz(p), 0.0);
+    V = TarrayDD(sz(p), sz(p), 0.0);
+    std::int32_t err = 0;
+    svd(a, n, p, w, V, err, {}, quiet);
+    if (err) return false;
+    d = TarrayD(sz(p), 0.0);
+    for (int k = 1; k <= p; ++k) d[k] = w[k] * w[k] / (n - 1);
+    eigsort(d, V, p);
+    return true;
+}
+
+}  // namespace
+
+double corrvec(const TarrayDD& u, const TarrayDD& v, int M, int un, int vn, bool quiet, bool* zero) {
+    double sx = 0, sy = 0, sxy = 0;
+    int n = 0;
+    for (int r = 1; r <= M; ++r) {
+        const double x = u[r][un], y = v[r][vn];
+        if (ismissing(x) || ismissing(y)) continue;
+        sx += x;
+        sy += y;
+        sxy += x * y;
+        ++n;
+    }
+    double ssx = 0, ssy = 0;
+    if (n > 0) {
+        const double mx = sx / n, my = sy / n;
+        for (int r = 1; r <= M; ++r) {
+            const double x = u[r][un], y = v[r][vn];
+            if (ismissing(x) || ismissing(y)) continue;
+            ssx += (x - mx) * (x - mx);
+            ssy += (y - my) * (y - my);
+        }
+    }
+    if (zero) *zero = false;
+    if (n < 2 || ssx == 0 || ssy == 0) {
+        if (!quiet) nlmessage("Zero variance");
+        if (zero) *zero = true;
+        return 0;
+    }
+    return ((n * sxy - sx * sy) / (static_cast<double>(n) * (n - 1))) /
+           (std::sqrt(ssx / (n - 1)) * std::sqrt(ssy / (n - 1)));
+}
+
+void iterate_missing(TarrayDD& A, bool correlation, int& err) {
+    const int M = static_cast<int>(A.rows()), p = static_cast<int>(A.cols());
+    struct Cell {
+        int i, j;
+        double prev;
+    };
+    std::vector<Cell> missing;
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= p; ++j)
+            if (ismissing(A[i][j])) missing.push_back({i, j, 0.0});
+
+    TarrayD mean(sz(p), 0.0), scale(sz(p), 1.0);
+    for (int j = 1; j <= p; ++j) {
+        double s = 0;
+        int k = 0;
+        for (int i = 1; i <= M; ++i)
+            if (!ismissing(A[i][j])) {
+                s += A[i][j];
+                ++k;
+            }
+        mean[j] = k > 0 ? s / k : 0;
+        if (correlation) {
+            double ss = 0;
+            for (int i = 1; i <= M; ++i)
+                if (!ismissing(A[i][j])) ss += (A[i][j] - mean[j]) * (A[i][j] - mean[j]);
+            scale[j] = k > 1 ? std::sqrt(ss / (k - 1)) : 0;
+            if (scale[j] == 0) {
+                nlmessage("Zero variance in column");
+                return;
+            }
+        }
+    }
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= p; ++j) A[i][j] = ismissing(A[i][j]) ? 0 : (A[i][j] - mean[j]) / scale[j];
+
+    TarrayDD u(sz(std::max(M, p)), sz(p), 0.0), v(sz(p), sz(p), 0.0);
+    TarrayD w(sz(p), 0.0);
+    for (int pass = 0;; ++pass) {
+        for (int i = 1; i <= M; ++i)
+            for (int j = 1; j <= p; ++j) u[i][j] = A[i][j];
+        std::int32_t e = 0;
+        svd(u, M, p, w, v, e, {}, false);
+        if (e) {
+            err = 1;
+            return;
+        }
+        TarrayD keys = w;
+        TarrayI pos(sz(p));
+        for (int k = 1; k <= p; ++k) pos[k] = k;
+        sortvec2(p, keys, pos);
+        const int c1 = pos[p];
+        const double s1 = keys[p];
+        const int c2 = p > 1 ? pos[p - 1] : 0;
+        const double s2 = p > 1 ? keys[p - 1] : 0;
+        for (const Cell& c : missing) {
+            double x = u[c.i][c1] * s1 * v[c.j][c1];
+            if (c2) x += u[c.i][c2] * s2 * v[c.j][c2];
+            A[c.i][c.j] = x;
+        }
+        for (int i = 1; i <= M; ++i)
+            for (int j = 1; j <= p; ++j) A[i][j] = A[i][j] * scale[j] + mean[j];
+        double change = 0;
+        for (Cell& c : missing) {
+            const double now = A[c.i][c.j];
+            change += (c.prev - now) * (c.prev - now);
+            c.prev = now;
+        }
+        if (std::sqrt(change) < 0.0001 || pass >= 100) return;
+
+        for (int j = 1; j <= p; ++j) {
+            double s = 0;
+            for (int i = 1; i <= M; ++i) s += A[i][j];
+            mean[j] = s / M;
+            if (correlation) {
+                double ss = 0;
+                for (int i = 1; i <= M; ++i) ss += (A[i][j] - mean[j]) * (A[i][j] - mean[j]);
+                scale[j] = M > 1 ? std::sqrt(ss / (M - 1)) : 0;
+                if (scale[j] == 0) {
+                    nlmessage("Zero variance in column");
+                    return;
+                }
+            }
+        }
+        for (int i = 1; i <= M; ++i)
+            for (int j = 1; j <= p; ++j) A[i][j] = (A[i][j] - mean[j]) / scale[j];
+    }
+}
+
+double kmomeasure(const TarrayDD& X, int nobs, int p) {
+    TarrayD mean(sz(p), 0.0);
+    for (int j = 1; j <= p; ++j) {
+        for (int i = 1; i <= nobs; ++i) mean[j] += X[i][j];
+        mean[j] /= nobs;
+    }
+    TarrayDD S(sz(p), sz(p), 0.0);
+    for (int a = 1; a <= p; ++a)
+        for (int b = a; b <= p; ++b) {
+            double s = 0;
+            for (int i = 1; i <= nobs; ++i) s += (X[i][a] - mean[a]) * (X[i][b] - mean[b]);
+            S[a][b] = S[b][a] = s;
+        }
+    TarrayDD R(sz(p), sz(p), 0.0);
+    for (int a = 1; a <= p; ++a)
+        for (int b = 1; b <= p; ++b)
+            R[a][b] = a == b ? 1.0 : S[a][b] / (std::sqrt(S[a][a] * S[b][b]) + 1e-20);
+    TarrayDD Rinv = R, none;
+    std::int32_t err = 0;
+    gaussjordan(Rinv, p, none, 0, err, true);
+    if (err) return 0;
+    double r2 = 0, p2 = 0;
+    for (int a = 1; a <= p; ++a)
+        for (int b = 1; b <= p; ++b) {
+            const double dd = Rinv[a][a] * Rinv[b][b];
+            if (dd <= 0) return 0;
+            if (a == b) continue;
+            const double partial = -Rinv[a][b] / std::sqrt(dd);
+            r2 += R[a][b] * R[a][b];
+            p2 += partial * partial;
+        }
+    return r2 + p2 > 0 ? r2 / (r2 + p2) : 0;
+}
+
+PcaResult computePca(const Tmyarray& data, const PcaOptions& o) {
+    PcaResult r;
+    const int M = r.M = data.numrows;
+    const int N = r.N = data.numcolumns;
+    const int envn = o.envn;
+    if (envn < 0 || envn >= N) throw StelkError("At least one data column must remain besides the supplementary variables");
+    const int p = r.p = N - envn;
+    const int ng = data.numgroups1;
+    const bool correlation = o.matrix == PcaMatrix::Correlation;
+
+    TarrayDD& arr = r.arr;
+    arr = TarrayDD(sz(M), sz(p), 0.0);
+    int nmiss = 0;
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= N; ++j)
+            if (ismissing(data.arr[i][j])) ++nmiss;
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= p; ++j) arr[i][j] = data.arr[i][j + envn];
+
+    // A column without any value has nothing to impute from; catch it before
+    // the imputation turns it into undefined numbers.
+    for (int j = 1; j <= p; ++j) {
+        bool known = false;
+        for (int i = 1; i <= M && !known; ++i) known = !ismissing(arr[i][j]);
+        if (!known) throw StelkError("No values for variable " + colnameof(data, j + envn));
+    }
+
+    int svderr = 0;
+    if (nmiss > 0) {
+        if (o.missing == PcaMissing::Mean)
+            fillmissingmean(arr);
+        else
+            iterate_missing(arr, correlation, svderr);
+    }
+    if (o.bootn > 0) r.arr_bootfrom = arr;
+
+    const bool within = ng > 1 && o.groups == PcaGroups::Within;
+    const bool between = ng > 1 && o.groups == PcaGroups::Between;
+    r.groupsused = within || between;
+    TarrayDD W, G;
+    if (within) {
+        const TarrayDD means = groupmeans(data, arr, M, p, ng, envn);
+        W = arr;
+        for (int i = 1; i <= M; ++i) {
+            const int g = data.group1nums[i];
+            if (g < 1 || g > ng) continue;
+            for (int j = 1; j <= p; ++j)
+                if (!ismissing(W[i][j])) W[i][j] -= means[g][j];
+        }
+        centrecolumns(W, M, p);
+    } else if (between) {
+        G = groupmeans(data, arr, M, p, ng, envn);
+        centrecolumns(G, ng, p);
+    }
+
+    int bad = 0;
+    if (!centrecolumns(arr, M, p, &bad)) throw StelkError("No values for variable " + colnameof(data, bad + envn));
+    if (correlation) {
+        if (!standardisecolumns(arr, M, p)) throw StelkError("Zero variance in column");
+        if (within && !standardisecolumns(W, M, p)) throw StelkError("Zero variance in column");
+        if (between && !standardisecolumns(G, ng, p)) throw StelkError("Zero variance in column");
+    }
+
+    int disterr = 0;
+    euclideandist(arr, r.distmat, M, p, disterr);
+
+    const TarrayDD& X = between ? G : within ? W : arr;
+    r.nobs = between ? ng : M;
+    r.KMO = correlation ? kmomeasure(X, r.nobs, p) : 0;
+
+    if (svderr || !svdeigen(X, r.nobs, p, r.d, r.V, false)) {
+        r.err = 1;
+        return r;
+    }
+
+    r.numcomp = std::min(p, between ? ng - 1 : M - 1);
+    while (r.naxes < r.numcomp && !(r.d[r.naxes + 1] < 1e-30)) ++r.naxes;
+    for (int k = 1; k <= r.numcomp; ++k) r.total += std::fabs(r.d[k]);
+    if (r.total == 0) {
+        r.err = 1;
+        return r;
+    }
+
+    r.determinant = 1;
+    for (int k = 1; k <= p; ++k) r.determinant *= correlation ? r.d[k] : r.d[k] / r.total;
+
+    for (int k = 1; k <= p; ++k) {
+        double s = 0;
+        for (int j = 1; j <= p; ++j) s += r.V[j][k];
+        if (s < 0)
+            for (int j = 1; j <= p; ++j) r.V[j][k] = -r.V[j][k];
+    }
+
+    if (envn > 0) {
+        TarrayDD S(sz(M), sz(r.numcomp), 0.0);
+        for (int i = 1; i <= M; ++i)
+            for (int k = 1; k <= r.numcomp; ++k) S[i][k] = pcascore(r, i, k, false);
+        r.envcorr = TarrayDD(sz(envn), sz(r.numcomp), 0.0);
+        for (int e = 1; e <= envn; ++e)
+            for (int k = 1; k <= r.numcomp; ++k) r.envcorr[e][k] = corrvec(data.arr, S, M, e, k);
+    }
+    return r;
+}
+
+double pcascore(const PcaResult& r, int i, int k, bool scaled) {
+    double s = 0;
+    for (int j = 1; j <= r.p; ++j)
+        if (!ismissing(r.arr[i][j])) s += r.arr[i][j] * r.V[j][k];
+    if (scaled) s = r.d[k] == 0 ? 0 : s / std::sqrt(r.d[k]);
+    return s;
+}
+
+double pcaloadcorr(const PcaResult& r, int j, int k) {
+    double mean = 0;
+    for (int i = 1; i <= r.M; ++i) mean += r.arr[i][j];
+    mean /= r.M;
+    double var = 0;
+    for (int i = 1; i <= r.M; ++i) var += (r.arr[i][j] - mean) * (r.arr[i][j] - mean);
+    var /= r.M - 1;
+    if (var == 0) return 0;
+    const double v = r.V[j][k];
+    return (v < 0 ? -1 : 1) * std::sqrt(v * v * r.d[k] / var);
+}
+
+int bootlowpos(int bootn) { return static_cast<int>(bootn * 0.025) + 1; }
+// With a single replicate the upper position would be 0; it is held at 1.
+int boothighpos(int bootn) { return std::max(1, static_cast<int>(bootn * 0.975)); }
+
+bool pcabootstrap(PcaResult& r, const PcaOptions& o, const std::function<void(int)>& tick) {
+    const int M = r.M, p = r.p, B = o.bootn;
+    const bool correlation = o.matrix == PcaMatrix::Correlation;
+    TarrayDD E(sz(p), sz(B), 0.0);
+    std::vector<TarrayD> Lc(static_cast<size_t>(p) * static_cast<size_t>(p), TarrayD(sz(B), 0.0));
+    auto lc = [&](int j, int k) -> TarrayD& { return Lc[static_cast<size_t>((j - 1) * p + (k - 1))]; };
+    TarrayDD b(sz(M), sz(p), 0.0);
+    bool warned = false;
+    for (int rep = 1; rep <= B; ++rep) {
+        if (tick) tick(static_cast<int>((rep - 1) * 100 / B));
+        for (int i = 1; i <= M; ++i) {
+            const int from = rtlRandom(M) + 1;
+            for (int j = 1; j <= p; ++j) b[i][j] = r.arr_bootfrom[from][j];
+        }
+        centrecolumns(b, M, p);
+        if (correlation && !standardisecolumns(b, M, p)) {
+            nlmessage("Zero variance in column in bootstrap replicate");
+            return false;
+        }
+        TarrayD dB;
+        TarrayDD VB;
+        if (!svdeigen(b, M, p, dB, VB, false)) return false;
+        // Match each of the analysis's components with the most similar
+        // replicate component. A coefficient vector without variance gives
+        // the same message in every replicate; it is shown once.
+        auto corr = [&](int c, int k) {
+            bool zero = false;
+            const double x = corrvec(VB, r.V, p, c, k, true, &zero);
+            if (zero && !warned) {
+                nlmessage("Zero variance");
+                warned = true;
+            }
+            return x;
+        };
+        for (int k = 1; k <= p; ++k) {
+            double best = -1;
+            int c = k;
+            for (int cc = k; cc <= p; ++cc) {
+                const double x = std::fabs(corr(cc, k));
+                if (x > best) {
+                    best = x;
+                    c = cc;
+                }
+            }
+            if (c != k) {
+                std::swap(dB[k], dB[c]);
+                for (int j = 1; j <= p; ++j) std::swap(VB[j][k], VB[j][c]);
+            }
+        }
+        for (int k = 1; k <= p; ++k)
+            if (corr(k, k) < 0)
+                for (int j = 1; j <= p; ++j) VB[j][k] = -VB[j][k];
+        double totalB = 0;
+        for (int k = 1; k <= r.numcomp; ++k) totalB += std::fabs(dB[k]);
+        if (totalB == 0) {
+            nlmessage("Total variance is zero in bootstrap replicate");
+            return false;
+        }
+        for (int k = 1; k <= p; ++k) {
+            E[k][rep] = 100 * dB[k] / totalB;
+            for (int j = 1; j <= p; ++j) lc(j, k)[rep] = VB[j][k];
+        }
+    }
+    const int lo = bootlowpos(B), hi = boothighpos(B);
+    r.booteiglo = TarrayD(sz(p), 0.0);
+    r.booteighi = TarrayD(sz(p), 0.0);
+    r.bootloadlo = TarrayDD(sz(p), sz(p), 0.0);
+    r.bootloadhi = TarrayDD(sz(p), sz(p), 0.0);
+    for (int k = 1; k <= r.numcomp; ++k) {
+        TarrayD e(sz(B), 0.0);
+        for (int rep = 1; rep <= B; ++rep) e[rep] = E[k][rep];
+        sortvec(B, e);
+        r.booteiglo[k] = e[lo];
+        r.booteighi[k] = e[hi];
+        for (int j = 1; j <= p; ++j) {
+            TarrayD& l = lc(j, k);
+            sortvec(B, l);
+            r.bootloadlo[j][k] = l[lo];
+            r.bootloadhi[j][k] = l[hi];
+        }
+    }
+    r.bootdone = true;
+    return true;
+}
+
+QString sphericityreport(const PcaResult& r, PcaMatrix matrix, const std::function<QString(double)>& fmt) {
+    const bool correlation = matrix == PcaMatrix::Correlation;
+    const int q = r.numcomp;
+    const double det = r.determinant;
+    QString t = "<b>Bartletts\u00b4s sphericity test</b><br><br>";
+    if (!correlation)
+        t += "Warning: Bartlett\u00b4s test on the var-covar matrix is unconventional, see the Stelk manual<br>";
+    t += "<b>Determinant:</b><ind x=\"150\">" + fmt(det) + "<br>";
+    if (det <= 0) {
+        t += "<i>Non-positive determinant, could not compute Bartlett\u00b4s test</i><br><br>";
+    } else {
+        double chi2, df;
+        if (correlation) {
+            chi2 = -((r.M - 1) - (2.0 * q + 5) / 6) * std::log(det);
+            df = q * (q - 1) / 2.0;
+        } else {
+            chi2 = -(r.M - (2.0 * q + 1 + 2.0 / q) / 6) * std::log(det);
+            df = (q + 2) * (q - 1) / 2.0;
+        }
+        if (chi2 < 0) chi2 = 0;
+        const double prob = gammq(df / 2, chi2 / 2);
+        t += "<b><i>chi2</i>:</b><ind x=\"150\">" + fmt(chi2) + "<br>" + "<b><i>df</i>:</b><ind x=\"150\">" +
+             fmt(df) + "<br>" + "<b><i>p</i> (spherical):</b><ind x=\"150\">" + fmt(prob) + "<br><br>";
+    }
+    t += "<b>Kaiser-Meyer-Olkin measure</b><br><br>";
+    if (!correlation) {
+        t += "KMO on the var-covar matrix is not supported<br>";
+    } else {
+        const double kmo = r.KMO;
+        const char* rating = kmo < 0.5 ? " (\"unacceptable\")"
+                             : kmo < 0.7 ? " (\"mediocre\")"
+                             : kmo < 0.8 ? " (\"good\")"
+                                         : " (\"excellent\")";
+        t += "<b><i>KMO</i>:</b><ind x=\"150\">" + fmt(kmo) + rating + "<br><br>";
+    }
+    return t;
+}
+
+ScreeCurves screecurves(const TarrayD& d, int n) {
+    ScreeCurves s;
+    s.e = TarrayD(sz(n), 0.0);
+    s.b = TarrayD(sz(n), 0.0);
+    double total = 0;
+    for (int m = 1; m <= n; ++m) total += std::fabs(d[m]);
+    for (int k = 1; k <= n; ++k) {
+        s.e[k] = total > 0 ? 100 * d[k] / total : 0;
+        double h = 0;
+        for (int m = k; m <= n; ++m) h += 1.0 / m;
+        s.b[k] = 100.0 / n * h;
+    }
+    s.g = 100.0 / n;
+    while (s.k1 < n && s.e[s.k1 + 1] > s.b[s.k1 + 1]) ++s.k1;
+    while (s.k2 < n && s.e[s.k2 + 1] > s.g) ++s.k2;
+    return s;
+}
+
+QString screeadvice(int k1, int k2) {
+    return QString("<i>Prundel says:</i> The first %1%2 above the broken stick curve, suggesting that %1 PCs are "
+                   "informative. By the Kaiser-Guttman criterion, %3 eigenvalues are above the average, suggesting "
+                   "%3 informative PCs.  Both of these criteria are a little ad hoc - take them with a grain of salt.")
+        .arg(k1)
+        .arg(k1 == 1 ? " eigenvalue is" : " eigenvalues are")
+        .arg(k2);
+}
+
+}  // namespace stelk

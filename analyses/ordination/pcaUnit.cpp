@@ -1,0 +1,463 @@
+#include "analyses/ordination/pcaUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+namespace {
+
+QComboBox* combo(const char* name, std::initializer_list<const char*> items) {
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    for (const char* s : items) c->addItem(s);
+    c->setCurrentIndex(0);
+    return c;
+}
+
+QCheckBox* check(QVBoxLayout* panel, const char* caption, const char* name, bool on = false) {
+    auto* c = new QCheckBox(caption);
+    c->setObjectName(name);
+    c->setChecked(on);
+    panel->addWidget(c);
+    return c;
+}
+
+QSpinBox* number(const char* name) {
+    auto* s = new QSpinBox;
+    s->setObjectName(name);
+    s->setRange(0, 100);
+    s->setValue(0);
+    return s;
+}
+
+constexpr TColor green = 0xFF008000u, blue = 0xFF0000FFu, red = 0xFFFF0000u, orange = 0xFFFFA500u,
+                 aqua = 0xFF00FFFFu, black = 0xFF000000u;
+
+}  // namespace
+
+TpcaForm::TpcaForm(QWidget* owner)
+    : TordinationForm(owner, "Principal components analysis", "pca.html", QSize(640, 480)) {
+    // Summary with the options on the right.
+    auto* summaryPage = new QWidget;
+    auto* summaryRow = new QHBoxLayout(summaryPage);
+    summaryGrid = makeResultGrid("summaryGrid", summaryPage);
+    summaryRow->addWidget(summaryGrid, 1);
+    auto* options = new QVBoxLayout;
+    options->addWidget(new QLabel("Matrix"));
+    options->addWidget(matrixCombo = combo("matrixCombo", {"Variance-covariance", "Correlation"}));
+    options->addWidget(new QLabel("Groups"));
+    options->addWidget(groupsCombo = combo("groupsCombo", {"Disregard", "Within-group", "Between-group"}));
+    options->addWidget(new QLabel("Missing values"));
+    options->addWidget(missingCombo = combo("missingCombo", {"Mean value imputation", "Iterative imputation"}));
+    options->addWidget(new QLabel("Suppl. vars:"));
+    options->addWidget(envirNumber = number("envirNumber"));
+    options->addWidget(new QLabel("Bootstrap N:"));
+    options->addWidget(bootNumber = number("bootNumber"));
+    recomputeButton = new QPushButton("Recompute");
+    recomputeButton->setObjectName("recomputeButton");
+    options->addWidget(recomputeButton);
+    options->addStretch();
+    summaryRow->addLayout(options);
+    addtab(summaryPage, "Summary", summaryGrid);
+
+    // Scatter plot.
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Scatter plot", QSize(480, 414), "PaintBox1", &panel);
+    panel->addWidget(new QLabel("X axis:"));
+    panel->addWidget(pc1Combo = combo("pc1Combo", {}));
+    panel->addWidget(new QLabel("Y axis:"));
+    panel->addWidget(pc2Combo = combo("pc2Combo", {}));
+    addscatterlayers(panel, [this] { columnsplot1(); });
+    biplotCheck = check(panel, "Biplot", "biplotCheck");
+    triplotCheck = check(panel, "Triplot", "triplotCheck");
+    triplotCheck->setEnabled(false);
+    scaleCheck = check(panel, "Eigenvalue scale", "scaleCheck");
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+
+    TMSFNCGrid1 = addgridtab("Scores", "TMSFNCGrid1");
+
+    // Loadings plot.
+    PaintBox2 = addgraphtab("Loadings plot", QSize(480, 414), "PaintBox2", &panel);
+    valuesGroup = new QGroupBox("Values");
+    valuesGroup->setObjectName("valuesGroup");
+    auto* vbox = new QVBoxLayout(valuesGroup);
+    coeffRadio = new QRadioButton("Coefficients");
+    coeffRadio->setObjectName("coeffRadio");
+    coeffRadio->setChecked(true);
+    corrRadio = new QRadioButton("Correlations");
+    corrRadio->setObjectName("corrRadio");
+    vbox->addWidget(coeffRadio);
+    vbox->addWidget(corrRadio);
+    panel->addWidget(valuesGroup);
+    panel->addWidget(new QLabel("Component"));
+    panel->addWidget(compoCombo = combo("compoCombo", {}));
+    graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
+    panel->addStretch();
+
+    TMSFNCGrid2 = addgridtab("Loadings", "TMSFNCGrid2");
+
+    // Scree plot with the advice pop-up.
+    PaintBox3 = addgraphtab("Scree plot", QSize(480, 414), "PaintBox3", &panel);
+    brstickCheck = check(panel, "Broken stick", "brstickCheck", true);
+    guttmanCheck = check(panel, "Guttman-Kaiser", "guttmanCheck");
+    logCheck = check(panel, "Log eigenvalues", "logCheck");
+    addadvice(panel, 100);
+    graphsetButton3 = addgraphsettings(panel, PaintBox3, "graphsetButton3");
+    panel->addStretch();
+
+    sphericityHTMLText = addreporttab("Sphericity", "sphericityHTMLText");
+    sphericityHTMLText->setReport("Computing ...");
+
+    missingCombo->setEnabled(false);
+    groupsCombo->setEnabled(false);
+
+    connect(recomputeButton, &QPushButton::clicked, this, &TpcaForm::recompute);
+    for (QComboBox* c : {pc1Combo, pc2Combo}) connect(c, &QComboBox::currentIndexChanged, this, [this] { columnsplot1(); });
+    for (QCheckBox* c : {biplotCheck, triplotCheck}) connect(c, &QCheckBox::toggled, this, [this] { columnsplot1(); });
+    connect(scaleCheck, &QCheckBox::toggled, this, [this] {
+        columnsplot1();
+        fillscoretable();
+    });
+    connect(compoCombo, &QComboBox::currentIndexChanged, this, [this] { columnsplot2(false); });
+    for (QRadioButton* r : {coeffRadio, corrRadio})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) columnsplot2(true);
+        });
+    for (QCheckBox* c : {brstickCheck, guttmanCheck, logCheck})
+        connect(c, &QCheckBox::toggled, this, [this] { columnsplot3(); });
+}
+
+TpcaForm::~TpcaForm() = default;
+
+PcaOptions TpcaForm::options() const {
+    PcaOptions o;
+    o.matrix = static_cast<PcaMatrix>(matrixCombo->currentIndex());
+    o.groups = static_cast<PcaGroups>(groupsCombo->currentIndex());
+    o.missing = static_cast<PcaMissing>(missingCombo->currentIndex());
+    o.envn = envirNumber->value();
+    o.bootn = bootNumber->value();
+    return o;
+}
+
+void TpcaForm::execute() {
+    // The bootstrap lets the event loop run; a second run must not replace
+    // the data it reads.
+    if (processing) return;
+    err = 0;
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    if (fresh->numrows < 2 || fresh->numcolumns < 2) return refuse(fresh, "At least 2 rows and 2 columns required");
+    if (fresh->numcolumns > 10000) return refuse(fresh, "PCA handles maximum 10,000 columns");
+    TmyarrayP previous = std::move(arr);
+    adoptarray(std::move(fresh));
+    M = arr->numrows;
+    N = arr->numcolumns;
+    nmiss = 0;
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= N; ++j)
+            if (ismissing(arr->arr[i][j])) ++nmiss;
+    missingCombo->setEnabled(nmiss > 0);
+    groupsCombo->setEnabled(arr->numgroups1 >= 2);
+    computed = false;
+
+    recompute();
+    if (err != 0) {
+        // A window already on screen goes on showing the earlier results
+        // with the data they came from.
+        if (isVisible() && previous)
+            adoptarray(std::move(previous));
+        else
+            mainForm->freearray(arr);
+        return;
+    }
+    show();
+}
+
+void TpcaForm::recompute() {
+    if (!arr || processing) return;
+    err = 0;
+    sphericityHTMLText->setReport("Sphericity tests failed<br>");
+    const PcaOptions o = options();
+    bootn_ = o.bootn;
+
+    PcaResult r;
+    try {
+        r = computePca(*arr, o);
+    } catch (const StelkError& e) {
+        showError(QString::fromStdString(e.what()));
+        return;
+    }
+    if (r.err != 0) {
+        err = 1;
+        if (!r.d.empty()) {
+            // The component lists were refilled before the total was found zero.
+            for (QComboBox* c : {pc1Combo, pc2Combo, compoCombo}) {
+                const QSignalBlocker block(c);
+                c->clear();
+            }
+            showError("Total variance is zero");
+        }
+        return;
+    }
+    res = std::move(r);
+    computed = true;
+
+    if (o.envn == 0) {
+        const QSignalBlocker block(triplotCheck);
+        triplotCheck->setChecked(false);
+        triplotCheck->setEnabled(false);
+    } else {
+        triplotCheck->setEnabled(true);
+    }
+    for (QComboBox* c : {pc1Combo, pc2Combo, compoCombo}) {
+        const QSignalBlocker block(c);
+        c->clear();
+        for (int k = 1; k <= res.naxes; ++k) c->addItem(QString("PC %1").arg(k));
+    }
+
+    summaryGrid->clearContents();
+    setgridsize(summaryGrid, bootn_ > 0 ? 5 : 3, res.numcomp + 1);
+    setgridcell(summaryGrid, 0, 0, "PC");
+    setgridcell(summaryGrid, 1, 0, "Eigenvalue");
+    setgridcell(summaryGrid, 2, 0, "% variance");
+    for (int k = 1; k <= res.numcomp; ++k) {
+        setgridcell(summaryGrid, 0, k, QString::number(k));
+        setgridcell(summaryGrid, 1, k, mainForm->myfloat(res.d[k], 6, 2));
+        setgridcell(summaryGrid, 2, k, mainForm->myfloat(100 * res.d[k] / res.total, 5, 2));
+    }
+
+    if (bootn_ > 0) {
+        if (res.groupsused) {
+            showError("Bootstrapping not yet supported for within- or between-group PCA");
+            bootn_ = 0;
+            bootNumber->setValue(0);
+        } else {
+            bootstrap();
+        }
+    }
+    res.arr_bootfrom = TarrayDD();
+
+    for (QComboBox* c : {pc1Combo, pc2Combo, compoCombo}) {
+        const QSignalBlocker block(c);
+        c->setCurrentIndex(0);
+    }
+    if (pc2Combo->count() > 1) {
+        const QSignalBlocker block(pc2Combo);
+        pc2Combo->setCurrentIndex(1);
+    }
+
+    columnsplot1();
+    columnsplot2(true);
+    columnsplot3();
+    fillscoretable();
+    sphericityHTMLText->setReport(
+        sphericityreport(res, o.matrix, [](double x) { return mainForm->myfloat(x, 5, 2); }));
+}
+
+void TpcaForm::bootstrap() {
+    BusyState busy(*this, recomputeButton);
+    const PcaOptions o = options();
+    const bool ok = pcabootstrap(res, o, [this](int percent) {
+        TMSFNCProgressBar1->setValue(percent);
+        letEventLoopRun();
+    });
+    if (!ok) return;
+    setgridcell(summaryGrid, 3, 0, "Eig 2.5%");
+    setgridcell(summaryGrid, 4, 0, "Eig 97.5%");
+    for (int k = 1; k <= res.numcomp; ++k) {
+        setgridcell(summaryGrid, 3, k, mainForm->myfloat(res.booteiglo[k], 5, 2));
+        setgridcell(summaryGrid, 4, k, mainForm->myfloat(res.booteighi[k], 5, 2));
+    }
+}
+
+void TpcaForm::fillscoretable() {
+    if (!computed) return;
+    const bool scaled = scaleCheck->isChecked();
+    QTableWidget* g = TMSFNCGrid1;
+    g->setUpdatesEnabled(false);
+    g->clearContents();
+    setgridsize(g, res.numcomp + 1, M + 1);
+    for (int k = 1; k <= res.numcomp; ++k) setgridcell(g, k, 0, QString("PC %1").arg(k));
+    for (int i = 1; i <= M; ++i) {
+        setgridcell(g, 0, i, rowname(i));
+        for (int k = 1; k <= res.numcomp; ++k) setgridcell(g, k, i, mainForm->myfloat(pcascore(res, i, k, scaled), 5, 2));
+    }
+    g->setUpdatesEnabled(true);
+}
+
+void TpcaForm::filloadtable() {
+    if (!computed) return;
+    QTableWidget* g = TMSFNCGrid2;
+    const int envn = N - res.p;
+    g->setUpdatesEnabled(false);
+    g->clearContents();
+    setgridsize(g, res.numcomp + 1, N + 1);
+    for (int k = 1; k <= res.numcomp; ++k) setgridcell(g, k, 0, QString("PC %1").arg(k));
+    for (int j = 1; j <= N; ++j) setgridcell(g, 0, j, colname(j));
+    const bool coefficients = coeffRadio->isChecked();
+    for (int k = 1; k <= res.numcomp; ++k) {
+        for (int e = 1; e <= envn; ++e) {
+            setgridcell(g, k, e, mainForm->myfloat(res.envcorr[e][k], 5, 2));
+            setgridfill(g, k, e, significantFill);
+        }
+        for (int j = 1; j <= res.p; ++j) {
+            const double v = coefficients ? res.V[j][k] : pcaloadcorr(res, j, k);
+            setgridcell(g, k, envn + j, mainForm->myfloat(v, 5, 2));
+            setgridfill(g, k, envn + j, plainFill);
+        }
+    }
+    g->setUpdatesEnabled(true);
+}
+
+void TpcaForm::columnsplot1() {
+    if (!computed || pc1Combo->count() == 0 || pc2Combo->count() == 0) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot1(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.centerAx = true;
+        g.frame = false;
+    }
+    setscale(g);
+    g.legend = grouplegendCheck->isChecked();
+    const int a = pc1Combo->currentIndex() + 1, b = pc2Combo->currentIndex() + 1;
+    g.xlabeltext = QString("Component %1").arg(a);
+    g.ylabeltext = QString("Component %1").arg(b);
+    const bool scaled = scaleCheck->isChecked();
+    auto factor = [&](int k) { return !scaled ? 1.0 : res.d[k] == 0 ? 0.0 : 1 / std::sqrt(res.d[k]); };
+    const double sx = factor(a), sy = factor(b);
+
+    TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
+    double ymin = 0, ymax = 0;
+    for (int i = 1; i <= M; ++i) {
+        x[i] = pcascore(res, i, a, scaled);
+        y[i] = pcascore(res, i, b, scaled);
+        if (i == 1 || y[i] < ymin) ymin = y[i];
+        if (i == 1 || y[i] > ymax) ymax = y[i];
+    }
+    plotscoresymbols(g, x, y);
+    const double L = 0.7 * (ymax - ymin);
+    const int envn = N - res.p;
+    if (biplotCheck->isChecked())
+        for (int j = 1; j <= res.p; ++j) {
+            const double ex = L * sx * res.V[j][a], ey = L * sy * res.V[j][b];
+            addline(g, 0, 0, ex, ey, 1, green, dashstyle::Solid, -1);
+            addtxt(g, ex, ey, 1, green, colname(j + envn), true);
+        }
+    if (triplotCheck->isChecked() && envn > 0)
+        for (int e = 1; e <= envn; ++e) {
+            const double ex = L * res.envcorr[e][a], ey = L * res.envcorr[e][b];
+            addline(g, 0, 0, ex, ey, 1, blue, dashstyle::Solid, -1);
+            addtxt(g, ex, ey, 1, blue, colname(e), true);
+        }
+    plotscorelabels(g, x, y);
+    if (convexCheck->isChecked()) plotscorehulls(g, x, y);
+    if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
+    if (mstCheck->isChecked()) plotscoremst(g, x, y, res.distmat);
+    if (grouplabelsCheck->isChecked()) plotscoregrouplabels(g, x, y);
+    if (grouplegendCheck->isChecked()) plotscorelegend(g, x, y);
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+void TpcaForm::columnsplot2(bool loadtable) {
+    if (!computed || compoCombo->count() == 0) return;
+    // The loadings plot has no re-plot callback.
+    grcontext& g = PaintBox2->beginplot({});
+    setscale(g);
+    const int k = compoCombo->currentIndex() + 1;
+    const int p = res.p, envn = N - res.p;
+    const bool coefficients = coeffRadio->isChecked();
+    TarrayD h(static_cast<std::size_t>(p) + 1);
+    TarrayCol colours(static_cast<std::size_t>(p) + 1, aqua);
+    QStringList names;
+    for (int j = 1; j <= p; ++j) {
+        h[j] = coefficients ? res.V[j][k] : pcaloadcorr(res, j, k);
+        names << colname(j + envn);
+    }
+    g.xlabels = true;
+    g.xlabelstringlist = names;
+    g.M = p;
+    plotbars(g, h, 1, 1, 1, colours, false);
+    if (bootn_ > 0 && res.bootdone && coefficients)
+        for (int j = 1; j <= p; ++j) addvertbarline(g, res.bootloadlo[j][k], res.bootloadhi[j][k], j, 1, black, dashstyle::Solid);
+    autoscale(g, true, true);
+    g.xscalestart = 0;
+    g.xscaleend = p + 1;
+    setscale(g);
+    g.ylabeltext = coefficients ? "Loading" : "Correlation";
+    PaintBox2->endplot();
+    if (loadtable) filloadtable();
+}
+
+void TpcaForm::columnsplot3() {
+    if (!computed || res.numcomp < 1) return;
+    bool fresh = false;
+    grcontext& g = PaintBox3->beginplot([this] { columnsplot3(); }, &fresh);
+    if (fresh) g.axes = true;
+    g.xlabeltext = "Component";
+    g.ylabeltext = "Eigenvalue %";
+    setscale(g);
+    const int n = res.numcomp;
+    ScreeCurves s = screecurves(res.d, n);
+    const QString advice = screeadvice(s.k1, s.k2);
+    TarrayD lo(static_cast<std::size_t>(n) + 1), hi(static_cast<std::size_t>(n) + 1);
+    const bool whiskers = bootn_ > 0 && res.bootdone;
+    for (int k = 1; k <= n && whiskers; ++k) {
+        lo[k] = res.booteiglo[k];
+        hi[k] = res.booteighi[k];
+    }
+    if (logCheck->isChecked()) {
+        // A share of zero or less has no logarithm: the point is left out
+        // rather than drawn far below the others.
+        auto ln = [](double v) { return v > 0 ? std::log(v) : MISSING; };
+        for (int k = 1; k <= n; ++k) {
+            s.e[k] = ln(s.e[k]);
+            s.b[k] = ln(s.b[k]);
+            lo[k] = ln(lo[k]);
+            hi[k] = ln(hi[k]);
+        }
+        s.g = std::log(s.g);
+    }
+    TarrayD xs(static_cast<std::size_t>(n) + 1);
+    for (int k = 1; k <= n; ++k) xs[k] = k;
+    plotlines(g, s.e, 1, blue, dashstyle::Solid, false, -1);
+    plotxy(g, xs, s.e, blue, false);
+    if (whiskers)
+        for (int k = 1; k <= n; ++k) addvertbarline(g, lo[k], hi[k], k, 1, black, dashstyle::Solid);
+    if (brstickCheck->isChecked()) plotlines(g, s.b, 1, red, dashstyle::Solid, false, 0.5);
+    if (guttmanCheck->isChecked()) addline(g, 1, s.g, n, s.g, 1, orange, dashstyle::Solid, 0.5);
+    autoscale(g, true, true);
+    g.xscalestart = 0;
+    g.xscaleend = n + 1;
+    if (n < 19) g.mintick = n + 2;
+    setscale(g);
+    prundelHTMLText->setReport(advice);
+    PaintBox3->endplot();
+}
+
+}  // namespace stelk

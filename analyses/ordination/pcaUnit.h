@@ -1,0 +1,84 @@
+// The principal components window: eigenvalues, scores and loadings of
+// the selected columns on the covariance or correlation matrix, with group
+// options, supplementary variables, missing-value imputation, a row
+// bootstrap, the scatter, loadings and scree plots and the sphericity tests.
+#pragma once
+
+#include "analyses/ordination/pcaCompute.h"
+#include "forms/ordinationFrame.h"
+
+class QComboBox;
+class QGroupBox;
+class QRadioButton;
+class QSpinBox;
+
+namespace stelk {
+
+class grpaintbox;
+
+class TpcaForm : public TordinationForm {
+    Q_OBJECT
+public:
+    explicit TpcaForm(QWidget* owner);
+    ~TpcaForm() override;
+
+    // Summary tab and its options.
+    QTableWidget* summaryGrid = nullptr;
+    QComboBox* matrixCombo = nullptr;
+    QComboBox* groupsCombo = nullptr;
+    QComboBox* missingCombo = nullptr;
+    QSpinBox* envirNumber = nullptr;
+    QSpinBox* bootNumber = nullptr;
+    QPushButton* recomputeButton = nullptr;
+    // Scatter plot tab.
+    grpaintbox* PaintBox1 = nullptr;
+    QComboBox* pc1Combo = nullptr;
+    QComboBox* pc2Combo = nullptr;
+    QCheckBox* biplotCheck = nullptr;
+    QCheckBox* triplotCheck = nullptr;
+    QCheckBox* scaleCheck = nullptr;
+    QPushButton* graphsetButton = nullptr;
+    // Scores and Loadings tables.
+    QTableWidget* TMSFNCGrid1 = nullptr;
+    QTableWidget* TMSFNCGrid2 = nullptr;
+    // Loadings plot tab.
+    grpaintbox* PaintBox2 = nullptr;
+    QGroupBox* valuesGroup = nullptr;
+    QRadioButton* coeffRadio = nullptr;
+    QRadioButton* corrRadio = nullptr;
+    QComboBox* compoCombo = nullptr;
+    QPushButton* graphsetButton2 = nullptr;
+    // Scree plot tab.
+    grpaintbox* PaintBox3 = nullptr;
+    QCheckBox* brstickCheck = nullptr;
+    QCheckBox* guttmanCheck = nullptr;
+    QCheckBox* logCheck = nullptr;
+    QPushButton* graphsetButton3 = nullptr;
+    // Sphericity tab.
+    TreportView* sphericityHTMLText = nullptr;
+
+    // Outcome of the last computation: 0 success, 1 failure.
+    int err = 0;
+
+    void execute();
+    void recompute();
+    void fillscoretable();
+    void filloadtable();
+    void columnsplot1();
+    void columnsplot2(bool loadtable);
+    void columnsplot3();
+
+    const PcaResult& results() const { return res; }
+    int bootn() const { return bootn_; }
+
+private:
+    PcaOptions options() const;
+    void bootstrap();
+
+    int M = 0, N = 0, nmiss = 0;
+    int bootn_ = 0;
+    bool computed = false;
+    PcaResult res;
+};
+
+}  // namespace stelk

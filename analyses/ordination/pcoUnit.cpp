@@ -1,0 +1,199 @@
+#include "analyses/ordination/pcoUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "forms/distanceindex.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/ordination.h"
+#include "platform/eventloop.h"
+
+namespace stelk {
+
+double pcoexponent(int item) {
+    static const double exponents[] = {1, 2, 4, 6};
+    return item >= 0 && item < 4 ? exponents[item] : 2;
+}
+
+bool computePco(const TarrayDD& carr, int M, int N, double c, PcoResult& result, const NlProgress& progress) {
+    PcoResult r;
+    principalcoordinates(carr, M, c, r.d, r.v, progress);
+    for (int k = 1; k <= M; ++k) r.S += std::fabs(r.d[k]);
+    if (r.S == 0) return false;
+    r.K = std::min(M, N);
+    while (r.P < r.K && !(r.d[r.P + 1] < 1e-30)) ++r.P;
+    result = std::move(r);
+    return true;
+}
+
+TpcoForm::TpcoForm(QWidget* owner)
+    : TordinationForm(owner, "Principal coordinates analysis", "pco.html", QSize(640, 480)) {
+    useAniIndicator();
+
+    // Summary: the eigenvalue table with the options on the right.
+    auto* summaryPage = new QWidget;
+    auto* summaryRow = new QHBoxLayout(summaryPage);
+    summaryGrid = makeResultGrid("summaryGrid", summaryPage);
+    setgridsize(summaryGrid, 3, 1);
+    summaryRow->addWidget(summaryGrid, 1);
+    auto* options = new QVBoxLayout;
+    options->addWidget(new QLabel("Similarity index"));
+    corrCombo = new QComboBox;
+    corrCombo->setObjectName("corrCombo");
+    filldistcombo(corrCombo);
+    options->addWidget(corrCombo);
+    options->addWidget(new QLabel("Transformation exponent"));
+    exponentCombo = new QComboBox;
+    exponentCombo->setObjectName("exponentCombo");
+    exponentCombo->addItems({"c=1", "c=2", "c=4", "c=6"});
+    exponentCombo->setCurrentIndex(1);
+    options->addWidget(exponentCombo);
+    recomputeButton = new QPushButton("Recompute");
+    recomputeButton->setObjectName("recomputeButton");
+    options->addWidget(recomputeButton);
+    options->addStretch();
+    summaryRow->addLayout(options);
+    addtab(summaryPage, "Summary", summaryGrid);
+
+    // Scatter plot.
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Scatter plot", QSize(480, 414), "PaintBox1", &panel);
+    panel->addWidget(new QLabel("X axis:"));
+    pc1Combo = new QComboBox;
+    pc1Combo->setObjectName("pc1Combo");
+    panel->addWidget(pc1Combo);
+    panel->addWidget(new QLabel("Y axis:"));
+    pc2Combo = new QComboBox;
+    pc2Combo->setObjectName("pc2Combo");
+    panel->addWidget(pc2Combo);
+    addscatterlayers(panel, [this] { columnsplot(); });
+    scaleCheck = new QCheckBox("Eigenvalue scale");
+    scaleCheck->setObjectName("scaleCheck");
+    panel->addWidget(scaleCheck);
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+
+    scoreGrid = addgridtab("Scores", "TMSFNCGrid1");
+
+    connect(recomputeButton, &QPushButton::clicked, this, &TpcoForm::recompute);
+    connect(pc1Combo, &QComboBox::currentIndexChanged, this, [this] { columnsplot(); });
+    connect(pc2Combo, &QComboBox::currentIndexChanged, this, [this] { columnsplot(); });
+    connect(scaleCheck, &QCheckBox::toggled, this, [this] {
+        columnsplot();
+        fillscores();
+    });
+}
+
+TpcoForm::~TpcoForm() = default;
+
+void TpcoForm::execute() {
+    if (processing) return;
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    if (fresh->numrows < 2 || fresh->numcolumns < 2) return refuse(fresh, "At least 2 rows and 2 columns required");
+    adoptarray(std::move(fresh));
+    M = arr->numrows;
+    N = arr->numcolumns;
+    // Results of an earlier selection do not belong to the new rows.
+    computed = false;
+    show();
+    recompute();
+}
+
+void TpcoForm::recompute() {
+    if (!arr) return;
+    const double c = pcoexponent(exponentCombo->currentIndex());
+    BusyState busy(*this, recomputeButton);
+    letEventLoopRun();
+
+    TarrayDD dist;
+    if (ordinationdistance(*arr, corrCombo->currentIndex(), dist, this) != 0) return;
+    carr = std::move(dist);
+
+    PcoResult r;
+    const NlProgress pump = [](double) {
+        letEventLoopRun();
+        return true;
+    };
+    if (!computePco(carr, M, N, c, r, M <= 500 ? pump : NlProgress())) return;
+    res = std::move(r);
+    computed = true;
+
+    summaryGrid->clearContents();
+    setgridsize(summaryGrid, 3, res.K + 1);
+    setgridcell(summaryGrid, 0, 0, "Axis");
+    setgridcell(summaryGrid, 1, 0, "Eigenvalue");
+    setgridcell(summaryGrid, 2, 0, "Percent");
+    for (int k = 1; k <= res.K; ++k) {
+        setgridcell(summaryGrid, 0, k, QString::number(k));
+        setgridcell(summaryGrid, 1, k, mainForm->myfloat(res.d[k], 5, 2));
+        setgridcell(summaryGrid, 2, k, mainForm->myfloat(100 * res.d[k] / res.S, 5, 2));
+    }
+
+    // Refilled quietly: the plot is drawn once below.
+    for (QComboBox* c : {pc1Combo, pc2Combo}) {
+        const QSignalBlocker block(c);
+        c->clear();
+        for (int k = 1; k <= res.P; ++k) c->addItem(QString("Coord %1").arg(k));
+        c->setCurrentIndex(c == pc2Combo && c->count() > 1 ? 1 : 0);
+    }
+
+    columnsplot();
+    fillscores();
+}
+
+void TpcoForm::columnsplot() {
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.centerAx = true;
+        g.frame = false;
+    }
+    if (!computed || pc1Combo->count() == 0) return;
+    setscale(g);
+    g.legend = grouplegendCheck->isChecked();
+    const int a = pc1Combo->currentIndex() + 1, b = pc2Combo->currentIndex() + 1;
+    g.xlabeltext = QString("Coordinate %1").arg(a);
+    g.ylabeltext = QString("Coordinate %1").arg(b);
+    const double sa = scaleCheck->isChecked() ? std::sqrt(res.d[a]) : 1;
+    const double sb = scaleCheck->isChecked() ? std::sqrt(res.d[b]) : 1;
+    TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
+    for (int i = 1; i <= M; ++i) {
+        x[i] = res.v[i][a] * sa;
+        y[i] = res.v[i][b] * sb;
+    }
+    plotscorelayers(g, x, y, &carr);
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+void TpcoForm::fillscores() {
+    if (!computed) return;
+    const int P = pc2Combo->count();
+    scoreGrid->setUpdatesEnabled(false);
+    scoreGrid->clearContents();
+    setgridsize(scoreGrid, P + 1, M + 1);
+    for (int k = 1; k <= P; ++k) setgridcell(scoreGrid, k, 0, QString("Coord %1").arg(k));
+    const bool scaled = scaleCheck->isChecked();
+    for (int i = 1; i <= M; ++i) {
+        setgridcell(scoreGrid, 0, i, rowname(i));
+        for (int k = 1; k <= P; ++k) {
+            double value = res.v[i][k];
+            if (scaled) value = res.d[k] >= 1e-6 ? value * std::sqrt(res.d[k]) : 0;
+            setgridcell(scoreGrid, k, i, mainForm->myfloat(value, 5, 2));
+        }
+    }
+    scoreGrid->setUpdatesEnabled(true);
+}
+
+}  // namespace stelk

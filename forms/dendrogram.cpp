@@ -1,0 +1,84 @@
+#include "forms/dendrogram.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "app/formats/textcodec.h"
+#include "graph/grrender.h"
+#include "graph/grscale.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+TdendroPaintBox::TdendroPaintBox(QSize startsize, QWidget* parent) : grpaintbox(startsize, parent) {
+    setFixedSize(startsize);
+}
+
+void TdendroPaintBox::setzoom(double z) {
+    zoom_ = z;
+    setFixedSize(std::max(1, static_cast<int>(bitmap().width() * zoom_)),
+                 std::max(1, static_cast<int>(bitmap().height() * zoom_)));
+    update();
+}
+
+void TdendroPaintBox::setcanvassize(int w, int h) {
+    bitmap() = makegraphbitmap(w, h);
+    if (grcontextP g = grc()) {
+        setscale(*g);
+        drawgraph(*g);
+    }
+    setzoom(zoom_);
+}
+
+void TdendroPaintBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    p.scale(zoom_, zoom_);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1);
+    p.drawImage(QPoint(0, 0), bitmap());
+}
+
+// The bitmap keeps the size the window gave it; the box only shows it.
+void TdendroPaintBox::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+double dendropenwidth(const grcontext& g, bool bigdata) {
+    if (!bigdata) return -1;
+    return g.penwidth == 2 ? 1.0 : 0.5;
+}
+
+QSize dendrocanvassize(QSize box, int M, bool rotated) {
+    int w = box.width(), h = box.height();
+    const bool big = M > dendrobigrows;
+    if (!rotated)
+        w = big ? dendrobigside : std::max(w, 10 * M + 100);
+    else
+        h = big ? dendrobigside : std::max(h, 10 * M + 100);
+    return {w, h};
+}
+
+double dendrofontsize(int M) { return std::max(1.0, 11.0 - (M - 800) / 320.0); }
+
+std::string dendronexusfile(const std::string& treeline) {
+    return "#NEXUS\r\nbegin trees;\r\n\r\nutree STELK_cluster=\r\n" + treeline + ";\r\n\r\nend;\r\n";
+}
+
+bool savedendrotext(const QString& filename, const std::string& utf8) {
+    std::string bytes;
+    if (!formats::toWindows1252(utf8, bytes)) bytes = utf8;
+    // Written through a temporary file: a failed save says why and leaves
+    // any earlier file as it was.
+    QSaveFile file(filename);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.commit()) {
+        showError("Cannot create file \"" + filename + "\". " + file.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace stelk

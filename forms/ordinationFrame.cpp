@@ -1,0 +1,247 @@
+#include "forms/ordinationFrame.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grgroups.h"
+#include "graph/grlegend.h"
+#include "graph/grmst.h"
+#include "graph/grpaintbox.h"
+#include "platform/dialogs.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+namespace {
+
+QStringList qlist(const TStringList& list) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(list.size()));
+    for (const std::string& s : list) out << QString::fromStdString(s);
+    return out;
+}
+
+}  // namespace
+
+TordinationForm::TordinationForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size)
+    : TanalysisForm(owner, caption, helppage, size) {
+    TabControl1 = new QTabWidget;
+    TabControl1->setObjectName("TabControl1");
+    contentLayout()->addWidget(TabControl1);
+}
+
+TordinationForm::~TordinationForm() = default;
+
+// ---- Tabs -------------------------------------------------------------------
+
+void TordinationForm::addtab(QWidget* page, const QString& caption, QWidget* copyoutput) {
+    TabControl1->addTab(page, caption);
+    copyoutputs_.push_back(copyoutput);
+}
+
+QTableWidget* TordinationForm::addgridtab(const QString& caption, const char* gridname) {
+    auto* page = new QWidget;
+    auto* box = new QVBoxLayout(page);
+    QTableWidget* grid = makeResultGrid(gridname, page);
+    box->addWidget(grid);
+    addtab(page, caption, grid);
+    return grid;
+}
+
+grpaintbox* TordinationForm::addgraphtab(const QString& caption, QSize startsize, const char* boxname,
+                                         QVBoxLayout** panel) {
+    auto* page = new QWidget;
+    auto* row = new QHBoxLayout(page);
+    auto* box = new grpaintbox(startsize, page);
+    box->setObjectName(boxname);
+    row->addWidget(box, 1);
+    auto* side = new QVBoxLayout;
+    row->addLayout(side);
+    if (panel) *panel = side;
+    addtab(page, caption, box);
+    return box;
+}
+
+TreportView* TordinationForm::addreporttab(const QString& caption, const char* viewname, bool copied) {
+    auto* page = new QWidget;
+    auto* box = new QVBoxLayout(page);
+    auto* view = new TreportView(page);
+    view->setObjectName(viewname);
+    box->addWidget(view);
+    addtab(page, caption, copied ? view : nullptr);
+    return view;
+}
+
+QPushButton* TordinationForm::addgraphsettings(QVBoxLayout* panel, grpaintbox* box, const char* name) {
+    auto* b = new QPushButton("Graph settings");
+    b->setObjectName(name);
+    panel->addWidget(b);
+    connect(b, &QPushButton::clicked, box, &grpaintbox::showsettings);
+    return b;
+}
+
+QWidget* TordinationForm::currentOutput() const {
+    const int tab = TabControl1->currentIndex();
+    if (tab < 0 || tab >= static_cast<int>(copyoutputs_.size())) return nullptr;
+    return copyoutputs_[static_cast<std::size_t>(tab)];
+}
+
+// ---- Data copy ----------------------------------------------------------------
+
+TmyarrayP TordinationForm::fetchselection() {
+    TmyarrayP fresh;
+    if (!mainForm || !mainForm->getarray(fresh, false)) return nullptr;
+    return fresh;
+}
+
+void TordinationForm::refuse(TmyarrayP& fresh, const QString& message) {
+    showError(message);
+    if (mainForm)
+        mainForm->freearray(fresh);
+    else
+        fresh.reset();
+}
+
+void TordinationForm::adoptarray(TmyarrayP fresh) {
+    arr = std::move(fresh);
+    rownames_ = qlist(arr->rownames);
+    rowsymbols_ = qlist(arr->rowsymbols);
+    group1names_ = qlist(arr->group1names);
+}
+
+QString TordinationForm::rowname(int i) const { return rownames_.value(i - 1); }
+
+QString TordinationForm::colname(int j) const {
+    if (!arr || j < 1 || j > static_cast<int>(arr->colnames.size())) return QString();
+    return QString::fromStdString(arr->colnames[static_cast<std::size_t>(j - 1)]);
+}
+
+// ---- Busy state -----------------------------------------------------------------
+
+void TordinationForm::useAniIndicator() {
+    if (!AniIndicator1) AniIndicator1 = makeBusyIndicator();
+}
+
+TordinationForm::BusyState::BusyState(TordinationForm& form, QPushButton* computeButton)
+    : form_(form), button_(computeButton) {
+    form_.processing = true;
+    form_.closeButton->setEnabled(false);
+    if (button_) button_->setEnabled(false);
+    if (form_.AniIndicator1) {
+        form_.AniIndicator1->setEnabled(true);
+        form_.AniIndicator1->setVisible(true);
+    } else {
+        form_.TMSFNCProgressBar1->setValue(0);
+        form_.TMSFNCProgressBar1->setVisible(true);
+    }
+}
+
+TordinationForm::BusyState::~BusyState() {
+    if (form_.AniIndicator1)
+        form_.AniIndicator1->setVisible(false);
+    else
+        form_.TMSFNCProgressBar1->setVisible(false);
+    form_.closeButton->setEnabled(true);
+    if (button_) button_->setEnabled(true);
+    form_.processing = false;
+}
+
+// ---- Score scatter plot -------------------------------------------------------------
+
+void TordinationForm::addscatterlayers(QVBoxLayout* panel, std::function<void()> replot) {
+    auto box = [&](QCheckBox*& c, const char* caption, const char* name) {
+        c = new QCheckBox(caption);
+        c->setObjectName(name);
+        panel->addWidget(c);
+        connect(c, &QCheckBox::toggled, this, [replot] { replot(); });
+    };
+    box(ellipseCheck, "95% ellipses", "ellipseCheck");
+    box(convexCheck, "Convex hulls", "convexCheck");
+    box(mstCheck, "Min. spanning tree", "mstCheck");
+    box(labelsCheck, "Row labels", "labelsCheck");
+    box(grouplabelsCheck, "Group labels", "grouplabelsCheck");
+    box(grouplegendCheck, "Group legend", "grouplegendCheck");
+}
+
+bool TordinationForm::checked(const QCheckBox* c) const { return c && c->isChecked(); }
+
+void TordinationForm::plotscoresymbols(grcontext& g, const TarrayD& x, const TarrayD& y) const {
+    plotsymbols(g, x, y, 1, rowsymbols_, rownames_, arr->rowcolors, false);
+}
+
+void TordinationForm::plotscorelabels(grcontext& g, const TarrayD& x, const TarrayD& y) const {
+    plotlabels(g, x, y, 0xFF0000FFu, rownames_, checked(labelsCheck), false);
+}
+
+void TordinationForm::plotscoreellipses(grcontext& g, const TarrayD& x, const TarrayD& y) const {
+    plotellipses(g, x, y, arr->group1nums, arr->rowcolors, false);
+}
+
+void TordinationForm::plotscorehulls(grcontext& g, const TarrayD& x, const TarrayD& y) const {
+    plothulls(g, x, y, arr->group1nums, arr->numgroups1, arr->rowcolors, false);
+}
+
+void TordinationForm::plotscoregrouplabels(grcontext& g, const TarrayD& x, const TarrayD& y) const {
+    plotgrouplabels(g, x, y, arr->group1nums, group1names_, false);
+}
+
+void TordinationForm::plotscorelegend(grcontext& g, const TarrayD& x, const TarrayD& y) const {
+    setgrouplegend(g, x, y, arr->group1nums, group1names_, arr->rowcolors, rowsymbols_);
+}
+
+void TordinationForm::plotscoremst(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD& dist) const {
+    plotmst(g, x, y, arr->numrows, dist, true, false);
+}
+
+void TordinationForm::plotscorelayers(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD* dist) const {
+    plotscoresymbols(g, x, y);
+    plotscorelabels(g, x, y);
+    if (checked(ellipseCheck)) plotscoreellipses(g, x, y);
+    if (checked(convexCheck)) plotscorehulls(g, x, y);
+    if (checked(grouplabelsCheck)) plotscoregrouplabels(g, x, y);
+    if (checked(grouplegendCheck)) plotscorelegend(g, x, y);
+    if (checked(mstCheck) && dist) plotscoremst(g, x, y, *dist);
+}
+
+// ---- Advice pop-up ---------------------------------------------------------------------
+
+void TordinationForm::addadvice(QVBoxLayout* panel, int popupheight) {
+    Image1 = new QToolButton;
+    Image1->setObjectName("Image1");
+    Image1->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    Image1->setIconSize(QSize(32, 32));
+    Image1->setAutoRaise(true);
+    panel->addWidget(Image1);
+    prundelPopup = new QFrame(this, Qt::Popup);
+    prundelPopup->setObjectName("prundelPopup");
+    prundelPopup->setStyleSheet(
+        "QFrame#prundelPopup { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white, "
+        "stop:1 lightyellow); border: none; }");
+    auto* box = new QVBoxLayout(prundelPopup);
+    box->setContentsMargins(5, 5, 5, 5);
+    prundelHTMLText = new TreportView(prundelPopup);
+    prundelHTMLText->setObjectName("prundelHTMLText");
+    prundelHTMLText->setLineWrapMode(QTextEdit::WidgetWidth);
+    prundelHTMLText->setFrameShape(QFrame::NoFrame);
+    box->addWidget(prundelHTMLText);
+    prundelPopup->resize(400, popupheight);
+    connect(Image1, &QToolButton::clicked, this, &TordinationForm::Image1Click);
+}
+
+void TordinationForm::Image1Click() {
+    if (!prundelPopup) return;
+    prundelPopup->move(Image1->mapToGlobal(QPoint(0, Image1->height())));
+    prundelPopup->show();
+}
+
+}  // namespace stelk

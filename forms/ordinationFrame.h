@@ -1,0 +1,165 @@
+// The frame of the ordination windows (principal components and
+// coordinates, non-metric scaling, correspondence analyses, discriminant
+// analysis, PLS, factor analysis, RDA, UMAP, ISOMAP, seriation).
+//
+// What it gives a window, on top of TanalysisForm (Close, Copy, Print, Help,
+// `processing`, the progress bar):
+//
+// * Tabs. `TabControl1` fills the window. addgridtab, addgraphtab and
+//   addreporttab make the usual pages and record what Copy takes from each:
+//   the grid as text, the graph's bitmap, the report as plain text. A page
+//   added with addtab(..., nullptr) copies nothing.
+//
+// * The data copy `arr`. execute() is written as
+//       if (processing) return;                      // windows that guard it
+//       TmyarrayP fresh = fetchselection();          // getarray, no empty cells
+//       if (!fresh) return;
+//       if (fresh->numrows < 2 || fresh->numcolumns < 2)
+//           return refuse(fresh, "At least 2 rows and 2 columns required");
+//       adoptarray(std::move(fresh));                // replaces arr
+//   A refused selection releases only the new copy: a window that already
+//   shows results keeps the copy its plots and tables were made from.
+//
+// * Busy state. A computation that lets the event loop run holds a
+//   BusyState for its whole length: Close and the window's compute button
+//   are disabled, the busy indicator (the spinning `AniIndicator1` after
+//   useAniIndicator(), else the progress bar) is shown and `processing` is
+//   set; all of it is undone on every way out, exceptions included.
+//
+// * The score scatter plot. addscatterlayers() puts the layer boxes
+//   ("95% ellipses", "Convex hulls", "Min. spanning tree", "Row labels",
+//   "Group labels", "Group legend") on a graph tab's side panel and re-plots
+//   when one changes. plotscorelayers() adds the objects of a score plot in
+//   the usual order (symbols, row labels, ellipses, hulls, group labels,
+//   group legend, spanning tree); windows that need another order call the
+//   single-layer functions themselves. All of them read the row names,
+//   symbols, colours and first group column of `arr`.
+//
+// * The advice pop-up ("Prundel says:"): addadvice() puts the small icon
+//   `Image1` on a side panel; clicking it drops down `prundelPopup` with the
+//   report view `prundelHTMLText`.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "app/selection.h"
+#include "forms/analysisForm.h"
+#include "numlib/arrays.h"
+
+class QCheckBox;
+class QFrame;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace stelk {
+
+class TreportView;
+class grpaintbox;
+struct grcontext;
+
+class TordinationForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    TordinationForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size);
+    ~TordinationForm() override;
+
+    QTabWidget* TabControl1 = nullptr;
+    // The spinning busy indicator, after useAniIndicator().
+    QProgressBar* AniIndicator1 = nullptr;
+    // The layer boxes, after addscatterlayers().
+    QCheckBox* ellipseCheck = nullptr;
+    QCheckBox* convexCheck = nullptr;
+    QCheckBox* mstCheck = nullptr;
+    QCheckBox* labelsCheck = nullptr;
+    QCheckBox* grouplabelsCheck = nullptr;
+    QCheckBox* grouplegendCheck = nullptr;
+    // The advice pop-up, after addadvice().
+    QToolButton* Image1 = nullptr;
+    QFrame* prundelPopup = nullptr;
+    TreportView* prundelHTMLText = nullptr;
+
+    // The data copy of the selection (null until an execute succeeds).
+    const Tmyarray* data() const { return arr.get(); }
+
+    // ---- Tabs --------------------------------------------------------------
+    // A page with what Copy takes from it (nullptr: nothing).
+    void addtab(QWidget* page, const QString& caption, QWidget* copyoutput);
+    // A page holding one result grid (copied as text).
+    QTableWidget* addgridtab(const QString& caption, const char* gridname);
+    // A page with a paint box (bitmap of startsize) and a side panel on the
+    // right; *panel receives the panel's layout for the plot options.
+    grpaintbox* addgraphtab(const QString& caption, QSize startsize, const char* boxname, QVBoxLayout** panel);
+    // A page with one report view (copied as plain text unless copied is
+    // false).
+    TreportView* addreporttab(const QString& caption, const char* viewname, bool copied = true);
+    // A "Graph settings" button at the end of a side panel: the graph's
+    // preferences window, once the graph exists.
+    QPushButton* addgraphsettings(QVBoxLayout* panel, grpaintbox* box, const char* name);
+
+    // ---- Busy state ---------------------------------------------------------
+    // Replaces the progress bar by the spinning indicator as busy sign.
+    void useAniIndicator();
+    class BusyState {
+    public:
+        // computeButton: the window's Compute or Recompute button (may be null).
+        BusyState(TordinationForm& form, QPushButton* computeButton);
+        ~BusyState();
+        BusyState(const BusyState&) = delete;
+        BusyState& operator=(const BusyState&) = delete;
+
+    private:
+        TordinationForm& form_;
+        QPushButton* button_;
+    };
+
+    // ---- Score scatter plot ---------------------------------------------------
+    // The six layer boxes (unchecked) at the end of panel; each change calls
+    // replot.
+    void addscatterlayers(QVBoxLayout* panel, std::function<void()> replot);
+    // x[1..M], y[1..M] are the rows' scores; a missing value leaves the row out.
+    void plotscoresymbols(grcontext& g, const TarrayD& x, const TarrayD& y) const;
+    void plotscorelabels(grcontext& g, const TarrayD& x, const TarrayD& y) const;  // always added, shown while ticked
+    void plotscoreellipses(grcontext& g, const TarrayD& x, const TarrayD& y) const;
+    void plotscorehulls(grcontext& g, const TarrayD& x, const TarrayD& y) const;
+    void plotscoregrouplabels(grcontext& g, const TarrayD& x, const TarrayD& y) const;
+    void plotscorelegend(grcontext& g, const TarrayD& x, const TarrayD& y) const;
+    // The minimal spanning tree over the window's own distances dist
+    // [1..M][1..M] (not the plotted positions).
+    void plotscoremst(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD& dist) const;
+    // The ticked layers in the usual order; dist is needed only for the tree.
+    void plotscorelayers(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD* dist) const;
+    // The row names of the data copy, for tables.
+    QString rowname(int i) const;
+    QString colname(int j) const;
+
+    // ---- Advice pop-up -------------------------------------------------------
+    void addadvice(QVBoxLayout* panel, int popupheight);
+    void Image1Click();
+
+protected:
+    // Selection without empty cells accepted; null after getarray's message.
+    TmyarrayP fetchselection();
+    // A failed check: the message, the new copy released; returns nothing
+    // so that execute can `return refuse(...)`.
+    void refuse(TmyarrayP& fresh, const QString& message);
+    // The checked copy becomes the window's data copy.
+    void adoptarray(TmyarrayP fresh);
+
+    QWidget* currentOutput() const override;
+
+    TmyarrayP arr;
+
+private:
+    bool checked(const QCheckBox* c) const;
+    std::vector<QWidget*> copyoutputs_;
+    QStringList rownames_, rowsymbols_, group1names_;
+};
+
+}  // namespace stelk

@@ -1,0 +1,181 @@
+#include "forms/partitionForm.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/mainUnit.h"
+#include "app/output.h"
+#include "app/selection.h"
+#include "forms/silhouette.h"
+#include "graph/grcolors.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+#include "numlib/vecstat.h"
+
+namespace stelk {
+
+namespace {
+
+QString resultnumber(double x) { return mainForm ? mainForm->myfloat(x, 5, 2) : myfloat(x, 5, 2, 0); }
+
+}  // namespace
+
+TpartitionForm::TpartitionForm(QWidget* owner, const QString& caption, const QString& helppage,
+                               const QString& firsttab, const char* gridname)
+    : TanalysisForm(owner, caption, helppage, QSize(560, 470)) {
+    TabControl1 = new QTabWidget;
+    TabControl1->setObjectName("TabControl1");
+
+    auto* firstPage = new QWidget;
+    auto* firstRow = new QHBoxLayout(firstPage);
+    partitionGrid = makeResultGrid(gridname);
+    firstRow->addWidget(partitionGrid, 1);
+    auto* side = new QVBoxLayout;
+    panel_ = new QVBoxLayout;
+    side->addLayout(panel_);
+    panel_->addWidget(new QLabel("Number of clusters:"));
+    groupSpin = new QSpinBox;
+    groupSpin->setObjectName("groupSpin");
+    groupSpin->setRange(1, 2);
+    groupSpin->setValue(2);
+    panel_->addWidget(groupSpin);
+    side->addStretch();
+    results_ = new QFormLayout;
+    side->addLayout(results_);
+    firstRow->addLayout(side);
+    TabControl1->addTab(firstPage, firsttab);
+
+    auto* plotPage = new QWidget;
+    auto* plotRow = new QHBoxLayout(plotPage);
+    PaintBox1 = new grpaintbox(QSize(368, 334));
+    plotRow->addWidget(PaintBox1, 1);
+    auto* plotPanel = new QVBoxLayout;
+    ylabelsCheck = new QCheckBox("Row labels");
+    ylabelsCheck->setObjectName("ylabelsCheck");
+    plotPanel->addWidget(ylabelsCheck);
+    graphsetButton = new QPushButton("Graph settings");
+    graphsetButton->setObjectName("graphsetButton");
+    plotPanel->addWidget(graphsetButton);
+    plotPanel->addStretch();
+    plotRow->addLayout(plotPanel);
+    TabControl1->addTab(plotPage, "Silhouette");
+
+    silhouetteGrid = makeResultGrid("silhouetteGrid");
+    TabControl1->addTab(silhouetteGrid, "Silh. table");
+    contentLayout()->addWidget(TabControl1);
+
+    connect(ylabelsCheck, &QCheckBox::toggled, this, [this] { plotsilhouette(); });
+    connect(graphsetButton, &QPushButton::clicked, this, &TpartitionForm::graphsetButtonClick);
+}
+
+QLabel* TpartitionForm::addresult(const QString& caption, const char* name) {
+    auto* value = new QLabel("-");
+    value->setObjectName(name);
+    results_->addRow(caption, value);
+    return value;
+}
+
+int TpartitionForm::setclustermaximum(int maximum) {
+    const QSignalBlocker block(groupSpin);
+    groupSpin->setMaximum(std::max(maximum, 1));
+    return groupSpin->value();
+}
+
+QWidget* TpartitionForm::currentOutput() const {
+    switch (TabControl1->currentIndex()) {
+        case 1: return PaintBox1;
+        case 2: return silhouetteGrid;
+        default: return partitionGrid;
+    }
+}
+
+void TpartitionForm::graphsetButtonClick() { PaintBox1->showsettings(); }
+
+void TpartitionForm::computesilhouette() {
+    const TarrayI* c = itemclusters();
+    if (!c) return;
+    const int n = itemcount();
+    sil = silhouettevalues(n, nc, *c, [this](int i, int j) { return itemdistance(i, j); });
+    silLabel->setText(resultnumber(silhouetteaverage(sil, n)));
+}
+
+void TpartitionForm::plotsilhouette() {
+    const TarrayI* c = itemclusters();
+    const Tmyarray* arr = itemdata();
+    const int n = itemcount();
+    if (!c || !arr || sil.length() != static_cast<std::size_t>(n) + 1) return;
+
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { plotsilhouette(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.discretecolorscheme = 1;
+    }
+    const bool labels = ylabelsCheck->isChecked();
+    if (labels) {
+        g.ylabels = true;
+        g.N = n;
+        // Label k from the top then stands level with the k-th bar.
+        g.xlabeloffset = n - 0.5;
+        g.ylabelstringlist = QStringList();
+        g.ylabelcolors = TarrayCol(static_cast<std::size_t>(n) + 1, colBlack);
+    } else {
+        g.ylabels = false;
+    }
+    setscale(g);
+    const std::vector<TColor> colours = getpalette(nc, g.discretecolorscheme);
+
+    silhouetteGrid->clearContents();
+    setgridsize(silhouetteGrid, 3, n + 1);
+    setgridcell(silhouetteGrid, 0, 0, "Item");
+    setgridcell(silhouetteGrid, 1, 0, "Cluster");
+    setgridcell(silhouetteGrid, 2, 0, "Silhouette");
+
+    int y = n + 1;
+    for (int k = 1; k <= nc; ++k) {
+        TarrayD keys(1, 0.0);
+        TarrayI members(1, 0);
+        for (int i = 1; i <= n; ++i)
+            if ((*c)[i] == k) {
+                keys.storage().push_back(-sil[i]);
+                members.storage().push_back(i);
+            }
+        const int count = static_cast<int>(members.length()) - 1;
+        sortvec2(count, keys, members);
+        const TColor colour = colours.empty() ? colBlack : colours[static_cast<std::size_t>(k - 1) % colours.size()];
+        const int start = y;
+        for (int m = 1; m <= count; ++m) {
+            const int item = members[m];
+            const double s = sil[item];
+            --y;
+            if (s < 0)
+                addrec(g, s, y - 1, 0, y - 0.1, 1, colour, false, true);
+            else if (s > 0)
+                addrec(g, 0, y - 1, s, y - 0.1, 1, colour, false, true);
+            const QString name = QString::fromStdString(arr->rownames.at(static_cast<std::size_t>(item - 1)));
+            const int row = n - y + 1;
+            if (labels) {
+                g.ylabelstringlist << name;
+                g.ylabelcolors[row] = arr->rowcolors[item];
+            }
+            setgridcell(silhouetteGrid, 0, row, name);
+            setgridcell(silhouetteGrid, 1, row, QString::number(k));
+            setgridcell(silhouetteGrid, 2, row, resultnumber(s));
+        }
+        addtxt(g, 0, (start + y - 2) / 2.0, 2, colBlack, QString::number(k), true);
+    }
+    autoscale(g, true, false);
+    PaintBox1->endplot();
+}
+
+}  // namespace stelk

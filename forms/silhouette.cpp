@@ -1,0 +1,44 @@
+#include "forms/silhouette.h"
+
+#include <limits>
+#include <vector>
+
+namespace stelk {
+
+TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::function<double(int, int)>& d) {
+    TarrayD s(static_cast<std::size_t>(n) + 1, 0.0);
+    std::vector<int> count(static_cast<std::size_t>(nc) + 1, 0);
+    for (int i = 1; i <= n; ++i) ++count.at(static_cast<std::size_t>(cluster[i]));
+    std::vector<double> sum(static_cast<std::size_t>(nc) + 1);
+    for (int i = 1; i <= n; ++i) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        for (int j = 1; j <= n; ++j)
+            if (j != i) sum[static_cast<std::size_t>(cluster[j])] += d(i, j);
+        const int own = cluster[i];
+        const int others = count[static_cast<std::size_t>(own)] - 1;
+        const double a = others > 0 ? sum[static_cast<std::size_t>(own)] / others : 0.0;
+        double b = SILHOUETTE_NO_OTHER;
+        for (int k = 1; k <= nc; ++k) {
+            // An empty cluster has no mean distance; it cannot be the nearest.
+            if (k == own || count[static_cast<std::size_t>(k)] == 0) continue;
+            const double mean = sum[static_cast<std::size_t>(k)] / count[static_cast<std::size_t>(k)];
+            if (mean < b) b = mean;
+        }
+        if (a < b)
+            s[i] = 1 - a / b;
+        else if (a > b)
+            s[i] = b / a - 1;
+        else
+            s[i] = 0;
+    }
+    return s;
+}
+
+double silhouetteaverage(const TarrayD& s, int n) {
+    if (n <= 0) return std::numeric_limits<double>::quiet_NaN();
+    double sum = 0;
+    for (int i = 1; i <= n; ++i) sum += s[i];
+    return sum / n;
+}
+
+}  // namespace stelk

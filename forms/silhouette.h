@@ -1,0 +1,29 @@
+// The silhouette of a partition (Rousseeuw 1987, J. Comput. Appl. Math.
+// 20:53), as the partitioning windows rate their clusters: for item i with
+// a(i) the mean distance to the other members of its own cluster and b(i)
+// the smallest mean distance to the members of another cluster,
+// s(i) = 1 - a/b when a < b, 0 when a = b, b/a - 1 when a > b.
+//
+// Conventions that differ from some textbook forms: an item alone in its
+// cluster has a = 0 and so s = 1 whenever b > 0; with no other (non-empty)
+// cluster b stays at 2147483647, so s is 1 - a/2147483647. Clusters without
+// members take no part in b. O(n^2) distance evaluations.
+#pragma once
+
+#include <functional>
+
+#include "numlib/arrays.h"
+
+namespace stelk {
+
+// The start value of b(i), kept when there is no other cluster.
+inline constexpr double SILHOUETTE_NO_OTHER = 2147483647.0;
+
+// Silhouette of items 1..n with cluster numbers cluster[1..n] in 1..nc and
+// the distance d(i, j); slots 1..n of the result, slot 0 unused.
+TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::function<double(int, int)>& d);
+
+// The mean of s over the n items (NaN for n = 0).
+double silhouetteaverage(const TarrayD& s, int n);
+
+}  // namespace stelk

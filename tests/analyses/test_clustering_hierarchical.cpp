@@ -1,0 +1,541 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <cmath>
+#include <map>
+
+#include "analyses/clustering/clusterCompute.h"
+#include "analyses/clustering/clusterUnit.h"
+#include "app/mainUnit.h"
+#include "app/openform.h"
+#include "forms/dendrogram.h"
+#include "graph/grcontext.h"
+#include "numlib/nlmessage.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+
+namespace {
+
+// Eight rows of three variables, all pairwise distances distinct.
+const std::vector<std::vector<double>> X = {{1.0, 2.0, 3.5}, {1.3, 2.4, 3.1}, {5.0, 6.1, 0.2}, {5.5, 5.8, 0.9},
+                                            {9.1, 1.2, 4.4}, {8.7, 0.6, 5.0}, {3.0, 4.0, 2.2}, {4.2, 9.9, 7.1}};
+
+TarrayDD rowsmatrix(const std::vector<std::vector<double>>& rows) {
+    TarrayDD m(rows.size() + 1, rows[0].size() + 1, 0.0);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = 0; j < rows[i].size(); ++j) m[i + 1][j + 1] = rows[i][j];
+    return m;
+}
+
+ClusterItems plainitems(int n, std::vector<int> groups = {}) {
+    ClusterItems items;
+    for (int i = 1; i <= n; ++i) items.names.push_back(std::string(1, static_cast<char>('A' + i - 1)));
+    items.colors.assign(n + 1, 0xFF000000u);
+    items.groups = std::move(groups);
+    return items;
+}
+
+struct Built {
+    Dendrogram tree;
+    TarrayDD sim;
+    bool ok = false;
+};
+
+Built build(const TarrayDD& data, int n, int m, ClusterAlgorithm algo, DistIndex index,
+            ClusterConstraint constraint = ClusterConstraint::None, std::vector<int> groups = {}) {
+    Built b;
+    ClusterOptions o;
+    o.algorithm = algo;
+    o.index = index;
+    o.constraint = constraint;
+    b.ok = clustertree(data, n, m, plainitems(n, std::move(groups)), o, rowleaflevel(o, data), varmeans(data, n, m),
+                       true, b.tree, b.sim);
+    return b;
+}
+
+// Level of the lowest common ancestor of every pair of leaves, found by
+// walking up from the leaves (independent of the code under test).
+std::map<std::pair<int, int>, double> lcalevels(const Dendrogram& t, int n) {
+    std::map<int, const nodetype*> leaf;
+    for (nodetypeP nd : make_toplist(t.root)) leaf[nd->indx] = nd;
+    std::map<std::pair<int, int>, double> out;
+    for (int a = 1; a <= n; ++a)
+        for (int b = a + 1; b <= n; ++b) {
+            std::vector<const nodetype*> up;
+            for (const nodetype* p = leaf[a]; p; p = p->parent) up.push_back(p);
+            for (const nodetype* p = leaf[b]; p; p = p->parent)
+                if (std::find(up.begin(), up.end(), p) != up.end()) {
+                    out[{a, b}] = p->level;
+                    break;
+                }
+        }
+    return out;
+}
+
+// An R dist-ordered vector (pairs (2,1), (3,1), ..., (n,1), (3,2), ...).
+void expectcophenetic(const Dendrogram& t, int n, const std::vector<double>& r, double sign, double offset) {
+    const auto lca = lcalevels(t, n);
+    std::size_t k = 0;
+    for (int a = 1; a <= n; ++a)
+        for (int b = a + 1; b <= n; ++b, ++k)
+            EXPECT_NEAR(offset + sign * lca.at({a, b}), r[k], 1e-12) << "pair " << a << "," << b;
+}
+
+}  // namespace
+
+// ---- Tree builders against R ---------------------------------------------------
+
+TEST(ClusterLinkage, EuclideanLinkagesAgainstR) {
+    // R: x <- matrix(c(X), ncol=3, byrow=TRUE); d <- dist(x); h <- hclust(d, method)
+    //    as.vector(cophenetic(h)); cor(d, cophenetic(h))
+    const struct {
+        ClusterAlgorithm algo;
+        std::vector<double> coph;
+        double cor;
+    } cases[] = {
+        {ClusterAlgorithm::PairedGroup,
+         {0.640312423743285, 5.28867565775824, 5.28867565775824, 7.62659785071891, 7.62659785071891,
+          2.80743784194702,  8.90661692907189, 5.28867565775824, 5.28867565775824, 7.62659785071891,
+          7.62659785071891,  2.80743784194702, 8.90661692907189, 0.91104335791443, 7.62659785071891,
+          7.62659785071891,  5.28867565775824, 8.90661692907189, 7.62659785071891, 7.62659785071891,
+          5.28867565775824,  8.90661692907189, 0.938083151964686, 7.62659785071891, 8.90661692907189,
+          7.62659785071891,  8.90661692907189, 8.90661692907189},
+         0.945212973139521},
+        {ClusterAlgorithm::SingleLinkage,
+         {0.640312423743285, 3.3436506994601,  3.3436506994601,  6.80955211449329, 6.80955211449329,
+          2.50199920063936,  7.54585979196539, 3.3436506994601,  3.3436506994601,  6.80955211449329,
+          6.80955211449329,  2.50199920063936, 7.54585979196539, 0.91104335791443, 6.80955211449329,
+          6.80955211449329,  3.3436506994601,  7.54585979196539, 6.80955211449329, 6.80955211449329,
+          3.3436506994601,   7.54585979196539, 0.938083151964686, 6.80955211449329, 7.54585979196539,
+          6.80955211449329,  7.54585979196539, 7.54585979196539},
+         0.91962573644553},
+        {ClusterAlgorithm::CompleteLinkage,
+         {0.640312423743285, 6.61059755241536, 6.61059755241536, 8.1890170350293,  8.1890170350293,
+          3.11287648325468,  10.5427700344833, 6.61059755241536, 6.61059755241536, 8.1890170350293,
+          8.1890170350293,   3.11287648325468, 10.5427700344833, 0.91104335791443, 8.1890170350293,
+          8.1890170350293,   6.61059755241536, 10.5427700344833, 8.1890170350293,  8.1890170350293,
+          6.61059755241536,  10.5427700344833, 0.938083151964686, 8.1890170350293, 10.5427700344833,
+          8.1890170350293,   10.5427700344833, 10.5427700344833},
+         0.934189717902135},
+    };
+    const TarrayDD data = rowsmatrix(X);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(clusterAlgorithmCaptions[static_cast<int>(c.algo)]);
+        Built b = build(data, 8, 3, c.algo, DistIndex::Euclidean);
+        ASSERT_TRUE(b.ok);
+        EXPECT_EQ(b.tree.root->nodesabove, 8);
+        // Levels are negated distances.
+        expectcophenetic(b.tree, 8, c.coph, -1, 0);
+        EXPECT_NEAR(copheneticcorrelation(b.tree, b.sim, 8), c.cor, 1e-12);
+    }
+}
+
+TEST(ClusterLinkage, WardMergesAsWardD2WithLevelsFromTheMergedSumOfSquares) {
+    // R: h <- hclust(dist(x), "ward.D2"); for each merge k, W[k] <-
+    //    sum(scale(x[members,], scale=FALSE)^2); per pair sqrt(W) of the
+    //    smallest merged cluster holding both; cor(dist(x), that vector)
+    const std::vector<double> sqrtW = {
+        0.452769256906871, 6.25715590344367, 6.25715590344367,  12.965145583448,  12.965145583448,
+        2.33523731841827,  9.50368349641338, 6.25715590344367,  6.25715590344367, 12.965145583448,
+        12.965145583448,   2.33523731841827, 9.50368349641338,  0.644204936336256, 12.965145583448,
+        12.965145583448,   6.25715590344367, 9.50368349641338,  12.965145583448,  12.965145583448,
+        6.25715590344367,  9.50368349641338, 0.66332495807108,  12.965145583448,  12.965145583448,
+        12.965145583448,   12.965145583448,  9.50368349641338};
+    Built b = build(rowsmatrix(X), 8, 3, ClusterAlgorithm::Ward, DistIndex::Euclidean);
+    ASSERT_TRUE(b.ok);
+    expectcophenetic(b.tree, 8, sqrtW, -1, 0);
+    EXPECT_NEAR(copheneticcorrelation(b.tree, b.sim, 8), 0.876503502237975, 1e-12);
+}
+
+TEST(ClusterLinkage, BrayCurtisSimilarityWithPairedGroupAgainstVegan) {
+    // R: b <- vegan::vegdist(x, "bray"); h <- hclust(b, "average");
+    //    as.vector(cophenetic(h)); cor(b, cophenetic(h))
+    const std::vector<double> coph = {
+        0.0827067669172932, 0.494187857692596, 0.494187857692596, 0.494187857692596, 0.494187857692596,
+        0.494187857692596,  0.494187857692596, 0.494187857692596, 0.494187857692596, 0.494187857692596,
+        0.494187857692596,  0.494187857692596, 0.494187857692596, 0.0638297872340425, 0.479244263142892,
+        0.479244263142892,  0.279621609300205, 0.365296128390991, 0.479244263142892, 0.479244263142892,
+        0.279621609300205,  0.365296128390991, 0.0551724137931035, 0.479244263142892, 0.479244263142892,
+        0.479244263142892,  0.479244263142892, 0.365296128390991};
+    Built b = build(rowsmatrix(X), 8, 3, ClusterAlgorithm::PairedGroup, DistIndex::BrayCurtis);
+    ASSERT_TRUE(b.ok);
+    expectcophenetic(b.tree, 8, coph, -1, 1);  // similarity = 1 - distance
+    EXPECT_NEAR(copheneticcorrelation(b.tree, b.sim, 8), 0.893850962425095, 1e-12);
+    for (nodetypeP leaf : make_toplist(b.tree.root)) EXPECT_EQ(leaf->level, 1);
+}
+
+TEST(ClusterLinkage, EqualSimilaritiesMergeTheSecondItemWithTheFirstFirst) {
+    TarrayDD sim(4, 4, 0.5);
+    Dendrogram t;
+    ASSERT_TRUE(linkagetree(ClusterAlgorithm::PairedGroup, sim, makeleaves(t, 3, plainitems(3), 1),
+                            ClusterConstraint::None, t));
+    const nodetype* first = t.root->right;
+    ASSERT_FALSE(first->isleaf());
+    EXPECT_EQ(first->left->indx, 2);
+    EXPECT_EQ(first->right->indx, 1);
+    EXPECT_EQ(t.root->left->indx, 3);
+    EXPECT_EQ(t.root->level, 0.5);
+}
+
+TEST(ClusterLinkage, UndefinedSimilaritiesFailInsteadOfLooping) {
+    TarrayDD sim(4, 4, std::nan(""));
+    Dendrogram t;
+    EXPECT_FALSE(linkagetree(ClusterAlgorithm::PairedGroup, sim, makeleaves(t, 3, plainitems(3), 1),
+                             ClusterConstraint::None, t));
+    EXPECT_EQ(t.root, nullptr);
+}
+
+TEST(ClusterLinkage, StratigraphicOrderKeepsRowsInOrderAndLevelsMonotone) {
+    // Rows 1 and 3 are the closest pair, row 2 lies apart.
+    const TarrayDD data = rowsmatrix({{0.0}, {5.0}, {0.1}, {5.2}, {9.0}});
+    Built b = build(data, 5, 1, ClusterAlgorithm::PairedGroup, DistIndex::Euclidean,
+                    ClusterConstraint::Stratigraphic);
+    ASSERT_TRUE(b.ok);
+    set_tree_ordpos(b.tree.root);
+    fixconstraintree(b.tree.root);
+    std::vector<int> order;
+    for (nodetypeP leaf : make_toplist(b.tree.root)) order.push_back(leaf->indx);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+    for (nodetypeP nd : postorder(b.tree.root)) {
+        if (nd->isleaf()) continue;
+        EXPECT_LE(nd->level, nd->left->level);
+        EXPECT_LE(nd->level, nd->right->level);
+        // Every cluster is a run of consecutive rows.
+        std::vector<int> rows;
+        for (nodetypeP leaf : make_toplist(nd)) rows.push_back(leaf->indx);
+        EXPECT_EQ(rows.back() - rows.front() + 1, static_cast<int>(rows.size()));
+    }
+}
+
+TEST(ClusterLinkage, GroupsMergeWithinThemselvesFirst) {
+    // Rows alternate between two groups while the data pair them across.
+    const TarrayDD data = rowsmatrix({{0.0}, {0.1}, {5.0}, {5.1}, {10.0}, {10.1}});
+    const std::vector<int> groups = {0, 1, 2, 1, 2, 1, 2};
+    Built b = build(data, 6, 1, ClusterAlgorithm::PairedGroup, DistIndex::Euclidean, ClusterConstraint::Groups,
+                    groups);
+    ASSERT_TRUE(b.ok);
+    int complete = 0;
+    for (nodetypeP nd : postorder(b.tree.root)) {
+        std::vector<int> rows;
+        for (nodetypeP leaf : make_toplist(nd)) rows.push_back(leaf->indx);
+        if (nd == b.tree.root) continue;
+        // Below the root no cluster mixes the groups.
+        for (int r : rows) EXPECT_EQ(groups[r], groups[rows[0]]);
+        if (!nd->isleaf() && nd->group == 0) ++complete;
+    }
+    EXPECT_EQ(complete, 2);
+    EXPECT_EQ(b.tree.root->group, 0);
+
+    // Every row in a group of its own: no restriction, the free tree.
+    Built own = build(data, 6, 1, ClusterAlgorithm::PairedGroup, DistIndex::Euclidean, ClusterConstraint::Groups,
+                      {0, 1, 2, 3, 4, 5, 6});
+    Built free = build(data, 6, 1, ClusterAlgorithm::PairedGroup, DistIndex::Euclidean);
+    EXPECT_EQ(lcalevels(own.tree, 6), lcalevels(free.tree, 6));
+}
+
+TEST(ClusterLinkage, WardJoinsIdenticalRowsAtZero) {
+    Built b = build(rowsmatrix({{1.0, 2.0}, {1.0, 2.0}}), 2, 2, ClusterAlgorithm::Ward, DistIndex::Euclidean);
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(b.tree.root->level, 0);
+    EXPECT_FALSE(std::signbit(b.tree.root->level));
+    // Two rows: a single pair without spread.
+    EXPECT_TRUE(std::isnan(copheneticcorrelation(b.tree, b.sim, 2)));
+}
+
+TEST(ClusterLinkage, WardReplacesMissingValuesByTheColumnMeans) {
+    // Row 2's missing value stands in as the column mean 3 (of 1 and 5).
+    const TarrayDD data = rowsmatrix({{1.0, 0.0}, {MISSING, 0.0}, {5.0, 0.0}});
+    Built b = build(data, 3, 2, ClusterAlgorithm::Ward, DistIndex::Euclidean);
+    ASSERT_TRUE(b.ok);
+    // x = 1, 3, 5: the first pair has W = 2, the whole W = 8.
+    EXPECT_NEAR(b.tree.root->level, -std::sqrt(8.0), 1e-12);
+    const nodetype* pair = b.tree.root->left->isleaf() ? b.tree.root->right : b.tree.root->left;
+    EXPECT_NEAR(pair->level, -std::sqrt(2.0), 1e-12);
+}
+
+// ---- Bootstrap and export -------------------------------------------------------
+
+TEST(ClusterBootstrap, OneColumnGivesFullSupportAndProgressEveryHundred) {
+    const TarrayDD data = rowsmatrix({{0.0}, {1.0}, {5.0}, {7.0}, {20.0}});
+    ClusterOptions o;
+    o.bootn = 250;
+    Dendrogram t;
+    TarrayDD sim;
+    const ClusterItems items = plainitems(5);
+    const auto means = varmeans(data, 5, 1);
+    ASSERT_TRUE(clustertree(data, 5, 1, items, o, 0, means, true, t, sim));
+    std::vector<int> shown;
+    ASSERT_TRUE(clusterboot(data, 5, 1, items, o, means, t, [&](int p) { shown.push_back(p); }));
+    EXPECT_EQ(shown, (std::vector<int>{39, 79}));
+    for (nodetypeP nd : postorder(t.root)) {
+        if (!nd->isleaf()) {
+            EXPECT_EQ(bootpercent(nd, 250), 100);
+        }
+    }
+}
+
+TEST(ClusterBootstrap, CountsOnlyExactRowSets) {
+    // Two clear groups on both columns, so every replicate keeps them.
+    const TarrayDD data = rowsmatrix({{0.0, 0.0}, {0.1, 0.2}, {10.0, 9.0}, {10.2, 9.1}});
+    ClusterOptions o;
+    o.bootn = 20;
+    Dendrogram t;
+    TarrayDD sim;
+    const ClusterItems items = plainitems(4);
+    const auto means = varmeans(data, 4, 2);
+    ASSERT_TRUE(clustertree(data, 4, 2, items, o, 0, means, true, t, sim));
+    ASSERT_TRUE(clusterboot(data, 4, 2, items, o, means, t, nullptr));
+    for (nodetypeP nd : postorder(t.root)) {
+        if (!nd->isleaf()) {
+            EXPECT_EQ(nd->numrep, 20);
+        }
+    }
+    EXPECT_NEAR(copheneticcorrelation(t, sim, 4), 1.0, 0.01);
+}
+
+TEST(ClusterExport, NexusTreeOfThreeRows) {
+    // The user similarity matrix: A-B 0.75, C with each 0.25, leaves at 1.
+    const TarrayDD data = rowsmatrix({{1, 0.75, 0.25}, {0.75, 1, 0.25}, {0.25, 0.25, 1}});
+    Built b = build(data, 3, 3, ClusterAlgorithm::PairedGroup, DistIndex::UserSimilarity);
+    ASSERT_TRUE(b.ok);
+    std::string line;
+    writenexusnode(line, b.tree.root, b.tree.root->level, 0);
+    EXPECT_EQ(line, "(C:0.75,(B:0.25,A:0.25):0.5):0");
+    for (nodetypeP nd : postorder(b.tree.root)) nd->numrep = 7;
+    EXPECT_EQ(dendronexus(b.tree, 7),
+              "#NEXUS\r\nbegin trees;\r\n\r\nutree STELK_cluster=\r\n(C:0.75,(B:0.25,A:0.25)100:0.5)100:0;\r\n\r\nend;\r\n");
+}
+
+TEST(ClusterExport, MatrixTextIsTransposedAndReordered) {
+    const TarrayDD data = rowsmatrix({{1.5, 2}, {3, MISSING}, {5, 6}});
+    const std::string text = clustermatrixtext(data, 3, 2, {"r1", "r2", "r3"}, {"c1", "c2"}, {0, 3, 1, 2}, {0, 2, 1},
+                                               ',');
+    EXPECT_EQ(text,
+              ":\t\t\t-\t-\t-\t\r\n"
+              "\t\t\tr3\tr1\tr2\t\r\n"
+              "#FF000000\tDot\tc1\t5\t1,5\t3\t\r\n"
+              "#FF000000\tDot\tc2\t6\t2\t2147483647\t\r\n");
+}
+
+// ---- The window ------------------------------------------------------------------
+
+namespace {
+
+class ClusterWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogs().clear();
+        form = std::make_unique<TmainForm>();
+    }
+    void fill(const std::vector<std::vector<double>>& rows, const std::vector<std::string>& groups = {}) {
+        TSheet& s = form->currentSheet();
+        if (s.rowCount() < static_cast<int>(rows.size()) + 4) s.setRowCount(static_cast<int>(rows.size()) + 4);
+        const int ncols = static_cast<int>(rows[0].size());
+        for (int j = 0; j < ncols; ++j) s.setCell(4 + j, 2, "v" + std::to_string(j + 1));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            s.setCell(3, 3 + static_cast<int>(i), "r" + std::to_string(i + 1));
+            for (int j = 0; j < ncols; ++j)
+                s.setCell(4 + j, 3 + static_cast<int>(i), QString::number(rows[i][j]).toStdString());
+        }
+        int last = 3 + ncols;
+        if (!groups.empty()) {
+            ++last;
+            s.setCell(last, 1, "Group");
+            for (std::size_t i = 0; i < groups.size(); ++i) s.setCell(last, 3 + static_cast<int>(i), groups[i]);
+        }
+        s.selectRange(4, 3, last, 2 + static_cast<int>(rows.size()));
+    }
+    TclusterForm* open() {
+        auto* w = openform<TclusterForm>(form.get());
+        w->execute();
+        return w;
+    }
+    static int count(TclusterForm* w, otype kind) {
+        int c = 0;
+        if (grcontextP g = w->PaintBox1->grc())
+            for (const grobject& o : g->grobjects) c += o.otyp == kind;
+        return c;
+    }
+    std::unique_ptr<TmainForm> form;
+};
+
+}  // namespace
+
+TEST_F(ClusterWindow, RefusesOneRow) {
+    fill({{1, 2}});
+    auto* w = open();
+    EXPECT_EQ(dialogs().texts(), QStringList({"At least 2 rows required"}));
+    EXPECT_EQ(w->rowtree(), nullptr);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(ClusterWindow, DrawsTheDendrogramWithLabelsAndCopheneticLabel) {
+    fill({{0, 0}, {0.1, 0.2}, {10, 9}, {10.2, 9.1}});
+    auto* w = open();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_NE(w->rowtree(), nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(count(w, otype::Line), 9);  // three lines per merged node
+    EXPECT_EQ(count(w, otype::Toplabel), 4);
+    EXPECT_EQ(w->PaintBox1->grc()->ylabeltext, "Distance");
+    EXPECT_TRUE(w->PaintBox1->grc()->absolutey);
+    EXPECT_FALSE(w->cophLabel2->text().isEmpty());
+    EXPECT_FALSE(w->savematButton->isEnabled());
+
+    // Rotation redraws with right labels and the level on x.
+    w->flipCheck->setChecked(true);
+    EXPECT_EQ(count(w, otype::Rightlabel), 4);
+    EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "Distance");
+    EXPECT_EQ(w->PaintBox1->grc()->vertfontrotation, 0);
+
+    // Zoom: "+" stops at 1, "-" halves.
+    w->plusButton->click();
+    EXPECT_EQ(w->zoomfactor(), 1.0);
+    w->minusButton->click();
+    w->minusButton->click();
+    EXPECT_EQ(w->zoomfactor(), 0.25);
+    w->recomputeButton->click();
+    EXPECT_EQ(w->zoomfactor(), 1.0);
+}
+
+TEST_F(ClusterWindow, WardResetsTheIndexToEuclidean) {
+    fill({{1, 0}, {0, 1}, {1, 1}, {0, 0}});
+    auto* w = open();
+    w->algoCombo->setCurrentIndex(2);
+    EXPECT_FALSE(w->corrCombo->isEnabled());
+    w->corrCombo->setCurrentIndex(11);  // Dice
+    w->recomputeButton->click();
+    EXPECT_EQ(w->corrCombo->currentIndex(), 0);
+    EXPECT_EQ(w->PaintBox1->grc()->ylabeltext, "Distance");
+}
+
+TEST_F(ClusterWindow, RefusalsResetTheBootstrapAndBlockSaving) {
+    fill({{1, 0.5, 0.2}, {0.5, 1, 0.3}, {0.2, 0.3, 1}});
+    auto* w = open();
+    ASSERT_EQ(w->errorflag(), 0);
+    w->corrCombo->setCurrentIndex(24);
+    w->bootNumber->setValue(10);
+    w->recomputeButton->click();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Can not bootstrap a user-defined distance matrix"}));
+    EXPECT_EQ(w->bootNumber->value(), 0);
+    ASSERT_NE(w->rowtree(), nullptr);  // the old picture stays
+    dialogs().clear();
+    w->saveButton->click();
+    EXPECT_TRUE(dialogs().requests.empty());
+
+    // Two-way with "Mixed": the box is unchecked and the next run is one-way.
+    w->corrCombo->setCurrentIndex(22);
+    w->twowayCheck->setChecked(true);
+    w->recomputeButton->click();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Mixed data not supported in two-way mode"}));
+    EXPECT_FALSE(w->twowayCheck->isChecked());
+}
+
+TEST_F(ClusterWindow, UserSimilarityLeavesSitAtTheFirstCell) {
+    fill({{100, 60, 20}, {60, 100, 30}, {20, 30, 100}});
+    auto* w = open();
+    w->corrCombo->setCurrentIndex(23);
+    w->recomputeButton->click();
+    ASSERT_NE(w->rowtree(), nullptr);
+    for (nodetypeP leaf : make_toplist(w->rowtree()->root)) EXPECT_EQ(leaf->level, 100);
+    EXPECT_EQ(w->rowtree()->root->level, 25);
+    EXPECT_EQ(w->PaintBox1->grc()->ylabeltext, "Similarity");
+}
+
+TEST_F(ClusterWindow, BootstrapPutsPercentagesOnTheNodes) {
+    fill({{0, 0}, {0.1, 0.2}, {10, 9}, {10.2, 9.1}});
+    auto* w = open();
+    w->bootNumber->setValue(30);
+    w->recomputeButton->click();
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_EQ(w->bootreplicates(), 30);
+    EXPECT_EQ(count(w, otype::Txt), 3);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->recomputeButton->isEnabled());
+}
+
+TEST_F(ClusterWindow, TwoWayDrawsBothTreesAndSavesTheMatrix) {
+    fill({{1, 5, 2}, {1.2, 5.5, 2.1}, {9, 0, 4}});
+    auto* w = open();
+    w->twowayCheck->setChecked(true);
+    w->recomputeButton->click();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_NE(w->coltree(), nullptr);
+    EXPECT_TRUE(w->savematButton->isEnabled());
+    EXPECT_FALSE(w->flipCheck->isEnabled());
+    EXPECT_FALSE(w->cophLabel1->isVisible());
+    EXPECT_EQ(count(w, otype::Matrix), 1);
+    EXPECT_EQ(count(w, otype::Line), 3 * 2 + 3 * 2);
+    EXPECT_TRUE(w->PaintBox1->grc()->colorscale);
+    EXPECT_EQ(w->PaintBox1->grc()->colorscalemin, 0);
+    EXPECT_EQ(w->PaintBox1->grc()->colorscalemax, 9);
+    // The rescaled row tree: root at 0, leaves at M.
+    EXPECT_EQ(w->rowtree()->root->level, 0);
+    for (nodetypeP leaf : make_toplist(w->rowtree()->root)) EXPECT_EQ(leaf->level, 3);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("m.txt");
+    stelk::test::answerNext(true, file);
+    w->savematButton->click();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 6);  // five lines and the empty rest after the last CR LF
+    EXPECT_EQ(lines[0], ":\t\t\t-\t-\t-\t\r");
+}
+
+TEST_F(ClusterWindow, SaveNexusWritesTheTree) {
+    fill({{0, 0}, {0.1, 0.2}, {10, 9}});
+    auto* w = open();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("t.nex");
+    stelk::test::answerNext(true, file);
+    w->saveButton->click();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.startsWith("#NEXUS\r\nbegin trees;\r\n\r\nutree STELK_cluster=\r\n(r3:"));
+    EXPECT_TRUE(text.endsWith(":0;\r\n\r\nend;\r\n"));
+}
+
+TEST_F(ClusterWindow, GroupsCollapseIntoPolygons) {
+    fill({{0}, {0.1}, {5}, {5.1}, {9}}, {"a", "b", "a", "b", "c"});
+    auto* w = open();
+    w->groupRadio->setChecked(true);
+    EXPECT_TRUE(w->collapseCheck->isEnabled());
+    w->collapseCheck->setChecked(true);
+    w->recomputeButton->click();
+    ASSERT_NE(w->rowtree(), nullptr);
+    EXPECT_EQ(count(w, otype::Polygon), 2);
+}
+
+TEST(DendrogramLayout, CanvasAndFontOfLargeTrees) {
+    EXPECT_EQ(dendrocanvassize(QSize(391, 380), 20, false), QSize(391, 380));
+    EXPECT_EQ(dendrocanvassize(QSize(391, 380), 50, false), QSize(600, 380));
+    EXPECT_EQ(dendrocanvassize(QSize(391, 380), 50, true), QSize(391, 600));
+    EXPECT_EQ(dendrocanvassize(QSize(391, 380), 2000, false), QSize(8100, 380));
+    EXPECT_EQ(dendrofontsize(2000), 7.25);
+    EXPECT_EQ(dendrofontsize(5000), 1.0);
+}
+
+TEST_F(ClusterWindow, MoreThan800RowsWarnAndCompress) {
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < 801; ++i) rows.push_back({std::fmod(i * 7.31, 97.0)});
+    fill(rows);
+    auto* w = open();
+    EXPECT_EQ(dialogs().texts(),
+              QStringList({"Showing compressed dendrogram (N>800), export as SVG or PDF for full resolution"}));
+    ASSERT_NE(w->rowtree(), nullptr);
+    EXPECT_TRUE(w->isbigdata());
+    EXPECT_EQ(w->PaintBox1->bitmap().width(), 8100);
+    EXPECT_FLOAT_EQ(w->PaintBox1->grc()->fontsize, 11.0f - 1.0f / 320.0f);
+}

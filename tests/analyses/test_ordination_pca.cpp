@@ -1,0 +1,460 @@
+// Principal components: the computation against R's prcomp and formulas
+// written out in R (Bartlett, KMO), imputation, group options,
+// supplementary variables, bootstrap positions, the scree guides, and the
+// window's own behaviour.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <cmath>
+
+#include "analyses/ordination/pcaUnit.h"
+#include "app/mainUnit.h"
+#include "app/openform.h"
+#include "app/selection.h"
+#include "graph/grcontext.h"
+#include "graph/grpaintbox.h"
+#include "numlib/rtlrandom.h"
+#include "numlib/vecstat.h"
+#include "platform/reportview.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+
+namespace {
+
+// R: X <- matrix(c(...), ncol=4, byrow=TRUE)
+const double Xdata[8][4] = {{2.1, 5.3, 0.4, 7.7}, {3.4, 4.1, 1.9, 6.2}, {1.9, 6.8, 0.8, 8.1}, {5.6, 2.2, 3.1, 4.4},
+                            {4.4, 3.9, 2.6, 5.0}, {3.3, 5.0, 1.2, 6.9}, {6.1, 1.8, 3.9, 3.1}, {2.8, 4.6, 1.1, 7.4}};
+// R: g <- c(1,1,1,2,2,1,2,1)
+const int groups[8] = {1, 1, 1, 2, 2, 1, 2, 1};
+
+Tmyarray selection(int cols = 4, bool withgroups = false) {
+    Tmyarray a;
+    a.numrows = 8;
+    a.numcolumns = cols;
+    a.arr = TarrayDD(9, static_cast<std::size_t>(cols) + 1, 0.0);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < cols; ++j) a.arr[i + 1][j + 1] = Xdata[i][j];
+    for (int j = 0; j < cols; ++j) a.colnames.push_back(std::string(1, static_cast<char>('a' + j)));
+    a.group1nums = TarrayI(9, MISSING_INT);
+    if (withgroups) {
+        a.numgroups1 = 2;
+        a.group1names = {"A", "B"};
+        for (int i = 0; i < 8; ++i) a.group1nums[i + 1] = groups[i];
+    }
+    return a;
+}
+
+// Compares eigenvector columns up to sign.
+void expectColumn(const PcaResult& r, int k, const double* expected, double tol) {
+    const double sign = r.V[1][k] * expected[0] < 0 ? -1 : 1;
+    for (int j = 1; j <= r.p; ++j) EXPECT_NEAR(sign * r.V[j][k], expected[j - 1], tol) << "component " << k;
+}
+
+double cellvalue(const QTableWidget* g, int col, int row) {
+    QString t = g->item(row, col) ? g->item(row, col)->text() : QString();
+    t.replace(',', '.');
+    return t.toDouble();
+}
+
+}  // namespace
+
+TEST(OrdinationPca, CovarianceAndCorrelationMatchPrcomp) {
+    const Tmyarray a = selection();
+    PcaResult r = computePca(a, {});
+    ASSERT_EQ(r.err, 0);
+    // R: prcomp(X)$sdev^2 ; prcomp(X)$rotation[, 1:2]
+    const double eig[4] = {9.4097067824853653, 0.2260682682573371, 0.0374799038026837, 0.0215664740260334};
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(r.d[k], eig[k - 1], 1e-12);
+    const double pc1[4] = {0.500750272618519, -0.516160905240918, 0.392054526895775, -0.573690101286299};
+    const double pc2[4] = {-0.0927286289897229, -0.8213689457917864, -0.4277955745498331, 0.3657121855368695};
+    expectColumn(r, 1, pc1, 1e-10);
+    expectColumn(r, 2, pc2, 1e-10);
+    EXPECT_EQ(r.numcomp, 4);
+    EXPECT_EQ(r.naxes, 4);
+    // Every component is oriented so that its coefficients sum to >= 0.
+    for (int k = 1; k <= 4; ++k) {
+        double s = 0;
+        for (int j = 1; j <= 4; ++j) s += r.V[j][k];
+        EXPECT_GE(s, 0);
+    }
+    // R: prcomp(X)$x[1:2, 1]
+    const double sign = r.V[1][1] * pc1[0] < 0 ? -1 : 1;
+    EXPECT_NEAR(sign * pcascore(r, 1, 1, false), -2.858710009868476, 1e-10);
+    EXPECT_NEAR(sign * pcascore(r, 2, 1, false), -0.139724626902188, 1e-10);
+    // With the eigenvalue scale every score column has variance 1.
+    for (int k = 1; k <= 4; ++k) {
+        double ss = 0;
+        for (int i = 1; i <= 8; ++i) ss += std::pow(pcascore(r, i, k, true), 2);
+        EXPECT_NEAR(ss / 7, 1, 1e-10);
+    }
+
+    PcaOptions o;
+    o.matrix = PcaMatrix::Correlation;
+    r = computePca(a, o);
+    // R: prcomp(X, scale.=TRUE)$sdev^2 ; $rotation[, 1]
+    const double eigc[4] = {3.8795534418875790, 0.0950410787911695, 0.0151447433218734, 0.0102607359993752};
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(r.d[k], eigc[k - 1], 1e-12);
+    const double pc1c[4] = {0.504803402765521, -0.490912778423630, 0.499916578132877, -0.504243575511536};
+    expectColumn(r, 1, pc1c, 1e-10);
+    // R: det(cor(X)); KMO by Ri <- solve(R), P <- -Ri / sqrt(outer(diag(Ri), diag(Ri))),
+    //    sum(R0^2) / (sum(R0^2) + sum(P0^2)) with zero diagonals
+    EXPECT_NEAR(r.determinant / 5.72972168216339e-05, 1, 1e-8);
+    EXPECT_NEAR(r.KMO, 0.811508156456688, 1e-9);
+    // The correlation of a column with a component: sign(V) sqrt(V^2 d / var).
+    EXPECT_NEAR(std::fabs(pcaloadcorr(r, 1, 1)), std::fabs(pc1c[0]) * std::sqrt(eigc[0]), 1e-10);
+}
+
+TEST(OrdinationPca, SphericityReportAgainstR) {
+    const Tmyarray a = selection();
+    PcaOptions o;
+    o.matrix = PcaMatrix::Correlation;
+    PcaResult r = computePca(a, o);
+    auto fmt = [](double x) { return QString::number(x, 'g', 12); };
+    QString t = sphericityreport(r, o.matrix, fmt);
+    // R: chi <- -((n-1)-(2q+5)/6) log(det(cor(X))); pchisq(chi, q(q-1)/2, lower.tail=FALSE)
+    EXPECT_TRUE(t.startsWith("<b>Bartletts\u00b4s sphericity test</b><br><br><b>Determinant:</b>"));
+    const auto number = [&](const QString& label) {
+        const int at = t.indexOf(label);
+        EXPECT_GE(at, 0) << label.toStdString();
+        const int from = t.indexOf("\">", at) + 2;
+        return t.mid(from, t.indexOf("<br>", from) - from).section(' ', 0, 0).toDouble();
+    };
+    EXPECT_NEAR(number("<i>chi2</i>") / 47.2084161194457, 1, 1e-7);
+    EXPECT_EQ(number("<i>df</i>"), 6);
+    EXPECT_NEAR(number("(spherical)") / 1.70031071255536e-08, 1, 1e-5);
+    EXPECT_TRUE(t.contains("(\"excellent\")"));
+
+    // R: ev <- eigen(cov(X))$values; dc <- prod(ev/sum(ev));
+    //    chi <- -(n-(2q+1+2/q)/6) log(dc); pchisq(chi, (q+2)(q-1)/2, lower.tail=FALSE)
+    r = computePca(a, {});
+    t = sphericityreport(r, PcaMatrix::Covariance, fmt);
+    EXPECT_NEAR(r.determinant / 1.94640878375031e-07, 1, 1e-8);
+    EXPECT_NEAR(number("<i>chi2</i>") / 99.1510367646685, 1, 1e-8);
+    EXPECT_EQ(number("<i>df</i>"), 9);
+    EXPECT_NEAR(number("(spherical)") / 2.33630684791943e-17, 1, 1e-5);
+    EXPECT_TRUE(t.contains("Warning: Bartlett\u00b4s test on the var-covar matrix is unconventional"));
+    EXPECT_TRUE(t.contains("KMO on the var-covar matrix is not supported<br>"));
+
+    // Edge cases of the report: det 1, det 0 and the rating boundaries.
+    PcaResult e;
+    e.M = 40;
+    e.numcomp = 5;
+    e.determinant = 1;
+    e.KMO = 0.5;
+    t = sphericityreport(e, PcaMatrix::Correlation, fmt);
+    EXPECT_EQ(number("<i>chi2</i>"), 0);
+    EXPECT_EQ(number("<i>df</i>"), 10);
+    EXPECT_EQ(number("(spherical)"), 1);
+    EXPECT_TRUE(t.contains("(\"mediocre\")"));
+    e.determinant = std::exp(-1.0);
+    t = sphericityreport(e, PcaMatrix::Correlation, fmt);
+    EXPECT_NEAR(number("<i>chi2</i>"), 36.5, 1e-9);
+    e.determinant = 0;
+    e.KMO = 0.8;
+    t = sphericityreport(e, PcaMatrix::Correlation, fmt);
+    EXPECT_TRUE(t.contains("<i>Non-positive determinant, could not compute Bartlett\u00b4s test</i><br><br>"));
+    EXPECT_FALSE(t.contains("chi2"));
+    EXPECT_TRUE(t.contains("(\"excellent\")"));
+    e.KMO = 0.49;
+    EXPECT_TRUE(sphericityreport(e, PcaMatrix::Correlation, fmt).contains("(\"unacceptable\")"));
+}
+
+TEST(OrdinationPca, GroupOptionsAndSupplementaryVariables) {
+    const Tmyarray a = selection(4, true);
+    PcaOptions o;
+    o.groups = PcaGroups::Within;
+    PcaResult r = computePca(a, o);
+    // R: W <- X - apply(X, 2, function(col) ave(col, g)); prcomp(W)$sdev^2
+    const double within[4] = {2.0878850648012324, 0.1683311642208780, 0.0369968535517181, 0.0199297745690286};
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(r.d[k], within[k - 1], 1e-12);
+    EXPECT_EQ(r.numcomp, 4);
+    EXPECT_TRUE(r.groupsused);
+
+    o.groups = PcaGroups::Between;
+    r = computePca(a, o);
+    // R: G <- rbind(colMeans(X[g==1,]), colMeans(X[g==2,])); prcomp(G)$sdev^2[1], $rotation[, 1]
+    EXPECT_NEAR(r.d[1], 13.7791333333333, 1e-10);
+    EXPECT_EQ(r.numcomp, 1);
+    EXPECT_EQ(r.naxes, 1);
+    const double between1[4] = {0.507975519497086, -0.481306804723489, 0.403840538000183, -0.589251602616619};
+    expectColumn(r, 1, between1, 1e-10);
+
+    // The first column as a supplementary variable.
+    PcaOptions s;
+    s.envn = 1;
+    r = computePca(selection(), s);
+    EXPECT_EQ(r.p, 3);
+    // R: p <- prcomp(X[, 2:4]); p$sdev^2; cor(X[, 1], p$x)
+    const double eig[3] = {7.0599623755436003, 0.2238801092150234, 0.0224075152413767};
+    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(r.d[k], eig[k - 1], 1e-12);
+    const double corr[3] = {0.98910356196291, -0.0320808476528749, -0.0178705875740562};
+    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(std::fabs(r.envcorr[1][k]), std::fabs(corr[k - 1]), 1e-10);
+
+    s.envn = 4;
+    EXPECT_THROW(computePca(selection(), s), StelkError);
+}
+
+TEST(OrdinationPca, RefusalsAndImputation) {
+    Tmyarray a = selection();
+    for (int i = 1; i <= 8; ++i) a.arr[i][3] = 2.5;
+    PcaOptions o;
+    o.matrix = PcaMatrix::Correlation;
+    try {
+        computePca(a, o);
+        ADD_FAILURE() << "constant column accepted";
+    } catch (const StelkError& e) {
+        EXPECT_STREQ(e.what(), "Zero variance in column");
+    }
+    for (int i = 1; i <= 8; ++i) a.arr[i][2] = MISSING;
+    try {
+        computePca(a, {});
+        ADD_FAILURE() << "empty column accepted";
+    } catch (const StelkError& e) {
+        EXPECT_STREQ(e.what(), "No values for variable b");
+    }
+
+    // With two data columns the rank-2 reconstruction returns the column mean.
+    Tmyarray two = selection(2);
+    two.arr[3][1] = MISSING;
+    two.arr[6][2] = MISSING;
+    TarrayDD m1(9, 3), m2(9, 3);
+    for (int i = 1; i <= 8; ++i)
+        for (int j = 1; j <= 2; ++j) m1[i][j] = m2[i][j] = two.arr[i][j];
+    int err = 0;
+    iterate_missing(m1, true, err);
+    EXPECT_EQ(err, 0);
+    fillmissingmean(m2);
+    EXPECT_NEAR(m1[3][1], m2[3][1], 1e-9);
+    EXPECT_NEAR(m1[6][2], m2[6][2], 1e-9);
+    EXPECT_NEAR(m1[1][1], 2.1, 1e-12);
+
+    // With more columns the imputed cells agree with a rank-2 fit of the
+    // filled matrix: a further pass no longer moves them.
+    Tmyarray four = selection();
+    four.arr[2][3] = MISSING;
+    TarrayDD m = four.arr;
+    iterate_missing(m, false, err);
+    EXPECT_EQ(err, 0);
+    EXPECT_FALSE(ismissing(m[2][3]));
+    TarrayDD again = m;
+    again[2][3] = MISSING;
+    iterate_missing(again, false, err);
+    EXPECT_NEAR(again[2][3], m[2][3], 1e-3);
+}
+
+TEST(OrdinationPca, ScreeGuidesAndAdvice) {
+    TarrayD d = TarrayD::fromValues({60, 25, 15});
+    ScreeCurves s = screecurves(d, 3);
+    EXPECT_NEAR(s.b[1], 61.1111111111, 1e-9);
+    EXPECT_NEAR(s.b[2], 27.7777777778, 1e-9);
+    EXPECT_NEAR(s.b[3], 11.1111111111, 1e-9);
+    EXPECT_NEAR(s.g, 33.3333333333, 1e-9);
+    EXPECT_EQ(s.k1, 0);
+    EXPECT_EQ(s.k2, 1);
+    EXPECT_EQ(screeadvice(s.k1, s.k2),
+              "<i>Prundel says:</i> The first 0 eigenvalues are above the broken stick curve, suggesting that 0 PCs "
+              "are informative. By the Kaiser-Guttman criterion, 1 eigenvalues are above the average, suggesting 1 "
+              "informative PCs.  Both of these criteria are a little ad hoc - take them with a grain of salt.");
+    EXPECT_TRUE(screeadvice(1, 2).contains("The first 1 eigenvalue is above"));
+    s = screecurves(TarrayD::fromValues({4.2}), 1);
+    EXPECT_EQ(s.b[1], 100);
+    EXPECT_EQ(s.g, 100);
+    EXPECT_EQ(s.k1, 0);
+    EXPECT_EQ(s.k2, 0);
+}
+
+TEST(OrdinationPca, BootstrapPositionsAndLimits) {
+    const struct {
+        int n, lo, hi;
+    } cases[] = {{100, 3, 97}, {40, 2, 39}, {20, 1, 19}, {1, 1, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(bootlowpos(c.n), c.lo) << c.n;
+        EXPECT_EQ(boothighpos(c.n), c.hi) << c.n;
+    }
+    rtlRandSeed(12345);
+    PcaOptions o;
+    o.bootn = 40;
+    PcaResult r = computePca(selection(), o);
+    int ticks = 0;
+    ASSERT_TRUE(pcabootstrap(r, o, [&](int percent) {
+        EXPECT_EQ(percent, ticks * 100 / 40);
+        ++ticks;
+    }));
+    EXPECT_EQ(ticks, 40);
+    // The first component dominates every resample of these rows.
+    EXPECT_GT(r.booteiglo[1], 90);
+    EXPECT_LE(r.booteiglo[1], 100 * r.d[1] / r.total + 1e-9 + 5);
+    for (int k = 1; k <= r.numcomp; ++k) {
+        EXPECT_LE(r.booteiglo[k], r.booteighi[k]);
+        for (int j = 1; j <= 4; ++j) EXPECT_LE(r.bootloadlo[j][k], r.bootloadhi[j][k]);
+    }
+    // Oriented like the analysis: the first coefficient's interval holds its estimate.
+    EXPECT_LE(r.bootloadlo[1][1], r.V[1][1]);
+    EXPECT_GE(r.bootloadhi[1][1], r.V[1][1]);
+}
+
+namespace {
+
+class PcaWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogs().clear();
+        form = std::make_unique<TmainForm>();
+    }
+    void fill(bool withgroups) {
+        TSheet& s = form->currentSheet();
+        int col = 4;
+        if (withgroups) {
+            s.setCell(col, 1, "Group");
+            for (int i = 0; i < 8; ++i) s.setCell(col, 3 + i, groups[i] == 1 ? "A" : "B");
+            ++col;
+        }
+        for (int j = 0; j < 4; ++j, ++col) {
+            s.setCell(col, 2, std::string(1, static_cast<char>('a' + j)));
+            for (int i = 0; i < 8; ++i) s.setCell(col, 3 + i, QString::number(Xdata[i][j]).toStdString());
+        }
+        s.selectRange(4, 3, col - 1, 10);
+    }
+    TpcaForm* open() {
+        auto* w = openform<TpcaForm>(form.get());
+        w->execute();
+        return w;
+    }
+    std::unique_ptr<TmainForm> form;
+};
+
+}  // namespace
+
+TEST_F(PcaWindow, OpensWithTablesPlotsAndReport) {
+    fill(false);
+    auto* w = open();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->missingCombo->isEnabled());
+    EXPECT_FALSE(w->groupsCombo->isEnabled());
+    EXPECT_FALSE(w->triplotCheck->isEnabled());
+    const QTableWidget* s = w->summaryGrid;
+    ASSERT_EQ(s->columnCount(), 3);
+    ASSERT_EQ(s->rowCount(), 5);
+    EXPECT_EQ(s->item(0, 2)->text(), "% variance");
+    // R: prcomp(X)$sdev^2[1]
+    EXPECT_NEAR(cellvalue(s, 1, 1), 9.4097067824853653, 1e-5);
+    EXPECT_EQ(w->pc1Combo->itemText(0), "PC 1");
+    EXPECT_EQ(w->pc2Combo->currentText(), "PC 2");
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 9);
+    EXPECT_EQ(w->TMSFNCGrid2->item(1, 0)->text(), "a");
+    EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "Component 1");
+    EXPECT_EQ(w->PaintBox2->grc()->ylabeltext, "Loading");
+    EXPECT_TRUE(w->sphericityHTMLText->report().contains("Bartletts"));
+    EXPECT_TRUE(w->prundelHTMLText->report().startsWith("<i>Prundel says:</i>"));
+    EXPECT_EQ(w->TabControl1->count(), 7);
+
+    // Biplot adds one green vector per column.
+    const auto lines = [&] {
+        int n = 0;
+        for (const grobject& o : w->PaintBox1->grc()->grobjects)
+            if (o.otyp == otype::Line && o.Color == 0xFF008000u) ++n;
+        return n;
+    };
+    EXPECT_EQ(lines(), 0);
+    w->biplotCheck->setChecked(true);
+    EXPECT_EQ(lines(), 4);
+
+    // The Guttman-Kaiser line at ln(100 / 4) under "Log eigenvalues".
+    w->guttmanCheck->setChecked(true);
+    w->logCheck->setChecked(true);
+    bool found = false;
+    for (const grobject& o : w->PaintBox3->grc()->grobjects)
+        if (o.otyp == otype::Line && o.Color == 0xFFFFA500u) {
+            found = true;
+            EXPECT_NEAR(o.y1, std::log(25.0), 1e-12);
+        }
+    EXPECT_TRUE(found);
+
+    // Correlations in the Loadings table and the sphericity report as text.
+    w->corrRadio->setChecked(true);
+    EXPECT_EQ(w->PaintBox2->grc()->ylabeltext, "Correlation");
+    w->TabControl1->setCurrentIndex(6);
+    w->copyButton->click();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Bartletts\u00b4s sphericity test\r\n"));
+    w->close();
+}
+
+TEST_F(PcaWindow, GroupsBootstrapAndSupplementaryColumns) {
+    fill(true);
+    auto* w = open();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->groupsCombo->isEnabled());
+
+    // Between-group with a bootstrap: refused, the box back to 0, two empty columns.
+    w->groupsCombo->setCurrentIndex(2);
+    w->bootNumber->setValue(10);
+    w->recomputeButton->click();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Bootstrapping not yet supported for within- or between-group PCA"}));
+    EXPECT_EQ(w->bootNumber->value(), 0);
+    EXPECT_EQ(w->summaryGrid->columnCount(), 5);
+    EXPECT_EQ(w->summaryGrid->rowCount(), 2);
+    EXPECT_EQ(gridcell(w->summaryGrid, 3, 0), "");
+
+    // The bootstrap itself, with the busy state undone afterwards.
+    dialogs().clear();
+    w->groupsCombo->setCurrentIndex(0);
+    w->bootNumber->setValue(20);
+    w->recomputeButton->click();
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(gridcell(w->summaryGrid, 3, 0), "Eig 2.5%");
+    EXPECT_EQ(gridcell(w->summaryGrid, 4, 0), "Eig 97.5%");
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->closeButton->isEnabled());
+    EXPECT_TRUE(w->recomputeButton->isEnabled());
+    EXPECT_FALSE(w->TMSFNCProgressBar1->isVisible());
+    int whiskers = 0;
+    for (const grobject& o : w->PaintBox3->grc()->grobjects)
+        if (o.otyp == otype::Vertbarline) ++whiskers;
+    EXPECT_EQ(whiskers, 4);
+
+    // A supplementary column: coloured rows in the Loadings table and the triplot enabled.
+    dialogs().clear();
+    w->matrixCombo->setCurrentIndex(1);
+    w->envirNumber->setValue(1);
+    w->recomputeButton->click();
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->triplotCheck->isEnabled());
+    EXPECT_EQ(gridfill(w->TMSFNCGrid2, 1, 1), significantFill);
+    EXPECT_EQ(gridfill(w->TMSFNCGrid2, 1, 2), plainFill);
+    w->close();
+}
+
+TEST_F(PcaWindow, SelectionChecksAndFirstFailure) {
+    TSheet& s = form->currentSheet();
+    s.setCell(4, 3, "1");
+    s.setCell(5, 3, "2");
+    s.selectRange(4, 3, 5, 3);
+    auto* w = open();
+    EXPECT_EQ(dialogs().texts(), QStringList({"At least 2 rows and 2 columns required"}));
+    EXPECT_FALSE(w->isVisible());
+
+    // A constant column with "Correlation": the message, and the window
+    // opens with empty results.
+    dialogs().clear();
+    fill(false);
+    for (int i = 0; i < 8; ++i) s.setCell(5, 3 + i, "2");
+    w->matrixCombo->setCurrentIndex(1);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Zero variance in column"}));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->PaintBox1->grc(), nullptr);
+    EXPECT_EQ(w->sphericityHTMLText->report(), "Sphericity tests failed<br>");
+    w->close();
+}
