@@ -1,4 +1,5 @@
 #include "forms/multitest.h"
+#include "forms/mixeddistForm.h"
 
 #include "forms/analysisForm.h"
 
@@ -44,49 +45,14 @@ QComboBox* makeindexcombo(const char* name, IndexList list) {
 
 DistIndex comboindex(const QComboBox* combo) { return distindexfromcaption(combo->currentText().toStdString()); }
 
-namespace {
-
-bool dialogchooser(QWidget* owner, MixedChoices& choices) {
-    QDialog d(owner);
-    d.setWindowTitle("Mixed");
-    auto* v = new QVBoxLayout(&d);
-    std::array<QComboBox*, MIXED_TYPE_COUNT> combos{};
-    for (int t = 0; t < MIXED_TYPE_COUNT; ++t) {
-        const MixedTypeInfo& info = mixedTypeTable[t];
-        v->addWidget(new QLabel(info.label));
-        combos[t] = new QComboBox;
-        for (const MixedChoice& c : info.choices) combos[t]->addItem(c.caption);
-        combos[t]->setCurrentIndex(0);
-        v->addWidget(combos[t]);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    v->addWidget(buttons);
-    if (d.exec() != QDialog::Accepted) return false;
-    for (int t = 0; t < MIXED_TYPE_COUNT; ++t) choices[t] = combos[t]->currentIndex();
-    return true;
-}
-
-MixedChooser& chooser() {
-    static MixedChooser c = dialogchooser;
-    return c;
-}
-
-}  // namespace
-
-MixedChooser setmixedchooser(MixedChooser c) {
-    MixedChooser old = std::move(chooser());
-    chooser() = c ? std::move(c) : MixedChooser(dialogchooser);
-    return old;
-}
-
 bool distancechoice(QWidget* owner, DistIndex index, const std::vector<std::string>& datatypes, DistanceChoice& choice) {
     choice = DistanceChoice{};
     choice.index = index;
     if (index != DistIndex::Mixed) return true;
     choice.mixed.datatypes = datatypes;
-    return chooser()(owner, choice.mixed.choices);
+    // The one Mixed dialog of the program, made for these column types.
+    choice.mixed.choices = choosemixedindices(datatypes, owner);
+    return true;
 }
 
 namespace {

@@ -31,19 +31,14 @@ QComboBox* makeindexcombo(const char* name, IndexList list = IndexList::Catalogu
 // The catalogue code of the combo's current entry.
 DistIndex comboindex(const QComboBox* combo);
 
-// How the Mixed index's four choices are asked. The default shows a modal
-// dialog with one list per column type; tests install their own answer.
-// False when the user cancelled.
-using MixedChooser = std::function<bool(QWidget* owner, MixedChoices& choices)>;
-MixedChooser setmixedchooser(MixedChooser chooser);
-
 // The distance index of one computation, with the Mixed choices fixed.
 struct DistanceChoice {
     DistIndex index = DistIndex::Euclidean;
     MixedOptions mixed;  // used by Mixed only
 };
-// The distance settings of the chosen index: for Mixed the choices are asked now (false
-// when cancelled) and the selection's column types kept.
+// The distance settings of the chosen index: for Mixed the choices are asked
+// now in the Mixed dialog and the selection's column types kept. True when
+// the computation may go on.
 bool distancechoice(QWidget* owner, DistIndex index, const std::vector<std::string>& datatypes, DistanceChoice& choice);
 
 // The data block of the listed rows (1-based row numbers of data): all m
