@@ -16,6 +16,22 @@
 #include "app/settingsUnit.h"
 #include "analyses/univariate/onesampleUnit.h"
 #include "analyses/univariate/unisummaryUnit.h"
+#include "analyses/ordination/rdaUnit.h"
+#include "analyses/ordination/ccaUnit.h"
+#include "analyses/linear/polynomialUnit.h"
+#include "analyses/linear/glimUnit.h"
+#include "analyses/ordination/detrendUnit.h"
+#include "analyses/ordination/correspondUnit.h"
+#include "analyses/ordination/isomapUnit.h"
+#include "analyses/ordination/nmdsUnit.h"
+#include "analyses/ordination/umapUnit.h"
+#include "analyses/ordination/seriationUnit.h"
+#include "analyses/ordination/plsUnit.h"
+#include "analyses/ordination/discrimUnit.h"
+#include "analyses/linear/linmultimultiUnit.h"
+#include "analyses/linear/linmultivarUnit.h"
+#include "analyses/linear/multipleUnit.h"
+#include "analyses/ordination/cabfacUnit.h"
 #include "analyses/clustering/naivebayesUnit.h"
 #include "analyses/clustering/knnUnit.h"
 #include "analyses/clustering/dbscanUnit.h"
@@ -235,17 +251,17 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
 
     {MO, "Principal components (PCA)", "", "PRINCIPAL COMPONENTS", "TpcaForm", &openWindow<TpcaForm>},
     {MO, "Principal coordinates (PCoA)", "", "PRINCIPAL COORDINATES", "TpcoForm", &openWindow<TpcoForm>},
-    {MO, "Non-metric MDS", "", "NON-METRIC MDS", "TnmdsForm", nullptr},
-    {MO, "Correspondence (CA)", "", "CORRESPONDENCE", "TcorrespondForm", nullptr},
-    {MO, "Detrended correspondence (DCA)", "", "DETRENDED CORRESPONDENCE", "TdetrendForm", nullptr},
-    {MO, "Canonical correspondence (CCA)", "", "CANONICAL CORRESPONDENCE", "TccaForm", nullptr},
-    {MO, "Seriation", "", "SERIATION", "TseriationForm", nullptr},
-    {MO, "Discriminant analysis (LDA)", "", "DISCRIMINANT ANALYSIS", "TdiscrimForm", nullptr},
-    {MO, "Partial Least Squares (PLS)", "", "PARTIAL LEAST SQUARES", "TplsForm", nullptr},
-    {MO, "Factor analysis (CABFAC)", "", "FACTOR ANALYSIS", "TcabfacForm", nullptr},
-    {MO, "Redundancy Analysis (RDA)", "", "REDUNDANCY ANALYSIS", "TrdaForm", nullptr},
-    {MO, "Nonlinear ordination (UMAP)", "", "NONLINEAR ORDINATION", "TumapForm", nullptr},
-    {MO, "Nonlinear ordination (ISOMAP)", "", "", "TisomapForm", nullptr},
+    {MO, "Non-metric MDS", "", "NON-METRIC MDS", "TnmdsForm", &openWindow<TnmdsForm>},
+    {MO, "Correspondence (CA)", "", "CORRESPONDENCE", "TcorrespondForm", &openWindow<TcorrespondForm>},
+    {MO, "Detrended correspondence (DCA)", "", "DETRENDED CORRESPONDENCE", "TdetrendForm", &openWindow<TdetrendForm>},
+    {MO, "Canonical correspondence (CCA)", "", "CANONICAL CORRESPONDENCE", "TccaForm", &openWindow<TccaForm>},
+    {MO, "Seriation", "", "SERIATION", "TseriationForm", &openWindow<TseriationForm>},
+    {MO, "Discriminant analysis (LDA)", "", "DISCRIMINANT ANALYSIS", "TdiscrimForm", &openWindow<TdiscrimForm>},
+    {MO, "Partial Least Squares (PLS)", "", "PARTIAL LEAST SQUARES", "TplsForm", &openWindow<TplsForm>},
+    {MO, "Factor analysis (CABFAC)", "", "FACTOR ANALYSIS", "TcabfacForm", &openWindow<TcabfacForm>},
+    {MO, "Redundancy Analysis (RDA)", "", "REDUNDANCY ANALYSIS", "TrdaForm", &openWindow<TrdaForm>},
+    {MO, "Nonlinear ordination (UMAP)", "", "NONLINEAR ORDINATION", "TumapForm", &openWindow<TumapForm>},
+    {MO, "Nonlinear ordination (ISOMAP)", "", "", "TisomapForm", &openWindow<TisomapForm>},
     {MC, "Classical clustering", "", "CLASSICAL CLUSTERING", "TclusterForm", &openWindow<TclusterForm>},
     {MC, "Neighbour  joining", "", "NEIGHBOUR JOINING", "TneighjoinForm", &openWindow<TneighjoinForm>},
     {MC, "K-means", "", "K-MEANS", "TkmeansForm", &openWindow<TkmeansForm>},
@@ -278,11 +294,11 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {M, "Genetic sequence stats", "", "GENETIC SEQUENCE STATS", "TgenestatForm", nullptr},
 
     {DL, "Bivariate regression", "", "BIVARIATE REGRESSION", "TlinmodForm", &openWindow<TlinmodForm>},
-    {DL, "Multivariate regression (1 independent, n dependent)", "", "MULTIVARIATE REGRESSION", "TlinmultivarForm", nullptr},
-    {DL, "Multiple regression (1 dependent, n independent)", "", "MULTIPLE REGRESSION", "TmultipleForm", nullptr},
-    {DL, "Multivariate multiple (m indep., n dep.)", "", "MULTIVARIATE MULTIPLE", "TlinmultimultiForm", nullptr},
-    {D, "Generalized Linear Model", "", "GENERALIZED LINEAR MODEL", "TglimForm", nullptr},
-    {D, "Polynomial", "", "POLYNOMIAL", "TpolynomialForm", nullptr},
+    {DL, "Multivariate regression (1 independent, n dependent)", "", "MULTIVARIATE REGRESSION", "TlinmultivarForm", &openWindow<TlinmultivarForm>},
+    {DL, "Multiple regression (1 dependent, n independent)", "", "MULTIPLE REGRESSION", "TmultipleForm", &openWindow<TmultipleForm>},
+    {DL, "Multivariate multiple (m indep., n dep.)", "", "MULTIVARIATE MULTIPLE", "TlinmultimultiForm", &openWindow<TlinmultimultiForm>},
+    {D, "Generalized Linear Model", "", "GENERALIZED LINEAR MODEL", "TglimForm", &openWindow<TglimForm>},
+    {D, "Polynomial", "", "POLYNOMIAL", "TpolynomialForm", &openWindow<TpolynomialForm>},
     {D, "Nonlinear fit", "", "NONLINEAR FIT", "TnonlinearForm", nullptr},
     {D, "Sum-of-sinusoids", "", "SUM-OF-SINUSOIDS", "TsinusoidalForm", nullptr},
     {D, "Smoothing spline", "", "SMOOTHING SPLINE", "TdeboorForm", nullptr},

@@ -36,6 +36,15 @@ DialogAnswer realDialog(const DialogRequest& r) {
             a.accepted = box.exec() == QMessageBox::Yes;
             break;
         }
+        case DialogKind::YesNoCancel: {
+            QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), r.text,
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, dialogParent());
+            box.setDefaultButton(r.value == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No);
+            const int button = box.exec();
+            a.accepted = button != QMessageBox::Cancel;
+            a.value = button == QMessageBox::Yes ? QStringLiteral("Yes") : QStringLiteral("No");
+            break;
+        }
         case DialogKind::Input: {
             bool ok = false;
             a.value = QInputDialog::getText(dialogParent(), r.caption, r.text, QLineEdit::Normal, r.value, &ok);
@@ -70,6 +79,15 @@ void showError(const QString& text) { ask({DialogKind::Error, QString(), text, Q
 
 bool askYesNo(const QString& question) {
     return ask({DialogKind::YesNo, QString(), question, QString(), QString()}).accepted;
+}
+
+YesNoCancel askYesNoCancel(const QString& question, YesNoCancel defaultButton) {
+    // The default button travels as the request's value, so a handler that
+    // accepts with the default value answers with the default button.
+    const QString def = defaultButton == YesNoCancel::Yes ? QStringLiteral("Yes") : QStringLiteral("No");
+    const DialogAnswer a = ask({DialogKind::YesNoCancel, QString(), question, def, QString()});
+    if (!a.accepted) return YesNoCancel::Cancel;
+    return a.value == QLatin1String("Yes") ? YesNoCancel::Yes : YesNoCancel::No;
 }
 
 std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& value) {

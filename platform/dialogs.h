@@ -13,7 +13,7 @@ class QWidget;
 
 namespace stelk {
 
-enum class DialogKind { Error, YesNo, Input, OpenFile, SaveFile };
+enum class DialogKind { Error, YesNo, Input, OpenFile, SaveFile, YesNoCancel };
 
 struct DialogRequest {
     DialogKind kind;
@@ -24,8 +24,8 @@ struct DialogRequest {
 };
 
 struct DialogAnswer {
-    bool accepted = true;  // OK / Yes / a file chosen
-    QString value;         // the typed value or the chosen file name
+    bool accepted = true;  // OK / Yes / a file chosen (Yes/No/Cancel: false is Cancel)
+    QString value;         // the typed value or the chosen file name (Yes/No/Cancel: "Yes" or "No")
     QString filter;        // the filter the user picked (file dialogs)
 };
 
@@ -39,6 +39,9 @@ DialogHandler setDialogHandler(DialogHandler handler);
 void showError(const QString& text);
 // A Yes/No confirmation with Yes as the default button; true for Yes.
 bool askYesNo(const QString& question);
+// A Yes/No/Cancel question whose default button is Yes or No as given.
+enum class YesNoCancel { Yes, No, Cancel };
+YesNoCancel askYesNoCancel(const QString& question, YesNoCancel defaultButton = YesNoCancel::No);
 // A one-line input; nothing when cancelled.
 std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& value = QString());
 // File names; an empty text when cancelled. selectedFilter, when given,

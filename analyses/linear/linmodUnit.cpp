@@ -1,5 +1,7 @@
 #include "analyses/linear/linmodUnit.h"
 
+#include "analyses/linear/slopesCompute.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -423,6 +425,7 @@ void TlinmodForm::compute() {
     forecastx = TarrayD(1);
     forecastrow = TarrayI(1);
     Pxx = Pyy = Pxy = 0;
+    bool anyfailed = false;  // a failed pair leaves no moments to compare
     for (int i = 1; i <= numreg; ++i) {
         std::vector<double> px, py;
         std::vector<double> fx;
@@ -461,6 +464,7 @@ void TlinmodForm::compute() {
         const TarrayD vx = TarrayD::fromRange(px.begin(), px.end()), vy = TarrayD::fromRange(py.begin(), py.end());
         TarrayD fitx, fity;
         error = oneregress(vx, vy, fitx, fity, n, i, opt, results, acc, hooks);
+        if (error != 0) anyfailed = true;
         if (error == 0 && numreg == 1) {
             slopeLabel->setText(fmt(results.bvec[1], 5));
             intLabel->setText(fmt(results.avec[1], 5));
@@ -530,8 +534,31 @@ void TlinmodForm::compute() {
     fillresidualstats();
     columnsplot();
     columnsplot2();
-    if (numreg < 2) compare_HTMLText->setReport("Only one x-y pair given");
+    fillcompare(anyfailed);
     TabControl1->update();
+}
+
+void TlinmodForm::fillcompare(bool anyfailed) {
+    if (numreg >= 2 && anyfailed) {
+        compare_HTMLText->setReport("Comparison of slopes needs a successful fit of every pair");
+        return;
+    }
+    SlopeMoments m;
+    m.k = numreg;
+    m.n = results.n1vec;
+    m.s2x = accum.s2xi;
+    m.s2y = accum.s2yi;
+    m.sxy = accum.sxyi;
+    m.sumx = accum.sumx;
+    m.sumy = accum.sumy;
+    m.sumxx = accum.sumxx;
+    m.sumyy = accum.sumyy;
+    m.sumxy = results.sumxyvec;
+    m.Pxx = Pxx;
+    m.Pyy = Pyy;
+    m.Pxy = Pxy;
+    // The comparison writes its numbers in the locale's own format.
+    compare_HTMLText->setReport(compareslopes(m, options(), 0));
 }
 
 void TlinmodForm::fillstats() {

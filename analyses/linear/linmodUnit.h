@@ -71,6 +71,8 @@ public:
     void fillstats();
     void fillanova();
     void fillresidualstats();
+    // The "Compare regressions" tab from the pairs' moments.
+    void fillcompare(bool anyfailed);
     void columnsplot();
     void columnsplot2();
 

@@ -24,7 +24,9 @@ struct DialogLog {
 DialogLog& dialogs();
 void installRecordingDialogs();
 
-// Queues answers for the next requests.
+// Queues answers for the next requests. A Yes/No/Cancel question takes
+// accepted false as Cancel and otherwise the value "Yes" or "No"; with no
+// queued answer it gets its default button.
 inline void answerNext(bool accepted, const QString& value = QString()) {
     dialogs().answers.push_back({accepted, value, QString()});
 }

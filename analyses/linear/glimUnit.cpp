@@ -1,0 +1,459 @@
+#include "analyses/linear/glimUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "analyses/linear/columnrows.h"
+#include "app/mainUnit.h"
+#include "app/output.h"
+#include "app/selection.h"
+#include "forms/analysiscommon.h"
+#include "graph/grbuilders.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/linsolve.h"
+#include "numlib/nlmessage.h"
+#include "numlib/specfunc.h"
+#include "numlib/vecstat.h"
+#include "platform/dialogs.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr double tiny = 1e-9;
+constexpr double almostone = 0.999999999;
+constexpr double tolerance = 1e-6;  // absolute change of the deviance
+constexpr int maxiter = 100;
+
+}  // namespace
+
+// ---- Model functions ----
+
+double GlimModel::linkfun(double mu) const {
+    switch (link) {
+        case GlimLink::Identity: return mu;
+        case GlimLink::Reciprocal: return 1 / mu;
+        case GlimLink::Log: return std::log(mu == 0 ? tiny : mu);
+        case GlimLink::Logit:
+            if (mu <= 0) mu = tiny;
+            if (mu >= 1) mu = almostone;
+            return std::log(mu / (1 - mu));
+    }
+    return mu;
+}
+
+double GlimModel::linkinvfun(double eta) const {
+    switch (link) {
+        case GlimLink::Identity: return eta;
+        case GlimLink::Reciprocal: return 1 / eta;
+        case GlimLink::Log: return std::exp(eta);
+        case GlimLink::Logit: {
+            if (eta > 1000) return 1;
+            const double e = std::exp(eta);
+            return e / (e + 1);
+        }
+    }
+    return eta;
+}
+
+double GlimModel::linkderivfun(double mu) const {
+    if (mu == 0) mu = tiny;
+    switch (link) {
+        case GlimLink::Identity: return 1;
+        case GlimLink::Reciprocal: return -1 / (mu * mu);
+        case GlimLink::Log: return 1 / mu;
+        case GlimLink::Logit:
+            if (mu == 1) mu = almostone;
+            return 1 / (mu * (1 - mu));
+    }
+    return 1;
+}
+
+double GlimModel::varfun(double mu, double t) const {
+    double v = 1;
+    switch (dist) {
+        case GlimDistribution::Normal: v = 1; break;
+        case GlimDistribution::Gamma: v = mu * mu; break;
+        case GlimDistribution::Binomial: v = mu * (1 - mu) / t; break;
+        case GlimDistribution::Poisson: v = mu; break;
+    }
+    return v == 0 ? tiny : v;
+}
+
+double GlimModel::devfun(double mu, double y, double t) const {
+    switch (dist) {
+        case GlimDistribution::Normal: return (y - mu) * (y - mu);
+        case GlimDistribution::Gamma:
+            if (mu == 0) mu = tiny;
+            return 2 * ((y - mu) / mu - std::log(y / mu));
+        case GlimDistribution::Binomial: {
+            if (mu == 0) mu = tiny;
+            if (mu == 1) mu = almostone;
+            // The added 1 keeps y ln y and (1 - y) ln (1 - y) at their limit 0.
+            const double a = y == 0 ? 1 : 0, c = y == 1 ? 1 : 0;
+            return 2 * t * (y * std::log((y + a) / mu) + (1 - y) * std::log((1 - y + c) / (1 - mu)));
+        }
+        case GlimDistribution::Poisson:
+            if (mu <= 0) mu = tiny;
+            if (y <= 0) y = tiny;
+            return 2 * (y * std::log(y / mu) - (y - mu));
+    }
+    return 0;
+}
+
+double GlimModel::sqresidfun(double mu, double y, double t) const {
+    switch (dist) {
+        case GlimDistribution::Normal: return (y - mu) * (y - mu);
+        case GlimDistribution::Gamma:
+            if (mu == 0) mu = tiny;
+            return ((y - mu) / mu) * ((y - mu) / mu);
+        case GlimDistribution::Binomial:
+            if (mu == 0) mu = tiny;
+            if (mu == 1) mu = almostone;
+            return (y - mu) * (y - mu) / (mu * (1 - mu) / t);
+        case GlimDistribution::Poisson:
+            if (mu <= 0) mu = tiny;
+            return (y - mu) * (y - mu) / mu;
+    }
+    return 0;
+}
+
+double GlimModel::initfun(double y, double t) const {
+    return dist == GlimDistribution::Binomial ? (t * y + 0.5) / (t + 1) : y;
+}
+
+// ---- Fitting ----
+
+double dev_interceptonly(const GlimModel& m, const TarrayD& y, const TarrayD& t, int N) {
+    TarrayD mu(N + 1), eta(N + 1);
+    for (int i = 1; i <= N; ++i) {
+        mu[i] = m.initfun(y[i], t[i]);
+        eta[i] = m.linkfun(mu[i]);
+    }
+    double Dold = 1, dD = 1;
+    for (int j = 0; std::fabs(dD) > tolerance && j < maxiter; ++j) {
+        double sw = 0, swz = 0;
+        for (int i = 1; i <= N; ++i) {
+            const double d = m.linkderivfun(mu[i]);
+            const double w = 1 / (d * d * m.varfun(mu[i], t[i]));
+            sw += w;
+            swz += w * ((y[i] - mu[i]) * d + eta[i]);
+        }
+        const double beta = swz / sw;
+        const double mub = m.linkinvfun(beta);
+        double D = 0;
+        for (int i = 1; i <= N; ++i) {
+            eta[i] = beta;
+            mu[i] = mub;
+            D += m.devfun(mu[i], y[i], t[i]);
+        }
+        dD = D - Dold;
+        Dold = D;
+    }
+    double D = 0;
+    for (int i = 1; i <= N; ++i) D += m.devfun(mu[i], y[i], t[i]);
+    return D;
+}
+
+std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, const TarrayD& t, int N,
+                     GlimResult& res) {
+    for (int i = 1; i <= N; ++i) {
+        if (m.dist == GlimDistribution::Gamma && y[i] <= 0) {
+            nlmessage("Gamma distribution requires positive, non-zero y values");
+            return 1;
+        }
+        if (m.dist == GlimDistribution::Binomial && (y[i] < 0 || y[i] > 1)) {
+            nlmessage("Binomial distribution requires values between 0 and 1 inclusive");
+            return 1;
+        }
+        if (m.link == GlimLink::Reciprocal && y[i] == 0) {
+            nlmessage("Reciprocal link requires non-zero values");
+            return 1;
+        }
+        // Fewer than one trial would divide the variance by zero or turn
+        // the deviance's sign.
+        if (m.dist == GlimDistribution::Binomial && t[i] < 1) {
+            nlmessage("Binomial distribution requires at least one trial per case");
+            return 1;
+        }
+    }
+
+    TarrayD mu(N + 1), eta(N + 1);
+    for (int i = 1; i <= N; ++i) {
+        mu[i] = m.initfun(y[i], t[i]);
+        eta[i] = m.linkfun(mu[i]);
+    }
+    TarrayDD A(3, 3), r(3, 2);
+    double b0 = 0, b1 = 0;
+    double Dold = 1, dD = 1;
+    int j = 0;
+    while (std::fabs(dD) > tolerance && j < maxiter) {
+        double s0 = 0, s1 = 0, s2 = 0, z0 = 0, z1 = 0;
+        for (int i = 1; i <= N; ++i) {
+            const double d = m.linkderivfun(mu[i]);
+            const double w = 1 / (d * d * m.varfun(mu[i], t[i]));
+            const double z = (y[i] - mu[i]) * d + eta[i];
+            s0 += w;
+            s1 += w * x[i];
+            s2 += w * x[i] * x[i];
+            z0 += w * z;
+            z1 += w * x[i] * z;
+        }
+        A[1][1] = s0;
+        A[1][2] = A[2][1] = s1;
+        A[2][2] = s2;
+        r[1][1] = z0;
+        r[2][1] = z1;
+        std::int32_t gerr = 0;
+        gaussjordan(A, 2, r, 1, gerr, false);
+        // A failed elimination leaves A and r unusable; going on would only
+        // repeat the message with meaningless coefficients.
+        if (gerr != 0) return 2;
+        b0 = r[1][1];
+        b1 = r[2][1];
+        double D = 0;
+        for (int i = 1; i <= N; ++i) {
+            eta[i] = b0 + b1 * x[i];
+            mu[i] = m.linkinvfun(eta[i]);
+            D += m.devfun(mu[i], y[i], t[i]);
+        }
+        ++j;
+        if (!std::isfinite(D) || !std::isfinite(b0) || !std::isfinite(b1)) {
+            nlmessage("IRLS failed: the fitted means left the range of the distribution or link");
+            return 2;
+        }
+        dD = D - Dold;
+        Dold = D;
+    }
+    if (std::fabs(dD) > tolerance) {
+        nlmessage("IRLS did not converge within maximum number of iterations");
+        return 2;
+    }
+    double P = 0, D = 0;
+    for (int i = 1; i <= N; ++i) {
+        P += m.sqresidfun(mu[i], y[i], t[i]);
+        D += m.devfun(mu[i], y[i], t[i]);
+    }
+    const bool fixedphi = m.dist == GlimDistribution::Binomial || m.dist == GlimDistribution::Poisson;
+    res.intercept = b0;
+    res.slope = b1;
+    res.phi = fixedphi ? 1 : P / (N - 2);
+    res.seslope = std::sqrt(A[2][2] * res.phi);
+    res.seintercept = std::sqrt(A[1][1] * res.phi);
+    res.deviance = D;
+    res.loglik = -0.5 * D / res.phi;
+    const double D0 = dev_interceptonly(m, y, t, N);
+    res.G = (D0 - D) / res.phi;
+    // Also catches 0/0 of a perfect normal fit to constant y.
+    if (!(res.G > 0)) res.G = 0;
+    res.p = gammq(0.5, res.G / 2);
+    res.iterations = j;
+    return 0;
+}
+
+// ---- The window ----
+
+TglimForm::TglimForm(QWidget* owner)
+    : TanalysisForm(owner, "Generalized linear model", "glm-model.html", QSize(620, 440)) {
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(name);
+        return w;
+    };
+    TabControl1 = named(new QTabWidget, "TabControl1");
+    auto* plotPage = new QWidget;
+    auto* ph = new QHBoxLayout(plotPage);
+    PaintBox1 = named(new grpaintbox(QSize(381, 345)), "PaintBox1");
+    ph->addWidget(PaintBox1, 1);
+    auto* panel = new QVBoxLayout;
+    panel->addWidget(new QLabel("Distribution"));
+    distribCombo = named(new QComboBox, "distribCombo");
+    distribCombo->addItems({"Normal", "Gamma", "Binomial", "Poisson"});
+    panel->addWidget(distribCombo);
+    panel->addWidget(new QLabel("Link function"));
+    linkCombo = named(new QComboBox, "linkCombo");
+    linkCombo->addItems({"Identity", "Reciprocal", "Log", "Logit"});
+    panel->addWidget(linkCombo);
+    labelsCheck = named(new QCheckBox("Labels"), "labelsCheck");
+    flipCheck = named(new QCheckBox("Flip axes"), "flipCheck");
+    graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
+    panel->addWidget(labelsCheck);
+    panel->addWidget(flipCheck);
+    panel->addWidget(graphsetButton);
+    panel->addStretch();
+    ph->addLayout(panel);
+    TabControl1->addTab(plotPage, "Plot");
+    stats_HTMLText = named(new TreportView, "stats_HTMLText");
+    stats_HTMLText->setReport("Computing ...");
+    TabControl1->addTab(stats_HTMLText, "Statistics");
+    contentLayout()->addWidget(TabControl1);
+
+    connect(distribCombo, &QComboBox::currentIndexChanged, this, [this] { compute(); });
+    connect(linkCombo, &QComboBox::currentIndexChanged, this, &TglimForm::linkChanged);
+    connect(labelsCheck, &QCheckBox::toggled, this, &TglimForm::columnsplot);
+    connect(flipCheck, &QCheckBox::toggled, this, &TglimForm::columnsplot);
+    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
+}
+
+TglimForm::~TglimForm() = default;
+
+QWidget* TglimForm::currentOutput() const {
+    return TabControl1->currentIndex() == 0 ? static_cast<QWidget*>(PaintBox1) : stats_HTMLText;
+}
+
+GlimModel TglimForm::model() const {
+    GlimModel m;
+    m.dist = static_cast<GlimDistribution>(std::max(0, distribCombo->currentIndex()));
+    m.link = static_cast<GlimLink>(std::max(0, linkCombo->currentIndex()));
+    return m;
+}
+
+void TglimForm::linkChanged() {
+    if (notrig) {
+        notrig = false;
+        return;
+    }
+    compute();
+}
+
+void TglimForm::execute() {
+    TcolumnsP fresh;
+    if (!mainForm->getcolumns(fresh)) return;
+    auto refuse = [&fresh](const char* text) {
+        showError(text);
+        mainForm->freecolumns(fresh);
+    };
+    if (fresh->numcolumns < 2 || fresh->numcolumns > 3) return refuse("Two or three columns must be selected");
+    const bool third = fresh->numcolumns == 3;
+    const Tcolumn& c1 = *fresh->columnlist[0];
+    const Tcolumn& c2 = *fresh->columnlist[1];
+    if (c1.nall != c2.nall || (third && fresh->columnlist[2]->nall != c1.nall))
+        return refuse("Column counts must be equal");
+    notrig = false;
+    std::vector<double> xs, ys;
+    std::vector<std::int32_t> ts;
+    for (int k = 1; k <= c1.nall; ++k) {
+        if (ismissing(c1.vec[k]) || ismissing(c2.vec[k])) continue;
+        if (third && ismissing(fresh->columnlist[2]->vec[k])) continue;
+        xs.push_back(c1.vec[k]);
+        ys.push_back(c2.vec[k]);
+        if (third) ts.push_back(static_cast<std::int32_t>(std::trunc(fresh->columnlist[2]->vec[k])));
+    }
+    if (xs.size() < 3) return refuse("At least 3 value pairs must be given");
+    const TarrayD x = TarrayD::fromRange(xs.begin(), xs.end());
+    if (stdevvec(x) == 0) return refuse("All x values are identical");
+
+    columns = std::move(fresh);
+    havethirdcol = third;
+    N = static_cast<int>(xs.size());
+    vec1 = x;
+    vec2 = TarrayD::fromRange(ys.begin(), ys.end());
+    vec3 = third ? TarrayI::fromRange(ts.begin(), ts.end()) : TarrayI(1);
+    minx = 2147483647.0;
+    maxx = -2147483647.0;
+    for (int i = 1; i <= N; ++i) {
+        minx = std::min(minx, vec1[i]);
+        maxx = std::max(maxx, vec1[i]);
+    }
+    hasfit = false;
+    err = 0;
+    compute();
+    if (err == 0) show();
+}
+
+void TglimForm::compute() {
+    if (!columns) return;
+    if (distribCombo->currentIndex() == static_cast<int>(GlimDistribution::Binomial) &&
+        linkCombo->currentIndex() != static_cast<int>(GlimLink::Logit)) {
+        notrig = true;
+        linkCombo->setCurrentIndex(static_cast<int>(GlimLink::Logit));
+    }
+    const GlimModel m = model();
+    TarrayD t(N + 1, 1.0);
+    if (havethirdcol)
+        for (int i = 1; i <= N; ++i) t[i] = vec3[i];
+    GlimResult res;
+    const std::int32_t code = glimfit(m, vec1, vec2, t, N, res);
+    if (code != 0) {
+        err = 1;
+        // A failed iteration leaves no coefficients; refused data keep the
+        // previous fit.
+        if (code == 2) hasfit = false;
+        return;
+    }
+    err = 0;
+    fit = res;
+    hasfit = true;
+
+    static const char* const distnames[] = {"Normal", "Gamma", "Binomial", "Poisson"};
+    static const char* const linknames[] = {"identity", "reciprocal", "log", "logit"};
+    const NumFormat fmt = resultformat();
+    const bool fixedphi = m.dist == GlimDistribution::Binomial || m.dist == GlimDistribution::Poisson;
+    QString s = "<b>Generalized linear model</b><br>";
+    s += QString(distnames[static_cast<int>(m.dist)]) + " distribution, ";
+    s += QString(linknames[static_cast<int>(m.link)]) + " link<br><br>";
+    s += "<b>Dispersion <i>phi</i>:</b><ind x=\"100\">" + fmt(res.phi, 5) +
+         (fixedphi ? " (assumed)<br><br>" : " (estimated)<br><br>");
+    s += "<b>Slope <i>a</i>:</b><ind x=\"100\">" + fmt(res.slope, 5) +
+         "<ind x=\"200\"><b>Std. err. <i>a</i>:</b><ind x=\"300\">" + fmt(res.seslope, 5) + "<br>";
+    s += "<b>Intercept <i>b</i>:</b><ind x=\"100\">" + fmt(res.intercept, 5) +
+         "<ind x=\"200\"><b>Std. err. <i>b</i>:</b><ind x=\"300\">" + fmt(res.seintercept, 5) + "<br><br>";
+    s += "<b>Deviance:</b><ind x=\"100\">" + fmt(res.deviance, 5) + "<br>";
+    s += "<b>Log likelihood:</b><ind x=\"100\">" + fmt(res.loglik, 5) + "<br>";
+    s += "<b><i>G</i>:</b><ind x=\"100\">" + fmt(res.G, 5) + "<ind x=\"200\"><b><i>p</i>(slope=0):</b><ind x=\"300\">" +
+         fmt(res.p, 5) + "<br>";
+    columnsplot();
+    stats_HTMLText->setReport(s);
+    TabControl1->update();
+}
+
+void TglimForm::columnsplot() {
+    if (!columns) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) g.axes = true;
+    const Tcolumn& c1 = *columns->columnlist[0];
+    const Tcolumn& c2 = *columns->columnlist[1];
+    const bool flip = flipCheck->isChecked();
+    const QString xname = QString::fromStdString(c1.name), yname = QString::fromStdString(c2.name);
+    g.xlabeltext = flip ? yname : xname;
+    g.ylabeltext = flip ? xname : yname;
+    setscale(g);
+    QStringList names, symbols;
+    TarrayCol colours;
+    columnrows(*columns, c1, names, symbols, colours);
+    plotsymbols(g, c1.vec, c2.vec, 1, symbols, names, colours, flip);
+    plotlabels(g, c1.vec, c2.vec, 0xFF0000FFu, names, labelsCheck->isChecked(), flip);
+    // After a fit that failed to converge there are no coefficients: the
+    // data are drawn without a curve or an equation.
+    g.title.clear();
+    if (hasfit) {
+        const GlimModel m = model();
+        TarrayD cx(101), cy(101);
+        for (int k = 1; k <= 100; ++k) {
+            cx[k] = minx + (k - 1) / 99.0 * (maxx - minx);
+            cy[k] = m.linkinvfun(fit.intercept + fit.slope * cx[k]);
+        }
+        addpolyline(g, cx, cy, 1, 0xFFFF0000u, dashstyle::Solid, flip, -1);
+        const int dsep = mainForm ? mainForm->decimalsep : 0;
+        const QString A = myfloat(fit.slope, 5, 2, dsep), B = myfloat(fit.intercept, 5, 2, dsep);
+        const QString E = fit.intercept < 0 ? A + "x" + B : fit.intercept > 0 ? A + "x+" + B : A + "x";
+        switch (m.link) {
+            case GlimLink::Identity: g.title = "y = " + E; break;
+            case GlimLink::Reciprocal: g.title = "y = 1/(" + E + ")"; break;
+            case GlimLink::Log: g.title = "y = exp(" + E + ")"; break;
+            case GlimLink::Logit: g.title = "y = exp(" + E + ") / (1+exp(" + E + "))"; break;
+        }
+    }
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+}  // namespace stelk

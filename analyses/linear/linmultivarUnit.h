@@ -1,0 +1,59 @@
+// The multivariate regression window: the first selected column is the
+// independent x, every further column a dependent regressed on it by least
+// squares; all dependents together are tested by Wilks' lambda. A plot of
+// one chosen dependent with its line, a report and tables of coefficients,
+// residuals or predictions. It computes once; the options only redraw.
+#pragma once
+
+#include "analyses/linear/multregCompute.h"
+#include "app/selection.h"
+#include "forms/analysisForm.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QTabWidget;
+class QTableWidget;
+
+namespace stelk {
+
+class TreportView;
+class grpaintbox;
+
+class TlinmultivarForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    explicit TlinmultivarForm(QWidget* owner);
+    ~TlinmultivarForm() override;
+
+    QTabWidget* TabControl1 = nullptr;
+    grpaintbox* PaintBox1 = nullptr;
+    TreportView* stat_HTMLText = nullptr;
+    QComboBox* gridCombo = nullptr;
+    QTableWidget* TMSFNCGrid1 = nullptr;
+    QComboBox* varCombo = nullptr;
+    QCheckBox* labelsCheck = nullptr;
+    QPushButton* graphsetButton = nullptr;
+    QLabel *slopeLabel = nullptr, *intLabel = nullptr, *erraLabel = nullptr, *errbLabel = nullptr,
+           *rLabel = nullptr, *pLabel = nullptr;
+
+    TmyarrayP orgarr;  // the selection as read
+    int M = 0;         // selected rows
+    int N = 0;         // selected columns (1 + dependents)
+    int Mnonmiss = 0;  // rows whose x is present (the cases)
+    TarrayDD arr;      // the values, missing dependents replaced by their column mean
+    TarrayD slopes, intercepts, errslopes, errintercepts, rs, ps;
+    bool computed = false;
+    int error = 0;
+    LinmultivarResult result;
+
+    void execute();
+    void compute();
+    void columnsplot();
+    void filltable();
+
+protected:
+    QWidget* currentOutput() const override;
+};
+
+}  // namespace stelk

@@ -1,0 +1,378 @@
+#include "analyses/linear/multregCompute.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numlib/linefit.h"
+#include "numlib/linsolve.h"
+#include "numlib/nlmessage.h"
+#include "numlib/specfunc.h"
+#include "numlib/vecstat.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr double missingse = 2147483647.0;
+
+// (X'X)^-1 of the n x m design X, by Gauss-Jordan without a message of its
+// own; false when the cross products are singular.
+bool invertcrossproducts(const TarrayDD& X, int n, int m, TarrayDD& C) {
+    C = TarrayDD(m + 1, m + 1);
+    for (int a = 1; a <= m; ++a)
+        for (int b = 1; b <= m; ++b) {
+            double s = 0;
+            for (int i = 1; i <= n; ++i) s += X[i][a] * X[i][b];
+            C[a][b] = s;
+        }
+    TarrayDD dummy(m + 1, 2);
+    std::int32_t err = 0;
+    gaussjordan(C, m, dummy, 1, err, true);
+    return err == 0;
+}
+
+// B = C^-1 X'Y for the n x m design X and the n x q responses Y: m x q.
+TarrayDD coefficients(const TarrayDD& C, const TarrayDD& X, const TarrayDD& Y, int n, int m, int q) {
+    TarrayDD XtY(m + 1, q + 1);
+    for (int a = 1; a <= m; ++a)
+        for (int k = 1; k <= q; ++k) {
+            double s = 0;
+            for (int i = 1; i <= n; ++i) s += X[i][a] * Y[i][k];
+            XtY[a][k] = s;
+        }
+    TarrayDD B(m + 1, q + 1);
+    for (int a = 1; a <= m; ++a)
+        for (int k = 1; k <= q; ++k) {
+            double s = 0;
+            for (int b = 1; b <= m; ++b) s += C[a][b] * XtY[b][k];
+            B[a][k] = s;
+        }
+    return B;
+}
+
+// Residuals Y - X B (n x q).
+TarrayDD residuals(const TarrayDD& B, const TarrayDD& X, const TarrayDD& Y, int n, int m, int q) {
+    TarrayDD e(n + 1, q + 1);
+    for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= q; ++k) {
+            double yhat = 0;
+            for (int a = 1; a <= m; ++a) yhat += X[i][a] * B[a][k];
+            e[i][k] = Y[i][k] - yhat;
+        }
+    return e;
+}
+
+TarrayDD crossproducts(const TarrayDD& e, int n, int q) {
+    TarrayDD E(q + 1, q + 1);
+    for (int k = 1; k <= q; ++k)
+        for (int l = 1; l <= q; ++l) {
+            double s = 0;
+            for (int i = 1; i <= n; ++i) s += e[i][k] * e[i][l];
+            E[k][l] = s;
+        }
+    return E;
+}
+
+TarrayD column(const TarrayDD& m, int n, int c) {
+    TarrayD v(n + 1);
+    for (int i = 1; i <= n; ++i) v[i] = m[i][c];
+    return v;
+}
+
+// The squared simple correlation, 0 when either variable is constant.
+double squaredcorrelation(const TarrayD& y, const TarrayD& x, int n) {
+    const double sy = stdevvec(y), sx = stdevvec(x);
+    if (sx == 0 || sy == 0) return 0;
+    const double r = std::clamp(covariancevec(y, x, n) / (sy * sx), -1.0, 1.0);
+    return r * r;
+}
+
+double twotailedt(double t, double df) { return incbeta(df / 2, 0.5, df / (df + t * t)); }
+
+}  // namespace
+
+bool ludeterminant(TarrayDD a, int n, double& det) {
+    TarrayI indx(n + 1);
+    double d = 0;
+    if (!ludecompose(a, n, indx, d) || d == 0) return false;
+    det = d;
+    for (int j = 1; j <= n; ++j) det *= a[j][j];
+    return true;
+}
+
+double fprob(double F, double df1, double df2) {
+    const double p = incbeta(df2 / 2, df1 / 2, df2 / (df2 + df1 * F));
+    return p > 1 ? 2 - p : p;
+}
+
+bool raof(double L, double s, double df1, double df2, double& F, double& p) {
+    const double ls = std::pow(L, 1 / s);
+    F = (1 - ls) / ls * df2 / df1;
+    // An exact fit of every dependent gives lambda 0 and no finite F.
+    if (!(F > 0) || !std::isfinite(F)) return false;
+    p = fprob(F, df1, df2);
+    return true;
+}
+
+WilksTest wilkstest(const TarrayDD& E, const TarrayDD& T, int q, double s, double df1, double df2,
+                    bool enoughcases, std::vector<std::string>& messages) {
+    WilksTest w;
+    TarrayDD Ed = E;
+    TarrayI indx(q + 1);
+    double d = 0;
+    w.detEok = ludecompose(Ed, q, indx, d);
+    bool state = w.detEok;
+    if (!enoughcases) {
+        messages.push_back("Need two more cases than variables for MANOVA");
+        state = false;
+    }
+    if (!state) return w;
+    w.detE = d;
+    for (int j = 1; j <= q; ++j) w.detE *= Ed[j][j];
+    double detT = 0;
+    if (!ludeterminant(T, q, detT) || detT == 0) return w;
+    w.lambda = w.detE / detT;
+    w.lambdaok = true;
+    w.ok = raof(w.lambda, s, df1, df2, w.F, w.p);
+    return w;
+}
+
+MultipleResult computeMultiple(const TarrayDD& data, int n, int p) {
+    MultipleResult r;
+    r.n = n;
+    r.p = p;
+    const int m = p + 1;
+    TarrayDD X(n + 1, m + 1), Y(n + 1, 2);
+    for (int i = 1; i <= n; ++i) {
+        X[i][1] = 1.0;
+        for (int k = 2; k <= m; ++k) X[i][k] = data[i][k];
+        Y[i][1] = data[i][1];
+    }
+    TarrayDD C;
+    if (!invertcrossproducts(X, n, m, C)) throw StelkError("Matrix not invertible - multiple regression failed");
+    const TarrayDD B = coefficients(C, X, Y, n, m, 1);
+    const TarrayDD e = residuals(B, X, Y, n, m, 1);
+    const TarrayD y = column(Y, n, 1);
+    const double ybar = meanvec(y);
+    double ssres = 0, sstot = 0;
+    for (int i = 1; i <= n; ++i) {
+        ssres += e[i][1] * e[i][1];
+        sstot += (y[i] - ybar) * (y[i] - ybar);
+    }
+    if (sstot == 0) throw StelkError("All dependent values equal - multiple regression failed");
+    r.R2 = 1 - ssres / sstot;
+    r.adjR2 = 1 - (1 - r.R2) * (n - 1) / (n - p - 1);
+    r.df1 = p;
+    r.df2 = n - p - 1;
+    r.F = (r.R2 / r.df1) / ((1 - r.R2) / r.df2);
+    r.pF = fprob(r.F, r.df1, r.df2);
+    r.coeff = TarrayD(m + 1);
+    r.se = TarrayD(m + 1);
+    r.t = TarrayD(m + 1);
+    r.pt = TarrayD(m + 1);
+    r.r2 = TarrayD(m + 1);
+    for (int k = 1; k <= m; ++k) {
+        r.coeff[k] = B[k][1];
+        r.se[k] = C[k][k] < 0 ? missingse : std::sqrt(C[k][k] * ssres / r.df2);
+        r.t[k] = r.coeff[k] / r.se[k];
+        r.pt[k] = twotailedt(r.t[k], r.df2);
+        if (k >= 2) r.r2[k] = squaredcorrelation(y, column(X, n, k), n);
+    }
+    return r;
+}
+
+QString multiplereport(const MultipleResult& r, const QString& depname, const NumFormat& fmt) {
+    QString s;
+    s += "<b>Dependent variable:</b><ind x=\"140\">" + depname + "<br>";
+    s += "<b><i>N</i>:</b><ind x=\"140\">" + QString::number(r.n) + "<br>";
+    s += "<b>Multiple <i>R</i>:</b><ind x=\"140\">" + (r.R2 < 0 ? QString("NA") : fmt(std::sqrt(r.R2), 5)) + "<br>";
+    s += "<b>Multiple <i>R</i><sup>2</sup>:</b><ind x=\"140\">" + fmt(r.R2, 5) + "<br>";
+    s += "<b>Multiple <i>R</i><sup>2</sup> adj.:</b><ind x=\"140\">" + fmt(r.adjR2, 5) + "<br><br>";
+    s += "<b>ANOVA</b><br>";
+    s += "<b><i>F</i></b>:<ind x=\"140\">" + fmt(r.F, 5) + "<br>";
+    s += "<b>df1, df2</b>:<ind x=\"140\">" + QString::number(r.df1) + ", " + QString::number(r.df2) + "<br>";
+    s += "<b><i>p</i></b>:<ind x=\"140\">" + fmt(r.pF, 5) + "<br>";
+    return s;
+}
+
+LinmultivarResult computeLinmultivar(const TarrayD& x, const TarrayDD& Y, int n, int p) {
+    LinmultivarResult r;
+    r.n = n;
+    r.p = p;
+    for (TarrayD* v : {&r.slopes, &r.intercepts, &r.errslopes, &r.errintercepts, &r.rs, &r.ps}) *v = TarrayD(p + 1);
+    const double sx = stdevvec(x);
+    bool zerodependent = false;
+    for (int k = 1; k <= p; ++k) {
+        if (sx == 0) throw StelkError("Zero variance on X");
+        const TarrayD y = column(Y, n, k);
+        const double sy = stdevvec(y);
+        double rr = 0;
+        if (sy == 0)
+            zerodependent = true;
+        else
+            rr = covariancevec(x, y, n) / (sx * sy);
+        rr = std::clamp(rr, -1.0, 1.0);
+        const double df = n - 2;
+        const double t2 = rr * rr * df / ((1 - rr + 1e-15) * (1 + rr + 1e-15));
+        const double pr = df + t2 == 0 ? 1.0 : incbeta(df / 2, 0.5, df / (df + t2));
+        double a = 0, b = 0, siga = 0, sigb = 0, chi2 = 0, q = 0;
+        bool err = false;
+        fitline(x, y, n, TarrayD(), false, a, b, siga, sigb, chi2, q, false, err);
+        r.slopes[k] = b;
+        r.intercepts[k] = a;
+        r.errslopes[k] = sigb;
+        r.errintercepts[k] = siga;
+        r.rs[k] = rr;
+        r.ps[k] = pr;
+    }
+    // Rao's s is 1 whenever the hypothesis has one degree of freedom.
+    const double pp = static_cast<double>(p) * p;
+    const double s = pp - 4 > 0 ? std::sqrt((pp - 4) / (pp - 4)) : 1.0;
+    const int N = p + 1;
+    r.df1 = p;
+    r.df2 = (n - 2 - (N - 1) / 2.0) * s - (p - 2) / 2.0;
+
+    TarrayD mean(p + 1);
+    for (int k = 1; k <= p; ++k) {
+        double sum = 0;
+        for (int i = 1; i <= n; ++i) sum += Y[i][k];
+        mean[k] = sum / n;
+    }
+    TarrayDD yhat(n + 1, p + 1);
+    for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= p; ++k) yhat[i][k] = r.intercepts[k] + r.slopes[k] * x[i];
+    TarrayDD H(p + 1, p + 1), E(p + 1, p + 1), T(p + 1, p + 1);
+    for (int k = 1; k <= p; ++k)
+        for (int l = 1; l <= p; ++l) {
+            double h = 0, e = 0;
+            for (int i = 1; i <= n; ++i) {
+                h += (yhat[i][k] - mean[k]) * (yhat[i][l] - mean[l]);
+                e += (Y[i][k] - yhat[i][k]) * (Y[i][l] - yhat[i][l]);
+            }
+            H[k][l] = h;
+            E[k][l] = e;
+            T[k][l] = e + h;
+        }
+    double trH = 0, trE = 0;
+    for (int k = 1; k <= p; ++k) {
+        trH += H[k][k];
+        trE += E[k][k];
+    }
+    r.R2 = trH / (trH + trE);
+    r.MSE = trE / (p * (n - 2.0));
+    if (zerodependent)
+        r.messages.push_back("Zero variance on a dependent variable, can not run MANOVA");
+    else
+        r.test = wilkstest(E, T, p, s, r.df1, r.df2, n >= N + 1, r.messages);
+    return r;
+}
+
+QString linmultivarreport(const LinmultivarResult& r, const NumFormat& fmt) {
+    QString s;
+    s += "<b>Overall statistics</b><br><b><i>R</i><sup>2</sup>:</b><ind x=\"100\">" + fmt(r.R2, 4) + "<br>";
+    s += "<b>MSE:</b><ind x=\"100\">" + fmt(r.MSE, 4) + "<br><br>";
+    s += "<b>MANOVA</b><br>";
+    if (r.test.lambdaok) s += "<b>Wilks\u00B4 lambda:</b><ind x=\"100\">" + fmt(r.test.lambda, 4) + "<br>";
+    if (r.test.ok) {
+        s += "<b><i>F</i>:</b><ind x=\"100\">" + fmt(r.test.F, 4) + "<br>";
+        s += "<b>df1:</b><ind x=\"100\">" + QString::number(static_cast<int>(r.df1)) + "<br>";
+        s += "<b>df2:</b><ind x=\"100\">" + fmt(r.df2, 4) + "<br>";
+        s += "<b><i>p</i>(regr):</b><ind x=\"100\">" + fmt(r.test.p, 4) + "<br>";
+    } else {
+        s += "<b>FAILED</b>";
+    }
+    return s;
+}
+
+MultimultiResult computeMultimulti(const TarrayDD& data, int n, int q, int p) {
+    MultimultiResult r;
+    r.n = n;
+    r.q = q;
+    r.p = p;
+    const int m = p + 1;
+    TarrayDD X(n + 1, m + 1), Y(n + 1, q + 1);
+    for (int i = 1; i <= n; ++i) {
+        X[i][1] = 1.0;
+        for (int j = 1; j <= p; ++j) X[i][1 + j] = data[i][q + j];
+        for (int k = 1; k <= q; ++k) Y[i][k] = data[i][k];
+    }
+    TarrayDD C;
+    if (!invertcrossproducts(X, n, m, C)) throw StelkError("Matrix not invertible - multiple regression failed");
+    const TarrayDD B = coefficients(C, X, Y, n, m, q);
+    const TarrayDD e = residuals(B, X, Y, n, m, q);
+    r.coeff = B;
+    r.se = TarrayDD(m + 1, q + 1);
+    r.t = TarrayDD(m + 1, q + 1);
+    r.pt = TarrayDD(m + 1, q + 1);
+    r.r2 = TarrayDD(m + 1, q + 1);
+    const double dfe = n - p - 1;
+    TarrayD mean(q + 1);
+    r.dependents.resize(q);
+    for (int k = 1; k <= q; ++k) {
+        const TarrayD y = column(Y, n, k);
+        double sse = 0, ssr = 0;
+        mean[k] = 0;
+        for (int i = 1; i <= n; ++i) mean[k] += y[i];
+        mean[k] /= n;
+        for (int i = 1; i <= n; ++i) {
+            sse += e[i][k] * e[i][k];
+            const double yhat = y[i] - e[i][k];
+            ssr += (yhat - mean[k]) * (yhat - mean[k]);
+        }
+        for (int a = 1; a <= m; ++a) {
+            r.se[a][k] = C[a][a] < 0 ? missingse : std::sqrt(C[a][a] * sse / dfe);
+            r.t[a][k] = B[a][k] / r.se[a][k];
+            r.pt[a][k] = twotailedt(r.t[a][k], dfe);
+        }
+        for (int j = 1; j <= p; ++j) r.r2[1 + j][k] = squaredcorrelation(y, column(X, n, 1 + j), n);
+        MultimultiResult::Dependent& d = r.dependents[k - 1];
+        d.R2 = ssr / (ssr + sse);
+        d.F = (ssr / p) / (sse / dfe);
+        d.Fok = d.F > 0 && std::isfinite(d.F);
+        if (d.Fok) d.p = fprob(d.F, p, dfe);
+    }
+
+    r.df1 = static_cast<double>(p) * q;
+    const double den = static_cast<double>(q) * q + static_cast<double>(p) * p - 5;
+    r.s = den > 0 ? std::sqrt((r.df1 * r.df1 - 4) / den) : 1.0;
+    r.df2 = (n - p - 1 - (q - p + 1) / 2.0) * r.s - (r.df1 - 2) / 2;
+
+    const TarrayDD E = crossproducts(e, n, q);
+    TarrayDD T(q + 1, q + 1);
+    for (int k = 1; k <= q; ++k)
+        for (int l = 1; l <= q; ++l) {
+            double h = 0;
+            for (int i = 1; i <= n; ++i)
+                h += (Y[i][k] - e[i][k] - mean[k]) * (Y[i][l] - e[i][l] - mean[l]);
+            T[k][l] = E[k][l] + h;
+        }
+    const bool enoughcases = n >= q + 2;
+    r.test = wilkstest(E, T, q, r.s, r.df1, r.df2, enoughcases, r.messages);
+
+    // Each independent: the reduced model without it against the full one.
+    const double qq = static_cast<double>(q) * q;
+    const double sj = qq - 4 > 0 ? std::sqrt((qq - 4) / (qq - 4)) : 1.0;
+    r.independents.resize(p);
+    for (int j = 1; j <= p; ++j) {
+        MultimultiResult::Independent& ind = r.independents[j - 1];
+        ind.df2 = (n - p - 1 - q / 2.0) * sj - (q - 2) / 2.0;
+        TarrayDD Xj(n + 1, m);
+        for (int i = 1; i <= n; ++i)
+            for (int a = 1, c = 1; a <= m; ++a)
+                if (a != 1 + j) Xj[i][c++] = X[i][a];
+        TarrayDD Cj;
+        if (!invertcrossproducts(Xj, n, m - 1, Cj)) continue;
+        ind.designok = true;
+        const TarrayDD Bj = coefficients(Cj, Xj, Y, n, m - 1, q);
+        const TarrayDD Ej = crossproducts(residuals(Bj, Xj, Y, n, m - 1, q), n, q);
+        if (!r.test.detEok || !enoughcases) continue;
+        double detEj = 0;
+        if (!ludeterminant(Ej, q, detEj) || detEj == 0) continue;
+        ind.lambda = r.test.detE / detEj;
+        ind.lambdaok = true;
+        ind.Fok = raof(ind.lambda, sj, q, ind.df2, ind.F, ind.p);
+    }
+    return r;
+}
+
+}  // namespace stelk

@@ -1,0 +1,373 @@
+#include "analyses/ordination/cabfacUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grlines.h"
+#include "graph/grmst.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/nlmessage.h"
+#include "platform/dialogs.h"
+#include "platform/numtext.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr TColor red = 0xFFFF0000u, blue = 0xFF0000FFu, tanfill = 0xFFD2B48Cu;
+constexpr int reconPlotTab = 5, reconTab = 6;
+
+QComboBox* addcombo(QVBoxLayout* panel, const QString& caption, const char* name) {
+    panel->addWidget(new QLabel(caption));
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    panel->addWidget(c);
+    return c;
+}
+
+QCheckBox* addcheck(QVBoxLayout* panel, const QString& caption, const char* name) {
+    auto* c = new QCheckBox(caption);
+    c->setObjectName(name);
+    panel->addWidget(c);
+    return c;
+}
+
+QString fmt(double x, int precision = 5, int digits = 2) { return mainForm->myfloat(x, precision, digits); }
+
+}  // namespace
+
+TcabfacForm::TcabfacForm(QWidget* owner)
+    : TordinationForm(owner, "CABFAC factor analysis", "cabfac.html", QSize(597, 409)) {
+    const QSize graphsize(437, 343);
+
+    // Summary: eigenvalues, factor count and the transfer-function file.
+    auto* summaryPage = new QWidget;
+    auto* summaryRow = new QHBoxLayout(summaryPage);
+    summaryGrid = makeResultGrid("summaryGrid", summaryPage);
+    setgridsize(summaryGrid, 3, 1);
+    summaryRow->addWidget(summaryGrid, 1);
+    auto* options = new QVBoxLayout;
+    options->addWidget(new QLabel("Varimax factors:"));
+    factorsSpin = new QSpinBox;
+    factorsSpin->setObjectName("factorsSpin");
+    factorsSpin->setRange(2, 25);
+    factorsSpin->setValue(11);
+    options->addWidget(factorsSpin);
+    saveButton = new QPushButton("Save transfer function");
+    saveButton->setObjectName("saveButton");
+    options->addWidget(saveButton);
+    options->addStretch();
+    summaryRow->addLayout(options);
+    addtab(summaryPage, "Summary", summaryGrid);
+
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Scatter plot", graphsize, "PaintBox1", &panel);
+    pc1Combo = addcombo(panel, "X axis:", "pc1Combo");
+    pc2Combo = addcombo(panel, "Y axis:", "pc2Combo");
+    addscatterlayers(panel, [this] { columnsplot1(); });
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+
+    factorsGrid = addgridtab("Factors", "factorsGrid");
+
+    PaintBox2 = addgraphtab("Score plot", graphsize, "PaintBox2", &panel);
+    compoCombo = addcombo(panel, "Component", "compoCombo");
+    graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
+    panel->addStretch();
+
+    scoresGrid = addgridtab("Scores", "scoresGrid");
+
+    PaintBox3 = addgraphtab("Reconstruction plot", graphsize, "PaintBox3", &panel);
+    crossvalCombo = addcombo(panel, "Cross validation:", "crossvalCombo");
+    crossvalCombo->addItems({"None", "Leave one out", "10-fold", "5-fold", "2-fold"});
+    reconellipseCheck = addcheck(panel, "95% ellipses", "reconellipseCheck");
+    reconvexCheck = addcheck(panel, "Convex hulls", "reconvexCheck");
+    reconlabelsCheck = addcheck(panel, "Row labels", "reconlabelsCheck");
+    recongroupCheck = addcheck(panel, "Group labels", "recongroupCheck");
+    auto* statsRow = new QHBoxLayout;
+    statsRow->addWidget(new QLabel("R2:"));
+    r2Label = new QLabel("-");
+    r2Label->setObjectName("r2Label");
+    statsRow->addWidget(r2Label);
+    panel->addLayout(statsRow);
+    auto* rmseRow = new QHBoxLayout;
+    rmseRow->addWidget(new QLabel("RMSE:"));
+    rmsepLabel = new QLabel("-");
+    rmsepLabel->setObjectName("rmsepLabel");
+    rmseRow->addWidget(rmsepLabel);
+    panel->addLayout(rmseRow);
+    graphsetButton3 = addgraphsettings(panel, PaintBox3, "graphsetButton3");
+    panel->addStretch();
+
+    reconGrid = addgridtab("Reconstruction", "reconGrid");
+
+    connect(factorsSpin, &QSpinBox::valueChanged, this, &TcabfacForm::factorsSpinChange);
+    connect(saveButton, &QPushButton::clicked, this, &TcabfacForm::saveButtonClick);
+    for (QComboBox* c : {pc1Combo, pc2Combo})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] {
+            if (computed) columnsplot1();
+        });
+    connect(compoCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (computed) columnsplot2();
+    });
+    connect(crossvalCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (computed) columnsplot3();
+    });
+    for (QCheckBox* c : {reconellipseCheck, reconvexCheck, reconlabelsCheck, recongroupCheck})
+        connect(c, &QCheckBox::toggled, this, [this] { columnsplot3(); });
+}
+
+TcabfacForm::~TcabfacForm() = default;
+
+void TcabfacForm::execute() {
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    const YesNoCancel answer = askYesNoCancel("Does first column contain environmental data?");
+    if (answer == YesNoCancel::Cancel) {
+        if (mainForm) mainForm->freearray(fresh);
+        return;
+    }
+    CabfacData d;
+    try {
+        d = cabfacprepare(fresh->arr, fresh->numrows, fresh->numcolumns, answer == YesNoCancel::Yes);
+    } catch (const StelkError& e) {
+        return refuse(fresh, QString::fromStdString(e.what()));
+    }
+    adoptarray(std::move(fresh));
+    // Nothing may be recomputed from the earlier selection's decomposition
+    // while the new one is being set up.
+    computed = false;
+    cdata = std::move(d);
+    eig = cabfacdecompose(cdata.abund, cdata.M, cdata.N, false);
+
+    saveButton->setEnabled(cdata.hasenv);
+    TabControl1->setTabEnabled(reconPlotTab, cdata.hasenv);
+    TabControl1->setTabEnabled(reconTab, cdata.hasenv);
+
+    // The rotation can only turn factors that exist, so the count is also
+    // held to the retained eigenvectors.
+    const int r = cabfacretained(eig.lambda, cdata.N);
+    const int most = std::max(1, std::min({cdata.N, 10, r}));
+    factorsn = std::min(cdata.N < 4 ? cdata.N : 4, most);
+    {
+        const QSignalBlocker block(factorsSpin);
+        factorsSpin->setRange(std::min(2, most), most);
+        factorsSpin->setValue(factorsn);
+    }
+
+    setgridsize(summaryGrid, 3, 1);
+    setgridcell(summaryGrid, 0, 0, "PC");
+    setgridcell(summaryGrid, 1, 0, "Eigenvalue");
+    setgridcell(summaryGrid, 2, 0, "% variance");
+    compute();
+    show();
+}
+
+void TcabfacForm::compute() {
+    if (!arr) return;
+    const int N = cdata.N;
+    const int r = cabfacretained(eig.lambda, N);
+    summaryGrid->clearContents();
+    setgridsize(summaryGrid, 3, r + 1);
+    setgridcell(summaryGrid, 0, 0, "PC");
+    setgridcell(summaryGrid, 1, 0, "Eigenvalue");
+    setgridcell(summaryGrid, 2, 0, "% variance");
+    const QChar sep = QChar::fromLatin1(localeDecimalSeparator());
+    for (int p = 1; p <= r; ++p) {
+        setgridcell(summaryGrid, 0, p, QString::number(p));
+        setgridcell(summaryGrid, 1, p, fmt(eig.lambda[p]));
+        setgridcell(summaryGrid, 2, p,
+                    QString::number(eig.lambda[p] * 100 / eig.eigtotal, 'f', 2).replace(QLatin1Char('.'), sep));
+    }
+
+    const int items = cabfacfactorlist(eig.lambda, N, factorsn);
+    for (QComboBox* c : {pc1Combo, pc2Combo, compoCombo}) {
+        const QSignalBlocker block(c);
+        c->clear();
+        for (int p = 1; p <= items; ++p) c->addItem(QString("Fac %1").arg(p));
+        c->setCurrentIndex(c == pc2Combo && c->count() > 1 ? 1 : 0);
+    }
+
+    mdl = cabfacmodel(cdata, eig, factorsn, false);
+    computed = true;
+    columnsplot1();
+    columnsplot2();
+    if (cdata.hasenv) columnsplot3();
+    fillfactors();
+    fillscores();
+    if (cdata.hasenv) fillenv();
+}
+
+void TcabfacForm::factorsSpinChange() {
+    factorsn = factorsSpin->value();
+    if (computed) compute();
+}
+
+void TcabfacForm::saveButtonClick() {
+    if (!computed || !cdata.hasenv) return;
+    const QString filename = getSaveFileName("Save transfer function", QString());
+    if (filename.isEmpty()) return;
+    const std::string text = cabfactransfertext(cdata, eig, mdl, localeDecimalSeparator());
+    // Written whole or not at all: a failed save keeps the earlier file.
+    QSaveFile file(filename);
+    if (!file.open(QIODevice::WriteOnly)) {
+        showError(QString("Cannot create file \"%1\". %2").arg(filename, file.errorString()));
+        return;
+    }
+    const auto size = static_cast<qint64>(text.size());
+    if (file.write(text.data(), size) != size || !file.commit())
+        showError(QString("Cannot write file \"%1\". %2").arg(filename, file.errorString()));
+}
+
+void TcabfacForm::fillfactors() {
+    if (!computed) return;
+    const int M = cdata.M, k = mdl.k;
+    factorsGrid->clearContents();
+    setgridsize(factorsGrid, k + 1, M + 1);
+    for (int j = 1; j <= k; ++j) setgridcell(factorsGrid, j, 0, QString("Factor %1").arg(j));
+    for (int i = 1; i <= M; ++i) {
+        setgridcell(factorsGrid, 0, i, rowname(i));
+        for (int j = 1; j <= k; ++j) setgridcell(factorsGrid, j, i, fmt(mdl.F[i][j]));
+    }
+}
+
+void TcabfacForm::fillscores() {
+    if (!computed) return;
+    const int N = cdata.N, k = mdl.k, first = cdata.hasenv ? 1 : 0;
+    scoresGrid->clearContents();
+    setgridsize(scoresGrid, k + 1, N + 1);
+    for (int j = 1; j <= k; ++j) setgridcell(scoresGrid, j, 0, QString("Factor %1").arg(j));
+    for (int i = 1; i <= N; ++i) {
+        setgridcell(scoresGrid, 0, i, colname(i + first));
+        for (int j = 1; j <= k; ++j) setgridcell(scoresGrid, j, i, fmt(mdl.A[i][j]));
+    }
+}
+
+void TcabfacForm::fillenv() {
+    if (!computed || !cdata.hasenv) return;
+    const int M = cdata.M;
+    reconGrid->clearContents();
+    setgridsize(reconGrid, 4, M + 1);
+    setgridcell(reconGrid, 1, 0, colname(1));
+    setgridcell(reconGrid, 2, 0, "Reconstructed");
+    setgridcell(reconGrid, 3, 0, "Residual");
+    for (int i = 1; i <= M; ++i) {
+        setgridcell(reconGrid, 0, i, rowname(i));
+        setgridcell(reconGrid, 1, i, fmt(cdata.env[i]));
+        setgridcell(reconGrid, 2, i, fmt(mdl.Yhatct[i]));
+        setgridcell(reconGrid, 3, i, fmt(mdl.Yhatct[i] - cdata.env[i]));
+    }
+}
+
+void TcabfacForm::columnsplot1() {
+    if (!computed || pc1Combo->count() == 0) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot({}, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.centerAx = true;
+        g.frame = false;
+    }
+    setscale(g);
+    g.legend = grouplegendCheck->isChecked();
+    const int M = cdata.M;
+    const int a = pc1Combo->currentIndex() + 1, c = pc2Combo->currentIndex() + 1;
+    g.xlabeltext = QString("Factor %1").arg(a);
+    g.ylabeltext = QString("Factor %1").arg(c);
+    TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
+    for (int i = 1; i <= M; ++i) {
+        x[i] = mdl.F[i][a];
+        y[i] = mdl.F[i][c];
+    }
+    plotscoresymbols(g, x, y);
+    plotscorelabels(g, x, y);
+    if (convexCheck->isChecked()) plotscorehulls(g, x, y);
+    if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
+    // The tree joins the points as they lie in the plot plane.
+    if (mstCheck->isChecked()) plotmst(g, x, y, M, TarrayDD(), false, false);
+    if (grouplabelsCheck->isChecked()) plotscoregrouplabels(g, x, y);
+    if (grouplegendCheck->isChecked()) plotscorelegend(g, x, y);
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+void TcabfacForm::columnsplot2() {
+    if (!computed || compoCombo->count() == 0) return;
+    bool fresh = false;
+    grcontext& g = PaintBox2->beginplot({}, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.centerAx = true;
+    }
+    setscale(g);
+    g.ylabeltext = "Score";
+    const int N = cdata.N, c = compoCombo->currentIndex() + 1, first = cdata.hasenv ? 1 : 0;
+    TarrayD h(static_cast<std::size_t>(N) + 1);
+    TarrayCol colours(static_cast<std::size_t>(N) + 1, tanfill);
+    QStringList names;
+    for (int i = 1; i <= N; ++i) {
+        h[i] = mdl.A[i][c];
+        names << colname(i + first);
+    }
+    g.xlabels = true;
+    g.xlabelstringlist = names;
+    g.M = N;
+    plotbars(g, h, 1, 1, 1, colours, false);
+    autoscale(g, true, true);
+    g.xscalestart = 0;
+    g.xscaleend = N + 1;
+    setscale(g);
+    PaintBox2->endplot();
+}
+
+void TcabfacForm::columnsplot3() {
+    if (!computed || !cdata.hasenv) return;
+    bool fresh = false;
+    grcontext& g = PaintBox3->beginplot({}, &fresh);
+    if (fresh) {
+        g.xlabeltext = colname(1);
+        g.ylabeltext = "Reconstructed";
+    }
+    const int M = cdata.M;
+    pred = cabfaccrossvalidate(cdata, mdl, static_cast<CabfacCrossval>(crossvalCombo->currentIndex()), false);
+    double r2 = 0, rmse = 0;
+    const std::string problem = cabfacfitstats(cdata.env, pred, M, r2, rmse);
+    if (!problem.empty()) {
+        showError(QString::fromStdString(problem));
+        return;
+    }
+    r2Label->setText(fmt(r2));
+    rmsepLabel->setText(fmt(rmse, 4, 4));
+
+    setscale(g);
+    double lo = cdata.env[1], hi = cdata.env[1];
+    for (int i = 2; i <= M; ++i) {
+        lo = std::min(lo, cdata.env[i]);
+        hi = std::max(hi, cdata.env[i]);
+    }
+    addline(g, lo, lo, hi, hi, 1, red, dashstyle::Solid, -1);
+    plotscoresymbols(g, cdata.env, pred);
+    QStringList names;
+    for (int i = 1; i <= M; ++i) names << rowname(i);
+    plotlabels(g, cdata.env, pred, blue, names, reconlabelsCheck->isChecked(), false);
+    if (reconvexCheck->isChecked()) plotscorehulls(g, cdata.env, pred);
+    if (reconellipseCheck->isChecked()) plotscoreellipses(g, cdata.env, pred);
+    if (recongroupCheck->isChecked()) plotscoregrouplabels(g, cdata.env, pred);
+    autoscale(g, true, true);
+    PaintBox3->endplot();
+}
+
+}  // namespace stelk

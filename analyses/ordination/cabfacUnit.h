@@ -1,0 +1,82 @@
+// The factor analysis window: Q-mode factors of samples described by species
+// abundances, varimax-rotated, with an optional quadratic transfer function
+// to an environmental variable (its file, its reconstruction plot and its
+// cross-validation).
+#pragma once
+
+#include "analyses/ordination/cabfacCompute.h"
+#include "forms/ordinationFrame.h"
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+
+namespace stelk {
+
+class grpaintbox;
+
+class TcabfacForm : public TordinationForm {
+    Q_OBJECT
+public:
+    explicit TcabfacForm(QWidget* owner);
+    ~TcabfacForm() override;
+
+    // Summary tab.
+    QTableWidget* summaryGrid = nullptr;
+    QSpinBox* factorsSpin = nullptr;
+    QPushButton* saveButton = nullptr;
+    // Scatter plot tab.
+    grpaintbox* PaintBox1 = nullptr;
+    QComboBox* pc1Combo = nullptr;
+    QComboBox* pc2Combo = nullptr;
+    QPushButton* graphsetButton = nullptr;
+    // Factors tab.
+    QTableWidget* factorsGrid = nullptr;
+    // Score plot tab.
+    grpaintbox* PaintBox2 = nullptr;
+    QComboBox* compoCombo = nullptr;
+    QPushButton* graphsetButton2 = nullptr;
+    // Scores tab.
+    QTableWidget* scoresGrid = nullptr;
+    // Reconstruction plot tab.
+    grpaintbox* PaintBox3 = nullptr;
+    QComboBox* crossvalCombo = nullptr;
+    QCheckBox* reconellipseCheck = nullptr;
+    QCheckBox* reconvexCheck = nullptr;
+    QCheckBox* reconlabelsCheck = nullptr;
+    QCheckBox* recongroupCheck = nullptr;
+    QLabel* r2Label = nullptr;
+    QLabel* rmsepLabel = nullptr;
+    QPushButton* graphsetButton3 = nullptr;
+    // Reconstruction tab.
+    QTableWidget* reconGrid = nullptr;
+
+    void execute();
+    void compute();
+    void factorsSpinChange();
+    void saveButtonClick();
+    void fillfactors();
+    void fillscores();
+    void fillenv();
+    void columnsplot1();
+    void columnsplot2();
+    void columnsplot3();
+
+    // What the tables, plots and file are made from (read by the tests).
+    const CabfacData& samples() const { return cdata; }
+    const CabfacEigen& decomposition() const { return eig; }
+    const CabfacModel& model() const { return mdl; }
+    // The predictions of the last reconstruction plot.
+    const TarrayD& predictions() const { return pred; }
+    bool hasenv() const { return cdata.hasenv; }
+
+private:
+    CabfacData cdata;
+    CabfacEigen eig;
+    CabfacModel mdl;
+    TarrayD pred;
+    int factorsn = 0;
+    bool computed = false;
+};
+
+}  // namespace stelk

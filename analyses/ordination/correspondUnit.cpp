@@ -1,0 +1,483 @@
+#include "analyses/ordination/correspondUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grrender.h"
+#include "graph/grscale.h"
+#include "graph/grsymbols.h"
+#include "numlib/eigen.h"
+#include "numlib/svd.h"
+#include "numlib/vecstat.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+
+namespace stelk {
+
+namespace {
+
+// Axes whose eigenvalue is below this carry nothing to plot, and their
+// standard coordinates (principal / singular value) are undefined.
+constexpr double tinyeigenvalue = 1e-30;
+
+QStringList qlist(const TStringList& list) {
+    QStringList out;
+    for (const std::string& s : list) out << QString::fromStdString(s);
+    return out;
+}
+
+// The checks that precede the decomposition, in their reporting order.
+CorrespondStatus checktable(const TarrayDD& a, int M, int N, TarrayD& r, TarrayD& c, double& s) {
+    s = 0;
+    bool negative = false;
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= N; ++j) {
+            s += a[i][j];
+            if (a[i][j] < 0) negative = true;
+        }
+    // Negative cells make masses, or products of masses, negative and their
+    // square roots undefined; such a table is not a contingency table.
+    if (negative) return CorrespondStatus::negative;
+    if (s == 0) return CorrespondStatus::allzero;
+    r = TarrayD(static_cast<std::size_t>(M) + 1);
+    c = TarrayD(static_cast<std::size_t>(N) + 1);
+    for (int i = 1; i <= M; ++i) {
+        double t = 0;
+        for (int j = 1; j <= N; ++j) t += a[i][j];
+        r[i] = t / s;
+        if (r[i] == 0) return CorrespondStatus::zerorow;
+    }
+    for (int j = 1; j <= N; ++j) {
+        double t = 0;
+        for (int i = 1; i <= M; ++i) t += a[i][j];
+        c[j] = t / s;
+        if (c[j] == 0) return CorrespondStatus::zerocolumn;
+    }
+    return CorrespondStatus::ok;
+}
+
+}  // namespace
+
+QString correspondmessage(CorrespondStatus status) {
+    switch (status) {
+    case CorrespondStatus::allzero: return "Matrix is all zero";
+    case CorrespondStatus::negative: return "Correspondence analysis requires non-negative values";
+    case CorrespondStatus::zerorow: return "Matrix contains all-zero rows";
+    case CorrespondStatus::zerocolumn: return "Matrix contains all-zero columns";
+    default: return QString();
+    }
+}
+
+CorrespondStatus computeCorrespondence(const TarrayDD& a, int M, int N, CorrespondResult& result,
+                                       const NlProgress& progress) {
+    TarrayD r, c;
+    double s = 0;
+    const CorrespondStatus checked = checktable(a, M, N, r, c, s);
+    if (checked != CorrespondStatus::ok) return checked;
+
+    // The decomposition always runs on the orientation with at least as many
+    // rows as columns; with more columns the transpose is decomposed and the
+    // roles of its left and right vectors are exchanged.
+    const bool transposed = M < N;
+    const int m = transposed ? N : M, n = transposed ? M : N;
+    TarrayDD e(static_cast<std::size_t>(m) + 1, static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= N; ++j) {
+            const double rc = r[i] * c[j];
+            const double v = (a[i][j] / s - rc) / std::sqrt(rc);
+            if (transposed)
+                e[j][i] = v;
+            else
+                e[i][j] = v;
+        }
+    TarrayD w(static_cast<std::size_t>(n) + 1);
+    TarrayDD v(static_cast<std::size_t>(n) + 1, static_cast<std::size_t>(n) + 1);
+    std::int32_t err = 0;
+    svd(e, m, n, w, v, err, progress, false);
+    if (err != 0) return CorrespondStatus::svdfailed;
+    eigsortshell(e, v, w, m, n);
+
+    CorrespondResult res;
+    res.M = M;
+    res.N = N;
+    res.it = n;
+    res.Dalpha = w;
+    res.F = TarrayDD(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(n) + 1);
+    res.G = TarrayDD(static_cast<std::size_t>(N) + 1, static_cast<std::size_t>(n) + 1);
+    const TarrayDD& rowvec = transposed ? v : e;
+    const TarrayDD& colvec = transposed ? e : v;
+    for (int k = 1; k <= n; ++k) {
+        for (int i = 1; i <= M; ++i) res.F[i][k] = w[k] * rowvec[i][k] / std::sqrt(r[i]);
+        for (int j = 1; j <= N; ++j) res.G[j][k] = w[k] * colvec[j][k] / std::sqrt(c[j]);
+    }
+    // The last singular value belongs to the trivial dimension.
+    for (int k = 1; k < n; ++k) res.T += w[k] * w[k];
+    // A table equal to the product of its margins leaves only rounding noise.
+    if (!(res.T >= tinyeigenvalue)) return CorrespondStatus::noinertia;
+    result = std::move(res);
+    return CorrespondStatus::ok;
+}
+
+double correspondrowscore(const CorrespondResult& r, int scaling, int i, int k) {
+    if (scaling == 0) return r.F[i][k];
+    return r.Dalpha[k] * r.Dalpha[k] < tinyeigenvalue ? MISSING : r.F[i][k] / r.Dalpha[k];
+}
+
+double correspondcolscore(const CorrespondResult& r, int scaling, int j, int k) {
+    if (scaling == 1) return r.G[j][k];
+    return r.Dalpha[k] * r.Dalpha[k] < tinyeigenvalue ? MISSING : r.G[j][k] / r.Dalpha[k];
+}
+
+TarrayD relayindex(const CorrespondResult& r, int scaling, bool invert, bool logrelay) {
+    TarrayD score(static_cast<std::size_t>(r.M) + 1);
+    double lo = 999999, hi = -999999;
+    for (int i = 1; i <= r.M; ++i) {
+        score[i] = correspondrowscore(r, scaling, i, 1);
+        lo = std::min(lo, score[i]);
+        hi = std::max(hi, score[i]);
+    }
+    for (int i = 1; i <= r.M; ++i) {
+        // The first axis has a positive eigenvalue, so its row scores are
+        // not all equal; the guard keeps a degenerate table finite.
+        double v = hi > lo ? (score[i] - lo) * 99 / (hi - lo) + 1 : 1;
+        if (invert) v = 101 - v;
+        if (logrelay) v = std::log10(v);
+        score[i] = v;
+    }
+    return score;
+}
+
+TarrayD relayorder(const CorrespondResult& r, int scaling) {
+    TarrayD key(static_cast<std::size_t>(r.N) + 1), indx(static_cast<std::size_t>(r.N) + 1);
+    for (int j = 1; j <= r.N; ++j) {
+        key[j] = correspondcolscore(r, scaling, j, 1);
+        indx[j] = j;
+    }
+    sortvec2(r.N, key, indx);
+    return indx;
+}
+
+// ---- Window ------------------------------------------------------------------
+
+TcorrespondForm::TcorrespondForm(QWidget* owner)
+    : TordinationForm(owner, "Correspondence analysis", "correspondance.html", QSize(640, 480)) {
+    useAniIndicator();
+    AniIndicator1->setVisible(false);
+
+    summaryGrid = addgridtab("Summary", "summaryGrid");
+    setgridsize(summaryGrid, 4, 1);
+
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Scatter plot", QSize(475, 414), "PaintBox1", &panel);
+    auto combo = [&](QComboBox*& c, const char* label, const char* name) {
+        panel->addWidget(new QLabel(label));
+        c = new QComboBox;
+        c->setObjectName(name);
+        panel->addWidget(c);
+    };
+    combo(pc1Combo, "X axis:", "pc1Combo");
+    combo(pc2Combo, "Y axis:", "pc2Combo");
+    combo(scaleCombo, "Biplot scaling:", "scaleCombo");
+    scaleCombo->addItems({"Row principal", "Column principal"});
+    auto box = [&](QVBoxLayout* p, QCheckBox*& c, const char* caption, const char* name, bool on) {
+        c = new QCheckBox(caption);
+        c->setObjectName(name);
+        c->setChecked(on);
+        p->addWidget(c);
+    };
+    box(panel, rowsCheck, "Plot rows", "rowsCheck", true);
+    box(panel, columnsCheck, "Plot columns", "columnsCheck", true);
+    box(panel, labelsCheck, "Labels", "labelsCheck", true);
+    box(panel, grouplabelsCheck, "Group labels", "grouplabelsCheck", false);
+    box(panel, grouplegendCheck, "Group legend", "grouplegendCheck", false);
+    box(panel, convexCheck, "Convex hulls (rows)", "convexCheck", false);
+    box(panel, ellipseCheck, "95% ellipses (rows)", "ellipseCheck", false);
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+
+    TMSFNCGrid1 = addgridtab("Row scores", "TMSFNCGrid1");
+    TMSFNCGrid2 = addgridtab("Column scores", "TMSFNCGrid2");
+
+    // The relay plot grows with the number of columns and scrolls.
+    auto* relayPage = new QWidget;
+    auto* relayRow = new QHBoxLayout(relayPage);
+    ScrollBox1 = new QScrollArea;
+    ScrollBox1->setObjectName("ScrollBox1");
+    ScrollBox1->setWidgetResizable(false);
+    PaintBox2 = new grpaintbox(QSize(475, 414));
+    PaintBox2->setObjectName("PaintBox2");
+    PaintBox2->resize(475, 414);
+    ScrollBox1->setWidget(PaintBox2);
+    relayRow->addWidget(ScrollBox1, 1);
+    auto* relayPanel = new QVBoxLayout;
+    box(relayPanel, invertCheck, "Invert relay axis", "invertCheck", false);
+    box(relayPanel, logCheck, "Log relay", "logCheck", false);
+    graphsetButton2 = addgraphsettings(relayPanel, PaintBox2, "graphsetButton2");
+    relayPanel->addStretch();
+    relayRow->addLayout(relayPanel);
+    addtab(relayPage, "Relay plot", PaintBox2);
+
+    TabControl1->setCurrentIndex(1);
+
+    auto replot = [this] {
+        if (computed) columnsplot();
+    };
+    connect(pc1Combo, &QComboBox::currentIndexChanged, this, replot);
+    connect(pc2Combo, &QComboBox::currentIndexChanged, this, replot);
+    for (QCheckBox* c : {rowsCheck, columnsCheck, labelsCheck, grouplabelsCheck, grouplegendCheck, convexCheck,
+                         ellipseCheck})
+        connect(c, &QCheckBox::toggled, this, replot);
+    connect(scaleCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (!computed) return;
+        columnsplot();
+        fillgrid();
+    });
+    for (QCheckBox* c : {invertCheck, logCheck})
+        connect(c, &QCheckBox::toggled, this, [this] {
+            if (computed) relayplot();
+        });
+}
+
+TcorrespondForm::~TcorrespondForm() = default;
+
+int TcorrespondForm::scaling() const { return scaleCombo->currentIndex() == 1 ? 1 : 0; }
+
+void TcorrespondForm::execute() {
+    if (processing) return;
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    fillmissingmean(fresh->arr);
+    // A column without any number has no mean; it holds nothing.
+    for (int i = 1; i <= fresh->numrows; ++i)
+        for (int j = 1; j <= fresh->numcolumns; ++j)
+            if (std::isnan(fresh->arr[i][j])) fresh->arr[i][j] = 0;
+    if (fresh->numcolumns < 3 || fresh->numrows < 3) return refuse(fresh, "At least 3 rows and 3 columns required");
+    adoptarray(std::move(fresh));
+    M = arr->numrows;
+    N = arr->numcolumns;
+    indx = TarrayD(static_cast<std::size_t>(N) + 1);
+    sampscore = TarrayD(static_cast<std::size_t>(M) + 1);
+    err = 0;
+    // Results of an earlier selection do not belong to the new rows.
+    computed = false;
+    compute(arr->arr);
+    if (err == 1) hide();
+}
+
+void TcorrespondForm::compute(const TarrayDD& a) {
+    TarrayD r, c;
+    double s = 0;
+    const CorrespondStatus checked = checktable(a, M, N, r, c, s);
+    if (checked == CorrespondStatus::allzero || checked == CorrespondStatus::negative ||
+        checked == CorrespondStatus::zerorow) {
+        showError(correspondmessage(checked));
+        err = 1;
+        return;
+    }
+    show();
+    if (checked == CorrespondStatus::zerocolumn) {
+        showError(correspondmessage(checked));
+        err = 1;
+        return;
+    }
+
+    {
+        BusyState busy(*this, nullptr);
+        letEventLoopRun();
+        const NlProgress pump = [](double) {
+            letEventLoopRun();
+            return true;
+        };
+        CorrespondResult fresh;
+        const CorrespondStatus status = computeCorrespondence(a, M, N, fresh, pump);
+        if (status == CorrespondStatus::svdfailed) {
+            err = 1;
+            return;
+        }
+        letEventLoopRun();
+        if (status != CorrespondStatus::ok) {
+            // Nothing but the trivial dimension: the window stays without results.
+            summaryGrid->clearContents();
+            setgridsize(summaryGrid, 4, 1);
+            for (QComboBox* cb : {pc1Combo, pc2Combo}) {
+                const QSignalBlocker block(cb);
+                cb->clear();
+            }
+            return;
+        }
+        res = std::move(fresh);
+
+        const int it = res.it;
+        summaryGrid->clearContents();
+        setgridsize(summaryGrid, 4, it);
+        setgridcell(summaryGrid, 0, 0, "Axis");
+        setgridcell(summaryGrid, 1, 0, "Eigenvalue");
+        setgridcell(summaryGrid, 2, 0, "% of total");
+        setgridcell(summaryGrid, 3, 0, "Cumulative");
+        double cumulative = 0;
+        for (int k = 1; k < it; ++k) {
+            const double eig = res.Dalpha[k] * res.Dalpha[k];
+            const double percent = 100 * eig / res.T;
+            cumulative += percent;
+            setgridcell(summaryGrid, 0, k, QString::number(k));
+            setgridcell(summaryGrid, 1, k, mainForm->myfloat(eig, 6, 2));
+            setgridcell(summaryGrid, 2, k, mainForm->myfloat(percent, 5, 2));
+            setgridcell(summaryGrid, 3, k, mainForm->myfloat(cumulative, 5, 2));
+        }
+
+        // Refilled quietly: the plot is drawn once below.
+        for (QComboBox* cb : {pc1Combo, pc2Combo}) {
+            const QSignalBlocker block(cb);
+            cb->clear();
+            for (int k = 1; k < it && !(res.Dalpha[k] * res.Dalpha[k] < tinyeigenvalue); ++k)
+                cb->addItem(QString("Axis %1").arg(k));
+            cb->setCurrentIndex(cb == pc2Combo && cb->count() > 1 ? 1 : 0);
+        }
+    }
+    computed = true;
+    columnsplot();
+    relayplot();
+    fillgrid();
+}
+
+void TcorrespondForm::fillgrid() {
+    if (!computed) return;
+    const int sc = scaling();
+    auto fill = [&](QTableWidget* grid, int count, bool rows) {
+        grid->setUpdatesEnabled(false);
+        grid->clearContents();
+        setgridsize(grid, res.it, count + 1);
+        for (int k = 1; k < res.it; ++k) setgridcell(grid, k, 0, QString("Axis %1").arg(k));
+        for (int i = 1; i <= count; ++i) {
+            setgridcell(grid, 0, i, rows ? rowname(i) : colname(i));
+            for (int k = 1; k < res.it; ++k) {
+                const double v = rows ? correspondrowscore(res, sc, i, k) : correspondcolscore(res, sc, i, k);
+                // An axis without inertia has no standard coordinates.
+                setgridcell(grid, k, i, v == MISSING ? QString() : mainForm->myfloat(v, 6, 2));
+            }
+        }
+        grid->setUpdatesEnabled(true);
+    };
+    fill(TMSFNCGrid1, M, true);
+    fill(TMSFNCGrid2, N, false);
+}
+
+void TcorrespondForm::columnsplot() {
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.centerAx = true;
+        g.frame = false;
+    }
+    if (!computed || pc1Combo->count() == 0) return;
+    setscale(g);
+    g.legend = grouplegendCheck->isChecked();
+    const int a = pc1Combo->currentIndex() + 1, b = pc2Combo->currentIndex() + 1;
+    g.xlabeltext = QString("Axis %1").arg(a);
+    g.ylabeltext = QString("Axis %1").arg(b);
+    const int sc = scaling();
+    TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
+    for (int i = 1; i <= M; ++i) {
+        x[i] = correspondrowscore(res, sc, i, a);
+        y[i] = correspondrowscore(res, sc, i, b);
+    }
+    if (rowsCheck->isChecked()) {
+        plotscoresymbols(g, x, y);
+        plotlabels(g, x, y, colBlack, qlist(arr->rownames), labelsCheck->isChecked(), false);
+    }
+    if (convexCheck->isChecked()) plotscorehulls(g, x, y);
+    if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
+    if (grouplabelsCheck->isChecked()) plotscoregrouplabels(g, x, y);
+    if (grouplegendCheck->isChecked()) plotscorelegend(g, x, y);
+    if (columnsCheck->isChecked()) {
+        TarrayD cx(static_cast<std::size_t>(N) + 1), cy(static_cast<std::size_t>(N) + 1);
+        for (int j = 1; j <= N; ++j) {
+            cx[j] = correspondcolscore(res, sc, j, a);
+            cy[j] = correspondcolscore(res, sc, j, b);
+        }
+        plotxy(g, cx, cy, 0xFF0000FFu, false);
+        plotlabelsoffset(g, cx, cy, 0xFF0000FFu, qlist(arr->colnames), 0, labelsCheck->isChecked(), false);
+    }
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+void TcorrespondForm::relayplot() {
+    bool fresh = false;
+    grcontext& g = PaintBox2->beginplot([this] { relayplot(); }, &fresh);
+    if (fresh) {
+        g.frame = false;
+        g.axes = true;
+        g.scrollbox = true;
+    }
+    if (!computed) return;
+    const bool logrelay = logCheck->isChecked();
+    const double top = logrelay ? 2 : 100;
+    g.xscalestart = 0;
+    g.xscaleend = N + 1;
+    g.yscalestart = 0;
+    g.yscaleend = logrelay ? 2.1 : 105;
+    g.ylabeltext = logrelay ? "Log relay" : "Relay index";
+    g.xlabels = true;
+    g.M = N;
+    g.xlabelstringlist = QStringList();
+    setscale(g);
+
+    const int sc = scaling();
+    sampscore = relayindex(res, sc, invertCheck->isChecked(), logrelay);
+    indx = relayorder(res, sc);
+    const TarrayDD& a = arr->arr;
+    const TColor blue = 0xFF0000FFu;
+    for (int p = 1; p <= N; ++p) {
+        const int col = static_cast<int>(indx[p]);
+        const double base = p - 0.3;
+        addline(g, base, 0, base, top, 1, colBlack, dashstyle::Solid, -1);
+        double t = 0;
+        for (int i = 1; i <= M; ++i) t = std::max(t, a[i][col]);
+        if (t != 0)
+            for (int i = 1; i <= M; ++i) {
+                const double x = base + 0.75 * a[i][col] / t;
+                adddot(g, x, sampscore[i], 2, blue);
+                addline(g, x, sampscore[i], base, sampscore[i], 2, blue, dashstyle::Solid, -1);
+            }
+        g.xlabelstringlist << colname(col);
+    }
+    PaintBox2->endplot();
+    FormResize();
+}
+
+void TcorrespondForm::FormResize() {
+    grcontextP g = PaintBox2->grc();
+    if (!g) return;
+    const int width = std::max(ScrollBox1->viewport()->width(), 50 * N + 100);
+    const int height = std::max(ScrollBox1->viewport()->height(), 1);
+    PaintBox2->bitmap() = makegraphbitmap(width, height);
+    PaintBox2->resize(width, height);
+    setscale(*g);
+    drawgraph(*g);
+    PaintBox2->update();
+    ScrollBox1->update();
+}
+
+void TcorrespondForm::resizeEvent(QResizeEvent* event) {
+    TordinationForm::resizeEvent(event);
+    FormResize();
+}
+
+}  // namespace stelk

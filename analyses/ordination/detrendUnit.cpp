@@ -1,0 +1,227 @@
+#include "analyses/ordination/detrendUnit.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/vecstat.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+
+namespace stelk {
+
+namespace {
+
+QStringList qlist(const TStringList& list) {
+    QStringList out;
+    for (const std::string& s : list) out << QString::fromStdString(s);
+    return out;
+}
+
+const TarrayI& rowaxis(const DcaResult& r, int axis) { return axis == 1 ? r.ix1 : axis == 2 ? r.ix2 : r.ix3; }
+const TarrayI& colaxis(const DcaResult& r, int axis) { return axis == 1 ? r.iy1 : axis == 2 ? r.iy2 : r.iy3; }
+
+}  // namespace
+
+TdetrendForm::TdetrendForm(QWidget* owner)
+    : TordinationForm(owner, "Detrended correspondence analysis", "dca.html", QSize(640, 480)) {
+    useAniIndicator();
+    AniIndicator1->setVisible(false);
+
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Scatter plot", QSize(471, 414), "PaintBox1", &panel);
+    auto box = [&](QCheckBox*& c, const char* caption, const char* name, bool on) {
+        c = new QCheckBox(caption);
+        c->setObjectName(name);
+        c->setChecked(on);
+        panel->addWidget(c);
+    };
+    box(detrendCheck, "Detrending", "detrendCheck", true);
+    auto* segRow = new QHBoxLayout;
+    Label1 = new QLabel("Segments");
+    Label1->setObjectName("Label1");
+    MKSpin = new QSpinBox;
+    MKSpin->setObjectName("MKSpin");
+    MKSpin->setRange(2, 99);
+    MKSpin->setValue(26);
+    segRow->addWidget(Label1);
+    segRow->addWidget(MKSpin);
+    panel->addLayout(segRow);
+
+    // The eigenvalues stand in a small table of labels.
+    auto* eigs = new QGridLayout;
+    eigs->addWidget(new QLabel("Axis"), 0, 0);
+    eigs->addWidget(new QLabel("Eigenvalue"), 0, 1);
+    QLabel** labels[4] = {&e1Label, &e2Label, &e3Label, &e4Label};
+    for (int k = 0; k < 4; ++k) {
+        eigs->addWidget(new QLabel(QString::number(k + 1)), k + 1, 0);
+        *labels[k] = new QLabel;
+        (*labels[k])->setObjectName(QString("e%1Label").arg(k + 1));
+        eigs->addWidget(*labels[k], k + 1, 1);
+    }
+    panel->addLayout(eigs);
+
+    box(axisCheck, "Axes 2+3", "axisCheck", false);
+    box(rowsCheck, "Plot rows", "rowsCheck", true);
+    box(columnsCheck, "Plot columns", "columnsCheck", true);
+    box(labelsCheck, "Labels", "labelsCheck", true);
+    box(grouplabelsCheck, "Group labels", "grouplabelsCheck", false);
+    box(grouplegendCheck, "Group legend", "grouplegendCheck", false);
+    box(convexCheck, "Convex hulls (rows)", "convexCheck", false);
+    box(ellipseCheck, "95% ellipses (rows)", "ellipseCheck", false);
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+
+    TMSFNCGrid1 = addgridtab("Row scores", "TMSFNCGrid1");
+    TMSFNCGrid2 = addgridtab("Column scores", "TMSFNCGrid2");
+
+    auto replot = [this] {
+        if (computed) columnsplot();
+    };
+    for (QCheckBox* c : {axisCheck, rowsCheck, columnsCheck, labelsCheck, grouplabelsCheck, grouplegendCheck,
+                         convexCheck, ellipseCheck})
+        connect(c, &QCheckBox::toggled, this, replot);
+    auto rerun = [this] {
+        if (!arr || processing) return;
+        compute();
+        columnsplot();
+    };
+    connect(detrendCheck, &QCheckBox::toggled, this, rerun);
+    connect(MKSpin, &QSpinBox::valueChanged, this, rerun);
+}
+
+TdetrendForm::~TdetrendForm() = default;
+
+void TdetrendForm::execute() {
+    if (processing) return;
+    err = 0;
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    fillmissingmean(fresh->arr);
+    // A column without any number has no mean; it holds nothing.
+    for (int i = 1; i <= fresh->numrows; ++i)
+        for (int j = 1; j <= fresh->numcolumns; ++j)
+            if (std::isnan(fresh->arr[i][j])) fresh->arr[i][j] = 0;
+    if (fresh->numcolumns < 2 || fresh->numrows < 4) return refuse(fresh, "At least 4 rows and 2 coumns required");
+    adoptarray(std::move(fresh));
+    show();
+    dcaN = arr->numrows;
+    dcaM = arr->numcolumns;
+    dcarr = TarrayDD(static_cast<std::size_t>(dcaM) + 1, static_cast<std::size_t>(dcaN) + 1);
+    for (int i = 1; i <= dcaN; ++i)
+        for (int j = 1; j <= dcaM; ++j) dcarr[j][i] = arr->arr[i][j];
+    computed = false;
+    compute();
+    if (err != 0) {
+        hide();
+        return;
+    }
+    computed = true;
+    columnsplot();
+}
+
+void TdetrendForm::compute() {
+    const bool detrending = detrendCheck->isChecked();
+    Label1->setEnabled(detrending);
+    MKSpin->setEnabled(detrending);
+    DcaOptions options;
+    options.detrending = detrending;
+    options.segments = MKSpin->value();
+    {
+        BusyState busy(*this, nullptr);
+        detrendCheck->setEnabled(false);
+        MKSpin->setEnabled(false);
+        letEventLoopRun();
+        DcaResult fresh = computeDetrended(dcarr, dcaM, dcaN, options, [](double) {
+            letEventLoopRun();
+            return true;
+        });
+        if (fresh.overflow) {
+            showError("No more space for data");
+            err = 1;
+        } else {
+            if (fresh.failedaxis != 0) showError(QString("Eigenanalysis failed for axis %1").arg(fresh.failedaxis));
+            res = std::move(fresh);
+            QLabel* labels[4] = {e1Label, e2Label, e3Label, e4Label};
+            // An axis the engine failed on, and every later one, has no eigenvalue.
+            for (int k = 1; k <= 4; ++k)
+                labels[k - 1]->setText(k <= res.axes ? mainForm->myfloat(res.eig[k], 4, 2) : QString());
+        }
+        detrendCheck->setEnabled(true);
+        MKSpin->setEnabled(detrendCheck->isChecked());
+    }
+    if (err == 0) fillgrid();
+}
+
+void TdetrendForm::fillgrid() {
+    auto fill = [&](QTableWidget* grid, int count, bool rows) {
+        grid->setUpdatesEnabled(false);
+        grid->clearContents();
+        setgridsize(grid, 4, count + 1);
+        for (int k = 1; k <= 3; ++k) setgridcell(grid, k, 0, QString("Axis %1").arg(k));
+        const std::vector<bool>& kept = rows ? res.rowkept : res.colkept;
+        for (int i = 1; i <= count; ++i) {
+            setgridcell(grid, 0, i, rows ? rowname(i) : colname(i));
+            // A row or column without positive values took no part: no scores.
+            if (!kept[static_cast<std::size_t>(i)]) continue;
+            for (int k = 1; k <= 3; ++k) {
+                const TarrayI& v = rows ? rowaxis(res, k) : colaxis(res, k);
+                setgridcell(grid, k, i, mainForm->myfloat(v[i], 5, 2));
+            }
+        }
+        grid->setUpdatesEnabled(true);
+    };
+    fill(TMSFNCGrid1, dcaN, true);
+    fill(TMSFNCGrid2, dcaM, false);
+}
+
+void TdetrendForm::columnsplot() {
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) g.axes = true;
+    if (!computed) return;
+    setscale(g);
+    g.legend = grouplegendCheck->isChecked();
+    const int a = axisCheck->isChecked() ? 2 : 1, b = a + 1;
+    g.xlabeltext = QString("Axis %1").arg(a);
+    g.ylabeltext = QString("Axis %1").arg(b);
+    if (columnsCheck->isChecked()) {
+        TarrayD x(static_cast<std::size_t>(dcaM) + 1), y(static_cast<std::size_t>(dcaM) + 1);
+        for (int j = 1; j <= dcaM; ++j) {
+            const bool kept = res.colkept[static_cast<std::size_t>(j)];
+            x[j] = kept ? colaxis(res, a)[j] : MISSING;
+            y[j] = kept ? colaxis(res, b)[j] : MISSING;
+        }
+        plotxy(g, x, y, 0xFF0000FFu, false);
+        plotlabelsoffset(g, x, y, 0xFF0000FFu, qlist(arr->colnames), 0, labelsCheck->isChecked(), false);
+    }
+    if (rowsCheck->isChecked()) {
+        TarrayD x(static_cast<std::size_t>(dcaN) + 1), y(static_cast<std::size_t>(dcaN) + 1);
+        for (int i = 1; i <= dcaN; ++i) {
+            const bool kept = res.rowkept[static_cast<std::size_t>(i)];
+            x[i] = kept ? rowaxis(res, a)[i] : MISSING;
+            y[i] = kept ? rowaxis(res, b)[i] : MISSING;
+        }
+        plotscoresymbols(g, x, y);
+        plotlabels(g, x, y, colBlack, qlist(arr->rownames), labelsCheck->isChecked(), false);
+        if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
+        if (convexCheck->isChecked()) plotscorehulls(g, x, y);
+        if (grouplabelsCheck->isChecked()) plotscoregrouplabels(g, x, y);
+        if (grouplegendCheck->isChecked()) plotscorelegend(g, x, y);
+    }
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+}  // namespace stelk

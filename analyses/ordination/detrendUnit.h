@@ -1,0 +1,57 @@
+// The detrended correspondence analysis window: four axes of a table of
+// abundances (samples in rows, species in columns), with or without
+// detrending by segments, their eigenvalues, the integer scores of rows and
+// columns on axes 1 to 3, and a scatter plot of both.
+#pragma once
+
+#include "analyses/ordination/detrendCompute.h"
+#include "forms/ordinationFrame.h"
+
+class QLabel;
+class QSpinBox;
+
+namespace stelk {
+
+class grpaintbox;
+
+class TdetrendForm : public TordinationForm {
+    Q_OBJECT
+public:
+    explicit TdetrendForm(QWidget* owner);
+    ~TdetrendForm() override;
+
+    grpaintbox* PaintBox1 = nullptr;
+    QCheckBox* detrendCheck = nullptr;
+    QLabel* Label1 = nullptr;
+    QSpinBox* MKSpin = nullptr;
+    QLabel* e1Label = nullptr;
+    QLabel* e2Label = nullptr;
+    QLabel* e3Label = nullptr;
+    QLabel* e4Label = nullptr;
+    QCheckBox* axisCheck = nullptr;
+    QCheckBox* rowsCheck = nullptr;
+    QCheckBox* columnsCheck = nullptr;
+    // "Labels", "Group labels", "Group legend", "Convex hulls (rows)" and
+    // "95% ellipses (rows)" are the frame's labelsCheck, grouplabelsCheck,
+    // grouplegendCheck, convexCheck and ellipseCheck.
+    QPushButton* graphsetButton = nullptr;
+    QTableWidget* TMSFNCGrid1 = nullptr;
+    QTableWidget* TMSFNCGrid2 = nullptr;
+
+    void execute();
+    void compute();
+    void fillgrid();
+    void columnsplot();
+
+    // The last results (read by the tests).
+    const DcaResult& results() const { return res; }
+    bool iscomputed() const { return computed; }
+
+private:
+    int dcaM = 0, dcaN = 0, err = 0;
+    TarrayDD dcarr;
+    DcaResult res;
+    bool computed = false;
+};
+
+}  // namespace stelk

@@ -1,0 +1,435 @@
+#include "analyses/ordination/discrimUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "graph/grhistogram.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+#include "numlib/vecstat.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr TColor blue = 0xFF0000FFu, red = 0xFFFF0000u;
+
+std::size_t sz(int n) { return static_cast<std::size_t>(n); }
+
+QString num(double x, int precision) { return mainForm->myfloat(x, precision, 2); }
+
+}  // namespace
+
+TdiscrimForm::TdiscrimForm(QWidget* owner)
+    : TordinationForm(owner, "Discriminant analysis", "discriminant.html", QSize(640, 480)) {
+    // Plot: the graph with axes, bins, layers and the eigenvalue panel.
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Plot", QSize(480, 414), "PaintBox1", &panel);
+    panel->addWidget(new QLabel("X axis:"));
+    pc1Combo = new QComboBox;
+    pc1Combo->setObjectName("pc1Combo");
+    panel->addWidget(pc1Combo);
+    yaxisLabel = new QLabel("Y axis:");
+    panel->addWidget(yaxisLabel);
+    pc2Combo = new QComboBox;
+    pc2Combo->setObjectName("pc2Combo");
+    panel->addWidget(pc2Combo);
+    binsLabel = new QLabel("Bins:");
+    panel->addWidget(binsLabel);
+    binsSpin = new QSpinBox;
+    binsSpin->setObjectName("binsSpin");
+    binsSpin->setRange(1, 100);
+    binsSpin->setValue(10);
+    panel->addWidget(binsSpin);
+    auto box = [&](QCheckBox*& c, const char* caption, const char* name) {
+        c = new QCheckBox(caption);
+        c->setObjectName(name);
+        panel->addWidget(c);
+        connect(c, &QCheckBox::toggled, this, [this] { columnsplot(); });
+    };
+    box(ellipseCheck, "95% ellipses", "ellipseCheck");
+    box(convexCheck, "Convex hulls", "convexCheck");
+    box(labelsCheck, "Row labels", "labelsCheck");
+    box(grouplabelsCheck, "Group labels", "grouplabelsCheck");
+    box(grouplegendCheck, "Group legend", "grouplegendCheck");
+    box(biplotCheck, "Biplot", "biplotCheck");
+
+    auto* eig = new QGridLayout;
+    eig->addWidget(new QLabel("Axis"), 0, 0);
+    eig->addWidget(new QLabel("Eigval"), 0, 1);
+    eig->addWidget(new QLabel("Percent"), 0, 2);
+    QLabel** evalues[4] = {&e1Label, &e2Label, &e3Label, &e4Label};
+    QLabel** pvalues[4] = {&p1Label, &p2Label, &p3Label, &p4Label};
+    for (int k = 0; k < 4; ++k) {
+        auto* axis = new QLabel(QString::number(k + 1));
+        *evalues[k] = new QLabel;
+        (*evalues[k])->setObjectName(QString("e%1Label").arg(k + 1));
+        *pvalues[k] = new QLabel;
+        (*pvalues[k])->setObjectName(QString("p%1Label").arg(k + 1));
+        eig->addWidget(axis, k + 1, 0);
+        eig->addWidget(*evalues[k], k + 1, 1);
+        eig->addWidget(*pvalues[k], k + 1, 2);
+        eigrow[k] = {axis, *evalues[k], *pvalues[k]};
+    }
+    panel->addLayout(eig);
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+
+    scoreGrid = addgridtab("Scores", "scoreGrid");
+
+    auto* loadPage = new QWidget;
+    auto* loadBox = new QVBoxLayout(loadPage);
+    auto* matrixBox = new QGroupBox("Matrix");
+    auto* matrixRow = new QHBoxLayout(matrixBox);
+    matCRadio = new QRadioButton("C");
+    matCRadio->setObjectName("matCRadio");
+    matCRadio->setChecked(true);
+    matWCRadio = new QRadioButton("WcovC");
+    matWCRadio->setObjectName("matWCRadio");
+    matrixRow->addWidget(matCRadio);
+    matrixRow->addWidget(matWCRadio);
+    matrixRow->addStretch();
+    loadBox->addWidget(matrixBox);
+    loadGrid = makeResultGrid("loadGrid", loadPage);
+    loadBox->addWidget(loadGrid, 1);
+    addtab(loadPage, "Loadings", loadGrid);
+
+    classGrid = addgridtab("Classifier", "classGrid");
+
+    auto* confusPage = new QWidget;
+    auto* confusRow = new QHBoxLayout(confusPage);
+    confusGrid = makeResultGrid("confusGrid", confusPage);
+    confusRow->addWidget(confusGrid, 1);
+    auto* side = new QVBoxLayout;
+    side->addWidget(new QLabel("Rows: Given groups"));
+    side->addWidget(new QLabel("Columns: Predicted grps"));
+    jackCheck = new QCheckBox("Jackknifed");
+    jackCheck->setObjectName("jackCheck");
+    side->addWidget(jackCheck);
+    side->addWidget(new QLabel("% correctly classified:"));
+    percLabel = new QLabel;
+    percLabel->setObjectName("percLabel");
+    side->addWidget(percLabel);
+    side->addStretch();
+    confusRow->addLayout(side);
+    addtab(confusPage, "Confusion matrix", confusGrid);
+
+    centroidGrid = addgridtab("Centroids", "centroidGrid");
+
+    connect(pc1Combo, &QComboBox::currentIndexChanged, this, [this] { columnsplot(); });
+    connect(pc2Combo, &QComboBox::currentIndexChanged, this, [this] { columnsplot(); });
+    connect(binsSpin, &QSpinBox::valueChanged, this, [this](int v) {
+        numbins = v;
+        columnsplot();
+    });
+    connect(jackCheck, &QCheckBox::toggled, this, [this] { fillconfustable(); });
+    connect(matCRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) filloadtable();
+    });
+    connect(matWCRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) filloadtable();
+    });
+}
+
+TdiscrimForm::~TdiscrimForm() = default;
+
+QString TdiscrimForm::groupname(int g) const {
+    if (!arr || g < 1 || g > static_cast<int>(arr->group1names.size())) return QString();
+    return QString::fromStdString(arr->group1names[sz(g - 1)]);
+}
+
+void TdiscrimForm::execute() {
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    const int rows = fresh->numrows, cols = fresh->numcolumns;
+    if (rows < 4 || cols < 2) return refuse(fresh, "Must have at least 4 rows and 2 columns");
+    if (cols >= rows) return refuse(fresh, "Need more cases than variables");
+    if (fresh->numgroups1 < 2) return refuse(fresh, "Must have at least two groups");
+    // The pooled within-group matrix needs more grouped rows than groups
+    // (its divisor is their difference).
+    if (cvagroupedrows(fresh->group1nums, rows, fresh->numgroups1) <= fresh->numgroups1)
+        return refuse(fresh, "Must have more rows with a group than groups");
+    adoptarray(std::move(fresh));
+    m = arr->numrows;
+    n = arr->numcolumns;
+    computed = false;
+    const int G = arr->numgroups1, K = std::min(n, G - 1);
+    preparecontrols(G, K);
+
+    fillmissingmean(arr->arr);
+    // A column without any known value has no mean; it is taken as constant.
+    for (int r = 1; r <= m; ++r)
+        for (int j = 1; j <= n; ++j)
+            if (std::isnan(arr->arr[r][j])) arr->arr[r][j] = 0;
+
+    res = cva(arr->arr, m, n, arr->group1nums, G);
+    double total = 0;
+    for (int k = 1; k <= K; ++k) total += res.eigenvalues[k];
+    QLabel* evalues[4] = {e1Label, e2Label, e3Label, e4Label};
+    QLabel* pvalues[4] = {p1Label, p2Label, p3Label, p4Label};
+    for (int k = 1; k <= 4; ++k) {
+        if (k > K) {
+            for (QWidget* w : eigrow[k - 1]) w->setVisible(false);
+            evalues[k - 1]->clear();
+            pvalues[k - 1]->clear();
+            continue;
+        }
+        evalues[k - 1]->setText(num(res.eigenvalues[k], 5));
+        pvalues[k - 1]->setText(num(100 * res.eigenvalues[k] / total, 4));
+    }
+    if (res.errtype == 1) showError(cvaSingularWarning);
+    if (res.errtype == 2) showError(cvaJackknifeError);
+
+    if (G == 2) {
+        std::vector<double> known;
+        for (int r = 1; r <= m; ++r)
+            if (arr->group1nums[r] >= 1 && arr->group1nums[r] <= G) known.push_back(res.CVscores[r][1]);
+        const TarrayD sample = TarrayD::fromRange(known.begin(), known.end());
+        numbins = std::max(histbins(sample), 10);
+        startbin = *std::min_element(known.begin(), known.end());
+        endbin = *std::max_element(known.begin(), known.end());
+        const QSignalBlocker block(binsSpin);
+        binsSpin->setValue(numbins);
+        numbins = binsSpin->value();
+    }
+
+    computed = true;
+    columnsplot();
+    fillscoretable();
+    filloadtable();
+    fillcentroidtable();
+    if (res.errtype != 1)
+        fillclasstable(res.errtype);
+    else {
+        classGrid->clearContents();
+        setgridsize(classGrid, 4, 1);
+    }
+    if (res.errtype == 0)
+        fillconfustable();
+    else {
+        confusGrid->clearContents();
+        setgridsize(confusGrid, 1, 1);
+        percLabel->clear();
+    }
+    show();
+}
+
+void TdiscrimForm::preparecontrols(int G, int K) {
+    for (int k = 2; k <= 4; ++k)
+        for (QWidget* w : eigrow[k - 1]) w->setVisible(G >= k + 1);
+    for (QWidget* w : eigrow[0]) w->setVisible(true);
+    {
+        const QSignalBlocker b1(pc1Combo), b2(pc2Combo);
+        pc1Combo->clear();
+        pc2Combo->clear();
+        if (K == 1) {
+            pc1Combo->addItem("Axis 1");
+            pc1Combo->setCurrentIndex(0);
+        } else {
+            for (int k = 1; k <= std::min(K, 4); ++k) {
+                pc1Combo->addItem(QString("Axis %1").arg(k));
+                pc2Combo->addItem(QString("Axis %1").arg(k));
+            }
+            pc1Combo->setCurrentIndex(0);
+            pc2Combo->setCurrentIndex(1);
+        }
+    }
+    const bool single = K == 1;
+    yaxisLabel->setVisible(!single);
+    pc2Combo->setVisible(!single);
+    for (QWidget* w : {static_cast<QWidget*>(biplotCheck), static_cast<QWidget*>(ellipseCheck),
+                       static_cast<QWidget*>(convexCheck), static_cast<QWidget*>(labelsCheck)})
+        w->setVisible(!single);
+    binsLabel->setVisible(single);
+    binsSpin->setVisible(single);
+}
+
+void TdiscrimForm::columnsplot() {
+    if (!computed) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) g.axes = true;
+    const int G = res.G;
+    if (G == 2) {
+        g.xlabeltext = "Discriminant";
+        g.ylabeltext = "Frequency";
+        g.centerAx = false;
+        g.frame = true;
+        setscale(g);
+        g.legend = grouplegendCheck->isChecked();
+        for (int grp = 1; grp <= 2; ++grp) {
+            std::vector<double> v;
+            for (int r = 1; r <= m; ++r)
+                if (arr->group1nums[r] == grp) v.push_back(res.CVscores[r][1]);
+            const TarrayD sample = TarrayD::fromRange(v.begin(), v.end());
+            double lo = startbin, hi = endbin;
+            plothistogram(g, sample, grp - 1, 2, 0, numbins, lo, hi, false, false, false, false, false);
+            if (grouplabelsCheck->isChecked() && !v.empty()) {
+                double mean = 0;
+                for (double s : v) mean += s;
+                addtxtcenter(g, mean / static_cast<double>(v.size()), 4, 2, red, groupname(grp), true);
+            }
+        }
+    } else {
+        const int a = pc1Combo->currentIndex() + 1, b = pc2Combo->currentIndex() + 1;
+        if (a < 1 || b < 1) return;
+        g.xlabeltext = QString("Axis %1").arg(a);
+        g.ylabeltext = QString("Axis %1").arg(b);
+        g.centerAx = true;
+        g.frame = false;
+        setscale(g);
+        g.legend = grouplegendCheck->isChecked();
+        TarrayD x(sz(m) + 1), y(sz(m) + 1);
+        double ymin = 0, ymax = 0;
+        for (int r = 1; r <= m; ++r) {
+            x[r] = res.CVscores[r][a];
+            y[r] = res.CVscores[r][b];
+            if (r == 1 || y[r] < ymin) ymin = y[r];
+            if (r == 1 || y[r] > ymax) ymax = y[r];
+        }
+        plotscoresymbols(g, x, y);
+        if (biplotCheck->isChecked()) {
+            double big = 0;
+            for (int j = 1; j <= n; ++j) big = std::max({big, std::fabs(res.CVvis[j][a]), std::fabs(res.CVvis[j][b])});
+            // Vectors of length zero everywhere cannot be scaled up.
+            const double s = big > 0 ? 0.7 * (ymax - ymin) / big : 0;
+            for (int j = 1; j <= n; ++j) {
+                const double ex = s * res.CVvis[j][a], ey = s * res.CVvis[j][b];
+                addline(g, 0, 0, ex, ey, 1, blue, dashstyle::Solid, -1);
+                addtxt(g, ex, ey, 1, blue, colname(j), true);
+            }
+        }
+        plotscorelabels(g, x, y);
+        if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
+        if (convexCheck->isChecked()) plotscorehulls(g, x, y);
+        if (grouplabelsCheck->isChecked()) plotscoregrouplabels(g, x, y);
+        if (grouplegendCheck->isChecked()) plotscorelegend(g, x, y);
+    }
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+void TdiscrimForm::fillscoretable() {
+    if (!computed) return;
+    const int K = res.K;
+    scoreGrid->setUpdatesEnabled(false);
+    scoreGrid->clearContents();
+    setgridsize(scoreGrid, K + 1, m + 1);
+    for (int k = 1; k <= K; ++k) setgridcell(scoreGrid, k, 0, QString("Axis %1").arg(k));
+    for (int r = 1; r <= m; ++r) {
+        setgridcell(scoreGrid, 0, r, rowname(r));
+        for (int k = 1; k <= K; ++k) setgridcell(scoreGrid, k, r, num(res.CVscores[r][k], 5));
+    }
+    scoreGrid->setUpdatesEnabled(true);
+}
+
+void TdiscrimForm::filloadtable() {
+    if (!computed) return;
+    const int K = res.K;
+    const TarrayDD& L = matWCRadio->isChecked() ? res.CVvis : res.CV;
+    loadGrid->clearContents();
+    setgridsize(loadGrid, K + 1, n + 1);
+    for (int k = 1; k <= K; ++k) setgridcell(loadGrid, k, 0, QString("Axis %1").arg(k));
+    for (int j = 1; j <= n; ++j) {
+        setgridcell(loadGrid, 0, j, colname(j));
+        for (int k = 1; k <= K; ++k) setgridcell(loadGrid, k, j, num(L[j][k], 5));
+    }
+}
+
+void TdiscrimForm::fillclasstable(int errtype) {
+    if (!computed || errtype == 1) return;
+    classGrid->setUpdatesEnabled(false);
+    classGrid->clearContents();
+    setgridsize(classGrid, 4, m + 1);
+    for (int c = 0; c < 4; ++c) classGrid->setColumnWidth(c, 125);
+    setgridcell(classGrid, 0, 0, "Point");
+    setgridcell(classGrid, 1, 0, "Given group");
+    setgridcell(classGrid, 2, 0, "Classification");
+    setgridcell(classGrid, 3, 0, "Jackknifed");
+    for (int r = 1; r <= m; ++r) {
+        const int given = arr->group1nums[r];
+        const bool known = given >= 1 && given <= res.G;
+        setgridcell(classGrid, 0, r, rowname(r));
+        setgridcell(classGrid, 1, r, known ? groupname(given) : QString("?"));
+        setgridcell(classGrid, 2, r, groupname(res.classified[r]));
+        if (known && errtype == 0) setgridcell(classGrid, 3, r, groupname(res.jackknifed[r]));
+    }
+    classGrid->setUpdatesEnabled(true);
+}
+
+void TdiscrimForm::fillconfustable() {
+    if (!computed) return;
+    const bool jack = jackCheck->isChecked();
+    confusGrid->clearContents();
+    percLabel->clear();
+    // Assignments that were never made (failed classification or jackknife)
+    // would give a misleading matrix: it stays empty.
+    if (res.errtype == 1 || (jack && res.errtype == 2)) {
+        setgridsize(confusGrid, 1, 1);
+        return;
+    }
+    const int G = res.G;
+    const TarrayI& assigned = jack ? res.jackknifed : res.classified;
+    TarrayII counts(sz(G) + 2, sz(G) + 2, 0);
+    for (int r = 1; r <= m; ++r) {
+        const int given = arr->group1nums[r], got = assigned[r];
+        if (given < 1 || given > G || got < 1 || got > G) continue;
+        ++counts[given][got];
+        ++counts[given][G + 1];
+        ++counts[G + 1][got];
+        ++counts[G + 1][G + 1];
+    }
+    setgridsize(confusGrid, G + 2, G + 2);
+    for (int g = 1; g <= G; ++g) {
+        setgridcell(confusGrid, g, 0, groupname(g));
+        setgridcell(confusGrid, 0, g, groupname(g));
+    }
+    setgridcell(confusGrid, G + 1, 0, "Total");
+    setgridcell(confusGrid, 0, G + 1, "Total");
+    int diagonal = 0;
+    for (int r = 1; r <= G + 1; ++r)
+        for (int c = 1; c <= G + 1; ++c) setgridcell(confusGrid, c, r, QString::number(counts[r][c]));
+    for (int g = 1; g <= G; ++g) diagonal += counts[g][g];
+    if (counts[G + 1][G + 1] > 0) percLabel->setText(num(100.0 * diagonal / counts[G + 1][G + 1], 4));
+}
+
+void TdiscrimForm::fillcentroidtable() {
+    if (!computed) return;
+    const int G = res.G, K = res.K;
+    centroidGrid->clearContents();
+    setgridsize(centroidGrid, K + 1, G + 1);
+    for (int k = 1; k <= K; ++k) setgridcell(centroidGrid, k, 0, QString("Axis %1").arg(k));
+    for (int g = 1; g <= G; ++g) {
+        setgridcell(centroidGrid, 0, g, groupname(g));
+        for (int k = 1; k <= K; ++k) {
+            double s = 0;
+            int cnt = 0;
+            for (int r = 1; r <= m; ++r)
+                if (arr->group1nums[r] == g) {
+                    s += res.CVscores[r][k];
+                    ++cnt;
+                }
+            if (cnt > 0) setgridcell(centroidGrid, k, g, num(s / cnt, 5));
+        }
+    }
+}
+
+}  // namespace stelk

@@ -1,0 +1,75 @@
+// The discriminant analysis window: canonical variates of the groups of the
+// first group column, their scores, loadings and centroids, classification
+// of every row with a jackknifed check and the confusion matrix, and a
+// scatter plot of the scores (for two groups, histograms of the single
+// discriminant axis).
+#pragma once
+
+#include <QList>
+
+#include "analyses/ordination/discrimCompute.h"
+#include "forms/ordinationFrame.h"
+
+class QComboBox;
+class QLabel;
+class QRadioButton;
+class QSpinBox;
+
+namespace stelk {
+
+class grpaintbox;
+
+class TdiscrimForm : public TordinationForm {
+    Q_OBJECT
+public:
+    explicit TdiscrimForm(QWidget* owner);
+    ~TdiscrimForm() override;
+
+    // Plot tab.
+    grpaintbox* PaintBox1 = nullptr;
+    QLabel* yaxisLabel = nullptr;
+    QComboBox* pc1Combo = nullptr;
+    QComboBox* pc2Combo = nullptr;
+    QLabel* binsLabel = nullptr;
+    QSpinBox* binsSpin = nullptr;
+    QCheckBox* biplotCheck = nullptr;
+    QLabel *e1Label = nullptr, *e2Label = nullptr, *e3Label = nullptr, *e4Label = nullptr;
+    QLabel *p1Label = nullptr, *p2Label = nullptr, *p3Label = nullptr, *p4Label = nullptr;
+    QPushButton* graphsetButton = nullptr;
+    // Result tabs.
+    QTableWidget* scoreGrid = nullptr;
+    QRadioButton* matCRadio = nullptr;
+    QRadioButton* matWCRadio = nullptr;
+    QTableWidget* loadGrid = nullptr;
+    QTableWidget* classGrid = nullptr;
+    QTableWidget* confusGrid = nullptr;
+    QCheckBox* jackCheck = nullptr;
+    QLabel* percLabel = nullptr;
+    QTableWidget* centroidGrid = nullptr;
+
+    void execute();
+    void columnsplot();
+    void fillscoretable();
+    void filloadtable();
+    void fillclasstable(int errtype);
+    void fillconfustable();
+    void fillcentroidtable();
+
+    // The last results (read by the tests).
+    const CvaResult& results() const { return res; }
+    bool iscomputed() const { return computed; }
+    int numbins = 10;
+    double startbin = 0, endbin = 0;
+
+private:
+    void preparecontrols(int G, int K);
+    QString groupname(int g) const;
+
+    int m = 0, n = 0;
+    bool computed = false;
+    CvaResult res;
+    // The eigenvalue panel's rows 1..4: number, eigenvalue and percentage.
+    QList<QWidget*> eigrow[4];
+};
+
+}  // namespace stelk

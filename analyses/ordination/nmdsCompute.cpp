@@ -1,0 +1,425 @@
+#include "analyses/ordination/nmdsCompute.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "numlib/eigen.h"
+#include "numlib/geometry.h"
+#include "numlib/nlmessage.h"
+#include "numlib/ordination.h"
+#include "numlib/rtlrandom.h"
+#include "numlib/vecstat.h"
+
+namespace stelk {
+
+void SPSORT(TarrayD& X, int N, TarrayI& IPERM, int KFLAG, int& IER, int startindex) {
+    IER = 0;
+    const int NN = N;
+    if (NN < 1) {
+        IER = 1;
+        return;
+    }
+    const int KK = std::abs(KFLAG);
+    if (KK != 1 && KK != 2) {
+        IER = 2;
+        return;
+    }
+    // x(k) is X's k-th value, k = 1..N.
+    auto x = [&](int k) -> double& { return X[static_cast<std::size_t>(startindex + k - 1)]; };
+    IPERM = TarrayI(static_cast<std::size_t>(NN) + 1);
+    for (int i = 1; i <= NN; ++i) IPERM[i] = i;
+    if (NN == 1) return;
+    if (KFLAG <= -1)
+        for (int i = 1; i <= NN; ++i) x(i) = -x(i);
+
+    // Singleton's quicksort on the permutation; il/iu hold the segments
+    // still to be sorted (21 levels suffice for 2^21 values and more).
+    int il[40], iu[40];
+    int m = 1, i = 1, j = NN, k = 0, l = 0, lm = 0, ij = 0;
+    double r = 0.375;
+    enum Step { S30, S40, S60, S80, S90, S100, Done } step = S30;
+    while (step != Done) {
+        switch (step) {
+        case S30:
+            if (i == j) {
+                step = S80;
+                break;
+            }
+            r = r <= 0.5898437 ? r + 3.90625e-2 : r - 0.21875;
+            [[fallthrough]];
+        case S40: {
+            k = i;
+            // A central element, kept in lm, with the ends ordered about it.
+            ij = i + static_cast<int>((j - i) * r);
+            lm = IPERM[ij];
+            if (x(IPERM[i]) > x(lm)) {
+                IPERM[ij] = IPERM[i];
+                IPERM[i] = lm;
+                lm = IPERM[ij];
+            }
+            l = j;
+            if (x(IPERM[j]) < x(lm)) {
+                IPERM[ij] = IPERM[j];
+                IPERM[j] = lm;
+                lm = IPERM[ij];
+                if (x(IPERM[i]) > x(lm)) {
+                    IPERM[ij] = IPERM[i];
+                    IPERM[i] = lm;
+                    lm = IPERM[ij];
+                }
+            }
+            step = S60;
+            break;
+        }
+        case S60:
+            // Partition: from the right an element not above lm's value,
+            // from the left one not below it, exchanged while they cross not.
+            for (;;) {
+                do --l;
+                while (x(IPERM[l]) > x(lm));
+                do ++k;
+                while (x(IPERM[k]) < x(lm));
+                if (k > l) break;
+                const int lmt = IPERM[l];
+                IPERM[l] = IPERM[k];
+                IPERM[k] = lmt;
+            }
+            // The longer part waits on the stack; the shorter is sorted next.
+            if (l - i > j - k) {
+                il[m - 1] = i;
+                iu[m - 1] = l;
+                i = k;
+            } else {
+                il[m - 1] = k;
+                iu[m - 1] = j;
+                j = l;
+            }
+            ++m;
+            step = S90;
+            break;
+        case S80:
+            --m;
+            if (m == 0) {
+                step = Done;
+                break;
+            }
+            i = il[m - 1];
+            j = iu[m - 1];
+            [[fallthrough]];
+        case S90:
+            if (j - i >= 1) {
+                step = S40;
+                break;
+            }
+            if (i == 1) {
+                step = S30;
+                break;
+            }
+            --i;
+            [[fallthrough]];
+        case S100:
+            // Straight insertion; the element left of the segment is no
+            // greater than any in it and stops the inner loop.
+            for (;;) {
+                ++i;
+                if (i == j) break;
+                lm = IPERM[i + 1];
+                if (x(IPERM[i]) <= x(lm)) continue;
+                k = i;
+                do {
+                    IPERM[k + 1] = IPERM[k];
+                    --k;
+                } while (x(lm) < x(IPERM[k]));
+                IPERM[k + 1] = lm;
+            }
+            step = S80;
+            break;
+        case Done:
+            break;
+        }
+    }
+
+    if (KFLAG <= -1)
+        for (int q = 1; q <= NN; ++q) x(q) = -x(q);
+    if (KK == 2) {
+        // Rearrange X along the permutation cycles, marking visited slots by
+        // a negative sign.
+        for (int istrt = 1; istrt <= NN; ++istrt) {
+            if (IPERM[istrt] < 0) continue;
+            int indx = istrt, indx0 = indx;
+            const double temp = x(istrt);
+            while (IPERM[indx] > 0) {
+                x(indx) = x(IPERM[indx]);
+                indx0 = indx;
+                IPERM[indx] = -IPERM[indx];
+                indx = std::abs(IPERM[indx]);
+            }
+            x(indx0) = temp;
+        }
+        for (int q = 1; q <= NN; ++q) IPERM[q] = -IPERM[q];
+    }
+}
+
+NmdsEngine::NmdsEngine(const TarrayDD& carr, int M_, int p_) : M(M_), p(p_), carr_(carr) {
+    if (M < 2) throw StelkError("At least 2 rows required");
+    ntbnd = M * (M - 1) / 2;
+    prep();
+}
+
+void NmdsEngine::prep() {
+    const auto T = static_cast<std::size_t>(ntbnd) + 1;
+    nbdwk1 = TarrayI(T);
+    nbdwk2 = TarrayI(T);
+    nbdrnklo = TarrayI(T);
+    nbdrnkhi = TarrayI(T);
+    TarrayD values(T);
+    int pair = 0;
+    for (int i = 1; i < M; ++i)
+        for (int j = i + 1; j <= M; ++j) {
+            ++pair;
+            nbdwk1[pair] = i;
+            nbdwk2[pair] = j;
+            values[pair] = carr_[i][j];
+        }
+    TarrayI perm;
+    int ier = 0;
+    SPSORT(values, ntbnd, perm, 2, ier);
+    // Blocks of equal dissimilarities share the rank range lo..hi.
+    int lo = 1;
+    while (lo <= ntbnd) {
+        int hi = lo;
+        while (hi < ntbnd && values[hi + 1] == values[lo]) ++hi;
+        for (int l = lo; l <= hi; ++l) {
+            nbdrnklo[perm[l]] = lo;
+            nbdrnkhi[perm[l]] = hi;
+        }
+        lo = hi + 1;
+    }
+    iperm = perm;
+}
+
+void NmdsEngine::init(bool pcoinit, TarrayDD& rval) const {
+    rval = TarrayDD(static_cast<std::size_t>(p) + 1, static_cast<std::size_t>(M) + 1, 0.0);
+    if (!pcoinit) {
+        for (int i = 1; i <= M; ++i)
+            for (int k = 1; k <= p; ++k) rval[k][i] = rtlRandom();
+        return;
+    }
+    TarrayDD b(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(M) + 1, 0.0);
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= M; ++j) b[i][j] = -0.5 * carr_[i][j] * carr_[i][j];
+    transform(b);
+    // The Jacobi method whatever M is, without pumping the event loop.
+    TarrayD d(static_cast<std::size_t>(M) + 1, 0.0);
+    TarrayDD v(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(M) + 1, 0.0);
+    std::int32_t nrot = 0;
+    jacobieigen(b, M, d, v, nrot);
+    eigsort(d, v, M);
+    for (int k = 1; k <= p && k <= M; ++k) {
+        const double root = d[k] < 0 ? 0 : std::sqrt(d[k]);
+        for (int i = 1; i <= M; ++i) rval[k][i] = v[i][k] * root;
+    }
+}
+
+void NmdsEngine::renorm(TarrayDD& rval, int M, int p) {
+    double ss = 0;
+    for (int k = 1; k <= p; ++k) {
+        double mean = 0;
+        for (int i = 1; i <= M; ++i) mean += rval[k][i];
+        mean /= M;
+        for (int i = 1; i <= M; ++i) {
+            rval[k][i] -= mean;
+            ss += rval[k][i] * rval[k][i];
+        }
+    }
+    double norm = std::sqrt(ss);
+    if (norm == 0) {
+        nlmessage("All points coincide");
+        norm = 1;
+    }
+    for (int k = 1; k <= p; ++k)
+        for (int i = 1; i <= M; ++i) rval[k][i] /= norm;
+}
+
+void NmdsEngine::mds(TarrayDD& rval) {
+    const auto m1 = static_cast<std::size_t>(M) + 1;
+    TarrayDD R, D(m1, m1, 0.0), F(m1, m1, 0.0);
+    TarrayD rbdwk(static_cast<std::size_t>(ntbnd) + 1);
+    const float mf = static_cast<float>(M);
+    const float m3 = mf * mf * mf;  // single precision, as the step size has always been formed
+    const double step = 1.0 / static_cast<double>(m3);
+    int ier = 0;
+    iterations = 0;
+    for (int iter = 1; iter <= maxiterations; ++iter) {
+        iterations = iter;
+        renorm(rval, M, p);
+        R = rval;
+        // distcal: distances between the points.
+        for (int i = 1; i <= M; ++i) {
+            D[i][i] = 0;
+            for (int j = i + 1; j <= M; ++j) {
+                double s = 0;
+                for (int k = 1; k <= p; ++k) s += (R[k][i] - R[k][j]) * (R[k][i] - R[k][j]);
+                D[i][j] = D[j][i] = std::sqrt(s);
+            }
+        }
+        for (int q = 1; q <= ntbnd; ++q) rbdwk[q] = D[nbdwk1[q]][nbdwk2[q]];
+        SPSORT(rbdwk, ntbnd, iperm, 1, ier);
+        // fcal: how far each pair's present rank lies outside its target block.
+        for (int l = 1; l <= ntbnd; ++l) {
+            const int q = iperm[l];
+            const int i = nbdwk1[q], j = nbdwk2[q];
+            double f = 0;
+            if (l < nbdrnklo[q])
+                f = nbdrnklo[q] - l;
+            else if (l > nbdrnkhi[q])
+                f = nbdrnkhi[q] - l;
+            F[i][j] = F[j][i] = f;
+        }
+        // Every point moves from the copy R, so the order of points is immaterial.
+        double s = 0;
+        for (int i = 1; i <= M; ++i)
+            for (int k = 1; k <= p; ++k) {
+                double sum = 0;
+                for (int j = 1; j <= M; ++j)
+                    if (j != i && D[i][j] != 0) sum += F[i][j] * (R[k][j] - R[k][i]) / D[i][j];
+                const double g = -step * sum;
+                rval[k][i] = R[k][i] + g;
+                s += g * g;
+            }
+        if (std::sqrt(s) / M < 0.00005) break;
+    }
+}
+
+void NmdsEngine::mds(TarrayD& vecx, TarrayD& vecy, TarrayD& vecz, bool pcoinit) {
+    TarrayDD rval;
+    init(pcoinit, rval);
+    mds(rval);
+    const auto m1 = static_cast<std::size_t>(M) + 1;
+    vecx = TarrayD(m1, 0.0);
+    vecy = TarrayD(m1, 0.0);
+    if (p == 3) vecz = TarrayD(m1, 0.0);
+    for (int i = 1; i <= M; ++i) {
+        vecx[i] = rval[1][i];
+        vecy[i] = rval[2][i];
+        if (p == 3) vecz[i] = rval[3][i];
+    }
+}
+
+double NmdsEngine::stress() const {
+    double num = 0, den = 0;
+    for (int l = 1; l <= ntbnd; ++l) {
+        const double diff = static_cast<double>(nbdrnklo[iperm[l]]) - l;
+        num += diff * diff;
+        den += static_cast<double>(l) * l;
+    }
+    return den > 0 ? std::sqrt(num / den) : 0;
+}
+
+namespace {
+
+// A correlation limited to [lo, 1]; undefined (a constant vector, a single
+// pair) counts as no correlation.
+double limitedcorr(const TarrayD& a, const TarrayD& b, int n, double lo) {
+    const double r = covariancevec(a, b, n) / (stdevvec(a) * stdevvec(b));
+    if (!std::isfinite(r)) return 0;
+    return r > 1 ? 1 : (r < lo ? lo : r);
+}
+
+}  // namespace
+
+NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, int n, const TarrayDD& env, int envN,
+                       const std::function<void(int run)>& beforerun) {
+    NmdsEngine engine(carr, M, p);
+    NmdsResult res;
+    res.M = M;
+    res.p = p;
+    res.T = engine.ntbnd;
+    const auto T1 = static_cast<std::size_t>(res.T) + 1;
+    const auto m1 = static_cast<std::size_t>(M) + 1;
+    res.beststress = 2147483647.0;
+    res.shepvec1 = TarrayD(T1, 0.0);
+    res.shepvec2 = TarrayD(T1, 0.0);
+    for (int r = 1; r <= 11; ++r) {
+        if (beforerun) beforerun(r);
+        TarrayD x, y, z;
+        engine.mds(x, y, z, r == 1);
+        const double stress = engine.stress();
+        if (stress < res.beststress) {
+            res.vec1 = x;
+            res.vec2 = y;
+            res.vec3 = p == 3 ? z : TarrayD(m1, 0.0);
+            for (int l = 1; l <= res.T; ++l) {
+                res.shepvec1[l] = engine.nbdrnklo[engine.iperm[l]];
+                res.shepvec2[l] = l;
+            }
+            res.beststress = stress;
+        }
+    }
+    if (p == 2)
+        principalaxes2d(res.vec1, res.vec2, M);
+    else
+        principalaxes3d(res.vec1, res.vec2, res.vec3, M);
+    for (TarrayD* v : {&res.vec1, &res.vec2, &res.vec3}) {
+        if (v == &res.vec3 && p != 3) continue;
+        if ((*v)[1] > (*v)[M])
+            for (int i = 1; i <= M; ++i) (*v)[i] = -(*v)[i];
+    }
+
+    // R^2 of dissimilarity against the separation along each axis.
+    TarrayD o(T1), a(T1);
+    double* r2[3] = {&res.ax1r2, &res.ax2r2, &res.ax3r2};
+    const TarrayD* vecs[3] = {&res.vec1, &res.vec2, &res.vec3};
+    for (int k = 0; k < p; ++k) {
+        int q = 0;
+        for (int i = 1; i <= M; ++i)
+            for (int j = 1; j < i; ++j) {
+                ++q;
+                o[q] = carr[i][j];
+                a[q] = std::fabs((*vecs[k])[i] - (*vecs[k])[j]);
+            }
+        const double r = limitedcorr(o, a, res.T, 0);
+        *r2[k] = r * r;
+    }
+
+    // Correlations of the environmental variables with the axes.
+    TarrayD* corrs[3] = {&res.envcorr1, &res.envcorr2, &res.envcorr3};
+    for (TarrayD* c : corrs) *c = TarrayD(static_cast<std::size_t>(envN) + 1, 0.0);
+    TarrayD col(m1);
+    for (int e = 1; e <= envN; ++e) {
+        for (int i = 1; i <= M; ++i) col[i] = env[i][e];
+        for (int k = 0; k < p; ++k) (*corrs[k])[e] = limitedcorr(*vecs[k], col, M, -1);
+    }
+
+    // Column scores by weighted averaging of the row scores.
+    res.colscores = TarrayDD(static_cast<std::size_t>(n) + 1, static_cast<std::size_t>(p) + 1, 0.0);
+    for (int j = 1; j <= n; ++j) {
+        double s = 0;
+        for (int i = 1; i <= M; ++i)
+            if (!ismissing(Y[i][j])) s += Y[i][j];
+        if (s == 0) continue;
+        for (int k = 0; k < p; ++k) {
+            double w = 0;
+            for (int i = 1; i <= M; ++i)
+                if (!ismissing(Y[i][j])) w += (*vecs[k])[i] * Y[i][j];
+            res.colscores[j][k + 1] = w / s;
+        }
+    }
+    return res;
+}
+
+const char* nmdsadvice(double stress) {
+    if (stress > 0.2)
+        return "This is bad. The NMDS distances do not reflect well the original distances, and the Shepard plot is "
+               "very scattered.";
+    if (stress > 0.15)
+        return "This is OK but not great. The NMDS distances partly reflect the original distances, and the Shepard "
+               "plot is somewhat scattered.";
+    if (stress > 0.1)
+        return "This is good. The NMDS distances reflect the original distances quite well, and the Shepard plot is "
+               "not very scattered.";
+    return "This is almost ideal. The NMDS distances reflect the original distances almost perfectly, and the Shepard "
+           "plot shows very little scatter.";
+}
+
+}  // namespace stelk

@@ -1,0 +1,101 @@
+// Non-metric multidimensional scaling by a rank-based force method.
+//
+// From dissimilarities between M objects the engine finds M points in p = 2
+// or 3 dimensions whose distances have, as nearly as possible, the same rank
+// order as the dissimilarities. Each dissimilarity block of equal values
+// occupies a range of target ranks lo..hi (1..T, T = M(M-1)/2 pairs); in
+// every iteration the present distances are ranked, and a pair whose rank l
+// lies below lo is pushed apart with force lo - l, above hi pulled together
+// with force hi - l. The configuration is normalised (centred, unit sum of
+// squares) before every iteration and moved by the forces divided by M^3;
+// a run ends when the root of the summed squared moves falls below
+// 0.00005 M, or after 500 iterations.
+//
+// Rank stress of a run, from the last iteration's ranking (pair at rank l
+// with first target rank lo):  sqrt( sum (lo - l)^2 / sum l^2 ).
+//
+// The computation makes eleven runs, the first from principal coordinates of
+// the dissimilarities and the others from uniform random configurations
+// (the run-time generator, seeded from the clock), keeps the run with the
+// lowest stress (the earliest of equal ones), turns it onto its principal
+// axes and orients every axis so that object 1 does not score above object M.
+#pragma once
+
+#include <functional>
+
+#include "numlib/arrays.h"
+
+namespace stelk {
+
+// The SLATEC sort SPSORT (Singleton's quicksort, ACM algorithm 347, with the
+// interval factors 0.375 + k 0.0390625 wrapping by 0.21875 above 0.5898437,
+// and insertion sort for segments that start past the first element).
+// X holds the N values at X[startindex .. startindex + N - 1]; IPERM[1..N]
+// (resized to N + 1) receives the permutation (values 1..N) that orders
+// them ascending for KFLAG 1 or 2, descending for -1 or -2; with |KFLAG| = 2
+// X is rearranged too. IER: 0 success, 1 N < 1, 2 |KFLAG| not 1 or 2 (then
+// nothing is sorted). Equal values come out in this algorithm's order.
+void SPSORT(TarrayD& X, int N, TarrayI& IPERM, int KFLAG, int& IER, int startindex = 1);
+
+// One engine over a dissimilarity matrix carr[1..M][1..M].
+class NmdsEngine {
+public:
+    NmdsEngine(const TarrayDD& carr, int M, int p);
+
+    int M = 0;      // objects
+    int p = 2;      // axes
+    int ntbnd = 0;  // T = M(M-1)/2 pairs
+    // Pair number 1..T (row order (1,2), (1,3), .., (M-1,M)) -> its objects.
+    TarrayI nbdwk1, nbdwk2;
+    // Pair number -> first and last rank of its block of equal dissimilarities.
+    TarrayI nbdrnklo, nbdrnkhi;
+    // The ranking of the last iteration: iperm[l] = pair number at rank l.
+    TarrayI iperm;
+    // Iterations made by the last run, and the most a run may make.
+    int iterations = 0;
+    int maxiterations = 500;
+
+    // Target ranks from the dissimilarities (made once by the constructor).
+    void prep();
+    // Starting configuration rval[1..p][1..M]: principal coordinates of the
+    // dissimilarities (negative eigenvalues set to 0) when pcoinit, else
+    // uniform random coordinates in [0, 1).
+    void init(bool pcoinit, TarrayDD& rval) const;
+    // One run from the start configuration rval[1..p][1..M] (overwritten by
+    // the result); the scores are rval[k][i].
+    void mds(TarrayDD& rval);
+    // One run from init(pcoinit): scores into vecx, vecy and, for p = 3, vecz.
+    void mds(TarrayD& vecx, TarrayD& vecy, TarrayD& vecz, bool pcoinit);
+    // Rank stress of the last run's ranking.
+    double stress() const;
+
+    // Centres every axis and scales to unit sum of squares; a configuration
+    // of coinciding points shows "All points coincide" and is left unscaled.
+    static void renorm(TarrayDD& rval, int M, int p);
+
+private:
+    const TarrayDD& carr_;
+};
+
+struct NmdsResult {
+    int M = 0, p = 2, T = 0;
+    TarrayD vec1, vec2, vec3;    // scores of the kept run, 1..M (vec3 only for p = 3)
+    TarrayD shepvec1, shepvec2;  // 1..T: target rank (lo) and obtained rank of the pair at each rank
+    double beststress = 0;
+    double ax1r2 = 0, ax2r2 = 0, ax3r2 = 0;     // R^2 of dissimilarity against distance along each axis
+    TarrayD envcorr1, envcorr2, envcorr3;       // 1..envN: correlation of each environmental variable with the axes
+    TarrayDD colscores;                         // [1..n][1..p]: weighted-averaging scores of the data columns
+};
+
+// The eleven runs, principal axes and orientation on carr[1..M][1..M];
+// beforerun(r) is called before run r = 1..11. Y[1..M][1..n] are the data
+// columns (for the column scores), env[1..M][1..envN] the environmental
+// variables (envN may be 0).
+NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, int n, const TarrayDD& env, int envN,
+                       const std::function<void(int run)>& beforerun = {});
+
+// The advice on a stress value ("<i>Prundel says:</i> ..."); stressText is
+// the stress as shown.
+const char* nmdsadvice(double stress);
+
+}  // namespace stelk

@@ -1,0 +1,330 @@
+#include "analyses/ordination/nmdsUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "forms/distanceindex.h"
+#include "graph/grbuilders.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+namespace {
+
+QRadioButton* radio(QVBoxLayout* box, const char* caption, const char* name, bool on = false) {
+    auto* r = new QRadioButton(caption);
+    r->setObjectName(name);
+    r->setChecked(on);
+    box->addWidget(r);
+    return r;
+}
+
+// A value cell of a grid without fixed column (setgridcell would make
+// column 0 a bold header).
+void setvaluecell(QTableWidget* grid, int col, int row, const QString& text) {
+    if (row == 0 || col > 0) return setgridcell(grid, col, row, text);
+    grid->setItem(row, col, new QTableWidgetItem(text));
+}
+
+QLabel* namedlabel(const char* name) {
+    auto* l = new QLabel("0");
+    l->setObjectName(name);
+    return l;
+}
+
+}  // namespace
+
+TnmdsForm::TnmdsForm(QWidget* owner)
+    : TordinationForm(owner, "Non-metric Multidimensional Scaling", "nmds.html", QSize(700, 500)) {
+    // Scatter plot with the options.
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Scatter plot", QSize(521, 434), "PaintBox1", &panel);
+    panel->addWidget(new QLabel("Similarity index"));
+    corrCombo = new QComboBox;
+    corrCombo->setObjectName("corrCombo");
+    filldistcombo(corrCombo);
+    panel->addWidget(corrCombo);
+    auto* dimGroup = new QGroupBox("Dimensionality");
+    auto* dimBox = new QVBoxLayout(dimGroup);
+    dim2DRadio = radio(dimBox, "2D", "dim2DRadio", true);
+    dim3DRadio = radio(dimBox, "3D", "dim3DRadio");
+    panel->addWidget(dimGroup);
+    panel->addWidget(new QLabel("Environm. variabs:"));
+    envirNumber = new QSpinBox;
+    envirNumber->setObjectName("envirNumber");
+    envirNumber->setRange(0, 100);
+    panel->addWidget(envirNumber);
+    recomputeButton = new QPushButton("Compute");
+    recomputeButton->setObjectName("recomputeButton");
+    panel->addWidget(recomputeButton);
+    axesGroup = new QGroupBox("Plot axes");
+    axesGroup->setObjectName("axesGroup");
+    auto* axBox = new QVBoxLayout(axesGroup);
+    ax12Radio = radio(axBox, "1+2", "ax12Radio", true);
+    ax23Radio = radio(axBox, "2+3", "ax23Radio");
+    axesGroup->setEnabled(false);
+    panel->addWidget(axesGroup);
+    addscatterlayers(panel, [this] { plotplot(); });
+    speciesCheck = new QCheckBox("Column scores (WA)");
+    speciesCheck->setObjectName("speciesCheck");
+    panel->addWidget(speciesCheck);
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+
+    // Scores: the table chosen in the list.
+    auto* scoresPage = new QWidget;
+    auto* scoresBox = new QVBoxLayout(scoresPage);
+    dataCombo = new QComboBox;
+    dataCombo->setObjectName("dataCombo");
+    dataCombo->addItems({"Scores", "Column scores (WA)", "Environmental variables"});
+    dataCombo->setEnabled(false);
+    scoresBox->addWidget(dataCombo);
+    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1", scoresPage);
+    scoresBox->addWidget(TMSFNCGrid1, 1);
+    addtab(scoresPage, "Scores", TMSFNCGrid1);
+
+    // Shepard plot with stress, R^2 and the advice.
+    PaintBox2 = addgraphtab("Shepard plot", QSize(521, 434), "PaintBox2", &panel);
+    auto* labels = new QGridLayout;
+    labels->addWidget(new QLabel("Stress:"), 0, 0);
+    labels->addWidget(stressLabel = namedlabel("stressLabel"), 0, 1);
+    labels->addWidget(new QLabel("R^2:"), 1, 0);
+    labels->addWidget(new QLabel("Axis 1:"), 2, 0);
+    labels->addWidget(R2Label1 = namedlabel("R2Label1"), 2, 1);
+    labels->addWidget(new QLabel("Axis 2:"), 3, 0);
+    labels->addWidget(R2Label2 = namedlabel("R2Label2"), 3, 1);
+    R2Caption3 = new QLabel("Axis 3:");
+    R2Caption3->setObjectName("R2Caption3");
+    labels->addWidget(R2Caption3, 4, 0);
+    labels->addWidget(R2Label3 = namedlabel("R2Label3"), 4, 1);
+    R2Caption3->hide();
+    R2Label3->hide();
+    panel->addLayout(labels);
+    graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
+    addadvice(panel, 90);
+    panel->addStretch();
+    // The advice is only offered once there is a stress to talk about.
+    disconnect(Image1, nullptr, this, nullptr);
+    connect(Image1, &QToolButton::clicked, this, [this] {
+        if (computed) Image1Click();
+    });
+
+    // Variance: no fixed column.
+    TMSFNCGrid2 = addgridtab("Variance", "TMSFNCGrid2");
+
+    connect(recomputeButton, &QPushButton::clicked, this, &TnmdsForm::recompute);
+    connect(speciesCheck, &QCheckBox::toggled, this, [this] { plotplot(); });
+    for (QRadioButton* r : {ax12Radio, ax23Radio})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) plotplot();
+        });
+    connect(dataCombo, &QComboBox::currentIndexChanged, this, [this] { fillscores(); });
+}
+
+TnmdsForm::~TnmdsForm() = default;
+
+void TnmdsForm::execute() {
+    if (processing) return;
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    if (fresh->numrows < 2 || fresh->numcolumns < 2) return refuse(fresh, "At least 2 rows and 2 columns required");
+    adoptarray(std::move(fresh));
+    M = arr->numrows;
+    N = arr->numcolumns;
+    computed = false;
+    plotplot();
+    plotshepard();
+    show();
+}
+
+void TnmdsForm::recompute() {
+    if (!arr || processing) return;
+    envN = envirNumber->value();
+    const int n = N - envN;
+    const int p = dim3DRadio->isChecked() ? 3 : 2;
+    if (M < 2 || n < 2) {
+        showError(QString("At least 2 rows and %1 columns required").arg(envN + 2));
+        return;
+    }
+    numdim = p;
+    if (p == 2) {
+        const QSignalBlocker quiet(ax12Radio);
+        ax12Radio->setChecked(true);
+    }
+    axesGroup->setEnabled(p == 3);
+
+    BusyState busy(*this, recomputeButton);
+
+    // The data columns after the environmental ones, as a selection of their own.
+    Tmyarray Y;
+    Y.numrows = M;
+    Y.numcolumns = n;
+    Y.arr = TarrayDD(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(n) + 1, 0.0);
+    TarrayDD env(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(envN) + 1, 0.0);
+    for (int i = 1; i <= M; ++i) {
+        for (int j = 1; j <= n; ++j) Y.arr[i][j] = arr->arr[i][envN + j];
+        for (int e = 1; e <= envN; ++e) env[i][e] = arr->arr[i][e];
+    }
+    for (int j = envN; j < N && j < static_cast<int>(arr->datatypes.size()); ++j)
+        Y.datatypes.push_back(arr->datatypes[static_cast<std::size_t>(j)]);
+
+    TarrayDD dist;
+    if (ordinationdistance(Y, corrCombo->currentIndex(), dist, this) != 0) return;
+    carr = std::move(dist);
+
+    res = computeNmds(carr, M, p, Y.arr, n, env, envN, [this](int r) {
+        TMSFNCProgressBar1->setValue(100 * (r - 1) / 11);
+        letEventLoopRun();
+    });
+    Nglobal = n;
+    computed = true;
+    dataCombo->setEnabled(true);
+    plotplot();
+    plotshepard();
+    fillscores();
+    fillvariance();
+}
+
+void TnmdsForm::plotplot() {
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { plotplot(); }, &fresh);
+    if (fresh) g.axes = true;
+    const bool ax23 = ax23Radio->isChecked() && numdim == 3;
+    g.xlabeltext = ax23 ? "Coordinate 2" : "Coordinate 1";
+    g.ylabeltext = ax23 ? "Coordinate 3" : "Coordinate 2";
+    setscale(g);
+    g.legend = grouplegendCheck->isChecked();
+    if (!computed) return;
+    const TarrayD& x = ax23 ? res.vec2 : res.vec1;
+    const TarrayD& y = ax23 ? res.vec3 : res.vec2;
+    plotscorelayers(g, x, y, &carr);
+
+    if (envN > 0) {
+        double lo = y[1], hi = y[1];
+        for (int i = 2; i <= M; ++i) {
+            lo = std::min(lo, y[i]);
+            hi = std::max(hi, y[i]);
+        }
+        const double h = 0.7 * (hi - lo);
+        const TColor green = 0xFF008000u;
+        for (int e = 1; e <= envN; ++e) {
+            const double u = ax23 ? res.envcorr2[e] : res.envcorr1[e];
+            const double w = ax23 ? res.envcorr3[e] : res.envcorr2[e];
+            addline(g, 0, 0, h * u, h * w, 1, green, dashstyle::Solid, -1);
+            addtxt(g, h * u, h * w, 1, green, colname(e), true);
+        }
+    }
+    if (speciesCheck->isChecked()) {
+        const TColor purple = 0xFF800080u;
+        TarrayD cx(static_cast<std::size_t>(Nglobal) + 1, 0.0), cy(static_cast<std::size_t>(Nglobal) + 1, 0.0);
+        for (int j = 1; j <= Nglobal; ++j) {
+            cx[j] = res.colscores[j][ax23 ? 2 : 1];
+            cy[j] = res.colscores[j][ax23 ? 3 : 2];
+        }
+        plotxy(g, cx, cy, purple, false);
+        for (int j = 1; j <= Nglobal; ++j) addtxt(g, cx[j], cy[j], 1, purple, colname(envN + j), true);
+    }
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+void TnmdsForm::plotshepard() {
+    bool fresh = false;
+    grcontext& g = PaintBox2->beginplot([this] { plotshepard(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabeltext = "Target rank";
+        g.ylabeltext = "Obtained rank";
+    }
+    auto fmt = [](double x) { return mainForm->myfloat(x, 4, 2); };
+    stressLabel->setText(fmt(res.beststress));
+    R2Label1->setText(fmt(res.ax1r2));
+    R2Label2->setText(fmt(res.ax2r2));
+    R2Label3->setText(fmt(res.ax3r2));
+    R2Caption3->setVisible(numdim == 3);
+    R2Label3->setVisible(numdim == 3);
+    setscale(g);
+    if (res.T > 0) plotxy(g, res.shepvec1, res.shepvec2, 0xFF000000u, false);
+    autoscale(g, false, false);
+    PaintBox2->endplot();
+    prundelHTMLText->setReport("<i>Prundel says:</i> The stress value is " + fmt(res.beststress) + ". " +
+                               nmdsadvice(res.beststress));
+}
+
+void TnmdsForm::fillscores() {
+    if (!computed) return;
+    const int p = res.p;
+    QTableWidget* grid = TMSFNCGrid1;
+    grid->setUpdatesEnabled(false);
+    grid->clearContents();
+    const int which = dataCombo->currentIndex();
+    const int rows = which == 0 ? M : (which == 1 ? Nglobal : envN);
+    setgridsize(grid, p + 1, rows + 1);
+    setgridcell(grid, 0, 0, "Name");
+    for (int k = 1; k <= p; ++k) setgridcell(grid, k, 0, QString("Axis %1").arg(k));
+    const TarrayD* vecs[3] = {&res.vec1, &res.vec2, &res.vec3};
+    const TarrayD* corrs[3] = {&res.envcorr1, &res.envcorr2, &res.envcorr3};
+    for (int i = 1; i <= rows; ++i) {
+        setgridcell(grid, 0, i, which == 0 ? rowname(i) : colname(which == 1 ? envN + i : i));
+        for (int k = 1; k <= p; ++k) {
+            const double value =
+                which == 0 ? (*vecs[k - 1])[i] : (which == 1 ? res.colscores[i][k] : (*corrs[k - 1])[i]);
+            setgridcell(grid, k, i, mainForm->myfloat(value, 5, 2));
+        }
+    }
+    grid->setUpdatesEnabled(true);
+}
+
+void TnmdsForm::fillvariance() {
+    QTableWidget* grid = TMSFNCGrid2;
+    const int G = arr->numgroups1;
+    const int p = res.p;
+    const TarrayD* vecs[3] = {&res.vec1, &res.vec2, &res.vec3};
+    std::vector<std::vector<int>> members(static_cast<std::size_t>(G) + 1);
+    for (int i = 1; i <= M; ++i) {
+        const int code = arr->group1nums.length() > static_cast<std::size_t>(i) ? arr->group1nums[i] : MISSING_INT;
+        if (code >= 1 && code <= G) members[static_cast<std::size_t>(code)].push_back(i);
+    }
+    std::size_t largest = 0;
+    for (const auto& m : members) largest = std::max(largest, m.size());
+    grid->setUpdatesEnabled(false);
+    grid->clearContents();
+    setgridsize(grid, G, static_cast<int>(largest) + 1);
+    for (int g = 1; g <= G; ++g) {
+        const auto& m = members[static_cast<std::size_t>(g)];
+        setgridcell(grid, g - 1, 0, QString::fromStdString(arr->group1names[static_cast<std::size_t>(g - 1)]));
+        double centre[3] = {0, 0, 0};
+        for (int i : m)
+            for (int k = 0; k < p; ++k) centre[k] += (*vecs[k])[i] / static_cast<double>(m.size());
+        int row = 0;
+        for (int i : m) {
+            double ss = 0;
+            for (int k = 0; k < p; ++k) ss += ((*vecs[k])[i] - centre[k]) * ((*vecs[k])[i] - centre[k]);
+            setvaluecell(grid, g - 1, ++row, mainForm->myfloat(std::sqrt(ss), 5, 2));
+        }
+    }
+    grid->setUpdatesEnabled(true);
+}
+
+}  // namespace stelk

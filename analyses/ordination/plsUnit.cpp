@@ -1,0 +1,421 @@
+#include "analyses/ordination/plsUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/distances.h"
+#include "numlib/eigen.h"
+#include "numlib/random.h"
+#include "numlib/svd.h"
+#include "numlib/vecstat.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr TColor aqua = 0xFF00FFFFu, black = 0xFF000000u;
+
+std::size_t sz(int n) { return static_cast<std::size_t>(n); }
+
+QString num(double x, int precision) { return mainForm->myfloat(x, precision, 2); }
+
+// Singular values (descending) of a copy of R (p1 x p2) with the left
+// vectors in u and the right ones in v; false after a failed decomposition.
+bool sortedsvd(const TarrayDD& R, int p1, int p2, TarrayDD& u, TarrayD& w, TarrayDD& v) {
+    u = R;
+    w = TarrayD(sz(p2) + 1, 0.0);
+    v = TarrayDD(sz(p2) + 1, sz(p2) + 1);
+    std::int32_t err = 0;
+    svd(u, p1, p2, w, v, err, {}, false);
+    if (err != 0) return false;
+    eigsort2(w, v, u, p2, p1);
+    return true;
+}
+
+}  // namespace
+
+// ---- Compute half ------------------------------------------------------------
+
+void PLScovar(const TarrayDD& arr, TarrayDD& R12, int p1, const TarrayI& permvec) {
+    const int M = static_cast<int>(arr.rows()), N = static_cast<int>(arr.cols()), p2 = N - p1;
+    R12 = TarrayDD(sz(p1) + 1, sz(p2) + 1);
+    for (int i = 1; i <= p1; ++i)
+        for (int j = 1; j <= p2; ++j) {
+            double s = 0;
+            for (int k = 1; k <= M; ++k) s += arr[sz(permvec[k])][i] * arr[k][p1 + j];
+            R12[i][j] = s / (M - 1);
+        }
+}
+
+double PlsResult::score1(int r, int k) const {
+    double s = 0;
+    for (int i = 1; i <= p1; ++i) s += arr[r][i] * F1[i][k];
+    return s;
+}
+
+double PlsResult::score2(int r, int k) const {
+    double s = 0;
+    for (int j = 1; j <= p2; ++j) s += arr[r][p1 + j] * F2[j][k];
+    return s;
+}
+
+PlsStatus computePls(const TarrayDD& data, int M, int N, int p1, const PlsOptions& options, PlsResult& result) {
+    PlsResult r;
+    r.M = M;
+    r.N = N;
+    r.p1 = p1;
+    r.p2 = N - p1;
+    const int p2 = r.p2;
+    r.arr = TarrayDD(sz(M) + 1, sz(N) + 1);
+    r.sd = TarrayD(sz(N) + 1, 0.0);
+    for (int j = 1; j <= N; ++j) {
+        double mean = 0;
+        for (int i = 1; i <= M; ++i) mean += data[i][j];
+        mean /= M;
+        double ss = 0;
+        for (int i = 1; i <= M; ++i) {
+            r.arr[i][j] = data[i][j] - mean;
+            ss += r.arr[i][j] * r.arr[i][j];
+        }
+        r.sd[j] = std::sqrt(ss / (M - 1));
+    }
+    if (options.correlation)
+        for (int j = 1; j <= N; ++j) {
+            if (r.sd[j] == 0) return PlsStatus::ZeroVariance;
+            for (int i = 1; i <= M; ++i) r.arr[i][j] /= r.sd[j];
+        }
+    int err = 0;
+    euclideandist(r.arr, r.distmat, M, N, err);
+
+    TarrayI order(sz(M) + 1, 0);
+    for (int k = 1; k <= M; ++k) order[k] = k;
+    PLScovar(r.arr, r.R12, p1, order);
+    if (!sortedsvd(r.R12, p1, p2, r.F1, r.D, r.F2)) return PlsStatus::SvdFailed;
+    r.pmin = std::min(p1, p2);
+    for (int k = 1; k <= r.pmin; ++k) r.sumD += r.D[k] * r.D[k];
+
+    r.p = TarrayD(sz(r.pmin) + 1, 0.0);
+    if (options.nperm >= 1) {
+        r.tested = true;
+        TarrayI count(sz(r.pmin) + 1, 0);
+        TarrayDD Rs, us, vs;
+        TarrayD ws;
+        // The order is shuffled in place and carried on to the next round.
+        for (int perm = 1; perm <= options.nperm; ++perm) {
+            for (int q = M; q >= 2; --q) {
+                const int j = static_cast<int>(std::floor(uniformdeviate() * q)) + 1;
+                std::swap(order[j], order[q]);
+            }
+            PLScovar(r.arr, Rs, p1, order);
+            if (!sortedsvd(Rs, p1, p2, us, ws, vs)) continue;
+            double total = 0;
+            for (int k = 1; k <= r.pmin; ++k) total += ws[k] * ws[k];
+            for (int k = 1; k <= r.pmin; ++k)
+                if (ws[k] * ws[k] / total >= r.D[k] * r.D[k] / r.sumD) ++count[k];
+        }
+        for (int k = 1; k <= r.pmin; ++k) r.p[k] = (count[k] + 1.0) / (options.nperm + 1.0);
+    }
+
+    double T = 0;
+    if (options.correlation)
+        T = static_cast<double>(p1) * p2;
+    else
+        for (int i = 1; i <= p1; ++i)
+            for (int j = 1; j <= p2; ++j) T += std::pow(r.sd[i] * r.sd[p1 + j], 2);
+    r.sqcovar = 100 * r.sumD / T;
+    result = std::move(r);
+    return PlsStatus::Ok;
+}
+
+// ---- Window half -----------------------------------------------------------------
+
+TplsForm::TplsForm(QWidget* owner)
+    : TordinationForm(owner, "Two-block Partial Least Squares", "pls.html", QSize(640, 480)) {
+    // Summary: the axes with the options on the right.
+    auto* summaryPage = new QWidget;
+    auto* summaryRow = new QHBoxLayout(summaryPage);
+    summaryGrid = makeResultGrid("summaryGrid", summaryPage);
+    summaryRow->addWidget(summaryGrid, 1);
+    auto* options = new QVBoxLayout;
+    options->addWidget(new QLabel("Matrix"));
+    matrixCombo = new QComboBox;
+    matrixCombo->setObjectName("matrixCombo");
+    matrixCombo->addItems({"Variance-covariance", "Correlation"});
+    options->addWidget(matrixCombo);
+    options->addWidget(new QLabel("Permutation N:"));
+    permNumber = new QSpinBox;
+    permNumber->setObjectName("permNumber");
+    permNumber->setRange(0, 10000);
+    permNumber->setValue(99);
+    options->addWidget(permNumber);
+    recomputeButton = new QPushButton("Recompute");
+    recomputeButton->setObjectName("recomputeButton");
+    options->addWidget(recomputeButton);
+    options->addWidget(new QLabel("Squared covar %:"));
+    sqcovarLabel = new QLabel;
+    sqcovarLabel->setObjectName("sqcovarLabel");
+    options->addWidget(sqcovarLabel);
+    options->addStretch();
+    summaryRow->addLayout(options);
+    addtab(summaryPage, "Summary", summaryGrid);
+
+    // Scatter plot.
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Scatter plot", QSize(480, 414), "PaintBox1", &panel);
+    auto axisrow = [&](const char* caption, QComboBox*& axis, const char* axisname, QComboBox*& block,
+                       const char* blockname, int selected) {
+        panel->addWidget(new QLabel(caption));
+        auto* row = new QHBoxLayout;
+        axis = new QComboBox;
+        axis->setObjectName(axisname);
+        block = new QComboBox;
+        block->setObjectName(blockname);
+        block->addItems({"Block 1", "Block 2"});
+        block->setCurrentIndex(selected);
+        row->addWidget(axis);
+        row->addWidget(block);
+        panel->addLayout(row);
+    };
+    axisrow("X axis:", xaxisCombo, "xaxisCombo", xblockCombo, "xblockCombo", 0);
+    axisrow("Y axis:", yaxisCombo, "yaxisCombo", yblockCombo, "yblockCombo", 1);
+    auto box = [&](QCheckBox*& c, const char* caption, const char* name) {
+        c = new QCheckBox(caption);
+        c->setObjectName(name);
+        panel->addWidget(c);
+        connect(c, &QCheckBox::toggled, this, [this] { columnsplot(); });
+    };
+    box(ellipseCheck, "95% ellipses", "ellipseCheck");
+    box(convexCheck, "Convex hulls", "convexCheck");
+    box(mstCheck, "Min. spanning tree", "mstCheck");
+    box(labelsCheck, "Row labels", "labelsCheck");
+    box(grouplegendCheck, "Group legend", "grouplegendCheck");
+    box(biplotCheck, "Biplot", "biplotCheck");
+    biplotCheck->setEnabled(false);
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+
+    scoreGrid = addgridtab("Scores", "scoreGrid");
+
+    // Loadings plot.
+    QVBoxLayout* panel2 = nullptr;
+    PaintBox2 = addgraphtab("Loadings plot", QSize(480, 414), "PaintBox2", &panel2);
+    auto* blockBox = new QGroupBox("Block");
+    auto* blockRow = new QHBoxLayout(blockBox);
+    block1Radio = new QRadioButton("1");
+    block1Radio->setObjectName("block1Radio");
+    block1Radio->setChecked(true);
+    block2Radio = new QRadioButton("2");
+    block2Radio->setObjectName("block2Radio");
+    blockRow->addWidget(block1Radio);
+    blockRow->addWidget(block2Radio);
+    panel2->addWidget(blockBox);
+    panel2->addWidget(new QLabel("Axis:"));
+    axisCombo = new QComboBox;
+    axisCombo->setObjectName("axisCombo");
+    panel2->addWidget(axisCombo);
+    graphsetButton2 = addgraphsettings(panel2, PaintBox2, "graphsetButton2");
+    panel2->addStretch();
+
+    loadGrid = addgridtab("Loadings", "loadGrid");
+
+    connect(recomputeButton, &QPushButton::clicked, this, &TplsForm::compute);
+    for (QComboBox* c : {xaxisCombo, xblockCombo, yaxisCombo, yblockCombo})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { columnsplot(); });
+    connect(axisCombo, &QComboBox::currentIndexChanged, this, [this] { columnsplot2(); });
+    for (QRadioButton* b : {block1Radio, block2Radio})
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) columnsplot2();
+        });
+}
+
+TplsForm::~TplsForm() = default;
+
+void TplsForm::execute() {
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    const std::optional<QString> answer = inputQuery("Partial Least Squares", "Variables in first block:", QString());
+    const QString text = answer ? answer->trimmed() : QString();
+    if (text.isEmpty()) {
+        mainForm->freearray(fresh);
+        return;
+    }
+    bool ok = false;
+    const int first = text.toInt(&ok);
+    if (!ok) return refuse(fresh, "Not a valid integer: " + text);
+    const int cols = fresh->numcolumns, rows = fresh->numrows;
+    if (cols < 4 || rows < 4 || first < 2 || cols - first < 2)
+        return refuse(fresh, "At least 4 rows and 2+2 columns required");
+    adoptarray(std::move(fresh));
+    computed = false;
+    p1 = first;
+    N = cols;
+    p2 = N - p1;
+    M = rows;
+    compute();
+
+    const int k = std::min(res.pmin, 6);
+    for (QComboBox* c : {xaxisCombo, yaxisCombo, axisCombo}) {
+        const QSignalBlocker block(c);
+        c->clear();
+        for (int a = 1; a <= k; ++a) c->addItem(c == axisCombo ? QString::number(a) : QString("Axis %1").arg(a));
+        c->setCurrentIndex(0);
+    }
+    columnsplot();
+    columnsplot2();
+    show();
+}
+
+void TplsForm::compute() {
+    if (!arr) return;
+    PlsOptions options;
+    options.nperm = permNumber->value();
+    options.correlation = matrixCombo->currentIndex() == 1;
+    // Empty cells take their column's mean; the copy of the selection stays
+    // as it was read.
+    TarrayDD data = arr->arr;
+    fillmissingmean(data);
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= N; ++j)
+            if (std::isnan(data[i][j])) data[i][j] = 0;
+
+    // The shown results are replaced only by a complete new computation, so
+    // the plots always draw from the matrices the tables came from.
+    PlsResult r;
+    const PlsStatus status = computePls(data, M, N, p1, options, r);
+    if (status == PlsStatus::ZeroVariance) {
+        showError("Zero variance in column");
+        return;
+    }
+    if (status == PlsStatus::SvdFailed) return;
+    res = std::move(r);
+
+    summaryGrid->clearContents();
+    const int cols = res.tested ? 4 : 3;
+    setgridsize(summaryGrid, cols, res.pmin + 1);
+    setgridcell(summaryGrid, 0, 0, "Axis");
+    setgridcell(summaryGrid, 1, 0, "Sing.val.");
+    setgridcell(summaryGrid, 2, 0, "% covar");
+    if (res.tested) setgridcell(summaryGrid, 3, 0, "Perm.p");
+    for (int k = 1; k <= res.pmin; ++k) {
+        setgridcell(summaryGrid, 0, k, QString::number(k));
+        setgridcell(summaryGrid, 1, k, num(res.D[k], 5));
+        setgridcell(summaryGrid, 2, k, num(100 * res.D[k] * res.D[k] / res.sumD, 5));
+        if (res.tested) setgridcell(summaryGrid, 3, k, num(res.p[k], 5));
+    }
+    sqcovarLabel->setText(num(res.sqcovar, 5));
+
+    computed = true;
+    columnsplot();
+    columnsplot2();
+    fillscores();
+    filloadings();
+}
+
+void TplsForm::columnsplot() {
+    if (!computed || xaxisCombo->count() == 0) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot({}, &fresh);
+    if (fresh) g.axes = true;
+    setscale(g);
+    g.legend = grouplegendCheck->isChecked();
+    const int ax = xaxisCombo->currentIndex() + 1, ay = yaxisCombo->currentIndex() + 1;
+    const bool xb2 = xblockCombo->currentIndex() == 1, yb2 = yblockCombo->currentIndex() == 1;
+    TarrayD x(sz(M) + 1), y(sz(M) + 1);
+    for (int r = 1; r <= M; ++r) {
+        x[r] = xb2 ? res.score2(r, ax) : res.score1(r, ax);
+        y[r] = yb2 ? res.score2(r, ay) : res.score1(r, ay);
+    }
+    plotscoresymbols(g, x, y);
+    if (mstCheck->isChecked()) plotscoremst(g, x, y, res.distmat);
+    QStringList names;
+    for (int r = 1; r <= M; ++r) names << rowname(r);
+    plotlabels(g, x, y, black, names, labelsCheck->isChecked(), false);
+    if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
+    if (convexCheck->isChecked()) plotscorehulls(g, x, y);
+    if (grouplegendCheck->isChecked()) plotscorelegend(g, x, y);
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+void TplsForm::columnsplot2() {
+    if (!computed || axisCombo->count() == 0) return;
+    bool fresh = false;
+    grcontext& g = PaintBox2->beginplot({}, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.centerAx = true;
+    }
+    setscale(g);
+    const bool first = block1Radio->isChecked();
+    const int count = first ? res.p1 : res.p2, k = axisCombo->currentIndex() + 1;
+    TarrayD h(sz(count) + 1);
+    TarrayCol colours(sz(count) + 1, aqua);
+    QStringList names;
+    for (int i = 1; i <= count; ++i) {
+        h[i] = first ? res.F1[i][k] : res.F2[i][k];
+        names << colname(first ? i : res.p1 + i);
+    }
+    g.xlabels = true;
+    g.xlabelstringlist = names;
+    g.M = count;
+    plotbars(g, h, 1, 1, 1, colours, false);
+    autoscale(g, true, true);
+    g.xscalestart = 0;
+    g.xscaleend = count + 1;
+    setscale(g);
+    PaintBox2->endplot();
+}
+
+void TplsForm::fillscores() {
+    if (!computed) return;
+    const int P = res.pmin;
+    scoreGrid->setUpdatesEnabled(false);
+    scoreGrid->clearContents();
+    setgridsize(scoreGrid, 1 + 2 * P, M + 1);
+    scoreGrid->setColumnWidth(0, 100);
+    for (int k = 1; k <= P; ++k) {
+        setgridcell(scoreGrid, k, 0, QString("B1:Axis %1").arg(k));
+        setgridcell(scoreGrid, P + k, 0, QString("B2:Axis %1").arg(k));
+    }
+    for (int r = 1; r <= M; ++r) {
+        setgridcell(scoreGrid, 0, r, rowname(r));
+        for (int k = 1; k <= P; ++k) {
+            setgridcell(scoreGrid, k, r, num(res.score1(r, k), 5));
+            setgridcell(scoreGrid, P + k, r, num(res.score2(r, k), 5));
+        }
+    }
+    scoreGrid->setUpdatesEnabled(true);
+}
+
+void TplsForm::filloadings() {
+    if (!computed) return;
+    const int P = res.pmin;
+    loadGrid->clearContents();
+    setgridsize(loadGrid, 1 + P, res.p1 + res.p2 + 1);
+    loadGrid->setColumnWidth(0, 100);
+    for (int k = 1; k <= P; ++k) setgridcell(loadGrid, k, 0, QString("Axis %1").arg(k));
+    for (int i = 1; i <= res.p1 + res.p2; ++i) {
+        setgridcell(loadGrid, 0, i, colname(i));
+        for (int k = 1; k <= P; ++k)
+            setgridcell(loadGrid, k, i, num(i <= res.p1 ? res.F1[i][k] : res.F2[i - res.p1][k], 4));
+    }
+}
+
+}  // namespace stelk

@@ -1,0 +1,229 @@
+#include "analyses/ordination/umapCompute.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "numlib/levmar.h"
+#include "numlib/ordination.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr double SEARCHBOUND = 2147483647.0;
+
+std::size_t sz(int n) { return static_cast<std::size_t>(n); }
+
+}  // namespace
+
+// ---- Spectral embedding ------------------------------------------------------
+
+void SpectralEmbedding(const TarrayDD& dist, TarrayDD& y, int n_neighb, bool kernel, const NlProgress& progress) {
+    const int n = static_cast<int>(dist.rows());
+    TarrayDD W(sz(n) + 1, sz(n) + 1, 0.0);
+    std::vector<char> used(sz(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        std::fill(used.begin(), used.end(), 0);
+        for (int pass = 0; pass < n_neighb; ++pass) {
+            double best = SEARCHBOUND;
+            int bestj = 0;
+            for (int j = 1; j <= n; ++j)
+                if (j != i && !used[sz(j)] && dist[i][j] < best) {
+                    best = dist[i][j];
+                    bestj = j;
+                }
+            // Every other row taken already: further passes add nothing.
+            if (bestj == 0) break;
+            W[i][bestj] = W[bestj][i] = 1;
+            used[sz(bestj)] = 1;
+        }
+    }
+
+    if (kernel) {
+        double v = -SEARCHBOUND;
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j < i; ++j) v = std::max(v, dist[i][j]);
+        // All distances 0 leave the kernel without a width; the weights then
+        // stay 1, the limit of the kernel at distance 0.
+        if (v > 0)
+            for (int i = 1; i <= n; ++i)
+                for (int j = 1; j <= n; ++j)
+                    if (W[i][j] == 1) W[i][j] = std::exp(-dist[i][j] / (0.02 * v));
+    }
+
+    TarrayD D(sz(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) D[i] += W[i][j];
+    TarrayDD L(sz(n) + 1, sz(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) L[i][j] = i == j ? D[i] - W[i][i] : -W[i][j];
+    // A row without edges (degree 0) has an all-zero row and column; it is
+    // left so instead of being divided by zero.
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) {
+            if (D[i] > 0) L[i][j] /= std::sqrt(D[i]);
+            if (D[j] > 0) L[i][j] /= std::sqrt(D[j]);
+        }
+
+    TarrayD eig;
+    TarrayDD vec;
+    ordinationeigen(L, n, eig, vec, progress);
+
+    y = TarrayDD(sz(n) + 1, 3, 0.0);
+    for (int c = 1; c <= 2; ++c)
+        for (int i = 1; i <= n; ++i) y[i][c] = n - c >= 0 ? vec[i][sz(n - c)] : 0;
+}
+
+// ---- Memberships ------------------------------------------------------------
+
+void umaprho(const TarrayDD& dist, int n, TarrayD& rho) {
+    rho = TarrayD(sz(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        double best = SEARCHBOUND;
+        for (int j = 1; j <= n; ++j)
+            if (j != i && dist[i][j] < best) best = dist[i][j];
+        rho[i] = best;
+    }
+}
+
+void prob_high_dim(const TarrayDD& dist, const TarrayD& rho, int n, double sigma, int row, TarrayD& ans) {
+    if (ans.length() < sz(n) + 1) ans = TarrayD(sz(n) + 1, 0.0);
+    for (int j = 1; j <= n; ++j) ans[j] = std::exp(-std::max(dist[row][j] - rho[row], 0.0) / sigma);
+}
+
+double umapk(const TarrayD& prob, int n) {
+    double s = 0;
+    for (int j = 1; j <= n; ++j) s += prob[j];
+    return std::pow(2.0, s);
+}
+
+double sigma_binary_search(const TarrayDD& dist, const TarrayD& rho, int n, int row, double fixed_k) {
+    double lower = 0, upper = 1000, sigma = 0;
+    TarrayD prob(sz(n) + 1, 0.0);
+    for (int it = 0; it < 20; ++it) {
+        sigma = (lower + upper) / 2;
+        prob_high_dim(dist, rho, n, sigma, row, prob);
+        const double k = umapk(prob, n);
+        if (k < fixed_k)
+            lower = sigma;
+        else
+            upper = sigma;
+        if (std::fabs(fixed_k - k) <= 1e-5) break;
+    }
+    return sigma;
+}
+
+TarrayDD umapmemberships(const TarrayDD& dist, int n, int n_neighbor) {
+    TarrayD rho;
+    umaprho(dist, n, rho);
+    TarrayDD prob(sz(n) + 1, sz(n) + 1, 0.0);
+    TarrayD row(sz(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        const double sigma = sigma_binary_search(dist, rho, n, i, n_neighbor);
+        prob_high_dim(dist, rho, n, sigma, i, row);
+        for (int j = 1; j <= n; ++j) prob[i][j] = row[j];
+    }
+    TarrayDD P(sz(n) + 1, sz(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) P[i][j] = (prob[i][j] + prob[j][i]) / 2;
+    return P;
+}
+
+// ---- Layout ----------------------------------------------------------------------
+
+void find_ab(double& a, double& b, double min_dist) {
+    TarrayD x(1001, 0.0), y(1001, 0.0);
+    for (int i = 1; i <= 1000; ++i) {
+        x[i] = (i - 1) / 100.0;
+        y[i] = x[i] < min_dist ? 1 : std::exp(min_dist - x[i]);
+    }
+    std::vector<double> par{1, 1};
+    lmstatus status;
+    lmminimize(2, par, x, y, 1000, 99, false, lmdefaultcontrol, status, 0);
+    a = par[0];
+    b = par[1];
+}
+
+void CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, double a, double b) {
+    const std::size_t n1 = sz(n) + 1;
+    // Squared layout distances; the differences, the inverse-distance factor
+    // and the factor matrix are formed where they are used, which keeps the
+    // memory to three n x n matrices.
+    TarrayDD D(n1, n1, 0.0), Z(n1, n1, 0.0), Q(n1, n1, 0.0);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) {
+            const double d1 = Y[i][1] - Y[j][1], d2 = Y[i][2] - Y[j][2];
+            D[i][j] = d1 * d1 + d2 * d2;
+            Z[i][j] = 1 / (D[i][j] + 0.001);
+        }
+
+    // Q = (1 - P) Z over the rows first..last. The two halves read only P
+    // and Z and write disjoint rows of Q, so they need no lock.
+    auto half = [&P, &Z, &Q, n](int first, int last) {
+        std::vector<double> t(sz(n) + 1);
+        for (int i = first; i <= last; ++i) {
+            const double* prow = P[i].data();
+            for (int l = 1; l <= n; ++l) t[sz(l)] = 1 - prow[l];
+            double* qrow = Q[i].data();
+            for (int j = 1; j <= n; ++j) {
+                const double* zrow = Z[j].data();
+                double s = 0;
+                for (int l = 1; l <= n; ++l) s += t[sz(l)] * zrow[l];
+                qrow[j] = s;
+            }
+        }
+    };
+    const int mid = n / 2;
+    std::thread first(half, 1, mid);
+    std::thread second(half, mid + 1, n);
+    first.join();
+    second.join();
+
+    for (int i = 1; i <= n; ++i) {
+        Q[i][i] = 0;
+        double s = 0;
+        for (int j = 1; j <= n; ++j) s += Q[i][j];
+        // A row whose memberships are all 1 has no repulsion; it stays 0
+        // instead of becoming 0 / 0.
+        if (s != 0)
+            for (int j = 1; j <= n; ++j) Q[i][j] /= s;
+    }
+
+    ans = TarrayDD(n1, 3, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        double g1 = 0, g2 = 0;
+        for (int j = 1; j <= n; ++j) {
+            const double d1 = Y[i][1] - Y[j][1], d2 = Y[i][2] - Y[j][2];
+            const double V = 1 / (a * std::pow(D[i][j], b) + 1);
+            const double F = a * P[i][j] * std::pow(D[i][j] + 1e-8, b - 1) - Q[i][j];
+            g1 += F * V * d1;
+            g2 += F * V * d2;
+        }
+        ans[i][1] = 2 * b * g1;
+        ans[i][2] = 2 * b * g2;
+    }
+}
+
+void umapoptimise(TarrayDD& y, const TarrayDD& P, int n, double a, double b, int max_iter, double learning_rate,
+                  const NlProgress& progress) {
+    TarrayDD G;
+    for (int it = 1; it <= max_iter; ++it) {
+        CE_gradient(G, P, y, n, a, b);
+        for (int i = 1; i <= n; ++i)
+            for (int c = 1; c <= 2; ++c) y[i][c] -= learning_rate * G[i][c];
+        if (progress && !progress(static_cast<double>(it) / max_iter)) return;
+    }
+}
+
+UmapResult computeUmap(const TarrayDD& dist2, int n, const UmapOptions& options, const NlProgress& progress) {
+    UmapResult r;
+    const TarrayDD P = umapmemberships(dist2, n, options.umapneighbors);
+    find_ab(r.a, r.b, options.mindist);
+    SpectralEmbedding(dist2, r.yfinal, options.embedneighbors, options.kernel, progress);
+    if (options.umap) umapoptimise(r.yfinal, P, n, r.a, r.b, options.iterations, 1.0);
+    return r;
+}
+
+}  // namespace stelk

@@ -1,0 +1,196 @@
+#include "analyses/ordination/umapUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/mainUnit.h"
+#include "forms/distanceindex.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "platform/eventloop.h"
+
+namespace stelk {
+
+int umapembeddefault(int n) {
+    if (n <= 100) return n / 2 + 1;
+    if (n <= 200) return 50;
+    return n / 10 + 1;
+}
+
+int umapneighborsdefault(int n) { return n <= 28 ? n / 2 + 1 : 15; }
+
+namespace {
+
+QSpinBox* numberbox(QVBoxLayout* panel, const QString& caption, const char* name, int value) {
+    panel->addWidget(new QLabel(caption));
+    auto* box = new QSpinBox;
+    box->setObjectName(name);
+    box->setRange(0, 9999);
+    box->setValue(value);
+    panel->addWidget(box);
+    return box;
+}
+
+}  // namespace
+
+TumapForm::TumapForm(QWidget* owner) : TordinationForm(owner, "UMAP", "umap.html", QSize(660, 510)) {
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Scatter plot", QSize(481, 444), "PaintBox1", &panel);
+    panel->addWidget(new QLabel("Similarity index"));
+    corrCombo = new QComboBox;
+    corrCombo->setObjectName("corrCombo");
+    filldistcombo(corrCombo);
+    panel->addWidget(corrCombo);
+
+    auto* method = new QGroupBox("Method");
+    auto* mbox = new QVBoxLayout(method);
+    spectralRadio = new QRadioButton("Spectral embedding");
+    spectralRadio->setObjectName("spectralRadio");
+    spectralRadio->setChecked(true);
+    umapRadio = new QRadioButton("UMAP");
+    umapRadio->setObjectName("umapRadio");
+    mbox->addWidget(spectralRadio);
+    mbox->addWidget(umapRadio);
+    panel->addWidget(method);
+
+    embednNumber = numberbox(panel, "Embed neighbors:", "embednNumber", 0);
+    kernelCheck = new QCheckBox("Embed kernel");
+    kernelCheck->setObjectName("kernelCheck");
+    panel->addWidget(kernelCheck);
+    umapnNumber = numberbox(panel, "UMAP neighbors:", "umapnNumber", 0);
+    panel->addWidget(new QLabel("Min dist:"));
+    mindistNumber = new QDoubleSpinBox;
+    mindistNumber->setObjectName("mindistNumber");
+    mindistNumber->setRange(0, 1000);
+    mindistNumber->setDecimals(3);
+    mindistNumber->setSingleStep(0.05);
+    mindistNumber->setValue(0.2);
+    panel->addWidget(mindistNumber);
+    iterNumber = numberbox(panel, "UMAP iterations:", "iterNumber", 100);
+    recomputeButton = new QPushButton("Compute");
+    recomputeButton->setObjectName("recomputeButton");
+    panel->addWidget(recomputeButton);
+
+    addscatterlayers(panel, [this] { columnsplot(); });
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+
+    TMSFNCGrid1 = addgridtab("Scores", "TMSFNCGrid1");
+
+    connect(recomputeButton, &QPushButton::clicked, this, &TumapForm::recompute);
+    connect(spectralRadio, &QRadioButton::toggled, this, &TumapForm::spectralRadioChange);
+    spectralRadioChange();
+}
+
+TumapForm::~TumapForm() = default;
+
+void TumapForm::spectralRadioChange() {
+    const bool umap = !spectralRadio->isChecked();
+    umapnNumber->setEnabled(umap);
+    mindistNumber->setEnabled(umap);
+    iterNumber->setEnabled(umap);
+}
+
+void TumapForm::execute() {
+    // The Jacobi method lets the event loop run: a menu command then must
+    // not swap the data under the running computation.
+    if (processing) return;
+    err = 0;
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    if (fresh->numrows < 2 || fresh->numcolumns < 2) return refuse(fresh, "At least 2 rows and 2 columns required");
+    if (fresh->numrows > 10000) return refuse(fresh, "UMAP handles maximum 10000 rows");
+    adoptarray(std::move(fresh));
+    n = arr->numrows;
+    dims = arr->numcolumns;
+    embednNumber->setValue(umapembeddefault(n));
+    umapnNumber->setValue(umapneighborsdefault(n));
+    // The layout of an earlier selection does not belong to these rows.
+    computed = false;
+    TMSFNCGrid1->clearContents();
+    setgridsize(TMSFNCGrid1, 0, 0);
+    if (PaintBox1->grc()) columnsplot();
+    show();
+}
+
+void TumapForm::recompute() {
+    if (!arr || processing) return;
+    // While the Jacobi method lets the event loop run, Close and Compute are
+    // kept from acting in the middle of the computation.
+    struct Guard {
+        TumapForm& f;
+        explicit Guard(TumapForm& form) : f(form) {
+            f.processing = true;
+            f.closeButton->setEnabled(false);
+            f.recomputeButton->setEnabled(false);
+        }
+        ~Guard() {
+            f.processing = false;
+            f.closeButton->setEnabled(true);
+            f.recomputeButton->setEnabled(true);
+        }
+    } guard(*this);
+
+    err = 0;
+    TarrayDD d;
+    err = ordinationdistance(*arr, corrCombo->currentIndex(), d, this);
+    if (err >= 1) return;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) d[i][j] = d[i][j] * d[i][j];
+
+    UmapOptions o;
+    o.umap = umapRadio->isChecked();
+    o.embedneighbors = embednNumber->value();
+    o.kernel = kernelCheck->isChecked();
+    o.umapneighbors = umapnNumber->value();
+    o.mindist = mindistNumber->value();
+    o.iterations = iterNumber->value();
+    const NlProgress pump = [](double) {
+        letEventLoopRun();
+        return true;
+    };
+    res = computeUmap(d, n, o, n <= 500 ? pump : NlProgress());
+    dist = std::move(d);
+    computed = true;
+
+    TMSFNCGrid1->setUpdatesEnabled(false);
+    TMSFNCGrid1->clearContents();
+    setgridsize(TMSFNCGrid1, 3, n + 1);
+    setgridcell(TMSFNCGrid1, 1, 0, "Coord 1");
+    setgridcell(TMSFNCGrid1, 2, 0, "Coord 2");
+    for (int i = 1; i <= n; ++i) {
+        setgridcell(TMSFNCGrid1, 0, i, rowname(i));
+        for (int c = 1; c <= 2; ++c) setgridcell(TMSFNCGrid1, c, i, mainForm->myfloat(res.yfinal[i][c], 5, 2));
+    }
+    TMSFNCGrid1->setUpdatesEnabled(true);
+    columnsplot();
+}
+
+void TumapForm::columnsplot() {
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) g.axes = true;
+    g.xlabeltext = "Coordinate 1";
+    g.ylabeltext = "Coordinate 2";
+    setscale(g);
+    g.legend = grouplegendCheck->isChecked();
+    if (!computed) return;
+    TarrayD x(static_cast<std::size_t>(n) + 1), y(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        x[i] = res.yfinal[i][1];
+        y[i] = res.yfinal[i][2];
+    }
+    plotscorelayers(g, x, y, &dist);
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+}  // namespace stelk

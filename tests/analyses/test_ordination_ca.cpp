@@ -1,0 +1,421 @@
+// Correspondence analysis and detrended correspondence analysis: the
+// decompositions against R's vegan (cca, decorana), the engine's pieces, and
+// both windows driven on a small sheet.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <cmath>
+
+#include "analyses/ordination/correspondUnit.h"
+#include "analyses/ordination/detrendUnit.h"
+#include "app/mainUnit.h"
+#include "app/openform.h"
+#include "graph/grcontext.h"
+#include "graph/grpaintbox.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+
+namespace {
+
+// R: X <- matrix(c(10,4,0,2,1, 3,8,5,0,2, 0,2,9,6,1, 1,0,3,8,7, 2,1,0,4,9, 6,5,2,1,0), nrow=6, byrow=TRUE)
+const double Xdata[6][5] = {{10, 4, 0, 2, 1}, {3, 8, 5, 0, 2}, {0, 2, 9, 6, 1},
+                            {1, 0, 3, 8, 7},  {2, 1, 0, 4, 9}, {6, 5, 2, 1, 0}};
+
+TarrayDD table(bool transposed = false) {
+    TarrayDD a(transposed ? 6 : 7, transposed ? 7 : 6);
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j) (transposed ? a[j + 1][i + 1] : a[i + 1][j + 1]) = Xdata[i][j];
+    return a;
+}
+
+// R: ca <- cca(X); ca$CA$eig
+const double caEig[4] = {0.44684978927046165, 0.27882396985981189, 0.08751541481132222, 0.00259158623454697};
+// R: ca$CA$u[, 1:2] (standard row coordinates)
+const double caU[6][2] = {{-1.155737373111291, 0.966655517863850},  {-0.725829159951216, -0.694786262027172},
+                          {0.559535035570257, -1.659660611092046},  {1.208262957525285, 0.262757278114882},
+                          {1.020298125359829, 1.287547638544084},   {-1.188638329784891, 0.025267815112311}};
+// R: ca$CA$v[, 1:2] (standard column coordinates)
+const double caV[5][2] = {{-1.197978446025127, 0.9100291046343078}, {-1.064628455831536, -0.3406102934103713},
+                          {0.208975934631077, -1.7514762567983859}, {0.969123456537540, -0.0673775688246404},
+                          {1.166297979195235, 1.0742271695369714}};
+
+// Same sign of the axis as the reference (the decomposition's sign is free).
+double axissign(double ours, double reference) { return (ours < 0) == (reference < 0) ? 1 : -1; }
+
+}  // namespace
+
+TEST(OrdinationCa, EigenvaluesAndScoresMatchVegan) {
+    for (bool transposed : {false, true}) {
+        SCOPED_TRACE(transposed ? "transposed" : "as is");
+        CorrespondResult r;
+        const int M = transposed ? 5 : 6, N = transposed ? 6 : 5;
+        ASSERT_EQ(computeCorrespondence(table(transposed), M, N, r), CorrespondStatus::ok);
+        EXPECT_EQ(r.it, 5);
+        double total = 0;
+        for (int k = 1; k <= 4; ++k) {
+            EXPECT_NEAR(r.Dalpha[k] * r.Dalpha[k], caEig[k - 1], 1e-12);
+            total += caEig[k - 1];
+        }
+        EXPECT_NEAR(r.T, total, 1e-12);
+        for (int k = 1; k <= 2; ++k) {
+            const double sd = std::sqrt(caEig[k - 1]);
+            // Rows of X: principal = sd * u, standard = u; columns likewise with v.
+            const TarrayDD& rows = transposed ? r.G : r.F;
+            const TarrayDD& cols = transposed ? r.F : r.G;
+            const double s = axissign(rows[1][k], caU[0][k - 1]);
+            for (int i = 1; i <= 6; ++i) EXPECT_NEAR(s * rows[i][k], sd * caU[i - 1][k - 1], 1e-10);
+            for (int j = 1; j <= 5; ++j) EXPECT_NEAR(s * cols[j][k], sd * caV[j - 1][k - 1], 1e-10);
+        }
+        // Row principal scaling: rows principal, columns standard; and back.
+        const double s = axissign(r.F[1][1], transposed ? caV[0][0] : caU[0][0]);
+        if (!transposed) {
+            EXPECT_NEAR(s * correspondrowscore(r, 0, 2, 1), std::sqrt(caEig[0]) * caU[1][0], 1e-10);
+            EXPECT_NEAR(s * correspondcolscore(r, 0, 3, 1), caV[2][0], 1e-10);
+            EXPECT_NEAR(s * correspondrowscore(r, 1, 2, 1), caU[1][0], 1e-10);
+            EXPECT_NEAR(s * correspondcolscore(r, 1, 3, 1), std::sqrt(caEig[0]) * caV[2][0], 1e-10);
+        }
+    }
+}
+
+TEST(OrdinationCa, RefusedTables) {
+    struct Case {
+        std::vector<double> values;  // 3 x 3, row by row
+        CorrespondStatus status;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0}, CorrespondStatus::allzero},
+        {{1, 2, 3, 0, 0, 0, 4, 5, 6}, CorrespondStatus::zerorow},
+        {{1, 0, 3, 2, 0, 1, 4, 0, 6}, CorrespondStatus::zerocolumn},
+        {{1, 2, 3, 2, -1, 1, 4, 5, 6}, CorrespondStatus::negative},
+        // The product of its margins: nothing beyond the trivial dimension.
+        {{1, 2, 4, 2, 4, 8, 3, 6, 12}, CorrespondStatus::noinertia},
+    };
+    for (const Case& c : cases) {
+        TarrayDD a(4, 4);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) a[i + 1][j + 1] = c.values[static_cast<std::size_t>(i * 3 + j)];
+        CorrespondResult r;
+        EXPECT_EQ(computeCorrespondence(a, 3, 3, r), c.status);
+    }
+    EXPECT_EQ(correspondmessage(CorrespondStatus::allzero), "Matrix is all zero");
+    EXPECT_EQ(correspondmessage(CorrespondStatus::zerorow), "Matrix contains all-zero rows");
+    EXPECT_EQ(correspondmessage(CorrespondStatus::zerocolumn), "Matrix contains all-zero columns");
+}
+
+TEST(OrdinationCa, RelayIndexAndColumnOrder) {
+    CorrespondResult r;
+    ASSERT_EQ(computeCorrespondence(table(), 6, 5, r), CorrespondStatus::ok);
+    int lo = 1, hi = 1;
+    for (int i = 2; i <= 6; ++i) {
+        if (r.F[i][1] < r.F[lo][1]) lo = i;
+        if (r.F[i][1] > r.F[hi][1]) hi = i;
+    }
+    struct Case {
+        bool invert, log;
+        double atlo, athi;
+    } cases[] = {{false, false, 1, 100}, {true, false, 100, 1}, {false, true, 0, 2}, {true, true, 2, 0}};
+    for (const Case& c : cases)
+        for (int scaling : {0, 1}) {
+            const TarrayD s = relayindex(r, scaling, c.invert, c.log);
+            EXPECT_NEAR(s[lo], c.atlo, 1e-12);
+            EXPECT_NEAR(s[hi], c.athi, 1e-12);
+        }
+    const TarrayD order = relayorder(r, 0);
+    for (int p = 2; p <= 5; ++p)
+        EXPECT_LE(r.G[static_cast<int>(order[p - 1])][1], r.G[static_cast<int>(order[p])][1]);
+}
+
+// ---- Detrended correspondence analysis ------------------------------------------
+
+namespace {
+
+TarrayDD speciesbysample() {
+    TarrayDD d(6, 7);
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j) d[j + 1][i + 1] = Xdata[i][j];
+    return d;
+}
+
+}  // namespace
+
+TEST(OrdinationDca, WithoutDetrendingGivesCaEigenvalues) {
+    DcaOptions o;
+    o.detrending = false;
+    const DcaResult r = computeDetrended(speciesbysample(), 5, 6, o);
+    ASSERT_FALSE(r.overflow);
+    ASSERT_EQ(r.failedaxis, 0);
+    // R: decorana(X, ira=1)$evals  (the same as cca(X)$CA$eig)
+    const double ra[4] = {0.44684978927046004, 0.27882396985981311, 0.08751541481132234, 0.00259158623200439};
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(r.eig[k], ra[k - 1], 1e-8) << k;
+}
+
+TEST(OrdinationDca, DetrendedAxesMatchDecorana) {
+    const DcaResult r = computeDetrended(speciesbysample(), 5, 6, DcaOptions());
+    ASSERT_EQ(r.failedaxis, 0);
+    EXPECT_EQ(r.segments, 26);
+    // R: decorana(X)$evals.decorana
+    const double ev[4] = {0.44684978927046004, 0.03739766997103892, 0.00966581689961009, 0.00034320660330251};
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(r.eig[k], ev[k - 1], 1e-8) << k;
+    // R: decorana(X)$rproj[, 1:2]
+    const double rproj[6][2] = {{1.71151243082704, 0.153943315563537}, {1.42962777183549, 0.861983495773291},
+                                {0.510245869539257, 1.46814613878931}, {0, 0.575942442810879},
+                                {0.120844335381883, 0},                {1.75233091365964, 0.575489419027890}};
+    // R: decorana(X)$cproj[, 1:2]
+    const double cproj[5][2] = {{2.170277408268988, -0.234609737922800}, {2.044972127391794, 0.840785566349039},
+                                {0.737001846472337, 2.102738038369203},  {-0.187895988282647, 1.055106385443662},
+                                {-0.411159291632118, -0.510221292475343}};
+    for (int k = 1; k <= 2; ++k) {
+        for (int i = 1; i <= 6; ++i) {
+            EXPECT_NEAR(r.rowscore[i][k], rproj[i - 1][k - 1], 1e-6) << i << "," << k;
+            EXPECT_EQ((k == 1 ? r.ix1 : r.ix2)[i], static_cast<int>(100 * r.rowscore[i][k]));
+        }
+        for (int j = 1; j <= 5; ++j) EXPECT_NEAR(r.colscore[j][k], cproj[j - 1][k - 1], 1e-6) << j << "," << k;
+    }
+}
+
+TEST(OrdinationDca, EnginePieces) {
+    // A sample (row 2) without positive values is dropped; the others keep their rows.
+    TarrayDD d(4, 5);
+    const double v[3][4] = {{1, 0, 2, 0}, {0, -1, 3, 4}, {5, 0, 0, 0}};  // [species][sample]
+    for (int m = 0; m < 3; ++m)
+        for (int j = 0; j < 4; ++j) d[m + 1][j + 1] = v[m][j];
+    DcaSparse sp;
+    ASSERT_TRUE(QUIKIN(d, 3, 4, 1000000, sp));
+    EXPECT_EQ(sp.MM, 3);
+    EXPECT_EQ(sp.N, 3);
+    EXPECT_EQ(sp.INFLAG[1], 1);
+    EXPECT_EQ(sp.INFLAG[2], 3);
+    EXPECT_EQ(sp.INFLAG[3], 4);
+    // Sample 3 (row 3) holds species 1 and 2 in ascending order.
+    EXPECT_EQ(sp.IEND[2] - sp.IX4[2], 1);
+    EXPECT_EQ(sp.IDAT[sp.IX4[2]], 1);
+    EXPECT_DOUBLE_EQ(sp.QIDAT[sp.IX4[2] + 1], 3);
+    EXPECT_FALSE(QUIKIN(d, 3, 4, 4, sp));  // five positive values, room for four
+
+    // Segments 3 .. MK - 2, the highest score in the last one.
+    TarrayD x(11);
+    for (int i = 1; i <= 10; ++i) x[i] = 0.37 * i * i;
+    TarrayI ix(11);
+    CUTUP(x, ix, 10, 30);
+    EXPECT_EQ(ix[1], 3);
+    EXPECT_EQ(ix[10], 28);
+    for (int i = 2; i <= 10; ++i) EXPECT_GE(ix[i], ix[i - 1]);
+
+    // Smoothing stops after three clean passes; a zero at position 2 keeps it going.
+    TarrayD z(21);
+    for (int k = 1; k <= 20; ++k) z[k] = k % 2 ? 1 : 3;
+    TarrayD once = z;
+    auto pass = [](TarrayD& a, int n) {
+        const TarrayD old = a;
+        a[1] = 0.75 * old[1] + 0.25 * old[2];
+        for (int k = 2; k < n; ++k) a[k] = 0.25 * old[k - 1] + 0.5 * old[k] + 0.25 * old[k + 1];
+        a[n] = 0.25 * old[n - 1] + 0.75 * old[n];
+    };
+    for (int p = 0; p < 3; ++p) pass(once, 20);
+    SMOOTH(z, 20);
+    for (int k = 1; k <= 20; ++k) EXPECT_DOUBLE_EQ(z[k], once[k]);
+    TarrayD w(21), w3(21);
+    for (int k = 1; k <= 20; ++k) w[k] = k == 2 ? 0 : 1 + k;
+    w3 = w;
+    for (int p = 0; p < 3; ++p) pass(w3, 20);
+    SMOOTH(w, 20);
+    bool differs = false;
+    for (int k = 1; k <= 20; ++k) differs = differs || std::fabs(w[k] - w3[k]) > 1e-12;
+    EXPECT_TRUE(differs);  // a fourth pass ran
+}
+
+TEST(OrdinationDca, SegmentsAreClamped) {
+    for (auto [box, used] : {std::pair{2, 10}, {26, 26}, {99, 46}, {0, 26}}) {
+        DcaOptions o;
+        o.segments = box;
+        EXPECT_EQ(computeDetrended(speciesbysample(), 5, 6, o).segments, used);
+    }
+}
+
+// An axis that extracts a table split into blocks without shared species
+// has eigenvalue 1 and is scaled, not rescaled: its longer end lies at 1.
+TEST(OrdinationDca, DisjointBlocksAreNotRescaled) {
+    TarrayDD d(5, 5);  // species x samples: samples 1,2 hold species 1,2; samples 3,4 species 3,4
+    const double v[4][4] = {{3, 1, 0, 0}, {1, 4, 0, 0}, {0, 0, 2, 5}, {0, 0, 6, 1}};
+    for (int m = 0; m < 4; ++m)
+        for (int j = 0; j < 4; ++j) d[m + 1][j + 1] = v[m][j];
+    const DcaResult r = computeDetrended(d, 4, 4, DcaOptions());
+    EXPECT_NEAR(r.eig[1], 1, 1e-6);
+    double hi = 0;
+    for (int j = 1; j <= 4; ++j) hi = std::max(hi, std::fabs(r.colscore[j][1]));
+    EXPECT_NEAR(hi, 1, 1e-9);
+}
+
+// ---- Windows ---------------------------------------------------------------------
+
+namespace {
+
+class CaWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogs().clear();
+        form = std::make_unique<TmainForm>();
+    }
+    // rows x cols block from column 4, row 3; names in row 2.
+    void fill(int rows, int cols, const std::vector<double>& values) {
+        TSheet& s = form->currentSheet();
+        for (int j = 0; j < cols; ++j) {
+            s.setCell(4 + j, 2, "c" + std::to_string(j + 1));
+            for (int i = 0; i < rows; ++i)
+                s.setCell(4 + j, 3 + i, QString::number(values[static_cast<std::size_t>(i * cols + j)]).toStdString());
+        }
+        s.selectRange(4, 3, 3 + cols, 2 + rows);
+    }
+    void fillX() {
+        std::vector<double> v;
+        for (const auto& row : Xdata) v.insert(v.end(), row, row + 5);
+        fill(6, 5, v);
+    }
+    std::unique_ptr<TmainForm> form;
+};
+
+double cellvalue(const QTableWidget* g, int col, int row) {
+    QString t = g->item(row, col) ? g->item(row, col)->text() : QString();
+    t.replace(',', '.');
+    return t.toDouble();
+}
+
+QString celltext(const QTableWidget* g, int col, int row) {
+    return g->item(row, col) ? g->item(row, col)->text() : QString();
+}
+
+}  // namespace
+
+TEST_F(CaWindows, CorrespondenceSizeChecksAndRefusals) {
+    struct Case {
+        int rows, cols;
+        std::vector<double> values;
+        QString message;  // empty: accepted
+    } cases[] = {
+        {2, 5, std::vector<double>(10, 1), "At least 3 rows and 3 columns required"},
+        {5, 2, std::vector<double>(10, 1), "At least 3 rows and 3 columns required"},
+        {3, 3, {1, 2, 3, 4, 1, 2, 2, 5, 1}, ""},
+        {3, 3, {1, 0, 3, 4, 0, 2, 2, 0, 1}, "Matrix contains all-zero columns"},
+        {3, 3, {1, 2, 3, 0, 0, 0, 2, 5, 1}, "Matrix contains all-zero rows"},
+    };
+    for (const Case& c : cases) {
+        dialogs().clear();
+        fill(c.rows, c.cols, c.values);
+        auto* w = new TcorrespondForm(form.get());
+        w->execute();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(w->iscomputed());
+        } else {
+            EXPECT_EQ(dialogs().texts(), QStringList({c.message}));
+            EXPECT_FALSE(w->isVisible());
+        }
+        delete w;
+    }
+}
+
+TEST_F(CaWindows, CorrespondenceTablesScalingAndRelay) {
+    fillX();
+    auto* w = openform<TcorrespondForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const QTableWidget* s = w->summaryGrid;
+    ASSERT_EQ(s->rowCount(), 5);
+    EXPECT_EQ(celltext(s, 2, 0), "% of total");
+    EXPECT_NEAR(cellvalue(s, 1, 1), caEig[0], 1e-5);
+    EXPECT_NEAR(cellvalue(s, 3, 4), 100, 1e-3);
+    EXPECT_EQ(w->pc1Combo->count(), 4);
+    EXPECT_EQ(w->pc2Combo->currentText(), "Axis 2");
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 7);
+    EXPECT_EQ(w->TMSFNCGrid1->columnCount(), 5);
+    EXPECT_EQ(celltext(w->TMSFNCGrid2, 0, 3), "c3");
+
+    // Row principal: |row score| = sqrt(eig) |u|; column principal: |u|.
+    EXPECT_NEAR(std::fabs(cellvalue(w->TMSFNCGrid1, 1, 1)), std::sqrt(caEig[0]) * std::fabs(caU[0][0]), 1e-5);
+    const TarrayD relay = w->relayscores();
+    w->scaleCombo->setCurrentIndex(1);
+    EXPECT_NEAR(std::fabs(cellvalue(w->TMSFNCGrid1, 1, 1)), std::fabs(caU[0][0]), 1e-5);
+    EXPECT_NEAR(std::fabs(cellvalue(w->TMSFNCGrid2, 1, 1)), std::sqrt(caEig[0]) * std::fabs(caV[0][0]), 1e-5);
+    w->invertCheck->setChecked(true);
+    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(w->relayscores()[i], 101 - relay[i], 1e-9);
+
+    // Dropping the rows removes their symbols but not the column dots.
+    const grcontextP g = w->PaintBox1->grc();
+    ASSERT_NE(g, nullptr);
+    const std::size_t all = g->grobjects.size();
+    w->rowsCheck->setChecked(false);
+    EXPECT_LT(g->grobjects.size(), all);
+    EXPECT_GT(g->grobjects.size(), 0u);
+    w->close();
+}
+
+TEST_F(CaWindows, RelayCanvasGrowsWithColumns) {
+    std::vector<double> v;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 20; ++j) v.push_back(1 + (i * 7 + j * 3) % 5);
+    fill(4, 20, v);
+    auto* w = openform<TcorrespondForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_GE(w->PaintBox2->bitmap().width(), 1100);
+    ASSERT_NE(w->PaintBox2->grc(), nullptr);
+    EXPECT_EQ(w->PaintBox2->grc()->xlabelstringlist.size(), 20);
+    w->close();
+}
+
+TEST_F(CaWindows, DetrendedWindow) {
+    fill(3, 2, {1, 2, 3, 4, 5, 6});
+    auto* w = openform<TdetrendForm>(form.get());
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"At least 4 rows and 2 coumns required"}));
+    EXPECT_FALSE(w->isVisible());
+
+    dialogs().clear();
+    // Row 3 has no positive value: it takes no part and has no scores.
+    fill(7, 5, {10, 4, 0, 2, 1, 3, 8, 5, 0, 2, 0, 0, 0, 0, 0, 0, 2, 9, 6, 1, 1, 0, 3, 8, 7, 2, 1, 0, 4, 9, 6, 5, 2, 1, 0});
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    // R: decorana(X)$evals.decorana[1]
+    EXPECT_NEAR(w->e1Label->text().replace(',', '.').toDouble(), 0.4468, 1e-4);
+    EXPECT_FALSE(w->e4Label->text().isEmpty());
+    const QTableWidget* rows = w->TMSFNCGrid1;
+    ASSERT_EQ(rows->rowCount(), 8);
+    EXPECT_EQ(celltext(rows, 1, 0), "Axis 1");
+    EXPECT_TRUE(celltext(rows, 1, 3).isEmpty());
+    // R: decorana(X)$rproj[1, 1] = 1.7115 -> integer score 171
+    EXPECT_EQ(cellvalue(rows, 1, 1), 171);
+    EXPECT_EQ(w->TMSFNCGrid2->rowCount(), 6);
+
+    w->detrendCheck->setChecked(false);
+    EXPECT_FALSE(w->MKSpin->isEnabled());
+    EXPECT_FALSE(w->Label1->isEnabled());
+    // R: decorana(X, ira=1)$evals[2]
+    EXPECT_NEAR(w->e2Label->text().replace(',', '.').toDouble(), 0.2788, 1e-4);
+    w->close();
+}
+
+// Two species leave one axis: the engine fails on axis 2, the window says so
+// and still shows axis 1 with zero scores on the axes after it.
+TEST_F(CaWindows, DetrendedSmallestTable) {
+    fill(4, 2, {5, 1, 3, 2, 1, 4, 2, 6});
+    auto* w = openform<TdetrendForm>(form.get());
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Eigenanalysis failed for axis 2"}));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->iscomputed());
+    // R: cca(matrix(c(5,1,3,2,1,4,2,6), 4, byrow=TRUE))$CA$eig
+    EXPECT_NEAR(w->results().eig[1], 0.272727272727273, 1e-9);
+    EXPECT_TRUE(w->e2Label->text().isEmpty());
+    EXPECT_TRUE(w->e4Label->text().isEmpty());
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 5);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(celltext(w->TMSFNCGrid1, 2, i), "0");
+    w->close();
+}

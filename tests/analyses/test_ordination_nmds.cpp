@@ -1,0 +1,594 @@
+// Non-metric scaling (the sort, target ranks, starting configuration, runs
+// and stress against R, the window's checks, tables and plots) and ISOMAP
+// (geodesic distances and scaling against vegan, the window).
+//
+// The reference runs come from a line-by-line R transcription of the force
+// method (tests' R script: renormalise, rank the distances with order(),
+// forces lo - l / hi - l, step 1/M^3, stop at sqrt(sum g^2)/M < 5e-5)
+// started from cmdscale(); the target blocks are rank(d, ties="min"/"max").
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <cmath>
+
+#include "analyses/ordination/isomapUnit.h"
+#include "analyses/ordination/nmdsCompute.h"
+#include "analyses/ordination/nmdsUnit.h"
+#include "app/mainUnit.h"
+#include "app/openform.h"
+#include "graph/grcontext.h"
+#include "graph/grpaintbox.h"
+#include "numlib/distances.h"
+#include "platform/reportview.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+
+namespace {
+
+// R: X <- matrix(c(...), ncol=4, byrow=TRUE)
+const double Xdata[8][4] = {{2.1, 5.3, 0.4, 7.7}, {3.4, 4.1, 1.9, 6.2}, {1.9, 6.8, 0.8, 8.1}, {5.6, 2.2, 3.1, 4.4},
+                            {4.4, 3.9, 2.6, 5.0}, {3.3, 5.0, 1.2, 6.9}, {6.1, 1.8, 3.9, 3.1}, {2.8, 4.6, 1.1, 7.4}};
+
+// R: set.seed(7); Y <- matrix(rpois(60, 5), 12, 5)   (rows listed)
+const double Ydata[12][5] = {{11, 7, 11, 5, 8}, {4, 2, 2, 7, 9},  {2, 5, 6, 7, 5}, {2, 2, 5, 5, 6},
+                             {3, 5, 10, 7, 7}, {7, 1, 4, 4, 6},  {4, 10, 6, 6, 6}, {10, 4, 3, 4, 4},
+                             {3, 6, 3, 8, 3},  {5, 4, 3, 4, 3},  {3, 12, 4, 2, 4}, {3, 8, 7, 7, 4}};
+
+template <int R, int C>
+TarrayDD matrixof(const double (&m)[R][C]) {
+    TarrayDD a(R + 1, C + 1, 0.0);
+    for (int i = 0; i < R; ++i)
+        for (int j = 0; j < C; ++j) a[i + 1][j + 1] = m[i][j];
+    return a;
+}
+
+TarrayDD euclid(const TarrayDD& x, int rows, int cols) {
+    TarrayDD d;
+    int err = 0;
+    euclideandist(x, d, rows, cols, err);
+    EXPECT_EQ(err, 0);
+    return d;
+}
+
+// a equals b up to one sign for the whole vector.
+void expectUpToSign(const TarrayD& a, const double* b, int n, double tol, const char* what) {
+    const double s = a[1] * b[0] < 0 ? -1 : 1;
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(s * a[i], b[i - 1], tol) << what << " " << i;
+}
+
+TarrayD row(const TarrayDD& m, int r, int n) {
+    TarrayD v(static_cast<std::size_t>(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i) v[i] = m[r][i];
+    return v;
+}
+
+double cellvalue(const QTableWidget* g, int col, int r) {
+    QString t = g->item(r, col) ? g->item(r, col)->text() : QString();
+    t.replace(',', '.');
+    return t.toDouble();
+}
+
+}  // namespace
+
+// ---- The sort -------------------------------------------------------------------
+
+TEST(NmdsSort, PermutationRearrangementAndErrors) {
+    const double x[7] = {0.5, -1.2, 3.3, 2.2, 0.1, 9.7, -4.4};
+    // R: order(x); order(-x)
+    const int asc[7] = {7, 2, 5, 1, 4, 3, 6}, desc[7] = {6, 3, 4, 1, 5, 2, 7};
+    for (int kflag : {1, 2, -1, -2}) {
+        TarrayD v(8, 0.0);
+        for (int i = 0; i < 7; ++i) v[i + 1] = x[i];
+        TarrayI perm;
+        int ier = -1;
+        SPSORT(v, 7, perm, kflag, ier);
+        ASSERT_EQ(ier, 0);
+        const int* want = kflag > 0 ? asc : desc;
+        for (int l = 1; l <= 7; ++l) {
+            EXPECT_EQ(perm[l], want[l - 1]) << kflag << " " << l;
+            EXPECT_EQ(v[l], std::abs(kflag) == 2 ? x[want[l - 1] - 1] : x[l - 1]) << kflag << " " << l;
+        }
+    }
+    // Values from a later start slot.
+    TarrayD w(5, 0.0);
+    w[2] = 3;
+    w[3] = 1;
+    w[4] = 2;
+    TarrayI perm;
+    int ier = 0;
+    SPSORT(w, 3, perm, 2, ier, 2);
+    EXPECT_EQ(ier, 0);
+    EXPECT_EQ(perm[1], 2);
+    EXPECT_EQ(perm[3], 1);
+    EXPECT_EQ(w[2], 1);
+    EXPECT_EQ(w[4], 3);
+    SPSORT(w, 0, perm, 1, ier);
+    EXPECT_EQ(ier, 1);
+    SPSORT(w, 3, perm, 3, ier);
+    EXPECT_EQ(ier, 2);
+}
+
+TEST(NmdsSort, LongVectorsWithTiesComeOutOrdered) {
+    // Long enough for the quicksort and the insertion passes, with many ties.
+    TarrayD v(2001, 0.0);
+    for (int i = 1; i <= 2000; ++i) v[i] = static_cast<double>((i * 7919) % 613) / 7.0;
+    const TarrayD original = v;
+    TarrayI perm;
+    int ier = 0;
+    SPSORT(v, 2000, perm, 2, ier);
+    ASSERT_EQ(ier, 0);
+    std::vector<int> seen(2001, 0);
+    for (int l = 1; l <= 2000; ++l) {
+        if (l > 1) {
+            EXPECT_LE(v[l - 1], v[l]);
+        }
+        EXPECT_EQ(v[l], original[perm[l]]);
+        ++seen[static_cast<std::size_t>(perm[l])];
+    }
+    for (int i = 1; i <= 2000; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], 1);
+}
+
+// ---- Engine ---------------------------------------------------------------------
+
+TEST(NmdsEngine, TargetBlocksOfTiedDissimilarities) {
+    // Pairs (1,2),(1,3),(1,4),(2,3),(2,4),(3,4) with dissimilarities 3,1,3,2,1,3.
+    TarrayDD c(5, 5, 0.0);
+    const double dv[6] = {3, 1, 3, 2, 1, 3};
+    int q = 0;
+    for (int i = 1; i <= 4; ++i)
+        for (int j = i + 1; j <= 4; ++j) c[i][j] = c[j][i] = dv[q++];
+    NmdsEngine e(c, 4, 2);
+    EXPECT_EQ(e.ntbnd, 6);
+    // R: rank(c(3,1,3,2,1,3), ties.method="min"); ... "max"
+    const int lo[6] = {4, 1, 4, 3, 1, 4}, hi[6] = {6, 2, 6, 3, 2, 6};
+    for (int p = 1; p <= 6; ++p) {
+        EXPECT_EQ(e.nbdrnklo[p], lo[p - 1]) << p;
+        EXPECT_EQ(e.nbdrnkhi[p], hi[p - 1]) << p;
+    }
+    EXPECT_EQ(e.nbdwk1[4], 2);
+    EXPECT_EQ(e.nbdwk2[4], 3);
+}
+
+TEST(NmdsEngine, PrincipalCoordinatesStart) {
+    const TarrayDD d = euclid(matrixof(Xdata), 8, 4);
+    NmdsEngine e(d, 8, 2);
+    TarrayDD rval;
+    e.init(true, rval);
+    // R: cmdscale(dist(X), k=2)
+    const double cmd1[8] = {-2.85871000986848, -0.139724626902186, -3.80575565200976, 3.44573930740656,
+                            1.42712411713512,  -1.33036570860832,  4.962019559001,    -1.70032698615394};
+    const double cmd2[8] = {0.471265047154984,  0.146098924288433,  -0.767076001339935, 0.331060314089272,
+                            -0.520667440372058, -0.028404831964511, -0.204418722926671, 0.572142711070484};
+    expectUpToSign(row(rval, 1, 8), cmd1, 8, 1e-8, "axis 1");
+    expectUpToSign(row(rval, 2, 8), cmd2, 8, 1e-8, "axis 2");
+    // Random starts are uniform in [0, 1).
+    e.init(false, rval);
+    for (int k = 1; k <= 2; ++k)
+        for (int i = 1; i <= 8; ++i) {
+            EXPECT_GE(rval[k][i], 0);
+            EXPECT_LT(rval[k][i], 1);
+        }
+}
+
+TEST(NmdsEngine, RunsFromPrincipalCoordinatesMatchR) {
+    struct Case {
+        const char* name;
+        int M, p;
+        int iterations;
+        double stress;
+        std::vector<std::vector<double>> axes;
+    };
+    // R: r <- nmdsrun(t(cmdscale(dist(X), k=p)))
+    const Case cases[] = {
+        {"euclid 2D", 8, 2, 8, 0,
+         {{-0.348924495248948, -0.0187320318024134, -0.462199982396225, 0.419877682366051, 0.175677388886605,
+           -0.162156128424609, 0.60377618897632, -0.20731862235678},
+          {0.0578338110041572, 0.0212243484199592, -0.0918145284353767, 0.0421203372603075, -0.0637239081736582,
+           -0.00604802132944879, -0.0265822001113945, 0.0669901613654544}}},
+        {"euclid 3D", 8, 3, 1, 0,
+         {{-0.347403960428009, -0.0169799974770364, -0.462493425833808, 0.418742536970576, 0.173430872177859,
+           -0.161672332762919, 0.603008084264377, -0.206631776911039},
+          {0.0572703573387167, 0.017754632242117, -0.0932187035043246, 0.0402320150900669, -0.0632739698069232,
+           -0.00345188951859344, -0.024841929991223, 0.0695294881501636},
+          {0.0241638956476726, 0.0270770855525175, -0.00839854170875922, -0.0311613967261772, 0.0114635017272752,
+           -0.0332417137592244, 0.015738774747449, -0.00564160548075338}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TarrayDD d = euclid(matrixof(Xdata), 8, 4);
+        NmdsEngine e(d, c.M, c.p);
+        TarrayD x, y, z;
+        e.mds(x, y, z, true);
+        EXPECT_EQ(e.iterations, c.iterations);
+        EXPECT_NEAR(e.stress(), c.stress, 1e-12);
+        const TarrayD* got[3] = {&x, &y, &z};
+        for (int k = 0; k < c.p; ++k) expectUpToSign(*got[k], c.axes[static_cast<std::size_t>(k)].data(), c.M, 1e-9, "axis");
+    }
+}
+
+TEST(NmdsEngine, BrayCurtisRunFollowsR) {
+    // A configuration that does not reach rank agreement: the forces keep
+    // moving it for all 500 iterations, and rounding differences grow along
+    // the way, so the comparison starts from R's own start and stops early.
+    TarrayDD d;
+    braycurtisdist(matrixof(Ydata), d, 12, 5);
+    // R: sprintf("%.17g", t(cmdscale(vegdist(Y, "bray"), k=2)))
+    const double st[2][12] = {
+        {-0.023607711148341967, -0.11560693680666277, 0.065875399646621965, -0.062091945982556809,
+         0.061255080091053925, -0.20458559234051979, 0.097506790280534134, -0.14221059028942531,
+         0.080989728634123223, -0.086144500992876613, 0.18030788233613912, 0.14831239657190967},
+        {0.050408549709780308, 0.13937416807608297, 0.0727522253930349, 0.087308379287112839, 0.14704678121097284,
+         -0.029794590354708866, 0.018149934271511372, -0.15095152342891435, -0.035074504872638468,
+         -0.1388074835598018, -0.1792154425153728, 0.018803506782942063}};
+    struct Stop {
+        int iterations;
+        double stress, tol;
+        double x[12], y[12];
+    };
+    // R: nmdsrun(st, maxit=10), nmdsrun(st, maxit=100)
+    const Stop stops[] = {
+        {10, 0.353847232038151, 1e-12,
+         {-0.129508763575712, -0.216869937707191, 0.133166136204352, -0.106219391414242, 0.110283143926789,
+          -0.358138638765339, 0.154630360764797, -0.220528907500279, 0.167823528089095, -0.113772206117865,
+          0.362660908007229, 0.216473768088366},
+         {0.0317108254142152, 0.287112007339472, 0.126386152369986, 0.235503018436065, 0.198773932949169,
+          -0.0216931820422561, 0.0410584911826388, -0.25521156389542, -0.120037903217205, -0.247803046539836,
+          -0.292047886359518, 0.0162491543626888}},
+        {100, 0.309591357012739, 1e-6,
+         {-0.346925031878828, -0.0991652715442095, 0.112012836779636, -0.058217753803256, 0.0843099550375764,
+          -0.306757617261633, 0.129663955793972, -0.212676366960818, 0.172505698713235, -0.0683062044015866,
+          0.410690176996397, 0.182865622529515},
+         {0.129306284135788, 0.31769552821375, 0.0963737746148301, 0.173327329412797, 0.183951587568968,
+          -0.097686158965277, 0.0443499861365892, -0.259083182021013, -0.0929825897876732, -0.256751349539798,
+          -0.254886545072159, 0.0163853353031989}},
+    };
+    for (const Stop& s : stops) {
+        SCOPED_TRACE(s.iterations);
+        NmdsEngine e(d, 12, 2);
+        e.maxiterations = s.iterations;
+        TarrayDD r(3, 13, 0.0);
+        for (int k = 1; k <= 2; ++k)
+            for (int i = 1; i <= 12; ++i) r[k][i] = st[k - 1][i - 1];
+        e.mds(r);
+        EXPECT_EQ(e.iterations, s.iterations);
+        EXPECT_NEAR(e.stress(), s.stress, 1e-12);
+        for (int i = 1; i <= 12; ++i) {
+            EXPECT_NEAR(r[1][i], s.x[i - 1], s.tol) << i;
+            EXPECT_NEAR(r[2][i], s.y[i - 1], s.tol) << i;
+        }
+    }
+}
+
+TEST(NmdsEngine, StressFormulaAndDegenerateCases) {
+    // All dissimilarities equal: one block 1..T, no force, stress from the formula.
+    TarrayDD eq(5, 5, 1.0);
+    for (int i = 1; i <= 4; ++i) eq[i][i] = 0;
+    NmdsEngine e(eq, 4, 2);
+    TarrayD x, y, z;
+    e.mds(x, y, z, false);
+    EXPECT_EQ(e.iterations, 1);
+    // R: sqrt(sum((1 - 1:6)^2) / sum((1:6)^2))
+    EXPECT_NEAR(e.stress(), 0.777428842014241, 1e-14);
+
+    // Two objects: one pair, stress 0, one iteration.
+    TarrayDD two(3, 3, 0.0);
+    two[1][2] = two[2][1] = 5;
+    NmdsEngine e2(two, 2, 2);
+    e2.mds(x, y, z, true);
+    EXPECT_EQ(e2.iterations, 1);
+    EXPECT_EQ(e2.stress(), 0);
+    // Every point at one place: the message, the run goes on unscaled.
+    dialogs().clear();
+    TarrayDD same(3, 4, 0.5);
+    NmdsEngine::renorm(same, 3, 2);
+    EXPECT_EQ(dialogs().texts(), QStringList({"All points coincide"}));
+    EXPECT_EQ(same[1][1], 0);
+}
+
+TEST(NmdsEngine, ElevenRunsOnCollinearData) {
+    // Positions along a line, untied distances: the principal coordinates
+    // start is already in perfect rank order, so every statistic is known.
+    const double t[6] = {0, 1, 3, 7, 12, 20};
+    TarrayDD data(7, 3, 0.0), env(7, 2, 0.0);
+    for (int i = 1; i <= 6; ++i) {
+        data[i][1] = t[i - 1];
+        data[i][2] = 2 * t[i - 1] + 1;
+        env[i][1] = -t[i - 1] * t[i - 1];  // monotone in position, not linear
+    }
+    const TarrayDD d = euclid(data, 6, 2);
+    int runs = 0;
+    const NmdsResult r = computeNmds(d, 6, 2, data, 2, env, 1, [&](int run) { EXPECT_EQ(run, ++runs); });
+    EXPECT_EQ(runs, 11);
+    EXPECT_EQ(r.beststress, 0);
+    EXPECT_EQ(r.T, 15);
+    // Shepard data on the diagonal.
+    for (int l = 1; l <= 15; ++l) EXPECT_EQ(r.shepvec1[l], r.shepvec2[l]);
+    // Axis 1 is the line, centred, unit sum of squares, oriented upward;
+    // R: tt <- c(0,1,3,7,12,20); (tt - mean(tt)) / sqrt(sum((tt - mean(tt))^2))
+    const double line[6] = {-0.417377385187224, -0.359138680277379,  -0.242661270457689,
+                            -0.00970645081830756, 0.281487073730919, 0.74739671300968};
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_NEAR(r.vec1[i], line[i - 1], 1e-9) << i;
+        EXPECT_NEAR(r.vec2[i], 0, 1e-7) << i;  // the Jacobi start leaves residuals of this size
+    }
+    EXPECT_NEAR(r.ax1r2, 1, 1e-12);
+    // R: cor(line, -tt^2)
+    EXPECT_NEAR(r.envcorr1[1], -0.960893895347459, 1e-9);
+    // R: sum(line * tt) / sum(tt); sum(line * (2*tt+1)) / sum(2*tt+1)
+    EXPECT_NEAR(r.colscores[1][1], 0.399318872036884, 1e-9);
+    EXPECT_NEAR(r.colscores[2][1], 0.373276336904044, 1e-9);
+}
+
+TEST(NmdsEngine, AdviceBands) {
+    EXPECT_STREQ(nmdsadvice(0.25), "This is bad. The NMDS distances do not reflect well the original distances, and the "
+                                   "Shepard plot is very scattered.");
+    // A value on a boundary falls into the better band.
+    EXPECT_EQ(std::string(nmdsadvice(0.2)).substr(0, 25), "This is OK but not great.");
+    EXPECT_EQ(std::string(nmdsadvice(0.15)).substr(0, 13), "This is good.");
+    EXPECT_EQ(std::string(nmdsadvice(0.1)).substr(0, 21), "This is almost ideal.");
+}
+
+// ---- Windows --------------------------------------------------------------------
+
+namespace {
+
+class OrdinationWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogs().clear();
+        form = std::make_unique<TmainForm>();
+    }
+    // rows x cols block from row 3 (column names in row 2), starting at
+    // column 4, or at column 5 after a group column in column 4.
+    void fill(int rows, int cols, const double* values, const std::vector<std::string>& groups = {}) {
+        TSheet& s = form->currentSheet();
+        const int first = groups.empty() ? 4 : 5;
+        if (!groups.empty()) {
+            s.setCell(4, 1, "Group");
+            for (int i = 0; i < rows; ++i) s.setCell(4, 3 + i, groups[static_cast<std::size_t>(i)]);
+        }
+        for (int j = 0; j < cols; ++j) {
+            s.setCell(first + j, 2, std::string(1, static_cast<char>('a' + j)));
+            for (int i = 0; i < rows; ++i)
+                s.setCell(first + j, 3 + i, QString::number(values[i * cols + j]).toStdString());
+        }
+        s.selectRange(4, 3, first + cols - 1, 2 + rows);
+    }
+    std::unique_ptr<TmainForm> form;
+};
+
+// Objects of the graph (all of them when kind is left out).
+std::size_t objects(const grcontext* g) { return g ? g->grobjects.size() : 0; }
+
+int count(const grcontext* g, otype kind) {
+    int n = 0;
+    if (g)
+        for (const grobject& o : g->grobjects)
+            if (o.otyp == kind) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(OrdinationWindow, NmdsChecksAndComputesOnDemand) {
+    const double one[4] = {1, 2, 3, 4};
+    fill(1, 4, one);
+    auto* w = openform<TnmdsForm>(form.get());
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"At least 2 rows and 2 columns required"}));
+    EXPECT_FALSE(w->isVisible());
+
+    dialogs().clear();
+    fill(8, 4, &Xdata[0][0], {"x", "x", "x", "y", "y", "x", "y", "x"});
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->iscomputed());
+    EXPECT_EQ(objects(w->PaintBox1->grc()), 0u);
+    EXPECT_EQ(w->stressLabel->text(), mainForm->myfloat(0, 4, 2));
+    EXPECT_FALSE(w->dataCombo->isEnabled());
+
+    // Three environmental columns leave one data column.
+    w->envirNumber->setValue(3);
+    w->recomputeButton->click();
+    EXPECT_EQ(dialogs().texts(), QStringList({"At least 2 rows and 5 columns required"}));
+    EXPECT_FALSE(w->iscomputed());
+
+    // One environmental column, 3D.
+    dialogs().clear();
+    w->envirNumber->setValue(1);
+    w->dim3DRadio->setChecked(true);
+    w->recomputeButton->click();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->iscomputed());
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->recomputeButton->isEnabled());
+    EXPECT_TRUE(w->axesGroup->isEnabled());
+    EXPECT_FALSE(w->R2Label3->isHidden());
+    EXPECT_EQ(w->Nglobal, 3);
+    const NmdsResult& r = w->results();
+    // The distances are over columns 2..4 only.
+    EXPECT_NEAR(w->distances()[1][2], std::sqrt(1.2 * 1.2 + 1.5 * 1.5 + 1.5 * 1.5), 1e-12);
+    EXPECT_LE(r.vec1[1], r.vec1[8]);
+    EXPECT_LE(r.vec2[1], r.vec2[8]);
+    EXPECT_LE(r.vec3[1], r.vec3[8]);
+    EXPECT_EQ(w->stressLabel->text(), mainForm->myfloat(r.beststress, 4, 2));
+    EXPECT_TRUE(w->prundelHTMLText->report().startsWith("<i>Prundel says:</i> The stress value is "));
+
+    // Scores table in its three forms.
+    const QTableWidget* t = w->TMSFNCGrid1;
+    ASSERT_EQ(t->columnCount(), 4);
+    ASSERT_EQ(t->rowCount(), 9);
+    EXPECT_EQ(t->item(0, 0)->text(), "Name");
+    EXPECT_EQ(t->item(0, 3)->text(), "Axis 3");
+    EXPECT_NEAR(cellvalue(t, 2, 5), r.vec2[5], 1e-4 * std::fabs(r.vec2[5]) + 1e-12);
+    w->dataCombo->setCurrentIndex(1);
+    ASSERT_EQ(t->rowCount(), 4);
+    EXPECT_EQ(t->item(1, 0)->text(), "b");
+    w->dataCombo->setCurrentIndex(2);
+    ASSERT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(t->item(1, 0)->text(), "a");
+    EXPECT_LE(std::fabs(cellvalue(t, 1, 1)), 1.0);
+
+    // Variance: one column per group, distances to the centroid.
+    const QTableWidget* v = w->TMSFNCGrid2;
+    ASSERT_EQ(v->columnCount(), 2);
+    ASSERT_EQ(v->rowCount(), 6);
+    EXPECT_EQ(v->item(0, 1)->text(), "y");
+    EXPECT_EQ(v->item(4, 1), nullptr);
+
+    // Plot: 8 row names and one green arrow with its label, axes 2+3 on
+    // request, purple column scores when ticked.
+    const grcontext* g = w->PaintBox1->grc();
+    EXPECT_EQ(count(g, otype::Txt), 9);
+    EXPECT_EQ(count(g, otype::Line), 1);
+    w->ax23Radio->setChecked(true);
+    EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "Coordinate 2");
+    EXPECT_EQ(w->PaintBox1->grc()->ylabeltext, "Coordinate 3");
+    const int texts = count(w->PaintBox1->grc(), otype::Txt);
+    w->speciesCheck->setChecked(true);
+    EXPECT_EQ(count(w->PaintBox1->grc(), otype::Txt), texts + 3);
+    // The Shepard plot holds one dot per pair.
+    EXPECT_EQ(w->PaintBox2->grc()->xlabeltext, "Target rank");
+
+    // A later 2D computation forces 1+2 and hides the third R^2.
+    w->dim2DRadio->setChecked(true);
+    w->recomputeButton->click();
+    EXPECT_TRUE(w->ax12Radio->isChecked());
+    EXPECT_FALSE(w->axesGroup->isEnabled());
+    EXPECT_TRUE(w->R2Label3->isHidden());
+    EXPECT_EQ(w->TMSFNCGrid1->columnCount(), 3);
+
+    // Copy of the variance tab.
+    w->TabControl1->setCurrentIndex(3);
+    w->copyButton->click();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("x\ty\r\n"));
+    w->close();
+}
+
+// ---- ISOMAP -----------------------------------------------------------------------
+
+TEST(Isomap, DefaultNeighbours) {
+    const int cases[][2] = {{2, 2}, {100, 51}, {101, 50}, {200, 50}, {201, 21}, {10000, 1001}};
+    for (const auto& c : cases) EXPECT_EQ(isomapneighbours(c[0]), c[1]) << c[0];
+}
+
+TEST(Isomap, GeodesicsAndScalingMatchVegan) {
+    const TarrayDD d = euclid(matrixof(Xdata), 8, 4);
+    const TarrayDD G = isomapgeodesic(d, 8, 2);
+    // R: as.matrix(isomapdist(dist(X), k=2))[c(1,4), ]
+    const double g1[8] = {0, 2.88912154636535, 1.61554944214035, 6.83510141741605,
+                          4.61249034032676, 2.06753487686692, 8.16213821018653, 1.24899959967968};
+    const double g4[8] = {6.83510141741605, 3.9459798710507, 8.0820986126061, 0,
+                          2.22261107708929, 5.28762065755057, 1.65529453572468, 5.58610181773637};
+    for (int j = 1; j <= 8; ++j) {
+        EXPECT_NEAR(G[1][j], g1[j - 1], 1e-12) << j;
+        EXPECT_NEAR(G[4][j], g4[j - 1], 1e-12) << j;
+    }
+    const IsomapResult r = computeIsomap(d, 8, 2);
+    // R: iso <- isomap(dist(X), ndim=2, k=2); iso$eig; iso$points
+    const double eig[7] = {75.3750153548922, 1.43033101138784, 0.475872774328802, 0.428655044188947,
+                           -0.00435944439123981, -0.0415333188776985, -0.524393328383665};
+    // vegan leaves out the zero eigenvalue that double centring always makes.
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(r.d[k], eig[k - 1], 1e-8) << k;
+    EXPECT_NEAR(r.d[5], 0, 1e-8);
+    for (int k = 6; k <= 8; ++k) EXPECT_NEAR(r.d[k], eig[k - 2], 1e-8) << k;
+    const double p1[8] = {-2.99734955732778, -0.139678090327714, -4.24799309930505, 3.79366773042375,
+                          1.59274074015349,  -1.35458761423255,  5.13639295742365,  -1.7831930668078};
+    const double p2[8] = {0.0896908602116193, -0.101965876844327, 0.642220490638604, 0.0967449438843666,
+                          0.0207496827383143, -0.965059969783464, 0.24040073942476,  -0.0227808702698759};
+    TarrayD x(9, 0.0), y(9, 0.0);
+    for (int i = 1; i <= 8; ++i) {
+        x[i] = r.ordvecs[i][1] * std::sqrt(r.d[1]);
+        y[i] = r.ordvecs[i][2] * std::sqrt(r.d[2]);
+    }
+    expectUpToSign(x, p1, 8, 1e-7, "coordinate 1");
+    expectUpToSign(y, p2, 8, 1e-7, "coordinate 2");
+}
+
+TEST(Isomap, DisconnectedGraphKeepsTheMarker) {
+    // Two clusters far apart, one neighbour each: no path joins them.
+    const double pts[4][2] = {{0, 0}, {1, 0}, {100, 0}, {101, 0}};
+    const TarrayDD d = euclid(matrixof(pts), 4, 2);
+    const TarrayDD G = isomapgeodesic(d, 4, 1);
+    EXPECT_EQ(G[1][2], 1);
+    EXPECT_EQ(G[1][3], 2147483647.0);
+    EXPECT_EQ(G[4][2], 2147483647.0);
+    dialogs().clear();
+    const IsomapResult r = computeIsomap(d, 4, 1);
+    EXPECT_TRUE(dialogs().requests.empty());
+    // The marker dominates: the first axis splits the two clusters.
+    EXPECT_GT(r.d[1], 1e17);
+    EXPECT_EQ(r.ordvecs[1][1] > 0, r.ordvecs[2][1] > 0);
+    EXPECT_NE(r.ordvecs[1][1] > 0, r.ordvecs[3][1] > 0);
+    // Equal distances: the lower row number is taken first.
+    const double line[3][2] = {{0, 0}, {1, 0}, {2, 0}};
+    const TarrayDD dl = euclid(matrixof(line), 3, 2);
+    const TarrayDD Gl = isomapgeodesic(dl, 3, 1);
+    EXPECT_EQ(Gl[2][1], 1);
+    EXPECT_EQ(Gl[1][3], 2);  // through row 2: row 3's own nearest is row 2
+}
+
+TEST_F(OrdinationWindow, IsomapOpensEmptyAndComputesOnDemand) {
+    auto* w = openform<TisomapForm>(form.get());
+    const double one[4] = {1, 2, 3, 4};
+    fill(1, 4, one);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"At least 2 rows and 2 columns required"}));
+    EXPECT_FALSE(w->isVisible());
+
+    dialogs().clear();
+    fill(8, 4, &Xdata[0][0]);
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->embednNumber->value(), 5);
+    EXPECT_EQ(w->windowTitle(), "ISOMAP");
+    // Nothing drawn before Compute, not even after ticking a layer box.
+    w->labelsCheck->setChecked(true);
+    EXPECT_EQ(objects(w->PaintBox1->grc()), 0u);
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 0);
+
+    w->embednNumber->setValue(2);
+    w->recomputeButton->click();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->iscomputed());
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->TMSFNCProgressBar1->isHidden());
+    const QTableWidget* t = w->TMSFNCGrid1;
+    ASSERT_EQ(t->rowCount(), 9);
+    ASSERT_EQ(t->columnCount(), 3);
+    EXPECT_EQ(t->item(0, 2)->text(), "Coord 2");
+    // The table holds the unit eigenvectors, unscaled. R: iso$points[,1] / sqrt(iso$eig[1])
+    double ss = 0;
+    for (int i = 1; i <= 8; ++i) ss += std::pow(cellvalue(t, 1, i), 2);
+    EXPECT_NEAR(ss, 1, 1e-3);
+    EXPECT_NEAR(std::fabs(cellvalue(t, 1, 7)), 5.13639295742365 / std::sqrt(75.3750153548922), 1e-4);
+    const grcontext* g = w->PaintBox1->grc();
+    EXPECT_EQ(count(g, otype::Txt), 8);
+    EXPECT_EQ(g->xlabeltext, "Coordinate 1");
+    // The spanning tree is over the index distances.
+    w->mstCheck->setChecked(true);
+    EXPECT_EQ(count(w->PaintBox1->grc(), otype::Line), 7);
+
+    // A new selection drops the old result.
+    fill(3, 2, &Xdata[0][0]);
+    w->execute();
+    EXPECT_FALSE(w->iscomputed());
+    EXPECT_EQ(objects(w->PaintBox1->grc()), 0u);
+    EXPECT_EQ(w->embednNumber->value(), 2);
+    w->close();
+}
