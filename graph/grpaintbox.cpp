@@ -75,6 +75,11 @@ void grpaintbox::showsettings() {
     grc_->prefForm->show();
 }
 
+void grpaintbox::releasegraph() {
+    freegraph(grc_);
+    grc_ = nullptr;
+}
+
 void grpaintbox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().window());

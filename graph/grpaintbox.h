@@ -52,6 +52,9 @@ public:
     void print(QWidget* layout) const;
     // Graph settings button: fills the preferences window and shows it.
     void showsettings();
+    // Frees the graph (with its preferences window) so that the next plot
+    // starts a new one with the default settings; the bitmap stays.
+    void releasegraph();
 
     QSize sizeHint() const override { return bitmap_.size(); }
 

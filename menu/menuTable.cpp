@@ -16,6 +16,17 @@
 #include "app/settingsUnit.h"
 #include "analyses/univariate/onesampleUnit.h"
 #include "analyses/univariate/unisummaryUnit.h"
+#include "plots/histogramUnit.h"
+#include "plots/graphXYerrorUnit.h"
+#include "plots/graphXYUnit.h"
+#include "plots/graphUnit.h"
+#include "analyses/fitting/loessUnit.h"
+#include "analyses/fitting/deboorUnit.h"
+#include "analyses/timeseries/walshUnit.h"
+#include "analyses/timeseries/spectralUnit.h"
+#include "analyses/fitting/sinusoidalUnit.h"
+#include "analyses/fitting/nonlinearUnit.h"
+#include "analyses/fitting/abundanceUnit.h"
 #include "analyses/ordination/rdaUnit.h"
 #include "analyses/ordination/ccaUnit.h"
 #include "analyses/linear/polynomialUnit.h"
@@ -201,10 +212,10 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {T, "Regular interpolation", "", "REGULAR INTERPOLATION", "TreginterpolForm", nullptr},
     {T, "Evaluate expression", "", "EVALUATE EXPRESSION", "TexpressionForm", nullptr},
 
-    {P, "Graph", "", "GRAPH", "TgraphForm", nullptr},
-    {P, "XY graph", "", "XY GRAPH", "TgraphXYForm", nullptr},
-    {P, "XY with error bars", "", "XY GRAPH WITH ERROR BARS", "TgraphXYerrorForm", nullptr},
-    {P, "Histogram", "", "HISTOGRAM", "ThistogramForm", nullptr},
+    {P, "Graph", "", "GRAPH", "TgraphForm", &openWindow<TgraphForm>},
+    {P, "XY graph", "", "XY GRAPH", "TgraphXYForm", &openWindow<TgraphXYForm>},
+    {P, "XY with error bars", "", "XY GRAPH WITH ERROR BARS", "TgraphXYerrorForm", &openWindow<TgraphXYerrorForm>},
+    {P, "Histogram", "", "HISTOGRAM", "ThistogramForm", &openWindow<ThistogramForm>},
     {P, "Barchart/Boxplot", "", "BARCHART/BOXPLOT", "TboxplotForm", nullptr},
     {P, "Pie chart", "", "PIE CHART", "TpiechartForm", nullptr},
     {P, "Stacked chart", "", "STACKED CHART", "TstackedchartForm", nullptr},
@@ -299,11 +310,11 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {DL, "Multivariate multiple (m indep., n dep.)", "", "MULTIVARIATE MULTIPLE", "TlinmultimultiForm", &openWindow<TlinmultimultiForm>},
     {D, "Generalized Linear Model", "", "GENERALIZED LINEAR MODEL", "TglimForm", &openWindow<TglimForm>},
     {D, "Polynomial", "", "POLYNOMIAL", "TpolynomialForm", &openWindow<TpolynomialForm>},
-    {D, "Nonlinear fit", "", "NONLINEAR FIT", "TnonlinearForm", nullptr},
-    {D, "Sum-of-sinusoids", "", "SUM-OF-SINUSOIDS", "TsinusoidalForm", nullptr},
-    {D, "Smoothing spline", "", "SMOOTHING SPLINE", "TdeboorForm", nullptr},
-    {D, "LOESS smoothing", "", "LOESS SMOOTHING", "TloessForm", nullptr},
-    {D, "Abundance distribution", "", "ABUNDANCE DISTRIBUTION", "TabundanceForm", nullptr},
+    {D, "Nonlinear fit", "", "NONLINEAR FIT", "TnonlinearForm", &openWindow<TnonlinearForm>},
+    {D, "Sum-of-sinusoids", "", "SUM-OF-SINUSOIDS", "TsinusoidalForm", &openWindow<TsinusoidalForm>},
+    {D, "Smoothing spline", "", "SMOOTHING SPLINE", "TdeboorForm", &openWindow<TdeboorForm>},
+    {D, "LOESS smoothing", "", "LOESS SMOOTHING", "TloessForm", &openWindow<TloessForm>},
+    {D, "Abundance distribution", "", "ABUNDANCE DISTRIBUTION", "TabundanceForm", &openWindow<TabundanceForm>},
     {D, "Species packing (Gaussian)", "", "SPECIES PACKING", "TspeciespackForm", nullptr},
     {D, "Mixture analysis", "", "MIXTURE ANALYSIS", "TmixtureForm", nullptr},
     {D, "Fit spiral", "", "LOGARITHMIC SPIRAL", "TlogspiralForm", nullptr},
@@ -321,10 +332,10 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {V, "Diversity t test", "", "DIVERSITY T TEST", "TdivttestForm", &openWindow<TdivttestForm>},
     {V, "Diversity profiles", "", "DIVERSITY PROFILES", "TdivfamilyForm", &openWindow<TdivfamilyForm>},
 
-    {SS, "Simple periodogram", "", "SIMPLE PERIODOGRAM", "TspectralForm", nullptr},
+    {SS, "Simple periodogram", "", "SIMPLE PERIODOGRAM", "TspectralForm", &openWindow<TspectralForm>},
     {SS, "REDFIT", "", "REDFIT", "TredfitForm", nullptr},
     {SS, "Multitaper", "", "MULTITAPER", "Tmultitaper2Form", nullptr},
-    {SS, "Walsh transform", "", "WALSH TRANSFORM", "TwalshForm", nullptr},
+    {SS, "Walsh transform", "", "WALSH TRANSFORM", "TwalshForm", &openWindow<TwalshForm>},
     {SS, "Evolutive Fourier", "", "EVOLUTIVE FOURIER", "TstftForm", nullptr},
     {SS, "Wavelet transform", "", "WAVELET TRANSFORM", "TwaveletForm", nullptr},
     {SS, "Wavelets for unequal spacing", "", "WAVELETS FOR UNEQUAL SPACING", "TwaveletunequalForm", nullptr},

@@ -1,0 +1,276 @@
+#include "analyses/fitting/abundanceUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
+#include "graph/grbuilders.h"
+#include "graph/grcolors.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr TColor kRed = 0xFFFF0000u;
+
+// log10 for the log-scale plot; a model value at or below zero (the rarest
+// ranks of the log series) has no logarithm and is left out.
+double logvalue(double v) { return v > 0 ? std::log10(v) : MISSING; }
+
+}  // namespace
+
+TabundanceForm::TabundanceForm(QWidget* owner)
+    : TanalysisForm(owner, "Abundance distribution models", "abundance-models.html", QSize(640, 480)) {
+    TabControl1 = new QTabWidget;
+    TabControl1->setObjectName("TabControl1");
+    auto* plotPage = new QWidget;
+    auto* row = new QHBoxLayout(plotPage);
+    PaintBox1 = new grpaintbox(QSize(419, 380));
+    PaintBox1->setObjectName("PaintBox1");
+    row->addWidget(PaintBox1, 1);
+    auto* panel = new QVBoxLayout;
+    panel->addWidget(new QLabel("Model"));
+    modelCombo = new QComboBox;
+    modelCombo->setObjectName("modelCombo");
+    modelCombo->addItems({"Geometric", "Log series", "Broken stick", "Log-normal"});
+    panel->addWidget(modelCombo);
+    panel->addWidget(new QLabel("Sample"));
+    sampleCombo = new QComboBox;
+    sampleCombo->setObjectName("sampleCombo");
+    panel->addWidget(sampleCombo);
+    logCheck = new QCheckBox("Log scale plot");
+    logCheck->setObjectName("logCheck");
+    panel->addWidget(logCheck);
+    for (QLabel** l : {&Label5, &Label6, &Label7, &Label8}) {
+        *l = new QLabel;
+        panel->addWidget(*l);
+    }
+    Label5->setObjectName("Label5");
+    Label6->setObjectName("Label6");
+    Label7->setObjectName("Label7");
+    Label8->setObjectName("Label8");
+    graphsetButton = new QPushButton("Graph settings");
+    graphsetButton->setObjectName("graphsetButton");
+    panel->addWidget(graphsetButton);
+    panel->addStretch();
+    row->addLayout(panel);
+    TabControl1->addTab(plotPage, "Plot");
+    abundGrid = makeResultGrid("abundGrid");
+    TabControl1->addTab(abundGrid, "Numbers");
+    contentLayout()->addWidget(TabControl1);
+
+    auto replot = [this] {
+        if (columns && !filling) columnsplot();
+    };
+    connect(modelCombo, &QComboBox::currentIndexChanged, this, replot);
+    connect(sampleCombo, &QComboBox::currentIndexChanged, this, replot);
+    connect(logCheck, &QCheckBox::toggled, this, replot);
+    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
+}
+
+TabundanceForm::~TabundanceForm() = default;
+
+QWidget* TabundanceForm::currentOutput() const {
+    return TabControl1->currentIndex() == 0 ? static_cast<QWidget*>(PaintBox1) : abundGrid;
+}
+
+void TabundanceForm::execute() {
+    TcolumnsP fresh;
+    if (!mainForm->getcolumns(fresh)) return;
+    for (const auto& c : fresh->columnlist) {
+        int positive = 0;
+        for (int i = 1; i <= c->nall; ++i)
+            if (c->vec[i] > 0 && !ismissing(c->vec[i])) ++positive;
+        if (positive < 2) {
+            showError("More than one positive value must be given in each column");
+            mainForm->freecolumns(fresh);
+            return;
+        }
+    }
+    columns = std::move(fresh);
+    filling = true;
+    sampleCombo->clear();
+    if (columns->numcolumns == 1) {
+        sampleCombo->addItem(QString::fromStdString(columns->columnlist[0]->name));
+    } else {
+        sampleCombo->addItem("All");
+        for (const auto& c : columns->columnlist) sampleCombo->addItem(QString::fromStdString(c->name));
+    }
+    sampleCombo->setCurrentIndex(0);
+    filling = false;
+    abundGrid->clear();
+    setgridsize(abundGrid, 3 * columns->numcolumns, 1);
+    columnsplot();
+    show();
+}
+
+void TabundanceForm::columnsplot() {
+    if (!columns) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) g.axes = true;
+    g.legend = false;
+    const int C = columns->numcolumns;
+    const int shown = sampleCombo->currentIndex();
+    const bool all = C > 1 && shown == 0;
+    std::vector<TColor> colrs;
+    if (C > 1) {
+        colrs = getpalette(C, g.discretecolorscheme);
+        if (all) {
+            g.legend = true;
+            g.legendstringlist = QStringList();
+            g.legendcolors = TarrayCol(C + 1);
+            g.title.clear();
+        } else {
+            g.title = QString::fromStdString(columns->columnlist[shown - 1]->name);
+        }
+    }
+    setscale(g);
+    for (QLabel* l : {Label5, Label6, Label7, Label8}) l->clear();
+
+    const auto model = static_cast<AbundModel>(modelCombo->currentIndex());
+    fits_.clear();
+    int maxranks = 0;
+    for (int i = 1; i <= C; ++i) {
+        const Tcolumn& col = *columns->columnlist[i - 1];
+        if (all) {
+            g.legendstringlist << QString::fromStdString(col.name);
+            g.legendcolors[i] = colrs[i - 1];
+        }
+        fits_.push_back(fitabundance(model, abundancesample(col.vec)));
+        const AbundanceFit& f = fits_.back();
+        for (const QString& m : f.messages) showError(m);
+        const bool drawn = shown == 0 || shown == i;
+        if (drawn) maxranks = std::max(maxranks, static_cast<int>(f.obs.length()) - 1);
+        drawsample(i, f, C == 1 ? kRed : colrs[i - 1], drawn, C == 1 || shown == i);
+    }
+    autoscale(g, true, true);
+    g.xscalestart = 0;
+    g.xscaleend = model == AbundModel::LogNormal ? 17 : maxranks + 1;
+    g.mintick = model == AbundModel::LogNormal ? 18 : 2;
+    while (g.mintick > 16) g.mintick /= 2;
+    setscale(g);
+    PaintBox1->endplot();
+}
+
+void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t colour, bool drawn, bool reported) {
+    grcontext& g = *PaintBox1->grc();
+    const NumFormat fmt = resultformat();
+    auto f2 = [](double v, int precision, int digits) { return mainForm->myfloat(v, precision, digits); };
+    const bool logscale = logCheck->isChecked();
+    const bool lognorm = f.S == 16 && f.curvex.length() == 32;
+    if (reported) {
+        // The parameters are written before a fit that may still stop (the
+        // log series keeps its labels after a failed expansion).
+        if (!ismissing(f.par1) || !ismissing(f.par2)) {
+            switch (static_cast<AbundModel>(modelCombo->currentIndex())) {
+                case AbundModel::Geometric: Label5->setText("k: " + f2(f.par1, 4, 2)); break;
+                case AbundModel::LogSeries:
+                    Label5->setText("alpha: " + f2(f.par1, 4, 2));
+                    Label6->setText("x:     " + f2(f.par2, 4, 2));
+                    break;
+                case AbundModel::LogNormal:
+                    Label5->setText("Mean:     " + f2(f.par1, 4, 2));
+                    Label6->setText("Variance: " + f2(f.par2, 4, 2));
+                    break;
+                default: break;
+            }
+        }
+    }
+    if (!f.fitted) return;
+    const int c0 = 3 * indx - 3;
+    if (lognorm) {
+        g.xlabeltext = "Octave";
+        g.ylabeltext = "Species per octave";
+        if (drawn) {
+            TarrayCol cols(f.obs.length());
+            for (int j = 1; j < static_cast<int>(cols.length()); ++j) cols[j] = colour;
+            plotbars(g, f.obs, 1, 1, 1, cols, false);
+            addpolyline(g, f.curvex, f.curvey, 1, colour, dashstyle::Solid, false, -1);
+        }
+        if (abundGrid->rowCount() < 17) setgridsize(abundGrid, abundGrid->columnCount(), 17);
+        setgridcell(abundGrid, c0, 0, "Octave");
+        setgridcell(abundGrid, c0 + 1, 0, "Species");
+        setgridcell(abundGrid, c0 + 2, 0, "Model");
+        for (int j = 1; j <= 16; ++j) {
+            setgridcell(abundGrid, c0, j, QString::number(j));
+            setgridcell(abundGrid, c0 + 1, j, fmt(f.obs[j], 5));
+            setgridcell(abundGrid, c0 + 2, j, fmt(f.model[j], 5));
+        }
+    } else {
+        const int S = f.S;
+        g.xlabeltext = "Rank";
+        g.ylabeltext = logscale ? "log Abundance" : "Abundance";
+        TarrayD ranks(S + 1), obs(S + 1), mod(S + 1);
+        for (int r = 1; r <= S; ++r) {
+            ranks[r] = r;
+            obs[r] = logscale ? std::log10(f.obs[r]) : f.obs[r];
+            // The geometric line is straight in log scale: a + b r itself.
+            mod[r] = logscale ? logvalue(f.model[r]) : f.model[r];
+        }
+        if (drawn) {
+            const bool geom = static_cast<AbundModel>(modelCombo->currentIndex()) == AbundModel::Geometric;
+            if (geom && logscale)
+                addline(g, 1, f.a + f.b, S, f.a + f.b * S, 1, colour, dashstyle::Solid, -1);
+            else
+                for (int r = 2; r <= S; ++r) addline(g, r - 1, mod[r - 1], r, mod[r], 1, colour, dashstyle::Solid, -1);
+            if (columns->numcolumns == 1) {
+                // Each rank point carries the symbol, name and colour of the
+                // sheet row its abundance came from.
+                const Tcolumn& col = *columns->columnlist[0];
+                const int off = col.firstrow - columns->firstrow;
+                std::vector<bool> used(col.nall + 1, false);
+                QStringList syms, names;
+                TarrayCol cols(S + 1);
+                for (int r = 1; r <= S; ++r) {
+                    int row = 0;
+                    for (int k = 1; k <= col.nall; ++k)
+                        if (!used[k] && col.vec[k] == f.obs[r]) {
+                            row = k;
+                            used[k] = true;
+                            break;
+                        }
+                    const int sheetrow = row + off;  // 1-based in the bounding range
+                    const bool ok = sheetrow >= 1 && sheetrow <= columns->numrows;
+                    syms << (ok ? QString::fromStdString(columns->rowsymbols[sheetrow - 1]) : QString("Dot"));
+                    names << (ok ? QString::fromStdString(columns->rownames[sheetrow - 1]) : QString());
+                    cols[r] = ok ? columns->rowcolors[sheetrow] : 0xFF000000u;
+                }
+                plotsymbols(g, ranks, obs, 1, syms, names, cols, false);
+            } else {
+                plotxy(g, ranks, obs, colour, false);
+            }
+        }
+        if (abundGrid->rowCount() < S + 1) setgridsize(abundGrid, abundGrid->columnCount(), S + 1);
+        setgridcell(abundGrid, c0, 0, "Rank");
+        setgridcell(abundGrid, c0 + 1, 0, logscale ? "Log abund." : "Abundance");
+        setgridcell(abundGrid, c0 + 2, 0, "Model");
+        for (int r = 1; r <= S; ++r) {
+            setgridcell(abundGrid, c0, r, QString::number(r));
+            setgridcell(abundGrid, c0 + 1, r, fmt(obs[r], 5));
+            setgridcell(abundGrid, c0 + 2, r, ismissing(mod[r]) ? QString() : fmt(mod[r], 5));
+        }
+    }
+    if (reported && f.chi.done) {
+        const int d = static_cast<AbundModel>(modelCombo->currentIndex()) == AbundModel::LogSeries ||
+                              static_cast<AbundModel>(modelCombo->currentIndex()) == AbundModel::LogNormal
+                          ? 3
+                          : 2;
+        Label7->setText("chi^2: " + f2(f.chi.chsq, 4, 2));
+        Label8->setText("p(same): " + f2(f.chi.prob, 4, d));
+    }
+}
+
+}  // namespace stelk

@@ -1,0 +1,57 @@
+// The abundance distribution window: one species-abundance model fitted to
+// every selected column (a sample of taxon abundances), drawn as a rank
+// plot (or species per octave) with a table and the shown sample's
+// parameters and chi-square test.
+#pragma once
+
+#include <vector>
+
+#include "analyses/fitting/abundanceCompute.h"
+#include "app/selection.h"
+#include "forms/analysisForm.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QTabWidget;
+
+namespace stelk {
+
+class grpaintbox;
+
+class TabundanceForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    explicit TabundanceForm(QWidget* owner);
+    ~TabundanceForm() override;
+
+    QTabWidget* TabControl1 = nullptr;
+    grpaintbox* PaintBox1 = nullptr;
+    QComboBox* modelCombo = nullptr;
+    QComboBox* sampleCombo = nullptr;
+    QCheckBox* logCheck = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QPushButton* graphsetButton = nullptr;
+    QTableWidget* abundGrid = nullptr;
+
+    void execute();
+    void columnsplot();
+
+    // The fits of the last drawing, one per column (read by the tests).
+    const std::vector<AbundanceFit>& fits() const { return fits_; }
+
+protected:
+    QWidget* currentOutput() const override;
+
+private:
+    void drawsample(int indx, const AbundanceFit& f, std::uint32_t colour, bool drawn, bool reported);
+
+    TcolumnsP columns;
+    std::vector<AbundanceFit> fits_;
+    bool filling = false;
+};
+
+}  // namespace stelk

@@ -1,0 +1,166 @@
+#include "analyses/fitting/deboorCompute.h"
+
+#include <cmath>
+
+#include "numlib/rtlrandom.h"
+#include "numlib/vecstat.h"
+
+namespace stelk {
+
+void fitspline(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int n, double sf, SplineCurve& curve) {
+    curve.n = n;
+    curve.a = TarrayDD(n + 2, 5);
+    curve.d.smooth(x, y, dy, n, sf * sf * n, curve.a);
+    curve.coef = splinecoefs(curve.a, n);
+    curve.brk = TarrayD(n + 1);
+    for (int i = 1; i <= n; ++i) curve.brk[i] = x[i];
+    curve.d.ilo = 1;
+}
+
+int mergeties(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int n, TarrayD& xred, TarrayD& yred,
+              TarrayD& dyred, TarrayD& indred) {
+    TarrayD sx(n + 1), ind(n + 1);
+    for (int i = 1; i <= n; ++i) {
+        sx[i] = x[i];
+        ind[i] = i;
+    }
+    sortvec2(n, sx, ind);
+    xred = TarrayD(n + 1);
+    yred = TarrayD(n + 1);
+    dyred = TarrayD(n + 1);
+    indred = TarrayD(n + 1);
+    int m = 0;
+    int i = 1;
+    while (i <= n) {
+        double sw = 0, swy = 0;
+        int first = static_cast<int>(ind[i]);
+        int j = i;
+        for (; j <= n && sx[j] == sx[i]; ++j) {
+            const int k = static_cast<int>(ind[j]);
+            const double w = 1 / (dy[k] * dy[k]);
+            sw += w;
+            swy += w * y[k];
+        }
+        ++m;
+        xred[m] = sx[i];
+        yred[m] = swy / sw;
+        dyred[m] = 1 / std::sqrt(sw);
+        indred[m] = first;
+        i = j;
+    }
+    return m;
+}
+
+double crossvalidate(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int n, bool mono) {
+    double best = -1, bestscore = 0;
+    bool have = false;
+    TarrayD rx(n), ry(n), rdy(n);
+    SplineCurve c;
+    for (int k = 0; k <= 400; ++k) {
+        const double sf = 0.025 * k;
+        double sum = 0;
+        bool rejected = false;
+        for (int i = 2; i <= n - 1 && !rejected; ++i) {
+            int m = 0;
+            for (int j = 1; j <= n; ++j) {
+                if (j == i) continue;
+                ++m;
+                rx[m] = x[j];
+                ry[m] = y[j];
+                rdy[m] = dy[j];
+            }
+            fitspline(rx, ry, rdy, n - 1, sf, c);
+            if (c.d.err != 0 || (mono && !monotone(c.brk, c.coef, n - 2))) {
+                rejected = true;
+                break;
+            }
+            const double e = c.value(x[i]) - y[i];
+            sum += e * e;
+        }
+        if (rejected) continue;
+        const double score = std::sqrt(sum);
+        if (!have || score < bestscore) {
+            have = true;
+            bestscore = score;
+            best = sf;
+        }
+    }
+    return best;
+}
+
+double Tgasdev::next() {
+    if (iset == 0) {
+        double s, t, r;
+        do {
+            s = 2 * rtlRandom() - 1;
+            t = 2 * rtlRandom() - 1;
+            r = s * s + t * t;
+        } while (r >= 1 || r == 0);
+        const double fac = std::sqrt(-2 * std::log(r) / r);
+        gset = s * fac;
+        iset = 1;
+        return t * fac;
+    }
+    iset = 0;
+    return gset;
+}
+
+bool splinebootstrap(const SplineBootInput& in, Tgasdev& gauss, const std::function<bool(double&)>& readfactor,
+                     const std::function<void(int percent)>& progress, SplineBootResult& out) {
+    const int B = splinereplicates;
+    const int n = in.npoints;
+    const int ni = in.ninterp;
+    TarrayDD interps(ni + 1, B + 1), diffs(ni + 1, B + 1), bands(51, B + 1);
+    out.confx = TarrayD(51);
+    for (int c = 1; c <= 50; ++c) out.confx[c] = in.xfirst + (c - 1) * (in.xlast - in.xfirst) / 49;
+    TarrayD xs(n + 1), ys(n + 1), ws(n + 1), ind(n + 1);
+    TarrayD xr, yr, dyr, indr;
+    SplineCurve c;
+    int r = 1, attempts = 0;
+    while (r <= B && attempts < 2 * B) {
+        if (r % 200 == 0 && progress) progress(static_cast<int>((r - 1) * 100 / B));
+        ++attempts;
+        for (int k = 1; k <= n; ++k) {
+            if (in.ncols >= 6) {
+                xs[k] = in.dx2[k] != 0 ? in.dx1[k] + rtlRandom() * (in.dx2[k] - in.dx1[k]) : in.x[k] + in.dx1[k] * gauss.next();
+            } else {
+                xs[k] = in.x[k];
+            }
+            const double e = in.ncols >= 7 ? in.dy2[k] : in.dy[k];
+            ys[k] = in.y[k] + e * gauss.next();
+            ws[k] = in.dy[k];
+        }
+        double sf = 0;
+        if (!readfactor(sf) || !(sf > -1)) continue;
+        // Equal x values in a replicate would give intervals of zero length;
+        // they are merged as the main fit merges them.
+        const int m = mergeties(xs, ys, ws, n, xr, yr, dyr, indr);
+        if (m < 2) continue;
+        fitspline(xr, yr, dyr, m, sf, c);
+        c.d.ilo = 1;
+        for (int j = 1; j <= ni; ++j) interps[j][r] = c.value(in.interpx[j]);
+        for (int j = 1; j <= ni - 1; ++j) diffs[j][r] = interps[j + 1][r] - interps[j][r];
+        c.d.ilo = 1;
+        for (int q = 1; q <= 50; ++q) bands[q][r] = c.value(out.confx[q]);
+        ++r;
+    }
+    if (r <= B) return false;
+    const int lopos = static_cast<int>(B * 0.025), hipos = static_cast<int>(B * 0.975);
+    TarrayD col(B + 1);
+    auto limits = [&](const TarrayDD& m, int rows, TarrayD& lo, TarrayD& hi) {
+        lo = TarrayD(rows + 1);
+        hi = TarrayD(rows + 1);
+        for (int j = 1; j <= rows; ++j) {
+            for (int q = 1; q <= B; ++q) col[q] = m[j][q];
+            sortvec(B, col);
+            lo[j] = col[lopos];
+            hi[j] = col[hipos];
+        }
+    };
+    limits(interps, ni, out.interplo, out.interphi);
+    limits(diffs, std::max(ni - 1, 0), out.difflo, out.diffhi);
+    limits(bands, 50, out.conflo, out.confhi);
+    return true;
+}
+
+}  // namespace stelk

@@ -1,0 +1,424 @@
+#include "analyses/fitting/deboorUnit.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "app/selection.h"
+#include "forms/analysiscommon.h"
+#include "graph/grbuilders.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/specfunc.h"
+#include "numlib/vecstat.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/numtext.h"
+
+namespace stelk {
+
+namespace {
+
+QString floattostr(double v) {
+    QString t = QString::fromStdString(formatShortest(v));
+    const char mark = localeDecimalSeparator();
+    if (mark != '.') t.replace('.', QChar(mark));
+    return t;
+}
+
+// The sheet rows' names, symbols and colours at the positions 1..nall of a
+// column (its own range may start below the selection's first row).
+void columnrows(const Tcolumns& columns, const Tcolumn& c, QStringList& names, QStringList& symbols,
+                TarrayCol& colours) {
+    const int offset = std::max(0, c.firstrow - columns.firstrow);
+    names.clear();
+    symbols.clear();
+    colours.setlength(static_cast<std::size_t>(c.nall) + 1, 0xFF000000u);
+    for (int k = 1; k <= c.nall; ++k) {
+        const std::size_t row = static_cast<std::size_t>(offset + k);
+        names << (row <= columns.rownames.size() ? QString::fromStdString(columns.rownames[row - 1]) : QString());
+        symbols << (row <= columns.rowsymbols.size() ? QString::fromStdString(columns.rowsymbols[row - 1])
+                                                      : QString("Dot"));
+        if (row < columns.rowcolors.length()) colours[k] = columns.rowcolors[row];
+    }
+}
+
+}  // namespace
+
+TdeboorForm::TdeboorForm(QWidget* owner)
+    : TanalysisForm(owner, "Smoothing spline", "smoothspline.html", QSize(561, 440)) {
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(name);
+        return w;
+    };
+    TabControl1 = named(new QTabWidget, "TabControl1");
+    auto* plotPage = new QWidget;
+    auto* ph = new QHBoxLayout(plotPage);
+    PaintBox1 = named(new grpaintbox(QSize(381, 345)), "PaintBox1");
+    ph->addWidget(PaintBox1, 1);
+    auto* panelWidget = new QWidget;
+    panelWidget->setFixedWidth(160);
+    auto* panel = new QVBoxLayout(panelWidget);
+    auto* smoothRow = new QHBoxLayout;
+    smoothRow->addWidget(new QLabel("Smooth:"));
+    smoothEdit = named(new QLineEdit("1"), "smoothEdit");
+    smoothRow->addWidget(smoothEdit);
+    panel->addLayout(smoothRow);
+    computeButton = named(new QPushButton("Compute"), "computeButton");
+    monotoneCheck = named(new QCheckBox("Monotone optimizatn"), "monotoneCheck");
+    crossvalButton = named(new QPushButton("Optimize smoothing"), "crossvalButton");
+    bootstrapButton = named(new QPushButton("Bootstrap"), "bootstrapButton");
+    labelsCheck = named(new QCheckBox("Labels"), "labelsCheck");
+    pointsCheck = named(new QCheckBox("Data points"), "pointsCheck");
+    pointsCheck->setChecked(true);
+    flipCheck = named(new QCheckBox("Flip axes"), "flipCheck");
+    reverseCheck = named(new QCheckBox("Reverse x axis"), "reverseCheck");
+    errorbarCheck = named(new QCheckBox("Data error bars"), "errorbarCheck");
+    confCheck = named(new QCheckBox("95% confidence"), "confCheck");
+    confCheck->setEnabled(false);
+    graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
+    for (QWidget* w : std::initializer_list<QWidget*>{computeButton, monotoneCheck, crossvalButton, bootstrapButton,
+                                                      labelsCheck, pointsCheck, flipCheck, reverseCheck,
+                                                      errorbarCheck, confCheck, graphsetButton})
+        panel->addWidget(w);
+    panel->addStretch();
+    ph->addWidget(panelWidget);
+    TabControl1->addTab(plotPage, "Plot");
+    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TabControl1->addTab(TMSFNCGrid1, "Given points");
+    TMSFNCGrid2 = makeResultGrid("TMSFNCGrid2");
+    TabControl1->addTab(TMSFNCGrid2, "Interpolations");
+    contentLayout()->addWidget(TabControl1);
+
+    connect(computeButton, &QPushButton::clicked, this, [this] {
+        double v = 0;
+        if (parseNumber(smoothEdit->text().toStdString(), localeDecimalSeparator(), v)) smoothSF = v;
+        compute();
+    });
+    connect(crossvalButton, &QPushButton::clicked, this, [this] {
+        if (processing || !columns) return;
+        const double best = crossvalidate(xred, yred, dyred, npointsred, monotoneCheck->isChecked());
+        // No factor passed: the fit keeps the previous factor instead of a
+        // meaningless negative one.
+        if (best < 0) {
+            showError("No smoothing factor passed the cross-validation");
+            return;
+        }
+        smoothSF = best;
+        smoothEdit->setText(floattostr(best));
+        compute();
+    });
+    connect(bootstrapButton, &QPushButton::clicked, this, [this] {
+        bootstrap();
+        compute();
+    });
+    for (QCheckBox* c : {labelsCheck, pointsCheck, flipCheck, reverseCheck, errorbarCheck, confCheck})
+        connect(c, &QCheckBox::toggled, this, &TdeboorForm::columnsplot);
+    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
+}
+
+TdeboorForm::~TdeboorForm() = default;
+
+QWidget* TdeboorForm::currentOutput() const {
+    switch (TabControl1->currentIndex()) {
+        case 0: return PaintBox1;
+        case 1: return TMSFNCGrid1;
+        default: return TMSFNCGrid2;
+    }
+}
+
+void TdeboorForm::execute() {
+    if (processing) return;
+    TcolumnsP fresh;
+    if (!mainForm->getcolumns(fresh)) return;
+    auto refuse = [&fresh](const char* text) {
+        showError(text);
+        mainForm->freecolumns(fresh);
+    };
+    const int nc = fresh->numcolumns;
+    if (nc <= 1) return refuse("At least two columns must be selected");
+    const Tcolumn& c1 = *fresh->columnlist[0];
+    const Tcolumn& c2 = *fresh->columnlist[1];
+    if (c1.nall != c2.nall) return refuse("Unequal numbers of points");
+    if (nc >= 3 && fresh->columnlist[2]->nall != c2.nall) return refuse("Unequal numbers of points");
+    if (nc == 5) return refuse("Need additional column with x upper boundaries");
+    if (nc >= 6 && (fresh->columnlist[4]->nall != c2.nall || fresh->columnlist[5]->nall != c2.nall))
+        return refuse("Unequal numbers of points");
+    if (nc >= 7 && fresh->columnlist[6]->nall != c2.nall) return refuse("Unequal numbers of points");
+
+    std::vector<int> pts;
+    for (int k = 1; k <= c1.nall; ++k)
+        if (!ismissing(c1.vec[k]) && !ismissing(c2.vec[k])) pts.push_back(k);
+    const int np = static_cast<int>(pts.size());
+    TarrayD px(np + 1), py(np + 1), pdy(np + 1), pdx1(np + 1), pdx2(np + 1), pdy2(np + 1), prow(np + 1);
+    for (int i = 1; i <= np; ++i) {
+        px[i] = c1.vec[pts[i - 1]];
+        py[i] = c2.vec[pts[i - 1]];
+        prow[i] = pts[i - 1];
+    }
+    if (nc == 2) {
+        const double e = 0.1 * stdevvec(py);
+        for (int i = 1; i <= np; ++i) pdy[i] = e;
+    } else {
+        const Tcolumn& c3 = *fresh->columnlist[2];
+        const double mean = meanvec(c3.vec);
+        for (int i = 1; i <= np; ++i) pdy[i] = ismissing(c3.vec[pts[i - 1]]) ? mean : c3.vec[pts[i - 1]];
+    }
+    if (nc >= 6) {
+        const Tcolumn& c5 = *fresh->columnlist[4];
+        const Tcolumn& c6 = *fresh->columnlist[5];
+        for (int i = 1; i <= np; ++i) {
+            const int k = pts[i - 1];
+            pdx1[i] = ismissing(c5.vec[k]) ? px[i] : c5.vec[k];
+            pdx2[i] = ismissing(c6.vec[k]) ? px[i] : c6.vec[k];
+        }
+    }
+    if (nc >= 7) {
+        const Tcolumn& c7 = *fresh->columnlist[6];
+        for (int i = 1; i <= np; ++i) pdy2[i] = ismissing(c7.vec[pts[i - 1]]) ? 0 : c7.vec[pts[i - 1]];
+    }
+    // A zero (or negative) standard error gives infinite weight: the tie
+    // merging, the chi^2 column and the spline's system would divide by it.
+    for (int i = 1; i <= np; ++i)
+        if (!(pdy[i] > 0)) return refuse("Standard errors must be greater than zero");
+    TarrayD rx, ry, rdy, rind;
+    const int nred = np > 0 ? mergeties(px, py, pdy, np, rx, ry, rdy, rind) : 0;
+    if (nred < 2) return refuse("At least two different x values needed");
+
+    columns = std::move(fresh);
+    ncols = nc;
+    npoints = np;
+    x = px;
+    y = py;
+    dy = pdy;
+    dx1 = pdx1;
+    dx2 = pdx2;
+    dy2 = pdy2;
+    rows = prow;
+    xred = rx;
+    yred = ry;
+    dyred = rdy;
+    indred = rind;
+    npointsred = nred;
+    std::vector<double> ix;
+    if (ncols >= 4) {
+        const Tcolumn& c4 = *columns->columnlist[3];
+        for (int k = 1; k <= c4.nall; ++k)
+            if (!ismissing(c4.vec[k])) ix.push_back(c4.vec[k]);
+    }
+    ninterp = static_cast<int>(ix.size());
+    interpx = TarrayD::fromRange(ix.begin(), ix.end());
+    interpy = TarrayD(ninterp + 1);
+    diff = TarrayD(std::max(ninterp, 1));
+    expy = TarrayD(npoints + 1);
+    haveboot = false;
+    confCheck->setEnabled(false);
+    smoothSF = 1;
+    smoothEdit->setText("1");
+    errorbarCheck->setEnabled(ncols >= 3);
+    if (ncols < 3) errorbarCheck->setChecked(false);
+    monotoneCheck->setEnabled(npointsred > 2);
+    crossvalButton->setEnabled(npointsred > 2);
+    gauss.iset = 0;
+    compute();
+    show();
+}
+
+void TdeboorForm::compute() {
+    if (!columns) return;
+    fitspline(xred, yred, dyred, npointsred, smoothSF, spline);
+    for (int j = 1; j <= npoints; ++j) expy[j] = spline.value(x[j]);
+    for (int j = 1; j <= ninterp; ++j) interpy[j] = spline.value(interpx[j]);
+    for (int j = 1; j <= ninterp - 1; ++j) diff[j] = interpy[j + 1] - interpy[j];
+    columnsplot();
+    fillgrid();
+}
+
+void TdeboorForm::bootstrap() {
+    if (processing || !columns) return;
+    closeButton->setEnabled(false);
+    bootstrapButton->setEnabled(false);
+    setBusy(true);
+    TMSFNCProgressBar1->setRange(0, 100);
+    TMSFNCProgressBar1->setValue(0);
+    SplineBootInput in;
+    in.npoints = npoints;
+    in.ncols = ncols;
+    in.x = x;
+    in.y = y;
+    in.dy = dy;
+    in.dx1 = dx1;
+    in.dx2 = dx2;
+    in.dy2 = dy2;
+    in.interpx = interpx;
+    in.ninterp = ninterp;
+    in.xfirst = xred[1];
+    in.xlast = xred[npointsred];
+    SplineBootResult result;
+    const bool ok = splinebootstrap(
+        in, gauss,
+        [this](double& sf) {
+            return parseNumber(smoothEdit->text().toStdString(), localeDecimalSeparator(), sf);
+        },
+        [this](int percent) {
+            TMSFNCProgressBar1->setValue(percent);
+            letEventLoopRun();
+        },
+        result);
+    setBusy(false);
+    closeButton->setEnabled(true);
+    bootstrapButton->setEnabled(true);
+    // A failed run leaves the previous limits (or none) as they were.
+    if (!ok) {
+        showError("Bootstrapping failed");
+        return;
+    }
+    boot = std::move(result);
+    haveboot = true;
+    confCheck->setEnabled(true);
+}
+
+void TdeboorForm::fillgrid() {
+    const NumFormat fmt = resultformat();
+    TMSFNCGrid1->clearContents();
+    setgridsize(TMSFNCGrid1, 9, npoints + 1);
+    const char* heads[] = {"x", "y", "ys", "s(y)", "y-ys", "chi^2", "prob", "s(y)@p=.5"};
+    for (int c = 0; c < 8; ++c) setgridcell(TMSFNCGrid1, c + 1, 0, heads[c]);
+    QStringList names, symbols;
+    TarrayCol colours;
+    columnrows(*columns, *columns->columnlist[0], names, symbols, colours);
+    for (int i = 1; i <= npoints; ++i) {
+        const int r = static_cast<int>(rows[i]);
+        if (r >= 1 && r <= names.size()) setgridcell(TMSFNCGrid1, 0, i, names[r - 1]);
+        const double res = y[i] - expy[i];
+        const double chi2 = res * res / (dy[i] * dy[i]);
+        const double vals[] = {x[i], y[i], expy[i], dy[i], res, chi2, gammq(0.5, chi2 / 2), dy[i] * std::sqrt(chi2) / 0.674};
+        for (int c = 0; c < 8; ++c) setgridcell(TMSFNCGrid1, c + 1, i, fmt(vals[c], 5));
+    }
+    TMSFNCGrid2->clearContents();
+    if (ncols < 4) {
+        setgridsize(TMSFNCGrid2, 1, 1);
+        return;
+    }
+    const int gcols = haveboot ? 7 : 3;
+    setgridsize(TMSFNCGrid2, gcols + 1, ninterp + 1);
+    QStringList h2 = {"x", "ys"};
+    if (haveboot)
+        h2 << "Lower 95% point" << "Upper 95% point" << "Difference" << "Diff lower 95%" << "Diff upper 95%";
+    else
+        h2 << "Difference";
+    for (int c = 0; c < h2.size(); ++c) setgridcell(TMSFNCGrid2, c + 1, 0, h2[c]);
+    const bool limits = haveboot && boot.interplo.length() == static_cast<std::size_t>(ninterp + 1);
+    for (int j = 1; j <= ninterp; ++j) {
+        setgridcell(TMSFNCGrid2, 1, j, floattostr(interpx[j]));
+        setgridcell(TMSFNCGrid2, 2, j, floattostr(interpy[j]));
+        int c = 3;
+        if (haveboot) {
+            if (limits) {
+                setgridcell(TMSFNCGrid2, 3, j, floattostr(boot.interplo[j]));
+                setgridcell(TMSFNCGrid2, 4, j, floattostr(boot.interphi[j]));
+            }
+            c = 5;
+        }
+        if (j < ninterp) {
+            setgridcell(TMSFNCGrid2, c, j, floattostr(diff[j]));
+            if (haveboot && limits) {
+                setgridcell(TMSFNCGrid2, 6, j, floattostr(boot.difflo[j]));
+                setgridcell(TMSFNCGrid2, 7, j, floattostr(boot.diffhi[j]));
+            }
+        }
+    }
+}
+
+void TdeboorForm::columnsplot() {
+    if (!columns || spline.n < 2) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.filledpoly = true;
+    }
+    const Tcolumn& c1 = *columns->columnlist[0];
+    const Tcolumn& c2 = *columns->columnlist[1];
+    const bool flip = flipCheck->isChecked();
+    const QString xname = QString::fromStdString(c1.name), yname = QString::fromStdString(c2.name);
+    g.xlabeltext = flip ? yname : xname;
+    g.ylabeltext = flip ? xname : yname;
+    g.reversex = reverseCheck->isChecked();
+    setscale(g);
+    const int m = std::min(50 * npoints, 5000);
+    TarrayD cx(m + 2), cy(m + 2);
+    spline.d.ilo = 1;
+    for (int i = 0; i <= m; ++i) {
+        cx[i + 1] = xred[1] + i * (xred[npointsred] - xred[1]) / m;
+        cy[i + 1] = spline.value(cx[i + 1]);
+    }
+    addpolyline(g, cx, cy, 2, 0xFFFF0000u, dashstyle::Solid, flip, -1);
+    if (haveboot && confCheck->isChecked()) {
+        if (g.filledpoly) {
+            std::vector<double> px, py;
+            for (int c = 1; c <= 50; ++c) {
+                px.push_back(boot.confx[c]);
+                py.push_back(boot.conflo[c]);
+            }
+            for (int c = 50; c >= 1; --c) {
+                px.push_back(boot.confx[c]);
+                py.push_back(boot.confhi[c]);
+            }
+            if (flip) std::swap(px, py);
+            grobject o;
+            o.otyp = otype::Polygon;
+            o.tag = 1;
+            o.Color = 0xFFFF0000u;
+            o.fillColor = 0xFFFF0000u;
+            o.style = dashstyle::Solid;
+            o.colormapped = false;
+            o.transparent = true;
+            o.nostroke = true;
+            o.force_nofill = false;
+            o.pointlistx = makepointlist(std::move(px));
+            o.pointlisty = makepointlist(std::move(py));
+            g.grobjects.push_back(std::move(o));
+        } else {
+            addpolyline(g, boot.confx, boot.conflo, 1, 0xFF0000FFu, dashstyle::Solid, flip, -1);
+            addpolyline(g, boot.confx, boot.confhi, 1, 0xFF0000FFu, dashstyle::Solid, flip, -1);
+        }
+    }
+    QStringList names, symbols;
+    TarrayCol colours;
+    columnrows(*columns, c1, names, symbols, colours);
+    if (pointsCheck->isChecked()) plotsymbols(g, c1.vec, c2.vec, 2, symbols, names, colours, flip);
+    plotlabels(g, c1.vec, c2.vec, 0xFF0000FFu, names, labelsCheck->isChecked(), flip);
+    if (errorbarCheck->isChecked() && errorbarCheck->isEnabled()) {
+        for (int i = 1; i <= npoints; ++i) {
+            const double e = ncols >= 7 ? dy2[i] : dy[i];
+            double bx1 = 0, bx2 = 0;
+            const bool xbar = ncols >= 6;
+            if (xbar) {
+                bx1 = dx2[i] != 0 ? dx1[i] : x[i] - 2 * dx1[i];
+                bx2 = dx2[i] != 0 ? dx2[i] : x[i] + 2 * dx1[i];
+            }
+            if (!flip) {
+                addvertbarline(g, y[i] - e, y[i] + e, x[i], 1, 0xFF000000u, dashstyle::Solid);
+                if (xbar) addhoribarline(g, bx1, bx2, y[i], 1, 0xFF000000u, dashstyle::Solid);
+            } else {
+                addhoribarline(g, y[i] - e, y[i] + e, x[i], 1, 0xFF000000u, dashstyle::Solid);
+                if (xbar) addvertbarline(g, bx1, bx2, y[i], 1, 0xFF000000u, dashstyle::Solid);
+            }
+        }
+    }
+    autoscale(g, flip, !flip);
+    PaintBox1->endplot();
+}
+
+}  // namespace stelk

@@ -1,0 +1,67 @@
+// The smoothing spline window: a cubic smoothing spline of y against x with
+// optional standard errors, values at given x, a smoothing factor chosen by
+// leave-one-out cross-validation, and parametric bootstrap 95 % limits.
+#pragma once
+
+#include <memory>
+
+#include "analyses/fitting/deboorCompute.h"
+#include "forms/analysisForm.h"
+#include "numlib/arrays.h"
+
+class QCheckBox;
+class QLineEdit;
+class QTabWidget;
+class QTableWidget;
+
+namespace stelk {
+
+class grpaintbox;
+struct Tcolumns;
+struct Tcolumn;
+
+class TdeboorForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    explicit TdeboorForm(QWidget* owner);
+    ~TdeboorForm() override;
+
+    QTabWidget* TabControl1 = nullptr;
+    grpaintbox* PaintBox1 = nullptr;
+    QTableWidget* TMSFNCGrid1 = nullptr;
+    QTableWidget* TMSFNCGrid2 = nullptr;
+    QLineEdit* smoothEdit = nullptr;
+    QPushButton* computeButton = nullptr;
+    QCheckBox* monotoneCheck = nullptr;
+    QPushButton* crossvalButton = nullptr;
+    QPushButton* bootstrapButton = nullptr;
+    QCheckBox* labelsCheck = nullptr;
+    QCheckBox* pointsCheck = nullptr;
+    QCheckBox* flipCheck = nullptr;
+    QCheckBox* reverseCheck = nullptr;
+    QCheckBox* errorbarCheck = nullptr;
+    QCheckBox* confCheck = nullptr;
+    QPushButton* graphsetButton = nullptr;
+
+    void execute();
+    void compute();
+    void bootstrap();
+    void columnsplot();
+    void fillgrid();
+
+    std::unique_ptr<Tcolumns> columns;
+    int ncols = 0, npoints = 0, npointsred = 0, ninterp = 0;
+    TarrayD x, y, dy, expy, dx1, dx2, dy2, rows;  // rows: each point's row in column 1's range
+    TarrayD xred, yred, dyred, indred;
+    TarrayD interpx, interpy, diff;
+    SplineCurve spline;
+    SplineBootResult boot;
+    double smoothSF = 1;
+    Tgasdev gauss;
+    bool haveboot = false;
+
+protected:
+    QWidget* currentOutput() const override;
+};
+
+}  // namespace stelk

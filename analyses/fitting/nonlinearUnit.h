@@ -1,0 +1,119 @@
+// The nonlinear fit window: one of ten model curves fitted by least squares
+// to two columns (x, y), with the parameters, the corrected Akaike criterion,
+// R^2 and a graph of the data and the curve. The linear model is a straight
+// line fit, the quadratic one a fit by singular value decomposition and the
+// other eight go through the Levenberg-Marquardt minimiser, started from
+// values found by linearising each model. Optional bootstrap intervals of
+// the parameters and a bootstrap band around the curve (1999 replicates on
+// the interface thread).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QString>
+
+#include "forms/analysisForm.h"
+#include "numlib/arrays.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+
+namespace stelk {
+
+class grpaintbox;
+struct Tcolumns;
+
+// ---- Compute half ----
+
+struct NlParams {
+    double a = 0, b = 0, c = 0, d = 0;
+};
+
+// The data's extremes, which the starting values and the curve use.
+struct NlRange {
+    double minx = 0, maxx = 0, miny = 0, maxy = 0;
+};
+
+// The value of model eq (0..9) at x; zero selects the "Zero constant"
+// variant of models 0, 1, 2, 3 and 9. Michaelis-Menten gives MISSING where
+// b + x = 0; an unknown model gives 0.
+double nlfuncs(int eq, bool zero, const NlParams& p, double x);
+
+// The number of fitted parameters of model eq (for the Akaike criterion).
+int nlparamcount(int eq, bool zero);
+
+// Fits model eq to the pairs x[1..N], y[1..N]. Answers 0 on success; 1 when
+// the fit failed silently (a line fit without spread, a failed
+// decomposition, an undefined starting value); 2 when the data do not suit
+// the model, with the user's message in message (nothing is shown here).
+// replicate selects the rules of a bootstrap replicate: no data checks, and
+// the Gaussian start uses the fitted centre fittedb of the full data.
+int nlfit(int eq, bool zero, const TarrayD& x, const TarrayD& y, int N, const NlRange& range, bool replicate,
+          double fittedb, NlParams& p, QString& message);
+
+// The equation as the graph's title, numbers through fmt(value, precision).
+QString nlequation(int eq, bool zero, const NlParams& p, const std::function<QString(double, int)>& fmt);
+
+// The bootstrap: 1999 samples of the N pairs drawn with replacement (the
+// run-time library's generator), each refitted by nlfit; a failed fit is
+// drawn again, up to 9999 attempts in all. lo/hi are the parameter values
+// at sorted positions 50 and 1950, conflo/confhi[1..200] the percentile band
+// at the curve's 200 abscissae. progress(percent) every 200 replicates.
+// False when the attempts ran out.
+struct NlBoot {
+    NlParams lo, hi;
+    TarrayD conflo, confhi;
+};
+bool nlbootstrap(int eq, bool zero, const TarrayD& x, const TarrayD& y, int N, const NlRange& range,
+                 const NlParams& fitted, const std::function<void(int percent)>& progress, NlBoot& boot);
+
+// ---- The window ----
+
+class TnonlinearForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    explicit TnonlinearForm(QWidget* owner);
+    ~TnonlinearForm() override;
+
+    grpaintbox* PaintBox1 = nullptr;
+    QGroupBox* modelGroup = nullptr;
+    QRadioButton* RadioButton[11] = {};  // 1..10
+    QCheckBox* zeroCheck = nullptr;
+    QCheckBox* confCheck = nullptr;
+    QLabel *aCaption = nullptr, *bCaption = nullptr, *cCaption = nullptr, *dCaption = nullptr;
+    QLabel *aLabel = nullptr, *bLabel = nullptr, *cLabel = nullptr, *dLabel = nullptr;
+    QLabel *aconfLabel = nullptr, *bconfLabel = nullptr, *cconfLabel = nullptr, *dconfLabel = nullptr;
+    QLabel* aicLabel = nullptr;
+    QLabel* R2Label = nullptr;
+    QCheckBox* labelsCheck = nullptr;
+    QPushButton* graphsetButton = nullptr;
+
+    void execute();
+    void compute();
+    void bootstrap();
+    void columnsplot();
+    // The index of the checked model button (0..9).
+    int modelindex() const;
+
+    std::unique_ptr<Tcolumns> columns;
+    TarrayD vec1, vec2;
+    int N = 0;
+    std::int32_t err = 0;
+    double a = 0, b = 0, c = 0, d = 0;
+    double minx = 0, maxx = 0, miny = 0, maxy = 0;
+    TarrayD conflo, confhi;
+    double alo = 0, ahi = 0, blo = 0, bhi = 0, clo = 0, chi = 0, dlo = 0, dhi = 0;
+    // True once a bootstrap of the current fit has completed: the band is
+    // drawn only then.
+    bool hasboot = false;
+    QString equation;
+
+protected:
+    QWidget* currentOutput() const override;
+};
+
+}  // namespace stelk

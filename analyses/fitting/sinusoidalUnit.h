@@ -1,0 +1,127 @@
+// The sum-of-sinusoids window: y(x) = offset + up to eight sinusoids of
+// given periods, fitted by linear least squares through a singular value
+// decomposition, each period optionally found by a two-stage grid search
+// (coarse grid even in frequency, then a fine grid between the neighbours of
+// the best coarse point) that minimises the residual sum of squares. Shows
+// offset, amplitudes and phases, chi-square, the corrected Akaike criterion,
+// R^2 and the F test, a graph (data and curve, or the amplitude spectrum)
+// and a table of fitted values and residuals.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "forms/analysisForm.h"
+#include "numlib/arrays.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QTabWidget;
+class QTableWidget;
+
+namespace stelk {
+
+class grpaintbox;
+struct Tcolumns;
+
+// ---- Compute half ----
+
+// Phase modes: 0 free phase (cosine and sine per partial), 1 cosines only,
+// 2 sines only.
+enum SinPhase { sinFree = 0, sinCosines = 1, sinSines = 2 };
+
+// The periods P_1..P_8 (slot 0 unused).
+using SinPeriods = std::array<double, 9>;
+
+// The number of coefficients: 2K + 1 with free phase, K + 1 otherwise.
+int sincoefcount(int mode, int K);
+
+struct SinFit {
+    TarrayE a;       // a[1] the offset, then the partials' coefficients
+    double chisq = 0;  // residual sum of squares
+    double r2 = 0;     // 1 - RSS/TSS, TSS about the fitted offset; 0 when TSS = 0
+    double F = 0;      // MISSING for an exact fit with spare points; 0 when n <= m
+};
+
+// Fits the offset and K partials of the given periods to x[1..n], y[1..n];
+// the phase origin is minx. Answers 0, or 1 when the decomposition failed
+// ("SVD did not converge" unless quiet).
+std::int32_t sinfit(const TarrayD& x, const TarrayD& y, int n, double minx, double maxx, int mode, int K,
+                    const SinPeriods& pers, bool quiet, SinFit& fit);
+
+// The fitted model's value at x.
+double sinvalue(const SinFit& fit, int mode, int K, const SinPeriods& pers, double minx, double x);
+
+// The amplitude of partial k: sqrt(a_c^2 + a_s^2) with free phase, the
+// signed coefficient otherwise (spectrum callers take its absolute value).
+double sinamplitude(const SinFit& fit, int mode, int k);
+// The phase of partial k in radians, atan2(a_s, a_c) (free phase only).
+double sinphase(const SinFit& fit, int k);
+
+// The F test's upper tail with m - 1 and n - m degrees of freedom; MISSING
+// when n - m <= 0; 0 for an exact fit with spare points.
+double sinpvalue(const SinFit& fit, int n, int m);
+
+// Searches the period of partial h with partials 1..h in the model (the
+// others keep pers): a coarse grid of 1000 periods even in frequency from
+// one cycle over the x range to about n/2 cycles, then 1000 periods between
+// the neighbours of the best coarse one. Writes the best period into
+// pers[h]. tick() is called every 200 grid points. Answers 0, or 1 when a
+// decomposition failed.
+std::int32_t sinsearch(const TarrayD& x, const TarrayD& y, int n, double minx, double maxx, int mode, int h,
+                       SinPeriods& pers, const std::function<void()>& tick);
+
+// ---- The window ----
+
+class TsinusoidalForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    explicit TsinusoidalForm(QWidget* owner);
+    ~TsinusoidalForm() override;
+
+    QTabWidget* TabControl1 = nullptr;
+    grpaintbox* PaintBox1 = nullptr;
+    QTableWidget* TMSFNCGrid1 = nullptr;
+    QProgressBar* AniIndicator1 = nullptr;
+    QComboBox* nCombo = nullptr;
+    QComboBox* phaseCombo = nullptr;
+    QCheckBox* periodCheck = nullptr;
+    QLineEdit* Edit[9] = {};  // Edit1..Edit8 at 1..8
+    QPushButton* Button1 = nullptr;
+    QComboBox* plotCombo = nullptr;
+    QPushButton* graphsetButton = nullptr;
+    QLabel* constLabel = nullptr;
+    QLabel* rowLabel[9] = {};
+    QLabel* aLabel[9] = {};  // a1Label..a8Label
+    QLabel* pLabelk[9] = {};  // p1Label..p8Label
+    QLabel* chi2Label = nullptr;
+    QLabel* akaikeLabel = nullptr;
+    QLabel* r2Label = nullptr;
+    QLabel* pLabel = nullptr;
+
+    void execute();
+    void compute();
+    void enablepartials();
+    void columnsplot();
+    void fillgrid();
+
+    std::unique_ptr<Tcolumns> columns;
+    int n = 0;
+    TarrayD vec1, vec2;
+    double minx = 0, maxx = 0;
+    int numharms = 1;
+    SinPeriods pers{};
+    SinFit fit;
+    int mode = sinFree;
+    std::int32_t err = 0;
+
+protected:
+    QWidget* currentOutput() const override;
+};
+
+}  // namespace stelk

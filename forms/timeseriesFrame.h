@@ -1,0 +1,103 @@
+// The frame of the time-series windows (and of the two-dimensional landmark
+// windows of the Geometry menu).
+//
+// What it gives a window, on top of TanalysisForm (Close, Copy, Print, Help,
+// `processing` with the refusal to close, the progress bar
+// `TMSFNCProgressBar1`):
+//
+// * Tabs. `TabControl1` fills the window. addgridtab, addgraphtab and
+//   addreporttab make the usual pages and record what Copy takes from each:
+//   a grid as tab-separated text, a graph's bitmap, a report as plain text.
+//   A page added with addtab(..., nullptr) copies nothing. A window without
+//   tabs calls setsingleoutput(widget) instead and puts its grid or report
+//   into contentLayout() itself (TabControl1 is then hidden).
+//   A graph tab is a grpaintbox (bitmap at the given start size, repainting
+//   and resizing handled by the box) with a side panel on the right; end the
+//   panel with addgraphsettings(). The plot routine follows grpaintbox.h:
+//       bool fresh;
+//       grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+//       if (fresh) { g.axes = true; g.xlabeltext = ...; }
+//       ... adders ...; autoscale(g, false, true); ...; PaintBox1->endplot();
+//
+// * The data copy `columns`. execute() is written as
+//       if (processing) return;                 // background-task windows
+//       TcolumnsP fresh = fetchcolumns();       // getcolumns; null after its message
+//       if (!fresh) return;
+//       if (fresh->numcolumns != 1) return refuse(fresh, "One column must be selected");
+//       adoptcolumns(std::move(fresh));         // replaces `columns`
+//   A refused selection releases only the new copy: a window that already
+//   shows results keeps its copy and its results. The copy is released when
+//   the window is destroyed.
+//
+// * Long computations in the background. startbackground(work, finish,
+//   controls) disables Close and the given controls, shows the progress bar
+//   at 0, sets `processing` and runs work(progress) as one task on the
+//   global thread pool. The task must touch no control: it reports progress
+//   through progress(percent), which sets the bar on the interface thread.
+//   When the work is done, the busy state is left (bar hidden, controls and
+//   Close enabled, `processing` cleared) on the interface thread, and then
+//   finish() runs there to show the results. When the work threw, its
+//   message is shown in an error dialog instead and finish() is skipped, so
+//   a failure never leaves the window stuck in the busy state.
+//   Windows that compute on the interface thread use TanalysisForm::setBusy.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "app/selection.h"
+#include "forms/analysisForm.h"
+
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace stelk {
+
+class TreportView;
+class grpaintbox;
+
+class TtimeseriesForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    TtimeseriesForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size);
+    ~TtimeseriesForm() override;
+
+    QTabWidget* TabControl1 = nullptr;
+
+    // The data copy of the selection (null until an execute succeeds).
+    const Tcolumns* data() const { return columns.get(); }
+
+    // ---- Tabs ------------------------------------------------------------
+    void addtab(QWidget* page, const QString& caption, QWidget* copyoutput);
+    QTableWidget* addgridtab(const QString& caption, const char* gridname);
+    // *panel receives the side panel's layout (for labels and options).
+    grpaintbox* addgraphtab(const QString& caption, QSize startsize, const char* boxname, QVBoxLayout** panel);
+    TreportView* addreporttab(const QString& caption, const char* viewname, bool copied = true);
+    // "Graph settings" at the end of a side panel; nothing before the first plot.
+    QPushButton* addgraphsettings(QVBoxLayout* panel, grpaintbox* box, const char* name);
+    // Windows without tabs: what Copy always copies.
+    void setsingleoutput(QWidget* output);
+
+    // ---- Background computation --------------------------------------------
+    using Progress = std::function<void(int percent)>;
+    void startbackground(std::function<void(const Progress&)> work, std::function<void()> finish,
+                         std::vector<QWidget*> controls = {});
+
+protected:
+    TcolumnsP fetchcolumns();
+    void refuse(TcolumnsP& fresh, const QString& message);
+    void adoptcolumns(TcolumnsP fresh);
+    QWidget* currentOutput() const override;
+
+    TcolumnsP columns;
+
+private:
+    std::vector<QWidget*> copyoutputs_;
+    QWidget* singleoutput_ = nullptr;
+};
+
+}  // namespace stelk

@@ -1,0 +1,113 @@
+#include "plots/graphXYerrorUnit.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grgroups.h"
+#include "graph/grlines.h"
+#include "graph/grmst.h"
+#include "graph/grscale.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+TgraphXYerrorForm::TgraphXYerrorForm(QWidget* owner)
+    : TgraphFrame(owner, "XY graph with error bars", QString(), QSize(540, 400), QSize(392, 360)) {
+    styleGroupBox = new QGroupBox("Plot style", Panel2);
+    styleGroupBox->setObjectName("styleGroupBox");
+    auto* box = new QVBoxLayout(styleGroupBox);
+    panellayout()->addWidget(styleGroupBox);
+    pointsCheck = addoption("pointsCheck", "Points", true, box);
+    linesCheck = addoption("linesCheck", "Lines", false, box);
+    ellipseCheck = addoption("ellipseCheck", "95% ellipses", false);
+    convexCheck = addoption("convexCheck", "Convex hulls", false);
+    mstCheck = addoption("mstCheck", "Min. span tree", false);
+    labelsCheck = addoption("labelsCheck", "Labels", false);
+    grouplabelsCheck = addoption("grouplabelsCheck", "Group labels", false);
+    flipCheck = addoption("flipCheck", "Flip axes", false);
+    finishpanel();
+}
+
+void TgraphXYerrorForm::execute() {
+    startexecute();
+    if (!mainForm->getcolumns(columns)) return;
+    if (columns->numcolumns == 0) {
+        showError("No data selected");
+        mainForm->freecolumns(columns);
+        return;
+    }
+    N2 = columns->numcolumns / 4;
+    if (columns->numcolumns % 4 != 0) {
+        showError("Multiple of four columns required (x, y, x err, y err)");
+        return;
+    }
+    for (int s = 1; s <= N2; ++s) {
+        const int n = columns->columnlist[static_cast<std::size_t>(4 * s - 4)]->nall;
+        for (int k = 1; k <= 3; ++k)
+            if (columns->columnlist[static_cast<std::size_t>(4 * s - 4 + k)]->nall != n) {
+                showError("Unequal number of points in x/y/xerr/yerr columns");
+                close();
+                return;
+            }
+    }
+    columnsplot();
+    show();
+}
+
+void adderrorbars(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayD& ex, const TarrayD& ey,
+                  bool flip) {
+    constexpr TColor black = 0xFF000000u;
+    const std::size_t n = x.length() ? x.length() - 1 : 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        if (x[i] == MISSING || y[i] == MISSING) continue;
+        if (ex[i] != MISSING && ex[i] > 0) {
+            if (flip)
+                addvertbarline(g, x[i] - ex[i], x[i] + ex[i], y[i], 1, black, dashstyle::Solid);
+            else
+                addhoribarline(g, x[i] - ex[i], x[i] + ex[i], y[i], 1, black, dashstyle::Solid);
+        }
+        if (ey[i] != MISSING && ey[i] > 0) {
+            if (flip)
+                addhoribarline(g, y[i] - ey[i], y[i] + ey[i], x[i], 1, black, dashstyle::Solid);
+            else
+                addvertbarline(g, y[i] - ey[i], y[i] + ey[i], x[i], 1, black, dashstyle::Solid);
+        }
+    }
+}
+
+void TgraphXYerrorForm::columnsplot() {
+    if (!columns) return;
+    grcontext& g = beginplot();
+    const Tcolumns& c = *columns;
+    const TarrayCol palette = palettecolours(N2, g.discretecolorscheme);
+    setscale(g);
+    const bool flip = flipCheck->isChecked();
+    g.flipaxes = flip;
+    if (N2 == 1) {
+        g.xlabeltext = QString::fromStdString(c.columnlist[0]->name);
+        g.ylabeltext = QString::fromStdString(c.columnlist[1]->name);
+    }
+    const QStringList rowsymbols = qlist(c.rowsymbols), rownames = qlist(c.rownames),
+                      group1names = qlist(c.group1names);
+    for (int s = 1; s <= N2; ++s) {
+        auto column = [&](int k) -> const Tcolumn& { return *c.columnlist[static_cast<std::size_t>(4 * s - 5 + k)]; };
+        const int n = column(1).nall;
+        const TarrayD x = columnseries(column(1)), y = columnseries(column(2));
+        const TarrayD ex = columnseries(column(3)), ey = columnseries(column(4));
+        if (linesCheck->isChecked()) addpolyline(g, x, y, 1, palette[s], dashstyle::Solid, flip, -1);
+        if (pointsCheck->isChecked()) plotsymbols(g, x, y, 1, rowsymbols, rownames, c.rowcolors, flip);
+        plotlabels(g, x, y, 0xFF0000FFu, rownames, labelsCheck->isChecked(), flip);
+        if (convexCheck->isChecked()) plothulls(g, x, y, c.group1nums, c.numgroups1, c.rowcolors, flip);
+        if (ellipseCheck->isChecked()) plotellipses(g, x, y, c.group1nums, c.rowcolors, flip);
+        if (mstCheck->isChecked()) plotmst(g, x, y, n, TarrayDD(), false, flip);
+        if (grouplabelsCheck->isChecked()) plotgrouplabels(g, x, y, c.group1nums, group1names, flip);
+        adderrorbars(g, x, y, ex, ey, flip);
+    }
+    autoscale(g, flip, !flip);
+    endplot();
+}
+
+}  // namespace stelk

@@ -1,0 +1,523 @@
+// The first Plot windows (graph, XY graph, XY graph with error bars) and the
+// graph window frame they share, driven headless; graphs are checked by the
+// objects they hold.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "forms/graphFrame.h"
+#include "graph/grsymbols.h"
+#include "plots/graphUnit.h"
+#include "plots/graphXYUnit.h"
+#include "plots/graphXYerrorUnit.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+
+namespace {
+
+class PlotWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogs().clear();
+        form = std::make_unique<TmainForm>();
+    }
+    TSheet& sheet() { return form->currentSheet(); }
+    // Column col (grid column, data from 4): name in row 2, cells from row 3.
+    void column(int col, const std::string& name, const std::vector<std::string>& cells) {
+        sheet().setCell(col, 2, name);
+        for (std::size_t i = 0; i < cells.size(); ++i) sheet().setCell(col, 3 + static_cast<int>(i), cells[i]);
+    }
+    void rows(const std::vector<std::string>& names, const std::string& symbol) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            sheet().setCell(3, 3 + static_cast<int>(i), names[i]);
+            sheet().setCell(2, 3 + static_cast<int>(i), symbol);
+        }
+    }
+    template <class W>
+    W* open() {
+        return new W(form.get());
+    }
+    std::unique_ptr<TmainForm> form;
+};
+
+int count(const grcontext& g, otype kind) {
+    int n = 0;
+    for (const grobject& o : g.grobjects) n += o.otyp == kind;
+    return n;
+}
+
+std::vector<const grobject*> objects(const grcontext& g, otype kind) {
+    std::vector<const grobject*> out;
+    for (const grobject& o : g.grobjects)
+        if (o.otyp == kind) out.push_back(&o);
+    return out;
+}
+
+otype kindof(const char* symbol) { return symbolkind(symbolindex(symbol)); }
+
+}  // namespace
+
+TEST(PlotSeries, LogAndThreePointAverage) {
+    TarrayD v(4);
+    v[1] = 1, v[2] = 2, v[3] = 6;
+    average3(v);
+    EXPECT_NEAR(v[1], 4.0 / 3, 1e-15);
+    EXPECT_NEAR(v[2], 3, 1e-15);
+    EXPECT_NEAR(v[3], 14.0 / 3, 1e-15);
+
+    // A missing neighbour is replaced by the value itself; missing stays.
+    TarrayD w(5);
+    w[1] = 3, w[2] = MISSING, w[3] = 6, w[4] = 9;
+    average3(w);
+    EXPECT_EQ(w[1], 3);
+    EXPECT_EQ(w[2], MISSING);
+    EXPECT_EQ(w[3], 7);
+    EXPECT_EQ(w[4], 8);
+
+    TarrayD l(5);
+    l[1] = 100, l[2] = 0, l[3] = -5, l[4] = MISSING;
+    logseries(l);
+    EXPECT_EQ(l[1], 2);
+    EXPECT_EQ(l[2], 0);
+    EXPECT_EQ(l[3], 0);
+    EXPECT_EQ(l[4], MISSING);
+
+    TarrayD empty;
+    average3(empty);  // no values: nothing to do, no fault
+    EXPECT_EQ(pairsymbol(2), "Plus");
+    EXPECT_EQ(pairsymbol(17), "Dot");
+    EXPECT_EQ(pairsymbol(16), "Fill diamond");
+}
+
+TEST_F(PlotWindows, FrameResizeCopyAndRerun) {
+    auto* w = open<TgraphForm>();
+    // Before any plot, resizing does nothing.
+    w->PaintBox1->resize(300, 200);
+    EXPECT_EQ(w->grc(), nullptr);
+    EXPECT_EQ(w->PaintBox1->bitmap().size(), QSize(392, 360));
+
+    column(4, "a", {"1", "2", "3"});
+    column(5, "b", {"2", "1", "5"});
+    sheet().selectRange(4, 3, 5, 5);
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_NE(w->grc(), nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->grc()->axes);
+    EXPECT_EQ(w->grc()->discretecolorscheme, 1);
+    EXPECT_TRUE(w->helpButton->isHidden());
+    EXPECT_EQ(w->windowTitle(), "Graph");
+
+    // Once there is a graph, a resize renders at the box's size.
+    w->PaintBox1->resize(250, 180);
+    EXPECT_EQ(w->PaintBox1->bitmap().size(), QSize(250, 180));
+    const std::size_t objectcount = w->grc()->grobjects.size();
+    EXPECT_EQ(objectcount, w->grc()->grobjects.size());
+
+    // The re-plot callback is bound; a settings change survives option
+    // changes but not a new run, while the boxes keep their states.
+    w->grc()->discretecolorscheme = 2;
+    w->pointsCheck->setChecked(true);
+    EXPECT_EQ(w->grc()->discretecolorscheme, 2);
+    w->execute();
+    EXPECT_EQ(w->grc()->discretecolorscheme, 1);
+    EXPECT_TRUE(w->pointsCheck->isChecked());
+    ASSERT_TRUE(static_cast<bool>(w->grc()->plotcallback));
+    w->grc()->grobjects.clear();
+    w->grc()->plotcallback();
+    EXPECT_FALSE(w->grc()->grobjects.empty());
+    delete w;
+}
+
+TEST_F(PlotWindows, GraphSplitsOneColumnByGroupsAsPlainDots) {
+    sheet().setCell(4, 1, "Group");
+    column(4, "g", {"x", "y", "x", "y"});
+    column(5, "v", {"1", "2", "3", "4"});
+    rows({"r1", "r2", "r3", "r4"}, "Square");
+    sheet().selectRange(4, 3, 5, 6);
+    auto* w = open<TgraphForm>();
+    w->rowsCheck->setChecked(true);
+    w->xlabelsCheck->setChecked(true);
+    w->pointsCheck->setChecked(true);
+    w->execute();
+    ASSERT_NE(w->grc(), nullptr);
+    const grcontext& g = *w->grc();
+    EXPECT_FALSE(w->rowsCheck->isChecked());
+    EXPECT_FALSE(w->rowsCheck->isEnabled());
+    EXPECT_FALSE(w->xlabelsCheck->isChecked());
+    EXPECT_FALSE(w->xlabelsCheck->isEnabled());
+    EXPECT_TRUE(g.legend);
+    EXPECT_EQ(g.legendstringlist, QStringList({"x", "y"}));
+    EXPECT_EQ(count(g, otype::Dot), 4);  // plain dots, not the rows' squares
+    EXPECT_EQ(count(g, otype::Square), 0);
+    EXPECT_EQ(count(g, otype::Line), 2);  // one segment per group of two
+    delete w;
+}
+
+TEST_F(PlotWindows, GraphOneColumnTitledWithRowSymbols) {
+    column(4, "depth", {"1", "0", "-3"});
+    rows({"r1", "r2", "r3"}, "Square");
+    sheet().selectRange(4, 3, 4, 5);
+    auto* w = open<TgraphForm>();
+    w->pointsCheck->setChecked(true);
+    w->logCheck->setChecked(true);
+    w->execute();
+    ASSERT_NE(w->grc(), nullptr);
+    const grcontext& g = *w->grc();
+    EXPECT_EQ(g.title, "depth");
+    EXPECT_FALSE(g.legend);
+    EXPECT_FALSE(w->rowsCheck->isEnabled());
+    EXPECT_TRUE(w->xlabelsCheck->isEnabled());
+    // Non-positive values under "Log Y" are drawn at 0.
+    const auto squares = objects(g, otype::Square);
+    ASSERT_EQ(squares.size(), 3u);
+    for (const grobject* o : squares) EXPECT_EQ(o->y1, 0);
+    // "Label colors" follows "Row labels".
+    EXPECT_FALSE(w->labelcolorCheck->isEnabled());
+    w->xlabelsCheck->setChecked(true);
+    EXPECT_TRUE(w->labelcolorCheck->isEnabled());
+    EXPECT_TRUE(w->grc()->xlabels);
+    EXPECT_EQ(w->grc()->xlabelstringlist, QStringList({"r1", "r2", "r3"}));
+    delete w;
+}
+
+TEST_F(PlotWindows, GraphBarsShareTheHalfUnitAndRowMode) {
+    column(4, "a", {"1", "2"});
+    column(5, "b", {"3", "4"});
+    column(6, "c", {"5", "6"});
+    rows({"r1", "r2"}, "Dot");
+    sheet().selectRange(4, 3, 6, 4);
+    auto* w = open<TgraphForm>();
+    w->lineCheck->setChecked(false);
+    w->barsCheck->setChecked(true);
+    w->execute();
+    ASSERT_NE(w->grc(), nullptr);
+    {
+        const grcontext& g = *w->grc();
+        const auto bars = objects(g, otype::Rec);
+        ASSERT_EQ(bars.size(), 6u);
+        for (const grobject* o : bars) EXPECT_NEAR(std::abs(o->x2 - o->x1), 1.0 / 6, 1e-12);
+        // Column b's bar at index 1 is the middle sixth of 0.75..1.25.
+        EXPECT_NEAR(std::min(bars[2]->x1, bars[2]->x2), 0.75 + 1.0 / 6, 1e-12);
+        EXPECT_EQ(g.xscalestart, 0);
+        EXPECT_EQ(g.xscaleend, 3);
+        EXPECT_EQ(g.legendstringlist, QStringList({"a", "b", "c"}));
+    }
+    // Flipped: the index axis is y.
+    w->flipCheck->setChecked(true);
+    EXPECT_EQ(w->grc()->yscalestart, 0);
+    EXPECT_EQ(w->grc()->yscaleend, 3);
+    w->flipCheck->setChecked(false);
+    // Rows as series: two rows over three columns, one row titled.
+    w->rowsCheck->setChecked(true);
+    EXPECT_EQ(count(*w->grc(), otype::Rec), 6);
+    EXPECT_EQ(w->grc()->xscaleend, 4);
+    EXPECT_TRUE(w->grc()->title.isEmpty());
+    sheet().selectRange(4, 4, 6, 4);
+    w->execute();
+    EXPECT_EQ(w->grc()->title, "r2");
+    delete w;
+}
+
+TEST_F(PlotWindows, GraphRefusesGroupColumnsAlone) {
+    sheet().setCell(4, 1, "Group");
+    column(4, "g", {"x", "y"});
+    sheet().selectRange(4, 3, 4, 4);
+    auto* w = open<TgraphForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"No data selected"}));
+    EXPECT_EQ(w->grc(), nullptr);
+    EXPECT_FALSE(w->isVisible());
+    delete w;
+}
+
+TEST_F(PlotWindows, XYMessagesForOddAndUnequalColumns) {
+    column(4, "x", {"1", "2", "3"});
+    column(5, "y", {"1", "2"});
+    column(6, "z", {"1", "2", "3"});
+    sheet().selectRange(4, 3, 6, 5);
+    auto* w = open<TgraphXYForm>();
+    w->execute();
+    sheet().selectRange(4, 3, 5, 5);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(),
+              QStringList({"Even number of columns required", "Unequal number of points in x/y columns"}));
+    EXPECT_EQ(w->grc(), nullptr);
+    EXPECT_FALSE(w->isVisible());
+    delete w;
+}
+
+TEST_F(PlotWindows, XYPairsGroupedByColumns) {
+    column(4, "x1", {"1", "2", "3"});
+    column(5, "y1", {"4", "7", "5"});
+    column(6, "x2", {"2", "3", "4"});
+    column(7, "y2", {"1", "8", "2"});
+    rows({"a", "b", "c"}, "Square");
+    sheet().selectRange(4, 3, 7, 5);
+    auto* w = open<TgraphXYForm>();
+    w->grouplegendCheck->setChecked(true);
+    w->execute();
+    ASSERT_NE(w->grc(), nullptr);
+    EXPECT_EQ(w->windowTitle(), "XY graph");
+    EXPECT_TRUE(w->columnCheck->isEnabled());
+    // Row symbols for both pairs, axis titles from columns 1 and 2.
+    EXPECT_EQ(count(*w->grc(), otype::Square), 6);
+    EXPECT_EQ(w->grc()->xlabeltext, "x1");
+    EXPECT_EQ(w->grc()->ylabeltext, "y1");
+    EXPECT_TRUE(w->grc()->legend);
+    // Labels are always there, drawn only with the box.
+    const auto labels = objects(*w->grc(), otype::Txt);
+    ASSERT_EQ(labels.size(), 6u);
+    for (const grobject* o : labels) EXPECT_FALSE(o->visible);
+
+    w->columnCheck->setChecked(true);
+    EXPECT_FALSE(w->grouplegendCheck->isChecked());
+    EXPECT_FALSE(w->grouplegendCheck->isEnabled());
+    const grcontext& g = *w->grc();
+    EXPECT_EQ(count(g, otype::Dot), 3);
+    EXPECT_EQ(count(g, kindof("Plus")), 3);
+    EXPECT_EQ(g.legendstringlist, QStringList({"x1", "x2"}));
+    EXPECT_FALSE(g.grouplegend);
+    // One hull per pair in the pair's colour.
+    w->convexCheck->setChecked(true);
+    const auto hulls = objects(*w->grc(), otype::Polygon);
+    ASSERT_EQ(hulls.size(), 2u);
+    EXPECT_EQ(hulls[0]->Color, w->grc()->legendcolors[1]);
+    EXPECT_EQ(hulls[1]->Color, w->grc()->legendcolors[2]);
+    EXPECT_NE(hulls[0]->Color, hulls[1]->Color);
+
+    w->columnCheck->setChecked(false);
+    EXPECT_TRUE(w->grouplegendCheck->isEnabled());
+    EXPECT_FALSE(w->grouplegendCheck->isChecked());
+    delete w;
+}
+
+TEST_F(PlotWindows, XYOnePairLogAverageAndVanKrevelen) {
+    column(4, "H/C", {"50", "100", "150"});
+    column(5, "O/C", {"10", "1000", "100"});
+    sheet().selectRange(4, 3, 5, 5);
+    auto* w = open<TgraphXYForm>();
+    w->columnCheck->setChecked(true);  // no effect with one pair
+    w->lineCheck->setChecked(true);
+    w->execute();
+    ASSERT_NE(w->grc(), nullptr);
+    EXPECT_FALSE(w->columnCheck->isEnabled());
+    EXPECT_EQ(w->grc()->xlabeltext, "H/C");
+    w->logCheck->setChecked(true);
+    w->avgCheck->setChecked(true);
+    {
+        const auto lines = objects(*w->grc(), otype::Polyline);
+        ASSERT_EQ(lines.size(), 1u);
+        // log10: 1, 3, 2; averaged: 5/3, 2, 7/3; x untouched.
+        const std::vector<double> ys = *lines[0]->pointlisty, xs = *lines[0]->pointlistx;
+        ASSERT_EQ(ys.size(), 3u);
+        EXPECT_NEAR(ys[0], 5.0 / 3, 1e-12);
+        EXPECT_NEAR(ys[1], 2, 1e-12);
+        EXPECT_NEAR(ys[2], 7.0 / 3, 1e-12);
+        EXPECT_EQ(xs, std::vector<double>({50, 100, 150}));
+    }
+    w->logCheck->setChecked(false);
+    w->avgCheck->setChecked(false);
+    w->vankrevelenCheck->setChecked(true);
+    const grcontext& g = *w->grc();
+    EXPECT_EQ(count(g, otype::Polyline), 4);
+    QStringList texts;
+    for (const grobject* o : objects(g, otype::Txt))
+        if (o->Color == 0xFFFF0000u) texts << o->text;
+    EXPECT_EQ(texts, QStringList({"III", "II", "I"}));
+    EXPECT_EQ(g.xscalestart, 0);
+    EXPECT_EQ(g.yscalestart, 0);
+    // Type III point 30 lies at x = 104, y = 75 (1 - 0.04) = 72; its label 50 to the right.
+    const auto kv = objects(g, otype::Txt);
+    EXPECT_NEAR(kv[0]->x1r, 154, 1e-9);
+    EXPECT_NEAR(kv[0]->y1r, 72, 1e-9);
+    delete w;
+}
+
+TEST(PlotErrorBars, KindsAndSkippedErrors) {
+    grcontext g;
+    TarrayD x(5), y(5), ex(5), ey(5);
+    // row 1 both bars; row 2 zero x error, negative y error; row 3 y missing;
+    // row 4 missing x error, y error 2.
+    x[1] = 1, y[1] = 10, ex[1] = 0.5, ey[1] = 1;
+    x[2] = 2, y[2] = 20, ex[2] = 0, ey[2] = -1;
+    x[3] = 3, y[3] = MISSING, ex[3] = 0.5, ey[3] = 1;
+    x[4] = 4, y[4] = 40, ex[4] = MISSING, ey[4] = 2;
+    adderrorbars(g, x, y, ex, ey, false);
+    auto h = objects(g, otype::Horibarline), v = objects(g, otype::Vertbarline);
+    ASSERT_EQ(h.size(), 1u);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(h[0]->x1, 0.5);
+    EXPECT_EQ(h[0]->x2, 1.5);
+    EXPECT_EQ(h[0]->y1, 10);
+    EXPECT_EQ(v[1]->y1, 38);
+    EXPECT_EQ(v[1]->y2, 42);
+    EXPECT_EQ(v[1]->x1, 4);
+    for (const grobject& o : g.grobjects) {
+        EXPECT_EQ(o.Color, 0xFF000000u);
+        EXPECT_EQ(o.tag, 1);
+    }
+    // Flipped: the x error is vertical at the point (y, x).
+    grcontext f;
+    adderrorbars(f, x, y, ex, ey, true);
+    v = objects(f, otype::Vertbarline);
+    h = objects(f, otype::Horibarline);
+    ASSERT_EQ(v.size(), 1u);
+    ASSERT_EQ(h.size(), 2u);
+    EXPECT_EQ(v[0]->x1, 10);
+    EXPECT_EQ(v[0]->y1, 0.5);
+    EXPECT_EQ(v[0]->y2, 1.5);
+    EXPECT_EQ(h[0]->y1, 1);
+    EXPECT_EQ(h[0]->x1, 9);
+    EXPECT_EQ(h[0]->x2, 11);
+}
+
+TEST_F(PlotWindows, XYErrorWindow) {
+    const std::vector<std::string> names = {"x", "y", "ex", "ey", "x2", "y2", "ex2", "ey2"};
+    const std::vector<std::vector<std::string>> cells = {{"1", "2", "3"}, {"1", "2", "3"}, {"0.3", "0", "0.3"},
+                                                         {"1", "1", "1"}};
+    for (int k = 0; k < 8; ++k)
+        column(4 + k, names[static_cast<std::size_t>(k)], cells[static_cast<std::size_t>(k % 4)]);
+    rows({"a", "b", "c"}, "Square");
+    auto* w = open<TgraphXYerrorForm>();
+    sheet().selectRange(4, 3, 6, 5);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Multiple of four columns required (x, y, x err, y err)"}));
+    EXPECT_FALSE(w->isVisible());
+
+    dialogs().clear();
+    sheet().selectRange(4, 3, 11, 5);
+    w->linesCheck->setChecked(true);
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty());
+    ASSERT_NE(w->grc(), nullptr);
+    EXPECT_EQ(w->windowTitle(), "XY graph with error bars");
+    const grcontext& g = *w->grc();
+    EXPECT_EQ(count(g, otype::Square), 6);  // row symbols for both series
+    EXPECT_EQ(count(g, otype::Horibarline), 4);  // no bar for the zero x error
+    EXPECT_EQ(count(g, otype::Vertbarline), 6);
+    const auto lines = objects(g, otype::Polyline);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0]->Color, lines[1]->Color);  // palette colours 0 and 1
+    EXPECT_TRUE(g.xlabeltext.isEmpty());  // no axis titles with two series
+    // Error bars count in the extent, and the x axis spans it exactly.
+    EXPECT_NEAR(g.xscalestart, 0.7, 1e-12);
+    EXPECT_NEAR(g.xscaleend, 3.3, 1e-12);
+
+    // Unequal columns: one message, the window closes and goes.
+    dialogs().clear();
+    sheet().setCell(7, 6, "3");
+    sheet().selectRange(4, 3, 11, 6);
+    QPointer<TgraphXYerrorForm> guard(w);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Unequal number of points in x/y/xerr/yerr columns"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    delete guard.data();
+}
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "plots/histogramUnit.h"
+
+TEST(HistogramNumbers, ExactLimitsAndBinRule) {
+    // R: N <- 10; x <- c(0, 3, 10); N * qbeta(0.025, x, N - x + 1); N * qbeta(0.975, x + 1, N - x)
+    struct Case { int x; double lo, hi; };
+    const Case cases[] = {{0, 0, 3.08497107818761}, {3, 0.667395111777345, 6.52452850059997},
+                          {10, 6.915028921812391, 10}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(histlowerlimit(c.x, 10), c.lo, 1e-9) << c.x;
+        EXPECT_NEAR(histupperlimit(c.x, 10), c.hi, 1e-9) << c.x;
+    }
+    TarrayD v(9);
+    const double vals[] = {0.5, 1, 2, 3, 4, 5, 6, 7};  // bins 1..3 and 3..5 of [1, 5]
+    for (int i = 0; i < 8; ++i) v[static_cast<std::size_t>(i + 1)] = vals[i];
+    const TarrayI c = histcounts(v, 2, 1, 5);
+    EXPECT_EQ(c[1], 3);  // 0.5 lies within one bin width below the start
+    EXPECT_EQ(c[2], 4);  // 5 and 6 count in the last bin, 7 does not
+}
+
+TEST_F(PlotWindows, HistogramWindow) {
+    column(4, "v", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    sheet().selectRange(4, 3, 4, 12);
+    auto* w = open<ThistogramForm>();
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_NE(w->grc(), nullptr);
+    EXPECT_EQ(w->windowTitle(), "Histogram");
+    // R: x <- 1:10; 9 / (3.49 * min(sd(x), (8 - 3) / 1.349) * 10^(-1/3)) = 1.835 -> 2 bins
+    EXPECT_EQ(w->binsSpin->value(), 2);
+    EXPECT_EQ(w->startEdit->text(), "1");
+    EXPECT_EQ(w->endEdit->text(), "10");
+    EXPECT_EQ(w->grc()->ylabeltext, "Frequency");
+    EXPECT_TRUE(w->grc()->absolutey);
+    EXPECT_EQ(count(*w->grc(), otype::Rec), 2);
+    QTableWidget* grid = w->TMSFNCGrid1;
+    ASSERT_EQ(grid->rowCount(), 3);
+    ASSERT_EQ(grid->columnCount(), 5);
+    EXPECT_EQ(gridcell(grid, 0, 0), "Bin start");
+    EXPECT_EQ(gridcell(grid, 3, 0), "95% CI lo");
+    EXPECT_EQ(gridcell(grid, 2, 1), "5");
+    EXPECT_EQ(gridcell(grid, 2, 2), "5");
+    // R: 10 * qbeta(0.025, 5, 6) = 1.87086..., 10 * qbeta(0.975, 6, 5) = 8.12913...
+    EXPECT_TRUE(gridcell(grid, 3, 1).startsWith("1") && gridcell(grid, 3, 1).contains("8709"))
+        << gridcell(grid, 3, 1).toStdString();
+    EXPECT_TRUE(gridcell(grid, 4, 1).startsWith("8") && gridcell(grid, 4, 1).contains("1291"))
+        << gridcell(grid, 4, 1).toStdString();
+
+    // A typed end below the values: those beyond one bin width are not counted.
+    w->endEdit->setText("5");
+    EXPECT_EQ(gridcell(grid, 2, 1), "2");
+    EXPECT_EQ(gridcell(grid, 2, 2), "4");
+    w->endEdit->setText("abc");  // not a number: ignored
+    EXPECT_EQ(w->endbin, 5);
+
+    // Copy puts the grid as text on the Numbers tab.
+    w->TabControl1->setCurrentWidget(w->TabItem2);
+    QGuiApplication::clipboard()->clear();
+    w->copyButtonClick();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Bin start\t"));
+    EXPECT_FALSE(w->bihistogramCheck->isEnabled());
+    delete w;
+}
+
+TEST_F(PlotWindows, HistogramBihistogramAndRefusal) {
+    column(4, "a", {"1", "2", "2", "3"});
+    column(5, "b", {"1", "1", "3", "3"});
+    sheet().selectRange(4, 3, 5, 6);
+    auto* w = open<ThistogramForm>();
+    w->execute();
+    ASSERT_NE(w->grc(), nullptr);
+    EXPECT_TRUE(w->bihistogramCheck->isEnabled());
+    EXPECT_EQ(w->grc()->legendstringlist, QStringList({"a", "b"}));
+    w->bihistogramCheck->setChecked(true);
+    const grcontext& g = *w->grc();
+    bool below = false;
+    for (const grobject* o : objects(g, otype::Rec)) below |= std::min(o->y1, o->y2) < 0;
+    EXPECT_TRUE(below);
+    const auto lines = objects(g, otype::Line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()->y1, 0);
+    EXPECT_EQ(lines.back()->y2, 0);
+    EXPECT_EQ(lines.back()->Color, 0xFF000000u);
+
+    dialogs().clear();
+    sheet().selectRange(4, 3, 4, 3);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Need more than one value for histogram"}));
+    EXPECT_TRUE(w->err);
+    delete w;
+}
