@@ -71,6 +71,32 @@ QString bayesevidence(double bf) {
     return "Decisive evidence for equal means";
 }
 
+bool xypairs(TcolumnsP& columns, TarrayD& x, TarrayD& y, int minpairs) {
+    TcolumnsP fresh;
+    if (!mainForm->getcolumns(fresh)) return false;
+    auto refuse = [&fresh](const QString& text) {
+        showError(text);
+        mainForm->freecolumns(fresh);
+        return false;
+    };
+    if (fresh->numcolumns != 2) return refuse("Two columns not selected");
+    const Tcolumn& c1 = *fresh->columnlist[0];
+    const Tcolumn& c2 = *fresh->columnlist[1];
+    if (c1.nall != c2.nall) return refuse("Column counts must be equal");
+    std::vector<double> xs, ys;
+    for (int k = 1; k <= c1.nall; ++k)
+        if (!ismissing(c1.vec[k]) && !ismissing(c2.vec[k])) {
+            xs.push_back(c1.vec[k]);
+            ys.push_back(c2.vec[k]);
+        }
+    if (static_cast<int>(xs.size()) < minpairs)
+        return refuse(QString("At least %1 value pairs must be given").arg(minpairs));
+    x = TarrayD::fromRange(xs.begin(), xs.end());
+    y = TarrayD::fromRange(ys.begin(), ys.end());
+    columns = std::move(fresh);
+    return true;
+}
+
 void pairwisegrid(QTableWidget* grid, const QStringList& names) {
     const int k = static_cast<int>(names.size());
     grid->clearContents();

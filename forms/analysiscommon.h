@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "numlib/arrays.h"
 #include <memory>
 #include <vector>
 
@@ -54,6 +56,13 @@ inline double bonferronip(double p, int m) { return p * m < 1 ? p * m : 1; }
 // columns (one sample per group or pair of groups). False after the
 // message ("No data selected", or getcolumns' own), with nothing taken.
 bool samplecolumns(std::unique_ptr<Tcolumns>& samples);
+
+// The pairs of a two-column selection as the fitting windows take them:
+// exactly two columns of equal length, the rows where both values are
+// known, at least minpairs of them. False after the message ("Two columns
+// not selected", "Column counts must be equal", "At least N value pairs
+// must be given"), with nothing taken; else columns holds the selection.
+bool xypairs(std::unique_ptr<Tcolumns>& columns, TarrayD& x, TarrayD& y, int minpairs);
 
 // A pairwise grid: k + 1 rows and columns with the names in row 0 and
 // column 0 and an empty diagonal; the caller fills both triangles.

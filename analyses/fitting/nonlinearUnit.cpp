@@ -419,28 +419,18 @@ int TnonlinearForm::modelindex() const {
 void TnonlinearForm::execute() {
     if (processing) return;
     TcolumnsP fresh;
-    if (!mainForm->getcolumns(fresh)) return;
-    auto refuse = [&fresh](const char* text) {
-        showError(text);
+    TarrayD x, y;
+    if (!xypairs(fresh, x, y, 3)) return;
+    std::vector<double> xs(x.storage().begin() + 1, x.storage().end()), ys(y.storage().begin() + 1, y.storage().end());
+    if (stdevvec(x) == 0) {
+        showError("All x values are identical");
         mainForm->freecolumns(fresh);
-    };
-    if (fresh->numcolumns != 2) return refuse("Two columns not selected");
-    const Tcolumn& c1 = *fresh->columnlist[0];
-    const Tcolumn& c2 = *fresh->columnlist[1];
-    if (c1.nall != c2.nall) return refuse("Column counts must be equal");
-    std::vector<double> xs, ys;
-    for (int k = 1; k <= c1.nall; ++k)
-        if (!ismissing(c1.vec[k]) && !ismissing(c2.vec[k])) {
-            xs.push_back(c1.vec[k]);
-            ys.push_back(c2.vec[k]);
-        }
-    if (xs.size() < 3) return refuse("At least 3 value pairs must be given");
-    const TarrayD x = TarrayD::fromRange(xs.begin(), xs.end());
-    if (stdevvec(x) == 0) return refuse("All x values are identical");
+        return;
+    }
     columns = std::move(fresh);
     N = static_cast<int>(xs.size());
     vec1 = x;
-    vec2 = TarrayD::fromRange(ys.begin(), ys.end());
+    vec2 = y;
     minx = *std::min_element(xs.begin(), xs.end());
     maxx = *std::max_element(xs.begin(), xs.end());
     miny = *std::min_element(ys.begin(), ys.end());
