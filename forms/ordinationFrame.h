@@ -47,7 +47,7 @@
 #include <vector>
 
 #include "app/selection.h"
-#include "forms/analysisForm.h"
+#include "forms/tabbedForm.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
@@ -64,13 +64,12 @@ class TreportView;
 class grpaintbox;
 struct grcontext;
 
-class TordinationForm : public TanalysisForm {
+class TordinationForm : public TtabbedForm {
     Q_OBJECT
 public:
     TordinationForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size);
     ~TordinationForm() override;
 
-    QTabWidget* TabControl1 = nullptr;
     // The spinning busy indicator, after useAniIndicator().
     QProgressBar* AniIndicator1 = nullptr;
     // The layer boxes, after addscatterlayers().
@@ -87,21 +86,6 @@ public:
 
     // The data copy of the selection (null until an execute succeeds).
     const Tmyarray* data() const { return arr.get(); }
-
-    // ---- Tabs --------------------------------------------------------------
-    // A page with what Copy takes from it (nullptr: nothing).
-    void addtab(QWidget* page, const QString& caption, QWidget* copyoutput);
-    // A page holding one result grid (copied as text).
-    QTableWidget* addgridtab(const QString& caption, const char* gridname);
-    // A page with a paint box (bitmap of startsize) and a side panel on the
-    // right; *panel receives the panel's layout for the plot options.
-    grpaintbox* addgraphtab(const QString& caption, QSize startsize, const char* boxname, QVBoxLayout** panel);
-    // A page with one report view (copied as plain text unless copied is
-    // false).
-    TreportView* addreporttab(const QString& caption, const char* viewname, bool copied = true);
-    // A "Graph settings" button at the end of a side panel: the graph's
-    // preferences window, once the graph exists.
-    QPushButton* addgraphsettings(QVBoxLayout* panel, grpaintbox* box, const char* name);
 
     // ---- Busy state ---------------------------------------------------------
     // Replaces the progress bar by the spinning indicator as busy sign.
@@ -152,13 +136,10 @@ protected:
     // The checked copy becomes the window's data copy.
     void adoptarray(TmyarrayP fresh);
 
-    QWidget* currentOutput() const override;
-
     TmyarrayP arr;
 
 private:
     bool checked(const QCheckBox* c) const;
-    std::vector<QWidget*> copyoutputs_;
     QStringList rownames_, rowsymbols_, group1names_;
 };
 

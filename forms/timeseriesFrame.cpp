@@ -20,75 +20,11 @@
 namespace stelk {
 
 TtimeseriesForm::TtimeseriesForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size)
-    : TanalysisForm(owner, caption, helppage, size) {
-    TabControl1 = new QTabWidget;
-    TabControl1->setObjectName("TabControl1");
-    contentLayout()->addWidget(TabControl1);
+    : TtabbedForm(owner, caption, helppage, size) {
 }
 
 TtimeseriesForm::~TtimeseriesForm() {
     if (columns && mainForm) mainForm->freecolumns(columns);
-}
-
-// ---- Tabs ---------------------------------------------------------------------
-
-void TtimeseriesForm::addtab(QWidget* page, const QString& caption, QWidget* copyoutput) {
-    TabControl1->addTab(page, caption);
-    copyoutputs_.push_back(copyoutput);
-}
-
-QTableWidget* TtimeseriesForm::addgridtab(const QString& caption, const char* gridname) {
-    auto* page = new QWidget;
-    auto* box = new QVBoxLayout(page);
-    QTableWidget* grid = makeResultGrid(gridname, page);
-    box->addWidget(grid);
-    addtab(page, caption, grid);
-    return grid;
-}
-
-grpaintbox* TtimeseriesForm::addgraphtab(const QString& caption, QSize startsize, const char* boxname,
-                                         QVBoxLayout** panel) {
-    auto* page = new QWidget;
-    auto* row = new QHBoxLayout(page);
-    auto* box = new grpaintbox(startsize, page);
-    box->setObjectName(boxname);
-    row->addWidget(box, 1);
-    auto* side = new QVBoxLayout;
-    row->addLayout(side);
-    if (panel) *panel = side;
-    addtab(page, caption, box);
-    return box;
-}
-
-TreportView* TtimeseriesForm::addreporttab(const QString& caption, const char* viewname, bool copied) {
-    auto* page = new QWidget;
-    auto* box = new QVBoxLayout(page);
-    auto* view = new TreportView(page);
-    view->setObjectName(viewname);
-    box->addWidget(view);
-    addtab(page, caption, copied ? view : nullptr);
-    return view;
-}
-
-QPushButton* TtimeseriesForm::addgraphsettings(QVBoxLayout* panel, grpaintbox* box, const char* name) {
-    auto* b = new QPushButton("Graph settings");
-    b->setObjectName(name);
-    panel->addWidget(b);
-    // The box shows the preferences window only once its graph exists.
-    connect(b, &QPushButton::clicked, box, &grpaintbox::showsettings);
-    return b;
-}
-
-void TtimeseriesForm::setsingleoutput(QWidget* output) {
-    singleoutput_ = output;
-    TabControl1->setVisible(false);
-}
-
-QWidget* TtimeseriesForm::currentOutput() const {
-    if (singleoutput_) return singleoutput_;
-    const int tab = TabControl1->currentIndex();
-    if (tab < 0 || tab >= static_cast<int>(copyoutputs_.size())) return nullptr;
-    return copyoutputs_[static_cast<std::size_t>(tab)];
 }
 
 // ---- Data copy -------------------------------------------------------------------

@@ -48,7 +48,7 @@
 #include <vector>
 
 #include "app/selection.h"
-#include "forms/analysisForm.h"
+#include "forms/tabbedForm.h"
 
 class QPushButton;
 class QTabWidget;
@@ -60,27 +60,14 @@ namespace stelk {
 class TreportView;
 class grpaintbox;
 
-class TtimeseriesForm : public TanalysisForm {
+class TtimeseriesForm : public TtabbedForm {
     Q_OBJECT
 public:
     TtimeseriesForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size);
     ~TtimeseriesForm() override;
 
-    QTabWidget* TabControl1 = nullptr;
-
     // The data copy of the selection (null until an execute succeeds).
     const Tcolumns* data() const { return columns.get(); }
-
-    // ---- Tabs ------------------------------------------------------------
-    void addtab(QWidget* page, const QString& caption, QWidget* copyoutput);
-    QTableWidget* addgridtab(const QString& caption, const char* gridname);
-    // *panel receives the side panel's layout (for labels and options).
-    grpaintbox* addgraphtab(const QString& caption, QSize startsize, const char* boxname, QVBoxLayout** panel);
-    TreportView* addreporttab(const QString& caption, const char* viewname, bool copied = true);
-    // "Graph settings" at the end of a side panel; nothing before the first plot.
-    QPushButton* addgraphsettings(QVBoxLayout* panel, grpaintbox* box, const char* name);
-    // Windows without tabs: what Copy always copies.
-    void setsingleoutput(QWidget* output);
 
     // ---- Background computation --------------------------------------------
     using Progress = std::function<void(int percent)>;
@@ -91,13 +78,10 @@ protected:
     TcolumnsP fetchcolumns();
     void refuse(TcolumnsP& fresh, const QString& message);
     void adoptcolumns(TcolumnsP fresh);
-    QWidget* currentOutput() const override;
 
     TcolumnsP columns;
 
 private:
-    std::vector<QWidget*> copyoutputs_;
-    QWidget* singleoutput_ = nullptr;
 };
 
 }  // namespace stelk
