@@ -69,20 +69,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-// Reads a count typed into the Insert dialogs; a text that is not a whole
-// number is refused with a message and nothing changes.
-std::optional<int> askCount(const QString& caption, const QString& prompt) {
-    std::optional<QString> text = inputQuery(caption, prompt, "1");
-    if (!text || text->isEmpty()) return std::nullopt;
-    bool ok = false;
-    int n = text->trimmed().toInt(&ok);
-    if (!ok) {
-        showError("'" + *text + "' is not a valid whole number");
-        return std::nullopt;
-    }
-    return n;
-}
-
 // "r8", "c3": names of inserted rows and columns.
 std::string numberedName(char prefix, int n) {
     std::string s(1, prefix);
@@ -252,7 +238,7 @@ void TmainForm::MenuItemFillClick() {
 }
 
 void TmainForm::MenuItemInsertrowsClick() {
-    std::optional<int> n = askCount("Insert more rows", "Number of rows:");
+    std::optional<int> n = inputInteger("Insert more rows", "Number of rows:", "1");
     if (!n || *n < 1) return;
     TSheet& s = currentSheet();
     int p = std::max(selectionBlock(s).top, 3);
@@ -281,7 +267,7 @@ void TmainForm::MenuItemInsertrowsClick() {
 }
 
 void TmainForm::MenuItemInsertcolsClick() {
-    std::optional<int> n = askCount("Insert more columns", "Number of columns:");
+    std::optional<int> n = inputInteger("Insert more columns", "Number of columns:", "1");
     if (!n || *n < 1) return;
     TSheet& s = currentSheet();
     const int p = std::max(selectionBlock(s).left, 4);

@@ -96,6 +96,18 @@ std::optional<QString> inputQuery(const QString& caption, const QString& prompt,
     return a.value;
 }
 
+std::optional<int> inputInteger(const QString& caption, const QString& prompt, const QString& value) {
+    const std::optional<QString> text = inputQuery(caption, prompt, value);
+    if (!text || text->trimmed().isEmpty()) return std::nullopt;
+    bool ok = false;
+    const int n = text->trimmed().toInt(&ok);
+    if (!ok) {
+        showError("'" + *text + "' is not a valid whole number");
+        return std::nullopt;
+    }
+    return n;
+}
+
 static QString fileDialog(DialogKind kind, const QString& caption, const QString& filter, const QString& dir,
                           QString* selectedFilter) {
     DialogAnswer a = ask({kind, caption, QString(), dir, filter});

@@ -44,6 +44,10 @@ enum class YesNoCancel { Yes, No, Cancel };
 YesNoCancel askYesNoCancel(const QString& question, YesNoCancel defaultButton = YesNoCancel::No);
 // A one-line input; nothing when cancelled.
 std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& value = QString());
+// A whole number typed into the input dialog. Nothing when the dialog is
+// cancelled or left empty; a text that is not a whole number is refused with
+// the message "'text' is not a valid whole number", and gives nothing too.
+std::optional<int> inputInteger(const QString& caption, const QString& prompt, const QString& value = QString());
 // File names; an empty text when cancelled. selectedFilter, when given,
 // receives the filter the user chose.
 QString getOpenFileName(const QString& caption, const QString& filter, const QString& dir = QString(),

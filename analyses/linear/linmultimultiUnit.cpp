@@ -44,15 +44,14 @@ TlinmultimultiForm::~TlinmultimultiForm() {
 
 void TlinmultimultiForm::execute() {
     if (!mainForm->getarray(arr, false)) return;
-    const std::optional<QString> answer = inputQuery("Linear regression", "Number of dependent vars:", QString());
-    if (!answer || answer->trimmed().isEmpty()) {
+    const std::optional<int> answer = inputInteger("Linear regression", "Number of dependent vars:");
+    if (!answer) {
         mainForm->freearray(arr);
         return;
     }
     // At least one dependent and one independent must remain.
-    bool ok = false;
-    const int typed = answer->trimmed().toInt(&ok);
-    if (!ok || typed < 1 || typed >= arr->numcolumns) {
+    const int typed = *answer;
+    if (typed < 1 || typed >= arr->numcolumns) {
         showError("The number of dependent variables must be between 1 and " +
                   QString::number(arr->numcolumns - 1));
         mainForm->freearray(arr);

@@ -131,14 +131,12 @@ void TccaForm::execute() {
     computed = false;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
-    const std::optional<QString> entry = inputQuery("Canonical correspondence", "No. of environ. vars:", QString());
-    if (!entry || entry->trimmed().isEmpty()) {
+    const std::optional<int> entry = inputInteger("Canonical correspondence", "No. of environ. vars:");
+    if (!entry) {
         mainForm->freearray(fresh);
         return;
     }
-    bool ok = false;
-    M = entry->trimmed().toInt(&ok);
-    if (!ok) return refuse(fresh, "Not a whole number: " + entry->trimmed());
+    M = *entry;
     N = fresh->numrows;
     P = fresh->numcolumns - M;
     Nmyst = 0;

@@ -250,15 +250,12 @@ TplsForm::~TplsForm() = default;
 void TplsForm::execute() {
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
-    const std::optional<QString> answer = inputQuery("Partial Least Squares", "Variables in first block:", QString());
-    const QString text = answer ? answer->trimmed() : QString();
-    if (text.isEmpty()) {
+    const std::optional<int> answer = inputInteger("Partial Least Squares", "Variables in first block:");
+    if (!answer) {
         mainForm->freearray(fresh);
         return;
     }
-    bool ok = false;
-    const int first = text.toInt(&ok);
-    if (!ok) return refuse(fresh, "Not a valid integer: " + text);
+    const int first = *answer;
     const int cols = fresh->numcolumns, rows = fresh->numrows;
     if (cols < 4 || rows < 4 || first < 2 || cols - first < 2)
         return refuse(fresh, "At least 4 rows and 2+2 columns required");

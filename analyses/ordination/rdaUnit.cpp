@@ -104,14 +104,12 @@ void TrdaForm::execute() {
     computed = false;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
-    const std::optional<QString> entry = inputQuery("Redundancy analysis", "No. of explanatory vars:", QString());
-    if (!entry || entry->trimmed().isEmpty()) {
+    const std::optional<int> entry = inputInteger("Redundancy analysis", "No. of explanatory vars:");
+    if (!entry) {
         mainForm->freearray(fresh);
         return;
     }
-    bool ok = false;
-    M = entry->trimmed().toInt(&ok);
-    if (!ok) return refuse(fresh, "Not a whole number: " + entry->trimmed());
+    M = *entry;
     N = fresh->numrows;
     P = fresh->numcolumns - M;
     Nmyst = 0;
