@@ -1,11 +1,13 @@
 #include "forms/multitest.h"
+
+#include "app/mainUnit.h"
+#include "app/selection.h"
 #include "forms/mixeddistForm.h"
+#include "platform/dialogs.h"
 
 #include "forms/analysisForm.h"
 
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QTableWidget>
 #include <QHBoxLayout>
@@ -44,6 +46,25 @@ QComboBox* makeindexcombo(const char* name, IndexList list) {
 }
 
 DistIndex comboindex(const QComboBox* combo) { return distindexfromcaption(combo->currentText().toStdString()); }
+
+TmyarrayP groupedselection(int minrows, const QString& rowsmessage) {
+    TmyarrayP arr;
+    if (!mainForm->getarray(arr, false)) return nullptr;
+    QString refusal;
+    if (arr->numrows < minrows)
+        refusal = rowsmessage;
+    else if (arr->numgroups1 < 2)
+        refusal = "At least two groups required";
+    else
+        for (int i = 1; i <= arr->numrows && refusal.isEmpty(); ++i)
+            if (arr->group1nums[i] == MISSING_INT) refusal = "Group column can not contain unknown values";
+    if (!refusal.isEmpty()) {
+        showError(refusal);
+        mainForm->freearray(arr);
+        return nullptr;
+    }
+    return arr;
+}
 
 bool distancechoice(QWidget* owner, DistIndex index, const std::vector<std::string>& datatypes, DistanceChoice& choice) {
     choice = DistanceChoice{};

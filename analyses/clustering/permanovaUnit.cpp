@@ -210,23 +210,10 @@ QWidget* TpermanovaForm::currentOutput() const {
 
 void TpermanovaForm::execute() {
     if (processing) return;
-    TmyarrayP arr;
-    if (!mainForm->getarray(arr, false)) return;
+    TmyarrayP arr = groupedselection(4, "At least four rows required");
+    if (!arr) return;
     input_.reset();
     const int M = arr->numrows;
-    QString refusal;
-    if (M < 4)
-        refusal = "At least four rows required";
-    else if (arr->numgroups1 < 2)
-        refusal = "At least two groups required";
-    else
-        for (int i = 1; i <= M; ++i)
-            if (arr->group1nums[i] == MISSING_INT) refusal = "Group column can not contain unknown values";
-    if (!refusal.isEmpty()) {
-        showError(refusal);
-        mainForm->freearray(arr);
-        return;
-    }
     input_ = std::make_unique<PermanovaInput>();
     input_->data = arr->arr;
     input_->M = M;

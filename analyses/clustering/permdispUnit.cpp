@@ -205,22 +205,9 @@ QWidget* TpermdispForm::currentOutput() const {
 
 void TpermdispForm::execute() {
     if (processing) return;
-    TmyarrayP arr;
-    if (!mainForm->getarray(arr, false)) return;
+    TmyarrayP arr = groupedselection(6, "At least 6 rows required");
+    if (!arr) return;
     const int M = arr->numrows;
-    QString refusal;
-    if (M < 6)
-        refusal = "At least 6 rows required";
-    else if (arr->numgroups1 < 2)
-        refusal = "At least two groups required";
-    else
-        for (int i = 1; i <= M; ++i)
-            if (arr->group1nums[i] == MISSING_INT) refusal = "Group column can not contain unknown values";
-    if (!refusal.isEmpty()) {
-        showError(refusal);
-        mainForm->freearray(arr);
-        return;
-    }
     input_ = std::make_unique<PermdispInput>();
     input_->data = arr->arr;
     input_->M = M;
