@@ -14,6 +14,8 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "graph/grpaintbox.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -90,6 +92,34 @@ QProgressBar* TanalysisForm::makeBusyIndicator() {
     b->setVisible(false);
     bottom_->addWidget(b);
     return b;
+}
+
+bool TanalysisForm::runbusy(const std::function<void(const BusyProgress&)>& work, std::vector<QWidget*> controls) {
+    struct Busy {
+        TanalysisForm& form;
+        std::vector<QWidget*> controls;
+        Busy(TanalysisForm& f, std::vector<QWidget*> c) : form(f), controls(std::move(c)) {
+            form.setBusy(true);
+            for (QWidget* w : controls) w->setEnabled(false);
+            form.TMSFNCProgressBar1->setValue(0);
+        }
+        ~Busy() {
+            for (QWidget* w : controls) w->setEnabled(true);
+            form.setBusy(false);
+        }
+    } busy(*this, std::move(controls));
+    const BusyProgress progress = [this](int percent) {
+        if (percent > 0) TMSFNCProgressBar1->setValue(percent);
+        letEventLoopRun();
+    };
+    try {
+        progress(0);
+        work(progress);
+        return true;
+    } catch (const std::exception& e) {
+        if (*e.what()) showError(QString::fromUtf8(e.what()));
+    }
+    return false;
 }
 
 void TanalysisForm::setBusy(bool busy) {

@@ -11,6 +11,8 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 class QCloseEvent;
 class QHBoxLayout;
@@ -49,6 +51,14 @@ public:
     // endless animation at the right end of the bottom panel, hidden until
     // the window shows it.
     QProgressBar* makeBusyIndicator();
+
+    // Runs a computation on the interface thread in the busy state, with
+    // the given controls disabled and the bar at 0: work receives a progress
+    // function that moves the bar and lets the event loop run. An
+    // exception's text is shown; the busy state ends on every way out. True
+    // when the work finished.
+    using BusyProgress = std::function<void(int percent)>;
+    bool runbusy(const std::function<void(const BusyProgress&)>& work, std::vector<QWidget*> controls = {});
 
     // Enters or leaves the busy state of a computation that runs on the
     // interface thread: the flag, Close disabled, the progress bar shown.

@@ -243,25 +243,15 @@ void TpermanovaForm::compute() {
     }
     if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
     const NumFormat fmt = resultformat();
-    setBusy(true);
-    recomputeButton->setEnabled(false);
-    TMSFNCProgressBar1->setValue(0);
-    letEventLoopRun();
-    auto progress = [this](int p) {
-        TMSFNCProgressBar1->setValue(p);
-        letEventLoopRun();
-    };
-    try {
-        PermanovaResult r = permanovaoverall(in, progress);
-        TMSFNCHTMLText1->setReport(permanovareport(r, in, fmt));
-        permanovapairs(in, r, progress);
-        result_ = std::move(r);
-        computed = true;
-    } catch (const std::exception& e) {
-        showError(e.what());
-    }
-    recomputeButton->setEnabled(true);
-    setBusy(false);
+    runbusy(
+        [&](const BusyProgress& progress) {
+            PermanovaResult r = permanovaoverall(in, progress);
+            TMSFNCHTMLText1->setReport(permanovareport(r, in, fmt));
+            permanovapairs(in, r, progress);
+            result_ = std::move(r);
+            computed = true;
+        },
+        {recomputeButton});
     fillstringgrid();
 }
 

@@ -229,26 +229,18 @@ void TpermdispForm::compute() {
     in.permutations = nNumber->value();
     if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
     const NumFormat fmt = resultformat();
-    setBusy(true);
-    recomputeButton->setEnabled(false);
-    TMSFNCProgressBar1->setValue(0);
-    try {
-        PermdispResult r = permdisp(in, [this](int p) {
-            if (p > 0) TMSFNCProgressBar1->setValue(p);
-            letEventLoopRun();
-        });
-        if (!r.ok) {
-            TMSFNCHTMLText1->setReport("Zero within-group variance, test failed");
-        } else {
-            TMSFNCHTMLText1->setReport(permdispreport(r, in, fmt));
-            result_ = std::move(r);
-            computed = true;
-        }
-    } catch (const std::exception& e) {
-        showError(e.what());
-    }
-    recomputeButton->setEnabled(true);
-    setBusy(false);
+    runbusy(
+        [&](const BusyProgress& progress) {
+            PermdispResult r = permdisp(in, progress);
+            if (!r.ok) {
+                TMSFNCHTMLText1->setReport("Zero within-group variance, test failed");
+            } else {
+                TMSFNCHTMLText1->setReport(permdispreport(r, in, fmt));
+                result_ = std::move(r);
+                computed = true;
+            }
+        },
+        {recomputeButton});
     fillstringgrid();
     columnsplot();
 }

@@ -145,21 +145,9 @@ void TtwowayanosimNorepForm::compute() {
     in.permutations = nNumber->value();
     if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
     const NumFormat fmt = resultformat();
-    setBusy(true);
-    recomputeButton->setEnabled(false);
-    TMSFNCProgressBar1->setValue(0);
     QString report;
-    try {
-        const AnosimNorepResult r = twowayanosimnorep(in, [this](int p) {
-            TMSFNCProgressBar1->setValue(p);
-            letEventLoopRun();
-        });
-        report = twowaynorepreport(r, in, fmt);
-    } catch (const std::exception& e) {
-        if (*e.what()) showError(e.what());
-    }
-    recomputeButton->setEnabled(true);
-    setBusy(false);
+    runbusy([&](const BusyProgress& progress) { report = twowaynorepreport(twowayanosimnorep(in, progress), in, fmt); },
+            {recomputeButton});
     if (!report.isEmpty()) TMSFNCHTMLText1->setReport(report);
 }
 

@@ -153,22 +153,9 @@ void TtwowaypermanovaForm::compute() {
     if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
     // The general number format with the locale's decimal mark.
     const NumFormat fmt = [](double v, int digits) { return myfloat(v, digits, 2, 0); };
-    setBusy(true);
-    recomputeButton->setEnabled(false);
-    TMSFNCProgressBar1->setValue(0);
-    letEventLoopRun();
     QString report;
-    try {
-        const TwowayPermanovaTable t = twowaypermanova(in, [this](int p) {
-            TMSFNCProgressBar1->setValue(p);
-            letEventLoopRun();
-        });
-        report = twowaypermanovareport(t, in, fmt);
-    } catch (const std::exception& e) {
-        if (*e.what()) showError(e.what());
-    }
-    recomputeButton->setEnabled(true);
-    setBusy(false);
+    runbusy([&](const BusyProgress& progress) { report = twowaypermanovareport(twowaypermanova(in, progress), in, fmt); },
+            {recomputeButton});
     if (!report.isEmpty()) TMSFNCHTMLText1->setReport(report);
 }
 
