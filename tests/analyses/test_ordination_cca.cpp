@@ -133,9 +133,9 @@ TEST(OrdinationCca, RefusalsCarryTheirMessages) {
         {[](CcaData& d) { for (int i = 1; i <= 8; ++i) d.Y[i][2] = 0; }, "Zero column total for column \"s2\""},
         {[](CcaData& d) { for (int i = 1; i <= 8; ++i) d.X[i][2] = 4; }, "Zero standard deviation in envir. variable 2"},
         // Non-integer totals: the weighted mean of a constant 0.3 rounds away
-        // from it, and its spread is rounding noise, not 0. vegan's cca(Y ~
-        // e1 + e2 + e3) with e2 constant aliases e2 ("Some constraints or
-        // conditions were aliased because they were redundant").
+        // from it, and its spread is rounding noise, not 0. R: vegan's
+        // cca(Y*1.37 + 0.11 ~ e1 + e2 + e3) with e2 = 0.3 has constrained
+        // rank 2: e2 carries nothing.
         {[](CcaData& d) {
              for (int i = 1; i <= 8; ++i) {
                  d.X[i][2] = 0.3;
@@ -239,7 +239,8 @@ TEST(OrdinationRda, PermutationAgreesWithCompleteEnumeration) {
 TEST(OrdinationRda, ConstantOrCollinearExplanatoryColumnsAreRefused) {
     TarrayDD none(1, 5);
     // A constant column, also one whose mean rounds away from it: named,
-    // before X'X. vegan's rda(Y ~ e1 + e2 + e3) aliases such a column.
+    // before X'X. R: vegan's rda(Y ~ e1 + e2 + e3) with e2 = 5 has
+    // m$CCA$alias "e2".
     for (double c : {5.0, 0.1}) {
         TarrayDD X = mat(Xdata, 8);
         for (int i = 1; i <= 8; ++i) X[i][2] = c;
