@@ -301,7 +301,7 @@ bool nlbootstrap(int eq, bool zero, const TarrayD& x, const TarrayD& y, int N, c
     TarrayD rx(N + 1), ry(N + 1);
     TarrayD cx(curvepoints + 1);
     for (int i = 1; i <= curvepoints; ++i) cx[i] = curvex(range, i);
-    int attempts = 0, done = 0;
+    int attempts = 0, failures = 0, done = 0;
     QString message;
     for (int r = 1; r <= replicates; ++r) {
         if (r % 200 == 0 && progress) progress(static_cast<int>((r - 1) * 100 / replicates));
@@ -315,6 +315,9 @@ bool nlbootstrap(int eq, bool zero, const TarrayD& x, const TarrayD& y, int N, c
             }
             NlParams p;
             ok = nlfit(eq, zero, rx, ry, N, range, true, fitted.b, p, message) == 0 && !p.failure();
+            // Samples that keep failing (minimisations that do not converge
+            // are slow ones) must not hold up the interface either.
+            if (!ok && ++failures % 200 == 0 && progress) progress(static_cast<int>((r - 1) * 100 / replicates));
             if (ok) {
                 sa[r] = p.a;
                 sb[r] = p.b;

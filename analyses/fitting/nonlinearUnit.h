@@ -68,7 +68,8 @@ QString nlequation(int eq, bool zero, const NlParams& p, const std::function<QSt
 // a minimisation that did not converge (its parameters are no estimate), is
 // drawn again, up to 9999 attempts in all. lo/hi are the parameter values
 // at sorted positions 50 and 1950, conflo/confhi[1..200] the percentile band
-// at the curve's 200 abscissae. progress(percent) every 200 replicates.
+// at the curve's 200 abscissae. progress(percent) every 200 replicates
+// and every 200 failed samples.
 // False when the attempts ran out.
 struct NlBoot {
     NlParams lo, hi;
