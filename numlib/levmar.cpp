@@ -497,6 +497,15 @@ void lmprintout(std::int32_t npar, const std::vector<double>& par, std::int32_t 
     }
 }
 
+const char* lmfailure(std::int32_t outcome) {
+    switch (outcome) {
+        case 5: return "Fit did not converge";
+        case 10:
+        case 11: return "Fit failed";
+        default: return nullptr;
+    }
+}
+
 void lmminimize(std::int32_t npar, std::vector<double>& par, const TarrayD& x, const TarrayD& y, std::int32_t ndat,
                 std::int32_t model, bool noconst, const lmcontrol& control, lmstatus& status, std::int32_t print) {
     status.outcome = 0;

@@ -52,6 +52,13 @@ struct lmstatus {
 // when a Jacobian evaluation failed). Non-finite residuals at a trial step
 // only make that step fail, like any step that increases the sum of squares.
 
+// What a window shows beside parameters whose fit did not end in a
+// converged outcome: "Fit did not converge" for 5 (the evaluation limit
+// stopped it), "Fit failed" for 10 and 11 (nothing or only the start was
+// evaluated); nullptr for 0 to 4 and for 6 to 8, whose tests were met (6 to
+// 8 at machine precision, which tolerances of 1e-14 reach as a rule).
+const char* lmfailure(std::int32_t outcome);
+
 // Fits par[0..npar-1] (in/out, the best parameters found) to the pairs
 // x[1..ndat], y[1..ndat] with the given model. print != 0 enables the
 // progress messages the control's printflags select.

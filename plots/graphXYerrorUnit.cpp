@@ -11,6 +11,7 @@
 #include "graph/grmst.h"
 #include "graph/grscale.h"
 #include "platform/dialogs.h"
+#include "plots/graphXYUnit.h"
 
 namespace stelk {
 
@@ -94,9 +95,9 @@ void TgraphXYerrorForm::columnsplot() {
                       group1names = qlist(c.group1names);
     for (int s = 1; s <= N2; ++s) {
         auto column = [&](int k) -> const Tcolumn& { return *c.columnlist[static_cast<std::size_t>(4 * s - 5 + k)]; };
-        const int n = column(1).nall;
-        const TarrayD x = columnseries(column(1)), y = columnseries(column(2));
-        const TarrayD ex = columnseries(column(3)), ey = columnseries(column(4));
+        const int n = c.numrows;
+        const TarrayD x = rowseries(c, column(1)), y = rowseries(c, column(2));
+        const TarrayD ex = rowseries(c, column(3)), ey = rowseries(c, column(4));
         if (linesCheck->isChecked()) addpolyline(g, x, y, 1, palette[s], dashstyle::Solid, flip, -1);
         if (pointsCheck->isChecked()) plotsymbols(g, x, y, 1, rowsymbols, rownames, c.rowcolors, flip);
         plotlabels(g, x, y, 0xFF0000FFu, rownames, labelsCheck->isChecked(), flip);

@@ -25,7 +25,7 @@ const char* const manovaPairCaptions[5] = {"p-values, uncorrected significance",
                                            "Bonferroni-corrected p values", "Squared Mahalanobis distances",
                                            "Hotelling's t^2"};
 
-ManovaFit manovafit(const TarrayDD& x, const TarrayI& groups, int k) {
+ManovaFit manovafit(const TarrayDD& x, const TarrayI& groups, int k, const TStringList& names) {
     ManovaFit f;
     const int N = static_cast<int>(x.rows()), n = static_cast<int>(x.cols());
     f.N = N;
@@ -50,6 +50,14 @@ ManovaFit manovafit(const TarrayDD& x, const TarrayI& groups, int k) {
                 for (int a = 1; a <= n; ++a)
                     for (int b = 1; b <= n; ++b)
                         W[a][b] += (x[i][a] - f.Gmeans[g][a]) * (x[i][b] - f.Gmeans[g][b]);
+    }
+    for (int j = 1; j <= n; ++j) {
+        double raw = 0;
+        for (int i = 1; i <= N; ++i) raw += x[i][j] * x[i][j];
+        if (W[j][j] <= 1e-20 * raw) {
+            const std::string name = static_cast<std::size_t>(j) <= names.size() ? names[j - 1] : std::to_string(j);
+            throw StelkError("Zero within-group variance in column \"" + name + "\"");
+        }
     }
     TarrayD grand(n + 1, 0.0);
     for (int i = 1; i <= N; ++i)
@@ -286,7 +294,7 @@ void TmanovaForm::execute() {
             if (ismissing(fresh->arr[i][j])) return refuse("Missing values not supported");
     ManovaFit f;
     try {
-        f = manovafit(fresh->arr, fresh->group1nums, k);
+        f = manovafit(fresh->arr, fresh->group1nums, k, fresh->colnames);
     } catch (const StelkError& e) {
         return refuse(QString::fromStdString(e.what()));
     }

@@ -37,9 +37,15 @@ struct ManovaFit {
     bool failed = false;     // the eigenvalues sum to exactly 0 ("MANOVA failed")
 };
 
-// x: rows 1..N by variables 1..n; groups: codes 1..k, every row known.
-// Throws StelkError "Each group must have more than one row".
-ManovaFit manovafit(const TarrayDD& x, const TarrayI& groups, int k);
+// x: rows 1..N by variables 1..n; groups: codes 1..k, every row known;
+// names: the variables' names for the messages. Throws StelkError "Each
+// group must have more than one row", and "Zero within-group variance in
+// column "name"" for a variable that is constant within every group (its
+// within-group sum of squares below 1e-20 of its sum of squares, which
+// allows for group means that round away from equal values): the
+// within-group matrix is then singular and the variable would only be
+// counted in the degrees of freedom.
+ManovaFit manovafit(const TarrayDD& x, const TarrayI& groups, int k, const TStringList& names = {});
 
 // The summary statistics for c constraints. Quantities without a value
 // ("error", "Big") are flagged.

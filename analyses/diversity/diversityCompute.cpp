@@ -154,31 +154,6 @@ bool hasnoninteger(const TarrayD& cells, int nall) {
     return false;
 }
 
-double fx(double alpha, double N, double S) { return alpha * std::log(N / alpha + 1) - S; }
-
-double rtbis(double x1, double x2, double xacc, double N, double S) {
-    const double g1 = fx(x1, N, S), g2 = fx(x2, N, S);
-    if (g1 * g2 >= 0) return 0;
-    double r, d;
-    if (g1 < 0) {
-        r = x1;
-        d = x2 - x1;
-    } else {
-        r = x2;
-        d = x1 - x2;
-    }
-    for (int i = 0; i < 100; ++i) {
-        d /= 2;
-        const double mid = r + d;
-        const double g = fx(mid, N, S);
-        if (g < 0) r = mid;
-        if (std::fabs(d) < xacc || g == 0) return r;
-    }
-    return r;
-}
-
-double fisheralpha(double N, double S) { return rtbis(0.0001, 1000, 0.00005, N, S); }
-
 double fishervariance(double a, double N, double S) {
     const double den = S * N + S * a - N * a;
     return a * a * a * ((N + a) * (N + a) * std::log((2 * N + a) / (N + a)) - a * N) / (den * den);
@@ -520,8 +495,8 @@ DiversityLimits bootstrapone(const TarrayD& vec, const DiversityEstimates& est, 
         L.hi[at(DivIndex::Menhinick)] = Shi / std::sqrt(N);
         L.lo[at(DivIndex::Margalef)] = est.Ntot < 2 ? 0.0 : (Slo - 1) / lnNtot;
         L.hi[at(DivIndex::Margalef)] = est.Ntot < 2 ? 0.0 : (Shi - 1) / lnNtot;
-        L.lo[at(DivIndex::FisherAlpha)] = rtbis(0.0001, 1000, 0.00005, ntot, Slo);
-        L.hi[at(DivIndex::FisherAlpha)] = rtbis(0.0001, 1000, 0.00005, ntot, Shi);
+        L.lo[at(DivIndex::FisherAlpha)] = fisheralpha(ntot, Slo);
+        L.hi[at(DivIndex::FisherAlpha)] = fisheralpha(ntot, Shi);
         return L;
     }
 
@@ -552,8 +527,8 @@ DiversityLimits bootstrapone(const TarrayD& vec, const DiversityEstimates& est, 
         centre(DivIndex::Margalef, 0, 0);
     else
         centre(DivIndex::Margalef, (dS - 1) / lnNtot, sw / (2 * lnNtot));
-    const double alo = rtbis(0.0001, 1000, 0.00005, ntot, Slo);
-    const double ahi = rtbis(0.0001, 1000, 0.00005, ntot, Shi);
+    const double alo = fisheralpha(ntot, Slo);
+    const double ahi = fisheralpha(ntot, Shi);
     centre(DivIndex::FisherAlpha, est.alpha, (ahi - alo) / 2);
     return L;
 }

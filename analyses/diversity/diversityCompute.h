@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "numlib/arrays.h"
+#include "numlib/fisheralpha.h"
 
 namespace stelk {
 
@@ -57,14 +58,8 @@ TarrayD diversitysample(const TarrayD& cells, int nall);
 // True when a known cell of 1..nall is not a whole number.
 bool hasnoninteger(const TarrayD& cells, int nall);
 
-// Fisher's log-series: fx(alpha) = alpha ln(N / alpha + 1) - S.
-double fx(double alpha, double N, double S);
-// Root of fx in alpha between x1 and x2 by at most 100 bisections, stopping
-// when the step falls below xacc or fx is exactly 0; 0 when the root is not
-// bracketed (for instance S = N, every individual a singleton).
-double rtbis(double x1, double x2, double xacc, double N, double S);
-// Fisher's alpha as every window computes it: rtbis(0.0001, 1000, 0.00005, N, S).
-double fisheralpha(double N, double S);
+// Fisher's alpha comes from numlib/fisheralpha.h, the one solver that every
+// window showing it uses.
 // Analytic variance of Fisher's alpha a of a sample with N individuals and S
 // taxa.
 double fishervariance(double a, double N, double S);

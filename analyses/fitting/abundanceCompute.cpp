@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "numlib/fisheralpha.h"
 #include "numlib/linefit.h"
 #include "numlib/specfunc.h"
 #include "numlib/vecstat.h"
@@ -46,15 +47,6 @@ const std::array<double, 811>& thetatable() {
     }();
     return table;
 }
-
-// Start values of the log-series x: a series with parameter X_k has N/S = R_k.
-constexpr double kX[35] = {0,      0.5,    0.6,    0.7,    0.8,    0.85,    0.9,     0.91,     0.92,
-                           0.93,   0.94,   0.95,   0.96,   0.97,   0.98,    0.985,   0.99,     0.991,
-                           0.992,  0.993,  0.994,  0.995,  0.996,  0.997,   0.998,   0.999,    0.9992,
-                           0.9994, 0.9996, 0.9998, 0.9999, 0.99995, 0.99999, 0.999995, 0.999999};
-constexpr double kR[35] = {0,     1.443, 1.637, 1.938, 2.483, 2.987, 3.909, 4.198, 4.551, 4.995, 5.567, 6.34,
-                           7.458, 9.214, 12.53, 15.63, 21.47, 23.38, 25.68, 28.58, 32.38, 37.48, 45.11, 57.21,
-                           80.33, 144.6, 175.1, 224.5, 319.4, 586.9, 1086,  2020,  8696,  16390, 71430};
 
 // Chi-square over the classes whose expected value is at least 2.
 AbundChiSquare chiclasses(const TarrayD& obs, const TarrayD& expect, int n, int knstrn, QStringList& messages) {
@@ -103,15 +95,14 @@ void logseries(const TarrayD& v, AbundanceFit& f) {
     const int S = f.S;
     double N = 0;
     for (int r = 1; r <= S; ++r) N += v[r];
-    double x = kX[33];
-    for (int k = 2; k <= 34; ++k)
-        if (kR[k] > N / S) {
-            x = kX[k - 1];
-            break;
-        }
-    for (int raises = 0; raises < 4000 && S / N <= -((1 - x) / x) * std::log(1 - x); ++raises)
-        x += x > 0.985 ? 1e-6 : x > 0.95 ? 1e-5 : 1e-4;
-    const double alpha = N * (1 - x) / x;
+    // Fisher's alpha by the solver the diversity windows use, so that the
+    // two windows agree on one sample; x = N / (N + alpha).
+    const double alpha = fisheralpha(N, S);
+    if (alpha == 0) {
+        f.messages << "The log series needs more individuals than taxa";
+        return;
+    }
+    const double x = N / (N + alpha);
     f.par1 = alpha;
     f.par2 = x;
     // The step carries over from rank to rank; it starts by the sample size.

@@ -110,8 +110,6 @@ void TabundanceForm::execute() {
     }
     sampleCombo->setCurrentIndex(0);
     filling = false;
-    abundGrid->clear();
-    setgridsize(abundGrid, 3 * columns->numcolumns, 1);
     columnsplot();
     show();
 }
@@ -139,6 +137,10 @@ void TabundanceForm::columnsplot() {
     }
     setscale(g);
     for (QLabel* l : {Label5, Label6, Label7, Label8}) l->clear();
+    // The table holds this drawing's rows only: a longer sample or another
+    // model drawn before must leave none behind (Copy takes the whole grid).
+    abundGrid->clear();
+    setgridsize(abundGrid, 3 * C, 1);
 
     const auto model = static_cast<AbundModel>(modelCombo->currentIndex());
     fits_.clear();
@@ -159,8 +161,13 @@ void TabundanceForm::columnsplot() {
     autoscale(g, true, true);
     g.xscalestart = 0;
     g.xscaleend = model == AbundModel::LogNormal ? 17 : maxranks + 1;
-    g.mintick = model == AbundModel::LogNormal ? 18 : 2;
-    while (g.mintick > 16) g.mintick /= 2;
+    // Nine ticks for the octaves; the rank axis gets a tick at every rank
+    // while they fit, else the graph's usual count (a count of 2 left it a
+    // single tick at 0).
+    if (model == AbundModel::LogNormal)
+        g.mintick = 9;
+    else
+        g.mintick = maxranks < 19 ? maxranks + 2 : 11;
     setscale(g);
     PaintBox1->endplot();
 }

@@ -66,6 +66,8 @@ int npars(int eq, bool zero) {
 
 }  // namespace
 
+const char* NlParams::failure() const { return outcome < 0 ? nullptr : lmfailure(outcome); }
+
 double nlfuncs(int eq, bool zero, const NlParams& p, double x) {
     switch (eq) {
         case 0: return zero ? p.a * x : p.a * x + p.b;
@@ -242,6 +244,7 @@ int nlfit(int eq, bool zero, const TarrayD& x, const TarrayD& y, int N, const Nl
     p.c = np >= 3 ? par[2] : 0.0;
     if ((eq == 2 || eq == 3) && zero) p.c = 0;
     p.d = (eq == 9 && !zero) ? par[3] : 0.0;
+    p.outcome = status.outcome;
     return 0;
 }
 
@@ -298,7 +301,7 @@ bool nlbootstrap(int eq, bool zero, const TarrayD& x, const TarrayD& y, int N, c
     TarrayD rx(N + 1), ry(N + 1);
     TarrayD cx(curvepoints + 1);
     for (int i = 1; i <= curvepoints; ++i) cx[i] = curvex(range, i);
-    int attempts = 0, done = 0;
+    int attempts = 0, failures = 0, done = 0;
     QString message;
     for (int r = 1; r <= replicates; ++r) {
         if (r % 200 == 0 && progress) progress(static_cast<int>((r - 1) * 100 / replicates));
@@ -311,7 +314,10 @@ bool nlbootstrap(int eq, bool zero, const TarrayD& x, const TarrayD& y, int N, c
                 ry[i] = y[j];
             }
             NlParams p;
-            ok = nlfit(eq, zero, rx, ry, N, range, true, fitted.b, p, message) == 0;
+            ok = nlfit(eq, zero, rx, ry, N, range, true, fitted.b, p, message) == 0 && !p.failure();
+            // Samples that keep failing (minimisations that do not converge
+            // are slow ones) must not hold up the interface either.
+            if (!ok && ++failures % 200 == 0 && progress) progress(static_cast<int>((r - 1) * 100 / replicates));
             if (ok) {
                 sa[r] = p.a;
                 sb[r] = p.b;
@@ -391,6 +397,9 @@ TnonlinearForm::TnonlinearForm(QWidget* owner) : TanalysisForm(owner, "Nonlinear
     QLabel* unused = nullptr;
     valueRow(4, "Akaike ICc:", unused, aicLabel, "aicLabel", nullptr, nullptr);
     valueRow(5, "R^2:", unused, R2Label, "R2Label", nullptr, nullptr);
+    statusLabel = named(new QLabel, "statusLabel");
+    statusLabel->setVisible(false);
+    grid->addWidget(statusLabel, 6, 0, 1, 3);
     panel->addLayout(grid);
     labelsCheck = named(new QCheckBox("Labels"), "labelsCheck");
     graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
@@ -463,6 +472,10 @@ void TnonlinearForm::compute() {
     c = p.c;
     d = p.d;
     hasboot = false;
+    // The parameters of a minimisation that stopped short are shown with
+    // the minimiser's word on them, never like a converged fit.
+    statusLabel->setText(p.failure() ? QString(p.failure()) : QString());
+    statusLabel->setVisible(p.failure() != nullptr);
     const NumFormat fmt = resultformat();
     aLabel->setText(fmt(a, 5));
     bLabel->setText(fmt(b, 5));

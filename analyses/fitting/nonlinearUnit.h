@@ -31,6 +31,11 @@ struct Tcolumns;
 
 struct NlParams {
     double a = 0, b = 0, c = 0, d = 0;
+    // The minimiser's outcome (numlib/levmar.h) for models 2 to 9, -1 for
+    // the linear and quadratic fits, which need none.
+    std::int32_t outcome = -1;
+    // The window's words for a fit that did not converge; nullptr otherwise.
+    const char* failure() const;
 };
 
 // The data's extremes, which the starting values and the curve use.
@@ -59,10 +64,12 @@ int nlfit(int eq, bool zero, const TarrayD& x, const TarrayD& y, int N, const Nl
 QString nlequation(int eq, bool zero, const NlParams& p, const std::function<QString(double, int)>& fmt);
 
 // The bootstrap: 1999 samples of the N pairs drawn with replacement (the
-// run-time library's generator), each refitted by nlfit; a failed fit is
+// run-time library's generator), each refitted by nlfit; a failed fit, and
+// a minimisation that did not converge (its parameters are no estimate), is
 // drawn again, up to 9999 attempts in all. lo/hi are the parameter values
 // at sorted positions 50 and 1950, conflo/confhi[1..200] the percentile band
-// at the curve's 200 abscissae. progress(percent) every 200 replicates.
+// at the curve's 200 abscissae. progress(percent) every 200 replicates
+// and every 200 failed samples.
 // False when the attempts ran out.
 struct NlBoot {
     NlParams lo, hi;
@@ -89,6 +96,9 @@ public:
     QLabel *aconfLabel = nullptr, *bconfLabel = nullptr, *cconfLabel = nullptr, *dconfLabel = nullptr;
     QLabel* aicLabel = nullptr;
     QLabel* R2Label = nullptr;
+    // Beside the parameters: "Fit did not converge" or "Fit failed" when the
+    // minimiser stopped without converging; hidden otherwise.
+    QLabel* statusLabel = nullptr;
     QCheckBox* labelsCheck = nullptr;
     QPushButton* graphsetButton = nullptr;
 

@@ -132,6 +132,38 @@ double GlimModel::initfun(double y, double t) const {
 
 // ---- Fitting ----
 
+double glimloglik(const GlimModel& m, const TarrayD& y, const TarrayD& t, const TarrayD& mu, double D, int N) {
+    double ll = 0;
+    switch (m.dist) {
+        case GlimDistribution::Normal:
+            return -0.5 * N * (std::log(2 * M_PI * D / N) + 1);
+        case GlimDistribution::Gamma: {
+            const double disp = D / N, shape = 1 / disp;
+            for (int i = 1; i <= N; ++i) {
+                const double scale = mu[i] * disp;
+                ll += -std::lgamma(shape) - shape * std::log(scale) + (shape - 1) * std::log(y[i]) - y[i] / scale;
+            }
+            return ll;
+        }
+        case GlimDistribution::Binomial:
+            for (int i = 1; i <= N; ++i) {
+                const double n = std::round(t[i]), s = std::round(t[i] * y[i]);
+                ll += std::lgamma(n + 1) - std::lgamma(s + 1) - std::lgamma(n - s + 1);
+                // 0 ln 0 = 0 where the fitted mean reached an end of [0, 1].
+                if (s > 0) ll += s * std::log(mu[i]);
+                if (n - s > 0) ll += (n - s) * std::log1p(-mu[i]);
+            }
+            return ll;
+        case GlimDistribution::Poisson:
+            for (int i = 1; i <= N; ++i) {
+                ll += -mu[i] - std::lgamma(y[i] + 1);
+                if (y[i] > 0) ll += y[i] * std::log(mu[i]);
+            }
+            return ll;
+    }
+    return ll;
+}
+
 double dev_interceptonly(const GlimModel& m, const TarrayD& y, const TarrayD& t, int N) {
     TarrayD mu(N + 1), eta(N + 1);
     for (int i = 1; i <= N; ++i) {
@@ -249,7 +281,7 @@ std::int32_t glimfit(const GlimModel& m, const TarrayD& x, const TarrayD& y, con
     res.seslope = std::sqrt(A[2][2] * res.phi);
     res.seintercept = std::sqrt(A[1][1] * res.phi);
     res.deviance = D;
-    res.loglik = -0.5 * D / res.phi;
+    res.loglik = glimloglik(m, y, t, mu, D, N);
     const double D0 = dev_interceptonly(m, y, t, N);
     res.G = (D0 - D) / res.phi;
     // Also catches 0/0 of a perfect normal fit to constant y.

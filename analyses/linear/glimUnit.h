@@ -52,10 +52,17 @@ struct GlimResult {
     double seintercept = 0, seslope = 0;
     double phi = 1;       // dispersion (1 for binomial and Poisson)
     double deviance = 0;  // of the fitted model
-    double loglik = 0;    // -D / (2 phi)
+    double loglik = 0;    // log-likelihood of the fitted model (glimloglik)
     double G = 0, p = 1;  // likelihood-ratio test of the slope, chi-square with 1 df
     int iterations = 0;
 };
+
+// The log-likelihood of the fitted means mu[1..N]: the sum of the log
+// densities of the observations. The normal and gamma families take their
+// dispersion at the maximum-likelihood value D / N (D the deviance); the
+// binomial counts are round(t y) successes of round(t) trials; a Poisson
+// observation that is not a whole number enters through lgamma(y + 1).
+double glimloglik(const GlimModel& m, const TarrayD& y, const TarrayD& t, const TarrayD& mu, double D, int N);
 
 // The deviance of the intercept-only model by the same iteration.
 double dev_interceptonly(const GlimModel& m, const TarrayD& y, const TarrayD& t, int N);

@@ -419,11 +419,27 @@ void anovastats(const TarrayD& x, const TarrayD& y, double slope, double interce
     res.regSSvec[regnum] = ssreg;
 }
 
+std::string pairrefusal(const TarrayD& x, const TarrayD& y, int n) {
+    if (n < 3) return "At least 3 value pairs must be given";
+    auto constant = [n](const TarrayD& v) {
+        for (int i = 2; i <= n; ++i)
+            if (v[i] != v[1]) return false;
+        return true;
+    };
+    if (constant(x)) return "Zero variance on X";
+    if (constant(y)) return "Zero variance on Y";
+    return {};
+}
+
 int oneregress(const TarrayD& vec1, const TarrayD& vec2, TarrayD& vec1bb, TarrayD& vec2bb, int n, int regnum,
                const LinmodOptions& opt, LinmodResults& res, PairAccumulators& acc, const RegressHooks& hooks) {
     int error = 0;
     vec1bb = TarrayD();
     vec2bb = TarrayD();
+    if (const std::string refusal = pairrefusal(vec1, vec2, n); !refusal.empty()) {
+        hooks.say(refusal);
+        return 1;
+    }
     const bool zero = opt.zeroInter;
     TarrayD x(n + 1), y(n + 1);
     for (int i = 1; i <= n; ++i) {
@@ -437,6 +453,11 @@ int oneregress(const TarrayD& vec1, const TarrayD& vec2, TarrayD& vec1bb, Tarray
             x[i] = std::log10(x[i]);
             y[i] = std::log10(y[i]);
         }
+    }
+    // Logarithms of values a few units in the last place apart can coincide.
+    if (const std::string refusal = pairrefusal(x, y, n); opt.loglog && !refusal.empty()) {
+        hooks.say(refusal);
+        return 1;
     }
     double minx = 0, maxx = 0, sumx = 0, sumy = 0, sumxx = 0, sumyy = 0, sumxy = 0;
     for (int i = 1; i <= n; ++i) {
@@ -457,15 +478,7 @@ int oneregress(const TarrayD& vec1, const TarrayD& vec2, TarrayD& vec1bb, Tarray
 
     const double sx = stdevvec(x), sy = stdevvec(y);
     const double nm1 = n - 1;
-    if (sx == 0) {
-        hooks.say("Zero variance on X");
-        return 1;
-    }
     acc.s2xi[regnum] = zero ? sumxx / nm1 : sx * sx;
-    if (sy == 0) {
-        hooks.say("Zero variance on Y");
-        return 1;
-    }
     acc.s2yi[regnum] = zero ? sumyy / nm1 : sy * sy;
     const double cov = covariancevec(x, y, n);
     acc.sxyi[regnum] = zero ? sumxy / nm1 : cov;

@@ -69,6 +69,13 @@ struct RegressHooks {
 inline constexpr int bootReplicates = 1999;
 inline constexpr int permutations = 9999;
 
+// Why the points (x[i], y[i]), i = 1..n, cannot be fitted: fewer than 3
+// ("At least 3 value pairs must be given": no residual degree of freedom
+// for the tests), all x equal ("Zero variance on X") or all y equal ("Zero
+// variance on Y"); empty when they can. Equality is exact, so that values
+// whose mean rounds away from them still count as constant.
+std::string pairrefusal(const TarrayD& x, const TarrayD& y, int n);
+
 // Fits pair regnum to the points (vec1[i], vec2[i]), i = 1..n, no missing
 // values, and stores every result of that pair. vec1bb, vec2bb receive the
 // fitted x and y (log10 with Log-log) after a successful fit and are left

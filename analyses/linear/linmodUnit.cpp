@@ -87,6 +87,47 @@ void addband(grcontext& g, const TarrayD& x, const TarrayD& lo, const TarrayD& h
     g.grobjects.push_back(std::move(o));
 }
 
+// The points of pair i that take part in its fit (x and y both present, in
+// row order; one column: position and value), and the rows with x present
+// and y missing, which get predictions.
+struct FitPoints {
+    std::vector<double> x, y;
+    std::vector<double> forecastx;
+    std::vector<int> forecastrow;
+};
+
+FitPoints fitpoints(const Tcolumns& columns, int i) {
+    FitPoints p;
+    if (columns.numcolumns == 1) {
+        const Tcolumn& c = *columns.columnlist[0];
+        for (int k = 1; k <= c.nall; ++k) {
+            if (!ismissing(c.vec[k])) {
+                p.x.push_back(k);
+                p.y.push_back(c.vec[k]);
+            } else {
+                p.forecastx.push_back(k);
+                p.forecastrow.push_back(k);
+            }
+        }
+        return p;
+    }
+    const Tcolumn& cx = *columns.columnlist[2 * i - 2];
+    const Tcolumn& cy = *columns.columnlist[2 * i - 1];
+    for (int k = 1; k <= cx.nall; ++k) {
+        if (ismissing(cx.vec[k])) continue;
+        if (!ismissing(cy.vec[k])) {
+            p.x.push_back(cx.vec[k]);
+            p.y.push_back(cy.vec[k]);
+        } else {
+            p.forecastx.push_back(cx.vec[k]);
+            p.forecastrow.push_back(k);
+        }
+    }
+    return p;
+}
+
+TarrayD tarray(const std::vector<double>& v) { return TarrayD::fromRange(v.begin(), v.end()); }
+
 }  // namespace
 
 TlinmodForm::TlinmodForm(QWidget* owner) : TanalysisForm(owner, "Linear fit", "linearmod-bi.html", QSize(820, 480)) {
@@ -296,6 +337,17 @@ void TlinmodForm::execute() {
             items << QString::fromStdString(cx.name) + "-" + QString::fromStdString(cy.name);
         }
     }
+    // A pair that cannot be fitted is refused before anything is shown: its
+    // tests would read as results (a p of 0 from no degrees of freedom).
+    for (int i = 1; i <= nreg; ++i) {
+        const FitPoints pts = fitpoints(*fresh, i);
+        const std::string refusal = pairrefusal(tarray(pts.x), tarray(pts.y), static_cast<int>(pts.x.size()));
+        if (!refusal.empty()) {
+            showError(QString::fromStdString(refusal));
+            mainForm->freecolumns(fresh);
+            return;
+        }
+    }
     columns = std::move(fresh);
     numreg = nreg;
     for (QComboBox* c : {pairCombo, pairCombo2, pairCombo3, pairComboANOVA}) {
@@ -427,43 +479,15 @@ void TlinmodForm::compute() {
     Pxx = Pyy = Pxy = 0;
     bool anyfailed = false;  // a failed pair leaves no moments to compare
     for (int i = 1; i <= numreg; ++i) {
-        std::vector<double> px, py;
-        std::vector<double> fx;
-        std::vector<int> frow;
-        if (single) {
-            const Tcolumn& c = *columns->columnlist[0];
-            for (int k = 1; k <= c.nall; ++k) {
-                if (!ismissing(c.vec[k])) {
-                    px.push_back(k);
-                    py.push_back(c.vec[k]);
-                } else {
-                    fx.push_back(k);
-                    frow.push_back(k);
-                }
-            }
-        } else {
-            const Tcolumn& cx = *columns->columnlist[2 * i - 2];
-            const Tcolumn& cy = *columns->columnlist[2 * i - 1];
-            for (int k = 1; k <= cx.nall; ++k) {
-                if (ismissing(cx.vec[k])) continue;
-                if (!ismissing(cy.vec[k])) {
-                    px.push_back(cx.vec[k]);
-                    py.push_back(cy.vec[k]);
-                } else {
-                    fx.push_back(cx.vec[k]);
-                    frow.push_back(k);
-                }
-            }
-        }
+        const FitPoints pts = fitpoints(*columns, i);
         if (i == 1) {
-            numforecast = static_cast<int>(fx.size());
-            forecastx = TarrayD::fromRange(fx.begin(), fx.end());
-            forecastrow = TarrayI::fromRange(frow.begin(), frow.end());
+            numforecast = static_cast<int>(pts.forecastx.size());
+            forecastx = tarray(pts.forecastx);
+            forecastrow = TarrayI::fromRange(pts.forecastrow.begin(), pts.forecastrow.end());
         }
-        const int n = static_cast<int>(px.size());
-        const TarrayD vx = TarrayD::fromRange(px.begin(), px.end()), vy = TarrayD::fromRange(py.begin(), py.end());
+        const int n = static_cast<int>(pts.x.size());
         TarrayD fitx, fity;
-        error = oneregress(vx, vy, fitx, fity, n, i, opt, results, acc, hooks);
+        error = oneregress(tarray(pts.x), tarray(pts.y), fitx, fity, n, i, opt, results, acc, hooks);
         if (error != 0) anyfailed = true;
         if (error == 0 && numreg == 1) {
             slopeLabel->setText(fmt(results.bvec[1], 5));

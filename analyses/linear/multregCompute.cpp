@@ -91,13 +91,27 @@ double twotailedt(double t, double df) { return incbeta(df / 2, 0.5, df / (df + 
 
 }  // namespace
 
-bool ludeterminant(TarrayDD a, int n, double& det) {
+bool logdeterminant(TarrayDD a, int n, LogDeterminant& det) {
     TarrayI indx(n + 1);
     double d = 0;
-    if (!ludecompose(a, n, indx, d) || d == 0) return false;
-    det = d;
-    for (int j = 1; j <= n; ++j) det *= a[j][j];
+    if (!ludecompose(a, n, indx, d)) return false;
+    det.sign = d < 0 ? -1 : 1;
+    det.logabs = 0;
+    for (int j = 1; j <= n; ++j) {
+        const double u = a[j][j];
+        if (u == 0) {
+            det.sign = 0;
+            return true;
+        }
+        if (u < 0) det.sign = -det.sign;
+        det.logabs += std::log(std::fabs(u));
+    }
     return true;
+}
+
+double determinantratio(const LogDeterminant& a, const LogDeterminant& b) {
+    if (a.sign == 0) return 0;
+    return a.sign * b.sign * std::exp(a.logabs - b.logabs);
 }
 
 double fprob(double F, double df1, double df2) {
@@ -117,21 +131,16 @@ bool raof(double L, double s, double df1, double df2, double& F, double& p) {
 WilksTest wilkstest(const TarrayDD& E, const TarrayDD& T, int q, double s, double df1, double df2,
                     bool enoughcases, std::vector<std::string>& messages) {
     WilksTest w;
-    TarrayDD Ed = E;
-    TarrayI indx(q + 1);
-    double d = 0;
-    w.detEok = ludecompose(Ed, q, indx, d);
+    w.detEok = logdeterminant(E, q, w.detE);
     bool state = w.detEok;
     if (!enoughcases) {
         messages.push_back("Need two more cases than variables for MANOVA");
         state = false;
     }
     if (!state) return w;
-    w.detE = d;
-    for (int j = 1; j <= q; ++j) w.detE *= Ed[j][j];
-    double detT = 0;
-    if (!ludeterminant(T, q, detT) || detT == 0) return w;
-    w.lambda = w.detE / detT;
+    LogDeterminant detT;
+    if (!logdeterminant(T, q, detT) || detT.sign == 0) return w;
+    w.lambda = determinantratio(w.detE, detT);
     w.lambdaok = true;
     w.ok = raof(w.lambda, s, df1, df2, w.F, w.p);
     return w;
@@ -366,9 +375,9 @@ MultimultiResult computeMultimulti(const TarrayDD& data, int n, int q, int p) {
         const TarrayDD Bj = coefficients(Cj, Xj, Y, n, m - 1, q);
         const TarrayDD Ej = crossproducts(residuals(Bj, Xj, Y, n, m - 1, q), n, q);
         if (!r.test.detEok || !enoughcases) continue;
-        double detEj = 0;
-        if (!ludeterminant(Ej, q, detEj) || detEj == 0) continue;
-        ind.lambda = r.test.detE / detEj;
+        LogDeterminant detEj;
+        if (!logdeterminant(Ej, q, detEj) || detEj.sign == 0) continue;
+        ind.lambda = determinantratio(r.test.detE, detEj);
         ind.lambdaok = true;
         ind.Fok = raof(ind.lambda, sj, q, ind.df2, ind.F, ind.p);
     }

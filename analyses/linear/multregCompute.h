@@ -19,9 +19,18 @@ namespace stelk {
 
 // ---- Wilks' lambda ----
 
-// The determinant of the n x n matrix a (a copy is decomposed): false when the
-// LU decomposition fails or its sign is 0.
-bool ludeterminant(TarrayDD a, int n, double& det);
+// The determinant of the n x n matrix a (a copy is LU-decomposed) as its
+// sign and the natural logarithm of its absolute value: the product of
+// many pivots of a wide data set under- or overflows a double long before
+// the ratio of two such determinants does. False when the decomposition
+// fails; sign 0 when a pivot is 0.
+struct LogDeterminant {
+    int sign = 0;
+    double logabs = 0;
+};
+bool logdeterminant(TarrayDD a, int n, LogDeterminant& det);
+// det a / det b from their logarithms; 0 when det a is 0.
+double determinantratio(const LogDeterminant& a, const LogDeterminant& b);
 
 // Rao's F for Wilks' lambda L: F = (1 - L^(1/s)) / L^(1/s) * df2/df1 and its
 // upper-tail probability (2 - p when the beta function gives more than 1).
@@ -39,7 +48,8 @@ struct WilksTest {
     bool detEok = false;
     bool lambdaok = false;
     bool ok = false;
-    double detE = 0, lambda = 0, F = 0, p = 0;
+    LogDeterminant detE;
+    double lambda = 0, F = 0, p = 0;
 };
 // enoughcases false: "Need two more cases than variables for MANOVA" is added
 // to messages and the test fails after E's decomposition.

@@ -24,9 +24,12 @@ int standardize(const TarrayDD& X, const TarrayD& fi, double fpp, int N, int M, 
     for (int j = 1; j <= M; ++j) {
         double m = 0;
         for (int i = 1; i <= N; ++i) m += X[i][j] * fi[i] / fpp;
-        double v = 0;
-        for (int i = 1; i <= N; ++i) v += fi[i] * (X[i][j] - m) * (X[i][j] - m);
-        if (v == 0) return j;
+        double v = 0, raw = 0;
+        for (int i = 1; i <= N; ++i) {
+            v += fi[i] * (X[i][j] - m) * (X[i][j] - m);
+            raw += fi[i] * X[i][j] * X[i][j];
+        }
+        if (constantcolumn(v, raw)) return j;
         const double s = std::sqrt(v / fpp);
         for (int i = 1; i <= N; ++i) Z[i][j] = (X[i][j] - m) / s;
     }
@@ -147,6 +150,7 @@ CcaData ccadata(const Tmyarray& data, int M, int Nmyst) {
     for (int i = 1; i <= Nmyst; ++i)
         for (int j = 1; j <= d.P; ++j) d.Ymyst[i][j] = data.arr[d.N + i][M + j];
     for (const std::string& s : data.rownames) d.rownames << QString::fromStdString(s);
+    for (int j = 1; j <= M; ++j) d.envnames << QString::fromStdString(data.colnames[static_cast<std::size_t>(j - 1)]);
     for (int j = 1; j <= d.P; ++j)
         d.speciesnames << QString::fromStdString(data.colnames[static_cast<std::size_t>(M + j - 1)]);
     return d;

@@ -29,8 +29,15 @@ struct CcaData {
     int M = 0, N = 0, Nmyst = 0, P = 0;
     TarrayDD X, Y, Ymyst;
     QStringList rownames;      // N + Nmyst names, active sites first
+    QStringList envnames;      // M names of the environmental (explanatory) columns
     QStringList speciesnames;  // P names
 };
+
+// A column whose sum of squares about its mean, ss, is below 1e-20 of its
+// sum of squares about 0, rawss, is constant: its mean can round away from
+// the equal values (weighted means over non-integer totals do), which leaves
+// a spread of rounding noise instead of an exact 0.
+inline bool constantcolumn(double ss, double rawss) { return ss <= 1e-20 * rawss; }
 
 // Rows whose first M values are all missing, counted from the bottom.
 // -1 when such a row stands above an ordinary row.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analyses/ordination/ccaCompute.h"
 #include "numlib/eigen.h"
 #include "numlib/linsolve.h"
 #include "numlib/rtlrandom.h"
@@ -91,9 +92,20 @@ RdaResult computeRda(const TarrayDD& Xin, const TarrayDD& Yin, const TarrayDD& Y
     fillmissingmean(r.Y);
     if (Nmyst > 0) fillmissingmean(r.Ymyst);
     for (int j = 1; j <= M; ++j) {
-        double s = 0;
-        for (int i = 1; i <= N; ++i) s += r.X[i][j];
-        for (int i = 1; i <= N; ++i) r.X[i][j] -= s / N;
+        double s = 0, raw = 0, ss = 0;
+        for (int i = 1; i <= N; ++i) {
+            s += r.X[i][j];
+            raw += r.X[i][j] * r.X[i][j];
+        }
+        for (int i = 1; i <= N; ++i) {
+            r.X[i][j] -= s / N;
+            ss += r.X[i][j] * r.X[i][j];
+        }
+        if (constantcolumn(ss, raw)) {
+            r.err = 4;
+            r.constcolumn = j;
+            return r;
+        }
     }
     for (int j = 1; j <= P; ++j) {
         double s = 0;

@@ -17,8 +17,11 @@ namespace stelk {
 
 struct RdaResult {
     // 0 success, 1 X'X not invertible, 2 SVD of the fitted values failed,
-    // 3 SVD of the residuals failed.
+    // 3 SVD of the residuals failed, 4 explanatory column constcolumn is
+    // constant (refused before X'X, whose inversion would only say that it
+    // failed).
     int err = 0;
+    int constcolumn = 0;
     int M = 0, N = 0, Nmyst = 0, P = 0;
     int numaxes = 0;  // min(M, P, N - 1)
     int numnon = 0;   // min(P, N - 1)

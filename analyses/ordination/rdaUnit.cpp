@@ -146,6 +146,8 @@ void TrdaForm::compute() {
         letEventLoopRun();
     });
     err = res.err;
+    if (err == 4)
+        showError("Zero standard deviation in explanatory variable \"" + d.envnames.value(res.constcolumn - 1) + "\"");
     if (err != 0) return;
     auto num = [](double v) { return mainForm->myfloat(v, 4, 2); };
     TMSFNCHTMLText1->setReport("<b>Overall test</b><br><br>"

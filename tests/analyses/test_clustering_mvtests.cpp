@@ -270,6 +270,14 @@ TEST_F(MvSheet, ManovaWindowRefusals) {
         {{"a", "a", "?", "b", "b"}, {{1, 2}, {2, 3}, {3, 1}, {4, 4}, {5, 1}},
          "Group column can not contain unknown values"},
         {{"a", "a", "a", "a", "b"}, {{1, 2}, {2, 3}, {3, 1}, {4, 4}, {5, 1}}, "Each group must have more than one row"},
+        // A column constant within the groups leaves the within-group matrix
+        // singular. R: summary(manova(cbind(v1, v2, v3) ~ g)) stops ("residuals
+        // have rank 2 < 3" for v3 = c(.1,.1,.1,.3,.3,.3); for v3 = rep(0.1, 6)
+        // its scaling meets NaN).
+        {{"a", "a", "a", "b", "b", "b"}, {{1, 2, 0.1}, {2, 3, 0.1}, {3, 1, 0.1}, {4, 4, 0.1}, {5, 1, 0.1}, {7, 3, 0.1}},
+         "Zero within-group variance in column \"v3\""},
+        {{"a", "a", "a", "b", "b", "b"}, {{1, 2, 0.1}, {2, 3, 0.1}, {3, 1, 0.1}, {4, 4, 0.3}, {5, 1, 0.3}, {7, 3, 0.3}},
+         "Zero within-group variance in column \"v3\""},
     };
     for (const Case& c : cases) {
         form = std::make_unique<TmainForm>();

@@ -168,7 +168,8 @@ TEST(DiversityIndices, NonIntegerCountsUseTheRealSumAndTruncatedTotal) {
     EXPECT_NEAR(e.H0, 1.01233083910317, 1e-12);         // R: -sum(p*log(p)), p <- x/sum(x)
     EXPECT_NEAR(e.D, 0.384615384615385, 1e-12);         // R: sum(p^2)
     EXPECT_NEAR(e.brillouin, 0.55177202160538, 1e-10);  // R: (lgamma(6+1) - sum(lgamma(x+1)))/6.5
-    EXPECT_NEAR(e.alpha, 2.16095619036376, 1e-4);       // R: uniroot(a*log(1+6.5/a) - 3)
+    // R: uniroot(function(a) a*log1p(6.5/a) - 3, c(0.1, 10), tol = 1e-16)$root
+    EXPECT_NEAR(e.alpha, 2.16095619036376, 1e-12);
     EXPECT_NEAR(computeone(counts({2.5, 1, 3}), options(true)).D, 0.272727272727273, 1e-12);
 }
 
@@ -185,8 +186,9 @@ TEST(DiversityIndices, SharedBuildingBlocksSkipAbsentTaxa) {
     const DiversityEstimates e = computeone(v, options(false));
     EXPECT_NEAR(e.H + 1.96 * std::sqrt(shannonvariance(cells)), e.shannonHi, 1e-12);
     EXPECT_NEAR(e.D + 1.96 * std::sqrt(dominancevariance(cells)), e.simpsonHi, 1e-12);
-    EXPECT_NEAR(fisheralpha(50, 11), 4.35939975482544, 1e-4);  // R: fisher.alpha(x)
-    EXPECT_EQ(rtbis(0.0001, 1000, 0.00005, 4, 4), 0);            // S = N: not bracketed
+    // R: vegan:::fisherfit(x, tol = 1e-15)$estimate, fisher.alpha(x)'s solver
+    // run to full precision, x the 11 positive cells.
+    EXPECT_NEAR(e.alpha, 4.35939973388419, 1e-12);
     EXPECT_FALSE(hasnoninteger(cells, 14));
     EXPECT_TRUE(hasnoninteger(counts({1, MISSING, 2.5}), 3));
     EXPECT_FALSE(hasnoninteger(counts({1, MISSING, 2.5}), 2));  // beyond nall

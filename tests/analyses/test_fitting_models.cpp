@@ -9,6 +9,8 @@
 #include "analyses/fitting/abundanceUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "app/output.h"
+#include "graph/graxes.h"
 #include "graph/grpaintbox.h"
 #include "support/testdialogs.h"
 
@@ -81,19 +83,33 @@ TEST(FittingAbundance, BrokenStickAgainstVegan) {
     EXPECT_FALSE(f.chi.done);
 }
 
-TEST(FittingAbundance, LogSeriesNearFisherFit) {
-    // R (vegan): fisherfit(y)$estimate = 2.51227946165067; N/(N+alpha) = 0.981323047444401.
-    // The parameter is raised in steps of 1e-5 here, so agreement is to that step.
+TEST(FittingAbundance, LogSeriesAgainstVegan) {
+    // Fisher's alpha is solved to full precision, as the diversity windows
+    // solve it (they once differed in the fourth digit). R (vegan 2.6-4):
+    // f <- vegan:::fisherfit(x, tol = 1e-15); f$estimate; f$nuisance
+    struct Case {
+        TarrayD x;
+        double alpha, xpar;
+    };
+    const Case cases[] = {{kAbund, 2.512265969608, 0.981323145874476},
+                          // N/S below 1.443, where a start table once left x at 0.5
+                          {sample({2, 1, 1}), 5.45255535453085, 0.423165995857691}};
+    for (const Case& c : cases) {
+        const AbundanceFit f = fitabundance(AbundModel::LogSeries, c.x);
+        ASSERT_TRUE(f.fitted);
+        EXPECT_NEAR(f.par1, c.alpha, 1e-12 * c.alpha);
+        EXPECT_NEAR(f.par2, c.xpar, 1e-14);
+    }
     const AbundanceFit f = fitabundance(AbundModel::LogSeries, kAbund);
-    EXPECT_NEAR(f.par2, 0.981323047444401, 2e-5);
-    EXPECT_NEAR(f.par1, 2.51227946165067, 0.01);
-    ASSERT_TRUE(f.fitted);
     double sum = 0;
     for (int r = 1; r <= 10; ++r) sum += f.model[r];
     EXPECT_NEAR(sum, 132, 1e-9);
     EXPECT_GT(f.model[1], f.model[2]);
-    // N/S below 1.443: x stays at 0.5.
-    EXPECT_EQ(fitabundance(AbundModel::LogSeries, sample({2, 1, 1})).par2, 0.5);
+    // Fractional abundances summing to less than the number of taxa have no
+    // log series.
+    const AbundanceFit g = fitabundance(AbundModel::LogSeries, sample({0.5, 0.3, 0.2}));
+    EXPECT_EQ(g.messages, QStringList({"The log series needs more individuals than taxa"}));
+    EXPECT_FALSE(g.fitted);
 }
 
 TEST(FittingAbundance, SpecialFunctions) {
@@ -161,9 +177,19 @@ TEST(FittingAbundance, Window) {
     w->logCheck->setChecked(true);
     EXPECT_EQ(gridcell(w->abundGrid, 1, 0), "Log abund.");
     EXPECT_EQ(gridcell(w->abundGrid, 1, 1), "2");
+    // The rank axis 0..5 gets a tick at every rank.
+    const grcontext& g = *w->PaintBox1->grc();
+    const tickrow ticks = niceticks(g.xscalestart, g.xscaleend, g.mintick);
+    EXPECT_EQ(ticks.first, 0);
+    EXPECT_EQ(ticks.step, 1);
     w->modelCombo->setCurrentIndex(3);
     EXPECT_EQ(w->abundGrid->rowCount(), 17);
     EXPECT_EQ(gridcell(w->abundGrid, 0, 0), "Octave");
     EXPECT_EQ(w->PaintBox1->grc()->xscaleend, 17);
+    // Back to a rank model: the octave rows are gone from the table and
+    // from what Copy takes.
+    w->modelCombo->setCurrentIndex(2);
+    EXPECT_EQ(w->abundGrid->rowCount(), 5);
+    EXPECT_EQ(gridtotext(w->abundGrid->model()).count("\r\n"), 5);
     w->close();
 }

@@ -45,6 +45,9 @@ struct NlCase {
     bool zero;
     std::vector<double> y;
     double a, b, c, d;
+    // The window's mark of a fit that did not converge (no parameters to
+    // compare then).
+    const char* failure = nullptr;
 };
 
 }  // namespace
@@ -84,6 +87,16 @@ TEST(NonlinearFit, ModelsAgainstR) {
         // R: nls(y ~ d+(a-d)/(1+(b/x)^c), start=list(a=7,b=4.5,c=3,d=0.5))
         {"nls Hill", 9, false, {0.55, 0.8, 1.5, 2.6, 3.9, 5.0, 5.8, 6.3, 6.6, 6.8}, 7.338153383474, 5.022569185140,
          3.624133795639, 0.555359383252},
+        // Data that do not suit the model: the minimiser runs into its
+        // evaluation limit with a parameter drifting away, and R's nls fails
+        // from the same (the window's linearised) starting values:
+        // R: nls(y ~ a/(1+b*exp(-c*x)), start=list(a=8.008, b=0.7688793,
+        //    c=0.0680587)): "step factor 0.000488281 reduced below 'minFactor'"
+        {"nls logistic fails", 6, false, {5, 3, 6, 2, 7, 1, 8, 2, 6, 3}, 0, 0, 0, 0, "Fit did not converge"},
+        // R: nls(y ~ a*(1-b*exp(-c*x)), start=list(a=9.009, b=0.0147578,
+        //    c=-0.5134035)): "number of iterations exceeded maximum of 50"
+        {"nls von Bertalanffy fails", 4, false, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0.5}, 0, 0, 0, 0,
+         "Fit did not converge"},
     };
     const TarrayD x = vec(xs10);
     for (const NlCase& c : cases) {
@@ -92,6 +105,8 @@ TEST(NonlinearFit, ModelsAgainstR) {
         NlParams p;
         QString message;
         ASSERT_EQ(nlfit(c.eq, c.zero, x, y, 10, rangeof(x, y, 10), false, 0, p, message), 0);
+        EXPECT_EQ(QString(p.failure()), QString(c.failure));
+        if (c.failure) continue;
         EXPECT_NEAR(p.a, c.a, 1e-5 * std::max(1.0, std::fabs(c.a)));
         EXPECT_NEAR(p.b, c.b, 1e-5 * std::max(1.0, std::fabs(c.b)));
         EXPECT_NEAR(p.c, c.c, 1e-5 * std::max(1.0, std::fabs(c.c)));
@@ -313,6 +328,23 @@ TEST_F(FittingWindow, NonlinearModelsLabelsAndBootstrap) {
     w->findChild<QRadioButton*>("RadioButton4")->setChecked(true);
     EXPECT_EQ(dialogs().texts().join("|"), "Negative y values not accepted for this equation");
     EXPECT_EQ(w->aLabel->text(), before);
+}
+
+TEST_F(FittingWindow, NonlinearFitThatDoesNotConvergeIsMarked) {
+    column(4, "x", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    column(5, "y", {"5", "3", "6", "2", "7", "1", "8", "2", "6", "3"});
+    sheet().selectRange(4, 3, 5, 12);
+    auto* w = openform<TnonlinearForm>(form.get());
+    w->execute();
+    EXPECT_TRUE(w->statusLabel->isHidden());
+    // The logistic curve of the case above: marked beside its parameters.
+    w->findChild<QRadioButton*>("RadioButton7")->setChecked(true);
+    EXPECT_FALSE(w->statusLabel->isHidden());
+    EXPECT_EQ(w->statusLabel->text(), "Fit did not converge");
+    // The Gaussian converges on these data: the mark goes.
+    w->findChild<QRadioButton*>("RadioButton9")->setChecked(true);
+    EXPECT_TRUE(w->statusLabel->isHidden());
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
 }
 
 TEST_F(FittingWindow, NonlinearHillNA) {

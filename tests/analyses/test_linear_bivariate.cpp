@@ -259,6 +259,13 @@ TEST(BivariateRegression, RefusalsKeepThePreviousResults) {
     EXPECT_EQ(f.messages, std::vector<std::string>{"Zero variance on X"});
     f = fit({1, 2, 3}, {5, 5, 5}, RegressionMethod::OLS);
     EXPECT_EQ(f.messages, std::vector<std::string>{"Zero variance on Y"});
+    // Equal values whose mean rounds away from them, and two points (no
+    // residual degree of freedom).
+    f = fit({0.1, 0.1, 0.1}, {1, 2, 3}, RegressionMethod::OLS);
+    EXPECT_EQ(f.messages, std::vector<std::string>{"Zero variance on X"});
+    f = fit({1, 2}, {1, 3}, RegressionMethod::OLS);
+    EXPECT_EQ(f.messages, std::vector<std::string>{"At least 3 value pairs must be given"});
+    EXPECT_EQ(f.res.n1vec[1], 0);
     // Robust on four points: FAST-LTS refuses, so does every bootstrap refit.
     f = fit({1, 2, 3, 4}, {1, 3, 2, 5}, RegressionMethod::Robust);
     EXPECT_EQ(f.messages, (std::vector<std::string>{"The number of rows must be at least 5", "Bootstrapping failed",
@@ -514,4 +521,32 @@ TEST_F(BivariateWindow, OneColumnUsesPositionsAndChecksTheSelection) {
     // The window keeps the data it had.
     EXPECT_EQ(w->numreg, 1);
     w->close();
+}
+
+TEST_F(BivariateWindow, PairsThatCannotBeFittedAreRefused) {
+    struct Case {
+        std::vector<std::string> x, y;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"1", "2"}, {"3", "5"}, "At least 3 value pairs must be given"},
+        {{"1", "2", "3", "4"}, {"3", "?", "", "6"}, "At least 3 value pairs must be given"},
+        {{"2", "2", "2", "2"}, {"1", "3", "2", "5"}, "Zero variance on X"},
+        {{"0.1", "0.1", "0.1"}, {"1", "3", "2"}, "Zero variance on X"},
+        {{"1", "2", "3"}, {"4", "4", "4"}, "Zero variance on Y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        form = std::make_unique<TmainForm>();
+        dialogs().clear();
+        column(4, "x", c.x);
+        column(5, "y", c.y);
+        sheet().selectRange(4, 3, 5, 2 + static_cast<int>(c.x.size()));
+        auto* w = openform<TlinmodForm>(form.get());
+        w->execute();
+        // One message and no window: nothing is shown as a result.
+        EXPECT_EQ(dialogs().texts(), QStringList({c.message}));
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->numreg, 0);
+    }
 }

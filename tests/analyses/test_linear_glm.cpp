@@ -36,7 +36,7 @@ struct GlimCase {
     GlimDistribution dist;
     GlimLink link;
     std::vector<double> x, y, t;
-    double b0, b1, se0, se1, dev, phi, G, p;
+    double b0, b1, se0, se1, dev, phi, G, p, loglik;
 };
 
 }  // namespace
@@ -46,33 +46,34 @@ TEST(GeneralizedLinearModel, FitsAgainstRGlm) {
     const std::vector<double> yga{1.5, 2.1, 2.2, 3.9, 4.1, 7.2, 8.8};
     const std::vector<GlimCase> cases{
         // R: glm(y ~ x, family=poisson), x <- 1:8; y <- c(0,1,2,4,3,6,8,11);
-        // G = null.deviance - deviance, p = pchisq(G, 1, lower.tail=FALSE)
+        // G = null.deviance - deviance, p = pchisq(G, 1, lower.tail=FALSE);
+        // in every case the last value is as.numeric(logLik(m)) of the fit m
         {"poisson", GlimDistribution::Poisson, GlimLink::Log, {1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 4, 3, 6, 8, 11}, {},
          -0.620568572745936, 0.385339167327020, 0.5955663085229905, 0.0912682999790556, 2.64173645632186, 1,
-         22.0252987993935, 2.69080279044305e-06},
+         22.0252987993935, 2.69080279044305e-06, -12.6797448477332},
         // R: glm(cbind(s, t-s) ~ x, family=binomial), x <- 1:6,
         // s <- c(1,2,4,6,8,9), t <- c(10,10,12,12,10,10)
         {"binomial trials", GlimDistribution::Binomial, GlimLink::Logit, {1, 2, 3, 4, 5, 6},
          {0.1, 0.2, 4.0 / 12, 0.5, 0.8, 0.9}, {10, 10, 12, 12, 10, 10}, -3.288882202849686, 0.886699948427038,
-         0.867720687653705, 0.224349814743874, 0.395825327180285, 1, 23.1455625195298, 1.50189394868652e-06},
+         0.867720687653705, 0.224349814743874, 0.395825327180285, 1, 23.1455625195298, 1.50189394868652e-06, -7.41179178870086},
         // R: glm(y ~ x, family=gaussian), x <- c(1.2,2.3,3.1,4.8,5.5,6.1,7.4),
         // y <- c(2.9,4.1,6.3,8.8,10.1,12.5,14.2); G = (null - dev)/dispersion
         {"gaussian", GlimDistribution::Normal, GlimLink::Identity, xg, {2.9, 4.1, 6.3, 8.8, 10.1, 12.5, 14.2}, {},
          0.226120556414217, 1.885432766615147, 0.484875918287309, 0.100915751088357, 1.50606646058733,
-         0.301213292117465, 349.063297402497, 6.77829765118226e-78},
+         0.301213292117465, 349.063297402497, 6.77829765118226e-78, -4.55513861702929},
         // R: glm(y ~ x, family=Gamma(link="log")), y <- c(1.5,2.1,2.2,3.9,4.1,7.2,8.8)
         {"gamma log", GlimDistribution::Gamma, GlimLink::Log, xg, yga, {}, 0.00362420795653715, 0.29212059881637514,
          0.1237673072456985, 0.0257593134651869, 0.098359144178697, 0.0196256833343063, 125.78945971185,
-         3.41898611445308e-29},
+         3.41898611445308e-29, -3.86978267067022},
         // R: glm(y ~ x, family=Gamma(link="inverse")), same data
         {"gamma inverse", GlimDistribution::Gamma, GlimLink::Reciprocal, xg, yga, {}, 0.6348231827350929,
          -0.0727755913873432, 0.0703683000950294, 0.0106470372665818, 0.199620887510728, 0.0440176248638213,
-         53.7839641982149, 2.23791847599333e-13},
+         53.7839641982149, 2.23791847599333e-13, -6.35550146335239},
         // R: glm(y ~ x, family=binomial), x <- c(0.5,1.1,1.8,2.2,2.9,3.4,4.0,4.6),
         // y <- c(0,0,1,0,1,0,1,1)
         {"logistic 0/1", GlimDistribution::Binomial, GlimLink::Logit, {0.5, 1.1, 1.8, 2.2, 2.9, 3.4, 4.0, 4.6},
          {0, 0, 1, 0, 1, 0, 1, 1}, {}, -2.86993434815300, 1.11869810140514, 2.206673289640373, 0.790173079795395,
-         8.12234998571827, 1, 2.96800490324085, 0.0849265330518379},
+         8.12234998571827, 1, 2.96800490324085, 0.0849265330518379, -4.06117499285914},
     };
     for (const GlimCase& c : cases) {
         SCOPED_TRACE(c.call);
@@ -90,7 +91,7 @@ TEST(GeneralizedLinearModel, FitsAgainstRGlm) {
         expectRel(r.phi, c.phi, 1e-5, "dispersion");
         expectRel(r.G, c.G, 1e-5, "G");
         EXPECT_NEAR(r.p / c.p, 1, 1e-3);
-        EXPECT_DOUBLE_EQ(r.loglik, -0.5 * r.deviance / r.phi);
+        expectRel(r.loglik, c.loglik, 1e-6, "log likelihood");
     }
 }
 

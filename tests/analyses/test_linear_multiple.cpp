@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <cmath>
 #include <vector>
 
 #include "analyses/linear/linmodUnit.h"
@@ -184,6 +185,57 @@ TEST(MultivariateMultipleRegression, AgainstRWilksTests) {
     // The first dependent's coefficients are those of the multiple regression.
     // R: coef(lm(y1 ~ x1 + x2))
     EXPECT_NEAR(r.coeff[2][1], 1.090281188726460, 1e-11);
+}
+
+TEST(MultivariateRegression, WilksLambdaOfWideData) {
+    // 300 cases, 240 dependents: with the dependents scaled by 100, det E and
+    // det T overflow a double, scaled by 0.01 they underflow; their ratio,
+    // Wilks' lambda, is the same either way and fits easily. The data are
+    // the Lehmer generator's draws, row by row, 242 to a row:
+    //   m <- 2147483647; s <- 12345; U <- numeric(300*242)
+    //   for (k in seq_along(U)) { s <- (16807*s) %% m; U[k] <- s/m }
+    //   M <- matrix(U, 300, 242, byrow=TRUE); x1 <- M[,1]; Y <- M[,2:241]; x2 <- M[,242]
+    const int n = 300, q = 240;
+    TarrayDD M(n + 1, 243);
+    double seed = 12345;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= 242; ++j) {
+            seed = std::fmod(16807 * seed, 2147483647.0);
+            M[i][j] = seed / 2147483647.0;
+        }
+    TarrayD x(n + 1);
+    TarrayDD Y(n + 1, q + 1), YX(n + 1, q + 3);
+    for (int i = 1; i <= n; ++i) {
+        x[i] = M[i][1];
+        for (int k = 1; k <= q; ++k) {
+            Y[i][k] = 100 * M[i][k + 1];
+            YX[i][k] = 0.01 * M[i][k + 1];
+        }
+        YX[i][q + 1] = M[i][1];
+        YX[i][q + 2] = M[i][242];
+    }
+    // R: summary(manova(100*Y ~ x1), test="Wilks")$stats
+    const LinmultivarResult r = computeLinmultivar(x, Y, n, q);
+    ASSERT_TRUE(r.test.ok);
+    EXPECT_NEAR(r.test.lambda, 0.236063388200283, 1e-10);
+    EXPECT_NEAR(r.test.F, 0.795553622973339, 1e-9);
+    EXPECT_DOUBLE_EQ(r.df2, 59);
+    // The incomplete beta function with 120-odd degrees of freedom on each
+    // side is good to a few units in 1e-9.
+    EXPECT_NEAR(r.test.p, 0.880507359190813, 1e-8);
+    // R: g <- lm(0.01*Y ~ x1 + x2); anova(g, lm(0.01*Y ~ 1), test="Wilks");
+    //    anova(g, update(g, . ~ . - x2), test="Wilks")
+    const MultimultiResult mm = computeMultimulti(YX, n, q, 2);
+    ASSERT_TRUE(mm.test.ok);
+    EXPECT_NEAR(mm.test.lambda, 0.0529066743916444, 1e-11);
+    EXPECT_NEAR(mm.test.F, 0.808991692335906, 1e-9);
+    EXPECT_NEAR(mm.df2, 116, 1e-9);
+    EXPECT_NEAR(mm.test.p, 0.934216638759584, 1e-8);
+    const auto& t = mm.independents[1];
+    ASSERT_TRUE(t.Fok);
+    EXPECT_NEAR(t.lambda, 0.224120626222451, 1e-10);
+    EXPECT_NEAR(t.F, 0.83662171196208, 1e-9);
+    EXPECT_NEAR(t.p, 0.820679634554866, 1e-8);
 }
 
 TEST(MultivariateMultipleRegression, DegenerateDesigns) {

@@ -132,6 +132,17 @@ TEST(OrdinationCca, RefusalsCarryTheirMessages) {
         {[](CcaData& d) { for (int j = 1; j <= 4; ++j) d.Y[3][j] = 0; }, "Zero row total for row row3"},
         {[](CcaData& d) { for (int i = 1; i <= 8; ++i) d.Y[i][2] = 0; }, "Zero column total for column \"s2\""},
         {[](CcaData& d) { for (int i = 1; i <= 8; ++i) d.X[i][2] = 4; }, "Zero standard deviation in envir. variable 2"},
+        // Non-integer totals: the weighted mean of a constant 0.3 rounds away
+        // from it, and its spread is rounding noise, not 0. R: vegan's
+        // cca(Y*1.37 + 0.11 ~ e1 + e2 + e3) with e2 = 0.3 has constrained
+        // rank 2: e2 carries nothing.
+        {[](CcaData& d) {
+             for (int i = 1; i <= 8; ++i) {
+                 d.X[i][2] = 0.3;
+                 for (int j = 1; j <= 4; ++j) d.Y[i][j] = d.Y[i][j] * 1.37 + 0.11;
+             }
+         },
+         "Zero standard deviation in envir. variable 2"},
     };
     for (const Case& c : cases) {
         CcaData d = ccafixture();
@@ -225,10 +236,23 @@ TEST(OrdinationRda, PermutationAgreesWithCompleteEnumeration) {
     EXPECT_NEAR(r.p, 0.391666666666667, 0.02);
 }
 
-TEST(OrdinationRda, SingularCrossProductIsRefused) {
-    TarrayDD X = mat(Xdata, 8);
-    for (int i = 1; i <= 8; ++i) X[i][2] = 5;  // constant: zero after centring
+TEST(OrdinationRda, ConstantOrCollinearExplanatoryColumnsAreRefused) {
     TarrayDD none(1, 5);
+    // A constant column, also one whose mean rounds away from it: named,
+    // before X'X. R: vegan's rda(Y ~ e1 + e2 + e3) with e2 = 5 has
+    // m$CCA$alias "e2".
+    for (double c : {5.0, 0.1}) {
+        TarrayDD X = mat(Xdata, 8);
+        for (int i = 1; i <= 8; ++i) X[i][2] = c;
+        dialogs().clear();
+        const RdaResult r = computeRda(X, mat(Ydata, 8), none, 8, 3, 4, 0);
+        EXPECT_EQ(r.err, 4);
+        EXPECT_EQ(r.constcolumn, 2);
+        EXPECT_TRUE(dialogs().requests.empty());
+    }
+    // Collinear columns: X'X itself is singular.
+    TarrayDD X = mat(Xdata, 8);
+    for (int i = 1; i <= 8; ++i) X[i][3] = 2 * X[i][1] - X[i][2];
     dialogs().clear();
     const RdaResult r = computeRda(X, mat(Ydata, 8), none, 8, 3, 4, 0);
     EXPECT_EQ(r.err, 1);
@@ -382,6 +406,18 @@ TEST_F(ConstrainedWindow, CcaZeroTotalHidesTheWindow) {
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->data(), nullptr);
     EXPECT_FALSE(w->isComputed());
+}
+
+TEST_F(ConstrainedWindow, RdaNamesAConstantExplanatoryColumn) {
+    fill(8);
+    TSheet& s = form->currentSheet();
+    for (int i = 0; i < 8; ++i) s.setCell(5, 3 + i, "0.1");
+    auto* w = openform<TrdaForm>(form.get());
+    answerNext(true, "3");
+    w->execute();
+    EXPECT_EQ(dialogs().texts().last(), "Zero standard deviation in explanatory variable \"e2\"");
+    EXPECT_EQ(dialogs().requests.size(), 2u);
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(ConstrainedWindow, RdaTablesReportAndOptions) {

@@ -300,6 +300,45 @@ TEST_F(PlotWindows, XYPairsGroupedByColumns) {
     delete w;
 }
 
+TEST_F(PlotWindows, XYColumnsStartingOnDifferentRowsArePairedBySheetRow) {
+    // x in sheet rows 3..6, y in rows 5..8: only rows 5 and 6 have both, and
+    // each point carries its own row's name and symbol.
+    column(4, "x", {"1", "2", "3", "4"});
+    column(5, "y", {"", "", "10", "20", "30", "40"});
+    rows({"r1", "r2", "r3", "r4", "r5", "r6"}, "Square");
+    sheet().setCell(2, 6, "Star");
+    sheet().selectRange(4, 3, 5, 8);
+    auto* w = open<TgraphXYForm>();
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const grcontext& g = *w->grc();
+    const auto squares = objects(g, otype::Square), stars = objects(g, kindof("Star"));
+    ASSERT_EQ(squares.size(), 1u);
+    ASSERT_EQ(stars.size(), 1u);
+    EXPECT_EQ(squares[0]->x1, 3);
+    EXPECT_EQ(squares[0]->y1, 10);
+    EXPECT_EQ(stars[0]->x1, 4);
+    EXPECT_EQ(stars[0]->y1, 20);
+    QStringList names;
+    for (const grobject* o : objects(g, otype::Txt)) names << o->text;
+    EXPECT_EQ(names, QStringList({"r3", "r4"}));
+    delete w;
+
+    // The error-bar window takes its columns the same way.
+    column(6, "ex", {"", "", "0.5", "0.5", "0.5", "0.5"});
+    column(7, "ey", {"", "", "1", "1", "1", "1"});
+    sheet().selectRange(4, 3, 7, 8);
+    auto* e = open<TgraphXYerrorForm>();
+    e->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const auto bars = objects(*e->grc(), otype::Horibarline);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[0]->x1, 2.5);
+    EXPECT_EQ(bars[0]->y1, 10);
+    EXPECT_EQ(bars[1]->y1, 20);
+    delete e;
+}
+
 TEST_F(PlotWindows, XYOnePairLogAverageAndVanKrevelen) {
     column(4, "H/C", {"50", "100", "150"});
     column(5, "O/C", {"10", "1000", "100"});
