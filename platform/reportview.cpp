@@ -260,6 +260,8 @@ void TreportView::render() {
     const QFont font = doc->defaultFont();
     const double blank = QFontMetricsF(font).horizontalAdvance(u' ');
     QTextCursor cur(doc);
+    // One edit: the view lays the document out once, not after every line.
+    cur.beginEditBlock();
     bool first = true;
     for (const Line& line : lines) {
         QTextBlockFormat bf;
@@ -299,6 +301,7 @@ void TreportView::render() {
             for (const Run& r : line.cells[c].runs) cur.insertText(r.text, r.format);
         }
     }
+    cur.endEditBlock();
 }
 
 }  // namespace stelk
