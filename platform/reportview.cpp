@@ -71,7 +71,8 @@ struct Style {
         if (italic) f.setFontItalic(true);
         if (underline) f.setFontUnderline(true);
         if (valign != QTextCharFormat::AlignNormal) f.setVerticalAlignment(valign);
-        if (!colour.isEmpty()) f.setForeground(QColor::fromString(colour));
+        const QColor c = colour.isEmpty() ? QColor() : QColor::fromString(colour);
+        if (c.isValid()) f.setForeground(c);
         return f;
     }
 };
