@@ -2,11 +2,13 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -58,7 +60,25 @@ TanalysisForm::TanalysisForm(QWidget* owner, const QString& caption, const QStri
     connect(helpButton, &QPushButton::clicked, this, &TanalysisForm::helpButtonClick);
 }
 
-QWidget* TanalysisForm::currentOutput() const { return findChild<QTableWidget*>(); }
+namespace {
+
+// The first widget of type W that the window shows: on the current page of
+// its tabs, and in the window itself rather than in a window it opened (a
+// help window, an advice pop-up).
+template <class W>
+W* shownOutput(const QWidget* window) {
+    for (W* w : window->findChildren<W*>())
+        if (w->window() == window && w->isVisibleTo(window)) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+QWidget* TanalysisForm::currentOutput() const {
+    if (auto* grid = shownOutput<QTableWidget>(this)) return grid;
+    if (auto* report = shownOutput<TreportView>(this)) return report;
+    return shownOutput<grpaintbox>(this);
+}
 
 void TanalysisForm::copyButtonClick() {
     QWidget* out = currentOutput();
@@ -77,7 +97,8 @@ void TanalysisForm::printButtonClick() {
 }
 
 void TanalysisForm::helpButtonClick() {
-    auto* help = new ThelpForm(mainForm);
+    // The help window belongs to this window and closes with it.
+    auto* help = new ThelpForm(this);
     help->execute(helppage_);
 }
 
@@ -164,6 +185,12 @@ void setgridcell(QTableWidget* grid, int col, int row, const QString& text) {
         QFont f = it->font();
         f.setBold(true);
         it->setFont(f);
+    }
+    // A row caption is never cut: its column widens to the widest one.
+    if (col == 0) {
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const int need = QFontMetrics(it->font()).horizontalAdvance(text) + 2 * margin + 2;
+        if (need > grid->columnWidth(0)) grid->setColumnWidth(0, need);
     }
 }
 

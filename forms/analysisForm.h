@@ -66,7 +66,8 @@ public:
 
 protected:
     // What Copy copies: a QTableWidget, a TreportView or a grpaintbox; the
-    // default is the first result grid of the window.
+    // default is what the window shows: its first result grid on view, else
+    // its first report, else its first graph.
     virtual QWidget* currentOutput() const;
     // Where subclasses put their controls.
     QVBoxLayout* contentLayout() const { return content_; }

@@ -73,7 +73,9 @@ void TtabbedForm::setsingleoutput(QWidget* output) {
 QWidget* TtabbedForm::currentOutput() const {
     if (singleoutput_) return singleoutput_;
     const int tab = TabControl1->currentIndex();
-    if (tab < 0 || tab >= static_cast<int>(copyoutputs_.size())) return nullptr;
+    // A page added without addtab says nothing about its output: Copy takes
+    // what it shows.
+    if (tab < 0 || tab >= static_cast<int>(copyoutputs_.size())) return TanalysisForm::currentOutput();
     return copyoutputs_[static_cast<std::size_t>(tab)];
 }
 

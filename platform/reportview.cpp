@@ -1,15 +1,28 @@
 #include "reportview.h"
 
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <vector>
 
 namespace stelk {
 
 TreportView::TreportView(QWidget* parent) : QTextBrowser(parent) {
     setReadOnly(true);
     setOpenLinks(false);
+    // A report is a table of labelled numbers: a wrapped line would put a
+    // number under its neighbour's label.
+    setLineWrapMode(QTextEdit::NoWrap);
+}
+
+QString reporttext(const QString& plain) {
+    QString out = plain;
+    out.replace(u'<', QStringLiteral("&lt;"));
+    return out;
 }
 
 QString reportColour(const QString& name) {
@@ -21,68 +34,275 @@ QString reportColour(const QString& name) {
 
 namespace {
 
-// Turns the report's own tags into Qt rich text inside one line.
-QString lineToRichText(QString line) {
-    static const QRegularExpression font(R"re(<font\s+color\s*=\s*"?([A-Za-z]+)"?\s*>)re",
-                                         QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatchIterator it = font.globalMatch(line);
-    QString out;
-    int last = 0;
-    while (it.hasNext()) {
-        QRegularExpressionMatch m = it.next();
-        out += line.mid(last, m.capturedStart() - last);
-        out += "<font color=\"" + reportColour(m.captured(1)) + "\">";
-        last = m.capturedEnd();
+struct Run {
+    QString text;
+    QTextCharFormat format;
+};
+
+// The text between two tab stops; stop is the position it starts at (none
+// for the text before the first stop).
+struct Cell {
+    double stop = -1;
+    std::vector<Run> runs;
+};
+
+// One line of the report, or a rule.
+struct Line {
+    bool rule = false;
+    Qt::Alignment align = Qt::AlignLeft;
+    std::vector<Cell> cells{Cell()};
+
+    bool hasText() const {
+        if (cells.size() > 1) return true;
+        for (const Run& r : cells.front().runs)
+            if (!r.text.isEmpty()) return true;
+        return false;
     }
-    out += line.mid(last);
-    return out;
+};
+
+struct Style {
+    bool bold = false, italic = false, underline = false;
+    QTextCharFormat::VerticalAlignment valign = QTextCharFormat::AlignNormal;
+    QString colour;
+
+    QTextCharFormat format() const {
+        QTextCharFormat f;
+        if (bold) f.setFontWeight(QFont::Bold);
+        if (italic) f.setFontItalic(true);
+        if (underline) f.setFontUnderline(true);
+        if (valign != QTextCharFormat::AlignNormal) f.setVerticalAlignment(valign);
+        const QColor c = colour.isEmpty() ? QColor() : QColor::fromString(colour);
+        if (c.isValid()) f.setForeground(c);
+        return f;
+    }
+};
+
+// The character an entity stands for, or a null character.
+QChar entity(QStringView name) {
+    if (name.compare(u"lt", Qt::CaseInsensitive) == 0) return u'<';
+    if (name.compare(u"gt", Qt::CaseInsensitive) == 0) return u'>';
+    if (name.compare(u"amp", Qt::CaseInsensitive) == 0) return u'&';
+    if (name.compare(u"quot", Qt::CaseInsensitive) == 0) return u'"';
+    if (name.compare(u"nbsp", Qt::CaseInsensitive) == 0) return QChar(0x00A0);
+    if (name.size() > 1 && name[0] == u'#') {
+        bool ok = false;
+        const uint code = name.mid(1).toUInt(&ok);
+        if (ok && code > 0 && code < 0x10000) return QChar(static_cast<char16_t>(code));
+    }
+    return QChar();
+}
+
+// Reads the report markup into lines of cells of formatted runs.
+class Parser {
+public:
+    std::vector<Line> parse(const QString& markup) {
+        lines_.clear();
+        cur_ = Line();
+        const qsizetype n = markup.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const QChar ch = markup[i];
+            if (ch == u'<') {
+                // As in the Copy text: the character after "<" belongs to the
+                // tag whatever it is; a tag never closed is dropped.
+                if (i + 1 >= n) break;
+                const qsizetype close = markup.indexOf(u'>', i + 2);
+                if (close < 0) break;
+                tag(markup.mid(i + 1, close - i - 1));
+                i = close + 1;
+            } else if (ch == u'&') {
+                const qsizetype semi = markup.indexOf(u';', i + 1);
+                const QChar e = semi > i + 1 && semi - i <= 8 ? entity(QStringView(markup).mid(i + 1, semi - i - 1)) : QChar();
+                if (e.isNull()) {
+                    text(ch);
+                    ++i;
+                } else {
+                    text(e);
+                    i = semi + 1;
+                }
+            } else {
+                text(ch);
+                ++i;
+            }
+        }
+        if (cur_.hasText()) endLine();
+        return std::move(lines_);
+    }
+
+private:
+    void text(QChar ch) {
+        if (ch == u'\r' || ch == u'\n' || ch == u'\t') ch = u' ';
+        Cell& cell = cur_.cells.back();
+        if (ch == u' ') {
+            // Runs of blanks count once, and a line never starts with one.
+            if (!cur_.hasText()) return;
+            if (!cell.runs.empty() && cell.runs.back().text.endsWith(u' ')) return;
+        }
+        afterRule_ = false;
+        const QTextCharFormat f = style_.format();
+        if (cell.runs.empty() || cell.runs.back().format != f) cell.runs.push_back({QString(), f});
+        cell.runs.back().text += ch;
+    }
+
+    void endLine() { push(std::move(cur_)); }
+
+    // Adds a line or rule; a closed paragraph's alignment ends with it.
+    void push(Line line) {
+        lines_.push_back(std::move(line));
+        if (closePara_) {
+            align_ = Qt::AlignLeft;
+            closePara_ = false;
+        }
+        cur_ = Line();
+        cur_.align = align_;
+    }
+
+    void tag(const QString& body) {
+        static const QRegularExpression nameRe(R"(^\s*(/?)\s*([A-Za-z]+))");
+        const QRegularExpressionMatch m = nameRe.match(body);
+        if (!m.hasMatch()) return;
+        const bool closing = !m.captured(1).isEmpty();
+        const QString name = m.captured(2).toLower();
+        const QString rest = body.mid(m.capturedEnd());
+
+        if (name == "br") {
+            if (closing) return;
+            // A rule ends its line already.
+            if (afterRule_) {
+                afterRule_ = false;
+                return;
+            }
+            endLine();
+        } else if (name == "hr") {
+            if (cur_.hasText()) endLine();
+            Line rule;
+            rule.rule = true;
+            push(std::move(rule));
+            afterRule_ = true;
+        } else if (name == "ind") {
+            static const QRegularExpression xRe(R"(x\s*=\s*"?\s*(\d+(?:\.\d*)?))", QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch x = xRe.match(rest);
+            if (!x.hasMatch()) return;
+            Cell cell;
+            cell.stop = x.captured(1).toDouble();
+            cur_.cells.push_back(std::move(cell));
+            afterRule_ = false;
+        } else if (name == "p") {
+            if (closing) {
+                closePara_ = true;
+                return;
+            }
+            static const QRegularExpression alignRe(R"(align\s*=\s*"?\s*([A-Za-z]+))", QRegularExpression::CaseInsensitiveOption);
+            const QString a = alignRe.match(rest).captured(1).toLower();
+            align_ = a == "center" ? Qt::AlignHCenter : a == "right" ? Qt::AlignRight : Qt::AlignLeft;
+            cur_.align = align_;
+            closePara_ = false;
+        } else if (name == "b" || name == "strong") {
+            style_.bold = !closing;
+        } else if (name == "i" || name == "em") {
+            style_.italic = !closing;
+        } else if (name == "u") {
+            style_.underline = !closing;
+        } else if (name == "sup") {
+            style_.valign = closing ? QTextCharFormat::AlignNormal : QTextCharFormat::AlignSuperScript;
+        } else if (name == "sub") {
+            style_.valign = closing ? QTextCharFormat::AlignNormal : QTextCharFormat::AlignSubScript;
+        } else if (name == "font") {
+            static const QRegularExpression colourRe(R"(color\s*=\s*"?\s*([#A-Za-z0-9]+))", QRegularExpression::CaseInsensitiveOption);
+            style_.colour = closing ? QString() : reportColour(colourRe.match(rest).captured(1));
+        }
+    }
+
+    std::vector<Line> lines_;
+    Line cur_;
+    Style style_;
+    Qt::Alignment align_ = Qt::AlignLeft;
+    bool closePara_ = false;
+    bool afterRule_ = false;
+};
+
+// The advance of a cell's text, blanks at its end included.
+double cellWidth(const Cell& cell, const QFont& font) {
+    QString text;
+    QList<QTextLayout::FormatRange> ranges;
+    for (const Run& r : cell.runs) {
+        ranges.append({static_cast<int>(text.size()), static_cast<int>(r.text.size()), r.format});
+        text += r.text;
+    }
+    if (text.isEmpty()) return 0;
+    QTextLayout layout(text, font);
+    layout.setFormats(ranges);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.cursorToX(static_cast<int>(text.size()));
 }
 
 }  // namespace
 
 void TreportView::setReport(const QString& markup) {
     markup_ = markup;
-    static const QRegularExpression lineBreak(R"re(<br\s*/?>)re", QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression ind(R"re(<ind\s+x\s*=\s*"?(\d+)"?\s*/?>)re", QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression para(R"re(<p\s+align\s*=\s*"?(\w+)"?\s*>)re", QRegularExpression::CaseInsensitiveOption);
+    render();
+}
 
+void TreportView::changeEvent(QEvent* e) {
+    QTextBrowser::changeEvent(e);
+    // The tab decisions depend on the widths of the texts.
+    if (e->type() == QEvent::FontChange) render();
+}
+
+void TreportView::render() {
+    const std::vector<Line> lines = Parser().parse(markup_);
     QTextDocument* doc = document();
     doc->clear();
+    const QFont font = doc->defaultFont();
+    const double blank = QFontMetricsF(font).horizontalAdvance(u' ');
     QTextCursor cur(doc);
-    Qt::Alignment align = Qt::AlignLeft;
-    const QStringList lines = markup.split(lineBreak);
-    for (int li = 0; li < lines.size(); ++li) {
-        QString line = lines[li];
-        // Paragraph alignment applies from its tag to its end.
-        QRegularExpressionMatch pm = para.match(line);
-        if (pm.hasMatch()) {
-            const QString a = pm.captured(1).toLower();
-            align = a == "center" ? Qt::AlignHCenter : a == "right" ? Qt::AlignRight : Qt::AlignLeft;
-            line.remove(para);
-        }
-        const bool closesPara = line.contains("</p>", Qt::CaseInsensitive);
-        line.remove("</p>", Qt::CaseInsensitive);
-
+    // One edit: the view lays the document out once, not after every line.
+    cur.beginEditBlock();
+    bool first = true;
+    for (const Line& line : lines) {
         QTextBlockFormat bf;
-        bf.setAlignment(align);
         QList<QTextOption::Tab> tabs;
-        QRegularExpressionMatchIterator it = ind.globalMatch(line);
-        while (it.hasNext()) tabs.append(QTextOption::Tab(it.next().captured(1).toDouble(), QTextOption::LeftTab));
-        bf.setTabPositions(tabs);
-        if (li > 0) cur.insertBlock(bf);
-        else cur.setBlockFormat(bf);
-
-        const QStringList pieces = line.split(ind);
-        for (int pi = 0; pi < pieces.size(); ++pi) {
-            if (pi > 0) cur.insertText("\t");
-            if (pieces[pi].contains("<hr", Qt::CaseInsensitive)) {
-                cur.insertHtml("<hr>");
-                continue;
+        // Where each cell starts: at its stop when the text before it ends at
+        // least a blank short of it, else one blank further on.
+        std::vector<bool> tabbed(line.cells.size(), false);
+        if (line.rule) {
+            bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+        } else {
+            bf.setAlignment(line.align);
+            double x = 0;
+            for (std::size_t c = 0; c < line.cells.size(); ++c) {
+                const Cell& cell = line.cells[c];
+                if (c > 0) {
+                    if (cell.stop >= x + blank) {
+                        tabs.append(QTextOption::Tab(cell.stop, QTextOption::LeftTab));
+                        tabbed[c] = true;
+                        x = cell.stop;
+                    } else {
+                        x += blank;
+                    }
+                }
+                if (c + 1 < line.cells.size()) x += cellWidth(cell, font);
             }
-            if (!pieces[pi].isEmpty()) cur.insertHtml(lineToRichText(pieces[pi]));
+            bf.setTabPositions(tabs);
+            if (line.cells.size() > 1) bf.setNonBreakableLines(true);
         }
-        if (closesPara) align = Qt::AlignLeft;
+        if (first)
+            cur.setBlockFormat(bf);
+        else
+            cur.insertBlock(bf, QTextCharFormat());
+        first = false;
+        if (line.rule) continue;
+        for (std::size_t c = 0; c < line.cells.size(); ++c) {
+            if (c > 0) cur.insertText(tabbed[c] ? QStringLiteral("\t") : QStringLiteral(" "), QTextCharFormat());
+            for (const Run& r : line.cells[c].runs) cur.insertText(r.text, r.format);
+        }
     }
+    cur.endEditBlock();
 }
 
 }  // namespace stelk

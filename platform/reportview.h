@@ -1,9 +1,17 @@
 // The HTML text view of result reports. Reports are written in a small
-// markup: "<b>", "<i>", "<sup>", "<sub>", "<br>" line ends, "<hr>",
-// `<ind x="N">` (a tab stop N pixels from the left edge), `<font
-// color="gcBrown">`, `<p align="center">` and the entity "&lt;". The view
-// lays each line out with exactly the tab stops that line asks for, so
-// columns line up however the words are set.
+// markup: "<b>", "<i>", "<u>", "<sup>", "<sub>", "<br>" line ends, "<hr>" a
+// rule, `<ind x="N">` (a tab stop N pixels from the left edge), `<font
+// color="gcBrown">` with "</font>", `<p align="center">` (or "left",
+// "right") with "</p>", and the entity "&lt;" for "<". A tag is everything
+// from "<" to the next ">", as the Copy text (htmltotext) reads it; other
+// tags are dropped, so a "<" meant as text must be written "&lt;"
+// (reporttext does that for plain texts such as names).
+//
+// Each line of a report is laid out on its own: a tab stop the text has not
+// reached moves the text to it, a stop already passed moves the text on by
+// one blank, so labels and numbers never run together and every piece of a
+// line is shown whole. Lines with tab stops never wrap; the view as a whole
+// does not wrap either unless its owner asks for word wrap (advice texts).
 #pragma once
 
 #include <QString>
@@ -21,9 +29,20 @@ public:
     // The report as it was given (htmltotext turns it into plain text).
     const QString& report() const { return markup_; }
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
+    void render();
+
     QString markup_;
 };
+
+// A plain text (a column name, a typed value, a message) ready to stand in
+// a report: every "<" written "&lt;", so that neither the view nor Copy
+// takes it for a tag. Nothing else is changed, as Copy turns back only
+// "&lt;".
+QString reporttext(const QString& plain);
 
 // The Qt rich-text equivalent of one report colour name ("gcBrown").
 QString reportColour(const QString& name);

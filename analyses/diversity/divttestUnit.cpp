@@ -50,7 +50,7 @@ QString divttestreport(const DivTTests& r, const QString& name1, const QString& 
         return "<b><i>t</i>:</b><ind x=\"100\">" + f(d.t) + "<br>" + "<b>df:</b><ind x=\"100\">" + f(d.df) + "<br>" +
                "<b><i>p</i>(same):</b><ind x=\"100\">" + f(d.p) + last;
     };
-    QString s = "<b>Shannon index</b><br><br><b>" + name1 + "<ind x=\"200\"><b>" + name2 + "</b><br>";
+    QString s = "<b>Shannon index</b><br><br><b>" + reporttext(name1) + "<ind x=\"200\"><b>" + reporttext(name2) + "</b><br>";
     s += "<b><i>H</i>:</b><ind x=\"100\">" + f(r.shannon.index[1]) + "<ind x=\"200\"><b><i>H</i>:</b><ind x=\"300\">" +
          f(r.shannon.index[2]) + "<br>";
     s += "<b>Variance:</b><ind x=\"100\">" + f(r.shannon.variance[1]) +

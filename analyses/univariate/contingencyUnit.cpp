@@ -123,6 +123,13 @@ QString montecarlmessage(int fault) {
 
 FisherOutcome fisheroutcome(const TarrayII& table, int r, int c) {
     FisherOutcome out;
+    // A single row or column leaves nothing to associate; the routine's own
+    // word for it speaks of its arguments, not of the table.
+    if (r < 2 || c < 2) {
+        out.err = true;
+        out.errmsg = "Fisher\u00b4s exact test needs a table of at least two rows and two columns";
+        return out;
+    }
     double prt = 0, pre = 0;
     int itp = 0;
     fisherexact(r, c, table, r, -1, 0, 0, prt, pre, out.errmsg, out.err, itp);

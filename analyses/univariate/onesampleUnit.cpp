@@ -61,7 +61,7 @@ QString onesamplettest(const TarrayD& x, const QString& given, const NumFormat& 
     const double diff = std::fabs(d.m - mu0);
     auto f = [&](double v) { return fmt(v, 5); };
     QString r;
-    r += "<b>Given mean:</b><ind x=\"130\">" + given + "<br>";
+    r += "<b>Given mean:</b><ind x=\"130\">" + reporttext(given) + "<br>";
     r += "<b>Sample mean:</b><ind x=\"130\">" + f(d.m) + "<br>";
     r += "<b>95% conf. interval:</b><ind x=\"130\">(" + f(d.m - h) + " " + f(d.m + h) + ")<br>";
     r += "<b>Difference:</b><ind x=\"130\">" + f(diff) + "<br>";
@@ -115,8 +115,8 @@ QString onesamplewilcoxon(const TarrayD& x, const QString& given, const NumForma
     const WilcoxonResult w = wilcoxonsignedrank(x, m);
     auto f = [&](double v) { return fmt(v, 5); };
     QString r;
-    if (w.r < 6) r += "Normal approximation inaccurate (N<6)</br><br>";
-    r += "<b>Given median:</b><ind x=\"120\">" + given + "<br>";
+    if (w.r < 6) r += "Normal approximation inaccurate (N&lt;6)</br><br>";
+    r += "<b>Given median:</b><ind x=\"120\">" + reporttext(given) + "<br>";
     r += "<b>Sample median:</b><ind x=\"120\">" + f(medianvec(x)) + "<br>";
     r += "<b><i>W</i> :</b><ind x=\"120\">" + f(w.W) + "<br>";
     r += "<b>Normal appr. <i>z :</i></b><ind x=\"120\">" + f(w.z) + "<br>";

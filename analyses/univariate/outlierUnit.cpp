@@ -47,7 +47,7 @@ std::size_t farthest(const std::vector<double>& x, double mean) {
 }
 
 QString outlierline(bool significant, double value, const QString& row) {
-    if (significant) return "The value " + valuetext(value) + " in row " + row + " is an outlier at p&lt;0.05<br><hr>";
+    if (significant) return "The value " + valuetext(value) + " in row " + reporttext(row) + " is an outlier at p&lt;0.05<br><hr>";
     return "No significant outliers<br><hr>";
 }
 

@@ -160,7 +160,7 @@ QString survivalreport(const std::vector<SurvivalCurve>& curves, const NumFormat
         const SurvivalCurve& c = curves[g];
         double total = 0;
         for (int i = 1; i <= c.ns; ++i) total += c.vecs[i];
-        r += "<b>" + c.name + "</b><br>";
+        r += "<b>" + reporttext(c.name) + "</b><br>";
         r += "<b>Average time:</b><ind x=\"100\">" + f(total / c.ns) + "<ind x=\"200\"><b>Average hazard:</b>" +
              "<ind x=\"320\">" + f(c.events / total) + "<br><br>";
     }

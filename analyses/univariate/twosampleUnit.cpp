@@ -188,7 +188,7 @@ void TtwosampleForm::runTask(std::vector<std::pair<TreportView*, Builder>> jobs)
                 if (!(*results)[i].isEmpty())
                     targets[i]->setReport((*results)[i]);
                 else if (!error.isEmpty())
-                    targets[i]->setReport("<b>The computation failed:</b> " + error.toHtmlEscaped() + "<br>");
+                    targets[i]->setReport("<b>The computation failed:</b> " + reporttext(error) + "<br>");
             }
             leaveBusy();
         });

@@ -32,18 +32,26 @@ constexpr int kExactLimit = 22;
 
 }  // namespace
 
-PairedData pairvalues(const TarrayD& a, const TarrayD& b, const QString& name1, const QString& name2) {
+PairedData pairvalues(const TarrayD& a, int firstA, const TarrayD& b, int firstB, const QString& name1,
+                      const QString& name2) {
     PairedData d;
     d.name1 = name1;
     d.name2 = name2;
     std::vector<double> x, y, diff, nonzero;
-    const std::size_t n = std::min(a.count(), b.count());
-    for (std::size_t i = 1; i <= n; ++i) {
-        if (ismissing(a[i]) || ismissing(b[i])) continue;
-        x.push_back(a[i]);
-        y.push_back(b[i]);
-        diff.push_back(a[i] - b[i]);
-        if (a[i] - b[i] != 0) nonzero.push_back(a[i] - b[i]);
+    // The value of a column on a sheet row, missing outside the column.
+    auto at = [](const TarrayD& v, long long first, long long row) {
+        const long long i = row - first + 1;
+        return i >= 1 && i <= static_cast<long long>(v.count()) ? v[static_cast<std::size_t>(i)] : MISSING;
+    };
+    const long long from = std::max(firstA, firstB);
+    const long long to = std::min(firstA + static_cast<long long>(a.count()), firstB + static_cast<long long>(b.count()));
+    for (long long row = from; row < to; ++row) {
+        const double u = at(a, firstA, row), v = at(b, firstB, row);
+        if (ismissing(u) || ismissing(v)) continue;
+        x.push_back(u);
+        y.push_back(v);
+        diff.push_back(u - v);
+        if (u - v != 0) nonzero.push_back(u - v);
     }
     d.vec1 = TarrayD::fromRange(x.begin(), x.end());
     d.vec2 = TarrayD::fromRange(y.begin(), y.end());
@@ -163,7 +171,7 @@ PairedWilcoxon wilcoxonpaired(const TarrayD& nonzero, int mcReplicates) {
 QString pairedttest(const PairedData& d, const NumFormat& fmt) {
     auto f = [&](double v) { return fmt(v, 5); };
     const int N = d.N;
-    QString r = "<i><b>" + d.name1 + "</b></i>" + stop(200) + "<i><b>" + d.name2 + "</b></i><br>";
+    QString r = "<i><b>" + reporttext(d.name1) + "</b></i>" + stop(200) + "<i><b>" + reporttext(d.name2) + "</b></i><br>";
     r += "<b>N:</b>" + stop(110) + QString::number(N) + "<br>";
     r += "<b>Mean:</b>" + stop(110) + f(meanvec(d.vec1)) + stop(200) + "<b>Mean:</b>" + stop(320) + f(meanvec(d.vec2)) +
          "<br>";
@@ -270,17 +278,16 @@ void TtwosamplepairedForm::execute() {
     if (columns->numcolumns != 2) {
         refusal = "Two columns must be selected";
     } else {
+        // Pairs are the sheet rows where both columns have a value, as the
+        // columns may start and end on different rows.
         const Tcolumn& a = *columns->columnlist[0];
         const Tcolumn& b = *columns->columnlist[1];
-        if (a.nall != b.nall) {
-            refusal = "Paired tests require equal number of values in the two columns";
-        } else {
-            d = pairvalues(a.vec, b.vec, QString::fromStdString(a.name), QString::fromStdString(b.name));
-            if (d.N < 2)
-                refusal = "More than one value pair must be given";
-            else if (d.N0 == 0)
-                refusal = "The samples are identical";
-        }
+        d = pairvalues(a.vec, a.firstrow, b.vec, b.firstrow, QString::fromStdString(a.name),
+                       QString::fromStdString(b.name));
+        if (d.N < 2)
+            refusal = "More than one value pair must be given";
+        else if (d.N0 == 0)
+            refusal = "The samples are identical";
     }
     mainForm->freecolumns(columns);
     if (!refusal.isEmpty()) {
@@ -300,7 +307,7 @@ void TtwosamplepairedForm::execute() {
             if (error.isEmpty())
                 TMSFNCHTMLText1->setReport(*report);
             else
-                TMSFNCHTMLText1->setReport("<b>The computation failed:</b> " + error.toHtmlEscaped() + "<br>");
+                TMSFNCHTMLText1->setReport("<b>The computation failed:</b> " + reporttext(error) + "<br>");
             leaveBusy();
         });
 }

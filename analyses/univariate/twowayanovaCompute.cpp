@@ -8,6 +8,7 @@
 #include "numlib/linsolve.h"
 #include "numlib/nlmessage.h"
 #include "numlib/specfunc.h"
+#include "platform/reportview.h"
 
 namespace stelk {
 
@@ -236,8 +237,9 @@ TwowayAnovaResult computetwoanova(const TwowayInput& in, TwowayDesign design, co
     t += "</b><br><br>";
     t += "<b><ind x=\"100\">Sum of sqrs<ind x=\"200\">df<ind x=\"250\">Mean square";
     t += "<ind x=\"350\"><i>F</i><ind x=\"450\"><i>p</i> (same)<ind x=\"550\">Critical <i>F</i></b><br>";
-    t += "<b>" + in.aname + ":</b>" + tested(res.A);
-    t += "<b>" + in.bname + (nested ? "(" + in.aname + ")" : QString()) + ":</b>" + tested(res.B);
+    const QString aname = reporttext(in.aname), bname = reporttext(in.bname);
+    t += "<b>" + aname + ":</b>" + tested(res.A);
+    t += "<b>" + bname + (nested ? "(" + aname + ")" : QString()) + ":</b>" + tested(res.B);
     if (!nested) t += "<b>Interaction:</b>" + tested(res.AB);
     t += "<b>Within:</b><ind x=\"100\">" + f6(ssW) + "<ind x=\"200\">" + QString::number(dfW) + "<ind x=\"250\">" +
          f6(msW) + "<br>";
@@ -245,9 +247,9 @@ TwowayAnovaResult computetwoanova(const TwowayInput& in, TwowayDesign design, co
     if (design == TwowayDesign::Random) {
         if (res.balanced) {
             t += "<br><b>Components of variance:</b><br>";
-            t += "<b>Var(" + in.aname + "):</b><ind x=\"150\">" + f6(res.varA) + "<br>";
-            t += "<b>Var(" + in.bname + "):</b><ind x=\"150\">" + f6(res.varB) + "<br>";
-            t += "<b>Var(" + in.aname + " x " + in.bname + "):</b><ind x=\"150\">" + f6(res.varAB) + "<br>";
+            t += "<b>Var(" + aname + "):</b><ind x=\"150\">" + f6(res.varA) + "<br>";
+            t += "<b>Var(" + bname + "):</b><ind x=\"150\">" + f6(res.varB) + "<br>";
+            t += "<b>Var(" + aname + " x " + bname + "):</b><ind x=\"150\">" + f6(res.varAB) + "<br>";
             t += "<b>Var(error):</b><ind x=\"150\">" + f6(res.varE) + "<br>";
         } else {
             t += "<br>Unbalanced design (unequal N), components of variance not available<br>";

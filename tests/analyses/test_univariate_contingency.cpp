@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <cmath>
@@ -248,6 +249,13 @@ TEST(ContingencyTests, DegenerateTablesAreReportedNotFailed) {
     }
     TarrayII negative = counts({{4, -1}, {2, 6}});
     EXPECT_EQ(fisheroutcome(negative, 2, 2).errmsg, "Exact: All elements of table must be positive");
+    // R: fisher.test(matrix(5)), fisher.test(matrix(1:3)), fisher.test(t(1:3))
+    // -> "'x' must have at least 2 rows and columns"
+    for (const Rows& rows : {Rows{{5}}, Rows{{1}, {2}, {3}}, Rows{{1, 2, 3}}}) {
+        const FisherOutcome f = fisheroutcome(counts(rows), static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
+        EXPECT_TRUE(f.err);
+        EXPECT_EQ(f.errmsg, "Fisher\u00b4s exact test needs a table of at least two rows and two columns");
+    }
 }
 
 namespace {
@@ -291,6 +299,11 @@ TEST_F(ContingencyWindow, RunsTheExactTestInTheBackground) {
     const QString r = w->contingency_HTMLText->report();
     EXPECT_TRUE(r.contains("Fisher\u00b4s exact"));
     EXPECT_NEAR(w->fisherp, 0.00413139817681, 1e-9);  // R: fisher.test(m)
+    // The view shows the Monte Carlo and the exact p, not only their labels.
+    const QString shown = w->contingency_HTMLText->toPlainText();
+    EXPECT_TRUE(shown.contains(QRegularExpression("Monte Carlo p :\\s+0\\.\\d"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QRegularExpression("Fisher\u00b4s exact\\s+p \\(no assoc\\.\\):\\s+0\\.0041314")))
+        << shown.toStdString();
 
     // The residual tab: names in row 0, the chosen table, pink p values.
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 4);
@@ -331,5 +344,19 @@ TEST_F(ContingencyWindow, ReportsWhatCannotBeComputed) {
     const QString r = w->contingency_HTMLText->report();
     EXPECT_TRUE(r.contains("Not available"));
     EXPECT_TRUE(r.contains("NA</p>"));
+    const QString shown = w->contingency_HTMLText->toPlainText();
+    EXPECT_TRUE(shown.contains(QRegularExpression("Monte Carlo p :\\s+NA"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Not available")) << shown.toStdString();
+
+    // One cell: the exact test says why in words.
+    dialogs().clear();
+    for (int col = 4; col <= 6; ++col)
+        for (int row = 3; row <= 4; ++row) form->currentSheet().setCell(col, row, "");
+    fill({{"7"}});
+    w->execute();
+    waitIdle(w);
+    EXPECT_EQ(dialogs().texts(),
+              QStringList({"Fisher\u00b4s exact test needs a table of at least two rows and two columns"}));
+    EXPECT_TRUE(w->contingency_HTMLText->toPlainText().contains("Not available"));
     EXPECT_TRUE(w->close());
 }

@@ -40,6 +40,15 @@ double valueAfter(const QString& report, const QString& label, int stops = 1) {
     return report.mid(at, end - at).toDouble();
 }
 
+// Checks the paired t test's t, two-sided p and lower 95 % limit of the mean
+// difference against R's t.test(x, y, paired=TRUE).
+void expectPairedT(const PairedData& d, double t, double p, double lower) {
+    const QString r = pairedttest(d, plain);
+    EXPECT_NEAR(valueAfter(r, "<i><b>t :</b></i>"), t, 1e-9);
+    EXPECT_NEAR(valueAfter(r, "(same mean):</b>"), p, 1e-6);
+    EXPECT_NEAR(valueAfter(r, "95% conf.:</b>"), lower, 1e-4);
+}
+
 }  // namespace
 
 TEST(PairedTests, TTestSignTestAndWilcoxonAgainstR) {
@@ -47,12 +56,10 @@ TEST(PairedTests, TTestSignTestAndWilcoxonAgainstR) {
     ASSERT_EQ(d.N, 10);
     ASSERT_EQ(d.N0, 9);
 
-    const QString t = pairedttest(d, plain);
     // R: t.test(x, y, paired=TRUE) -> t 2.6013810798, p 0.0286732056355,
     //    conf.int 0.074328837936 1.06567116206
-    EXPECT_NEAR(valueAfter(t, "<i><b>t :</b></i>"), 2.6013810798, 1e-9);
-    EXPECT_NEAR(valueAfter(t, "(same mean):</b>"), 0.0286732056355, 1e-6);
-    EXPECT_NEAR(valueAfter(t, "95% conf.:</b>"), 0.074328837936, 1e-4);
+    expectPairedT(d, 2.6013810798, 0.0286732056355, 0.074328837936);
+    const QString t = pairedttest(d, plain);
     // R: brute force over all 2^10 sign patterns, mean(s*d) at least |mean(d)|
     EXPECT_NEAR(valueAfter(t, "<b>Exact permutation:</b>", 2), 0.03515625, 1e-12);
     // R: integrate() of the same JZS integrand over (0, Inf) -> 2.69929037934;
@@ -166,12 +173,18 @@ protected:
 
 }  // namespace
 
-TEST_F(PairedWindow, RunsInTheBackgroundOnPairsByPosition) {
-    // The second column starts a row lower: pairs are formed by position
-    // within each column, and a "?" drops its pair.
-    fill(4, 3, {"5", "7", "?", "6", "9", "4"});
-    fill(5, 4, {"4", "5", "3", "6", "7", "2"});
-    form->currentSheet().selectRange(4, 3, 5, 9);
+TEST_F(PairedWindow, RunsInTheBackgroundOnPairsBySheetRow) {
+    // The second column starts a row lower and ends a row lower, and the
+    // first has a "?": pairs are the sheet rows where both have a value.
+    // R: x <- c(5.1,7.3,6.2,NA,8.0,4.4,6.9,7.7,NA);
+    //    y <- c(NA,6.1,5.3,6.6,7.4,4.9,5.2,6.4,5.5)
+    //    t.test(x, y, paired=TRUE) -> t 2.77160931262294, df 5,
+    //      p 0.0392903607816235, conf.int 0.0628601630810395 1.67047317025229
+    //    wilcox.test(x, y, paired=TRUE, exact=TRUE) -> V 20, p 0.0625
+    //    sum(complete.cases(x, y)) -> 6
+    fill(4, 3, {"5.1", "7.3", "6.2", "?", "8.0", "4.4", "6.9", "7.7"});
+    fill(5, 4, {"6.1", "5.3", "6.6", "7.4", "4.9", "5.2", "6.4", "5.5"});
+    form->currentSheet().selectRange(4, 3, 5, 11);
     auto* w = openform<TtwosamplepairedForm>(form.get());
     w->execute();
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
@@ -184,13 +197,18 @@ TEST_F(PairedWindow, RunsInTheBackgroundOnPairsByPosition) {
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->closeButton->isEnabled());
     EXPECT_FALSE(w->AniIndicator1->isVisible());
-    EXPECT_EQ(w->pairs().N, 5);
-    EXPECT_EQ(w->pairs().N0, 4);  // 6 - 6
+    const PairedData& d = w->pairs();
+    ASSERT_EQ(d.N, 6);
+    EXPECT_EQ(d.N0, 6);
+    expectPairedT(d, 2.77160931262294, 0.0392903607816235, 0.0628601630810395);
+    const PairedWilcoxon wx = wilcoxonpaired(d.vec0, 10);
+    EXPECT_EQ(wx.W, 21 - 20);
+    EXPECT_NEAR(wx.exactp, 0.0625, 1e-12);
+
     const QString r = w->TMSFNCHTMLText1->report();
-    EXPECT_TRUE(r.contains("<b>N:</b><ind x=\"110\">5<br>"));
-    const int t = r.indexOf("t test</font>"), s = r.indexOf("Sign test</font>"), wx = r.indexOf("Wilcoxon test");
-    EXPECT_TRUE(t > 0 && s > t && wx > s);
-    EXPECT_TRUE(r.contains("(normal approximation inaccurate)"));
+    EXPECT_TRUE(r.contains("<b>N:</b><ind x=\"110\">6<br>"));
+    const int tt = r.indexOf("t test</font>"), s = r.indexOf("Sign test</font>"), wt = r.indexOf("Wilcoxon test");
+    EXPECT_TRUE(tt > 0 && s > tt && wt > s);
     EXPECT_TRUE(w->close());
 }
 
@@ -202,7 +220,6 @@ TEST_F(PairedWindow, RefusesSelectionsItCannotPair) {
         const char* message;
     } cases[] = {
         {{"1", "2", "3"}, {}, 5, "Two columns must be selected"},
-        {{"1", "2", "3"}, {"1", "2"}, 5, "Paired tests require equal number of values in the two columns"},
         {{"1", "?", "3"}, {"?", "2", "4"}, 5, "More than one value pair must be given"},
         {{"1", "2", "3"}, {"1", "2", "3"}, 5, "The samples are identical"},
     };

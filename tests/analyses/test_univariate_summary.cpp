@@ -16,6 +16,7 @@
 #include "analyses/univariate/unisummaryUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "app/output.h"
 #include "menu/mainMenu.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
@@ -242,7 +243,8 @@ TEST(OneSampleReports, AgainstR) {
     EXPECT_NEAR(w.z, 2.0226, 1e-4);
     EXPECT_NEAR(w.pexact, 0.0625, 1e-15);
     const QString wr = onesamplewilcoxon(x, "0", fmt);
-    EXPECT_TRUE(wr.startsWith("Normal approximation inaccurate (N<6)</br><br>"));
+    // The warning's "<" is text, in the view and in what Copy takes.
+    EXPECT_TRUE(htmltotext(wr).startsWith("Normal approximation inaccurate (N<6)\r\n")) << wr.toStdString();
     EXPECT_TRUE(wr.endsWith("Medians are not significantly different</br>"));
 
     // R: y <- c(1.2,2.5,-0.3,4.1,3.3,2.2,-1.5,5.0,0.7,2.9);

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QClipboard>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "analyses/diversity/divttestUnit.h"
+#include "analyses/univariate/intraclassUnit.h"
+#include "analyses/univariate/normalityUnit.h"
+#include "analyses/univariate/twowaynorepUnit.h"
+#include "app/helpUnit.h"
+#include "app/mainUnit.h"
+#include "app/openform.h"
+#include "app/output.h"
+#include "forms/analysisForm.h"
+#include "forms/tabbedForm.h"
+#include "platform/reportview.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+
+namespace {
+
+// A frame window whose content a test builds.
+class Frame : public TanalysisForm {
+public:
+    Frame() : TanalysisForm(nullptr, "Test", "test.html", QSize(300, 200)) {}
+    using TanalysisForm::contentLayout;
+};
+
+QString copied(TanalysisForm* w) {
+    QApplication::clipboard()->clear();
+    w->copyButton->click();
+    return QApplication::clipboard()->text();
+}
+
+const QString markup = "<b>F:</b><ind x=\"100\">3.5<br><b>p:</b><ind x=\"100\">0.04";
+
+}  // namespace
+
+TEST(AnalysisFrame, CopyTakesWhatTheWindowShows) {
+    const QString reportText = htmltotext(markup);
+    // A report alone, a grid beside a report, and tabs: the grid when one is
+    // on view, else the report.
+    {
+        Frame w;
+        auto* view = new TreportView;
+        view->setReport(markup);
+        w.contentLayout()->addWidget(view);
+        EXPECT_EQ(copied(&w), reportText);
+        auto* grid = makeResultGrid("grid");
+        setgridsize(grid, 2, 1);
+        setgridcell(grid, 0, 0, "a");
+        setgridcell(grid, 1, 0, "b");
+        w.contentLayout()->addWidget(grid);
+        EXPECT_EQ(copied(&w), "a\tb\r\n");
+    }
+    {
+        Frame w;
+        auto* tabs = new QTabWidget;
+        auto* view = new TreportView;
+        view->setReport(markup);
+        tabs->addTab(view, "Report");
+        auto* grid = makeResultGrid("grid");
+        setgridsize(grid, 1, 1);
+        setgridcell(grid, 0, 0, "cell");
+        tabs->addTab(grid, "Grid");
+        w.contentLayout()->addWidget(tabs);
+        EXPECT_EQ(copied(&w), reportText);
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(copied(&w), "cell\r\n");
+    }
+    {
+        // A tabbed window's page added without saying what it copies.
+        TtabbedForm w(nullptr, "Test", "test.html", QSize(300, 200));
+        w.addtab(new QWidget, "Empty", nullptr);
+        auto* view = new TreportView;
+        view->setReport(markup);
+        w.TabControl1->addTab(view, "Report");
+        EXPECT_EQ(copied(&w), "");
+        w.TabControl1->setCurrentIndex(1);
+        EXPECT_EQ(copied(&w), reportText);
+    }
+}
+
+TEST(AnalysisFrame, ReportOnlyWindowsCopyTheirReport) {
+    dialogs().clear();
+    auto form = std::make_unique<TmainForm>();
+    auto fill = [&](const std::vector<std::vector<const char*>>& rows) {
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t c = 0; c < rows[r].size(); ++c)
+                form->currentSheet().setCell(4 + static_cast<int>(c), 3 + static_cast<int>(r), rows[r][c]);
+        form->currentSheet().selectRange(4, 3, 3 + static_cast<int>(rows[0].size()), 2 + static_cast<int>(rows.size()));
+    };
+    const std::vector<std::vector<const char*>> table = {
+        {"4.1", "5.3", "6.0"}, {"3.2", "4.9", "5.1"}, {"5.0", "6.2", "7.4"}, {"2.8", "3.9", "4.4"}};
+    const std::vector<std::vector<const char*>> counts = {{"10", "2"}, {"5", "4"}, {"3", "0"}, {"1", "6"}, {"1", "1"}};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<const char*>> cells;
+        std::function<TanalysisForm*(QWidget*)> open;
+        std::function<const TreportView*(TanalysisForm*)> report;
+    } const cases[] = {
+        {"Intraclass correlation", table, [](QWidget* o) { return openAndExecute<TintraclassForm>(o); },
+         [](TanalysisForm* w) { return static_cast<TintraclassForm*>(w)->anova_HTMLText; }},
+        {"Two-way ANOVA without replication", table, [](QWidget* o) { return openAndExecute<TtwowaynorepForm>(o); },
+         [](TanalysisForm* w) { return static_cast<TtwowaynorepForm*>(w)->anova_HTMLText; }},
+        {"Diversity t test", counts, [](QWidget* o) { return openAndExecute<TdivttestForm>(o); },
+         [](TanalysisForm* w) { return static_cast<TdivttestForm*>(w)->TMSFNCHTMLText1; }},
+    };
+    for (const Case& c : cases) {
+        fill(c.cells);
+        TanalysisForm* w = c.open(form.get());
+        ASSERT_TRUE(dialogs().requests.empty()) << c.name << dialogs().texts().join("|").toStdString();
+        const QString report = c.report(w)->report();
+        ASSERT_TRUE(report.contains("<ind")) << c.name;
+        EXPECT_EQ(copied(w), htmltotext(report)) << c.name;
+        w->close();
+    }
+}
+
+TEST(AnalysisFrame, HelpWindowsBelongToTheWindowThatOpensThem) {
+    QTemporaryDir dir;
+    qputenv("STELK_MANUAL_URL", dir.path().toUtf8());
+    auto* w = new Frame;
+    w->helpButton->click();
+    w->helpButton->click();
+    const QList<ThelpForm*> helps = w->findChildren<ThelpForm*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(helps.size(), 2);
+    QPointer<ThelpForm> first = helps[0], second = helps[1];
+    EXPECT_TRUE(first->isWindow());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->WebBrowser1->toPlainText().contains("test.html"));
+    // Closing one help window leaves the other; the window takes the rest
+    // with it when it goes.
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    delete w;
+    EXPECT_TRUE(second.isNull());
+    qunsetenv("STELK_MANUAL_URL");
+}
+
+TEST(AnalysisFrame, RowCaptionsAreNeverCut) {
+    // The normality window's grid has 120-pixel columns; its caption
+    // "Anderson-Darling A" used to be shown as "Anderson-...".
+    dialogs().clear();
+    auto form = std::make_unique<TmainForm>();
+    const char* values[] = {"2.1", "3.4", "1.9", "5.0", "4.2", "3.3", "2.8", "3.9"};
+    for (int i = 0; i < 8; ++i) form->currentSheet().setCell(4, 3 + i, values[i]);
+    form->currentSheet().selectRange(4, 3, 4, 10);
+    auto* w = openAndExecute<TnormalityForm>(form.get());
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    QTableWidget* grid = w->normGrid;
+    // Also a caption far wider than any default column, set on a plain grid.
+    QTableWidget* plain = makeResultGrid("plain");
+    setgridsize(plain, 2, 2);
+    setgridcell(plain, 0, 1, "A row caption much wider than one hundred pixels");
+    for (QTableWidget* g : {grid, plain})
+        for (int row = 0; row < g->rowCount(); ++row) {
+            if (gridcell(g, 0, row).isEmpty()) continue;
+            QStyleOptionViewItem option;
+            option.initFrom(g);
+            option.widget = g;
+            const int need = g->itemDelegate()->sizeHint(option, g->model()->index(row, 0)).width();
+            EXPECT_GE(g->columnWidth(0), need) << gridcell(g, 0, row).toStdString();
+        }
+    delete plain;
+    w->close();
+}
