@@ -70,7 +70,7 @@ TEST(GraphEndToEnd, ExportedFilesAreWellFormed) {
     QFile svgfile(svgname);
     ASSERT_TRUE(svgfile.open(QIODevice::ReadOnly));
     const QByteArray svg = svgfile.readAll();
-    for (const char* part : {"<circle", "<image ", "<path d=\"M", "rotate(-90)", "dominant-baseline=\"hanging\"",
+    for (const char* part : {"<circle", "<image ", "<path d=\"M", "rotate(-90)", "text-anchor=\"middle\" fill=\"black\"",
                              "Sites &#38; samples", "Depth &#60;m&#62;"})
         EXPECT_TRUE(svg.contains(part)) << part;
 
@@ -79,4 +79,63 @@ TEST(GraphEndToEnd, ExportedFilesAreWellFormed) {
     auto [pdfcode, pdfsaid] = runtool(qpdf, {QStringLiteral("--check"), pdfname});
     EXPECT_EQ(pdfcode, 0) << pdfsaid.toStdString();
     EXPECT_TRUE(pdfsaid.contains(QStringLiteral("No syntax or stream encoding errors"))) << pdfsaid.toStdString();
+}
+
+namespace {
+
+// Rows (or, with `columns`, columns) that hold dark ink inside a rectangle:
+// the first and the last, or {-1, -1} when there is none. A transparent
+// pixel counts as white paper.
+std::pair<int, int> inkspan(const QImage& image, const QRect& area, bool columns) {
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    int first = -1, last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qAlpha(p) < 128 || qGray(p) > 100) continue;
+            const int at = columns ? x : y;
+            if (first < 0 || at < first) first = at;
+            last = std::max(last, at);
+        }
+    return {first, last};
+}
+
+}  // namespace
+
+TEST(GraphEndToEnd, SvgTickLabelsLandWhereTheScreenPutsThem) {
+    // A renderer that ignores alignment attributes must still put the tick
+    // labels where the screen shows them.
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    if (rsvg.isEmpty()) GTEST_SKIP() << "rsvg-convert not installed";
+    for (float size : {11.0f, 16.0f}) {
+        stelk::test::testgraph t;
+        grcontext& g = *t;
+        g.frame = false;
+        g.fontsize = size;
+        g.xscalestart = g.yscalestart = 0;
+        g.xscaleend = g.yscaleend = 10;
+        setscale(g);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString svgname = dir.filePath(QStringLiteral("axes.svg"));
+        const QString pngname = dir.filePath(QStringLiteral("axes.png"));
+        ASSERT_TRUE(exportgraphfile(g, svgname, graphfiletype::Svg));
+        ASSERT_TRUE(drawgraph(g));  // the screen
+        auto [code, said] = runtool(rsvg, {QStringLiteral("-w"), QStringLiteral("480"), QStringLiteral("-h"),
+                                           QStringLiteral("414"), QStringLiteral("-o"), pngname, svgname});
+        ASSERT_EQ(code, 0) << said.toStdString();
+        const QImage svgimage(pngname);
+        ASSERT_EQ(svgimage.size(), t.bitmap.size());
+        // Below the tick marks of the horizontal axis (they end 5 pixels
+        // below it); left of those of the vertical axis.
+        const QRect below(60, 334 + 6, 360, 60), left(0, 60, 80 - 6, 294);
+        const auto screenrows = inkspan(t.bitmap, below, false), filerows = inkspan(svgimage, below, false);
+        ASSERT_GE(screenrows.first, 0);
+        EXPECT_NEAR(filerows.first, screenrows.first, 1) << size;
+        EXPECT_NEAR(filerows.second, screenrows.second, 1) << size;
+        const auto screenleft = inkspan(t.bitmap, left, false), fileleft = inkspan(svgimage, left, false);
+        ASSERT_GE(screenleft.first, 0);
+        EXPECT_NEAR(fileleft.first, screenleft.first, 1) << size;
+        EXPECT_NEAR(fileleft.second, screenleft.second, 1) << size;
+    }
 }
