@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -17,18 +16,8 @@
 
 using namespace stelk;
 
-namespace {
-
-// Runs a checking tool on a file; the exit code and what it said.
-std::pair<int, QString> runtool(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(tool, args);
-    if (!p.waitForFinished(30000)) return {-1, QStringLiteral("did not finish")};
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAll())};
-}
-
-}  // namespace
+using stelk::test::inkspan;
+using stelk::test::runtool;
 
 TEST(GraphEndToEnd, ExportedFilesAreWellFormed) {
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
@@ -80,27 +69,6 @@ TEST(GraphEndToEnd, ExportedFilesAreWellFormed) {
     EXPECT_EQ(pdfcode, 0) << pdfsaid.toStdString();
     EXPECT_TRUE(pdfsaid.contains(QStringLiteral("No syntax or stream encoding errors"))) << pdfsaid.toStdString();
 }
-
-namespace {
-
-// Rows (or, with `columns`, columns) that hold dark ink inside a rectangle:
-// the first and the last, or {-1, -1} when there is none. A transparent
-// pixel counts as white paper.
-std::pair<int, int> inkspan(const QImage& image, const QRect& area, bool columns) {
-    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
-    int first = -1, last = -1;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            if (qAlpha(p) < 128 || qGray(p) > 100) continue;
-            const int at = columns ? x : y;
-            if (first < 0 || at < first) first = at;
-            last = std::max(last, at);
-        }
-    return {first, last};
-}
-
-}  // namespace
 
 TEST(GraphEndToEnd, SvgTickLabelsLandWhereTheScreenPutsThem) {
     // A renderer that ignores alignment attributes must still put the tick
