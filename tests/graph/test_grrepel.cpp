@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "graph/grbuilders.h"
 #include "graph/grrender.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
@@ -226,4 +227,25 @@ TEST(GraphRepel, LabelsWithoutFiniteAnchorsTakeNoPart) {
     EXPECT_TRUE(std::isnan(withnan->grobjects[1].x1));
     // Nor is it drawn.
     EXPECT_FALSE(QString::fromLatin1(stelk::test::rendersvg(*withnan)).contains(QStringLiteral(">n</text>")));
+}
+
+TEST(GraphRepel, EveryLabelOfACrowdedScatterIsDrawn) {
+    // Scores of the first two principal components of the dune meadow data,
+    // from R: library(vegan); data(dune); prcomp(dune)$x[, 1:2]. Repelled,
+    // the label of the top-most site was pushed off the top edge before.
+    testgraph t;
+    grcontext& g = *t;
+    const TarrayD x = TarrayD::fromValues({2.941119, 5.646102, 1.510769, -0.164585, 5.576359, 6.777187, 6.153660,
+                                           -3.054471, -0.031033, 6.572465, 3.573847, -3.495312, -2.400831, -5.116445,
+                                           -6.475696, -9.778162, -0.160163, 0.924635, -0.964402, -8.035044});
+    const TarrayD y = TarrayD::fromValues({0.506323, 3.611717, 6.997289, 6.009348, -0.851599, -3.172326, -0.945728,
+                                           3.202489, 4.866118, -1.450635, -3.547929, 4.286993, 6.412706, -2.869656,
+                                           -3.307076, 0.611227, -5.074211, -5.038356, -6.431737, -3.814957});
+    QStringList labels;
+    for (int i = 1; i <= 20; ++i) labels << QStringLiteral("s%1").arg(i);
+    plotlabels(g, x, y, colBlack, labels, true, false);
+    autoscale(g, true, true);
+    const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
+    for (const QString& label : labels)
+        EXPECT_TRUE(svg.contains(QLatin1Char('>') + label + QStringLiteral("</text>"))) << label.toStdString();
 }
