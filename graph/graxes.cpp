@@ -198,14 +198,18 @@ struct axispainter {
     void text(const QString& t, double left, double top, TColor colour) {
         grfilltext(canvas, left, top, tw(t), th(), t, colour);
     }
-    // T1..T3: black texts; baseline and anchor attributes as the text kind wants.
-    void svgtext(const QString& baseline, const QString& anchor, double x, double y, const QString& content) {
+    // Baseline of a text whose box (as the canvas fills it) has this top:
+    // the box is exactly one line high, so the baseline lies one ascent
+    // below its top.
+    double baseline(double top) const { return top + fm.ascent(); }
+    // T1..T3: black texts. Tick labels are placed by their baseline alone,
+    // computed from the canvas font: renderers disagree on (or ignore)
+    // alignment attributes such as dominant-baseline.
+    void svgtext(const QString& anchor, double x, double y, const QString& content) {
         if (g.svg)
-            svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\"%3 font-size=\"%4\" text-anchor=\"%5\" fill=\"black\" "
-                                      "font-family=\"%6\">%7</text>")
-                           .arg(grnum(x), grnum(y),
-                                baseline.isEmpty() ? QString() : QStringLiteral(" dominant-baseline=\"%1\"").arg(baseline),
-                                size, anchor, g.font, content));
+            svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" text-anchor=\"%4\" fill=\"black\" "
+                                      "font-family=\"%5\">%6</text>")
+                           .arg(grnum(x), grnum(y), size, anchor, g.font, content));
     }
     // T4..T6: texts in a colour, with an optional anchor after the font.
     void svgcolourtext(double x, double y, TColor colour, const QString& anchor, const QString& t) {
@@ -337,20 +341,19 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             if (g.centerAx) {
                 p.line(X, H - ym - y0, X, H - ym - y0 + 5, X, ym + y0, X, ym + y0 - 5);
                 p.text(label, X - tw / 2, H - ym - y0 + 7, fill);
-                p.svgtext(QStringLiteral("hanging"), QStringLiteral("middle"), X, H - ym - y0 + 9,
-                          label);
+                p.svgtext(QStringLiteral("middle"), X, p.baseline(H - ym - y0 + 7), label);
                 p.pdf(label, X - tw / 2, ym + y0 - 16, colBlack);
             } else {
                 p.line(X, H - ym, X, H - ym + 5, X, ym, X, ym - 5);
                 p.text(label, X - tw / 2, H - ym + 5, fill);
-                p.svgtext(QStringLiteral("hanging"), QStringLiteral("middle"), X, H - ym + 9, label);
+                p.svgtext(QStringLiteral("middle"), X, p.baseline(H - ym + 5), label);
                 p.pdf(label, X - tw / 2, ym - 16, colBlack);
             }
         }
         const QString title = g.flipaxes ? g.ylabeltext : g.xlabeltext;
         const double tw = p.tw(title);
         p.text(title, W / 2 - tw / 2, H - ym + 25, colBlack);
-        p.svgtext(QString(), QStringLiteral("middle"), W / 2, H - ym + 35, xmlescape(title));
+        p.svgtext(QStringLiteral("middle"), W / 2, H - ym + 35, xmlescape(title));
         p.pdf(title, W / 2 - tw / 2, ym - 35, colBlack);
     }
 
@@ -375,7 +378,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             blackpen();
             p.line(ax - 5, Y, ax, Y, ax - 5, ym + d, ax, ym + d);
             p.text(label, ax - 7 - tw, Y - th / 2, fill);
-            p.svgtext(QStringLiteral("middle"), QStringLiteral("end"), ax - 8, Y, label);
+            p.svgtext(QStringLiteral("end"), ax - 8, p.baseline(Y - th / 2), label);
             p.pdf(label, ax - 7 - tw, ym + d - 4, colBlack);
         }
         const QString title = g.flipaxes ? g.xlabeltext : g.ylabeltext;

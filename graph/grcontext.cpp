@@ -51,18 +51,36 @@ const char16_t cp1252high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026,
                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-char cp1252byte(char32_t u) {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
+// The byte of a character; false when Windows-1252 has none.
+bool cp1252byte(char32_t u, char& byte) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+        byte = static_cast<char>(u);
+        return true;
+    }
     for (int i = 0; i < 32; ++i)
-        if (cp1252high[i] != 0 && cp1252high[i] == u) return static_cast<char>(0x80 + i);
-    return '?';
+        if (cp1252high[i] != 0 && cp1252high[i] == u) {
+            byte = static_cast<char>(0x80 + i);
+            return true;
+        }
+    return false;
 }
 }  // namespace
+
+bool grtextfile::representable(const QString& text) {
+    char byte = 0;
+    for (char32_t u : text.toUcs4())
+        if (!cp1252byte(u, byte)) return false;
+    return true;
+}
 
 QByteArray grtextfile::encode(const QString& text) {
     QByteArray out;
     out.reserve(text.size());
-    for (char32_t u : text.toUcs4()) out.append(cp1252byte(u));
+    for (char32_t u : text.toUcs4()) {
+        char byte = '?';
+        cp1252byte(u, byte);
+        out.append(byte);
+    }
     return out;
 }
 

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -167,6 +168,8 @@ public:
     // Windows-1252 bytes of a text, one per character ('?' for a character
     // outside the code page).
     static QByteArray encode(const QString& text);
+    // Every character of the text has a byte in Windows-1252.
+    static bool representable(const QString& text);
     // Writes the text without a line end.
     void write(const QString& text);
     // Writes the text and CR LF.
@@ -191,6 +194,14 @@ struct pdfimageobject {
     bool interpolate = false;   // "/Interpolate true"
 };
 
+// A Unicode font a render shows texts with (texts Windows-1252 cannot hold):
+// which loaded font (grpdffont.h) and the glyphs shown, each with the
+// character it stands for (for copying and searching the text).
+struct pdffontuse {
+    int source = -1;
+    std::map<std::uint32_t, char32_t> glyphs;
+};
+
 // Per-render state of the PDF writer; reset at the start of each render.
 struct pdfwriterstate {
     qint64 offset = 0;          // byte offset reached in the file
@@ -199,6 +210,7 @@ struct pdfwriterstate {
     qint64 contentlength = 0;   // its length in bytes
     bool hasmatrix = false;     // images were placed (objects 6.., content object 6 + count)
     std::vector<pdfimageobject> images;  // placed by the matrix drawer during the pass
+    std::vector<pdffontuse> fonts;       // resources /F2, /F3, ... in order of first use
 };
 
 struct grcontext {

@@ -4,6 +4,7 @@
 
 #include "graph/grcolors.h"
 #include "graph/grformat.h"
+#include "graph/grpdffont.h"
 
 namespace stelk {
 
@@ -51,13 +52,22 @@ void svgline(grcontext& g, const QString& line) {
     g.svgfile.writeline(out);
 }
 
-void pdfcontent(grcontext& g, const QString& line) {
-    QString s = line;
+namespace {
+
+// The superscripts 2 to 5 as the plain digits the PDF content holds.
+QString plaindigits(const QString& text) {
+    QString s = text;
     s.replace(QChar(0x00B2), QLatin1Char('2'));
     s.replace(QChar(0x00B3), QLatin1Char('3'));
     s.replace(QChar(0x2074), QLatin1Char('4'));
     s.replace(QChar(0x2075), QLatin1Char('5'));
-    const QByteArray b = grtextfile::encode(s);
+    return s;
+}
+
+}  // namespace
+
+void pdfcontent(grcontext& g, const QString& line) {
+    const QByteArray b = grtextfile::encode(plaindigits(line));
     g.pdfw.content.append(b);
     g.pdfw.content.append("\r\n", 2);
     g.pdfw.contentlength += b.size() + 2;
@@ -69,14 +79,42 @@ void pdfline(grcontext& g, const QString& line) {
     g.pdfw.offset += g.pdffile.size() - before;
 }
 
-void pdftext(grcontext& g, const QString& text, double x, double y, TColor colour, float size) {
+void pdfbytesline(grcontext& g, const QByteArray& bytes) {
+    const qint64 before = g.pdffile.size();
+    g.pdffile.appendline(bytes);
+    g.pdfw.offset += g.pdffile.size() - before;
+}
+
+QString pdfescape(const QString& text) {
     QString t = text;
     t.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     t.replace(QLatin1Char('('), QLatin1String("\\("));
     t.replace(QLatin1Char(')'), QLatin1String("\\)"));
-    pdfcontent(g, pdfcolor(colour) + QStringLiteral(" rg BT /F1 ") + grnum(static_cast<double>(size)) +
-                      QStringLiteral(" Tf ") + grnum(x) + QLatin1Char(' ') + grnum(y) + QStringLiteral(" Td (") + t +
-                      QStringLiteral(")Tj ET "));
+    return t;
+}
+
+QString pdfshowtext(grcontext& g, const QString& text, const QString& size, const QString& placement) {
+    const QString plain = plaindigits(text);
+    std::vector<pdfglyphrun> runs;
+    if (!grtextfile::representable(plain) && pdfunicodetext(g, plain, runs)) {
+        QString ops;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            ops += runs[i].resource + QLatin1Char(' ') + size + QStringLiteral(" Tf ");
+            if (i == 0) ops += placement + QLatin1Char(' ');
+            ops += runs[i].operand + QStringLiteral("Tj");
+            if (i + 1 < runs.size()) ops += QLatin1Char(' ');
+        }
+        return ops;
+    }
+    return QStringLiteral("/F1 ") + size + QStringLiteral(" Tf ") + placement + QStringLiteral(" (") +
+           pdfescape(text) + QStringLiteral(")Tj");
+}
+
+void pdftext(grcontext& g, const QString& text, double x, double y, TColor colour, float size) {
+    pdfcontent(g, pdfcolor(colour) + QStringLiteral(" rg BT ") +
+                      pdfshowtext(g, text, grnum(static_cast<double>(size)), grnum(x) + QLatin1Char(' ') + grnum(y) +
+                                                                                   QStringLiteral(" Td")) +
+                      QStringLiteral(" ET "));
 }
 
 QString pdfellipse(double cx, double cy, double rx, double ry, bool stroke, bool fill, bool clip,
@@ -178,12 +216,6 @@ QImage matrixvisibleraster(const grcontext& g, const grobject& o) {
 
 namespace {
 
-void pdfbytesline(grcontext& g, const QByteArray& bytes) {
-    const qint64 before = g.pdffile.size();
-    g.pdffile.appendline(bytes);
-    g.pdfw.offset += g.pdffile.size() - before;
-}
-
 // Image object number `number` holding one placed raster.
 void pdfimage(grcontext& g, int number, const pdfimageobject& image) {
     const QImage& vis = image.raster;
@@ -228,7 +260,9 @@ void pdfend(grcontext& g) {
     const int images = static_cast<int>(g.pdfw.images.size());
     g.pdfw.hasmatrix = images > 0;
     const int C = 6 + images;
-    g.pdfw.objoffset.assign(static_cast<std::size_t>(C) + 1, 0);
+    // The Unicode fonts, if any text needed one, follow the content object.
+    const int last = C + pdffontobjectcount(g);
+    g.pdfw.objoffset.assign(static_cast<std::size_t>(last) + 1, 0);
     // Helvetica without an encoding would show the standard encoding's
     // glyphs for bytes beyond ASCII; the texts are written in Windows-1252.
     const QString encoding =
@@ -236,6 +270,9 @@ void pdfend(grcontext& g) {
     g.pdffile.clear();
     g.pdfw.offset = 0;
     pdfline(g, QStringLiteral("%PDF-1.4"));
+    // A file with a binary stream (an embedded font) says so at once, by
+    // a comment of bytes beyond ASCII, to programs that move files about.
+    if (last > C) pdfbytesline(g, QByteArray("%\xE2\xE3\xCF\xD3"));
     g.pdfw.objoffset[1] = g.pdfw.offset;
     pdfline(g, QStringLiteral("1 0 obj <</Type /Catalog /Pages 2 0 R>>"));
     pdfline(g, QStringLiteral("endobj"));
@@ -249,7 +286,8 @@ void pdfend(grcontext& g) {
                    .arg(C));
     pdfline(g, QStringLiteral("endobj"));
     g.pdfw.objoffset[4] = g.pdfw.offset;
-    pdfline(g, QStringLiteral("4 0 obj<</Font <</F1 5 0 R>> /ExtGState << /GS1 <</ca 0.25>> >>"));
+    pdfline(g, QStringLiteral("4 0 obj<</Font <</F1 5 0 R") + pdffontresources(g, C + 1) +
+                   QStringLiteral(">> /ExtGState << /GS1 <</ca 0.25>> >>"));
     if (g.pdfw.hasmatrix) {
         QString names;
         for (int k = 1; k <= images; ++k) names += QStringLiteral("/Im%1 %2 0 R ").arg(k).arg(5 + k);
@@ -280,13 +318,14 @@ void pdfend(grcontext& g) {
     pdfbytesline(g, g.pdfw.content);
     pdfline(g, QStringLiteral("endstream"));
     pdfline(g, QStringLiteral("endobj"));
+    pdfwritefonts(g, C + 1);
     const qint64 X = g.pdfw.offset;
     pdfline(g, QStringLiteral("xref"));
-    pdfline(g, QStringLiteral("0 %1").arg(C + 1));
+    pdfline(g, QStringLiteral("0 %1").arg(last + 1));
     pdfline(g, QStringLiteral("0000000000 65535 f"));
-    for (int obj = 1; obj <= C; ++obj)
+    for (int obj = 1; obj <= last; ++obj)
         pdfline(g, QStringLiteral("%1 00000 n").arg(g.pdfw.objoffset[static_cast<std::size_t>(obj)], 10, 10, QLatin1Char('0')));
-    pdfline(g, QStringLiteral("trailer <</Size %1/Root 1 0 R>>").arg(C + 1));
+    pdfline(g, QStringLiteral("trailer <</Size %1/Root 1 0 R>>").arg(last + 1));
     pdfline(g, QStringLiteral("startxref"));
     pdfline(g, QString::number(X));
     pdfline(g, QStringLiteral("%%EOF"));

@@ -2,8 +2,9 @@
 //
 // Both documents are 8-bit text (Windows-1252, one byte per character) with
 // CR LF line ends, held in g.svgfile / g.pdffile until the export stores
-// them. Numbers are written with generalformat (grformat.h); during a render
-// the decimal mark is '.'.
+// them; a PDF whose texts need embedded Unicode fonts (grpdffont.h) holds
+// their programs as binary streams besides. Numbers are written with
+// generalformat (grformat.h); during a render the decimal mark is '.'.
 //
 // SVG: drawers write one element per line with svgline. Texts between tags
 // go through xmlescape, which leaves the document pure ASCII.
@@ -38,8 +39,21 @@ void svgline(grcontext& g, const QString& line);
 void pdfcontent(grcontext& g, const QString& line);
 // Writes a line to the PDF target and advances the byte offset.
 void pdfline(grcontext& g, const QString& line);
-// Text at (x, y) in PDF coordinates, colour and size, through pdfcontent;
-// backslash and parentheses are escaped.
+// Writes bytes already encoded (a binary stream) and CR LF, likewise.
+void pdfbytesline(grcontext& g, const QByteArray& bytes);
+// Text with backslash and parentheses escaped for a PDF string.
+QString pdfescape(const QString& text);
+// The operators that show a text in `size`, placed by `placement` ("x y Td",
+// or a text matrix "Tm" and "0 0 Td"): "/F1 {size} Tf {placement} ({text})Tj"
+// for a text that Windows-1252 holds (superscripts 2..5 taken as the digits
+// pdfcontent writes), with backslash and parentheses escaped. Any other text
+// is shown in glyph indices of embedded Unicode fonts (grpdffont.h),
+// "/F2 {size} Tf {placement} <...>Tj", each change of font adding
+// " /F3 {size} Tf <...>Tj"; or, when the machine has no such font, as the
+// literal string with "?" for what the code page lacks.
+QString pdfshowtext(grcontext& g, const QString& text, const QString& size, const QString& placement);
+// Text at (x, y) in PDF coordinates, colour and size, through pdfcontent,
+// shown as pdfshowtext says: "{colour} rg BT ... ET ".
 void pdftext(grcontext& g, const QString& text, double x, double y, TColor colour, float size);
 // Path text of an ellipse in PDF coordinates (Bezier quarters). Unless clip
 // it is wrapped in "q ... Q" with the given dash, width, colours and the

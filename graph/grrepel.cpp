@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPaintDevice>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,11 +11,28 @@
 
 namespace stelk {
 
+namespace {
+
+// 10^v for a v inside [lo, hi], such that the drawer's logarithm of it is
+// inside too (the power and the logarithm each round).
+double antilogwithin(double v, double lo, double hi) {
+    double a = std::pow(10.0, v);
+    for (int i = 0; i < 4 && safelog10(a) > hi; ++i) a = std::nextafter(a, 0.0);
+    for (int i = 0; i < 4 && safelog10(a) < lo; ++i) a = std::nextafter(a, HUGE_VAL);
+    return a;
+}
+
+}  // namespace
+
 void repellabels(grcontext& g, QPainter& canvas) {
     std::vector<std::size_t> labels;
     for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
         const grobject& o = g.grobjects[i];
         if (o.otyp != otype::Txt || !o.visible) continue;
+        // A label without a finite anchor (a score of a degenerate axis)
+        // has no place: left in, its distance to every other label would
+        // turn all positions into NaN.
+        if (!std::isfinite(o.x1r) || !std::isfinite(o.y1r)) continue;
         const double ax = g.logx ? safelog10(o.x1r) : o.x1r;
         const double ay = g.logy ? safelog10(o.y1r) : o.y1r;
         if (isoutside(g, ax, ay)) continue;
@@ -74,14 +92,26 @@ void repellabels(grcontext& g, QPainter& canvas) {
         step *= 0.9;
     }
 
+    // The forces may have pushed a label past an edge of the plot area (one
+    // that started on the top edge is pushed straight up by those below it);
+    // the drawer would then leave it out. Bring it back inside, the right
+    // edge as at the start, so that every repelled label is drawn.
+    const double bottom = ym + g.height;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (X[k] > Wc - xm) X[k] = std::trunc(Wc - xm - grtextwidth(g, canvas, g.grobjects[labels[k]].text) - 4);
+        X[k] = std::max(X[k], xm);
+        Y[k] = std::clamp(Y[k], ym, bottom);
+    }
+
     for (std::size_t k = 0; k < n; ++k) {
         grobject& o = g.grobjects[labels[k]];
         double x = g.reversex ? g.xscaleend - (X[k] - xm) / g.scalex : (X[k] - xm) / g.scalex + g.xscalestart;
         double y = (g.height + ym - Y[k]) / g.scaley + g.yscalestart;
-        if (g.logx) x = std::pow(10.0, x);
-        if (g.logy) y = std::pow(10.0, y);
-        o.x1 = x;
-        o.y1 = y;
+        // Mapping back may land a label on the edge a rounding error outside.
+        x = std::clamp(x, g.xscalestart, g.xscaleend);
+        y = std::clamp(y, g.yscalestart, g.yscaleend);
+        o.x1 = g.logx ? antilogwithin(x, g.xscalestart, g.xscaleend) : x;
+        o.y1 = g.logy ? antilogwithin(y, g.yscalestart, g.yscaleend) : y;
     }
 }
 

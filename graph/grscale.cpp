@@ -50,7 +50,9 @@ void topixel(const grcontext& g, double& x, double& y) {
 }
 
 bool isoutside(const grcontext& g, double x, double y) {
-    return x < g.xscalestart || x > g.xscaleend || y < g.yscalestart || y > g.yscaleend;
+    // Written as "not inside" so that a point that is not a number (a score
+    // of a degenerate axis) counts as outside and is never drawn.
+    return !(x >= g.xscalestart && x <= g.xscaleend && y >= g.yscalestart && y <= g.yscaleend);
 }
 
 bool isoutsideline(const grcontext& g, double x1, double y1, double x2, double y2) {

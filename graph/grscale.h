@@ -20,7 +20,8 @@ void setscale(grcontext& g);
 void autoscale(grcontext& g, bool xflag, bool yflag);
 // World point to pixel point, in place.
 void topixel(const grcontext& g, double& x, double& y);
-// The point lies outside the world range (edges are inside).
+// The point lies outside the world range (edges are inside); a coordinate
+// that is not a number is outside.
 bool isoutside(const grcontext& g, double x, double y);
 // Both ends of the segment lie beyond the same edge of the world range.
 bool isoutsideline(const grcontext& g, double x1, double y1, double x2, double y2);

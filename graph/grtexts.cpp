@@ -132,14 +132,6 @@ void grfilltext(QPainter& canvas, double left, double top, double w, double h, c
                     text);
 }
 
-QString pdfescape(const QString& text) {
-    QString t = text;
-    t.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    t.replace(QLatin1Char('('), QLatin1String("\\("));
-    t.replace(QLatin1Char(')'), QLatin1String("\\)"));
-    return t;
-}
-
 void drawtxt(grcontext& g, int index, QPainter& canvas) { drawhorizontal(g, index, canvas, anchor::start); }
 void drawtxtright(grcontext& g, int index, QPainter& canvas) { drawhorizontal(g, index, canvas, anchor::end); }
 void drawtxtcenter(grcontext& g, int index, QPainter& canvas) { drawhorizontal(g, index, canvas, anchor::middle); }
@@ -214,10 +206,11 @@ void rotatedtext(grcontext& g, QPainter& canvas, double x, double y, double angl
         // The third entry is the negated sine; a zero sine gives a negative
         // zero there, written with its sign.
         const QString negs = s == 0 ? QStringLiteral("-0") : grnum(-s);
-        pdfcontent(g, pdfcolor(colour) + QStringLiteral(" rg BT /F1 ") + fontsize(g) + QStringLiteral(" Tf ") + grnum(c) +
-                          QLatin1Char(' ') + grnum(s) + QLatin1Char(' ') + negs + QLatin1Char(' ') + grnum(c) +
-                          QLatin1Char(' ') + grnum(x + 10) + QLatin1Char(' ') + grnum(g.bitmap->height() - by) +
-                          QStringLiteral(" Tm 0 0 Td (") + pdfescape(text) + QStringLiteral(")Tj ET "));
+        const QString matrix = grnum(c) + QLatin1Char(' ') + grnum(s) + QLatin1Char(' ') + negs + QLatin1Char(' ') +
+                               grnum(c) + QLatin1Char(' ') + grnum(x + 10) + QLatin1Char(' ') +
+                               grnum(g.bitmap->height() - by) + QStringLiteral(" Tm 0 0 Td");
+        pdfcontent(g, pdfcolor(colour) + QStringLiteral(" rg BT ") + pdfshowtext(g, text, fontsize(g), matrix) +
+                          QStringLiteral(" ET "));
     }
 }
 

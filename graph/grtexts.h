@@ -42,7 +42,5 @@ double grtextheight(const grcontext& g, const QPainter& canvas);
 // Fills the text in `colour` into the box (left, top, w, h), centred both
 // ways, on one line, fully opaque.
 void grfilltext(QPainter& canvas, double left, double top, double w, double h, const QString& text, TColor colour);
-// Text with backslash and parentheses escaped for a PDF string.
-QString pdfescape(const QString& text);
 
 }  // namespace stelk

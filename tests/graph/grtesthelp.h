@@ -3,8 +3,13 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QProcess>
+#include <QRect>
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "graph/grcontext.h"
 #include "graph/grrender.h"
@@ -53,5 +58,32 @@ inline QByteArray renderpdf(grcontext& g) {
 }
 
 grobject makeobject(otype kind, double x1, double y1, double x2, double y2, int tag = 0);
+
+// Runs a checking tool (qpdf, rsvg-convert, ...); its exit code and what it
+// said on both channels.
+inline std::pair<int, QString> runtool(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool, args);
+    if (!p.waitForFinished(30000)) return {-1, QStringLiteral("did not finish")};
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAll())};
+}
+
+// Rows (or, with `columns`, columns) that hold dark ink inside a rectangle:
+// the first and the last, or {-1, -1} when there is none. A transparent
+// pixel counts as white paper.
+inline std::pair<int, int> inkspan(const QImage& image, const QRect& area, bool columns) {
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    int first = -1, last = -1;
+    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), img.height() - 1); ++y)
+        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), img.width() - 1); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qAlpha(p) < 128 || qGray(p) > 100) continue;
+            const int at = columns ? x : y;
+            if (first < 0 || at < first) first = at;
+            last = std::max(last, at);
+        }
+    return {first, last};
+}
 
 }  // namespace stelk::test

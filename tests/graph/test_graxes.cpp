@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QRegularExpression>
 
 #include "graph/graxes.h"
@@ -99,17 +100,31 @@ axisoutput drawaxesof(grcontext& g) {
     return {stelk::test::splitcrlf(g.svgfile.bytes()), stelk::test::splitcrlf(g.pdfw.content)};
 }
 
-// Texts of the SVG elements whose line contains `marker`, in order.
-QStringList texts(const QStringList& svg, const QString& marker) {
+// Texts of the SVG elements whose line matches `marker`, in order.
+QStringList texts(const QStringList& svg, const QRegularExpression& marker) {
     QStringList out;
     static const QRegularExpression content(QStringLiteral(">([^<]*)</text>"));
     for (const QString& line : svg)
-        if (line.contains(marker)) out << content.match(line).captured(1);
+        if (marker.match(line).hasMatch()) out << content.match(line).captured(1);
     return out;
 }
+QStringList texts(const QStringList& svg, const QString& marker) {
+    return texts(svg, QRegularExpression(QRegularExpression::escape(marker)));
+}
 
-const QString horizontal = QStringLiteral("dominant-baseline=\"hanging\"");
-const QString vertical = QStringLiteral("dominant-baseline=\"middle\"");
+// Tick labels: horizontal ones are black and centred (the axis title, the
+// one other such text, stands 35 pixels below the axis of a 414-pixel-high
+// graph); vertical ones are black and end at their point.
+const QRegularExpression horizontal(QStringLiteral(R"x(^<text x="[^"]*" y="(?!369")[^"]*" font-size="[^"]*" text-anchor="middle" fill="black")x"));
+const QRegularExpression vertical(QStringLiteral(R"x(^<text x="[^"]*" y="[^"]*" font-size="[^"]*" text-anchor="end" fill="black")x"));
+
+// Ascent and descent of the graph font on its canvas.
+std::pair<double, double> fontextent(grcontext& g) {
+    QPainter p(g.bitmap);
+    p.setFont(grfont(g));
+    const QFontMetricsF fm(p.font(), p.device());
+    return {fm.ascent(), fm.descent()};
+}
 
 void setrange(grcontext& g, double x0, double x1, double y0, double y1) {
     g.xscalestart = x0;
@@ -134,7 +149,11 @@ TEST(GraphAxes, LinesTicksAndLabelsInSvgAndPdf) {
     EXPECT_EQ(out.pdf.value(1), QStringLiteral("0 0 0 RG 1 w 80 80 m 400 80 l S "));
     // First horizontal tick: mark, then label.
     EXPECT_EQ(out.svg.value(2), QStringLiteral(R"x(<line x1="80" y1="334" x2="80" y2="339" stroke-width="1" stroke="black"/>)x"));
-    EXPECT_EQ(out.svg.value(3), QStringLiteral(R"x(<text x="80" y="343" dominant-baseline="hanging" font-size="11" text-anchor="middle" fill="black" font-family="Arial">0</text>)x"));
+    // Labels are placed by their baseline alone: one ascent below the top of
+    // the box the canvas fills (5 pixels below the axis), or for vertical
+    // ones half the box height above its middle.
+    const auto [ascent, descent] = fontextent(g);
+    EXPECT_EQ(out.svg.value(3), QStringLiteral(R"x(<text x="80" y="%1" font-size="11" text-anchor="middle" fill="black" font-family="Arial">0</text>)x").arg(grnum(339 + ascent)));
     EXPECT_EQ(out.pdf.value(2), QStringLiteral("0 0 0 RG 1 w 80 80 m 80 75 l S "));
     EXPECT_TRUE(out.pdf.value(3).startsWith(QStringLiteral("0 0 0 rg BT /F1 11 Tf ")));
     EXPECT_TRUE(out.pdf.value(3).endsWith(QStringLiteral(" 64 Td (0)Tj ET ")));
@@ -146,7 +165,8 @@ TEST(GraphAxes, LinesTicksAndLabelsInSvgAndPdf) {
     EXPECT_TRUE(out.pdf.filter(QStringLiteral("(x & y)Tj")).size() == 1);
     // First vertical tick.
     EXPECT_TRUE(out.svg.contains(QStringLiteral(R"x(<line x1="75" y1="334" x2="80" y2="334" stroke-width="1" stroke="black"/>)x")));
-    EXPECT_TRUE(out.svg.contains(QStringLiteral(R"x(<text x="72" y="334" dominant-baseline="middle" font-size="11" text-anchor="end" fill="black" font-family="Arial">0</text>)x")));
+    EXPECT_TRUE(out.svg.contains(QStringLiteral(R"x(<text x="72" y="%1" font-size="11" text-anchor="end" fill="black" font-family="Arial">0</text>)x").arg(grnum(334 - (ascent + descent) / 2 + ascent))));
+    EXPECT_FALSE(out.svg.join(QString()).contains(QStringLiteral("dominant-baseline")));
     EXPECT_TRUE(out.pdf.contains(QStringLiteral("0 0 0 RG 1 w 75 80 m 80 80 l S ")));
     // The vertical title is turned text.
     EXPECT_TRUE(out.svg.back().contains(QStringLiteral("rotate(-90)")));
@@ -271,7 +291,7 @@ TEST(GraphAxes, HooksIntoTheRenderPass) {
     grcontext& g = *t;
     setrange(g, 0, 10, 0, 10);
     const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
-    EXPECT_TRUE(svg.contains(QStringLiteral("dominant-baseline=\"hanging\"")));
+    EXPECT_EQ(texts(stelk::test::splitcrlf(svg.toLatin1()), vertical).size(), 10);
     g.axes = false;
-    EXPECT_FALSE(QString::fromLatin1(stelk::test::rendersvg(g)).contains(QStringLiteral("dominant-baseline")));
+    EXPECT_TRUE(texts(stelk::test::splitcrlf(stelk::test::rendersvg(g)), vertical).isEmpty());
 }

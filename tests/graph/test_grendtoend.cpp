@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -17,18 +16,8 @@
 
 using namespace stelk;
 
-namespace {
-
-// Runs a checking tool on a file; the exit code and what it said.
-std::pair<int, QString> runtool(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(tool, args);
-    if (!p.waitForFinished(30000)) return {-1, QStringLiteral("did not finish")};
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAll())};
-}
-
-}  // namespace
+using stelk::test::inkspan;
+using stelk::test::runtool;
 
 TEST(GraphEndToEnd, ExportedFilesAreWellFormed) {
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
@@ -70,7 +59,7 @@ TEST(GraphEndToEnd, ExportedFilesAreWellFormed) {
     QFile svgfile(svgname);
     ASSERT_TRUE(svgfile.open(QIODevice::ReadOnly));
     const QByteArray svg = svgfile.readAll();
-    for (const char* part : {"<circle", "<image ", "<path d=\"M", "rotate(-90)", "dominant-baseline=\"hanging\"",
+    for (const char* part : {"<circle", "<image ", "<path d=\"M", "rotate(-90)", "text-anchor=\"middle\" fill=\"black\"",
                              "Sites &#38; samples", "Depth &#60;m&#62;"})
         EXPECT_TRUE(svg.contains(part)) << part;
 
@@ -79,4 +68,42 @@ TEST(GraphEndToEnd, ExportedFilesAreWellFormed) {
     auto [pdfcode, pdfsaid] = runtool(qpdf, {QStringLiteral("--check"), pdfname});
     EXPECT_EQ(pdfcode, 0) << pdfsaid.toStdString();
     EXPECT_TRUE(pdfsaid.contains(QStringLiteral("No syntax or stream encoding errors"))) << pdfsaid.toStdString();
+}
+
+TEST(GraphEndToEnd, SvgTickLabelsLandWhereTheScreenPutsThem) {
+    // A renderer that ignores alignment attributes must still put the tick
+    // labels where the screen shows them.
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    if (rsvg.isEmpty()) GTEST_SKIP() << "rsvg-convert not installed";
+    for (float size : {11.0f, 16.0f}) {
+        stelk::test::testgraph t;
+        grcontext& g = *t;
+        g.frame = false;
+        g.fontsize = size;
+        g.xscalestart = g.yscalestart = 0;
+        g.xscaleend = g.yscaleend = 10;
+        setscale(g);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString svgname = dir.filePath(QStringLiteral("axes.svg"));
+        const QString pngname = dir.filePath(QStringLiteral("axes.png"));
+        ASSERT_TRUE(exportgraphfile(g, svgname, graphfiletype::Svg));
+        ASSERT_TRUE(drawgraph(g));  // the screen
+        auto [code, said] = runtool(rsvg, {QStringLiteral("-w"), QStringLiteral("480"), QStringLiteral("-h"),
+                                           QStringLiteral("414"), QStringLiteral("-o"), pngname, svgname});
+        ASSERT_EQ(code, 0) << said.toStdString();
+        const QImage svgimage(pngname);
+        ASSERT_EQ(svgimage.size(), t.bitmap.size());
+        // Below the tick marks of the horizontal axis (they end 5 pixels
+        // below it); left of those of the vertical axis.
+        const QRect below(60, 334 + 6, 360, 60), left(0, 60, 80 - 6, 294);
+        const auto screenrows = inkspan(t.bitmap, below, false), filerows = inkspan(svgimage, below, false);
+        ASSERT_GE(screenrows.first, 0);
+        EXPECT_NEAR(filerows.first, screenrows.first, 1) << size;
+        EXPECT_NEAR(filerows.second, screenrows.second, 1) << size;
+        const auto screenleft = inkspan(t.bitmap, left, false), fileleft = inkspan(svgimage, left, false);
+        ASSERT_GE(screenleft.first, 0);
+        EXPECT_NEAR(fileleft.first, screenleft.first, 1) << size;
+        EXPECT_NEAR(fileleft.second, screenleft.second, 1) << size;
+    }
 }

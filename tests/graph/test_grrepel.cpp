@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "graph/grbuilders.h"
 #include "graph/grrender.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
@@ -180,4 +181,71 @@ TEST(GraphRepel, LogAxesRepelInLogUnits) {
     topixel(g, ax, ay);
     EXPECT_NEAR(x, ax + 4, 1e-9);
     EXPECT_NEAR(y, ay - 4, 1e-9);
+}
+
+TEST(GraphRepel, PushedLabelsStayInsideAndAreDrawn) {
+    // A label that starts on the top edge (its anchor 2 pixels below it) is
+    // pushed up by the labels just below it; labels crowded at the left and
+    // bottom edges are pushed out there. After repulsion every label lies in
+    // the range and is drawn.
+    testgraph t;
+    grcontext& g = *t;
+    pixelworld(g);
+    addtxt(g, 150, 252, 2, colBlack, QStringLiteral("top"), true);
+    addtxt(g, 150, 240, 2, colBlack, QStringLiteral("b1"), true);
+    addtxt(g, 160, 242, 2, colBlack, QStringLiteral("b2"), true);
+    addtxt(g, 0, 100, 2, colBlack, QStringLiteral("left"), true);
+    addtxt(g, 6, 100, 2, colBlack, QStringLiteral("l2"), true);
+    addtxt(g, 100, 0, 2, colBlack, QStringLiteral("low"), true);
+    addtxt(g, 100, 12, 2, colBlack, QStringLiteral("o2"), true);
+    g.repel = 40;
+    const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
+    for (const grobject& o : g.grobjects) {
+        EXPECT_FALSE(isoutside(g, o.x1, o.y1)) << o.text.toStdString();
+        EXPECT_TRUE(svg.contains(QLatin1Char('>') + o.text + QStringLiteral("</text>"))) << o.text.toStdString();
+    }
+    // The top label is held on the top edge, the left one on the left edge.
+    EXPECT_NEAR(drawnat(g, 0).y(), 80, 1e-9);
+    EXPECT_NEAR(drawnat(g, 3).x(), 80, 1e-9);
+    EXPECT_NEAR(drawnat(g, 5).y(), 334, 1e-9);
+}
+
+TEST(GraphRepel, LabelsWithoutFiniteAnchorsTakeNoPart) {
+    // A label at a point that is not a number neither moves nor pushes, and
+    // the others end where they would without it.
+    testgraph plain, withnan;
+    for (testgraph* t : {&plain, &withnan}) {
+        pixelworld(**t);
+        labelstartingat(**t, 100, 100);
+        if (t == &withnan) addtxt(**t, std::nan(""), 50, 2, colBlack, QStringLiteral("n"), true);
+        labelstartingat(**t, 110, 100);
+        repel(*t);
+    }
+    EXPECT_EQ(withnan->grobjects[0].x1, plain->grobjects[0].x1);
+    EXPECT_EQ(withnan->grobjects[2].x1, plain->grobjects[1].x1);
+    EXPECT_EQ(withnan->grobjects[2].y1, plain->grobjects[1].y1);
+    EXPECT_TRUE(std::isnan(withnan->grobjects[1].x1));
+    // Nor is it drawn.
+    EXPECT_FALSE(QString::fromLatin1(stelk::test::rendersvg(*withnan)).contains(QStringLiteral(">n</text>")));
+}
+
+TEST(GraphRepel, EveryLabelOfACrowdedScatterIsDrawn) {
+    // Scores of the first two principal components of the dune meadow data,
+    // from R: library(vegan); data(dune); prcomp(dune)$x[, 1:2]. Repelled,
+    // the label of the top-most site was pushed off the top edge before.
+    testgraph t;
+    grcontext& g = *t;
+    const TarrayD x = TarrayD::fromValues({2.941119, 5.646102, 1.510769, -0.164585, 5.576359, 6.777187, 6.153660,
+                                           -3.054471, -0.031033, 6.572465, 3.573847, -3.495312, -2.400831, -5.116445,
+                                           -6.475696, -9.778162, -0.160163, 0.924635, -0.964402, -8.035044});
+    const TarrayD y = TarrayD::fromValues({0.506323, 3.611717, 6.997289, 6.009348, -0.851599, -3.172326, -0.945728,
+                                           3.202489, 4.866118, -1.450635, -3.547929, 4.286993, 6.412706, -2.869656,
+                                           -3.307076, 0.611227, -5.074211, -5.038356, -6.431737, -3.814957});
+    QStringList labels;
+    for (int i = 1; i <= 20; ++i) labels << QStringLiteral("s%1").arg(i);
+    plotlabels(g, x, y, colBlack, labels, true, false);
+    autoscale(g, true, true);
+    const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
+    for (const QString& label : labels)
+        EXPECT_TRUE(svg.contains(QLatin1Char('>') + label + QStringLiteral("</text>"))) << label.toStdString();
 }

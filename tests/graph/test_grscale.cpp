@@ -195,6 +195,8 @@ TEST(GraphScale, MappingAndOutsideTests) {
     EXPECT_FALSE(isoutside(g, 0, -1));
     EXPECT_TRUE(isoutside(g, 10.001, 0));
     EXPECT_TRUE(isoutside(g, 5, -1.5));
+    EXPECT_TRUE(isoutside(g, std::nan(""), 0));
+    EXPECT_TRUE(isoutside(g, 5, std::nan("")));
     EXPECT_TRUE(isoutsideline(g, -1, 0, -2, 0.5));
     EXPECT_TRUE(isoutsideline(g, 3, 2, 4, 5));
     EXPECT_FALSE(isoutsideline(g, -1, 0, 11, 0));
