@@ -81,6 +81,13 @@ void TmainForm::connectsheethandlers() {
             mainGridCellsChanged(g);
             if (g == currentGrid()) undosave(false);
         };
+        // The data file keeps the widths of the data columns.
+        g->columnResized = [this, g](int c) {
+            if (c >= kFirstDataCol) markchanged(g);
+        };
+        g->deletePressed = [this, g] {
+            if (g == currentGrid()) clearselection();
+        };
     }
     connect(rowAttribCheck, &QCheckBox::toggled, this, &TmainForm::rowAttribCheckChange);
     connect(colAttribCheck, &QCheckBox::toggled, this, &TmainForm::colAttribCheckChange);
@@ -227,19 +234,13 @@ void TmainForm::mainGridGetCellEditorProperties(const TDataGrid*, int col, int r
 
 void TmainForm::mainGridCellEditDone(TDataGrid* grid, int col, int row) {
     TSheet& s = grid->sheet();
-    if (row == 1 && col >= kFirstDataCol) {
-        const std::string pic = typePicture(s.cell(col, 1));
-        if (pic.empty())
-            s.removePicture(col, 0);
-        else
-            s.setPicture(col, 0, pic);
-    }
+    if (row == 1 && col >= kFirstDataCol) settypepicture(s, col, s.cell(col, 1));
     if (col == 1 && row >= kFirstDataRow) s.setCell(1, row, colorToText(s.color(1, row)));
     if (grid == currentGrid()) undosavecell(col, row);
-    dirtyflag = true;
+    markchanged(grid);
 }
 
-void TmainForm::mainGridCellsChanged(TDataGrid*) { dirtyflag = true; }
+void TmainForm::mainGridCellsChanged(TDataGrid* grid) { markchanged(grid); }
 
 // ---- Selecting ------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QTabWidget>
 #include <algorithm>
 
@@ -51,16 +52,39 @@ bool colPicked(const TSelection& sel, int c) {
     return sel.mode != TSelectionMode::Columns || sel.cols.count(c) > 0;
 }
 
-// Fill and Replace write only where a user means to: never into the header
-// row and column, and a whole-row or whole-column selection covers the data
-// cells, not the type, name, colour and symbol cells it passes through.
-bool inFillArea(const TSheet& s, int c, int r) {
-    const TSelection& sel = s.selection();
-    if (c < 1 || r < 1) return false;
-    if (sel.mode == TSelectionMode::Columns) return r >= 3 && colPicked(sel, c);
-    if (sel.mode == TSelectionMode::Rows) return c >= 4 && rowPicked(sel, r);
+// The data cells of the selection: commands that write or copy cells never
+// touch the attribute rows and columns (colours, symbols, names, types),
+// whatever the selection covers, so that Select all followed by Replace
+// cannot rename a row and Copy does not carry the attributes along.
+Block dataBlock(const TSheet& s) {
     Block b = selectionBlock(s);
-    return c >= b.left && c <= b.right && r >= b.top && r <= b.bottom;
+    return {std::max(b.left, 4), std::max(b.top, 3), std::min(b.right, s.colCount() - 1),
+            std::min(b.bottom, s.rowCount() - 1)};
+}
+
+// Calls f(c, r) for every selected data cell.
+template <class F>
+void forEachSelectedDataCell(const TSheet& s, F f) {
+    const TSelection& sel = s.selection();
+    const Block b = dataBlock(s);
+    for (int c = b.left; c <= b.right; ++c) {
+        if (!colPicked(sel, c)) continue;
+        for (int r = b.top; r <= b.bottom; ++r)
+            if (rowPicked(sel, r)) f(c, r);
+    }
+}
+
+// Empties the selected data cells; whether any held a text.
+bool clearDataSelection(TSheet& s) {
+    bool changed = false;
+    s.beginUpdate();
+    forEachSelectedDataCell(s, [&](int c, int r) {
+        if (s.cell(c, r).empty()) return;
+        s.setCell(c, r, std::string());
+        changed = true;
+    });
+    s.endUpdate();
+    return changed;
 }
 
 std::string upper(std::string s) {
@@ -90,15 +114,23 @@ void colourFromText(TSheet& s, int r) {
 std::string TmainForm::selectiontext() const {
     const TSheet& s = currentSheet();
     const TSelection& sel = s.selection();
-    Block b = selectionBlock(s);
+    const Block b = dataBlock(s);
+    // Up to the last filled row and column: a whole column must not bring
+    // the empty rows below its data, nor a whole row its empty columns.
+    int lastRow = b.top - 1, lastCol = b.left - 1;
+    forEachSelectedDataCell(s, [&](int c, int r) {
+        if (s.cell(c, r).empty()) return;
+        lastRow = std::max(lastRow, r);
+        lastCol = std::max(lastCol, c);
+    });
     std::string out;
     bool firstRow = true;
-    for (int r = b.top; r <= b.bottom; ++r) {
+    for (int r = b.top; r <= lastRow; ++r) {
         if (!rowPicked(sel, r)) continue;
         if (!firstRow) out += "\r\n";
         firstRow = false;
         bool firstCol = true;
-        for (int c = b.left; c <= b.right; ++c) {
+        for (int c = b.left; c <= lastCol; ++c) {
             if (!colPicked(sel, c)) continue;
             if (!firstCol) out += '\t';
             firstCol = false;
@@ -113,23 +145,22 @@ void TmainForm::MenuItemCopyClick() {
 }
 
 void TmainForm::MenuItemCutClick() {
-    TSheet& s = currentSheet();
-    const TSelection& sel = s.selection();
     MenuItemCopyClick();
+    // The cut takes what Copy took: the data cells.
     doundo = false;
-    s.beginUpdate();
-    Block b = selectionBlock(s);
-    for (int r = std::max(b.top, 0); r <= b.bottom; ++r)
-        for (int c = std::max(b.left, 0); c <= b.right; ++c)
-            if (rowPicked(sel, r) && colPicked(sel, c)) s.setCell(c, r, std::string());
-    s.endUpdate();
+    const bool changed = clearDataSelection(currentSheet());
     doundo = true;
-    undosave(false);
+    if (changed) undosave(false);
 }
 
 // The tool-bar button records its change like the menu item, so a cut can
-// always be undone and is never lost at Quit.
+// always be undone and is never lost at Exit.
 void TmainForm::cutButtonClick() { MenuItemCutClick(); }
+
+void TmainForm::clearselection() {
+    currentGrid()->stopEditing();
+    if (clearDataSelection(currentSheet())) undosave(true);
+}
 
 void TmainForm::MenuItemPasteClick() { pastetext(QGuiApplication::clipboard()->text().toStdString()); }
 
@@ -229,18 +260,36 @@ void TmainForm::MenuItemFillClick() {
     const std::string text = v->toStdString();
     TSheet& s = currentSheet();
     s.beginUpdate();
-    for (int c = 0; c < s.colCount(); ++c)
-        for (int r = 0; r < s.rowCount(); ++r)
-            if (inFillArea(s, c, r)) s.setCell(c, r, text);
+    forEachSelectedDataCell(s, [&](int c, int r) { s.setCell(c, r, text); });
     s.endUpdate();
     // Fill is a change like any other: it can be undone and is marked.
     undosave(true);
 }
 
+namespace {
+
+// A count that would take the sheet past its size limit is refused before
+// anything changes, with the limit and what still fits in the message.
+bool growthRefused(const TSheet& s, int n, bool rows) {
+    const long long across = std::max(1, rows ? s.colCount() : s.rowCount());
+    const long long fit = std::max(0LL, TSheet::maxCells / across - (rows ? s.rowCount() : s.colCount()));
+    if (n <= fit) return false;
+    const QLocale grouped(QLocale::English, QLocale::UnitedStates);
+    const QString what = rows ? QStringLiteral("rows") : QStringLiteral("columns");
+    showError(QStringLiteral("Cannot insert %1 %2: the data sheet holds at most %3 cells (rows times columns), "
+                             "so at most %4 more %2 fit.")
+                  .arg(n)
+                  .arg(what, grouped.toString(TSheet::maxCells), grouped.toString(fit)));
+    return true;
+}
+
+}  // namespace
+
 void TmainForm::MenuItemInsertrowsClick() {
     std::optional<int> n = inputInteger("Insert more rows", "Number of rows:", "1");
     if (!n || *n < 1) return;
     TSheet& s = currentSheet();
+    if (growthRefused(s, *n, true)) return;
     int p = std::max(selectionBlock(s).top, 3);
     if (p >= s.rowCount() - 1) p = s.rowCount();
     doundo = false;
@@ -261,7 +310,6 @@ void TmainForm::MenuItemInsertrowsClick() {
         s.setColor(3, q, kAttributeColor);
     }
     s.endUpdate();
-    dirtyflag = true;
     doundo = true;
     undosave(false);
 }
@@ -270,9 +318,10 @@ void TmainForm::MenuItemInsertcolsClick() {
     std::optional<int> n = inputInteger("Insert more columns", "Number of columns:", "1");
     if (!n || *n < 1) return;
     TSheet& s = currentSheet();
-    const int p = std::max(selectionBlock(s).left, 4);
+    if (growthRefused(s, *n, false)) return;
+    const int p = std::min(std::max(selectionBlock(s).left, 4), s.colCount());
     s.beginUpdate();
-    s.insertCols(std::min(p, s.colCount()), *n);
+    s.insertCols(p, *n);
     for (int q = p; q < p + *n; ++q) {
         s.setCell(q, 1, "-");
         s.setCell(q, 2, numberedName('c', q - 3));
@@ -280,29 +329,36 @@ void TmainForm::MenuItemInsertcolsClick() {
         s.setColor(q, 2, kAttributeColor);
     }
     s.endUpdate();
-    dirtyflag = true;
     undosave(false);
 }
 
 void TmainForm::MenuItemRemoveClick() {
     TSheet& s = currentSheet();
     const TSelection sel = s.selection();
+    // Only the data rows or columns really picked go: a set of whole rows
+    // need not be contiguous, the rows between must survive, and attribute
+    // rows and columns are never removed.
+    std::vector<int> rows, cols;
+    if (sel.mode == TSelectionMode::Rows)
+        for (int r : sel.rows)
+            if (r >= 3 && r < s.rowCount()) rows.push_back(r);
+    if (sel.mode == TSelectionMode::Columns)
+        for (int c : sel.cols)
+            if (c >= 4 && c < s.colCount()) cols.push_back(c);
+    if (rows.empty() && cols.empty()) {
+        showError("To remove rows or columns, select them whole by clicking their names in the sheet's headers.");
+        return;
+    }
     doundo = false;
     s.beginUpdate();
-    // Only the rows or columns really picked go: a set of whole rows need
-    // not be contiguous, and the rows between must survive.
-    if (sel.mode == TSelectionMode::Rows && !sel.rows.empty() && *sel.rows.begin() >= 3) {
-        for (auto it = sel.rows.rbegin(); it != sel.rows.rend(); ++it) s.deleteRows(*it, 1);
-    } else if (sel.mode == TSelectionMode::Columns && !sel.cols.empty() && *sel.cols.begin() >= 4) {
-        for (auto it = sel.cols.rbegin(); it != sel.cols.rend(); ++it) s.deleteCols(*it, 1);
-    }
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) s.deleteRows(*it, 1);
+    for (auto it = cols.rbegin(); it != cols.rend(); ++it) s.deleteCols(*it, 1);
     TSelection cleared;
     cleared.mode = TSelectionMode::CellRange;
     cleared.left = cleared.right = std::min(4, s.colCount() - 1);
     cleared.top = cleared.bottom = std::min(3, s.rowCount() - 1);
     s.setSelection(cleared);
     s.endUpdate();
-    dirtyflag = true;
     doundo = true;
     undosave(false);
 }
@@ -365,40 +421,37 @@ void TmainForm::replaceall(const QString& qtext, const QString& qreplacement, Fi
     const bool emptyMode = upper(t) == "EMPTY";
     bool changed = false;
     s.beginUpdate();
-    for (int c = 0; c < s.colCount(); ++c) {
-        for (int r = 0; r < s.rowCount(); ++r) {
-            if (!inFillArea(s, c, r)) continue;
-            const std::string& cell = s.cell(c, r);
-            if (emptyMode && cell.empty()) {
+    forEachSelectedDataCell(s, [&](int c, int r) {
+        const std::string& cell = s.cell(c, r);
+        if (emptyMode && cell.empty()) {
+            s.setCell(c, r, u);
+            changed = true;
+            return;
+        }
+        if (opts.wholeWord) {
+            if (opts.caseSensitive ? cell == t : upper(cell) == upper(t)) {
                 s.setCell(c, r, u);
                 changed = true;
-                continue;
             }
-            if (opts.wholeWord) {
-                if (opts.caseSensitive ? cell == t : upper(cell) == upper(t)) {
-                    s.setCell(c, r, u);
-                    changed = true;
-                }
-                continue;
-            }
-            if (t.empty()) continue;
-            std::string out;
-            const std::string hay = opts.caseSensitive ? cell : upper(cell);
-            const std::string needle = opts.caseSensitive ? t : upper(t);
-            std::size_t pos = 0, hit;
-            while ((hit = hay.find(needle, pos)) != std::string::npos) {
-                out.append(cell, pos, hit - pos);
-                out += u;
-                pos = hit + needle.size();
-            }
-            if (pos == 0) continue;
-            out.append(cell, pos, std::string::npos);
-            if (out != cell) {
-                s.setCell(c, r, out);
-                changed = true;
-            }
+            return;
         }
-    }
+        if (t.empty()) return;
+        std::string out;
+        const std::string hay = opts.caseSensitive ? cell : upper(cell);
+        const std::string needle = opts.caseSensitive ? t : upper(t);
+        std::size_t pos = 0, hit;
+        while ((hit = hay.find(needle, pos)) != std::string::npos) {
+            out.append(cell, pos, hit - pos);
+            out += u;
+            pos = hit + needle.size();
+        }
+        if (pos == 0) return;
+        out.append(cell, pos, std::string::npos);
+        if (out != cell) {
+            s.setCell(c, r, out);
+            changed = true;
+        }
+    });
     s.endUpdate();
     if (changed)
         undosave(true);

@@ -134,9 +134,10 @@ void TmainForm::documentloaded(const QString& filename, bool native) {
     doundo = false;
     fixgrid();
     TSheet& s = currentSheet();
-    for (int c = 4; c < s.colCount(); ++c) s.setPicture(c, 0, typePicture(s.cell(c, 1)));
+    for (int c = 4; c < s.colCount(); ++c) settypepicture(s, c, s.cell(c, 1));
     doundo = true;
-    undosave(false);
+    // A new document: Undo goes back within it, never to the one before.
+    resethistory();
     dirtyflag = false;
     PathName = filename;
     pathisnative = native;
@@ -312,8 +313,9 @@ void TmainForm::MenuNewClick() {
     PathName = kUntitled;
     pathisnative = false;
     setWindowTitle(kUntitled);
-    dirtyflag = true;
-    undosave(false);
+    // The empty sheet holds nothing that could be lost.
+    resethistory();
+    dirtyflag = false;
 }
 
 void TmainForm::MenuOpenClick() {
@@ -322,6 +324,8 @@ void TmainForm::MenuOpenClick() {
 }
 
 void TmainForm::MenuSaveClick() {
+    // A text still being typed belongs to what is saved.
+    currentGrid()->stopEditing();
     // Only a native file is written over: an exchange file that was opened
     // keeps its format, and the user names the native file.
     if (windowTitle() == kUntitled || PathName.isEmpty() || !pathisnative) {
@@ -332,6 +336,7 @@ void TmainForm::MenuSaveClick() {
 }
 
 void TmainForm::MenuSaveAsClick() {
+    currentGrid()->stopEditing();
     QStringList labels;
     for (const TSaveFormat& f : kSaveFormats) labels << f.label;
     const QString start = PathName.isEmpty() || PathName == kUntitled ? savedir : PathName;

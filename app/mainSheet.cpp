@@ -65,12 +65,7 @@ std::string TmainForm::typePicture(const std::string& type) {
 }
 
 void TmainForm::settypepicture(TSheet& sheet, int col, const std::string& type) {
-    if (type == "-") {
-        sheet.removePicture(col, 0);
-        return;
-    }
-    std::string pic = typePicture(type);
-    if (!pic.empty()) sheet.setPicture(col, 0, pic);
+    sheet.setPicture(col, 0, typePicture(type));
 }
 
 const QPixmap& TmainForm::typePixmap(const std::string& name) {

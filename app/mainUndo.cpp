@@ -1,6 +1,9 @@
-// The undo history of each sheet: snapshots of cell texts taken after the
-// commands that rewrite the sheet, and single edited cells.
+// The undo history of each sheet: snapshots of the whole sheet taken after
+// the commands that rewrite it, and single edited cells. Undo rebuilds the
+// state before the current one from the nearest earlier snapshot and the
+// edited cells after it; redo applies the next state.
 #include <QTabWidget>
+#include <algorithm>
 
 #include "app/mainUnit.h"
 #include "platform/colortext.h"
@@ -10,212 +13,171 @@
 namespace stelk {
 
 namespace {
+
+// Snapshots are kept only of sheets up to this many rows and columns
+// (attribute rows and columns counted), and at most this many per sheet,
+// which bounds the memory of the histories.
 constexpr int kMaxSnapshotExtent = 1000;
 constexpr int kMaxSnapshots = 10;
-}  // namespace
 
-void TmainForm::undosave(bool bound) {
-    // A change is always a change: the document is marked even where no
-    // snapshot can be kept, so it is never lost at Quit without a question.
-    auto markChanged = [this] {
-        if (first)
-            first = false;
-        else
-            dirtyflag = true;
-    };
-    if (!doundo) {
-        markChanged();
-        return;
+// Writes a stored text back into a cell with what an edit of that cell
+// brings along: a type brings its header picture, a colour its background.
+// A colour text that does not read must not stop an undo half-way: it
+// shows as black.
+void restorecell(TSheet& s, int col, int row, const std::string& text) {
+    if (row == 1 && col >= 4) TmainForm::settypepicture(s, col, text);
+    s.setCell(col, row, text);
+    if (col == 1 && row >= 3) {
+        std::optional<TColor> c = colorFromText(text);
+        s.setColor(1, row, c ? *c : 0xFF000000);
     }
-    const int tab = tabIndex();
-    TDataGrid* grid = currentGrid();
-    TSheet& s = grid->sheet();
-    std::vector<undostateP>& list = tab == 0 ? undostatelist1 : undostatelist2;
-    int& pt = tab == 0 ? undopt1 : undopt2;
-    if (s.colCount() > kMaxSnapshotExtent || s.rowCount() > kMaxSnapshotExtent) {
-        markChanged();
-        return;
-    }
-
-    auto st = std::make_unique<undostateT>();
-    st->wholegrid = true;
-    st->rowcount = s.rowCount();
-    st->colcount = s.colCount();
-    st->cursrow = grid->firstVisibleRow();
-    st->curscol = grid->firstVisibleCol();
-    st->formcaption = windowTitle();
-    if (bound) {
-        boundgrid(tab + 1, st->maxrow, st->maxcol);
-    } else {
-        st->maxrow = st->rowcount - 1;
-        st->maxcol = st->colcount - 1;
-    }
-    st->stringlistlist.resize(std::max(0, st->maxrow));
-    for (int i = 1; i <= st->maxrow; ++i) {
-        std::vector<std::string>& row = st->stringlistlist[i - 1];
-        row.reserve(st->maxcol);
-        for (int c = 1; c <= st->maxcol; ++c) row.push_back(s.cell(c, i));
-    }
-
-    // Drop the redo tail, then append.
-    if (!list.empty() && pt + 1 < static_cast<int>(list.size())) list.resize(pt + 1);
-    list.push_back(std::move(st));
-
-    // At most ten snapshots: the oldest goes together with the single-cell
-    // states in front of it.
-    auto snapshots = [&list] {
-        int n = 0;
-        for (const undostateP& u : list) n += u->wholegrid ? 1 : 0;
-        return n;
-    };
-    if (snapshots() > kMaxSnapshots) {
-        while (!list.empty()) {
-            bool wasSnapshot = list.front()->wholegrid;
-            list.erase(list.begin());
-            if (wasSnapshot) break;
-        }
-    }
-    pt = static_cast<int>(list.size()) - 1;
-    markChanged();
 }
 
-void TmainForm::undosavecell(int col, int row) {
-    const int tab = tabIndex();
-    TDataGrid* grid = currentGrid();
-    TSheet& s = grid->sheet();
-    std::vector<undostateP>& list = tab == 0 ? undostatelist1 : undostatelist2;
-    int& pt = tab == 0 ? undopt1 : undopt2;
-    auto st = std::make_unique<undostateT>();
-    st->wholegrid = false;
-    st->rowcount = s.rowCount();
-    st->colcount = s.colCount();
-    st->cursrow = grid->firstVisibleRow();
-    st->curscol = grid->firstVisibleCol();
-    st->cellrow = row;
-    st->cellcol = col;
-    st->cellstring = s.cell(col, row);
-    st->formcaption = windowTitle();
-    st->maxrow = st->rowcount - 1;
-    st->maxcol = st->colcount - 1;
-    if (!list.empty() && pt + 1 < static_cast<int>(list.size())) list.resize(pt + 1);
-    list.push_back(std::move(st));
-    pt = static_cast<int>(list.size()) - 1;
-    dirtyflag = true;
+}  // namespace
+
+TChangedMark::operator bool() const { return form_.sheetchanged[form_.tabIndex() == 1 ? 1 : 0]; }
+
+TChangedMark& TChangedMark::operator=(bool changed) {
+    form_.sheetchanged[form_.tabIndex() == 1 ? 1 : 0] = changed;
+    return *this;
+}
+
+void TmainForm::markchanged(const TDataGrid* grid) { sheetchanged[grid == mainGrid2 ? 1 : 0] = true; }
+
+bool TmainForm::unsavedchanges() {
+    for (TDataGrid* g : {mainGrid, mainGrid2}) g->stopEditing();
+    return sheetchanged[0] || sheetchanged[1];
 }
 
 namespace {
 
-// Writes a stored text back into a cell; a type text in row 1 brings its
-// header picture along.
-void restorecell(TSheet& s, int col, int row, const std::string& text) {
-    if (row == 1 && text != s.cell(col, row)) TmainForm::settypepicture(s, col, text);
-    s.setCell(col, row, text);
+struct THistory {
+    std::vector<undostateP>& list;
+    int& pt;
+};
+
+THistory historyOf(TmainForm& f) {
+    return f.tabIndex() == 1 ? THistory{f.undostatelist2, f.undopt2} : THistory{f.undostatelist1, f.undopt1};
 }
 
-// A colour cell's background follows its text; a text that does not read
-// as a colour must not stop an undo half-way: it shows as black.
-void restorecolour(TSheet& s, int row) {
-    std::optional<TColor> c = colorFromText(s.cell(1, row));
-    s.setColor(1, row, c ? *c : 0xFF000000);
+// A new state replaces whatever had been undone.
+void append(THistory h, undostateP st) {
+    if (h.pt + 1 < static_cast<int>(h.list.size())) h.list.resize(std::max(0, h.pt + 1));
+    h.list.push_back(std::move(st));
+    h.pt = static_cast<int>(h.list.size()) - 1;
 }
 
-void restoresnapshot(TSheet& s, const undostateT& st, bool colours) {
-    for (int i = 1; i <= st.maxrow; ++i) {
-        const std::vector<std::string>& row = st.stringlistlist[i - 1];
-        for (int c = 1; c <= st.maxcol; ++c) {
-            restorecell(s, c, i, row[c - 1]);
-            if (colours && c == 1 && i >= 3) restorecolour(s, i);
-        }
+// Records a snapshot of the current sheet. A sheet too large to be kept
+// empties the history instead: every older state lies behind a change that
+// could not be redone, so Undo must never return to one of them (it would
+// put an earlier document, or a sheet without this change, in place of the
+// one the user has).
+void recordsnapshot(TmainForm& f) {
+    THistory h = historyOf(f);
+    const TDataGrid* grid = f.currentGrid();
+    const TSheet& s = grid->sheet();
+    if (s.colCount() > kMaxSnapshotExtent || s.rowCount() > kMaxSnapshotExtent) {
+        h.list.clear();
+        h.pt = -1;
+        return;
     }
-}
+    auto st = std::make_unique<undostateT>();
+    st->wholegrid = true;
+    st->cursrow = grid->firstVisibleRow();
+    st->curscol = grid->firstVisibleCol();
+    st->content = s.content();
+    append(h, std::move(st));
 
-// Rows and columns beyond the stored area get the attributes of new ones.
-void defaultbeyond(TSheet& s, int fromRow, int fromCol) {
-    for (int r = fromRow; r < s.rowCount(); ++r) {
-        s.setCell(1, r, "Black");
-        s.setColor(1, r, 0xFF000000);
-        s.setCell(2, r, "Dot");
-        s.setCell(3, r, std::to_string(r));
-        for (int c = fromCol; c < s.colCount(); ++c) s.setCell(c, r, std::string());
-    }
-    for (int c = fromCol; c < s.colCount(); ++c) {
-        s.setCell(c, 1, "-");
-        s.removePicture(c, 0);
-        s.setCell(c, 2, std::to_string(c));
+    // At most ten snapshots: the oldest goes, together with the edited
+    // cells after it, which nothing can rebuild once it is gone.
+    int snapshots = 0;
+    for (const undostateP& u : h.list) snapshots += u->wholegrid ? 1 : 0;
+    if (snapshots > kMaxSnapshots) {
+        auto isSnapshot = [](const undostateP& u) { return u->wholegrid; };
+        auto oldest = std::find_if(h.list.begin(), h.list.end(), isSnapshot);
+        auto next = std::find_if(oldest + 1, h.list.end(), isSnapshot);
+        h.pt -= static_cast<int>(next - h.list.begin());
+        h.list.erase(h.list.begin(), next);
     }
 }
 
 }  // namespace
 
+void TmainForm::undosave(bool /*bound*/) {
+    if (doundo) recordsnapshot(*this);
+    // A change is always a change: the sheet is marked even where no
+    // snapshot can be kept, so it is never lost at Exit without a question.
+    dirtyflag = true;
+}
+
+void TmainForm::resethistory() {
+    THistory h = historyOf(*this);
+    h.list.clear();
+    h.pt = -1;
+    recordsnapshot(*this);
+}
+
+void TmainForm::undosavecell(int col, int row) {
+    const TDataGrid* grid = currentGrid();
+    auto st = std::make_unique<undostateT>();
+    st->wholegrid = false;
+    st->cursrow = grid->firstVisibleRow();
+    st->curscol = grid->firstVisibleCol();
+    st->cellrow = row;
+    st->cellcol = col;
+    st->cellstring = grid->sheet().cell(col, row);
+    append(historyOf(*this), std::move(st));
+    dirtyflag = true;
+}
+
 void TmainForm::undo() {
-    const int tab = tabIndex();
-    std::vector<undostateP>& list = tab == 0 ? undostatelist1 : undostatelist2;
-    int& pt = tab == 0 ? undopt1 : undopt2;
-    const int p = pt;
-    if (p <= 0) {
+    THistory h = historyOf(*this);
+    const int p = h.pt;
+    int snap = p - 1;
+    while (snap >= 0 && !h.list[snap]->wholegrid) --snap;
+    if (p <= 0 || snap < 0) {
         showError("Cannot undo");
         return;
     }
     TDataGrid* grid = currentGrid();
     TSheet& s = grid->sheet();
-    int snap = -1;
-    for (int i = p - 1; i >= 0; --i)
-        if (list[i]->wholegrid) {
-            snap = i;
-            break;
-        }
-    if (snap < 0) {
-        showError("Cannot undo");
-        return;
-    }
     doundo = false;
-    const int r0 = s.rowCount(), c0 = s.colCount();
     s.beginUpdate();
-    const undostateT& st = *list[snap];
-    s.setSize(st.colcount, st.rowcount);
-    setWindowTitle(st.formcaption);
-    restoresnapshot(s, st, true);
-    defaultbeyond(s, std::max(r0, st.maxrow + 1), std::max(c0, st.maxcol + 1));
+    const undostateT& st = *h.list[snap];
+    s.setContent(st.content);
     for (int i = snap + 1; i <= p - 1; ++i) {
-        const undostateT& c = *list[i];
+        const undostateT& c = *h.list[i];
         restorecell(s, c.cellcol, c.cellrow, c.cellstring);
-        if (c.cellcol == 1 && c.cellrow >= 3) restorecolour(s, c.cellrow);
     }
-    pt = p - 1;
+    h.pt = p - 1;
     s.endUpdate();
     grid->scrollToTopLeft(st.curscol, st.cursrow);
     doundo = true;
+    // The sheet no longer is what was last saved.
+    dirtyflag = true;
 }
 
 void TmainForm::redo() {
-    const int tab = tabIndex();
-    std::vector<undostateP>& list = tab == 0 ? undostatelist1 : undostatelist2;
-    int& pt = tab == 0 ? undopt1 : undopt2;
-    const int p = pt;
-    if (p >= static_cast<int>(list.size()) - 1) {
+    THistory h = historyOf(*this);
+    const int p = h.pt;
+    if (p >= static_cast<int>(h.list.size()) - 1) {
         showError("Cannot redo");
         return;
     }
     TDataGrid* grid = currentGrid();
     TSheet& s = grid->sheet();
-    s.beginUpdate();
     doundo = false;
-    const undostateT& q = *list[p + 1];
-    s.setSize(q.colcount, q.rowcount);
-    setWindowTitle(q.formcaption);
-    // Colour cells get their backgrounds back here too, so that a redone
-    // colour shows as what its text says.
-    if (q.wholegrid) {
-        restoresnapshot(s, q, true);
-        defaultbeyond(s, q.maxrow + 1, q.maxcol + 1);
-    } else {
+    s.beginUpdate();
+    const undostateT& q = *h.list[p + 1];
+    if (q.wholegrid)
+        s.setContent(q.content);
+    else
         restorecell(s, q.cellcol, q.cellrow, q.cellstring);
-        if (q.cellcol == 1 && q.cellrow >= 3) restorecolour(s, q.cellrow);
-    }
-    pt = p + 1;
+    h.pt = p + 1;
     s.endUpdate();
     grid->scrollToTopLeft(q.curscol, q.cursrow);
     doundo = true;
+    dirtyflag = true;
 }
 
 }  // namespace stelk

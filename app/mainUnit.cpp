@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolBar>
+#include <algorithm>
 
 #include "graph/graphprefUnit.h"
 #include "graph/grimages.h"
@@ -111,6 +112,10 @@ void TmainForm::buildLayout() {
     TabControl1->addTab(mainGrid2, "Sheet 2");
     setCentralWidget(TabControl1);
     connectsheethandlers();
+
+    // The window opens wide enough to show the whole tool bar: a narrower
+    // one hides its Edit and View groups behind the overflow arrow.
+    resize(std::max(width(), ToolBar1->sizeHint().width()), height());
 }
 
 void TmainForm::FormCreate() {
@@ -121,25 +126,17 @@ void TmainForm::FormCreate() {
     dictionarynum = 0;
     decimalsep = 0;
     decimalsindex = -1;
-    dirtyflag = false;
     pasting = false;
     getcolumns_silent = false;
 
-    undostatelist1.clear();
-    undostatelist2.clear();
-
-    // The two start-up snapshots give Undo something to return to and leave
-    // the document unchanged.
+    // Each sheet's history starts from its empty start-up state, which
+    // Undo can return to and which leaves the document unchanged.
+    for (int tab : {0, 1}) {
+        setTabIndex(tab);
+        resethistory();
+    }
     setTabIndex(0);
-    first = true;
-    undosave(false);
-    setTabIndex(1);
-    first = true;
-    undosave(false);
-    setTabIndex(0);
-
-    undopt1 = 0;
-    undopt2 = 0;
+    sheetchanged = {false, false};
 
     rtlRandom();  // one draw discarded, as the start-up always did
 
@@ -183,7 +180,7 @@ TSheet& TmainForm::currentSheet() const { return currentGrid()->sheet(); }
 
 TDataGrid* TmainForm::gridOf(int sheet) const { return sheet == 1 ? mainGrid : mainGrid2; }
 
-int TmainForm::tabIndex() const { return TabControl1->currentIndex(); }
+int TmainForm::tabIndex() const { return TabControl1 ? TabControl1->currentIndex() : 0; }
 
 void TmainForm::setTabIndex(int i) { TabControl1->setCurrentIndex(i); }
 
@@ -197,7 +194,7 @@ void TmainForm::recoverButtonClick() {
 
 void TmainForm::FormCloseQuery(bool& CanClose) {
     CanClose = true;
-    if (dirtyflag && !askYesNo("There are unsaved changes. Do you really want to quit?")) CanClose = false;
+    if (unsavedchanges() && !askYesNo("There are unsaved changes. Do you really want to quit?")) CanClose = false;
 }
 
 void TmainForm::closeEvent(QCloseEvent* e) {

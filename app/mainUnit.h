@@ -40,20 +40,36 @@ struct treeT;
 enum class TCellEditorKind : int;
 struct TSortKey;
 
-// One state of a sheet's undo history: a snapshot of cell texts or a single
-// edited cell.
+// One state of a sheet's undo history: a snapshot of the whole sheet or a
+// single edited cell.
 struct undostateT {
     bool wholegrid = true;
-    int rowcount = 0, colcount = 0;
+    // The first scrolling row and column in view.
     int cursrow = 0, curscol = 0;
+    // Snapshot: every cell's text and background, and the header pictures.
+    TSheetContent content;
+    // Single-cell state: the cell and its text after the edit.
     int cellrow = 0, cellcol = 0;
-    int maxrow = 0, maxcol = 0;
-    // Rows 1..maxrow, each with the texts of columns 1..maxcol.
-    std::vector<std::vector<std::string>> stringlistlist;
-    QString formcaption;
     std::string cellstring;
 };
 using undostateP = std::unique_ptr<undostateT>;
+
+class TmainForm;
+
+// The changed mark of the current sheet. Each sheet keeps its own, so that
+// saving one sheet never hides the unsaved changes of the other; it reads
+// and assigns like a Boolean.
+class TChangedMark {
+public:
+    explicit TChangedMark(TmainForm& form) : form_(form) {}
+    TChangedMark(const TChangedMark&) = delete;
+    TChangedMark& operator=(const TChangedMark&) = delete;
+    operator bool() const;
+    TChangedMark& operator=(bool changed);
+
+private:
+    TmainForm& form_;
+};
 
 class TmainForm : public QMainWindow {
     Q_OBJECT
@@ -86,7 +102,6 @@ public:
     // ---- Fields, in the order of their start values ----------------------
     QString PathName;
     QString savedir;
-    bool first = false;
     bool pasting = false;
     std::vector<undostateP> undostatelist1, undostatelist2;
     int undopt1 = 0, undopt2 = 0;
@@ -96,7 +111,9 @@ public:
     int decimalsep = 0;     // 0 as the locale, 1 period, 2 comma
     int decimalsindex = -1; // -1 as typed, 0..4 fixed decimals
     std::array<QString, 3001> dictionarycode, dictionaryname;
-    bool dirtyflag = false;
+    TChangedMark dirtyflag{*this};
+    // The changed marks of sheet 1 and sheet 2 behind dirtyflag.
+    std::array<bool, 2> sheetchanged{};
     bool doundo = true;
     bool getcolumns_silent = false;
     std::array<QPixmap, 9> symbitmaps;       // slots 1..8
@@ -166,7 +183,15 @@ public:
     void drawrowsymbol(QPainter& p, const QRect& rect, const std::string& colour, const std::string& symbol) const;
 
     // ---- Undo ----------------------------------------------------------------
+    // Records the current sheet after a change (a snapshot where the sheet
+    // is small enough) and marks it changed. bound tells whether the change
+    // stayed inside the used area; it no longer matters, because every
+    // snapshot keeps the whole sheet with its empty part costing nothing,
+    // so that Undo gives back exactly the sheet before the change.
     void undosave(bool bound);
+    // The current sheet's history starts again from what the sheet holds
+    // now (a new document), without marking it changed.
+    void resethistory();
     // Records the single-cell state after the user edited cell (col, row).
     void undosavecell(int col, int row);
     void undo();
@@ -200,8 +225,12 @@ public:
     // The find and replace actions of the two dialogs.
     bool findnext(const QString& text, FindOptions opts);
     void replaceall(const QString& text, const QString& replacement, FindOptions opts);
-    // The selected cells as tab-separated text with CR LF between rows.
+    // The data cells of the selection, up to its last filled row and
+    // column, as tab-separated text with CR LF between rows.
     std::string selectiontext() const;
+    // Delete and Backspace on the sheet: the selected data cells are
+    // emptied as one step that can be undone.
+    void clearselection();
     // The earlier search texts of the replace dialog ("empty" at start).
     QStringList replacehistory;
 
@@ -286,6 +315,11 @@ public:
     void recoverButtonClick();
     // Decides whether the window may close.
     void FormCloseQuery(bool& CanClose);
+    // Ends the cell editing on both sheets, so that a text being typed
+    // counts, and tells whether either sheet holds changes not saved.
+    bool unsavedchanges();
+    // Marks the sheet shown by grid as changed.
+    void markchanged(const TDataGrid* grid);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -487,6 +488,7 @@ void TDataGrid::sectionResized(Qt::Orientation o, int logical, int newSize) {
     else
         sheet_.setRowHeight(logical + 1, newSize);
     writingBack_ = false;
+    if (o == Qt::Horizontal && columnResized) columnResized(logical + 1);
 }
 
 void TDataGrid::selectionChanged() {
@@ -679,6 +681,44 @@ bool TDataGrid::headerSelected(Qt::Orientation o, int index) const {
             break;
     }
     return false;
+}
+
+void TDataGrid::keyPressEvent(QKeyEvent* e) {
+    if (state() != QAbstractItemView::EditingState) {
+        switch (e->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                moveDown();
+                e->accept();
+                return;
+            case Qt::Key_Delete:
+            case Qt::Key_Backspace:
+                if (deletePressed) {
+                    deletePressed();
+                    e->accept();
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void TDataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableView::closeEditor(editor, hint);
+    // The text editor ends with this hint on Enter (its data committed).
+    if (hint == QAbstractItemDelegate::SubmitModelCache) moveDown();
+}
+
+void TDataGrid::moveDown() {
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid()) return;
+    const QModelIndex next = moveCursor(QAbstractItemView::MoveDown, Qt::NoModifier);
+    if (!next.isValid() || next == cur) return;
+    selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
+    scrollTo(next);
 }
 
 void TDataGrid::mousePressEvent(QMouseEvent* e) {

@@ -123,6 +123,10 @@ public:
     std::function<bool(int col)> canDragColumn;
     // After a row or a column was moved by dragging.
     std::function<void()> movedByDrag;
+    // After the user changed a column's width with the mouse.
+    std::function<void(int col)> columnResized;
+    // Delete or Backspace pressed while no cell is being edited.
+    std::function<void()> deletePressed;
     // The sort key of a non-empty cell text; unset: every cell is a text.
     std::function<TSortKey(const std::string& text)> sortKey;
     // Whether dragged data is accepted, and the local files dropped.
@@ -172,6 +176,10 @@ public slots:
     void selectAll() override;
 
 protected:
+    // Enter commits an edit and moves down, as in a spreadsheet; Tab moves
+    // right.
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mousePressEvent(QMouseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
@@ -184,6 +192,9 @@ private:
     void sectionMoved(Qt::Orientation o, int logical, int oldVisual, int newVisual);
     bool headerSelected(Qt::Orientation o, int index) const;
     bool acceptsDrag(const QMimeData* data) const;
+    // The cell below the current one becomes the current cell, alone
+    // selected.
+    void moveDown();
 
     TSheet sheet_;
     std::unique_ptr<TSheetTableModel> model_;

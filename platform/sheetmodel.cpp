@@ -78,6 +78,41 @@ void TSheet::setSize(int cols, int rows) {
     endUpdate();
 }
 
+TSheetContent TSheet::content() const {
+    TSheetContent c;
+    c.rows = rowCount();
+    c.cols = cols_;
+    c.pictures = pictures_;
+    c.cells.reserve(rows_.size());
+    for (const std::vector<TCell>& row : rows_) {
+        std::size_t n = row.size();
+        while (n > 0 && row[n - 1].text.empty() && row[n - 1].color == 0) --n;
+        c.cells.emplace_back(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    return c;
+}
+
+void TSheet::setContent(const TSheetContent& c) {
+    const int rows = std::max(0, c.rows);
+    cols_ = std::max(0, c.cols);
+    rows_.resize(rows);
+    for (int r = 0; r < rows; ++r) {
+        std::vector<TCell>& row = rows_[r];
+        row.clear();
+        if (r < static_cast<int>(c.cells.size())) {
+            const std::vector<TCell>& kept = c.cells[r];
+            row.assign(kept.begin(), kept.begin() + std::min<std::ptrdiff_t>(kept.size(), cols_));
+        }
+        row.resize(cols_);
+    }
+    rowHeights_.resize(rows, defaultRowHeight);
+    colWidths_.resize(cols_, defaultColWidth);
+    pictures_.clear();
+    for (const auto& [pos, name] : c.pictures)
+        if (pos.first < cols_ && pos.second < rows) pictures_[pos] = name;
+    notifyLayout();
+}
+
 const std::string& TSheet::cell(int col, int row) const {
     if (row < 0 || row >= rowCount() || col < 0 || col >= cols_) return emptyText;
     return rows_[row][col].text;

@@ -36,6 +36,16 @@ struct TSelection {
     std::set<int> rows, cols;
 };
 
+// The cells (texts and backgrounds) and attached pictures of a sheet without
+// its layout (row heights, column widths, fixed counts) and selection: what
+// an undo state keeps. Each row keeps its cells only up to the last one that
+// holds a text or a colour, so the empty part of a sheet costs nothing.
+struct TSheetContent {
+    int rows = 0, cols = 0;
+    std::vector<std::vector<TCell>> cells;  // [row][col], rows trimmed
+    std::map<std::pair<int, int>, std::string> pictures;  // (col,row) -> name
+};
+
 // Receives the changes of a sheet, so that a view can follow them.
 class TSheetObserver {
 public:
@@ -54,6 +64,11 @@ class TSheet {
 public:
     static constexpr int defaultRowHeight = 20;
     static constexpr int defaultColWidth = 80;
+    // The most cells (rows times columns, attribute rows and columns
+    // included) that commands let a sheet grow to. Every cell costs its
+    // room whether it holds a text or not, so a mistyped count must not
+    // take all the memory there is.
+    static constexpr long long maxCells = 10'000'000;
 
     TSheet();
     // Copies carry the content, never the observers: a copy (an undo state,
@@ -69,6 +84,12 @@ public:
     void setRowCount(int n);
     void setColCount(int n);
     void setSize(int cols, int rows);
+
+    // The whole content, and putting a content back: the sheet takes its
+    // size, cells and pictures; rows and columns that remain keep their
+    // heights and widths. One layout notification.
+    TSheetContent content() const;
+    void setContent(const TSheetContent& c);
 
     // Cells outside the sheet read as empty; writing outside is ignored.
     const std::string& cell(int col, int row) const;

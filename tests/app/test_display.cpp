@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QRadioButton>
@@ -175,6 +176,53 @@ TEST_F(DisplayTest, AfterAnEditTheTypePictureColourTextUndoStateAndChangedMark) 
     const std::size_t before = form->undostatelist1.size();
     edit(5, 5, "");
     EXPECT_EQ(form->undostatelist1.size(), before);
+}
+
+TEST_F(DisplayTest, EnterCommitsAndMovesDownSoAColumnCanBeTyped) {
+    form->resize(800, 600);
+    form->show();
+    clickCell(4, 3);
+    // Keys go where the user's would: into the open editor, else the grid.
+    auto target = [&]() -> QWidget* {
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return grid;
+    };
+    auto key = [&](Qt::Key k) {
+        QTest::keyClick(target(), k);
+        QCoreApplication::processEvents();  // the editor commits after the key
+    };
+    auto typeLine = [&](const QString& text) {
+        for (QChar ch : text) QTest::keyClicks(target(), QString(ch));
+        key(Qt::Key_Return);
+    };
+    typeLine("1.5");
+    typeLine("2.5");
+    typeLine("3.5");
+    EXPECT_EQ(sheet().cell(4, 3), "1.5");
+    EXPECT_EQ(sheet().cell(4, 4), "2.5");
+    EXPECT_EQ(sheet().cell(4, 5), "3.5");
+    EXPECT_EQ(sheet().focusRow(), 6);
+    EXPECT_EQ(sheet().selection().top, 6);
+    // Enter without an edit moves down too; Tab still moves right.
+    key(Qt::Key_Return);
+    EXPECT_EQ(sheet().focusRow(), 7);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(sheet().focusCol(), 5);
+
+    // Delete empties the selected data cells as one step; Undo brings all
+    // three back.
+    sheet().selectRange(4, 3, 4, 5);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(sheet().cell(4, 4), "");
+    EXPECT_EQ(sheet().cell(4, 5), "");
+    form->undo();
+    EXPECT_EQ(sheet().cell(4, 3), "1.5");
+    EXPECT_EQ(sheet().cell(4, 5), "3.5");
+    sheet().selectRange(4, 3, 4, 3);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(sheet().cell(4, 3), "");
+    EXPECT_EQ(sheet().cell(4, 4), "2.5");
 }
 
 TEST_F(DisplayTest, TheTypeListEditorCommitsTheChoice) {

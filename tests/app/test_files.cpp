@@ -65,7 +65,6 @@ protected:
 }  // namespace
 
 TEST_F(FilesTest, OpeningANativeFileFillsTheSheetAndTheDocument) {
-    const std::size_t snapshots = form->undostatelist1.size();
     ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
     EXPECT_EQ(sheet().cell(3, 3), "Sp\xC3\xA9""cimen 1");
     EXPECT_EQ(sheet().cell(5, 1), "Group");
@@ -77,7 +76,8 @@ TEST_F(FilesTest, OpeningANativeFileFillsTheSheetAndTheDocument) {
     EXPECT_TRUE(form->pathisnative);
     EXPECT_FALSE(form->dirtyflag);
     EXPECT_TRUE(form->doundo);
-    EXPECT_EQ(form->undostatelist1.size(), snapshots + 1);
+    // The history starts again with the document.
+    EXPECT_EQ(form->undostatelist1.size(), 1u);
     EXPECT_TRUE(form->symbitmapnames[3].isEmpty());  // the picture cannot be loaded
     EXPECT_EQ(form->decimalsindex, 2);
     EXPECT_EQ(form->decimalsep, 1);
@@ -224,7 +224,8 @@ TEST_F(FilesTest, NewAsksWhenChangedAndLeavesAnUntitledDocument) {
     EXPECT_EQ(sheet().cell(3, 3), "1");
     EXPECT_EQ(form->windowTitle(), "Untitled");
     EXPECT_EQ(form->PathName, "Untitled");
-    EXPECT_TRUE(form->dirtyflag);
+    EXPECT_FALSE(form->dirtyflag);  // the empty sheet holds nothing to lose
+    EXPECT_EQ(form->undostatelist1.size(), 1u);
     EXPECT_EQ(form->mainForest.size(), 1u);  // New touches only the sheet
 
     // Save right after New asks for a name.
@@ -300,7 +301,7 @@ TEST_F(FilesTest, ImportFillsTheSheetThatIsCurrentWhenImportIsPressed) {
     EXPECT_EQ(form->PathName, fixture("import_comma.txt"));
     EXPECT_FALSE(form->dirtyflag);
     EXPECT_FALSE(form->pathisnative);
-    EXPECT_EQ(form->undostatelist2.size(), 2u);
+    EXPECT_EQ(form->undostatelist2.size(), 1u);
 }
 
 TEST_F(FilesTest, ImportWithTypesRepairsUnknownTypesAndReadsUtf8) {

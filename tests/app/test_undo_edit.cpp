@@ -1,27 +1,38 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
+#include <functional>
 
 #include "app/mainUnit.h"
 #include "platform/datagrid.h"
+#include "sheetdump.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
 using stelk::test::answerNext;
 using stelk::test::dialogs;
+using stelk::test::sheetdump;
 
 namespace {
+
+// One user action in a command sequence.
+struct Step {
+    const char* name;
+    std::function<void()> run;
+};
 
 class UndoEdit : public ::testing::Test {
 protected:
     void SetUp() override { dialogs().clear(); }
     TmainForm form;
     TSheet& s() { return form.currentSheet(); }
-    // A user typing into a cell: the text, then its single-cell state.
+    // A user typing into a cell, as the grid's editor commits it.
     void type(int c, int r, const std::string& text) {
-        s().setCell(c, r, text);
-        form.undosavecell(c, r);
+        TSheetTableModel* m = form.currentGrid()->sheetModel();
+        m->setData(m->cellIndex(c, r), QString::fromStdString(text), Qt::EditRole);
     }
     void selectRows(std::set<int> rows) {
         TSelection sel;
@@ -36,6 +47,53 @@ protected:
         s().setSelection(sel);
     }
     QStringList messages() { return dialogs().texts(); }
+    std::string dump() { return sheetdump(s()); }
+
+    // A measured table as a file brings it: names with commas, a group
+    // column with its picture, a coloured row. The history starts here.
+    void loadTable() {
+        const char* names[] = {"Depth, m", "Mass, g", "Site", "Note"};
+        for (int c = 4; c <= 7; ++c) s().setCell(c, 2, names[c - 4]);
+        s().setCell(6, 1, "Group");
+        s().setPicture(6, 0, "g_blue.png");
+        for (int r = 3; r <= 8; ++r) {
+            s().setCell(3, r, "Site " + std::to_string(r - 2) + ", upper");
+            s().setCell(4, r, std::to_string(r) + ",5");
+            s().setCell(5, r, std::to_string(10 * r));
+            s().setCell(6, r, r % 2 ? "1" : "2");
+        }
+        s().setCell(7, 5, "a, b");
+        s().setCell(1, 4, "Red");
+        s().setColor(1, 4, 0xFFFF0000u);
+        form.resethistory();
+    }
+
+    // Runs the steps one after the other, then undoes them all and redoes
+    // them all: each Undo must give back exactly the sheet before its step
+    // and each Redo exactly the sheet after it, cells, attributes and names
+    // included; past the first step Undo refuses, past the last Redo.
+    void checkUndoRedo(const std::vector<Step>& steps) {
+        std::vector<std::string> dumps{dump()};
+        for (const Step& st : steps) {
+            st.run();
+            dumps.push_back(dump());
+            EXPECT_NE(dumps.back(), dumps[dumps.size() - 2]) << st.name << " changed nothing";
+        }
+        dialogs().clear();
+        for (std::size_t i = steps.size(); i > 0; --i) {
+            form.undo();
+            EXPECT_EQ(dump(), dumps[i - 1]) << "Undo of " << steps[i - 1].name;
+        }
+        form.undo();
+        EXPECT_EQ(dump(), dumps[0]);
+        for (std::size_t i = 1; i <= steps.size(); ++i) {
+            form.redo();
+            EXPECT_EQ(dump(), dumps[i]) << "Redo of " << steps[i - 1].name;
+        }
+        form.redo();
+        EXPECT_EQ(dump(), dumps.back());
+        EXPECT_EQ(messages(), QStringList({"Cannot undo", "Cannot redo"}));
+    }
 };
 
 }  // namespace
@@ -102,6 +160,7 @@ TEST_F(UndoEdit, TenSnapshotsAtMostSoNineUndosAfterTenInserts) {
 TEST_F(UndoEdit, RemovedRowsComeBackWithTheirAttributes) {
     s().setCell(4, 5, "x");
     s().setCell(1, 5, "Red");
+    s().setColor(1, 5, 0xFFFF0000u);
     s().setCell(3, 6, "keep");
     form.undosave(false);
     selectRows({5, 6});
@@ -132,14 +191,28 @@ TEST_F(UndoEdit, RemoveDeletesOnlyThePickedRowsAndColumns) {
     EXPECT_EQ(s().cell(4, 3), "B");
     EXPECT_EQ(s().colCount(), 28);
 
-    // In range mode nothing goes, but the command still counts as a change.
+    // A range of cells is neither rows nor columns: nothing goes, and the
+    // user is told what to select instead of nothing happening.
     form.dirtyflag = false;
-    s().selectRange(4, 3, 5, 4);
     const auto before = form.undostatelist1.size();
+    s().selectRange(4, 3, 5, 4);
     form.MenuItemRemoveClick();
+    // Attribute rows and columns are never removed either.
+    selectRows({1, 2});
+    form.MenuItemRemoveClick();
+    EXPECT_EQ(messages(),
+              QStringList(2, "To remove rows or columns, select them whole by clicking their names in the sheet's headers."));
     EXPECT_EQ(s().colCount(), 28);
-    EXPECT_TRUE(form.dirtyflag);
-    EXPECT_EQ(form.undostatelist1.size(), before + 1);
+    EXPECT_EQ(s().rowCount(), 100);
+    EXPECT_FALSE(form.dirtyflag);
+    EXPECT_EQ(form.undostatelist1.size(), before);
+
+    // A set that reaches into the attribute rows removes its data rows.
+    selectRows({2, 3});
+    form.MenuItemRemoveClick();
+    EXPECT_EQ(s().rowCount(), 99);
+    EXPECT_EQ(s().cell(0, 2), "Name");  // the column-name row stays
+    EXPECT_EQ(s().cell(3, 3), "2");
 }
 
 TEST_F(UndoEdit, PasteGrowsTheSheetAndRepairsAttributes) {
@@ -316,4 +389,281 @@ TEST_F(UndoEdit, SelectAllCoversAttributesToo) {
     EXPECT_EQ(sel.top, 1);
     EXPECT_EQ(sel.right, 29);
     EXPECT_EQ(sel.bottom, 101);
+}
+
+TEST_F(UndoEdit, FillReplacePasteRemoveInsertUndoAndRedoExactly) {
+    loadTable();
+    checkUndoRedo({
+        {"Fill a whole column",
+         [&] {
+             selectCols({7});
+             answerNext(true, "0");
+             form.MenuItemFillClick();
+             EXPECT_EQ(s().cell(7, 2), "Note");  // the name is not data
+         }},
+        {"Replace in a range", [&] {
+             s().selectRange(4, 3, 7, 8);
+             form.replaceall(",", ".", {});
+         }},
+        // Beside the data, outside the area the earlier states used.
+        {"Paste beside the data", [&] {
+             s().selectRange(10, 3, 10, 3);
+             form.pastetext("p\tq\r\nr\ts");
+         }},
+        {"Type below the data", [&] { type(11, 12, "typed"); }},
+        {"Remove two rows", [&] {
+             selectRows({4, 6});
+             form.MenuItemRemoveClick();
+         }},
+        {"Rename a row", [&] { type(3, 3, "renamed"); }},
+        {"Insert rows", [&] {
+             s().selectRange(4, 5, 4, 5);
+             answerNext(true, "2");
+             form.MenuItemInsertrowsClick();
+         }},
+        {"Insert columns", [&] {
+             s().selectRange(6, 3, 6, 3);
+             answerNext(true, "2");
+             form.MenuItemInsertcolsClick();
+         }},
+    });
+}
+
+TEST_F(UndoEdit, SelectAllEditsAttributesKeysAndDragsUndoAndRedoExactly) {
+    loadTable();
+    checkUndoRedo({
+        {"Select all, replace commas",
+         [&] {
+             form.MenuItemSelallClick();
+             form.replaceall(",", ".", {});
+             // Only data cells are written: names keep their commas.
+             EXPECT_EQ(s().cell(3, 3), "Site 1, upper");
+             EXPECT_EQ(s().cell(4, 2), "Depth, m");
+             EXPECT_EQ(s().cell(4, 3), "3.5");
+         }},
+        {"Select all, fill",
+         [&] {
+             form.MenuItemSelallClick();
+             answerNext(true, "x");
+             form.MenuItemFillClick();
+             EXPECT_EQ(s().cell(1, 3), "Black");
+             EXPECT_EQ(s().cell(2, 3), "Dot");
+             EXPECT_EQ(s().cell(6, 1), "Group");
+             EXPECT_EQ(s().cell(29, 101), "x");
+         }},
+        {"Pick a colour",
+         [&] {
+             TSheetTableModel* m = form.mainGrid->sheetModel();
+             m->setData(m->cellIndex(1, 5), QColor(0, 0, 255), Qt::BackgroundRole);
+             EXPECT_EQ(s().cell(1, 5), "Blue");
+         }},
+        {"Choose a type", [&] { type(4, 1, "Ordinal"); }},
+        {"Delete a block", [&] {
+             s().selectRange(4, 3, 5, 5);
+             form.clearselection();
+         }},
+        {"Cut a column", [&] {
+             selectCols({5});
+             form.MenuItemCutClick();
+         }},
+        {"Drag a row", [&] { EXPECT_TRUE(form.mainGrid->dragRow(4, 7)); }},
+        {"Remove a column", [&] {
+             selectCols({4});
+             form.MenuItemRemoveClick();
+         }},
+        {"Paste past the last column", [&] {
+             s().selectRange(27, 3, 27, 3);
+             form.pastetext("1\t2\t3\t4\t5");
+             EXPECT_EQ(s().colCount(), 32);
+         }},
+    });
+}
+
+TEST_F(UndoEdit, OnASheetTooLargeForSnapshotsUndoNeverReachesAnOlderState) {
+    // The sheet grows past the limit by a command. Undo must not cross that
+    // change: it could not be redone, and the rows would be lost.
+    type(4, 3, "kept, 1");
+    s().selectRange(4, 50, 4, 50);
+    answerNext(true, "899");
+    form.MenuItemInsertrowsClick();
+    ASSERT_EQ(s().rowCount(), 1001);
+    const std::string grown = dump();
+    dialogs().clear();
+    form.undo();
+    EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
+    EXPECT_EQ(dump(), grown);
+
+    const std::vector<Step> steps = {
+        {"Type a value", [&] { type(5, 500, "typed"); }},
+        {"Fill a column", [&] {
+             selectCols({6});
+             answerNext(true, "0");
+             form.MenuItemFillClick();
+         }},
+        {"Replace", [&] {
+             form.MenuItemSelallClick();
+             form.replaceall(",", ".", {});
+         }},
+        {"Insert rows", [&] {
+             s().selectRange(4, 10, 4, 10);
+             answerNext(true, "2");
+             form.MenuItemInsertrowsClick();
+         }},
+        {"Paste", [&] {
+             s().selectRange(8, 3, 8, 3);
+             form.pastetext("p\tq");
+         }},
+        {"Delete", [&] {
+             s().selectRange(8, 3, 8, 3);
+             form.clearselection();
+         }},
+    };
+    for (const Step& st : steps) {
+        const std::string before = dump();
+        form.dirtyflag = false;
+        st.run();
+        const std::string after = dump();
+        EXPECT_NE(after, before) << st.name;
+        EXPECT_TRUE(form.dirtyflag) << st.name;
+        dialogs().clear();
+        form.undo();
+        form.redo();
+        EXPECT_EQ(messages(), QStringList({"Cannot undo", "Cannot redo"})) << st.name;
+        EXPECT_EQ(dump(), after) << st.name;
+    }
+
+    // Back within the limit, snapshots are kept again, and Undo stops at
+    // the first of them.
+    selectRows({3, 4, 5, 6});
+    form.MenuItemRemoveClick();
+    ASSERT_EQ(s().rowCount(), 999);
+    const std::string removed = dump();
+    type(4, 3, "after");
+    dialogs().clear();
+    form.undo();
+    EXPECT_EQ(dump(), removed);
+    form.undo();
+    EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
+    EXPECT_EQ(dump(), removed);
+}
+
+TEST_F(UndoEdit, UndoAfterOpeningALargeFileKeepsTheDocumentAndSaveWritesIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("large.dat");
+    s().setRowCount(1201);
+    for (int r = 102; r < 1201; ++r) {
+        s().setCell(1, r, "Black");
+        s().setCell(2, r, "Dot");
+        s().setCell(3, r, std::to_string(r - 2));
+    }
+    for (int r = 3; r < 1201; ++r) s().setCell(4, r, std::to_string(r));
+    ASSERT_EQ(form.writeStelk(file), 0);
+    answerNext(true);  // New on the changed sheet: delete all
+    form.MenuNewClick();
+    ASSERT_TRUE(form.openfile(file));
+
+    type(5, 600, "typed");
+    dialogs().clear();
+    form.undo();
+    EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
+    EXPECT_EQ(form.windowTitle(), "large.dat");
+    EXPECT_EQ(s().rowCount(), 1201);
+    EXPECT_EQ(s().cell(5, 600), "typed");
+
+    form.MenuSaveClick();
+    form.setTabIndex(1);
+    ASSERT_TRUE(form.openfile(file));
+    EXPECT_EQ(form.currentSheet().cell(5, 600), "typed");
+    EXPECT_EQ(form.currentSheet().cell(4, 1200), "1200");
+    EXPECT_EQ(form.currentSheet().rowCount(), 1201);
+}
+
+TEST_F(UndoEdit, NewAndOpenStartTheHistoryOfTheirSheetAgain) {
+    type(4, 3, "old document");
+    answerNext(true);
+    form.MenuNewClick();
+    const std::string fresh = dump();
+    dialogs().clear();
+    form.undo();
+    EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
+    EXPECT_EQ(dump(), fresh);
+    EXPECT_EQ(form.windowTitle(), "Untitled");
+    EXPECT_FALSE(form.dirtyflag);
+
+    // Undo stays within the document, under its own caption.
+    type(4, 3, "new");
+    form.undo();
+    EXPECT_EQ(dump(), fresh);
+    EXPECT_EQ(form.windowTitle(), "Untitled");
+    // Undoing and redoing changes the sheet: it is marked again.
+    EXPECT_TRUE(form.dirtyflag);
+
+    answerNext(true);  // replace the changed sheet
+    ASSERT_TRUE(form.openfile(QString(STELK_TEST_DATA) + "/native_full.dat"));
+    const std::string opened = dump();
+    type(5, 4, "edit");
+    dialogs().clear();
+    form.undo();
+    EXPECT_EQ(dump(), opened);
+    form.undo();
+    EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
+    EXPECT_EQ(dump(), opened);
+    EXPECT_EQ(form.windowTitle(), "native_full.dat");
+}
+
+TEST_F(UndoEdit, CopyTakesTheDataCellsUpToTheLastFilledRowAndColumn) {
+    s().setCell(4, 3, "1");
+    s().setCell(5, 3, "a");
+    s().setCell(6, 4, "z");
+    s().setCell(4, 8, "6");
+    struct Case {
+        const char* what;
+        std::function<void()> select;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"whole column", [&] { selectCols({4}); }, "1\r\n\r\n\r\n\r\n\r\n6"},
+        {"whole row", [&] { selectRows({3}); }, "1\ta"},
+        {"select all", [&] { form.MenuItemSelallClick(); },
+         "1\ta\t\r\n\t\tz\r\n\t\t\r\n\t\t\r\n\t\t\r\n6\t\t"},
+        {"range with empty edges", [&] { s().selectRange(5, 2, 9, 40); }, "a\t\r\n\tz"},
+        {"empty range", [&] { s().selectRange(10, 10, 12, 12); }, ""},
+    };
+    for (const Case& c : cases) {
+        c.select();
+        form.MenuItemCopyClick();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), c.text) << c.what;
+    }
+
+    // Cut takes what Copy takes: the attribute cells stay.
+    form.MenuItemSelallClick();
+    form.MenuItemCutClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), cases[2].text);
+    EXPECT_EQ(s().cell(4, 3), "");
+    EXPECT_EQ(s().cell(1, 3), "Black");
+    EXPECT_EQ(s().cell(3, 3), "1");
+    EXPECT_EQ(s().cell(4, 2), "A");
+}
+
+TEST_F(UndoEdit, InsertRefusesCountsPastTheSheetsSizeLimit) {
+    const std::string before = dump();
+    const std::size_t states = form.undostatelist1.size();
+    // 10,000,000 cells over 30 columns leave room for 333,333 rows.
+    answerNext(true, "2147483647");
+    form.MenuItemInsertrowsClick();
+    EXPECT_EQ(messages().last(),
+              "Cannot insert 2147483647 rows: the data sheet holds at most 10,000,000 cells (rows times columns), "
+              "so at most 333,231 more rows fit.");
+    answerNext(true, "1000000");
+    form.MenuItemInsertrowsClick();
+    EXPECT_TRUE(messages().last().startsWith("Cannot insert 1000000 rows"));
+    answerNext(true, "98010");
+    form.MenuItemInsertcolsClick();
+    EXPECT_EQ(messages().last(),
+              "Cannot insert 98010 columns: the data sheet holds at most 10,000,000 cells (rows times columns), "
+              "so at most 98,009 more columns fit.");
+    EXPECT_EQ(dump(), before);
+    EXPECT_FALSE(form.dirtyflag);
+    EXPECT_EQ(form.undostatelist1.size(), states);
 }
