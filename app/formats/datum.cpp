@@ -38,7 +38,7 @@ bool bgToken(TCharReader& in, std::string& out) {
 
 std::string need(TCharReader& in) {
     std::string t;
-    if (!bgToken(in, t)) throw StelkError("Unexpected end of file");
+    if (!bgToken(in, t)) throw TLineError("the file ends where a name or a level was expected.");
     return t;
 }
 
@@ -56,6 +56,7 @@ int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, 
     if (!isbgdatumFile(bytes)) return 2;
     const std::string text = decodeText(bytes);
     TCharReader in(text);
+    return namingLine([&in] { return in.line(); }, [&] {
     TReadLimits limits(bytes.size());
     std::string t;
     bgToken(in, t);  // "DATUM"
@@ -127,6 +128,7 @@ int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, 
     dictionary = companion && companion(".dct", dct) ? readbgdictionary(dct) : TDictionary{};
     if (dictionary.found) report.messages.push_back("Dictionary file found and included");
     return 0;
+    });
 }
 
 TDictionary readbgdictionary(std::string_view bytes) {

@@ -47,6 +47,8 @@ public:
         p_ = 0;
     }
     std::string_view line() const { return lines_[li_]; }
+    // The 1-based number of the current line, for messages.
+    long long number() const { return static_cast<long long>(li_) + 1; }
     std::size_t& pos() { return p_; }
     // The next token of the current line, blanks and commas skipped; empty
     // when the line is used up. sepFollows: the token did not end the line.
@@ -81,6 +83,7 @@ std::string formatPoint(double x) { return formatGeneral(x, '.'); }
 int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
     const std::string text = decodeText(bytes);
     TLineCursor cur(splitLines(text));
+    return namingLine([&cur] { return cur.number(); }, [&] {
     TReadLimits limits(bytes.size());
 
     if (!cur.takeLine()) return 0;  // no header: an empty sheet
@@ -170,11 +173,14 @@ int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
         cur.nextLine();
     }
     return 0;
+    });
 }
 
 int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
     const std::string text = decodeText(bytes);
     const std::vector<std::string_view> lines = splitLines(text);
+    int at = 1;  // the line being read
+    return namingLine([&at] { return at; }, [&] {
     TReadLimits limits(bytes.size());
 
     std::vector<std::string> head;
@@ -188,7 +194,7 @@ int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRead
             if (p > b) head.emplace_back(l.substr(b, p - b));
         }
     }
-    if (head.size() < 2) throw StelkError("Invalid numeric input");
+    if (head.size() < 2) throw TLineError("the first line does not begin with the numbers of taxa and characters.");
     const int taxa = toInteger(head[0]), nchar = toInteger(head[1]);
     if (taxa < 0 || nchar < 0) return 1;
 
@@ -200,6 +206,7 @@ int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRead
     for (int r = 3; r < taxa + 3; ++r) setDataRow(sheet, r);
 
     for (int i = 1; i <= taxa; ++i) {
+        at = i + 1;
         if (static_cast<std::size_t>(i) >= lines.size()) return 1;
         const std::vector<std::string> chars = characters(lines[static_cast<std::size_t>(i)]);
         std::string name;
@@ -209,6 +216,7 @@ int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRead
         for (int k = 1; k <= nchar; ++k) sheet.setCell(k + 3, i + 2, chars[static_cast<std::size_t>(9 + k)]);
     }
     return 0;
+    });
 }
 
 std::string ntsysText(const std::vector<std::string>& rownames, const std::vector<std::string>& colnames,

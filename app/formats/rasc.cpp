@@ -65,7 +65,9 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     // Data file: the wells and their event lists. Every loop ends at the end
     // of the file too, whether or not "LAST" or "-999" came.
     std::vector<TWell> wells;
-    for (std::size_t li = 0; li < lines.size();) {
+    std::size_t li = 0;
+    namingLine([&li] { return static_cast<long long>(li) + 1; }, [&] {
+    while (li < lines.size()) {
         if (isLast(lines[li])) break;
         TWell w;
         w.name = blanksToUnderscores(trimRight(lines[li++]));
@@ -83,6 +85,7 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
         }
         wells.push_back(std::move(w));
     }
+    });
     for (std::size_t w = 0; w < wells.size(); ++w) {
         const int row = static_cast<int>(w) + 3;
         ensureRow(sheet, limits, row);
@@ -105,6 +108,8 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
         }
         return l.size() >= 78;
     };
+    // Faults in the depth file name its line and the file.
+    try {
     while (di < dep.size() && !isLast(dep[di])) {
         const std::string name = blanksToUnderscores(trimRight(dep[di++]));
         auto it = wellIndex.find(name);
@@ -128,6 +133,9 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
                 }
             }
         }
+    }
+    } catch (const TLineError& e) {
+        throw StelkError("Line " + std::to_string(di + 1) + " of the depth file: " + e.what());
     }
 
     // Each event gets the depth of its level; events outside the dictionary
@@ -185,7 +193,13 @@ TRascFiles rascTexts(const TSheet& sheet, int maxrow, int maxcol) {
         dep.line("AUTHOR none");
         TarrayD keys(1), numbers(1);
         for (int c = 4; c <= maxcol; ++c) {
-            const double v = toReal(sheet.cell(c, r));
+            double v = 0;
+            try {
+                v = toReal(sheet.cell(c, r));
+            } catch (const TLineError& e) {
+                // The writer's fault lies in a cell, not a line.
+                throw StelkError("Row " + sheet.cell(3, r) + ", column " + sheet.cell(c, 2) + ": " + e.what());
+            }
             if (v == 0) continue;
             keys.storage().push_back(v);
             numbers.storage().push_back(c - 3);

@@ -116,12 +116,15 @@ std::vector<std::string> alleles(const std::string& text, bool adjacent) {
 int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
     const std::string text = decodeText(bytes);
     const std::vector<std::string_view> lines = splitLines(text);
-    TReadLimits limits(bytes.size());
     std::size_t li = 1;  // the "[Profile]" line is skipped
+    std::size_t at = 0;  // the line being read, from 0
+    return namingLine([&at] { return static_cast<long long>(at) + 1; }, [&] {
+    TReadLimits limits(bytes.size());
 
     bool frequency = false, genotypic = false, adjacent = false;
     std::string missing = "?";
     for (; li < lines.size(); ++li) {
+        at = li;
         const std::string line = trimmed(lines[li]);
         std::size_t pos = 0;
         const std::string key = arltoken(line, pos);
@@ -160,6 +163,7 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
         sheet.setCell(col, row, ch == missing ? std::string("?") : ch);
     };
     while (li < lines.size()) {
+        at = li;
         const std::string line = trimmed(lines[li++]);
         std::size_t pos = 0;
         const std::string key = arltoken(line, pos);
@@ -202,6 +206,7 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
         ++sample;
     }
     return 0;
+    });
 }
 
 // ---- TNT -----------------------------------------------------------------------
@@ -225,14 +230,15 @@ bool tntToken(TCharReader& in, std::string& out) {
 int readtntfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
     const std::string text = decodeText(bytes);
     TCharReader in(text);
+    return namingLine([&in] { return in.line(); }, [&] {
     TReadLimits limits(bytes.size());
     std::string t;
     if (!tntToken(in, t) || t != "xread") return 2;
     std::string title, chars, taxa;
     if (!tntToken(in, title) || !tntToken(in, chars) || !tntToken(in, taxa))
-        throw StelkError("Unexpected end of file");
+        throw TLineError("the file ends before the numbers of characters and taxa.");
     const int c = toInteger(chars), n = toInteger(taxa);
-    if (c < 0 || n < 0) throw StelkError("'" + (c < 0 ? chars : taxa) + "' is not a valid count");
+    if (c < 0 || n < 0) throw TLineError("'" + (c < 0 ? chars : taxa) + "' is not a count.");
 
     if (n + 3 < sheet.rowCount()) sheet.setRowCount(n + 3);
     if (c + 4 < sheet.colCount()) sheet.setColCount(c + 4);
@@ -257,6 +263,7 @@ int readtntfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
         }
     }
     return 0;
+    });
 }
 
 }  // namespace stelk::formats

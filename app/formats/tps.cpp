@@ -31,6 +31,7 @@ std::string localeCoordinate(std::string t) {
 }
 
 struct TSpecimen {
+    long long line = 0;  // where its LM keyword stands
     int dim = 2;
     std::vector<std::string> coords;
     std::string id;
@@ -57,6 +58,7 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
     if (!isTpsFile(bytes)) return 2;
     const std::string text = decodeText(bytes);
     TCharReader in(text);
+    return namingLine([&in] { return in.line(); }, [&] {
     TReadLimits limits(bytes.size());
 
     // The whole file is parsed before the sheet is touched, so that a file
@@ -86,6 +88,7 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
             finishSpecimen();
             specimens.emplace_back();
             TSpecimen& s = specimens.back();
+            s.line = in.line();
             s.dim = key == "LM" ? 2 : 3;
             if (idsAbove && havePending) {
                 s.id = pendingId;
@@ -152,11 +155,18 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
             sheet.setCell(col, 2, axes[k % static_cast<std::size_t>(s.dim)] +
                                       std::to_string(k / static_cast<std::size_t>(s.dim) + 1));
             std::string value = s.coords[k];
-            if (s.scale != 1 && !value.empty()) value = formatGeneral(toReal(value) * s.scale, mark);
+            if (s.scale != 1 && !value.empty()) {
+                try {
+                    value = formatGeneral(toReal(value) * s.scale, mark);
+                } catch (const TLineError& e) {
+                    refuseAt(s.line, e.what());
+                }
+            }
             sheet.setCell(col, row, value);
         }
     }
     return 0;
+    });
 }
 
 std::string tpsText(const std::vector<std::string>& rownames, const TarrayDD& values) {

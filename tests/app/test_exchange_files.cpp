@@ -206,7 +206,7 @@ TEST_F(ExchangeFilesTest, AFailedExchangeSaveKeepsTheDocumentChanged) {
     writeBytes(path("keep.dic"), "old");
     saveAs("RASC (*.dic)", path("keep.dic"));
     EXPECT_EQ(dialogs().requests.back().kind, DialogKind::Error);
-    EXPECT_EQ(dialogs().requests.back().text, "'x' is not a valid floating point value");
+    EXPECT_EQ(dialogs().requests.back().text, "Row w, column A: 'x' is not a number.");
     EXPECT_EQ(readBytes(path("keep.dic")), "old");
     EXPECT_TRUE(form->dirtyflag);
     EXPECT_NE(form->PathName, path("keep"));

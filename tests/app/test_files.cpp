@@ -118,7 +118,7 @@ TEST_F(FilesTest, AReaderThatFailsHalfWayLeavesTheDocumentAsItWas) {
     writeBytes(bad, ":\t\t\t-\t\r\n\t\t\tNew name\t\r\nRed\tDot\tr1\t7\t\r\n<decimals>lots\r\n");
     const std::size_t snapshots = form->undostatelist1.size();
     EXPECT_FALSE(form->openfile(bad));
-    EXPECT_EQ(dialogs().texts(), QStringList{"'lots' is not a valid integer value"});
+    EXPECT_EQ(dialogs().texts(), QStringList{"Line 4: 'lots' is not a whole number."});
     EXPECT_EQ(sheet().cell(4, 4), "edited");
     EXPECT_EQ(sheet().cell(4, 2), "Length");
     EXPECT_EQ(form->PathName, fixture("native_full.dat"));
