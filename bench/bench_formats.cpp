@@ -1,24 +1,21 @@
-// File readers and writers at the sizes users bring: a native file and a
-// Nexus file of 20,000 trees, and a workbook of 100,000 rows by 20 columns
-// opened and saved through the main window, as File > Open and Save as do.
+// File readers on inputs that used to cost minutes or gigabytes: a native
+// file and a Nexus file of 20,000 trees over 20,000 taxa, and the hostile
+// inputs of fuzz/crashes. The workbook of 100,000 rows is in bench_files.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFile>
-#include <QTemporaryDir>
-#include <memory>
 #include <string>
 
+#include "app/formats/excel.h"
 #include "app/formats/nexus.h"
 #include "app/formats/stelkfile.h"
-#include "app/importsettingsUnit.h"
-#include "app/mainUnit.h"
-#include "platform/dialogs.h"
+#include "app/formats/textimport.h"
+#include "bench/benchmemory.h"
+#include "numlib/nlmessage.h"
 
 namespace {
 
 constexpr int kTrees = 20000;
-constexpr int kRows = 100000, kCols = 20;
 
 stelk::TSheet newSheet() {
     stelk::TSheet s;
@@ -51,94 +48,55 @@ std::string nexusTrees() {
     return t + "end;\n";
 }
 
-void BM_ReadNativeTrees(benchmark::State& state) {
-    const std::string text = nativeTrees();
+// The hostile inputs of fuzz/crashes: a workbook whose sheet part unpacks
+// to 250 MB, one of two cells 28 million cells apart, and a 50 MB line of
+// the text import. Each must end quickly and cost little memory.
+void BM_HostileInputs(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    std::string bytes;
+    if (which < 2) {
+        QFile f(QString(STELK_FUZZ_CRASHES) + (which == 0 ? "/workbook_bomb.xlsx" : "/workbook_sparse.xlsx"));
+        if (!f.open(QIODevice::ReadOnly)) state.SkipWithError("fixture missing");
+        const QByteArray b = f.readAll();
+        bytes.assign(b.constData(), static_cast<std::size_t>(b.size()));
+    } else {
+        bytes.reserve(50u << 20);
+        while (bytes.size() < (50u << 20)) bytes += "1,";
+    }
+    resetPeakMemory();
+    const double base = peakMemoryMB();
+    for (auto _ : state) {
+        stelk::TSheet s = newSheet();
+        try {
+            if (which < 2)
+                stelk::formats::readxlsx(bytes, s, 3, 2);
+            else
+                stelk::formats::importText(s, bytes, 3, 2, stelk::formats::TImportSeparator::Comma);
+        } catch (const stelk::StelkError&) {
+        }
+    }
+    state.counters["peak_mb_over_start"] = peakMemoryMB() - base;
+}
+BENCHMARK(BM_HostileInputs)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 0: the native file, 1: the Nexus file.
+void BM_ReadTrees(benchmark::State& state) {
+    const bool nexus = state.range(0) == 1;
+    const std::string text = nexus ? nexusTrees() : nativeTrees();
     for (auto _ : state) {
         stelk::TSheet s = newSheet();
         stelk::formats::TDocumentParts parts;
         stelk::formats::TReadReport report;
-        stelk::formats::readstelkfile(text, s, parts, report);
+        if (nexus)
+            stelk::formats::ReadNexusFile(text, s, parts, report);
+        else
+            stelk::formats::readstelkfile(text, s, parts, report);
         if (parts.trees.size() != kTrees) state.SkipWithError("trees lost");
     }
     state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_ReadNativeTrees)->Unit(benchmark::kMillisecond);
-
-void BM_ReadNexusTrees(benchmark::State& state) {
-    const std::string text = nexusTrees();
-    for (auto _ : state) {
-        stelk::TSheet s = newSheet();
-        stelk::formats::TDocumentParts parts;
-        stelk::formats::TReadReport report;
-        stelk::formats::ReadNexusFile(text, s, parts, report);
-        if (parts.trees.size() != kTrees) state.SkipWithError("trees lost");
-    }
-    state.counters["bytes"] = static_cast<double>(text.size());
-}
-BENCHMARK(BM_ReadNexusTrees)->Unit(benchmark::kMillisecond);
-
-// The main window with a sheet of 100,000 rows by 20 columns of numbers and
-// texts, saved once as a workbook for the opening benchmark.
-struct WorkbookFixture {
-    QTemporaryDir dir;
-    QString path;
-    std::unique_ptr<stelk::TmainForm> form;
-
-    WorkbookFixture() {
-        stelk::setDialogHandler([](const stelk::DialogRequest& r) { return stelk::DialogAnswer{true, r.value, {}}; });
-        stelk::TimportsettingsForm::modalHook() = [](stelk::TimportsettingsForm&) { return int(QDialog::Accepted); };
-        form = std::make_unique<stelk::TmainForm>();
-        stelk::TSheet& s = form->currentSheet();
-        s.setSize(kCols + 4, kRows + 3);
-        for (int c = 4; c < kCols + 4; ++c) {
-            s.setCell(c, 1, "-");
-            s.setCell(c, 2, "Var " + std::to_string(c - 3));
-        }
-        for (int r = 3; r < kRows + 3; ++r) {
-            s.setCell(1, r, "Black");
-            s.setCell(2, r, "Dot");
-            s.setCell(3, r, "Specimen " + std::to_string(r - 2));
-            for (int c = 4; c < kCols + 4; ++c)
-                s.setCell(c, r, c == 5 ? "Site " + std::to_string(r % 50)
-                                       : std::to_string((r * 37 + c * 101) % 10000 / 7.0));
-        }
-        path = dir.filePath("big.xlsx");
-        form->writeExcel(path);
-    }
-};
-
-std::unique_ptr<WorkbookFixture> theWorkbook;
-WorkbookFixture& workbook() {
-    if (!theWorkbook) theWorkbook = std::make_unique<WorkbookFixture>();
-    return *theWorkbook;
-}
-
-void BM_SaveWorkbook(benchmark::State& state) {
-    WorkbookFixture& f = workbook();
-    const QString target = f.dir.filePath("saved.xlsx");
-    for (auto _ : state) benchmark::DoNotOptimize(f.form->writeExcel(target));
-    state.counters["bytes"] = static_cast<double>(QFile(target).size());
-}
-BENCHMARK(BM_SaveWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_OpenWorkbook(benchmark::State& state) {
-    WorkbookFixture& f = workbook();
-    for (auto _ : state) {
-        f.form->dirtyflag = false;
-        benchmark::DoNotOptimize(f.form->openfile(f.path));
-    }
-    state.counters["rows"] = f.form->currentSheet().rowCount();
-}
-BENCHMARK(BM_OpenWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadTrees)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theWorkbook.reset();
-    return 0;
-}
+BENCHMARK_MAIN();

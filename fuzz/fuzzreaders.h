@@ -50,8 +50,8 @@ inline TSheet newSheet() {
 }
 
 // Reads the bytes; true when the reader accepted them, false when it refused
-// them with a message.
-inline bool readWith(TFuzzReader which, std::string_view bytes) {
+// them with a message (then in message, when given).
+inline bool readWith(TFuzzReader which, std::string_view bytes, std::string* message = nullptr) {
     TSheet sheet = newSheet();
     formats::TDocumentParts parts;
     formats::TReadReport report;
@@ -131,7 +131,8 @@ inline bool readWith(TFuzzReader which, std::string_view bytes) {
                 break;
             }
         }
-    } catch (const StelkError&) {
+    } catch (const StelkError& e) {
+        if (message) *message = e.what();
         return false;
     }
     return true;

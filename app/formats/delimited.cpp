@@ -130,12 +130,15 @@ void appendField(std::string& out, std::string_view cell, const TDelimited& rule
     for (char c : cell) quote = quote || sp.isSeparator(c) || isLineEnd(c);
     if (rules.importRules && !cell.empty())
         quote = quote || isBlank(cell.back()) || (whitespace && isBlank(cell.front()));
-    if (!quote) {
+    if (quote)
+        appendQuoted(out, cell);
+    else
         out += cell;
-        return;
-    }
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
-    for (char c : cell) {
+    for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }

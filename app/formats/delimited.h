@@ -44,6 +44,9 @@ std::vector<std::vector<std::string>> splitRecords(std::string_view text, const 
 // the import's rules) blanks that would be dropped.
 void appendField(std::string& out, std::string_view cell, const TDelimited& rules);
 
+// The text in double quotes, every quote in it doubled.
+void appendQuoted(std::string& out, std::string_view text);
+
 // A source of bytes that can be read again from the start: a file, or
 // bytes in memory.
 class TByteSource {

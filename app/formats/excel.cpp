@@ -10,6 +10,7 @@
 
 #include "app/formats/document.h"
 #include "app/formats/exchange.h"
+#include "app/formats/textcodec.h"
 #include "numlib/nlmessage.h"
 #include "platform/numtext.h"
 
@@ -118,12 +119,21 @@ private:
     void skipPast(std::string_view p) { pos_ = find(p, pos_ + 1) + p.size(); }
 
     Kind text() {
-        std::size_t end;
-        while ((end = buf_.find('<', pos_)) == std::string::npos)
+        std::size_t end, from = pos_;
+        while ((end = buf_.find('<', from)) == std::string::npos) {
+            // Blanks between elements mean nothing, however many there are:
+            // they are let go instead of held.
+            if (buf_.size() - pos_ > kChunkBytes &&
+                buf_.find_first_not_of(" \t\r\n", pos_) == std::string::npos) {
+                buf_.clear();
+                pos_ = 0;
+            }
+            from = buf_.size();
             if (!more()) {
                 end = buf_.size();
                 break;
             }
+        }
         text_.clear();
         decode(std::string_view(buf_).substr(pos_, end - pos_), text_);
         pos_ = end;
@@ -223,25 +233,6 @@ private:
         }
     }
 
-public:
-    static void appendUtf8(std::string& out, char32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
 private:
     zip_file_t* file_ = nullptr;
     std::string buf_;
@@ -292,7 +283,7 @@ std::string unescapedText(const std::string& t) {
         if (t[i] == '_' && i + 6 < t.size() && t[i + 1] == 'x' && t[i + 6] == '_') {
             auto [p, ec] = std::from_chars(t.data() + i + 2, t.data() + i + 6, v, 16);
             if (ec == std::errc() && p == t.data() + i + 6 && v > 0 && (v < 0xD800 || v > 0xDFFF)) {
-                TXmlScanner::appendUtf8(out, v);
+                appendUtf8(out, v);
                 i += 7;
                 continue;
             }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "app/formats/delimited.h"
 #include "app/formats/nexus.h"
 #include "app/formats/textcodec.h"
 #include "numlib/nlmessage.h"
@@ -391,16 +392,10 @@ void appendCell(std::string& out, const std::string& text, int col, int row) {
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
     const bool quote = (!t.empty() && (t.front() == '.' || t.front() == '"' || (col == 1 && t.front() == '<'))) ||
                        (t.empty() && row == 2 && col >= 4);
-    if (!quote) {
+    if (quote)
+        appendQuoted(out, t);
+    else
         out += t;
-        return;
-    }
-    out += '"';
-    for (char c : t) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ std::vector<std::string_view> splitLines(std::string_view text);
 // byte-order mark, the first byte; 0 for an empty file.
 char firstCharacter(std::string_view bytes);
 
+// Appends the UTF-8 bytes of one code point.
+void appendUtf8(std::string& out, char32_t cp);
+
 // At most n characters (code points) of a UTF-8 text.
 std::string leftChars(std::string_view utf8, std::size_t n);
 
