@@ -28,10 +28,12 @@ stelk::TSheet newSheet() {
 // tag line each: every tree looks its leaves up among all the row names.
 std::string nativeTrees() {
     std::string t = ":\t\t\t-\t\r\n\t\t\tc1\t\r\n";
-    for (int i = 1; i <= kTrees; ++i) t += "Black\tDot\tt" + std::to_string(i) + "\t" + std::to_string(i % 7) + "\t\r\n";
+    for (int i = 1; i <= kTrees; ++i)
+        t += "Black\tDot\tt" + std::to_string(i) + "\t" + std::to_string(i % 7) + "\t\r\n";
     for (int k = 1; k <= kTrees; ++k) {
         const std::string a = "t" + std::to_string(k), b = "t" + std::to_string(kTrees + 1 - k);
-        t += "<tree " + std::to_string(k) + " = ( ( " + a + " : 0.5 " + b + " : 1.25 ) : 1 ( t1 : 2 t2 : 0.75 ) : 1 ) : 1 >\r\n";
+        t += "<tree " + std::to_string(k) + " = ( ( " + a + " : 0.5 " + b +
+             " : 1.25 ) : 1 ( t1 : 2 t2 : 0.75 ) : 1 ) : 1 >\r\n";
     }
     return t;
 }

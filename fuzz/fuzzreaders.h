@@ -127,7 +127,8 @@ inline bool readWith(TFuzzReader which, std::string_view bytes, std::string* mes
                 formats::importText(sheet, bytes, 1 + static_cast<int>(bytes.size() % 4),
                                     1 + static_cast<int>(bytes.size() % 3), sep);
                 // Paste splits with the same tokenizer under its own rules.
-                formats::splitRecords(formats::decodeText(bytes), formats::TDelimited{formats::TImportSeparator::Tab, false});
+                formats::splitRecords(formats::decodeText(bytes),
+                                      formats::TDelimited{formats::TImportSeparator::Tab, false});
                 break;
             }
         }

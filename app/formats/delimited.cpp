@@ -20,9 +20,12 @@ struct TSplitter {
 
     bool isSeparator(char c) const {
         switch (rules.separator) {
-            case TImportSeparator::Tab: return c == '\t';
-            case TImportSeparator::Comma: return c == ',';
-            case TImportSeparator::Whitespace: return isBlank(c);
+            case TImportSeparator::Tab:
+                return c == '\t';
+            case TImportSeparator::Comma:
+                return c == ',';
+            case TImportSeparator::Whitespace:
+                return isBlank(c);
         }
         return false;
     }
@@ -159,7 +162,8 @@ constexpr std::size_t kPiece = 1u << 20;
 TRecordReader::TRecordReader(TByteSource& source, const TDelimited& rules) : source_(source), rules_(rules) {
     // The encoding is decided once for the whole file, as for the other
     // readers: a byte-order mark, else whether every byte sequence is UTF-8.
-    std::string piece(kPiece, '\0');
+    std::string& piece = piece_;
+    piece.resize(kPiece);
     source_.rewind();
     std::size_t n = 0;
     for (std::size_t got = 1; n < 4 && got > 0; n += got) got = source_.read(piece.data() + n, piece.size() - n);
@@ -188,7 +192,8 @@ void TRecordReader::rewind() {
 }
 
 bool TRecordReader::fill() {
-    std::string piece(kPiece, '\0');
+    std::string& piece = piece_;
+    piece.resize(kPiece);
     const std::size_t n = source_.read(piece.data(), piece.size());
     if (n == 0) {
         if (high_ != 0 || !pending_.empty()) buf_ += "\xEF\xBF\xBD";  // a UTF-16 text cut in a character
@@ -198,10 +203,16 @@ bool TRecordReader::fill() {
     }
     const std::string_view bytes(piece.data(), n);
     switch (encoding_) {
-        case TEncoding::Utf8: buf_.append(bytes); break;
-        case TEncoding::Windows1252: buf_ += fromWindows1252(bytes); break;
+        case TEncoding::Utf8:
+            buf_.append(bytes);
+            break;
+        case TEncoding::Windows1252:
+            buf_ += fromWindows1252(bytes);
+            break;
         case TEncoding::Utf16LE:
-        case TEncoding::Utf16BE: appendUtf16(bytes, encoding_ == TEncoding::Utf16BE, pending_, high_, buf_); break;
+        case TEncoding::Utf16BE:
+            appendUtf16(bytes, encoding_ == TEncoding::Utf16BE, pending_, high_, buf_);
+            break;
     }
     return true;
 }

@@ -88,7 +88,7 @@ private:
     TDelimited rules_;
     TEncoding encoding_ = TEncoding::Utf8;
     std::size_t skip_ = 0;  // the byte-order mark
-    std::string buf_, pending_;
+    std::string buf_, pending_, piece_;
     std::size_t pos_ = 0;
     bool eof_ = false;
     char32_t high_ = 0;  // a UTF-16 high surrogate waiting for its pair

@@ -75,7 +75,7 @@ private:
 };
 
 // A fault in a file whose place the thrower does not know: the reader that
-// catches it names the line (see namingLine).
+// catches it names the line (refuseAt).
 class TLineError : public StelkError {
 public:
     using StelkError::StelkError;
@@ -85,17 +85,6 @@ public:
 long long lineAt(std::string_view text, std::size_t offset);
 // "Line 12: " followed by what; what begins in lower case.
 [[noreturn]] void refuseAt(long long line, const std::string& what);
-// Runs a reader; a TLineError raised inside becomes a refusal naming the
-// line that currentLine gives at that moment.
-template <class Body, class Line>
-auto namingLine(Line currentLine, Body body) -> decltype(body()) {
-    try {
-        return body();
-    } catch (const TLineError& e) {
-        refuseAt(currentLine(), e.what());
-    }
-}
-
 // The conversions of the tag lines and exchange formats. They throw
 // TLineError ("'x' is not a whole number.").
 int toInteger(std::string_view text);

@@ -123,8 +123,7 @@ private:
         while ((end = buf_.find('<', from)) == std::string::npos) {
             // Blanks between elements mean nothing, however many there are:
             // they are let go instead of held.
-            if (buf_.size() - pos_ > kChunkBytes &&
-                buf_.find_first_not_of(" \t\r\n", pos_) == std::string::npos) {
+            if (buf_.size() - pos_ > kChunkBytes && buf_.find_first_not_of(" \t\r\n", pos_) == std::string::npos) {
                 buf_.clear();
                 pos_ = 0;
             }
@@ -207,13 +206,19 @@ private:
             }
             out.append(s.substr(i, amp - i));
             const std::size_t semi = s.find(';', amp);
-            const std::string_view ref = semi == std::string_view::npos ? std::string_view() : s.substr(amp + 1, semi - amp - 1);
+            const std::string_view ref =
+                semi == std::string_view::npos ? std::string_view() : s.substr(amp + 1, semi - amp - 1);
             char32_t cp = 0;
-            if (ref == "lt") cp = '<';
-            else if (ref == "gt") cp = '>';
-            else if (ref == "amp") cp = '&';
-            else if (ref == "quot") cp = '"';
-            else if (ref == "apos") cp = '\'';
+            if (ref == "lt")
+                cp = '<';
+            else if (ref == "gt")
+                cp = '>';
+            else if (ref == "amp")
+                cp = '&';
+            else if (ref == "quot")
+                cp = '"';
+            else if (ref == "apos")
+                cp = '\'';
             else if (ref.size() > 1 && ref.front() == '#') {
                 const bool hex = ref[1] == 'x' || ref[1] == 'X';
                 const std::string_view digits = ref.substr(hex ? 2 : 1);
@@ -473,7 +478,8 @@ void readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow)
         lastRow = std::max<long long>(lastRow, firstrow + c.row);
     }
     const TReadLimits limits(cells.size());
-    limits.check(std::max<long long>(lastCol + 1, sheet.colCount()), std::max<long long>(lastRow + 1, sheet.rowCount()));
+    limits.check(std::max<long long>(lastCol + 1, sheet.colCount()),
+                 std::max<long long>(lastRow + 1, sheet.rowCount()));
     ensureRow(sheet, limits, lastRow, true);
     ensureColumn(sheet, limits, lastCol, [](int k) { return std::to_string(k - 3); });
     for (TFoundCell& c : cells) sheet.setCell(firstcol + c.col, firstrow + c.row, std::move(c.text));
@@ -541,15 +547,22 @@ void appendXmlText(std::string& out, std::string_view t) {
     for (std::size_t i = 0; i < t.size(); ++i) {
         const char c = t[i];
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
             default: {
                 const auto u = static_cast<unsigned char>(c);
                 const bool looksEscaped = c == '_' && i + 6 < t.size() && t[i + 1] == 'x' && t[i + 6] == '_' &&
                                           std::all_of(t.begin() + static_cast<std::ptrdiff_t>(i) + 2,
-                                                      t.begin() + static_cast<std::ptrdiff_t>(i) + 6,
-                                                      [](char h) { return std::isxdigit(static_cast<unsigned char>(h)); });
+                                                      t.begin() + static_cast<std::ptrdiff_t>(i) + 6, [](char h) {
+                                                          return std::isxdigit(static_cast<unsigned char>(h));
+                                                      });
                 if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || looksEscaped) {
                     char buf[8];
                     std::snprintf(buf, sizeof buf, "_x%04X_", u);
@@ -609,12 +622,10 @@ std::string sheetPart(const TSheet& sheet, int maxrow, int maxcol) {
 std::string xlsxBytes(const TSheet& sheet, int maxrow, int maxcol) {
     maxrow = std::min(std::max(maxrow, 2), sheet.rowCount() - 1);
     maxcol = std::min(std::max(maxcol, 3), sheet.colCount() - 1);
-    const std::string parts[][2] = {{"[Content_Types].xml", contentTypes()},
-                                    {"_rels/.rels", packageRels()},
-                                    {"xl/workbook.xml", workbookPart()},
-                                    {"xl/_rels/workbook.xml.rels", workbookRels()},
-                                    {"xl/styles.xml", stylesPart()},
-                                    {"xl/worksheets/sheet1.xml", sheetPart(sheet, maxrow, maxcol)}};
+    const std::string parts[][2] = {
+        {"[Content_Types].xml", contentTypes()}, {"_rels/.rels", packageRels()},
+        {"xl/workbook.xml", workbookPart()},     {"xl/_rels/workbook.xml.rels", workbookRels()},
+        {"xl/styles.xml", stylesPart()},         {"xl/worksheets/sheet1.xml", sheetPart(sheet, maxrow, maxcol)}};
 
     // The package is made in memory; the caller replaces the file with it.
     const auto fail = [](const char* what) -> std::string {

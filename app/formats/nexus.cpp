@@ -639,10 +639,12 @@ struct TNexusFile {
 int ReadNexusFile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report) {
     const std::string text = decodeText(bytes);
     TNexusFile file(text, bytes.size(), sheet, parts, report);
-    return namingLine([&file] { return file.tok.line(); }, [&file] {
+    try {
         file.run();
-        return 0;
-    });
+    } catch (const TLineError& e) {
+        refuseAt(file.tok.line(), e.what());
+    }
+    return 0;
 }
 
 }  // namespace stelk::formats

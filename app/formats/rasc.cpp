@@ -66,26 +66,28 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     // of the file too, whether or not "LAST" or "-999" came.
     std::vector<TWell> wells;
     std::size_t li = 0;
-    namingLine([&li] { return static_cast<long long>(li) + 1; }, [&] {
-    while (li < lines.size()) {
-        if (isLast(lines[li])) break;
-        TWell w;
-        w.name = blanksToUnderscores(trimRight(lines[li++]));
-        bool ended = false;
-        while (!ended && li < lines.size()) {
-            for (const std::string& f : eventFields(lines[li])) {
-                const int n = toInteger(f);
-                if (n == -999) {
-                    ended = true;
-                    break;
+    try {
+        while (li < lines.size()) {
+            if (isLast(lines[li])) break;
+            TWell w;
+            w.name = blanksToUnderscores(trimRight(lines[li++]));
+            bool ended = false;
+            while (!ended && li < lines.size()) {
+                for (const std::string& f : eventFields(lines[li])) {
+                    const int n = toInteger(f);
+                    if (n == -999) {
+                        ended = true;
+                        break;
+                    }
+                    w.events.push_back(n);
                 }
-                w.events.push_back(n);
+                ++li;
             }
-            ++li;
+            wells.push_back(std::move(w));
         }
-        wells.push_back(std::move(w));
+    } catch (const TLineError& e) {
+        refuseAt(static_cast<long long>(li) + 1, e.what());
     }
-    });
     for (std::size_t w = 0; w < wells.size(); ++w) {
         const int row = static_cast<int>(w) + 3;
         ensureRow(sheet, limits, row);
@@ -110,30 +112,30 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     };
     // Faults in the depth file name its line and the file.
     try {
-    while (di < dep.size() && !isLast(dep[di])) {
-        const std::string name = blanksToUnderscores(trimRight(dep[di++]));
-        auto it = wellIndex.find(name);
-        if (it == wellIndex.end()) {
-            report.messages.push_back("Could not find well " + name + " in depth file");
-            return 2;
-        }
-        di += decimal ? 2 : 1;
-        std::vector<double>& d = depths[it->second];
-        d.clear();
-        for (; di < dep.size() && isValueLine(dep[di]); ++di) {
-            const std::string l = decimal ? trimRight(dep[di]) : blanksToUnderscores(std::string(dep[di]));
-            if (decimal) {
-                const std::size_t n = l.size() == 71 ? 9 : l.size() / 8;
-                for (std::size_t k = 0; k < n; ++k)
-                    d.push_back(toReal(toLocaleMark(trimmed(std::string_view(l).substr(k * 8, 7)))));
-            } else {
-                for (std::size_t k = 0; k < 13; ++k) {
-                    const std::string f = l.substr(k * 6, 5);
-                    if (f != "00000") d.push_back(toReal(f));
+        while (di < dep.size() && !isLast(dep[di])) {
+            const std::string name = blanksToUnderscores(trimRight(dep[di++]));
+            auto it = wellIndex.find(name);
+            if (it == wellIndex.end()) {
+                report.messages.push_back("Could not find well " + name + " in depth file");
+                return 2;
+            }
+            di += decimal ? 2 : 1;
+            std::vector<double>& d = depths[it->second];
+            d.clear();
+            for (; di < dep.size() && isValueLine(dep[di]); ++di) {
+                const std::string l = decimal ? trimRight(dep[di]) : blanksToUnderscores(std::string(dep[di]));
+                if (decimal) {
+                    const std::size_t n = l.size() == 71 ? 9 : l.size() / 8;
+                    for (std::size_t k = 0; k < n; ++k)
+                        d.push_back(toReal(toLocaleMark(trimmed(std::string_view(l).substr(k * 8, 7)))));
+                } else {
+                    for (std::size_t k = 0; k < 13; ++k) {
+                        const std::string f = l.substr(k * 6, 5);
+                        if (f != "00000") d.push_back(toReal(f));
+                    }
                 }
             }
         }
-    }
     } catch (const TLineError& e) {
         throw StelkError("Line " + std::to_string(di + 1) + " of the depth file: " + e.what());
     }

@@ -19,9 +19,7 @@ constexpr int kDefaultWidth = 80;
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-[[noreturn]] void endOfLine() {
-    throw TLineError("the tag line ends before its closing \">\".");
-}
+[[noreturn]] void endOfLine() { throw TLineError("the tag line ends before its closing \">\"."); }
 
 // A cell in double quotes: the enclosing quotes removed and a doubled quote
 // read as one. A text that is not wholly quoted is kept as it is.
@@ -159,7 +157,7 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
     const std::string text = decodeText(bytes);
     const std::vector<std::string_view> lines = splitLines(text);
     std::size_t li = 0;
-    return namingLine([&li] { return static_cast<long long>(li) + 1; }, [&] {
+    try {
         TReadLimits limits(bytes.size());
 
         // The size of the sheet is known before anything grows: the body
@@ -272,7 +270,9 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
             defaultRow(sheet, r);
         if (!decimalsSeen) parts.decimalsindex = -1;
         return 0;
-    });
+    } catch (const TLineError& e) {
+        refuseAt(static_cast<long long>(li) + 1, e.what());
+    }
 }
 
 namespace {

@@ -158,9 +158,8 @@ void TUtf8Check::feed(std::string_view piece) {
             const std::string_view rest = piece.substr(i);
             const auto lead = static_cast<unsigned char>(rest[0]);
             const bool prefix = rest.size() < 4 && lead >= 0xC2 && lead <= 0xF4 &&
-                                std::all_of(rest.begin() + 1, rest.end(), [](char c) {
-                                    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-                                });
+                                std::all_of(rest.begin() + 1, rest.end(),
+                                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
             if (prefix)
                 carry_.assign(rest);
             else

@@ -458,9 +458,9 @@ TEST_F(ExchangeTest, WorkbookRoundTripWritesNumbersAsNumbersAndKeepsTexts) {
     s.setCell(5, 2, "1990");  // a name stays a text
     s.setCell(3, 3, "r1");
     const std::vector<std::pair<std::string, std::string>> data = {
-        {"1.5", "1.5"}, {"-3,25", "-3.25"}, {".5", "0.5"}, {"1e-3", "0.001"}, {" 7 ", "7"},
-        {"007", "7"},   {"A", "A"},         {"?", "?"},    {"x\x01y", "x\x01y"}, {"_x0041_", "_x0041_"},
-        {" pad ", " pad "}};
+        {"1.5", "1.5"},       {"-3,25", "-3.25"},     {".5", "0.5"},     {"1e-3", "0.001"},
+        {" 7 ", "7"},         {"007", "7"},           {"A", "A"},        {"?", "?"},
+        {"x\x01y", "x\x01y"}, {"_x0041_", "_x0041_"}, {" pad ", " pad "}};
     for (std::size_t k = 0; k < data.size(); ++k) s.setCell(4 + static_cast<int>(k), 3, data[k].first);
     s.setColCount(41);
     s.setCell(40, 3, "far");
@@ -470,7 +470,8 @@ TEST_F(ExchangeTest, WorkbookRoundTripWritesNumbersAsNumbersAndKeepsTexts) {
     readxlsx(bytes, sheet, 1, 1);  // written from A1 with the attribute rows and columns
     for (auto [c, r] : std::vector<std::pair<int, int>>{{3, 2}, {4, 2}, {5, 2}, {3, 3}, {40, 3}, {1, 3}, {4, 1}})
         EXPECT_EQ(sheet.cell(c, r), s.cell(c, r)) << c << "," << r;
-    for (std::size_t k = 0; k < data.size(); ++k) EXPECT_EQ(sheet.cell(4 + static_cast<int>(k), 3), data[k].second) << k;
+    for (std::size_t k = 0; k < data.size(); ++k)
+        EXPECT_EQ(sheet.cell(4 + static_cast<int>(k), 3), data[k].second) << k;
     EXPECT_EQ(sheet.cell(40, 2), "37");  // an added column is named by its number
 
     sheet = newSheet();

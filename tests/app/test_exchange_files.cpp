@@ -228,7 +228,8 @@ TEST_F(ExchangeFilesTest, PasteTakesSpreadsheetClipboardTextsCellForCell) {
         Rows cells;
     } cases[] = {
         {"1,5\t-3,25\r\n2,75\t\r\n", {{"1,5", "-3,25"}, {"2,75", ""}}},
-        {"\"Smith, J.\"\t\"a\tb\"\n\"two\nlines\"\t\"say \"\"hi\"\"\"\n", {{"Smith, J.", "a\tb"}, {"two\nlines", "say \"hi\""}}},
+        {"\"Smith, J.\"\t\"a\tb\"\n\"two\nlines\"\t\"say \"\"hi\"\"\"\n",
+         {{"Smith, J.", "a\tb"}, {"two\nlines", "say \"hi\""}}},
         {"x\ry\rz", {{"x"}, {"y"}, {"z"}}},
         {"5 \t \"q\" \r\n", {{"5 ", " \"q\" "}}},  // blanks and inner quotes stay as they are
     };
@@ -297,27 +298,26 @@ TEST_F(ExchangeFilesTest, WorkbooksWrittenByOtherProgramsAreRead) {
     };
     // openpyxl_types.xlsx and workbook_shared.xlsx: tests/data/workbooks.py.
     ASSERT_TRUE(form->openfile(fixture("openpyxl_types.xlsx")));
-    const std::vector<std::vector<std::string>> expected = {
-        {"", "Depth", "Taxon A", "Note"},
-        {"S1", "1.25", "3", "Smith, J."},
-        {"S2", "-0.5", "0.001", "a & b <c>"},
-        {"S3", "12345678901", "TRUE", "Zo\xC3\xAB \xE2\x82\xAC"},
-        {"S4", "2.5E-10", "FALSE", "007"}};
+    const std::vector<std::vector<std::string>> expected = {{"", "Depth", "Taxon A", "Note"},
+                                                            {"S1", "1.25", "3", "Smith, J."},
+                                                            {"S2", "-0.5", "0.001", "a & b <c>"},
+                                                            {"S3", "12345678901", "TRUE", "Zo\xC3\xAB \xE2\x82\xAC"},
+                                                            {"S4", "2.5E-10", "FALSE", "007"}};
     for (std::size_t r = 0; r < expected.size(); ++r)
         for (std::size_t c = 0; c < expected[r].size(); ++c)
             EXPECT_EQ(sheet().cell(4 + static_cast<int>(c), 3 + static_cast<int>(r)), expected[r][c]) << r << "," << c;
     EXPECT_EQ(sheet().cell(9, 9), " two\nlines ");
 
     ASSERT_TRUE(form->openfile(fixture("workbook_shared.xlsx")));
-    EXPECT_EQ(sheet().cell(5, 4), "plain");           // B2
-    EXPECT_EQ(sheet().cell(6, 4), "bold and not");    // the cell after B2, without the phonetic run
-    EXPECT_EQ(sheet().cell(8, 4), "tab\there");       // E2, _x0009_ is a TAB
-    EXPECT_EQ(sheet().cell(4, 5), "2");               // a formula's value
+    EXPECT_EQ(sheet().cell(5, 4), "plain");         // B2
+    EXPECT_EQ(sheet().cell(6, 4), "bold and not");  // the cell after B2, without the phonetic run
+    EXPECT_EQ(sheet().cell(8, 4), "tab\there");     // E2, _x0009_ is a TAB
+    EXPECT_EQ(sheet().cell(4, 5), "2");             // a formula's value
     EXPECT_EQ(sheet().cell(5, 5), "formula text");
     EXPECT_EQ(sheet().cell(6, 5), "#DIV/0!");
-    EXPECT_EQ(sheet().cell(7, 5), "");                // an empty shared string
-    EXPECT_EQ(sheet().cell(8, 5), "");                // commented out
-    EXPECT_EQ(sheet().cell(9, 5), "4.5");             // CDATA
+    EXPECT_EQ(sheet().cell(7, 5), "");     // an empty shared string
+    EXPECT_EQ(sheet().cell(8, 5), "");     // commented out
+    EXPECT_EQ(sheet().cell(9, 5), "4.5");  // CDATA
 }
 
 TEST_F(ExchangeFilesTest, OurWorkbookIsReadByOpenpyxlWithNumbersAsNumbers) {
@@ -333,15 +333,14 @@ TEST_F(ExchangeFilesTest, OurWorkbookIsReadByOpenpyxlWithNumbersAsNumbers) {
     // The cells as openpyxl sees them: the type of each value and the value.
     const QStringList cells = {"A3", "C2", "D2", "C3", "D3", "E3", "F3", "G3", "H3", "I3", "J3"};
     QProcess py;
-    py.start("/usr/bin/python3",
-             QStringList{"-c",
-                         "import sys, openpyxl\n"
-                         "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                         "for ref in sys.argv[2:]:\n"
-                         "    v = ws[ref].value\n"
-                         "    print(ref, type(v).__name__, repr(v))\n",
-                         path("ours.xlsx")} +
-                 cells);
+    py.start("/usr/bin/python3", QStringList{"-c",
+                                             "import sys, openpyxl\n"
+                                             "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                             "for ref in sys.argv[2:]:\n"
+                                             "    v = ws[ref].value\n"
+                                             "    print(ref, type(v).__name__, repr(v))\n",
+                                             path("ours.xlsx")} +
+                                     cells);
     ASSERT_TRUE(py.waitForFinished(60000));
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);

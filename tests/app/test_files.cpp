@@ -55,7 +55,7 @@ protected:
     void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     // Presses Import in the window that opening a text file showed, after
     // ticking the given choices.
-    void importWith(std::initializer_list<QRadioButton* TimportfileForm::*> choices) {
+    void importWith(std::initializer_list<QRadioButton * TimportfileForm::*> choices) {
         TimportfileForm* w = importWindow();
         ASSERT_NE(w, nullptr);
         for (auto choice : choices) (w->*choice)->setChecked(true);
@@ -338,8 +338,12 @@ QString crashInput(const char* name) { return QString(STELK_TEST_DATA) + "/../..
 // Everything of the document a failed open must leave alone.
 struct TDocumentState {
     explicit TDocumentState(TmainForm& f)
-        : sheet(f.currentSheet()), path(f.PathName), title(f.windowTitle()), dirty(f.dirtyflag),
-          trees(f.mainForest.size()), snapshots(f.undostatelist1.size()) {}
+        : sheet(f.currentSheet()),
+          path(f.PathName),
+          title(f.windowTitle()),
+          dirty(f.dirtyflag),
+          trees(f.mainForest.size()),
+          snapshots(f.undostatelist1.size()) {}
     void expectSame(TmainForm& f, const QString& what) const {
         const TSheet& now = f.currentSheet();
         ASSERT_EQ(now.rowCount(), sheet.rowCount()) << what.toStdString();
@@ -460,4 +464,24 @@ TEST_F(FilesTest, HeaderlessAndUtf16TextsGoToTheImportWhole) {
     importWith({});
     EXPECT_EQ(sheet().cell(4, 2), "Zo\xC3\xAB");
     EXPECT_EQ(sheet().cell(4, 3), "1,5");
+}
+
+TEST_F(FilesTest, ALargeFileIsToldByItsBeginningAndItsEnd) {
+    // 65 MB: beyond what is read whole just to tell the format. Only its
+    // last line says RASC; its companions are there, and the RASC reader
+    // (not the plain-text import) gets the whole file and finds it broken.
+    const QString f = path("large.dat");
+    {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("W1\r\n   1-999\r\n");
+        ASSERT_TRUE(out.resize(65ll << 20));  // a well whose name is blank
+        ASSERT_TRUE(out.seek(65ll << 20));
+        out.write("\r\nLAST");
+    }
+    writeBytes(path("large.dic"), "E1\r\nLAST\r\n");
+    writeBytes(path("large.dep"), "DECIMAL DEPTH FILE\r\nLAST\r\n");
+    EXPECT_FALSE(form->openfile(f));
+    EXPECT_EQ(dialogs().texts(), QStringList{"Line 4: 'LAST' is not a whole number."});
+    EXPECT_EQ(importWindow(), nullptr);
 }

@@ -185,8 +185,8 @@ TEST(DelimitedText, SplitsAsTheImportAndPasteRulesSay) {
 }
 
 TEST(DelimitedText, FieldsWrittenForTheImportReadBackAsTheyWere) {
-    const std::vector<std::string> cells = {"plain", "a\tb", "\"quoted\"", "two\r\nlines", "trail  ", " lead", "",
-                                            "x,y", "say \"hi\""};
+    const std::vector<std::string> cells = {"plain", "a\tb", "\"quoted\"", "two\r\nlines", "trail  ",
+                                            " lead", "",     "x,y",        "say \"hi\""};
     for (const TDelimited rules : {TDelimited{TImportSeparator::Tab, true}, TDelimited{TImportSeparator::Comma, true},
                                    TDelimited{TImportSeparator::Whitespace, true}}) {
         std::string line;
@@ -212,7 +212,8 @@ TEST(DelimitedText, ReadsUtf16AndBothEightBitEncodingsInPieces) {
     EXPECT_EQ(decodeText(le), "\xC3\xA9\t\xE2\x82\xAC\r\n\xF0\x9D\x84\x9E");
     EXPECT_EQ(decodeText(std::string("\xFF\xFE\x00\xD8", 4)), "\xEF\xBF\xBD");  // a lone surrogate
     // UTF-8 whose characters straddle the pieces, and Windows-1252.
-    EXPECT_EQ(readAll("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9\t\xE2\x82\xAC", tab), (Rows{{"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}}));
+    EXPECT_EQ(readAll("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9\t\xE2\x82\xAC", tab),
+              (Rows{{"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}}));
     EXPECT_EQ(readAll("\xE9t\xE9\t\x80", tab), (Rows{{"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}}));
 }
 
@@ -595,7 +596,8 @@ TEST_F(FormatsTest, NexusFaultsThatWouldLoseDataAreRefusedNamingTheirLine) {
          "Line 3: a ']' closes no comment."},
         {"#NEXUS\nbegin data; dimensions ntax=2000000000 nchar=2000000000; matrix A 0",
          "Line 2: the file ends inside the matrix."},
-        {"#NEXUS\nbegin data; dimensions ntax=3 nchar=2; matrix\nA 01\nB 1", "Line 4: the file ends inside the matrix."},
+        {"#NEXUS\nbegin data; dimensions ntax=3 nchar=2; matrix\nA 01\nB 1",
+         "Line 4: the file ends inside the matrix."},
         {"#NEXUS\nbegin trees;\ntree t = ((1,2),3;\nend;", "Line 3: the tree has a '(' without its ')'."},
         {"#NEXUS\nbegin trees;\ntree t = (1,2));\nend;", "Line 3: the tree has a ')' too many."},
         {"#NEXUS\nbegin trees;\ntree t = (1,);\nend;", "Line 3: the tree has a ')' where a branch should be."},
@@ -623,9 +625,10 @@ TEST_F(FormatsTest, NexusCommentsInsideTheMatrixAreSkippedAndBlankSeparatedPolyt
     TSheet s = newSheet();
     TDocumentParts parts;
     TReadReport report;
-    ReadNexusFile("#NEXUS\nbegin data; dimensions ntax=2 nchar=3; matrix\nA 0[a note]11\nB [x] 1 0 [y]0\n;\nend;\n"
-                  "begin trees; tree t = (1 2 3); end;\n",
-                  s, parts, report);
+    ReadNexusFile(
+        "#NEXUS\nbegin data; dimensions ntax=2 nchar=3; matrix\nA 0[a note]11\nB [x] 1 0 [y]0\n;\nend;\n"
+        "begin trees; tree t = (1 2 3); end;\n",
+        s, parts, report);
     EXPECT_EQ(s.cell(4, 3) + s.cell(5, 3) + s.cell(6, 3), "011");
     EXPECT_EQ(s.cell(4, 4) + s.cell(5, 4) + s.cell(6, 4), "100");
     EXPECT_TRUE(parts.trees.empty());

@@ -54,7 +54,8 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
     for (const auto& c : cases) {
         const QByteArray b = crashInput(c.name);
         std::string message;
-        const bool read = readWith(c.reader, std::string_view(b.constData(), static_cast<std::size_t>(b.size())), &message);
+        const bool read =
+            readWith(c.reader, std::string_view(b.constData(), static_cast<std::size_t>(b.size())), &message);
         EXPECT_EQ(read, c.message == nullptr) << c.name;
         if (c.message) {
             EXPECT_EQ(message, c.message) << c.name;
