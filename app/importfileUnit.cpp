@@ -7,10 +7,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/formats/textcodec.h"
+#include "app/formats/document.h"
 #include "app/formats/textimport.h"
 #include "app/mainUnit.h"
 #include "numlib/nlmessage.h"
+#include "platform/dialogs.h"
 
 namespace stelk {
 
@@ -75,16 +76,30 @@ TimportfileForm::TimportfileForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     main->addLayout(buttons);
 }
 
-TimportfileForm::~TimportfileForm() { slist.clear(); }
+namespace {
+
+// The file read a piece at a time, from the start again when asked.
+class TFileSource : public formats::TByteSource {
+public:
+    explicit TFileSource(QFile& file) : file_(file) {}
+    std::size_t read(char* buf, std::size_t n) override {
+        const qint64 got = file_.read(buf, static_cast<qint64>(n));
+        if (got < 0) throw StelkError("Could not open file");
+        return static_cast<std::size_t>(got);
+    }
+    void rewind() override { file_.seek(0); }
+
+private:
+    QFile& file_;
+};
+
+}  // namespace
 
 void TimportfileForm::execute(const QString& name) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) throw StelkError(("Cannot open file \"" + name + "\". " + file.errorString()).toStdString());
-    const QByteArray data = file.readAll();
+    if (file.size() > formats::kMaxFileBytes) throw StelkError(formats::kTooLarge);
     filename = name;
-    filebytes = static_cast<std::size_t>(data.size());
-    filetext = formats::decodeText(std::string_view(data.constData(), filebytes));
-    slist = formats::splitLines(filetext);
     show();
     raise();
     activateWindow();
@@ -99,9 +114,17 @@ void TimportfileForm::okButtonClick() {
     TmainForm* form = qobject_cast<TmainForm*>(parentWidget());
     if (!form) form = mainForm;
     if (form) {
+        QFile file(filename);
+        if (!file.open(QIODevice::ReadOnly)) {
+            showError("Could not open file");
+            close();
+            return;
+        }
         form->doundo = false;
         const bool done = form->loadfreshsheet([&](TSheet& s) {
-            formats::importLines(s, slist, firstcol, firstrow, sep, filebytes);
+            TFileSource source(file);
+            formats::TRecordReader rows(source, formats::TDelimited{sep, true});
+            formats::importText(s, rows, firstcol, firstrow, static_cast<std::size_t>(file.size()));
             return true;
         });
         form->doundo = true;

@@ -6,9 +6,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <string>
-#include <string_view>
-#include <vector>
 
 class QPushButton;
 class QRadioButton;
@@ -19,10 +16,10 @@ class TimportfileForm : public QWidget {
     Q_OBJECT
 public:
     explicit TimportfileForm(QWidget* owner);
-    ~TimportfileForm() override;
 
-    // Loads the file's lines and shows the window; throws StelkError when the
-    // file cannot be read.
+    // Shows the window for the file; throws StelkError when the file cannot
+    // be read or is too large for any sheet. The file is read only at
+    // Import, a piece at a time.
     void execute(const QString& filename);
     // Import: fills the sheet that is current now, then closes the window.
     void okButtonClick();
@@ -43,10 +40,6 @@ public:
     QPushButton* cancelButton = nullptr;
 
     QString filename;
-    // The file's text (UTF-8) and its lines, in order.
-    std::string filetext;
-    std::vector<std::string_view> slist;
-    std::size_t filebytes = 0;
 };
 
 }  // namespace stelk

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/finddialogs.h"
+#include "app/formats/delimited.h"
 #include "app/mainUnit.h"
 #include "platform/colortext.h"
 #include "platform/datagrid.h"
@@ -165,33 +166,11 @@ void TmainForm::clearselection() {
 void TmainForm::MenuItemPasteClick() { pastetext(QGuiApplication::clipboard()->text().toStdString()); }
 
 void TmainForm::pastetext(const std::string& text) {
-    // Split into lines (CR LF, LF or CR) and cells (tab); a final line end
-    // adds no empty row.
-    std::vector<std::vector<std::string>> lines;
-    std::vector<std::string> cur;
-    std::string cell;
-    bool any = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char ch = text[i];
-        any = true;
-        if (ch == '\t') {
-            cur.push_back(std::move(cell));
-            cell.clear();
-        } else if (ch == '\r' || ch == '\n') {
-            cur.push_back(std::move(cell));
-            cell.clear();
-            lines.push_back(std::move(cur));
-            cur.clear();
-            any = false;
-            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            cell += ch;
-        }
-    }
-    if (any) {
-        cur.push_back(std::move(cell));
-        lines.push_back(std::move(cur));
-    }
+    // Rows end at CR LF, LF or CR and cells at TABs, with the quoted cells
+    // that spreadsheets write for texts holding a TAB, a line end or
+    // quotes; a final line end adds no empty row.
+    const std::vector<std::vector<std::string>> lines =
+        formats::splitRecords(text, formats::TDelimited{formats::TImportSeparator::Tab, false});
     if (lines.empty()) return;
 
     TSheet& s = currentSheet();

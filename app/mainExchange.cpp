@@ -2,12 +2,7 @@
 // the native file, and the workbook import with its layout dialog. The
 // formats themselves live in app/formats; here they meet the current sheet,
 // the selection and the file system.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryDir>
-
+#include "app/filesave.h"
 #include "app/formats/excel.h"
 #include "app/formats/exchange.h"
 #include "app/formats/nexuswriter.h"
@@ -63,15 +58,10 @@ std::string rtfText(const TSheet& sheet, int maxrow, int maxcol) {
 }  // namespace
 
 bool TmainForm::savebytes(const QString& filename, const std::string& bytes) {
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        showError("Cannot create file \"" + QDir::toNativeSeparators(filename) + "\". " + file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    TWholeFiles file;
+    if (file.add(filename, bytes) && file.commit()) return true;
+    showError(file.error());
+    return false;
 }
 
 int TmainForm::writeText(const QString& filename) {
@@ -83,24 +73,14 @@ int TmainForm::writeText(const QString& filename) {
 int TmainForm::writeExcel(const QString& filename) {
     int maxrow = 0, maxcol = 0;
     boundgrid(tabIndex() + 1, maxrow, maxcol);
-    // The workbook library writes to a path; the workbook is made aside and
-    // replaces the target only once it is complete.
-    QTemporaryDir dir;
-    const QString temp = dir.filePath("workbook.xlsx");
+    std::string bytes;
     try {
-        if (!dir.isValid()) throw StelkError("Cannot create a temporary folder.");
-        formats::writexlsx(temp.toStdString(), currentSheet(), maxrow, maxcol);
+        bytes = formats::xlsxBytes(currentSheet(), maxrow, maxcol);
     } catch (const std::exception& e) {
         showError(QString::fromStdString(e.what()));
         return 1;
     }
-    QFile made(temp);
-    if (!made.open(QIODevice::ReadOnly)) {
-        showError("Cannot create file \"" + QDir::toNativeSeparators(filename) + "\". " + made.errorString());
-        return 1;
-    }
-    const QByteArray bytes = made.readAll();
-    return savebytes(filename, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))) ? 0 : 1;
+    return savebytes(filename, bytes) ? 0 : 1;
 }
 
 int TmainForm::writeNexus(const QString& filename) {
@@ -164,9 +144,15 @@ int TmainForm::writeRASC(const QString& filename) {
         showError(QString::fromStdString(e.what()));
         return 1;
     }
-    if (!savebytes(filename + ".dic", formats::encodeText(files.dictionary))) return 1;
-    if (!savebytes(filename + ".dat", formats::encodeText(files.data))) return 1;
-    if (!savebytes(filename + ".dep", formats::encodeText(files.depths))) return 1;
+    // The three files belong together: none replaces its predecessor unless
+    // all three were written completely.
+    TWholeFiles set;
+    if (!set.add(filename + ".dic", formats::encodeText(files.dictionary)) ||
+        !set.add(filename + ".dat", formats::encodeText(files.data)) ||
+        !set.add(filename + ".dep", formats::encodeText(files.depths)) || !set.commit()) {
+        showError(set.error());
+        return 1;
+    }
     dirtyflag = false;
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <new>
 
 #include "app/formats/datum.h"
 #include "app/formats/document.h"
@@ -39,7 +39,15 @@ struct TFormatTest {
     bool (*test)(std::string_view bytes);
     Reader reader;
     bool native;
+    bool byEnd = false;  // the test looks at the end of the file
 };
+
+// Files up to this size are read whole at once; of a larger one the
+// content tests see its beginning and its end, and only a file that a
+// reader takes is read whole (the plain-text import reads it in pieces).
+constexpr qint64 kReadWhole = 64ll << 20;
+constexpr qint64 kHeadBytes = 4ll << 20;
+constexpr qint64 kTailBytes = 64ll << 10;
 
 // The content tests in the order they are tried; the first that holds picks
 // the reader. Formats that come with companion files (RASC, DATUM with its
@@ -57,7 +65,7 @@ std::vector<TFormatTest> formatTests(const formats::TCompanionLoader& companion,
          [&companion](std::string_view b, TSheet& s, formats::TDocumentParts&, formats::TReadReport& r) {
              return formats::readrascfile(b, s, r, companion);
          },
-         false},
+         false, true},
         {formats::isfastafile, formats::readfastafile, false},
         {formats::isarlequinFile, formats::readarlequinFile, false},
         {formats::istntfile, formats::readtntfile, false},
@@ -108,6 +116,17 @@ const TSaveFormat kSaveFormats[] = {
 
 std::string toStd(const QString& s) { return s.toStdString(); }
 
+// A writer whose text does not fit in memory reports that, not the
+// library's own word for it.
+int runWriter(TmainForm& form, int (TmainForm::*writer)(const QString&), const QString& target) {
+    try {
+        return (form.*writer)(target);
+    } catch (const std::bad_alloc&) {
+        showError("Not enough memory for saving \"" + QDir::toNativeSeparators(target) + "\".");
+        return 1;
+    }
+}
+
 }  // namespace
 
 bool TmainForm::loadfreshsheet(const std::function<bool(TSheet&)>& fill) {
@@ -121,6 +140,11 @@ bool TmainForm::loadfreshsheet(const std::function<bool(TSheet&)>& fill) {
     bool keep = false;
     try {
         keep = fill(fresh);
+    } catch (const std::bad_alloc&) {
+        fresh = TSheet();
+        currentSheet().swapContent(backup);
+        showError("Not enough memory for reading this file.");
+        return false;
     } catch (const std::exception& e) {
         currentSheet().swapContent(backup);
         showError(QString::fromStdString(e.what()));
@@ -150,10 +174,23 @@ bool TmainForm::openfile(const QString& filename) {
         showError("Could not open file");
         return false;
     }
-    const QByteArray data = file.readAll();
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    if (readFailed) {
+    // A file that no sheet could hold is refused before it is read.
+    const qint64 size = file.size();
+    if (size > formats::kMaxFileBytes) {
+        showError(formats::kTooLarge);
+        return false;
+    }
+    const bool whole = size <= kReadWhole;
+    QByteArray data = file.read(whole ? size : kHeadBytes), tail;
+    if (!whole && file.seek(size - kTailBytes)) tail = file.read(kTailBytes);
+    // The rest of a large file is read only when a reader takes it.
+    auto readRest = [&]() {
+        if (whole) return true;
+        if (!file.seek(0)) return false;
+        data = file.readAll();
+        return file.error() == QFileDevice::NoError && data.size() == size;
+    };
+    if (file.error() != QFileDevice::NoError) {
         showError("Could not open file");
         return false;
     }
@@ -161,10 +198,15 @@ bool TmainForm::openfile(const QString& filename) {
     // without the question that New asks.
     if (dirtyflag && !askYesNo(kDeleteAllQuestion)) return false;
 
-    const std::string_view bytes(data.constData(), static_cast<std::size_t>(data.size()));
     const QFileInfo info(filename);
     const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    auto view = [](const QByteArray& b) { return std::string_view(b.constData(), static_cast<std::size_t>(b.size())); };
     if (isWorkbookName(suffix)) {
+        if (!readRest()) {
+            showError("Could not open file");
+            return false;
+        }
+        const std::string_view bytes = view(data);
         const int result = readexcel(filename, bytes);
         if (result == 1) readtextfile(filename);
         if (result != 0) return false;
@@ -197,7 +239,7 @@ bool TmainForm::openfile(const QString& filename) {
         }
     if (!format)
         for (const TFormatTest& f : tests)
-            if (f.test(bytes)) {
+            if (f.test(view(f.byEnd && !whole ? tail : data))) {
                 format = &f;
                 break;
             }
@@ -205,6 +247,11 @@ bool TmainForm::openfile(const QString& filename) {
         readtextfile(filename);
         return false;
     }
+    if (!readRest()) {
+        showError("Could not open file");
+        return false;
+    }
+    const std::string_view bytes = view(data);
 
     formats::TDocumentParts parts;
     for (int n = 1; n <= 8; ++n) parts.imagenames[n] = toStd(symbitmapnames[n]);
@@ -281,17 +328,8 @@ int TmainForm::writeStelk(const QString& filename) {
     parts.landmarkpolygons = landmarkpolygons;
     parts.trees = mainForest;
     const std::string bytes = formats::encodeText(formats::stelkFileText(currentSheet(), maxrow, maxcol, parts));
-
-    // The new content goes to a temporary file beside the target, which
-    // replaces the target only once it is complete.
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        showError("Cannot create file \"" + QDir::toNativeSeparators(filename) + "\". " + file.errorString());
-        file.cancelWriting();
-        return 1;
-    }
+    // The new content replaces the target only once it is complete.
+    if (!savebytes(filename, bytes)) return 1;
     dirtyflag = false;
     return 0;
 }
@@ -332,7 +370,7 @@ void TmainForm::MenuSaveClick() {
         MenuSaveAsClick();
         return;
     }
-    if (writeStelk(PathName) == 0) dirtyflag = false;
+    if (runWriter(*this, &TmainForm::writeStelk, PathName) == 0) dirtyflag = false;
 }
 
 void TmainForm::MenuSaveAsClick() {
@@ -357,7 +395,7 @@ void TmainForm::MenuSaveAsClick() {
         !askYesNo(QDir::toNativeSeparators(target) + " already exists.\nDo you want to replace it?"))
         return;
 
-    const int result = (this->*format->writer)(target);
+    const int result = runWriter(*this, format->writer, target);
     if (result != 0) return;  // the writer has said why; the document keeps its name
     PathName = target;
     pathisnative = format->native;

@@ -1,10 +1,13 @@
-// Opening and saving a native data file of 100,000 rows by 20 columns
-// through the main window, as File > Open and File > Save do it.
+// Opening and saving a data file of 100,000 rows by 20 columns through the
+// main window, as File > Open, Save and Save as do it: the native file and
+// the workbook.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "app/importsettingsUnit.h"
+#include "bench/benchmemory.h"
 #include "app/mainUnit.h"
 #include "platform/dialogs.h"
 
@@ -19,6 +22,7 @@ struct Fixture {
 
     Fixture() {
         stelk::setDialogHandler([](const stelk::DialogRequest& r) { return stelk::DialogAnswer{true, r.value, {}}; });
+        stelk::TimportsettingsForm::modalHook() = [](stelk::TimportsettingsForm&) { return int(QDialog::Accepted); };
         form = std::make_unique<stelk::TmainForm>();
         stelk::TSheet& s = form->currentSheet();
         s.setSize(kCols + 4, kRows + 3);
@@ -30,7 +34,10 @@ struct Fixture {
         }
         path = dir.filePath("big.dat");
         form->writeStelk(path);
+        workbook = dir.filePath("big.xlsx");
+        form->writeExcel(workbook);
     }
+    QString workbook;
 };
 
 // Made on first use and released before the application object goes.
@@ -55,6 +62,25 @@ void BM_OpenNative(benchmark::State& state) {
     state.counters["rows"] = f.form->currentSheet().rowCount();
 }
 BENCHMARK(BM_OpenNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveWorkbook(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) benchmark::DoNotOptimize(f.form->writeExcel(f.workbook));
+}
+BENCHMARK(BM_SaveWorkbook)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenWorkbook(benchmark::State& state) {
+    Fixture& f = fixture();
+    resetPeakMemory();
+    const double base = peakMemoryMB();
+    for (auto _ : state) {
+        f.form->dirtyflag = false;
+        benchmark::DoNotOptimize(f.form->openfile(f.workbook));
+    }
+    state.counters["rows"] = f.form->currentSheet().rowCount();
+    state.counters["peak_mb_over_start"] = peakMemoryMB() - base;
+}
+BENCHMARK(BM_OpenWorkbook)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

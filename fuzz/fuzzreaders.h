@@ -50,8 +50,8 @@ inline TSheet newSheet() {
 }
 
 // Reads the bytes; true when the reader accepted them, false when it refused
-// them with a message.
-inline bool readWith(TFuzzReader which, std::string_view bytes) {
+// them with a message (then in message, when given).
+inline bool readWith(TFuzzReader which, std::string_view bytes, std::string* message = nullptr) {
     TSheet sheet = newSheet();
     formats::TDocumentParts parts;
     formats::TReadReport report;
@@ -120,17 +120,20 @@ inline bool readWith(TFuzzReader which, std::string_view bytes) {
                 formats::readxlsx(bytes, sheet, 1 + static_cast<int>(bytes.size() % 4), 1 + static_cast<int>(bytes.size() % 3));
                 break;
             case TFuzzReader::TextImport: {
-                const std::string text = formats::decodeText(bytes);
-                const auto lines = formats::splitLines(text);
                 const auto sep = bytes.empty() ? formats::TImportSeparator::Tab
                                  : bytes[0] % 3 == 0 ? formats::TImportSeparator::Whitespace
                                  : bytes[0] % 3 == 1 ? formats::TImportSeparator::Comma
                                                      : formats::TImportSeparator::Tab;
-                formats::importLines(sheet, lines, 1 + bytes.size() % 4, 1 + bytes.size() % 3, sep, bytes.size());
+                formats::importText(sheet, bytes, 1 + static_cast<int>(bytes.size() % 4),
+                                    1 + static_cast<int>(bytes.size() % 3), sep);
+                // Paste splits with the same tokenizer under its own rules.
+                formats::splitRecords(formats::decodeText(bytes),
+                                      formats::TDelimited{formats::TImportSeparator::Tab, false});
                 break;
             }
         }
-    } catch (const StelkError&) {
+    } catch (const StelkError& e) {
+        if (message) *message = e.what();
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include <exception>
+#include <new>
 
 #include "platform/dialogs.h"
 
@@ -15,6 +16,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        showError("Not enough memory for this command.");
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -11,100 +11,139 @@ namespace stelk::formats {
 
 namespace {
 constexpr long long kMinCells = 4'000'000;
-constexpr long long kMaxCells = 40'000'000;
-constexpr long long kCellsPerByte = 64;
+constexpr long long kCellsPerUnit = 64;
 constexpr long long kMaxTreeSlots = 64'000'000;
 }  // namespace
 
-TReadLimits::TReadLimits(std::size_t inputBytes)
-    : maxCells_(std::clamp(static_cast<long long>(inputBytes) * kCellsPerByte, kMinCells, kMaxCells)) {}
+const char* const kTooLarge = "The file is too large for the data sheet.";
+
+TReadLimits::TReadLimits(std::size_t contentUnits)
+    : maxCells_(std::clamp(static_cast<long long>(std::min<std::size_t>(contentUnits, kMaxSheetCells)) * kCellsPerUnit,
+                           kMinCells, kMaxSheetCells)) {}
+
+void TReadLimits::check(long long cols, long long rows) const {
+    if (cols > kMaxSheetColumns || rows > kMaxSheetCells || cols * rows > maxCells_) throw StelkError(kTooLarge);
+}
 
 void TReadLimits::grow(TSheet& sheet, long long cols, long long rows) const {
     cols = std::max<long long>(cols, sheet.colCount());
     rows = std::max<long long>(rows, sheet.rowCount());
     if (cols == sheet.colCount() && rows == sheet.rowCount()) return;
-    if (cols > kMaxCells || rows > kMaxCells || cols * rows > maxCells_)
-        throw StelkError("The file is too large for the data sheet.");
+    check(cols, rows);
     if (cols > sheet.colCount()) sheet.setColCount(static_cast<int>(cols));
     if (rows > sheet.rowCount()) sheet.setRowCount(static_cast<int>(rows));
 }
 
 void TReadLimits::addTreeNode(long long nchar) {
     treeSlots_ += std::max<long long>(nchar, 0) + 1;
-    if (treeSlots_ > kMaxTreeSlots) throw StelkError("The trees of the file are too large.");
+    if (treeSlots_ > kMaxTreeSlots) throw TLineError("the trees of the file are too large.");
 }
+
+long long lineAt(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    long long line = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+    }
+    return line;
+}
+
+void refuseAt(long long line, const std::string& what) {
+    throw StelkError("Line " + std::to_string(line) + ": " + what);
+}
+
+namespace {
+
+std::string quotedText(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    std::string t(text.substr(0, kShown));
+    if (text.size() > kShown) t += "...";
+    return "'" + t + "'";
+}
+
+}  // namespace
 
 int toInteger(std::string_view text) {
     std::string_view t = text;
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     int v = 0;
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (text.empty()) throw TLineError("a whole number is missing.");
     if (t.empty() || ec != std::errc() || p != t.data() + t.size())
-        throw StelkError("'" + std::string(text) + "' is not a valid integer value");
+        throw TLineError(quotedText(text) + " is not a whole number.");
     return v;
 }
 
 double toReal(std::string_view text) {
     double v = 0;
-    if (!parseNumber(text, v)) throw StelkError("'" + std::string(text) + "' is not a valid floating point value");
+    if (text.empty()) throw TLineError("a number is missing.");
+    if (!parseNumber(text, v)) throw TLineError(quotedText(text) + " is not a number.");
     return v;
 }
 
 double toRealAnyMark(std::string_view text) {
-    std::string t(text);
-    std::size_t b = 0, e = t.size();
-    while (b < e && static_cast<unsigned char>(t[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(t[e - 1]) <= ' ') --e;
-    t = t.substr(b, e - b);
-    for (char& c : t)
-        if (c == ',') c = '.';
     double v = 0;
-    if (!parseNumber(t, '.', v)) throw StelkError("'" + std::string(text) + "' is not a valid floating point value");
+    if (text.empty()) throw TLineError("a number is missing.");
+    if (!cellNumber(text, v)) throw TLineError(quotedText(text) + " is not a number.");
     return v;
 }
 
-namespace {
-
-std::string generalWithPrecision(double x, int p, char mark) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, p - 1);
-    std::string sci(buf, r.ptr);
-    const std::size_t epos = sci.find('e');
-    const int exp10 = std::stoi(sci.substr(epos + 1));
-    std::string out;
-    if (exp10 + 1 <= p && std::fabs(x) >= 1e-5) {
-        r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, std::max(p - (exp10 + 1), 0));
-        out.assign(buf, r.ptr);
-        if (out.find('.') != std::string::npos) {
-            while (out.back() == '0') out.pop_back();
-            if (out.back() == '.') out.pop_back();
-        }
-    } else {
-        std::string mant = sci.substr(0, epos);
-        if (mant.find('.') != std::string::npos) {
-            while (mant.back() == '0') mant.pop_back();
-            if (mant.back() == '.') mant.pop_back();
-        }
-        std::string digits = std::to_string(std::abs(exp10));
-        if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-        out = mant + "E" + (exp10 < 0 ? "-" : "+") + digits;
-    }
-    for (char& c : out)
-        if (c == '.') c = mark;
-    return out;
+bool cellNumber(std::string_view text, double& value) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    std::string t(text.substr(b, e - b));
+    std::replace(t.begin(), t.end(), ',', '.');
+    return parseNumber(t, '.', value);
 }
 
-}  // namespace
-
 std::string formatGeneral(double x, char decimalMark, int minPrecision) {
-    if (x == 0) return "0";
-    if (!std::isfinite(x)) return "0";
-    for (int p = std::max(minPrecision, 1); p < 17; ++p) {
-        std::string s = generalWithPrecision(x, p, decimalMark);
-        double back = 0;
-        if (parseNumber(s, decimalMark, back) && back == x) return s;
+    if (x == 0 || !std::isfinite(x)) return "0";
+    // The shortest digits that read back to x, as d.ddde±x.
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    const std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+    const bool negative = sci.front() == '-';
+    const std::size_t epos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(negative ? 1 : 0, epos - (negative ? 1 : 0)))
+        if (c != '.') digits += c;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    int exp10 = 0;
+    std::string_view e = sci.substr(epos + 1);
+    if (!e.empty() && e.front() == '+') e.remove_prefix(1);
+    std::from_chars(e.data(), e.data() + e.size(), exp10);
+
+    const int precision = std::max(static_cast<int>(digits.size()), std::max(minPrecision, 1));
+    std::string out = negative ? "-" : "";
+    if (exp10 + 1 <= precision && std::fabs(x) >= 1e-5) {
+        if (exp10 < 0) {
+            out += "0";
+            out += decimalMark;
+            out.append(static_cast<std::size_t>(-exp10 - 1), '0');
+            out += digits;
+        } else {
+            const auto whole = static_cast<std::size_t>(exp10) + 1;
+            if (digits.size() <= whole) {
+                out += digits;
+                out.append(whole - digits.size(), '0');
+            } else {
+                out += digits.substr(0, whole);
+                out += decimalMark;
+                out += digits.substr(whole);
+            }
+        }
+    } else {
+        out += digits.front();
+        if (digits.size() > 1) {
+            out += decimalMark;
+            out += digits.substr(1);
+        }
+        const std::string ed = std::to_string(std::abs(exp10));
+        out += exp10 < 0 ? "E-" : "E+";
+        out += std::string(ed.size() < 2 ? 2 - ed.size() : 0, '0') + ed;
     }
-    return generalWithPrecision(x, 17, decimalMark);
+    return out;
 }
 
 }  // namespace stelk::formats

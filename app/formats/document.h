@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numlib/nlmessage.h"
 #include "numlib/tree.h"
 #include "platform/sheetmodel.h"
 
@@ -42,12 +43,27 @@ struct TReadReport {
     std::vector<std::string> messages;
 };
 
-// Limits that keep a hostile or broken file from exhausting memory. The
-// sheet keeps every cell of its rectangle, so a file of a few kilobytes
-// could otherwise ask for billions of cells.
+// The largest data sheet a file may make. Every row holds a cell for every
+// column, so a file of a few kilobytes could otherwise ask for billions of
+// cells; the limits are checked before the sheet grows.
+constexpr long long kMaxSheetColumns = 1'000'000;
+constexpr long long kMaxSheetCells = 40'000'000;
+// Files beyond this size are refused before anything is read.
+constexpr long long kMaxFileBytes = 512ll << 20;
+// One line of a text import; a longer one cannot be a row of a sheet.
+constexpr std::size_t kMaxLineBytes = 16u << 20;
+
+extern const char* const kTooLarge;  // "The file is too large for the data sheet."
+
+// Limits that keep a hostile or broken file from exhausting memory: besides
+// the absolute limits, a sheet may hold at most 64 cells for each byte of
+// input (or each cell the file really fills), and never fewer than four
+// million.
 class TReadLimits {
 public:
-    explicit TReadLimits(std::size_t inputBytes);
+    explicit TReadLimits(std::size_t contentUnits);
+    // Refuses a sheet of cols columns by rows rows that is beyond the limits.
+    void check(long long cols, long long rows) const;
     // Grows the sheet to at least cols columns and rows rows, or refuses.
     void grow(TSheet& sheet, long long cols, long long rows) const;
     // Counts the character slots of tree nodes about to be made.
@@ -58,13 +74,27 @@ private:
     long long treeSlots_ = 0;
 };
 
-// The conversions of the tag lines and Nexus numbers, with the platform's
-// own error texts.
+// A fault in a file whose place the thrower does not know: the reader that
+// catches it names the line (refuseAt).
+class TLineError : public StelkError {
+public:
+    using StelkError::StelkError;
+};
+
+// The 1-based line of the byte at offset (lines end at CR LF, LF or CR).
+long long lineAt(std::string_view text, std::size_t offset);
+// "Line 12: " followed by what; what begins in lower case.
+[[noreturn]] void refuseAt(long long line, const std::string& what);
+// The conversions of the tag lines and exchange formats. They throw
+// TLineError ("'x' is not a whole number.").
 int toInteger(std::string_view text);
 // A real number written with the locale's decimal mark.
 double toReal(std::string_view text);
 // A real number written with a point or a comma.
 double toRealAnyMark(std::string_view text);
+// Whether a data cell reads as a number for the analyses (blanks around it
+// ignored, a point or a comma as the decimal mark), and which.
+bool cellNumber(std::string_view text, double& value);
 
 // Shortest text of x that reads back to the same number, in the general
 // format: fixed notation while the digits before the point do not exceed the

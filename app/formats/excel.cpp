@@ -1,15 +1,16 @@
 #include "app/formats/excel.h"
 
-#include <QByteArray>
 #include <algorithm>
-#include <QXmlStreamReader>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <memory>
 #include <vector>
-#include <xlsxwriter.h>
 #include <zip.h>
 
 #include "app/formats/document.h"
 #include "app/formats/exchange.h"
+#include "app/formats/textcodec.h"
 #include "numlib/nlmessage.h"
 #include "platform/numtext.h"
 
@@ -20,6 +21,7 @@ namespace {
 // No part of a workbook this program can use is larger; a larger one is
 // taken for a damaged or hostile file rather than unpacked.
 constexpr zip_uint64_t kMaxPartBytes = 256ull << 20;
+constexpr zip_uint64_t kChunkBytes = 1u << 18;
 
 const char* kNotWorkbook = "The file is not an Excel workbook.";
 
@@ -28,102 +30,332 @@ struct TZipCloser {
 };
 using TZip = std::unique_ptr<zip_t, TZipCloser>;
 
-// The uncompressed bytes of a part; false when the workbook has no such part.
-bool readPart(zip_t* z, const std::string& name, QByteArray& out) {
-    const zip_int64_t index = zip_name_locate(z, name.c_str(), 0);
-    if (index < 0) return false;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        throw StelkError(kNotWorkbook);
-    if (st.size > kMaxPartBytes) throw StelkError("The file is too large for the data sheet.");
-    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0);
-    if (!f) throw StelkError(kNotWorkbook);
-    out.resize(static_cast<qsizetype>(st.size));
-    const zip_int64_t got = zip_fread(f, out.data(), st.size);
-    zip_fclose(f);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) throw StelkError(kNotWorkbook);
-    return true;
-}
+// One part of the workbook read as XML while it is unpacked, a chunk at a
+// time, so that a large part never sits in memory whole. The parts are
+// machine-written XML of a known shape; this scanner knows tags with their
+// attributes, text with the predefined and numeric character references,
+// CDATA sections, comments and processing instructions, and nothing of
+// document types (no entity is ever expanded beyond those).
+class TXmlScanner {
+public:
+    enum Kind { Start, End, Text, Eof };
 
-void checkXml(const QXmlStreamReader& xml) {
-    if (xml.hasError()) throw StelkError(kNotWorkbook);
-}
-
-// The path of the first worksheet: the first sheet of the workbook part,
-// found through the workbook's relationships.
-std::string firstSheetPath(zip_t* z) {
-    QByteArray workbook, rels;
-    if (!readPart(z, "xl/workbook.xml", workbook)) throw StelkError(kNotWorkbook);
-    QString rid;
-    QXmlStreamReader xml(workbook);
-    while (!xml.atEnd() && rid.isEmpty()) {
-        xml.readNext();
-        if (!xml.isStartElement() || xml.name() != u"sheet") continue;
-        for (const QXmlStreamAttribute& a : xml.attributes())
-            if (a.name() == u"id") rid = a.value().toString();
+    // False when the workbook has no such part.
+    bool open(zip_t* z, const std::string& name) {
+        const zip_int64_t index = zip_name_locate(z, name.c_str(), 0);
+        if (index < 0) return false;
+        file_ = zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0);
+        if (!file_) throw StelkError(kNotWorkbook);
+        return true;
     }
-    checkXml(xml);
-    if (!rid.isEmpty() && readPart(z, "xl/_rels/workbook.xml.rels", rels)) {
-        QXmlStreamReader r(rels);
-        while (!r.atEnd()) {
-            r.readNext();
-            if (r.isStartElement() && r.name() == u"Relationship" && r.attributes().value("Id") == rid) {
-                QString target = r.attributes().value("Target").toString();
-                if (target.startsWith('/')) return target.mid(1).toStdString();
-                return ("xl/" + target).toStdString();
+    ~TXmlScanner() {
+        if (file_) zip_fclose(file_);
+    }
+
+    Kind next() {
+        if (pos_ > (1u << 20)) {
+            buf_.erase(0, pos_);
+            pos_ = 0;
+        }
+        while (true) {
+            if (pos_ >= buf_.size() && !more()) return Eof;
+            if (buf_[pos_] != '<') return text();
+            // The markup up to its end, which may lie in a later chunk.
+            if (startsAt("<!--")) {
+                skipPast("-->");
+                continue;
+            }
+            if (startsAt("<![CDATA[")) {
+                const std::size_t end = find("]]>", pos_ + 9);
+                text_.assign(buf_, pos_ + 9, end - pos_ - 9);
+                pos_ = end + 3;
+                return Text;
+            }
+            if (startsAt("<?") || startsAt("<!")) {
+                skipPast(">");
+                continue;
+            }
+            return tag();
+        }
+    }
+
+    // The local name of the tag (any namespace prefix left out).
+    std::string_view name() const { return name_; }
+    bool selfClosing() const { return selfClosing_; }
+    const std::string& content() const { return text_; }
+    // The value of the attribute with that local name, or empty.
+    std::string attribute(std::string_view local) const {
+        for (const auto& [n, v] : attributes_)
+            if (n == local) return v;
+        return std::string();
+    }
+
+private:
+    bool more() {
+        if (!file_) return false;
+        const std::size_t old = buf_.size();
+        buf_.resize(old + kChunkBytes);
+        const zip_int64_t got = zip_fread(file_, buf_.data() + old, kChunkBytes);
+        if (got < 0) throw StelkError(kNotWorkbook);
+        buf_.resize(old + static_cast<std::size_t>(got));
+        total_ += static_cast<zip_uint64_t>(got);
+        if (total_ > kMaxPartBytes) throw StelkError(kTooLarge);
+        return got > 0;
+    }
+    bool startsAt(std::string_view p) {
+        while (buf_.size() - pos_ < p.size())
+            if (!more()) return false;
+        return std::string_view(buf_).substr(pos_, p.size()) == p;
+    }
+    // The position of p at or after from; the part must hold it.
+    std::size_t find(std::string_view p, std::size_t from) {
+        while (true) {
+            const std::size_t k = buf_.find(p, from);
+            if (k != std::string::npos) return k;
+            from = buf_.size() > p.size() ? buf_.size() - p.size() : 0;
+            if (!more()) throw StelkError(kNotWorkbook);
+        }
+    }
+    void skipPast(std::string_view p) { pos_ = find(p, pos_ + 1) + p.size(); }
+
+    Kind text() {
+        std::size_t end, from = pos_;
+        while ((end = buf_.find('<', from)) == std::string::npos) {
+            // Blanks between elements mean nothing, however many there are:
+            // they are let go instead of held.
+            if (buf_.size() - pos_ > kChunkBytes && buf_.find_first_not_of(" \t\r\n", pos_) == std::string::npos) {
+                buf_.clear();
+                pos_ = 0;
+            }
+            from = buf_.size();
+            if (!more()) {
+                end = buf_.size();
+                break;
             }
         }
-        checkXml(r);
+        text_.clear();
+        decode(std::string_view(buf_).substr(pos_, end - pos_), text_);
+        pos_ = end;
+        return Text;
     }
-    return "xl/worksheets/sheet1.xml";
-}
 
-// The text inside an <si> or <is> element: its <t> texts, phonetic runs
-// left out. The reader stands on the element's start.
-QString stringItem(QXmlStreamReader& xml) {
-    QString text;
-    const QString end = xml.name().toString();
-    int skipDepth = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == u"rPh") ++skipDepth;
-            if (xml.name() == u"t" && skipDepth == 0) text += xml.readElementText();
-        } else if (xml.isEndElement()) {
-            if (xml.name() == u"rPh") --skipDepth;
-            if (xml.name() == end) break;
+    Kind tag() {
+        // The closing ">" outside quoted attribute values.
+        std::size_t k = pos_ + 1;
+        char quote = 0;
+        while (true) {
+            if (k >= buf_.size() && !more()) throw StelkError(kNotWorkbook);
+            const char c = buf_[k];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+            ++k;
+        }
+        std::string_view t = std::string_view(buf_).substr(pos_ + 1, k - pos_ - 1);
+        pos_ = k + 1;
+        const bool closing = !t.empty() && t.front() == '/';
+        if (closing) t.remove_prefix(1);
+        selfClosing_ = !t.empty() && t.back() == '/';
+        if (selfClosing_) t.remove_suffix(1);
+        std::size_t n = 0;
+        while (n < t.size() && !isBlank(t[n])) ++n;
+        name_.assign(localName(t.substr(0, n)));
+        attributes_.clear();
+        if (!closing) readAttributes(t.substr(n));
+        return closing ? End : Start;
+    }
+
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static std::string_view localName(std::string_view q) {
+        const std::size_t colon = q.find(':');
+        return colon == std::string_view::npos ? q : q.substr(colon + 1);
+    }
+
+    void readAttributes(std::string_view t) {
+        std::size_t i = 0;
+        while (true) {
+            while (i < t.size() && isBlank(t[i])) ++i;
+            const std::size_t eq = t.find('=', i);
+            if (i >= t.size() || eq == std::string_view::npos) return;
+            std::string_view n = t.substr(i, eq - i);
+            while (!n.empty() && isBlank(n.back())) n.remove_suffix(1);
+            i = eq + 1;
+            while (i < t.size() && isBlank(t[i])) ++i;
+            if (i >= t.size() || (t[i] != '"' && t[i] != '\'')) throw StelkError(kNotWorkbook);
+            const std::size_t close = t.find(t[i], i + 1);
+            if (close == std::string_view::npos) throw StelkError(kNotWorkbook);
+            std::string v;
+            decode(t.substr(i + 1, close - i - 1), v);
+            attributes_.emplace_back(std::string(localName(n)), std::move(v));
+            i = close + 1;
+        }
+    }
+
+    // Text with its character references replaced.
+    static void decode(std::string_view s, std::string& out) {
+        std::size_t i = 0;
+        while (i < s.size()) {
+            const std::size_t amp = s.find('&', i);
+            if (amp == std::string_view::npos) {
+                out.append(s.substr(i));
+                return;
+            }
+            out.append(s.substr(i, amp - i));
+            const std::size_t semi = s.find(';', amp);
+            const std::string_view ref =
+                semi == std::string_view::npos ? std::string_view() : s.substr(amp + 1, semi - amp - 1);
+            char32_t cp = 0;
+            if (ref == "lt")
+                cp = '<';
+            else if (ref == "gt")
+                cp = '>';
+            else if (ref == "amp")
+                cp = '&';
+            else if (ref == "quot")
+                cp = '"';
+            else if (ref == "apos")
+                cp = '\'';
+            else if (ref.size() > 1 && ref.front() == '#') {
+                const bool hex = ref[1] == 'x' || ref[1] == 'X';
+                const std::string_view digits = ref.substr(hex ? 2 : 1);
+                unsigned long v = 0;
+                auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
+                if (ec == std::errc() && p == digits.data() + digits.size() && v > 0 && v <= 0x10FFFF &&
+                    (v < 0xD800 || v > 0xDFFF))
+                    cp = static_cast<char32_t>(v);
+            }
+            if (cp == 0) {
+                out += '&';
+                i = amp + 1;
+                continue;
+            }
+            appendUtf8(out, cp);
+            i = semi + 1;
+        }
+    }
+
+private:
+    zip_file_t* file_ = nullptr;
+    std::string buf_;
+    std::size_t pos_ = 0;
+    zip_uint64_t total_ = 0;
+    std::string name_, text_;
+    bool selfClosing_ = false;
+    std::vector<std::pair<std::string, std::string>> attributes_;
+};
+
+// The texts of the element just started, up to its end: the content of its
+// "t" elements outside phonetic runs when runs is set, else all its text.
+std::string elementText(TXmlScanner& x, bool runs) {
+    std::string text;
+    if (x.selfClosing()) return text;
+    int depth = 1, phonetic = 0, inT = 0;
+    while (depth > 0) {
+        switch (x.next()) {
+            case TXmlScanner::Eof:
+                throw StelkError(kNotWorkbook);
+            case TXmlScanner::Start:
+                if (x.selfClosing()) break;
+                ++depth;
+                if (x.name() == "rPh") ++phonetic;
+                if (x.name() == "t") ++inT;
+                break;
+            case TXmlScanner::End:
+                --depth;
+                if (x.name() == "rPh") --phonetic;
+                if (x.name() == "t") --inT;
+                break;
+            case TXmlScanner::Text:
+                if (!runs || (inT > 0 && phonetic == 0)) text += x.content();
+                break;
         }
     }
     return text;
 }
 
-std::vector<QString> sharedStrings(zip_t* z) {
-    std::vector<QString> out;
-    QByteArray bytes;
-    if (!readPart(z, "xl/sharedStrings.xml", bytes)) return out;
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"si") out.push_back(stringItem(xml));
+// A workbook text with its _xHHHH_ escapes (characters that XML cannot
+// carry, and "_x005F_" for a "_" that would look like an escape) replaced.
+std::string unescapedText(const std::string& t) {
+    if (t.find("_x") == std::string::npos) return t;
+    std::string out;
+    std::size_t i = 0;
+    while (i < t.size()) {
+        unsigned v = 0;
+        if (t[i] == '_' && i + 6 < t.size() && t[i + 1] == 'x' && t[i + 6] == '_') {
+            auto [p, ec] = std::from_chars(t.data() + i + 2, t.data() + i + 6, v, 16);
+            if (ec == std::errc() && p == t.data() + i + 6 && v > 0 && (v < 0xD800 || v > 0xDFFF)) {
+                appendUtf8(out, v);
+                i += 7;
+                continue;
+            }
+        }
+        out += t[i++];
     }
-    checkXml(xml);
     return out;
 }
 
+// The path of the first worksheet: the first sheet of the workbook part,
+// found through the workbook's relationships.
+std::string firstSheetPath(zip_t* z) {
+    TXmlScanner workbook;
+    if (!workbook.open(z, "xl/workbook.xml")) throw StelkError(kNotWorkbook);
+    std::string rid;
+    for (auto k = workbook.next(); k != TXmlScanner::Eof && rid.empty(); k = workbook.next())
+        if (k == TXmlScanner::Start && workbook.name() == "sheet") rid = workbook.attribute("id");
+    TXmlScanner rels;
+    if (!rid.empty() && rels.open(z, "xl/_rels/workbook.xml.rels"))
+        for (auto k = rels.next(); k != TXmlScanner::Eof; k = rels.next()) {
+            if (k != TXmlScanner::Start || rels.name() != "Relationship" || rels.attribute("Id") != rid) continue;
+            const std::string target = rels.attribute("Target");
+            return target.starts_with('/') ? target.substr(1) : "xl/" + target;
+        }
+    return "xl/worksheets/sheet1.xml";
+}
+
+// The shared strings, kept as one block of UTF-8 text with their ends: a
+// table of millions of short strings stays small.
+class TSharedStrings {
+public:
+    void read(zip_t* z) {
+        TXmlScanner x;
+        if (!x.open(z, "xl/sharedStrings.xml")) return;
+        for (auto k = x.next(); k != TXmlScanner::Eof; k = x.next())
+            if (k == TXmlScanner::Start && x.name() == "si") {
+                pool_ += unescapedText(elementText(x, true));
+                ends_.push_back(pool_.size());
+            }
+    }
+    std::size_t size() const { return ends_.size(); }
+    std::string_view at(std::size_t k) const {
+        const std::size_t b = k == 0 ? 0 : ends_[k - 1];
+        return std::string_view(pool_).substr(b, ends_[k] - b);
+    }
+
+private:
+    std::string pool_;
+    std::vector<std::size_t> ends_;
+};
+
 // "B12" as column 1 and row 11 (from 0); false when it is no cell reference.
-bool cellRef(const QString& ref, long long& col, long long& row) {
+bool cellRef(std::string_view ref, long long& col, long long& row) {
     col = 0;
     row = 0;
-    int i = 0;
-    for (; i < ref.size() && ref[i].isLetter(); ++i) {
-        col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+    std::size_t i = 0;
+    for (; i < ref.size(); ++i) {
+        char c = ref[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z') break;
+        col = col * 26 + (c - 'A' + 1);
         if (col > 1'000'000) return false;
     }
     if (i == 0 || i == ref.size()) return false;
     for (; i < ref.size(); ++i) {
-        if (!ref[i].isDigit()) return false;
-        row = row * 10 + ref[i].digitValue();
+        if (ref[i] < '0' || ref[i] > '9') return false;
+        row = row * 10 + (ref[i] - '0');
         if (row > 100'000'000) return false;
     }
     if (row < 1) return false;
@@ -132,11 +364,90 @@ bool cellRef(const QString& ref, long long& col, long long& row) {
     return true;
 }
 
-std::string numberText(const QString& v) {
-    double x = 0;
-    const std::string t = v.trimmed().toStdString();
-    if (!parseNumber(t, '.', x)) return t;
-    return formatGeneral(x, localeDecimalSeparator());
+std::string trimmedText(const std::string& t) {
+    const std::size_t b = t.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return std::string();
+    return t.substr(b, t.find_last_not_of(" \t\r\n") + 1 - b);
+}
+
+// The filled cells of a worksheet, in file order.
+struct TFoundCell {
+    int col, row;  // from 0
+    std::string text;
+};
+
+// Reads the cells of the sheet part. The sheet's final extent is known only
+// at the end, so the cells are kept until then; a part whose extent runs
+// beyond any sheet is refused as soon as that shows.
+std::vector<TFoundCell> sheetCells(zip_t* z, const TSharedStrings& strings, int firstcol, int firstrow) {
+    TXmlScanner x;
+    if (!x.open(z, firstSheetPath(z))) throw StelkError(kNotWorkbook);
+    std::vector<TFoundCell> cells;
+    const TReadLimits largest(kMaxSheetCells);
+    const char mark = localeDecimalSeparator();
+    long long nextRow = -1, nextCol = 0, extentCols = 0, extentRows = 0;
+    for (auto k = x.next(); k != TXmlScanner::Eof; k = x.next()) {
+        if (k != TXmlScanner::Start) continue;
+        if (x.name() == "row") {
+            const std::string r = x.attribute("r");
+            long long n = 0;
+            auto [p, ec] = std::from_chars(r.data(), r.data() + r.size(), n);
+            // A row without a number follows the one before.
+            nextRow = ec == std::errc() && p == r.data() + r.size() && n >= 1 ? n - 1 : nextRow + 1;
+            nextCol = 0;
+            continue;
+        }
+        if (x.name() != "c") continue;
+        long long col = nextCol, row = std::max(nextRow, 0LL);
+        const std::string ref = x.attribute("r");
+        if (!ref.empty() && !cellRef(ref, col, row)) throw StelkError(kNotWorkbook);
+        nextCol = col + 1;
+        const std::string type = x.attribute("t");
+        std::string value, inlineText;
+        bool haveInline = false;
+        if (!x.selfClosing()) {
+            int depth = 1;
+            while (depth > 0) {
+                const auto t = x.next();
+                if (t == TXmlScanner::Eof) throw StelkError(kNotWorkbook);
+                if (t == TXmlScanner::End) --depth;
+                if (t != TXmlScanner::Start) continue;
+                if (x.name() == "v") {
+                    value = elementText(x, false);
+                } else if (x.name() == "is") {
+                    inlineText = unescapedText(elementText(x, true));
+                    haveInline = true;
+                } else if (!x.selfClosing()) {
+                    ++depth;
+                }
+            }
+        }
+        std::string text;
+        if (type == "s") {
+            long long n = -1;
+            const std::string v = trimmedText(value);
+            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc() || p != v.data() + v.size() || n < 0 || n >= static_cast<long long>(strings.size()))
+                throw StelkError(kNotWorkbook);
+            text = strings.at(static_cast<std::size_t>(n));
+        } else if (type == "inlineStr" || haveInline) {
+            text = std::move(inlineText);
+        } else if (type == "str" || type == "e") {
+            text = std::move(value);
+        } else if (type == "b") {
+            text = trimmedText(value) == "1" ? "TRUE" : "FALSE";
+        } else {
+            double v = 0;
+            text = trimmedText(value);
+            if (parseNumber(text, '.', v)) text = formatGeneral(v, mark);
+        }
+        if (text.empty()) continue;
+        extentCols = std::max(extentCols, firstcol + col + 1);
+        extentRows = std::max(extentRows, firstrow + row + 1);
+        largest.check(extentCols, extentRows);
+        cells.push_back({static_cast<int>(col), static_cast<int>(row), std::move(text)});
+    }
+    return cells;
 }
 
 }  // namespace
@@ -155,91 +466,206 @@ void readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow)
         zip_source_free(src);
         throw StelkError(kNotWorkbook);
     }
-    const std::vector<QString> strings = sharedStrings(z.get());
-    QByteArray part;
-    if (!readPart(z.get(), firstSheetPath(z.get()), part)) throw StelkError(kNotWorkbook);
-    TReadLimits limits(static_cast<std::size_t>(part.size()));
+    TSharedStrings strings;
+    strings.read(z.get());
+    std::vector<TFoundCell> cells = sheetCells(z.get(), strings, firstcol, firstrow);
 
-    QXmlStreamReader xml(part);
-    long long nextRow = -1, nextCol = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement()) continue;
-        if (xml.name() == u"row") {
-            bool ok = false;
-            const long long r = xml.attributes().value("r").toLongLong(&ok);
-            // A row without a number follows the one before.
-            nextRow = ok && r >= 1 ? r - 1 : nextRow + 1;
-            nextCol = 0;
-            continue;
-        }
-        if (xml.name() != u"c") continue;
-        long long col = nextCol, row = std::max(nextRow, 0LL);
-        const QString ref = xml.attributes().value("r").toString();
-        if (!ref.isEmpty() && !cellRef(ref, col, row)) throw StelkError(kNotWorkbook);
-        nextCol = col + 1;
-        const QString type = xml.attributes().value("t").toString();
-        QString value, inlineText;
-        bool haveInline = false;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement() && xml.name() == u"v") {
-                value = xml.readElementText();
-            } else if (xml.isStartElement() && xml.name() == u"is") {
-                inlineText = stringItem(xml);
-                haveInline = true;
-            } else if (xml.isEndElement() && xml.name() == u"c") {
-                break;
-            }
-        }
-        std::string text;
-        if (type == u"s") {
-            bool ok = false;
-            const long long k = value.trimmed().toLongLong(&ok);
-            if (!ok || k < 0 || k >= static_cast<long long>(strings.size())) throw StelkError(kNotWorkbook);
-            text = strings[static_cast<std::size_t>(k)].toStdString();
-        } else if (type == u"inlineStr" || haveInline) {
-            text = inlineText.toStdString();
-        } else if (type == u"str" || type == u"e") {
-            text = value.toStdString();
-        } else if (type == u"b") {
-            text = value.trimmed() == u"1" ? "TRUE" : "FALSE";
-        } else {
-            text = numberText(value);
-        }
-        if (text.empty()) continue;
-        const long long c = firstcol + col, r = firstrow + row;
-        ensureRow(sheet, limits, r, true);
-        ensureColumn(sheet, limits, c, [](int k) { return std::to_string(k - 3); });
-        sheet.setCell(static_cast<int>(c), static_cast<int>(r), std::move(text));
+    // The extent of the cells really present decides the size, checked
+    // before the sheet grows: two cells far apart make no sheet of millions.
+    long long lastCol = 0, lastRow = 0;
+    for (const TFoundCell& c : cells) {
+        lastCol = std::max<long long>(lastCol, firstcol + c.col);
+        lastRow = std::max<long long>(lastRow, firstrow + c.row);
     }
-    checkXml(xml);
+    const TReadLimits limits(cells.size());
+    limits.check(std::max<long long>(lastCol + 1, sheet.colCount()),
+                 std::max<long long>(lastRow + 1, sheet.rowCount()));
+    ensureRow(sheet, limits, lastRow, true);
+    ensureColumn(sheet, limits, lastCol, [](int k) { return std::to_string(k - 3); });
+    for (TFoundCell& c : cells) sheet.setCell(firstcol + c.col, firstrow + c.row, std::move(c.text));
 }
 
-void writexlsx(const std::string& path, const TSheet& sheet, int maxrow, int maxcol) {
-    lxw_workbook* wb = workbook_new(path.c_str());
-    if (!wb) throw StelkError("Cannot create file \"" + path + "\".");
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    maxrow = std::min(std::max(maxrow, 2), sheet.rowCount() - 1);
-    maxcol = std::min(std::max(maxcol, 3), sheet.colCount() - 1);
-    const char mark = localeDecimalSeparator();
-    for (int r = 1; r <= maxrow && ws; ++r)
+namespace {
+
+constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* kDocRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// The parts around the one worksheet: content types, relationships, the
+// workbook and the smallest style sheet that spreadsheet programs accept.
+std::string contentTypes() {
+    return std::string(kXmlHead) +
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Override PartName=\"/xl/workbook.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+           "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+           "<Override PartName=\"/xl/styles.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+           "</Types>";
+}
+std::string packageRels() {
+    return std::string(kXmlHead) + "<Relationships xmlns=\"" + kRelNs + "\"><Relationship Id=\"rId1\" Type=\"" +
+           kDocRel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+}
+std::string workbookPart() {
+    return std::string(kXmlHead) + "<workbook xmlns=\"" + kMainNs + "\" xmlns:r=\"" + kDocRel +
+           "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+}
+std::string workbookRels() {
+    return std::string(kXmlHead) + "<Relationships xmlns=\"" + kRelNs + "\"><Relationship Id=\"rId1\" Type=\"" +
+           kDocRel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + kDocRel +
+           "/styles\" Target=\"styles.xml\"/></Relationships>";
+}
+std::string stylesPart() {
+    return std::string(kXmlHead) + "<styleSheet xmlns=\"" + kMainNs +
+           "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+           "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+           "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+           "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+           "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+           "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+           "</styleSheet>";
+}
+
+void appendColumnName(std::string& out, int col) {  // 0 is "A"
+    char letters[8];
+    int n = 0;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n > 0) out += letters[--n];
+}
+
+// A cell text as XML character data. Characters that XML cannot carry
+// (control characters other than TAB and the line ends) are written in the
+// workbook's own _xHHHH_ escape, and a text that happens to look like such
+// an escape has its "_" escaped, so that every text comes back as it was.
+void appendXmlText(std::string& out, std::string_view t) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default: {
+                const auto u = static_cast<unsigned char>(c);
+                const bool looksEscaped = c == '_' && i + 6 < t.size() && t[i + 1] == 'x' && t[i + 6] == '_' &&
+                                          std::all_of(t.begin() + static_cast<std::ptrdiff_t>(i) + 2,
+                                                      t.begin() + static_cast<std::ptrdiff_t>(i) + 6, [](char h) {
+                                                          return std::isxdigit(static_cast<unsigned char>(h));
+                                                      });
+                if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || looksEscaped) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "_x%04X_", u);
+                    out += buf;
+                } else {
+                    out += c;
+                }
+            }
+        }
+    }
+}
+
+std::string sheetPart(const TSheet& sheet, int maxrow, int maxcol) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(maxrow) * static_cast<std::size_t>(maxcol) * 24 + 512);
+    out += kXmlHead;
+    out += "<worksheet xmlns=\"";
+    out += kMainNs;
+    out += "\"><dimension ref=\"A1:";
+    appendColumnName(out, maxcol - 1);
+    out += std::to_string(maxrow);
+    out += "\"/><sheetData>";
+    char num[32];
+    for (int r = 1; r <= maxrow; ++r) {
+        const std::string rowText = std::to_string(r);
+        out += "<row r=\"" + rowText + "\">";
         for (int c = 1; c <= maxcol; ++c) {
             const std::string& t = sheet.cell(c, r);
             if (t.empty()) continue;
+            out += "<c r=\"";
+            appendColumnName(out, c - 1);
+            out += rowText;
             double x = 0;
-            const auto row = static_cast<lxw_row_t>(r - 1);
-            const auto col = static_cast<lxw_col_t>(c - 1);
-            // Only a text that reads back unchanged becomes a number: "007"
-            // or "1.50" stay texts.
-            if (parseNumber(t, mark, x) && formatGeneral(x, mark) == t)
-                worksheet_write_number(ws, row, col, x, nullptr);
-            else
-                worksheet_write_string(ws, row, col, t.c_str(), nullptr);
+            // A data cell that the analyses read as a number is a number in
+            // the workbook too; names, types, colours and symbols are texts.
+            if (r >= 3 && c >= 4 && cellNumber(t, x)) {
+                const auto res = std::to_chars(num, num + sizeof num, x);
+                out += "\"><v>";
+                out.append(num, res.ptr);
+                out += "</v></c>";
+            } else {
+                const bool keepBlanks = std::isspace(static_cast<unsigned char>(t.front())) ||
+                                        std::isspace(static_cast<unsigned char>(t.back()));
+                out += keepBlanks ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" : "\" t=\"inlineStr\"><is><t>";
+                appendXmlText(out, t);
+                out += "</t></is></c>";
+            }
         }
-    const lxw_error e = workbook_close(wb);
-    if (!ws || e != LXW_NO_ERROR)
-        throw StelkError("Cannot create file \"" + path + "\". " + lxw_strerror(e));
+        out += "</row>";
+    }
+    out += "</sheetData></worksheet>";
+    return out;
+}
+
+}  // namespace
+
+std::string xlsxBytes(const TSheet& sheet, int maxrow, int maxcol) {
+    maxrow = std::min(std::max(maxrow, 2), sheet.rowCount() - 1);
+    maxcol = std::min(std::max(maxcol, 3), sheet.colCount() - 1);
+    const std::string parts[][2] = {
+        {"[Content_Types].xml", contentTypes()}, {"_rels/.rels", packageRels()},
+        {"xl/workbook.xml", workbookPart()},     {"xl/_rels/workbook.xml.rels", workbookRels()},
+        {"xl/styles.xml", stylesPart()},         {"xl/worksheets/sheet1.xml", sheetPart(sheet, maxrow, maxcol)}};
+
+    // The package is made in memory; the caller replaces the file with it.
+    const auto fail = [](const char* what) -> std::string {
+        throw StelkError(std::string("The workbook could not be made: ") + what);
+    };
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_error_fini(&err);
+    if (!target) return fail("out of memory");
+    zip_source_keep(target);
+    const std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> holder(target, zip_source_free);
+    zip_t* z = zip_open_from_source(target, ZIP_TRUNCATE, nullptr);
+    if (!z) return fail("out of memory");
+    for (const auto& [name, content] : parts) {
+        zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
+        const zip_int64_t index = src ? zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (src) zip_source_free(src);
+            const std::string why = zip_strerror(z);
+            zip_discard(z);
+            return fail(why.c_str());
+        }
+        // The fastest compression: a large sheet is saved in a moment and
+        // the file is still a fraction of its text.
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+    }
+    if (zip_close(z) != 0) {
+        const std::string why = zip_strerror(z);
+        zip_discard(z);
+        return fail(why.c_str());
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(target, &st) != 0 || zip_source_open(target) != 0) return fail("out of memory");
+    std::string bytes(static_cast<std::size_t>(st.size), '\0');
+    const zip_int64_t got = zip_source_read(target, bytes.data(), bytes.size());
+    zip_source_close(target);
+    if (got < 0 || static_cast<std::size_t>(got) != bytes.size()) return fail("out of memory");
+    return bytes;
 }
 
 }  // namespace stelk::formats

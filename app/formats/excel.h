@@ -17,10 +17,10 @@ namespace stelk::formats {
 // bytes are no readable workbook.
 void readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow);
 
-// Writes rows 1..maxrow and columns 1..maxcol of the sheet (the attribute
-// rows and columns included) to a workbook file at path, from cell A1;
-// texts that read back as the same number are written as numbers. Throws
-// StelkError when the file cannot be written.
-void writexlsx(const std::string& path, const TSheet& sheet, int maxrow, int maxcol);
+// The workbook file of rows 1..maxrow and columns 1..maxcol of the sheet
+// (the attribute rows and columns included), from cell A1. Data cells that
+// the analyses read as numbers ("-3,25", ".5", "1e-3") are numbers, every
+// other cell a text. Throws StelkError when the package cannot be made.
+std::string xlsxBytes(const TSheet& sheet, int maxrow, int maxcol);
 
 }  // namespace stelk::formats

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/formats/delimited.h"
 #include "platform/numtext.h"
 
 namespace stelk::formats {
@@ -93,15 +94,17 @@ std::vector<std::string> characters(std::string_view s) {
 
 std::string sheetText(const TSheet& sheet, int maxrow, int maxcol) {
     TLineWriter w;
+    const TDelimited rules{TImportSeparator::Tab, true};
     maxrow = std::min(std::max(maxrow, 2), sheet.rowCount() - 1);
     maxcol = std::min(std::max(maxcol, 3), sheet.colCount() - 1);
     for (int r = 1; r <= maxrow; ++r) {
         std::string l;
         for (int c = 1; c <= maxcol; ++c) {
             if (c > 1) l += '\t';
-            std::string t = sheet.cell(c, r);
-            std::replace_if(t.begin(), t.end(), [](char ch) { return ch == '\t' || ch == '\r' || ch == '\n'; }, ' ');
-            l += t;
+            // The corner cell holds only the native file's ":" mark, which
+            // would make the export look like a native file.
+            if (r == 1 && c == 1) continue;
+            appendField(l, sheet.cell(c, r), rules);
         }
         w.line(l);
     }

@@ -55,6 +55,8 @@ public:
     int ch() const { return ch_; }
     bool eof() const { return ch_ < 0; }
     void read() { ch_ = pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_++]) : -1; }
+    // The line of the current character (1-based), for messages.
+    long long line() const { return lineAt(s_, eof() ? s_.size() : pos_ - 1); }
     void skipLine() {
         while (!eof() && ch_ != '\n' && ch_ != '\r') read();
     }
@@ -87,8 +89,9 @@ private:
 
 // The sheet as TAB-separated text: rows 1..maxrow, columns 1..maxcol (at
 // least the attribute rows and columns), so that the plain-text import with
-// colours, symbols and types restores it. TABs and line ends inside a cell
-// become blanks: they would split the cell.
+// colours, symbols and types reads back the same cells. Cells that hold a
+// TAB, a line end or a leading quote are written in quotes. The empty
+// corner cell starts the text, so it is never taken for a native file.
 std::string sheetText(const TSheet& sheet, int maxrow, int maxcol);
 
 }  // namespace stelk::formats

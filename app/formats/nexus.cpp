@@ -1,6 +1,7 @@
 #include "app/formats/nexus.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/formats/stelkfile.h"
 #include "app/formats/textcodec.h"
@@ -39,7 +40,12 @@ std::string firstChar(const std::string& w) {
     return leftChars(w, 1);
 }
 
-void tooDeep() { throw StelkError("The tree is nested too deeply."); }
+void tooDeep() { throw TLineError("the tree is nested too deeply."); }
+
+std::string trimmedLeft(std::string_view s) {
+    const std::size_t b = s.find_first_not_of(" \t\r\n");
+    return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
+}
 
 }  // namespace
 
@@ -49,9 +55,12 @@ TNexusReader::TNexusReader(std::string_view text) : s_(text) { read(); }
 
 void TNexusReader::read() { ch_ = pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_++]) : -1; }
 
+long long TNexusReader::line() const { return lineAt(s_, eof() ? s_.size() : pos_ - 1); }
+
 void TNexusReader::SkipComment() {
     // ch is the opening "["; nesting is counted rather than recursed, so a
     // file of a million "[" cannot exhaust the stack.
+    const long long opened = line();
     int depth = 0;
     while (!eof()) {
         if (ch_ == '[')
@@ -60,18 +69,22 @@ void TNexusReader::SkipComment() {
             break;
         read();
     }
+    // A comment that runs to the end of the file would silently swallow
+    // the matrix and the trees after it.
+    if (eof()) refuseAt(opened, "a comment begins with '[' and is never closed.");
     read();
 }
 
 int TNexusReader::NonCommentFileCharacter() {
     while (ch_ == '[') SkipComment();
+    if (ch_ == ']') refuseAt(line(), "a ']' closes no comment.");
     return ch_;
 }
 
 std::string TNexusReader::NextToken() {
     while (!eof()) {
-        if (ch_ == '[')
-            SkipComment();
+        if (ch_ == '[' || ch_ == ']')
+            NonCommentFileCharacter();
         else if (isSkipChar(ch_))
             read();
         else
@@ -80,8 +93,10 @@ std::string TNexusReader::NextToken() {
     std::string w;
     if (eof()) return w;
     if (ch_ == '\'') {
+        const long long opened = line();
         read();
-        while (!eof()) {
+        while (true) {
+            if (eof()) refuseAt(opened, "a quoted word is never closed.");
             if (ch_ == '\'') {
                 read();
                 if (ch_ != '\'') break;
@@ -104,15 +119,22 @@ std::string TNexusReader::NextToken() {
     return w;
 }
 
-void TNexusReader::SkipToSemicolon() {
+bool TNexusReader::SkipToSemicolon() {
     while (!eof())
-        if (NextToken() == ";") break;
+        if (NextToken() == ";") return true;
+    return false;
 }
 
 bool isnexusFile(std::string_view bytes) {
     const std::string text = decodeText(bytes.substr(0, std::min<std::size_t>(bytes.size(), 1 << 16)));
-    TNexusReader r(text);
-    return upper(r.NextToken()) == "#NEXUS";
+    try {
+        TNexusReader r(text);
+        return upper(r.NextToken()) == "#NEXUS";
+    } catch (const StelkError&) {
+        // A broken comment right at the start: still a Nexus file when it
+        // says so, and the reader will say what is wrong with it.
+        return upper(trimmedLeft(text).substr(0, 6)) == "#NEXUS";
+    }
 }
 
 // ---- Leaves -------------------------------------------------------------------
@@ -166,6 +188,8 @@ struct TNexusTreeReader {
         if (error) return nullptr;
         if (depth > kMaxTreeDepth) tooDeep();
         std::string w = tok.NextToken();
+        if (w.empty() && tok.eof()) throw TLineError("the file ends inside a tree.");
+        if (w == ")" || w == ";" || w == "=") throw TLineError("the tree has a '" + w + "' where a branch should be.");
         nodeP node = makeNode(parent, numchar, limits);
         try {
             if (w == "(") {
@@ -173,15 +197,21 @@ struct TNexusTreeReader {
                 if (!error) node->right = read(node, depth + 1);
                 if (error) return node;
                 if (tok.ch() == ',') {
-                    messages.push_back("Polytomies not supported");
-                    error = true;
+                    polytomy();
                     return node;
                 }
-                tok.NextToken();  // the closing parenthesis
+                const std::string close = tok.NextToken();
+                if (close.empty() && tok.eof()) throw TLineError("the file ends inside a tree.");
+                if (close == ";") throw TLineError("the tree has a '(' without its ')'.");
+                // A third child written after a blank is a polytomy too.
+                if (close != ")") {
+                    polytomy();
+                    return node;
+                }
             } else {
                 if (translate) {
                     int n = toInteger(w);
-                    if (n < 0 || n > 9999) throw StelkError("'" + w + "' is not a valid taxon number");
+                    if (n < 0 || n > 9999) throw TLineError("'" + w + "' is not a taxon number from 0 to 9999.");
                     auto it = translatenames.find(n);
                     w = it == translatenames.end() ? std::to_string(n) : it->second;
                 }
@@ -196,6 +226,11 @@ struct TNexusTreeReader {
         }
         return node;
     }
+
+    void polytomy() {
+        messages.push_back("Polytomies not supported");
+        error = true;
+    }
 };
 
 }  // namespace
@@ -209,12 +244,14 @@ nodeP readStelkNode(const TTaxonIndex& taxa, std::string_view s, std::size_t& tp
     if (depth > kMaxTreeDepth) tooDeep();
     bool quoted = false;
     std::string w = nextoken(s, tpos, false, &quoted);
+    if (!quoted && (w == ">" || w == ")")) throw TLineError("the tree has a '" + w + "' where a branch should be.");
     nodeP node = makeNode(parent, numchar, limits);
     try {
         if (w == "(" && !quoted) {
             node->left = readStelkNode(taxa, s, tpos, node, numchar, limits, messages, depth + 1);
             node->right = readStelkNode(taxa, s, tpos, node, numchar, limits, messages, depth + 1);
-            nextoken(s, tpos, false);  // the closing parenthesis
+            if (nextoken(s, tpos, false, &quoted) != ")" || quoted)
+                throw TLineError("the tree has a '(' without its ')' or more than two branches there.");
         } else {
             int t = taxa.find(w);
             if (!t && !isWholeNumber(w, t)) {
@@ -305,6 +342,10 @@ struct TNexusFile {
     int ntax = 0, nchar = 0;
     std::string missing = "?", gap = "?", match = "\xC2\xA7";
     bool interleave = false, continuous = false, translate = false, polymorphism = false;
+    // The row names as leaves look them up: made when a tree needs them and
+    // again only after the names have changed, so that many trees over many
+    // taxa cost no more than reading them.
+    std::optional<TTaxonIndex> taxa;
 
     TNexusFile(std::string_view text, std::size_t bytes, TSheet& s, TDocumentParts& p, TReadReport& r)
         : tok(text), sheet(s), parts(p), report(r), limits(bytes) {}
@@ -320,8 +361,12 @@ struct TNexusFile {
             sheet.setCell(1, r, "Black");
             sheet.setColor(1, r, kBlack);
             sheet.setCell(2, r, "Dot");
-            if (!name.empty()) sheet.setCell(3, r, name);
+            if (!name.empty()) setRowName(r, name);
         }
+    }
+    void setRowName(int row, std::string name) {
+        sheet.setCell(3, row, std::move(name));
+        taxa.reset();
     }
     // Columns added get the type "-"; named ones their character number.
     void ensureCol(long long col, bool named) {
@@ -390,7 +435,7 @@ struct TNexusFile {
                 sheet.setCell(k + 3, 2, blanksToUnderscores(w));
             } else {
                 ensureRow(k + 2, std::string());
-                sheet.setCell(3, k + 2, blanksToUnderscores(w));
+                setRowName(k + 2, blanksToUnderscores(w));
             }
         }
     }
@@ -422,18 +467,26 @@ struct TNexusFile {
         }
     }
 
+    // Blanks (and line ends) between states; comments there are skipped
+    // like anywhere else, and a "]" that closes none is refused, so that no
+    // bracket is ever taken for a state.
     void skipBlanks(bool lineEnds) {
-        while (tok.ch() == ' ' || tok.ch() == '\t' || (lineEnds && (tok.ch() == '\n' || tok.ch() == '\r')))
-            tok.read();
+        while (true) {
+            const int c = tok.NonCommentFileCharacter();
+            if (c == ' ' || c == '\t' || (lineEnds && (c == '\n' || c == '\r')))
+                tok.read();
+            else
+                break;
+        }
     }
 
     void readMatrix() {
-        if (interleave && ntax <= 0) throw StelkError("An interleaved matrix needs a positive NTAX before it.");
+        if (interleave && ntax <= 0) throw TLineError("an interleaved matrix needs a positive NTAX before it.");
         long long i = 0, offset = 0;
         bool endedOnSemicolon = false;
         while (true) {
             i = interleave ? (i % ntax) + 1 : i + 1;
-            if (i + 2 > static_cast<long long>(INT32_MAX) - 1) throw StelkError("The file is too large for the data sheet.");
+            if (i + 2 > static_cast<long long>(INT32_MAX) - 1) throw StelkError(kTooLarge);
             const int row = static_cast<int>(i + 2);
             std::string name = word();
             while (!name.empty() && name.compare(0, match.size(), match) == 0) name = word();
@@ -443,7 +496,7 @@ struct TNexusFile {
             }
             if (name.empty() && tok.eof()) break;
             ensureRow(row, std::to_string(i));
-            sheet.setCell(3, row, name);
+            setRowName(row, name);
 
             long long count = 0;
             if (!interleave) {
@@ -485,7 +538,7 @@ struct TNexusFile {
                 if (offset >= nchar) break;
             }
         }
-        if (!endedOnSemicolon) tok.SkipToSemicolon();
+        if (!endedOnSemicolon && !tok.SkipToSemicolon()) throw TLineError("the file ends inside the matrix.");
     }
 
     void readTranslate() {
@@ -495,9 +548,9 @@ struct TNexusFile {
             if (n == ";" || (tok.eof() && n.empty())) break;
             std::string name = word();
             const int number = toInteger(n);
-            if (number < 0 || number > 9999) throw StelkError("'" + n + "' is not a valid taxon number");
+            if (number < 0 || number > 9999) throw TLineError("'" + n + "' is not a taxon number from 0 to 9999.");
             ensureRow(k + 3, std::string());
-            sheet.setCell(3, k + 3, name);
+            setRowName(k + 3, name);
             report.translatenames[number] = name;
             ++k;
             if (name == ";") break;
@@ -509,8 +562,8 @@ struct TNexusFile {
     bool readTree() {
         word();  // the tree's name
         word();  // "="
-        TTaxonIndex taxa(sheet);
-        TNexusTreeReader reader{tok, taxa, report.translatenames, translate, nchar, limits, report.messages};
+        if (!taxa) taxa.emplace(sheet);
+        TNexusTreeReader reader{tok, *taxa, report.translatenames, translate, nchar, limits, report.messages};
         nodeP root = reader.read(nullptr, 0);
         if (reader.error) {
             freenode(root);
@@ -518,8 +571,10 @@ struct TNexusFile {
         }
         auto tree = std::make_shared<treeT>();
         tree->root = root;
+        const std::string after = word();
+        if (after == ")") throw TLineError("the tree has a ')' too many.");
+        if (after != ";" && !tok.SkipToSemicolon()) throw TLineError("the file ends inside a tree.");
         parts.trees.push_back(tree);
-        tok.SkipToSemicolon();
         return true;
     }
 
@@ -584,7 +639,11 @@ struct TNexusFile {
 int ReadNexusFile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report) {
     const std::string text = decodeText(bytes);
     TNexusFile file(text, bytes.size(), sheet, parts, report);
-    file.run();
+    try {
+        file.run();
+    } catch (const TLineError& e) {
+        refuseAt(file.tok.line(), e.what());
+    }
     return 0;
 }
 

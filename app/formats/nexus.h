@@ -20,15 +20,20 @@ public:
     int ch() const { return ch_; }
     bool eof() const { return ch_ < 0; }
     void read();  // the next character becomes current
+    // The line of the current character (1-based).
+    long long line() const;
     // Skips comments ("[" to the matching "]", nested) at the current
-    // character and returns the character then current.
+    // character and returns the character then current. A comment that the
+    // text never closes is refused.
     int NonCommentFileCharacter();
     void SkipComment();
     // The next word: blanks, ",", ":" and comments skipped; a quoted word;
     // one of "(", ")", ";", "="; or a run up to the next word end. Returns
-    // what it has at the end of the text.
+    // what it has at the end of the text. A "]" outside a comment and a
+    // quoted word that is never closed are refused.
     std::string NextToken();
-    void SkipToSemicolon();
+    // False when the text ends before the ";".
+    bool SkipToSemicolon();
 
 private:
     std::string_view s_;
@@ -39,7 +44,9 @@ private:
 bool isnexusFile(std::string_view bytes);
 // Reads a NEXUS file into a fresh sheet and the document's tree collection
 // (a TREES block replaces the collection). Returns 0; malformed content
-// throws StelkError with its message.
+// (an unclosed comment, a stray "]", a matrix or tree cut off by the end of
+// the file, unbalanced parentheses in a tree, a number that does not
+// convert) throws StelkError with a message naming the line.
 int ReadNexusFile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report);
 
 // Looks up leaves: the first data row whose name equals the word (row 3 is

@@ -47,6 +47,8 @@ public:
         p_ = 0;
     }
     std::string_view line() const { return lines_[li_]; }
+    // The 1-based number of the current line, for messages.
+    long long number() const { return static_cast<long long>(li_) + 1; }
     std::size_t& pos() { return p_; }
     // The next token of the current line, blanks and commas skipped; empty
     // when the line is used up. sepFollows: the token did not end the line.
@@ -81,134 +83,144 @@ std::string formatPoint(double x) { return formatGeneral(x, '.'); }
 int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
     const std::string text = decodeText(bytes);
     TLineCursor cur(splitLines(text));
-    TReadLimits limits(bytes.size());
+    try {
+        TReadLimits limits(bytes.size());
 
-    if (!cur.takeLine()) return 0;  // no header: an empty sheet
-    // Header: type, rows with their label mode, columns with theirs, and the
-    // missing-value code.
-    std::string fields[3];
-    for (std::string& f : fields) {
-        bool sep = false;
-        f = cur.tokenInLine(&sep);
-        if (f.empty() || !sep) return 1;
-    }
-    const int type = toInteger(fields[0]);
-    if (type < 1 || type > 3) return 1;
-    const bool symmetric = type != 1;
-    char rowMode = 0, colMode = 0;
-    std::string rowField = fields[1], colField = fields[2];
-    const char rl = static_cast<char>(upperAscii(rowField.substr(rowField.size() - 1))[0]);
-    if (rl == 'B' || rl == 'E' || rl == 'L') {
-        rowMode = rl;
-        rowField.pop_back();
-    }
-    if (upperAscii(colField.substr(colField.size() - 1)) == "L") {
-        colMode = 'L';
-        colField.pop_back();
-    }
-    const int rows = toInteger(rowField), cols = toInteger(colField);
-    if (rows < 0 || cols < 0) return 1;
-    // The rest of the line is the missing-value code; the files this program
-    // writes put a flag before it ("1 -9999"), which is read too.
-    std::vector<std::string> rest;
-    for (std::string t = cur.tokenInLine(); !t.empty(); t = cur.tokenInLine()) rest.push_back(t);
-    int code = 0;
-    if (rest.size() >= 2)
-        code = toInteger(rest[0]) != 0 ? toInteger(rest[1]) : 0;
-    else
-        code = toInteger(rest.empty() ? std::string_view() : std::string_view(rest[0]));
-    const std::string missingText = std::to_string(code);
-    cur.nextLine();
-
-    // A symmetric matrix mirrors every row into a column, so it has as many
-    // columns as rows whatever the header says.
-    const long long sheetCols = symmetric ? std::max(rows, cols) : cols;
-    exactSize(sheet, limits, rows, sheetCols);
-
-    auto labelLine = [&](bool rowLabels) -> bool {
-        if (!cur.takeLine()) return true;  // the file ends: nothing more to read
-        const int n = rowLabels ? rows : cols;
-        for (int k = 1; k <= n; ++k) {
-            const std::string label = cur.tokenInLine();
-            if (label.empty()) return false;
-            if (rowLabels || symmetric) sheet.setCell(3, k + 2, label);
-            if (!rowLabels || symmetric) sheet.setCell(k + 3, 2, label);
-        }
-        cur.nextLine();
-        return true;
-    };
-    if (rowMode == 'L') {
-        if (!labelLine(true)) return 1;
-        rowMode = 0;
-    }
-    if (colMode == 'L') {
-        if (!labelLine(false)) return 1;
-    }
-
-    // Rows beyond the declared count have no place in the sheet and are
-    // left unread.
-    for (int i = 1; i <= rows && cur.takeLine(); ++i) {
-        if (rowMode == 'B') {
+        if (!cur.takeLine()) return 0;  // no header: an empty sheet
+        // Header: type, rows with their label mode, columns with theirs, and the
+        // missing-value code.
+        std::string fields[3];
+        for (std::string& f : fields) {
             bool sep = false;
-            const std::string label = cur.tokenInLine(&sep);
-            if (label.empty() || !sep) return 1;
-            sheet.setCell(3, i + 2, label);
+            f = cur.tokenInLine(&sep);
+            if (f.empty() || !sep) return 1;
         }
-        const int n = symmetric ? i : cols;
-        std::string value;
-        for (int k = 1; k <= n; ++k) {
-            if (!cur.token(value)) return 1;
-            if (code != 0 && value == missingText) value = "?";
-            sheet.setCell(k + 3, i + 2, value);
-            if (symmetric) sheet.setCell(i + 3, k + 2, value);
+        const int type = toInteger(fields[0]);
+        if (type < 1 || type > 3) return 1;
+        const bool symmetric = type != 1;
+        char rowMode = 0, colMode = 0;
+        std::string rowField = fields[1], colField = fields[2];
+        const char rl = static_cast<char>(upperAscii(rowField.substr(rowField.size() - 1))[0]);
+        if (rl == 'B' || rl == 'E' || rl == 'L') {
+            rowMode = rl;
+            rowField.pop_back();
         }
-        if (rowMode == 'E') {
-            const std::string label = cur.tokenInLine();
-            if (label.empty()) return 1;
-            sheet.setCell(3, i + 2, label);
+        if (upperAscii(colField.substr(colField.size() - 1)) == "L") {
+            colMode = 'L';
+            colField.pop_back();
         }
+        const int rows = toInteger(rowField), cols = toInteger(colField);
+        if (rows < 0 || cols < 0) return 1;
+        // The rest of the line is the missing-value code; the files this program
+        // writes put a flag before it ("1 -9999"), which is read too.
+        std::vector<std::string> rest;
+        for (std::string t = cur.tokenInLine(); !t.empty(); t = cur.tokenInLine()) rest.push_back(t);
+        int code = 0;
+        if (rest.size() >= 2)
+            code = toInteger(rest[0]) != 0 ? toInteger(rest[1]) : 0;
+        else
+            code = toInteger(rest.empty() ? std::string_view() : std::string_view(rest[0]));
+        const std::string missingText = std::to_string(code);
         cur.nextLine();
+
+        // A symmetric matrix mirrors every row into a column, so it has as many
+        // columns as rows whatever the header says.
+        const long long sheetCols = symmetric ? std::max(rows, cols) : cols;
+        exactSize(sheet, limits, rows, sheetCols);
+
+        auto labelLine = [&](bool rowLabels) -> bool {
+            if (!cur.takeLine()) return true;  // the file ends: nothing more to read
+            const int n = rowLabels ? rows : cols;
+            for (int k = 1; k <= n; ++k) {
+                const std::string label = cur.tokenInLine();
+                if (label.empty()) return false;
+                if (rowLabels || symmetric) sheet.setCell(3, k + 2, label);
+                if (!rowLabels || symmetric) sheet.setCell(k + 3, 2, label);
+            }
+            cur.nextLine();
+            return true;
+        };
+        if (rowMode == 'L') {
+            if (!labelLine(true)) return 1;
+            rowMode = 0;
+        }
+        if (colMode == 'L') {
+            if (!labelLine(false)) return 1;
+        }
+
+        // Rows beyond the declared count have no place in the sheet and are
+        // left unread.
+        for (int i = 1; i <= rows && cur.takeLine(); ++i) {
+            if (rowMode == 'B') {
+                bool sep = false;
+                const std::string label = cur.tokenInLine(&sep);
+                if (label.empty() || !sep) return 1;
+                sheet.setCell(3, i + 2, label);
+            }
+            const int n = symmetric ? i : cols;
+            std::string value;
+            for (int k = 1; k <= n; ++k) {
+                if (!cur.token(value)) return 1;
+                if (code != 0 && value == missingText) value = "?";
+                sheet.setCell(k + 3, i + 2, value);
+                if (symmetric) sheet.setCell(i + 3, k + 2, value);
+            }
+            if (rowMode == 'E') {
+                const std::string label = cur.tokenInLine();
+                if (label.empty()) return 1;
+                sheet.setCell(3, i + 2, label);
+            }
+            cur.nextLine();
+        }
+        return 0;
+    } catch (const TLineError& e) {
+        refuseAt(cur.number(), e.what());
     }
-    return 0;
 }
 
 int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
     const std::string text = decodeText(bytes);
     const std::vector<std::string_view> lines = splitLines(text);
-    TReadLimits limits(bytes.size());
+    int at = 1;  // the line being read
+    try {
+        TReadLimits limits(bytes.size());
 
-    std::vector<std::string> head;
-    if (!lines.empty()) {
-        std::string_view l = lines[0];
-        std::size_t p = 0;
-        for (int k = 0; k < 2; ++k) {
-            while (p < l.size() && (l[p] == ' ' || l[p] == '\t')) ++p;
-            const std::size_t b = p;
-            while (p < l.size() && l[p] != ' ' && l[p] != '\t') ++p;
-            if (p > b) head.emplace_back(l.substr(b, p - b));
+        std::vector<std::string> head;
+        if (!lines.empty()) {
+            std::string_view l = lines[0];
+            std::size_t p = 0;
+            for (int k = 0; k < 2; ++k) {
+                while (p < l.size() && (l[p] == ' ' || l[p] == '\t')) ++p;
+                const std::size_t b = p;
+                while (p < l.size() && l[p] != ' ' && l[p] != '\t') ++p;
+                if (p > b) head.emplace_back(l.substr(b, p - b));
+            }
         }
-    }
-    if (head.size() < 2) throw StelkError("Invalid numeric input");
-    const int taxa = toInteger(head[0]), nchar = toInteger(head[1]);
-    if (taxa < 0 || nchar < 0) return 1;
+        if (head.size() < 2) throw TLineError("the first line does not begin with the numbers of taxa and characters.");
+        const int taxa = toInteger(head[0]), nchar = toInteger(head[1]);
+        if (taxa < 0 || nchar < 0) return 1;
 
-    exactSize(sheet, limits, taxa, nchar);
-    for (int c = 4; c < nchar + 4; ++c) {
-        const std::string name = std::to_string(c - 3);
-        setDataColumn(sheet, c, &name);
-    }
-    for (int r = 3; r < taxa + 3; ++r) setDataRow(sheet, r);
+        exactSize(sheet, limits, taxa, nchar);
+        for (int c = 4; c < nchar + 4; ++c) {
+            const std::string name = std::to_string(c - 3);
+            setDataColumn(sheet, c, &name);
+        }
+        for (int r = 3; r < taxa + 3; ++r) setDataRow(sheet, r);
 
-    for (int i = 1; i <= taxa; ++i) {
-        if (static_cast<std::size_t>(i) >= lines.size()) return 1;
-        const std::vector<std::string> chars = characters(lines[static_cast<std::size_t>(i)]);
-        std::string name;
-        for (std::size_t k = 0; k < 10 && k < chars.size(); ++k) name += chars[k];
-        sheet.setCell(3, i + 2, trimRight(name));
-        if (chars.size() < 10 + static_cast<std::size_t>(nchar)) return 1;
-        for (int k = 1; k <= nchar; ++k) sheet.setCell(k + 3, i + 2, chars[static_cast<std::size_t>(9 + k)]);
+        for (int i = 1; i <= taxa; ++i) {
+            at = i + 1;
+            if (static_cast<std::size_t>(i) >= lines.size()) return 1;
+            const std::vector<std::string> chars = characters(lines[static_cast<std::size_t>(i)]);
+            std::string name;
+            for (std::size_t k = 0; k < 10 && k < chars.size(); ++k) name += chars[k];
+            sheet.setCell(3, i + 2, trimRight(name));
+            if (chars.size() < 10 + static_cast<std::size_t>(nchar)) return 1;
+            for (int k = 1; k <= nchar; ++k) sheet.setCell(k + 3, i + 2, chars[static_cast<std::size_t>(9 + k)]);
+        }
+        return 0;
+    } catch (const TLineError& e) {
+        refuseAt(at, e.what());
     }
-    return 0;
 }
 
 std::string ntsysText(const std::vector<std::string>& rownames, const std::vector<std::string>& colnames,

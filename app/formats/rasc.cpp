@@ -65,23 +65,28 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     // Data file: the wells and their event lists. Every loop ends at the end
     // of the file too, whether or not "LAST" or "-999" came.
     std::vector<TWell> wells;
-    for (std::size_t li = 0; li < lines.size();) {
-        if (isLast(lines[li])) break;
-        TWell w;
-        w.name = blanksToUnderscores(trimRight(lines[li++]));
-        bool ended = false;
-        while (!ended && li < lines.size()) {
-            for (const std::string& f : eventFields(lines[li])) {
-                const int n = toInteger(f);
-                if (n == -999) {
-                    ended = true;
-                    break;
+    std::size_t li = 0;
+    try {
+        while (li < lines.size()) {
+            if (isLast(lines[li])) break;
+            TWell w;
+            w.name = blanksToUnderscores(trimRight(lines[li++]));
+            bool ended = false;
+            while (!ended && li < lines.size()) {
+                for (const std::string& f : eventFields(lines[li])) {
+                    const int n = toInteger(f);
+                    if (n == -999) {
+                        ended = true;
+                        break;
+                    }
+                    w.events.push_back(n);
                 }
-                w.events.push_back(n);
+                ++li;
             }
-            ++li;
+            wells.push_back(std::move(w));
         }
-        wells.push_back(std::move(w));
+    } catch (const TLineError& e) {
+        refuseAt(static_cast<long long>(li) + 1, e.what());
     }
     for (std::size_t w = 0; w < wells.size(); ++w) {
         const int row = static_cast<int>(w) + 3;
@@ -105,29 +110,34 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
         }
         return l.size() >= 78;
     };
-    while (di < dep.size() && !isLast(dep[di])) {
-        const std::string name = blanksToUnderscores(trimRight(dep[di++]));
-        auto it = wellIndex.find(name);
-        if (it == wellIndex.end()) {
-            report.messages.push_back("Could not find well " + name + " in depth file");
-            return 2;
-        }
-        di += decimal ? 2 : 1;
-        std::vector<double>& d = depths[it->second];
-        d.clear();
-        for (; di < dep.size() && isValueLine(dep[di]); ++di) {
-            const std::string l = decimal ? trimRight(dep[di]) : blanksToUnderscores(std::string(dep[di]));
-            if (decimal) {
-                const std::size_t n = l.size() == 71 ? 9 : l.size() / 8;
-                for (std::size_t k = 0; k < n; ++k)
-                    d.push_back(toReal(toLocaleMark(trimmed(std::string_view(l).substr(k * 8, 7)))));
-            } else {
-                for (std::size_t k = 0; k < 13; ++k) {
-                    const std::string f = l.substr(k * 6, 5);
-                    if (f != "00000") d.push_back(toReal(f));
+    // Faults in the depth file name its line and the file.
+    try {
+        while (di < dep.size() && !isLast(dep[di])) {
+            const std::string name = blanksToUnderscores(trimRight(dep[di++]));
+            auto it = wellIndex.find(name);
+            if (it == wellIndex.end()) {
+                report.messages.push_back("Could not find well " + name + " in depth file");
+                return 2;
+            }
+            di += decimal ? 2 : 1;
+            std::vector<double>& d = depths[it->second];
+            d.clear();
+            for (; di < dep.size() && isValueLine(dep[di]); ++di) {
+                const std::string l = decimal ? trimRight(dep[di]) : blanksToUnderscores(std::string(dep[di]));
+                if (decimal) {
+                    const std::size_t n = l.size() == 71 ? 9 : l.size() / 8;
+                    for (std::size_t k = 0; k < n; ++k)
+                        d.push_back(toReal(toLocaleMark(trimmed(std::string_view(l).substr(k * 8, 7)))));
+                } else {
+                    for (std::size_t k = 0; k < 13; ++k) {
+                        const std::string f = l.substr(k * 6, 5);
+                        if (f != "00000") d.push_back(toReal(f));
+                    }
                 }
             }
         }
+    } catch (const TLineError& e) {
+        throw StelkError("Line " + std::to_string(di + 1) + " of the depth file: " + e.what());
     }
 
     // Each event gets the depth of its level; events outside the dictionary
@@ -185,7 +195,13 @@ TRascFiles rascTexts(const TSheet& sheet, int maxrow, int maxcol) {
         dep.line("AUTHOR none");
         TarrayD keys(1), numbers(1);
         for (int c = 4; c <= maxcol; ++c) {
-            const double v = toReal(sheet.cell(c, r));
+            double v = 0;
+            try {
+                v = toReal(sheet.cell(c, r));
+            } catch (const TLineError& e) {
+                // The writer's fault lies in a cell, not a line.
+                throw StelkError("Row " + sheet.cell(3, r) + ", column " + sheet.cell(c, 2) + ": " + e.what());
+            }
             if (v == 0) continue;
             keys.storage().push_back(v);
             numbers.storage().push_back(c - 3);

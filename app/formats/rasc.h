@@ -24,7 +24,7 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
 
 // The three files of the sheet's rows 3..maxrow and columns 4..maxcol: a
 // non-zero cell is an event at that depth. A cell that is not a number
-// throws StelkError.
+// throws StelkError naming its row and column.
 struct TRascFiles {
     std::string dictionary, data, depths;
 };

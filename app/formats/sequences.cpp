@@ -116,92 +116,100 @@ std::vector<std::string> alleles(const std::string& text, bool adjacent) {
 int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
     const std::string text = decodeText(bytes);
     const std::vector<std::string_view> lines = splitLines(text);
-    TReadLimits limits(bytes.size());
     std::size_t li = 1;  // the "[Profile]" line is skipped
+    std::size_t at = 0;  // the line being read, from 0
+    try {
+        TReadLimits limits(bytes.size());
 
-    bool frequency = false, genotypic = false, adjacent = false;
-    std::string missing = "?";
-    for (; li < lines.size(); ++li) {
-        const std::string line = trimmed(lines[li]);
-        std::size_t pos = 0;
-        const std::string key = arltoken(line, pos);
-        if (key == "[Data]") {
-            ++li;
-            break;
+        bool frequency = false, genotypic = false, adjacent = false;
+        std::string missing = "?";
+        for (; li < lines.size(); ++li) {
+            at = li;
+            const std::string line = trimmed(lines[li]);
+            std::size_t pos = 0;
+            const std::string key = arltoken(line, pos);
+            if (key == "[Data]") {
+                ++li;
+                break;
+            }
+            const std::string value = endline(line, pos);
+            if (key == "DataType")
+                frequency = value == "FREQUENCY";
+            else if (key == "GenotypicData")
+                genotypic = toInteger(value) == 1;
+            else if (key == "LocusSeparator")
+                adjacent = value == "NONE";
+            else if (key == "MissingData" && characters(value).size() >= 2)
+                missing = characters(value)[1];
         }
-        const std::string value = endline(line, pos);
-        if (key == "DataType")
-            frequency = value == "FREQUENCY";
-        else if (key == "GenotypicData")
-            genotypic = toInteger(value) == 1;
-        else if (key == "LocusSeparator")
-            adjacent = value == "NONE";
-        else if (key == "MissingData" && characters(value).size() >= 2)
-            missing = characters(value)[1];
-    }
 
-    numberColumns(sheet);
-    sheet.setCell(4, 1, "Group");
-    sheet.setPicture(4, 0, "g_blue.png");
+        numberColumns(sheet);
+        sheet.setCell(4, 1, "Group");
+        sheet.setPicture(4, 0, "g_blue.png");
 
-    for (; li < lines.size(); ++li) {
-        std::size_t pos = 0;
-        if (arltoken(trimmed(lines[li]), pos) == "[[Samples]]") {
-            ++li;
-            break;
+        for (; li < lines.size(); ++li) {
+            std::size_t pos = 0;
+            if (arltoken(trimmed(lines[li]), pos) == "[[Samples]]") {
+                ++li;
+                break;
+            }
         }
-    }
 
-    int sample = 0;
-    int row = 2;
-    int samplesize = 0;
-    auto write = [&](int col, const std::string& ch) {
-        ensureColumn(sheet, limits, col, columnNumber);
-        sheet.setCell(col, row, ch == missing ? std::string("?") : ch);
-    };
-    while (li < lines.size()) {
-        const std::string line = trimmed(lines[li++]);
-        std::size_t pos = 0;
-        const std::string key = arltoken(line, pos);
-        if (startsWith(key, "[[")) break;
-        if (key == "SampleSize") {
-            samplesize = toInteger(endline(line, pos));
-            continue;
-        }
-        if (key != "SampleData") continue;
-        for (int n = 0; n < samplesize && li < lines.size();) {
-            const std::string ind = trimmed(lines[li++]);
-            if (endline(ind, 0).empty()) continue;  // blank or comment-only lines hold no individual
-            ++n;
-            std::size_t ipos = 0;
-            const std::string id = arltoken(ind, ipos);
-            const std::string value = endline(ind, ipos);
-            ++row;
-            ensureRow(sheet, limits, row);
-            setDataRow(sheet, row, &id);
-            sheet.setCell(4, row, std::to_string(sample));
-            if (frequency) {
-                ensureColumn(sheet, limits, 5, columnNumber);
-                sheet.setCell(5, row, value);
+        int sample = 0;
+        int row = 2;
+        int samplesize = 0;
+        auto write = [&](int col, const std::string& ch) {
+            ensureColumn(sheet, limits, col, columnNumber);
+            sheet.setCell(col, row, ch == missing ? std::string("?") : ch);
+        };
+        while (li < lines.size()) {
+            at = li;
+            const std::string line = trimmed(lines[li++]);
+            std::size_t pos = 0;
+            const std::string key = arltoken(line, pos);
+            if (startsWith(key, "[[")) break;
+            if (key == "SampleSize") {
+                samplesize = toInteger(endline(line, pos));
                 continue;
             }
-            const std::size_t cut = value.find_first_of(" \t");
-            const std::string first = upperAscii(cut == std::string::npos ? std::string() : trimmed(std::string_view(value).substr(cut)));
-            const std::vector<std::string> one = alleles(first, adjacent);
-            const int m = static_cast<int>(one.size());
-            for (int k = 1; k <= m; ++k) write(4 + k, one[static_cast<std::size_t>(k - 1)]);
-            if (genotypic && li < lines.size()) {
-                const std::vector<std::string> two = alleles(upperAscii(endline(lines[li++], 0)), adjacent);
-                // A second line shorter than the first leaves the missing
-                // loci empty; a longer one has no loci for its surplus.
-                for (int k = 1; k <= m && k <= static_cast<int>(two.size()); ++k)
-                    write(4 + m + k, two[static_cast<std::size_t>(k - 1)]);
+            if (key != "SampleData") continue;
+            for (int n = 0; n < samplesize && li < lines.size();) {
+                const std::string ind = trimmed(lines[li++]);
+                if (endline(ind, 0).empty()) continue;  // blank or comment-only lines hold no individual
+                ++n;
+                std::size_t ipos = 0;
+                const std::string id = arltoken(ind, ipos);
+                const std::string value = endline(ind, ipos);
+                ++row;
+                ensureRow(sheet, limits, row);
+                setDataRow(sheet, row, &id);
+                sheet.setCell(4, row, std::to_string(sample));
+                if (frequency) {
+                    ensureColumn(sheet, limits, 5, columnNumber);
+                    sheet.setCell(5, row, value);
+                    continue;
+                }
+                const std::size_t cut = value.find_first_of(" \t");
+                const std::string first =
+                    upperAscii(cut == std::string::npos ? std::string() : trimmed(std::string_view(value).substr(cut)));
+                const std::vector<std::string> one = alleles(first, adjacent);
+                const int m = static_cast<int>(one.size());
+                for (int k = 1; k <= m; ++k) write(4 + k, one[static_cast<std::size_t>(k - 1)]);
+                if (genotypic && li < lines.size()) {
+                    const std::vector<std::string> two = alleles(upperAscii(endline(lines[li++], 0)), adjacent);
+                    // A second line shorter than the first leaves the missing
+                    // loci empty; a longer one has no loci for its surplus.
+                    for (int k = 1; k <= m && k <= static_cast<int>(two.size()); ++k)
+                        write(4 + m + k, two[static_cast<std::size_t>(k - 1)]);
+                }
             }
+            ++li;  // the block's closing line
+            ++sample;
         }
-        ++li;  // the block's closing line
-        ++sample;
+        return 0;
+    } catch (const TLineError& e) {
+        refuseAt(static_cast<long long>(at) + 1, e.what());
     }
-    return 0;
 }
 
 // ---- TNT -----------------------------------------------------------------------
@@ -225,38 +233,42 @@ bool tntToken(TCharReader& in, std::string& out) {
 int readtntfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
     const std::string text = decodeText(bytes);
     TCharReader in(text);
-    TReadLimits limits(bytes.size());
-    std::string t;
-    if (!tntToken(in, t) || t != "xread") return 2;
-    std::string title, chars, taxa;
-    if (!tntToken(in, title) || !tntToken(in, chars) || !tntToken(in, taxa))
-        throw StelkError("Unexpected end of file");
-    const int c = toInteger(chars), n = toInteger(taxa);
-    if (c < 0 || n < 0) throw StelkError("'" + (c < 0 ? chars : taxa) + "' is not a valid count");
+    try {
+        TReadLimits limits(bytes.size());
+        std::string t;
+        if (!tntToken(in, t) || t != "xread") return 2;
+        std::string title, chars, taxa;
+        if (!tntToken(in, title) || !tntToken(in, chars) || !tntToken(in, taxa))
+            throw TLineError("the file ends before the numbers of characters and taxa.");
+        const int c = toInteger(chars), n = toInteger(taxa);
+        if (c < 0 || n < 0) throw TLineError("'" + (c < 0 ? chars : taxa) + "' is not a count.");
 
-    if (n + 3 < sheet.rowCount()) sheet.setRowCount(n + 3);
-    if (c + 4 < sheet.colCount()) sheet.setColCount(c + 4);
-    ensureRow(sheet, limits, static_cast<long long>(n) + 2, true);
-    ensureColumn(sheet, limits, static_cast<long long>(c) + 3);
-    for (int k = 1; k <= c; ++k) {
-        const std::string name = std::to_string(k);
-        setDataColumn(sheet, k + 3, &name);
-    }
-    // A file that ends early leaves the remaining taxa unnamed and empty; a
-    // state token longer than the character count has no columns for its
-    // surplus.
-    for (int i = 1; i <= n; ++i) {
-        std::string name, states;
-        if (!tntToken(in, name)) break;
-        setDataRow(sheet, i + 2, &name);
-        if (!tntToken(in, states)) break;
-        const std::vector<std::string> s = characters(states);
-        for (int k = 1; k <= c && k <= static_cast<int>(s.size()); ++k) {
-            const std::string& ch = s[static_cast<std::size_t>(k - 1)];
-            sheet.setCell(k + 3, i + 2, ch == "-" ? std::string("?") : ch);
+        if (n + 3 < sheet.rowCount()) sheet.setRowCount(n + 3);
+        if (c + 4 < sheet.colCount()) sheet.setColCount(c + 4);
+        ensureRow(sheet, limits, static_cast<long long>(n) + 2, true);
+        ensureColumn(sheet, limits, static_cast<long long>(c) + 3);
+        for (int k = 1; k <= c; ++k) {
+            const std::string name = std::to_string(k);
+            setDataColumn(sheet, k + 3, &name);
         }
+        // A file that ends early leaves the remaining taxa unnamed and empty; a
+        // state token longer than the character count has no columns for its
+        // surplus.
+        for (int i = 1; i <= n; ++i) {
+            std::string name, states;
+            if (!tntToken(in, name)) break;
+            setDataRow(sheet, i + 2, &name);
+            if (!tntToken(in, states)) break;
+            const std::vector<std::string> s = characters(states);
+            for (int k = 1; k <= c && k <= static_cast<int>(s.size()); ++k) {
+                const std::string& ch = s[static_cast<std::size_t>(k - 1)];
+                sheet.setCell(k + 3, i + 2, ch == "-" ? std::string("?") : ch);
+            }
+        }
+        return 0;
+    } catch (const TLineError& e) {
+        refuseAt(in.line(), e.what());
     }
-    return 0;
 }
 
 }  // namespace stelk::formats

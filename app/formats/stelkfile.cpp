@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "app/formats/delimited.h"
 #include "app/formats/nexus.h"
 #include "app/formats/textcodec.h"
 #include "numlib/nlmessage.h"
@@ -17,9 +19,7 @@ constexpr int kDefaultWidth = 80;
 
 bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-[[noreturn]] void endOfLine(std::string_view line) {
-    throw StelkError("Unexpected end of line: " + leftChars(line, 80));
-}
+[[noreturn]] void endOfLine() { throw TLineError("the tag line ends before its closing \">\"."); }
 
 // A cell in double quotes: the enclosing quotes removed and a doubled quote
 // read as one. A text that is not wholly quoted is kept as it is.
@@ -74,16 +74,38 @@ struct TBodyCell {
 
 }  // namespace
 
-bool isstelkfile(std::string_view bytes) { return firstCharacter(bytes) == ':'; }
-bool isoldstelkfile(std::string_view bytes) { return firstCharacter(bytes) == '.'; }
+namespace {
+
+// The first line of a file, after a byte-order mark.
+std::string_view firstLine(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return bytes.substr(0, bytes.find_first_of("\r\n"));
+}
+
+}  // namespace
+
+// The writer's first line is the type row: ":" in the corner cell and every
+// cell followed by a TAB. A text that merely begins with ":" (an export of a
+// sheet read from a native file, say) is no native file.
+bool isstelkfile(std::string_view bytes) {
+    const std::string_view l = firstLine(bytes);
+    return l.size() >= 2 && l.substr(0, 2) == ":\t" && l.back() == '\t';
+}
+
+// The older variant marks its first line with a cell "." of its own; a
+// first cell such as ".25" is a number.
+bool isoldstelkfile(std::string_view bytes) {
+    const std::string_view l = firstLine(bytes);
+    return !l.empty() && l.front() == '.' && (l.size() == 1 || l[1] == ' ' || l[1] == '\t');
+}
 
 std::string nextoken(std::string_view s, std::size_t& tpos, bool transdecimal, bool* quoted) {
     if (quoted) *quoted = false;
     while (tpos < s.size() && s[tpos] == ' ') ++tpos;
-    if (tpos >= s.size()) endOfLine(s);
+    if (tpos >= s.size()) endOfLine();
     if (s[tpos] == '"') {
         const std::size_t q = s.find('"', tpos + 1);
-        if (q == std::string_view::npos) endOfLine(s);
+        if (q == std::string_view::npos) endOfLine();
         std::string t(s.substr(tpos + 1, q - tpos - 1));
         tpos = q + 1;
         if (quoted) *quoted = true;
@@ -91,7 +113,7 @@ std::string nextoken(std::string_view s, std::size_t& tpos, bool transdecimal, b
     }
     if (s[tpos] == '>') return ">";
     const std::size_t e = s.find(' ', tpos);
-    if (e == std::string_view::npos) endOfLine(s);
+    if (e == std::string_view::npos) endOfLine();
     std::string t(s.substr(tpos, e - tpos));
     tpos = e;
     if (transdecimal) translateDecimal(t);
@@ -100,107 +122,157 @@ std::string nextoken(std::string_view s, std::size_t& tpos, bool transdecimal, b
 
 // ---- Reading ----------------------------------------------------------------
 
+namespace {
+
+// Where the body line's cells start: a TAB where a cell would start is an
+// empty cell that keeps the sheet's text.
+void splitBodyLine(std::string_view line, std::vector<TBodyCell>& cells) {
+    cells.clear();
+    int m = 0;
+    std::size_t p = 0;
+    while (p < line.size()) {
+        if (line[p] == '\t') {
+            cells.push_back({m++, true, {}});
+            ++p;
+            continue;
+        }
+        std::size_t q = line.find('\t', p);
+        if (q == std::string_view::npos) q = line.size();
+        cells.push_back({m++, false, line.substr(p, q - p)});
+        p = q + 1;
+    }
+}
+
+// Cells of a body line as splitBodyLine counts them.
+long long bodyCells(std::string_view line) {
+    const auto tabs = static_cast<long long>(std::count(line.begin(), line.end(), '\t'));
+    return tabs + (line.empty() || line.back() == '\t' ? 0 : 1);
+}
+
+bool isBody(std::string_view line) { return !line.empty() && line.front() != '<'; }
+
+}  // namespace
+
 int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report) {
     const std::string text = decodeText(bytes);
     const std::vector<std::string_view> lines = splitLines(text);
-    TReadLimits limits(bytes.size());
+    std::size_t li = 0;
+    try {
+        TReadLimits limits(bytes.size());
 
-    long long bodyLines = 0;
-    for (std::string_view l : lines)
-        if (!l.empty() && l.front() != '<') ++bodyLines;
-    const long long rows = std::max<long long>(bodyLines + 1, 40);
-    if (rows > sheet.rowCount())
-        limits.grow(sheet, 0, rows);
-    else
-        sheet.setRowCount(static_cast<int>(rows));
+        // The size of the sheet is known before anything grows: the body
+        // lines and the widest of them.
+        long long bodyLines = 0, widest = 0, lastBody = -1;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (isBody(lines[k])) {
+                ++bodyLines;
+                widest = std::max(widest, bodyCells(lines[k]));
+                lastBody = static_cast<long long>(k);
+            }
+        // The writer ends every cell with a TAB and every line with CR LF:
+        // a last row without its line end that holds fewer cells than the
+        // rows before it was cut off.
+        const bool endsWithLineEnd = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+        if (!endsWithLineEnd && lastBody >= 0 && lastBody + 1 == static_cast<long long>(lines.size())) {
+            const std::string_view last = lines.back();
+            long long before = 0;
+            for (std::size_t k = 0; k + 1 < lines.size(); ++k)
+                if (isBody(lines[k])) before = std::max(before, bodyCells(lines[k]));
+            if (bodyLines > 1 && (last.back() != '\t' || bodyCells(last) < before)) {
+                li = lines.size() - 1;
+                throw TLineError("the file ends inside this row: it has been cut off.");
+            }
+        }
+        const long long rows = std::max<long long>(bodyLines + 1, 40);
+        limits.check(std::max<long long>(widest + 1, sheet.colCount()), std::max<long long>(rows, sheet.rowCount()));
+        if (rows > sheet.rowCount())
+            limits.grow(sheet, 0, rows);
+        else
+            sheet.setRowCount(static_cast<int>(rows));
 
-    int j = 0, numchar = 0;
-    bool decimalsSeen = false, polygonSeen = false;
-    std::vector<TBodyCell> cells;
-    for (std::string_view line : lines) {
-        if (line.empty()) continue;
-        if (line.front() != '<') {
-            ++j;
-            cells.clear();
-            int m = 0;
-            std::size_t p = 0;
-            while (p < line.size()) {
-                if (line[p] == '\t') {
-                    cells.push_back({m++, true, {}});
-                    ++p;
-                    continue;
+        int j = 0, numchar = 0;
+        bool decimalsSeen = false, polygonSeen = false;
+        std::vector<TBodyCell> cells;
+        // Leaves are looked up among the row names; the index is made once
+        // and again only after a body line has changed the names.
+        std::optional<TTaxonIndex> taxa;
+        for (li = 0; li < lines.size(); ++li) {
+            const std::string_view line = lines[li];
+            if (line.empty()) continue;
+            if (line.front() != '<') {
+                ++j;
+                splitBodyLine(line, cells);
+                const int m = static_cast<int>(cells.size());
+                limits.grow(sheet, static_cast<long long>(m) + 1, 0);
+                for (const TBodyCell& c : cells) {
+                    if (c.keep || (j == 1 && c.m + 1 == 3)) continue;
+                    sheet.setCell(c.m + 1, j, c.text.front() == '.' ? std::string() : unquote(c.text));
                 }
-                std::size_t q = line.find('\t', p);
-                if (q == std::string_view::npos) q = line.size();
-                cells.push_back({m++, false, line.substr(p, q - p)});
-                p = q + 1;
+                numchar = std::max(numchar, m - 3);
+                taxa.reset();
+                continue;
             }
-            limits.grow(sheet, static_cast<long long>(m) + 1, 0);
-            for (const TBodyCell& c : cells) {
-                if (c.keep || (j == 1 && c.m + 1 == 3)) continue;
-                sheet.setCell(c.m + 1, j, c.text.front() == '.' ? std::string() : unquote(c.text));
+
+            if (startsWith(line, "<image")) {
+                const char n = line.size() > 7 ? line[7] : ' ';
+                if (n < '1' || n > '8') throw TLineError("the image number is not one of 1 to 8.");
+                const int k = n - '0';
+                parts.imagenames[k] = line.size() > 9 ? std::string(line.substr(9)) : std::string();
+                report.imageread[k] = true;
+            } else if (startsWith(line, "<decimals>")) {
+                parts.decimalsindex = toInteger(line.substr(10));
+                decimalsSeen = true;
+            } else if (startsWith(line, "<decimalsep>")) {
+                parts.decimalsep = toInteger(line.substr(12));
+            } else if (startsWith(line, "<colwidths")) {
+                std::size_t pos = 10;
+                for (int k = 1;; ++k) {
+                    const std::string t = nextoken(line, pos, true);
+                    if (t == ">") break;
+                    const double w = std::clamp(std::trunc(toReal(t)), 0.0, 100000.0);
+                    sheet.setColWidth(k + 3, static_cast<int>(w));
+                }
+            } else if (startsWith(line, "<stratchart")) {
+                // Chart height, bottom and top level, depths, font, font
+                // size, tick count.
+                checkChartTokens(line, 11, 7, {7}, {6});
+                parts.chartlines.assign(1, std::string(line));
+            } else if (startsWith(line, "<stratpanel")) {
+                // Panels belong to a chart that holds columns; without one
+                // the line means nothing.
+                if (!parts.chartlines.empty()) {
+                    checkChartTokens(line, 11, 9, {3, 4, 5, 6}, {});
+                    parts.chartlines.emplace_back(line);
+                }
+            } else if (startsWith(line, "<polygon")) {
+                if (!polygonSeen) parts.landmarkpolygons.clear();
+                polygonSeen = true;
+                std::vector<int> polygon;
+                std::size_t pos = 9;
+                for (std::string t = nextoken(line, pos, false); t != ">"; t = nextoken(line, pos, false))
+                    polygon.push_back(toInteger(t));
+                parts.landmarkpolygons.push_back(std::move(polygon));
+            } else if (startsWith(line, "<tree")) {
+                std::size_t pos = 6;
+                nextoken(line, pos, false);  // the tree's number
+                nextoken(line, pos, false);  // "="
+                if (!taxa) taxa.emplace(sheet);
+                auto tree = std::make_shared<treeT>();
+                tree->root = readtreenodestelk(*taxa, line, pos, nullptr, numchar, limits, report.messages);
+                for (std::string t = nextoken(line, pos, false); t != ">"; t = nextoken(line, pos, false))
+                    if (t == ")" || t == "(") throw TLineError("the tree has a '" + t + "' too many.");
+                parts.trees.push_back(tree);
             }
-            numchar = std::max(numchar, m - 3);
-            continue;
         }
 
-        if (startsWith(line, "<image")) {
-            const char n = line.size() > 7 ? line[7] : ' ';
-            if (n < '1' || n > '8') throw StelkError("'" + std::string(1, n) + "' is not a valid image number");
-            const int k = n - '0';
-            parts.imagenames[k] = line.size() > 9 ? std::string(line.substr(9)) : std::string();
-            report.imageread[k] = true;
-        } else if (startsWith(line, "<decimals>")) {
-            parts.decimalsindex = toInteger(line.substr(10));
-            decimalsSeen = true;
-        } else if (startsWith(line, "<decimalsep>")) {
-            parts.decimalsep = toInteger(line.substr(12));
-        } else if (startsWith(line, "<colwidths")) {
-            std::size_t pos = 10;
-            for (int k = 1;; ++k) {
-                const std::string t = nextoken(line, pos, true);
-                if (t == ">") break;
-                const double w = std::clamp(std::trunc(toReal(t)), 0.0, 100000.0);
-                sheet.setColWidth(k + 3, static_cast<int>(w));
-            }
-        } else if (startsWith(line, "<stratchart")) {
-            // Chart height, bottom and top level, depths, font, font size,
-            // tick count.
-            checkChartTokens(line, 11, 7, {7}, {6});
-            parts.chartlines.assign(1, std::string(line));
-        } else if (startsWith(line, "<stratpanel")) {
-            // Panels belong to a chart that holds columns; without one the
-            // line means nothing.
-            if (!parts.chartlines.empty()) {
-                checkChartTokens(line, 11, 9, {3, 4, 5, 6}, {});
-                parts.chartlines.emplace_back(line);
-            }
-        } else if (startsWith(line, "<polygon")) {
-            if (!polygonSeen) parts.landmarkpolygons.clear();
-            polygonSeen = true;
-            std::vector<int> polygon;
-            std::size_t pos = 9;
-            for (std::string t = nextoken(line, pos, false); t != ">"; t = nextoken(line, pos, false))
-                polygon.push_back(toInteger(t));
-            parts.landmarkpolygons.push_back(std::move(polygon));
-        } else if (startsWith(line, "<tree")) {
-            std::size_t pos = 6;
-            nextoken(line, pos, false);  // the tree's number
-            nextoken(line, pos, false);  // "="
-            TTaxonIndex taxa(sheet);
-            auto tree = std::make_shared<treeT>();
-            tree->root = readtreenodestelk(taxa, line, pos, nullptr, numchar, limits, report.messages);
-            while (nextoken(line, pos, false) != ">") {
-            }
-            parts.trees.push_back(tree);
-        }
+        // A short file still gives a sheet of 39 data rows.
+        for (int r = std::max(static_cast<int>(bodyLines) + 1, 3); r <= 39 && r < sheet.rowCount(); ++r)
+            defaultRow(sheet, r);
+        if (!decimalsSeen) parts.decimalsindex = -1;
+        return 0;
+    } catch (const TLineError& e) {
+        refuseAt(static_cast<long long>(li) + 1, e.what());
     }
-
-    // A short file still gives a sheet of 39 data rows.
-    for (int r = std::max(static_cast<int>(bodyLines) + 1, 3); r <= 39 && r < sheet.rowCount(); ++r)
-        defaultRow(sheet, r);
-    if (!decimalsSeen) parts.decimalsindex = -1;
-    return 0;
 }
 
 namespace {
@@ -320,16 +392,10 @@ void appendCell(std::string& out, const std::string& text, int col, int row) {
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
     const bool quote = (!t.empty() && (t.front() == '.' || t.front() == '"' || (col == 1 && t.front() == '<'))) ||
                        (t.empty() && row == 2 && col >= 4);
-    if (!quote) {
+    if (quote)
+        appendQuoted(out, t);
+    else
         out += t;
-        return;
-    }
-    out += '"';
-    for (char c : t) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 }  // namespace

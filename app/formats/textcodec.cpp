@@ -1,5 +1,6 @@
 #include "app/formats/textcodec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -12,24 +13,6 @@ constexpr std::array<char32_t, 32> k1252 = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 bool hasBom(std::string_view b) { return b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF"; }
 
@@ -64,6 +47,24 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 bool isValidUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -94,8 +95,92 @@ std::string fromWindows1252(std::string_view bytes) {
     return out;
 }
 
+std::size_t byteOrderMark(std::string_view bytes, bool& utf16, bool& bigEndian) {
+    utf16 = bigEndian = false;
+    if (hasBom(bytes)) return 3;
+    if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+        utf16 = true;
+        bigEndian = bytes[0] == '\xFE';
+        return 2;
+    }
+    return 0;
+}
+
+void appendUtf16(std::string_view bytes, bool bigEndian, std::string& carry, char32_t& high, std::string& out) {
+    auto unit = [bigEndian](unsigned char a, unsigned char b) -> char32_t {
+        return bigEndian ? (char32_t(a) << 8) | b : (char32_t(b) << 8) | a;
+    };
+    auto take = [&](char32_t u) {
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (high) appendUtf8(out, 0xFFFD);
+            high = u;
+            return;
+        }
+        if (u >= 0xDC00 && u <= 0xDFFF) {
+            appendUtf8(out, high ? 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00) : 0xFFFD);
+            high = 0;
+            return;
+        }
+        if (high) appendUtf8(out, 0xFFFD);
+        high = 0;
+        appendUtf8(out, u);
+    };
+    std::size_t i = 0;
+    if (!carry.empty() && !bytes.empty()) {
+        take(unit(static_cast<unsigned char>(carry[0]), static_cast<unsigned char>(bytes[0])));
+        carry.clear();
+        i = 1;
+    }
+    for (; i + 1 < bytes.size(); i += 2)
+        take(unit(static_cast<unsigned char>(bytes[i]), static_cast<unsigned char>(bytes[i + 1])));
+    if (i < bytes.size()) carry.assign(1, bytes[i]);
+}
+
+void TUtf8Check::feed(std::string_view piece) {
+    if (!ok_) return;
+    std::string joined;
+    if (!carry_.empty()) {
+        joined = carry_;
+        joined.append(piece);
+        piece = joined;
+        carry_.clear();
+    }
+    std::size_t i = 0;
+    while (i < piece.size()) {
+        if (static_cast<unsigned char>(piece[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t n = sequenceLength(piece, i);
+        if (n == 0) {
+            // A sequence cut by the end of the piece is judged with the
+            // next piece.
+            const std::string_view rest = piece.substr(i);
+            const auto lead = static_cast<unsigned char>(rest[0]);
+            const bool prefix = rest.size() < 4 && lead >= 0xC2 && lead <= 0xF4 &&
+                                std::all_of(rest.begin() + 1, rest.end(),
+                                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+            if (prefix)
+                carry_.assign(rest);
+            else
+                ok_ = false;
+            return;
+        }
+        i += n;
+    }
+}
+
 std::string decodeText(std::string_view bytes) {
-    if (hasBom(bytes)) bytes.remove_prefix(3);
+    bool utf16 = false, bigEndian = false;
+    bytes.remove_prefix(byteOrderMark(bytes, utf16, bigEndian));
+    if (utf16) {
+        std::string out, carry;
+        char32_t high = 0;
+        out.reserve(bytes.size() / 2);
+        appendUtf16(bytes, bigEndian, carry, high, out);
+        if (high || !carry.empty()) appendUtf8(out, 0xFFFD);
+        return out;
+    }
     if (isValidUtf8(bytes)) return std::string(bytes);
     return fromWindows1252(bytes);
 }

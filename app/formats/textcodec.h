@@ -1,6 +1,7 @@
 // Bytes of a text file to the sheet's UTF-8 and back. Files are read as
-// UTF-8 (with or without byte-order mark) when the bytes are valid UTF-8, and
-// as Windows-1252 otherwise; they are written as Windows-1252 when every
+// UTF-16 when they begin with its byte-order mark (as spreadsheets save
+// "Unicode text"), as UTF-8 (with or without byte-order mark) when the bytes
+// are valid UTF-8, and as Windows-1252 otherwise; they are written as Windows-1252 when every
 // character fits, else as UTF-8, so that no character is ever lost and files
 // made on Windows machines read back anywhere.
 #pragma once
@@ -14,6 +15,26 @@ namespace stelk::formats {
 bool isValidUtf8(std::string_view bytes);
 // The file's text as UTF-8 (a byte-order mark removed).
 std::string decodeText(std::string_view bytes);
+
+// The same decisions for text read a piece at a time. The validity of UTF-8
+// is known only at the end: feed every piece, then ask valid().
+class TUtf8Check {
+public:
+    void feed(std::string_view piece);
+    bool valid() const { return ok_ && carry_.empty(); }
+    bool failed() const { return !ok_; }
+
+private:
+    std::string carry_;  // an incomplete sequence at the end of a piece
+    bool ok_ = true;
+};
+// UTF-16 bytes as UTF-8, a piece at a time: carry keeps an odd last byte
+// and high a high surrogate whose pair is in the next piece. A surrogate
+// without its pair becomes U+FFFD.
+void appendUtf16(std::string_view bytes, bool bigEndian, std::string& carry, char32_t& high, std::string& out);
+// The length of a byte-order mark at the start (UTF-8 3, UTF-16 2), and
+// whether it is UTF-16 and big-endian.
+std::size_t byteOrderMark(std::string_view bytes, bool& utf16, bool& bigEndian);
 // Windows-1252 bytes for UTF-8 text when every character has one, else the
 // UTF-8 text itself. Also UTF-8 when the Windows-1252 bytes would happen to
 // read as valid UTF-8 with other characters: the reader must get back what
@@ -33,6 +54,9 @@ std::vector<std::string_view> splitLines(std::string_view text);
 // The first character of a file as a reader sees it: after a UTF-8
 // byte-order mark, the first byte; 0 for an empty file.
 char firstCharacter(std::string_view bytes);
+
+// Appends the UTF-8 bytes of one code point.
+void appendUtf8(std::string& out, char32_t cp);
 
 // At most n characters (code points) of a UTF-8 text.
 std::string leftChars(std::string_view utf8, std::size_t n);

@@ -10,42 +10,25 @@ namespace {
 constexpr TColor kBlack = 0xFF000000;
 }
 
-std::vector<std::string> splitImportLine(std::string_view line, TImportSeparator sep) {
+void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, std::size_t inputBytes) {
+    const TReadLimits limits(inputBytes);
+    // The size first, so that nothing grows for a text that cannot fit.
     std::vector<std::string> fields;
-    const char sepChar = sep == TImportSeparator::Comma ? ',' : '\t';
-    auto isSep = [&](char c) { return sep == TImportSeparator::Whitespace ? (c == ' ' || c == '\t') : c == sepChar; };
-    bool open = false;
-    std::string field;
-    const std::size_t n = line.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = line[i];
-        const bool last = i + 1 == n;
-        if (!open) {
-            if (sep == TImportSeparator::Whitespace && isSep(c)) continue;
-            open = true;
-            field.clear();
-        }
-        if (!isSep(c) && !last) {
-            field += c;
-            continue;
-        }
-        if (last) field += c;
-        while (!field.empty() && (field.back() == '\t' || field.back() == ' ')) field.pop_back();
-        fields.push_back(field);
-        open = false;
+    long long count = 0, widest = 0;
+    while (rows.next(fields)) {
+        ++count;
+        widest = std::max<long long>(widest, static_cast<long long>(fields.size()));
+        limits.check(std::max<long long>(sheet.colCount(), firstcol + widest), count + firstrow);
     }
-    return fields;
-}
-
-void importLines(TSheet& sheet, const std::vector<std::string_view>& lines, int firstcol, int firstrow,
-                 TImportSeparator sep, std::size_t inputBytes) {
-    TReadLimits limits(inputBytes);
     // The three attribute rows stay even for an empty file.
-    const long long rows = std::max<long long>(static_cast<long long>(lines.size()) + firstrow, 3);
-    if (rows > sheet.rowCount())
-        limits.grow(sheet, 0, rows);
-    else
-        sheet.setRowCount(static_cast<int>(rows));
+    const long long rowCount = std::max<long long>(count + firstrow, 3);
+    const long long colCount = std::max<long long>(sheet.colCount(), firstcol + widest);
+    limits.check(colCount, rowCount);
+    // Rows that go are dropped before the columns widen.
+    if (rowCount < sheet.rowCount()) sheet.setRowCount(static_cast<int>(rowCount));
+    sheet.setColCount(static_cast<int>(colCount));
+    sheet.setRowCount(static_cast<int>(rowCount));
+
     for (int r = 3; r < sheet.rowCount(); ++r) {
         sheet.setCell(1, r, "Black");
         sheet.setColor(1, r, kBlack);
@@ -53,26 +36,21 @@ void importLines(TSheet& sheet, const std::vector<std::string_view>& lines, int 
         sheet.setCell(3, r, std::to_string(r - 2));
         for (int c = 4; c < sheet.colCount(); ++c) sheet.setCell(c, r, std::string());
     }
-    auto resetColumns = [&sheet](int from) {
-        for (int c = from; c < sheet.colCount(); ++c) {
-            sheet.setCell(c, 1, "-");
-            sheet.setCell(c, 2, std::to_string(c - 3));
-        }
-    };
-    resetColumns(4);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::vector<std::string> fields = splitImportLine(lines[i], sep);
-        const int row = firstrow + static_cast<int>(i);
-        const long long needed = static_cast<long long>(firstcol) + static_cast<long long>(fields.size());
-        if (needed > sheet.colCount()) {
-            const int old = sheet.colCount();
-            limits.grow(sheet, needed, 0);
-            resetColumns(std::max(old, 4));
-        }
+    for (int c = 4; c < sheet.colCount(); ++c) {
+        sheet.setCell(c, 1, "-");
+        sheet.setCell(c, 2, std::to_string(c - 3));
+    }
+    rows.rewind();
+    for (int row = firstrow; rows.next(fields) && row < sheet.rowCount(); ++row)
         for (std::size_t j = 0; j < fields.size(); ++j)
             sheet.setCell(firstcol + static_cast<int>(j), row, std::move(fields[j]));
-    }
     sheet.setCell(0, 0, std::string());
+}
+
+void importText(TSheet& sheet, std::string_view bytes, int firstcol, int firstrow, TImportSeparator sep) {
+    TMemorySource source(bytes);
+    TRecordReader rows(source, TDelimited{sep, true});
+    importText(sheet, rows, firstcol, firstrow, bytes.size());
 }
 
 }  // namespace stelk::formats

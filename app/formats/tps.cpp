@@ -31,6 +31,7 @@ std::string localeCoordinate(std::string t) {
 }
 
 struct TSpecimen {
+    long long line = 0;  // where its LM keyword stands
     int dim = 2;
     std::vector<std::string> coords;
     std::string id;
@@ -57,106 +58,119 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
     if (!isTpsFile(bytes)) return 2;
     const std::string text = decodeText(bytes);
     TCharReader in(text);
-    TReadLimits limits(bytes.size());
+    try {
+        TReadLimits limits(bytes.size());
 
-    // The whole file is parsed before the sheet is touched, so that a file
-    // the layout cannot carry is refused with nothing written.
-    std::vector<TSpecimen> specimens;
-    bool idsAbove = false;
-    std::string pendingId;
-    bool havePending = false;
-    double scale = 1;
-    std::string t;
-    // Reads count coordinate tokens into the current specimen; the end of
-    // the file ends them early.
-    auto readCoords = [&](long long count) {
-        TSpecimen& s = specimens.back();
-        for (long long k = 0; k < count; ++k) {
-            if (!tpsToken(in, t)) return;
-            limits.grow(sheet, static_cast<long long>(s.coords.size()) + 5, static_cast<long long>(specimens.size()) + 3);
-            s.coords.push_back(localeCoordinate(t));
-        }
-    };
-    auto finishSpecimen = [&]() {
-        if (!specimens.empty()) specimens.back().scale = scale;
-    };
-    while (tpsToken(in, t)) {
-        const std::string key = upperAscii(t);
-        if (key == "LM" || key == "LM3") {
-            finishSpecimen();
-            specimens.emplace_back();
+        // The whole file is parsed before the sheet is touched, so that a file
+        // the layout cannot carry is refused with nothing written.
+        std::vector<TSpecimen> specimens;
+        bool idsAbove = false;
+        std::string pendingId;
+        bool havePending = false;
+        double scale = 1;
+        std::string t;
+        // Reads count coordinate tokens into the current specimen; the end of
+        // the file ends them early.
+        auto readCoords = [&](long long count) {
             TSpecimen& s = specimens.back();
-            s.dim = key == "LM" ? 2 : 3;
-            if (idsAbove && havePending) {
-                s.id = pendingId;
-                s.named = true;
-                havePending = false;
+            for (long long k = 0; k < count; ++k) {
+                if (!tpsToken(in, t)) return;
+                limits.grow(sheet, static_cast<long long>(s.coords.size()) + 5,
+                            static_cast<long long>(specimens.size()) + 3);
+                s.coords.push_back(localeCoordinate(t));
             }
-            if (!tpsToken(in, t)) break;
-            const int n = toInteger(t);
-            readCoords(static_cast<long long>(std::max(n, 0)) * s.dim);
-        } else if (key == "IMAGE" || key == "COMMENT") {
-            in.skipLine();
-        } else if (key == "ID") {
-            if (!tpsToken(in, t)) break;
-            if (specimens.empty()) idsAbove = true;
-            if (idsAbove) {
-                pendingId = t;
-                havePending = true;
-            } else {
-                specimens.back().id = t;
-                specimens.back().named = true;
+        };
+        auto finishSpecimen = [&]() {
+            if (!specimens.empty()) specimens.back().scale = scale;
+        };
+        while (tpsToken(in, t)) {
+            const std::string key = upperAscii(t);
+            if (key == "LM" || key == "LM3") {
+                finishSpecimen();
+                specimens.emplace_back();
+                TSpecimen& s = specimens.back();
+                s.line = in.line();
+                s.dim = key == "LM" ? 2 : 3;
+                if (idsAbove && havePending) {
+                    s.id = pendingId;
+                    s.named = true;
+                    havePending = false;
+                }
+                if (!tpsToken(in, t)) break;
+                const int n = toInteger(t);
+                readCoords(static_cast<long long>(std::max(n, 0)) * s.dim);
+            } else if (key == "IMAGE" || key == "COMMENT") {
+                in.skipLine();
+            } else if (key == "ID") {
+                if (!tpsToken(in, t)) break;
+                if (specimens.empty()) idsAbove = true;
+                if (idsAbove) {
+                    pendingId = t;
+                    havePending = true;
+                } else {
+                    specimens.back().id = t;
+                    specimens.back().named = true;
+                }
+            } else if (key == "SCALE" && !specimens.empty()) {
+                if (!tpsToken(in, t)) break;
+                scale = toReal(localeCoordinate(t));
+            } else if ((key == "OUTLINES" || key == "CURVES") && !specimens.empty()) {
+                if (!specimens.back().coords.empty()) {
+                    report.messages.push_back(kCombination);
+                    return 2;
+                }
+                if (!tpsToken(in, t)) break;
+                const int curves = toInteger(t);
+                if (curves > 1) {
+                    report.messages.push_back(kMultiple);
+                    return 2;
+                }
+                if (curves < 1) continue;                         // no curve: nothing follows
+                if (!tpsToken(in, t) || !tpsToken(in, t)) break;  // the points keyword, then the count
+                const int p = toInteger(t);
+                // Outline and curve points are two-dimensional, also in a
+                // specimen opened by LM3, and are named like landmarks.
+                specimens.back().dim = 2;
+                readCoords(static_cast<long long>(std::max(p, 0)) * 2);
             }
-        } else if (key == "SCALE" && !specimens.empty()) {
-            if (!tpsToken(in, t)) break;
-            scale = toReal(localeCoordinate(t));
-        } else if ((key == "OUTLINES" || key == "CURVES") && !specimens.empty()) {
-            if (!specimens.back().coords.empty()) {
-                report.messages.push_back(kCombination);
-                return 2;
-            }
-            if (!tpsToken(in, t)) break;
-            const int curves = toInteger(t);
-            if (curves > 1) {
-                report.messages.push_back(kMultiple);
-                return 2;
-            }
-            if (curves < 1) continue;  // no curve: nothing follows
-            if (!tpsToken(in, t) || !tpsToken(in, t)) break;  // the points keyword, then the count
-            const int p = toInteger(t);
-            // Outline and curve points are two-dimensional, also in a
-            // specimen opened by LM3, and are named like landmarks.
-            specimens.back().dim = 2;
-            readCoords(static_cast<long long>(std::max(p, 0)) * 2);
         }
-    }
-    finishSpecimen();
-    if (specimens.empty()) {
-        report.messages.push_back(kNoLm);
-        return 2;
-    }
+        finishSpecimen();
+        if (specimens.empty()) {
+            report.messages.push_back(kNoLm);
+            return 2;
+        }
 
-    const long long rows = static_cast<long long>(specimens.size()) + 3;
-    if (rows < sheet.rowCount()) sheet.setRowCount(static_cast<int>(rows));
-    ensureRow(sheet, limits, rows - 1);
-    const char mark = localeDecimalSeparator();
-    for (std::size_t i = 0; i < specimens.size(); ++i) {
-        const TSpecimen& s = specimens[i];
-        const int row = static_cast<int>(i) + 3;
-        const std::string name = s.named ? s.id : std::to_string(i + 1);
-        setDataRow(sheet, row, &name);
-        for (std::size_t k = 0; k < s.coords.size(); ++k) {
-            const int col = static_cast<int>(k) + 4;
-            ensureColumn(sheet, limits, col);
-            static const char* axes[] = {"X", "Y", "Z"};
-            sheet.setCell(col, 2, axes[k % static_cast<std::size_t>(s.dim)] +
-                                      std::to_string(k / static_cast<std::size_t>(s.dim) + 1));
-            std::string value = s.coords[k];
-            if (s.scale != 1 && !value.empty()) value = formatGeneral(toReal(value) * s.scale, mark);
-            sheet.setCell(col, row, value);
+        const long long rows = static_cast<long long>(specimens.size()) + 3;
+        if (rows < sheet.rowCount()) sheet.setRowCount(static_cast<int>(rows));
+        ensureRow(sheet, limits, rows - 1);
+        const char mark = localeDecimalSeparator();
+        for (std::size_t i = 0; i < specimens.size(); ++i) {
+            const TSpecimen& s = specimens[i];
+            const int row = static_cast<int>(i) + 3;
+            const std::string name = s.named ? s.id : std::to_string(i + 1);
+            setDataRow(sheet, row, &name);
+            for (std::size_t k = 0; k < s.coords.size(); ++k) {
+                const int col = static_cast<int>(k) + 4;
+                ensureColumn(sheet, limits, col);
+                static const char* axes[] = {"X", "Y", "Z"};
+                sheet.setCell(col, 2,
+                              axes[k % static_cast<std::size_t>(s.dim)] +
+                                  std::to_string(k / static_cast<std::size_t>(s.dim) + 1));
+                std::string value = s.coords[k];
+                if (s.scale != 1 && !value.empty()) {
+                    try {
+                        value = formatGeneral(toReal(value) * s.scale, mark);
+                    } catch (const TLineError& e) {
+                        refuseAt(s.line, e.what());
+                    }
+                }
+                sheet.setCell(col, row, value);
+            }
         }
+        return 0;
+    } catch (const TLineError& e) {
+        refuseAt(in.line(), e.what());
     }
-    return 0;
 }
 
 std::string tpsText(const std::vector<std::string>& rownames, const TarrayDD& values) {

@@ -16,6 +16,7 @@
 #include "app/formats/ntsys.h"
 #include "app/formats/rasc.h"
 #include "app/formats/sequences.h"
+#include "app/formats/stelkfile.h"
 #include "app/formats/textcodec.h"
 #include "app/formats/textimport.h"
 #include "app/formats/tps.h"
@@ -426,45 +427,51 @@ TEST_F(ExchangeTest, NexusWriterMatrixAndTreesRoundTrip) {
     EXPECT_EQ(back->root->right->branchlength, 1.25);
 }
 
-TEST_F(ExchangeTest, PlainTextWriterRoundTripsThroughTheImport) {
+TEST_F(ExchangeTest, PlainTextExportIsReadBackByTheImportToTheSameCells) {
     TSheet s = newSheet();
+    s.setCell(1, 1, ":");  // the mark a native file leaves in the corner
     s.setCell(5, 1, "Group");
-    s.setCell(5, 2, "Site");
+    s.setCell(5, 2, "Site, north");
     s.setCell(1, 4, "Red");
     s.setCell(2, 4, "Star");
     s.setCell(3, 4, "Zo\xC3\xAB");
-    s.setCell(4, 4, "1.5");
+    s.setCell(4, 4, ".5");
     s.setCell(5, 4, "a\tb");
-    const std::string text = sheetText(s, 4, 5);
-    EXPECT_EQ(text.substr(0, text.find('\r')), "\t\t\t-\tGroup");
+    s.setCell(4, 5, "\"quoted\" text");
+    s.setCell(5, 5, "two\r\nlines");
+    s.setCell(6, 5, "blank after ");
+    const std::string text = sheetText(s, 5, 6);
+    // Neither native format: the corner cell is left empty.
+    EXPECT_EQ(text.substr(0, text.find('\r')), "\t\t\t-\tGroup\t-");
+    EXPECT_FALSE(isstelkfile(text));
+    EXPECT_FALSE(isoldstelkfile(text));
     TSheet back = newSheet();
-    importLines(back, splitLines(text), 1, 1, TImportSeparator::Tab, text.size());
-    for (int c = 1; c <= 5; ++c)
-        for (int r = 1; r <= 4; ++r)
-            EXPECT_EQ(back.cell(c, r), c == 5 && r == 4 ? "a b" : s.cell(c, r)) << c << "," << r;
+    importText(back, text, 1, 1, TImportSeparator::Tab);  // colours, symbols, names, types
+    for (int c = 1; c <= 6; ++c)
+        for (int r = (c == 1 ? 2 : 1); r <= 5; ++r) EXPECT_EQ(back.cell(c, r), s.cell(c, r)) << c << "," << r;
 }
 
-TEST_F(ExchangeTest, WorkbookRoundTripAndStartCells) {
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("w.xlsx").toStdString();
+TEST_F(ExchangeTest, WorkbookRoundTripWritesNumbersAsNumbersAndKeepsTexts) {
     TSheet s = newSheet();
     s.setCell(3, 2, "corner");
-    s.setCell(4, 2, "x\xC3\xA9");
+    s.setCell(4, 2, "x\xC3\xA9 & <y>");
+    s.setCell(5, 2, "1990");  // a name stays a text
     s.setCell(3, 3, "r1");
-    s.setCell(4, 3, "1.5");
-    s.setCell(5, 3, "007");
+    const std::vector<std::pair<std::string, std::string>> data = {
+        {"1.5", "1.5"},       {"-3,25", "-3.25"},     {".5", "0.5"},     {"1e-3", "0.001"},
+        {" 7 ", "7"},         {"007", "7"},           {"A", "A"},        {"?", "?"},
+        {"x\x01y", "x\x01y"}, {"_x0041_", "_x0041_"}, {" pad ", " pad "}};
+    for (std::size_t k = 0; k < data.size(); ++k) s.setCell(4 + static_cast<int>(k), 3, data[k].first);
     s.setColCount(41);
     s.setCell(40, 3, "far");
-    writexlsx(path, s, 3, 40);
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray b = f.readAll();
-    const std::string_view bytes(b.constData(), static_cast<std::size_t>(b.size()));
+    const std::string bytes = xlsxBytes(s, 3, 40);
 
     sheet = newSheet();
     readxlsx(bytes, sheet, 1, 1);  // written from A1 with the attribute rows and columns
-    for (auto [c, r] : std::vector<std::pair<int, int>>{{3, 2}, {4, 2}, {3, 3}, {4, 3}, {5, 3}, {40, 3}, {1, 3}, {4, 1}})
+    for (auto [c, r] : std::vector<std::pair<int, int>>{{3, 2}, {4, 2}, {5, 2}, {3, 3}, {40, 3}, {1, 3}, {4, 1}})
         EXPECT_EQ(sheet.cell(c, r), s.cell(c, r)) << c << "," << r;
+    for (std::size_t k = 0; k < data.size(); ++k)
+        EXPECT_EQ(sheet.cell(4 + static_cast<int>(k), 3), data[k].second) << k;
     EXPECT_EQ(sheet.cell(40, 2), "37");  // an added column is named by its number
 
     sheet = newSheet();
@@ -473,5 +480,4 @@ TEST_F(ExchangeTest, WorkbookRoundTripAndStartCells) {
 
     EXPECT_THROW(readxlsx(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), sheet, 3, 2), StelkError);
     EXPECT_THROW(readxlsx("PK\x03\x04 broken", sheet, 3, 2), StelkError);
-    EXPECT_THROW(writexlsx(dir.filePath("absent/w.xlsx").toStdString(), s, 3, 4), StelkError);
 }

@@ -3,11 +3,14 @@
 // Save as writers.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/filesave.h"
 #include "app/importfileUnit.h"
 #include "app/importsettingsUnit.h"
 #include "app/mainUnit.h"
@@ -206,8 +209,143 @@ TEST_F(ExchangeFilesTest, AFailedExchangeSaveKeepsTheDocumentChanged) {
     writeBytes(path("keep.dic"), "old");
     saveAs("RASC (*.dic)", path("keep.dic"));
     EXPECT_EQ(dialogs().requests.back().kind, DialogKind::Error);
-    EXPECT_EQ(dialogs().requests.back().text, "'x' is not a valid floating point value");
+    EXPECT_EQ(dialogs().requests.back().text, "Row w, column A: 'x' is not a number.");
     EXPECT_EQ(readBytes(path("keep.dic")), "old");
     EXPECT_TRUE(form->dirtyflag);
     EXPECT_NE(form->PathName, path("keep"));
+}
+
+// ---- Clipboard texts of spreadsheets ---------------------------------------
+
+TEST_F(ExchangeFilesTest, PasteTakesSpreadsheetClipboardTextsCellForCell) {
+    // As spreadsheet programs put a copied block on the clipboard: TABs
+    // between cells, CR LF (or LF, or CR) after rows, a cell that holds a
+    // TAB, a line end or quotes in double quotes with its quotes doubled;
+    // decimal commas as typed.
+    using Rows = std::vector<std::vector<std::string>>;
+    const struct {
+        const char* text;
+        Rows cells;
+    } cases[] = {
+        {"1,5\t-3,25\r\n2,75\t\r\n", {{"1,5", "-3,25"}, {"2,75", ""}}},
+        {"\"Smith, J.\"\t\"a\tb\"\n\"two\nlines\"\t\"say \"\"hi\"\"\"\n",
+         {{"Smith, J.", "a\tb"}, {"two\nlines", "say \"hi\""}}},
+        {"x\ry\rz", {{"x"}, {"y"}, {"z"}}},
+        {"5 \t \"q\" \r\n", {{"5 ", " \"q\" "}}},  // blanks and inner quotes stay as they are
+    };
+    for (const auto& c : cases) {
+        form->initializeGrid(1);
+        for (int r = 3; r <= 6; ++r)
+            for (int col = 4; col <= 6; ++col) sheet().setCell(col, r, "old");
+        sheet().selectRange(4, 3, 4, 3);
+        form->pastetext(c.text);
+        for (std::size_t r = 0; r < c.cells.size(); ++r) {
+            for (std::size_t k = 0; k < c.cells[r].size(); ++k)
+                EXPECT_EQ(sheet().cell(4 + static_cast<int>(k), 3 + static_cast<int>(r)), c.cells[r][k]) << c.text;
+            // Cells beyond the pasted row keep their text.
+            EXPECT_EQ(sheet().cell(4 + static_cast<int>(c.cells[r].size()), 3 + static_cast<int>(r)), "old") << c.text;
+        }
+        EXPECT_EQ(sheet().cell(4, 3 + static_cast<int>(c.cells.size())), "old") << c.text;
+    }
+}
+
+// ---- Failed saves -------------------------------------------------------------
+
+TEST_F(ExchangeFilesTest, AFullDiskIsNamedAsSuch) {
+    // /dev/full refuses every write as a full disk does.
+    QFile full("/dev/full");
+    if (!full.open(QIODevice::WriteOnly)) GTEST_SKIP() << "no /dev/full here";
+    const std::string bytes(100000, 'x');
+    EXPECT_EQ(writeWhole(full, bytes, "/data/doc.dat"), "The disk is full. \"/data/doc.dat\" could not be saved.");
+    QFile small("/dev/full");
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    EXPECT_EQ(writeWhole(small, "12", "/data/doc.dat"), "The disk is full. \"/data/doc.dat\" could not be saved.");
+}
+
+TEST_F(ExchangeFilesTest, ARascSaveReplacesItsThreeFilesTogetherOrNotAtAll) {
+    sheet().setCell(3, 3, "w1");
+    sheet().setCell(4, 3, "10");
+    sheet().setCell(5, 3, "20");
+    form->undosave(true);
+    writeBytes(path("set.dic"), "old dictionary");
+    writeBytes(path("set.dat"), "old data");
+    // The depth file cannot be made (a folder has its name): the other two
+    // files keep their old content.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("set.dep"));
+    saveAs("RASC (*.dic)", path("set.dic"));
+    ASSERT_EQ(dialogs().requests.back().kind, DialogKind::Error);
+    EXPECT_TRUE(dialogs().requests.back().text.contains("set.dep")) << dialogs().requests.back().text.toStdString();
+    EXPECT_EQ(readBytes(path("set.dic")), "old dictionary");
+    EXPECT_EQ(readBytes(path("set.dat")), "old data");
+    EXPECT_TRUE(form->dirtyflag);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no temporary file left
+
+    ASSERT_TRUE(QDir(dir.path()).rmdir("set.dep"));
+    saveAs("RASC (*.dic)", path("set.dic"));
+    EXPECT_TRUE(readBytes(path("set.dic")).startsWith("A\r\nB\r\nLAST"));
+    EXPECT_TRUE(readBytes(path("set.dat")).startsWith("w1\r\n"));
+    EXPECT_TRUE(readBytes(path("set.dep")).startsWith("DECIMAL DEPTH FILE"));
+    EXPECT_FALSE(form->dirtyflag);
+}
+
+// ---- Workbooks of other programs ---------------------------------------------
+
+TEST_F(ExchangeFilesTest, WorkbooksWrittenByOtherProgramsAreRead) {
+    TimportsettingsForm::modalHook() = [](TimportsettingsForm& f) {
+        f.norowRadio->setChecked(true);
+        f.nocolumnRadio->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    // openpyxl_types.xlsx and workbook_shared.xlsx: tests/data/workbooks.py.
+    ASSERT_TRUE(form->openfile(fixture("openpyxl_types.xlsx")));
+    const std::vector<std::vector<std::string>> expected = {{"", "Depth", "Taxon A", "Note"},
+                                                            {"S1", "1.25", "3", "Smith, J."},
+                                                            {"S2", "-0.5", "0.001", "a & b <c>"},
+                                                            {"S3", "12345678901", "TRUE", "Zo\xC3\xAB \xE2\x82\xAC"},
+                                                            {"S4", "2.5E-10", "FALSE", "007"}};
+    for (std::size_t r = 0; r < expected.size(); ++r)
+        for (std::size_t c = 0; c < expected[r].size(); ++c)
+            EXPECT_EQ(sheet().cell(4 + static_cast<int>(c), 3 + static_cast<int>(r)), expected[r][c]) << r << "," << c;
+    EXPECT_EQ(sheet().cell(9, 9), " two\nlines ");
+
+    ASSERT_TRUE(form->openfile(fixture("workbook_shared.xlsx")));
+    EXPECT_EQ(sheet().cell(5, 4), "plain");         // B2
+    EXPECT_EQ(sheet().cell(6, 4), "bold and not");  // the cell after B2, without the phonetic run
+    EXPECT_EQ(sheet().cell(8, 4), "tab\there");     // E2, _x0009_ is a TAB
+    EXPECT_EQ(sheet().cell(4, 5), "2");             // a formula's value
+    EXPECT_EQ(sheet().cell(5, 5), "formula text");
+    EXPECT_EQ(sheet().cell(6, 5), "#DIV/0!");
+    EXPECT_EQ(sheet().cell(7, 5), "");     // an empty shared string
+    EXPECT_EQ(sheet().cell(8, 5), "");     // commented out
+    EXPECT_EQ(sheet().cell(9, 5), "4.5");  // CDATA
+}
+
+TEST_F(ExchangeFilesTest, OurWorkbookIsReadByOpenpyxlWithNumbersAsNumbers) {
+    QProcess probe;
+    probe.start("/usr/bin/python3", {"-c", "import openpyxl"});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) GTEST_SKIP() << "python3 with openpyxl is not here";
+    sheet().setCell(3, 2, "name");
+    sheet().setCell(4, 2, "1990");
+    sheet().setCell(3, 3, "r1");
+    const char* data[] = {"-3,25", ".5", "1e-3", "12", "x & y", "?", "A"};
+    for (int k = 0; k < 7; ++k) sheet().setCell(4 + k, 3, data[k]);
+    ASSERT_EQ(form->writeExcel(path("ours.xlsx")), 0);
+    // The cells as openpyxl sees them: the type of each value and the value.
+    const QStringList cells = {"A3", "C2", "D2", "C3", "D3", "E3", "F3", "G3", "H3", "I3", "J3"};
+    QProcess py;
+    py.start("/usr/bin/python3", QStringList{"-c",
+                                             "import sys, openpyxl\n"
+                                             "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                             "for ref in sys.argv[2:]:\n"
+                                             "    v = ws[ref].value\n"
+                                             "    print(ref, type(v).__name__, repr(v))\n",
+                                             path("ours.xlsx")} +
+                                     cells);
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({"A3 str 'Black'", "C2 str 'name'", "D2 str '1990'", "C3 str 'r1'", "D3 float -3.25",
+                                  "E3 float 0.5", "F3 float 0.001", "G3 int 12", "H3 str 'x & y'", "I3 str '?'",
+                                  "J3 str 'A'"}))
+        << lines.join(" | ").toStdString();
 }

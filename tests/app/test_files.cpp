@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/importfileUnit.h"
+#include "app/importsettingsUnit.h"
 #include "app/mainUnit.h"
 #include "numlib/tree.h"
 #include "platform/datagrid.h"
@@ -52,6 +53,15 @@ protected:
     QString path(const char* name) const { return dir.filePath(name); }
     TimportfileForm* importWindow() { return form->findChild<TimportfileForm*>(); }
     void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // Presses Import in the window that opening a text file showed, after
+    // ticking the given choices.
+    void importWith(std::initializer_list<QRadioButton * TimportfileForm::*> choices) {
+        TimportfileForm* w = importWindow();
+        ASSERT_NE(w, nullptr);
+        for (auto choice : choices) (w->*choice)->setChecked(true);
+        w->okButton->click();
+        flushDeletes();
+    }
     // A changed document: one typed value and its undo snapshot.
     void changeSomething() {
         sheet().setCell(4, 3, "42");
@@ -118,7 +128,7 @@ TEST_F(FilesTest, AReaderThatFailsHalfWayLeavesTheDocumentAsItWas) {
     writeBytes(bad, ":\t\t\t-\t\r\n\t\t\tNew name\t\r\nRed\tDot\tr1\t7\t\r\n<decimals>lots\r\n");
     const std::size_t snapshots = form->undostatelist1.size();
     EXPECT_FALSE(form->openfile(bad));
-    EXPECT_EQ(dialogs().texts(), QStringList{"'lots' is not a valid integer value"});
+    EXPECT_EQ(dialogs().texts(), QStringList{"Line 4: 'lots' is not a whole number."});
     EXPECT_EQ(sheet().cell(4, 4), "edited");
     EXPECT_EQ(sheet().cell(4, 2), "Length");
     EXPECT_EQ(form->PathName, fixture("native_full.dat"));
@@ -318,4 +328,161 @@ TEST_F(FilesTest, ImportWithTypesRepairsUnknownTypesAndReadsUtf8) {
     EXPECT_EQ(sheet().cell(5, 1), "-");  // "group" is no type
     EXPECT_EQ(sheet().cell(3, 3), "r\xC3\xA9");
     EXPECT_EQ(sheet().cell(5, 3), "2");
+}
+
+// ---- Hostile and large files ----------------------------------------------
+
+namespace {
+
+QString crashInput(const char* name) { return QString(STELK_TEST_DATA) + "/../../fuzz/crashes/" + name; }
+
+// Everything of the document a failed open must leave alone.
+struct TDocumentState {
+    explicit TDocumentState(TmainForm& f)
+        : sheet(f.currentSheet()),
+          path(f.PathName),
+          title(f.windowTitle()),
+          dirty(f.dirtyflag),
+          trees(f.mainForest.size()),
+          snapshots(f.undostatelist1.size()) {}
+    void expectSame(TmainForm& f, const QString& what) const {
+        const TSheet& now = f.currentSheet();
+        ASSERT_EQ(now.rowCount(), sheet.rowCount()) << what.toStdString();
+        ASSERT_EQ(now.colCount(), sheet.colCount()) << what.toStdString();
+        for (int r = 0; r < sheet.rowCount(); ++r)
+            for (int c = 0; c < sheet.colCount(); ++c)
+                ASSERT_EQ(now.cell(c, r), sheet.cell(c, r)) << what.toStdString() << " " << c << "," << r;
+        EXPECT_EQ(f.PathName, path) << what.toStdString();
+        EXPECT_EQ(f.windowTitle(), title) << what.toStdString();
+        EXPECT_EQ(f.dirtyflag, dirty) << what.toStdString();
+        EXPECT_EQ(f.mainForest.size(), trees) << what.toStdString();
+        EXPECT_EQ(f.undostatelist1.size(), snapshots) << what.toStdString();
+        EXPECT_TRUE(f.doundo);
+    }
+    TSheet sheet;
+    QString path, title;
+    bool dirty;
+    std::size_t trees, snapshots;
+};
+
+}  // namespace
+
+TEST_F(FilesTest, HostileFilesAreRefusedWithTheirMessageAndTheDocumentStaysAsItWas) {
+    TimportsettingsForm::modalHook() = [](TimportsettingsForm&) { return int(QDialog::Accepted); };
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    const TDocumentState before(*form);
+    // A sparse file of 1 GiB takes no room on the disk and is refused
+    // before a byte of it is read.
+    const QString huge = path("huge.txt");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64{1} << 30));
+    }
+    const struct {
+        QString file;
+        const char* message;
+    } cases[] = {
+        {crashInput("nexus_unclosed_comment.nex"), "Line 4: a comment begins with '[' and is never closed."},
+        {crashInput("nexus_stray_bracket.nex"), "Line 5: a ']' closes no comment."},
+        {crashInput("nexus_million_brackets.nex"), "Line 2: a comment begins with '[' and is never closed."},
+        {crashInput("native_cut.dat"), "Line 5: the file ends inside this row: it has been cut off."},
+        {crashInput("workbook_sparse.xlsx"), "The file is too large for the data sheet."},
+        {huge, "The file is too large for the data sheet."},
+    };
+    for (const auto& c : cases) {
+        dialogs().clear();
+        EXPECT_FALSE(form->openfile(c.file)) << c.file.toStdString();
+        EXPECT_EQ(dialogs().texts(), QStringList{c.message}) << c.file.toStdString();
+        EXPECT_EQ(importWindow(), nullptr) << c.file.toStdString();
+        before.expectSame(*form, c.file);
+    }
+
+    // A small workbook whose sheet part unpacks to 250 MB opens with its two
+    // cells (its memory is measured in bench_formats).
+    dialogs().clear();
+    ASSERT_TRUE(form->openfile(crashInput("workbook_bomb.xlsx")));
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_EQ(sheet().cell(3, 2), "1.5");
+    EXPECT_EQ(sheet().cell(4, 2), "end");
+    TimportsettingsForm::modalHook() = nullptr;
+}
+
+TEST_F(FilesTest, ALineTooLongForAnySheetIsRefusedAtImport) {
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    const TDocumentState before(*form);
+    // 50 MB on one line: millions of columns.
+    QByteArray line;
+    line.reserve(50 << 20);
+    while (line.size() < (50 << 20)) line += "1,";
+    const QString f = path("line.txt");
+    writeBytes(f, line);
+    EXPECT_FALSE(form->openfile(f));
+    importWith({&TimportfileForm::commaRadio});
+    EXPECT_EQ(dialogs().texts(), QStringList{"The file is too large for the data sheet."});
+    // The path follows the file offered to the import; the sheet does not.
+    form->PathName = before.path;
+    form->setWindowTitle(before.title);
+    before.expectSame(*form, f);
+}
+
+// ---- Exchange with spreadsheets --------------------------------------------
+
+TEST_F(FilesTest, ATextExportOpensInTheImportAndReadsBackTheSameCells) {
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    sheet().setCell(4, 4, ".5");
+    sheet().setCell(5, 4, "\"Smith, J.\"\tand\r\nothers");
+    const TSheet original = sheet();
+    dialogs().answers.push_back({true, path("export.txt"), "Text (*.txt)"});
+    form->MenuSaveAsClick();
+    const QByteArray text = readBytes(path("export.txt"));
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_EQ(text.front(), '\t');  // the corner cell is left out
+
+    EXPECT_FALSE(form->openfile(path("export.txt")));  // no native file: the import takes it
+    importWith({&TimportfileForm::rowcolorRadio, &TimportfileForm::columntypeRadio});
+    int maxrow = 0, maxcol = 0;
+    form->boundgrid(1, maxrow, maxcol);
+    for (int r = 1; r <= maxrow; ++r)
+        for (int c = (r == 1 ? 2 : 1); c <= maxcol; ++c)
+            EXPECT_EQ(sheet().cell(c, r), original.cell(c, r)) << c << "," << r;
+}
+
+TEST_F(FilesTest, HeaderlessAndUtf16TextsGoToTheImportWhole) {
+    // A first cell ".25" is a number, not the older native format's mark.
+    const QString numbers = path("numbers.txt");
+    writeBytes(numbers, ".25\t1\t2\r\n.5\t3\t4\r\n");
+    EXPECT_FALSE(form->openfile(numbers));
+    importWith({&TimportfileForm::norowRadio, &TimportfileForm::nocolumnRadio});
+    EXPECT_EQ(sheet().cell(4, 3), ".25");
+    EXPECT_EQ(sheet().cell(6, 4), "4");
+
+    // "Unicode text" as spreadsheets save it: UTF-16 with its byte-order mark.
+    const QString unicode = path("unicode.txt");
+    const QString content = QStringLiteral("\uFEFFname\tZo\u00eb\r\nr1\t1,5\r\n");
+    writeBytes(unicode, QByteArray(reinterpret_cast<const char*>(content.utf16()), content.size() * 2));
+    EXPECT_FALSE(form->openfile(unicode));
+    importWith({});
+    EXPECT_EQ(sheet().cell(4, 2), "Zo\xC3\xAB");
+    EXPECT_EQ(sheet().cell(4, 3), "1,5");
+}
+
+TEST_F(FilesTest, ALargeFileIsToldByItsBeginningAndItsEnd) {
+    // 65 MB: beyond what is read whole just to tell the format. Only its
+    // last line says RASC; its companions are there, and the RASC reader
+    // (not the plain-text import) gets the whole file and finds it broken.
+    const QString f = path("large.dat");
+    {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("W1\r\n   1-999\r\n");
+        ASSERT_TRUE(out.resize(65ll << 20));  // a well whose name is blank
+        ASSERT_TRUE(out.seek(65ll << 20));
+        out.write("\r\nLAST");
+    }
+    writeBytes(path("large.dic"), "E1\r\nLAST\r\n");
+    writeBytes(path("large.dep"), "DECIMAL DEPTH FILE\r\nLAST\r\n");
+    EXPECT_FALSE(form->openfile(f));
+    EXPECT_EQ(dialogs().texts(), QStringList{"Line 4: 'LAST' is not a whole number."});
+    EXPECT_EQ(importWindow(), nullptr);
 }

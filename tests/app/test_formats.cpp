@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
 #include <memory>
 
+#include "app/formats/delimited.h"
 #include "app/formats/document.h"
 #include "app/formats/nexus.h"
 #include "app/formats/stelkfile.h"
@@ -109,33 +111,115 @@ TEST(GeneralFormat, KeepsEveryDigitInTheGeneralShape) {
     for (const Case& c : cases) EXPECT_EQ(formatGeneral(c.x, c.mark), c.text) << c.x;
 }
 
-// ---- Plain-text splitter --------------------------------------------------------
+// ---- Delimited text ------------------------------------------------------------
 
-TEST(ImportSplitter, SplitsAsTheSeparatorRulesSay) {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Hands out its bytes a few at a time, so that every place where a row, a
+// quoted field, a CR LF or a character can be cut by the end of a piece is
+// met.
+class TDribbleSource : public TByteSource {
+public:
+    explicit TDribbleSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::size_t read(char* buf, std::size_t n) override {
+        n = std::min({n, bytes_.size() - pos_, std::size_t{1} + pos_ % 3});
+        std::copy_n(bytes_.data() + pos_, n, buf);
+        pos_ += n;
+        return n;
+    }
+    void rewind() override { pos_ = 0; }
+
+private:
+    std::string bytes_;
+    std::size_t pos_ = 0;
+};
+
+Rows readAll(const std::string& bytes, const TDelimited& rules) {
+    TDribbleSource source(bytes);
+    TRecordReader reader(source, rules);
+    Rows rows;
+    std::vector<std::string> fields;
+    while (reader.next(fields)) rows.push_back(fields);
+    return rows;
+}
+
+}  // namespace
+
+TEST(DelimitedText, SplitsAsTheImportAndPasteRulesSay) {
     using S = TImportSeparator;
+    const TDelimited tab{S::Tab, true}, comma{S::Comma, true}, blank{S::Whitespace, true}, paste{S::Tab, false};
     struct Case {
-        const char* line;
-        S sep;
-        std::vector<std::string> fields;
+        const char* text;
+        TDelimited rules;
+        Rows rows;
     } cases[] = {
-        {"a\t\tb", S::Tab, {"a", "", "b"}},
-        {"1\t2\t", S::Tab, {"1", "2"}},
-        {"\tx", S::Tab, {"", "x"}},
-        {"  1   2 \t 3 ", S::Whitespace, {"1", "2", "3"}},
-        {"1 , 2", S::Comma, {"1", " 2"}},
-        {"1,2,", S::Comma, {"1", "2,"}},
-        {"\"a,b\",c", S::Comma, {"\"a", "b\"", "c"}},
-        {"x", S::Tab, {"x"}},
-        {"", S::Comma, {}},
-        {"a b\tc", S::Tab, {"a b", "c"}},
+        // The import's separator rules.
+        {"a\t\tb", tab, {{"a", "", "b"}}},
+        {"1\t2\t", tab, {{"1", "2"}}},
+        {"\tx", tab, {{"", "x"}}},
+        {"  1   2 \t 3 ", blank, {{"1", "2", "3"}}},
+        {"1 , 2", comma, {{"1", " 2"}}},
+        {"1,2,", comma, {{"1", "2"}}},  // a final separator adds nothing to the last cell
+        {"x\n\ny", tab, {{"x"}, {}, {"y"}}},
+        {"a b\tc\r\nd\re\n", tab, {{"a b", "c"}, {"d"}, {"e"}}},
+        // Quoted fields: separators, line ends and doubled quotes inside.
+        {"\"Smith, J.\",1990,\"a \"\"b\"\"\"", comma, {{"Smith, J.", "1990", "a \"b\""}}},
+        {"\"two\nlines\"\t2\n3", tab, {{"two\nlines", "2"}, {"3"}}},
+        {"\"New York\"  12", blank, {{"New York", "12"}}},
+        {"\"q\"x ,\"kept \",", comma, {{"qx", "kept "}}},
+        {"\"open\tx\ny", tab, {{"\"open", "x"}, {"y"}}},  // never closed: an ordinary quote
+        {"say \"hi\"\t1", tab, {{"say \"hi\"", "1"}}},    // quotes inside a field mean nothing
+        // Paste takes fields exactly: trailing blanks, a final TAB's empty
+        // cell, an empty line as an empty cell.
+        {"1,5\t-3,25\r\n.5\t\"a\tb\"\r\n", paste, {{"1,5", "-3,25"}, {".5", "a\tb"}}},
+        {"a \t\t\r\n\r\nb", paste, {{"a ", "", ""}, {""}, {"b"}}},
+        {"x\ry\nz", paste, {{"x"}, {"y"}, {"z"}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(splitImportLine(c.line, c.sep), c.fields) << c.line;
+    for (const Case& c : cases) {
+        EXPECT_EQ(splitRecords(c.text, c.rules), c.rows) << c.text;
+        // The same rows when the text comes a few bytes at a time.
+        EXPECT_EQ(readAll(c.text, c.rules), c.rows) << c.text;
+    }
+}
+
+TEST(DelimitedText, FieldsWrittenForTheImportReadBackAsTheyWere) {
+    const std::vector<std::string> cells = {"plain", "a\tb", "\"quoted\"", "two\r\nlines", "trail  ",
+                                            " lead", "",     "x,y",        "say \"hi\""};
+    for (const TDelimited rules : {TDelimited{TImportSeparator::Tab, true}, TDelimited{TImportSeparator::Comma, true},
+                                   TDelimited{TImportSeparator::Whitespace, true}}) {
+        std::string line;
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            if (k > 0) line += rules.separator == TImportSeparator::Comma ? ',' : '\t';
+            appendField(line, cells[k], rules);
+        }
+        const Rows back = splitRecords(line + "\r\n", rules);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0], cells) << line;
+    }
+}
+
+TEST(DelimitedText, ReadsUtf16AndBothEightBitEncodingsInPieces) {
+    const TDelimited tab{TImportSeparator::Tab, true};
+    // "é\t€" then "𝄞": UTF-16 with byte-order marks, a surrogate pair
+    // included, as spreadsheets save "Unicode text".
+    const std::string le("\xFF\xFE\xE9\x00\x09\x00\xAC\x20\x0D\x00\x0A\x00\x34\xD8\x1E\xDD", 16);
+    const std::string be("\xFE\xFF\x00\xE9\x00\x09\x20\xAC\x00\x0D\x00\x0A\xD8\x34\xDD\x1E", 16);
+    const Rows expected = {{"\xC3\xA9", "\xE2\x82\xAC"}, {"\xF0\x9D\x84\x9E"}};
+    EXPECT_EQ(readAll(le, tab), expected);
+    EXPECT_EQ(readAll(be, tab), expected);
+    EXPECT_EQ(decodeText(le), "\xC3\xA9\t\xE2\x82\xAC\r\n\xF0\x9D\x84\x9E");
+    EXPECT_EQ(decodeText(std::string("\xFF\xFE\x00\xD8", 4)), "\xEF\xBF\xBD");  // a lone surrogate
+    // UTF-8 whose characters straddle the pieces, and Windows-1252.
+    EXPECT_EQ(readAll("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9\t\xE2\x82\xAC", tab),
+              (Rows{{"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}}));
+    EXPECT_EQ(readAll("\xE9t\xE9\t\x80", tab), (Rows{{"\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}}));
 }
 
 TEST_F(FormatsTest, ImportLaysFieldsFromTheChosenCell) {
     TSheet s = newSheet();
-    const std::string text = "x,a,b\nr1,1,2\nr2,3,4\n";
-    importLines(s, splitLines(text), 3, 2, TImportSeparator::Comma, text.size());
+    importText(s, "x,a,b\nr1,1,2\nr2,3,4\n", 3, 2, TImportSeparator::Comma);
     EXPECT_EQ(s.cell(3, 2), "x");
     EXPECT_EQ(s.cell(4, 2), "a");
     EXPECT_EQ(s.cell(5, 2), "b");
@@ -149,14 +233,37 @@ TEST_F(FormatsTest, ImportLaysFieldsFromTheChosenCell) {
     TSheet t = newSheet();
     std::string wide = "1";
     for (int k = 2; k <= 40; ++k) wide += "\t" + std::to_string(k);
-    const std::string text2 = wide + "\n5\n";
-    importLines(t, splitLines(text2), 4, 3, TImportSeparator::Tab, text2.size());
+    importText(t, wide + "\n5\n", 4, 3, TImportSeparator::Tab);
     EXPECT_EQ(t.colCount(), 44);  // 40 fields from column 4
     EXPECT_EQ(t.cell(43, 3), "40");
     EXPECT_EQ(t.cell(43, 2), "40");  // added columns are named by number
     EXPECT_EQ(t.cell(43, 1), "-");
     EXPECT_EQ(t.cell(3, 4), "2");
     EXPECT_EQ(t.cell(4, 4), "5");
+}
+
+TEST_F(FormatsTest, ImportRefusesATextTooLargeForAnySheetBeforeTheSheetGrows) {
+    // One line of more fields than a sheet has columns, and a short file
+    // whose lines would make a sheet of tens of millions of cells.
+    std::string wide;
+    for (long long k = 0; k <= kMaxSheetColumns; ++k) wide += "1,";
+    const std::string tall = std::string(200000, ',') + "\n" + std::string(300000, '\n');
+    struct Case {
+        std::string text;
+        TImportSeparator sep;
+    } cases[] = {{wide, TImportSeparator::Comma}, {tall, TImportSeparator::Comma}};
+    for (const Case& c : cases) {
+        TSheet s = newSheet();
+        const TSheet before = s;
+        try {
+            importText(s, c.text, 3, 2, c.sep);
+            ADD_FAILURE() << "accepted";
+        } catch (const StelkError& e) {
+            EXPECT_STREQ(e.what(), "The file is too large for the data sheet.");
+        }
+        EXPECT_EQ(s.rowCount(), before.rowCount());
+        EXPECT_EQ(s.colCount(), before.colCount());
+    }
 }
 
 // ---- Tag tokens -----------------------------------------------------------------
@@ -454,35 +561,78 @@ TEST_F(FormatsTest, NexusMissingMarkAndBrokenNumbers) {
     EXPECT_EQ(s.cell(5, 3), "?");
     EXPECT_EQ(s.cell(6, 3), "1");
 
-    const char* broken[] = {"#NEXUS\nbegin data; dimensions ntax=x; end;",
-                            "#NEXUS\nbegin data; format interleave; matrix A 01\n;\nend;",
-                            "#NEXUS\nbegin trees; tree t = (A:1,B:zz); end;",
-                            "#NEXUS\nbegin trees; translate 12345 A; end;"};
-    for (const char* text : broken) {
+    const struct {
+        const char* text;
+        const char* message;
+    } broken[] = {
+        {"#NEXUS\nbegin data; dimensions ntax=x; end;", "Line 2: 'x' is not a whole number."},
+        {"#NEXUS\nbegin data; format interleave;\nmatrix A 01\n;\nend;",
+         "Line 3: an interleaved matrix needs a positive NTAX before it."},
+        {"#NEXUS\nbegin trees; tree t = (1:1,2:zz); end;", "Line 2: 'zz' is not a number."},
+        {"#NEXUS\nbegin trees; tree t = (A:1,2:3); end;", "Line 2: 'A' is not a whole number."},
+        {"#NEXUS\nbegin trees; translate 12345 A; end;", "Line 2: '12345' is not a taxon number from 0 to 9999."}};
+    for (const auto& b : broken) {
         TSheet t = newSheet();
         TDocumentParts p;
         TReadReport r;
-        EXPECT_THROW(ReadNexusFile(text, t, p, r), StelkError) << text;
+        try {
+            ReadNexusFile(b.text, t, p, r);
+            ADD_FAILURE() << b.text;
+        } catch (const StelkError& e) {
+            EXPECT_STREQ(e.what(), b.message);
+        }
     }
 }
 
-TEST_F(FormatsTest, UnterminatedCommentsQuotesAndDeepTreesEndTheRead) {
-    auto read = [this](const std::string& text, TSheet& t) {
+TEST_F(FormatsTest, NexusFaultsThatWouldLoseDataAreRefusedNamingTheirLine) {
+    const std::string deep = "#NEXUS\nbegin trees; tree t = " + std::string(100000, '(') + "1";
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"#NEXUS [ never closed\nbegin data;", "Line 1: a comment begins with '[' and is never closed."},
+        {"#NEXUS\nbegin taxa; taxlabels X 'open\n;", "Line 2: a quoted word is never closed."},
+        {"#NEXUS\nbegin data; dimensions ntax=2 nchar=2; matrix\nA 0]\nB 10\n;\nend;",
+         "Line 3: a ']' closes no comment."},
+        {"#NEXUS\nbegin data; dimensions ntax=2000000000 nchar=2000000000; matrix A 0",
+         "Line 2: the file ends inside the matrix."},
+        {"#NEXUS\nbegin data; dimensions ntax=3 nchar=2; matrix\nA 01\nB 1",
+         "Line 4: the file ends inside the matrix."},
+        {"#NEXUS\nbegin trees;\ntree t = ((1,2),3;\nend;", "Line 3: the tree has a '(' without its ')'."},
+        {"#NEXUS\nbegin trees;\ntree t = (1,2));\nend;", "Line 3: the tree has a ')' too many."},
+        {"#NEXUS\nbegin trees;\ntree t = (1,);\nend;", "Line 3: the tree has a ')' where a branch should be."},
+        {"#NEXUS\nbegin trees;\ntree t = ((1,2)", "Line 3: the file ends inside a tree."},
+        {"#NEXUS\nbegin trees;\ntree t = (1:zz,2);", "Line 3: 'zz' is not a number."},
+        {deep, "Line 2: the tree is nested too deeply."},
+    };
+    for (const auto& c : cases) {
+        TSheet t = newSheet();
         TDocumentParts p;
         TReadReport r;
-        ReadNexusFile(text, t, p, r);
-    };
-    TSheet a = newSheet();
-    EXPECT_NO_THROW(read("#NEXUS [ never closed", a));
-    TSheet b = newSheet();
-    EXPECT_NO_THROW(read("#NEXUS\nbegin taxa; taxlabels X 'open", b));
-    EXPECT_EQ(b.cell(3, 4), "open");
-    TSheet c = newSheet();
-    EXPECT_THROW(read("#NEXUS\nbegin trees; tree t = " + std::string(100000, '(') + "1", c), StelkError);
-    TSheet d = newSheet();
-    EXPECT_NO_THROW(read("#NEXUS\nbegin data; dimensions ntax=2000000000 nchar=2000000000; matrix A 0", d));
-    EXPECT_EQ(d.rowCount(), 102);
-    EXPECT_EQ(d.cell(4, 3), "0");
+        try {
+            ReadNexusFile(c.text, t, p, r);
+            ADD_FAILURE() << "accepted: " << c.text.substr(0, 80);
+        } catch (const StelkError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.text.substr(0, 80);
+        }
+    }
+    // The Nexus test still recognises a file whose first comment is broken,
+    // so that the reader can say what is wrong with it.
+    EXPECT_TRUE(isnexusFile("#NEXUS\n" + std::string(1000, '[')));
+}
+
+TEST_F(FormatsTest, NexusCommentsInsideTheMatrixAreSkippedAndBlankSeparatedPolytomiesNoticed) {
+    TSheet s = newSheet();
+    TDocumentParts parts;
+    TReadReport report;
+    ReadNexusFile(
+        "#NEXUS\nbegin data; dimensions ntax=2 nchar=3; matrix\nA 0[a note]11\nB [x] 1 0 [y]0\n;\nend;\n"
+        "begin trees; tree t = (1 2 3); end;\n",
+        s, parts, report);
+    EXPECT_EQ(s.cell(4, 3) + s.cell(5, 3) + s.cell(6, 3), "011");
+    EXPECT_EQ(s.cell(4, 4) + s.cell(5, 4) + s.cell(6, 4), "100");
+    EXPECT_TRUE(parts.trees.empty());
+    EXPECT_EQ(report.messages, std::vector<std::string>{"Polytomies not supported"});
 }
 
 TEST_F(FormatsTest, TreeLengthsWrittenUnderACommaLocaleReadUnderAPointLocale) {

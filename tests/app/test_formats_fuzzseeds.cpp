@@ -27,8 +27,41 @@ void feedFolder(const QString& folder, int& count) {
     }
 }
 
+QByteArray crashInput(const char* name) {
+    QFile f(QString(STELK_TEST_DATA) + "/../../fuzz/crashes/" + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
 }  // namespace
 
+// The hostile inputs that were once opened silently or at great cost, and
+// what their reader says of them now (fuzz/crashes/make_crashes.py made
+// them).
+TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
+    const struct {
+        const char* name;
+        TFuzzReader reader;
+        const char* message;  // nullptr: read
+    } cases[] = {
+        {"nexus_unclosed_comment.nex", TFuzzReader::Nexus, "Line 4: a comment begins with '[' and is never closed."},
+        {"nexus_stray_bracket.nex", TFuzzReader::Nexus, "Line 5: a ']' closes no comment."},
+        {"nexus_million_brackets.nex", TFuzzReader::Nexus, "Line 2: a comment begins with '[' and is never closed."},
+        {"native_cut.dat", TFuzzReader::Native, "Line 5: the file ends inside this row: it has been cut off."},
+        {"workbook_sparse.xlsx", TFuzzReader::Workbook, "The file is too large for the data sheet."},
+        {"workbook_bomb.xlsx", TFuzzReader::Workbook, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QByteArray b = crashInput(c.name);
+        std::string message;
+        const bool read =
+            readWith(c.reader, std::string_view(b.constData(), static_cast<std::size_t>(b.size())), &message);
+        EXPECT_EQ(read, c.message == nullptr) << c.name;
+        if (c.message) {
+            EXPECT_EQ(message, c.message) << c.name;
+        }
+    }
+}
 TEST(FuzzSeeds, EveryReaderEndsOnEverySeedAndCrashInput) {
     int count = 0;
     feedFolder(STELK_TEST_DATA, count);

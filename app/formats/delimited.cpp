@@ -1,0 +1,243 @@
+#include "app/formats/delimited.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/formats/document.h"
+#include "app/formats/textcodec.h"
+
+namespace stelk::formats {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+struct TSplitter {
+    std::string_view text;
+    bool final;
+    const TDelimited& rules;
+
+    bool isSeparator(char c) const {
+        switch (rules.separator) {
+            case TImportSeparator::Tab:
+                return c == '\t';
+            case TImportSeparator::Comma:
+                return c == ',';
+            case TImportSeparator::Whitespace:
+                return isBlank(c);
+        }
+        return false;
+    }
+
+    // The end of the quoted part that begins at i (on the quote): the
+    // position after the closing quote, with the content in out. npos when
+    // the text ends first.
+    std::size_t quoted(std::size_t i, std::string& out) const {
+        out.clear();
+        for (std::size_t j = i + 1; j < text.size(); ++j) {
+            if (text[j] != '"') {
+                out += text[j];
+                continue;
+            }
+            if (j + 1 == text.size() && !final) return std::string_view::npos;  // "" may follow
+            if (j + 1 < text.size() && text[j + 1] == '"') {
+                out += '"';
+                ++j;
+                continue;
+            }
+            return j + 1;
+        }
+        return std::string_view::npos;
+    }
+};
+
+}  // namespace
+
+TRecordStatus nextRecord(std::string_view text, std::size_t& pos, bool final, const TDelimited& rules,
+                         std::vector<std::string>& fields, std::size_t maxFields) {
+    fields.clear();
+    if (pos >= text.size()) return final ? TRecordStatus::End : TRecordStatus::NeedMore;
+    const TSplitter sp{text, final, rules};
+    const bool whitespace = rules.separator == TImportSeparator::Whitespace;
+    std::size_t i = pos;
+    bool endedBySeparator = false;
+    std::string field;
+    while (true) {
+        // At the start of a field.
+        if (whitespace)
+            while (i < text.size() && isBlank(text[i])) ++i;
+        if (i >= text.size() && !final) return TRecordStatus::NeedMore;
+        if (i >= text.size() || isLineEnd(text[i])) break;
+        if (fields.size() >= maxFields) throw StelkError(kTooLarge);
+
+        field.clear();
+        if (text[i] == '"') {
+            const std::size_t after = sp.quoted(i, field);
+            if (after != std::string_view::npos) {
+                i = after;
+            } else if (!final) {
+                return TRecordStatus::NeedMore;
+            } else {
+                field.clear();
+            }
+            // A quote that is never closed is an ordinary character.
+        }
+        // The unquoted field, or what follows the closing quote.
+        const std::size_t tailStart = field.size();
+        while (i < text.size() && !sp.isSeparator(text[i]) && !isLineEnd(text[i])) field += text[i++];
+        if (i >= text.size() && !final) return TRecordStatus::NeedMore;
+        if (rules.importRules)
+            while (field.size() > tailStart && isBlank(field.back())) field.pop_back();
+        fields.push_back(field);
+        endedBySeparator = i < text.size() && sp.isSeparator(text[i]);
+        if (!endedBySeparator) break;
+        ++i;
+        if (whitespace) {
+            // A run of blanks is one separator; blanks that end the line
+            // open no field.
+            while (i < text.size() && isBlank(text[i])) ++i;
+            if (i >= text.size() && !final) return TRecordStatus::NeedMore;
+            if (i >= text.size() || isLineEnd(text[i])) {
+                endedBySeparator = false;
+                break;
+            }
+        }
+    }
+    // Outside the import's rules a separator at the end of the row opens one
+    // more, empty field, and an empty line is one empty field.
+    if (!rules.importRules && (endedBySeparator || fields.empty())) fields.emplace_back();
+    // The line end: CR LF is one.
+    if (i < text.size()) {
+        if (text[i] == '\r' && i + 1 == text.size() && !final) return TRecordStatus::NeedMore;
+        i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    }
+    pos = i;
+    return TRecordStatus::Record;
+}
+
+std::vector<std::vector<std::string>> splitRecords(std::string_view text, const TDelimited& rules) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    while (nextRecord(text, pos, true, rules, fields, static_cast<std::size_t>(kMaxSheetColumns)) ==
+           TRecordStatus::Record)
+        rows.push_back(fields);
+    return rows;
+}
+
+void appendField(std::string& out, std::string_view cell, const TDelimited& rules) {
+    const TSplitter sp{cell, true, rules};
+    const bool whitespace = rules.separator == TImportSeparator::Whitespace;
+    bool quote = (!cell.empty() && cell.front() == '"') || (whitespace && cell.empty());
+    for (char c : cell) quote = quote || sp.isSeparator(c) || isLineEnd(c);
+    if (rules.importRules && !cell.empty())
+        quote = quote || isBlank(cell.back()) || (whitespace && isBlank(cell.front()));
+    if (quote)
+        appendQuoted(out, cell);
+    else
+        out += cell;
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+std::size_t TMemorySource::read(char* buf, std::size_t n) {
+    n = std::min(n, bytes_.size() - pos_);
+    std::memcpy(buf, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+}
+
+namespace {
+constexpr std::size_t kPiece = 1u << 20;
+}
+
+TRecordReader::TRecordReader(TByteSource& source, const TDelimited& rules) : source_(source), rules_(rules) {
+    // The encoding is decided once for the whole file, as for the other
+    // readers: a byte-order mark, else whether every byte sequence is UTF-8.
+    std::string& piece = piece_;
+    piece.resize(kPiece);
+    source_.rewind();
+    std::size_t n = 0;
+    for (std::size_t got = 1; n < 4 && got > 0; n += got) got = source_.read(piece.data() + n, piece.size() - n);
+    bool utf16 = false, bigEndian = false;
+    skip_ = byteOrderMark(std::string_view(piece.data(), n), utf16, bigEndian);
+    if (utf16) {
+        encoding_ = bigEndian ? TEncoding::Utf16BE : TEncoding::Utf16LE;
+    } else {
+        TUtf8Check check;
+        check.feed(std::string_view(piece.data() + skip_, n - skip_));
+        while (!check.failed() && (n = source_.read(piece.data(), piece.size())) > 0) check.feed({piece.data(), n});
+        encoding_ = check.valid() ? TEncoding::Utf8 : TEncoding::Windows1252;
+    }
+    rewind();
+}
+
+void TRecordReader::rewind() {
+    source_.rewind();
+    char mark[4];
+    for (std::size_t n = 0, got = 1; n < skip_ && got > 0; n += got) got = source_.read(mark, skip_ - n);
+    buf_.clear();
+    pending_.clear();
+    pos_ = 0;
+    eof_ = false;
+    high_ = 0;
+}
+
+bool TRecordReader::fill() {
+    std::string& piece = piece_;
+    piece.resize(kPiece);
+    const std::size_t n = source_.read(piece.data(), piece.size());
+    if (n == 0) {
+        if (high_ != 0 || !pending_.empty()) buf_ += "\xEF\xBF\xBD";  // a UTF-16 text cut in a character
+        high_ = 0;
+        pending_.clear();
+        return false;
+    }
+    const std::string_view bytes(piece.data(), n);
+    switch (encoding_) {
+        case TEncoding::Utf8:
+            buf_.append(bytes);
+            break;
+        case TEncoding::Windows1252:
+            buf_ += fromWindows1252(bytes);
+            break;
+        case TEncoding::Utf16LE:
+        case TEncoding::Utf16BE:
+            appendUtf16(bytes, encoding_ == TEncoding::Utf16BE, pending_, high_, buf_);
+            break;
+    }
+    return true;
+}
+
+bool TRecordReader::next(std::vector<std::string>& fields) {
+    const auto maxFields = static_cast<std::size_t>(kMaxSheetColumns);
+    while (true) {
+        std::size_t p = pos_;
+        const TRecordStatus st = nextRecord(buf_, p, eof_, rules_, fields, maxFields);
+        if (st == TRecordStatus::Record) {
+            pos_ = p;
+            return true;
+        }
+        if (st == TRecordStatus::End) return false;
+        if (buf_.size() - pos_ > kMaxLineBytes) {
+            // A quoted field left open over many lines reads as text up to
+            // its line end; a line this long is no row of a sheet.
+            if (buf_.find_first_of("\r\n", pos_) == std::string::npos) throw StelkError(kTooLarge);
+            nextRecord(buf_, pos_, true, rules_, fields, maxFields);
+            return true;
+        }
+        buf_.erase(0, pos_);
+        pos_ = 0;
+        if (!fill()) eof_ = true;
+    }
+}
+
+}  // namespace stelk::formats

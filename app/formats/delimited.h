@@ -1,0 +1,97 @@
+// Delimited text as spreadsheets write it: rows of fields split at TABs,
+// commas or runs of blanks, where a field in double quotes may hold the
+// separator, line ends and quotes (written twice). One tokenizer serves the
+// plain-text import and Paste, and one quoting rule the text export, so
+// that what one writes the other reads back to the same cells.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stelk::formats {
+
+enum class TImportSeparator { Tab, Whitespace, Comma };
+
+struct TDelimited {
+    TImportSeparator separator = TImportSeparator::Tab;
+    // The import's rules: trailing blanks and TABs of a field are dropped
+    // and a separator that ends a row opens no further field, so an empty
+    // line has no field. Without them (Paste) fields are taken exactly as
+    // they stand and every separator counts.
+    bool importRules = true;
+};
+
+enum class TRecordStatus { Record, NeedMore, End };
+
+// Reads one row of fields from text at pos; a row ends at a line end (CR LF,
+// LF or CR) outside quotes. A field that begins with a double quote runs to
+// its closing quote, separators and line ends included, "" inside it being
+// one quote; what follows the closing quote up to the separator is added to
+// it. A quote that is never closed is an ordinary character. final says that
+// no text follows; otherwise a row that may go on beyond the text gives
+// NeedMore and leaves pos, so that a caller reading a file in pieces can add
+// the next piece. More than maxFields fields refuse the text as too large.
+TRecordStatus nextRecord(std::string_view text, std::size_t& pos, bool final, const TDelimited& rules,
+                         std::vector<std::string>& fields, std::size_t maxFields);
+
+// All rows of a text; a final line end starts no further row.
+std::vector<std::vector<std::string>> splitRecords(std::string_view text, const TDelimited& rules);
+
+// A cell as a field that nextRecord reads back as the same text: in quotes
+// when it holds the separator, a quote at its start, a line end, or (under
+// the import's rules) blanks that would be dropped.
+void appendField(std::string& out, std::string_view cell, const TDelimited& rules);
+
+// The text in double quotes, every quote in it doubled.
+void appendQuoted(std::string& out, std::string_view text);
+
+// A source of bytes that can be read again from the start: a file, or
+// bytes in memory.
+class TByteSource {
+public:
+    virtual ~TByteSource() = default;
+    // Up to n bytes into buf; 0 at the end.
+    virtual std::size_t read(char* buf, std::size_t n) = 0;
+    virtual void rewind() = 0;
+};
+
+class TMemorySource : public TByteSource {
+public:
+    explicit TMemorySource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t read(char* buf, std::size_t n) override;
+    void rewind() override { pos_ = 0; }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+// The rows of a delimited text file, read a piece at a time so that the
+// file never sits in memory whole. The text is decoded as the other
+// readers decode it (textcodec), UTF-16 with a byte-order mark included. A
+// line longer than the largest a sheet row can come from is refused as too
+// large.
+class TRecordReader {
+public:
+    TRecordReader(TByteSource& source, const TDelimited& rules);
+    // The next row; false at the end.
+    bool next(std::vector<std::string>& fields);
+    void rewind();
+
+private:
+    enum class TEncoding { Utf8, Windows1252, Utf16LE, Utf16BE };
+    bool fill();
+
+    TByteSource& source_;
+    TDelimited rules_;
+    TEncoding encoding_ = TEncoding::Utf8;
+    std::size_t skip_ = 0;  // the byte-order mark
+    std::string buf_, pending_, piece_;
+    std::size_t pos_ = 0;
+    bool eof_ = false;
+    char32_t high_ = 0;  // a UTF-16 high surrogate waiting for its pair
+};
+
+}  // namespace stelk::formats

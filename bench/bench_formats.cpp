@@ -1,0 +1,104 @@
+// File readers on inputs that used to cost minutes or gigabytes: a native
+// file and a Nexus file of 20,000 trees over 20,000 taxa, and the hostile
+// inputs of fuzz/crashes. The workbook of 100,000 rows is in bench_files.
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <string>
+
+#include "app/formats/excel.h"
+#include "app/formats/nexus.h"
+#include "app/formats/stelkfile.h"
+#include "app/formats/textimport.h"
+#include "bench/benchmemory.h"
+#include "numlib/nlmessage.h"
+
+namespace {
+
+constexpr int kTrees = 20000;
+
+stelk::TSheet newSheet() {
+    stelk::TSheet s;
+    s.setSize(30, 102);
+    for (int r = 3; r < 102; ++r) s.setCell(3, r, std::to_string(r - 2));
+    return s;
+}
+
+// A document of 20,000 named rows and 20,000 four-leaf trees over them, one
+// tag line each: every tree looks its leaves up among all the row names.
+std::string nativeTrees() {
+    std::string t = ":\t\t\t-\t\r\n\t\t\tc1\t\r\n";
+    for (int i = 1; i <= kTrees; ++i)
+        t += "Black\tDot\tt" + std::to_string(i) + "\t" + std::to_string(i % 7) + "\t\r\n";
+    for (int k = 1; k <= kTrees; ++k) {
+        const std::string a = "t" + std::to_string(k), b = "t" + std::to_string(kTrees + 1 - k);
+        t += "<tree " + std::to_string(k) + " = ( ( " + a + " : 0.5 " + b +
+             " : 1.25 ) : 1 ( t1 : 2 t2 : 0.75 ) : 1 ) : 1 >\r\n";
+    }
+    return t;
+}
+
+// The Nexus counterpart: 20,000 taxa named in a TAXLABELS command and
+// 20,000 trees over them.
+std::string nexusTrees() {
+    std::string t = "#NEXUS\nbegin taxa;\ntaxlabels\n";
+    for (int i = 1; i <= kTrees; ++i) t += " t" + std::to_string(i) + "\n";
+    t += ";\nend;\nbegin trees;\n";
+    for (int k = 1; k <= kTrees; ++k)
+        t += "tree t" + std::to_string(k) + " = ((t" + std::to_string(k) + ":0.5,t" + std::to_string(kTrees + 1 - k) +
+             ":1.25):1,(t1:2,t2:0.75):1);\n";
+    return t + "end;\n";
+}
+
+// The hostile inputs of fuzz/crashes: a workbook whose sheet part unpacks
+// to 250 MB, one of two cells 28 million cells apart, and a 50 MB line of
+// the text import. Each must end quickly and cost little memory.
+void BM_HostileInputs(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    std::string bytes;
+    if (which < 2) {
+        QFile f(QString(STELK_FUZZ_CRASHES) + (which == 0 ? "/workbook_bomb.xlsx" : "/workbook_sparse.xlsx"));
+        if (!f.open(QIODevice::ReadOnly)) state.SkipWithError("fixture missing");
+        const QByteArray b = f.readAll();
+        bytes.assign(b.constData(), static_cast<std::size_t>(b.size()));
+    } else {
+        bytes.reserve(50u << 20);
+        while (bytes.size() < (50u << 20)) bytes += "1,";
+    }
+    resetPeakMemory();
+    const double base = peakMemoryMB();
+    for (auto _ : state) {
+        stelk::TSheet s = newSheet();
+        try {
+            if (which < 2)
+                stelk::formats::readxlsx(bytes, s, 3, 2);
+            else
+                stelk::formats::importText(s, bytes, 3, 2, stelk::formats::TImportSeparator::Comma);
+        } catch (const stelk::StelkError&) {
+        }
+    }
+    state.counters["peak_mb_over_start"] = peakMemoryMB() - base;
+}
+BENCHMARK(BM_HostileInputs)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 0: the native file, 1: the Nexus file.
+void BM_ReadTrees(benchmark::State& state) {
+    const bool nexus = state.range(0) == 1;
+    const std::string text = nexus ? nexusTrees() : nativeTrees();
+    for (auto _ : state) {
+        stelk::TSheet s = newSheet();
+        stelk::formats::TDocumentParts parts;
+        stelk::formats::TReadReport report;
+        if (nexus)
+            stelk::formats::ReadNexusFile(text, s, parts, report);
+        else
+            stelk::formats::readstelkfile(text, s, parts, report);
+        if (parts.trees.size() != kTrees) state.SkipWithError("trees lost");
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ReadTrees)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,46 @@
+# Makes the hostile inputs of this folder (run with the folder as the
+# working directory). Each was once opened silently or at great cost; the
+# seed test (tests/app/test_formats_fuzzseeds.cpp) holds what each must give
+# now.
+import zipfile
+
+def write(name, text):
+    with open(name, "wb") as f:
+        f.write(text.encode("latin-1"))
+
+# A comment that is never closed would swallow the matrix and the trees.
+write("nexus_unclosed_comment.nex",
+      "#NEXUS\nbegin data;\n  dimensions ntax=2 nchar=2;\n  [a remark that is never closed\n"
+      "  matrix\n  A 01\n  B 10\n  ;\nend;\nbegin trees;\n  tree t = (1,2);\nend;\n")
+# A stray "]" in the matrix would become a state and shift the rows after it.
+write("nexus_stray_bracket.nex",
+      "#NEXUS\nbegin data;\n  dimensions ntax=3 nchar=2;\n  matrix\n  A 0]1\n  B 10\n  C 11\n  ;\nend;\n")
+# "#NEXUS" and a million "[" opened as an empty document.
+write("nexus_million_brackets.nex", "#NEXUS\n" + "[" * 1000000)
+# A native file cut inside its third data row.
+write("native_cut.dat",
+      ":\t\t\t-\t-\t-\t\r\n\t\t\tA\tB\tC\t\r\nBlack\tDot\tr1\t1\t2\t3\t\r\n"
+      "Black\tDot\tr2\t4\t5\t6\t\r\nBlack\tDot\tr3\t7\t8")
+
+PARTS = {
+    "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>',
+    "_rels/.rels": '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+    "xl/workbook.xml": '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>',
+    "xl/_rels/workbook.xml.rels": '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+}
+
+def workbook(name, sheet_xml):
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        for part, text in PARTS.items():
+            z.writestr(part, text)
+        z.writestr("xl/worksheets/sheet1.xml", sheet_xml)
+
+HEAD = '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+TAIL = '</sheetData></worksheet>'
+# Two cells far apart became a sheet of 28 million cells.
+workbook("workbook_sparse.xlsx",
+         HEAD + '<row r="1"><c r="A1"><v>1</v></c></row><row r="40000"><c r="AAA40000"><v>2</v></c></row>' + TAIL)
+# A sheet part of 250 MB (mostly blanks between its elements) packed into
+# some 250 KB was unpacked whole and cost 1.3 GB.
+workbook("workbook_bomb.xlsx",
+         HEAD + '<row r="1"><c r="A1"><v>1.5</v></c>' + " " * 250_000_000 + '<c r="B1" t="inlineStr"><is><t>end</t></is></c></row>' + TAIL)
