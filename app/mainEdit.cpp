@@ -135,7 +135,9 @@ std::string TmainForm::selectiontext() const {
             if (!colPicked(sel, c)) continue;
             if (!firstCol) out += '\t';
             firstCol = false;
-            out += s.cell(c, r);
+            // Quoted where a cell holds a TAB, a line end or a leading
+            // quote, as spreadsheets do, so that Paste gives it back whole.
+            formats::appendField(out, s.cell(c, r), formats::TDelimited{formats::TImportSeparator::Tab, false});
         }
     }
     return out;
@@ -178,6 +180,15 @@ void TmainForm::pastetext(const std::string& text) {
     const int left = std::max(b.left, 1), top = std::max(b.top, 1);
     std::size_t width = 0;
     for (const auto& l : lines) width = std::max(width, l.size());
+    // The sheet grows only as far as editing and opening files may take it.
+    const long long newRows = std::max<long long>(s.rowCount(), top + static_cast<long long>(lines.size()));
+    const long long newCols = std::max<long long>(s.colCount(), left + static_cast<long long>(width));
+    if (newRows * newCols > TSheet::maxCells) {
+        const QLocale grouped(QLocale::English, QLocale::UnitedStates);
+        showError(QStringLiteral("The pasted text is too large: the data sheet holds at most %1 cells (rows times columns).")
+                      .arg(grouped.toString(TSheet::maxCells)));
+        return;
+    }
     s.beginUpdate();
     pasting = true;
     if (top + static_cast<int>(lines.size()) > s.rowCount()) s.setRowCount(top + static_cast<int>(lines.size()));

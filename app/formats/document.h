@@ -45,9 +45,10 @@ struct TReadReport {
 
 // The largest data sheet a file may make. Every row holds a cell for every
 // column, so a file of a few kilobytes could otherwise ask for billions of
-// cells; the limits are checked before the sheet grows.
+// cells; the limits are checked before the sheet grows. A file may fill the
+// sheet as far as editing may (Insert and Paste keep to the same limit).
 constexpr long long kMaxSheetColumns = 1'000'000;
-constexpr long long kMaxSheetCells = 40'000'000;
+constexpr long long kMaxSheetCells = TSheet::maxCells;
 // Files beyond this size are refused before anything is read.
 constexpr long long kMaxFileBytes = 512ll << 20;
 // One line of a text import; a longer one cannot be a row of a sheet.

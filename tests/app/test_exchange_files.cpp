@@ -249,6 +249,35 @@ TEST_F(ExchangeFilesTest, PasteTakesSpreadsheetClipboardTextsCellForCell) {
     }
 }
 
+TEST_F(ExchangeFilesTest, CopiedCellsWithTabsLineEndsAndQuotesPasteBackWhole) {
+    form->initializeGrid(1);
+    const std::string cells[] = {"a\tb", "two\nlines", "\"quoted\"", "plain"};
+    for (int k = 0; k < 4; ++k) sheet().setCell(4 + k, 3, cells[k]);
+    sheet().selectRange(4, 3, 7, 3);
+    const std::string copied = form->selectiontext();
+    sheet().selectRange(4, 5, 4, 5);
+    form->pastetext(copied);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(sheet().cell(4 + k, 5), cells[k]);
+}
+
+TEST_F(ExchangeFilesTest, PasteBeyondTheSheetLimitChangesNothing) {
+    form->initializeGrid(1);
+    sheet().setCell(4, 3, "keep");
+    const std::string before = sheet().cell(4, 3);
+    const int rows = sheet().rowCount(), cols = sheet().colCount();
+    // One short line that would land past the last column the limit allows.
+    sheet().selectRange(4, 3, 4, 3);
+    std::string wide(static_cast<std::size_t>(TSheet::maxCells / rows) + 10, '\t');
+    wide += "x";
+    dialogs().clear();
+    form->pastetext(wide);
+    ASSERT_FALSE(dialogs().requests.empty());
+    EXPECT_EQ(dialogs().requests.back().kind, DialogKind::Error);
+    EXPECT_EQ(sheet().rowCount(), rows);
+    EXPECT_EQ(sheet().colCount(), cols);
+    EXPECT_EQ(sheet().cell(4, 3), before);
+}
+
 // ---- Failed saves -------------------------------------------------------------
 
 TEST_F(ExchangeFilesTest, AFullDiskIsNamedAsSuch) {
