@@ -20,6 +20,9 @@
 #include "plots/graphXYerrorUnit.h"
 #include "plots/graphXYUnit.h"
 #include "plots/graphUnit.h"
+#include "plots/boxplotUnit.h"
+#include "plots/percentilesUnit.h"
+#include "plots/normprobUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/timeseries/walshUnit.h"
@@ -216,11 +219,11 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {P, "XY graph", "", "XY GRAPH", "TgraphXYForm", &openWindow<TgraphXYForm>},
     {P, "XY with error bars", "", "XY GRAPH WITH ERROR BARS", "TgraphXYerrorForm", &openWindow<TgraphXYerrorForm>},
     {P, "Histogram", "", "HISTOGRAM", "ThistogramForm", &openWindow<ThistogramForm>},
-    {P, "Barchart/Boxplot", "", "BARCHART/BOXPLOT", "TboxplotForm", nullptr},
+    {P, "Barchart/Boxplot", "", "BARCHART/BOXPLOT", "TboxplotForm", &openWindow<TboxplotForm>},
     {P, "Pie chart", "", "PIE CHART", "TpiechartForm", nullptr},
     {P, "Stacked chart", "", "STACKED CHART", "TstackedchartForm", nullptr},
-    {P, "Percentiles", "", "PERCENTILES", "TpercentilesForm", nullptr},
-    {P, "Normal probability plot", "", "NORMAL PROBABILITY PLOT", "TnormprobForm", nullptr},
+    {P, "Percentiles", "", "PERCENTILES", "TpercentilesForm", &openWindow<TpercentilesForm>},
+    {P, "Normal probability plot", "", "NORMAL PROBABILITY PLOT", "TnormprobForm", &openWindow<TnormprobForm>},
     {P, "Ternary plot", "", "TERNARY PLOT", "TternaryForm", nullptr},
     {P, "Bubble plot", "", "BUBBLE PLOT", "TbubbleplotForm", nullptr},
     {P, "Matrix plot", "", "MATRIX PLOT", "TmatrixplotForm", nullptr},
