@@ -130,14 +130,14 @@ protected:
     // the graph follows it on the box's own resize.
     enum class boxrule { boxheight, boxwidth };
     void boxfollowswindow(boxrule which, std::function<int(int windowwidth, int placewidth)> rule);
+    // Applies the rule now (after what it depends on changed).
+    void fitbox();
 
     QWidget* currentOutput() const override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void fitbox();
-
     QVBoxLayout* panel_ = nullptr;
     QWidget* boxplace_ = nullptr;  // holds the paint box when it follows the window
     boxrule boxrule_ = boxrule::boxheight;

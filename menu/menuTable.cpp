@@ -23,6 +23,8 @@
 #include "plots/boxplotUnit.h"
 #include "plots/percentilesUnit.h"
 #include "plots/normprobUnit.h"
+#include "plots/piechartUnit.h"
+#include "plots/stackedchartUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/timeseries/walshUnit.h"
@@ -220,8 +222,8 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {P, "XY with error bars", "", "XY GRAPH WITH ERROR BARS", "TgraphXYerrorForm", &openWindow<TgraphXYerrorForm>},
     {P, "Histogram", "", "HISTOGRAM", "ThistogramForm", &openWindow<ThistogramForm>},
     {P, "Barchart/Boxplot", "", "BARCHART/BOXPLOT", "TboxplotForm", &openWindow<TboxplotForm>},
-    {P, "Pie chart", "", "PIE CHART", "TpiechartForm", nullptr},
-    {P, "Stacked chart", "", "STACKED CHART", "TstackedchartForm", nullptr},
+    {P, "Pie chart", "", "PIE CHART", "TpiechartForm", &openWindow<TpiechartForm>},
+    {P, "Stacked chart", "", "STACKED CHART", "TstackedchartForm", &openWindow<TstackedchartForm>},
     {P, "Percentiles", "", "PERCENTILES", "TpercentilesForm", &openWindow<TpercentilesForm>},
     {P, "Normal probability plot", "", "NORMAL PROBABILITY PLOT", "TnormprobForm", &openWindow<TnormprobForm>},
     {P, "Ternary plot", "", "TERNARY PLOT", "TternaryForm", nullptr},
