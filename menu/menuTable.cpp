@@ -25,6 +25,9 @@
 #include "plots/normprobUnit.h"
 #include "plots/piechartUnit.h"
 #include "plots/stackedchartUnit.h"
+#include "plots/matrixplotUnit.h"
+#include "plots/bubbleplotUnit.h"
+#include "plots/mosaicUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/timeseries/walshUnit.h"
@@ -227,9 +230,9 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {P, "Percentiles", "", "PERCENTILES", "TpercentilesForm", &openWindow<TpercentilesForm>},
     {P, "Normal probability plot", "", "NORMAL PROBABILITY PLOT", "TnormprobForm", &openWindow<TnormprobForm>},
     {P, "Ternary plot", "", "TERNARY PLOT", "TternaryForm", nullptr},
-    {P, "Bubble plot", "", "BUBBLE PLOT", "TbubbleplotForm", nullptr},
-    {P, "Matrix plot", "", "MATRIX PLOT", "TmatrixplotForm", nullptr},
-    {P, "Mosaic plot", "", "MOSAIC PLOT", "TmosaicForm", nullptr},
+    {P, "Bubble plot", "", "BUBBLE PLOT", "TbubbleplotForm", &openWindow<TbubbleplotForm>},
+    {P, "Matrix plot", "", "MATRIX PLOT", "TmatrixplotForm", &openWindow<TmatrixplotForm>},
+    {P, "Mosaic plot", "", "MOSAIC PLOT", "TmosaicForm", &openWindow<TmosaicForm>},
     {P, "Venn diagram", "", "VENN DIAGRAM", "TvennForm", nullptr},
     {P, "Radar chart", "", "RADAR CHART", "TradarForm", nullptr},
     {P, "Polar plot", "", "POLAR PLOT", "TpolarplotForm", nullptr},

@@ -22,12 +22,13 @@ protected:
     TSheet& sheet() { return form->currentSheet(); }
     // Data column col (grid column, from 4): name in row 2, cells from row 3.
     void column(int col, const std::string& name, const std::vector<std::string>& cells) {
+        sheet().setCell(col, 1, "");
         sheet().setCell(col, 2, name);
         for (std::size_t i = 0; i < cells.size(); ++i) sheet().setCell(col, 3 + static_cast<int>(i), cells[i]);
     }
     void groupcolumn(int col, const std::string& name, const std::vector<std::string>& cells) {
-        sheet().setCell(col, 1, "Group");
         column(col, name, cells);
+        sheet().setCell(col, 1, "Group");
     }
     // Row names (grid column 3), symbols (2) and colours (1) from row 3.
     void rownames(const std::vector<std::string>& names) {
