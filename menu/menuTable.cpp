@@ -28,6 +28,7 @@
 #include "plots/matrixplotUnit.h"
 #include "plots/bubbleplotUnit.h"
 #include "plots/mosaicUnit.h"
+#include "plots/ternaryUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/timeseries/walshUnit.h"
@@ -229,7 +230,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {P, "Stacked chart", "", "STACKED CHART", "TstackedchartForm", &openWindow<TstackedchartForm>},
     {P, "Percentiles", "", "PERCENTILES", "TpercentilesForm", &openWindow<TpercentilesForm>},
     {P, "Normal probability plot", "", "NORMAL PROBABILITY PLOT", "TnormprobForm", &openWindow<TnormprobForm>},
-    {P, "Ternary plot", "", "TERNARY PLOT", "TternaryForm", nullptr},
+    {P, "Ternary plot", "", "TERNARY PLOT", "TternaryForm", &openWindow<TternaryForm>},
     {P, "Bubble plot", "", "BUBBLE PLOT", "TbubbleplotForm", &openWindow<TbubbleplotForm>},
     {P, "Matrix plot", "", "MATRIX PLOT", "TmatrixplotForm", &openWindow<TmatrixplotForm>},
     {P, "Mosaic plot", "", "MOSAIC PLOT", "TmosaicForm", &openWindow<TmosaicForm>},
