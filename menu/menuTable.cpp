@@ -29,6 +29,7 @@
 #include "plots/bubbleplotUnit.h"
 #include "plots/mosaicUnit.h"
 #include "plots/ternaryUnit.h"
+#include "plots/vennUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/timeseries/walshUnit.h"
@@ -234,7 +235,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {P, "Bubble plot", "", "BUBBLE PLOT", "TbubbleplotForm", &openWindow<TbubbleplotForm>},
     {P, "Matrix plot", "", "MATRIX PLOT", "TmatrixplotForm", &openWindow<TmatrixplotForm>},
     {P, "Mosaic plot", "", "MOSAIC PLOT", "TmosaicForm", &openWindow<TmosaicForm>},
-    {P, "Venn diagram", "", "VENN DIAGRAM", "TvennForm", nullptr},
+    {P, "Venn diagram", "", "VENN DIAGRAM", "TvennForm", &openWindow<TvennForm>},
     {P, "Radar chart", "", "RADAR CHART", "TradarForm", nullptr},
     {P, "Polar plot", "", "POLAR PLOT", "TpolarplotForm", nullptr},
     {P, "Vector plot", "", "", "TvectorForm", nullptr},
