@@ -29,6 +29,20 @@ std::vector<slice> slices(const grcontext& g) {
 }
 }  // namespace
 
+TEST(GraphFrame, BlockRowOfAColumnsEntry) {
+    // Rows picked one by one: block rows 1, 2, 3 are grid rows 3, 5, 9.
+    Tcolumns c;
+    c.numrows = 3;
+    c.gridrows = TarrayI::fromValues({3, 5, 9});
+    Tcolumn col;
+    col.firstrow = 5;
+    EXPECT_EQ(blockrow(c, col, 1), 2);
+    EXPECT_EQ(blockrow(c, col, 2), 3);
+    EXPECT_EQ(blockrow(c, col, 3), 0);  // beyond the record
+    col.firstrow = 4;
+    EXPECT_EQ(blockrow(c, col, 1), 0);  // not a row of the record
+}
+
 TEST_F(PieChart, SlicesRunClockwiseFromTheTopAndExplodeBy15) {
     column(4, "a", {"1", "2", "", "1"});
     rownames({"r1", "r2", "r3", "r4"});

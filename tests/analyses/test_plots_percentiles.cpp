@@ -1,6 +1,8 @@
 // The percentile plot and the normal probability plot windows, driven
 // headless, with their numbers against NumPy and SciPy.
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -90,7 +92,9 @@ TEST_F(PercentileWindow, GroupsGiveCurvesTableColumnsAndALegend) {
     EXPECT_EQ((*objects(*w->grc(), otype::Polyline)[0]->pointlisty)[99], 100);
     // Copy follows the tab.
     w->TabControl1->setCurrentWidget(w->TabItem2);
+    QGuiApplication::clipboard()->clear();
     w->copyButtonClick();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("1\t")) << QGuiApplication::clipboard()->text().left(20).toStdString();
     delete w;
 }
 
