@@ -97,7 +97,8 @@ int trigrid(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayD& z, 
             cache.lo = *std::min_element(zs.begin() + 1, zs.end());
             cache.hi = *std::max_element(zs.begin() + 1, zs.end());
             for (int r = 1; r <= ternarygridrows; ++r)
-                for (int k = 1; k <= ternarygridcols; ++k) cache.grid[r][k] = std::clamp(cache.grid[r][k], cache.lo, cache.hi);
+                for (int k = 1; k <= ternarygridcols; ++k)
+                    cache.grid[r][k] = std::clamp(cache.grid[r][k], cache.lo, cache.hi);
         }
         cache.valid = true;
     }

@@ -82,7 +82,8 @@ void gridspline(TarrayDD& grd, const TarrayD& arrx, const TarrayD& arry, const T
             const double x = ternarynodex(k, N);
             if (y > (0.5 - std::abs(x - 0.5)) * std::sqrt(3.0) + 0.03) continue;
             double v = c0 + cx * x + cy * y;
-            for (int i = 1; i <= n; ++i) v += b[i][1] * std::sqrt((x - arrx[i]) * (x - arrx[i]) + (y - arry[i]) * (y - arry[i]));
+            for (int i = 1; i <= n; ++i)
+                v += b[i][1] * std::sqrt((x - arrx[i]) * (x - arrx[i]) + (y - arry[i]) * (y - arry[i]));
             grd[r][k] = v;
         }
     }

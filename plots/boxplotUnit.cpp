@@ -120,8 +120,8 @@ TboxplotForm::TboxplotForm(QWidget* owner)
     radio(roundingButton, "roundingButton", "Rounding", quartiles, false);
     radio(interpolButton, "interpolButton", "Interpolation", quartiles, true);
 
-    auto track = [&](QSlider*& s, QLabel*& l, const char* name, const char* label, const char* text, int lo,
-                     int hi, int value) {
+    auto track = [&](QSlider*& s, QLabel*& l, const char* name, const char* label, const char* text, int lo, int hi,
+                     int value) {
         l = new QLabel(text, Panel2);
         l->setObjectName(label);
         panel->addWidget(l);
@@ -381,8 +381,8 @@ void TboxplotForm::columnsplot() {
         }
         if (connectCheck->isChecked() && samples >= 2) {
             if (haveprevious)
-                addline(g, wx(prevpos, prevvalue), wy(prevpos, prevvalue), wx(pos, connectvalue),
-                        wy(pos, connectvalue), 2, colBlack, dashstyle::Solid, -1);
+                addline(g, wx(prevpos, prevvalue), wy(prevpos, prevvalue), wx(pos, connectvalue), wy(pos, connectvalue),
+                        2, colBlack, dashstyle::Solid, -1);
             haveprevious = true;
             prevpos = pos;
             prevvalue = connectvalue;

@@ -65,7 +65,7 @@ public:
     QCheckBox* xposCheck = nullptr;
     QCheckBox* connectCheck = nullptr;
 
-    TcolumnsP columns2;  // the selection as fetched (its group lists and counts)
+    TcolumnsP columns2;            // the selection as fetched (its group lists and counts)
     bool groupdata = false;        // columns is one column split into more than one sample
     bool twogroupcolumns = false;  // two group columns and a split: clustered layout
     int numberofgroups = 1, numberof2groups = 1;

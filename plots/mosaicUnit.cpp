@@ -170,7 +170,8 @@ void TmosaicForm::columnsplot() {
                 const double h = 100 * share(t.count(i, j), Cj);
                 if (!(h <= 0 && hide)) {
                     tile(x, top, w, h, colour[i], t.count(i, j));
-                    if (j == 1) addtxtrot(g, -8, top - h + (tablelayout ? 0 : 1), 2, 0, colBlack, t.names1.value(i - 1));
+                    if (j == 1)
+                        addtxtrot(g, -8, top - h + (tablelayout ? 0 : 1), 2, 0, colBlack, t.names1.value(i - 1));
                 }
                 top = top - h - a;
             }

@@ -17,10 +17,10 @@ namespace stelk {
 // The counts of a mosaic: the categories of its factors and, for every
 // combination, whether a row gives it (a tile) and its count.
 struct Tmosaictable {
-    int dims = 2;                 // 2 or 3 factors
+    int dims = 2;                // 2 or 3 factors
     int N1 = 0, N2 = 0, N3 = 1;  // categories of the factors
-    std::vector<double> counts;   // [(i * N2 + j) * N3 + k], from 0
-    std::vector<char> present;    // the combination has a row
+    std::vector<double> counts;  // [(i * N2 + j) * N3 + k], from 0
+    std::vector<char> present;   // the combination has a row
     QStringList names1, names2, names3;
     double count(int i, int j, int k = 1) const { return counts[index(i, j, k)]; }
     bool has(int i, int j, int k = 1) const { return present[index(i, j, k)] != 0; }

@@ -94,6 +94,7 @@ void TnormprobForm::columnsplot() {
     setscale(g);
 
     TMSFNCGrid1->setUpdatesEnabled(false);
+    TMSFNCGrid1->clearContents();
     TMSFNCGrid1->setColumnCount(2 * samples);
     QString report = "<b>Correlation coefficient</b><br><br>";
     const QStringList symbols = qlist(c.rowsymbols), names = qlist(c.rownames);
@@ -117,8 +118,7 @@ void TnormprobForm::columnsplot() {
         const TColor colour = samples == 1 ? 0xFFFF0000u : palette[k];
         if (s.hasline) {
             const double lo = s.M[1], hi = s.M[n];
-            addline(g, lo, s.intercept + s.slope * lo, hi, s.intercept + s.slope * hi, 2, colour, dashstyle::Solid,
-                    -1);
+            addline(g, lo, s.intercept + s.slope * lo, hi, s.intercept + s.slope * hi, 2, colour, dashstyle::Solid, -1);
         }
         if (groupdata) {
             plotxy(g, s.M, s.y, palette[k], false);

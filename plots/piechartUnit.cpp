@@ -108,8 +108,8 @@ void TpiechartForm::columnsplot() {
             if (m > 2 * std::numbers::pi) m -= 2 * std::numbers::pi;
             const bool pulled = explodeCheck->isChecked() || explodeCombo->currentIndex() == r;
             const double dx = pulled ? 15 * std::cos(m) : 0, dy = pulled ? 15 * std::sin(m) : 0;
-            addsector(g, f - 360 * v[i] / S, f, 100, cx + dx, dy, 1, r >= 1 ? colour[r] : colBlack,
-                      dashstyle::Solid, false, false);
+            addsector(g, f - 360 * v[i] / S, f, 100, cx + dx, dy, 1, r >= 1 ? colour[r] : colBlack, dashstyle::Solid,
+                      false, false);
             if (labels) {
                 const QString name = r >= 1 ? QString::fromStdString(c.rownames[static_cast<std::size_t>(r - 1)]) : "";
                 const double lx = cx + dx + 120 * std::cos(m), ly = dy + 120 * std::sin(m);
@@ -117,8 +117,8 @@ void TpiechartForm::columnsplot() {
                     addtxt(g, lx, ly, 1, colBlack, " " + name, true);
                 else
                     addtxtright(g, lx, ly, 1, colBlack, name + "  ", true);
-                addline(g, cx + dx + 105 * std::cos(m), dy + 105 * std::sin(m), lx, ly, 1, colBlack,
-                        dashstyle::Solid, -1);
+                addline(g, cx + dx + 105 * std::cos(m), dy + 105 * std::sin(m), lx, ly, 1, colBlack, dashstyle::Solid,
+                        -1);
             }
             f -= 360 * v[i] / S;
         }

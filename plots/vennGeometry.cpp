@@ -143,10 +143,14 @@ Tcircles3 solve_venn3_circles(const std::array<double, 7>& areas) {
 
 Tarc& arcof(Tregion& s, int i) {
     switch (i) {
-        case 1: return s.arc1;
-        case 2: return s.arc2;
-        case 3: return s.arc3;
-        default: return s.arc4;
+        case 1:
+            return s.arc1;
+        case 2:
+            return s.arc2;
+        case 3:
+            return s.arc3;
+        default:
+            return s.arc4;
     }
 }
 const Tarc& arcof(const Tregion& s, int i) { return arcof(const_cast<Tregion&>(s), i); }
@@ -236,8 +240,8 @@ void arc_subarc(Tarc& newarc, const Tarc& arc, double from_angle, double to_angl
     double f = wrap(arc.sign * (from_angle - arc.from_angle));
     const double t = wrap(arc.sign * (to_angle - arc.from_angle));
     if (std::abs(f - t) < 1e-10) f = t;
-    init_Arc(newarc, arc.centerx, arc.centery, arc.radius, arc.from_angle + arc.sign * f,
-             arc.from_angle + arc.sign * t, arc.direction);
+    init_Arc(newarc, arc.centerx, arc.centery, arc.radius, arc.from_angle + arc.sign * f, arc.from_angle + arc.sign * t,
+             arc.direction);
 }
 
 void arc_subarc_between_points(Tarc& newarc, const Tarc& arc, double p_fromx, double p_fromy, double p_tox,
@@ -272,8 +276,8 @@ void circle_circle_intersection(double& inter1x, double& inter1y, double& inter2
     inter2y = C_ay + r_a * c * uy + r_a * s * wy;
 }
 
-void arc_intersect_circle(const Tarc& arc, double centerx, double centery, double radius,
-                          std::array<double, 2>& ipx, std::array<double, 2>& ipy, int& numip) {
+void arc_intersect_circle(const Tarc& arc, double centerx, double centery, double radius, std::array<double, 2>& ipx,
+                          std::array<double, 2>& ipy, int& numip) {
     numip = 0;
     double p[2][2];
     circle_circle_intersection(p[0][0], p[0][1], p[1][0], p[1][1], arc.centerx, arc.centery, arc.radius, centerx,
@@ -400,8 +404,7 @@ Tarc circlearc(double cx, double cy, double r, double from, double to, bool dire
 
 }  // namespace
 
-void subtract_and_intersect_circle(Tregion& subr, Tregion& inter, const Tregion& s, double cx, double cy,
-                                   double r) {
+void subtract_and_intersect_circle(Tregion& subr, Tregion& inter, const Tregion& s, double cx, double cy, double r) {
     subr = Tregion();
     inter = Tregion();
     if (s.regtype == Tregiontype::Empty) {
@@ -464,8 +467,10 @@ void subtract_and_intersect_circle(Tregion& subr, Tregion& inter, const Tregion&
         arc_intersect_circle(A1, cx, cy, r, Px, Py, k1);
         arc_intersect_circle(A2, cx, cy, r, Qx, Qy, k2);
         bool onvertex = false;
-        for (int i = 0; i < k1; ++i) onvertex = onvertex || atvertex(Px[static_cast<std::size_t>(i)], Py[static_cast<std::size_t>(i)]);
-        for (int i = 0; i < k2; ++i) onvertex = onvertex || atvertex(Qx[static_cast<std::size_t>(i)], Qy[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < k1; ++i)
+            onvertex = onvertex || atvertex(Px[static_cast<std::size_t>(i)], Py[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < k2; ++i)
+            onvertex = onvertex || atvertex(Qx[static_cast<std::size_t>(i)], Qy[static_cast<std::size_t>(i)]);
         if (!onvertex) break;
     }
     const bool e = point_in_circle(V1x, V1y, cx, cy, r);
@@ -499,8 +504,8 @@ void subtract_and_intersect_circle(Tregion& subr, Tregion& inter, const Tregion&
         const double qx = e ? Px[0] : Qx[0], qy = e ? Py[0] : Qy[0];
         const Tarc C = circlearc(cx, cy, r, angleon(px, py), angleon(qx, qy), false);
         setarcs(subr, {sub(X, absent, 0, px, py), C, sub(Y, qx, qy, absent, 0)});
-        setarcs(inter, {subangles(X, subr.arc1.to_angle, absent), subangles(Y, absent, subr.arc3.from_angle),
-                        reversed(C)});
+        setarcs(inter,
+                {subangles(X, subr.arc1.to_angle, absent), subangles(Y, absent, subr.arc3.from_angle), reversed(C)});
         return;
     }
     // One arc alone is crossed.
@@ -515,8 +520,8 @@ void subtract_and_intersect_circle(Tregion& subr, Tregion& inter, const Tregion&
     if (e) {
         const Tarc C = circlearc(cx, cy, r, angleon(qx, qy), angleon(px, py), false);
         setarcs(subr, {sub(F, px, py, qx, qy), C});
-        setarcs(inter, {subangles(F, absent, subr.arc1.from_angle), reversed(C),
-                        subangles(F, subr.arc1.to_angle, absent), G});
+        setarcs(inter,
+                {subangles(F, absent, subr.arc1.from_angle), reversed(C), subangles(F, subr.arc1.to_angle, absent), G});
     } else {
         const Tarc C = circlearc(cx, cy, r, angleon(px, py), angleon(qx, qy), false);
         setarcs(subr, {sub(F, absent, 0, px, py), C, sub(F, qx, qy, absent, 0), G});

@@ -55,8 +55,8 @@ void normalize_by_center_of_mass(Tcircles3& c);
 struct Tarc {
     double centerx = 0, centery = 0, radius = 0;
     double from_angle = 0, to_angle = 0;
-    double sign = 1;         // +1 when direction is true
-    bool direction = true;   // true: towards increasing angles
+    double sign = 1;        // +1 when direction is true
+    bool direction = true;  // true: towards increasing angles
 };
 
 enum class Tregiontype { Empty, Circle, Arcgon, Multipiece };
@@ -64,8 +64,8 @@ enum class Tregiontype { Empty, Circle, Arcgon, Multipiece };
 struct Tregion {
     Tregiontype regtype = Tregiontype::Empty;
     double label_x = 2147483647.0, label_y = 2147483647.0;  // of an Empty region
-    double centerx = 0, centery = 0, radius = 0;             // of a Circle
-    Tarc arc1, arc2, arc3, arc4;                             // of an Arcgon, in order
+    double centerx = 0, centery = 0, radius = 0;            // of a Circle
+    Tarc arc1, arc2, arc3, arc4;                            // of an Arcgon, in order
     int numarcs = 0;
 };
 // Arc i (1..4) of a region.
@@ -97,8 +97,8 @@ void arc_subarc_between_points(Tarc& newarc, const Tarc& arc, double p_fromx, do
 void arc_fix_360_to_0(Tarc& arc);
 void arc_reversed(Tarc& newarc, const Tarc& arc);
 // The points (up to two, in order along the arc) where the arc crosses a circle.
-void arc_intersect_circle(const Tarc& arc, double centerx, double centery, double radius,
-                          std::array<double, 2>& ipx, std::array<double, 2>& ipy, int& numip);
+void arc_intersect_circle(const Tarc& arc, double centerx, double centery, double radius, std::array<double, 2>& ipx,
+                          std::array<double, 2>& ipy, int& numip);
 
 double vector_angle_in_degrees(double vx, double vy);
 // The two crossing points of circles a and b; inter1x = MISSING when they

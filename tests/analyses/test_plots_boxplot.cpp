@@ -11,8 +11,8 @@
 #include "graph/grhistogram.h"
 #include "graph/grsymbols.h"
 #include "numlib/vecstat.h"
-#include "plotsfixture.h"
 #include "plots/boxplotUnit.h"
+#include "plotsfixture.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -309,9 +309,9 @@ TEST_F(BoxPlot, OptionGroupsFollowThePlotType) {
     const struct {
         boxplottype type;
         bool whiskers, box, jitter;
-    } table[] = {{boxplottype::barchart, true, false, false},  {boxplottype::boxplot, false, true, false},
+    } table[] = {{boxplottype::barchart, true, false, false},    {boxplottype::boxplot, false, true, false},
                  {boxplottype::meanwhisker, true, false, false}, {boxplottype::jitter, false, false, true},
-                 {boxplottype::boxjitter, false, true, true},   {boxplottype::violin, false, false, false},
+                 {boxplottype::boxjitter, false, true, true},    {boxplottype::violin, false, false, false},
                  {boxplottype::violinbox, false, true, false}};
     for (const auto& t : table) {
         w->typeComboBox->setCurrentIndex(static_cast<int>(t.type));

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "graph/grpaintbox.h"
-#include "plotsfixture.h"
 #include "plots/piechartUnit.h"
 #include "plots/stackedchartUnit.h"
+#include "plotsfixture.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -205,9 +205,9 @@ TEST_F(StackedChart, AreasXValuesAndTheSingleSeriesTitle) {
     w->execute();
     w->xvaluesCheck->setChecked(true);
     auto recs = objects(*w->grc(), otype::Rec);
-    ASSERT_EQ(recs.size(), 7u);  // the missing cell adds nothing
+    ASSERT_EQ(recs.size(), 7u);                        // the missing cell adds nothing
     EXPECT_DOUBLE_EQ(recs[2]->x2 - recs[2]->x1, 1.2);  // row 2: 0.3 of 5 - 1
-    EXPECT_DOUBLE_EQ(recs[2]->y1, 0);                 // v of row 2 starts at 0
+    EXPECT_DOUBLE_EQ(recs[2]->y1, 0);                  // v of row 2 starts at 0
     EXPECT_FALSE(w->grc()->xlabels);
 
     w->typeComboBox->setCurrentIndex(1);

@@ -10,9 +10,9 @@
 #include "forms/analysisForm.h"
 #include "graph/grsymbols.h"
 #include "platform/reportview.h"
-#include "plotsfixture.h"
 #include "plots/normprobUnit.h"
 #include "plots/percentilesUnit.h"
+#include "plotsfixture.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -22,9 +22,17 @@ TEST(Percentiles, InterpolationMatchesNumPyWeibull) {
     // percentile(x, p, method="weibull")
     const TarrayD x = TarrayD::fromValues({3.1, 7.4, 1.2, 9.9, 4.4, 6.0, 2.8, 8.3, 5.5, 0.7, 11.2});
     const TarrayD c = percentilecurve(x, true);
-    const std::pair<int, double> ref[] = {{1, 0.7},   {5, 0.7},     {10, 0.8},    {25, 2.8},
-                                          {33, 3.088}, {50, 5.5},   {67, 7.436000000000001},
-                                          {90, 10.940000000000001}, {95, 11.2}, {99, 11.2}, {100, 11.2}};
+    const std::pair<int, double> ref[] = {{1, 0.7},
+                                          {5, 0.7},
+                                          {10, 0.8},
+                                          {25, 2.8},
+                                          {33, 3.088},
+                                          {50, 5.5},
+                                          {67, 7.436000000000001},
+                                          {90, 10.940000000000001},
+                                          {95, 11.2},
+                                          {99, 11.2},
+                                          {100, 11.2}};
     for (const auto& [p, v] : ref) EXPECT_NEAR(c[p], v, 1e-12) << p;
 }
 
@@ -39,19 +47,19 @@ TEST(Percentiles, RoundingTakesTheNearestRankHalvesToEven) {
         bool interpolate;
         double expected;
     } table[] = {
-        {9, 50, false, 50},  // rank 5
-        {10, 50, false, 60}, // rank 5.5 -> 6
-        {10, 50, true, 55},  // between the 5th and 6th smallest
-        {10, 5, false, 10},  // rank 0.55 -> 1: below the first rank
-        {10, 5, true, 10},
-        {10, 95, false, 100},  // rank 10.45 -> 10
-        {10, 99, true, 100},   // rank 10.89: above the last rank
-        {3, 25, false, 10},    // rank 1
-        {3, 62, false, 20},    // rank 2.48 -> 2
-        {4, 50, false, 20},    // rank 2.5 -> 2 (even)
-        {4, 70, false, 40},    // rank 3.5 -> 4 (even)
+        {9, 50, false, 50},                         // rank 5
+        {10, 50, false, 60},                        // rank 5.5 -> 6
+        {10, 50, true, 55},                         // between the 5th and 6th smallest
+        {10, 5, false, 10},                         // rank 0.55 -> 1: below the first rank
+        {10, 5, true, 10},   {10, 95, false, 100},  // rank 10.45 -> 10
+        {10, 99, true, 100},                        // rank 10.89: above the last rank
+        {3, 25, false, 10},                         // rank 1
+        {3, 62, false, 20},                         // rank 2.48 -> 2
+        {4, 50, false, 20},                         // rank 2.5 -> 2 (even)
+        {4, 70, false, 40},                         // rank 3.5 -> 4 (even)
     };
-    for (const auto& t : table) EXPECT_EQ(percentilecurve(sample(t.n), t.interpolate)[t.p], t.expected) << t.n << " " << t.p;
+    for (const auto& t : table)
+        EXPECT_EQ(percentilecurve(sample(t.n), t.interpolate)[t.p], t.expected) << t.n << " " << t.p;
     EXPECT_EQ(percentilecurve(TarrayD(1), true)[50], 0);  // an empty group
     EXPECT_EQ(percentilecurve(TarrayD::fromValues({7}), false)[99], 7);
 }
@@ -94,7 +102,8 @@ TEST_F(PercentileWindow, GroupsGiveCurvesTableColumnsAndALegend) {
     w->TabControl1->setCurrentWidget(w->TabItem2);
     QGuiApplication::clipboard()->clear();
     w->copyButtonClick();
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("1\t")) << QGuiApplication::clipboard()->text().left(20).toStdString();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("1\t"))
+        << QGuiApplication::clipboard()->text().left(20).toStdString();
     delete w;
 }
 

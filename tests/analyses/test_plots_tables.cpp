@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "graph/grmatrix.h"
-#include "plotsfixture.h"
 #include "plots/bubbleplotUnit.h"
 #include "plots/matrixplotUnit.h"
 #include "plots/mosaicUnit.h"
+#include "plotsfixture.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -182,8 +182,7 @@ TEST_F(MosaicPlot, TwoWayTilesAndPercentages) {
     EXPECT_EQ(std::max(spaced[0]->y1, spaced[0]->y2), 115);
     EXPECT_NEAR(std::min(spaced[2]->y1, spaced[2]->y2), 5, 1e-12);
     w->percentRadio->setChecked(true);
-    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter),
-              (QStringList{"25.5", "10.6", "6.38", "14.9", "19.1", "23.4"}));
+    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter), (QStringList{"25.5", "10.6", "6.38", "14.9", "19.1", "23.4"}));
     w->givenRadio->setChecked(true);
     EXPECT_EQ(texts(*w->grc(), otype::TxtCenter), (QStringList{"12", "5", "3", "7", "9", "11"}));
     delete w;

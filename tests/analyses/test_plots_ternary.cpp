@@ -11,8 +11,8 @@
 #include "graph/grsymbols.h"
 #include "numlib/nlmessage.h"
 #include "numlib/ternarygrid.h"
-#include "plotsfixture.h"
 #include "plots/ternaryUnit.h"
+#include "plotsfixture.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -89,7 +89,7 @@ TEST_F(TernaryPlot, BubblesScaleWithTheSizeBox) {
     EXPECT_EQ(objects(*w->grc(), otype::Bubble).front()->r, 500 * ternarybubblefactor(0));
     w->labelsCheck->setChecked(true);
     auto bubbles = objects(*w->grc(), otype::Bubble);
-    ASSERT_EQ(bubbles.size(), 2u);  // no bubble and no symbol without a value
+    ASSERT_EQ(bubbles.size(), 2u);         // no bubble and no symbol without a value
     EXPECT_NEAR(bubbles[0]->r, 5, 1e-12);  // the larger first
     EXPECT_NEAR(bubbles[1]->r, 2, 1e-12);
     EXPECT_TRUE(points(*w->grc()).empty());

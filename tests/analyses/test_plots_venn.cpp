@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "plotsfixture.h"
 #include "plots/vennGeometry.h"
 #include "plots/vennUnit.h"
+#include "plotsfixture.h"
 
 using namespace stelk;
 using namespace stelk::test;
