@@ -188,6 +188,25 @@ TEST_F(MosaicPlot, TwoWayTilesAndPercentages) {
     delete w;
 }
 
+TEST_F(MosaicPlot, OneRowWithAMissingCellAndLargeCounts) {
+    // A missing cell of the table counts 0: the second column has no width
+    // and its tile no height (0 / 0 read as 0).
+    column(4, "c1", {"2500000.5"});
+    column(5, "c2", {"?"});
+    select(4, 5, 1);
+    auto* w = open<TmosaicForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    w->spacingTrack->setValue(0);
+    w->givenRadio->setChecked(true);
+    const auto recs = objects(*w->grc(), otype::Rec);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(rect(*recs[0]), (std::array<double, 4>{0, 0, 100, 100}));
+    EXPECT_EQ(rect(*recs[1]), (std::array<double, 4>{100, 100, 100, 100}));
+    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter), (QStringList{"2500000.5", "0"}));
+    delete w;
+}
+
 TEST_F(MosaicPlot, GroupLayoutsMissingAndZeroCounts) {
     // Three-way: a, b by x, y by p, q. The combination (b, y, q) has no row,
     // (b, x, p) has no count and a row has no group code: no tiles for them.
