@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -44,6 +45,17 @@ QCheckBox* TgraphFrame::addoption(const char* name, const char* text, bool check
     (box ? box : panel_)->addWidget(c);
     connect(c, &QCheckBox::toggled, this, [this] { columnsplot(); });
     return c;
+}
+
+QRadioButton* TgraphFrame::addradio(const char* name, const char* text, bool checked, QWidget* box) {
+    auto* b = new QRadioButton(QString::fromUtf8(text), box);
+    b->setObjectName(name);
+    b->setChecked(checked);
+    box->layout()->addWidget(b);
+    connect(b, &QRadioButton::toggled, this, [this](bool selected) {
+        if (selected) columnsplot();
+    });
+    return b;
 }
 
 void TgraphFrame::finishpanel(bool onbottom) {

@@ -47,6 +47,7 @@
 #include "graph/grpaintbox.h"
 
 class QCheckBox;
+class QRadioButton;
 class QVBoxLayout;
 class QHBoxLayout;
 class QTabWidget;
@@ -95,6 +96,9 @@ protected:
     // A check box on the option panel (or in `box`'s layout when given),
     // whose change re-plots.
     QCheckBox* addoption(const char* name, const char* text, bool checked, QVBoxLayout* box = nullptr);
+    // A radio button in box's layout (box being the group's widget) that
+    // re-plots when it becomes selected, so that a switch re-plots once.
+    QRadioButton* addradio(const char* name, const char* text, bool checked, QWidget* box);
     QVBoxLayout* panellayout() const { return panel_; }
     // Ends the option panel with the Graph settings button (call once, after
     // the options). With onbottom the button goes onto the bottom panel.

@@ -94,31 +94,21 @@ TboxplotForm::TboxplotForm(QWidget* owner)
     stderrCheck = addoption("stderrCheck", "Standard error", true, whiskertype);
     stdevCheck = addoption("stdevCheck", "Standard devi.", false, whiskertype);
 
-    auto radio = [&](QRadioButton*& b, const char* name, const char* text, QVBoxLayout* box, bool on) {
-        b = new QRadioButton(text);
-        b->setObjectName(name);
-        b->setChecked(on);
-        box->addWidget(b);
-        // One re-plot per switch: only the button that becomes selected.
-        connect(b, &QRadioButton::toggled, this, [this](bool selected) {
-            if (selected) columnsplot();
-        });
-    };
     GroupBox2 = new QGroupBox("Whisker length", Panel2);
     GroupBox2->setObjectName("GroupBox2");
-    auto* whiskerlen = new QVBoxLayout(GroupBox2);
+    new QVBoxLayout(GroupBox2);
     panel->addWidget(GroupBox2);
-    radio(onesigmaRadio, "onesigmaRadio", "One sigma", whiskerlen, true);
-    radio(conf95Radio, "conf95Radio", "95% interval", whiskerlen, false);
+    onesigmaRadio = addradio("onesigmaRadio", "One sigma", true, GroupBox2);
+    conf95Radio = addradio("conf95Radio", "95% interval", false, GroupBox2);
 
     notchCheck = addoption("notchCheck", "Notches", false);
     outlierCheck = addoption("outlierCheck", "Outliers", false);
     quartileGroup = new QGroupBox("Quartile method", Panel2);
     quartileGroup->setObjectName("quartileGroup");
-    auto* quartiles = new QVBoxLayout(quartileGroup);
+    new QVBoxLayout(quartileGroup);
     panel->addWidget(quartileGroup);
-    radio(roundingButton, "roundingButton", "Rounding", quartiles, false);
-    radio(interpolButton, "interpolButton", "Interpolation", quartiles, true);
+    roundingButton = addradio("roundingButton", "Rounding", false, quartileGroup);
+    interpolButton = addradio("interpolButton", "Interpolation", true, quartileGroup);
 
     auto track = [&](QSlider*& s, QLabel*& l, const char* name, const char* label, const char* text, int lo, int hi,
                      int value) {

@@ -80,20 +80,11 @@ TmosaicForm::TmosaicForm(QWidget* owner)
     panellayout()->addWidget(Label1);
     auto* group = new QGroupBox("Annotation", Panel2);
     group->setObjectName("GroupBox1");
-    auto* box = new QVBoxLayout(group);
+    new QVBoxLayout(group);
     panellayout()->addWidget(group);
-    auto radio = [&](QRadioButton*& b, const char* name, const char* text, bool on) {
-        b = new QRadioButton(text, group);
-        b->setObjectName(name);
-        b->setChecked(on);
-        box->addWidget(b);
-        connect(b, &QRadioButton::toggled, this, [this](bool selected) {
-            if (selected) columnsplot();
-        });
-    };
-    radio(noneRadio, "noneRadio", "None", true);
-    radio(givenRadio, "givenRadio", "Given values", false);
-    radio(percentRadio, "percentRadio", "Percentages", false);
+    noneRadio = addradio("noneRadio", "None", true, group);
+    givenRadio = addradio("givenRadio", "Given values", false, group);
+    percentRadio = addradio("percentRadio", "Percentages", false, group);
     hidezeroCheck = addoption("hidezeroCheck", "Hide zero cells", false);
     finishpanel();
     connect(spacingTrack, &QSlider::valueChanged, this, [this] { columnsplot(); });

@@ -47,19 +47,10 @@ TpercentilesForm::TpercentilesForm(QWidget* owner)
     addnumberstab("Graph");
     auto* method = new QGroupBox("Method", Panel2);
     method->setObjectName("GroupBox1");
-    auto* box = new QVBoxLayout(method);
+    new QVBoxLayout(method);
     panellayout()->addWidget(method);
-    auto radio = [&](QRadioButton*& b, const char* name, const char* text, bool on) {
-        b = new QRadioButton(text, method);
-        b->setObjectName(name);
-        b->setChecked(on);
-        box->addWidget(b);
-        connect(b, &QRadioButton::toggled, this, [this](bool selected) {
-            if (selected) columnsplot();
-        });
-    };
-    radio(roundingRadio, "roundingRadio", "Rounding", true);
-    radio(interpolRadio, "interpolRadio", "Interpolation", false);
+    roundingRadio = addradio("roundingRadio", "Rounding", true, method);
+    interpolRadio = addradio("interpolRadio", "Interpolation", false, method);
     flipCheck = addoption("flipCheck", "Flip axes", false);
     finishpanel();
     TMSFNCGrid1->setSelectionMode(QAbstractItemView::NoSelection);
