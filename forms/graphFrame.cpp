@@ -1,9 +1,15 @@
 #include "forms/graphFrame.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/mainUnit.h"
@@ -41,6 +47,17 @@ QCheckBox* TgraphFrame::addoption(const char* name, const char* text, bool check
     return c;
 }
 
+QRadioButton* TgraphFrame::addradio(const char* name, const char* text, bool checked, QWidget* box) {
+    auto* b = new QRadioButton(QString::fromUtf8(text), box);
+    b->setObjectName(name);
+    b->setChecked(checked);
+    box->layout()->addWidget(b);
+    connect(b, &QRadioButton::toggled, this, [this](bool selected) {
+        if (selected) columnsplot();
+    });
+    return b;
+}
+
 void TgraphFrame::finishpanel(bool onbottom) {
     graphsetButton = new QPushButton("Graph settings", this);
     graphsetButton->setObjectName("graphsetButton");
@@ -69,19 +86,91 @@ void TgraphFrame::setchecksilently(QCheckBox* box, bool checked) {
     box->blockSignals(old);
 }
 
-void TgraphFrame::startexecute() {
-    PaintBox1->releasegraph();
+void TgraphFrame::startexecute(bool keepgraph) {
+    if (!keepgraph) PaintBox1->releasegraph();
     releasedata();
 }
 
-void TgraphFrame::releasedata() { columns.reset(); }
+void TgraphFrame::releasedata() {
+    columns.reset();
+    arr.reset();
+}
 
-grcontext& TgraphFrame::beginplot(bool* fresh) {
+grcontext& TgraphFrame::beginplot(bool* fresh, bool withcallback) {
     bool made = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &made);
+    Tprocedure replot;
+    if (withcallback) replot = [this] { columnsplot(); };
+    grcontext& g = PaintBox1->beginplot(std::move(replot), &made);
     if (made) g.axes = true;
     if (fresh) *fresh = made;
     return g;
+}
+
+void TgraphFrame::addnumberstab(const QString& graphcaption) {
+    TabControl1 = new QTabWidget(Layout1);
+    TabControl1->setObjectName("TabControl1");
+    contentLayout()->removeWidget(graphPage);
+    contentLayout()->addWidget(TabControl1, 1);
+    TabItem1 = graphPage;
+    TabItem1->setObjectName("TabItem1");
+    TabControl1->addTab(TabItem1, graphcaption);
+    TabItem2 = new QWidget;
+    TabItem2->setObjectName("TabItem2");
+    auto* numbers = new QVBoxLayout(TabItem2);
+    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1", TabItem2);
+    numbers->addWidget(TMSFNCGrid1);
+    TabControl1->addTab(TabItem2, "Numbers");
+}
+
+QWidget* TgraphFrame::currentOutput() const {
+    if (TabControl1 && TabControl1->currentWidget() == TabItem2) return TMSFNCGrid1;
+    return PaintBox1;
+}
+
+void TgraphFrame::boxfollowswindow(boxrule which, std::function<int(int, int)> rule) {
+    boxrule_ = which;
+    boxsize_ = std::move(rule);
+    if (boxplace_) return;
+    // The box leaves the layout for a place of its own, so that its size
+    // follows the rule instead of the layout (and never holds the window's
+    // size up).
+    auto* row = static_cast<QHBoxLayout*>(graphPage->layout());
+    boxplace_ = new QWidget(graphPage);
+    boxplace_->setObjectName("PaintBox1Place");
+    row->replaceWidget(PaintBox1, boxplace_);
+    PaintBox1->setParent(boxplace_);
+    PaintBox1->show();
+    boxplace_->installEventFilter(this);
+    fitbox();
+}
+
+void TgraphFrame::fitbox() {
+    if (!boxplace_) return;
+    const int placew = boxplace_->width(), placeh = boxplace_->height();
+    int w = placew, h = placeh;
+    const int ruled = boxsize_ ? boxsize_(width(), placew) : -1;
+    if (ruled >= 0) (boxrule_ == boxrule::boxheight ? h : w) = ruled;
+    if (PaintBox1->geometry() != QRect(0, 0, w, h)) PaintBox1->setGeometry(0, 0, w, h);
+}
+
+void TgraphFrame::resizeEvent(QResizeEvent* event) {
+    TanalysisForm::resizeEvent(event);
+    fitbox();
+}
+
+bool TgraphFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == boxplace_ && event->type() == QEvent::Resize) fitbox();
+    return TanalysisForm::eventFilter(watched, event);
+}
+
+int blockrow(const Tcolumns& c, const Tcolumn& col, int i) {
+    const auto& rows = c.gridrows.storage();
+    if (rows.size() < 2) return 0;
+    // Grid rows of the block rows ascend.
+    const auto at = std::lower_bound(rows.begin() + 1, rows.end(), col.firstrow);
+    if (at == rows.end() || *at != col.firstrow) return 0;
+    const long r = (at - rows.begin()) + i - 1;
+    return r >= 1 && r <= c.numrows ? static_cast<int>(r) : 0;
 }
 
 void TgraphFrame::endplot() { PaintBox1->endplot(); }
@@ -100,6 +189,29 @@ TarrayD columnseries(const Tcolumn& col) {
     for (int i = 1; i <= col.nall; ++i)
         if (static_cast<std::size_t>(i) < col.vec.length()) v[i] = col.vec[i];
     return v;
+}
+
+TarrayD presentvalues(const Tcolumn& col, int from) {
+    TarrayI unused;
+    return presentvalues(Tcolumns(), col, unused, from);
+}
+
+TarrayD presentvalues(const Tcolumns& c, const Tcolumn& col, TarrayI& rows, int from) {
+    std::vector<double> v;
+    std::vector<int> r;
+    const bool split = col.groupnum1 != 0;
+    for (int i = std::max(from, 1); i <= col.nall && static_cast<std::size_t>(i) < col.vec.length(); ++i)
+        if (col.vec[i] != MISSING) {
+            v.push_back(col.vec[i]);
+            r.push_back(split || c.numrows == 0 ? 0 : blockrow(c, col, i));
+        }
+    TarrayD out(v.size() + 1);
+    rows = TarrayI(r.size() + 1, 0);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        out[i + 1] = v[i];
+        rows[i + 1] = r[i];
+    }
+    return out;
 }
 
 TarrayCol palettecolours(int n, int scheme) {

@@ -25,22 +25,33 @@
 //           endplot();                          // renders and repaints
 //       }
 //   };
-// Data copies besides `columns` are released by overriding releasedata()
-// (call the base). Option handlers that switch another box off use
-// setchecksilently so that one user action gives one re-plot.
+// The data copies `columns` and `arr` are released by the frame; windows
+// with further copies extend releasedata() (call the base). Option handlers
+// that switch another box off use setchecksilently so that one user action
+// gives one re-plot.
+//
+// Departures a window may ask for: startexecute(true) keeps the graph and
+// its settings across runs; beginplot(&fresh, false) makes the graph without
+// a re-plot callback; addnumberstab() puts the graph on a tab beside a
+// "Numbers" grid; boxfollowswindow() lets the paint box's height (or width)
+// follow the window's width.
 #pragma once
 
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "app/selection.h"
 #include "forms/analysisForm.h"
 #include "graph/grpaintbox.h"
 
 class QCheckBox;
+class QRadioButton;
 class QVBoxLayout;
 class QHBoxLayout;
+class QTabWidget;
+class QTableWidget;
 
 namespace stelk {
 
@@ -63,8 +74,17 @@ public:
     // The graph, or nullptr before the first plot of a run.
     grcontextP grc() const { return PaintBox1->grc(); }
 
-    // Column copy of the selection, from execute to destruction.
+    // Copies of the selection, from execute to destruction: the columns,
+    // and the block where a window draws one.
     TcolumnsP columns;
+    TmyarrayP arr;
+
+    // With addnumberstab: the tabs, the graph's tab (graphPage) and the
+    // "Numbers" tab with its grid; nullptr otherwise.
+    QTabWidget* TabControl1 = nullptr;
+    QWidget* TabItem1 = nullptr;
+    QWidget* TabItem2 = nullptr;
+    QTableWidget* TMSFNCGrid1 = nullptr;
 
     // Rebuilds the graph from the kept data and the options, renders and
     // repaints; also the graph's re-plot callback.
@@ -76,6 +96,9 @@ protected:
     // A check box on the option panel (or in `box`'s layout when given),
     // whose change re-plots.
     QCheckBox* addoption(const char* name, const char* text, bool checked, QVBoxLayout* box = nullptr);
+    // A radio button in box's layout (box being the group's widget) that
+    // re-plots when it becomes selected, so that a switch re-plots once.
+    QRadioButton* addradio(const char* name, const char* text, bool checked, QWidget* box);
     QVBoxLayout* panellayout() const { return panel_; }
     // Ends the option panel with the Graph settings button (call once, after
     // the options). With onbottom the button goes onto the bottom panel.
@@ -83,29 +106,67 @@ protected:
     // Sets a box without running its change handler.
     static void setchecksilently(QCheckBox* box, bool checked);
 
-    // First step of execute: the earlier run's graph and data copies go, so
-    // the run starts with a new graph with the default settings.
-    void startexecute();
-    // Releases the data copies (columns here; windows with more extend it).
+    // First step of execute: the earlier run's data copies go and, unless
+    // keepgraph, its graph too, so that the run starts with a new graph with
+    // the default settings. A kept graph keeps the settings the user made.
+    void startexecute(bool keepgraph = false);
+    // Releases the data copies (columns and arr here; windows with more
+    // extend it).
     virtual void releasedata();
 
     // The frame's steps of a plot: clears the graph, or makes it (axes on,
-    // plotcallback bound to columnsplot); *fresh tells whether it is new.
-    grcontext& beginplot(bool* fresh = nullptr);
+    // plotcallback bound to columnsplot unless withcallback is false);
+    // *fresh tells whether it is new.
+    grcontext& beginplot(bool* fresh = nullptr, bool withcallback = true);
     // Renders the graph and repaints.
     void endplot();
 
-    QWidget* currentOutput() const override { return PaintBox1; }
+    // Puts the graph page (paint box and option panel) on a tab captioned
+    // graphcaption, beside a "Numbers" tab holding the grid TMSFNCGrid1.
+    // Copy then takes the grid as text while that tab shows.
+    void addnumberstab(const QString& graphcaption);
+
+    // The paint box's height (boxheight) or width (boxwidth) follows the
+    // window: on every resize of the window or of the box's place, rule gets
+    // the window's width and the width of the box's place and returns the
+    // box's height (or width); a negative result leaves the box filling its
+    // place. The box may then be larger than its place (it is clipped), and
+    // the graph follows it on the box's own resize.
+    enum class boxrule { boxheight, boxwidth };
+    void boxfollowswindow(boxrule which, std::function<int(int windowwidth, int placewidth)> rule);
+    // Applies the rule now (after what it depends on changed).
+    void fitbox();
+
+    QWidget* currentOutput() const override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QVBoxLayout* panel_ = nullptr;
+    QWidget* boxplace_ = nullptr;  // holds the paint box when it follows the window
+    boxrule boxrule_ = boxrule::boxheight;
+    std::function<int(int, int)> boxsize_;
 };
+
+// The block row (1..numrows of the record) of the i-th entry (from 1) of a
+// sheet column of the record, from the column's first grid row; 0 when the
+// entry lies outside the record. The row names, symbols, colours and group
+// codes of that entry are those of this block row. Split columns
+// (getgroups_ascolumns) are not sheet columns: their entries skip rows.
+int blockrow(const Tcolumns& c, const Tcolumn& col, int i);
 
 // Names of the selection records as the graph's string lists.
 QStringList qlist(const TStringList& list);
 
 // A column's values 1..nall (missing included); all missing for a text column.
 TarrayD columnseries(const Tcolumn& col);
+
+// The present values of a numeric column from its entry `from` on, in
+// entry order (none for a text column).
+TarrayD presentvalues(const Tcolumn& col, int from = 1);
+// The same, and rows[i] the block row of value i (blockrow; 0 for a split
+// column, whose entries carry no row of their own).
+TarrayD presentvalues(const Tcolumns& c, const Tcolumn& col, TarrayI& rows, int from = 1);
 
 // The series' palette colours as a 1-based colour array of n entries.
 TarrayCol palettecolours(int n, int scheme);

@@ -81,7 +81,10 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
     const double Y = H - y;
     const double t = 1.732 * s, q = 1.414 * s, s2 = 2 * s, s4 = 4 * s;
     const QColor colour = QColor::fromRgba(c);
-    const QString sc = svgrgb(c), pc = pdfcolor(c);
+    // The SVG and PDF texts are made only while a render writes them: a
+    // graph of a million points is drawn on screen without them.
+    const bool writes = g.svg || g.pdf;
+    const QString sc = writes ? svgrgb(c) : QString(), pc = writes ? pdfcolor(c) : QString();
 
     // Stroked shapes are 1 pixel, solid; filled ones have no outline. The
     // canvas is set completely here, so no earlier drawer shows through.
@@ -110,122 +113,148 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
     switch (kind) {
         case otype::Dot:
             canvas.drawEllipse(QRectF(x - s2, y - s2, s4, s4));
-            svg = QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\" stroke=\"none\"/>")
-                      .arg(n(x), n(y), n(s2), sc);
-            pdf = pdfellipse(x, Y, s2, s2, false, true, false, QString(), pc, 1, QString(), QString());
+            if (writes)
+                svg = QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\" stroke=\"none\"/>")
+                          .arg(n(x), n(y), n(s2), sc);
+            if (writes) pdf = pdfellipse(x, Y, s2, s2, false, true, false, QString(), pc, 1, QString(), QString());
             break;
         case otype::Cross:
             line(x - s2, y, x + s2, y);
             line(x, y - s2, x, y + s2);
-            svg = QStringLiteral("<path d=\"M %1 %2 L %3 %2 M %4 %5 L %4 %6\" stroke-width=\"1\" stroke=\"%7\"/>")
-                      .arg(n(x - s2), n(y), n(x + s2), n(x), n(y - s2), n(y + s2), sc);
-            pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %3 l %5 %6 m %5 %7 l S ")
-                      .arg(pc, n(x - s2), n(Y), n(x + s2), n(x), n(Y - s2), n(Y + s2));
+            if (writes)
+                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %2 M %4 %5 L %4 %6\" stroke-width=\"1\" stroke=\"%7\"/>")
+                          .arg(n(x - s2), n(y), n(x + s2), n(x), n(y - s2), n(y + s2), sc);
+            if (writes)
+                pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %3 l %5 %6 m %5 %7 l S ")
+                          .arg(pc, n(x - s2), n(Y), n(x + s2), n(x), n(Y - s2), n(Y + s2));
             break;
         case otype::Square:
             canvas.drawRect(QRectF(x - s2, y - s2, s4, s4));
-            svg = QStringLiteral("<rect width=\"%1\" height=\"%1\" x=\"%2\" y=\"%3\" stroke=\"%4\" fill=\"none\"/>")
-                      .arg(n(s4), n(x - s2), n(y - s2), sc);
-            pdf = QStringLiteral("%1 RG 1 w %2 %3 %4 %4 re S ").arg(pc, n(x - s2), n(Y - s2), n(s4));
+            if (writes)
+                svg = QStringLiteral("<rect width=\"%1\" height=\"%1\" x=\"%2\" y=\"%3\" stroke=\"%4\" fill=\"none\"/>")
+                          .arg(n(s4), n(x - s2), n(y - s2), sc);
+            if (writes) pdf = QStringLiteral("%1 RG 1 w %2 %3 %4 %4 re S ").arg(pc, n(x - s2), n(Y - s2), n(s4));
             break;
         case otype::Crossx:
             line(x - s2, y - s2, x + s2, y + s2);
             line(x - s2, y + s2, x + s2, y - s2);
-            svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 M %1 %4 L %3 %2\" stroke-width=\"1\" stroke=\"%5\"/>")
-                      .arg(n(x - s2), n(y - s2), n(x + s2), n(y + s2), sc);
-            pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %2 %5 m %4 %3 l S ")
-                      .arg(pc, n(x - s2), n(Y + s2), n(x + s2), n(Y - s2));
+            if (writes)
+                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 M %1 %4 L %3 %2\" stroke-width=\"1\" stroke=\"%5\"/>")
+                          .arg(n(x - s2), n(y - s2), n(x + s2), n(y + s2), sc);
+            if (writes)
+                pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %2 %5 m %4 %3 l S ")
+                          .arg(pc, n(x - s2), n(Y + s2), n(x + s2), n(Y - s2));
             break;
         case otype::Triangle:
         case otype::Filledtri:
             if (kind == otype::Triangle) {
                 canvas.drawPolygon(triup);
-                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4 %1 %2\" stroke=\"%6\" fill=\"none\"/>")
-                          .arg(n(x), n(y - t), n(x - s2), n(y + t), n(x + s2), sc);
-                pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %6 %5 l s ")
-                          .arg(pc, n(x), n(Y + t), n(x - s2), n(Y - t), n(x + s2));
+                if (writes)
+                    svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4 %1 %2\" stroke=\"%6\" fill=\"none\"/>")
+                              .arg(n(x), n(y - t), n(x - s2), n(y + t), n(x + s2), sc);
+                if (writes)
+                    pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %6 %5 l s ")
+                              .arg(pc, n(x), n(Y + t), n(x - s2), n(Y - t), n(x + s2));
             } else {
                 canvas.drawPolygon(triup);
-                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4\" fill=\"%6\" stroke=\"none\"/>")
-                          .arg(n(x), n(y - t), n(x - s2), n(y + t), n(x + s2), sc);
-                pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %6 %5 l f ")
-                          .arg(pc, n(x), n(Y + t), n(x - s2), n(Y - t), n(x + s2));
+                if (writes)
+                    svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4\" fill=\"%6\" stroke=\"none\"/>")
+                              .arg(n(x), n(y - t), n(x - s2), n(y + t), n(x + s2), sc);
+                if (writes)
+                    pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %6 %5 l f ")
+                              .arg(pc, n(x), n(Y + t), n(x - s2), n(Y - t), n(x + s2));
             }
             break;
         case otype::Invtri:
         case otype::Fillinvtri:
             canvas.drawPolygon(tridown);
             if (kind == otype::Invtri) {
-                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4 %1 %2\" stroke=\"%6\" fill=\"none\"/>")
-                          .arg(n(x), n(y + t), n(x - s2), n(y - t), n(x + s2), sc);
-                pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %6 %5 l s ")
-                          .arg(pc, n(x), n(Y - t), n(x - s2), n(Y + t), n(x + s2));
+                if (writes)
+                    svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4 %1 %2\" stroke=\"%6\" fill=\"none\"/>")
+                              .arg(n(x), n(y + t), n(x - s2), n(y - t), n(x + s2), sc);
+                if (writes)
+                    pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %6 %5 l s ")
+                              .arg(pc, n(x), n(Y - t), n(x - s2), n(Y + t), n(x + s2));
             } else {
-                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4\" fill=\"%6\" stroke=\"none\"/>")
-                          .arg(n(x), n(y + t), n(x - s2), n(y - t), n(x + s2), sc);
-                pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %6 %5 l f ")
-                          .arg(pc, n(x), n(Y - t), n(x - s2), n(Y + t), n(x + s2));
+                if (writes)
+                    svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4\" fill=\"%6\" stroke=\"none\"/>")
+                              .arg(n(x), n(y + t), n(x - s2), n(y - t), n(x + s2), sc);
+                if (writes)
+                    pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %6 %5 l f ")
+                              .arg(pc, n(x), n(Y - t), n(x - s2), n(Y + t), n(x + s2));
             }
             break;
         case otype::Circle:
             canvas.drawEllipse(QRectF(x - s2, y - s2, s4, s4));
-            svg = QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" stroke=\"%4\" fill=\"none\"/>")
-                      .arg(n(x), n(y), n(s2), sc);
-            pdf = pdfellipse(x, Y, s2, s2, true, false, false, pc, QString(), 1, QString(), QString());
+            if (writes)
+                svg = QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" stroke=\"%4\" fill=\"none\"/>")
+                          .arg(n(x), n(y), n(s2), sc);
+            if (writes) pdf = pdfellipse(x, Y, s2, s2, true, false, false, pc, QString(), 1, QString(), QString());
             break;
         case otype::Diamond:
         case otype::Filldiamond:
             canvas.drawPolygon(diamond);
             if (kind == otype::Diamond) {
-                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %1 %5 %6 %4 %1 %2\" stroke=\"%7\" fill=\"none\"/>")
-                          .arg(n(x), n(y - s2), n(x - s2), n(y), n(y + s2), n(x + s2), sc);
-                pdf = QStringLiteral("%1 RG 1.5 w %2 %3 m %4 %5 l %2 %6 l %7 %5 l s ")
-                          .arg(pc, n(x), n(Y + s2), n(x - s2), n(Y), n(Y - s2), n(x + s2));
+                if (writes)
+                    svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %1 %5 %6 %4 %1 %2\" stroke=\"%7\" fill=\"none\"/>")
+                              .arg(n(x), n(y - s2), n(x - s2), n(y), n(y + s2), n(x + s2), sc);
+                if (writes)
+                    pdf = QStringLiteral("%1 RG 1.5 w %2 %3 m %4 %5 l %2 %6 l %7 %5 l s ")
+                              .arg(pc, n(x), n(Y + s2), n(x - s2), n(Y), n(Y - s2), n(x + s2));
             } else {
-                svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %1 %5 %6 %4\" fill=\"%7\" stroke=\"none\"/>")
-                          .arg(n(x), n(y - s2), n(x - s2), n(y), n(y + s2), n(x + s2), sc);
-                pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %2 %6 l %7 %5 l f ")
-                          .arg(pc, n(x), n(Y + s2), n(x - s2), n(Y), n(Y - s2), n(x + s2));
+                if (writes)
+                    svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %1 %5 %6 %4\" fill=\"%7\" stroke=\"none\"/>")
+                              .arg(n(x), n(y - s2), n(x - s2), n(y), n(y + s2), n(x + s2), sc);
+                if (writes)
+                    pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %2 %6 l %7 %5 l f ")
+                              .arg(pc, n(x), n(Y + s2), n(x - s2), n(Y), n(Y - s2), n(x + s2));
             }
             break;
         case otype::Linesymbol:
             canvas.drawRect(QRectF(x - s2, y - s, s4, s2));
-            svg = QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"none\"/>")
-                      .arg(n(s4), n(s2), n(x - s2), n(y - s), sc);
-            pdf = QStringLiteral("%1 rg %2 %3 %4 %5 re f ").arg(pc, n(x - s2), n(Y - s), n(s4), n(s2));
+            if (writes)
+                svg = QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"none\"/>")
+                          .arg(n(s4), n(s2), n(x - s2), n(y - s), sc);
+            if (writes) pdf = QStringLiteral("%1 rg %2 %3 %4 %5 re f ").arg(pc, n(x - s2), n(Y - s), n(s4), n(s2));
             break;
         case otype::Bar:
             canvas.drawRect(QRectF(x - s, y - s2, s2, s4));
-            svg = QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"none\"/>")
-                      .arg(n(s2), n(s4), n(x - s), n(y - s2), sc);
-            pdf = QStringLiteral("%1 rg %2 %3 %4 %5 re f ").arg(pc, n(x - s), n(Y - s2), n(s2), n(s4));
+            if (writes)
+                svg = QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"none\"/>")
+                          .arg(n(s2), n(s4), n(x - s), n(y - s2), sc);
+            if (writes) pdf = QStringLiteral("%1 rg %2 %3 %4 %5 re f ").arg(pc, n(x - s), n(Y - s2), n(s2), n(s4));
             break;
         case otype::Filledsq:
             canvas.drawRect(QRectF(x - s2, y - s2, s4, s4));
-            svg = QStringLiteral("<rect width=\"%1\" height=\"%1\" x=\"%2\" y=\"%3\" fill=\"%4\" stroke=\"none\"/>")
-                      .arg(n(s4), n(x - s2), n(y - s2), sc);
-            pdf = QStringLiteral("%1 rg %2 %3 %4 %4 re f ").arg(pc, n(x - s2), n(Y - s2), n(s4));
+            if (writes)
+                svg = QStringLiteral("<rect width=\"%1\" height=\"%1\" x=\"%2\" y=\"%3\" fill=\"%4\" stroke=\"none\"/>")
+                          .arg(n(s4), n(x - s2), n(y - s2), sc);
+            if (writes) pdf = QStringLiteral("%1 rg %2 %3 %4 %4 re f ").arg(pc, n(x - s2), n(Y - s2), n(s4));
             break;
         case otype::Star:
             line(x - q, y - q, x + q, y + q);
             line(x - q, y + q, x + q, y - q);
             line(x, y - s2, x, y + s2);
             line(x - s2, y, x + s2, y);
-            svg = QStringLiteral(
-                      "<path d=\"M %1 %2 L %3 %4 M %1 %4 L %3 %2 M %5 %6 L %5 %7 M %8 %9 L %10 %9\" stroke-width=\"1\" "
-                      "stroke=\"%11\"/>")
-                      .arg(n(x - q), n(y - q), n(x + q), n(y + q), n(x), n(y - s2), n(y + s2), n(x - s2), n(y))
-                      .arg(n(x + s2), sc);
-            pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %2 %5 m %4 %3 l %6 %7 m %6 %8 l %9 %10 m ")
-                      .arg(pc, n(x - q), n(Y + q), n(x + q), n(Y - q), n(x), n(Y + s2), n(Y - s2), n(x - s2))
-                      .arg(n(Y)) +
-                  QStringLiteral("%1 %2 l S ").arg(n(x + s2), n(Y));
+            if (writes)
+                svg = QStringLiteral(
+                          "<path d=\"M %1 %2 L %3 %4 M %1 %4 L %3 %2 M %5 %6 L %5 %7 M %8 %9 L %10 %9\" "
+                          "stroke-width=\"1\" "
+                          "stroke=\"%11\"/>")
+                          .arg(n(x - q), n(y - q), n(x + q), n(y + q), n(x), n(y - s2), n(y + s2), n(x - s2), n(y))
+                          .arg(n(x + s2), sc);
+            if (writes)
+                pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %2 %5 m %4 %3 l %6 %7 m %6 %8 l %9 %10 m ")
+                          .arg(pc, n(x - q), n(Y + q), n(x + q), n(Y - q), n(x), n(Y + s2), n(Y - s2), n(x - s2))
+                          .arg(n(Y)) +
+                      QStringLiteral("%1 %2 l S ").arg(n(x + s2), n(Y));
             break;
         case otype::Oval:
             canvas.drawEllipse(QRectF(x - s2, y - s, s4, s2));
-            svg = QStringLiteral("<ellipse cx=\"%1\" cy=\"%2\" rx=\"%3\" ry=\"%4\" stroke=\"%5\" fill=\"none\"/>")
-                      .arg(n(x), n(y), n(s2), n(s), sc);
-            pdf = pdfellipse(x, Y, s2, s, true, false, false, pc, QString(), 1, QString(), QString());
+            if (writes)
+                svg = QStringLiteral("<ellipse cx=\"%1\" cy=\"%2\" rx=\"%3\" ry=\"%4\" stroke=\"%5\" fill=\"none\"/>")
+                          .arg(n(x), n(y), n(s2), n(s), sc);
+            if (writes) pdf = pdfellipse(x, Y, s2, s, true, false, false, pc, QString(), 1, QString(), QString());
             break;
         default:
             return;

@@ -20,6 +20,16 @@
 #include "plots/graphXYerrorUnit.h"
 #include "plots/graphXYUnit.h"
 #include "plots/graphUnit.h"
+#include "plots/boxplotUnit.h"
+#include "plots/percentilesUnit.h"
+#include "plots/normprobUnit.h"
+#include "plots/piechartUnit.h"
+#include "plots/stackedchartUnit.h"
+#include "plots/matrixplotUnit.h"
+#include "plots/bubbleplotUnit.h"
+#include "plots/mosaicUnit.h"
+#include "plots/ternaryUnit.h"
+#include "plots/vennUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/timeseries/walshUnit.h"
@@ -216,16 +226,16 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {P, "XY graph", "", "XY GRAPH", "TgraphXYForm", &openWindow<TgraphXYForm>},
     {P, "XY with error bars", "", "XY GRAPH WITH ERROR BARS", "TgraphXYerrorForm", &openWindow<TgraphXYerrorForm>},
     {P, "Histogram", "", "HISTOGRAM", "ThistogramForm", &openWindow<ThistogramForm>},
-    {P, "Barchart/Boxplot", "", "BARCHART/BOXPLOT", "TboxplotForm", nullptr},
-    {P, "Pie chart", "", "PIE CHART", "TpiechartForm", nullptr},
-    {P, "Stacked chart", "", "STACKED CHART", "TstackedchartForm", nullptr},
-    {P, "Percentiles", "", "PERCENTILES", "TpercentilesForm", nullptr},
-    {P, "Normal probability plot", "", "NORMAL PROBABILITY PLOT", "TnormprobForm", nullptr},
-    {P, "Ternary plot", "", "TERNARY PLOT", "TternaryForm", nullptr},
-    {P, "Bubble plot", "", "BUBBLE PLOT", "TbubbleplotForm", nullptr},
-    {P, "Matrix plot", "", "MATRIX PLOT", "TmatrixplotForm", nullptr},
-    {P, "Mosaic plot", "", "MOSAIC PLOT", "TmosaicForm", nullptr},
-    {P, "Venn diagram", "", "VENN DIAGRAM", "TvennForm", nullptr},
+    {P, "Barchart/Boxplot", "", "BARCHART/BOXPLOT", "TboxplotForm", &openWindow<TboxplotForm>},
+    {P, "Pie chart", "", "PIE CHART", "TpiechartForm", &openWindow<TpiechartForm>},
+    {P, "Stacked chart", "", "STACKED CHART", "TstackedchartForm", &openWindow<TstackedchartForm>},
+    {P, "Percentiles", "", "PERCENTILES", "TpercentilesForm", &openWindow<TpercentilesForm>},
+    {P, "Normal probability plot", "", "NORMAL PROBABILITY PLOT", "TnormprobForm", &openWindow<TnormprobForm>},
+    {P, "Ternary plot", "", "TERNARY PLOT", "TternaryForm", &openWindow<TternaryForm>},
+    {P, "Bubble plot", "", "BUBBLE PLOT", "TbubbleplotForm", &openWindow<TbubbleplotForm>},
+    {P, "Matrix plot", "", "MATRIX PLOT", "TmatrixplotForm", &openWindow<TmatrixplotForm>},
+    {P, "Mosaic plot", "", "MOSAIC PLOT", "TmosaicForm", &openWindow<TmosaicForm>},
+    {P, "Venn diagram", "", "VENN DIAGRAM", "TvennForm", &openWindow<TvennForm>},
     {P, "Radar chart", "", "RADAR CHART", "TradarForm", nullptr},
     {P, "Polar plot", "", "POLAR PLOT", "TpolarplotForm", nullptr},
     {P, "Vector plot", "", "", "TvectorForm", nullptr},

@@ -36,11 +36,6 @@ TgraphForm::TgraphForm(QWidget* owner)
     finishpanel();
 }
 
-void TgraphForm::releasedata() {
-    TgraphFrame::releasedata();
-    arr.reset();
-}
-
 void TgraphForm::xlabelsCheckChange() {
     labelcolorCheck->setEnabled(xlabelsCheck->isChecked());
     columnsplot();

@@ -27,16 +27,13 @@ public:
     QCheckBox* labelcolorCheck = nullptr;
     QCheckBox* flipCheck = nullptr;
     QCheckBox* rowsCheck = nullptr;
+    // The frame's `arr` holds the block copy drawn in row mode.
 
-    TmyarrayP arr;           // block copy, drawn in row mode
     bool groupdata = false;  // columns made by splitting one column by groups
 
     void execute();
     void columnsplot() override;
     void xlabelsCheckChange();
-
-protected:
-    void releasedata() override;
 
 private:
     void plotrowmode(grcontext& g, bool flip);

@@ -4,9 +4,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QTableWidget>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -45,35 +43,9 @@ TarrayI histcounts(const TarrayD& values, int bins, double start, double end) {
     return counts;
 }
 
-namespace {
-
-TarrayD presentvalues(const Tcolumn& col) {
-    const TarrayD all = columnseries(col);
-    std::vector<double> v;
-    for (std::size_t i = 1; i < all.length(); ++i)
-        if (all[i] != MISSING) v.push_back(all[i]);
-    TarrayD out(v.size() + 1);
-    for (std::size_t i = 0; i < v.size(); ++i) out[i + 1] = v[i];
-    return out;
-}
-
-}  // namespace
-
 ThistogramForm::ThistogramForm(QWidget* owner)
     : TgraphFrame(owner, "Histogram", "histogram.html", QSize(540, 400), QSize(392, 360)) {
-    TabControl1 = new QTabWidget(Layout1);
-    TabControl1->setObjectName("TabControl1");
-    contentLayout()->removeWidget(graphPage);
-    contentLayout()->addWidget(TabControl1, 1);
-    TabItem1 = graphPage;
-    TabItem1->setObjectName("TabItem1");
-    TabControl1->addTab(TabItem1, "Histogram");
-    TabItem2 = new QWidget;
-    TabItem2->setObjectName("TabItem2");
-    auto* numbers = new QVBoxLayout(TabItem2);
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1", TabItem2);
-    numbers->addWidget(TMSFNCGrid1);
-    TabControl1->addTab(TabItem2, "Numbers");
+    addnumberstab("Histogram");
 
     auto* form = new QFormLayout;
     panellayout()->addLayout(form);
@@ -103,11 +75,6 @@ ThistogramForm::ThistogramForm(QWidget* owner)
 void ThistogramForm::releasedata() {
     TgraphFrame::releasedata();
     vec = TarrayD();
-}
-
-QWidget* ThistogramForm::currentOutput() const {
-    if (TabControl1->currentWidget() == TabItem2) return TMSFNCGrid1;
-    return PaintBox1;
 }
 
 void ThistogramForm::binsSpinChange() {

@@ -9,8 +9,6 @@
 class QCheckBox;
 class QLineEdit;
 class QSpinBox;
-class QTabWidget;
-class QTableWidget;
 
 namespace stelk {
 
@@ -19,10 +17,6 @@ class ThistogramForm : public TgraphFrame {
 public:
     explicit ThistogramForm(QWidget* owner);
 
-    QTabWidget* TabControl1 = nullptr;
-    QWidget* TabItem1 = nullptr;
-    QWidget* TabItem2 = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
     QSpinBox* binsSpin = nullptr;
     QLineEdit* startEdit = nullptr;
     QLineEdit* endEdit = nullptr;
@@ -46,7 +40,6 @@ public:
 
 protected:
     void releasedata() override;
-    QWidget* currentOutput() const override;
 };
 
 // Exact 95% binomial limits of a count x of n, expressed as counts.

@@ -1,0 +1,53 @@
+// The drawing shared by the windows that plot compositions in the ternary
+// triangle (the ternary plot, the grain size triangle): the triangle with
+// its percentage grid, and the two colour-mapped maps over it, a spline
+// through the values of a fourth column (trigrid) and the kernel density of
+// the points (tridensity). The numbers come from numlib/ternarygrid.h.
+//
+// Both maps are one Matrix object of layer 0 over x 0..1, y 0..sqrt(3)/2,
+// clipped to the triangle and smoothed, with its value range written into
+// the graph's colour scale. A map keeps its grid in a cache owned by the
+// window: a re-plot with the same points reuses it.
+#pragma once
+
+#include <vector>
+
+#include "graph/grcontext.h"
+#include "numlib/arrays.h"
+
+namespace stelk {
+
+struct Tmyarray;
+
+// The triangle (black) and either the 50 % lines or, with finegrid, the
+// 10 % grid (grey), with their percentage texts.
+void addternaryframe(grcontext& g, bool finegrid);
+
+// What a map computed for one set of points.
+struct Tternarymapcache {
+    std::vector<double> key;  // the points (and values) it was computed for
+    bool valid = false;
+    bool failed = false;  // the spline system was singular: no map
+    int M2 = 0;           // distinct points of a spline map
+    TarrayDD grid;
+    double lo = 0, hi = 0;  // value range of the map
+};
+
+// Gridded map of the values z at the points (x, y) (slots 1..n): coincident
+// points merged, spline, nodes clamped into the range of z. Returns the
+// number of distinct points; with fewer than 3 it shows "Need at least 3
+// unique points for gridding" and adds no map, and after a singular spline
+// system (whose message the solver showed once) it adds none either.
+int trigrid(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayD& z, Tternarymapcache& cache);
+// The same from a block: the rows whose four values are present, columns 1
+// to 3 the composition (rows whose composition sums to 0 are left out) and
+// column 4 the value.
+int trigrid(grcontext& g, const Tmyarray& data, Tternarymapcache& cache);
+
+// Density map of the points (x, y) (slots 1..n).
+void tridensity(grcontext& g, const TarrayD& x, const TarrayD& y, Tternarymapcache& cache);
+// The same from a block: the rows whose columns 1 to 3 are present and do
+// not sum to 0.
+void tridensity(grcontext& g, const Tmyarray& data, Tternarymapcache& cache);
+
+}  // namespace stelk

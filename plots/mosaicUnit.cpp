@@ -1,0 +1,215 @@
+#include "plots/mosaicUnit.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <set>
+#include <tuple>
+
+#include "app/mainUnit.h"
+#include "app/output.h"
+#include "graph/grlines.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+QString readmosaic(const Tmyarray& a, Tmosaictable& t) {
+    t = Tmosaictable();
+    if (a.numcolumns > 2) return "Too many columns - must be either 2, or 1 with groups";
+    if (a.numcolumns == 2) {
+        t.dims = 2;
+        t.N1 = a.numrows;
+        t.N2 = 2;
+        t.N3 = 1;
+        t.names1 = qlist(a.rownames);
+        t.names2 = qlist(a.colnames);
+        t.counts.assign(static_cast<std::size_t>(t.N1) * 2, 0.0);
+        t.present.assign(t.counts.size(), 1);
+        for (int i = 1; i <= t.N1; ++i)
+            for (int j = 1; j <= 2; ++j) {
+                const double v = a.arr[i][j];
+                t.counts[t.index(i, j, 1)] = v == MISSING ? 0 : v;
+            }
+    } else {
+        t.dims = a.numgroups;
+        if (t.dims != 2 && t.dims != 3) return "Must have either 2 or 3 group columns";
+        t.N1 = a.numgroups1;
+        t.N2 = a.numgroups2;
+        t.N3 = t.dims == 3 ? a.numgroups3 : 1;
+        t.names1 = qlist(a.group1names);
+        t.names2 = qlist(a.group2names);
+        if (t.dims == 3) t.names3 = qlist(a.group3names);
+        t.counts.assign(static_cast<std::size_t>(t.N1) * t.N2 * t.N3, 0.0);
+        t.present.assign(t.counts.size(), 0);
+        std::set<std::tuple<int, int, int>> seen;
+        for (int r = 1; r <= a.numrows; ++r) {
+            const int i = a.group1nums[r], j = a.group2nums[r], k = t.dims == 3 ? a.group3nums[r] : 1;
+            // A row without all its codes names no combination.
+            if (i == MISSING_INT || j == MISSING_INT || k == MISSING_INT) continue;
+            if (!seen.insert({i, j, k}).second) return "Duplicate group assignments - must be unique";
+            const double v = a.arr[r][1];
+            if (v == MISSING) continue;  // no count: no tile
+            t.counts[t.index(i, j, k)] = v;
+            t.present[t.index(i, j, k)] = 1;
+        }
+    }
+    for (std::size_t c = 0; c < t.counts.size(); ++c)
+        if (t.present[c] && t.counts[c] < 0) return "Counts must not be negative";
+    return QString();
+}
+
+namespace {
+// a / b, reading 0 / 0 (a column, block or table without counts) as 0.
+double share(double a, double b) { return b == 0 ? 0 : a / b; }
+}  // namespace
+
+TmosaicForm::TmosaicForm(QWidget* owner)
+    : TgraphFrame(owner, "Mosaic plot", QString(), QSize(540, 400), QSize(404, 375)) {
+    spacingTrack = new QSlider(Qt::Horizontal, Panel2);
+    spacingTrack->setObjectName("spacingTrack");
+    spacingTrack->setRange(0, 5);
+    spacingTrack->setValue(2);
+    panellayout()->addWidget(spacingTrack);
+    Label1 = new QLabel("Spacing: 2", Panel2);
+    Label1->setObjectName("Label1");
+    panellayout()->addWidget(Label1);
+    auto* group = new QGroupBox("Annotation", Panel2);
+    group->setObjectName("GroupBox1");
+    new QVBoxLayout(group);
+    panellayout()->addWidget(group);
+    noneRadio = addradio("noneRadio", "None", true, group);
+    givenRadio = addradio("givenRadio", "Given values", false, group);
+    percentRadio = addradio("percentRadio", "Percentages", false, group);
+    hidezeroCheck = addoption("hidezeroCheck", "Hide zero cells", false);
+    finishpanel();
+    connect(spacingTrack, &QSlider::valueChanged, this, [this] { columnsplot(); });
+}
+
+void TmosaicForm::execute() {
+    startexecute();
+    if (!mainForm->getarray(arr, false)) return;
+    const QString refused = readmosaic(*arr, table);
+    if (!refused.isEmpty()) {
+        showError(refused);
+        mainForm->freearray(arr);
+        return;
+    }
+    dims = table.dims;
+    if (arr->numcolumns == 2) {
+        N1 = arr->numrows;
+        N2 = 2;
+        N3 = N4 = 0;
+    } else {
+        N1 = arr->numgroups1;
+        N2 = arr->numgroups2;
+        N3 = arr->numgroups3;
+        N4 = arr->numgroups4;
+    }
+    columnsplot();
+    show();
+}
+
+QString TmosaicForm::annotation(double count, double total) const {
+    if (givenRadio->isChecked()) return myfloat(count, 15, 0, 0);
+    if (percentRadio->isChecked()) return myfloat(100 * share(count, total), 3, 0, 0);
+    return QString();
+}
+
+void TmosaicForm::columnsplot() {
+    if (!arr) return;
+    bool fresh;
+    grcontext& g = beginplot(&fresh);
+    if (fresh) {
+        g.axes = false;
+        g.frame = false;
+    }
+    setscale(g);
+    const double a = spacingTrack->value();
+    Label1->setText("Spacing: " + myfloat(a, 2, 0, 0));
+    const Tmosaictable& t = table;
+    const bool tablelayout = arr->numcolumns == 2, hide = hidezeroCheck->isChecked();
+    double T = 0;
+    for (std::size_t c = 0; c < t.counts.size(); ++c)
+        if (t.present[c]) T += t.counts[c];
+    auto tile = [&](double x, double top, double w, double h, TColor colour, double count) {
+        addrec(g, x, top, x + w, top - h, 1, colour, false, false);
+        const QString text = annotation(count, T);
+        if (text.isEmpty()) return;
+        if (t.dims == 2)
+            addtxtcenter(g, x + w / 2, top - h / 2, 2, colBlack, text, true);
+        else
+            addtxt(g, x + w / 2 - 3, top - h / 2 + 1, 2, colBlack, text, true);
+    };
+
+    if (t.dims == 2) {
+        const TarrayCol colour = palettecolours(t.N1, g.discretecolorscheme);
+        double x = 0;
+        for (int j = 1; j <= t.N2; ++j) {
+            addtxt(g, x, t.N1 * a + 107, 1, colBlack, t.names2.value(j - 1), true);
+            double Cj = 0;
+            for (int i = 1; i <= t.N1; ++i)
+                if (t.has(i, j)) Cj += t.count(i, j);
+            const double w = 100 * share(Cj, T);
+            double top = t.N1 * a + 100;
+            for (int i = 1; i <= t.N1; ++i) {
+                if (!t.has(i, j)) continue;
+                const double h = 100 * share(t.count(i, j), Cj);
+                if (!(h <= 0 && hide)) {
+                    tile(x, top, w, h, colour[i], t.count(i, j));
+                    if (j == 1)
+                        addtxtrot(g, -8, top - h + (tablelayout ? 0 : 1), 2, 0, colBlack, t.names1.value(i - 1));
+                }
+                top = top - h - a;
+            }
+            x = x + w + a;
+        }
+        g.xscalestart = -10;
+        g.xscaleend = t.N2 * a + 100;
+        g.yscalestart = 0;
+        g.yscaleend = t.N1 * a + 115;
+    } else {
+        const TarrayCol colour = palettecolours(t.N3, g.discretecolorscheme);
+        double Y = (t.N1 - 1) * 2 * a + 100 + (t.N3 - 1) * t.N1 * a;
+        for (int k = 1; k <= t.N1; ++k) {
+            double B = 0;
+            for (int j = 1; j <= t.N2; ++j)
+                for (int i = 1; i <= t.N3; ++i)
+                    if (t.has(k, j, i)) B += t.count(k, j, i);
+            const double H = 100 * share(B, T);
+            addtxtrot(g, -14, Y - H + 1, 1, 0, colBlack, t.names1.value(k - 1));
+            double x = 0, top = Y;
+            for (int j = 1; j <= t.N2; ++j) {
+                if (k == 1) addtxt(g, x, Y + 10, 1, colBlack, t.names2.value(j - 1), true);
+                double C = 0;
+                for (int i = 1; i <= t.N3; ++i)
+                    if (t.has(k, j, i)) C += t.count(k, j, i);
+                const double w = 100 * share(C, B);
+                top = Y;
+                for (int i = 1; i <= t.N3; ++i) {
+                    if (!t.has(k, j, i)) continue;
+                    const double h = H * share(t.count(k, j, i), C);
+                    if (!(h <= 0 && hide)) {
+                        tile(x, top, w, h, colour[i], t.count(k, j, i));
+                        if (j == 1) addtxtrot(g, -8, top - h + 1, 2, 0, colBlack, t.names3.value(i - 1));
+                    }
+                    top = top - h - a;
+                }
+                x = x + w + a;
+            }
+            Y = top - a;
+        }
+        g.xscalestart = -16;
+        g.xscaleend = t.N2 * a + 100;
+        g.yscalestart = 0;
+        g.yscaleend = (t.N1 - 1) * 2 * a + 115 + (t.N3 - 1) * t.N1 * a;
+    }
+    setscale(g);
+    endplot();
+}
+
+}  // namespace stelk

@@ -1,0 +1,39 @@
+// The "Normal probability plot" window: the sorted values of each sample
+// against the medians of the normal order statistics, a straight reference
+// line per sample, the probability plot correlation coefficient in a report
+// and the plotted pairs on a second tab.
+#pragma once
+
+#include "forms/graphFrame.h"
+
+namespace stelk {
+
+class TreportView;
+
+// One sample's probability plot: y the present values sorted ascending, M
+// the normal order statistic medians (the standard normal quantiles of
+// Filliben's plotting positions), rows the block row each sorted value came
+// from. With n > 1 and both standard deviations above 0: the line through
+// the means with slope s_y / s_M, and r = cov(M, y) / (s_M s_y).
+struct Tnormprob {
+    TarrayD M, y;
+    TarrayI rows;
+    bool zeroM = false, zeroY = false;  // a standard deviation is 0 (n > 1)
+    bool hasline = false;
+    double slope = 0, intercept = 0, r = 0;
+};
+Tnormprob computenormprob(const TarrayD& values, const TarrayI& rows);
+
+class TnormprobForm : public TgraphFrame {
+    Q_OBJECT
+public:
+    explicit TnormprobForm(QWidget* owner);
+
+    TreportView* TMSFNCHTMLText1 = nullptr;
+    bool groupdata = false;  // the samples are the groups of one column
+
+    void execute();
+    void columnsplot() override;
+};
+
+}  // namespace stelk

@@ -1,0 +1,127 @@
+#include "plots/percentilesUnit.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grscale.h"
+#include "numlib/vecstat.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+TarrayD percentilecurve(const TarrayD& values, bool interpolate) {
+    TarrayD out(101, 0.0);
+    TarrayD x = values;
+    const int n = static_cast<int>(x.count());
+    if (n == 0) return out;
+    sortvec(n, x);
+    for (int p = 1; p <= 100; ++p) {
+        // p (n + 1) is a whole number, so a rank that is exactly half-way
+        // between two ranks comes out exact and rounds to the even one.
+        const double v = p * (n + 1.0) / 100.0;
+        if (interpolate) {
+            const int k = static_cast<int>(v);
+            if (k < 1)
+                out[p] = x[1];
+            else if (k >= n)
+                out[p] = x[n];
+            else
+                out[p] = x[k] + (x[k + 1] - x[k]) * (v - k);
+        } else {
+            const int k = std::clamp(static_cast<int>(std::nearbyint(v)), 1, n);
+            out[p] = x[k];
+        }
+    }
+    return out;
+}
+
+TpercentilesForm::TpercentilesForm(QWidget* owner)
+    : TgraphFrame(owner, "Percentile plot", QString(), QSize(540, 400), QSize(400, 346)) {
+    addnumberstab("Graph");
+    auto* method = new QGroupBox("Method", Panel2);
+    method->setObjectName("GroupBox1");
+    new QVBoxLayout(method);
+    panellayout()->addWidget(method);
+    roundingRadio = addradio("roundingRadio", "Rounding", true, method);
+    interpolRadio = addradio("interpolRadio", "Interpolation", false, method);
+    flipCheck = addoption("flipCheck", "Flip axes", false);
+    finishpanel();
+    TMSFNCGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+}
+
+void TpercentilesForm::execute() {
+    startexecute();
+    TcolumnsP temp;
+    if (!mainForm->getcolumns(temp)) return;
+    if (temp->numcolumns == 0 || presentvalues(*temp->columnlist.front()).count() < 2) {
+        showError("More than one value must be given");
+        return;
+    }
+    if (temp->numcolumns == 1) {
+        mainForm->getgroups_ascolumns(temp, columns);
+        mainForm->freecolumns(temp);
+    } else {
+        columns = std::move(temp);
+    }
+    columnsplot();
+    show();
+}
+
+void TpercentilesForm::columnsplot() {
+    if (!columns) return;
+    bool fresh;
+    grcontext& g = beginplot(&fresh);
+    if (fresh) {
+        g.legend = true;
+        g.xlabeltext = "Percentile";
+        g.ylabeltext = "Value";
+    }
+    const Tcolumns& c = *columns;
+    const int samples = c.numcolumns;
+    const TarrayCol palette = palettecolours(samples, g.discretecolorscheme);
+    g.legend = samples > 1;
+    if (samples > 1) {
+        g.legendstringlist = QStringList();
+        for (const TcolumnP& col : c.columnlist) g.legendstringlist << QString::fromStdString(col->name);
+        g.legendcolors = palette;
+    }
+    setscale(g);
+    const bool flip = flipCheck->isChecked();
+    g.flipaxes = flip;
+
+    TMSFNCGrid1->setUpdatesEnabled(false);
+    TMSFNCGrid1->clearContents();
+    setgridsize(TMSFNCGrid1, 2 * samples, 100);
+    TarrayD pct(101);
+    for (int p = 1; p <= 100; ++p) pct[p] = p;
+    for (int k = 1; k <= samples; ++k) {
+        const TarrayD curve =
+            percentilecurve(presentvalues(*c.columnlist[static_cast<std::size_t>(k - 1)]), interpolRadio->isChecked());
+        for (int p = 1; p <= 100; ++p) {
+            setgridcell(TMSFNCGrid1, 2 * k - 2, p - 1, QString::number(p));
+            setgridcell(TMSFNCGrid1, 2 * k - 1, p - 1, mainForm->myfloat(curve[p], 6, 2));
+        }
+        addpolyline(g, pct, curve, 1, palette[k], dashstyle::Solid, flip, -1);
+    }
+    TMSFNCGrid1->setUpdatesEnabled(true);
+
+    autoscale(g, true, true);
+    if (flip) {
+        g.yscalestart = 0;
+        g.yscaleend = 100;
+    } else {
+        g.xscalestart = 0;
+        g.xscaleend = 100;
+    }
+    setscale(g);
+    endplot();
+}
+
+}  // namespace stelk

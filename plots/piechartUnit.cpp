@@ -1,0 +1,131 @@
+#include "plots/piechartUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+#include <numbers>
+
+#include "app/mainUnit.h"
+#include "graph/grarcs.h"
+#include "graph/grlines.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+int pieboxheight(int width, int pies) {
+    static const int extra[6] = {0, 0, 83, 109, 123, 130};
+    if (pies < 1 || pies > 5) return -1;
+    return width * 360 / (400 * pies - 40) + extra[pies];
+}
+
+TpiechartForm::TpiechartForm(QWidget* owner)
+    : TgraphFrame(owner, "Pie chart", QString(), QSize(540, 450), QSize(385, 405)) {
+    rowlabelsCheck = addoption("rowlabelsCheck", "Row labels", false);
+    doughCheck = addoption("doughCheck", "Doughnut", false);
+    explodeCheck = addoption("explodeCheck", "Explode all", false);
+    panellayout()->addWidget(new QLabel("Explode one", Panel2));
+    explodeCombo = new QComboBox(Panel2);
+    explodeCombo->setObjectName("explodeCombo");
+    explodeCombo->addItem("None");
+    panellayout()->addWidget(explodeCombo);
+    legendCheck = addoption("legendCheck", "Legend", true);
+    finishpanel();
+    connect(explodeCombo, &QComboBox::currentIndexChanged, this, [this] { columnsplot(); });
+    // The pies keep equal scales: the box's height follows its width.
+    boxfollowswindow(boxrule::boxheight, [this](int, int placewidth) {
+        return columns ? pieboxheight(placewidth, columns->numcolumns) : -1;
+    });
+}
+
+void TpiechartForm::execute() {
+    // A repeated run keeps the graph with the settings made in it.
+    startexecute(true);
+    if (!mainForm->getcolumns(columns)) return;
+    if (columns->numcolumns == 0) {
+        showError("No data selected");
+        mainForm->freecolumns(columns);
+        return;
+    }
+    if (columns->numcolumns >= 6) {
+        showError("Max 5 columns");
+        mainForm->freecolumns(columns);
+        return;
+    }
+    // Slices, legend entries and explode items all go by the selection's
+    // rows, so that a column starting lower keeps each value with its row.
+    const bool old = explodeCombo->blockSignals(true);
+    explodeCombo->clear();
+    explodeCombo->addItem("None");
+    for (const std::string& name : columns->rownames) explodeCombo->addItem(QString::fromStdString(name));
+    explodeCombo->setCurrentIndex(0);
+    explodeCombo->blockSignals(old);
+    columnsplot();
+    show();
+    fitbox();
+}
+
+void TpiechartForm::columnsplot() {
+    if (!columns) return;
+    bool fresh;
+    grcontext& g = beginplot(&fresh);
+    if (fresh) {
+        g.axes = false;
+        g.frame = false;
+        g.discretecolorscheme = 1;
+    }
+    const Tcolumns& c = *columns;
+    const int C = c.numcolumns, rows = c.numrows;
+    g.xscalestart = -180;
+    g.xscaleend = 400.0 * C - 220;
+    g.yscalestart = -180;
+    g.yscaleend = 180;
+    setscale(g);
+    const TarrayCol colour = palettecolours(rows, g.discretecolorscheme);
+    g.legend = legendCheck->isChecked();
+    if (g.legend) {
+        g.legendstringlist = qlist(c.rownames);
+        g.legendcolors = colour;
+    }
+    const bool labels = rowlabelsCheck->isChecked();
+    for (int k = 1; k <= C; ++k) {
+        const Tcolumn& col = *c.columnlist[static_cast<std::size_t>(k - 1)];
+        const double cx = 400.0 * (k - 1);
+        if (C > 1) addtxtcenter(g, cx, 165, 1, colBlack, QString::fromStdString(col.name), true);
+        TarrayI blockrows;
+        const TarrayD v = presentvalues(c, col, blockrows);
+        double S = 0;
+        for (std::size_t i = 1; i < v.length(); ++i) S += v[i];
+        if (S <= 0) continue;
+        double f = 90;
+        for (std::size_t i = 1; i < v.length(); ++i) {
+            const int r = blockrows[i];
+            double m = (f - 180 * v[i] / S) * std::numbers::pi / 180;
+            if (m < 0) m += 2 * std::numbers::pi;
+            if (m > 2 * std::numbers::pi) m -= 2 * std::numbers::pi;
+            const bool pulled = explodeCheck->isChecked() || explodeCombo->currentIndex() == r;
+            const double dx = pulled ? 15 * std::cos(m) : 0, dy = pulled ? 15 * std::sin(m) : 0;
+            addsector(g, f - 360 * v[i] / S, f, 100, cx + dx, dy, 1, r >= 1 ? colour[r] : colBlack, dashstyle::Solid,
+                      false, false);
+            if (labels) {
+                const QString name = r >= 1 ? QString::fromStdString(c.rownames[static_cast<std::size_t>(r - 1)]) : "";
+                const double lx = cx + dx + 120 * std::cos(m), ly = dy + 120 * std::sin(m);
+                if (m < std::numbers::pi / 2 || m > 3 * std::numbers::pi / 2)
+                    addtxt(g, lx, ly, 1, colBlack, " " + name, true);
+                else
+                    addtxtright(g, lx, ly, 1, colBlack, name + "  ", true);
+                addline(g, cx + dx + 105 * std::cos(m), dy + 105 * std::sin(m), lx, ly, 1, colBlack, dashstyle::Solid,
+                        -1);
+            }
+            f -= 360 * v[i] / S;
+        }
+        if (doughCheck->isChecked()) addbubble(g, cx, 0, 50, colBlack, colWhite, false, 0, 1, false);
+    }
+    setscale(g);
+    endplot();
+}
+
+}  // namespace stelk

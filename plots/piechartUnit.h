@@ -1,0 +1,31 @@
+// The "Pie chart" window: one pie per selected column, side by side, with
+// optional doughnut holes, exploded slices, row labels and a legend.
+#pragma once
+
+#include "forms/graphFrame.h"
+
+class QCheckBox;
+class QComboBox;
+
+namespace stelk {
+
+// The paint box height that keeps the pies' x and y scales equal, for a box
+// `width` pixels wide showing `pies` pies (1..5).
+int pieboxheight(int width, int pies);
+
+class TpiechartForm : public TgraphFrame {
+    Q_OBJECT
+public:
+    explicit TpiechartForm(QWidget* owner);
+
+    QCheckBox* rowlabelsCheck = nullptr;
+    QCheckBox* doughCheck = nullptr;
+    QCheckBox* explodeCheck = nullptr;
+    QComboBox* explodeCombo = nullptr;  // item k pulls out the slice of block row k
+    QCheckBox* legendCheck = nullptr;
+
+    void execute();
+    void columnsplot() override;
+};
+
+}  // namespace stelk

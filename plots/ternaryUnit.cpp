@@ -1,0 +1,161 @@
+#include "plots/ternaryUnit.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grgroups.h"
+#include "graph/grlegend.h"
+#include "graph/grlines.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+#include "numlib/ternarygrid.h"
+#include "numlib/vecstat.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+double ternarybubblefactor(int S) { return std::pow(10.0, (S - 50) / 25.0) * 0.001; }
+
+TternaryForm::TternaryForm(QWidget* owner)
+    : TgraphFrame(owner, "Ternary plot", QString(), QSize(571, 460), QSize(380, 380)) {
+    labelsCheck = addoption("labelsCheck", "Row labels", false);
+    convexCheck = addoption("convexCheck", "Convex hulls", false);
+    finegridCheck = addoption("finegridCheck", "Fine grid", false);
+    GroupBox1 = new QGroupBox("Fourth column as", Panel2);
+    GroupBox1->setObjectName("GroupBox1");
+    auto* fourth = new QVBoxLayout(GroupBox1);
+    panellayout()->addWidget(GroupBox1);
+    bubblesRadio = new QRadioButton("Bubbles", GroupBox1);
+    bubblesRadio->setObjectName("bubblesRadio");
+    bubblesRadio->setChecked(true);
+    mapRadio = new QRadioButton("Gridded map", GroupBox1);
+    mapRadio->setObjectName("mapRadio");
+    fourth->addWidget(bubblesRadio);
+    fourth->addWidget(mapRadio);
+    // One re-plot per switch, from the Bubbles button.
+    connect(bubblesRadio, &QRadioButton::toggled, this, [this] { columnsplot(); });
+    bubbleLabel = new QLabel("Bubble size", Panel2);
+    bubbleLabel->setObjectName("bubbleLabel");
+    panellayout()->addWidget(bubbleLabel);
+    bubbleComboTrackBar = new QSpinBox(Panel2);
+    bubbleComboTrackBar->setObjectName("bubbleComboTrackBar");
+    bubbleComboTrackBar->setRange(0, 100);
+    panellayout()->addWidget(bubbleComboTrackBar);
+    subtractCheck = addoption("subtractCheck", "Subtract minimum", false);
+    grouplabelsCheck = addoption("grouplabelsCheck", "Group labels", false);
+    densityCheck = addoption("densityCheck", "Density map", false);
+    grouplegendCheck = addoption("grouplegendCheck", "Group legend", false);
+    finishpanel();
+    // The drawing area stays about square.
+    boxfollowswindow(boxrule::boxheight, [](int windowwidth, int) { return windowwidth - 191; });
+}
+
+void TternaryForm::showbubbleoptions(bool shown) {
+    bubbleComboTrackBar->setVisible(shown);
+    bubbleLabel->setVisible(shown);
+    subtractCheck->setVisible(shown);
+}
+
+void TternaryForm::execute() {
+    startexecute();
+    if (!mainForm->getarray(arr, false)) return;
+    if (arr->numcolumns != 3 && arr->numcolumns != 4) {
+        showError("3 or 4 columns required");
+        mainForm->freearray(arr);
+        return;
+    }
+    GroupBox1->setVisible(arr->numcolumns == 4);
+    showbubbleoptions(arr->numcolumns == 4);
+    columnsplot();
+    show();
+}
+
+void TternaryForm::columnsplot() {
+    if (!arr) return;
+    bool fresh;
+    grcontext& g = beginplot(&fresh);
+    if (fresh) {
+        g.ternary = true;
+        g.frame = false;
+    }
+    const Tmyarray& a = *arr;
+    const bool four = a.numcolumns == 4, density = densityCheck->isChecked();
+    const bool bubbles = four && bubblesRadio->isChecked(), map = four && mapRadio->isChecked();
+    g.colorscale = density;
+    g.colorscaletitle = "Density";
+    if (four) {
+        showbubbleoptions(bubbles);
+        g.colorscale = map;
+    }
+    setscale(g);
+    g.legend = grouplegendCheck->isChecked();
+    g.ternarylabel1 = QString::fromStdString(a.colnames[0]);
+    g.ternarylabel2 = QString::fromStdString(a.colnames[1]);
+    g.ternarylabel3 = QString::fromStdString(a.colnames[2]);
+    addternaryframe(g, finegridCheck->isChecked());
+
+    const int n = a.numrows;
+    TarrayI order(static_cast<std::size_t>(n) + 1);
+    for (int r = 1; r <= n; ++r) order[r] = r;
+    double f = 0, m = 0;
+    if (bubbles) {
+        // Largest bubble first (rows without a value before all), so that
+        // smaller ones lie on top.
+        TarrayD key(static_cast<std::size_t>(n) + 1);
+        for (int r = 1; r <= n; ++r) key[r] = a.arr[r][4] == MISSING ? -MISSING : -a.arr[r][4];
+        sortvec2(n, key, order);
+        f = ternarybubblefactor(bubbleComboTrackBar->value());
+        if (subtractCheck->isChecked()) {
+            m = MISSING;
+            for (int r = 1; r <= n; ++r) m = std::min(m, a.arr[r][4]);
+        }
+    }
+    TarrayD X(static_cast<std::size_t>(n) + 1, MISSING), Y(X);
+    for (int i = 1; i <= n; ++i) {
+        const int r = order[i];
+        const double c1 = a.arr[r][1], c2 = a.arr[r][2], c3 = a.arr[r][3];
+        if (c1 == MISSING || c2 == MISSING || c3 == MISSING) continue;
+        if (c1 == 0 && c2 == 0 && c3 == 0) {
+            showError("A row contains all zeros");
+            return;
+        }
+        // A composition that sums to 0 has no point; it is left out like a
+        // row with a missing value.
+        double x, y;
+        if (!ternarypoint(c1, c2, c3, x, y)) continue;
+        X[r] = x;
+        Y[r] = y;
+        const QString name = QString::fromStdString(a.rownames[static_cast<std::size_t>(r - 1)]);
+        if (bubbles) {
+            const double v = a.arr[r][4];
+            if (v != MISSING) addbubble(g, x, y, (v - m) * f, a.rowcolors[r], 0, false, 0, 1, true);
+        } else {
+            addsymbol(g, x, y, 2, QString::fromStdString(a.rowsymbols[static_cast<std::size_t>(r - 1)]), name,
+                      a.rowcolors[r]);
+        }
+        addtxt(g, x, y, 2, colBlack, name, labelsCheck->isChecked());
+    }
+    if (density)
+        tridensity(g, a, densitycache);
+    else if (map)
+        M2 = trigrid(g, a, gridcache);
+    if (convexCheck->isChecked()) plothulls(g, X, Y, a.group1nums, a.numgroups1, a.rowcolors, false);
+    if (grouplabelsCheck->isChecked()) plotgrouplabels(g, X, Y, a.group1nums, qlist(a.group1names), false);
+    if (grouplegendCheck->isChecked())
+        setgrouplegend(g, X, Y, a.group1nums, qlist(a.group1names), a.rowcolors, qlist(a.rowsymbols));
+    g.xscalestart = 0;
+    g.xscaleend = 1;
+    g.yscalestart = 0;
+    g.yscaleend = 1;
+    setscale(g);
+    endplot();
+}
+
+}  // namespace stelk

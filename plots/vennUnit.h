@@ -1,0 +1,46 @@
+// The "Venn diagram" window: two, three or four sets from raw membership
+// data (one row per item, one column per set) or from counts tallied per
+// region. Two sets are two circles, three sets three circles whose areas can
+// follow the counts (plots/vennGeometry.h), four sets four fixed ellipses;
+// each region's count is written into it, and a grey box can stand for the
+// items in none of the sets.
+#pragma once
+
+#include <array>
+
+#include "forms/graphFrame.h"
+
+class QCheckBox;
+
+namespace stelk {
+
+// Counts of the membership patterns of raw data in columns 1..sets of the
+// block: pattern bit k - 1 set when the row is a member of set k (a value
+// above 0; 0, an empty cell and "?" are not). A row with a negative value
+// counts nowhere. Index 0 is the rows in none of the sets.
+std::array<double, 16> vennpatterns(const Tmyarray& a, int sets);
+
+class TvennForm : public TgraphFrame {
+    Q_OBJECT
+public:
+    explicit TvennForm(QWidget* owner);
+
+    QCheckBox* proportionalCheck = nullptr;
+    QCheckBox* outsideboxCheck = nullptr;
+    QCheckBox* numbersCheck = nullptr;
+
+    int numsets = 0;
+    bool haveoutside = false;
+    double c100 = 0, c010 = 0, c110 = 0, c001 = 0, c101 = 0, c011 = 0, c111 = 0, c000 = 0;
+
+    void execute();
+    void columnsplot() override;
+    void plot2(grcontext& g);
+    void plot3(grcontext& g);
+    void plot4(grcontext& g);
+
+private:
+    void count(grcontext& g, double x, double y, double n);
+};
+
+}  // namespace stelk

@@ -1,0 +1,69 @@
+// What the tests of the Plot windows share: a main window with a sheet to
+// fill and select, and lookups of a graph's objects by kind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/mainUnit.h"
+#include "graph/grcontext.h"
+#include "support/testdialogs.h"
+
+namespace stelk::test {
+
+class PlotFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogs().clear();
+        form = std::make_unique<TmainForm>();
+    }
+    TSheet& sheet() { return form->currentSheet(); }
+    // Data column col (grid column, from 4): name in row 2, cells from row 3.
+    void column(int col, const std::string& name, const std::vector<std::string>& cells) {
+        sheet().setCell(col, 1, "");
+        sheet().setCell(col, 2, name);
+        for (std::size_t i = 0; i < cells.size(); ++i) sheet().setCell(col, 3 + static_cast<int>(i), cells[i]);
+    }
+    void groupcolumn(int col, const std::string& name, const std::vector<std::string>& cells) {
+        column(col, name, cells);
+        sheet().setCell(col, 1, "Group");
+    }
+    // Row names (grid column 3), symbols (2) and colours (1) from row 3.
+    void rownames(const std::vector<std::string>& names) {
+        for (std::size_t i = 0; i < names.size(); ++i) sheet().setCell(3, 3 + static_cast<int>(i), names[i]);
+    }
+    void rowsymbols(const std::vector<std::string>& symbols) {
+        for (std::size_t i = 0; i < symbols.size(); ++i) sheet().setCell(2, 3 + static_cast<int>(i), symbols[i]);
+    }
+    void rowcolours(const std::vector<std::string>& colours) {
+        for (std::size_t i = 0; i < colours.size(); ++i) sheet().setCell(1, 3 + static_cast<int>(i), colours[i]);
+    }
+    // Selects grid columns from..to over data rows 1..n.
+    void select(int from, int to, int n) { sheet().selectRange(from, 3, to, 2 + n); }
+    // A window owned by the main window, as openform makes it.
+    template <class W>
+    W* open() {
+        return new W(form.get());
+    }
+    std::unique_ptr<TmainForm> form;
+};
+
+inline std::vector<const grobject*> objects(const grcontext& g, otype kind) {
+    std::vector<const grobject*> out;
+    for (const grobject& o : g.grobjects)
+        if (o.otyp == kind) out.push_back(&o);
+    return out;
+}
+
+inline int count(const grcontext& g, otype kind) { return static_cast<int>(objects(g, kind).size()); }
+
+// The texts of the objects of a kind, in order.
+inline QStringList texts(const grcontext& g, otype kind) {
+    QStringList out;
+    for (const grobject* o : objects(g, kind)) out << o->text;
+    return out;
+}
+
+}  // namespace stelk::test

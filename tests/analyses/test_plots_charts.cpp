@@ -1,0 +1,234 @@
+// The pie chart and stacked chart windows, driven headless; graphs are
+// checked by the objects they hold.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <cmath>
+
+#include "graph/grpaintbox.h"
+#include "plots/piechartUnit.h"
+#include "plots/stackedchartUnit.h"
+#include "plotsfixture.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+namespace {
+using PieChart = PlotFixture;
+using StackedChart = PlotFixture;
+
+// A sector's angles a1..a2 (degrees) and centre.
+struct slice {
+    double a1, a2, cx, cy;
+    TColor colour;
+};
+std::vector<slice> slices(const grcontext& g) {
+    std::vector<slice> out;
+    for (const grobject* o : objects(g, otype::Sector)) out.push_back({o->a1, o->a2, o->x1r, o->y1r, o->Color});
+    return out;
+}
+}  // namespace
+
+TEST(GraphFrame, BlockRowOfAColumnsEntry) {
+    // Rows picked one by one: block rows 1, 2, 3 are grid rows 3, 5, 9.
+    Tcolumns c;
+    c.numrows = 3;
+    c.gridrows = TarrayI::fromValues({3, 5, 9});
+    Tcolumn col;
+    col.firstrow = 5;
+    EXPECT_EQ(blockrow(c, col, 1), 2);
+    EXPECT_EQ(blockrow(c, col, 2), 3);
+    EXPECT_EQ(blockrow(c, col, 3), 0);  // beyond the record
+    col.firstrow = 4;
+    EXPECT_EQ(blockrow(c, col, 1), 0);  // not a row of the record
+}
+
+TEST_F(PieChart, SlicesRunClockwiseFromTheTopAndExplodeBy15) {
+    column(4, "a", {"1", "2", "", "1"});
+    rownames({"r1", "r2", "r3", "r4"});
+    select(4, 4, 4);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Pie chart");
+    const grcontext* g = w->grc();
+    EXPECT_FALSE(g->axes);
+    EXPECT_EQ(g->xscalestart, -180);
+    EXPECT_EQ(g->xscaleend, 180);
+    EXPECT_EQ(count(*g, otype::TxtCenter), 0);  // one pie: no title
+    auto s = slices(*g);
+    ASSERT_EQ(s.size(), 3u);  // the missing value of r3 gives no slice
+    // 360 v / S with S = 4: 90 -> 0, 0 -> -180, -180 -> -270.
+    EXPECT_DOUBLE_EQ(s[0].a1, 0);
+    EXPECT_DOUBLE_EQ(s[0].a2, 90);
+    EXPECT_DOUBLE_EQ(s[1].a1, -180);
+    EXPECT_DOUBLE_EQ(s[1].a2, 0);
+    EXPECT_DOUBLE_EQ(s[2].a1, -270);
+    // Colours and legend go by the rows: r4 keeps colour 4.
+    EXPECT_EQ(g->legendstringlist, (QStringList{"r1", "r2", "r3", "r4"}));
+    EXPECT_EQ(s[2].colour, g->legendcolors[4]);
+    EXPECT_EQ(w->explodeCombo->count(), 5);
+
+    // Explode one: r2's slice (mid-angle -90 degrees) moves 15 down.
+    w->explodeCombo->setCurrentIndex(2);
+    s = slices(*w->grc());
+    EXPECT_EQ(s[0].cy, 0);
+    EXPECT_NEAR(s[1].cx, 0, 1e-12);
+    EXPECT_NEAR(s[1].cy, -15, 1e-12);
+    // Explode all pulls every slice out.
+    w->explodeCheck->setChecked(true);
+    s = slices(*w->grc());
+    EXPECT_NEAR(std::hypot(s[0].cx, s[0].cy), 15, 1e-12);
+    EXPECT_NEAR(std::hypot(s[2].cx, s[2].cy), 15, 1e-12);
+    delete w;
+}
+
+TEST_F(PieChart, LabelsDoughnutTitlesAndAColumnThatStartsLower) {
+    column(4, "a", {"3", "1", "0"});
+    column(5, "b", {"", "2", "2"});
+    column(6, "c", {"0", "-1"});
+    rownames({"x", "y", "z"});
+    select(4, 6, 3);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    w->rowlabelsCheck->setChecked(true);
+    w->doughCheck->setChecked(true);
+    const grcontext& g = *w->grc();
+    EXPECT_EQ(g.xscaleend, 400 * 3 - 220);
+    EXPECT_EQ(texts(g, otype::TxtCenter), (QStringList{"a", "b", "c"}));  // c sums to -1: title only
+    const auto s = slices(g);
+    ASSERT_EQ(s.size(), 5u);
+    // Column b starts on row y: its slices are y's and z's, in their colours.
+    EXPECT_EQ(s[3].cx, 400);
+    EXPECT_EQ(s[3].colour, g.legendcolors[2]);
+    EXPECT_EQ(s[4].colour, g.legendcolors[3]);
+    // Right half: " name" left-aligned; left half: "name  " right-aligned.
+    // In pie a, x (mid-angle 315 degrees) is on the right, y (135) on the
+    // left; z's zero-width slice is still labelled.
+    EXPECT_EQ(texts(g, otype::Txt).first(), " x");
+    EXPECT_EQ(texts(g, otype::TxtRight).first(), "y  ");
+    EXPECT_EQ(count(g, otype::Txt) + count(g, otype::TxtRight), 5);
+    EXPECT_EQ(count(g, otype::Line), 5);  // a leader line per label
+    const auto holes = objects(g, otype::Bubble);
+    ASSERT_EQ(holes.size(), 2u);  // none in the pie that draws nothing
+    EXPECT_EQ(holes[1]->x1, 400);
+    EXPECT_EQ(holes[1]->fillColor, colWhite);
+    delete w;
+}
+
+TEST_F(PieChart, ARerunKeepsTheGraphSettingsAndTheBoxKeepsEqualScales) {
+    column(4, "a", {"1", "2"});
+    column(5, "b", {"3", "4"});
+    select(4, 5, 2);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    w->grc()->discretecolorscheme = 2;
+    w->execute();
+    EXPECT_EQ(w->grc()->discretecolorscheme, 2);
+    EXPECT_EQ(pieboxheight(360, 1), 360);
+    EXPECT_EQ(pieboxheight(760, 2), 760 * 360 / 760 + 83);
+    w->resize(700, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->PaintBox1->height(), pieboxheight(w->PaintBox1->width(), 2));
+    EXPECT_EQ(w->PaintBox1->bitmap().size(), w->PaintBox1->size());
+    delete w;
+}
+
+TEST_F(PieChart, SixColumnsAreRefused) {
+    for (int c = 4; c <= 9; ++c) column(c, "c", {"1"});
+    select(4, 9, 1);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Max 5 columns"});
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->grc(), nullptr);
+    delete w;
+}
+
+TEST(Stacked, BarWidthsFollowTheSpacing) {
+    const TarrayD x = TarrayD::fromValues({1, 2, 5, 6});
+    EXPECT_DOUBLE_EQ(stackedbarwidth(x, 1, true), 0.6);
+    EXPECT_DOUBLE_EQ(stackedbarwidth(x, 2, true), 0.6 * 4 / 2);
+    EXPECT_DOUBLE_EQ(stackedbarwidth(x, 3, true), 0.6 * 4 / 2);
+    EXPECT_DOUBLE_EQ(stackedbarwidth(x, 4, true), 0.6);
+    EXPECT_DOUBLE_EQ(stackedbarwidth(x, 2, false), 0.6);
+    // A single row with x values: no neighbour to measure, the default width.
+    EXPECT_DOUBLE_EQ(stackedbarwidth(TarrayD::fromValues({7}), 1, true), 0.6);
+}
+
+TEST_F(StackedChart, PercentagesMatchRPropTableAndNegativesStackDownwards) {
+    // R: prop.table(matrix(c(3,1,2, 7,0,4, 1,1,1), 3, byrow = TRUE), 1) * 100
+    column(4, "p", {"3", "7", "1"});
+    column(5, "q", {"1", "0", "1"});
+    column(6, "s", {"2", "4", "1"});
+    rownames({"A", "B", "C"});
+    select(4, 6, 3);
+    auto* w = open<TstackedchartForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->grc()->xlabelstringlist, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(w->grc()->legendstringlist, (QStringList{"p", "q", "s"}));
+    w->percCheck->setChecked(true);
+    const grcontext& g = *w->grc();
+    const double ref[3][3] = {{50.000000000000000, 16.666666666666664, 33.333333333333329},
+                              {63.636363636363633, 0.000000000000000, 36.363636363636367},
+                              {33.333333333333329, 33.333333333333329, 33.333333333333329}};
+    const auto recs = objects(g, otype::Rec);
+    ASSERT_EQ(recs.size(), 9u);
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) {
+            const grobject& o = *recs[static_cast<std::size_t>(3 * r + k)];
+            EXPECT_NEAR(o.y2 - o.y1, ref[r][k], 1e-12) << r << k;
+            EXPECT_DOUBLE_EQ(o.x2 - o.x1, 0.6);
+            EXPECT_EQ(o.Color, g.legendcolors[k + 1]);
+        }
+    EXPECT_EQ(g.yscaleend, 100.01);
+
+    // Negative values stack below the current base.
+    column(5, "q", {"-2", "0", "1"});
+    w->percCheck->setChecked(false);
+    w->execute();
+    const auto neg = objects(*w->grc(), otype::Rec);
+    EXPECT_EQ(neg[1]->y1, 3);
+    EXPECT_EQ(neg[1]->y2, 1);
+    EXPECT_EQ(neg[2]->y1, 1);
+    EXPECT_EQ(neg[2]->y2, 3);
+    delete w;
+}
+
+TEST_F(StackedChart, AreasXValuesAndTheSingleSeriesTitle) {
+    column(4, "x", {"1", "2", "5", "6"});
+    column(5, "u", {"1", "?", "3", "1"});
+    column(6, "v", {"2", "2", "2", "2"});
+    select(4, 6, 4);
+    auto* w = open<TstackedchartForm>();
+    w->execute();
+    w->xvaluesCheck->setChecked(true);
+    auto recs = objects(*w->grc(), otype::Rec);
+    ASSERT_EQ(recs.size(), 7u);                        // the missing cell adds nothing
+    EXPECT_DOUBLE_EQ(recs[2]->x2 - recs[2]->x1, 1.2);  // row 2: 0.3 of 5 - 1
+    EXPECT_DOUBLE_EQ(recs[2]->y1, 0);                  // v of row 2 starts at 0
+    EXPECT_FALSE(w->grc()->xlabels);
+
+    w->typeComboBox->setCurrentIndex(1);
+    const auto polys = objects(*w->grc(), otype::Polygon);
+    ASSERT_EQ(polys.size(), 2u);
+    const grobject& top = *polys[1];
+    ASSERT_EQ(top.pointcount(), 9u);
+    // (x_r, c[r][1]) for r = 1..4, then (x_r, c[r][2]) backwards, then the first again.
+    EXPECT_EQ(*top.pointlistx, (std::vector<double>{1, 2, 5, 6, 6, 5, 2, 1, 1}));
+    EXPECT_EQ(*top.pointlisty, (std::vector<double>{1, 0, 3, 1, 3, 5, 2, 3, 1}));
+    EXPECT_EQ(top.fillColor, top.Color);
+    EXPECT_EQ(top.tag, 0);
+
+    // Two columns with x values: one series, no legend, its name as title.
+    select(4, 5, 4);
+    w->execute();
+    EXPECT_FALSE(w->grc()->legend);
+    EXPECT_EQ(w->grc()->title, "u");
+    // One column with x values: the graph is emptied.
+    select(4, 4, 4);
+    w->execute();
+    EXPECT_TRUE(w->grc()->grobjects.empty());
+    delete w;
+}

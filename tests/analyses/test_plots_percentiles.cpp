@@ -1,0 +1,210 @@
+// The percentile plot and the normal probability plot windows, driven
+// headless, with their numbers against NumPy and SciPy.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "forms/analysisForm.h"
+#include "graph/grsymbols.h"
+#include "platform/reportview.h"
+#include "plots/normprobUnit.h"
+#include "plots/percentilesUnit.h"
+#include "plotsfixture.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+TEST(Percentiles, InterpolationMatchesNumPyWeibull) {
+    // NumPy: x = [3.1,7.4,1.2,9.9,4.4,6.0,2.8,8.3,5.5,0.7,11.2];
+    // percentile(x, p, method="weibull")
+    const TarrayD x = TarrayD::fromValues({3.1, 7.4, 1.2, 9.9, 4.4, 6.0, 2.8, 8.3, 5.5, 0.7, 11.2});
+    const TarrayD c = percentilecurve(x, true);
+    const std::pair<int, double> ref[] = {{1, 0.7},
+                                          {5, 0.7},
+                                          {10, 0.8},
+                                          {25, 2.8},
+                                          {33, 3.088},
+                                          {50, 5.5},
+                                          {67, 7.436000000000001},
+                                          {90, 10.940000000000001},
+                                          {95, 11.2},
+                                          {99, 11.2},
+                                          {100, 11.2}};
+    for (const auto& [p, v] : ref) EXPECT_NEAR(c[p], v, 1e-12) << p;
+}
+
+TEST(Percentiles, RoundingTakesTheNearestRankHalvesToEven) {
+    auto sample = [](int n) {
+        TarrayD v(static_cast<std::size_t>(n) + 1);
+        for (int i = 1; i <= n; ++i) v[i] = 10.0 * (n + 1 - i);  // descending: the curve must sort
+        return v;
+    };
+    const struct {
+        int n, p;
+        bool interpolate;
+        double expected;
+    } table[] = {
+        {9, 50, false, 50},                         // rank 5
+        {10, 50, false, 60},                        // rank 5.5 -> 6
+        {10, 50, true, 55},                         // between the 5th and 6th smallest
+        {10, 5, false, 10},                         // rank 0.55 -> 1: below the first rank
+        {10, 5, true, 10},   {10, 95, false, 100},  // rank 10.45 -> 10
+        {10, 99, true, 100},                        // rank 10.89: above the last rank
+        {3, 25, false, 10},                         // rank 1
+        {3, 62, false, 20},                         // rank 2.48 -> 2
+        {4, 50, false, 20},                         // rank 2.5 -> 2 (even)
+        {4, 70, false, 40},                         // rank 3.5 -> 4 (even)
+    };
+    for (const auto& t : table)
+        EXPECT_EQ(percentilecurve(sample(t.n), t.interpolate)[t.p], t.expected) << t.n << " " << t.p;
+    EXPECT_EQ(percentilecurve(TarrayD(1), true)[50], 0);  // an empty group
+    EXPECT_EQ(percentilecurve(TarrayD::fromValues({7}), false)[99], 7);
+}
+
+namespace {
+using PercentileWindow = PlotFixture;
+using NormprobWindow = PlotFixture;
+}  // namespace
+
+TEST_F(PercentileWindow, GroupsGiveCurvesTableColumnsAndALegend) {
+    column(4, "v", {"1", "2", "3", "10", "20", "30", "40", "5"});
+    groupcolumn(5, "g", {"a", "a", "a", "b", "b", "b", "b", "c"});
+    select(4, 5, 8);
+    auto* w = open<TpercentilesForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Percentile plot");
+    const grcontext& g = *w->grc();
+    EXPECT_EQ(g.xlabeltext, "Percentile");
+    EXPECT_TRUE(g.legend);
+    EXPECT_EQ(g.legendstringlist, (QStringList{"a", "b", "c"}));
+    const auto lines = objects(g, otype::Polyline);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]->pointcount(), 100u);
+    EXPECT_EQ(g.xscalestart, 0);
+    EXPECT_EQ(g.xscaleend, 100);
+    // Group b (10, 20, 30, 40), rounding: p = 50 is rank 2.5, rounded to 2.
+    QTableWidget* grid = w->TMSFNCGrid1;
+    EXPECT_EQ(grid->rowCount(), 100);
+    EXPECT_EQ(grid->columnCount(), 6);
+    EXPECT_EQ(gridcell(grid, 2, 49), "50");
+    EXPECT_EQ(gridcell(grid, 3, 49), "20");
+    EXPECT_EQ(gridcell(grid, 5, 0), "5");  // a group of one value: that value throughout
+    w->interpolRadio->setChecked(true);
+    EXPECT_EQ(gridcell(grid, 3, 49), "25");
+    w->flipCheck->setChecked(true);
+    EXPECT_EQ(w->grc()->yscaleend, 100);
+    EXPECT_EQ((*objects(*w->grc(), otype::Polyline)[0]->pointlisty)[99], 100);
+    // Copy follows the tab.
+    w->TabControl1->setCurrentWidget(w->TabItem2);
+    QGuiApplication::clipboard()->clear();
+    w->copyButtonClick();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("1\t"))
+        << QGuiApplication::clipboard()->text().left(20).toStdString();
+    delete w;
+}
+
+TEST_F(PercentileWindow, OneValueInTheFirstColumnIsRefused) {
+    column(4, "v", {"1", "", "?"});
+    column(5, "w", {"1", "2", "3"});
+    select(4, 5, 3);
+    auto* w = open<TpercentilesForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"More than one value must be given"});
+    EXPECT_FALSE(w->isVisible());
+    delete w;
+}
+
+TEST(Normprob, MediansCorrelationAndLineMatchSciPy) {
+    // SciPy: (osm, osr), (slope, icpt, r) = stats.probplot(y, dist="norm")
+    // (the medians within the normal quantile's stated accuracy)
+    // with y = [2.3, 4.1, 3.3, 5.8, 1.9, 4.4, 3.0]; line slope
+    // std(y, ddof=1)/std(osm, ddof=1) 1.494714794665581, intercept
+    // 3.5428571428571423.
+    const TarrayD y = TarrayD::fromValues({2.3, 4.1, 3.3, 5.8, 1.9, 4.4, 3.0});
+    const Tnormprob s = computenormprob(y, TarrayI());
+    const double osm[] = {-1.314872752547375, -0.7439764884519314, -0.3471943041728483, 0.0,
+                          0.3471943041728483, 0.7439764884519314,  1.314872752547375};
+    for (int i = 1; i <= 7; ++i) EXPECT_NEAR(s.M[i], osm[i - 1], 1e-6) << i;
+    EXPECT_EQ(s.y[1], 1.9);
+    EXPECT_EQ(s.y[7], 5.8);
+    ASSERT_TRUE(s.hasline);
+    EXPECT_NEAR(s.r, 0.984528556106059, 1e-8);
+    EXPECT_NEAR(s.slope, 1.494714794665581, 1e-6);
+    EXPECT_NEAR(s.intercept, 3.5428571428571423, 1e-6);
+
+    // n = 2: medians -+0.5449521356173604 (SciPy probplot([5, 8])), r = 1.
+    const Tnormprob two = computenormprob(TarrayD::fromValues({8, 5}), TarrayI());
+    EXPECT_NEAR(two.M[1], -0.5449521356173604, 1e-6);
+    EXPECT_NEAR(two.M[2], 0.5449521356173604, 1e-6);
+    EXPECT_NEAR(two.r, 1, 1e-12);
+    // n = 1: M = 0, no line, no message.
+    const Tnormprob one = computenormprob(TarrayD::fromValues({4}), TarrayI());
+    EXPECT_NEAR(one.M[1], 0, 1e-6);
+    EXPECT_FALSE(one.hasline);
+    EXPECT_FALSE(one.zeroY);
+}
+
+TEST_F(NormprobWindow, PointsKeepTheirRowsAndTheReportListsEachSample) {
+    column(4, "y", {"2.3", "4.1", "", "3.3", "5.8", "1.9", "4.4", "3.0"});
+    rownames({"a", "b", "c", "d", "e", "f", "g", "h"});
+    rowsymbols({"Square", "Star", "Dot", "Triangle", "Diamond", "Oval", "Cross", "X"});
+    select(4, 4, 8);
+    auto* w = open<TnormprobForm>();
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->isVisible());
+    const grcontext& g = *w->grc();
+    EXPECT_EQ(g.xlabeltext, "Normal order statistic medians");
+    EXPECT_EQ(g.ylabeltext, "Sample values");
+    // The smallest value, 1.9, stands on row f (an Oval); the largest, 5.8,
+    // on row e (a Diamond).
+    std::vector<const grobject*> pts;
+    for (const grobject& o : g.grobjects)
+        if (issymbolkind(o.otyp)) pts.push_back(&o);
+    ASSERT_EQ(pts.size(), 7u);
+    EXPECT_EQ(pts[0]->y1, 1.9);
+    EXPECT_EQ(pts[0]->otyp, otype::Oval);
+    EXPECT_EQ(pts[6]->y1, 5.8);
+    EXPECT_EQ(pts[6]->otyp, otype::Diamond);
+    const auto lines = objects(g, otype::Line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->Color, 0xFFFF0000u);
+    EXPECT_NEAR(lines[0]->x1, -1.314872752547375, 1e-6);
+    EXPECT_NEAR(lines[0]->y1, 3.5428571428571423 - 1.494714794665581 * 1.314872752547375, 1e-6);
+    EXPECT_EQ(w->TMSFNCHTMLText1->report(), "<b>Correlation coefficient</b><br><br>y<ind x=\"80\">0.9845<br>");
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 0, 0), "NOSM");
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 1), "1.9");
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 100);
+    delete w;
+}
+
+TEST_F(NormprobWindow, ConstantGroupsWarnAndStillDrawTheirPoints) {
+    column(4, "v", {"3", "3", "3", "1", "2", "4", "7"});
+    groupcolumn(5, "g", {"a", "a", "a", "b", "b", "b", "c"});
+    select(4, 5, 7);
+    auto* w = open<TnormprobForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Zero standard deviation on Y"});
+    ASSERT_TRUE(w->isVisible());
+    const grcontext& g = *w->grc();
+    EXPECT_EQ(count(g, otype::Dot), 7);
+    EXPECT_EQ(count(g, otype::Line), 1);  // only group b has a line
+    EXPECT_EQ(g.legendstringlist, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(w->TMSFNCHTMLText1->report(),
+              "<b>Correlation coefficient</b><br><br>a<ind x=\"80\">N/A<br>b<ind x=\"80\">0.982<br>c<ind "
+              "x=\"80\">N/A<br>");
+    delete w;
+
+    groupcolumn(4, "g", {"a"});
+    dialogs().clear();
+    select(4, 4, 1);
+    w = open<TnormprobForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"No data selected"});
+    EXPECT_FALSE(w->isVisible());
+    delete w;
+}

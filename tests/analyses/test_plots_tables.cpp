@@ -1,0 +1,271 @@
+// The matrix plot, bubble plot and mosaic plot windows, driven headless;
+// graphs are checked by the objects they hold, numbers against R and SciPy.
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <cmath>
+
+#include "graph/grmatrix.h"
+#include "plots/bubbleplotUnit.h"
+#include "plots/matrixplotUnit.h"
+#include "plots/mosaicUnit.h"
+#include "plotsfixture.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+namespace {
+using MatrixPlot = PlotFixture;
+using BubblePlot = PlotFixture;
+using MosaicPlot = PlotFixture;
+
+// The world rectangle of a Rec, as (left, bottom, right, top).
+std::array<double, 4> rect(const grobject& o) {
+    return {std::min(o.x1, o.x2), std::min(o.y1, o.y2), std::max(o.x1, o.x2), std::max(o.y1, o.y2)};
+}
+}  // namespace
+
+TEST_F(MatrixPlot, CellsRangeAndLabels) {
+    // One cell above 999999: the image spans one unit and the colour range
+    // is the value itself (not a seed of the search).
+    column(4, "a", {"2500000"});
+    rownames({"r"});
+    select(4, 4, 1);
+    auto* w = open<TmatrixplotForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    const grcontext* g = w->grc();
+    EXPECT_FALSE(static_cast<bool>(g->plotcallback));  // no re-plot from the preferences
+    ASSERT_EQ(count(*g, otype::Matrix), 1);
+    const grobject& m = *objects(*g, otype::Matrix)[0];
+    EXPECT_EQ(m.x1, 0);
+    EXPECT_EQ(m.x2, 1);
+    EXPECT_EQ(m.y1, -1);
+    EXPECT_EQ(m.y2, 0);
+    EXPECT_TRUE(g->colorscale);
+    EXPECT_EQ(g->colorscalemin, 2500000);
+    EXPECT_EQ(g->colorscalemax, 2500000);
+    EXPECT_TRUE(g->negativey);
+    delete w;
+
+    // Missing cells stay out of the range; contours, labels and smoothing.
+    column(4, "a", {"1", "", "7"});
+    column(5, "b", {"?", "3", "-2"});
+    rownames({"x", "y", "z"});
+    rowcolours({"red", "", ""});
+    select(4, 5, 3);
+    w = open<TmatrixplotForm>();
+    w->execute();
+    g = w->grc();
+    EXPECT_EQ(g->colorscalemin, -2);
+    EXPECT_EQ(g->colorscalemax, 7);
+    EXPECT_EQ(g->xscaleend, 2);
+    EXPECT_EQ(g->yscalestart, -3);
+    EXPECT_EQ((*objects(*g, otype::Matrix)[0]->matrix)(1, 2), MISSING);
+    w->xlabelsCheck->setChecked(true);
+    w->ylabelsCheck->setChecked(true);
+    w->interCheck->setChecked(true);
+    w->contoursCheck->setChecked(true);
+    g = w->grc();
+    EXPECT_EQ(g->xlabelstringlist, (QStringList{"a", "b"}));
+    EXPECT_EQ(g->xlabeloffset, -0.5);
+    EXPECT_EQ(g->N, 3);
+    EXPECT_EQ(g->ylabelcolors[1], 0xFFFF0000u);
+    EXPECT_TRUE(objects(*g, otype::Matrix)[0]->colormapped);
+    for (const grobject* p : objects(*g, otype::Polyline)) EXPECT_EQ(p->Color, colBlack);
+    delete w;
+
+    // Only missing cells: the range falls back to 0..1.
+    double lo, hi;
+    knownrange(TarrayDD(2, 2, MISSING), lo, hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 1);
+}
+
+TEST_F(BubblePlot, RadiiFollowTheSizeBoxAndTheTreeIsMinimal) {
+    column(4, "x", {"1", "3", "4", "0", "2.5", "9"});
+    column(5, "y", {"2", "1", "4", "5", "3", "9"});
+    column(6, "z", {"10", "20", "5", "1", "-4", ""});
+    rownames({"a", "b", "c", "d", "e", "f"});
+    select(4, 6, 6);
+    auto* w = open<TbubbleplotForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->grc()->xlabeltext, "x");
+    // v = 0: radius z / 100; drawn largest first; negative z is radius 0;
+    // the row without z gets no bubble.
+    auto radii = [&] {
+        std::vector<double> out;
+        for (const grobject* b : objects(*w->grc(), otype::Bubble)) out.push_back(b->r);
+        return out;
+    };
+    std::vector<double> r = radii();
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_NEAR(r[0], 0.2, 1e-15);
+    EXPECT_NEAR(r[1], 0.1, 1e-15);
+    EXPECT_EQ(r[4], 0);
+    for (int v : {25, 50, 75, 100}) {
+        w->bubbleComboTrackBar->setValue(v);
+        EXPECT_NEAR(radii()[0], 20 * std::pow(10.0, (v - 50) / 25.0), 1e-12) << v;
+    }
+    EXPECT_NEAR(bubblefactor(0), 0.01, 1e-15);
+
+    // Subtract minimum: the smallest z (-4) becomes radius 0, 20 becomes 24.
+    w->bubbleComboTrackBar->setValue(50);
+    w->subtractCheck->setChecked(true);
+    EXPECT_NEAR(radii()[0], 24, 1e-12);
+    // The colour map disables it without unchecking; bubbles of v pixels.
+    w->colorCheck->setChecked(true);
+    EXPECT_FALSE(w->subtractCheck->isEnabled());
+    EXPECT_TRUE(w->subtractCheck->isChecked());
+    EXPECT_TRUE(w->grc()->colorscale);
+    EXPECT_EQ(w->grc()->colorscalemin, -4);
+    EXPECT_EQ(w->grc()->colorscalemax, 20);
+    EXPECT_EQ(radii()[0], 50);
+    EXPECT_TRUE(objects(*w->grc(), otype::Bubble)[0]->colormapped);
+    w->colorCheck->setChecked(false);
+    EXPECT_FALSE(w->grc()->colorscale);
+
+    // SciPy: minimum_spanning_tree(cdist(p, p)).sum() over the five points
+    // with z, 8.829381748441198.
+    w->mstCheck->setChecked(true);
+    double length = 0;
+    int edges = 0;
+    for (const grobject* l : objects(*w->grc(), otype::Line)) {
+        length += std::hypot(l->x2 - l->x1, l->y2 - l->y1);
+        ++edges;
+    }
+    EXPECT_EQ(edges, 4);
+    EXPECT_NEAR(length, 8.829381748441198, 1e-12);
+    delete w;
+
+    select(4, 5, 6);
+    w = open<TbubbleplotForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"3 columns required"});
+    EXPECT_FALSE(w->isVisible());
+    delete w;
+}
+
+TEST_F(MosaicPlot, TwoWayTilesAndPercentages) {
+    column(4, "c1", {"10", "30"});
+    column(5, "c2", {"30", "10"});
+    rownames({"r1", "r2"});
+    select(4, 5, 2);
+    auto* w = open<TmosaicForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    w->spacingTrack->setValue(0);
+    EXPECT_EQ(w->Label1->text(), "Spacing: 0");
+    const auto recs = objects(*w->grc(), otype::Rec);
+    ASSERT_EQ(recs.size(), 4u);
+    EXPECT_EQ(rect(*recs[0]), (std::array<double, 4>{0, 75, 50, 100}));
+    EXPECT_EQ(rect(*recs[1]), (std::array<double, 4>{0, 0, 50, 75}));
+    EXPECT_EQ(rect(*recs[2]), (std::array<double, 4>{50, 25, 100, 100}));
+    EXPECT_EQ(rect(*recs[3]), (std::array<double, 4>{50, 0, 100, 25}));
+    EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"c1", "c2"}));
+    EXPECT_EQ(texts(*w->grc(), otype::TxtRot), (QStringList{"r1", "r2"}));
+    delete w;
+
+    // R: m <- matrix(c(12,7, 5,9, 3,11), 3, byrow = TRUE);
+    // signif(100 * m / sum(m), 3)
+    column(4, "c1", {"12", "5", "3"});
+    column(5, "c2", {"7", "9", "11"});
+    select(4, 5, 3);
+    w = open<TmosaicForm>();
+    w->execute();
+    w->spacingTrack->setValue(5);
+    // With spacing 5 the first column's tiles run from 115 down to 5.
+    const auto spaced = objects(*w->grc(), otype::Rec);
+    EXPECT_EQ(std::max(spaced[0]->y1, spaced[0]->y2), 115);
+    EXPECT_NEAR(std::min(spaced[2]->y1, spaced[2]->y2), 5, 1e-12);
+    w->percentRadio->setChecked(true);
+    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter), (QStringList{"25.5", "10.6", "6.38", "14.9", "19.1", "23.4"}));
+    w->givenRadio->setChecked(true);
+    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter), (QStringList{"12", "5", "3", "7", "9", "11"}));
+    delete w;
+}
+
+TEST_F(MosaicPlot, OneRowWithAMissingCellAndLargeCounts) {
+    // A missing cell of the table counts 0: the second column has no width
+    // and its tile no height (0 / 0 read as 0).
+    column(4, "c1", {"2500000.5"});
+    column(5, "c2", {"?"});
+    select(4, 5, 1);
+    auto* w = open<TmosaicForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    w->spacingTrack->setValue(0);
+    w->givenRadio->setChecked(true);
+    const auto recs = objects(*w->grc(), otype::Rec);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(rect(*recs[0]), (std::array<double, 4>{0, 0, 100, 100}));
+    EXPECT_EQ(rect(*recs[1]), (std::array<double, 4>{100, 100, 100, 100}));
+    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter), (QStringList{"2500000.5", "0"}));
+    delete w;
+}
+
+TEST_F(MosaicPlot, GroupLayoutsMissingAndZeroCounts) {
+    // Three-way: a, b by x, y by p, q. The combination (b, y, q) has no row,
+    // (b, x, p) has no count and a row has no group code: no tiles for them.
+    column(4, "n", {"4", "2", "6", "3", "", "1", "5", "8"});
+    groupcolumn(5, "g1", {"a", "a", "a", "a", "b", "b", "b", "?"});
+    groupcolumn(6, "g2", {"x", "x", "y", "y", "x", "x", "y", "x"});
+    groupcolumn(7, "g3", {"p", "q", "p", "q", "p", "q", "p", "p"});
+    select(4, 7, 8);
+    auto* w = open<TmosaicForm>();
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->dims, 3);
+    w->spacingTrack->setValue(0);
+    const auto recs = objects(*w->grc(), otype::Rec);
+    ASSERT_EQ(recs.size(), 6u);
+    // Block a holds 15 of 21: height 100 * 15 / 21; its column x (6 of 15)
+    // is 40 wide, split 4 : 2.
+    EXPECT_NEAR(rect(*recs[0])[2], 40, 1e-12);
+    EXPECT_NEAR(rect(*recs[0])[3] - rect(*recs[0])[1], 100.0 * 15 / 21 * 4 / 6, 1e-12);
+    EXPECT_EQ(w->grc()->xscalestart, -16);
+
+    // A column of zeros gives zero-size tiles instead of 0/0.
+    column(4, "n", {"0", "0", "6", "3", "", "1", "5", "8"});
+    w->execute();
+    for (const grobject* r : objects(*w->grc(), otype::Rec)) {
+        EXPECT_TRUE(std::isfinite(r->x1) && std::isfinite(r->x2) && std::isfinite(r->y1) && std::isfinite(r->y2));
+    }
+    w->hidezeroCheck->setChecked(true);
+    EXPECT_EQ(count(*w->grc(), otype::Rec), 4);
+    delete w;
+
+    const struct {
+        std::vector<std::string> n, g1, g2;
+        int lastcol;
+        const char* message;
+    } refusals[] = {
+        {{"1", "2"}, {"a", "a"}, {"x", "x"}, 6, "Duplicate group assignments - must be unique"},
+        {{"1", "-2"}, {"a", "a"}, {"x", "y"}, 6, "Counts must not be negative"},
+        {{"1", "2"}, {"a", "b"}, {"x", "y"}, 5, "Must have either 2 or 3 group columns"},
+    };
+    for (const auto& t : refusals) {
+        SCOPED_TRACE(t.message);
+        column(4, "n", t.n);
+        groupcolumn(5, "g1", t.g1);
+        groupcolumn(6, "g2", t.g2);
+        select(4, t.lastcol, 2);
+        dialogs().clear();
+        w = open<TmosaicForm>();
+        w->execute();
+        EXPECT_EQ(dialogs().texts(), QStringList{t.message});
+        EXPECT_FALSE(w->isVisible());
+        delete w;
+    }
+    for (int c = 4; c <= 6; ++c) column(c, "c", {"1", "2"});
+    select(4, 6, 2);
+    dialogs().clear();
+    w = open<TmosaicForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Too many columns - must be either 2, or 1 with groups"});
+    delete w;
+}

@@ -1,0 +1,198 @@
+// The ternary plot window with its gridded and density maps, driven
+// headless; the maps' numbers are tested in tests/numlib.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <cmath>
+
+#include "graph/grpaintbox.h"
+#include "graph/grsymbols.h"
+#include "numlib/nlmessage.h"
+#include "numlib/ternarygrid.h"
+#include "plots/ternaryUnit.h"
+#include "plotsfixture.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+namespace {
+
+const double h3 = std::sqrt(3.0) / 2;
+
+class TernaryPlot : public PlotFixture {
+protected:
+    TternaryForm* run(int from, int to, int n) {
+        select(from, to, n);
+        auto* w = open<TternaryForm>();
+        w->execute();
+        return w;
+    }
+    std::vector<const grobject*> points(const grcontext& g) {
+        std::vector<const grobject*> out;
+        for (const grobject& o : g.grobjects)
+            if (issymbolkind(o.otyp)) out.push_back(&o);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(TernaryPlot, CornersGridAndProportionalRows) {
+    column(4, "top", {"1", "0", "0", "1", "2", "1", "?"});
+    column(5, "left", {"0", "1", "0", "1", "2", "-1", "1"});
+    column(6, "right", {"0", "0", "1", "1", "2", "0", "1"});
+    rowsymbols({"Square", "Square", "Square", "Square", "Square", "Square", "Square"});
+    auto* w = run(4, 6, 7);
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->GroupBox1->isVisibleTo(w));
+    const grcontext& g = *w->grc();
+    EXPECT_TRUE(g.ternary);
+    EXPECT_FALSE(g.frame);
+    EXPECT_EQ(g.ternarylabel1, "top");
+    EXPECT_EQ(g.ternarylabel3, "right");
+    EXPECT_EQ(g.xscaleend, 1);
+    EXPECT_EQ(g.yscaleend, 1);
+    const auto p = points(g);
+    // The row summing to 0 and the row with a missing value have no point.
+    ASSERT_EQ(p.size(), 5u);
+    const double expected[5][2] = {{0.5, h3}, {0, 0}, {1, 0}, {0.5, h3 / 3}, {0.5, h3 / 3}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(p[static_cast<std::size_t>(i)]->x1, expected[i][0], 1e-15) << i;
+        EXPECT_NEAR(p[static_cast<std::size_t>(i)]->y1, expected[i][1], 1e-15) << i;
+    }
+    // The 50 % lines: three black sides, three grey lines, three "50".
+    EXPECT_EQ(count(g, otype::Line), 6);
+    EXPECT_EQ(texts(g, otype::TxtCenter), (QStringList{"50", "50", "50"}));
+    w->finegridCheck->setChecked(true);
+    EXPECT_EQ(count(*w->grc(), otype::Line), 3 + 27);
+    EXPECT_EQ(count(*w->grc(), otype::TxtCenter), 12);
+    // The box stays about square.
+    w->resize(600, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->PaintBox1->height(), 600 - 191);
+    delete w;
+}
+
+TEST_F(TernaryPlot, BubblesScaleWithTheSizeBox) {
+    column(4, "a", {"1", "1", "2"});
+    column(5, "b", {"1", "2", "1"});
+    column(6, "c", {"1", "1", "1"});
+    column(7, "v", {"200", "", "500"});
+    auto* w = run(4, 7, 3);
+    EXPECT_TRUE(w->GroupBox1->isVisibleTo(w));
+    EXPECT_EQ(ternarybubblefactor(50), 0.001);
+    EXPECT_NEAR(ternarybubblefactor(75), 0.01, 1e-17);
+    w->bubbleComboTrackBar->setValue(75);  // no re-plot of its own
+    EXPECT_EQ(objects(*w->grc(), otype::Bubble).front()->r, 500 * ternarybubblefactor(0));
+    w->labelsCheck->setChecked(true);
+    auto bubbles = objects(*w->grc(), otype::Bubble);
+    ASSERT_EQ(bubbles.size(), 2u);         // no bubble and no symbol without a value
+    EXPECT_NEAR(bubbles[0]->r, 5, 1e-12);  // the larger first
+    EXPECT_NEAR(bubbles[1]->r, 2, 1e-12);
+    EXPECT_TRUE(points(*w->grc()).empty());
+    w->subtractCheck->setChecked(true);
+    EXPECT_NEAR(objects(*w->grc(), otype::Bubble)[0]->r, 3, 1e-12);
+    EXPECT_EQ(objects(*w->grc(), otype::Bubble)[1]->r, 0);
+    EXPECT_FALSE(w->grc()->colorscale);
+    delete w;
+}
+
+TEST_F(TernaryPlot, MapsAndTheirColourScale) {
+    column(4, "a", {"1", "0", "0", "1", "2", "1"});
+    column(5, "b", {"0", "1", "0", "1", "2", "3"});
+    column(6, "c", {"0", "0", "1", "1", "2", "1"});
+    column(7, "v", {"5", "1", "3", "4", "6", "2"});
+    auto* w = run(4, 7, 6);
+    w->mapRadio->setChecked(true);
+    const grcontext* g = w->grc();
+    ASSERT_EQ(count(*g, otype::Matrix), 1);
+    EXPECT_EQ(w->M2, 5);  // (1,1,1) and (2,2,2) are one point
+    EXPECT_TRUE(g->colorscale);
+    EXPECT_EQ(g->colorscalemin, 1);
+    EXPECT_EQ(g->colorscalemax, 6);
+    const grobject& m = *objects(*g, otype::Matrix)[0];
+    EXPECT_EQ(m.symbol, 2);  // clipped to the triangle
+    EXPECT_NEAR(m.y2, h3, 1e-15);
+    EXPECT_FALSE(w->bubbleComboTrackBar->isVisibleTo(w));
+    // The spline passes through its points: 1 at the lower left corner.
+    EXPECT_NEAR((*m.matrix)(ternarygridrows, 1), 1, 1e-9);
+
+    // Density and gridded map together: only the density, with its scale.
+    w->densityCheck->setChecked(true);
+    g = w->grc();
+    ASSERT_EQ(count(*g, otype::Matrix), 1);
+    EXPECT_TRUE(g->colorscale);
+    EXPECT_EQ(g->colorscaletitle, "Density");
+    EXPECT_GT(g->colorscalemax, g->colorscalemin);
+    // Bubbles with the density map: the map without a colour scale.
+    w->bubblesRadio->setChecked(true);
+    EXPECT_EQ(count(*w->grc(), otype::Matrix), 1);
+    EXPECT_FALSE(w->grc()->colorscale);
+    EXPECT_TRUE(dialogs().texts().isEmpty());
+    delete w;
+}
+
+TEST_F(TernaryPlot, GriddingMessagesComeWithTheWindowShown) {
+    // Two distinct points: no map, the points are drawn.
+    column(4, "a", {"1", "2", "0"});
+    column(5, "b", {"1", "2", "1"});
+    column(6, "c", {"1", "2", "0"});
+    column(7, "v", {"1", "2", "3"});
+    auto* w = run(4, 7, 3);
+    w->mapRadio->setChecked(true);
+    EXPECT_EQ(dialogs().texts(), QStringList{"Need at least 3 unique points for gridding"});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(count(*w->grc(), otype::Matrix), 0);
+    EXPECT_EQ(w->M2, 2);
+    delete w;
+
+    // Three distinct points on one line: the solver's message once, no map,
+    // also after further re-plots of the same data.
+    std::vector<std::string> messages;
+    const NlMessageSink old = setNlMessageSink([&](const std::string& t) { messages.push_back(t); });
+    column(4, "a", {"1", "1", "1"});
+    column(5, "b", {"1", "1", "1"});
+    column(6, "c", {"0", "1", "2"});
+    dialogs().clear();
+    w = run(4, 7, 3);
+    w->mapRadio->setChecked(true);
+    w->labelsCheck->setChecked(true);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(count(*w->grc(), otype::Matrix), 0);
+    setNlMessageSink(old);
+    delete w;
+
+    column(4, "a", {"1", "0"});
+    column(5, "b", {"1", "0"});
+    column(6, "c", {"1", "0"});
+    dialogs().clear();
+    w = run(4, 6, 2);
+    EXPECT_EQ(dialogs().texts(), QStringList{"A row contains all zeros"});
+    EXPECT_TRUE(w->isVisible());
+    delete w;
+
+    dialogs().clear();
+    w = run(4, 5, 2);
+    EXPECT_EQ(dialogs().texts(), QStringList{"3 or 4 columns required"});
+    EXPECT_FALSE(w->isVisible());
+    delete w;
+}
+
+TEST_F(TernaryPlot, GroupHullsLabelsAndLegend) {
+    column(4, "a", {"1", "2", "1", "5", "6", "5"});
+    column(5, "b", {"1", "1", "2", "1", "1", "2"});
+    column(6, "c", {"1", "1", "1", "4", "4", "5"});
+    groupcolumn(7, "g", {"x", "x", "x", "y", "y", "y"});
+    auto* w = run(4, 7, 6);
+    w->convexCheck->setChecked(true);
+    w->grouplabelsCheck->setChecked(true);
+    w->grouplegendCheck->setChecked(true);
+    const grcontext& g = *w->grc();
+    EXPECT_EQ(count(g, otype::Polygon), 2);
+    EXPECT_TRUE(g.legend);
+    EXPECT_EQ(g.legendstringlist, (QStringList{"x", "y"}));
+    delete w;
+}
