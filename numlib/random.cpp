@@ -1,6 +1,10 @@
 #include "random.h"
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace stelk {
 
@@ -25,10 +29,102 @@ struct StreamState {
 
 StreamState state;
 
-std::recursive_mutex& streamMutex() {
-    static std::recursive_mutex m;
-    return m;
+// A ticket lock: threads are served in the order they asked, so a holder
+// that releases and retakes the stream at once cannot win again and again
+// over a thread that waits (as it can with a plain mutex). It is re-entrant
+// for its holder (a RandomStreamLock around calls of uniformdeviate). A
+// holder that draws on while others queue hands the stream on after a turn
+// of kTurnDraws draws, a few microseconds of drawing: short enough that a
+// waiting interface thread does not notice, long enough that two drawing
+// tasks do not switch threads at every draw.
+constexpr int kTurnDraws = 1024;
+
+class StreamGuard {
+public:
+    void lock() {
+        const std::thread::id me = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            ++depth_;
+            return;
+        }
+        std::unique_lock<std::mutex> l(m_);
+        queue(l, me, 1);
+    }
+
+    void unlock() {
+        if (--depth_ > 0) return;
+        std::lock_guard<std::mutex> l(m_);
+        release();
+    }
+
+    // Called by the holder before each draw: at the end of its turn, threads
+    // that queued meanwhile go first; the holder then continues with the
+    // nesting it had.
+    void beforedraw() {
+        if (++turn_ < kTurnDraws || waiting_.load(std::memory_order_relaxed) == 0) return;
+        const int depth = depth_;
+        std::unique_lock<std::mutex> l(m_);
+        release();
+        queue(l, std::this_thread::get_id(), depth);
+    }
+
+private:
+    void queue(std::unique_lock<std::mutex>& l, std::thread::id me, int depth) {
+        const std::uint64_t ticket = next_++;
+        if (ticket != serving_) {
+            waiting_.fetch_add(1, std::memory_order_relaxed);
+            served_.wait(l, [&] { return serving_ == ticket; });
+            waiting_.fetch_sub(1, std::memory_order_relaxed);
+        }
+        owner_.store(me, std::memory_order_relaxed);
+        depth_ = depth;
+        turn_ = 0;
+    }
+
+    // With m_ held.
+    void release() {
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        ++serving_;
+        if (waiting_.load(std::memory_order_relaxed) > 0) served_.notify_all();
+    }
+
+    std::mutex m_;
+    std::condition_variable served_;
+    std::uint64_t next_ = 0, serving_ = 0;  // the next ticket to hand out, the ticket being served
+    std::atomic<int> waiting_{0};
+    // Only the holder stores its own id here, so a thread that reads its own
+    // id holds the stream.
+    std::atomic<std::thread::id> owner_{};
+    int depth_ = 0;  // the holder's nesting
+    int turn_ = 0;   // draws since the holder was served
+};
+
+StreamGuard& streamGuard() {
+    static StreamGuard g;
+    return g;
 }
+
+// The stream held for one draw, or for the next draw of a batch when the
+// thread holds it already.
+class Draw {
+public:
+    Draw() {
+        streamGuard().lock();
+        streamGuard().beforedraw();
+    }
+    ~Draw() { streamGuard().unlock(); }
+    Draw(const Draw&) = delete;
+    Draw& operator=(const Draw&) = delete;
+};
+
+// The stream held without drawing (setting the seed or the cache).
+class Held {
+public:
+    Held() { streamGuard().lock(); }
+    ~Held() { streamGuard().unlock(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+};
 
 // seed = 16807 seed mod (2^31 - 1) without overflowing 32 bits.
 void schrageStep(std::int32_t& seed) {
@@ -63,35 +159,12 @@ double drawUniform() {
     return r > kLargestUniform ? kLargestUniform : r;
 }
 
-}  // namespace
-
-RandomStreamLock::RandomStreamLock() : lock_(streamMutex()) {}
-RandomStreamLock::~RandomStreamLock() = default;
-double RandomStreamLock::uniform() { return drawUniform(); }
-
-void setrandseed(std::int32_t seed) {
-    std::lock_guard<std::recursive_mutex> lock(streamMutex());
-    // 0 and 2^31 - 1 would stall the recurrence at 0 (and 0 is replaced by 1
-    // at a first draw anyway), so both continue from 1.
-    if (seed == 0 || seed == kModulus) seed = 1;
-    state.seed = seed;
-}
-
-void setgausscache(std::int32_t flag) {
-    std::lock_guard<std::recursive_mutex> lock(streamMutex());
-    state.gaussCached = flag;
-}
-
-double uniformdeviate() {
-    std::lock_guard<std::recursive_mutex> lock(streamMutex());
-    return drawUniform();
-}
-
-double normaldeviate() {
-    std::lock_guard<std::recursive_mutex> lock(streamMutex());
-    if (state.gaussCached != 0) {
-        state.gaussCached = 0;
-        return state.gaussValue;
+// The polar method; each accepted pair gives one deviate and caches the other.
+double drawNormal() {
+    StreamState& st = state;
+    if (st.gaussCached != 0) {
+        st.gaussCached = 0;
+        return st.gaussValue;
     }
     double a, b, r;
     do {
@@ -100,14 +173,52 @@ double normaldeviate() {
         r = a * a + b * b;
     } while (r >= 1 || r == 0);
     const double f = std::sqrt(-2 * std::log(r) / r);
-    state.gaussValue = a * f;
-    state.gaussCached = 1;
+    st.gaussValue = a * f;
+    st.gaussCached = 1;
     return b * f;
+}
+
+}  // namespace
+
+RandomStreamLock::RandomStreamLock() { streamGuard().lock(); }
+RandomStreamLock::~RandomStreamLock() { streamGuard().unlock(); }
+
+double RandomStreamLock::uniform() {
+    streamGuard().beforedraw();
+    return drawUniform();
+}
+
+double RandomStreamLock::normal() {
+    streamGuard().beforedraw();
+    return drawNormal();
+}
+
+void setrandseed(std::int32_t seed) {
+    Held held;
+    // 0 and 2^31 - 1 would stall the recurrence at 0 (and 0 is replaced by 1
+    // at a first draw anyway), so both continue from 1.
+    if (seed == 0 || seed == kModulus) seed = 1;
+    state.seed = seed;
+}
+
+void setgausscache(std::int32_t flag) {
+    Held held;
+    state.gaussCached = flag;
+}
+
+double uniformdeviate() {
+    Draw draw;
+    return drawUniform();
+}
+
+double normaldeviate() {
+    Draw draw;
+    return drawNormal();
 }
 
 double gammadeviate(std::int32_t k) {
     if (k < 1) return 0;
-    std::lock_guard<std::recursive_mutex> lock(streamMutex());
+    Draw draw;
     if (k < 6) {
         double x = 1;
         for (int j = 1; j <= k; ++j) x *= drawUniform();
@@ -234,7 +345,7 @@ std::int64_t binomialdeviate(std::int64_t n, double p) {
     const double pp = std::fmin(p, 1 - p);
     const double q = 1 - pp;
     const double mean = static_cast<double>(n) * pp;
-    std::lock_guard<std::recursive_mutex> lock(streamMutex());
+    Draw draw;
     const std::int64_t x = mean > 30 ? binomialBtpe(n, pp, q) : binomialInversion(n, pp, q);
     return p > 0.5 ? n - x : x;
 }
