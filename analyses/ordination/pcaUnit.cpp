@@ -377,7 +377,7 @@ void TpcaForm::columnsplot1() {
     plotscorelabels(g, x, y);
     if (convexCheck->isChecked()) plotscorehulls(g, x, y);
     if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
-    if (mstCheck->isChecked()) plotscoremst(g, x, y, res.distmat);
+    if (mstCheck->isChecked()) plotscoremst(g, x, y, pcarowdistances(res));
     if (grouplabelsCheck->isChecked()) plotscoregrouplabels(g, x, y);
     if (grouplegendCheck->isChecked()) plotscorelegend(g, x, y);
     autoscale(g, true, true);
@@ -418,9 +418,12 @@ void TpcaForm::columnsplot3() {
     if (!computed || res.numcomp < 1) return;
     bool fresh = false;
     grcontext& g = PaintBox3->beginplot([this] { columnsplot3(); }, &fresh);
-    if (fresh) g.axes = true;
-    g.xlabeltext = "Component";
-    g.ylabeltext = "Eigenvalue %";
+    // The titles belong to the graph once made: the user may edit them.
+    if (fresh) {
+        g.axes = true;
+        g.xlabeltext = "Component";
+        g.ylabeltext = "Eigenvalue %";
+    }
     setscale(g);
     const int n = res.numcomp;
     ScreeCurves s = screecurves(res.d, n);
