@@ -1,5 +1,6 @@
 #include "random.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -12,8 +13,6 @@ namespace {
 
 constexpr std::int32_t kModulus = 2147483647;  // 2^31 - 1
 constexpr std::int32_t kMultiplier = 16807;
-constexpr std::int32_t kSchrageQ = 127773;  // kModulus div kMultiplier
-constexpr std::int32_t kSchrageR = 2836;    // kModulus mod kMultiplier
 constexpr int kTableSize = 32;
 constexpr std::int32_t kTableDivisor = 1 + (kModulus - 1) / kTableSize;  // 2^26
 constexpr double kLargestUniform = 0.9999999;
@@ -57,15 +56,17 @@ public:
         release();
     }
 
-    // Called by the holder before each draw: at the end of its turn, threads
+    // Called by the holder before it draws: at the end of its turn, threads
     // that queued meanwhile go first; the holder then continues with the
-    // nesting it had.
-    void beforedraw() {
-        if (++turn_ < kTurnDraws || waiting_.load(std::memory_order_relaxed) == 0) return;
-        const int depth = depth_;
-        std::unique_lock<std::mutex> l(m_);
-        release();
-        queue(l, std::this_thread::get_id(), depth);
+    // nesting it had. draws: how many it is about to make.
+    void beforedraw(int draws = 1) {
+        if (turn_ >= kTurnDraws && waiting_.load(std::memory_order_relaxed) > 0) {
+            const int depth = depth_;
+            std::unique_lock<std::mutex> l(m_);
+            release();
+            queue(l, std::this_thread::get_id(), depth);
+        }
+        turn_ += draws;
     }
 
 private:
@@ -126,11 +127,16 @@ public:
     Held& operator=(const Held&) = delete;
 };
 
-// seed = 16807 seed mod (2^31 - 1) without overflowing 32 bits.
-void schrageStep(std::int32_t& seed) {
-    const std::int32_t k = seed / kSchrageQ;
-    seed = kMultiplier * (seed - k * kSchrageQ) - kSchrageR * k;
-    if (seed < 0) seed += kModulus;
+// seed = 16807 seed mod (2^31 - 1).
+void congruentialStep(std::int32_t& seed) {
+    // The product's high bits fold back onto its low 31 bits, since 2^31 is
+    // 1 modulo 2^31 - 1: exactly the value of Schrage's decomposition for
+    // every seed of the generator (1 .. 2^31 - 2), in fewer steps on the
+    // chain from one draw to the next.
+    const std::uint64_t p = static_cast<std::uint64_t>(seed) * kMultiplier;
+    std::uint64_t x = (p & kModulus) + (p >> 31);
+    if (x >= static_cast<std::uint64_t>(kModulus)) x -= kModulus;
+    seed = static_cast<std::int32_t>(x);
 }
 
 // A seed that is a multiple of the modulus would lock the generator at 0.
@@ -146,17 +152,37 @@ double drawUniform() {
         // replaced by 1; a negative one starts the table from -seed.
         st.seed = st.seed < 0 ? usableSeed(-static_cast<std::int64_t>(st.seed)) : 1;
         for (int j = kTableSize + 7; j >= 0; --j) {
-            schrageStep(st.seed);
+            congruentialStep(st.seed);
             if (j < kTableSize) st.table[j] = st.seed;
         }
         st.shuffleOutput = st.table[0];
     }
-    schrageStep(st.seed);
+    congruentialStep(st.seed);
     const int j = st.shuffleOutput / kTableDivisor;
     st.shuffleOutput = st.table[j];
     st.table[j] = st.seed;
     const double r = st.shuffleOutput / static_cast<double>(kModulus);
     return r > kLargestUniform ? kLargestUniform : r;
+}
+
+// count draws into out[0 .. count - 1], the generator's state kept in
+// registers between them (one draw after another through the process-wide
+// state costs a round trip through memory each).
+void drawUniforms(double* out, int count) {
+    if (count < 1) return;
+    out[0] = drawUniform();  // sets the table up when a run starts
+    StreamState& st = state;
+    std::int32_t seed = st.seed, y = st.shuffleOutput;
+    for (int i = 1; i < count; ++i) {
+        congruentialStep(seed);
+        const int j = y / kTableDivisor;
+        y = st.table[j];
+        st.table[j] = seed;
+        const double r = y / static_cast<double>(kModulus);
+        out[i] = r > kLargestUniform ? kLargestUniform : r;
+    }
+    st.seed = seed;
+    st.shuffleOutput = y;
 }
 
 // The polar method; each accepted pair gives one deviate and caches the other.
@@ -186,6 +212,14 @@ RandomStreamLock::~RandomStreamLock() { streamGuard().unlock(); }
 double RandomStreamLock::uniform() {
     streamGuard().beforedraw();
     return drawUniform();
+}
+
+void RandomStreamLock::uniforms(double* out, int count) {
+    for (int done = 0; done < count; done += kTurnDraws) {
+        const int n = std::min(kTurnDraws, count - done);
+        streamGuard().beforedraw(n);
+        drawUniforms(out + done, n);
+    }
 }
 
 double RandomStreamLock::normal() {

@@ -31,6 +31,9 @@ public:
     // taking the lock again: for the inner loops of simulations.
     double uniform();
     double normal();
+    // The next count uniform draws into out[0 .. count - 1], as count calls
+    // of uniform() would give them, in less time.
+    void uniforms(double* out, int count);
     RandomStreamLock(const RandomStreamLock&) = delete;
     RandomStreamLock& operator=(const RandomStreamLock&) = delete;
 };
@@ -45,8 +48,9 @@ void setrandseed(std::int32_t seed);
 void setgausscache(std::int32_t flag);
 
 // Uniform deviate in (0, 0.9999999]. Method: the minimal-standard
-// multiplicative congruential generator (multiplier 16807, modulus 2^31 - 1)
-// in 32-bit arithmetic by Schrage's decomposition, its outputs passed through
+// multiplicative congruential generator (multiplier 16807, modulus 2^31 - 1),
+// each step computed exactly (as Schrage's decomposition does in 32-bit
+// arithmetic), its outputs passed through
 // a 32-slot Bays-Durham shuffle; results above 0.9999999 are capped there.
 // Reference: Park & Miller, Comm. ACM 31 (1988) 1192; Bays & Durham, ACM TOMS
 // 2 (1976) 59.

@@ -102,6 +102,33 @@ TEST(RandomStream, DrawsAreOutputsOfTheMinimalStandardGenerator) {
     }
 }
 
+TEST(RandomStream, LongRunsAndExtremeSeedsFollowTheStandardLibrarysGenerator) {
+    // The shuffle over std::minstd_rand0, which computes 16807 x mod
+    // (2^31 - 1) exactly, for a million draws; then continued from the
+    // largest and the smallest seeds the generator can hold.
+    std::minstd_rand0 lcg(2);
+    std::int32_t table[32];
+    for (int j = 39; j >= 0; --j) {
+        const auto x = static_cast<std::int32_t>(lcg());
+        if (j < 32) table[j] = x;
+    }
+    std::int32_t y = table[0];
+    auto next = [&] {
+        const auto x = static_cast<std::int32_t>(lcg());
+        const int j = y / 67108864;
+        y = table[j];
+        table[j] = x;
+        return std::min(y / 2147483647.0, 0.9999999);
+    };
+    restart();
+    for (int i = 0; i < 1000000; ++i) ASSERT_EQ(uniformdeviate(), next()) << i;
+    for (std::uint32_t seed : {2147483646u, 1u, 16807u, 127773u}) {
+        setrandseed(static_cast<std::int32_t>(seed));
+        lcg.seed(seed);
+        for (int i = 0; i < 1000; ++i) ASSERT_EQ(uniformdeviate(), next()) << seed << " " << i;
+    }
+}
+
 TEST(RandomStream, NegativeSeedRestartsAndPositiveSeedContinues) {
     restart();
     const double first = uniformdeviate();
@@ -277,6 +304,19 @@ TEST(RandomStreamLock, ALoneRunDrawsTheSameNumbersWhateverItsBatches) {
     }
     ASSERT_EQ(batched.size(), reference.size());
     EXPECT_TRUE(batched == reference);
+
+    // Many uniform draws at once, across the end of a turn.
+    restart();
+    std::vector<double> single;
+    for (int i = 0; i < 3000; ++i) single.push_back(uniformdeviate());
+    restart();
+    std::vector<double> many(3000);
+    {
+        RandomStreamLock batch;
+        batch.uniforms(many.data(), 1);
+        batch.uniforms(many.data() + 1, 2999);
+    }
+    EXPECT_TRUE(many == single);
 }
 
 TEST(RandomStreamLock, ThreadsDrawingAtOnceShareOneUnbrokenStream) {
