@@ -176,12 +176,14 @@ void TanalysisForm::setBusy(bool busy) {
 }
 
 void TanalysisForm::closeEvent(QCloseEvent* e) {
-    // A computation that was asked to stop (the program ends) keeps nothing
-    // open.
-    if (processing && !stoprequested())
-        e->ignore();
-    else
-        e->accept();
+    if (processing) {
+        if (!stoprequested()) return e->ignore();
+        // The program ends: the window closes, but a loop of its computation
+        // may still be on the stack below this event and read the window
+        // when the event returns. It is destroyed with its owner instead.
+        setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    e->accept();
 }
 
 QTableWidget* makeResultGrid(const char* name, QWidget* parent) {

@@ -15,6 +15,7 @@
 #include "numlib/specfunc.h"
 #include "numlib/twosample.h"
 #include "numlib/vecstat.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -154,6 +155,7 @@ QString ttests(const TwoSampleData& d, int B, int P, const NumFormat& fmt) {
     {
         TarrayD rep(B + 1);
         for (int b = 1; b <= B; ++b) {
+            checkstop();
             // One replicate's draws are one batch of the shared stream.
             RandomStreamLock stream;
             double sa = 0, sb = 0;
@@ -336,6 +338,7 @@ MannWhitneyResult mannwhit(const TarrayD& v1, const TarrayD& v2, int permn) {
     long long hits = 0, hitsbm = 0;
     std::vector<int> lab = label;
     for (int rep = 0; rep < permn; ++rep) {
+        checkstop();
         for (int e = 0; e < N; ++e) {
             const int i = rtlRandom(n1), j = rtlRandom(n2);
             lab[pos1[i]] = 1;
@@ -473,6 +476,7 @@ double ksdistance(const double* a, int n, const double* b, int m) {
 // previous shuffle left. Its draws are one batch of the shared stream; the
 // sorting and counting after it hold nobody up.
 void shuffle(std::vector<double>& x) {
+    checkstop();
     RandomStreamLock stream;
     for (int m = static_cast<int>(x.size()); m >= 2; --m) {
         const int j = static_cast<int>(stream.uniform() * m);
@@ -649,6 +653,7 @@ QString cvartests(const TwoSampleData& d, int B, const NumFormat& fmt) {
             cv[g] = 100 * stdevvec(x) / meanvec(x);
             TarrayD rep(B + 1), res(n + 1);
             for (int b = 1; b <= B; ++b) {
+                checkstop();
                 {
                     RandomStreamLock stream;
                     for (int k = 1; k <= n; ++k) res[k] = x[static_cast<int>(stream.uniform() * n) + 1];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -86,20 +87,30 @@ TEST_F(StopComputations, AStoppedBackgroundTaskEndsWithoutResultOrMessage) {
 }
 
 TEST_F(StopComputations, ALoopOnTheInterfaceThreadStopsAtItsNextProgressPoint) {
-    TanalysisForm w(nullptr, "Test", "x.html", QSize(300, 200));
-    QPushButton compute("Compute", &w);
+    // The main window closes while the events run inside the loop; the
+    // busy window then closes too, but stays alive for the loop below.
+    auto form = std::make_unique<TmainForm>();
+    auto* w = new TanalysisForm(form.get(), "Test", "x.html", QSize(300, 200));
+    w->show();
+    QPointer<TanalysisForm> alive(w);
+    QPushButton compute("Compute", w);
     int steps = 0;
-    const bool done = w.runbusy(
+    const bool done = w->runbusy(
         [&](const TanalysisForm::BusyProgress& progress) {
             for (; steps < 1000; ++steps) {
-                if (steps == 10) requeststop();
+                if (steps == 10) {
+                    EXPECT_TRUE(form->close());
+                    EXPECT_TRUE(w->close());
+                }
                 progress(steps / 10);
             }
         },
         {&compute});
     EXPECT_FALSE(done);
     EXPECT_EQ(steps, 10);
-    EXPECT_FALSE(w.processing);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_FALSE(w->processing);
     EXPECT_TRUE(compute.isEnabled());
     EXPECT_TRUE(dialogs().requests.empty());
 }
