@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -36,7 +37,14 @@ StreamState state;
 // of kTurnDraws draws, a few microseconds of drawing: short enough that a
 // waiting interface thread does not notice, long enough that two drawing
 // tasks do not switch threads at every draw.
+//
+// A waiter does not go to sleep at once: on a busy machine a thread put to
+// sleep can take milliseconds to run again once woken, far longer than the
+// turn it waits for. It spins briefly, then keeps checking while it gives
+// its processor away (the holder may be the thread it took it from), and
+// sleeps until its turn only after kSpin.
 constexpr int kTurnDraws = 1024;
+constexpr auto kSpin = std::chrono::milliseconds(2);
 
 class StreamGuard {
 public:
@@ -46,13 +54,11 @@ public:
             ++depth_;
             return;
         }
-        std::unique_lock<std::mutex> l(m_);
-        queue(l, me, 1);
+        queue(me, 1);
     }
 
     void unlock() {
         if (--depth_ > 0) return;
-        std::lock_guard<std::mutex> l(m_);
         release();
     }
 
@@ -62,37 +68,58 @@ public:
     void beforedraw(int draws = 1) {
         if (turn_ >= kTurnDraws && waiting_.load(std::memory_order_relaxed) > 0) {
             const int depth = depth_;
-            std::unique_lock<std::mutex> l(m_);
             release();
-            queue(l, std::this_thread::get_id(), depth);
+            queue(std::this_thread::get_id(), depth);
         }
         turn_ += draws;
     }
 
 private:
-    void queue(std::unique_lock<std::mutex>& l, std::thread::id me, int depth) {
-        const std::uint64_t ticket = next_++;
-        if (ticket != serving_) {
-            waiting_.fetch_add(1, std::memory_order_relaxed);
-            served_.wait(l, [&] { return serving_ == ticket; });
-            waiting_.fetch_sub(1, std::memory_order_relaxed);
+    void queue(std::thread::id me, int depth) {
+        const std::uint64_t ticket = next_.fetch_add(1);
+        if (serving_.load() != ticket) {
+            waiting_.fetch_add(1);
+            if (!spinfor(ticket)) {
+                std::unique_lock<std::mutex> l(m_);
+                sleepers_.fetch_add(1);
+                served_.wait(l, [&] { return serving_.load() == ticket; });
+                sleepers_.fetch_sub(1);
+            }
+            waiting_.fetch_sub(1);
         }
         owner_.store(me, std::memory_order_relaxed);
         depth_ = depth;
         turn_ = 0;
     }
 
-    // With m_ held.
-    void release() {
-        owner_.store(std::thread::id(), std::memory_order_relaxed);
-        ++serving_;
-        if (waiting_.load(std::memory_order_relaxed) > 0) served_.notify_all();
+    bool spinfor(std::uint64_t ticket) const {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        for (int i = 1;; ++i) {
+            if (serving_.load() == ticket) return true;
+            // After a short spin, give the processor away at every check:
+            // the holder may be waiting for it (this thread having taken it
+            // from the holder).
+            if (i > 1000) std::this_thread::yield();
+            if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+        }
     }
 
+    // A sleeper checks its turn after counting itself, the holder counts
+    // the sleepers after moving the turn on (both sequentially consistent),
+    // so one of the two always sees the other.
+    void release() {
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        serving_.fetch_add(1);
+        if (sleepers_.load() > 0) {
+            std::lock_guard<std::mutex> l(m_);
+            served_.notify_all();
+        }
+    }
+
+    std::atomic<std::uint64_t> next_{0}, serving_{0};  // the next ticket to hand out, the ticket being served
+    std::atomic<int> waiting_{0}, sleepers_{0};
     std::mutex m_;
     std::condition_variable served_;
-    std::uint64_t next_ = 0, serving_ = 0;  // the next ticket to hand out, the ticket being served
-    std::atomic<int> waiting_{0};
     // Only the holder stores its own id here, so a thread that reads its own
     // id holds the stream.
     std::atomic<std::thread::id> owner_{};
