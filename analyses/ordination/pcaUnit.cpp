@@ -22,7 +22,6 @@
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -279,12 +278,9 @@ void TpcaForm::recompute() {
 }
 
 void TpcaForm::bootstrap() {
-    BusyState busy(*this, recomputeButton);
     const PcaOptions o = options();
-    const bool ok = pcabootstrap(res, o, [this](int percent) {
-        TMSFNCProgressBar1->setValue(percent);
-        letEventLoopRun();
-    });
+    bool ok = false;
+    runbusy([&](const BusyProgress& progress) { ok = pcabootstrap(res, o, progress); }, {recomputeButton});
     if (!ok) return;
     setgridcell(summaryGrid, 3, 0, "Eig 2.5%");
     setgridcell(summaryGrid, 4, 0, "Eig 97.5%");
