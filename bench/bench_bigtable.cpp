@@ -1,15 +1,20 @@
-// The principal components window on a large table: 200,000 rows of 30
-// columns, from the menu command to the filled tables and plots. Most of
-// the time and memory go to the Scores table: 6 million result-grid cells.
+// Windows on a large table of 200,000 rows by 30 columns. The principal
+// components window from the menu command to the filled tables and plots
+// (most of its time and memory go to the Scores table: 6 million result-
+// grid cells); the summary statistics window, whose counter freeze_ms is
+// how long the interface thread is held before the computation goes to the
+// background.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <cstdio>
 #include <random>
 #include <string>
 
 #include "analyses/ordination/pcaUnit.h"
+#include "analyses/univariate/unisummaryUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "platform/dialogs.h"
@@ -53,6 +58,22 @@ void BM_PcaWindow200000x30(benchmark::State& state) {
     state.counters["peak_MB"] = peakMB();
 }
 BENCHMARK(BM_PcaWindow200000x30)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SummaryWindow200000x30(benchmark::State& state) {
+    double freeze = 0;
+    for (auto _ : state) {
+        auto* w = openform<TunisummaryForm>(gForm);
+        QElapsedTimer t;
+        t.start();
+        w->execute();
+        freeze = static_cast<double>(t.elapsed());
+        while (w->processing) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        w->close();
+        QCoreApplication::processEvents();
+    }
+    state.counters["freeze_ms"] = freeze;
+}
+BENCHMARK(BM_SummaryWindow200000x30)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
