@@ -11,7 +11,8 @@
 // statistics) outside the lock. The lock is fair: threads are served in the
 // order they asked, and a holder that others queue for hands the stream on
 // after a short turn of draws, so a background simulation keeps the
-// interface thread waiting for at most a few microseconds of drawing. A
+// interface thread waiting for the rest of that turn only: microseconds,
+// unless the machine's scheduler holds one of the two threads back. A
 // thread that draws alone gets exactly the same numbers whatever its batches.
 #pragma once
 
