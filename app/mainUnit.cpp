@@ -18,6 +18,7 @@
 #include "numlib/rtlrandom.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -197,10 +198,20 @@ void TmainForm::FormCloseQuery(bool& CanClose) {
     if (unsavedchanges() && !askYesNo("There are unsaved changes. Do you really want to quit?")) CanClose = false;
 }
 
+namespace {
+
+// A window that computes refuses to close, and the program's end waits for
+// the tasks of the thread pool: the computations are asked to stop and get
+// a moment to do so, after which their windows close with the others.
+void endcomputations() { stopcomputations(2000); }
+
+}  // namespace
+
 void TmainForm::closeEvent(QCloseEvent* e) {
     bool canClose = true;
     FormCloseQuery(canClose);
     if (canClose) {
+        endcomputations();
         // The windows owned by the main window close with it, so the
         // application's last window closes and the message loop ends.
         e->accept();

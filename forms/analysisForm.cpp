@@ -6,15 +6,18 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/helpUnit.h"
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "forms/backgroundTask.h"
 #include "graph/grpaintbox.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -115,32 +118,76 @@ QProgressBar* TanalysisForm::makeBusyIndicator() {
     return b;
 }
 
+namespace {
+
+// The controls a busy state disabled, enabled again unless they are gone.
+void enableall(const std::vector<QPointer<QWidget>>& controls) {
+    for (const QPointer<QWidget>& w : controls)
+        if (w) w->setEnabled(true);
+}
+
+std::vector<QPointer<QWidget>> disableall(const std::vector<QWidget*>& controls) {
+    for (QWidget* w : controls) w->setEnabled(false);
+    return {controls.begin(), controls.end()};
+}
+
+}  // namespace
+
 bool TanalysisForm::runbusy(const std::function<void(const BusyProgress&)>& work, std::vector<QWidget*> controls) {
     struct Busy {
         TanalysisForm& form;
-        std::vector<QWidget*> controls;
-        Busy(TanalysisForm& f, std::vector<QWidget*> c) : form(f), controls(std::move(c)) {
+        std::vector<QPointer<QWidget>> controls;
+        Busy(TanalysisForm& f, const std::vector<QWidget*>& c) : form(f), controls(disableall(c)) {
             form.setBusy(true);
-            for (QWidget* w : controls) w->setEnabled(false);
             form.TMSFNCProgressBar1->setValue(0);
         }
         ~Busy() {
-            for (QWidget* w : controls) w->setEnabled(true);
+            enableall(controls);
             form.setBusy(false);
         }
-    } busy(*this, std::move(controls));
+    } busy(*this, controls);
     const BusyProgress progress = [this](int percent) {
+        checkstop();
         if (percent > 0) TMSFNCProgressBar1->setValue(percent);
         letEventLoopRun();
+        // The main window may have asked to stop while the events ran.
+        checkstop();
     };
     try {
         progress(0);
         work(progress);
         return true;
+    } catch (const ComputationStopped&) {
     } catch (const std::exception& e) {
         if (*e.what()) showError(QString::fromUtf8(e.what()));
     }
     return false;
+}
+
+void TanalysisForm::startbackground(std::function<void(const BusyProgress&)> work, std::function<void()> finish,
+                                    std::vector<QWidget*> controls) {
+    setBusy(true);
+    TMSFNCProgressBar1->setValue(0);
+    auto disabled = disableall(controls);
+    auto stopped = std::make_shared<bool>(false);
+    runbackground(
+        this,
+        [work = std::move(work), progress = backgroundprogress(TMSFNCProgressBar1), stopped] {
+            try {
+                work(progress);
+            } catch (const ComputationStopped&) {
+                *stopped = true;
+            }
+        },
+        [this, disabled, stopped, finish = std::move(finish)](const QString& error) {
+            enableall(disabled);
+            setBusy(false);
+            if (*stopped) return;
+            if (!error.isEmpty())
+                showError(error);
+            else if (finish)
+                finish();
+        });
 }
 
 void TanalysisForm::setBusy(bool busy) {
@@ -150,10 +197,14 @@ void TanalysisForm::setBusy(bool busy) {
 }
 
 void TanalysisForm::closeEvent(QCloseEvent* e) {
-    if (processing)
-        e->ignore();
-    else
-        e->accept();
+    if (processing) {
+        if (!stoprequested()) return e->ignore();
+        // The program ends: the window closes, but a loop of its computation
+        // may still be on the stack below this event and read the window
+        // when the event returns. It is destroyed with its owner instead.
+        setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    e->accept();
 }
 
 QTableWidget* makeResultGrid(const char* name, QWidget* parent) {

@@ -54,11 +54,25 @@ public:
 
     // Runs a computation on the interface thread in the busy state, with
     // the given controls disabled and the bar at 0: work receives a progress
-    // function that moves the bar and lets the event loop run. An
-    // exception's text is shown; the busy state ends on every way out. True
-    // when the work finished.
+    // function that moves the bar and lets the event loop run (a negative
+    // percentage leaves the bar). An exception's text is shown; the busy
+    // state ends on every way out. When the program ends meanwhile, the
+    // progress function stops the work without a message. True when the
+    // work finished.
     using BusyProgress = std::function<void(int percent)>;
     bool runbusy(const std::function<void(const BusyProgress&)>& work, std::vector<QWidget*> controls = {});
+
+    // Runs a long computation as one background task in the same busy
+    // state. work runs on a pool thread and touches no control: it works
+    // on its own copy of the data and reports through the progress
+    // function, which moves the bar from any thread and stops the work
+    // when the program ends. When the work is done, on the interface
+    // thread, the busy state is left and finish() shows the results, so
+    // the window shows its previous results until the new ones are
+    // complete. An exception's text is shown instead of finish(); a stopped
+    // computation shows nothing.
+    void startbackground(std::function<void(const BusyProgress&)> work, std::function<void()> finish,
+                         std::vector<QWidget*> controls = {});
 
     // Enters or leaves the busy state of a computation that runs on the
     // interface thread: the flag, Close disabled, the progress bar shown.

@@ -48,15 +48,17 @@ bool samplecolumns(TcolumnsP& samples) {
         mainForm->freecolumns(temp);
         return false;
     }
-    TcolumnsP fresh;
-    bool ok = true;
-    if (temp->numcolumns == 1)
+    if (temp->numcolumns == 1) {
+        TcolumnsP fresh;
         mainForm->getgroups_ascolumns(temp, fresh);
-    else
-        ok = mainForm->getcolumns(fresh);
-    mainForm->freecolumns(temp);
-    if (ok) samples = std::move(fresh);
-    return ok;
+        mainForm->freecolumns(temp);
+        samples = std::move(fresh);
+    } else {
+        // Reading the unchanged selection a second time would give the same
+        // columns, at the cost of the whole read again on a large sheet.
+        samples = std::move(temp);
+    }
+    return true;
 }
 
 QString bayesevidence(double bf) {

@@ -3,8 +3,13 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QProgressBar>
 #include <QThreadPool>
+#include <atomic>
 #include <exception>
+#include <memory>
+
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -30,6 +35,23 @@ void runbackground(QObject* context, std::function<void()> work, std::function<v
             },
             Qt::QueuedConnection);
     });
+}
+
+std::function<void(int percent)> backgroundprogress(QProgressBar* bar) {
+    QPointer<QProgressBar> guard(bar);
+    auto shown = std::make_shared<std::atomic<int>>(-1);
+    return [guard, shown](int percent) {
+        checkstop();
+        if (percent < 0 || shown->exchange(percent) == percent) return;
+        // Through the application object, which outlives the window; a bar
+        // gone meanwhile drops the step.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, percent] {
+                if (guard) guard->setValue(percent);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 }  // namespace stelk

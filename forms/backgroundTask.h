@@ -10,10 +10,19 @@
 #include <QString>
 #include <functional>
 
+class QProgressBar;
+
 namespace stelk {
 
 // context: the window; if it is gone when the work ends, the finishing step
 // is dropped.
 void runbackground(QObject* context, std::function<void()> work, std::function<void(const QString& error)> finish);
+
+// A progress function for background work: each call first checks whether
+// the computation was asked to stop (and throws ComputationStopped, see
+// platform/eventloop.h), then hands the percentage to the bar on the
+// interface thread when its whole value changed, so a loop may call it as
+// often as it likes. A negative percentage only checks.
+std::function<void(int percent)> backgroundprogress(QProgressBar* bar);
 
 }  // namespace stelk

@@ -29,17 +29,9 @@
 //   shows results keeps its copy and its results. The copy is released when
 //   the window is destroyed.
 //
-// * Long computations in the background. startbackground(work, finish,
-//   controls) disables Close and the given controls, shows the progress bar
-//   at 0, sets `processing` and runs work(progress) as one task on the
-//   global thread pool. The task must touch no control: it reports progress
-//   through progress(percent), which sets the bar on the interface thread.
-//   When the work is done, the busy state is left (bar hidden, controls and
-//   Close enabled, `processing` cleared) on the interface thread, and then
-//   finish() runs there to show the results. When the work threw, its
-//   message is shown in an error dialog instead and finish() is skipped, so
-//   a failure never leaves the window stuck in the busy state.
-//   Windows that compute on the interface thread use TanalysisForm::setBusy.
+// * Long computations in the background: startbackground(work, finish,
+//   controls) of the analysis frame (forms/analysisForm.h). Windows that
+//   compute on the interface thread use TanalysisForm::runbusy.
 #pragma once
 
 #include <QSize>
@@ -69,10 +61,7 @@ public:
     // The data copy of the selection (null until an execute succeeds).
     const Tcolumns* data() const { return columns.get(); }
 
-    // ---- Background computation --------------------------------------------
-    using Progress = std::function<void(int percent)>;
-    void startbackground(std::function<void(const Progress&)> work, std::function<void()> finish,
-                         std::vector<QWidget*> controls = {});
+    using Progress = BusyProgress;
 
 protected:
     TcolumnsP fetchcolumns();

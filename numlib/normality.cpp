@@ -192,30 +192,75 @@ double lstatistic(const std::vector<double>& z, int n) {
     return l;
 }
 
-// n slots of normal deviates from the shared stream, sorted when asked.
-void simulatedsample(TarrayD& s, int n, bool sorted) {
-    for (int i = 1; i <= n; ++i) s[i] = normaldeviate();
-    if (sorted) sortvec(n, s);
+// Sorts slots 1..n of standard normal deviates ascending in linear time:
+// each value goes to its cell of an even grid of n cells over [-4, 4] (the
+// rare values beyond to the end cells), the cells in order, and an insertion
+// sort then has only the few values that share a cell to exchange. A
+// comparison sort took most of the simulations' time. The deviates are
+// distinct and never 0, so the order is the one any sort gives.
+void sortdeviates(TarrayD& x, int n, std::vector<double>& work, std::vector<int>& start) {
+    auto cell = [n](double v) {
+        const double c = (v + 4.0) * (n / 8.0);
+        return !(c > 0) ? 0 : (c >= n - 1 ? n - 1 : static_cast<int>(c));
+    };
+    start.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (int i = 1; i <= n; ++i) ++start[static_cast<std::size_t>(cell(x[i])) + 1];
+    for (int c = 1; c <= n; ++c) start[c] += start[c - 1];
+    work.resize(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) work[static_cast<std::size_t>(start[cell(x[i])]++)] = x[i];
+    double* d = x.data();
+    for (int i = 0; i < n; ++i) {
+        const double v = work[static_cast<std::size_t>(i)];
+        int j = i;
+        while (j >= 1 && d[j] > v) {
+            d[j + 1] = d[j];
+            --j;
+        }
+        d[j + 1] = v;
+    }
 }
+
+// Asks the caller's progress function every 64 simulations; false ends the
+// simulations early.
+bool goon(const NlProgress& progress, int k, int nsim) {
+    return !progress || k % 64 != 0 || progress(static_cast<double>(k) / nsim);
+}
+
+// Simulated samples: n normal deviates from the shared stream, one batch
+// per sample, sorted when asked.
+struct Simulation {
+    explicit Simulation(int size) : n(size), s(size + 1) {}
+    void draw(bool sorted) {
+        {
+            RandomStreamLock stream;
+            for (int i = 1; i <= n; ++i) s[i] = stream.normal();
+        }
+        if (sorted) sortdeviates(s, n, work, start);
+    }
+    int n;
+    TarrayD s;
+    std::vector<double> work;
+    std::vector<int> start;
+};
 
 }  // namespace
 
-void jarquebera(const TarrayD& x, int n, int nsim, double& jb, double& p, double& pmc) {
+void jarquebera(const TarrayD& x, int n, int nsim, double& jb, double& p, double& pmc, const NlProgress& progress) {
     (void)x[n];
     jb = jbstatistic(x.data(), n);
     if (jb == MISSING) return;
     p = gammq(1.0, jb / 2.0);
-    RandomStreamLock lock;
-    TarrayD s(n + 1);
+    Simulation sim(n);
     int count = 0;
-    for (int k = 0; k < nsim; ++k) {
-        simulatedsample(s, n, false);
-        if (jbstatistic(s.data(), n) >= jb) ++count;
+    int k = 0;
+    for (; k < nsim && goon(progress, k, nsim); ++k) {
+        sim.draw(false);
+        if (jbstatistic(sim.s.data(), n) >= jb) ++count;
     }
-    pmc = (count + 1.0) / (nsim + 1.0);
+    pmc = (count + 1.0) / (k + 1.0);
 }
 
-void lilliefors(TarrayD& x, int n, int nsim, double& l, double& p, double& pmc) {
+void lilliefors(TarrayD& x, int n, int nsim, double& l, double& p, double& pmc, const NlProgress& progress) {
     (void)x[n];
     sortvec(n, x);
     std::vector<double> z;
@@ -234,17 +279,17 @@ void lilliefors(TarrayD& x, int n, int nsim, double& l, double& p, double& pmc) 
     if (p > 1.0) p = 1.0;
     pmc = 1.0;
     if (nsim <= 1) return;
-    RandomStreamLock lock;
-    TarrayD s(n + 1);
+    Simulation sim(n);
     int count = 0;
-    for (int k = 0; k < nsim; ++k) {
-        simulatedsample(s, n, true);
-        if (standardise(s.data(), n, z) && lstatistic(z, n) >= l) ++count;
+    int k = 0;
+    for (; k < nsim && goon(progress, k, nsim); ++k) {
+        sim.draw(true);
+        if (standardise(sim.s.data(), n, z) && lstatistic(z, n) >= l) ++count;
     }
-    pmc = (count + 1.0) / (nsim + 1.0);
+    pmc = (count + 1.0) / (k + 1.0);
 }
 
-void andersondarling(TarrayD& x, int n, int nsim, double& a2, double& p, double& pmc) {
+void andersondarling(TarrayD& x, int n, int nsim, double& a2, double& p, double& pmc, const NlProgress& progress) {
     (void)x[n];
     sortvec(n, x);
     std::vector<double> z;
@@ -269,21 +314,21 @@ void andersondarling(TarrayD& x, int n, int nsim, double& a2, double& p, double&
     else p = 1.0 - std::exp(-13.436 + 101.14 * A - 223.73 * A * A);
     pmc = 1.0;
     if (nsim <= 1) return;
-    RandomStreamLock lock;
-    TarrayD s(n + 1);
+    Simulation sim(n);
+    std::vector<double> F(static_cast<std::size_t>(n) + 1);
     int count = 0;
-    for (int k = 0; k < nsim; ++k) {
-        simulatedsample(s, n, true);
-        if (!standardise(s.data(), n, z)) continue;
+    int k = 0;
+    for (; k < nsim && goon(progress, k, nsim); ++k) {
+        sim.draw(true);
+        if (!standardise(sim.s.data(), n, z)) continue;
+        // Each value's distribution function serves twice: as F at its own
+        // place and as 1 - G at the mirrored one.
+        for (int i = 1; i <= n; ++i) F[i] = erfcomp(-z[i] / std::sqrt(2.0)) / 2.0;
         double Ss = 0.0;
-        for (int i = 1; i <= n; ++i) {
-            const double F = erfcomp(-z[i] / std::sqrt(2.0)) / 2.0;
-            const double G = 1.0 - erfcomp(-z[n + 1 - i] / std::sqrt(2.0)) / 2.0;
-            Ss += (2.0 * i - 1.0) * (std::log(F) + std::log(G));
-        }
+        for (int i = 1; i <= n; ++i) Ss += (2.0 * i - 1.0) * (std::log(F[i]) + std::log(1.0 - F[n + 1 - i]));
         if (-n - Ss / n >= a2) ++count;
     }
-    pmc = (count + 1.0) / (nsim + 1.0);
+    pmc = (count + 1.0) / (k + 1.0);
 }
 
 }  // namespace stelk

@@ -1,6 +1,12 @@
 #include "random.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace stelk {
 
@@ -8,8 +14,6 @@ namespace {
 
 constexpr std::int32_t kModulus = 2147483647;  // 2^31 - 1
 constexpr std::int32_t kMultiplier = 16807;
-constexpr std::int32_t kSchrageQ = 127773;  // kModulus div kMultiplier
-constexpr std::int32_t kSchrageR = 2836;    // kModulus mod kMultiplier
 constexpr int kTableSize = 32;
 constexpr std::int32_t kTableDivisor = 1 + (kModulus - 1) / kTableSize;  // 2^26
 constexpr double kLargestUniform = 0.9999999;
@@ -25,16 +29,141 @@ struct StreamState {
 
 StreamState state;
 
-std::recursive_mutex& streamMutex() {
-    static std::recursive_mutex m;
-    return m;
+// A ticket lock: threads are served in the order they asked, so a holder
+// that releases and retakes the stream at once cannot win again and again
+// over a thread that waits (as it can with a plain mutex). It is re-entrant
+// for its holder (a RandomStreamLock around calls of uniformdeviate). A
+// holder that draws on while others queue hands the stream on after a turn
+// of kTurnDraws draws, a few microseconds of drawing: short enough that a
+// waiting interface thread does not notice, long enough that two drawing
+// tasks do not switch threads at every draw.
+//
+// A waiter does not go to sleep at once: on a busy machine a thread put to
+// sleep can take milliseconds to run again once woken, far longer than the
+// turn it waits for. It spins briefly, then keeps checking while it gives
+// its processor away (the holder may be the thread it took it from), and
+// sleeps until its turn only after kSpin.
+constexpr int kTurnDraws = 1024;
+constexpr auto kSpin = std::chrono::milliseconds(2);
+
+class StreamGuard {
+public:
+    void lock() {
+        const std::thread::id me = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            ++depth_;
+            return;
+        }
+        queue(me, 1);
+    }
+
+    void unlock() {
+        if (--depth_ > 0) return;
+        release();
+    }
+
+    // Called by the holder before it draws: at the end of its turn, threads
+    // that queued meanwhile go first; the holder then continues with the
+    // nesting it had. draws: how many it is about to make.
+    void beforedraw(int draws = 1) {
+        if (turn_ >= kTurnDraws && waiting_.load(std::memory_order_relaxed) > 0) {
+            const int depth = depth_;
+            release();
+            queue(std::this_thread::get_id(), depth);
+        }
+        turn_ += draws;
+    }
+
+private:
+    void queue(std::thread::id me, int depth) {
+        const std::uint64_t ticket = next_.fetch_add(1);
+        if (serving_.load() != ticket) {
+            waiting_.fetch_add(1);
+            if (!spinfor(ticket)) {
+                std::unique_lock<std::mutex> l(m_);
+                sleepers_.fetch_add(1);
+                served_.wait(l, [&] { return serving_.load() == ticket; });
+                sleepers_.fetch_sub(1);
+            }
+            waiting_.fetch_sub(1);
+        }
+        owner_.store(me, std::memory_order_relaxed);
+        depth_ = depth;
+        turn_ = 0;
+    }
+
+    bool spinfor(std::uint64_t ticket) const {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        for (int i = 1;; ++i) {
+            if (serving_.load() == ticket) return true;
+            // After a short spin, give the processor away at every check:
+            // the holder may be waiting for it (this thread having taken it
+            // from the holder).
+            if (i > 1000) std::this_thread::yield();
+            if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+        }
+    }
+
+    // A sleeper checks its turn after counting itself, the holder counts
+    // the sleepers after moving the turn on (both sequentially consistent),
+    // so one of the two always sees the other.
+    void release() {
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        serving_.fetch_add(1);
+        if (sleepers_.load() > 0) {
+            std::lock_guard<std::mutex> l(m_);
+            served_.notify_all();
+        }
+    }
+
+    std::atomic<std::uint64_t> next_{0}, serving_{0};  // the next ticket to hand out, the ticket being served
+    std::atomic<int> waiting_{0}, sleepers_{0};
+    std::mutex m_;
+    std::condition_variable served_;
+    // Only the holder stores its own id here, so a thread that reads its own
+    // id holds the stream.
+    std::atomic<std::thread::id> owner_{};
+    int depth_ = 0;  // the holder's nesting
+    int turn_ = 0;   // draws since the holder was served
+};
+
+StreamGuard& streamGuard() {
+    static StreamGuard g;
+    return g;
 }
 
-// seed = 16807 seed mod (2^31 - 1) without overflowing 32 bits.
-void schrageStep(std::int32_t& seed) {
-    const std::int32_t k = seed / kSchrageQ;
-    seed = kMultiplier * (seed - k * kSchrageQ) - kSchrageR * k;
-    if (seed < 0) seed += kModulus;
+// The stream held for one draw, or for the next draw of a batch when the
+// thread holds it already.
+class Draw {
+public:
+    Draw() {
+        streamGuard().lock();
+        streamGuard().beforedraw();
+    }
+    ~Draw() { streamGuard().unlock(); }
+    Draw(const Draw&) = delete;
+    Draw& operator=(const Draw&) = delete;
+};
+
+// The stream held without drawing (setting the seed or the cache).
+class Held {
+public:
+    Held() { streamGuard().lock(); }
+    ~Held() { streamGuard().unlock(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+};
+
+// seed = 16807 seed mod (2^31 - 1).
+void congruentialStep(std::int32_t& seed) {
+    // The product's high bits fold back onto its low 31 bits, since 2^31 is
+    // 1 modulo 2^31 - 1: exactly the value of Schrage's decomposition for
+    // every seed of the generator (1 .. 2^31 - 2), in fewer steps on the
+    // chain from one draw to the next.
+    const std::uint64_t p = static_cast<std::uint64_t>(seed) * kMultiplier;
+    std::uint64_t x = (p & kModulus) + (p >> 31);
+    if (x >= static_cast<std::uint64_t>(kModulus)) x -= kModulus;
+    seed = static_cast<std::int32_t>(x);
 }
 
 // A seed that is a multiple of the modulus would lock the generator at 0.
@@ -50,12 +179,12 @@ double drawUniform() {
         // replaced by 1; a negative one starts the table from -seed.
         st.seed = st.seed < 0 ? usableSeed(-static_cast<std::int64_t>(st.seed)) : 1;
         for (int j = kTableSize + 7; j >= 0; --j) {
-            schrageStep(st.seed);
+            congruentialStep(st.seed);
             if (j < kTableSize) st.table[j] = st.seed;
         }
         st.shuffleOutput = st.table[0];
     }
-    schrageStep(st.seed);
+    congruentialStep(st.seed);
     const int j = st.shuffleOutput / kTableDivisor;
     st.shuffleOutput = st.table[j];
     st.table[j] = st.seed;
@@ -63,35 +192,32 @@ double drawUniform() {
     return r > kLargestUniform ? kLargestUniform : r;
 }
 
-}  // namespace
-
-RandomStreamLock::RandomStreamLock() : lock_(streamMutex()) {}
-RandomStreamLock::~RandomStreamLock() = default;
-double RandomStreamLock::uniform() { return drawUniform(); }
-
-void setrandseed(std::int32_t seed) {
-    std::lock_guard<std::recursive_mutex> lock(streamMutex());
-    // 0 and 2^31 - 1 would stall the recurrence at 0 (and 0 is replaced by 1
-    // at a first draw anyway), so both continue from 1.
-    if (seed == 0 || seed == kModulus) seed = 1;
-    state.seed = seed;
+// count draws into out[0 .. count - 1], the generator's state kept in
+// registers between them (one draw after another through the process-wide
+// state costs a round trip through memory each).
+void drawUniforms(double* out, int count) {
+    if (count < 1) return;
+    out[0] = drawUniform();  // sets the table up when a run starts
+    StreamState& st = state;
+    std::int32_t seed = st.seed, y = st.shuffleOutput;
+    for (int i = 1; i < count; ++i) {
+        congruentialStep(seed);
+        const int j = y / kTableDivisor;
+        y = st.table[j];
+        st.table[j] = seed;
+        const double r = y / static_cast<double>(kModulus);
+        out[i] = r > kLargestUniform ? kLargestUniform : r;
+    }
+    st.seed = seed;
+    st.shuffleOutput = y;
 }
 
-void setgausscache(std::int32_t flag) {
-    std::lock_guard<std::recursive_mutex> lock(streamMutex());
-    state.gaussCached = flag;
-}
-
-double uniformdeviate() {
-    std::lock_guard<std::recursive_mutex> lock(streamMutex());
-    return drawUniform();
-}
-
-double normaldeviate() {
-    std::lock_guard<std::recursive_mutex> lock(streamMutex());
-    if (state.gaussCached != 0) {
-        state.gaussCached = 0;
-        return state.gaussValue;
+// The polar method; each accepted pair gives one deviate and caches the other.
+double drawNormal() {
+    StreamState& st = state;
+    if (st.gaussCached != 0) {
+        st.gaussCached = 0;
+        return st.gaussValue;
     }
     double a, b, r;
     do {
@@ -100,14 +226,60 @@ double normaldeviate() {
         r = a * a + b * b;
     } while (r >= 1 || r == 0);
     const double f = std::sqrt(-2 * std::log(r) / r);
-    state.gaussValue = a * f;
-    state.gaussCached = 1;
+    st.gaussValue = a * f;
+    st.gaussCached = 1;
     return b * f;
+}
+
+}  // namespace
+
+RandomStreamLock::RandomStreamLock() { streamGuard().lock(); }
+RandomStreamLock::~RandomStreamLock() { streamGuard().unlock(); }
+
+double RandomStreamLock::uniform() {
+    streamGuard().beforedraw();
+    return drawUniform();
+}
+
+void RandomStreamLock::uniforms(double* out, int count) {
+    for (int done = 0; done < count; done += kTurnDraws) {
+        const int n = std::min(kTurnDraws, count - done);
+        streamGuard().beforedraw(n);
+        drawUniforms(out + done, n);
+    }
+}
+
+double RandomStreamLock::normal() {
+    streamGuard().beforedraw();
+    return drawNormal();
+}
+
+void setrandseed(std::int32_t seed) {
+    Held held;
+    // 0 and 2^31 - 1 would stall the recurrence at 0 (and 0 is replaced by 1
+    // at a first draw anyway), so both continue from 1.
+    if (seed == 0 || seed == kModulus) seed = 1;
+    state.seed = seed;
+}
+
+void setgausscache(std::int32_t flag) {
+    Held held;
+    state.gaussCached = flag;
+}
+
+double uniformdeviate() {
+    Draw draw;
+    return drawUniform();
+}
+
+double normaldeviate() {
+    Draw draw;
+    return drawNormal();
 }
 
 double gammadeviate(std::int32_t k) {
     if (k < 1) return 0;
-    std::lock_guard<std::recursive_mutex> lock(streamMutex());
+    Draw draw;
     if (k < 6) {
         double x = 1;
         for (int j = 1; j <= k; ++j) x *= drawUniform();
@@ -234,7 +406,7 @@ std::int64_t binomialdeviate(std::int64_t n, double p) {
     const double pp = std::fmin(p, 1 - p);
     const double q = 1 - pp;
     const double mean = static_cast<double>(n) * pp;
-    std::lock_guard<std::recursive_mutex> lock(streamMutex());
+    Draw draw;
     const std::int64_t x = mean > 30 ? binomialBtpe(n, pp, q) : binomialInversion(n, pp, q);
     return p > 0.5 ? n - x : x;
 }

@@ -5,32 +5,38 @@
 // run repeats the whole sequence; within a run each analysis continues the
 // stream where the previous draw left it.
 //
-// The state is process-wide. Each draw takes a recursive mutex, so draws from
-// the interface thread and from a background task never corrupt the state. A
-// task whose results must not depend on another thread's interleaved draws
-// holds a RandomStreamLock for the whole run: the other thread then waits, and
-// the task's draws form one unbroken stretch of the stream.
+// The state is process-wide and every draw is serialised. A long loop takes
+// a RandomStreamLock around each batch of its draws (one replicate's, say),
+// not around its whole run, and leaves the work between batches (sorting,
+// statistics) outside the lock. The lock is fair: threads are served in the
+// order they asked, and a holder that others queue for hands the stream on
+// after a short turn of draws, so a background simulation keeps the
+// interface thread waiting for the rest of that turn only: microseconds,
+// unless the machine's scheduler holds one of the two threads back. A
+// thread that draws alone gets exactly the same numbers whatever its batches.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 namespace stelk {
 
-// Holds the stream's lock for its lifetime. Draws made by the holding thread
-// go through; draws from other threads wait until it is released.
+// Holds the stream for a batch of draws. Draws made by the holding thread
+// (through uniform(), normal() or the functions below) go through; draws
+// from other threads queue, and at the end of the holder's turn they draw
+// before the holder's next draw.
 class RandomStreamLock {
 public:
     RandomStreamLock();
     ~RandomStreamLock();
-    // The next uniformdeviate() of the stream, drawn without taking the lock
-    // again: for the inner loops of long simulations that hold the lock.
+    // The next uniformdeviate() or normaldeviate() of the stream, without
+    // taking the lock again: for the inner loops of simulations.
     double uniform();
+    double normal();
+    // The next count uniform draws into out[0 .. count - 1], as count calls
+    // of uniform() would give them, in less time.
+    void uniforms(double* out, int count);
     RandomStreamLock(const RandomStreamLock&) = delete;
     RandomStreamLock& operator=(const RandomStreamLock&) = delete;
-
-private:
-    std::unique_lock<std::recursive_mutex> lock_;
 };
 
 // Stores the congruential seed. A negative seed makes the next draw rebuild
@@ -43,8 +49,9 @@ void setrandseed(std::int32_t seed);
 void setgausscache(std::int32_t flag);
 
 // Uniform deviate in (0, 0.9999999]. Method: the minimal-standard
-// multiplicative congruential generator (multiplier 16807, modulus 2^31 - 1)
-// in 32-bit arithmetic by Schrage's decomposition, its outputs passed through
+// multiplicative congruential generator (multiplier 16807, modulus 2^31 - 1),
+// each step computed exactly (as Schrage's decomposition does in 32-bit
+// arithmetic), its outputs passed through
 // a 32-slot Bays-Durham shuffle; results above 0.9999999 are capped there.
 // Reference: Park & Miller, Comm. ACM 31 (1988) 1192; Bays & Durham, ACM TOMS
 // 2 (1976) 59.

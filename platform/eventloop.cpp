@@ -1,9 +1,30 @@
 #include "eventloop.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
+#include <atomic>
 
 namespace stelk {
 
+namespace {
+std::atomic<bool> stopAsked{false};
+}  // namespace
+
 void letEventLoopRun() { QCoreApplication::processEvents(); }
+
+void requeststop() { stopAsked.store(true); }
+
+bool stoprequested() { return stopAsked.load(std::memory_order_relaxed); }
+
+void checkstop() {
+    if (stoprequested()) throw ComputationStopped();
+}
+
+void withdrawstop() { stopAsked.store(false); }
+
+bool stopcomputations(int waitms) {
+    requeststop();
+    return QThreadPool::globalInstance()->waitForDone(waitms);
+}
 
 }  // namespace stelk

@@ -252,6 +252,7 @@ void NmdsEngine::mds(TarrayDD& rval) {
     iterations = 0;
     for (int iter = 1; iter <= maxiterations; ++iter) {
         iterations = iter;
+        if (eachiteration) eachiteration();
         renorm(rval, M, p);
         R = rval;
         // distcal: distances between the points.
@@ -329,8 +330,9 @@ double limitedcorr(const TarrayD& a, const TarrayD& b, int n, double lo) {
 }  // namespace
 
 NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, int n, const TarrayDD& env, int envN,
-                       const std::function<void(int run)>& beforerun) {
+                       const std::function<void(int run)>& beforerun, const std::function<void()>& eachiteration) {
     NmdsEngine engine(carr, M, p);
+    engine.eachiteration = eachiteration;
     NmdsResult res;
     res.M = M;
     res.p = p;

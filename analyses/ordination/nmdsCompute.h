@@ -54,6 +54,9 @@ public:
     // Iterations made by the last run, and the most a run may make.
     int iterations = 0;
     int maxiterations = 500;
+    // Called at the start of every iteration (a long computation checks
+    // there whether it is to stop).
+    std::function<void()> eachiteration;
 
     // Target ranks from the dissimilarities (made once by the constructor).
     void prep();
@@ -88,11 +91,13 @@ struct NmdsResult {
 };
 
 // The eleven runs, principal axes and orientation on carr[1..M][1..M];
-// beforerun(r) is called before run r = 1..11. Y[1..M][1..n] are the data
-// columns (for the column scores), env[1..M][1..envN] the environmental
-// variables (envN may be 0).
+// beforerun(r) is called before run r = 1..11, eachiteration at the start
+// of every iteration of a run. Y[1..M][1..n] are the data columns (for the
+// column scores), env[1..M][1..envN] the environmental variables (envN may
+// be 0).
 NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, int n, const TarrayDD& env, int envN,
-                       const std::function<void(int run)>& beforerun = {});
+                       const std::function<void(int run)>& beforerun = {},
+                       const std::function<void()>& eachiteration = {});
 
 // The advice on a stress value ("<i>Prundel says:</i> ..."); stressText is
 // the stress as shown.

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
@@ -25,7 +26,6 @@
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -160,50 +160,60 @@ void TnmdsForm::execute() {
 
 void TnmdsForm::recompute() {
     if (!arr || processing) return;
-    envN = envirNumber->value();
-    const int n = N - envN;
+    const int envn = envirNumber->value();
+    const int n = N - envn;
     const int p = dim3DRadio->isChecked() ? 3 : 2;
     if (M < 2 || n < 2) {
-        showError(QString("At least 2 rows and %1 columns required").arg(envN + 2));
+        showError(QString("At least 2 rows and %1 columns required").arg(envn + 2));
         return;
     }
-    numdim = p;
-    if (p == 2) {
-        const QSignalBlocker quiet(ax12Radio);
-        ax12Radio->setChecked(true);
-    }
-    axesGroup->setEnabled(p == 3);
-
-    BusyState busy(*this, recomputeButton);
 
     // The data columns after the environmental ones, as a selection of their own.
     Tmyarray Y;
     Y.numrows = M;
     Y.numcolumns = n;
     Y.arr = TarrayDD(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(n) + 1, 0.0);
-    TarrayDD env(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(envN) + 1, 0.0);
+    auto env = std::make_shared<TarrayDD>(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(envn) + 1, 0.0);
     for (int i = 1; i <= M; ++i) {
-        for (int j = 1; j <= n; ++j) Y.arr[i][j] = arr->arr[i][envN + j];
-        for (int e = 1; e <= envN; ++e) env[i][e] = arr->arr[i][e];
+        for (int j = 1; j <= n; ++j) Y.arr[i][j] = arr->arr[i][envn + j];
+        for (int e = 1; e <= envn; ++e) (*env)[i][e] = arr->arr[i][e];
     }
-    for (int j = envN; j < N && j < static_cast<int>(arr->datatypes.size()); ++j)
+    for (int j = envn; j < N && j < static_cast<int>(arr->datatypes.size()); ++j)
         Y.datatypes.push_back(arr->datatypes[static_cast<std::size_t>(j)]);
 
-    TarrayDD dist;
-    if (ordinationdistance(Y, corrCombo->currentIndex(), dist, this) != 0) return;
-    carr = std::move(dist);
-
-    res = computeNmds(carr, M, p, Y.arr, n, env, envN, [this](int r) {
-        TMSFNCProgressBar1->setValue(100 * (r - 1) / 11);
-        letEventLoopRun();
-    });
-    Nglobal = n;
-    computed = true;
-    dataCombo->setEnabled(true);
-    plotplot();
-    plotshepard();
-    fillscores();
-    fillvariance();
+    // The index may ask the user (Mixed), so it is computed here; the runs
+    // go to the background. The window shows its previous results, and
+    // keeps the distances they came from, until the new ones are complete.
+    auto dist = std::make_shared<TarrayDD>();
+    if (ordinationdistance(Y, corrCombo->currentIndex(), *dist, this) != 0) return;
+    auto data = std::make_shared<TarrayDD>(std::move(Y.arr));
+    auto out = std::make_shared<NmdsResult>();
+    const int m = M;
+    startbackground(
+        [dist, data, env, out, m, p, n, envn](const BusyProgress& progress) {
+            *out = computeNmds(
+                *dist, m, p, *data, n, *env, envn, [&progress](int r) { progress(100 * (r - 1) / 11); },
+                [&progress] { progress(-1); });
+        },
+        [this, dist, out, p, n, envn] {
+            carr = std::move(*dist);
+            res = std::move(*out);
+            numdim = p;
+            envN = envn;
+            Nglobal = n;
+            if (p == 2) {
+                const QSignalBlocker quiet(ax12Radio);
+                ax12Radio->setChecked(true);
+            }
+            axesGroup->setEnabled(p == 3);
+            computed = true;
+            dataCombo->setEnabled(true);
+            plotplot();
+            plotshepard();
+            fillscores();
+            fillvariance();
+        },
+        {recomputeButton});
 }
 
 void TnmdsForm::plotplot() {

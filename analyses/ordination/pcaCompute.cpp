@@ -325,9 +325,6 @@ PcaResult computePca(const Tmyarray& data, const PcaOptions& o) {
         if (between && !standardisecolumns(G, ng, p)) throw StelkError("Zero variance in column");
     }
 
-    int disterr = 0;
-    euclideandist(arr, r.distmat, M, p, disterr);
-
     const TarrayDD& X = between ? G : within ? W : arr;
     r.nobs = between ? ng : M;
     r.KMO = correlation ? kmomeasure(X, r.nobs, p) : 0;
@@ -364,6 +361,14 @@ PcaResult computePca(const Tmyarray& data, const PcaOptions& o) {
             for (int k = 1; k <= r.numcomp; ++k) r.envcorr[e][k] = corrvec(data.arr, S, M, e, k);
     }
     return r;
+}
+
+const TarrayDD& pcarowdistances(PcaResult& r) {
+    if (r.distmat.rows() == 0) {
+        int err = 0;
+        euclideandist(r.arr, r.distmat, r.M, r.p, err);
+    }
+    return r.distmat;
 }
 
 double pcascore(const PcaResult& r, int i, int k, bool scaled) {

@@ -52,7 +52,7 @@ struct PcaResult {
     TarrayDD V;         // eigenvectors in columns, V[j][k], oriented
     TarrayDD arr;       // M x p: filled, centred (and standardised)
     TarrayDD arr_bootfrom;  // M x p filled, before centring (bootn > 0 only)
-    TarrayDD distmat;   // Euclidean distances between the rows of arr
+    TarrayDD distmat;   // Euclidean distances between the rows of arr, made by pcarowdistances
     TarrayDD envcorr;   // envn x numcomp correlations with the scores
     double total = 0;   // sum of |d| over the reported components
     double determinant = 0;
@@ -81,6 +81,11 @@ double kmomeasure(const TarrayDD& X, int nobs, int p);
 // The whole computation on the selection (steps up to the supplementary
 // correlations). Throws StelkError to stop with a message.
 PcaResult computePca(const Tmyarray& data, const PcaOptions& options);
+
+// The Euclidean distances between the rows of r.arr, made on first use: an
+// M x M matrix that only the minimal spanning tree of the scatter plot
+// needs, and that a large table could not hold.
+const TarrayDD& pcarowdistances(PcaResult& r);
 
 // The score of row i on component k, with the eigenvalue scale (divide by
 // sqrt(d[k]), 0 when d[k] is 0) when scaled.

@@ -22,7 +22,6 @@
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -279,12 +278,9 @@ void TpcaForm::recompute() {
 }
 
 void TpcaForm::bootstrap() {
-    BusyState busy(*this, recomputeButton);
     const PcaOptions o = options();
-    const bool ok = pcabootstrap(res, o, [this](int percent) {
-        TMSFNCProgressBar1->setValue(percent);
-        letEventLoopRun();
-    });
+    bool ok = false;
+    runbusy([&](const BusyProgress& progress) { ok = pcabootstrap(res, o, progress); }, {recomputeButton});
     if (!ok) return;
     setgridcell(summaryGrid, 3, 0, "Eig 2.5%");
     setgridcell(summaryGrid, 4, 0, "Eig 97.5%");
@@ -377,7 +373,7 @@ void TpcaForm::columnsplot1() {
     plotscorelabels(g, x, y);
     if (convexCheck->isChecked()) plotscorehulls(g, x, y);
     if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
-    if (mstCheck->isChecked()) plotscoremst(g, x, y, res.distmat);
+    if (mstCheck->isChecked()) plotscoremst(g, x, y, pcarowdistances(res));
     if (grouplabelsCheck->isChecked()) plotscoregrouplabels(g, x, y);
     if (grouplegendCheck->isChecked()) plotscorelegend(g, x, y);
     autoscale(g, true, true);
@@ -418,9 +414,12 @@ void TpcaForm::columnsplot3() {
     if (!computed || res.numcomp < 1) return;
     bool fresh = false;
     grcontext& g = PaintBox3->beginplot([this] { columnsplot3(); }, &fresh);
-    if (fresh) g.axes = true;
-    g.xlabeltext = "Component";
-    g.ylabeltext = "Eigenvalue %";
+    // The titles belong to the graph once made: the user may edit them.
+    if (fresh) {
+        g.axes = true;
+        g.xlabeltext = "Component";
+        g.ylabeltext = "Eigenvalue %";
+    }
     setscale(g);
     const int n = res.numcomp;
     ScreeCurves s = screecurves(res.d, n);

@@ -115,7 +115,7 @@ double sigma_binary_search(const TarrayDD& dist, const TarrayD& rho, int n, int 
     return sigma;
 }
 
-TarrayDD umapmemberships(const TarrayDD& dist, int n, int n_neighbor) {
+TarrayDD umapmemberships(const TarrayDD& dist, int n, int n_neighbor, const NlProgress& progress) {
     TarrayD rho;
     umaprho(dist, n, rho);
     TarrayDD prob(sz(n) + 1, sz(n) + 1, 0.0);
@@ -124,6 +124,7 @@ TarrayDD umapmemberships(const TarrayDD& dist, int n, int n_neighbor) {
         const double sigma = sigma_binary_search(dist, rho, n, i, n_neighbor);
         prob_high_dim(dist, rho, n, sigma, i, row);
         for (int j = 1; j <= n; ++j) prob[i][j] = row[j];
+        if (progress && !progress(static_cast<double>(i) / n)) break;
     }
     TarrayDD P(sz(n) + 1, sz(n) + 1, 0.0);
     for (int i = 1; i <= n; ++i)
@@ -218,11 +219,19 @@ void umapoptimise(TarrayDD& y, const TarrayDD& P, int n, double a, double b, int
 }
 
 UmapResult computeUmap(const TarrayDD& dist2, int n, const UmapOptions& options, const NlProgress& progress) {
+    // Shares of the whole: the memberships, the eigenvectors, the steps.
+    const double memberships = 0.2, embedding = options.umap ? 0.3 : 0.8;
+    auto part = [&progress](double from, double share) -> NlProgress {
+        if (!progress) return {};
+        return [&progress, from, share](double f) { return progress(from + share * f); };
+    };
     UmapResult r;
-    const TarrayDD P = umapmemberships(dist2, n, options.umapneighbors);
+    const TarrayDD P = umapmemberships(dist2, n, options.umapneighbors, part(0, memberships));
     find_ab(r.a, r.b, options.mindist);
-    SpectralEmbedding(dist2, r.yfinal, options.embedneighbors, options.kernel, progress);
-    if (options.umap) umapoptimise(r.yfinal, P, n, r.a, r.b, options.iterations, 1.0);
+    SpectralEmbedding(dist2, r.yfinal, options.embedneighbors, options.kernel, part(memberships, embedding));
+    if (options.umap)
+        umapoptimise(r.yfinal, P, n, r.a, r.b, options.iterations, 1.0,
+                     part(memberships + embedding, 1 - memberships - embedding));
     return r;
 }
 

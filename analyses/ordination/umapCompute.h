@@ -45,8 +45,9 @@ double umapk(const TarrayD& prob, int n);
 // umapk of the row is within 1e-5 of fixed_k; the last scale tried.
 double sigma_binary_search(const TarrayDD& dist, const TarrayD& rho, int n, int row, double fixed_k);
 // The symmetric membership matrix P ((n+1) x (n+1)): the rows' memberships
-// at their scales for n_neighbor, averaged with their transpose.
-TarrayDD umapmemberships(const TarrayDD& dist, int n, int n_neighbor);
+// at their scales for n_neighbor, averaged with their transpose. progress,
+// when set, is told the share of rows done; answering false stops.
+TarrayDD umapmemberships(const TarrayDD& dist, int n, int n_neighbor, const NlProgress& progress = {});
 
 // ---- Layout ----------------------------------------------------------------------
 
@@ -83,7 +84,9 @@ struct UmapResult {
 };
 
 // dist2: the squared distances [1..n][1..n]. The memberships and the curve
-// fit are computed for both methods; only UMAP uses them.
+// fit are computed for both methods; only UMAP uses them. progress, when
+// set, is told the share of the whole computation done (the memberships,
+// the eigenvectors where the method reports, the gradient steps).
 UmapResult computeUmap(const TarrayDD& dist2, int n, const UmapOptions& options, const NlProgress& progress = {});
 
 }  // namespace stelk

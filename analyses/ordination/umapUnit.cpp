@@ -10,12 +10,12 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
-#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -100,8 +100,7 @@ void TumapForm::spectralRadioChange() {
 }
 
 void TumapForm::execute() {
-    // The Jacobi method lets the event loop run: a menu command then must
-    // not swap the data under the running computation.
+    // A menu command must not swap the data under a running computation.
     if (processing) return;
     err = 0;
     TmyarrayP fresh = fetchselection();
@@ -123,28 +122,14 @@ void TumapForm::execute() {
 
 void TumapForm::recompute() {
     if (!arr || processing) return;
-    // While the Jacobi method lets the event loop run, Close and Compute are
-    // kept from acting in the middle of the computation.
-    struct Guard {
-        TumapForm& f;
-        explicit Guard(TumapForm& form) : f(form) {
-            f.processing = true;
-            f.closeButton->setEnabled(false);
-            f.recomputeButton->setEnabled(false);
-        }
-        ~Guard() {
-            f.processing = false;
-            f.closeButton->setEnabled(true);
-            f.recomputeButton->setEnabled(true);
-        }
-    } guard(*this);
-
     err = 0;
-    TarrayDD d;
-    err = ordinationdistance(*arr, corrCombo->currentIndex(), d, this);
+    // The index may ask the user (Mixed), so it is computed here; the rest
+    // runs in the background while the window shows its previous layout.
+    auto d = std::make_shared<TarrayDD>();
+    err = ordinationdistance(*arr, corrCombo->currentIndex(), *d, this);
     if (err >= 1) return;
     for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= n; ++j) d[i][j] = d[i][j] * d[i][j];
+        for (int j = 1; j <= n; ++j) (*d)[i][j] = (*d)[i][j] * (*d)[i][j];
 
     UmapOptions o;
     o.umap = umapRadio->isChecked();
@@ -153,25 +138,33 @@ void TumapForm::recompute() {
     o.umapneighbors = umapnNumber->value();
     o.mindist = mindistNumber->value();
     o.iterations = iterNumber->value();
-    const NlProgress pump = [](double) {
-        letEventLoopRun();
-        return true;
-    };
-    res = computeUmap(d, n, o, n <= 500 ? pump : NlProgress());
-    dist = std::move(d);
-    computed = true;
-
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    TMSFNCGrid1->clearContents();
-    setgridsize(TMSFNCGrid1, 3, n + 1);
-    setgridcell(TMSFNCGrid1, 1, 0, "Coord 1");
-    setgridcell(TMSFNCGrid1, 2, 0, "Coord 2");
-    for (int i = 1; i <= n; ++i) {
-        setgridcell(TMSFNCGrid1, 0, i, rowname(i));
-        for (int c = 1; c <= 2; ++c) setgridcell(TMSFNCGrid1, c, i, mainForm->myfloat(res.yfinal[i][c], 5, 2));
-    }
-    TMSFNCGrid1->setUpdatesEnabled(true);
-    columnsplot();
+    auto out = std::make_shared<UmapResult>();
+    const int rows = n;
+    startbackground(
+        [d, o, out, rows](const BusyProgress& progress) {
+            *out = computeUmap(*d, rows, o, [&progress](double f) {
+                progress(static_cast<int>(100 * f));
+                return true;
+            });
+        },
+        [this, d, out] {
+            res = std::move(*out);
+            dist = std::move(*d);
+            computed = true;
+            TMSFNCGrid1->setUpdatesEnabled(false);
+            TMSFNCGrid1->clearContents();
+            setgridsize(TMSFNCGrid1, 3, n + 1);
+            setgridcell(TMSFNCGrid1, 1, 0, "Coord 1");
+            setgridcell(TMSFNCGrid1, 2, 0, "Coord 2");
+            for (int i = 1; i <= n; ++i) {
+                setgridcell(TMSFNCGrid1, 0, i, rowname(i));
+                for (int c = 1; c <= 2; ++c)
+                    setgridcell(TMSFNCGrid1, c, i, mainForm->myfloat(res.yfinal[i][c], 5, 2));
+            }
+            TMSFNCGrid1->setUpdatesEnabled(true);
+            columnsplot();
+        },
+        {recomputeButton});
 }
 
 void TumapForm::columnsplot() {

@@ -6,6 +6,7 @@
 
 #include "numlib/quadrature.h"
 #include "numlib/distrib.h"
+#include "numlib/normality.h"
 #include "numlib/random.h"
 #include "numlib/specfunc.h"
 #include "numlib/vecstat.h"
@@ -45,7 +46,7 @@ TarrayBB seqbonferroni(const PairMatrix& p, int k) {
 
 }  // namespace
 
-AnovaResult anova(const Samples& samples, int nperm) {
+AnovaResult anova(const Samples& samples, int nperm, const std::function<void(int)>& progress) {
     AnovaResult r;
     const int k = static_cast<int>(samples.size());
     r.k = k;
@@ -130,7 +131,7 @@ AnovaResult anova(const Samples& samples, int nperm) {
     r.p = fupper(r.F, df1, df2);
     r.critF = finv(df1, df2, 0.05);
     r.omega2 = std::max(0.0, (r.SSB - df1 * r.MSW) / (r.SSB + r.SSW + r.MSW));
-    r.permp = permtest(samples, r.F, M, nperm);
+    r.permp = permtest(samples, r.F, M, nperm, progress);
 
     const double n0 = (N - Sn2 / N) / (k - 1);
     r.vargroup = (r.MSB - r.MSW) / n0;
@@ -171,7 +172,7 @@ AnovaResult anova(const Samples& samples, int nperm) {
     return r;
 }
 
-double permtest(const Samples& samples, double orgf, double totmean, int nperm) {
+double permtest(const Samples& samples, double orgf, double totmean, int nperm, const std::function<void(int)>& progress) {
     const int k = static_cast<int>(samples.size());
     std::vector<double> v(1), size(k + 1);
     std::vector<int> L(1);
@@ -190,10 +191,16 @@ double permtest(const Samples& samples, double orgf, double totmean, int nperm) 
     // arrangement as extreme as the observed one counts.
     const double bar = orgf - 1e-12 * std::fabs(orgf);
     long long count = 0;
-    RandomStreamLock stream;
+    std::vector<double> u(static_cast<std::size_t>(std::max(N - 1, 1)));
     for (int rep = 0; rep < nperm; ++rep) {
+        if (progress && rep % 1000 == 0) progress(rep);
+        {
+            // One shuffle's draws are one batch of the shared stream.
+            RandomStreamLock stream;
+            stream.uniforms(u.data(), N - 1);
+        }
         for (int l = N; l >= 2; --l) {
-            const int s = static_cast<int>(stream.uniform() * l) + 1;
+            const int s = static_cast<int>(u[static_cast<std::size_t>(N - l)] * l) + 1;
             std::swap(L[s], L[l]);
         }
         std::fill(sum.begin(), sum.end(), 0.0);
@@ -405,6 +412,25 @@ KruskalResult kruskal(const Samples& samples) {
             setpair(r.mannwhitU, i, j, U);
         }
     r.seqbonfsig = seqbonferroni(r.mannwhitP, k);
+    return r;
+}
+
+OnewayResults onewaytests(const Samples& samples, const std::function<void(int percent)>& progress) {
+    OnewayResults r;
+    constexpr int nperm = 99999;
+    r.anova = anova(samples, nperm, [&progress](int done) {
+        if (progress) progress(static_cast<int>(95LL * done / nperm));
+    });
+    r.kruskal = kruskal(samples);
+    if (r.anova.ok) {
+        const int N = r.anova.N;
+        TarrayD e(N + 1);
+        for (int j = 1; j <= N; ++j) e[j] = r.anova.resvals[j] - r.anova.resmeans[j];
+        sortvec(N, e);
+        bool init = false;
+        TarrayD a(N / 2 + 1);
+        shapirowilk(init, e, N, N, N / 2, a, r.W, r.pW, 0);
+    }
     return r;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,12 +48,14 @@ struct AnovaResult {
 // The ANOVA of k >= 2 samples; nperm permutations for the permutation p
 // (the window uses 99999). A sample with fewer than two values or without
 // variance makes a result with ok false and the message to show.
-AnovaResult anova(const Samples& samples, int nperm = 99999);
+// progress(done) is told the permutations done, every 1000.
+AnovaResult anova(const Samples& samples, int nperm = 99999, const std::function<void(int done)>& progress = {});
 
 // Permutation p of the F statistic: (count of shuffles with F* >= orgf + 1)
 // / (nperm + 1), the sample sizes fixed, the labels shuffled by Fisher-Yates
 // with the shared stream.
-double permtest(const Samples& samples, double orgf, double totmean, int nperm);
+double permtest(const Samples& samples, double orgf, double totmean, int nperm,
+                const std::function<void(int done)>& progress = {});
 
 // The Bayes factor for unequal against equal means (Zellner-Siow prior on
 // the effects, g integrated over [0, 50000] by the extended midpoint rule in
@@ -85,6 +88,17 @@ struct KruskalResult {
 // on any samples, also those the ANOVA refused.
 KruskalResult kruskal(const Samples& samples);
 QString kruskalreport(const KruskalResult& r, const NumFormat& fmt);
+
+// Everything the window computes from its samples: the ANOVA with its
+// permutation test, the rank tests, and the Shapiro-Wilk test of the
+// ANOVA's residuals (W and pW only when the ANOVA succeeded). progress is
+// told the percentage done.
+struct OnewayResults {
+    AnovaResult anova;
+    KruskalResult kruskal;
+    double W = 0, pW = 1;
+};
+OnewayResults onewaytests(const Samples& samples, const std::function<void(int percent)>& progress = {});
 
 // Two-tailed Mann-Whitney test of x[1..n1] against y[1..n2] by the normal
 // approximation with continuity and tie corrections; U is the smaller of U1

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "forms/analysiscommon.h"
 #include "app/mainUnit.h"
@@ -23,7 +24,6 @@
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/distrib.h"
-#include "numlib/normality.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
@@ -181,6 +181,9 @@ QWidget* TanovaForm::currentOutput() const {
 }
 
 void TanovaForm::execute() {
+    // The results on screen and the data they came from stay until a
+    // running computation is complete.
+    if (processing) return;
     TcolumnsP columns;
     if (!samplecolumns(columns)) return;
     if (columns->numcolumns < 2) {
@@ -198,15 +201,25 @@ void TanovaForm::execute() {
         names << QString::fromStdString(c->name);
     }
     mainForm->freecolumns(columns);
-    names_ = names;
 
+    show();
+    auto results = std::make_shared<oneway::OnewayResults>();
+    startbackground(
+        [samples = std::move(samples), results](const BusyProgress& progress) {
+            *results = oneway::onewaytests(samples, progress);
+        },
+        [this, results, names] { showresults(std::move(*results), names); });
+}
+
+void TanovaForm::showresults(oneway::OnewayResults results, const QStringList& names) {
+    names_ = names;
     const NumFormat fmt = resultformat();
-    anova_ = oneway::anova(samples);
+    anova_ = std::move(results.anova);
+    kruskal_ = std::move(results.kruskal);
     anovaOK = anova_.ok;
     if (!anovaOK) showError(anova_.message);
 
     // The rank tests run whatever the ANOVA said.
-    kruskal_ = oneway::kruskal(samples);
     kruskal_HTMLText->setReport(oneway::kruskalreport(kruskal_, fmt));
     pairwisegrid(TMSFNCGrid2, names_);
     pairwisegrid(TMSFNCGrid3, names_);
@@ -236,14 +249,8 @@ void TanovaForm::execute() {
             endEdit->setText(myfloat(endbin, 4, 2, 0));
             binsSpin->setValue(numbins);
         }
-        TarrayD sorted = e;
-        sortvec(N, sorted);
-        bool init = false;
-        TarrayD a(N / 2 + 1);
-        double w = 0, pw = 1;
-        shapirowilk(init, sorted, N, N, N / 2, a, w, pw, 0);
-        WLabel->setText(fmt(w, 4));
-        pLabel->setText(fmt(pw, 4));
+        WLabel->setText(fmt(results.W, 4));
+        pLabel->setText(fmt(results.pW, 4));
     } else {
         enableHistogramControls(false);
         WLabel->setText("N/A");
@@ -252,7 +259,6 @@ void TanovaForm::execute() {
     }
     columnsplot();
     TabControl1->update();
-    show();
 }
 
 TarrayD TanovaForm::residuals() const {

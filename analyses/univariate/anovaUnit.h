@@ -80,6 +80,8 @@ protected:
     QWidget* currentOutput() const override;
 
 private:
+    // The finishing step of execute's computation.
+    void showresults(oneway::OnewayResults results, const QStringList& names);
     // The residuals e_j = resvals[j] - resmeans[j], in sample order.
     TarrayD residuals() const;
     void enableHistogramControls(bool on);

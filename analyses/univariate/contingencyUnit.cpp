@@ -23,6 +23,7 @@
 #include "numlib/randtable.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -99,6 +100,7 @@ double montecarl(const TarrayII& table, int r, int c, double chisqorg, int R, in
     const double limit = chisqorg * (1 - 1e-10);
     long long count = 0;
     for (int rep = 0; rep < R; ++rep) {
+        checkstop();
         int ifault = 0;
         randomtable(r, c, rowt, colt, jwork, random, key, ifault, ntotal, nrowm, ncolm, fact);
         if (ifault != 0) {

@@ -14,6 +14,7 @@
 #include "numlib/normality.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
+#include "platform/dialogs.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -32,7 +33,7 @@ const char* const normalityRowCaptions[13] = {"",
                                               "  p(normal)",
                                               "  p(Monte Carlo)"};
 
-NormalityResult normalitytests(const TarrayD& values, int nsim) {
+NormalityResult normalitytests(const TarrayD& values, int nsim, const std::function<void(double share)>& progress) {
     NormalityResult r;
     std::vector<double> v;
     for (std::size_t i = 1; i < values.length(); ++i)
@@ -49,11 +50,19 @@ NormalityResult normalitytests(const TarrayD& values, int nsim) {
     r.W = 0;  // shapirowilk asks for w >= 0 on entry
     shapirowilk(init, x, n, n, n / 2, a, r.W, r.pW, 0);
 
+    // The three simulations, a third of the work each.
+    auto third = [&progress](int done) -> NlProgress {
+        if (!progress) return {};
+        return [&progress, done](double f) {
+            progress((done + f) / 3);
+            return true;
+        };
+    };
     // Each sample's simulations start on a fresh pair of uniform draws.
     setgausscache(0);
-    jarquebera(x, n, nsim, r.JB, r.pJB, r.pJBmc);
-    andersondarling(x, n, nsim, r.A, r.pA, r.pAmc);
-    lilliefors(x, n, nsim, r.L, r.pL, r.pLmc);
+    jarquebera(x, n, nsim, r.JB, r.pJB, r.pJBmc, third(0));
+    andersondarling(x, n, nsim, r.A, r.pA, r.pAmc, third(1));
+    lilliefors(x, n, nsim, r.L, r.pL, r.pLmc, third(2));
     r.written = !ismissing(r.JB) && !ismissing(r.A);
     return r;
 }
@@ -76,6 +85,14 @@ QString normalityadvice(const std::vector<NormalityResult>& results, const NumFo
         t += ")\"";
     }
     return t;
+}
+
+QString normalityflatmessage(const std::vector<NormalityResult>& results, const QStringList& names) {
+    QStringList flat;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (results[i].n > 0 && !results[i].written) flat << names[static_cast<int>(i)];
+    if (flat.isEmpty()) return {};
+    return "Sample contains all equal values (no variance): " + flat.join(", ");
 }
 
 TnormalityForm::TnormalityForm(QWidget* owner)
@@ -112,42 +129,58 @@ TnormalityForm::~TnormalityForm() = default;
 void TnormalityForm::Image1Click() { prundelPopup->popupAt(Image1); }
 
 void TnormalityForm::execute() {
+    if (processing) return;
     TcolumnsP samples;
     if (!samplecolumns(samples)) return;
     columns = std::move(samples);
-    for (int r = 1; r <= 12; ++r) setgridcell(normGrid, 0, r, normalityRowCaptions[r]);
-    setgridsize(normGrid, columns->numcolumns + 1, 13);
-    compute();
     show();
+    compute();
 }
 
 void TnormalityForm::compute() {
-    if (!columns) return;
+    if (!columns || processing) return;
     const int nsim = permNumber->value();
+    auto results = std::make_shared<std::vector<NormalityResult>>();
+    startbackground(
+        [data = columns, nsim, results](const BusyProgress& progress) {
+            const std::size_t k = data->columnlist.size();
+            for (std::size_t i = 0; i < k; ++i)
+                results->push_back(normalitytests(data->columnlist[i]->vec, nsim, [&](double share) {
+                    progress(static_cast<int>(100 * (static_cast<double>(i) + share) / static_cast<double>(k)));
+                }));
+        },
+        [this, data = columns, results] { fillgrid(*data, *results); }, {computeButton});
+}
+
+void TnormalityForm::fillgrid(const Tcolumns& data, const std::vector<NormalityResult>& results) {
     const NumFormat fmt = resultformat();
-    std::vector<NormalityResult> results;
-    const int k = static_cast<int>(columns->columnlist.size());
-    for (int i = 1; i <= k; ++i) {
-        const Tcolumn& col = *columns->columnlist[i - 1];
-        setgridcell(normGrid, i, 0, QString::fromStdString(col.name));
-        const NormalityResult r = normalitytests(col.vec, nsim);
-        results.push_back(r);
+    for (int r = 1; r <= 12; ++r) setgridcell(normGrid, 0, r, normalityRowCaptions[r]);
+    setgridsize(normGrid, static_cast<int>(results.size()) + 1, 13);
+    QStringList names;
+    for (std::size_t i = 1; i <= results.size(); ++i) {
+        const NormalityResult& r = results[i - 1];
+        const int c = static_cast<int>(i);
+        names << QString::fromStdString(data.columnlist[i - 1]->name);
+        setgridcell(normGrid, c, 0, names.last());
         // A column without results must not keep the numbers of an earlier
         // selection that stood in the same place.
         for (int row = 1; row <= 12; ++row) {
-            setgridcell(normGrid, i, row, QString());
-            if (QTableWidgetItem* it = normGrid->item(row, i)) it->setBackground(QBrush());
+            setgridcell(normGrid, c, row, QString());
+            if (QTableWidgetItem* it = normGrid->item(row, c)) it->setBackground(QBrush());
         }
         if (!r.written) continue;
-        setgridcell(normGrid, i, 1, QString::number(r.n));
+        setgridcell(normGrid, c, 1, QString::number(r.n));
         const double values[13] = {0, 0, r.W, r.pW, r.A, r.pA, r.pAmc, r.L, r.pL, r.pLmc, r.JB, r.pJB, r.pJBmc};
         for (int row = 2; row <= 12; ++row) {
-            setgridcell(normGrid, i, row, fmt(values[row], 4));
+            setgridcell(normGrid, c, row, fmt(values[row], 4));
             const bool isp = row == 3 || row == 5 || row == 6 || row == 8 || row == 9 || row == 11 || row == 12;
-            if (isp) setgridfill(normGrid, i, row, values[row] < 0.05 ? significantFill : plainFill);
+            if (isp) setgridfill(normGrid, c, row, values[row] < 0.05 ? significantFill : plainFill);
         }
     }
     prundelHTMLText->setReport(normalityadvice(results, fmt));
+    // An empty column would leave the user guessing why.
+    const QString flat = normalityflatmessage(results, names);
+    if (!flat.isEmpty()) showError(flat);
 }
 
 }  // namespace stelk

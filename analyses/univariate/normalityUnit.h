@@ -4,6 +4,8 @@
 // sample, and the adviser's sentence on the first sample.
 #pragma once
 
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,8 +37,12 @@ struct NormalityResult {
 // The four tests on the values of one column (slots 1.., MISSING skipped),
 // with nsim simulated normal samples per Monte Carlo test, drawn from the
 // library's shared stream in the order Jarque-Bera, Anderson-Darling,
-// Lilliefors.
-NormalityResult normalitytests(const TarrayD& values, int nsim);
+// Lilliefors. progress(share) is told the share of the simulations made.
+NormalityResult normalitytests(const TarrayD& values, int nsim, const std::function<void(double share)>& progress = {});
+
+// The message for the samples without spread (one value, or all equal),
+// which get no results; empty when there are none.
+QString normalityflatmessage(const std::vector<NormalityResult>& results, const QStringList& names);
 
 // The row captions of the table, rows 1..12.
 extern const char* const normalityRowCaptions[13];
@@ -64,7 +70,10 @@ public:
     void Image1Click();
 
 private:
-    std::unique_ptr<Tcolumns> columns;
+    void fillgrid(const Tcolumns& data, const std::vector<NormalityResult>& results);
+
+    // Shared with the computation that runs in the background.
+    std::shared_ptr<const Tcolumns> columns;
 };
 
 }  // namespace stelk

@@ -15,6 +15,7 @@
 #include "numlib/specfunc.h"
 #include "numlib/twosample.h"
 #include "numlib/vecstat.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -153,8 +154,10 @@ QString ttests(const TwoSampleData& d, int B, int P, const NumFormat& fmt) {
     QString bootText;
     {
         TarrayD rep(B + 1);
-        RandomStreamLock stream;
         for (int b = 1; b <= B; ++b) {
+            checkstop();
+            // One replicate's draws are one batch of the shared stream.
+            RandomStreamLock stream;
             double sa = 0, sb = 0;
             for (int i = 0; i < N1; ++i) sa += d.v1[static_cast<int>(stream.uniform() * N1) + 1];
             for (int i = 0; i < N2; ++i) sb += d.v2[static_cast<int>(stream.uniform() * N2) + 1];
@@ -335,6 +338,7 @@ MannWhitneyResult mannwhit(const TarrayD& v1, const TarrayD& v2, int permn) {
     long long hits = 0, hitsbm = 0;
     std::vector<int> lab = label;
     for (int rep = 0; rep < permn; ++rep) {
+        checkstop();
         for (int e = 0; e < N; ++e) {
             const int i = rtlRandom(n1), j = rtlRandom(n2);
             lab[pos1[i]] = 1;
@@ -469,8 +473,11 @@ double ksdistance(const double* a, int n, const double* b, int m) {
 }
 
 // Fisher-Yates from the last position down, continuing from the order the
-// previous shuffle left.
-void shuffle(std::vector<double>& x, RandomStreamLock& stream) {
+// previous shuffle left. Its draws are one batch of the shared stream; the
+// sorting and counting after it hold nobody up.
+void shuffle(std::vector<double>& x) {
+    checkstop();
+    RandomStreamLock stream;
     for (int m = static_cast<int>(x.size()); m >= 2; --m) {
         const int j = static_cast<int>(stream.uniform() * m);
         std::swap(x[m - 1], x[j]);
@@ -488,10 +495,9 @@ QString kstests(const TwoSampleData& d, int P, const NumFormat& fmt) {
     std::vector<double> pool = values(pooled(d.v1, d.v2));
     long long hits = 0;
     {
-        RandomStreamLock stream;
         std::vector<double> x(N1), y(N2);
         for (int rep = 0; rep < P; ++rep) {
-            shuffle(pool, stream);
+            shuffle(pool);
             std::copy(pool.begin(), pool.begin() + N1, x.begin());
             std::copy(pool.begin() + N1, pool.end(), y.begin());
             std::sort(x.begin(), x.end());
@@ -597,10 +603,9 @@ QString adtest(const TwoSampleData& d, const NumFormat& fmt) {
          "<br>";
     if (N < 4000) {
         long long hits = 0;
-        RandomStreamLock stream;
         std::vector<double> x(N1);
         for (int rep = 0; rep < 999; ++rep) {
-            shuffle(pool, stream);
+            shuffle(pool);
             std::copy(pool.begin(), pool.begin() + N1, x.begin());
             std::sort(x.begin(), x.end());
             if (ada2(lv, x, N1, N2) >= A2 * (1 - kRel)) ++hits;
@@ -642,14 +647,17 @@ QString cvartests(const TwoSampleData& d, int B, const NumFormat& fmt) {
     const int sizes[2] = {N1, N2};
     double cv[2], lo[2], hi[2];
     {
-        RandomStreamLock stream;
         for (int g = 0; g < 2; ++g) {
             const TarrayD& x = *samples[g];
             const int n = sizes[g];
             cv[g] = 100 * stdevvec(x) / meanvec(x);
             TarrayD rep(B + 1), res(n + 1);
             for (int b = 1; b <= B; ++b) {
-                for (int k = 1; k <= n; ++k) res[k] = x[static_cast<int>(stream.uniform() * n) + 1];
+                checkstop();
+                {
+                    RandomStreamLock stream;
+                    for (int k = 1; k <= n; ++k) res[k] = x[static_cast<int>(stream.uniform() * n) + 1];
+                }
                 rep[b] = 100 * stdevvec(res) / meanvec(res);
             }
             sortvec(B, rep);

@@ -1,7 +1,8 @@
 // The tests of the two-sample window, as plain functions of the two samples:
 // each builds the report of one tab. They touch no control and read no
 // global but the random streams, so the window runs them in a background
-// task on a copy of its samples.
+// task on a copy of its samples. Their resampling loops end with
+// ComputationStopped when the program ends (platform/eventloop.h).
 #pragma once
 
 #include <QString>

@@ -16,6 +16,7 @@
 #include "numlib/specfunc.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -140,6 +141,7 @@ PairedWilcoxon wilcoxonpaired(const TarrayD& nonzero, int mcReplicates) {
 
     long long hits = 0;
     for (int rep = 0; rep < mcReplicates; ++rep) {
+        checkstop();
         long long s = 0;
         for (int i = 0; i < n; ++i) {
             const bool keep = rtlRandom() > 0.5;

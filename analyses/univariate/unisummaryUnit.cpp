@@ -4,11 +4,11 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "forms/analysiscommon.h"
@@ -19,7 +19,6 @@
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -148,17 +147,17 @@ SummaryLimits bootstraplimits(const TarrayD& x, const SampleSummary& point, Boot
     std::array<TarrayD, bCount> rep;
     for (auto& r : rep) r.setlength(B + 1);
     TarrayD sample(n + 1);
-    for (int r = 1; r <= B;) {
+    for (int r = 1; r <= B; ++r) {
         if (r % 1000 == 0 && progress) progress(r);
-        // Draw up to the next yield under one hold of the stream.
-        RandomStreamLock stream;
-        const int stop = std::min(B, (r / 1000 + 1) * 1000 - 1);
-        for (; r <= stop; ++r) {
+        {
+            // One replicate's draws are one batch of the shared stream; the
+            // sorting and the statistics hold nobody up.
+            RandomStreamLock stream;
             for (int k = 1; k <= n; ++k) sample[k] = x[static_cast<int>(n * stream.uniform()) + 1];
-            sortvec(n, sample);
-            const auto s = bootstats(sample);
-            for (int b = 0; b < bCount; ++b) rep[b][r] = s[b];
         }
+        sortvec(n, sample);
+        const auto s = bootstats(sample);
+        for (int b = 0; b < bCount; ++b) rep[b][r] = s[b];
     }
     for (auto& r : rep) sortvec(B, r);
 
@@ -239,6 +238,24 @@ std::vector<SummarySample> summarysamples(const Tcolumns& cols) {
     return out;
 }
 
+std::vector<SummaryColumn> summarycolumns(const Tcolumns& cols, const SummaryOptions& opt,
+                                          const std::function<void(int percent)>& progress) {
+    const std::vector<SummarySample> samples = summarysamples(cols);
+    const long long k = static_cast<long long>(samples.size());
+    std::vector<SummaryColumn> table;
+    for (long long j = 0; j < k; ++j) {
+        const SummarySample& s = samples[static_cast<std::size_t>(j)];
+        if (progress) progress(static_cast<int>(100 * j / k));
+        SummaryColumn c{s.name, summarystats(s.sorted), {}};
+        if (opt.bootstrap)
+            c.limits = bootstraplimits(s.sorted, c.stats, opt.boottype, opt.bootn, [&](int r) {
+                if (progress) progress(static_cast<int>((100 * j + 100LL * r / std::max(opt.bootn, 1)) / k));
+            });
+        table.push_back(std::move(c));
+    }
+    return table;
+}
+
 TunisummaryForm::TunisummaryForm(QWidget* owner)
     : TanalysisForm(owner, "Univariate statistics", "unisummary.html", QSize(562, 430)) {
     auto* row = new QHBoxLayout;
@@ -289,12 +306,19 @@ void TunisummaryForm::execute() {
 
 void TunisummaryForm::compute() {
     if (!columns || processing) return;
-    const std::vector<SummarySample> samples = summarysamples(*columns);
     SummaryOptions opt;
     opt.bootstrap = bootCheck->isChecked();
     opt.boottype = static_cast<BootType>(bootComb->currentIndex());
     opt.bootn = bootnNumber->value();
-    const int k = static_cast<int>(samples.size());
+    // The grid keeps the previous results until the new ones are complete.
+    auto table = std::make_shared<std::vector<SummaryColumn>>();
+    startbackground(
+        [data = columns, opt, table](const BusyProgress& progress) { *table = summarycolumns(*data, opt, progress); },
+        [this, opt, table] { fillgrid(*table, opt); }, {computeButton});
+}
+
+void TunisummaryForm::fillgrid(const std::vector<SummaryColumn>& table, const SummaryOptions& opt) {
+    const int k = static_cast<int>(table.size());
     const int dsep = mainForm->decimalsep;
     auto fmt = [dsep](double v) { return myfloat(v, 7, 2, dsep); };
 
@@ -303,10 +327,10 @@ void TunisummaryForm::compute() {
     setgridsize(univarGrid, opt.bootstrap ? 3 * k + 1 : k + 1, 18);
     for (int r = 1; r <= 17; ++r) setgridcell(univarGrid, 0, r, summaryRowCaptions[r]);
     for (int j = 1; j <= k; ++j) {
-        const SummarySample& s = samples[j - 1];
+        const SummaryColumn& c = table[static_cast<std::size_t>(j - 1)];
+        const SampleSummary& st = c.stats;
         const int col = opt.bootstrap ? 3 * j - 2 : j;
-        setgridcell(univarGrid, col, 0, s.name);
-        const SampleSummary st = summarystats(s.sorted);
+        setgridcell(univarGrid, col, 0, c.name);
         setgridcell(univarGrid, col, rowN, QString::number(st.n));
         // A group combination without values shows an empty column.
         if (st.n > 0)
@@ -316,22 +340,13 @@ void TunisummaryForm::compute() {
         if (!opt.bootstrap) continue;
         setgridcell(univarGrid, col + 1, 0, "Lower conf.");
         setgridcell(univarGrid, col + 2, 0, "Upper conf.");
-        setBusy(true);
-        computeButton->setEnabled(false);
-        const SummaryLimits lim = bootstraplimits(s.sorted, st, opt.boottype, opt.bootn, [this, &opt](int r) {
-            TMSFNCProgressBar1->setValue(static_cast<int>(static_cast<long long>(r - 1) * 100 / opt.bootn));
-            letEventLoopRun();
-        });
         for (int r = rowN; r <= rowCV; ++r) {
-            if (!lim.present[r]) continue;
+            if (!c.limits.present[r]) continue;
             const bool whole = r == rowN;
-            setgridcell(univarGrid, col + 1, r, whole ? QString::number(st.n) : fmt(lim.lower[r]));
-            setgridcell(univarGrid, col + 2, r, whole ? QString::number(st.n) : fmt(lim.upper[r]));
+            setgridcell(univarGrid, col + 1, r, whole ? QString::number(st.n) : fmt(c.limits.lower[r]));
+            setgridcell(univarGrid, col + 2, r, whole ? QString::number(st.n) : fmt(c.limits.upper[r]));
         }
     }
-    closeButton->setEnabled(true);
-    computeButton->setEnabled(true);
-    setBusy(false);
     univarGrid->setUpdatesEnabled(true);
 }
 

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
@@ -69,6 +71,20 @@ struct SummarySample {
 };
 std::vector<SummarySample> summarysamples(const Tcolumns& cols);
 
+// One sample's column (or three columns with the bootstrap) of the grid.
+struct SummaryColumn {
+    QString name;
+    SampleSummary stats;
+    SummaryLimits limits;  // with the bootstrap only
+};
+
+// The whole table of one computation: the samples of the selection, their
+// statistics and, when the options ask for it, their bootstrap limits.
+// progress(percent) is told the share done, between samples and every 1000
+// replicates.
+std::vector<SummaryColumn> summarycolumns(const Tcolumns& cols, const SummaryOptions& opt,
+                                          const std::function<void(int percent)>& progress = {});
+
 class TunisummaryForm : public TanalysisForm {
     Q_OBJECT
 public:
@@ -85,7 +101,10 @@ public:
     void compute();
 
 private:
-    std::unique_ptr<Tcolumns> columns;
+    void fillgrid(const std::vector<SummaryColumn>& table, const SummaryOptions& opt);
+
+    // Shared with the computation that runs in the background.
+    std::shared_ptr<const Tcolumns> columns;
 };
 
 }  // namespace stelk

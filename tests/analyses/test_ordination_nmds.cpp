@@ -32,9 +32,11 @@
 #include "numlib/distances.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
+using stelk::test::waitidle;
 
 namespace {
 
@@ -407,11 +409,17 @@ TEST_F(OrdinationWindow, NmdsChecksAndComputesOnDemand) {
     EXPECT_EQ(dialogs().texts(), QStringList({"At least 2 rows and 5 columns required"}));
     EXPECT_FALSE(w->iscomputed());
 
-    // One environmental column, 3D.
+    // One environmental column, 3D, computed in the background.
     dialogs().clear();
     w->envirNumber->setValue(1);
     w->dim3DRadio->setChecked(true);
     w->recomputeButton->click();
+    EXPECT_TRUE(w->processing);
+    EXPECT_FALSE(w->recomputeButton->isEnabled());
+    EXPECT_FALSE(w->closeButton->isEnabled());
+    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(w->iscomputed());
+    waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->iscomputed());
     EXPECT_FALSE(w->processing);
@@ -464,9 +472,15 @@ TEST_F(OrdinationWindow, NmdsChecksAndComputesOnDemand) {
     // The Shepard plot holds one dot per pair.
     EXPECT_EQ(w->PaintBox2->grc()->xlabeltext, "Target rank");
 
-    // A later 2D computation forces 1+2 and hides the third R^2.
+    // A later 2D computation forces 1+2 and hides the third R^2; until it
+    // is complete the window shows the 3D results.
     w->dim2DRadio->setChecked(true);
     w->recomputeButton->click();
+    EXPECT_TRUE(w->axesGroup->isEnabled());
+    EXPECT_EQ(w->results().p, 3);
+    w->ax12Radio->setChecked(true);  // a redraw meanwhile still draws the old result
+    EXPECT_EQ(count(w->PaintBox1->grc(), otype::Txt), texts + 3);
+    waitidle(w);
     EXPECT_TRUE(w->ax12Radio->isChecked());
     EXPECT_FALSE(w->axesGroup->isEnabled());
     EXPECT_TRUE(w->R2Label3->isHidden());

@@ -371,6 +371,26 @@ TEST_F(PcaWindow, OpensWithTablesPlotsAndReport) {
     w->biplotCheck->setChecked(true);
     EXPECT_EQ(lines(), 4);
 
+    // The row distances are made only for the spanning tree, which joins
+    // the 8 rows by 7 lines.
+    EXPECT_EQ(w->results().distmat.rows(), 0u);
+    const int before = static_cast<int>(w->PaintBox1->grc()->grobjects.size());
+    w->mstCheck->setChecked(true);
+    const PcaResult& r = w->results();
+    ASSERT_EQ(r.distmat.rows(), 8u);
+    double d12 = 0;
+    for (int j = 1; j <= r.p; ++j) d12 += (r.arr[1][j] - r.arr[2][j]) * (r.arr[1][j] - r.arr[2][j]);
+    EXPECT_NEAR(r.distmat[1][2], std::sqrt(d12), 1e-12);
+    EXPECT_EQ(static_cast<int>(w->PaintBox1->grc()->grobjects.size()), before + 7);
+    w->mstCheck->setChecked(false);
+
+    // The scree plot's axis titles are set when the graph is made: titles
+    // edited afterwards survive the redraws.
+    EXPECT_EQ(w->PaintBox3->grc()->xlabeltext, "Component");
+    EXPECT_EQ(w->PaintBox3->grc()->ylabeltext, "Eigenvalue %");
+    w->PaintBox3->grc()->xlabeltext = "PC";
+    w->PaintBox3->grc()->ylabeltext = "Share";
+
     // The Guttman-Kaiser line at ln(100 / 4) under "Log eigenvalues".
     w->guttmanCheck->setChecked(true);
     w->logCheck->setChecked(true);
@@ -381,6 +401,8 @@ TEST_F(PcaWindow, OpensWithTablesPlotsAndReport) {
             EXPECT_NEAR(o.y1, std::log(25.0), 1e-12);
         }
     EXPECT_TRUE(found);
+    EXPECT_EQ(w->PaintBox3->grc()->xlabeltext, "PC");
+    EXPECT_EQ(w->PaintBox3->grc()->ylabeltext, "Share");
 
     // Correlations in the Loadings table and the sphericity report as text.
     w->corrRadio->setChecked(true);

@@ -21,9 +21,11 @@
 #include "graph/grpaintbox.h"
 #include "numlib/levmar.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
+using stelk::test::waitidle;
 
 namespace {
 
@@ -338,6 +340,11 @@ TEST_F(UmapWindow, OpensEmptyThenComputes) {
     // Spectral embedding: the table holds the layout of the squared distances.
     w->embednNumber->setValue(3);
     w->recomputeButton->click();
+    // In the background: busy, and the layout comes with the finishing step.
+    EXPECT_TRUE(w->processing);
+    EXPECT_FALSE(w->recomputeButton->isEnabled());
+    EXPECT_FALSE(w->iscomputed());
+    waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->iscomputed());
     const QTableWidget* t = w->TMSFNCGrid1;
@@ -360,9 +367,13 @@ TEST_F(UmapWindow, OpensEmptyThenComputes) {
     EXPECT_TRUE(w->iterNumber->isEnabled());
     w->iterNumber->setValue(0);
     w->recomputeButton->click();
+    waitidle(w);
     for (int i = 1; i <= NP; ++i) EXPECT_NEAR(cellvalue(t, 2, i), y[i][2], 1e-4);
     w->iterNumber->setValue(20);
     w->recomputeButton->click();
+    // The previous layout stays in the table until the new one is complete.
+    EXPECT_NEAR(cellvalue(t, 2, 1), y[1][2], 1e-4);
+    waitidle(w);
     UmapOptions o;
     o.umap = true;
     o.embedneighbors = 3;

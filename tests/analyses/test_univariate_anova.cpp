@@ -18,10 +18,12 @@
 #include "graph/grpaintbox.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using namespace stelk::oneway;
 using stelk::test::dialogs;
+using stelk::test::waitidle;
 
 namespace {
 
@@ -245,8 +247,14 @@ TEST_F(AnovaWindow, GroupsBecomeSamplesAndEveryTabIsFilled) {
     sheet().selectRange(4, 3, 5, 21);
     auto* w = openform<TanovaForm>(form.get());
     w->execute();
-    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    // The permutation test runs in the background; the window shows what
+    // it had until the results are complete.
     EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->processing);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(w->anova_HTMLText->report(), "Computing ...");
+    waitidle(w);
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->anovaOK);
     EXPECT_EQ(w->anovaResult().N, 18);  // the "?" is skipped
     EXPECT_TRUE(w->anova_HTMLText->report().startsWith("<b>Test for equal means</b>"));
@@ -347,6 +355,7 @@ TEST_F(AnovaWindow, RefusalsAndAFailedAnova) {
     fillColumn(sheet(), 5, "b", {"7"});
     sheet().selectRange(4, 3, 5, 5);
     w->execute();
+    waitidle(w);
     EXPECT_EQ(dialogs().texts(), QStringList({"More than one value must be given in each sample"}));
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->anovaOK);
@@ -365,6 +374,8 @@ TEST_F(AnovaWindow, RefusalsAndAFailedAnova) {
     w->ComboBox1->setCurrentIndex(1);
     fillColumn(sheet(), 5, "b", {"7", "9", "8.5"});
     w->execute();
+    EXPECT_FALSE(w->anovaOK);
+    waitidle(w);
     EXPECT_TRUE(dialogs().requests.empty());
     EXPECT_TRUE(w->anovaOK);
     EXPECT_EQ(w->ComboBox1->currentIndex(), 1);

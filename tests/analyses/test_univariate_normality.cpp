@@ -14,9 +14,11 @@
 #include "numlib/random.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
+using stelk::test::waitidle;
 
 namespace {
 
@@ -138,6 +140,7 @@ TEST_F(NormalityWindow, ColumnsGroupsAndRecompute) {
     auto* w = openform<TnormalityForm>(form.get());
     w->permNumber->setValue(0);
     w->execute();
+    waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     ASSERT_EQ(w->normGrid->columnCount(), 4);
@@ -150,12 +153,19 @@ TEST_F(NormalityWindow, ColumnsGroupsAndRecompute) {
     EXPECT_EQ(gridcell(w->normGrid, 1, 6), "1");  // N = 0: p(Monte Carlo) = 1
 
     // Two columns: the group column is ignored; the flat column shows only
-    // its name, and as the second sample the advice still speaks of the
-    // first.
+    // its name, with a message that says why, and as the second sample the
+    // advice still speaks of the first. Until the new results are complete
+    // the window shows the groups' results.
     sheet().selectRange(4, 3, 6, 14);
     w->permNumber->setValue(199);
     w->execute();
-    ASSERT_TRUE(dialogs().requests.empty());
+    EXPECT_TRUE(w->processing);
+    EXPECT_FALSE(w->computeButton->isEnabled());
+    EXPECT_EQ(w->normGrid->columnCount(), 4);
+    EXPECT_EQ(gridcell(w->normGrid, 1, 0), "g1");
+    waitidle(w);
+    EXPECT_EQ(dialogs().texts(), QStringList({"Sample contains all equal values (no variance): Flat"}));
+    dialogs().clear();
     ASSERT_EQ(w->normGrid->columnCount(), 3);
     EXPECT_EQ(gridcell(w->normGrid, 1, 0), "X");
     EXPECT_EQ(gridcell(w->normGrid, 2, 0), "Flat");
@@ -182,14 +192,18 @@ TEST_F(NormalityWindow, ColumnsGroupsAndRecompute) {
     };
     setrandseed(-11);
     w->computeButton->click();
+    waitidle(w);
     const QStringList first = column();
     w->computeButton->click();
+    waitidle(w);
     const QStringList second = column();
     for (int row : {1, 2, 3, 4, 5, 7, 8, 10, 11}) EXPECT_EQ(second[row - 1], first[row - 1]) << row;
     EXPECT_NE(second[8], first[8]);  // Lilliefors p(Monte Carlo), p near 0.19
     setrandseed(-11);
     w->computeButton->click();
+    waitidle(w);
     EXPECT_EQ(column(), first);
+    dialogs().clear();
 
     w->Image1Click();
     EXPECT_TRUE(w->prundelPopup->isVisible());
@@ -213,7 +227,8 @@ TEST_F(NormalityWindow, FlatFirstSampleAndRefusals) {
     fillColumn(sheet(), 5, {"2", "2", "2", "2"});
     sheet().selectRange(5, 3, 5, 6);
     w->execute();
-    EXPECT_TRUE(dialogs().requests.empty());
+    waitidle(w);
+    EXPECT_EQ(dialogs().texts(), QStringList({"Sample contains all equal values (no variance): B"}));
     EXPECT_EQ(gridcell(w->normGrid, 1, 1), "");
     EXPECT_TRUE(w->prundelHTMLText->report().endsWith("You can report this as e.g. "));
     w->close();

@@ -23,9 +23,11 @@
 #include "platform/numtext.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
+using stelk::test::waitidle;
 
 namespace {
 
@@ -170,6 +172,7 @@ TEST_F(UnivariateWindows, SummaryOfTwoColumnsAndOfGroups) {
     sheet().selectRange(4, 3, 5, 12);
     auto* w = openform<TunisummaryForm>(form.get());
     w->execute();
+    waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(w->univarGrid->columnCount(), 3);
     EXPECT_EQ(gridcell(w->univarGrid, 0, rowN), "N");
@@ -183,6 +186,14 @@ TEST_F(UnivariateWindows, SummaryOfTwoColumnsAndOfGroups) {
     // The box switches the limit columns on and off, recomputing each time.
     w->bootnNumber->setValue(99);
     w->bootCheck->setChecked(true);
+    // In the background: busy, the previous table shown until the new one
+    // is complete, and a second run refused meanwhile.
+    EXPECT_TRUE(w->processing);
+    EXPECT_FALSE(w->computeButton->isEnabled());
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(w->univarGrid->columnCount(), 3);
+    w->execute();
+    waitidle(w);
     EXPECT_EQ(w->univarGrid->columnCount(), 7);
     EXPECT_EQ(gridcell(w->univarGrid, 2, 0), "Lower conf.");
     EXPECT_EQ(gridcell(w->univarGrid, 3, 0), "Upper conf.");
@@ -191,6 +202,7 @@ TEST_F(UnivariateWindows, SummaryOfTwoColumnsAndOfGroups) {
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->closeButton->isEnabled());
     w->bootCheck->setChecked(false);
+    waitidle(w);
     EXPECT_EQ(w->univarGrid->columnCount(), 3);
 
     // One data column with a group column: one sample per group, in order
@@ -201,6 +213,7 @@ TEST_F(UnivariateWindows, SummaryOfTwoColumnsAndOfGroups) {
     fillColumn(sheet(), 5, {"1", "2", "3", "4"});
     sheet().selectRange(4, 3, 5, 6);
     w->execute();
+    waitidle(w);
     ASSERT_EQ(w->univarGrid->columnCount(), 4);
     EXPECT_EQ(gridcell(w->univarGrid, 1, 0), "B");
     EXPECT_EQ(gridcell(w->univarGrid, 2, 0), "A");
@@ -341,6 +354,7 @@ TEST_F(UnivariateWindows, MenuCommandsOpenTheWindowsOnTheSelection) {
     auto* w = findform<TunisummaryForm>();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
+    waitidle(w);
     EXPECT_EQ(gridcell(w->univarGrid, 1, rowMedian), "2");
     w->close();
     ASSERT_TRUE(runMenuCommand("One-sample tests"));

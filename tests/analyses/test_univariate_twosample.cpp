@@ -13,6 +13,7 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "numlib/vecstat.h"
+#include "platform/eventloop.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
 
@@ -194,6 +195,18 @@ TEST(TwoSampleTests, ZeroVarianceAndSmallCountsAreReportedNotComputed) {
     EXPECT_TRUE(cvartests(sample({1, -2, 3}, {1, 2, 3}), 10, plain).endsWith("Zero or negative value in column 1</b><br>"));
     const QString ks = kstests(sample({1, 2, 3}, {1, 2, 3}), 20, plain);
     EXPECT_EQ(valueAfter(ks, "Monte Carlo permutation:</b>", 2), 1);
+}
+
+TEST(TwoSampleTests, ResamplingEndsWhenTheProgramEnds) {
+    const TwoSampleData d = sample(X, Y);
+    requeststop();
+    EXPECT_THROW(ttests(d, 999, 0, plain), ComputationStopped);
+    EXPECT_THROW(manntests(d, 999, plain), ComputationStopped);
+    EXPECT_THROW(kstests(d, 999, plain), ComputationStopped);
+    EXPECT_THROW(adtest(d, plain), ComputationStopped);
+    EXPECT_THROW(cvartests(d, 999, plain), ComputationStopped);
+    withdrawstop();
+    EXPECT_NO_THROW(kstests(d, 999, plain));
 }
 
 TEST(TwoSampleTests, AndersonDarlingFollowsItsFormula) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
+#include "numlib/distrib.h"
 #include "numlib/normality.h"
 #include "numlib/random.h"
 
@@ -168,4 +170,74 @@ TEST(Normality, SimulatedPValuesSeparateNormalFromSkewedData) {
     setgausscache(0);
     lilliefors(v, 25, 300, s, p, b);
     EXPECT_EQ(a, b);
+}
+
+TEST(Normality, SimulatedSamplesAreTheStreamsDeviatesInOrder) {
+    // The Lilliefors p from the simulations counted here the plain way: n
+    // deviates from the stream, sorted, standardised, their distance to the
+    // normal distribution function. Small and large samples (the latter
+    // with many values per cell of the linear-time sort).
+    for (int n : {7, 1000}) {
+        // A normal sample, so that the simulated distances fall on both
+        // sides of the observed one.
+        std::mt19937 gen(static_cast<unsigned>(n));
+        std::normal_distribution<double> z;
+        std::vector<double> x;
+        for (int i = 1; i <= n; ++i) x.push_back(z(gen));
+        TarrayD v = TarrayD::fromRange(x.begin(), x.end());
+        double l = 0, p = 0, pmc = 0;
+        setrandseed(-5);
+        setgausscache(0);
+        lilliefors(v, n, 200, l, p, pmc);
+        const double after = uniformdeviate();
+
+        setrandseed(-5);
+        setgausscache(0);
+        int count = 0;
+        for (int k = 0; k < 200; ++k) {
+            std::vector<double> s;
+            for (int i = 0; i < n; ++i) s.push_back(normaldeviate());
+            std::sort(s.begin(), s.end());
+            double mean = 0, ss = 0;
+            for (double d : s) mean += d / n;
+            for (double d : s) ss += (d - mean) * (d - mean);
+            const double sd = std::sqrt(ss / (n - 1));
+            double dist = 0;
+            for (int i = 1; i <= n; ++i) {
+                const double F = normaltail((s[static_cast<std::size_t>(i - 1)] - mean) / sd, false);
+                dist = std::max({dist, std::fabs(double(i) / n - F), std::fabs(double(i - 1) / n - F)});
+            }
+            if (dist >= l) ++count;
+        }
+        EXPECT_GT(count, 10) << n;
+        EXPECT_LT(count, 190) << n;
+        EXPECT_EQ(pmc, (count + 1.0) / 201.0) << n;
+        EXPECT_EQ(uniformdeviate(), after) << n;
+    }
+}
+
+TEST(Normality, ProgressIsToldTheShareAndCanEndTheSimulations) {
+    TarrayD v = TarrayD::fromRange(U.begin(), U.end());
+    double s, p, full, ended;
+    std::vector<double> shares;
+    setrandseed(-7);
+    setgausscache(0);
+    andersondarling(v, 25, 200, s, p, full, [&](double f) {
+        shares.push_back(f);
+        return true;
+    });
+    EXPECT_EQ(shares, std::vector<double>({0.0, 0.32, 0.64, 0.96}));
+
+    // Told to stop at 64 % of 200: the 128 simulations made so far count,
+    // and the stream stands where 128 simulations leave it.
+    setrandseed(-7);
+    setgausscache(0);
+    andersondarling(v, 25, 200, s, p, ended, [](double f) { return f < 0.5; });
+    const double next = uniformdeviate();
+    double short128;
+    setrandseed(-7);
+    setgausscache(0);
+    andersondarling(v, 25, 128, s, p, short128);
+    EXPECT_EQ(ended, short128);
+    EXPECT_EQ(uniformdeviate(), next);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -98,6 +99,33 @@ TEST(RandomStream, DrawsAreOutputsOfTheMinimalStandardGenerator) {
     for (int i = 0; i < 100; ++i) {
         const double u = uniformdeviate();
         EXPECT_TRUE(outputs.count(static_cast<std::uint32_t>(std::llround(u * 2147483647.0)))) << i;
+    }
+}
+
+TEST(RandomStream, LongRunsAndExtremeSeedsFollowTheStandardLibrarysGenerator) {
+    // The shuffle over std::minstd_rand0, which computes 16807 x mod
+    // (2^31 - 1) exactly, for a million draws; then continued from the
+    // largest and the smallest seeds the generator can hold.
+    std::minstd_rand0 lcg(2);
+    std::int32_t table[32];
+    for (int j = 39; j >= 0; --j) {
+        const auto x = static_cast<std::int32_t>(lcg());
+        if (j < 32) table[j] = x;
+    }
+    std::int32_t y = table[0];
+    auto next = [&] {
+        const auto x = static_cast<std::int32_t>(lcg());
+        const int j = y / 67108864;
+        y = table[j];
+        table[j] = x;
+        return std::min(y / 2147483647.0, 0.9999999);
+    };
+    restart();
+    for (int i = 0; i < 1000000; ++i) ASSERT_EQ(uniformdeviate(), next()) << i;
+    for (std::uint32_t seed : {2147483646u, 1u, 16807u, 127773u}) {
+        setrandseed(static_cast<std::int32_t>(seed));
+        lcg.seed(seed);
+        for (int i = 0; i < 1000; ++i) ASSERT_EQ(uniformdeviate(), next()) << seed << " " << i;
     }
 }
 
@@ -257,26 +285,96 @@ TEST(BinomialDeviate, DistributionMatchesTheBinomial) {
     }
 }
 
-TEST(RandomStreamLock, HeldRunsAreUnbrokenStretchesOfTheStream) {
-    const int run = 2000;
+TEST(RandomStreamLock, ALoneRunDrawsTheSameNumbersWhateverItsBatches) {
+    // Single draws, then the same sequence in batches of different sizes,
+    // with nested single draws and normal deviates inside a batch.
     restart();
     std::vector<double> reference;
-    for (int i = 0; i < 2 * run; ++i) reference.push_back(uniformdeviate());
+    for (int i = 0; i < 5000; ++i) reference.push_back(i % 7 == 3 ? normaldeviate() : uniformdeviate());
+
+    restart();
+    std::vector<double> batched;
+    for (int size : {1, 10, 1023, 1024, 1025, 3000}) {
+        RandomStreamLock batch;
+        for (int j = 0; j < size && batched.size() < reference.size(); ++j) {
+            const std::size_t i = batched.size();
+            batched.push_back(i % 7 == 3 ? (i % 2 ? batch.normal() : normaldeviate())
+                                         : (i % 2 ? batch.uniform() : uniformdeviate()));
+        }
+    }
+    ASSERT_EQ(batched.size(), reference.size());
+    EXPECT_TRUE(batched == reference);
+
+    // Many uniform draws at once, across the end of a turn.
+    restart();
+    std::vector<double> single;
+    for (int i = 0; i < 3000; ++i) single.push_back(uniformdeviate());
+    restart();
+    std::vector<double> many(3000);
+    {
+        RandomStreamLock batch;
+        batch.uniforms(many.data(), 1);
+        batch.uniforms(many.data() + 1, 2999);
+    }
+    EXPECT_TRUE(many == single);
+}
+
+TEST(RandomStreamLock, ThreadsDrawingAtOnceShareOneUnbrokenStream) {
+    // A batch holder and a thread of single draws: together they take every
+    // value of the stream exactly once, each in the stream's order.
+    const int each = 100000;
+    restart();
+    std::vector<double> reference;
+    for (int i = 0; i < 2 * each; ++i) reference.push_back(uniformdeviate());
 
     restart();
     std::vector<double> a, b;
-    auto task = [run](std::vector<double>& out) {
-        RandomStreamLock hold;
-        for (int i = 0; i < run; ++i) {
-            out.push_back(uniformdeviate());
-            if (i % 100 == 0) std::this_thread::yield();
+    std::thread holder([&] {
+        for (int batch = 0; batch < each / 500; ++batch) {
+            RandomStreamLock hold;
+            for (int i = 0; i < 500; ++i) a.push_back(hold.uniform());
         }
+    });
+    std::thread single([&] {
+        for (int i = 0; i < each; ++i) b.push_back(uniformdeviate());
+    });
+    holder.join();
+    single.join();
+    auto subsequence = [&](const std::vector<double>& part) {
+        std::size_t k = 0;
+        for (double r : reference)
+            if (k < part.size() && part[k] == r) ++k;
+        return k == part.size();
     };
-    std::thread t1(task, std::ref(a));
-    std::thread t2(task, std::ref(b));
-    t1.join();
-    t2.join();
-    const std::vector<double> firstHalf(reference.begin(), reference.begin() + run);
-    const std::vector<double> secondHalf(reference.begin() + run, reference.end());
-    EXPECT_TRUE((a == firstHalf && b == secondHalf) || (b == firstHalf && a == secondHalf));
+    EXPECT_TRUE(subsequence(a));
+    EXPECT_TRUE(subsequence(b));
+    std::vector<double> all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    std::sort(all.begin(), all.end());
+    std::sort(reference.begin(), reference.end());
+    EXPECT_TRUE(all == reference);
+}
+
+TEST(RandomStreamLock, AWaitingThreadDrawsWhileAHolderGoesOnDrawing) {
+    // The holder keeps its lock and draws until the other thread's single
+    // draw has come through; with a lock held for the whole run the other
+    // thread would wait until the holder gave up after its last draw.
+    restart();
+    std::atomic<bool> holding{false}, drawn{false};
+    long holderDraws = 0;
+    const long giveUp = 200000000;
+    std::thread holder([&] {
+        RandomStreamLock hold;
+        holding = true;
+        while (!drawn && holderDraws < giveUp) {
+            hold.uniform();
+            ++holderDraws;
+        }
+    });
+    while (!holding) std::this_thread::yield();
+    const double u = uniformdeviate();
+    drawn = true;
+    holder.join();
+    EXPECT_GT(u, 0);
+    EXPECT_LT(holderDraws, giveUp);
 }
