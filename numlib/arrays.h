@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -21,6 +22,10 @@ inline constexpr double MISSING = 2147483647.0;
 inline constexpr int MISSING_INT = 2147483647;
 
 inline bool ismissing(double x) { return x == MISSING; }
+// A value a statistic can use: a finite number that is not the missing value.
+// Not-a-number and infinities never come from the sheet, only from failed
+// computations upstream; routines that skip missing values skip them too.
+inline bool isknown(double x) { return std::isfinite(x) && x != MISSING; }
 
 class TarrayBoundsError : public std::out_of_range {
 public:

@@ -174,19 +174,45 @@ double getchi2(double df, double alpha, int& err) {
 }
 
 namespace {
+// (ln Gamma(a + 1) + ln Gamma(1/2) - ln Gamma(a + 1/2)) / a. For small a the
+// log-gammas cancel to the rounding unit, which the division by a would
+// blow up; there the Taylor series 2 ln 2 + sum over k >= 2 of
+// (-1)^k (2 - 2^k) zeta(k) a^(k-1) / k (from the polygamma values at 1 and
+// 1/2) is used, to double precision below a = 1e-3.
+double halfgammaratio(double a) {
+    if (a >= 1e-3) return (loggamma2(a + 1) + loggamma2(0.5) - loggamma2(a + 0.5)) / a;
+    static const double zeta[8] = {0, 0, 1.6449340668482264, 1.2020569031595942, 1.0823232337111381,
+                                   1.0369277551433700, 1.0173430619844492, 1.0083492773819229};
+    double sum = 2 * std::log(2.0), apow = 1;
+    for (int k = 2; k <= 7; ++k) {
+        apow *= -a;
+        sum += apow * (std::ldexp(1.0, k) - 2) * zeta[k] / k;
+    }
+    return sum;
+}
+
 // t with lower tail p by inverting the two-tailed probability
-// I_{df/(df+t^2)}(df/2, 1/2); the complementary form keeps precision near 0.
+// I_x(df/2, 1/2), x = df/(df + t^2).
 double tByIncbeta(double p, double df) {
     const double twoTail = 2 * std::fmin(p, 1 - p);
-    double t2;
-    if (twoTail < 0.5) {
-        const double x = incbetainv(df / 2, 0.5, twoTail);
-        t2 = df * (1 - x) / x;
+    const double a = df / 2;
+    // For small x, I_x(a, 1/2) = x^a Gamma(a + 1/2)/(Gamma(a + 1) Gamma(1/2))
+    // (1 + O(x)). Where that puts x below 1e-30 the leading term is exact, and
+    // solving it in logarithms also reaches the t of tiny df, whose x lies
+    // below the smallest double while t itself does not overflow.
+    const double lnx = std::log(twoTail) / a + halfgammaratio(a);
+    double t;
+    if (lnx < -69) {
+        t = std::sqrt(df) * std::exp(-lnx / 2);
+    } else if (twoTail < incbetareg(a, 0.5, 0.5)) {
+        // The side of x = 1/2 on which the answer lies decides which of x
+        // and 1 - x is solved for: the smaller one keeps its digits.
+        const double x = incbetainv(a, 0.5, twoTail);
+        t = std::sqrt(df * (1 - x) / x);
     } else {
-        const double y = incbetainv(0.5, df / 2, 1 - twoTail);
-        t2 = df * y / (1 - y);
+        const double y = incbetainv(0.5, a, 1 - twoTail);
+        t = std::sqrt(df * y / (1 - y));
     }
-    const double t = std::sqrt(t2);
     return p < 0.5 ? -t : t;
 }
 }  // namespace
@@ -474,6 +500,10 @@ double incbetainv(double aa, double bb, double yy0) {
     double x = 0, y = 0, dithresh;
     bool mirrored = false;
     bool newtonDone = false;
+    // Where incbetareg cannot resolve the target on either side (a or b
+    // near 0, the answer underflowing to 0 or 1) the search would mirror
+    // back and forth for ever; twice is enough for every solvable case.
+    int mirrors = 0;
     enum class Stage { Halve, Newton, Done } stage;
 
     if (aa <= 1 || bb <= 1) {
@@ -544,7 +574,8 @@ double incbetainv(double aa, double bb, double yy0) {
                         di = (y0 - y) / (yh - yl);
                     }
                     dir += 1;
-                    if (x0 > 0.75) {
+                    if (x0 > 0.75 && mirrors < 2) {
+                        ++mirrors;
                         // Mirror the problem so that the search works near 0,
                         // where doubles are dense.
                         mirrored = !mirrored;

@@ -52,7 +52,10 @@ double getchi2(double df, double alpha, int& err);
 
 // Student t value with lower-tail probability p for df degrees of freedom.
 // df = 1 and 2: closed forms. Other df < 3 (not whole): inversion of the
-// incomplete beta (incbetainv), accurate to about 1e-9 relative. df >= 3: the
+// incomplete beta (incbetainv), solving for the smaller of x = df/(df + t^2)
+// and 1 - x, and by the leading term of the series in logarithms where x is
+// below 1e-30 (df near 0); accurate to about 1e-8 relative, +-infinity where
+// t exceeds the largest double. df >= 3: the
 // Cornish-Fisher expansion to 1/df^4 (Hill, Comm. ACM 13 (1970) 617), refined
 // by Newton steps on the exact distribution for df = 3, 4, 5 and 6 (about
 // 1e-9 there); elsewhere about 2e-3 relative at df = 7, 5e-4 at df = 10 and
@@ -77,9 +80,14 @@ double studrangeprob(double q, double v, double r, int& ifault);
 
 // The same distribution by the Gauss-Legendre quadrature of Copenhaver &
 // Holland (J. Statist. Comput. Simul. 30 (1988) 1): rr ranges, cc means, df
-// degrees of freedom. Normal probabilities from erfcomp, so about 2e-7
-// absolute. q <= 0 gives 0; df < 2, rr < 1 or cc < 2 gives NaN; df > 25000 is
-// taken as infinite.
+// degrees of freedom. q <= 0 gives 0; df < 2, rr < 1 or cc < 2 gives NaN;
+// df > 25000 is taken as infinite. Absolute error against exact quadrature
+// (up to 50 means): below 2e-7 from df = 10 to 25000 for up to 20 means
+// (normal probabilities from erfcomp), 2e-6 for 50. Below df = 10 it grows,
+// worst in the upper tail with many means: up to 3e-3 at df = 2, 1.5e-3 at
+// 2.5, 8e-4 at 3, 2e-4 at 4, 3e-5 at 5, 1.5e-5 at 7. Just above df = 25000
+// the infinite-df value is off by up to 1.5e-4 (1e-4 for 20 means), falling
+// as 1/df.
 double studrangecdf(double q, double rr, double cc, double df);
 
 // Distribution of the range w of cc standard normal means (infinite df),
@@ -88,7 +96,8 @@ double rangeprob(double w, double rr, double cc);
 
 // x with incbetareg(a, b, x) = y: interval halving and Newton steps (Cephes
 // incbi, S. L. Moshier); as accurate as incbetareg allows (about 1e-9
-// relative in y). y <= 0 gives 0, y >= 1 gives 1.
+// relative in y). y <= 0 gives 0, y >= 1 gives 1. Ends for every argument:
+// the search mirrors the problem (x for 1 - x) at most twice.
 double incbetainv(double a, double b, double y);
 
 // F value with upper-tail probability p for df1 (numerator) and df2

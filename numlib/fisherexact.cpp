@@ -753,7 +753,9 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
         obs += fact[ico[j]] - dd;
     }
     const double dro = exactlogmultinom(nro, ntot, iro.data(), fact);
-    prt = std::exp(obs - dro);
+    // obs carries the tolerance that lets tables as probable as the observed
+    // one count as extreme; the probability itself does not.
+    prt = std::min(1.0, std::exp(obs - TOL - dro));
     pre = 0.0;
 
     wico_.assign(mx + 2, 0);
@@ -896,7 +898,12 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
             std::swap(cur_, next_);
             next_->entries.resize(1);
             cache.clear();
-            if (k < 2) return;
+            if (k < 2) {
+                // The tolerance lets the sum of probabilities of all tables
+                // pass 1 by rounding.
+                pre = std::min(pre, 1.0);
+                return;
+            }
         }
     }
 }
@@ -925,7 +932,8 @@ double exactgammainc(double x, double p) {
         c *= x / a;
         g += c;
     } while (c > 1e-6 * g);
-    return g * f;
+    // The truncated series and the approximate log-gamma can pass 1.
+    return std::min(g * f, 1.0);
 }
 
 void fisherexact(int nrow, int ncol, const TarrayII& table, int ldtabl, double expect, double percnt,

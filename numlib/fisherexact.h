@@ -12,8 +12,8 @@
 //
 // Domain: counts >= 0, not all zero; at most 40 cells; more than 6 cells only
 // up to 120 counts; never more than 5000 counts. Accuracy: the p value is a
-// sum of exactly computed probabilities, good to about 1e-12 relative; it is
-// returned as accumulated, without clipping to 1.
+// sum of exactly computed probabilities, good to about 1e-12 relative; a sum
+// that passes 1 by rounding (every table as extreme) is returned as 1.
 //
 // Failures are reported as a message text and a flag (the routine runs inside
 // background tasks and shows nothing itself): errmsg receives the text of the
@@ -31,8 +31,8 @@ namespace stelk {
 // chi-square shortcut for sub-tables where at least percnt per cent of the
 // cells have expected values of at least expect and none below emin; expect
 // <= 0 gives the exact p value. prt receives the probability of the observed
-// table, pre the p value; neither is touched when the table is refused at
-// entry. itp is the working state of the node store, kept by the caller.
+// table, pre the p value, both at most 1; neither is touched when the table
+// is refused at entry. itp is the working state of the node store, kept by the caller.
 void fisherexact(int nrow, int ncol, const TarrayII& table, int ldtabl, double expect,
                  double percnt, double emin, double& prt, double& pre, std::string& errmsg,
                  bool& err, int& itp);
@@ -40,7 +40,7 @@ void fisherexact(int nrow, int ncol, const TarrayII& table, int ldtabl, double e
 // Regularised lower incomplete gamma P(p, x) by its power series, the
 // chi-square tail of the shortcut (Bhattacharjee, AS 147, Appl. Statist. 29
 // (1980) 113): stops when a term is at most 1e-6 of the sum; 0 when x <= 0,
-// p <= 0 or the prefactor underflows.
+// p <= 0 or the prefactor underflows; never above 1.
 double exactgammainc(double x, double p);
 
 // ln Gamma(x) for x > 0: raises x to at least 7, then the Stirling series

@@ -16,7 +16,7 @@ void fitline(const TarrayD& x, const TarrayD& y, std::int32_t n, const TarrayD& 
              double& b, double& siga, double& sigb, double& chi2, double& q, bool throughorigin, bool& err) {
     err = false;
     b = 0;
-    auto complete = [&](std::int32_t i) { return !ismissing(x[i]) && !ismissing(y[i]); };
+    auto complete = [&](std::int32_t i) { return isknown(x[i]) && isknown(y[i]); };
     std::int32_t k = 0;
     double ss = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     bool xvaries = false;
@@ -197,15 +197,25 @@ void varimax(std::int32_t nfac, std::int32_t nvar, std::int32_t /*unused*/, Tarr
     }
 }
 
+namespace {
+// True when all points lie on the line through the first two (distinct).
+bool collinear(const std::vector<double>& px, const std::vector<double>& py) {
+    const double dx = px[1] - px[0], dy = py[1] - py[0];
+    for (std::size_t r = 2; r < px.size(); ++r)
+        if (dx * (py[r] - py[0]) - dy * (px[r] - px[0]) != 0) return false;
+    return true;
+}
+}  // namespace
+
 void convexhull(const TarrayD& x, const TarrayD& y, TarrayD& hullx, TarrayD& hully) {
     const std::int32_t n = static_cast<std::int32_t>(std::min(x.length(), y.length())) - 1;
     std::vector<double> px, py;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     for (std::int32_t i = 1; i <= n; ++i) {
         const double xi = x[i], yi = y[i];
-        // Missing coordinates are skipped; so are not-a-number ones, which
-        // have no place in the plane.
-        if (ismissing(xi) || ismissing(yi) || std::isnan(xi) || std::isnan(yi)) continue;
+        // Missing coordinates are skipped; so are non-finite ones, which have
+        // no place in the plane.
+        if (!isknown(xi) || !isknown(yi)) continue;
         // Adding 0.0 turns -0 into +0, so that the two compare as one point.
         if (seen.insert({std::bit_cast<std::uint64_t>(xi + 0.0), std::bit_cast<std::uint64_t>(yi + 0.0)}).second) {
             px.push_back(xi);
@@ -214,7 +224,21 @@ void convexhull(const TarrayD& x, const TarrayD& y, TarrayD& hullx, TarrayD& hul
     }
     const std::size_t L = px.size();
     std::vector<std::size_t> hull;
-    if (L > 0) {
+    if (L >= 2 && collinear(px, py)) {
+        // Every candidate is acceptable on a line, and the walk could turn
+        // back to the start from a point in the middle, losing the far end:
+        // the hull of collinear points is their two ends, the lower (or the
+        // first collected of two at one height) first.
+        const double dx = px[1] - px[0], dy = py[1] - py[0];
+        std::size_t lo = 0, hi = 0;
+        for (std::size_t i = 1; i < L; ++i) {
+            const double t = dx * (px[i] - px[0]) + dy * (py[i] - py[0]);
+            if (t < dx * (px[lo] - px[0]) + dy * (py[lo] - py[0])) lo = i;
+            if (t > dx * (px[hi] - px[0]) + dy * (py[hi] - py[0])) hi = i;
+        }
+        if (py[hi] < py[lo] || (py[hi] == py[lo] && hi < lo)) std::swap(lo, hi);
+        hull = {lo, hi};
+    } else if (L > 0) {
         std::size_t start = 0;
         for (std::size_t i = 1; i < L; ++i)
             if (py[i] < py[start]) start = i;

@@ -8,9 +8,10 @@
 
 namespace stelk {
 
-// Fits y = a + b x over the complete pairs (neither value missing) among
-// slots 1..n; with usesig the pairs are weighted by 1/sig[i]^2 (Press et al.,
-// Numerical Recipes, 2nd ed., section 15.2). Without weights the errors are
+// Fits y = a + b x over the complete pairs (both values finite and not
+// missing) among slots 1..n; with usesig the pairs are weighted by
+// 1/sig[i]^2 (Press et al., Numerical Recipes, 2nd ed., section 15.2).
+// Without weights the errors are
 // scaled by the residual standard deviation and q = 1; with weights
 // q = gammq((k - 2)/2, chi2/2). throughorigin fits y = b x (a = siga = 0);
 // its slope error is sqrt((Syy - Sxy^2/Sxx)/((k - 1) Sxx)) without weights
@@ -29,10 +30,12 @@ void varimax(std::int32_t nfac, std::int32_t nvar, std::int32_t unused, TarrayDD
              TarrayD& communalities);
 
 // Convex hull by gift wrapping of the distinct points with both coordinates
-// known: counter-clockwise from the point of smallest y (the first collected
-// among equal y), the start not repeated. Of several acceptable candidates on
-// one line the first in input order is taken. hullx and hully are resized to
-// the number of vertices + 1.
+// known (finite, not missing): counter-clockwise from the point of smallest
+// y (the first collected among equal y), the start not repeated. Of several
+// acceptable candidates on one line the first in input order is taken.
+// Points that all lie on one line give its two ends, the lower first (of two
+// at one height the first collected). hullx and hully are resized to the
+// number of vertices + 1.
 void convexhull(const TarrayD& x, const TarrayD& y, TarrayD& hullx, TarrayD& hully);
 
 }  // namespace stelk

@@ -82,6 +82,8 @@ void shapirowilk(bool& init, const TarrayD& x, int n, int n1, int n2, TarrayD& a
     if (w < 0.0) {
         w1 = 1.0 + w;
     } else {
+        // A value that is not a number would hide in the sums below.
+        if (!allfinite(n1, x)) return;
         const double range = x[n1] - x[1];
         if (range < small) return;
         // W as the squared correlation of the scaled values with the signed
@@ -247,6 +249,10 @@ struct Simulation {
 
 void jarquebera(const TarrayD& x, int n, int nsim, double& jb, double& p, double& pmc, const NlProgress& progress) {
     (void)x[n];
+    if (!allfinite(n, x)) {
+        jb = MISSING;
+        return;
+    }
     jb = jbstatistic(x.data(), n);
     if (jb == MISSING) return;
     p = gammq(1.0, jb / 2.0);
@@ -262,6 +268,10 @@ void jarquebera(const TarrayD& x, int n, int nsim, double& jb, double& p, double
 
 void lilliefors(TarrayD& x, int n, int nsim, double& l, double& p, double& pmc, const NlProgress& progress) {
     (void)x[n];
+    if (!allfinite(n, x)) {
+        l = MISSING;
+        return;
+    }
     sortvec(n, x);
     std::vector<double> z;
     if (!standardise(x.data(), n, z)) {
@@ -291,6 +301,10 @@ void lilliefors(TarrayD& x, int n, int nsim, double& l, double& p, double& pmc, 
 
 void andersondarling(TarrayD& x, int n, int nsim, double& a2, double& p, double& pmc, const NlProgress& progress) {
     (void)x[n];
+    if (!allfinite(n, x)) {
+        a2 = MISSING;
+        return;
+    }
     sortvec(n, x);
     std::vector<double> z;
     if (!standardise(x.data(), n, z)) {

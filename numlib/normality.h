@@ -5,7 +5,8 @@
 // of the simulations made, and answering false ends them early (the p value
 // then counts those made). All work on slots 1..n and skip no missing values. A
 // constant sample gives W = 1 and p = 1, and JB, L and A = MISSING with their
-// p values left untouched.
+// p values left untouched; so does a sample holding a value that is not
+// finite (and nothing is sorted then).
 #pragma once
 
 #include "arrays.h"

@@ -30,13 +30,16 @@ void gser(double a, double x, double& p, double& gln);
 // converges quickly for every x; a Q below the smallest double comes out 0.
 void gammacontfrac(double a, double x, double& q, double& gln);
 
-// Q(a, x) = 1 - P(a, x): the series below x = a + 1, the continued fraction
-// above. Invalid arguments (x < 0, a <= 0 or NaN) return MISSING quietly.
-// Relative accuracy about 1e-6 from the 3e-7 tolerances; just below the mean
-// of a large a (thousands) the series leaves about 1e-6 absolute.
+// Q(a, x) = 1 - P(a, x). For a >= 100 and x between about 0.23 a and 2.15 a
+// (|eta| <= 1 in Temme's variable) by Temme's uniform asymptotic expansion,
+// both tails to about 1e-13 relative at any a (chi-square with millions of
+// df). Elsewhere the series below x = a + 1 and the continued fraction above,
+// relative accuracy about 1e-6 from their 3e-7 tolerances (beyond the band
+// for a >= 100 the smaller tail is below 1e-22 anyway). The result lies in
+// [0, 1]. Invalid arguments (x < 0, a <= 0 or NaN) return MISSING quietly.
 double gammq(double a, double x);
 
-// P(a, x), the same two methods, without an argument test.
+// P(a, x) by the same methods, without an argument test; in [0, 1].
 double gammalower(double a, double x);
 
 // Continued fraction of the incomplete beta function (Numerical Recipes 6.4,
@@ -46,14 +49,15 @@ double betacf(double a, double b, double x);
 
 // Regularized incomplete beta I_x(a, b), compact form: prefactor times
 // betacf, using the symmetry I_x(a, b) = 1 - I_{1-x}(b, a) above the mean.
-// x <= 0 gives 0, x >= 1 gives 1. Accuracy about 1e-7 absolute. Used by the
-// t, F and correlation tests.
+// x <= 0 gives 0, x >= 1 gives 1; the result lies in [0, 1]. Accuracy about
+// 1e-7 absolute. Used by the t, F and correlation tests.
 double incbeta(double a, double b, double x);
 
 // Regularized incomplete beta I_x(a, b), careful form (power series, two
 // continued fractions, logarithmic fallbacks against overflow); about 1e-9
-// relative, limited by the Gamma values taken from the 6-term loggamma. a <= 0 or b <= 0 gives 0; x = 1 gives 1, any other x
-// outside (0, 1) gives 0. The swapped branch never returns exactly 1: a
+// relative, limited by the Gamma values taken from the 6-term loggamma; the
+// result lies in [0, 1]. a <= 0 or b <= 0 gives 0; x = 1 gives 1, any other
+// x outside (0, 1) gives 0. The swapped branch never returns exactly 1: a
 // complementary tail at or below 1.11e-16 gives 0.9999999999999999.
 // Reference: Cephes incbet (S. L. Moshier), after Abramowitz & Stegun 26.5.
 double incbetareg(double a, double b, double x);
@@ -71,6 +75,7 @@ double polyeval1(double x, const double* c, int n);
 
 // Complementary error function erfc(x) by the Chebyshev-fitted exponential
 // of Numerical Recipes 6.2 (erfcc); fractional error below 1.2e-7 everywhere.
+// Never above 1 for x >= 0, where the fit overshoots (erfc(0) = 1 by 3e-8).
 // The two-tailed normal p of a deviate z is erfcomp(|z| / 1.4142136).
 double erfcomp(double x);
 

@@ -85,6 +85,10 @@ double varianceof(const double* v, int from, int to) {
 }  // namespace
 
 void permtestmean(const TarrayD& x, const TarrayD& y, double observed, double& p, int nperm) {
+    if (!allfinite(x) || !allfinite(y)) {
+        p = MISSING;
+        return;
+    }
     const int n1 = static_cast<int>(x.count()), N = n1 + static_cast<int>(y.count());
     TarrayD pool = poolOf(x, y);
     RandomStreamLock lock;
@@ -98,6 +102,10 @@ void permtestmean(const TarrayD& x, const TarrayD& y, double observed, double& p
 }
 
 void permtestvar(const TarrayD& x, const TarrayD& y, double observedF, double& p, int nperm) {
+    if (!allfinite(x) || !allfinite(y)) {
+        p = MISSING;
+        return;
+    }
     const int n1 = static_cast<int>(x.count()), N = n1 + static_cast<int>(y.count());
     TarrayD pool = poolOf(x, y);
     RandomStreamLock lock;
@@ -142,6 +150,11 @@ bool pseudoinverse(TarrayDD& A, int n, TarrayDD& Ainv, int& rank) {
 
 void eppssingleton(int n1, int n2, const TarrayD& x, const TarrayD& y, double& W2, double& p) {
     const int N = n1 + n2;
+    if (!allfinite(n1, x) || !allfinite(n2, y)) {
+        W2 = MISSING;
+        p = 1.0;
+        return;
+    }
     TarrayD pool(N + 1);
     for (int i = 1; i <= n1; ++i) pool[i] = x[i];
     for (int i = 1; i <= n2; ++i) pool[n1 + i] = y[i];
@@ -205,16 +218,22 @@ void eppssingleton(int n1, int n2, const TarrayD& x, const TarrayD& y, double& W
 }
 
 void kstwosample(int n1, int n2, TarrayD& x, TarrayD& y, double& D, double& p) {
+    if (!allfinite(n1, x) || !allfinite(n2, y)) {
+        D = p = MISSING;
+        return;
+    }
     sortvec(n1, x);
     sortvec(n2, y);
+    // Each step passes every value equal to the smaller current one in both
+    // samples: comparing after a tied value of one sample only would measure
+    // a distance between the steps of the distribution functions.
     int i = 1, j = 1;
-    double f1 = 0.0, f2 = 0.0;
     D = 0.0;
     while (i <= n1 && j <= n2) {
-        const double a = x[i], b = y[j];
-        if (a <= b) f1 = double(i++) / n1;
-        if (b <= a) f2 = double(j++) / n2;
-        D = std::max(D, std::fabs(f2 - f1));
+        const double t = std::min(x[i], y[j]);
+        while (i <= n1 && x[i] == t) ++i;
+        while (j <= n2 && y[j] == t) ++j;
+        D = std::max(D, std::fabs(double(j - 1) / n2 - double(i - 1) / n1));
     }
     const double en = std::sqrt(double(n1) * n2 / (n1 + n2));
     p = ksprob((en + 0.12 + 0.11 / en) * D);
@@ -245,6 +264,10 @@ double spearmanrs(double d, double e, double sf, double sg, double fac) {
 
 void spearmantest(const TarrayD& x, const TarrayD& y, int n, double& d, double& zd, double& probd, double& rs,
                   double& probrs) {
+    if (!allfinite(n, x) || !allfinite(n, y)) {
+        d = zd = probd = rs = probrs = MISSING;
+        return;
+    }
     TarrayD rx, ry;
     double sf = 0.0, sg = 0.0;
     pairedranks(x, y, n, rx, ry, sf, sg);
@@ -271,6 +294,16 @@ void spearmantest(const TarrayD& x, const TarrayD& y, int n, double& d, double& 
 }
 
 void spearmanexact(const TarrayD& x, const TarrayD& y, int n, double& p) {
+    // One pairing is the identity itself: a single case carries no order.
+    if (n < 2) {
+        p = 1.0;
+        return;
+    }
+    // n! pairings: 12! took some 20 s, and from 13 on n! passes 32 bits.
+    if (n > kSpearmanExactMaxN || !allfinite(n, x) || !allfinite(n, y)) {
+        p = MISSING;
+        return;
+    }
     TarrayD rx, ry;
     double sf = 0.0, sg = 0.0;
     pairedranks(x, y, n, rx, ry, sf, sg);
@@ -310,12 +343,42 @@ void spearmanexact(const TarrayD& x, const TarrayD& y, int n, double& p) {
         }
     };
     enumerate(enumerate, 1);
-    std::int32_t nfact = 1;
+    std::int64_t nfact = 1;
     for (int k = 2; k <= n; ++k) nfact *= k;
-    p = double(count) / nfact;
+    p = double(count) / double(nfact);
 }
 
+namespace {
+
+// Over the groups of t tied values: the sums of t(t - 1), t(t - 1)(t - 2)
+// and t(t - 1)(2t + 5) that correct the variance of Kendall's score.
+struct KendallTies {
+    double t1 = 0.0, t2 = 0.0, t5 = 0.0;
+};
+
+KendallTies kendallties(const TarrayD& v, int n) {
+    std::vector<double> s(v.data() + 1, v.data() + 1 + n);
+    std::sort(s.begin(), s.end());
+    KendallTies k;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t j = i + 1;
+        while (j < s.size() && s[j] == s[i]) ++j;
+        const double t = double(j - i);
+        k.t1 += t * (t - 1.0);
+        k.t2 += t * (t - 1.0) * (t - 2.0);
+        k.t5 += t * (t - 1.0) * (2.0 * t + 5.0);
+        i = j;
+    }
+    return k;
+}
+
+}  // namespace
+
 void kendalltau(const TarrayD& x, const TarrayD& y, int n, double& tau, double& z, double& p) {
+    if (!allfinite(n, x) || !allfinite(n, y)) {
+        tau = z = p = MISSING;
+        return;
+    }
     double c1 = 0.0, c2 = 0.0, score = 0.0;
     for (int i = 1; i < n; ++i)
         for (int j = i + 1; j <= n; ++j) {
@@ -330,9 +393,22 @@ void kendalltau(const TarrayD& x, const TarrayD& y, int n, double& tau, double& 
                 if (a2 != 0.0) ++c2;
             }
         }
-    tau = c1 * c2 > 0.0 ? score / (std::sqrt(c1) * std::sqrt(c2)) : MISSING;
-    const double var = (4.0 * n + 10.0) / (9.0 * n * (n - 1.0));
-    z = tau / std::sqrt(var);
+    if (!(c1 * c2 > 0.0)) {
+        // A variable with only ties: no order to test.
+        tau = z = MISSING;
+        p = 0.0;
+        return;
+    }
+    tau = score / (std::sqrt(c1) * std::sqrt(c2));
+    // Variance of the score under independence with both variables' ties
+    // (Kendall, Rank Correlation Methods, 4th ed., 1970); without ties it is
+    // n (n - 1)(2n + 5)/18, the untied variance of tau scaled by (n(n-1)/2)^2.
+    const KendallTies tx = kendallties(x, n), ty = kendallties(y, n);
+    const double en = n;
+    double var = (en * (en - 1.0) * (2.0 * en + 5.0) - tx.t5 - ty.t5) / 18.0 +
+                 tx.t1 * ty.t1 / (2.0 * en * (en - 1.0));
+    if (n > 2) var += tx.t2 * ty.t2 / (9.0 * en * (en - 1.0) * (en - 2.0));
+    z = score / std::sqrt(var);
     p = erfcomp(std::fabs(z) / 1.4142136);
 }
 

@@ -5,7 +5,9 @@
 // Spearman's rank correlation (normal, t-based and exact permutation p) and
 // Kendall's tau-b. Samples are vectors with values in slots 1..n; no routine
 // skips missing values (callers hand over complete samples) and none shows a
-// message. Variances passed in are sample variances (divisor n - 1). The
+// message. A sample holding a value that is not finite is refused: every
+// statistic and p value comes back as MISSING (Epps-Singleton: W2 = MISSING,
+// p = 1, its own "no result"). Variances passed in are sample variances (divisor n - 1). The
 // t-based p values come from incbeta (about 1e-7 absolute), normal p values
 // from erfcomp (1.2e-7 relative).
 #pragma once
@@ -53,9 +55,11 @@ void eppssingleton(int n1, int n2, const TarrayD& x, const TarrayD& y, double& W
 // decomposition fails; rank receives the number of non-zero singular values.
 bool pseudoinverse(TarrayDD& A, int n, TarrayDD& Ainv, int& rank);
 
-// Two-sample Kolmogorov-Smirnov: D = the largest distance of the empirical
-// distribution functions, p = ksprob((en + 0.12 + 0.11/en) D) with en =
-// sqrt(n1 n2 / (n1 + n2)) (Numerical Recipes 14.3). Sorts x and y in place.
+// Two-sample Kolmogorov-Smirnov: D = sup |F1 - F2| of the empirical
+// distribution functions, both compared after all values equal to the
+// current one (ties within and across the samples), p = ksprob((en + 0.12 +
+// 0.11/en) D) with en = sqrt(n1 n2 / (n1 + n2)) (Numerical Recipes 14.3).
+// Sorts x and y in place (not when refused).
 void kstwosample(int n1, int n2, TarrayD& x, TarrayD& y, double& D, double& p);
 
 // Spearman's rank correlation with tie corrections: d = sum of squared rank
@@ -66,13 +70,18 @@ void spearmantest(const TarrayD& x, const TarrayD& y, int n, double& d, double& 
                   double& probrs);
 
 // Exact two-tailed permutation p of Spearman's rs: the share of the n!
-// pairings of the ranks with rs^2 >= the observed rs^2. For n <= 9 (n! as a
-// 32-bit integer is exact to n = 12). A constant variable gives p = 1.
+// pairings of the ranks with rs^2 >= the observed rs^2, enumerated (9! =
+// 362880 pairings). A constant variable and n < 2 give p = 1; n above
+// kSpearmanExactMaxN gives MISSING.
+inline constexpr int kSpearmanExactMaxN = 9;
 void spearmanexact(const TarrayD& x, const TarrayD& y, int n, double& p);
 
-// Kendall's tau-b over all pairs, its normal deviate z (variance (4n + 10) /
-// (9 n (n - 1))) and two-tailed p. A variable with only ties gives tau =
-// MISSING (and so a huge z and p = 0): callers test tau.
+// Kendall's tau-b over all pairs; z = S / sqrt(var S), S the score
+// (concordant minus discordant pairs) and var S its variance under
+// independence corrected for the ties of both variables (Kendall 1970; with
+// no ties tau / sqrt((4n + 10) / (9 n (n - 1)))); two-tailed normal p. A
+// variable with only ties gives tau = z = MISSING and p = 0: callers test
+// tau.
 void kendalltau(const TarrayD& x, const TarrayD& y, int n, double& tau, double& z, double& p);
 
 }  // namespace stelk

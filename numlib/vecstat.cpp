@@ -23,10 +23,22 @@ struct CompanionValue {
     using type = typename std::remove_reference_t<decltype(std::declval<C&>()[0])>;
 };
 
-// Heap sort of keys[1..n]; every move of a key is repeated on the companion,
-// so both vectors see exactly the same permutation.
-template <class Companion>
-void heapsort(int n, TarrayD& ra, Companion& rb) {
+// Ascending order in which not-a-number comes after every other value. A NaN
+// compares false with everything, which would break the heap's and the
+// partition's invariants and leave the vector unsorted; this order keeps
+// them, and is the plain "<" for all other values.
+inline bool before(double a, double b) { return a < b || (std::isnan(b) && !std::isnan(a)); }
+struct NanLast {
+    bool operator()(double a, double b) const { return before(a, b); }
+};
+struct Plain {
+    bool operator()(double a, double b) const { return a < b; }
+};
+
+// Heap sort of keys[1..n] in the order less; every move of a key is repeated
+// on the companion, so both vectors see exactly the same permutation.
+template <class Companion, class Less>
+void heapsort(int n, TarrayD& ra, Companion& rb, Less less) {
     if (n < 2) return;
     using B = std::remove_cv_t<typename CompanionValue<Companion>::type>;
     // Bounds are checked once here; the loops below stay within 1..n.
@@ -55,8 +67,8 @@ void heapsort(int n, TarrayD& ra, Companion& rb) {
         std::size_t i = l;
         std::size_t j = l + l;
         while (j <= ir) {
-            if (j < ir && ra[j] < ra[j + 1]) ++j;
-            if (rra < ra[j]) {
+            if (j < ir && less(ra[j], ra[j + 1])) ++j;
+            if (less(rra, ra[j])) {
                 ra[i] = ra[j];
                 rb[i] = rb[j];
                 i = j;
@@ -74,14 +86,42 @@ std::size_t vn(const TarrayD& v) { return v.count(); }
 
 }  // namespace
 
-void sortvec(int n, TarrayD& v) {
-    NoCompanion none;
-    heapsort(n, v, none);
+bool allfinite(int n, const TarrayD& v) {
+    if (n < 1) return true;
+    (void)v[static_cast<std::size_t>(n)];
+    const double* p = v.data();
+    for (int i = 1; i <= n; ++i)
+        if (!std::isfinite(p[i])) return false;
+    return true;
 }
 
-void sortvec2(int n, TarrayD& keys, TarrayD& companion) { heapsort(n, keys, companion); }
+bool allfinite(const TarrayD& v) { return allfinite(static_cast<int>(vn(v)), v); }
 
-void sortvec2(int n, TarrayD& keys, TarrayI& companion) { heapsort(n, keys, companion); }
+namespace {
+// The NaN-aware order costs a few per cent, so it is used only when needed.
+template <class Companion>
+void sortkeys(int n, TarrayD& keys, Companion& companion) {
+    bool nan = false;
+    if (n >= 2) {
+        (void)keys[static_cast<std::size_t>(n)];
+        const double* k = keys.data();
+        for (int i = 1; i <= n && !nan; ++i) nan = std::isnan(k[i]);
+    }
+    if (nan)
+        heapsort(n, keys, companion, NanLast());
+    else
+        heapsort(n, keys, companion, Plain());
+}
+}  // namespace
+
+void sortvec(int n, TarrayD& v) {
+    NoCompanion none;
+    sortkeys(n, v, none);
+}
+
+void sortvec2(int n, TarrayD& keys, TarrayD& companion) { sortkeys(n, keys, companion); }
+
+void sortvec2(int n, TarrayD& keys, TarrayI& companion) { sortkeys(n, keys, companion); }
 
 double selectkth(int k, int n, TarrayD& arr) {
     const std::size_t kk = static_cast<std::size_t>(k);
@@ -91,22 +131,22 @@ double selectkth(int k, int n, TarrayD& arr) {
     (void)arr[ir];
     for (;;) {
         if (ir <= l + 1) {
-            if (ir == l + 1 && arr[ir] < arr[l]) std::swap(arr[l], arr[ir]);
+            if (ir == l + 1 && before(arr[ir], arr[l])) std::swap(arr[l], arr[ir]);
             return arr[kk];
         }
         const std::size_t mid = (l + ir) / 2;
         std::swap(arr[mid], arr[l + 1]);
-        if (arr[l + 1] > arr[ir]) std::swap(arr[l + 1], arr[ir]);
-        if (arr[l] > arr[ir]) std::swap(arr[l], arr[ir]);
-        if (arr[l + 1] > arr[l]) std::swap(arr[l + 1], arr[l]);
+        if (before(arr[ir], arr[l + 1])) std::swap(arr[l + 1], arr[ir]);
+        if (before(arr[ir], arr[l])) std::swap(arr[l], arr[ir]);
+        if (before(arr[l], arr[l + 1])) std::swap(arr[l + 1], arr[l]);
         // Now arr[l+1] <= arr[l] <= arr[ir]: the pivot sits in slot l and the
         // two ends act as sentinels for the scans.
         std::size_t i = l + 1;
         std::size_t j = ir;
         const double a = arr[l];
         for (;;) {
-            do ++i; while (arr[i] < a);
-            do --j; while (arr[j] > a);
+            do ++i; while (before(arr[i], a));
+            do --j; while (before(a, arr[j]));
             if (j < i) break;
             std::swap(arr[i], arr[j]);
         }
@@ -119,7 +159,7 @@ double selectkth(int k, int n, TarrayD& arr) {
 
 double medianvec(const TarrayD& v) {
     const std::size_t n = vn(v);
-    if (n == 0) return MISSING;
+    if (n == 0 || !allfinite(v)) return MISSING;
     TarrayD w = v;
     const int ni = static_cast<int>(n);
     if (n % 2 == 0) {
@@ -132,7 +172,7 @@ double medianvec(const TarrayD& v) {
 
 double percentilevec(const TarrayD& v, double p) {
     const std::size_t n = vn(v);
-    if (n == 0) return MISSING;
+    if (n == 0 || !allfinite(v)) return MISSING;
     const double position = static_cast<double>(v.length()) * p;
     const double f = std::floor(position);
     if (!(f >= 1)) return v[1];  // also catches a NaN p
@@ -148,6 +188,10 @@ void rankvec(int n, TarrayD& w, double& s) {
     (void)w[nn];
     std::size_t j = 1;
     while (j < nn) {
+        if (std::isnan(w[j])) {
+            ++j;  // not a number has no rank and ties with nothing
+            continue;
+        }
         if (w[j + 1] != w[j]) {
             w[j] = static_cast<double>(j);
             ++j;
@@ -161,13 +205,13 @@ void rankvec(int n, TarrayD& w, double& s) {
             j = jt;
         }
     }
-    if (j == nn) w[nn] = static_cast<double>(nn);
+    if (j == nn && !std::isnan(w[nn])) w[nn] = static_cast<double>(nn);
 }
 
 double sumvec(const TarrayD& v) {
     double s = 0;
     for (std::size_t i = 1; i < v.length(); ++i)
-        if (!ismissing(v[i])) s += v[i];
+        if (isknown(v[i])) s += v[i];
     return s;
 }
 
@@ -175,7 +219,7 @@ double meanvec(const TarrayD& v) {
     double s = 0;
     std::size_t k = 0;
     for (std::size_t i = 1; i < v.length(); ++i)
-        if (!ismissing(v[i])) {
+        if (isknown(v[i])) {
             s += v[i];
             ++k;
         }
@@ -187,7 +231,7 @@ double variancevec(const TarrayD& v) {
     double ss = 0;
     std::size_t k = 0;
     for (std::size_t i = 1; i < v.length(); ++i)
-        if (!ismissing(v[i])) {
+        if (isknown(v[i])) {
             const double d = v[i] - mean;
             ss += d * d;
             ++k;
@@ -212,6 +256,7 @@ double sumzpower(const TarrayD& v, double mean, double sd, int power) {
 }  // namespace
 
 double skewnessvec(const TarrayD& v) {
+    if (!allfinite(v)) return MISSING;
     const double n = static_cast<double>(vn(v));
     const double sd = stdevvec(v);
     if (sd == 0 || n <= 2) return 0;
@@ -219,6 +264,7 @@ double skewnessvec(const TarrayD& v) {
 }
 
 double kurtosisvec(const TarrayD& v) {
+    if (!allfinite(v)) return MISSING;
     const double n = static_cast<double>(vn(v));
     const double sd = stdevvec(v);
     if (sd == 0) return 0;
@@ -228,6 +274,7 @@ double kurtosisvec(const TarrayD& v) {
 }
 
 double geomeanvec(const TarrayD& v) {
+    if (!allfinite(v)) return MISSING;
     double s = 0;
     for (std::size_t i = 1; i < v.length(); ++i) {
         if (v[i] <= 0) return 0;
@@ -239,6 +286,7 @@ double geomeanvec(const TarrayD& v) {
 }
 
 double harmmeanvec(const TarrayD& v) {
+    if (!allfinite(v)) return MISSING;
     double s = 0;
     for (std::size_t i = 1; i < v.length(); ++i) {
         if (v[i] <= 0) return 0;
@@ -250,19 +298,28 @@ double harmmeanvec(const TarrayD& v) {
 }
 
 double covariancevec(const TarrayD& x, const TarrayD& y, int n) {
-    double sx = 0, sy = 0, sxy = 0;
-    std::size_t k = 0;
-    for (int ii = 1; ii <= n; ++ii) {
-        const std::size_t i = static_cast<std::size_t>(ii);
-        if (ismissing(x[i]) || ismissing(y[i])) continue;
-        sx += x[i];
-        sy += y[i];
-        sxy += x[i] * y[i];
-        ++k;
+    // Two passes, the mean first: the one-pass k Sxy - Sx Sy cancels to
+    // nothing when the values are large against their spread.
+    const double* xp = x.data();
+    const double* yp = y.data();
+    if (n >= 1) {
+        (void)x[static_cast<std::size_t>(n)];
+        (void)y[static_cast<std::size_t>(n)];
     }
+    double sx = 0, sy = 0;
+    int k = 0;
+    for (int i = 1; i <= n; ++i)
+        if (isknown(xp[i]) && isknown(yp[i])) {
+            sx += xp[i];
+            sy += yp[i];
+            ++k;
+        }
     if (k < 2) return std::numeric_limits<double>::quiet_NaN();
-    const double kd = static_cast<double>(k);
-    return (kd * sxy - sx * sy) / (kd * (kd - 1));
+    const double mx = sx / k, my = sy / k;
+    double sxy = 0;
+    for (int i = 1; i <= n; ++i)
+        if (isknown(xp[i]) && isknown(yp[i])) sxy += (xp[i] - mx) * (yp[i] - my);
+    return sxy / (k - 1.0);
 }
 
 void fillmissingmean(TarrayDD& m) {
@@ -272,39 +329,39 @@ void fillmissingmean(TarrayDD& m) {
         double s = 0;
         std::size_t k = 0;
         for (std::size_t r = 1; r <= rows; ++r)
-            if (!ismissing(m(r, c))) {
+            if (isknown(m(r, c))) {
                 s += m(r, c);
                 ++k;
             }
         // 0/0 for a column without known cells: NaN, as documented.
         const double mean = k == 0 ? std::numeric_limits<double>::quiet_NaN() : s / static_cast<double>(k);
         for (std::size_t r = 1; r <= rows; ++r)
-            if (ismissing(m(r, c))) m(r, c) = mean;
+            if (!isknown(m(r, c))) m(r, c) = mean;
     }
 }
 
 void interpolatemissing(TarrayD& v) {
     const std::size_t n = vn(v);
     if (n == 0) return;
-    if (ismissing(v[1])) {
+    if (!isknown(v[1])) {
         std::size_t i = 1;
-        while (i <= n && ismissing(v[i])) ++i;
+        while (i <= n && !isknown(v[i])) ++i;
         if (i > n) return;
         for (std::size_t j = 1; j < i; ++j) v[j] = v[i];
     }
-    if (ismissing(v[n])) {
+    if (!isknown(v[n])) {
         std::size_t i = n;
-        while (ismissing(v[i])) --i;  // slot 1 is known by now
+        while (!isknown(v[i])) --i;  // slot 1 is known by now
         for (std::size_t j = i + 1; j <= n; ++j) v[j] = v[i];
     }
     std::size_t e = 2;
     while (e < n) {
-        if (!ismissing(v[e])) {
+        if (isknown(v[e])) {
             ++e;
             continue;
         }
         std::size_t i = e;
-        while (ismissing(v[i + 1])) ++i;  // slot n is known
+        while (!isknown(v[i + 1])) ++i;  // slot n is known
         const double lo = v[e - 1];
         const double hi = v[i + 1];
         const double span = static_cast<double>(i - e + 2);

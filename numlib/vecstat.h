@@ -9,6 +9,10 @@
 // - MISSING (2147483647.0) marks a missing value and is also the "no result"
 //   of a statistic that cannot be computed. Each routine below says whether it
 //   skips missing values.
+// - Values that are not finite (NaN, infinities) never come from the sheet,
+//   only from failed computations upstream. A routine that skips missing
+//   values skips them as well (isknown, arrays.h); every other routine either
+//   orders them (sorting) or refuses them with its "no result", as stated.
 // - Floating-point exceptions never interrupt a computation: division by zero
 //   gives an infinity and an invalid operation not-a-number; no routine tests
 //   for them unless its comment says so.
@@ -26,7 +30,9 @@ namespace stelk {
 
 // In-place heap sort of slots 1..n, ascending (strict "less than", so not
 // stable). Missing values sort as the number 2147483647.0, hence last unless
-// data exceed it. n <= 1 returns at once. O(n log n), no extra storage.
+// data exceed it; infinities sort as the extreme values they are and
+// not-a-number after everything. n <= 1 returns at once. O(n log n), no extra
+// storage.
 void sortvec(int n, TarrayD& v);
 
 // Heap sort of keys[1..n] with exactly the same moves applied to the
@@ -36,25 +42,33 @@ void sortvec2(int n, TarrayD& keys, TarrayD& companion);
 void sortvec2(int n, TarrayD& keys, TarrayI& companion);
 
 // k-th smallest of slots 1..n (1 <= k <= n) by quickselect with a
-// median-of-three pivot; reorders the vector. Missing values are not skipped.
-// Linear on average.
+// median-of-three pivot, in the order of sortvec (not-a-number last);
+// reorders the vector. Missing values are not skipped. Linear on average.
 double selectkth(int k, int n, TarrayD& v);
 
 // Median of slots 1..length-1 (mean of the two central values for even n);
 // works on a copy, the input keeps its order. Missing values are not skipped.
-// An empty vector gives MISSING.
+// An empty vector, or one holding a value that is not finite, gives MISSING.
 double medianvec(const TarrayD& v);
 
 // Percentile of an ascending vector without missing values, p in [0, 1):
 // position (n + 1) p with linear interpolation between neighbouring slots,
-// clamped to slot 1 and slot n. An empty vector gives MISSING.
+// clamped to slot 1 and slot n. An empty vector, or one holding a value that
+// is not finite, gives MISSING.
 double percentilevec(const TarrayD& sorted, double p);
 
 // Replaces the ascending slots 1..n by their ranks, ties getting the mean
 // rank; s receives the tie sum, the sum of m^3 - m over runs of m equal values.
+// A not-a-number slot (sorted last by sortvec) has no rank: it stays NaN and
+// ties with nothing.
 void rankvec(int n, TarrayD& sorted, double& s);
 
-// Moments. These skip missing values except where stated.
+// True when slots 1..n (1..length-1) hold finite numbers only; MISSING
+// counts as finite here.
+bool allfinite(int n, const TarrayD& v);
+bool allfinite(const TarrayD& v);
+
+// Moments. These skip missing and non-finite values except where stated.
 double sumvec(const TarrayD& v);       // sum of the known values; none: 0
 double meanvec(const TarrayD& v);      // mean of the known values; none: 0
 // Sample variance with divisor k - 1 over the k known values; k < 2 gives 0.
@@ -62,28 +76,33 @@ double variancevec(const TarrayD& v);
 double stdevvec(const TarrayD& v);     // square root of variancevec
 // Adjusted sample skewness n/((n-1)(n-2)) sum z^3, z standardised with
 // meanvec and stdevvec. The mean and deviation skip missing values, the sum and
-// n (= length - 1) do not. A constant vector or n <= 2 gives 0.
+// n (= length - 1) do not. A constant vector or n <= 2 gives 0; a value
+// that is not finite gives MISSING.
 double skewnessvec(const TarrayD& v);
 // Adjusted sample excess kurtosis
 // (n+1)n/((n-1)(n-2)(n-3)) sum z^4 - 3(n-1)^2/((n-2)(n-3)); n <= 3 uses
-// sum z^4 / n - 3; a constant vector gives 0. Missing values as skewnessvec.
+// sum z^4 / n - 3; a constant vector gives 0. Missing and non-finite values
+// as skewnessvec.
 double kurtosisvec(const TarrayD& v);
 // Geometric and harmonic means over all slots (missing values not skipped);
-// the first value <= 0 ends the routine with 0; an empty vector gives NaN.
+// the first value <= 0 ends the routine with 0; an empty vector gives NaN; a
+// value that is not finite gives MISSING.
 double geomeanvec(const TarrayD& v);
 double harmmeanvec(const TarrayD& v);
-// Sample covariance over the pairs of slots 1..n where neither member is
-// missing: (k sum xy - sum x sum y) / (k (k - 1)); k < 2 gives NaN.
+// Sample covariance over the k pairs of slots 1..n where both members are
+// known (finite and not missing): sum (x - mean x)(y - mean y) / (k - 1), by
+// two passes, so that large values with a small spread keep their digits;
+// k < 2 gives NaN.
 double covariancevec(const TarrayD& x, const TarrayD& y, int n);
 
-// Replaces every missing cell by the mean of the known cells of its own
-// column (NaN for a column with no known cell).
+// Replaces every missing or non-finite cell by the mean of the known cells
+// of its own column (NaN for a column with no known cell).
 void fillmissingmean(TarrayDD& m);
 
-// Fills missing slots of a series: a leading run takes the first known value,
-// a trailing run the last known value, inner runs are interpolated linearly by
-// position between their known neighbours. A vector of only missing values is
-// left unchanged.
+// Fills missing and non-finite slots of a series: a leading run takes the
+// first known value, a trailing run the last known value, inner runs are
+// interpolated linearly by position between their known neighbours. A vector
+// without a known value is left unchanged.
 void interpolatemissing(TarrayD& v);
 
 }  // namespace stelk

@@ -1,10 +1,10 @@
 #include "numtext.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
+#include <cstdint>
 
 namespace stelk {
 
@@ -29,8 +29,15 @@ bool parseNumber(std::string_view text, char decimalMark, double& value) {
         if (text[i] == '-') s += '-';
         ++i;
     }
+    // Decimal exponent of the first significant digit, counted from the
+    // mantissa (before the written exponent): digits before the mark raise
+    // it, zeros after the mark lower it.
+    std::int64_t lead = 0;
+    bool significant = false;
     std::size_t digits = 0;
     while (i < n && text[i] >= '0' && text[i] <= '9') {
+        if (significant) ++lead;
+        else if (text[i] != '0') significant = true;
         s += text[i++];
         ++digits;
     }
@@ -38,39 +45,57 @@ bool parseNumber(std::string_view text, char decimalMark, double& value) {
         s += '.';
         ++i;
         while (i < n && text[i] >= '0' && text[i] <= '9') {
+            if (!significant) {
+                --lead;
+                if (text[i] != '0') significant = true;
+            }
             s += text[i++];
             ++digits;
         }
     }
     if (digits == 0) return false;
+    // The written exponent, saturated: beyond a few hundred every value
+    // overflows or underflows alike, and summing a 64-bit exponent with the
+    // digit count must not wrap around.
+    constexpr std::int64_t kExpCap = 1000000000000;
+    std::int64_t exp10 = 0;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         s += 'e';
         ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) s += text[i++];
+        bool negative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            negative = text[i] == '-';
+            s += text[i++];
+        }
         std::size_t expDigits = 0;
         while (i < n && text[i] >= '0' && text[i] <= '9') {
+            exp10 = std::min(kExpCap, exp10 * 10 + (text[i] - '0'));
             s += text[i++];
             ++expDigits;
         }
         if (expDigits == 0) return false;
+        if (negative) exp10 = -exp10;
     }
     if (i != n) return false;
+    const bool negative = !s.empty() && s[0] == '-';
+    const double zero = negative ? -0.0 : 0.0;
+    if (!significant) {  // all digits zero, whatever the exponent
+        value = zero;
+        return true;
+    }
+    // Largest double about 1.8e308, smallest subnormal about 4.9e-324.
+    const std::int64_t magnitude = exp10 + lead;
+    if (magnitude > 400) return false;
+    if (magnitude < -400) {
+        value = zero;
+        return true;
+    }
     double v = 0;
     auto res = std::from_chars(s.data(), s.data() + s.size(), v);
     if (res.ec == std::errc::result_out_of_range) {
-        // Underflow reads as zero; overflow is refused. Tell them apart by
-        // the decimal exponent of the first significant digit.
-        long exp10 = 0;
-        std::size_t e = s.find('e');
-        if (e != std::string::npos) exp10 = std::strtol(s.c_str() + e + 1, nullptr, 10);
-        std::string mant = s.substr(0, e);
-        std::size_t dot = mant.find('.');
-        std::string intPart = mant.substr(mant[0] == '-' ? 1 : 0, dot == std::string::npos ? std::string::npos
-                                                                                             : dot - (mant[0] == '-'));
-        std::size_t firstSig = intPart.find_first_not_of('0');
-        long lead = firstSig == std::string::npos ? -1 : static_cast<long>(intPart.size() - firstSig);
-        if (lead > 0 && exp10 + lead > 0) return false;
-        v = s[0] == '-' ? -0.0 : 0.0;
+        // Underflow reads as zero; overflow is refused.
+        if (magnitude >= 0) return false;
+        v = zero;
     } else if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
         return false;
     }

@@ -17,7 +17,8 @@ void setLocaleDecimalSeparator(char sep);
 // Strict reading of a number written with the given decimal mark: optional
 // sign, digits with at most one decimal mark, optional exponent. Refuses
 // "nan", "inf", hexadecimal floats, thousands separators, blanks and any
-// trailing text.
+// trailing text. A value beyond the largest double is refused, one below the
+// smallest reads as 0, however long its exponent.
 bool parseNumber(std::string_view text, char decimalMark, double& value);
 // The same with the locale's separator.
 inline bool parseNumber(std::string_view text, double& value) {

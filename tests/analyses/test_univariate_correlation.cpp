@@ -109,11 +109,12 @@ TEST(CorrelationCompute, RankStatisticsAgainstR) {
     EXPECT_NEAR(k.pvals[2][1], 0.00048616407497927, 1e-8);
     EXPECT_NEAR(k.rvals[4][3], -0.2, 1e-12);
     EXPECT_NEAR(k.pvals[4][3], 0.42082864053497, 1e-6);
-    // Ties: tau-b. R: cor(u, v, method="kendall"); z = tau / sqrt((4n+10)/(9n(n-1))), 2 pnorm(-|z|)
+    // Ties: tau-b, p with the tie-corrected variance.
+    // R: cor.test(u, v, method="kendall", exact=FALSE, continuity=FALSE)
     const CorrelationMatrices t = run({{2, 1, 3, 3, 5, 4, 6, 6, 8, 7}, {1, 2, 2, 3, 4, 4, 4, 5, 6, 7}},
                                       CorrStat::Kendall);
     EXPECT_NEAR(t.rvals[2][1], 0.833569639401696, 1e-12);
-    EXPECT_NEAR(t.pvals[2][1], 0.000793497574523036, 1e-9);
+    EXPECT_NEAR(t.pvals[2][1], 0.00130419186293635, 1e-9);
 }
 
 TEST(CorrelationCompute, ConstantColumnIsNotAvailableForRankStatistics) {

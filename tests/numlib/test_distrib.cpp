@@ -227,11 +227,20 @@ TEST(StudentT, NonIntegerDfBelowThreeInvertsTheDistribution) {
         {0.975, 2.5, 3.5746548420036919},  {0.9995, 2.5, 18.277893528131514}, {0.01, 2.5, -5.3531111730308893},
         {0.6, 2.9, 0.27749471091611733},   {0.975, 2.9, 3.2454380624331098}, {0.9995, 2.9, 13.702879730762337},
         {0.01, 2.9, -4.6683023788050821},
+        // Regression: near df = 0 the answer x = df/(df + t^2) of the inverse
+        // beta lies far below the rounding unit of 1, which the complementary
+        // form lost (9.5e6 for the first row), or below the smallest double.
+        {0.6, 0.01, 246458794.8055436},    {0.3, 0.05, -3119.2191460329659}, {0.01, 0.1, -16044257056666112},
+        // Beyond the largest double: R gives Inf.
+        {0.9, 0.002, INFINITY},            {0.6, 1e-16, INFINITY},
     };
     for (const Case& c : cases) {
         double t = 0;
         tquantile(c.p, c.df, t);
-        EXPECT_NEAR(t, c.t, tol(c.t, 1e-7, 1e-9)) << c.p << " df " << c.df;
+        if (std::isinf(c.t))
+            EXPECT_EQ(t, c.t) << c.p << " df " << c.df;
+        else
+            EXPECT_NEAR(t, c.t, tol(c.t, 1e-7, 1e-9)) << c.p << " df " << c.df;
     }
 }
 
@@ -357,6 +366,22 @@ TEST(StudentizedRange, QuadratureMatchesReference) {
     EXPECT_EQ(rangeprob(16, 1, 3), 1.0);
 }
 
+TEST(StudentizedRange, QuadratureAccuracyAsStated) {
+    // The worst cases of the stated accuracy: few df with many means in the
+    // upper tail, and the switch to infinite df above 25000.
+    struct Case {
+        double q, cc, df, p, err;
+    };
+    // SciPy: studentized_range.cdf(q, cc, df) (the first row checked by
+    // direct quadrature with mpmath to 15 digits)
+    const Case cases[] = {
+        {37.943462287637324, 20, 2, 0.99, 3e-3},      {43.04287109643285, 20, 3, 0.999, 6e-4},
+        {19.502378727719154, 20, 5, 0.999, 1.5e-5},   {4.695128932763119, 20, 24999, 0.9001261110237542, 1e-6},
+        {4.695128932763119, 20, 25001, 0.900126117754, 1e-4},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(studrangecdf(c.q, 1, c.cc, c.df), c.p, c.err) << c.df;
+}
+
 TEST(StudentizedRange, AS190MatchesReference) {
     struct Case {
         double q, r, v, p;
@@ -396,6 +421,11 @@ TEST(BetaInverse, MatchesReferenceAndRoundTrips) {
         {200, 300, 0.01, 0.34973301124554151},  {30, 0.8, 0.5, 0.98337254788139072},
         {1.5, 40, 0.999, 0.18298078878308754},  {0.1, 0.1, 0.5, 0.5},
         {1000, 2, 0.2, 0.99701166131172025},
+        // Regression: a or b near 0 once hung (the search mirrored the
+        // problem back and forth) or lost the answer near 0.
+        {0.005, 0.5, 0.8, 1.6463090256067507e-19}, {0.5, 0.005, 0.2, 1},
+        {5e-17, 0.5, 0.8, 5.5626846462680035e-309}, {0.5, 5e-17, 0.2, 0.99999999999999989},
+        {1e-300, 1e-16, 0.5, 0},
     };
     // incbetareg carries the 6-term log-gamma's 2e-10, so x is good to about
     // that relative to the slope.

@@ -212,6 +212,33 @@ TEST(FisherExact, SingleRowHasOnlyItsOwnTable) {
     EXPECT_NEAR(f.prt, 1.0, 1e-6);
 }
 
+TEST(FisherExact, ProbabilitiesNeverAboveOne) {
+    // Regression: prt carried the tolerance of the extremeness test, 1 +
+    // 3.45e-7 times the probability (1.000000345 for a table that is the
+    // only one possible), and the p value could pass 1 by rounding.
+    struct Case {
+        int r, c;
+        std::vector<int> cells;
+        double prt;
+    };
+    // R: dhyper(3, 4, 4, 4); a single row has only itself; for the 4 x 2
+    // table fisher.test(...)$p.value is 1.
+    const Case cases[] = {
+        {2, 2, {3, 1, 1, 3}, 0.22857142857142862},
+        {1, 3, {2, 5, 1}, 1.0},
+    };
+    for (const Case& k : cases) {
+        const FisherRun f = runFisher(k.r, k.c, k.cells);
+        ASSERT_FALSE(f.err) << f.msg;
+        EXPECT_NEAR(f.prt, k.prt, 1e-13 * k.prt);
+        EXPECT_LE(f.prt, 1.0);
+        EXPECT_LE(f.pre, 1.0);
+    }
+    const FisherRun all = runFisher(4, 2, {2, 3, 4, 5, 6, 7, 8, 9});
+    EXPECT_LE(all.pre, 1.0);
+    EXPECT_NEAR(all.pre, 1.0, 1e-12);
+}
+
 TEST(FisherExact, ChiSquareShortcutApproximatesExactValue) {
     // With expect = 5, percnt = 80, emin = 1 the hybrid switches to the
     // chi-square tail for well-filled sub-tables; the result must stay close

@@ -210,6 +210,28 @@ TEST(Convexhull, CollinearPointsFollowInputOrder) {
     EXPECT_EQ(hx.length(), 1u);
 }
 
+TEST(Convexhull, PointsOnOneLineKeepBothEnds) {
+    // Regression: on a line every candidate is acceptable and the walk went
+    // back to the start from the middle point, losing the far end. The hull
+    // of collinear points is the segment between the extreme two.
+    struct {
+        TarrayD x, y, hx, hy;
+    } cases[] = {
+        {TarrayD::fromValues({0, 1, 2}), TarrayD::fromValues({0, 1, 2}), TarrayD::fromValues({0, 2}),
+         TarrayD::fromValues({0, 2})},
+        {TarrayD::fromValues({2, 1, 3, INFINITY, 0}), TarrayD::fromValues({5, 5, 5, 5, 5}),
+         TarrayD::fromValues({3, 0}), TarrayD::fromValues({5, 5})},  // lower end first, else first collected
+        {TarrayD::fromValues({1, 0, 2}), TarrayD::fromValues({-1, 1, -3}), TarrayD::fromValues({2, 0}),
+         TarrayD::fromValues({-3, 1})},
+    };
+    for (auto& c : cases) {
+        TarrayD hx, hy;
+        convexhull(c.x, c.y, hx, hy);
+        EXPECT_EQ(hx, c.hx);
+        EXPECT_EQ(hy, c.hy);
+    }
+}
+
 TEST(Convexhull, RandomPointsAgainstReference) {
     const double pts[][2] = {{0.856, 2.368}, {8.013, 5.822}, {0.941, 4.331}, {4.791, 1.597}, {7.346, 1.137},
                              {3.912, 5.167}, {4.306, 5.868}, {7.378, 9.563}, {2.842, 6.485}, {6.962, 2.927},

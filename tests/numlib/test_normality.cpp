@@ -128,17 +128,33 @@ TEST(Normality, AndersonDarlingFarFromNormalGivesZero) {
     EXPECT_EQ(p, 0.0);
 }
 
-TEST(Normality, ConstantSampleGivesNoResult) {
-    TarrayD v = TarrayD::fromValues({2, 2, 2, 2, 2, 2});
-    double s, p = -5, pmc = -5;
-    jarquebera(v, 6, 10, s, p, pmc);
-    EXPECT_EQ(s, MISSING);
-    lilliefors(v, 6, 10, s, p, pmc);
-    EXPECT_EQ(s, MISSING);
-    andersondarling(v, 6, 10, s, p, pmc);
-    EXPECT_EQ(s, MISSING);
-    EXPECT_EQ(p, -5);  // untouched
-    EXPECT_EQ(pmc, -5);
+TEST(Normality, ConstantOrNonFiniteSampleGivesNoResult) {
+    // Regression for the non-finite samples: a NaN broke the sort and gave
+    // scrambled statistics with p near 0 in Anderson-Darling and Lilliefors.
+    const TarrayD samples[] = {
+        TarrayD::fromValues({2, 2, 2, 2, 2, 2, 2, 2}),
+        TarrayD::fromValues({0.61, 0.29, NAN, 0.59, -1.73, -0.74, 0.51, -0.56}),
+        TarrayD::fromValues({0.61, 0.29, INFINITY, 0.59, -1.73, -0.74, 0.51, -0.56}),
+        TarrayD::fromValues({-INFINITY, 0.29, 0.4, 0.59, -1.73, -0.74, 0.51, -0.56}),
+    };
+    for (const TarrayD& v : samples) {
+        double s, p = -5, pmc = -5;
+        TarrayD x = v;
+        jarquebera(x, 8, 10, s, p, pmc);
+        EXPECT_EQ(s, MISSING);
+        lilliefors(x, 8, 10, s, p, pmc);
+        EXPECT_EQ(s, MISSING);
+        andersondarling(x, 8, 10, s, p, pmc);
+        EXPECT_EQ(s, MISSING);
+        EXPECT_EQ(p, -5);  // untouched
+        EXPECT_EQ(pmc, -5);
+        TarrayD a(5);
+        bool init = false;
+        double w = 0, pw = 0;
+        shapirowilk(init, x, 8, 8, 4, a, w, pw, 0);
+        EXPECT_EQ(w, 1.0);
+        EXPECT_EQ(pw, 1.0);
+    }
 }
 
 TEST(Normality, SimulatedPValuesSeparateNormalFromSkewedData) {

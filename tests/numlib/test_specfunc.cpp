@@ -42,6 +42,9 @@ TEST(LogGamma, MatchesReference) {
         {0.1, 2.252712651734206},   {0.5, 0.57236494292470008},  {1.5, -0.12078223763524518},
         {3.7, 1.4280723266653881},  {10, 12.801827480081469},    {50.5, 146.51925549072064},
         {171.3, 708.11494703899712}, {1000, 5905.2204232091808},
+        // Regression: below 1e-16 the shifted argument x - 1 + 1 rounded to 0
+        // and loggamma returned infinity (incbetainv then hung for df 1e-16).
+        {1e-10, 23.025850929882736}, {5e-17, 37.534508668464674},
     };
     for (const Case& c : cases) {
         // The 6-term series is good to about 2e-10 in Gamma, the 9-term one
@@ -86,13 +89,35 @@ TEST(IncompleteGamma, UpperAndLowerTailsMatchReference) {
     EXPECT_TRUE(rec.messages.empty());
 }
 
-TEST(IncompleteGamma, LargeShapeJustBelowTheMean) {
-    // The series stops at a relative term of 3e-7, but near x = a its terms
-    // shrink slowly, so the lower tail is good to about 1e-6 absolute only.
-    // R: pgamma(1980, 2000); pgamma(19800, 20000)
-    EXPECT_NEAR(gammalower(2000, 1980), 0.3295148571495829, 1.5e-6);
-    EXPECT_NEAR(gammalower(20000, 19800), 0.078300495012177354, 1.5e-6);
-    EXPECT_NEAR(gammq(20000, 19800), 0.9216995049878226, 1.5e-6);
+TEST(IncompleteGamma, LargeShapeByUniformExpansion) {
+    // Regression: near x = a the series and the fraction need about 5 sqrt(a)
+    // terms; from chi-square df 2e5 on the series ran out of its 1000 terms
+    // ("Internal error" message) and was off by 5.6e-4, by 0.14 at 2e6 df.
+    struct Case {
+        double a, x, q, p;
+    };
+    // SciPy: gammaincc(a, x), gammainc(a, x); the rows at a = 2000, 20000
+    // and x = 1e6 + 1000 from R: pgamma(x, a, lower.tail=FALSE), pgamma(x, a).
+    const Case cases[] = {
+        {150, 130, 0.953934455985104, 0.04606554401489606},
+        {150, 190, 0.001180835388749418, 0.9988191646112505},
+        {2000, 1980, 0.67048514285041716, 0.3295148571495829},
+        {20000, 19800, 0.9216995049878226, 0.078300495012177354},
+        {1e5, 1e5, 0.4995794778896348, 0.5004205221103651},
+        {1e5, 1e5 + 500, 0.05710326997602869, 0.9428967300239712},
+        {1e6, 1e6, 0.4998670192391274, 0.5001329807608725},
+        {1e6, 1e6 - 3000, 0.9986618958326864, 0.0013381041673135986},
+        {1e6, 1e6 + 1000, 0.15865521363165971, 0.84134478636834031},
+        {1e6, 1e6 + 5000, 2.987490140114635e-07, 0.999999701250986},
+        {1e7, 1e7 + 3000, 0.17138817066812956, 0.8286118293318705},
+    };
+    MessageRecorder rec;
+    for (const Case& c : cases) {
+        const std::string what = "a=" + std::to_string(c.a) + " x=" + std::to_string(c.x);
+        expectClose(c.q, gammq(c.a, c.x), 1e-12, 0, "gammq " + what);
+        expectClose(c.p, gammalower(c.a, c.x), 1e-12, 0, "gammalower " + what);
+    }
+    EXPECT_TRUE(rec.messages.empty());
 }
 
 TEST(IncompleteGamma, LargeArgumentsNearTheMeanAreNotCutOff) {
@@ -222,6 +247,10 @@ TEST(ErrorFunction, MatchesReferenceAndSymmetry) {
     };
     for (const Case& c : cases) expectClose(c.erfc, erfcomp(c.x), 1.2e-7, 0, "erfcomp " + std::to_string(c.x));
     for (double x : {0.1, 0.9, 3.3}) EXPECT_DOUBLE_EQ(erfcomp(-x), 2 - erfcomp(x));
+    // Regression: the fit gave 1.00000003 at 0, a two-tailed p above 1 for a
+    // zero deviate (erfc is at most 1 for x >= 0).
+    EXPECT_EQ(erfcomp(0), 1.0);
+    for (double x = 0; x < 0.01; x += 1e-4) EXPECT_LE(erfcomp(x), 1.0) << x;
 }
 
 TEST(BesselLog, MatchesReference) {

@@ -200,6 +200,58 @@ TEST(TwoSample, KolmogorovSmirnov) {
     EXPECT_EQ(p, 1.0);
 }
 
+TEST(TwoSample, KolmogorovSmirnovStepsOverTies) {
+    // Regression: tied values were passed one at a time and D measured
+    // between the steps of the distribution functions (0.1727 and 0.3194
+    // here), above sup |F1 - F2|.
+    struct Case {
+        std::vector<double> x, y;
+        double D;
+    };
+    // R: ks.test(x, y, exact=FALSE)$statistic
+    const Case cases[] = {
+        {{3.1, 3.4, 3.4, 3.8, 4.0, 4.0, 4.0, 4.0, 4.6, 5.2},
+         {3.0, 3.4, 3.4, 3.4, 3.8, 4.0, 4.0, 4.6, 4.6, 5.0, 5.5},
+         0.16363636363636366},
+        {{2, 3, 3, 3, 3, 3, 4, 5}, {1, 2, 2, 3, 4, 4, 5, 5, 6}, 0.30555555555555558},
+    };
+    for (const Case& c : cases) {
+        TarrayD x = vec(c.x), y = vec(c.y);
+        double D, p;
+        kstwosample(int(c.x.size()), int(c.y.size()), x, y, D, p);
+        EXPECT_NEAR(D, c.D, 1e-14);
+    }
+}
+
+TEST(TwoSample, NonFiniteSamplesAreRefused) {
+    // Regression: kstwosample looped for ever on a NaN; the permutation
+    // tests counted nothing and reported p = 1/(nperm + 1).
+    const TarrayD good = vec(X);
+    TarrayD bad = vec({5.1, NAN, 6.2, 5.8});
+    const TarrayD inf = vec({5.1, INFINITY, 6.2, 5.8});
+    double D = 0, p = 0, d = 0, zd = 0, probd = 0, rs = 0, probrs = 0, tau = 0, z = 0, W2 = 0;
+    TarrayD g = good;
+    kstwosample(4, 10, bad, g, D, p);
+    EXPECT_EQ(D, MISSING);
+    EXPECT_EQ(p, MISSING);
+    permtestmean(good, bad, 0.5, p, 50);
+    EXPECT_EQ(p, MISSING);
+    permtestvar(inf, good, 1.5, p, 50);
+    EXPECT_EQ(p, MISSING);
+    spearmantest(bad, inf, 4, d, zd, probd, rs, probrs);
+    EXPECT_EQ(rs, MISSING);
+    EXPECT_EQ(probrs, MISSING);
+    EXPECT_EQ(probd, MISSING);
+    spearmanexact(good, inf, 4, p);
+    EXPECT_EQ(p, MISSING);
+    kendalltau(inf, good, 4, tau, z, p);
+    EXPECT_EQ(tau, MISSING);
+    EXPECT_EQ(p, MISSING);
+    eppssingleton(4, 10, bad, good, W2, p);
+    EXPECT_EQ(W2, MISSING);
+    EXPECT_EQ(p, 1.0);
+}
+
 TEST(TwoSample, SpearmanMatchesR) {
     const std::vector<double> p = {1.2, 2.3, 2.9, 4.1, 5.0, 6.2, 7.1, 8.3, 9.0, 10.4, 11.1, 12.5};
     const std::vector<double> q = {2.1, 1.9, 3.5, 3.9, 6.1, 5.2, 8.8, 7.4, 9.9, 9.1, 12.2, 11.8};
@@ -222,6 +274,12 @@ TEST(TwoSample, SpearmanMatchesR) {
     spearmantest(vec({1, 4, 2, 8, 5}), vec({1, 4, 2, 8, 5}), 5, d, zd, probd, rs, probrs);
     EXPECT_NEAR(rs, 1.0, 1e-15);
     EXPECT_EQ(probrs, 0.0);
+    // Regression: d at its expectation gave probd = 1.00000003.
+    // R: cor.test(1:4, c(3,1,4,2), method="spearman", exact=FALSE)$p.value
+    spearmantest(vec({1, 2, 3, 4}), vec({3, 1, 4, 2}), 4, d, zd, probd, rs, probrs);
+    EXPECT_EQ(zd, 0.0);
+    EXPECT_EQ(probd, 1.0);
+    EXPECT_NEAR(probrs, 1.0, 1e-12);
 }
 
 TEST(TwoSample, SpearmanExact) {
@@ -235,6 +293,24 @@ TEST(TwoSample, SpearmanExact) {
     EXPECT_NEAR(p, 1.0 / 3.0, 1e-15);
     spearmanexact(vec({2, 2, 2}), vec({1, 2, 3}), 3, p);
     EXPECT_EQ(p, 1.0);
+    // R: cor.test(c(3.1,1.2,4.4,1.5,5.9,9.2,2.6,5.3,5.8),
+    //    c(2.7,1.8,2.8,1.1,8.2,8.4,5.9,4.5,6.1), method="spearman")$p.value
+    spearmanexact(vec({3.1, 1.2, 4.4, 1.5, 5.9, 9.2, 2.6, 5.3, 5.8}), vec({2.7, 1.8, 2.8, 1.1, 8.2, 8.4, 5.9, 4.5, 6.1}),
+                  9, p);
+    EXPECT_NEAR(p, 0.0030753968253968253, 1e-15);
+    // Regression: no guard of its own. n = 1 gave p = 0 (0/0 taken as no
+    // pairing); n = 12 enumerated 479 million pairings and the count of
+    // n! overflowed from 13 on. R: cor.test(c(1,2), c(2,1), method="spearman")$p.value
+    spearmanexact(vec({4}), vec({7}), 1, p);
+    EXPECT_EQ(p, 1.0);
+    spearmanexact(vec({1, 2}), vec({2, 1}), 2, p);
+    EXPECT_EQ(p, 1.0);
+    std::vector<double> many(13);
+    for (int i = 0; i < 13; ++i) many[i] = (i * 5) % 13;
+    for (int n : {10, 12, 13}) {
+        spearmanexact(vec(many), vec(many), n, p);
+        EXPECT_EQ(p, MISSING) << n;
+    }
 }
 
 TEST(TwoSample, KendallTau) {
@@ -252,6 +328,28 @@ TEST(TwoSample, KendallTau) {
     kendalltau(vec({1, 2, 3, 4}), vec({5, 5, 5, 5}), 4, tau, z, pv);
     EXPECT_EQ(tau, MISSING);
     EXPECT_EQ(pv, 0.0);
+    // Regression: with ties z used the untied variance (p 0.00019 for the
+    // first, about half of R's).
+    struct Case {
+        std::vector<double> x, y;
+        double tau, z, p;
+    };
+    // R: cor.test(x, y, method="kendall", exact=FALSE, continuity=FALSE):
+    // estimate, statistic, p.value
+    const Case ties[] = {
+        {{1, 1, 2, 2, 2, 3, 4, 4, 5, 6, 6, 6}, {2, 1, 3, 3, 1, 4, 4, 6, 5, 5, 7, 7}, 0.82379123294538104,
+         3.4740469606560977, 0.00051267129933576529},
+        {{1, 2, 3, 3, 3, 4, 5, 5, 6, 7}, {1, 1, 1, 2, 3, 3, 2, 4, 4, 4}, 0.74456944064649033, 2.7436468814054495,
+         0.0060760858959306449},
+    };
+    for (const Case& c : ties) {
+        const int n = int(c.x.size());
+        kendalltau(vec(c.x), vec(c.y), n, tau, z, pv);
+        EXPECT_NEAR(tau, c.tau, 1e-12);
+        EXPECT_NEAR(z, c.z, 1e-12);
+        // erfcomp (1.2e-7) at the argument |z| / 1.4142136 (sqrt 2 to 8 digits)
+        EXPECT_NEAR(pv, c.p, 5e-7 * c.p);
+    }
     kendalltau(vec({3, 1, 2, 5}), vec({3, 1, 2, 5}), 4, tau, z, pv);
     EXPECT_NEAR(tau, 1.0, 1e-15);
 }

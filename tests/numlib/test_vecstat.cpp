@@ -49,6 +49,29 @@ TEST(Sorting, AscendingWithMissingLast) {
     EXPECT_EQ(values(part), (std::vector<double>{1, 2, 3, 0}));
 }
 
+TEST(Sorting, NotANumberLastInfinitiesInOrder) {
+    // Regression: a NaN compares false with everything and left the heap
+    // sort's output unsorted; selection picked arbitrary values.
+    // NumPy: numpy.sort([3, nan, -inf, M, 1, inf, nan, 2, -5])
+    const std::vector<double> expected = {-INFINITY, -5, 1, 2, 3, M, INFINITY, NAN, NAN};
+    const TarrayD original = vec({3, NAN, -INFINITY, M, 1, INFINITY, NAN, 2, -5});
+    TarrayD v = original;
+    TarrayI pos = TarrayI::fromValues({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    sortvec2(9, v, pos);
+    for (int i = 1; i <= 9; ++i) {
+        const double e = expected[i - 1];
+        if (std::isnan(e)) {
+            EXPECT_TRUE(std::isnan(v[i])) << i;
+        } else {
+            EXPECT_EQ(v[i], e) << i;
+        }
+        EXPECT_TRUE(std::isnan(e) ? std::isnan(original[pos[i]]) : original[pos[i]] == e) << i;
+        TarrayD w = original;
+        const double k = selectkth(i, 9, w);
+        EXPECT_TRUE(std::isnan(e) ? std::isnan(k) : k == e) << i;
+    }
+}
+
 TEST(Sorting, CompanionFollowsEveryMove) {
     TarrayD keys = vec({3, 1, 2});
     TarrayD comp = vec({1, 2, 3});
@@ -174,6 +197,53 @@ TEST(Covariance, CompletePairsOnly) {
     const TarrayD y = vec({1, 2, 3, M, 4.5, 2.2, 0.3, 6});
     EXPECT_NEAR(covariancevec(x, y, 8), 4.206666666666667, 1e-13);
     EXPECT_TRUE(std::isnan(covariancevec(vec({1, M}), vec({2, 3}), 2)));
+}
+
+TEST(Covariance, LargeValuesWithSmallSpread) {
+    // Regression: the one-pass k Sxy - Sx Sy cancelled to 0 for the first.
+    // R: cov(c(1e8+1, 1e8+2, 1e8+3), c(1e8+1, 1e8+2, 1e8+3));
+    //    cov(c(1e9+0.5, 1e9+0.25, 1e9+1, 1e9), c(3e9+2, 3e9+1, 3e9+5, 3e9+4))
+    const TarrayD x = vec({1e8 + 1, 1e8 + 2, 1e8 + 3});
+    EXPECT_NEAR(covariancevec(x, x, 3), 1.0, 1e-14);
+    EXPECT_NEAR(covariancevec(vec({1e9 + 0.5, 1e9 + 0.25, 1e9 + 1, 1e9}), vec({3e9 + 2, 3e9 + 1, 3e9 + 5, 3e9 + 4}), 4),
+                0.33333333333333331, 1e-14);
+}
+
+TEST(NonFiniteValues, SkippedWhereMissingIsElseRefused) {
+    // Not-a-number and infinities count as missing in the routines that skip
+    // missing values; the others give their "no result". Regression: NaN
+    // gave an arbitrary median and scrambled ranks.
+    const TarrayD x = vec({1, NAN, 3, INFINITY, M});
+    EXPECT_EQ(sumvec(x), 4.0);
+    EXPECT_EQ(meanvec(x), 2.0);
+    EXPECT_EQ(variancevec(x), 2.0);  // R: var(c(1, 3))
+    EXPECT_DOUBLE_EQ(covariancevec(x, vec({2, 5, 6, 7, 8}), 5), 4.0);  // R: cov(c(1, 3), c(2, 6))
+    EXPECT_EQ(medianvec(vec({1, NAN, 3})), MISSING);
+    EXPECT_EQ(medianvec(vec({1, -INFINITY, 3})), MISSING);
+    EXPECT_EQ(percentilevec(vec({1, 2, INFINITY}), 0.25), MISSING);
+    EXPECT_EQ(skewnessvec(vec({1, 2, NAN, 7})), MISSING);
+    EXPECT_EQ(kurtosisvec(vec({1, 2, 4, INFINITY})), MISSING);
+    EXPECT_EQ(geomeanvec(vec({1, 2, NAN})), MISSING);
+    EXPECT_EQ(harmmeanvec(vec({1, INFINITY})), MISSING);
+    // A sorted vector ends in its NaN, which has no rank.
+    TarrayD r = vec({1, 2, 2, NAN});
+    double s = -1;
+    rankvec(4, r, s);
+    EXPECT_EQ(r[1], 1.0);
+    EXPECT_EQ(r[2], 2.5);
+    EXPECT_EQ(r[3], 2.5);
+    EXPECT_TRUE(std::isnan(r[4]));
+    EXPECT_EQ(s, 6.0);
+    // Filled like missing cells.
+    TarrayD series = vec({2, NAN, INFINITY, 8});
+    interpolatemissing(series);
+    EXPECT_EQ(values(series), (std::vector<double>{2, 4, 6, 8}));
+    TarrayDD m(4, 2);
+    m[1][1] = 1;
+    m[2][1] = NAN;
+    m[3][1] = 3;
+    fillmissingmean(m);
+    EXPECT_EQ(m[2][1], 2.0);
 }
 
 TEST(MissingValues, FillWithColumnMeans) {
