@@ -144,6 +144,35 @@ void linkage(benchmark::State& state, stelk::ClusterAlgorithm algorithm) {
 void BM_AverageLinkage(benchmark::State& state) { linkage(state, stelk::ClusterAlgorithm::PairedGroup); }
 BENCHMARK(BM_AverageLinkage)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The two halves of the average linkage: the similarity matrix, and the
+// tree from it.
+void BM_EuclideanSimilarity(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const TarrayDD data = linkagedata(n);
+    for (auto _ : state) {
+        TarrayDD sim;
+        int err = 0;
+        stelk::clustersimilarity(data, n, linkageVars, stelk::DistIndex::Euclidean, nullptr, sim, err);
+        benchmark::DoNotOptimize(sim.data());
+    }
+}
+BENCHMARK(BM_EuclideanSimilarity)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_AverageLinkageTree(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const TarrayDD data = linkagedata(n);
+    TarrayDD sim;
+    int err = 0;
+    stelk::clustersimilarity(data, n, linkageVars, stelk::DistIndex::Euclidean, nullptr, sim, err);
+    for (auto _ : state) {
+        stelk::Dendrogram tree;
+        const bool ok = stelk::linkagetree(stelk::ClusterAlgorithm::PairedGroup, sim,
+                                           stelk::makeleaves(tree, n, {}, 0), stelk::ClusterConstraint::None, tree);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(BM_AverageLinkageTree)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 void BM_Ward(benchmark::State& state) { linkage(state, stelk::ClusterAlgorithm::Ward); }
 BENCHMARK(BM_Ward)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
