@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
+#include <cstdint>
+#include <algorithm>
 
 #include "analyses/clustering/clusterCompute.h"
 #include "analyses/clustering/clusterUnit.h"
@@ -18,6 +20,7 @@
 #include "forms/dendrogram.h"
 #include "graph/grcontext.h"
 #include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -158,28 +161,23 @@ TEST(ClusterLinkage, WardMergesAsWardD2WithLevelsFromTheMergedSumOfSquares) {
 
 namespace {
 
-// The dune meadow data (vegan's data(dune)): 20 sites x 30 species.
-const std::vector<std::vector<double>> dune = {
-    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 7, 0, 4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {3, 0, 0, 2, 0, 3, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5, 0, 4, 7, 0, 0, 0, 0, 5, 0, 5, 0, 0, 0},
-    {0, 4, 0, 7, 0, 2, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 6, 0, 5, 6, 0, 0, 0, 0, 2, 0, 2, 0, 2, 0},
-    {0, 8, 0, 2, 0, 2, 3, 0, 2, 0, 0, 4, 0, 0, 0, 0, 5, 0, 4, 5, 0, 0, 5, 0, 2, 0, 1, 0, 2, 0},
-    {2, 0, 0, 0, 4, 2, 2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2, 5, 2, 6, 0, 5, 0, 0, 3, 2, 2, 0, 2, 0},
-    {2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 5, 3, 4, 0, 6, 0, 0, 3, 5, 5, 0, 6, 0},
-    {2, 0, 0, 0, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 2, 6, 5, 4, 5, 0, 3, 0, 0, 3, 2, 2, 0, 2, 0},
-    {0, 4, 0, 5, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 4, 0, 4, 0, 4, 4, 2, 0, 2, 0, 3, 0, 2, 0, 2, 0},
-    {0, 3, 0, 3, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 4, 4, 2, 0, 4, 5, 0, 2, 2, 0, 2, 0, 3, 0, 2, 0},
-    {4, 0, 0, 0, 4, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 3, 4, 4, 0, 0, 0, 0, 3, 0, 6, 1, 2, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 7, 3, 4, 0, 0, 0, 2, 0, 5, 0, 3, 2, 4, 0},
-    {0, 4, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 4, 0, 2, 4, 0, 2, 0, 3, 0, 4, 0},
-    {0, 5, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 2, 9, 2, 0, 2, 0, 2, 0, 2, 0, 0, 0},
-    {0, 4, 0, 0, 0, 0, 0, 0, 0, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 6, 0, 0, 4},
-    {0, 4, 0, 0, 0, 0, 0, 0, 0, 2, 5, 0, 0, 0, 3, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 1, 0, 4, 0},
-    {0, 7, 0, 4, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 3, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 4, 3},
-    {2, 0, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 3, 0, 0, 0, 0, 3, 5, 0, 2, 1, 6, 0},
-    {0, 0, 3, 0, 4, 0, 0, 0, 0, 0, 0, 0, 2, 5, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 6, 0, 2, 0, 3, 0},
-    {0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 0, 0, 4, 0, 0, 5, 2, 0, 0, 0, 4, 3}};
+// A table of numbers, one row per line, comma-separated.
+std::vector<std::vector<double>> csvrows(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    std::vector<std::vector<double>> rows;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        std::vector<double> row;
+        for (const QByteArray& cell : line.split(',')) row.push_back(cell.trimmed().toDouble());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The dune meadow data, 20 sites x 30 species (R: library(vegan); data(dune);
+// write.table(dune, "dune.csv", sep = ",", col.names = FALSE, row.names = FALSE)).
+std::vector<std::vector<double>> dunerows() { return csvrows(QString(STELK_TEST_DATA) + "/dune.csv"); }
 
 // Rows of `cols` values from a flat list.
 std::vector<std::vector<double>> rowsof(const std::vector<double>& flat, std::size_t cols) {
@@ -292,7 +290,7 @@ TEST(ClusterLinkage, WardIsTheGreedyTreeOnDuneAndRandomSets) {
         std::vector<std::vector<double>> rows;
         std::vector<RMerge> merges;
         double coph;
-    } cases[] = {{"dune", dune, dunemerges, 0.672588904939944},
+    } cases[] = {{"dune", dunerows(), dunemerges, 0.672588904939944},
                  {"x24", rowsof(x24, 2), merges24, 0.645052932920345},
                  {"x60", rowsof(x60, 3), merges60, 0.425587483538518}};
     for (const auto& c : cases) {
@@ -325,6 +323,217 @@ TEST(ClusterLinkage, WardJoinsEqualIncreasesInListOrder) {
     EXPECT_FALSE(build(rowsmatrix({{0.0}, {std::nan("")}, {std::nan("")}}), 3, 1, ClusterAlgorithm::Ward,
                        DistIndex::Euclidean)
                      .tree.root);
+}
+
+namespace {
+
+// Every merged node of a tree: its rows (sorted), its level and its left
+// child's rows.
+struct Clade {
+    double level;
+    std::vector<int> left;
+};
+std::vector<int> rowsof(const nodetype* nd) {
+    std::vector<int> rows;
+    for (nodetypeP leaf : make_toplist(const_cast<nodetypeP>(nd))) rows.push_back(leaf->indx);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+std::map<std::vector<int>, Clade> cladesof(const Dendrogram& t) {
+    std::map<std::vector<int>, Clade> out;
+    for (nodetypeP nd : postorder(t.root))
+        if (!nd->isleaf()) out[rowsof(nd)] = {nd->level, rowsof(nd->left)};
+    return out;
+}
+
+// The merge passes exactly as written out: every pass takes every cluster
+// similarity afresh from the leaf pairs (clustersim), scans for the best
+// partner and tests it for mutuality pair by pair. groups: one code per item
+// (1-based), empty for none.
+std::map<std::vector<int>, Clade> literalpasses(ClusterAlgorithm algo, const TarrayDD& sim, int n,
+                                                ClusterConstraint constraint, const std::vector<int>& groups) {
+    struct C {
+        std::vector<int> leaves;
+        int group, groupn;
+    };
+    std::vector<C> L;
+    for (int i = 1; i <= n; ++i) {
+        const int g = groups.empty() ? 1 : groups[i];
+        const int size = groups.empty() ? n : static_cast<int>(std::count(groups.begin() + 1, groups.end(), g));
+        L.push_back({{i}, size == 1 ? 0 : g, size});
+    }
+    std::map<std::vector<int>, Clade> out;
+    while (L.size() > 1) {
+        const int k = static_cast<int>(L.size());
+        auto S = [&](int a, int b) { return clustersim(algo, sim, L[a - 1].leaves, L[b - 1].leaves); };
+        auto allowed = [&](int a, int b) {
+            if (constraint == ClusterConstraint::Stratigraphic) return std::abs(a - b) == 1;
+            if (constraint == ClusterConstraint::Groups) return L[a - 1].group == L[b - 1].group;
+            return true;
+        };
+        std::vector<int> partner(k + 1, 0);
+        for (int i = 2; i <= k; ++i) {
+            if (partner[i] != 0) continue;
+            double o = -1e20;
+            int best = 0;
+            for (int j = 1; j <= k; ++j)
+                if (S(j, i) > o && j != i && allowed(j, i)) {
+                    best = j;
+                    o = S(j, i);
+                }
+            if (best == 0) continue;
+            bool mutual = true;
+            for (int l = 1; l <= k; ++l)
+                if (l != i && l != best && allowed(l, best) && S(l, best) > o + 1e-10) mutual = false;
+            if (mutual && partner[best] == 0) {
+                partner[i] = best;
+                partner[best] = -i;
+            }
+        }
+        std::vector<C> next;
+        for (int p = 1; p <= k; ++p) {
+            if (partner[p] == 0) next.push_back(L[p - 1]);
+            if (partner[p] <= 0) continue;
+            const C& a = L[p - 1];
+            const C& b = L[partner[p] - 1];
+            C node{a.leaves, a.group, a.groupn};
+            node.leaves.insert(node.leaves.end(), b.leaves.begin(), b.leaves.end());
+            if (static_cast<int>(node.leaves.size()) == node.groupn) node.group = 0;
+            std::vector<int> rows = node.leaves, left = a.leaves;
+            std::sort(rows.begin(), rows.end());
+            std::sort(left.begin(), left.end());
+            out[rows] = {S(p, partner[p]), left};
+            next.push_back(node);
+        }
+        if (next.size() == L.size()) return {};
+        L = std::move(next);
+    }
+    return out;
+}
+
+// Tree and literal passes agree on every clade, its left child and (within
+// tol, relative) its level.
+void expectliteral(const Dendrogram& t, const std::map<std::vector<int>, Clade>& literal, double tol) {
+    const auto ours = cladesof(t);
+    ASSERT_EQ(ours.size(), literal.size());
+    for (const auto& [rows, c] : literal) {
+        const auto it = ours.find(rows);
+        ASSERT_NE(it, ours.end());
+        EXPECT_EQ(it->second.left, c.left);
+        if (tol == 0) {
+            EXPECT_EQ(it->second.level, c.level);
+        } else {
+            EXPECT_NEAR(it->second.level, c.level, tol * std::max(1.0, std::fabs(c.level)));
+        }
+    }
+}
+
+}  // namespace
+
+TEST(ClusterLinkage, PassesAgreeWithTheLiteralPassesOnRandomSets) {
+    // The updated cluster similarities average the parts' instead of all leaf
+    // pairs: the same numbers within rounding (1e-12 relative); the largest
+    // and smallest are exact. Integer data (dune) bring ties.
+    std::uint32_t seed = 5;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0;
+    };
+    std::vector<std::vector<double>> random(70, std::vector<double>(3));
+    for (auto& row : random)
+        for (double& v : row) v = std::round(next() * 1000) / 100;
+    std::vector<int> groups(71);
+    for (int i = 1; i <= 70; ++i) groups[i] = 1 + static_cast<int>(next() * 4);
+    const auto dune = dunerows();
+    const struct {
+        const char* name;
+        const std::vector<std::vector<double>>* rows;
+        DistIndex index;
+        ClusterConstraint constraint;
+    } sets[] = {{"random euclidean", &random, DistIndex::Euclidean, ClusterConstraint::None},
+                {"random bray-curtis", &random, DistIndex::BrayCurtis, ClusterConstraint::None},
+                {"random groups", &random, DistIndex::Euclidean, ClusterConstraint::Groups},
+                {"random stratigraphic", &random, DistIndex::Manhattan, ClusterConstraint::Stratigraphic},
+                {"dune euclidean", &dune, DistIndex::Euclidean, ClusterConstraint::None},
+                {"dune jaccard", &dune, DistIndex::Jaccard, ClusterConstraint::None}};
+    for (const auto& set : sets)
+        for (ClusterAlgorithm algo :
+             {ClusterAlgorithm::PairedGroup, ClusterAlgorithm::SingleLinkage, ClusterAlgorithm::CompleteLinkage}) {
+            SCOPED_TRACE(std::string(set.name) + " " + clusterAlgorithmCaptions[static_cast<int>(algo)]);
+            const int n = static_cast<int>(set.rows->size()), m = static_cast<int>((*set.rows)[0].size());
+            const std::vector<int> g = set.constraint == ClusterConstraint::Groups ? groups : std::vector<int>{};
+            Built b = build(rowsmatrix(*set.rows), n, m, algo, set.index, set.constraint, g);
+            ASSERT_TRUE(b.ok);
+            expectliteral(b.tree, literalpasses(algo, b.sim, n, set.constraint, g),
+                          algo == ClusterAlgorithm::PairedGroup ? 1e-12 : 0);
+        }
+    // A matrix that is not symmetric (user-supplied): S(j, i) is read as
+    // the Part reads it, column by column.
+    TarrayDD asym(41, 41, 0.0);
+    for (int i = 1; i <= 40; ++i)
+        for (int j = 1; j <= 40; ++j) asym[i][j] = i == j ? 1 : next();
+    for (ClusterAlgorithm algo : {ClusterAlgorithm::PairedGroup, ClusterAlgorithm::CompleteLinkage}) {
+        Dendrogram t;
+        ASSERT_TRUE(linkagetree(algo, asym, makeleaves(t, 40, plainitems(40), 1), ClusterConstraint::None, t));
+        expectliteral(t, literalpasses(algo, asym, 40, ClusterConstraint::None, {}),
+                      algo == ClusterAlgorithm::PairedGroup ? 1e-12 : 0);
+    }
+}
+
+TEST(ClusterLinkage, ParallelPassesGiveTheSerialTree) {
+    // 600 items: the passes spread their columns over the cores.
+    std::uint32_t seed = 11;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0;
+    };
+    std::vector<std::vector<double>> rows(600, std::vector<double>(4));
+    for (auto& row : rows)
+        for (double& v : row) v = next();
+    const TarrayDD data = rowsmatrix(rows);
+    std::map<std::vector<int>, Clade> serial;
+    for (int threads : {1, 4}) {
+        setparallelthreads(threads);
+        Built b = build(data, 600, 4, ClusterAlgorithm::PairedGroup, DistIndex::Euclidean);
+        ASSERT_TRUE(b.ok);
+        const auto clades = cladesof(b.tree);
+        if (threads == 1) serial = clades;
+        ASSERT_EQ(clades.size(), serial.size());
+        for (const auto& [r, c] : serial) {
+            EXPECT_EQ(clades.at(r).level, c.level);
+            EXPECT_EQ(clades.at(r).left, c.left);
+        }
+    }
+    setparallelthreads(0);
+}
+
+TEST(ClusterLinkage, EveryIndexCalledSymmetricGivesASymmetricMatrix) {
+    // Counts with zeros and a missing value, sequences coded 1..4.
+    std::uint32_t seed = 3;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    TarrayDD counts(13, 9), seqs(13, 9);
+    for (int i = 1; i <= 12; ++i)
+        for (int j = 1; j <= 8; ++j) {
+            counts[i][j] = static_cast<double>(next() % 7);
+            seqs[i][j] = 1 + static_cast<double>(next() % 4);
+        }
+    counts[3][2] = MISSING;
+    for (const DistIndexInfo& info : distIndexTable) {
+        if (!symmetricindex(info.index) || info.index == DistIndex::Geographical) continue;
+        SCOPED_TRACE(info.caption);
+        const bool sequence = info.index >= DistIndex::Hamming && info.index <= DistIndex::Tamura;
+        TarrayDD sim;
+        int err = 0;
+        clustersimilarity(sequence ? seqs : counts, 12, 8, info.index, nullptr, sim, err);
+        if (err != 0) continue;
+        for (int i = 1; i <= 12; ++i)
+            for (int j = 1; j < i; ++j)
+                EXPECT_TRUE(sim[i][j] == sim[j][i] || (std::isnan(sim[i][j]) && std::isnan(sim[j][i])))
+                    << i << "," << j;
+    }
 }
 
 TEST(ClusterLinkage, BrayCurtisSimilarityWithPairedGroupAgainstVegan) {
