@@ -107,7 +107,7 @@ void BM_Permanova1600(benchmark::State& state) {
     stelk::setparallelthreads(0);
 }
 // threads: 1 one core, 0 all cores.
-BENCHMARK(BM_Permanova1600)->ArgName("threads")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Permanova1600)->ArgName("threads")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void linkage(benchmark::State& state, stelk::ClusterAlgorithm algorithm) {
     const int n = static_cast<int>(state.range(0));
@@ -125,7 +125,7 @@ void linkage(benchmark::State& state, stelk::ClusterAlgorithm algorithm) {
 }
 
 void BM_AverageLinkage(benchmark::State& state) { linkage(state, stelk::ClusterAlgorithm::PairedGroup); }
-BENCHMARK(BM_AverageLinkage)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AverageLinkage)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // The two halves of the average linkage: the similarity matrix, and the
 // tree from it.
@@ -157,7 +157,7 @@ void BM_AverageLinkageTree(benchmark::State& state) {
 BENCHMARK(BM_AverageLinkageTree)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_Ward(benchmark::State& state) { linkage(state, stelk::ClusterAlgorithm::Ward); }
-BENCHMARK(BM_Ward)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Ward)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_BrayCurtis4000(benchmark::State& state) {
     const TarrayDD data = braydata();
@@ -169,7 +169,7 @@ void BM_BrayCurtis4000(benchmark::State& state) {
         benchmark::DoNotOptimize(d.data());
     }
 }
-BENCHMARK(BM_BrayCurtis4000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BrayCurtis4000)->Unit(benchmark::kMillisecond);
 
 void BM_NmdsDune(benchmark::State& state) {
     const TarrayDD data = dunedata();
@@ -182,7 +182,7 @@ void BM_NmdsDune(benchmark::State& state) {
         benchmark::DoNotOptimize(r.beststress);
     }
 }
-BENCHMARK(BM_NmdsDune)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NmdsDune)->Unit(benchmark::kMillisecond);
 
 void writecsv(const std::string& path, const TarrayDD& a, int n, int m) {
     std::ofstream out(path);

@@ -9,6 +9,7 @@
 #include "numlib/geometry.h"
 #include "numlib/nlmessage.h"
 #include "numlib/ordination.h"
+#include "numlib/parallel.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
 
@@ -269,7 +270,7 @@ void NmdsEngine::init(bool pcoinit, TarrayDD& rval) const {
     }
 }
 
-void NmdsEngine::renorm(TarrayDD& rval, int M, int p) {
+bool NmdsEngine::normalise(TarrayDD& rval, int M, int p) {
     double ss = 0;
     for (int k = 1; k <= p; ++k) {
         double mean = 0;
@@ -281,15 +282,23 @@ void NmdsEngine::renorm(TarrayDD& rval, int M, int p) {
         }
     }
     double norm = std::sqrt(ss);
-    if (norm == 0) {
-        nlmessage("All points coincide");
-        norm = 1;
-    }
+    const bool coincide = norm == 0;
+    if (coincide) norm = 1;
     for (int k = 1; k <= p; ++k)
         for (int i = 1; i <= M; ++i) rval[k][i] /= norm;
+    return !coincide;
+}
+
+void NmdsEngine::renorm(TarrayDD& rval, int M, int p) {
+    if (!normalise(rval, M, p)) nlmessage("All points coincide");
 }
 
 void NmdsEngine::mds(TarrayDD& rval) {
+    int coincide = 0;
+    iterations = run(rval, iperm, coincide, true);
+}
+
+int NmdsEngine::run(TarrayDD& rval, TarrayI& ranking, int& coincide, bool tell) const {
     const auto m1 = static_cast<std::size_t>(M) + 1;
     // The working storage of the run, made once: the copy R of the
     // configuration, distances D and forces F (M x M, rows from 0), the pair
@@ -300,22 +309,22 @@ void NmdsEngine::mds(TarrayDD& rval) {
     TarrayD rbdwk(static_cast<std::size_t>(ntbnd) + 1);
     // The ranking starts from the last one (any permutation of the pairs
     // will do); a ranking that is none starts from the pairs in order.
-    bool permutation = iperm.length() == static_cast<std::size_t>(ntbnd) + 1;
+    bool permutation = ranking.length() == static_cast<std::size_t>(ntbnd) + 1;
     std::vector<char> seen(static_cast<std::size_t>(ntbnd) + 1, 0);
     for (int l = 1; l <= ntbnd && permutation; ++l) {
-        const int q = iperm.data()[l];
+        const int q = ranking.data()[l];
         permutation = q >= 1 && q <= ntbnd && !seen[q];
         if (permutation) seen[q] = 1;
     }
     if (!permutation) {
-        iperm = TarrayI(static_cast<std::size_t>(ntbnd) + 1);
-        for (int l = 1; l <= ntbnd; ++l) iperm[l] = l;
+        ranking = TarrayI(static_cast<std::size_t>(ntbnd) + 1);
+        for (int l = 1; l <= ntbnd; ++l) ranking[l] = l;
     }
     const int* pi = nbdwk1.data();
     const int* pj = nbdwk2.data();
     const int* lo = nbdrnklo.data();
     const int* hi = nbdrnkhi.data();
-    int* rank = iperm.data();
+    int* rank = ranking.data();
     double* pairdist = rbdwk.data();
     double* conf = rval.data();
     const std::size_t stride = rval.rowlength();
@@ -325,10 +334,13 @@ void NmdsEngine::mds(TarrayDD& rval) {
     const float mf = static_cast<float>(M);
     const float m3 = mf * mf * mf;  // single precision, as the step size has always been formed
     const double step = 1.0 / static_cast<double>(m3);
-    iterations = 0;
+    int made = 0;
     for (int iter = 1; iter <= maxiterations; ++iter) {
-        iterations = iter;
-        renorm(rval, M, p);
+        made = iter;
+        if (!normalise(rval, M, p)) {
+            ++coincide;
+            if (tell) nlmessage("All points coincide");
+        }
         for (int k = 1; k <= p; ++k) std::copy(conf + k * stride, conf + k * stride + m1, Rk(k));
         // distcal: distances between the points.
         for (int i = 1; i <= M; ++i) {
@@ -370,6 +382,7 @@ void NmdsEngine::mds(TarrayDD& rval) {
         }
         if (std::sqrt(s) / M < 0.00005) break;
     }
+    return made;
 }
 
 void NmdsEngine::mds(TarrayD& vecx, TarrayD& vecy, TarrayD& vecz, bool pcoinit) {
@@ -387,10 +400,12 @@ void NmdsEngine::mds(TarrayD& vecx, TarrayD& vecy, TarrayD& vecz, bool pcoinit) 
     }
 }
 
-double NmdsEngine::stress() const {
+double NmdsEngine::stress() const { return stress(iperm); }
+
+double NmdsEngine::stress(const TarrayI& ranking) const {
     double num = 0, den = 0;
     for (int l = 1; l <= ntbnd; ++l) {
-        const double diff = static_cast<double>(nbdrnklo[iperm[l]]) - l;
+        const double diff = static_cast<double>(nbdrnklo[ranking[l]]) - l;
         num += diff * diff;
         den += static_cast<double>(l) * l;
     }
@@ -421,17 +436,40 @@ NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, in
     res.beststress = 2147483647.0;
     res.shepvec1 = TarrayD(T1, 0.0);
     res.shepvec2 = TarrayD(T1, 0.0);
-    for (int r = 1; r <= 11; ++r) {
-        if (beforerun) beforerun(r);
-        TarrayD x, y, z;
-        engine.mds(x, y, z, r == 1);
-        const double stress = engine.stress();
+    // The starts are drawn in run order; the runs are independent of each
+    // other, so they go to all cores, a round of as many runs as there are
+    // cores at a time, and each is the run it would be alone. The best is
+    // then chosen in run order (the earliest of equal stresses).
+    constexpr int runs = 11;
+    std::vector<TarrayDD> conf(runs + 1);
+    std::vector<TarrayI> ranking(runs + 1, engine.iperm);
+    std::vector<int> coincide(runs + 1, 0);
+    for (int r = 1; r <= runs; ++r) engine.init(r == 1, conf[r]);
+    const int round = std::max(1, parallelthreads());
+    for (int first = 1; first <= runs; first += round) {
+        const int last = std::min(runs, first + round - 1);
+        for (int r = first; r <= last; ++r)
+            if (beforerun) beforerun(r);
+        parallelfor(last - first + 1, [&](int k) {
+            const int r = first + k;
+            engine.run(conf[r], ranking[r], coincide[r], false);
+        });
+        for (int r = first; r <= last; ++r)
+            for (int c = 0; c < coincide[r]; ++c) nlmessage("All points coincide");
+    }
+    for (int r = 1; r <= runs; ++r) {
+        const double stress = engine.stress(ranking[r]);
         if (stress < res.beststress) {
-            res.vec1 = x;
-            res.vec2 = y;
-            res.vec3 = p == 3 ? z : TarrayD(m1, 0.0);
+            res.vec1 = TarrayD(m1, 0.0);
+            res.vec2 = TarrayD(m1, 0.0);
+            res.vec3 = TarrayD(m1, 0.0);
+            for (int i = 1; i <= M; ++i) {
+                res.vec1[i] = conf[r][1][i];
+                res.vec2[i] = conf[r][2][i];
+                if (p == 3) res.vec3[i] = conf[r][3][i];
+            }
             for (int l = 1; l <= res.T; ++l) {
-                res.shepvec1[l] = engine.nbdrnklo[engine.iperm[l]];
+                res.shepvec1[l] = engine.nbdrnklo[ranking[r][l]];
                 res.shepvec2[l] = l;
             }
             res.beststress = stress;

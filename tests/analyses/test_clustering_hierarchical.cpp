@@ -327,6 +327,16 @@ TEST(ClusterLinkage, WardJoinsEqualIncreasesInListOrder) {
 
 namespace {
 
+// Reproducible uniform numbers in [0, 1) from a small LCG, independent of
+// the library's stream.
+struct Uniform {
+    std::uint32_t seed;
+    double operator()() {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0;
+    }
+};
+
 // Every merged node of a tree: its rows (sorted), its level and its left
 // child's rows.
 struct Clade {
@@ -434,11 +444,7 @@ TEST(ClusterLinkage, PassesAgreeWithTheLiteralPassesOnRandomSets) {
     // The updated cluster similarities average the parts' instead of all leaf
     // pairs: the same numbers within rounding (1e-12 relative); the largest
     // and smallest are exact. Integer data (dune) bring ties.
-    std::uint32_t seed = 5;
-    auto next = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) / 16777216.0;
-    };
+    Uniform next{5};
     std::vector<std::vector<double>> random(70, std::vector<double>(3));
     for (auto& row : random)
         for (double& v : row) v = std::round(next() * 1000) / 100;
@@ -482,11 +488,7 @@ TEST(ClusterLinkage, PassesAgreeWithTheLiteralPassesOnRandomSets) {
 
 TEST(ClusterLinkage, ParallelPassesGiveTheSerialTree) {
     // 600 items: the passes spread their columns over the cores.
-    std::uint32_t seed = 11;
-    auto next = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) / 16777216.0;
-    };
+    Uniform next{11};
     std::vector<std::vector<double>> rows(600, std::vector<double>(4));
     for (auto& row : rows)
         for (double& v : row) v = next();
@@ -509,16 +511,12 @@ TEST(ClusterLinkage, ParallelPassesGiveTheSerialTree) {
 
 TEST(ClusterLinkage, EveryIndexCalledSymmetricGivesASymmetricMatrix) {
     // Counts with zeros and a missing value, sequences coded 1..4.
-    std::uint32_t seed = 3;
-    auto next = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    Uniform next{3};
     TarrayDD counts(13, 9), seqs(13, 9);
     for (int i = 1; i <= 12; ++i)
         for (int j = 1; j <= 8; ++j) {
-            counts[i][j] = static_cast<double>(next() % 7);
-            seqs[i][j] = 1 + static_cast<double>(next() % 4);
+            counts[i][j] = std::floor(next() * 7);
+            seqs[i][j] = 1 + std::floor(next() * 4);
         }
     counts[3][2] = MISSING;
     for (const DistIndexInfo& info : distIndexTable) {

@@ -31,6 +31,8 @@
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/distances.h"
+#include "numlib/parallel.h"
+#include "numlib/rtlrandom.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
 
@@ -419,6 +421,24 @@ TEST(NmdsEngine, ElevenRunsOnCollinearData) {
     // R: sum(line * tt) / sum(tt); sum(line * (2*tt+1)) / sum(2*tt+1)
     EXPECT_NEAR(r.colscores[1][1], 0.399318872036884, 1e-9);
     EXPECT_NEAR(r.colscores[2][1], 0.373276336904044, 1e-9);
+}
+
+TEST(NmdsEngine, ElevenRunsOnAllCoresGiveTheSerialResult) {
+    const TarrayDD y = matrixof(Ydata);
+    const TarrayDD d = euclid(y, 12, 5), env;
+    std::vector<NmdsResult> results;
+    for (int threads : {1, 4}) {
+        setparallelthreads(threads);
+        rtlRandSeed(99);  // the same random starts
+        int runs = 0;
+        results.push_back(computeNmds(d, 12, 2, y, 5, env, 0, [&](int run) { EXPECT_EQ(run, ++runs); }));
+        EXPECT_EQ(runs, 11);
+    }
+    setparallelthreads(0);
+    EXPECT_EQ(results[0].beststress, results[1].beststress);
+    EXPECT_TRUE(results[0].vec1 == results[1].vec1);
+    EXPECT_TRUE(results[0].vec2 == results[1].vec2);
+    EXPECT_TRUE(results[0].shepvec1 == results[1].shepvec1);
 }
 
 TEST(NmdsEngine, AdviceBands) {
