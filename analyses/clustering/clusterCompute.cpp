@@ -160,36 +160,43 @@ struct ColumnBest {
 // A column without constraint, l != c: the two largest values in four
 // lanes, with x > m ? x : m (vector max instructions, NaN ignored), then
 // the first position of the largest.
-// One lane of topscan: a the largest so far, b the second; each line is one
-// min or max instruction, no branch.
-inline void seelane(double& a, double& b, double x) {
-    // std::min(x, a) is a < x ? a : x, std::max(b, y) is b < y ? y : b:
-    // a NaN x leaves both as they are.
+// One lane of topscan: a the largest so far, at its first position ia, b
+// the second largest. Each line is one min, max or select instruction, no
+// branch: std::min(x, a) is a < x ? a : x, std::max(b, y) is b < y ? y : b,
+// so a NaN x leaves the lane as it is.
+inline void seelane(double& a, double& b, double& ia, double x, double l) {
     const double lower = std::min(x, a);
     b = std::max(b, lower);
+    ia = x > a ? l : ia;
     a = std::max(a, x);
 }
 
+// A column without constraint, l != c: the two largest values and the
+// first position of the largest, in four lanes (position l in lane l mod 4;
+// the positions are whole numbers held as doubles so that they move in the
+// same registers).
 ColumnBest topscan(const double* col, int c, int k) {
     constexpr double none = -std::numeric_limits<double>::infinity();
     double a0 = none, a1 = none, a2 = none, a3 = none, b0 = none, b1 = none, b2 = none, b3 = none;
+    double i0 = -1, i1 = -1, i2 = -1, i3 = -1;
     auto range = [&](int from, int to) {
         int l = from;
         for (; l + 4 <= to; l += 4) {
-            seelane(a0, b0, col[l]);
-            seelane(a1, b1, col[l + 1]);
-            seelane(a2, b2, col[l + 2]);
-            seelane(a3, b3, col[l + 3]);
+            const double dl = l;
+            seelane(a0, b0, i0, col[l], dl);
+            seelane(a1, b1, i1, col[l + 1], dl + 1);
+            seelane(a2, b2, i2, col[l + 2], dl + 2);
+            seelane(a3, b3, i3, col[l + 3], dl + 3);
         }
-        for (; l < to; ++l) seelane(a0, b0, col[l]);
+        for (; l < to; ++l) seelane(a0, b0, i0, col[l], l);
     };
     range(0, c);
     range(c + 1, k);
-    const double a[4] = {a0, a1, a2, a3}, b[4] = {b0, b1, b2, b3};
+    const double a[4] = {a0, a1, a2, a3}, b[4] = {b0, b1, b2, b3}, ia[4] = {i0, i1, i2, i3};
     ColumnBest r;
     int top = -1;
     for (int t = 0; t < 4; ++t)
-        if (a[t] > r.v1) {
+        if (a[t] > r.v1 || (a[t] == r.v1 && top >= 0 && ia[t] < ia[top])) {
             r.v1 = a[t];
             top = t;
         }
@@ -197,12 +204,7 @@ ColumnBest topscan(const double* col, int c, int k) {
         if (b[t] > r.v2) r.v2 = b[t];
         if (t != top && a[t] > r.v2) r.v2 = a[t];
     }
-    if (top >= 0)
-        for (int l = 0; l < k; ++l)
-            if (l != c && col[l] == r.v1) {
-                r.a1 = l;
-                break;
-            }
+    if (top >= 0) r.a1 = static_cast<int>(ia[top]);
     return r;
 }
 
