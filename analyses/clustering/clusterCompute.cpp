@@ -157,9 +157,6 @@ struct ColumnBest {
     }
 };
 
-// A column without constraint, l != c: the two largest values in four
-// lanes, with x > m ? x : m (vector max instructions, NaN ignored), then
-// the first position of the largest.
 // One lane of topscan: a the largest so far, at its first position ia, b
 // the second largest. Each line is one min, max or select instruction, no
 // branch: std::min(x, a) is a < x ? a : x, std::max(b, y) is b < y ? y : b,
@@ -359,11 +356,18 @@ bool linkagetree(ClusterAlgorithm algorithm, const TarrayDD& sim, std::vector<no
     } else {
         capacity = static_cast<std::size_t>(k0) * k0;
         buffer.reset(new double[capacity]);
-        for (int c = 0; c < k0; ++c) src[c] = buffer.get() + static_cast<std::size_t>(c) * k0;
-        for (int c = 0; c < k0; ++c)
-            for (int l = 0; l < k0; ++l)
-                const_cast<double*>(src[c])[l] =
-                    l == c ? 0.0 : clustersim(algorithm, sim, list[l]->leaflist, list[c]->leaflist);
+        for (int c = 0; c < k0; ++c) {
+            double* col = buffer.get() + static_cast<std::size_t>(c) * k0;
+            src[c] = col;
+            if (identity) {
+                // The items in order, from a matrix that need not be
+                // symmetric (a user-supplied one): read down its columns.
+                for (int l = 0; l < k0; ++l) col[l] = sim[l + 1][c + 1];
+            } else {
+                for (int l = 0; l < k0; ++l)
+                    col[l] = l == c ? 0.0 : clustersim(algorithm, sim, list[l]->leaflist, list[c]->leaflist);
+            }
+        }
     }
     std::vector<ColumnBest> best(k0);
     eachcolumn(k0, [&](int c) { best[c] = scancolumn(src[c], c, k0, constraint, code); });

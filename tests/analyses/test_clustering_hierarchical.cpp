@@ -474,7 +474,7 @@ TEST(ClusterLinkage, PassesAgreeWithTheLiteralPassesOnRandomSets) {
                           algo == ClusterAlgorithm::PairedGroup ? 1e-12 : 0);
         }
     // A matrix that is not symmetric (user-supplied): S(j, i) is read as
-    // the Part reads it, column by column.
+    // the passes read it, column by column.
     TarrayDD asym(41, 41, 0.0);
     for (int i = 1; i <= 40; ++i)
         for (int j = 1; j <= 40; ++j) asym[i][j] = i == j ? 1 : next();
