@@ -66,11 +66,19 @@ public:
 private:
     Pool() = default;
 
-    // Creates workers up to `wanted`; called with the serving lock held.
+    // Creates workers up to `wanted`; called with the serving lock held,
+    // before the next loop is posted. A new worker starts from the present
+    // generation, so that it takes part in the next loop and in no earlier
+    // one.
     void start(int wanted) {
+        long long present = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            present = generation_;
+        }
         while (static_cast<int>(workers_.size()) < wanted) {
             const int index = static_cast<int>(workers_.size());
-            workers_.emplace_back([this, index] { serve(index); });
+            workers_.emplace_back([this, index, present] { serve(index, present); });
         }
     }
 
@@ -88,8 +96,7 @@ private:
         }
     }
 
-    void serve(int index) {
-        long long seen = 0;
+    void serve(int index, long long seen) {
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);

@@ -475,11 +475,22 @@ bool wardtree(const TarrayDD& data, int n, int m, const std::vector<double>& mea
     // cluster takes its left child's slot). inc holds, for every two live
     // slots, the increase of the within-group sum of squares on joining
     // them, n_p n_q / (n_p + n_q) |c_p - c_q|^2, packed as a triangle.
-    auto at = [k0](int p, int q) {
-        if (p > q) std::swap(p, q);
-        return static_cast<std::size_t>(p) * (2 * static_cast<std::size_t>(k0) - p - 1) / 2 + (q - p - 1);
-    };
+    std::vector<std::size_t> rowstart(k0);
+    for (int p = 0; p < k0; ++p) rowstart[p] = static_cast<std::size_t>(p) * (2 * static_cast<std::size_t>(k0) - p - 1) / 2;
+    auto at = [&](int p, int q) { return p < q ? rowstart[p] + (q - p - 1) : rowstart[q] + (p - q - 1); };
     std::vector<double> inc(static_cast<std::size_t>(k0) * (k0 - 1) / 2);
+    // Visits every live cluster q != x in increasing q with its increase
+    // with x: down the triangle's column x, then along its row x.
+    std::vector<char> live(k0, 1);
+    auto eachother = [&](int x, auto&& visit) {
+        for (int q = 0; q < x; ++q)
+            if (live[q]) visit(q, inc[rowstart[q] + (x - q - 1)]);
+        // Entry (x, q) at rowstart[x] + q - x - 1 (unsigned: the sum wraps
+        // back into range for x = 0).
+        const std::size_t row = rowstart[x] - x - 1;
+        for (int q = x + 1; q < k0; ++q)
+            if (live[q]) visit(q, inc[row + q]);
+    };
     {
         // The data with each missing value replaced by its stand-in.
         std::vector<double> x(static_cast<std::size_t>(k0) * m);
@@ -500,7 +511,6 @@ bool wardtree(const TarrayDD& data, int n, int m, const std::vector<double>& mea
         }
     }
     std::vector<double> size(k0, 1.0), wss(k0, 0.0);
-    std::vector<char> live(k0, 1);
     std::vector<nodetypeP> cluster(nodes.begin(), nodes.end());
     // A cluster's place in the list of clusters (leaves in row order, merged
     // nodes appended as they are made): equal increases go to the earlier.
@@ -527,14 +537,12 @@ bool wardtree(const TarrayDD& data, int n, int m, const std::vector<double>& mea
         const int y = chain.size() >= 2 ? chain[chain.size() - 2] : -1;
         int best = y;
         double low = y >= 0 ? inc[at(x, y)] : 1e50;
-        for (int q = 0; q < k0; ++q) {
-            if (!live[q] || q == x) continue;
-            const double d = inc[at(x, q)];
+        eachother(x, [&](int q, double d) {
             if (d < low || (d == low && best >= 0 && best != y && place[q] < place[best])) {
                 low = d;
                 best = q;
             }
-        }
+        });
         if (best < 0) return false;  // undefined increases: no pair
         if (best != y) {
             chain.push_back(best);
@@ -557,17 +565,15 @@ bool wardtree(const TarrayDD& data, int n, int m, const std::vector<double>& mea
         // Lance-Williams: the increases of the new cluster follow from its
         // parts' without the centroids.
         const double na = size[a], nb = size[b];
-        for (int q = 0; q < k0; ++q) {
-            if (!live[q] || q == a || q == b) continue;
+        live[b] = 0;
+        eachother(a, [&](int q, double& d) {
             const double nq = size[q];
-            double& d = inc[at(a, q)];
             d = ((na + nq) * d + (nb + nq) * inc[at(b, q)] - nq * low) / (na + nb + nq);
-        }
+        });
         size[a] = na + nb;
         wss[a] = joined;
         cluster[a] = node;
         place[a] = made++;
-        live[b] = 0;
         --remaining;
     }
     tree.root = last;
