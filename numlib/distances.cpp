@@ -2,11 +2,13 @@
 // entry point indexmatrix, the user-supplied matrices and the Mixed index.
 #include "distances.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "distcommon.h"
 #include "nlmessage.h"
+#include "parallel.h"
 
 namespace stelk {
 
@@ -114,21 +116,59 @@ void prepare(const TarrayDD& data, TarrayDD& result, int n, int m) {
     result.setlength(static_cast<std::size_t>(n) + 1, static_cast<std::size_t>(n) + 1);
 }
 
+namespace {
+
+// Below this many operations a matrix is filled on one core.
+constexpr double parallelwork = 2e5;
+
+}  // namespace
+
+void eachrow(int n, double pairwork, const std::function<void(int i)>& rowpairs) {
+    if (0.5 * n * n * pairwork < parallelwork) {
+        for (int i = 1; i <= n; ++i) rowpairs(i);
+        return;
+    }
+    // Handed out from row 1, which has the most pairs, so the cores finish
+    // together.
+    parallelfor(n, [&](int k) { rowpairs(k + 1); });
+}
+
 void tosimilarity(TarrayDD& result, int n, DistConversion conversion) {
-    for (int i = 1; i <= n; ++i) {
+    const bool oneminus = conversion == DistConversion::OneMinus;
+    eachrow(n, 2.0, [&](int i) {
         double* r = row(result, i);
         for (int j = 1; j <= n; ++j) {
             if (ismissing(r[j])) continue;
-            r[j] = conversion == DistConversion::OneMinus ? 1.0 - r[j] : -r[j];
+            r[j] = oneminus ? 1.0 - r[j] : -r[j];
         }
-    }
+    });
 }
 
 void mirrorupper(TarrayDD& result, int n) {
-    for (int i = 2; i <= n; ++i) {
-        double* r = row(result, i);
-        for (int j = 1; j < i; ++j) r[j] = result(j, i);
+    if (n < 2) return;
+    (void)result(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+    // In square tiles, so that the rows read and the rows written both stay
+    // in the cache; a band of tile rows at a time, on all cores when large.
+    constexpr int tile = 64;
+    double* base = result.data();
+    const std::size_t stride = result.rowlength();
+    const int bands = (n + tile - 1) / tile;
+    auto band = [&](int b) {
+        const int i0 = 1 + b * tile, i1 = std::min(n, i0 + tile - 1);
+        for (int j0 = 1; j0 <= i1; j0 += tile) {
+            const int j1 = std::min(i1, j0 + tile - 1);
+            for (int i = std::max(i0, j0 + 1); i <= i1; ++i) {
+                double* r = base + static_cast<std::size_t>(i) * stride;
+                const double* c = base + static_cast<std::size_t>(i);
+                for (int j = j0; j <= std::min(j1, i - 1); ++j) r[j] = c[static_cast<std::size_t>(j) * stride];
+            }
+        }
+    };
+    if (0.5 * n * n < parallelwork) {
+        for (int b = 0; b < bands; ++b) band(b);
+        return;
     }
+    parallelfor(bands, band);
 }
 
 void fail(int& err, bool quiet, const char* message) {

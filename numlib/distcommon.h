@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "arrays.h"
 #include "distances.h"
@@ -25,6 +26,13 @@ void tosimilarity(TarrayDD& result, int n, DistConversion conversion);
 // Copies the upper triangle into the lower one, for indices evaluated once
 // per pair.
 void mirrorupper(TarrayDD& result, int n);
+
+// Runs rowpairs(i) for the rows i = 1..n of a matrix whose n^2 / 2 pairs
+// cost about `pairwork` operations each, spread over the cores when that is
+// worth waking them. Each call must write only row i of the result and read
+// nothing another row writes; an index whose routine can fail or draws
+// random numbers keeps its serial loop.
+void eachrow(int n, double pairwork, const std::function<void(int i)>& rowpairs);
 
 // Reports a failure the catalogue's way: the message unless quiet, flag 1.
 void fail(int& err, bool quiet, const char* message);

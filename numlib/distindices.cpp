@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "distances.h"
@@ -19,13 +20,14 @@ using namespace distdetail;
 namespace {
 
 // Evaluates `pair` once for i <= j and mirrors; every index here is
-// symmetric in its two rows.
+// symmetric in its two rows. None of them can fail or draws random numbers,
+// so the rows are spread over the cores (m: the columns a pair visits).
 template <class Pair>
-void symmetricpairs(TarrayDD& result, int n, Pair pair) {
-    for (int i = 1; i <= n; ++i) {
+void symmetricpairs(TarrayDD& result, int n, int m, Pair pair) {
+    eachrow(n, 4.0 * std::max(m, 1), [&](int i) {
         double* r = row(result, i);
         for (int j = i; j <= n; ++j) r[j] = pair(i, j);
-    }
+    });
     mirrorupper(result, n);
 }
 
@@ -50,6 +52,43 @@ std::vector<char> completerows(const TarrayDD& data, int n, int m) {
     return complete;
 }
 
+// Two vector lanes of doubles (a GCC and Clang extension; each lane is
+// plain IEEE arithmetic).
+typedef double lanes2 __attribute__((vector_size(16)));
+
+lanes2 load2(const double* p) {
+    lanes2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// sum |x - y| and sum (x + y) over c = 0..m-1 in four partial sums (column
+// c into sum c mod 4, the columns after the last multiple of four into sum
+// 0), added as (s0 + s1) + (s2 + s3): independent sums that run in vector
+// registers, the same numbers on every processor.
+void partialsums4(const double* x, const double* y, int m, double& a, double& b) {
+    lanes2 a01 = {0, 0}, a23 = {0, 0}, b01 = {0, 0}, b23 = {0, 0};
+    int c = 0;
+    for (; c + 4 <= m; c += 4) {
+        const lanes2 x01 = load2(x + c), x23 = load2(x + c + 2), y01 = load2(y + c), y23 = load2(y + c + 2);
+        lanes2 d01 = x01 - y01, d23 = x23 - y23;
+        d01 = d01 < 0 ? -d01 : d01;
+        d23 = d23 < 0 ? -d23 : d23;
+        a01 += d01;
+        a23 += d23;
+        b01 += x01 + y01;
+        b23 += x23 + y23;
+    }
+    double a0 = a01[0], a1 = a01[1], a2 = a23[0], a3 = a23[1];
+    double b0 = b01[0], b1 = b01[1], b2 = b23[0], b3 = b23[1];
+    for (; c < m; ++c) {
+        a0 += std::fabs(x[c] - y[c]);
+        b0 += x[c] + y[c];
+    }
+    a = (a0 + a1) + (a2 + a3);
+    b = (b0 + b1) + (b2 + b3);
+}
+
 }  // namespace
 
 // ---- Bray-Curtis ------------------------------------------------------------
@@ -57,26 +96,12 @@ std::vector<char> completerows(const TarrayDD& data, int n, int m) {
 void braycurtisdist(const TarrayDD& data, TarrayDD& result, int n, int m) {
     prepare(data, result, n, m);
     const std::vector<char> complete = completerows(data, n, m);
-    symmetricpairs(result, n, [&](int i, int j) {
+    symmetricpairs(result, n, m, [&](int i, int j) {
         const double* x = row(data, i) + 1;
         const double* y = row(data, j) + 1;
         double a = 0, b = 0;
         if (complete[i] && complete[j]) {
-            // Four independent partial sums let the compiler use vector
-            // registers without reassociating a single running sum.
-            double a4[4] = {0, 0, 0, 0}, b4[4] = {0, 0, 0, 0};
-            int c = 0;
-            for (; c + 4 <= m; c += 4)
-                for (int l = 0; l < 4; ++l) {
-                    a4[l] += std::fabs(x[c + l] - y[c + l]);
-                    b4[l] += x[c + l] + y[c + l];
-                }
-            for (; c < m; ++c) {
-                a4[0] += std::fabs(x[c] - y[c]);
-                b4[0] += x[c] + y[c];
-            }
-            a = (a4[0] + a4[1]) + (a4[2] + a4[3]);
-            b = (b4[0] + b4[1]) + (b4[2] + b4[3]);
+            partialsums4(x, y, m, a, b);
         } else {
             for (int c = 0; c < m; ++c) {
                 if (ismissing(x[c]) || ismissing(y[c])) continue;
@@ -97,7 +122,7 @@ void braycurtissim(const TarrayDD& data, TarrayDD& result, int n, int m, int& er
 
 void cosinedist(const TarrayDD& data, TarrayDD& result, int n, int m) {
     prepare(data, result, n, m);
-    symmetricpairs(result, n, [&](int i, int j) {
+    symmetricpairs(result, n, m, [&](int i, int j) {
         const double* x = row(data, i);
         const double* y = row(data, j);
         double sxx = 0, syy = 0, sxy = 0;
@@ -133,7 +158,7 @@ void morisitadist(const TarrayDD& data, TarrayDD& result, int n, int m) {
         total[i] = t;
         lambda[i] = t * t == 0 ? 0 : q / (t * t);
     }
-    symmetricpairs(result, n, [&](int i, int j) {
+    symmetricpairs(result, n, m, [&](int i, int j) {
         const double* x = row(data, i);
         const double* y = row(data, j);
         double sxy = 0;
@@ -155,7 +180,7 @@ void morisitasim(const TarrayDD& data, TarrayDD& result, int n, int m, int& err)
 
 void horndist(const TarrayDD& data, TarrayDD& result, int n, int m) {
     prepare(data, result, n, m);
-    symmetricpairs(result, n, [&](int i, int j) {
+    symmetricpairs(result, n, m, [&](int i, int j) {
         const double* x = row(data, i);
         const double* y = row(data, j);
         // Missing entries are left out pairwise like in the other abundance
@@ -191,7 +216,7 @@ void hornsim(const TarrayDD& data, TarrayDD& result, int n, int m, int& err) {
 
 void correlationdist(const TarrayDD& data, TarrayDD& result, int n, int m) {
     prepare(data, result, n, m);
-    symmetricpairs(result, n, [&](int i, int j) {
+    symmetricpairs(result, n, m, [&](int i, int j) {
         if (i == j) return 0.0;
         const double* x = row(data, i);
         const double* y = row(data, j);
@@ -261,7 +286,7 @@ void rhodist(const TarrayDD& data, TarrayDD& result, int n, int m) {
             if (ismissing(v[c])) v[c] = mean;
         filled[i] = std::move(v);
     }
-    symmetricpairs(result, n,
+    symmetricpairs(result, n, m,
                    [&](int i, int j) { return 1.0 - spearmanrs(filled[i], filled[j], m); });
 }
 
@@ -280,7 +305,7 @@ struct Matches {
 template <class Formula>
 void presenceabsence(const TarrayDD& data, TarrayDD& result, int n, int m, Formula formula) {
     prepare(data, result, n, m);
-    symmetricpairs(result, n, [&](int i, int j) {
+    symmetricpairs(result, n, m, [&](int i, int j) {
         const double* x = row(data, i);
         const double* y = row(data, j);
         Matches t;

@@ -39,8 +39,38 @@ void similarityfrom(Dist dist, TarrayDD& result, int n, int& err, DistConversion
 
 // ---- Euclidean --------------------------------------------------------------
 
+namespace {
+
+// Euclidean distances of rows without a missing value, times sign (1, or -1
+// for the similarity form): no pair can fail, so the rows go to all cores;
+// every pair is the same sum as in euclideandist. False when a value is
+// missing.
+bool completeeuclidean(const TarrayDD& data, TarrayDD& result, int n, int m, double sign) {
+    if (m <= 0) return false;
+    for (int i = 1; i <= n; ++i) {
+        const double* x = row(data, i);
+        for (int c = 1; c <= m; ++c)
+            if (ismissing(x[c])) return false;
+    }
+    eachrow(n, 3.0 * m, [&](int i) {
+        const double* x = row(data, i);
+        double* r = row(result, i);
+        for (int j = i; j <= n; ++j) {
+            const double* y = row(data, j);
+            double s = 0;
+            for (int c = 1; c <= m; ++c) s += (x[c] - y[c]) * (x[c] - y[c]);
+            r[j] = sign * std::sqrt(m * s / m);
+        }
+    });
+    mirrorupper(result, n);
+    return true;
+}
+
+}  // namespace
+
 void euclideandist(const TarrayDD& data, TarrayDD& result, int n, int m, int& err) {
     prepare(data, result, n, m);
+    if (completeeuclidean(data, result, n, m, 1.0)) return;
     symmetricpairs(result, n, [&](int i, int j, double& d) {
         const double* x = row(data, i);
         const double* y = row(data, j);
@@ -61,6 +91,11 @@ void euclideandist(const TarrayDD& data, TarrayDD& result, int n, int m, int& er
 }
 
 void euclideansim(const TarrayDD& data, TarrayDD& result, int n, int m, int& err) {
+    // The negation in the same pass when the data are complete.
+    if (err == 0) {
+        prepare(data, result, n, m);
+        if (completeeuclidean(data, result, n, m, -1.0)) return;
+    }
     similarityfrom([&] { euclideandist(data, result, n, m, err); }, result, n, err,
                    DistConversion::Negate);
 }

@@ -28,9 +28,16 @@ void rankdistmatrix(TarrayDD& d, int n) {
 void anosimranks(const TarrayDD& ranked, const TarrayI& groups, int n, int withinpairs,
                  int betweenpairs, double& meanbetween, double& meanwithin, double totalranksum) {
     double within = 0;
-    for (int r = 2; r <= n; ++r)
-        for (int c = 1; c < r; ++c)
-            if (groups[r] == groups[c]) within += ranked(r, c);
+    if (n >= 2) {
+        (void)ranked(static_cast<std::size_t>(n), static_cast<std::size_t>(n - 1));
+        (void)groups[static_cast<std::size_t>(n)];
+        const int* g = groups.data();
+        for (int r = 2; r <= n; ++r) {
+            const double* row = ranked[r].data();
+            for (int c = 1; c < r; ++c)
+                if (g[r] == g[c]) within += row[c];
+        }
+    }
     meanbetween = betweenpairs > 0 ? (totalranksum - within) / betweenpairs : MISSING;
     meanwithin = withinpairs > 0 ? within / withinpairs : 0;
 }

@@ -1,9 +1,11 @@
 #include "permutation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
+#include "parallel.h"
 #include "random.h"
 
 namespace stelk {
@@ -14,6 +16,10 @@ int drawposition(int m) {
     const int r = static_cast<int>(uniformdeviate() * m) + 1;
     return std::min(r, m);
 }
+
+// A batch whose statistics take less than this on one core is evaluated
+// there: waking the other cores would cost about as much as it saves.
+constexpr double parallelbatchseconds = 200e-6;
 
 }  // namespace
 
@@ -55,6 +61,47 @@ long long permutationcount(int count, double observed, const std::function<doubl
     permutationloop(
         count, [&](int) { c += atleast(permuted(), observed) ? 1 : 0; }, yield, step);
     return c;
+}
+
+void permutationbatches(int count, int width, const std::function<void(int i, int slot)>& draw,
+                        const std::function<void(int slot)>& evaluate,
+                        const std::function<void(int i, int slot)>& consume, const PermutationPace& pace) {
+    if (count <= 0) return;
+    width = std::clamp(width, 1, permutationbatch);
+    const bool paced = pace.yield && pace.step > 0;
+    auto due = [&](int i) { return ((i + pace.offset) % pace.step + pace.step) % pace.step == 0; };
+    // The first batch is a single permutation, timed, so that a costly
+    // statistic is not evaluated a whole batch long on one core.
+    int size = 1;
+    bool parallel = false;
+    for (int i = 1; i <= count;) {
+        if (paced && due(i)) pace.yield(i);
+        int end = std::min(count, i + size - 1);
+        if (paced)
+            for (int j = i + 1; j <= end; ++j)
+                if (due(j)) {
+                    end = j - 1;
+                    break;
+                }
+        const int n = end - i + 1;
+        {
+            RandomStreamLock lock;
+            for (int k = 0; k < n; ++k) draw(i + k, k);
+        }
+        if (i == 1) {
+            const auto start = std::chrono::steady_clock::now();
+            evaluate(0);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            parallel = parallelthreads() > 1 && took.count() * width > parallelbatchseconds;
+            size = width;
+        } else if (parallel) {
+            parallelfor(n, evaluate);
+        } else {
+            for (int k = 0; k < n; ++k) evaluate(k);
+        }
+        for (int k = 0; k < n; ++k) consume(i + k, k);
+        i = end + 1;
+    }
 }
 
 }  // namespace stelk

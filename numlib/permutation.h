@@ -7,6 +7,15 @@
 // p values follow the usual convention (count + 1) / (N + 1), the count
 // taking every permuted statistic at least as large as the observed one,
 // equal ones included.
+//
+// Drawing a permutation is cheap; evaluating its statistic over a distance
+// matrix or a data table is what costs. The batched loops below therefore
+// draw a batch of permutations one after the other on the calling thread,
+// holding the stream's lock for the batch, and then evaluate the batch's
+// statistics on all cores. The draws are those of a loop that takes one
+// permutation at a time, in the same order, and each statistic is the same
+// function of its own permutation, so the results are exactly those of that
+// loop on any number of threads.
 #pragma once
 
 #include <functional>
@@ -47,5 +56,66 @@ void permutationloop(int count, const std::function<void(int i)>& permutation,
 // (from `permuted`, which shuffles and recomputes) is at least `observed`.
 long long permutationcount(int count, double observed, const std::function<double()>& permuted,
                            const PermutationYield& yield = {}, int step = 1000);
+
+// ---- Batched loops -------------------------------------------------------------
+
+// When the loop yields: yield(i) is called before permutation i is drawn
+// whenever i + offset is a multiple of step (a loop that continues a
+// running count of permutations passes that count as the offset).
+struct PermutationPace {
+    PermutationYield yield;
+    int step = 1000;
+    int offset = 0;
+};
+
+// The largest batch of the batched loops.
+inline constexpr int permutationbatch = 256;
+
+// Permutations i = 1..count in batches of at most `width` (1..permutationbatch).
+// For each batch: draw(i, slot) for its permutations in increasing i, on the
+// calling thread and holding the stream's lock, each draw continuing from
+// the labels the previous one left and storing its permutation in its slot
+// (0..width-1); then evaluate(slot) for the batch's slots, concurrently on
+// all cores (evaluate must only read shared data and write its own slot's
+// results); then consume(i, slot) in increasing i on the calling thread. A
+// batch never passes a permutation before which the pace yields, so draws
+// and yields interleave as in a loop of one permutation at a time. The
+// statistics are evaluated serially while a batch's work is too small to
+// pay for waking the other cores.
+void permutationbatches(int count, int width, const std::function<void(int i, int slot)>& draw,
+                        const std::function<void(int slot)>& evaluate,
+                        const std::function<void(int i, int slot)>& consume, const PermutationPace& pace = {});
+
+// The common case: `labels` (any copyable state) is shuffled in place by
+// shuffle(labels), continuing from the previous permutation, and
+// statistic(labels) evaluates one permutation; use(i, value) receives the
+// statistics in order i = 1..count.
+template <class Labels, class Shuffle, class Statistic, class Use>
+void permutationstatistics(int count, Labels& labels, Shuffle shuffle, Statistic statistic, Use use,
+                           const PermutationPace& pace = {}) {
+    if (count <= 0) return;
+    const int width = count < permutationbatch ? count : permutationbatch;
+    std::vector<Labels> drawn(static_cast<std::size_t>(width), labels);
+    std::vector<double> values(static_cast<std::size_t>(width), 0.0);
+    permutationbatches(
+        count, width,
+        [&](int, int s) {
+            shuffle(labels);
+            drawn[static_cast<std::size_t>(s)] = labels;
+        },
+        [&](int s) { values[static_cast<std::size_t>(s)] = statistic(drawn[static_cast<std::size_t>(s)]); },
+        [&](int i, int s) { use(i, values[static_cast<std::size_t>(s)]); }, pace);
+}
+
+// The number of permutations whose statistic is at least `observed`.
+template <class Labels, class Shuffle, class Statistic>
+long long permutationcount(int count, double observed, Labels& labels, Shuffle shuffle, Statistic statistic,
+                           const PermutationPace& pace = {}) {
+    long long c = 0;
+    permutationstatistics(
+        count, labels, shuffle, statistic, [&](int, double value) { c += atleast(value, observed) ? 1 : 0; },
+        pace);
+    return c;
+}
 
 }  // namespace stelk

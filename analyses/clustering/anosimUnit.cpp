@@ -21,6 +21,7 @@
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/distranks.h"
+#include "numlib/distsums.h"
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
@@ -48,9 +49,13 @@ AnosimStat anosimstat(const TarrayDD& ranked, const TarrayI& codes, int n) {
     return s;
 }
 
-double anosimR(const TarrayDD& ranked, const TarrayI& codes, int n, const AnosimStat& fixed) {
-    double rB = 0, rW = 0;
-    anosimranks(ranked, codes, n, fixed.within, fixed.between, rB, rW, fixed.ranksum);
+double anosimR(const LowerTriangle& ranks, const TarrayI& codes, const AnosimStat& fixed) {
+    // Ranks are whole or half numbers, so their sums are exact in any order
+    // and R equals that of anosimranks to the last digit.
+    const double within = ranks.within(codes);
+    const double rB = fixed.between > 0 ? (fixed.ranksum - within) / fixed.between : MISSING;
+    const double rW = fixed.within > 0 ? within / fixed.within : 0;
+    const int n = ranks.n();
     return (rB - rW) / (n * (n - 1) / 4.0);
 }
 
@@ -74,15 +79,13 @@ AnosimResult anosimoverall(const AnosimInput& in, const PercentProgress& progres
     r.stat = anosimstat(r.ranked, in.groups, in.M);
     TarrayI codes = in.groups;
     const int count = in.permutations;
+    const LowerTriangle ranks(r.ranked, in.M);
     const long long c = permutationcount(
-        count, r.stat.R,
-        [&] {
-            shufflelabels(codes, in.M);
-            return anosimR(r.ranked, codes, in.M, r.stat);
-        },
-        [&](int i) {
-            if (progress) progress(static_cast<int>(static_cast<long long>(i - 1) * 100 / count));
-        });
+        count, r.stat.R, codes, [&](TarrayI& labels) { shufflelabels(labels, in.M); },
+        [&](const TarrayI& labels) { return anosimR(ranks, labels, r.stat); },
+        {[&](int i) {
+             if (progress) progress(static_cast<int>(static_cast<long long>(i - 1) * 100 / count));
+         }});
     r.p = resamplingp(c, count);
     return r;
 }
@@ -107,17 +110,18 @@ void anosimpairs(const AnosimInput& in, AnosimResult& r, const PercentProgress& 
             TarrayI codes(n + 1);
             for (int i = 1; i <= n; ++i) codes[i] = in.groups[rows[i - 1]];
             const AnosimStat s = anosimstat(ranked, codes, n);
+            const LowerTriangle ranks(ranked, n);
+            // The progress counts the permutations of all pairs from 0, and
+            // shows before the ones at which that count is a multiple of 1000.
+            const long long base = counter;
             const long long c = permutationcount(
-                count, s.R,
-                [&] {
-                    exchangelabels(codes, n, n);
-                    return anosimR(ranked, codes, n, s);
-                },
-                [&](int) {
-                    if (counter % 1000 == 0 && progress) progress(static_cast<int>(counter / total * 100));
-                    ++counter;
-                },
-                1);
+                count, s.R, codes, [&](TarrayI& labels) { exchangelabels(labels, n, n); },
+                [&](const TarrayI& labels) { return anosimR(ranks, labels, s); },
+                {[&](int i) {
+                     if (progress) progress(static_cast<int>((base + i - 1) / total * 100));
+                 },
+                 1000, static_cast<int>((base - 1) % 1000)});
+            counter += count;
             r.pairs.set(a, b, resamplingp(c, count), s.R);
         }
     r.pairs.mark();

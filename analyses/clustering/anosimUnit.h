@@ -10,6 +10,7 @@
 
 #include "forms/analysisForm.h"
 #include "forms/multitest.h"
+#include "numlib/distsums.h"
 
 class QCheckBox;
 class QComboBox;
@@ -30,8 +31,9 @@ struct AnosimStat {
 };
 // Counts and statistic of the labels codes[1..n]. between = 0 leaves R NaN.
 AnosimStat anosimstat(const TarrayDD& ranked, const TarrayI& codes, int n);
-// R of a relabelling, reusing the counts and rank sum of `fixed`.
-double anosimR(const TarrayDD& ranked, const TarrayI& codes, int n, const AnosimStat& fixed);
+// R of a relabelling of the ranks' rows, reusing the counts and rank sum of
+// `fixed`.
+double anosimR(const LowerTriangle& ranks, const TarrayI& codes, const AnosimStat& fixed);
 
 struct AnosimInput {
     TarrayDD data;        // rows 1..M, columns 1..N

@@ -10,6 +10,7 @@
 #include "app/output.h"
 #include "forms/dendrogram.h"
 #include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
 #include "numlib/random.h"
 
 namespace stelk {
@@ -38,6 +39,16 @@ bool isdistanceitem(DistIndex index) {
         case DistIndex::Tamura:
         case DistIndex::UserDistance: return true;
         default: return false;
+    }
+}
+
+bool symmetricindex(DistIndex index) {
+    switch (index) {
+        case DistIndex::UserSimilarity:
+        case DistIndex::UserDistance:
+        case DistIndex::Kimura:
+        case DistIndex::Mixed: return false;
+        default: return true;
     }
 }
 
@@ -119,14 +130,6 @@ double clustersim(ClusterAlgorithm algorithm, const TarrayDD& sim, const std::ve
 
 namespace {
 
-bool allowed(ClusterConstraint constraint, const std::vector<nodetypeP>& list, int a, int b) {
-    switch (constraint) {
-        case ClusterConstraint::Stratigraphic: return std::abs(a - b) == 1;
-        case ClusterConstraint::Groups: return list[a - 1]->group == list[b - 1]->group;
-        default: return true;
-    }
-}
-
 void link(nodetypeP node, nodetypeP left, nodetypeP right) {
     node->left = left;
     node->right = right;
@@ -136,74 +139,276 @@ void link(nodetypeP node, nodetypeP left, nodetypeP right) {
     node->color = left->color;
 }
 
+// Per column c of one pass: the largest S(l, c) over the allowed l != c with
+// the first l that reaches it (a1), and the largest over the allowed l other
+// than c and a1. NaN never counts.
+struct ColumnBest {
+    double v1 = -std::numeric_limits<double>::infinity(), v2 = -std::numeric_limits<double>::infinity();
+    int a1 = -1;
+    // The next value in increasing l.
+    void see(double x, int l) {
+        if (x > v1) {
+            v2 = v1;
+            v1 = x;
+            a1 = l;
+        } else if (x > v2) {
+            v2 = x;
+        }
+    }
+};
+
+// One lane of topscan: a the largest so far, at its first position ia, b
+// the second largest. Each line is one min, max or select instruction, no
+// branch: std::min(x, a) is a < x ? a : x, std::max(b, y) is b < y ? y : b,
+// so a NaN x leaves the lane as it is.
+inline void seelane(double& a, double& b, double& ia, double x, double l) {
+    const double lower = std::min(x, a);
+    b = std::max(b, lower);
+    ia = x > a ? l : ia;
+    a = std::max(a, x);
+}
+
+// A column without constraint, l != c: the two largest values and the
+// first position of the largest, in four lanes (position l in lane l mod 4;
+// the positions are whole numbers held as doubles so that they move in the
+// same registers).
+ColumnBest topscan(const double* col, int c, int k) {
+    constexpr double none = -std::numeric_limits<double>::infinity();
+    double a0 = none, a1 = none, a2 = none, a3 = none, b0 = none, b1 = none, b2 = none, b3 = none;
+    double i0 = -1, i1 = -1, i2 = -1, i3 = -1;
+    auto range = [&](int from, int to) {
+        int l = from;
+        for (; l + 4 <= to; l += 4) {
+            const double dl = l;
+            seelane(a0, b0, i0, col[l], dl);
+            seelane(a1, b1, i1, col[l + 1], dl + 1);
+            seelane(a2, b2, i2, col[l + 2], dl + 2);
+            seelane(a3, b3, i3, col[l + 3], dl + 3);
+        }
+        for (; l < to; ++l) seelane(a0, b0, i0, col[l], l);
+    };
+    range(0, c);
+    range(c + 1, k);
+    const double a[4] = {a0, a1, a2, a3}, b[4] = {b0, b1, b2, b3}, ia[4] = {i0, i1, i2, i3};
+    ColumnBest r;
+    int top = -1;
+    for (int t = 0; t < 4; ++t)
+        if (a[t] > r.v1 || (a[t] == r.v1 && top >= 0 && ia[t] < ia[top])) {
+            r.v1 = a[t];
+            top = t;
+        }
+    for (int t = 0; t < 4; ++t) {
+        if (b[t] > r.v2) r.v2 = b[t];
+        if (t != top && a[t] > r.v2) r.v2 = a[t];
+    }
+    if (top >= 0) r.a1 = static_cast<int>(ia[top]);
+    return r;
+}
+
+// The bests of column c under the constraint: "Groups" lets only equal
+// codes join; "Stratigraphic" only neighbours in the list.
+ColumnBest scancolumn(const double* col, int c, int k, ClusterConstraint constraint, const std::vector<int>& code) {
+    ColumnBest b;
+    switch (constraint) {
+        case ClusterConstraint::Stratigraphic:
+            for (int l : {c - 1, c + 1})
+                if (l >= 0 && l < k) b.see(col[l], l);
+            return b;
+        case ClusterConstraint::Groups:
+            for (int l = 0; l < k; ++l)
+                if (l != c && code[l] == code[c]) b.see(col[l], l);
+            return b;
+        default: return topscan(col, c, k);
+    }
+}
+
+// Runs column(c) for c = 0..k-1, on all cores when the k x k matrix is
+// large enough to pay for waking them; each column is computed alone, so the
+// result is the same either way.
+void eachcolumn(int k, const std::function<void(int c)>& column) {
+    if (static_cast<double>(k) * k < 250000) {
+        for (int c = 0; c < k; ++c) column(c);
+        return;
+    }
+    parallelfor(k, column);
+}
+
+// How the similarity of two clusters follows from their parts'.
+enum class Join { Mean, Largest, Smallest };
+
+// The similarity of two new clusters from the similarities v[t] of their
+// parts' pairs, in the order (first part of x with first of y, first with
+// second, second with first, second with second), with the pairs' leaf
+// products w[t]: the mean weighted by leaf counts, the largest or the
+// smallest. The starts are those of the leaf-pair rules, so undefined values
+// are skipped by the largest and smallest alike.
+template <Join J, int T>
+inline double joined(const double (&v)[T], const double (&w)[T]) {
+    double value = J == Join::Largest ? -1e20 : J == Join::Smallest ? 1e20 : 0.0;
+    double weight = 0;
+    for (int t = 0; t < T; ++t) {
+        if constexpr (J == Join::Largest) {
+            if (v[t] > value) value = v[t];
+        } else if constexpr (J == Join::Smallest) {
+            if (v[t] < value) value = v[t];
+        } else {
+            value += w[t] * v[t];
+        }
+        weight += w[t];
+    }
+    return J == Join::Mean ? value / weight : value;
+}
+
+// The columns of the next list (dst[y][x] = S(x, y), y and x its positions)
+// from those of the list a pass has joined (src[c][l] = S(l, c)), given the
+// old positions of each new cluster's parts (the second -1 for an unchanged
+// cluster) and the old clusters' leaf counts, and their bests. Pairs of two
+// unchanged clusters keep their value; the diagonal is not written.
+template <Join J>
+void joincolumns(const std::vector<const double*>& src, const std::vector<std::array<int, 2>>& parts,
+                 const std::vector<double>& n, const std::vector<double*>& dst, ClusterConstraint constraint,
+                 const std::vector<int>& code, std::vector<ColumnBest>& best) {
+    const int nk = static_cast<int>(parts.size());
+    // The unchanged and the new clusters apart, so that the loops below do
+    // not branch on which kind each position is.
+    std::vector<int> kept, keptat, made;
+    for (int x = 0; x < nk; ++x) {
+        if (parts[x][1] < 0) {
+            kept.push_back(x);
+            keptat.push_back(parts[x][0]);
+        } else {
+            made.push_back(x);
+        }
+    }
+    const int nkept = static_cast<int>(kept.size());
+    eachcolumn(nk, [&](int y) {
+        const int py = parts[y][0], qy = parts[y][1];
+        const double* P = src[py];
+        double* out = dst[y];
+        if (qy < 0) {
+            for (int t = 0; t < nkept; ++t) out[kept[t]] = P[keptat[t]];
+            for (int x : made) {
+                const int px = parts[x][0], qx = parts[x][1];
+                out[x] = joined<J>({P[px], P[qx]}, {n[px] * n[py], n[qx] * n[py]});
+            }
+        } else {
+            const double* Q = src[qy];
+            for (int t = 0; t < nkept; ++t) {
+                const int px = keptat[t];
+                out[kept[t]] = joined<J>({P[px], Q[px]}, {n[px] * n[py], n[px] * n[qy]});
+            }
+            for (int x : made) {
+                const int px = parts[x][0], qx = parts[x][1];
+                out[x] = joined<J>({P[px], Q[px], P[qx], Q[qx]},
+                                   {n[px] * n[py], n[px] * n[qy], n[qx] * n[py], n[qx] * n[qy]});
+            }
+        }
+        // Scanned while it is still in the cache.
+        best[y] = scancolumn(out, y, nk, constraint, code);
+    });
+}
+
+// Whether sim[i][j] == sim[j][i] for i, j = 1..n, compared in tiles so that
+// both sides stay in the cache.
+bool issymmetric(const TarrayDD& sim, int n) {
+    constexpr int tile = 64;
+    for (int i0 = 1; i0 <= n; i0 += tile)
+        for (int j0 = 1; j0 <= i0; j0 += tile)
+            for (int i = i0; i < std::min(n + 1, i0 + tile); ++i) {
+                const double* r = sim[i].data();
+                for (int j = j0; j < std::min(i, j0 + tile); ++j) {
+                    const double a = r[j], b = sim.data()[static_cast<std::size_t>(j) * sim.rowlength() + i];
+                    if (!(a == b) && !(std::isnan(a) && std::isnan(b))) return false;
+                }
+            }
+    return true;
+}
+
 }  // namespace
 
 bool linkagetree(ClusterAlgorithm algorithm, const TarrayDD& sim, std::vector<nodetypeP> list,
-                 ClusterConstraint constraint, Dendrogram& tree) {
+                 ClusterConstraint constraint, Dendrogram& tree, bool symmetric) {
     tree.root = nullptr;
     if (list.empty()) return false;
-    // The cluster similarities of the current list, S(a, b) = C[rep[a]][rep[b]].
-    // While the clusters are single leaves the item matrix serves as it is;
+    const int k0 = static_cast<int>(list.size());
+    std::vector<int> code(k0);
+    auto setcodes = [&] {
+        for (std::size_t c = 0; c < list.size(); ++c) code[c] = list[c]->group;
+    };
+    setcodes();
+    // The similarities of the current clusters by column: src[c][l] = S(l, c)
+    // for the positions l, c of the current list, so that the scans over l
+    // for a fixed c (best partner, mutual test) run along one row of memory.
+    // Each pass writes the next list's columns into the other of two buffers;
     // after each pass the merged clusters' similarities follow from their
     // parts' (mean weighted by leaf counts, largest or smallest), which equals
     // the value over all leaf pairs without visiting them again.
-    const int k0 = static_cast<int>(list.size());
-    TarrayDD owned;
-    const TarrayDD* C = &sim;
-    std::vector<int> rep(k0 + 1);
-    bool direct = true;
-    for (int p = 1; p <= k0 && direct; ++p) {
-        const auto& leaves = list[p - 1]->leaflist;
-        direct = leaves.size() == 1 && leaves[0] >= 1 && static_cast<std::size_t>(leaves[0]) < sim.rows() + 1;
-        if (direct) rep[p] = leaves[0];
+    std::vector<const double*> src(k0);
+    std::unique_ptr<double[]> buffer, spare;
+    std::size_t capacity = 0, sparecapacity = 0;
+    bool identity = static_cast<std::size_t>(k0) <= sim.rows() && static_cast<std::size_t>(k0) <= sim.cols();
+    for (int p = 0; p < k0 && identity; ++p)
+        identity = list[p]->leaflist.size() == 1 && list[p]->leaflist[0] == p + 1;
+    if (identity && (symmetric || issymmetric(sim, k0))) {
+        // The first list is the items in order and the matrix is symmetric:
+        // its rows are the columns.
+        for (int c = 0; c < k0; ++c) src[c] = sim[c + 1].data() + 1;
+    } else {
+        capacity = static_cast<std::size_t>(k0) * k0;
+        buffer.reset(new double[capacity]);
+        for (int c = 0; c < k0; ++c) {
+            double* col = buffer.get() + static_cast<std::size_t>(c) * k0;
+            src[c] = col;
+            if (identity) {
+                // The items in order, from a matrix that need not be
+                // symmetric (a user-supplied one): read down its columns.
+                for (int l = 0; l < k0; ++l) col[l] = sim[l + 1][c + 1];
+            } else {
+                for (int l = 0; l < k0; ++l)
+                    col[l] = l == c ? 0.0 : clustersim(algorithm, sim, list[l]->leaflist, list[c]->leaflist);
+            }
+        }
     }
-    if (!direct) {
-        owned = TarrayDD(static_cast<std::size_t>(k0) + 1, static_cast<std::size_t>(k0) + 1, 0.0);
-        for (int a = 1; a <= k0; ++a)
-            for (int b = 1; b <= k0; ++b)
-                if (a != b) owned[a][b] = clustersim(algorithm, sim, list[a - 1]->leaflist, list[b - 1]->leaflist);
-        C = &owned;
-        for (int p = 1; p <= k0; ++p) rep[p] = p;
-    }
+    std::vector<ColumnBest> best(k0);
+    eachcolumn(k0, [&](int c) { best[c] = scancolumn(src[c], c, k0, constraint, code); });
     while (list.size() > 1) {
         const int k = static_cast<int>(list.size());
-        auto S = [&](int a, int b) { return (*C)[rep[a]][rep[b]]; };
-        std::vector<int> partner(k + 1, 0);
-        for (int i = 2; i <= k; ++i) {
+        // partner[p]: q + 1 when p makes a node with q, -(q + 1) when p is
+        // the right child of q's node, 0 while unpaired.
+        std::vector<int> partner(k, 0);
+        for (int i = 1; i < k; ++i) {
             if (partner[i] != 0) continue;
-            double o = -1e20;
-            int best = 0;
-            for (int j = 1; j <= k; ++j)
-                if (S(j, i) > o && j != i && allowed(constraint, list, j, i)) {
-                    best = j;
-                    o = S(j, i);
-                }
-            if (best == 0) continue;
-            bool mutual = true;
-            for (int l = 1; l <= k && mutual; ++l)
-                if (l != i && l != best && allowed(constraint, list, l, best) && S(l, best) > o + 1e-10)
-                    mutual = false;
-            if (mutual && partner[best] == 0) {
-                partner[i] = best;
-                partner[best] = -i;
+            // The best partner of i: the first l with the largest S(l, i),
+            // if it is above -1e20.
+            if (!(best[i].v1 > -1e20)) continue;
+            const int j = best[i].a1;
+            const double o = best[i].v1;
+            // Mutual: no l other than i and j has S(l, j) above o + 1e-10.
+            const double rival = best[j].a1 != i ? best[j].v1 : best[j].v2;
+            if (rival > o + 1e-10) continue;
+            if (partner[j] == 0) {
+                partner[i] = j + 1;
+                partner[j] = -(i + 1);
             }
         }
         std::vector<nodetypeP> next;
-        std::vector<std::array<int, 2>> parts;  // old positions of each new cluster (0: none)
+        std::vector<std::array<int, 2>> parts;  // old positions of each new cluster (-1: none)
+        std::vector<double> leaves(k);          // leaf counts of the old clusters
+        for (int p = 0; p < k; ++p) leaves[p] = list[p]->nodesabove;
         next.reserve(k);
         parts.reserve(k);
-        for (int p = 1; p <= k; ++p) {
+        for (int p = 0; p < k; ++p) {
             if (partner[p] == 0) {
-                next.push_back(list[p - 1]);
-                parts.push_back({p, 0});
+                next.push_back(list[p]);
+                parts.push_back({p, -1});
             } else if (partner[p] > 0) {
-                const int q = partner[p];
-                nodetypeP a = list[p - 1], b = list[q - 1];
+                const int q = partner[p] - 1;
+                nodetypeP a = list[p], b = list[q];
                 nodetypeP node = tree.newnode();
                 link(node, a, b);
                 node->group = a->group;
                 node->groupn = a->groupn;
-                node->level = S(p, q);
+                node->level = src[q][p];
                 if (node->nodesabove == node->groupn) node->group = 0;
                 node->leaflist = std::move(a->leaflist);
                 node->leaflist.insert(node->leaflist.end(), b->leaflist.begin(), b->leaflist.end());
@@ -214,44 +419,28 @@ bool linkagetree(ClusterAlgorithm algorithm, const TarrayDD& sim, std::vector<no
             }
         }
         if (next.size() == list.size()) return false;  // no pair formed
-        const int nk = static_cast<int>(next.size());
-        TarrayDD merged(static_cast<std::size_t>(nk) + 1, static_cast<std::size_t>(nk) + 1, 0.0);
-        for (int x = 1; x <= nk; ++x)
-            for (int y = 1; y <= nk; ++y) {
-                if (x == y) continue;
-                // The starts of the leaf-pair rules, so undefined values are
-                // skipped by the largest and smallest alike.
-                double value = algorithm == ClusterAlgorithm::SingleLinkage     ? -1e20
-                               : algorithm == ClusterAlgorithm::CompleteLinkage ? 1e20
-                                                                                : 0.0;
-                double weight = 0;
-                for (int pa : parts[x - 1]) {
-                    if (pa == 0) continue;
-                    for (int pb : parts[y - 1]) {
-                        if (pb == 0) continue;
-                        const double v = S(pa, pb);
-                        const double w = static_cast<double>(list[pa - 1]->nodesabove) * list[pb - 1]->nodesabove;
-                        switch (algorithm) {
-                            case ClusterAlgorithm::SingleLinkage:
-                                if (v > value) value = v;
-                                break;
-                            case ClusterAlgorithm::CompleteLinkage:
-                                if (v < value) value = v;
-                                break;
-                            default: value += w * v;
-                        }
-                        weight += w;
-                    }
-                }
-                if (algorithm != ClusterAlgorithm::SingleLinkage && algorithm != ClusterAlgorithm::CompleteLinkage)
-                    value /= weight;
-                merged[x][y] = value;
-            }
-        owned = std::move(merged);
-        C = &owned;
-        rep.assign(static_cast<std::size_t>(nk) + 1, 0);
-        for (int p = 1; p <= nk; ++p) rep[p] = p;
         list = std::move(next);
+        setcodes();
+        const int nk = static_cast<int>(list.size());
+        const std::size_t need = static_cast<std::size_t>(nk) * nk;
+        if (sparecapacity < need) {
+            spare.reset(new double[need]);
+            sparecapacity = need;
+        }
+        std::vector<double*> dst(nk);
+        for (int y = 0; y < nk; ++y) dst[y] = spare.get() + static_cast<std::size_t>(y) * nk;
+        switch (algorithm) {
+            case ClusterAlgorithm::SingleLinkage:
+                joincolumns<Join::Largest>(src, parts, leaves, dst, constraint, code, best);
+                break;
+            case ClusterAlgorithm::CompleteLinkage:
+                joincolumns<Join::Smallest>(src, parts, leaves, dst, constraint, code, best);
+                break;
+            default: joincolumns<Join::Mean>(src, parts, leaves, dst, constraint, code, best);
+        }
+        src.assign(dst.begin(), dst.end());
+        std::swap(buffer, spare);
+        std::swap(capacity, sparecapacity);
     }
     tree.root = list[0];
     tree.root->leaflist.clear();
@@ -275,106 +464,120 @@ std::vector<double> varmeans(const TarrayDD& data, int n, int m) {
     return means;
 }
 
-namespace {
-
-// Appends the leaf numbers of a subtree, left subtree first.
-void tallymembers(const nodetype* node, std::vector<int>& members) {
-    std::vector<const nodetype*> stack{node};
-    while (!stack.empty()) {
-        const nodetype* nd = stack.back();
-        stack.pop_back();
-        if (nd->isleaf()) {
-            members.push_back(nd->indx);
-        } else {
-            stack.push_back(nd->right);
-            stack.push_back(nd->left);
-        }
-    }
-}
-
-}  // namespace
-
 bool wardtree(const TarrayDD& data, int n, int m, const std::vector<double>& means, std::vector<nodetypeP> nodes,
               Dendrogram& tree) {
     tree.root = nullptr;
-    // The data with each missing value replaced by its stand-in.
-    std::vector<double> x(static_cast<std::size_t>(n + 1) * (m + 1), 0.0);
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= m; ++j) {
-            const double v = data[i][j];
-            x[static_cast<std::size_t>(i) * (m + 1) + j] = ismissing(v) ? means[j] : v;
+    const int k0 = static_cast<int>(nodes.size());
+    if (k0 < 2 || n < k0) return false;
+    (void)data(static_cast<std::size_t>(k0), static_cast<std::size_t>(std::max(m, 0)));
+    (void)means.at(static_cast<std::size_t>(std::max(m, 0)));
+    // The clusters occupy slots 0..k0-1 (leaf i in slot i - 1; a merged
+    // cluster takes its left child's slot). inc holds, for every two live
+    // slots, the increase of the within-group sum of squares on joining
+    // them, n_p n_q / (n_p + n_q) |c_p - c_q|^2, packed as a triangle.
+    std::vector<std::size_t> rowstart(k0);
+    for (int p = 0; p < k0; ++p) rowstart[p] = static_cast<std::size_t>(p) * (2 * static_cast<std::size_t>(k0) - p - 1) / 2;
+    auto at = [&](int p, int q) { return p < q ? rowstart[p] + (q - p - 1) : rowstart[q] + (p - q - 1); };
+    std::vector<double> inc(static_cast<std::size_t>(k0) * (k0 - 1) / 2);
+    // Visits every live cluster q != x in increasing q with its increase
+    // with x: down the triangle's column x, then along its row x.
+    std::vector<char> live(k0, 1);
+    auto eachother = [&](int x, auto&& visit) {
+        for (int q = 0; q < x; ++q)
+            if (live[q]) visit(q, inc[rowstart[q] + (x - q - 1)]);
+        // Entry (x, q) at rowstart[x] + q - x - 1 (unsigned: the sum wraps
+        // back into range for x = 0).
+        const std::size_t row = rowstart[x] - x - 1;
+        for (int q = x + 1; q < k0; ++q)
+            if (live[q]) visit(q, inc[row + q]);
+    };
+    {
+        // The data with each missing value replaced by its stand-in.
+        std::vector<double> x(static_cast<std::size_t>(k0) * m);
+        for (int i = 0; i < k0; ++i) {
+            const double* row = data[i + 1].data();
+            for (int j = 1; j <= m; ++j)
+                x[static_cast<std::size_t>(i) * m + j - 1] = ismissing(row[j]) ? means[j] : row[j];
         }
+        for (int p = 0; p < k0; ++p) {
+            const double* xp = x.data() + static_cast<std::size_t>(p) * m;
+            double* out = inc.data() + at(p, p + 1);
+            for (int q = p + 1; q < k0; ++q) {
+                const double* xq = x.data() + static_cast<std::size_t>(q) * m;
+                double d2 = 0;
+                for (int j = 0; j < m; ++j) d2 += (xp[j] - xq[j]) * (xp[j] - xq[j]);
+                out[q - p - 1] = 0.5 * d2;
+            }
+        }
+    }
+    std::vector<double> size(k0, 1.0), wss(k0, 0.0);
+    std::vector<nodetypeP> cluster(nodes.begin(), nodes.end());
+    // A cluster's place in the list of clusters (leaves in row order, merged
+    // nodes appended as they are made): equal increases go to the earlier.
+    std::vector<int> place(k0);
+    for (int p = 0; p < k0; ++p) place[p] = p;
+    int made = k0;
     nodetypeP last = nullptr;
-    for (;;) {
-        std::vector<nodetypeP> clusters;
-        for (nodetypeP nd : nodes)
-            if (nd->parent == nullptr) clusters.push_back(nd);
-        const int k = static_cast<int>(clusters.size());
-        if (k < 2) break;
-        // Size, centroid and within-group sum of squares of every cluster.
-        std::vector<double> size(k + 1), wss(k + 1), centroid(static_cast<std::size_t>(k + 1) * m);
-        for (int c = 1; c <= k; ++c) {
-            std::vector<int> members;
-            tallymembers(clusters[c - 1], members);
-            size[c] = static_cast<double>(members.size());
-            double w = 0;
-            for (int j = 1; j <= m; ++j) {
-                double mean = 0;
-                for (int r : members) mean += x[static_cast<std::size_t>(r) * (m + 1) + j];
-                mean /= size[c];
-                centroid[static_cast<std::size_t>(c) * m + j - 1] = mean;
-                for (int r : members) {
-                    const double d = x[static_cast<std::size_t>(r) * (m + 1) + j] - mean;
-                    w += d * d;
-                }
-            }
-            wss[c] = w;
+
+    // The nearest-neighbour chain: from any cluster, follow nearest
+    // neighbours until two clusters are each other's nearest; Ward's
+    // increases never fall for a cluster when two others merge, so such a
+    // reciprocal pair is a pair that the greedy procedure joins too.
+    std::vector<int> chain;
+    for (int remaining = k0; remaining > 1;) {
+        if (chain.empty()) {
+            int first = -1;
+            for (int p = 0; p < k0; ++p)
+                if (live[p] && (first < 0 || place[p] < place[first])) first = p;
+            chain.push_back(first);
         }
-        // The increase of W on joining p and q: W(p and q) - W(p) - W(q),
-        // which equals the weighted squared distance of the centroids.
-        auto increase = [&](int p, int q) {
-            double d2 = 0;
-            const double* cp = &centroid[static_cast<std::size_t>(p) * m];
-            const double* cq = &centroid[static_cast<std::size_t>(q) * m];
-            for (int j = 0; j < m; ++j) d2 += (cp[j] - cq[j]) * (cp[j] - cq[j]);
-            return size[p] * size[q] / (size[p] + size[q]) * d2;
-        };
-        std::vector<bool> merged(k + 1, false);
-        int made = 0;
-        for (int i = 1; i <= k; ++i) {
-            double O = 1e50;
-            int best = 0;
-            for (int j = 2; j <= k; ++j) {
-                if (j == i || merged[i] || merged[j]) continue;
-                const double inc = increase(i, j);
-                if (inc < O) {
-                    O = inc;
-                    best = j;
-                }
+        const int x = chain.back();
+        // The previous cluster of the chain keeps a tie, so that the chain
+        // ends instead of going round.
+        const int y = chain.size() >= 2 ? chain[chain.size() - 2] : -1;
+        int best = y;
+        double low = y >= 0 ? inc[at(x, y)] : 1e50;
+        eachother(x, [&](int q, double d) {
+            if (d < low || (d == low && best >= 0 && best != y && place[q] < place[best])) {
+                low = d;
+                best = q;
             }
-            if (!(O < 1e50)) continue;
-            bool mutual = true;
-            for (int l = 1; l <= k && mutual; ++l)
-                if (l != i && l != best && increase(best, l) < O - 1e-30) mutual = false;
-            if (!mutual) continue;
-            nodetypeP a = clusters[i - 1], b = clusters[best - 1];
-            nodetypeP node = tree.newnode();
-            link(node, a, b);
-            // Ward ignores groups; a node keeps a code only while all its
-            // rows share it, so that collapsing draws whole groups only.
-            node->groupn = a->groupn;
-            node->group = (a->group > 0 && a->group == b->group) ? a->group : -1;
-            if (node->group > 0 && node->nodesabove == node->groupn) node->group = 0;
-            node->level = -std::sqrt(wss[i] + wss[best] + O) + 0.0;
-            nodes.push_back(node);
-            merged[i] = merged[best] = true;
-            last = node;
-            ++made;
+        });
+        if (best < 0) return false;  // undefined increases: no pair
+        if (best != y) {
+            chain.push_back(best);
+            continue;
         }
-        if (made == 0) return false;
+        chain.resize(chain.size() - 2);
+        // Join x and y: the earlier in the list is the left child.
+        const int a = place[x] < place[y] ? x : y, b = a == x ? y : x;
+        nodetypeP left = cluster[a], right = cluster[b];
+        nodetypeP node = tree.newnode();
+        link(node, left, right);
+        // Ward ignores groups; a node keeps a code only while all its rows
+        // share it, so that collapsing draws whole groups only.
+        node->groupn = left->groupn;
+        node->group = (left->group > 0 && left->group == right->group) ? left->group : -1;
+        if (node->group > 0 && node->nodesabove == node->groupn) node->group = 0;
+        const double joined = wss[a] + wss[b] + low;
+        node->level = -std::sqrt(joined) + 0.0;
+        last = node;
+        // Lance-Williams: the increases of the new cluster follow from its
+        // parts' without the centroids.
+        const double na = size[a], nb = size[b];
+        live[b] = 0;
+        eachother(a, [&](int q, double& d) {
+            const double nq = size[q];
+            d = ((na + nq) * d + (nb + nq) * inc[at(b, q)] - nq * low) / (na + nb + nq);
+        });
+        size[a] = na + nb;
+        wss[a] = joined;
+        cluster[a] = node;
+        place[a] = made++;
+        --remaining;
     }
     tree.root = last;
-    return last != nullptr;
+    return true;
 }
 
 // ---- Stratigraphic post-processing -------------------------------------------
@@ -427,7 +630,8 @@ bool clustertree(const TarrayDD& data, int n, int m, const ClusterItems& items, 
     if (computematrix) clustersimilarity(data, n, m, options.index, &options.mixed, sim, err);
     if (err != 0) return false;
     if (options.algorithm == ClusterAlgorithm::Ward) return wardtree(data, n, m, means, std::move(leaves), tree);
-    return linkagetree(options.algorithm, sim, std::move(leaves), options.constraint, tree);
+    return linkagetree(options.algorithm, sim, std::move(leaves), options.constraint, tree,
+                       symmetricindex(options.index));
 }
 
 // ---- Bootstrap ---------------------------------------------------------------

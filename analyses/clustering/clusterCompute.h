@@ -72,6 +72,10 @@ using DendrogramP = std::unique_ptr<Dendrogram>;
 // True for the indices whose similarity form is a negated distance (leaf
 // level 0, level axis "Distance").
 bool isdistanceitem(DistIndex index);
+// True for the indices whose matrix is symmetric by construction (every
+// pair computed once and mirrored); the user-supplied matrices, Kimura's
+// distance and the mixed one (which may include Kimura's) need not be.
+bool symmetricindex(DistIndex index);
 // The similarity matrix of the n items (rows of data) over m variables by
 // the catalogue's similarity form. err is set (after the routine's own
 // message) when the routine failed. A selection that is no square matrix
@@ -96,18 +100,28 @@ std::vector<nodetypeP> makeleaves(Dendrogram& tree, int n, const ClusterItems& i
 
 // Paired group, single or complete linkage by passes of mutual best pairs
 // over the similarity matrix sim (indexed by leaf number). False, with no
-// root, when a pass forms no pair (undefined similarities).
+// root, when a pass forms no pair (undefined similarities). symmetric: the
+// caller knows that sim[i][j] == sim[j][i] (else the tree finds out). Each
+// pass costs one read of the current clusters' k x k similarities and one
+// write of the next list's; memory: sim and two matrices of the clusters
+// after the first pass (or of the items when the matrix is not symmetric).
 bool linkagetree(ClusterAlgorithm algorithm, const TarrayDD& sim, std::vector<nodetypeP> clusters,
-                 ClusterConstraint constraint, Dendrogram& tree);
+                 ClusterConstraint constraint, Dendrogram& tree, bool symmetric = false);
 // Similarity of two clusters given by their leaf lists: mean, largest or
 // smallest of sim[x][y], x in a, y in b.
 double clustersim(ClusterAlgorithm algorithm, const TarrayDD& sim, const std::vector<int>& a,
                   const std::vector<int>& b);
 
 // Ward's method on the n x m data (missing values replaced by means[j],
-// 1..m): passes of mutual smallest increases of the within-group sum of
-// squares; a node's level is -sqrt(W) of the merged group. False when a pass
-// accepts no pair.
+// 1..m): the greedy tree that always joins the two clusters whose union
+// increases the within-group sum of squares least, found by merging
+// reciprocal nearest neighbours over all current clusters (the
+// nearest-neighbour chain; O(n^2) time, n(n - 1)/2 doubles). Equal increases
+// go to the cluster earlier in the list of clusters (leaves in row order,
+// merged nodes appended as they are made), except that the chain keeps its
+// previous cluster on a tie. The left child is the earlier of the two; a
+// node's level is -sqrt(W) of the merged group. False, with no root, when
+// the increases are undefined.
 bool wardtree(const TarrayDD& data, int n, int m, const std::vector<double>& means, std::vector<nodetypeP> leaves,
               Dendrogram& tree);
 

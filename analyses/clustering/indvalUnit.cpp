@@ -73,15 +73,23 @@ IndvalResult indval(const TarrayDD& x, int M, int N, const TarrayI& groups, int 
         }
     r.A = r.B = r.IV = TarrayDD(g + 1, N + 1, 0.0);
     indicatorvalues(x, M, N, groups, n, g, r.IV, &r.A, &r.B);
-    TarrayDD count(g + 1, N + 1, 0.0), iv(g + 1, N + 1, 0.0);
+    TarrayDD count(g + 1, N + 1, 0.0);
     TarrayI labels = groups;
-    permutationloop(permutations, [&](int) {
-        shufflepositions(labels, known);
-        indicatorvalues(x, M, N, labels, n, g, iv, nullptr, nullptr);
-        for (int c = 1; c <= g; ++c)
-            for (int i = 1; i <= N; ++i)
-                if (atleast(iv[c][i], r.IV[c][i])) count[c][i] += 1;
-    });
+    const int width = std::min(std::max(permutations, 1), permutationbatch);
+    std::vector<TarrayI> drawn(width);
+    std::vector<TarrayDD> iv(width, TarrayDD(g + 1, N + 1, 0.0));
+    permutationbatches(
+        permutations, width,
+        [&](int, int s) {
+            shufflepositions(labels, known);
+            drawn[s] = labels;
+        },
+        [&](int s) { indicatorvalues(x, M, N, drawn[s], n, g, iv[s], nullptr, nullptr); },
+        [&](int, int s) {
+            for (int c = 1; c <= g; ++c)
+                for (int i = 1; i <= N; ++i)
+                    if (atleast(iv[s][c][i], r.IV[c][i])) count[c][i] += 1;
+        });
     r.p = TarrayDD(g + 1, N + 1, 1.0);
     for (int c = 1; c <= g; ++c)
         for (int i = 1; i <= N; ++i) r.p[c][i] = resamplingp(static_cast<long long>(count[c][i]), permutations);

@@ -83,14 +83,15 @@ MantelTestResult manteltest(const MantelBlock& b1, const MantelBlock& b2, const 
     // entries a and b of the arrangement it is read through.
     TarrayI at(n + 1);
     for (int i = 1; i <= n; ++i) at[i] = i;
-    const long long c = permutationcount(permutations, r.R, [&] {
-        exchangelabels(at, n, n);
-        const double p12 = permutedcorr(c1, at, c2, n);
-        if (!b3) return p12;
-        const double p13 = permutedcorr(c1, at, c3, n);
-        if (p13 == 0) return 0.0;
-        return (p12 - p13 * r23) / (std::sqrt(1 - p13 * p13) * std::sqrt(1 - r23 * r23));
-    });
+    const long long c = permutationcount(
+        permutations, r.R, at, [&](TarrayI& perm) { exchangelabels(perm, n, n); },
+        [&](const TarrayI& perm) {
+            const double p12 = permutedcorr(c1, perm, c2, n);
+            if (!b3) return p12;
+            const double p13 = permutedcorr(c1, perm, c3, n);
+            if (p13 == 0) return 0.0;
+            return (p12 - p13 * r23) / (std::sqrt(1 - p13 * p13) * std::sqrt(1 - r23 * r23));
+        });
     r.p = resamplingp(c, permutations);
     return r;
 }

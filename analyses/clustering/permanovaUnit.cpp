@@ -13,6 +13,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "numlib/distsums.h"
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
@@ -21,20 +22,46 @@
 
 namespace stelk {
 
+namespace {
+
+// What the sums of squares need of one matrix of squared distances, made
+// once: the packed lower triangle, the total and, with repeated measures,
+// the sum over pairs of one subject. Only the within-group sums depend on
+// the labels, so a permutation recomputes nothing else.
+class PermanovaMatrix {
+public:
+    PermanovaMatrix(const TarrayDD& cmat, int m, bool repmeas, int a) : d2_(cmat, m), m_(m), repmeas_(repmeas) {
+        total_ = d2_.sum();
+        if (repmeas)
+            for (int i = 2; i <= m; ++i)
+                for (int j = 1; j < i; ++j)
+                    if ((i - 1) % a == (j - 1) % a) subject_ += cmat[i][j];
+    }
+    // ssw = sum over groups g of (the squared distances within g) / groupn[g].
+    PermanovaSS operator()(const TarrayI& group, const TarrayI& groupn, int k) const {
+        const int groups = static_cast<int>(groupn.length()) - 1;
+        std::vector<double> within;
+        d2_.withinsums(group, groups, within);
+        PermanovaSS s;
+        for (int g = 1; g <= groups; ++g)
+            if (within[g] != 0) s.ssw += within[g] / groupn[g];
+        s.sst = total_ / m_;
+        if (repmeas_) s.ssbsub = s.sst - subject_ / k;
+        return s;
+    }
+
+private:
+    LowerTriangle d2_;
+    int m_;
+    bool repmeas_;
+    double total_ = 0, subject_ = 0;
+};
+
+}  // namespace
+
 PermanovaSS dostat(const TarrayDD& cmat, const TarrayI& group, const TarrayI& groupn, int m, bool repmeas,
                    int a, int k) {
-    PermanovaSS s;
-    double total = 0, subject = 0;
-    for (int i = 2; i <= m; ++i)
-        for (int j = 1; j < i; ++j) {
-            const double d2 = cmat[i][j];
-            total += d2;
-            if (group[i] == group[j]) s.ssw += d2 / groupn[group[i]];
-            if (repmeas && (i - 1) % a == (j - 1) % a) subject += d2;
-        }
-    s.sst = total / m;
-    if (repmeas) s.ssbsub = s.sst - subject / k;
-    return s;
+    return PermanovaMatrix(cmat, m, repmeas, a)(group, groupn, k);
 }
 
 namespace {
@@ -72,7 +99,8 @@ PermanovaResult permanovaoverall(const PermanovaInput& in, const PercentProgress
         return ((s.sst - s.ssw) / (pg - 1)) / (s.ssw / (M - pg));
     };
     PermanovaResult r;
-    const PermanovaSS obs = dostat(cmat, in.groups, groupn, M, in.repmeas, a, pg);
+    const PermanovaMatrix matrix(cmat, M, in.repmeas, a);
+    const PermanovaSS obs = matrix(in.groups, groupn, pg);
     if (obs.ssw == 0) throw StelkError("Zero within-group sum of squares");
     r.sst = obs.sst;
     r.ssw = obs.ssw;
@@ -90,17 +118,17 @@ PermanovaResult permanovaoverall(const PermanovaInput& in, const PercentProgress
     TarrayI group = in.groups;
     const int count = in.permutations;
     const long long c = permutationcount(
-        count, r.F,
-        [&] {
+        count, r.F, group,
+        [&](TarrayI& labels) {
             if (in.repmeas)
-                for (const auto& pos : subjects) shufflepositions(group, pos);
+                for (const auto& pos : subjects) shufflepositions(labels, pos);
             else
-                shufflelabels(group, M);
-            return fstat(dostat(cmat, group, groupn, M, in.repmeas, a, pg));
+                shufflelabels(labels, M);
         },
-        [&](int i) {
-            if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
-        });
+        [&](const TarrayI& labels) { return fstat(matrix(labels, groupn, pg)); },
+        {[&](int i) {
+             if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
+         }});
     r.p = resamplingp(c, count);
     return r;
 }
@@ -130,27 +158,28 @@ void permanovapairs(const PermanovaInput& in, PermanovaResult& r, const PercentP
                 if (in.repmeas) return (s.sst - s.ssw) / ((s.ssw - s.ssbsub) / (a - 1.0));
                 return (s.sst - s.ssw) / (s.ssw / (n - 2));
             };
-            const PermanovaSS obs = dostat(cmat, codes, groupn, n, in.repmeas, a, 2);
+            const PermanovaMatrix matrix(cmat, n, in.repmeas, a);
+            const PermanovaSS obs = matrix(codes, groupn, 2);
             if (obs.ssw == 0) {
                 counter += count;
                 r.pairs.set(ga, gb, 1, NAN);
                 continue;
             }
             const double F = fstat(obs);
+            const long long base = counter;
             const long long c = permutationcount(
-                count, F,
-                [&] {
+                count, F, codes,
+                [&](TarrayI& labels) {
                     if (in.repmeas)
-                        for (int j = 1; j <= a; ++j) shufflepositions(codes, {j, a + j});
+                        for (int j = 1; j <= a; ++j) shufflepositions(labels, {j, a + j});
                     else
-                        exchangelabels(codes, n, n);
-                    return fstat(dostat(cmat, codes, groupn, n, in.repmeas, a, 2));
+                        exchangelabels(labels, n, n);
                 },
-                [&](int i) {
-                    ++counter;
-                    if (i % 1000 == 0 && progress) progress(static_cast<int>(counter / total * 100));
-                },
-                1);
+                [&](const TarrayI& labels) { return fstat(matrix(labels, groupn, 2)); },
+                {[&](int i) {
+                     if (progress) progress(static_cast<int>((base + i) / total * 100));
+                 }});
+            counter += count;
             r.pairs.set(ga, gb, resamplingp(c, count), F);
         }
     r.pairs.mark();

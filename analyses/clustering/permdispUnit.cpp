@@ -101,11 +101,9 @@ PermdispResult permdisp(const PermdispInput& in, const PercentProgress& progress
     r.ok = true;
     TarrayI group = in.groups;
     const int count = in.permutations;
-    r.p = resamplingp(permutationcount(count, r.F,
-                                       [&] {
-                                           shufflelabels(group, M);
-                                           return dispersionF(r.z, group, M, pg);
-                                       }),
+    r.p = resamplingp(permutationcount(
+                          count, r.F, group, [&](TarrayI& labels) { shufflelabels(labels, M); },
+                          [&](const TarrayI& labels) { return dispersionF(r.z, labels, M, pg); }),
                       count);
     if (progress) progress(75);
     r.pairs.init(pg);
@@ -122,10 +120,9 @@ PermdispResult permdisp(const PermdispInput& in, const PercentProgress& progress
             const TarrayD pz = TarrayD::fromRange(zz.begin(), zz.end());
             TarrayI labels = TarrayI::fromRange(ll.begin(), ll.end());
             const double F = dispersionF(pz, labels, n, pg);
-            const long long c = permutationcount(count, F, [&] {
-                shufflelabels(labels, n);
-                return dispersionF(pz, labels, n, pg);
-            });
+            const long long c = permutationcount(
+                count, F, labels, [&](TarrayI& perm) { shufflelabels(perm, n); },
+                [&](const TarrayI& perm) { return dispersionF(pz, perm, n, pg); });
             r.pairs.set(a, b, resamplingp(c, count), F);
         }
     r.pairs.mark();

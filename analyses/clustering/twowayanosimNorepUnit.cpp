@@ -43,8 +43,7 @@ void testfactor(const TwoFactorInput& in, const Levels& f, const PercentProgress
     }
     // Column i of the rank table: block i's lower triangle in the order
     // (2,1), (3,1), (3,2), ... of its rows; block row r holds level at[r].
-    TarrayDD table(n + 1, b + 1);
-    auto fillcolumn = [&](int i, const TarrayI& at) {
+    auto fillcolumn = [&](TarrayDD& table, int i, const TarrayI& at) {
         int t = 0;
         for (int r = 2; r <= a; ++r)
             for (int s = 1; s < r; ++s) {
@@ -52,7 +51,7 @@ void testfactor(const TwoFactorInput& in, const Levels& f, const PercentProgress
                 table[++t][i] = ranked[i][hi][lo];
             }
     };
-    auto meanrho = [&] {
+    auto meanrho = [&](const TarrayDD& table) {
         double sum = 0;
         for (int i = 1; i <= b; ++i)
             for (int h = 1; h < i; ++h) {
@@ -62,24 +61,34 @@ void testfactor(const TwoFactorInput& in, const Levels& f, const PercentProgress
             }
         return sum / (b * (b - 1) / 2.0);
     };
-    TarrayI perm(a + 1), at(a + 1);
-    for (int k = 1; k <= a; ++k) perm[k] = k;
-    for (int i = 1; i <= b; ++i) fillcolumn(i, perm);
-    R = meanrho();
+    // A permutation: the running arrangement of the levels and, for every
+    // block, the block row of each level after that block's exchanges.
+    struct Arrangement {
+        TarrayI perm;
+        std::vector<TarrayI> at;
+    };
+    Arrangement running{TarrayI(a + 1), std::vector<TarrayI>(b + 1, TarrayI(a + 1))};
+    for (int k = 1; k <= a; ++k) running.perm[k] = k;
+    TarrayDD table(n + 1, b + 1);
+    for (int i = 1; i <= b; ++i) fillcolumn(table, i, running.perm);
+    R = meanrho(table);
     const int count = in.permutations;
     const long long c = permutationcount(
-        count, R,
-        [&] {
+        count, R, running,
+        [&](Arrangement& x) {
             for (int i = 1; i <= b; ++i) {
-                exchangelabels(perm, a, a);
-                for (int k = 1; k <= a; ++k) at[perm[k]] = k;
-                fillcolumn(i, at);
+                exchangelabels(x.perm, a, a);
+                for (int k = 1; k <= a; ++k) x.at[i][x.perm[k]] = k;
             }
-            return meanrho();
         },
-        [&](int k) {
-            if (progress) progress(static_cast<int>(static_cast<double>(k) / count * 100));
-        });
+        [&](const Arrangement& x) {
+            TarrayDD permuted(n + 1, b + 1);
+            for (int i = 1; i <= b; ++i) fillcolumn(permuted, i, x.at[i]);
+            return meanrho(permuted);
+        },
+        {[&](int k) {
+             if (progress) progress(static_cast<int>(static_cast<double>(k) / count * 100));
+         }});
     p = resamplingp(c, count);
 }
 

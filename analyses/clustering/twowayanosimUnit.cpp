@@ -53,17 +53,19 @@ FactorTest testfactor(const TwoFactorInput& in, const TarrayI& labels, const Tar
         const AnosimStat s = anosimstat(ranked, codes, j);
         if (s.between == 0) throw StelkError("Insufficient group level combinations");
         R += s.R;
-        permutationloop(
-            count,
-            [&](int l) {
+        const LowerTriangle ranks(ranked, j);
+        permutationstatistics(
+            count, codes,
+            [&](TarrayI& perm) {
                 // As many exchanges as the whole selection has rows.
-                exchangelabels(codes, j, in.M);
-                acc[l] += anosimR(ranked, codes, j, s);
+                exchangelabels(perm, j, in.M);
             },
-            [&](int l) {
-                if (progress)
-                    progress(static_cast<int>(((i - 1.0) / nblocks + static_cast<double>(l) / (nblocks * count)) * 100));
-            });
+            [&](const TarrayI& perm) { return anosimR(ranks, perm, s); },
+            [&](int l, double value) { acc[l] += value; },
+            {[&](int l) {
+                 if (progress)
+                     progress(static_cast<int>(((i - 1.0) / nblocks + static_cast<double>(l) / (nblocks * count)) * 100));
+             }});
     }
     FactorTest t;
     t.R = std::min(1.0, R / nblocks);

@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "numlib/distsums.h"
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
@@ -24,72 +26,106 @@ bool npmanovadist(const TwoFactorInput& in, TarrayDD& cmat) {
     return true;
 }
 
+namespace {
+
+// The squared distances packed once with their total; a labelling then
+// costs three within-group sums: by A, by B and by cell.
+class TwowayMatrix {
+public:
+    TwowayMatrix(const TarrayDD& cmat, int M, int nfacA, int nfacB)
+        : d2_(cmat, M), M_(M), nfacA_(nfacA), nfacB_(nfacB), total_(d2_.sum()) {}
+
+    TwowayPermanovaTable operator()(const TarrayI& a, const TarrayI& b) const {
+        const int cells = nfacA_ * nfacB_;
+        std::vector<int> nA(nfacA_ + 1, 0), nB(nfacB_ + 1, 0), n(cells + 1, 0);
+        TarrayI cell(M_ + 1, 0);
+        for (int i = 1; i <= M_; ++i) {
+            ++nA[a[i]];
+            ++nB[b[i]];
+            cell[i] = (a[i] - 1) * nfacB_ + b[i];
+            ++n[cell[i]];
+        }
+        TwowayPermanovaTable t;
+        const double withinA = within(a, nA), withinB = within(b, nB);
+        t.SST = total_ / M_;
+        t.SSres = within(cell, n);
+        t.dfres = M_ - nfacA_ * nfacB_;
+        t.MSres = t.SSres / t.dfres;
+        t.SSA = t.SST - withinA;
+        t.dfA = nfacA_ - 1;
+        t.MSA = t.SSA / t.dfA;
+        t.FA = t.MSA / t.MSres;
+        t.SSB = t.SST - withinB;
+        t.dfB = nfacB_ - 1;
+        t.MSB = t.SSB / t.dfB;
+        t.FB = t.MSB / t.MSres;
+        t.SSAB = t.SST - t.SSA - t.SSB - t.SSres;
+        t.dfAB = t.dfA * t.dfB;
+        t.MSAB = t.SSAB / t.dfAB;
+        t.FAB = t.MSAB / t.MSres;
+        return t;
+    }
+
+private:
+    // Sum over the labels' groups of (squared distances within) / size.
+    double within(const TarrayI& labels, const std::vector<int>& sizes) const {
+        std::vector<double> sums;
+        d2_.withinsums(labels, static_cast<int>(sizes.size()) - 1, sums);
+        double s = 0;
+        for (std::size_t g = 1; g < sizes.size(); ++g)
+            if (sums[g] != 0) s += sums[g] / sizes[g];
+        return s;
+    }
+
+    LowerTriangle d2_;
+    int M_, nfacA_, nfacB_;
+    double total_;
+};
+
+}  // namespace
+
 TwowayPermanovaTable twowaysums(const TarrayDD& cmat, const TarrayI& a, const TarrayI& b, int M, int nfacA,
                                 int nfacB) {
-    TarrayI nA(nfacA + 1, 0), nB(nfacB + 1, 0);
-    TarrayII n(nfacA + 1, nfacB + 1, 0);
-    for (int i = 1; i <= M; ++i) {
-        ++nA[a[i]];
-        ++nB[b[i]];
-        ++n[a[i]][b[i]];
-    }
-    double total = 0, withinA = 0, withinB = 0, res = 0;
-    for (int i = 2; i <= M; ++i)
-        for (int j = 1; j < i; ++j) {
-            const double d2 = cmat[i][j];
-            total += d2;
-            const bool sameA = a[i] == a[j], sameB = b[i] == b[j];
-            if (sameA) withinA += d2 / nA[a[i]];
-            if (sameB) withinB += d2 / nB[b[i]];
-            if (sameA && sameB) res += d2 / n[a[i]][b[i]];
-        }
-    TwowayPermanovaTable t;
-    t.SST = total / M;
-    t.SSres = res;
-    t.dfres = M - nfacA * nfacB;
-    t.MSres = t.SSres / t.dfres;
-    t.SSA = t.SST - withinA;
-    t.dfA = nfacA - 1;
-    t.MSA = t.SSA / t.dfA;
-    t.FA = t.MSA / t.MSres;
-    t.SSB = t.SST - withinB;
-    t.dfB = nfacB - 1;
-    t.MSB = t.SSB / t.dfB;
-    t.FB = t.MSB / t.MSres;
-    t.SSAB = t.SST - t.SSA - t.SSB - t.SSres;
-    t.dfAB = t.dfA * t.dfB;
-    t.MSAB = t.SSAB / t.dfAB;
-    t.FAB = t.MSAB / t.MSres;
-    return t;
+    return TwowayMatrix(cmat, M, nfacA, nfacB)(a, b);
 }
 
 TwowayPermanovaTable twowaypermanova(const TwoFactorInput& in, const PercentProgress& progress) {
     TarrayDD cmat;
     if (!npmanovadist(in, cmat)) throw StelkError("");
-    TwowayPermanovaTable t = twowaysums(cmat, in.codesA, in.codesB, in.M, in.nfacA, in.nfacB);
+    const TwowayMatrix matrix(cmat, in.M, in.nfacA, in.nfacB);
+    TwowayPermanovaTable t = matrix(in.codesA, in.codesB);
     if (t.SSres == 0) throw StelkError("Zero within-group sum of squares");
     // Shuffling row positions and reading both codes through them keeps
     // every row's pair of labels together, so all counts stay the same.
-    TarrayI order(in.M + 1), a(in.M + 1), b(in.M + 1);
+    TarrayI order(in.M + 1);
     for (int i = 1; i <= in.M; ++i) order[i] = i;
-    long long cA = 0, cB = 0, cAB = 0;
     const int count = in.permutations;
-    permutationloop(
-        count,
-        [&](int) {
+    const int width = std::min(std::max(count, 1), permutationbatch);
+    std::vector<TarrayI> drawn(width);
+    std::vector<TwowayPermanovaTable> tables(width);
+    long long cA = 0, cB = 0, cAB = 0;
+    permutationbatches(
+        count, width,
+        [&](int, int s) {
             shufflelabels(order, in.M);
-            for (int i = 1; i <= in.M; ++i) {
-                a[i] = in.codesA[order[i]];
-                b[i] = in.codesB[order[i]];
-            }
-            const TwowayPermanovaTable p = twowaysums(cmat, a, b, in.M, in.nfacA, in.nfacB);
-            cA += atleast(p.FA, t.FA) ? 1 : 0;
-            cB += atleast(p.FB, t.FB) ? 1 : 0;
-            cAB += atleast(p.FAB, t.FAB) ? 1 : 0;
+            drawn[s] = order;
         },
-        [&](int i) {
-            if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
-        });
+        [&](int s) {
+            TarrayI a(in.M + 1), b(in.M + 1);
+            for (int i = 1; i <= in.M; ++i) {
+                a[i] = in.codesA[drawn[s][i]];
+                b[i] = in.codesB[drawn[s][i]];
+            }
+            tables[s] = matrix(a, b);
+        },
+        [&](int, int s) {
+            cA += atleast(tables[s].FA, t.FA) ? 1 : 0;
+            cB += atleast(tables[s].FB, t.FB) ? 1 : 0;
+            cAB += atleast(tables[s].FAB, t.FAB) ? 1 : 0;
+        },
+        {[&](int i) {
+             if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
+         }});
     t.pA = resamplingp(cA, count);
     t.pB = resamplingp(cB, count);
     t.pAB = resamplingp(cAB, count);

@@ -1,36 +1,32 @@
 #include "analyses/ordination/nmdsCompute.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "numlib/eigen.h"
 #include "numlib/geometry.h"
 #include "numlib/nlmessage.h"
 #include "numlib/ordination.h"
+#include "numlib/parallel.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
 
 namespace stelk {
 
-void SPSORT(TarrayD& X, int N, TarrayI& IPERM, int KFLAG, int& IER, int startindex) {
-    IER = 0;
-    const int NN = N;
-    if (NN < 1) {
-        IER = 1;
-        return;
-    }
+namespace {
+
+// The sort itself on plain storage: x[1..NN] the values, IPERM[1..NN] the
+// permutation; the callers have checked the bounds once. The insertion sort
+// runs only on segments with an element on their left that is no greater
+// than any in them, so it never reads before x[1].
+void spsortcore(double* x, int NN, int* IPERM, int KFLAG) {
     const int KK = std::abs(KFLAG);
-    if (KK != 1 && KK != 2) {
-        IER = 2;
-        return;
-    }
-    // x(k) is X's k-th value, k = 1..N.
-    auto x = [&](int k) -> double& { return X[static_cast<std::size_t>(startindex + k - 1)]; };
-    IPERM = TarrayI(static_cast<std::size_t>(NN) + 1);
     for (int i = 1; i <= NN; ++i) IPERM[i] = i;
     if (NN == 1) return;
     if (KFLAG <= -1)
-        for (int i = 1; i <= NN; ++i) x(i) = -x(i);
+        for (int i = 1; i <= NN; ++i) x[i] = -x[i];
 
     // Singleton's quicksort on the permutation; il/iu hold the segments
     // still to be sorted (21 levels suffice for 2^21 values and more).
@@ -52,17 +48,17 @@ void SPSORT(TarrayD& X, int N, TarrayI& IPERM, int KFLAG, int& IER, int startind
             // A central element, kept in lm, with the ends ordered about it.
             ij = i + static_cast<int>((j - i) * r);
             lm = IPERM[ij];
-            if (x(IPERM[i]) > x(lm)) {
+            if (x[IPERM[i]] > x[lm]) {
                 IPERM[ij] = IPERM[i];
                 IPERM[i] = lm;
                 lm = IPERM[ij];
             }
             l = j;
-            if (x(IPERM[j]) < x(lm)) {
+            if (x[IPERM[j]] < x[lm]) {
                 IPERM[ij] = IPERM[j];
                 IPERM[j] = lm;
                 lm = IPERM[ij];
-                if (x(IPERM[i]) > x(lm)) {
+                if (x[IPERM[i]] > x[lm]) {
                     IPERM[ij] = IPERM[i];
                     IPERM[i] = lm;
                     lm = IPERM[ij];
@@ -76,9 +72,9 @@ void SPSORT(TarrayD& X, int N, TarrayI& IPERM, int KFLAG, int& IER, int startind
             // from the left one not below it, exchanged while they cross not.
             for (;;) {
                 do --l;
-                while (x(IPERM[l]) > x(lm));
+                while (x[IPERM[l]] > x[lm]);
                 do ++k;
-                while (x(IPERM[k]) < x(lm));
+                while (x[IPERM[k]] < x[lm]);
                 if (k > l) break;
                 const int lmt = IPERM[l];
                 IPERM[l] = IPERM[k];
@@ -124,12 +120,12 @@ void SPSORT(TarrayD& X, int N, TarrayI& IPERM, int KFLAG, int& IER, int startind
                 ++i;
                 if (i == j) break;
                 lm = IPERM[i + 1];
-                if (x(IPERM[i]) <= x(lm)) continue;
+                if (x[IPERM[i]] <= x[lm]) continue;
                 k = i;
                 do {
                     IPERM[k + 1] = IPERM[k];
                     --k;
-                } while (x(lm) < x(IPERM[k]));
+                } while (x[lm] < x[IPERM[k]]);
                 IPERM[k + 1] = lm;
             }
             step = S80;
@@ -140,24 +136,77 @@ void SPSORT(TarrayD& X, int N, TarrayI& IPERM, int KFLAG, int& IER, int startind
     }
 
     if (KFLAG <= -1)
-        for (int q = 1; q <= NN; ++q) x(q) = -x(q);
+        for (int q = 1; q <= NN; ++q) x[q] = -x[q];
     if (KK == 2) {
         // Rearrange X along the permutation cycles, marking visited slots by
         // a negative sign.
         for (int istrt = 1; istrt <= NN; ++istrt) {
             if (IPERM[istrt] < 0) continue;
             int indx = istrt, indx0 = indx;
-            const double temp = x(istrt);
+            const double temp = x[istrt];
             while (IPERM[indx] > 0) {
-                x(indx) = x(IPERM[indx]);
+                x[indx] = x[IPERM[indx]];
                 indx0 = indx;
                 IPERM[indx] = -IPERM[indx];
                 indx = std::abs(IPERM[indx]);
             }
-            x(indx0) = temp;
+            x[indx0] = temp;
         }
         for (int q = 1; q <= NN; ++q) IPERM[q] = -IPERM[q];
     }
+}
+
+// The ranking of the pair distances x[1..n] into perm[1..n], as SPSORT
+// (KFLAG 1) gives it. Between two iterations the points move little, so
+// the previous ranking, left in perm, is nearly in order and straight
+// insertion from it takes few steps. Without ties the ascending order is
+// unique and that is SPSORT's; when two distances are equal (or undefined)
+// SPSORT itself decides their order.
+void rankpairs(double* x, int n, int* perm) {
+    for (int i = 2; i <= n; ++i) {
+        const int v = perm[i];
+        const double key = x[v];
+        int k = i - 1;
+        while (k >= 1 && x[perm[k]] > key) {
+            perm[k + 1] = perm[k];
+            --k;
+        }
+        perm[k + 1] = v;
+    }
+    for (int i = 1; i < n; ++i)
+        if (!(x[perm[i]] < x[perm[i + 1]])) {
+            spsortcore(x, n, perm, 1);
+            return;
+        }
+}
+
+}  // namespace
+
+void SPSORT(TarrayD& X, int N, TarrayI& IPERM, int KFLAG, int& IER, int startindex) {
+    IER = 0;
+    if (N < 1) {
+        IER = 1;
+        return;
+    }
+    if (std::abs(KFLAG) != 1 && std::abs(KFLAG) != 2) {
+        IER = 2;
+        return;
+    }
+    // The values x(k) = X[startindex + k - 1], k = 1..N.
+    if (startindex < 0) throw TarrayBoundsError(0, X.length());
+    (void)X[static_cast<std::size_t>(startindex) + N - 1];
+    // The permutation array is kept when it has the right length already,
+    // so a caller that sorts again and again allocates nothing.
+    if (IPERM.length() != static_cast<std::size_t>(N) + 1) IPERM = TarrayI(static_cast<std::size_t>(N) + 1);
+    if (startindex >= 1) {
+        spsortcore(X.data() + startindex - 1, N, IPERM.data(), KFLAG);
+        return;
+    }
+    // Values from slot 0: sorted in a copy that starts at slot 1.
+    std::vector<double> shifted(static_cast<std::size_t>(N) + 1);
+    std::copy(X.data(), X.data() + N, shifted.begin() + 1);
+    spsortcore(shifted.data(), N, IPERM.data(), KFLAG);
+    std::copy(shifted.begin() + 1, shifted.end(), X.data());
 }
 
 NmdsEngine::NmdsEngine(const TarrayDD& carr, int M_, int p_) : M(M_), p(p_), carr_(carr) {
@@ -221,7 +270,7 @@ void NmdsEngine::init(bool pcoinit, TarrayDD& rval) const {
     }
 }
 
-void NmdsEngine::renorm(TarrayDD& rval, int M, int p) {
+bool NmdsEngine::normalise(TarrayDD& rval, int M, int p) {
     double ss = 0;
     for (int k = 1; k <= p; ++k) {
         double mean = 0;
@@ -233,63 +282,110 @@ void NmdsEngine::renorm(TarrayDD& rval, int M, int p) {
         }
     }
     double norm = std::sqrt(ss);
-    if (norm == 0) {
-        nlmessage("All points coincide");
-        norm = 1;
-    }
+    const bool coincide = norm == 0;
+    if (coincide) norm = 1;
     for (int k = 1; k <= p; ++k)
         for (int i = 1; i <= M; ++i) rval[k][i] /= norm;
+    return !coincide;
+}
+
+void NmdsEngine::renorm(TarrayDD& rval, int M, int p) {
+    if (!normalise(rval, M, p)) nlmessage("All points coincide");
 }
 
 void NmdsEngine::mds(TarrayDD& rval) {
+    int coincide = 0;
+    iterations = run(rval, iperm, coincide, true);
+}
+
+int NmdsEngine::run(TarrayDD& rval, TarrayI& ranking, int& coincide, bool tell) const {
     const auto m1 = static_cast<std::size_t>(M) + 1;
-    TarrayDD R, D(m1, m1, 0.0), F(m1, m1, 0.0);
+    // The working storage of the run, made once: the copy R of the
+    // configuration, distances D and forces F (M x M, rows from 0), the pair
+    // distances and the ranking. The loops below read them without bounds
+    // checks; the sizes are fixed here.
+    (void)rval(static_cast<std::size_t>(p), static_cast<std::size_t>(M));
+    std::vector<double> R(static_cast<std::size_t>(p + 1) * m1), D(m1 * m1, 0.0), F(m1 * m1, 0.0);
     TarrayD rbdwk(static_cast<std::size_t>(ntbnd) + 1);
+    // The ranking starts from the last one (any permutation of the pairs
+    // will do); a ranking that is none starts from the pairs in order.
+    bool permutation = ranking.length() == static_cast<std::size_t>(ntbnd) + 1;
+    std::vector<char> seen(static_cast<std::size_t>(ntbnd) + 1, 0);
+    for (int l = 1; l <= ntbnd && permutation; ++l) {
+        const int q = ranking.data()[l];
+        permutation = q >= 1 && q <= ntbnd && !seen[q];
+        if (permutation) seen[q] = 1;
+    }
+    if (!permutation) {
+        ranking = TarrayI(static_cast<std::size_t>(ntbnd) + 1);
+        for (int l = 1; l <= ntbnd; ++l) ranking[l] = l;
+    }
+    const int* pi = nbdwk1.data();
+    const int* pj = nbdwk2.data();
+    const int* lo = nbdrnklo.data();
+    const int* hi = nbdrnkhi.data();
+    int* rank = ranking.data();
+    double* pairdist = rbdwk.data();
+    double* conf = rval.data();
+    const std::size_t stride = rval.rowlength();
+    auto Rk = [&](int k) { return R.data() + static_cast<std::size_t>(k) * m1; };
+    auto Di = [&](int i) { return D.data() + static_cast<std::size_t>(i) * m1; };
+    auto Fi = [&](int i) { return F.data() + static_cast<std::size_t>(i) * m1; };
     const float mf = static_cast<float>(M);
     const float m3 = mf * mf * mf;  // single precision, as the step size has always been formed
     const double step = 1.0 / static_cast<double>(m3);
-    int ier = 0;
-    iterations = 0;
+    int made = 0;
     for (int iter = 1; iter <= maxiterations; ++iter) {
-        iterations = iter;
+        // The window's stop request is checked here, on whichever thread
+        // runs this start.
         if (eachiteration) eachiteration();
-        renorm(rval, M, p);
-        R = rval;
+        made = iter;
+        if (!normalise(rval, M, p)) {
+            ++coincide;
+            if (tell) nlmessage("All points coincide");
+        }
+        for (int k = 1; k <= p; ++k) std::copy(conf + k * stride, conf + k * stride + m1, Rk(k));
         // distcal: distances between the points.
         for (int i = 1; i <= M; ++i) {
-            D[i][i] = 0;
+            Di(i)[i] = 0;
             for (int j = i + 1; j <= M; ++j) {
                 double s = 0;
-                for (int k = 1; k <= p; ++k) s += (R[k][i] - R[k][j]) * (R[k][i] - R[k][j]);
-                D[i][j] = D[j][i] = std::sqrt(s);
+                for (int k = 1; k <= p; ++k) s += (Rk(k)[i] - Rk(k)[j]) * (Rk(k)[i] - Rk(k)[j]);
+                Di(i)[j] = Di(j)[i] = std::sqrt(s);
             }
         }
-        for (int q = 1; q <= ntbnd; ++q) rbdwk[q] = D[nbdwk1[q]][nbdwk2[q]];
-        SPSORT(rbdwk, ntbnd, iperm, 1, ier);
+        for (int q = 1; q <= ntbnd; ++q) pairdist[q] = Di(pi[q])[pj[q]];
+        rankpairs(pairdist, ntbnd, rank);
         // fcal: how far each pair's present rank lies outside its target block.
         for (int l = 1; l <= ntbnd; ++l) {
-            const int q = iperm[l];
-            const int i = nbdwk1[q], j = nbdwk2[q];
+            const int q = rank[l];
+            const int i = pi[q], j = pj[q];
             double f = 0;
-            if (l < nbdrnklo[q])
-                f = nbdrnklo[q] - l;
-            else if (l > nbdrnkhi[q])
-                f = nbdrnkhi[q] - l;
-            F[i][j] = F[j][i] = f;
+            if (l < lo[q])
+                f = lo[q] - l;
+            else if (l > hi[q])
+                f = hi[q] - l;
+            Fi(i)[j] = Fi(j)[i] = f;
         }
         // Every point moves from the copy R, so the order of points is immaterial.
         double s = 0;
-        for (int i = 1; i <= M; ++i)
+        for (int i = 1; i <= M; ++i) {
+            const double* Drow = Di(i);
+            const double* Frow = Fi(i);
             for (int k = 1; k <= p; ++k) {
+                const double* Rrow = Rk(k);
+                const double ri = Rrow[i];
                 double sum = 0;
                 for (int j = 1; j <= M; ++j)
-                    if (j != i && D[i][j] != 0) sum += F[i][j] * (R[k][j] - R[k][i]) / D[i][j];
+                    if (j != i && Drow[j] != 0) sum += Frow[j] * (Rrow[j] - ri) / Drow[j];
                 const double g = -step * sum;
-                rval[k][i] = R[k][i] + g;
+                conf[k * stride + i] = ri + g;
                 s += g * g;
             }
+        }
         if (std::sqrt(s) / M < 0.00005) break;
     }
+    return made;
 }
 
 void NmdsEngine::mds(TarrayD& vecx, TarrayD& vecy, TarrayD& vecz, bool pcoinit) {
@@ -307,10 +403,12 @@ void NmdsEngine::mds(TarrayD& vecx, TarrayD& vecy, TarrayD& vecz, bool pcoinit) 
     }
 }
 
-double NmdsEngine::stress() const {
+double NmdsEngine::stress() const { return stress(iperm); }
+
+double NmdsEngine::stress(const TarrayI& ranking) const {
     double num = 0, den = 0;
     for (int l = 1; l <= ntbnd; ++l) {
-        const double diff = static_cast<double>(nbdrnklo[iperm[l]]) - l;
+        const double diff = static_cast<double>(nbdrnklo[ranking[l]]) - l;
         num += diff * diff;
         den += static_cast<double>(l) * l;
     }
@@ -342,17 +440,40 @@ NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, in
     res.beststress = 2147483647.0;
     res.shepvec1 = TarrayD(T1, 0.0);
     res.shepvec2 = TarrayD(T1, 0.0);
-    for (int r = 1; r <= 11; ++r) {
-        if (beforerun) beforerun(r);
-        TarrayD x, y, z;
-        engine.mds(x, y, z, r == 1);
-        const double stress = engine.stress();
+    // The starts are drawn in run order; the runs are independent of each
+    // other, so they go to all cores, a round of as many runs as there are
+    // cores at a time, and each is the run it would be alone. The best is
+    // then chosen in run order (the earliest of equal stresses).
+    constexpr int runs = 11;
+    std::vector<TarrayDD> conf(runs + 1);
+    std::vector<TarrayI> ranking(runs + 1, engine.iperm);
+    std::vector<int> coincide(runs + 1, 0);
+    for (int r = 1; r <= runs; ++r) engine.init(r == 1, conf[r]);
+    const int round = std::max(1, parallelthreads());
+    for (int first = 1; first <= runs; first += round) {
+        const int last = std::min(runs, first + round - 1);
+        for (int r = first; r <= last; ++r)
+            if (beforerun) beforerun(r);
+        parallelfor(last - first + 1, [&](int k) {
+            const int r = first + k;
+            engine.run(conf[r], ranking[r], coincide[r], false);
+        });
+        for (int r = first; r <= last; ++r)
+            for (int c = 0; c < coincide[r]; ++c) nlmessage("All points coincide");
+    }
+    for (int r = 1; r <= runs; ++r) {
+        const double stress = engine.stress(ranking[r]);
         if (stress < res.beststress) {
-            res.vec1 = x;
-            res.vec2 = y;
-            res.vec3 = p == 3 ? z : TarrayD(m1, 0.0);
+            res.vec1 = TarrayD(m1, 0.0);
+            res.vec2 = TarrayD(m1, 0.0);
+            res.vec3 = TarrayD(m1, 0.0);
+            for (int i = 1; i <= M; ++i) {
+                res.vec1[i] = conf[r][1][i];
+                res.vec2[i] = conf[r][2][i];
+                if (p == 3) res.vec3[i] = conf[r][3][i];
+            }
             for (int l = 1; l <= res.T; ++l) {
-                res.shepvec1[l] = engine.nbdrnklo[engine.iperm[l]];
+                res.shepvec1[l] = engine.nbdrnklo[ranking[r][l]];
                 res.shepvec2[l] = l;
             }
             res.beststress = stress;

@@ -65,16 +65,25 @@ public:
     // uniform random coordinates in [0, 1).
     void init(bool pcoinit, TarrayDD& rval) const;
     // One run from the start configuration rval[1..p][1..M] (overwritten by
-    // the result); the scores are rval[k][i].
+    // the result); the scores are rval[k][i]. Sets iperm and iterations.
     void mds(TarrayDD& rval);
+    // The same run leaving the engine as it is, so that runs can go on
+    // several threads at once: the last ranking into `ranking` (any
+    // permutation of the pairs on entry, the start of the ranking), the
+    // iterations made returned, and each start of an iteration with all
+    // points at one place counted in `coincide` (and shown when tell).
+    int run(TarrayDD& rval, TarrayI& ranking, int& coincide, bool tell) const;
     // One run from init(pcoinit): scores into vecx, vecy and, for p = 3, vecz.
     void mds(TarrayD& vecx, TarrayD& vecy, TarrayD& vecz, bool pcoinit);
-    // Rank stress of the last run's ranking.
+    // Rank stress of the last run's ranking, or of a run's ranking.
     double stress() const;
+    double stress(const TarrayI& ranking) const;
 
     // Centres every axis and scales to unit sum of squares; a configuration
     // of coinciding points shows "All points coincide" and is left unscaled.
     static void renorm(TarrayDD& rval, int M, int p);
+    // The same without the message: false when the points coincide.
+    static bool normalise(TarrayDD& rval, int M, int p);
 
 private:
     const TarrayDD& carr_;

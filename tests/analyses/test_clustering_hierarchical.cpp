@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
+#include <cstdint>
+#include <algorithm>
 
 #include "analyses/clustering/clusterCompute.h"
 #include "analyses/clustering/clusterUnit.h"
@@ -18,6 +20,7 @@
 #include "forms/dendrogram.h"
 #include "graph/grcontext.h"
 #include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -154,6 +157,381 @@ TEST(ClusterLinkage, WardMergesAsWardD2WithLevelsFromTheMergedSumOfSquares) {
     ASSERT_TRUE(b.ok);
     expectcophenetic(b.tree, 8, sqrtW, -1, 0);
     EXPECT_NEAR(copheneticcorrelation(b.tree, b.sim, 8), 0.876503502237975, 1e-12);
+}
+
+namespace {
+
+// A table of numbers, one row per line, comma-separated.
+std::vector<std::vector<double>> csvrows(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    std::vector<std::vector<double>> rows;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        std::vector<double> row;
+        for (const QByteArray& cell : line.split(',')) row.push_back(cell.trimmed().toDouble());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The dune meadow data, 20 sites x 30 species (R: library(vegan); data(dune);
+// write.table(dune, "dune.csv", sep = ",", col.names = FALSE, row.names = FALSE)).
+std::vector<std::vector<double>> dunerows() { return csvrows(QString(STELK_TEST_DATA) + "/dune.csv"); }
+
+// Rows of `cols` values from a flat list.
+std::vector<std::vector<double>> rowsof(const std::vector<double>& flat, std::size_t cols) {
+    std::vector<std::vector<double>> rows;
+    for (std::size_t i = 0; i < flat.size(); i += cols) rows.emplace_back(flat.begin() + i, flat.begin() + i + cols);
+    return rows;
+}
+
+// One merge of R's hclust (its $merge row: a negative number is a leaf, a
+// positive one an earlier merge) with sqrt(W) of the merged group.
+struct RMerge {
+    int a, b;
+    double sqrtW;
+};
+
+// The tree has every clade of R's merges at level -sqrt(W), and no other.
+void expectwardclades(const Dendrogram& t, int n, const std::vector<RMerge>& merges) {
+    std::map<std::vector<int>, double> ours;
+    for (nodetypeP nd : postorder(t.root)) {
+        if (nd->isleaf()) continue;
+        std::vector<int> rows;
+        for (nodetypeP leaf : make_toplist(nd)) rows.push_back(leaf->indx);
+        std::sort(rows.begin(), rows.end());
+        ours[rows] = nd->level;
+    }
+    ASSERT_EQ(ours.size(), static_cast<std::size_t>(n - 1));
+    std::vector<std::vector<int>> members;
+    for (const RMerge& m : merges) {
+        std::vector<int> rows;
+        for (int s : {m.a, m.b})
+            if (s < 0)
+                rows.push_back(-s);
+            else
+                rows.insert(rows.end(), members[s - 1].begin(), members[s - 1].end());
+        std::sort(rows.begin(), rows.end());
+        members.push_back(rows);
+        const auto it = ours.find(rows);
+        ASSERT_NE(it, ours.end()) << "clade of merge " << members.size() << " missing";
+        EXPECT_NEAR(it->second, -m.sqrtW, 1e-12 * m.sqrtW) << "merge " << members.size();
+    }
+}
+
+}  // namespace
+
+TEST(ClusterLinkage, WardIsTheGreedyTreeOnDuneAndRandomSets) {
+    // R: h <- hclust(dist(x), "ward.D2"); h$merge with, for each merge, sqrt(W) of the merged rows,
+    //    W = sum(scale(x[members,], scale=FALSE)^2); the correlation of dist(x) with the per-pair
+    //    sqrt(W) of the smallest merged group holding both rows.
+    // dune: library(vegan); data(dune)
+    const std::vector<RMerge> dunemerges = {
+        {-15, -20, 4.79583152331272}, {-5, -7, 5.1478150704935},   {-11, -18, 5.1478150704935},
+        {-2, -10, 5.78791845139511},  {-12, -13, 5.91607978309962}, {-17, -19, 5.91607978309962},
+        {-16, 1, 7.6594168620507},    {-6, 2, 7.91622805802528},    {-3, -8, 6.08276253029822},
+        {-9, 9, 9.05538513813742},    {-4, 10, 11.629703349613},    {-14, 7, 10.7354552767919},
+        {-1, 3, 9.66091783079296},    {5, 11, 15.9426053914242},    {4, 8, 13.5793961574144},
+        {6, 13, 14.9799866488592},    {15, 16, 24.106015846672},    {12, 14, 25.2467819731545},
+        {17, 18, 39.9793696798736}};
+    // set.seed(24); x <- matrix(round(runif(48), 3), 24, 2)
+    const std::vector<double> x24 = {
+        0.293, 0.223, 0.225, 0.688, 0.704, 0.076, 0.519, 0.600, 0.663, 0.630, 0.920, 0.047, 0.280, 0.320, 0.764, 0.239,
+        0.802, 0.369, 0.255, 0.148, 0.605, 0.938, 0.371, 0.212, 0.672, 0.729, 0.673, 0.625, 0.320, 0.697, 0.904, 0.969,
+        0.198, 0.470, 0.044, 0.376, 0.501, 0.273, 0.139, 0.220, 0.094, 0.044, 0.552, 0.075, 0.725, 0.394, 0.138, 0.364};
+    const std::vector<RMerge> merges24 = {
+        {-5, -14, 0.00790569415042095}, {-1, -12, 0.0557000897665345}, {-9, -23, 0.0572450871254469},
+        {-18, -24, 0.0670074622710038}, {-2, -15, 0.0674759216313494}, {-13, 1, 0.0833146645755315},
+        {-10, 2, 0.101367318862311},    {-3, -22, 0.107482556724335},  {-7, 7, 0.150464281475704},
+        {-8, 3, 0.12967137952018},      {-17, 4, 0.137074189158037},   {-20, -21, 0.128454272019268},
+        {-4, 6, 0.163440356093592},     {-19, 9, 0.238383724276638},   {-11, -16, 0.212558227316658},
+        {-6, 8, 0.262557930115749},     {12, 14, 0.399877838488564},   {10, 16, 0.442370319980896},
+        {5, 11, 0.386269336085587},     {13, 15, 0.466967700524708},   {17, 19, 0.787146693232378},
+        {18, 20, 1.15403083436564},     {21, 22, 1.84211892259973}};
+    // set.seed(60); x <- matrix(round(rnorm(180), 3), 60, 3)
+    const std::vector<double> x60 = {
+        0.721,  -0.012, 0.091,  0.500,  -1.285, -0.744, -0.575, -0.978, 0.411,  -0.154, -1.712, -0.762, -1.733, 1.171,
+        0.030,  -1.722, 0.462,  -0.664, 1.077,  -0.484, 0.684,  0.324,  -0.556, 1.508,  -0.906, 0.804,  1.318,  0.440,
+        0.893,  2.414,  -0.202, 0.779,  0.705,  -0.013, 0.651,  1.174,  1.365,  -0.056, -1.813, -0.592, 0.512,  0.267,
+        -0.394, 0.154,  -0.833, 1.538,  0.546,  0.072,  -0.198, 0.193,  0.460,  0.593,  -1.124, 0.114,  -0.329, -0.500,
+        0.440,  0.442,  -0.979, -0.240, -0.291, 0.227,  -1.093, -0.490, 1.709,  -0.368, 0.678,  2.096,  1.333,  0.694,
+        1.342,  -1.039, 0.305,  -0.267, 0.724,  0.444,  0.489,  0.967,  -0.229, -0.739, 0.267,  -1.744, -1.104, 1.255,
+        2.175,  0.013,  0.308,  1.628,  -0.669, 0.474,  -0.276, -0.203, 0.850,  1.629,  0.226,  0.079,  -0.122, 1.514,
+        0.257,  -0.539, 0.169,  -0.388, 0.371,  0.397,  0.734,  -1.495, 0.020,  -0.881, -0.777, 1.814,  -0.274, -0.925,
+        0.254,  -0.166, 0.392,  -0.380, -0.033, -0.178, -1.271, 1.109,  1.827,  1.034,  -0.345, 1.198,  1.289,  2.140,
+        0.406,  -1.585, 2.880,  0.397,  -0.602, -0.405, 0.565,  1.724,  0.245,  1.035,  -1.292, -0.256, -2.155, -0.933,
+        -0.880, 0.071,  -1.779, -0.679, 2.163,  -1.041, -1.343, 0.900,  -0.868, -1.655, 1.709,  0.651,  0.481,  1.621,
+        -2.084, -1.168, 1.077,  -1.092, 0.093,  -0.055, -0.252, -0.291, 0.471,  -0.523, 0.194,  -1.394, -1.855, -1.295,
+        -0.298, -1.368, -0.153, -0.024, 0.284,  -0.131, -0.597, -0.178, 1.179,  0.062,  -0.175, 1.137};
+    const std::vector<RMerge> merges60 = {
+        {-4, -48, 0.176072428278819},  {-26, -35, 0.18450203250913},  {-39, -55, 0.197761219656433},
+        {-15, -21, 0.204374655963013}, {-19, -27, 0.220283907719107}, {-22, -37, 0.226086266721356},
+        {-16, -32, 0.235297683796505}, {-46, -53, 0.285976397627496}, {-18, -20, 0.290810935145156},
+        {-31, -60, 0.314163174162727}, {-34, -38, 0.320550308064117}, {-11, -12, 0.368826517484847},
+        {-3, 5, 0.441385696792877},    {-6, -36, 0.383394053162018},  {-14, -17, 0.383566161176921},
+        {-54, -58, 0.396142019987782}, {-25, 10, 0.514137465405249},  {-51, 7, 0.471489130309491},
+        {-44, 3, 0.460590201082625},   {-7, -30, 0.436993134957519},  {-33, -45, 0.508041828986551},
+        {-1, 19, 0.694404961099789},   {8, 9, 0.690230577415982},     {-2, 1, 0.606815183286202},
+        {2, 12, 0.719168964847622},    {-59, 17, 0.785735801653457},  {-29, 18, 0.784620131018826},
+        {-10, -42, 0.635002362200331}, {-57, 24, 0.89293882769202},   {-13, -50, 0.671019001221277},
+        {-8, -40, 0.679128117515392},  {11, 16, 0.884202182761386},   {15, 32, 1.22357168431877},
+        {-41, 27, 1.11917433851925},   {-49, -52, 0.840308871784655}, {-47, -56, 0.894826798883449},
+        {26, 31, 1.39644936654837},    {-5, 14, 1.078546243793},      {-23, 21, 1.1529108089238},
+        {-9, 25, 1.26212360725881},    {22, 23, 1.49448502836261},    {4, 33, 1.67805609262623},
+        {13, 37, 1.880676474038},      {20, 41, 1.98153945204228},    {-24, 6, 1.29882844645986},
+        {30, 35, 1.78137257472995},    {39, 45, 2.36462840632519},    {-28, 43, 2.4926867031378},
+        {28, 40, 2.41229487654983},    {38, 42, 2.81287003222364},    {29, 36, 2.51051976690087},
+        {-43, 48, 3.34545936511511},   {34, 44, 3.65330675781088},    {47, 49, 4.46993949365347},
+        {46, 53, 5.1450822202013},     {50, 51, 5.22178941607974},    {52, 56, 7.51618186220333},
+        {54, 57, 10.4046523318341},    {55, 58, 13.0958332514583}};
+    const struct {
+        const char* name;
+        std::vector<std::vector<double>> rows;
+        std::vector<RMerge> merges;
+        double coph;
+    } cases[] = {{"dune", dunerows(), dunemerges, 0.672588904939944},
+                 {"x24", rowsof(x24, 2), merges24, 0.645052932920345},
+                 {"x60", rowsof(x60, 3), merges60, 0.425587483538518}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(c.rows.size()), m = static_cast<int>(c.rows[0].size());
+        Built b = build(rowsmatrix(c.rows), n, m, ClusterAlgorithm::Ward, DistIndex::Euclidean);
+        ASSERT_TRUE(b.ok);
+        expectwardclades(b.tree, n, c.merges);
+        EXPECT_NEAR(copheneticcorrelation(b.tree, b.sim, n), c.coph, 1e-12);
+    }
+}
+
+TEST(ClusterLinkage, WardJoinsEqualIncreasesInListOrder) {
+    // Four corners of a square: every side is a smallest increase. The
+    // first cluster joins its earliest nearest neighbour, then the other
+    // two join, and the left child is always the earlier cluster.
+    Built b = build(rowsmatrix({{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}), 4, 2, ClusterAlgorithm::Ward,
+                    DistIndex::Euclidean);
+    ASSERT_TRUE(b.ok);
+    const nodetype* root = b.tree.root;
+    ASSERT_FALSE(root->left->isleaf());
+    ASSERT_FALSE(root->right->isleaf());
+    EXPECT_EQ(root->left->left->indx, 1);
+    EXPECT_EQ(root->left->right->indx, 2);
+    EXPECT_EQ(root->right->left->indx, 3);
+    EXPECT_EQ(root->right->right->indx, 4);
+    EXPECT_NEAR(root->left->level, -std::sqrt(0.5), 1e-15);
+    EXPECT_NEAR(root->level, -std::sqrt(2.0), 1e-15);
+    // Undefined values give no pair and no tree.
+    EXPECT_FALSE(build(rowsmatrix({{0.0}, {std::nan("")}, {std::nan("")}}), 3, 1, ClusterAlgorithm::Ward,
+                       DistIndex::Euclidean)
+                     .tree.root);
+}
+
+namespace {
+
+// Reproducible uniform numbers in [0, 1) from a small LCG, independent of
+// the library's stream.
+struct Uniform {
+    std::uint32_t seed;
+    double operator()() {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0;
+    }
+};
+
+// Every merged node of a tree: its rows (sorted), its level and its left
+// child's rows.
+struct Clade {
+    double level;
+    std::vector<int> left;
+};
+std::vector<int> rowsof(const nodetype* nd) {
+    std::vector<int> rows;
+    for (nodetypeP leaf : make_toplist(const_cast<nodetypeP>(nd))) rows.push_back(leaf->indx);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+std::map<std::vector<int>, Clade> cladesof(const Dendrogram& t) {
+    std::map<std::vector<int>, Clade> out;
+    for (nodetypeP nd : postorder(t.root))
+        if (!nd->isleaf()) out[rowsof(nd)] = {nd->level, rowsof(nd->left)};
+    return out;
+}
+
+// The merge passes exactly as written out: every pass takes every cluster
+// similarity afresh from the leaf pairs (clustersim), scans for the best
+// partner and tests it for mutuality pair by pair. groups: one code per item
+// (1-based), empty for none.
+std::map<std::vector<int>, Clade> literalpasses(ClusterAlgorithm algo, const TarrayDD& sim, int n,
+                                                ClusterConstraint constraint, const std::vector<int>& groups) {
+    struct C {
+        std::vector<int> leaves;
+        int group, groupn;
+    };
+    std::vector<C> L;
+    for (int i = 1; i <= n; ++i) {
+        const int g = groups.empty() ? 1 : groups[i];
+        const int size = groups.empty() ? n : static_cast<int>(std::count(groups.begin() + 1, groups.end(), g));
+        L.push_back({{i}, size == 1 ? 0 : g, size});
+    }
+    std::map<std::vector<int>, Clade> out;
+    while (L.size() > 1) {
+        const int k = static_cast<int>(L.size());
+        auto S = [&](int a, int b) { return clustersim(algo, sim, L[a - 1].leaves, L[b - 1].leaves); };
+        auto allowed = [&](int a, int b) {
+            if (constraint == ClusterConstraint::Stratigraphic) return std::abs(a - b) == 1;
+            if (constraint == ClusterConstraint::Groups) return L[a - 1].group == L[b - 1].group;
+            return true;
+        };
+        std::vector<int> partner(k + 1, 0);
+        for (int i = 2; i <= k; ++i) {
+            if (partner[i] != 0) continue;
+            double o = -1e20;
+            int best = 0;
+            for (int j = 1; j <= k; ++j)
+                if (S(j, i) > o && j != i && allowed(j, i)) {
+                    best = j;
+                    o = S(j, i);
+                }
+            if (best == 0) continue;
+            bool mutual = true;
+            for (int l = 1; l <= k; ++l)
+                if (l != i && l != best && allowed(l, best) && S(l, best) > o + 1e-10) mutual = false;
+            if (mutual && partner[best] == 0) {
+                partner[i] = best;
+                partner[best] = -i;
+            }
+        }
+        std::vector<C> next;
+        for (int p = 1; p <= k; ++p) {
+            if (partner[p] == 0) next.push_back(L[p - 1]);
+            if (partner[p] <= 0) continue;
+            const C& a = L[p - 1];
+            const C& b = L[partner[p] - 1];
+            C node{a.leaves, a.group, a.groupn};
+            node.leaves.insert(node.leaves.end(), b.leaves.begin(), b.leaves.end());
+            if (static_cast<int>(node.leaves.size()) == node.groupn) node.group = 0;
+            std::vector<int> rows = node.leaves, left = a.leaves;
+            std::sort(rows.begin(), rows.end());
+            std::sort(left.begin(), left.end());
+            out[rows] = {S(p, partner[p]), left};
+            next.push_back(node);
+        }
+        if (next.size() == L.size()) return {};
+        L = std::move(next);
+    }
+    return out;
+}
+
+// Tree and literal passes agree on every clade, its left child and (within
+// tol, relative) its level.
+void expectliteral(const Dendrogram& t, const std::map<std::vector<int>, Clade>& literal, double tol) {
+    const auto ours = cladesof(t);
+    ASSERT_EQ(ours.size(), literal.size());
+    for (const auto& [rows, c] : literal) {
+        const auto it = ours.find(rows);
+        ASSERT_NE(it, ours.end());
+        EXPECT_EQ(it->second.left, c.left);
+        if (tol == 0) {
+            EXPECT_EQ(it->second.level, c.level);
+        } else {
+            EXPECT_NEAR(it->second.level, c.level, tol * std::max(1.0, std::fabs(c.level)));
+        }
+    }
+}
+
+}  // namespace
+
+TEST(ClusterLinkage, PassesAgreeWithTheLiteralPassesOnRandomSets) {
+    // The updated cluster similarities average the parts' instead of all leaf
+    // pairs: the same numbers within rounding (1e-12 relative); the largest
+    // and smallest are exact. Integer data (dune) bring ties.
+    Uniform next{5};
+    std::vector<std::vector<double>> random(70, std::vector<double>(3));
+    for (auto& row : random)
+        for (double& v : row) v = std::round(next() * 1000) / 100;
+    std::vector<int> groups(71);
+    for (int i = 1; i <= 70; ++i) groups[i] = 1 + static_cast<int>(next() * 4);
+    const auto dune = dunerows();
+    const struct {
+        const char* name;
+        const std::vector<std::vector<double>>* rows;
+        DistIndex index;
+        ClusterConstraint constraint;
+    } sets[] = {{"random euclidean", &random, DistIndex::Euclidean, ClusterConstraint::None},
+                {"random bray-curtis", &random, DistIndex::BrayCurtis, ClusterConstraint::None},
+                {"random groups", &random, DistIndex::Euclidean, ClusterConstraint::Groups},
+                {"random stratigraphic", &random, DistIndex::Manhattan, ClusterConstraint::Stratigraphic},
+                {"dune euclidean", &dune, DistIndex::Euclidean, ClusterConstraint::None},
+                {"dune jaccard", &dune, DistIndex::Jaccard, ClusterConstraint::None}};
+    for (const auto& set : sets)
+        for (ClusterAlgorithm algo :
+             {ClusterAlgorithm::PairedGroup, ClusterAlgorithm::SingleLinkage, ClusterAlgorithm::CompleteLinkage}) {
+            SCOPED_TRACE(std::string(set.name) + " " + clusterAlgorithmCaptions[static_cast<int>(algo)]);
+            const int n = static_cast<int>(set.rows->size()), m = static_cast<int>((*set.rows)[0].size());
+            const std::vector<int> g = set.constraint == ClusterConstraint::Groups ? groups : std::vector<int>{};
+            Built b = build(rowsmatrix(*set.rows), n, m, algo, set.index, set.constraint, g);
+            ASSERT_TRUE(b.ok);
+            expectliteral(b.tree, literalpasses(algo, b.sim, n, set.constraint, g),
+                          algo == ClusterAlgorithm::PairedGroup ? 1e-12 : 0);
+        }
+    // A matrix that is not symmetric (user-supplied): S(j, i) is read as
+    // the passes read it, column by column.
+    TarrayDD asym(41, 41, 0.0);
+    for (int i = 1; i <= 40; ++i)
+        for (int j = 1; j <= 40; ++j) asym[i][j] = i == j ? 1 : next();
+    for (ClusterAlgorithm algo : {ClusterAlgorithm::PairedGroup, ClusterAlgorithm::CompleteLinkage}) {
+        Dendrogram t;
+        ASSERT_TRUE(linkagetree(algo, asym, makeleaves(t, 40, plainitems(40), 1), ClusterConstraint::None, t));
+        expectliteral(t, literalpasses(algo, asym, 40, ClusterConstraint::None, {}),
+                      algo == ClusterAlgorithm::PairedGroup ? 1e-12 : 0);
+    }
+}
+
+TEST(ClusterLinkage, ParallelPassesGiveTheSerialTree) {
+    // 600 items: the passes spread their columns over the cores.
+    Uniform next{11};
+    std::vector<std::vector<double>> rows(600, std::vector<double>(4));
+    for (auto& row : rows)
+        for (double& v : row) v = next();
+    const TarrayDD data = rowsmatrix(rows);
+    std::map<std::vector<int>, Clade> serial;
+    for (int threads : {1, 4}) {
+        setparallelthreads(threads);
+        Built b = build(data, 600, 4, ClusterAlgorithm::PairedGroup, DistIndex::Euclidean);
+        ASSERT_TRUE(b.ok);
+        const auto clades = cladesof(b.tree);
+        if (threads == 1) serial = clades;
+        ASSERT_EQ(clades.size(), serial.size());
+        for (const auto& [r, c] : serial) {
+            EXPECT_EQ(clades.at(r).level, c.level);
+            EXPECT_EQ(clades.at(r).left, c.left);
+        }
+    }
+    setparallelthreads(0);
+}
+
+TEST(ClusterLinkage, EveryIndexCalledSymmetricGivesASymmetricMatrix) {
+    // Counts with zeros and a missing value, sequences coded 1..4.
+    Uniform next{3};
+    TarrayDD counts(13, 9), seqs(13, 9);
+    for (int i = 1; i <= 12; ++i)
+        for (int j = 1; j <= 8; ++j) {
+            counts[i][j] = std::floor(next() * 7);
+            seqs[i][j] = 1 + std::floor(next() * 4);
+        }
+    counts[3][2] = MISSING;
+    for (const DistIndexInfo& info : distIndexTable) {
+        if (!symmetricindex(info.index) || info.index == DistIndex::Geographical) continue;
+        SCOPED_TRACE(info.caption);
+        const bool sequence = info.index >= DistIndex::Hamming && info.index <= DistIndex::Tamura;
+        TarrayDD sim;
+        int err = 0;
+        clustersimilarity(sequence ? seqs : counts, 12, 8, info.index, nullptr, sim, err);
+        if (err != 0) continue;
+        for (int i = 1; i <= 12; ++i)
+            for (int j = 1; j < i; ++j)
+                EXPECT_TRUE(sim[i][j] == sim[j][i] || (std::isnan(sim[i][j]) && std::isnan(sim[j][i])))
+                    << i << "," << j;
+    }
 }
 
 TEST(ClusterLinkage, BrayCurtisSimilarityWithPairedGroupAgainstVegan) {

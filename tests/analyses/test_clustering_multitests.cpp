@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <cmath>
+#include <cstdint>
+#include <map>
 
 #include "analyses/clustering/anosimUnit.h"
 #include "analyses/clustering/indvalUnit.h"
@@ -22,6 +24,8 @@
 #include "app/openform.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
+#include "numlib/random.h"
 #include "numlib/permutation.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
@@ -430,6 +434,205 @@ TEST(Indval, ValuesAgainstHandComputationAndExhaustiveP) {
     for (int c = 1; c <= 3; ++c) {
         EXPECT_EQ(empty.IV[c][4], 0.0);
         EXPECT_EQ(empty.p[c][4], 1.0);
+    }
+}
+
+// ---- Parallel evaluation and the reordered sums ------------------------------------
+
+namespace {
+
+// A reproducible random data set with random (null) group labels, large
+// enough that each permutation's statistic is spread over the cores.
+struct RandomDesign {
+    TarrayDD x;
+    TarrayI g, h;
+    int n, m, groups;
+    RandomDesign(int rows, int cols, int k, std::uint32_t seed) : x(rows + 1, cols + 1), g(rows + 1), h(rows + 1) {
+        n = rows;
+        m = cols;
+        groups = k;
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (int i = 1; i <= n; ++i) {
+            for (int j = 1; j <= m; ++j) x[i][j] = (next() % 10000) / 1000.0;
+            g[i] = 1 + (i - 1) % k;  // every group the same size
+            h[i] = 1 + static_cast<int>(next() % 3);
+        }
+        // Relabel the rows at random so that the groups are not contiguous.
+        for (int i = n; i >= 2; --i) std::swap(g[i], g[1 + next() % i]);
+    }
+};
+
+// Runs `test` with one thread and with four, from the same stream position,
+// and hands both results and the stream's next value to `same`.
+template <class Test, class Same>
+void serialandparallel(Test test, Same same) {
+    setparallelthreads(1);
+    setrandseed(-31);
+    const auto serial = test();
+    const double nextserial = uniformdeviate();
+    setparallelthreads(4);
+    setrandseed(-31);
+    const auto parallel = test();
+    const double nextparallel = uniformdeviate();
+    setparallelthreads(0);
+    same(serial, parallel);
+    EXPECT_EQ(nextserial, nextparallel);
+}
+
+}  // namespace
+
+TEST(MultitestParallel, EveryTestGivesExactlyTheSerialResults) {
+    const RandomDesign d(240, 6, 4, 4711);
+    {
+        SCOPED_TRACE("ANOSIM");
+        AnosimInput in;
+        in.data = d.x;
+        in.M = d.n;
+        in.N = d.m;
+        in.groups = d.g;
+        in.ng = d.groups;
+        in.permutations = 499;
+        serialandparallel(
+            [&] {
+                AnosimResult r = anosimoverall(in);
+                anosimpairs(in, r);
+                return r;
+            },
+            [](const AnosimResult& a, const AnosimResult& b) {
+                EXPECT_EQ(a.p, b.p);
+                EXPECT_EQ(a.stat.R, b.stat.R);
+                EXPECT_EQ(a.pairs.p, b.pairs.p);
+                EXPECT_GT(a.p, 0.01);  // null labels: no extreme p by construction
+            });
+    }
+    {
+        SCOPED_TRACE("PERMANOVA");
+        PermanovaInput in;
+        in.data = d.x;
+        in.M = d.n;
+        in.N = d.m;
+        in.groups = d.g;
+        in.pg = d.groups;
+        in.permutations = 499;
+        for (bool repmeas : {false, true}) {
+            in.repmeas = repmeas;
+            serialandparallel(
+                [&] {
+                    PermanovaResult r = permanovaoverall(in);
+                    permanovapairs(in, r);
+                    return r;
+                },
+                [](const PermanovaResult& a, const PermanovaResult& b) {
+                    EXPECT_EQ(a.p, b.p);
+                    EXPECT_EQ(a.F, b.F);
+                    EXPECT_EQ(a.pairs.p, b.pairs.p);
+                });
+        }
+    }
+    {
+        SCOPED_TRACE("Two-way");
+        TwoFactorInput in;
+        in.data = d.x;
+        in.M = d.n;
+        in.N = d.m;
+        in.codesA = d.g;
+        in.codesB = d.h;
+        in.nfacA = d.groups;
+        in.nfacB = 3;
+        in.permutations = 299;
+        serialandparallel(
+            [&] { return std::make_pair(twowaypermanova(in), twowayanosim(in)); },
+            [](const auto& a, const auto& b) {
+                EXPECT_EQ(a.first.pA, b.first.pA);
+                EXPECT_EQ(a.first.pB, b.first.pB);
+                EXPECT_EQ(a.first.pAB, b.first.pAB);
+                EXPECT_EQ(a.second.pA, b.second.pA);
+                EXPECT_EQ(a.second.pB, b.second.pB);
+            });
+        // Without replication: one row per combination of 12 x 10 levels.
+        TwoFactorInput norep = in;
+        norep.M = 120;
+        norep.data = TarrayDD(121, d.m + 1);
+        norep.codesA = TarrayI(121);
+        norep.codesB = TarrayI(121);
+        for (int i = 1; i <= 120; ++i) {
+            for (int j = 1; j <= d.m; ++j) norep.data[i][j] = d.x[i][j];
+            norep.codesA[i] = 1 + (i - 1) / 10;
+            norep.codesB[i] = 1 + (i - 1) % 10;
+        }
+        norep.nfacA = 12;
+        norep.nfacB = 10;
+        serialandparallel([&] { return twowayanosimnorep(norep); },
+                          [](const AnosimNorepResult& a, const AnosimNorepResult& b) {
+                              EXPECT_EQ(a.pA, b.pA);
+                              EXPECT_EQ(a.pB, b.pB);
+                          });
+    }
+    {
+        SCOPED_TRACE("Dispersion, Mantel, indicator species");
+        PermdispInput in;
+        in.data = d.x;
+        in.M = d.n;
+        in.N = d.m;
+        in.groups = d.g;
+        in.pg = d.groups;
+        in.permutations = 999;
+        serialandparallel([&] { return permdisp(in); },
+                          [](const PermdispResult& a, const PermdispResult& b) {
+                              EXPECT_EQ(a.p, b.p);
+                              EXPECT_EQ(a.pairs.p, b.pairs.p);
+                          });
+        MantelBlock b1, b2;
+        b1.data = d.x;
+        b1.columns = 3;
+        b2.data = TarrayDD(d.n + 1, 4);
+        for (int i = 1; i <= d.n; ++i)
+            for (int j = 1; j <= 3; ++j) b2.data[i][j] = d.x[i][j + 3];
+        b2.columns = 3;
+        serialandparallel([&] { return manteltest(b1, b2, nullptr, d.n, 499); },
+                          [](const MantelTestResult& a, const MantelTestResult& b) { EXPECT_EQ(a.p, b.p); });
+        serialandparallel([&] { return indval(d.x, d.n, d.m, d.g, d.groups, 499); },
+                          [](const IndvalResult& a, const IndvalResult& b) { EXPECT_EQ(a.p, b.p); });
+    }
+}
+
+TEST(MultitestParallel, GroupedSumsOfSquaresAgreeWithPairByPairSums) {
+    // The sums of squares add the squared distances group by group and
+    // divide once per group; the pair-by-pair sums divide every pair.
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        const RandomDesign d(90, 4, 3, seed);
+        TarrayDD cmat(d.n + 1, d.n + 1, 0.0);
+        for (int i = 1; i <= d.n; ++i)
+            for (int j = 1; j <= d.n; ++j) {
+                double s = 0;
+                for (int k = 1; k <= d.m; ++k) s += (d.x[i][k] - d.x[j][k]) * (d.x[i][k] - d.x[j][k]);
+                cmat[i][j] = s;
+            }
+        TarrayI groupn(d.groups + 1, 0), nB(4, 0);
+        for (int i = 1; i <= d.n; ++i) {
+            ++groupn[d.g[i]];
+            ++nB[d.h[i]];
+        }
+        std::map<std::pair<int, int>, int> cell;
+        for (int i = 1; i <= d.n; ++i) ++cell[{d.g[i], d.h[i]}];
+        double total = 0, ssw = 0, withinB = 0, res = 0;
+        for (int i = 2; i <= d.n; ++i)
+            for (int j = 1; j < i; ++j) {
+                total += cmat[i][j];
+                if (d.g[i] == d.g[j]) ssw += cmat[i][j] / groupn[d.g[i]];
+                if (d.h[i] == d.h[j]) withinB += cmat[i][j] / nB[d.h[i]];
+                if (d.g[i] == d.g[j] && d.h[i] == d.h[j]) res += cmat[i][j] / cell[{d.g[i], d.h[i]}];
+            }
+        const PermanovaSS s = dostat(cmat, d.g, groupn, d.n, false, 0, d.groups);
+        EXPECT_EQ(s.sst, total / d.n);  // the total keeps its order
+        EXPECT_NEAR(s.ssw, ssw, 1e-12 * ssw);
+        const TwowayPermanovaTable t = twowaysums(cmat, d.g, d.h, d.n, d.groups, 3);
+        EXPECT_EQ(t.SST, total / d.n);
+        EXPECT_NEAR(t.SSres, res, 1e-12 * res);
+        EXPECT_NEAR(t.SSB, total / d.n - withinB, 1e-12 * total);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <cmath>
+#include <cstdint>
 
 #include "analyses/ordination/isomapUnit.h"
 #include "analyses/ordination/nmdsCompute.h"
@@ -30,6 +31,8 @@
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/distances.h"
+#include "numlib/parallel.h"
+#include "numlib/rtlrandom.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
@@ -274,6 +277,94 @@ TEST(NmdsEngine, BrayCurtisRunFollowsR) {
     }
 }
 
+namespace {
+
+// One run as the method writes it out: every iteration copies the
+// configuration, ranks the pair distances with SPSORT from the pairs in
+// order, and moves the points by the forces.
+void literalrun(const NmdsEngine& e, TarrayDD& rval, TarrayI& ranking, int& iterations) {
+    const int M = e.M, p = e.p, T = e.ntbnd;
+    const float mf = static_cast<float>(M);
+    const double step = 1.0 / static_cast<double>(mf * mf * mf);
+    for (int iter = 1; iter <= 500; ++iter) {
+        iterations = iter;
+        NmdsEngine::renorm(rval, M, p);
+        const TarrayDD R = rval;
+        TarrayDD D(M + 1, M + 1, 0.0), F(M + 1, M + 1, 0.0);
+        for (int i = 1; i <= M; ++i)
+            for (int j = i + 1; j <= M; ++j) {
+                double s = 0;
+                for (int k = 1; k <= p; ++k) s += (R[k][i] - R[k][j]) * (R[k][i] - R[k][j]);
+                D[i][j] = D[j][i] = std::sqrt(s);
+            }
+        TarrayD dist(T + 1);
+        for (int q = 1; q <= T; ++q) dist[q] = D[e.nbdwk1[q]][e.nbdwk2[q]];
+        int ier = 0;
+        SPSORT(dist, T, ranking, 1, ier);
+        for (int l = 1; l <= T; ++l) {
+            const int q = ranking[l];
+            const double f = l < e.nbdrnklo[q] ? e.nbdrnklo[q] - l : l > e.nbdrnkhi[q] ? e.nbdrnkhi[q] - l : 0;
+            F[e.nbdwk1[q]][e.nbdwk2[q]] = F[e.nbdwk2[q]][e.nbdwk1[q]] = f;
+        }
+        double s = 0;
+        for (int i = 1; i <= M; ++i)
+            for (int k = 1; k <= p; ++k) {
+                double sum = 0;
+                for (int j = 1; j <= M; ++j)
+                    if (j != i && D[i][j] != 0) sum += F[i][j] * (R[k][j] - R[k][i]) / D[i][j];
+                const double g = -step * sum;
+                rval[k][i] = R[k][i] + g;
+                s += g * g;
+            }
+        if (std::sqrt(s) / M < 0.00005) break;
+    }
+}
+
+}  // namespace
+
+TEST(NmdsEngine, RunsAreThoseOfTheLiteralLoop) {
+    // The engine ranks the distances from the previous ranking and calls
+    // SPSORT only when two distances are equal; its runs must be those of
+    // the loop that sorts from scratch every time, to the last digit. Points
+    // on a square grid give equal distances in every iteration.
+    TarrayDD grid(17, 3, 0.0);
+    for (int i = 1; i <= 16; ++i) {
+        grid[i][1] = (i - 1) % 4;
+        grid[i][2] = (i - 1) / 4;
+    }
+    std::uint32_t seed = 21;
+    TarrayDD scattered(16, 4, 0.0);
+    for (int i = 1; i <= 15; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            seed = seed * 1664525u + 1013904223u;
+            scattered[i][j] = (seed >> 8) / 16777216.0;
+        }
+    const struct {
+        const char* name;
+        TarrayDD d;
+        int M, p;
+    } cases[] = {{"grid", euclid(grid, 16, 2), 16, 2},
+                 {"scattered 2D", euclid(scattered, 15, 3), 15, 2},
+                 {"scattered 3D", euclid(scattered, 15, 3), 15, 3},
+                 {"counts", euclid(matrixof(Ydata), 12, 5), 12, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NmdsEngine e(c.d, c.M, c.p);
+        for (bool pco : {true, false}) {
+            TarrayDD start;
+            e.init(pco, start);
+            TarrayDD ours = start, literal = start;
+            e.mds(ours);
+            TarrayI ranking;
+            int iterations = 0;
+            literalrun(e, literal, ranking, iterations);
+            EXPECT_EQ(e.iterations, iterations);
+            EXPECT_TRUE(ours == literal);
+            for (int l = 1; l <= e.ntbnd; ++l) ASSERT_EQ(e.iperm[l], ranking[l]) << l;
+        }
+    }
+}
+
 TEST(NmdsEngine, StressFormulaAndDegenerateCases) {
     // All dissimilarities equal: one block 1..T, no force, stress from the formula.
     TarrayDD eq(5, 5, 1.0);
@@ -332,6 +423,24 @@ TEST(NmdsEngine, ElevenRunsOnCollinearData) {
     // R: sum(line * tt) / sum(tt); sum(line * (2*tt+1)) / sum(2*tt+1)
     EXPECT_NEAR(r.colscores[1][1], 0.399318872036884, 1e-9);
     EXPECT_NEAR(r.colscores[2][1], 0.373276336904044, 1e-9);
+}
+
+TEST(NmdsEngine, ElevenRunsOnAllCoresGiveTheSerialResult) {
+    const TarrayDD y = matrixof(Ydata);
+    const TarrayDD d = euclid(y, 12, 5), env;
+    std::vector<NmdsResult> results;
+    for (int threads : {1, 4}) {
+        setparallelthreads(threads);
+        rtlRandSeed(99);  // the same random starts
+        int runs = 0;
+        results.push_back(computeNmds(d, 12, 2, y, 5, env, 0, [&](int run) { EXPECT_EQ(run, ++runs); }));
+        EXPECT_EQ(runs, 11);
+    }
+    setparallelthreads(0);
+    EXPECT_EQ(results[0].beststress, results[1].beststress);
+    EXPECT_TRUE(results[0].vec1 == results[1].vec1);
+    EXPECT_TRUE(results[0].vec2 == results[1].vec2);
+    EXPECT_TRUE(results[0].shepvec1 == results[1].shepvec1);
 }
 
 TEST(NmdsEngine, AdviceBands) {

@@ -1,10 +1,13 @@
 // The catalogue against independent reference matrices, in both forms.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cmath>
 #include <functional>
 
 #include "numlib/distances.h"
+#include "numlib/parallel.h"
 #include "test_distances_support.h"
 
 using namespace stelk;
@@ -272,4 +275,51 @@ TEST(DistanceCatalogue, CaptionTableIsTheListOrder) {
     EXPECT_EQ(mixedTypeTable[2].choices[0].index, DistIndex::Hamming);
     EXPECT_EQ(mixedTypeTable[3].choices[0].index, DistIndex::Jaccard);
     EXPECT_EQ(mixedTypeTable[3].choices.size(), 7u);
+}
+
+// ---- Large matrices: rows on all cores ------------------------------------------
+
+TEST(DistanceCatalogue, LargeMatricesAreTheSameOnAnyNumberOfThreadsAndPairByPair) {
+    // 150 rows of 40 counts: enough pairs that the rows go to all cores.
+    std::uint32_t seed = 77;
+    const int n = 150, m = 40;
+    TarrayDD x(n + 1, m + 1);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= m; ++j) {
+            seed = seed * 1664525u + 1013904223u;
+            const int v = static_cast<int>((seed >> 16) % 30) - 10;
+            x(i, j) = v > 0 ? v + 0.25 * (seed % 4) : 0;
+        }
+    for (DistIndex index : {DistIndex::BrayCurtis, DistIndex::Euclidean, DistIndex::Cosine, DistIndex::Jaccard}) {
+        SCOPED_TRACE(distindexcaption(index));
+        for (DistForm form : {DistForm::Distance, DistForm::Similarity}) {
+            TarrayDD serial, parallel;
+            int err = 0;
+            setparallelthreads(1);
+            indexmatrix(x, serial, n, m, index, form, err);
+            setparallelthreads(4);
+            indexmatrix(x, parallel, n, m, index, form, err);
+            setparallelthreads(0);
+            EXPECT_EQ(err, 0);
+            EXPECT_TRUE(serial == parallel);
+        }
+    }
+    // Pair by pair, one running sum: Euclidean adds in the same order, so
+    // it is exact; Bray-Curtis adds in four interleaved partial sums, so it
+    // agrees within rounding.
+    TarrayDD eu, bc;
+    int err = 0;
+    euclideandist(x, eu, n, m, err);
+    braycurtisdist(x, bc, n, m);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) {
+            double s = 0, a = 0, b = 0;
+            for (int c = 1; c <= m; ++c) {
+                s += (x(i, c) - x(j, c)) * (x(i, c) - x(j, c));
+                a += std::fabs(x(i, c) - x(j, c));
+                b += x(i, c) + x(j, c);
+            }
+            ASSERT_EQ(eu(i, j), std::sqrt(m * s / m));
+            ASSERT_NEAR(bc(i, j), b == 0 ? 0 : std::min(a / b, 1.0), 1e-15);
+        }
 }

@@ -1,0 +1,27 @@
+// Loops whose iterations are independent of each other, spread over the
+// processor's cores by one small pool of worker threads that lives for the
+// whole program. The library uses it where one result is made of many equal
+// pieces of work: the statistics of a batch of permutations, the rows of a
+// distance matrix. Each iteration writes only its own results, so a loop
+// gives the same numbers on any number of threads.
+#pragma once
+
+#include <functional>
+
+namespace stelk {
+
+// The number of threads a loop uses: the processor count unless set.
+int parallelthreads();
+// Sets it; 1 runs every loop on the calling thread, 0 returns to the
+// processor count. Tests use it to compare a serial with a parallel run.
+void setparallelthreads(int threads);
+
+// Runs body(k) for k = 0..count-1 on the pool's threads and the calling
+// thread, and returns when every iteration has finished. Iterations are
+// handed out one at a time in increasing k, so that uneven ones balance.
+// The first exception thrown by an iteration stops the handing out and is
+// rethrown here. A loop started while the pool serves another one (from a
+// second thread, or from inside an iteration) runs on its calling thread.
+void parallelfor(int count, const std::function<void(int k)>& body);
+
+}  // namespace stelk

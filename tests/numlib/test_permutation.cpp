@@ -1,0 +1,203 @@
+// The worker pool, the batched permutation loop (its results must be those
+// of a loop that takes one permutation at a time, on any number of threads)
+// and the packed lower triangle that the permutation statistics scan.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "numlib/distsums.h"
+#include "numlib/parallel.h"
+#include "numlib/permutation.h"
+#include "numlib/random.h"
+
+using namespace stelk;
+
+namespace {
+
+// Restores the processor count after a test that sets the thread count.
+struct Threads {
+    explicit Threads(int n) { setparallelthreads(n); }
+    ~Threads() { setparallelthreads(0); }
+};
+
+// A statistic that takes several microseconds, so that the batched loop
+// finds it worth spreading over the cores: a weighted sum of the labels.
+double slowstatistic(const TarrayI& labels, int n) {
+    double s = 0;
+    for (int r = 0; r < 30; ++r)
+        for (int i = 1; i <= n; ++i) s += std::sin(0.001 * r + i) * labels[i];
+    return s;
+}
+
+// What a run leaves: every statistic in order, what the yields saw (each
+// yield draws once from the stream, as a window would that runs while the
+// event loop runs), and the stream's next value afterwards.
+struct LoopRun {
+    std::vector<double> values;
+    std::vector<std::pair<int, double>> yields;
+    double next = 0;
+};
+
+LoopRun serialrun(int count, int n) {
+    setrandseed(-17);
+    LoopRun run;
+    TarrayI labels(n + 1);
+    for (int i = 1; i <= n; ++i) labels[i] = 1 + i % 3;
+    permutationloop(
+        count,
+        [&](int) {
+            shufflelabels(labels, n);
+            run.values.push_back(slowstatistic(labels, n));
+        },
+        [&](int i) { run.yields.emplace_back(i, uniformdeviate()); }, 100);
+    run.next = uniformdeviate();
+    return run;
+}
+
+LoopRun batchedrun(int count, int n, std::set<std::thread::id>* threads = nullptr) {
+    setrandseed(-17);
+    LoopRun run;
+    TarrayI labels(n + 1);
+    for (int i = 1; i <= n; ++i) labels[i] = 1 + i % 3;
+    std::mutex m;
+    permutationstatistics(
+        count, labels, [&](TarrayI& l) { shufflelabels(l, n); },
+        [&](const TarrayI& l) {
+            if (threads) {
+                std::lock_guard<std::mutex> lock(m);
+                threads->insert(std::this_thread::get_id());
+            }
+            return slowstatistic(l, n);
+        },
+        [&](int i, double v) {
+            EXPECT_EQ(i, static_cast<int>(run.values.size()) + 1);
+            run.values.push_back(v);
+        },
+        {[&](int i) { run.yields.emplace_back(i, uniformdeviate()); }, 100});
+    run.next = uniformdeviate();
+    return run;
+}
+
+}  // namespace
+
+TEST(ParallelFor, RunsEveryIterationOnceAndRethrows) {
+    const Threads four(4);
+    std::vector<std::atomic<int>> hits(1000);
+    parallelfor(1000, [&](int k) { ++hits[static_cast<std::size_t>(k)]; });
+    for (const auto& h : hits) EXPECT_EQ(h.load(), 1);
+    // A loop inside an iteration finds the pool busy and runs serially.
+    std::atomic<int> inner{0};
+    parallelfor(8, [&](int) { parallelfor(10, [&](int) { ++inner; }); });
+    EXPECT_EQ(inner.load(), 80);
+    EXPECT_THROW(parallelfor(100,
+                             [](int k) {
+                                 if (k == 37) throw std::out_of_range("37");
+                             }),
+                 std::out_of_range);
+    // The pool is usable again after an exception.
+    std::atomic<int> after{0};
+    parallelfor(50, [&](int) { ++after; });
+    EXPECT_EQ(after.load(), 50);
+    parallelfor(0, [](int) { FAIL(); });
+}
+
+TEST(PermutationBatches, GiveExactlyTheSerialLoopsResultsOnAnyNumberOfThreads) {
+    const int count = 1234, n = 60;
+    const LoopRun serial = serialrun(count, n);
+    ASSERT_EQ(serial.values.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(serial.yields.size(), 12u);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const Threads t(threads);
+        std::set<std::thread::id> used;
+        const LoopRun batched = batchedrun(count, n, &used);
+        EXPECT_EQ(batched.values, serial.values);
+        EXPECT_EQ(batched.yields, serial.yields);
+        EXPECT_EQ(batched.next, serial.next);
+        if (threads > 1 && std::thread::hardware_concurrency() > 1) {
+            EXPECT_GT(used.size(), 1u);
+        }
+    }
+}
+
+TEST(PermutationBatches, PaceOffsetsAndCountingTies) {
+    // A pace that continues a running count: yields where i + offset is a
+    // multiple of the step.
+    std::vector<int> yields;
+    TarrayI labels(4, 1);
+    permutationstatistics(
+        25, labels, [](TarrayI&) {}, [](const TarrayI&) { return 1.0; }, [](int, double) {},
+        {[&](int i) { yields.push_back(i); }, 10, 3});
+    EXPECT_EQ(yields, std::vector<int>({7, 17}));
+    yields.clear();
+    permutationstatistics(
+        12, labels, [](TarrayI&) {}, [](const TarrayI&) { return 1.0; }, [](int, double) {},
+        {[&](int i) { yields.push_back(i); }, 5, -1});
+    EXPECT_EQ(yields, std::vector<int>({1, 6, 11}));
+    // Ties count; no permutations give no count.
+    EXPECT_EQ(permutationcount(
+                  10, 1.0, labels, [](TarrayI&) {}, [](const TarrayI&) { return 1.0; }),
+              10);
+    EXPECT_EQ(permutationcount(
+                  0, 1.0, labels, [](TarrayI&) { FAIL(); }, [](const TarrayI&) { return 2.0; }),
+              0);
+    // An evaluation that throws ends the loop with its exception.
+    const Threads four(4);
+    EXPECT_THROW(permutationcount(
+                     300, 0.0, labels, [](TarrayI&) {},
+                     [](const TarrayI&) -> double { throw std::out_of_range("statistic"); }),
+                 std::out_of_range);
+}
+
+TEST(LowerTriangle, WithinGroupSumsAgainstPairByPairSums) {
+    std::uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int n : {0, 1, 2, 3, 5, 8, 9, 16, 17, 40}) {
+        for (bool whole : {true, false}) {
+            SCOPED_TRACE(n);
+            TarrayDD d(n + 1, n + 1, 0.0);
+            for (int i = 1; i <= n; ++i)
+                for (int j = 1; j <= n; ++j)
+                    d[i][j] = whole ? static_cast<double>(next() % 1000) / 2 : (next() % 100000) / 997.0;
+            TarrayI labels(n + 1);
+            for (int i = 1; i <= n; ++i) labels[i] = 1 + static_cast<int>(next() % 3);
+            const LowerTriangle t(d, n);
+            std::vector<double> expect(4, 0.0);
+            double total = 0;
+            for (int i = 2; i <= n; ++i)
+                for (int j = 1; j < i; ++j) {
+                    total += d[i][j];
+                    if (labels[i] == labels[j]) expect[labels[i]] += d[i][j];
+                }
+            std::vector<double> sums;
+            t.withinsums(labels, 3, sums);
+            ASSERT_EQ(sums.size(), 4u);
+            EXPECT_EQ(t.sum(), total);  // the same order
+            const double within = t.within(labels);
+            for (int g = 1; g <= 3; ++g) {
+                if (whole) {
+                    // Halves add exactly in any order.
+                    EXPECT_EQ(sums[g], expect[g]);
+                } else {
+                    EXPECT_NEAR(sums[g], expect[g], 1e-12 * std::max(1.0, expect[g]));
+                }
+            }
+            if (whole) {
+                EXPECT_EQ(within, expect[1] + expect[2] + expect[3]);
+            }
+        }
+    }
+    // Labels outside 1..groups are refused, not read past the sums.
+    std::vector<double> sums;
+    EXPECT_THROW(LowerTriangle(TarrayDD(4, 4, 1.0), 3).withinsums(TarrayI::fromValues({1, 2, 5}), 3, sums),
+                 std::out_of_range);
+}
