@@ -588,13 +588,13 @@ void TlinmodForm::fillcompare(bool anyfailed) {
 void TlinmodForm::fillstats() {
     const int idx = pairCombo->currentIndex();
     if (idx < 0 || idx >= numreg) return;
-    stat_HTMLText->setReport(statsreport(results, idx + 1, options(), pairCombo->currentText(), resultformat()));
+    stat_HTMLText->setReport(statsreport(results, idx + 1, options(), reporttext(pairCombo->currentText()), resultformat()));
 }
 
 void TlinmodForm::fillanova() {
     const int idx = pairComboANOVA->currentIndex();
     if (idx < 0 || idx >= numreg) return;
-    anova_HTMLText->setReport(anovareport(results, idx + 1, options(), pairComboANOVA->currentText(), resultformat()));
+    anova_HTMLText->setReport(anovareport(results, idx + 1, options(), reporttext(pairComboANOVA->currentText()), resultformat()));
 }
 
 void TlinmodForm::fillresidualstats() {

@@ -8,6 +8,7 @@
 #include "numlib/nlmessage.h"
 #include "numlib/specfunc.h"
 #include "numlib/vecstat.h"
+#include "platform/reportview.h"
 
 namespace stelk {
 
@@ -192,7 +193,7 @@ MultipleResult computeMultiple(const TarrayDD& data, int n, int p) {
 
 QString multiplereport(const MultipleResult& r, const QString& depname, const NumFormat& fmt) {
     QString s;
-    s += "<b>Dependent variable:</b><ind x=\"140\">" + depname + "<br>";
+    s += "<b>Dependent variable:</b><ind x=\"140\">" + reporttext(depname) + "<br>";
     s += "<b><i>N</i>:</b><ind x=\"140\">" + QString::number(r.n) + "<br>";
     s += "<b>Multiple <i>R</i>:</b><ind x=\"140\">" + (r.R2 < 0 ? QString("NA") : fmt(std::sqrt(r.R2), 5)) + "<br>";
     s += "<b>Multiple <i>R</i><sup>2</sup>:</b><ind x=\"140\">" + fmt(r.R2, 5) + "<br>";

@@ -16,6 +16,7 @@
 #include "numlib/twosample.h"
 #include "numlib/vecstat.h"
 #include "platform/eventloop.h"
+#include "platform/reportview.h"
 
 namespace stelk {
 
@@ -26,7 +27,7 @@ QString stop(int x) { return QString("<ind x=\"%1\">").arg(x); }
 QString title(const QString& text) { return "<b><font color=\"gcBrown\">" + text + "</font></b><br><br>"; }
 
 QString headings(const TwoSampleData& d, int second) {
-    return "<i><b>" + d.name1 + "</b></i>" + stop(second) + "<i><b>" + d.name2 + "</b></i><br>";
+    return "<i><b>" + reporttext(d.name1) + "</b></i>" + stop(second) + "<i><b>" + reporttext(d.name2) + "</b></i><br>";
 }
 
 // A two-column line: label, value 1 at stop 100, label again at the second

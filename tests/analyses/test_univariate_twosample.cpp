@@ -306,3 +306,15 @@ TEST_F(TwoSampleWindow, ChecksTheSelection) {
     EXPECT_FALSE(w->isVisible());
     w->close();
 }
+
+TEST(TwoSample, SampleNamesAreShownAsTyped) {
+    // Names are plain text: a "<" in a column name must not open markup.
+    TwoSampleData d = sample(X, Y);
+    d.name1 = "d<13C";
+    d.name2 = "a & b";
+    TreportView view;
+    view.setReport(Ftests(d, 0, plain));
+    const QString shown = view.toPlainText();
+    EXPECT_TRUE(shown.contains("d<13C")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("a & b")) << shown.toStdString();
+}
