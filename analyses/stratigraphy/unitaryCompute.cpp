@@ -861,6 +861,7 @@ void finalpass(TarrayII& BGD, TarrayII& BGDOrig, const TarrayBB& revers, int N) 
 void Tunitary::makematrix_A_fast(int N_) {
     say("Superpositions of taxa ...");
     hardsuperpositions(N_);
+    const bool hard = !hardsupertaxlist->empty();
     const int S = numsections;
     const std::size_t stride = static_cast<std::size_t>(S) + 1;
     // Each taxon's topmost and lowest horizon (positions in BGB) per section.
@@ -881,9 +882,11 @@ void Tunitary::makematrix_A_fast(int N_) {
     for (int a = 1; a <= N_; ++a) {
         tick();
         const std::size_t ka = static_cast<std::size_t>(a) * stride;
+        std::int32_t* row = BGD[static_cast<std::size_t>(a)].data();
+        std::uint8_t* revrow = revers[static_cast<std::size_t>(a)].data();
         for (int b = 1; b <= N_; ++b) {
             const std::size_t i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
-            if (BGD[i][j] == HARD || BGD[j][i] == HARD) continue;
+            if (hard && (row[j] == HARD || BGD[j][i] == HARD)) continue;
             const std::size_t kb = static_cast<std::size_t>(b) * stride;
             int count = 0;
             bool rev = false, overlap = false;
@@ -902,8 +905,8 @@ void Tunitary::makematrix_A_fast(int N_) {
                 else
                     ++count;
             }
-            BGD[i][j] = overlap ? -1 : count;
-            revers[i][j] = rev;
+            row[j] = overlap ? -1 : count;
+            revrow[j] = rev;
         }
     }
     finalpass(BGD, BGDOrig, revers, N_);
@@ -929,6 +932,7 @@ void Tunitary::findfadlad(int taxon, int section, int& fad, int& lad) const {
 
 void Tunitary::makematrix_A(int N_) {
     hardsuperpositions(N_);
+    const bool hard = !hardsupertaxlist->empty();
     const int S = numsections;
     const std::size_t stride = static_cast<std::size_t>(S) + 1;
     // findfadlad for every taxon and section at once: the level index of a
@@ -954,13 +958,21 @@ void Tunitary::makematrix_A(int N_) {
         for (int s = 1; s <= S; ++s)
             if (fad[static_cast<std::size_t>(t) * stride + static_cast<std::size_t>(s)] >= 0)
                 sections[static_cast<std::size_t>(t)].push_back(s);
-    auto below = [&](int a, int b) { return superpos_level(a, b); };
+    // superpos_level as a bit test on the rows of the level order's
+    // reachability (every level reaches itself).
+    std::vector<const std::uint64_t*> reach(BGA.size());
+    for (std::size_t x = 0; x < BGA.size(); ++x) reach[x] = levelreach_.at(x).data();
+    auto below = [&](int a, int b) {
+        return (reach[static_cast<std::size_t>(a)][static_cast<std::size_t>(b) >> 6] >> (b & 63)) & 1u;
+    };
     for (int a = 1; a <= N_; ++a) {
         say("Superpositions: taxon " + std::to_string(a));
         const std::size_t ka = static_cast<std::size_t>(a) * stride;
+        std::int32_t* row = BGD[static_cast<std::size_t>(a)].data();
+        std::uint8_t* revrow = revers[static_cast<std::size_t>(a)].data();
         for (int b = 1; b <= N_; ++b) {
             const std::size_t i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
-            if (BGD[i][j] == HARD || BGD[j][i] == HARD) continue;
+            if (hard && (row[j] == HARD || BGD[j][i] == HARD)) continue;
             const std::size_t kb = static_cast<std::size_t>(b) * stride;
             int count = 0;
             bool rev = false, overlap = false;
@@ -985,8 +997,8 @@ void Tunitary::makematrix_A(int N_) {
                 }
                 if (overlap) break;
             }
-            BGD[i][j] = overlap ? -1 : count;
-            revers[i][j] = rev;
+            row[j] = overlap ? -1 : count;
+            revrow[j] = rev;
         }
     }
     finalpass(BGD, BGDOrig, revers, N_);
