@@ -88,14 +88,7 @@ chart makechart(int N, int sections, int levels, int beds, unsigned seed) {
 Tunitary upto_matrix(const chart& c) {
     Tunitary r;
     r.begin(c.data, c.options);
-    r.checksections(c.data);
-    r.makelevels(c.data);
-    r.setupmarkers();
-    r.makemarkerlinklist();
-    for (levelT& l : r.BGA) l.origtaxa = l.taxa;
-    r.rangethrough();
-    r.local_maximal_horizons(static_cast<int>(r.BGA.size()), r.N);
-    r.residual_maximal_horizons(r.N);
+    r.makehorizons(c.data);
     return r;
 }
 

@@ -362,6 +362,14 @@ std::vector<int> setlengths(int s, int M, const TarrayII& adjacency, const std::
     return lengths;
 }
 
+std::vector<int> strongcomponents(const TarrayII& adjacency, int M) {
+    std::vector<int> all(static_cast<std::size_t>(std::max(M, 0)));
+    for (int v = 1; v <= M; ++v) all[static_cast<std::size_t>(v) - 1] = v;
+    std::vector<int> comp(static_cast<std::size_t>(std::max(M, 0)) + 1, -1);
+    components(adjacency, all, comp, 0);
+    return comp;
+}
+
 void sort4(int n, TarrayD& ra, TarrayD& rb, TarrayD& rc, TarrayD& rd) {
     if (n < 2) return;
     auto swapall = [&](std::size_t a, std::size_t b) {
@@ -486,17 +494,7 @@ void Tunitary::compute(const Tmyarray& data, const UAoptions& opts, const UAprog
                 break;
             }
     say("Setting up data ...");
-    makelevels(data);
-    setupmarkers();
-    makemarkerlinklist();
-    if (options.endemic) nullendemics();
-    for (levelT& l : BGA) l.origtaxa = l.taxa;
-    rangethrough();
-    local_maximal_horizons(static_cast<int>(BGA.size()), N);
-    say("Residual horizons ...");
-    residual_maximal_horizons(N);
-    residualhorizons = static_cast<int>(BGC.size());
-    setlabel(UAlabel::residualhorizons, residualhorizons);
+    makehorizons(data);
     if (BGC.size() <= 1) throw UAended("Only one residual horizon - no stratigraphic information");
     if (markerlinklist)
         makematrix_A(N);
@@ -532,6 +530,20 @@ void Tunitary::compute(const Tmyarray& data, const UAoptions& opts, const UAprog
     say("Postprocessing ...");
     prepareUA(N);
     sortcontradictions();
+}
+
+void Tunitary::makehorizons(const Tmyarray& data) {
+    makelevels(data);
+    setupmarkers();
+    makemarkerlinklist();
+    if (options.endemic) nullendemics();
+    for (levelT& l : BGA) l.origtaxa = l.taxa;
+    rangethrough();
+    local_maximal_horizons(static_cast<int>(BGA.size()), N);
+    say("Residual horizons ...");
+    residual_maximal_horizons(N);
+    residualhorizons = static_cast<int>(BGC.size());
+    setlabel(UAlabel::residualhorizons, residualhorizons);
 }
 
 void Tunitary::checksections(const Tmyarray& data) const {

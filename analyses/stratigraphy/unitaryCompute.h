@@ -209,6 +209,10 @@ public:
     // UAs, StelkError when the data cannot be used.
     void compute(const Tmyarray& data, const UAoptions& opts, const UAprogress& prog = {});
 
+    // The stages from the levels to the residual horizons: makelevels to
+    // residual_maximal_horizons (null endemic taxa as the options say).
+    void makehorizons(const Tmyarray& data);
+
     // ---- Stages, in the order of compute --------------------------------------
     // Takes the options and the names of the data; resets nothing else.
     void begin(const Tmyarray& data, const UAoptions& opts, const UAprogress& prog = {});
@@ -287,6 +291,11 @@ private:
 // is free) and the longest path lengths from s (-1 where unreachable).
 std::vector<int> topologicalorder(const TarrayII& adjacency, int M);
 std::vector<int> setlengths(int s, int M, const TarrayII& adjacency, const std::vector<int>& ordering);
+
+// Strongly connected components of the arcs u -> v with adjacency[u][v] > 0
+// among vertices 1..M: comp[v] numbers v's component. Two vertices lie on a
+// common cycle exactly when their numbers agree.
+std::vector<int> strongcomponents(const TarrayII& adjacency, int M);
 
 // Heap sort of ra[1..n] into descending order, the entries of rb, rc and rd
 // moving with their keys.
