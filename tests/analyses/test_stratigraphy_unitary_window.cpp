@@ -671,3 +671,41 @@ TEST_F(UnitaryWindow, CoOccurrenceArcsMeetTheCircleAtRightAngles) {
     EXPECT_LE(arc->a1, arc->a2);
     EXPECT_LE(arc->a2 - arc->a1, std::numbers::pi);
 }
+
+// Copy on each of the 24 sub-tabs: the sub-tab's table as text or its
+// graph as a picture; nothing on "Run".
+TEST_F(UnitaryWindow, CopyTakesWhatEachSubTabShows) {
+    TunitaryForm* w = opendatum();
+    w->goButton->click();
+    const std::vector<std::vector<const char*>> outputs = {
+        {nullptr, "secsimGrid", "hardsuperposGrid", "markerGrid"},
+        {"PaintBox3", "cooccurGrid", "virtualedgesGrid", "taxfreqGrid", "distributionGrid", "diachronGrid", "Z4Grid"},
+        {"maxcliqGrid", "contrasGrid", "statsGrid"},
+        {"PaintBox1", "longestGrid", "cherryGrid", "unmergedGrid"},
+        {"uaGrid", "corrGrid", "reproGrid", "PaintBox2", "PaintBox4", "realarcsGrid"}};
+    const QStringList captions = {"Control", "Taxa", "Cliques", "Cliques graph", "UAs"};
+    ASSERT_EQ(w->TabControl1->count(), 5);
+    int subtabs = 0;
+    for (int main = 0; main < 5; ++main) {
+        EXPECT_EQ(w->TabControl1->tabText(main), captions[main]);
+        w->TabControl1->setCurrentIndex(main);
+        auto* tabs = qobject_cast<QTabWidget*>(w->TabControl1->widget(main));
+        ASSERT_EQ(tabs->count(), static_cast<int>(outputs[static_cast<std::size_t>(main)].size()));
+        for (int sub = 0; sub < tabs->count(); ++sub, ++subtabs) {
+            SCOPED_TRACE(tabs->tabText(sub).toStdString());
+            tabs->setCurrentIndex(sub);
+            QApplication::clipboard()->setText("before");
+            w->copyButton->click();
+            const char* name = outputs[static_cast<std::size_t>(main)][static_cast<std::size_t>(sub)];
+            if (!name) {
+                EXPECT_EQ(QApplication::clipboard()->text(), "before");
+            } else if (auto* grid = w->findChild<QTableWidget*>(name)) {
+                EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text(grid));
+            } else {
+                ASSERT_NE(w->findChild<grpaintbox*>(name), nullptr) << name;
+                EXPECT_FALSE(QApplication::clipboard()->image().isNull());
+            }
+        }
+    }
+    EXPECT_EQ(subtabs, 24);
+}
