@@ -868,6 +868,29 @@ void finalpass(TarrayII& BGD, TarrayII& BGDOrig, const TarrayBB& revers, int N) 
         }
 }
 
+// The pair loop of both comparisons: every ordered pair (a, b) that no hard
+// superposition fixes gets BGD[a][b] = -1 when compare(a, b, count, rev)
+// meets an overlap, else the count it found, and revers[a][b] = rev;
+// before each taxon a, first(a).
+template <class First, class Compare>
+void comparepairs(TarrayII& BGD, TarrayBB& revers, int N, bool hard, First first, Compare compare) {
+    for (int a = 1; a <= N; ++a) {
+        first(a);
+        const std::size_t i = static_cast<std::size_t>(a);
+        std::int32_t* row = BGD[i].data();
+        std::uint8_t* revrow = revers[i].data();
+        for (int b = 1; b <= N; ++b) {
+            const std::size_t j = static_cast<std::size_t>(b);
+            if (hard && (row[j] == HARD || BGD[j][i] == HARD)) continue;
+            int count = 0;
+            bool rev = false;
+            const bool overlap = compare(a, b, count, rev);
+            row[j] = overlap ? -1 : count;
+            revrow[j] = rev;
+        }
+    }
+}
+
 }  // namespace
 
 void Tunitary::makematrix_A_fast(int N_) {
@@ -891,36 +914,22 @@ void Tunitary::makematrix_A_fast(int N_) {
             bot[k] = static_cast<int>(p);
         });
     }
-    for (int a = 1; a <= N_; ++a) {
-        tick();
-        const std::size_t ka = static_cast<std::size_t>(a) * stride;
-        std::int32_t* row = BGD[static_cast<std::size_t>(a)].data();
-        std::uint8_t* revrow = revers[static_cast<std::size_t>(a)].data();
-        for (int b = 1; b <= N_; ++b) {
-            const std::size_t i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
-            if (hard && (row[j] == HARD || BGD[j][i] == HARD)) continue;
-            const std::size_t kb = static_cast<std::size_t>(b) * stride;
-            int count = 0;
-            bool rev = false, overlap = false;
-            // Sections in order; the first overlap settles the pair.
-            for (int s : sections[i]) {
-                const int topB = top[kb + static_cast<std::size_t>(s)];
-                if (topB < 0) continue;
-                const int topA = top[ka + static_cast<std::size_t>(s)], botA = bot[ka + static_cast<std::size_t>(s)];
-                const int botB = bot[kb + static_cast<std::size_t>(s)];
-                if (topA <= botB && topB <= botA) {
-                    overlap = true;
-                    break;
-                }
-                if (botA < topB)
-                    rev = true;
-                else
-                    ++count;
-            }
-            row[j] = overlap ? -1 : count;
-            revrow[j] = rev;
+    comparepairs(BGD, revers, N_, hard, [this](int) { tick(); }, [&](int a, int b, int& count, bool& rev) {
+        const std::size_t ka = static_cast<std::size_t>(a) * stride, kb = static_cast<std::size_t>(b) * stride;
+        // Sections in order; the first overlap settles the pair.
+        for (int s : sections[static_cast<std::size_t>(a)]) {
+            const int topB = top[kb + static_cast<std::size_t>(s)];
+            if (topB < 0) continue;
+            const int topA = top[ka + static_cast<std::size_t>(s)], botA = bot[ka + static_cast<std::size_t>(s)];
+            const int botB = bot[kb + static_cast<std::size_t>(s)];
+            if (topA <= botB && topB <= botA) return true;
+            if (botA < topB)
+                rev = true;
+            else
+                ++count;
         }
-    }
+        return false;
+    });
     finalpass(BGD, BGDOrig, revers, N_);
 }
 
@@ -977,26 +986,16 @@ void Tunitary::makematrix_A(int N_) {
     auto below = [&](int a, int b) {
         return (reach[static_cast<std::size_t>(a)][static_cast<std::size_t>(b) >> 6] >> (b & 63)) & 1u;
     };
-    for (int a = 1; a <= N_; ++a) {
-        say("Superpositions: taxon " + std::to_string(a));
-        const std::size_t ka = static_cast<std::size_t>(a) * stride;
-        std::int32_t* row = BGD[static_cast<std::size_t>(a)].data();
-        std::uint8_t* revrow = revers[static_cast<std::size_t>(a)].data();
-        for (int b = 1; b <= N_; ++b) {
-            const std::size_t i = static_cast<std::size_t>(a), j = static_cast<std::size_t>(b);
-            if (hard && (row[j] == HARD || BGD[j][i] == HARD)) continue;
-            const std::size_t kb = static_cast<std::size_t>(b) * stride;
-            int count = 0;
-            bool rev = false, overlap = false;
-            for (int k : sections[i]) {
+    comparepairs(
+        BGD, revers, N_, hard, [this](int a) { say("Superpositions: taxon " + std::to_string(a)); },
+        [&](int a, int b, int& count, bool& rev) {
+            const std::size_t ka = static_cast<std::size_t>(a) * stride, kb = static_cast<std::size_t>(b) * stride;
+            for (int k : sections[static_cast<std::size_t>(a)]) {
                 const int fadA = fad[ka + static_cast<std::size_t>(k)], ladA = lad[ka + static_cast<std::size_t>(k)];
-                for (int l : sections[j]) {
+                for (int l : sections[static_cast<std::size_t>(b)]) {
                     const int fadB = fad[kb + static_cast<std::size_t>(l)], ladB = lad[kb + static_cast<std::size_t>(l)];
                     if (k == l) {
-                        if (fadB >= ladA && fadA >= ladB) {
-                            overlap = true;
-                            break;
-                        }
+                        if (fadB >= ladA && fadA >= ladB) return true;
                         if (ladA < ladB && fadA < fadB)
                             rev = true;
                         else
@@ -1007,12 +1006,9 @@ void Tunitary::makematrix_A(int N_) {
                         rev = true;
                     }
                 }
-                if (overlap) break;
             }
-            row[j] = overlap ? -1 : count;
-            revrow[j] = rev;
-        }
-    }
+            return false;
+        });
     finalpass(BGD, BGDOrig, revers, N_);
 }
 
