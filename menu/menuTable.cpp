@@ -47,6 +47,7 @@
 #include "analyses/ordination/nmdsUnit.h"
 #include "analyses/ordination/umapUnit.h"
 #include "analyses/ordination/seriationUnit.h"
+#include "analyses/stratigraphy/unitaryUnit.h"
 #include "analyses/ordination/plsUnit.h"
 #include "analyses/ordination/discrimUnit.h"
 #include "analyses/linear/linmultimultiUnit.h"
@@ -397,7 +398,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {G, "Open Street Maps", "", "OPEN STREET MAPS", "TfncmapsForm", nullptr},
     {G, "Measure on image", "", "", "TmeasureForm", nullptr},
 
-    {R, "Unitary Associations", "", "", "TunitaryForm", nullptr},
+    {R, "Unitary Associations", "", "", "TunitaryForm", &openWindow<TunitaryForm>},
     {R, "Ranking-Scaling", "", "", "TrankingForm", nullptr},
     {R, "Constrained optimization", "", "", "TconopForm", nullptr},
     {R, "Range confidence interval", "", "", "TrangeconfForm", nullptr},
