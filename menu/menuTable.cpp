@@ -24,6 +24,7 @@
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/timeseries/walshUnit.h"
 #include "analyses/timeseries/spectralUnit.h"
+#include "analyses/timeseries/multitaper2Unit.h"
 #include "analyses/fitting/sinusoidalUnit.h"
 #include "analyses/fitting/nonlinearUnit.h"
 #include "analyses/fitting/abundanceUnit.h"
@@ -334,7 +335,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
 
     {SS, "Simple periodogram", "", "SIMPLE PERIODOGRAM", "TspectralForm", &openWindow<TspectralForm>},
     {SS, "REDFIT", "", "REDFIT", "TredfitForm", nullptr},
-    {SS, "Multitaper", "", "MULTITAPER", "Tmultitaper2Form", nullptr},
+    {SS, "Multitaper", "", "MULTITAPER", "Tmultitaper2Form", &openWindow<Tmultitaper2Form>},
     {SS, "Walsh transform", "", "WALSH TRANSFORM", "TwalshForm", &openWindow<TwalshForm>},
     {SS, "Evolutive Fourier", "", "EVOLUTIVE FOURIER", "TstftForm", nullptr},
     {SS, "Wavelet transform", "", "WAVELET TRANSFORM", "TwaveletForm", nullptr},
