@@ -40,7 +40,21 @@ void fftcore(double* p, std::int32_t nn, int isign) {
     requirepower2(nn);
     const std::int32_t n = 2 * nn;
     bitreversepairs(p, n);
-    for (std::int32_t mmax = 2; mmax < n; mmax *= 2) {
+    // The twiddle factors of a stage come from the angle-addition
+    // recurrence; they are kept for the stage, so that its butterflies can
+    // run through the data in order.
+    thread_local std::vector<double> twiddle;
+    if (twiddle.size() < static_cast<std::size_t>(nn)) twiddle.resize(static_cast<std::size_t>(nn));
+    double* tw = twiddle.data();
+    // The first stage multiplies by 1 only: plain sums and differences.
+    for (std::int32_t i = 0; n >= 4 && i < n; i += 4) {
+        const double tr = p[i + 2], ti = p[i + 3];
+        p[i + 2] = p[i] - tr;
+        p[i + 3] = p[i + 1] - ti;
+        p[i] += tr;
+        p[i + 1] += ti;
+    }
+    for (std::int32_t mmax = 4; mmax < n; mmax *= 2) {
         const std::int32_t istep = 2 * mmax;
         const double theta = (isign >= 0 ? 6.283185307179586 : -6.283185307179586) / mmax;
         const double wtemp = std::sin(0.5 * theta);
@@ -48,18 +62,23 @@ void fftcore(double* p, std::int32_t nn, int isign) {
         const double wpi = std::sin(theta);
         double wr = 1.0, wi = 0.0;
         for (std::int32_t m = 0; m < mmax; m += 2) {
-            for (std::int32_t i = m; i < n; i += istep) {
-                const std::int32_t j = i + mmax;
-                const double tr = wr * p[j] - wi * p[j + 1];
-                const double ti = wr * p[j + 1] + wi * p[j];
-                p[j] = p[i] - tr;
-                p[j + 1] = p[i + 1] - ti;
-                p[i] += tr;
-                p[i + 1] += ti;
-            }
+            tw[m] = wr;
+            tw[m + 1] = wi;
             const double wt = wr;
             wr = wr + (wr * wpr - wi * wpi);
             wi = wi + (wi * wpr + wt * wpi);
+        }
+        for (std::int32_t base = 0; base < n; base += istep) {
+            double* a = p + base;
+            double* b = a + mmax;
+            for (std::int32_t m = 0; m < mmax; m += 2) {
+                const double tr = tw[m] * b[m] - tw[m + 1] * b[m + 1];
+                const double ti = tw[m] * b[m + 1] + tw[m + 1] * b[m];
+                b[m] = a[m] - tr;
+                b[m + 1] = a[m + 1] - ti;
+                a[m] += tr;
+                a[m + 1] += ti;
+            }
         }
     }
 }
@@ -137,13 +156,16 @@ void zerorange(double* a, std::int32_t from, std::int32_t to) {
 void padrealfft(const double* x, std::int32_t n, std::int32_t nfft, TarrayD& out) {
     if (n > nfft) throw std::invalid_argument("padrealfft: the series is longer than the transform");
     if (out.length() < static_cast<std::size_t>(nfft) + 1) out.setlength(static_cast<std::size_t>(nfft) + 1);
-    for (std::int32_t l = 0; l < n; ++l) out[l] = x[l];
-    zerorange(out.data(), n, nfft + 1);
-    // The transform works 1-based in place; w[l + 1] holds out[l].
-    TarrayD w(static_cast<std::size_t>(nfft) + 2);
-    for (std::int32_t l = 0; l <= nfft; ++l) w[l + 1] = out[l];
+    // The transform works 1-based in place: w[l + 1] holds out[l], the
+    // series followed by zeros up to nfft.
+    thread_local TarrayD w;
+    w.setlength(static_cast<std::size_t>(nfft) + 2);
+    double* wp = w.data();
+    for (std::int32_t l = 0; l < n; ++l) wp[l + 1] = x[l];
+    zerorange(wp + 1, n, nfft + 1);
     realfft1(w, nfft, 1);
-    for (std::int32_t l = 0; l <= nfft; ++l) out[l] = w[l + 1];
+    double* o = out.data();
+    for (std::int32_t l = 0; l <= nfft; ++l) o[l] = wp[l + 1];
 }
 
 }  // namespace stelk

@@ -71,35 +71,65 @@ std::int32_t dpsstapers(std::int32_t n, std::int32_t K, TarrayD& el, double NW, 
     return 1;
 }
 
-double adaptiveweights(const double* s, const double* lambda, std::int32_t K, double* weights, double& dof) {
+void adaptiveweights(const double* s, std::size_t nf, const double* lambda, std::int32_t K, double* S,
+                     double* weights, double* dof) {
     if (K < 2) throw std::invalid_argument("adaptiveweights: needs two tapers or more");
-    auto weight = [&](std::int32_t k, double S) {
-        return std::sqrt(lambda[k]) * S / (lambda[k] * S + (1.0 - lambda[k]));
-    };
-    double S = (s[0] + s[1]) / 2.0;
-    if (S == 0.0) {
-        for (std::int32_t k = 0; k < K; ++k) weights[k] = 0.0;
-        dof = 0.0;
-        return 0.0;
+    const std::size_t nk = static_cast<std::size_t>(K);
+    std::vector<double> root(nk), bias(nk);
+    for (std::size_t k = 0; k < nk; ++k) {
+        root[k] = std::sqrt(lambda[k]);
+        bias[k] = 1.0 - lambda[k];
     }
-    for (int round = 0; round < 20; ++round) {
-        double num = 0, den = 0;
-        for (std::int32_t k = 0; k < K; ++k) {
-            const double d = weight(k, S);
-            num += d * d * s[k];
-            den += d * d;
+    auto weight = [&](std::size_t k, double est) { return root[k] * est / (lambda[k] * est + bias[k]); };
+    // The rounds of one frequency form a chain of dependent operations; a
+    // block of frequencies iterated side by side, each lane computed in
+    // every round and kept only while its frequency is still iterating,
+    // lets the processor work on several at once (every frequency still
+    // takes exactly its own rounds).
+    constexpr std::size_t block = 8;
+    for (std::size_t j0 = 0; j0 < nf; j0 += block) {
+        const std::size_t nb = std::min(block, nf - j0);
+        double est[block], num[block], den[block];
+        bool active[block];
+        for (std::size_t b = 0; b < block; ++b) {
+            est[b] = b < nb ? (s[j0 + b] + s[nf + j0 + b]) / 2.0 : 0.0;
+            active[b] = b < nb && est[b] != 0.0;
         }
-        const double Snew = num / den;
-        if (std::fabs(Snew - S) / S < 3e-4) break;
-        S = Snew;
+        for (int round = 0; round < 20; ++round) {
+            for (std::size_t b = 0; b < block; ++b) num[b] = den[b] = 0.0;
+            for (std::size_t k = 0; k < nk; ++k) {
+                const double* sk = s + k * nf + j0;
+                for (std::size_t b = 0; b < nb; ++b) {
+                    const double d = root[k] * est[b] / (lambda[k] * est[b] + bias[k]);
+                    num[b] += d * d * sk[b];
+                    den[b] += d * d;
+                }
+            }
+            bool any = false;
+            for (std::size_t b = 0; b < nb; ++b) {
+                if (!active[b]) continue;
+                const double next = num[b] / den[b];
+                if (std::fabs(next - est[b]) < 3e-4 * est[b]) {
+                    active[b] = false;
+                    continue;
+                }
+                est[b] = next;
+                any = true;
+            }
+            if (!any) break;
+        }
+        for (std::size_t b = 0; b < nb; ++b) {
+            const std::size_t j = j0 + b;
+            double sum = 0;
+            for (std::size_t k = 0; k < nk; ++k) {
+                const double d = est[b] != 0.0 ? weight(k, est[b]) : 0.0;
+                weights[k * nf + j] = d;
+                sum += d * d;
+            }
+            S[j] = est[b];
+            dof[j] = weights[j] != 0.0 ? 2.0 * sum / (weights[j] * weights[j]) : 0.0;
+        }
     }
-    double sum = 0;
-    for (std::int32_t k = 0; k < K; ++k) {
-        weights[k] = weight(k, S);
-        sum += weights[k] * weights[k];
-    }
-    dof = weights[0] != 0.0 ? 2.0 * sum / (weights[0] * weights[0]) : 0.0;
-    return S;
 }
 
 double harmonicF(const double* re, const double* im, const double* H, std::int32_t K, double& mur, double& mui) {
@@ -126,13 +156,13 @@ void mtadaptweights(const std::vector<double>& spec, std::vector<double>& weight
     degf.assign(nf, 0.0);
     weights.assign(nf * K, 0.0);
     if (!(avar > 0.0)) return;
-    std::vector<double> lambda(static_cast<std::size_t>(K)), s(lambda.size()), d(lambda.size());
+    thread_local std::vector<double> lambda, s;
+    lambda.resize(static_cast<std::size_t>(K));
+    s.resize(nf * K);
     for (std::int32_t k = 0; k < K; ++k) lambda[static_cast<std::size_t>(k)] = el[k + 1];
-    for (std::size_t j = 0; j < nf; ++j) {
-        for (std::int32_t k = 0; k < K; ++k) s[static_cast<std::size_t>(k)] = spec[k * nf + j] / avar;
-        result[j] = adaptiveweights(s.data(), lambda.data(), K, d.data(), degf[j]) * avar;
-        for (std::int32_t k = 0; k < K; ++k) weights[k * nf + j] = d[static_cast<std::size_t>(k)];
-    }
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = spec[i] / avar;
+    adaptiveweights(s.data(), nf, lambda.data(), K, result.data(), weights.data(), degf.data());
+    for (double& v : result) v *= avar;
 }
 
 void mtfstat(const std::vector<double>& re, const std::vector<double>& im, std::int32_t F, std::int32_t K,
@@ -170,7 +200,7 @@ void hires(const std::vector<double>& spec, const TarrayD& el, std::int32_t K, s
 }
 
 void multitaperspectrum(const double* data, std::int32_t n, std::int32_t kind, std::int32_t K, std::int32_t inorm,
-                        double dt, TarrayD& spectrum, TarrayD& dof, TarrayD& Fval, const TarrayD& el,
+                        double dt, TarrayD& spectrum, TarrayD& dof, TarrayD* Fval, const TarrayD& el,
                         const std::vector<double>& tapers, const std::vector<double>& tapsum, std::int32_t nfft) {
     if (kind != 1 && kind != 2) return;
     if (n < 1 || nfft < n || tapers.size() < static_cast<std::size_t>(n) * K)
@@ -183,8 +213,14 @@ void multitaperspectrum(const double* data, std::int32_t n, std::int32_t kind, s
     if (inorm == 3) a = std::sqrt(static_cast<double>(n));
     const double scale = 1.0 / (a * a);
 
-    std::vector<double> spec(nf * K), re(nf * K), im(nf * K), y(static_cast<std::size_t>(n));
-    TarrayD out(static_cast<std::size_t>(nfft) + 1);
+    // Working arrays are kept from call to call: the evolutive spectrum
+    // calls this once per sample of the series.
+    thread_local std::vector<double> spec, re, im, y, result, degf, Fstat, weights;
+    thread_local TarrayD out;
+    spec.assign(nf * K, 0.0);
+    re.assign(nf * K, 0.0);
+    im.assign(nf * K, 0.0);
+    y.resize(static_cast<std::size_t>(n));
     for (std::int32_t k = 0; k < K; ++k) {
         const double* taper = tapers.data() + static_cast<std::size_t>(k) * n;
         for (std::int32_t i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = data[i] * taper[i];
@@ -203,7 +239,6 @@ void multitaperspectrum(const double* data, std::int32_t n, std::int32_t kind, s
         im[b + nf - 1] = 0.0;
     }
 
-    std::vector<double> result, degf, Fstat;
     if (kind == 1) {
         hires(spec, el, K, F, result);
         degf.assign(nf, K - 1.0);
@@ -216,16 +251,18 @@ void multitaperspectrum(const double* data, std::int32_t n, std::int32_t kind, s
             avar *= dt * dt;
         else if (inorm == 3 || inorm == 0)
             avar /= n;
-        std::vector<double> weights;
         mtadaptweights(spec, weights, el, K, F, result, degf, avar);
     }
-    mtfstat(re, im, F, K, Fstat, tapsum);
-    for (TarrayD* o : {&spectrum, &dof, &Fval})
+    for (TarrayD* o : {&spectrum, &dof})
         if (o->length() < nf + 1) o->setlength(nf + 1);
     for (std::size_t i = 0; i < nf; ++i) {
         spectrum[i + 1] = result[i];
         dof[i + 1] = degf[i];
-        Fval[i + 1] = Fstat[i];
+    }
+    if (Fval) {
+        mtfstat(re, im, F, K, Fstat, tapsum);
+        if (Fval->length() < nf + 1) Fval->setlength(nf + 1);
+        for (std::size_t i = 0; i < nf; ++i) (*Fval)[i + 1] = Fstat[i];
     }
 }
 

@@ -32,15 +32,17 @@ void slepiantapers(std::int32_t n, std::int32_t K, double NW, const eigenprecisi
 std::int32_t dpsstapers(std::int32_t n, std::int32_t K, TarrayD& el, double NW, std::vector<double>& tapers,
                         std::vector<double>& tapsum);
 
-// Thomson's adaptive weighting at one frequency. s[0..K-1]: the per-taper
-// powers divided by the series' variance; lambda[0..K-1] the retention
-// factors. Starting from the mean of s[0] and s[1], at most 20 rounds of
+// Thomson's adaptive weighting at nf frequencies. s[k nf + j] (k = 0..K-1):
+// the per-taper powers at frequency j divided by the series' variance;
+// lambda[0..K-1] the retention factors. At each frequency, starting from the
+// mean of the first two powers, at most 20 rounds of
 // S = sum d_k^2 s_k / sum d_k^2 with d_k = sqrt(lambda_k) S / (lambda_k S +
 // 1 - lambda_k); a round whose relative change is below 3e-4 ends the
-// iteration and keeps the S it started from. weights[0..K-1] receive d_k of
-// the final S, dof = 2 sum d_k^2 / d_0^2. Powers that are all zero give
-// S = 0, weights 0 and dof 0. Requires K >= 2.
-double adaptiveweights(const double* s, const double* lambda, std::int32_t K, double* weights, double& dof);
+// iteration and keeps the S it started from. S[j] receives the estimate,
+// weights[k nf + j] the d_k of it, dof[j] = 2 sum d_k^2 / d_0^2. Powers that
+// are all zero give S = 0, weights 0 and dof 0. Requires K >= 2.
+void adaptiveweights(const double* s, std::size_t nf, const double* lambda, std::int32_t K, double* S,
+                     double* weights, double* dof);
 
 // The harmonic F statistic of a line at one frequency from the
 // eigencoefficients re[k] + i im[k] and the taper sums H[k]: the line
@@ -74,10 +76,11 @@ void hires(const std::vector<double>& spec, const TarrayD& el, std::int32_t K, s
 // amplitude with K - 1 degrees of freedom; kind 2: adaptive power; other
 // kinds leave the outputs untouched. inorm 1 divides the powers by n^2, 2
 // multiplies them by dt^2, 3 divides by n, others leave them. The outputs
-// spectrum, dof and Fval are 1-based, entry i + 1 for frequency i (resized to
-// at least F + 1 entries).
+// spectrum, dof and *Fval are 1-based, entry i + 1 for frequency i (resized
+// to at least F + 1 entries); a caller that has no use for the F statistics
+// passes Fval null and saves their computation.
 void multitaperspectrum(const double* data, std::int32_t n, std::int32_t kind, std::int32_t K, std::int32_t inorm,
-                        double dt, TarrayD& spectrum, TarrayD& dof, TarrayD& Fval, const TarrayD& el,
+                        double dt, TarrayD& spectrum, TarrayD& dof, TarrayD* Fval, const TarrayD& el,
                         const std::vector<double>& tapers, const std::vector<double>& tapsum, std::int32_t nfft);
 
 }  // namespace stelk

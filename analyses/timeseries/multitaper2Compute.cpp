@@ -126,7 +126,7 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
 
     for (TarrayD* o : {&r.specraw, &r.specmed, &r.specresh, &r.harmonic, &r.specback, &r.ftest})
         o->setlength(static_cast<std::size_t>(M) + 1, 0.0);
-    std::vector<double> lambda(static_cast<std::size_t>(K)), s(lambda.size()), d(lambda.size()), H(tapsum);
+    std::vector<double> lambda(static_cast<std::size_t>(K)), H(tapsum);
     std::vector<double> rek(lambda.size()), imk(lambda.size());
     for (int k = 1; k <= K; ++k) lambda[static_cast<std::size_t>(k - 1)] = el[k];
     double avar = 0;
@@ -135,18 +135,25 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
         if (opt.inorm == 1) avar /= static_cast<double>(N) * N;
         if (opt.inorm == 2) avar *= dt * dt;
     }
-    for (std::int32_t q = 1; q <= M; ++q) {
-        double S;
-        if (opt.ispec == 0) {
-            S = 0;
-            for (int k = 1; k <= K; ++k) S += (ta[q][k] * ta[q][k] + tai[q][k] * tai[q][k]) / (el[k] * K);
-        } else {
-            for (int k = 1; k <= K; ++k)
-                s[static_cast<std::size_t>(k - 1)] = (ta[q][k] * ta[q][k] + tai[q][k] * tai[q][k]) / avar;
-            double dof = 0;
-            S = std::fabs(adaptiveweights(s.data(), lambda.data(), K, d.data(), dof) * avar);
+    std::vector<double> S(static_cast<std::size_t>(M));
+    if (opt.ispec == 0) {
+        for (std::int32_t q = 1; q <= M; ++q) {
+            double sum = 0;
+            for (int k = 1; k <= K; ++k) sum += (ta[q][k] * ta[q][k] + tai[q][k] * tai[q][k]) / (el[k] * K);
+            S[static_cast<std::size_t>(q - 1)] = sum;
         }
-        r.specraw[q] = r.specresh[q] = r.harmonic[q] = S;
+    } else {
+        const std::size_t nf = static_cast<std::size_t>(M);
+        std::vector<double> s(nf * K), weights(s.size()), dof(nf);
+        for (int k = 1; k <= K; ++k)
+            for (std::int32_t q = 1; q <= M; ++q)
+                s[static_cast<std::size_t>(k - 1) * nf + static_cast<std::size_t>(q - 1)] =
+                    (ta[q][k] * ta[q][k] + tai[q][k] * tai[q][k]) / avar;
+        adaptiveweights(s.data(), nf, lambda.data(), K, S.data(), weights.data(), dof.data());
+        for (double& v : S) v = std::fabs(v * avar);
+    }
+    for (std::int32_t q = 1; q <= M; ++q) {
+        r.specraw[q] = r.specresh[q] = r.harmonic[q] = S[static_cast<std::size_t>(q - 1)];
         for (int k = 1; k <= K; ++k) {
             rek[static_cast<std::size_t>(k - 1)] = ta[q][k];
             imk[static_cast<std::size_t>(k - 1)] = tai[q][k];

@@ -141,20 +141,22 @@ TEST(Multitaper, TapersMatchScipyDpssInBothPrecisions) {
 }
 
 TEST(Multitaper, AdaptiveWeightsAndHarmonicF) {
-    // Equal powers: every weight is sqrt(l) S/(l S + 1 - l) at the common
-    // value; the iteration stops at the start value.
+    // Frequency 0: equal powers, so every weight is sqrt(l) S/(l S + 1 - l)
+    // at the common value and the iteration stops at the start value.
+    // Frequency 1: all powers zero gives zero, not 0/0. Frequency 2: numpy
+    // transcription of the rounds (l = [0.999, 0.99, 0.9], s = [4, 1, 0.25]).
     const double lambda[] = {0.999, 0.99, 0.9};
-    const double s[] = {2.0, 2.0, 2.0};
-    double d[3], dof = 0;
-    const double S = adaptiveweights(s, lambda, 3, d, dof);
-    EXPECT_DOUBLE_EQ(S, 2.0);
+    const double s[] = {2.0, 0.0, 4.0, 2.0, 0.0, 1.0, 2.0, 0.0, 0.25};
+    double S[3], d[9], dof[3];
+    adaptiveweights(s, 3, lambda, 3, S, d, dof);
+    EXPECT_DOUBLE_EQ(S[0], 2.0);
     for (int k = 0; k < 3; ++k)
-        EXPECT_DOUBLE_EQ(d[k], std::sqrt(lambda[k]) * 2.0 / (lambda[k] * 2.0 + 1.0 - lambda[k]));
-    EXPECT_NEAR(dof, 2.0 * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / (d[0] * d[0]), 1e-15);
-    // All powers zero: zero, not 0/0.
-    const double zero[] = {0, 0, 0};
-    EXPECT_EQ(adaptiveweights(zero, lambda, 3, d, dof), 0.0);
-    EXPECT_EQ(dof, 0.0);
+        EXPECT_DOUBLE_EQ(d[3 * k], std::sqrt(lambda[k]) * 2.0 / (lambda[k] * 2.0 + 1.0 - lambda[k]));
+    EXPECT_NEAR(dof[0], 2.0 * (d[0] * d[0] + d[3] * d[3] + d[6] * d[6]) / (d[0] * d[0]), 1e-15);
+    EXPECT_EQ(S[1], 0.0);
+    EXPECT_EQ(dof[1], 0.0);
+    EXPECT_NEAR(S[2], 1.7587849133305509, 1e-14);
+    EXPECT_NEAR(dof[2], 5.963715671665451, 1e-12);
     // A pure line (coefficients proportional to the taper sums) has no
     // residual; a residual orthogonal to H gives F = (K - 1)|mu|^2 SH / E.
     const double H[] = {3.0, 0.0, 2.0};

@@ -1,0 +1,54 @@
+// The spectral computations of the time-series windows at the sizes their
+// users run: one core, no interface.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "analyses/timeseries/multitaper2Compute.h"
+#include "analyses/timeseries/stftCompute.h"
+
+using namespace stelk;
+
+namespace {
+
+// A red-noise-like series with two cycles: deterministic, so every run
+// times the same work.
+TarrayD series(int N) {
+    TarrayD x(static_cast<std::size_t>(N) + 1);
+    double r = 0;
+    for (int i = 1; i <= N; ++i) {
+        r = 0.7 * r + std::sin(12.9898 * i) * 43758.5453 - std::floor(std::sin(12.9898 * i) * 43758.5453) - 0.5;
+        x[i] = r + std::sin(2 * M_PI * i / 41.0) + 0.5 * std::sin(2 * M_PI * i / 9.3);
+    }
+    return x;
+}
+
+void BM_Multitaper16384(benchmark::State& state) {
+    const TarrayD x = series(16384);
+    MultitaperOptions opt;
+    opt.fsmooth = 0.1;
+    for (auto _ : state) benchmark::DoNotOptimize(multitaperspec(x, 16384, opt).M);
+}
+BENCHMARK(BM_Multitaper16384)->Unit(benchmark::kMillisecond);
+
+void BM_EvolutiveFourierMultitaper5(benchmark::State& state) {
+    const TarrayD x = series(10000);
+    StftOptions opt;
+    opt.window = StftWindow::Multitaper5;
+    opt.W = 1024;
+    for (auto _ : state) benchmark::DoNotOptimize(computestft(x, 10000, opt, {}).rows());
+}
+BENCHMARK(BM_EvolutiveFourierMultitaper5)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EvolutiveFourierHanning(benchmark::State& state) {
+    const TarrayD x = series(10000);
+    StftOptions opt;
+    opt.window = StftWindow::Hanning;
+    opt.W = 1024;
+    for (auto _ : state) benchmark::DoNotOptimize(computestft(x, 10000, opt, {}).rows());
+}
+BENCHMARK(BM_EvolutiveFourierHanning)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
