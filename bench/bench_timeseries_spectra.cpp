@@ -6,6 +6,7 @@
 
 #include "analyses/timeseries/multitaper2Compute.h"
 #include "analyses/timeseries/stftCompute.h"
+#include "analyses/timeseries/waveletUnit.h"
 
 using namespace stelk;
 
@@ -48,6 +49,12 @@ void BM_EvolutiveFourierHanning(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(computestft(x, 10000, opt, {}).rows());
 }
 BENCHMARK(BM_EvolutiveFourierHanning)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Wavelet65535(benchmark::State& state) {
+    const TarrayD x = series(65535);
+    for (auto _ : state) benchmark::DoNotOptimize(waveletscalogram(x, 65535, Mother::Morlet, 6, true, 0, {}).J);
+}
+BENCHMARK(BM_Wavelet65535)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

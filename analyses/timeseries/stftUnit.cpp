@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/timeseries/evenseries.h"
 #include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
 #include "forms/virtualGrid.h"
 #include "graph/grmatrix.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
-#include "numlib/geometry.h"
-#include "numlib/vecstat.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -50,26 +49,8 @@ void TstftForm::execute() {
     if (processing) return;
     TcolumnsP fresh = fetchcolumns();
     if (!fresh) return;
-    if (fresh->numcolumns != 1) return refuse(fresh, "One column must be selected");
-    const Tcolumn& c = *fresh->columnlist[0];
-    const int N = c.nall;
-    if (N <= 31) return refuse(fresh, "At least 32 values must be given");
-    TarrayD series(static_cast<std::size_t>(N) + 1), x(series.length());
-    for (int i = 1; i <= N; ++i) {
-        series[i] = c.vec[i];
-        x[i] = i;
-    }
-    interpolatemissing(series);
-    double spread = 0;
-    for (int i = 1; i <= N; ++i) spread = std::max(spread, std::fabs(series[i] - series[1]));
-    detrendvec(x, series, N);
-    // A straight line leaves nothing but rounding after the trend is
-    // removed: no spectrum to show.
-    double left = 0;
-    for (int i = 1; i <= N; ++i) left = std::max(left, std::fabs(series[i]));
-    if (!(left > 1e-10 * spread)) return refuse(fresh, "The values lie on a straight line");
-    vec = std::move(series);
-    npoints = N;
+    const QString refusal = evenseries(*fresh, vec, npoints);
+    if (!refusal.isEmpty()) return refuse(fresh, refusal);
     adoptcolumns(std::move(fresh));
     show();
     compute();

@@ -18,6 +18,7 @@
 #include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
+#include "sheetfill.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -138,17 +139,9 @@ TEST(TimeseriesMultitaper, TransformLengthAndRefusals) {
 
 namespace {
 
-class MultitaperWindow : public ::testing::Test {
+class MultitaperWindow : public test::SheetWindowTest {
 protected:
-    void SetUp() override {
-        dialogs().clear();
-        form = std::make_unique<TmainForm>();
-    }
-    void fill(int col, const TarrayD& v, int n) {
-        for (int i = 1; i <= n; ++i)
-            form->currentSheet().setCell(col, 2 + i, QString::number(v[i], 'g', 17).toStdString());
-    }
-    std::unique_ptr<TmainForm> form;
+    void fill(int col, const TarrayD& v, int n) { SheetWindowTest::fill(col, std::vector<double>(v.data() + 1, v.data() + 1 + n)); }
 };
 
 void typeinto(QLineEdit* e, const QString& text) {

@@ -18,6 +18,7 @@
 #include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "numlib/geometry.h"
+#include "sheetfill.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -107,21 +108,7 @@ TEST(TimeseriesStft, MultitaperColumnsMatchIndependentReference) {
 
 namespace {
 
-class StftWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dialogs().clear();
-        form = std::make_unique<TmainForm>();
-    }
-    void fill(int col, const std::vector<double>& v) {
-        TSheet& sheet = form->currentSheet();
-        if (sheet.rowCount() < static_cast<int>(v.size()) + 3) sheet.setRowCount(static_cast<int>(v.size()) + 3);
-        for (std::size_t i = 0; i < v.size(); ++i)
-            form->currentSheet().setCell(col, 3 + static_cast<int>(i),
-                                         std::isnan(v[i]) ? std::string() : QString::number(v[i], 'g', 17).toStdString());
-    }
-    std::unique_ptr<TmainForm> form;
-};
+using StftWindowTest = test::SheetWindowTest;
 
 std::vector<double> sine(int n, double period) {
     std::vector<double> v(static_cast<std::size_t>(n));
