@@ -7,6 +7,8 @@
 #include "analyses/timeseries/multitaper2Compute.h"
 #include "analyses/timeseries/stftCompute.h"
 #include "analyses/timeseries/waveletUnit.h"
+#include "analyses/timeseries/waveletunequalUnit.h"
+#include "numlib/geometry.h"
 
 using namespace stelk;
 
@@ -55,6 +57,20 @@ void BM_Wavelet65535(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(waveletscalogram(x, 65535, Mother::Morlet, 6, true, 0, {}).J);
 }
 BENCHMARK(BM_Wavelet65535)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Uneven times: gaps between 0.5 and 1.5 time units.
+void BM_WeightedWaveletZ(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TarrayD t(static_cast<std::size_t>(n) + 1), x = series(n);
+    for (int i = 1; i <= n; ++i) t[i] = i + 0.45 * std::sin(1.7 * i);
+    detrendvec(t, x, n);
+    for (auto _ : state) {
+        WwzResult r = wwzgrids(t, n);
+        wwztransform(t, x, n, r, {});
+        benchmark::DoNotOptimize(r.all[1][1]);
+    }
+}
+BENCHMARK(BM_WeightedWaveletZ)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "analyses/timeseries/multitaper2Unit.h"
 #include "analyses/timeseries/stftUnit.h"
 #include "analyses/timeseries/waveletUnit.h"
+#include "analyses/timeseries/waveletunequalUnit.h"
 #include "analyses/fitting/sinusoidalUnit.h"
 #include "analyses/fitting/nonlinearUnit.h"
 #include "analyses/fitting/abundanceUnit.h"
@@ -341,7 +342,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {SS, "Walsh transform", "", "WALSH TRANSFORM", "TwalshForm", &openWindow<TwalshForm>},
     {SS, "Evolutive Fourier", "", "EVOLUTIVE FOURIER", "TstftForm", &openWindow<TstftForm>},
     {SS, "Wavelet transform", "", "WAVELET TRANSFORM", "TwaveletForm", &openWindow<TwaveletForm>},
-    {SS, "Wavelets for unequal spacing", "", "WAVELETS FOR UNEQUAL SPACING", "TwaveletunequalForm", nullptr},
+    {SS, "Wavelets for unequal spacing", "", "WAVELETS FOR UNEQUAL SPACING", "TwaveletunequalForm", &openWindow<TwaveletunequalForm>},
     {SS, "Point events spectrum", "", "POINT EVENTS SPECTRUM", "TpointspectrumForm", nullptr},
     {SC, "Autocorrelation", "", "AUTOCORRELATION", "TautocorrForm", nullptr},
     {SC, "Autoassociation", "", "AUTOASSOCIATION", "TautoassocForm", nullptr},

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "numlib/cpustate.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -13,6 +14,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    // Every handler starts with clean wide registers (see cpustate.h).
+    cleanvectorstate();
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "numlib/fft.h"
+#include "numlib/cpustate.h"
 #include "numlib/multitaper.h"
 #include "numlib/nlmessage.h"
 
@@ -62,6 +63,7 @@ std::int32_t multitaperlength(std::int32_t N) {
 }
 
 MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const MultitaperOptions& opt) {
+    cleanvectorstate();
     const int K = opt.K;
     if (K < 2 || K > 8) throw StelkError("The number of tapers must be between 2 and 8");
     if (K > N || N <= 2 * opt.NW) throw StelkError("Too few values for the number of tapers");

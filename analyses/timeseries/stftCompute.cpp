@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "numlib/geometry.h"
+#include "numlib/cpustate.h"
 #include "numlib/multitaper.h"
 
 namespace stelk {
@@ -32,6 +33,7 @@ TarrayD stftdatawindow(StftWindow kind, int W) {
 }
 
 TarrayDD computestft(const TarrayD& vec, int N, const StftOptions& opt, const std::function<void(int centre)>& progress) {
+    cleanvectorstate();
     const int W = opt.W, h = W / 2, bins = 2 * W;
     TarrayDD pow(static_cast<std::size_t>(N) + 1, static_cast<std::size_t>(bins) + 1);
     // Sample j = 1..W of the segment centred on c, zero outside the series.

@@ -15,6 +15,7 @@
 #include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
 #include "forms/virtualGrid.h"
+#include "numlib/cpustate.h"
 #include "graph/grbuilders.h"
 #include "graph/grcontour.h"
 #include "graph/grlines.h"
@@ -39,6 +40,7 @@ const Basis bases[] = {{Mother::Morlet, 6}, {Mother::Paul, 4}, {Mother::DOG, 2},
 WaveletResult waveletscalogram(const TarrayD& vec, int N, Mother mother, double param, bool power, double lag,
                                const std::function<void(int percent)>& progress) {
     WaveletResult r;
+    cleanvectorstate();
     r.N = N;
     r.power = power;
     r.J = static_cast<int>((std::log(N / 2.0) / std::log(2.0)) / 0.0625) - 16;
