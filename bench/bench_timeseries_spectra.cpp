@@ -2,9 +2,12 @@
 // users run: one core, no interface.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 
 #include "analyses/timeseries/multitaper2Compute.h"
+#include "analyses/timeseries/redfitCompute.h"
 #include "analyses/timeseries/stftCompute.h"
 #include "analyses/timeseries/waveletUnit.h"
 #include "analyses/timeseries/waveletunequalUnit.h"
@@ -71,6 +74,30 @@ void BM_WeightedWaveletZ(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WeightedWaveletZ)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Peak resident memory of the process so far, in MB.
+double peakmegabytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+// 6000 points on uneven times, the window's defaults (Rectangle,
+// oversampling 2, two segments) with the 1000 Monte Carlo simulations.
+void BM_RedfitMonteCarlo6000(benchmark::State& state) {
+    const int n = 6000;
+    TarrayD t(static_cast<std::size_t>(n) + 1), x = series(n);
+    for (int i = 1; i <= n; ++i) t[i] = i + 0.45 * std::sin(1.7 * i);
+    double mean = 0;
+    for (int i = 1; i <= n; ++i) mean += x[i] / n;
+    for (int i = 1; i <= n; ++i) x[i] -= mean;
+    RedfitOptions opt;
+    opt.montecarlo = true;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(computeredfit(t, x, n, opt, [](const std::string&) {}, {}).nout);
+    state.counters["peak_MB"] = peakmegabytes();
+}
+BENCHMARK(BM_RedfitMonteCarlo6000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "analyses/timeseries/walshUnit.h"
 #include "analyses/timeseries/spectralUnit.h"
 #include "analyses/timeseries/multitaper2Unit.h"
+#include "analyses/timeseries/redfitUnit.h"
 #include "analyses/timeseries/stftUnit.h"
 #include "analyses/timeseries/waveletUnit.h"
 #include "analyses/timeseries/waveletunequalUnit.h"
@@ -337,7 +338,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {V, "Diversity profiles", "", "DIVERSITY PROFILES", "TdivfamilyForm", &openWindow<TdivfamilyForm>},
 
     {SS, "Simple periodogram", "", "SIMPLE PERIODOGRAM", "TspectralForm", &openWindow<TspectralForm>},
-    {SS, "REDFIT", "", "REDFIT", "TredfitForm", nullptr},
+    {SS, "REDFIT", "", "REDFIT", "TredfitForm", &openWindow<TredfitForm>},
     {SS, "Multitaper", "", "MULTITAPER", "Tmultitaper2Form", &openWindow<Tmultitaper2Form>},
     {SS, "Walsh transform", "", "WALSH TRANSFORM", "TwalshForm", &openWindow<TwalshForm>},
     {SS, "Evolutive Fourier", "", "EVOLUTIVE FOURIER", "TstftForm", &openWindow<TstftForm>},
