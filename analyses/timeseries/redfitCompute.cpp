@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "numlib/brent.h"
 #include "numlib/cpustate.h"
 #include "numlib/distrib.h"
 #include "numlib/geometry.h"
@@ -20,72 +21,18 @@ constexpr double pi = 3.141592653589793;
 // The points of segment k (1..n50) start after this one.
 int segmentstart(int k, int M) { return (k - 1) * M / 2; }
 
-// Brent's minimisation of redfitls over the bracket (ax, bx, cx): parabolic
-// steps where they behave, golden sections otherwise (Brent 1973; Press et
-// al., Numerical Recipes, 2nd ed., 10.2).
+// Brent's minimisation of redfitls over the bracket (ax, bx, cx), at most
+// 100 iterations.
 double brent(double ax, double bx, double cx, double tol, double& xmin, const TarrayD& t, const TarrayD& x, int n,
              bool& failed, const RedfitWarn& warn) {
-    constexpr double cgold = 0.381966, zeps = 1e-18;
-    auto f = [&](double a) { return redfitls(a, t, x, n); };
-    double a = std::min(ax, cx), b = std::max(ax, cx);
-    double v = bx, w = bx, xx = bx;
-    double fx = f(xx), fv = fx, fw = fx;
-    double d = 0, e = 0;
-    for (int iter = 1; iter <= 100; ++iter) {
-        const double xm = 0.5 * (a + b);
-        const double tol1 = tol * std::fabs(xx) + zeps, tol2 = 2 * tol1;
-        if (std::fabs(xx - xm) <= tol2 - 0.5 * (b - a)) {
-            xmin = xx;
-            return fx;
-        }
-        if (std::fabs(e) > tol1) {
-            const double r = (xx - w) * (fx - fv);
-            double q = (xx - v) * (fx - fw);
-            double p = (xx - v) * q - (xx - w) * r;
-            q = 2 * (q - r);
-            if (q > 0) p = -p;
-            q = std::fabs(q);
-            const double etemp = e;
-            e = d;
-            if (std::fabs(p) >= std::fabs(0.5 * q * etemp) || p <= q * (a - xx) || p >= q * (b - xx)) {
-                e = xx >= xm ? a - xx : b - xx;
-                d = cgold * e;
-            } else {
-                d = p / q;
-                const double u = xx + d;
-                if (u - a < tol2 || b - u < tol2) d = xm - xx >= 0 ? std::fabs(tol1) : -std::fabs(tol1);
-            }
-        } else {
-            e = xx >= xm ? a - xx : b - xx;
-            d = cgold * e;
-        }
-        const double u = std::fabs(d) >= tol1 ? xx + d : xx + (d >= 0 ? std::fabs(tol1) : -std::fabs(tol1));
-        const double fu = f(u);
-        if (fu <= fx) {
-            if (u >= xx)
-                a = xx;
-            else
-                b = xx;
-            v = w, w = xx, xx = u;
-            fv = fw, fw = fx, fx = fu;
-        } else {
-            if (u < xx)
-                a = u;
-            else
-                b = u;
-            if (fu <= fw || w == xx) {
-                v = w, w = u;
-                fv = fw, fw = fu;
-            } else if (fu <= fv || v == xx || v == w) {
-                v = u;
-                fv = fu;
-            }
-        }
+    bool converged = true;
+    const double fmin =
+        brentminimum(ax, bx, cx, [&](double a) { return redfitls(a, t, x, n); }, tol, 1e-18, 100, xmin, converged);
+    if (!converged) {
+        failed = true;
+        warn("brent: exceed maximum iterations");
     }
-    failed = true;
-    warn("brent: exceed maximum iterations");
-    xmin = xx;
-    return fx;
+    return fmin;
 }
 
 // The products of one series (row[0..m-1]) with eight columns of the
