@@ -7,11 +7,13 @@
 #include <cmath>
 
 #include "analyses/timeseries/multitaper2Compute.h"
+#include "analyses/timeseries/pointspectrumUnit.h"
 #include "analyses/timeseries/redfitCompute.h"
 #include "analyses/timeseries/stftCompute.h"
 #include "analyses/timeseries/waveletUnit.h"
 #include "analyses/timeseries/waveletunequalUnit.h"
 #include "numlib/geometry.h"
+#include "numlib/vecstat.h"
 
 using namespace stelk;
 
@@ -98,6 +100,16 @@ void BM_RedfitMonteCarlo6000(benchmark::State& state) {
     state.counters["peak_MB"] = peakmegabytes();
 }
 BENCHMARK(BM_RedfitMonteCarlo6000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1000 event times with a weak period of 37 among random intervals.
+void BM_PointSpectrum1000(benchmark::State& state) {
+    const int n = 1000;
+    TarrayD t(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) t[i] = 10.0 * i + 4.0 * std::sin(2 * M_PI * i / 37.0) + 3.0 * std::sin(12.9898 * i);
+    sortvec(n, t);
+    for (auto _ : state) benchmark::DoNotOptimize(pointspectrum(t, n, 2, true, 1000, {}).sigvec[1]);
+}
+BENCHMARK(BM_PointSpectrum1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

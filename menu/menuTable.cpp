@@ -25,6 +25,7 @@
 #include "analyses/timeseries/walshUnit.h"
 #include "analyses/timeseries/spectralUnit.h"
 #include "analyses/timeseries/multitaper2Unit.h"
+#include "analyses/timeseries/pointspectrumUnit.h"
 #include "analyses/timeseries/redfitUnit.h"
 #include "analyses/timeseries/stftUnit.h"
 #include "analyses/timeseries/waveletUnit.h"
@@ -344,7 +345,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {SS, "Evolutive Fourier", "", "EVOLUTIVE FOURIER", "TstftForm", &openWindow<TstftForm>},
     {SS, "Wavelet transform", "", "WAVELET TRANSFORM", "TwaveletForm", &openWindow<TwaveletForm>},
     {SS, "Wavelets for unequal spacing", "", "WAVELETS FOR UNEQUAL SPACING", "TwaveletunequalForm", &openWindow<TwaveletunequalForm>},
-    {SS, "Point events spectrum", "", "POINT EVENTS SPECTRUM", "TpointspectrumForm", nullptr},
+    {SS, "Point events spectrum", "", "POINT EVENTS SPECTRUM", "TpointspectrumForm", &openWindow<TpointspectrumForm>},
     {SC, "Autocorrelation", "", "AUTOCORRELATION", "TautocorrForm", nullptr},
     {SC, "Autoassociation", "", "AUTOASSOCIATION", "TautoassocForm", nullptr},
     {SC, "Cross correlation", "", "CROSS CORRELATION", "TcrosscorrForm", nullptr},
