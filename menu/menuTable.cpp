@@ -33,6 +33,7 @@
 #include "analyses/fitting/sinusoidalUnit.h"
 #include "analyses/fitting/nonlinearUnit.h"
 #include "analyses/fitting/abundanceUnit.h"
+#include "analyses/fitting/speciespackUnit.h"
 #include "analyses/ordination/rdaUnit.h"
 #include "analyses/ordination/ccaUnit.h"
 #include "analyses/linear/polynomialUnit.h"
@@ -321,7 +322,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {D, "Smoothing spline", "", "SMOOTHING SPLINE", "TdeboorForm", &openWindow<TdeboorForm>},
     {D, "LOESS smoothing", "", "LOESS SMOOTHING", "TloessForm", &openWindow<TloessForm>},
     {D, "Abundance distribution", "", "ABUNDANCE DISTRIBUTION", "TabundanceForm", &openWindow<TabundanceForm>},
-    {D, "Species packing (Gaussian)", "", "SPECIES PACKING", "TspeciespackForm", nullptr},
+    {D, "Species packing (Gaussian)", "", "SPECIES PACKING", "TspeciespackForm", &openWindow<TspeciespackForm>},
     {D, "Mixture analysis", "", "MIXTURE ANALYSIS", "TmixtureForm", nullptr},
     {D, "Fit spiral", "", "LOGARITHMIC SPIRAL", "TlogspiralForm", nullptr},
     {D, "Change-point", "", "CHANGE-POINT", "TchangepointForm", nullptr},
