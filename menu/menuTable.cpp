@@ -34,6 +34,7 @@
 #include "analyses/fitting/nonlinearUnit.h"
 #include "analyses/fitting/abundanceUnit.h"
 #include "analyses/fitting/speciespackUnit.h"
+#include "analyses/fitting/mixtureUnit.h"
 #include "analyses/ordination/rdaUnit.h"
 #include "analyses/ordination/ccaUnit.h"
 #include "analyses/linear/polynomialUnit.h"
@@ -323,7 +324,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {D, "LOESS smoothing", "", "LOESS SMOOTHING", "TloessForm", &openWindow<TloessForm>},
     {D, "Abundance distribution", "", "ABUNDANCE DISTRIBUTION", "TabundanceForm", &openWindow<TabundanceForm>},
     {D, "Species packing (Gaussian)", "", "SPECIES PACKING", "TspeciespackForm", &openWindow<TspeciespackForm>},
-    {D, "Mixture analysis", "", "MIXTURE ANALYSIS", "TmixtureForm", nullptr},
+    {D, "Mixture analysis", "", "MIXTURE ANALYSIS", "TmixtureForm", &openWindow<TmixtureForm>},
     {D, "Fit spiral", "", "LOGARITHMIC SPIRAL", "TlogspiralForm", nullptr},
     {D, "Change-point", "", "CHANGE-POINT", "TchangepointForm", nullptr},
 
