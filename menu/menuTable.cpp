@@ -35,6 +35,7 @@
 #include "analyses/fitting/abundanceUnit.h"
 #include "analyses/fitting/speciespackUnit.h"
 #include "analyses/fitting/mixtureUnit.h"
+#include "analyses/fitting/logspiralUnit.h"
 #include "analyses/ordination/rdaUnit.h"
 #include "analyses/ordination/ccaUnit.h"
 #include "analyses/linear/polynomialUnit.h"
@@ -325,7 +326,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {D, "Abundance distribution", "", "ABUNDANCE DISTRIBUTION", "TabundanceForm", &openWindow<TabundanceForm>},
     {D, "Species packing (Gaussian)", "", "SPECIES PACKING", "TspeciespackForm", &openWindow<TspeciespackForm>},
     {D, "Mixture analysis", "", "MIXTURE ANALYSIS", "TmixtureForm", &openWindow<TmixtureForm>},
-    {D, "Fit spiral", "", "LOGARITHMIC SPIRAL", "TlogspiralForm", nullptr},
+    {D, "Fit spiral", "", "LOGARITHMIC SPIRAL", "TlogspiralForm", &openWindow<TlogspiralForm>},
     {D, "Change-point", "", "CHANGE-POINT", "TchangepointForm", nullptr},
 
     {V, "Diversity indices", "", "DIVERSITY INDICES", "TdiversityForm", &openWindow<TdiversityForm>},
