@@ -36,6 +36,7 @@
 #include "analyses/fitting/speciespackUnit.h"
 #include "analyses/fitting/mixtureUnit.h"
 #include "analyses/fitting/logspiralUnit.h"
+#include "analyses/fitting/changepointUnit.h"
 #include "analyses/ordination/rdaUnit.h"
 #include "analyses/ordination/ccaUnit.h"
 #include "analyses/linear/polynomialUnit.h"
@@ -327,7 +328,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {D, "Species packing (Gaussian)", "", "SPECIES PACKING", "TspeciespackForm", &openWindow<TspeciespackForm>},
     {D, "Mixture analysis", "", "MIXTURE ANALYSIS", "TmixtureForm", &openWindow<TmixtureForm>},
     {D, "Fit spiral", "", "LOGARITHMIC SPIRAL", "TlogspiralForm", &openWindow<TlogspiralForm>},
-    {D, "Change-point", "", "CHANGE-POINT", "TchangepointForm", nullptr},
+    {D, "Change-point", "", "CHANGE-POINT", "TchangepointForm", &openWindow<TchangepointForm>},
 
     {V, "Diversity indices", "", "DIVERSITY INDICES", "TdiversityForm", &openWindow<TdiversityForm>},
     {V, "Quadrat richness", "", "QUADRAT RICHNESS", "TquadratForm", &openWindow<TquadratForm>},
