@@ -108,15 +108,23 @@ void TstftForm::columnsplot() {
     // log2 of the power relative to the largest, floored at -8.
     TarrayDD image(static_cast<std::size_t>(bins) + 1, static_cast<std::size_t>(N) + 1);
     double lo = 1e300, hi = -1e300;
-    for (int c = 1; c <= N; ++c)
-        for (int j = 1; j <= bins; ++j) {
-            double p = pw[static_cast<std::size_t>(c)][static_cast<std::size_t>(j - 1)] / pmax;
-            if (p <= 0) p = 1e-10;
-            const double v = std::max(std::log2(p), -8.0);
-            image[static_cast<std::size_t>(bins - j + 1)][static_cast<std::size_t>(c)] = v;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
+    const std::size_t istride = image.rowlength(), pstride = pw.rowlength();
+    const double* src = pw.data();
+    double* dst = image.data();
+    // In tiles, so that neither the reading by centre nor the writing by
+    // frequency runs across memory.
+    constexpr int tile = 64;
+    for (int c0 = 1; c0 <= N; c0 += tile)
+        for (int j0 = 1; j0 <= bins; j0 += tile)
+            for (int c = c0; c < std::min(c0 + tile, N + 1); ++c)
+                for (int j = j0; j < std::min(j0 + tile, bins + 1); ++j) {
+                    double p = src[static_cast<std::size_t>(c) * pstride + static_cast<std::size_t>(j - 1)] / pmax;
+                    if (p <= 0) p = 1e-10;
+                    const double v = std::max(std::log2(p), -8.0);
+                    dst[static_cast<std::size_t>(bins - j + 1) * istride + static_cast<std::size_t>(c)] = v;
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
     g.colorscale = true;
     g.colorscalemin = lo;
     g.colorscalemax = hi;

@@ -177,23 +177,28 @@ void TwaveletForm::columnsplot() {
     g.linearizey = linear;
     g.ylabeltext = linear ? "Scale" : "log2 scale";
     setscale(g);
-    // Row j is scale j (the smallest at the top), column t is time.
+    // Row j is scale j (the smallest at the top), column t is time; read
+    // time by time, as the results are stored.
     TarrayDD M(static_cast<std::size_t>(J) + 1, static_cast<std::size_t>(N) + 1);
+    const std::size_t stride = M.rowlength();
+    double* mp = M.data();
     double lmin = 1e300, lmax = -1e300;
-    for (int j = 1; j <= J; ++j)
-        for (int t = 1; t <= N; ++t) {
-            const double v = r.all[static_cast<std::size_t>(t)][static_cast<std::size_t>(J - j + 1)];
+    for (int t = 1; t <= N; ++t) {
+        const double* at = &r.all[static_cast<std::size_t>(t)][0];
+        for (int j = 1; j <= J; ++j) {
+            const double v = at[J - j + 1];
             const double m = r.power ? std::log2(v > 0 ? v : 1e-20) : v;
-            M[static_cast<std::size_t>(j)][static_cast<std::size_t>(t)] = m;
+            mp[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(t)] = m;
             lmax = std::max(lmax, m);
             lmin = std::min(lmin, m);
         }
+    }
     if (r.power) {
         // Thirteen octaves of power below the largest.
         lmin = 1e300;
         for (int j = 1; j <= J; ++j)
             for (int t = 1; t <= N; ++t) {
-                double& m = M[static_cast<std::size_t>(j)][static_cast<std::size_t>(t)];
+                double& m = mp[static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(t)];
                 m = std::max(m, lmax - 13);
                 lmin = std::min(lmin, m);
             }
