@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
 #include "numlib/multitaper.h"
+#include "numlib/nlmessage.h"
 #include "numlib/tridiag.h"
 
 using namespace stelk;
@@ -166,4 +168,44 @@ TEST(Multitaper, AdaptiveWeightsAndHarmonicF) {
     EXPECT_NEAR(mur, 0.5, 1e-15);
     EXPECT_NEAR(mui, -0.1, 1e-15);
     EXPECT_NEAR(F, 2.0 * (0.25 + 0.01) * 13.0 / 0.25, 1e-12);
+}
+
+TEST(Multitaper, OneSegmentSpectrumHighResolutionAndFTest) {
+    // /usr/bin/python3, SciPy 1.10: x_i = sin(2 pi i / 6) + 0.3 cos(0.5 i^2),
+    // i = 0..31; tapers dpss(32, 3, 3, norm=2) * sqrt(32); per-taper power
+    // abs(numpy.fft.rfft(x h_k, 128))^2; amplitude sqrt(sum_k P_k / (l_k 3))
+    // with the retention factors of the two asymptotic formulas; harmonic F
+    // from the eigencoefficients and the taper sums.
+    std::vector<double> x(32);
+    for (int i = 0; i < 32; ++i) x[static_cast<std::size_t>(i)] = std::sin(2 * M_PI * i / 6.0) + 0.3 * std::cos(0.5 * i * i);
+    std::vector<double> tapers, tapsum;
+    TarrayD el, spectrum, dof, F;
+    dpsstapers(32, 3, el, 3.0, tapers, tapsum);
+    multitaperspectrum(x.data(), 32, 1, 3, 0, 1.0, spectrum, dof, &F, el, tapers, tapsum, 128);
+    ASSERT_GE(spectrum.length(), 66u);  // 65 frequencies, the last at Nyquist
+    struct Case { int bin; double amplitude, F; };
+    const Case cases[] = {{0, 1.3261487168198791, 0.6420392737492769},
+                          {10, 1.4318217120010175, 3.9215449014467225},
+                          {21, 8.41030468829447, 86.5817972856348},
+                          {64, 1.3579873327426293, 0.35724462851779537}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(spectrum[c.bin + 1], c.amplitude, 1e-8 * c.amplitude) << c.bin;
+        EXPECT_NEAR(F[c.bin + 1], c.F, 1e-7 * c.F) << c.bin;
+        EXPECT_EQ(dof[c.bin + 1], 2.0);
+    }
+    // The adaptive kind of the same segment: a power, weighted so that the
+    // line at bin 21 keeps more than one taper's degrees of freedom.
+    multitaperspectrum(x.data(), 32, 2, 3, 1, 1.0, spectrum, dof, nullptr, el, tapers, tapsum, 128);
+    EXPECT_GT(spectrum[22], spectrum[11]);
+    EXPECT_GT(dof[22], 2.0);
+    // A segment of zeros: no positive value to take the root of, said once,
+    // and a zero adaptive spectrum (no variance to divide by).
+    std::vector<std::string> said;
+    const NlMessageSink old = setNlMessageSink([&](const std::string& m) { said.push_back(m); });
+    const std::vector<double> zeros(32, 0.0);
+    multitaperspectrum(zeros.data(), 32, 1, 3, 0, 1.0, spectrum, dof, nullptr, el, tapers, tapsum, 128);
+    EXPECT_EQ(said, std::vector<std::string>({"sqrt problem in hires"}));
+    multitaperspectrum(zeros.data(), 32, 2, 3, 1, 1.0, spectrum, dof, nullptr, el, tapers, tapsum, 128);
+    EXPECT_EQ(spectrum[5], 0.0);
+    setNlMessageSink(old);
 }
