@@ -215,28 +215,37 @@ void multitaperspectrum(const double* data, std::int32_t n, std::int32_t kind, s
 
     // Working arrays are kept from call to call: the evolutive spectrum
     // calls this once per sample of the series.
-    thread_local std::vector<double> spec, re, im, y, result, degf, Fstat, weights;
-    thread_local TarrayD out;
+    thread_local std::vector<double> spec, re, im, result, degf, Fstat, weights;
+    thread_local TarrayD w;
+    const bool wantF = Fval != nullptr;
     spec.assign(nf * K, 0.0);
-    re.assign(nf * K, 0.0);
-    im.assign(nf * K, 0.0);
-    y.resize(static_cast<std::size_t>(n));
+    if (wantF) {
+        re.assign(nf * K, 0.0);
+        im.assign(nf * K, 0.0);
+    }
+    w.setlength(static_cast<std::size_t>(nfft) + 2);
     for (std::int32_t k = 0; k < K; ++k) {
+        // The tapered segment padded with zeros and transformed in place:
+        // w[l + 1] holds what padrealfft leaves in out[l].
         const double* taper = tapers.data() + static_cast<std::size_t>(k) * n;
-        for (std::int32_t i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = data[i] * taper[i];
-        padrealfft(y.data(), n, nfft, out);
+        double* wp = w.data();
+        for (std::int32_t i = 0; i < n; ++i) wp[i + 1] = data[i] * taper[i];
+        zerorange(wp + 1, n, nfft + 1);
+        realfft1(w, nfft, 1);
+        const double* out = wp + 1;
         const std::size_t b = static_cast<std::size_t>(k) * nf;
-        for (std::int32_t i = 1; i <= F - 2; ++i) {
-            re[b + i] = out[2 * i];
-            im[b + i] = out[2 * i + 1];
+        for (std::int32_t i = 1; i <= F - 2; ++i)
             spec[b + i] = scale * (out[2 * i] * out[2 * i] + out[2 * i + 1] * out[2 * i + 1]);
-        }
         spec[b] = scale * out[0] * out[0];
-        re[b] = out[0];
-        im[b] = 0.0;
         spec[b + nf - 1] = scale * out[1] * out[1];
-        re[b + nf - 1] = out[1];
-        im[b + nf - 1] = 0.0;
+        if (wantF) {
+            for (std::int32_t i = 1; i <= F - 2; ++i) {
+                re[b + i] = out[2 * i];
+                im[b + i] = out[2 * i + 1];
+            }
+            re[b] = out[0];
+            re[b + nf - 1] = out[1];
+        }
     }
 
     if (kind == 1) {
