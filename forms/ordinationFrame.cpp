@@ -11,63 +11,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/mainUnit.h"
 #include "graph/grbuilders.h"
 #include "graph/grgroups.h"
 #include "graph/grlegend.h"
 #include "graph/grmst.h"
 #include "graph/grpaintbox.h"
-#include "platform/dialogs.h"
 #include "platform/reportview.h"
 
 namespace stelk {
-
-namespace {
-
-QStringList qlist(const TStringList& list) {
-    QStringList out;
-    out.reserve(static_cast<qsizetype>(list.size()));
-    for (const std::string& s : list) out << QString::fromStdString(s);
-    return out;
-}
-
-}  // namespace
 
 TordinationForm::TordinationForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size)
     : TtabbedForm(owner, caption, helppage, size) {
 }
 
 TordinationForm::~TordinationForm() = default;
-
-// ---- Data copy ----------------------------------------------------------------
-
-TmyarrayP TordinationForm::fetchselection() {
-    TmyarrayP fresh;
-    if (!mainForm || !mainForm->getarray(fresh, false)) return nullptr;
-    return fresh;
-}
-
-void TordinationForm::refuse(TmyarrayP& fresh, const QString& message) {
-    showError(message);
-    if (mainForm)
-        mainForm->freearray(fresh);
-    else
-        fresh.reset();
-}
-
-void TordinationForm::adoptarray(TmyarrayP fresh) {
-    arr = std::move(fresh);
-    rownames_ = qlist(arr->rownames);
-    rowsymbols_ = qlist(arr->rowsymbols);
-    group1names_ = qlist(arr->group1names);
-}
-
-QString TordinationForm::rowname(int i) const { return rownames_.value(i - 1); }
-
-QString TordinationForm::colname(int j) const {
-    if (!arr || j < 1 || j > static_cast<int>(arr->colnames.size())) return QString();
-    return QString::fromStdString(arr->colnames[static_cast<std::size_t>(j - 1)]);
-}
 
 // ---- Busy state -----------------------------------------------------------------
 

@@ -10,15 +10,8 @@
 //   the grid as text, the graph's bitmap, the report as plain text. A page
 //   added with addtab(..., nullptr) copies nothing.
 //
-// * The data copy `arr`. execute() is written as
-//       if (processing) return;                      // windows that guard it
-//       TmyarrayP fresh = fetchselection();          // getarray, no empty cells
-//       if (!fresh) return;
-//       if (fresh->numrows < 2 || fresh->numcolumns < 2)
-//           return refuse(fresh, "At least 2 rows and 2 columns required");
-//       adoptarray(std::move(fresh));                // replaces arr
-//   A refused selection releases only the new copy: a window that already
-//   shows results keeps the copy its plots and tables were made from.
+// * The data copy `arr`, taken through the getarray intake of
+//   TtabbedForm (fetchselection, refuse, adoptarray).
 //
 // * Busy state. A computation that lets the event loop run holds a
 //   BusyState for its whole length: Close and the window's compute button
@@ -84,9 +77,6 @@ public:
     QFrame* prundelPopup = nullptr;
     TreportView* prundelHTMLText = nullptr;
 
-    // The data copy of the selection (null until an execute succeeds).
-    const Tmyarray* data() const { return arr.get(); }
-
     // ---- Busy state ---------------------------------------------------------
     // Replaces the progress bar by the spinning indicator as busy sign.
     void useAniIndicator();
@@ -119,28 +109,12 @@ public:
     void plotscoremst(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD& dist) const;
     // The ticked layers in the usual order; dist is needed only for the tree.
     void plotscorelayers(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD* dist) const;
-    // The row names of the data copy, for tables.
-    QString rowname(int i) const;
-    QString colname(int j) const;
-
     // ---- Advice pop-up -------------------------------------------------------
     void addadvice(QVBoxLayout* panel, int popupheight);
     void Image1Click();
 
-protected:
-    // Selection without empty cells accepted; null after getarray's message.
-    TmyarrayP fetchselection();
-    // A failed check: the message, the new copy released; returns nothing
-    // so that execute can `return refuse(...)`.
-    void refuse(TmyarrayP& fresh, const QString& message);
-    // The checked copy becomes the window's data copy.
-    void adoptarray(TmyarrayP fresh);
-
-    TmyarrayP arr;
-
 private:
     bool checked(const QCheckBox* c) const;
-    QStringList rownames_, rowsymbols_, group1names_;
 };
 
 }  // namespace stelk

@@ -1,15 +1,32 @@
 #include "forms/tabbedForm.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/mainUnit.h"
+#include "app/output.h"
+#include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
+#include "platform/dialogs.h"
 #include "platform/reportview.h"
 
 namespace stelk {
+
+namespace {
+
+QStringList qlist(const TStringList& list) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(list.size()));
+    for (const std::string& s : list) out << QString::fromStdString(s);
+    return out;
+}
+
+}  // namespace
 
 TtabbedForm::TtabbedForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size)
     : TanalysisForm(owner, caption, helppage, size) {
@@ -27,6 +44,15 @@ QTableWidget* TtabbedForm::addgridtab(const QString& caption, const char* gridna
     auto* page = new QWidget;
     auto* box = new QVBoxLayout(page);
     QTableWidget* grid = makeResultGrid(gridname, page);
+    box->addWidget(grid);
+    addtab(page, caption, grid);
+    return grid;
+}
+
+TvirtualGrid* TtabbedForm::addvirtualgridtab(const QString& caption, const char* gridname) {
+    auto* page = new QWidget;
+    auto* box = new QVBoxLayout(page);
+    auto* grid = new TvirtualGrid(gridname, page);
     box->addWidget(grid);
     addtab(page, caption, grid);
     return grid;
@@ -77,6 +103,45 @@ QWidget* TtabbedForm::currentOutput() const {
     // what it shows.
     if (tab < 0 || tab >= static_cast<int>(copyoutputs_.size())) return TanalysisForm::currentOutput();
     return copyoutputs_[static_cast<std::size_t>(tab)];
+}
+
+void TtabbedForm::copyButtonClick() {
+    // A virtual grid is no item grid: its cells are formatted for the text.
+    if (auto* grid = qobject_cast<TvirtualGrid*>(currentOutput())) {
+        if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(gridtotext(grid->model()));
+        return;
+    }
+    TanalysisForm::copyButtonClick();
+}
+
+// ---- The getarray intake ------------------------------------------------------------
+
+TmyarrayP TtabbedForm::fetchselection() {
+    TmyarrayP fresh;
+    if (!mainForm || !mainForm->getarray(fresh, false)) return nullptr;
+    return fresh;
+}
+
+void TtabbedForm::refuse(TmyarrayP& fresh, const QString& message) {
+    showError(message);
+    if (mainForm)
+        mainForm->freearray(fresh);
+    else
+        fresh.reset();
+}
+
+void TtabbedForm::adoptarray(TmyarrayP fresh) {
+    arr = std::move(fresh);
+    rownames_ = qlist(arr->rownames);
+    rowsymbols_ = qlist(arr->rowsymbols);
+    group1names_ = qlist(arr->group1names);
+}
+
+QString TtabbedForm::rowname(int i) const { return rownames_.value(i - 1); }
+
+QString TtabbedForm::colname(int j) const {
+    if (!arr || j < 1 || j > static_cast<int>(arr->colnames.size())) return QString();
+    return QString::fromStdString(arr->colnames[static_cast<std::size_t>(j - 1)]);
 }
 
 }  // namespace stelk

@@ -2,10 +2,23 @@
 // window, and each page records what the Copy button takes from it (a grid
 // as text, a graph as a bitmap, a report as plain text, or nothing). The
 // ordination and time-series frames derive from it.
+//
+// The getarray intake: a window that reads the selection as one block keeps
+// it in `arr`. execute() is written as
+//       if (processing) return;                      // windows that guard it
+//       TmyarrayP fresh = fetchselection();          // getarray, no empty block
+//       if (!fresh) return;
+//       if (fresh->numrows < 2 || fresh->numcolumns < 2)
+//           return refuse(fresh, "At least 2 rows and 2 columns required");
+//       adoptarray(std::move(fresh));                // replaces arr
+// A refused selection releases only the new copy: a window that already
+// shows results keeps the copy its plots and tables were made from.
 #pragma once
 
+#include <QStringList>
 #include <vector>
 
+#include "app/selection.h"
 #include "forms/analysisForm.h"
 
 class QPushButton;
@@ -16,6 +29,7 @@ class QVBoxLayout;
 namespace stelk {
 
 class TreportView;
+class TvirtualGrid;
 class grpaintbox;
 
 class TtabbedForm : public TanalysisForm {
@@ -29,6 +43,9 @@ public:
     void addtab(QWidget* page, const QString& caption, QWidget* copyoutput);
     // A page holding one result grid (copied as text).
     QTableWidget* addgridtab(const QString& caption, const char* gridname);
+    // A page holding one virtual result grid, for tables too large to hold
+    // as items (copied as text).
+    TvirtualGrid* addvirtualgridtab(const QString& caption, const char* gridname);
     // A page with a paint box (bitmap of startsize) and a side panel on the
     // right; *panel receives the panel's layout for the plot options.
     grpaintbox* addgraphtab(const QString& caption, QSize startsize, const char* boxname, QVBoxLayout** panel);
@@ -41,8 +58,31 @@ public:
     // Windows without tabs: what Copy always copies (the tabs are hidden).
     void setsingleoutput(QWidget* output);
 
+    void copyButtonClick() override;
+
+    // The block copy of the selection (null until an execute succeeds).
+    const Tmyarray* data() const { return arr.get(); }
+    // Names of the block's rows (from 1) and data columns (from 1); empty
+    // outside the block.
+    QString rowname(int i) const;
+    QString colname(int j) const;
+
 protected:
     QWidget* currentOutput() const override;
+
+    // Selection as one block without accepting an empty one; null after
+    // getarray's message.
+    TmyarrayP fetchselection();
+    // A failed check: the message, the new copy released; returns nothing
+    // so that execute can `return refuse(...)`.
+    void refuse(TmyarrayP& fresh, const QString& message);
+    // The checked copy becomes the window's data copy.
+    void adoptarray(TmyarrayP fresh);
+
+    TmyarrayP arr;
+    // The block's row names, row symbols and first group's names, as the
+    // graph builders take them.
+    QStringList rownames_, rowsymbols_, group1names_;
 
 private:
     std::vector<QWidget*> copyoutputs_;

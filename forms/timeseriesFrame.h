@@ -66,6 +66,7 @@ public:
 protected:
     TcolumnsP fetchcolumns();
     void refuse(TcolumnsP& fresh, const QString& message);
+    using TtabbedForm::refuse;  // the getarray intake's, for windows that read a block
     void adoptcolumns(TcolumnsP fresh);
 
     TcolumnsP columns;

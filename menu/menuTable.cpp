@@ -34,9 +34,19 @@
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/timeseries/walshUnit.h"
 #include "analyses/timeseries/spectralUnit.h"
+#include "analyses/timeseries/multitaper2Unit.h"
+#include "analyses/timeseries/pointspectrumUnit.h"
+#include "analyses/timeseries/redfitUnit.h"
+#include "analyses/timeseries/stftUnit.h"
+#include "analyses/timeseries/waveletUnit.h"
+#include "analyses/timeseries/waveletunequalUnit.h"
 #include "analyses/fitting/sinusoidalUnit.h"
 #include "analyses/fitting/nonlinearUnit.h"
 #include "analyses/fitting/abundanceUnit.h"
+#include "analyses/fitting/speciespackUnit.h"
+#include "analyses/fitting/mixtureUnit.h"
+#include "analyses/fitting/logspiralUnit.h"
+#include "analyses/fitting/changepointUnit.h"
 #include "analyses/ordination/rdaUnit.h"
 #include "analyses/ordination/ccaUnit.h"
 #include "analyses/linear/polynomialUnit.h"
@@ -326,10 +336,10 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {D, "Smoothing spline", "", "SMOOTHING SPLINE", "TdeboorForm", &openWindow<TdeboorForm>},
     {D, "LOESS smoothing", "", "LOESS SMOOTHING", "TloessForm", &openWindow<TloessForm>},
     {D, "Abundance distribution", "", "ABUNDANCE DISTRIBUTION", "TabundanceForm", &openWindow<TabundanceForm>},
-    {D, "Species packing (Gaussian)", "", "SPECIES PACKING", "TspeciespackForm", nullptr},
-    {D, "Mixture analysis", "", "MIXTURE ANALYSIS", "TmixtureForm", nullptr},
-    {D, "Fit spiral", "", "LOGARITHMIC SPIRAL", "TlogspiralForm", nullptr},
-    {D, "Change-point", "", "CHANGE-POINT", "TchangepointForm", nullptr},
+    {D, "Species packing (Gaussian)", "", "SPECIES PACKING", "TspeciespackForm", &openWindow<TspeciespackForm>},
+    {D, "Mixture analysis", "", "MIXTURE ANALYSIS", "TmixtureForm", &openWindow<TmixtureForm>},
+    {D, "Fit spiral", "", "LOGARITHMIC SPIRAL", "TlogspiralForm", &openWindow<TlogspiralForm>},
+    {D, "Change-point", "", "CHANGE-POINT", "TchangepointForm", &openWindow<TchangepointForm>},
 
     {V, "Diversity indices", "", "DIVERSITY INDICES", "TdiversityForm", &openWindow<TdiversityForm>},
     {V, "Quadrat richness", "", "QUADRAT RICHNESS", "TquadratForm", &openWindow<TquadratForm>},
@@ -344,13 +354,13 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {V, "Diversity profiles", "", "DIVERSITY PROFILES", "TdivfamilyForm", &openWindow<TdivfamilyForm>},
 
     {SS, "Simple periodogram", "", "SIMPLE PERIODOGRAM", "TspectralForm", &openWindow<TspectralForm>},
-    {SS, "REDFIT", "", "REDFIT", "TredfitForm", nullptr},
-    {SS, "Multitaper", "", "MULTITAPER", "Tmultitaper2Form", nullptr},
+    {SS, "REDFIT", "", "REDFIT", "TredfitForm", &openWindow<TredfitForm>},
+    {SS, "Multitaper", "", "MULTITAPER", "Tmultitaper2Form", &openWindow<Tmultitaper2Form>},
     {SS, "Walsh transform", "", "WALSH TRANSFORM", "TwalshForm", &openWindow<TwalshForm>},
-    {SS, "Evolutive Fourier", "", "EVOLUTIVE FOURIER", "TstftForm", nullptr},
-    {SS, "Wavelet transform", "", "WAVELET TRANSFORM", "TwaveletForm", nullptr},
-    {SS, "Wavelets for unequal spacing", "", "WAVELETS FOR UNEQUAL SPACING", "TwaveletunequalForm", nullptr},
-    {SS, "Point events spectrum", "", "POINT EVENTS SPECTRUM", "TpointspectrumForm", nullptr},
+    {SS, "Evolutive Fourier", "", "EVOLUTIVE FOURIER", "TstftForm", &openWindow<TstftForm>},
+    {SS, "Wavelet transform", "", "WAVELET TRANSFORM", "TwaveletForm", &openWindow<TwaveletForm>},
+    {SS, "Wavelets for unequal spacing", "", "WAVELETS FOR UNEQUAL SPACING", "TwaveletunequalForm", &openWindow<TwaveletunequalForm>},
+    {SS, "Point events spectrum", "", "POINT EVENTS SPECTRUM", "TpointspectrumForm", &openWindow<TpointspectrumForm>},
     {SC, "Autocorrelation", "", "AUTOCORRELATION", "TautocorrForm", nullptr},
     {SC, "Autoassociation", "", "AUTOASSOCIATION", "TautoassocForm", nullptr},
     {SC, "Cross correlation", "", "CROSS CORRELATION", "TcrosscorrForm", nullptr},

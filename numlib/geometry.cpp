@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "eigen.h"
+#include "fft.h"
 
 namespace stelk {
 
@@ -79,51 +80,16 @@ void principalaxes3d(TarrayD& x, TarrayD& y, TarrayD& z, std::int32_t n) {
 void bitreverse(TarrayD& data, std::int32_t count) {
     if (count <= 0) return;
     if (data.length() < static_cast<std::size_t>(count)) throw TarrayBoundsError(count - 1, data.length());
-    double* p = data.data();
-    std::int32_t j = 0;
-    for (std::int32_t i = 0; i < count; i += 2) {
-        if (i < j) {
-            std::swap(p[i], p[j]);
-            std::swap(p[i + 1], p[j + 1]);
-        }
-        std::int32_t m = count / 2;
-        while (m >= 2 && j >= m) {
-            j -= m;
-            m /= 2;
-        }
-        j += m;
-    }
+    bitreversepairs(data.data(), count);
 }
 
 void fftcomplex(TarrayD& data, std::int32_t nn, bool sign) {
     if (nn < 1 || (nn & (nn - 1)) != 0)
         throw std::invalid_argument("fftcomplex: the number of points must be a power of 2");
     const std::int32_t n = 2 * nn;
-    bitreverse(data, n);
+    if (data.length() < static_cast<std::size_t>(n)) throw TarrayBoundsError(n - 1, data.length());
+    fftcore(data.data(), nn, sign ? 1 : -1);
     double* p = data.data();
-    for (std::int32_t mmax = 2; mmax < n; mmax *= 2) {
-        const std::int32_t istep = 2 * mmax;
-        double theta = 6.283185307179586 / mmax;
-        if (!sign) theta = -theta;
-        const double wtemp = std::sin(0.5 * theta);
-        const double wpr = -2.0 * wtemp * wtemp;
-        const double wpi = std::sin(theta);
-        double wr = 1.0, wi = 0.0;
-        for (std::int32_t m = 0; m < mmax; m += 2) {
-            for (std::int32_t i = m; i < n; i += istep) {
-                const std::int32_t j = i + mmax;
-                const double tr = wr * p[j] - wi * p[j + 1];
-                const double ti = wr * p[j + 1] + wi * p[j];
-                p[j] = p[i] - tr;
-                p[j + 1] = p[i + 1] - ti;
-                p[i] += tr;
-                p[i + 1] += ti;
-            }
-            const double wt = wr;
-            wr = wr + (wr * wpr - wi * wpi);
-            wi = wi + (wi * wpr + wt * wpi);
-        }
-    }
     const double factor = sign ? 1.0 / n : 2.0;
     for (std::int32_t i = 0; i < n; ++i) p[i] *= factor;
 }

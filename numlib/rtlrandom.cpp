@@ -1,6 +1,7 @@
 #include "rtlrandom.h"
 
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <random>
 
@@ -36,6 +37,23 @@ int rtlRandom(int n) {
     if (n <= 0) return 0;
     int k = static_cast<int>(rtlRandom() * n);
     return k < n ? k : n - 1;
+}
+
+double Tgasdev::next() {
+    if (iset == 0) {
+        double s, t, r;
+        do {
+            s = 2 * rtlRandom() - 1;
+            t = 2 * rtlRandom() - 1;
+            r = s * s + t * t;
+        } while (r >= 1 || r == 0);
+        const double fac = std::sqrt(-2 * std::log(r) / r);
+        gset = s * fac;
+        iset = 1;
+        return t * fac;
+    }
+    iset = 0;
+    return gset;
 }
 
 }  // namespace stelk

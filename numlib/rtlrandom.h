@@ -16,4 +16,13 @@ double rtlRandom();
 // Uniform integer in [0, n); 0 when n <= 0.
 int rtlRandom(int n);
 
+// Standard normal deviates by the polar (Marsaglia) method on this
+// generator: each accepted pair of uniforms gives two deviates, the second
+// kept in gset (iset = 1) for the next call.
+struct Tgasdev {
+    int iset = 0;
+    double gset = 0;
+    double next();
+};
+
 }  // namespace stelk

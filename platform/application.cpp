@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 
+#include "numlib/cpustate.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -14,6 +15,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    // Every handler starts with clean wide registers (see cpustate.h).
+    cleanvectorstate();
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc&) {

@@ -4,13 +4,20 @@
 #include <QThreadPool>
 #include <atomic>
 
+#include "numlib/cpustate.h"
+
 namespace stelk {
 
 namespace {
 std::atomic<bool> stopAsked{false};
 }  // namespace
 
-void letEventLoopRun() { QCoreApplication::processEvents(); }
+void letEventLoopRun() {
+    QCoreApplication::processEvents();
+    // Painting done meanwhile leaves the wide registers dirty; the
+    // computation that called this goes on at full speed.
+    cleanvectorstate();
+}
 
 void requeststop() { stopAsked.store(true); }
 

@@ -88,23 +88,6 @@ double crossvalidate(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int 
     return best;
 }
 
-double Tgasdev::next() {
-    if (iset == 0) {
-        double s, t, r;
-        do {
-            s = 2 * rtlRandom() - 1;
-            t = 2 * rtlRandom() - 1;
-            r = s * s + t * t;
-        } while (r >= 1 || r == 0);
-        const double fac = std::sqrt(-2 * std::log(r) / r);
-        gset = s * fac;
-        iset = 1;
-        return t * fac;
-    }
-    iset = 0;
-    return gset;
-}
-
 bool splinebootstrap(const SplineBootInput& in, Tgasdev& gauss, const std::function<bool(double&)>& readfactor,
                      const std::function<void(int percent)>& progress, SplineBootResult& out) {
     const int B = splinereplicates;

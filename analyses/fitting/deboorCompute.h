@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "numlib/arrays.h"
+#include "numlib/rtlrandom.h"
 #include "numlib/smoothspline.h"
 
 namespace stelk {
@@ -37,14 +38,6 @@ int mergeties(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int n, Tarr
 // reduced fit stagnates, or (with mono) is not monotone, is out. -1 when
 // every candidate is out.
 double crossvalidate(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int n, bool mono);
-
-// The standard normal deviate of the polar method on the run-time library's
-// generator, keeping the second deviate of each pair.
-struct Tgasdev {
-    int iset = 0;
-    double gset = 0;
-    double next();
-};
 
 // The inputs of the parametric bootstrap: the unmerged points and, by the
 // number of selected columns, the x boundaries (six or more) and the second

@@ -1,0 +1,395 @@
+#include "analyses/fitting/mixtureUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <vector>
+
+#include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
+#include "forms/optionpanel.h"
+#include "graph/grbuilders.h"
+#include "graph/grhistogram.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/cpustate.h"
+#include "numlib/rtlrandom.h"
+#include "numlib/specfunc.h"
+#include "numlib/vecstat.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr double twopi = 6.283185307179586;
+
+bool gaussian(MixtureModel model) { return model == MixtureModel::Normal || model == MixtureModel::Lognormal; }
+
+// The kernel of a group at a distinct value, without the factors common to
+// all groups.
+double kernel(MixtureModel model, double x, double mu, double sigma) {
+    switch (model) {
+        case MixtureModel::Exponential: return std::exp(-x / mu) / mu;
+        case MixtureModel::Poisson: return std::exp(x * std::log(mu) - mu);
+        default: {
+            const double z = (x - mu) / sigma;
+            return std::exp(-z * z / 2) / sigma;
+        }
+    }
+}
+
+}  // namespace
+
+MixtureData mixturedata(const TarrayD& sorted, int N, MixtureModel model) {
+    MixtureData d;
+    d.x = TarrayD(static_cast<std::size_t>(N) + 1);
+    d.n = TarrayD(d.x.length());
+    for (int i = 1; i <= N; ++i) {
+        if (i == 1 || sorted[i] != sorted[i - 1]) {
+            ++d.m;
+            d.x[d.m] = sorted[i];
+        }
+        d.n[d.m] += 1;
+    }
+    d.x.setlength(static_cast<std::size_t>(d.m) + 1);
+    d.n.setlength(d.x.length());
+    if (model == MixtureModel::Lognormal)
+        for (int j = 1; j <= d.m; ++j) d.x[j] = std::log(d.x[j]);
+    return d;
+}
+
+void mixture(const MixtureData& d, MixtureModel model, int g, int sample_size, double tol, TarrayD& alpha,
+             TarrayD& mu, TarrayD& sigma, double& logl, int& counter, int& ifault) {
+    const int m = d.m;
+    const bool gauss = gaussian(model);
+    const std::size_t gs = static_cast<std::size_t>(g) + 1;
+    // f[j gs + i]: the kernel of group i at value j.
+    std::vector<double> f((static_cast<std::size_t>(m) + 1) * gs), G(static_cast<std::size_t>(m) + 1), na(gs), nm(gs),
+        ns(gs);
+    ifault = 0;
+    counter = 0;
+    double lprev = 0;
+    bool more = true;
+    // Capped, so that a run that creeps on cannot hold the window; a capped
+    // run competes with the converged ones.
+    while (more && ifault == 0 && counter < mixturecap) {
+        ++counter;
+        for (int i = 1; i <= g && ifault == 0; ++i) {
+            if (alpha[i] > 1 || alpha[i] <= 0)
+                ifault = proportionFault;
+            else if (mu[i] > d.x[m] || mu[i] < d.x[1])
+                ifault = meanFault;
+            else if (gauss && sigma[i] <= 0)
+                ifault = sdFault;
+        }
+        for (int i = 1; i <= g && ifault == 0 && gauss; ++i)
+            for (int k = i + 1; k <= g && ifault == 0; ++k)
+                if (mu[i] == mu[k]) ifault = sigma[i] == sigma[k] ? equalgroupsFault : equalmeansFault;
+        if (ifault != 0) break;
+        // E-step.
+        logl = 0;
+        for (int j = 1; j <= m; ++j) {
+            double sum = 0;
+            double* fj = f.data() + static_cast<std::size_t>(j) * gs;
+            for (int i = 1; i <= g; ++i) sum += alpha[i] * (fj[i] = kernel(model, d.x[j], mu[i], sigma[i]));
+            G[static_cast<std::size_t>(j)] = sum;
+            logl += d.n[j] * std::log(sum);
+        }
+        // M-step, every group from this iteration's parameters.
+        more = false;
+        double P = 0;
+        for (int i = 1; i <= g; ++i) {
+            double W = 0, S = 0, Q = 0;
+            for (int j = 1; j <= m; ++j) {
+                const std::size_t js = static_cast<std::size_t>(j);
+                const double w = d.n[j] * f[js * gs + static_cast<std::size_t>(i)] / G[js];
+                W += w;
+                S += w * d.x[j];
+                if (gauss) Q += w * (d.x[j] - mu[i]) * (d.x[j] - mu[i]);
+            }
+            const std::size_t is = static_cast<std::size_t>(i);
+            nm[is] = S / W;
+            if (i < g) {
+                na[is] = alpha[i] * W / sample_size;
+                P += na[is];
+            } else {
+                na[is] = 1 - P;
+            }
+            if (gauss) ns[is] = std::sqrt(Q / W);
+            if (std::fabs(lprev - logl) > tol) more = true;
+            lprev = logl;
+        }
+        for (int i = 1; i <= g; ++i) {
+            const std::size_t is = static_cast<std::size_t>(i);
+            alpha[i] = na[is];
+            mu[i] = nm[is];
+            if (gauss) sigma[i] = ns[is];
+        }
+    }
+}
+
+double MixtureFit::aicc() const {
+    const int k = gaussian(model) ? 3 * g - 1 : 2 * g - 1;
+    if (N - k - 1 <= 0) return MISSING;
+    return 2 * k - 2 * logl + static_cast<double>(2 * k * (k + 1)) / (N - k - 1);
+}
+
+MixtureFit fitmixture(const TarrayD& values, int N, MixtureModel model, int g) {
+    cleanvectorstate();
+    MixtureFit fit;
+    fit.model = model;
+    fit.g = g;
+    fit.N = N;
+    TarrayD sorted(static_cast<std::size_t>(N) + 1);
+    for (int i = 1; i <= N; ++i) sorted[i] = values[i];
+    sortvec(N, sorted);
+    const MixtureData d = mixturedata(sorted, N, model);
+    const double lo = d.x[1], hi = d.x[d.m];
+    const double s = stdevvec(d.x);
+    const std::size_t len = static_cast<std::size_t>(g) + 1;
+    fit.pk = TarrayD(len);
+    fit.mk = TarrayD(len);
+    fit.sk = TarrayD(len);
+    TarrayD alpha(len), mu(len), sigma(len);
+    double best = -2147483647.0;
+    for (int run = 1; run <= 10; ++run) {
+        for (int i = 1; i <= g; ++i) {
+            alpha[i] = 1.0 / g;
+            mu[i] = lo + rtlRandom() * (hi - lo);
+            sigma[i] = s / g;
+        }
+        double logl = 0;
+        int counter = 0, ifault = 0;
+        mixture(d, model, g, N, 1e-5, alpha, mu, sigma, logl, counter, ifault);
+        if (ifault != sdFault && logl > best) {
+            fit.pk = alpha;
+            fit.mk = mu;
+            fit.sk = sigma;
+            fit.failed = false;
+            best = logl;
+        }
+    }
+    fit.logl = best;
+    return fit;
+}
+
+double mixturedensity(MixtureModel model, double p, double mu, double sd, double v) {
+    switch (model) {
+        case MixtureModel::Exponential: return std::exp(-v / mu) / mu * p;
+        case MixtureModel::Poisson: return std::exp(v * std::log(mu) - mu - loggamma2(v + 1)) * p;
+        default: {
+            const double var = sd * sd;
+            if (var <= 0) return 0;
+            const double z = model == MixtureModel::Lognormal ? std::log(v) - mu : v - mu;
+            return std::sqrt(1 / (twopi * var)) * std::exp(-z * z / (2 * var)) * p;
+        }
+    }
+}
+
+TmixtureForm::TmixtureForm(QWidget* owner) : TtabbedForm(owner, "Mixture analysis", "mixture.html", QSize(541, 409)) {
+    setObjectName("mixtureForm");
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Plot", QSize(390, 343), "PaintBox1", &panel);
+    modelCombo = addcombo(panel, "Distributions", {"Normal", "Exponential", "Poisson", "Lognormal"}, 0, "modelCombo");
+    groupSpin = addspin(panel, "Groups:", 1, 8, 2, "groupSpin");
+    binsSpin = addspin(panel, "Bins:", 1, 1000, 2, "binsSpin");
+    startEdit = addedit(panel, "Start:", "", "startEdit");
+    endEdit = addedit(panel, "End:", "", "endEdit");
+    kdeCheck = addcheck(panel, "Kernel density", "kdeCheck", false);
+    flipCheck = addcheck(panel, "Flip axes", "flipCheck", false);
+    lhoodLabel = addvaluelabel(panel, "Log lk.hood:", "lhoodLabel");
+    akaLabel = addvaluelabel(panel, "Akaike IC:", "akaLabel");
+    panel->addStretch();
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
+    TMSFNCGrid2 = addgridtab("Assignments", "TMSFNCGrid2");
+
+    auto refit = [this] {
+        if (shown && compute()) columnsplot();
+    };
+    connect(modelCombo, &QComboBox::currentIndexChanged, this, refit);
+    connect(groupSpin, &QSpinBox::valueChanged, this, refit);
+    connect(binsSpin, &QSpinBox::valueChanged, this, [this](int v) {
+        numbins = v;
+        columnsplot();
+    });
+    auto bound = [this](QLineEdit* edit, double& value) {
+        oneditdone(edit, [this, edit, &value] {
+            double v = 0;
+            if (!readeditnumber(edit->text(), v)) return;
+            value = v;
+            columnsplot();
+        });
+    };
+    bound(startEdit, startbin);
+    bound(endEdit, endbin);
+    connect(kdeCheck, &QCheckBox::toggled, this, &TmixtureForm::columnsplot);
+    connect(flipCheck, &QCheckBox::toggled, this, &TmixtureForm::columnsplot);
+}
+
+TmixtureForm::~TmixtureForm() {
+    if (columns && mainForm) mainForm->freecolumns(columns);
+}
+
+void TmixtureForm::execute() {
+    TcolumnsP fresh;
+    if (!mainForm || !mainForm->getcolumns(fresh)) return;
+    auto decline = [&fresh](const QString& text) {
+        showError(text);
+        mainForm->freecolumns(fresh);
+    };
+    if (fresh->numcolumns != 1) return decline("One column must be selected");
+    const Tcolumn& c = *fresh->columnlist[0];
+    if (c.n <= 4) return decline("More than 4 values must be given");
+    // The value's row in the selection's block, for its name.
+    int offset = c.firstrow - fresh->firstrow;
+    for (int b = 1; b <= fresh->numrows; ++b)
+        if (fresh->gridrows[b] == c.firstrow) offset = b - 1;
+    TarrayD values(static_cast<std::size_t>(c.n) + 1);
+    QStringList names;
+    int n = 0;
+    bool positive = true;
+    for (int i = 1; i <= c.nall; ++i)
+        if (c.vec[i] != MISSING) {
+            values[++n] = c.vec[i];
+            positive = positive && c.vec[i] > 0;
+            const int row = offset + i;
+            names << (row >= 1 && row <= fresh->numrows ? QString::fromStdString(fresh->rownames[static_cast<std::size_t>(row - 1)]) : QString());
+        }
+    if (static_cast<MixtureModel>(modelCombo->currentIndex() + 1) == MixtureModel::Lognormal && !positive)
+        return decline("Log-normal values must be positive");
+    if (columns && mainForm) mainForm->freecolumns(columns);
+    columns = std::move(fresh);
+    vecorg = std::move(values);
+    valuenames = names;
+    limit = n;
+    compute();
+    numbins = histbins(vecorg);
+    startbin = endbin = MISSING;
+    shown = true;
+    columnsplot();
+    show();
+}
+
+bool TmixtureForm::compute() {
+    const MixtureModel model = static_cast<MixtureModel>(modelCombo->currentIndex() + 1);
+    if (model == MixtureModel::Lognormal)
+        for (int i = 1; i <= limit; ++i)
+            if (!(vecorg[i] > 0)) {
+                // The logarithm needs positive values: the previous fit stays.
+                showError("Log-normal values must be positive");
+                const QSignalBlocker quiet(modelCombo);
+                modelCombo->setCurrentIndex(static_cast<int>(fit_.model) - 1);
+                return false;
+            }
+    fit_ = fitmixture(vecorg, limit, model, groupSpin->value());
+    if (fit_.failed) {
+        showError("Mixture analysis failed - distribution is too far from model");
+        lhoodLabel->setText("-");
+        akaLabel->setText("-");
+    } else {
+        const NumFormat fmt = resultformat();
+        lhoodLabel->setText(fmt(fit_.logl, 4));
+        const double aicc = fit_.aicc();
+        akaLabel->setText(aicc == MISSING ? QString("-") : fmt(aicc, 4));
+    }
+    fillgrid();
+    return true;
+}
+
+void TmixtureForm::fillgrid() {
+    const NumFormat fmt = resultformat();
+    const MixtureFit& f = fit_;
+    const bool third = gaussian(f.model);
+    const bool ln = f.model == MixtureModel::Lognormal;
+    // After a failed fit the tables hold their headers only.
+    const int g = f.failed ? 0 : f.g;
+    setgridsize(TMSFNCGrid1, third ? 3 : 2, g + 1);
+    setgridcell(TMSFNCGrid1, 0, 0, "Prob");
+    setgridcell(TMSFNCGrid1, 1, 0, ln ? "Mean ln" : "Mean");
+    if (third) setgridcell(TMSFNCGrid1, 2, 0, ln ? "Stdev ln" : "Stdev");
+    for (int i = 1; i <= g; ++i) {
+        setgridcell(TMSFNCGrid1, 0, i, fmt(f.pk[i], 5));
+        setgridcell(TMSFNCGrid1, 1, i, fmt(f.mk[i], 5));
+        if (third) setgridcell(TMSFNCGrid1, 2, i, fmt(f.sk[i], 5));
+    }
+    TMSFNCGrid2->setUpdatesEnabled(false);
+    setgridsize(TMSFNCGrid2, f.g + 2, f.failed ? 1 : limit + 1);
+    setgridcell(TMSFNCGrid2, 0, 0, "");
+    for (int i = 1; i <= f.g; ++i) setgridcell(TMSFNCGrid2, i, 0, QString("Group %1").arg(i));
+    setgridcell(TMSFNCGrid2, f.g + 1, 0, "Max group");
+    for (int r = 1; r <= (f.failed ? 0 : limit); ++r) {
+        setgridcell(TMSFNCGrid2, 0, r, valuenames.value(r - 1));
+        int best = 1;
+        double top = -1;
+        for (int i = 1; i <= f.g; ++i) {
+            const double dens = mixturedensity(f.model, f.pk[i], f.mk[i], f.sk[i], vecorg[r]);
+            setgridcell(TMSFNCGrid2, i, r, fmt(dens, 4));
+            if (dens > top) {
+                top = dens;
+                best = i;
+            }
+        }
+        setgridcell(TMSFNCGrid2, f.g + 1, r, QString::number(best));
+    }
+    TMSFNCGrid2->setUpdatesEnabled(true);
+}
+
+void TmixtureForm::columnsplot() {
+    if (!shown) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabels = false;
+    }
+    const bool flip = flipCheck->isChecked();
+    g.xlabeltext = flip ? "Frequency" : "";
+    g.ylabeltext = flip ? "" : "Frequency";
+    setscale(g);
+    plothistogram(g, vecorg, 0, 1, 0, numbins, startbin, endbin, false, kdeCheck->isChecked(), flip, false, false);
+    autoscale(g, true, true);
+    const MixtureFit& f = fit_;
+    if (!f.failed && endbin > startbin) {
+        // The histogram's area, binned as the histogram bins.
+        std::vector<int> count(static_cast<std::size_t>(numbins) + 1, 0);
+        for (int r = 1; r <= limit; ++r) {
+            int b = static_cast<int>(numbins * (vecorg[r] - startbin) / (endbin - startbin));
+            if (b == numbins) b = numbins - 1;
+            if (b + 1 >= 1 && b + 1 <= numbins) ++count[static_cast<std::size_t>(b + 1)];
+        }
+        double area = 0;
+        for (int k = 1; k <= numbins; ++k)
+            area += count[static_cast<std::size_t>(k)] * (endbin - startbin) / numbins;
+        double lo = flip ? g.yscalestart : g.xscalestart;
+        const double hi = flip ? g.yscaleend : g.xscaleend;
+        if (f.model == MixtureModel::Lognormal && lo <= 0) lo = 0.0001;
+        TarrayD t(101), h(101);
+        for (int i = 1; i <= f.g; ++i) {
+            if (gaussian(f.model) && !(f.sk[i] * f.sk[i] > 0)) continue;
+            for (int k = 1; k <= 100; ++k) {
+                t[k] = lo + (k - 1) * (hi - lo) / 100;
+                double d = mixturedensity(f.model, f.pk[i], f.mk[i], f.sk[i], t[k]) * area;
+                if (f.model == MixtureModel::Lognormal) d /= t[k];
+                // No probability below 0 counts (the Poisson's log-gamma).
+                h[k] = std::isfinite(d) ? d : MISSING;
+            }
+            addpolyline(g, t, h, 1, 0xFFFF0000u, dashstyle::Solid, flip, -1.0);
+        }
+    }
+    autoscale(g, false, false);
+    PaintBox1->endplot();
+    const QSignalBlocker quiet(binsSpin);
+    binsSpin->setValue(numbins);
+    startEdit->setText(mainForm ? mainForm->myfloat(startbin, 4, 2) : QString::number(startbin));
+    endEdit->setText(mainForm ? mainForm->myfloat(endbin, 4, 2) : QString::number(endbin));
+}
+
+}  // namespace stelk

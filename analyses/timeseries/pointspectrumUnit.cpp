@@ -1,0 +1,233 @@
+#include "analyses/timeseries/pointspectrumUnit.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/output.h"
+#include "forms/optionpanel.h"
+#include "graph/grbuilders.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/cpustate.h"
+#include "numlib/random.h"
+#include "numlib/vecstat.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr double twopi = 6.283185307179586;
+
+// sin and cos of 2 pi f for f in [0, 1): the nearest quarter turn is taken
+// out and the rest, at most pi/4, goes through the Taylor series to the
+// 15th and 16th power (truncation error below 1e-16). Used for the half
+// million folds of every simulated series, where it is several times
+// faster than the library's sine and cosine.
+inline void sincosturn(double f, double& s, double& c) {
+    const int q = static_cast<int>(4.0 * f + 0.5);
+    const double x = twopi * (f - 0.25 * q);
+    const double x2 = x * x;
+    const double sn =
+        x * (1 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 + x2 * (-1.0 / 39916800 +
+        x2 * (1.0 / 6227020800 + x2 * (-1.0 / 1307674368000))))))));
+    const double cs =
+        1 + x2 * (-0.5 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320 + x2 * (-1.0 / 3628800 +
+        x2 * (1.0 / 479001600 + x2 * (-1.0 / 87178291200 + x2 * (1.0 / 20922789888000))))))));
+    // Turned by q quarters without branches: odd quarters exchange the
+    // two, the second pair of quarters changes both signs.
+    const double odd = q & 1, sign = 1 - 2 * ((q >> 1) & 1);
+    s = sign * (odd * cs + (1 - odd) * sn);
+    c = sign * ((1 - odd) * cs - odd * sn);
+}
+
+}  // namespace
+
+void foldedresultant(const double* t, int n, double t0, double p, double T, bool wrap, double& R, double& angle) {
+    const double turns = T / p;
+    const double c = std::trunc(turns);
+    // The phase reached by the incomplete last cycle, as a fraction of one.
+    const double last = turns - c;
+    const double partial = c / (c + 1);
+    const double inv = 1.0 / p;
+    double sw = 0, ss = 0, sc = 0;
+    for (int j = 0; j < n; ++j) {
+        const double u = (t[j] - t0) * inv;
+        const double f = u - static_cast<double>(static_cast<long long>(u));
+        const double w = wrap && f < last ? partial : 1.0;
+        double s, cs;
+        sincosturn(f, s, cs);
+        sw += w;
+        ss += w * s;
+        sc += w * cs;
+    }
+    const double S = ss / sw, C = sc / sw;
+    R = std::sqrt(S * S + C * C);
+    angle = std::atan2(S, C);
+}
+
+PointSpectrumResult pointspectrum(const TarrayD& vec, int N, int k, bool wrap, int monteN,
+                                  const std::function<void(double percent)>& progress) {
+    cleanvectorstate();
+    PointSpectrumResult r;
+    const int specN = 500;
+    r.specN = specN;
+    for (TarrayD* a : {&r.periodvec, &r.Rvec, &r.sigvec, &r.phasevec}) a->setlength(specN + 1);
+    const double T = vec[N] - vec[1], d = T / (N - 1);
+    for (int i = 1; i <= specN; ++i) r.periodvec[i] = d + i * (T / 3 - d) / specN;
+    const double* events = vec.data() + 1;
+    for (int i = 1; i <= specN; ++i) {
+        double R = 0, angle = 0;
+        foldedresultant(events, N, vec[1], r.periodvec[i], T, wrap, R, angle);
+        r.Rvec[i] = R;
+        r.phasevec[i] = r.periodvec[i] / twopi * angle + vec[1];
+    }
+    // sims[(i - 1) monteN + m - 1]: R of simulation m at trial period i.
+    std::vector<double> sims(static_cast<std::size_t>(specN) * monteN);
+    std::vector<double> times(static_cast<std::size_t>(N));
+    for (int mont = 1; mont <= monteN; ++mont) {
+        if (progress && mont % 50 == 0) progress(100.0 * mont / monteN);
+        {
+            // One simulation's draws in one stretch of the shared stream.
+            RandomStreamLock lock;
+            if (k == 1) {
+                for (double& v : times) v = lock.uniform() * T;
+            } else {
+                double sum = 0;
+                times[0] = 0;
+                for (int j = 1; j < N; ++j) times[static_cast<std::size_t>(j)] = sum += gammadeviate(k);
+                gammadeviate(k);  // drawn and not used, as the series always draws N
+                const double scale = T / times[static_cast<std::size_t>(N - 1)];
+                for (double& v : times) v *= scale;
+            }
+        }
+        for (int i = 1; i <= specN; ++i) {
+            double R = 0, angle = 0;
+            foldedresultant(times.data(), N, 0.0, r.periodvec[i], T, wrap, R, angle);
+            sims[static_cast<std::size_t>(i - 1) * monteN + static_cast<std::size_t>(mont - 1)] = R;
+        }
+    }
+    TarrayD column(static_cast<std::size_t>(monteN) + 1);
+    for (int i = 1; i <= specN; ++i) {
+        for (int m = 1; m <= monteN; ++m) column[m] = sims[static_cast<std::size_t>(i - 1) * monteN + static_cast<std::size_t>(m - 1)];
+        sortvec(monteN, column);
+        r.sigvec[i] = column[std::min(950 * monteN / 1000, monteN)];
+    }
+    return r;
+}
+
+TpointspectrumForm::TpointspectrumForm(QWidget* owner)
+    : TtimeseriesForm(owner, "Point events spectrum", "pointspectrum.html", QSize(600, 444)) {
+    setObjectName("pointspectrumForm");
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Plot", QSize(419, 380), "PaintBox1", &panel);
+    phaseCheck = addcheck(panel, "Phases", "phaseCheck", false);
+    sigCheck = addcheck(panel, "95% significance", "sigCheck", true);
+    QGroupBox* shape = addgroup(panel, "Gamma shape", "gammaGroup");
+    gamma1Radio = addradio(shape, "k=1 (exponential)", "gamma1Radio", true);
+    gamma2Radio = addradio(shape, "k=2", "gamma2Radio", false);
+    gamma3Radio = addradio(shape, "k=3", "gamma3Radio", false);
+    wrapCheck = addcheck(panel, "Wrapping correction", "wrapCheck", true);
+    panel->addStretch();
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
+    for (QRadioButton* r : {gamma1Radio, gamma2Radio, gamma3Radio})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) compute();
+        });
+    connect(wrapCheck, &QCheckBox::toggled, this, &TpointspectrumForm::compute);
+    connect(phaseCheck, &QCheckBox::toggled, this, &TpointspectrumForm::columnsplot);
+    connect(sigCheck, &QCheckBox::toggled, this, &TpointspectrumForm::columnsplot);
+}
+
+void TpointspectrumForm::execute() {
+    if (processing) return;
+    TcolumnsP fresh = fetchcolumns();
+    if (!fresh) return;
+    if (fresh->numcolumns < 1) return refuse(fresh, "No data selected");
+    if (fresh->numcolumns > 1) return refuse(fresh, "One column of event times must be selected");
+    const Tcolumn& c = *fresh->columnlist[0];
+    if (c.n <= 3) return refuse(fresh, "At least 4 event times required");
+    TarrayD events(static_cast<std::size_t>(c.n) + 1);
+    int n = 0;
+    for (int i = 1; i <= c.nall; ++i)
+        if (c.vec[i] != MISSING) events[++n] = c.vec[i];
+    sortvec(n, events);
+    // Events all at one time give no span to fold over.
+    if (!(events[n] > events[1])) return refuse(fresh, "The event times must not all be equal");
+    vec = std::move(events);
+    N = n;
+    adoptcolumns(std::move(fresh));
+    show();
+    compute();
+}
+
+void TpointspectrumForm::compute() {
+    if (processing || N < 4) return;
+    // The options are taken once, when the task starts.
+    const int k = gamma3Radio->isChecked() ? 3 : gamma2Radio->isChecked() ? 2 : 1;
+    const bool wrap = wrapCheck->isChecked();
+    auto events = std::make_shared<const TarrayD>(vec);
+    const int n = N;
+    auto out = std::make_shared<PointSpectrumResult>();
+    startbackground(
+        [=](const Progress& progress) {
+            *out = pointspectrum(*events, n, k, wrap, 1000, [&](double p) { progress(static_cast<int>(p)); });
+        },
+        [this, out] {
+            res_ = out;
+            columnsplot();
+            filltable();
+        });
+}
+
+void TpointspectrumForm::columnsplot() {
+    // While a task runs the plot keeps showing the previous results.
+    if (!res_ || processing) return;
+    const PointSpectrumResult& r = *res_;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabeltext = "Period";
+    }
+    const bool phases = phaseCheck->isChecked();
+    g.ylabeltext = phases ? "Phase" : "R";
+    setscale(g);
+    if (phases) {
+        addpolyline(g, r.periodvec, r.phasevec, 2, 0xFF008000u, dashstyle::Solid, false, -1.0);
+    } else {
+        addpolyline(g, r.periodvec, r.Rvec, 2, 0xFF0000FFu, dashstyle::Solid, false, -1.0);
+        if (sigCheck->isChecked()) addpolyline(g, r.periodvec, r.sigvec, 2, 0xFFFF0000u, dashstyle::Solid, false, -1.0);
+    }
+    autoscale(g, false, true);
+    g.xscalestart = 0;
+    setscale(g);
+    PaintBox1->endplot();
+}
+
+void TpointspectrumForm::filltable() {
+    if (!res_) return;
+    const PointSpectrumResult& r = *res_;
+    // The general format with 6 digits, without the decimal-mark setting.
+    auto text = [](double v) { return myfloat(v, 6, 2, 0); };
+    TMSFNCGrid1->setUpdatesEnabled(false);
+    setgridsize(TMSFNCGrid1, 4, r.specN + 1);
+    const char* headers[] = {"Period", "R", "95% level", "Phase"};
+    for (int c = 0; c < 4; ++c) setgridcell(TMSFNCGrid1, c, 0, headers[c]);
+    for (int i = 1; i <= r.specN; ++i) {
+        setgridcell(TMSFNCGrid1, 0, i, text(r.periodvec[i]));
+        setgridcell(TMSFNCGrid1, 1, i, text(r.Rvec[i]));
+        setgridcell(TMSFNCGrid1, 2, i, text(r.sigvec[i]));
+        setgridcell(TMSFNCGrid1, 3, i, text(r.phasevec[i]));
+    }
+    TMSFNCGrid1->setUpdatesEnabled(true);
+}
+
+}  // namespace stelk

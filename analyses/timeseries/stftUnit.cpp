@@ -1,0 +1,156 @@
+#include "analyses/timeseries/stftUnit.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "analyses/timeseries/evenseries.h"
+#include "forms/analysiscommon.h"
+#include "forms/optionpanel.h"
+#include "forms/virtualGrid.h"
+#include "graph/grmatrix.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+namespace {
+
+const int winsizes[] = {32, 64, 128, 256, 512, 1024};
+
+}  // namespace
+
+TstftForm::TstftForm(QWidget* owner)
+    : TtimeseriesForm(owner, "Short-time Fourier transform", "stft.html", QSize(640, 480)) {
+    setObjectName("stftForm");
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Plot", QSize(459, 414), "PaintBox1", &panel);
+    winCombo = addcombo(panel, "Window",
+                        {"Rectangle", "Welch", "Hanning", "Hamming", "Blackman-Harris", "Multitaper 3", "Multitaper 4",
+                         "Multitaper 5"},
+                        0, "winCombo");
+    winsizeCombo = addcombo(panel, "Window size", {"32", "64", "128", "256", "512", "1024"}, 0, "winsizeCombo");
+    intervalEdit = addedit(panel, "Sample interval:", "1", "intervalEdit");
+    computeButton = named(new QPushButton("Recompute"), "computeButton");
+    panel->addWidget(computeButton);
+    panel->addStretch();
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    TMSFNCGrid1 = addvirtualgridtab("Numbers", "TMSFNCGrid1");
+    TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(150);
+    connect(computeButton, &QPushButton::clicked, this, &TstftForm::compute);
+}
+
+void TstftForm::execute() {
+    if (processing) return;
+    TcolumnsP fresh = fetchcolumns();
+    if (!fresh) return;
+    const QString refusal = evenseries(*fresh, vec, npoints);
+    if (!refusal.isEmpty()) return refuse(fresh, refusal);
+    adoptcolumns(std::move(fresh));
+    show();
+    compute();
+}
+
+void TstftForm::compute() {
+    if (processing || npoints < 1) return;
+    const int N = npoints;
+    int W = winsizes[std::clamp(winsizeCombo->currentIndex(), 0, 5)];
+    if (N < W) {
+        showError("Window size must be <= N");
+        // The previous size when it fits these data, else the smallest.
+        W = winsize >= 32 && winsize <= N ? winsize : 32;
+    }
+    double dt = 0;
+    if (!readeditnumber(intervalEdit->text(), dt)) return showError("Invalid numerical value for sample interval");
+    if (dt <= 0) return showError("Sample interval must be positive");
+
+    // The options are read once, before the run.
+    StftOptions opt;
+    opt.W = W;
+    opt.window = static_cast<StftWindow>(std::clamp(winCombo->currentIndex(), 0, 7));
+    std::shared_ptr<TarrayDD> out;
+    const bool done = runbusy(
+        [&](const BusyProgress& progress) {
+            out = std::make_shared<TarrayDD>(computestft(vec, N, opt, [&](int c) { progress(c * 100 / N); }));
+        },
+        {computeButton, winCombo, winsizeCombo});
+    if (!done) return;
+    powmatrix = std::move(out);
+    winsize = W;
+    interval = dt;
+    columnsplot();
+    fillgrid();
+}
+
+void TstftForm::columnsplot() {
+    if (!powmatrix) return;
+    const TarrayDD& pw = *powmatrix;
+    const int N = static_cast<int>(pw.rows()), bins = 2 * winsize;
+    bool fresh = false;
+    // The image is not rebuilt by the preferences window.
+    grcontext& g = PaintBox1->beginplot({}, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabeltext = "Time";
+        g.ylabeltext = "Frequency";
+        g.negativey = false;
+        g.colorscaletitle = "Log power";
+    }
+    double pmax = -2147483647.0;
+    for (int c = 1; c <= N; ++c)
+        for (int j = 0; j < bins; ++j) pmax = std::max(pmax, pw[static_cast<std::size_t>(c)][static_cast<std::size_t>(j)]);
+    // The highest frequency in row 1, the zero frequency in the last row;
+    // log2 of the power relative to the largest, floored at -8.
+    TarrayDD image(static_cast<std::size_t>(bins) + 1, static_cast<std::size_t>(N) + 1);
+    double lo = 1e300, hi = -1e300;
+    const std::size_t istride = image.rowlength(), pstride = pw.rowlength();
+    const double* src = pw.data();
+    double* dst = image.data();
+    // In tiles, so that neither the reading by centre nor the writing by
+    // frequency runs across memory.
+    constexpr int tile = 64;
+    for (int c0 = 1; c0 <= N; c0 += tile)
+        for (int j0 = 1; j0 <= bins; j0 += tile)
+            for (int c = c0; c < std::min(c0 + tile, N + 1); ++c)
+                for (int j = j0; j < std::min(j0 + tile, bins + 1); ++j) {
+                    double p = src[static_cast<std::size_t>(c) * pstride + static_cast<std::size_t>(j - 1)] / pmax;
+                    if (p <= 0) p = 1e-10;
+                    const double v = std::max(std::log2(p), -8.0);
+                    dst[static_cast<std::size_t>(bins - j + 1) * istride + static_cast<std::size_t>(c)] = v;
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+    g.colorscale = true;
+    g.colorscalemin = lo;
+    g.colorscalemax = hi;
+    addmatrix(g, image, 0, 0, N * interval, 0.5 / interval, 0, 0, true);
+    g.xscalestart = 0;
+    g.xscaleend = N * interval;
+    g.yscalestart = 0;
+    g.yscaleend = 0.5 / interval;
+    setscale(g);
+    PaintBox1->endplot();
+}
+
+void TstftForm::fillgrid() {
+    if (!powmatrix) return;
+    const NumFormat fmt = resultformat();
+    std::shared_ptr<const TarrayDD> pw = powmatrix;
+    const int N = static_cast<int>(pw->rows()), bins = 2 * winsize;
+    const double dt = interval, nfft = 4.0 * winsize;
+    // Rows are window centres (headed by their time), columns frequency
+    // bins (headed by their frequency).
+    TMSFNCGrid1->setcells(bins + 1, N + 1, [pw, fmt, dt, nfft](int col, int row) -> QString {
+        if (row == 0 && col == 0) return "Frequency";
+        if (row == 0) return fmt((col - 1) / (nfft * dt), 5);
+        if (col == 0) return fmt(row * dt, 6);
+        return fmt((*pw)[static_cast<std::size_t>(row)][static_cast<std::size_t>(col - 1)], 5);
+    });
+}
+
+}  // namespace stelk

@@ -1,0 +1,51 @@
+// The evolutive Fourier window: the short-time power spectrum of one evenly
+// spaced series as a colour image of log power over time and frequency, and
+// as a table. Computed on the interface thread with a progress bar.
+#pragma once
+
+#include <memory>
+
+#include "analyses/timeseries/stftCompute.h"
+#include "forms/timeseriesFrame.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace stelk {
+
+class TvirtualGrid;
+class grpaintbox;
+
+class TstftForm : public TtimeseriesForm {
+    Q_OBJECT
+public:
+    explicit TstftForm(QWidget* owner);
+    void execute();
+
+    grpaintbox* PaintBox1 = nullptr;
+    QComboBox* winCombo = nullptr;
+    QComboBox* winsizeCombo = nullptr;
+    QLineEdit* intervalEdit = nullptr;
+    QPushButton* computeButton = nullptr;
+    QPushButton* graphsetButton = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
+
+    // Recompute with the current options (also the Recompute button).
+    void compute();
+    void columnsplot();
+    void fillgrid();
+
+    // The power matrix shown [centre 1..N][bin 0..2W] (null before the first
+    // computation), and the window length and interval it was made with.
+    const TarrayDD* powers() const { return powmatrix.get(); }
+    int windowsize() const { return winsize; }
+
+private:
+    TarrayD vec;  // the series, gaps filled and trend removed, 1..npoints
+    int npoints = 0;
+    int winsize = 0;
+    double interval = 1.0;
+    std::shared_ptr<const TarrayDD> powmatrix;
+};
+
+}  // namespace stelk

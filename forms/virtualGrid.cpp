@@ -1,0 +1,68 @@
+#include "forms/virtualGrid.h"
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QHeaderView>
+
+namespace stelk {
+
+class TvirtualGridModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void reset(int cols, int rows, TvirtualGrid::CellText text) {
+        beginResetModel();
+        cols_ = cols;
+        rows_ = rows;
+        text_ = std::move(text);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : cols_;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || !text_) return {};
+        if (role == Qt::DisplayRole) return text_(index.column(), index.row());
+        if (role == Qt::FontRole && (index.row() == 0 || index.column() == 0)) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    }
+    QString text(int col, int row) const {
+        if (!text_ || col < 0 || row < 0 || col >= cols_ || row >= rows_) return {};
+        return text_(col, row);
+    }
+
+private:
+    int cols_ = 0, rows_ = 0;
+    TvirtualGrid::CellText text_;
+};
+
+TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(parent) {
+    setObjectName(name);
+    model_ = new TvirtualGridModel(this);
+    setModel(model_);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setDefaultSectionSize(100);
+    verticalHeader()->setDefaultSectionSize(20);
+    // Every section keeps the default size, so the views never measure
+    // the cells of a large table.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+}
+
+void TvirtualGrid::setcells(int cols, int rows, CellText text) { model_->reset(cols, rows, std::move(text)); }
+
+int TvirtualGrid::columnCount() const { return model_->columnCount(); }
+
+int TvirtualGrid::rowCount() const { return model_->rowCount(); }
+
+QString TvirtualGrid::cell(int col, int row) const { return model_->text(col, row); }
+
+}  // namespace stelk

@@ -1,0 +1,411 @@
+#include "tridiag.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace stelk {
+
+namespace {
+
+void need(const TarrayD& a, std::int32_t n) {
+    if (a.length() < static_cast<std::size_t>(n) + 1) throw TarrayBoundsError(static_cast<std::size_t>(n), a.length());
+}
+void need(const TarrayI& a, std::int32_t n) {
+    if (a.length() < static_cast<std::size_t>(n) + 1) throw TarrayBoundsError(static_cast<std::size_t>(n), a.length());
+}
+
+// The precision-dependent steps of both routines, in one place.
+struct precisionsteps {
+    const eigenprecision& p;
+    // The machine precision scaled by |x|.
+    double eps(double x) const { return p.fixedeps > 0 ? p.fixedeps * std::fabs(x) : EPSLON(x); }
+    // Whether the sub-diagonal element e between diagonals d1 and d0 is
+    // negligible.
+    bool negligible(double e, double d1, double d0) const {
+        const double tst1 = std::fabs(d1) + std::fabs(d0);
+        if (p.fixedeps > 0) return std::fabs(e) <= p.fixedeps * tst1;
+        return !(tst1 + std::fabs(e) > tst1);
+    }
+    // Whether the bisection interval [xu, x0] is narrow enough.
+    bool converged(double xu, double x0, double eps1) const {
+        if (p.fixedeps > 0) return x0 - xu <= 2.0 * p.fixedeps * (std::fabs(xu) + std::fabs(x0)) + std::fabs(eps1);
+        if (x0 - xu <= std::fabs(eps1)) return true;
+        const double tst1 = 2.0 * (std::fabs(xu) + std::fabs(x0));
+        return tst1 + (x0 - xu) == tst1;
+    }
+    // sqrt of the sum of squares of v[p..q].
+    double length(const double* v, std::int32_t from, std::int32_t to) const {
+        double u = 0;
+        if (p.fixedeps > 0) {
+            for (std::int32_t i = from; i <= to; ++i) u += v[i] * v[i];
+            return std::sqrt(u);
+        }
+        for (std::int32_t i = from; i <= to; ++i) u = PYTHAG(u, v[i]);
+        return u;
+    }
+};
+
+}  // namespace
+
+double EPSLON(double x) {
+    double a = 4.0 / 3.0, eps = 0;
+    do {
+        const double b = a - 1.0;
+        const double c = b + b + b;
+        eps = std::fabs(c - 1.0);
+    } while (eps == 0.0);
+    return eps * std::fabs(x);
+}
+
+double PYTHAG(double a, double b) {
+    double p = std::max(std::fabs(a), std::fabs(b));
+    if (p == 0.0) return 0.0;
+    double r = std::min(std::fabs(a), std::fabs(b)) / p;
+    r *= r;
+    while (4.0 + r != 4.0) {
+        const double s = r / (4.0 + r);
+        const double u = 1.0 + 2.0 * s;
+        p = u * p;
+        r = (s / u) * (s / u) * r;
+    }
+    return p;
+}
+
+void TRIDIB(std::int32_t N, double& EPS1, const TarrayD& D, const TarrayD& E, TarrayD& E2, double& LB, double& UB,
+            std::int32_t M11, std::int32_t M, TarrayD& W, TarrayI& IND, std::int32_t& IERR, TarrayD& RV4,
+            TarrayD& RV5, const eigenprecision& prec) {
+    IERR = 0;
+    if (N < 1 || M < 1) return;
+    need(D, N), need(E, N), need(E2, N), need(RV4, N), need(RV5, N), need(W, M), need(IND, M);
+    const precisionsteps ps{prec};
+    const double* d = D.data();
+    const double* e = E.data();
+    double* e2 = E2.data();
+    double* rv4 = RV4.data();
+    double* rv5 = RV5.data();
+
+    // Sturm count: s = p - 1 + the number of eigenvalues of block p..q below x1.
+    std::int32_t p = 1, q = N;
+    const double einv = 1.0 / ps.eps(1.0);
+    auto sturm = [&](double x1) {
+        std::int32_t s = p - 1;
+        double u = 1.0;
+        for (std::int32_t i = p; i <= q; ++i) {
+            double v;
+            if (u != 0.0)
+                v = e2[i] / u;
+            else
+                v = e2[i] == 0.0 ? 0.0 : std::fabs(e[i]) * einv;
+            u = d[i] - x1 - v;
+            if (u < 0.0) ++s;
+        }
+        return s;
+    };
+
+    // Negligible sub-diagonal elements, and the Gerschgorin interval of all
+    // eigenvalues.
+    double xu = d[1], x0 = d[1], u = 0.0;
+    for (std::int32_t i = 1; i <= N; ++i) {
+        const double x1 = u;
+        u = i != N ? std::fabs(e[i + 1]) : 0.0;
+        xu = std::min(d[i] - (x1 + u), xu);
+        x0 = std::max(d[i] + (x1 + u), x0);
+        if (i == 1 || ps.negligible(e[i], d[i], d[i - 1])) e2[i] = 0.0;
+    }
+    double x1 = N * ps.eps(std::max(std::fabs(xu), std::fabs(x0)));
+    xu -= x1;
+    double t1 = xu;
+    x0 += x1;
+    double t2 = x0;
+
+    // An interval holding exactly the wanted eigenvalues: bisect until the
+    // count below the point is `target`.
+    auto bisectcount = [&](std::int32_t target, std::int32_t isturm) {
+        for (;;) {
+            const double v = x1;
+            x1 = xu + (x0 - xu) * 0.5;
+            if (x1 == v) {
+                IERR = 3 * N + isturm;
+                return false;
+            }
+            const std::int32_t s = sturm(x1);
+            if (s < target)
+                xu = x1;
+            else if (s > target)
+                x0 = x1;
+            else
+                return true;
+        }
+    };
+    std::int32_t m1 = M11 - 1;
+    if (m1 != 0) {
+        if (!bisectcount(m1, 1)) {
+            LB = t1, UB = t2;
+            return;
+        }
+        xu = x1;
+        t1 = x1;
+    }
+    const std::int32_t m22 = m1 + M;
+    if (m22 != N) {
+        x0 = t2;
+        if (!bisectcount(m22, 2)) {
+            LB = t1, UB = t2;
+            return;
+        }
+        t2 = x1;
+    }
+
+    // Each diagonal block in turn, its interval refined by its own
+    // Gerschgorin bounds.
+    q = 0;
+    std::int32_t r = 0, tag = 0;
+    while (r != M) {
+        ++tag;
+        p = q + 1;
+        xu = d[p];
+        x0 = d[p];
+        u = 0.0;
+        for (q = p; q <= N; ++q) {
+            const double xprev = u;
+            double v = 0.0;
+            u = 0.0;
+            if (q != N) {
+                u = std::fabs(e[q + 1]);
+                v = e2[q + 1];
+            }
+            xu = std::min(d[q] - (xprev + u), xu);
+            x0 = std::max(d[q] + (xprev + u), x0);
+            if (v == 0.0) break;
+        }
+        x1 = ps.eps(std::max(std::fabs(xu), std::fabs(x0)));
+        if (EPS1 <= 0.0) EPS1 = -x1;
+        std::int32_t m2 = 0;
+        bool found = true;
+        if (p == q) {
+            // An isolated root: taken when it lies in the interval.
+            if (t1 > d[p] || d[p] >= t2) {
+                found = false;
+            } else {
+                m1 = p;
+                m2 = p;
+                rv5[p] = d[p];
+            }
+        } else {
+            x1 *= (q - p + 1);
+            LB = std::max(t1, xu - x1);
+            UB = std::min(t2, x0 + x1);
+            m1 = sturm(LB) + 1;
+            m2 = sturm(UB);
+            if (m1 > m2) {
+                found = false;
+            } else {
+                // The roots by bisection, from the largest down, each search
+                // narrowed by what the earlier ones learned.
+                x0 = UB;
+                for (std::int32_t i = m1; i <= m2; ++i) {
+                    rv5[i] = UB;
+                    rv4[i] = LB;
+                }
+                for (std::int32_t k = m2; k >= m1; --k) {
+                    xu = LB;
+                    for (std::int32_t i = k; i >= m1; --i)
+                        if (xu < rv4[i]) {
+                            xu = rv4[i];
+                            break;
+                        }
+                    if (x0 > rv5[k]) x0 = rv5[k];
+                    for (;;) {
+                        x1 = (xu + x0) * 0.5;
+                        if (ps.converged(xu, x0, EPS1)) break;
+                        const std::int32_t s = sturm(x1);
+                        if (s >= k) {
+                            x0 = x1;
+                            continue;
+                        }
+                        xu = x1;
+                        if (s >= m1) {
+                            rv4[s + 1] = x1;
+                            if (rv5[s] > x1) rv5[s] = x1;
+                        } else {
+                            rv4[m1] = x1;
+                        }
+                    }
+                    rv5[k] = x1;
+                }
+            }
+        }
+        if (found) {
+            // Merge this block's roots into W in ascending order, tagged.
+            const std::int32_t s = r;
+            r = r + m2 - m1 + 1;
+            std::int32_t j = 1, k = m1;
+            for (std::int32_t l = 1; l <= r; ++l) {
+                if (j <= s) {
+                    if (k > m2) break;
+                    if (rv5[k] >= W[l]) {
+                        ++j;
+                        continue;
+                    }
+                    for (std::int32_t ii = j; ii <= s; ++ii) {
+                        const std::int32_t i = l + s - ii;
+                        W[i + 1] = W[i];
+                        IND[i + 1] = IND[i];
+                    }
+                }
+                W[l] = rv5[k];
+                IND[l] = tag;
+                ++k;
+            }
+        }
+        if (q >= N) break;
+    }
+    LB = t1;
+    UB = t2;
+}
+
+void TINVIT(std::int32_t NM, std::int32_t N, const TarrayD& D, const TarrayD& E, const TarrayD& E2, std::int32_t M,
+            const TarrayD& W, const TarrayI& IND, TarrayD& Z, std::int32_t& IERR, TarrayD& RV1, TarrayD& RV2,
+            TarrayD& RV3, TarrayD& RV4, TarrayD& RV6, const eigenprecision& prec) {
+    IERR = 0;
+    if (M == 0 || N < 1) return;
+    need(D, N), need(E, N), need(E2, N), need(W, M), need(IND, M);
+    need(RV1, N), need(RV2, N), need(RV3, N), need(RV4, N), need(RV6, N);
+    need(Z, (M - 1) * NM + N);
+    const precisionsteps ps{prec};
+    const double* d = D.data();
+    const double* e = E.data();
+    const double* e2 = E2.data();
+    double* rv1 = RV1.data();
+    double* rv2 = RV2.data();
+    double* rv3 = RV3.data();
+    double* rv4 = RV4.data();
+    double* rv6 = RV6.data();
+    double* z = Z.data();
+    auto zat = [&](std::int32_t i, std::int32_t r) -> double& { return z[static_cast<std::size_t>(r - 1) * NM + i]; };
+
+    const double order = 1.0 - e2[1];
+    std::int32_t q = 0, tag = 0;
+    double x0 = 0, xu = 0, u = 0, v = 0, eps2 = 0, eps3 = 0, eps4 = 0, uk = 0;
+    std::int32_t ip = 0, group = 0;
+    do {
+        const std::int32_t p = q + 1;
+        for (q = p; q < N; ++q)
+            if (e2[q + 1] == 0.0) break;
+        ++tag;
+        std::int32_t s = 0;
+        for (std::int32_t r = 1; r <= M; ++r) {
+            if (IND[r] != tag) continue;
+            std::int32_t its = 1;
+            double x1 = W[r];
+            bool isolated = false;
+            if (s == 0) {
+                xu = 1.0;
+                if (p == q) {
+                    rv6[p] = 1.0;
+                    isolated = true;
+                } else {
+                    double norm = std::fabs(d[p]);
+                    ip = p + 1;
+                    for (std::int32_t i = ip; i <= q; ++i) norm = std::max(norm, std::fabs(d[i]) + std::fabs(e[i]));
+                    // eps2 groups close roots, eps3 replaces zero pivots and
+                    // separates equal roots, eps4 keeps the start vector
+                    // small enough not to overflow.
+                    eps2 = 1.0e-3 * norm;
+                    eps3 = ps.eps(norm);
+                    uk = q - p + 1;
+                    eps4 = uk * eps3;
+                    uk = eps4 / std::sqrt(uk);
+                    s = p;
+                    group = 0;
+                }
+            } else if (std::fabs(x1 - x0) >= eps2) {
+                group = 0;
+            } else {
+                ++group;
+                if (order * (x1 - x0) <= 0.0) x1 = x0 + order * eps3;
+            }
+            if (!isolated) {
+                // Elimination with interchanges, and the start vector.
+                v = 0.0;
+                for (std::int32_t i = p; i <= q; ++i) {
+                    rv6[i] = uk;
+                    if (i != p) {
+                        if (std::fabs(e[i]) >= std::fabs(u)) {
+                            xu = u / e[i];
+                            rv4[i] = xu;
+                            rv1[i - 1] = e[i];
+                            rv2[i - 1] = d[i] - x1;
+                            rv3[i - 1] = i != q ? e[i + 1] : 0.0;
+                            u = v - xu * rv2[i - 1];
+                            v = -xu * rv3[i - 1];
+                            continue;
+                        }
+                        xu = e[i] / u;
+                        rv4[i] = xu;
+                        rv1[i - 1] = u;
+                        rv2[i - 1] = v;
+                        rv3[i - 1] = 0.0;
+                    }
+                    u = d[i] - x1 - xu * v;
+                    if (i != q) v = e[i + 1];
+                }
+                if (u == 0.0) u = eps3;
+                rv1[q] = u;
+                rv2[q] = 0.0;
+                rv3[q] = 0.0;
+                for (;;) {
+                    // Back substitution.
+                    for (std::int32_t i = q; i >= p; --i) {
+                        rv6[i] = (rv6[i] - u * rv2[i] - v * rv3[i]) / rv1[i];
+                        v = u;
+                        u = rv6[i];
+                    }
+                    // Orthogonal to the earlier vectors of the group.
+                    std::int32_t j = r;
+                    for (std::int32_t jj = 1; jj <= group; ++jj) {
+                        do --j;
+                        while (IND[j] != tag);
+                        double dot = 0.0;
+                        for (std::int32_t i = p; i <= q; ++i) dot += rv6[i] * zat(i, j);
+                        for (std::int32_t i = p; i <= q; ++i) rv6[i] -= dot * zat(i, j);
+                    }
+                    double norm = 0.0;
+                    for (std::int32_t i = p; i <= q; ++i) norm += std::fabs(rv6[i]);
+                    if (norm >= 1.0) {
+                        xu = 1.0 / ps.length(rv6, p, q);
+                        break;
+                    }
+                    if (its == 5) {
+                        IERR = -r;
+                        xu = 0.0;
+                        break;
+                    }
+                    if (norm != 0.0) {
+                        xu = eps4 / norm;
+                        for (std::int32_t i = p; i <= q; ++i) rv6[i] *= xu;
+                    } else {
+                        rv6[s] = eps4;
+                        if (++s > q) s = p;
+                    }
+                    // Forward substitution: the elimination applied to the
+                    // next vector.
+                    for (std::int32_t i = ip; i <= q; ++i) {
+                        u = rv6[i];
+                        if (rv1[i - 1] == e[i]) {
+                            u = rv6[i - 1];
+                            rv6[i - 1] = rv6[i];
+                        }
+                        rv6[i] = u - rv4[i] * rv6[i - 1];
+                    }
+                    ++its;
+                }
+            }
+            for (std::int32_t i = 1; i <= N; ++i) zat(i, r) = 0.0;
+            for (std::int32_t i = p; i <= q; ++i) zat(i, r) = rv6[i] * xu;
+            x0 = x1;
+        }
+    } while (q < N);
+}
+
+}  // namespace stelk

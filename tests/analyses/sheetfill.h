@@ -1,0 +1,44 @@
+// Helpers of the window tests of the spectral and fitting windows: a fresh
+// main window per test, columns written from sheet row 3 on (NAN leaves a
+// cell empty; the sheet grows as needed), and waiting for a background
+// computation to end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/mainUnit.h"
+#include "forms/analysisForm.h"
+#include "support/testdialogs.h"
+
+namespace stelk::test {
+
+class SheetWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogs().clear();
+        form = std::make_unique<TmainForm>();
+    }
+    void fill(int col, const std::vector<double>& v) {
+        TSheet& sheet = form->currentSheet();
+        if (sheet.rowCount() < static_cast<int>(v.size()) + 3) sheet.setRowCount(static_cast<int>(v.size()) + 3);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            sheet.setCell(col, 3 + static_cast<int>(i),
+                          std::isnan(v[i]) ? std::string() : QString::number(v[i], 'g', 17).toStdString());
+    }
+    void select(int col1, int col2, int rows) { form->currentSheet().selectRange(col1, 3, col2, 2 + rows); }
+    static void waitIdle(TanalysisForm* w) {
+        QElapsedTimer t;
+        t.start();
+        while (w->processing && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    std::unique_ptr<TmainForm> form;
+};
+
+}  // namespace stelk::test

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "analyses/timeseries/multitaper2Unit.h"
+#include "app/mainUnit.h"
+#include "app/openform.h"
+#include "forms/virtualGrid.h"
+#include "graph/grpaintbox.h"
+#include "numlib/nlmessage.h"
+#include "sheetfill.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+
+namespace {
+
+// The test series of the references: x_i = sin(2 pi 0.1 i) + 0.5 cos(0.37 i^2)
+// + 0.01 i, i = 1..N.
+TarrayD testseries(int N) {
+    TarrayD x(static_cast<std::size_t>(N) + 1);
+    for (int i = 1; i <= N; ++i) x[i] = std::sin(2 * M_PI * 0.1 * i) + 0.5 * std::cos(0.37 * i * i) + 0.01 * i;
+    return x;
+}
+
+double rel(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
+
+}  // namespace
+
+TEST(TimeseriesMultitaper, TablesAreTheScipyQuantiles) {
+    // SciPy 1.10, full precision: chi2.ppf(q, nu) / nu and f.ppf(q, 2, d).
+    struct Case { double table, scipy; };
+    const Case cases[] = {
+        {chi2factor(6, 3), 2.0985978739573294},  {chi2factor(10, 2), 1.5987179172105264},
+        {chi2factor(10, 3), 1.8307038053275146}, {chi2factor(10, 4), 2.3209251158954354},
+        {chi2factor(2, 5), 6.907755278982137},   {chi2factor(16, 1), 0.9586561803126005},
+        {fquantile2(4, 3), 6.944271909999155},   {fquantile2(8, 3), 4.458970107524511},
+        {fquantile2(8, 4), 8.649110640673515},   {fquantile2(8, 5), 11.04241237234557},
+        {fquantile2(8, 6), 18.493653007613958},  {fquantile2(14, 1), 0.7286265957166864},
+    };
+    for (const Case& c : cases) EXPECT_LT(rel(c.table, c.scipy), 6e-4) << c.scipy;
+}
+
+TEST(TimeseriesMultitaper, SpectrumBackgroundAndReshapingMatchIndependentReference) {
+    // Reference: /usr/bin/python3 with SciPy 1.10: tapers
+    // scipy.signal.windows.dpss(100, 3, 5, norm=2) * 10, eigencoefficients
+    // numpy.fft.ifft(x h_k, 1024) * 1024, Thomson's adaptive iteration and
+    // harmonic F, the running median (lower middle of sorted windows of
+    // B = 102 bins), the rho grid by repeated addition of 0.001, and the
+    // reshaping loop, each written out in numpy.
+    const TarrayD x = testseries(100);
+    MultitaperOptions opt;
+    opt.fsmooth = std::max(0.5 / 5.0, 2.0 * 3 / 100.0);
+    struct Row { int q; double S, F, med, bg; };
+    {
+        const MultitaperResult r = multitaperspec(x, 100, opt);
+        ASSERT_EQ(r.M, 512);
+        EXPECT_DOUBLE_EQ(r.df, 1.0 / 1024.0);
+        EXPECT_EQ(r.nbnd, 61);
+        EXPECT_NEAR(r.rhoraw, 0.6269353260497793, 1e-13);
+        EXPECT_NEAR(r.rhorob, 0.634, 1e-9);
+        EXPECT_NEAR(r.whiterob, 56.53930535649883, 1e-7);
+        const Row rows[] = {{1, 50.83194923689015, 0.002073839697976472, 28.242866419275366, 252.41864741125468},
+                            {51, 11.885408233730034, 1.41506002079031, 40.1852111633734, 175.04815954353379},
+                            {103, 467.5238869460196, 69.51879558079136, 370.7407617024763, 90.33750749459854},
+                            {201, 7.041191685206988, 0.03125592075956178, 11.493013889405374, 34.6878310202021},
+                            {512, 12.126577364446147, 0.03683938421363797, 14.19298870370094, 12.664363992409891}};
+        for (const Row& w : rows) {
+            EXPECT_LT(rel(r.specraw[w.q], w.S), 1e-8) << w.q;
+            EXPECT_LT(rel(r.ftest[w.q], w.F), 1e-7) << w.q;
+            EXPECT_LT(rel(r.specmed[w.q], w.med), 1e-8) << w.q;
+            EXPECT_LT(rel(r.specback[w.q], w.bg), 1e-8) << w.q;
+        }
+        // One line, found at q = 100: bins 70..130 take the mean of the raw
+        // values at 69 and 131; its power is spread over 94..106.
+        const std::pair<int, double> resh[] = {{62, 13.009803744311057}, {72, 138.56060588348157},
+                                               {130, 138.56060588348157}, {133, 157.15373557711916}};
+        for (const auto& [q, v] : resh) EXPECT_LT(rel(r.specresh[q], v), 1e-8) << q;
+        EXPECT_LT(rel(r.harmonic[98], 1919.4996698582438), 1e-8);
+        EXPECT_LT(rel(r.harmonic[106], 1919.4996698582438), 1e-8);
+        EXPECT_LT(rel(r.harmonic[110], 138.56060588348157), 1e-8);
+        EXPECT_DOUBLE_EQ(r.harmonic[200], r.specraw[200]);
+        // The levels shown: 1.831 (95 %, 10 degrees of freedom) times the
+        // background; the reshaping threshold is F(2, 8) at 95 %.
+        EXPECT_DOUBLE_EQ(r.conf[3], 1.831);
+        EXPECT_DOUBLE_EQ(r.fconf[3], 4.459);
+    }
+    {
+        opt.ispec = 0;
+        const MultitaperResult r = multitaperspec(x, 100, opt);
+        EXPECT_NEAR(r.rhorob, 0.643, 1e-9);
+        const Row rows[] = {{2, 51.15404796920011, 0.12970059847456714, 31.230324845862555, 267.19170216960566},
+                            {104, 474.7942448771249, 98.14824418359994, 379.4185702643217, 90.6223593407622}};
+        for (const Row& w : rows) {
+            EXPECT_LT(rel(r.specraw[w.q], w.S), 1e-8) << w.q;
+            EXPECT_LT(rel(r.specmed[w.q], w.med), 1e-8) << w.q;
+            EXPECT_LT(rel(r.specback[w.q], w.bg), 1e-8) << w.q;
+        }
+    }
+    {
+        opt.ispec = 1;
+        opt.K = 3;
+        opt.NW = 2;
+        opt.fsmooth = std::max(0.1, 2.0 * 2 / 100.0);
+        const MultitaperResult r = multitaperspec(x, 100, opt);
+        EXPECT_NEAR(r.rhorob, 0.119, 1e-9);
+        EXPECT_DOUBLE_EQ(r.conf[3], 2.099);
+        EXPECT_LT(rel(r.specraw[103], 761.7557269882456), 1e-8);
+        EXPECT_LT(rel(r.ftest[103], 56.149150558223766), 1e-7);
+        EXPECT_LT(rel(r.specback[301], 13.255420349761225), 1e-8);
+    }
+}
+
+TEST(TimeseriesMultitaper, TransformLengthAndRefusals) {
+    EXPECT_EQ(multitaperlength(100), 1024);
+    EXPECT_EQ(multitaperlength(1024), 1024);
+    EXPECT_EQ(multitaperlength(1025), 2048);
+    MultitaperOptions opt;
+    TarrayD six = testseries(6), flat(21, 3.0);
+    EXPECT_THROW(multitaperspec(six, 6, opt), StelkError);  // N <= 2 NW
+    opt.K = 3;
+    opt.NW = 2;
+    EXPECT_NO_THROW(multitaperspec(six, 6, opt));
+    EXPECT_THROW(multitaperspec(flat, 20, opt), StelkError);
+}
+
+// ---- The window ----------------------------------------------------------------------
+
+namespace {
+
+class MultitaperWindow : public test::SheetWindowTest {
+protected:
+    void fill(int col, const TarrayD& v, int n) { SheetWindowTest::fill(col, std::vector<double>(v.data() + 1, v.data() + 1 + n)); }
+};
+
+void typeinto(QLineEdit* e, const QString& text) {
+    e->setText(text);
+    emit e->textEdited(text);
+    emit e->editingFinished();
+}
+
+}  // namespace
+
+TEST_F(MultitaperWindow, ShowsSpectrumTableAndActsOnOptions) {
+    fill(4, testseries(100), 100);
+    form->currentSheet().setCell(4, 50, "");  // a gap closes up: 99 values
+    form->currentSheet().selectRange(4, 3, 4, 102);
+    auto* w = openform<Tmultitaper2Form>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->isVisible());
+    ASSERT_NE(w->result(), nullptr);
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 513);
+    EXPECT_EQ(w->TMSFNCGrid1->columnCount(), 7);
+    EXPECT_EQ(w->TMSFNCGrid1->cell(0, 0), "Frequency");
+    EXPECT_EQ(w->TMSFNCGrid1->cell(5, 0), "95% sig");
+    EXPECT_EQ(w->TMSFNCGrid1->cell(0, 512), form->myfloat(511.0 / 1024, 5, 2));
+    const MultitaperResult* r = w->result();
+    EXPECT_EQ(w->TMSFNCGrid1->cell(5, 7), form->myfloat(1.831 * r->specback[7], 5, 2));
+    const grcontextP g = w->PaintBox1->grc();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->xlabeltext, "Frequency");
+    EXPECT_EQ(g->ylabeltext, "Power");
+    EXPECT_DOUBLE_EQ(g->xscalestart, 0.0);
+    const std::size_t drawn = g->grobjects.size();
+    EXPECT_EQ(drawn, 2u);  // raw spectrum and the 95 % level
+
+    // Plot boxes only redraw; three tapers recompute (factor 2.099).
+    w->harmCheck->setChecked(true);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), 3u);
+    EXPECT_EQ(w->result(), r);
+    w->taper3Radio->setChecked(true);
+    EXPECT_NE(w->result(), r);
+    EXPECT_DOUBLE_EQ(w->result()->conf[3], 2.099);
+
+    // The interval acts when editing ends; a bad one falls back to 1.
+    typeinto(w->intervalEdit, "0.5");
+    EXPECT_NEAR(w->result()->df, 1.0 / 512.0, 1e-15);
+    EXPECT_TRUE(dialogs().requests.empty());
+    typeinto(w->intervalEdit, "0");
+    EXPECT_EQ(dialogs().texts(), QStringList({"Sample interval must be positive"}));
+    EXPECT_NEAR(w->result()->df, 1.0 / 1024.0, 1e-15);
+    dialogs().clear();
+    typeinto(w->intervalEdit, "x");
+    EXPECT_EQ(dialogs().texts(), QStringList({"Illegal value for sample interval"}));
+    dialogs().clear();
+
+    // Copy on the table's tab: the whole table as text.
+    w->TabControl1->setCurrentIndex(1);
+    QApplication::clipboard()->clear();
+    w->copyButton->click();
+    const QString text = QApplication::clipboard()->text();
+    EXPECT_TRUE(text.startsWith("Frequency\tRaw spectrum\tReshaped\tHarmonic\t90% sig\t95% sig\t99% sig\r\n"));
+    EXPECT_EQ(text.count("\r\n"), 513);
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(MultitaperWindow, RefusalsChangeNothing) {
+    auto* w = openform<Tmultitaper2Form>(form.get());
+    fill(4, testseries(3), 3);
+    fill(5, testseries(3), 3);
+    form->currentSheet().selectRange(4, 3, 5, 5);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"One column must be selected"}));
+    dialogs().clear();
+    form->currentSheet().selectRange(4, 3, 4, 3);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"More than one value must be given"}));
+    dialogs().clear();
+    // Five values are too few for five tapers of bandwidth 3.
+    form->currentSheet().selectRange(4, 3, 4, 5);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Too few values for the number of tapers"}));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->data(), nullptr);
+    // A shown window keeps its results when a new selection is refused.
+    dialogs().clear();
+    fill(4, testseries(40), 40);
+    form->currentSheet().selectRange(4, 3, 4, 42);
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty());
+    const MultitaperResult* shown = w->result();
+    for (int i = 3; i <= 42; ++i) form->currentSheet().setCell(4, i, "2");
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"The values must not all be equal"}));
+    EXPECT_EQ(w->result(), shown);
+    EXPECT_EQ(w->data()->columnlist[0]->vec[1], testseries(40)[1]);
+}

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/mainUnit.h"
+#include "forms/timeseriesFrame.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+
+namespace {
+
+// A time-series window that reads the selection as one block, through the
+// intake of the tabbed frame.
+class BlockWindow : public TtimeseriesForm {
+public:
+    BlockWindow() : TtimeseriesForm(nullptr, "Block", "block.html", QSize(300, 200)) {}
+    bool take(int minrows) {
+        TmyarrayP fresh = fetchselection();
+        if (!fresh) return false;
+        if (fresh->numrows < minrows) {
+            refuse(fresh, "Too few rows");
+            return false;
+        }
+        adoptarray(std::move(fresh));
+        return true;
+    }
+    const Tmyarray* block() const { return arr.get(); }
+    QString symbol(int i) const { return rowsymbols_.value(i - 1); }
+};
+
+}  // namespace
+
+TEST(TabbedIntake, FetchesRefusesAndAdoptsABlock) {
+    dialogs().clear();
+    TmainForm form;
+    TSheet& s = form.currentSheet();
+    s.setCell(3, 3, "first");
+    s.setCell(3, 4, "second");
+    s.setCell(4, 2, "Ca");
+    s.setCell(5, 2, "Mg");
+    s.setCell(4, 3, "1");
+    s.setCell(5, 3, "2");
+    s.setCell(4, 4, "3");
+    s.setCell(5, 4, "?");
+    s.selectRange(4, 3, 5, 4);
+    BlockWindow w;
+    // A refused block is released and leaves the window's copy alone.
+    EXPECT_FALSE(w.take(3));
+    EXPECT_EQ(dialogs().texts(), QStringList({"Too few rows"}));
+    EXPECT_EQ(w.block(), nullptr);
+    dialogs().clear();
+    ASSERT_TRUE(w.take(2));
+    ASSERT_NE(w.block(), nullptr);
+    EXPECT_EQ(w.block()->numcolumns, 2);
+    EXPECT_EQ(w.block()->arr[2][2], MISSING);
+    EXPECT_EQ(w.rowname(2), "second");
+    EXPECT_EQ(w.colname(2), "Mg");
+    EXPECT_EQ(w.colname(3), "");
+    EXPECT_EQ(w.symbol(1), QString::fromStdString(w.block()->rowsymbols[0]));
+    // An empty selection gives getarray's own message.
+    s.selectRange(10, 10, 11, 11);
+    EXPECT_FALSE(w.take(1));
+    EXPECT_EQ(dialogs().texts(), QStringList({"No data selected"}));
+}

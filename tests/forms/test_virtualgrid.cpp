@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTabWidget>
+#include <atomic>
+
+#include "forms/tabbedForm.h"
+#include "forms/virtualGrid.h"
+
+using namespace stelk;
+
+TEST(VirtualGrid, FormatsOnlyTheCellsItShowsAndCopiesEveryCell) {
+    TtabbedForm w(nullptr, "Test", "test.html", QSize(400, 300));
+    TvirtualGrid* grid = w.addvirtualgridtab("Numbers", "TMSFNCGrid1");
+    EXPECT_EQ(grid->objectName(), "TMSFNCGrid1");
+    std::atomic<long> asked{0};
+    // Two million cells: an item grid would hold two million texts.
+    grid->setcells(1001, 2000, [&asked](int col, int row) {
+        ++asked;
+        if (row == 0 && col == 0) return QString("Freq\\time");
+        return QString::number(col * 10000 + row);
+    });
+    EXPECT_EQ(grid->columnCount(), 1001);
+    EXPECT_EQ(grid->rowCount(), 2000);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_GT(asked.load(), 0);
+    EXPECT_LT(asked.load(), 20000);  // only what fits into the window
+    EXPECT_EQ(grid->cell(3, 7), "30007");
+    EXPECT_EQ(grid->cell(1001, 0), "");  // outside the table
+
+    // Copy: tab-separated, CR LF after every row, row 0 and column 0 included.
+    grid->setcells(3, 2, [](int col, int row) { return row == 0 && col == 0 ? QString() : QString("%1.%2").arg(col).arg(row); });
+    QApplication::clipboard()->clear();
+    w.copyButton->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "\t1.0\t2.0\r\n0.1\t1.1\t2.1\r\n");
+    w.close();
+}
