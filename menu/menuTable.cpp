@@ -53,6 +53,10 @@
 #include "analyses/linear/linmultivarUnit.h"
 #include "analyses/linear/multipleUnit.h"
 #include "analyses/ordination/cabfacUnit.h"
+#include "analyses/calibration/cabreconUnit.h"
+#include "analyses/calibration/matUnit.h"
+#include "analyses/calibration/waPLSUnit.h"
+#include "analyses/calibration/waUnit.h"
 #include "analyses/clustering/naivebayesUnit.h"
 #include "analyses/clustering/knnUnit.h"
 #include "analyses/clustering/dbscanUnit.h"
@@ -303,10 +307,10 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {MT, "Paired Hotelling", "", "PAIRED HOTELLING", "TpairhotelForm", &openWindow<TpairhotelForm>},
     {MT, "SIMPER", "", "SIMPER", "TsimperForm", &openWindow<TsimperForm>},
     {MT, "Indicator species", "", "INDICATOR SPECIES", "TindvalForm", &openWindow<TindvalForm>},
-    {MB, "Modern Analog Technique", "", "MODERN ANALOG TECHNIQUE", "TMATForm", nullptr},
-    {MB, "Weighted average (WA)", "", "", "TwaForm", nullptr},
-    {MB, "WA-PLS", "", "WA-PLS", "TwaPLSForm", nullptr},
-    {MB, "Reconstruction from CABFAC", "", "RECONSTRUCTION FROM CABFAC", "TcabreconForm", nullptr},
+    {MB, "Modern Analog Technique", "", "MODERN ANALOG TECHNIQUE", "TMATForm", &openWindow<TMATForm>},
+    {MB, "Weighted average (WA)", "", "", "TwaForm", &openWindow<TwaForm>},
+    {MB, "WA-PLS", "", "WA-PLS", "TwaPLSForm", &openWindow<TwaPLSForm>},
+    {MB, "Reconstruction from CABFAC", "", "RECONSTRUCTION FROM CABFAC", "TcabreconForm", &openWindow<TcabreconForm>},
     {MP, "Parsimony (cladistic)", "", "PARSIMONY", "TparsimonyForm", nullptr},
     {MP, "View tree collection", "", "", "TtreecollForm", nullptr},
     {MP, "Phyl. indep. contrasts", "", "PHYL. INDEP. CONTRASTS", "TcontrastsForm", nullptr},
