@@ -67,6 +67,8 @@
 #include "analyses/clustering/indvalUnit.h"
 #include "analyses/clustering/simperUnit.h"
 #include "analyses/clustering/mantelUnit.h"
+#include "analyses/clustering/genestatUnit.h"
+#include "analyses/clustering/similarityUnit.h"
 #include "analyses/clustering/permdispUnit.h"
 #include "analyses/clustering/twowaypermanovaUnit.h"
 #include "analyses/clustering/twowayanosimNorepUnit.h"
@@ -315,8 +317,8 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {MP, "View tree collection", "", "", "TtreecollForm", nullptr},
     {MP, "Phyl. indep. contrasts", "", "PHYL. INDEP. CONTRASTS", "TcontrastsForm", nullptr},
     {MP, "PGLS", "", "", "TpglsForm", nullptr},
-    {M, "Similarity and distance indices", "", "SIMILARITY AND DISTANCE INDICES", "TsimilarityForm", nullptr},
-    {M, "Genetic sequence stats", "", "GENETIC SEQUENCE STATS", "TgenestatForm", nullptr},
+    {M, "Similarity and distance indices", "", "SIMILARITY AND DISTANCE INDICES", "TsimilarityForm", &openWindow<TsimilarityForm>},
+    {M, "Genetic sequence stats", "", "GENETIC SEQUENCE STATS", "TgenestatForm", &openWindow<TgenestatForm>},
 
     {DL, "Bivariate regression", "", "BIVARIATE REGRESSION", "TlinmodForm", &openWindow<TlinmodForm>},
     {DL, "Multivariate regression (1 independent, n dependent)", "", "MULTIVARIATE REGRESSION", "TlinmultivarForm", &openWindow<TlinmultivarForm>},
