@@ -56,7 +56,32 @@ WaData waprepare(const Tmyarray& arr, int nmod, int npal, int ntax) {
 
 namespace {
 
-double warun(const WaData& data, const WaOptions& options, int h, WaResult* out) {
+// Per taxon over every modern sample: the abundance total, the total of
+// abundance times observed value and the number of samples holding the
+// taxon. A leave-one-out run takes its own by removing one sample, instead
+// of summing all the others again.
+struct WaSums {
+    std::vector<double> C, S1;
+    std::vector<int> occurrences;
+};
+
+WaSums wasums(const WaData& data) {
+    WaSums s;
+    s.C.assign(sz(data.ntax), 0.0);
+    s.S1.assign(sz(data.ntax), 0.0);
+    s.occurrences.assign(sz(data.ntax), 0);
+    for (int j = 1; j <= data.nmod; ++j) {
+        const double* y = data.Y[static_cast<std::size_t>(j)].data();
+        for (int k = 1; k <= data.ntax; ++k) {
+            s.C[k] += y[k];
+            s.S1[k] += y[k] * data.x[j];
+            s.occurrences[k] += y[k] != 0;
+        }
+    }
+    return s;
+}
+
+double warun(const WaData& data, const WaOptions& options, int h, WaResult* out, const WaSums& sums) {
     const int nmod = data.nmod, ntax = data.ntax;
     const int n = nmod - (h > 0 ? 1 : 0);
     if (n < 2) throw Degenerate{"At least two modern samples required"};
@@ -74,18 +99,18 @@ double warun(const WaData& data, const WaOptions& options, int h, WaResult* out)
     meansd(xt, mx, sx);
     if (!(sx > 0)) throw Degenerate{"The modern samples have no spread in their observed values: deshrinking is undefined"};
 
-    // Optima and tolerances of the taxa present in the training samples.
+    // Optima and tolerances of the taxa present in the training samples; a
+    // taxon held by the left-out sample alone is absent from this run.
     std::vector<double> C(sz(ntax), 0.0), u(sz(ntax), 0.0), t(sz(ntax), 0.0);
-    for (int j = 1; j <= nmod; ++j) {
-        if (j == h) continue;
-        const double* y = Y(j);
-        for (int k = 1; k <= ntax; ++k) {
-            C[k] += y[k];
-            u[k] += y[k] * x[j];
-        }
+    std::vector<char> present(sz(ntax), 0);
+    const double* yh = h > 0 ? Y(h) : nullptr;
+    for (int k = 1; k <= ntax; ++k) {
+        const double left = yh ? yh[k] : 0.0;
+        present[k] = sums.occurrences[k] - (left != 0) > 0;
+        if (!present[k]) continue;
+        C[k] = sums.C[k] - left;
+        u[k] = (sums.S1[k] - left * (yh ? x[h] : 0.0)) / C[k];
     }
-    for (int k = 1; k <= ntax; ++k)
-        if (C[k] != 0) u[k] /= C[k];
     for (int j = 1; j <= nmod; ++j) {
         if (j == h) continue;
         const double* y = Y(j);
@@ -95,7 +120,7 @@ double warun(const WaData& data, const WaOptions& options, int h, WaResult* out)
     double tolsum = 0;
     int tolcount = 0;
     for (int k = 1; k <= ntax; ++k) {
-        if (C[k] == 0) continue;
+        if (!present[k]) continue;
         t[k] = std::sqrt(t[k] / C[k]);
         if (t[k] > 0) {
             tolsum += t[k];
@@ -114,18 +139,30 @@ double warun(const WaData& data, const WaOptions& options, int h, WaResult* out)
         const double meantol = tolsum / tolcount;
         for (int k : zerotol) t[k] = meantol;
         for (int k = 1; k <= ntax; ++k)
-            if (C[k] != 0) w[k] = 1 / (t[k] * t[k]);
+            if (present[k]) w[k] = 1 / (t[k] * t[k]);
     } else {
         for (int k = 1; k <= ntax; ++k)
-            if (C[k] != 0) w[k] = 1;
+            if (present[k]) w[k] = 1;
     }
+    std::vector<double> wu(sz(ntax), 0.0);
+    for (int k = 1; k <= ntax; ++k) wu[k] = w[k] * u[k];
     auto estimate = [&](const double* y) {
-        double num = 0, den = 0;
-        for (int k = 1; k <= ntax; ++k) {
-            num += y[k] * w[k] * u[k];
-            den += y[k] * w[k];
+        // Four partial sums: the loop is the inner loop of every
+        // leave-one-out run, and independent sums let it run in parallel
+        // lanes.
+        double num[4] = {0, 0, 0, 0}, den[4] = {0, 0, 0, 0};
+        int k = 1;
+        for (; k + 3 <= ntax; k += 4)
+            for (int l = 0; l < 4; ++l) {
+                num[l] += y[k + l] * wu[static_cast<std::size_t>(k + l)];
+                den[l] += y[k + l] * w[static_cast<std::size_t>(k + l)];
+            }
+        for (; k <= ntax; ++k) {
+            num[0] += y[k] * wu[static_cast<std::size_t>(k)];
+            den[0] += y[k] * w[static_cast<std::size_t>(k)];
         }
-        return den != 0 ? num / den : MISSING;
+        const double N = (num[0] + num[1]) + (num[2] + num[3]), D = (den[0] + den[1]) + (den[2] + den[3]);
+        return D != 0 ? N / D : MISSING;
     };
 
     // Deshrinking by the classical regression of e on x.
@@ -156,13 +193,21 @@ double warun(const WaData& data, const WaOptions& options, int h, WaResult* out)
 
 }  // namespace
 
-double computewa(const WaData& data, const WaOptions& options, int leaveout, WaResult* out) {
+namespace {
+
+double waorrefuse(const WaData& data, const WaOptions& options, int leaveout, WaResult* out, const WaSums& sums) {
     try {
-        return warun(data, options, leaveout, out);
+        return warun(data, options, leaveout, out, sums);
     } catch (const Degenerate& d) {
         if (leaveout == 0) throw StelkError(d.cause);
         return MISSING;
     }
+}
+
+}  // namespace
+
+double computewa(const WaData& data, const WaOptions& options, int leaveout, WaResult* out) {
+    return waorrefuse(data, options, leaveout, out, wasums(data));
 }
 
 WaResult crossvalidated(const WaData& data, const WaModelRun& model, const WaProgress& progress) {
@@ -177,8 +222,9 @@ WaResult crossvalidated(const WaData& data, const WaModelRun& model, const WaPro
 }
 
 WaResult computeWaAll(const WaData& data, const WaOptions& options, const WaProgress& progress) {
+    const WaSums sums = wasums(data);
     return crossvalidated(
-        data, [&](int h, WaResult* out) { return computewa(data, options, h, out); }, progress);
+        data, [&](int h, WaResult* out) { return waorrefuse(data, options, h, out, sums); }, progress);
 }
 
 }  // namespace stelk
