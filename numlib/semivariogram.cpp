@@ -30,7 +30,7 @@ double semimodel(double x, int model, const SemiParams& p) {
     return p.nugget + p.scale * semishape(x, model, p.range);
 }
 
-void semibins(const TarrayD& dvec, const TarrayD& svec, int npairs, int numbins, double& maxx, TarrayD& bindvec,
+void calcbins(const TarrayD& dvec, const TarrayD& svec, int npairs, int numbins, double& maxx, TarrayD& bindvec,
               TarrayD& binsvec) {
     maxx = -2147483647.0;
     for (int i = 1; i <= npairs; ++i)

@@ -47,7 +47,7 @@ double semimodel(double x, int model, const SemiParams& p);
 // (semivariances) binned into numbins classes: maxx receives the largest
 // separation (-2147483647 when there are no pairs), bindvec and binsvec
 // [1..numbins] the mean separation and mean semivariance of each class.
-void semibins(const TarrayD& dvec, const TarrayD& svec, int npairs, int numbins, double& maxx, TarrayD& bindvec,
+void calcbins(const TarrayD& dvec, const TarrayD& svec, int npairs, int numbins, double& maxx, TarrayD& bindvec,
               TarrayD& binsvec);
 
 // Sum over the classes of (binsvec - model at bindvec)^2, empty ones too.

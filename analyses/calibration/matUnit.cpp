@@ -244,7 +244,7 @@ void TMATForm::compute() {
     matpairs(mdist.moddist, mdata.env, nmod, dvec_, svec_);
     numbins_ = 10;
     if (hassemivariogram()) {
-        semibins(dvec_, svec_, static_cast<int>(dvec_.count()), numbins_, maxxsemi, bindvec_, binsvec_);
+        calcbins(dvec_, svec_, static_cast<int>(dvec_.count()), numbins_, maxxsemi, bindvec_, binsvec_);
         semi.nugget = 0;
         semi.range = 0.8 * maxxsemi;
         semi.scale = *std::max_element(binsvec_.data() + 1, binsvec_.data() + 1 + numbins_);
@@ -308,7 +308,7 @@ void TMATForm::semiplot() {
     g.xlabels = false;
     const int model = modelCombo->currentIndex();
     const int pairs = static_cast<int>(dvec_.count());
-    semibins(dvec_, svec_, pairs, numbins_, maxxsemi, bindvec_, binsvec_);
+    calcbins(dvec_, svec_, pairs, numbins_, maxxsemi, bindvec_, binsvec_);
     if (semivariogram) {
         for (int j = 0; j < 100; ++j) {
             const double x1 = j * maxxsemi / 100, x2 = (j + 1) * maxxsemi / 100;

@@ -40,14 +40,14 @@ TEST(Semivariogram, BinsAreHalfOpenAndEmptyOnesSitAtTheOrigin) {
     const TarrayD d = vec({1, 1, 1, 1, r2, r2}), s = vec({2, 4, 6, 8, 100, 100});
     double maxx = 0;
     TarrayD bd, bs;
-    semibins(d, s, 6, 10, maxx, bd, bs);
+    calcbins(d, s, 6, 10, maxx, bd, bs);
     EXPECT_EQ(maxx, r2);
     for (int j = 1; j <= 10; ++j) {
         EXPECT_EQ(bd[j], j == 8 ? 1.0 : 0.0) << j;
         EXPECT_EQ(bs[j], j == 8 ? 5.0 : 0.0) << j;
     }
     // A pair exactly on a class boundary belongs to the upper class.
-    semibins(vec({0, 0.5, 1}), vec({1, 2, 3}), 3, 2, maxx, bd, bs);
+    calcbins(vec({0, 0.5, 1}), vec({1, 2, 3}), 3, 2, maxx, bd, bs);
     EXPECT_EQ(bs[1], 1);
     EXPECT_EQ(bs[2], 2);
     // Empty classes count in the squared error with the model at 0.
