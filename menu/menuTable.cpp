@@ -64,6 +64,10 @@
 #include "analyses/linear/linmultivarUnit.h"
 #include "analyses/linear/multipleUnit.h"
 #include "analyses/ordination/cabfacUnit.h"
+#include "analyses/calibration/cabreconUnit.h"
+#include "analyses/calibration/matUnit.h"
+#include "analyses/calibration/waPLSUnit.h"
+#include "analyses/calibration/waUnit.h"
 #include "analyses/clustering/naivebayesUnit.h"
 #include "analyses/clustering/knnUnit.h"
 #include "analyses/clustering/dbscanUnit.h"
@@ -74,6 +78,8 @@
 #include "analyses/clustering/indvalUnit.h"
 #include "analyses/clustering/simperUnit.h"
 #include "analyses/clustering/mantelUnit.h"
+#include "analyses/clustering/genestatUnit.h"
+#include "analyses/clustering/similarityUnit.h"
 #include "analyses/clustering/permdispUnit.h"
 #include "analyses/clustering/twowaypermanovaUnit.h"
 #include "analyses/clustering/twowayanosimNorepUnit.h"
@@ -314,16 +320,16 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {MT, "Paired Hotelling", "", "PAIRED HOTELLING", "TpairhotelForm", &openWindow<TpairhotelForm>},
     {MT, "SIMPER", "", "SIMPER", "TsimperForm", &openWindow<TsimperForm>},
     {MT, "Indicator species", "", "INDICATOR SPECIES", "TindvalForm", &openWindow<TindvalForm>},
-    {MB, "Modern Analog Technique", "", "MODERN ANALOG TECHNIQUE", "TMATForm", nullptr},
-    {MB, "Weighted average (WA)", "", "", "TwaForm", nullptr},
-    {MB, "WA-PLS", "", "WA-PLS", "TwaPLSForm", nullptr},
-    {MB, "Reconstruction from CABFAC", "", "RECONSTRUCTION FROM CABFAC", "TcabreconForm", nullptr},
+    {MB, "Modern Analog Technique", "", "MODERN ANALOG TECHNIQUE", "TMATForm", &openWindow<TMATForm>},
+    {MB, "Weighted average (WA)", "", "", "TwaForm", &openWindow<TwaForm>},
+    {MB, "WA-PLS", "", "WA-PLS", "TwaPLSForm", &openWindow<TwaPLSForm>},
+    {MB, "Reconstruction from CABFAC", "", "RECONSTRUCTION FROM CABFAC", "TcabreconForm", &openWindow<TcabreconForm>},
     {MP, "Parsimony (cladistic)", "", "PARSIMONY", "TparsimonyForm", nullptr},
     {MP, "View tree collection", "", "", "TtreecollForm", nullptr},
     {MP, "Phyl. indep. contrasts", "", "PHYL. INDEP. CONTRASTS", "TcontrastsForm", nullptr},
     {MP, "PGLS", "", "", "TpglsForm", nullptr},
-    {M, "Similarity and distance indices", "", "SIMILARITY AND DISTANCE INDICES", "TsimilarityForm", nullptr},
-    {M, "Genetic sequence stats", "", "GENETIC SEQUENCE STATS", "TgenestatForm", nullptr},
+    {M, "Similarity and distance indices", "", "SIMILARITY AND DISTANCE INDICES", "TsimilarityForm", &openWindow<TsimilarityForm>},
+    {M, "Genetic sequence stats", "", "GENETIC SEQUENCE STATS", "TgenestatForm", &openWindow<TgenestatForm>},
 
     {DL, "Bivariate regression", "", "BIVARIATE REGRESSION", "TlinmodForm", &openWindow<TlinmodForm>},
     {DL, "Multivariate regression (1 independent, n dependent)", "", "MULTIVARIATE REGRESSION", "TlinmultivarForm", &openWindow<TlinmultivarForm>},

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numeric>
 #include <vector>
 
@@ -227,69 +226,18 @@ std::string cabfacfitstats(const TarrayD& observed, const TarrayD& predicted, in
     return {};
 }
 
-std::string cabfacmatrixvalue(double x, char decimalsep) {
-    if (std::isnan(x)) return "NAN";
-    if (std::isinf(x)) return x > 0 ? "INF" : "-INF";
-    if (x == 0) return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", x);
-    std::string s = buf;
-    const std::size_t e = s.find('e');
-    const int exponent = std::atoi(s.c_str() + e + 1);
-    auto trimzeros = [](std::string t) {
-        if (t.find('.') != std::string::npos) {
-            while (!t.empty() && t.back() == '0') t.pop_back();
-            if (!t.empty() && t.back() == '.') t.pop_back();
-        }
-        return t;
-    };
-    if (exponent >= -5 && exponent < 15) {
-        std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 14 - exponent), x);
-        s = trimzeros(buf);
-    } else {
-        s = trimzeros(s.substr(0, e)) + "E" + std::to_string(exponent);
-    }
-    for (char& c : s)
-        if (c == '.') c = decimalsep;
-    return s;
-}
-
-std::string cabfaccoefficient(double x) {
-    std::string s;
-    if (std::isnan(x)) {
-        s = "Nan";
-    } else if (std::isinf(x)) {
-        s = x > 0 ? "+Inf" : "-Inf";
-    } else {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
-        const std::string t = buf;
-        const std::size_t e = t.find('e');
-        const int exponent = std::atoi(t.c_str() + e + 1);
-        std::snprintf(buf, sizeof buf, "%c%sE%c%04d", x < 0 ? '-' : ' ', t.substr(0, e).c_str(),
-                      exponent < 0 ? '-' : '+', std::abs(exponent));
-        s = buf;
-    }
-    return std::string(s.size() < 23 ? 23 - s.size() : 0, ' ') + s;
-}
-
-std::string cabfactransfertext(const CabfacData& data, const CabfacEigen& eig, const CabfacModel& model,
-                               char decimalsep) {
-    const std::string eol = "\r\n";
-    std::string out;
-    for (int count : {data.N, data.M, model.r, model.k}) out += std::to_string(count) + eol;
-    for (int i = 1; i <= data.N; ++i) {
-        for (int p = 1; p <= model.r; ++p) out += cabfacmatrixvalue(eig.Fpca[i][p], decimalsep) + "\t";
-        out += eol;
-    }
-    for (int j = 1; j <= data.M; ++j) {
-        for (int i = 1; i <= data.N; ++i) out += cabfacmatrixvalue(data.abund[j][i], decimalsep) + "\t";
-        out += eol;
-    }
-    const int K = static_cast<int>(model.b.length()) - 1;
-    out += std::to_string(std::max(K, 0)) + eol;
-    for (int p = 1; p <= K; ++p) out += cabfaccoefficient(model.b[p]) + eol;
-    return out;
+formats::CabfacTransfer cabfactransfer(const CabfacData& data, const CabfacEigen& eig, const CabfacModel& model) {
+    formats::CabfacTransfer t;
+    t.N = data.N;
+    t.M = data.M;
+    t.E = model.r;
+    t.f = model.k;
+    t.F = TarrayDD(sz(t.N), sz(t.E));
+    for (int i = 1; i <= t.N; ++i)
+        for (int p = 1; p <= t.E; ++p) t.F[i][p] = eig.Fpca[i][p];
+    t.A = data.abund;
+    t.b = model.b;
+    return t;
 }
 
 }  // namespace stelk

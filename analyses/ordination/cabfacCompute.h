@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "app/formats/cabfacfile.h"
 #include "numlib/arrays.h"
 
 namespace stelk {
@@ -95,16 +96,9 @@ int cabfacfoldstart(int f, int M, int K);
 // "Zero variance on Y") or an empty text.
 std::string cabfacfitstats(const TarrayD& observed, const TarrayD& predicted, int M, double& r2, double& rmse);
 
-// The transfer-function file's content, CR LF line ends: N, M, r, k; the
-// species' components of the first r eigenvectors; the scaled samples; K
-// and the coefficients. Matrix values use decimalsep, coefficients a period.
-std::string cabfactransfertext(const CabfacData& data, const CabfacEigen& eig, const CabfacModel& model,
-                               char decimalsep);
-// A matrix value: at most 15 significant digits, fixed notation from 1e-5 up
-// to 15 integer digits, otherwise mantissa, "E" and exponent.
-std::string cabfacmatrixvalue(double x, char decimalsep);
-// A coefficient: 23 characters, " d.ddddddddddddddE+dddd" or with a minus
-// sign; "+Inf", "-Inf", "Nan" right-aligned.
-std::string cabfaccoefficient(double x);
+// The transfer function as its file holds it: N, M, r, k; the species'
+// components of the first r eigenvectors; the scaled samples; the
+// coefficients (hasenv only).
+formats::CabfacTransfer cabfactransfer(const CabfacData& data, const CabfacEigen& eig, const CabfacModel& model);
 
 }  // namespace stelk

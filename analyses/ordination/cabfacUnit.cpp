@@ -220,7 +220,7 @@ void TcabfacForm::saveButtonClick() {
     if (!computed || !cdata.hasenv) return;
     const QString filename = getSaveFileName("Save transfer function", QString());
     if (filename.isEmpty()) return;
-    const std::string text = cabfactransfertext(cdata, eig, mdl, localeDecimalSeparator());
+    const std::string text = formats::cabfactransfertext(cabfactransfer(cdata, eig, mdl), localeDecimalSeparator());
     // Written whole or not at all: a failed save keeps the earlier file.
     QSaveFile file(filename);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -217,8 +217,8 @@ TEST(CabfacFile, NumberFormats) {
     } matrixcases[] = {{0, "0"},          {0.5, "0,5"},       {-1.25, "-1,25"},          {0.00001, "0,00001"},
                        {0.000001234, "1,234E-6"}, {1.0 / 3, "0,333333333333333"}, {123456789012345, "123456789012345"},
                        {1e15, "1E15"},    {-2.5e-7, "-2,5E-7"}};
-    for (auto& c : matrixcases) EXPECT_EQ(cabfacmatrixvalue(c.x, ','), c.text) << c.x;
-    EXPECT_EQ(cabfacmatrixvalue(0.75, '.'), "0.75");
+    for (auto& c : matrixcases) EXPECT_EQ(formats::cabfacmatrixvalue(c.x, ','), c.text) << c.x;
+    EXPECT_EQ(formats::cabfacmatrixvalue(0.75, '.'), "0.75");
 
     struct {
         double x;
@@ -231,8 +231,8 @@ TEST(CabfacFile, NumberFormats) {
                      {-HUGE_VAL, "                   -Inf"},
                      {std::nan(""), "                    Nan"}};
     for (auto& c : coefcases) {
-        EXPECT_EQ(cabfaccoefficient(c.x), c.text) << c.x;
-        EXPECT_EQ(cabfaccoefficient(c.x).size(), 23u);
+        EXPECT_EQ(formats::cabfaccoefficient(c.x), c.text) << c.x;
+        EXPECT_EQ(formats::cabfaccoefficient(c.x).size(), 23u);
     }
 }
 
@@ -240,7 +240,7 @@ TEST(CabfacFile, ReadsBackTheModel) {
     const CabfacData d = cabfacprepare(selection(), 12, 6, true);
     const CabfacEigen e = cabfacdecompose(d.abund, d.M, d.N, true);
     const CabfacModel m = cabfacmodel(d, e, 2, true);
-    const std::vector<std::string> l = lines(cabfactransfertext(d, e, m, ','));
+    const std::vector<std::string> l = lines(formats::cabfactransfertext(cabfactransfer(d, e, m), ','));
     // 4 counts + 5 species + 12 samples + K + 6 coefficients
     ASSERT_EQ(l.size(), 28u);
     EXPECT_EQ(l[0], "5");
@@ -436,7 +436,7 @@ TEST_F(CabfacWindow, SavesTheTransferFunctionSafely) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray saved = f.readAll();
     f.close();
-    EXPECT_EQ(saved.toStdString(), cabfactransfertext(w->samples(), w->decomposition(), w->model(), localeDecimalSeparator()));
+    EXPECT_EQ(saved.toStdString(), formats::cabfactransfertext(cabfactransfer(w->samples(), w->decomposition(), w->model()), localeDecimalSeparator()));
     EXPECT_EQ(lines(saved.toStdString()).size(), 28u);
 
     // After a cross-validation the file is the same.

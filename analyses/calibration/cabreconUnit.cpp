@@ -1,0 +1,138 @@
+#include "analyses/calibration/cabreconUnit.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "analyses/calibration/calibrationCompute.h"
+#include "app/mainUnit.h"
+#include "numlib/linefit.h"
+#include "numlib/nlmessage.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+namespace {
+
+std::size_t sz(int n) { return static_cast<std::size_t>(std::max(n, 0)) + 1; }
+
+}  // namespace
+
+TarrayD cabfacreconstruct(const formats::CabfacTransfer& t, const TarrayDD& X, int rows,
+                          const std::vector<std::string>& rownames) {
+    const int N = t.N, M = t.M, E = t.E, f = t.f;
+    // Each sample scaled to unit length, as the training samples were.
+    TarrayDD Xs(sz(rows), sz(N), 0.0);
+    for (int i = 1; i <= rows; ++i) {
+        double ss = 0;
+        for (int j = 1; j <= N; ++j) ss += X[i][j] * X[i][j];
+        if (!(ss > 0))
+            throw StelkError("Row " + rownames.at(static_cast<std::size_t>(i - 1)) +
+                             " has only zero values - it cannot be scaled to unit length");
+        const double len = std::sqrt(ss);
+        for (int j = 1; j <= N; ++j) Xs[i][j] = X[i][j] / len;
+    }
+    // The training loadings and their varimax rotation, rebuilt from the
+    // same inputs as the factor analysis used.
+    TarrayDD B(sz(M), sz(E), 0.0);
+    for (int m = 1; m <= M; ++m)
+        for (int e = 1; e <= E; ++e) {
+            double s = 0;
+            for (int n = 1; n <= N; ++n) s += t.A[m][n] * t.F[n][e];
+            B[m][e] = s;
+        }
+    TarrayDD R(sz(f), sz(f), 0.0);
+    TarrayD communality(sz(M), 0.0);
+    if (f > 0) varimax(f, M, E, B, R, communality);
+    TarrayDD G(sz(N), sz(f), 0.0);
+    for (int n = 1; n <= N; ++n)
+        for (int k = 1; k <= f; ++k) {
+            double s = 0;
+            for (int l = 1; l <= f; ++l) s += t.F[n][l] * R[l][k];
+            G[n][k] = s;
+        }
+    const int K = static_cast<int>(t.b.count());
+    TarrayD estimate(sz(rows), 0.0);
+    std::vector<double> L(sz(f)), D(sz(K), 0.0);
+    for (int i = 1; i <= rows; ++i) {
+        for (int k = 1; k <= f; ++k) {
+            double s = 0;
+            for (int n = 1; n <= N; ++n) s += Xs[i][n] * G[n][k];
+            L[static_cast<std::size_t>(k)] = s;
+        }
+        // Squares, cross products (first index outer), linear terms; the
+        // positions beyond them stay 0.
+        std::fill(D.begin(), D.end(), 0.0);
+        std::size_t p = 0;
+        for (std::size_t j = 1; j <= static_cast<std::size_t>(f); ++j) D[++p] = L[j] * L[j];
+        for (std::size_t j = 1; j < static_cast<std::size_t>(f); ++j)
+            for (std::size_t k = j + 1; k <= static_cast<std::size_t>(f); ++k) D[++p] = L[j] * L[k];
+        for (std::size_t j = 1; j <= static_cast<std::size_t>(f); ++j) D[++p] = L[j];
+        double y = t.b[1];
+        for (int q = 1; q < K; ++q) y += t.b[static_cast<std::size_t>(q + 1)] * D[static_cast<std::size_t>(q)];
+        estimate[i] = y;
+    }
+    return estimate;
+}
+
+TcabreconForm::TcabreconForm(QWidget* owner)
+    : TanalysisForm(owner, "Reconstruction from CABFAC", QString(), QSize(341, 400)) {
+    StringGrid1 = makeResultGrid("StringGrid1", this);
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(150);
+    StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    setgridsize(StringGrid1, 2, 0);
+    contentLayout()->addWidget(StringGrid1);
+    helpButton->setVisible(false);
+}
+
+TcabreconForm::~TcabreconForm() = default;
+
+QWidget* TcabreconForm::currentOutput() const { return StringGrid1; }
+
+void TcabreconForm::execute() {
+    TmyarrayP arr;
+    if (!mainForm->getarray(arr, false)) return;
+    const QString name = getOpenFileName("Open transfer function", "Text files (*.txt);;All files (*)");
+    if (name.isEmpty()) {
+        mainForm->freearray(arr);
+        close();
+        return;
+    }
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showError(QString("Cannot open file \"%1\". %2").arg(name, file.errorString()));
+        mainForm->freearray(arr);
+        close();
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    TarrayD estimate;
+    try {
+        const formats::CabfacTransfer t =
+            formats::readcabfactransfer(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                        arr->numcolumns);
+        refusemissingtaxa(*arr, 1);
+        estimate = cabfacreconstruct(t, arr->arr, arr->numrows, arr->rownames);
+    } catch (const StelkError& e) {
+        // The window stays as it was: hidden when new, else with its grid.
+        showError(QString::fromStdString(e.what()));
+        mainForm->freearray(arr);
+        return;
+    }
+    StringGrid1->setUpdatesEnabled(false);
+    StringGrid1->clearContents();
+    setgridsize(StringGrid1, 2, arr->numrows);
+    for (int i = 1; i <= arr->numrows; ++i) {
+        setgridcell(StringGrid1, 0, i - 1, QString::fromStdString(arr->rownames.at(static_cast<std::size_t>(i - 1))));
+        setgridcell(StringGrid1, 1, i - 1, mainForm->myfloat(estimate[i], 3, 2));
+    }
+    StringGrid1->setUpdatesEnabled(true);
+    mainForm->freearray(arr);
+    show();
+}
+
+}  // namespace stelk

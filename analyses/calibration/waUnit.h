@@ -1,0 +1,70 @@
+// The weighted-averaging windows: the shell that the WA and WA-PLS windows
+// share (intake and checks, the Plot, Optima, Reconstructions and Cross
+// validation tabs, RMSE and RMSEP), and the weighted-averaging window
+// itself.
+#pragma once
+
+#include "analyses/calibration/calibrationFrame.h"
+#include "analyses/calibration/waCompute.h"
+
+class QSpinBox;
+
+namespace stelk {
+
+class TwaShellForm : public TcalibrationForm {
+    Q_OBJECT
+public:
+    TwaShellForm(QWidget* owner, const QString& caption, const QString& helppage);
+    ~TwaShellForm() override;
+
+    QLabel* rmseLabel = nullptr;
+    QLabel* rmsepLabel = nullptr;
+    QPushButton* graphsetButton = nullptr;
+    QTableWidget* TMSFNCGridOptima = nullptr;
+
+    void execute();
+    // Recomputes with the current options; false after a refusal, which
+    // leaves every result as it was.
+    bool compute();
+    void plot_x_vs_xhat();
+
+    const WaData& samples() const { return wdata; }
+    const WaResult& results() const { return res; }
+
+protected:
+    // The Plot tab's panel, where the window puts its option before the
+    // labels are added by finishpanel.
+    QVBoxLayout* optionpanel = nullptr;
+    void finishpanel();
+    void replot() override { plot_x_vs_xhat(); }
+    // The window's computation and how it shows its results.
+    virtual WaResult run(const WaData& data, const WaProgress& progress) = 0;
+    virtual void filloptima() = 0;
+    virtual QString errortext(double value) const = 0;
+    virtual void afterresults() {}
+    // The option control, disabled while a computation runs.
+    virtual QWidget* optioncontrol() const = 0;
+
+    WaData wdata;
+    WaResult res;
+    bool computed = false;
+};
+
+class TwaForm : public TwaShellForm {
+    Q_OBJECT
+public:
+    explicit TwaForm(QWidget* owner);
+    ~TwaForm() override;
+
+    QCheckBox* tolwCheck = nullptr;
+
+protected:
+    WaResult run(const WaData& data, const WaProgress& progress) override;
+    void filloptima() override;
+    QString errortext(double value) const override;
+    // Names the taxa whose zero tolerance was replaced.
+    void afterresults() override;
+    QWidget* optioncontrol() const override;
+};
+
+}  // namespace stelk

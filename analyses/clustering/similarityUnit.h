@@ -1,0 +1,54 @@
+// The similarity and distance matrix window: the full matrix of one of 26
+// indices of the distance catalogue between every pair of selected rows,
+// the similarity indices shown as similarities and all others as
+// distances.
+#pragma once
+
+#include <memory>
+
+#include "forms/analysisForm.h"
+#include "numlib/distances.h"
+
+class QComboBox;
+
+namespace stelk {
+
+struct Tmyarray;
+
+// The similarity indices, "Bray-Curtis" to "Raup-Crick" without
+// "Mahalanobis", are shown as similarities.
+DistForm similarityform(DistIndex index);
+
+// The matrix of an index between the arr.numrows rows of the selection
+// into out [1..M][1..M]. The user-supplied entries read the first M
+// columns as the square matrix. Returns the catalogue's error flag (its
+// routines have shown their messages); a selection the index cannot read
+// throws StelkError: a user-supplied matrix with fewer columns than rows,
+// or "Geographical distance" on fewer than two columns. mixed: the Mixed
+// choices (needed for Mixed only).
+int similaritymatrix(const Tmyarray& arr, DistIndex index, const MixedChoices* mixed, TarrayDD& out);
+
+// The list of the window: the catalogue with "Geographical distance" after
+// "Tamura" (forms/multitest.h, IndexList::WithGeographical).
+class TsimilarityForm : public TanalysisForm {
+    Q_OBJECT
+public:
+    explicit TsimilarityForm(QWidget* owner);
+    ~TsimilarityForm() override;
+
+    QComboBox* corrCombo = nullptr;
+    QTableWidget* simGrid = nullptr;
+
+    int M = 0, N = 0;
+
+    void execute();
+    void recompute();
+
+protected:
+    QWidget* currentOutput() const override;
+
+private:
+    std::unique_ptr<Tmyarray> arr;
+};
+
+}  // namespace stelk
