@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "numlib/rtlrandom.h"
+#include "platform/eventloop.h"
 #include "support/testdialogs.h"
 
 namespace {
@@ -15,8 +16,13 @@ namespace {
 // tolerance would then fail now and then. Every test starts from one seed,
 // so each run of it sees the same draws (a test that opens the main window,
 // which seeds from the clock, seeds again itself where it needs to).
-class FixedRuntimeSeed : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { stelk::rtlRandSeed(20261212u); }
+// Closing a main window asks every computation to stop, for good: in the
+// program that is its end, here the next test starts afresh.
+class FreshStart : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        stelk::rtlRandSeed(20261212u);
+        stelk::withdrawstop();
+    }
 };
 
 }  // namespace
@@ -25,7 +31,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FixedRuntimeSeed);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart);
     stelk::test::installRecordingDialogs();
     return RUN_ALL_TESTS();
 }
