@@ -209,8 +209,9 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
     if (!in.vectors.empty()) {
         Tmaterial3dP vec = litmaterial(black, black);
         const Tvec3 origin = scenepoint(0, 0, 0);
+        const double L = in.vectorspan * (maxy2 - miny2);
         for (const auto& e : in.vectors) {
-            const Tvec3 tip = scenepoint(e.x, e.y, e.z);
+            const Tvec3 tip = scenepoint(L * e.x, L * e.y, L * e.z);
             if (length(tip - origin) > 0) view.addstick(origin, tip, thin, vec, linetag);
             addtext(tip, {0, 0, 0}, e.name, Ttextalign3d::Center)->tag = linetag;
         }

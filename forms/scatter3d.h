@@ -40,12 +40,15 @@ struct Tscatter3dinput {
     std::array<QString, 3> titles;
     // Text of tick t of a row running from first to last.
     std::function<QString(double t, double first, double last)> ticklabel;
-    // Vectors from the origin of the data (tag 1000000), with their names.
+    // Vectors from the origin of the data (tag 1000000), with their names;
+    // each is multiplied by vectorspan times the depth box's extent (the
+    // widened range of y).
     struct vector3d {
         double x, y, z;
         QString name;
     };
     std::vector<vector3d> vectors;
+    double vectorspan = 1;
 };
 
 class Tscatter3dscene {
