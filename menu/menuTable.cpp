@@ -36,6 +36,7 @@
 #include "plots/plot3dUnit.h"
 #include "plots/surfaceUnit.h"
 #include "plots/paramsurfaceUnit.h"
+#include "plots/networkUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/timeseries/walshUnit.h"
@@ -245,7 +246,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {P, "Radar chart", "", "RADAR CHART", "TradarForm", &openWindow<TradarForm>},
     {P, "Polar plot", "", "POLAR PLOT", "TpolarplotForm", &openWindow<TpolarplotForm>},
     {P, "Vector plot", "", "", "TvectorForm", &openWindow<TvectorForm>},
-    {P, "Network plot", "", "NETWORK PLOT", "TnetworkForm", nullptr},
+    {P, "Network plot", "", "NETWORK PLOT", "TnetworkForm", &openWindow<TnetworkForm>},
     {P3, "Scatter/bubble/line", "", "SCATTER/BUBBLE/LINE", "Tplot3dForm", &openWindow<Tplot3dForm>},
     {P3, "Surface plot", "", "SURFACE PLOT", "TsurfaceForm", &openWindow<TsurfaceForm>},
     {P3, "Parametric surface", "", "PARAMETRIC SURFACE", "TparamsurfaceForm", &openWindow<TparamsurfaceForm>},
