@@ -37,6 +37,7 @@
 #include "plots/surfaceUnit.h"
 #include "plots/paramsurfaceUnit.h"
 #include "plots/networkUnit.h"
+#include "graph/basketUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/timeseries/walshUnit.h"
@@ -136,6 +137,13 @@ void openWindowWith() {
 // Closing the main window asks about unsaved changes.
 void exitProgram() {
     if (mainForm) mainForm->close();
+}
+
+// The graphics basket is made at start-up and only shown here.
+void showbasket() {
+    if (!basketForm) return;
+    basketForm->show();
+    basketForm->raise();
 }
 
 // Every Manual command opens a new help window.
@@ -250,7 +258,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {P3, "Scatter/bubble/line", "", "SCATTER/BUBBLE/LINE", "Tplot3dForm", &openWindow<Tplot3dForm>},
     {P3, "Surface plot", "", "SURFACE PLOT", "TsurfaceForm", &openWindow<TsurfaceForm>},
     {P3, "Parametric surface", "", "PARAMETRIC SURFACE", "TparamsurfaceForm", &openWindow<TparamsurfaceForm>},
-    {P, "Graphics basket", "", "GRAPHICS BASKET", "basketForm (shown)", nullptr},
+    {P, "Graphics basket", "", "GRAPHICS BASKET", "basketForm (shown)", &showbasket},
 
     {U, "Summary statistics", "", "SUMMARY STATISTICS", "TunisummaryForm", &openWindow<TunisummaryForm>},
     {U, "One-sample tests (t, Wilcoxon, single-case)", "", "ONE-SAMPLE TESTS", "TonesampleForm", &openWindow<TonesampleForm>},
