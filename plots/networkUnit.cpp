@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -81,6 +83,15 @@ TnetworkForm::TnetworkForm(QWidget* owner) : TtabbedForm(owner, "Network plot", 
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
     TMSFNCHTMLText1 = addreporttab("Statistics", "TMSFNCHTMLText1");
+    auto* page = PaintBox1->parentWidget();
+    auto* pagerow = qobject_cast<QHBoxLayout*>(page->layout());
+    boxplace_ = new QWidget(page);
+    boxplace_->setObjectName("PaintBox1Place");
+    pagerow->replaceWidget(PaintBox1, boxplace_);
+    pagerow->setStretchFactor(boxplace_, 1);
+    PaintBox1->setParent(boxplace_);
+    PaintBox1->show();
+    boxplace_->installEventFilter(this);
 
     connect(corrCombo, &QComboBox::currentIndexChanged, this, [this] { recomputeandplot(); });
     connect(algoCombo, &QComboBox::currentIndexChanged, this, [this] {
@@ -98,6 +109,14 @@ TnetworkForm::TnetworkForm(QWidget* owner) : TtabbedForm(owner, "Network plot", 
         Label4->setText(QString::number(v));
         plotonly();
     });
+}
+
+bool TnetworkForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == boxplace_ && event->type() == QEvent::Resize) {
+        const int side = std::min(boxplace_->width(), boxplace_->height());
+        PaintBox1->setGeometry(0, 0, side, side);
+    }
+    return TtabbedForm::eventFilter(watched, event);
 }
 
 Tnetworkalgorithm TnetworkForm::algorithm() const {

@@ -54,7 +54,13 @@ public:
     // controls disabled, closing refused).
     int busyrows = 1000;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The paint box stays square inside its place, so that the arcs of the
+    // circular layout, drawn in x units, meet their nodes.
+    QWidget* boxplace_ = nullptr;
     Tnetworkalgorithm algorithm() const;
     void columnsplot();
     void columnsplot_bipartite();

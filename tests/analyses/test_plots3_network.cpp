@@ -1,6 +1,7 @@
 // The network plot: similarity matrices against R (vegan, dist, cor), the
 // principal coordinates layout against cmdscale, the statistics against
 // networkx and igraph, the force layouts, and the window driven headless.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -261,6 +262,11 @@ TEST_F(NetworkWindow, CircularArcsMeetTheUnitCircleAtRightAngles) {
     }
     EXPECT_EQ(count(g, otype::Bubble), 6);
     EXPECT_EQ(texts(g, otype::Txt).size() + texts(g, otype::TxtRight).size(), 6);
+    // Arcs are sized in x units: the plot stays square as the window changes.
+    w->resize(900, 520);
+    QApplication::processEvents();
+    EXPECT_EQ(w->PaintBox1->width(), w->PaintBox1->height());
+    EXPECT_EQ(w->PaintBox1->bitmap().width(), w->PaintBox1->bitmap().height());
 }
 
 TEST_F(NetworkWindow, AFailingIndexLeavesTheGraphAndTheStatistics) {

@@ -1,12 +1,17 @@
 // The "3D plot" window, driven headless: its refusals, the scene it builds
 // (objects by tag, positions, ticks, sizes, colours, visibility) and the
 // camera its controls place.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDial>
+#include <QImageReader>
 #include <QLabel>
 #include <QSlider>
+#include <QPushButton>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "forms/view3dpanel.h"
@@ -242,4 +247,24 @@ TEST_F(Plot3d, TheControlsTurnTheCameraAndTheLight) {
     EXPECT_EQ(v.lightangles.x, 120);
     EXPECT_EQ(v.lightangles.y, 180);
     EXPECT_EQ(w->panel->lightelLabel->text(), "30");
+}
+
+TEST_F(Plot3d, CopyAndSaveJpgTakeASnapshotOfTheView) {
+    column(4, "x", {"1", "2"});
+    column(5, "y", {"1", "2"});
+    column(6, "z", {"1", "2"});
+    select(4, 6, 2);
+    auto* w = open<Tplot3dForm>();
+    w->execute();
+    QApplication::clipboard()->clear();
+    w->copyButton->click();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), w->Viewport3D1->size());
+
+    QTemporaryDir dir;
+    answerNext(true, dir.filePath("view"));
+    w->panel->savejpgButton->click();
+    // The default extension is added; the picture is a JPEG.
+    QImageReader reader(dir.filePath("view.jpg"));
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), w->Viewport3D1->size());
 }
