@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "graph/basketUnit.h"
 #include "graph/graphprefUnit.h"
 #include "graph/grimages.h"
 #include "graph/grpaintbox.h"
@@ -161,6 +162,9 @@ void TmainForm::FormCreate() {
         if (mainForm) mainForm->printform(layout);
     });
     installgraphprefwindow();
+    // The graphics basket lives as long as the program; it enables "Put in
+    // basket" of every graph's preferences window.
+    new TbasketForm(this);
 
     findstartcol = rowAttribCheck->isChecked() ? 1 : 4;
     findstartrow = colAttribCheck->isChecked() ? 1 : 3;

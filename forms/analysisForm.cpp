@@ -22,6 +22,7 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
+#include "platform/viewport3d.h"
 
 namespace stelk {
 
@@ -80,7 +81,9 @@ W* shownOutput(const QWidget* window) {
 QWidget* TanalysisForm::currentOutput() const {
     if (auto* grid = shownOutput<QTableWidget>(this)) return grid;
     if (auto* report = shownOutput<TreportView>(this)) return report;
-    return shownOutput<grpaintbox>(this);
+    if (auto* box = shownOutput<grpaintbox>(this)) return box;
+    // 3D views are copied as a snapshot.
+    return shownOutput<TViewport3D>(this);
 }
 
 void TanalysisForm::copyButtonClick() {
@@ -93,6 +96,8 @@ void TanalysisForm::copyButtonClick() {
         cb->setText(htmltotext(report->report()));
     else if (auto* box = qobject_cast<grpaintbox*>(out))
         box->copytoclipboard();
+    else if (auto* view = qobject_cast<TViewport3D*>(out))
+        cb->setImage(view->snapshot());
 }
 
 void TanalysisForm::printButtonClick() {

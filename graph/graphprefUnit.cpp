@@ -21,6 +21,8 @@
 #include "graph/grformat.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
+#include "graph/grsettingsfile.h"
+#include "graph/grvaluestream.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
 
@@ -269,6 +271,8 @@ void TgraphprefForm::buildlayout() {
     }
 
     closeButton = named(new QPushButton(QStringLiteral("Close"), this), "closeButton");
+    openButton = named(new QPushButton(QStringLiteral("Open settings file"), this), "openButton");
+    saveButton = named(new QPushButton(QStringLiteral("Save settings file"), this), "saveButton");
 
     auto* grid = new QGridLayout;
     grid->addWidget(appearance, 0, 0, 3, 1);
@@ -281,6 +285,8 @@ void TgraphprefForm::buildlayout() {
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(closeButton);
+    bottom->addWidget(openButton);
+    bottom->addWidget(saveButton);
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(grid, 1);
     outer->addLayout(bottom);
@@ -408,6 +414,8 @@ void TgraphprefForm::connecthandlers() {
     connect(expEllipsButton, &QPushButton::clicked, this, [this] { expEllipsButtonClick(); });
     connect(basketButton, &QPushButton::clicked, this, [this] { basketButtonClick(); });
     connect(closeButton, &QPushButton::clicked, this, [this] { hide(); });
+    connect(openButton, &QPushButton::clicked, this, [this] { openButtonClick(); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { saveButtonClick(); });
 }
 
 void TgraphprefForm::init() {
@@ -600,6 +608,40 @@ void TgraphprefForm::expEllipsButtonClick() {
     const QString filename = getSaveFileName(QStringLiteral("Save ellipses"), QString());
     if (filename.isEmpty()) return;
     saveellipsefile(*mygrc, filename);
+}
+
+void TgraphprefForm::saveButtonClick() {
+    const QString filename =
+        askexportfilename(QStringLiteral("Save settings file"), QStringLiteral("prf"), QStringLiteral("prf (*.prf)"));
+    if (filename.isEmpty()) return;
+    const QSize box = paintboxsize();
+    writewhole(filename, writegraphsettings(graphsettingsof(*mygrc, box.height(), box.width())));
+}
+
+void TgraphprefForm::openButtonClick() {
+    const QString filename = getOpenFileName(QStringLiteral("Open settings file"), QString());
+    if (filename.isEmpty()) return;
+    QByteArray bytes;
+    if (!readwhole(filename, bytes)) return;
+    Tgraphsettings s;
+    try {
+        s = readgraphsettings(bytes);
+    } catch (const Tstreamerror& e) {
+        // Every value is checked before any is applied: nothing changed.
+        showError(QString::fromLatin1(e.what()));
+        return;
+    }
+    grcontext& g = *mygrc;
+    applygraphsettings(g, s);
+    QWidget* box = g.paintbox;
+    if (!g.scrollbox && box) {
+        QWidget* owner = parentWidget() ? parentWidget() : box->window();
+        owner->resize(static_cast<int>(std::trunc(s.boxwidth + owner->width() - box->width())),
+                      static_cast<int>(std::trunc(s.boxheight + owner->height() - box->height())));
+    }
+    setscale(g);
+    init();
+    redraw();
 }
 
 }  // namespace stelk

@@ -104,6 +104,8 @@ public:
     QPushButton* expEllipsButton;
     // Bottom row
     QPushButton* closeButton;
+    QPushButton* openButton;
+    QPushButton* saveButton;
 
     // Button actions, public so that scripts and tests reach them directly.
     void zoominButtonClick() { zoom(0.4); }
@@ -116,6 +118,9 @@ public:
     void basketButtonClick();
     void expImageButtonClick();
     void expEllipsButtonClick();
+    // "Open settings file" and "Save settings file" (grsettingsfile.h).
+    void openButtonClick();
+    void saveButtonClick();
 
 private:
     void buildlayout();

@@ -2,6 +2,7 @@
 
 #include "graph/grfiles.h"
 #include "graph/grprefwindow.h"
+#include "graph/grvaluestream.h"
 
 namespace stelk {
 
@@ -44,27 +45,6 @@ prefwindowfactory setprefwindowfactory(prefwindowfactory factory) {
 }
 const prefwindowfactory& prefwindowfactoryhook() { return factoryslot(); }
 
-namespace {
-// Characters of bytes 0x80..0x9F in Windows-1252 (0 where the byte is unused).
-const char16_t cp1252high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// The byte of a character; false when Windows-1252 has none.
-bool cp1252byte(char32_t u, char& byte) {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-        byte = static_cast<char>(u);
-        return true;
-    }
-    for (int i = 0; i < 32; ++i)
-        if (cp1252high[i] != 0 && cp1252high[i] == u) {
-            byte = static_cast<char>(0x80 + i);
-            return true;
-        }
-    return false;
-}
-}  // namespace
 
 bool grtextfile::representable(const QString& text) {
     char byte = 0;
@@ -194,6 +174,9 @@ grcontextP copygraph(const grcontext& s) {
     c->xlabeloffset = s.xlabeloffset;
     c->ellipselevel = s.ellipselevel;
     c->symbolsize = s.symbolsize;
+    c->colorscalemin = s.colorscalemin;
+    c->colorscalemax = s.colorscalemax;
+    c->colorscheme = s.colorscheme;
     c->repel = s.repel;
     c->M = s.M;
     c->N = s.N;

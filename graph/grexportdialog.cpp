@@ -1,5 +1,6 @@
 #include "graph/grexportdialog.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,9 +29,9 @@ const std::vector<graphexportformat>& graphexportformats() {
     return formats;
 }
 
-QString askexportfilename(const QString& caption, const QString& defaultext) {
+QString askexportfilename(const QString& caption, const QString& defaultext, const QString& filter) {
     // The field starts empty each time.
-    QString name = getSaveFileName(caption, QString(), QString());
+    QString name = getSaveFileName(caption, filter, QString());
     if (name.isEmpty()) return name;
     if (QFileInfo(name).suffix().isEmpty() && !defaultext.isEmpty()) {
         if (!name.endsWith(QLatin1Char('.'))) name += QLatin1Char('.');
@@ -48,7 +49,8 @@ QString cannotcreate(const QString& filename, const QString& reason) {
     return QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(filename).absoluteFilePath(), reason);
 }
 
-// Writes the bytes in full or not at all.
+}  // namespace
+
 bool writewhole(const QString& filename, const QByteArray& bytes) {
     QSaveFile file(filename);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -62,6 +64,18 @@ bool writewhole(const QString& filename, const QByteArray& bytes) {
     }
     return true;
 }
+
+bool readwhole(const QString& filename, QByteArray& bytes) {
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showError(QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(filename).absoluteFilePath(), file.errorString()));
+        return false;
+    }
+    bytes = file.readAll();
+    return true;
+}
+
+namespace {
 
 // The render pass may throw (a file target or a drawer failing); the user
 // sees the reason and the graph's flags are already cleared by the export.

@@ -37,7 +37,14 @@ const std::vector<graphexportformat>& graphexportformats();
 // Asks for the export file name (empty when cancelled). A name without an
 // extension gets `defaultext`; when that names an existing file, the user
 // confirms replacing it, as the dialog does for names typed in full.
-QString askexportfilename(const QString& caption, const QString& defaultext);
+QString askexportfilename(const QString& caption, const QString& defaultext, const QString& filter = QString());
+
+// Writes the bytes to the file in full or not at all (an earlier file stays
+// as it was); shows the reason and answers false on failure.
+bool writewhole(const QString& filename, const QByteArray& bytes);
+// The bytes of a file; shows "Cannot open file ..." and answers false when
+// it cannot be read.
+bool readwhole(const QString& filename, QByteArray& bytes);
 
 // "Save as..." after the dialog: SVG and bitmaps are written at once; PDF
 // opens the Save-as-PDF dialog of `form`, which writes on its OK.

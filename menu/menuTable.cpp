@@ -30,6 +30,14 @@
 #include "plots/mosaicUnit.h"
 #include "plots/ternaryUnit.h"
 #include "plots/vennUnit.h"
+#include "plots/radarUnit.h"
+#include "plots/polarplotUnit.h"
+#include "plots/vectorUnit.h"
+#include "plots/plot3dUnit.h"
+#include "plots/surfaceUnit.h"
+#include "plots/paramsurfaceUnit.h"
+#include "plots/networkUnit.h"
+#include "graph/basketUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/timeseries/walshUnit.h"
@@ -148,6 +156,13 @@ void exitProgram() {
     if (mainForm) mainForm->close();
 }
 
+// The graphics basket is made at start-up and only shown here.
+void showbasket() {
+    if (!basketForm) return;
+    basketForm->show();
+    basketForm->raise();
+}
+
 // Every Manual command opens a new help window.
 void openManual() {
     auto* help = new ThelpForm(mainForm);
@@ -253,14 +268,14 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {P, "Matrix plot", "", "MATRIX PLOT", "TmatrixplotForm", &openWindow<TmatrixplotForm>},
     {P, "Mosaic plot", "", "MOSAIC PLOT", "TmosaicForm", &openWindow<TmosaicForm>},
     {P, "Venn diagram", "", "VENN DIAGRAM", "TvennForm", &openWindow<TvennForm>},
-    {P, "Radar chart", "", "RADAR CHART", "TradarForm", nullptr},
-    {P, "Polar plot", "", "POLAR PLOT", "TpolarplotForm", nullptr},
-    {P, "Vector plot", "", "", "TvectorForm", nullptr},
-    {P, "Network plot", "", "NETWORK PLOT", "TnetworkForm", nullptr},
-    {P3, "Scatter/bubble/line", "", "SCATTER/BUBBLE/LINE", "Tplot3dForm", nullptr},
-    {P3, "Surface plot", "", "SURFACE PLOT", "TsurfaceForm", nullptr},
-    {P3, "Parametric surface", "", "PARAMETRIC SURFACE", "TparamsurfaceForm", nullptr},
-    {P, "Graphics basket", "", "GRAPHICS BASKET", "basketForm (shown)", nullptr},
+    {P, "Radar chart", "", "RADAR CHART", "TradarForm", &openWindow<TradarForm>},
+    {P, "Polar plot", "", "POLAR PLOT", "TpolarplotForm", &openWindow<TpolarplotForm>},
+    {P, "Vector plot", "", "", "TvectorForm", &openWindow<TvectorForm>},
+    {P, "Network plot", "", "NETWORK PLOT", "TnetworkForm", &openWindow<TnetworkForm>},
+    {P3, "Scatter/bubble/line", "", "SCATTER/BUBBLE/LINE", "Tplot3dForm", &openWindow<Tplot3dForm>},
+    {P3, "Surface plot", "", "SURFACE PLOT", "TsurfaceForm", &openWindow<TsurfaceForm>},
+    {P3, "Parametric surface", "", "PARAMETRIC SURFACE", "TparamsurfaceForm", &openWindow<TparamsurfaceForm>},
+    {P, "Graphics basket", "", "GRAPHICS BASKET", "basketForm (shown)", &showbasket},
 
     {U, "Summary statistics", "", "SUMMARY STATISTICS", "TunisummaryForm", &openWindow<TunisummaryForm>},
     {U, "One-sample tests (t, Wilcoxon, single-case)", "", "ONE-SAMPLE TESTS", "TonesampleForm", &openWindow<TonesampleForm>},

@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDial>
+#include <QHBoxLayout>
+#include <QSlider>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,6 +19,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/view3dpanel.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -23,6 +27,7 @@
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
+#include "platform/viewport3d.h"
 
 namespace stelk {
 
@@ -131,6 +136,20 @@ TpcaForm::TpcaForm(QWidget* owner)
     sphericityHTMLText = addreporttab("Sphericity", "sphericityHTMLText");
     sphericityHTMLText->setReport("Computing ...");
 
+    // 3D scatter: the viewport and its side panel.
+    auto* page3d = new QWidget;
+    auto* row3d = new QHBoxLayout(page3d);
+    Viewport3D1 = new TViewport3D(page3d);
+    Viewport3D1->setObjectName("Viewport3D1");
+    row3d->addWidget(Viewport3D1, 1);
+    T3dpanelsetup setup;
+    setup.types = {"Bubbles", "Bubbles+sticks", "Bars"};
+    setup.linescaption = "Biplot";
+    setup.zoomtext = [](double v) { return mainForm->myfloat(v, 3, 2); };
+    panel3d = new T3dpanel(setup, page3d);
+    row3d->addWidget(panel3d);
+    addtab(page3d, "3D scatter", Viewport3D1);
+
     missingCombo->setEnabled(false);
     groupsCombo->setEnabled(false);
 
@@ -148,6 +167,31 @@ TpcaForm::TpcaForm(QWidget* owner)
         });
     for (QCheckBox* c : {brstickCheck, guttmanCheck, logCheck})
         connect(c, &QCheckBox::toggled, this, [this] { columnsplot3(); });
+
+    // The 3D view's options act on the scene as it stands.
+    auto camera = [this] {
+        placescattercamera(*Viewport3D1, panel3d->azimuth(), panel3d->elevation(), panel3d->zoom());
+        Viewport3D1->invalidate();
+    };
+    camera();
+    placescatterlight(*Viewport3D1, panel3d->lightelevation());
+    connect(panel3d->AziDial, &QDial::valueChanged, this, camera);
+    connect(panel3d->eleTrack, &QSlider::valueChanged, this, camera);
+    connect(panel3d->zoomTrack, &QSlider::valueChanged, this, camera);
+    connect(panel3d->lightelTrack, &QSlider::valueChanged, this, [this] {
+        placescatterlight(*Viewport3D1, panel3d->lightelevation());
+        Viewport3D1->invalidate();
+    });
+    auto display = [this] {
+        const auto type = static_cast<Tscatter3dtype>(panel3d->type());
+        scene3d.setsizes(panel3d->sizepercent(), type);
+        scene3d.setvisibility(type, panel3d->linesCheck->isChecked());
+        Viewport3D1->invalidate();
+    };
+    connect(panel3d->sizeTrack, &QSlider::valueChanged, this, display);
+    connect(panel3d->typeComboBox, &QComboBox::currentIndexChanged, this, display);
+    connect(panel3d->linesCheck, &QCheckBox::toggled, this, display);
+    connect(panel3d->savejpgButton, &QPushButton::clicked, this, [this] { savejpgimage(*Viewport3D1); });
 }
 
 TpcaForm::~TpcaForm() = default;
@@ -273,6 +317,7 @@ void TpcaForm::recompute() {
     columnsplot2(true);
     columnsplot3();
     fillscoretable();
+    if (res.numcomp > 2 && M < 1000 && res.p < 1000) columnsplot3d();
     sphericityHTMLText->setReport(
         sphericityreport(res, o.matrix, [](double x) { return mainForm->myfloat(x, 5, 2); }));
 }
@@ -457,6 +502,36 @@ void TpcaForm::columnsplot3() {
     setscale(g);
     prundelHTMLText->setReport(advice);
     PaintBox3->endplot();
+}
+
+void TpcaForm::columnsplot3d() {
+    const bool scaled = scaleCheck->isChecked();
+    auto factor = [&](int k) { return !scaled ? 1.0 : res.d[k] == 0 ? 0.0 : 1 / std::sqrt(res.d[k]); };
+    const std::size_t n = static_cast<std::size_t>(M) + 1;
+    Tscatter3dinput in;
+    in.x = TarrayD(n), in.y = TarrayD(n), in.z = TarrayD(n);
+    in.colours = TarrayCol(n);
+    for (int i = 1; i <= M; ++i) {
+        in.x[i] = pcascore(res, i, 1, scaled);
+        in.y[i] = pcascore(res, i, 2, scaled);
+        in.z[i] = pcascore(res, i, 3, scaled);
+        in.colours[i] = arr->rowcolors[i];
+        in.symbols << QString::fromStdString(arr->rowsymbols[static_cast<std::size_t>(i - 1)]);
+    }
+    in.titles = {"PC 1", "PC 2", "PC 3"};
+    in.ticklabel = [](double t, double first, double last) {
+        return std::abs(t / (last - first)) < 0.001 ? QString("0") : mainForm->myfloat(t, 5, 2);
+    };
+    const int envn = N - res.p;
+    for (int j = 1; j <= res.p; ++j)
+        in.vectors.push_back({factor(1) * res.V[j][1], factor(2) * res.V[j][2], factor(3) * res.V[j][3], colname(envn + j)});
+    in.vectorspan = 0.7;
+    scene3d.build(*Viewport3D1, in);
+    const auto type = static_cast<Tscatter3dtype>(panel3d->type());
+    scene3d.setsizes(panel3d->sizepercent(), type);
+    scene3d.setcolours(type, 0);
+    scene3d.setvisibility(type, panel3d->linesCheck->isChecked());
+    Viewport3D1->invalidate();
 }
 
 }  // namespace stelk

@@ -6,6 +6,7 @@
 
 #include "analyses/ordination/pcaCompute.h"
 #include "forms/ordinationFrame.h"
+#include "forms/scatter3d.h"
 
 class QComboBox;
 class QGroupBox;
@@ -15,6 +16,8 @@ class QSpinBox;
 namespace stelk {
 
 class grpaintbox;
+class T3dpanel;
+class TViewport3D;
 
 class TpcaForm : public TordinationForm {
     Q_OBJECT
@@ -56,6 +59,10 @@ public:
     QPushButton* graphsetButton3 = nullptr;
     // Sphericity tab.
     TreportView* sphericityHTMLText = nullptr;
+    // 3D scatter tab: the scores on the first three components.
+    TViewport3D* Viewport3D1 = nullptr;
+    T3dpanel* panel3d = nullptr;
+    Tscatter3dscene scene3d;
 
     // Outcome of the last computation: 0 success, 1 failure.
     int err = 0;
@@ -67,6 +74,9 @@ public:
     void columnsplot1();
     void columnsplot2(bool loadtable);
     void columnsplot3();
+    // Rebuilds the 3D scatter after a computation with more than two
+    // components and fewer than 1000 rows and variables.
+    void columnsplot3d();
 
     const PcaResult& results() const { return res; }
     int bootn() const { return bootn_; }

@@ -358,7 +358,7 @@ TEST_F(PcaWindow, OpensWithTablesPlotsAndReport) {
     EXPECT_EQ(w->PaintBox2->grc()->ylabeltext, "Loading");
     EXPECT_TRUE(w->sphericityHTMLText->report().contains("Bartletts"));
     EXPECT_TRUE(w->prundelHTMLText->report().startsWith("<i>Prundel says:</i>"));
-    EXPECT_EQ(w->TabControl1->count(), 7);
+    EXPECT_EQ(w->TabControl1->count(), 8);  // the last one the 3D scatter
 
     // Biplot adds one green vector per column.
     const auto lines = [&] {

@@ -139,8 +139,10 @@ TEST(GraphContext, CopyTakesRangeFlagsAndObjectsButNotTransientFields) {
     EXPECT_EQ(c->yscaleend, 9);
     EXPECT_TRUE(c->grid);
     EXPECT_TRUE(c->logy);
-    EXPECT_EQ(c->colorscheme, 0);
-    EXPECT_EQ(c->colorscalemax, 0);
+    // The colour range and scheme go with the copy (the basket's merge
+    // window shows a graph with them).
+    EXPECT_EQ(c->colorscheme, 3);
+    EXPECT_EQ(c->colorscalemax, 40);
     EXPECT_TRUE(c->ternarylabel1.isEmpty());
     EXPECT_FALSE(c->truetypes);
     EXPECT_EQ(c->name, QStringLiteral("pca"));

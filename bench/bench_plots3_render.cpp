@@ -1,0 +1,149 @@
+// Renders of the 3D viewport at 640 x 480 while the camera turns: the 3D
+// plot of 5,000 points with sticks and lines, the PCA window's 3D scatter
+// of 999 rows drawn as "Star", a scene of 1,000 landmarks with arrows and
+// links, and the surface plot of a 200 x 200 block.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
+#include <QPainter>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "analyses/ordination/pcaUnit.h"
+#include "app/mainUnit.h"
+#include "forms/view3dpanel.h"
+#include "platform/dialogs.h"
+#include "platform/numtext.h"
+#include "platform/viewport3d.h"
+#include "plots/plot3dUnit.h"
+#include "plots/surfaceUnit.h"
+
+using namespace stelk;
+
+namespace {
+
+TmainForm* gForm = nullptr;
+
+std::string num(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6g", v);
+    return b;
+}
+
+// Rows of random values in columns 4.., with symbol `symbol` for each row.
+void fill(int rows, int cols, const char* symbol) {
+    TSheet& s = gForm->currentSheet();
+    s.beginUpdate();
+    s.setSize(std::max(s.colCount(), cols + 5), std::max(s.rowCount(), rows + 5));
+    std::mt19937 rng(5);
+    std::normal_distribution<double> z;
+    for (int j = 0; j < cols; ++j) s.setCell(4 + j, 2, "c" + std::to_string(j + 1));
+    for (int i = 0; i < rows; ++i) {
+        s.setCell(2, 3 + i, symbol);
+        for (int j = 0; j < cols; ++j) s.setCell(4 + j, 3 + i, num(z(rng) + 0.3 * j * z(rng)));
+    }
+    s.endUpdate();
+    s.selectRange(4, 3, 3 + cols, 2 + rows);
+}
+
+// Renders the view once per iteration, the camera turned by 7 degrees each time.
+void turnandrender(benchmark::State& state, TViewport3D& view, QDial* azimuth) {
+    QImage img(640, 480, QImage::Format_ARGB32_Premultiplied);
+    int a = azimuth->value();
+    for (auto _ : state) {
+        a = (a + 7 + 180) % 360 - 180;
+        azimuth->setValue(a);
+        QPainter p(&img);
+        view.render(p, img.size());
+    }
+    std::size_t triangles = 0;
+    for (const auto& o : view.objects())
+        if (o->mesh) triangles += o->mesh->indices.size() / 3;
+    state.counters["objects"] = static_cast<double>(view.objects().size());
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+void BM_plot3d_5000_points_sticks_lines(benchmark::State& state) {
+    fill(5000, 3, "Dot");
+    auto* w = new Tplot3dForm(gForm);
+    w->execute();
+    w->panel->typeComboBox->setCurrentIndex(1);  // "Bubbles+sticks"
+    w->panel->linesCheck->setChecked(true);
+    turnandrender(state, *w->Viewport3D1, w->panel->AziDial);
+    delete w;
+}
+BENCHMARK(BM_plot3d_5000_points_sticks_lines)->Unit(benchmark::kMillisecond);
+
+void BM_pca3d_999_rows_star(benchmark::State& state) {
+    fill(999, 4, "Star");
+    auto* w = new TpcaForm(gForm);
+    w->execute();
+    w->panel3d->typeComboBox->setCurrentIndex(1);
+    w->panel3d->linesCheck->setChecked(true);
+    turnandrender(state, *w->Viewport3D1, w->panel3d->AziDial);
+    delete w;
+}
+BENCHMARK(BM_pca3d_999_rows_star)->Unit(benchmark::kMillisecond);
+
+void BM_surface_200x200(benchmark::State& state) {
+    fill(200, 200, "Dot");
+    auto* w = new TsurfaceForm(gForm);
+    w->execute();
+    turnandrender(state, *w->Viewport3D1, w->panel->AziDial);
+    delete w;
+}
+BENCHMARK(BM_surface_200x200)->Unit(benchmark::kMillisecond);
+
+// The landmark views to come: 1,000 spheres, an arrow (stick and cone) from
+// each landmark and 1,000 links between landmarks.
+void BM_landmarks_1000_arrows_links(benchmark::State& state) {
+    TViewport3D view;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-0.8, 0.8);
+    std::vector<Tvec3> p(1000);
+    for (Tvec3& q : p) q = {u(rng), u(rng), u(rng)};
+    const Tmaterial3dP ball = litmaterial(0xFF3366CCu, 0x00193366u), arrow = litmaterial(0xFFCC3333u, 0x00661919u),
+                       link = litmaterial(0xFF404040u, 0x00202020u);
+    for (int i = 0; i < 1000; ++i) {
+        Tobject3d* s = view.add(Tshape3d::Sphere, ball, i + 1);
+        s->position = p[i];
+        s->size = {0.03, 0.03, 0.03};
+        const Tvec3 tip = p[i] + Tvec3{0.05, -0.04, 0.03};
+        const Tvec3 neck = p[i] + 0.8 * (tip - p[i]);
+        view.addstick(p[i], neck, 0.006, arrow, -1);
+        view.addcone(neck, tip, 0.015, arrow, -1);
+        view.addstick(p[i], p[(i + 1) % 1000], 0.004, link, 0);
+    }
+    const double d = 4;
+    QImage img(640, 480, QImage::Format_ARGB32_Premultiplied);
+    double a = 0;
+    for (auto _ : state) {
+        a += 0.12;
+        view.cameraposition = {-d * std::cos(0.35) * std::cos(a), -d * std::sin(0.35), d * std::cos(0.35) * std::sin(a)};
+        QPainter q(&img);
+        view.render(q, img.size());
+    }
+}
+BENCHMARK(BM_landmarks_1000_arrows_links)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setDialogHandler([](const DialogRequest& r) {
+        std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
+        return DialogAnswer{};
+    });
+    setLocaleDecimalSeparator('.');
+    TmainForm form;
+    gForm = &form;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

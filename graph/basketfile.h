@@ -1,0 +1,32 @@
+// The basket file: the graphs of the graphics basket as typed values
+// (grvaluestream.h): the number of graphs, then per graph its name, its
+// thumbnail as a PNG block (a byte count and the bytes), its objects and
+// its settings. No header, no signature, no end marker.
+//
+// Reading trusts nothing in the file: a negative count, a count larger
+// than the bytes left or an object kind beyond the last one stops the
+// reading with "Invalid property value", like a value of the wrong type.
+// A picture block of an object (its flag set; no writer sets it) is read
+// and skipped.
+#pragma once
+
+#include <QByteArray>
+#include <memory>
+#include <vector>
+
+#include "graph/grcontext.h"
+
+namespace stelk {
+
+struct graphdeleter {
+    void operator()(grcontext* g) const { freegraph(g); }
+};
+using grcontextU = std::unique_ptr<grcontext, graphdeleter>;
+
+QByteArray writebasketfile(const std::vector<const grcontext*>& graphs);
+// Appends the graphs of the file to `out` in file order. On an error the
+// graphs read completely stay in `out`, the one being read is dropped and
+// Tstreamerror is thrown (also for a thumbnail that cannot be decoded).
+void readbasketfile(const QByteArray& bytes, std::vector<grcontextU>& out);
+
+}  // namespace stelk

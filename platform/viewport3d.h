@@ -1,0 +1,174 @@
+// The one 3D viewport of the program: a scene of simple solids, texts,
+// triangle meshes and grid planes, seen through a perspective camera and lit
+// by one directional light, drawn with QPainter so that it works on every
+// machine, headless ones included.
+//
+// Coordinates: X to the right, Y downward, Z away from a viewer at the
+// default camera (a right-handed frame). Angles are degrees; an object is
+// turned about X first, then about Y, then about Z, each turn right-handed
+// (counter-clockwise when seen from the positive axis).
+//
+// Objects. Every solid is centred on its position and spans one unit in
+// each direction before sizing (size = width, height, depth along X, Y, Z),
+// then is scaled by `scale`, turned by `angles` and moved to `position`,
+// all inside the frame of its parent group (position, angles and scale of
+// a group apply to its children; its size does not). Cylinders and cones
+// stand along Y, a cone with its apex up (toward -Y). A sphere is drawn as
+// a shaded disc (an ellipse for an unequal size). A text lies in its box
+// of size.x by size.y in the object's XY plane, readable from -Z, and is
+// seen from the front only. A mesh is a list of triangles whose vertices
+// are stretched to fill the unit box (an axis without extent stays flat);
+// it is seen from both sides when two-sided, else from the side its
+// winding makes its front. A grid plane draws lines every `frequency` over
+// the unit square in its XY plane, at its opacity.
+//
+// Materials. Lit: ambient + diffuse x intensity, intensity being the cosine
+// between the face's normal and the direction the light comes from
+// (two-sided meshes reflect on both faces); with a texture, the texture's
+// colour is multiplied by ambient + diffuse x intensity taken as fractions.
+// Flat: one colour. Texture: the texture's colour, unlit. A texture is a
+// colour strip read down its first column at t (0 top row .. 1 bottom row)
+// of the mesh's per-vertex texture coordinate, averaged over the triangle.
+//
+// Camera: a perspective camera with a vertical angle of view (45 degrees)
+// at `cameraposition`, aimed at `cameratarget`, with -Y up on screen.
+// Light: one white directional light travelling along +Z turned by
+// `lightangles`.
+//
+// Drawing: every visible face, disc, line and text is projected, clipped
+// at a near plane in front of the camera (nothing behind it is drawn),
+// sorted by depth and painted from the farthest to the nearest. Solids
+// seen less than three pixels wide are drawn as lines. Changes to the
+// scene are shown by invalidate(), which asks for one render in the next
+// pass of the event loop however often it is called; snapshot() renders
+// into a picture (Copy, Print, "Save JPG image").
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace stelk {
+
+struct Tvec3 {
+    double x = 0, y = 0, z = 0;
+};
+inline Tvec3 operator+(Tvec3 a, Tvec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Tvec3 operator-(Tvec3 a, Tvec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Tvec3 operator*(double s, Tvec3 a) { return {s * a.x, s * a.y, s * a.z}; }
+inline double dot(Tvec3 a, Tvec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Tvec3 cross(Tvec3 a, Tvec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double length(Tvec3 a);
+
+// 32-bit ARGB colours, as everywhere in the program.
+using Tcolor3d = std::uint32_t;
+
+enum class Tmaterialkind { Lit, Flat, Texture };
+
+struct Tmaterial3d {
+    Tmaterialkind kind = Tmaterialkind::Lit;
+    Tcolor3d ambient = 0xFF000000u;  // Lit
+    Tcolor3d diffuse = 0xFF808080u;  // Lit
+    Tcolor3d colour = 0xFF000000u;   // Flat
+    QImage texture;                  // a colour strip; Texture, and Lit when set
+};
+using Tmaterial3dP = std::shared_ptr<Tmaterial3d>;
+
+Tmaterial3dP litmaterial(Tcolor3d diffuse, Tcolor3d ambient);
+Tmaterial3dP flatmaterial(Tcolor3d colour);
+Tmaterial3dP texturematerial(const QImage& strip);
+
+enum class Tshape3d { Sphere, Cube, Cone, Cylinder, Text, Mesh, Grid, Group };
+enum class Ttextalign3d { Leading, Center };
+
+// Triangles of a mesh: vertices, a texture coordinate per vertex (may be
+// empty), and three vertex indices (from 0) per triangle.
+struct Tmesh3d {
+    std::vector<Tvec3> vertices;
+    std::vector<double> texcoords;
+    std::vector<int> indices;
+};
+using Tmesh3dP = std::shared_ptr<Tmesh3d>;
+
+struct Tobject3d {
+    Tshape3d shape = Tshape3d::Group;
+    Tvec3 position;
+    Tvec3 size{1, 1, 1};   // width, height, depth
+    Tvec3 scale{1, 1, 1};
+    Tvec3 angles;          // degrees about X, then Y, then Z
+    bool visible = true;   // a hidden group hides its children
+    int tag = 0;
+    Tmaterial3dP material;
+    Tobject3d* parent = nullptr;  // a group, or none
+    // Text
+    QString text;
+    Ttextalign3d align = Ttextalign3d::Leading;
+    // Mesh
+    Tmesh3dP mesh;
+    bool twoside = false;
+    // Grid plane
+    double frequency = 0.1;
+    double opacity = 0.5;
+    Tcolor3d linecolour = 0xFF000000u;
+};
+
+// The angles that turn the Y axis onto the direction d (about X, then Y).
+Tvec3 anglesalong(Tvec3 d);
+
+class TViewport3D : public QWidget {
+    Q_OBJECT
+public:
+    explicit TViewport3D(QWidget* parent = nullptr);
+    ~TViewport3D() override;
+
+    // ---- Scene ----------------------------------------------------------
+    Tobject3d* add(Tshape3d shape, Tmaterial3dP material = {}, int tag = 0, Tobject3d* parent = nullptr);
+    // Removes every object (the camera and the light stay).
+    void clear();
+    const std::vector<std::unique_ptr<Tobject3d>>& objects() const { return objects_; }
+    // The objects carrying a tag, in the order they were added.
+    std::vector<Tobject3d*> bytag(int tag) const;
+
+    // A cylinder (a stick) from one point to another, `width` thick; a
+    // cone the same way with its apex at `to`. Points in the parent's frame.
+    Tobject3d* addstick(Tvec3 from, Tvec3 to, double width, Tmaterial3dP material, int tag = 0,
+                        Tobject3d* parent = nullptr);
+    Tobject3d* addcone(Tvec3 from, Tvec3 to, double width, Tmaterial3dP material, int tag = 0,
+                       Tobject3d* parent = nullptr);
+    // Places a cylinder or cone between two points (height = their distance).
+    static void placebetween(Tobject3d& o, Tvec3 from, Tvec3 to);
+
+    // ---- Camera and light -------------------------------------------------
+    Tvec3 cameraposition{0, 0, -5};
+    Tvec3 cameratarget{0, 0, 0};
+    double angleofview = 45;  // vertical, degrees
+    Tvec3 lightangles;
+    Tcolor3d background = 0xFFFFFFFFu;
+
+    // ---- Drawing ----------------------------------------------------------
+    // Asks for one render in the next pass of the event loop.
+    void invalidate();
+    // The scene rendered into a picture of the viewport's size (or `size`).
+    QImage snapshot() const;
+    QImage snapshot(QSize size) const;
+    // Renders the scene onto a canvas of the given size.
+    void render(QPainter& canvas, QSize size) const;
+    // The pixel of a point of the scene on a canvas of `size`; false when
+    // it lies behind the near plane.
+    bool project(Tvec3 point, QSize size, QPointF& pixel) const;
+    // How many renders the widget has painted (a render per pass).
+    int rendercount() const { return renders_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<std::unique_ptr<Tobject3d>> objects_;
+    int renders_ = 0;
+};
+
+}  // namespace stelk

@@ -1,0 +1,400 @@
+#include "plots/networkUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/mainUnit.h"
+#include "forms/distanceindex.h"
+#include "forms/mixeddistForm.h"
+#include "graph/grarcs.h"
+#include "graph/grbuilders.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+#include "platform/dialogs.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+namespace {
+constexpr TColor brown = 0xFFA52A2Au, blue = 0xFF0000FFu, grey = 0xFF808080u;
+
+QCheckBox* check(QVBoxLayout* panel, const char* name, const char* caption) {
+    auto* c = new QCheckBox(caption);
+    c->setObjectName(name);
+    c->setChecked(true);
+    panel->addWidget(c);
+    return c;
+}
+}  // namespace
+
+TnetworkForm::TnetworkForm(QWidget* owner) : TtabbedForm(owner, "Network plot", "network.html", QSize(700, 560)) {
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Graph", QSize(450, 450), "PaintBox1", &panel);
+    panel->addWidget(new QLabel("Similarity index"));
+    corrCombo = new QComboBox;
+    corrCombo->setObjectName("corrCombo");
+    filldistcombo(corrCombo);
+    panel->addWidget(corrCombo);
+    panel->addWidget(new QLabel("Algorithm"));
+    algoCombo = new QComboBox;
+    algoCombo->setObjectName("algoCombo");
+    algoCombo->addItems(
+        {"Circular", "Fruchterman-Reingold", "Principal Coordinates", "Bipartite linear", "Bipartite Fruchterman-Reingold"});
+    panel->addWidget(algoCombo);
+    panel->addWidget(new QLabel("Edge cutoff (%):"));
+    cutoffNumberBox = new QDoubleSpinBox;
+    cutoffNumberBox->setObjectName("cutoffNumberBox");
+    cutoffNumberBox->setRange(-1000, 1000);
+    cutoffNumberBox->setDecimals(2);
+    cutoffNumberBox->setValue(50);
+    // The network is recomputed once the number is typed, not per keystroke.
+    cutoffNumberBox->setKeyboardTracking(false);
+    panel->addWidget(cutoffNumberBox);
+    redrawButton = new QPushButton("Redraw");
+    redrawButton->setObjectName("redrawButton");
+    panel->addWidget(redrawButton);
+    labelsCheck = check(panel, "labelsCheck", "Labels");
+    scalenodesCheck = check(panel, "scalenodesCheck", "Scale nodes by no. edges");
+    edgelengthCheck = check(panel, "edgelengthCheck", "Scale edges by similarity");
+    panel->addWidget(new QLabel("Node size (%)"));
+    auto* row = new QHBoxLayout;
+    TrackBar1 = new QSlider(Qt::Horizontal);
+    TrackBar1->setObjectName("TrackBar1");
+    TrackBar1->setRange(1, 200);
+    TrackBar1->setValue(100);
+    row->addWidget(TrackBar1, 1);
+    Label4 = new QLabel("100");
+    Label4->setObjectName("Label4");
+    row->addWidget(Label4);
+    panel->addLayout(row);
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+    TMSFNCHTMLText1 = addreporttab("Statistics", "TMSFNCHTMLText1");
+    auto* page = PaintBox1->parentWidget();
+    auto* pagerow = qobject_cast<QHBoxLayout*>(page->layout());
+    boxplace_ = new QWidget(page);
+    boxplace_->setObjectName("PaintBox1Place");
+    pagerow->replaceWidget(PaintBox1, boxplace_);
+    pagerow->setStretchFactor(boxplace_, 1);
+    PaintBox1->setParent(boxplace_);
+    PaintBox1->show();
+    boxplace_->installEventFilter(this);
+
+    connect(corrCombo, &QComboBox::currentIndexChanged, this, [this] { recomputeandplot(); });
+    connect(algoCombo, &QComboBox::currentIndexChanged, this, [this] {
+        setbuttons();
+        recomputeandplot();
+    });
+    connect(cutoffNumberBox, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        cutoff = v;
+        recomputeandplot();
+    });
+    connect(redrawButton, &QPushButton::clicked, this, [this] { recomputeandplot(); });
+    for (QCheckBox* c : {labelsCheck, scalenodesCheck, edgelengthCheck})
+        connect(c, &QCheckBox::toggled, this, [this] { plotonly(); });
+    connect(TrackBar1, &QSlider::valueChanged, this, [this](int v) {
+        Label4->setText(QString::number(v));
+        plotonly();
+    });
+}
+
+bool TnetworkForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == boxplace_ && event->type() == QEvent::Resize) {
+        const int side = std::min(boxplace_->width(), boxplace_->height());
+        PaintBox1->setGeometry(0, 0, side, side);
+    }
+    return TtabbedForm::eventFilter(watched, event);
+}
+
+Tnetworkalgorithm TnetworkForm::algorithm() const {
+    return static_cast<Tnetworkalgorithm>(std::clamp(algoCombo->currentIndex(), 0, 4));
+}
+
+void TnetworkForm::setbuttons() {
+    const auto a = algorithm();
+    redrawButton->setEnabled(a == Tnetworkalgorithm::FruchtermanReingold || a == Tnetworkalgorithm::BipartiteFR);
+    corrCombo->setEnabled(a != Tnetworkalgorithm::BipartiteLinear && a != Tnetworkalgorithm::BipartiteFR);
+}
+
+void TnetworkForm::execute() {
+    if (processing) return;
+    TmyarrayP fresh;
+    if (!mainForm->getarray(fresh, false)) return;
+    cutoff = 50;
+    {
+        // The box must not recompute on a block that has not been checked.
+        const QSignalBlocker block(cutoffNumberBox);
+        cutoffNumberBox->setValue(50);
+    }
+    if (fresh->numrows < 2 || fresh->numcolumns < 2) {
+        showError("At least 2 rows and 2 columns required");
+        mainForm->freearray(fresh);
+        return;
+    }
+    arr = std::move(fresh);
+    net = Tnetwork();
+    recomputeandplot();
+    setbuttons();
+    show();
+}
+
+void TnetworkForm::recomputeandplot() {
+    if (!arr || processing) return;
+    const Tnetworkalgorithm algo = algorithm();
+    const bool rowgraph = algo == Tnetworkalgorithm::Circular || algo == Tnetworkalgorithm::FruchtermanReingold ||
+                          algo == Tnetworkalgorithm::PrincipalCoordinates;
+    const int item = corrCombo->currentIndex();
+    MixedOptions mixed;
+    const MixedOptions* mixedp = nullptr;
+    if (rowgraph && static_cast<DistIndex>(item) == DistIndex::Mixed) {
+        mixed.datatypes = arr->datatypes;
+        mixed.choices = choosemixedindices(arr->datatypes, this);
+        mixedp = &mixed;
+    }
+    Tnetwork fresh;
+    fresh.M = arr->numrows;
+    fresh.N = arr->numcolumns;
+    bool ok = true;
+    QString message;
+    Tnetworkstats st;
+    const double cut = cutoff;
+    auto work = [&](const BusyProgress& progress) {
+        const Tnetworkprogress tick = [&](int percent) {
+            if (progress) progress(percent);
+        };
+        if (rowgraph) {
+            ok = networksimilarity(*arr, item, mixedp, fresh.carr, message);
+            if (!ok) return;
+            networkdegrees(fresh, cut);
+            if (algo == Tnetworkalgorithm::Circular)
+                circularlayout(fresh);
+            else if (algo == Tnetworkalgorithm::FruchtermanReingold)
+                frlayout(fresh, cut, tick);
+            else
+                pcolayout(fresh);
+            st = networkstatistics(fresh, cut, tick);
+        } else {
+            bipartitedegrees(fresh, arr->arr);
+            if (algo == Tnetworkalgorithm::BipartiteFR) bipartitefrlayout(fresh, arr->arr, tick);
+        }
+    };
+    if (fresh.M > busyrows) {
+        const std::vector<QWidget*> controls = {corrCombo,        algoCombo,       cutoffNumberBox, redrawButton,
+                                                labelsCheck,      scalenodesCheck, edgelengthCheck, TrackBar1};
+        if (!runbusy(work, controls)) return;
+    } else {
+        // A recompute started while this one runs (from a dialog's events)
+        // returns at once.
+        processing = true;
+        struct reset {
+            bool& flag;
+            ~reset() { flag = false; }
+        } guard{processing};
+        work({});
+    }
+    if (!ok) {
+        // The index failed: the graph and the statistics stay as they were.
+        if (!message.isEmpty()) showError(message);
+        return;
+    }
+    net = std::move(fresh);
+    plotonly();
+    if (rowgraph) {
+        stats = networkreport(st, [](double x) { return mainForm->myfloat(x, 5, 2); });
+        TMSFNCHTMLText1->setReport(stats);
+    }
+}
+
+void TnetworkForm::plotonly() {
+    if (!arr || net.M == 0) return;
+    switch (algorithm()) {
+        case Tnetworkalgorithm::BipartiteLinear:
+            if (net.cardinalitycol.length() > 0) columnsplot_bipartite();
+            break;
+        case Tnetworkalgorithm::BipartiteFR:
+            if (net.Vposx.length() == static_cast<std::size_t>(net.M + net.N) + 1) columnsplot_bi_frucht();
+            break;
+        default:
+            if (net.Vposx.length() == static_cast<std::size_t>(net.M) + 1 && net.carr.length() > 0) columnsplot();
+            break;
+    }
+}
+
+namespace {
+
+grcontext& startplot(grpaintbox* box, Tprocedure replot) {
+    bool fresh = false;
+    grcontext& g = box->beginplot(std::move(replot), &fresh);
+    if (fresh) {
+        g.axes = false;
+        g.filledpoly = true;
+        g.frame = false;
+    }
+    setscale(g);
+    return g;
+}
+
+void endplot(grpaintbox* box, grcontext& g, double x1, double x2, double y1, double y2) {
+    g.xscalestart = x1;
+    g.xscaleend = x2;
+    g.yscalestart = y1;
+    g.yscaleend = y2;
+    setscale(g);
+    box->endplot();
+}
+
+QString name(const TStringList& list, int i) {
+    return i >= 1 && static_cast<std::size_t>(i) <= list.size() ? QString::fromStdString(list[static_cast<std::size_t>(i - 1)])
+                                                                 : QString();
+}
+
+}  // namespace
+
+void TnetworkForm::columnsplot() {
+    grcontext& g = startplot(PaintBox1, [this] { plotonly(); });
+    const Tmyarray& a = *arr;
+    const int M = net.M;
+    const bool circular = algorithm() == Tnetworkalgorithm::Circular;
+    g.fixedlabels = circular;
+    const double T = TrackBar1->value();
+    const TarrayD& x = net.Vposx;
+    const TarrayD& y = net.Vposy;
+    for (int i = 2; i <= M; ++i)
+        for (int j = 1; j < i; ++j) {
+            const double s = net.carr[i][j];
+            if (s < cutoff) continue;
+            // At a cut-off of 100 or more every edge drawn has the thinnest width.
+            const double w = !edgelengthCheck->isChecked() ? -1.0
+                             : cutoff < 100               ? (s - cutoff) * 2 / (100 - cutoff) + 0.1
+                                                          : 0.1;
+            const double D = x[i] * y[j] - y[i] * x[j];
+            if (!circular || 2 * std::abs(i - j) == M || std::abs(D) < 1e-12) {
+                addline(g, x[i], y[i], x[j], y[j], 0, colBlack, dashstyle::Solid, w);
+                continue;
+            }
+            // The arc through both nodes of the circle that meets the unit
+            // circle at right angles.
+            const double cx = (y[j] - y[i]) / D, cy = (x[i] - x[j]) / D;
+            const double r = std::sqrt(std::max(0.0, cx * cx + cy * cy - 1));
+            auto turn = [](double v) { return v < 0 ? v + 2 * std::numbers::pi : v; };
+            const double ai = turn(std::atan2(y[i] - cy, x[i] - cx)), aj = turn(std::atan2(y[j] - cy, x[j] - cx));
+            double a1 = std::min(ai, aj), a2 = std::max(ai, aj);
+            if (a2 - a1 > std::numbers::pi) {
+                const double low = a2 - 2 * std::numbers::pi;
+                a2 = a1;
+                a1 = low;
+            }
+            addarc(g, cx, -cy, a1, a2, r, w, 0, colBlack, dashstyle::Solid);
+        }
+    const bool scaled = scalenodesCheck->isChecked();
+    for (int i = 1; i <= M; ++i) {
+        const double share = double(net.cardinality[i]) / net.maxcard;
+        double r;
+        if (circular) {
+            const double b = M < 20 ? 0.5 : 1.0;
+            r = scaled ? b * T / 100 * share / M + 0.01 : b * T / 100 / M;
+        } else {
+            const double b = M < 20 ? 0.1 : 0.2;
+            r = scaled ? b * T / 100 * (share + 0.05) / std::sqrt(double(M)) : b * T / 100 / std::sqrt(double(M));
+        }
+        addbubble(g, x[i], y[i], r, a.rowcolors[i], 0, false, 0, 1, false);
+    }
+    if (labelsCheck->isChecked())
+        for (int i = 1; i <= M; ++i) {
+            const QString text = name(a.rownames, i);
+            if (!circular) {
+                addtxt(g, x[i], y[i], 2, a.rowcolors[i], text, true);
+                continue;
+            }
+            const double yy = y[i] + 0.1 * std::sin(std::numbers::pi * y[i] / 2);
+            const double d = 0.1 * std::cos(std::numbers::pi * y[i] / 2);
+            if (x[i] < 0)
+                addtxtright(g, x[i] - d, yy, 2, a.rowcolors[i], text, true);
+            else
+                addtxt(g, x[i] + d, yy, 2, a.rowcolors[i], text, true);
+        }
+    endplot(PaintBox1, g, -1.2, 1.2, -1.2, 1.2);
+}
+
+void TnetworkForm::columnsplot_bipartite() {
+    grcontext& g = startplot(PaintBox1, [this] { plotonly(); });
+    const Tmyarray& a = *arr;
+    const int M = net.M, N = net.N, m = std::max(M, N);
+    const double T = TrackBar1->value();
+    auto yr = [&](int i) { return -(i - M / 2.0 - 0.5); };
+    auto yc = [&](int j) { return -(j - N / 2.0 - 0.5); };
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= N; ++j) {
+            const double v = a.arr[i][j];
+            if (v == MISSING || !(v > 0)) continue;
+            TarrayD xs(102), ys(102);
+            for (int k = 1; k <= 101; ++k) {
+                const double t = (k - 1) / 100.0;
+                xs[k] = t;
+                ys[k] = yr(i) + (yc(j) - yr(i)) * (0.5 - 0.5 * std::cos(std::numbers::pi * t));
+            }
+            addpolyline(g, xs, ys, 1, brown, dashstyle::Solid, false, edgelengthCheck->isChecked() ? v : -1);
+        }
+    const bool scaled = scalenodesCheck->isChecked();
+    auto radius = [&](int card, int maxcard) {
+        double r = 0.5 * T / 100 + 0.01;
+        if (scaled) r *= double(card) / maxcard;
+        return r / m;
+    };
+    for (int i = 1; i <= M; ++i) {
+        addbubble(g, 0, yr(i), radius(net.cardinality[i], net.maxcard), a.rowcolors[i], 0, false, 0, 1, false);
+        if (labelsCheck->isChecked()) addtxtright(g, -0.1, yr(i), 0, a.rowcolors[i], name(a.rownames, i), true);
+    }
+    for (int j = 1; j <= N; ++j) {
+        addbubble(g, 1, yc(j), radius(net.cardinalitycol[j], net.maxcardcol), blue, 0, false, 0, 1, false);
+        if (labelsCheck->isChecked()) addtxt(g, 1.1, yc(j), 0, colBlack, name(a.colnames, j), true);
+    }
+    endplot(PaintBox1, g, -0.5, 1.5, -m / 2.0 - 1.5, m / 2.0 + 1.5);
+}
+
+void TnetworkForm::columnsplot_bi_frucht() {
+    grcontext& g = startplot(PaintBox1, [this] { plotonly(); });
+    g.fixedlabels = false;
+    const Tmyarray& a = *arr;
+    const int M = net.M, N = net.N;
+    const double T = TrackBar1->value();
+    const bool scaled = scalenodesCheck->isChecked();
+    const TarrayD& x = net.Vposx;
+    const TarrayD& y = net.Vposy;
+    auto radius = [&](int card, int maxcard, int count) {
+        const double r = 0.5 * T / 100 + 0.01;
+        return scaled ? r * (double(card) / maxcard + 0.05) / std::sqrt(double(count)) : r / std::sqrt(double(count));
+    };
+    for (int i = 1; i <= M; ++i)
+        addbubble(g, x[i], y[i], radius(net.cardinality[i], net.maxcard, M), a.rowcolors[i], 0, false, 0, 1, false);
+    for (int j = 1; j <= N; ++j)
+        addbubble(g, x[M + j], y[M + j], radius(net.cardinalitycol[j], net.maxcardcol, N) / 2, grey, 0, false, 0, 1,
+                  false);
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= N; ++j) {
+            const double v = a.arr[i][j];
+            if (v == MISSING || !(v > 0)) continue;
+            addline(g, x[i], y[i], x[M + j], y[M + j], 0, colBlack, dashstyle::Solid,
+                    edgelengthCheck->isChecked() ? v : -1);
+        }
+    if (labelsCheck->isChecked()) {
+        for (int i = 1; i <= M; ++i) addtxt(g, x[i], y[i], 2, a.rowcolors[i], name(a.rownames, i), true);
+        for (int j = 1; j <= N; ++j) addtxt(g, x[M + j], y[M + j], 2, grey, name(a.colnames, j), true);
+    }
+    endplot(PaintBox1, g, -1.2, 1.2, -1.2, 1.2);
+}
+
+}  // namespace stelk

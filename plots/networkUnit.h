@@ -1,0 +1,70 @@
+// The network plot window: the rows of the selected block as the nodes of
+// a graph, linked where their similarity (one of 25 indices, rescaled to
+// 0..100) reaches the edge cut-off, placed by a circular, force-directed
+// or principal coordinates layout, with network statistics on a second
+// tab; or the bipartite graph of rows and columns linked by positive
+// cells.
+#pragma once
+
+#include "app/selection.h"
+#include "forms/tabbedForm.h"
+#include "plots/networkCompute.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QSlider;
+
+namespace stelk {
+
+class grpaintbox;
+
+class TnetworkForm : public TtabbedForm {
+    Q_OBJECT
+public:
+    explicit TnetworkForm(QWidget* owner);
+
+    grpaintbox* PaintBox1 = nullptr;
+    QComboBox* corrCombo = nullptr;
+    QComboBox* algoCombo = nullptr;
+    QDoubleSpinBox* cutoffNumberBox = nullptr;
+    QPushButton* redrawButton = nullptr;
+    QCheckBox* labelsCheck = nullptr;
+    QCheckBox* scalenodesCheck = nullptr;
+    QCheckBox* edgelengthCheck = nullptr;
+    QSlider* TrackBar1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QPushButton* graphsetButton = nullptr;
+    TreportView* TMSFNCHTMLText1 = nullptr;
+
+    TmyarrayP arr;
+    double cutoff = 50;
+    Tnetwork net;
+    QString stats;
+
+    void execute();
+    // Recompute and plot for the chosen algorithm; plot only redraws the
+    // nodes where they are.
+    void recomputeandplot();
+    void plotonly();
+    void setbuttons();
+
+    // Rows above which the recompute runs in the busy state (progress,
+    // controls disabled, closing refused).
+    int busyrows = 1000;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The paint box stays square inside its place, so that the arcs of the
+    // circular layout, drawn in x units, meet their nodes.
+    QWidget* boxplace_ = nullptr;
+    Tnetworkalgorithm algorithm() const;
+    void columnsplot();
+    void columnsplot_bipartite();
+    void columnsplot_bi_frucht();
+};
+
+}  // namespace stelk

@@ -1,0 +1,132 @@
+#include "plots/plot3dUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
+#include <QSlider>
+#include <QStandardItemModel>
+
+#include "app/mainUnit.h"
+#include "graph/grformat.h"
+#include "platform/dialogs.h"
+#include "platform/viewport3d.h"
+
+namespace stelk {
+
+namespace {
+
+T3dpanelsetup plot3dsetup() {
+    T3dpanelsetup s;
+    s.types = {"Bubbles", "Bubbles+sticks", "Bars", "Colors"};
+    s.linescaption = "Lines";
+    s.colours = true;
+    return s;
+}
+
+}  // namespace
+
+Tplot3dForm::Tplot3dForm(QWidget* owner) : T3dviewForm(owner, "3D plot", QSize(659, 500), plot3dsetup()) {
+    auto camera = [this] {
+        setcamera();
+        Viewport3D1->invalidate();
+    };
+    connect(panel->AziDial, &QDial::valueChanged, this, camera);
+    connect(panel->eleTrack, &QSlider::valueChanged, this, camera);
+    connect(panel->zoomTrack, &QSlider::valueChanged, this, camera);
+    connect(panel->lightelTrack, &QSlider::valueChanged, this, [this] {
+        placescatterlight(*Viewport3D1, panel->lightelevation());
+        Viewport3D1->invalidate();
+    });
+    connect(panel->sizeTrack, &QSlider::valueChanged, this, [this] {
+        scene.setsizes(panel->sizepercent(), type());
+        Viewport3D1->invalidate();
+    });
+    connect(panel->typeComboBox, &QComboBox::currentIndexChanged, this, &Tplot3dForm::typeComboBoxChange);
+    connect(panel->linesCheck, &QCheckBox::toggled, this, [this] {
+        scene.setvisibility(type(), panel->linesCheck->isChecked());
+        Viewport3D1->invalidate();
+    });
+    connect(panel->colorCombo, &QComboBox::currentIndexChanged, this, [this] {
+        scene.setcolours(type(), panel->colorCombo->currentIndex());
+        Viewport3D1->invalidate();
+    });
+}
+
+Tscatter3dtype Tplot3dForm::type() const { return static_cast<Tscatter3dtype>(panel->type()); }
+
+void Tplot3dForm::execute() {
+    TmyarrayP fresh;
+    if (!mainForm->getarray(fresh, false)) return;
+    const int M = fresh->numrows, N = fresh->numcolumns;
+    if ((M == 1 && N < 6) || (N % 3 != 0 && N != 4)) {
+        showError("Need one or more rows, and either a multiple of 3 or exactly 4 columns");
+        mainForm->freearray(fresh);
+        return;
+    }
+    arr = std::move(fresh);
+    hasbubble = N == 4;
+    // "Colors" maps the bubble values and needs them.
+    if (auto* model = qobject_cast<QStandardItemModel*>(panel->typeComboBox->model()))
+        model->item(3)->setEnabled(hasbubble);
+    panel->colorCombo->setEnabled(hasbubble);
+    plotpoints();
+    setcamera();
+    placescatterlight(*Viewport3D1, panel->lightelevation());
+    Viewport3D1->invalidate();
+    show();
+}
+
+void Tplot3dForm::plotpoints() {
+    const Tmyarray& a = *arr;
+    const int M = a.numrows, N = a.numcolumns;
+    std::vector<int> rows;
+    std::vector<double> x, y, z, w;
+    auto present = [](double v) { return v != MISSING; };
+    for (int i = 1; i <= M; ++i) {
+        if (hasbubble) {
+            if (!(present(a.arr[i][1]) && present(a.arr[i][2]) && present(a.arr[i][3]) && present(a.arr[i][4])))
+                continue;
+            x.push_back(a.arr[i][1]), y.push_back(a.arr[i][2]), z.push_back(a.arr[i][3]), w.push_back(a.arr[i][4]);
+            rows.push_back(i);
+            continue;
+        }
+        for (int j = 1; j + 2 <= N; j += 3) {
+            if (!(present(a.arr[i][j]) && present(a.arr[i][j + 1]) && present(a.arr[i][j + 2]))) continue;
+            x.push_back(a.arr[i][j]), y.push_back(a.arr[i][j + 1]), z.push_back(a.arr[i][j + 2]);
+            rows.push_back(i);
+        }
+    }
+    const std::size_t num = rows.size();
+    Tscatter3dinput in;
+    in.x = TarrayD(num + 1), in.y = TarrayD(num + 1), in.z = TarrayD(num + 1);
+    in.colours = TarrayCol(num + 1);
+    if (hasbubble) in.w = TarrayD(num + 1);
+    for (std::size_t k = 0; k < num; ++k) {
+        in.x[k + 1] = x[k], in.y[k + 1] = y[k], in.z[k + 1] = z[k];
+        if (hasbubble) in.w[k + 1] = w[k];
+        const int r = rows[k];
+        in.colours[k + 1] = a.rowcolors[r];
+        in.symbols << QString::fromStdString(a.rowsymbols[static_cast<std::size_t>(r - 1)]);
+    }
+    in.hasbubble = hasbubble;
+    in.lines = true;
+    for (int k = 0; k < 3 && k < N; ++k) in.titles[static_cast<std::size_t>(k)] = QString::fromStdString(a.colnames[k]);
+    in.ticklabel = [](double t, double, double) { return generalformat(t, 5); };
+    scene.build(*Viewport3D1, in);
+    scene.setsizes(panel->sizepercent(), type());
+    scene.setcolours(type(), panel->colorCombo->currentIndex());
+    scene.setvisibility(type(), panel->linesCheck->isChecked());
+}
+
+void Tplot3dForm::setcamera() {
+    placescattercamera(*Viewport3D1, panel->azimuth(), panel->elevation(), panel->zoom());
+}
+
+void Tplot3dForm::typeComboBoxChange() {
+    scene.setsizes(panel->sizepercent(), type());
+    scene.setcolours(type(), panel->colorCombo->currentIndex());
+    scene.setvisibility(type(), panel->linesCheck->isChecked());
+    Viewport3D1->invalidate();
+}
+
+}  // namespace stelk

@@ -1,0 +1,35 @@
+// The "3D plot" window: the points of the selected block as solids in a
+// turnable 3D scene, with sticks to the floor, line segments through
+// consecutive points, bubble sizes or a colour scale from a fourth column,
+// and a box of axes. Three columns per point (x, y, z; any multiple of 3
+// gives several points per row) or exactly four (x, y, z and the bubble
+// value).
+#pragma once
+
+#include "forms/scatter3d.h"
+#include "forms/view3dFrame.h"
+#include "app/selection.h"
+
+namespace stelk {
+
+class Tplot3dForm : public T3dviewForm {
+    Q_OBJECT
+public:
+    explicit Tplot3dForm(QWidget* owner);
+
+    TmyarrayP arr;
+    bool hasbubble = false;
+    Tscatter3dscene scene;
+
+    void execute();
+    // Builds the scene from the data and applies the options.
+    void plotpoints();
+    void setcamera();
+    // The display options applied to the built scene.
+    void typeComboBoxChange();
+
+private:
+    Tscatter3dtype type() const;
+};
+
+}  // namespace stelk

@@ -1,0 +1,175 @@
+#include "plots/polarplotUnit.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grellipse.h"
+#include "graph/grformat.h"
+#include "graph/grgroups.h"
+#include "graph/grlines.h"
+#include "graph/grscale.h"
+#include "graph/grsymbols.h"
+#include "graph/grtexts.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+namespace {
+constexpr TColor gridgrey = 0xFFD3D3D3u, blue = 0xFF0000FFu;
+}
+
+TpolarplotForm::TpolarplotForm(QWidget* owner)
+    : TgraphFrame(owner, "Polar plot", QString(), QSize(561, 420), QSize(380, 380)) {
+    pointsCheck = addoption("pointsCheck", "Points", true);
+    lineCheck = addoption("lineCheck", "Line", false);
+    arrowCheck = addoption("arrowCheck", "Spokes", false);
+    labelsCheck = addoption("labelsCheck", "Labels", false);
+    convexCheck = addoption("convexCheck", "Convex hulls", false);
+    geoCheck = addoption("geoCheck", "Geogr. convention", false);
+    columnCheck = addoption("columnCheck", "Group by columns", false);
+    gridGroup = new QGroupBox("Grid type", Panel2);
+    gridGroup->setObjectName("gridGroup");
+    new QVBoxLayout(gridGroup);
+    panellayout()->addWidget(gridGroup);
+    noneRadio = addradio("noneRadio", "None", false, gridGroup);
+    coarseRadio = addradio("coarseRadio", "Coarse", false, gridGroup);
+    fineRadio = addradio("fineRadio", "Fine", true, gridGroup);
+    radvalsCheck = addoption("radvalsCheck", "Radius values", false);
+    finishpanel();
+    // The plot stays about square: the box's height follows the width.
+    boxfollowswindow(boxrule::boxheight, [](int windowwidth, int) { return windowwidth - 194; });
+}
+
+void TpolarplotForm::execute() {
+    startexecute();
+    if (!mainForm->getcolumns(columns)) return;
+    auto refuse = [this](const char* message) {
+        showError(message);
+        mainForm->freecolumns(columns);
+    };
+    if (columns->numcolumns == 0) return refuse("No data selected");
+    N2 = columns->numcolumns / 2;
+    if (columns->numcolumns % 2 != 0) return refuse("Even number of columns required");
+    for (int k = 0; k < N2; ++k)
+        if (columns->columnlist[2 * k]->nall != columns->columnlist[2 * k + 1]->nall)
+            return refuse("Unequal number of points in x/y columns");
+    columnsplot();
+    show();
+    fitbox();
+}
+
+void TpolarplotForm::columnsplot() {
+    if (!columns || N2 == 0) return;
+    bool fresh;
+    grcontext& g = beginplot(&fresh);
+    if (fresh) {
+        g.axes = false;
+        g.polargrid = true;
+        g.frame = false;
+    }
+    const TarrayCol colour = palettecolours(N2, g.discretecolorscheme);
+    setscale(g);
+    const Tcolumns& c = *columns;
+    const bool grouping = N2 > 1 && columnCheck->isChecked();
+    g.legend = grouping;
+    if (!grouping) {
+        g.xlabeltext = QString::fromStdString(c.columnlist[0]->name);
+        g.ylabeltext = QString::fromStdString(c.columnlist[1]->name);
+    }
+    g.legendstringlist = QStringList();
+    for (int k = 1; k <= N2; ++k)
+        g.legendstringlist << QString::fromStdString(c.columnlist[static_cast<std::size_t>(2 * k - 2)]->name);
+    g.legendcolors = colour;
+
+    const bool geo = geoCheck->isChecked();
+    double R = 0;
+    for (int k = 1; k <= N2; ++k) {
+        const Tcolumn& ac = *c.columnlist[static_cast<std::size_t>(2 * k - 2)];
+        const Tcolumn& rc = *c.columnlist[static_cast<std::size_t>(2 * k - 1)];
+        const int n = ac.nall;
+        const std::size_t len = static_cast<std::size_t>(n) + 1;
+        TarrayD x(len, MISSING), y(len, MISSING);
+        TarrayCol rowcolour(len, colour[k]);
+        TarrayI groups(len, 1);
+        QStringList symbols, names, empty;
+        const QString seriessymbol = symbolname((k - 1) % 16);
+        for (int i = 1; i <= n; ++i) {
+            const double t = ac.vec[i], r = rc.vec[i];
+            const int row = blockrow(c, ac, i);
+            names << (row >= 1 ? QString::fromStdString(c.rownames[static_cast<std::size_t>(row - 1)]) : QString());
+            symbols << (row >= 1 ? QString::fromStdString(c.rowsymbols[static_cast<std::size_t>(row - 1)]) : QString());
+            empty << QString();
+            if (row >= 1) rowcolour[i] = c.rowcolors[row];
+            if (row >= 1 && c.numgroups1 > 0) groups[i] = c.group1nums[row];
+            if (t == MISSING || r == MISSING) continue;
+            R = std::max(R, std::abs(r));
+            const double rad = t * std::numbers::pi / 180;
+            const double a = geo ? std::numbers::pi / 2 - rad : rad;
+            x[i] = r * std::cos(a);
+            y[i] = r * std::sin(a);
+        }
+        if (lineCheck->isChecked()) addpolyline(g, x, y, 1, colour[k], dashstyle::Solid, false, -1);
+        if (arrowCheck->isChecked())
+            for (int i = 1; i <= n; ++i)
+                addline(g, 0, 0, x[i], y[i], 1, grouping ? colour[k] : rowcolour[i], dashstyle::Solid, 2);
+        if (pointsCheck->isChecked()) {
+            if (grouping)
+                plotsymbols(g, x, y, 1, QStringList(n, seriessymbol), empty, TarrayCol(len, colour[k]), false);
+            else
+                plotsymbols(g, x, y, 1, symbols, names, rowcolour, false);
+        }
+        plotlabels(g, x, y, blue, names, labelsCheck->isChecked(), false);
+        if (convexCheck->isChecked()) {
+            if (grouping)
+                plothulls(g, x, y, TarrayI(len, 1), 1, TarrayCol(len, colour[k]), false);
+            else
+                plothulls(g, x, y, groups, std::max(1, c.numgroups1), rowcolour, false);
+        }
+    }
+
+    // Without a radius other than 0 the grid keeps a unit range.
+    if (!(R > 0)) R = 1;
+    auto label = [&](double x, double y, const QString& text) { addtxtcenter(g, x, y, 2, colBlack, text, true); };
+    auto radius = [&](double r) { addtxt(g, 0, r, 2, colBlack, generalformat(r, 4), true); };
+    auto circle = [&](double r) { addellipse(g, 0, 0, r, r, 0, 0, gridgrey, dashstyle::Solid, 0, false, true); };
+    if (coarseRadio->isChecked()) {
+        circle(R);
+        circle(R / 2);
+        addline(g, -R, 0, R, 0, 0, gridgrey, dashstyle::Solid, -1);
+        addline(g, 0, -R, 0, R, 0, gridgrey, dashstyle::Solid, -1);
+        const double d = 1.1 * R;
+        label(d, 0, geo ? "90" : "0");
+        label(0, d, geo ? "0" : "90");
+        label(-d, 0, geo ? "270" : "180");
+        label(0, -d, geo ? "180" : "270");
+        if (radvalsCheck->isChecked()) {
+            radius(R / 2);
+            radius(R);
+        }
+    } else if (fineRadio->isChecked()) {
+        for (int i = 0; i < 12; ++i) {
+            const double a = i * std::numbers::pi / 6;
+            addline(g, 0, 0, R * std::cos(a), R * std::sin(a), 0, gridgrey, dashstyle::Solid, -1);
+            const double at = (geo ? 90 - i * 30 : i * 30) * std::numbers::pi / 180;
+            label(1.1 * R * std::cos(at), 1.1 * R * std::sin(at), QString::number(i * 30));
+        }
+        for (double f : {0.25, 0.5, 0.75, 1.0}) {
+            circle(f * R);
+            if (radvalsCheck->isChecked()) radius(f * R);
+        }
+    }
+
+    g.xscalestart = g.yscalestart = -1.25 * R;
+    g.xscaleend = g.yscaleend = 1.25 * R;
+    setscale(g);
+    endplot();
+}
+
+}  // namespace stelk

@@ -1,0 +1,266 @@
+// The radar chart, polar plot and vector plot windows, driven headless:
+// refusals, and the edge cases of their drawing as tables, checked by the
+// objects their graphs hold.
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <cmath>
+
+#include "plots/polarplotUnit.h"
+#include "plots/radarUnit.h"
+#include "plots/vectorUnit.h"
+#include "plots3support.h"
+#include "plotsfixture.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+namespace {
+
+using Radar = PlotFixture;
+using Polar = PlotFixture;
+using Vector = PlotFixture;
+
+std::vector<std::pair<double, double>> vertices(const grobject& o) {
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t k = 0; k < o.pointcount(); ++k) out.push_back({(*o.pointlistx)[k], (*o.pointlisty)[k]});
+    return out;
+}
+
+// The symbol objects (the sixteen point kinds) of a graph.
+int symbols(const grcontext& g) {
+    int n = 0;
+    for (const grobject& o : g.grobjects)
+        if ((o.otyp >= otype::Dot && o.otyp <= otype::Oval) || (o.otyp >= otype::Filledtri && o.otyp <= otype::Filldiamond))
+            ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(Radar, RefusesTwoColumns) {
+    column(4, "a", {"1", "2"});
+    column(5, "b", {"1", "2"});
+    select(4, 5, 2);
+    auto* w = open<TradarForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Either one, or at least three, columns must be given"});
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(Radar, OneColumnGivesOneSeriesWithASpokePerRow) {
+    column(4, "v", {"1", "2", "", "4", "5", "6"});
+    rownames({"r1", "r2", "r3", "r4", "r5", "r6"});
+    select(4, 4, 6);
+    auto* w = open<TradarForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    const grcontext& g = *w->grc();
+    EXPECT_FALSE(g.legend);
+    EXPECT_FALSE(g.axes);
+    EXPECT_TRUE(g.filledpoly);
+    const auto polys = objects(g, otype::Polygon);
+    ASSERT_EQ(polys.size(), 1u);
+    const auto v = vertices(*polys[0]);
+    ASSERT_EQ(v.size(), 6u);
+    // Vertex j at the row's value along angle (j-1) * 60 degrees; the empty
+    // cell at the centre.
+    EXPECT_NEAR(v[1].first, 2 * std::cos(M_PI / 3), 1e-12);
+    EXPECT_NEAR(v[1].second, 2 * std::sin(M_PI / 3), 1e-12);
+    EXPECT_EQ(v[2], std::make_pair(0.0, 0.0));
+    // Spokes labelled with the row names: left of the centre right-aligned.
+    EXPECT_EQ(texts(g, otype::Txt), (QStringList{"r1", "r2", "r6"}));
+    EXPECT_EQ(texts(g, otype::TxtRight), (QStringList{"r3", "r4", "r5"}));
+    // World range from the largest value 6.
+    EXPECT_EQ(g.xscaleend, 1.4 * 6);
+    EXPECT_EQ(g.yscalestart, -1.3 * 6);
+}
+
+TEST_F(Radar, RowsArePolygonsAndTheGridSkipsZero) {
+    column(4, "a", {"10", "2"});
+    column(5, "b", {"4", "6"});
+    column(6, "c", {"8", "1"});
+    rownames({"x", "y"});
+    select(4, 6, 2);
+    auto* w = open<TradarForm>();
+    w->execute();
+    const grcontext* g = w->grc();
+    EXPECT_TRUE(g->legend);
+    EXPECT_EQ(g->legendstringlist, (QStringList{"x", "y"}));
+    EXPECT_EQ(count(*g, otype::Polygon), 2);
+    // Ticks of niceticks(0, 10, 5): 0 (skipped), 2.5, 5, 7.5, 10 while below
+    // 11.5; each ring three segments.
+    EXPECT_EQ(texts(*g, otype::TxtCenter), (QStringList{"2.5", "5", "7.5", "10"}));
+    EXPECT_EQ(count(*g, otype::Line), 3 + 4 * 3);
+    w->densityFinebutton->setChecked(true);
+    // niceticks(0, 10, 9) steps by 1.5: 1.5, 3, .., 10.5.
+    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter).size(), 7);
+    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter).back(), "10.5");
+    w->typePolarbutton->setChecked(true);
+    EXPECT_EQ(count(*w->grc(), otype::Ellipse), 7);
+    EXPECT_EQ(count(*w->grc(), otype::Line), 3);
+    w->typeNonebutton->setChecked(true);
+    EXPECT_TRUE(texts(*w->grc(), otype::TxtCenter).isEmpty());
+    w->pointsCheck->setChecked(true);
+    EXPECT_EQ(symbols(*w->grc()), 6);
+}
+
+TEST_F(Radar, NoPositiveValueKeepsAUnitRange) {
+    for (const char* value : {"-3", "0", ""}) {
+        wipesheet(sheet());
+        column(4, "a", {value, "-1"});
+        column(5, "b", {"-2", value});
+        column(6, "c", {"-1", "-1"});
+        select(4, 6, 2);
+        auto* w = open<TradarForm>();
+        w->execute();
+        ASSERT_TRUE(w->isVisible()) << value;
+        EXPECT_EQ(w->grc()->xscaleend, 1.4) << value;
+        EXPECT_EQ(w->grc()->yscalestart, -1.3) << value;
+        delete w;
+    }
+}
+
+TEST_F(Polar, Refusals) {
+    struct {
+        std::vector<std::vector<std::string>> columns;
+        const char* message;
+    } cases[] = {
+        {{{"0", "90"}, {"1", "2"}, {"45", "45"}}, "Even number of columns required"},
+        {{{"0", "90", "180"}, {"1", "2"}}, "Unequal number of points in x/y columns"},
+    };
+    for (const auto& c : cases) {
+        wipesheet(sheet());
+        dialogs().clear();
+        for (std::size_t j = 0; j < c.columns.size(); ++j) column(4 + static_cast<int>(j), "c", c.columns[j]);
+        select(4, 3 + static_cast<int>(c.columns.size()), 3);
+        auto* w = open<TpolarplotForm>();
+        w->execute();
+        EXPECT_EQ(dialogs().texts(), QStringList{c.message});
+        EXPECT_FALSE(w->isVisible());
+        delete w;
+    }
+    wipesheet(sheet());
+    dialogs().clear();
+    groupcolumn(4, "g", {"x", "y"});
+    select(4, 4, 2);
+    auto* w = open<TpolarplotForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"No data selected"});
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(Polar, ConventionsNegativeRadiiAndTheGrid) {
+    column(4, "angle", {"0", "90", "45"});
+    column(5, "r", {"2", "1", "-4"});
+    rownames({"a", "b", "c"});
+    select(4, 5, 3);
+    auto* w = open<TpolarplotForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    auto dots = [&] { return objects(*w->grc(), otype::Dot); };
+    ASSERT_EQ(dots().size(), 3u);
+    // Mathematical: 0 degrees to the right, 90 up; a negative radius on the
+    // opposite side. The grid extent takes |r| = 4.
+    EXPECT_NEAR(dots()[0]->x1, 2, 1e-12);
+    EXPECT_NEAR(dots()[1]->y1, 1, 1e-12);
+    EXPECT_NEAR(dots()[2]->x1, -4 / std::sqrt(2.0), 1e-12);
+    EXPECT_EQ(w->grc()->xscaleend, 5);
+    EXPECT_EQ(w->grc()->xlabeltext, "angle");
+    // "Fine": twelve spokes, labels 0..330, four circles.
+    EXPECT_EQ(count(*w->grc(), otype::Ellipse), 4);
+    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter).size(), 12);
+    // Geographic: 0 up, 90 to the right.
+    w->geoCheck->setChecked(true);
+    EXPECT_NEAR(dots()[0]->x1, 0, 1e-12);
+    EXPECT_NEAR(dots()[0]->y1, 2, 1e-12);
+    EXPECT_NEAR(dots()[1]->x1, 1, 1e-12);
+    // "Coarse" geographic labels: 90 right, 0 top, 270 left, 180 bottom.
+    w->coarseRadio->setChecked(true);
+    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter), (QStringList{"90", "0", "270", "180"}));
+    w->radvalsCheck->setChecked(true);
+    EXPECT_EQ(texts(*w->grc(), otype::Txt).mid(3), (QStringList{"2", "4"}));
+    w->noneRadio->setChecked(true);
+    EXPECT_EQ(count(*w->grc(), otype::Ellipse), 0);
+}
+
+TEST_F(Polar, GroupingByColumnsAndZeroRadii) {
+    for (int k = 0; k < 3; ++k) {
+        column(4 + 2 * k, "ang" + std::to_string(k + 1), {"10", "20"});
+        column(5 + 2 * k, "r", {"1", "2"});
+    }
+    rowsymbols({"Star", "Star"});
+    select(4, 9, 2);
+    auto* w = open<TpolarplotForm>();
+    w->execute();
+    EXPECT_FALSE(w->grc()->legend);
+    EXPECT_EQ(count(*w->grc(), otype::Star), 6);  // rows keep their symbols
+    w->columnCheck->setChecked(true);
+    const grcontext& g = *w->grc();
+    EXPECT_TRUE(g.legend);
+    EXPECT_EQ(g.legendstringlist, (QStringList{"ang1", "ang2", "ang3"}));
+    EXPECT_EQ(count(g, otype::Dot), 2);
+    EXPECT_EQ(count(g, otype::Cross), 2);
+    EXPECT_EQ(count(g, otype::Square), 2);
+    EXPECT_EQ(objects(g, otype::Cross)[0]->Color, g.legendcolors[2]);
+
+    // A single pair ignores the grouping; all radii zero keep a unit range.
+    wipesheet(sheet());
+    column(4, "a", {"10", "20"});
+    column(5, "r", {"0", "0"});
+    rowsymbols({"Star", "Star"});
+    select(4, 5, 2);
+    w->execute();
+    EXPECT_FALSE(w->grc()->legend);
+    EXPECT_EQ(count(*w->grc(), otype::Star), 2);
+    EXPECT_EQ(w->grc()->xscaleend, 1.25);
+}
+
+TEST_F(Vector, RefusesOtherThanFourOrFiveColumns) {
+    for (int cols : {3, 6}) {
+        wipesheet(sheet());
+        dialogs().clear();
+        for (int j = 0; j < cols; ++j) column(4 + j, "c", {"1", "2"});
+        select(4, 3 + cols, 2);
+        auto* w = open<TvectorForm>();
+        w->execute();
+        EXPECT_EQ(dialogs().texts(), QStringList{"Four or five columns must be selected"});
+        EXPECT_FALSE(w->isVisible());
+        delete w;
+    }
+}
+
+TEST_F(Vector, ArrowsByComponentsOrAnglesWidthsAndScale) {
+    column(4, "x", {"0", "1", "2", ""});
+    column(5, "y", {"0", "1", "2", "3"});
+    column(6, "c3", {"90", "3", "0", "1"});
+    column(7, "c4", {"1", "-2", "1", "1"});
+    column(8, "w", {"3", "", "1", "1"});
+    rownames({"a", "b", "c", "d"});
+    select(4, 8, 4);
+    auto* w = open<TvectorForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    auto arrows = [&] { return objects(*w->grc(), otype::Arrow); };
+    ASSERT_EQ(arrows().size(), 3u);  // row d lacks its x
+    // Components: (1, 1) + (3, -2); widths from column 5, an empty cell the default.
+    EXPECT_EQ(arrows()[1]->x2, 4);
+    EXPECT_EQ(arrows()[1]->y2, -1);
+    EXPECT_EQ(arrows()[0]->width, 3);
+    EXPECT_EQ(arrows()[1]->width, -1);
+    EXPECT_EQ(arrows()[0]->r, 6);  // head size
+
+    w->anglesCheck->setChecked(true);
+    // Angles and lengths: (0, 0, 90, 1) straight up, length 1; a negative
+    // length reverses the arrow.
+    EXPECT_NEAR(arrows()[0]->x2, 0, 1e-12);
+    EXPECT_NEAR(arrows()[0]->y2, 1, 1e-12);
+    EXPECT_NEAR(arrows()[1]->x2, 1 - 2 * std::cos(3 * M_PI / 180), 1e-12);
+    w->scaleComboTrack->setValue(1);
+    EXPECT_NEAR(arrows()[0]->y2, 10, 1e-12);
+    w->filledCheck->setChecked(true);
+    EXPECT_EQ(arrows()[0]->symbol, 1);
+    w->labelsCheck->setChecked(true);
+    EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"a", "b", "c"}));
+}

@@ -1,0 +1,316 @@
+// The network plot: similarity matrices against R (vegan, dist, cor), the
+// principal coordinates layout against cmdscale, the statistics against
+// networkx and igraph, the force layouts, and the window driven headless.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSlider>
+#include <cmath>
+
+#include "app/selection.h"
+#include "graph/grpaintbox.h"
+#include "numlib/rtlrandom.h"
+#include "platform/reportview.h"
+#include "plots/networkCompute.h"
+#include "plots/networkUnit.h"
+#include "plots3support.h"
+#include "plotsfixture.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+namespace {
+
+// R: X <- matrix(c(5,3,0,2, 4,2,1,3, 0,6,7,1, 1,5,6,0, 9,1,0,4, 3,2,3,4), ncol=4, byrow=TRUE)
+const double Xdata[6][4] = {{5, 3, 0, 2}, {4, 2, 1, 3}, {0, 6, 7, 1}, {1, 5, 6, 0}, {9, 1, 0, 4}, {3, 2, 3, 4}};
+
+Tmyarray block(const std::vector<std::vector<double>>& rows) {
+    Tmyarray a;
+    a.numrows = static_cast<int>(rows.size());
+    a.numcolumns = static_cast<int>(rows[0].size());
+    a.arr = TarrayDD(rows.size() + 1, rows[0].size() + 1, 0.0);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = 0; j < rows[i].size(); ++j) a.arr[i + 1][j + 1] = rows[i][j];
+    a.datatypes.assign(rows[0].size(), "");
+    return a;
+}
+
+Tmyarray xblock() {
+    std::vector<std::vector<double>> rows;
+    for (const auto& r : Xdata) rows.emplace_back(r, r + 4);
+    return block(rows);
+}
+
+// A graph as a user-supplied 0/1 similarity matrix (diagonal 1): the edge
+// scale is then 0 or 100.
+Tnetwork graph(int n, const std::vector<std::pair<int, int>>& edges, double cutoff = 50) {
+    std::vector<std::vector<double>> rows(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n), 0));
+    for (int i = 0; i < n; ++i) rows[i][i] = 1;
+    for (auto [a, b] : edges) rows[a - 1][b - 1] = rows[b - 1][a - 1] = 1;
+    Tnetwork net;
+    net.M = net.N = n;
+    QString message;
+    EXPECT_TRUE(networksimilarity(block(rows), static_cast<int>(DistIndex::UserSimilarity), nullptr, net.carr, message));
+    networkdegrees(net, cutoff);
+    return net;
+}
+
+}  // namespace
+
+TEST(NetworkCompute, SimilaritiesRescaledWithTheDiagonalMatchR) {
+    // R: resc <- function(S) (S - min(S)) * 100 / (max(S) - min(S));
+    // resc(1 - as.matrix(vegdist(X, "bray"))), resc(-as.matrix(dist(X))),
+    // resc(cor(t(X))); entries [1,2], [3,5], [2,6].
+    struct {
+        DistIndex index;
+        double e12, e35, e26;
+    } cases[] = {
+        {DistIndex::BrayCurtis, 76.6666666666667, 0, 78.7878787878788},
+        {DistIndex::Euclidean, 84.3826238111394, 0, 80.8726986080999},
+        {DistIndex::Correlation, 93.2632031897285, 2.03713167782668, 65.0383693181169},
+    };
+    const Tmyarray x = xblock();
+    for (const auto& c : cases) {
+        TarrayDD carr;
+        QString message;
+        ASSERT_TRUE(networksimilarity(x, static_cast<int>(c.index), nullptr, carr, message));
+        EXPECT_NEAR(carr[1][2], c.e12, 1e-10) << distindexcaption(c.index);
+        EXPECT_NEAR(carr[3][5], c.e35, 1e-10) << distindexcaption(c.index);
+        EXPECT_NEAR(carr[2][6], c.e26, 1e-10) << distindexcaption(c.index);
+        EXPECT_EQ(carr[4][4], 100);  // the diagonal takes the top of the scale
+    }
+}
+
+TEST(NetworkCompute, FailuresStopWithAMessageAndEqualEntriesRescaleTo100) {
+    TarrayDD carr;
+    QString message;
+    // Sequences differing at every site: Jukes-Cantor is undefined; the
+    // routine is quiet, so the message names the index.
+    EXPECT_FALSE(networksimilarity(block({{1, 1, 1, 1}, {2, 2, 2, 2}, {1, 1, 2, 2}}),
+                                   static_cast<int>(DistIndex::JukesCantor), nullptr, carr, message));
+    EXPECT_EQ(message, "The Jukes-Cantor index could not be computed for these data");
+    // A user matrix narrower than tall.
+    EXPECT_FALSE(networksimilarity(block({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}}),
+                                   static_cast<int>(DistIndex::UserSimilarity), nullptr, carr, message));
+    EXPECT_EQ(message, "A user-supplied distance or similarity matrix must be square: select as many columns as rows");
+    // Identical rows: every entry equal, all at 100.
+    ASSERT_TRUE(networksimilarity(block({{1, 2}, {1, 2}, {1, 2}}), 0, nullptr, carr, message));
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) EXPECT_EQ(carr[i][j], 100);
+}
+
+TEST(NetworkCompute, PrincipalCoordinatesAgainstCmdscale) {
+    Tnetwork net;
+    net.M = 6;
+    QString message;
+    ASSERT_TRUE(networksimilarity(xblock(), static_cast<int>(DistIndex::BrayCurtis), nullptr, net.carr, message));
+    pcolayout(net);
+    // R: p <- cmdscale(100 - bc, k = 2), each column rescaled to [-1, 1]
+    // by (v - min) * 2 / (max - min) - 1; equal up to the sign of an axis.
+    const double px[6] = {-0.492460323957188, -0.504254533235253, 1, 0.950620812514352, -1, -0.180541479091211};
+    const double py[6] = {1, -0.108912406317031, -0.0734975770022106, -0.0499256689118454, -0.401914496305974, -1};
+    const double sx = net.Vposx[3] * px[2] < 0 ? -1 : 1, sy = net.Vposy[1] * py[0] < 0 ? -1 : 1;
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_NEAR(sx * net.Vposx[i], px[i - 1], 1e-9);
+        EXPECT_NEAR(sy * net.Vposy[i], py[i - 1], 1e-9);
+    }
+    // Two rows: the second axis has no spread and maps to 0.
+    Tnetwork two = graph(2, {});
+    pcolayout(two);
+    EXPECT_EQ(two.Vposy[1], 0);
+    EXPECT_EQ(two.Vposy[2], 0);
+    EXPECT_EQ(std::abs(two.Vposx[1]), 1);
+}
+
+TEST(NetworkCompute, StatisticsAgainstNetworkxAndIgraph) {
+    const Tnetwork net = graph(8, {{1, 2}, {1, 3}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 4}, {6, 7}, {7, 8}});
+    const Tnetworkstats s = networkstatistics(net, 50);
+    // networkx: G = nx.Graph([...]); nx.diameter(G), nx.radius(G),
+    // nx.average_shortest_path_length(G), nx.eccentricity(G)
+    EXPECT_EQ(s.edges, 9);
+    EXPECT_EQ(s.diameter, 5);
+    EXPECT_EQ(s.radius, 3);
+    EXPECT_NEAR(s.charpath, 2.357142857142857, 1e-12);
+    const double ecc[8] = {5, 5, 4, 3, 3, 3, 4, 5};
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(s.eccentricity[i], ecc[i - 1]);
+    // igraph: transitivity(g, type = "local") at degree >= 2; a node of
+    // degree 1 scores 1.
+    const double local[7] = {1, 1, 0.333333333333333, 0.333333333333333, 1, 0.333333333333333, 0};
+    for (int i = 1; i <= 7; ++i) EXPECT_NEAR(s.clustering[i], local[i - 1], 1e-12);
+    EXPECT_EQ(s.clustering[8], 1);
+    EXPECT_NEAR(s.clustercoeff, 5.0 / 8, 1e-12);
+    EXPECT_NEAR(s.meandegree, s.density * 7, 1e-12);
+}
+
+TEST(NetworkCompute, EdgeCasesOfTheStatistics) {
+    const std::vector<std::pair<int, int>> all = {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+    struct {
+        const char* name;
+        std::vector<std::pair<int, int>> edges;
+        int n;
+        int E;
+        double density, mean, diameter, radius, path, cc;
+    } cases[] = {
+        {"no edges", {}, 4, 0, 0, 0, networkinfinity, networkinfinity, networkinfinity, 1},
+        {"complete", all, 4, 6, 1, 3, 1, 1, 1, 1},
+        {"path a-b-c", {{1, 2}, {2, 3}}, 3, 2, 2.0 / 3, 4.0 / 3, 2, 1, 4.0 / 3, 2.0 / 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Tnetworkstats s = networkstatistics(graph(c.n, c.edges), 50);
+        EXPECT_EQ(s.edges, c.E);
+        EXPECT_NEAR(s.density, c.density, 1e-12);
+        EXPECT_NEAR(s.meandegree, c.mean, 1e-12);
+        EXPECT_EQ(s.diameter, c.diameter);
+        EXPECT_EQ(s.radius, c.radius);
+        if (c.path < networkinfinity) {
+            EXPECT_NEAR(s.charpath, c.path, 1e-12);
+        }
+        EXPECT_NEAR(s.clustercoeff, c.cc, 1e-12);
+    }
+    // Disconnected: the three path measures read "Infinite".
+    const QString r = networkreport(networkstatistics(graph(4, {}), 50), [](double x) { return QString::number(x); });
+    EXPECT_EQ(r.count("Infinite (disconnected graph)<br>"), 3);
+    EXPECT_TRUE(r.startsWith("<b>Network statistics (unweighted graph)</b><br><br><b>Number of nodes:</b>"));
+    EXPECT_TRUE(r.contains("<b>Cluster coefficient:</b><ind x=\"200\">1<br>"));
+    // A cut-off above 100 links none: every degree 0, the largest taken as 1.
+    Tnetwork none = graph(4, all, 101);
+    EXPECT_EQ(none.maxcard, 1);
+    EXPECT_EQ(none.cardinality[2], 0);
+}
+
+TEST(NetworkCompute, ForceLayoutsAreReproducibleFromASeedAndFillTheSquare) {
+    Tnetwork net = graph(7, {{1, 2}, {2, 3}, {3, 4}, {5, 6}, {6, 7}, {7, 5}});
+    rtlRandSeed(11);
+    frlayout(net, 50);
+    const TarrayD x = net.Vposx, y = net.Vposy;
+    rtlRandSeed(11);
+    frlayout(net, 50);
+    EXPECT_EQ(net.Vposx, x);
+    EXPECT_EQ(net.Vposy, y);
+    auto extent = [](const TarrayD& v, int n) {
+        double lo = 1e300, hi = -1e300;
+        for (int i = 1; i <= n; ++i) lo = std::min(lo, v[i]), hi = std::max(hi, v[i]);
+        return std::make_pair(lo, hi);
+    };
+    EXPECT_EQ(extent(x, 7), std::make_pair(-1.0, 1.0));
+    EXPECT_EQ(extent(y, 7), std::make_pair(-1.0, 1.0));
+    // Linked nodes end up nearer each other than unlinked ones on average.
+    auto dist = [&](int a, int b) { return std::hypot(x[a] - x[b], y[a] - y[b]); };
+    EXPECT_LT((dist(5, 6) + dist(6, 7) + dist(7, 5)) / 3, (dist(1, 5) + dist(2, 6) + dist(4, 7)) / 3);
+
+    // The bipartite layout places rows and columns, M + N nodes.
+    const Tmyarray a = block({{1, 0, 2}, {0, 3, 0}});
+    Tnetwork bi;
+    bi.M = 2, bi.N = 3;
+    bipartitedegrees(bi, a.arr);
+    EXPECT_EQ(bi.cardinality[1], 2);
+    EXPECT_EQ(bi.cardinalitycol[2], 1);
+    bipartitefrlayout(bi, a.arr);
+    ASSERT_EQ(bi.Vposx.length(), 6u);
+    for (int i = 1; i <= 5; ++i) EXPECT_TRUE(std::isfinite(bi.Vposx[i]) && std::isfinite(bi.Vposy[i]));
+}
+
+namespace {
+using NetworkWindow = PlotFixture;
+
+void fillx(TSheet& s) {
+    for (int j = 0; j < 4; ++j) {
+        s.setCell(4 + j, 2, "v" + std::to_string(j + 1));
+        for (int i = 0; i < 6; ++i) s.setCell(4 + j, 3 + i, QString::number(Xdata[i][j]).toStdString());
+    }
+    for (int i = 0; i < 6; ++i) s.setCell(3, 3 + i, "r" + std::to_string(i + 1));
+    s.selectRange(4, 3, 7, 8);
+}
+}  // namespace
+
+TEST_F(NetworkWindow, RefusesASingleRow) {
+    column(4, "a", {"1"});
+    column(5, "b", {"2"});
+    select(4, 5, 1);
+    auto* w = open<TnetworkForm>();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"At least 2 rows and 2 columns required"});
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(NetworkWindow, CircularArcsMeetTheUnitCircleAtRightAngles) {
+    fillx(sheet());
+    auto* w = open<TnetworkForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Network plot");
+    EXPECT_FALSE(w->redrawButton->isEnabled());
+    EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("<b>Number of nodes:</b><ind x=\"200\">6<br>"));
+    // Cut-off 0 links every pair; with six nodes the three opposite pairs
+    // are straight lines, the twelve others arcs.
+    w->cutoffNumberBox->setValue(0);
+    const grcontext& g = *w->PaintBox1->grc();
+    EXPECT_EQ(count(g, otype::Line), 3);
+    const auto arcs = objects(g, otype::Arc);
+    ASSERT_EQ(arcs.size(), 12u);
+    for (const grobject* a : arcs) {
+        // The arc's circle (centre (cx, cy) with cy passed negated) is
+        // orthogonal to the unit circle: |c|^2 = r^2 + 1; and both its ends
+        // lie on the unit circle.
+        const double cx = a->x1r, cy = -a->y1r, r = a->r;
+        EXPECT_NEAR(cx * cx + cy * cy, r * r + 1, 1e-9);
+        for (double t : {a->a1, a->a2}) EXPECT_NEAR(std::hypot(cx + r * std::cos(t), cy + r * std::sin(t)), 1, 1e-9);
+        EXPECT_LE(a->a2 - a->a1, M_PI + 1e-12);
+    }
+    EXPECT_EQ(count(g, otype::Bubble), 6);
+    EXPECT_EQ(texts(g, otype::Txt).size() + texts(g, otype::TxtRight).size(), 6);
+    // Arcs are sized in x units: the plot stays square as the window changes.
+    w->resize(900, 520);
+    QApplication::processEvents();
+    EXPECT_EQ(w->PaintBox1->width(), w->PaintBox1->height());
+    EXPECT_EQ(w->PaintBox1->bitmap().width(), w->PaintBox1->bitmap().height());
+}
+
+TEST_F(NetworkWindow, AFailingIndexLeavesTheGraphAndTheStatistics) {
+    fillx(sheet());
+    auto* w = open<TnetworkForm>();
+    w->execute();
+    const std::size_t objects = w->PaintBox1->grc()->grobjects.size();
+    const QString report = w->TMSFNCHTMLText1->report();
+    dialogs().clear();
+    w->corrCombo->setCurrentIndex(static_cast<int>(DistIndex::UserSimilarity));
+    EXPECT_EQ(dialogs().texts(),
+              QStringList{"A user-supplied distance or similarity matrix must be square: select as many columns as rows"});
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), objects);
+    EXPECT_EQ(w->TMSFNCHTMLText1->report(), report);
+}
+
+TEST_F(NetworkWindow, OptionsRedrawWithoutMovingAndAlgorithmsSwitch) {
+    fillx(sheet());
+    auto* w = open<TnetworkForm>();
+    w->execute();
+    w->algoCombo->setCurrentIndex(1);
+    EXPECT_TRUE(w->redrawButton->isEnabled());
+    const TarrayD x = w->net.Vposx;
+    w->labelsCheck->setChecked(false);
+    w->TrackBar1->setValue(50);
+    EXPECT_EQ(w->net.Vposx, x);
+    EXPECT_TRUE(texts(*w->PaintBox1->grc(), otype::Txt).isEmpty());
+
+    // Bipartite linear: a brown curve per positive cell (20 of 24 here).
+    w->algoCombo->setCurrentIndex(3);
+    EXPECT_FALSE(w->corrCombo->isEnabled());
+    EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Polyline), 20);
+    EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Bubble), 10);
+    w->algoCombo->setCurrentIndex(4);
+    EXPECT_EQ(w->net.Vposx.length(), 11u);
+    EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Line), 20);
+
+    // The busy path computes the same network.
+    w->algoCombo->setCurrentIndex(2);
+    const TarrayD pco = w->net.Vposx;
+    w->busyrows = 3;
+    w->redrawButton->setEnabled(true);
+    w->redrawButton->click();
+    EXPECT_EQ(w->net.Vposx, pco);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->closeButton->isEnabled());
+}

@@ -1,0 +1,270 @@
+// The "3D plot" window, driven headless: its refusals, the scene it builds
+// (objects by tag, positions, ticks, sizes, colours, visibility) and the
+// camera its controls place.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDial>
+#include <QImageReader>
+#include <QLabel>
+#include <QSlider>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "forms/view3dpanel.h"
+#include "platform/viewport3d.h"
+#include "plots/plot3dUnit.h"
+#include "plots3support.h"
+#include "plotsfixture.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+namespace {
+
+using Plot3d = PlotFixture;
+
+// Tick label texts of one axis, told apart by their turn.
+QStringList labels(const TViewport3D& v, Tvec3 angles) {
+    QStringList out;
+    for (const auto& o : v.objects())
+        if (o->shape == Tshape3d::Text && o->tag == 0 && o->align == Ttextalign3d::Leading &&
+            o->angles.x == angles.x && o->angles.y == angles.y && o->angles.z == angles.z)
+            out << o->text;
+    return out;
+}
+
+QStringList titles(const TViewport3D& v) {
+    QStringList out;
+    for (const auto& o : v.objects())
+        if (o->shape == Tshape3d::Text && o->tag == 0 && o->align == Ttextalign3d::Center) out << o->text;
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Plot3d, RefusesBlocksThatGiveNoPointsAndStaysHidden) {
+    struct {
+        int columns, rows;
+        bool refused;
+    } cases[] = {{2, 3, true}, {5, 3, true}, {7, 3, true}, {3, 1, true}, {4, 1, true},
+                 {6, 1, false}, {3, 2, false}, {4, 2, false}, {9, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " columns, " << c.rows << " rows");
+        wipesheet(sheet());
+        for (int j = 0; j < c.columns; ++j) column(4 + j, "c" + std::to_string(j), {"1", "2", "3"});
+        select(4, 3 + c.columns, c.rows);
+        dialogs().clear();
+        auto* w = open<Tplot3dForm>();
+        w->execute();
+        if (c.refused) {
+            EXPECT_EQ(dialogs().texts(),
+                      QStringList{"Need one or more rows, and either a multiple of 3 or exactly 4 columns"});
+            EXPECT_FALSE(w->isVisible());
+        } else {
+            EXPECT_TRUE(dialogs().texts().isEmpty());
+            EXPECT_TRUE(w->isVisible());
+        }
+        delete w;
+    }
+}
+
+TEST_F(Plot3d, PointsSitWhereThePinholeModelPutsThem) {
+    column(4, "x", {"1", "4", "2", "3"});
+    column(5, "y", {"2", "0", "6", "3"});
+    column(6, "z", {"3", "5", "1", "2"});
+    select(4, 6, 4);
+    auto* w = open<Tplot3dForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "3D plot");
+    // Reference: a NumPy script written from the conventions: the extent widened by 10 %, scene
+    // X = (x - cx)/r, Y = (cz - z)/r, Z = (y - cy)/r, then the pinhole
+    // projection from the default camera (zoom 7, azimuth -90, elevation 20)
+    // on a 640 x 480 canvas.
+    EXPECT_NEAR(w->scene.boundsphere_radius, 3.3, 1e-12);
+    const struct {
+        double X, Y, Z, px, py;
+    } ref[] = {
+        {-0.454545455, 0.000000000, -0.303030303, 249.111330, 256.163569},
+        {0.454545455, -0.606060606, -0.909090909, 409.628490, 189.011857},
+        {-0.151515152, 0.606060606, 0.909090909, 302.655596, 269.600820},
+        {0.151515152, 0.303030303, 0.000000000, 341.393088, 280.205854},
+    };
+    for (int i = 1; i <= 4; ++i) {
+        const auto markers = tagged(*w->Viewport3D1, i);
+        ASSERT_EQ(markers.size(), 1u);
+        const Tvec3 p = markers[0]->position;
+        EXPECT_NEAR(p.x, ref[i - 1].X, 1e-9);
+        EXPECT_NEAR(p.y, ref[i - 1].Y, 1e-9);
+        EXPECT_NEAR(p.z, ref[i - 1].Z, 1e-9);
+        QPointF px;
+        ASSERT_TRUE(w->Viewport3D1->project(p, QSize(640, 480), px));
+        EXPECT_NEAR(px.x(), ref[i - 1].px, 1e-5);
+        EXPECT_NEAR(px.y(), ref[i - 1].py, 1e-5);
+    }
+    // Sticks run from the floor up to their point.
+    const double floor = (w->scene.cz - w->scene.minz2) / 3.3;
+    for (int i = 1; i <= 4; ++i) {
+        const Tobject3d* s = tagged(*w->Viewport3D1, -i)[0];
+        EXPECT_NEAR(s->position.y + s->size.y / 2, floor, 1e-12);
+        EXPECT_NEAR(s->position.y - s->size.y / 2, ref[i - 1].Y, 1e-9);
+    }
+    // Ticks strictly inside the widened x range 0.85..4.15 (step 0.75 from
+    // 0.75); the upright axis leaves its lowest tick out; titles are the
+    // column names.
+    EXPECT_EQ(labels(*w->Viewport3D1, {0, 90, 90}), (QStringList{"1.5", "2.25", "3", "3.75"}));
+    const QStringList z = labels(*w->Viewport3D1, {0, 0, 0});
+    ASSERT_FALSE(z.isEmpty());
+    EXPECT_GT(z.front().toDouble(), w->scene.minz2 + (z[1].toDouble() - z[0].toDouble()) - 1e-9);
+    EXPECT_EQ(titles(*w->Viewport3D1), (QStringList{"x", "y", "z"}));
+    // The lines join consecutive points and start hidden.
+    const auto segments = tagged(*w->Viewport3D1, 1000000);
+    EXPECT_EQ(segments.size(), 3u);
+    for (const Tobject3d* s : segments) EXPECT_FALSE(s->visible);
+    w->panel->linesCheck->setChecked(true);
+    for (const Tobject3d* s : segments) EXPECT_TRUE(s->visible);
+}
+
+TEST_F(Plot3d, SymbolsChooseTheSolidsAndTripletsChainAcrossRows) {
+    column(4, "x", {"1", "2", "3"});
+    column(5, "y", {"1", "2", "3"});
+    column(6, "z", {"1", "2", "3"});
+    column(7, "x2", {"2", "", "1"});
+    column(8, "y2", {"1", "5", "4"});
+    column(9, "z2", {"3", "1", "2"});
+    rowsymbols({"Oval", "Star", "Label text"});
+    select(4, 9, 3);
+    auto* w = open<Tplot3dForm>();
+    w->execute();
+    // Row 2's second triplet has a gap: five points, read row by row.
+    EXPECT_EQ(w->scene.num, 5);
+    const TViewport3D& v = *w->Viewport3D1;
+    EXPECT_EQ(tagged(v, 1).size(), 0u);  // an oval carries i + 1000000
+    ASSERT_EQ(tagged(v, 1000001).size(), 1u);
+    EXPECT_EQ(tagged(v, 1000001)[0]->shape, Tshape3d::Sphere);
+    EXPECT_EQ(tagged(v, 3).size(), 4u);  // "Star": four cylinders
+    for (const Tobject3d* o : tagged(v, 3)) EXPECT_EQ(o->shape, Tshape3d::Cylinder);
+    EXPECT_TRUE(tagged(v, 4).empty());  // "Label text": no solid...
+    EXPECT_EQ(tagged(v, -4).size(), 1u);  // ...but its stick
+    // The chain runs 1-2 (row 1), 2-3 (row 1 to row 2), 3-4 (row 2 to row 3), 4-5.
+    EXPECT_EQ(tagged(v, 1000000).size(), 4u);
+    // Triplets have no bubble values: "Colors" and the colour list are off.
+    auto* model = qobject_cast<QStandardItemModel*>(w->panel->typeComboBox->model());
+    EXPECT_FALSE(model->item(3)->isEnabled());
+    EXPECT_FALSE(w->panel->colorCombo->isEnabled());
+}
+
+TEST_F(Plot3d, BubbleSizesColoursAndVisibilityFollowTheType) {
+    column(4, "x", {"1", "2", "3", "4"});
+    column(5, "y", {"1", "3", "2", "4"});
+    column(6, "z", {"2", "1", "4", "3"});
+    column(7, "w", {"10", "20", "30", ""});
+    rowsymbols({"Dot", "Plus", "Square", "Dot"});
+    rowcolours({"red", "green", "blue", "red"});
+    select(4, 7, 4);
+    auto* w = open<Tplot3dForm>();
+    w->execute();
+    const TViewport3D& v = *w->Viewport3D1;
+    ASSERT_EQ(w->scene.num, 3);  // row 4 lacks its bubble value
+    // Bubble size (0.2 + (w - minw)/(maxw - minw)) * 0.1 at 100 %.
+    EXPECT_NEAR(tagged(v, 1)[0]->size.x, 0.02, 1e-12);
+    EXPECT_NEAR(tagged(v, 3)[0]->size.x, 0.12, 1e-12);
+    EXPECT_NEAR(tagged(v, 2)[0]->size.y, 1.1 * 0.07, 1e-12);  // symbol cylinder
+    EXPECT_NEAR(tagged(v, -1)[0]->size.x, 0.2 * 0.04, 1e-12);
+    w->panel->sizeTrack->setValue(500);
+    EXPECT_NEAR(tagged(v, 1)[0]->size.x, 0.1, 1e-12);
+
+    struct {
+        int type;
+        bool solids, symbols, sticks;
+    } table[] = {{0, true, true, false}, {1, true, true, true}, {2, false, false, true}, {3, true, false, false}};
+    for (const auto& t : table) {
+        w->panel->typeComboBox->setCurrentIndex(t.type);
+        EXPECT_EQ(tagged(v, 1)[0]->visible, t.solids) << t.type;
+        EXPECT_EQ(tagged(v, 2)[0]->visible, t.symbols) << t.type;
+        EXPECT_EQ(tagged(v, -1)[0]->visible, t.sticks) << t.type;
+    }
+    // "Colors": the base size and the gradient of w (Cold-hot: blue at the
+    // lowest, red at the highest value).
+    EXPECT_NEAR(tagged(v, 1)[0]->size.x, 0.2, 1e-12);
+    EXPECT_EQ(tagged(v, 1)[0]->material->diffuse, 0xFF0000FFu);
+    EXPECT_EQ(tagged(v, 3)[0]->material->diffuse, 0xFFFF0000u);
+    EXPECT_EQ(tagged(v, 3)[0]->material->ambient, 0x007F0000u);
+    // "Bars": sticks as thick as the bubbles.
+    w->panel->typeComboBox->setCurrentIndex(2);
+    EXPECT_NEAR(tagged(v, -3)[0]->size.x, 0.6, 1e-12);
+    EXPECT_EQ(tagged(v, 3)[0]->material->diffuse, 0xFF0000FFu);  // row colour again
+}
+
+TEST_F(Plot3d, DegenerateDataStillGiveASoundScene) {
+    // Equal bubble values take the smallest size; coinciding points a unit
+    // range; a zero-length segment is left out.
+    column(4, "x", {"2", "2"});
+    column(5, "y", {"2", "2"});
+    column(6, "z", {"2", "2"});
+    column(7, "w", {"5", "5"});
+    select(4, 7, 2);
+    auto* w = open<Tplot3dForm>();
+    w->execute();
+    EXPECT_NEAR(w->scene.boundsphere_radius, 0.55, 1e-12);
+    EXPECT_NEAR(tagged(*w->Viewport3D1, 1)[0]->size.x, 0.02, 1e-12);
+    EXPECT_TRUE(tagged(*w->Viewport3D1, 1000000).empty());
+    const QImage img = w->Viewport3D1->snapshot(QSize(200, 150));
+    EXPECT_FALSE(img.isNull());
+
+    // No complete point: nothing at all.
+    wipesheet(sheet());
+    column(4, "x", {"1", ""});
+    column(5, "y", {"", "2"});
+    column(6, "z", {"3", "3"});
+    select(4, 6, 2);
+    w->execute();
+    EXPECT_EQ(w->scene.num, 0);
+    EXPECT_TRUE(w->Viewport3D1->objects().empty());
+}
+
+TEST_F(Plot3d, TheControlsTurnTheCameraAndTheLight) {
+    column(4, "x", {"1", "2"});
+    column(5, "y", {"1", "2"});
+    column(6, "z", {"1", "2"});
+    select(4, 6, 2);
+    auto* w = open<Tplot3dForm>();
+    w->execute();
+    const TViewport3D& v = *w->Viewport3D1;
+    EXPECT_NEAR(length(v.cameraposition), 4, 1e-12);
+    w->panel->zoomTrack->setfvalue(10);
+    EXPECT_NEAR(length(v.cameraposition), 1, 1e-12);
+    EXPECT_EQ(w->panel->zoomLabel->text(), "10");
+    w->panel->AziDial->setValue(0);
+    w->panel->eleTrack->setValue(0);
+    EXPECT_NEAR(v.cameraposition.x, -1, 1e-12);
+    EXPECT_NEAR(v.cameraposition.z, 0, 1e-12);
+    w->panel->lightelTrack->setValue(30);
+    EXPECT_EQ(v.lightangles.x, 120);
+    EXPECT_EQ(v.lightangles.y, 180);
+    EXPECT_EQ(w->panel->lightelLabel->text(), "30");
+}
+
+TEST_F(Plot3d, CopyAndSaveJpgTakeASnapshotOfTheView) {
+    column(4, "x", {"1", "2"});
+    column(5, "y", {"1", "2"});
+    column(6, "z", {"1", "2"});
+    select(4, 6, 2);
+    auto* w = open<Tplot3dForm>();
+    w->execute();
+    QApplication::clipboard()->clear();
+    w->copyButton->click();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), w->Viewport3D1->size());
+
+    QTemporaryDir dir;
+    answerNext(true, dir.filePath("view"));
+    w->panel->savejpgButton->click();
+    // The default extension is added; the picture is a JPEG.
+    QImageReader reader(dir.filePath("view.jpg"));
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), w->Viewport3D1->size());
+}

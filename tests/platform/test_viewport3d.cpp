@@ -1,0 +1,222 @@
+// The 3D viewport: its projection against an independent pinhole model,
+// depth order, the near plane, sticks and cones between points, one-sided
+// texts, textured meshes and the one render per event-loop pass.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <cmath>
+#include <numbers>
+
+#include "platform/viewport3d.h"
+
+using namespace stelk;
+
+namespace {
+
+constexpr Tcolor3d red = 0xFFFF0000u, blue = 0xFF0000FFu, white = 0xFFFFFFFFu, black = 0xFF000000u;
+
+// The camera of the 3D scatter windows: distance d, azimuth a, elevation e.
+Tvec3 orbit(double d, double adeg, double edeg) {
+    const double a = adeg * std::numbers::pi / 180, e = edeg * std::numbers::pi / 180;
+    return {-d * std::cos(e) * std::cos(a), -d * std::sin(e), d * std::cos(e) * std::sin(a)};
+}
+
+bool isbackground(QRgb c) { return (c & 0xFFFFFFu) == 0xFFFFFFu; }
+
+}  // namespace
+
+TEST(Viewport3D, ProjectionMatchesAPinholeCameraWithMinusYUp) {
+    // Reference: a NumPy pinhole model written from the conventions (X right,
+    // Y down, Z away, -Y up on screen, vertical angle of view 45 degrees):
+    // project(P, (0,0,0), pts, 640, 480) with P = orbit(4, -90, 20).
+    struct {
+        Tvec3 p;
+        double x, y;
+    } cases[] = {
+        {{0, 0, 0}, 320.000000, 240.000000},
+        {{1, 0, 0}, 464.852814, 240.000000},
+        {{0, -1, 0}, 320.000000, 91.155965},
+        {{0, 0, 1}, 320.000000, 199.882054},
+        {{0.5, -0.3, -0.2}, 398.099234, 206.651040},
+    };
+    TViewport3D v;
+    v.cameraposition = orbit(4, -90, 20);
+    for (const auto& c : cases) {
+        QPointF q;
+        ASSERT_TRUE(v.project(c.p, QSize(640, 480), q));
+        EXPECT_NEAR(q.x(), c.x, 1e-6);
+        EXPECT_NEAR(q.y(), c.y, 1e-6);
+    }
+}
+
+TEST(Viewport3D, ANearerSphereCoversAFartherOneWhateverTheOrder) {
+    for (bool nearfirst : {true, false}) {
+        TViewport3D v;
+        v.cameraposition = {0, 0, -5};
+        auto addsphere = [&](double z, Tcolor3d c) {
+            Tobject3d* s = v.add(Tshape3d::Sphere, flatmaterial(c));
+            s->position = {0.1, 0, z};
+            s->size = {1, 1, 1};
+        };
+        if (nearfirst) {
+            addsphere(-1, red);
+            addsphere(1, blue);
+        } else {
+            addsphere(1, blue);
+            addsphere(-1, red);
+        }
+        const QImage img = v.snapshot(QSize(200, 200));
+        QPointF centre;
+        ASSERT_TRUE(v.project({0.1, 0, -1}, img.size(), centre));
+        EXPECT_EQ(img.pixel(centre.toPoint()) & 0xFFFFFF, red & 0xFFFFFF);
+        EXPECT_TRUE(isbackground(img.pixel(5, 5)));
+    }
+}
+
+TEST(Viewport3D, SticksAndConesEndAtTheirPoints) {
+    TViewport3D v;
+    v.cameraposition = {0, 0, -6};
+    const Tvec3 a{-1, -0.5, 0}, b{1, 0.5, 0};
+    v.addstick(a, b, 0.3, flatmaterial(red));
+    const QImage img = v.snapshot(QSize(400, 400));
+    QPointF pa, pb;
+    ASSERT_TRUE(v.project(a, img.size(), pa));
+    ASSERT_TRUE(v.project(b, img.size(), pb));
+    const QPointF along = (pb - pa) / std::hypot(pb.x() - pa.x(), pb.y() - pa.y());
+    for (const auto& [end, sign] : {std::pair{pa, 1.0}, std::pair{pb, -1.0}}) {
+        // Three pixels inside the end the stick shows, three beyond it not.
+        EXPECT_EQ(img.pixel((end + 3 * sign * along).toPoint()) & 0xFFFFFF, red & 0xFFFFFF);
+        EXPECT_TRUE(isbackground(img.pixel((end - 3 * sign * along).toPoint())));
+    }
+
+    // A cone's apex is its end: thin there, full width at its start.
+    TViewport3D c;
+    c.cameraposition = {0, 0, -6};
+    c.addcone({-1, 0, 0}, {1, 0, 0}, 0.6, flatmaterial(blue));
+    const QImage ci = c.snapshot(QSize(400, 400));
+    auto column = [&](double x) {
+        QPointF q;
+        c.project({x, 0, 0}, ci.size(), q);
+        int n = 0;
+        for (int y = 0; y < ci.height(); ++y) n += (ci.pixel(q.toPoint().x(), y) & 0xFFFFFF) == (blue & 0xFFFFFF);
+        return n;
+    };
+    EXPECT_GT(column(-0.9), 3 * column(0.8));
+    EXPECT_GT(column(0.8), 0);
+}
+
+TEST(Viewport3D, NothingBehindTheCameraIsDrawn) {
+    // Zoom 10 of the scatter windows puts the camera 1 unit from the origin;
+    // objects behind it would come out mirrored without the near plane.
+    TViewport3D v;
+    v.cameraposition = orbit(1, -90, 20);
+    Tobject3d* behind = v.add(Tshape3d::Sphere, flatmaterial(red));
+    behind->position = 3 * v.cameraposition;
+    behind->size = {2, 2, 2};
+    v.addstick(2 * v.cameraposition, 3 * v.cameraposition + Tvec3{0.5, 0, 0}, 0.5, flatmaterial(red));
+    Tobject3d* cube = v.add(Tshape3d::Cube, flatmaterial(red));
+    cube->position = 2.5 * v.cameraposition;
+    const QImage img = v.snapshot(QSize(320, 240));
+    for (int y = 0; y < img.height(); y += 4)
+        for (int x = 0; x < img.width(); x += 4) ASSERT_TRUE(isbackground(img.pixel(x, y))) << x << "," << y;
+
+    // A stick running from in front of the camera to behind it shows only
+    // its front part.
+    TViewport3D w;
+    w.cameraposition = {0, 0, -1};
+    w.addstick({0.2, 0, 3}, {0.2, 0, -3}, 0.1, flatmaterial(red));
+    QPointF front;
+    ASSERT_TRUE(w.project({0.2, 0, 2}, QSize(320, 240), front));
+    const QImage wi = w.snapshot(QSize(320, 240));
+    EXPECT_EQ(wi.pixel(front.toPoint()) & 0xFFFFFF, red & 0xFFFFFF);
+}
+
+TEST(Viewport3D, TextsAreSeenFromTheFrontOnly) {
+    auto inked = [](double turn) {
+        TViewport3D v;
+        v.cameraposition = {0, 0, -3};
+        Tobject3d* t = v.add(Tshape3d::Text, flatmaterial(black));
+        t->text = "MMMM";
+        t->size = {100, 10, 0};
+        t->scale = {0.02, 0.02, 0.02};
+        t->align = Ttextalign3d::Center;
+        t->angles = {0, turn, 0};
+        const QImage img = v.snapshot(QSize(300, 200));
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += !isbackground(img.pixel(x, y));
+        return n;
+    };
+    EXPECT_GT(inked(0), 50);
+    EXPECT_EQ(inked(180), 0);
+}
+
+TEST(Viewport3D, MeshesFillTheirUnitBoxAndTakeTheirColourFromTheStrip) {
+    QImage strip(1, 360, QImage::Format_ARGB32);
+    for (int i = 0; i < 360; ++i) strip.setPixel(0, i, i < 180 ? red : blue);
+    TViewport3D v;
+    v.cameraposition = {0, 0, -4};
+    auto mesh = std::make_shared<Tmesh3d>();
+    // Two triangles of a square far from the origin, in data units: the
+    // mesh is stretched to the unit box about the scene's origin.
+    mesh->vertices = {{100, 200, 5}, {300, 200, 5}, {300, 400, 5}, {100, 400, 5}};
+    mesh->texcoords = {0.1, 0.1, 0.9, 0.9};
+    mesh->indices = {0, 1, 2, 2, 3, 0};
+    Tobject3d* m = v.add(Tshape3d::Mesh, texturematerial(strip));
+    m->mesh = mesh;
+    m->twoside = true;
+    m->size = {2, 2, 2};
+    const QImage img = v.snapshot(QSize(400, 400));
+    QPointF upperright, lowerleft, outside;
+    v.project({0.8, -0.8, 0}, img.size(), upperright);  // triangle 0,1,2: mean t = 0.367
+    v.project({-0.8, 0.8, 0}, img.size(), lowerleft);   // triangle 2,3,0: mean t = 0.633
+    v.project({1.2, 0, 0}, img.size(), outside);
+    EXPECT_EQ(img.pixel(upperright.toPoint()) & 0xFFFFFF, red & 0xFFFFFF);
+    EXPECT_EQ(img.pixel(lowerleft.toPoint()) & 0xFFFFFF, blue & 0xFFFFFF);
+    EXPECT_TRUE(isbackground(img.pixel(outside.toPoint())));
+}
+
+TEST(Viewport3D, AHiddenGroupHidesItsChildrenAndMovesThem) {
+    TViewport3D v;
+    v.cameraposition = {0, 0, -5};
+    Tobject3d* g = v.add(Tshape3d::Group);
+    g->position = {1, 0, 0};
+    Tobject3d* s = v.add(Tshape3d::Cube, flatmaterial(red), 7, g);
+    s->size = {0.5, 0.5, 0.5};
+    QPointF moved;
+    v.project({1, 0, 0}, QSize(200, 200), moved);
+    EXPECT_EQ(v.snapshot(QSize(200, 200)).pixel(moved.toPoint()) & 0xFFFFFF, red & 0xFFFFFF);
+    EXPECT_EQ(v.bytag(7), std::vector<Tobject3d*>{s});
+    g->visible = false;
+    EXPECT_TRUE(isbackground(v.snapshot(QSize(200, 200)).pixel(moved.toPoint())));
+}
+
+TEST(Viewport3D, LitFacesDarkenAwayFromTheLight) {
+    // Light travelling along +Z: a face looking at the viewer (-Z) is fully
+    // lit, one turned 90 degrees shows its ambient colour.
+    auto facecolour = [](double turn) {
+        TViewport3D v;
+        v.cameraposition = {0, 0, -5};
+        Tobject3d* c = v.add(Tshape3d::Cube, litmaterial(0xFF800000u, 0xFF200000u));
+        c->angles = {0, turn, 0};
+        c->size = {1, 1, 0.01};
+        return QColor(v.snapshot(QSize(100, 100)).pixel(50, 50)).red();
+    };
+    EXPECT_NEAR(facecolour(0), 0x20 + 0x80, 1);
+    EXPECT_NEAR(facecolour(60), 0x20 + 0x80 * 0.5, 2);
+}
+
+TEST(Viewport3D, ManyChangesInOnePassRenderOnce) {
+    TViewport3D v;
+    v.resize(120, 90);
+    v.show();
+    QApplication::processEvents();
+    const int before = v.rendercount();
+    for (int i = 0; i < 5; ++i) {
+        v.add(Tshape3d::Sphere, flatmaterial(red))->position = {0.1 * i, 0, 0};
+        v.invalidate();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(v.rendercount(), before + 1);
+}
