@@ -20,6 +20,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/view3dpanel.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -102,7 +103,7 @@ TpcaForm::TpcaForm(QWidget* owner)
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
 
-    TMSFNCGrid1 = addgridtab("Scores", "TMSFNCGrid1");
+    TMSFNCGrid1 = addvirtualgridtab("Scores", "TMSFNCGrid1");
 
     // Loadings plot.
     PaintBox2 = addgraphtab("Loadings plot", QSize(480, 414), "PaintBox2", &panel);
@@ -338,16 +339,14 @@ void TpcaForm::bootstrap() {
 void TpcaForm::fillscoretable() {
     if (!computed) return;
     const bool scaled = scaleCheck->isChecked();
-    QTableWidget* g = TMSFNCGrid1;
-    g->setUpdatesEnabled(false);
-    g->clearContents();
-    setgridsize(g, res.numcomp + 1, M + 1);
-    for (int k = 1; k <= res.numcomp; ++k) setgridcell(g, k, 0, QString("PC %1").arg(k));
-    for (int i = 1; i <= M; ++i) {
-        setgridcell(g, 0, i, rowname(i));
-        for (int k = 1; k <= res.numcomp; ++k) setgridcell(g, k, i, mainForm->myfloat(pcascore(res, i, k, scaled), 5, 2));
-    }
-    g->setUpdatesEnabled(true);
+    // Cells are formatted when shown: a table of 200,000 rows costs nothing
+    // until it is scrolled or copied. The results it reads stay in place
+    // until the next fill.
+    TMSFNCGrid1->setcells(res.numcomp + 1, M + 1, [this, scaled](int k, int i) -> QString {
+        if (i == 0) return k == 0 ? QString() : QString("PC %1").arg(k);
+        if (k == 0) return rowname(i);
+        return mainForm->myfloat(pcascore(res, i, k, scaled), 5, 2);
+    });
 }
 
 void TpcaForm::filloadtable() {

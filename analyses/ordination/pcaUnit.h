@@ -15,6 +15,8 @@ class QSpinBox;
 
 namespace stelk {
 
+class TvirtualGrid;
+
 class grpaintbox;
 class T3dpanel;
 class TViewport3D;
@@ -42,7 +44,8 @@ public:
     QCheckBox* scaleCheck = nullptr;
     QPushButton* graphsetButton = nullptr;
     // Scores and Loadings tables.
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    // Scores: one row per sheet row, so a virtual grid (no item per cell).
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
     QTableWidget* TMSFNCGrid2 = nullptr;
     // Loadings plot tab.
     grpaintbox* PaintBox2 = nullptr;

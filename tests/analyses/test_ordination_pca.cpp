@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "analyses/ordination/pcaUnit.h"
+#include "forms/virtualGrid.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "app/selection.h"
@@ -353,6 +354,10 @@ TEST_F(PcaWindow, OpensWithTablesPlotsAndReport) {
     EXPECT_EQ(w->pc1Combo->itemText(0), "PC 1");
     EXPECT_EQ(w->pc2Combo->currentText(), "PC 2");
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 9);
+    EXPECT_EQ(w->TMSFNCGrid1->columnCount(), 5);
+    EXPECT_EQ(w->TMSFNCGrid1->cell(2, 0), "PC 2");
+    // R: prcomp(X)$x[1, 1] (up to the sign the window's orientation gives)
+    EXPECT_NEAR(std::fabs(w->TMSFNCGrid1->cell(1, 1).toDouble()), 2.858710009868476, 1e-4);
     EXPECT_EQ(w->TMSFNCGrid2->item(1, 0)->text(), "a");
     EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "Component 1");
     EXPECT_EQ(w->PaintBox2->grc()->ylabeltext, "Loading");
