@@ -34,10 +34,6 @@
 //   group legend, spanning tree); windows that need another order call the
 //   single-layer functions themselves. All of them read the row names,
 //   symbols, colours and first group column of `arr`.
-//
-// * The advice pop-up ("Prundel says:"): addadvice() puts the small icon
-//   `Image1` on a side panel; clicking it drops down `prundelPopup` with the
-//   report view `prundelHTMLText`.
 #pragma once
 
 #include <QSize>
@@ -51,11 +47,9 @@
 #include "numlib/arrays.h"
 
 class QCheckBox;
-class QFrame;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class QToolButton;
 class QVBoxLayout;
 
 namespace stelk {
@@ -79,10 +73,6 @@ public:
     QCheckBox* labelsCheck = nullptr;
     QCheckBox* grouplabelsCheck = nullptr;
     QCheckBox* grouplegendCheck = nullptr;
-    // The advice pop-up, after addadvice().
-    QToolButton* Image1 = nullptr;
-    QFrame* prundelPopup = nullptr;
-    TreportView* prundelHTMLText = nullptr;
 
     // The data copy of the selection (null until an execute succeeds).
     const Tmyarray* data() const { return arr.get(); }
@@ -122,10 +112,6 @@ public:
     // The row names of the data copy, for tables.
     QString rowname(int i) const;
     QString colname(int j) const;
-
-    // ---- Advice pop-up -------------------------------------------------------
-    void addadvice(QVBoxLayout* panel, int popupheight);
-    void Image1Click();
 
 protected:
     // Selection without empty cells accepted; null after getarray's message.

@@ -2,15 +2,21 @@
 // window, and each page records what the Copy button takes from it (a grid
 // as text, a graph as a bitmap, a report as plain text, or nothing). The
 // ordination and time-series frames derive from it.
+//
+// The advice pop-up ("Prundel says:"): addadvice() puts the small icon
+// `Image1` on a panel; clicking it drops down `prundelPopup` with the report
+// view `prundelHTMLText`.
 #pragma once
 
 #include <vector>
 
 #include "forms/analysisForm.h"
 
+class QFrame;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace stelk {
@@ -24,6 +30,10 @@ public:
     TtabbedForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size);
 
     QTabWidget* TabControl1 = nullptr;
+    // The advice pop-up, after addadvice().
+    QToolButton* Image1 = nullptr;
+    QFrame* prundelPopup = nullptr;
+    TreportView* prundelHTMLText = nullptr;
 
     // A page with what Copy takes from it (nullptr: nothing).
     void addtab(QWidget* page, const QString& caption, QWidget* copyoutput);
@@ -40,6 +50,11 @@ public:
     QPushButton* addgraphsettings(QVBoxLayout* panel, grpaintbox* box, const char* name);
     // Windows without tabs: what Copy always copies (the tabs are hidden).
     void setsingleoutput(QWidget* output);
+
+    // ---- Advice pop-up -------------------------------------------------------
+    // The icon at the end of panel; the pop-up is 400 wide.
+    void addadvice(QVBoxLayout* panel, int popupheight);
+    void Image1Click();
 
 protected:
     QWidget* currentOutput() const override;
