@@ -173,6 +173,7 @@ TcirconeForm::TcirconeForm(QWidget* owner)
     setObjectName("circoneForm");
     QVBoxLayout* panel = nullptr;
     PaintBox1 = addgraphtab("Plot", QSize(405, 405), "PaintBox1", &panel);
+    keepsquare(PaintBox1);
     auto radio = [](QVBoxLayout* box, QRadioButton*& b, const char* caption, const char* name, bool on) {
         b = new QRadioButton(caption);
         b->setObjectName(name);

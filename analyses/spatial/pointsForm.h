@@ -47,6 +47,10 @@ QLabel* addpaneloutput(QVBoxLayout* panel, const char* caption, const char* name
 // axes, a polar grid, no frame, set when the graph is made; *fresh tells
 // whether it was.
 grcontext& beginnetplot(grpaintbox* box, std::function<void()> replot, bool* fresh = nullptr);
+// Keeps the box square (a net drawn on unequal scales would be an ellipse):
+// whenever its place resizes, the box takes the largest square left beside
+// the place's other items.
+void keepsquare(grpaintbox* box);
 
 class TpairsForm : public TtimeseriesForm {
     Q_OBJECT

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
@@ -360,12 +359,13 @@ std::vector<SphSegment> ContourGrid(const TarrayDD& grid, int nG, double x1, dou
 TsphericalForm::TsphericalForm(QWidget* owner)
     : TpairsForm(owner, "Spherical data / stereoplot", "spherical.html", QSize(587, 464)) {
     setObjectName("sphericalForm");
-    auto* row = new QHBoxLayout;
-    contentLayout()->addLayout(row, 1);
+    auto* page = new QWidget;
+    contentLayout()->addWidget(page, 1);
+    auto* row = new QHBoxLayout(page);
     PaintBox1 = new grpaintbox(QSize(412, 412));
     PaintBox1->setObjectName("PaintBox1");
     row->addWidget(PaintBox1, 0, Qt::AlignLeft | Qt::AlignTop);
-    row->addStretch(1);
+    keepsquare(PaintBox1);
     auto* panel = new QVBoxLayout;
     row->addLayout(panel);
     formatCombo =
@@ -394,17 +394,6 @@ TsphericalForm::TsphericalForm(QWidget* owner)
         connect(c, &QComboBox::currentIndexChanged, this, [this] { columnsplot(); });
     for (QCheckBox* c : {labelsCheck, contourCheck, mapCheck, meanCheck, planeCheck})
         connect(c, &QCheckBox::toggled, this, [this] { columnsplot(); });
-}
-
-void TsphericalForm::resizeEvent(QResizeEvent* event) {
-    TtimeseriesForm::resizeEvent(event);
-    // The net stays square: the box takes the largest square its place
-    // offers once a plot exists.
-    if (!PaintBox1->grc()) return;
-    const QWidget* place = PaintBox1->parentWidget();
-    const int panelwidth = 190;
-    const int side = std::max(1, std::min(place->width() - panelwidth, place->height() - 10));
-    PaintBox1->setFixedSize(side, side);
 }
 
 void TsphericalForm::execute() {

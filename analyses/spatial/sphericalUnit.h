@@ -122,9 +122,6 @@ public:
     int nData = 0;
     const TarrayDD& densitygrid() const { return grid; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     TarrayD vec1, vec2;
     TarrayI rows;  // block row of each datum

@@ -417,12 +417,18 @@ TEST_F(PointPatternWindow, TwoSimulationsAtOnceAndAStopWhenTheProgramEnds) {
     big->execute();
     ASSERT_TRUE(big->processing);
     EXPECT_FALSE(big->close());
-    requeststop();
+    form->dirtyflag = false;
+    form->show();
+    EXPECT_TRUE(form->close());
+    // The simulation has stopped by the time the main window is closed, and
+    // its window no longer holds the program open.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0));
+    ASSERT_TRUE(big);
     EXPECT_TRUE(big->close());
-    QThreadPool::globalInstance()->waitForDone(60000);
     QCoreApplication::processEvents();
+    EXPECT_FALSE(big->processing);
     withdrawstop();
-    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
 }
 
 TEST_F(PointPatternWindow, KernelDensityComputesOnlyOnCompute) {
