@@ -22,6 +22,7 @@
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "numlib/circular.h"
+#include "numlib/simdstate.h"
 #include "numlib/vecstat.h"
 #include "platform/reportview.h"
 
@@ -50,7 +51,9 @@ CirconeResult computecircone(const TarrayD& column, int nall, const CirconeOptio
                              const std::function<void()>& pump) {
     auto yield = [&] {
         if (pump) pump();
+        clearsimdupper();
     };
+    clearsimdupper();
     CirconeResult r;
     r.options = options;
     const int m = options.axial ? 2 : 1;

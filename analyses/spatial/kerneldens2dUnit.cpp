@@ -27,6 +27,7 @@
 #include "graph/grscale.h"
 #include "numlib/geometry.h"
 #include "numlib/linefit.h"
+#include "numlib/simdstate.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
 
@@ -126,6 +127,7 @@ void gaussiangrid(const KernelInput& in, TarrayDD& grid, int M, int N, const std
 // ---- Compute half ---------------------------------------------------------------
 
 void kerneldens(const KernelInput& in, TarrayDD& grid, int M, int N, const std::function<void(int)>& progress) {
+    clearsimdupper();
     grid = TarrayDD(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(N) + 1);
     switch (in.kernel) {
         case DensityKernel::Gaussian:

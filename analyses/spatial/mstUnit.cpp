@@ -4,11 +4,14 @@
 #include <limits>
 #include <vector>
 
+#include "numlib/simdstate.h"
+
 namespace stelk {
 
 std::vector<double> mstlengths(const TarrayD& x, const TarrayD& y, int N) {
     std::vector<double> lengths;
     if (N < 2) return lengths;
+    clearsimdupper();
     lengths.reserve(static_cast<std::size_t>(N) - 1);
     // Squared distance of every point outside the tree to its nearest tree
     // point; the tree grows from point 1.

@@ -19,6 +19,7 @@
 #include "graph/grhistogram.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "numlib/simdstate.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
@@ -79,6 +80,7 @@ double convexarea(const TarrayD& x, const TarrayD& y) {
 }
 
 bool computeneighbour(const TarrayD& x, const TarrayD& y, NnArea area, NnEdge edge, NeighbourResult& r) {
+    clearsimdupper();
     const int N = static_cast<int>(x.count());
     NeighbourResult out;
     out.N = N;

@@ -16,6 +16,7 @@
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "numlib/simdstate.h"
 #include "platform/numtext.h"
 
 namespace stelk {
@@ -30,6 +31,7 @@ constexpr double twopi = 2.0 * std::numbers::pi;
 
 void computeripley(const TarrayD& x, const TarrayD& y, TarrayD& K, const TarrayD& dist, int N, double A,
                    const PatternRect& rect) {
+    clearsimdupper();
     const int bins = static_cast<int>(dist.length()) - 1;
     K.setlength(static_cast<std::size_t>(bins) + 1, 0.0);
     if (bins < 1) return;

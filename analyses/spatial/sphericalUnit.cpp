@@ -21,6 +21,7 @@
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "numlib/circular.h"
+#include "numlib/simdstate.h"
 #include "numlib/specfunc.h"
 #include "numlib/svd.h"
 #include "platform/numtext.h"
@@ -223,6 +224,7 @@ void greatcircle(double T, double P, int proj, double radius, TarrayD& x, Tarray
 
 void GridKamb(const TarrayDD& data, int n, int nG, double sigma, int smooth, int proj, TarrayDD& grid,
               double& zMin, double& zMax) {
+    clearsimdupper();
     grid = TarrayDD(static_cast<std::size_t>(nG), static_cast<std::size_t>(nG));
     const double p = sigma * sigma / (n + sigma * sigma);
     double sd = std::sqrt(n * p * (1.0 - p));
