@@ -65,6 +65,16 @@ TEST(CircularOneSample, MeanConcentrationAndRayleighMatchR) {
     }
 }
 
+TEST(CircularOneSample, BesselRatio) {
+    // R circular: A1(k) = besselI(k, 1, TRUE) / besselI(k, 0, TRUE); the
+    // polynomial Bessel approximations (2e-7 relative each) hold it to 1e-6.
+    struct Case { double k, a; };
+    const Case cases[] = {{0.5, 0.24249961258080197}, {2, 0.69777465796400806}, {4.1132303059784157, 0.86773912185885926},
+                          {50, 0.98994896737849769}, {700, 0.99928545881842623}};
+    for (const Case& c : cases) EXPECT_NEAR(A(c.k), c.a, 1e-6 * c.a) << c.k;
+    EXPECT_DOUBLE_EQ(fx(2, 0.7, 99), 0.7 - A(2));
+}
+
 TEST(CircularOneSample, SmallSampleCorrectionOfKappa) {
     // A single value: R = 1, kappa 10000, corrected to 0 (n - 1 = 0).
     EXPECT_DOUBLE_EQ(vonmiseskappa(1.0, 1), 0.0);
