@@ -23,7 +23,7 @@ namespace stelk {
 
 // A(x) = I1(x) / I0(x), the mean resultant length of a von Mises
 // distribution of concentration x, as exp(logbesseli1 - logbesseli0)
-// (relative error about 4e-7).
+// (relative error below 1e-6).
 double A(double x);
 // r - A(x): the equation whose root is the maximum-likelihood concentration
 // of a sample with mean resultant length r (n is not used).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "random.h"
+#include "simdstate.h"
 #include "vecstat.h"
 
 namespace stelk {
@@ -31,6 +32,7 @@ PatternSimulation simulatepatterns(int S, int N, int bins, const PatternRect& re
     sim.means = TarrayD(static_cast<std::size_t>(S) + 1);
     TarrayD x, y, row(static_cast<std::size_t>(bins) + 1);
     double sum = 0.0;
+    clearsimdupper();
     for (int i = 1; i <= S; ++i) {
         if (progress) progress(i % 10 == 0 ? static_cast<int>(i * 100.0 / S) : -1);
         drawpattern(N, rect, x, y);

@@ -319,6 +319,19 @@ TEST_F(PointPatternWindow, RipleyRunsInTheBackgroundWithEnvelopes) {
     w->curveCombo->setCurrentIndex(0);
     EXPECT_EQ(w->PaintBox1->grc()->ylabeltext, "K(d)");
 
+    // A new computation re-plots at once with the previous envelope; the new
+    // one arrives with the finishing step.
+    w->curveCombo->setCurrentIndex(2);
+    const TarrayD previouslo = w->kdlo;
+    w->compute();
+    ASSERT_TRUE(w->processing);
+    w->confCheck->setChecked(false);
+    w->confCheck->setChecked(true);
+    EXPECT_EQ(w->kdlo, previouslo);
+    EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Polyline), 3);
+    waitidle(w);
+    EXPECT_NE(w->kdlo, previouslo);
+
     // A typed area: doubled K; text that is no number or not positive keeps it.
     const double A = w->A;
     for (const QString& text : {QString("abc"), QString("-5"), QString("0")}) {
