@@ -218,7 +218,7 @@ TEST(CircularRao, TableHoldsTheKnownRowsAndIsMonotone) {
     ASSERT_EQ(raotablesize(1), 4);
     ASSERT_EQ(raotablesize(27), 30);
     ASSERT_EQ(raotablesize(43), 1000);
-    // Published rows of the table (headings 45, 50, 55, 60, 70, 80, 100,
+    // Known rows of the table (headings 45, 50, 55, 60, 70, 80, 100,
     // 120, 150, 180, 200, 220).
     const int cols[] = {1, 2, 3, 4, 6, 8, 12, 16, 22, 28, 32, 36};
     struct Row { int row; double p[12]; };
