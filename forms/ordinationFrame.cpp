@@ -1,14 +1,11 @@
 #include "forms/ordinationFrame.h"
 
 #include <QCheckBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "graph/grbuilders.h"
@@ -111,37 +108,6 @@ void TordinationForm::plotscorelayers(grcontext& g, const TarrayD& x, const Tarr
     if (checked(grouplabelsCheck)) plotscoregrouplabels(g, x, y);
     if (checked(grouplegendCheck)) plotscorelegend(g, x, y);
     if (checked(mstCheck) && dist) plotscoremst(g, x, y, *dist);
-}
-
-// ---- Advice pop-up ---------------------------------------------------------------------
-
-void TordinationForm::addadvice(QVBoxLayout* panel, int popupheight) {
-    Image1 = new QToolButton;
-    Image1->setObjectName("Image1");
-    Image1->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    Image1->setIconSize(QSize(32, 32));
-    Image1->setAutoRaise(true);
-    panel->addWidget(Image1);
-    prundelPopup = new QFrame(this, Qt::Popup);
-    prundelPopup->setObjectName("prundelPopup");
-    prundelPopup->setStyleSheet(
-        "QFrame#prundelPopup { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white, "
-        "stop:1 lightyellow); border: none; }");
-    auto* box = new QVBoxLayout(prundelPopup);
-    box->setContentsMargins(5, 5, 5, 5);
-    prundelHTMLText = new TreportView(prundelPopup);
-    prundelHTMLText->setObjectName("prundelHTMLText");
-    prundelHTMLText->setLineWrapMode(QTextEdit::WidgetWidth);
-    prundelHTMLText->setFrameShape(QFrame::NoFrame);
-    box->addWidget(prundelHTMLText);
-    prundelPopup->resize(400, popupheight);
-    connect(Image1, &QToolButton::clicked, this, &TordinationForm::Image1Click);
-}
-
-void TordinationForm::Image1Click() {
-    if (!prundelPopup) return;
-    prundelPopup->move(Image1->mapToGlobal(QPoint(0, Image1->height())));
-    prundelPopup->show();
 }
 
 }  // namespace stelk

@@ -27,10 +27,6 @@
 //   group legend, spanning tree); windows that need another order call the
 //   single-layer functions themselves. All of them read the row names,
 //   symbols, colours and first group column of `arr`.
-//
-// * The advice pop-up ("Prundel says:"): addadvice() puts the small icon
-//   `Image1` on a side panel; clicking it drops down `prundelPopup` with the
-//   report view `prundelHTMLText`.
 #pragma once
 
 #include <QSize>
@@ -44,11 +40,9 @@
 #include "numlib/arrays.h"
 
 class QCheckBox;
-class QFrame;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class QToolButton;
 class QVBoxLayout;
 
 namespace stelk {
@@ -72,10 +66,6 @@ public:
     QCheckBox* labelsCheck = nullptr;
     QCheckBox* grouplabelsCheck = nullptr;
     QCheckBox* grouplegendCheck = nullptr;
-    // The advice pop-up, after addadvice().
-    QToolButton* Image1 = nullptr;
-    QFrame* prundelPopup = nullptr;
-    TreportView* prundelHTMLText = nullptr;
 
     // ---- Busy state ---------------------------------------------------------
     // Replaces the progress bar by the spinning indicator as busy sign.
@@ -109,9 +99,6 @@ public:
     void plotscoremst(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD& dist) const;
     // The ticked layers in the usual order; dist is needed only for the tree.
     void plotscorelayers(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD* dist) const;
-    // ---- Advice pop-up -------------------------------------------------------
-    void addadvice(QVBoxLayout* panel, int popupheight);
-    void Image1Click();
 
 private:
     bool checked(const QCheckBox* c) const;

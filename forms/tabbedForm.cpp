@@ -2,10 +2,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/mainUnit.h"
@@ -142,6 +145,37 @@ QString TtabbedForm::rowname(int i) const { return rownames_.value(i - 1); }
 QString TtabbedForm::colname(int j) const {
     if (!arr || j < 1 || j > static_cast<int>(arr->colnames.size())) return QString();
     return QString::fromStdString(arr->colnames[static_cast<std::size_t>(j - 1)]);
+}
+
+// ---- Advice pop-up ---------------------------------------------------------------------
+
+void TtabbedForm::addadvice(QVBoxLayout* panel, int popupheight) {
+    Image1 = new QToolButton;
+    Image1->setObjectName("Image1");
+    Image1->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    Image1->setIconSize(QSize(32, 32));
+    Image1->setAutoRaise(true);
+    panel->addWidget(Image1);
+    prundelPopup = new QFrame(this, Qt::Popup);
+    prundelPopup->setObjectName("prundelPopup");
+    prundelPopup->setStyleSheet(
+        "QFrame#prundelPopup { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white, "
+        "stop:1 lightyellow); border: none; }");
+    auto* box = new QVBoxLayout(prundelPopup);
+    box->setContentsMargins(5, 5, 5, 5);
+    prundelHTMLText = new TreportView(prundelPopup);
+    prundelHTMLText->setObjectName("prundelHTMLText");
+    prundelHTMLText->setLineWrapMode(QTextEdit::WidgetWidth);
+    prundelHTMLText->setFrameShape(QFrame::NoFrame);
+    box->addWidget(prundelHTMLText);
+    prundelPopup->resize(400, popupheight);
+    connect(Image1, &QToolButton::clicked, this, &TtabbedForm::Image1Click);
+}
+
+void TtabbedForm::Image1Click() {
+    if (!prundelPopup) return;
+    prundelPopup->move(Image1->mapToGlobal(QPoint(0, Image1->height())));
+    prundelPopup->show();
 }
 
 }  // namespace stelk

@@ -13,6 +13,10 @@
 //       adoptarray(std::move(fresh));                // replaces arr
 // A refused selection releases only the new copy: a window that already
 // shows results keeps the copy its plots and tables were made from.
+//
+// The advice pop-up ("Prundel says:"): addadvice() puts the small icon
+// `Image1` on a panel; clicking it drops down `prundelPopup` with the report
+// view `prundelHTMLText`.
 #pragma once
 
 #include <QStringList>
@@ -21,9 +25,11 @@
 #include "app/selection.h"
 #include "forms/analysisForm.h"
 
+class QFrame;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace stelk {
@@ -38,6 +44,10 @@ public:
     TtabbedForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size);
 
     QTabWidget* TabControl1 = nullptr;
+    // The advice pop-up, after addadvice().
+    QToolButton* Image1 = nullptr;
+    QFrame* prundelPopup = nullptr;
+    TreportView* prundelHTMLText = nullptr;
 
     // A page with what Copy takes from it (nullptr: nothing).
     void addtab(QWidget* page, const QString& caption, QWidget* copyoutput);
@@ -66,6 +76,11 @@ public:
     // outside the block.
     QString rowname(int i) const;
     QString colname(int j) const;
+
+    // ---- Advice pop-up -------------------------------------------------------
+    // The icon at the end of panel; the pop-up is 400 wide.
+    void addadvice(QVBoxLayout* panel, int popupheight);
+    void Image1Click();
 
 protected:
     QWidget* currentOutput() const override;

@@ -40,6 +40,15 @@
 #include "graph/basketUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/deboorUnit.h"
+#include "analyses/spatial/circcorrUnit.h"
+#include "analyses/spatial/circoneUnit.h"
+#include "analyses/spatial/circtwoUnit.h"
+#include "analyses/spatial/corrlengthUnit.h"
+#include "analyses/spatial/kerneldens2dUnit.h"
+#include "analyses/spatial/mstUnit.h"
+#include "analyses/spatial/neighbourUnit.h"
+#include "analyses/spatial/ripleyUnit.h"
+#include "analyses/spatial/sphericalUnit.h"
 #include "analyses/timeseries/walshUnit.h"
 #include "analyses/timeseries/spectralUnit.h"
 #include "analyses/timeseries/multitaper2Unit.h"
@@ -396,15 +405,15 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {S, "Insolation", "", "INSOLATION", "TinsolationForm", nullptr},
     {S, "Date/time conversion", "", "DATE/TIME CONVERSION", "TtimetransForm", nullptr},
 
-    {GD, "Circular, one sample", "", "CIRCULAR, ONE SAMPLE", "TcirconeForm", nullptr},
-    {GD, "Circular, two samples", "", "CIRCULAR, TWO SAMPLES", "TcirctwoForm", nullptr},
-    {GD, "Circular correlation", "", "CIRCULAR CORRELATION", "TcirccorrForm", nullptr},
-    {GD, "Spherical, one sample", "", "SPHERICAL, ONE SAMPLE", "TsphericalForm", nullptr},
-    {GP, "Nearest neighbours", "", "NEAREST NEIGHBOURS", "TneighbourForm", nullptr},
-    {GP, "Ripley's K", "", "RIPLEYS K", "TripleyForm", nullptr},
-    {GP, "Correlation length analysis", "", "CORRELATION LENGTH ANALYSIS", "TcorrlengthForm", nullptr},
-    {GP, "Minimal Spanning Tree", "", "MINIMAL SPANNING TREE", "TmstForm", nullptr},
-    {GP, "Kernel density", "", "KERNEL DENSITY", "Tkerneldens2dForm", nullptr},
+    {GD, "Circular, one sample", "", "CIRCULAR, ONE SAMPLE", "TcirconeForm", &openWindow<TcirconeForm>},
+    {GD, "Circular, two samples", "", "CIRCULAR, TWO SAMPLES", "TcirctwoForm", &openWindow<TcirctwoForm>},
+    {GD, "Circular correlation", "", "CIRCULAR CORRELATION", "TcirccorrForm", &openWindow<TcirccorrForm>},
+    {GD, "Spherical, one sample", "", "SPHERICAL, ONE SAMPLE", "TsphericalForm", &openWindow<TsphericalForm>},
+    {GP, "Nearest neighbours", "", "NEAREST NEIGHBOURS", "TneighbourForm", &openWindow<TneighbourForm>},
+    {GP, "Ripley's K", "", "RIPLEYS K", "TripleyForm", &openWindow<TripleyForm>},
+    {GP, "Correlation length analysis", "", "CORRELATION LENGTH ANALYSIS", "TcorrlengthForm", &openWindow<TcorrlengthForm>},
+    {GP, "Minimal Spanning Tree", "", "MINIMAL SPANNING TREE", "TmstForm", &openWindow<TmstForm>},
+    {GP, "Kernel density", "", "KERNEL DENSITY", "Tkerneldens2dForm", &openWindow<Tkerneldens2dForm>},
     {GP, "Point alignments", "", "POINT ALIGNMENTS", "TpointalignForm", nullptr},
     {GP, "Quadrat counts", "", "QUADRAT COUNTS", "TquadratcountForm", nullptr},
     {GZ, "Spatial autocorrelation", "", "SPATIAL AUTOCORRELATION", "TspatautocorrForm", nullptr},

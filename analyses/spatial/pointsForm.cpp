@@ -1,0 +1,166 @@
+#include "analyses/spatial/pointsForm.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QLayout>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "forms/graphFrame.h"
+#include "graph/grpaintbox.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+QString pairedcolumns(const Tcolumns& columns, TarrayD& x, TarrayD& y, TarrayI& rows) {
+    if (columns.numcolumns != 2) return "Two columns must be selected";
+    const Tcolumn& c1 = *columns.columnlist[0];
+    const Tcolumn& c2 = *columns.columnlist[1];
+    if (c1.nall != c2.nall) return "Equal number of values in the two columns required";
+    x = TarrayD(static_cast<std::size_t>(c1.nall) + 1);
+    y = TarrayD(static_cast<std::size_t>(c1.nall) + 1);
+    rows = TarrayI(static_cast<std::size_t>(c1.nall) + 1);
+    int N = 0;
+    for (int i = 1; i <= c1.nall; ++i)
+        if (c1.vec[i] != MISSING && c2.vec[i] != MISSING) {
+            ++N;
+            x[N] = c1.vec[i];
+            y[N] = c2.vec[i];
+            rows[N] = blockrow(columns, c1, i);
+        }
+    if (N <= 1) return "More than one value pair must be given";
+    x.setlength(static_cast<std::size_t>(N) + 1);
+    y.setlength(static_cast<std::size_t>(N) + 1);
+    rows.setlength(static_cast<std::size_t>(N) + 1);
+    return {};
+}
+
+QString reporttab(int x) { return QStringLiteral("<ind x=\"%1\">").arg(x); }
+
+QCheckBox* addpanelcheck(QVBoxLayout* panel, const char* caption, const char* name, bool on) {
+    auto* c = new QCheckBox(caption);
+    c->setObjectName(name);
+    c->setChecked(on);
+    panel->addWidget(c);
+    return c;
+}
+
+QComboBox* addpanelcombo(QVBoxLayout* panel, const char* caption, const char* name, const QStringList& items,
+                         int index) {
+    panel->addWidget(new QLabel(caption));
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    c->addItems(items);
+    c->setCurrentIndex(index);
+    panel->addWidget(c);
+    return c;
+}
+
+namespace {
+
+// A caption and a widget on one line of the panel.
+template <class W>
+W* captioned(QVBoxLayout* panel, const char* caption, const char* name, const QString& text) {
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel(caption));
+    auto* w = new W(text);
+    w->setObjectName(name);
+    line->addWidget(w, 1);
+    panel->addLayout(line);
+    return w;
+}
+
+}  // namespace
+
+QLineEdit* addpaneledit(QVBoxLayout* panel, const char* caption, const char* name, const QString& text) {
+    return captioned<QLineEdit>(panel, caption, name, text);
+}
+
+QLabel* addpaneloutput(QVBoxLayout* panel, const char* caption, const char* name, const QString& text) {
+    return captioned<QLabel>(panel, caption, name, text);
+}
+
+grcontext& beginnetplot(grpaintbox* box, std::function<void()> replot, bool* fresh) {
+    bool made = false;
+    grcontext& g = box->beginplot(std::move(replot), &made);
+    if (made) {
+        g.axes = false;
+        g.polargrid = true;
+        g.frame = false;
+    }
+    if (fresh) *fresh = made;
+    return g;
+}
+
+namespace {
+
+class SquareKeeper : public QObject {
+public:
+    SquareKeeper(grpaintbox* box) : QObject(box), box_(box) { box->parentWidget()->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) fit(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void fit(QWidget* place) {
+        const QLayout* layout = place->layout();
+        if (!layout) return;
+        const QMargins m = layout->contentsMargins();
+        int others = 0, items = 0;
+        for (int i = 0; i < layout->count(); ++i) {
+            const QLayoutItem* item = layout->itemAt(i);
+            if (item->widget() == box_) continue;
+            others += item->sizeHint().width();
+            ++items;
+        }
+        const int w = place->width() - m.left() - m.right() - others - items * std::max(0, layout->spacing());
+        const int h = place->height() - m.top() - m.bottom();
+        const int side = std::max(1, std::min(w, h));
+        box_->setFixedSize(side, side);
+    }
+
+    grpaintbox* box_;
+};
+
+}  // namespace
+
+void keepsquare(grpaintbox* box) { new SquareKeeper(box); }
+
+bool TpairsForm::takepairs(TarrayD& x, TarrayD& y, TarrayI& rows, const PairsCheck& check) {
+    TcolumnsP fresh = fetchcolumns();
+    if (!fresh) return false;
+    TarrayD nx, ny;
+    TarrayI nrows;
+    QString message = pairedcolumns(*fresh, nx, ny, nrows);
+    if (message.isEmpty() && check) message = check(nx, ny);
+    if (!message.isEmpty()) {
+        refuse(fresh, message);
+        return false;
+    }
+    adoptcolumns(std::move(fresh));
+    x = std::move(nx);
+    y = std::move(ny);
+    rows = std::move(nrows);
+    return true;
+}
+
+TreportView* TpairsForm::addsinglereport(const char* viewname, QCheckBox*& check, const char* caption,
+                                         const char* checkname) {
+    auto* view = new TreportView;
+    view->setObjectName(viewname);
+    view->setLineWrapMode(QTextEdit::WidgetWidth);
+    view->setReport("Computing ...");
+    contentLayout()->addWidget(view, 1);
+    check = new QCheckBox(caption);
+    check->setObjectName(checkname);
+    contentLayout()->addWidget(check);
+    setsingleoutput(view);
+    return view;
+}
+
+}  // namespace stelk

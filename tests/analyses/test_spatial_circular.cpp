@@ -1,0 +1,361 @@
+// One- and two-sample circular statistics and circular correlation: the
+// compute halves against R's circular package, the windows headless.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <cmath>
+#include <vector>
+
+#include "analyses/spatial/circcorrUnit.h"
+#include "analyses/spatial/circoneUnit.h"
+#include "analyses/spatial/circtwoUnit.h"
+#include "graph/grpaintbox.h"
+#include "numlib/rtlrandom.h"
+#include "platform/reportview.h"
+#include "plotsfixture.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+namespace {
+
+TarrayD arr(const std::vector<double>& v) { return TarrayD::fromRange(v.begin(), v.end()); }
+
+const NumFormat plain = [](double v, int p) { return QString::number(v, 'g', p); };
+
+// The number after a label in a report line, past the tags between them.
+double after(const QString& report, const QString& label) {
+    const int at = report.indexOf(label);
+    if (at < 0) return NAN;
+    int i = at + label.size();
+    while (i < report.size() && report[i] == '<') i = report.indexOf('>', i) + 1;
+    int j = i;
+    while (j < report.size() && QString("0123456789.,-+eE").contains(report[j])) ++j;
+    return report.mid(i, j - i).replace(',', '.').toDouble();
+}
+
+const std::vector<double> sample12 = {10, 25, 40, 355, 15, 70, 30, 5, 20, 50, 35, 300};
+
+// NAN stands for a "?" cell (missing, but inside the column).
+std::vector<std::string> cells(const std::vector<double>& v) {
+    std::vector<std::string> out;
+    for (double x : v) out.push_back(std::isnan(x) ? "?" : QString::number(x).toStdString());
+    return out;
+}
+
+}  // namespace
+
+// ---- One sample: compute half ------------------------------------------------------
+
+TEST(CircularOneSampleCompute, ReportsTheSampleAsRDoes) {
+    // R circular on sample12: mean.circular 21.102856717780192, rho.circular
+    // 0.8686874339355507, rao.spacing.test 225, rayleigh.test p
+    // 2.7058471134518477e-06. n = 12 <= 15: kappa corrected by 11^3/(12^3 + 1).
+    rtlRandSeed(3);
+    int pumps = 0;
+    const CirconeResult r = computecircone(arr(sample12), 12, {}, [&] { ++pumps; });
+    EXPECT_EQ(pumps, 8);  // 5 in the bootstrap, then chi-square, Rao, kappa
+    EXPECT_TRUE(r.meandefined);
+    EXPECT_NEAR(r.theta, 21.102856717780192, 1e-10);
+    EXPECT_NEAR(r.rbar, 0.8686874339355507, 1e-12);
+    EXPECT_NEAR(r.U, 225.0, 1e-9);
+    EXPECT_NEAR(r.rayleighp, 2.7058471134518477e-06, 1e-15);
+    // SciPy: brentq(i1e(k)/i0e(k) - rho) = 4.139718006941913.
+    EXPECT_NEAR(r.kappa, 4.139718006941913 * 1331.0 / 1729.0, 1e-4);
+    EXPECT_LT(r.bconflow, r.theta);
+    EXPECT_GT(r.bconfhigh, r.theta);
+    EXPECT_DOUBLE_EQ(r.raop, 0.0);  // beyond 220 degrees: the n = 12 row's last column
+    EXPECT_LE(r.montecarlop, 0.01);
+    // Chi-square on 4 bins of 90 degrees: 10, 0, 0, 2 against 3 each;
+    // scipy.stats.chisquare([10, 0, 0, 2]): 22.666666666666664, p
+    // 4.738685066543734e-05.
+    EXPECT_DOUBLE_EQ(r.df, 3);
+    EXPECT_NEAR(r.chisq, 22.666666666666664, 1e-12);
+    EXPECT_NEAR(r.chip, 4.738685066543734e-05, 1e-10);
+
+    const QString report = circonereport(r, plain);
+    EXPECT_TRUE(report.startsWith("<b>Circular mean:</b><ind x=\"130\">21.103<br>")) << report.toStdString();
+    EXPECT_TRUE(report.contains(QString::fromUtf8("<b>Watson\u00b4s <i>U</i><sup> 2</sup> test for von Mises "
+                                                  "distribution</b><br>")));
+    EXPECT_TRUE(report.contains("<b>Rao\u00b4s <i>U</i>:</b><ind x=\"90\">225<ind x=\"160\"><b><i>p</i> "
+                                "(uniform):</b><ind x=\"250\">0<br>"));
+    EXPECT_TRUE(report.endsWith("<b><i>chi</i><sup>2</sup> (df=3):</b><ind x=\"90\">22.67<ind x=\"160\"><b><i>p</i> "
+                                "(uniform):</b><ind x=\"250\">4.7387e-05<br>"));
+    const QString advice = circoneadvice(r, plain);
+    EXPECT_TRUE(advice.startsWith("<i>Prundel says:</i> The Rayleigh test assumes a unimodal (von Mises) "
+                                  "distribution, which may not hold, and the chi<sup> 2</sup> test is rather "
+                                  "useless, so I prefer the Rao test. The result of this test can be reported as "
+                                  "follows: \"There is a significantly preferred orientation (Rao <i>U</i> = 225, "
+                                  "<i>p</i>="));
+    EXPECT_TRUE(advice.endsWith(")\""));
+}
+
+TEST(CircularOneSampleCompute, WatsonU2AgainstRsDistributionFunction) {
+    // 30 angles (R: set.seed(1); round((rvonmises(30, circular(pi/3), 1.5)
+    // * 180/pi) %% 360, 1)); U2 from pvonmises(sort(x), mean.circular(x),
+    // kappa, from = 0) with the same kappa: 0.047879044858940054 for
+    // A1inv's 1.019266; ours uses the exact root 1.023279 (n = 30, no
+    // correction), which moves U2 by less than 1e-4.
+    const std::vector<double> y = {80.2,  200.4, 357.1, 46.9, 153.6, 44.1, 39.6,  29.1,  18.3, 73.8,
+                                   160.5, 93.8,  157.3, 320.9, 336,  297.6, 54.9, 13.7,  277.7, 33.9,
+                                   18.7,  187.6, 32.6,  91.6, 23.7,  34.5,  340.9, 49.5, 125.2, 318.6};
+    const CirconeResult r = computecircone(arr(y), 30, {});
+    EXPECT_NEAR(r.theta, 38.851494711246183, 1e-10);
+    EXPECT_NEAR(r.kappa, 1.023279268973495, 1e-4);
+    EXPECT_NEAR(r.U2, 0.047879044858940054, 1e-3);
+    EXPECT_EQ(watsonptext(r.watsonlevel), "0.25&lt;p&lt;0.5");
+    EXPECT_NEAR(r.U, 152.70000000000005, 1e-9);
+    // The geographic convention turns the values: Rao's U and Rayleigh's R
+    // stay, the mean stays a bearing, and U2 tests against the turned mean.
+    const CirconeResult g = computecircone(arr(y), 30, {false, true});
+    EXPECT_NEAR(g.theta, 38.851494711246183, 1e-10);
+    EXPECT_NEAR(g.U, r.U, 1e-9);
+    EXPECT_NEAR(g.rbar, r.rbar, 1e-12);
+    EXPECT_NEAR(g.U2, r.U2, 2e-3);
+    EXPECT_NEAR(g.vec[1], 90.0 - 80.2 + 0.0, 1e-12);
+}
+
+TEST(CircularOneSampleCompute, EdgeCases) {
+    // A single value: R = 1, kappa corrected to 0, an interval of width 0,
+    // Rao's U 0 with both p values 1.
+    const CirconeResult one = computecircone(arr({42}), 1, {});
+    EXPECT_DOUBLE_EQ(one.kappa, 0.0);
+    EXPECT_NEAR(one.delta, 0.0, 1e-5);
+    EXPECT_DOUBLE_EQ(one.U, 0.0);
+    EXPECT_DOUBLE_EQ(one.raop, 1.0);
+    EXPECT_DOUBLE_EQ(one.montecarlop, 1.0);
+    // 370 and -10 are 10 and 350.
+    const CirconeResult a = computecircone(arr({370, -10, 40, 95}), 4, {});
+    const CirconeResult b = computecircone(arr({10, 350, 40, 95}), 4, {});
+    EXPECT_NEAR(a.U, b.U, 1e-9);
+    EXPECT_NEAR(a.chisq, b.chisq, 1e-12);
+    EXPECT_NEAR(a.U2, b.U2, 1e-9);
+    EXPECT_EQ(a.vec, b.vec);
+    // Axial: 10 and 190 are one orientation, drawn at both ends.
+    const CirconeResult ax = computecircone(arr({10, 190}), 2, {true, false});
+    EXPECT_NEAR(ax.theta, 10.0, 1e-9);
+    EXPECT_NEAR(ax.rbar, 1.0, 1e-12);
+    EXPECT_NEAR(ax.vecd[1], 10.0, 1e-12);
+    EXPECT_NEAR(ax.vecd[3], 190.0, 1e-12);
+    // No resultant: the mean and its intervals are undefined.
+    const CirconeResult z = computecircone(arr({0, 180}), 2, {});
+    EXPECT_FALSE(z.meandefined);
+    const QString report = circonereport(z, plain);
+    EXPECT_TRUE(report.startsWith("<b>Circular mean:</b><ind x=\"130\">undefined<br><b>95% confidence:</b><ind "
+                                  "x=\"130\">undefined<br><b>Bootstrapped 95%:</b><ind x=\"130\">undefined<br>"));
+    // Missing cells are skipped and remembered by position.
+    const CirconeResult m = computecircone(arr({5, MISSING, 15}), 3, {});
+    EXPECT_EQ(m.n, 2);
+    EXPECT_EQ(m.origrow[2], 3);
+}
+
+// ---- Two samples and correlation: compute halves -------------------------------------
+
+TEST(CircularTwoSampleCompute, WatsonWilliamsAndUniformScoresAgainstR) {
+    const std::vector<double> a = sample12, b = {80, 95, 60, 120, 75, 100, 45, 88, 110, 65};
+    const CirctwoResult r = computecirctwo(arr(a), 12, arr(b), 10, false);
+    EXPECT_NEAR(r.mean1, 21.10286, 1e-5);  // R: watson.williams.test sample estimates
+    EXPECT_NEAR(r.mean2, 83.84265, 1e-5);
+    // R: watson.williams.test(...)$statistic / (1 + 3/(8 kappa)), kappa =
+    // mle.vonmises(pooled)$kappa: the uncorrected F 24.874765920221211.
+    ASSERT_GE(r.R / 22, 0.45);
+    ASSERT_LT(r.R / 22, 0.95);
+    EXPECT_NEAR(r.F / (1 + 3 / (8 * r.kappa)), 24.874765920221211, 1e-9);
+    // The corrected F with our kappa (h = 11 <= 15: (h-1)^3 k / (h^3 + 1)):
+    // SciPy brentq for k, F 27.321127745895705, f.sf(F, 1, 20).
+    EXPECT_NEAR(r.kappa, 3.81302435403691, 1e-4);
+    EXPECT_NEAR(r.F, 27.321127745895705, 1e-3);
+    EXPECT_NEAR(r.pF, 4.088197515638673e-05, 1e-7);
+    // R: watson.wheeler.test(...)$statistic * N / (N - 1); chi2.sf(W, 2).
+    EXPECT_NEAR(r.W, 12.874263090994129, 1e-9);
+    EXPECT_NEAR(r.pW, 0.001600992474469949, 1e-9);
+    // Swapping the samples swaps the columns and keeps the statistics.
+    const CirctwoResult s = computecirctwo(arr(b), 10, arr(a), 12, false);
+    EXPECT_NEAR(s.F, r.F, 1e-12);
+    EXPECT_NEAR(s.W, r.W, 1e-9);
+    EXPECT_DOUBLE_EQ(s.mean1, r.mean2);
+    // -10 ranks as 350 among the uniform scores.
+    std::vector<double> neg = a;
+    neg[3] = -5;
+    EXPECT_NEAR(computecirctwo(arr(neg), 12, arr(b), 10, false).W, r.W, 1e-12);
+}
+
+TEST(CircularTwoSampleCompute, SmallConcentrationWithoutSignChangeIsUndefined) {
+    // Spread data: R/N < 0.45 and no sign change up to 2000 gives kappa 0,
+    // where the small-kappa correction divides by zero.
+    const CirctwoResult r = computecirctwo(arr({0, 90, 180, 270}), 4, arr({45, 135, 225, 315}), 4, false);
+    EXPECT_DOUBLE_EQ(r.kappa, 0.0);
+    EXPECT_FALSE(r.Fdefined);
+    const QString report = circtworeport(r, "a", "b", plain);
+    EXPECT_TRUE(report.contains("<b><i>U</i> :</b><ind x=\"100\">undefined<ind x=\"200\"><b><i>p</i> (same "
+                                "mean):</b><ind x=\"310\">undefined<br><br>"))
+        << report.toStdString();
+    // Axial: 10 and 190 are the same orientation in every statistic.
+    const CirctwoResult ax1 = computecirctwo(arr({10, 40, 70}), 3, arr({100, 130, 150}), 3, true);
+    const CirctwoResult ax2 = computecirctwo(arr({190, 40, 250}), 3, arr({100, 310, 150}), 3, true);
+    EXPECT_NEAR(ax1.F, ax2.F, 1e-9);
+    EXPECT_NEAR(ax1.W, ax2.W, 1e-9);
+    EXPECT_NEAR(ax1.mean1, ax2.mean1, 1e-9);
+}
+
+TEST(CircularCorrelationCompute, AgainstR) {
+    // R circular: cor.circular(x, y, test = TRUE); axial on (2 x) %% 360.
+    const std::vector<double> x = {10, 40, 75, 120, 160, 200, 250, 290, 330, 355, 20, 95};
+    const std::vector<double> y = {30, 50, 100, 130, 150, 230, 240, 310, 320, 10, 60, 80};
+    const CirccorrResult r = computecirccorr(arr(x), arr(y), 12, false);
+    ASSERT_TRUE(r.defined);
+    EXPECT_NEAR(r.r, 0.9360666452085914, 1e-12);
+    EXPECT_NEAR(r.T, 2.5976103436735509, 1e-10);
+    EXPECT_NEAR(r.p, 0.0093874953293131558, 2e-9);
+    EXPECT_NEAR(r.mean1, 32.951376180746585, 1e-10);
+    EXPECT_NEAR(r.mean2, 55.000000000000007, 1e-10);
+    const CirccorrResult a = computecirccorr(arr(x), arr(y), 12, true);
+    EXPECT_NEAR(a.r, -0.37281144230083257, 1e-12);
+    EXPECT_NEAR(a.T, -1.3758693551827297, 1e-10);
+    EXPECT_NEAR(a.p, 0.16886208432772287, 1e-7);
+    // Identical columns 1, negated -1, a shifted column the same r.
+    std::vector<double> neg, shifted;
+    for (double v : x) {
+        neg.push_back(-v);
+        shifted.push_back(v + 77);
+    }
+    EXPECT_NEAR(computecirccorr(arr(x), arr(x), 12, false).r, 1.0, 1e-12);
+    EXPECT_NEAR(computecirccorr(arr(x), arr(neg), 12, false).r, -1.0, 1e-12);
+    EXPECT_NEAR(computecirccorr(arr(shifted), arr(y), 12, false).T, r.T, 1e-10);
+    // A column without spread: undefined.
+    const CirccorrResult flat = computecirccorr(arr(x), arr(std::vector<double>(12, 33.0)), 12, false);
+    EXPECT_FALSE(flat.defined);
+    EXPECT_TRUE(circcorrreport(flat, "x", "y", plain)
+                    .endsWith("<b><i>T</i> :</b><ind x=\"100\">undefined<ind x=\"200\"><b><i>p</i> "
+                              "(uncorr):</b><ind x=\"310\">undefined<br>"));
+}
+
+// ---- Windows ------------------------------------------------------------------------
+
+using CircularWindow = PlotFixture;
+
+TEST_F(CircularWindow, OneSampleReportAdvicePlotAndOptions) {
+    column(4, "Bearing", cells(sample12));
+    select(4, 4, 12);
+    auto* w = open<TcirconeForm>();
+    // The event loop runs inside the computation: the window is busy then.
+    bool busyseen = false, closerefused = false, optionsoff = false;
+    QTimer::singleShot(0, w, [&] {
+        busyseen = w->processing;
+        optionsoff = !w->orientCheck->isEnabled() && !w->geoCheck->isEnabled() && !w->closeButton->isEnabled();
+        closerefused = !w->close();
+    });
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(busyseen);
+    EXPECT_TRUE(optionsoff);
+    EXPECT_TRUE(closerefused);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->processing);
+    EXPECT_EQ(w->error, 0);
+    EXPECT_TRUE(w->closeButton->isEnabled());
+    const QString report = w->TMSFNCHTMLText1->report();
+    EXPECT_NEAR(after(report, "<b>Circular mean:</b>"), 21.103, 1e-9);
+    EXPECT_NEAR(after(report, "Rao\u00b4s <i>U</i>:</b>"), 225, 1e-9);
+    EXPECT_TRUE(w->prundelHTMLText->report().contains("There is a significantly preferred orientation (Rao <i>U</i> = 225"));
+
+    // The rose: ten sectors (empty ones included), fine grid, titled with the column.
+    const grcontext* g = w->PaintBox1->grc();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->title, "Bearing");
+    // The fullest of the ten bins holds 7 angles (0..36 degrees): R = 7.
+    EXPECT_DOUBLE_EQ(g->xscaleend, 1.25 * 7);
+    EXPECT_GE(count(*g, otype::Sector), 3);
+    EXPECT_EQ(texts(*g, otype::TxtCenter).mid(0, 3), QStringList({"0", "30", "60"}));
+    // Geographic convention: 0 at the top, 90 at the right; recomputed.
+    w->geoCheck->setChecked(true);
+    g = w->PaintBox1->grc();
+    const auto labels = objects(*g, otype::TxtCenter);
+    ASSERT_FALSE(labels.empty());
+    EXPECT_NEAR(labels[0]->x1, 0.0, 1e-9);
+    EXPECT_GT(labels[0]->y1, 0.0);
+    EXPECT_NEAR(after(w->TMSFNCHTMLText1->report(), "<b>Circular mean:</b>"), 21.103, 1e-9);
+    // The arrow plot: one line per value (12), and the spokes of the fine grid.
+    w->arrowRadio->setChecked(true);
+    g = w->PaintBox1->grc();
+    EXPECT_EQ(count(*g, otype::Line), 12 + 12);
+    EXPECT_EQ(count(*g, otype::Sector), 0);
+    // Axial: recomputed, mean of the doubled angles halved.
+    w->orientCheck->setChecked(true);
+    EXPECT_NEAR(w->result().theta, 25.319035389592024, 1e-9);
+    // Mean: arc and line in red.
+    w->meanCheck->setChecked(true);
+    g = w->PaintBox1->grc();
+    EXPECT_EQ(count(*g, otype::Arc), 2);
+    w->close();
+}
+
+TEST_F(CircularWindow, RefusalsKeepTheWindowHidden) {
+    column(4, "a", cells({1, 2, 3}));
+    column(5, "b", cells({4, 5}));
+    select(4, 5, 3);
+    auto* one = open<TcirconeForm>();
+    one->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Please select one column"}));
+    EXPECT_FALSE(one->isVisible());
+
+    struct Case { std::vector<double> a, b; int cols; QString message; };
+    const std::vector<Case> cases = {
+        {{1, 2, 3}, {}, 1, "Two columns must be selected"},
+        {{1, 2, 3}, {5, 6, 7, 8}, 2, "Equal number of values in the two columns required"},
+        {{1, NAN, 3}, {NAN, 6, NAN}, 2, "More than one value pair must be given"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        column(4, "a", cells(c.a));
+        if (c.cols == 2) column(5, "b", cells(c.b));
+        select(4, 3 + c.cols, 4);
+        auto* w = open<TcirccorrForm>();
+        w->execute();
+        EXPECT_EQ(dialogs().texts(), QStringList({c.message}));
+        EXPECT_FALSE(w->isVisible());
+    }
+    SetUp();
+    column(4, "a", cells({10, 20, 30}));
+    column(5, "b", cells({40}));
+    select(4, 5, 3);
+    auto* two = open<TcirctwoForm>();
+    two->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"More than one value must be given"}));
+    EXPECT_FALSE(two->isVisible());
+}
+
+TEST_F(CircularWindow, TwoSampleAndCorrelationReports) {
+    column(4, "West", cells(sample12));
+    column(5, "East", cells({80, 95, 60, 120, 75, 100, 45, 88, 110, 65}));
+    select(4, 5, 12);
+    auto* two = open<TcirctwoForm>();
+    two->execute();
+    ASSERT_TRUE(dialogs().requests.empty());
+    QString report = two->circtwo_HTMLText->report();
+    EXPECT_TRUE(report.startsWith("<i><b>West</b></i><ind x=\"200\"><i><b>East</b></i><br><br><b><i>N</i>:</b><ind "
+                                  "x=\"100\">12<ind x=\"200\"><b><i>N</i> :</b><ind x=\"310\">10<br>"));
+    EXPECT_NEAR(after(report, "<b><i>W</i> :</b>"), 12.874, 1e-9);
+    two->orientationsCheck->setChecked(true);
+    EXPECT_NE(two->circtwo_HTMLText->report(), report);
+    two->close();
+
+    SetUp();
+    column(4, "x", cells({10, 40, 75, 120, 160, 200, 250, 290, 330, 355, 20, 95, 7}));
+    column(5, "y", cells({30, 50, 100, 130, 150, 230, 240, 310, 320, 10, 60, 80, NAN}));
+    select(4, 5, 13);
+    auto* corr = open<TcirccorrForm>();
+    corr->execute();
+    ASSERT_TRUE(dialogs().requests.empty());
+    report = corr->circcorr_HTMLText->report();
+    // The incomplete last row is skipped: N = 12, R's values.
+    EXPECT_TRUE(report.contains("<b><i>N</i>:</b><ind x=\"100\">12<br>"));
+    EXPECT_NEAR(after(report, "<b>Circular correlation coefficient <i>R</i> :</b>"), 0.93607, 1e-9);
+    corr->orientationsCheck->setChecked(true);
+    EXPECT_NEAR(after(corr->circcorr_HTMLText->report(), "<b>Circular correlation coefficient <i>R</i> :</b>"),
+                -0.37281, 1e-9);
+}

@@ -1,0 +1,547 @@
+// Point patterns: Ripley's K, correlation length, the spanning tree, the
+// kernel density map and nearest neighbours against spatstat, SciPy and
+// scikit-learn; the four background windows and the neighbour window
+// headless.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QThreadPool>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "analyses/spatial/corrlengthUnit.h"
+#include "analyses/spatial/kerneldens2dUnit.h"
+#include "analyses/spatial/mstUnit.h"
+#include "analyses/spatial/neighbourUnit.h"
+#include "analyses/spatial/ripleyUnit.h"
+#include "graph/grhistogram.h"
+#include "graph/grpaintbox.h"
+#include "platform/eventloop.h"
+#include "platform/reportview.h"
+#include "plotsfixture.h"
+#include "support/waitidle.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+namespace {
+
+TarrayD arr(const std::vector<double>& v) { return TarrayD::fromRange(v.begin(), v.end()); }
+
+// 40 points: R, set.seed(7); round(runif(40, 0, 10), 2); round(runif(40, 0, 6), 2).
+const std::vector<double> x40 = {9.89, 3.98, 1.16, 0.7,  2.44, 7.92, 3.4,  9.72, 1.66, 4.59, 1.72, 2.31, 7.73, 0.96,
+                                 4.53, 0.85, 5.61, 0.09, 9.86, 3.17, 6.39, 2.95, 9.97, 9.06, 9.89, 0.66, 6.27, 4.9,
+                                 9.71, 3.62, 6.8,  2.64, 1.86, 1.85, 3.79, 8.47, 4.98, 7.91, 8.38, 4.57};
+const std::vector<double> y40 = {4.8,  2.29, 4.56, 2.62, 5.43, 1.92, 0.5,  4.9,  5.39, 5.8,  3.44, 4.32, 4.64, 3.77,
+                                 4.34, 2.32, 0.98, 1.12, 2.35, 1.64, 1.15, 3.03, 4.58, 4.16, 3.26, 3.95, 2.81, 2.89,
+                                 2.02, 2.55, 1.72, 3.61, 5.04, 3.73, 0.81, 3.41, 2.66, 2.63, 3.74, 5.6};
+// 15 points for the nearest neighbours.
+const std::vector<double> x15 = {1.2, 3.4, 2.2, 5.9, 7.1, 4.4, 8.8, 0.5, 6.3, 9.5, 2.9, 5.2, 7.7, 3.8, 1.9};
+const std::vector<double> y15 = {2.1, 0.8, 5.5, 3.3, 7.9, 6.6, 1.4, 8.8, 5.0, 9.1, 3.9, 1.7, 4.4, 9.6, 7.2};
+
+// The bounding box of the 40 points widened by 0.1 % (spatstat script).
+const PatternRect rect40{0.085060000000000358, 9.974940000000000140, 0.497350000000000403, 5.802649999999999864};
+
+std::vector<std::string> cells(const std::vector<double>& v) {
+    std::vector<std::string> out;
+    for (double x : v) out.push_back(std::isnan(x) ? "?" : QString::number(x, 'g', 17).toStdString());
+    return out;
+}
+
+double num(QString text) { return text.replace(',', '.').toDouble(); }
+
+}  // namespace
+
+// ---- Compute halves ------------------------------------------------------------------
+
+TEST(PointPatternCompute, RipleysKMatchesSpatstat) {
+    // spatstat 3: X <- ppp(x, y, owin(widened x range, widened y range));
+    // Kest(X, r = c(0, d), correction = "isotropic")$iso[2] * (N - 1)/N at
+    // d = j h / 100, h half the shorter side.
+    const double h = 2.6526499999999995;
+    TarrayD dist(101);
+    for (int j = 1; j <= 100; ++j) dist[j] = j * h / 100;
+    TarrayD K;
+    const double A = (rect40.maxx - rect40.minx) * (rect40.maxy - rect40.miny);
+    computeripley(arr(x40), arr(y40), K, dist, 40, A, rect40);
+    struct Case { int j; double K; };
+    const Case cases[] = {{1, 0},
+                          {7, 0},
+                          {20, 1.0781475996626075},
+                          {45, 4.0618088167628716},
+                          {80, 13.964522297414172},
+                          {100, 20.706548485193007}};
+    for (const Case& c : cases) EXPECT_NEAR(K[c.j], c.K, 1e-12) << c.j;
+    for (int j = 2; j <= 100; ++j) EXPECT_GE(K[j], K[j - 1]);
+    // A typed area twice as large doubles K.
+    TarrayD K2;
+    computeripley(arr(x40), arr(y40), K2, dist, 40, 2 * A, rect40);
+    EXPECT_NEAR(K2[100], 2 * K[100], 1e-12);
+}
+
+TEST(PointPatternCompute, RipleyWeightsAndStrictBins) {
+    // Two points in the middle of a 10 x 10 square, 1 apart: weight 1, and a
+    // pair at exactly d_j is not counted there: K(d) = A / N^2 * 2.
+    const PatternRect r{0, 10, 0, 10};
+    TarrayD dist = TarrayD::fromValues({0.5, 1.0, 1.5});
+    TarrayD K;
+    computeripley(arr({5, 6}), arr({5, 5}), K, dist, 2, 100, r);
+    EXPECT_DOUBLE_EQ(K[1], 0);
+    EXPECT_DOUBLE_EQ(K[2], 0);
+    EXPECT_DOUBLE_EQ(K[3], 100.0 / 4 * 2);
+    // Near the left edge the circle of radius 1 about (0.5, 5) loses the arc
+    // beyond x = 0: 2 acos(0.5) = 2 pi / 3, weight 2 pi / (2 pi - 2 pi / 3) = 1.5.
+    computeripley(arr({0.5, 1.5}), arr({5, 5}), K, dist, 2, 100, r);
+    EXPECT_NEAR(K[3], 100.0 / 4 * (1.5 + 1.0), 1e-12);
+}
+
+TEST(PointPatternCompute, CorrelationLengthAndSpanningTreeAgainstSciPy) {
+    // scipy.spatial.distance.pdist on the 40 points; D = hypot(ptp(x),
+    // ptp(y)); 20 bins over 0..D/2, bin floor(20 s / (D/2)) + 1.
+    const double D = 11.21179735814022;
+    TarrayD counts, centres;
+    const double mean = computecorr(arr(x40), arr(y40), 40, 20, D, counts, &centres);
+    EXPECT_NEAR(mean, 4.359261666913179, 1e-12);
+    const int expected[20] = {4, 9, 14, 20, 25, 29, 30, 44, 28, 29, 35, 45, 42, 23, 29, 29, 27, 29, 22, 35};
+    for (int j = 1; j <= 20; ++j) EXPECT_DOUBLE_EQ(counts[j], expected[j - 1]) << j;
+    EXPECT_DOUBLE_EQ(centres[1], 0.5 * D / 2 / 20);
+    // scipy.sparse.csgraph.minimum_spanning_tree(squareform(pdist)): 39
+    // edges; 10 bins over 0..D/8.
+    const double mmean = computemst(arr(x40), arr(y40), 40, 10, D, counts, &centres);
+    EXPECT_NEAR(mmean, 0.7804016314759418, 1e-12);
+    const int edges[10] = {0, 4, 6, 2, 2, 9, 3, 5, 5, 1};
+    for (int j = 1; j <= 10; ++j) EXPECT_DOUBLE_EQ(counts[j], edges[j - 1]) << j;
+    EXPECT_DOUBLE_EQ(centres[10], 9.5 * D / 8 / 10);
+    // Two points: one pair or edge of length D, beyond both ranges.
+    const double d2 = std::hypot(3.0, 4.0);
+    EXPECT_DOUBLE_EQ(computecorr(arr({0, 3}), arr({0, 4}), 2, 5, d2, counts, nullptr), d2);
+    for (int j = 1; j <= 5; ++j) EXPECT_DOUBLE_EQ(counts[j], 0);
+    EXPECT_DOUBLE_EQ(computemst(arr({0, 3}), arr({0, 4}), 2, 5, d2, counts, nullptr), d2);
+    // A 10 x 10 grid of spacing 1: 99 edges of length 1, all in bin 7 of 10.
+    TarrayD gx(101), gy(101);
+    for (int i = 0; i < 100; ++i) {
+        gx[i + 1] = i % 10;
+        gy[i + 1] = i / 10;
+    }
+    EXPECT_DOUBLE_EQ(computemst(gx, gy, 100, 10, std::sqrt(162.0), counts, nullptr), 1.0);
+    EXPECT_DOUBLE_EQ(counts[7], 99);
+}
+
+TEST(PointPatternCompute, KernelDensityAgainstScikitLearn) {
+    // sklearn.neighbors.KernelDensity(bandwidth = 1.3, kernel).fit(points)
+    // .score_samples(nodes); ours = c n exp(score), c = 2 gaussian, 1
+    // tophat (Uniform), 0.75 epanechnikov (Paraboloid), 2/3 linear
+    // (Triangular). Nodes of a 10 x 12 grid over the square of boundgridding.
+    KernelInput in;
+    in.x = arr(x40);
+    in.y = arr(y40);
+    in.n = 40;
+    in.radius = 1.3;
+    boundgridding(in.x, in.y, in.minx, in.maxx, in.miny, in.maxy);
+    struct Node { int i, j; double v; };
+    struct Case { DensityKernel k; std::vector<Node> nodes; };
+    const std::vector<Case> cases = {
+        {DensityKernel::Gaussian,
+         {{1, 1, 0.012779755935648401}, {3, 4, 0.8297042095264691}, {5, 6, 1.1908281095801434},
+          {6, 2, 1.1984835416888993}, {8, 11, 0.2516171591091656}, {10, 12, 0.0026999822335008004},
+          {4, 9, 0.6953343416898762}}},
+        {DensityKernel::Uniform,
+         {{1, 1, 0.0}, {3, 4, 0.565047135237498}, {5, 6, 0.565047135237498}, {6, 2, 0.7533961803166643},
+          {8, 11, 0.0}, {4, 9, 0.1883490450791661}}},
+        {DensityKernel::Paraboloid,
+         {{1, 1, 0.0}, {3, 4, 0.26320240867480443}, {5, 6, 0.4282538162378849}, {6, 2, 0.6014630818761054},
+          {4, 9, 0.25338993461851195}}},
+        {DensityKernel::Triangular,
+         {{3, 4, 0.22447537261641567}, {5, 6, 0.3580528918718299}, {6, 2, 0.6832351487399617},
+          {4, 9, 0.25573206787348773}}},
+    };
+    for (const Case& c : cases) {
+        in.kernel = c.k;
+        TarrayDD grid;
+        std::vector<int> shown;
+        kerneldens(in, grid, 10, 12, [&](int p) {
+            if (p >= 0) shown.push_back(p);
+        });
+        EXPECT_EQ(grid.length(), 11u);
+        EXPECT_EQ(grid.rowlength(), 13u);
+        EXPECT_EQ(shown, std::vector<int>{});  // fewer than 20 rows
+        for (const Node& n : c.nodes)
+            EXPECT_NEAR(grid[n.i][n.j], n.v, 1e-12 * (1 + n.v)) << static_cast<int>(c.k) << " " << n.i << " " << n.j;
+    }
+    // Progress before rows 20, 40, ...: Trunc(row 100 / M).
+    in.kernel = DensityKernel::Uniform;
+    TarrayDD grid;
+    std::vector<int> shown;
+    kerneldens(in, grid, 50, 10, [&](int p) {
+        if (p >= 0) shown.push_back(p);
+    });
+    EXPECT_EQ(shown, (std::vector<int>{40, 80}));
+    // Two points farther apart than r, Uniform: 1/(pi r^2) near one of them.
+    KernelInput two;
+    two.x = arr({0, 10});
+    two.y = arr({0, 10});
+    two.n = 2;
+    two.radius = 1;
+    two.kernel = DensityKernel::Uniform;
+    boundgridding(two.x, two.y, two.minx, two.maxx, two.miny, two.maxy);
+    kerneldens(two, grid, 11, 11, {});
+    double total = 0;
+    for (int i = 1; i <= 11; ++i)
+        for (int j = 1; j <= 11; ++j) {
+            EXPECT_TRUE(grid[i][j] == 0 || std::fabs(grid[i][j] - 1 / std::numbers::pi) < 1e-15);
+            total += grid[i][j];
+        }
+    EXPECT_GT(total, 0);
+}
+
+TEST(PointPatternCompute, NearestNeighboursAgainstSpatstat) {
+    // spatstat: nndist(X); clarkevans.test(X, correction = "none",
+    // alternative = "two.sided") with X in owin(range(x), range(y)) or in
+    // convexhull.xy(x, y) (area 67.035); clarkevans(X, correction =
+    // "Donnelly") in the rectangle.
+    NeighbourResult r;
+    ASSERT_TRUE(computeneighbour(arr(x15), arr(y15), NnArea::Rectangle, NnEdge::None, r));
+    const double nn[15] = {2.4758836806279891, 2.0124611797498111, 1.7262676501632070, 1.7464249196572981,
+                           2.6832815729997477, 2.4596747752497685, 3.1953090617340920, 2.1260291625469301,
+                           1.5231546211727820, 2.6832815729997477, 1.7464249196572981, 1.7464249196572981,
+                           1.5231546211727820, 3.0594117081556713, 1.7262676501632070};
+    for (int i = 1; i <= 15; ++i) EXPECT_NEAR(r.nndists[i], nn[i - 1], 1e-12) << i;
+    EXPECT_NEAR(r.R, 1.8819797671486624, 1e-12);
+    EXPECT_NEAR(r.p, 6.3693494922745231e-11, 1e-6 * 6.37e-11);
+    ASSERT_TRUE(computeneighbour(arr(x15), arr(y15), NnArea::Rectangle, NnEdge::Donnelly, r));
+    EXPECT_NEAR(r.R, 1.6681957943359365, 1e-12);
+    ASSERT_TRUE(computeneighbour(arr(x15), arr(y15), NnArea::ConvexHull, NnEdge::None, r));
+    EXPECT_NEAR(r.A, 67.035, 1e-12);
+    EXPECT_NEAR(convexarea(arr(x15), arr(y15)), 67.035, 1e-12);
+    EXPECT_NEAR(r.R, 2.0456283507313509, 1e-12);
+    // So far out in the tail erfcomp's fitted exponential is within 1 %.
+    EXPECT_NEAR(r.p, 9.3258734068513149e-15, 1e-2 * 9.33e-15);
+    EXPECT_TRUE(neighbourreport(r, NnEdge::None, [](double v, int p) { return QString::number(v, 'g', p); })
+                    .endsWith("There is statistically significant overdispersion<br>"));
+}
+
+TEST(PointPatternCompute, NearestNeighbourEdgeCases) {
+    NeighbourResult r;
+    // The unit square's corners: distance 1, or 0 with wrap-around (a
+    // neighbour one full width away wraps onto the point).
+    ASSERT_TRUE(computeneighbour(arr({0, 1, 0, 1}), arr({0, 0, 1, 1}), NnArea::ConvexHull, NnEdge::None, r));
+    EXPECT_NEAR(r.A, 1.0, 1e-12);
+    for (int i = 1; i <= 4; ++i) EXPECT_DOUBLE_EQ(r.nndists[i], 1.0);
+    ASSERT_TRUE(computeneighbour(arr({0, 1, 0, 1}), arr({0, 0, 1, 1}), NnArea::ConvexHull, NnEdge::WrapAround, r));
+    for (int i = 1; i <= 4; ++i) EXPECT_DOUBLE_EQ(r.nndists[i], 0.0);
+    // Directions: the axis from the neighbour to the point, east 0, north 90.
+    struct Dir { double x2, y2, direction; };
+    const Dir dirs[] = {{-1, 0, 0}, {1, 0, 180}, {0, 1, 90}, {0, -1, 90}, {1, 1, 45}, {-1, -1, 45}};
+    for (const Dir& d : dirs) {
+        ASSERT_TRUE(computeneighbour(arr({0, d.x2, 50}), arr({0, d.y2, 40}), NnArea::Rectangle, NnEdge::None, r));
+        EXPECT_NEAR(r.directions[1], d.direction, 1e-12) << d.x2 << " " << d.y2;
+    }
+    // Three points on a slanted line: no hull area, but a rectangle.
+    EXPECT_FALSE(computeneighbour(arr({0, 1, 2}), arr({0, 1, 2}), NnArea::ConvexHull, NnEdge::None, r));
+    EXPECT_TRUE(computeneighbour(arr({0, 1, 2}), arr({0, 1, 2}), NnArea::Rectangle, NnEdge::None, r));
+    // Ties: the first of equally near points; duplicates at distance 0.
+    ASSERT_TRUE(computeneighbour(arr({0, 1, -1, 0}), arr({0, 0, 0, 5}), NnArea::Rectangle, NnEdge::None, r));
+    EXPECT_DOUBLE_EQ(r.directions[1], 180);  // the neighbour to the east (point 2) comes first
+    ASSERT_TRUE(computeneighbour(arr({3, 3, 7}), arr({1, 1, 4}), NnArea::Rectangle, NnEdge::None, r));
+    EXPECT_DOUBLE_EQ(r.nndists[1], 0.0);
+    // Points farther apart than 1e10 still find their neighbours.
+    ASSERT_TRUE(computeneighbour(arr({0, 3e10, 9e10}), arr({0, 4e10, 1e10}), NnArea::Rectangle, NnEdge::None, r));
+    EXPECT_DOUBLE_EQ(r.nndists[1], 5e10);
+}
+
+// ---- Windows ------------------------------------------------------------------------
+
+namespace {
+
+class PointPatternWindow : public PlotFixture {
+protected:
+    void points(const std::vector<double>& x, const std::vector<double>& y) {
+        column(4, "x", cells(x));
+        column(5, "y", cells(y));
+        select(4, 5, static_cast<int>(std::max(x.size(), y.size())));
+    }
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(60000); }
+};
+
+}  // namespace
+
+TEST_F(PointPatternWindow, RipleyRunsInTheBackgroundWithEnvelopes) {
+    points(x40, y40);
+    auto* w = open<TripleyForm>();
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->processing);
+    EXPECT_FALSE(w->computeButton->isEnabled());
+    EXPECT_FALSE(w->closeButton->isEnabled());
+    EXPECT_FALSE(w->close());
+    w->execute();  // nothing while busy
+    // The observed curve is there at once: spatstat's value at h, for the
+    // area as the box shows it (six digits).
+    const double exactA = (rect40.maxx - rect40.minx) * (rect40.maxy - rect40.miny);
+    EXPECT_NEAR(num(w->areaEdit->text()), exactA, 1e-3);
+    EXPECT_DOUBLE_EQ(w->A, num(w->areaEdit->text()));
+    EXPECT_NEAR(w->kd[100] * exactA / w->A, 20.706548485193007, 1e-12);
+    waitidle(w);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->computeButton->isEnabled());
+    EXPECT_FALSE(w->TMSFNCProgressBar1->isVisibleTo(w));
+    for (int j = 1; j <= 100; ++j) ASSERT_LE(w->kdlo[j], w->kdhi[j]);
+    EXPECT_GT(w->kdhi[100], 0);
+    // The table: 101 rows, 8 columns.
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 101);
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 0, 0), "d");
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 7, 0), "L(d) 97.5%");
+    EXPECT_NEAR(num(gridcell(w->TMSFNCGrid1, 1, 100)), 20.707, 1e-9);
+    // The graph: L(d) - d, the envelope as one filled polygon of 200 points.
+    const grcontext* g = w->PaintBox1->grc();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->ylabeltext, "L(d)-d");
+    const auto band = objects(*g, otype::Polygon);
+    ASSERT_EQ(band.size(), 1u);
+    EXPECT_EQ(band[0]->pointcount(), 200u);
+    EXPECT_EQ(band[0]->tag, 1);
+    EXPECT_TRUE(band[0]->transparent && band[0]->nostroke);
+    // Without filled regions: two red lines.
+    w->PaintBox1->grc()->filledpoly = false;
+    w->columnsplot();
+    EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Polyline), 3);
+    w->curveCombo->setCurrentIndex(0);
+    EXPECT_EQ(w->PaintBox1->grc()->ylabeltext, "K(d)");
+
+    // A new computation re-plots at once with the previous envelope; the new
+    // one arrives with the finishing step.
+    w->curveCombo->setCurrentIndex(2);
+    const TarrayD previouslo = w->kdlo;
+    w->compute();
+    ASSERT_TRUE(w->processing);
+    w->confCheck->setChecked(false);
+    w->confCheck->setChecked(true);
+    EXPECT_EQ(w->kdlo, previouslo);
+    EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Polyline), 3);
+    waitidle(w);
+    EXPECT_NE(w->kdlo, previouslo);
+
+    // A typed area: doubled K; text that is no number or not positive keeps it.
+    const double A = w->A;
+    for (const QString& text : {QString("abc"), QString("-5"), QString("0")}) {
+        w->areaEdit->setText(text);
+        w->compute();
+        waitidle(w);
+        EXPECT_DOUBLE_EQ(w->A, A) << text.toStdString();
+    }
+    w->areaEdit->setText(QString::number(2 * A, 'g', 17));
+    w->compute();
+    EXPECT_NEAR(w->kd[100] * exactA / A, 2 * 20.706548485193007, 1e-9);
+    waitidle(w);
+
+    // Points on one horizontal line: "Zero area", and the window keeps its points.
+    points({1, 2, 3}, {5, 5, 5});
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Zero area"}));
+    EXPECT_EQ(w->N, 40);
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(PointPatternWindow, CorrelationLengthAndSpanningTreeTwins) {
+    points(x40, y40);
+    auto* c = open<TcorrlengthForm>();
+    c->execute();
+    ASSERT_TRUE(dialogs().requests.empty());
+    EXPECT_EQ(c->binsEdit->text(), "100");
+    EXPECT_NEAR(num(c->distLabel->text()), 4.359, 1e-9);
+    EXPECT_EQ(c->expLabel->text(), "-");
+    waitidle(c);
+    EXPECT_EQ(c->TMSFNCGrid1->rowCount(), 101);
+    EXPECT_EQ(gridcell(c->TMSFNCGrid1, 4, 0), "f(d) mean");
+    const double p = num(c->pLabel->text());
+    EXPECT_GE(p, 0.001);
+    EXPECT_LE(p, 1.0);
+    EXPECT_NEAR(c->csr_sbar, num(c->expLabel->text()), 0.01 * c->csr_sbar);
+    for (int j = 1; j <= 100; ++j) ASSERT_LE(c->fdlo[j], c->fdhi[j]);
+    // Bins "20" gives 20 rows and centres (j - 0.5) D / 40; "0" and text keep 20.
+    c->binsEdit->setText("20");
+    c->compute();
+    waitidle(c);
+    EXPECT_EQ(c->TMSFNCGrid1->rowCount(), 21);
+    const double D = 11.21179735814022;
+    EXPECT_NEAR(c->dist[20], 19.5 * D / 40, 1e-12);
+    EXPECT_DOUBLE_EQ(c->fd[1], 4);  // pdist's first bin
+    for (const char* text : {"0", "-3", "x"}) {
+        c->binsEdit->setText(text);
+        c->compute();
+        waitidle(c);
+        EXPECT_EQ(c->bins, 20) << text;
+    }
+    // Residual and expected mean: the zero line from the first to the last centre.
+    c->residCheck->setChecked(true);
+    c->meanCheck->setChecked(true);
+    const auto lines = objects(*c->PaintBox1->grc(), otype::Line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0]->y1, 0);
+    EXPECT_DOUBLE_EQ(lines[0]->x2, c->dist[20]);
+    EXPECT_DOUBLE_EQ(c->PaintBox1->grc()->xscalestart, 0);
+
+    auto* m = open<TmstForm>();
+    m->execute();
+    EXPECT_EQ(m->binsEdit->text(), "10");
+    EXPECT_NEAR(num(m->distLabel->text()), 0.7804, 1e-9);
+    waitidle(m);
+    EXPECT_EQ(m->TMSFNCGrid1->rowCount(), 11);
+    EXPECT_EQ(gridcell(m->TMSFNCGrid1, 1, 0), "m(d)");
+    EXPECT_EQ(gridcell(m->TMSFNCGrid1, 2, 0), "m(d) 2.5%");
+    EXPECT_DOUBLE_EQ(m->fd[6], 9);  // SciPy's spanning tree, bin 6
+    m->close();
+    c->close();
+}
+
+TEST_F(PointPatternWindow, TwoSimulationsAtOnceAndAStopWhenTheProgramEnds) {
+    points(x40, y40);
+    auto* r = open<TripleyForm>();
+    auto* m = open<TmstForm>();
+    r->execute();
+    m->execute();
+    EXPECT_TRUE(r->processing);
+    EXPECT_TRUE(m->processing);
+    waitidle(r);
+    waitidle(m);
+    EXPECT_GT(r->kdhi[100], 0);
+    EXPECT_GT(m->csr_sbar, 0);
+
+    // A long simulation: the program ends, the work stops at its next
+    // pattern and the window closes with the rest.
+    std::vector<double> bx, by;
+    for (int i = 0; i < 1500; ++i) {
+        bx.push_back(std::fmod(i * 0.618033988749895, 1.0) * 100);
+        by.push_back(std::fmod(i * 0.754877666246693, 1.0) * 100);
+    }
+    points(bx, by);
+    QPointer<TripleyForm> big = open<TripleyForm>();
+    big->execute();
+    ASSERT_TRUE(big->processing);
+    EXPECT_FALSE(big->close());
+    form->dirtyflag = false;
+    form->show();
+    EXPECT_TRUE(form->close());
+    // The simulation has stopped by the time the main window is closed, and
+    // its window no longer holds the program open.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0));
+    ASSERT_TRUE(big);
+    EXPECT_TRUE(big->close());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(big->processing);
+    withdrawstop();
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+}
+
+TEST_F(PointPatternWindow, KernelDensityComputesOnlyOnCompute) {
+    // A row with a missing coordinate comes first: names stay with their rows.
+    std::vector<double> x = x40, y = y40;
+    x.insert(x.begin(), NAN);
+    y.insert(y.begin(), 1.0);
+    points(x, y);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < x.size(); ++i) names.push_back("p" + std::to_string(i));
+    rownames(names);
+    auto* w = open<Tkerneldens2dForm>();
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty());
+    EXPECT_FALSE(w->computed);
+    EXPECT_EQ(w->PaintBox1->grc(), nullptr);
+    EXPECT_NEAR(num(w->radiusEdit->text()), (9.97 - 0.09) / 20, 1e-9);
+    w->dataCheck->setChecked(true);  // nothing to plot yet
+    EXPECT_EQ(w->PaintBox1->grc(), nullptr);
+
+    // A refused radius changes nothing.
+    for (const char* text : {"abc", "-1", "0"}) {
+        dialogs().clear();
+        w->radiusEdit->setText(text);
+        w->computeButtonClick();
+        EXPECT_EQ(dialogs().texts(), QStringList({"Invalid value for radius"})) << text;
+        EXPECT_FALSE(w->processing);
+        EXPECT_EQ(w->grid.length(), 0u);
+    }
+    dialogs().clear();
+    w->radiusEdit->setText("1.3");
+    w->rowNumberBox->setValue(10);
+    w->columnNumberBox->setValue(12);
+    w->computeButtonClick();
+    EXPECT_TRUE(w->processing);
+    waitidle(w);
+    ASSERT_TRUE(w->computed);
+    EXPECT_NEAR(w->grid[5][6], 1.1908281095801434, 1e-12);  // scikit-learn, as above
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 10);
+    EXPECT_EQ(w->TMSFNCGrid1->columnCount(), 12);
+    EXPECT_NEAR(num(gridcell(w->TMSFNCGrid1, 5, 4)), 1.19083, 1e-9);
+    const grcontext* g = w->PaintBox1->grc();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(count(*g, otype::Matrix), 1);
+    EXPECT_EQ(g->colorscaletitle, "Density");
+    EXPECT_DOUBLE_EQ(g->xscalestart, w->minx);
+    // Labels come from each point's own row: the first point is row 2.
+    const QStringList labels = texts(*g, otype::Txt);
+    ASSERT_EQ(labels.size(), 40);
+    EXPECT_EQ(labels[0], "p1");
+    // Cropping paints the cells outside the hull white (missing), the scale stays.
+    const double top = g->colorscalemax;
+    w->cropCheck->setChecked(true);
+    g = w->PaintBox1->grc();
+    EXPECT_DOUBLE_EQ(g->colorscalemax, top);
+    const auto matrix = objects(*g, otype::Matrix);
+    ASSERT_EQ(matrix.size(), 1u);
+    EXPECT_EQ((*matrix[0]->matrix)[1][1], MISSING);
+    w->contourCheck->setChecked(true);
+    EXPECT_GT(count(*w->PaintBox1->grc(), otype::Polyline), 0);
+    // A new execute waits for Compute again.
+    w->execute();
+    EXPECT_FALSE(w->computed);
+    w->close();
+}
+
+TEST_F(PointPatternWindow, NearestNeighbourWindow) {
+    points(x15, y15);
+    auto* w = open<TneighbourForm>();
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const QString report = w->TMSFNCHTMLText1->report();
+    EXPECT_TRUE(report.startsWith("<b>Number of points:</b><ind x=\"130\">15<br><b>Area:</b><ind x=\"130\">67.035<br>"))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains("<b>Nearest neighbours analysis with wrap-around edge correction</b><br>"));
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 16);
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 0, 0), "Direction");
+    EXPECT_EQ(w->binsSpin->value(), histbins(w->result().nndists));
+    const grcontext* g = w->PaintBox1->grc();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->title, "Observed and expected nearest neighbour distances");
+    EXPECT_EQ(count(*g, otype::Polyline), 1);
+    // No edge correction: spatstat's distances and R.
+    w->edgeCombo->setCurrentIndex(0);
+    EXPECT_NEAR(w->result().R, 2.0456283507313509, 1e-12);
+    EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("with no edge correction"));
+    // Bins redraw the histogram only.
+    const QString before = w->TMSFNCHTMLText1->report();
+    w->binsSpin->setValue(3);
+    EXPECT_EQ(w->TMSFNCHTMLText1->report(), before);
+    // Points on a slanted line: "Zero area" for the hull, a result for the rectangle.
+    points({1, 2, 3}, {1, 2, 3});
+    auto* line = open<TneighbourForm>();
+    line->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"Zero area"}));
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->TMSFNCHTMLText1->report(), "Computing ...");
+    EXPECT_EQ(line->PaintBox1->grc(), nullptr);
+    dialogs().clear();
+    line->areaCombo->setCurrentIndex(1);
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_TRUE(line->TMSFNCHTMLText1->report().startsWith("<b>Number of points:</b><ind x=\"130\">3<br>"));
+}
