@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 #include "numlib/distrib.h"
 #include "numlib/linsolve.h"
+#include "numlib/minimize.h"
 #include "numlib/nlmessage.h"
 #include "numlib/random.h"
 #include "numlib/specfunc.h"
@@ -22,9 +22,6 @@ const std::array<const char*, 8> corrStatCaptions = {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-// |a| with the sign of b; negative when b is 0.
-double withsign(double a, double b) { return b > 0 ? std::fabs(a) : -std::fabs(a); }
 
 double mean(const TarrayD& v, int n) {
     double s = 0;
@@ -323,148 +320,15 @@ double func(double rho, const TarrayD& tau, const TarrayD& z, const TarrayI& y, 
     return -sum;
 }
 
-void mnbrak(double& ax, double& bx, double& cx, double& fa, double& fb, double& fc, const TarrayD& tau,
-            const TarrayD& z, const TarrayI& y, int N, int rr) {
-    constexpr double gold = 1.618034, glimit = 100, tiny = 1e-20;
-    auto f = [&](double v) { return func(v, tau, z, y, N, rr); };
-    fa = f(ax);
-    fb = f(bx);
-    if (fb > fa) {
-        std::swap(ax, bx);
-        std::swap(fa, fb);
-    }
-    cx = bx + gold * (bx - ax);
-    fc = f(cx);
-    // The likelihood is bounded and finite inside (-1, 1), so the search
-    // ends within a few steps; the cap only guards against NaN data.
-    for (int guard = 0; fb >= fc && guard < 1000; ++guard) {
-        const double s = (bx - ax) * (fb - fc);
-        const double q = (bx - cx) * (fb - fa);
-        const double g = withsign(std::max(std::fabs(q - s), tiny), q - s);
-        double u = bx - ((bx - cx) * q - (bx - ax) * s) / (2 * g);
-        const double ulim = bx + glimit * (cx - bx);
-        double fu;
-        if ((bx - u) * (u - cx) > 0) {
-            fu = f(u);
-            if (fu < fc) {
-                ax = bx;
-                bx = u;
-                fa = fb;
-                fb = fu;
-                return;
-            }
-            if (fu > fb) {
-                cx = u;
-                fc = fu;
-                return;
-            }
-            u = cx + gold * (cx - bx);
-            fu = f(u);
-        } else if ((cx - u) * (u - ulim) > 0) {
-            fu = f(u);
-            if (fu < fc) {
-                bx = cx;
-                cx = u;
-                u = cx + gold * (cx - bx);
-                fb = fc;
-                fc = fu;
-                fu = f(u);
-            }
-        } else if ((u - ulim) * (ulim - cx) >= 0) {
-            u = ulim;
-            fu = f(u);
-        } else {
-            u = cx + gold * (cx - bx);
-            fu = f(u);
-        }
-        ax = bx;
-        bx = cx;
-        cx = u;
-        fa = fb;
-        fb = fc;
-        fc = fu;
-    }
-}
-
-double brent(double ax, double bx, double cx, double tol, double& xmin, const TarrayD& tau, const TarrayD& z,
-             const TarrayI& y, int N, int rr) {
-    constexpr int itmax = 100;
-    constexpr double cgold = 0.381966, zeps = 1e-10;
-    auto f = [&](double v) { return func(v, tau, z, y, N, rr); };
-    double a = std::min(ax, cx), b = std::max(ax, cx);
-    double x = bx, w = bx, v = bx;
-    double e = 0, d = 0;
-    double fx = f(x), fw = fx, fv = fx;
-    for (int iter = 1; iter <= itmax; ++iter) {
-        const double xm = (a + b) / 2;
-        const double tol1 = tol * std::fabs(x) + zeps, tol2 = 2 * tol1;
-        if (std::fabs(x - xm) <= tol2 - (b - a) / 2) {
-            xmin = x;
-            return fx;
-        }
-        bool golden = true;
-        if (std::fabs(e) > tol1) {
-            const double s = (x - w) * (fx - fv);
-            double q = (x - v) * (fx - fw);
-            double p = (x - v) * q - (x - w) * s;
-            q = 2 * (q - s);
-            if (q > 0) p = -p;
-            q = std::fabs(q);
-            const double eold = e;
-            e = d;
-            if (!(std::fabs(p) >= std::fabs(q * eold / 2) || p <= q * (a - x) || p >= q * (b - x))) {
-                d = p / q;
-                const double u = x + d;
-                if (u - a < tol2 || b - u < tol2) d = withsign(tol1, xm - x);
-                golden = false;
-            }
-        }
-        if (golden) {
-            e = x >= xm ? a - x : b - x;
-            d = cgold * e;
-        }
-        const double u = std::fabs(d) >= tol1 ? x + d : x + withsign(tol1, d);
-        const double fu = f(u);
-        if (fu <= fx) {
-            if (u >= x)
-                a = x;
-            else
-                b = x;
-            v = w;
-            w = x;
-            x = u;
-            fv = fw;
-            fw = fx;
-            fx = fu;
-        } else {
-            if (u < x)
-                a = u;
-            else
-                b = u;
-            if (fu <= fw || w == x) {
-                v = w;
-                w = u;
-                fv = fw;
-                fw = fu;
-            } else if (fu <= fv || v == x || v == w) {
-                v = u;
-                fv = fu;
-            }
-        }
-    }
-    std::fputs("pause in routine BRENT - too many iterations\n", stdout);
-    xmin = x;
-    return fx;
-}
-
 void polyser(const TarrayD& z, const TarrayD& tau, const TarrayI& y, int N, int r, double& rho, double& chisq,
              double sigma) {
     // sigma's log-density term is the same at every rho and cancels from the
     // likelihood ratio.
     (void)sigma;
+    const TMinFunction f = [&](double v) { return func(v, tau, z, y, N, r); };
     double ax = -1, bx = 0, cx = 0, fa = 0, fb = 0, fc = 0;
-    mnbrak(ax, bx, cx, fa, fb, fc, tau, z, y, N, r);
-    const double fmin = brent(ax, bx, cx, 1e-6, rho, tau, z, y, N, r);
+    mnbrak(ax, bx, cx, fa, fb, fc, f);
+    const double fmin = brent(ax, bx, cx, 1e-6, rho, f);
     // Brent starts at rho = 0, so the difference is never negative; a fit
     // no better than 0 (up to rounding) is held at the floor.
     chisq = std::max(2 * (func(0, tau, z, y, N, r) - fmin), 1e-10);
