@@ -99,6 +99,7 @@
 #include "analyses/univariate/onewayrepmeasUnit.h"
 #include "analyses/univariate/anovaUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
+#include "tools/expressionUnit.h"
 
 namespace stelk {
 
@@ -210,7 +211,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {TL, "Bookstein fitting (2D)", "", "BOOKSTEIN FITTING", "TmainForm::MenuItemBooksteinClick", nullptr},
     {TL, "Transform (2D)", "", "LANDMARKS TRANSFORM", "TlandtransForm", nullptr},
     {T, "Regular interpolation", "", "REGULAR INTERPOLATION", "TreginterpolForm", nullptr},
-    {T, "Evaluate expression", "", "EVALUATE EXPRESSION", "TexpressionForm", nullptr},
+    {T, "Evaluate expression", "", "EVALUATE EXPRESSION", "TexpressionForm", &openWindow<TexpressionForm>},
 
     {P, "Graph", "", "GRAPH", "TgraphForm", &openWindow<TgraphForm>},
     {P, "XY graph", "", "XY GRAPH", "TgraphXYForm", &openWindow<TgraphXYForm>},
