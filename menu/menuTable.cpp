@@ -99,7 +99,14 @@
 #include "analyses/univariate/onewayrepmeasUnit.h"
 #include "analyses/univariate/anovaUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
+#include "tools/boxcoxUnit.h"
+#include "tools/compositionalUnit.h"
+#include "tools/counterUnit.h"
 #include "tools/expressionUnit.h"
+#include "tools/reginterpolUnit.h"
+#include "tools/removenodataUnit.h"
+#include "tools/removesizedistUnit.h"
+#include "tools/rowcolsymUnit.h"
 
 namespace stelk {
 
@@ -182,12 +189,12 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {E, "Insert more rows ...", "", "", "TmainForm::MenuItemInsertrowsClick", [] { mainForm->MenuItemInsertrowsClick(); }},
     {E, "Insert more columns ...", "", "", "TmainForm::MenuItemInsertcolsClick", [] { mainForm->MenuItemInsertcolsClick(); }},
     {E, "Remove", "", "", "TmainForm::MenuItemRemoveClick", [] { mainForm->MenuItemRemoveClick(); }},
-    {E, "Remove uninformative rows/columns ...", "", "", "TremovenodataForm", nullptr},
-    {E, "Row colors/symbols ...", "", "", "TrowcolsymForm", nullptr},
+    {E, "Remove uninformative rows/columns ...", "", "", "TremovenodataForm", &openWindow<TremovenodataForm>},
+    {E, "Row colors/symbols ...", "", "", "TrowcolsymForm", &openWindow<TrowcolsymForm>},
     {E, "Find ...", "", "", "TmainForm::MenuItemFindClick", [] { mainForm->MenuItemFindClick(); }},
     {E, "Replace ...", "", "", "TmainForm::MenuItemReplaceClick", [] { mainForm->MenuItemReplaceClick(); }},
     {E, "Fill ...", "", "", "TmainForm::MenuItemFillClick", [] { mainForm->MenuItemFillClick(); }},
-    {E, "Counter ...", "", "", "TcounterForm", nullptr},
+    {E, "Counter ...", "", "", "TcounterForm", &openWindow<TcounterForm>},
     {E, "Settings ...", "", "", "TsettingsForm", &openWindow<TsettingsForm>},
     {ER, "Transpose", "", "TRANSPOSE", "TmainForm::MenuItemTransposeClick", [] { mainForm->MenuItemTransposeClick(); }},
     {ER, "Grouped columns to multivar ...", "", "", "TmainForm::MenuItemGroupcolMultiClick", [] { mainForm->MenuItemGroupcolMultiClick(); }},
@@ -204,13 +211,13 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {T, "Convert to ranks", "", "CONVERT TO RANKS", "TmainForm::MenuItemRankClick", [] { mainForm->MenuItemRankClick(); }},
     {T, "Row percentage", "", "ROW PERCENTAGE", "TmainForm::MenuItemRowpercClick", [] { mainForm->MenuItemRowpercClick(); }},
     {T, "Row normalize length", "", "ROW NORMALIZE LENGTH", "TmainForm::MenuItemRownormalizeClick", [] { mainForm->MenuItemRownormalizeClick(); }},
-    {T, "Box-Cox", "", "BOX-COX", "TboxcoxForm", nullptr},
-    {T, "Compositional data transforms", "", "COMPOSITIONAL DATA TRANSFORMS", "TcompositionalForm", nullptr},
-    {T, "Remove size from distances", "", "REMOVE SIZE FROM DISTANCES", "TremovesizedistForm", nullptr},
+    {T, "Box-Cox", "", "BOX-COX", "TboxcoxForm", &openWindow<TboxcoxForm>},
+    {T, "Compositional data transforms", "", "COMPOSITIONAL DATA TRANSFORMS", "TcompositionalForm", &openWindow<TcompositionalForm>},
+    {T, "Remove size from distances", "", "REMOVE SIZE FROM DISTANCES", "TremovesizedistForm", &openWindow<TremovesizedistForm>},
     {TL, "Procrustes (2D+3D)", "", "PROCRUSTES", "TprocrustesForm", nullptr},
     {TL, "Bookstein fitting (2D)", "", "BOOKSTEIN FITTING", "TmainForm::MenuItemBooksteinClick", nullptr},
     {TL, "Transform (2D)", "", "LANDMARKS TRANSFORM", "TlandtransForm", nullptr},
-    {T, "Regular interpolation", "", "REGULAR INTERPOLATION", "TreginterpolForm", nullptr},
+    {T, "Regular interpolation", "", "REGULAR INTERPOLATION", "TreginterpolForm", &openWindow<TreginterpolForm>},
     {T, "Evaluate expression", "", "EVALUATE EXPRESSION", "TexpressionForm", &openWindow<TexpressionForm>},
 
     {P, "Graph", "", "GRAPH", "TgraphForm", &openWindow<TgraphForm>},

@@ -15,6 +15,7 @@
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
+#include "tools/toolwindow.h"
 #include "tools/writeback.h"
 
 namespace stelk {
@@ -60,10 +61,8 @@ TexpressionForm::TexpressionForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     setWindowTitle("Evaluate expression");
     if (!expressionForm) expressionForm = this;
 
-    computeButton = new QPushButton("Compute", this);
-    computeButton->setObjectName("computeButton");
-    closeButton = new QPushButton("Close", this);
-    closeButton->setObjectName("closeButton");
+    computeButton = makebutton(this, "Compute", "computeButton");
+    closeButton = makebutton(this, "Close", "closeButton");
 
     GroupBox5 = new QGroupBox("Expression (type and/or click in lists, arrow up-down for history)", this);
     GroupBox5->setObjectName("GroupBox5");
@@ -92,14 +91,10 @@ TexpressionForm::TexpressionForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
     auto* lists = new QHBoxLayout;
     for (QGroupBox* b : {GroupBox1, GroupBox2, GroupBox3, GroupBox4}) lists->addWidget(b);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(computeButton);
-    buttons->addStretch(1);
-    buttons->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox5);
     layout->addLayout(lists, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonrow({computeButton}, {closeButton}));
     resize(640, 360);
 
     connect(computeButton, &QPushButton::clicked, this, &TexpressionForm::computeButtonClick);
@@ -129,9 +124,7 @@ void TexpressionForm::execute() {
     colListBox->clear();
     for (int c = 4; c < s.colCount(); ++c) colListBox->addItem("%" + QString::fromStdString(s.cell(c, 2)));
     colListBox->setUpdatesEnabled(true);
-    show();
-    raise();
-    activateWindow();
+    showtool(this);
 }
 
 void TexpressionForm::closeButtonClick() { close(); }
