@@ -12,6 +12,7 @@
 #include "app/helpUnit.h"
 #include "app/mainUnit.h"
 #include "numlib/minimize.h"
+#include "numlib/vectorstate.h"
 #include "platform/dialogs.h"
 #include "tools/mathParser.h"
 #include "tools/toolwindow.h"
@@ -31,6 +32,7 @@ QString labeltext(double x) { return QString::fromStdString(numbertext(x, 6, 2))
 double boxcoxvalue(double x, double lambda) { return lambda != 0 ? (realpower(x, lambda) - 1) / lambda : std::log(x); }
 
 double boxcoxloglik(double lambda, const TarrayD& vec, const TarrayD& logs, double logsum, TarrayD& tvec) {
+    cleanvectorstate();
     const int n = static_cast<int>(vec.count());
     const double* x = vec.data();
     const double* lx = logs.data();
@@ -51,6 +53,39 @@ double boxcoxloglik(double lambda, const TarrayD& vec, const TarrayD& logs, doub
     for (int i = 1; i <= n; ++i) s2 += (t[i] - m) * (t[i] - m);
     s2 /= n - 1;
     return -(n / 2.0) * std::log(s2) + (lambda - 1) * logsum;
+}
+
+namespace {
+
+// The objective of the search: the negative log-likelihood, with a wall
+// outside (-4, 4).
+double boxcoxobjective(double lambda, const TarrayD& vec, const TarrayD& logs, double logsum, TarrayD& tvec) {
+    if (lambda <= -4 || lambda >= 4) return kWall;
+    return -boxcoxloglik(lambda, vec, logs, logsum, tvec);
+}
+
+void takelogs(const TarrayD& vec, TarrayD& logs, double& logsum) {
+    const int n = static_cast<int>(vec.count());
+    logs = TarrayD(static_cast<std::size_t>(n) + 1);
+    logsum = 0;
+    for (int i = 1; i <= n; ++i) {
+        logs[i] = std::log(vec[i]);
+        logsum += logs[i];
+    }
+}
+
+}  // namespace
+
+double boxcoxlambda(const TarrayD& vec, double& loglik) {
+    TarrayD logs, tvec(vec.length());
+    double logsum = 0;
+    takelogs(vec, logs, logsum);
+    const TMinFunction f = [&](double l) { return boxcoxobjective(l, vec, logs, logsum, tvec); };
+    double ax = -4, bx = 0, cx = 0, fa = 0, fb = 0, fc = 0;
+    mnbrak(ax, bx, cx, fa, fb, fc, f);
+    double xmin = 0;
+    loglik = -brent(ax, bx, cx, 1e-6, xmin, f);
+    return xmin;
 }
 
 TboxcoxForm::TboxcoxForm(QWidget* owner) : QWidget(owner, Qt::Window) {
@@ -121,12 +156,7 @@ void TboxcoxForm::execute() {
         for (int i = 1; i <= N; ++i) pooled[i] = pooled[i] - minval + 1;
     }
     vec = std::move(pooled);
-    logs_ = TarrayD(static_cast<std::size_t>(N) + 1);
-    logsum_ = 0;
-    for (int i = 1; i <= N; ++i) {
-        logs_[i] = std::log(vec[i]);
-        logsum_ += logs_[i];
-    }
+    takelogs(vec, logs_, logsum_);
     lambdaval = optimizelambda();
     {
         const QSignalBlocker block(lambdaEdit);
@@ -135,20 +165,14 @@ void TboxcoxForm::execute() {
     showtool(this);
 }
 
-double TboxcoxForm::func(double lambda) {
-    if (lambda <= -4 || lambda >= 4) return kWall;
-    return -boxcoxloglik(lambda, vec, logs_, logsum_, tvec);
-}
+double TboxcoxForm::func(double lambda) { return boxcoxobjective(lambda, vec, logs_, logsum_, tvec); }
 
 double TboxcoxForm::optimizelambda() {
     tvec = TarrayD(static_cast<std::size_t>(N) + 1);
-    const TMinFunction f = [this](double l) { return func(l); };
-    double ax = -4, bx = 0, cx = 0, fa = 0, fb = 0, fc = 0;
-    mnbrak(ax, bx, cx, fa, fb, fc, f);
-    double xmin = 0;
-    const double fmin = brent(ax, bx, cx, 1e-6, xmin, f);
-    loglikeLabel->setText(labeltext(-fmin));
-    return xmin;
+    double loglik = 0;
+    const double lambda = boxcoxlambda(vec, loglik);
+    loglikeLabel->setText(labeltext(loglik));
+    return lambda;
 }
 
 void TboxcoxForm::lambdaEditChange() {

@@ -26,6 +26,12 @@ double boxcoxvalue(double x, double lambda);
 // ln vec[i] and logsum their sum, which do not change with lambda.
 double boxcoxloglik(double lambda, const TarrayD& vec, const TarrayD& logs, double logsum, TarrayD& tvec);
 
+// The lambda of greatest profile likelihood of the (positive) values
+// vec[1..N]: bracketed from -4 and 0, then Brent's method to a fractional
+// tolerance of 1e-6, with the objective held at 1e100 outside (-4, 4).
+// loglik receives the likelihood there.
+double boxcoxlambda(const TarrayD& vec, double& loglik);
+
 class TboxcoxForm : public QWidget {
     Q_OBJECT
 public:

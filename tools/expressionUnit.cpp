@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,13 +44,15 @@ std::string uppercase(std::string s) {
 
 // A cell text read as a column reference reads it: with the locale's mark
 // for either mark; empty, "?" and texts that are not numbers are missing.
-double referencedvalue(std::string text) {
+double referencedvalue(const std::string& text) {
     const char sep = localeDecimalSeparator();
-    for (char& c : text)
-        if (c == (sep == ',' ? '.' : ',')) c = sep;
+    const char other = sep == ',' ? '.' : ',';
+    if (text.empty() || text == "?") return MISSING;
     double v = 0;
-    if (text.empty() || text == "?" || !parseNumber(text, sep, v)) return MISSING;
-    return v;
+    if (text.find(other) == std::string::npos) return parseNumber(text, sep, v) ? v : MISSING;
+    std::string copy = text;
+    std::replace(copy.begin(), copy.end(), other, sep);
+    return parseNumber(copy, sep, v) ? v : MISSING;
 }
 
 constexpr double kNotWritten = std::numeric_limits<double>::quiet_NaN();
@@ -173,14 +176,28 @@ void TexpressionForm::MathParserParseError(ErrorRange code) {
 }
 
 double TexpressionForm::columnvalue(const std::string& name) {
-    const auto it = columnindex_.find(name);
-    if (it == columnindex_.end()) return 0;
-    const int col = it->second;
+    // A formula names the same column at every cell: the last one found is
+    // tried first.
+    if (!lastknown_ || name != lastname_) {
+        const auto it = columnindex_.find(name);
+        lastknown_ = true;
+        lastname_ = name;
+        lastcol_ = it == columnindex_.end() ? 0 : it->second;
+    }
+    if (lastcol_ == 0) return 0;
+    const int col = lastcol_;
     const int row = static_cast<int>(pvari) + 2;
-    // A cell computed earlier in this run counts with its new text.
-    if (const auto w = written_.find(col); w != written_.end() && row >= 0 && row < std::ssize(w->second)) {
-        const double v = w->second[row];
-        if (!std::isnan(v)) return v == MISSING ? MISSING : referencedvalue(numbertext(v));
+    // A cell computed earlier in this run counts with its new text, read
+    // back once.
+    if (const auto w = written_.find(col); w != written_.end() && row >= 0 && row < std::ssize(w->second.value)) {
+        double& v = w->second.value[row];
+        if (!std::isnan(v)) {
+            if (v != MISSING && !w->second.readback[row]) {
+                v = referencedvalue(numbertext(v));
+                w->second.readback[row] = 1;
+            }
+            return v;
+        }
     }
     return referencedvalue(mainForm->gridOf(sheet)->sheet().cell(col, row));
 }
@@ -192,6 +209,7 @@ void TexpressionForm::computeButtonClick() {
     bool matherror = false, stopped = false;
     const TSheet& target = mainForm->gridOf(sheet)->sheet();
     columnindex_.clear();
+    lastknown_ = false;
     for (int c = 4; c < target.colCount(); ++c) columnindex_.try_emplace(uppercase(target.cell(c, 2)), c);
     written_.clear();
     std::string formula = Edit1->text().toStdString();
@@ -218,9 +236,11 @@ void TexpressionForm::computeButtonClick() {
             if (!ismissing(v[j])) known.storage().push_back(v[j]);
         const int n = static_cast<int>(known.count());
         pmean = meanvec(known);
-        pmedian = medianvec(known);
+        // Sorted for the median and the quartiles (any sort gives the same
+        // order of values).
         TarrayD sorted = known;
-        sortvec(n, sorted);
+        std::sort(sorted.storage().begin() + 1, sorted.storage().end());
+        pmedian = n % 2 == 1 ? sorted[(n + 1) / 2] : n > 0 ? (sorted[n / 2] + sorted[n / 2 + 1]) / 2 : MISSING;
         piqr = percentilevec(sorted, 0.75) - percentilevec(sorted, 0.25);
         pmin = 2147483647.0;
         pmax = -2147483647.0;
@@ -234,8 +254,10 @@ void TexpressionForm::computeButtonClick() {
         pintegral = 0;
 
         const std::vector<int> rows = columnrows(*cols, col);
-        std::vector<double>& done = written_[col.colnum];
-        done.assign(static_cast<std::size_t>(target.rowCount()), kNotWritten);
+        Written& w = written_[col.colnum];
+        w.value.assign(static_cast<std::size_t>(target.rowCount()), kNotWritten);
+        w.readback.assign(static_cast<std::size_t>(target.rowCount()), 0);
+        std::vector<double>& done = w.value;
         for (int j = 1; j <= M; ++j) {
             if (ismissing(v[j])) continue;
             pintegral += v[j];
@@ -246,7 +268,9 @@ void TexpressionForm::computeButtonClick() {
             pvarxr = neighbour(i + 1, j);
             pvari = j;
             pvarj = i + 1;
-            FInput = formula;
+            // The formula is parsed afresh at every cell; its text is the
+            // same throughout, so it is copied only when it differs.
+            if (FInput != formula) FInput = formula;
             Parse();
             const int row = rows[j];
             if (MathError) {

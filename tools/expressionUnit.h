@@ -81,7 +81,14 @@ private:
     // sheet column and row (NaN where nothing was), which column references
     // read in place of the sheet.
     std::unordered_map<std::string, int> columnindex_;
-    std::unordered_map<int, std::vector<double>> written_;
+    struct Written {
+        std::vector<double> value;
+        std::vector<char> readback;  // value already replaced by what its text reads as
+    };
+    std::unordered_map<int, Written> written_;
+    bool lastknown_ = false;
+    std::string lastname_;
+    int lastcol_ = 0;
     bool errorshown_ = false;
 };
 

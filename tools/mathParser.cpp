@@ -88,11 +88,15 @@ std::size_t TmathParser::wordlength(bool percent) const {
 }
 
 bool TmathParser::IsFunc(const char* S) {
-    const std::size_t n = wordlength(false);
-    if (n != std::strlen(S)) return false;
+    if (wordpos_ != Position) {
+        wordpos_ = Position;
+        wordlen_ = wordlength(false);
+    }
+    const std::size_t n = wordlen_;
+    if (n != std::char_traits<char>::length(S) || n >= CurrToken.FuncName.size()) return false;
     for (std::size_t i = 0; i < n; ++i)
         if (upper(FInput[Position + i]) != S[i]) return false;
-    CurrToken.FuncName = S;
+    std::copy(S, S + n + 1, CurrToken.FuncName.begin());
     Position += n;
     TokenLen = n;
     return true;
@@ -109,28 +113,38 @@ bool TmathParser::IsVar(double& Value) {
 }
 
 void TmathParser::MathParserGetVar(const std::string& VarName, double& Value, bool& Found) {
-    const std::string v = uppercase(VarName);
     Found = true;
-    if (v == "X") Value = pvarx;
-    else if (v == "L") Value = pvarxl;
-    else if (v == "R") Value = pvarxr;
-    else if (v == "U") Value = pvarxu;
-    else if (v == "D") Value = pvarxd;
-    else if (v == "I") Value = pvari;
-    else if (v == "J") Value = pvarj;
-    else if (v == "MEAN") Value = pmean;
-    else if (v == "MEDIAN") Value = pmedian;
-    else if (v == "IQR") Value = piqr;
-    else if (v == "MIN") Value = pmin;
-    else if (v == "MAX") Value = pmax;
-    else if (v == "N") Value = pn;
-    else if (v == "RANDOM") Value = uniformdeviate();
-    else if (v == "NORMAL") Value = normaldeviate();
-    else if (v == "INTEGRAL") Value = pintegral;
-    else if (v == "SUM") Value = psum;
-    else if (v == "STDEV") Value = pstdev;
-    else if (v == "PI") Value = 3.141592653589793;
-    else if (!v.empty() && v[0] == '%') Value = columnvalue(v.substr(1));
+    if (!VarName.empty() && VarName[0] == '%') {
+        Value = columnvalue(uppercase(std::string_view(VarName).substr(1)));
+        return;
+    }
+    // The names are short: compared in an upper-case copy on the stack.
+    char v[10] = {};
+    if (VarName.size() >= sizeof v) {
+        Found = false;
+        return;
+    }
+    for (std::size_t i = 0; i < VarName.size(); ++i) v[i] = upper(VarName[i]);
+    const std::string_view name(v, VarName.size());
+    if (name == "X") Value = pvarx;
+    else if (name == "L") Value = pvarxl;
+    else if (name == "R") Value = pvarxr;
+    else if (name == "U") Value = pvarxu;
+    else if (name == "D") Value = pvarxd;
+    else if (name == "I") Value = pvari;
+    else if (name == "J") Value = pvarj;
+    else if (name == "MEAN") Value = pmean;
+    else if (name == "MEDIAN") Value = pmedian;
+    else if (name == "IQR") Value = piqr;
+    else if (name == "MIN") Value = pmin;
+    else if (name == "MAX") Value = pmax;
+    else if (name == "N") Value = pn;
+    else if (name == "RANDOM") Value = uniformdeviate();
+    else if (name == "NORMAL") Value = normaldeviate();
+    else if (name == "INTEGRAL") Value = pintegral;
+    else if (name == "SUM") Value = psum;
+    else if (name == "STDEV") Value = pstdev;
+    else if (name == "PI") Value = 3.141592653589793;
     else Found = false;
 }
 
@@ -182,9 +196,15 @@ TokenTypes TmathParser::NextToken() {
     }
 
     if (isletter(c) || c == '%') {
-        for (const char* f : kFunctions)
-            if (IsFunc(f)) return TokenTypes::Func;
-        if (IsFunc("MOD")) return TokenTypes::Modu;
+        // The word is measured once for the thirteen names, and only a
+        // word of a function name's length and first letter is compared.
+        wordpos_ = Position;
+        wordlen_ = wordlength(false);
+        const char first = upper(c);
+        if (wordlen_ >= 2 && wordlen_ <= 5)
+            for (const char* f : kFunctions)
+                if (f[0] == first && IsFunc(f)) return TokenTypes::Func;
+        if (wordlen_ == 3 && first == 'M' && IsFunc("MOD")) return TokenTypes::Modu;
         double value = 0;
         if (IsVar(value)) {
             CurrToken.Value = value;
@@ -214,11 +234,19 @@ void TmathParser::Push(const TokenRec& Token) {
         TokenError = 1;
         return;
     }
-    Stack[++StackTop] = Token;
+    // Field by field: the caller has just written State and Value one at a
+    // time, and a copy of the whole record in one move would wait for both.
+    TokenRec& top = Stack[++StackTop];
+    top.State = Token.State;
+    top.Value = Token.Value;
+    top.FuncName = Token.FuncName;
 }
 
 void TmathParser::Pop(TokenRec& Token) {
-    Token = Stack[StackTop];
+    const TokenRec& top = Stack[StackTop];
+    Token.State = top.State;
+    Token.Value = top.Value;
+    Token.FuncName = top.FuncName;
     if (StackTop > 0) --StackTop;
 }
 
@@ -246,11 +274,12 @@ std::uint16_t TmathParser::GotoState(std::uint16_t Production) {
     }
 }
 
-double TmathParser::function(const std::string& name, double x) {
+double TmathParser::function(const char* fname, double x) {
     auto fail = [this] {
         MathError = true;
         return 0.0;
     };
+    const std::string_view name(fname);
     if (name == "ABS") return std::fabs(x);
     if (name == "ATAN") return std::atan(x);
     if (name == "ASIN") return x < -1 || x > 1 ? fail() : std::asin(x);
@@ -268,6 +297,26 @@ double TmathParser::function(const std::string& name, double x) {
 }
 
 void TmathParser::Reduce(std::uint16_t Reduction) {
+    switch (Reduction) {
+        case 3: case 6: case 8: case 10: case 12: case 15: {
+            // One symbol becomes another: the entry keeps its value and
+            // takes the state that the entry below it leads to. This is
+            // what popping it and pushing it back again comes to, without
+            // the copies, and the reduction runs several times per cell.
+            TokenRec& top = Stack[StackTop];
+            --StackTop;
+            const auto state = static_cast<std::uint8_t>(GotoState(Reduction));
+            ++StackTop;
+            top.State = state;
+            CurrToken.State = state;
+            CurrToken.Value = top.Value;
+            CurrToken.FuncName = top.FuncName;
+            if (!std::isfinite(top.Value)) MathError = true;
+            return;
+        }
+        default:
+            break;
+    }
     TokenRec left, op, right;
     switch (Reduction) {
         case 1: case 2: case 4: case 5: case 7: case 100: {
@@ -320,11 +369,10 @@ void TmathParser::Reduce(std::uint16_t Reduction) {
             Pop(CurrToken);
             Pop(left);
             Pop(op);
-            if (CurrToken.Value != MISSING) CurrToken.Value = function(op.FuncName, CurrToken.Value);
+            if (CurrToken.Value != MISSING) CurrToken.Value = function(op.FuncName.data(), CurrToken.Value);
             break;
         }
-        default:  // the one-symbol reductions 3, 6, 8, 10, 12 and 15
-            Pop(CurrToken);
+        default:
             break;
     }
     // A value beyond the range of a double (or none at all) cannot be
@@ -336,6 +384,7 @@ void TmathParser::Reduce(std::uint16_t Reduction) {
 
 void TmathParser::Parse() {
     Position = 0;
+    wordpos_ = std::string::npos;
     StackTop = 0;
     TokenError = 0;
     MathError = false;

@@ -35,7 +35,7 @@ enum class TokenTypes : std::uint8_t { Plus, Minus, Times, Divide, Expo, OParen,
 struct TokenRec {
     std::uint8_t State = 0;
     double Value = 0;
-    std::string FuncName;
+    std::array<char, 8> FuncName{};  // at most 6 characters and a terminating 0
 };
 
 // 0, or the code of the syntax error that stopped a parse (1..7).
@@ -58,7 +58,7 @@ public:
     TokenTypes TokenType = TokenTypes::EOL;  // the look-ahead token
     TokenRec CurrToken;           // the token or phrase being shifted or reduced
     std::array<TokenRec, 16> Stack;  // entries 1..15
-    std::uint8_t StackTop = 0;
+    int StackTop = 0;             // 0 to 15
     ErrorRange TokenError = 0;
     bool MathError = false;
     bool ParseError = false;
@@ -99,7 +99,10 @@ private:
     // Length of the run of name characters at Position (letters, digits and
     // "_", with "%" too when percent is set).
     std::size_t wordlength(bool percent) const;
-    double function(const std::string& name, double x);
+    // The length of the plain word at wordpos_ (npos: not measured yet),
+    // which the thirteen function-name tests share.
+    std::size_t wordpos_ = std::string::npos, wordlen_ = 0;
+    double function(const char* name, double x);
 };
 
 }  // namespace stelk

@@ -1,9 +1,13 @@
 #include "tools/transformCompute.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 #include "numlib/linefit.h"
 #include "numlib/nlmessage.h"
+#include "numlib/vectorstate.h"
 #include "numlib/vecstat.h"
 
 namespace stelk {
@@ -39,6 +43,7 @@ void log10column(TarrayD& v) {
     // is never half transformed.
     for (std::size_t j = 1; j < v.length(); ++j)
         if (!ismissing(v[j]) && v[j] <= 0) throw StelkError("Can not log-transform zero or negative values");
+    cleanvectorstate();
     for (std::size_t j = 1; j < v.length(); ++j)
         if (!ismissing(v[j])) v[j] = std::log(v[j]) * kLog10e;
 }
@@ -61,10 +66,21 @@ void rankcolumn(TarrayD& v) {
     TarrayD w, pos;
     knownvalues(v, w, pos);
     const int k = static_cast<int>(w.count());
-    sortvec2(k, w, pos);
+    // The values ascending with their positions. Equal values get one
+    // rank, so the order among them does not matter and any sort serves;
+    // an index sort is several times faster than the heap sort on long
+    // columns.
+    std::vector<int> order(static_cast<std::size_t>(k));
+    std::iota(order.begin(), order.end(), 1);
+    std::sort(order.begin(), order.end(), [&w](int a, int b) { return w[a] < w[b]; });
+    TarrayD sorted(static_cast<std::size_t>(k) + 1), sortedpos(static_cast<std::size_t>(k) + 1);
+    for (int i = 1; i <= k; ++i) {
+        sorted[i] = w[order[i - 1]];
+        sortedpos[i] = pos[order[i - 1]];
+    }
     double ties = 0;
-    rankvec(k, w, ties);
-    for (int i = 1; i <= k; ++i) v[static_cast<std::size_t>(pos[i])] = w[i];
+    rankvec(k, sorted, ties);
+    for (int i = 1; i <= k; ++i) v[static_cast<std::size_t>(sortedpos[i])] = sorted[i];
 }
 
 TarrayD removetrend(const TarrayD& x, const TarrayD& y, int m) {

@@ -151,7 +151,7 @@ std::vector<int> sortedunique(std::vector<int> v) {
 
 }  // namespace
 
-std::string numbertext(double x, int precision, int digits) { return myfloat(x, precision, digits, 0).toStdString(); }
+std::string numbertext(double x, int precision, int digits) { return myfloattext(x, precision, digits, 0); }
 
 int columnblockstart(const Tcolumns& columns, const Tcolumn& column) {
     // Slot 0 holds 0, which no grid row of data equals.
@@ -258,7 +258,15 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
             for (; next < st.at; ++next) writecell(s, change, cells[next]);
             switch (st.kind) {
                 case TSheetChange::StepKind::Size:
-                    s.setSize(st.a, st.b);
+                    // Rows go first when they shrink, so that a sheet turned
+                    // on its side never holds its old rows at its new width.
+                    if (st.b < s.rowCount()) {
+                        s.setRowCount(st.b);
+                        s.setColCount(st.a);
+                    } else {
+                        s.setColCount(st.a);
+                        s.setRowCount(st.b);
+                    }
                     break;
                 case TSheetChange::StepKind::Sort:
                     grid->sortRows(st.a, st.b, st.c, st.ascending);
