@@ -6,6 +6,7 @@
 #include "menu/mainMenu.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "tools/expressionUnit.h"
 
 int main(int argc, char** argv) {
     stelk::TApplication app(argc, argv);
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     args.removeFirst();
 
     stelk::TmainForm form(args);
+    // The expression evaluator lives from start-up to the end, so that its
+    // formula and history stay while it is hidden.
+    new stelk::TexpressionForm(&form);
     // The menu knows every window, so it is attached here rather than by
     // the main window itself.
     stelk::buildMainMenu(form);

@@ -56,9 +56,12 @@ struct THistory {
     int& pt;
 };
 
-THistory historyOf(TmainForm& f) {
-    return f.tabIndex() == 1 ? THistory{f.undostatelist2, f.undopt2} : THistory{f.undostatelist1, f.undopt1};
+// The history of sheet 1 (mainGrid) or 2 (mainGrid2).
+THistory historyOf(TmainForm& f, int sheet) {
+    return sheet == 2 ? THistory{f.undostatelist2, f.undopt2} : THistory{f.undostatelist1, f.undopt1};
 }
+
+THistory historyOf(TmainForm& f) { return historyOf(f, f.currentsheetno()); }
 
 // A new state replaces whatever had been undone.
 void append(THistory h, undostateP st) {
@@ -72,9 +75,9 @@ void append(THistory h, undostateP st) {
 // could not be redone, so Undo must never return to one of them (it would
 // put an earlier document, or a sheet without this change, in place of the
 // one the user has).
-void recordsnapshot(TmainForm& f) {
-    THistory h = historyOf(f);
-    const TDataGrid* grid = f.currentGrid();
+void recordsnapshot(TmainForm& f, int sheet) {
+    THistory h = historyOf(f, sheet);
+    const TDataGrid* grid = f.gridOf(sheet);
     const TSheet& s = grid->sheet();
     if (s.colCount() > kMaxSnapshotExtent || s.rowCount() > kMaxSnapshotExtent) {
         h.list.clear();
@@ -103,18 +106,21 @@ void recordsnapshot(TmainForm& f) {
 
 }  // namespace
 
-void TmainForm::undosave(bool /*bound*/) {
-    if (doundo) recordsnapshot(*this);
+void TmainForm::undosave(bool bound) { undosave(bound, currentsheetno()); }
+
+void TmainForm::undosave(bool /*bound*/, int sheet) {
+    sheet = sheet == 1 ? 1 : 2;
+    if (doundo) recordsnapshot(*this, sheet);
     // A change is always a change: the sheet is marked even where no
     // snapshot can be kept, so it is never lost at Exit without a question.
-    dirtyflag = true;
+    sheetchanged[sheet - 1] = true;
 }
 
 void TmainForm::resethistory() {
     THistory h = historyOf(*this);
     h.list.clear();
     h.pt = -1;
-    recordsnapshot(*this);
+    recordsnapshot(*this, currentsheetno());
 }
 
 void TmainForm::undosavecell(int col, int row) {

@@ -128,6 +128,8 @@ public:
     TSheet& currentSheet() const;
     // 1 is mainGrid, any other value mainGrid2.
     TDataGrid* gridOf(int sheet) const;
+    // The sheet of the selected tab: 1 (mainGrid) or 2 (mainGrid2).
+    int currentsheetno() const { return tabIndex() == 0 ? 1 : 2; }
     int tabIndex() const;
     void setTabIndex(int i);
 
@@ -189,6 +191,10 @@ public:
     // snapshot keeps the whole sheet with its empty part costing nothing,
     // so that Undo gives back exactly the sheet before the change.
     void undosave(bool bound);
+    // The same for a named sheet (1: mainGrid, any other value mainGrid2):
+    // the tool windows write into the sheet that was current when they
+    // took their data, which need not be the one shown now.
+    void undosave(bool bound, int sheet);
     // The current sheet's history starts again from what the sheet holds
     // now (a new document), without marking it changed.
     void resethistory();
@@ -233,6 +239,25 @@ public:
     void clearselection();
     // The earlier search texts of the replace dialog ("empty" at start).
     QStringList replacehistory;
+
+    // ---- Transform and Rearrange commands --------------------------------------
+    // They change the current sheet in place through the write-back unit of
+    // the tools, so they are defined there (tools/sheetTransforms.cpp,
+    // tools/sheetRearrange.cpp), above the main window's own library.
+    void MenuItemLogtransClick();
+    void MenuItemSubtractmeanClick();
+    void MenuItemRemovetrendClick();
+    void MenuItemRankClick();
+    void MenuItemRowpercClick();
+    void MenuItemRownormalizeClick();
+    void sortascMenuItemClick();
+    void MenuItemSortdescClick();
+    void MenuItemTransposeClick();
+    void MenuItemGroupcolMultiClick();
+    void MenuItemGrouprowMultivarClick();
+    void MenuItemNomtoContingClick();
+    void MenuItemStackGroupsClick();
+    void MenuItemValuePairsClick();
 
     // ---- Selection access (mainSelection.cpp) ---------------------------------
     // The selected cells of the current sheet as one numeric block. False

@@ -21,7 +21,8 @@ namespace stelk {
 namespace {
 
 // The general format with the given decimal mark. std::to_chars rounds
-// correctly and never looks at the C library's locale.
+// correctly and never looks at the C library's locale; the text is put
+// together in a buffer, since sheets write millions of numbers at a time.
 std::string formatGeneral(double x, int precision, int digits, char mark) {
     if (std::isnan(x)) return "NAN";
     if (std::isinf(x)) return x < 0 ? "-INF" : "INF";
@@ -29,44 +30,50 @@ std::string formatGeneral(double x, int precision, int digits, char mark) {
     const int p = std::clamp(precision, 2, 17);
     if (digits > 4 || digits < 0) digits = 0;
 
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, p - 1);
-    const std::string sci(buf, res.ptr);  // d.ddde+XX
-    const std::size_t epos = sci.find('e');
-    std::string sig = sci.substr(0, 1) + sci.substr(2, epos - 2);
-    const int exp10 = std::atoi(sci.c_str() + epos + 1);
-    while (sig.size() > 1 && sig.back() == '0') sig.pop_back();
+    char sci[64];
+    const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific, p - 1);
+    // d.ddde+XX: the significant digits without the point, then the exponent.
+    const char* e = std::find(sci, res.ptr, 'e');
+    char sig[32];
+    int n = 0;
+    sig[n++] = sci[0];
+    for (const char* q = sci + 2; q < e; ++q) sig[n++] = *q;
+    while (n > 1 && sig[n - 1] == '0') --n;
+    int exp10 = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exp10);
 
-    std::string out = x < 0 ? "-" : "";
+    char out[64];
+    int o = 0;
+    if (x < 0) out[o++] = '-';
     const int intDigits = exp10 + 1;  // digits before the decimal mark
-    const int n = static_cast<int>(sig.size());
     if (intDigits >= -3 && intDigits <= p) {
         if (intDigits <= 0) {
-            out += '0';
-            out += mark;
-            out.append(static_cast<std::size_t>(-intDigits), '0');
-            out += sig;
+            out[o++] = '0';
+            out[o++] = mark;
+            for (int k = 0; k < -intDigits; ++k) out[o++] = '0';
+            for (int k = 0; k < n; ++k) out[o++] = sig[k];
         } else {
-            out += sig.substr(0, std::min(n, intDigits));
-            if (n < intDigits) out.append(static_cast<std::size_t>(intDigits - n), '0');
+            for (int k = 0; k < std::min(n, intDigits); ++k) out[o++] = sig[k];
+            for (int k = n; k < intDigits; ++k) out[o++] = '0';
             if (n > intDigits) {
-                out += mark;
-                out += sig.substr(intDigits);
+                out[o++] = mark;
+                for (int k = intDigits; k < n; ++k) out[o++] = sig[k];
             }
         }
-        return out;
+        return std::string(out, static_cast<std::size_t>(o));
     }
-    out += sig[0];
+    out[o++] = sig[0];
     if (n > 1) {
-        out += mark;
-        out += sig.substr(1);
+        out[o++] = mark;
+        for (int k = 1; k < n; ++k) out[o++] = sig[k];
     }
-    out += 'E';
-    if (exp10 < 0) out += '-';
-    std::string e = std::to_string(std::abs(exp10));
-    if (static_cast<int>(e.size()) < digits) e.insert(0, static_cast<std::size_t>(digits) - e.size(), '0');
-    out += e;
-    return out;
+    out[o++] = 'E';
+    if (exp10 < 0) out[o++] = '-';
+    char ebuf[8];
+    const auto er = std::to_chars(ebuf, ebuf + sizeof ebuf, std::abs(exp10));
+    for (int k = static_cast<int>(er.ptr - ebuf); k < digits; ++k) out[o++] = '0';
+    for (const char* q = ebuf; q < er.ptr; ++q) out[o++] = *q;
+    return std::string(out, static_cast<std::size_t>(o));
 }
 
 PrintDialogHook& printDialogHook() {
@@ -82,12 +89,17 @@ bool runPrintDialog(QPrinter& printer, QWidget* parent) {
 
 }  // namespace
 
-QString myfloat(double x, int precision, int digits, int decimalsep) {
+std::string myfloattext(double x, int precision, int digits, int decimalsep) {
     std::string s = formatGeneral(x, precision, digits, localeDecimalSeparator());
     if (decimalsep == 1)
         std::replace(s.begin(), s.end(), ',', '.');
     else if (decimalsep == 2)
         std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+QString myfloat(double x, int precision, int digits, int decimalsep) {
+    const std::string s = myfloattext(x, precision, digits, decimalsep);
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 

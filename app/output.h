@@ -24,6 +24,9 @@ class TSheet;
 // decimalsep 0, a period for 1 and a comma for 2. Independent of the C
 // library's locale.
 QString myfloat(double x, int precision, int digits, int decimalsep);
+// The same text as a std::string, for the commands that write numbers into
+// a sheet by the million.
+std::string myfloattext(double x, int precision, int digits, int decimalsep);
 
 // The cells of a grid, row by row: a tab after each cell but the last of its
 // row, which gets CR LF. Result grids keep their header row and header

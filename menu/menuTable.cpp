@@ -143,6 +143,14 @@
 #include "analyses/univariate/onewayrepmeasUnit.h"
 #include "analyses/univariate/anovaUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
+#include "tools/boxcoxUnit.h"
+#include "tools/compositionalUnit.h"
+#include "tools/counterUnit.h"
+#include "tools/expressionUnit.h"
+#include "tools/reginterpolUnit.h"
+#include "tools/removenodataUnit.h"
+#include "tools/removesizedistUnit.h"
+#include "tools/rowcolsymUnit.h"
 
 namespace stelk {
 
@@ -232,36 +240,36 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {E, "Insert more rows ...", "", "", "TmainForm::MenuItemInsertrowsClick", [] { mainForm->MenuItemInsertrowsClick(); }},
     {E, "Insert more columns ...", "", "", "TmainForm::MenuItemInsertcolsClick", [] { mainForm->MenuItemInsertcolsClick(); }},
     {E, "Remove", "", "", "TmainForm::MenuItemRemoveClick", [] { mainForm->MenuItemRemoveClick(); }},
-    {E, "Remove uninformative rows/columns ...", "", "", "TremovenodataForm", nullptr},
-    {E, "Row colors/symbols ...", "", "", "TrowcolsymForm", nullptr},
+    {E, "Remove uninformative rows/columns ...", "", "", "TremovenodataForm", &openWindow<TremovenodataForm>},
+    {E, "Row colors/symbols ...", "", "", "TrowcolsymForm", &openWindow<TrowcolsymForm>},
     {E, "Find ...", "", "", "TmainForm::MenuItemFindClick", [] { mainForm->MenuItemFindClick(); }},
     {E, "Replace ...", "", "", "TmainForm::MenuItemReplaceClick", [] { mainForm->MenuItemReplaceClick(); }},
     {E, "Fill ...", "", "", "TmainForm::MenuItemFillClick", [] { mainForm->MenuItemFillClick(); }},
-    {E, "Counter ...", "", "", "TcounterForm", nullptr},
+    {E, "Counter ...", "", "", "TcounterForm", &openWindow<TcounterForm>},
     {E, "Settings ...", "", "", "TsettingsForm", &openWindow<TsettingsForm>},
-    {ER, "Transpose", "", "TRANSPOSE", "TmainForm::MenuItemTransposeClick", nullptr},
-    {ER, "Grouped columns to multivar ...", "", "", "TmainForm::MenuItemGroupcolMultiClick", nullptr},
-    {ER, "Grouped rows to multivar ...", "", "", "TmainForm::MenuItemGrouprowMultivarClick", nullptr},
-    {ER, "Observations to contingency table", "", "", "TmainForm::MenuItemNomtoContingClick", nullptr},
-    {ER, "Stack grouped rows into columns", "", "", "TmainForm::MenuItemStackGroupsClick", nullptr},
-    {ER, "Value pairs to matrix", "", "", "TmainForm::MenuItemValuePairsClick", nullptr},
-    {ER, "Sort ascending", "", "SORT ASCENDING", "TmainForm::sortascMenuItemClick", nullptr},
-    {ER, "Sort descending", "", "SORT DESCENDING", "TmainForm::MenuItemSortdescClick", nullptr},
+    {ER, "Transpose", "", "TRANSPOSE", "TmainForm::MenuItemTransposeClick", [] { mainForm->MenuItemTransposeClick(); }},
+    {ER, "Grouped columns to multivar ...", "", "", "TmainForm::MenuItemGroupcolMultiClick", [] { mainForm->MenuItemGroupcolMultiClick(); }},
+    {ER, "Grouped rows to multivar ...", "", "", "TmainForm::MenuItemGrouprowMultivarClick", [] { mainForm->MenuItemGrouprowMultivarClick(); }},
+    {ER, "Observations to contingency table", "", "", "TmainForm::MenuItemNomtoContingClick", [] { mainForm->MenuItemNomtoContingClick(); }},
+    {ER, "Stack grouped rows into columns", "", "", "TmainForm::MenuItemStackGroupsClick", [] { mainForm->MenuItemStackGroupsClick(); }},
+    {ER, "Value pairs to matrix", "", "", "TmainForm::MenuItemValuePairsClick", [] { mainForm->MenuItemValuePairsClick(); }},
+    {ER, "Sort ascending", "", "SORT ASCENDING", "TmainForm::sortascMenuItemClick", [] { mainForm->sortascMenuItemClick(); }},
+    {ER, "Sort descending", "", "SORT DESCENDING", "TmainForm::MenuItemSortdescClick", [] { mainForm->MenuItemSortdescClick(); }},
 
-    {T, "Log 10", "", "LOG", "TmainForm::MenuItemLogtransClick", nullptr},
-    {T, "Subtract mean", "", "SUBTRACT MEAN", "TmainForm::MenuItemSubtractmeanClick", nullptr},
-    {T, "Remove trend", "", "REMOVE TREND", "TmainForm::MenuItemRemovetrendClick", nullptr},
-    {T, "Convert to ranks", "", "CONVERT TO RANKS", "TmainForm::MenuItemRankClick", nullptr},
-    {T, "Row percentage", "", "ROW PERCENTAGE", "TmainForm::MenuItemRowpercClick", nullptr},
-    {T, "Row normalize length", "", "ROW NORMALIZE LENGTH", "TmainForm::MenuItemRownormalizeClick", nullptr},
-    {T, "Box-Cox", "", "BOX-COX", "TboxcoxForm", nullptr},
-    {T, "Compositional data transforms", "", "COMPOSITIONAL DATA TRANSFORMS", "TcompositionalForm", nullptr},
-    {T, "Remove size from distances", "", "REMOVE SIZE FROM DISTANCES", "TremovesizedistForm", nullptr},
+    {T, "Log 10", "", "LOG", "TmainForm::MenuItemLogtransClick", [] { mainForm->MenuItemLogtransClick(); }},
+    {T, "Subtract mean", "", "SUBTRACT MEAN", "TmainForm::MenuItemSubtractmeanClick", [] { mainForm->MenuItemSubtractmeanClick(); }},
+    {T, "Remove trend", "", "REMOVE TREND", "TmainForm::MenuItemRemovetrendClick", [] { mainForm->MenuItemRemovetrendClick(); }},
+    {T, "Convert to ranks", "", "CONVERT TO RANKS", "TmainForm::MenuItemRankClick", [] { mainForm->MenuItemRankClick(); }},
+    {T, "Row percentage", "", "ROW PERCENTAGE", "TmainForm::MenuItemRowpercClick", [] { mainForm->MenuItemRowpercClick(); }},
+    {T, "Row normalize length", "", "ROW NORMALIZE LENGTH", "TmainForm::MenuItemRownormalizeClick", [] { mainForm->MenuItemRownormalizeClick(); }},
+    {T, "Box-Cox", "", "BOX-COX", "TboxcoxForm", &openWindow<TboxcoxForm>},
+    {T, "Compositional data transforms", "", "COMPOSITIONAL DATA TRANSFORMS", "TcompositionalForm", &openWindow<TcompositionalForm>},
+    {T, "Remove size from distances", "", "REMOVE SIZE FROM DISTANCES", "TremovesizedistForm", &openWindow<TremovesizedistForm>},
     {TL, "Procrustes (2D+3D)", "", "PROCRUSTES", "TprocrustesForm", nullptr},
     {TL, "Bookstein fitting (2D)", "", "BOOKSTEIN FITTING", "TmainForm::MenuItemBooksteinClick", nullptr},
     {TL, "Transform (2D)", "", "LANDMARKS TRANSFORM", "TlandtransForm", nullptr},
-    {T, "Regular interpolation", "", "REGULAR INTERPOLATION", "TreginterpolForm", nullptr},
-    {T, "Evaluate expression", "", "EVALUATE EXPRESSION", "TexpressionForm", nullptr},
+    {T, "Regular interpolation", "", "REGULAR INTERPOLATION", "TreginterpolForm", &openWindow<TreginterpolForm>},
+    {T, "Evaluate expression", "", "EVALUATE EXPRESSION", "TexpressionForm", &openWindow<TexpressionForm>},
 
     {P, "Graph", "", "GRAPH", "TgraphForm", &openWindow<TgraphForm>},
     {P, "XY graph", "", "XY GRAPH", "TgraphXYForm", &openWindow<TgraphXYForm>},

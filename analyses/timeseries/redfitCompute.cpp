@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "numlib/brent.h"
+#include "numlib/minimize.h"
 #include "numlib/cpustate.h"
 #include "numlib/distrib.h"
 #include "numlib/geometry.h"

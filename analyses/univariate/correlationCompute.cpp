@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
-#include "numlib/brent.h"
 #include "numlib/distrib.h"
 #include "numlib/linsolve.h"
+#include "numlib/minimize.h"
 #include "numlib/nlmessage.h"
 #include "numlib/random.h"
 #include "numlib/specfunc.h"
@@ -23,9 +22,6 @@ const std::array<const char*, 8> corrStatCaptions = {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-// |a| with the sign of b; negative when b is 0.
-double withsign(double a, double b) { return b > 0 ? std::fabs(a) : -std::fabs(a); }
 
 double mean(const TarrayD& v, int n) {
     double s = 0;
@@ -324,86 +320,15 @@ double func(double rho, const TarrayD& tau, const TarrayD& z, const TarrayI& y, 
     return -sum;
 }
 
-void mnbrak(double& ax, double& bx, double& cx, double& fa, double& fb, double& fc, const TarrayD& tau,
-            const TarrayD& z, const TarrayI& y, int N, int rr) {
-    constexpr double gold = 1.618034, glimit = 100, tiny = 1e-20;
-    auto f = [&](double v) { return func(v, tau, z, y, N, rr); };
-    fa = f(ax);
-    fb = f(bx);
-    if (fb > fa) {
-        std::swap(ax, bx);
-        std::swap(fa, fb);
-    }
-    cx = bx + gold * (bx - ax);
-    fc = f(cx);
-    // The likelihood is bounded and finite inside (-1, 1), so the search
-    // ends within a few steps; the cap only guards against NaN data.
-    for (int guard = 0; fb >= fc && guard < 1000; ++guard) {
-        const double s = (bx - ax) * (fb - fc);
-        const double q = (bx - cx) * (fb - fa);
-        const double g = withsign(std::max(std::fabs(q - s), tiny), q - s);
-        double u = bx - ((bx - cx) * q - (bx - ax) * s) / (2 * g);
-        const double ulim = bx + glimit * (cx - bx);
-        double fu;
-        if ((bx - u) * (u - cx) > 0) {
-            fu = f(u);
-            if (fu < fc) {
-                ax = bx;
-                bx = u;
-                fa = fb;
-                fb = fu;
-                return;
-            }
-            if (fu > fb) {
-                cx = u;
-                fc = fu;
-                return;
-            }
-            u = cx + gold * (cx - bx);
-            fu = f(u);
-        } else if ((cx - u) * (u - ulim) > 0) {
-            fu = f(u);
-            if (fu < fc) {
-                bx = cx;
-                cx = u;
-                u = cx + gold * (cx - bx);
-                fb = fc;
-                fc = fu;
-                fu = f(u);
-            }
-        } else if ((u - ulim) * (ulim - cx) >= 0) {
-            u = ulim;
-            fu = f(u);
-        } else {
-            u = cx + gold * (cx - bx);
-            fu = f(u);
-        }
-        ax = bx;
-        bx = cx;
-        cx = u;
-        fa = fb;
-        fb = fc;
-        fc = fu;
-    }
-}
-
-double brent(double ax, double bx, double cx, double tol, double& xmin, const TarrayD& tau, const TarrayD& z,
-             const TarrayI& y, int N, int rr) {
-    bool converged = true;
-    const double fmin = brentminimum(
-        ax, bx, cx, [&](double v) { return func(v, tau, z, y, N, rr); }, tol, 1e-10, 100, xmin, converged);
-    if (!converged) std::fputs("pause in routine BRENT - too many iterations\n", stdout);
-    return fmin;
-}
-
 void polyser(const TarrayD& z, const TarrayD& tau, const TarrayI& y, int N, int r, double& rho, double& chisq,
              double sigma) {
     // sigma's log-density term is the same at every rho and cancels from the
     // likelihood ratio.
     (void)sigma;
+    const TMinFunction f = [&](double v) { return func(v, tau, z, y, N, r); };
     double ax = -1, bx = 0, cx = 0, fa = 0, fb = 0, fc = 0;
-    mnbrak(ax, bx, cx, fa, fb, fc, tau, z, y, N, r);
-    const double fmin = brent(ax, bx, cx, 1e-6, rho, tau, z, y, N, r);
+    mnbrak(ax, bx, cx, fa, fb, fc, f);
+    const double fmin = brent(ax, bx, cx, 1e-6, rho, f);
     // Brent starts at rho = 0, so the difference is never negative; a fit
     // no better than 0 (up to rounding) is held at the floor.
     chisq = std::max(2 * (func(0, tau, z, y, N, r) - fmin), 1e-10);

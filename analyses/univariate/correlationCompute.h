@@ -78,14 +78,6 @@ double clipln(double x);
 // The negative log-likelihood of the codes given z at rho; 1e100 outside
 // (-1, 1).
 double func(double rho, const TarrayD& tau, const TarrayD& z, const TarrayI& y, int N, int r);
-// Brackets a minimum of func by golden-ratio steps and parabolic
-// extrapolation (Numerical Recipes 10.1).
-void mnbrak(double& ax, double& bx, double& cx, double& fa, double& fb, double& fc, const TarrayD& tau,
-            const TarrayD& z, const TarrayI& y, int N, int rr);
-// Brent's minimisation inside the bracket (Numerical Recipes 10.2); returns
-// the minimum and sets xmin.
-double brent(double ax, double bx, double cx, double tol, double& xmin, const TarrayD& tau, const TarrayD& z,
-             const TarrayI& y, int N, int rr);
 // The estimate rho (Brent from the bracket found from -1 and 0, tolerance
 // 1e-6) and the likelihood-ratio chi-square of rho = 0 against it, at least
 // 1e-10. sigma does not enter either result.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "numlib/brent.h"
+#include "numlib/minimize.h"
 
 using namespace stelk;
 

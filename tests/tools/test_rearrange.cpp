@@ -1,0 +1,292 @@
+// The Rearrange commands through their menu handlers: sorting, transposing,
+// the two folds, stacking groups and the two table commands, each one undo
+// step of the whole sheet, and their refusals and unusable answers.
+#include <QCheckBox>
+
+#include "tools/toolfixture.h"
+
+using namespace stelk;
+using stelk::test::answerNext;
+using stelk::test::dialogs;
+using stelk::test::ToolTest;
+
+namespace {
+
+class Rearrange : public ToolTest {
+public:
+    std::vector<std::string> columnTexts(int col, int first, int last) {
+        std::vector<std::string> out;
+        for (int r = first; r <= last; ++r) out.push_back(cell(col, r));
+        return out;
+    }
+    std::vector<std::string> rowTexts(int row, int first, int last) {
+        std::vector<std::string> out;
+        for (int c = first; c <= last; ++c) out.push_back(cell(c, row));
+        return out;
+    }
+    // One Undo gives back the sheet before, Redo the sheet after.
+    void expectOneUndoStep(const std::string& before) {
+        const std::string after = dump();
+        form->undo();
+        EXPECT_EQ(dump(), before);
+        form->redo();
+        EXPECT_EQ(dump(), after);
+    }
+};
+
+TEST_F(Rearrange, SortOrdersRowsByTheKeyRule) {
+    using V = std::vector<std::string>;
+    struct Case {
+        V keys;
+        bool ascending;
+        V want;
+    };
+    const std::vector<Case> cases = {
+        {{"10", "9", "100"}, true, {"9", "10", "100"}},
+        // Texts by character codes, case-sensitive. (A lone nucleotide
+        // letter reads as its code, so it would count as a number.)
+        {{"b", "B", "Z"}, true, {"B", "Z", "b"}},
+        {{"2", "", "1"}, false, {"2", "1", ""}},
+        {{"2", "", "1"}, true, {"1", "2", ""}},
+        {{"1,5", "1.25", "-3"}, true, {"-3", "1.25", "1,5"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        column(4, 3, c.keys);
+        // The row with the empty key holds data elsewhere; it moves whole.
+        column(5, 3, {"r1", "r2", "r3"});
+        select(4, 3, 4, 5);
+        settle();
+        const std::string before = dump();
+        c.ascending ? form->sortascMenuItemClick() : form->MenuItemSortdescClick();
+        EXPECT_EQ(columnTexts(4, 3, 5), c.want);
+        for (int r = 3; r <= 5; ++r) {
+            const int from = static_cast<int>(std::find(c.keys.begin(), c.keys.end(), cell(4, r)) - c.keys.begin());
+            EXPECT_EQ(cell(5, r), "r" + std::to_string(from + 1));
+            EXPECT_EQ(cell(3, r), std::to_string(from + 1));
+        }
+        EXPECT_EQ(cell(4, 2), "A");
+        expectOneUndoStep(before);
+    }
+}
+
+TEST_F(Rearrange, EqualKeysKeepTheirOrderAndRowNamesCanBeTheKey) {
+    column(4, 3, {"2", "1", "2", "1"});
+    column(5, 3, {"a", "b", "c", "d"});
+    select(4, 3, 5, 6);
+    form->sortascMenuItemClick();
+    EXPECT_EQ(columnTexts(5, 3, 6), (std::vector<std::string>{"b", "d", "a", "c"}));
+
+    // With the row attributes shown and the name column selected, the
+    // names are the key; hidden, the leftmost data column is.
+    SetUp();
+    // Every data row takes part in a sort: three rows only, so that the
+    // row names 4, 5, ... of further rows do not mix in.
+    sheet().setRowCount(6);
+    column(4, 3, {"1", "2", "3"});
+    for (int r = 3; r <= 5; ++r) sheet().setCell(3, r, std::string(1, static_cast<char>('z' - r)));
+    form->rowAttribCheck->setChecked(true);
+    select(1, 3, 4, 5);
+    form->sortascMenuItemClick();
+    EXPECT_EQ(columnTexts(4, 3, 5), (std::vector<std::string>{"3", "2", "1"}));
+    form->rowAttribCheck->setChecked(false);
+    form->sortascMenuItemClick();
+    EXPECT_EQ(columnTexts(4, 3, 5), (std::vector<std::string>{"1", "2", "3"}));
+
+    // The name column alone, with no data cell selected, is still a key.
+    form->rowAttribCheck->setChecked(true);
+    select(3, 3, 3, 5);
+    form->MenuItemSortdescClick();
+    EXPECT_EQ(columnTexts(3, 3, 5), (std::vector<std::string>{"w", "v", "u"}));
+    EXPECT_TRUE(messages().isEmpty());
+
+    form->rowAttribCheck->setChecked(false);
+    settle();
+    expectRefused([&] { form->sortascMenuItemClick(); }, "No sort columns selected");
+}
+
+TEST_F(Rearrange, TransposeIsTheTransposedTable) {
+    // t(matrix(c(1, 2, 3, 4, 5, 6), 2, byrow = TRUE)) is 1 4 / 2 5 / 3 6.
+    column(4, 3, {"1", "4"});
+    column(5, 3, {"2", "5"});
+    column(6, 3, {"3", "6"});
+    name(4, "x");
+    name(5, "y");
+    name(6, "z");
+    sheet().setCell(3, 3, "p");
+    sheet().setCell(3, 4, "q");
+    type(5, "Group");
+    sheet().setCell(1, 4, "Red");
+    settle();
+    const std::string before = dump();
+    form->MenuItemTransposeClick();
+    EXPECT_EQ(sheet().rowCount(), 7);
+    EXPECT_EQ(sheet().colCount(), 7);
+    EXPECT_EQ(rowTexts(3, 4, 5), (std::vector<std::string>{"1", "4"}));
+    EXPECT_EQ(rowTexts(4, 4, 5), (std::vector<std::string>{"2", "5"}));
+    EXPECT_EQ(rowTexts(5, 4, 5), (std::vector<std::string>{"3", "6"}));
+    EXPECT_EQ(columnTexts(3, 3, 6), (std::vector<std::string>{"x", "y", "z", "4"}));
+    EXPECT_EQ(rowTexts(2, 4, 5), (std::vector<std::string>{"p", "q"}));
+    for (int c = 4; c <= 6; ++c) {
+        EXPECT_EQ(cell(c, 1), "-");
+        EXPECT_EQ(sheet().picture(c, 0), "");
+    }
+    for (int r = 3; r <= 6; ++r) {
+        EXPECT_EQ(cell(1, r), "Black");
+        EXPECT_EQ(cell(2, r), "Dot");
+        EXPECT_EQ(cell(6, r), "");
+    }
+    expectOneUndoStep(before);
+
+    // Twice gives the data and names back, as plain columns.
+    form->MenuItemTransposeClick();
+    EXPECT_EQ(rowTexts(3, 4, 6), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(rowTexts(4, 4, 6), (std::vector<std::string>{"4", "5", "6"}));
+    EXPECT_EQ(rowTexts(2, 4, 6), (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(columnTexts(3, 3, 4), (std::vector<std::string>{"p", "q"}));
+    EXPECT_EQ(cell(5, 1), "-");
+    EXPECT_EQ(cell(1, 4), "Black");
+
+    // A sheet without data stays as it is, silently.
+    SetUp();
+    settle();
+    const std::string empty = dump();
+    const std::vector<int> hist = history();
+    form->MenuItemTransposeClick();
+    EXPECT_EQ(dump(), empty);
+    EXPECT_EQ(history(), hist);
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(Rearrange, GroupedColumnsAndRowsFoldIntoOneRowPerGroup) {
+    // 3 data rows by 4 data columns, values "rc".
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 4; ++c) sheet().setCell(3 + c, 2 + r, std::to_string(10 * r + c));
+    settle();
+    const std::string before = dump();
+    answerNext(true, "2");
+    form->MenuItemGroupcolMultiClick();
+    EXPECT_EQ(dialogs().requests.at(0).caption, "Enter number of columns per group");
+    EXPECT_EQ(dialogs().requests.at(0).text, "Cols/group:");
+    EXPECT_EQ(rowTexts(3, 4, 9), (std::vector<std::string>{"11", "12", "21", "22", "31", "32"}));
+    EXPECT_EQ(rowTexts(4, 4, 9), (std::vector<std::string>{"13", "14", "23", "24", "33", "34"}));
+    EXPECT_EQ(rowTexts(5, 4, 9), std::vector<std::string>(6, ""));
+    expectOneUndoStep(before);
+
+    form->undo();
+    answerNext(true, "3");
+    form->MenuItemGroupcolMultiClick();
+    EXPECT_EQ(rowTexts(3, 4, 13),
+              (std::vector<std::string>{"11", "12", "13", "21", "22", "23", "31", "32", "33", ""}));
+    EXPECT_EQ(rowTexts(4, 4, 7), std::vector<std::string>(4, ""));
+
+    // Unusable answers, a cancelled dialog and a group wider than the data
+    // change nothing, silently.
+    form->undo();
+    for (const char* answer : {"0", "-2", "x", "", "5"}) {
+        for (auto handler : {&TmainForm::MenuItemGroupcolMultiClick, &TmainForm::MenuItemGrouprowMultivarClick}) {
+            dialogs().clear();
+            answerNext(true, answer);
+            (form.get()->*handler)();
+            EXPECT_EQ(dump(), before) << answer;
+            EXPECT_EQ(dialogs().requests.size(), 1u);
+        }
+    }
+    answerNext(false, "2");
+    form->MenuItemGrouprowMultivarClick();
+    EXPECT_EQ(dump(), before);
+
+    // 4 data rows by 2 data columns, two rows per group.
+    SetUp();
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 2; ++c) sheet().setCell(3 + c, 2 + r, std::to_string(10 * r + c));
+    answerNext(true, "2");
+    form->MenuItemGrouprowMultivarClick();
+    EXPECT_EQ(dialogs().requests.at(0).caption, "Enter number of rows per group");
+    EXPECT_EQ(rowTexts(3, 4, 7), (std::vector<std::string>{"11", "12", "21", "22"}));
+    EXPECT_EQ(rowTexts(4, 4, 7), (std::vector<std::string>{"31", "32", "41", "42"}));
+    EXPECT_EQ(rowTexts(5, 4, 7), std::vector<std::string>(4, ""));
+    EXPECT_EQ(cell(3, 6), "4");
+}
+
+TEST_F(Rearrange, StackGroupedRowsIntoColumns) {
+    type(4, "Group");
+    name(5, "x");
+    column(4, 3, {"A", "B", "A"});
+    column(5, 3, {"1.5", "2", "3"});
+    select(4, 3, 5, 5);
+    settle();
+    const std::string before = dump();
+    form->MenuItemStackGroupsClick();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(columnTexts(4, 3, 5), (std::vector<std::string>{"1.5", "3", ""}));
+    EXPECT_EQ(columnTexts(5, 3, 5), (std::vector<std::string>{"2", "", ""}));
+    EXPECT_EQ(cell(4, 2), "x");
+    EXPECT_EQ(cell(5, 2), "x");
+    EXPECT_EQ(cell(4, 1), "-");
+    EXPECT_EQ(sheet().picture(4, 0), "");
+    expectOneUndoStep(before);
+
+    // Without a group column, or with a row outside every group, the
+    // destination is undefined: refused before anything changes.
+    SetUp();
+    column(5, 3, {"1", "2"});
+    select(5, 3, 5, 4);
+    settle();
+    expectRefused([&] { form->MenuItemStackGroupsClick(); }, "A Group column must be selected");
+    for (const char* unknown : {"?", ""}) {
+        SetUp();
+        type(4, "Group");
+        column(4, 3, {"A", unknown, "B"});
+        column(5, 3, {"1", "2", "3"});
+        select(4, 3, 5, 5);
+        settle();
+        expectRefused([&] { form->MenuItemStackGroupsClick(); }, "Group column can not contain unknown values");
+    }
+}
+
+TEST_F(Rearrange, ObservationsBecomeATableAndPairsACountMatrix) {
+    column(4, 3, {"a", "a", "b"});
+    column(5, 3, {"u", "v", "u"});
+    column(6, 3, {"1", "2", "3"});
+    settle();
+    const std::string before = dump();
+    form->MenuItemNomtoContingClick();
+    EXPECT_EQ(sheet().rowCount(), 5);
+    EXPECT_EQ(sheet().colCount(), 6);
+    EXPECT_EQ(rowTexts(2, 4, 5), (std::vector<std::string>{"u", "v"}));
+    EXPECT_EQ(columnTexts(3, 3, 4), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(rowTexts(3, 4, 5), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(rowTexts(4, 4, 5), (std::vector<std::string>{"3", "?"}));
+    expectOneUndoStep(before);
+
+    // a <- c("oak","ash","oak","elm","ash","oak","elm","oak")
+    // b <- c("x","y","y","x","y","z","x","x")
+    // table(factor(a, levels = unique(a)), factor(b, levels = unique(b)))
+    SetUp();
+    column(4, 3, {"oak", "ash", "oak", "elm", "ash", "oak", "elm", "oak"});
+    column(5, 3, {"x", "y", "y", "x", "y", "z", "x", "x"});
+    form->MenuItemValuePairsClick();
+    EXPECT_EQ(rowTexts(2, 4, 6), (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(columnTexts(3, 3, 5), (std::vector<std::string>{"oak", "ash", "elm"}));
+    EXPECT_EQ(rowTexts(3, 4, 6), (std::vector<std::string>{"2", "1", "1"}));
+    EXPECT_EQ(rowTexts(4, 4, 6), (std::vector<std::string>{"0", "2", "0"}));
+    EXPECT_EQ(rowTexts(5, 4, 6), (std::vector<std::string>{"2", "0", "0"}));
+    EXPECT_EQ(cell(1, 5), "Black");
+    EXPECT_EQ(cell(2, 5), "Dot");
+
+    // On a sheet without data both leave the attribute rows and columns,
+    // and Undo brings the sheet back.
+    for (auto handler : {&TmainForm::MenuItemNomtoContingClick, &TmainForm::MenuItemValuePairsClick}) {
+        SetUp();
+        settle();
+        const std::string empty = dump();
+        (form.get()->*handler)();
+        EXPECT_EQ(sheet().rowCount(), 3);
+        EXPECT_EQ(sheet().colCount(), 4);
+        form->undo();
+        EXPECT_EQ(dump(), empty);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "tools/rearrangeCompute.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "numlib/nlmessage.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr TColor kBlack = 0xFF000000;
+constexpr TColor kAttributeColor = 0xFFFAEBD7;
+
+// Empties every non-empty data cell of the sheet (cells that are empty
+// already need no write).
+void cleardata(const TSheet& s, TSheetChange& ch) {
+    for (int r = 3; r < s.rowCount(); ++r)
+        for (int c = 4; c < s.colCount(); ++c)
+            if (!s.cell(c, r).empty()) ch.clear(c, r);
+}
+
+// Grows the sheet to at least cols x rows; the added rows and columns are
+// laid out as new ones, named by their grid index.
+void growsheet(const TSheet& s, TSheetChange& ch, int cols, int rows) {
+    const int oldcols = s.colCount(), oldrows = s.rowCount();
+    cols = std::max(cols, oldcols);
+    rows = std::max(rows, oldrows);
+    if (cols == oldcols && rows == oldrows) return;
+    checksheetsize(cols, rows);
+    ch.setsize(cols, rows);
+    for (int c = oldcols; c < cols; ++c) ch.newcolumn(c, std::to_string(c));
+    for (int r = oldrows; r < rows; ++r) ch.newrow(r, std::to_string(r));
+}
+
+// Distinct texts in order of first appearance, and each text's number.
+struct Categories {
+    std::vector<std::string> names;
+    std::unordered_map<std::string, int> index;
+    int add(const std::string& t) {
+        auto [it, added] = index.try_emplace(t, static_cast<int>(names.size()));
+        if (added) names.push_back(t);
+        return it->second;
+    }
+};
+
+}  // namespace
+
+TSheetChange transposechange(const TSheet& s, int sheet, int R, int C) {
+    TSheetChange ch(sheet);
+    const int cols = R + 3, rows = C + 1;
+    checksheetsize(cols, rows);
+    ch.setsize(cols, rows);
+    // Column c, row r goes to column r + 1, row c - 1: names swap with
+    // names, data with data, and the corner cell (3, 2) stays.
+    for (int r = 2; r <= R; ++r)
+        for (int c = 3; c <= C; ++c) ch.settext(r + 1, c - 1, s.cell(c, r));
+    for (int c = 4; c < cols; ++c) {
+        ch.settype(c, "-");
+        ch.setfill(c, 1, kAttributeColor);
+        ch.setfill(c, 2, kAttributeColor);
+        ch.clear(c, rows - 1);
+    }
+    for (int r = 3; r < rows; ++r) {
+        ch.setrowcolor(r, kBlack);
+        ch.settext(2, r, "Dot");
+        ch.setfill(2, r, kAttributeColor);
+        ch.setfill(3, r, kAttributeColor);
+        ch.clear(cols - 1, r);
+    }
+    ch.settext(3, rows - 1, std::to_string(rows - 3));
+    ch.scrolltotop();
+    return ch;
+}
+
+int multivargroups(int R, int C, int a, bool columns) {
+    if (a < 1) return 0;
+    return columns ? (C - 3) / a : (R - 2) / a;
+}
+
+TSheetChange multivarchange(const TSheet& s, int sheet, int R, int C, int a, bool columns) {
+    TSheetChange ch(sheet);
+    const int G = multivargroups(R, C, a, columns);
+    if (columns) {
+        const int nr = R - 2;
+        growsheet(s, ch, a * nr + 4, G + 3);
+        cleardata(s, ch);
+        // Group g becomes row g + 2; old row r supplies its r-th block.
+        for (int g = 1; g <= G; ++g)
+            for (int r = 1; r <= nr; ++r)
+                for (int k = 1; k <= a; ++k) ch.settext(3 + (r - 1) * a + k, g + 2, s.cell(3 + (g - 1) * a + k, r + 2));
+    } else {
+        const int nc = C - 3;
+        growsheet(s, ch, a * nc + 4, s.rowCount());
+        cleardata(s, ch);
+        // The k-th row of group g supplies the k-th block of row g + 2.
+        for (int g = 1; g <= G; ++g)
+            for (int k = 1; k <= a; ++k)
+                for (int c = 1; c <= nc; ++c) ch.settext((k - 1) * nc + c + 3, g + 2, s.cell(c + 3, (g - 1) * a + k + 2));
+    }
+    return ch;
+}
+
+TSheetChange stackchange(const TSheet& s, int sheet, const Tmyarray& arr) {
+    if (arr.numgroups < 1) throw StelkError("A Group column must be selected");
+    const int n = arr.numrows, m = arr.numcolumns, G = arr.numgroups1;
+    for (int i = 1; i <= n; ++i) {
+        const int g = arr.group1nums[i];
+        if (g == MISSING_INT || g < 1 || g > G || arr.group1names.at(g - 1).empty())
+            throw StelkError("Group column can not contain unknown values");
+    }
+    TSheetChange ch(sheet);
+    const int cols = std::max(s.colCount(), G * m + 4);
+    checksheetsize(cols, s.rowCount());
+    if (cols > s.colCount()) ch.setsize(cols, s.rowCount());
+    for (int c = 4; c < cols; ++c) ch.settype(c, "-");
+    for (int c = s.colCount(); c < cols; ++c) {
+        ch.setfill(c, 1, kAttributeColor);
+        ch.setfill(c, 2, kAttributeColor);
+    }
+    for (int g = 1; g <= G; ++g)
+        for (int j = 1; j <= m; ++j) ch.settext((g - 1) * m + j + 3, 2, arr.colnames[j - 1]);
+    cleardata(s, ch);
+    std::vector<int> placed(static_cast<std::size_t>(G) + 1, 0);
+    for (int i = 1; i <= n; ++i) {
+        const int g = arr.group1nums[i];
+        const int k = ++placed[g];
+        for (int j = 1; j <= m; ++j)
+            if (!ismissing(arr.arr[i][j])) ch.setnumber((g - 1) * m + j + 3, k + 2, arr.arr[i][j]);
+    }
+    return ch;
+}
+
+TSheetChange tablechange(const TSheet& s, int sheet, int R, bool counts) {
+    Categories rowcats, colcats;
+    struct Observation {
+        int i, j;
+        const std::string* value;
+    };
+    std::vector<Observation> obs;
+    for (int r = 3; r <= R; ++r)
+        obs.push_back({rowcats.add(s.cell(4, r)), colcats.add(s.cell(5, r)), &s.cell(6, r)});
+    const int nrow = static_cast<int>(rowcats.names.size()), ncol = static_cast<int>(colcats.names.size());
+    checksheetsize(ncol + 4, nrow + 3);
+
+    TSheetChange ch(sheet);
+    ch.setsize(ncol + 4, nrow + 3);
+    for (int j = 0; j < ncol; ++j) ch.newcolumn(j + 4, colcats.names[j]);
+    for (int i = 0; i < nrow; ++i) ch.newrow(i + 3, rowcats.names[i]);
+    if (counts) {
+        std::vector<long long> count(static_cast<std::size_t>(nrow) * ncol, 0);
+        for (const Observation& o : obs) ++count[static_cast<std::size_t>(o.i) * ncol + o.j];
+        for (int i = 0; i < nrow; ++i)
+            for (int j = 0; j < ncol; ++j)
+                ch.settext(j + 4, i + 3, std::to_string(count[static_cast<std::size_t>(i) * ncol + j]));
+    } else {
+        // A later observation of a pair replaces an earlier one.
+        std::vector<const std::string*> value(static_cast<std::size_t>(nrow) * ncol, nullptr);
+        for (const Observation& o : obs) value[static_cast<std::size_t>(o.i) * ncol + o.j] = o.value;
+        for (int i = 0; i < nrow; ++i)
+            for (int j = 0; j < ncol; ++j) {
+                const std::string* v = value[static_cast<std::size_t>(i) * ncol + j];
+                ch.settext(j + 4, i + 3, v ? *v : std::string("?"));
+            }
+    }
+    return ch;
+}
+
+}  // namespace stelk

@@ -1,0 +1,110 @@
+// The Rearrange commands of the main window: sorting the rows of the
+// current sheet, transposing it, and rebuilding it into other layouts. Each
+// change goes through the write-back unit as one undo step of the whole
+// sheet.
+#include <QCheckBox>
+#include <optional>
+
+#include "app/mainUnit.h"
+#include "platform/datagrid.h"
+#include "platform/dialogs.h"
+#include "tools/rearrangeCompute.h"
+#include "tools/writeback.h"
+
+namespace stelk {
+
+namespace {
+
+// Whether the selection takes in the row-name column 3.
+bool selectsrownames(const TSelection& sel) {
+    switch (sel.mode) {
+        case TSelectionMode::CellRange:
+            return std::min(sel.left, sel.right) <= 3 && std::max(sel.left, sel.right) >= 3;
+        case TSelectionMode::Columns:
+            return sel.cols.count(3) > 0;
+        case TSelectionMode::Rows:
+            return !sel.rows.empty();
+        case TSelectionMode::None:
+            break;
+    }
+    return false;
+}
+
+void sortsheet(TmainForm& form, bool ascending) {
+    const int sheet = form.currentsheetno();
+    const TSheet& s = form.currentSheet();
+    int top = 0, bottom = 0, left = 0, right = 0;
+    const int c = form.boundselected(sheet, top, bottom, left, right);
+    int key = left;
+    if (form.rowAttribCheck->isChecked() && selectsrownames(s.selection())) {
+        key = 3;
+    } else if (c == 0) {
+        showError("No sort columns selected");
+        return;
+    }
+    TSheetChange change(sheet);
+    change.sortrows(key, 3, s.rowCount() - 1, ascending);
+    applychange(form, change, false);
+}
+
+// The answer of a fold's input query: a whole number of at least 1, or
+// nothing (cancelled, empty or not a whole number), which changes nothing.
+std::optional<int> foldsize(const QString& caption, const QString& label) {
+    const std::optional<QString> s = inputQuery(caption, label, QString());
+    if (!s) return std::nullopt;
+    bool ok = false;
+    const int a = s->toInt(&ok);
+    if (!ok || a < 1) return std::nullopt;
+    return a;
+}
+
+void fold(TmainForm& form, bool columns) {
+    const int sheet = form.currentsheetno();
+    int R = 0, C = 0;
+    form.boundgrid(sheet, R, C);
+    if (R < 3 || C < 4) return;
+    const std::optional<int> a = columns ? foldsize("Enter number of columns per group", "Cols/group:")
+                                         : foldsize("Enter number of rows per group", "Rows/group:");
+    // A group size beyond the used area makes no group: the data would only
+    // be emptied, so nothing changes, as for any other unusable answer.
+    if (!a || multivargroups(R, C, *a, columns) < 1) return;
+    refusable([&] { applychange(form, multivarchange(form.currentSheet(), sheet, R, C, *a, columns), false); });
+}
+
+void table(TmainForm& form, bool counts) {
+    const int sheet = form.currentsheetno();
+    int R = 0, C = 0;
+    form.boundgrid(sheet, R, C);
+    refusable([&] { applychange(form, tablechange(form.currentSheet(), sheet, R, counts), false); });
+}
+
+}  // namespace
+
+void TmainForm::sortascMenuItemClick() { sortsheet(*this, true); }
+
+void TmainForm::MenuItemSortdescClick() { sortsheet(*this, false); }
+
+void TmainForm::MenuItemTransposeClick() {
+    const int sheet = currentsheetno();
+    int R = 0, C = 0;
+    boundgrid(sheet, R, C);
+    if (R < 3 || C < 4) return;
+    refusable([&] { applychange(*this, transposechange(currentSheet(), sheet, R, C), false); });
+}
+
+void TmainForm::MenuItemGroupcolMultiClick() { fold(*this, true); }
+
+void TmainForm::MenuItemGrouprowMultivarClick() { fold(*this, false); }
+
+void TmainForm::MenuItemNomtoContingClick() { table(*this, false); }
+
+void TmainForm::MenuItemValuePairsClick() { table(*this, true); }
+
+void TmainForm::MenuItemStackGroupsClick() {
+    TmyarrayP arr;
+    if (!getarray(arr, false)) return;
+    refusable([&] { applychange(*this, stackchange(currentSheet(), currentsheetno(), *arr), false); });
+    freearray(arr);
+}
+
+}  // namespace stelk

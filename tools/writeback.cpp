@@ -1,0 +1,303 @@
+#include "tools/writeback.h"
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "app/mainUnit.h"
+#include "app/output.h"
+#include "numlib/nlmessage.h"
+#include "platform/colortext.h"
+#include "platform/datagrid.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr TColor kAttributeColor = 0xFFFAEBD7;  // the fill of name and type cells
+constexpr TColor kBlack = 0xFF000000;
+
+// Undo recording stays off and the grid in one update while the change is
+// written, and both come back on every way out.
+class WriteGuard {
+public:
+    WriteGuard(TmainForm& form, TSheet& sheet) : form_(form), sheet_(sheet), doundo_(form.doundo) {
+        form_.doundo = false;
+        sheet_.beginUpdate();
+    }
+    ~WriteGuard() {
+        sheet_.endUpdate();
+        form_.doundo = doundo_;
+    }
+    WriteGuard(const WriteGuard&) = delete;
+    WriteGuard& operator=(const WriteGuard&) = delete;
+
+private:
+    TmainForm& form_;
+    TSheet& sheet_;
+    bool doundo_;
+};
+
+std::string sizemessage() {
+    return "The result needs more cells than a data sheet can hold (" + std::to_string(TSheet::maxCells) +
+           "); nothing was changed";
+}
+
+// The reason a change cannot be written, or an empty text when it can. The
+// sheet's counts are followed through the layout steps, so every cell and
+// step is checked against the sheet as it will be at that point.
+QString refusal(const TSheetChange& ch, const TSheet& s) {
+    long long rows = s.rowCount(), cols = s.colCount();
+    std::size_t next = 0;
+    const auto& cells = ch.cells();
+    auto checkcells = [&](std::size_t upto) -> QString {
+        for (; next < upto; ++next) {
+            const TSheetChange::CellOp& op = cells[next];
+            if (op.kind == TSheetChange::CellKind::Number && !std::isfinite(op.value))
+                return QStringLiteral("The result holds values that are not finite numbers; nothing was changed");
+            if (op.col < 0 || op.row < 0 || op.col >= cols || op.row >= rows)
+                return QStringLiteral("The result does not fit the data sheet; nothing was changed");
+        }
+        return QString();
+    };
+    auto inside = [](const std::vector<int>& v, int lo, long long hi) {
+        return std::all_of(v.begin(), v.end(), [&](int i) { return i >= lo && i < hi; });
+    };
+    for (const TSheetChange::Step& st : ch.steps()) {
+        if (QString why = checkcells(st.at); !why.isEmpty()) return why;
+        switch (st.kind) {
+            case TSheetChange::StepKind::Size:
+                if (st.a < 4 || st.b < 3)
+                    return QStringLiteral("The result does not fit the data sheet; nothing was changed");
+                if (static_cast<long long>(st.a) * st.b > TSheet::maxCells)
+                    return QString::fromStdString(sizemessage());
+                cols = st.a;
+                rows = st.b;
+                break;
+            case TSheetChange::StepKind::Sort:
+                if (st.a < 0 || st.a >= cols || st.b < 0 || st.c >= rows)
+                    return QStringLiteral("The result does not fit the data sheet; nothing was changed");
+                break;
+            case TSheetChange::StepKind::DeleteRows:
+                if (!inside(st.list, 3, rows))
+                    return QStringLiteral("The result does not fit the data sheet; nothing was changed");
+                rows -= static_cast<long long>(st.list.size());
+                break;
+            case TSheetChange::StepKind::DeleteCols:
+                if (!inside(st.list, 4, cols))
+                    return QStringLiteral("The result does not fit the data sheet; nothing was changed");
+                cols -= static_cast<long long>(st.list.size());
+                break;
+        }
+    }
+    return checkcells(cells.size());
+}
+
+// Rows leave in one pass: the kept rows move up in their order, the removed
+// ones to the end, which is then cut off.
+void removerows(TSheet& s, const std::vector<int>& rows) {
+    if (rows.empty()) return;
+    const int first = rows.front(), n = s.rowCount();
+    std::vector<char> gone(static_cast<std::size_t>(n), 0);
+    for (int r : rows) gone[r] = 1;
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(n - first));
+    for (int r = first; r < n; ++r)
+        if (!gone[r]) order.push_back(r);
+    for (int r : rows) order.push_back(r);
+    s.permuteRows(first, order);
+    s.setRowCount(n - static_cast<int>(rows.size()));
+}
+
+// Columns leave by runs of neighbours, from the right, so that the indexes
+// still to come keep their meaning.
+void removecols(TSheet& s, const std::vector<int>& cols) {
+    std::size_t k = cols.size();
+    while (k > 0) {
+        std::size_t j = k - 1;
+        while (j > 0 && cols[j - 1] == cols[j] - 1) --j;
+        s.deleteCols(cols[j], static_cast<int>(k - j));
+        k = j;
+    }
+}
+
+void writecell(TSheet& s, const TSheetChange& ch, const TSheetChange::CellOp& op) {
+    switch (op.kind) {
+        case TSheetChange::CellKind::Text:
+        case TSheetChange::CellKind::Number:
+            s.setCell(op.col, op.row, ch.celltext(op));
+            break;
+        case TSheetChange::CellKind::Fill:
+            s.setColor(op.col, op.row, static_cast<TColor>(op.value));
+            break;
+        case TSheetChange::CellKind::RowColor:
+            s.setCell(op.col, op.row, ch.celltext(op));
+            s.setColor(op.col, op.row, static_cast<TColor>(op.value));
+            break;
+        case TSheetChange::CellKind::Type:
+            TmainForm::settypepicture(s, op.col, ch.text(op.text));
+            s.setCell(op.col, op.row, ch.text(op.text));
+            break;
+    }
+}
+
+std::vector<int> sortedunique(std::vector<int> v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+}  // namespace
+
+std::string numbertext(double x, int precision, int digits) { return myfloattext(x, precision, digits, 0); }
+
+int columnblockstart(const Tcolumns& columns, const Tcolumn& column) {
+    // Slot 0 holds 0, which no grid row of data equals.
+    const auto& gr = columns.gridrows.storage();
+    const auto at = std::find(gr.begin(), gr.end(), column.firstrow);
+    if (at == gr.end() || column.firstrow <= 0) throw std::invalid_argument("a column outside its record");
+    const auto base = at - gr.begin();
+    if (base + column.nall > std::ssize(gr)) throw std::invalid_argument("a column longer than its record");
+    return static_cast<int>(base);
+}
+
+std::vector<int> columnrows(const Tcolumns& columns, const Tcolumn& column) {
+    const int base = columnblockstart(columns, column);
+    std::vector<int> rows(static_cast<std::size_t>(column.nall) + 1, 0);
+    for (int j = 1; j <= column.nall; ++j) rows[j] = columns.gridrows[base + j - 1];
+    return rows;
+}
+
+TSheetChange::TSheetChange(int sheet) : sheet_(sheet == 1 ? 1 : 2) {}
+
+void TSheetChange::push(std::int32_t col, std::int32_t row, CellKind kind, double value, std::string text,
+                        int precision, int digits) {
+    std::uint32_t index = 0;
+    if (kind == CellKind::Text || kind == CellKind::Type) {
+        index = static_cast<std::uint32_t>(texts_.size());
+        texts_.push_back(std::move(text));
+    }
+    cells_.push_back(CellOp{col, row, kind, static_cast<std::uint8_t>(precision), static_cast<std::uint8_t>(digits),
+                            index, value});
+}
+
+void TSheetChange::settext(int col, int row, std::string text) { push(col, row, CellKind::Text, 0, std::move(text)); }
+
+void TSheetChange::setnumber(int col, int row, double x, int precision, int digits) {
+    push(col, row, CellKind::Number, x, {}, precision, digits);
+}
+
+void TSheetChange::setfill(int col, int row, TColor c) { push(col, row, CellKind::Fill, static_cast<double>(c)); }
+
+void TSheetChange::setrowcolor(int row, TColor c) { push(1, row, CellKind::RowColor, static_cast<double>(c)); }
+
+void TSheetChange::settype(int col, const std::string& type) { push(col, 1, CellKind::Type, 0, type); }
+
+void TSheetChange::newrow(int row, const std::string& name) {
+    setrowcolor(row, kBlack);
+    settext(2, row, "Dot");
+    settext(3, row, name);
+    setfill(2, row, kAttributeColor);
+    setfill(3, row, kAttributeColor);
+}
+
+void TSheetChange::newcolumn(int col, const std::string& name) {
+    settype(col, "-");
+    settext(col, 2, name);
+    setfill(col, 1, kAttributeColor);
+    setfill(col, 2, kAttributeColor);
+}
+
+void TSheetChange::setsize(int cols, int rows) {
+    steps_.push_back(Step{StepKind::Size, cells_.size(), cols, rows, 0, true, {}});
+}
+
+void TSheetChange::sortrows(int col, int firstrow, int lastrow, bool ascending) {
+    steps_.push_back(Step{StepKind::Sort, cells_.size(), col, firstrow, lastrow, ascending, {}});
+}
+
+void TSheetChange::deleterows(std::vector<int> rows) {
+    steps_.push_back(Step{StepKind::DeleteRows, cells_.size(), 0, 0, 0, true, sortedunique(std::move(rows))});
+}
+
+void TSheetChange::deletecols(std::vector<int> cols) {
+    steps_.push_back(Step{StepKind::DeleteCols, cells_.size(), 0, 0, 0, true, sortedunique(std::move(cols))});
+}
+
+std::string TSheetChange::celltext(const CellOp& op) const {
+    switch (op.kind) {
+        case CellKind::Text:
+        case CellKind::Type:
+            return texts_[op.text];
+        case CellKind::Number:
+            return numbertext(op.value, op.precision, op.digits);
+        case CellKind::RowColor:
+            return colorToText(static_cast<TColor>(op.value));
+        case CellKind::Fill:
+            break;
+    }
+    return std::string();
+}
+
+bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
+    TDataGrid* grid = form.gridOf(change.sheet());
+    // A text still being typed is the user's edit, made before this change.
+    grid->stopEditing();
+    TSheet& s = grid->sheet();
+    if (const QString why = refusal(change, s); !why.isEmpty()) {
+        showError(why);
+        return false;
+    }
+    {
+        WriteGuard guard(form, s);
+        std::size_t next = 0;
+        const auto& cells = change.cells();
+        for (const TSheetChange::Step& st : change.steps()) {
+            for (; next < st.at; ++next) writecell(s, change, cells[next]);
+            switch (st.kind) {
+                case TSheetChange::StepKind::Size:
+                    // Rows go first when they shrink, so that a sheet turned
+                    // on its side never holds its old rows at its new width.
+                    if (st.b < s.rowCount()) {
+                        s.setRowCount(st.b);
+                        s.setColCount(st.a);
+                    } else {
+                        s.setColCount(st.a);
+                        s.setRowCount(st.b);
+                    }
+                    break;
+                case TSheetChange::StepKind::Sort:
+                    grid->sortRows(st.a, st.b, st.c, st.ascending);
+                    break;
+                case TSheetChange::StepKind::DeleteRows:
+                    removerows(s, st.list);
+                    break;
+                case TSheetChange::StepKind::DeleteCols:
+                    removecols(s, st.list);
+                    break;
+            }
+        }
+        for (; next < cells.size(); ++next) writecell(s, change, cells[next]);
+    }
+    if (change.scrolls()) grid->scrollToTopLeft(s.fixedCols(), s.fixedRows());
+    form.undosave(bound, change.sheet());
+    return true;
+}
+
+void checksheetsize(long long cols, long long rows) {
+    if (cols * rows > TSheet::maxCells) throw StelkError(sizemessage());
+}
+
+bool refusable(const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const StelkError& e) {
+        showError(QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+}  // namespace stelk

@@ -1,0 +1,126 @@
+// The one way the Transform and Rearrange commands and the editing tools
+// change a data sheet: the whole change is gathered first as a batch (cell
+// texts and numbers, fills, column types, row and column counts, row order,
+// removed rows and columns), checked as a whole, and only then written, in
+// one grid update and with undo recording held off, into the sheet it names.
+// Afterwards that sheet, and no other, is marked changed and gets one undo
+// state. A refused change leaves the sheet, its changed mark and its undo
+// history exactly as they were.
+//
+// A batch names its sheet because the tool windows write into the sheet that
+// was current when they took their data, which need not be the one shown
+// when they write.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/selection.h"
+#include "platform/sheetmodel.h"
+
+namespace stelk {
+
+class TmainForm;
+
+// The text a number is written as: the general format with precision
+// significant digits and at least digits exponent digits, with the decimal
+// mark of the user's locale (the decimal-mark setting of result windows does
+// not apply to the sheet).
+std::string numbertext(double x, int precision = 15, int digits = 0);
+
+// The grid rows of a column's entries: element j is the row of vec[j]
+// (j = 1..nall; element 0 unused). A column's entries follow the record's
+// block rows, which need not be consecutive grid rows when rows were picked
+// one by one.
+std::vector<int> columnrows(const Tcolumns& columns, const Tcolumn& column);
+// The block row (1..numrows) of a column's first entry.
+int columnblockstart(const Tcolumns& columns, const Tcolumn& column);
+
+class TSheetChange {
+public:
+    // sheet: 1 (mainGrid) or 2 (mainGrid2).
+    explicit TSheetChange(int sheet);
+    int sheet() const { return sheet_; }
+
+    // ---- Cells, written in the order given ---------------------------------
+    void settext(int col, int row, std::string text);
+    void clear(int col, int row) { settext(col, row, std::string()); }
+    // A number through numbertext; a value that is not finite refuses the
+    // whole change.
+    void setnumber(int col, int row, double x, int precision = 15, int digits = 0);
+    void setfill(int col, int row, TColor c);
+    // A row's colour cell: the colour's text and the colour as its fill.
+    void setrowcolor(int row, TColor c);
+    // A column's type (row 1) with the picture its header shows.
+    void settype(int col, const std::string& type);
+    // A row or column that a command adds, laid out as the sheet lays out
+    // its own: colour "Black", symbol "Dot" and the name; type "-" and the
+    // name.
+    void newrow(int row, const std::string& name);
+    void newcolumn(int col, const std::string& name);
+
+    // ---- Layout steps, applied in order among the cell writes -----------------
+    void setsize(int cols, int rows);
+    // Whole rows firstrow..lastrow by the texts of column col, stably, empty
+    // keys last (the sheet's own sort rule).
+    void sortrows(int col, int firstrow, int lastrow, bool ascending);
+    // Removes the listed rows or columns (any order, each once) in one pass.
+    void deleterows(std::vector<int> rows);
+    void deletecols(std::vector<int> cols);
+    // Shows the first scrolling row and column afterwards.
+    void scrolltotop() { scroll_ = true; }
+
+    // ---- What the batch holds (for the apply step and tests) -------------------
+    enum class CellKind : std::uint8_t { Text, Number, Fill, RowColor, Type };
+    struct CellOp {
+        std::int32_t col, row;
+        CellKind kind;
+        std::uint8_t precision, digits;
+        std::uint32_t text;  // index into texts (Text, Type)
+        double value;        // Number; the colour (Fill, RowColor)
+    };
+    enum class StepKind : std::uint8_t { Size, Sort, DeleteRows, DeleteCols };
+    struct Step {
+        StepKind kind;
+        std::size_t at;  // cell operations before this step
+        int a = 0, b = 0, c = 0;
+        bool ascending = true;
+        std::vector<int> list;
+    };
+    const std::vector<CellOp>& cells() const { return cells_; }
+    const std::vector<Step>& steps() const { return steps_; }
+    const std::string& text(std::uint32_t i) const { return texts_[i]; }
+    bool scrolls() const { return scroll_; }
+    // The text a cell operation writes (empty for fills).
+    std::string celltext(const CellOp& op) const;
+
+private:
+    void push(std::int32_t col, std::int32_t row, CellKind kind, double value, std::string text = {},
+              int precision = 0, int digits = 0);
+
+    int sheet_;
+    std::vector<CellOp> cells_;
+    std::vector<std::string> texts_;
+    std::vector<Step> steps_;
+    bool scroll_ = false;
+};
+
+// Checks the change as a whole (every number finite, every cell and step
+// inside the sheet as the earlier steps leave it, the sheet within its size
+// limit) and, when it passes, writes it into its sheet, marks that sheet
+// changed and records one undo state for it (bound as undosave takes it).
+// False after a refusal, which is shown as an error message.
+bool applychange(TmainForm& form, const TSheetChange& change, bool bound);
+
+// Refuses (StelkError) a sheet of cols x rows cells beyond the size limit, so
+// that a command can stop before it gathers a change of that size.
+void checksheetsize(long long cols, long long rows);
+
+// Runs the gathering and applying of a change: a StelkError thrown by a
+// compute step is shown as its message and nothing is written. True when
+// work ran through (whatever it decided to write).
+bool refusable(const std::function<void()>& work);
+
+}  // namespace stelk
