@@ -48,6 +48,7 @@
 #include "analyses/ordination/umapUnit.h"
 #include "analyses/ordination/seriationUnit.h"
 #include "analyses/stratigraphy/unitaryUnit.h"
+#include "analyses/stratigraphy/rankingUnit.h"
 #include "analyses/ordination/plsUnit.h"
 #include "analyses/ordination/discrimUnit.h"
 #include "analyses/linear/linmultimultiUnit.h"
@@ -399,7 +400,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {G, "Measure on image", "", "", "TmeasureForm", nullptr},
 
     {R, "Unitary Associations", "", "", "TunitaryForm", &openWindow<TunitaryForm>},
-    {R, "Ranking-Scaling", "", "", "TrankingForm", nullptr},
+    {R, "Ranking-Scaling", "", "", "TrankingForm", &openWindow<TrankingForm>},
     {R, "Constrained optimization", "", "", "TconopForm", nullptr},
     {R, "Range confidence interval", "", "", "TrangeconfForm", nullptr},
     {R, "Distrib. free range conf. interval", "", "", "TrangefreeForm", nullptr},
