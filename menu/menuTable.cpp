@@ -49,6 +49,8 @@
 #include "analyses/ordination/seriationUnit.h"
 #include "analyses/stratigraphy/unitaryUnit.h"
 #include "analyses/stratigraphy/rankingUnit.h"
+#include "analyses/stratigraphy/rangeconfUnit.h"
+#include "analyses/stratigraphy/rangefreeUnit.h"
 #include "analyses/ordination/plsUnit.h"
 #include "analyses/ordination/discrimUnit.h"
 #include "analyses/linear/linmultimultiUnit.h"
@@ -402,8 +404,8 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {R, "Unitary Associations", "", "", "TunitaryForm", &openWindow<TunitaryForm>},
     {R, "Ranking-Scaling", "", "", "TrankingForm", &openWindow<TrankingForm>},
     {R, "Constrained optimization", "", "", "TconopForm", nullptr},
-    {R, "Range confidence interval", "", "", "TrangeconfForm", nullptr},
-    {R, "Distrib. free range conf. interval", "", "", "TrangefreeForm", nullptr},
+    {R, "Range confidence interval", "", "", "TrangeconfForm", &openWindow<TrangeconfForm>},
+    {R, "Distrib. free range conf. interval", "", "", "TrangefreeForm", &openWindow<TrangefreeForm>},
     {R, "Stratigraphic chart", "", "", "stratchartForm (execute, no lookup)", nullptr},
     {R, "Radiocarbon calibration", "", "", "TradiocarbonForm", nullptr},
     {R, "Grain size analysis", "", "", "TgrainsizeForm", nullptr},
