@@ -51,6 +51,7 @@
 #include "analyses/stratigraphy/rankingUnit.h"
 #include "analyses/stratigraphy/rangeconfUnit.h"
 #include "analyses/stratigraphy/rangefreeUnit.h"
+#include "analyses/stratigraphy/conopUnit.h"
 #include "analyses/ordination/plsUnit.h"
 #include "analyses/ordination/discrimUnit.h"
 #include "analyses/linear/linmultimultiUnit.h"
@@ -403,7 +404,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
 
     {R, "Unitary Associations", "", "", "TunitaryForm", &openWindow<TunitaryForm>},
     {R, "Ranking-Scaling", "", "", "TrankingForm", &openWindow<TrankingForm>},
-    {R, "Constrained optimization", "", "", "TconopForm", nullptr},
+    {R, "Constrained optimization", "", "", "TconopForm", &openWindow<TconopForm>},
     {R, "Range confidence interval", "", "", "TrangeconfForm", &openWindow<TrangeconfForm>},
     {R, "Distrib. free range conf. interval", "", "", "TrangefreeForm", &openWindow<TrangefreeForm>},
     {R, "Stratigraphic chart", "", "", "stratchartForm (execute, no lookup)", nullptr},
