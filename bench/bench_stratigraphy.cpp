@@ -1,7 +1,8 @@
 // The stratigraphy windows' long computations: one trial of the constrained
 // optimisation (a move and its penalty) on 40 taxa in 20 sections, a whole
 // search of 1000 cooling steps of 100 trials on 100 taxa in 30 sections,
-// and ranking-scaling of 500 events in 100 wells.
+// ranking-scaling of 500 events in 100 wells, and the calibration of 1000
+// radiocarbon ages.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "analyses/stratigraphy/conopCompute.h"
+#include "analyses/stratigraphy/radiocarbonCompute.h"
 #include "analyses/stratigraphy/rankingCompute.h"
 
 using namespace stelk;
@@ -112,6 +114,21 @@ void BM_Ranking(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Ranking)->Unit(benchmark::kMillisecond);
+
+// 1000 ages from 500 to 40000 14C yr BP with errors of 20 to 200 years,
+// against IntCal20 (the curve is read once, before the timing).
+void BM_Radiocarbon(benchmark::State& state) {
+    const std::vector<Tcurverow>& curve = calibrationcurve(Tc14curve::intcal20);
+    std::mt19937 rng(6);
+    std::vector<std::pair<double, double>> samples;
+    for (int i = 0; i < 1000; ++i)
+        samples.emplace_back(std::uniform_real_distribution<double>(500, 40000)(rng),
+                             std::uniform_real_distribution<double>(20, 200)(rng));
+    for (auto _ : state)
+        for (const auto& [age, error] : samples)
+            benchmark::DoNotOptimize(calibratesample(curve, age, error, 0, 0, Tc14scale::bp1950).median);
+}
+BENCHMARK(BM_Radiocarbon)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

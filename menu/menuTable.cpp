@@ -52,6 +52,7 @@
 #include "analyses/stratigraphy/rangeconfUnit.h"
 #include "analyses/stratigraphy/rangefreeUnit.h"
 #include "analyses/stratigraphy/conopUnit.h"
+#include "analyses/stratigraphy/radiocarbonUnit.h"
 #include "analyses/ordination/plsUnit.h"
 #include "analyses/ordination/discrimUnit.h"
 #include "analyses/linear/linmultimultiUnit.h"
@@ -408,7 +409,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {R, "Range confidence interval", "", "", "TrangeconfForm", &openWindow<TrangeconfForm>},
     {R, "Distrib. free range conf. interval", "", "", "TrangefreeForm", &openWindow<TrangefreeForm>},
     {R, "Stratigraphic chart", "", "", "stratchartForm (execute, no lookup)", nullptr},
-    {R, "Radiocarbon calibration", "", "", "TradiocarbonForm", nullptr},
+    {R, "Radiocarbon calibration", "", "", "TradiocarbonForm", &openWindow<TradiocarbonForm>},
     {R, "Grain size analysis", "", "", "TgrainsizeForm", nullptr},
 
     {C, "Open scripting", "", "", "scriptForm (execute, no lookup)", nullptr},

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "numlib/bisection.h"
 #include "platform/numtext.h"
 #include "platform/reportview.h"
 
@@ -34,18 +35,7 @@ double fx(double alpha, double H, double C) {
 }
 
 double rtbis(double x1, double x2, double xacc, double H, double C) {
-    const double f1 = fx(x1, H, C), f2 = fx(x2, H, C);
-    if (f1 * f2 >= 0) return 0;
-    double r = f1 < 0 ? x1 : x2;
-    double dx = f1 < 0 ? x2 - x1 : x1 - x2;
-    for (int i = 0; i < 100; ++i) {
-        dx /= 2;
-        const double mid = r + dx;
-        const double fm = fx(mid, H, C);
-        if (fm < 0) r = mid;
-        if (std::fabs(dx) < xacc || fm == 0) break;
-    }
-    return r;
+    return stelk::rtbis([H, C](double alpha) { return fx(alpha, H, C); }, x1, x2, xacc);
 }
 
 QString straussreport(const QString& horizons, const QString& oldest, const QString& youngest, const NumFormat& fmt) {
