@@ -53,6 +53,7 @@
 #include "analyses/stratigraphy/rangefreeUnit.h"
 #include "analyses/stratigraphy/conopUnit.h"
 #include "analyses/stratigraphy/radiocarbonUnit.h"
+#include "analyses/stratigraphy/grainsizeUnit.h"
 #include "analyses/ordination/plsUnit.h"
 #include "analyses/ordination/discrimUnit.h"
 #include "analyses/linear/linmultimultiUnit.h"
@@ -410,7 +411,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {R, "Distrib. free range conf. interval", "", "", "TrangefreeForm", &openWindow<TrangefreeForm>},
     {R, "Stratigraphic chart", "", "", "stratchartForm (execute, no lookup)", nullptr},
     {R, "Radiocarbon calibration", "", "", "TradiocarbonForm", &openWindow<TradiocarbonForm>},
-    {R, "Grain size analysis", "", "", "TgrainsizeForm", nullptr},
+    {R, "Grain size analysis", "", "", "TgrainsizeForm", &openWindow<TgrainsizeForm>},
 
     {C, "Open scripting", "", "", "scriptForm (execute, no lookup)", nullptr},
 
