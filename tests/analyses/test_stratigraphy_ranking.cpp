@@ -296,3 +296,24 @@ TEST_F(RankingWindow, NothingKept) {
     // The event distribution still counts every selected column.
     EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Line), 1);
 }
+
+// Ten events each above the next in one well and the last above the first:
+// a cycle of ten is longer than the repeats the ranking looks for, so the
+// exchanges go round until their limit; the message comes, the ranking
+// labels keep their texts and the rest of the run goes on.
+TEST_F(RankingWindow, ExchangeLimit) {
+    std::vector<std::vector<std::string>> wells(10, std::vector<std::string>(10, "0"));
+    for (int w = 0; w < 10; ++w) {
+        wells[static_cast<std::size_t>(w)][static_cast<std::size_t>(w)] = "1";
+        wells[static_cast<std::size_t>(w)][static_cast<std::size_t>((w + 1) % 10)] = "2";
+    }
+    TrankingForm* w = run(wells, 10);
+    w->goButton->click();
+    EXPECT_EQ(dialogs().texts(), QStringList{"NUMBER OF ALLOWED MATRIX TRANSFORMATIONS EXCEEDED"});
+    ASSERT_NE(w->result(), nullptr);
+    EXPECT_FALSE(w->result()->rankingdone);
+    EXPECT_EQ(w->result()->exchanges, 90000);
+    EXPECT_EQ(w->rankitLabel->text(), "0");
+    EXPECT_EQ(w->rankingGrid->rowCount(), 11);
+    EXPECT_EQ(w->scalingGrid->rowCount(), 11);
+}
