@@ -1,6 +1,8 @@
 // The stratigraphy windows' long computations: one trial of the constrained
-// optimisation (a move and its penalty) on 40 taxa in 20 sections, a whole
-// search of 1000 cooling steps of 100 trials on 100 taxa in 30 sections,
+// optimisation (a move and its penalty) on 40 taxa in 20 sections from
+// orderings that wander far from any fit (every move accepted), whole
+// searches of 300 x 100 trials on 40 taxa in 20 sections and of 1000 x 100
+// trials on 100 taxa in 30 sections,
 // ranking-scaling of 500 events in 100 wells, and the calibration of 1000
 // radiocarbon ages.
 #include <benchmark/benchmark.h>
@@ -69,18 +71,28 @@ void BM_ConopTrial(benchmark::State& state) {
 }
 BENCHMARK(BM_ConopTrial)->Unit(benchmark::kMicrosecond);
 
-void BM_ConopSearch(benchmark::State& state) {
+// A whole search; the counter trial_us is the mean time of one trial in it
+// (NABR, FNABR and the acceptance), from the hot start to the cold end.
+void conopsearch(benchmark::State& state, int taxa, int sections, int NBIG, int NSMALL) {
     for (auto _ : state) {
         state.PauseTiming();
-        Tconop c = conopproblem(100, 30, 3);
+        Tconop c = conopproblem(taxa, sections, 3);
         state.ResumeTiming();
         Tconopoptions o;
-        o.NBIG = 1000;
-        o.NSMALL = 100;
+        o.NBIG = NBIG;
+        o.NSMALL = NSMALL;
         runconop(c, o, false, mtrandom(4));
         benchmark::DoNotOptimize(c.BSTPEN);
     }
+    state.counters["trial_us"] = benchmark::Counter(static_cast<double>(NBIG) * NSMALL * 1e-6,
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
+
+void BM_ConopSearch40x20(benchmark::State& state) { conopsearch(state, 40, 20, 300, 100); }
+BENCHMARK(BM_ConopSearch40x20)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_ConopSearch(benchmark::State& state) { conopsearch(state, 100, 30, 1000, 100); }
 BENCHMARK(BM_ConopSearch)->Unit(benchmark::kSecond)->Iterations(1);
 
 // 500 events at true times 0..1000; each well finds an event with

@@ -122,6 +122,7 @@ public:
     double SCTPEN(int JOPT);
     void BTGT(int JOPT);
     double PLACES(int JOPT);
+    // PLACES sums the penalties of groups of events (DPPEN) itself.
     // One event at level ZPOS; JOPT must be the section of the last BTGT.
     double EPEN(int INOW, double ZPOS, int JOPT) const;
 
