@@ -75,6 +75,12 @@
 #include "analyses/ordination/umapUnit.h"
 #include "analyses/ordination/seriationUnit.h"
 #include "analyses/stratigraphy/unitaryUnit.h"
+#include "analyses/stratigraphy/rankingUnit.h"
+#include "analyses/stratigraphy/rangeconfUnit.h"
+#include "analyses/stratigraphy/rangefreeUnit.h"
+#include "analyses/stratigraphy/conopUnit.h"
+#include "analyses/stratigraphy/radiocarbonUnit.h"
+#include "analyses/stratigraphy/grainsizeUnit.h"
 #include "analyses/ordination/plsUnit.h"
 #include "analyses/ordination/discrimUnit.h"
 #include "analyses/linear/linmultimultiUnit.h"
@@ -447,13 +453,13 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {G, "Measure on image", "", "", "TmeasureForm", nullptr},
 
     {R, "Unitary Associations", "", "", "TunitaryForm", &openWindow<TunitaryForm>},
-    {R, "Ranking-Scaling", "", "", "TrankingForm", nullptr},
-    {R, "Constrained optimization", "", "", "TconopForm", nullptr},
-    {R, "Range confidence interval", "", "", "TrangeconfForm", nullptr},
-    {R, "Distrib. free range conf. interval", "", "", "TrangefreeForm", nullptr},
+    {R, "Ranking-Scaling", "", "", "TrankingForm", &openWindow<TrankingForm>},
+    {R, "Constrained optimization", "", "", "TconopForm", &openWindow<TconopForm>},
+    {R, "Range confidence interval", "", "", "TrangeconfForm", &openWindow<TrangeconfForm>},
+    {R, "Distrib. free range conf. interval", "", "", "TrangefreeForm", &openWindow<TrangefreeForm>},
     {R, "Stratigraphic chart", "", "", "stratchartForm (execute, no lookup)", nullptr},
-    {R, "Radiocarbon calibration", "", "", "TradiocarbonForm", nullptr},
-    {R, "Grain size analysis", "", "", "TgrainsizeForm", nullptr},
+    {R, "Radiocarbon calibration", "", "", "TradiocarbonForm", &openWindow<TradiocarbonForm>},
+    {R, "Grain size analysis", "", "", "TgrainsizeForm", &openWindow<TgrainsizeForm>},
 
     {C, "Open scripting", "", "", "scriptForm (execute, no lookup)", nullptr},
 

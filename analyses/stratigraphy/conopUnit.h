@@ -1,0 +1,73 @@
+// The constrained optimisation window: sections in rows and taxa in pairs
+// of columns (FAD level, LAD level) are fitted with one composite sequence
+// by simulated annealing when the user presses Compute. The search runs in
+// the background: the button turns into Stop, the temperature and best
+// penalty follow it, and a stopped search leaves the earlier results on
+// view. Tabs show the optimisation history, the composite ranges as a table
+// and a plot, and the best sequence placed into any one section.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "analyses/stratigraphy/conopCompute.h"
+#include "app/selection.h"
+#include "forms/tabbedForm.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace stelk {
+
+class grpaintbox;
+
+class TconopForm : public TtabbedForm {
+    Q_OBJECT
+public:
+    explicit TconopForm(QWidget* owner);
+    ~TconopForm() override;
+
+    QSpinBox* coolstepsNumber = nullptr;
+    QSpinBox* trialsNumber = nullptr;
+    QDoubleSpinBox* tempNumber = nullptr;
+    QDoubleSpinBox* coolNumber = nullptr;
+    QRadioButton* firstRadio = nullptr;
+    QRadioButton* randomRadio = nullptr;
+    QPushButton* goButton = nullptr;
+    QLabel* tempLabel = nullptr;
+    QLabel* penaltyLabel = nullptr;
+    grpaintbox* PaintBox1 = nullptr;
+    QTableWidget* rangeGrid = nullptr;
+    grpaintbox* PaintBox2 = nullptr;
+    QComboBox* sectionCombo = nullptr;
+
+    // True once a search has finished since the last execute.
+    bool computed = false;
+
+    void execute();
+    // Starts the search, or asks the running one to stop.
+    void goButtonClick();
+    void optimplot();
+    void fillrangegrid();
+    void sectionsplot();
+
+    const Tmyarray* data() const { return arr.get(); }
+    // The last finished search (null before the first).
+    const Tconop* result() const { return res.get(); }
+
+    // The random draws of the search (the run-time generator unless a test
+    // sets its own).
+    Tconoprandom random = rtlconoprandom();
+
+private:
+    TmyarrayP arr;
+    std::shared_ptr<Tconop> res;
+    std::shared_ptr<std::atomic<bool>> stop_;
+};
+
+}  // namespace stelk

@@ -1,0 +1,306 @@
+#include "analyses/stratigraphy/grainsizeUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "forms/graphFrame.h"
+#include "graph/grbuilders.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "graph/grsymbols.h"
+#include "graph/grtexts.h"
+#include "numlib/ternarygrid.h"
+#include "platform/dialogs.h"
+#include "platform/numtext.h"
+
+namespace stelk {
+
+namespace {
+
+std::size_t z(int i) { return static_cast<std::size_t>(i); }
+constexpr TColor grey = 0xFF808080u;
+
+QCheckBox* addcheck(QVBoxLayout* panel, const char* name, const char* text, bool checked) {
+    auto* c = new QCheckBox(text);
+    c->setObjectName(name);
+    c->setChecked(checked);
+    panel->addWidget(c);
+    return c;
+}
+
+// A table number with the decimal mark of the settings.
+QString tablenumber(double x, int decimals) {
+    QString s = QString::fromStdString(graintablenumber(x, decimals));
+    const int sep = mainForm ? mainForm->decimalsep : 0;
+    if (sep == 2 || (sep == 0 && localeDecimalSeparator() == ',')) s.replace('.', ',');
+    return s;
+}
+
+}  // namespace
+
+TgrainsizeForm::TgrainsizeForm(QWidget* owner)
+    : TtabbedForm(owner, "Grain size analysis", "grainsize.html", QSize(660, 500)) {
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Plots", QSize(470, 414), "PaintBox1", &panel);
+    panel->addWidget(new QLabel("Sample"));
+    sampleCombo = new QComboBox;
+    sampleCombo->setObjectName("sampleCombo");
+    panel->addWidget(sampleCombo);
+    auto* plot = new QGroupBox("Plot");
+    auto* plotbox = new QVBoxLayout(plot);
+    cumulRadio = new QRadioButton("Cumulative");
+    cumulRadio->setObjectName("cumulRadio");
+    cumulRadio->setChecked(true);
+    histoRadio = new QRadioButton("Bar chart");
+    histoRadio->setObjectName("histoRadio");
+    plotbox->addWidget(cumulRadio);
+    plotbox->addWidget(histoRadio);
+    panel->addWidget(plot);
+    pointsCheck = addcheck(panel, "pointsCheck", "Points", true);
+    reverseCheck = addcheck(panel, "reverseCheck", "Reverse phi", true);
+    backgroundCheck = addcheck(panel, "backgroundCheck", "Background", true);
+    scaleCheck = addcheck(panel, "scaleCheck", "Scale bars to width", false);
+    panel->addStretch();
+    addgraphsettings(panel, PaintBox1, "graphsetButton1");
+
+    grainGrid = addgridtab("Table", "grainGrid");
+    grainGrid->horizontalHeader()->setDefaultSectionSize(150);
+    setgridsize(grainGrid, 2, 14);
+
+    PaintBox2 = addgraphtab("Ternary plot", QSize(459, 414), "PaintBox2", &panel);
+    labelsCheck = addcheck(panel, "labelsCheck", "Labels", false);
+    finegridCheck = addcheck(panel, "finegridCheck", "Fine grid", false);
+    densityCheck = addcheck(panel, "densityCheck", "Density map", false);
+    panel->addStretch();
+    addgraphsettings(panel, PaintBox2, "graphsetButton2");
+
+    connect(sampleCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (ready) columnsplot();
+    });
+    // One re-plot per switch, from the button that becomes selected.
+    for (QRadioButton* r : {cumulRadio, histoRadio})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) columnsplot();
+        });
+    for (QCheckBox* c : {pointsCheck, reverseCheck, backgroundCheck, scaleCheck})
+        connect(c, &QCheckBox::toggled, this, [this] { columnsplot(); });
+    for (QCheckBox* c : {labelsCheck, finegridCheck, densityCheck})
+        connect(c, &QCheckBox::toggled, this, [this] { columnsplot2(); });
+}
+
+void TgrainsizeForm::execute() {
+    if (!mainForm) return;
+    TmyarrayP fresh;
+    if (!mainForm->getarray(fresh, false)) return;
+    const Tmyarray& a = *fresh;
+    QString refusal;
+    auto rowname = [&](int r) { return QString::fromStdString(a.rownames[z(r) - 1]); };
+    auto samplename = [&](int c) { return QString::fromStdString(a.colnames[z(c) - 1]); };
+    if (a.numrows < 3) {
+        refusal = "Need at least three rows";
+    } else if (a.numcolumns < 2) {
+        refusal = "Need at least two columns (mesh sizes + weights)";
+    } else {
+        // Empty cells, sizes that do not grow and samples without weight
+        // would all end in numbers that are not numbers.
+        TarrayD mesh(z(a.numrows) + 1, 0.0);
+        for (int r = 1; r <= a.numrows && refusal.isEmpty(); ++r) {
+            mesh[z(r)] = a.arr[z(r)][1];
+            if (mesh[z(r)] == MISSING) refusal = "Missing mesh size in row " + rowname(r);
+            for (int c = 2; c <= a.numcolumns && refusal.isEmpty() && r < a.numrows; ++c)
+                if (a.arr[z(r)][z(c)] == MISSING)
+                    refusal = "Missing weight of sample " + samplename(c) + " in row " + rowname(r);
+        }
+        if (refusal.isEmpty()) {
+            const TarrayD L = grainphi(mesh);
+            for (int r = 2; r <= a.numrows && refusal.isEmpty(); ++r)
+                if (!(L[z(r)] > L[z(r) - 1])) refusal = "Mesh sizes must increase from row to row (row " + rowname(r) + ")";
+        }
+        for (int c = 2; c <= a.numcolumns && refusal.isEmpty(); ++c) {
+            double S = 0;
+            for (int r = 1; r < a.numrows; ++r) S += a.arr[z(r)][z(c)];
+            if (S == 0) refusal = "Sample " + samplename(c) + " has a total weight of 0";
+        }
+    }
+    if (!refusal.isEmpty()) {
+        showError(refusal);
+        return;
+    }
+    arr = std::move(fresh);
+    TarrayD mesh(z(arr->numrows) + 1, 0.0);
+    for (int r = 1; r <= arr->numrows; ++r) mesh[z(r)] = arr->arr[z(r)][1];
+    phi = grainphi(mesh);
+    ready = false;
+    sampleCombo->clear();
+    sampleCombo->addItem("All");
+    for (int c = 2; c <= arr->numcolumns; ++c) sampleCombo->addItem(QString::fromStdString(arr->colnames[z(c) - 1]));
+    sampleCombo->setCurrentIndex(0);
+    ready = true;
+    compute();
+    computed = true;
+    columnsplot();
+    columnsplot2();
+    show();
+}
+
+TarrayD TgrainsizeForm::weights(int sample) const {
+    TarrayD w(z(arr->numrows) + 1, 0.0);
+    for (int r = 1; r <= arr->numrows; ++r) w[z(r)] = arr->arr[z(r)][z(sample) + 1];
+    return w;
+}
+
+void TgrainsizeForm::compute() {
+    const int K = arr->numcolumns - 1, n = arr->numrows;
+    gravels = sands = muds = TarrayD(z(K) + 1, 0.0);
+    grainGrid->setUpdatesEnabled(false);
+    grainGrid->clearContents();
+    setgridsize(grainGrid, arr->numcolumns, 14);
+    const char* labels[13] = {"Textural group", "Gravel %",       "Sand %",       "Mud %",         "Mean phi, MOM",
+                              "Mean phi, F&W",  "Mean mm, MOM",   "Mean mm, F&W", "Sorting, MOM",  "Sorting, F&W",
+                              "Sorting class",  "Skewness, F&W",  "Skewness class"};
+    for (int r = 1; r <= 13; ++r) setgridcell(grainGrid, 0, r, labels[r - 1]);
+    for (int c = 1; c <= K; ++c) {
+        const Tgrainsample s = grainsample(phi, weights(c), n);
+        gravels[z(c)] = s.gravel;
+        sands[z(c)] = s.sand;
+        muds[z(c)] = s.mud;
+        const QString cells[13] = {QString::fromStdString(s.texture),
+                                   tablenumber(s.gravel, 2),
+                                   tablenumber(s.sand, 2),
+                                   tablenumber(s.mud, 2),
+                                   tablenumber(s.meanphimom, 3),
+                                   tablenumber(s.meanphifw, 3),
+                                   tablenumber(s.meanmmmom, 3),
+                                   tablenumber(s.meanmmfw, 3),
+                                   tablenumber(s.sortingmom, 3),
+                                   tablenumber(s.sortingfw, 3),
+                                   QString::fromStdString(s.sortingclass),
+                                   tablenumber(s.skewnessfw, 3),
+                                   QString::fromStdString(s.skewnessclass)};
+        setgridcell(grainGrid, c, 0, QString::fromStdString(arr->colnames[z(c)]));
+        for (int r = 1; r <= 13; ++r) setgridcell(grainGrid, c, r, cells[r - 1]);
+    }
+    grainGrid->setUpdatesEnabled(true);
+}
+
+void TgrainsizeForm::columnsplot() {
+    if (!arr) return;
+    const int K = arr->numcolumns - 1, n = arr->numrows;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabeltext = "phi";
+        g.ylabeltext = "%";
+    }
+    g.reversex = reverseCheck->isChecked();
+    const int selected = sampleCombo->currentIndex();
+    const bool all = selected <= 0;
+    const TarrayCol palette = palettecolours(K, g.discretecolorscheme);
+    g.legend = all;
+    if (all) g.legendcolors = TarrayCol(z(K) + 1, 0);
+    const int B = K == 1 || !all ? 1 : K;
+    const bool cumulative = cumulRadio->isChecked();
+    setscale(g);
+    int k = 0;
+    for (int c = 1; c <= K; ++c) {
+        if (!all && c != selected) continue;
+        TColor colour = grey;
+        if (all) {
+            colour = palette[z(c)];
+            g.legendstringlist << QString::fromStdString(arr->colnames[z(c)]);
+            g.legendcolors[z(c)] = colour;
+        }
+        const TarrayD w = weights(c);
+        double S = 0;
+        for (int i = 1; i <= n - 1; ++i) S += w[z(i)];
+        if (cumulative) {
+            TarrayD x(z(n), 0.0), y(z(n), 0.0);
+            double run = 0;
+            for (int i = 1; i <= n - 1; ++i) {
+                run += w[z(i)];
+                x[z(i)] = -phi[z(i) + 1];
+                y[z(i)] = 100 * run / S;
+            }
+            addpolyline(g, x, y, 2, colour, dashstyle::Solid, false, -1);
+            if (pointsCheck->isChecked()) plotxy(g, x, y, colour, false);
+        } else {
+            for (int i = 1; i <= n - 1; ++i) {
+                const double D = phi[z(i) + 1] - phi[z(i)];
+                double h = 100 * w[z(i)] / S;
+                if (scaleCheck->isChecked()) h /= D;
+                // Later samples start further into the class, so that every
+                // sample shows.
+                addrec(g, -phi[z(i) + 1] + 0.5 * D * k / B, 0, -phi[z(i)], h, 2, colour, false, false);
+            }
+        }
+        ++k;
+    }
+    autoscale(g, true, true);
+    g.yscalestart = 0;
+    if (cumulative) g.yscaleend = 100;
+    setscale(g);
+    if (backgroundCheck->isChecked()) {
+        // Added after the range was set, so they do not widen it.
+        const double top = g.yscaleend;
+        auto band = [&](double x1, double x2, TColor colour, const char* text, double at) {
+            addrec(g, x1, 0, x2, top, 1, colour, true, true);
+            addtxtcenter(g, at, 0.95 * top, 3, colBlack, text, true);
+        };
+        const double finest = -phi[1], coarsest = -phi[z(n)];
+        if (finest > 8) band(8, finest, 0xFFDDA0DDu, "Mud", (8 + finest) / 2);
+        band(4, 8, 0xFFADD8E6u, "Silt", 6);
+        band(-1, 4, 0xFFFFFF00u, "Sand", 1.5);
+        if (coarsest < -1) band(coarsest, -1, 0xFFFFA500u, "Gravel", (-1 + coarsest) / 2);
+    }
+    PaintBox1->endplot();
+}
+
+void TgrainsizeForm::columnsplot2() {
+    if (!computed) return;
+    const int K = arr->numcolumns - 1;
+    bool fresh = false;
+    grcontext& g = PaintBox2->beginplot([this] { columnsplot2(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.ternary = true;
+        g.frame = false;
+        g.colorscaletitle = "Density";
+    }
+    g.colorscale = densityCheck->isChecked();
+    setscale(g);
+    g.ternarylabel1 = "Gravel";
+    g.ternarylabel2 = "Mud";
+    g.ternarylabel3 = "Sand";
+    addternaryframe(g, finegridCheck->isChecked());
+    TarrayD X(1), Y(1);
+    for (int c = 1; c <= K; ++c) {
+        const double G = gravels[z(c)], M = muds[z(c)], A = sands[z(c)];
+        if (G == MISSING || M == MISSING || A == MISSING) continue;
+        if (G == 0 && M == 0 && A == 0) {
+            showError("A row contains all zeros");
+            return;
+        }
+        double x, y;
+        if (!ternarypoint(G, M, A, x, y)) continue;
+        X.storage().push_back(x);
+        Y.storage().push_back(y);
+        adddot(g, x, y, 2, colBlack);
+        addtxt(g, x, y, 2, colBlack, QString::fromStdString(arr->colnames[z(c)]), labelsCheck->isChecked());
+    }
+    if (densityCheck->isChecked()) tridensity(g, X, Y, densitycache);
+    setscale(g);
+    PaintBox2->endplot();
+}
+
+}  // namespace stelk

@@ -1,0 +1,177 @@
+#include "analyses/stratigraphy/radiocarbonCompute.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+#include "numlib/bisection.h"
+
+// The curves live in a resource of this static library, which the linker
+// keeps only through a reference to its initialiser.
+static void initcurves() { Q_INIT_RESOURCE(curves); }
+
+namespace stelk {
+
+namespace {
+
+std::size_t z(int i) { return static_cast<std::size_t>(i); }
+
+std::vector<Tcurverow> readcurve(const QString& path) {
+    std::vector<Tcurverow> rows;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return rows;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromLatin1(raw).trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QStringList cells = line.split(',');
+        if (cells.size() < 3) continue;
+        rows.push_back({cells[0].toDouble(), cells[1].toDouble(), cells[2].toDouble()});
+    }
+    return rows;
+}
+
+}  // namespace
+
+const std::vector<Tcurverow>& calibrationcurve(Tc14curve curve) {
+    static std::once_flag once;
+    static std::vector<Tcurverow> intcal, marine;
+    std::call_once(once, [] {
+        initcurves();
+        intcal = readcurve(":/curves/intcal20.csv");
+        marine = readcurve(":/curves/marine20.csv");
+    });
+    return curve == Tc14curve::intcal20 ? intcal : marine;
+}
+
+namespace radiocarbon {
+
+double g(const std::vector<Tcurverow>& curve, double T, double& csigma) {
+    const int last = static_cast<int>(curve.size()) - 1;
+    // The first row from the old end (after row 0) at or below T, or the
+    // last row.
+    int lo = 1, hi = last;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (curve[z(mid)].cal > T)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const Tcurverow& a = curve[z(lo) - 1];
+    const Tcurverow& b = curve[z(lo)];
+    const double f = (T - a.cal) / (b.cal - a.cal);
+    csigma = a.sigma + f * (b.sigma - a.sigma);
+    return a.c14 + f * (b.c14 - a.c14);
+}
+
+double h(const std::vector<Tcurverow>& curve, double T) {
+    const int last = static_cast<int>(curve.size()) - 1;
+    if (T <= curve[z(last)].c14) return 0;
+    int i = 1;
+    while (i < last && curve[z(i)].c14 > T) ++i;
+    const Tcurverow& a = curve[z(i) - 1];
+    const Tcurverow& b = curve[z(i)];
+    return a.cal + (T - a.c14) * (b.cal - a.cal) / (b.c14 - a.c14);
+}
+
+double efunc(double level, double area, const TarrayD& y) {
+    double sum = 0;
+    for (std::size_t i = 1; i < y.length(); ++i)
+        if (y[i] > level) sum += y[i];
+    return area - sum;
+}
+
+double rtbis(const TarrayD& y, double area, double x1, double x2, double xacc) {
+    return stelk::rtbis([&](double level) { return efunc(level, area, y); }, x1, x2, xacc);
+}
+
+}  // namespace radiocarbon
+
+Tc14sample calibratesample(const std::vector<Tcurverow>& curve, double age, double error, double dR, double sdR,
+                           Tc14scale scale) {
+    using namespace radiocarbon;
+    Tc14sample out;
+    const double a = age - dR;
+    const double s = std::sqrt(error * error + sdR * sdR);
+    int k0 = static_cast<int>(std::trunc(h(curve, a - 8 * s)));
+    if (k0 < 300) k0 = 0;
+    const int k1 = static_cast<int>(std::trunc(h(curve, a + 8 * s)));
+    const int n = k1 - k0 + 1;
+    if (n < 1) return out;
+    out.x = TarrayD(z(n) + 1, 0.0);
+    out.p = TarrayD(z(n) + 1, 0.0);
+    // Years BP as negative numbers (so that time runs to the right), or
+    // the year CE.
+    const double offset = scale == Tc14scale::ce ? 1950 : scale == Tc14scale::bp2000 ? -50 : 0;
+    const double root2pi = std::sqrt(2 * std::numbers::pi);
+    int mode = 1;
+    for (int j = 1; j <= n; ++j) {
+        const int k = k0 + j - 1;
+        out.x[z(j)] = offset - k;
+        double p = 0;
+        if (k >= 1 && k <= 54950) {
+            double sc;
+            const double mu = g(curve, k, sc);
+            const double v = s * s + sc * sc;
+            p = std::exp(-(mu - a) * (mu - a) / (2 * v)) / (std::sqrt(v) * root2pi);
+        }
+        out.p[z(j)] = p;
+        if (p > out.p[z(mode)]) mode = j;
+    }
+    const double peak = out.p[z(mode)];
+    // Without density anywhere the distribution has no peak to scale to.
+    if (!(peak > 0)) return Tc14sample();
+    out.valid = true;
+    out.mode = out.x[z(mode)];
+    double total = 0;
+    for (int j = 1; j <= n; ++j) total += out.p[z(j)] /= peak;
+    out.level = rtbis(out.p, 0.95 * total, 0, 1, 0.0001);
+
+    // The level-set intervals: runs of points at or above the level; a run
+    // ends at the first point after it (or at the last point, which never
+    // starts one).
+    for (int j = 1; j < n;) {
+        while (j < n && out.p[z(j)] < out.level) ++j;
+        if (j >= n) break;
+        Tc14range r;
+        r.start = out.x[z(j)];
+        double sum = 0;
+        while (j < n && out.p[z(j)] >= out.level) sum += out.p[z(j++)];
+        r.end = out.x[z(j)];
+        r.share = sum * 100 / total;
+        if (out.ranges.size() < 100) out.ranges.push_back(r);
+    }
+    for (int rank = 0; rank < 3; ++rank) {
+        int best = -1;
+        for (int i = 0; i < static_cast<int>(out.ranges.size()); ++i) {
+            if (std::find(out.largest.begin(), out.largest.end(), i) != out.largest.end()) continue;
+            if (best < 0 || out.ranges[z(i)].share > out.ranges[z(best)].share) best = i;
+        }
+        out.largest[z(rank)] = best;
+    }
+
+    double C = 0;
+    bool median = false, lo = false, hi = false;
+    for (int j = 1; j <= n; ++j) {
+        C += out.p[z(j)];
+        if (!lo && C >= 0.025 * total) {
+            out.lo = out.x[z(j)];
+            lo = true;
+        }
+        if (!median && C >= total / 2) {
+            out.median = out.x[z(j)];
+            median = true;
+        }
+        if (!hi && C >= 0.975 * total) {
+            out.hi = out.x[z(j)];
+            hi = true;
+        }
+    }
+    return out;
+}
+
+}  // namespace stelk

@@ -1,0 +1,82 @@
+// The ranking-scaling window: events in wells (one row per well, one column
+// per event, depths in the cells) are ranked into an optimum sequence and
+// scaled by their pair frequencies when the user presses Compute; tabs show
+// the ranking and scaling tables, the distribution of events over wells,
+// the scattergram of a well against the sequence with its line of
+// correlation, the dendrogram of the scaled sequence and the deviations of
+// one event from the wells' lines of correlation.
+#pragma once
+
+#include <memory>
+
+#include "analyses/stratigraphy/rankingCompute.h"
+#include "app/selection.h"
+#include "forms/tabbedForm.h"
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace stelk {
+
+class grpaintbox;
+
+class TrankingForm : public TtabbedForm {
+    Q_OBJECT
+public:
+    explicit TrankingForm(QWidget* owner);
+    ~TrankingForm() override;
+
+    // Control.
+    QPushButton* goButton = nullptr;
+    QSpinBox* wellthreshNumber = nullptr;
+    QDoubleSpinBox* tolNumber = nullptr;
+    QSpinBox* pairthreshNumber = nullptr;
+    QSpinBox* scalethreshNumber = nullptr;
+    QLabel* rankitLabel = nullptr;   // value of "Ranking iterations:"
+    QLabel* scaleitLabel = nullptr;  // value of "Scaling iterations:"
+    QLabel* cyclesLabel = nullptr;   // value of "Number of cycles:"
+    // Tables.
+    QTableWidget* rankingGrid = nullptr;
+    QTableWidget* scalingGrid = nullptr;
+    // Graphs.
+    grpaintbox* PaintBox1 = nullptr;
+    grpaintbox* PaintBox2 = nullptr;
+    grpaintbox* PaintBox3 = nullptr;
+    grpaintbox* PaintBox4 = nullptr;
+    QSpinBox* wellSpin = nullptr;
+    QLabel* wellLabel = nullptr;
+    QCheckBox* rankdepthCheck = nullptr;
+    QCheckBox* scaledoptseqCheck = nullptr;
+    QCheckBox* LOCCheck = nullptr;
+    QCheckBox* labelCheck = nullptr;
+    QSpinBox* varianceSpin = nullptr;
+    QLabel* eventLabel = nullptr;
+    QCheckBox* rankdepthvarCheck = nullptr;
+    QCheckBox* scaledoptseqvarCheck = nullptr;
+
+    void execute();
+    void goButtonClick();
+
+    void fillranking();
+    void fillscaling();
+    void plotevdistrib();
+    void plotscatter();
+    void plotdendro();
+    void plotvariance();
+
+    const Tmyarray* data() const { return arr.get(); }
+    // The computed results, null before the first Compute.
+    const Tranking* result() const { return res.get(); }
+
+private:
+    TmyarrayP arr;
+    std::unique_ptr<Tranking> res;
+
+    QString eventname(int kept) const;
+};
+
+}  // namespace stelk

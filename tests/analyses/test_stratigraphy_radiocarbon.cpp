@@ -1,0 +1,234 @@
+// Radiocarbon calibration: the compiled-in curves (row counts, end rows,
+// checksums), the curve lookups, calibrations against an independent NumPy
+// calibration, and the window's options, scales and messages.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <cmath>
+
+#include "analyses/stratigraphy/radiocarbonUnit.h"
+#include "graph/grpaintbox.h"
+#include "platform/numtext.h"
+#include "platform/reportview.h"
+#include "plotsfixture.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+// Sums computed from the first three columns of the published files with
+// Python: sum of each column, and sum of (row index from 0) x 14C age.
+TEST(RadiocarbonCurves, CompiledInAsPublished) {
+    struct {
+        Tc14curve curve;
+        std::size_t rows;
+        Tcurverow first, last;
+        double sums[3], weighted;
+    } const cases[] = {
+        {Tc14curve::intcal20, 9501, {55000, 50100, 1024}, {0, 199, 11}, {112527500, 100142442, 488502}, 199312335533.0},
+        {Tc14curve::marine20, 5501, {55000, 50788, 991}, {0, 603, 60}, {151277500, 138932828, 759105}, 251005912080.0}};
+    for (const auto& c : cases) {
+        const std::vector<Tcurverow>& t = calibrationcurve(c.curve);
+        ASSERT_EQ(t.size(), c.rows);
+        EXPECT_EQ(t.front().cal, c.first.cal);
+        EXPECT_EQ(t.front().c14, c.first.c14);
+        EXPECT_EQ(t.front().sigma, c.first.sigma);
+        EXPECT_EQ(t.back().cal, c.last.cal);
+        EXPECT_EQ(t.back().c14, c.last.c14);
+        EXPECT_EQ(t.back().sigma, c.last.sigma);
+        double s[3] = {0, 0, 0}, w = 0;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            s[0] += t[i].cal;
+            s[1] += t[i].c14;
+            s[2] += t[i].sigma;
+            w += static_cast<double>(i) * t[i].c14;
+        }
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(s[k], c.sums[k]);
+        EXPECT_EQ(w, c.weighted);
+    }
+}
+
+// The bisection finds the row of the scan from the old end: checked on
+// every whole year and on points between rows, inside and beyond the curve.
+TEST(RadiocarbonCurves, LookupsAsTheScan) {
+    const std::vector<Tcurverow>& t = calibrationcurve(Tc14curve::intcal20);
+    const int last = static_cast<int>(t.size()) - 1;
+    auto scan = [&](double T, double& cs) {
+        int i = 1;
+        while (i < last && t[static_cast<std::size_t>(i)].cal > T) ++i;
+        const Tcurverow &a = t[static_cast<std::size_t>(i) - 1], &b = t[static_cast<std::size_t>(i)];
+        cs = a.sigma + (T - a.cal) / (b.cal - a.cal) * (b.sigma - a.sigma);
+        return a.c14 + (T - a.cal) / (b.cal - a.cal) * (b.c14 - a.c14);
+    };
+    for (double T = -30; T <= 55030; T += 0.75) {
+        double c1, c2;
+        ASSERT_EQ(radiocarbon::g(t, T, c1), scan(T, c2)) << T;
+        ASSERT_EQ(c1, c2) << T;
+    }
+    // At or below the age at 0 cal BP the answer is 0; where the curve
+    // takes an age more than once the oldest crossing is taken: the curve
+    // lies above that age at every older year.
+    EXPECT_EQ(radiocarbon::h(t, 199), 0);
+    EXPECT_EQ(radiocarbon::h(t, 150), 0);
+    double cs;
+    const double cal = radiocarbon::h(t, 3000);
+    EXPECT_NEAR(radiocarbon::g(t, cal, cs), 3000, 1e-6);
+    for (double k = cal + 1; k < 55000; k += 1) ASSERT_GT(radiocarbon::g(t, k, cs), 3000 - 1e-9) << k;
+}
+
+namespace {
+
+// NumPy calibration (tmp script c14ref.py): numpy.interp of the curve over
+// the calendar window of whole years k0..k1 (k0 = 0 below 300), normal
+// density, mode, median and percentile limits in cal BP, and the level-set
+// intervals (start, first year after, share) from the exact 95 % level.
+struct reference {
+    double age, error, dR, sdR;
+    Tc14curve curve;
+    double mode, median, lo, hi;
+    std::vector<Tc14range> runs;  // largest first
+};
+const reference references[] = {
+    {250, 30, 0, 0, Tc14curve::intcal20, 299, 295, 7, 420,
+     {{270, 322, 52.983045821389574}, {151, 188, 21.99233967265515}, {376, 428, 15.454081440088714}}},
+    {3000, 30, 0, 0, Tc14curve::intcal20, 3205, 3188, 3078, 3321,
+     {{3103, 3254, 77.63176573532327}, {3294, 3330, 9.433116057184055}, {3074, 3099, 7.9871511129199115}}},
+    {12000, 50, 0, 0, Tc14curve::intcal20, 13806, 13907, 13785, 14028, {{13789, 14032, 95.089595037353}}},
+    {45000, 500, 0, 0, Tc14curve::intcal20, 47105, 47280, 46174, 48410, {{46119, 48339, 95.00818722048416}}},
+    {3000, 30, 100, 30, Tc14curve::marine20, 2482, 2491, 2328, 2676, {{2330, 2679, 95.04658365893272}}}};
+
+}  // namespace
+
+TEST(RadiocarbonCalibration, AgainstNumpy) {
+    for (const reference& r : references) {
+        SCOPED_TRACE(r.age);
+        const Tc14sample s = calibratesample(calibrationcurve(r.curve), r.age, r.error, r.dR, r.sdR, Tc14scale::bp1950);
+        ASSERT_TRUE(s.valid);
+        EXPECT_EQ(shownvalue(s.mode, Tc14scale::bp1950), r.mode);
+        EXPECT_EQ(shownvalue(s.median, Tc14scale::bp1950), r.median);
+        EXPECT_NEAR(shownvalue(s.lo, Tc14scale::bp1950), r.lo, 1);
+        EXPECT_NEAR(shownvalue(s.hi, Tc14scale::bp1950), r.hi, 1);
+        for (std::size_t k = 0; k < r.runs.size(); ++k) {
+            ASSERT_GE(s.largest[k], 0);
+            const Tc14range& got = s.ranges[static_cast<std::size_t>(s.largest[k])];
+            EXPECT_NEAR(-got.start, r.runs[k].start, 1);
+            EXPECT_NEAR(-got.end, r.runs[k].end, 1);
+            EXPECT_NEAR(got.share, r.runs[k].share, 0.2);
+        }
+    }
+    // Beyond the curve: no density, no result.
+    EXPECT_FALSE(calibratesample(calibrationcurve(Tc14curve::intcal20), 80000, 100, 0, 0, Tc14scale::bp1950).valid);
+}
+
+namespace {
+
+class RadiocarbonWindow : public PlotFixture {
+protected:
+    void SetUp() override {
+        PlotFixture::SetUp();
+        setLocaleDecimalSeparator('.');
+    }
+    void TearDown() override { setLocaleDecimalSeparator('\0'); }
+    TradiocarbonForm* run(const std::vector<std::string>& ages, const std::vector<std::string>& errors) {
+        column(4, "Age", ages);
+        column(5, "Sigma", errors);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < ages.size(); ++i) names.push_back("S" + std::to_string(i + 1));
+        rownames(names);
+        select(4, 5, static_cast<int>(ages.size()));
+        auto* w = open<TradiocarbonForm>();
+        w->execute();
+        return w;
+    }
+    static QString cell(const TradiocarbonForm* w, int c, int r) { return gridcell(w->TMSFNCGrid1, c, r); }
+};
+
+}  // namespace
+
+TEST_F(RadiocarbonWindow, TableGraphAndScales) {
+    TradiocarbonForm* w = run({"3000", "12000", "80000"}, {"30", "50", "100"});
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->deltaREdit->isEnabled());
+    EXPECT_EQ(w->TMSFNCGrid1->columnCount(), 6);
+    EXPECT_EQ(cell(w, 4, 0), "95% CI low");
+    EXPECT_EQ(cell(w, 1, 1), "3000");
+    EXPECT_EQ(cell(w, 2, 1), "3205");
+    EXPECT_EQ(cell(w, 3, 1), "3188");
+    EXPECT_EQ(cell(w, 3, 2), "13907");
+    // The age beyond the curve: its name and age, no results.
+    EXPECT_EQ(cell(w, 1, 3), "80000");
+    EXPECT_EQ(cell(w, 2, 3), "");
+    const grcontext& g = *w->PaintBox1->grc();
+    EXPECT_TRUE(g.title.startsWith("IntCal20 ("));
+    EXPECT_TRUE(w->refText->report().contains("Radiocarbon</i> 62(4)"));
+    EXPECT_EQ(g.xlabeltext, "cal BP 1950");
+    EXPECT_TRUE(g.absolutex);
+    EXPECT_EQ(count(g, otype::Polyline), 2);
+    EXPECT_EQ(g.N, 3);
+    EXPECT_EQ(g.yscalestart, 0.8 - 3);
+    EXPECT_LE(g.xscaleend, 0);
+
+    // BP 2000 adds 50 years; CE is 1950 minus BP.
+    w->bp2kRadio->setChecked(true);
+    w->computeButton->click();
+    EXPECT_EQ(cell(w, 2, 1), "3255");
+    EXPECT_EQ(cell(w, 3, 1), "3238");
+    EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "cal BP 2000");
+    w->bceRadio->setChecked(true);
+    w->computeButton->click();
+    EXPECT_EQ(cell(w, 2, 1), "-1255");
+    EXPECT_EQ(cell(w, 3, 1), "-1238");
+    EXPECT_FALSE(w->PaintBox1->grc()->absolutex);
+
+    // Level sets: 13 columns; one interval shows "95" and leaves the rest empty.
+    w->bp1950Radio->setChecked(true);
+    w->levelsetRadio->setChecked(true);
+    w->computeButton->click();
+    ASSERT_EQ(w->TMSFNCGrid1->columnCount(), 13);
+    EXPECT_EQ(cell(w, 6, 2), "95");
+    EXPECT_EQ(cell(w, 7, 2), "");
+    EXPECT_NE(cell(w, 7, 1), "");  // 3000 BP has three intervals
+    EXPECT_EQ(cell(w, 6, 1), "77.63");
+}
+
+// Marine20 with delta R 100 +- 30; empty and "-" count as 0; IntCal20
+// ignores the edits; unreadable text stops before the table is touched.
+TEST_F(RadiocarbonWindow, ReservoirCorrection) {
+    TradiocarbonForm* w = run({"3000"}, {"30"});
+    w->marinecal20Radio->setChecked(true);
+    EXPECT_TRUE(w->deltaREdit->isEnabled());
+    w->deltaREdit->setText("100");
+    w->sigma_deltaREdit->setText("30");
+    w->computeButton->click();
+    EXPECT_EQ(cell(w, 1, 1), "3000");
+    EXPECT_EQ(cell(w, 2, 1), "2482");
+    EXPECT_EQ(cell(w, 3, 1), "2491");
+    EXPECT_TRUE(w->PaintBox1->grc()->title.startsWith("MarineCal20 ("));
+    w->deltaREdit->setText("");
+    w->sigma_deltaREdit->setText("-");
+    EXPECT_EQ(w->get_deltaR(), 0);
+    EXPECT_EQ(w->get_sigma_deltaR(), 0);
+    w->deltaREdit->setText("abc");
+    w->computeButton->click();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Invalid numerical value for delta R"});
+    EXPECT_EQ(cell(w, 2, 1), "2482");
+    dialogs().clear();
+    w->intcal20Radio->setChecked(true);
+    w->computeButton->click();
+    EXPECT_TRUE(dialogs().texts().isEmpty());
+    EXPECT_EQ(cell(w, 2, 1), "3205");
+}
+
+TEST_F(RadiocarbonWindow, Refusals) {
+    TradiocarbonForm* w = run({"3000", ""}, {"30", "40"});
+    EXPECT_EQ(dialogs().texts(), QStringList{"Missing 14C age or 1-sigma in row S2"});
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->data(), nullptr);
+    dialogs().clear();
+    column(6, "Third", {"1", "2"});
+    select(4, 6, 2);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Two columns required (14C ages and 1-sigma)"});
+    EXPECT_FALSE(w->isVisible());
+}

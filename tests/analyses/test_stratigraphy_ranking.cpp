@@ -1,0 +1,319 @@
+// Ranking-scaling: the normal function and the line of correlation against
+// SciPy and R, a three-well fixture worked through the ranking and scaling
+// formulas, the ranking's edge cases (tolerance, cycles, pair threshold,
+// empty cells), and the window driven headless.
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <cmath>
+
+#include "analyses/stratigraphy/rankingUnit.h"
+#include "app/output.h"
+#include "graph/grpaintbox.h"
+#include "plotsfixture.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+namespace {
+
+// Rows are wells, columns events; 0 = absent.
+TarrayDD table(const std::vector<std::vector<double>>& rows) {
+    TarrayDD t(rows.size() + 1, rows.front().size() + 1, 0.0);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c) t[r + 1][c + 1] = rows[r][c];
+    return t;
+}
+
+Tranking run(const std::vector<std::vector<double>>& rows, Trankingoptions o = {}) {
+    Tranking r;
+    r.compute(table(rows), static_cast<int>(rows.size()), static_cast<int>(rows.front().size()), o);
+    return r;
+}
+
+// s2 is s in the order of rank.
+void expectconsistent(const Tranking& r, const TarrayDD& s) {
+    for (int p = 1; p <= r.N; ++p)
+        for (int q = 1; q <= r.N; ++q)
+            EXPECT_EQ(r.s2[p][q], s[static_cast<std::size_t>(r.rank[p])][static_cast<std::size_t>(r.rank[q])])
+                << p << "," << q;
+}
+
+}  // namespace
+
+// scipy.stats.norm.cdf(z); the approximation promises 7.5e-8.
+TEST(RankingScaling, ZtofAgainstScipy) {
+    const std::pair<double, double> cases[] = {
+        {-6, 9.865876450377e-10}, {-4.5, 3.397673124730e-06}, {-3, 1.349898031630e-03},
+        {-1.645, 4.998490553912e-02}, {-1, 1.586552539315e-01}, {-0.3, 3.820885778110e-01},
+        {0, 5.000000000000e-01}, {0.25, 5.987063256829e-01}, {0.5, 6.914624612740e-01},
+        {1, 8.413447460685e-01}, {1.28, 8.997274320456e-01}, {1.645, 9.500150944609e-01},
+        {1.96, 9.750021048518e-01}, {2.5, 9.937903346742e-01}, {3.5, 9.997673709210e-01},
+        {5, 9.999997133484e-01}};
+    for (const auto& [z, p] : cases) EXPECT_NEAR(ZTOF(z), p, 7.5e-8) << z;
+}
+
+// R: x <- 1:6; coef(lm(y ~ x + I(x^2))) and coef(lm(y2 ~ x)).
+TEST(RankingScaling, LineOfCorrelationAgainstR) {
+    TarrayD x = TarrayD::fromValues({1, 2, 3, 4, 5, 6}), a(4, 0.0);
+    // y = c(1.2, 2.1, 3.9, 6.2, 9.1, 12.8): turning point left of the data.
+    TarrayD y = TarrayD::fromValues({1.2, 2.1, 3.9, 6.2, 9.1, 12.8});
+    ASSERT_TRUE(fitquad(x, y, a, 6));
+    EXPECT_NEAR(a[1], 0.8200000000000024, 1e-10);
+    EXPECT_NEAR(a[2], 0.0228571428571419, 1e-10);
+    EXPECT_NEAR(a[3], 0.3285714285714286, 1e-10);
+    // y2 = c(1, 4, 6, 6.5, 5.8, 4): the parabola (-3.34 + 4.947 x - 0.6214 x^2)
+    // turns at x = 3.98, inside the data, so the straight line stands.
+    y = TarrayD::fromValues({1, 4, 6, 6.5, 5.8, 4});
+    ASSERT_TRUE(fitquad(x, y, a, 6));
+    EXPECT_NEAR(a[1], 2.460000000000002, 1e-10);
+    EXPECT_NEAR(a[2], 0.597142857142857, 1e-10);
+    EXPECT_EQ(a[3], 0);
+    // Two points: the line through them; one point: no line.
+    x = TarrayD::fromValues({2, 5});
+    y = TarrayD::fromValues({10, 16});
+    ASSERT_TRUE(fitquad(x, y, a, 2));
+    EXPECT_NEAR(a[1], 6, 1e-12);
+    EXPECT_NEAR(a[2], 2, 1e-12);
+    EXPECT_EQ(a[3], 0);
+    EXPECT_FALSE(fitquad(x, y, a, 1));
+}
+
+// Events A B C D in three wells (depths; 0 = absent):
+//   W1: 10 20 30 40   W2: 10 25 20 0   W3: 15 15 30 35
+// By hand: s[A][B] = 2.5 (B coeval with A in W3), s[B][A] = 0.5,
+// s[A][C] = 3, s[B][C] = 2, s[C][B] = 1 (W2), s[.][D] = 2. Scores
+// A 3, B 2, C 1, D 0: the presort order A B C D stands, no exchange. z-values:
+// z[A][B] = Phi^-1(2.5/3), z[B][C] = Phi^-1(2/3), the others saturated at
+// 1.645 with companion 3 Phi(-1.645) or 2 Phi(-1.645). Unweighted intervals
+// (two pairs each, the saturated D pairs taken off):
+//   A-B (z_AB + z_AC - z_BC)/2, B-C (z_AC - z_AB + z_BC)/2, C-D (z_BD - z_BC + 1.645)/2.
+// Weighted distances, weights and deviations from the formulas worked in
+// Python with scipy.stats.norm.ppf for the quantile (/tmp script
+// rasc_ref.py): 0.811106, 0.312631, 0.509049; weights 2.116485, 2.458960,
+// 1.748876; deviations 0.207111, 0.192147, 0.209497.
+TEST(RankingScaling, ThreeWellsWorkedByHand) {
+    const Tranking r = run({{10, 20, 30, 40}, {10, 25, 20, 0}, {15, 15, 30, 35}});
+    ASSERT_EQ(r.N, 4);
+    const double s[5][5] = {{0}, {0, 0, 2.5, 3, 2}, {0, 0.5, 0, 2, 2}, {0, 0, 1, 0, 2}, {0, 0, 0, 0, 0}};
+    EXPECT_EQ(r.Ai[1], 3);
+    EXPECT_EQ(r.Ai[2], 2);
+    EXPECT_EQ(r.Ai[3], 1);
+    EXPECT_EQ(r.Ai[4], 0);
+    for (int p = 1; p <= 4; ++p) {
+        EXPECT_EQ(r.rank[p], p);
+        for (int q = 1; q <= 4; ++q) EXPECT_EQ(r.s2[p][q], s[p][q]) << p << "," << q;
+    }
+    EXPECT_TRUE(r.rankingdone);
+    EXPECT_EQ(r.exchanges, 0);
+    EXPECT_EQ(r.cycles, 0);
+
+    const double zab = 0.967421566101701, zbc = 0.43072729929545744, sat = 1.645;
+    // normalinv is good to about 1e-5 relative.
+    EXPECT_NEAR(r.z[1][2], zab, 2e-5);
+    EXPECT_NEAR(r.z[2][3], zbc, 2e-5);
+    EXPECT_EQ(r.z[1][3], sat);
+    EXPECT_NEAR(r.z[3][1], 0.1499546695135633, 1e-9);
+    EXPECT_NEAR(r.z[4][2], 0.09996977967570886, 1e-9);
+    EXPECT_EQ(r.z[2][1], 0.5);
+
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(r.mpair[k], 2) << k;
+    const double t[] = {0, 0.811106129629279, 0.31263088527238403, 0.509049375430239};
+    const double w[] = {0, 2.116485409531686, 2.458959849756557, 1.7488760487601867};
+    const double sd[] = {0, 0.20711062288157314, 0.19214730407561653, 0.20949741815749737};
+    double cum = 0;
+    for (int k = 1; k <= 3; ++k) {
+        cum += t[k];
+        EXPECT_NEAR(r.qdar[k + 1] - r.qdar[k], t[k], 1e-4) << k;
+        EXPECT_NEAR(r.qdar[k + 1], cum, 2e-4) << k;
+        EXPECT_NEAR(r.wgt[k], w[k], 1e-4) << k;
+        EXPECT_NEAR(r.st[k], sd[k], 1e-4) << k;
+        EXPECT_EQ(r.ssize[k], 2);
+        EXPECT_EQ(r.ircode[k], k);
+    }
+    EXPECT_EQ(r.scalingiterations, 1);
+
+    // The unweighted distances of the same pairs.
+    Tranking u = r;
+    u.z = r.s;
+    u.compute_z(rankingAAA);
+    TarrayD q(6, 0.0);
+    TarrayI m(5, 0);
+    u.dist(q, m, rankingAAA);
+    EXPECT_NEAR(q[2] - q[1], (zab + sat - zbc) / 2, 2e-5);
+    EXPECT_NEAR(q[3] - q[2], (sat - zab + zbc) / 2, 2e-5);
+    EXPECT_NEAR(q[4] - q[3], (sat - zbc + sat) / 2, 2e-5);
+}
+
+// A above B, B above C and C above A, each pair in one well: the ranking
+// exchanges round the circle until the repeat is found, breaks the weakest
+// link and restores it at the end. With a tolerance of the number of wells
+// nothing is exchanged.
+TEST(RankingScaling, CycleBrokenAndRestoredToleranceStopsExchanges) {
+    const std::vector<std::vector<double>> rows = {{1, 2, 0}, {0, 1, 2}, {2, 0, 1}};
+    const Tranking r = run(rows);
+    EXPECT_TRUE(r.rankingdone);
+    EXPECT_GE(r.cycles, 1);
+    EXPECT_GT(r.exchanges, 100);
+    Tranking fresh;
+    fresh.M = 3;
+    fresh.ncols = 3;
+    fresh.eventfilter(table(rows));
+    fresh.compute_s();
+    expectconsistent(r, fresh.s);
+
+    Trankingoptions o;
+    o.tol = 3;
+    const Tranking still = run(rows, o);
+    EXPECT_EQ(still.exchanges, 0);
+    EXPECT_EQ(still.cycles, 0);
+    for (int p = 1; p <= 3; ++p) EXPECT_EQ(still.rank[p], p);
+}
+
+// A pair threshold above the number of wells clears every frequency: the
+// column order stands and every range spans all positions.
+TEST(RankingScaling, PairThresholdAboveWells) {
+    Trankingoptions o;
+    o.mc1 = 4;
+    const Tranking r = run({{3, 1, 2}, {1, 2, 3}, {2, 3, 1}}, o);
+    ASSERT_EQ(r.N, 3);
+    for (int p = 1; p <= 3; ++p) {
+        EXPECT_EQ(r.rank[p], p);
+        EXPECT_EQ(r.irange[p][1], 0);
+        EXPECT_EQ(r.irange[p][2], 4);
+    }
+    EXPECT_EQ(r.exchanges, 0);
+}
+
+// An empty or "?" cell is an event not found, as 0 is: it neither passes
+// the well threshold nor counts as lying below the other events.
+TEST(RankingScaling, EmptyCellsAreAbsent) {
+    Trankingoptions o;
+    o.kc = 2;
+    const Tranking r = run({{1, 2, MISSING}, {2, 1, 5}, {1, 2, MISSING}}, o);
+    ASSERT_EQ(r.N, 2);
+    EXPECT_EQ(r.eventindices[1], 1);
+    EXPECT_EQ(r.eventindices[2], 2);
+    o.kc = 1;
+    const Tranking all = run({{1, 2, MISSING}, {2, 1, 5}, {1, 2, MISSING}}, o);
+    ASSERT_EQ(all.N, 3);
+    Tranking s;
+    s.M = 3;
+    s.ncols = 3;
+    s.eventfilter(table({{1, 2, MISSING}, {2, 1, 5}, {1, 2, MISSING}}));
+    s.compute_s();
+    EXPECT_EQ(s.s[1][3], 1);  // only well 2 holds events 1 and 3
+    EXPECT_EQ(s.s[3][1], 0);
+}
+
+namespace {
+
+class RankingWindow : public PlotFixture {
+protected:
+    TrankingForm* run(const std::vector<std::vector<std::string>>& wells, int ncols) {
+        for (int c = 0; c < ncols; ++c) {
+            std::vector<std::string> cells;
+            for (const auto& w : wells) cells.push_back(w[static_cast<std::size_t>(c)]);
+            column(4 + c, "E" + std::to_string(c + 1), cells);
+        }
+        std::vector<std::string> names;
+        for (std::size_t w = 0; w < wells.size(); ++w) names.push_back("W" + std::to_string(w + 1));
+        rownames(names);
+        select(4, 3 + ncols, static_cast<int>(wells.size()));
+        auto* w = open<TrankingForm>();
+        w->execute();
+        return w;
+    }
+};
+
+}  // namespace
+
+// E1, E2 and E3 each above E5 in one well, E4 alone: equal scores keep the
+// column order E1..E5; E1 may move 3 positions down ("0-3"), E3 two up and
+// one down ("-2-1").
+TEST_F(RankingWindow, RangesTablesAndGraphs) {
+    TrankingForm* w = run({{"0", "0", "1", "0", "2"},
+                           {"1", "0", "0", "0", "2"},
+                           {"0", "1", "0", "0", "2"},
+                           {"0", "0", "0", "5", "0"}},
+                          5);
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Ranking-scaling");
+    EXPECT_EQ(w->rankingGrid->rowCount(), 1);  // nothing computed yet
+    w->goButton->click();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    const QTableWidget* g = w->rankingGrid;
+    ASSERT_EQ(g->rowCount(), 6);
+    EXPECT_EQ(gridcell(g, 0, 0), "Position");
+    EXPECT_EQ(gridcell(g, 1, 0), "Range");
+    const QStringList expected[] = {{"5", "-1-0", "E5"}, {"4", "-3-1", "E4"}, {"3", "-2-1", "E3"},
+                                    {"2", "-1-2", "E2"}, {"1", "0-3", "E1"}};
+    for (int row = 1; row <= 5; ++row)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(gridcell(g, c, row), expected[row - 1][c]) << row << "," << c;
+    EXPECT_EQ(w->rankitLabel->text(), "0");
+    EXPECT_EQ(w->cyclesLabel->text(), "0");
+    EXPECT_EQ(w->scalingGrid->rowCount(), 6);
+    EXPECT_EQ(gridcell(w->scalingGrid, 6, 0), "Stdev");
+    // The top row (position N) holds only its position and event.
+    EXPECT_EQ(gridcell(w->scalingGrid, 2, 1), "");
+    EXPECT_EQ(w->wellSpin->maximum(), 4);
+
+    // Event distribution: counts per well sorted downwards: 2, 2, 2, 1.
+    const grcontext& ev = *w->PaintBox1->grc();
+    ASSERT_EQ(count(ev, otype::Line), 3);
+    EXPECT_EQ(objects(ev, otype::Line)[0]->y1, 2);
+    EXPECT_EQ(objects(ev, otype::Line)[2]->y2, 1);
+    // Well 1 holds E3 and E5: two points, and with the line of correlation
+    // the straight line through them and its two bands.
+    w->LOCCheck->setChecked(true);
+    const grcontext& sc = *w->PaintBox2->grc();
+    EXPECT_EQ(count(sc, otype::Dot), 2);
+    EXPECT_EQ(count(sc, otype::Polyline), 3);
+    EXPECT_EQ(w->wellLabel->text(), "W1");
+    // Event 5 deviates from the lines of wells 1 to 3; two-point lines pass
+    // through it, so the three bars have height 0.
+    w->varianceSpin->setValue(5);
+    EXPECT_EQ(w->eventLabel->text(), "E5");
+    EXPECT_EQ(count(*w->PaintBox4->grc(), otype::Rec), 3);
+    EXPECT_NE(w->PaintBox3->grc(), nullptr);
+}
+
+// No column reaches the well threshold: both tables keep only their header,
+// the ranking labels show 0 and 0 and the scaling iterations 1.
+TEST_F(RankingWindow, NothingKept) {
+    TrankingForm* w = run({{"1", "0"}, {"0", "2"}}, 2);
+    w->wellthreshNumber->setValue(2);
+    w->goButton->click();
+    ASSERT_TRUE(dialogs().texts().isEmpty());
+    EXPECT_EQ(w->rankingGrid->rowCount(), 1);
+    EXPECT_EQ(w->scalingGrid->rowCount(), 1);
+    EXPECT_EQ(w->rankitLabel->text(), "0");
+    EXPECT_EQ(w->cyclesLabel->text(), "0");
+    EXPECT_EQ(w->scaleitLabel->text(), "1");
+    // The event distribution still counts every selected column.
+    EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Line), 1);
+}
+
+// Ten events each above the next in one well and the last above the first:
+// a cycle of ten is longer than the repeats the ranking looks for, so the
+// exchanges go round until their limit; the message comes, the ranking
+// labels keep their texts and the rest of the run goes on.
+TEST_F(RankingWindow, ExchangeLimit) {
+    std::vector<std::vector<std::string>> wells(10, std::vector<std::string>(10, "0"));
+    for (int w = 0; w < 10; ++w) {
+        wells[static_cast<std::size_t>(w)][static_cast<std::size_t>(w)] = "1";
+        wells[static_cast<std::size_t>(w)][static_cast<std::size_t>((w + 1) % 10)] = "2";
+    }
+    TrankingForm* w = run(wells, 10);
+    w->goButton->click();
+    EXPECT_EQ(dialogs().texts(), QStringList{"NUMBER OF ALLOWED MATRIX TRANSFORMATIONS EXCEEDED"});
+    ASSERT_NE(w->result(), nullptr);
+    EXPECT_FALSE(w->result()->rankingdone);
+    EXPECT_EQ(w->result()->exchanges, 90000);
+    EXPECT_EQ(w->rankitLabel->text(), "0");
+    EXPECT_EQ(w->rankingGrid->rowCount(), 11);
+    EXPECT_EQ(w->scalingGrid->rowCount(), 11);
+}
