@@ -1,5 +1,7 @@
 #include "circular.h"
 
+#include "bisection.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -36,29 +38,8 @@ double A(double x) { return std::exp(logbesseli1(x) - logbesseli0(x)); }
 
 double fx(double x, double r, double /*n*/) { return r - A(x); }
 
-double bisectroot(const std::function<double(double)>& f, double x1, double x2, double xacc) {
-    const double f1 = f(x1), f2 = f(x2);
-    if (f1 * f2 >= 0.0) return 0.0;
-    double rtb, dx;
-    if (f1 < 0.0) {
-        rtb = x1;
-        dx = x2 - x1;
-    } else {
-        rtb = x2;
-        dx = x1 - x2;
-    }
-    for (int j = 0; j < 100; ++j) {
-        dx *= 0.5;
-        const double xmid = rtb + dx;
-        const double fmid = f(xmid);
-        if (fmid < 0.0) rtb = xmid;
-        if (std::fabs(dx) < xacc || fmid == 0.0) break;
-    }
-    return rtb;
-}
-
 double rtbis(double x1, double x2, double xacc, double r, double n) {
-    return bisectroot([r, n](double x) { return fx(x, r, n); }, x1, x2, xacc);
+    return rtbis([r, n](double x) { return fx(x, r, n); }, x1, x2, xacc);
 }
 
 double vonmiseskappa(double rbar, int n) {

@@ -29,13 +29,7 @@ double A(double x);
 // of a sample with mean resultant length r (n is not used).
 double fx(double x, double r, double n);
 
-// Root of f between x1 and x2 by bisection: 0 when f(x1) f(x2) >= 0;
-// otherwise halves the bracket at most 100 times, keeping the end where f is
-// negative, until the step is below xacc or f is 0 at the midpoint. The
-// result is the bracket's negative end, also after 100 halvings.
-// Reference: Press et al., Numerical Recipes, 2nd ed., 9.1 (rtbis).
-double bisectroot(const std::function<double(double)>& f, double x1, double x2, double xacc);
-// bisectroot of fx(., r, n) between x1 and x2.
+// The bisection root (numlib/bisection.h) of fx(., r, n) between x1 and x2.
 double rtbis(double x1, double x2, double xacc, double r, double n);
 
 // The concentration of a sample of n angles with mean resultant length

@@ -20,6 +20,7 @@
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
+#include "numlib/bisection.h"
 #include "numlib/circular.h"
 #include "numlib/cpustate.h"
 #include "numlib/specfunc.h"
@@ -113,7 +114,7 @@ void sphstat(const TarrayDD& a, int k, bool cond, TarrayD& p, TarrayD& t, int& i
         else if (rbar < 0.0025)
             p[12] = 3.0 * rbar;
         else if (rbar <= 0.925)
-            p[12] = bisectroot([rbar](double kappa) { return rbar + 1.0 / kappa - 1.0 / std::tanh(kappa); }, 0.007,
+            p[12] = rtbis([rbar](double kappa) { return rbar + 1.0 / kappa - 1.0 / std::tanh(kappa); }, 0.007,
                                13.5, 1e-8);
         else
             p[12] = 1.0 / (1.0 - rbar);

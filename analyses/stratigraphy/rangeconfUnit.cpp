@@ -30,6 +30,8 @@ QString intervals(const double lo[3], const double hi[3], const NumFormat& fmt, 
 
 }  // namespace
 
+namespace rangeconf {
+
 double fx(double alpha, double H, double C) {
     return 1 - 2 * std::pow(1 + alpha, -(H - 1)) + std::pow(1 + 2 * alpha, -(H - 1)) - C;
 }
@@ -37,6 +39,8 @@ double fx(double alpha, double H, double C) {
 double rtbis(double x1, double x2, double xacc, double H, double C) {
     return stelk::rtbis([H, C](double alpha) { return fx(alpha, H, C); }, x1, x2, xacc);
 }
+
+}  // namespace rangeconf
 
 QString straussreport(const QString& horizons, const QString& oldest, const QString& youngest, const NumFormat& fmt) {
     bool okH = false;
@@ -54,7 +58,7 @@ QString straussreport(const QString& horizons, const QString& oldest, const QStr
         oldhi[i] = x1;
         younglo[i] = x2;
         younghi[i] = x2 + a * r;
-        const double alpha = rtbis(0, upper[i], 0.00005, H, levels[i]);
+        const double alpha = rangeconf::rtbis(0, upper[i], 0.00005, H, levels[i]);
         rangelo[i] = x1 - alpha * r;
         rangehi[i] = x2 + alpha * r;
     }

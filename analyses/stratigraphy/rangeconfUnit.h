@@ -20,6 +20,10 @@ namespace stelk {
 
 class TreportView;
 
+// The range's own equation and root; their names are those of the
+// concentration routines of numlib/circular.h, so they stand apart.
+namespace rangeconf {
+
 // The equation of the whole range: 1 - 2 (1 + a)^-(H-1) + (1 + 2a)^-(H-1) - C,
 // the probability that both ends lie within a times the observed range,
 // less the confidence level.
@@ -28,6 +32,8 @@ double fx(double alpha, double H, double C);
 // there; otherwise from the end where fx is negative, halving the step until
 // it is below xacc, fx is exactly 0 at the midpoint, or 100 halvings passed.
 double rtbis(double x1, double x2, double xacc, double H, double C);
+
+}  // namespace rangeconf
 
 // The reports of the two tabs from the texts of their boxes.
 QString straussreport(const QString& horizons, const QString& oldest, const QString& youngest,

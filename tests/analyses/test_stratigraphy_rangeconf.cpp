@@ -37,9 +37,9 @@ TEST(RangeConfidence, WholeRangeRootAgainstR) {
     } const cases[] = {{2, 0.80, 7, 6.3166247904},    {2, 0.95, 29, 28.8295233118}, {2, 0.99, 150, 148.8325884507},
                        {5, 0.80, 7, 0.7206917295},    {5, 0.95, 29, 1.4647272996},  {5, 0.99, 150, 2.7070192687},
                        {50, 0.80, 7, 0.0468225230},   {50, 0.95, 29, 0.0778252966}, {50, 0.99, 150, 0.1140954884}};
-    for (const auto& c : cases) EXPECT_NEAR(rtbis(0, c.U, 0.00005, c.H, c.C), c.alpha, 5e-5) << c.H << " " << c.C;
+    for (const auto& c : cases) EXPECT_NEAR(rangeconf::rtbis(0, c.U, 0.00005, c.H, c.C), c.alpha, 5e-5) << c.H << " " << c.C;
     // No sign change in the bracket: 0.
-    EXPECT_EQ(rtbis(1, 2, 0.00005, 5, 0.5), 0);
+    EXPECT_EQ(rangeconf::rtbis(1, 2, 0.00005, 5, 0.5), 0);
 }
 
 // The initial values: 5 horizons at 0 and 1 give (1 - 0.2^(-1/4), 0) for the
