@@ -40,6 +40,8 @@
 #include "analyses/timeseries/stftUnit.h"
 #include "analyses/timeseries/waveletUnit.h"
 #include "analyses/timeseries/waveletunequalUnit.h"
+#include "analyses/timeseries/autocorrUnit.h"
+#include "analyses/timeseries/crosscorrUnit.h"
 #include "analyses/fitting/sinusoidalUnit.h"
 #include "analyses/fitting/nonlinearUnit.h"
 #include "analyses/fitting/abundanceUnit.h"
@@ -367,9 +369,9 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {SS, "Wavelet transform", "", "WAVELET TRANSFORM", "TwaveletForm", &openWindow<TwaveletForm>},
     {SS, "Wavelets for unequal spacing", "", "WAVELETS FOR UNEQUAL SPACING", "TwaveletunequalForm", &openWindow<TwaveletunequalForm>},
     {SS, "Point events spectrum", "", "POINT EVENTS SPECTRUM", "TpointspectrumForm", &openWindow<TpointspectrumForm>},
-    {SC, "Autocorrelation", "", "AUTOCORRELATION", "TautocorrForm", nullptr},
+    {SC, "Autocorrelation", "", "AUTOCORRELATION", "TautocorrForm", &openWindow<TautocorrForm>},
     {SC, "Autoassociation", "", "AUTOASSOCIATION", "TautoassocForm", nullptr},
-    {SC, "Cross correlation", "", "CROSS CORRELATION", "TcrosscorrForm", nullptr},
+    {SC, "Cross correlation", "", "CROSS CORRELATION", "TcrosscorrForm", &openWindow<TcrosscorrForm>},
     {SC, "Mantel correlogram", "", "MANTEL CORRELOGRAM", "TmantelcorrForm", nullptr},
     {S, "Runs test", "", "RUNS TEST", "TrunsForm", nullptr},
     {S, "Mann-Kendall trend test", "", "MANN-KENDALL TREND TEST", "TmannkendallForm", nullptr},
