@@ -42,6 +42,10 @@
 #include "analyses/timeseries/waveletunequalUnit.h"
 #include "analyses/timeseries/autocorrUnit.h"
 #include "analyses/timeseries/crosscorrUnit.h"
+#include "analyses/timeseries/mannkendallUnit.h"
+#include "analyses/timeseries/markovUnit.h"
+#include "analyses/timeseries/pointeventsUnit.h"
+#include "analyses/timeseries/runsUnit.h"
 #include "analyses/fitting/sinusoidalUnit.h"
 #include "analyses/fitting/nonlinearUnit.h"
 #include "analyses/fitting/abundanceUnit.h"
@@ -373,10 +377,10 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {SC, "Autoassociation", "", "AUTOASSOCIATION", "TautoassocForm", nullptr},
     {SC, "Cross correlation", "", "CROSS CORRELATION", "TcrosscorrForm", &openWindow<TcrosscorrForm>},
     {SC, "Mantel correlogram", "", "MANTEL CORRELOGRAM", "TmantelcorrForm", nullptr},
-    {S, "Runs test", "", "RUNS TEST", "TrunsForm", nullptr},
-    {S, "Mann-Kendall trend test", "", "MANN-KENDALL TREND TEST", "TmannkendallForm", nullptr},
-    {S, "Point events", "", "POINT EVENTS", "TpointeventsForm", nullptr},
-    {S, "Markov chain", "", "MARKOV CHAIN", "TmarkovForm", nullptr},
+    {S, "Runs test", "", "RUNS TEST", "TrunsForm", &openWindow<TrunsForm>},
+    {S, "Mann-Kendall trend test", "", "MANN-KENDALL TREND TEST", "TmannkendallForm", &openWindow<TmannkendallForm>},
+    {S, "Point events", "", "POINT EVENTS", "TpointeventsForm", &openWindow<TpointeventsForm>},
+    {S, "Markov chain", "", "MARKOV CHAIN", "TmarkovForm", &openWindow<TmarkovForm>},
     {S, "ARMA", "", "ARMA", "TarmaForm", nullptr},
     {S, "Simple smoothers", "", "SIMPLE SMOOTHERS", "TsmoothForm", nullptr},
     {S, "FIR filter", "", "FIR FILTER", "TfilterForm", nullptr},
