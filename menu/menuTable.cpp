@@ -40,6 +40,7 @@
 #include "analyses/timeseries/stftUnit.h"
 #include "analyses/timeseries/waveletUnit.h"
 #include "analyses/timeseries/waveletunequalUnit.h"
+#include "analyses/timeseries/autoassocUnit.h"
 #include "analyses/timeseries/autocorrUnit.h"
 #include "analyses/timeseries/crosscorrUnit.h"
 #include "analyses/timeseries/mannkendallUnit.h"
@@ -374,7 +375,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {SS, "Wavelets for unequal spacing", "", "WAVELETS FOR UNEQUAL SPACING", "TwaveletunequalForm", &openWindow<TwaveletunequalForm>},
     {SS, "Point events spectrum", "", "POINT EVENTS SPECTRUM", "TpointspectrumForm", &openWindow<TpointspectrumForm>},
     {SC, "Autocorrelation", "", "AUTOCORRELATION", "TautocorrForm", &openWindow<TautocorrForm>},
-    {SC, "Autoassociation", "", "AUTOASSOCIATION", "TautoassocForm", nullptr},
+    {SC, "Autoassociation", "", "AUTOASSOCIATION", "TautoassocForm", &openWindow<TautoassocForm>},
     {SC, "Cross correlation", "", "CROSS CORRELATION", "TcrosscorrForm", &openWindow<TcrosscorrForm>},
     {SC, "Mantel correlogram", "", "MANTEL CORRELOGRAM", "TmantelcorrForm", nullptr},
     {S, "Runs test", "", "RUNS TEST", "TrunsForm", &openWindow<TrunsForm>},
