@@ -43,6 +43,7 @@
 #include "analyses/timeseries/autoassocUnit.h"
 #include "analyses/timeseries/autocorrUnit.h"
 #include "analyses/timeseries/crosscorrUnit.h"
+#include "analyses/timeseries/mantelcorrUnit.h"
 #include "analyses/timeseries/mannkendallUnit.h"
 #include "analyses/timeseries/markovUnit.h"
 #include "analyses/timeseries/pointeventsUnit.h"
@@ -377,7 +378,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {SC, "Autocorrelation", "", "AUTOCORRELATION", "TautocorrForm", &openWindow<TautocorrForm>},
     {SC, "Autoassociation", "", "AUTOASSOCIATION", "TautoassocForm", &openWindow<TautoassocForm>},
     {SC, "Cross correlation", "", "CROSS CORRELATION", "TcrosscorrForm", &openWindow<TcrosscorrForm>},
-    {SC, "Mantel correlogram", "", "MANTEL CORRELOGRAM", "TmantelcorrForm", nullptr},
+    {SC, "Mantel correlogram", "", "MANTEL CORRELOGRAM", "TmantelcorrForm", &openWindow<TmantelcorrForm>},
     {S, "Runs test", "", "RUNS TEST", "TrunsForm", &openWindow<TrunsForm>},
     {S, "Mann-Kendall trend test", "", "MANN-KENDALL TREND TEST", "TmannkendallForm", &openWindow<TmannkendallForm>},
     {S, "Point events", "", "POINT EVENTS", "TpointeventsForm", &openWindow<TpointeventsForm>},
