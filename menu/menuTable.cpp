@@ -48,6 +48,7 @@
 #include "analyses/timeseries/markovUnit.h"
 #include "analyses/timeseries/pointeventsUnit.h"
 #include "analyses/timeseries/runsUnit.h"
+#include "analyses/timeseries/smoothUnit.h"
 #include "analyses/fitting/sinusoidalUnit.h"
 #include "analyses/fitting/nonlinearUnit.h"
 #include "analyses/fitting/abundanceUnit.h"
@@ -384,7 +385,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {S, "Point events", "", "POINT EVENTS", "TpointeventsForm", &openWindow<TpointeventsForm>},
     {S, "Markov chain", "", "MARKOV CHAIN", "TmarkovForm", &openWindow<TmarkovForm>},
     {S, "ARMA", "", "ARMA", "TarmaForm", nullptr},
-    {S, "Simple smoothers", "", "SIMPLE SMOOTHERS", "TsmoothForm", nullptr},
+    {S, "Simple smoothers", "", "SIMPLE SMOOTHERS", "TsmoothForm", &openWindow<TsmoothForm>},
     {S, "FIR filter", "", "FIR FILTER", "TfilterForm", nullptr},
     {S, "Insolation", "", "INSOLATION", "TinsolationForm", nullptr},
     {S, "Date/time conversion", "", "DATE/TIME CONVERSION", "TtimetransForm", nullptr},
