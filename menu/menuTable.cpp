@@ -43,6 +43,7 @@
 #include "analyses/timeseries/autoassocUnit.h"
 #include "analyses/timeseries/autocorrUnit.h"
 #include "analyses/timeseries/crosscorrUnit.h"
+#include "analyses/timeseries/filterUnit.h"
 #include "analyses/timeseries/mantelcorrUnit.h"
 #include "analyses/timeseries/mannkendallUnit.h"
 #include "analyses/timeseries/markovUnit.h"
@@ -386,7 +387,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {S, "Markov chain", "", "MARKOV CHAIN", "TmarkovForm", &openWindow<TmarkovForm>},
     {S, "ARMA", "", "ARMA", "TarmaForm", nullptr},
     {S, "Simple smoothers", "", "SIMPLE SMOOTHERS", "TsmoothForm", &openWindow<TsmoothForm>},
-    {S, "FIR filter", "", "FIR FILTER", "TfilterForm", nullptr},
+    {S, "FIR filter", "", "FIR FILTER", "TfilterForm", &openWindow<TfilterForm>},
     {S, "Insolation", "", "INSOLATION", "TinsolationForm", nullptr},
     {S, "Date/time conversion", "", "DATE/TIME CONVERSION", "TtimetransForm", nullptr},
 
