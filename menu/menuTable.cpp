@@ -40,6 +40,7 @@
 #include "analyses/timeseries/stftUnit.h"
 #include "analyses/timeseries/waveletUnit.h"
 #include "analyses/timeseries/waveletunequalUnit.h"
+#include "analyses/timeseries/armaUnit.h"
 #include "analyses/timeseries/autoassocUnit.h"
 #include "analyses/timeseries/autocorrUnit.h"
 #include "analyses/timeseries/crosscorrUnit.h"
@@ -385,7 +386,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {S, "Mann-Kendall trend test", "", "MANN-KENDALL TREND TEST", "TmannkendallForm", &openWindow<TmannkendallForm>},
     {S, "Point events", "", "POINT EVENTS", "TpointeventsForm", &openWindow<TpointeventsForm>},
     {S, "Markov chain", "", "MARKOV CHAIN", "TmarkovForm", &openWindow<TmarkovForm>},
-    {S, "ARMA", "", "ARMA", "TarmaForm", nullptr},
+    {S, "ARMA", "", "ARMA", "TarmaForm", &openWindow<TarmaForm>},
     {S, "Simple smoothers", "", "SIMPLE SMOOTHERS", "TsmoothForm", &openWindow<TsmoothForm>},
     {S, "FIR filter", "", "FIR FILTER", "TfilterForm", &openWindow<TfilterForm>},
     {S, "Insolation", "", "INSOLATION", "TinsolationForm", nullptr},
