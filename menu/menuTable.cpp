@@ -45,6 +45,7 @@
 #include "analyses/timeseries/autocorrUnit.h"
 #include "analyses/timeseries/crosscorrUnit.h"
 #include "analyses/timeseries/filterUnit.h"
+#include "analyses/timeseries/insolationUnit.h"
 #include "analyses/timeseries/mantelcorrUnit.h"
 #include "analyses/timeseries/mannkendallUnit.h"
 #include "analyses/timeseries/markovUnit.h"
@@ -389,7 +390,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {S, "ARMA", "", "ARMA", "TarmaForm", &openWindow<TarmaForm>},
     {S, "Simple smoothers", "", "SIMPLE SMOOTHERS", "TsmoothForm", &openWindow<TsmoothForm>},
     {S, "FIR filter", "", "FIR FILTER", "TfilterForm", &openWindow<TfilterForm>},
-    {S, "Insolation", "", "INSOLATION", "TinsolationForm", nullptr},
+    {S, "Insolation", "", "INSOLATION", "TinsolationForm", &openWindow<TinsolationForm>},
     {S, "Date/time conversion", "", "DATE/TIME CONVERSION", "TtimetransForm", nullptr},
 
     {GD, "Circular, one sample", "", "CIRCULAR, ONE SAMPLE", "TcirconeForm", nullptr},
