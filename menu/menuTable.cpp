@@ -52,6 +52,7 @@
 #include "analyses/timeseries/pointeventsUnit.h"
 #include "analyses/timeseries/runsUnit.h"
 #include "analyses/timeseries/smoothUnit.h"
+#include "analyses/timeseries/timetransUnit.h"
 #include "analyses/fitting/sinusoidalUnit.h"
 #include "analyses/fitting/nonlinearUnit.h"
 #include "analyses/fitting/abundanceUnit.h"
@@ -391,7 +392,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {S, "Simple smoothers", "", "SIMPLE SMOOTHERS", "TsmoothForm", &openWindow<TsmoothForm>},
     {S, "FIR filter", "", "FIR FILTER", "TfilterForm", &openWindow<TfilterForm>},
     {S, "Insolation", "", "INSOLATION", "TinsolationForm", &openWindow<TinsolationForm>},
-    {S, "Date/time conversion", "", "DATE/TIME CONVERSION", "TtimetransForm", nullptr},
+    {S, "Date/time conversion", "", "DATE/TIME CONVERSION", "TtimetransForm", &openWindow<TtimetransForm>},
 
     {GD, "Circular, one sample", "", "CIRCULAR, ONE SAMPLE", "TcirconeForm", nullptr},
     {GD, "Circular, two samples", "", "CIRCULAR, TWO SAMPLES", "TcirctwoForm", nullptr},
