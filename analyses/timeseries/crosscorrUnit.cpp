@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "analyses/timeseries/lagplot.h"
 #include "forms/optionpanel.h"
@@ -21,42 +22,67 @@ namespace stelk {
 
 // ---- Compute half ---------------------------------------------------------------
 
+namespace {
+
+// The present values of y[1..n] less their mean (missing ones stay
+// MISSING): the sums of one pass over a lag's pairs then lose nothing to
+// a large common offset.
+std::vector<double> centred(const TarrayD& y, int n) {
+    double s = 0;
+    int k = 0;
+    for (int i = 1; i <= n; ++i)
+        if (y[i] != MISSING) {
+            s += y[i];
+            ++k;
+        }
+    const double m = k ? s / k : 0;
+    std::vector<double> c(static_cast<std::size_t>(n) + 1, MISSING);
+    for (int i = 1; i <= n; ++i)
+        if (y[i] != MISSING) c[static_cast<std::size_t>(i)] = y[i] - m;
+    return c;
+}
+
+}  // namespace
+
 void crosscorr(const TarrayD& y1, const TarrayD& y2, int nv1, int nv2, TarrayD& r, int rn, TarrayD& p) {
     if (nv1 > static_cast<int>(y1.count()) || nv2 > static_cast<int>(y2.count()))
         throw StelkError("Series shorter than its stated length");
     r.setlength(2 * static_cast<std::size_t>(rn) + 2, 0.0);
     p.setlength(2 * static_cast<std::size_t>(rn) + 2, 0.0);
-    const double* a = y1.data();
-    const double* b = y2.data();
+    const std::vector<double> ca = centred(y1, nv1), cb = centred(y2, nv2);
+    const double* a = ca.data();
+    const double* b = cb.data();
     for (int m = -rn; m <= rn; ++m) {
         const std::size_t at = static_cast<std::size_t>(rn + m + 1);
         // Positions k with 1 <= k <= nv1 and 1 <= k - m <= nv2.
         const int from = std::max(1, 1 + m), to = std::min(nv1, nv2 + m);
-        double sa = 0, sb = 0;
+        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
         int j = 0;
         for (int k = from; k <= to; ++k) {
             const double x = a[k], y = b[k - m];
             if (x == MISSING || y == MISSING) continue;
-            sa += x;
-            sb += y;
+            if (j == 0) {
+                xlo = xhi = x;
+                ylo = yhi = y;
+            }
+            xlo = std::min(xlo, x);
+            xhi = std::max(xhi, x);
+            ylo = std::min(ylo, y);
+            yhi = std::max(yhi, y);
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            syy += y * y;
+            sxy += x * y;
             ++j;
         }
         r[at] = p[at] = MISSING;
-        if (j == 0) continue;
-        const double ma = sa / j, mb = sb / j;
-        double sxx = 0, syy = 0, sxy = 0;
-        for (int k = from; k <= to; ++k) {
-            const double x = a[k], y = b[k - m];
-            if (x == MISSING || y == MISSING) continue;
-            const double dx = x - ma, dy = y - mb;
-            sxx += dx * dx;
-            syy += dy * dy;
-            sxy += dx * dy;
-        }
-        // A constant segment has no correlation: reporting r = 1 with p near
-        // 0 there would be a false certainty.
-        if (!(sxx > 0) || !(syy > 0)) continue;
-        const double c = std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
+        // No pair, or a constant segment, has no correlation: reporting r = 1
+        // with p near 0 there would be a false certainty.
+        if (j == 0 || xlo == xhi || ylo == yhi) continue;
+        const double vx = sxx - sx * sx / j, vy = syy - sy * sy / j, cxy = sxy - sx * sy / j;
+        const double c = std::clamp(cxy / std::sqrt(vx * vy), -1.0, 1.0);
         r[at] = c;
         const double df = j - 2;
         if (df <= 0) {
