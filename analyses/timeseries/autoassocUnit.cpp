@@ -247,14 +247,7 @@ void TautoassocForm::compute() {
 
 void TautoassocForm::columnsplot() {
     if (processing || cvec.empty()) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.xlabels = false;
-        g.xlabeltext = "Lag";
-        g.ylabeltext = "Association";
-    }
+    grcontext& g = beginlagplot(PaintBox1, [this] { columnsplot(); }, "Association");
     setscale(g);
     plotlagcurve(g, cvec, 0, plotstyle(plotCombo), {0xFF000000u, 0xFF0000FFu, 0xFF000000u});
     if (confCheck->isChecked()) plotlines(g, pvec, 0, 0xFFFF0000u, dashstyle::Solid, false, -1.0);

@@ -142,15 +142,9 @@ void TautocorrForm::showresults(AutocorrResult res) {
 void TautocorrForm::columnsplot() {
     const int C = static_cast<int>(names_.size());
     if (C < 1) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.xlabels = false;
-        g.xlabeltext = "Lag";
-        g.ylabeltext = "Correlation";
-        g.filledpoly = true;
-    }
+    bool fresh = PaintBox1->grc() == nullptr;
+    grcontext& g = beginlagplot(PaintBox1, [this] { columnsplot(); }, "Correlation");
+    if (fresh) g.filledpoly = true;
     setscale(g);
     g.legend = C != 1;
     g.legendstringlist.clear();

@@ -130,14 +130,7 @@ void TcrosscorrForm::execute() {
 
 void TcrosscorrForm::columnsplot() {
     if (cvec.empty()) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.xlabels = false;
-        g.xlabeltext = "Lag";
-        g.ylabeltext = "Correlation";
-    }
+    grcontext& g = beginlagplot(PaintBox1, [this] { columnsplot(); }, "Correlation");
     setscale(g);
     plotlagcurve(g, cvec, -cn, plotstyle(plotCombo), {0xFF0000FFu, 0xFF0000FFu, 0xFF000000u});
     if (confCheck->isChecked()) plotlines(g, p, -cn, 0xFFFF0000u, dashstyle::Solid, false, -1.0);

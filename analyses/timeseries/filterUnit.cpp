@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/timeseries/lagplot.h"
 #include "analyses/timeseries/remez.h"
 #include "app/mainUnit.h"
 #include "forms/optionpanel.h"
@@ -187,15 +188,11 @@ void TfilterForm::setspins() {
 void TfilterForm::execute() {
     TcolumnsP fresh = fetchcolumns();
     if (!fresh) return;
-    if (fresh->numcolumns != 1) return refuse(fresh, "One column must be selected");
-    const Tcolumn& c = *fresh->columnlist[0];
-    if (c.nall <= 2) return refuse(fresh, "At least 3 values must be given");
-    ndata = c.nall;
-    vec = c.vec;
-    vec.setlength(static_cast<std::size_t>(ndata) + 1);
+    const QString refusal = rowseries(*fresh, 3, vec, ndata);
+    if (!refusal.isEmpty()) return refuse(fresh, refusal);
     interpolatemissing(vec);
     vecout = vec;
-    colname_ = QString::fromStdString(c.name);
+    colname_ = QString::fromStdString(fresh->columnlist[0]->name);
     adoptcolumns(std::move(fresh));
     tapn = 67;
     startfreq = 0;

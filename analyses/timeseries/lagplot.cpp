@@ -4,7 +4,9 @@
 
 #include "app/mainUnit.h"
 #include "forms/optionpanel.h"
+#include "app/selection.h"
 #include "graph/grbuilders.h"
+#include "graph/grpaintbox.h"
 
 namespace stelk {
 
@@ -28,6 +30,28 @@ void plotlagcurve(grcontext& g, const TarrayD& values, int start, LagPlotStyle s
         }
         case LagPlotStyle::Points: plotseries(g, values, start, c.point, false); break;
     }
+}
+
+grcontext& beginlagplot(grpaintbox* box, Tprocedure replot, const QString& ytitle) {
+    bool fresh = false;
+    grcontext& g = box->beginplot(std::move(replot), &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabels = false;
+        g.xlabeltext = "Lag";
+        g.ylabeltext = ytitle;
+    }
+    return g;
+}
+
+QString rowseries(const Tcolumns& columns, int minrows, TarrayD& vec, int& n) {
+    if (columns.numcolumns != 1) return "One column must be selected";
+    const Tcolumn& c = *columns.columnlist[0];
+    if (c.nall < minrows) return QString("At least %1 values must be given").arg(minrows);
+    n = c.nall;
+    vec = c.vec;
+    vec.setlength(static_cast<std::size_t>(n) + 1);
+    return QString();
 }
 
 QString lagnumber(double value) {

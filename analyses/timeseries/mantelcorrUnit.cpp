@@ -165,14 +165,7 @@ bool TmantelcorrForm::compute() {
 
 void TmantelcorrForm::redrawcorr() {
     if (res_.M < 2) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { redrawcorr(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.xlabels = false;
-        g.xlabeltext = "Lag";
-        g.ylabeltext = "Mean similarity";
-    }
+    grcontext& g = beginlagplot(PaintBox1, [this] { redrawcorr(); }, "Mean similarity");
     setscale(g);
     TarrayD r(static_cast<std::size_t>(res_.K) + 1);
     for (int i = 1; i <= res_.K; ++i) r[i] = res_.r[i];

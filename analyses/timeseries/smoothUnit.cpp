@@ -14,6 +14,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analyses/timeseries/lagplot.h"
 #include "app/mainUnit.h"
 #include "forms/optionpanel.h"
 #include "graph/grbuilders.h"
@@ -205,12 +206,8 @@ TsmoothForm::TsmoothForm(QWidget* owner)
 void TsmoothForm::execute() {
     TcolumnsP fresh = fetchcolumns();
     if (!fresh) return;
-    if (fresh->numcolumns != 1) return refuse(fresh, "One column must be selected");
-    const Tcolumn& c = *fresh->columnlist[0];
-    if (c.nall <= 2) return refuse(fresh, "At least 3 values must be given");
-    ndata = c.nall;
-    vec = c.vec;
-    vec.setlength(static_cast<std::size_t>(ndata) + 1);
+    const QString refusal = rowseries(*fresh, 3, vec, ndata);
+    if (!refusal.isEmpty()) return refuse(fresh, refusal);
     vecout = vec;
     double lo = 0, hi = 0;
     bool any = false;
