@@ -182,11 +182,15 @@ TsmoothForm::TsmoothForm(QWidget* owner)
     avnSpin->setSingleStep(2);
     searchSpin = addspin(panel, "Search:", 3, 1000000, 7, "searchSpin");
     searchSpin->setSingleStep(2);
+    // Typed values act when editing ends.
+    avnSpin->setKeyboardTracking(false);
+    searchSpin->setKeyboardTracking(false);
     panel->addWidget(new QLabel("Alpha:"));
     alphaSpin = named(new QDoubleSpinBox, "alphaSpin");
     alphaSpin->setRange(0, 0.99);
     alphaSpin->setSingleStep(0.01);
     alphaSpin->setValue(0.5);
+    alphaSpin->setKeyboardTracking(false);
     panel->addWidget(alphaSpin);
     lambdaEdit = addedit(panel, "Lambda:", "1", "lambdaEdit");
     origCheck = addcheck(panel, "Plot original values", "origCheck", false);
