@@ -18,9 +18,8 @@ void filldistcombo(QComboBox* combo) {
     combo->setCurrentIndex(0);
 }
 
-int ordinationdistance(const Tmyarray& arr, int item, TarrayDD& dist, QWidget* owner) {
+int catalogmatrix(const Tmyarray& arr, DistIndex index, DistForm form, TarrayDD& out, QWidget* owner) {
     const int M = arr.numrows, N = arr.numcolumns;
-    const auto index = static_cast<DistIndex>(item);
     int err = 0;
     try {
         if (index == DistIndex::UserSimilarity || index == DistIndex::UserDistance) {
@@ -29,19 +28,25 @@ int ordinationdistance(const Tmyarray& arr, int item, TarrayDD& dist, QWidget* o
             TarrayDD square(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(cols) + 1, 0.0);
             for (int i = 1; i <= M; ++i)
                 for (int j = 1; j <= cols; ++j) square[i][j] = arr.arr[i][j];
-            indexmatrix(square, dist, M, cols, index, DistForm::Distance, err, false);
+            indexmatrix(square, out, M, cols, index, form, err, false);
         } else if (index == DistIndex::Mixed) {
             MixedOptions mixed;
             mixed.datatypes = arr.datatypes;
             mixed.choices = choosemixedindices(arr.datatypes, owner);
-            indexmatrix(arr.arr, dist, M, N, index, DistForm::Distance, err, false, &mixed);
+            indexmatrix(arr.arr, out, M, N, index, form, err, false, &mixed);
         } else {
-            indexmatrix(arr.arr, dist, M, N, index, DistForm::Distance, err, false);
+            indexmatrix(arr.arr, out, M, N, index, form, err, false);
         }
     } catch (const StelkError& e) {
         showError(QString::fromStdString(e.what()));
         err = 1;
     }
+    return err;
+}
+
+int ordinationdistance(const Tmyarray& arr, int item, TarrayDD& dist, QWidget* owner) {
+    const int M = arr.numrows;
+    const int err = catalogmatrix(arr, static_cast<DistIndex>(item), DistForm::Distance, dist, owner);
     if (err) return err;
     // Manhattan leaves a pair without common columns undefined instead of
     // failing; an ordination must not take the marker for a distance.

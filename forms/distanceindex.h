@@ -4,6 +4,7 @@
 #pragma once
 
 #include "numlib/arrays.h"
+#include "numlib/distances.h"
 
 class QComboBox;
 class QWidget;
@@ -27,5 +28,14 @@ void filldistcombo(QComboBox* combo);
 // square matrix (refused with the catalogue's message when there are fewer
 // columns than rows). Returns the error flag: 0 success, 1 after a message.
 int ordinationdistance(const Tmyarray& arr, int item, TarrayDD& dist, QWidget* owner);
+
+// The matrix (M + 1) x (M + 1) of a catalogue index in the given form
+// between the rows of the data copy, with the catalogue's own messages (a
+// refusal's text too). "Mixed" asks its dialog (owned by `owner`); the two
+// user-supplied indices read the first M columns of the M rows as the
+// square matrix, refused when there are fewer columns than rows. Pairs
+// without common values may hold MISSING (Manhattan). Returns the error
+// flag: 0 success, 1 after a message.
+int catalogmatrix(const Tmyarray& arr, DistIndex index, DistForm form, TarrayDD& out, QWidget* owner);
 
 }  // namespace stelk

@@ -57,6 +57,19 @@
 #include "analyses/timeseries/stftUnit.h"
 #include "analyses/timeseries/waveletUnit.h"
 #include "analyses/timeseries/waveletunequalUnit.h"
+#include "analyses/timeseries/armaUnit.h"
+#include "analyses/timeseries/autoassocUnit.h"
+#include "analyses/timeseries/autocorrUnit.h"
+#include "analyses/timeseries/crosscorrUnit.h"
+#include "analyses/timeseries/filterUnit.h"
+#include "analyses/timeseries/insolationUnit.h"
+#include "analyses/timeseries/mantelcorrUnit.h"
+#include "analyses/timeseries/mannkendallUnit.h"
+#include "analyses/timeseries/markovUnit.h"
+#include "analyses/timeseries/pointeventsUnit.h"
+#include "analyses/timeseries/runsUnit.h"
+#include "analyses/timeseries/smoothUnit.h"
+#include "analyses/timeseries/timetransUnit.h"
 #include "analyses/fitting/sinusoidalUnit.h"
 #include "analyses/fitting/nonlinearUnit.h"
 #include "analyses/fitting/abundanceUnit.h"
@@ -405,19 +418,19 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {SS, "Wavelet transform", "", "WAVELET TRANSFORM", "TwaveletForm", &openWindow<TwaveletForm>},
     {SS, "Wavelets for unequal spacing", "", "WAVELETS FOR UNEQUAL SPACING", "TwaveletunequalForm", &openWindow<TwaveletunequalForm>},
     {SS, "Point events spectrum", "", "POINT EVENTS SPECTRUM", "TpointspectrumForm", &openWindow<TpointspectrumForm>},
-    {SC, "Autocorrelation", "", "AUTOCORRELATION", "TautocorrForm", nullptr},
-    {SC, "Autoassociation", "", "AUTOASSOCIATION", "TautoassocForm", nullptr},
-    {SC, "Cross correlation", "", "CROSS CORRELATION", "TcrosscorrForm", nullptr},
-    {SC, "Mantel correlogram", "", "MANTEL CORRELOGRAM", "TmantelcorrForm", nullptr},
-    {S, "Runs test", "", "RUNS TEST", "TrunsForm", nullptr},
-    {S, "Mann-Kendall trend test", "", "MANN-KENDALL TREND TEST", "TmannkendallForm", nullptr},
-    {S, "Point events", "", "POINT EVENTS", "TpointeventsForm", nullptr},
-    {S, "Markov chain", "", "MARKOV CHAIN", "TmarkovForm", nullptr},
-    {S, "ARMA", "", "ARMA", "TarmaForm", nullptr},
-    {S, "Simple smoothers", "", "SIMPLE SMOOTHERS", "TsmoothForm", nullptr},
-    {S, "FIR filter", "", "FIR FILTER", "TfilterForm", nullptr},
-    {S, "Insolation", "", "INSOLATION", "TinsolationForm", nullptr},
-    {S, "Date/time conversion", "", "DATE/TIME CONVERSION", "TtimetransForm", nullptr},
+    {SC, "Autocorrelation", "", "AUTOCORRELATION", "TautocorrForm", &openWindow<TautocorrForm>},
+    {SC, "Autoassociation", "", "AUTOASSOCIATION", "TautoassocForm", &openWindow<TautoassocForm>},
+    {SC, "Cross correlation", "", "CROSS CORRELATION", "TcrosscorrForm", &openWindow<TcrosscorrForm>},
+    {SC, "Mantel correlogram", "", "MANTEL CORRELOGRAM", "TmantelcorrForm", &openWindow<TmantelcorrForm>},
+    {S, "Runs test", "", "RUNS TEST", "TrunsForm", &openWindow<TrunsForm>},
+    {S, "Mann-Kendall trend test", "", "MANN-KENDALL TREND TEST", "TmannkendallForm", &openWindow<TmannkendallForm>},
+    {S, "Point events", "", "POINT EVENTS", "TpointeventsForm", &openWindow<TpointeventsForm>},
+    {S, "Markov chain", "", "MARKOV CHAIN", "TmarkovForm", &openWindow<TmarkovForm>},
+    {S, "ARMA", "", "ARMA", "TarmaForm", &openWindow<TarmaForm>},
+    {S, "Simple smoothers", "", "SIMPLE SMOOTHERS", "TsmoothForm", &openWindow<TsmoothForm>},
+    {S, "FIR filter", "", "FIR FILTER", "TfilterForm", &openWindow<TfilterForm>},
+    {S, "Insolation", "", "INSOLATION", "TinsolationForm", &openWindow<TinsolationForm>},
+    {S, "Date/time conversion", "", "DATE/TIME CONVERSION", "TtimetransForm", &openWindow<TtimetransForm>},
 
     {GD, "Circular, one sample", "", "CIRCULAR, ONE SAMPLE", "TcirconeForm", &openWindow<TcirconeForm>},
     {GD, "Circular, two samples", "", "CIRCULAR, TWO SAMPLES", "TcirctwoForm", &openWindow<TcirctwoForm>},

@@ -150,4 +150,23 @@ bool ludecompose(TarrayDD& a, std::int32_t n, TarrayI& indx, double& d) {
     return true;
 }
 
+void lubksb(const TarrayDD& a, std::int32_t n, const TarrayI& indx, TarrayD& b) {
+    std::int32_t ii = 0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const std::int32_t ip = indx[i];
+        double sum = b[ip];
+        b[ip] = b[i];
+        if (ii)
+            for (std::int32_t j = ii; j <= i - 1; ++j) sum -= a[i][j] * b[j];
+        else if (sum != 0)
+            ii = i;
+        b[i] = sum;
+    }
+    for (std::int32_t i = n; i >= 1; --i) {
+        double sum = b[i];
+        for (std::int32_t j = i + 1; j <= n; ++j) sum -= a[i][j] * b[j];
+        b[i] = sum / a[i][i];
+    }
+}
+
 }  // namespace stelk

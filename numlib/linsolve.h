@@ -26,4 +26,9 @@ void gaussjordan(TarrayDD& a, std::int32_t n, TarrayDD& b, std::int32_t m, std::
 // decomposition). indx needs n + 1 slots.
 bool ludecompose(TarrayDD& a, std::int32_t n, TarrayI& indx, double& d);
 
+// Solves A x = b in place (b[1..n] becomes x) from the factors and row
+// exchanges that ludecompose left: forward substitution, which skips the
+// leading zeros of b, then back substitution.
+void lubksb(const TarrayDD& a, std::int32_t n, const TarrayI& indx, TarrayD& b);
+
 }  // namespace stelk

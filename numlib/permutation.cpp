@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "parallel.h"
 #include "random.h"
@@ -24,7 +25,21 @@ constexpr double parallelbatchseconds = 200e-6;
 }  // namespace
 
 void shufflelabels(TarrayI& labels, int n) {
-    for (int m = n; m >= 2; --m) std::swap(labels[drawposition(m)], labels[m]);
+    if (n < 2) return;
+    // The pass's draws in one batch: the same numbers of the stream as one
+    // draw at a time, without taking the stream for each.
+    thread_local std::vector<double> u;
+    u.resize(static_cast<std::size_t>(n - 1));
+    {
+        RandomStreamLock lock;
+        lock.uniforms(u.data(), n - 1);
+    }
+    labels[n];  // bounds checked once for the whole pass
+    std::int32_t* v = labels.data();
+    for (int m = n; m >= 2; --m) {
+        const int r = std::min(static_cast<int>(u[static_cast<std::size_t>(n - m)] * m) + 1, m);
+        std::swap(v[r], v[m]);
+    }
 }
 
 void shufflepositions(TarrayI& labels, const std::vector<int>& positions) {

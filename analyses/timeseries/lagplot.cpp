@@ -1,0 +1,62 @@
+#include "analyses/timeseries/lagplot.h"
+
+#include <QComboBox>
+
+#include "app/mainUnit.h"
+#include "forms/optionpanel.h"
+#include "app/selection.h"
+#include "graph/grbuilders.h"
+#include "graph/grpaintbox.h"
+
+namespace stelk {
+
+QComboBox* addplotstylecombo(QVBoxLayout* panel) {
+    return addcombo(panel, "Plot style", {"Line", "Bars", "Points"}, 0, "plotCombo");
+}
+
+LagPlotStyle plotstyle(const QComboBox* combo) {
+    const int i = combo->currentIndex();
+    return i == 1 ? LagPlotStyle::Bars : i == 2 ? LagPlotStyle::Points : LagPlotStyle::Line;
+}
+
+void plotlagcurve(grcontext& g, const TarrayD& values, int start, LagPlotStyle style, const LagPlotColours& c,
+                  int bar, int bars) {
+    switch (style) {
+        case LagPlotStyle::Line: plotlines(g, values, start, c.line, dashstyle::Solid, false, -1.0); break;
+        case LagPlotStyle::Bars: {
+            TarrayCol colours(values.length(), c.bar);
+            plotbars(g, values, start, bar, bars, colours, false);
+            break;
+        }
+        case LagPlotStyle::Points: plotseries(g, values, start, c.point, false); break;
+    }
+}
+
+grcontext& beginlagplot(grpaintbox* box, Tprocedure replot, const QString& ytitle) {
+    bool fresh = false;
+    grcontext& g = box->beginplot(std::move(replot), &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabels = false;
+        g.xlabeltext = "Lag";
+        g.ylabeltext = ytitle;
+    }
+    return g;
+}
+
+QString rowseries(const Tcolumns& columns, int minrows, TarrayD& vec, int& n) {
+    if (columns.numcolumns != 1) return "One column must be selected";
+    const Tcolumn& c = *columns.columnlist[0];
+    if (c.nall < minrows) return QString("At least %1 values must be given").arg(minrows);
+    n = c.nall;
+    vec = c.vec;
+    vec.setlength(static_cast<std::size_t>(n) + 1);
+    return QString();
+}
+
+QString lagnumber(double value) {
+    if (ismissing(value)) return "-";
+    return mainForm ? mainForm->myfloat(value, 5, 2) : QString::number(value, 'g', 5);
+}
+
+}  // namespace stelk

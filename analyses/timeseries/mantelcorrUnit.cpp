@@ -1,0 +1,245 @@
+#include "analyses/timeseries/mantelcorrUnit.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analyses/timeseries/lagplot.h"
+#include "app/mainUnit.h"
+#include "forms/distanceindex.h"
+#include "forms/optionpanel.h"
+#include "graph/grbuilders.h"
+#include "graph/grmatrix.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+
+namespace stelk {
+
+// ---- Compute half ---------------------------------------------------------------
+
+DistIndex mantelindex(int item) {
+    // Mixed (22) is not offered; the user-supplied matrices follow Tamura.
+    return static_cast<DistIndex>(item < 22 ? item : item + 1);
+}
+
+MantelCorrelogram mantelviews(const TarrayDD& cmat, int M) {
+    MantelCorrelogram res;
+    res.M = M;
+    const int K = res.K = M / 2 + 1;
+    res.r = TarrayD(static_cast<std::size_t>(M / 2) + 2, 0.0);
+    for (int d = 0; d <= M / 2; ++d) {
+        double s = 0;
+        int k = 0;
+        for (int j = 1; j <= M - d; ++j) {
+            const double v = cmat[j + d][j];
+            if (v == MISSING) continue;
+            s += v;
+            ++k;
+        }
+        res.r[d + 1] = k ? s / k : MISSING;
+    }
+
+    // Periodogram of the correlogram about its mean.
+    double mean = 0;
+    int known = 0;
+    for (int k = 1; k <= K; ++k)
+        if (res.r[k] != MISSING) {
+            mean += res.r[k];
+            ++known;
+        }
+    if (known) mean /= known;
+    std::vector<double> c(static_cast<std::size_t>(K) + 1, 0.0);
+    for (int k = 1; k <= K; ++k) c[static_cast<std::size_t>(k)] = res.r[k] != MISSING ? res.r[k] - mean : 0.0;
+    res.specy = TarrayD(static_cast<std::size_t>(K) + 1, 0.0);
+    for (int l = 1; l <= K - 1; ++l) {
+        double s = 0;
+        for (int k = 1; k <= K; ++k) s += c[static_cast<std::size_t>(k)] * std::cos(M_PI * (l - 1) * (k - 1) / K);
+        res.specy[l] = std::fabs(s) / K;
+    }
+
+    // Colour range over the matrix without its last column.
+    res.minsim = 2147483647;
+    res.maxsim = -2147483647;
+    for (int a = 1; a <= M; ++a)
+        for (int b = 1; b <= M - 1; ++b) {
+            const double v = cmat[a][b];
+            if (v == MISSING) continue;
+            res.minsim = std::min(res.minsim, v);
+            res.maxsim = std::max(res.maxsim, v);
+        }
+
+    // t[q][d]: the pair at distance d around position q, stored by
+    // distance so that the smoothing runs along contiguous memory.
+    const std::size_t len = static_cast<std::size_t>(M) + 1;
+    TarrayDD t(len, len, MISSING);
+    for (int a = 2; a <= M; ++a)
+        for (int b = 1; b < a; ++b) t[a - b][(a + b) / 2] = cmat[a][b];
+    res.w2 = TarrayDD(len, len, MISSING);
+    std::vector<double> g;
+    for (int d = 1; d <= M; ++d) {
+        const int h = d / 4;
+        const double width = d / 4.0;
+        g.assign(static_cast<std::size_t>(2 * h) + 1, 0.0);
+        for (int u = -h; u <= h; ++u) g[static_cast<std::size_t>(u + h)] = std::exp(-(u / width) * (u / width));
+        const double* row = t[d].data();
+        double* out = res.w2[d].data();
+        // Positions filled at distance d: 1 + d div 2 .. M - d + d div 2.
+        const int first = 1 + d / 2, last = M - d + d / 2;
+        for (int q = first; q <= last; ++q) {
+            if (row[q] == MISSING) continue;
+            double sg = 0, s = 0;
+            const int v0 = std::max(first, q - h), v1 = std::min(last, q + h);
+            for (int v = v0; v <= v1; ++v) {
+                const double x = row[v];
+                if (x == MISSING) continue;
+                const double w = g[static_cast<std::size_t>(v - q + h)];
+                sg += w;
+                s += w * x;
+            }
+            out[q] = s / sg;
+        }
+    }
+    return res;
+}
+
+// ---- Window half -------------------------------------------------------------------
+
+TmantelcorrForm::TmantelcorrForm(QWidget* owner)
+    : TtimeseriesForm(owner, "Mantel correlogram", "mantelcorr.html", QSize(600, 444)) {
+    setObjectName("mantelcorrForm");
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Plot", QSize(419, 380), "PaintBox1", &panel);
+    QStringList indices;
+    for (int i = 0; i < MANTEL_INDEX_COUNT; ++i) indices << distindexcaption(mantelindex(i));
+    corrCombo = addcombo(panel, "Similarity index", indices, 0, "corrCombo");
+    corrCombo->setMaxVisibleItems(24);
+    plotCombo = addplotstylecombo(panel);
+    panel->addStretch();
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
+    PaintBox2 = addgraphtab("Spectrum", QSize(419, 380), "PaintBox2", &panel);
+    panel->addStretch();
+    graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
+    TMSFNCGrid2 = addgridtab("Numbers", "TMSFNCGrid2");
+    PaintBox3 = addgraphtab("Scalogram", QSize(419, 380), "PaintBox3", &panel);
+    panel->addStretch();
+    graphsetButton3 = addgraphsettings(panel, PaintBox3, "graphsetButton3");
+    connect(corrCombo, &QComboBox::currentIndexChanged, this, &TmantelcorrForm::compute);
+    connect(plotCombo, &QComboBox::currentIndexChanged, this, &TmantelcorrForm::redrawcorr);
+}
+
+void TmantelcorrForm::execute() {
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    if (fresh->numrows < 2 || fresh->numcolumns < 2) return refuse(fresh, "At least 2 rows and 2 columns required");
+    // The new selection replaces the shown one only when its matrix can be
+    // made.
+    std::swap(arr, fresh);
+    const bool ok = compute();
+    std::swap(arr, fresh);
+    if (!ok) {
+        mainForm->freearray(fresh);
+        return;
+    }
+    adoptarray(std::move(fresh));
+    show();
+}
+
+bool TmantelcorrForm::compute() {
+    if (!arr) return false;
+    TarrayDD cmat;
+    if (catalogmatrix(*arr, mantelindex(corrCombo->currentIndex()), DistForm::Similarity, cmat, this) != 0)
+        return false;
+    res_ = mantelviews(cmat, arr->numrows);
+    redrawcorr();
+    filltable();
+    redrawspec();
+    specfilltable();
+    redrawarch();
+    return true;
+}
+
+void TmantelcorrForm::redrawcorr() {
+    if (res_.M < 2) return;
+    grcontext& g = beginlagplot(PaintBox1, [this] { redrawcorr(); }, "Mean similarity");
+    setscale(g);
+    TarrayD r(static_cast<std::size_t>(res_.K) + 1);
+    for (int i = 1; i <= res_.K; ++i) r[i] = res_.r[i];
+    plotlagcurve(g, r, 0, plotstyle(plotCombo), {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu});
+    autoscale(g, false, true);
+    PaintBox1->endplot();
+}
+
+void TmantelcorrForm::filltable() {
+    TMSFNCGrid1->setUpdatesEnabled(false);
+    setgridsize(TMSFNCGrid1, 2, res_.K + 1);
+    setgridcell(TMSFNCGrid1, 0, 0, "Lag");
+    setgridcell(TMSFNCGrid1, 1, 0, "Similarity");
+    for (int i = 1; i <= res_.K; ++i) {
+        setgridcell(TMSFNCGrid1, 0, i, QString::number(i - 1));
+        setgridcell(TMSFNCGrid1, 1, i, lagnumber(res_.r[i]));
+    }
+    TMSFNCGrid1->setUpdatesEnabled(true);
+}
+
+void TmantelcorrForm::redrawspec() {
+    if (res_.M < 2) return;
+    bool fresh = false;
+    grcontext& g = PaintBox2->beginplot([this] { redrawspec(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabels = false;
+        g.xlabeltext = "Frequency";
+        g.ylabeltext = "Power";
+    }
+    setscale(g);
+    TarrayD s(static_cast<std::size_t>(res_.K));
+    for (int l = 1; l <= res_.K - 1; ++l) s[l] = res_.specy[l];
+    plotlines(g, s, 0, 0xFF0000FFu, dashstyle::Solid, false, -1.0);
+    autoscale(g, false, true);
+    PaintBox2->endplot();
+}
+
+void TmantelcorrForm::specfilltable() {
+    TMSFNCGrid2->setUpdatesEnabled(false);
+    setgridsize(TMSFNCGrid2, 2, res_.K);
+    setgridcell(TMSFNCGrid2, 0, 0, "Frequency");
+    setgridcell(TMSFNCGrid2, 1, 0, "Power");
+    for (int l = 1; l <= res_.K - 1; ++l) {
+        setgridcell(TMSFNCGrid2, 0, l, QString::number(l - 1));
+        setgridcell(TMSFNCGrid2, 1, l, lagnumber(res_.specy[l]));
+    }
+    TMSFNCGrid2->setUpdatesEnabled(true);
+}
+
+void TmantelcorrForm::redrawarch() {
+    if (res_.M < 2) return;
+    bool fresh = false;
+    grcontext& g = PaintBox3->beginplot([this] { redrawarch(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabels = false;
+        g.xlabeltext = "Position";
+        g.ylabeltext = "Distance";
+        g.negativey = true;
+        g.colorscaletitle = "Similarity";
+    }
+    setscale(g);
+    const double M = res_.M;
+    addmatrix(g, res_.w2, 0, -M, M, 0, 0, 0, false);
+    g.colorscale = true;
+    g.colorscalemin = res_.minsim;
+    g.colorscalemax = res_.maxsim;
+    g.xscalestart = 0;
+    g.xscaleend = M;
+    g.yscalestart = -M;
+    g.yscaleend = 0;
+    setscale(g);
+    PaintBox3->endplot();
+}
+
+}  // namespace stelk
