@@ -1,6 +1,7 @@
 // Binding names and evaluating the syntax tree.
 #include "platform/scriptast.h"
 
+#include <algorithm>
 #include <array>
 
 namespace stelk::script {
@@ -473,62 +474,128 @@ TscriptValue GlobalVar::eval(Runtime& rt) { return rt.globals[static_cast<std::s
 void GlobalVar::assign(Runtime& rt, TscriptValue v) { rt.globals[static_cast<std::size_t>(index)] = std::move(v); }
 TscriptValue* GlobalVar::slot(Runtime& rt) { return &rt.globals[static_cast<std::size_t>(index)]; }
 
+namespace {
+
+// The index levels of a[i][j] from the variable outward ([i], then [j]) and
+// the value they index. Indices of successive levels are read as one tuple
+// until it has as many indices as the array has dimensions, so a[i][j] is
+// a[i, j] on a matrix and the element j of element i on an array of arrays.
+struct IndexChain {
+    std::array<IndexExpr*, 8> levels;
+    int count = 0;
+    Expr* root = nullptr;
+    std::array<std::int64_t, 64> idx;
+    std::array<int, 9> start{};  // levels' first index in idx
+
+    explicit IndexChain(IndexExpr* outer) {
+        root = outer;
+        while (auto* ix = dynamic_cast<IndexExpr*>(root)) {
+            if (count == static_cast<int>(levels.size())) throw TscriptError(QStringLiteral("Too many indices"));
+            levels[count++] = ix;
+            root = ix->base.get();
+        }
+        std::reverse(levels.begin(), levels.begin() + count);
+    }
+    // Every index is evaluated before the first pointer into an array is
+    // taken, so that no script code runs while such a pointer is held.
+    void evaluate(Runtime& rt) {
+        int total = 0;
+        for (int k = 0; k < count; ++k) {
+            start[k] = total;
+            const auto n = static_cast<int>(levels[k]->indices.size());
+            if (total + n > static_cast<int>(idx.size())) throw TscriptError(QStringLiteral("Too many indices"));
+            evalindices(levels[k]->indices, rt, idx.data() + total);
+            total += n;
+        }
+        start[count] = total;
+    }
+    int total() const { return start[count]; }
+};
+
+[[noreturn]] void wrongcount(int n, int dims) {
+    throw TscriptError(QStringLiteral("%1 indices given for an array of %2 dimensions").arg(n).arg(dims));
+}
+
+// How many indices from position pos the array takes, reading whole levels
+// until it has enough; throws when the levels do not add up to its
+// dimensions.
+int take(const IndexChain& c, int pos, int dims) {
+    int n = 0;
+    int k = 0;
+    while (c.start[k + 1] <= pos) ++k;
+    while (n < dims && k < c.count) {
+        n = c.start[k + 1] - pos;
+        ++k;
+    }
+    if (n != dims) wrongcount(n, dims);
+    return n;
+}
+
+}  // namespace
+
 TscriptValue IndexExpr::eval(Runtime& rt) {
-    const TscriptValue b = base->eval(rt);
-    std::array<std::int64_t, maxindices> idx;
-    evalindices(indices, rt, idx.data());
-    const int n = static_cast<int>(indices.size());
-    if (b.isarray()) {
-        const TscriptArray& a = b.arrayvalue();
-        return a.items[a.offset(idx.data(), n)];
+    if (!dynamic_cast<IndexExpr*>(base.get())) {
+        // One level: the common case, without the chain's bookkeeping.
+        const TscriptValue b = base->eval(rt);
+        std::array<std::int64_t, maxindices> idx;
+        evalindices(indices, rt, idx.data());
+        const int n = static_cast<int>(indices.size());
+        if (b.isarray()) {
+            const TscriptArray& a = b.arrayvalue();
+            return a.items[a.offset(idx.data(), n)];
+        }
+        if (b.kind() == TscriptKind::String) {
+            if (n != 1) throw TscriptError(QStringLiteral("A string takes one index"));
+            const QString& s = b.stringvalue();
+            checkcharindex(s, idx[0]);
+            return TscriptValue(QString(s[static_cast<qsizetype>(idx[0] - 1)]));
+        }
+        notindexable(b);
     }
-    if (b.kind() == TscriptKind::String) {
-        if (n != 1) throw TscriptError(QStringLiteral("A string takes one index"));
-        const QString& s = b.stringvalue();
-        checkcharindex(s, idx[0]);
-        return TscriptValue(QString(s[static_cast<qsizetype>(idx[0] - 1)]));
+    IndexChain c(this);
+    TscriptValue v = c.root->eval(rt);
+    c.evaluate(rt);
+    for (int pos = 0; pos < c.total();) {
+        if (v.isarray()) {
+            const TscriptArray& a = v.arrayvalue();
+            const int n = take(c, pos, a.dims());
+            TscriptValue e = a.items[a.offset(c.idx.data() + pos, n)];
+            v = std::move(e);
+            pos += n;
+        } else if (v.kind() == TscriptKind::String) {
+            if (c.total() - pos != 1) throw TscriptError(QStringLiteral("A string takes one index"));
+            const QString s = v.stringvalue();
+            checkcharindex(s, c.idx[pos]);
+            return TscriptValue(QString(s[static_cast<qsizetype>(c.idx[pos] - 1)]));
+        } else {
+            notindexable(v);
+        }
     }
-    notindexable(b);
+    return v;
 }
 
 void IndexExpr::assign(Runtime& rt, TscriptValue v) {
-    // The levels from the variable outward (a[i][j]: [i], then [j]). Every
-    // index is evaluated before the first pointer into an array is taken,
-    // so that no script code runs while such a pointer is held.
-    std::array<IndexExpr*, 8> levels;
-    int nlevels = 0;
-    Expr* root = this;
-    while (auto* ix = dynamic_cast<IndexExpr*>(root)) {
-        if (nlevels == static_cast<int>(levels.size())) throw TscriptError(QStringLiteral("Too many indices"));
-        levels[nlevels++] = ix;
-        root = ix->base.get();
-    }
-    std::array<std::int64_t, maxindices * 8> idx;
-    int total = 0;
-    for (int k = nlevels - 1; k >= 0; --k) {
-        evalindices(levels[k]->indices, rt, idx.data() + total);
-        total += static_cast<int>(levels[k]->indices.size());
-    }
-    TscriptValue* p = root->slot(rt);
+    IndexChain c(this);
+    c.evaluate(rt);
+    TscriptValue* p = c.root->slot(rt);
     if (!p) throw TscriptError(QStringLiteral("Left side cannot be assigned to"));
-    int pos = 0;
-    for (int k = nlevels - 1; k >= 0; --k) {
-        const int n = static_cast<int>(levels[k]->indices.size());
-        if (p->kind() == TscriptKind::String && k == 0) {
-            if (n != 1) throw TscriptError(QStringLiteral("A string takes one index"));
+    for (int pos = 0; pos < c.total();) {
+        if (p->kind() == TscriptKind::String) {
+            if (c.total() - pos != 1) throw TscriptError(QStringLiteral("A string takes one index"));
             QString s = p->stringvalue();
-            checkcharindex(s, idx[pos]);
-            const QString c = scripttostring(v);
-            if (c.size() != 1) throw TscriptError(QStringLiteral("One character expected"));
-            s[static_cast<qsizetype>(idx[pos] - 1)] = c[0];
+            checkcharindex(s, c.idx[pos]);
+            const QString ch = scripttostring(v);
+            if (ch.size() != 1) throw TscriptError(QStringLiteral("One character expected"));
+            s[static_cast<qsizetype>(c.idx[pos] - 1)] = ch[0];
             *p = TscriptValue(s);
             return;
         }
         if (!p->isarray()) notindexable(*p);
         TscriptArray& a = p->mutablearray();
-        const std::size_t off = a.offset(idx.data() + pos, n);
+        const int n = take(c, pos, a.dims());
+        const std::size_t off = a.offset(c.idx.data() + pos, n);
         pos += n;
-        if (k == 0) {
+        if (pos == c.total()) {
             a.items[off] = scriptconvert(v, a.elem);
             return;
         }
@@ -589,8 +656,9 @@ TscriptValue ArrayLitExpr::eval(Runtime& rt) {
 
 TscriptValue CallScript::eval(Runtime& rt) {
     Routine& f = *routine;
-    if (rt.depth >= TscriptEngine::maxcalldepth)
-        throw TscriptError(QStringLiteral("Stack overflow: routine calls nested more than %1 deep").arg(TscriptEngine::maxcalldepth));
+    const char here = 0;
+    if (rt.depth >= TscriptEngine::maxcalldepth || &here < rt.stacklimit)
+        throw TscriptError(QStringLiteral("Stack overflow: routine calls nested %1 deep").arg(rt.depth));
     const std::size_t np = f.params.size();
     std::unique_ptr<TscriptValue[]> vars(new TscriptValue[static_cast<std::size_t>(f.nslots)]);
     std::vector<TscriptValue*> refs(np, nullptr);

@@ -1,5 +1,9 @@
 #include "platform/scriptengine.h"
 
+#include <pthread.h>
+
+#include <algorithm>
+
 #include "platform/dialogs.h"
 #include "platform/scriptast.h"
 
@@ -11,6 +15,24 @@ int TscriptCall::argint(int i) const {
         throw TscriptError(QStringLiteral("%1 is out of the integer range").arg(v));
     return static_cast<int>(v);
 }
+
+namespace {
+
+// Where recursion of script routines must stop: 1 MB (at most half the
+// stack) above the end of this thread's stack, the room that a dialog or a menu command started from deep
+// inside a script may need.
+const char* stacklimit() {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return nullptr;
+    void* addr = nullptr;
+    std::size_t size = 0;
+    const bool ok = pthread_attr_getstack(&attr, &addr, &size) == 0;
+    pthread_attr_destroy(&attr);
+    if (!ok) return nullptr;
+    return static_cast<const char*>(addr) + std::min<std::size_t>(1u << 20, size / 2);
+}
+
+}  // namespace
 
 TscriptEngine::TscriptEngine() : impl_(std::make_unique<Impl>()) {}
 
@@ -73,6 +95,7 @@ bool TscriptEngine::execute() {
     script::Program& prog = *program_;
     script::Runtime rt{*impl_, prog, std::vector<TscriptValue>(static_cast<std::size_t>(prog.nglobals)), {}, 0};
     rt.frame.vars = rt.globals.data();
+    rt.stacklimit = stacklimit();
     try {
         script::initialize(prog.globals, rt.globals.data(), rt);
         script::runlist(prog.main, rt);

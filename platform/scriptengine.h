@@ -137,8 +137,9 @@ public:
     // A script runs: a second execute is refused (false, no callback).
     bool running() const { return running_; }
 
-    // Deepest nesting of routine calls before a run-time error.
-    static constexpr int maxcalldepth = 2000;
+    // Deepest nesting of routine calls before a run-time error (earlier
+    // when the thread's stack runs short).
+    static constexpr int maxcalldepth = 20000;
 
     struct Impl;
 

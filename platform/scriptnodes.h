@@ -171,6 +171,9 @@ struct Runtime {
     std::vector<TscriptValue> globals;
     Frame frame;
     int depth = 0;
+    // Routine calls stop with an error once the stack reaches this address
+    // (stacks grow downward), leaving room for what handlers call.
+    const char* stacklimit = nullptr;
 };
 
 // Operators.
