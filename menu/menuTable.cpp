@@ -38,6 +38,7 @@
 #include "plots/paramsurfaceUnit.h"
 #include "plots/networkUnit.h"
 #include "graph/basketUnit.h"
+#include "scripting/scriptUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/spatial/circcorrUnit.h"
@@ -170,6 +171,12 @@ void showbasket() {
     if (!basketForm) return;
     basketForm->show();
     basketForm->raise();
+}
+
+// The script editor is made at start-up and only shown here.
+void openScripting() {
+    if (!scriptForm) createscriptwindows(mainForm);
+    scriptForm->execute();
 }
 
 // Every Manual command opens a new help window.
@@ -447,7 +454,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {R, "Radiocarbon calibration", "", "", "TradiocarbonForm", nullptr},
     {R, "Grain size analysis", "", "", "TgrainsizeForm", nullptr},
 
-    {C, "Open scripting", "", "", "scriptForm (execute, no lookup)", nullptr},
+    {C, "Open scripting", "", "", "scriptForm (execute, no lookup)", &openScripting},
 
     {H, "Manual", "", "", "ThelpForm (new each time)", &openManual},
     {H, "About Stelk", "", "", "TaboutForm", &openWindow<TaboutForm>},

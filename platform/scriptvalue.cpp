@@ -82,13 +82,6 @@ TscriptValue TscriptValue::makearray(const std::vector<std::int64_t>& lo, const 
     return v;
 }
 
-TscriptValue TscriptValue::makereals(std::int64_t lo, const std::vector<double>& values) {
-    TscriptValue v = makearray({lo}, {lo + static_cast<std::int64_t>(values.size()) - 1}, TscriptKind::Real);
-    TscriptArray& a = v.mutablearray();
-    for (std::size_t i = 0; i < values.size(); ++i) a.items[i] = values[i];
-    return v;
-}
-
 TscriptValue TscriptValue::makeobject(QWidget* widget, const QString& classname) {
     auto* o = new TscriptObject;
     o->widget = widget;

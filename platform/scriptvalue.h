@@ -97,8 +97,6 @@ public:
     // Throws TscriptError for reversed bounds or an array too large.
     static TscriptValue makearray(const std::vector<std::int64_t>& lo, const std::vector<std::int64_t>& hi,
                                   TscriptKind elem);
-    // A one-dimensional array lo..lo + n - 1 of reals.
-    static TscriptValue makereals(std::int64_t lo, const std::vector<double>& values);
     static TscriptValue makeobject(QWidget* widget, const QString& classname);
 
 private:
