@@ -320,6 +320,9 @@ private:
             case Tok::Finally: return StmtP(node<EmptyStmt>(s));
             case Tok::Ident:
             case Tok::LParen: return simplestatement();
+            case Tok::Array:
+                if (t_[p_ + 1].kind == Tok::LParen) return simplestatement();
+                expected(QStringLiteral("Statement"));
             default: expected(QStringLiteral("Statement"));
         }
     }
@@ -482,6 +485,9 @@ private:
             }
             case Tok::LParen:
             case Tok::Ident: return designator();
+            case Tok::Array:
+                if (t_[p_ + 1].kind == Tok::LParen) return designator();
+                expected(QStringLiteral("Expression"));
             default: expected(QStringLiteral("Expression"));
         }
     }
@@ -504,7 +510,8 @@ private:
             e = expression();
             expect(Tok::RParen);
         } else {
-            const Token& n = expectident();
+            // "array" is also the name of a function of the program.
+            const Token& n = at(Tok::Array) ? t_[p_++] : expectident();
             auto* name = node<NameExpr>(n);
             e.reset(name);
             name->name = n.text;

@@ -122,6 +122,10 @@ TscriptoutputForm::TscriptoutputForm(QWidget* owner) : QWidget(owner, Qt::Window
     setscale(*grc);
 }
 
+TscriptoutputForm::~TscriptoutputForm() {
+    if (scriptoutputForm == this) scriptoutputForm = nullptr;
+}
+
 void TscriptoutputForm::graphsetButtonClick() { PaintBox1->showsettings(); }
 
 void TscriptoutputForm::copyButtonClick() {

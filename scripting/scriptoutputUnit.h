@@ -22,6 +22,7 @@ class TscriptoutputForm : public QWidget {
     Q_OBJECT
 public:
     explicit TscriptoutputForm(QWidget* owner);
+    ~TscriptoutputForm() override;
 
     QWidget* Layout1 = nullptr;
     QTabWidget* TabControl1 = nullptr;
