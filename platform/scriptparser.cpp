@@ -9,8 +9,10 @@ namespace stelk::script {
 
 namespace {
 
-// Deepest nesting of expressions and statements the parser follows.
-constexpr int maxnesting = 400;
+// Deepest nesting of expressions and statements the parser follows; the
+// operators of one chain (a + b + c ...) count as nesting too, since they
+// make a tree as deep as the chain is long.
+constexpr int maxnesting = 1000;
 
 class Parser {
 public:
@@ -72,11 +74,14 @@ private:
         return located(new T, at.line, at.col);
     }
     struct Depth {
-        explicit Depth(Parser& p) : p_(p) {
+        explicit Depth(Parser& p) : p_(p) { deeper(); }
+        ~Depth() { p_.depth_ -= levels_; }
+        void deeper() {
+            ++levels_;
             if (++p_.depth_ > maxnesting) p_.fail(QStringLiteral("Script nested too deeply"));
         }
-        ~Depth() { --p_.depth_; }
         Parser& p_;
+        int levels_ = 0;
     };
 
     // ---- Declarations ----------------------------------------------------------
@@ -404,11 +409,13 @@ private:
             }
             const Token& o = cur();
             ++p_;
+            guard.deeper();
             l = binary(op, std::move(l), simpleexpression(), o);
         }
     }
 
     ExprP simpleexpression() {
+        Depth guard(*this);
         ExprP l;
         const Token& s = cur();
         if (at(Tok::Minus) || at(Tok::Plus)) {
@@ -433,11 +440,13 @@ private:
             }
             const Token& o = cur();
             ++p_;
+            guard.deeper();
             l = binary(op, std::move(l), term(), o);
         }
     }
 
     ExprP term() {
+        Depth guard(*this);
         ExprP l = factor();
         for (;;) {
             Op op;
@@ -451,6 +460,7 @@ private:
             }
             const Token& o = cur();
             ++p_;
+            guard.deeper();
             l = binary(op, std::move(l), factor(), o);
         }
     }

@@ -219,6 +219,18 @@ TEST(ScriptErrors, CompileErrorsStopBeforeAnyStatementWithTheirPosition) {
         EXPECT_EQ(o.row, c.row);
         EXPECT_EQ(o.col, c.col);
     }
+    // Nesting and operator chains too deep to follow are refused, never a
+    // stack overflow; long but reasonable ones run.
+    for (const QString& deep : {QString("x := 1") + QString(" + 1").repeated(100000) + ";",
+                                QString("x := ") + QString("(").repeated(50000) + "1" + QString(")").repeated(50000),
+                                QString("begin ").repeated(50000) + QString("end ").repeated(50000),
+                                QString("if true then ").repeated(50000) + "out(1);"}) {
+        const Outcome o = runscript(deep);
+        EXPECT_EQ(o.error, "Script nested too deeply");
+        EXPECT_TRUE(o.compileerror);
+    }
+    EXPECT_EQ(runscript("out(1" + QString(" + 1").repeated(900) + ");").out, QStringList{"901"});
+
     // With explicit names an undeclared name is an error too.
     const Outcome o = runscript("var a;\na := b;", [](TscriptEngine& e) { e.optionexplicit = true; });
     EXPECT_EQ(o.error, "Unknown identifier 'b'");
