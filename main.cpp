@@ -6,6 +6,7 @@
 #include "menu/mainMenu.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "scripting/scriptUnit.h"
 #include "tools/expressionUnit.h"
 
 int main(int argc, char** argv) {
@@ -22,9 +23,12 @@ int main(int argc, char** argv) {
     // The menu knows every window, so it is attached here rather than by
     // the main window itself.
     stelk::buildMainMenu(form);
+    stelk::createscriptwindows(&form);
     form.show();
     // The file is opened once every start-up window exists, so that what the
-    // file carries for them finds its window.
+    // file carries for them finds its window; the script named with it runs
+    // on it.
     form.openStartupFile();
+    stelk::runstartupscript();
     return app.exec();
 }

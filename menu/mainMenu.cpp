@@ -7,6 +7,7 @@
 
 #include "app/mainUnit.h"
 #include "menu/menuTable.h"
+#include "scripting/scriptmenu.h"
 
 namespace stelk {
 
@@ -28,9 +29,28 @@ QString asciiUpper(const QString& s) {
     return out;
 }
 
+// The row whose script name equals name in capitals, or null.
+const TmenuRow* findcommand(const QString& name) {
+    const QString wanted = asciiUpper(name);
+    for (const TmenuRow& row : menuTable())
+        if (*row.name && wanted == QLatin1String(row.name)) return &row;
+    return nullptr;
+}
+
 }  // namespace
 
 void buildMainMenu(TmainForm& form) {
+    // Scripts run commands by name through the table, without knowing the
+    // menu.
+    setscriptmenulookup([](const QString& name) {
+        TscriptMenuCommand cmd;
+        if (const TmenuRow* row = findcommand(name)) {
+            cmd.known = true;
+            if (row->run) cmd.run = row->run;
+        }
+        return cmd;
+    });
+
     QMenuBar* bar = form.menuBar();
     bar->setObjectName("MainMenu");
     bar->clear();
@@ -49,14 +69,10 @@ void buildMainMenu(TmainForm& form) {
 }
 
 bool runMenuCommand(const QString& name) {
-    const QString wanted = asciiUpper(name);
-    for (const TmenuRow& row : menuTable()) {
-        if (!*row.name || wanted != QLatin1String(row.name)) continue;
-        if (!row.run) return false;
-        row.run();
-        return true;
-    }
-    return false;
+    const TmenuRow* row = findcommand(name);
+    if (!row || !row->run) return false;
+    row->run();
+    return true;
 }
 
 }  // namespace stelk

@@ -38,6 +38,7 @@
 #include "plots/paramsurfaceUnit.h"
 #include "plots/networkUnit.h"
 #include "graph/basketUnit.h"
+#include "scripting/scriptUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/spatial/circcorrUnit.h"
@@ -197,6 +198,12 @@ void showbasket() {
     if (!basketForm) return;
     basketForm->show();
     basketForm->raise();
+}
+
+// The script editor is made at start-up and only shown here.
+void openScripting() {
+    if (!scriptForm) createscriptwindows(mainForm);
+    scriptForm->execute();
 }
 
 // Every Manual command opens a new help window.
@@ -474,7 +481,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {R, "Radiocarbon calibration", "", "", "TradiocarbonForm", &openWindow<TradiocarbonForm>},
     {R, "Grain size analysis", "", "", "TgrainsizeForm", &openWindow<TgrainsizeForm>},
 
-    {C, "Open scripting", "", "", "scriptForm (execute, no lookup)", nullptr},
+    {C, "Open scripting", "", "", "scriptForm (execute, no lookup)", &openScripting},
 
     {H, "Manual", "", "", "ThelpForm (new each time)", &openManual},
     {H, "About Stelk", "", "", "TaboutForm", &openWindow<TaboutForm>},

@@ -1,0 +1,362 @@
+// The script editor and output windows: runs, errors and their marks,
+// files, start-up, the graph and table of the output window, and menu
+// commands by name.
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cmath>
+
+#include "analyses/ordination/pcaUnit.h"
+#include "app/openform.h"
+#include "graph/grcontext.h"
+#include "graph/grpaintbox.h"
+#include "menu/menuTable.h"
+#include "platform/datagrid.h"
+#include "scriptfixture.h"
+
+using namespace stelk;
+using stelk::test::answerNext;
+using stelk::test::dialogs;
+using stelk::test::ScriptTest;
+
+namespace {
+
+QString fixture(const char* name) { return QStringLiteral(STELK_TEST_DATA "/") + name; }
+
+QByteArray readall(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writefile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+const TmenuRow* commandnamed(const char* name) {
+    for (const TmenuRow& r : menuTable())
+        if (QString(r.name) == name) return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- Editor and runs ----------------------------------------------------------------
+
+TEST_F(ScriptTest, TheEditorIsMadeAtStartUpAndOpenedFromTheMenu) {
+    ASSERT_NE(scriptForm, nullptr);
+    ASSERT_NE(scriptoutputForm, nullptr);
+    EXPECT_EQ(scriptForm->windowTitle(), "Scripting");
+    EXPECT_EQ(scriptoutputForm->windowTitle(), "Script output");
+    EXPECT_FALSE(scriptForm->isVisible());
+    EXPECT_EQ(scriptForm->lasterrorline, -1);
+    EXPECT_EQ(scriptForm->sheet, 0);
+    QStringList captions;
+    for (QPushButton* b : scriptForm->findChildren<QPushButton*>()) captions << b->text();
+    EXPECT_EQ(captions, (QStringList{"Run", "Open", "Save", "Copy", "Paste", "Undo", "Redo", "Close"}));
+    EXPECT_EQ(scriptForm->TMSFNCMemo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(scriptForm->TMSFNCMemo1->font().styleHint(), QFont::Monospace);
+
+    const TmenuRow* open = nullptr;
+    for (const TmenuRow& r : menuTable())
+        if (QString(r.caption) == "Open scripting") open = &r;
+    ASSERT_TRUE(open && open->run);
+    open->run();
+    EXPECT_TRUE(scriptForm->isVisible());
+    scriptForm->closeButton->click();
+    EXPECT_FALSE(scriptForm->isVisible());
+    EXPECT_NE(scriptForm, nullptr);
+}
+
+TEST_F(ScriptTest, TheConstantsAndTheSixtyFourFunctionsAreRegistered) {
+    EXPECT_EQ(run("textout(mrOk); textout(mrCancel); textout(black + red + blue + green + purple + yellow + gray + "
+                  "brown); textout(pi);"),
+              (QStringList{"1", "2", "28", "3.14159265358979"}));
+    struct Fn {
+        const char* name;
+        int argc;
+    };
+    const Fn functions[] = {
+        {"textout", 1},           {"cleartext", 0},         {"sleep", 1},
+        {"cleargraphic", 0},      {"redraw", 0},            {"savegraphic", 1},
+        {"setaxes", 4},           {"drawline", 5},          {"drawpolyline", 3},
+        {"drawtext", 4},          {"drawpoints", 3},        {"drawconvexhull", 3},
+        {"drawsymbols", 4},       {"drawmatrix", 2},        {"drawhistogram", 4},
+        {"drawbars", 2},          {"drawboxplot", 3},       {"drawrose", 4},
+        {"drawellipse", 6},       {"drawrectangle", 5},     {"tablesize", 2},
+        {"tableout", 3},          {"vector", 1},            {"array", 2},
+        {"nrows", 1},             {"ncols", 1},             {"row", 2},
+        {"column", 2},            {"mean", 1},              {"skew", 1},
+        {"kurtosis", 1},          {"median", 1},            {"spreadsheet_array", 0},
+        {"spreadsheet_groups", 1}, {"spreadsheet_symbols", 0}, {"spreadsheet_rowlabels", 0},
+        {"spreadsheet_columnlabels", 0}, {"spreadsheet_column", 1}, {"spreadsheet_set", 3},
+        {"arrabs", 1},            {"arrcos", 1},            {"arrsin", 1},
+        {"arrtan", 1},            {"arrsqrt", 1},           {"arrln", 1},
+        {"arrexp", 1},            {"inv", 1},               {"arrmult", 2},
+        {"svd", 1},               {"eig", 1},               {"cov", 1},
+        {"tan", 1},               {"arctan2", 2},           {"fresnel", 1},
+        {"normal", 2},            {"gamma", 1},             {"invnorm", 1},
+        {"cumulnorm", 2},         {"invchi2", 2},           {"linfit", 2},
+        {"studentp", 2},          {"pearsonr", 2},          {"spearmanrs", 2},
+        {"clickmenu", 1},
+    };
+    ASSERT_EQ(std::size(functions), 64u);
+    for (const Fn& f : functions) {
+        SCOPED_TRACE(f.name);
+        dialogs().clear();
+        QStringList args;
+        for (int i = 0; i <= f.argc; ++i) args << "1";
+        run(QStringLiteral("%1(%2);").arg(f.name, args.join(", ")));
+        EXPECT_EQ(dialogs().texts().value(0),
+                  QStringLiteral("Wrong number of arguments for '%1' (%2 expected, %3 given); Line 1")
+                      .arg(f.name)
+                      .arg(f.argc)
+                      .arg(f.argc + 1));
+    }
+}
+
+TEST_F(ScriptTest, ErrorsAreShownWithTheirLineAndMarkedUntilTheNextRun) {
+    setdata(1, 1, "7");
+    run("spreadsheet_set(1, 1, 'changed'); textout(1);\nx := ;");
+    EXPECT_EQ(dialogs().texts(), QStringList{"Expression expected but ';' found; Line 2"});
+    EXPECT_EQ(scriptForm->TMSFNCMemo1->breakpointline(), 1);
+    EXPECT_EQ(scriptForm->lasterrorline, 1);
+    // Nothing of a script with a compile error runs.
+    EXPECT_EQ(sheet().cell(4, 3), "7");
+    EXPECT_TRUE(lines().isEmpty());
+    EXPECT_TRUE(scriptoutputForm->isVisible());
+
+    dialogs().clear();
+    run("x := ;");
+    EXPECT_EQ(dialogs().texts(), QStringList{"Expression expected but ';' found; Line 1"});
+    EXPECT_EQ(scriptForm->TMSFNCMemo1->breakpointline(), 0);
+
+    dialogs().clear();
+    EXPECT_EQ(run("textout('fixed');"), QStringList{"fixed"});
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_EQ(scriptForm->TMSFNCMemo1->breakpointline(), -1);
+    EXPECT_EQ(scriptForm->lasterrorline, 0);
+
+    // A run-time error stops at its statement; what ran before stays.
+    EXPECT_EQ(run("cleartext; textout(1);\nx := 0;\ntextout(1 / x);\ntextout(2);"), QStringList{"1"});
+    EXPECT_EQ(dialogs().texts(), QStringList{"Division by zero; Line 3"});
+    EXPECT_EQ(scriptForm->TMSFNCMemo1->breakpointline(), 2);
+}
+
+TEST_F(ScriptTest, AnEmptyScriptShowsAndRedrawsTheOutputWindow) {
+    scriptoutputForm->hide();
+    run("");
+    EXPECT_TRUE(scriptoutputForm->isVisible());
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_TRUE(lines().isEmpty());
+}
+
+TEST_F(ScriptTest, RunIsDisabledWhileAScriptRuns) {
+    bool enabledduring = true;
+    QTimer::singleShot(0, scriptForm, [&] {
+        enabledduring = scriptForm->runButton->isEnabled();
+        // Neither the button nor a direct call starts a second run.
+        scriptForm->runButton->click();
+        scriptForm->runscript();
+    });
+    EXPECT_EQ(run("textout('a'); redraw; textout('b');"), (QStringList{"a", "b"}));
+    EXPECT_FALSE(enabledduring);
+    EXPECT_TRUE(scriptForm->runButton->isEnabled());
+}
+
+TEST_F(ScriptTest, OpenAndSaveKeepTheTextOnFailure) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.pas");
+    writefile(path, "textout(1);\r\ntextout('\xe9');\r\n");  // Windows-1252
+    answerNext(true, path);
+    scriptForm->openButton->click();
+    EXPECT_EQ(scriptForm->TMSFNCMemo1->toPlainText(), QString::fromUtf8("textout(1);\ntextout('é');\n"));
+
+    scriptForm->TMSFNCMemo1->setPlainText("a := 1;\nb := 2;");
+    const QString saved = dir.filePath("out.script");
+    answerNext(true, saved);
+    scriptForm->saveButton->click();
+    EXPECT_EQ(readall(saved), QByteArray("a := 1;\r\nb := 2;"));
+
+    dialogs().clear();
+    answerNext(true, dir.filePath("missing/x.pas"));
+    scriptForm->saveButton->click();
+    answerNext(true, dir.filePath("nothing.pas"));
+    scriptForm->openButton->click();
+    ASSERT_EQ(dialogs().requests.size(), 4u);
+    EXPECT_TRUE(dialogs().requests[1].text.startsWith("Cannot create file"));
+    EXPECT_TRUE(dialogs().requests[3].text.startsWith("Cannot open file"));
+    EXPECT_EQ(scriptForm->TMSFNCMemo1->toPlainText(), "a := 1;\nb := 2;");
+    EXPECT_EQ(readall(saved), QByteArray("a := 1;\r\nb := 2;"));
+}
+
+TEST_F(ScriptTest, AStartUpScriptRunsOnceOnTheDataFileNamedWithIt) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath("start.pas");
+    writefile(script, "textout(mean(spreadsheet_column(1)));");
+
+    start({fixture("native_full.dat"), script});
+    EXPECT_EQ(scriptForm->TMSFNCMemo1->toPlainText(), "textout(mean(spreadsheet_column(1)));");
+    EXPECT_FALSE(scriptoutputForm->isVisible());
+    form->openStartupFile();
+    runstartupscript();
+    // The file's first column holds 1,5, 2,25 and ?.
+    EXPECT_EQ(lines(), QStringList{"1.875"});
+    EXPECT_FALSE(scriptForm->isVisible());
+    EXPECT_TRUE(scriptoutputForm->isVisible());
+
+    // One argument: nothing is loaded or run.
+    start({fixture("native_full.dat")});
+    form->openStartupFile();
+    runstartupscript();
+    EXPECT_TRUE(scriptForm->TMSFNCMemo1->toPlainText().isEmpty());
+    EXPECT_FALSE(scriptoutputForm->isVisible());
+
+    // An unreadable script: its message, and nothing runs.
+    start({fixture("native_full.dat"), dir.filePath("none.pas")});
+    ASSERT_FALSE(dialogs().requests.empty());
+    EXPECT_TRUE(dialogs().requests[0].text.startsWith("Cannot open file"));
+    form->openStartupFile();
+    runstartupscript();
+    EXPECT_FALSE(scriptoutputForm->isVisible());
+}
+
+// ---- Output window -------------------------------------------------------------------
+
+TEST_F(ScriptTest, AMatrixSetsTheRangeAndColourScaleUntilTheRunEnds) {
+    const grcontext& g = scriptoutputForm->graph();
+    QTimer::singleShot(0, scriptForm, [&] {});
+    double during[4] = {};
+    scriptForm->Scripter->definefunction("probe", 0, TscriptResult::None, [&](TscriptCall&) {
+        during[0] = g.xscalestart;
+        during[1] = g.xscaleend;
+        during[2] = g.yscalestart;
+        during[3] = g.yscaleend;
+    });
+    run("m := array(3, 4); m[1, 1] := -2; m[2, 3] := 5; m[3, 4] := 2147483647; drawmatrix(m, false); probe;");
+    EXPECT_EQ(std::vector<double>(during, during + 4), (std::vector<double>{0, 4, -3, 0}));
+    EXPECT_TRUE(g.negativey);
+    EXPECT_TRUE(g.colorscale);
+    EXPECT_EQ(g.colorscalemin, -2);
+    EXPECT_EQ(g.colorscalemax, 5);
+    ASSERT_EQ(g.grobjects.size(), 1u);
+    EXPECT_EQ(g.grobjects[0].otyp, otype::Matrix);
+    EXPECT_EQ(g.grobjects[0].tag, 0);
+}
+
+TEST_F(ScriptTest, GraphsAreSavedBySvgPdfOrBitmapAsTheExtensionIsWritten) {
+    QTemporaryDir dir;
+    const QString svg = dir.filePath("g.svg"), pdf = dir.filePath("g.pdf"), caps = dir.filePath("g.SVG"),
+                  png = dir.filePath("g.png");
+    run(QStringLiteral("drawline(1, 1, 2, 2, red); setaxes(0, 10, 0, 5); savegraphic('%1'); savegraphic('%2'); "
+                       "savegraphic('%3'); savegraphic('%4');")
+            .arg(svg, pdf, caps, png));
+    const QByteArray text = readall(svg);
+    ASSERT_TRUE(text.contains("<svg"));
+    // Saved with the range set (the axes are labelled up to 9 and 4.5);
+    // after the run the screen's range fits the line again.
+    EXPECT_TRUE(text.contains(">9<"));
+    EXPECT_TRUE(text.contains(">4.5<"));
+    EXPECT_LT(scriptoutputForm->graph().xscaleend, 5);
+    EXPECT_EQ(QProcess::execute("xmllint", {"--noout", svg}), 0);
+    EXPECT_TRUE(readall(pdf).startsWith("%PDF"));
+    EXPECT_TRUE(readall(png).startsWith("\x89PNG"));
+    // ".SVG" goes to the bitmap writer, which has no such format.
+    EXPECT_FALSE(readall(caps).contains("<svg"));
+    EXPECT_EQ(dialogs().requests.size(), 1u);
+    EXPECT_TRUE(dialogs().texts().value(0).contains("Unsupported picture format")) << dialogs().texts().value(0).toStdString();
+}
+
+TEST_F(ScriptTest, AFailedSvgWriteIsShownOnceAndLaterDrawingWorks) {
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("missing/g.svg"), good = dir.filePath("g.svg");
+    EXPECT_EQ(run(QStringLiteral("drawline(0, 0, 1, 1, red); savegraphic('%1'); textout('on'); drawline(1, 0, 0, 1, "
+                                 "blue); redraw; savegraphic('%2');")
+                      .arg(bad, good)),
+              QStringList{"on"});
+    ASSERT_EQ(dialogs().requests.size(), 1u);
+    EXPECT_TRUE(dialogs().texts().value(0).startsWith("Cannot create file"));
+    const grcontext& g = scriptoutputForm->graph();
+    EXPECT_FALSE(g.svg);
+    EXPECT_EQ(g.grobjects.size(), 2u);
+    EXPECT_TRUE(readall(good).contains("<svg"));
+}
+
+TEST_F(ScriptTest, CopyTakesWhatTheTabShowsAndCloseOnlyHides) {
+    run("textout('one'); textout('two'); tablesize(2, 2); tableout(0, 0, 'a'); tableout(1, 1, 'd'); drawline(0, 0, 1, "
+        "1, red);");
+    QClipboard* clip = QGuiApplication::clipboard();
+    scriptoutputForm->TabControl1->setCurrentIndex(0);
+    scriptoutputForm->copyButton->click();
+    EXPECT_EQ(clip->text(), "one\ntwo");
+    scriptoutputForm->TabControl1->setCurrentIndex(2);
+    scriptoutputForm->copyButton->click();
+    EXPECT_EQ(clip->text(), "a\t\r\n\td\r\n");
+    scriptoutputForm->TabControl1->setCurrentIndex(1);
+    scriptoutputForm->copyButton->click();
+    EXPECT_EQ(clip->image().size(), scriptoutputForm->PaintBox1->bitmap().size());
+
+    scriptoutputForm->closeButton->click();
+    EXPECT_FALSE(scriptoutputForm->isVisible());
+    EXPECT_EQ(run("textout('three');"), (QStringList{"one", "two", "three"}));
+}
+
+// ---- Menu commands by name -------------------------------------------------------------
+
+TEST_F(ScriptTest, MenuCommandsRunByTheirNameInAnyLetterCase) {
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 3; ++c) setdata(r, c, QString::number(r * c + (r % 3) * (c == 2)).toUtf8().constData());
+    sheet().selectRange(4, 3, 6, 8);
+    EXPECT_EQ(run("clickmenu('Principal components (PCA)'); clickmenu('VECTOR PLOT'); clickmenu('nothing'); "
+                  "textout('on');"),
+              QStringList{"on"});
+    EXPECT_EQ(findform<TpcaForm>(), nullptr);
+    EXPECT_TRUE(dialogs().requests.empty());
+
+    run("clickmenu('principal components'); textout('after');");
+    TpcaForm* pca = findform<TpcaForm>();
+    ASSERT_NE(pca, nullptr);
+    EXPECT_TRUE(pca->isVisible());
+    EXPECT_EQ(lines().last(), "after");
+
+    // A command with a dialog: the script goes on once it is answered.
+    dialogs().clear();
+    answerNext(false);
+    EXPECT_EQ(run("cleartext; clickmenu('Open'); textout('opened');"), QStringList{"opened"});
+    ASSERT_EQ(dialogs().requests.size(), 1u);
+    EXPECT_EQ(dialogs().requests[0].kind, DialogKind::OpenFile);
+}
+
+TEST_F(ScriptTest, ACommandWithoutItsWindowYetSaysSoAndTheScriptGoesOn) {
+    const TmenuRow* unbuilt = nullptr;
+    for (const TmenuRow& r : menuTable())
+        if (*r.name && !r.run) unbuilt = &r;
+    if (!unbuilt) GTEST_SKIP() << "every named command is built";
+    EXPECT_EQ(run(QStringLiteral("clickmenu('%1'); textout('on');").arg(QString(unbuilt->name).toLower())),
+              QStringList{"on"});
+    EXPECT_EQ(dialogs().texts(), QStringList{QString(unbuilt->name) + " is not available yet"});
+}
+
+TEST_F(ScriptTest, LogTransformsTheSelectionWithOneUndoState) {
+    const TmenuRow* log = commandnamed("LOG");
+    ASSERT_NE(log, nullptr);
+    if (!log->run) GTEST_SKIP() << "Transform > Log 10 is not built yet";
+    setdata(1, 1, "10");
+    setdata(2, 1, "1000");
+    // The values as typed are the state an Undo goes back to.
+    form->undosave(true);
+    sheet().selectRange(4, 3, 4, 4);
+    const int before = form->undopt1;
+    EXPECT_EQ(run("clickmenu('log'); textout(spreadsheet_column(1));"), (QStringList{"1", "3"}));
+    EXPECT_EQ(form->undopt1, before + 1);
+    form->undo();
+    EXPECT_EQ(sheet().cell(4, 4), "1000");
+}
