@@ -68,6 +68,7 @@
 #include "analyses/calibration/matUnit.h"
 #include "analyses/calibration/waPLSUnit.h"
 #include "analyses/calibration/waUnit.h"
+#include "analyses/spatial/griddingUnit.h"
 #include "analyses/clustering/naivebayesUnit.h"
 #include "analyses/clustering/knnUnit.h"
 #include "analyses/clustering/dbscanUnit.h"
@@ -393,7 +394,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {GP, "Point alignments", "", "POINT ALIGNMENTS", "TpointalignForm", nullptr},
     {GP, "Quadrat counts", "", "QUADRAT COUNTS", "TquadratcountForm", nullptr},
     {GZ, "Spatial autocorrelation", "", "SPATIAL AUTOCORRELATION", "TspatautocorrForm", nullptr},
-    {GZ, "Gridding", "", "GRIDDING", "TgriddingForm", nullptr},
+    {GZ, "Gridding", "", "GRIDDING", "TgriddingForm", &openWindow<TgriddingForm>},
     {G2, "2D PCA (relative warps)", "", "2D PCA", "TlandpcaForm", nullptr},
     {G2, "Thin-plate splines", "", "THIN-PLATE SPLINES", "TlandtpsForm", nullptr},
     {G2, "2D Linear regression, 1 indep.", "", "2D LINEAR REGRESSION, 1 INDEP.", "TlandlinregForm", nullptr},
