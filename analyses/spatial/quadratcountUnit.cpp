@@ -57,8 +57,8 @@ double morisita(int q, double S, double N) { return q * (S - N) / (N * N - N); }
 
 }  // namespace
 
-QuadratResult quadratindices(const std::vector<double>& counts) {
-    QuadratResult r;
+QuadratCountResult quadratindices(const std::vector<double>& counts) {
+    QuadratCountResult r;
     r.q = static_cast<int>(counts.size());
     if (r.q < 3) throw StelkError("At least 3 values required");
     double S = 0;
@@ -132,7 +132,7 @@ double quadratpermutation(int q, double N, double Id, int replicates, const std:
     return (total + 1.0) / (replicates + 1.0);
 }
 
-QString quadratreport(const QuadratResult& r) {
+QString quadratreport(const QuadratCountResult& r) {
     auto line = [](const char* label, double v) {
         return QString("%1<ind x=\"150\">%2<br>").arg(label, mainForm->myfloat(v, 6, 2));
     };
@@ -162,7 +162,7 @@ void TquadratcountForm::execute() {
     std::vector<double> counts;
     for (int i = 1; i <= c.nall; ++i)
         if (c.vec[i] != MISSING) counts.push_back(c.vec[i]);
-    auto out = std::make_shared<QuadratResult>();
+    auto out = std::make_shared<QuadratCountResult>();
     try {
         *out = quadratindices(counts);
     } catch (const StelkError& e) {

@@ -17,7 +17,7 @@ class TreportView;
 
 // ---- Compute half ---------------------------------------------------------------
 
-struct QuadratResult {
+struct QuadratCountResult {
     int q = 0;          // quadrats (values present)
     double N = 0;       // total count
     double Id = 0;      // Morisita index
@@ -31,7 +31,7 @@ struct QuadratResult {
 // The indices and the F test of the counts; refuses fewer than 3 values
 // ("At least 3 values required") and a total below 2, for which Id is
 // undefined ("The total count must be at least 2").
-QuadratResult quadratindices(const std::vector<double>& counts);
+QuadratCountResult quadratindices(const std::vector<double>& counts);
 
 // The permutation p value: in each of the replicates, Trunc(N) individuals
 // are dropped one by one into quadrats chosen uniformly at random, and the
@@ -43,7 +43,7 @@ QuadratResult quadratindices(const std::vector<double>& counts);
 double quadratpermutation(int q, double N, double Id, int replicates, const std::function<void(int)>& progress);
 
 // The seven report lines.
-QString quadratreport(const QuadratResult& r);
+QString quadratreport(const QuadratCountResult& r);
 
 // ---- Window half -------------------------------------------------------------------
 
@@ -54,10 +54,10 @@ public:
     void execute();
 
     TreportView* quadcount_HTMLText = nullptr;
-    const QuadratResult& result() const { return res; }
+    const QuadratCountResult& result() const { return res; }
 
 private:
-    QuadratResult res;
+    QuadratCountResult res;
 };
 
 }  // namespace stelk

@@ -44,7 +44,7 @@ TEST(QuadratCounts, IndicesAgainstVegan) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QuadratResult r = quadratindices(c.x);
+        const QuadratCountResult r = quadratindices(c.x);
         EXPECT_NEAR(r.Id, c.Id, 1e-13);
         EXPECT_NEAR(r.F, c.F, 1e-12);
         // incbeta is good to about 1e-7.
@@ -69,11 +69,11 @@ TEST(QuadratCounts, PermutationTest) {
     // R: 10^6 columns of rmultinom(, 80, rep(1/20, 20)); the share with
     // |Id* - 1| > |Id - 1| is 0.096232. 9999 replicates: within 4 standard
     // errors (0.012).
-    const QuadratResult r = quadratindices(scattered);
+    const QuadratCountResult r = quadratindices(scattered);
     const double p = quadratpermutation(r.q, r.N, r.Id, 9999, {});
     EXPECT_NEAR(p, 0.096232, 0.012);
     // Strong clumping: no random placement comes close.
-    const QuadratResult c = quadratindices(clumped);
+    const QuadratCountResult c = quadratindices(clumped);
     EXPECT_EQ(quadratpermutation(c.q, c.N, c.Id, 9999, {}), 1.0 / 10000);
     // Fractions: only Trunc(N) individuals are scattered.
     int calls = 0;
