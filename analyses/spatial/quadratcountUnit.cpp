@@ -132,7 +132,7 @@ double quadratpermutation(int q, double N, double Id, int replicates, const std:
     return (total + 1.0) / (replicates + 1.0);
 }
 
-QString quadratreport(const QuadratCountResult& r) {
+QString quadratcountreport(const QuadratCountResult& r) {
     auto line = [](const char* label, double v) {
         return QString("%1<ind x=\"150\">%2<br>").arg(label, mainForm->myfloat(v, 6, 2));
     };
@@ -177,7 +177,7 @@ void TquadratcountForm::execute() {
         },
         [this, out] {
             res = *out;
-            quadcount_HTMLText->setReport(quadratreport(res));
+            quadcount_HTMLText->setReport(quadratcountreport(res));
         });
 }
 

@@ -43,7 +43,7 @@ QuadratCountResult quadratindices(const std::vector<double>& counts);
 double quadratpermutation(int q, double N, double Id, int replicates, const std::function<void(int)>& progress);
 
 // The seven report lines.
-QString quadratreport(const QuadratCountResult& r);
+QString quadratcountreport(const QuadratCountResult& r);
 
 // ---- Window half -------------------------------------------------------------------
 
