@@ -69,6 +69,7 @@
 #include "analyses/calibration/waPLSUnit.h"
 #include "analyses/calibration/waUnit.h"
 #include "analyses/spatial/griddingUnit.h"
+#include "analyses/spatial/pointalignUnit.h"
 #include "analyses/spatial/quadratcountUnit.h"
 #include "analyses/spatial/spatautocorrUnit.h"
 #include "analyses/clustering/naivebayesUnit.h"
@@ -393,7 +394,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {GP, "Correlation length analysis", "", "CORRELATION LENGTH ANALYSIS", "TcorrlengthForm", nullptr},
     {GP, "Minimal Spanning Tree", "", "MINIMAL SPANNING TREE", "TmstForm", nullptr},
     {GP, "Kernel density", "", "KERNEL DENSITY", "Tkerneldens2dForm", nullptr},
-    {GP, "Point alignments", "", "POINT ALIGNMENTS", "TpointalignForm", nullptr},
+    {GP, "Point alignments", "", "POINT ALIGNMENTS", "TpointalignForm", &openWindow<TpointalignForm>},
     {GP, "Quadrat counts", "", "QUADRAT COUNTS", "TquadratcountForm", &openWindow<TquadratcountForm>},
     {GZ, "Spatial autocorrelation", "", "SPATIAL AUTOCORRELATION", "TspatautocorrForm", &openWindow<TspatautocorrForm>},
     {GZ, "Gridding", "", "GRIDDING", "TgriddingForm", &openWindow<TgriddingForm>},
