@@ -68,6 +68,7 @@
 #include "analyses/calibration/matUnit.h"
 #include "analyses/calibration/waPLSUnit.h"
 #include "analyses/calibration/waUnit.h"
+#include "analyses/spatial/coordtransUnit.h"
 #include "analyses/spatial/griddingUnit.h"
 #include "analyses/spatial/pointalignUnit.h"
 #include "analyses/spatial/quadratcountUnit.h"
@@ -414,7 +415,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {GH, "Hangle coefficients", "", "", "ThangleForm", nullptr},
     {GO, "Eigenshapes", "", "", "TeigenshapesForm", nullptr},
     {G, "Multivariate allometry", "", "", "TmultallometryForm", nullptr},
-    {G, "Map coordinate transformation", "", "MAP COORDINATE TRANSFORMATION", "TcoordtransForm", nullptr},
+    {G, "Map coordinate transformation", "", "MAP COORDINATE TRANSFORMATION", "TcoordtransForm", &openWindow<TcoordtransForm>},
     {G, "Open Street Maps", "", "OPEN STREET MAPS", "TfncmapsForm", nullptr},
     {G, "Measure on image", "", "", "TmeasureForm", nullptr},
 
