@@ -69,6 +69,7 @@
 #include "analyses/calibration/waPLSUnit.h"
 #include "analyses/calibration/waUnit.h"
 #include "analyses/spatial/coordtransUnit.h"
+#include "analyses/spatial/fncmapsUnit.h"
 #include "analyses/spatial/griddingUnit.h"
 #include "analyses/spatial/pointalignUnit.h"
 #include "analyses/spatial/quadratcountUnit.h"
@@ -416,7 +417,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {GO, "Eigenshapes", "", "", "TeigenshapesForm", nullptr},
     {G, "Multivariate allometry", "", "", "TmultallometryForm", nullptr},
     {G, "Map coordinate transformation", "", "MAP COORDINATE TRANSFORMATION", "TcoordtransForm", &openWindow<TcoordtransForm>},
-    {G, "Open Street Maps", "", "OPEN STREET MAPS", "TfncmapsForm", nullptr},
+    {G, "Open Street Maps", "", "OPEN STREET MAPS", "TfncmapsForm", &openWindow<TfncmapsForm>},
     {G, "Measure on image", "", "", "TmeasureForm", nullptr},
 
     {R, "Unitary Associations", "", "", "TunitaryForm", &openWindow<TunitaryForm>},
