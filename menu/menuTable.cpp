@@ -71,6 +71,7 @@
 #include "analyses/spatial/coordtransUnit.h"
 #include "analyses/spatial/fncmapsUnit.h"
 #include "analyses/spatial/griddingUnit.h"
+#include "analyses/spatial/measureUnit.h"
 #include "analyses/spatial/pointalignUnit.h"
 #include "analyses/spatial/quadratcountUnit.h"
 #include "analyses/spatial/spatautocorrUnit.h"
@@ -418,7 +419,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {G, "Multivariate allometry", "", "", "TmultallometryForm", nullptr},
     {G, "Map coordinate transformation", "", "MAP COORDINATE TRANSFORMATION", "TcoordtransForm", &openWindow<TcoordtransForm>},
     {G, "Open Street Maps", "", "OPEN STREET MAPS", "TfncmapsForm", &openWindow<TfncmapsForm>},
-    {G, "Measure on image", "", "", "TmeasureForm", nullptr},
+    {G, "Measure on image", "", "", "TmeasureForm", &openWindow<TmeasureForm>},
 
     {R, "Unitary Associations", "", "", "TunitaryForm", &openWindow<TunitaryForm>},
     {R, "Ranking-Scaling", "", "", "TrankingForm", nullptr},
