@@ -17,6 +17,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "numlib/parallel.h"
 #include "platform/topojson.h"
 
 // The outlines are compiled into this library; a static library's resources
@@ -398,20 +399,35 @@ void TmapView::tilefinished(QNetworkReply* reply) {
     update();
 }
 
-const QImage& TmapView::icon(const QString& text) {
-    auto it = icons_.find(text);
-    if (it != icons_.end()) return *it;
+TmapView::Icon TmapView::rendericon(const QString& text) {
     QByteArray svg = text.toUtf8();
     if (svg.startsWith(svgprefix)) svg.remove(0, static_cast<qsizetype>(qstrlen(svgprefix)));
     QSvgRenderer renderer(svg);
-    QImage img;
-    if (renderer.isValid() && !renderer.defaultSize().isEmpty()) {
-        img = QImage(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
+    Icon icon;
+    if (!renderer.isValid() || renderer.defaultSize().isEmpty()) return icon;
+    icon.full = renderer.defaultSize();
+    QImage img(icon.full, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
         QPainter p(&img);
         renderer.render(&p);
     }
-    return *icons_.insert(text, img);
+    // Most of an icon is empty: only the pixels drawn are kept.
+    int x0 = img.width(), x1 = -1, y0 = img.height(), y1 = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(line[x]) != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0) return icon;
+    icon.offset = QPoint(x0, y0);
+    icon.image = img.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    return icon;
 }
 
 void TmapView::drawobjects(QPainter& p, QSize size) {
@@ -456,13 +472,35 @@ void TmapView::drawobjects(QPainter& p, QSize size) {
         p.drawEllipse(toscreen(c.center.lat, c.center.lon), r, r);
     }
     for (const auto& heat : objects_.heatmaps) drawheat(p, size, heat);
+    // The markers near the view; icons not yet drawn are rendered first,
+    // spread over the worker pool.
+    const QRectF near = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-512, -512, 512, 512);
+    std::vector<const MapMarker*> shown;
+    QStringList missing;
+    QSet<QString> asked;
     for (const MapMarker& m : objects_.markers) {
-        const QImage& img = icon(m.icon);
-        if (img.isNull()) continue;
-        const QPointF at = toscreen(m.at.lat + m.lift, m.at.lon);
-        const QPointF topleft =
-            m.anchor == MapAnchor::Center ? at - QPointF(img.width() / 2.0, img.height() / 2.0) : at - QPointF(0, img.height());
-        p.drawImage(topleft, img);
+        if (!near.contains(toscreen(m.at.lat + m.lift, m.at.lon))) continue;
+        shown.push_back(&m);
+        if (!icons_.contains(m.icon) && !asked.contains(m.icon)) {
+            asked.insert(m.icon);
+            missing << m.icon;
+        }
+    }
+    if (!missing.isEmpty()) {
+        if (icons_.size() + missing.size() > 50000) icons_.clear();
+        std::vector<Icon> rendered(static_cast<std::size_t>(missing.size()));
+        parallelfor(static_cast<int>(missing.size()),
+                    [&](int k) { rendered[static_cast<std::size_t>(k)] = rendericon(missing[k]); });
+        for (qsizetype k = 0; k < missing.size(); ++k) icons_.insert(missing[k], rendered[static_cast<std::size_t>(k)]);
+    }
+    for (const MapMarker* m : shown) {
+        const Icon& icon = icons_[m->icon];
+        if (icon.image.isNull()) continue;
+        const QPointF at = toscreen(m->at.lat + m->lift, m->at.lon);
+        const QPointF topleft = m->anchor == MapAnchor::Center
+                                    ? at - QPointF(icon.full.width() / 2.0, icon.full.height() / 2.0)
+                                    : at - QPointF(0, icon.full.height());
+        p.drawImage(topleft + QPointF(icon.offset), icon.image);
     }
 }
 

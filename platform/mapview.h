@@ -117,7 +117,14 @@ private:
     void drawheat(QPainter& p, QSize size, const std::vector<MapHeatPoint>& points);
     void requesttile(const QString& url);
     void tilefinished(QNetworkReply* reply);
-    const QImage& icon(const QString& text);
+    // An icon's picture, cut to its drawn pixels: the picture, where it
+    // stands in the icon, and the icon's full size.
+    struct Icon {
+        QImage image;
+        QPoint offset;
+        QSize full;
+    };
+    static Icon rendericon(const QString& text);
     void changed();
 
     MapCoordinate center_{40.689247, -74.044502};
@@ -132,7 +139,7 @@ private:
     int loaded_ = 0;
     QString note_;
     int notecount_ = 0;
-    QHash<QString, QImage> icons_;
+    QHash<QString, Icon> icons_;
     // The base layer of the last frame, kept while the view stays.
     QImage base_;
     QString basekey_;

@@ -41,13 +41,18 @@ bool insideboundary(const AlignPoints& pts, int k, double R) {
     return x >= pts.xmin + R && x <= pts.xmax - R && y >= pts.ymin + R && y <= pts.ymax - R;
 }
 
-AlignTest insidecircle(const AlignPoints& pts, int k, double R) {
+namespace {
+
+// The test around point k over the candidate neighbours (point numbers in
+// increasing order; k itself and points at R or beyond are passed over).
+template <class Candidates>
+AlignTest aligntest(const AlignPoints& pts, int k, double R, const Candidates& candidates) {
     AlignTest t;
     const double xk = pts.x[k], yk = pts.y[k];
     const double* x = pts.x.data();
     const double* y = pts.y.data();
     double sum = 0, C = 0, S = 0;
-    for (int j = 1; j <= pts.NP; ++j) {
+    for (const int j : candidates) {
         if (j == k) continue;
         const double d = std::hypot(x[j] - xk, y[j] - yk);
         if (!(d < R)) continue;
@@ -79,13 +84,60 @@ AlignTest insidecircle(const AlignPoints& pts, int k, double R) {
     return t;
 }
 
+// The numbers 1..n in order, without storing them.
+struct AllPoints {
+    int n;
+    struct iterator {
+        int j;
+        int operator*() const { return j; }
+        iterator& operator++() {
+            ++j;
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return j != o.j; }
+    };
+    iterator begin() const { return {1}; }
+    iterator end() const { return {n + 1}; }
+};
+
+}  // namespace
+
+AlignTest insidecircle(const AlignPoints& pts, int k, double R) { return aligntest(pts, k, R, AllPoints{pts.NP}); }
+
 AlignResult pointalignments(const AlignPoints& pts, double R, double alpha, bool dispersion) {
     std::vector<AlignTest> tests(static_cast<std::size_t>(pts.NP) + 1);
     std::vector<char> tested(static_cast<std::size_t>(pts.NP) + 1, 0);
+    // The points in square cells of side R, so that each test looks at the
+    // nine cells around its point only.
+    const bool cells = R > 0 && std::isfinite(R);
+    const double side = cells ? R : 1;
+    const int nx = cells ? static_cast<int>(std::min(4096.0, std::floor((pts.xmax - pts.xmin) / side) + 1)) : 1;
+    const int ny = cells ? static_cast<int>(std::min(4096.0, std::floor((pts.ymax - pts.ymin) / side) + 1)) : 1;
+    auto cellof = [&](double v, double lo, int count) {
+        return std::clamp(static_cast<int>(std::floor((v - lo) / side)), 0, count - 1);
+    };
+    std::vector<std::vector<int>> grid(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
+    for (int j = 1; j <= pts.NP; ++j)
+        grid[static_cast<std::size_t>(cellof(pts.y[j], pts.ymin, ny)) * static_cast<std::size_t>(nx) +
+             static_cast<std::size_t>(cellof(pts.x[j], pts.xmin, nx))]
+            .push_back(j);
     parallelfor(pts.NP, [&](int i) {
         const int k = i + 1;
         if (!insideboundary(pts, k, R)) return;
-        tests[static_cast<std::size_t>(k)] = insidecircle(pts, k, R);
+        if (!cells) {
+            tests[static_cast<std::size_t>(k)] = insidecircle(pts, k, R);
+        } else {
+            const int cx = cellof(pts.x[k], pts.xmin, nx), cy = cellof(pts.y[k], pts.ymin, ny);
+            std::vector<int> near;
+            for (int gy = std::max(0, cy - 1); gy <= std::min(ny - 1, cy + 1); ++gy)
+                for (int gx = std::max(0, cx - 1); gx <= std::min(nx - 1, cx + 1); ++gx) {
+                    const auto& c = grid[static_cast<std::size_t>(gy) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(gx)];
+                    near.insert(near.end(), c.begin(), c.end());
+                }
+            // The sums run in point order, as over all points.
+            std::sort(near.begin(), near.end());
+            tests[static_cast<std::size_t>(k)] = aligntest(pts, k, R, near);
+        }
         tested[static_cast<std::size_t>(k)] = 1;
     });
     AlignResult r;

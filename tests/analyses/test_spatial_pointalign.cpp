@@ -111,6 +111,43 @@ TEST(PointAlignments, ConfigurationsOfThePart) {
     EXPECT_FALSE(insideboundary(single, 1, 20.5));
 }
 
+TEST(PointAlignments, TheCellSearchFindsWhatTheFullSearchFinds) {
+    // 3000 scattered points with lines through them: every point's test over
+    // all points, against the window's search over neighbouring cells.
+    std::vector<double> x, y;
+    for (int i = 0; i < 3000; ++i) {
+        x.push_back(std::fmod(i * 0.6180339887 * 997, 1000));
+        y.push_back(std::fmod(i * 0.4142135624 * 991, 1000));
+    }
+    for (int i = 0; i < 200; ++i) {
+        x.push_back(100 + i * 4);
+        y.push_back(300 + i * 2);
+    }
+    AlignPoints p;
+    p.NP = static_cast<int>(x.size());
+    p.x = TarrayD::fromRange(x.begin(), x.end());
+    p.y = TarrayD::fromRange(y.begin(), y.end());
+    p.xmin = *std::min_element(x.begin(), x.end());
+    p.xmax = *std::max_element(x.begin(), x.end());
+    p.ymin = *std::min_element(y.begin(), y.end());
+    p.ymax = *std::max_element(y.begin(), y.end());
+    for (double R : {40.0, 100.0}) {
+        AlignResult full;
+        for (int k = 1; k <= p.NP; ++k) {
+            if (!insideboundary(p, k, R)) continue;
+            const AlignTest t = insidecircle(p, k, R);
+            if (t.n >= 2 && 0.05 > t.p) {
+                full.alignindex.push_back(k);
+                full.thetavec.push_back(t.orientation);
+            }
+        }
+        const AlignResult cells = pointalignments(p, R, 0.05, false);
+        EXPECT_GT(cells.numlines(), 0);
+        EXPECT_EQ(cells.alignindex, full.alignindex) << R;
+        EXPECT_EQ(cells.thetavec, full.thetavec) << R;
+    }
+}
+
 using PointalignWindow = SpatialWindowTest;
 
 TEST_F(PointalignWindow, OpensWithTheAutomaticRadiusAndComputes) {
