@@ -286,7 +286,7 @@ QString tileaddress(const char* variable, const char* fallback) {
 }  // namespace
 
 QString streettiles() { return tileaddress("STELK_TILES_STREET", "https://tile.openstreetmap.org/{z}/{x}/{y}.png"); }
-QString topotiles() { return tileaddress("STELK_TILES_TOPO", "https://tile.opentopomap.org/{z}/{x}/{y}.png"); }
+QString topotiles() { return tileaddress("STELK_TILES_TOPO", "https://a.tile.opentopomap.org/{z}/{x}/{y}.png"); }
 
 // ---- Window half -------------------------------------------------------------------
 
