@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -112,6 +113,7 @@ TgriddingForm::TgriddingForm(QWidget* owner)
     panel->addStretch();
 
     numbersGrid = addvirtualgridtab("Numbers", "numbersGrid");
+    numbersGrid->horizontalHeader()->setDefaultSectionSize(80);
 
     auto* cross = new QWidget;
     auto* crossBox = new QVBoxLayout(cross);
