@@ -105,6 +105,13 @@
 #include "analyses/calibration/matUnit.h"
 #include "analyses/calibration/waPLSUnit.h"
 #include "analyses/calibration/waUnit.h"
+#include "analyses/spatial/coordtransUnit.h"
+#include "analyses/spatial/fncmapsUnit.h"
+#include "analyses/spatial/griddingUnit.h"
+#include "analyses/spatial/measureUnit.h"
+#include "analyses/spatial/pointalignUnit.h"
+#include "analyses/spatial/quadratcountUnit.h"
+#include "analyses/spatial/spatautocorrUnit.h"
 #include "analyses/clustering/naivebayesUnit.h"
 #include "analyses/clustering/knnUnit.h"
 #include "analyses/clustering/dbscanUnit.h"
@@ -448,10 +455,10 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {GP, "Correlation length analysis", "", "CORRELATION LENGTH ANALYSIS", "TcorrlengthForm", &openWindow<TcorrlengthForm>},
     {GP, "Minimal Spanning Tree", "", "MINIMAL SPANNING TREE", "TmstForm", &openWindow<TmstForm>},
     {GP, "Kernel density", "", "KERNEL DENSITY", "Tkerneldens2dForm", &openWindow<Tkerneldens2dForm>},
-    {GP, "Point alignments", "", "POINT ALIGNMENTS", "TpointalignForm", nullptr},
-    {GP, "Quadrat counts", "", "QUADRAT COUNTS", "TquadratcountForm", nullptr},
-    {GZ, "Spatial autocorrelation", "", "SPATIAL AUTOCORRELATION", "TspatautocorrForm", nullptr},
-    {GZ, "Gridding", "", "GRIDDING", "TgriddingForm", nullptr},
+    {GP, "Point alignments", "", "POINT ALIGNMENTS", "TpointalignForm", &openWindow<TpointalignForm>},
+    {GP, "Quadrat counts", "", "QUADRAT COUNTS", "TquadratcountForm", &openWindow<TquadratcountForm>},
+    {GZ, "Spatial autocorrelation", "", "SPATIAL AUTOCORRELATION", "TspatautocorrForm", &openWindow<TspatautocorrForm>},
+    {GZ, "Gridding", "", "GRIDDING", "TgriddingForm", &openWindow<TgriddingForm>},
     {G2, "2D PCA (relative warps)", "", "2D PCA", "TlandpcaForm", nullptr},
     {G2, "Thin-plate splines", "", "THIN-PLATE SPLINES", "TlandtpsForm", nullptr},
     {G2, "2D Linear regression, 1 indep.", "", "2D LINEAR REGRESSION, 1 INDEP.", "TlandlinregForm", nullptr},
@@ -468,9 +475,9 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {GH, "Hangle coefficients", "", "", "ThangleForm", nullptr},
     {GO, "Eigenshapes", "", "", "TeigenshapesForm", nullptr},
     {G, "Multivariate allometry", "", "", "TmultallometryForm", nullptr},
-    {G, "Map coordinate transformation", "", "MAP COORDINATE TRANSFORMATION", "TcoordtransForm", nullptr},
-    {G, "Open Street Maps", "", "OPEN STREET MAPS", "TfncmapsForm", nullptr},
-    {G, "Measure on image", "", "", "TmeasureForm", nullptr},
+    {G, "Map coordinate transformation", "", "MAP COORDINATE TRANSFORMATION", "TcoordtransForm", &openWindow<TcoordtransForm>},
+    {G, "Open Street Maps", "", "OPEN STREET MAPS", "TfncmapsForm", &openWindow<TfncmapsForm>},
+    {G, "Measure on image", "", "", "TmeasureForm", &openWindow<TmeasureForm>},
 
     {R, "Unitary Associations", "", "", "TunitaryForm", &openWindow<TunitaryForm>},
     {R, "Ranking-Scaling", "", "", "TrankingForm", &openWindow<TrankingForm>},

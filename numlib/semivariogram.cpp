@@ -71,9 +71,10 @@ double semisserror(const TarrayD& bindvec, const TarrayD& binsvec, int numbins, 
     return ss;
 }
 
-SemiFit semioptimize(const TarrayD& bindvec, const TarrayD& binsvec, int numbins, double maxx) {
+SemiFit semioptimize(const TarrayD& bindvec, const TarrayD& binsvec, int numbins, double maxx, bool refusefewbins) {
     constexpr int ma = 2;
-    if (numbins <= ma) throw StelkError("Too few points to calculate F and p");
+    if (numbins < 1) throw StelkError("Too few points to calculate F and p");
+    if (refusefewbins && numbins <= ma) throw StelkError("Too few points to calculate F and p");
     const auto rows = static_cast<std::size_t>(numbins) + 1;
     TarrayE a(ma + 1), w(ma + 1);
     TarrayEE u(rows, ma + 1), v(ma + 1, ma + 1);

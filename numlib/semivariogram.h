@@ -61,8 +61,11 @@ struct SemiFit {
 
 // The Optimize search over the classes, maxx the largest separation. With
 // fewer than three classes a two-parameter fit has no residual degree of
-// freedom: StelkError("Too few points to calculate F and p") before any
-// trial. A decomposition that does not converge drops its trial silently.
-SemiFit semioptimize(const TarrayD& bindvec, const TarrayD& binsvec, int numbins, double maxx);
+// freedom for its F ratio: by default StelkError("Too few points to
+// calculate F and p") before any trial; with refusefewbins false the search
+// runs anyway (the coefficients and residuals need no F). A decomposition
+// that does not converge drops its trial silently.
+SemiFit semioptimize(const TarrayD& bindvec, const TarrayD& binsvec, int numbins, double maxx,
+                     bool refusefewbins = true);
 
 }  // namespace stelk

@@ -3,54 +3,30 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/mainUnit.h"
 #include "app/output.h"
-#include "graph/grbuilders.h"
 #include "graph/grhistogram.h"
-#include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/nlmessage.h"
-#include "platform/dialogs.h"
-#include "platform/numtext.h"
 
 namespace stelk {
 
 namespace {
 
-constexpr TColor red = 0xFFFF0000u, blue = 0xFF0000FFu;
-
-QLineEdit* numberbox(QVBoxLayout* panel, const QString& caption, const char* name, const QString& text) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(caption));
-    auto* box = new QLineEdit(text);
-    box->setObjectName(name);
-    row->addWidget(box, 1);
-    panel->addLayout(row);
-    return box;
-}
-
-// The number typed into a box, with either decimal mark.
-bool boxvalue(const QLineEdit* box, double& value) {
-    std::string t = box->text().trimmed().toStdString();
-    std::replace(t.begin(), t.end(), ',', '.');
-    return parseNumber(t, '.', value);
-}
+constexpr TColor blue = 0xFF0000FFu;
 
 double boxvalue(const QLineEdit* box, double lo, double hi, double fallback) {
     double v = 0;
-    if (!boxvalue(box, v)) return fallback;
+    if (!numberboxvalue(box, v)) return fallback;
     return std::clamp(v, lo, hi);
 }
 
@@ -73,7 +49,7 @@ TMATForm::TMATForm(QWidget* owner) : TcalibrationForm(owner, "Modern Analog Tech
     for (const char* c : matMeasureCaptions) corrCombo->addItem(c);
     corrCombo->setCurrentIndex(static_cast<int>(MatMeasure::SqrdChord));
     panel->addWidget(corrCombo);
-    distNumber = numberbox(panel, "Dist. thresh.:", "distNumber", "0");
+    distNumber = addnumberbox(panel, "Dist. thresh.:", "distNumber", "0");
     {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel("N analogs:"));
@@ -84,7 +60,7 @@ TMATForm::TMATForm(QWidget* owner) : TcalibrationForm(owner, "Modern Analog Tech
         row->addWidget(NanaNumber, 1);
         panel->addLayout(row);
     }
-    jumpNumber = numberbox(panel, "Jump level:", "jumpNumber", "0");
+    jumpNumber = addnumberbox(panel, "Jump level:", "jumpNumber", "0");
     jumpCheck = new QCheckBox("Jump method");
     jumpCheck->setObjectName("jumpCheck");
     panel->addWidget(jumpCheck);
@@ -109,47 +85,19 @@ TMATForm::TMATForm(QWidget* owner) : TcalibrationForm(owner, "Modern Analog Tech
     panel2->addStretch();
     PaintBox2->installEventFilter(this);
 
-    QVBoxLayout* panel3 = nullptr;
-    PaintBox3 = addgraphtab("Semivariogram", QSize(469, 416), "PaintBox3", &panel3);
-    panel3->addWidget(new QLabel("Model:"));
-    modelCombo = new QComboBox;
-    modelCombo->setObjectName("modelCombo");
-    for (const char* c : semiModelCaptions) modelCombo->addItem(c);
-    panel3->addWidget(modelCombo);
-    nuggetNumber = numberbox(panel3, "Nugget:", "nuggetNumber", "0");
-    rangeNumber = numberbox(panel3, "Range:", "rangeNumber", "0");
-    scaleNumber = numberbox(panel3, "Scale:", "scaleNumber", "0");
-    optimButton = new QPushButton("Optimize");
-    optimButton->setObjectName("optimButton");
-    panel3->addWidget(optimButton);
-    {
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel("SSerror:"));
-        r2matLabel = new QLabel;
-        r2matLabel->setObjectName("r2matLabel");
-        row->addWidget(r2matLabel, 1);
-        panel3->addLayout(row);
-        auto* binsrow = new QHBoxLayout;
-        binsrow->addWidget(new QLabel("Bins:"));
-        binsNumber = new QSpinBox;
-        binsNumber->setObjectName("binsNumber");
-        binsNumber->setRange(1, 1000000);
-        binsNumber->setValue(10);
-        binsrow->addWidget(binsNumber, 1);
-        panel3->addLayout(binsrow);
-    }
-    auto* plotGroup = new QGroupBox("Plot");
-    auto* plotBox = new QVBoxLayout(plotGroup);
-    semiRadio = new QRadioButton("Semivariogram");
-    semiRadio->setObjectName("semiRadio");
-    semiRadio->setChecked(true);
-    countRadio = new QRadioButton("Distance counts");
-    countRadio->setObjectName("countRadio");
-    plotBox->addWidget(semiRadio);
-    plotBox->addWidget(countRadio);
-    panel3->addWidget(plotGroup);
-    graphsetButton3 = addgraphsettings(panel3, PaintBox3, "graphsetButton3");
-    panel3->addStretch();
+    semitab = new TsemivariogramTab(*this, {"PaintBox3", "r2matLabel", "graphsetButton3"}, QSize(469, 416), 1000000);
+    semitab->active = [this] { return computed && hassemivariogram(); };
+    PaintBox3 = semitab->PaintBox;
+    modelCombo = semitab->modelCombo;
+    nuggetNumber = semitab->nuggetNumber;
+    rangeNumber = semitab->rangeNumber;
+    scaleNumber = semitab->scaleNumber;
+    optimButton = semitab->optimButton;
+    r2matLabel = semitab->sserrorLabel;
+    binsNumber = semitab->binsNumber;
+    semiRadio = semitab->semiRadio;
+    countRadio = semitab->countRadio;
+    graphsetButton3 = semitab->graphsetButton;
 
     addresultgrids();
 
@@ -162,27 +110,6 @@ TMATForm::TMATForm(QWidget* owner) : TcalibrationForm(owner, "Modern Analog Tech
     connect(distNumber, &QLineEdit::textEdited, this, [this] {
         dist_threshold = boxvalue(distNumber, 0, 10000, dist_threshold);
     });
-    auto semiedit = [this](QLineEdit* box, double SemiParams::*field, bool positive) {
-        connect(box, &QLineEdit::textEdited, this, [this, box, field, positive] {
-            double v = 0;
-            if (!boxvalue(box, v) || (positive && !(v > 0))) return;
-            semi.*field = v;
-            semiplot();
-        });
-    };
-    semiedit(nuggetNumber, &SemiParams::nugget, false);
-    semiedit(rangeNumber, &SemiParams::range, true);
-    semiedit(scaleNumber, &SemiParams::scale, false);
-    connect(modelCombo, &QComboBox::currentIndexChanged, this, [this] { semiplot(); });
-    connect(binsNumber, &QSpinBox::valueChanged, this, [this](int v) {
-        numbins_ = v;
-        semiplot();
-    });
-    for (QRadioButton* b : {semiRadio, countRadio})
-        connect(b, &QRadioButton::toggled, this, [this](bool on) {
-            if (on) semiplot();
-        });
-    connect(optimButton, &QPushButton::clicked, this, &TMATForm::optimButtonClick);
 }
 
 TMATForm::~TMATForm() = default;
@@ -241,17 +168,10 @@ void TMATForm::compute() {
     if (!runbusy([&](const BusyProgress&) { r = matreconstruct(mdata, mdist, o); }, {computeButton, corrCombo})) return;
     res = std::move(r);
 
-    matpairs(mdist.moddist, mdata.env, nmod, dvec_, svec_);
-    numbins_ = 10;
-    if (hassemivariogram()) {
-        calcbins(dvec_, svec_, static_cast<int>(dvec_.count()), numbins_, maxxsemi, bindvec_, binsvec_);
-        semi.nugget = 0;
-        semi.range = 0.8 * maxxsemi;
-        semi.scale = *std::max_element(binsvec_.data() + 1, binsvec_.data() + 1 + numbins_);
-        nuggetNumber->setText(mainForm->myfloat(semi.nugget, 5, 4));
-        rangeNumber->setText(mainForm->myfloat(semi.range, 5, 4));
-        scaleNumber->setText(mainForm->myfloat(semi.scale, 5, 4));
-    }
+    TarrayD dvec, svec;
+    matpairs(mdist.moddist, mdata.env, nmod, dvec, svec);
+    semitab->setpairs(std::move(dvec), std::move(svec));
+    if (hassemivariogram()) semitab->initparams();
     rmsepLabel->setText(result(res.rmsep, 4, 4));
     plot();
     plotdistances();
@@ -265,9 +185,10 @@ void TMATForm::plot() {
 }
 
 bool TMATForm::hassemivariogram() const {
-    if (dvec_.count() < 3) return false;
-    for (std::size_t i = 1; i <= dvec_.count(); ++i)
-        if (dvec_[i] > 0) return true;
+    const TarrayD& d = semitab->dvec();
+    if (d.count() < 3) return false;
+    for (std::size_t i = 1; i <= d.count(); ++i)
+        if (d[i] > 0) return true;
     return false;
 }
 
@@ -292,59 +213,6 @@ void TMATForm::plotdistances() {
     plothistogram(g, mdist.moddist_vec, 0, 1, blue, 50, lo, hi, false, false, false, false, false);
     autoscale(g, false, true);
     PaintBox2->endplot();
-}
-
-void TMATForm::semiplot() {
-    if (!computed || !hassemivariogram()) return cleargraphof(PaintBox3);
-    bool fresh = false;
-    grcontext& g = PaintBox3->beginplot([this] { semiplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.xlabeltext = "Distance";
-    }
-    const bool semivariogram = semiRadio->isChecked();
-    g.ylabeltext = semivariogram ? "Variance" : "Number of point pairs";
-    setscale(g);
-    g.xlabels = false;
-    const int model = modelCombo->currentIndex();
-    const int pairs = static_cast<int>(dvec_.count());
-    calcbins(dvec_, svec_, pairs, numbins_, maxxsemi, bindvec_, binsvec_);
-    if (semivariogram) {
-        for (int j = 0; j < 100; ++j) {
-            const double x1 = j * maxxsemi / 100, x2 = (j + 1) * maxxsemi / 100;
-            addline(g, x1, semimodel(x1, model, semi), x2, semimodel(x2, model, semi), 1, red, dashstyle::Solid, -1);
-        }
-        plotxy(g, bindvec_, binsvec_, blue, false);
-    } else {
-        double lo = 0, hi = maxxsemi;
-        plothistogram(g, dvec_, 0, 1, blue, numbins_, lo, hi, false, false, false, false, false);
-    }
-    r2matLabel->setText(myfloat(semisserror(bindvec_, binsvec_, numbins_, model, semi), 5, 2, 0));
-    autoscale(g, true, true);
-    g.xscalestart = 0;
-    g.yscalestart = 0;
-    setscale(g);
-    PaintBox3->endplot();
-}
-
-void TMATForm::optimButtonClick() {
-    if (!computed || !hassemivariogram()) return;
-    SemiFit best;
-    try {
-        best = semioptimize(bindvec_, binsvec_, numbins_, maxxsemi);
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
-        return;
-    }
-    semi = best.params;
-    nuggetNumber->setText(myfloat(semi.nugget, 6, 2, 0));
-    scaleNumber->setText(myfloat(semi.scale, 6, 2, 0));
-    rangeNumber->setText(myfloat(semi.range, 6, 2, 0));
-    {
-        const QSignalBlocker block(modelCombo);
-        modelCombo->setCurrentIndex(best.model);
-    }
-    semiplot();
 }
 
 }  // namespace stelk

@@ -7,7 +7,7 @@
 
 #include "analyses/calibration/calibrationFrame.h"
 #include "analyses/calibration/matCompute.h"
-#include "numlib/semivariogram.h"
+#include "forms/semivariogramTab.h"
 
 class QComboBox;
 class QLineEdit;
@@ -36,6 +36,7 @@ public:
     grpaintbox* PaintBox2 = nullptr;
     QPushButton* graphsetButton2 = nullptr;
     // "Semivariogram" tab.
+    TsemivariogramTab* semitab = nullptr;
     grpaintbox* PaintBox3 = nullptr;
     QComboBox* modelCombo = nullptr;
     QLineEdit* nuggetNumber = nullptr;
@@ -55,19 +56,19 @@ public:
     void newdistance();
     void plot();
     void plotdistances();
-    void semiplot();
-    void optimButtonClick();
+    void semiplot() { semitab->plot(); }
+    void optimButtonClick() { semitab->optimize(); }
 
     // What the grids and plots show (read by the tests).
     const MatData& samples() const { return mdata; }
     const MatDistances& distances() const { return mdist; }
     const MatReconstruction& results() const { return res; }
-    const TarrayD& dvec() const { return dvec_; }
-    const TarrayD& svec() const { return svec_; }
-    const TarrayD& bindvec() const { return bindvec_; }
-    const TarrayD& binsvec() const { return binsvec_; }
-    int numbins() const { return numbins_; }
-    const SemiParams& semiparams() const { return semi; }
+    const TarrayD& dvec() const { return semitab->dvec(); }
+    const TarrayD& svec() const { return semitab->svec(); }
+    const TarrayD& bindvec() const { return semitab->bindvec(); }
+    const TarrayD& binsvec() const { return semitab->binsvec(); }
+    int numbins() const { return semitab->numbins(); }
+    const SemiParams& semiparams() const { return semitab->params(); }
     // The threshold in force: the computed one, or the one typed last.
     double threshold() const { return dist_threshold; }
 
@@ -86,11 +87,6 @@ private:
     MatReconstruction res;
     bool computed = false;
     double dist_threshold = 0;
-    // Semivariogram.
-    TarrayD dvec_, svec_, bindvec_, binsvec_;
-    int numbins_ = 10;
-    double maxxsemi = 0;
-    SemiParams semi;
 };
 
 }  // namespace stelk

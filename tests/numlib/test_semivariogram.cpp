@@ -103,3 +103,15 @@ TEST(Semivariogram, OptimizeRefusesFewerThanThreeBinsAtOnce) {
         }
     }
 }
+
+TEST(Semivariogram, OptimizeCanSearchOneOrTwoBinsWithoutTheFRatio) {
+    // Two parameters through one or two bins fit exactly wherever the
+    // design has full rank; the search runs without a message.
+    for (int bins : {1, 2}) {
+        const SemiFit f = semioptimize(vec({1, 2}), vec({3, 4}), bins, 2, false);
+        EXPECT_LT(f.chisq, 1e-20) << bins;
+        EXPECT_GE(f.params.range, 1.0);
+        EXPECT_LE(f.params.range, 3.0);
+        EXPECT_NEAR(semimodel(1, f.model, f.params), 3, 1e-9) << bins;
+    }
+}

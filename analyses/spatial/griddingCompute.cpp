@@ -1,0 +1,373 @@
+#include "analyses/spatial/griddingCompute.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numlib/linsolve.h"
+#include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
+#include "numlib/vecstat.h"
+
+namespace stelk {
+
+const std::array<const char*, GRID_METHOD_COUNT> gridMethodCaptions = {"Inverse distance weighting",
+                                                                        "Thin-plate spline", "Multiquadric",
+                                                                        "Kriging"};
+
+namespace {
+
+std::size_t slots(int n) { return static_cast<std::size_t>(n) + 1; }
+
+// The radial basis of the spline (thin plate r^2 ln r, 0 at r = 0) or of
+// the multiquadric (r), from the squared distance.
+double radialbasis(double d2, bool thinplate) {
+    if (thinplate) return d2 > 0 ? 0.5 * d2 * std::log(d2) : 0.0;
+    return std::sqrt(d2);
+}
+
+// Coordinates and residuals of the points, optionally without point
+// `without` (0: all), as plain vectors for the solvers' hot loops.
+struct Subset {
+    std::vector<double> x, y, r;
+    int n() const { return static_cast<int>(x.size()); }
+};
+
+Subset subset(const GridPoints& p, int without, double scale) {
+    Subset s;
+    s.x.reserve(static_cast<std::size_t>(p.n));
+    s.y.reserve(static_cast<std::size_t>(p.n));
+    s.r.reserve(static_cast<std::size_t>(p.n));
+    for (int k = 1; k <= p.n; ++k) {
+        if (k == without) continue;
+        s.x.push_back(p.x[k] / scale);
+        s.y.push_back(p.y[k] / scale);
+        s.r.push_back(p.z[k]);
+    }
+    return s;
+}
+
+// The spline or multiquadric: weights w (one per point) and the plane a0,
+// a1, a2, all in coordinates divided by 1000. False when the system is
+// singular.
+struct SplineFit {
+    std::vector<double> w;
+    double a0 = 0, a1 = 0, a2 = 0;
+};
+
+bool fitspline(const Subset& s, bool thinplate, bool quiet, SplineFit& fit) {
+    const int n = s.n();
+    TarrayDD a(slots(n + 3), slots(n + 3), 0.0), b(slots(n + 3), 2, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        const double xi = s.x[static_cast<std::size_t>(i - 1)], yi = s.y[static_cast<std::size_t>(i - 1)];
+        for (int k = 1; k <= n; ++k) {
+            const double dx = xi - s.x[static_cast<std::size_t>(k - 1)];
+            const double dy = yi - s.y[static_cast<std::size_t>(k - 1)];
+            a[i][k] = radialbasis(dx * dx + dy * dy, thinplate);
+        }
+        a[i][n + 1] = a[n + 1][i] = 1;
+        a[i][n + 2] = a[n + 2][i] = xi;
+        a[i][n + 3] = a[n + 3][i] = yi;
+        b[i][1] = s.r[static_cast<std::size_t>(i - 1)];
+    }
+    std::int32_t err = 0;
+    gaussjordan(a, n + 3, b, 1, err, quiet);
+    if (err != 0) return false;
+    fit.w.resize(static_cast<std::size_t>(n));
+    for (int k = 1; k <= n; ++k) fit.w[static_cast<std::size_t>(k - 1)] = b[k][1];
+    fit.a0 = b[n + 1][1];
+    fit.a1 = b[n + 2][1];
+    fit.a2 = b[n + 3][1];
+    return true;
+}
+
+double splinevalue(const Subset& s, const SplineFit& f, bool thinplate, double X, double Y) {
+    double v = f.a0 + f.a1 * X + f.a2 * Y;
+    const std::size_t n = s.x.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const double dx = X - s.x[k], dy = Y - s.y[k];
+        v += f.w[k] * radialbasis(dx * dx + dy * dy, thinplate);
+    }
+    return v;
+}
+
+// The inverse of the kriging system of the points: gamma between distinct
+// points, 0 on the diagonal, a border of ones and 0 in the corner; stored
+// flat, order n + 1, row by row from 0. False when singular.
+bool krigingsystem(const Subset& s, int model, const SemiParams& semi, bool quiet, std::vector<double>& inverse) {
+    const int n = s.n();
+    TarrayDD a(slots(n + 1), slots(n + 1), 0.0), b(slots(n + 1), 2, 1.0);
+    for (int i = 1; i <= n; ++i) {
+        for (int k = 1; k <= n; ++k) {
+            if (k == i) continue;
+            const double dx = s.x[static_cast<std::size_t>(i - 1)] - s.x[static_cast<std::size_t>(k - 1)];
+            const double dy = s.y[static_cast<std::size_t>(i - 1)] - s.y[static_cast<std::size_t>(k - 1)];
+            a[i][k] = semimodel(std::sqrt(dx * dx + dy * dy), model, semi);
+        }
+        a[i][n + 1] = a[n + 1][i] = 1;
+    }
+    std::int32_t err = 0;
+    gaussjordan(a, n + 1, b, 1, err, quiet);
+    if (err != 0) return false;
+    const auto order = static_cast<std::size_t>(n + 1);
+    inverse.assign(order * order, 0.0);
+    for (std::size_t i = 0; i < order; ++i)
+        for (std::size_t k = 0; k < order; ++k) inverse[i * order + k] = a[i + 1][k + 1];
+    return true;
+}
+
+// The kriging weights at (x, y): t = inverse * g with g_k = gamma(distance
+// to point k) and g_(n+1) = 1; returns the estimate sum t_k r_k and, when
+// asked, the variance sum t_k g_k + t_(n+1).
+double krigingestimate(const Subset& s, int model, const SemiParams& semi, const std::vector<double>& inverse,
+                       double x, double y, double* variance) {
+    const std::size_t n = s.x.size(), order = n + 1;
+    std::vector<double> g(order);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double dx = x - s.x[k], dy = y - s.y[k];
+        g[k] = semimodel(std::sqrt(dx * dx + dy * dy), model, semi);
+    }
+    g[n] = 1;
+    double estimate = 0, var = 0;
+    for (std::size_t k = 0; k < order; ++k) {
+        const double* row = inverse.data() + k * order;
+        double t = 0;
+        for (std::size_t l = 0; l < order; ++l) t += row[l] * g[l];
+        if (k < n) {
+            estimate += t * s.r[k];
+            var += t * g[k];
+        } else {
+            var += t;
+        }
+    }
+    if (variance) *variance = var;
+    return estimate;
+}
+
+// Inverse distance weighting at (x, y) from the points of s: the nn nearest
+// (all of them when there are fewer), or the residual of a point at the
+// same place.
+double idwestimate(const Subset& s, int nn, double x, double y) {
+    const int n = s.n();
+    TarrayD d(slots(n)), r(slots(n));
+    for (int k = 1; k <= n; ++k) {
+        const double dx = x - s.x[static_cast<std::size_t>(k - 1)], dy = y - s.y[static_cast<std::size_t>(k - 1)];
+        d[k] = std::sqrt(dx * dx + dy * dy);
+        r[k] = s.r[static_cast<std::size_t>(k - 1)];
+    }
+    sortvec2(n, d, r);
+    double num = 0, den = 0;
+    const int walk = std::min(nn, n);
+    for (int k = 1; k <= walk; ++k) {
+        if (d[k] == 0) return r[k];
+        num += r[k] / d[k];
+        den += 1 / d[k];
+    }
+    return num / den;
+}
+
+// Runs body(i, j) for every node, row by row: progress before each row,
+// the nodes of a row spread over the worker pool.
+void eachnode(int M, int N, const GridProgress& progress, const std::function<void(int i, int j)>& body) {
+    for (int i = 1; i <= M; ++i) {
+        if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / M));
+        parallelfor(N, [&](int k) { body(i, k + 1); });
+    }
+}
+
+}  // namespace
+
+GridPoints gridpoints(const TarrayDD& arr, int numrows, const std::vector<std::string>& rownames) {
+    GridPoints p;
+    int n = 0;
+    for (int i = 1; i <= numrows; ++i)
+        if (arr[i][1] != MISSING && arr[i][2] != MISSING && arr[i][3] != MISSING) ++n;
+    p.n = n;
+    p.x = TarrayD(slots(n));
+    p.y = TarrayD(slots(n));
+    p.z = TarrayD(slots(n));
+    p.zorg = TarrayD(slots(n));
+    int k = 0;
+    for (int i = 1; i <= numrows; ++i) {
+        if (arr[i][1] == MISSING || arr[i][2] == MISSING || arr[i][3] == MISSING) continue;
+        ++k;
+        p.x[k] = arr[i][1];
+        p.y[k] = arr[i][2];
+        p.z[k] = p.zorg[k] = arr[i][3];
+        p.names.push_back(static_cast<std::size_t>(i - 1) < rownames.size() ? rownames[static_cast<std::size_t>(i - 1)]
+                                                                             : std::string());
+    }
+    return p;
+}
+
+bool gridtrend(GridPoints& p) {
+    const int n = p.n;
+    double mx = 0, my = 0, mz = 0;
+    for (int k = 1; k <= n; ++k) {
+        mx += p.x[k];
+        my += p.y[k];
+        mz += p.zorg[k];
+    }
+    mx /= n;
+    my /= n;
+    mz /= n;
+    double sxx = 0, sxy = 0, syy = 0, sxz = 0, syz = 0;
+    for (int k = 1; k <= n; ++k) {
+        const double dx = p.x[k] - mx, dy = p.y[k] - my;
+        sxx += dx * dx;
+        sxy += dx * dy;
+        syy += dy * dy;
+        sxz += dx * p.zorg[k];
+        syz += dy * p.zorg[k];
+    }
+    // The normal equations of z = c0 + b1 (x - mx) + b2 (y - my): the
+    // border of the uncentred system vanishes.
+    TarrayDD a(4, 4, 0.0), b(4, 2, 0.0);
+    a[1][1] = n;
+    a[2][2] = sxx;
+    a[2][3] = a[3][2] = sxy;
+    a[3][3] = syy;
+    b[1][1] = n * mz;
+    b[2][1] = sxz;
+    b[3][1] = syz;
+    std::int32_t err = 0;
+    gaussjordan(a, 3, b, 1, err, false);
+    if (err != 0) return false;
+    p.b1 = b[2][1];
+    p.b2 = b[3][1];
+    p.b0 = b[1][1] - p.b1 * mx - p.b2 * my;
+    for (int k = 1; k <= n; ++k) p.z[k] = p.zorg[k] - (p.b0 + p.b1 * p.x[k] + p.b2 * p.y[k]);
+    return true;
+}
+
+void gridpairs(const GridPoints& p, TarrayD& dvec, TarrayD& svec) {
+    const long long pairs = static_cast<long long>(p.n) * (p.n - 1) / 2;
+    dvec = TarrayD(static_cast<std::size_t>(pairs) + 1);
+    svec = TarrayD(static_cast<std::size_t>(pairs) + 1);
+    double* d = dvec.data();
+    double* s = svec.data();
+    std::size_t j = 1;
+    for (int i = 1; i <= p.n; ++i)
+        for (int k = 1; k < i; ++k, ++j) {
+            const double dx = p.x[i] - p.x[k], dy = p.y[i] - p.y[k], dr = p.z[i] - p.z[k];
+            d[j] = std::sqrt(dx * dx + dy * dy);
+            s[j] = 0.5 * dr * dr;
+        }
+}
+
+GridExtent boundgridding(const GridPoints& p) {
+    double x0 = p.x[1], x1 = p.x[1], y0 = p.y[1], y1 = p.y[1];
+    for (int k = 2; k <= p.n; ++k) {
+        x0 = std::min(x0, p.x[k]);
+        x1 = std::max(x1, p.x[k]);
+        y0 = std::min(y0, p.y[k]);
+        y1 = std::max(y1, p.y[k]);
+    }
+    const double w = std::max(1.05 * (x1 - x0), 1.05 * (y1 - y0));
+    const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    return {cx - w / 2, cx + w / 2, cy - w / 2, cy + w / 2};
+}
+
+double gridnodex(const GridExtent& e, int j, int N) { return e.minx + (j - 1) * (e.maxx - e.minx) / (N - 1); }
+double gridnodey(const GridExtent& e, int i, int M) { return e.miny + (M - i) * (e.maxy - e.miny) / (M - 1); }
+
+void movingaverage(const GridPoints& p, int nn, const GridExtent& e, TarrayDD& grd, int M, int N,
+                   const GridProgress& progress) {
+    // No neighbour at all would make every node 0/0.
+    if (nn < 1 || nn > p.n) throw StelkError("Invalid neighbourhood value");
+    const Subset s = subset(p, 0, 1);
+    eachnode(M, N, progress,
+             [&](int i, int j) { grd[i][j] = idwestimate(s, nn, gridnodex(e, j, N), gridnodey(e, i, M)); });
+}
+
+void gridspline(const GridPoints& p, bool thinplate, const GridExtent& e, TarrayDD& grd, int M, int N,
+                const GridProgress& progress) {
+    const Subset s = subset(p, 0, 1000);
+    SplineFit fit;
+    if (!fitspline(s, thinplate, false, fit)) throw GridSolverFailed();
+    eachnode(M, N, progress, [&](int i, int j) {
+        grd[i][j] = splinevalue(s, fit, thinplate, gridnodex(e, j, N) / 1000, gridnodey(e, i, M) / 1000);
+    });
+}
+
+void kriging(const GridPoints& p, int model, const SemiParams& semi, const GridExtent& e, TarrayDD& grd,
+             TarrayDD& varians, int M, int N, const GridProgress& progress) {
+    const Subset s = subset(p, 0, 1);
+    std::vector<double> inverse;
+    if (!krigingsystem(s, model, semi, false, inverse)) throw GridSolverFailed();
+    eachnode(M, N, progress, [&](int i, int j) {
+        double var = 0;
+        grd[i][j] = krigingestimate(s, model, semi, inverse, gridnodex(e, j, N), gridnodey(e, i, M), &var);
+        varians[i][j] = var >= 0 ? std::sqrt(var) : 0.0;
+    });
+}
+
+double movingaverage_jack(const GridPoints& p, int nn, int l) {
+    return idwestimate(subset(p, l, 1), nn, p.x[l], p.y[l]);
+}
+
+double gridspline_jack(const GridPoints& p, bool thinplate, int l, bool quiet) {
+    const Subset s = subset(p, l, 1000);
+    SplineFit fit;
+    if (!fitspline(s, thinplate, quiet, fit)) return MISSING;
+    return splinevalue(s, fit, thinplate, p.x[l] / 1000, p.y[l] / 1000);
+}
+
+double kriging_jack(const GridPoints& p, int model, const SemiParams& semi, int l, bool quiet) {
+    const Subset s = subset(p, l, 1);
+    std::vector<double> inverse;
+    if (!krigingsystem(s, model, semi, quiet, inverse)) return MISSING;
+    return krigingestimate(s, model, semi, inverse, p.x[l], p.y[l], nullptr);
+}
+
+GriddingResult computegridding(const GridPoints& p, const GriddingOptions& o, const GridProgress& progress) {
+    const int M = o.rows, N = o.cols;
+    GriddingResult r;
+    r.ext = boundgridding(p);
+    r.grd = TarrayDD(slots(M), slots(N), 0.0);
+    switch (o.method) {
+        case GridMethod::InverseDistance: movingaverage(p, o.nn, r.ext, r.grd, M, N, progress); break;
+        case GridMethod::Spline:
+        case GridMethod::Multiquadric:
+            gridspline(p, o.method == GridMethod::Spline, r.ext, r.grd, M, N, progress);
+            break;
+        case GridMethod::Kriging:
+            r.varians = TarrayDD(slots(M), slots(N), 0.0);
+            kriging(p, o.model, o.semi, r.ext, r.grd, r.varians, M, N, progress);
+            r.kriged = true;
+            break;
+    }
+    for (int i = 1; i <= M; ++i) {
+        const double y = gridnodey(r.ext, i, M);
+        for (int j = 1; j <= N; ++j) r.grd[i][j] += p.b0 + p.b1 * gridnodex(r.ext, j, N) + p.b2 * y;
+    }
+    if (!o.crossval) return r;
+
+    r.crossvalidated = true;
+    r.jack = TarrayD(slots(p.n), MISSING);
+    bool reported = false;
+    double sse = 0;
+    int made = 0;
+    for (int l = 1; l <= p.n; ++l) {
+        if (progress) progress(static_cast<int>(static_cast<long long>(l) * 100 / p.n));
+        double v = MISSING;
+        switch (o.method) {
+            case GridMethod::InverseDistance: v = movingaverage_jack(p, o.nn, l); break;
+            case GridMethod::Spline:
+            case GridMethod::Multiquadric: v = gridspline_jack(p, o.method == GridMethod::Spline, l, reported); break;
+            case GridMethod::Kriging: v = kriging_jack(p, o.model, o.semi, l, reported); break;
+        }
+        if (v == MISSING) {
+            // One message for the whole loop: the solver says it the first time.
+            reported = true;
+            continue;
+        }
+        r.jack[l] = v + p.b0 + p.b1 * p.x[l] + p.b2 * p.y[l];
+        const double e = p.zorg[l] - r.jack[l];
+        sse += e * e;
+        ++made;
+    }
+    r.mse = made > 0 ? sse / made : MISSING;
+    return r;
+}
+
+}  // namespace stelk

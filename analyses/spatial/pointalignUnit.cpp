@@ -1,0 +1,300 @@
+#include "analyses/spatial/pointalignUnit.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/parallel.h"
+#include "numlib/specfunc.h"
+#include "platform/dialogs.h"
+#include "platform/numtext.h"
+
+namespace stelk {
+
+// ---- Compute half ---------------------------------------------------------------
+
+namespace {
+
+constexpr double twopi = 6.283185307179586;
+
+// Critical values of R for 2 to 7 neighbours: below t1 the Rayleigh p
+// stands, from t1 p = 0.07, from t2 0.03, from t3 0.
+constexpr double smalln[6][3] = {{0.988, 0.997, 0.9992}, {0.885, 0.941, 0.97}, {0.768, 0.847, 0.905},
+                                 {0.677, 0.754, 0.816},  {0.618, 0.69, 0.753},  {0.572, 0.642, 0.702}};
+
+}  // namespace
+
+bool insideboundary(const AlignPoints& pts, int k, double R) {
+    const double x = pts.x[k], y = pts.y[k];
+    return x >= pts.xmin + R && x <= pts.xmax - R && y >= pts.ymin + R && y <= pts.ymax - R;
+}
+
+namespace {
+
+// The test around point k over the candidate neighbours (point numbers in
+// increasing order; k itself and points at R or beyond are passed over).
+template <class Candidates>
+AlignTest aligntest(const AlignPoints& pts, int k, double R, const Candidates& candidates) {
+    AlignTest t;
+    const double xk = pts.x[k], yk = pts.y[k];
+    const double* x = pts.x.data();
+    const double* y = pts.y.data();
+    double sum = 0, C = 0, S = 0;
+    for (const int j : candidates) {
+        if (j == k) continue;
+        const double d = std::hypot(x[j] - xk, y[j] - yk);
+        if (!(d < R)) continue;
+        sum += d;
+        double a = std::atan2(y[j] - yk, x[j] - xk);
+        if (a < 0) a += twopi;
+        a *= 2;
+        while (a >= twopi) a -= twopi;
+        C += std::cos(a);
+        S += std::sin(a);
+        ++t.n;
+    }
+    if (t.n < 2) return t;
+    const double n = t.n;
+    t.relmean = sum / (n * R);
+    t.Rbar = std::sqrt(C * C + S * S) / n;
+    t.orientation = std::atan2(S, C) / 2;
+    const double Sstar = (2 * n - 1) * t.Rbar * t.Rbar + n * std::pow(t.Rbar, 4) / 2;
+    t.p = gammq(1, Sstar / 2);
+    if (t.n <= 7) {
+        const double* c = smalln[t.n - 2];
+        if (t.Rbar >= c[2])
+            t.p = 0;
+        else if (t.Rbar >= c[1])
+            t.p = 0.03;
+        else if (t.Rbar >= c[0])
+            t.p = 0.07;
+    }
+    return t;
+}
+
+// The numbers 1..n in order, without storing them.
+struct AllPoints {
+    int n;
+    struct iterator {
+        int j;
+        int operator*() const { return j; }
+        iterator& operator++() {
+            ++j;
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return j != o.j; }
+    };
+    iterator begin() const { return {1}; }
+    iterator end() const { return {n + 1}; }
+};
+
+}  // namespace
+
+AlignTest insidecircle(const AlignPoints& pts, int k, double R) { return aligntest(pts, k, R, AllPoints{pts.NP}); }
+
+AlignResult pointalignments(const AlignPoints& pts, double R, double alpha, bool dispersion) {
+    std::vector<AlignTest> tests(static_cast<std::size_t>(pts.NP) + 1);
+    std::vector<char> tested(static_cast<std::size_t>(pts.NP) + 1, 0);
+    // The points in square cells of side R, so that each test looks at the
+    // nine cells around its point only.
+    const bool cells = R > 0 && std::isfinite(R);
+    const double side = cells ? R : 1;
+    const int nx = cells ? static_cast<int>(std::min(4096.0, std::floor((pts.xmax - pts.xmin) / side) + 1)) : 1;
+    const int ny = cells ? static_cast<int>(std::min(4096.0, std::floor((pts.ymax - pts.ymin) / side) + 1)) : 1;
+    auto cellof = [&](double v, double lo, int count) {
+        return std::clamp(static_cast<int>(std::floor((v - lo) / side)), 0, count - 1);
+    };
+    std::vector<std::vector<int>> grid(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
+    for (int j = 1; j <= pts.NP; ++j)
+        grid[static_cast<std::size_t>(cellof(pts.y[j], pts.ymin, ny)) * static_cast<std::size_t>(nx) +
+             static_cast<std::size_t>(cellof(pts.x[j], pts.xmin, nx))]
+            .push_back(j);
+    parallelfor(pts.NP, [&](int i) {
+        const int k = i + 1;
+        if (!insideboundary(pts, k, R)) return;
+        if (!cells) {
+            tests[static_cast<std::size_t>(k)] = insidecircle(pts, k, R);
+        } else {
+            const int cx = cellof(pts.x[k], pts.xmin, nx), cy = cellof(pts.y[k], pts.ymin, ny);
+            std::vector<int> near;
+            for (int gy = std::max(0, cy - 1); gy <= std::min(ny - 1, cy + 1); ++gy)
+                for (int gx = std::max(0, cx - 1); gx <= std::min(nx - 1, cx + 1); ++gx) {
+                    const auto& c = grid[static_cast<std::size_t>(gy) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(gx)];
+                    near.insert(near.end(), c.begin(), c.end());
+                }
+            // The sums run in point order, as over all points.
+            std::sort(near.begin(), near.end());
+            tests[static_cast<std::size_t>(k)] = aligntest(pts, k, R, near);
+        }
+        tested[static_cast<std::size_t>(k)] = 1;
+    });
+    AlignResult r;
+    for (int k = 1; k <= pts.NP; ++k) {
+        if (!tested[static_cast<std::size_t>(k)]) continue;
+        const AlignTest& t = tests[static_cast<std::size_t>(k)];
+        if (t.n < 2) continue;
+        const double rel = dispersion ? t.relmean : 0.666;
+        if (alpha > t.p && rel > 0.6 && rel < 0.74) {
+            r.alignindex.push_back(k);
+            r.thetavec.push_back(t.orientation);
+        }
+    }
+    return r;
+}
+
+// ---- Window half -------------------------------------------------------------------
+
+namespace {
+
+QLineEdit* edit(QVBoxLayout* panel, const QString& caption, const char* name) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(caption));
+    auto* e = new QLineEdit("0");
+    e->setObjectName(name);
+    row->addWidget(e, 1);
+    panel->addLayout(row);
+    return e;
+}
+
+// A number as the edits show it: 15 significant digits and the locale's
+// decimal mark.
+QString localenumber(double v) {
+    QString s = QString::number(v, 'g', 15);
+    s.replace('.', QChar(localeDecimalSeparator()));
+    return s;
+}
+
+}  // namespace
+
+TpointalignForm::TpointalignForm(QWidget* owner)
+    : TtimeseriesForm(owner, "Point alignments", "pointalign.html", QSize(640, 480)) {
+    setObjectName("pointalignForm");
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Plot", QSize(459, 414), "PaintBox1", &panel);
+    radiusEdit = edit(panel, "Radius:", "radiusEdit");
+    alphaEdit = edit(panel, "Alpha:", "alphaEdit");
+    dispersionCheck = new QCheckBox("Dispersion filter");
+    dispersionCheck->setObjectName("dispersionCheck");
+    panel->addWidget(dispersionCheck);
+    computeButton = new QPushButton("Compute");
+    computeButton->setObjectName("computeButton");
+    panel->addWidget(computeButton);
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+    TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
+    TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(120);
+    connect(computeButton, &QPushButton::clicked, this, [this] {
+        if (pts.NP == 0) return;
+        compute();
+        columnsplot();
+    });
+}
+
+void TpointalignForm::execute() {
+    TcolumnsP fresh = fetchcolumns();
+    if (!fresh) return;
+    if (fresh->numcolumns != 2) return refuse(fresh, "Two columns must be selected");
+    const Tcolumn& cx = *fresh->columnlist[0];
+    const Tcolumn& cy = *fresh->columnlist[1];
+    if (cx.nall != cy.nall) return refuse(fresh, "Equal number of values in the two columns required");
+    // x and y are paired by sheet row: a column whose first value stands
+    // lower down must not lend its values to the rows above.
+    std::vector<double> x, y;
+    const int first = std::min(cx.firstrow, cy.firstrow);
+    const int last = std::max(cx.firstrow + cx.nall, cy.firstrow + cy.nall) - 1;
+    auto at = [](const Tcolumn& c, int row) {
+        const int i = row - c.firstrow + 1;
+        return i >= 1 && i <= c.nall ? c.vec[i] : MISSING;
+    };
+    for (int row = first; row <= last; ++row) {
+        const double a = at(cx, row), b = at(cy, row);
+        if (a != MISSING && b != MISSING) {
+            x.push_back(a);
+            y.push_back(b);
+        }
+    }
+    if (x.size() < 2) return refuse(fresh, "More than one value pair must be given");
+    adoptcolumns(std::move(fresh));
+    pts = AlignPoints();
+    pts.NP = static_cast<int>(x.size());
+    pts.x = TarrayD::fromRange(x.begin(), x.end());
+    pts.y = TarrayD::fromRange(y.begin(), y.end());
+    pts.xmin = *std::min_element(x.begin(), x.end());
+    pts.xmax = *std::max_element(x.begin(), x.end());
+    pts.ymin = *std::min_element(y.begin(), y.end());
+    pts.ymax = *std::max_element(y.begin(), y.end());
+    autoradius = true;
+    alpha = 0.1;
+    alphaEdit->setText(localenumber(alpha));
+    compute();
+    columnsplot();
+    autoradius = false;
+    show();
+}
+
+void TpointalignForm::compute() {
+    if (autoradius) {
+        R = (pts.xmax - pts.xmin) / 10;
+        radiusEdit->setText(localenumber(R));
+    } else {
+        double v = 0;
+        if (!parseNumber(radiusEdit->text().trimmed().toStdString(), v)) return showError("Invalid value for radius");
+        R = v;
+    }
+    double a = 0;
+    if (!parseNumber(alphaEdit->text().trimmed().toStdString(), a)) return showError("Invalid value for alpha");
+    alpha = a;
+    res = pointalignments(pts, R, alpha, dispersionCheck->isChecked());
+    filltable();
+}
+
+void TpointalignForm::filltable() {
+    const int n = res.numlines();
+    TMSFNCGrid1->setUpdatesEnabled(false);
+    setgridsize(TMSFNCGrid1, 3, n + 1);
+    setgridcell(TMSFNCGrid1, 0, 0, "x");
+    setgridcell(TMSFNCGrid1, 1, 0, "y");
+    setgridcell(TMSFNCGrid1, 2, 0, "Angle");
+    for (int i = 1; i <= n; ++i) {
+        const int k = res.alignindex[static_cast<std::size_t>(i - 1)];
+        double angle = res.thetavec[static_cast<std::size_t>(i - 1)] * 180 / 3.14159265358979323846;
+        if (angle < 0) angle += 180;
+        setgridcell(TMSFNCGrid1, 0, i, mainForm->myfloat(pts.x[k], 5, 2));
+        setgridcell(TMSFNCGrid1, 1, i, mainForm->myfloat(pts.y[k], 5, 2));
+        setgridcell(TMSFNCGrid1, 2, i, mainForm->myfloat(angle, 5, 2));
+    }
+    TMSFNCGrid1->setUpdatesEnabled(true);
+}
+
+void TpointalignForm::columnsplot() {
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabels = false;
+    }
+    setscale(g);
+    for (int i = 0; i < res.numlines(); ++i) {
+        const int k = res.alignindex[static_cast<std::size_t>(i)];
+        const double t = res.thetavec[static_cast<std::size_t>(i)];
+        const double dx = R * std::cos(t), dy = R * std::sin(t);
+        addline(g, pts.x[k] - dx, pts.y[k] - dy, pts.x[k] + dx, pts.y[k] + dy, 0, 0xFF0000FFu, dashstyle::Solid, -1);
+    }
+    plotxy(g, pts.x, pts.y, 0xFF000000u, false);
+    autoscale(g, false, false);
+    PaintBox1->endplot();
+}
+
+}  // namespace stelk

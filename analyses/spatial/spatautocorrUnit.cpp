@@ -1,0 +1,226 @@
+#include "analyses/spatial/spatautocorrUnit.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/nlmessage.h"
+#include "numlib/vecstat.h"
+
+namespace stelk {
+
+// ---- Compute half ---------------------------------------------------------------
+
+MoranPoints moranpoints(const TarrayDD& arr, int numrows) {
+    MoranPoints p;
+    std::vector<double> x, y, z;
+    for (int i = 1; i <= numrows; ++i)
+        if (arr[i][1] != MISSING && arr[i][2] != MISSING && arr[i][3] != MISSING) {
+            x.push_back(arr[i][1]);
+            y.push_back(arr[i][2]);
+            z.push_back(arr[i][3]);
+        }
+    // The moments of I divide by n - 1, n - 2 and n - 3.
+    if (x.size() < 4) throw StelkError("At least 4 rows must be selected");
+    p.n = static_cast<int>(x.size());
+    p.x = TarrayD::fromRange(x.begin(), x.end());
+    p.y = TarrayD::fromRange(y.begin(), y.end());
+    p.z = TarrayD::fromRange(z.begin(), z.end());
+    const double mean = meanvec(p.z);
+    double s2 = 0, s4 = 0;
+    for (int i = 1; i <= p.n; ++i) {
+        p.z[i] -= mean;
+        s2 += p.z[i] * p.z[i];
+        s4 += p.z[i] * p.z[i] * p.z[i] * p.z[i];
+    }
+    // I would be 0/0 in every class.
+    if (!(s2 > 0)) throw StelkError("All z values are equal");
+    p.denom = s2 / p.n;
+    p.b2 = p.n * s4 / (s2 * s2);
+    p.maxx = -2147483647.0;
+    for (int i = 1; i <= p.n; ++i)
+        for (int k = 1; k < i; ++k) p.maxx = std::max(p.maxx, std::hypot(p.x[i] - p.x[k], p.y[i] - p.y[k]));
+    return p;
+}
+
+namespace {
+
+// The one-sided 5 % critical value of I for a class of m pairs.
+double morancritical(const MoranPoints& p, double m) {
+    const double n = p.n, rn = std::sqrt(n);
+    const double S0 = 2 * m, S1 = 4 * m, S2 = 8 * m;
+    const double c = (4 * (n - rn) < S0 && S0 <= 4 * (2 * n - 3 * rn + 1)) ? std::sqrt(0.5) : 1.0;
+    const double A = std::exp(std::log(n) + std::log((n * n - 3 * n + 3) * S1 - n * S2 + 3 * S0 * S0) -
+                              std::log(n - 1) - std::log(n - 2) - std::log(n - 3) - 2 * std::log(S0));
+    const double V = A - p.b2 * ((n * n - n) * S1 - 2 * n * S2 + 6 * S0 * S0) / ((n - 1) * (n - 2) * (n - 3) * S0 * S0) -
+                     1 / ((n - 1) * (n - 1));
+    // A variance below 0 has no square root: the value is missing.
+    if (!(V >= 0)) return MISSING;
+    return std::min(1.0, 1.6452 * std::sqrt(V) - c / (n - 1));
+}
+
+}  // namespace
+
+MoranClasses morancalcbins(const MoranPoints& p, int numbins) {
+    MoranClasses c;
+    const int nb = std::max(numbins, 1);
+    c.numbins = nb;
+    const auto length = static_cast<std::size_t>(nb) + 1;
+    c.bindvec = TarrayD(length, MISSING);
+    c.binsvec = TarrayD(length, MISSING);
+    c.bincrit = TarrayD(length, MISSING);
+    c.binNvec = TarrayD(length, 0.0);
+    std::vector<double> sumd(length, 0.0), prod(length, 0.0), count(length, 0.0);
+    const double w = p.maxx / nb;
+    const double* x = p.x.data();
+    const double* y = p.y.data();
+    const double* z = p.z.data();
+    if (w > 0)
+        for (int i = 1; i <= p.n; ++i)
+            for (int k = 1; k < i; ++k) {
+                const double d = std::hypot(x[i] - x[k], y[i] - y[k]);
+                // A first guess of the class, then the class whose bounds hold
+                // d, so that rounding never moves a pair across a bound.
+                int j = static_cast<int>(d / w + 1.5);
+                while (j > 1 && d < (j - 1.5) * w) --j;
+                while (j <= nb && d >= (j - 0.5) * w) ++j;
+                if (j > nb) continue;
+                sumd[static_cast<std::size_t>(j)] += d;
+                prod[static_cast<std::size_t>(j)] += z[i] * z[k];
+                count[static_cast<std::size_t>(j)] += 1;
+            }
+    for (int j = 1; j <= nb; ++j) {
+        const double m = count[static_cast<std::size_t>(j)];
+        c.binNvec[j] = m;
+        if (m == 0) continue;
+        c.bindvec[j] = sumd[static_cast<std::size_t>(j)] / m;
+        c.binsvec[j] = prod[static_cast<std::size_t>(j)] / m / p.denom;
+        c.bincrit[j] = morancritical(p, m);
+    }
+    return c;
+}
+
+// ---- Window half -------------------------------------------------------------------
+
+TspatautocorrForm::TspatautocorrForm(QWidget* owner)
+    : TtabbedForm(owner, "Spatial autocorrelation", "spatautocorr.html", QSize(541, 409)) {
+    setObjectName("spatautocorrForm");
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Plot", QSize(381, 343), "PaintBox1", &panel);
+    critCheck = new QCheckBox("p<0.05 critical level");
+    critCheck->setObjectName("critCheck");
+    panel->addWidget(critCheck);
+    auto* binsrow = new QHBoxLayout;
+    binsrow->addWidget(new QLabel("Bins:"));
+    binsNumber = new QSpinBox;
+    binsNumber->setObjectName("binsNumber");
+    binsNumber->setRange(1, 10000);
+    binsNumber->setValue(10);
+    binsrow->addWidget(binsNumber, 1);
+    panel->addLayout(binsrow);
+    auto* plotGroup = new QGroupBox("Plot");
+    auto* plotBox = new QVBoxLayout(plotGroup);
+    moranRadio = new QRadioButton("Moran's I");
+    moranRadio->setObjectName("moranRadio");
+    moranRadio->setChecked(true);
+    countsRadio = new QRadioButton("Distance counts");
+    countsRadio->setObjectName("countsRadio");
+    plotBox->addWidget(moranRadio);
+    plotBox->addWidget(countsRadio);
+    panel->addWidget(plotGroup);
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+    TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
+    TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(120);
+
+    connect(critCheck, &QCheckBox::toggled, this, [this] { columnsplot(); });
+    connect(binsNumber, &QSpinBox::valueChanged, this, [this] {
+        calcbins();
+        columnsplot();
+        fillgrid();
+    });
+    for (QRadioButton* b : {moranRadio, countsRadio})
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) columnsplot();
+        });
+}
+
+void TspatautocorrForm::execute() {
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    if (fresh->numcolumns != 3) return refuse(fresh, "Three columns must be selected");
+    MoranPoints p;
+    try {
+        p = moranpoints(fresh->arr, fresh->numrows);
+    } catch (const StelkError& e) {
+        return refuse(fresh, QString::fromStdString(e.what()));
+    }
+    adoptarray(std::move(fresh));
+    pts = std::move(p);
+    calcbins();
+    columnsplot();
+    fillgrid();
+    show();
+}
+
+void TspatautocorrForm::calcbins() {
+    if (pts.n > 0) cls = morancalcbins(pts, binsNumber->value());
+}
+
+void TspatautocorrForm::columnsplot() {
+    if (pts.n == 0) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabeltext = "Distance";
+    }
+    const bool moran = moranRadio->isChecked();
+    g.ylabeltext = moran ? "Moran I" : "Number of point pairs";
+    setscale(g);
+    if (moran) {
+        plotxy(g, cls.bindvec, cls.binsvec, 0xFF000000u, false);
+        if (critCheck->isChecked()) addpolyline(g, cls.bindvec, cls.bincrit, 1, 0xFFFF0000u, dashstyle::Dash, false, -1);
+    } else {
+        plotxy(g, cls.bindvec, cls.binNvec, 0xFF0000FFu, false);
+    }
+    autoscale(g, true, true);
+    g.xscalestart = 0;
+    if (!moran) g.yscalestart = 0;
+    setscale(g);
+    PaintBox1->endplot();
+}
+
+void TspatautocorrForm::fillgrid() {
+    const int nb = cls.numbins;
+    TMSFNCGrid1->setUpdatesEnabled(false);
+    setgridsize(TMSFNCGrid1, 4, nb + 1);
+    const char* headers[] = {"Lag class", "Average dist.", "Moran I", "p<0.05 critical"};
+    for (int c = 0; c < 4; ++c) setgridcell(TMSFNCGrid1, c, 0, headers[c]);
+    auto value = [this](double v, bool empty) {
+        if (empty) return QString("0");
+        return v == MISSING ? QString() : mainForm->myfloat(v, 5, 2);
+    };
+    for (int j = 1; j <= nb; ++j) {
+        const bool empty = cls.binNvec[j] == 0;
+        setgridcell(TMSFNCGrid1, 0, j, QString::number(j));
+        setgridcell(TMSFNCGrid1, 1, j, value(cls.bindvec[j], empty));
+        setgridcell(TMSFNCGrid1, 2, j, value(cls.binsvec[j], empty));
+        setgridcell(TMSFNCGrid1, 3, j, value(cls.bincrit[j], empty));
+    }
+    TMSFNCGrid1->setUpdatesEnabled(true);
+}
+
+}  // namespace stelk

@@ -1,0 +1,190 @@
+#include "forms/semivariogramTab.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/mainUnit.h"
+#include "app/output.h"
+#include "forms/tabbedForm.h"
+#include "graph/grbuilders.h"
+#include "graph/grhistogram.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/nlmessage.h"
+#include "platform/dialogs.h"
+#include "platform/numtext.h"
+
+namespace stelk {
+
+namespace {
+constexpr TColor red = 0xFFFF0000u, blue = 0xFF0000FFu;
+}  // namespace
+
+QLineEdit* addnumberbox(QVBoxLayout* panel, const QString& caption, const char* name, const QString& text) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(caption));
+    auto* box = new QLineEdit(text);
+    box->setObjectName(name);
+    row->addWidget(box, 1);
+    panel->addLayout(row);
+    return box;
+}
+
+bool numberboxvalue(const QLineEdit* box, double& value) {
+    std::string t = box->text().trimmed().toStdString();
+    std::replace(t.begin(), t.end(), ',', '.');
+    return parseNumber(t, '.', value);
+}
+
+TsemivariogramTab::TsemivariogramTab(TtabbedForm& form, const Names& names, QSize startsize, int maxbins)
+    : QObject(&form) {
+    QVBoxLayout* panel = nullptr;
+    PaintBox = form.addgraphtab("Semivariogram", startsize, names.paintbox, &panel);
+    panel->addWidget(new QLabel("Model:"));
+    modelCombo = new QComboBox;
+    modelCombo->setObjectName("modelCombo");
+    for (const char* c : semiModelCaptions) modelCombo->addItem(c);
+    panel->addWidget(modelCombo);
+    nuggetNumber = addnumberbox(panel, "Nugget:", "nuggetNumber", "0");
+    rangeNumber = addnumberbox(panel, "Range:", "rangeNumber", "0");
+    scaleNumber = addnumberbox(panel, "Scale:", "scaleNumber", "0");
+    optimButton = new QPushButton("Optimize");
+    optimButton->setObjectName("optimButton");
+    panel->addWidget(optimButton);
+    auto* errorrow = new QHBoxLayout;
+    errorrow->addWidget(new QLabel("SSerror:"));
+    sserrorLabel = new QLabel;
+    sserrorLabel->setObjectName(names.sserror);
+    errorrow->addWidget(sserrorLabel, 1);
+    panel->addLayout(errorrow);
+    auto* binsrow = new QHBoxLayout;
+    binsrow->addWidget(new QLabel("Bins:"));
+    binsNumber = new QSpinBox;
+    binsNumber->setObjectName("binsNumber");
+    binsNumber->setRange(1, maxbins);
+    binsNumber->setValue(10);
+    binsrow->addWidget(binsNumber, 1);
+    panel->addLayout(binsrow);
+    auto* plotGroup = new QGroupBox("Plot");
+    auto* plotBox = new QVBoxLayout(plotGroup);
+    semiRadio = new QRadioButton("Semivariogram");
+    semiRadio->setObjectName("semiRadio");
+    semiRadio->setChecked(true);
+    countRadio = new QRadioButton("Distance counts");
+    countRadio->setObjectName("countRadio");
+    plotBox->addWidget(semiRadio);
+    plotBox->addWidget(countRadio);
+    panel->addWidget(plotGroup);
+    graphsetButton = form.addgraphsettings(panel, PaintBox, names.graphset);
+    panel->addStretch();
+
+    auto edited = [this](QLineEdit* box, double SemiParams::*field, bool positive) {
+        connect(box, &QLineEdit::textEdited, this, [this, box, field, positive] {
+            double v = 0;
+            // A range must stay above 0: every model divides by it.
+            if (!numberboxvalue(box, v) || (positive && !(v > 0))) return;
+            semi_.*field = v;
+            plot();
+        });
+    };
+    edited(nuggetNumber, &SemiParams::nugget, false);
+    edited(rangeNumber, &SemiParams::range, true);
+    edited(scaleNumber, &SemiParams::scale, false);
+    connect(modelCombo, &QComboBox::currentIndexChanged, this, [this] { plot(); });
+    connect(binsNumber, &QSpinBox::valueChanged, this, [this](int v) {
+        numbins_ = v;
+        plot();
+    });
+    for (QRadioButton* b : {semiRadio, countRadio})
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) plot();
+        });
+    connect(optimButton, &QPushButton::clicked, this, &TsemivariogramTab::optimize);
+}
+
+void TsemivariogramTab::setpairs(TarrayD dvec, TarrayD svec) {
+    dvec_ = std::move(dvec);
+    svec_ = std::move(svec);
+    numbins_ = 10;
+}
+
+void TsemivariogramTab::initparams() {
+    calcbins(dvec_, svec_, static_cast<int>(dvec_.count()), numbins_, maxxsemi_, bindvec_, binsvec_);
+    semi_.nugget = 0;
+    semi_.range = 0.8 * maxxsemi_;
+    semi_.scale = *std::max_element(binsvec_.data() + 1, binsvec_.data() + 1 + numbins_);
+    nuggetNumber->setText(mainForm->myfloat(semi_.nugget, 5, 4));
+    rangeNumber->setText(mainForm->myfloat(semi_.range, 5, 4));
+    scaleNumber->setText(mainForm->myfloat(semi_.scale, 5, 4));
+}
+
+void TsemivariogramTab::plot() {
+    if (!isactive()) {
+        PaintBox->releasegraph();
+        PaintBox->bitmap().fill(0xFFFFFFFFu);
+        PaintBox->update();
+        return;
+    }
+    bool fresh = false;
+    grcontext& g = PaintBox->beginplot([this] { plot(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabeltext = "Distance";
+    }
+    const bool semivariogram = semiRadio->isChecked();
+    g.ylabeltext = semivariogram ? "Variance" : "Number of point pairs";
+    setscale(g);
+    g.xlabels = false;
+    const int model = modelCombo->currentIndex();
+    semivarmodel = model;
+    calcbins(dvec_, svec_, static_cast<int>(dvec_.count()), numbins_, maxxsemi_, bindvec_, binsvec_);
+    if (semivariogram) {
+        for (int j = 0; j < 100; ++j) {
+            const double x1 = j * maxxsemi_ / 100, x2 = (j + 1) * maxxsemi_ / 100;
+            addline(g, x1, semimodel(x1, model, semi_), x2, semimodel(x2, model, semi_), 1, red, dashstyle::Solid,
+                    -1);
+        }
+        plotxy(g, bindvec_, binsvec_, blue, false);
+    } else {
+        double lo = 0, hi = maxxsemi_;
+        plothistogram(g, dvec_, 0, 1, blue, numbins_, lo, hi, false, false, false, false, false);
+    }
+    sserrorLabel->setText(myfloat(semisserror(bindvec_, binsvec_, numbins_, model, semi_), 5, 2, 0));
+    autoscale(g, true, true);
+    g.xscalestart = 0;
+    g.yscalestart = 0;
+    setscale(g);
+    PaintBox->endplot();
+}
+
+void TsemivariogramTab::optimize() {
+    if (!isactive()) return;
+    SemiFit best;
+    try {
+        best = semioptimize(bindvec_, binsvec_, numbins_, maxxsemi_, refusefewbins);
+    } catch (const StelkError& e) {
+        showError(QString::fromStdString(e.what()));
+        return;
+    }
+    semi_ = best.params;
+    nuggetNumber->setText(myfloat(semi_.nugget, 6, 2, 0));
+    scaleNumber->setText(myfloat(semi_.scale, 6, 2, 0));
+    rangeNumber->setText(myfloat(semi_.range, 6, 2, 0));
+    {
+        const QSignalBlocker block(modelCombo);
+        modelCombo->setCurrentIndex(best.model);
+    }
+    plot();
+}
+
+}  // namespace stelk
