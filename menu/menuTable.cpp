@@ -99,6 +99,10 @@
 #include "analyses/univariate/onewayrepmeasUnit.h"
 #include "analyses/univariate/anovaUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
+#include "analyses/phylogenetics/parsimonyUnit.h"
+#include "analyses/phylogenetics/treecollUnit.h"
+#include "analyses/phylogenetics/contrastsUnit.h"
+#include "analyses/phylogenetics/pglsUnit.h"
 
 namespace stelk {
 
@@ -297,10 +301,10 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {MB, "Weighted average (WA)", "", "", "TwaForm", nullptr},
     {MB, "WA-PLS", "", "WA-PLS", "TwaPLSForm", nullptr},
     {MB, "Reconstruction from CABFAC", "", "RECONSTRUCTION FROM CABFAC", "TcabreconForm", nullptr},
-    {MP, "Parsimony (cladistic)", "", "PARSIMONY", "TparsimonyForm", nullptr},
-    {MP, "View tree collection", "", "", "TtreecollForm", nullptr},
-    {MP, "Phyl. indep. contrasts", "", "PHYL. INDEP. CONTRASTS", "TcontrastsForm", nullptr},
-    {MP, "PGLS", "", "", "TpglsForm", nullptr},
+    {MP, "Parsimony (cladistic)", "", "PARSIMONY", "TparsimonyForm", &openWindow<TparsimonyForm>},
+    {MP, "View tree collection", "", "", "TtreecollForm", &openWindow<TtreecollForm>},
+    {MP, "Phyl. indep. contrasts", "", "PHYL. INDEP. CONTRASTS", "TcontrastsForm", &openWindow<TcontrastsForm>},
+    {MP, "PGLS", "", "", "TpglsForm", &openWindow<TpglsForm>},
     {M, "Similarity and distance indices", "", "SIMILARITY AND DISTANCE INDICES", "TsimilarityForm", nullptr},
     {M, "Genetic sequence stats", "", "GENETIC SEQUENCE STATS", "TgenestatForm", nullptr},
 
