@@ -56,7 +56,7 @@ TarrayDD simulated(int M, int N, int states, double rate, std::uint32_t seed) {
         for (int t = 1; t <= M; ++t) arr[t][c] = state[static_cast<std::size_t>(t)];
     }
     if (const char* dir = std::getenv("STELK_BENCH_DUMP")) {
-        QFile f(QString("%1/matrix_%2x%3_%4.txt").arg(dir).arg(M).arg(N).arg(seed));
+        QFile f(QString("%1/matrix_%2x%3_%4_%5.txt").arg(dir).arg(M).arg(N).arg(seed).arg(rate));
         if (f.open(QIODevice::WriteOnly)) {
             for (int t = 1; t <= M; ++t) {
                 std::string row;
@@ -85,11 +85,12 @@ void BM_Exhaustive(benchmark::State& state) {
     }
     state.counters["trees_per_s"] = benchmark::Counter(static_cast<double>(trees), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Exhaustive)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Exhaustive)->Arg(10)->Arg(11)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BranchBound(benchmark::State& state) {
+    // M taxa; the change rate per branch in thousandths.
     const int M = static_cast<int>(state.range(0));
-    const Tcharmatrix m = matrixof(M, 40, 4, 0.15, static_cast<std::uint32_t>(100 + M));
+    const Tcharmatrix m = matrixof(M, 40, 4, state.range(1) / 1000.0, static_cast<std::uint32_t>(100 + M));
     Tparsoptions o;
     o.algo = Tparsalgo::BranchBound;
     for (auto _ : state) {
@@ -99,7 +100,12 @@ void BM_BranchBound(benchmark::State& state) {
         state.counters["evaluated"] = static_cast<double>(r.numtrees);
     }
 }
-BENCHMARK(BM_BranchBound)->Arg(15)->Arg(20)->Arg(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BranchBound)
+    ->Args({15, 150})
+    ->Args({20, 150})
+    ->Args({25, 80})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_HeuristicSPR(benchmark::State& state) {
     const Tcharmatrix m = matrixof(100, 200, 4, 0.1, 3);
@@ -126,7 +132,12 @@ void BM_StoreMemory(benchmark::State& state) {
         const double before = peakMemoryMB();
         const Tparsresult r = runparsimony(m, o);
         state.counters["stored"] = static_cast<double>(r.forest.size());
+        // Run alone, so that pages freed by other benchmarks do not hide
+        // the growth.
         state.counters["peak_MB"] = peakMemoryMB() - before;
+        double bytes = 0;
+        for (const Tstoredtree& t : r.forest) bytes += sizeof t + t.kids.capacity() * sizeof(std::uint16_t);
+        state.counters["store_MB"] = bytes / 1048576.0;
     }
 }
 BENCHMARK(BM_StoreMemory)->Unit(benchmark::kSecond)->Iterations(1);

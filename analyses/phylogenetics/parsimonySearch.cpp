@@ -126,10 +126,7 @@ private:
     std::vector<TarrayD> bbkeys;
     std::vector<TarrayI> bbpos;
     std::vector<std::vector<int>> costs;  // per level: the lengths of the positions
-    const std::vector<int>* addorder = &permorder;
-    bool boundonly = false;  // the upper-bound search: no store, only the best length
-    bool overflow = false;   // a tree was dropped because the store was full
-    int bestbound = MISSING_INT;
+    bool overflow = false;  // a tree was dropped because the store was full
     std::vector<Tbootgroup> allbootlist;
     std::unordered_map<setofbyte2, std::size_t> allbootindex;
 
@@ -179,6 +176,9 @@ private:
     void fromsets(int taxon, int top, int L, std::vector<int>& lengths) const;
     bool beyondbound(int k, int L) const;
     int upperbound();
+    int climb();
+    int joincost(int p, int v) const;
+    void graft(int v, int p, int q);
 
     void exhaustive(bool bb);
     void tryall(int k, int top);
@@ -535,10 +535,6 @@ Tstoredtree Tsearch::compact() const {
 
 void Tsearch::finishtree() {
     const int L = length;
-    if (boundonly) {
-        bestbound = std::min(bestbound, L);
-        return;
-    }
     if (!(L <= shortest || L <= bremer)) return;
     if (L < shortest) {
         if (bremer == 0) emptystore();
@@ -640,24 +636,106 @@ void Tsearch::tryall(int k, int top) {
 }
 
 int Tsearch::upperbound() {
-    // Stepwise addition in row order and one pass of SPR moves, with the
-    // store left alone and no draw from the generator.
-    std::vector<int> rows(static_cast<std::size_t>(M) + 1);
-    for (int i = 0; i <= M; ++i) rows[static_cast<std::size_t>(i)] = i;
-    const std::vector<int>* saved = addorder;
-    const int savedswap = swapmethod;
-    addorder = &rows;
-    boundonly = true;
-    bestbound = MISSING_INT;
-    swapmethod = 2;
-    costs.assign(static_cast<std::size_t>(M) + 1, std::vector<int>());
+    // Stepwise addition in row order, then SPR moves as long as one makes
+    // the tree shorter; no draw from the generator.
     starttree(2, 3);
-    evaluatetree();
-    heutryall(3, 3);
-    boundonly = false;
-    addorder = saved;
-    swapmethod = savedswap;
-    return bestbound;
+    std::vector<int> lengths;
+    for (int k = 3, top = 3; k < M; ++k, top += 2) {
+        positionlengths(k + 1, top, lengths);
+        counted(top);
+        int best = 0;
+        for (int n = 1; n < top; ++n)
+            if (lengths[static_cast<std::size_t>(n)] < lengths[static_cast<std::size_t>(best)]) best = n;
+        insert(best, k + 1, top, top + 1);
+    }
+    return climb();
+}
+
+int Tsearch::joincost(int p, int v) const {
+    // The steps of the branch that joins subtree p to position v.
+    const int w = static_cast<int>(W);
+    const std::size_t at = static_cast<std::size_t>(v) * W;
+    return ordered ? wagnerdistance(lop(p), hip(p), &ELO[at], &EHI[at], w) : fitchmisses(stp(p), &ES[at], w);
+}
+
+void Tsearch::graft(int v, int p, int q) {
+    Snode& Q = node(q);
+    Q.evaluated = false;
+    if (v != 0) {
+        const int P = node(v).parent;
+        setchild(node(P), v, q);
+        Q.left = v;
+        Q.right = p;
+        Q.parent = P;
+        node(v).parent = q;
+        node(p).parent = q;
+        clearup(P);
+        return;
+    }
+    Q.left = node(0).left;
+    Q.right = node(0).right;
+    Q.parent = 0;
+    node(Q.left).parent = q;
+    node(Q.right).parent = q;
+    node(0).left = p;
+    node(0).right = q;
+    node(p).parent = 0;
+    node(0).evaluated = false;
+}
+
+int Tsearch::climb() {
+    // Each subtree is cut off and joined again where the tree becomes
+    // shortest: the length is that of the rest, of the subtree, and of the
+    // branch joining them (exact, as for a single taxon).
+    const int top = 2 * M - 3;
+    int L = treelength();
+    for (bool again = true; again;) {
+        again = false;
+        for (int p = 1; p < top; ++p) {
+            const int P = node(p).parent;
+            int spare = P, back = 0;
+            if (P != 0) {
+                const int G = node(P).parent;
+                back = sibling(p);
+                setchild(node(G), P, back);
+                node(back).parent = G;
+                clearup(G);
+            } else {
+                spare = sibling(p);
+                if (isleaf(spare)) continue;
+                const int a = node(spare).left, b = node(spare).right;
+                node(0).left = a;
+                node(0).right = b;
+                node(a).parent = node(b).parent = 0;
+                node(0).evaluated = false;
+            }
+            const int rest = treelength();
+            uppass();
+            int sub = 0;
+            if (!isleaf(p)) {
+                if (ordered)
+                    wagner(p);
+                else
+                    fitch(p);
+                sub = node(p).deltasteps;
+            }
+            int best = back, cost = joincost(p, back);
+            for (int v : order) {
+                const int c = joincost(p, v);
+                if (c < cost) {
+                    cost = c;
+                    best = v;
+                }
+            }
+            if (joincost(p, 0) < cost) best = 0, cost = joincost(p, 0);
+            if (rest + sub + cost < L) {
+                L = rest + sub + cost;
+                again = true;
+            }
+            graft(best, p, spare);
+        }
+    }
+    return L;
 }
 
 std::vector<int> Tsearch::furthestorder() {
@@ -784,7 +862,6 @@ void Tsearch::heuristic(int swapm) {
     heurist = true;
     numtrees = 0;
     countdown = 1;
-    addorder = &permorder;
     costs.assign(static_cast<std::size_t>(M) + 1, std::vector<int>());
     for (int rep = 0; rep <= reorderings; ++rep) {
         starttree(permorder[2], permorder[3]);
@@ -800,7 +877,7 @@ void Tsearch::heutryall(int k, int top) {
         rearrange(0);
         return;
     }
-    const int taxon = (*addorder)[static_cast<std::size_t>(k) + 1];
+    const int taxon = permorder[static_cast<std::size_t>(k) + 1];
     const int l = top, q = top + 1;
     std::vector<int>& lengths = costs[static_cast<std::size_t>(k)];
     positionlengths(taxon, top, lengths);

@@ -388,7 +388,8 @@ const std::vector<std::vector<double>> m9 = {{0, 1, 0}, {0, 1, 1}, {1, 0, X}, {1
 TEST(ParsimonySearch, StoresTheTreesOfTheRowOrderSearchInItsOrder) {
     // The branch-and-bound search adds taxa in another order and then
     // brings its trees into the form and order of the search in row order.
-    for (const auto* rows : {&m8, &m9}) {
+    const std::vector<std::vector<double>> four = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
+    for (const auto* rows : {&m8, &m9, &four}) {
         const int M = static_cast<int>(rows->size());
         const Tcharmatrix m = prepared(*rows);
         const RowOrderSearch bb(*rows, true);
