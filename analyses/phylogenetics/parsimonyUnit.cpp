@@ -123,44 +123,27 @@ TparsimonyForm::TparsimonyForm(QWidget* owner)
     // ---- Trees ----
     QVBoxLayout* panel = nullptr;
     PaintBox1 = addgraphtab("Trees", graphsize, "PaintBox1", &panel);
-    auto* treegrid = new QGridLayout;
     nmptLabel = valuelabel("nmptLabel");
     treeSpin = numberbox("treeSpin", 1, 1);
     treeSpin->setMinimum(1);
-    lengthLabel = new QLabel;
-    lengthLabel->setObjectName("lengthLabel");
-    ensembleCILabel = new QLabel;
-    ensembleCILabel->setObjectName("ensembleCILabel");
-    ensembleRILabel = new QLabel;
-    ensembleRILabel->setObjectName("ensembleRILabel");
-    const std::pair<const char*, QWidget*> rows[] = {{"Number of trees:", nmptLabel},
-                                                     {"View tree no.:", treeSpin},
-                                                     {"Tree length:", lengthLabel},
-                                                     {"Ensemble CI:", ensembleCILabel},
-                                                     {"Ensemble RI:", ensembleRILabel}};
-    for (int i = 0; i < 5; ++i) {
-        treegrid->addWidget(new QLabel(rows[i].first), i, 0);
-        treegrid->addWidget(rows[i].second, i, 1);
-    }
-    panel->addLayout(treegrid);
+    lengthLabel = named<QLabel>("lengthLabel");
+    ensembleCILabel = named<QLabel>("ensembleCILabel");
+    ensembleRILabel = named<QLabel>("ensembleRILabel");
+    addrows(panel, {{"Number of trees:", nmptLabel},
+                    {"View tree no.:", treeSpin},
+                    {"Tree length:", lengthLabel},
+                    {"Ensemble CI:", ensembleCILabel},
+                    {"Ensemble RI:", ensembleRILabel}});
     branchCheck = named<QCheckBox>("branchCheck", "Branch lengths");
     phyloCheck = named<QCheckBox>("phyloCheck", "Phylogram");
     panel->addWidget(branchCheck);
     panel->addWidget(phyloCheck);
     panel->addWidget(new QLabel("Character:"));
-    charCombo = new QComboBox;
-    charCombo->setObjectName("charCombo");
+    charCombo = named<QComboBox>("charCombo");
     panel->addWidget(charCombo);
-    auto* cigrid = new QGridLayout;
-    ciLabel = new QLabel;
-    ciLabel->setObjectName("ciLabel");
-    riLabel = new QLabel;
-    riLabel->setObjectName("riLabel");
-    cigrid->addWidget(new QLabel("Consistency index:"), 0, 0);
-    cigrid->addWidget(ciLabel, 0, 1);
-    cigrid->addWidget(new QLabel("Retention index:"), 1, 0);
-    cigrid->addWidget(riLabel, 1, 1);
-    panel->addLayout(cigrid);
+    ciLabel = named<QLabel>("ciLabel");
+    riLabel = named<QLabel>("riLabel");
+    addrows(panel, {{"Consistency index:", ciLabel}, {"Retention index:", riLabel}});
     savenexusButton = named<QPushButton>("savenexusButton", "Save Nexus file");
     addcollectionButton = named<QPushButton>("addcollectionButton", "Add to coll.");
     panel->addWidget(savenexusButton);

@@ -1,6 +1,8 @@
 #include "analyses/phylogenetics/phyloWidgets.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -8,6 +10,16 @@
 #include "forms/tabbedForm.h"
 
 namespace stelk {
+
+void addrows(QBoxLayout* panel, std::initializer_list<std::pair<const char*, QWidget*>> rows) {
+    auto* grid = new QGridLayout;
+    int r = 0;
+    for (const auto& [caption, control] : rows) {
+        grid->addWidget(new QLabel(caption), r, 0);
+        grid->addWidget(control, r++, 1);
+    }
+    panel->addLayout(grid);
+}
 
 Tconsensustab addconsensustab(TtabbedForm& form, QSize size) {
     Tconsensustab t;

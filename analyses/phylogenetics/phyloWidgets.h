@@ -5,8 +5,13 @@
 
 #include <QSize>
 #include <QString>
+#include <initializer_list>
+#include <type_traits>
+#include <utility>
 
+class QBoxLayout;
 class QPushButton;
+class QWidget;
 class QRadioButton;
 class QVBoxLayout;
 
@@ -17,10 +22,17 @@ class grpaintbox;
 
 template <class W>
 W* named(const char* name, const QString& caption = QString()) {
-    auto* w = new W(caption);
+    W* w = nullptr;
+    if constexpr (std::is_constructible_v<W, QString>)
+        w = new W(caption);
+    else
+        w = new W;
     w->setObjectName(name);
     return w;
 }
+
+// Rows of a caption and a control, added to a panel as one grid.
+void addrows(QBoxLayout* panel, std::initializer_list<std::pair<const char*, QWidget*>> rows);
 
 struct Tconsensustab {
     grpaintbox* box = nullptr;

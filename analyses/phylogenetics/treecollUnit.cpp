@@ -28,16 +28,10 @@ const QSize graphsize(392, 343);
 TtreecollForm::TtreecollForm(QWidget* owner) : TtabbedForm(owner, "Tree collection", "treecoll.html", QSize(631, 409)) {
     QVBoxLayout* panel = nullptr;
     PaintBox1 = addgraphtab("Trees", graphsize, "PaintBox1", &panel);
-    auto* grid = new QGridLayout;
     numtreesLabel = named<QLabel>("numtreesLabel", "0");
-    treeSpin = new QSpinBox;
-    treeSpin->setObjectName("treeSpin");
+    treeSpin = named<QSpinBox>("treeSpin");
     treeSpin->setRange(1, 1);
-    grid->addWidget(new QLabel("Number of trees:"), 0, 0);
-    grid->addWidget(numtreesLabel, 0, 1);
-    grid->addWidget(new QLabel("View tree no.:"), 1, 0);
-    grid->addWidget(treeSpin, 1, 1);
-    panel->addLayout(grid);
+    addrows(panel, {{"Number of trees:", numtreesLabel}, {"View tree no.:", treeSpin}});
     branchCheck = named<QCheckBox>("branchCheck", "Branch lengths");
     phyloCheck = named<QCheckBox>("phyloCheck", "Phylogram");
     panel->addWidget(branchCheck);
