@@ -297,6 +297,28 @@ TEST_F(PhyloWindow, ParsimonyBootstrapAndBusyState) {
     EXPECT_TRUE(w->close());
 }
 
+TEST_F(PhyloWindow, ParsimonyLengthsTab) {
+    // Every tree of length 0: nothing to draw on the Lengths tab.
+    fill({{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}});
+    auto* w = openform<TparsimonyForm>(form.get());
+    w->execute();
+    w->computeButton->click();
+    EXPECT_EQ(w->evaLabel->text(), "15");
+    EXPECT_EQ(w->PaintBox3->grc(), nullptr);
+    EXPECT_FALSE(w->graphsetButton3->isEnabled());
+    // A histogram stays when a search of another kind follows.
+    fill(m8);
+    w->execute();
+    w->computeButton->click();
+    EXPECT_EQ(objects(w->PaintBox3, otype::Rec).size(), 8u);
+    EXPECT_TRUE(w->graphsetButton3->isEnabled());
+    w->sprRadio->setChecked(true);
+    w->computeButton->click();
+    EXPECT_EQ(w->sLabel->text(), "25");
+    EXPECT_EQ(objects(w->PaintBox3, otype::Rec).size(), 8u);
+    w->close();
+}
+
 // ---- Tree collection --------------------------------------------------------------------
 
 TEST_F(PhyloWindow, TreeCollectionShowsAndDeletes) {
