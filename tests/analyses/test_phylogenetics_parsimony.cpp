@@ -189,7 +189,7 @@ TEST(ParsimonySteps, ExhaustiveCountsEveryTree) {
 }
 
 TEST(ParsimonySteps, EightTaxaAgainstPhangorn) {
-    // R (m8.R): d <- phyDat(m, type = "USER", levels = as.character(0:31),
+    // R (m8.R, m9.R): d <- phyDat(m, type = "USER", levels = as.character(0:31),
     // ambiguity = "?"); trees <- allTrees(8, rooted = FALSE, tip.label = ...);
     // table(parsimony(trees, d, method = "fitch")) and method = "sankoff",
     // cost = abs(outer(0:31, 0:31, "-")); the shortest trees as their groups
@@ -221,6 +221,17 @@ TEST(ParsimonySteps, EightTaxaAgainstPhangorn) {
                                   }));
     // Branch and bound finds the same trees.
     EXPECT_EQ(forestgroups(search(m, Tparsalgo::BranchBound), 8), forestgroups(u, 8));
+    // A ninth taxon (m9.R): all 135,135 trees of nine taxa.
+    std::vector<std::vector<double>> nine = m8;
+    nine.push_back({1, 1, 0, 0, 21, 2, 0, 1, 0, 2, 1, 2});
+    const Tcharmatrix m9x = prepared(nine);
+    EXPECT_EQ(histogram(search(m9x, Tparsalgo::Exhaustive)),
+              (std::map<int, double>{{29, 88}, {30, 1525}, {31, 7359}, {32, 17318}, {33, 28399}, {34, 33582},
+                                     {35, 27427}, {36, 13783}, {37, 4923}, {38, 731}}));
+    EXPECT_EQ(histogram(search(m9x, Tparsalgo::Exhaustive, true)),
+              (std::map<int, double>{{35, 9}, {36, 82}, {37, 414}, {38, 1328}, {39, 3188}, {40, 6559}, {41, 10817},
+                                     {42, 15408}, {43, 19310}, {44, 22474}, {45, 22112}, {46, 17958}, {47, 10264},
+                                     {48, 4375}, {49, 825}, {50, 12}}));
     EXPECT_EQ(forestgroups(search(m, Tparsalgo::BranchBound, true), 8), forestgroups(o, 8));
 }
 
@@ -700,6 +711,11 @@ TEST(ParsimonyReconstruction, BranchStepsAndStates) {
 // ---- Nexus export ----------------------------------------------------------------------
 
 TEST(ParsimonyNexus, DataAndTreesBlocks) {
+    // R (rd.R) on a file of this form with states up to V and a trees
+    // block: ape::read.nexus.data reads 12 symbols per row (once the blanks
+    // between groups of five are taken out: its parser refuses blanks
+    // inside a row), ape::read.nexus the trees with their lengths (1.23E03
+    // as 1230) once "utree" is "tree".
     // Before any search: the data block only. 12 characters: five values,
     // a space, five values, a space, two values.
     TarrayDD a = matrix({{0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2}, {1, X, 0, 1, 1, 1, 0, 0, 0, 1, 1, 0.7}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}});
