@@ -16,7 +16,11 @@
 // Step counting: Fitch, "Toward defining the course of evolution" (Syst.
 // Zool. 20, 1971); Farris, "Methods for computing Wagner trees" (Syst. Zool.
 // 19, 1970). Branch and bound as in Hendy & Penny (Math. Biosci. 59, 1982),
-// with the lower bound of the states not yet seen.
+// with the lower bound of the states not yet seen and, tree by tree, that of
+// the remaining taxon that adds most at its best position. It adds the taxa
+// in the order that lengthens the tree fastest and then brings the trees it
+// keeps into the form and order of the search in row order, so that its
+// results are those of that search.
 #pragma once
 
 #include <cstdint>
@@ -104,7 +108,7 @@ void checkparsoptions(const Tparsoptions& options, int M);
 
 // Where the search reports to the window (each may be empty).
 struct Tparshooks {
-    std::function<void(long long numtrees)> evaluated;  // at evaluation 1, 10,001, 20,001, ...
+    std::function<void(long long numtrees)> evaluated;  // at the first evaluation, then every 10,000
     std::function<void(int shortest)> shortest;         // a shorter tree was found
     std::function<void(int numshortest)> stored;        // a tree was stored
     std::function<void(int replicate)> replicate;       // a bootstrap replicate starts
