@@ -178,6 +178,10 @@
 #include "tools/removenodataUnit.h"
 #include "tools/removesizedistUnit.h"
 #include "tools/rowcolsymUnit.h"
+#include "analyses/phylogenetics/parsimonyUnit.h"
+#include "analyses/phylogenetics/treecollUnit.h"
+#include "analyses/phylogenetics/contrastsUnit.h"
+#include "analyses/phylogenetics/pglsUnit.h"
 
 namespace stelk {
 
@@ -389,10 +393,10 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {MB, "Weighted average (WA)", "", "", "TwaForm", &openWindow<TwaForm>},
     {MB, "WA-PLS", "", "WA-PLS", "TwaPLSForm", &openWindow<TwaPLSForm>},
     {MB, "Reconstruction from CABFAC", "", "RECONSTRUCTION FROM CABFAC", "TcabreconForm", &openWindow<TcabreconForm>},
-    {MP, "Parsimony (cladistic)", "", "PARSIMONY", "TparsimonyForm", nullptr},
-    {MP, "View tree collection", "", "", "TtreecollForm", nullptr},
-    {MP, "Phyl. indep. contrasts", "", "PHYL. INDEP. CONTRASTS", "TcontrastsForm", nullptr},
-    {MP, "PGLS", "", "", "TpglsForm", nullptr},
+    {MP, "Parsimony (cladistic)", "", "PARSIMONY", "TparsimonyForm", &openWindow<TparsimonyForm>},
+    {MP, "View tree collection", "", "", "TtreecollForm", &openWindow<TtreecollForm>},
+    {MP, "Phyl. indep. contrasts", "", "PHYL. INDEP. CONTRASTS", "TcontrastsForm", &openWindow<TcontrastsForm>},
+    {MP, "PGLS", "", "", "TpglsForm", &openWindow<TpglsForm>},
     {M, "Similarity and distance indices", "", "SIMILARITY AND DISTANCE INDICES", "TsimilarityForm", &openWindow<TsimilarityForm>},
     {M, "Genetic sequence stats", "", "GENETIC SEQUENCE STATS", "TgenestatForm", &openWindow<TgenestatForm>},
 

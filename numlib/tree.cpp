@@ -91,4 +91,39 @@ void freetreelist(std::vector<treeP>* list) {
     list->clear();
 }
 
+std::vector<nodeP> preorder(nodeT* node) {
+    std::vector<nodeP> out, todo;
+    if (node) todo.push_back(node);
+    while (!todo.empty()) {
+        nodeP n = todo.back();
+        todo.pop_back();
+        out.push_back(n);
+        if (n->right) todo.push_back(n->right);
+        if (n->left) todo.push_back(n->left);
+    }
+    return out;
+}
+
+int countleaves(const nodeT* node) {
+    int n = 0;
+    for (const nodeT* v : preorder(const_cast<nodeT*>(node))) n += !v->left && !v->right;
+    return n;
+}
+
+void settaxasets(nodeT* node) {
+    const std::vector<nodeP> order = preorder(node);
+    // Children come after their parent in pre-order, so the reverse visits
+    // every node after both its children.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        nodeP n = *it;
+        n->taxa.reset();
+        if (!n->left && !n->right) {
+            if (n->taxon >= 0 && n->taxon < static_cast<int>(n->taxa.size())) n->taxa.set(static_cast<std::size_t>(n->taxon));
+            continue;
+        }
+        if (n->left) n->taxa |= n->left->taxa;
+        if (n->right) n->taxa |= n->right->taxa;
+    }
+}
+
 }  // namespace stelk

@@ -81,4 +81,14 @@ void freetree(treeP& tree);
 // Releases every tree of the list, in list order, and empties the list.
 void freetreelist(std::vector<treeP>* list);
 
+// Number of leaves (nodes with neither child) in the subtree; 0 for nil.
+int countleaves(const nodeT* node);
+// Fills `taxa` bottom-up: a leaf gets the set holding its own taxon (none
+// when the taxon lies outside 0..511), an inner node the union of its
+// children's sets. Works without recursion.
+void settaxasets(nodeT* node);
+// The nodes of the subtree in pre-order (node, left subtree, right subtree),
+// found without recursion.
+std::vector<nodeP> preorder(nodeT* node);
+
 }  // namespace stelk

@@ -7,11 +7,6 @@
 
 namespace stelk::formats {
 
-namespace {
-
-// A taxon name as one Nexus word: a name that holds blanks or punctuation
-// would be read as several words, so it is quoted (quotes doubled); an
-// empty one is "?".
 std::string nexusWord(const std::string& name) {
     if (name.empty()) return "?";
     if (name.find_first_of(" \t()[]{}/\\,;:=*'\"`<>^") == std::string::npos) return name;
@@ -22,8 +17,6 @@ std::string nexusWord(const std::string& name) {
     }
     return out + "'";
 }
-
-}  // namespace
 
 std::string nexusFileText(const TSheet& sheet, int maxrow, int maxcol, const std::vector<treeP>& trees) {
     TLineWriter w;

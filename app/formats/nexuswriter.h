@@ -10,6 +10,11 @@
 
 namespace stelk::formats {
 
+// A taxon name as one Nexus word: a name that holds blanks or punctuation
+// would be read as several words, so it is quoted (quotes doubled); an
+// empty one is "?".
+std::string nexusWord(const std::string& name);
+
 // The file's text for rows 3..maxrow and columns 4..maxcol (CR LF lines).
 std::string nexusFileText(const TSheet& sheet, int maxrow, int maxcol, const std::vector<treeP>& trees);
 
