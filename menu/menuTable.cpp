@@ -153,6 +153,8 @@
 #include "tools/compositionalUnit.h"
 #include "tools/counterUnit.h"
 #include "tools/expressionUnit.h"
+#include "tools/landtransUnit.h"
+#include "tools/procrustesUnit.h"
 #include "tools/reginterpolUnit.h"
 #include "tools/removenodataUnit.h"
 #include "tools/removesizedistUnit.h"
@@ -271,9 +273,9 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {T, "Box-Cox", "", "BOX-COX", "TboxcoxForm", &openWindow<TboxcoxForm>},
     {T, "Compositional data transforms", "", "COMPOSITIONAL DATA TRANSFORMS", "TcompositionalForm", &openWindow<TcompositionalForm>},
     {T, "Remove size from distances", "", "REMOVE SIZE FROM DISTANCES", "TremovesizedistForm", &openWindow<TremovesizedistForm>},
-    {TL, "Procrustes (2D+3D)", "", "PROCRUSTES", "TprocrustesForm", nullptr},
-    {TL, "Bookstein fitting (2D)", "", "BOOKSTEIN FITTING", "TmainForm::MenuItemBooksteinClick", nullptr},
-    {TL, "Transform (2D)", "", "LANDMARKS TRANSFORM", "TlandtransForm", nullptr},
+    {TL, "Procrustes (2D+3D)", "", "PROCRUSTES", "TprocrustesForm", &openWindow<TprocrustesForm>},
+    {TL, "Bookstein fitting (2D)", "", "BOOKSTEIN FITTING", "TmainForm::MenuItemBooksteinClick", [] { mainForm->MenuItemBooksteinClick(); }},
+    {TL, "Transform (2D)", "", "LANDMARKS TRANSFORM", "TlandtransForm", &openWindow<TlandtransForm>},
     {T, "Regular interpolation", "", "REGULAR INTERPOLATION", "TreginterpolForm", &openWindow<TreginterpolForm>},
     {T, "Evaluate expression", "", "EVALUATE EXPRESSION", "TexpressionForm", &openWindow<TexpressionForm>},
 
