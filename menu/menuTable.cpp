@@ -111,6 +111,10 @@
 #include "analyses/clustering/anosimUnit.h"
 #include "analyses/ordination/pcoUnit.h"
 #include "analyses/ordination/pcaUnit.h"
+#include "analyses/morphometrics/land2dcacUnit.h"
+#include "analyses/morphometrics/landlinregUnit.h"
+#include "analyses/morphometrics/landpcaUnit.h"
+#include "analyses/morphometrics/landtpsUnit.h"
 #include "analyses/clustering/clusterUnit.h"
 #include "analyses/diversity/quadratUnit.h"
 #include "analyses/diversity/diversityUnit.h"
@@ -434,10 +438,10 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {GP, "Quadrat counts", "", "QUADRAT COUNTS", "TquadratcountForm", nullptr},
     {GZ, "Spatial autocorrelation", "", "SPATIAL AUTOCORRELATION", "TspatautocorrForm", nullptr},
     {GZ, "Gridding", "", "GRIDDING", "TgriddingForm", nullptr},
-    {G2, "2D PCA (relative warps)", "", "2D PCA", "TlandpcaForm", nullptr},
-    {G2, "Thin-plate splines", "", "THIN-PLATE SPLINES", "TlandtpsForm", nullptr},
-    {G2, "2D Linear regression, 1 indep.", "", "2D LINEAR REGRESSION, 1 INDEP.", "TlandlinregForm", nullptr},
-    {G2, "2D Common Allometric Component", "", "2D COMMON ALLOMETRIC COMPONENT", "Tland2dcacForm", nullptr},
+    {G2, "2D PCA (relative warps)", "", "2D PCA", "TlandpcaForm", &openWindow<TlandpcaForm>},
+    {G2, "Thin-plate splines", "", "THIN-PLATE SPLINES", "TlandtpsForm", &openWindow<TlandtpsForm>},
+    {G2, "2D Linear regression, 1 indep.", "", "2D LINEAR REGRESSION, 1 INDEP.", "TlandlinregForm", &openWindow<TlandlinregForm>},
+    {G2, "2D Common Allometric Component", "", "2D COMMON ALLOMETRIC COMPONENT", "Tland2dcacForm", &openWindow<Tland2dcacForm>},
     {G2, "2D Edit landmark lines/polygons", "", "2D EDIT LANDMARK LINES/POLYGONS", "Tlandlink3DForm(2)", nullptr},
     {G3, "3D PCA (relative warps)", "", "3D PCA", "TlandPCA3dForm", nullptr},
     {G3, "3D Linear regression, 1 indep.", "", "3D LINEAR REGRESSION, 1 INDEP.", "Tlandlinreg3dForm", nullptr},

@@ -53,6 +53,11 @@ void iterate_missing(TarrayDD& A, bool correlation, int& err);
 // no variance (its correlations count as 0); no message.
 void matchcomponents(TarrayD& dB, TarrayDD& VB, const TarrayDD& V, int p, bool* zero);
 
+// Whether a total variance is nothing but rounding: at most 1e-24 of the
+// mean square of the known cells of the uncentred data X (n x p). Rows that
+// are all equal leave eigenvalues of that order instead of exact zeros.
+bool negligiblevariance(double total, const TarrayDD& X, int n, int p);
+
 // The positions of the 2.5 % and 97.5 % limits among B sorted replicates:
 // Trunc(0.025 B) + 1 and Trunc(0.975 B), the upper held at 1 for B = 1 (a
 // single replicate is its own limit on both sides).
