@@ -53,7 +53,9 @@ void plotdeformation(grcontext& g, const DeformationPlot& p, DeformationRegion& 
         autoscale(g, true, true);
         region = {false, g.xscalestart, g.yscalestart, g.xscaleend, g.yscaleend};
     }
-    if (p.grid)
+    // Fewer than three landmarks span no plane for a spline: no grid, and no
+    // message about a system that cannot have a solution.
+    if (p.grid && p.K >= 3)
         plottpsgrid(g, p.x0, p.y0, p.x1, p.y1, p.K, p.expansion, region.xstart, region.ystart, region.xend,
                     region.yend, p.gridlines);
     if (p.vectors)

@@ -51,7 +51,7 @@ struct DeformationPlot {
 };
 
 // Dots, links, grid and vectors in that order (the grid over region, which
-// is settled first when fresh). The caller has begun the plot and set its
+// is settled first when fresh; none for fewer than three landmarks). The caller has begun the plot and set its
 // scale; it autoscales and ends it.
 void plotdeformation(grcontext& g, const DeformationPlot& p, DeformationRegion& region);
 // The links through the configuration (x, y) of K landmarks: an entry of two
