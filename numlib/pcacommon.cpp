@@ -216,6 +216,28 @@ bool negligiblevariance(double total, const TarrayDD& X, int n, int p) {
 int bootlowpos(int B) { return static_cast<int>(B * 0.025) + 1; }
 int boothighpos(int B) { return std::max(1, static_cast<int>(B * 0.975)); }
 
+void bootstraplimits(TarrayDD& P, int n, int B, TarrayD& lo, TarrayD& hi) {
+    lo = TarrayD(sz(n), 0.0);
+    hi = TarrayD(sz(n), 0.0);
+    const int l = bootlowpos(B), h = boothighpos(B);
+    TarrayD e(sz(B), 0.0);
+    for (int k = 1; k <= n; ++k) {
+        for (int rep = 1; rep <= B; ++rep) e[rep] = P[k][rep];
+        sortvec(B, e);
+        for (int rep = 1; rep <= B; ++rep) P[k][rep] = e[rep];
+        lo[k] = e[l];
+        hi[k] = e[h];
+    }
+}
+
+double componentscore(const TarrayDD& X, const TarrayDD& V, const TarrayD& d, int p, int i, int k, bool scaled) {
+    double s = 0;
+    for (int j = 1; j <= p; ++j)
+        if (!ismissing(X[i][j])) s += X[i][j] * V[j][k];
+    if (scaled) s = d[k] > 0 ? s / std::sqrt(d[k]) : 0;
+    return s;
+}
+
 bool bootstrapcomponents(const TarrayDD& from, int M, int p, const TarrayDD& V, int numcomp, int B,
                          const ReplicateAnalysis& analyse,
                          const std::function<void(int rep, const TarrayD& d, const TarrayDD& V)>& each,

@@ -64,6 +64,16 @@ bool negligiblevariance(double total, const TarrayDD& X, int n, int p);
 int bootlowpos(int B);
 int boothighpos(int B);
 
+// The limits of rows 1..n of P (n x B, one row of replicate values per
+// component): each row sorted in place, lo[k] and hi[k] the values at
+// bootlowpos(B) and boothighpos(B). lo and hi get n + 1 slots.
+void bootstraplimits(TarrayDD& P, int n, int B, TarrayD& lo, TarrayD& hi);
+
+// The score of row i of the centred X (p columns) on component k of V: the
+// sum over the known cells, divided by sqrt(d[k]) when scaled (0 for an
+// eigenvalue of 0 or less).
+double componentscore(const TarrayDD& X, const TarrayDD& V, const TarrayD& d, int p, int i, int k, bool scaled);
+
 // The replicate loop of the PCA bootstraps. Each of the B replicates draws
 // M rows with replacement from `from` (M x p, uncentred, missing cells
 // allowed) with the run-time library's generator, in replicate order, so a

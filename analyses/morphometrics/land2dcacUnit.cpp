@@ -119,16 +119,8 @@ bool Tland2dcacForm::recompute() {
     for (int k = 1; k <= res.naxes; ++k) rsc << QString("RSC %1").arg(k);
     setcomponentlists(QStringList{"Size", "CAC"} + rsc, QStringList{"CAC"} + rsc);
 
-    summaryGrid->clearContents();
-    setgridsize(summaryGrid, 7, res.numcomp);
-    setgridcell(summaryGrid, 0, 0, "RSC");
-    setgridcell(summaryGrid, 1, 0, "Eigenvalue");
-    setgridcell(summaryGrid, 2, 0, "% variance");
-    for (int k = 1; k <= res.numcomp - 1; ++k) {
-        setgridcell(summaryGrid, 0, k, QString::number(k));
-        setgridcell(summaryGrid, 1, k, mainForm->myfloat(res.d[k], 6, 2));
-        setgridcell(summaryGrid, 2, k, mainForm->myfloat(100 * res.d[k] / res.total, 5, 2));
-    }
+    // The table keeps the seven columns of its layout; three are filled.
+    filleigenvalues("RSC", res.d, res.numcomp - 1, res.total, 7, res.numcomp);
     R2Label->setText(mainForm->myfloat(res.R2, 6, 2));
     columnsplot1();
     columnsplot2();

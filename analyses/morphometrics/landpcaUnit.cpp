@@ -117,16 +117,7 @@ bool TlandpcaForm::recompute() {
     for (int k = 1; k <= res.naxes; ++k) axes << QString("PC %1").arg(k);
     setcomponentlists(axes, axes);
 
-    summaryGrid->clearContents();
-    setgridsize(summaryGrid, o.bootn != 0 ? 5 : 3, res.numcomp + 1);
-    setgridcell(summaryGrid, 0, 0, "PC");
-    setgridcell(summaryGrid, 1, 0, "Eigenvalue");
-    setgridcell(summaryGrid, 2, 0, "% variance");
-    for (int k = 1; k <= res.numcomp; ++k) {
-        setgridcell(summaryGrid, 0, k, QString::number(k));
-        setgridcell(summaryGrid, 1, k, mainForm->myfloat(res.d[k], 6, 2));
-        setgridcell(summaryGrid, 2, k, mainForm->myfloat(100 * res.d[k] / res.total, 5, 2));
-    }
+    filleigenvalues("PC", res.d, res.numcomp, res.total, o.bootn != 0 ? 5 : 3, res.numcomp + 1);
     if (o.bootn > 0) {
         if (res.groupsused) {
             showError("Bootstrapping not yet supported for within- or between-group PCA");

@@ -160,6 +160,19 @@ void TshapeForm::setcomponentlists(const QStringList& axes, const QStringList& c
     region = DeformationRegion();
 }
 
+void TshapeForm::filleigenvalues(const QString& head, const TarrayD& d, int n, double total, int cols, int rows) {
+    summaryGrid->clearContents();
+    setgridsize(summaryGrid, cols, rows);
+    setgridcell(summaryGrid, 0, 0, head);
+    setgridcell(summaryGrid, 1, 0, "Eigenvalue");
+    setgridcell(summaryGrid, 2, 0, "% variance");
+    for (int k = 1; k <= n; ++k) {
+        setgridcell(summaryGrid, 0, k, QString::number(k));
+        setgridcell(summaryGrid, 1, k, mainForm->myfloat(d[k], 6, 2));
+        setgridcell(summaryGrid, 2, k, mainForm->myfloat(100 * d[k] / total, 5, 2));
+    }
+}
+
 void TshapeForm::columnsplot1() {
     if (!computed || pc1Combo->count() == 0 || pc2Combo->count() == 0) return;
     bool fresh = false;

@@ -118,6 +118,9 @@ protected:
     virtual double tableloading(int j, int c) const = 0;
     virtual QStringList variablenames() const;
 
+    // The Summary table with cols x rows cells: head, "Eigenvalue" and
+    // "% variance" (of total) of components 1..n.
+    void filleigenvalues(const QString& head, const TarrayD& d, int n, double total, int cols, int rows);
     // After a computation: fills the component lists (without drawing) and
     // resets the deformation for its first drawing.
     void setcomponentlists(const QStringList& axes, const QStringList& components);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "analyses/morphometrics/eigenscale.h"
 #include "forms/landmarkcells.h"
 #include "numlib/distances.h"
 #include "numlib/eigen.h"
@@ -195,16 +194,7 @@ bool shapepcabootstrap(ShapePcaResult& r, const ShapePcaOptions& o, const std::f
         for (int k = 1; k <= nc; ++k) P[k][rep] = 100 * dB[k] / T;
     };
     if (!bootstrapcomponents(r.arr_bootfrom, M, N, r.V, r.numcomp, B, replicate, record, tick)) return false;
-    const int lo = bootlowpos(B), hi = boothighpos(B);
-    r.booteiglo = TarrayD(sz(N), 0.0);
-    r.booteighi = TarrayD(sz(N), 0.0);
-    TarrayD e(sz(B), 0.0);
-    for (int k = 1; k <= r.numcomp; ++k) {
-        for (int rep = 1; rep <= B; ++rep) e[rep] = P[k][rep];
-        sortvec(B, e);
-        r.booteiglo[k] = e[lo];
-        r.booteighi[k] = e[hi];
-    }
+    bootstraplimits(P, nc, B, r.booteiglo, r.booteighi);
     r.bootdone = true;
     return true;
 }
@@ -218,10 +208,7 @@ const TarrayDD& shapedistances(ShapePcaResult& r) {
 }
 
 double shapescore(const ShapePcaResult& r, int i, int c, bool scaled) {
-    double s = 0;
-    for (int k = 1; k <= r.N; ++k)
-        if (!ismissing(r.arr[i][k])) s += r.arr[i][k] * r.V[k][c];
-    return scaled ? s * inverseroot(r.d[c]) : s;
+    return componentscore(r.arr, r.V, r.d, r.N, i, c, scaled);
 }
 
 }  // namespace stelk

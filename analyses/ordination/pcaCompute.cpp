@@ -214,11 +214,7 @@ const TarrayDD& pcarowdistances(PcaResult& r) {
 }
 
 double pcascore(const PcaResult& r, int i, int k, bool scaled) {
-    double s = 0;
-    for (int j = 1; j <= r.p; ++j)
-        if (!ismissing(r.arr[i][j])) s += r.arr[i][j] * r.V[j][k];
-    if (scaled) s = r.d[k] == 0 ? 0 : s / std::sqrt(r.d[k]);
-    return s;
+    return componentscore(r.arr, r.V, r.d, r.p, i, k, scaled);
 }
 
 double pcaloadcorr(const PcaResult& r, int j, int k) {
@@ -254,16 +250,12 @@ bool pcabootstrap(PcaResult& r, const PcaOptions& o, const std::function<void(in
     };
     if (!bootstrapcomponents(r.arr_bootfrom, M, p, r.V, r.numcomp, B, analyse, record, tick)) return false;
     const int lo = bootlowpos(B), hi = boothighpos(B);
-    r.booteiglo = TarrayD(sz(p), 0.0);
-    r.booteighi = TarrayD(sz(p), 0.0);
+    bootstraplimits(E, r.numcomp, B, r.booteiglo, r.booteighi);
+    r.booteiglo.setlength(sz(p));
+    r.booteighi.setlength(sz(p));
     r.bootloadlo = TarrayDD(sz(p), sz(p), 0.0);
     r.bootloadhi = TarrayDD(sz(p), sz(p), 0.0);
     for (int k = 1; k <= r.numcomp; ++k) {
-        TarrayD e(sz(B), 0.0);
-        for (int rep = 1; rep <= B; ++rep) e[rep] = E[k][rep];
-        sortvec(B, e);
-        r.booteiglo[k] = e[lo];
-        r.booteighi[k] = e[hi];
         for (int j = 1; j <= p; ++j) {
             TarrayD& l = lc(j, k);
             sortvec(B, l);

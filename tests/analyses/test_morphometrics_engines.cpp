@@ -139,7 +139,9 @@ TEST(ShapePca, BootstrapLimits) {
             EXPECT_LE(r.booteiglo[k], r.booteighi[k]) << B << " " << k;
             EXPECT_GE(r.booteiglo[k], 0);
         }
-        if (B == 1) EXPECT_EQ(r.booteiglo[1], r.booteighi[1]);
+        if (B == 1) {
+            EXPECT_EQ(r.booteiglo[1], r.booteighi[1]);
+        }
         if (B == 1000) {
             // The data's share of the first component lies inside its interval.
             const double share = 100 * r.d[1] / r.total;

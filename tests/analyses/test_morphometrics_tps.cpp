@@ -195,7 +195,9 @@ TEST_F(TpsWindow, DrawsBothGraphsAndTheScoreTable) {
     w->toCombo->setCurrentIndex(2);
     w->deformation.jacobiCheck->setChecked(true);
     for (const grobject& o : w->PaintBox1->grc()->grobjects)
-        if (o.otyp == otype::Polygon && o.tag == 0) EXPECT_NEAR(o.fillValue, 1, 1e-9);
+        if (o.otyp == otype::Polygon && o.tag == 0) {
+            EXPECT_NEAR(o.fillValue, 1, 1e-9);
+        }
     // Amplification 0 leaves the partial-warp graph on the reference: its
     // vectors have no length.
     w->scoreSpin->setValue(0);

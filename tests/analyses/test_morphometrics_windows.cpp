@@ -209,7 +209,9 @@ TEST_F(LandmarkWindows, LandmarkRegression) {
     EXPECT_TRUE(w->stat_HTMLText->report().contains("Wilks"));
     // At the middle of the range the vectors have no length.
     for (const grobject& o : w->PaintBox2->grc()->grobjects)
-        if (o.otyp == otype::Line && o.Color == 0xFF808080u) EXPECT_NEAR(std::hypot(o.x2 - o.x1, o.y2 - o.y1), 0, 1e-12);
+        if (o.otyp == otype::Line && o.Color == 0xFF808080u) {
+            EXPECT_NEAR(std::hypot(o.x2 - o.x1, o.y2 - o.y1), 0, 1e-12);
+        }
     w->gridCombo->setCurrentIndex(1);
     EXPECT_EQ(gridcell(w->tmsfncGrid1, 0, 4), "?");
     EXPECT_EQ(gridcell(w->tmsfncGrid1, 1, 4), "");
