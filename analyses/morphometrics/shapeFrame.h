@@ -102,7 +102,7 @@ protected:
     virtual double axisvalue(int item, int i, bool scaled) const = 0;
     virtual QString axistitle(int item) const = 0;
     // The biplot's vector of variable j on axis item (already scaled).
-    virtual double axisloading(int item, int j, bool scaled) const { return 0 * item * j * scaled; }
+    virtual double axisloading(int /*item*/, int /*j*/, bool /*scaled*/) const { return 0; }
     // The minimal spanning tree's distances (nullptr: in the plot plane).
     virtual const TarrayDD* treedistances() { return nullptr; }
     // The mean shape (1..variables) and the displacement per unit score of
