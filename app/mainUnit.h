@@ -258,6 +258,8 @@ public:
     void MenuItemNomtoContingClick();
     void MenuItemStackGroupsClick();
     void MenuItemValuePairsClick();
+    // Transform > Landmarks > "Bookstein fitting (2D)" (tools/booksteinUnit.cpp).
+    void MenuItemBooksteinClick();
 
     // ---- Selection access (mainSelection.cpp) ---------------------------------
     // The selected cells of the current sheet as one numeric block. False

@@ -1,5 +1,5 @@
-// The frame of the time-series windows (and of the two-dimensional landmark
-// windows of the Geometry menu).
+// The frame of the time-series windows. (The two-dimensional landmark
+// windows keep a block copy and derive from the ordination frame.)
 //
 // What it gives a window, on top of TanalysisForm (Close, Copy, Print, Help,
 // `processing` with the refusal to close, the progress bar

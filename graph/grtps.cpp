@@ -6,14 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "numlib/linsolve.h"
-#include "numlib/nlmessage.h"
+#include "numlib/tps.h"
 
 namespace stelk {
 
 namespace {
-
-double tpskernel(double r) { return r > 0 ? r * r * std::log(r) : 0; }
 
 // The graph and landmarks of the last failed solve whose message was shown:
 // the windows re-plot (and re-solve) on every option change, and a message
@@ -45,36 +42,14 @@ std::size_t landmarkkey(const TarrayD& sx, const TarrayD& sy, const TarrayD& tx,
 void plottpsgrid(grcontext& g, const TarrayD& sx, const TarrayD& sy, const TarrayD& tx, const TarrayD& ty, int n,
                  bool colour, const double& x0, const double& y0, const double& x1, const double& y1, int m) {
     if (m < 2 || n < 0) return;
-    const int order = n + 3;
-    TarrayDD L(order + 1, order + 1, 0.0), B(order + 1, 3, 0.0);
-    for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= n; ++j) L[i][j] = tpskernel(std::hypot(sx[i] - sx[j], sy[i] - sy[j]));
-        L[n + 1][i] = L[i][n + 1] = 1;
-        L[n + 2][i] = L[i][n + 2] = sx[i];
-        L[n + 3][i] = L[i][n + 3] = sy[i];
-        B[i][1] = tx[i];
-        B[i][2] = ty[i];
-    }
-
     const std::size_t key = landmarkkey(sx, sy, tx, ty, n);
     const bool reported = lastfailure.graph == &g && lastfailure.key == key;
-    std::int32_t err = 0;
-    gaussjordan(L, order, B, 2, err, reported);
-    bool solved = err == 0;
-    for (int i = 1; solved && i <= order; ++i)
-        solved = std::isfinite(B[i][1]) && std::isfinite(B[i][2]);
-    if (!solved) {
-        // Fewer than three landmarks always fail in the elimination; a
-        // solution that is not finite without a flagged pivot still gets
-        // its one message here.
-        if (err == 0 && !reported) nlmessage("Error in Gauss - ill conditioned matrix");
+    TpsSpline spline;
+    if (!tpsfit(sx, sy, tx, ty, n, spline, reported)) {
         lastfailure = {&g, key};
         return;
     }
     if (lastfailure.graph == &g) lastfailure = {};
-
-    const double a0 = B[n + 1][1], ax = B[n + 2][1], ay = B[n + 3][1];
-    const double b0 = B[n + 1][2], bx = B[n + 2][2], by = B[n + 3][2];
 
     const std::size_t mm = static_cast<std::size_t>(m);
     std::vector<double> X(mm * mm), Y(mm * mm), E(mm * mm);
@@ -84,29 +59,13 @@ void plottpsgrid(grcontext& g, const TarrayD& sx, const TarrayD& sy, const Tarra
     for (int i = 0; i < m; ++i) {
         for (int j = 0; j < m; ++j) {
             const double p = x0 + i * dx, q = y0 + j * dy;
-            double u = a0 + ax * p + ay * q, v = b0 + bx * p + by * q;
-            for (int k = 1; k <= n; ++k) {
-                const double U = tpskernel(std::hypot(p - sx[k], q - sy[k]));
-                u += B[k][1] * U;
-                v += B[k][2] * U;
-            }
+            double u = 0, v = 0;
+            spline.map(p, q, u, v);
             X[at(i, j)] = u;
             Y[at(i, j)] = v;
             if (!colour) continue;
-            // Jacobian at the centre of the cell whose lower corner this node is.
-            const double pc = p + dx / 2, qc = q + dy / 2;
-            double j11 = ax, j12 = ay, j21 = bx, j22 = by;
-            for (int k = 1; k <= n; ++k) {
-                const double ex = pc - sx[k], ey = qc - sy[k];
-                const double d2 = ex * ex + ey * ey;
-                if (!(d2 > 0)) continue;
-                const double gk = std::log(d2) + 1;
-                j11 += B[k][1] * ex * gk;
-                j12 += B[k][1] * ey * gk;
-                j21 += B[k][2] * ex * gk;
-                j22 += B[k][2] * ey * gk;
-            }
-            const double e = std::fabs(j11 * j22 - j21 * j12);
+            // The expansion at the centre of the cell whose lower corner this node is.
+            const double e = spline.expansion(p + dx / 2, q + dy / 2);
             E[at(i, j)] = e;
             emin = std::min(emin, e);
             emax = std::max(emax, e);

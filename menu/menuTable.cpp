@@ -182,6 +182,12 @@
 #include "analyses/phylogenetics/treecollUnit.h"
 #include "analyses/phylogenetics/contrastsUnit.h"
 #include "analyses/phylogenetics/pglsUnit.h"
+#include "analyses/morphometrics/land2dcacUnit.h"
+#include "analyses/morphometrics/landlinregUnit.h"
+#include "analyses/morphometrics/landpcaUnit.h"
+#include "analyses/morphometrics/landtpsUnit.h"
+#include "tools/landtransUnit.h"
+#include "tools/procrustesUnit.h"
 
 namespace stelk {
 
@@ -302,9 +308,9 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {T, "Box-Cox", "", "BOX-COX", "TboxcoxForm", &openWindow<TboxcoxForm>},
     {T, "Compositional data transforms", "", "COMPOSITIONAL DATA TRANSFORMS", "TcompositionalForm", &openWindow<TcompositionalForm>},
     {T, "Remove size from distances", "", "REMOVE SIZE FROM DISTANCES", "TremovesizedistForm", &openWindow<TremovesizedistForm>},
-    {TL, "Procrustes (2D+3D)", "", "PROCRUSTES", "TprocrustesForm", nullptr},
-    {TL, "Bookstein fitting (2D)", "", "BOOKSTEIN FITTING", "TmainForm::MenuItemBooksteinClick", nullptr},
-    {TL, "Transform (2D)", "", "LANDMARKS TRANSFORM", "TlandtransForm", nullptr},
+    {TL, "Procrustes (2D+3D)", "", "PROCRUSTES", "TprocrustesForm", &openWindow<TprocrustesForm>},
+    {TL, "Bookstein fitting (2D)", "", "BOOKSTEIN FITTING", "TmainForm::MenuItemBooksteinClick", [] { mainForm->MenuItemBooksteinClick(); }},
+    {TL, "Transform (2D)", "", "LANDMARKS TRANSFORM", "TlandtransForm", &openWindow<TlandtransForm>},
     {T, "Regular interpolation", "", "REGULAR INTERPOLATION", "TreginterpolForm", &openWindow<TreginterpolForm>},
     {T, "Evaluate expression", "", "EVALUATE EXPRESSION", "TexpressionForm", &openWindow<TexpressionForm>},
 
@@ -463,10 +469,10 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {GP, "Quadrat counts", "", "QUADRAT COUNTS", "TquadratcountForm", &openWindow<TquadratcountForm>},
     {GZ, "Spatial autocorrelation", "", "SPATIAL AUTOCORRELATION", "TspatautocorrForm", &openWindow<TspatautocorrForm>},
     {GZ, "Gridding", "", "GRIDDING", "TgriddingForm", &openWindow<TgriddingForm>},
-    {G2, "2D PCA (relative warps)", "", "2D PCA", "TlandpcaForm", nullptr},
-    {G2, "Thin-plate splines", "", "THIN-PLATE SPLINES", "TlandtpsForm", nullptr},
-    {G2, "2D Linear regression, 1 indep.", "", "2D LINEAR REGRESSION, 1 INDEP.", "TlandlinregForm", nullptr},
-    {G2, "2D Common Allometric Component", "", "2D COMMON ALLOMETRIC COMPONENT", "Tland2dcacForm", nullptr},
+    {G2, "2D PCA (relative warps)", "", "2D PCA", "TlandpcaForm", &openWindow<TlandpcaForm>},
+    {G2, "Thin-plate splines", "", "THIN-PLATE SPLINES", "TlandtpsForm", &openWindow<TlandtpsForm>},
+    {G2, "2D Linear regression, 1 indep.", "", "2D LINEAR REGRESSION, 1 INDEP.", "TlandlinregForm", &openWindow<TlandlinregForm>},
+    {G2, "2D Common Allometric Component", "", "2D COMMON ALLOMETRIC COMPONENT", "Tland2dcacForm", &openWindow<Tland2dcacForm>},
     {G2, "2D Edit landmark lines/polygons", "", "2D EDIT LANDMARK LINES/POLYGONS", "Tlandlink3DForm(2)", nullptr},
     {G3, "3D PCA (relative warps)", "", "3D PCA", "TlandPCA3dForm", nullptr},
     {G3, "3D Linear regression, 1 indep.", "", "3D LINEAR REGRESSION, 1 INDEP.", "Tlandlinreg3dForm", nullptr},

@@ -90,6 +90,12 @@ QString refusal(const TSheetChange& ch, const TSheet& s) {
                     return QStringLiteral("The result does not fit the data sheet; nothing was changed");
                 cols -= static_cast<long long>(st.list.size());
                 break;
+            case TSheetChange::StepKind::InsertCols:
+                if (st.a < 4 || st.a > cols || st.b < 0)
+                    return QStringLiteral("The result does not fit the data sheet; nothing was changed");
+                if ((cols + st.b) * rows > TSheet::maxCells) return QString::fromStdString(sizemessage());
+                cols += st.b;
+                break;
         }
     }
     return checkcells(cells.size());
@@ -189,6 +195,13 @@ void TSheetChange::setnumber(int col, int row, double x, int precision, int digi
     push(col, row, CellKind::Number, x, {}, precision, digits);
 }
 
+void TSheetChange::setblock(const Tmyarray& block, const TarrayDD& values, int ncols, int precision, int digits,
+                            int colshift) {
+    for (int i = 1; i <= block.numrows; ++i)
+        for (int j = 1; j <= ncols; ++j)
+            setnumber(block.datacolnums[j] + colshift, block.gridrows[i], values[i][j], precision, digits);
+}
+
 void TSheetChange::setfill(int col, int row, TColor c) { push(col, row, CellKind::Fill, static_cast<double>(c)); }
 
 void TSheetChange::setrowcolor(int row, TColor c) { push(1, row, CellKind::RowColor, static_cast<double>(c)); }
@@ -220,6 +233,10 @@ void TSheetChange::sortrows(int col, int firstrow, int lastrow, bool ascending) 
 
 void TSheetChange::deleterows(std::vector<int> rows) {
     steps_.push_back(Step{StepKind::DeleteRows, cells_.size(), 0, 0, 0, true, sortedunique(std::move(rows))});
+}
+
+void TSheetChange::insertcols(int at, int n) {
+    steps_.push_back(Step{StepKind::InsertCols, cells_.size(), at, n, 0, true, {}});
 }
 
 void TSheetChange::deletecols(std::vector<int> cols) {
@@ -276,6 +293,9 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
                     break;
                 case TSheetChange::StepKind::DeleteCols:
                     removecols(s, st.list);
+                    break;
+                case TSheetChange::StepKind::InsertCols:
+                    s.insertCols(st.a, st.b);
                     break;
             }
         }

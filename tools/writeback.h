@@ -69,6 +69,14 @@ public:
     // Removes the listed rows or columns (any order, each once) in one pass.
     void deleterows(std::vector<int> rows);
     void deletecols(std::vector<int> cols);
+    // Inserts n empty columns before column at (4 .. the column count), so
+    // that the columns from at on move n places right.
+    void insertcols(int at, int n);
+    // values[i][j] of a block read by getarray, i = 1..numrows, j = 1..ncols,
+    // into the cell it was read from: the block's grid row of i and data
+    // column j, moved colshift columns right (after an insertion).
+    void setblock(const Tmyarray& block, const TarrayDD& values, int ncols, int precision, int digits,
+                  int colshift = 0);
     // Shows the first scrolling row and column afterwards.
     void scrolltotop() { scroll_ = true; }
 
@@ -81,7 +89,7 @@ public:
         std::uint32_t text;  // index into texts (Text, Type)
         double value;        // Number; the colour (Fill, RowColor)
     };
-    enum class StepKind : std::uint8_t { Size, Sort, DeleteRows, DeleteCols };
+    enum class StepKind : std::uint8_t { Size, Sort, DeleteRows, DeleteCols, InsertCols };
     struct Step {
         StepKind kind;
         std::size_t at;  // cell operations before this step

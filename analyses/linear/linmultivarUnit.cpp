@@ -2,19 +2,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "app/mainUnit.h"
-#include "graph/grbuilders.h"
-#include "graph/grlines.h"
+#include "forms/linmultivar.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/nlmessage.h"
@@ -22,10 +18,6 @@
 #include "platform/reportview.h"
 
 namespace stelk {
-
-namespace {
-constexpr TColor red = 0xFFFF0000, blue = 0xFF0000FF;
-}
 
 TlinmultivarForm::TlinmultivarForm(QWidget* owner)
     : TanalysisForm(owner, "Multivariate linear regression (1 independent, n dependent)", "linearmod-1indep.html",
@@ -41,21 +33,15 @@ TlinmultivarForm::TlinmultivarForm(QWidget* owner)
     PaintBox1 = named(new grpaintbox(QSize(376, 345)), "PaintBox1");
     ph->addWidget(PaintBox1, 1);
     auto* panel = new QVBoxLayout;
-    panel->addWidget(new QLabel("Variate"));
-    varCombo = named(new QComboBox, "varCombo");
-    panel->addWidget(varCombo);
-    labelsCheck = named(new QCheckBox("Labels"), "labelsCheck");
-    panel->addWidget(labelsCheck);
-    auto* values = new QGridLayout;
-    const char* captions[] = {"Slope a:", "Intercept b:", "Stderr a:", "Stderr b:", "r:", "p(uncorr.):"};
-    const char* names[] = {"slopeLabel", "intLabel", "erraLabel", "errbLabel", "rLabel", "pLabel"};
-    QLabel** labels[] = {&slopeLabel, &intLabel, &erraLabel, &errbLabel, &rLabel, &pLabel};
-    for (int i = 0; i < 6; ++i) {
-        values->addWidget(new QLabel(captions[i]), i, 0);
-        *labels[i] = named(new QLabel, names[i]);
-        values->addWidget(*labels[i], i, 1);
-    }
-    panel->addLayout(values);
+    plotpanel.build(panel);
+    varCombo = plotpanel.varCombo;
+    labelsCheck = plotpanel.labelsCheck;
+    slopeLabel = plotpanel.slopeLabel;
+    intLabel = plotpanel.intLabel;
+    erraLabel = plotpanel.erraLabel;
+    errbLabel = plotpanel.errbLabel;
+    rLabel = plotpanel.rLabel;
+    pLabel = plotpanel.pLabel;
     graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
     panel->addWidget(graphsetButton);
     panel->addStretch();
@@ -134,12 +120,7 @@ void TlinmultivarForm::execute() {
         for (int i = 1; i <= M; ++i)
             if (ismissing(arr[i][j])) arr[i][j] = sum / count;
     }
-    {
-        const QSignalBlocker block(varCombo);
-        varCombo->clear();
-        for (int j = 2; j <= N; ++j) varCombo->addItem(QString::fromStdString(orgarr->colnames[j - 1]));
-        varCombo->setCurrentIndex(0);
-    }
+    plotpanel.setvariates(*orgarr);
     compute();
     if (error == 0) show();
 }
@@ -183,73 +164,15 @@ void TlinmultivarForm::columnsplot() {
     bool fresh = false;
     grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
     if (fresh) g.axes = true;
-    g.xlabeltext = QString::fromStdString(orgarr->colnames[0]);
-    g.ylabeltext = QString::fromStdString(orgarr->colnames[k + 1]);
-    setscale(g);
-    const NumFormat fmt = resultformat();
-    slopeLabel->setText(fmt(slopes[k + 1], 5));
-    intLabel->setText(fmt(intercepts[k + 1], 5));
-    erraLabel->setText(fmt(errslopes[k + 1], 5));
-    errbLabel->setText(fmt(errintercepts[k + 1], 5));
-    rLabel->setText(fmt(rs[k + 1], 5));
-    pLabel->setText(fmt(ps[k + 1], 5));
-
-    // One point per sheet row; rows without x are missing and not drawn, so
-    // every point keeps its own row's symbol, colour and name.
-    TarrayD px(M + 1), py(M + 1);
-    double xmin = 2147483647.0, xmax = -2147483647.0;
-    QStringList symbols, names;
-    for (int i = 1; i <= M; ++i) {
-        const bool present = !ismissing(arr[i][1]);
-        px[i] = present ? arr[i][1] : MISSING;
-        py[i] = present ? arr[i][k + 2] : MISSING;
-        if (present) {
-            xmin = std::min(xmin, px[i]);
-            xmax = std::max(xmax, px[i]);
-        }
-        symbols << QString::fromStdString(orgarr->rowsymbols[i - 1]);
-        names << QString::fromStdString(orgarr->rownames[i - 1]);
-    }
-    const double a = slopes[k + 1], b = intercepts[k + 1];
-    addline(g, xmin, b + a * xmin, xmax, b + a * xmax, 1, red, dashstyle::Solid, -1);
-    plotsymbols(g, px, py, 1, symbols, names, orgarr->rowcolors, false);
-    plotlabels(g, px, py, blue, names, labelsCheck->isChecked(), false);
+    plotpanel.showvalues(result, k + 1, resultformat());
+    plotlinmultivar(g, *orgarr, arr, result, k + 1, labelsCheck->isChecked());
     autoscale(g, true, true);
     PaintBox1->endplot();
 }
 
 void TlinmultivarForm::filltable() {
     const NumFormat fmt = resultformat();
-    const int p = N - 1;
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    TMSFNCGrid1->clearContents();
-    if (gridCombo->currentIndex() <= 0) {
-        setgridsize(TMSFNCGrid1, 7, N);
-        const char* headers[] = {"Variable", "Slope", "Error", "Intercept", "Error", "r", "p"};
-        for (int c = 0; c < 7; ++c) setgridcell(TMSFNCGrid1, c, 0, headers[c]);
-        for (int k = 1; k <= p; ++k) {
-            setgridcell(TMSFNCGrid1, 0, k, QString::fromStdString(orgarr->colnames[k]));
-            const double cells[] = {slopes[k], errslopes[k], intercepts[k], errintercepts[k], rs[k], ps[k]};
-            for (int c = 0; c < 6; ++c) setgridcell(TMSFNCGrid1, c + 1, k, fmt(cells[c], 5));
-        }
-    } else {
-        const bool residuals = gridCombo->currentIndex() == 1;
-        setgridsize(TMSFNCGrid1, N, M + 1);
-        for (int c = 0; c < N; ++c) setgridcell(TMSFNCGrid1, c, 0, QString::fromStdString(orgarr->colnames[c]));
-        for (int r = 1; r <= M; ++r) {
-            const double x = arr[r][1];
-            if (ismissing(x)) {
-                setgridcell(TMSFNCGrid1, 0, r, "?");
-                continue;
-            }
-            setgridcell(TMSFNCGrid1, 0, r, fmt(x, 5));
-            for (int k = 1; k <= p; ++k) {
-                const double pred = intercepts[k] + slopes[k] * x;
-                setgridcell(TMSFNCGrid1, k, r, fmt(residuals ? arr[r][k + 1] - pred : pred, 5));
-            }
-        }
-    }
-    TMSFNCGrid1->setUpdatesEnabled(true);
+    filllinmultivartable(TMSFNCGrid1, gridCombo->currentIndex(), result, *orgarr, arr, fmt, fmt);
 }
 
 }  // namespace stelk

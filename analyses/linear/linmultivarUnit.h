@@ -6,6 +6,7 @@
 #pragma once
 
 #include "analyses/linear/multregCompute.h"
+#include "forms/linmultivar.h"
 #include "app/selection.h"
 #include "forms/analysisForm.h"
 
@@ -46,6 +47,7 @@ public:
     bool computed = false;
     int error = 0;
     LinmultivarResult result;
+    TlinmultivarPanel plotpanel;  // the plot tab's options, made once
 
     void execute();
     void compute();

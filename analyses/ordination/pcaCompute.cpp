@@ -8,7 +8,7 @@
 #include "numlib/distances.h"
 #include "numlib/eigen.h"
 #include "numlib/linsolve.h"
-#include "numlib/rtlrandom.h"
+#include "numlib/pcacommon.h"
 #include "numlib/specfunc.h"
 #include "numlib/svd.h"
 #include "numlib/vecstat.h"
@@ -24,28 +24,6 @@ inline size_t sz(int n) { return static_cast<size_t>(n) + 1; }
 std::string colnameof(const Tmyarray& data, int col) {
     return col >= 1 && col <= static_cast<int>(data.colnames.size()) ? data.colnames[static_cast<size_t>(col - 1)]
                                                                       : std::string();
-}
-
-// Centres each column of A[1..n][1..p] on the mean of its known cells.
-// False (with the offending column) when a column has none.
-bool centrecolumns(TarrayDD& A, int n, int p, int* badcolumn = nullptr) {
-    for (int j = 1; j <= p; ++j) {
-        double s = 0;
-        int k = 0;
-        for (int i = 1; i <= n; ++i)
-            if (!ismissing(A[i][j])) {
-                s += A[i][j];
-                ++k;
-            }
-        if (k == 0) {
-            if (badcolumn) *badcolumn = j;
-            return false;
-        }
-        const double mean = s / k;
-        for (int i = 1; i <= n; ++i)
-            if (!ismissing(A[i][j])) A[i][j] -= mean;
-    }
-    return true;
 }
 
 // Divides each (centred) column by sqrt(sum x^2 / (n - 1)) over its known
@@ -90,143 +68,7 @@ TarrayDD groupmeans(const Tmyarray& data, const TarrayDD& A, int M, int p, int n
     return G;
 }
 
-// SVD of a copy of X (n x p): eigenvalues s^2 / (n - 1) and right singular
-// vectors, sorted descending. False when it did not converge.
-bool svdeigen(const TarrayDD& X, int n, int p, TarrayD& d, TarrayDD& V, bool quiet) {
-    TarrayDD a(sz(std::max(n, p)), sz(p), 0.0);
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= p; ++j) a[i][j] = X[i][j];
-    TarrayD w(sz(p), 0.0);
-    V = TarrayDD(sz(p), sz(p), 0.0);
-    std::int32_t err = 0;
-    svd(a, n, p, w, V, err, {}, quiet);
-    if (err) return false;
-    d = TarrayD(sz(p), 0.0);
-    for (int k = 1; k <= p; ++k) d[k] = w[k] * w[k] / (n - 1);
-    eigsort(d, V, p);
-    return true;
-}
-
 }  // namespace
-
-double corrvec(const TarrayDD& u, const TarrayDD& v, int M, int un, int vn, bool quiet, bool* zero) {
-    double sx = 0, sy = 0, sxy = 0;
-    int n = 0;
-    for (int r = 1; r <= M; ++r) {
-        const double x = u[r][un], y = v[r][vn];
-        if (ismissing(x) || ismissing(y)) continue;
-        sx += x;
-        sy += y;
-        sxy += x * y;
-        ++n;
-    }
-    double ssx = 0, ssy = 0;
-    if (n > 0) {
-        const double mx = sx / n, my = sy / n;
-        for (int r = 1; r <= M; ++r) {
-            const double x = u[r][un], y = v[r][vn];
-            if (ismissing(x) || ismissing(y)) continue;
-            ssx += (x - mx) * (x - mx);
-            ssy += (y - my) * (y - my);
-        }
-    }
-    if (zero) *zero = false;
-    if (n < 2 || ssx == 0 || ssy == 0) {
-        if (!quiet) nlmessage("Zero variance");
-        if (zero) *zero = true;
-        return 0;
-    }
-    return ((n * sxy - sx * sy) / (static_cast<double>(n) * (n - 1))) /
-           (std::sqrt(ssx / (n - 1)) * std::sqrt(ssy / (n - 1)));
-}
-
-void iterate_missing(TarrayDD& A, bool correlation, int& err) {
-    const int M = static_cast<int>(A.rows()), p = static_cast<int>(A.cols());
-    struct Cell {
-        int i, j;
-        double prev;
-    };
-    std::vector<Cell> missing;
-    for (int i = 1; i <= M; ++i)
-        for (int j = 1; j <= p; ++j)
-            if (ismissing(A[i][j])) missing.push_back({i, j, 0.0});
-
-    TarrayD mean(sz(p), 0.0), scale(sz(p), 1.0);
-    for (int j = 1; j <= p; ++j) {
-        double s = 0;
-        int k = 0;
-        for (int i = 1; i <= M; ++i)
-            if (!ismissing(A[i][j])) {
-                s += A[i][j];
-                ++k;
-            }
-        mean[j] = k > 0 ? s / k : 0;
-        if (correlation) {
-            double ss = 0;
-            for (int i = 1; i <= M; ++i)
-                if (!ismissing(A[i][j])) ss += (A[i][j] - mean[j]) * (A[i][j] - mean[j]);
-            scale[j] = k > 1 ? std::sqrt(ss / (k - 1)) : 0;
-            if (scale[j] == 0) {
-                nlmessage("Zero variance in column");
-                return;
-            }
-        }
-    }
-    for (int i = 1; i <= M; ++i)
-        for (int j = 1; j <= p; ++j) A[i][j] = ismissing(A[i][j]) ? 0 : (A[i][j] - mean[j]) / scale[j];
-
-    TarrayDD u(sz(std::max(M, p)), sz(p), 0.0), v(sz(p), sz(p), 0.0);
-    TarrayD w(sz(p), 0.0);
-    for (int pass = 0;; ++pass) {
-        for (int i = 1; i <= M; ++i)
-            for (int j = 1; j <= p; ++j) u[i][j] = A[i][j];
-        std::int32_t e = 0;
-        svd(u, M, p, w, v, e, {}, false);
-        if (e) {
-            err = 1;
-            return;
-        }
-        TarrayD keys = w;
-        TarrayI pos(sz(p));
-        for (int k = 1; k <= p; ++k) pos[k] = k;
-        sortvec2(p, keys, pos);
-        const int c1 = pos[p];
-        const double s1 = keys[p];
-        const int c2 = p > 1 ? pos[p - 1] : 0;
-        const double s2 = p > 1 ? keys[p - 1] : 0;
-        for (const Cell& c : missing) {
-            double x = u[c.i][c1] * s1 * v[c.j][c1];
-            if (c2) x += u[c.i][c2] * s2 * v[c.j][c2];
-            A[c.i][c.j] = x;
-        }
-        for (int i = 1; i <= M; ++i)
-            for (int j = 1; j <= p; ++j) A[i][j] = A[i][j] * scale[j] + mean[j];
-        double change = 0;
-        for (Cell& c : missing) {
-            const double now = A[c.i][c.j];
-            change += (c.prev - now) * (c.prev - now);
-            c.prev = now;
-        }
-        if (std::sqrt(change) < 0.0001 || pass >= 100) return;
-
-        for (int j = 1; j <= p; ++j) {
-            double s = 0;
-            for (int i = 1; i <= M; ++i) s += A[i][j];
-            mean[j] = s / M;
-            if (correlation) {
-                double ss = 0;
-                for (int i = 1; i <= M; ++i) ss += (A[i][j] - mean[j]) * (A[i][j] - mean[j]);
-                scale[j] = M > 1 ? std::sqrt(ss / (M - 1)) : 0;
-                if (scale[j] == 0) {
-                    nlmessage("Zero variance in column");
-                    return;
-                }
-            }
-        }
-        for (int i = 1; i <= M; ++i)
-            for (int j = 1; j <= p; ++j) A[i][j] = (A[i][j] - mean[j]) / scale[j];
-    }
-}
 
 double kmomeasure(const TarrayDD& X, int nobs, int p) {
     TarrayD mean(sz(p), 0.0);
@@ -372,11 +214,7 @@ const TarrayDD& pcarowdistances(PcaResult& r) {
 }
 
 double pcascore(const PcaResult& r, int i, int k, bool scaled) {
-    double s = 0;
-    for (int j = 1; j <= r.p; ++j)
-        if (!ismissing(r.arr[i][j])) s += r.arr[i][j] * r.V[j][k];
-    if (scaled) s = r.d[k] == 0 ? 0 : s / std::sqrt(r.d[k]);
-    return s;
+    return componentscore(r.arr, r.V, r.d, r.p, i, k, scaled);
 }
 
 double pcaloadcorr(const PcaResult& r, int j, int k) {
@@ -391,84 +229,33 @@ double pcaloadcorr(const PcaResult& r, int j, int k) {
     return (v < 0 ? -1 : 1) * std::sqrt(v * v * r.d[k] / var);
 }
 
-int bootlowpos(int bootn) { return static_cast<int>(bootn * 0.025) + 1; }
-// With a single replicate the upper position would be 0; it is held at 1.
-int boothighpos(int bootn) { return std::max(1, static_cast<int>(bootn * 0.975)); }
-
 bool pcabootstrap(PcaResult& r, const PcaOptions& o, const std::function<void(int)>& tick) {
     const int M = r.M, p = r.p, B = o.bootn;
     const bool correlation = o.matrix == PcaMatrix::Correlation;
     TarrayDD E(sz(p), sz(B), 0.0);
     std::vector<TarrayD> Lc(static_cast<size_t>(p) * static_cast<size_t>(p), TarrayD(sz(B), 0.0));
     auto lc = [&](int j, int k) -> TarrayD& { return Lc[static_cast<size_t>((j - 1) * p + (k - 1))]; };
-    TarrayDD b(sz(M), sz(p), 0.0);
-    bool warned = false;
-    for (int rep = 1; rep <= B; ++rep) {
-        if (tick) tick(static_cast<int>((rep - 1) * 100 / B));
-        for (int i = 1; i <= M; ++i) {
-            const int from = rtlRandom(M) + 1;
-            for (int j = 1; j <= p; ++j) b[i][j] = r.arr_bootfrom[from][j];
-        }
+    auto analyse = [&](TarrayDD& b, TarrayD& dB, TarrayDD& VB) -> std::string {
         centrecolumns(b, M, p);
-        if (correlation && !standardisecolumns(b, M, p)) {
-            nlmessage("Zero variance in column in bootstrap replicate");
-            return false;
-        }
-        TarrayD dB;
-        TarrayDD VB;
-        if (!svdeigen(b, M, p, dB, VB, false)) return false;
-        // Match each of the analysis's components with the most similar
-        // replicate component. A coefficient vector without variance gives
-        // the same message in every replicate; it is shown once.
-        auto corr = [&](int c, int k) {
-            bool zero = false;
-            const double x = corrvec(VB, r.V, p, c, k, true, &zero);
-            if (zero && !warned) {
-                nlmessage("Zero variance");
-                warned = true;
-            }
-            return x;
-        };
-        for (int k = 1; k <= p; ++k) {
-            double best = -1;
-            int c = k;
-            for (int cc = k; cc <= p; ++cc) {
-                const double x = std::fabs(corr(cc, k));
-                if (x > best) {
-                    best = x;
-                    c = cc;
-                }
-            }
-            if (c != k) {
-                std::swap(dB[k], dB[c]);
-                for (int j = 1; j <= p; ++j) std::swap(VB[j][k], VB[j][c]);
-            }
-        }
-        for (int k = 1; k <= p; ++k)
-            if (corr(k, k) < 0)
-                for (int j = 1; j <= p; ++j) VB[j][k] = -VB[j][k];
+        if (correlation && !standardisecolumns(b, M, p)) return "Zero variance in column in bootstrap replicate";
+        return svdeigen(b, M, p, dB, VB, true) ? std::string() : std::string("SVD did not converge");
+    };
+    auto record = [&](int rep, const TarrayD& dB, const TarrayDD& VB) {
         double totalB = 0;
         for (int k = 1; k <= r.numcomp; ++k) totalB += std::fabs(dB[k]);
-        if (totalB == 0) {
-            nlmessage("Total variance is zero in bootstrap replicate");
-            return false;
-        }
         for (int k = 1; k <= p; ++k) {
             E[k][rep] = 100 * dB[k] / totalB;
             for (int j = 1; j <= p; ++j) lc(j, k)[rep] = VB[j][k];
         }
-    }
+    };
+    if (!bootstrapcomponents(r.arr_bootfrom, M, p, r.V, r.numcomp, B, analyse, record, tick)) return false;
     const int lo = bootlowpos(B), hi = boothighpos(B);
-    r.booteiglo = TarrayD(sz(p), 0.0);
-    r.booteighi = TarrayD(sz(p), 0.0);
+    bootstraplimits(E, r.numcomp, B, r.booteiglo, r.booteighi);
+    r.booteiglo.setlength(sz(p));
+    r.booteighi.setlength(sz(p));
     r.bootloadlo = TarrayDD(sz(p), sz(p), 0.0);
     r.bootloadhi = TarrayDD(sz(p), sz(p), 0.0);
     for (int k = 1; k <= r.numcomp; ++k) {
-        TarrayD e(sz(B), 0.0);
-        for (int rep = 1; rep <= B; ++rep) e[rep] = E[k][rep];
-        sortvec(B, e);
-        r.booteiglo[k] = e[lo];
-        r.booteighi[k] = e[hi];
         for (int j = 1; j <= p; ++j) {
             TarrayD& l = lc(j, k);
             sortvec(B, l);

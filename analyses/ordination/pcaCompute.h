@@ -21,6 +21,7 @@
 
 #include "numlib/arrays.h"
 #include "numlib/nlmessage.h"
+#include "numlib/pcacommon.h"
 
 namespace stelk {
 
@@ -63,17 +64,6 @@ struct PcaResult {
     TarrayDD bootloadlo, bootloadhi;
 };
 
-// Pearson correlation of column un of u and column vn of v over rows 1..M
-// where both are known. Zero variance: the message "Zero variance" unless
-// quiet, result 0 (*zero set when given).
-double corrvec(const TarrayDD& u, const TarrayDD& v, int M, int un, int vn, bool quiet = false,
-               bool* zero = nullptr);
-
-// Iterative imputation of the missing cells of A (M x p) in place by
-// rank-2 SVD reconstructions of the standardised matrix, at most 101
-// passes. err becomes 1 when an SVD does not converge.
-void iterate_missing(TarrayDD& A, bool correlation, int& err);
-
 // Kaiser-Meyer-Olkin measure of the columns of X[1..nobs][1..p]; 0 when
 // the correlation matrix cannot be inverted.
 double kmomeasure(const TarrayDD& X, int nobs, int p);
@@ -97,9 +87,6 @@ double pcaloadcorr(const PcaResult& r, int j, int k);
 // generator). tick(percent) is called before each replicate. False after
 // a message (zero variance, no convergence, zero total): no limits.
 bool pcabootstrap(PcaResult& r, const PcaOptions& options, const std::function<void(int)>& tick);
-// Positions of the 2.5 % and 97.5 % limits among bootn sorted replicates.
-int bootlowpos(int bootn);
-int boothighpos(int bootn);
 
 // The Sphericity report. fmt formats a number (precision 5, 2 exponent digits).
 QString sphericityreport(const PcaResult& r, PcaMatrix matrix, const std::function<QString(double)>& fmt);

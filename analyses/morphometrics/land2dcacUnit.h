@@ -1,0 +1,50 @@
+// The common allometric component window for two-dimensional landmarks:
+// column 1 of the selection holds each specimen's size, the following
+// columns its landmarks. The CAC (the direction of shape change with size,
+// within groups when asked) and the residual shape components, with their
+// scores, loadings, scree plot and the mean shape deformed along the CAC or
+// a residual component.
+#pragma once
+
+#include "analyses/morphometrics/cacCompute.h"
+#include "analyses/morphometrics/shapeFrame.h"
+
+class QLabel;
+
+namespace stelk {
+
+class Tland2dcacForm : public TshapeForm {
+    Q_OBJECT
+public:
+    explicit Tland2dcacForm(QWidget* owner);
+
+    QCheckBox* logCheck = nullptr;
+    QCheckBox* centerCheck = nullptr;
+    QPushButton* recomputeButton = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* R2Label = nullptr;
+
+    int err = 0;
+    int M = 0, N = 0, N2 = 0;
+    CacResult res;
+
+    void execute();
+    // The whole computation; false when it ended early (the earlier results
+    // stay).
+    bool recompute();
+
+protected:
+    int specimens() const override { return res.M; }
+    int variables() const override { return res.N; }
+    double axisvalue(int item, int i, bool scaled) const override;
+    QString axistitle(int item) const override;
+    const TarrayD& meanshape() const override { return res.meanshape; }
+    TarrayD direction(int item, bool scaled) const override;
+    void scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const override;
+    QStringList tableheads() const override;
+    double tablescore(int i, int c, bool scaled) const override;
+    double tableloading(int j, int c) const override;
+    QStringList variablenames() const override;
+};
+
+}  // namespace stelk

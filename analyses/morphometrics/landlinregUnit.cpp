@@ -1,0 +1,205 @@
+#include "analyses/morphometrics/landlinregUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/output.h"
+#include "app/mainUnit.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "numlib/nlmessage.h"
+#include "numlib/vecstat.h"
+#include "platform/dialogs.h"
+#include "platform/reportview.h"
+
+namespace stelk {
+
+namespace {
+
+// The report and the residual and prediction tables are in the platform's
+// number format, not the result format.
+NumFormat platformformat() {
+    return [](double v, int precision) { return myfloat(v, precision, 2, 0); };
+}
+
+}  // namespace
+
+TlandlinregForm::TlandlinregForm(QWidget* owner)
+    : TordinationForm(owner, "Landmarks linear regression", "landlinreg.html", QSize(640, 480)) {
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab("Plot", QSize(469, 414), "PaintBox1", &panel);
+    plotpanel.build(panel);
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+
+    stat_HTMLText = addreporttab("Statistics", "stat_HTMLText");
+    stat_HTMLText->setReport("Computing ...");
+
+    auto* numbersPage = new QWidget;
+    auto* nv = new QVBoxLayout(numbersPage);
+    gridCombo = new QComboBox;
+    gridCombo->setObjectName("gridCombo");
+    gridCombo->addItems({"Slopes and intercepts", "Residuals", "Predictions"});
+    nv->addWidget(gridCombo);
+    tmsfncGrid1 = makeResultGrid("tmsfncGrid1");
+    nv->addWidget(tmsfncGrid1, 1);
+    addtab(numbersPage, "Numbers", tmsfncGrid1);
+
+    PaintBox2 = addgraphtab("Deformations", QSize(480, 414), "PaintBox2", &panel);
+    deformation.build(panel, "Grid (relative warp)", [this] {
+        if (computed) columnsplot2();
+    });
+    indvarLabel = new QLabel;
+    indvarLabel->setObjectName("indvarLabel");
+    panel->addWidget(indvarLabel);
+    scoreSpin = new QDoubleSpinBox;
+    scoreSpin->setObjectName("scoreSpin");
+    scoreSpin->setDecimals(3);
+    scoreSpin->setRange(-10, 10);
+    scoreSpin->setSingleStep(0.1);
+    scoreSpin->setValue(0.1);
+    panel->addWidget(scoreSpin);
+    graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
+    panel->addStretch();
+    useAniIndicator();
+
+    connect(plotpanel.varCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (computed) columnsplot();
+    });
+    connect(plotpanel.labelsCheck, &QCheckBox::toggled, this, [this] {
+        if (computed) columnsplot();
+    });
+    connect(gridCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (computed) filltable();
+    });
+    connect(scoreSpin, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (computed) columnsplot2();
+    });
+}
+
+double TlandlinregForm::scorestep(double w) {
+    const struct {
+        double above, step;
+    } steps[] = {{10000, 500}, {5000, 100}, {1000, 50}, {500, 10}, {100, 5}, {50, 1},
+                 {10, 0.5},    {1, 0.1},    {0.5, 0.05}, {0.1, 0.01}, {0.05, 0.005}};
+    for (const auto& s : steps)
+        if (w > s.above) return s.step;
+    return 0.001;
+}
+
+void TlandlinregForm::execute() {
+    if (processing) return;
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    if (fresh->numrows < 3 || fresh->numcolumns < 3) return refuse(fresh, "At least 3 rows and 3 columns required");
+    if (fresh->numcolumns % 2 == 0) return refuse(fresh, "Odd number of columns required (1 indep. + xy pairs)");
+    adoptarray(std::move(fresh));
+    M = arr->numrows;
+    N = arr->numcolumns;
+    values = arr->arr;
+    fillmissingmean(values);
+    plotpanel.setvariates(*arr);
+    indvarLabel->setText(colname(1));
+    show();
+    compute();
+    if (error) hide();
+}
+
+void TlandlinregForm::compute() {
+    error = 0;
+    const int p = N - 1;
+    TarrayD x(static_cast<std::size_t>(M) + 1, 0.0);
+    TarrayDD Y(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(p) + 1, 0.0);
+    for (int i = 1; i <= M; ++i) {
+        x[i] = values[i][1];
+        for (int k = 1; k <= p; ++k) Y[i][k] = values[i][k + 1];
+    }
+    LinmultivarResult r;
+    const bool ok = runspinning(
+        *this, AniIndicator1,
+        [&](const std::function<void(int)>& progress) {
+            r = computeLinmultivar(x, Y, M, p, [&] { progress(-1); });
+        },
+        {});
+    if (!ok) {
+        error = 1;
+        return;
+    }
+    for (const std::string& m : r.messages) showError(QString::fromStdString(m));
+    result = std::move(r);
+
+    minsco = *std::min_element(x.storage().begin() + 1, x.storage().end());
+    maxsco = *std::max_element(x.storage().begin() + 1, x.storage().end());
+    score = (minsco + maxsco) / 2;
+    const double w = 4 * (maxsco - minsco);
+    {
+        const QSignalBlocker block(scoreSpin);
+        scoreSpin->setRange(score - w / 2, score + w / 2);
+        scoreSpin->setSingleStep(scorestep(w));
+        scoreSpin->setValue(score);
+    }
+    first = true;
+    region = DeformationRegion();
+    meanshape = TarrayD(static_cast<std::size_t>(p) + 1, 0.0);
+    for (int k = 1; k <= p; ++k) meanshape[k] = result.intercepts[k] + score * result.slopes[k];
+    computed = true;
+    columnsplot();
+    columnsplot2();
+    filltable();
+    stat_HTMLText->setReport(linmultivarreport(result, platformformat()));
+}
+
+void TlandlinregForm::filltable() {
+    filllinmultivartable(tmsfncGrid1, gridCombo->currentIndex(), result, *arr, values, resultformat(), platformformat());
+}
+
+void TlandlinregForm::columnsplot() {
+    const int k = plotpanel.varCombo->currentIndex();
+    if (k < 0 || k + 2 > N) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
+    if (fresh) g.axes = true;
+    plotpanel.showvalues(result, k + 1, platformformat());
+    plotlinmultivar(g, *arr, values, result, k + 1, plotpanel.labelsCheck->isChecked());
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+void TlandlinregForm::columnsplot2() {
+    deformation.follow();
+    bool fresh = false;
+    grcontext& g = PaintBox2->beginplot([this] { columnsplot2(); }, &fresh);
+    if (fresh) {
+        g.axes = false;
+        g.frame = false;
+        g.colorscheme = 0;
+    }
+    setscale(g);
+    score = scoreSpin->value();
+    DeformationPlot p = deformation.options();
+    p.K = N / 2;
+    const std::size_t n = static_cast<std::size_t>(p.K) + 1;
+    p.x0 = TarrayD(n), p.y0 = TarrayD(n), p.x1 = TarrayD(n), p.y1 = TarrayD(n);
+    for (int l = 1; l <= p.K; ++l) {
+        p.x0[l] = meanshape[2 * l - 1];
+        p.y0[l] = meanshape[2 * l];
+        p.x1[l] = result.intercepts[2 * l - 1] + score * result.slopes[2 * l - 1];
+        p.y1[l] = result.intercepts[2 * l] + score * result.slopes[2 * l];
+    }
+    p.vectorcolour = 0xFF808080u;
+    p.vectorwidth = 3;
+    plotdeformation(g, p, region);
+    autoscale(g, true, true);
+    PaintBox2->endplot();
+    first = false;
+}
+
+}  // namespace stelk

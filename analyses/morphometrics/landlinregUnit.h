@@ -1,0 +1,57 @@
+// The landmark regression window ("Landmarks linear regression"): every
+// coordinate of two-dimensional landmark configurations regressed on one
+// variable in column 1 (size, age, depth ...), with the overall R^2, mean
+// square error and Wilks' test of the whole shape on the variable; one
+// coordinate's plot, the tables, and the shape the regressions predict for
+// a chosen value of the variable, deformed from the shape at the middle of
+// its range.
+#pragma once
+
+#include "analyses/morphometrics/shapeFrame.h"
+#include "forms/linmultivar.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+
+namespace stelk {
+
+class TlandlinregForm : public TordinationForm {
+    Q_OBJECT
+public:
+    explicit TlandlinregForm(QWidget* owner);
+
+    grpaintbox* PaintBox1 = nullptr;
+    TlinmultivarPanel plotpanel;
+    QPushButton* graphsetButton = nullptr;
+    TreportView* stat_HTMLText = nullptr;
+    QComboBox* gridCombo = nullptr;
+    QTableWidget* tmsfncGrid1 = nullptr;
+    grpaintbox* PaintBox2 = nullptr;
+    TdeformationPanel deformation;
+    QLabel* indvarLabel = nullptr;
+    QDoubleSpinBox* scoreSpin = nullptr;
+    QPushButton* graphsetButton2 = nullptr;
+
+    int M = 0, N = 0;
+    TarrayDD values;     // the selection's values with missing cells filled by column means
+    LinmultivarResult result;
+    TarrayD meanshape;   // 1..N - 1: the coordinates predicted at the middle of the variable's range
+    double minsco = 0, maxsco = 0, score = 0;
+    DeformationRegion region;
+    bool computed = false;
+    bool first = false;
+    int error = 0;       // 1 after "Zero variance on X"
+
+    void execute();
+    void compute();
+    void filltable();
+    void columnsplot();
+    void columnsplot2();
+
+    // The step of the score box for a range of width w (four times the
+    // variable's range).
+    static double scorestep(double w);
+};
+
+}  // namespace stelk

@@ -1,0 +1,187 @@
+#include "analyses/morphometrics/landpcaUnit.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "analyses/morphometrics/eigenscale.h"
+#include "app/mainUnit.h"
+#include "numlib/nlmessage.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+namespace {
+
+QComboBox* combo(QVBoxLayout* panel, const char* caption, const char* name, const QStringList& items) {
+    panel->addWidget(new QLabel(caption));
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    c->addItems(items);
+    panel->addWidget(c);
+    return c;
+}
+
+}  // namespace
+
+TlandpcaForm::TlandpcaForm(QWidget* owner) : TshapeForm(owner, "Landmarks PCA", "landpca.html", Style{}) {
+    groupsCombo = combo(optionsPanel, "Groups", "groupsCombo", {"Disregard", "Within-group", "Between-group"});
+    missingCombo = combo(optionsPanel, "Missing values", "missingCombo",
+                         {"Mean value imputation", "Iterative imputation", "Pairwise deletion"});
+    optionsPanel->addWidget(new QLabel("Bootstrap N:"));
+    bootNumber = new QSpinBox;
+    bootNumber->setObjectName("bootNumber");
+    bootNumber->setRange(0, 100000);
+    optionsPanel->addWidget(bootNumber);
+    recomputeButton = new QPushButton("Recompute");
+    recomputeButton->setObjectName("recomputeButton");
+    optionsPanel->addWidget(recomputeButton);
+    optionsPanel->addStretch();
+    groupsCombo->setEnabled(false);
+    missingCombo->setEnabled(false);
+    connect(recomputeButton, &QPushButton::clicked, this, &TlandpcaForm::recompute);
+}
+
+ShapePcaOptions TlandpcaForm::options() const {
+    ShapePcaOptions o;
+    o.groups = static_cast<ShapeGroups>(groupsCombo->currentIndex());
+    o.missing = static_cast<ShapeMissing>(missingCombo->currentIndex());
+    o.bootn = bootNumber->value();
+    return o;
+}
+
+void TlandpcaForm::execute() {
+    // The bootstrap lets the event loop run; a second run must not replace
+    // the data it reads.
+    if (processing) return;
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return;
+    if (fresh->numrows < 2 || fresh->numcolumns < 2)
+        return refuse(fresh, "At least two rows and two columns must be selected");
+    if (fresh->numcolumns > 10000) return refuse(fresh, "PCA handles maximum 10,000 columns");
+    TmyarrayP previous = std::move(arr);
+    const bool wascomputed = computed;
+    adoptarray(std::move(fresh));
+    M = arr->numrows;
+    N = arr->numcolumns;
+    nmiss = 0;
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= N; ++j)
+            if (ismissing(arr->arr[i][j])) ++nmiss;
+    const bool missingwas = missingCombo->isEnabled(), groupswas = groupsCombo->isEnabled();
+    missingCombo->setEnabled(nmiss > 0);
+    groupsCombo->setEnabled(arr->numgroups1 >= 2);
+    const bool replaced = recompute(), ok = err == 0 && replaced;
+    if (!ok && isVisible() && previous && wascomputed) {
+        // A window on screen goes on showing the earlier results with the
+        // data they came from, and Recompute works on those.
+        adoptarray(std::move(previous));
+        missingCombo->setEnabled(missingwas);
+        groupsCombo->setEnabled(groupswas);
+        return;
+    }
+    if (err != 0) {
+        mainForm->freearray(arr);
+        computed = false;
+        return;
+    }
+    show();
+}
+
+bool TlandpcaForm::recompute() {
+    if (!arr || processing) return false;
+    // Each computation starts afresh: a failure of an earlier one does not
+    // stop it.
+    err = 0;
+    const ShapePcaOptions o = options();
+    ShapePcaResult r;
+    try {
+        r = computeShapePca(*arr, o);
+    } catch (const StelkError& e) {
+        showError(QString::fromStdString(e.what()));
+        return false;
+    }
+    if (r.err != 0) {
+        err = 1;
+        return false;
+    }
+    res = std::move(r);
+    computed = true;
+
+    QStringList axes;
+    for (int k = 1; k <= res.naxes; ++k) axes << QString("PC %1").arg(k);
+    setcomponentlists(axes, axes);
+
+    filleigenvalues("PC", res.d, res.numcomp, res.total, o.bootn != 0 ? 5 : 3, res.numcomp + 1);
+    if (o.bootn > 0) {
+        if (res.groupsused) {
+            showError("Bootstrapping not yet supported for within- or between-group PCA");
+            const QSignalBlocker block(bootNumber);
+            bootNumber->setValue(0);
+        } else {
+            bootstrap(o);
+        }
+    }
+    res.arr_bootfrom = TarrayDD();
+
+    columnsplot1();
+    columnsplot2();
+    columnsplot3();
+    fillscoretable();
+    filloadtable();
+    return true;
+}
+
+void TlandpcaForm::bootstrap(const ShapePcaOptions& o) {
+    bool ok = false;
+    runbusy([&](const BusyProgress& progress) { ok = shapepcabootstrap(res, o, progress); }, {recomputeButton});
+    if (!ok) return;
+    setgridcell(summaryGrid, 3, 0, "Eig 2.5%");
+    setgridcell(summaryGrid, 4, 0, "Eig 97.5%");
+    for (int k = 1; k <= res.numcomp; ++k) {
+        setgridcell(summaryGrid, 3, k, mainForm->myfloat(res.booteiglo[k], 5, 2));
+        setgridcell(summaryGrid, 4, k, mainForm->myfloat(res.booteighi[k], 5, 2));
+    }
+}
+
+double TlandpcaForm::axisvalue(int item, int i, bool scaled) const { return shapescore(res, i, item + 1, scaled); }
+
+QString TlandpcaForm::axistitle(int item) const { return QString("Component %1").arg(item + 1); }
+
+double TlandpcaForm::axisloading(int item, int j, bool scaled) const {
+    return res.V[j][item + 1] * (scaled ? inverseroot(res.d[item + 1]) : 1);
+}
+
+const TarrayDD* TlandpcaForm::treedistances() { return &shapedistances(res); }
+
+TarrayD TlandpcaForm::direction(int item, bool scaled) const {
+    const int c = item + 1;
+    TarrayD e(static_cast<std::size_t>(res.N) + 1, 0.0);
+    for (int j = 1; j <= res.N; ++j) e[j] = res.V[j][c] * (scaled ? root(res.d[c]) : 1);
+    return e;
+}
+
+void TlandpcaForm::scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const {
+    d = &res.d;
+    n = res.numcomp;
+    bars = res.bootdone;
+    lo = &res.booteiglo;
+    hi = &res.booteighi;
+}
+
+QStringList TlandpcaForm::tableheads() const {
+    QStringList h;
+    for (int c = 1; c <= res.numcomp; ++c) h << QString("PC %1").arg(c);
+    return h;
+}
+
+double TlandpcaForm::tablescore(int i, int c, bool scaled) const { return shapescore(res, i, c, scaled); }
+
+double TlandpcaForm::tableloading(int j, int c) const { return res.V[j][c]; }
+
+}  // namespace stelk

@@ -1,0 +1,53 @@
+// The relative warps window ("Landmarks PCA"): principal components of
+// two-dimensional landmark configurations, one specimen per row, with the
+// group and missing-value treatments and the bootstrap of the shape PCA
+// engine; scores, loadings, the scree plot and the mean shape deformed
+// along a component.
+#pragma once
+
+#include "analyses/morphometrics/shapeFrame.h"
+#include "analyses/morphometrics/shapepcaCompute.h"
+
+class QSpinBox;
+
+namespace stelk {
+
+class TlandpcaForm : public TshapeForm {
+    Q_OBJECT
+public:
+    explicit TlandpcaForm(QWidget* owner);
+
+    QComboBox* groupsCombo = nullptr;
+    QComboBox* missingCombo = nullptr;
+    QSpinBox* bootNumber = nullptr;
+    QPushButton* recomputeButton = nullptr;
+
+    // 0, or 1 after the last computation failed (a decomposition, the
+    // distance matrix or a zero total variance). Cleared at each computation.
+    int err = 0;
+    int M = 0, N = 0, nmiss = 0;
+    ShapePcaResult res;
+
+    void execute();
+    // The whole computation; false when it ended early (the earlier results
+    // stay).
+    bool recompute();
+    void bootstrap(const ShapePcaOptions& o);
+    ShapePcaOptions options() const;
+
+protected:
+    int specimens() const override { return res.M; }
+    int variables() const override { return res.N; }
+    double axisvalue(int item, int i, bool scaled) const override;
+    QString axistitle(int item) const override;
+    double axisloading(int item, int j, bool scaled) const override;
+    const TarrayDD* treedistances() override;
+    const TarrayD& meanshape() const override { return res.meanshape; }
+    TarrayD direction(int item, bool scaled) const override;
+    void scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const override;
+    QStringList tableheads() const override;
+    double tablescore(int i, int c, bool scaled) const override;
+    double tableloading(int j, int c) const override;
+};
+
+}  // namespace stelk

@@ -1,0 +1,282 @@
+#include "analyses/morphometrics/shapeFrame.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/mainUnit.h"
+#include "graph/grbuilders.h"
+#include "graph/grlines.h"
+#include "graph/grmst.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+
+namespace stelk {
+
+namespace {
+
+QCheckBox* check(QVBoxLayout* panel, const QString& caption, const char* name, bool on) {
+    auto* c = new QCheckBox(caption);
+    c->setObjectName(name);
+    c->setChecked(on);
+    panel->addWidget(c);
+    return c;
+}
+
+QComboBox* combo(QVBoxLayout* panel, const QString& caption, const char* name) {
+    panel->addWidget(new QLabel(caption));
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    panel->addWidget(c);
+    return c;
+}
+
+constexpr TColor green = 0xFF008000u, blue = 0xFF0000FFu;
+
+}  // namespace
+
+void TdeformationPanel::build(QVBoxLayout* panel, const QString& gridcaption, const std::function<void()>& replot) {
+    vectorCheck = check(panel, "Vectors", "vectorCheck", true);
+    splineCheck = check(panel, gridcaption, "splineCheck", true);
+    jacobiCheck = check(panel, "Expansion factors", "jacobiCheck", false);
+    linkCheck = check(panel, "Links", "linkCheck", true);
+    panel->addWidget(new QLabel("Grid lines"));
+    gridlinesSpin = new QSpinBox;
+    gridlinesSpin->setObjectName("gridlinesSpin");
+    gridlinesSpin->setRange(4, 50);
+    gridlinesSpin->setValue(20);
+    panel->addWidget(gridlinesSpin);
+    for (QCheckBox* c : {vectorCheck, splineCheck, jacobiCheck, linkCheck})
+        QObject::connect(c, &QCheckBox::toggled, c, [replot] { replot(); });
+    QObject::connect(gridlinesSpin, &QSpinBox::valueChanged, gridlinesSpin, [replot] { replot(); });
+}
+
+void TdeformationPanel::follow() const {
+    const QSignalBlocker b1(jacobiCheck), b2(gridlinesSpin);
+    jacobiCheck->setEnabled(splineCheck->isChecked());
+    gridlinesSpin->setEnabled(splineCheck->isChecked());
+}
+
+DeformationPlot TdeformationPanel::options() const {
+    DeformationPlot p;
+    p.links = mainForm ? &mainForm->landmarkpolygons : nullptr;
+    p.showlinks = linkCheck->isChecked();
+    p.grid = splineCheck->isChecked();
+    p.expansion = jacobiCheck->isChecked();
+    p.gridlines = gridlinesSpin->value();
+    p.vectors = vectorCheck->isChecked();
+    return p;
+}
+
+TshapeForm::TshapeForm(QWidget* owner, const QString& caption, const QString& helppage, const Style& style)
+    : TordinationForm(owner, caption, helppage, QSize(640, 480)), style_(style) {
+    auto* summaryPage = new QWidget;
+    auto* summaryRow = new QHBoxLayout(summaryPage);
+    summaryGrid = makeResultGrid("summaryGrid", summaryPage);
+    summaryRow->addWidget(summaryGrid, 1);
+    optionsPanel = new QVBoxLayout;
+    summaryRow->addLayout(optionsPanel);
+    addtab(summaryPage, "Summary", summaryGrid);
+
+    QVBoxLayout* panel = nullptr;
+    PaintBox1 = addgraphtab(style.biplot ? "Scatter plot" : "Scatter", QSize(480, 414), "PaintBox1", &panel);
+    pc1Combo = combo(panel, "X axis:", "pc1Combo");
+    pc2Combo = combo(panel, "Y axis:", "pc2Combo");
+    addscatterlayers(panel, [this] { columnsplot1(); });
+    if (style.biplot) {
+        biplotCheck = check(panel, "Biplot", "biplotCheck", false);
+        connect(biplotCheck, &QCheckBox::toggled, this, [this] { columnsplot1(); });
+    }
+    scaleCheck = check(panel, "Eigenvalue scale", "scaleCheck", false);
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+
+    TMSFNCGrid1 = addgridtab("Scores", "TMSFNCGrid1");
+
+    PaintBox2 = addgraphtab("Deformations", QSize(480, 414), "PaintBox2", &panel);
+    deformation.build(panel, "Grid (relative warp)", [this] { columnsplot2(); });
+    compoCombo = combo(panel, "Component", "compoCombo");
+    eigenvalCheck = check(panel, "Eigenvalue scale", "eigenvalCheck", false);
+    panel->addWidget(new QLabel("Score"));
+    scoreSpin = new QDoubleSpinBox;
+    scoreSpin->setObjectName("scoreSpin");
+    scoreSpin->setRange(-10, 10);
+    scoreSpin->setSingleStep(0.1);
+    scoreSpin->setDecimals(2);
+    scoreSpin->setValue(0.1);
+    panel->addWidget(scoreSpin);
+    graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
+    panel->addStretch();
+
+    TMSFNCGrid2 = addgridtab("Loadings", "TMSFNCGrid2");
+
+    PaintBox3 = addgraphtab("Scree plot", QSize(480, 414), "PaintBox3", &panel);
+    brstickCheck = check(panel, "Broken stick", "brstickCheck", false);
+    graphsetButton3 = addgraphsettings(panel, PaintBox3, "graphsetButton3");
+    panel->addStretch();
+
+    for (QComboBox* c : {pc1Combo, pc2Combo}) connect(c, &QComboBox::currentIndexChanged, this, [this] { columnsplot1(); });
+    connect(scaleCheck, &QCheckBox::toggled, this, [this] {
+        columnsplot1();
+        if (style_.scaledtable) fillscoretable();
+    });
+    connect(compoCombo, &QComboBox::currentIndexChanged, this, [this] { columnsplot2(); });
+    connect(eigenvalCheck, &QCheckBox::toggled, this, [this] { columnsplot2(); });
+    connect(scoreSpin, &QDoubleSpinBox::valueChanged, this, [this] { columnsplot2(); });
+    connect(brstickCheck, &QCheckBox::toggled, this, [this] { columnsplot3(); });
+}
+
+QStringList TshapeForm::variablenames() const {
+    QStringList names;
+    for (int j = 1; j <= variables(); ++j) names << colname(j);
+    return names;
+}
+
+void TshapeForm::setcomponentlists(const QStringList& axes, const QStringList& components) {
+    for (QComboBox* c : {pc1Combo, pc2Combo}) {
+        const QSignalBlocker block(c);
+        c->clear();
+        c->addItems(axes);
+        c->setCurrentIndex(0);
+    }
+    {
+        const QSignalBlocker block(pc2Combo);
+        pc2Combo->setCurrentIndex(pc2Combo->count() > 1 ? 1 : 0);
+    }
+    const QSignalBlocker block(compoCombo);
+    compoCombo->clear();
+    compoCombo->addItems(components);
+    compoCombo->setCurrentIndex(0);
+    first = true;
+    region = DeformationRegion();
+}
+
+void TshapeForm::filleigenvalues(const QString& head, const TarrayD& d, int n, double total, int cols, int rows) {
+    summaryGrid->clearContents();
+    setgridsize(summaryGrid, cols, rows);
+    setgridcell(summaryGrid, 0, 0, head);
+    setgridcell(summaryGrid, 1, 0, "Eigenvalue");
+    setgridcell(summaryGrid, 2, 0, "% variance");
+    for (int k = 1; k <= n; ++k) {
+        setgridcell(summaryGrid, 0, k, QString::number(k));
+        setgridcell(summaryGrid, 1, k, mainForm->myfloat(d[k], 6, 2));
+        setgridcell(summaryGrid, 2, k, mainForm->myfloat(100 * d[k] / total, 5, 2));
+    }
+}
+
+void TshapeForm::columnsplot1() {
+    if (!computed || pc1Combo->count() == 0 || pc2Combo->count() == 0) return;
+    bool fresh = false;
+    grcontext& g = PaintBox1->beginplot([this] { columnsplot1(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.centerAx = style_.centredaxes;
+    }
+    setscale(g);
+    g.legend = grouplegendCheck->isChecked();
+    const int a = pc1Combo->currentIndex(), b = pc2Combo->currentIndex();
+    g.xlabeltext = axistitle(a);
+    g.ylabeltext = axistitle(b);
+    const bool scaled = scaleCheck->isChecked();
+    const int M = specimens();
+    TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
+    for (int i = 1; i <= M; ++i) {
+        x[i] = axisvalue(a, i, scaled);
+        y[i] = axisvalue(b, i, scaled);
+    }
+    if (biplotCheck && biplotCheck->isChecked() && M > 0) {
+        const auto [ymin, ymax] = std::minmax_element(y.storage().begin() + 1, y.storage().end());
+        const double L = 0.7 * (*ymax - *ymin);
+        for (int j = 1; j <= variables(); ++j) {
+            const double ex = L * axisloading(a, j, scaled), ey = L * axisloading(b, j, scaled);
+            addline(g, 0, 0, ex, ey, 1, green, dashstyle::Solid, -1);
+            addtxt(g, ex, ey, 1, blue, colname(j), true);
+        }
+    }
+    const bool tree = mstCheck->isChecked();
+    const TarrayDD* dist = tree ? treedistances() : nullptr;
+    plotscorelayers(g, x, y, dist);
+    if (tree && !dist) plotmst(g, x, y, M, TarrayDD(), false, false);
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+void TshapeForm::columnsplot2() {
+    deformation.follow();
+    if (!computed || compoCombo->count() == 0) return;
+    if (first) {
+        const QSignalBlocker block(scoreSpin);
+        scoreSpin->setValue(0);
+    }
+    bool fresh = false;
+    grcontext& g = PaintBox2->beginplot([this] { columnsplot2(); }, &fresh);
+    if (fresh) {
+        g.axes = false;
+        g.frame = false;
+        g.colorscheme = 0;
+    }
+    setscale(g);
+    const double t = scoreSpin->value();
+    const TarrayD e = direction(compoCombo->currentIndex(), eigenvalCheck->isChecked());
+    const TarrayD& mean = meanshape();
+    DeformationPlot p = deformation.options();
+    p.K = variables() / 2;
+    const std::size_t n = static_cast<std::size_t>(p.K) + 1;
+    p.x0 = TarrayD(n), p.y0 = TarrayD(n), p.x1 = TarrayD(n), p.y1 = TarrayD(n);
+    for (int i = 1; i <= p.K; ++i) {
+        p.x0[i] = mean[2 * i - 1];
+        p.y0[i] = mean[2 * i];
+        p.x1[i] = p.x0[i] + t * e[2 * i - 1];
+        p.y1[i] = p.y0[i] + t * e[2 * i];
+    }
+    // The undeformed grid of score 0 has nothing to colour.
+    p.expansion = p.expansion && t != 0;
+    p.vectorwidth = style_.vectorwidth;
+    plotdeformation(g, p, region);
+    autoscale(g, true, true);
+    PaintBox2->endplot();
+    first = false;
+}
+
+void TshapeForm::columnsplot3() {
+    const TarrayD* d = nullptr;
+    const TarrayD *lo = nullptr, *hi = nullptr;
+    int n = 0;
+    bool bars = false;
+    if (computed) scree(d, n, bars, lo, hi);
+    if (!computed || n < 1) return;
+    bool fresh = false;
+    grcontext& g = PaintBox3->beginplot([this] { columnsplot3(); }, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabeltext = "Component";
+        g.ylabeltext = "Eigenvalue %";
+    }
+    setscale(g);
+    plotscree(g, *d, n, bars, bars ? *lo : TarrayD(), bars ? *hi : TarrayD(), brstickCheck->isChecked());
+    PaintBox3->endplot();
+}
+
+void TshapeForm::fillscoretable() {
+    if (!computed) return;
+    const bool scaled = scaleCheck->isChecked();
+    QStringList rows;
+    for (int i = 1; i <= specimens(); ++i) rows << rowname(i);
+    fillcomponenttable(TMSFNCGrid1, rows, tableheads(), [&](int i, int c) { return tablescore(i, c, scaled); });
+}
+
+void TshapeForm::filloadtable() {
+    if (!computed) return;
+    fillcomponenttable(TMSFNCGrid2, variablenames(), tableheads(), [&](int j, int c) { return tableloading(j, c); });
+}
+
+}  // namespace stelk

@@ -1,0 +1,147 @@
+#include "forms/linmultivar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "forms/analysisForm.h"
+#include "graph/grbuilders.h"
+#include "graph/grlines.h"
+#include "graph/grscale.h"
+
+namespace stelk {
+
+namespace {
+
+constexpr TColor red = 0xFFFF0000u, blue = 0xFF0000FFu;
+
+QString name(const TStringList& names, int j) {
+    return j >= 1 && j <= static_cast<int>(names.size()) ? QString::fromStdString(names[static_cast<std::size_t>(j - 1)])
+                                                          : QString();
+}
+
+}  // namespace
+
+QString linmultivarreport(const LinmultivarResult& r, const NumFormat& fmt) {
+    QString s;
+    s += "<b>Overall statistics</b><br><b><i>R</i><sup>2</sup>:</b><ind x=\"100\">" + fmt(r.R2, 4) + "<br>";
+    s += "<b>MSE:</b><ind x=\"100\">" + fmt(r.MSE, 4) + "<br><br>";
+    s += "<b>MANOVA</b><br>";
+    if (r.test.lambdaok) s += "<b>Wilks\u00B4 lambda:</b><ind x=\"100\">" + fmt(r.test.lambda, 4) + "<br>";
+    if (r.test.ok) {
+        s += "<b><i>F</i>:</b><ind x=\"100\">" + fmt(r.test.F, 4) + "<br>";
+        s += "<b>df1:</b><ind x=\"100\">" + QString::number(static_cast<int>(r.df1)) + "<br>";
+        s += "<b>df2:</b><ind x=\"100\">" + fmt(r.df2, 4) + "<br>";
+        s += "<b><i>p</i>(regr):</b><ind x=\"100\">" + fmt(r.test.p, 4) + "<br>";
+    } else {
+        s += "<b>FAILED</b>";
+    }
+    return s;
+}
+
+void TlinmultivarPanel::build(QVBoxLayout* panel) {
+    auto named = [](auto* w, const char* n) {
+        w->setObjectName(n);
+        return w;
+    };
+    panel->addWidget(new QLabel("Variate"));
+    varCombo = named(new QComboBox, "varCombo");
+    panel->addWidget(varCombo);
+    labelsCheck = named(new QCheckBox("Labels"), "labelsCheck");
+    panel->addWidget(labelsCheck);
+    auto* values = new QGridLayout;
+    const char* captions[] = {"Slope a:", "Intercept b:", "Stderr a:", "Stderr b:", "r:", "p(uncorr.):"};
+    const char* names[] = {"slopeLabel", "intLabel", "erraLabel", "errbLabel", "rLabel", "pLabel"};
+    QLabel** labels[] = {&slopeLabel, &intLabel, &erraLabel, &errbLabel, &rLabel, &pLabel};
+    for (int i = 0; i < 6; ++i) {
+        values->addWidget(new QLabel(captions[i]), i, 0);
+        *labels[i] = named(new QLabel, names[i]);
+        values->addWidget(*labels[i], i, 1);
+    }
+    panel->addLayout(values);
+}
+
+void TlinmultivarPanel::setvariates(const Tmyarray& data) {
+    const QSignalBlocker block(varCombo);
+    varCombo->clear();
+    for (int j = 2; j <= data.numcolumns; ++j) varCombo->addItem(name(data.colnames, j));
+    varCombo->setCurrentIndex(0);
+}
+
+void TlinmultivarPanel::showvalues(const LinmultivarResult& r, int k, const NumFormat& fmt) {
+    slopeLabel->setText(fmt(r.slopes[k], 5));
+    intLabel->setText(fmt(r.intercepts[k], 5));
+    erraLabel->setText(fmt(r.errslopes[k], 5));
+    errbLabel->setText(fmt(r.errintercepts[k], 5));
+    rLabel->setText(fmt(r.rs[k], 5));
+    pLabel->setText(fmt(r.ps[k], 5));
+}
+
+void plotlinmultivar(grcontext& g, const Tmyarray& data, const TarrayDD& values, const LinmultivarResult& r, int k,
+                     bool labels) {
+    const int M = data.numrows;
+    g.xlabeltext = name(data.colnames, 1);
+    g.ylabeltext = name(data.colnames, k + 1);
+    setscale(g);
+    // One point per sheet row; rows without x are missing and not drawn, so
+    // every point keeps its own row's symbol, colour and name.
+    TarrayD px(static_cast<std::size_t>(M) + 1), py(static_cast<std::size_t>(M) + 1);
+    double xmin = 2147483647.0, xmax = -2147483647.0;
+    QStringList symbols, names;
+    for (int i = 1; i <= M; ++i) {
+        const bool present = !ismissing(values[i][1]);
+        px[i] = present ? values[i][1] : MISSING;
+        py[i] = present ? values[i][k + 1] : MISSING;
+        if (present) {
+            xmin = std::min(xmin, px[i]);
+            xmax = std::max(xmax, px[i]);
+        }
+        symbols << QString::fromStdString(data.rowsymbols[static_cast<std::size_t>(i - 1)]);
+        names << QString::fromStdString(data.rownames[static_cast<std::size_t>(i - 1)]);
+    }
+    const double a = r.slopes[k], b = r.intercepts[k];
+    addline(g, xmin, b + a * xmin, xmax, b + a * xmax, 1, red, dashstyle::Solid, -1);
+    plotsymbols(g, px, py, 1, symbols, names, data.rowcolors, false);
+    plotlabels(g, px, py, blue, names, labels, false);
+}
+
+void filllinmultivartable(QTableWidget* grid, int kind, const LinmultivarResult& r, const Tmyarray& data,
+                          const TarrayDD& values, const NumFormat& coeffmt, const NumFormat& cellfmt) {
+    const int M = data.numrows, N = data.numcolumns, p = N - 1;
+    grid->setUpdatesEnabled(false);
+    grid->clearContents();
+    if (kind <= 0) {
+        setgridsize(grid, 7, N);
+        const char* headers[] = {"Variable", "Slope", "Error", "Intercept", "Error", "r", "p"};
+        for (int c = 0; c < 7; ++c) setgridcell(grid, c, 0, headers[c]);
+        for (int k = 1; k <= p; ++k) {
+            setgridcell(grid, 0, k, name(data.colnames, k + 1));
+            const double cells[] = {r.slopes[k], r.errslopes[k], r.intercepts[k], r.errintercepts[k], r.rs[k], r.ps[k]};
+            for (int c = 0; c < 6; ++c) setgridcell(grid, c + 1, k, coeffmt(cells[c], 5));
+        }
+    } else {
+        const bool residuals = kind == 1;
+        setgridsize(grid, N, M + 1);
+        for (int c = 0; c < N; ++c) setgridcell(grid, c, 0, name(data.colnames, c + 1));
+        for (int i = 1; i <= M; ++i) {
+            if (ismissing(data.arr[i][1])) {
+                setgridcell(grid, 0, i, "?");
+                continue;
+            }
+            const double x = values[i][1];
+            setgridcell(grid, 0, i, cellfmt(x, 5));
+            for (int k = 1; k <= p; ++k) {
+                const double pred = r.intercepts[k] + r.slopes[k] * x;
+                setgridcell(grid, k, i, cellfmt(residuals ? values[i][k + 1] - pred : pred, 5));
+            }
+        }
+    }
+    grid->setUpdatesEnabled(true);
+}
+
+}  // namespace stelk

@@ -1,0 +1,236 @@
+// The relative warps, common allometric component and landmark regression
+// windows driven through execute: their tables, lists and graphs, the
+// deformation plot's score, grid region and vectors, the bootstrap's bars,
+// and what a failure leaves on screen.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <cmath>
+
+#include "analyses/morphometrics/land2dcacUnit.h"
+#include "analyses/morphometrics/landlinregUnit.h"
+#include "analyses/morphometrics/landpcaUnit.h"
+#include "app/openform.h"
+#include "graph/grpaintbox.h"
+#include "morphfixture.h"
+#include "platform/reportview.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+using stelk::test::kLandmarks;
+
+namespace {
+
+class LandmarkWindows : public stelk::test::LandmarkWindowTest {
+protected:
+    static int count(const grcontext& g, otype kind, int tag = -1) {
+        int n = 0;
+        for (const grobject& o : g.grobjects)
+            if (o.otyp == kind && (tag < 0 || o.tag == tag)) ++n;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(LandmarkWindows, RelativeWarpsTablesAndDeformation) {
+    const int last = filllandmarks(4, true, false);
+    form->landmarkpolygons = {{1, 2}, {2, 3, 4, 30}, {5}};
+    form->currentSheet().selectRange(4, 3, last, 14);
+    auto* w = openform<TlandpcaForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->groupsCombo->isEnabled());
+    EXPECT_FALSE(w->missingCombo->isEnabled());
+    EXPECT_EQ(w->summaryGrid->columnCount(), 3);
+    EXPECT_EQ(w->summaryGrid->rowCount(), 11);
+    EXPECT_EQ(w->pc2Combo->currentText(), "PC 2");
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 13);
+    EXPECT_EQ(w->TMSFNCGrid2->rowCount(), 11);
+    EXPECT_EQ(gridcell(w->TMSFNCGrid2, 0, 3), "c3");
+
+    // After a computation the score is 0; the links are a line and a closed
+    // outline whose landmark 30 is the fifth; the lone number draws nothing.
+    EXPECT_EQ(w->scoreSpin->value(), 0);
+    const grcontext& g = *w->PaintBox2->grc();
+    EXPECT_EQ(count(g, otype::Polygon, 1), 1);
+    EXPECT_EQ(count(g, otype::Polygon, 0), 19 * 19);
+    const DeformationRegion kept = w->region;
+    // Score 1 on the eigenvalue scale: the displacements together are one
+    // standard deviation, sqrt(d1), long.
+    w->eigenvalCheck->setChecked(true);
+    w->splineCheck->setChecked(false);
+    EXPECT_FALSE(w->jacobiCheck->isEnabled());
+    w->scoreSpin->setValue(1);
+    double ss = 0;
+    for (const grobject& o : w->PaintBox2->grc()->grobjects)
+        if (o.otyp == otype::Line && o.width == 3.0) ss += (o.x2 - o.x1) * (o.x2 - o.x1) + (o.y2 - o.y1) * (o.y2 - o.y1);
+    EXPECT_NEAR(ss, w->res.d[1], 1e-12);
+    // The grid keeps the region of the first drawing, also after it was off.
+    w->splineCheck->setChecked(true);
+    EXPECT_EQ(w->region.xstart, kept.xstart);
+    EXPECT_EQ(w->region.yend, kept.yend);
+
+    // Scree: ten components over 0..11 with a tick each.
+    const grcontext& s = *w->PaintBox3->grc();
+    EXPECT_EQ(s.xscalestart, 0);
+    EXPECT_EQ(s.xscaleend, 11);
+    EXPECT_EQ(s.mintick, 12);
+    w->brstickCheck->setChecked(true);
+    // 100 * vegan::bstick(10): the red curve starts at 29.2896825396825.
+    bool found = false;
+    for (const grobject& o : w->PaintBox3->grc()->grobjects)
+        if (o.otyp == otype::Line && o.Color == 0xFFFF0000u && o.x1 == 1) {
+            EXPECT_NEAR(o.y1, 29.2896825396825, 1e-10);
+            EXPECT_NEAR(o.y2, 19.2896825396825, 1e-10);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    w->close();
+}
+
+TEST_F(LandmarkWindows, RelativeWarpsBootstrapAndFailures) {
+    const int last = filllandmarks(4, false, false);
+    form->currentSheet().selectRange(4, 3, last, 14);
+    auto* w = openform<TlandpcaForm>(form.get());
+    w->bootNumber->setValue(39);
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->summaryGrid->columnCount(), 5);
+    EXPECT_EQ(gridcell(w->summaryGrid, 4, 0), "Eig 97.5%");
+    EXPECT_EQ(count(*w->PaintBox3->grc(), otype::Vertbarline), 10);
+    EXPECT_FALSE(w->processing);
+
+    // Rows that are all equal: the message, and the window goes on showing
+    // the earlier results, from the earlier data; Recompute still works.
+    form->currentSheet().setRowCount(30);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) form->currentSheet().setCell(4 + j, 20 + i, "2");
+    form->currentSheet().selectRange(4, 20, 7, 22);
+    dialogs().clear();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Total variance is zero"});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->data()->numcolumns, 10);
+    EXPECT_EQ(w->summaryGrid->rowCount(), 11);
+    dialogs().clear();
+    w->bootNumber->setValue(0);
+    EXPECT_TRUE(w->recompute());
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_EQ(w->summaryGrid->columnCount(), 3);
+    EXPECT_EQ(count(*w->PaintBox3->grc(), otype::Vertbarline), 0);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A fresh window whose data fail stays hidden.
+    auto* fresh = openform<TlandpcaForm>(form.get());
+    ASSERT_FALSE(fresh->computed);
+    fresh->execute();
+    EXPECT_FALSE(fresh->isVisible());
+    fresh->close();
+}
+
+TEST_F(LandmarkWindows, CommonAllometricComponent) {
+    const int last = filllandmarks(4, true, true);
+    form->currentSheet().selectRange(4, 3, last, 14);
+    auto* w = openform<Tland2dcacForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->isVisible());
+    // The R2 of the engine's check against R (0.498712914390743), shown with 6 digits.
+    EXPECT_EQ(w->R2Label->text(), "0.498713");
+    EXPECT_EQ(w->pc1Combo->itemText(0), "Size");
+    EXPECT_EQ(w->pc2Combo->currentText(), "CAC");
+    EXPECT_EQ(w->compoCombo->itemText(1), "RSC 1");
+    EXPECT_EQ(w->summaryGrid->rowCount(), 7);
+    EXPECT_EQ(w->summaryGrid->columnCount(), 7);
+    EXPECT_EQ(gridcell(w->TMSFNCGrid2, 0, 1), "c1");
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 0), "CAC");
+    // The CAC loadings have a sum of squares of 1; the CAC deformation at
+    // score 1 moves the landmarks by that unit vector.
+    double ss = 0;
+    for (int j = 1; j <= 10; ++j) ss += w->res.a[j] * w->res.a[j];
+    EXPECT_NEAR(ss, 1, 1e-12);
+    w->scoreSpin->setValue(1);
+    double moved = 0;
+    for (const grobject& o : w->PaintBox2->grc()->grobjects)
+        if (o.otyp == otype::Line) moved += (o.x2 - o.x1) * (o.x2 - o.x1) + (o.y2 - o.y1) * (o.y2 - o.y1);
+    EXPECT_NEAR(moved, 1, 1e-12);
+    // Size against CAC on the scatter plot: the axes are not centred.
+    EXPECT_FALSE(w->PaintBox1->grc()->centerAx);
+    EXPECT_EQ(w->PaintBox1->grc()->ylabeltext, "Commmon Allometric Component");
+    w->close();
+
+    struct Case {
+        int row, col;
+        const char* text;
+        QString message;
+    } cases[] = {{7, 9, "?", "Missing value in row r5, column c4"},
+                 {8, 5, "0", "Size values (column 1) must be non-zero, positive"}};
+    for (const Case& c : cases) {
+        filllandmarks(4, true, true);
+        form->currentSheet().setCell(c.col, c.row, c.text);
+        form->currentSheet().selectRange(4, 3, last, 14);
+        dialogs().clear();
+        auto* x = openform<Tland2dcacForm>(form.get());
+        x->execute();
+        EXPECT_EQ(dialogs().texts(), QStringList{c.message});
+        EXPECT_FALSE(x->isVisible());
+        x->close();
+    }
+}
+
+TEST_F(LandmarkWindows, LandmarkRegression) {
+    // The variable from 10 to 20, then two landmarks.
+    fill(4, {10, 12, 15, NAN, 18, 20, 11});
+    form->currentSheet().setCell(4, 2, "age");
+    fill(5, {0, 0.1, 0.3, 0.2, 0.5, 0.6, 0.05});
+    fill(6, {0, 0.2, 0.1, 0.3, 0.2, 0.1, 0.25});
+    fill(7, {1, 1.2, 1.5, 1.4, 1.8, 2.0, 1.1});
+    fill(8, {1, 0.9, 1.1, 1.0, 0.8, 1.2, 0.95});
+    select(4, 8, 7);
+    auto* w = openform<TlandlinregForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->indvarLabel->text(), "age");
+    // score 15, range -5 .. 35, step 0.5
+    EXPECT_EQ(w->scoreSpin->value(), 15);
+    EXPECT_EQ(w->scoreSpin->minimum(), -5);
+    EXPECT_EQ(w->scoreSpin->maximum(), 35);
+    EXPECT_EQ(w->scoreSpin->singleStep(), 0.5);
+    EXPECT_TRUE(w->stat_HTMLText->report().contains("Wilks"));
+    // At the middle of the range the vectors have no length.
+    for (const grobject& o : w->PaintBox2->grc()->grobjects)
+        if (o.otyp == otype::Line && o.Color == 0xFF808080u) {
+            EXPECT_NEAR(std::hypot(o.x2 - o.x1, o.y2 - o.y1), 0, 1e-12);
+        }
+    w->gridCombo->setCurrentIndex(1);
+    EXPECT_EQ(gridcell(w->tmsfncGrid1, 0, 4), "?");
+    EXPECT_EQ(gridcell(w->tmsfncGrid1, 1, 4), "");
+    EXPECT_EQ(TlandlinregForm::scorestep(0.2), 0.01);
+    EXPECT_EQ(TlandlinregForm::scorestep(20000), 500);
+    w->close();
+    // The closed window goes when the event loop next runs, before the next
+    // menu command could find it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    dialogs().clear();
+    fill(4, {3, 3, 3, 3, 3, 3, 3});
+    w = openform<TlandlinregForm>(form.get());
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Zero variance on X"});
+    EXPECT_FALSE(w->isVisible());
+    dialogs().clear();
+    select(4, 7, 7);
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Odd number of columns required (1 indep. + xy pairs)"});
+    w->close();
+}

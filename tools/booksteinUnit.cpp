@@ -1,0 +1,27 @@
+// Bookstein fitting (Transform > Landmarks): every two-dimensional landmark
+// row of the current sheet replaced by its shape coordinates on the baseline
+// from landmark 1 to landmark 2, as one step that can be undone. It runs as a
+// command of the main window, without a window of its own.
+#include "app/mainUnit.h"
+#include "numlib/nlmessage.h"
+#include "numlib/vecstat.h"
+#include "tools/landmarkCompute.h"
+#include "tools/writeback.h"
+
+namespace stelk {
+
+void TmainForm::MenuItemBooksteinClick() {
+    TmyarrayP arr;
+    if (!getarray(arr, false)) return;
+    refusable([&] {
+        if (arr->numcolumns < 6) throw StelkError("At least six columns (three landmarks) must be selected");
+        fillmissingmean(arr->arr);
+        const TarrayDD out = booksteincoordinates(arr->arr, arr->numrows, arr->numcolumns, arr->rownames);
+        TSheetChange change(currentsheetno());
+        change.setblock(*arr, out, 2 * (arr->numcolumns / 2), 15, 0);
+        applychange(*this, change, true);
+    });
+    freearray(arr);
+}
+
+}  // namespace stelk

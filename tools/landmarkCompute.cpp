@@ -1,0 +1,413 @@
+#include "tools/landmarkCompute.h"
+
+#include <cmath>
+#include <vector>
+
+#include "forms/landmarkcells.h"
+#include "numlib/geometry.h"
+#include "numlib/nlmessage.h"
+#include "numlib/svd.h"
+
+namespace stelk {
+
+namespace {
+
+inline std::size_t sz(int n) { return static_cast<std::size_t>(n) + 1; }
+
+std::string rowof(const TStringList& rownames, int i) { return nameof(rownames, i); }
+
+// The rotation R that turns the k points of row i of Xp onto the consensus
+// Y (interleaved x, y): from C = Y'X = U diag(w) V', R = V U'. Without
+// mirroring a reflection is turned into the nearest rotation by negating
+// the singular vector of the smaller singular value. The points become X R.
+class Rotator2D {
+public:
+    explicit Rotator2D(bool mirror) : mirror_(mirror), C_(3, 3, 0.0), V_(3, 3, 0.0), w_(3, 0.0) {}
+
+    void fit(TarrayDD& Xp, int i, int k, const std::vector<double>& Y, double factor) {
+        double c11 = 0, c12 = 0, c21 = 0, c22 = 0;
+        for (int l = 1; l <= k; ++l) {
+            const double x = Xp[i][2 * l - 1], y = Xp[i][2 * l];
+            const double yx = Y[static_cast<std::size_t>(2 * l - 2)], yy = Y[static_cast<std::size_t>(2 * l - 1)];
+            c11 += yx * x;
+            c12 += yx * y;
+            c21 += yy * x;
+            c22 += yy * y;
+        }
+        C_[1][1] = c11;
+        C_[1][2] = c12;
+        C_[2][1] = c21;
+        C_[2][2] = c22;
+        std::int32_t err = 0;
+        svd(C_, 2, 2, w_, V_, err, {}, false);
+        double R[3][3];
+        form(R);
+        if (!mirror_ && R[1][1] * R[2][2] - R[1][2] * R[2][1] < 0) {
+            const int small = w_[1] < w_[2] ? 1 : 2;
+            V_[1][small] = -V_[1][small];
+            V_[2][small] = -V_[2][small];
+            form(R);
+        }
+        for (int l = 1; l <= k; ++l) {
+            const double x = Xp[i][2 * l - 1], y = Xp[i][2 * l];
+            Xp[i][2 * l - 1] = factor * (x * R[1][1] + y * R[2][1]);
+            Xp[i][2 * l] = factor * (x * R[1][2] + y * R[2][2]);
+        }
+    }
+
+private:
+    // R = V U' with U in C_.
+    void form(double R[3][3]) const {
+        for (int r = 1; r <= 2; ++r)
+            for (int c = 1; c <= 2; ++c) R[r][c] = V_[r][1] * C_[c][1] + V_[r][2] * C_[c][2];
+    }
+
+    bool mirror_;
+    TarrayDD C_, V_;
+    TarrayD w_;
+};
+
+void meanrows(const TarrayDD& Xp, int M, int cols, std::vector<double>& Y) {
+    Y.assign(static_cast<std::size_t>(cols), 0.0);
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= cols; ++j) Y[static_cast<std::size_t>(j - 1)] += Xp[i][j];
+    for (double& v : Y) v /= M;
+}
+
+double squarednorm(const std::vector<double>& Y) {
+    double s = 0;
+    for (double v : Y) s += v * v;
+    return s;
+}
+
+// Sum over all pairs of rows of the squared distances between their
+// landmarks: n sum |X_i|^2 - |sum X_i|^2.
+double pairdistances(const TarrayDD& x, const TarrayDD& y, const TarrayDD& z, int n, int k) {
+    double total = 0, sumsq = 0;
+    for (int l = 1; l <= k; ++l) {
+        double sx = 0, sy = 0, szz = 0;
+        for (int i = 1; i <= n; ++i) {
+            sx += x[i][l];
+            sy += y[i][l];
+            szz += z[i][l];
+            total += x[i][l] * x[i][l] + y[i][l] * y[i][l] + z[i][l] * z[i][l];
+        }
+        sumsq += sx * sx + sy * sy + szz * szz;
+    }
+    return n * total - sumsq;
+}
+
+}  // namespace
+
+int GeneralizedLs2D(TarrayDD& Xp, int M, int N2, bool mirror, const TStringList& rownames) {
+    const int cols = 2 * N2;
+    Rotator2D rotate(mirror);
+    std::vector<double> Y(static_cast<std::size_t>(cols));
+    for (int j = 1; j <= cols; ++j) Y[static_cast<std::size_t>(j - 1)] = Xp[1][j];
+    for (int i = 2; i <= M; ++i) rotate.fit(Xp, i, N2, Y, 1.0);
+    meanrows(Xp, M, cols, Y);
+    // Each pass turns every row onto the consensus and rescales it by the
+    // square root of its fit to the consensus; at the fixed point every row
+    // has the same ratio <X_i, Y> / |X_i|^2, the condition of the
+    // least-squares fit with scaling. The rows carry their scale from pass
+    // to pass, and the passes go on until the sum of squares SS stops
+    // changing.
+    double SSprev = M * (1 - squarednorm(Y));
+    std::vector<double> b(sz(M), 1.0);
+    int passes = 0;
+    for (;;) {
+        for (int i = 1; i <= M; ++i) rotate.fit(Xp, i, N2, Y, 1.0);
+        meanrows(Xp, M, cols, Y);
+        const double q = squarednorm(Y);
+        double s = 0;
+        for (int i = 1; i <= M; ++i) {
+            double p = 0, n = 0;
+            for (int j = 1; j <= cols; ++j) {
+                p += Xp[i][j] * Y[static_cast<std::size_t>(j - 1)];
+                n += Xp[i][j] * Xp[i][j];
+            }
+            const double bi = std::sqrt(p / (n * q));
+            // A row turned away from the consensus (possible when mirroring is
+            // refused) has no scale factor; the fit cannot go on with it.
+            if (!std::isfinite(bi) || bi <= 0)
+                throw StelkError("The configuration in row " + rowof(rownames, i) +
+                                 " can not be scaled onto the consensus; nothing was changed");
+            b[static_cast<std::size_t>(i)] = bi;
+            s += bi;
+            for (int j = 1; j <= cols; ++j) Xp[i][j] *= bi;
+        }
+        std::fill(Y.begin(), Y.end(), 0.0);
+        for (int i = 1; i <= M; ++i)
+            for (int j = 1; j <= cols; ++j)
+                Y[static_cast<std::size_t>(j - 1)] += b[static_cast<std::size_t>(i)] * Xp[i][j];
+        for (double& v : Y) v /= s;
+        const double SS = M * (1 - squarednorm(Y));
+        if (!std::isfinite(SS)) throw StelkError("The Procrustes fit ran into undefined values; nothing was changed");
+        ++passes;
+        if (std::fabs(SSprev - SS) <= 1e-12 * M || passes >= 1000) break;
+        SSprev = SS;
+    }
+    return passes;
+}
+
+int GeneralizedLs3D(TarrayDD& x, TarrayDD& y, TarrayDD& z, int n, int k, const TStringList& rownames) {
+    TarrayDD C(4, 4, 0.0), V(4, 4, 0.0);
+    TarrayD w(4, 0.0);
+    std::vector<double> sum(static_cast<std::size_t>(3 * k));
+    auto S = [&](int axis, int l) -> double& { return sum[static_cast<std::size_t>(axis * k + l - 1)]; };
+    const TarrayDD* xyz[3] = {&x, &y, &z};
+    TarrayDD* xyzw[3] = {&x, &y, &z};
+    auto checked = [](double D) {
+        if (!std::isfinite(D)) throw StelkError("The Procrustes fit ran into undefined values; nothing was changed");
+        return D;
+    };
+    auto sweep = [&] {
+        for (int a = 0; a < 3; ++a)
+            for (int l = 1; l <= k; ++l) {
+                double s = 0;
+                for (int i = 1; i <= n; ++i) s += (*xyz[a])[i][l];
+                S(a, l) = s;
+            }
+        for (int i = 1; i <= n; ++i) {
+            // The mean of the other rows, as they stand now.
+            double msq = 0, xsq = 0;
+            for (int a = 0; a < 3; ++a)
+                for (int l = 1; l <= k; ++l) {
+                    const double m = (S(a, l) - (*xyz[a])[i][l]) / (n - 1);
+                    msq += m * m;
+                    xsq += (*xyz[a])[i][l] * (*xyz[a])[i][l];
+                }
+            const double norm = std::sqrt(xsq) * std::sqrt(msq);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    double s = 0;
+                    for (int l = 1; l <= k; ++l) s += (S(r, l) - (*xyz[r])[i][l]) / (n - 1) * (*xyz[c])[i][l];
+                    C[r + 1][c + 1] = s / norm;
+                }
+            std::int32_t err = 0;
+            svd(C, 3, 3, w, V, err, {}, false);
+            double R[3][3];
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    R[r][c] = V[r + 1][1] * C[c + 1][1] + V[r + 1][2] * C[c + 1][2] + V[r + 1][3] * C[c + 1][3];
+            for (int l = 1; l <= k; ++l) {
+                const double p[3] = {x[i][l], y[i][l], z[i][l]};
+                for (int c = 0; c < 3; ++c) {
+                    const double v = p[0] * R[0][c] + p[1] * R[1][c] + p[2] * R[2][c];
+                    S(c, l) += v - p[c];
+                    (*xyzw[c])[i][l] = v;
+                }
+            }
+        }
+        return checked(pairdistances(x, y, z, n, k));
+    };
+    auto rowsq = [&](int i) {
+        double s = 0;
+        for (int l = 1; l <= k; ++l) s += x[i][l] * x[i][l] + y[i][l] * y[i][l] + z[i][l] * z[i][l];
+        return s;
+    };
+    const int m = 3 * k;
+    TarrayDD F(sz(m), sz(n), 0.0), cov(sz(n), sz(n), 0.0);
+    TarrayD mean(sz(n), 0.0), sd(sz(n), 0.0), phi(sz(n), 0.0), t(sz(n), 0.0);
+    int scalings = 0;
+    double Pout = 2147483647.0;
+    for (;;) {
+        double Pin = 2147483647.0;
+        for (;;) {
+            const double D = sweep();
+            if (Pin - D >= 0.01)
+                Pin = D;
+            else
+                break;
+        }
+        // Scaling by the first eigenvector of the rows' correlation matrix.
+        for (int i = 1; i <= n; ++i) {
+            double s = 0;
+            for (int l = 1; l <= k; ++l) {
+                F[l][i] = x[i][l];
+                F[k + l][i] = y[i][l];
+                F[2 * k + l][i] = z[i][l];
+                s += x[i][l] + y[i][l] + z[i][l];
+            }
+            mean[i] = s / m;
+        }
+        for (int i = 1; i <= n; ++i) {
+            double ss = 0;
+            for (int r = 1; r <= m; ++r) ss += (F[r][i] - mean[i]) * (F[r][i] - mean[i]);
+            sd[i] = std::sqrt(ss / (m - 1));
+            if (!(sd[i] > 0)) throw StelkError("Zero variance in row " + rowof(rownames, i) + "; nothing was changed");
+        }
+        for (int i = 1; i <= n; ++i)
+            for (int j = i; j <= n; ++j) {
+                double s = 0;
+                for (int r = 1; r <= m; ++r) s += (F[r][i] - mean[i]) * (F[r][j] - mean[j]);
+                cov[i][j] = cov[j][i] = s / (m - 1) / (sd[i] * sd[j]);
+            }
+        for (int i = 1; i <= n; ++i) phi[i] = std::sqrt(1.0 / n);
+        for (int round = 0; round < 100; ++round) {
+            double len = 0;
+            for (int i = 1; i <= n; ++i) {
+                double s = 0;
+                for (int j = 1; j <= n; ++j) s += cov[i][j] * phi[j];
+                t[i] = s;
+                len += s * s;
+            }
+            len = std::sqrt(len);
+            double delta = 0;
+            for (int i = 1; i <= n; ++i) {
+                t[i] /= len;
+                delta += (phi[i] - t[i]) * (phi[i] - t[i]);
+                phi[i] = t[i];
+            }
+            if (std::sqrt(delta) < 0.01) break;
+        }
+        double T = 0;
+        for (int i = 1; i <= n; ++i) T += rowsq(i);
+        for (int i = 1; i <= n; ++i) {
+            const double beta = std::sqrt(T / rowsq(i)) * phi[i];
+            if (!std::isfinite(beta))
+                throw StelkError("The configuration in row " + rowof(rownames, i) +
+                                 " can not be scaled; nothing was changed");
+            for (int l = 1; l <= k; ++l) {
+                x[i][l] *= beta;
+                y[i][l] *= beta;
+                z[i][l] *= beta;
+            }
+        }
+        ++scalings;
+        const double D = checked(pairdistances(x, y, z, n, k));
+        if (Pout - D < 0.01) break;
+        Pout = D;
+    }
+    return scalings;
+}
+
+ProcrustesResult procrustesfit(const TarrayDD& data, int M, int c, const ProcrustesOptions& o,
+                               const TStringList& rownames, const TStringList& colnames) {
+    const int d = o.threeD ? 3 : 2;
+    const int k = c / d;
+    if (M < 2 || c < 4) throw StelkError("At least 2 rows and 4 columns required");
+    if (k * d != c) throw StelkError("Wrong number of columns");
+    refusemissingcells(data, M, c, rownames, colnames);
+    ProcrustesResult r;
+    r.size = TarrayD(sz(M), 0.0);
+    // Rows centred and scaled to unit centroid size, by axis.
+    std::vector<TarrayDD> axes(static_cast<std::size_t>(d), TarrayDD(sz(M), sz(k), 0.0));
+    for (int i = 1; i <= M; ++i) {
+        double ss = 0;
+        for (int a = 0; a < d; ++a) {
+            double mean = 0;
+            for (int l = 1; l <= k; ++l) mean += data[i][d * (l - 1) + a + 1];
+            mean /= k;
+            for (int l = 1; l <= k; ++l) {
+                const double v = data[i][d * (l - 1) + a + 1] - mean;
+                axes[static_cast<std::size_t>(a)][i][l] = v;
+                ss += v * v;
+            }
+        }
+        r.size[i] = std::sqrt(ss);
+        if (!(r.size[i] > 0) || !std::isfinite(r.size[i]))
+            throw StelkError("All landmarks of row " + rowof(rownames, i) +
+                             " lie at one point, so its size is 0 and it can not be scaled; nothing was changed");
+        for (auto& A : axes)
+            for (int l = 1; l <= k; ++l) A[i][l] /= r.size[i];
+    }
+    if (o.threeD) {
+        r.passes = GeneralizedLs3D(axes[0], axes[1], axes[2], M, k, rownames);
+    } else {
+        TarrayDD Xp(sz(M), sz(c), 0.0);
+        for (int i = 1; i <= M; ++i)
+            for (int l = 1; l <= k; ++l) {
+                Xp[i][2 * l - 1] = axes[0][i][l];
+                Xp[i][2 * l] = axes[1][i][l];
+            }
+        r.passes = GeneralizedLs2D(Xp, M, k, o.mirror, rownames);
+        for (int i = 1; i <= M; ++i)
+            for (int l = 1; l <= k; ++l) {
+                axes[0][i][l] = Xp[i][2 * l - 1];
+                axes[1][i][l] = Xp[i][2 * l];
+            }
+    }
+    if (o.major) {
+        // All M k points pooled row by row, turned onto their principal axes.
+        const int npts = M * k;
+        std::vector<TarrayD> pooled(static_cast<std::size_t>(d), TarrayD(sz(npts), 0.0));
+        for (int i = 1; i <= M; ++i)
+            for (int l = 1; l <= k; ++l)
+                for (int a = 0; a < d; ++a) pooled[static_cast<std::size_t>(a)][(i - 1) * k + l] = axes[static_cast<std::size_t>(a)][i][l];
+        if (o.threeD)
+            principalaxes3d(pooled[0], pooled[1], pooled[2], npts);
+        else
+            principalaxes2d(pooled[0], pooled[1], npts);
+        for (int i = 1; i <= M; ++i)
+            for (int l = 1; l <= k; ++l)
+                for (int a = 0; a < d; ++a) axes[static_cast<std::size_t>(a)][i][l] = pooled[static_cast<std::size_t>(a)][(i - 1) * k + l];
+    }
+    r.X = TarrayDD(sz(M), sz(c), 0.0);
+    for (int i = 1; i <= M; ++i) {
+        double factor = 1;
+        if (o.keepsize) {
+            double ss = 0;
+            for (const auto& A : axes)
+                for (int l = 1; l <= k; ++l) ss += A[i][l] * A[i][l];
+            factor = r.size[i] / std::sqrt(ss);
+        }
+        for (int l = 1; l <= k; ++l)
+            for (int a = 0; a < d; ++a) r.X[i][d * (l - 1) + a + 1] = factor * axes[static_cast<std::size_t>(a)][i][l];
+    }
+    return r;
+}
+
+TarrayDD rotatelandmarks(const TarrayDD& data, int R, int C, LandRotation rot, double degrees, LandFlip flip) {
+    const int k = C / 2;
+    double mx = 0, my = 0;
+    for (int i = 1; i <= R; ++i)
+        for (int l = 1; l <= k; ++l) {
+            mx += data[i][2 * l - 1];
+            my += data[i][2 * l];
+        }
+    mx /= static_cast<double>(R) * k;
+    my /= static_cast<double>(R) * k;
+    const double theta = degrees * M_PI / 180;
+    const double ct = std::cos(theta), st = std::sin(theta);
+    TarrayDD out(sz(R), sz(2 * k), 0.0);
+    for (int i = 1; i <= R; ++i)
+        for (int l = 1; l <= k; ++l) {
+            const double dx = data[i][2 * l - 1] - mx, dy = data[i][2 * l] - my;
+            double x = dx, y = dy;
+            switch (rot) {
+                case LandRotation::Minus90: x = -dy, y = dx; break;
+                case LandRotation::Plus90: x = dy, y = -dx; break;
+                case LandRotation::Half: x = -dx, y = -dy; break;
+                case LandRotation::Arbitrary: x = dx * ct - dy * st, y = dx * st + dy * ct; break;
+                case LandRotation::Zero: break;
+            }
+            if (flip == LandFlip::TopBottom) y = -y;
+            if (flip == LandFlip::LeftRight) x = -x;
+            out[i][2 * l - 1] = x;
+            out[i][2 * l] = y;
+        }
+    return out;
+}
+
+TarrayDD booksteincoordinates(const TarrayDD& data, int R, int C, const TStringList& rownames) {
+    if (C < 6) throw StelkError("At least six columns (three landmarks) must be selected");
+    const int k = C / 2;
+    TarrayDD out(sz(R), sz(2 * k), 0.0);
+    for (int i = 1; i <= R; ++i) {
+        const double x1 = data[i][1], y1 = data[i][2];
+        const double dx = data[i][3] - x1, dy = data[i][4] - y1;
+        const double u = dx * dx + dy * dy;
+        if (!(u > 0))
+            throw StelkError("The first two landmarks of row " + rowof(rownames, i) +
+                             " coincide, so they give no baseline; nothing was changed");
+        for (int l = 1; l <= k; ++l) {
+            const double x = data[i][2 * l - 1] - x1, y = data[i][2 * l] - y1;
+            out[i][2 * l - 1] = (dx * x + dy * y) / u;
+            out[i][2 * l] = (dx * y - dy * x) / u;
+        }
+    }
+    return out;
+}
+
+}  // namespace stelk
