@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "app/importsettingsUnit.h"
 #include "bench/benchmemory.h"
@@ -53,15 +54,35 @@ void BM_SaveNative(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveNative)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A first open, as a user meets it: a fresh main window (made outside the
+// timing) reads the file. Re-opening into a window that already holds the
+// same sheet costs less and is not what a user waits for.
 void BM_OpenNative(benchmark::State& state) {
+    Fixture& f = fixture();
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<stelk::TmainForm>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(form->openfile(f.path));
+        state.PauseTiming();
+        rows = form->currentSheet().rowCount();
+        form.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_OpenNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Re-opening the file into the window that holds it already.
+void BM_ReopenNative(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         f.form->dirtyflag = false;
         benchmark::DoNotOptimize(f.form->openfile(f.path));
     }
-    state.counters["rows"] = f.form->currentSheet().rowCount();
 }
-BENCHMARK(BM_OpenNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReopenNative)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveWorkbook(benchmark::State& state) {
     Fixture& f = fixture();

@@ -1,6 +1,7 @@
 #include "sheetmodel.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace stelk {
 
@@ -11,14 +12,16 @@ const std::string emptyText;
 TSheet::TSheet() = default;
 
 TSheet::TSheet(const TSheet& o)
-    : rows_(o.rows_), cols_(o.cols_), pictures_(o.pictures_), rowHeights_(o.rowHeights_),
+    : cells_(o.cells_), rows_(o.rows_), cols_(o.cols_), stride_(o.stride_), pictures_(o.pictures_), rowHeights_(o.rowHeights_),
       colWidths_(o.colWidths_), fixedRows_(o.fixedRows_), fixedCols_(o.fixedCols_), sel_(o.sel_),
       focusCol_(o.focusCol_), focusRow_(o.focusRow_) {}
 
 TSheet& TSheet::operator=(const TSheet& o) {
     if (this == &o) return *this;
+    cells_ = o.cells_;
     rows_ = o.rows_;
     cols_ = o.cols_;
+    stride_ = o.stride_;
     pictures_ = o.pictures_;
     rowHeights_ = o.rowHeights_;
     colWidths_ = o.colWidths_;
@@ -34,8 +37,10 @@ TSheet& TSheet::operator=(const TSheet& o) {
 
 void TSheet::swapContent(TSheet& o) {
     if (this == &o) return;
-    rows_.swap(o.rows_);
+    cells_.swap(o.cells_);
+    std::swap(rows_, o.rows_);
     std::swap(cols_, o.cols_);
+    std::swap(stride_, o.stride_);
     pictures_.swap(o.pictures_);
     rowHeights_.swap(o.rowHeights_);
     colWidths_.swap(o.colWidths_);
@@ -50,10 +55,22 @@ void TSheet::swapContent(TSheet& o) {
     }
 }
 
+void TSheet::restride(int stride) {
+    std::vector<TCell> laid(static_cast<std::size_t>(rows_) * stride);
+    const int kept = std::min(cols_, stride);
+    for (int r = 0; r < rows_; ++r) std::move(rowCells(r), rowCells(r) + kept, laid.data() + static_cast<std::size_t>(r) * stride);
+    cells_.swap(laid);
+    stride_ = stride;
+}
+
 void TSheet::setRowCount(int n) {
     n = std::max(0, n);
     if (n == rowCount()) return;
-    rows_.resize(n, std::vector<TCell>(cols_));
+    const std::size_t size = static_cast<std::size_t>(n) * stride_;
+    cells_.resize(size);
+    // A sheet cut down (File > New after a large table) gives its room back.
+    if (size < cells_.capacity() / 2) cells_.shrink_to_fit();
+    rows_ = n;
     rowHeights_.resize(n, defaultRowHeight);
     for (auto it = pictures_.begin(); it != pictures_.end();)
         it = it->first.second >= n ? pictures_.erase(it) : std::next(it);
@@ -63,7 +80,14 @@ void TSheet::setRowCount(int n) {
 void TSheet::setColCount(int n) {
     n = std::max(0, n);
     if (n == cols_) return;
-    for (auto& r : rows_) r.resize(n);
+    if (n > stride_) {
+        // Room for half as many columns again: a reader that widens the
+        // sheet column by column lays the cells out a few times only.
+        restride(stride_ == 0 ? n : std::max(n, stride_ + stride_ / 2));
+    } else if (n < cols_) {
+        for (int r = 0; r < rows_; ++r) std::fill(rowCells(r) + n, rowCells(r) + cols_, TCell());
+        if (n < stride_ / 2) restride(n);
+    }
     cols_ = n;
     colWidths_.resize(n, defaultColWidth);
     for (auto it = pictures_.begin(); it != pictures_.end();)
@@ -83,27 +107,24 @@ TSheetContent TSheet::content() const {
     c.rows = rowCount();
     c.cols = cols_;
     c.pictures = pictures_;
-    c.cells.reserve(rows_.size());
-    for (const std::vector<TCell>& row : rows_) {
-        std::size_t n = row.size();
+    c.cells.reserve(static_cast<std::size_t>(rows_));
+    for (int r = 0; r < rows_; ++r) {
+        const TCell* row = rowCells(r);
+        int n = cols_;
         while (n > 0 && row[n - 1].text.empty() && row[n - 1].color == 0) --n;
-        c.cells.emplace_back(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n));
+        c.cells.emplace_back(row, row + n);
     }
     return c;
 }
 
 void TSheet::setContent(const TSheetContent& c) {
     const int rows = std::max(0, c.rows);
-    cols_ = std::max(0, c.cols);
-    rows_.resize(rows);
-    for (int r = 0; r < rows; ++r) {
-        std::vector<TCell>& row = rows_[r];
-        row.clear();
-        if (r < static_cast<int>(c.cells.size())) {
-            const std::vector<TCell>& kept = c.cells[r];
-            row.assign(kept.begin(), kept.begin() + std::min<std::ptrdiff_t>(kept.size(), cols_));
-        }
-        row.resize(cols_);
+    cols_ = stride_ = std::max(0, c.cols);
+    rows_ = rows;
+    std::vector<TCell>(static_cast<std::size_t>(rows) * stride_).swap(cells_);
+    for (int r = 0; r < rows && r < static_cast<int>(c.cells.size()); ++r) {
+        const std::vector<TCell>& kept = c.cells[r];
+        std::copy(kept.begin(), kept.begin() + std::min<std::ptrdiff_t>(kept.size(), cols_), rowCells(r));
     }
     rowHeights_.resize(rows, defaultRowHeight);
     colWidths_.resize(cols_, defaultColWidth);
@@ -114,20 +135,28 @@ void TSheet::setContent(const TSheetContent& c) {
 }
 
 const std::string& TSheet::cell(int col, int row) const {
-    if (row < 0 || row >= rowCount() || col < 0 || col >= cols_) return emptyText;
-    return rows_[row][col].text;
+    if (!inside(col, row)) return emptyText;
+    return rowCells(row)[col].text;
 }
 
 const TCell* TSheet::cellPtr(int col, int row) const {
-    if (row < 0 || row >= rowCount() || col < 0 || col >= cols_) return nullptr;
-    return &rows_[row][col];
+    if (!inside(col, row)) return nullptr;
+    return rowCells(row) + col;
 }
 
 void TSheet::setCell(int col, int row, std::string text) {
-    if (row < 0 || row >= rowCount() || col < 0 || col >= cols_) return;
-    std::string& t = rows_[row][col].text;
+    if (!inside(col, row)) return;
+    std::string& t = rowCells(row)[col].text;
     if (t == text) return;
     t = std::move(text);
+    notifyCells(col, row, col, row);
+}
+
+void TSheet::setCell(int col, int row, std::string_view text) {
+    if (!inside(col, row)) return;
+    std::string& t = rowCells(row)[col].text;
+    if (t == text) return;
+    t.assign(text);
     notifyCells(col, row, col, row);
 }
 
@@ -137,9 +166,10 @@ TColor TSheet::color(int col, int row) const {
 }
 
 void TSheet::setColor(int col, int row, TColor c) {
-    if (row < 0 || row >= rowCount() || col < 0 || col >= cols_) return;
-    if (rows_[row][col].color == c) return;
-    rows_[row][col].color = c;
+    if (!inside(col, row)) return;
+    TColor& k = rowCells(row)[col].color;
+    if (k == c) return;
+    k = c;
     notifyCells(col, row, col, row);
 }
 
@@ -149,7 +179,7 @@ std::string TSheet::picture(int col, int row) const {
 }
 
 void TSheet::setPicture(int col, int row, const std::string& name) {
-    if (row < 0 || row >= rowCount() || col < 0 || col >= cols_) return;
+    if (!inside(col, row)) return;
     if (name.empty()) {
         if (pictures_.erase({col, row})) notifyCells(col, row, col, row);
     } else {
@@ -202,7 +232,8 @@ void TSheet::shiftPictures(bool rows, int at, int delta) {
 void TSheet::insertRows(int at, int n) {
     if (n <= 0) return;
     at = std::clamp(at, 0, rowCount());
-    rows_.insert(rows_.begin() + at, n, std::vector<TCell>(cols_));
+    cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(at) * stride_, static_cast<std::size_t>(n) * stride_, TCell());
+    rows_ += n;
     rowHeights_.insert(rowHeights_.begin() + at, n, defaultRowHeight);
     shiftPictures(true, at, n);
     notifyLayout();
@@ -211,7 +242,9 @@ void TSheet::insertRows(int at, int n) {
 void TSheet::deleteRows(int at, int n) {
     if (n <= 0 || at < 0 || at >= rowCount()) return;
     n = std::min(n, rowCount() - at);
-    rows_.erase(rows_.begin() + at, rows_.begin() + at + n);
+    cells_.erase(cells_.begin() + static_cast<std::ptrdiff_t>(at) * stride_,
+                 cells_.begin() + static_cast<std::ptrdiff_t>(at + n) * stride_);
+    rows_ -= n;
     rowHeights_.erase(rowHeights_.begin() + at, rowHeights_.begin() + at + n);
     shiftPictures(true, at, -n);
     notifyLayout();
@@ -220,7 +253,12 @@ void TSheet::deleteRows(int at, int n) {
 void TSheet::insertCols(int at, int n) {
     if (n <= 0) return;
     at = std::clamp(at, 0, cols_);
-    for (auto& r : rows_) r.insert(r.begin() + at, n, TCell());
+    if (cols_ + n > stride_) restride(std::max(cols_ + n, stride_ + stride_ / 2));
+    for (int r = 0; r < rows_; ++r) {
+        TCell* row = rowCells(r);
+        std::move_backward(row + at, row + cols_, row + cols_ + n);
+        std::fill(row + at, row + at + n, TCell());
+    }
     colWidths_.insert(colWidths_.begin() + at, n, defaultColWidth);
     cols_ += n;
     shiftPictures(false, at, n);
@@ -230,7 +268,11 @@ void TSheet::insertCols(int at, int n) {
 void TSheet::deleteCols(int at, int n) {
     if (n <= 0 || at < 0 || at >= cols_) return;
     n = std::min(n, cols_ - at);
-    for (auto& r : rows_) r.erase(r.begin() + at, r.begin() + at + n);
+    for (int r = 0; r < rows_; ++r) {
+        TCell* row = rowCells(r);
+        std::move(row + at + n, row + cols_, row + at);
+        std::fill(row + cols_ - n, row + cols_, TCell());
+    }
     colWidths_.erase(colWidths_.begin() + at, colWidths_.begin() + at + n);
     cols_ -= n;
     shiftPictures(false, at, -n);
@@ -239,11 +281,13 @@ void TSheet::deleteCols(int at, int n) {
 
 void TSheet::moveRow(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= rowCount() || to >= rowCount()) return;
-    auto row = std::move(rows_[from]);
+    const auto at = [this](int r) { return cells_.begin() + static_cast<std::ptrdiff_t>(r) * stride_; };
+    if (from < to)
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    else
+        std::rotate(at(to), at(from), at(from + 1));
     int h = rowHeights_[from];
-    rows_.erase(rows_.begin() + from);
     rowHeights_.erase(rowHeights_.begin() + from);
-    rows_.insert(rows_.begin() + to, std::move(row));
     rowHeights_.insert(rowHeights_.begin() + to, h);
     std::map<std::pair<int, int>, std::string> moved;
     for (auto& [pos, name] : pictures_) {
@@ -262,10 +306,12 @@ void TSheet::moveRow(int from, int to) {
 
 void TSheet::moveCol(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= cols_ || to >= cols_) return;
-    for (auto& r : rows_) {
-        TCell c = std::move(r[from]);
-        r.erase(r.begin() + from);
-        r.insert(r.begin() + to, std::move(c));
+    for (int r = 0; r < rows_; ++r) {
+        TCell* row = rowCells(r);
+        if (from < to)
+            std::rotate(row + from, row + from + 1, row + to + 1);
+        else
+            std::rotate(row + to, row + from, row + from + 1);
     }
     int w = colWidths_[from];
     colWidths_.erase(colWidths_.begin() + from);
@@ -287,16 +333,54 @@ void TSheet::moveCol(int from, int to) {
 
 void TSheet::permuteRows(int first, const std::vector<int>& order) {
     if (order.empty()) return;
-    std::vector<std::vector<TCell>> taken;
-    std::vector<int> heights;
-    taken.reserve(order.size());
+    // Every index is checked before any row moves: a bad order leaves the
+    // sheet as it was.
+    const auto count = static_cast<int>(order.size());
+    if (first < 0 || count > rows_ - first) throw std::out_of_range("permuteRows: rows beyond the sheet");
+    for (int r : order)
+        if (r < 0 || r >= rows_) throw std::out_of_range("permuteRows: row beyond the sheet");
+    // A reordering of the rows [first..first + count) itself (what sorting
+    // gives) moves each row once along the cycles of the permutation,
+    // through one spare row; any other order (rows taken from elsewhere or
+    // twice) takes the rows out first.
+    std::vector<char> seen(static_cast<std::size_t>(count), 0);
+    bool inPlace = true;
     for (int r : order) {
-        taken.push_back(std::move(rows_.at(r)));
-        heights.push_back(rowHeights_.at(r));
+        const int k = r - first;
+        if (k < 0 || k >= count || seen[k]) {
+            inPlace = false;
+            break;
+        }
+        seen[k] = 1;
     }
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        rows_.at(first + i) = std::move(taken[i]);
-        rowHeights_.at(first + i) = heights[i];
+    if (inPlace) {
+        std::vector<TCell> spare(static_cast<std::size_t>(cols_));
+        std::fill(seen.begin(), seen.end(), 0);
+        for (int start = 0; start < count; ++start) {
+            if (seen[start] || order[start] == first + start) continue;
+            std::move(rowCells(first + start), rowCells(first + start) + cols_, spare.begin());
+            const int spareHeight = rowHeights_[first + start];
+            int to = start;
+            for (;;) {
+                seen[to] = 1;
+                const int from = order[to] - first;
+                if (from == start) break;
+                std::move(rowCells(first + from), rowCells(first + from) + cols_, rowCells(first + to));
+                rowHeights_[first + to] = rowHeights_[first + from];
+                to = from;
+            }
+            std::move(spare.begin(), spare.end(), rowCells(first + to));
+            rowHeights_[first + to] = spareHeight;
+        }
+    } else {
+        std::vector<TCell> taken(static_cast<std::size_t>(count) * stride_);
+        std::vector<int> heights(order.size());
+        for (int i = 0; i < count; ++i) {
+            std::move(rowCells(order[i]), rowCells(order[i]) + cols_, taken.data() + static_cast<std::size_t>(i) * stride_);
+            heights[i] = rowHeights_[order[i]];
+        }
+        std::move(taken.begin(), taken.end(), cells_.begin() + static_cast<std::ptrdiff_t>(first) * stride_);
+        std::copy(heights.begin(), heights.end(), rowHeights_.begin() + first);
     }
     notifyLayout();
 }

@@ -5,7 +5,9 @@
 // it. Coordinates are (column, row), both from 0, as the sheet counts them.
 //
 // Texts are UTF-8. A sheet of 100,000 rows by 20 columns stays small because
-// short texts (numbers) live inside the string object itself.
+// short texts (numbers) live inside the string object itself, and all cells
+// live in one block, row after row, so that a sheet grows, reads and is
+// freed without one allocation per row.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -79,7 +82,7 @@ public:
     // constant time: a document read off-screen is put in place this way.
     void swapContent(TSheet& o);
 
-    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int rowCount() const { return rows_; }
     int colCount() const { return cols_; }
     void setRowCount(int n);
     void setColCount(int n);
@@ -94,6 +97,10 @@ public:
     // Cells outside the sheet read as empty; writing outside is ignored.
     const std::string& cell(int col, int row) const;
     void setCell(int col, int row, std::string text);
+    // The same from a view of the text, without a string made for it (what
+    // readers filling a sheet of millions of cells want).
+    void setCell(int col, int row, std::string_view text);
+    void setCell(int col, int row, const char* text) { setCell(col, row, std::string_view(text)); }
     TColor color(int col, int row) const;
     void setColor(int col, int row, TColor c);
     const TCell* cellPtr(int col, int row) const;
@@ -145,8 +152,18 @@ private:
     void notifySizes();
     void shiftPictures(bool rows, int at, int delta);
 
-    std::vector<std::vector<TCell>> rows_;  // [row][col]
-    int cols_ = 0;
+    TCell* rowCells(int row) { return cells_.data() + static_cast<std::size_t>(row) * stride_; }
+    const TCell* rowCells(int row) const { return cells_.data() + static_cast<std::size_t>(row) * stride_; }
+    bool inside(int col, int row) const { return row >= 0 && row < rows_ && col >= 0 && col < cols_; }
+    // Lays the cells out with room for cols columns per row.
+    void restride(int stride);
+
+    // Row r's cells are cells_[r * stride_ .. r * stride_ + cols_); the
+    // slots from cols_ up to stride_ are always empty, so that columns added
+    // one at a time (readers that meet a wider line) cost no copy of the
+    // sheet each time.
+    std::vector<TCell> cells_;
+    int rows_ = 0, cols_ = 0, stride_ = 0;
     std::map<std::pair<int, int>, std::string> pictures_;  // (col,row) -> name
     std::vector<int> rowHeights_, colWidths_;
     int fixedRows_ = 0, fixedCols_ = 0;

@@ -66,12 +66,6 @@ void defaultRow(TSheet& s, int r) {
     for (int c = 4; c < s.colCount(); ++c) s.setCell(c, r, std::string());
 }
 
-struct TBodyCell {
-    int m;
-    bool keep;  // a TAB where the cell would start: the sheet's text stays
-    std::string_view text;
-};
-
 }  // namespace
 
 namespace {
@@ -124,26 +118,34 @@ std::string nextoken(std::string_view s, std::size_t& tpos, bool transdecimal, b
 
 namespace {
 
-// Where the body line's cells start: a TAB where a cell would start is an
-// empty cell that keeps the sheet's text.
-void splitBodyLine(std::string_view line, std::vector<TBodyCell>& cells) {
-    cells.clear();
-    int m = 0;
+// Puts the cells of body line j into the sheet: cell m (from 0) goes to
+// column m + 1. A TAB where a cell would start is an empty cell that keeps
+// the sheet's text; so is the name cell of the column-name row.
+void readBodyLine(std::string_view line, int j, TSheet& sheet) {
+    const char* const s = line.data();
+    const std::size_t n = line.size();
     std::size_t p = 0;
-    while (p < line.size()) {
-        if (line[p] == '\t') {
-            cells.push_back({m++, true, {}});
+    for (int col = 1; p < n; ++col) {
+        if (s[p] == '\t') {
             ++p;
             continue;
         }
-        std::size_t q = line.find('\t', p);
-        if (q == std::string_view::npos) q = line.size();
-        cells.push_back({m++, false, line.substr(p, q - p)});
-        p = q + 1;
+        // Cells are short: a plain scan beats a library call per cell.
+        std::size_t e = p + 1;
+        while (e < n && s[e] != '\t') ++e;
+        const std::string_view text(s + p, e - p);
+        p = e + 1;
+        if (j == 1 && col == 3) continue;
+        if (text.front() == '.')
+            sheet.setCell(col, j, std::string_view());
+        else if (text.front() == '"')
+            sheet.setCell(col, j, unquote(text));
+        else
+            sheet.setCell(col, j, text);
     }
 }
 
-// Cells of a body line as splitBodyLine counts them.
+// Cells of a body line as readBodyLine counts them.
 long long bodyCells(std::string_view line) {
     const auto tabs = static_cast<long long>(std::count(line.begin(), line.end(), '\t'));
     return tabs + (line.empty() || line.back() == '\t' ? 0 : 1);
@@ -154,7 +156,8 @@ bool isBody(std::string_view line) { return !line.empty() && line.front() != '<'
 }  // namespace
 
 int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report) {
-    const std::string text = decodeText(bytes);
+    std::string decoded;
+    const std::string_view text = decodeTextView(bytes, decoded);
     const std::vector<std::string_view> lines = splitLines(text);
     std::size_t li = 0;
     try {
@@ -162,11 +165,14 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
 
         // The size of the sheet is known before anything grows: the body
         // lines and the widest of them.
+        // The cells of each body line are counted once, here.
         long long bodyLines = 0, widest = 0, lastBody = -1;
+        std::vector<long long> cellCounts(lines.size());
         for (std::size_t k = 0; k < lines.size(); ++k)
             if (isBody(lines[k])) {
                 ++bodyLines;
-                widest = std::max(widest, bodyCells(lines[k]));
+                cellCounts[k] = bodyCells(lines[k]);
+                widest = std::max(widest, cellCounts[k]);
                 lastBody = static_cast<long long>(k);
             }
         // The writer ends every cell with a TAB and every line with CR LF:
@@ -177,8 +183,8 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
             const std::string_view last = lines.back();
             long long before = 0;
             for (std::size_t k = 0; k + 1 < lines.size(); ++k)
-                if (isBody(lines[k])) before = std::max(before, bodyCells(lines[k]));
-            if (bodyLines > 1 && (last.back() != '\t' || bodyCells(last) < before)) {
+                before = std::max(before, cellCounts[k]);
+            if (bodyLines > 1 && (last.back() != '\t' || cellCounts.back() < before)) {
                 li = lines.size() - 1;
                 throw TLineError("the file ends inside this row: it has been cut off.");
             }
@@ -192,7 +198,6 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
 
         int j = 0, numchar = 0;
         bool decimalsSeen = false, polygonSeen = false;
-        std::vector<TBodyCell> cells;
         // Leaves are looked up among the row names; the index is made once
         // and again only after a body line has changed the names.
         std::optional<TTaxonIndex> taxa;
@@ -201,13 +206,9 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
             if (line.empty()) continue;
             if (line.front() != '<') {
                 ++j;
-                splitBodyLine(line, cells);
-                const int m = static_cast<int>(cells.size());
+                const int m = static_cast<int>(cellCounts[li]);
                 limits.grow(sheet, static_cast<long long>(m) + 1, 0);
-                for (const TBodyCell& c : cells) {
-                    if (c.keep || (j == 1 && c.m + 1 == 3)) continue;
-                    sheet.setCell(c.m + 1, j, c.text.front() == '.' ? std::string() : unquote(c.text));
-                }
+                readBodyLine(line, j, sheet);
                 numchar = std::max(numchar, m - 3);
                 taxa.reset();
                 continue;
