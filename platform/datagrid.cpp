@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 
 #include "platform/colortext.h"
 
@@ -849,29 +851,67 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
     firstRow = std::max(firstRow, 0);
     lastRow = std::min(lastRow, sheet_.rowCount() - 1);
     if (col < 0 || col >= sheet_.colCount() || lastRow <= firstRow) return;
-    // Each cell is read once; the comparisons then work on the keys.
-    struct Entry {
-        const std::string* text;
-        TSortKey key;
+    // The order of compareSortKeys, found without a comparison that reaches
+    // into the sheet: each cell is read once into one of three groups
+    // (numbers, texts, empty cells) and only the texts are compared by their
+    // characters. Equal cells keep the order of their rows in either
+    // direction, as a stable sort keeps them; ties are broken by row.
+    struct Number {
+        double value;
         int row;
     };
-    std::vector<Entry> entries;
-    entries.reserve(lastRow - firstRow + 1);
+    struct Text {
+        std::string_view text;
+        int row;
+    };
+    std::vector<Number> numbers;
+    std::vector<Text> texts;
+    std::vector<int> empty;
+    numbers.reserve(lastRow - firstRow + 1);
     for (int r = firstRow; r <= lastRow; ++r) {
         const std::string& t = sheet_.cell(col, r);
-        Entry e{&t, TSortKey{}, r};
-        if (!t.empty() && sortKey) e.key = sortKey(t);
-        entries.push_back(e);
+        if (t.empty()) {
+            empty.push_back(r);
+            continue;
+        }
+        const TSortKey key = sortKey ? sortKey(t) : TSortKey{};
+        // A key that is not a number cannot be placed among numbers; it
+        // sorts by its text.
+        if (key.number && !std::isnan(key.value))
+            numbers.push_back({key.value, r});
+        else
+            texts.push_back({t, r});
     }
-    std::stable_sort(entries.begin(), entries.end(), [ascending](const Entry& a, const Entry& b) {
-        // Empty cells go last in either direction and are never compared.
-        if (a.text->empty() || b.text->empty()) return !a.text->empty() && b.text->empty();
-        const int c = compareSortKeys(a.key, *a.text, b.key, *b.text);
-        return ascending ? c < 0 : c > 0;
+    if (ascending)
+        std::sort(numbers.begin(), numbers.end(), [](const Number& a, const Number& b) {
+            return a.value < b.value || (a.value == b.value && a.row < b.row);
+        });
+    else
+        std::sort(numbers.begin(), numbers.end(), [](const Number& a, const Number& b) {
+            return a.value > b.value || (a.value == b.value && a.row < b.row);
+        });
+    std::sort(texts.begin(), texts.end(), [ascending](const Text& a, const Text& b) {
+        const int c = a.text.compare(b.text);
+        return c == 0 ? a.row < b.row : (ascending ? c < 0 : c > 0);
     });
+    // Numbers come before texts going up, after them going down; empty
+    // cells go last either way.
     std::vector<int> order;
-    order.reserve(entries.size());
-    for (const Entry& e : entries) order.push_back(e.row);
+    order.reserve(lastRow - firstRow + 1);
+    auto addNumbers = [&] {
+        for (const Number& n : numbers) order.push_back(n.row);
+    };
+    auto addTexts = [&] {
+        for (const Text& t : texts) order.push_back(t.row);
+    };
+    if (ascending) {
+        addNumbers();
+        addTexts();
+    } else {
+        addTexts();
+        addNumbers();
+    }
+    order.insert(order.end(), empty.begin(), empty.end());
     sheet_.permuteRows(firstRow, order);
 }
 

@@ -32,7 +32,8 @@ namespace stelk {
 // The editor a cell offers when editing starts.
 enum class TCellEditorKind : int { Text, List, Color };
 
-// How one non-empty cell text takes part in a sort.
+// How one non-empty cell text takes part in a sort. A number key whose value
+// is not a number (NaN) has no place among numbers and sorts as a text.
 struct TSortKey {
     bool number = false;
     double value = 0.0;

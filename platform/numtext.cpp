@@ -15,7 +15,10 @@ std::atomic<char> overrideSep{'\0'};
 char localeDecimalSeparator() {
     char o = overrideSep.load();
     if (o) return o;
-    return QLocale::system().decimalPoint() == QStringLiteral(",") ? ',' : '.';
+    // Asked for every cell that is read as a number: the system locale is
+    // looked up once, not made again for each cell.
+    static const char system = QLocale::system().decimalPoint() == QStringLiteral(",") ? ',' : '.';
+    return system;
 }
 
 void setLocaleDecimalSeparator(char sep) { overrideSep.store(sep); }
