@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <string_view>
 
@@ -45,6 +47,38 @@ QFont fixedFont(const QFont& base) {
     QFont f = base;
     f.setPixelSize(kFixedFontPixels);
     return f;
+}
+
+}  // namespace
+
+namespace {
+
+// A number and its row, for sorting.
+struct TNumberRow {
+    std::uint64_t key;  // orders as the number does (see orderKey)
+    int row;
+};
+
+// Bits of x that order as x does when compared as unsigned integers; -0 and
+// +0 get the same bits, as they compare equal.
+std::uint64_t orderKey(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x + 0.0);
+    return bits >> 63 ? ~bits : bits | (std::uint64_t(1) << 63);
+}
+
+// Stable sort by key, a byte at a time from the lowest (bytes that every key
+// shares are skipped): linear in the number of rows, and rows with equal
+// numbers keep their order.
+void radixSort(std::vector<TNumberRow>& v) {
+    std::vector<TNumberRow> spare(v.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::size_t count[257] = {};
+        for (const TNumberRow& e : v) ++count[((e.key >> shift) & 0xFF) + 1];
+        if (std::any_of(std::begin(count) + 1, std::end(count), [&](std::size_t c) { return c == v.size(); })) continue;
+        for (int b = 1; b <= 256; ++b) count[b] += count[b - 1];
+        for (const TNumberRow& e : v) spare[count[(e.key >> shift) & 0xFF]++] = e;
+        v.swap(spare);
+    }
 }
 
 }  // namespace
@@ -855,20 +889,20 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
     // into the sheet: each cell is read once into one of three groups
     // (numbers, texts, empty cells) and only the texts are compared by their
     // characters. Equal cells keep the order of their rows in either
-    // direction, as a stable sort keeps them; ties are broken by row.
-    struct Number {
-        double value;
-        int row;
-    };
+    // direction, as a stable sort keeps them.
     struct Text {
         std::string_view text;
         int row;
     };
-    std::vector<Number> numbers;
+    std::vector<TNumberRow> numbers;
     std::vector<Text> texts;
     std::vector<int> empty;
     numbers.reserve(lastRow - firstRow + 1);
+    // Rows that were sorted before lie scattered in memory: each cell is
+    // asked for a few rows ahead, so that it has arrived when it is read.
+    constexpr int kAhead = 16;
     for (int r = firstRow; r <= lastRow; ++r) {
+        if (r + kAhead <= lastRow) __builtin_prefetch(sheet_.cellPtr(col, r + kAhead));
         const std::string& t = sheet_.cell(col, r);
         if (t.empty()) {
             empty.push_back(r);
@@ -878,18 +912,11 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
         // A key that is not a number cannot be placed among numbers; it
         // sorts by its text.
         if (key.number && !std::isnan(key.value))
-            numbers.push_back({key.value, r});
+            numbers.push_back({ascending ? orderKey(key.value) : ~orderKey(key.value), r});
         else
             texts.push_back({t, r});
     }
-    if (ascending)
-        std::sort(numbers.begin(), numbers.end(), [](const Number& a, const Number& b) {
-            return a.value < b.value || (a.value == b.value && a.row < b.row);
-        });
-    else
-        std::sort(numbers.begin(), numbers.end(), [](const Number& a, const Number& b) {
-            return a.value > b.value || (a.value == b.value && a.row < b.row);
-        });
+    radixSort(numbers);
     std::sort(texts.begin(), texts.end(), [ascending](const Text& a, const Text& b) {
         const int c = a.text.compare(b.text);
         return c == 0 ? a.row < b.row : (ascending ? c < 0 : c > 0);
@@ -899,7 +926,7 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
     std::vector<int> order;
     order.reserve(lastRow - firstRow + 1);
     auto addNumbers = [&] {
-        for (const Number& n : numbers) order.push_back(n.row);
+        for (const TNumberRow& n : numbers) order.push_back(n.row);
     };
     auto addTexts = [&] {
         for (const Text& t : texts) order.push_back(t.row);

@@ -12,13 +12,14 @@ const std::string emptyText;
 TSheet::TSheet() = default;
 
 TSheet::TSheet(const TSheet& o)
-    : cells_(o.cells_), rows_(o.rows_), cols_(o.cols_), stride_(o.stride_), pictures_(o.pictures_), rowHeights_(o.rowHeights_),
+    : cells_(o.cells_), slot_(o.slot_), rows_(o.rows_), cols_(o.cols_), stride_(o.stride_), pictures_(o.pictures_), rowHeights_(o.rowHeights_),
       colWidths_(o.colWidths_), fixedRows_(o.fixedRows_), fixedCols_(o.fixedCols_), sel_(o.sel_),
       focusCol_(o.focusCol_), focusRow_(o.focusRow_) {}
 
 TSheet& TSheet::operator=(const TSheet& o) {
     if (this == &o) return *this;
     cells_ = o.cells_;
+    slot_ = o.slot_;
     rows_ = o.rows_;
     cols_ = o.cols_;
     stride_ = o.stride_;
@@ -38,6 +39,7 @@ TSheet& TSheet::operator=(const TSheet& o) {
 void TSheet::swapContent(TSheet& o) {
     if (this == &o) return;
     cells_.swap(o.cells_);
+    slot_.swap(o.slot_);
     std::swap(rows_, o.rows_);
     std::swap(cols_, o.cols_);
     std::swap(stride_, o.stride_);
@@ -58,19 +60,42 @@ void TSheet::swapContent(TSheet& o) {
 void TSheet::restride(int stride) {
     std::vector<TCell> laid(static_cast<std::size_t>(rows_) * stride);
     const int kept = std::min(cols_, stride);
-    for (int r = 0; r < rows_; ++r) std::move(rowCells(r), rowCells(r) + kept, laid.data() + static_cast<std::size_t>(r) * stride);
+    for (int p = 0; p < rows_; ++p) std::move(slotCells(p), slotCells(p) + kept, laid.data() + static_cast<std::size_t>(p) * stride);
     cells_.swap(laid);
     stride_ = stride;
 }
 
-void TSheet::setRowCount(int n) {
-    n = std::max(0, n);
-    if (n == rowCount()) return;
+void TSheet::compactSlots() {
+    const int n = static_cast<int>(slot_.size());
+    std::vector<char> used(static_cast<std::size_t>(n), 0);
+    for (int p : slot_)
+        if (p < n) used[p] = 1;
+    int free = 0;
+    for (int& p : slot_) {
+        if (p < n) continue;
+        while (used[free]) ++free;
+        std::move(slotCells(p), slotCells(p) + cols_, slotCells(free));
+        used[free] = 1;
+        p = free;
+    }
     const std::size_t size = static_cast<std::size_t>(n) * stride_;
     cells_.resize(size);
     // A sheet cut down (File > New after a large table) gives its room back.
     if (size < cells_.capacity() / 2) cells_.shrink_to_fit();
     rows_ = n;
+}
+
+void TSheet::setRowCount(int n) {
+    n = std::max(0, n);
+    if (n == rowCount()) return;
+    if (n > rows_) {
+        cells_.resize(static_cast<std::size_t>(n) * stride_);
+        for (int r = rows_; r < n; ++r) slot_.push_back(r);
+        rows_ = n;
+    } else {
+        slot_.resize(n);
+        compactSlots();
+    }
     rowHeights_.resize(n, defaultRowHeight);
     for (auto it = pictures_.begin(); it != pictures_.end();)
         it = it->first.second >= n ? pictures_.erase(it) : std::next(it);
@@ -122,6 +147,8 @@ void TSheet::setContent(const TSheetContent& c) {
     cols_ = stride_ = std::max(0, c.cols);
     rows_ = rows;
     std::vector<TCell>(static_cast<std::size_t>(rows) * stride_).swap(cells_);
+    slot_.resize(rows);
+    for (int r = 0; r < rows; ++r) slot_[r] = r;
     for (int r = 0; r < rows && r < static_cast<int>(c.cells.size()); ++r) {
         const std::vector<TCell>& kept = c.cells[r];
         std::copy(kept.begin(), kept.begin() + std::min<std::ptrdiff_t>(kept.size(), cols_), rowCells(r));
@@ -232,7 +259,11 @@ void TSheet::shiftPictures(bool rows, int at, int delta) {
 void TSheet::insertRows(int at, int n) {
     if (n <= 0) return;
     at = std::clamp(at, 0, rowCount());
-    cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(at) * stride_, static_cast<std::size_t>(n) * stride_, TCell());
+    // The new rows take new places at the end of the block.
+    cells_.resize(static_cast<std::size_t>(rows_ + n) * stride_);
+    std::vector<int> places(n);
+    for (int k = 0; k < n; ++k) places[k] = rows_ + k;
+    slot_.insert(slot_.begin() + at, places.begin(), places.end());
     rows_ += n;
     rowHeights_.insert(rowHeights_.begin() + at, n, defaultRowHeight);
     shiftPictures(true, at, n);
@@ -242,9 +273,8 @@ void TSheet::insertRows(int at, int n) {
 void TSheet::deleteRows(int at, int n) {
     if (n <= 0 || at < 0 || at >= rowCount()) return;
     n = std::min(n, rowCount() - at);
-    cells_.erase(cells_.begin() + static_cast<std::ptrdiff_t>(at) * stride_,
-                 cells_.begin() + static_cast<std::ptrdiff_t>(at + n) * stride_);
-    rows_ -= n;
+    slot_.erase(slot_.begin() + at, slot_.begin() + at + n);
+    compactSlots();
     rowHeights_.erase(rowHeights_.begin() + at, rowHeights_.begin() + at + n);
     shiftPictures(true, at, -n);
     notifyLayout();
@@ -281,11 +311,10 @@ void TSheet::deleteCols(int at, int n) {
 
 void TSheet::moveRow(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= rowCount() || to >= rowCount()) return;
-    const auto at = [this](int r) { return cells_.begin() + static_cast<std::ptrdiff_t>(r) * stride_; };
     if (from < to)
-        std::rotate(at(from), at(from + 1), at(to + 1));
+        std::rotate(slot_.begin() + from, slot_.begin() + from + 1, slot_.begin() + to + 1);
     else
-        std::rotate(at(to), at(from), at(from + 1));
+        std::rotate(slot_.begin() + to, slot_.begin() + from, slot_.begin() + from + 1);
     int h = rowHeights_[from];
     rowHeights_.erase(rowHeights_.begin() + from);
     rowHeights_.insert(rowHeights_.begin() + to, h);
@@ -340,48 +369,34 @@ void TSheet::permuteRows(int first, const std::vector<int>& order) {
     for (int r : order)
         if (r < 0 || r >= rows_) throw std::out_of_range("permuteRows: row beyond the sheet");
     // A reordering of the rows [first..first + count) itself (what sorting
-    // gives) moves each row once along the cycles of the permutation,
-    // through one spare row; any other order (rows taken from elsewhere or
-    // twice) takes the rows out first.
+    // gives) reorders their places; any other order (rows taken from
+    // elsewhere or twice) moves the cells out first, leaving the rows they
+    // were taken from empty.
     std::vector<char> seen(static_cast<std::size_t>(count), 0);
-    bool inPlace = true;
+    bool reordering = true;
     for (int r : order) {
         const int k = r - first;
         if (k < 0 || k >= count || seen[k]) {
-            inPlace = false;
+            reordering = false;
             break;
         }
         seen[k] = 1;
     }
-    if (inPlace) {
-        std::vector<TCell> spare(static_cast<std::size_t>(cols_));
-        std::fill(seen.begin(), seen.end(), 0);
-        for (int start = 0; start < count; ++start) {
-            if (seen[start] || order[start] == first + start) continue;
-            std::move(rowCells(first + start), rowCells(first + start) + cols_, spare.begin());
-            const int spareHeight = rowHeights_[first + start];
-            int to = start;
-            for (;;) {
-                seen[to] = 1;
-                const int from = order[to] - first;
-                if (from == start) break;
-                std::move(rowCells(first + from), rowCells(first + from) + cols_, rowCells(first + to));
-                rowHeights_[first + to] = rowHeights_[first + from];
-                to = from;
-            }
-            std::move(spare.begin(), spare.end(), rowCells(first + to));
-            rowHeights_[first + to] = spareHeight;
-        }
+    std::vector<int> heights(order.size());
+    for (int i = 0; i < count; ++i) heights[i] = rowHeights_[order[i]];
+    if (reordering) {
+        std::vector<int> places(order.size());
+        for (int i = 0; i < count; ++i) places[i] = slot_[order[i]];
+        std::copy(places.begin(), places.end(), slot_.begin() + first);
     } else {
-        std::vector<TCell> taken(static_cast<std::size_t>(count) * stride_);
-        std::vector<int> heights(order.size());
-        for (int i = 0; i < count; ++i) {
-            std::move(rowCells(order[i]), rowCells(order[i]) + cols_, taken.data() + static_cast<std::size_t>(i) * stride_);
-            heights[i] = rowHeights_[order[i]];
-        }
-        std::move(taken.begin(), taken.end(), cells_.begin() + static_cast<std::ptrdiff_t>(first) * stride_);
-        std::copy(heights.begin(), heights.end(), rowHeights_.begin() + first);
+        std::vector<TCell> taken(static_cast<std::size_t>(count) * cols_);
+        for (int i = 0; i < count; ++i)
+            std::move(rowCells(order[i]), rowCells(order[i]) + cols_, taken.data() + static_cast<std::size_t>(i) * cols_);
+        for (int i = 0; i < count; ++i)
+            std::move(taken.data() + static_cast<std::size_t>(i) * cols_, taken.data() + static_cast<std::size_t>(i + 1) * cols_,
+                      rowCells(first + i));
     }
+    std::copy(heights.begin(), heights.end(), rowHeights_.begin() + first);
     notifyLayout();
 }
 

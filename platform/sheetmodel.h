@@ -7,7 +7,9 @@
 // Texts are UTF-8. A sheet of 100,000 rows by 20 columns stays small because
 // short texts (numbers) live inside the string object itself, and all cells
 // live in one block, row after row, so that a sheet grows, reads and is
-// freed without one allocation per row.
+// freed without one allocation per row. Rows are reached through a table of
+// their places in the block, so that sorting and moving rows reorder that
+// table and never the cells.
 #pragma once
 
 #include <cstdint>
@@ -152,17 +154,23 @@ private:
     void notifySizes();
     void shiftPictures(bool rows, int at, int delta);
 
-    TCell* rowCells(int row) { return cells_.data() + static_cast<std::size_t>(row) * stride_; }
-    const TCell* rowCells(int row) const { return cells_.data() + static_cast<std::size_t>(row) * stride_; }
+    TCell* slotCells(int slot) { return cells_.data() + static_cast<std::size_t>(slot) * stride_; }
+    TCell* rowCells(int row) { return slotCells(slot_[row]); }
+    const TCell* rowCells(int row) const { return cells_.data() + static_cast<std::size_t>(slot_[row]) * stride_; }
     bool inside(int col, int row) const { return row >= 0 && row < rows_ && col >= 0 && col < cols_; }
-    // Lays the cells out with room for cols columns per row.
+    // Lays the cells out with room for stride columns per row.
     void restride(int stride);
+    // After rows were dropped from slot_: moves the rows that sit beyond the
+    // block's new end into the places set free, and shortens the block.
+    void compactSlots();
 
-    // Row r's cells are cells_[r * stride_ .. r * stride_ + cols_); the
-    // slots from cols_ up to stride_ are always empty, so that columns added
-    // one at a time (readers that meet a wider line) cost no copy of the
-    // sheet each time.
+    // Row r's cells are those of its place p = slot_[r] in the block:
+    // cells_[p * stride_ .. p * stride_ + cols_). The places of the rows are
+    // 0 .. rows_ - 1 in some order. The cells from cols_ up to stride_ are
+    // always empty, so that columns added one at a time (readers that meet a
+    // wider line) cost no copy of the sheet each time.
     std::vector<TCell> cells_;
+    std::vector<int> slot_;
     int rows_ = 0, cols_ = 0, stride_ = 0;
     std::map<std::pair<int, int>, std::string> pictures_;  // (col,row) -> name
     std::vector<int> rowHeights_, colWidths_;
