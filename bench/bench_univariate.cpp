@@ -76,6 +76,23 @@ void BM_NormalityTests8000(benchmark::State& state) {
 }
 BENCHMARK(BM_NormalityTests8000)->Unit(benchmark::kMillisecond);
 
+// Shapiro-Wilk W and p of 5000 values as R's shapiro.test takes them:
+// unsorted, so the sort is part of the work.
+void BM_ShapiroWilk5000(benchmark::State& state) {
+    const std::vector<double> v = normalvalues(5000, 9);
+    for (auto _ : state) {
+        TarrayD x = TarrayD::fromRange(v.begin(), v.end());
+        const int n = static_cast<int>(v.size());
+        sortvec(n, x);
+        TarrayD a(n / 2 + 1);
+        bool init = false;
+        double w = 0, pw = 1;
+        shapirowilk(init, x, n, n, n / 2, a, w, pw, 0);
+        benchmark::DoNotOptimize(pw);
+    }
+}
+BENCHMARK(BM_ShapiroWilk5000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

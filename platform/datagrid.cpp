@@ -17,11 +17,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cmath>
 #include <string_view>
 
+#include "numlib/radixsort.h"
 #include "platform/colortext.h"
 
 namespace stelk {
@@ -59,27 +59,9 @@ struct TNumberRow {
     int row;
 };
 
-// Bits of x that order as x does when compared as unsigned integers; -0 and
-// +0 get the same bits, as they compare equal.
-std::uint64_t orderKey(double x) {
-    const auto bits = std::bit_cast<std::uint64_t>(x + 0.0);
-    return bits >> 63 ? ~bits : bits | (std::uint64_t(1) << 63);
-}
-
-// Stable sort by key, a byte at a time from the lowest (bytes that every key
-// shares are skipped): linear in the number of rows, and rows with equal
-// numbers keep their order.
-void radixSort(std::vector<TNumberRow>& v) {
-    std::vector<TNumberRow> spare(v.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        std::size_t count[257] = {};
-        for (const TNumberRow& e : v) ++count[((e.key >> shift) & 0xFF) + 1];
-        if (std::any_of(std::begin(count) + 1, std::end(count), [&](std::size_t c) { return c == v.size(); })) continue;
-        for (int b = 1; b <= 256; ++b) count[b] += count[b - 1];
-        for (const TNumberRow& e : v) spare[count[(e.key >> shift) & 0xFF]++] = e;
-        v.swap(spare);
-    }
-}
+// Bits of x that order as x does; -0 and +0 get the same bits, as they
+// compare equal.
+std::uint64_t orderKey(double x) { return orderbits(x + 0.0); }
 
 }  // namespace
 
@@ -916,7 +898,8 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
         else
             texts.push_back({t, r});
     }
-    radixSort(numbers);
+    // Stable, so rows with equal numbers keep their order.
+    radixsort(numbers, [](const TNumberRow& e) { return e.key; });
     std::sort(texts.begin(), texts.end(), [ascending](const Text& a, const Text& b) {
         const int c = a.text.compare(b.text);
         return c == 0 ? a.row < b.row : (ascending ? c < 0 : c > 0);
