@@ -6,6 +6,7 @@
 #include <random>
 
 #include "analyses/univariate/anovaCompute.h"
+#include "bench/peerinputs.h"
 #include "analyses/univariate/normalityUnit.h"
 #include "analyses/univariate/unisummaryUnit.h"
 #include "numlib/normality.h"
@@ -93,6 +94,11 @@ void BM_ShapiroWilk5000(benchmark::State& state) {
 }
 BENCHMARK(BM_ShapiroWilk5000)->Unit(benchmark::kMicrosecond);
 
+void writeinputs(const std::string& dir) {
+    const std::vector<double> v = normalvalues(5000, 9);
+    peerinputs::writecsv(dir + "/shapiro5000.csv", 5000, 1, [&](int i, int) { return v[i - 1]; });
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return peerinputs::run(argc, argv, writeinputs); }

@@ -1,12 +1,81 @@
 #include "sheetmodel.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <stdexcept>
+
+#include "numlib/parallel.h"
 
 namespace stelk {
 
 namespace {
 const std::string emptyText;
+
+// Blocks from this many cells on are made and freed on all cores.
+constexpr std::size_t kParallelCells = std::size_t(1) << 16;
+
+// Runs body(lo, hi) over [first, last) in pieces, on all cores when the
+// range is large.
+template <class Body>
+void inPieces(std::size_t first, std::size_t last, Body body) {
+    const std::size_t n = last - first;
+    if (n < kParallelCells) {
+        if (n) body(first, last);
+        return;
+    }
+    const int pieces = static_cast<int>(std::min<std::size_t>(64, n / (kParallelCells / 4)));
+    parallelfor(pieces, [&](int k) {
+        body(first + n * static_cast<std::size_t>(k) / pieces, first + n * static_cast<std::size_t>(k + 1) / pieces);
+    });
+}
+}  // namespace
+
+TCellBlock::TCellBlock(const TCellBlock& o) {
+    reallocate(o.size_);
+    std::uninitialized_copy(o.cells_, o.cells_ + o.size_, cells_);
+    size_ = o.size_;
+}
+
+TCellBlock& TCellBlock::operator=(const TCellBlock& o) {
+    if (this != &o) {
+        TCellBlock copy(o);
+        swap(copy);
+    }
+    return *this;
+}
+
+TCellBlock::~TCellBlock() {
+    resize(0);
+    ::operator delete(cells_);
+}
+
+void TCellBlock::swap(TCellBlock& o) noexcept {
+    std::swap(cells_, o.cells_);
+    std::swap(size_, o.size_);
+    std::swap(capacity_, o.capacity_);
+}
+
+void TCellBlock::reallocate(std::size_t capacity) {
+    auto* fresh = static_cast<TCell*>(::operator new(capacity * sizeof(TCell)));
+    std::uninitialized_move(cells_, cells_ + size_, fresh);
+    std::destroy(cells_, cells_ + size_);
+    ::operator delete(cells_);
+    cells_ = fresh;
+    capacity_ = capacity;
+}
+
+void TCellBlock::resize(std::size_t n) {
+    if (n > capacity_) reallocate(std::max(n, 2 * size_));
+    if (n > size_)
+        inPieces(size_, n, [this](std::size_t lo, std::size_t hi) { std::uninitialized_value_construct(cells_ + lo, cells_ + hi); });
+    else
+        inPieces(n, size_, [this](std::size_t lo, std::size_t hi) { std::destroy(cells_ + lo, cells_ + hi); });
+    size_ = n;
+}
+
+void TCellBlock::shrink_to_fit() {
+    if (capacity_ > size_) reallocate(size_);
 }
 
 TSheet::TSheet() = default;
@@ -58,7 +127,8 @@ void TSheet::swapContent(TSheet& o) {
 }
 
 void TSheet::restride(int stride) {
-    std::vector<TCell> laid(static_cast<std::size_t>(rows_) * stride);
+    TCellBlock laid;
+    laid.resize(static_cast<std::size_t>(rows_) * stride);
     const int kept = std::min(cols_, stride);
     for (int p = 0; p < rows_; ++p) std::move(slotCells(p), slotCells(p) + kept, laid.data() + static_cast<std::size_t>(p) * stride);
     cells_.swap(laid);
@@ -146,7 +216,9 @@ void TSheet::setContent(const TSheetContent& c) {
     const int rows = std::max(0, c.rows);
     cols_ = stride_ = std::max(0, c.cols);
     rows_ = rows;
-    std::vector<TCell>(static_cast<std::size_t>(rows) * stride_).swap(cells_);
+    TCellBlock fresh;
+    fresh.resize(static_cast<std::size_t>(rows) * stride_);
+    cells_.swap(fresh);
     slot_.resize(rows);
     for (int r = 0; r < rows; ++r) slot_[r] = r;
     for (int r = 0; r < rows && r < static_cast<int>(c.cells.size()); ++r) {

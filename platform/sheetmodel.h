@@ -12,6 +12,7 @@
 // table and never the cells.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +30,31 @@ using TColor = std::uint32_t;
 struct TCell {
     std::string text;
     TColor color = 0;
+};
+
+// The cells of a sheet in one block. Like a vector of cells, except that a
+// large block is made and freed on all cores: a sheet of millions of cells
+// spends most of its loading time bringing fresh memory in.
+class TCellBlock {
+public:
+    TCellBlock() = default;
+    TCellBlock(const TCellBlock& o);
+    TCellBlock& operator=(const TCellBlock& o);
+    ~TCellBlock();
+    void swap(TCellBlock& o) noexcept;
+
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    TCell* data() { return cells_; }
+    const TCell* data() const { return cells_; }
+    // New cells are empty; cells past n are dropped.
+    void resize(std::size_t n);
+    void shrink_to_fit();
+
+private:
+    void reallocate(std::size_t capacity);
+    TCell* cells_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
 };
 
 enum class TSelectionMode { CellRange, Rows, Columns, None };
@@ -144,6 +170,10 @@ public:
     void beginUpdate();
     void endUpdate();
     bool updating() const { return updateDepth_ > 0; }
+    // Nobody watches the sheet and no update is open: cells in different
+    // places may then be set from several threads at once (setCell and
+    // setColor write nothing but the cell).
+    bool unwatched() const { return observers_.empty() && updateDepth_ == 0; }
 
     void addObserver(TSheetObserver* o);
     void removeObserver(TSheetObserver* o);
@@ -169,7 +199,7 @@ private:
     // 0 .. rows_ - 1 in some order. The cells from cols_ up to stride_ are
     // always empty, so that columns added one at a time (readers that meet a
     // wider line) cost no copy of the sheet each time.
-    std::vector<TCell> cells_;
+    TCellBlock cells_;
     std::vector<int> slot_;
     int rows_ = 0, cols_ = 0, stride_ = 0;
     std::map<std::pair<int, int>, std::string> pictures_;  // (col,row) -> name

@@ -8,6 +8,7 @@
 #include "app/formats/nexus.h"
 #include "app/formats/textcodec.h"
 #include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
 #include "platform/numtext.h"
 
 namespace stelk::formats {
@@ -164,14 +165,22 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
         TReadLimits limits(bytes.size());
 
         // The size of the sheet is known before anything grows: the body
-        // lines and the widest of them.
-        // The cells of each body line are counted once, here.
+        // lines and the widest of them. The cells of each body line are
+        // counted once, here, a piece of the file on each core.
         long long bodyLines = 0, widest = 0, lastBody = -1;
         std::vector<long long> cellCounts(lines.size());
+        const int pieces = static_cast<int>(std::min<std::size_t>(64, lines.size() / 1024 + 1));
+        auto piece = [&](int p) {
+            return std::pair(lines.size() * static_cast<std::size_t>(p) / pieces,
+                             lines.size() * static_cast<std::size_t>(p + 1) / pieces);
+        };
+        parallelfor(pieces, [&](int p) {
+            for (auto [k, end] = piece(p); k < end; ++k)
+                if (isBody(lines[k])) cellCounts[k] = bodyCells(lines[k]);
+        });
         for (std::size_t k = 0; k < lines.size(); ++k)
             if (isBody(lines[k])) {
                 ++bodyLines;
-                cellCounts[k] = bodyCells(lines[k]);
                 widest = std::max(widest, cellCounts[k]);
                 lastBody = static_cast<long long>(k);
             }
@@ -197,11 +206,37 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
             sheet.setRowCount(static_cast<int>(rows));
 
         int j = 0, numchar = 0;
+        // The body lines before the first tag line (in a file as written,
+        // all of them) fill rows of their own and are read on all cores,
+        // when nothing watches the sheet; the widest of them sets the
+        // columns first. The lines from the first tag line on are read one
+        // after the other.
+        std::size_t firstTag = 0;
+        while (firstTag < lines.size() && (lines[firstTag].empty() || lines[firstTag].front() != '<')) ++firstTag;
+        std::size_t serialFrom = 0;
+        if (sheet.unwatched()) {
+            std::vector<int> rowOf(firstTag, 0);
+            long long runWidest = 0;
+            for (std::size_t k = 0; k < firstTag; ++k)
+                if (isBody(lines[k])) {
+                    rowOf[k] = ++j;
+                    runWidest = std::max(runWidest, cellCounts[k]);
+                    numchar = std::max(numchar, static_cast<int>(cellCounts[k]) - 3);
+                }
+            if (j > 0) limits.grow(sheet, runWidest + 1, 0);
+            const int runPieces = static_cast<int>(std::min<std::size_t>(64, firstTag / 1024 + 1));
+            parallelfor(runPieces, [&](int p) {
+                const std::size_t end = firstTag * static_cast<std::size_t>(p + 1) / runPieces;
+                for (std::size_t k = firstTag * static_cast<std::size_t>(p) / runPieces; k < end; ++k)
+                    if (rowOf[k]) readBodyLine(lines[k], rowOf[k], sheet);
+            });
+            serialFrom = firstTag;
+        }
         bool decimalsSeen = false, polygonSeen = false;
         // Leaves are looked up among the row names; the index is made once
         // and again only after a body line has changed the names.
         std::optional<TTaxonIndex> taxa;
-        for (li = 0; li < lines.size(); ++li) {
+        for (li = serialFrom; li < lines.size(); ++li) {
             const std::string_view line = lines[li];
             if (line.empty()) continue;
             if (line.front() != '<') {
