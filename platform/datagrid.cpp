@@ -21,6 +21,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "numlib/parallel.h"
 #include "numlib/radixsort.h"
 #include "platform/colortext.h"
 
@@ -876,24 +877,36 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
         std::string_view text;
         int row;
     };
+    // The keys of the cells, made on all cores (a piece of the rows each).
+    // Rows that were sorted before lie scattered in memory: each cell is
+    // asked for a few rows ahead, so that it has arrived when it is read.
+    const int count = lastRow - firstRow + 1;
+    std::vector<TSortKey> keys(static_cast<std::size_t>(count));
+    std::vector<const std::string*> cells(static_cast<std::size_t>(count));
+    const int pieces = std::min(64, count / 4096 + 1);
+    parallelfor(pieces, [&](int p) {
+        constexpr int kAhead = 16;
+        const int lo = firstRow + static_cast<int>(static_cast<long long>(count) * p / pieces),
+                  hi = firstRow + static_cast<int>(static_cast<long long>(count) * (p + 1) / pieces);
+        for (int r = lo; r < hi; ++r) {
+            if (r + kAhead < hi) __builtin_prefetch(sheet_.cellPtr(col, r + kAhead));
+            const std::string& t = sheet_.cell(col, r);
+            cells[r - firstRow] = &t;
+            if (!t.empty() && sortKey) keys[r - firstRow] = sortKey(t);
+        }
+    });
     std::vector<TNumberRow> numbers;
     std::vector<Text> texts;
     std::vector<int> empty;
-    numbers.reserve(lastRow - firstRow + 1);
-    // Rows that were sorted before lie scattered in memory: each cell is
-    // asked for a few rows ahead, so that it has arrived when it is read.
-    constexpr int kAhead = 16;
+    numbers.reserve(static_cast<std::size_t>(count));
     for (int r = firstRow; r <= lastRow; ++r) {
-        if (r + kAhead <= lastRow) __builtin_prefetch(sheet_.cellPtr(col, r + kAhead));
-        const std::string& t = sheet_.cell(col, r);
-        if (t.empty()) {
+        const std::string& t = *cells[r - firstRow];
+        const TSortKey& key = keys[r - firstRow];
+        if (t.empty())
             empty.push_back(r);
-            continue;
-        }
-        const TSortKey key = sortKey ? sortKey(t) : TSortKey{};
         // A key that is not a number cannot be placed among numbers; it
         // sorts by its text.
-        if (key.number && !std::isnan(key.value))
+        else if (key.number && !std::isnan(key.value))
             numbers.push_back({ascending ? orderKey(key.value) : ~orderKey(key.value), r});
         else
             texts.push_back({t, r});

@@ -128,7 +128,9 @@ public:
     std::function<void(int col)> columnResized;
     // Delete or Backspace pressed while no cell is being edited.
     std::function<void()> deletePressed;
-    // The sort key of a non-empty cell text; unset: every cell is a text.
+    // The sort key of a non-empty cell text; unset: every cell is a text. A
+    // sort asks for the keys of many cells on several threads at once, so
+    // the function must not change anything that another call reads.
     std::function<TSortKey(const std::string& text)> sortKey;
     // Whether dragged data is accepted, and the local files dropped.
     std::function<bool(const QMimeData* data)> dragOver;

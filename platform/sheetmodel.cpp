@@ -468,8 +468,15 @@ void TSheet::permuteRows(int first, const std::vector<int>& order) {
             std::move(taken.data() + static_cast<std::size_t>(i) * cols_, taken.data() + static_cast<std::size_t>(i + 1) * cols_,
                       rowCells(first + i));
     }
+    // Rows that keep their heights (a sort among rows of the default height)
+    // changed only their texts and colours, which a view redraws without
+    // laying out the sheet again.
+    const bool sizesMoved = !std::equal(heights.begin(), heights.end(), rowHeights_.begin() + first);
     std::copy(heights.begin(), heights.end(), rowHeights_.begin() + first);
-    notifyLayout();
+    if (sizesMoved || cols_ == 0)
+        notifyLayout();
+    else
+        notifyCells(0, first, cols_ - 1, first + count - 1);
 }
 
 void TSheet::setSelection(const TSelection& s) {

@@ -155,7 +155,8 @@ public:
     void moveRow(int from, int to);
     void moveCol(int from, int to);
     // Reorders rows [first..last] by a permutation: row first+i receives old
-    // row order[i] (order holds absolute row indexes).
+    // row order[i] (order holds absolute row indexes). Observers hear of
+    // changed cells when every row keeps its height, else of a new layout.
     void permuteRows(int first, const std::vector<int>& order);
 
     // Selection and focus.

@@ -53,7 +53,8 @@ TEST(GridSort, OrdersRowsAsTheStableSortByKeys) {
         TDataGrid grid;
         grid.sortKey = numberKey;
         TSheet& s = grid.sheet();
-        const int rows = std::uniform_int_distribution<int>(2, 300)(gen);
+        // Some sheets long enough for the keys to be made in several pieces.
+        const int rows = trial % 20 == 7 ? 9000 : std::uniform_int_distribution<int>(2, 300)(gen);
         s.setSize(3, rows);
         for (int r = 0; r < rows; ++r) {
             s.setCell(0, r, std::to_string(r));  // the row's identity

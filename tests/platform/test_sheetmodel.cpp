@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -227,4 +228,28 @@ TEST(SheetModel, AnOrderBeyondTheSheetLeavesItAsItWas) {
     EXPECT_THROW(s.permuteRows(1, {2, 9, 1}), std::out_of_range);
     EXPECT_THROW(s.permuteRows(2, {1, 2, 3}), std::out_of_range);
     for (int r = 0; r < 4; ++r) EXPECT_EQ(s.cell(1, r), std::to_string(r));
+}
+
+// A sort among rows of one height changes only texts and colours: a view
+// hears of the changed cells; rows of other heights moving need a layout.
+TEST(SheetModel, ReorderedRowsAreReportedAsCellsUnlessHeightsMove) {
+    struct Recorder : TSheetObserver {
+        int layouts = 0;
+        std::vector<std::array<int, 4>> cells;
+        void cellsChanged(int l, int t, int r, int b) override { cells.push_back({l, t, r, b}); }
+        void layoutChanged() override { ++layouts; }
+    } seen;
+    TSheet s;
+    s.setSize(3, 6);
+    s.addObserver(&seen);
+    s.permuteRows(2, {4, 2, 3});
+    EXPECT_EQ(seen.layouts, 0);
+    ASSERT_EQ(seen.cells.size(), 1u);
+    EXPECT_EQ(seen.cells[0], (std::array<int, 4>{0, 2, 2, 4}));
+    s.setRowHeight(4, 40);
+    seen.layouts = 0;
+    s.permuteRows(2, {4, 2, 3});
+    EXPECT_EQ(seen.layouts, 1);
+    EXPECT_EQ(s.rowHeight(2), 40);
+    s.removeObserver(&seen);
 }
