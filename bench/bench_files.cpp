@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "app/importsettingsUnit.h"
 #include "bench/benchmemory.h"
+#include "bench/peerinputs.h"
 #include "app/mainUnit.h"
 #include "platform/dialogs.h"
 
@@ -15,23 +17,31 @@ namespace {
 
 constexpr int kRows = 100000, kCols = 20;
 
+// The table of the native-file benchmarks (and of its peers).
+void fillBigSheet(stelk::TSheet& s) {
+    s.setSize(kCols + 4, kRows + 3);
+    for (int r = 3; r < kRows + 3; ++r) {
+        s.setCell(1, r, "Black");
+        s.setCell(2, r, "Dot");
+        s.setCell(3, r, "Specimen " + std::to_string(r - 2));
+        for (int c = 4; c < kCols + 4; ++c) s.setCell(c, r, std::to_string((r * 37 + c * 101) % 10000 / 7.0));
+    }
+}
+
+void installAnswers() {
+    stelk::setDialogHandler([](const stelk::DialogRequest& r) { return stelk::DialogAnswer{true, r.value, {}}; });
+    stelk::TimportsettingsForm::modalHook() = [](stelk::TimportsettingsForm&) { return int(QDialog::Accepted); };
+}
+
 struct Fixture {
     QTemporaryDir dir;
     QString path;
     std::unique_ptr<stelk::TmainForm> form;
 
     Fixture() {
-        stelk::setDialogHandler([](const stelk::DialogRequest& r) { return stelk::DialogAnswer{true, r.value, {}}; });
-        stelk::TimportsettingsForm::modalHook() = [](stelk::TimportsettingsForm&) { return int(QDialog::Accepted); };
+        installAnswers();
         form = std::make_unique<stelk::TmainForm>();
-        stelk::TSheet& s = form->currentSheet();
-        s.setSize(kCols + 4, kRows + 3);
-        for (int r = 3; r < kRows + 3; ++r) {
-            s.setCell(1, r, "Black");
-            s.setCell(2, r, "Dot");
-            s.setCell(3, r, "Specimen " + std::to_string(r - 2));
-            for (int c = 4; c < kCols + 4; ++c) s.setCell(c, r, std::to_string((r * 37 + c * 101) % 10000 / 7.0));
-        }
+        fillBigSheet(form->currentSheet());
         path = dir.filePath("big.dat");
         form->writeStelk(path);
         workbook = dir.filePath("big.xlsx");
@@ -53,15 +63,35 @@ void BM_SaveNative(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveNative)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A first open, as a user meets it: a fresh main window (made outside the
+// timing) reads the file. Re-opening into a window that already holds the
+// same sheet costs less and is not what a user waits for.
 void BM_OpenNative(benchmark::State& state) {
+    Fixture& f = fixture();
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<stelk::TmainForm>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(form->openfile(f.path));
+        state.PauseTiming();
+        rows = form->currentSheet().rowCount();
+        form.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_OpenNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Re-opening the file into the window that holds it already.
+void BM_ReopenNative(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         f.form->dirtyflag = false;
         benchmark::DoNotOptimize(f.form->openfile(f.path));
     }
-    state.counters["rows"] = f.form->currentSheet().rowCount();
 }
-BENCHMARK(BM_OpenNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReopenNative)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveWorkbook(benchmark::State& state) {
     Fixture& f = fixture();
@@ -82,14 +112,21 @@ void BM_OpenWorkbook(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWorkbook)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The peers read the native file of BM_OpenNative as a table separated by
+// TABs below two attribute lines.
+void writeinputs(const std::string& dir) {
+    installAnswers();
+    stelk::TmainForm form;
+    fillBigSheet(form.currentSheet());
+    form.writeStelk(QString::fromStdString(dir + "/big.dat"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = peerinputs::run(argc, argv, writeinputs);
     theFixture.reset();
-    return 0;
+    return result;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/mainUnit.h"
+#include "bench/peerinputs.h"
 #include "platform/datagrid.h"
 
 using namespace stelk;
@@ -137,13 +138,19 @@ void BM_Sort100000ByOneColumn(benchmark::State& state) {
 }
 BENCHMARK(BM_Sort100000ByOneColumn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The data cells of the sorted sheet, TAB-separated, for the peers.
+void writeinputs(const std::string& dir) {
+    TSheet s;
+    fillSheet(s);
+    std::ofstream out(dir + "/sort.tsv");
+    for (int r = 3; r < kRows + 3; ++r)
+        for (int c = 4; c < kCols + 4; ++c) out << s.cell(c, r) << (c + 1 < kCols + 4 ? '\t' : '\n');
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return peerinputs::run(argc, argv, writeinputs);
 }

@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -22,6 +21,7 @@
 #include "analyses/clustering/clusterCompute.h"
 #include "analyses/clustering/permanovaUnit.h"
 #include "analyses/ordination/nmdsCompute.h"
+#include "bench/peerinputs.h"
 #include "numlib/distances.h"
 #include "numlib/parallel.h"
 #include "numlib/random.h"
@@ -185,10 +185,7 @@ void BM_NmdsDune(benchmark::State& state) {
 BENCHMARK(BM_NmdsDune)->Unit(benchmark::kMillisecond);
 
 void writecsv(const std::string& path, const TarrayDD& a, int n, int m) {
-    std::ofstream out(path);
-    out.precision(17);
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= m; ++j) out << a(i, j) << (j < m ? ',' : '\n');
+    peerinputs::writecsv(path, n, m, [&](int i, int j) { return a(i, j); });
 }
 
 void writeinputs(const std::string& dir) {
@@ -205,14 +202,4 @@ void writeinputs(const std::string& dir) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--write-inputs") == 0) {
-        writeinputs(argv[2]);
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return peerinputs::run(argc, argv, writeinputs); }

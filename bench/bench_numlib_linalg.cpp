@@ -1,12 +1,15 @@
 // Speed of the dense matrix routines on sizes the analysis windows meet:
 // symmetric eigenanalysis of a 500 x 500 matrix (PCA of 500 variables,
 // principal coordinates of 500 objects) and the SVD of a 2000 x 200 matrix
-// (correspondence analysis, PCA through the data matrix).
+// (correspondence analysis, PCA through the data matrix). compare_peers.py
+// times NumPy on the same matrices.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
+#include <string>
 
+#include "bench/peerinputs.h"
 #include "numlib/eigen.h"
 #include "numlib/linsolve.h"
 #include "numlib/svd.h"
@@ -72,6 +75,12 @@ void BM_gaussjordan(benchmark::State& state) {
 }
 BENCHMARK(BM_gaussjordan)->Arg(300)->Unit(benchmark::kMillisecond);
 
+void writeinputs(const std::string& dir) {
+    const TarrayDD e = randomSymmetric(500, 42), s = randomMatrix(2000, 200, 7);
+    peerinputs::writecsv(dir + "/eigen500.csv", 500, 500, [&](int i, int j) { return e[i][j]; });
+    peerinputs::writecsv(dir + "/svd2000x200.csv", 2000, 200, [&](int i, int j) { return s[i][j]; });
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return peerinputs::run(argc, argv, writeinputs); }

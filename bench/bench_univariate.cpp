@@ -6,6 +6,7 @@
 #include <random>
 
 #include "analyses/univariate/anovaCompute.h"
+#include "bench/peerinputs.h"
 #include "analyses/univariate/normalityUnit.h"
 #include "analyses/univariate/unisummaryUnit.h"
 #include "numlib/normality.h"
@@ -76,6 +77,28 @@ void BM_NormalityTests8000(benchmark::State& state) {
 }
 BENCHMARK(BM_NormalityTests8000)->Unit(benchmark::kMillisecond);
 
+// Shapiro-Wilk W and p of 5000 values as R's shapiro.test takes them:
+// unsorted, so the sort is part of the work.
+void BM_ShapiroWilk5000(benchmark::State& state) {
+    const std::vector<double> v = normalvalues(5000, 9);
+    for (auto _ : state) {
+        TarrayD x = TarrayD::fromRange(v.begin(), v.end());
+        const int n = static_cast<int>(v.size());
+        sortvec(n, x);
+        TarrayD a(n / 2 + 1);
+        bool init = false;
+        double w = 0, pw = 1;
+        shapirowilk(init, x, n, n, n / 2, a, w, pw, 0);
+        benchmark::DoNotOptimize(pw);
+    }
+}
+BENCHMARK(BM_ShapiroWilk5000)->Unit(benchmark::kMicrosecond);
+
+void writeinputs(const std::string& dir) {
+    const std::vector<double> v = normalvalues(5000, 9);
+    peerinputs::writecsv(dir + "/shapiro5000.csv", 5000, 1, [&](int i, int) { return v[i - 1]; });
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return peerinputs::run(argc, argv, writeinputs); }

@@ -10,6 +10,8 @@ namespace stelk {
 
 namespace {
 
+using linkernels::axmy;
+using linkernels::axpy;
 using linkernels::dot;
 
 // Throws the range error the checked arrays would raise, once, before a hot
@@ -59,7 +61,7 @@ void householdertridiag(TarrayDD& a, std::int32_t n, double* d, double* e) {
                     const double* aj = row(j);
                     const double uj = ai[j];
                     double* pp = p.data();
-                    for (std::int32_t k = 1; k < j; ++k) pp[k] += aj[k] * uj;
+                    axpy(uj, aj + 1, pp + 1, static_cast<std::size_t>(j - 1));
                     pp[j] += dot(aj + 1, ai + 1, static_cast<std::size_t>(j));
                 }
                 f = 0;
@@ -73,8 +75,7 @@ void householdertridiag(TarrayDD& a, std::int32_t n, double* d, double* e) {
                     f = ai[j];
                     g = e[j] - hh * f;
                     e[j] = g;
-                    double* aj = row(j);
-                    for (std::int32_t k = 1; k <= j; ++k) aj[k] -= (f * e[k] + g * ai[k]);
+                    linkernels::rank2(f, e + 1, g, ai + 1, row(j) + 1, static_cast<std::size_t>(j));
                 }
             }
         } else {
@@ -84,24 +85,33 @@ void householdertridiag(TarrayDD& a, std::int32_t n, double* d, double* e) {
     }
     d[1] = 0;
     e[1] = 0;
-    std::vector<double> g(static_cast<std::size_t>(n) + 1);
+    // g[j] = sum_k a[i][k] a[k][j], then a[k][j] -= g[j] a[k][i]: column j
+    // is only changed after its own g[j] is complete. The rows that step i
+    // updates are final for step i + 1, so step i + 1's sums are gathered
+    // while they are in the cache (row k's term added right after row k's
+    // update, in the same order of k as a pass of its own would add it).
+    std::vector<double> g(static_cast<std::size_t>(n) + 1), next(static_cast<std::size_t>(n) + 1);
+    bool gathered = false;  // next holds step i's sums
     for (std::int32_t i = 1; i <= n; ++i) {
         const std::int32_t l = i - 1;
         double* ai = row(i);
-        if (d[i] != 0) {
-            // g[j] = sum_k a[i][k] a[k][j], then a[k][j] -= g[j] a[k][i]:
-            // column j is only changed after its own g[j] is complete.
+        const auto len = static_cast<std::size_t>(l);
+        const bool update = d[i] != 0, gatherNext = update && i < n && d[i + 1] != 0;
+        if (update) {
             double* gg = g.data();
-            std::fill(gg + 1, gg + l + 1, 0.0);
-            for (std::int32_t k = 1; k <= l; ++k) {
-                const double* ak = row(k);
-                const double aik = ai[k];
-                for (std::int32_t j = 1; j <= l; ++j) gg[j] += aik * ak[j];
+            if (gathered) {
+                std::copy(next.begin() + 1, next.begin() + l + 1, gg + 1);
+            } else {
+                std::fill(gg + 1, gg + l + 1, 0.0);
+                for (std::int32_t k = 1; k <= l; ++k) axpy(ai[k], row(k) + 1, gg + 1, len);
             }
-            for (std::int32_t k = 1; k <= l; ++k) {
-                double* ak = row(k);
-                const double aki = ak[i];
-                for (std::int32_t j = 1; j <= l; ++j) ak[j] -= gg[j] * aki;
+            if (gatherNext) {
+                const double* a1 = row(i + 1);
+                std::fill(next.begin() + 1, next.begin() + i + 1, 0.0);
+                for (std::int32_t k = 1; k <= l; ++k)
+                    linkernels::axmyaxpy(row(k)[i], gg + 1, row(k) + 1, a1[k], next.data() + 1, len);
+            } else {
+                for (std::int32_t k = 1; k <= l; ++k) axmy(row(k)[i], gg + 1, row(k) + 1, len);
             }
         }
         d[i] = ai[i];
@@ -109,6 +119,15 @@ void householdertridiag(TarrayDD& a, std::int32_t n, double* d, double* e) {
         for (std::int32_t j = 1; j <= l; ++j) {
             row(j)[i] = 0;
             ai[j] = 0;
+        }
+        gathered = gatherNext;
+        if (gathered) {
+            // The rest of step i + 1's sums: column i of rows 1..l, then
+            // row i itself.
+            const double* a1 = row(i + 1);
+            double* nx = next.data();
+            for (std::int32_t k = 1; k <= l; ++k) nx[i] += a1[k] * row(k)[i];
+            axpy(a1[i], ai + 1, nx + 1, static_cast<std::size_t>(i));
         }
     }
 }
@@ -163,13 +182,7 @@ bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& 
                 p = s * r;
                 d[i + 1] = g + p;
                 g = c * r - b;
-                double* __restrict ri = row(i);
-                double* __restrict ri1 = row(i + 1);
-                for (std::int32_t k = 1; k <= n; ++k) {
-                    f = ri1[k];
-                    ri1[k] = s * ri[k] + c * f;
-                    ri[k] = c * ri[k] - s * f;
-                }
+                linkernels::rotateql(row(i) + 1, row(i + 1) + 1, static_cast<std::size_t>(n), c, s);
             }
             if (restarted) continue;
             d[l] -= p;

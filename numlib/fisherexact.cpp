@@ -780,6 +780,8 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
     ystk_.assign(depth, 0.0);
 
     std::unordered_map<int, Bounds> cache;
+    std::vector<double> motherLen;
+    std::vector<std::int64_t> motherFreq;
     // The root: all row totals, one prefix of length 0 and frequency 1.
     cur_->entries.push_back({0.0, 1, -1, -1, -1});
     int mother = 1;
@@ -799,6 +801,18 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
         } while (n > 0 && kd != 1);
 
         if (n == 0) {
+            // Every daughter walks the mother's list of past path lengths:
+            // it is gathered once into contiguous arrays, in list order, so
+            // the walks stream through memory and sum in the same order.
+            motherLen.clear();
+            motherFreq.clear();
+            for (int ipn = mother; ipn > 0; ipn = cur_->entries[ipn].next) {
+                motherLen.push_back(cur_->entries[ipn].len);
+                motherFreq.push_back(cur_->entries[ipn].freq);
+            }
+            const std::size_t prefixes = motherLen.size();
+            const double* const lens = motherLen.data();
+            const std::int64_t* const freqs = motherFreq.data();
             const int k1 = k - 1;
             n = ico[kb];
             int rest = 0;
@@ -865,9 +879,9 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
                 }
 
                 bool psh = true;
-                for (int ipn = mother; ipn > 0; ipn = cur_->entries[ipn].next) {
-                    const double pastp = cur_->entries[ipn].len;
-                    const std::int64_t ifreq = cur_->entries[ipn].freq;
+                for (std::size_t q = 0; q < prefixes; ++q) {
+                    const double pastp = lens[q];
+                    const std::int64_t ifreq = freqs[q];
                     if (pastp <= obs3) {
                         pre += static_cast<double>(ifreq) * std::exp(pastp + drn);
                     } else if (pastp < obs2) {

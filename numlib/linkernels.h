@@ -1,38 +1,49 @@
-// Inner loops shared by the matrix routines: contiguous vectors only, so the
-// compiler can keep them in registers and vector units.
+// Inner loops shared by the matrix routines, on contiguous vectors.
+//
+// Each kernel does, element by element, exactly the arithmetic its comment
+// writes out, in that order and without fused multiply-adds, so its results
+// are the same to the last bit whatever vector width the processor offers:
+// on x86-64 Linux every kernel is built for AVX-512, AVX2 and the baseline
+// instruction set, and the loader picks the widest the processor has.
 #pragma once
 
 #include <cstddef>
 
 namespace stelk::linkernels {
 
-// Dot product with four running sums: several multiplications stay in flight
-// without reassociating one sum (no fast-math), deterministic on every run.
-inline double dot(const double* x, const double* y, std::size_t n) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-        s0 += x[k] * y[k];
-        s1 += x[k + 1] * y[k + 1];
-        s2 += x[k + 2] * y[k + 2];
-        s3 += x[k + 3] * y[k + 3];
-    }
-    for (; k < n; ++k) s0 += x[k] * y[k];
-    return (s0 + s1) + (s2 + s3);
-}
+// Sum of x[k] y[k] in four running sums, element k going to sum k mod 4
+// (several multiplications stay in flight without reassociating any one
+// sum), the elements beyond the last full four added to the first sum; the
+// result is (s0 + s1) + (s2 + s3).
+double dot(const double* x, const double* y, std::size_t n);
 
-// Plane rotation of two contiguous vectors: (x, z) <- (x c + z s, z c - x s).
-inline void rotate(double* __restrict x, double* __restrict z, std::size_t n, double c, double s) {
-    for (std::size_t k = 0; k < n; ++k) {
-        const double xv = x[k], zv = z[k];
-        x[k] = xv * c + zv * s;
-        z[k] = zv * c - xv * s;
-    }
-}
+// Plane rotation: (x, z) <- (x c + z s, z c - x s).
+void rotate(double* __restrict x, double* __restrict z, std::size_t n, double c, double s);
 
-// y += alpha x.
-inline void axpy(double alpha, const double* __restrict x, double* __restrict y, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k) y[k] += alpha * x[k];
-}
+// The rotation of the QL step: with f = z[k], z[k] <- s x[k] + c f and
+// x[k] <- c x[k] - s f.
+void rotateql(double* __restrict x, double* __restrict z, std::size_t n, double c, double s);
+
+// y[k] <- y[k] + alpha x[k].
+void axpy(double alpha, const double* __restrict x, double* __restrict y, std::size_t n);
+
+// y[k] <- y[k] - x[k] alpha.
+void axmy(double alpha, const double* __restrict x, double* __restrict y, std::size_t n);
+
+// y[k] <- y[k] - x[k] alpha, then acc[k] <- acc[k] + beta y[k].
+void axmyaxpy(double alpha, const double* __restrict x, double* __restrict y, double beta, double* __restrict acc,
+              std::size_t n);
+
+// y[k] <- y[k] - (f e[k] + g u[k]): the symmetric rank-2 update of one row.
+void rank2(double f, const double* __restrict e, double g, const double* __restrict u, double* __restrict y,
+           std::size_t n);
+
+// Matrix product: C[i][j] = sum over p < k of A(i, p) B[p][j], for i < m and
+// j < n, where A(i, p) = A[i ars + p acs] (so A may be read transposed), and
+// B and C are rows ldb and ldc apart; with accumulate, that sum is added to
+// C[i][j] instead. Every sum starts from 0 and takes its terms in the order
+// of p, however the product is tiled.
+void gemm(std::size_t m, std::size_t n, std::size_t k, const double* A, std::size_t ars, std::size_t acs,
+          const double* B, std::size_t ldb, double* C, std::size_t ldc, bool accumulate);
 
 }  // namespace stelk::linkernels

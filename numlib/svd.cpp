@@ -11,6 +11,7 @@ namespace stelk {
 
 namespace {
 
+using linkernels::axpy;
 using linkernels::dot;
 using linkernels::rotate;
 
@@ -47,7 +48,11 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
         return false;
     };
 
-    // 1. Householder bidiagonalisation.
+    // 1. Householder bidiagonalisation. The left reflection of column i and
+    // the right reflection of row i are applied in one pass over the rows:
+    // each row gets its left update and then, once row i has its own, its
+    // right update, while it is in the cache. Every element goes through
+    // the same operations in the same order as in two passes.
     double g = 0, scale = 0, anorm = 0;
     std::int32_t l = 1;
     for (std::int32_t i = 1; i <= n; ++i) {
@@ -57,6 +62,8 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
         g = 0;
         double s = 0;
         scale = 0;
+        const auto len = static_cast<std::size_t>(std::max(n - l + 1, 0));
+        bool left = false;  // rows i..m get a[k][l..n] += fv a[k][i]
         if (i <= m) {
             for (std::int32_t k = i; k <= m; ++k) scale += std::fabs(arow(k)[i]);
             if (scale != 0) {
@@ -73,28 +80,28 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
                     // s_j = sum_k a[k][i] a[k][j], then a[k][j] += (s_j/h) a[k][i].
                     std::fill(sv.begin() + l, sv.end(), 0.0);
                     double* svp = sv.data();
-                    for (std::int32_t k = i; k <= m; ++k) {
-                        const double* ak = arow(k);
-                        const double aki = ak[i];
-                        for (std::int32_t j = l; j <= n; ++j) svp[j] += aki * ak[j];
-                    }
+                    for (std::int32_t k = i; k <= m; ++k) axpy(arow(k)[i], arow(k) + l, svp + l, len);
                     double* fvp = fv.data();
                     for (std::int32_t j = l; j <= n; ++j) fvp[j] = svp[j] / h;
-                    for (std::int32_t k = i; k <= m; ++k) {
-                        double* ak = arow(k);
-                        const double aki = ak[i];
-                        for (std::int32_t j = l; j <= n; ++j) ak[j] += fvp[j] * aki;
-                    }
+                    left = true;
                 }
-                for (std::int32_t k = i; k <= m; ++k) arow(k)[i] *= scale;
             }
         }
+        // The left update of row k, then column i's entry scaled back.
+        const double leftScale = scale;
+        auto leftRow = [&](std::int32_t k) {
+            double* ak = arow(k);
+            if (left) axpy(ak[i], fv.data() + l, ak + l, len);
+            if (leftScale != 0) ak[i] *= leftScale;
+        };
+        if (i <= m) leftRow(i);
         W[i] = scale * g;
         g = 0;
         s = 0;
         scale = 0;
+        bool right = false;  // rows l..m get a[j][l..n] += (a[j] . a[i]) rv1
+        double* ai = i <= m ? arow(i) : nullptr;
         if (i <= m && i != n) {
-            double* ai = arow(i);
             for (std::int32_t k = l; k <= n; ++k) scale += std::fabs(ai[k]);
             if (scale != 0) {
                 for (std::int32_t k = l; k <= n; ++k) {
@@ -106,16 +113,18 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
                 const double h = f * g - s;
                 ai[l] = f - g;
                 for (std::int32_t k = l; k <= n; ++k) rv1[k] = ai[k] / h;
-                const std::size_t len = static_cast<std::size_t>(n - l + 1);
-                for (std::int32_t j = l; j <= m; ++j) {
-                    double* aj = arow(j);
-                    const double sj = dot(aj + l, ai + l, len);
-                    const double* r = rv1.data();
-                    for (std::int32_t k = l; k <= n; ++k) aj[k] += sj * r[k];
-                }
-                for (std::int32_t k = l; k <= n; ++k) ai[k] *= scale;
+                right = true;
             }
         }
+        for (std::int32_t k = i + 1; k <= m; ++k) {
+            leftRow(k);
+            if (right) {
+                double* ak = arow(k);
+                axpy(dot(ak + l, ai + l, len), rv1.data() + l, ak + l, len);
+            }
+        }
+        if (right)
+            for (std::int32_t k = l; k <= n; ++k) ai[k] *= scale;
         anorm = std::max(anorm, std::fabs(W[i]) + std::fabs(rv1[i]));
     }
 
@@ -127,18 +136,11 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
             if (g != 0) {
                 const double* ai = arow(i);
                 for (std::int32_t j = l; j <= n; ++j) vrow(j)[i] = (ai[j] / ai[l]) / g;
+                const auto len = static_cast<std::size_t>(n - l + 1);
                 std::fill(sv.begin() + l, sv.end(), 0.0);
                 double* svp = sv.data();
-                for (std::int32_t k = l; k <= n; ++k) {
-                    const double* vk = vrow(k);
-                    const double aik = ai[k];
-                    for (std::int32_t j = l; j <= n; ++j) svp[j] += aik * vk[j];
-                }
-                for (std::int32_t k = l; k <= n; ++k) {
-                    double* vk = vrow(k);
-                    const double vki = vk[i];
-                    for (std::int32_t j = l; j <= n; ++j) vk[j] += svp[j] * vki;
-                }
+                for (std::int32_t k = l; k <= n; ++k) axpy(ai[k], vrow(k) + l, svp + l, len);
+                for (std::int32_t k = l; k <= n; ++k) axpy(vrow(k)[i], svp + l, vrow(k) + l, len);
             }
             for (std::int32_t j = l; j <= n; ++j) {
                 vi[j] = 0;
@@ -150,36 +152,80 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
         l = i;
     }
 
-    // 3. Accumulation of the left-hand transformations.
-    for (std::int32_t i = std::min(m, n); i >= 1; --i) {
-        if (!tick()) return cancelled();
-        l = i + 1;
-        g = W[i];
-        double* ai = arow(i);
-        for (std::int32_t j = l; j <= n; ++j) ai[j] = 0;
-        if (g != 0) {
-            g = 1.0 / g;
-            if (l <= n) {
-                std::fill(sv.begin() + l, sv.end(), 0.0);
-                double* svp = sv.data();
-                for (std::int32_t k = l; k <= m; ++k) {
-                    const double* ak = arow(k);
-                    const double aki = ak[i];
-                    for (std::int32_t j = l; j <= n; ++j) svp[j] += aki * ak[j];
+    // 3. Accumulation of the left-hand transformations, a block of up to
+    // kBlock reflections at a time. Reflection i, H_i = I - t_i v_i v_i^T
+    // with v_i = column i from row i on and t_i = -1 / (a[i][i] w[i]), acts
+    // on the columns right of it. For the columns right of the block, the
+    // block's reflections are applied at once as one block reflection
+    // H_i0 ... H_i1 = I - V T V^T (V the reflection vectors, T upper
+    // triangular): two matrix products that read those columns once,
+    // instead of two passes over them for each reflection. The sums are
+    // formed in another order than one reflection after the other, so the
+    // results agree with that to rounding. The block's own columns are then
+    // formed one reflection after the other.
+    {
+        constexpr std::int32_t kBlock = 32;
+        std::vector<double> vpack, tmat, gram, ymat;
+        for (std::int32_t i1 = std::min(m, n); i1 >= 1; i1 -= kBlock) {
+            const std::int32_t i0 = std::max(1, i1 - kBlock + 1), c0 = i1 + 1;
+            const auto nb = static_cast<std::size_t>(i1 - i0 + 1);
+            if (c0 <= n) {
+                const auto rows = static_cast<std::size_t>(m - i0 + 1), nc = static_cast<std::size_t>(n - c0 + 1);
+                // The block's rows of these columns held the right-hand
+                // reflections; each step would have cleared its row first.
+                for (std::int32_t i = i0; i <= i1; ++i) std::fill(arow(i) + c0, arow(i) + n + 1, 0.0);
+                vpack.assign(rows * nb, 0.0);
+                for (std::size_t k = 0; k < rows; ++k) {
+                    const double* ak = arow(i0 + static_cast<std::int32_t>(k)) + i0;
+                    for (std::size_t b = 0; b <= std::min(k, nb - 1); ++b) vpack[k * nb + b] = ak[b];
                 }
-                double* fvp = fv.data();
-                for (std::int32_t j = l; j <= n; ++j) fvp[j] = (svp[j] / ai[i]) * g;
-                for (std::int32_t k = i; k <= m; ++k) {
-                    double* ak = arow(k);
-                    const double aki = ak[i];
-                    for (std::int32_t j = l; j <= n; ++j) ak[j] += fvp[j] * aki;
+                gram.assign(nb * nb, 0.0);
+                linkernels::gemm(nb, nb, rows, vpack.data(), 1, nb, vpack.data(), nb, gram.data(), nb, false);
+                tmat.assign(nb * nb, 0.0);
+                for (std::size_t b = 0; b < nb; ++b) {
+                    const std::int32_t i = i0 + static_cast<std::int32_t>(b);
+                    // A reflection skipped by the unblocked steps (w[i] = 0)
+                    // gets t = 0 and with it a zero row and column of T.
+                    const double t = W[i] != 0 ? -(1.0 / W[i]) / arow(i)[i] : 0.0;
+                    tmat[b * nb + b] = t;
+                    for (std::size_t r = 0; r < b; ++r) {
+                        double sum = 0;
+                        for (std::size_t c = r; c < b; ++c) sum += tmat[r * nb + c] * gram[c * nb + b];
+                        tmat[r * nb + b] = -t * sum;
+                    }
                 }
+                double* cblock = arow(i0) + c0;
+                ymat.assign(nb * nc, 0.0);
+                std::vector<double> zmat(nb * nc);
+                linkernels::gemm(nb, nc, rows, vpack.data(), 1, nb, cblock, la, ymat.data(), nc, false);
+                linkernels::gemm(nb, nc, nb, tmat.data(), nb, 1, ymat.data(), nc, zmat.data(), nc, false);
+                for (double& z : zmat) z = -z;
+                linkernels::gemm(rows, nc, nb, vpack.data(), nb, 1, zmat.data(), nc, cblock, la, true);
             }
-            for (std::int32_t j = i; j <= m; ++j) arow(j)[i] *= g;
-        } else {
-            for (std::int32_t j = i; j <= m; ++j) arow(j)[i] = 0;
+            for (std::int32_t i = i1; i >= i0; --i) {
+                if (!tick()) return cancelled();
+                l = i + 1;
+                g = W[i];
+                double* ai = arow(i);
+                for (std::int32_t j = l; j <= i1; ++j) ai[j] = 0;
+                if (g != 0) {
+                    g = 1.0 / g;
+                    if (l <= i1) {
+                        const auto len = static_cast<std::size_t>(i1 - l + 1);
+                        std::fill(sv.begin() + l, sv.begin() + i1 + 1, 0.0);
+                        double* svp = sv.data();
+                        for (std::int32_t k = l; k <= m; ++k) axpy(arow(k)[i], arow(k) + l, svp + l, len);
+                        double* fvp = fv.data();
+                        for (std::int32_t j = l; j <= i1; ++j) fvp[j] = (svp[j] / ai[i]) * g;
+                        for (std::int32_t k = i; k <= m; ++k) axpy(arow(k)[i], fvp + l, arow(k) + l, len);
+                    }
+                    for (std::int32_t j = i; j <= m; ++j) arow(j)[i] *= g;
+                } else {
+                    for (std::int32_t j = i; j <= m; ++j) arow(j)[i] = 0;
+                }
+                ai[i] += 1;
+            }
         }
-        ai[i] += 1;
     }
 
     // 4. Diagonalisation of the bidiagonal form. The QR sweeps rotate pairs
@@ -198,15 +244,19 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
         for (std::int32_t j = 1; j <= n; ++j) vcol(j)[r - 1] = vr[j];
     }
     auto copyBack = [&]() {
-        // U <- U P, row by row: row r of the result is sum_k U[r][k] (row k of P).
-        std::vector<double> prow(nn * n1), out(n1);
+        // U <- U P, a block of rows at a time: row r of the result is
+        // sum_k U[r][k] (row k of P).
+        std::vector<double> prow(nn * nn);
         for (std::int32_t k = 1; k <= n; ++k)
-            for (std::int32_t j = 1; j <= n; ++j) prow[k * nn + (j - 1)] = ucol(j)[k - 1];
-        for (std::int32_t r = 1; r <= m; ++r) {
-            double* ar = arow(r);
-            std::fill(out.begin(), out.end(), 0.0);
-            for (std::int32_t k = 1; k <= n; ++k) linkernels::axpy(ar[k], prow.data() + k * nn, out.data(), nn);
-            std::copy(out.begin(), out.begin() + n, ar + 1);
+            for (std::int32_t j = 1; j <= n; ++j) prow[(k - 1) * nn + (j - 1)] = ucol(j)[k - 1];
+        constexpr std::int32_t kRows = 64;
+        std::vector<double> out(static_cast<std::size_t>(kRows) * nn);
+        for (std::int32_t r0 = 1; r0 <= m; r0 += kRows) {
+            const auto rows = static_cast<std::size_t>(std::min(kRows, m - r0 + 1));
+            linkernels::gemm(rows, nn, nn, arow(r0) + 1, la, 1, prow.data(), nn, out.data(), nn, false);
+            for (std::size_t r = 0; r < rows; ++r)
+                std::copy(out.begin() + static_cast<std::ptrdiff_t>(r * nn),
+                          out.begin() + static_cast<std::ptrdiff_t>((r + 1) * nn), arow(r0 + static_cast<std::int32_t>(r)) + 1);
         }
         for (std::int32_t r = 1; r <= n; ++r) {
             double* vr = vrow(r);

@@ -4,6 +4,9 @@
 #include <limits>
 #include <type_traits>
 #include <utility>
+#include <vector>
+
+#include "radixsort.h"
 
 namespace stelk {
 
@@ -99,13 +102,31 @@ bool allfinite(const TarrayD& v) { return allfinite(static_cast<int>(vn(v)), v);
 
 namespace {
 // The NaN-aware order costs a few per cent, so it is used only when needed.
+// Long vectors of keys without a companion are sorted by their bits in
+// linear time, which gives the same vector as the heap sort: values that
+// compare equal are the same bits, unless both -0 and +0 occur, whose order
+// the heap sort decides.
+constexpr int kRadixFrom = 256;
 template <class Companion>
 void sortkeys(int n, TarrayD& keys, Companion& companion) {
-    bool nan = false;
+    bool nan = false, negzero = false, poszero = false;
     if (n >= 2) {
         (void)keys[static_cast<std::size_t>(n)];
         const double* k = keys.data();
-        for (int i = 1; i <= n && !nan; ++i) nan = std::isnan(k[i]);
+        for (int i = 1; i <= n && !nan; ++i) {
+            nan = std::isnan(k[i]);
+            if (k[i] == 0) (std::signbit(k[i]) ? negzero : poszero) = true;
+        }
+    }
+    if constexpr (std::is_same_v<Companion, NoCompanion>) {
+        if (!nan && !(negzero && poszero) && n >= kRadixFrom) {
+            double* k = keys.data() + 1;
+            std::vector<std::uint64_t> bits(static_cast<std::size_t>(n));
+            for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = orderbits(k[i]);
+            radixsort(bits, [](std::uint64_t b) { return b; });
+            for (std::size_t i = 0; i < bits.size(); ++i) k[i] = fromorderbits(bits[i]);
+            return;
+        }
     }
     if (nan)
         heapsort(n, keys, companion, NanLast());

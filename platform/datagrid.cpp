@@ -17,7 +17,12 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cstdint>
+#include <cmath>
+#include <string_view>
 
+#include "numlib/parallel.h"
+#include "numlib/radixsort.h"
 #include "platform/colortext.h"
 
 namespace stelk {
@@ -44,6 +49,20 @@ QFont fixedFont(const QFont& base) {
     f.setPixelSize(kFixedFontPixels);
     return f;
 }
+
+}  // namespace
+
+namespace {
+
+// A number and its row, for sorting.
+struct TNumberRow {
+    std::uint64_t key;  // orders as the number does (see orderKey)
+    int row;
+};
+
+// Bits of x that order as x does; -0 and +0 get the same bits, as they
+// compare equal.
+std::uint64_t orderKey(double x) { return orderbits(x + 0.0); }
 
 }  // namespace
 
@@ -849,29 +868,73 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
     firstRow = std::max(firstRow, 0);
     lastRow = std::min(lastRow, sheet_.rowCount() - 1);
     if (col < 0 || col >= sheet_.colCount() || lastRow <= firstRow) return;
-    // Each cell is read once; the comparisons then work on the keys.
-    struct Entry {
-        const std::string* text;
-        TSortKey key;
+    // The order of compareSortKeys, found without a comparison that reaches
+    // into the sheet: each cell is read once into one of three groups
+    // (numbers, texts, empty cells) and only the texts are compared by their
+    // characters. Equal cells keep the order of their rows in either
+    // direction, as a stable sort keeps them.
+    struct Text {
+        std::string_view text;
         int row;
     };
-    std::vector<Entry> entries;
-    entries.reserve(lastRow - firstRow + 1);
-    for (int r = firstRow; r <= lastRow; ++r) {
-        const std::string& t = sheet_.cell(col, r);
-        Entry e{&t, TSortKey{}, r};
-        if (!t.empty() && sortKey) e.key = sortKey(t);
-        entries.push_back(e);
-    }
-    std::stable_sort(entries.begin(), entries.end(), [ascending](const Entry& a, const Entry& b) {
-        // Empty cells go last in either direction and are never compared.
-        if (a.text->empty() || b.text->empty()) return !a.text->empty() && b.text->empty();
-        const int c = compareSortKeys(a.key, *a.text, b.key, *b.text);
-        return ascending ? c < 0 : c > 0;
+    // The keys of the cells, made on all cores (a piece of the rows each).
+    // Rows that were sorted before lie scattered in memory: each cell is
+    // asked for a few rows ahead, so that it has arrived when it is read.
+    const int count = lastRow - firstRow + 1;
+    std::vector<TSortKey> keys(static_cast<std::size_t>(count));
+    std::vector<const std::string*> cells(static_cast<std::size_t>(count));
+    const int pieces = std::min(64, count / 4096 + 1);
+    parallelfor(pieces, [&](int p) {
+        constexpr int kAhead = 16;
+        const int lo = firstRow + static_cast<int>(static_cast<long long>(count) * p / pieces),
+                  hi = firstRow + static_cast<int>(static_cast<long long>(count) * (p + 1) / pieces);
+        for (int r = lo; r < hi; ++r) {
+            if (r + kAhead < hi) __builtin_prefetch(sheet_.cellPtr(col, r + kAhead));
+            const std::string& t = sheet_.cell(col, r);
+            cells[r - firstRow] = &t;
+            if (!t.empty() && sortKey) keys[r - firstRow] = sortKey(t);
+        }
     });
+    std::vector<TNumberRow> numbers;
+    std::vector<Text> texts;
+    std::vector<int> empty;
+    numbers.reserve(static_cast<std::size_t>(count));
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const std::string& t = *cells[r - firstRow];
+        const TSortKey& key = keys[r - firstRow];
+        if (t.empty())
+            empty.push_back(r);
+        // A key that is not a number cannot be placed among numbers; it
+        // sorts by its text.
+        else if (key.number && !std::isnan(key.value))
+            numbers.push_back({ascending ? orderKey(key.value) : ~orderKey(key.value), r});
+        else
+            texts.push_back({t, r});
+    }
+    // Stable, so rows with equal numbers keep their order.
+    radixsort(numbers, [](const TNumberRow& e) { return e.key; });
+    std::sort(texts.begin(), texts.end(), [ascending](const Text& a, const Text& b) {
+        const int c = a.text.compare(b.text);
+        return c == 0 ? a.row < b.row : (ascending ? c < 0 : c > 0);
+    });
+    // Numbers come before texts going up, after them going down; empty
+    // cells go last either way.
     std::vector<int> order;
-    order.reserve(entries.size());
-    for (const Entry& e : entries) order.push_back(e.row);
+    order.reserve(lastRow - firstRow + 1);
+    auto addNumbers = [&] {
+        for (const TNumberRow& n : numbers) order.push_back(n.row);
+    };
+    auto addTexts = [&] {
+        for (const Text& t : texts) order.push_back(t.row);
+    };
+    if (ascending) {
+        addNumbers();
+        addTexts();
+    } else {
+        addTexts();
+        addNumbers();
+    }
+    order.insert(order.end(), empty.begin(), empty.end());
     sheet_.permuteRows(firstRow, order);
 }
 

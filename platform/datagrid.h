@@ -32,7 +32,8 @@ namespace stelk {
 // The editor a cell offers when editing starts.
 enum class TCellEditorKind : int { Text, List, Color };
 
-// How one non-empty cell text takes part in a sort.
+// How one non-empty cell text takes part in a sort. A number key whose value
+// is not a number (NaN) has no place among numbers and sorts as a text.
 struct TSortKey {
     bool number = false;
     double value = 0.0;
@@ -127,7 +128,9 @@ public:
     std::function<void(int col)> columnResized;
     // Delete or Backspace pressed while no cell is being edited.
     std::function<void()> deletePressed;
-    // The sort key of a non-empty cell text; unset: every cell is a text.
+    // The sort key of a non-empty cell text; unset: every cell is a text. A
+    // sort asks for the keys of many cells on several threads at once, so
+    // the function must not change anything that another call reads.
     std::function<TSortKey(const std::string& text)> sortKey;
     // Whether dragged data is accepted, and the local files dropped.
     std::function<bool(const QMimeData* data)> dragOver;

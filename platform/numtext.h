@@ -9,7 +9,8 @@
 
 namespace stelk {
 
-// '.' or ',': the decimal separator of the user's locale.
+// '.' or ',': the decimal separator of the user's locale, as it was when
+// first asked for.
 char localeDecimalSeparator();
 // Overrides the locale's separator ('\0' restores the system's).
 void setLocaleDecimalSeparator(char sep);

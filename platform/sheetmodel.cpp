@@ -1,24 +1,97 @@
 #include "sheetmodel.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "numlib/parallel.h"
 
 namespace stelk {
 
 namespace {
 const std::string emptyText;
+
+// Blocks from this many cells on are made and freed on all cores.
+constexpr std::size_t kParallelCells = std::size_t(1) << 16;
+
+// Runs body(lo, hi) over [first, last) in pieces, on all cores when the
+// range is large.
+template <class Body>
+void inPieces(std::size_t first, std::size_t last, Body body) {
+    const std::size_t n = last - first;
+    if (n < kParallelCells) {
+        if (n) body(first, last);
+        return;
+    }
+    const int pieces = static_cast<int>(std::min<std::size_t>(64, n / (kParallelCells / 4)));
+    parallelfor(pieces, [&](int k) {
+        body(first + n * static_cast<std::size_t>(k) / pieces, first + n * static_cast<std::size_t>(k + 1) / pieces);
+    });
+}
+}  // namespace
+
+TCellBlock::TCellBlock(const TCellBlock& o) {
+    reallocate(o.size_);
+    std::uninitialized_copy(o.cells_, o.cells_ + o.size_, cells_);
+    size_ = o.size_;
+}
+
+TCellBlock& TCellBlock::operator=(const TCellBlock& o) {
+    if (this != &o) {
+        TCellBlock copy(o);
+        swap(copy);
+    }
+    return *this;
+}
+
+TCellBlock::~TCellBlock() {
+    resize(0);
+    ::operator delete(cells_);
+}
+
+void TCellBlock::swap(TCellBlock& o) noexcept {
+    std::swap(cells_, o.cells_);
+    std::swap(size_, o.size_);
+    std::swap(capacity_, o.capacity_);
+}
+
+void TCellBlock::reallocate(std::size_t capacity) {
+    auto* fresh = static_cast<TCell*>(::operator new(capacity * sizeof(TCell)));
+    std::uninitialized_move(cells_, cells_ + size_, fresh);
+    std::destroy(cells_, cells_ + size_);
+    ::operator delete(cells_);
+    cells_ = fresh;
+    capacity_ = capacity;
+}
+
+void TCellBlock::resize(std::size_t n) {
+    if (n > capacity_) reallocate(std::max(n, 2 * size_));
+    if (n > size_)
+        inPieces(size_, n, [this](std::size_t lo, std::size_t hi) { std::uninitialized_value_construct(cells_ + lo, cells_ + hi); });
+    else
+        inPieces(n, size_, [this](std::size_t lo, std::size_t hi) { std::destroy(cells_ + lo, cells_ + hi); });
+    size_ = n;
+}
+
+void TCellBlock::shrink_to_fit() {
+    if (capacity_ > size_) reallocate(size_);
 }
 
 TSheet::TSheet() = default;
 
 TSheet::TSheet(const TSheet& o)
-    : rows_(o.rows_), cols_(o.cols_), pictures_(o.pictures_), rowHeights_(o.rowHeights_),
+    : cells_(o.cells_), slot_(o.slot_), rows_(o.rows_), cols_(o.cols_), stride_(o.stride_), pictures_(o.pictures_), rowHeights_(o.rowHeights_),
       colWidths_(o.colWidths_), fixedRows_(o.fixedRows_), fixedCols_(o.fixedCols_), sel_(o.sel_),
       focusCol_(o.focusCol_), focusRow_(o.focusRow_) {}
 
 TSheet& TSheet::operator=(const TSheet& o) {
     if (this == &o) return *this;
+    cells_ = o.cells_;
+    slot_ = o.slot_;
     rows_ = o.rows_;
     cols_ = o.cols_;
+    stride_ = o.stride_;
     pictures_ = o.pictures_;
     rowHeights_ = o.rowHeights_;
     colWidths_ = o.colWidths_;
@@ -34,8 +107,11 @@ TSheet& TSheet::operator=(const TSheet& o) {
 
 void TSheet::swapContent(TSheet& o) {
     if (this == &o) return;
-    rows_.swap(o.rows_);
+    cells_.swap(o.cells_);
+    slot_.swap(o.slot_);
+    std::swap(rows_, o.rows_);
     std::swap(cols_, o.cols_);
+    std::swap(stride_, o.stride_);
     pictures_.swap(o.pictures_);
     rowHeights_.swap(o.rowHeights_);
     colWidths_.swap(o.colWidths_);
@@ -50,10 +126,46 @@ void TSheet::swapContent(TSheet& o) {
     }
 }
 
+void TSheet::restride(int stride) {
+    TCellBlock laid;
+    laid.resize(static_cast<std::size_t>(rows_) * stride);
+    const int kept = std::min(cols_, stride);
+    for (int p = 0; p < rows_; ++p) std::move(slotCells(p), slotCells(p) + kept, laid.data() + static_cast<std::size_t>(p) * stride);
+    cells_.swap(laid);
+    stride_ = stride;
+}
+
+void TSheet::compactSlots() {
+    const int n = static_cast<int>(slot_.size());
+    std::vector<char> used(static_cast<std::size_t>(n), 0);
+    for (int p : slot_)
+        if (p < n) used[p] = 1;
+    int free = 0;
+    for (int& p : slot_) {
+        if (p < n) continue;
+        while (used[free]) ++free;
+        std::move(slotCells(p), slotCells(p) + cols_, slotCells(free));
+        used[free] = 1;
+        p = free;
+    }
+    const std::size_t size = static_cast<std::size_t>(n) * stride_;
+    cells_.resize(size);
+    // A sheet cut down (File > New after a large table) gives its room back.
+    if (size < cells_.capacity() / 2) cells_.shrink_to_fit();
+    rows_ = n;
+}
+
 void TSheet::setRowCount(int n) {
     n = std::max(0, n);
     if (n == rowCount()) return;
-    rows_.resize(n, std::vector<TCell>(cols_));
+    if (n > rows_) {
+        cells_.resize(static_cast<std::size_t>(n) * stride_);
+        for (int r = rows_; r < n; ++r) slot_.push_back(r);
+        rows_ = n;
+    } else {
+        slot_.resize(n);
+        compactSlots();
+    }
     rowHeights_.resize(n, defaultRowHeight);
     for (auto it = pictures_.begin(); it != pictures_.end();)
         it = it->first.second >= n ? pictures_.erase(it) : std::next(it);
@@ -63,7 +175,14 @@ void TSheet::setRowCount(int n) {
 void TSheet::setColCount(int n) {
     n = std::max(0, n);
     if (n == cols_) return;
-    for (auto& r : rows_) r.resize(n);
+    if (n > stride_) {
+        // Room for half as many columns again: a reader that widens the
+        // sheet column by column lays the cells out a few times only.
+        restride(stride_ == 0 ? n : std::max(n, stride_ + stride_ / 2));
+    } else if (n < cols_) {
+        for (int r = 0; r < rows_; ++r) std::fill(rowCells(r) + n, rowCells(r) + cols_, TCell());
+        if (n < stride_ / 2) restride(n);
+    }
     cols_ = n;
     colWidths_.resize(n, defaultColWidth);
     for (auto it = pictures_.begin(); it != pictures_.end();)
@@ -83,27 +202,28 @@ TSheetContent TSheet::content() const {
     c.rows = rowCount();
     c.cols = cols_;
     c.pictures = pictures_;
-    c.cells.reserve(rows_.size());
-    for (const std::vector<TCell>& row : rows_) {
-        std::size_t n = row.size();
+    c.cells.reserve(static_cast<std::size_t>(rows_));
+    for (int r = 0; r < rows_; ++r) {
+        const TCell* row = rowCells(r);
+        int n = cols_;
         while (n > 0 && row[n - 1].text.empty() && row[n - 1].color == 0) --n;
-        c.cells.emplace_back(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n));
+        c.cells.emplace_back(row, row + n);
     }
     return c;
 }
 
 void TSheet::setContent(const TSheetContent& c) {
     const int rows = std::max(0, c.rows);
-    cols_ = std::max(0, c.cols);
-    rows_.resize(rows);
-    for (int r = 0; r < rows; ++r) {
-        std::vector<TCell>& row = rows_[r];
-        row.clear();
-        if (r < static_cast<int>(c.cells.size())) {
-            const std::vector<TCell>& kept = c.cells[r];
-            row.assign(kept.begin(), kept.begin() + std::min<std::ptrdiff_t>(kept.size(), cols_));
-        }
-        row.resize(cols_);
+    cols_ = stride_ = std::max(0, c.cols);
+    rows_ = rows;
+    TCellBlock fresh;
+    fresh.resize(static_cast<std::size_t>(rows) * stride_);
+    cells_.swap(fresh);
+    slot_.resize(rows);
+    for (int r = 0; r < rows; ++r) slot_[r] = r;
+    for (int r = 0; r < rows && r < static_cast<int>(c.cells.size()); ++r) {
+        const std::vector<TCell>& kept = c.cells[r];
+        std::copy(kept.begin(), kept.begin() + std::min<std::ptrdiff_t>(kept.size(), cols_), rowCells(r));
     }
     rowHeights_.resize(rows, defaultRowHeight);
     colWidths_.resize(cols_, defaultColWidth);
@@ -114,20 +234,28 @@ void TSheet::setContent(const TSheetContent& c) {
 }
 
 const std::string& TSheet::cell(int col, int row) const {
-    if (row < 0 || row >= rowCount() || col < 0 || col >= cols_) return emptyText;
-    return rows_[row][col].text;
+    if (!inside(col, row)) return emptyText;
+    return rowCells(row)[col].text;
 }
 
 const TCell* TSheet::cellPtr(int col, int row) const {
-    if (row < 0 || row >= rowCount() || col < 0 || col >= cols_) return nullptr;
-    return &rows_[row][col];
+    if (!inside(col, row)) return nullptr;
+    return rowCells(row) + col;
 }
 
 void TSheet::setCell(int col, int row, std::string text) {
-    if (row < 0 || row >= rowCount() || col < 0 || col >= cols_) return;
-    std::string& t = rows_[row][col].text;
+    if (!inside(col, row)) return;
+    std::string& t = rowCells(row)[col].text;
     if (t == text) return;
     t = std::move(text);
+    notifyCells(col, row, col, row);
+}
+
+void TSheet::setCell(int col, int row, std::string_view text) {
+    if (!inside(col, row)) return;
+    std::string& t = rowCells(row)[col].text;
+    if (t == text) return;
+    t.assign(text);
     notifyCells(col, row, col, row);
 }
 
@@ -137,9 +265,10 @@ TColor TSheet::color(int col, int row) const {
 }
 
 void TSheet::setColor(int col, int row, TColor c) {
-    if (row < 0 || row >= rowCount() || col < 0 || col >= cols_) return;
-    if (rows_[row][col].color == c) return;
-    rows_[row][col].color = c;
+    if (!inside(col, row)) return;
+    TColor& k = rowCells(row)[col].color;
+    if (k == c) return;
+    k = c;
     notifyCells(col, row, col, row);
 }
 
@@ -149,7 +278,7 @@ std::string TSheet::picture(int col, int row) const {
 }
 
 void TSheet::setPicture(int col, int row, const std::string& name) {
-    if (row < 0 || row >= rowCount() || col < 0 || col >= cols_) return;
+    if (!inside(col, row)) return;
     if (name.empty()) {
         if (pictures_.erase({col, row})) notifyCells(col, row, col, row);
     } else {
@@ -202,7 +331,12 @@ void TSheet::shiftPictures(bool rows, int at, int delta) {
 void TSheet::insertRows(int at, int n) {
     if (n <= 0) return;
     at = std::clamp(at, 0, rowCount());
-    rows_.insert(rows_.begin() + at, n, std::vector<TCell>(cols_));
+    // The new rows take new places at the end of the block.
+    cells_.resize(static_cast<std::size_t>(rows_ + n) * stride_);
+    std::vector<int> places(n);
+    for (int k = 0; k < n; ++k) places[k] = rows_ + k;
+    slot_.insert(slot_.begin() + at, places.begin(), places.end());
+    rows_ += n;
     rowHeights_.insert(rowHeights_.begin() + at, n, defaultRowHeight);
     shiftPictures(true, at, n);
     notifyLayout();
@@ -211,7 +345,8 @@ void TSheet::insertRows(int at, int n) {
 void TSheet::deleteRows(int at, int n) {
     if (n <= 0 || at < 0 || at >= rowCount()) return;
     n = std::min(n, rowCount() - at);
-    rows_.erase(rows_.begin() + at, rows_.begin() + at + n);
+    slot_.erase(slot_.begin() + at, slot_.begin() + at + n);
+    compactSlots();
     rowHeights_.erase(rowHeights_.begin() + at, rowHeights_.begin() + at + n);
     shiftPictures(true, at, -n);
     notifyLayout();
@@ -220,7 +355,12 @@ void TSheet::deleteRows(int at, int n) {
 void TSheet::insertCols(int at, int n) {
     if (n <= 0) return;
     at = std::clamp(at, 0, cols_);
-    for (auto& r : rows_) r.insert(r.begin() + at, n, TCell());
+    if (cols_ + n > stride_) restride(std::max(cols_ + n, stride_ + stride_ / 2));
+    for (int r = 0; r < rows_; ++r) {
+        TCell* row = rowCells(r);
+        std::move_backward(row + at, row + cols_, row + cols_ + n);
+        std::fill(row + at, row + at + n, TCell());
+    }
     colWidths_.insert(colWidths_.begin() + at, n, defaultColWidth);
     cols_ += n;
     shiftPictures(false, at, n);
@@ -230,7 +370,11 @@ void TSheet::insertCols(int at, int n) {
 void TSheet::deleteCols(int at, int n) {
     if (n <= 0 || at < 0 || at >= cols_) return;
     n = std::min(n, cols_ - at);
-    for (auto& r : rows_) r.erase(r.begin() + at, r.begin() + at + n);
+    for (int r = 0; r < rows_; ++r) {
+        TCell* row = rowCells(r);
+        std::move(row + at + n, row + cols_, row + at);
+        std::fill(row + cols_ - n, row + cols_, TCell());
+    }
     colWidths_.erase(colWidths_.begin() + at, colWidths_.begin() + at + n);
     cols_ -= n;
     shiftPictures(false, at, -n);
@@ -239,11 +383,12 @@ void TSheet::deleteCols(int at, int n) {
 
 void TSheet::moveRow(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= rowCount() || to >= rowCount()) return;
-    auto row = std::move(rows_[from]);
+    if (from < to)
+        std::rotate(slot_.begin() + from, slot_.begin() + from + 1, slot_.begin() + to + 1);
+    else
+        std::rotate(slot_.begin() + to, slot_.begin() + from, slot_.begin() + from + 1);
     int h = rowHeights_[from];
-    rows_.erase(rows_.begin() + from);
     rowHeights_.erase(rowHeights_.begin() + from);
-    rows_.insert(rows_.begin() + to, std::move(row));
     rowHeights_.insert(rowHeights_.begin() + to, h);
     std::map<std::pair<int, int>, std::string> moved;
     for (auto& [pos, name] : pictures_) {
@@ -262,10 +407,12 @@ void TSheet::moveRow(int from, int to) {
 
 void TSheet::moveCol(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= cols_ || to >= cols_) return;
-    for (auto& r : rows_) {
-        TCell c = std::move(r[from]);
-        r.erase(r.begin() + from);
-        r.insert(r.begin() + to, std::move(c));
+    for (int r = 0; r < rows_; ++r) {
+        TCell* row = rowCells(r);
+        if (from < to)
+            std::rotate(row + from, row + from + 1, row + to + 1);
+        else
+            std::rotate(row + to, row + from, row + from + 1);
     }
     int w = colWidths_[from];
     colWidths_.erase(colWidths_.begin() + from);
@@ -287,18 +434,49 @@ void TSheet::moveCol(int from, int to) {
 
 void TSheet::permuteRows(int first, const std::vector<int>& order) {
     if (order.empty()) return;
-    std::vector<std::vector<TCell>> taken;
-    std::vector<int> heights;
-    taken.reserve(order.size());
+    // Every index is checked before any row moves: a bad order leaves the
+    // sheet as it was.
+    const auto count = static_cast<int>(order.size());
+    if (first < 0 || count > rows_ - first) throw std::out_of_range("permuteRows: rows beyond the sheet");
+    for (int r : order)
+        if (r < 0 || r >= rows_) throw std::out_of_range("permuteRows: row beyond the sheet");
+    // A reordering of the rows [first..first + count) itself (what sorting
+    // gives) reorders their places; any other order (rows taken from
+    // elsewhere or twice) moves the cells out first, leaving the rows they
+    // were taken from empty.
+    std::vector<char> seen(static_cast<std::size_t>(count), 0);
+    bool reordering = true;
     for (int r : order) {
-        taken.push_back(std::move(rows_.at(r)));
-        heights.push_back(rowHeights_.at(r));
+        const int k = r - first;
+        if (k < 0 || k >= count || seen[k]) {
+            reordering = false;
+            break;
+        }
+        seen[k] = 1;
     }
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        rows_.at(first + i) = std::move(taken[i]);
-        rowHeights_.at(first + i) = heights[i];
+    std::vector<int> heights(order.size());
+    for (int i = 0; i < count; ++i) heights[i] = rowHeights_[order[i]];
+    if (reordering) {
+        std::vector<int> places(order.size());
+        for (int i = 0; i < count; ++i) places[i] = slot_[order[i]];
+        std::copy(places.begin(), places.end(), slot_.begin() + first);
+    } else {
+        std::vector<TCell> taken(static_cast<std::size_t>(count) * cols_);
+        for (int i = 0; i < count; ++i)
+            std::move(rowCells(order[i]), rowCells(order[i]) + cols_, taken.data() + static_cast<std::size_t>(i) * cols_);
+        for (int i = 0; i < count; ++i)
+            std::move(taken.data() + static_cast<std::size_t>(i) * cols_, taken.data() + static_cast<std::size_t>(i + 1) * cols_,
+                      rowCells(first + i));
     }
-    notifyLayout();
+    // Rows that keep their heights (a sort among rows of the default height)
+    // changed only their texts and colours, which a view redraws without
+    // laying out the sheet again.
+    const bool sizesMoved = !std::equal(heights.begin(), heights.end(), rowHeights_.begin() + first);
+    std::copy(heights.begin(), heights.end(), rowHeights_.begin() + first);
+    if (sizesMoved || cols_ == 0)
+        notifyLayout();
+    else
+        notifyCells(0, first, cols_ - 1, first + count - 1);
 }
 
 void TSheet::setSelection(const TSelection& s) {

@@ -5,14 +5,20 @@
 // it. Coordinates are (column, row), both from 0, as the sheet counts them.
 //
 // Texts are UTF-8. A sheet of 100,000 rows by 20 columns stays small because
-// short texts (numbers) live inside the string object itself.
+// short texts (numbers) live inside the string object itself, and all cells
+// live in one block, row after row, so that a sheet grows, reads and is
+// freed without one allocation per row. Rows are reached through a table of
+// their places in the block, so that sorting and moving rows reorder that
+// table and never the cells.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +30,31 @@ using TColor = std::uint32_t;
 struct TCell {
     std::string text;
     TColor color = 0;
+};
+
+// The cells of a sheet in one block. Like a vector of cells, except that a
+// large block is made and freed on all cores: a sheet of millions of cells
+// spends most of its loading time bringing fresh memory in.
+class TCellBlock {
+public:
+    TCellBlock() = default;
+    TCellBlock(const TCellBlock& o);
+    TCellBlock& operator=(const TCellBlock& o);
+    ~TCellBlock();
+    void swap(TCellBlock& o) noexcept;
+
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    TCell* data() { return cells_; }
+    const TCell* data() const { return cells_; }
+    // New cells are empty; cells past n are dropped.
+    void resize(std::size_t n);
+    void shrink_to_fit();
+
+private:
+    void reallocate(std::size_t capacity);
+    TCell* cells_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
 };
 
 enum class TSelectionMode { CellRange, Rows, Columns, None };
@@ -79,7 +110,7 @@ public:
     // constant time: a document read off-screen is put in place this way.
     void swapContent(TSheet& o);
 
-    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int rowCount() const { return rows_; }
     int colCount() const { return cols_; }
     void setRowCount(int n);
     void setColCount(int n);
@@ -94,6 +125,10 @@ public:
     // Cells outside the sheet read as empty; writing outside is ignored.
     const std::string& cell(int col, int row) const;
     void setCell(int col, int row, std::string text);
+    // The same from a view of the text, without a string made for it (what
+    // readers filling a sheet of millions of cells want).
+    void setCell(int col, int row, std::string_view text);
+    void setCell(int col, int row, const char* text) { setCell(col, row, std::string_view(text)); }
     TColor color(int col, int row) const;
     void setColor(int col, int row, TColor c);
     const TCell* cellPtr(int col, int row) const;
@@ -120,7 +155,8 @@ public:
     void moveRow(int from, int to);
     void moveCol(int from, int to);
     // Reorders rows [first..last] by a permutation: row first+i receives old
-    // row order[i] (order holds absolute row indexes).
+    // row order[i] (order holds absolute row indexes). Observers hear of
+    // changed cells when every row keeps its height, else of a new layout.
     void permuteRows(int first, const std::vector<int>& order);
 
     // Selection and focus.
@@ -135,6 +171,10 @@ public:
     void beginUpdate();
     void endUpdate();
     bool updating() const { return updateDepth_ > 0; }
+    // Nobody watches the sheet and no update is open: cells in different
+    // places may then be set from several threads at once (setCell and
+    // setColor write nothing but the cell).
+    bool unwatched() const { return observers_.empty() && updateDepth_ == 0; }
 
     void addObserver(TSheetObserver* o);
     void removeObserver(TSheetObserver* o);
@@ -145,8 +185,24 @@ private:
     void notifySizes();
     void shiftPictures(bool rows, int at, int delta);
 
-    std::vector<std::vector<TCell>> rows_;  // [row][col]
-    int cols_ = 0;
+    TCell* slotCells(int slot) { return cells_.data() + static_cast<std::size_t>(slot) * stride_; }
+    TCell* rowCells(int row) { return slotCells(slot_[row]); }
+    const TCell* rowCells(int row) const { return cells_.data() + static_cast<std::size_t>(slot_[row]) * stride_; }
+    bool inside(int col, int row) const { return row >= 0 && row < rows_ && col >= 0 && col < cols_; }
+    // Lays the cells out with room for stride columns per row.
+    void restride(int stride);
+    // After rows were dropped from slot_: moves the rows that sit beyond the
+    // block's new end into the places set free, and shortens the block.
+    void compactSlots();
+
+    // Row r's cells are those of its place p = slot_[r] in the block:
+    // cells_[p * stride_ .. p * stride_ + cols_). The places of the rows are
+    // 0 .. rows_ - 1 in some order. The cells from cols_ up to stride_ are
+    // always empty, so that columns added one at a time (readers that meet a
+    // wider line) cost no copy of the sheet each time.
+    TCellBlock cells_;
+    std::vector<int> slot_;
+    int rows_ = 0, cols_ = 0, stride_ = 0;
     std::map<std::pair<int, int>, std::string> pictures_;  // (col,row) -> name
     std::vector<int> rowHeights_, colWidths_;
     int fixedRows_ = 0, fixedCols_ = 0;

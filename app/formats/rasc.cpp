@@ -39,8 +39,19 @@ struct TWell {
 }  // namespace
 
 bool israscFile(std::string_view bytes) {
-    const std::vector<std::string_view> lines = splitLines(bytes);
-    return !lines.empty() && lines.back() == "LAST";
+    // The last line as splitLines gives it, found from the end: the content
+    // tests run on every file opened, and this one need not split them all.
+    if (bytes.empty()) return false;
+    std::size_t end = bytes.size();
+    if (bytes[end - 1] == '\n') {
+        --end;
+        if (end > 0 && bytes[end - 1] == '\r') --end;
+    } else if (bytes[end - 1] == '\r') {
+        --end;
+    }
+    const std::string_view rest = bytes.substr(0, end);
+    const std::size_t cut = rest.find_last_of("\r\n");
+    return rest.substr(cut == std::string_view::npos ? 0 : cut + 1) == "LAST";
 }
 
 int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, const TCompanionLoader& companion) {

@@ -8,6 +8,7 @@
 #include "app/formats/nexus.h"
 #include "app/formats/textcodec.h"
 #include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
 #include "platform/numtext.h"
 
 namespace stelk::formats {
@@ -66,12 +67,6 @@ void defaultRow(TSheet& s, int r) {
     for (int c = 4; c < s.colCount(); ++c) s.setCell(c, r, std::string());
 }
 
-struct TBodyCell {
-    int m;
-    bool keep;  // a TAB where the cell would start: the sheet's text stays
-    std::string_view text;
-};
-
 }  // namespace
 
 namespace {
@@ -124,26 +119,34 @@ std::string nextoken(std::string_view s, std::size_t& tpos, bool transdecimal, b
 
 namespace {
 
-// Where the body line's cells start: a TAB where a cell would start is an
-// empty cell that keeps the sheet's text.
-void splitBodyLine(std::string_view line, std::vector<TBodyCell>& cells) {
-    cells.clear();
-    int m = 0;
+// Puts the cells of body line j into the sheet: cell m (from 0) goes to
+// column m + 1. A TAB where a cell would start is an empty cell that keeps
+// the sheet's text; so is the name cell of the column-name row.
+void readBodyLine(std::string_view line, int j, TSheet& sheet) {
+    const char* const s = line.data();
+    const std::size_t n = line.size();
     std::size_t p = 0;
-    while (p < line.size()) {
-        if (line[p] == '\t') {
-            cells.push_back({m++, true, {}});
+    for (int col = 1; p < n; ++col) {
+        if (s[p] == '\t') {
             ++p;
             continue;
         }
-        std::size_t q = line.find('\t', p);
-        if (q == std::string_view::npos) q = line.size();
-        cells.push_back({m++, false, line.substr(p, q - p)});
-        p = q + 1;
+        // Cells are short: a plain scan beats a library call per cell.
+        std::size_t e = p + 1;
+        while (e < n && s[e] != '\t') ++e;
+        const std::string_view text(s + p, e - p);
+        p = e + 1;
+        if (j == 1 && col == 3) continue;
+        if (text.front() == '.')
+            sheet.setCell(col, j, std::string_view());
+        else if (text.front() == '"')
+            sheet.setCell(col, j, unquote(text));
+        else
+            sheet.setCell(col, j, text);
     }
 }
 
-// Cells of a body line as splitBodyLine counts them.
+// Cells of a body line as readBodyLine counts them.
 long long bodyCells(std::string_view line) {
     const auto tabs = static_cast<long long>(std::count(line.begin(), line.end(), '\t'));
     return tabs + (line.empty() || line.back() == '\t' ? 0 : 1);
@@ -154,19 +157,31 @@ bool isBody(std::string_view line) { return !line.empty() && line.front() != '<'
 }  // namespace
 
 int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report) {
-    const std::string text = decodeText(bytes);
+    std::string decoded;
+    const std::string_view text = decodeTextView(bytes, decoded);
     const std::vector<std::string_view> lines = splitLines(text);
     std::size_t li = 0;
     try {
         TReadLimits limits(bytes.size());
 
         // The size of the sheet is known before anything grows: the body
-        // lines and the widest of them.
+        // lines and the widest of them. The cells of each body line are
+        // counted once, here, a piece of the file on each core.
         long long bodyLines = 0, widest = 0, lastBody = -1;
+        std::vector<long long> cellCounts(lines.size());
+        const int pieces = static_cast<int>(std::min<std::size_t>(64, lines.size() / 1024 + 1));
+        auto piece = [&](int p) {
+            return std::pair(lines.size() * static_cast<std::size_t>(p) / pieces,
+                             lines.size() * static_cast<std::size_t>(p + 1) / pieces);
+        };
+        parallelfor(pieces, [&](int p) {
+            for (auto [k, end] = piece(p); k < end; ++k)
+                if (isBody(lines[k])) cellCounts[k] = bodyCells(lines[k]);
+        });
         for (std::size_t k = 0; k < lines.size(); ++k)
             if (isBody(lines[k])) {
                 ++bodyLines;
-                widest = std::max(widest, bodyCells(lines[k]));
+                widest = std::max(widest, cellCounts[k]);
                 lastBody = static_cast<long long>(k);
             }
         // The writer ends every cell with a TAB and every line with CR LF:
@@ -177,8 +192,8 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
             const std::string_view last = lines.back();
             long long before = 0;
             for (std::size_t k = 0; k + 1 < lines.size(); ++k)
-                if (isBody(lines[k])) before = std::max(before, bodyCells(lines[k]));
-            if (bodyLines > 1 && (last.back() != '\t' || bodyCells(last) < before)) {
+                before = std::max(before, cellCounts[k]);
+            if (bodyLines > 1 && (last.back() != '\t' || cellCounts.back() < before)) {
                 li = lines.size() - 1;
                 throw TLineError("the file ends inside this row: it has been cut off.");
             }
@@ -191,23 +206,44 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
             sheet.setRowCount(static_cast<int>(rows));
 
         int j = 0, numchar = 0;
+        // The body lines before the first tag line (in a file as written,
+        // all of them) fill rows of their own and are read on all cores,
+        // when nothing watches the sheet; the widest of them sets the
+        // columns first. The lines from the first tag line on are read one
+        // after the other.
+        std::size_t firstTag = 0;
+        while (firstTag < lines.size() && (lines[firstTag].empty() || lines[firstTag].front() != '<')) ++firstTag;
+        std::size_t serialFrom = 0;
+        if (sheet.unwatched()) {
+            std::vector<int> rowOf(firstTag, 0);
+            long long runWidest = 0;
+            for (std::size_t k = 0; k < firstTag; ++k)
+                if (isBody(lines[k])) {
+                    rowOf[k] = ++j;
+                    runWidest = std::max(runWidest, cellCounts[k]);
+                    numchar = std::max(numchar, static_cast<int>(cellCounts[k]) - 3);
+                }
+            if (j > 0) limits.grow(sheet, runWidest + 1, 0);
+            const int runPieces = static_cast<int>(std::min<std::size_t>(64, firstTag / 1024 + 1));
+            parallelfor(runPieces, [&](int p) {
+                const std::size_t end = firstTag * static_cast<std::size_t>(p + 1) / runPieces;
+                for (std::size_t k = firstTag * static_cast<std::size_t>(p) / runPieces; k < end; ++k)
+                    if (rowOf[k]) readBodyLine(lines[k], rowOf[k], sheet);
+            });
+            serialFrom = firstTag;
+        }
         bool decimalsSeen = false, polygonSeen = false;
-        std::vector<TBodyCell> cells;
         // Leaves are looked up among the row names; the index is made once
         // and again only after a body line has changed the names.
         std::optional<TTaxonIndex> taxa;
-        for (li = 0; li < lines.size(); ++li) {
+        for (li = serialFrom; li < lines.size(); ++li) {
             const std::string_view line = lines[li];
             if (line.empty()) continue;
             if (line.front() != '<') {
                 ++j;
-                splitBodyLine(line, cells);
-                const int m = static_cast<int>(cells.size());
+                const int m = static_cast<int>(cellCounts[li]);
                 limits.grow(sheet, static_cast<long long>(m) + 1, 0);
-                for (const TBodyCell& c : cells) {
-                    if (c.keep || (j == 1 && c.m + 1 == 3)) continue;
-                    sheet.setCell(c.m + 1, j, c.text.front() == '.' ? std::string() : unquote(c.text));
-                }
+                readBodyLine(line, j, sheet);
                 numchar = std::max(numchar, m - 3);
                 taxa.reset();
                 continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace stelk::formats {
 
@@ -68,7 +69,12 @@ void appendUtf8(std::string& out, char32_t cp) {
 bool isValidUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
-        // Runs of ASCII are the common case.
+        // Runs of ASCII are the common case: eight bytes at a time.
+        std::uint64_t eight;
+        if (i + 8 <= s.size() && (std::memcpy(&eight, s.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+            i += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;
@@ -185,6 +191,14 @@ std::string decodeText(std::string_view bytes) {
     return fromWindows1252(bytes);
 }
 
+std::string_view decodeTextView(std::string_view bytes, std::string& storage) {
+    bool utf16 = false, bigEndian = false;
+    const std::string_view rest = bytes.substr(byteOrderMark(bytes, utf16, bigEndian));
+    if (!utf16 && isValidUtf8(rest)) return rest;
+    storage = decodeText(bytes);
+    return storage;
+}
+
 bool toWindows1252(std::string_view s, std::string& out) {
     out.clear();
     out.reserve(s.size());
@@ -227,19 +241,27 @@ std::string encodeText(std::string_view utf8) {
 
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0, i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
+    if (text.empty()) return lines;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    // The next CR and the next LF at or after p, each searched again only
+    // once p has passed it, so a file with one kind of line end is scanned
+    // once for each kind.
+    auto next = [end](const char* from, char c) {
+        const void* q = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return q ? static_cast<const char*>(q) : end;
+    };
+    const char* p = begin;
+    const char* cr = next(p, '\r');
+    const char* lf = next(p, '\n');
+    while (p < end) {
+        if (cr < p) cr = next(p, '\r');
+        if (lf < p) lf = next(p, '\n');
+        const char* e = std::min(cr, lf);
+        lines.emplace_back(p, static_cast<std::size_t>(e - p));
+        if (e == end) break;
+        p = e + ((*e == '\r' && e + 1 < end && e[1] == '\n') ? 2 : 1);
     }
-    if (start < n) lines.push_back(text.substr(start));
     return lines;
 }
 

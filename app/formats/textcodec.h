@@ -15,6 +15,10 @@ namespace stelk::formats {
 bool isValidUtf8(std::string_view bytes);
 // The file's text as UTF-8 (a byte-order mark removed).
 std::string decodeText(std::string_view bytes);
+// The same text without a copy where none is needed: the bytes after a
+// byte-order mark when they are UTF-8 already, else the decoded text, kept
+// in storage.
+std::string_view decodeTextView(std::string_view bytes, std::string& storage);
 
 // The same decisions for text read a piece at a time. The validity of UTF-8
 // is known only at the end: feed every piece, then ask valid().

@@ -335,6 +335,13 @@ TEST_F(ExchangeTest, DatumDictionaryStopsAt3000Entries) {
 TEST_F(ExchangeTest, RascDataSetReadWithDecimalDepths) {
     ASSERT_TRUE(israscFile(fixture("rasc_set.dat")));
     EXPECT_FALSE(israscFile("W\n-999\nLAST \n"));
+    // The last line is found from the end; it must be the one splitLines
+    // gives, whatever the line ends.
+    for (const char* text : {"LAST", "W\r\nLAST\r\n", "W\rLAST\r", "W\nLAST\n", "LAST\n\n", "LAST\r\r\n", "\n", "\r\n",
+                             "W\nLAST\r\nX", "xLAST\n", ""}) {
+        const std::vector<std::string_view> lines = splitLines(text);
+        EXPECT_EQ(israscFile(text), !lines.empty() && lines.back() == "LAST") << testing::PrintToString(std::string(text));
+    }
     sheet = newSheet();
     const TCompanionLoader files = companions({{".dic", fixture("rasc_set.dic")}, {".dep", fixture("rasc_set.dep")}});
     ASSERT_EQ(readrascfile(fixture("rasc_set.dat"), sheet, report, files), 0);

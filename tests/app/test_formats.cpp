@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 #include <memory>
+#include <random>
 
 #include "app/formats/delimited.h"
 #include "app/formats/document.h"
@@ -97,6 +98,60 @@ TEST(TextCodec, SplitsLinesAtCrLfLfAndCr) {
     EXPECT_EQ(lines[4], "");
     EXPECT_EQ(lines[5], "e");
     EXPECT_EQ(splitLines("x\r\n").size(), 1u);
+}
+
+// Long runs of ASCII are checked several bytes at a time: a sequence
+// anywhere in them, at every alignment, still decides.
+TEST(TextCodec, ChecksEverySequenceInsideLongAsciiRuns) {
+    const std::string run(40, 'a');
+    for (std::size_t at = 0; at <= 24; ++at) {
+        SCOPED_TRACE(at);
+        const auto with = [&](const char* seq) { return run.substr(0, at) + seq + run; };
+        EXPECT_TRUE(isValidUtf8(with("\xC3\xA9")));
+        EXPECT_TRUE(isValidUtf8(with("\xF0\x9D\x84\x9E")));
+        EXPECT_FALSE(isValidUtf8(with("\xC0\x80")));
+        EXPECT_FALSE(isValidUtf8(with("\xE9")));
+        EXPECT_FALSE(isValidUtf8(run.substr(0, at) + "\xE2\x82"));  // cut short at the end
+        // Without a copy where the bytes are UTF-8 already; decoded otherwise.
+        std::string storage;
+        const std::string bytes = "\xEF\xBB\xBF" + with("\xC3\xA9");
+        EXPECT_EQ(decodeTextView(bytes, storage), decodeText(bytes));
+        EXPECT_TRUE(storage.empty());
+        const std::string ansi = with("\xE9");
+        EXPECT_EQ(decodeTextView(ansi, storage), decodeText(ansi));
+        EXPECT_FALSE(storage.empty());
+    }
+}
+
+// The line splitter searches for the line ends; it must cut where the
+// byte-by-byte scan it replaced cut, whatever the mix of line ends.
+TEST(TextCodec, SplitsLinesAsTheByteByByteScan) {
+    const auto reference = [](std::string_view text) {
+        std::vector<std::string_view> lines;
+        std::size_t start = 0, i = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '\r' || c == '\n') {
+                lines.push_back(text.substr(start, i - start));
+                i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+                start = i;
+            } else {
+                ++i;
+            }
+        }
+        if (start < text.size()) lines.push_back(text.substr(start));
+        return lines;
+    };
+    std::mt19937 gen(5);
+    const char alphabet[] = {'a', 'b', '\t', '\r', '\n'};
+    for (int k = 0; k < 2000; ++k) {
+        std::string t(std::uniform_int_distribution<int>(0, 120)(gen), ' ');
+        // Some texts have a single kind of line end, some mix them.
+        const int kinds = k % 3 == 0 ? 4 : 5;
+        for (char& c : t) c = alphabet[std::uniform_int_distribution<int>(0, kinds - 1)(gen)];
+        ASSERT_EQ(splitLines(t), reference(t)) << testing::PrintToString(t);
+    }
+    EXPECT_TRUE(splitLines("").empty());
 }
 
 TEST(GeneralFormat, KeepsEveryDigitInTheGeneralShape) {

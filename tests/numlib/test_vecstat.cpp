@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "numlib/arrays.h"
@@ -96,6 +99,31 @@ TEST(Sorting, TooShortCompanionIsCaughtBeforeAnyMove) {
     TarrayD comp = vec({1, 2});
     EXPECT_THROW(sortvec2(3, keys, comp), TarrayBoundsError);
     EXPECT_EQ(values(keys), (std::vector<double>{3, 1, 2}));
+}
+
+// Long vectors are sorted by the bits of their values; the vector must be
+// the heap sort's (which the sort with a companion still uses) to the last
+// bit, around the length where the sort changes and with repeated values,
+// infinities, zeros of one sign and zeros of both.
+TEST(Sorting, LongVectorsAsTheHeapSortToTheBit) {
+    std::mt19937_64 gen(17);
+    for (const int n : {255, 256, 257, 1000, 5000}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(testing::Message() << "n " << n << " kind " << kind);
+            std::uniform_int_distribution<int> few(-20, 20);
+            std::normal_distribution<double> z(0, 1e3);
+            TarrayD keys(static_cast<std::size_t>(n) + 1);
+            for (int i = 1; i <= n; ++i) keys[i] = kind == 0 ? z(gen) : few(gen) / 4.0;
+            if (kind == 2) keys[n / 2] = -HUGE_VAL, keys[n / 3] = HUGE_VAL;
+            if (kind == 3) keys[n / 2] = -0.0;  // with the +0 already there
+            TarrayD bits = keys, heap = keys;
+            TarrayI companion(static_cast<std::size_t>(n) + 1);
+            sortvec(n, bits);
+            sortvec2(n, heap, companion);
+            for (int i = 1; i <= n; ++i)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(bits[i]), std::bit_cast<std::uint64_t>(heap[i])) << "slot " << i;
+        }
+    }
 }
 
 TEST(Selection, EveryOrderStatistic) {

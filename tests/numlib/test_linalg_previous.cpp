@@ -1,0 +1,636 @@
+// The matrix routines were made faster: their inner loops became kernels
+// built for wide vector units, the eigen-decomposition gathers each step's
+// sums during the previous step's pass, the SVD applies the left and right
+// reflections of a step in one pass and forms U from blocks of reflections
+// at once. These tests hold each routine against the implementation it
+// replaced, kept here: the kernels and the eigen-decomposition must give the
+// same numbers to the last bit (only the order of passes changed, not the
+// order of any sum); the SVD (a blocked product sums in another order) its
+// singular values within 1e-13 of the largest, and each pair of singular
+// vectors within 64 eps w_max / gap, gap being the distance of its value to
+// the nearest other one: the bound of rounding for a vector (the vectors of
+// a repeated value are not unique and are not compared). A pair may come out
+// with both vectors negated, as the sweeps set the signs by the arithmetic.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <bit>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "numlib/eigen.h"
+#include "numlib/linkernels.h"
+#include "numlib/svd.h"
+
+using namespace stelk;
+
+namespace {
+
+namespace previous {
+
+// The scalar loops the kernels replaced.
+double dot(const double* x, const double* y, std::size_t n) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        s0 += x[k] * y[k];
+        s1 += x[k + 1] * y[k + 1];
+        s2 += x[k + 2] * y[k + 2];
+        s3 += x[k + 3] * y[k + 3];
+    }
+    for (; k < n; ++k) s0 += x[k] * y[k];
+    return (s0 + s1) + (s2 + s3);
+}
+
+void rotate(double* __restrict x, double* __restrict z, std::size_t n, double c, double s) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const double xv = x[k], zv = z[k];
+        x[k] = xv * c + zv * s;
+        z[k] = zv * c - xv * s;
+    }
+}
+
+void axpy(double alpha, const double* __restrict x, double* __restrict y, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) y[k] += alpha * x[k];
+}
+
+void previousTridiag(TarrayDD& a, std::int32_t n, double* d, double* e) {
+    const std::size_t ld = a.rowlength();
+    double* A = a.data();
+    auto row = [&](std::int32_t i) { return A + static_cast<std::size_t>(i) * ld; };
+    std::vector<double> p(static_cast<std::size_t>(n) + 1);
+
+    for (std::int32_t i = n; i >= 2; --i) {
+        const std::int32_t l = i - 1;
+        double* ai = row(i);
+        double h = 0;
+        if (l > 1) {
+            double scale = 0;
+            for (std::int32_t k = 1; k <= l; ++k) scale += std::fabs(ai[k]);
+            if (scale == 0) {
+                e[i] = ai[l];
+            } else {
+                for (std::int32_t k = 1; k <= l; ++k) {
+                    ai[k] /= scale;
+                    h += ai[k] * ai[k];
+                }
+                double f = ai[l];
+                double g = -signof(std::sqrt(h), f);
+                e[i] = scale * g;
+                h -= f * g;
+                ai[l] = f - g;
+                // p = (leading l x l block) * u, u = row i, from the lower triangle only.
+                std::fill(p.begin() + 1, p.begin() + l + 1, 0.0);
+                for (std::int32_t j = 1; j <= l; ++j) {
+                    const double* aj = row(j);
+                    const double uj = ai[j];
+                    double* pp = p.data();
+                    for (std::int32_t k = 1; k < j; ++k) pp[k] += aj[k] * uj;
+                    pp[j] += dot(aj + 1, ai + 1, static_cast<std::size_t>(j));
+                }
+                f = 0;
+                for (std::int32_t j = 1; j <= l; ++j) {
+                    row(j)[i] = ai[j] / h;
+                    e[j] = p[j] / h;
+                    f += e[j] * ai[j];
+                }
+                const double hh = f / (h + h);
+                for (std::int32_t j = 1; j <= l; ++j) {
+                    f = ai[j];
+                    g = e[j] - hh * f;
+                    e[j] = g;
+                    double* aj = row(j);
+                    for (std::int32_t k = 1; k <= j; ++k) aj[k] -= (f * e[k] + g * ai[k]);
+                }
+            }
+        } else {
+            e[i] = ai[l];
+        }
+        d[i] = h;
+    }
+    d[1] = 0;
+    e[1] = 0;
+    std::vector<double> g(static_cast<std::size_t>(n) + 1);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const std::int32_t l = i - 1;
+        double* ai = row(i);
+        if (d[i] != 0) {
+            // g[j] = sum_k a[i][k] a[k][j], then a[k][j] -= g[j] a[k][i]:
+            // column j is only changed after its own g[j] is complete.
+            double* gg = g.data();
+            std::fill(gg + 1, gg + l + 1, 0.0);
+            for (std::int32_t k = 1; k <= l; ++k) {
+                const double* ak = row(k);
+                const double aik = ai[k];
+                for (std::int32_t j = 1; j <= l; ++j) gg[j] += aik * ak[j];
+            }
+            for (std::int32_t k = 1; k <= l; ++k) {
+                double* ak = row(k);
+                const double aki = ak[i];
+                for (std::int32_t j = 1; j <= l; ++j) ak[j] -= gg[j] * aki;
+            }
+        }
+        d[i] = ai[i];
+        ai[i] = 1;
+        for (std::int32_t j = 1; j <= l; ++j) {
+            row(j)[i] = 0;
+            ai[j] = 0;
+        }
+    }
+}
+
+// QL with implicit shifts on the tridiagonal matrix (d, e), rotating the
+// rows of the transposed transformation so that each rotation touches two
+// contiguous rows (consecutive rotations share a row, so a sweep streams the
+// matrix once). Returns false after 100000 steps on one eigenvalue.
+bool previousQl(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& iter) {
+    const std::size_t ld = a.rowlength();
+    double* A = a.data();
+    auto row = [&](std::int32_t i) { return A + static_cast<std::size_t>(i) * ld; };
+    for (std::int32_t i = 2; i <= n; ++i)
+        for (std::int32_t j = 1; j < i; ++j) std::swap(row(i)[j], row(j)[i]);
+    for (std::int32_t i = 2; i <= n; ++i) e[i - 1] = e[i];
+    e[n] = 0;
+
+    for (std::int32_t l = 1; l <= n; ++l) {
+        iter = 0;
+        for (;;) {
+            std::int32_t m = l;
+            for (; m <= n - 1; ++m) {
+                const double dd = std::fabs(d[m]) + std::fabs(d[m + 1]);
+                if (std::fabs(e[m]) + dd == dd) break;
+            }
+            if (m == l) break;
+            if (iter == 100000) return false;
+            ++iter;
+            double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
+            double r = std::sqrt(g * g + 1.0);
+            g = d[m] - d[l] + e[l] / (g + signof(r, g));
+            double s = 1, c = 1, p = 0;
+            bool restarted = false;
+            for (std::int32_t i = m - 1; i >= l; --i) {
+                double f = s * e[i];
+                const double b = c * e[i];
+                r = std::sqrt(f * f + g * g);
+                e[i + 1] = r;
+                if (r == 0) {
+                    d[i + 1] -= p;
+                    e[m] = 0;
+                    restarted = true;
+                    break;
+                }
+                s = f / r;
+                c = g / r;
+                g = d[i + 1] - p;
+                r = (d[i] - g) * s + 2.0 * c * b;
+                p = s * r;
+                d[i + 1] = g + p;
+                g = c * r - b;
+                double* __restrict ri = row(i);
+                double* __restrict ri1 = row(i + 1);
+                for (std::int32_t k = 1; k <= n; ++k) {
+                    f = ri1[k];
+                    ri1[k] = s * ri[k] + c * f;
+                    ri[k] = c * ri[k] - s * f;
+                }
+            }
+            if (restarted) continue;
+            d[l] -= p;
+            e[l] = g;
+            e[m] = 0;
+        }
+    }
+    return true;
+}
+
+
+bool previousSvd(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD& v) {
+    if (n < 1) return true;
+    const std::size_t m1 = static_cast<std::size_t>(std::max(m, 0)) + 1, n1 = static_cast<std::size_t>(n) + 1;
+    if (a.length() < m1) throw TarrayBoundsError(m1 - 1, a.length());
+    if (a.rowlength() < n1) throw TarrayBoundsError(n1 - 1, a.rowlength());
+    if (w.length() < n1) throw TarrayBoundsError(n1 - 1, w.length());
+    if (v.length() < n1) throw TarrayBoundsError(n1 - 1, v.length());
+    if (v.rowlength() < n1) throw TarrayBoundsError(n1 - 1, v.rowlength());
+
+    const std::size_t la = a.rowlength(), lv = v.rowlength();
+    double* A = a.data();
+    double* V = v.data();
+    double* W = w.data();
+    auto arow = [&](std::int32_t i) { return A + static_cast<std::size_t>(i) * la; };
+    auto vrow = [&](std::int32_t i) { return V + static_cast<std::size_t>(i) * lv; };
+    std::vector<double> rv1(n1), sv(n1), fv(n1);
+
+    // 1. Householder bidiagonalisation.
+    double g = 0, scale = 0, anorm = 0;
+    std::int32_t l = 1;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        l = i + 1;
+        rv1[i] = scale * g;
+        g = 0;
+        double s = 0;
+        scale = 0;
+        if (i <= m) {
+            for (std::int32_t k = i; k <= m; ++k) scale += std::fabs(arow(k)[i]);
+            if (scale != 0) {
+                for (std::int32_t k = i; k <= m; ++k) {
+                    double& x = arow(k)[i];
+                    x /= scale;
+                    s += x * x;
+                }
+                double f = arow(i)[i];
+                g = f >= 0 ? -std::sqrt(s) : std::sqrt(s);
+                const double h = f * g - s;
+                arow(i)[i] = f - g;
+                if (l <= n) {
+                    // s_j = sum_k a[k][i] a[k][j], then a[k][j] += (s_j/h) a[k][i].
+                    std::fill(sv.begin() + l, sv.end(), 0.0);
+                    double* svp = sv.data();
+                    for (std::int32_t k = i; k <= m; ++k) {
+                        const double* ak = arow(k);
+                        const double aki = ak[i];
+                        for (std::int32_t j = l; j <= n; ++j) svp[j] += aki * ak[j];
+                    }
+                    double* fvp = fv.data();
+                    for (std::int32_t j = l; j <= n; ++j) fvp[j] = svp[j] / h;
+                    for (std::int32_t k = i; k <= m; ++k) {
+                        double* ak = arow(k);
+                        const double aki = ak[i];
+                        for (std::int32_t j = l; j <= n; ++j) ak[j] += fvp[j] * aki;
+                    }
+                }
+                for (std::int32_t k = i; k <= m; ++k) arow(k)[i] *= scale;
+            }
+        }
+        W[i] = scale * g;
+        g = 0;
+        s = 0;
+        scale = 0;
+        if (i <= m && i != n) {
+            double* ai = arow(i);
+            for (std::int32_t k = l; k <= n; ++k) scale += std::fabs(ai[k]);
+            if (scale != 0) {
+                for (std::int32_t k = l; k <= n; ++k) {
+                    ai[k] /= scale;
+                    s += ai[k] * ai[k];
+                }
+                double f = ai[l];
+                g = f >= 0 ? -std::sqrt(s) : std::sqrt(s);
+                const double h = f * g - s;
+                ai[l] = f - g;
+                for (std::int32_t k = l; k <= n; ++k) rv1[k] = ai[k] / h;
+                const std::size_t len = static_cast<std::size_t>(n - l + 1);
+                for (std::int32_t j = l; j <= m; ++j) {
+                    double* aj = arow(j);
+                    const double sj = dot(aj + l, ai + l, len);
+                    const double* r = rv1.data();
+                    for (std::int32_t k = l; k <= n; ++k) aj[k] += sj * r[k];
+                }
+                for (std::int32_t k = l; k <= n; ++k) ai[k] *= scale;
+            }
+        }
+        anorm = std::max(anorm, std::fabs(W[i]) + std::fabs(rv1[i]));
+    }
+
+    // 2. Accumulation of the right-hand transformations.
+    for (std::int32_t i = n; i >= 1; --i) {
+        double* vi = vrow(i);
+        if (i < n) {
+            if (g != 0) {
+                const double* ai = arow(i);
+                for (std::int32_t j = l; j <= n; ++j) vrow(j)[i] = (ai[j] / ai[l]) / g;
+                std::fill(sv.begin() + l, sv.end(), 0.0);
+                double* svp = sv.data();
+                for (std::int32_t k = l; k <= n; ++k) {
+                    const double* vk = vrow(k);
+                    const double aik = ai[k];
+                    for (std::int32_t j = l; j <= n; ++j) svp[j] += aik * vk[j];
+                }
+                for (std::int32_t k = l; k <= n; ++k) {
+                    double* vk = vrow(k);
+                    const double vki = vk[i];
+                    for (std::int32_t j = l; j <= n; ++j) vk[j] += svp[j] * vki;
+                }
+            }
+            for (std::int32_t j = l; j <= n; ++j) {
+                vi[j] = 0;
+                vrow(j)[i] = 0;
+            }
+        }
+        vi[i] = 1;
+        g = rv1[i];
+        l = i;
+    }
+
+    // 3. Accumulation of the left-hand transformations.
+    for (std::int32_t i = std::min(m, n); i >= 1; --i) {
+        l = i + 1;
+        g = W[i];
+        double* ai = arow(i);
+        for (std::int32_t j = l; j <= n; ++j) ai[j] = 0;
+        if (g != 0) {
+            g = 1.0 / g;
+            if (l <= n) {
+                std::fill(sv.begin() + l, sv.end(), 0.0);
+                double* svp = sv.data();
+                for (std::int32_t k = l; k <= m; ++k) {
+                    const double* ak = arow(k);
+                    const double aki = ak[i];
+                    for (std::int32_t j = l; j <= n; ++j) svp[j] += aki * ak[j];
+                }
+                double* fvp = fv.data();
+                for (std::int32_t j = l; j <= n; ++j) fvp[j] = (svp[j] / ai[i]) * g;
+                for (std::int32_t k = i; k <= m; ++k) {
+                    double* ak = arow(k);
+                    const double aki = ak[i];
+                    for (std::int32_t j = l; j <= n; ++j) ak[j] += fvp[j] * aki;
+                }
+            }
+            for (std::int32_t j = i; j <= m; ++j) arow(j)[i] *= g;
+        } else {
+            for (std::int32_t j = i; j <= m; ++j) arow(j)[i] = 0;
+        }
+        ai[i] += 1;
+    }
+
+    // 4. Diagonalisation of the bidiagonal form. The QR sweeps rotate pairs
+    // of columns. Those of V are rotated in a transposed copy, vt[j] being
+    // column j (contiguous); those of U (m x n, m often much larger than n)
+    // are collected in an n x n matrix P, pt[j] being its column j, and U is
+    // multiplied by P once at the end: each rotation then costs n instead
+    // of m operations and U is streamed through once.
+    const std::size_t nn = static_cast<std::size_t>(n);
+    std::vector<double> pt(nn * n1, 0.0), vt(nn * n1);
+    auto ucol = [&](std::int32_t j) { return pt.data() + static_cast<std::size_t>(j) * nn; };
+    auto vcol = [&](std::int32_t j) { return vt.data() + static_cast<std::size_t>(j) * nn; };
+    for (std::int32_t j = 1; j <= n; ++j) ucol(j)[j - 1] = 1.0;
+    for (std::int32_t r = 1; r <= n; ++r) {
+        const double* vr = vrow(r);
+        for (std::int32_t j = 1; j <= n; ++j) vcol(j)[r - 1] = vr[j];
+    }
+    auto copyBack = [&]() {
+        // U <- U P, row by row: row r of the result is sum_k U[r][k] (row k of P).
+        std::vector<double> prow(nn * n1), out(n1);
+        for (std::int32_t k = 1; k <= n; ++k)
+            for (std::int32_t j = 1; j <= n; ++j) prow[k * nn + (j - 1)] = ucol(j)[k - 1];
+        for (std::int32_t r = 1; r <= m; ++r) {
+            double* ar = arow(r);
+            std::fill(out.begin(), out.end(), 0.0);
+            for (std::int32_t k = 1; k <= n; ++k) axpy(ar[k], prow.data() + k * nn, out.data(), nn);
+            std::copy(out.begin(), out.begin() + n, ar + 1);
+        }
+        for (std::int32_t r = 1; r <= n; ++r) {
+            double* vr = vrow(r);
+            for (std::int32_t j = 1; j <= n; ++j) vr[j] = vcol(j)[r - 1];
+        }
+    };
+
+    for (std::int32_t k = n; k >= 1; --k) {
+        for (std::int32_t its = 1;; ++its) {
+            bool flag = true;
+            std::int32_t nm = 0;
+            for (l = k; l >= 1; --l) {
+                nm = l - 1;
+                // rv1[1] is always 0, so the search ends at l = 1 (tested
+                // directly so that not-a-number data cannot carry it below).
+                if (l == 1 || std::fabs(rv1[l]) + anorm == anorm) {
+                    flag = false;
+                    break;
+                }
+                if (std::fabs(W[nm]) + anorm == anorm) break;
+            }
+            if (flag) {
+                double c = 0, s = 1;
+                for (std::int32_t i = l; i <= k; ++i) {
+                    const double f = s * rv1[i];
+                    rv1[i] = c * rv1[i];
+                    if (std::fabs(f) + anorm == anorm) break;
+                    g = W[i];
+                    double h = pythagsum(f, g);
+                    W[i] = h;
+                    h = 1.0 / h;
+                    c = g * h;
+                    s = -f * h;
+                    rotate(ucol(nm), ucol(i), nn, c, s);
+                }
+            }
+            double z = W[k];
+            if (l == k) {
+                if (z < 0) {
+                    W[k] = -z;
+                    double* vk = vcol(k);
+                    for (std::size_t j = 0; j < nn; ++j) vk[j] = -vk[j];
+                }
+                break;
+            }
+            if (its == 100) {
+                copyBack();
+                return false;
+            }
+            double x = W[l];
+            nm = k - 1;
+            double y = W[nm];
+            g = rv1[nm];
+            double h = rv1[k];
+            double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+            g = pythagsum(f, 1.0);
+            f = ((x - z) * (x + z) + h * ((y / (f + (f >= 0 ? std::fabs(g) : -std::fabs(g)))) - h)) / x;
+            double c = 1, s = 1;
+            for (std::int32_t j = l; j <= nm; ++j) {
+                const std::int32_t i = j + 1;
+                g = rv1[i];
+                y = W[i];
+                h = s * g;
+                g = c * g;
+                z = pythagsum(f, h);
+                rv1[j] = z;
+                c = f / z;
+                s = h / z;
+                f = x * c + g * s;
+                g = g * c - x * s;
+                h = y * s;
+                y *= c;
+                rotate(vcol(j), vcol(i), nn, c, s);
+                z = pythagsum(f, h);
+                W[j] = z;
+                if (z != 0) {
+                    z = 1.0 / z;
+                    c = f * z;
+                    s = h * z;
+                }
+                f = c * g + s * y;
+                x = c * y - s * g;
+                rotate(ucol(j), ucol(i), nn, c, s);
+            }
+            rv1[l] = 0;
+            rv1[k] = f;
+            W[k] = x;
+        }
+    }
+    copyBack();
+    return true;
+}
+
+
+}  // namespace previous
+
+std::vector<double> randomVector(std::mt19937_64& gen, std::size_t n) {
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<double> v(n);
+    for (double& x : v) x = u(gen);
+    return v;
+}
+
+// Bitwise equality, so that -0 and +0 (and any last bit) count.
+void expectSameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(a[k]), std::bit_cast<std::uint64_t>(b[k])) << "element " << k;
+}
+
+}  // namespace
+
+// Every length up to several vector widths, at every alignment of the data.
+TEST(LinearKernels, GiveTheScalarLoopsResultsBitForBit) {
+    std::mt19937_64 gen(3);
+    for (std::size_t n = 0; n <= 41; ++n)
+        for (std::size_t off = 0; off < 8; ++off) {
+            SCOPED_TRACE(testing::Message() << "n " << n << " offset " << off);
+            const std::vector<double> x = randomVector(gen, n + off), y = randomVector(gen, n + off),
+                                      e = randomVector(gen, n + off);
+            const double c = 0.8, s = -0.6, alpha = 1.7, beta = -0.3;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(linkernels::dot(x.data() + off, y.data() + off, n)),
+                      std::bit_cast<std::uint64_t>(previous::dot(x.data() + off, y.data() + off, n)));
+            auto x1 = x, y1 = y, x2 = x, y2 = y;
+            linkernels::rotate(x1.data() + off, y1.data() + off, n, c, s);
+            previous::rotate(x2.data() + off, y2.data() + off, n, c, s);
+            expectSameBits(x1, x2);
+            expectSameBits(y1, y2);
+            // The QL step's rotation and the updates, against their loops.
+            x1 = x, y1 = y, x2 = x, y2 = y;
+            linkernels::rotateql(x1.data() + off, y1.data() + off, n, c, s);
+            for (std::size_t k = off; k < n + off; ++k) {
+                const double f = y2[k];
+                y2[k] = s * x2[k] + c * f;
+                x2[k] = c * x2[k] - s * f;
+            }
+            expectSameBits(x1, x2);
+            expectSameBits(y1, y2);
+            y1 = y, y2 = y;
+            linkernels::axpy(alpha, x.data() + off, y1.data() + off, n);
+            previous::axpy(alpha, x.data() + off, y2.data() + off, n);
+            expectSameBits(y1, y2);
+            y1 = y, y2 = y;
+            linkernels::axmy(alpha, x.data() + off, y1.data() + off, n);
+            for (std::size_t k = off; k < n + off; ++k) y2[k] -= x[k] * alpha;
+            expectSameBits(y1, y2);
+            y1 = y, y2 = y;
+            auto acc1 = e, acc2 = e;
+            linkernels::axmyaxpy(alpha, x.data() + off, y1.data() + off, beta, acc1.data() + off, n);
+            for (std::size_t k = off; k < n + off; ++k) {
+                y2[k] -= x[k] * alpha;
+                acc2[k] += beta * y2[k];
+            }
+            expectSameBits(y1, y2);
+            expectSameBits(acc1, acc2);
+            y1 = y, y2 = y;
+            linkernels::rank2(alpha, e.data() + off, beta, x.data() + off, y1.data() + off, n);
+            for (std::size_t k = off; k < n + off; ++k) y2[k] -= (alpha * e[k] + beta * x[k]);
+            expectSameBits(y1, y2);
+        }
+}
+
+// Each element of a product is its sum in the order of p, started from 0,
+// whatever the tile it falls in; A read directly and transposed.
+TEST(LinearKernels, MatrixProductSumsEachElementInOrder) {
+    std::mt19937_64 gen(5);
+    for (const auto& [m, n, k] : {std::tuple<std::size_t, std::size_t, std::size_t>{1, 1, 1}, {4, 16, 3}, {7, 35, 9},
+                                 {13, 50, 0}, {9, 17, 40}}) {
+        SCOPED_TRACE(testing::Message() << m << " x " << n << " x " << k);
+        const std::size_t lda = k + 3, ldt = m + 2, ldb = n + 5, ldc = n + 1;
+        const std::vector<double> a = randomVector(gen, m * lda), b = randomVector(gen, std::max<std::size_t>(k, 1) * ldb),
+                                  c0 = randomVector(gen, m * ldc);
+        std::vector<double> at(std::max<std::size_t>(k, 1) * ldt);
+        for (std::size_t i = 0; i < m; ++i)
+            for (std::size_t p = 0; p < k; ++p) at[p * ldt + i] = a[i * lda + p];
+        for (const bool accumulate : {false, true}) {
+            std::vector<double> expected = c0;
+            for (std::size_t i = 0; i < m; ++i)
+                for (std::size_t j = 0; j < n; ++j) {
+                    double sum = 0;
+                    for (std::size_t p = 0; p < k; ++p) sum += a[i * lda + p] * b[p * ldb + j];
+                    expected[i * ldc + j] = accumulate ? c0[i * ldc + j] + sum : sum;
+                }
+            std::vector<double> direct = c0, transposed = c0;
+            linkernels::gemm(m, n, k, a.data(), lda, 1, b.data(), ldb, direct.data(), ldc, accumulate);
+            linkernels::gemm(m, n, k, at.data(), 1, ldt, b.data(), ldb, transposed.data(), ldc, accumulate);
+            expectSameBits(direct, expected);
+            expectSameBits(transposed, expected);
+        }
+    }
+}
+
+TEST(Eigensym, GivesThePreviousImplementationsNumbersBitForBit) {
+    std::mt19937_64 gen(11);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int n = trial == 0 ? 130 : 1 + static_cast<int>(gen() % 70);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n);
+        TarrayDD a(n + 1, n + 1);
+        // Some matrices with zero rows, so that steps without a reflection occur.
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= i; ++j) a[i][j] = a[j][i] = trial % 4 == 1 && i % 3 == 0 ? 0.0 : u(gen);
+        TarrayDD a1 = a, a2 = a, v1(n + 1, n + 1);
+        TarrayD d1;
+        std::int32_t iter1 = 0, iter2 = 0;
+        eigensym(a1, n, d1, v1, iter1, true);
+        std::vector<double> d2(n + 1), e2(n + 1);
+        previous::previousTridiag(a2, n, d2.data(), e2.data());
+        ASSERT_TRUE(previous::previousQl(d2.data(), e2.data(), n, a2, iter2));
+        EXPECT_EQ(iter1, iter2);
+        for (int i = 1; i <= n; ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(d1[i]), std::bit_cast<std::uint64_t>(d2[i])) << "value " << i;
+            for (int j = 1; j <= n; ++j)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a1[i][j]), std::bit_cast<std::uint64_t>(a2[i][j])) << i << "," << j;
+        }
+    }
+}
+
+TEST(Svd, AgreesWithThePreviousImplementationToRounding) {
+    std::mt19937_64 gen(13);
+    std::uniform_real_distribution<double> u(-1, 1);
+    // Tall and wide, narrower and wider than a block of reflections, with
+    // zero columns (reflections skipped) in some.
+    const std::pair<int, int> sizes[] = {{300, 100}, {90, 70}, {40, 33}, {20, 60}, {64, 64}, {5, 3}, {1, 1}};
+    for (int trial = 0; trial < 21; ++trial) {
+        const auto [m, n] = sizes[trial % std::size(sizes)];
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " " << m << " x " << n);
+        TarrayDD a(m + 1, n + 1);
+        for (int i = 1; i <= m; ++i)
+            for (int j = 1; j <= n; ++j) a[i][j] = trial % 3 == 2 && j % 5 == 1 ? 0.0 : u(gen);
+        TarrayDD a1 = a, a2 = a, v1(n + 1, n + 1), v2(n + 1, n + 1);
+        TarrayD w1(n + 1), w2(n + 1);
+        std::int32_t err = 0;
+        svd(a1, m, n, w1, v1, err, {}, true);
+        ASSERT_EQ(err, 0);
+        ASSERT_TRUE(previous::previousSvd(a2, m, n, w2, v2));
+        double largest = 0;
+        for (int j = 1; j <= n; ++j) largest = std::max(largest, w2[j]);
+        for (int j = 1; j <= n; ++j) {
+            EXPECT_NEAR(w1[j], w2[j], 1e-13 * largest) << "value " << j;
+            double gap = HUGE_VAL;
+            for (int k = 1; k <= n; ++k)
+                if (k != j) gap = std::min(gap, std::fabs(w2[k] - w2[j]));
+            if (gap < 1e-8 * largest) continue;
+            const double tol = largest == 0 ? 0 : 64 * 2.220446049250313e-16 * largest / std::min(gap, largest);
+            double along = 0;
+            for (int i = 1; i <= n; ++i) along += v1[i][j] * v2[i][j];
+            const double sign = along < 0 ? -1 : 1;
+            for (int i = 1; i <= m; ++i) EXPECT_NEAR(sign * a1[i][j], a2[i][j], tol) << "U " << i << "," << j;
+            for (int i = 1; i <= n; ++i) EXPECT_NEAR(sign * v1[i][j], v2[i][j], tol) << "V " << i << "," << j;
+        }
+    }
+}

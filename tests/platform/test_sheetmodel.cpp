@@ -1,0 +1,255 @@
+// The sheet keeps its cells in one block with room for more columns; these
+// tests hold it against the layout it replaced (one vector of cells per
+// row, kept here as the reference) over long random sequences of edits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+
+#include "platform/sheetmodel.h"
+
+using namespace stelk;
+
+namespace {
+
+// The previous layout: rows of cells, each row exactly as wide as the sheet.
+struct ReferenceSheet {
+    std::vector<std::vector<TCell>> rows;
+    std::vector<int> heights, widths;
+    int cols = 0;
+
+    void setRowCount(int n) {
+        rows.resize(n, std::vector<TCell>(cols));
+        heights.resize(n, TSheet::defaultRowHeight);
+    }
+    void setColCount(int n) {
+        for (auto& r : rows) r.resize(n);
+        cols = n;
+        widths.resize(n, TSheet::defaultColWidth);
+    }
+    void insertRows(int at, int n) {
+        at = std::clamp(at, 0, static_cast<int>(rows.size()));
+        rows.insert(rows.begin() + at, n, std::vector<TCell>(cols));
+        heights.insert(heights.begin() + at, n, TSheet::defaultRowHeight);
+    }
+    void deleteRows(int at, int n) {
+        if (at < 0 || at >= static_cast<int>(rows.size())) return;
+        n = std::min(n, static_cast<int>(rows.size()) - at);
+        rows.erase(rows.begin() + at, rows.begin() + at + n);
+        heights.erase(heights.begin() + at, heights.begin() + at + n);
+    }
+    void insertCols(int at, int n) {
+        at = std::clamp(at, 0, cols);
+        for (auto& r : rows) r.insert(r.begin() + at, n, TCell());
+        widths.insert(widths.begin() + at, n, TSheet::defaultColWidth);
+        cols += n;
+    }
+    void deleteCols(int at, int n) {
+        if (at < 0 || at >= cols) return;
+        n = std::min(n, cols - at);
+        for (auto& r : rows) r.erase(r.begin() + at, r.begin() + at + n);
+        widths.erase(widths.begin() + at, widths.begin() + at + n);
+        cols -= n;
+    }
+    void moveRow(int from, int to) {
+        auto row = std::move(rows[from]);
+        const int h = heights[from];
+        rows.erase(rows.begin() + from);
+        heights.erase(heights.begin() + from);
+        rows.insert(rows.begin() + to, std::move(row));
+        heights.insert(heights.begin() + to, h);
+    }
+    void moveCol(int from, int to) {
+        for (auto& r : rows) {
+            TCell c = std::move(r[from]);
+            r.erase(r.begin() + from);
+            r.insert(r.begin() + to, std::move(c));
+        }
+        const int w = widths[from];
+        widths.erase(widths.begin() + from);
+        widths.insert(widths.begin() + to, w);
+    }
+    void permuteRows(int first, const std::vector<int>& order) {
+        std::vector<std::vector<TCell>> taken;
+        std::vector<int> h;
+        for (int r : order) {
+            taken.push_back(rows[r]);
+            h.push_back(heights[r]);
+        }
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            rows[first + i] = taken[i];
+            heights[first + i] = h[i];
+        }
+    }
+};
+
+void expectSame(const TSheet& s, const ReferenceSheet& ref, int step) {
+    ASSERT_EQ(s.rowCount(), static_cast<int>(ref.rows.size())) << "step " << step;
+    ASSERT_EQ(s.colCount(), ref.cols) << "step " << step;
+    for (int r = 0; r < s.rowCount(); ++r) {
+        ASSERT_EQ(s.rowHeight(r), ref.heights[r]) << "step " << step << " row " << r;
+        for (int c = 0; c < s.colCount(); ++c) {
+            ASSERT_EQ(s.cell(c, r), ref.rows[r][c].text) << "step " << step << " cell " << c << "," << r;
+            ASSERT_EQ(s.color(c, r), ref.rows[r][c].color) << "step " << step << " cell " << c << "," << r;
+        }
+    }
+    for (int c = 0; c < s.colCount(); ++c) ASSERT_EQ(s.colWidth(c), ref.widths[c]) << "step " << step;
+    // Cells just outside read as empty: nothing of a removed column shows.
+    EXPECT_EQ(s.cell(s.colCount(), 0), "");
+    EXPECT_EQ(s.cellPtr(s.colCount(), 0), nullptr);
+}
+
+}  // namespace
+
+TEST(SheetModel, RandomEditsMatchTheRowByRowLayout) {
+    std::mt19937 gen(20240611);
+    auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    TSheet s;
+    ReferenceSheet ref;
+    for (int step = 0; step < 3000; ++step) {
+        const int rows = s.rowCount(), cols = s.colCount();
+        switch (pick(0, 12)) {
+            case 0: {
+                const int n = pick(0, 30);
+                s.setRowCount(n);
+                ref.setRowCount(n);
+                break;
+            }
+            case 1: {  // one column more or fewer, or a jump
+                const int n = pick(0, 3) == 0 ? pick(0, 25) : std::max(0, cols + pick(-1, 1));
+                s.setColCount(n);
+                ref.setColCount(n);
+                break;
+            }
+            case 2:
+            case 3:
+            case 4: {
+                if (rows == 0 || cols == 0) break;
+                const int c = pick(0, cols - 1), r = pick(0, rows - 1);
+                const std::string t = pick(0, 4) == 0 ? std::string(pick(16, 40), 'x') : std::to_string(step);
+                if (pick(0, 1)) {
+                    s.setCell(c, r, t);
+                } else {
+                    s.setCell(c, r, std::string_view(t));
+                }
+                ref.rows[r][c].text = t;
+                if (pick(0, 2) == 0) {
+                    s.setColor(c, r, static_cast<TColor>(step + 1));
+                    ref.rows[r][c].color = static_cast<TColor>(step + 1);
+                }
+                break;
+            }
+            case 5: {
+                const int at = pick(-1, rows + 1), n = pick(1, 4);
+                s.insertRows(at, n);
+                ref.insertRows(at, n);
+                break;
+            }
+            case 6: {
+                const int at = pick(-1, rows), n = pick(1, 4);
+                s.deleteRows(at, n);
+                ref.deleteRows(at, n);
+                break;
+            }
+            case 7: {
+                const int at = pick(-1, cols + 1), n = pick(1, 4);
+                s.insertCols(at, n);
+                ref.insertCols(at, n);
+                break;
+            }
+            case 8: {
+                const int at = pick(-1, cols), n = pick(1, 4);
+                s.deleteCols(at, n);
+                ref.deleteCols(at, n);
+                break;
+            }
+            case 9: {
+                if (rows < 2) break;
+                const int from = pick(0, rows - 1), to = pick(0, rows - 1);
+                s.moveRow(from, to);
+                if (from != to) ref.moveRow(from, to);
+                break;
+            }
+            case 10: {
+                if (cols < 2) break;
+                const int from = pick(0, cols - 1), to = pick(0, cols - 1);
+                s.moveCol(from, to);
+                if (from != to) ref.moveCol(from, to);
+                break;
+            }
+            case 11: {
+                if (rows < 2) break;
+                const int first = pick(0, rows - 2), last = pick(first + 1, rows - 1);
+                std::vector<int> order(last - first + 1);
+                std::iota(order.begin(), order.end(), first);
+                std::shuffle(order.begin(), order.end(), gen);
+                s.permuteRows(first, order);
+                ref.permuteRows(first, order);
+                if (rows > 0) {
+                    s.setRowHeight(first, step % 50);
+                    ref.heights[first] = step % 50;
+                }
+                break;
+            }
+            case 12: {  // a copy, and the content put back into a sheet
+                TSheet copy = s;
+                TSheet back;
+                back.setContent(copy.content());
+                for (int r = 0; r < back.rowCount(); ++r)
+                    for (int c = 0; c < back.colCount(); ++c) ASSERT_EQ(back.cell(c, r), s.cell(c, r));
+                s.swapContent(copy);
+                break;
+            }
+        }
+        expectSame(s, ref, step);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(SheetModel, ContentTrimsEachRowAfterItsLastFilledCell) {
+    TSheet s;
+    s.setSize(6, 3);
+    s.setCell(1, 0, "a");
+    s.setColor(4, 2, 7);
+    const TSheetContent c = s.content();
+    ASSERT_EQ(c.cells.size(), 3u);
+    EXPECT_EQ(c.cells[0].size(), 2u);
+    EXPECT_EQ(c.cells[1].size(), 0u);
+    EXPECT_EQ(c.cells[2].size(), 5u);
+}
+
+TEST(SheetModel, AnOrderBeyondTheSheetLeavesItAsItWas) {
+    TSheet s;
+    s.setSize(2, 4);
+    for (int r = 0; r < 4; ++r) s.setCell(1, r, std::to_string(r));
+    EXPECT_THROW(s.permuteRows(1, {2, 9, 1}), std::out_of_range);
+    EXPECT_THROW(s.permuteRows(2, {1, 2, 3}), std::out_of_range);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(s.cell(1, r), std::to_string(r));
+}
+
+// A sort among rows of one height changes only texts and colours: a view
+// hears of the changed cells; rows of other heights moving need a layout.
+TEST(SheetModel, ReorderedRowsAreReportedAsCellsUnlessHeightsMove) {
+    struct Recorder : TSheetObserver {
+        int layouts = 0;
+        std::vector<std::array<int, 4>> cells;
+        void cellsChanged(int l, int t, int r, int b) override { cells.push_back({l, t, r, b}); }
+        void layoutChanged() override { ++layouts; }
+    } seen;
+    TSheet s;
+    s.setSize(3, 6);
+    s.addObserver(&seen);
+    s.permuteRows(2, {4, 2, 3});
+    EXPECT_EQ(seen.layouts, 0);
+    ASSERT_EQ(seen.cells.size(), 1u);
+    EXPECT_EQ(seen.cells[0], (std::array<int, 4>{0, 2, 2, 4}));
+    s.setRowHeight(4, 40);
+    seen.layouts = 0;
+    s.permuteRows(2, {4, 2, 3});
+    EXPECT_EQ(seen.layouts, 1);
+    EXPECT_EQ(s.rowHeight(2), 40);
+    s.removeObserver(&seen);
+}
