@@ -65,6 +65,7 @@
 #include "analyses/ordination/nmdsUnit.h"
 #include "analyses/ordination/umapUnit.h"
 #include "analyses/ordination/seriationUnit.h"
+#include "analyses/stratigraphy/stratchartUnit.h"
 #include "analyses/stratigraphy/unitaryUnit.h"
 #include "analyses/ordination/plsUnit.h"
 #include "analyses/ordination/discrimUnit.h"
@@ -161,6 +162,13 @@ void showbasket() {
     if (!basketForm) return;
     basketForm->show();
     basketForm->raise();
+}
+
+// The chart window is made at start-up and executed here; a main window
+// made without the program's start-up gets it on first use.
+void runstratchart() {
+    if (!stratchartForm && mainForm) createstratchartForm(*mainForm);
+    if (stratchartForm) stratchartForm->execute();
 }
 
 // Every Manual command opens a new help window.
@@ -434,7 +442,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {R, "Constrained optimization", "", "", "TconopForm", nullptr},
     {R, "Range confidence interval", "", "", "TrangeconfForm", nullptr},
     {R, "Distrib. free range conf. interval", "", "", "TrangefreeForm", nullptr},
-    {R, "Stratigraphic chart", "", "", "stratchartForm (execute, no lookup)", nullptr},
+    {R, "Stratigraphic chart", "", "", "stratchartForm (execute, no lookup)", &runstratchart},
     {R, "Radiocarbon calibration", "", "", "TradiocarbonForm", nullptr},
     {R, "Grain size analysis", "", "", "TgrainsizeForm", nullptr},
 

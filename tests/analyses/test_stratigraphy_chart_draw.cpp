@@ -453,13 +453,7 @@ protected:
         panels[0].levelsleft = true;
         ASSERT_TRUE(dir.isValid());
     }
-    QString write(const char* name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
+    QString write(const char* name, const QByteArray& bytes) { return writefile(QDir(dir.path()), name, bytes); }
     QTemporaryDir dir;
 };
 
