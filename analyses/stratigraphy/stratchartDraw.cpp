@@ -5,9 +5,12 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <algorithm>
+#include <charconv>
+#include <map>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "graph/graxes.h"
@@ -106,9 +109,6 @@ constexpr std::size_t kPathSegments = 30000;
 constexpr int kMaxTicks = 1000;
 
 QString num(double v) { return grnum(v); }
-// Path coordinates pass through single precision, as they were stored.
-QString pathnum(double v) { return grnum(static_cast<double>(static_cast<float>(v))); }
-
 // A font family as an attribute value.
 QString attribute(const QString& s) {
     QString t = xmlescape(s);
@@ -255,44 +255,130 @@ void panelxrange(const Tchartpanel& p, const Tcolumns& columns, double& xstart, 
 
 // ---- Writers ------------------------------------------------------------------
 
+namespace {
+
+// Appends v as grnum writes it (general format, 15 significant digits, "."),
+// without a QString on the way: the chart's files hold numbers by the
+// hundred thousand.
+void appendnum(std::string& out, double v) {
+    if (v == 0) {
+        out += '0';
+        return;
+    }
+    char buf[40];
+    const auto r = std::isfinite(v) ? std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14)
+                                    : std::to_chars_result{buf, std::errc()};
+    const char* e = std::find(buf, r.ptr, 'e');
+    const int ex = e == r.ptr ? 99 : std::atoi(e + 1) + 1;  // exponent of the 0.ddd form
+    if (ex < -3 || ex > 15) {
+        out += grnum(v).toStdString();  // exponents and non-numbers: the engine's own text
+        return;
+    }
+    std::string digits(1, buf[0]);
+    digits.append(buf + 2, static_cast<std::size_t>(e - (buf + 2)));
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const std::size_t n = digits.size();
+    if (v < 0) out += '-';
+    if (ex <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-ex), '0');
+        out += digits;
+    } else if (n <= static_cast<std::size_t>(ex)) {
+        out += digits;
+        out.append(static_cast<std::size_t>(ex) - n, '0');
+    } else {
+        out.append(digits, 0, static_cast<std::size_t>(ex));
+        out += '.';
+        out.append(digits, static_cast<std::size_t>(ex));
+    }
+}
+
+// Path coordinates pass through single precision, as they were stored.
+void appendpathnum(std::string& out, double v) { appendnum(out, static_cast<double>(static_cast<float>(v))); }
+
+// One line of a file, built from pieces.
+class Tline {
+public:
+    Tline& operator<<(const char* s) {
+        s_ += s;
+        return *this;
+    }
+    Tline& operator<<(const std::string& s) {
+        s_ += s;
+        return *this;
+    }
+    Tline& operator<<(double v) {
+        appendnum(s_, v);
+        return *this;
+    }
+    Tline& path(double v) {
+        appendpathnum(s_, v);
+        return *this;
+    }
+    const std::string& str() const { return s_; }
+
+private:
+    std::string s_;
+};
+
+std::string latin(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
 Tchartwriter::Tchartwriter(Kind kind, QImage& page, const QString& font)
-    : kind_(kind), H_(page.height()), font_(attribute(font)), g_(std::make_unique<grcontext>()) {
+    : kind_(kind), H_(page.height()), font_(attribute(font).toStdString()), g_(std::make_unique<grcontext>()) {
     g_->bitmap = &page;
     g_->font = font;
     g_->truetypes = true;  // the page names the chart's own font
     if (kind_ == Kind::Svg)
-        g_->svgfile.writeline(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" "
-                                             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 ") +
-                              QString::number(page.width()) + QLatin1Char(' ') + QString::number(page.height()) +
-                              QStringLiteral("\" width=\"100%\" height=\"100%\">"));
+        svg("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+            "viewBox=\"0 0 " +
+            std::to_string(page.width()) + " " + std::to_string(page.height()) + "\" width=\"100%\" height=\"100%\">");
     else
         pdfbegin(*g_);
 }
 
 Tchartwriter::~Tchartwriter() = default;
 
-void Tchartwriter::svg(const QString& line) { svgline(*g_, line); }
+const std::string& Tchartwriter::colourtext(TColor colour) {
+    auto it = colours_.find(colour);
+    if (it == colours_.end())
+        it = colours_.emplace(colour, latin(kind_ == Kind::Svg ? svgrgb(colour) : pdfcolor(colour))).first;
+    return it->second;
+}
 
-void Tchartwriter::pdf(const QString& line) { pdfcontent(*g_, line); }
+// The SVG document is pure ASCII: texts arrive escaped.
+void Tchartwriter::svg(const std::string& line) {
+    svg_ += line;
+    svg_ += "\r\n";
+}
+
+void Tchartwriter::pdf(const std::string& line) {
+    g_->pdfw.content.append(line.data(), static_cast<qsizetype>(line.size()));
+    g_->pdfw.content.append("\r\n", 2);
+    g_->pdfw.contentlength += static_cast<qint64>(line.size()) + 2;
+}
 
 void Tchartwriter::line(double x1, double y1, double x2, double y2) {
-    if (kind_ == Kind::Svg)
-        svg(QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke-width=\"1\" stroke=\"black\"/>")
-                .arg(num(x1), num(y1), num(x2), num(y2)));
-    else
-        pdf(QStringLiteral("0 0 0 RG 1 w ") + num(x1) + QLatin1Char(' ') + num(flip(y1)) + QStringLiteral(" m ") +
-            num(x2) + QLatin1Char(' ') + num(flip(y2)) + QStringLiteral(" l S "));
+    Tline l;
+    if (kind_ == Kind::Svg) {
+        l << "<line x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2
+          << "\" stroke-width=\"1\" stroke=\"black\"/>";
+        svg(l.str());
+    } else {
+        l << "0 0 0 RG 1 w " << x1 << " " << flip(y1) << " m " << x2 << " " << flip(y2) << " l S ";
+        pdf(l.str());
+    }
 }
 
 void Tchartwriter::text(const QString& s, double svgx, double svgy, Anchor anchor, double pdfx, double pdfy,
                         int fontsize) {
     if (kind_ == Kind::Svg) {
-        const QString a = anchor == Anchor::Middle ? QStringLiteral(" text-anchor=\"middle\"")
-                          : anchor == Anchor::End  ? QStringLiteral(" text-anchor=\"end\"")
-                                                   : QString();
-        svg(QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\"").arg(num(svgx), num(svgy), num(fontsize)) + a +
-            QStringLiteral(" fill=\"black\" font-family=\"") + font_ + QStringLiteral("\">") + xmlescape(s) +
-            QStringLiteral("</text>"));
+        Tline l;
+        l << "<text x=\"" << svgx << "\" y=\"" << svgy << "\" font-size=\"" << fontsize << "\""
+          << (anchor == Anchor::Middle ? " text-anchor=\"middle\"" : anchor == Anchor::End ? " text-anchor=\"end\"" : "")
+          << " fill=\"black\" font-family=\"" << font_ << "\">" << latin(xmlescape(s)) << "</text>";
+        svg(l.str());
     } else {
         pdftext(*g_, s, pdfx, pdfy, kBlack, static_cast<float>(fontsize));
     }
@@ -301,37 +387,47 @@ void Tchartwriter::text(const QString& s, double svgx, double svgy, Anchor ancho
 void Tchartwriter::path(Path kind, const std::vector<double>& xy, TColor colour) {
     const std::size_t m = xy.size() / 2;
     if (m == 0) return;
-    auto x = [&](std::size_t i) { return pathnum(xy[2 * i]); };
-    auto y = [&](std::size_t i) { return pathnum(xy[2 * i + 1]); };
-    auto yp = [&](std::size_t i) { return pathnum(flip(xy[2 * i + 1])); };
-    const QString col = kind_ == Kind::Svg ? svgrgb(colour) : pdfcolor(colour);
+    const std::string col = colourtext(colour);
     // Each part after the first starts again at the last point of the one
     // before it.
     std::size_t first = 0, last = std::min(m - 1, kPathSegments);
     bool firstpart = true;
     while (true) {
         if (kind_ == Kind::Svg) {
-            QString d = QStringLiteral("M ") + x(first) + QLatin1Char(' ') + y(first);
-            if (last > first) d += QStringLiteral(" L");
-            for (std::size_t i = first + 1; i <= last; ++i) d += QLatin1Char(' ') + x(i) + QLatin1Char(' ') + y(i);
-            const QString tail =
-                kind == Path::Polyline
-                    ? QStringLiteral("\" stroke=\"") + col + QStringLiteral("\" fill=\"none\" stroke-width=\"1\"/>")
-                : kind == Path::Silhouette
-                    ? QStringLiteral("\" stroke=\"none\" fill=\"") + col + QStringLiteral("\" fill-opacity=\"0.25\"/>")
-                    : QStringLiteral("\" stroke=\"none\" fill=\"") + col + QStringLiteral("\" fill-opacity=\"1.0\"/>");
-            svg(QStringLiteral("<path d=\"") + d + tail);
-        } else {
-            const QString moveto = x(first) + QLatin1Char(' ') + yp(first) + QStringLiteral(" m ");
+            Tline l;
+            l << "<path d=\"M ";
+            l.path(xy[2 * first]) << " ";
+            l.path(xy[2 * first + 1]);
+            if (last > first) l << " L";
+            for (std::size_t i = first + 1; i <= last; ++i) {
+                l << " ";
+                l.path(xy[2 * i]) << " ";
+                l.path(xy[2 * i + 1]);
+            }
             if (kind == Path::Polyline)
-                pdf(col + QStringLiteral(" RG 1 w ") + moveto);
-            else if (kind == Path::Silhouette)
-                pdf(QStringLiteral("q ") + col + QStringLiteral(" rg /GS1 gs ") + moveto);
+                l << "\" stroke=\"" << col << "\" fill=\"none\" stroke-width=\"1\"/>";
             else
-                pdf(firstpart ? col + QStringLiteral(" rg ") + moveto : moveto);  // the band's colour stays in force
-            for (std::size_t i = first + 1; i <= last; ++i) pdf(x(i) + QLatin1Char(' ') + yp(i) + QStringLiteral(" l "));
-            pdf(kind == Path::Polyline ? QStringLiteral("S ") : kind == Path::Silhouette ? QStringLiteral("f Q ")
-                                                                                          : QStringLiteral("f "));
+                l << "\" stroke=\"none\" fill=\"" << col << (kind == Path::Silhouette ? "\" fill-opacity=\"0.25\"/>"
+                                                                                      : "\" fill-opacity=\"1.0\"/>");
+            svg(l.str());
+        } else {
+            Tline head;
+            if (kind == Path::Polyline)
+                head << col << " RG 1 w ";
+            else if (kind == Path::Silhouette)
+                head << "q " << col << " rg /GS1 gs ";
+            else if (firstpart)
+                head << col << " rg ";  // the band's colour stays in force for its other parts
+            head.path(xy[2 * first]) << " ";
+            head.path(flip(xy[2 * first + 1])) << " m ";
+            pdf(head.str());
+            for (std::size_t i = first + 1; i <= last; ++i) {
+                Tline l;
+                l.path(xy[2 * i]) << " ";
+                l.path(flip(xy[2 * i + 1])) << " l ";
+                pdf(l.str());
+            }
+            pdf(kind == Path::Polyline ? "S " : kind == Path::Silhouette ? "f Q " : "f ");
         }
         if (last + 1 >= m) break;
         firstpart = false;
@@ -341,55 +437,92 @@ void Tchartwriter::path(Path kind, const std::vector<double>& xy, TColor colour)
 }
 
 void Tchartwriter::dot(double x, double y, TColor colour) {
-    if (kind_ == Kind::Svg)
-        svg(QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"2\" fill=\"%3\" stroke=\"none\"/>")
-                .arg(num(x), num(y), svgrgb(colour)));
-    else
-        pdf(pdfellipse(x, flip(y), 2, 2, false, true, false, QString(), pdfcolor(colour), 1, QString(), QString()));
+    if (kind_ == Kind::Svg) {
+        Tline l;
+        l << "<circle cx=\"" << x << "\" cy=\"" << y << "\" r=\"2\" fill=\"" << colourtext(colour)
+          << "\" stroke=\"none\"/>";
+        svg(l.str());
+    } else {
+        // The filled circle as pdfellipse writes it, four Bezier quarters
+        // with control points 0.551784 radii out, made here without the
+        // engine's QString on the way: a Dots panel has thousands.
+        const double r = 2, k = 0.551784 * r, cy = flip(y);
+        Tline l;
+        auto pt = [&l](double px, double py) { l << px << " " << py << " "; };
+        l << "q " << colourtext(colour) << " rg ";
+        pt(x - r, cy);
+        l << "m ";
+        pt(x - r, cy + k), pt(x - k, cy + r), pt(x, cy + r);
+        l << "c ";
+        pt(x + k, cy + r), pt(x + r, cy + k), pt(x + r, cy);
+        l << "c ";
+        pt(x + r, cy - k), pt(x + k, cy - r), pt(x, cy - r);
+        l << "c ";
+        pt(x - k, cy - r), pt(x - r, cy - k), pt(x - r, cy);
+        l << "c f Q ";
+        pdf(l.str());
+    }
 }
 
 void Tchartwriter::bar(double x, double y, double w, TColor colour) {
-    if (kind_ == Kind::Svg)
-        svg(QStringLiteral("<rect width=\"%1\" height=\"4\" x=\"%2\" y=\"%3\" fill=\"%4\" stroke=\"black\" "
-                           "stroke-width=\"1\" fill-opacity=\"0.5\"/>")
-                .arg(num(w), num(x), num(y), svgrgb(colour)));
-    else
-        pdf(QStringLiteral("q 0 0 0 RG ") + pdfcolor(colour) + QStringLiteral(" rg /GS1 gs 1 w ") + num(x) +
-            QLatin1Char(' ') + num(flip(y + 4)) + QLatin1Char(' ') + num(w) + QStringLiteral(" 4 re b Q "));
+    Tline l;
+    if (kind_ == Kind::Svg) {
+        l << "<rect width=\"" << w << "\" height=\"4\" x=\"" << x << "\" y=\"" << y << "\" fill=\""
+          << colourtext(colour) << "\" stroke=\"black\" stroke-width=\"1\" fill-opacity=\"0.5\"/>";
+        svg(l.str());
+    } else {
+        l << "q 0 0 0 RG " << colourtext(colour) << " rg /GS1 gs 1 w " << x << " " << flip(y + 4) << " " << w
+          << " 4 re b Q ";
+        pdf(l.str());
+    }
 }
 
 void Tchartwriter::box(double x, double top, double w, double h, TColor colour) {
-    if (kind_ == Kind::Svg)
-        svg(QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"black\" "
-                           "stroke-width=\"1\" fill-opacity=\"1.0\"/>")
-                .arg(num(w), num(h), num(x), num(top), svgrgb(colour)));
-    else
-        pdf(QStringLiteral("q 0 0 0 RG ") + pdfcolor(colour) + QStringLiteral(" rg 1 w ") + num(x) + QLatin1Char(' ') +
-            num(flip(top + h)) + QLatin1Char(' ') + num(w) + QLatin1Char(' ') + num(h) + QStringLiteral(" re b Q "));
+    Tline l;
+    if (kind_ == Kind::Svg) {
+        l << "<rect width=\"" << w << "\" height=\"" << h << "\" x=\"" << x << "\" y=\"" << top << "\" fill=\""
+          << colourtext(colour) << "\" stroke=\"black\" stroke-width=\"1\" fill-opacity=\"1.0\"/>";
+        svg(l.str());
+    } else {
+        l << "q 0 0 0 RG " << colourtext(colour) << " rg 1 w " << x << " " << flip(top + h) << " " << w << " " << h
+          << " re b Q ";
+        pdf(l.str());
+    }
 }
 
 void Tchartwriter::turnedtext(const QString& s, double x, double y, double angle, TColor colour, int fontsize) {
     if (kind_ == Kind::Svg) {
-        svg(QStringLiteral("<text transform=\"translate(%1,%2),rotate(%3)\" font-size=\"%4\" fill=\"%5\" font-family=\"")
-                .arg(num(x + 10), num(y), num(angle), num(fontsize), svgrgb(colour)) +
-            font_ + QStringLiteral("\">") + xmlescape(s) + QStringLiteral("</text>"));
+        Tline l;
+        l << "<text transform=\"translate(" << x + 10 << "," << y << "),rotate(" << angle << ")\" font-size=\""
+          << fontsize << "\" fill=\"" << colourtext(colour) << "\" font-family=\"" << font_ << "\">"
+          << latin(xmlescape(s)) << "</text>";
+        svg(l.str());
         return;
     }
     const double a = -angle * std::numbers::pi / 180;
     double c = std::cos(a), sn = std::sin(a);
     if (std::fabs(c) < 1e-8) c = 0;
     if (std::fabs(sn) < 1e-8) sn = 0;
-    const QString placement = num(c) + QLatin1Char(' ') + num(sn) + QLatin1Char(' ') + num(-sn) + QLatin1Char(' ') +
-                              num(c) + QLatin1Char(' ') + num(x + 10) + QLatin1Char(' ') + num(flip(y)) +
-                              QStringLiteral(" Tm 0 0 Td");
-    pdf(pdfcolor(colour) + QStringLiteral(" rg BT ") + pdfshowtext(*g_, s, num(fontsize), placement) +
-        QStringLiteral(" ET "));
+    Tline placement;
+    placement << c << " " << sn << " " << -sn << " " << c << " " << x + 10 << " " << flip(y) << " Tm 0 0 Td";
+    // The operators around the placement are the same wherever the text
+    // stands (zone names repeat by the thousand): made once per text.
+    static const QString marker = QStringLiteral("\x01\x02");
+    const Tshowkey key{s, fontsize};
+    auto it = shown_.find(key);
+    if (it == shown_.end() || s.contains(marker)) {
+        const QString ops = pdfshowtext(*g_, s, num(fontsize), marker);
+        const qsizetype at = ops.indexOf(marker);
+        it = shown_.insert_or_assign(key, std::make_pair(ops.left(at), ops.mid(at + marker.size()))).first;
+    }
+    pdfcontent(*g_, pdfcolor(colour) + QStringLiteral(" rg BT ") + it->second.first +
+                        QString::fromStdString(placement.str()) + it->second.second + QStringLiteral(" ET "));
 }
 
 QByteArray Tchartwriter::finish() {
     if (kind_ == Kind::Svg) {
-        svgend(*g_);
-        return g_->svgfile.bytes();
+        svg("</svg>");
+        return QByteArray::fromStdString(svg_);
     }
     pdfend(*g_);
     return g_->pdffile.bytes();
@@ -452,7 +585,23 @@ private:
     void drawzones(const TarrayD& depths, const std::vector<const std::string*>& strings, int g, int startx);
     void drawlitho(const TarrayD& depths, const std::vector<const std::string*>& codes, const TarrayD& widths, int g,
                    int startx);
+    // Draws a text turned by angle degrees about its top left corner (x, y).
     void TextOutA(double x, double y, double angle, const QString& text);
+    // Dots and turned texts repeat by the thousand: each is drawn once per
+    // pass as a picture and stamped where it goes.
+    const QImage& dotpicture();
+    struct Tturnedkey {
+        QString text;
+        double angle;
+        QRgb colour;
+        bool operator<(const Tturnedkey& o) const {
+            return std::tie(text, angle, colour) < std::tie(o.text, o.angle, o.colour);
+        }
+    };
+    struct Tturned {
+        QImage picture;
+        QPointF offset;  // of the picture's corner from the text's corner
+    };
     // The inside points of a column, in level order, as bitmap pixels.
     std::vector<double> insidepoints(const TarrayD& depths, const TarrayD& vec, int g, int startx) const;
     // Whether the interval below sorted level i has two known ends.
@@ -471,6 +620,8 @@ private:
     double H_, T_, B_;
     QFontMetricsF fm_;
     int fontsize_;
+    QImage dot_;
+    std::map<Tturnedkey, Tturned> turned_;
 };
 
 void Tpass::redrawgraph(int g, int startx, bool resetscale) {
@@ -634,20 +785,20 @@ void Tpass::drawpolyline(const TarrayD& depths, const TarrayD& vec, int g, int s
     const std::vector<double> xy = insidepoints(depths, vec, g, startx);
     if (xy.empty()) return;
     c_.setBrush(Qt::NoBrush);
+    c_.setRenderHint(QPainter::Antialiasing, true);
     c_.drawPolyline(polygonof(xy));
+    c_.setRenderHint(QPainter::Antialiasing, false);
     resetpens();
     if (w_) w_->path(Tchartwriter::Path::Polyline, xy, kBlack);
 }
 
 void Tpass::drawdots(const TarrayD& depths, const TarrayD& vec, int g, int startx) {
     const std::vector<double> xy = insidepoints(depths, vec, g, startx);
-    c_.setPen(Qt::NoPen);
-    c_.setBrush(QColor(Qt::black));
+    const QImage& dot = dotpicture();
     for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
-        c_.drawEllipse(QRectF(xy[i] - 2, xy[i + 1] - 2, 4, 4));
+        c_.drawImage(QPointF(std::round(xy[i]) - 3, std::round(xy[i + 1]) - 3), dot);
         if (w_) w_->dot(xy[i], xy[i + 1], kBlack);
     }
-    resetpens();
 }
 
 void Tpass::drawsilhouette(const TarrayD& depths, const TarrayD& vec, int g, int startx) {
@@ -673,12 +824,16 @@ void Tpass::drawsilhouette(const TarrayD& depths, const TarrayD& vec, int g, int
 
 void Tpass::drawbars(const TarrayD& depths, const TarrayD& vec, int g, int startx) {
     const std::vector<double> xy = insidepoints(depths, vec, g, startx);
-    c_.setBrush(QColor(0, 0, 0, 128));
+    // Each bar is filled and outlined in turn, as one call.
+    std::vector<QRectF> bars;
+    bars.reserve(xy.size() / 2);
     for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
         const double x = xy[i], y = xy[i + 1];
-        c_.drawRect(QRectF(startx, y - 2, x - startx, 4));
+        bars.emplace_back(startx, y - 2, x - startx, 4);
         if (w_) w_->bar(startx, y - 2, x - startx, kBlack);
     }
+    c_.setBrush(QColor(0, 0, 0, 128));
+    c_.drawRects(bars.data(), static_cast<int>(bars.size()));
     resetpens();
 }
 
@@ -738,6 +893,7 @@ void Tpass::drawspindle(const TarrayD& depths, const std::vector<TarrayD>& vecs,
     // Without any positive maximum there is nothing to scale the boxes by.
     if (T <= 0) return;
     double cx = startx + 10;
+    std::vector<QRectF> boxes;
     for (std::size_t j = 0; j < vecs.size(); ++j) {
         if (vecs[j].empty()) continue;  // a text column takes neither slot nor gap
         const double slot = m[j] * (p.graphwidth - 20 * k - 20) / T;
@@ -748,38 +904,79 @@ void Tpass::drawspindle(const TarrayD& depths, const std::vector<TarrayD>& vecs,
             const double y2 = dconvert(depths[static_cast<std::size_t>(i) + 1]);
             const double bw = v * (p.graphwidth - 20 * k) / T;
             const double left = cx + slot / 2 - bw / 2, top = std::min(y1, y2), h = std::fabs(y2 - y1);
-            c_.drawRect(QRectF(left, top, bw, h));
+            boxes.emplace_back(left, top, bw, h);
             if (w_) w_->box(left, top, bw, h, kBlack);
         }
         cx += slot + 20;
     }
+    c_.drawRects(boxes.data(), static_cast<int>(boxes.size()));
+}
+
+const QImage& Tpass::dotpicture() {
+    if (dot_.isNull()) {
+        dot_ = QImage(6, 6, QImage::Format_ARGB32_Premultiplied);
+        dot_.fill(Qt::transparent);
+        QPainter p(&dot_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(Qt::black));
+        p.drawEllipse(QRectF(1, 1, 4, 4));
+    }
+    return dot_;
 }
 
 void Tpass::TextOutA(double x, double y, double angle, const QString& text) {
-    c_.save();
-    c_.translate(x, y);
-    c_.rotate(angle);
-    c_.drawText(QRectF(0, 0, textwidth(text), textheight()), Qt::AlignLeft | Qt::AlignTop, text);
-    c_.restore();
-    if (w_) w_->turnedtext(text, x, y, angle, c_.brush().color().rgba(), fontsize_);
+    const QColor colour = c_.brush().color();
+    const Tturnedkey key{text, angle, colour.rgba()};
+    auto it = turned_.find(key);
+    if (it == turned_.end()) {
+        // The text's box turned about its top left corner.
+        QTransform turn;
+        turn.rotate(angle);
+        const QRectF box = turn.mapRect(QRectF(0, 0, textwidth(text), textheight()));
+        QImage picture(static_cast<int>(std::ceil(box.width())) + 1, static_cast<int>(std::ceil(box.height())) + 1,
+                       QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setFont(c_.font());
+        p.setPen(colour);
+        p.translate(-box.left(), -box.top());
+        p.rotate(angle);
+        p.drawText(QRectF(0, 0, textwidth(text), textheight()), Qt::AlignLeft | Qt::AlignTop, text);
+        p.end();
+        it = turned_.emplace(key, Tturned{picture, box.topLeft()}).first;
+    }
+    c_.drawImage(QPointF(x, y) + it->second.offset, it->second.picture);
+    if (w_) w_->turnedtext(text, x, y, angle, colour.rgba(), fontsize_);
 }
 
 void Tpass::drawzones(const TarrayD& depths, const std::vector<const std::string*>& strings, int g, int startx) {
     const Tchartpanel& p = panel(g);
     const double W = p.graphwidth - 20;
     const int n = static_cast<int>(depths.length()) - 1;
+    // A zone column names a few stages many times over.
+    struct Tzone {
+        QString text;
+        double width;
+        TColor colour;
+    };
+    std::unordered_map<std::string, Tzone> zones;
     for (int i = 1; i < n; ++i) {
         const std::string* name = strings[static_cast<std::size_t>(i)];
         if (!name || !interval(depths, i) || !inside(g, depths[static_cast<std::size_t>(i)], p.xstart)) continue;
+        auto z = zones.find(*name);
+        if (z == zones.end()) {
+            const QString text = QString::fromStdString(*name);
+            z = zones.emplace(*name, Tzone{text, textwidth(text), zonecolour(*name)}).first;
+        }
+        const Tzone& zone = z->second;
         const double y1 = dconvert(depths[static_cast<std::size_t>(i)]);
         const double y2 = dconvert(depths[static_cast<std::size_t>(i) + 1]);
-        const TColor colour = zonecolour(*name);
-        c_.setBrush(QColor::fromRgba(colour));
+        c_.setBrush(QColor::fromRgba(zone.colour));
         c_.drawRect(QRectF(QPointF(startx, y1), QPointF(startx + W, y2)).normalized());
-        if (w_) w_->box(startx, std::min(y1, y2), W, std::fabs(y1 - y2), colour);
+        if (w_) w_->box(startx, std::min(y1, y2), W, std::fabs(y1 - y2), zone.colour);
         c_.setBrush(QColor(Qt::black));
-        const QString text = QString::fromStdString(*name);
-        TextOutA(startx + (W - textheight()) / 2, (y1 + y2 + textwidth(text)) / 2, -90, text);
+        TextOutA(startx + (W - textheight()) / 2, (y1 + y2 + zone.width) / 2, -90, zone.text);
     }
     resetpens();
 }
@@ -889,7 +1086,9 @@ Tchartpassreport drawchart(QImage& bitmap, const Tchartsettings& s, std::vector<
     QImage& target = bitmap.isNull() ? none : bitmap;
     target.fill(Qt::white);
     QPainter canvas(&target);
-    canvas.setRenderHint(QPainter::Antialiasing);
+    // Axes, rectangles and fills are drawn crisp; lines, dots and texts
+    // smooth.
+    canvas.setRenderHint(QPainter::Antialiasing, false);
     QFont font(s.font);
     font.setPointSizeF(std::max(1.0, s.fontsize) * 0.75);
     canvas.setFont(font);

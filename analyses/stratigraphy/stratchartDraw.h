@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QString>
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,12 +127,19 @@ public:
     QByteArray finish();
 
 private:
-    void svg(const QString& line);
-    void pdf(const QString& line);
+    // "rgb(R,G,B)" in SVG, "R G B" in PDF; a chart has a few colours.
+    const std::string& colourtext(TColor colour);
+    std::map<TColor, std::string> colours_;
+    void svg(const std::string& line);
+    void pdf(const std::string& line);
     double flip(double y) const { return H_ - y; }
     Kind kind_;
     double H_;
-    QString font_;
+    std::string font_;  // as an attribute value
+    std::string svg_;   // the SVG document so far
+    // The text operators of each turned text before and after its placement.
+    using Tshowkey = std::pair<QString, int>;
+    std::map<Tshowkey, std::pair<QString, QString>> shown_;
     // The graph engine's writer state: its files, PDF content stream, byte
     // offsets and the Unicode fonts that texts beyond Windows-1252 need.
     std::unique_ptr<grcontext> g_;
