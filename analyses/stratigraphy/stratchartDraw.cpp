@@ -353,7 +353,7 @@ void Tchartwriter::svg(const std::string& line) {
     svg_ += "\r\n";
 }
 
-void Tchartwriter::pdf(const std::string& line) {
+void Tchartwriter::pdfstream(const std::string& line) {
     g_->pdfw.content.append(line.data(), static_cast<qsizetype>(line.size()));
     g_->pdfw.content.append("\r\n", 2);
     g_->pdfw.contentlength += static_cast<qint64>(line.size()) + 2;
@@ -367,7 +367,7 @@ void Tchartwriter::line(double x1, double y1, double x2, double y2) {
         svg(l.str());
     } else {
         l << "0 0 0 RG 1 w " << x1 << " " << flip(y1) << " m " << x2 << " " << flip(y2) << " l S ";
-        pdf(l.str());
+        pdfstream(l.str());
     }
 }
 
@@ -420,14 +420,14 @@ void Tchartwriter::path(Path kind, const std::vector<double>& xy, TColor colour)
                 head << col << " rg ";  // the band's colour stays in force for its other parts
             head.path(xy[2 * first]) << " ";
             head.path(flip(xy[2 * first + 1])) << " m ";
-            pdf(head.str());
+            pdfstream(head.str());
             for (std::size_t i = first + 1; i <= last; ++i) {
                 Tline l;
                 l.path(xy[2 * i]) << " ";
                 l.path(flip(xy[2 * i + 1])) << " l ";
-                pdf(l.str());
+                pdfstream(l.str());
             }
-            pdf(kind == Path::Polyline ? "S " : kind == Path::Silhouette ? "f Q " : "f ");
+            pdfstream(kind == Path::Polyline ? "S " : kind == Path::Silhouette ? "f Q " : "f ");
         }
         if (last + 1 >= m) break;
         firstpart = false;
@@ -460,7 +460,7 @@ void Tchartwriter::dot(double x, double y, TColor colour) {
         l << "c ";
         pt(x - k, cy - r), pt(x - r, cy - k), pt(x - r, cy);
         l << "c f Q ";
-        pdf(l.str());
+        pdfstream(l.str());
     }
 }
 
@@ -473,7 +473,7 @@ void Tchartwriter::bar(double x, double y, double w, TColor colour) {
     } else {
         l << "q 0 0 0 RG " << colourtext(colour) << " rg /GS1 gs 1 w " << x << " " << flip(y + 4) << " " << w
           << " 4 re b Q ";
-        pdf(l.str());
+        pdfstream(l.str());
     }
 }
 
@@ -486,7 +486,7 @@ void Tchartwriter::box(double x, double top, double w, double h, TColor colour) 
     } else {
         l << "q 0 0 0 RG " << colourtext(colour) << " rg 1 w " << x << " " << flip(top + h) << " " << w << " " << h
           << " re b Q ";
-        pdf(l.str());
+        pdfstream(l.str());
     }
 }
 

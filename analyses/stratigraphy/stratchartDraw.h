@@ -131,7 +131,8 @@ private:
     const std::string& colourtext(TColor colour);
     std::map<TColor, std::string> colours_;
     void svg(const std::string& line);
-    void pdf(const std::string& line);
+    // Appends a line to the PDF content stream and counts its bytes.
+    void pdfstream(const std::string& line);
     double flip(double y) const { return H_ - y; }
     Kind kind_;
     double H_;
