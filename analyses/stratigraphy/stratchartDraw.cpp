@@ -269,7 +269,11 @@ void appendnum(std::string& out, double v) {
     const auto r = std::isfinite(v) ? std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14)
                                     : std::to_chars_result{buf, std::errc()};
     const char* e = std::find(buf, r.ptr, 'e');
-    const int ex = e == r.ptr ? 99 : std::atoi(e + 1) + 1;  // exponent of the 0.ddd form
+    int ex = 99;  // the exponent of the 0.ddd form
+    if (e != r.ptr) {
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, ex);
+        ++ex;
+    }
     if (ex < -3 || ex > 15) {
         out += grnum(v).toStdString();  // exponents and non-numbers: the engine's own text
         return;
