@@ -6,8 +6,8 @@
 #include <QPolygonF>
 #include <algorithm>
 #include <charconv>
-#include <map>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -21,8 +21,8 @@
 
 namespace stelk {
 
-const std::array<const char*, panelkindcount> panelkindnames = {
-    "Line", "Dots", "Line+dots", "Silhouette", "Bars", "Stacked", "Spindle", "Zones", "Lithology"};
+const std::array<const char*, panelkindcount> panelkindnames = {"Line",    "Dots",    "Line+dots", "Silhouette", "Bars",
+                                                                "Stacked", "Spindle", "Zones",     "Lithology"};
 
 const std::array<TColor, 9> stackcolours = {0xFF808080u, 0xFF0000FFu, 0xFFFFA500u, 0xFF90EE90u, 0xFFFFC0CBu,
                                             0xFFA52A2Au, 0xFF800080u, 0xFFFFFF00u, 0xFFFF0000u};
@@ -167,7 +167,9 @@ TarrayD levelsof(const Tcolumn& c) {
 
 bool inrange(int index, const Tcolumns& cols) { return index >= 0 && index < cols.numcolumns; }
 
-const Tcolumn& columnat(const Tcolumns& cols, int index) { return *cols.columnlist.at(static_cast<std::size_t>(index)); }
+const Tcolumn& columnat(const Tcolumns& cols, int index) {
+    return *cols.columnlist.at(static_cast<std::size_t>(index));
+}
 
 }  // namespace
 
@@ -185,8 +187,7 @@ TColor zonecolour(const std::string& name) {
 
 int zonecolourcount() { return static_cast<int>(std::size(zonerows)); }
 
-void SCALE(double FMN, double FMX, int N, double& VALMIN, double& STEP, double& VALMAX, int& IFAULT,
-           int& maxdecimals) {
+void SCALE(double FMN, double FMX, int N, double& VALMIN, double& STEP, double& VALMAX, int& IFAULT, int& maxdecimals) {
     // The graph engine's tick rule, except that a refused range leaves the
     // previous scale in place.
     IFAULT = 1;
@@ -266,8 +267,9 @@ void appendnum(std::string& out, double v) {
         return;
     }
     char buf[40];
-    const auto r = std::isfinite(v) ? std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14)
-                                    : std::to_chars_result{buf, std::errc()};
+    const auto r = std::isfinite(v)
+                       ? std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14)
+                       : std::to_chars_result{buf, std::errc()};
     const char* e = std::find(buf, r.ptr, 'e');
     int ex = 99;  // the exponent of the 0.ddd form
     if (e != r.ptr) {
@@ -380,7 +382,9 @@ void Tchartwriter::text(const QString& s, double svgx, double svgy, Anchor ancho
     if (kind_ == Kind::Svg) {
         Tline l;
         l << "<text x=\"" << svgx << "\" y=\"" << svgy << "\" font-size=\"" << fontsize << "\""
-          << (anchor == Anchor::Middle ? " text-anchor=\"middle\"" : anchor == Anchor::End ? " text-anchor=\"end\"" : "")
+          << (anchor == Anchor::Middle ? " text-anchor=\"middle\""
+              : anchor == Anchor::End  ? " text-anchor=\"end\""
+                                       : "")
           << " fill=\"black\" font-family=\"" << font_ << "\">" << latin(xmlescape(s)) << "</text>";
         svg(l.str());
     } else {
@@ -411,8 +415,8 @@ void Tchartwriter::path(Path kind, const std::vector<double>& xy, TColor colour)
             if (kind == Path::Polyline)
                 l << "\" stroke=\"" << col << "\" fill=\"none\" stroke-width=\"1\"/>";
             else
-                l << "\" stroke=\"none\" fill=\"" << col << (kind == Path::Silhouette ? "\" fill-opacity=\"0.25\"/>"
-                                                                                      : "\" fill-opacity=\"1.0\"/>");
+                l << "\" stroke=\"none\" fill=\"" << col
+                  << (kind == Path::Silhouette ? "\" fill-opacity=\"0.25\"/>" : "\" fill-opacity=\"1.0\"/>");
             svg(l.str());
         } else {
             Tline head;
@@ -540,8 +544,17 @@ class Tpass {
 public:
     Tpass(QPainter& canvas, const Tchartsettings& s, std::vector<Tchartpanel>& panels, const Tcolumns* columns,
           const Tchartscale& scale, Tchartwriter* writer, Tchartpassreport& report)
-        : c_(canvas), s_(s), panels_(panels), cols_(columns), scale_(scale), w_(writer), report_(report),
-          H_(s.chartheight), T_(s.topmargin), B_(s.botmargin), fm_(canvas.font(), canvas.device()),
+        : c_(canvas),
+          s_(s),
+          panels_(panels),
+          cols_(columns),
+          scale_(scale),
+          w_(writer),
+          report_(report),
+          H_(s.chartheight),
+          T_(s.topmargin),
+          B_(s.botmargin),
+          fm_(canvas.font(), canvas.device()),
           fontsize_(static_cast<int>(std::trunc(s.fontsize))) {}
 
     void redrawgraph(int g, int startx, bool resetscale);
@@ -637,7 +650,9 @@ void Tpass::redrawgraph(int g, int startx, bool resetscale) {
     // Title, centred above the panel.
     const double tw = textwidth(p.title), th = textheight();
     c_.drawText(QRectF(startx, 2, W, th), Qt::AlignCenter, p.title);
-    if (w_) w_->text(p.title, startx + W / 2, 12, Tchartwriter::Anchor::Middle, startx + W / 2 - tw / 2, H_ - 12, fontsize_);
+    if (w_)
+        w_->text(p.title, startx + W / 2, 12, Tchartwriter::Anchor::Middle, startx + W / 2 - tw / 2, H_ - 12,
+                 fontsize_);
 
     // Level axes with their ticks and labels.
     if (p.levelsleft) axisline(startx, T_, startx, H_ - B_);
@@ -647,14 +662,15 @@ void Tpass::redrawgraph(int g, int startx, bool resetscale) {
         for (double t = scale_.valmin; t < scale_.valmax && guard < kMaxTicks; t += scale_.step, ++guard) {
             if (!levelinside(t)) continue;
             const double y = dconvert(t);
-            const QString label =
-                fixedtext(std::fabs(t) < scale_.step * 1e-9 ? 0 : t, scale_.maxdecimals);
+            const QString label = fixedtext(std::fabs(t) < scale_.step * 1e-9 ? 0 : t, scale_.maxdecimals);
             const double w = textwidth(label), h = textheight();
             if (p.levelsleft) axisline(startx - 5, y, startx, y);
             if (p.levelsright) axisline(X1, y, X1 + 5, y);
             if (p.levelsleft) {
                 c_.drawText(QRectF(startx - 7 - w, y - h / 2, w, h), Qt::AlignCenter, label);
-                if (w_) w_->text(label, startx - 7, y + 4, Tchartwriter::Anchor::End, startx - 7 - w, H_ - y - 3, fontsize_);
+                if (w_)
+                    w_->text(label, startx - 7, y + 4, Tchartwriter::Anchor::End, startx - 7 - w, H_ - y - 3,
+                             fontsize_);
             }
             if (p.levelsright) {
                 c_.drawText(QRectF(X1 + 7, y - h / 2, w, h), Qt::AlignCenter, label);
@@ -733,14 +749,22 @@ void Tpass::redrawgraph(int g, int startx, bool resetscale) {
             if (istext(c)) continue;
             const TarrayD v = ordered(c);
             switch (kind) {
-                case Tpanelkind::Line: drawpolyline(depths, v, g, startx); break;
-                case Tpanelkind::Dots: drawdots(depths, v, g, startx); break;
+                case Tpanelkind::Line:
+                    drawpolyline(depths, v, g, startx);
+                    break;
+                case Tpanelkind::Dots:
+                    drawdots(depths, v, g, startx);
+                    break;
                 case Tpanelkind::Linedots:
                     drawpolyline(depths, v, g, startx);
                     drawdots(depths, v, g, startx);
                     break;
-                case Tpanelkind::Silhouette: drawsilhouette(depths, v, g, startx); break;
-                default: drawbars(depths, v, g, startx); break;
+                case Tpanelkind::Silhouette:
+                    drawsilhouette(depths, v, g, startx);
+                    break;
+                default:
+                    drawbars(depths, v, g, startx);
+                    break;
             }
         }
     } else if (kind == Tpanelkind::Stacked || kind == Tpanelkind::Spindle) {
@@ -758,7 +782,8 @@ void Tpass::redrawgraph(int g, int startx, bool resetscale) {
         if (p.data2index > p.dataindex) {
             const TarrayD v = ordered(columnat(cols, p.dataindex + 1));
             for (int i = 1; i <= n; ++i)
-                if (v[static_cast<std::size_t>(i)] != MISSING) widths[static_cast<std::size_t>(i)] = v[static_cast<std::size_t>(i)];
+                if (v[static_cast<std::size_t>(i)] != MISSING)
+                    widths[static_cast<std::size_t>(i)] = v[static_cast<std::size_t>(i)];
         }
         drawlitho(depths, orderedtexts(columnat(cols, p.dataindex)), widths, g, startx);
     }
@@ -857,8 +882,7 @@ void Tpass::drawstack(const TarrayD& depths, const std::vector<TarrayD>& vecs, i
         for (int j = 1; j <= k; ++j)
             if (known(j, i) != MISSING) total += known(j, i);
         if (total == 0) total = 1;
-        for (int j = 1; j <= k; ++j)
-            at(i, j) = at(i, j - 1) + (known(j, i) != MISSING ? 100 * known(j, i) / total : 0);
+        for (int j = 1; j <= k; ++j) at(i, j) = at(i, j - 1) + (known(j, i) != MISSING ? 100 * known(j, i) / total : 0);
     }
     for (int j = 1; j <= k; ++j) {
         std::vector<double> xy;
@@ -985,8 +1009,8 @@ void Tpass::drawzones(const TarrayD& depths, const std::vector<const std::string
     resetpens();
 }
 
-void Tpass::drawlitho(const TarrayD& depths, const std::vector<const std::string*>& codes, const TarrayD& widths,
-                      int g, int startx) {
+void Tpass::drawlitho(const TarrayD& depths, const std::vector<const std::string*>& codes, const TarrayD& widths, int g,
+                      int startx) {
     report_.lithology = true;
     const Tchartpanel& p = panel(g);
     const double W = p.graphwidth - 20;
@@ -1100,9 +1124,11 @@ Tchartpassreport drawchart(QImage& bitmap, const Tchartsettings& s, std::vector<
     // One level scale for every panel; a range it refuses keeps the last.
     int fault = 0;
     if (s.depths)
-        SCALE(s.toplevel, s.bottomlevel, s.levelticks, scale.valmin, scale.step, scale.valmax, fault, scale.maxdecimals);
+        SCALE(s.toplevel, s.bottomlevel, s.levelticks, scale.valmin, scale.step, scale.valmax, fault,
+              scale.maxdecimals);
     else
-        SCALE(s.bottomlevel, s.toplevel, s.levelticks, scale.valmin, scale.step, scale.valmax, fault, scale.maxdecimals);
+        SCALE(s.bottomlevel, s.toplevel, s.levelticks, scale.valmin, scale.step, scale.valmax, fault,
+              scale.maxdecimals);
 
     Tpass pass(canvas, s, panels, columns, scale, writer, report);
     int startx = s.leftmargin;

@@ -67,8 +67,7 @@ extern const std::array<TColor, 9> stackcolours;
 // VALMIN + STEP, ... below VALMAX). IFAULT 1 (results untouched) when
 // FMN > FMX or N <= 1. maxdecimals: the most decimals a tick inside the
 // given range needs in the general format with 5 significant digits.
-void SCALE(double FMN, double FMX, int N, double& VALMIN, double& STEP, double& VALMAX, int& IFAULT,
-           int& maxdecimals);
+void SCALE(double FMN, double FMX, int N, double& VALMIN, double& STEP, double& VALMAX, int& IFAULT, int& maxdecimals);
 
 // The fill colour of a zone named `name` (exact, case-sensitive; a later
 // equal name of the chronostratigraphic table wins); white for any other.
@@ -119,8 +118,8 @@ public:
     // at most 30000 segments (30001 for each further part).
     void path(Path kind, const std::vector<double>& xy, TColor colour);
     void dot(double x, double y, TColor colour);
-    void bar(double x, double y, double w, TColor colour);                 // 4 pixels high from y
-    void box(double x, double top, double w, double h, TColor colour);    // spindle boxes and zones
+    void bar(double x, double y, double w, TColor colour);              // 4 pixels high from y
+    void box(double x, double top, double w, double h, TColor colour);  // spindle boxes and zones
     void turnedtext(const QString& s, double x, double y, double angle, TColor colour, int fontsize);
 
     // The whole file once the pass is done.

@@ -98,8 +98,8 @@ QLabel* label(const QString& text, QWidget* parent, int x, int y, int width = 62
 // Texts that may become numbers while typed; what they say is read when
 // they are used.
 QValidator* numbervalidator(QObject* parent) {
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+]?[0-9]*([.,][0-9]*)?([eE][-+]?[0-9]*)?")),
-                                           parent);
+    return new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[-+]?[0-9]*([.,][0-9]*)?([eE][-+]?[0-9]*)?")), parent);
 }
 
 QLineEdit* numberbox(QWidget* parent, const char* name, int x, int y, int w, int h) {
@@ -119,9 +119,7 @@ std::optional<double> boxvalue(const QLineEdit* box) {
 }
 
 // The text a box shows for a level: the shortest that reads back exactly.
-QString leveltext(double v) {
-    return QString::fromStdString(formats::formatGeneral(v, localeDecimalSeparator()));
-}
+QString leveltext(double v) { return QString::fromStdString(formats::formatGeneral(v, localeDecimalSeparator())); }
 
 // A 16 x 16 picture of two overlapping pages.
 QIcon copyicon() {
@@ -135,8 +133,8 @@ QIcon copyicon() {
     return QIcon(pm);
 }
 
-QToolButton* imagebutton(QWidget* parent, const char* name, const QIcon& icon, const QString& text,
-                         const QString& hint, int x, int y, int size) {
+QToolButton* imagebutton(QWidget* parent, const char* name, const QIcon& icon, const QString& text, const QString& hint,
+                         int x, int y, int size) {
     auto* b = named(new QToolButton(parent), name);
     if (icon.isNull())
         b->setText(text);
@@ -338,7 +336,8 @@ void TstratchartForm::addgraph() {
     const QStyle* st = style();
     p->deletebutton = imagebutton(p, "deletebutton", st->standardIcon(QStyle::SP_TrashIcon), "x", "Delete", 0, 0, 25);
     p->leftbutton = imagebutton(p, "leftbutton", st->standardIcon(QStyle::SP_ArrowLeft), "<", "Move left", 30, 0, 25);
-    p->rightbutton = imagebutton(p, "rightbutton", st->standardIcon(QStyle::SP_ArrowRight), ">", "Move right", 60, 0, 25);
+    p->rightbutton =
+        imagebutton(p, "rightbutton", st->standardIcon(QStyle::SP_ArrowRight), ">", "Move right", 60, 0, 25);
     p->widthLabel = label("Width:", p, 4, 31);
     p->widthEdit = numberbox(p, "widthEdit", 70, 30, 70, 18);
     p->widthEdit->setValidator(new QIntValidator(0, 9999, p->widthEdit));
@@ -456,7 +455,8 @@ void TstratchartForm::redrawchart(bool resetscale) {
     std::vector<Tchartpanel> panels = readpanels(resetscale);
     fitbitmap();
     Tchartwriter* writer = svgwrite || pdfwrite ? writer_ : nullptr;
-    const Tchartpassreport report = drawchart(bitmap, settings(), panels, columns.get(), resetscale, levelscale, writer);
+    const Tchartpassreport report =
+        drawchart(bitmap, settings(), panels, columns.get(), resetscale, levelscale, writer);
     lithologydrawn_ = report.lithology;
 
     // The panels that found their columns show the range they took.

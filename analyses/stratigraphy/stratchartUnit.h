@@ -94,12 +94,12 @@ public:
     QWidget* PaintBox1 = nullptr;
 
     // ---- Fields --------------------------------------------------------------
-    QImage bitmap;  // the whole chart, chartwidth x chartheight
+    QImage bitmap;        // the whole chart, chartwidth x chartheight
     int chartwidth = 60;  // leftmargin + rightmargin + the panels' widths
     const int leftmargin = 50, rightmargin = 10, topmargin = 40, botmargin = 40;
-    Tchartscale levelscale;  // valmin, step, valmax and maxdecimals of the level axis
-    int fontsize = 9;        // the font size of SVG and PDF texts
-    double chartscale = 1;   // zoom of the view
+    Tchartscale levelscale;                   // valmin, step, valmax and maxdecimals of the level axis
+    int fontsize = 9;                         // the font size of SVG and PDF texts
+    double chartscale = 1;                    // zoom of the view
     bool svgwrite = false, pdfwrite = false;  // set only while an export pass runs
     std::array<TColor, 9> colrs = stackcolours;
     std::vector<Tspanel*> graphs;  // left to right; owned through ScrollBox2
@@ -191,8 +191,8 @@ private:
     friend class Tchartbatch;
     int batch_ = 0;
     bool pending_ = false, pendingrescale_ = false;
-    Tchartwriter* writer_ = nullptr;   // the export target while svgwrite or pdfwrite is set
-    bool lithologydrawn_ = false;      // the last pass drew a Lithology panel
+    Tchartwriter* writer_ = nullptr;  // the export target while svgwrite or pdfwrite is set
+    bool lithologydrawn_ = false;     // the last pass drew a Lithology panel
 };
 
 // The one chart window (null before it is made).

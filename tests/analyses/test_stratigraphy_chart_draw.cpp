@@ -12,9 +12,11 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <tuple>
 
 #include "analyses/stratchartfixture.h"
+#include "graph/grfiles.h"
 #include "graph/grpdffont.h"
 
 using namespace stelk;
@@ -102,20 +104,16 @@ protected:
                              {"r", {2, 2, 2, 2}, {}},
                              {"zone", {}, {"Jurassic", "jurassic", "Triassic", "Jurassic"}},
                              {"litho", {}, {"sst", "LST", "IGN", "MIS"}}});
-        for (Tpanelkind k : {Tpanelkind::Line, Tpanelkind::Dots, Tpanelkind::Linedots, Tpanelkind::Silhouette,
-                             Tpanelkind::Bars})
+        for (Tpanelkind k :
+             {Tpanelkind::Line, Tpanelkind::Dots, Tpanelkind::Linedots, Tpanelkind::Silhouette, Tpanelkind::Bars})
             panels.push_back(chartpanel(k, 0, 1, 1));
         panels.push_back(chartpanel(Tpanelkind::Stacked, 0, 1, 3));
         panels.push_back(chartpanel(Tpanelkind::Spindle, 0, 1, 3));
         panels.push_back(chartpanel(Tpanelkind::Zones, 0, 4, 4));
         panels.push_back(chartpanel(Tpanelkind::Lithology, 0, 5, 5));
     }
-    QStringList svg() {
-        return filelines(chartfile(Tchartwriter::Kind::Svg, s, panels, cols.get(), true, &report));
-    }
-    QStringList pdf() {
-        return filelines(chartfile(Tchartwriter::Kind::Pdf, s, panels, cols.get(), true, &report));
-    }
+    QStringList svg() { return filelines(chartfile(Tchartwriter::Kind::Svg, s, panels, cols.get(), true, &report)); }
+    QStringList pdf() { return filelines(chartfile(Tchartwriter::Kind::Pdf, s, panels, cols.get(), true, &report)); }
     Tchartsettings s;
     TcolumnsP cols;
     std::vector<Tchartpanel> panels;
@@ -135,28 +133,33 @@ TEST_F(ChartKinds, ARescaleTakesTheDataRangeOrZeroToHundred) {
 TEST_F(ChartKinds, EveryKindWritesItsElementsAsTheTemplatesSay) {
     const QStringList l = svg();
     ASSERT_GE(l.size(), 2);
-    EXPECT_EQ(l.front(), "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" "
-                         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 960 375\" width=\"100%\" "
-                         "height=\"100%\">");
+    EXPECT_EQ(l.front(),
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" "
+              "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 960 375\" width=\"100%\" "
+              "height=\"100%\">");
     EXPECT_EQ(l.back(), "</svg>");
     // Line: x = startx + 20 (value - 1) over the range 1 to 5.
-    const QString line = "<path d=\"M 50 335 L 130 305.5 50 276 110 246.5\" stroke=\"rgb(0,0,0)\" fill=\"none\" "
-                         "stroke-width=\"1\"/>";
+    const QString line =
+        "<path d=\"M 50 335 L 130 305.5 50 276 110 246.5\" stroke=\"rgb(0,0,0)\" fill=\"none\" "
+        "stroke-width=\"1\"/>";
     EXPECT_TRUE(l.contains(line));
     // Dots, and Line+dots: the line, then the dots.
     EXPECT_TRUE(l.contains("<circle cx=\"230\" cy=\"305.5\" r=\"2\" fill=\"rgb(0,0,0)\" stroke=\"none\"/>"));
-    const qsizetype linedots = l.indexOf(QString(line).replace("M 50 335 L 130 305.5 50 276 110",
-                                                              "M 250 335 L 330 305.5 250 276 310"));
+    const qsizetype linedots =
+        l.indexOf(QString(line).replace("M 50 335 L 130 305.5 50 276 110", "M 250 335 L 330 305.5 250 276 310"));
     ASSERT_GE(linedots, 0);
     EXPECT_EQ(l[linedots + 1], "<circle cx=\"250\" cy=\"335\" r=\"2\" fill=\"rgb(0,0,0)\" stroke=\"none\"/>");
     // Silhouette: closed at the panel's left edge at the first and last level.
-    EXPECT_TRUE(l.contains("<path d=\"M 350 335 L 350 335 430 305.5 350 276 410 246.5 350 246.5\" stroke=\"none\" "
-                           "fill=\"rgb(0,0,0)\" fill-opacity=\"0.25\"/>"));
+    EXPECT_TRUE(
+        l.contains("<path d=\"M 350 335 L 350 335 430 305.5 350 276 410 246.5 350 246.5\" stroke=\"none\" "
+                   "fill=\"rgb(0,0,0)\" fill-opacity=\"0.25\"/>"));
     // Bars: 4 pixels high from the left edge to the value.
-    EXPECT_TRUE(l.contains("<rect width=\"80\" height=\"4\" x=\"450\" y=\"303.5\" fill=\"rgb(0,0,0)\" "
-                           "stroke=\"black\" stroke-width=\"1\" fill-opacity=\"0.5\"/>"));
-    EXPECT_TRUE(l.contains("<rect width=\"0\" height=\"4\" x=\"450\" y=\"333\" fill=\"rgb(0,0,0)\" "
-                           "stroke=\"black\" stroke-width=\"1\" fill-opacity=\"0.5\"/>"));
+    EXPECT_TRUE(
+        l.contains("<rect width=\"80\" height=\"4\" x=\"450\" y=\"303.5\" fill=\"rgb(0,0,0)\" "
+                   "stroke=\"black\" stroke-width=\"1\" fill-opacity=\"0.5\"/>"));
+    EXPECT_TRUE(
+        l.contains("<rect width=\"0\" height=\"4\" x=\"450\" y=\"333\" fill=\"rgb(0,0,0)\" "
+                   "stroke=\"black\" stroke-width=\"1\" fill-opacity=\"0.5\"/>"));
 }
 
 TEST_F(ChartKinds, StackedBandsRunZeroTwentyFiveFiftyHundredForOneOneTwo) {
@@ -175,7 +178,8 @@ TEST_F(ChartKinds, StackedBandsRunZeroTwentyFiveFiftyHundredForOneOneTwo) {
         EXPECT_TRUE(bands[j].contains(QString(" ") + edges[j][1] + " ")) << bands[j].toStdString();
     }
     // The first band returns to its first point.
-    EXPECT_TRUE(bands[0].endsWith(" 570 335 550 335\" stroke=\"none\" fill=\"rgb(128,128,128)\" fill-opacity=\"1.0\"/>"));
+    EXPECT_TRUE(
+        bands[0].endsWith(" 570 335 550 335\" stroke=\"none\" fill=\"rgb(128,128,128)\" fill-opacity=\"1.0\"/>"));
 }
 
 TEST_F(ChartKinds, SpindleBoxesAndZonesAsRectangles) {
@@ -184,8 +188,9 @@ TEST_F(ChartKinds, SpindleBoxesAndZonesAsRectangles) {
     // slot from x = 660: centre 666.25. Rows 1 and 2 of p (1 and 5) between
     // levels 0 and 10, and 10 and 20.
     auto rect = [](const char* w, const char* h, const char* x, const char* y, const char* fill) {
-        return QString("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"black\" "
-                       "stroke-width=\"1\" fill-opacity=\"1.0\"/>")
+        return QString(
+                   "<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"black\" "
+                   "stroke-width=\"1\" fill-opacity=\"1.0\"/>")
             .arg(w, h, x, y, fill);
     };
     EXPECT_TRUE(l.contains(rect("5", "29.5", "663.75", "305.5", "rgb(0,0,0)")));
@@ -240,13 +245,15 @@ TEST_F(ChartKinds, PdfContentLinesFollowTheTemplates) {
     EXPECT_TRUE(l.contains("q 0 0 0 rg /GS1 gs 350 40 m "));
     EXPECT_TRUE(l.contains("f Q "));
     // A dot: the ellipse of four curves at radius 2 (0.551784 x 2 = 1.103568).
-    EXPECT_TRUE(l.contains("q 0 0 0 rg 228 69.5 m 228 70.603568 228.896432 71.5 230 71.5 c 231.103568 71.5 232 "
-                           "70.603568 232 69.5 c 232 68.396432 231.103568 67.5 230 67.5 c 228.896432 67.5 228 "
-                           "68.396432 228 69.5 c f Q "));
+    EXPECT_TRUE(
+        l.contains("q 0 0 0 rg 228 69.5 m 228 70.603568 228.896432 71.5 230 71.5 c 231.103568 71.5 232 "
+                   "70.603568 232 69.5 c 232 68.396432 231.103568 67.5 230 67.5 c 228.896432 67.5 228 "
+                   "68.396432 228 69.5 c f Q "));
     // A zone name turned upwards: the text matrix of -90 degrees.
-    EXPECT_EQ(l.filter(QRegularExpression("^0 0 0 rg BT /F1 9 Tf 0 1 -1 0 [0-9.]+ [0-9.]+ Tm 0 0 Td \\(Jurassic\\)Tj ET $"))
-                  .size(),
-              1);
+    EXPECT_EQ(
+        l.filter(QRegularExpression("^0 0 0 rg BT /F1 9 Tf 0 1 -1 0 [0-9.]+ [0-9.]+ Tm 0 0 Td \\(Jurassic\\)Tj ET $"))
+            .size(),
+        1);
 }
 
 TEST_F(ChartKinds, DescendingRowsDrawTheSameChart) {
@@ -313,8 +320,8 @@ TEST(StratchartAxes, ColumnsBeyondTheSelectionAreAMismatch) {
     s.bottomlevel = 0;
     s.toplevel = 100;
     const TcolumnsP cols = chartcolumns({{"level", {0, 50}, {}}, {"v", {1, 2}, {}}});
-    for (auto [level, data, data2] : {std::tuple{2, 1, 1}, std::tuple{0, 2, 2}, std::tuple{0, 1, 3},
-                                      std::tuple{-1, 1, 1}}) {
+    for (auto [level, data, data2] :
+         {std::tuple{2, 1, 1}, std::tuple{0, 2, 2}, std::tuple{0, 1, 3}, std::tuple{-1, 1, 1}}) {
         std::vector<Tchartpanel> panels = {chartpanel(Tpanelkind::Line, 0, 1, 1),
                                            chartpanel(Tpanelkind::Line, level, data, data2)};
         Tchartpassreport r;
@@ -347,8 +354,41 @@ TEST(StratchartWriters, PathCoordinatesPassThroughSinglePrecision) {
     w.path(Tchartwriter::Path::Polyline, {12.1, 20, 30, 40.5}, 0xFF000000u);
     w.line(12.1, 0, 1, 1);
     const QStringList l = filelines(w.finish());
-    EXPECT_EQ(l[1], "<path d=\"M 12.1000003814697 20 L 30 40.5\" stroke=\"rgb(0,0,0)\" fill=\"none\" stroke-width=\"1\"/>");
+    EXPECT_EQ(l[1],
+              "<path d=\"M 12.1000003814697 20 L 30 40.5\" stroke=\"rgb(0,0,0)\" fill=\"none\" stroke-width=\"1\"/>");
     EXPECT_EQ(l[2], "<line x1=\"12.1\" y1=\"0\" x2=\"1\" y2=\"1\" stroke-width=\"1\" stroke=\"black\"/>");
+}
+
+TEST(StratchartWriters, NumbersAreWrittenInTheGeneralFormatWithFifteenDigits) {
+    const std::pair<double, const char*> cases[] = {{0, "0"},
+                                                    {-0.5, "-0.5"},
+                                                    {0.001, "0.001"},
+                                                    {0.000123, "0.000123"},
+                                                    {0.0000123, "1.23E-5"},
+                                                    {1e20, "1E20"},
+                                                    {1234567.891, "1234567.891"},
+                                                    {123456789012345678.0, "1.23456789012346E17"},
+                                                    {2.0 / 3, "0.666666666666667"},
+                                                    {-1e-300, "-1E-300"},
+                                                    {375 - 307.5, "67.5"}};
+    QImage page(10, 10, QImage::Format_RGB32);
+    for (const auto& [v, text] : cases) {
+        Tchartwriter w(Tchartwriter::Kind::Svg, page, "Arial");
+        w.line(v, 0, 0, 0);
+        EXPECT_EQ(
+            filelines(w.finish())[1],
+            QString("<line x1=\"%1\" y1=\"0\" x2=\"0\" y2=\"0\" stroke-width=\"1\" stroke=\"black\"/>").arg(text));
+    }
+    // And as the graph engine writes them, over many magnitudes.
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-8, 20);
+    for (int i = 0; i < 2000; ++i) {
+        const double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+        Tchartwriter w(Tchartwriter::Kind::Pdf, page, "Arial");
+        w.line(v, 10, 0, 10);
+        ASSERT_TRUE(w.finish().contains(("0 0 0 RG 1 w " + grnum(v) + " 0 m 0 0 l S ").toLatin1())) << v;
+    }
 }
 
 TEST(StratchartWriters, ALongLineIsWrittenInPartsThatShareTheirEnds) {
@@ -424,8 +464,9 @@ TEST(StratchartWriters, TextsAreEscapedForEachFile) {
     std::vector<Tchartpanel> panels = {chartpanel(Tpanelkind::Line, 0, 0, 0)};
     panels[0].title = "Ca & <Mg> \xC3\xA9 (\xC2\xB0) \\";
     const QStringList svg = filelines(chartfile(Tchartwriter::Kind::Svg, s, panels, nullptr, false));
-    EXPECT_TRUE(svg.contains("<text x=\"90\" y=\"12\" font-size=\"9\" text-anchor=\"middle\" fill=\"black\" "
-                             "font-family=\"Times New Roman\">Ca &#38; &#60;Mg&#62; &#233; (&#176;) \\</text>"));
+    EXPECT_TRUE(
+        svg.contains("<text x=\"90\" y=\"12\" font-size=\"9\" text-anchor=\"middle\" fill=\"black\" "
+                     "font-family=\"Times New Roman\">Ca &#38; &#60;Mg&#62; &#233; (&#176;) \\</text>"));
     const QByteArray pdf = chartfile(Tchartwriter::Kind::Pdf, s, panels, nullptr, false);
     EXPECT_TRUE(pdf.contains("/BaseFont /TimesNewRoman /Encoding /WinAnsiEncoding>>"));
     // Windows-1252 bytes, parentheses and backslash escaped.

@@ -227,7 +227,7 @@ TEST_F(ChartWindow, ZoomStepsByAQuarterWithinItsBounds) {
     addpanel();
     for (int i = 0; i < 10; ++i) chart->zoominButtonClick();
     EXPECT_NEAR(chart->chartscale, 9.313225746154785, 1e-12);  // 1.25^10
-    EXPECT_EQ(chart->PaintBox1->size(), QSize(1490, 3492));     // 160 and 375 times the scale
+    EXPECT_EQ(chart->PaintBox1->size(), QSize(1490, 3492));    // 160 and 375 times the scale
     while (chart->chartscale <= 50) chart->zoominButtonClick();
     const double top = chart->chartscale;
     EXPECT_GT(top, 50);

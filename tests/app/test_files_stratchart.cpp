@@ -66,8 +66,10 @@ protected:
     static QByteArray read(const QString& path) { return test::readfile(path); }
     const std::vector<std::pair<std::string, std::string>> columns = {
         {"-", "level"}, {"-", "Ca"}, {"-", "Mg"}, {"String", "Stage"}};
-    const std::vector<std::vector<std::string>> rows = {
-        {"0", "1", "2", "Jurassic"}, {"10", "5", "3", "Triassic"}, {"20", "2", "4", "Permian"}, {"30", "4", "6", "Permian"}};
+    const std::vector<std::vector<std::string>> rows = {{"0", "1", "2", "Jurassic"},
+                                                        {"10", "5", "3", "Triassic"},
+                                                        {"20", "2", "4", "Permian"},
+                                                        {"30", "4", "6", "Permian"}};
     std::unique_ptr<TmainForm> form;
     TstratchartForm* chart = nullptr;
     QTemporaryDir dir;
@@ -111,10 +113,11 @@ TEST_F(ChartFile, ThreePanelsComeBackWithTheirSettings) {
     const QString path = dir.filePath("chart.dat");
     ASSERT_EQ(form->writeStelk(path), 0);
     const QByteArray bytes = read(path);
-    EXPECT_TRUE(bytes.contains("\r\n<stratchart 500 40 -5 -1 \"DejaVu Sans\" 10 6 >\r\n"
-                               "<stratpanel 120 \"Ca (ppm) \xE9\" 0 1 2 0 -1 0 0.5  >\r\n"
-                               "<stratpanel 100 \"Stages\" 0 3 3 7 0 -1 0  >\r\n"
-                               "<stratpanel 90 \"\" 1 2 2 1 0 0 1.5  >\r\n"))
+    EXPECT_TRUE(
+        bytes.contains("\r\n<stratchart 500 40 -5 -1 \"DejaVu Sans\" 10 6 >\r\n"
+                       "<stratpanel 120 \"Ca (ppm) \xE9\" 0 1 2 0 -1 0 0.5  >\r\n"
+                       "<stratpanel 100 \"Stages\" 0 3 3 7 0 -1 0  >\r\n"
+                       "<stratpanel 90 \"\" 1 2 2 1 0 0 1.5  >\r\n"))
         << bytes.toStdString();
 
     fresh();
@@ -164,10 +167,10 @@ TEST_F(ChartFile, ThreePanelsComeBackWithTheirSettings) {
 }
 
 TEST_F(ChartFile, ColumnsBeyondTheSheetAreAMismatchAndNothingWorse) {
-    const QString path = write("beyond.dat", nativefile({{"-", "level"}, {"-", "Ca"}}, {{"0", "1"}, {"10", "2"}},
-                                                       {"<stratchart 375 0 10 0 \"Arial\" 9 11 >",
-                                                        "<stratpanel 100 \"\" 0 1 1 0 0 0 0  >",
-                                                        "<stratpanel 100 \"\" 5 7 9 12 0 0 0  >"}));
+    const QString path = write(
+        "beyond.dat", nativefile({{"-", "level"}, {"-", "Ca"}}, {{"0", "1"}, {"10", "2"}},
+                                 {"<stratchart 375 0 10 0 \"Arial\" 9 11 >", "<stratpanel 100 \"\" 0 1 1 0 0 0 0  >",
+                                  "<stratpanel 100 \"\" 5 7 9 12 0 0 0  >"}));
     ASSERT_TRUE(form->openfile(path));
     EXPECT_EQ(dialogs().texts(), QStringList{"Mismatch between data selection and chart setup"});
     ASSERT_EQ(chart->graphs.size(), 2u);
@@ -186,17 +189,17 @@ TEST_F(ChartFile, PanelLinesWithoutAChartLineAreIgnored) {
     chart->addgraphButtonClick();
     chart->graphs[0]->titleEdit->setText("kept");
     dialogs().clear();
-    ASSERT_TRUE(form->openfile(write("panels.dat", nativefile(columns, rows,
-                                                              {"<stratpanel 150 \"new\" 0 1 1 0 0 0 0  >"}))));
+    ASSERT_TRUE(
+        form->openfile(write("panels.dat", nativefile(columns, rows, {"<stratpanel 150 \"new\" 0 1 1 0 0 0 0  >"}))));
     EXPECT_TRUE(dialogs().requests.empty());
     ASSERT_EQ(chart->graphs.size(), 1u);
     EXPECT_EQ(chart->graphs[0]->titleEdit->text(), "kept");
 }
 
 TEST_F(ChartFile, ASheetWithoutDataColumnsLoadsWithoutPanels) {
-    const QString path = write("groups.dat", nativefile({{"Group", "Section"}}, {{"A"}, {"B"}},
-                                                        {"<stratchart 375 0 10 0 \"Arial\" 9 11 >",
-                                                         "<stratpanel 100 \"\" 0 0 0 0 0 0 0  >"}));
+    const QString path = write(
+        "groups.dat", nativefile({{"Group", "Section"}}, {{"A"}, {"B"}},
+                                 {"<stratchart 375 0 10 0 \"Arial\" 9 11 >", "<stratpanel 100 \"\" 0 0 0 0 0 0 0  >"}));
     ASSERT_TRUE(form->openfile(path));
     EXPECT_EQ(dialogs().texts(), QStringList{"No data selected"});
     EXPECT_EQ(form->currentSheet().cell(4, 4), "B");
