@@ -89,7 +89,7 @@ W* named(W* w, const char* name) {
     return w;
 }
 
-QLabel* label(const QString& text, QWidget* parent, int x, int y, int width = 62) {
+QLabel* label(const QString& text, QWidget* parent, int x, int y, int width = 66) {
     auto* l = new QLabel(text, parent);
     l->setGeometry(x, y, width, 18);
     return l;
