@@ -2,6 +2,7 @@
 // sheets and its menu, then the data file named on the command line.
 #include <QStringList>
 
+#include "analyses/stratigraphy/stratchartUnit.h"
 #include "app/mainUnit.h"
 #include "menu/mainMenu.h"
 #include "platform/application.h"
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
     // The expression evaluator lives from start-up to the end, so that its
     // formula and history stay while it is hidden.
     new stelk::TexpressionForm(&form);
+    // The stratigraphic chart lives as long as the main window; the native
+    // data file restores it and saves it through the main window.
+    stelk::createstratchartForm(form);
     // The menu knows every window, so it is attached here rather than by
     // the main window itself.
     stelk::buildMainMenu(form);

@@ -257,7 +257,7 @@ bool TmainForm::openfile(const QString& filename) {
     for (int n = 1; n <= 8; ++n) parts.imagenames[n] = toStd(symbitmapnames[n]);
     parts.decimalsindex = decimalsindex;
     parts.decimalsep = decimalsep;
-    parts.chartlines = stratchartlines;
+    parts.chartlines = chartlinesbeforeread();
     parts.landmarkpolygons = landmarkpolygons;
     parts.trees = mainForest;
     formats::TReadReport report;
@@ -295,7 +295,6 @@ bool TmainForm::openfile(const QString& filename) {
     }
     decimalsindex = parts.decimalsindex;
     decimalsep = parts.decimalsep;
-    stratchartlines = std::move(parts.chartlines);
     landmarkpolygons = std::move(parts.landmarkpolygons);
     mainForest = std::move(parts.trees);
     if (report.translateread) {
@@ -312,6 +311,7 @@ bool TmainForm::openfile(const QString& filename) {
     }
 
     documentloaded(filename, format->native);
+    chartlinesread(std::move(parts.chartlines));
     for (std::size_t i = 0; i < report.messages.size() && i < kMaxNotices; ++i)
         showError(QString::fromStdString(report.messages[i]));
     return true;
@@ -324,7 +324,7 @@ int TmainForm::writeStelk(const QString& filename) {
     for (int n = 1; n <= 8; ++n) parts.imagenames[n] = toStd(symbitmapnames[n]);
     parts.decimalsindex = decimalsindex;
     parts.decimalsep = decimalsep;
-    parts.chartlines = stratchartlines;
+    parts.chartlines = chartlinestowrite();
     parts.landmarkpolygons = landmarkpolygons;
     parts.trees = mainForest;
     const std::string bytes = formats::encodeText(formats::stelkFileText(currentSheet(), maxrow, maxcol, parts));
@@ -332,6 +332,25 @@ int TmainForm::writeStelk(const QString& filename) {
     if (!savebytes(filename, bytes)) return 1;
     dirtyflag = false;
     return 0;
+}
+
+// The chart window restores the chart once the file's sheet is in place;
+// without a window the lines stay as text, so that saving keeps them.
+std::vector<std::string> TmainForm::chartlinesbeforeread() const {
+    return stratchart ? std::vector<std::string>() : stratchartlines;
+}
+
+void TmainForm::chartlinesread(std::vector<std::string> lines) {
+    if (!stratchart) {
+        stratchartlines = std::move(lines);
+        return;
+    }
+    // A file without a chart leaves the chart as it is.
+    if (!lines.empty()) stratchart->readchartlines(lines);
+}
+
+std::vector<std::string> TmainForm::chartlinestowrite() const {
+    return stratchart ? stratchart->writechartlines() : stratchartlines;
 }
 
 void TmainForm::readtextfile(const QString& filename) {

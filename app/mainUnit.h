@@ -56,6 +56,22 @@ using undostateP = std::unique_ptr<undostateT>;
 
 class TmainForm;
 
+// The stratigraphic chart's share of the native data file. The chart window
+// belongs to an analysis module, which the main window does not know: the
+// program hands the window over through this interface when it makes it.
+class Tstratchartlink {
+public:
+    // Applies the chart line and its panel lines of a file just read, whose
+    // sheet is now the current sheet.
+    virtual void readchartlines(const std::vector<std::string>& lines) = 0;
+    // The chart line and panel lines to save; none while the chart has no
+    // panel.
+    virtual std::vector<std::string> writechartlines() const = 0;
+
+protected:
+    ~Tstratchartlink() = default;
+};
+
 // The changed mark of the current sheet. Each sheet keeps its own, so that
 // saving one sheet never hides the unsaved changes of the other; it reads
 // and assigns like a Boolean.
@@ -308,8 +324,16 @@ public:
     // The document became this file: attributes repaired, undo recording on,
     // one snapshot, the changed mark cleared, path and caption set.
     void documentloaded(const QString& filename, bool native);
-    // The stratigraphic chart's tag lines, kept as read until a chart window
-    // takes them over, and written back on save.
+    // The chart lines a native read starts from, and where those it read go.
+    std::vector<std::string> chartlinesbeforeread() const;
+    void chartlinesread(std::vector<std::string> lines);
+    // The chart lines to save.
+    std::vector<std::string> chartlinestowrite() const;
+    // The stratigraphic chart window, once the program has made it: a file's
+    // chart lines go to it and saving asks it for them.
+    Tstratchartlink* stratchart = nullptr;
+    // Without a chart window the chart's tag lines are kept as read and
+    // written back on save.
     std::vector<std::string> stratchartlines;
     // PathName was read or written as a native data file; Save writes only
     // over native files and asks for a name otherwise.

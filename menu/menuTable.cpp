@@ -188,6 +188,7 @@
 #include "analyses/morphometrics/landtpsUnit.h"
 #include "tools/landtransUnit.h"
 #include "tools/procrustesUnit.h"
+#include "analyses/stratigraphy/stratchartUnit.h"
 
 namespace stelk {
 
@@ -221,6 +222,13 @@ void showbasket() {
 void openScripting() {
     if (!scriptForm) createscriptwindows(mainForm);
     scriptForm->execute();
+}
+
+// The chart window is made at start-up and executed here; a main window
+// made without the program's start-up gets it on first use.
+void runstratchart() {
+    if (!stratchartForm && mainForm) createstratchartForm(*mainForm);
+    if (stratchartForm) stratchartForm->execute();
 }
 
 // Every Manual command opens a new help window.
@@ -494,7 +502,7 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {R, "Constrained optimization", "", "", "TconopForm", &openWindow<TconopForm>},
     {R, "Range confidence interval", "", "", "TrangeconfForm", &openWindow<TrangeconfForm>},
     {R, "Distrib. free range conf. interval", "", "", "TrangefreeForm", &openWindow<TrangefreeForm>},
-    {R, "Stratigraphic chart", "", "", "stratchartForm (execute, no lookup)", nullptr},
+    {R, "Stratigraphic chart", "", "", "stratchartForm (execute, no lookup)", &runstratchart},
     {R, "Radiocarbon calibration", "", "", "TradiocarbonForm", &openWindow<TradiocarbonForm>},
     {R, "Grain size analysis", "", "", "TgrainsizeForm", &openWindow<TgrainsizeForm>},
 
