@@ -265,7 +265,7 @@ Tstoredtree parsetree(const std::string& text, int M, int length = 0) {
     return t;
 }
 
-// The searches as the specification of the window describes them, written
+// The searches in their plain row-order form, written
 // out plainly: taxa added in row order at every position in stack order
 // (sorted by length for branch and bound), every tree counted from
 // scratch. Their stored trees, in order, are what the window must store.
