@@ -26,16 +26,26 @@ TshapeForm::Style cacstyle() {
     return s;
 }
 
+Tland2dcacForm::Setup cac2dsetup() {
+    Tland2dcacForm::Setup s;
+    s.style = cacstyle();
+    return s;
+}
+
 }  // namespace
 
-Tland2dcacForm::Tland2dcacForm(QWidget* owner)
-    : TshapeForm(owner, "Landmark Common Allometric Component", "land2dcac.html", cacstyle()) {
+Tland2dcacForm::Tland2dcacForm(QWidget* owner) : Tland2dcacForm(owner, cac2dsetup()) {}
+
+Tland2dcacForm::Tland2dcacForm(QWidget* owner, const Setup& setup)
+    : TshapeForm(owner, "Landmark Common Allometric Component", setup.helppage, setup.style), setup_(setup) {
     logCheck = new QCheckBox("Log transform sizes");
     logCheck->setObjectName("logCheck");
     logCheck->setChecked(true);
-    centerCheck = new QCheckBox("Center group means");
-    centerCheck->setObjectName("centerCheck");
-    centerCheck->setChecked(true);
+    if (setup.centerbox) {
+        centerCheck = new QCheckBox("Center group means");
+        centerCheck->setObjectName("centerCheck");
+        centerCheck->setChecked(true);
+    }
     recomputeButton = new QPushButton("Recompute");
     recomputeButton->setObjectName("recomputeButton");
     auto* r2 = new QGridLayout;
@@ -45,11 +55,12 @@ Tland2dcacForm::Tland2dcacForm(QWidget* owner)
     R2Label->setObjectName("R2Label");
     r2->addWidget(Label1, 0, 0);
     r2->addWidget(R2Label, 0, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{logCheck, centerCheck, recomputeButton}) optionsPanel->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{logCheck, centerCheck, recomputeButton})
+        if (w) optionsPanel->addWidget(w);
     optionsPanel->addLayout(r2);
     optionsPanel->addStretch();
     useAniIndicator();
-    setgridsize(summaryGrid, 7, 1);
+    setgridsize(summaryGrid, setup.summarycolumns, 1);
     connect(recomputeButton, &QPushButton::clicked, this, &Tland2dcacForm::recompute);
 }
 
@@ -58,8 +69,8 @@ void Tland2dcacForm::execute() {
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
     const int m = fresh->numrows, n = fresh->numcolumns - 1;
-    if (m < 2 || n < 5) return refuse(fresh, "At least 2 rows and 5 columns required");
-    if (n % 2 != 0) return refuse(fresh, "Odd number of columns required (size plus x-y landmarks)");
+    if (m < 2 || n < setup_.minshape) return refuse(fresh, setup_.sizemessage);
+    if (n % setup_.dims != 0) return refuse(fresh, setup_.columnsmessage);
     if (n > 10000) return refuse(fresh, "PCA handles maximum 10,000 columns");
     try {
         refusemissingcells(fresh->arr, m, n + 1, fresh->rownames, fresh->colnames);
@@ -85,7 +96,8 @@ void Tland2dcacForm::execute() {
 }
 
 bool Tland2dcacForm::recompute() {
-    if (!arr || processing) return false;
+    if (!arr || processing || computing) return false;
+    const Computing busy(*this);
     err = 0;
     TarrayD size(static_cast<std::size_t>(M) + 1, 0.0);
     TarrayDD shape(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(N) + 1, 0.0);
@@ -95,13 +107,13 @@ bool Tland2dcacForm::recompute() {
     }
     CacOptions o;
     o.logsize = logCheck->isChecked();
-    o.centergroups = centerCheck->isChecked();
+    o.centergroups = !centerCheck || centerCheck->isChecked();
     CacResult r;
     bool ok = false;
     runspinning(
         *this, AniIndicator1,
         [&](const std::function<void(int)>& progress) {
-            r = computeCac(size, shape, M, N, arr->group1nums, arr->numgroups1, o, N - 3, [&](double) {
+            r = computeCac(size, shape, M, N, arr->group1nums, arr->numgroups1, o, N - setup_.numcompless, [&](double) {
                 progress(-1);
                 return true;
             });
@@ -119,8 +131,8 @@ bool Tland2dcacForm::recompute() {
     for (int k = 1; k <= res.naxes; ++k) rsc << QString("RSC %1").arg(k);
     setcomponentlists(QStringList{"Size", "CAC"} + rsc, QStringList{"CAC"} + rsc);
 
-    // The table keeps the seven columns of its layout; three are filled.
-    filleigenvalues("RSC", res.d, res.numcomp - 1, res.total, 7, res.numcomp);
+    // The table keeps the columns of its layout; three are filled.
+    filleigenvalues("RSC", res.d, res.numcomp - 1, res.total, setup_.summarycolumns, res.numcomp);
     R2Label->setText(mainForm->myfloat(res.R2, 6, 2));
     columnsplot1();
     columnsplot2();

@@ -32,8 +32,10 @@ NumFormat platformformat() {
 
 }  // namespace
 
-TlandlinregForm::TlandlinregForm(QWidget* owner)
-    : TordinationForm(owner, "Landmarks linear regression", "landlinreg.html", QSize(640, 480)) {
+TlandlinregForm::TlandlinregForm(QWidget* owner) : TlandlinregForm(owner, Setup{}) {}
+
+TlandlinregForm::TlandlinregForm(QWidget* owner, const Setup& setup)
+    : TordinationForm(owner, "Landmarks linear regression", setup.helppage, QSize(640, 480)), setup_(setup) {
     QVBoxLayout* panel = nullptr;
     PaintBox1 = addgraphtab("Plot", QSize(469, 414), "PaintBox1", &panel);
     plotpanel.build(panel);
@@ -53,22 +55,47 @@ TlandlinregForm::TlandlinregForm(QWidget* owner)
     nv->addWidget(tmsfncGrid1, 1);
     addtab(numbersPage, "Numbers", tmsfncGrid1);
 
-    PaintBox2 = addgraphtab("Deformations", QSize(480, 414), "PaintBox2", &panel);
-    deformation.build(panel, "Grid (relative warp)", [this] {
-        if (computed) columnsplot2();
-    });
-    indvarLabel = new QLabel;
-    indvarLabel->setObjectName("indvarLabel");
-    panel->addWidget(indvarLabel);
-    scoreSpin = new QDoubleSpinBox;
-    scoreSpin->setObjectName("scoreSpin");
-    scoreSpin->setDecimals(3);
-    scoreSpin->setRange(-10, 10);
-    scoreSpin->setSingleStep(0.1);
-    scoreSpin->setValue(0.1);
-    panel->addWidget(scoreSpin);
-    graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
-    panel->addStretch();
+    if (setup.view3d) {
+        Tlandmark3dsetup vs;
+        vs.components = false;
+        vs.bluespheres = true;
+        vs.scorecaption = "Indvar";
+        vs.scorelabelname = "indvarLabel";
+        vs.scoredecimals = 3;
+        view3d = new Tlandmark3dView(vs);
+        // The coordinates of complete landmarks only: a last one or two
+        // columns of an unfinished triplet take part in the regression only.
+        view3d->reference = [this]() -> const TarrayD& { return meanshape; };
+        view3d->values = [this] { return N - 1; };
+        view3d->target = [this](double s, int, bool) {
+            TarrayD t(static_cast<std::size_t>(N), 0.0);
+            for (int j = 1; j <= N - 1; ++j) t[j] = result.intercepts[j] + s * result.slopes[j];
+            return t;
+        };
+        indvarLabel = view3d->scoreLabel;
+        scoreSpin = view3d->scoreSpin;
+        addtab(view3d, "Deformations", view3d->Viewport3D1);
+    } else {
+        PaintBox2 = addgraphtab("Deformations", QSize(480, 414), "PaintBox2", &panel);
+        deformation.build(panel, "Grid (relative warp)", [this] {
+            if (computed) columnsplot2();
+        });
+        indvarLabel = new QLabel;
+        indvarLabel->setObjectName("indvarLabel");
+        panel->addWidget(indvarLabel);
+        scoreSpin = new QDoubleSpinBox;
+        scoreSpin->setObjectName("scoreSpin");
+        scoreSpin->setDecimals(3);
+        scoreSpin->setRange(-10, 10);
+        scoreSpin->setSingleStep(0.1);
+        scoreSpin->setValue(0.1);
+        panel->addWidget(scoreSpin);
+        graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
+        panel->addStretch();
+        connect(scoreSpin, &QDoubleSpinBox::valueChanged, this, [this] {
+            if (computed) columnsplot2();
+        });
+    }
     useAniIndicator();
 
     connect(plotpanel.varCombo, &QComboBox::currentIndexChanged, this, [this] {
@@ -79,9 +106,6 @@ TlandlinregForm::TlandlinregForm(QWidget* owner)
     });
     connect(gridCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (computed) filltable();
-    });
-    connect(scoreSpin, &QDoubleSpinBox::valueChanged, this, [this] {
-        if (computed) columnsplot2();
     });
 }
 
@@ -99,18 +123,33 @@ void TlandlinregForm::execute() {
     if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
-    if (fresh->numrows < 3 || fresh->numcolumns < 3) return refuse(fresh, "At least 3 rows and 3 columns required");
-    if (fresh->numcolumns % 2 == 0) return refuse(fresh, "Odd number of columns required (1 indep. + xy pairs)");
-    adoptarray(std::move(fresh));
-    M = arr->numrows;
-    N = arr->numcolumns;
-    values = arr->arr;
-    fillmissingmean(values);
-    plotpanel.setvariates(*arr);
-    indvarLabel->setText(colname(1));
+    if (fresh->numrows < 3 || fresh->numcolumns < setup_.mincolumns) return refuse(fresh, setup_.sizemessage);
+    if (setup_.xypairs && fresh->numcolumns % 2 == 0)
+        return refuse(fresh, "Odd number of columns required (1 indep. + xy pairs)");
+    TmyarrayP previous = std::move(arr);
+    TarrayDD previousvalues = std::move(values);
+    const bool shown = computed && isVisible();
+    const auto take = [this](TmyarrayP data, TarrayDD filled) {
+        adoptarray(std::move(data));
+        M = arr->numrows;
+        N = arr->numcolumns;
+        values = std::move(filled);
+        plotpanel.setvariates(*arr);
+        indvarLabel->setText(colname(1));
+    };
+    TarrayDD filled = fresh->arr;
+    fillmissingmean(filled);
+    take(std::move(fresh), std::move(filled));
     show();
     compute();
-    if (error) hide();
+    if (!error) return;
+    if (shown && previous) {
+        // A window on screen goes on showing its results, with the data
+        // they came from, until a computation gives new ones.
+        take(std::move(previous), std::move(previousvalues));
+        return;
+    }
+    hide();
 }
 
 void TlandlinregForm::compute() {
@@ -174,6 +213,10 @@ void TlandlinregForm::columnsplot() {
 }
 
 void TlandlinregForm::columnsplot2() {
+    if (view3d) {
+        view3d->plotpoints();
+        return;
+    }
     deformation.follow();
     bool fresh = false;
     grcontext& g = PaintBox2->beginplot([this] { columnsplot2(); }, &fresh);

@@ -29,14 +29,19 @@ QComboBox* combo(QVBoxLayout* panel, const char* caption, const char* name, cons
 
 }  // namespace
 
-TlandpcaForm::TlandpcaForm(QWidget* owner) : TshapeForm(owner, "Landmarks PCA", "landpca.html", Style{}) {
+TlandpcaForm::TlandpcaForm(QWidget* owner) : TlandpcaForm(owner, Setup{}) {}
+
+TlandpcaForm::TlandpcaForm(QWidget* owner, const Setup& setup)
+    : TshapeForm(owner, setup.caption, setup.helppage, setup.style),
+      mincolumns_(setup.mincolumns),
+      sizemessage_(setup.sizemessage) {
     groupsCombo = combo(optionsPanel, "Groups", "groupsCombo", {"Disregard", "Within-group", "Between-group"});
     missingCombo = combo(optionsPanel, "Missing values", "missingCombo",
                          {"Mean value imputation", "Iterative imputation", "Pairwise deletion"});
     optionsPanel->addWidget(new QLabel("Bootstrap N:"));
     bootNumber = new QSpinBox;
     bootNumber->setObjectName("bootNumber");
-    bootNumber->setRange(0, 100000);
+    bootNumber->setRange(0, setup.maxboot);
     optionsPanel->addWidget(bootNumber);
     recomputeButton = new QPushButton("Recompute");
     recomputeButton->setObjectName("recomputeButton");
@@ -61,8 +66,7 @@ void TlandpcaForm::execute() {
     if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
-    if (fresh->numrows < 2 || fresh->numcolumns < 2)
-        return refuse(fresh, "At least two rows and two columns must be selected");
+    if (fresh->numrows < 2 || fresh->numcolumns < mincolumns_) return refuse(fresh, sizemessage_);
     if (fresh->numcolumns > 10000) return refuse(fresh, "PCA handles maximum 10,000 columns");
     TmyarrayP previous = std::move(arr);
     const bool wascomputed = computed;
@@ -94,7 +98,8 @@ void TlandpcaForm::execute() {
 }
 
 bool TlandpcaForm::recompute() {
-    if (!arr || processing) return false;
+    if (!arr || processing || computing) return false;
+    const Computing busy(*this);
     // Each computation starts afresh: a failure of an earlier one does not
     // stop it.
     err = 0;
@@ -139,7 +144,15 @@ bool TlandpcaForm::recompute() {
 
 void TlandpcaForm::bootstrap(const ShapePcaOptions& o) {
     bool ok = false;
-    runbusy([&](const BusyProgress& progress) { ok = shapepcabootstrap(res, o, progress); }, {recomputeButton});
+    runbusy(
+        [&](const BusyProgress& progress) {
+            // The bar moves and the events run every 500 replicates.
+            int rep = 0;
+            ok = shapepcabootstrap(res, o, [&](int percent) {
+                if (++rep % 500 == 0) progress(percent);
+            });
+        },
+        {recomputeButton});
     if (!ok) return;
     setgridcell(summaryGrid, 3, 0, "Eig 2.5%");
     setgridcell(summaryGrid, 4, 0, "Eig 97.5%");

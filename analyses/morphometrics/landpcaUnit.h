@@ -35,7 +35,19 @@ public:
     void bootstrap(const ShapePcaOptions& o);
     ShapePcaOptions options() const;
 
+    // What the 2D and 3D windows differ in.
+    struct Setup {
+        QString caption = "Landmarks PCA";
+        QString helppage = "landpca.html";
+        Style style;
+        int mincolumns = 2;  // with at least 2 rows
+        QString sizemessage = "At least two rows and two columns must be selected";
+        int maxboot = 100000;  // "Bootstrap N:" upper limit
+    };
+
 protected:
+    TlandpcaForm(QWidget* owner, const Setup& setup);
+
     int specimens() const override { return res.M; }
     int variables() const override { return res.N; }
     double axisvalue(int item, int i, bool scaled) const override;
@@ -48,6 +60,10 @@ protected:
     QStringList tableheads() const override;
     double tablescore(int i, int c, bool scaled) const override;
     double tableloading(int j, int c) const override;
+
+private:
+    int mincolumns_ = 2;
+    QString sizemessage_;
 };
 
 }  // namespace stelk
