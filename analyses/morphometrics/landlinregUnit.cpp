@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "app/output.h"
 #include "app/mainUnit.h"
@@ -68,6 +69,10 @@ TlandlinregForm::TlandlinregForm(QWidget* owner, const Setup& setup)
         view3d->reference = [this]() -> const TarrayD& { return meanshape; };
         view3d->values = [this] { return N - 1; };
         view3d->target = [this](double s, int, bool) {
+            // The box keeps three decimals of the middle of the range; shown
+            // there, it stands for the middle itself, where the prediction is
+            // the reference and no arrow has a length.
+            if (std::fabs(s - score) < 0.0005) s = score;
             TarrayD t(static_cast<std::size_t>(N), 0.0);
             for (int j = 1; j <= N - 1; ++j) t[j] = result.intercepts[j] + s * result.slopes[j];
             return t;
