@@ -51,7 +51,7 @@ Tlandlink3DForm::Tcpanel::Tcpanel(int K, QWidget* parent) : QFrame(parent) {
     for (int k = 1; k <= K; ++k) addpointCombo->addItem(QString::number(k));
     // Nothing chosen yet: choosing any number is a change and adds it.
     addpointCombo->setCurrentIndex(-1);
-    addpointCombo->move(4, 20);
+    addpointCombo->setGeometry(4, 20, 100, addpointCombo->sizeHint().height());
     deletebutton = new QPushButton("Delete polygon", this);
     deletebutton->setObjectName("deletebutton");
     deletebutton->setGeometry(120, 12, 120, deletebutton->sizeHint().height());
@@ -65,6 +65,7 @@ Tlandlink3DForm::Tlandlink3DForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     setWindowTitle("Edit landmark lines/polygons");
     resize(540, 400);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 4);
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName("ScrollBox1");
     content_ = new QWidget;
@@ -91,7 +92,7 @@ Tlandlink3DForm::Tlandlink3DForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     fitcontent();
 }
 
-void Tlandlink3DForm::fitcontent() { content_->resize(524, std::max(50 * N + 4, 4)); }
+void Tlandlink3DForm::fitcontent() { content_->resize(522, std::max(50 * N + 4, 4)); }
 
 void Tlandlink3DForm::clearpanels() {
     for (Tcpanel* p : cpanels) delete p;

@@ -14,6 +14,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QImageReader>
 #include <cmath>
 
 #include "analyses/morphometrics/landPCA3dUnit.h"
@@ -22,6 +25,7 @@
 #include "analyses/morphometrics/multallometryUnit.h"
 #include "app/openform.h"
 #include "app/output.h"
+#include "forms/view3dpanel.h"
 #include "graph/grpaintbox.h"
 #include "morph3dfixture.h"
 #include "numlib/rtlrandom.h"
@@ -123,6 +127,17 @@ TEST_F(Landmark3dWindows, PcaTablesListsSceneAndCopy) {
     EXPECT_EQ(copyof(w, 3), "<image>");
     EXPECT_TRUE(copyof(w, 4).contains("x1"));
     EXPECT_EQ(copyof(w, 5), "<nothing>");
+
+    // "Save JPG image": the named file, with the extension added, holds the view.
+    QTemporaryDir dir;
+    dialogs().clear();
+    stelk::test::answerNext(true, dir.filePath("deformation"));
+    w->view3d->panel->savejpgButton->click();
+    ASSERT_EQ(dialogs().requests.size(), 1u);
+    EXPECT_EQ(dialogs().requests.front().caption, "Save JPG image");
+    QImageReader reader(dir.filePath("deformation.jpg"));
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), w->view3d->Viewport3D1->size());
     w->close();
 }
 
