@@ -26,17 +26,17 @@ TshapeForm::Style cacstyle() {
     return s;
 }
 
-Tland2dcacForm::Setup cac2dsetup() {
-    Tland2dcacForm::Setup s;
+TlandmarkcacForm::Setup cac2dsetup() {
+    TlandmarkcacForm::Setup s;
     s.style = cacstyle();
     return s;
 }
 
 }  // namespace
 
-Tland2dcacForm::Tland2dcacForm(QWidget* owner) : Tland2dcacForm(owner, cac2dsetup()) {}
+Tland2dcacForm::Tland2dcacForm(QWidget* owner) : TlandmarkcacForm(owner, cac2dsetup()) {}
 
-Tland2dcacForm::Tland2dcacForm(QWidget* owner, const Setup& setup)
+TlandmarkcacForm::TlandmarkcacForm(QWidget* owner, const Setup& setup)
     : TshapeForm(owner, "Landmark Common Allometric Component", setup.helppage, setup.style), setup_(setup) {
     logCheck = new QCheckBox("Log transform sizes");
     logCheck->setObjectName("logCheck");
@@ -61,10 +61,10 @@ Tland2dcacForm::Tland2dcacForm(QWidget* owner, const Setup& setup)
     optionsPanel->addStretch();
     useAniIndicator();
     setgridsize(summaryGrid, setup.summarycolumns, 1);
-    connect(recomputeButton, &QPushButton::clicked, this, &Tland2dcacForm::recompute);
+    connect(recomputeButton, &QPushButton::clicked, this, &TlandmarkcacForm::recompute);
 }
 
-void Tland2dcacForm::execute() {
+void TlandmarkcacForm::execute() {
     if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
@@ -95,7 +95,7 @@ void Tland2dcacForm::execute() {
     }
 }
 
-bool Tland2dcacForm::recompute() {
+bool TlandmarkcacForm::recompute() {
     if (!arr || processing || computing) return false;
     const Computing busy(*this);
     err = 0;
@@ -142,44 +142,44 @@ bool Tland2dcacForm::recompute() {
     return true;
 }
 
-double Tland2dcacForm::axisvalue(int item, int i, bool scaled) const {
+double TlandmarkcacForm::axisvalue(int item, int i, bool scaled) const {
     if (item == 0) return res.sizevec[i];
     if (item == 1) return cacscore(res, i);
     return rscscore(res, i, item - 1, scaled);
 }
 
-QString Tland2dcacForm::axistitle(int item) const {
+QString TlandmarkcacForm::axistitle(int item) const {
     if (item == 0) return "Size";
     if (item == 1) return "Commmon Allometric Component";
     return QString("Residual Shape Component %1").arg(item - 1);
 }
 
-TarrayD Tland2dcacForm::direction(int item, bool scaled) const {
+TarrayD TlandmarkcacForm::direction(int item, bool scaled) const {
     TarrayD e(static_cast<std::size_t>(res.N) + 1, 0.0);
     for (int j = 1; j <= res.N; ++j) e[j] = item == 0 ? res.a[j] : res.v[j][item] * (scaled ? root(res.d[item]) : 1);
     return e;
 }
 
-void Tland2dcacForm::scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const {
+void TlandmarkcacForm::scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const {
     d = &res.d;
     n = res.numcomp - 1;
     bars = false;
     lo = hi = nullptr;
 }
 
-QStringList Tland2dcacForm::tableheads() const {
+QStringList TlandmarkcacForm::tableheads() const {
     QStringList h{"CAC"};
     for (int c = 2; c <= res.numcomp; ++c) h << QString("RSC %1").arg(c - 1);
     return h;
 }
 
-double Tland2dcacForm::tablescore(int i, int c, bool scaled) const {
+double TlandmarkcacForm::tablescore(int i, int c, bool scaled) const {
     return c == 1 ? cacscore(res, i) : rscscore(res, i, c - 1, scaled);
 }
 
-double Tland2dcacForm::tableloading(int j, int c) const { return c == 1 ? res.a[j] : res.v[j][c - 1]; }
+double TlandmarkcacForm::tableloading(int j, int c) const { return c == 1 ? res.a[j] : res.v[j][c - 1]; }
 
-QStringList Tland2dcacForm::variablenames() const {
+QStringList TlandmarkcacForm::variablenames() const {
     QStringList names;
     for (int j = 2; j <= N + 1; ++j) names << colname(j);
     return names;

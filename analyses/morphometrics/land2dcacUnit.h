@@ -14,11 +14,12 @@ class QLabel;
 
 namespace stelk {
 
-class Tland2dcacForm : public TshapeForm {
+// What the 2D and 3D common allometric component windows share: everything
+// but their checks, their deformation view and a few settings. The menu
+// finds each window by its own class, so neither is derived from the other.
+class TlandmarkcacForm : public TshapeForm {
     Q_OBJECT
 public:
-    explicit Tland2dcacForm(QWidget* owner);
-
     // What the 2D and 3D windows differ in.
     struct Setup {
         QString helppage = "land2dcac.html";
@@ -48,7 +49,7 @@ public:
     bool recompute();
 
 protected:
-    Tland2dcacForm(QWidget* owner, const Setup& setup);
+    TlandmarkcacForm(QWidget* owner, const Setup& setup);
 
     int specimens() const override { return res.M; }
     int variables() const override { return res.N; }
@@ -64,6 +65,12 @@ protected:
 
 private:
     Setup setup_;
+};
+
+class Tland2dcacForm : public TlandmarkcacForm {
+    Q_OBJECT
+public:
+    explicit Tland2dcacForm(QWidget* owner);
 };
 
 }  // namespace stelk

@@ -4,8 +4,8 @@ namespace stelk {
 
 namespace {
 
-TlandpcaForm::Setup pca3dsetup() {
-    TlandpcaForm::Setup s;
+TlandmarkpcaForm::Setup pca3dsetup() {
+    TlandmarkpcaForm::Setup s;
     s.caption = "3D landmarks PCA";
     s.helppage = "landpca3d.html";
     s.style.view3d = true;
@@ -19,6 +19,6 @@ TlandpcaForm::Setup pca3dsetup() {
 
 }  // namespace
 
-TlandPCA3dForm::TlandPCA3dForm(QWidget* owner) : TlandpcaForm(owner, pca3dsetup()) {}
+TlandPCA3dForm::TlandPCA3dForm(QWidget* owner) : TlandmarkpcaForm(owner, pca3dsetup()) {}
 
 }  // namespace stelk

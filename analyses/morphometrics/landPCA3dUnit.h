@@ -10,7 +10,7 @@
 
 namespace stelk {
 
-class TlandPCA3dForm : public TlandpcaForm {
+class TlandPCA3dForm : public TlandmarkpcaForm {
     Q_OBJECT
 public:
     explicit TlandPCA3dForm(QWidget* owner);

@@ -4,8 +4,8 @@ namespace stelk {
 
 namespace {
 
-TlandlinregForm::Setup linreg3dsetup() {
-    TlandlinregForm::Setup s;
+TlandmarkregForm::Setup linreg3dsetup() {
+    TlandmarkregForm::Setup s;
     s.helppage = "landlinreg3d.html";
     s.view3d = true;
     s.mincolumns = 4;
@@ -16,6 +16,6 @@ TlandlinregForm::Setup linreg3dsetup() {
 
 }  // namespace
 
-Tlandlinreg3dForm::Tlandlinreg3dForm(QWidget* owner) : TlandlinregForm(owner, linreg3dsetup()) {}
+Tlandlinreg3dForm::Tlandlinreg3dForm(QWidget* owner) : TlandmarkregForm(owner, linreg3dsetup()) {}
 
 }  // namespace stelk

@@ -11,7 +11,7 @@
 
 namespace stelk {
 
-class Tlandlinreg3dForm : public TlandlinregForm {
+class Tlandlinreg3dForm : public TlandmarkregForm {
     Q_OBJECT
 public:
     explicit Tlandlinreg3dForm(QWidget* owner);

@@ -33,9 +33,9 @@ NumFormat platformformat() {
 
 }  // namespace
 
-TlandlinregForm::TlandlinregForm(QWidget* owner) : TlandlinregForm(owner, Setup{}) {}
+TlandlinregForm::TlandlinregForm(QWidget* owner) : TlandmarkregForm(owner, Setup{}) {}
 
-TlandlinregForm::TlandlinregForm(QWidget* owner, const Setup& setup)
+TlandmarkregForm::TlandmarkregForm(QWidget* owner, const Setup& setup)
     : TordinationForm(owner, "Landmarks linear regression", setup.helppage, QSize(640, 480)), setup_(setup) {
     QVBoxLayout* panel = nullptr;
     PaintBox1 = addgraphtab("Plot", QSize(469, 414), "PaintBox1", &panel);
@@ -114,7 +114,7 @@ TlandlinregForm::TlandlinregForm(QWidget* owner, const Setup& setup)
     });
 }
 
-double TlandlinregForm::scorestep(double w) {
+double TlandmarkregForm::scorestep(double w) {
     const struct {
         double above, step;
     } steps[] = {{10000, 500}, {5000, 100}, {1000, 50}, {500, 10}, {100, 5}, {50, 1},
@@ -124,7 +124,7 @@ double TlandlinregForm::scorestep(double w) {
     return 0.001;
 }
 
-void TlandlinregForm::execute() {
+void TlandmarkregForm::execute() {
     if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
@@ -157,7 +157,7 @@ void TlandlinregForm::execute() {
     hide();
 }
 
-void TlandlinregForm::compute() {
+void TlandmarkregForm::compute() {
     error = 0;
     const int p = N - 1;
     TarrayD x(static_cast<std::size_t>(M) + 1, 0.0);
@@ -201,11 +201,11 @@ void TlandlinregForm::compute() {
     stat_HTMLText->setReport(linmultivarreport(result, platformformat()));
 }
 
-void TlandlinregForm::filltable() {
+void TlandmarkregForm::filltable() {
     filllinmultivartable(tmsfncGrid1, gridCombo->currentIndex(), result, *arr, values, resultformat(), platformformat());
 }
 
-void TlandlinregForm::columnsplot() {
+void TlandmarkregForm::columnsplot() {
     const int k = plotpanel.varCombo->currentIndex();
     if (k < 0 || k + 2 > N) return;
     bool fresh = false;
@@ -217,7 +217,7 @@ void TlandlinregForm::columnsplot() {
     PaintBox1->endplot();
 }
 
-void TlandlinregForm::columnsplot2() {
+void TlandmarkregForm::columnsplot2() {
     if (view3d) {
         view3d->plotpoints();
         return;

@@ -17,11 +17,12 @@ class QLabel;
 
 namespace stelk {
 
-class TlandlinregForm : public TordinationForm {
+// What the 2D and 3D landmark regression windows share: everything but
+// their checks and their deformation view. The menu finds each window by
+// its own class, so neither is derived from the other.
+class TlandmarkregForm : public TordinationForm {
     Q_OBJECT
 public:
-    explicit TlandlinregForm(QWidget* owner);
-
     // What the 2D and 3D windows differ in.
     struct Setup {
         QString helppage = "landlinreg.html";
@@ -65,10 +66,16 @@ public:
     static double scorestep(double w);
 
 protected:
-    TlandlinregForm(QWidget* owner, const Setup& setup);
+    TlandmarkregForm(QWidget* owner, const Setup& setup);
 
 private:
     Setup setup_;
+};
+
+class TlandlinregForm : public TlandmarkregForm {
+    Q_OBJECT
+public:
+    explicit TlandlinregForm(QWidget* owner);
 };
 
 }  // namespace stelk

@@ -6,8 +6,8 @@ namespace stelk {
 
 namespace {
 
-Tland2dcacForm::Setup cac3dsetup() {
-    Tland2dcacForm::Setup s;
+TlandmarkcacForm::Setup cac3dsetup() {
+    TlandmarkcacForm::Setup s;
     s.helppage = "land3dcac.html";
     s.style.centredaxes = false;
     s.style.biplot = false;
@@ -27,7 +27,7 @@ Tland2dcacForm::Setup cac3dsetup() {
 
 }  // namespace
 
-Tlandmark3dCACForm::Tlandmark3dCACForm(QWidget* owner) : Tland2dcacForm(owner, cac3dsetup()) {
+Tlandmark3dCACForm::Tlandmark3dCACForm(QWidget* owner) : TlandmarkcacForm(owner, cac3dsetup()) {
     // The scatter plot has no group legend here.
     grouplegendCheck->setVisible(false);
 }

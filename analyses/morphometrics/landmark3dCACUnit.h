@@ -11,7 +11,7 @@
 
 namespace stelk {
 
-class Tlandmark3dCACForm : public Tland2dcacForm {
+class Tlandmark3dCACForm : public TlandmarkcacForm {
     Q_OBJECT
 public:
     explicit Tlandmark3dCACForm(QWidget* owner);

@@ -12,11 +12,12 @@ class QSpinBox;
 
 namespace stelk {
 
-class TlandpcaForm : public TshapeForm {
+// What the 2D and 3D relative warps windows share: everything but their
+// checks, their deformation view and a few limits. The menu finds each
+// window by its own class, so neither is derived from the other.
+class TlandmarkpcaForm : public TshapeForm {
     Q_OBJECT
 public:
-    explicit TlandpcaForm(QWidget* owner);
-
     QComboBox* groupsCombo = nullptr;
     QComboBox* missingCombo = nullptr;
     QSpinBox* bootNumber = nullptr;
@@ -46,7 +47,7 @@ public:
     };
 
 protected:
-    TlandpcaForm(QWidget* owner, const Setup& setup);
+    TlandmarkpcaForm(QWidget* owner, const Setup& setup);
 
     int specimens() const override { return res.M; }
     int variables() const override { return res.N; }
@@ -64,6 +65,12 @@ protected:
 private:
     int mincolumns_ = 2;
     QString sizemessage_;
+};
+
+class TlandpcaForm : public TlandmarkpcaForm {
+    Q_OBJECT
+public:
+    explicit TlandpcaForm(QWidget* owner);
 };
 
 }  // namespace stelk

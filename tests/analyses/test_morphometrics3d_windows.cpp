@@ -19,7 +19,10 @@
 #include <QImageReader>
 #include <cmath>
 
+#include "analyses/morphometrics/land2dcacUnit.h"
 #include "analyses/morphometrics/landPCA3dUnit.h"
+#include "analyses/morphometrics/landlinregUnit.h"
+#include "analyses/morphometrics/landpcaUnit.h"
 #include "analyses/morphometrics/landlinreg3dUnit.h"
 #include "analyses/morphometrics/landmark3dCACUnit.h"
 #include "analyses/morphometrics/multallometryUnit.h"
@@ -460,4 +463,15 @@ TEST_F(Landmark3dWindows, MultivariateAllometry) {
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList{"At least two rows and columns must be selected"});
     w->close();
+}
+
+TEST_F(Landmark3dWindows, The2dAnd3dCommandsOpenTheirOwnWindows) {
+    // A 2D command must not run on an open 3D window (or the other way).
+    auto* pca = openform<TlandPCA3dForm>(form.get());
+    auto* cac = openform<Tlandmark3dCACForm>(form.get());
+    auto* reg = openform<Tlandlinreg3dForm>(form.get());
+    EXPECT_NE(static_cast<QWidget*>(openform<TlandpcaForm>(form.get())), pca);
+    EXPECT_NE(static_cast<QWidget*>(openform<Tland2dcacForm>(form.get())), cac);
+    EXPECT_NE(static_cast<QWidget*>(openform<TlandlinregForm>(form.get())), reg);
+    EXPECT_EQ(openform<TlandPCA3dForm>(form.get()), pca);
 }
