@@ -401,6 +401,17 @@ TEST_F(Landmark3dWindows, CommonAllometricComponent) {
         x->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Two specimens of two landmarks pass the checks but leave no residual
+    // component: the window opens and says so.
+    fillrows(5, rows, a.colnames);
+    s.selectRange(5, 3, 11, 4);
+    dialogs().clear();
+    auto* two = openform<Tlandmark3dCACForm>(form.get());
+    two->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Total variance is zero"});
+    EXPECT_TRUE(two->isVisible());
+    two->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Equal sizes: shape cannot follow size.
     fillrows(5, rows, a.colnames);
     for (int i = 0; i < 12; ++i) s.setCell(5, 3 + i, "4");
