@@ -186,6 +186,11 @@
 #include "analyses/morphometrics/landlinregUnit.h"
 #include "analyses/morphometrics/landpcaUnit.h"
 #include "analyses/morphometrics/landtpsUnit.h"
+#include "analyses/morphometrics/landlink3dUnit.h"
+#include "analyses/morphometrics/landPCA3dUnit.h"
+#include "analyses/morphometrics/landlinreg3dUnit.h"
+#include "analyses/morphometrics/landmark3dCACUnit.h"
+#include "analyses/morphometrics/multallometryUnit.h"
 #include "tools/landtransUnit.h"
 #include "tools/procrustesUnit.h"
 #include "analyses/stratigraphy/stratchartUnit.h"
@@ -481,18 +486,18 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {G2, "Thin-plate splines", "", "THIN-PLATE SPLINES", "TlandtpsForm", &openWindow<TlandtpsForm>},
     {G2, "2D Linear regression, 1 indep.", "", "2D LINEAR REGRESSION, 1 INDEP.", "TlandlinregForm", &openWindow<TlandlinregForm>},
     {G2, "2D Common Allometric Component", "", "2D COMMON ALLOMETRIC COMPONENT", "Tland2dcacForm", &openWindow<Tland2dcacForm>},
-    {G2, "2D Edit landmark lines/polygons", "", "2D EDIT LANDMARK LINES/POLYGONS", "Tlandlink3DForm(2)", nullptr},
-    {G3, "3D PCA (relative warps)", "", "3D PCA", "TlandPCA3dForm", nullptr},
-    {G3, "3D Linear regression, 1 indep.", "", "3D LINEAR REGRESSION, 1 INDEP.", "Tlandlinreg3dForm", nullptr},
-    {G3, "Common Allometric Component", "", "", "Tlandmark3dCACForm", nullptr},
-    {G3, "Edit landmark lines/polygons", "", "", "Tlandlink3DForm(3)", nullptr},
+    {G2, "2D Edit landmark lines/polygons", "", "2D EDIT LANDMARK LINES/POLYGONS", "Tlandlink3DForm(2)", &openWindowWith<Tlandlink3DForm, 2>},
+    {G3, "3D PCA (relative warps)", "", "3D PCA", "TlandPCA3dForm", &openWindow<TlandPCA3dForm>},
+    {G3, "3D Linear regression, 1 indep.", "", "3D LINEAR REGRESSION, 1 INDEP.", "Tlandlinreg3dForm", &openWindow<Tlandlinreg3dForm>},
+    {G3, "Common Allometric Component", "", "", "Tlandmark3dCACForm", &openWindow<Tlandmark3dCACForm>},
+    {G3, "Edit landmark lines/polygons", "", "", "Tlandlink3DForm(3)", &openWindowWith<Tlandlink3DForm, 3>},
     {GE, "EFA coefficients", "", "", "TefacoeffForm", nullptr},
     {GE, "EFA PCA", "", "", "TefapcaForm", nullptr},
     {GE, "EFA linear regression, 1 indep.", "", "", "", nullptr, false},
     {GE, "EFA Common Allom. Component", "", "", "TefacacForm", nullptr},
     {GH, "Hangle coefficients", "", "", "ThangleForm", nullptr},
     {GO, "Eigenshapes", "", "", "TeigenshapesForm", nullptr},
-    {G, "Multivariate allometry", "", "", "TmultallometryForm", nullptr},
+    {G, "Multivariate allometry", "", "", "TmultallometryForm", &openWindow<TmultallometryForm>},
     {G, "Map coordinate transformation", "", "MAP COORDINATE TRANSFORMATION", "TcoordtransForm", &openWindow<TcoordtransForm>},
     {G, "Open Street Maps", "", "OPEN STREET MAPS", "TfncmapsForm", &openWindow<TfncmapsForm>},
     {G, "Measure on image", "", "", "TmeasureForm", &openWindow<TmeasureForm>},

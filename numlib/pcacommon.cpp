@@ -55,6 +55,44 @@ bool svdeigen(const TarrayDD& X, int n, int p, TarrayD& d, TarrayDD& V, bool qui
     return true;
 }
 
+int thinsvdeigen(const TarrayDD& X, int n, int p, TarrayD& d, TarrayDD& V, bool quiet, const NlProgress& progress) {
+    const int K = std::min(n, p);
+    TarrayD w;
+    std::int32_t err = 0;
+    if (p <= n) {
+        TarrayDD a(sz(n), sz(p), 0.0);
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= p; ++j) a[i][j] = X[i][j];
+        w = TarrayD(sz(p), 0.0);
+        V = TarrayDD(sz(p), sz(p), 0.0);
+        svd(a, n, p, w, V, err, progress, quiet);
+    } else {
+        // X' = U W Q' gives X = Q W U': the p x n matrix U holds X's right
+        // singular vectors.
+        TarrayDD a(sz(p), sz(n), 0.0);
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= p; ++j) a[j][i] = X[i][j];
+        w = TarrayD(sz(n), 0.0);
+        TarrayDD q(sz(n), sz(n), 0.0);
+        svd(a, p, n, w, q, err, progress, quiet);
+        V = std::move(a);
+    }
+    if (err) return 0;
+    d = TarrayD(sz(p), 0.0);
+    for (int k = 1; k <= K; ++k) d[k] = w[k] * w[k] / (n - 1);
+    // Descending by selection, the last of equal largest values winning, as
+    // eigsort orders the full analysis.
+    for (int i = 1; i < K; ++i) {
+        int k = i;
+        for (int j = i + 1; j <= K; ++j)
+            if (d[j] >= d[k]) k = j;
+        if (k == i) continue;
+        std::swap(d[i], d[k]);
+        for (int r = 1; r <= p; ++r) std::swap(V[r][i], V[r][k]);
+    }
+    return K;
+}
+
 double corrvec(const TarrayDD& u, const TarrayDD& v, int M, int un, int vn, bool quiet, bool* zero) {
     double sx = 0, sy = 0, sxy = 0;
     int n = 0;
@@ -121,28 +159,37 @@ void iterate_missing(TarrayDD& A, bool correlation, int& err) {
     for (int i = 1; i <= M; ++i)
         for (int j = 1; j <= p; ++j) A[i][j] = ismissing(A[i][j]) ? 0 : (A[i][j] - mean[j]) / scale[j];
 
-    TarrayDD u(sz(std::max(M, p)), sz(p), 0.0), v(sz(p), sz(p), 0.0);
-    TarrayD w(sz(p), 0.0);
+    // With more columns than rows the transpose is decomposed (its left
+    // singular vectors are A's right ones), so that no p x p array is made.
+    const bool wide = p > M;
+    const int K = std::min(M, p);
+    TarrayDD u(sz(wide ? p : M), sz(K), 0.0), v(sz(K), sz(K), 0.0);
+    TarrayD w(sz(K), 0.0);
     for (int pass = 0;; ++pass) {
         for (int i = 1; i <= M; ++i)
-            for (int j = 1; j <= p; ++j) u[i][j] = A[i][j];
+            for (int j = 1; j <= p; ++j) (wide ? u[j][i] : u[i][j]) = A[i][j];
         std::int32_t e = 0;
-        svd(u, M, p, w, v, e, {}, false);
+        if (wide)
+            svd(u, p, M, w, v, e, {}, false);
+        else
+            svd(u, M, p, w, v, e, {}, false);
         if (e) {
             err = 1;
             return;
         }
+        const TarrayDD& left = wide ? v : u;
+        const TarrayDD& right = wide ? u : v;
         TarrayD keys = w;
-        TarrayI pos(sz(p));
-        for (int k = 1; k <= p; ++k) pos[k] = k;
-        sortvec2(p, keys, pos);
-        const int c1 = pos[p];
-        const double s1 = keys[p];
-        const int c2 = p > 1 ? pos[p - 1] : 0;
-        const double s2 = p > 1 ? keys[p - 1] : 0;
+        TarrayI pos(sz(K));
+        for (int k = 1; k <= K; ++k) pos[k] = k;
+        sortvec2(K, keys, pos);
+        const int c1 = pos[K];
+        const double s1 = keys[K];
+        const int c2 = K > 1 ? pos[K - 1] : 0;
+        const double s2 = K > 1 ? keys[K - 1] : 0;
         for (const Cell& c : missing) {
-            double x = u[c.i][c1] * s1 * v[c.j][c1];
-            if (c2) x += u[c.i][c2] * s2 * v[c.j][c2];
+            double x = left[c.i][c1] * s1 * right[c.j][c1];
+            if (c2) x += left[c.i][c2] * s2 * right[c.j][c2];
             A[c.i][c.j] = x;
         }
         for (int i = 1; i <= M; ++i)
@@ -174,17 +221,18 @@ void iterate_missing(TarrayDD& A, bool correlation, int& err) {
     }
 }
 
-void matchcomponents(TarrayD& dB, TarrayDD& VB, const TarrayDD& V, int p, bool* zero) {
+void matchcomponents(TarrayD& dB, TarrayDD& VB, const TarrayDD& V, int p, bool* zero, int ncols) {
+    const int K = ncols < 0 ? p : ncols;
     auto corr = [&](int c, int k) {
         bool z = false;
         const double x = corrvec(VB, V, p, c, k, true, &z);
         if (z && zero) *zero = true;
         return x;
     };
-    for (int k = 1; k <= p; ++k) {
+    for (int k = 1; k <= K; ++k) {
         double best = -1;
         int c = k;
-        for (int cc = k; cc <= p; ++cc) {
+        for (int cc = k; cc <= K; ++cc) {
             const double x = std::fabs(corr(cc, k));
             if (x > best) {
                 best = x;
@@ -196,7 +244,7 @@ void matchcomponents(TarrayD& dB, TarrayDD& VB, const TarrayDD& V, int p, bool* 
             for (int j = 1; j <= p; ++j) std::swap(VB[j][k], VB[j][c]);
         }
     }
-    for (int k = 1; k <= p; ++k)
+    for (int k = 1; k <= K; ++k)
         if (corr(k, k) < 0)
             for (int j = 1; j <= p; ++j) VB[j][k] = -VB[j][k];
 }
@@ -241,7 +289,7 @@ double componentscore(const TarrayDD& X, const TarrayDD& V, const TarrayD& d, in
 bool bootstrapcomponents(const TarrayDD& from, int M, int p, const TarrayDD& V, int numcomp, int B,
                          const ReplicateAnalysis& analyse,
                          const std::function<void(int rep, const TarrayD& d, const TarrayDD& V)>& each,
-                         const std::function<void(int percent)>& tick) {
+                         const std::function<void(int percent)>& tick, int ncols) {
     // Replicates run in batches over the worker threads; the rows of a
     // batch are drawn beforehand on this thread, in replicate order.
     const int batch = std::max(8, 4 * parallelthreads());
@@ -270,7 +318,7 @@ bool bootstrapcomponents(const TarrayDD& from, int M, int p, const TarrayDD& V, 
             why = analyse(rep, dB, VB);
             if (!why.empty()) return;
             bool z = false;
-            matchcomponents(dB, VB, V, p, &z);
+            matchcomponents(dB, VB, V, p, &z, ncols);
             if (z) zero = true;
             double total = 0;
             for (int k = 1; k <= numcomp; ++k) total += std::fabs(dB[k]);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "arrays.h"
+#include "nlmessage.h"
 
 namespace stelk {
 
@@ -30,6 +31,17 @@ bool centrecolumns(TarrayDD& A, int n, int p, int* badcolumn = nullptr);
 // and their eigenvectors. False when the decomposition did not converge
 // ("SVD did not converge" unless quiet).
 bool svdeigen(const TarrayDD& X, int n, int p, TarrayD& d, TarrayDD& V, bool quiet);
+
+// The same analysis without any p x p array, for data with many more
+// variables than rows (landmark and outline shapes of thousands of
+// coordinates): only the K = min(n, p) components that can carry variance
+// are kept. d gets p + 1 slots (d[K + 1..p] = 0, descending before), V is
+// p x K. With p > n the transpose X' (p x n) is decomposed, whose left
+// singular vectors are X's right ones, so the cost is O(p n^2) instead of
+// O(p^3). progress is handed to the decomposition. Returns K, or 0 when the
+// decomposition did not converge ("SVD did not converge" unless quiet).
+int thinsvdeigen(const TarrayDD& X, int n, int p, TarrayD& d, TarrayDD& V, bool quiet,
+                 const NlProgress& progress = {});
 
 // Pearson correlation of column un of u and column vn of v over rows 1..M
 // where both are known. Zero variance: the message "Zero variance" unless
@@ -50,8 +62,10 @@ void iterate_missing(TarrayDD& A, bool correlation, int& err);
 // correlate most strongly (in absolute value) with column k of V moves to k,
 // the first on ties, with its eigenvalue; then each column that correlates
 // negatively with its reference is negated. *zero is set when a column had
-// no variance (its correlations count as 0); no message.
-void matchcomponents(TarrayD& dB, TarrayDD& VB, const TarrayDD& V, int p, bool* zero);
+// no variance (its correlations count as 0); no message. ncols, when
+// given, is the number of columns that VB and V hold (the components of a
+// thin analysis, thinsvdeigen); the loadings still run over p rows.
+void matchcomponents(TarrayD& dB, TarrayDD& VB, const TarrayDD& V, int p, bool* zero, int ncols = -1);
 
 // Whether a total variance is nothing but rounding: at most 1e-24 of the
 // mean square of the known cells of the uncentred data X (n x p). Rows that
@@ -90,11 +104,11 @@ double componentscore(const TarrayDD& X, const TarrayDD& V, const TarrayD& d, in
 // drawn, with 100 (rep - 1) / B; the replicates then run in batches.
 // Returns false after the message of the first failed replicate (shown
 // through nlmessage); "Zero variance" is shown once when a loading vector
-// without variance was met.
+// without variance was met. ncols: as for matchcomponents.
 using ReplicateAnalysis = std::function<std::string(TarrayDD& replicate, TarrayD& d, TarrayDD& V)>;
 bool bootstrapcomponents(const TarrayDD& from, int M, int p, const TarrayDD& V, int numcomp, int B,
                          const ReplicateAnalysis& analyse,
                          const std::function<void(int rep, const TarrayD& d, const TarrayDD& V)>& each,
-                         const std::function<void(int percent)>& tick);
+                         const std::function<void(int percent)>& tick, int ncols = -1);
 
 }  // namespace stelk

@@ -3,10 +3,8 @@
 #include <cmath>
 
 #include "analyses/morphometrics/eigenscale.h"
-#include "numlib/eigen.h"
 #include "numlib/linefit.h"
 #include "numlib/pcacommon.h"
-#include "numlib/svd.h"
 
 namespace stelk {
 
@@ -71,29 +69,23 @@ CacResult computeCac(const TarrayD& size, const TarrayDD& shape, int M, int N, c
     for (int j = 1; j <= N; ++j) r.a[j] /= len;
 
     // R = X - (X a) a', centred again.
-    TarrayDD R(sz(std::max(M, N)), sz(N), 0.0);
+    TarrayDD R(sz(M), sz(N), 0.0);
     for (int i = 1; i <= M; ++i) {
         double xa = 0;
         for (int j = 1; j <= N; ++j) xa += r.X[i][j] * r.a[j];
         for (int j = 1; j <= N; ++j) R[i][j] = r.X[i][j] - xa * r.a[j];
     }
     centrecolumns(R, M, N);
-    TarrayD w(sz(N), 0.0);
-    r.v = TarrayDD(sz(N), sz(N), 0.0);
-    std::int32_t err = 0;
-    svd(R, M, N, w, r.v, err, progress, false);
-    if (err) {
+    r.ncomp = thinsvdeigen(R, M, N, r.d, r.v, false, progress);
+    if (r.ncomp == 0) {
         r.err = 1;
         return r;
     }
-    r.d = TarrayD(sz(N), 0.0);
-    for (int k = 1; k <= N; ++k) r.d[k] = w[k] * w[k] / (M - 1);
-    eigsort(r.d, r.v, N);
     r.numcomp = M - 1 < N ? M - 1 : numcomp;
     while (r.naxes < r.numcomp - 1 && !(r.d[r.naxes + 1] < 1e-30)) ++r.naxes;
     for (int k = 1; k <= r.numcomp - 1; ++k) r.total += std::fabs(r.d[k]);
     if (negligiblevariance(r.total, shape, M, N)) throw StelkError("Total variance is zero");
-    for (int k = 1; k <= N; ++k) {
+    for (int k = 1; k <= r.ncomp; ++k) {
         double s = 0;
         for (int j = 1; j <= N; ++j) s += r.v[j][k];
         if (s < 0)

@@ -8,7 +8,8 @@
 // Method: with X the shape variables centred within their groups (or not)
 // and then on the column means, and s the size (its logarithm when asked),
 // a = X's / s's, normalised to unit length; the residuals R = X - X a a'
-// (column-centred again) are decomposed by SVD, d_k = w_k^2 / (M - 1).
+// (column-centred again) are decomposed by SVD, d_k = w_k^2 / (M - 1), only
+// the min(M, N) components that can carry variance being kept.
 #pragma once
 
 #include "numlib/arrays.h"
@@ -32,7 +33,8 @@ struct CacResult {
     TarrayDD X;           // M x N: centred within groups (when asked), then on the means
     TarrayD a;            // 1..N: the CAC, of unit length
     TarrayD d;            // 1..N: residual eigenvalues, descending
-    TarrayDD v;           // N x N: residual eigenvectors in columns, each summing to 0 or more
+    TarrayDD v;           // N x ncomp: residual eigenvectors in columns, each summing to 0 or more
+    int ncomp = 0;        // min(M, N): the residual components that can carry variance
     double total = 0;     // sum of |d| over RSC 1..numcomp - 1
     double R2 = 0;        // the CAC R2 (see computeCac)
 };

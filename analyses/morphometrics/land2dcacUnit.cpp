@@ -26,16 +26,26 @@ TshapeForm::Style cacstyle() {
     return s;
 }
 
+TlandmarkcacForm::Setup cac2dsetup() {
+    TlandmarkcacForm::Setup s;
+    s.style = cacstyle();
+    return s;
+}
+
 }  // namespace
 
-Tland2dcacForm::Tland2dcacForm(QWidget* owner)
-    : TshapeForm(owner, "Landmark Common Allometric Component", "land2dcac.html", cacstyle()) {
+Tland2dcacForm::Tland2dcacForm(QWidget* owner) : TlandmarkcacForm(owner, cac2dsetup()) {}
+
+TlandmarkcacForm::TlandmarkcacForm(QWidget* owner, const Setup& setup)
+    : TshapeForm(owner, "Landmark Common Allometric Component", setup.helppage, setup.style), setup_(setup) {
     logCheck = new QCheckBox("Log transform sizes");
     logCheck->setObjectName("logCheck");
     logCheck->setChecked(true);
-    centerCheck = new QCheckBox("Center group means");
-    centerCheck->setObjectName("centerCheck");
-    centerCheck->setChecked(true);
+    if (setup.centerbox) {
+        centerCheck = new QCheckBox("Center group means");
+        centerCheck->setObjectName("centerCheck");
+        centerCheck->setChecked(true);
+    }
     recomputeButton = new QPushButton("Recompute");
     recomputeButton->setObjectName("recomputeButton");
     auto* r2 = new QGridLayout;
@@ -45,21 +55,22 @@ Tland2dcacForm::Tland2dcacForm(QWidget* owner)
     R2Label->setObjectName("R2Label");
     r2->addWidget(Label1, 0, 0);
     r2->addWidget(R2Label, 0, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{logCheck, centerCheck, recomputeButton}) optionsPanel->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{logCheck, centerCheck, recomputeButton})
+        if (w) optionsPanel->addWidget(w);
     optionsPanel->addLayout(r2);
     optionsPanel->addStretch();
     useAniIndicator();
-    setgridsize(summaryGrid, 7, 1);
-    connect(recomputeButton, &QPushButton::clicked, this, &Tland2dcacForm::recompute);
+    setgridsize(summaryGrid, setup.summarycolumns, 1);
+    connect(recomputeButton, &QPushButton::clicked, this, &TlandmarkcacForm::recompute);
 }
 
-void Tland2dcacForm::execute() {
+void TlandmarkcacForm::execute() {
     if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
     const int m = fresh->numrows, n = fresh->numcolumns - 1;
-    if (m < 2 || n < 5) return refuse(fresh, "At least 2 rows and 5 columns required");
-    if (n % 2 != 0) return refuse(fresh, "Odd number of columns required (size plus x-y landmarks)");
+    if (m < 2 || n < setup_.minshape) return refuse(fresh, setup_.sizemessage);
+    if (n % setup_.dims != 0) return refuse(fresh, setup_.columnsmessage);
     if (n > 10000) return refuse(fresh, "PCA handles maximum 10,000 columns");
     try {
         refusemissingcells(fresh->arr, m, n + 1, fresh->rownames, fresh->colnames);
@@ -84,8 +95,9 @@ void Tland2dcacForm::execute() {
     }
 }
 
-bool Tland2dcacForm::recompute() {
-    if (!arr || processing) return false;
+bool TlandmarkcacForm::recompute() {
+    if (!arr || processing || computing) return false;
+    const Computing busy(*this);
     err = 0;
     TarrayD size(static_cast<std::size_t>(M) + 1, 0.0);
     TarrayDD shape(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(N) + 1, 0.0);
@@ -95,13 +107,13 @@ bool Tland2dcacForm::recompute() {
     }
     CacOptions o;
     o.logsize = logCheck->isChecked();
-    o.centergroups = centerCheck->isChecked();
+    o.centergroups = !centerCheck || centerCheck->isChecked();
     CacResult r;
     bool ok = false;
     runspinning(
         *this, AniIndicator1,
         [&](const std::function<void(int)>& progress) {
-            r = computeCac(size, shape, M, N, arr->group1nums, arr->numgroups1, o, N - 3, [&](double) {
+            r = computeCac(size, shape, M, N, arr->group1nums, arr->numgroups1, o, N - setup_.numcompless, [&](double) {
                 progress(-1);
                 return true;
             });
@@ -119,8 +131,8 @@ bool Tland2dcacForm::recompute() {
     for (int k = 1; k <= res.naxes; ++k) rsc << QString("RSC %1").arg(k);
     setcomponentlists(QStringList{"Size", "CAC"} + rsc, QStringList{"CAC"} + rsc);
 
-    // The table keeps the seven columns of its layout; three are filled.
-    filleigenvalues("RSC", res.d, res.numcomp - 1, res.total, 7, res.numcomp);
+    // The table keeps the columns of its layout; three are filled.
+    filleigenvalues("RSC", res.d, res.numcomp - 1, res.total, setup_.summarycolumns, res.numcomp);
     R2Label->setText(mainForm->myfloat(res.R2, 6, 2));
     columnsplot1();
     columnsplot2();
@@ -130,44 +142,44 @@ bool Tland2dcacForm::recompute() {
     return true;
 }
 
-double Tland2dcacForm::axisvalue(int item, int i, bool scaled) const {
+double TlandmarkcacForm::axisvalue(int item, int i, bool scaled) const {
     if (item == 0) return res.sizevec[i];
     if (item == 1) return cacscore(res, i);
     return rscscore(res, i, item - 1, scaled);
 }
 
-QString Tland2dcacForm::axistitle(int item) const {
+QString TlandmarkcacForm::axistitle(int item) const {
     if (item == 0) return "Size";
     if (item == 1) return "Commmon Allometric Component";
     return QString("Residual Shape Component %1").arg(item - 1);
 }
 
-TarrayD Tland2dcacForm::direction(int item, bool scaled) const {
+TarrayD TlandmarkcacForm::direction(int item, bool scaled) const {
     TarrayD e(static_cast<std::size_t>(res.N) + 1, 0.0);
     for (int j = 1; j <= res.N; ++j) e[j] = item == 0 ? res.a[j] : res.v[j][item] * (scaled ? root(res.d[item]) : 1);
     return e;
 }
 
-void Tland2dcacForm::scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const {
+void TlandmarkcacForm::scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const {
     d = &res.d;
     n = res.numcomp - 1;
     bars = false;
     lo = hi = nullptr;
 }
 
-QStringList Tland2dcacForm::tableheads() const {
+QStringList TlandmarkcacForm::tableheads() const {
     QStringList h{"CAC"};
     for (int c = 2; c <= res.numcomp; ++c) h << QString("RSC %1").arg(c - 1);
     return h;
 }
 
-double Tland2dcacForm::tablescore(int i, int c, bool scaled) const {
+double TlandmarkcacForm::tablescore(int i, int c, bool scaled) const {
     return c == 1 ? cacscore(res, i) : rscscore(res, i, c - 1, scaled);
 }
 
-double Tland2dcacForm::tableloading(int j, int c) const { return c == 1 ? res.a[j] : res.v[j][c - 1]; }
+double TlandmarkcacForm::tableloading(int j, int c) const { return c == 1 ? res.a[j] : res.v[j][c - 1]; }
 
-QStringList Tland2dcacForm::variablenames() const {
+QStringList TlandmarkcacForm::variablenames() const {
     QStringList names;
     for (int j = 2; j <= N + 1; ++j) names << colname(j);
     return names;

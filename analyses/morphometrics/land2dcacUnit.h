@@ -1,6 +1,7 @@
-// The common allometric component window for two-dimensional landmarks:
-// column 1 of the selection holds each specimen's size, the following
-// columns its landmarks. The CAC (the direction of shape change with size,
+// The common allometric component window for two-dimensional landmarks
+// (and, through its setup, for three-dimensional ones): column 1 of the
+// selection holds each specimen's size, the following columns its
+// landmarks. The CAC (the direction of shape change with size,
 // within groups when asked) and the residual shape components, with their
 // scores, loadings, scree plot and the mean shape deformed along the CAC or
 // a residual component.
@@ -13,10 +14,24 @@ class QLabel;
 
 namespace stelk {
 
-class Tland2dcacForm : public TshapeForm {
+// What the 2D and 3D common allometric component windows share: everything
+// but their checks, their deformation view and a few settings. The menu
+// finds each window by its own class, so neither is derived from the other.
+class TlandmarkcacForm : public TshapeForm {
     Q_OBJECT
 public:
-    explicit Tland2dcacForm(QWidget* owner);
+    // What the 2D and 3D windows differ in.
+    struct Setup {
+        QString helppage = "land2dcac.html";
+        Style style;
+        int dims = 2;              // coordinates per landmark
+        int minshape = 5;          // shape columns required (with at least 2 rows)
+        QString sizemessage = "At least 2 rows and 5 columns required";
+        QString columnsmessage = "Odd number of columns required (size plus x-y landmarks)";
+        int numcompless = 3;       // the residual components offered: N - numcompless
+        bool centerbox = true;     // "Center group means" (else always centred)
+        int summarycolumns = 7;
+    };
 
     QCheckBox* logCheck = nullptr;
     QCheckBox* centerCheck = nullptr;
@@ -34,6 +49,8 @@ public:
     bool recompute();
 
 protected:
+    TlandmarkcacForm(QWidget* owner, const Setup& setup);
+
     int specimens() const override { return res.M; }
     int variables() const override { return res.N; }
     double axisvalue(int item, int i, bool scaled) const override;
@@ -45,6 +62,15 @@ protected:
     double tablescore(int i, int c, bool scaled) const override;
     double tableloading(int j, int c) const override;
     QStringList variablenames() const override;
+
+private:
+    Setup setup_;
+};
+
+class Tland2dcacForm : public TlandmarkcacForm {
+    Q_OBJECT
+public:
+    explicit Tland2dcacForm(QWidget* owner);
 };
 
 }  // namespace stelk

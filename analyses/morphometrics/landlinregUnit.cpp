@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "app/output.h"
 #include "app/mainUnit.h"
@@ -32,8 +33,10 @@ NumFormat platformformat() {
 
 }  // namespace
 
-TlandlinregForm::TlandlinregForm(QWidget* owner)
-    : TordinationForm(owner, "Landmarks linear regression", "landlinreg.html", QSize(640, 480)) {
+TlandlinregForm::TlandlinregForm(QWidget* owner) : TlandmarkregForm(owner, Setup{}) {}
+
+TlandmarkregForm::TlandmarkregForm(QWidget* owner, const Setup& setup)
+    : TordinationForm(owner, "Landmarks linear regression", setup.helppage, QSize(640, 480)), setup_(setup) {
     QVBoxLayout* panel = nullptr;
     PaintBox1 = addgraphtab("Plot", QSize(469, 414), "PaintBox1", &panel);
     plotpanel.build(panel);
@@ -53,22 +56,51 @@ TlandlinregForm::TlandlinregForm(QWidget* owner)
     nv->addWidget(tmsfncGrid1, 1);
     addtab(numbersPage, "Numbers", tmsfncGrid1);
 
-    PaintBox2 = addgraphtab("Deformations", QSize(480, 414), "PaintBox2", &panel);
-    deformation.build(panel, "Grid (relative warp)", [this] {
-        if (computed) columnsplot2();
-    });
-    indvarLabel = new QLabel;
-    indvarLabel->setObjectName("indvarLabel");
-    panel->addWidget(indvarLabel);
-    scoreSpin = new QDoubleSpinBox;
-    scoreSpin->setObjectName("scoreSpin");
-    scoreSpin->setDecimals(3);
-    scoreSpin->setRange(-10, 10);
-    scoreSpin->setSingleStep(0.1);
-    scoreSpin->setValue(0.1);
-    panel->addWidget(scoreSpin);
-    graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
-    panel->addStretch();
+    if (setup.view3d) {
+        Tlandmark3dsetup vs;
+        vs.components = false;
+        vs.bluespheres = true;
+        vs.scorecaption = "Indvar";
+        vs.scorelabelname = "indvarLabel";
+        vs.scoredecimals = 3;
+        view3d = new Tlandmark3dView(vs);
+        // The coordinates of complete landmarks only: a last one or two
+        // columns of an unfinished triplet take part in the regression only.
+        view3d->reference = [this]() -> const TarrayD& { return meanshape; };
+        view3d->values = [this] { return N - 1; };
+        view3d->target = [this](double s, int, bool) {
+            // The box keeps three decimals of the middle of the range; shown
+            // there, it stands for the middle itself, where the prediction is
+            // the reference and no arrow has a length.
+            if (std::fabs(s - score) < 0.0005) s = score;
+            TarrayD t(static_cast<std::size_t>(N), 0.0);
+            for (int j = 1; j <= N - 1; ++j) t[j] = result.intercepts[j] + s * result.slopes[j];
+            return t;
+        };
+        indvarLabel = view3d->scoreLabel;
+        scoreSpin = view3d->scoreSpin;
+        addtab(view3d, "Deformations", view3d->Viewport3D1);
+    } else {
+        PaintBox2 = addgraphtab("Deformations", QSize(480, 414), "PaintBox2", &panel);
+        deformation.build(panel, "Grid (relative warp)", [this] {
+            if (computed) columnsplot2();
+        });
+        indvarLabel = new QLabel;
+        indvarLabel->setObjectName("indvarLabel");
+        panel->addWidget(indvarLabel);
+        scoreSpin = new QDoubleSpinBox;
+        scoreSpin->setObjectName("scoreSpin");
+        scoreSpin->setDecimals(3);
+        scoreSpin->setRange(-10, 10);
+        scoreSpin->setSingleStep(0.1);
+        scoreSpin->setValue(0.1);
+        panel->addWidget(scoreSpin);
+        graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
+        panel->addStretch();
+        connect(scoreSpin, &QDoubleSpinBox::valueChanged, this, [this] {
+            if (computed) columnsplot2();
+        });
+    }
     useAniIndicator();
 
     connect(plotpanel.varCombo, &QComboBox::currentIndexChanged, this, [this] {
@@ -80,12 +112,9 @@ TlandlinregForm::TlandlinregForm(QWidget* owner)
     connect(gridCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (computed) filltable();
     });
-    connect(scoreSpin, &QDoubleSpinBox::valueChanged, this, [this] {
-        if (computed) columnsplot2();
-    });
 }
 
-double TlandlinregForm::scorestep(double w) {
+double TlandmarkregForm::scorestep(double w) {
     const struct {
         double above, step;
     } steps[] = {{10000, 500}, {5000, 100}, {1000, 50}, {500, 10}, {100, 5}, {50, 1},
@@ -95,25 +124,40 @@ double TlandlinregForm::scorestep(double w) {
     return 0.001;
 }
 
-void TlandlinregForm::execute() {
+void TlandmarkregForm::execute() {
     if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
-    if (fresh->numrows < 3 || fresh->numcolumns < 3) return refuse(fresh, "At least 3 rows and 3 columns required");
-    if (fresh->numcolumns % 2 == 0) return refuse(fresh, "Odd number of columns required (1 indep. + xy pairs)");
-    adoptarray(std::move(fresh));
-    M = arr->numrows;
-    N = arr->numcolumns;
-    values = arr->arr;
-    fillmissingmean(values);
-    plotpanel.setvariates(*arr);
-    indvarLabel->setText(colname(1));
+    if (fresh->numrows < 3 || fresh->numcolumns < setup_.mincolumns) return refuse(fresh, setup_.sizemessage);
+    if (setup_.xypairs && fresh->numcolumns % 2 == 0)
+        return refuse(fresh, "Odd number of columns required (1 indep. + xy pairs)");
+    TmyarrayP previous = std::move(arr);
+    TarrayDD previousvalues = std::move(values);
+    const bool shown = computed && isVisible();
+    const auto take = [this](TmyarrayP data, TarrayDD filled) {
+        adoptarray(std::move(data));
+        M = arr->numrows;
+        N = arr->numcolumns;
+        values = std::move(filled);
+        plotpanel.setvariates(*arr);
+        indvarLabel->setText(colname(1));
+    };
+    TarrayDD filled = fresh->arr;
+    fillmissingmean(filled);
+    take(std::move(fresh), std::move(filled));
     show();
     compute();
-    if (error) hide();
+    if (!error) return;
+    if (shown && previous) {
+        // A window on screen goes on showing its results, with the data
+        // they came from, until a computation gives new ones.
+        take(std::move(previous), std::move(previousvalues));
+        return;
+    }
+    hide();
 }
 
-void TlandlinregForm::compute() {
+void TlandmarkregForm::compute() {
     error = 0;
     const int p = N - 1;
     TarrayD x(static_cast<std::size_t>(M) + 1, 0.0);
@@ -157,11 +201,11 @@ void TlandlinregForm::compute() {
     stat_HTMLText->setReport(linmultivarreport(result, platformformat()));
 }
 
-void TlandlinregForm::filltable() {
+void TlandmarkregForm::filltable() {
     filllinmultivartable(tmsfncGrid1, gridCombo->currentIndex(), result, *arr, values, resultformat(), platformformat());
 }
 
-void TlandlinregForm::columnsplot() {
+void TlandmarkregForm::columnsplot() {
     const int k = plotpanel.varCombo->currentIndex();
     if (k < 0 || k + 2 > N) return;
     bool fresh = false;
@@ -173,7 +217,11 @@ void TlandlinregForm::columnsplot() {
     PaintBox1->endplot();
 }
 
-void TlandlinregForm::columnsplot2() {
+void TlandmarkregForm::columnsplot2() {
+    if (view3d) {
+        view3d->plotpoints();
+        return;
+    }
     deformation.follow();
     bool fresh = false;
     grcontext& g = PaintBox2->beginplot([this] { columnsplot2(); }, &fresh);

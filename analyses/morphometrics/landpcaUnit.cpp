@@ -29,14 +29,19 @@ QComboBox* combo(QVBoxLayout* panel, const char* caption, const char* name, cons
 
 }  // namespace
 
-TlandpcaForm::TlandpcaForm(QWidget* owner) : TshapeForm(owner, "Landmarks PCA", "landpca.html", Style{}) {
+TlandpcaForm::TlandpcaForm(QWidget* owner) : TlandmarkpcaForm(owner, Setup{}) {}
+
+TlandmarkpcaForm::TlandmarkpcaForm(QWidget* owner, const Setup& setup)
+    : TshapeForm(owner, setup.caption, setup.helppage, setup.style),
+      mincolumns_(setup.mincolumns),
+      sizemessage_(setup.sizemessage) {
     groupsCombo = combo(optionsPanel, "Groups", "groupsCombo", {"Disregard", "Within-group", "Between-group"});
     missingCombo = combo(optionsPanel, "Missing values", "missingCombo",
                          {"Mean value imputation", "Iterative imputation", "Pairwise deletion"});
     optionsPanel->addWidget(new QLabel("Bootstrap N:"));
     bootNumber = new QSpinBox;
     bootNumber->setObjectName("bootNumber");
-    bootNumber->setRange(0, 100000);
+    bootNumber->setRange(0, setup.maxboot);
     optionsPanel->addWidget(bootNumber);
     recomputeButton = new QPushButton("Recompute");
     recomputeButton->setObjectName("recomputeButton");
@@ -44,10 +49,10 @@ TlandpcaForm::TlandpcaForm(QWidget* owner) : TshapeForm(owner, "Landmarks PCA", 
     optionsPanel->addStretch();
     groupsCombo->setEnabled(false);
     missingCombo->setEnabled(false);
-    connect(recomputeButton, &QPushButton::clicked, this, &TlandpcaForm::recompute);
+    connect(recomputeButton, &QPushButton::clicked, this, &TlandmarkpcaForm::recompute);
 }
 
-ShapePcaOptions TlandpcaForm::options() const {
+ShapePcaOptions TlandmarkpcaForm::options() const {
     ShapePcaOptions o;
     o.groups = static_cast<ShapeGroups>(groupsCombo->currentIndex());
     o.missing = static_cast<ShapeMissing>(missingCombo->currentIndex());
@@ -55,14 +60,13 @@ ShapePcaOptions TlandpcaForm::options() const {
     return o;
 }
 
-void TlandpcaForm::execute() {
+void TlandmarkpcaForm::execute() {
     // The bootstrap lets the event loop run; a second run must not replace
     // the data it reads.
     if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
-    if (fresh->numrows < 2 || fresh->numcolumns < 2)
-        return refuse(fresh, "At least two rows and two columns must be selected");
+    if (fresh->numrows < 2 || fresh->numcolumns < mincolumns_) return refuse(fresh, sizemessage_);
     if (fresh->numcolumns > 10000) return refuse(fresh, "PCA handles maximum 10,000 columns");
     TmyarrayP previous = std::move(arr);
     const bool wascomputed = computed;
@@ -93,8 +97,9 @@ void TlandpcaForm::execute() {
     show();
 }
 
-bool TlandpcaForm::recompute() {
-    if (!arr || processing) return false;
+bool TlandmarkpcaForm::recompute() {
+    if (!arr || processing || computing) return false;
+    const Computing busy(*this);
     // Each computation starts afresh: a failure of an earlier one does not
     // stop it.
     err = 0;
@@ -137,9 +142,17 @@ bool TlandpcaForm::recompute() {
     return true;
 }
 
-void TlandpcaForm::bootstrap(const ShapePcaOptions& o) {
+void TlandmarkpcaForm::bootstrap(const ShapePcaOptions& o) {
     bool ok = false;
-    runbusy([&](const BusyProgress& progress) { ok = shapepcabootstrap(res, o, progress); }, {recomputeButton});
+    runbusy(
+        [&](const BusyProgress& progress) {
+            // The bar moves and the events run every 500 replicates.
+            int rep = 0;
+            ok = shapepcabootstrap(res, o, [&](int percent) {
+                if (++rep % 500 == 0) progress(percent);
+            });
+        },
+        {recomputeButton});
     if (!ok) return;
     setgridcell(summaryGrid, 3, 0, "Eig 2.5%");
     setgridcell(summaryGrid, 4, 0, "Eig 97.5%");
@@ -149,24 +162,24 @@ void TlandpcaForm::bootstrap(const ShapePcaOptions& o) {
     }
 }
 
-double TlandpcaForm::axisvalue(int item, int i, bool scaled) const { return shapescore(res, i, item + 1, scaled); }
+double TlandmarkpcaForm::axisvalue(int item, int i, bool scaled) const { return shapescore(res, i, item + 1, scaled); }
 
-QString TlandpcaForm::axistitle(int item) const { return QString("Component %1").arg(item + 1); }
+QString TlandmarkpcaForm::axistitle(int item) const { return QString("Component %1").arg(item + 1); }
 
-double TlandpcaForm::axisloading(int item, int j, bool scaled) const {
+double TlandmarkpcaForm::axisloading(int item, int j, bool scaled) const {
     return res.V[j][item + 1] * (scaled ? inverseroot(res.d[item + 1]) : 1);
 }
 
-const TarrayDD* TlandpcaForm::treedistances() { return &shapedistances(res); }
+const TarrayDD* TlandmarkpcaForm::treedistances() { return &shapedistances(res); }
 
-TarrayD TlandpcaForm::direction(int item, bool scaled) const {
+TarrayD TlandmarkpcaForm::direction(int item, bool scaled) const {
     const int c = item + 1;
     TarrayD e(static_cast<std::size_t>(res.N) + 1, 0.0);
     for (int j = 1; j <= res.N; ++j) e[j] = res.V[j][c] * (scaled ? root(res.d[c]) : 1);
     return e;
 }
 
-void TlandpcaForm::scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const {
+void TlandmarkpcaForm::scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const {
     d = &res.d;
     n = res.numcomp;
     bars = res.bootdone;
@@ -174,14 +187,14 @@ void TlandpcaForm::scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& 
     hi = &res.booteighi;
 }
 
-QStringList TlandpcaForm::tableheads() const {
+QStringList TlandmarkpcaForm::tableheads() const {
     QStringList h;
     for (int c = 1; c <= res.numcomp; ++c) h << QString("PC %1").arg(c);
     return h;
 }
 
-double TlandpcaForm::tablescore(int i, int c, bool scaled) const { return shapescore(res, i, c, scaled); }
+double TlandmarkpcaForm::tablescore(int i, int c, bool scaled) const { return shapescore(res, i, c, scaled); }
 
-double TlandpcaForm::tableloading(int j, int c) const { return res.V[j][c]; }
+double TlandmarkpcaForm::tableloading(int j, int c) const { return res.V[j][c]; }
 
 }  // namespace stelk

@@ -12,11 +12,12 @@ class QSpinBox;
 
 namespace stelk {
 
-class TlandpcaForm : public TshapeForm {
+// What the 2D and 3D relative warps windows share: everything but their
+// checks, their deformation view and a few limits. The menu finds each
+// window by its own class, so neither is derived from the other.
+class TlandmarkpcaForm : public TshapeForm {
     Q_OBJECT
 public:
-    explicit TlandpcaForm(QWidget* owner);
-
     QComboBox* groupsCombo = nullptr;
     QComboBox* missingCombo = nullptr;
     QSpinBox* bootNumber = nullptr;
@@ -35,7 +36,19 @@ public:
     void bootstrap(const ShapePcaOptions& o);
     ShapePcaOptions options() const;
 
+    // What the 2D and 3D windows differ in.
+    struct Setup {
+        QString caption = "Landmarks PCA";
+        QString helppage = "landpca.html";
+        Style style;
+        int mincolumns = 2;  // with at least 2 rows
+        QString sizemessage = "At least two rows and two columns must be selected";
+        int maxboot = 100000;  // "Bootstrap N:" upper limit
+    };
+
 protected:
+    TlandmarkpcaForm(QWidget* owner, const Setup& setup);
+
     int specimens() const override { return res.M; }
     int variables() const override { return res.N; }
     double axisvalue(int item, int i, bool scaled) const override;
@@ -48,6 +61,16 @@ protected:
     QStringList tableheads() const override;
     double tablescore(int i, int c, bool scaled) const override;
     double tableloading(int j, int c) const override;
+
+private:
+    int mincolumns_ = 2;
+    QString sizemessage_;
+};
+
+class TlandpcaForm : public TlandmarkpcaForm {
+    Q_OBJECT
+public:
+    explicit TlandpcaForm(QWidget* owner);
 };
 
 }  // namespace stelk

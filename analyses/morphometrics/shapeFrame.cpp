@@ -88,7 +88,9 @@ TshapeForm::TshapeForm(QWidget* owner, const QString& caption, const QString& he
     addtab(summaryPage, "Summary", summaryGrid);
 
     QVBoxLayout* panel = nullptr;
-    PaintBox1 = addgraphtab(style.biplot ? "Scatter plot" : "Scatter", QSize(480, 414), "PaintBox1", &panel);
+    const QString scattercaption =
+        !style.scattercaption.isEmpty() ? style.scattercaption : style.biplot ? "Scatter plot" : "Scatter";
+    PaintBox1 = addgraphtab(scattercaption, QSize(480, 414), "PaintBox1", &panel);
     pc1Combo = combo(panel, "X axis:", "pc1Combo");
     pc2Combo = combo(panel, "Y axis:", "pc2Combo");
     addscatterlayers(panel, [this] { columnsplot1(); });
@@ -102,37 +104,68 @@ TshapeForm::TshapeForm(QWidget* owner, const QString& caption, const QString& he
 
     TMSFNCGrid1 = addgridtab("Scores", "TMSFNCGrid1");
 
-    PaintBox2 = addgraphtab("Deformations", QSize(480, 414), "PaintBox2", &panel);
-    deformation.build(panel, "Grid (relative warp)", [this] { columnsplot2(); });
-    compoCombo = combo(panel, "Component", "compoCombo");
-    eigenvalCheck = check(panel, "Eigenvalue scale", "eigenvalCheck", false);
-    panel->addWidget(new QLabel("Score"));
-    scoreSpin = new QDoubleSpinBox;
-    scoreSpin->setObjectName("scoreSpin");
-    scoreSpin->setRange(-10, 10);
-    scoreSpin->setSingleStep(0.1);
-    scoreSpin->setDecimals(2);
-    scoreSpin->setValue(0.1);
-    panel->addWidget(scoreSpin);
-    graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
-    panel->addStretch();
+    if (style.view3d) {
+        view3d = new Tlandmark3dView(Tlandmark3dsetup{});
+        view3d->reference = [this]() -> const TarrayD& { return meanshape(); };
+        view3d->values = [this] { return variables(); };
+        view3d->target = [this](double score, int item, bool scaled) {
+            const TarrayD e = direction(item, scaled);
+            TarrayD t = meanshape();
+            for (int j = 1; j <= variables(); ++j) t[j] += score * e[j];
+            return t;
+        };
+        view3d->computing = [this] { return computing; };
+        compoCombo = view3d->compoCombo;
+        eigenvalCheck = view3d->eigenvalCheck;
+        scoreSpin = view3d->scoreSpin;
+        addtab(view3d, "Deformations", view3d->Viewport3D1);
+    } else {
+        PaintBox2 = addgraphtab("Deformations", QSize(480, 414), "PaintBox2", &panel);
+        deformation.build(panel, "Grid (relative warp)", [this] { columnsplot2(); });
+        compoCombo = combo(panel, "Component", "compoCombo");
+        eigenvalCheck = check(panel, "Eigenvalue scale", "eigenvalCheck", false);
+        panel->addWidget(new QLabel("Score"));
+        scoreSpin = new QDoubleSpinBox;
+        scoreSpin->setObjectName("scoreSpin");
+        scoreSpin->setRange(-10, 10);
+        scoreSpin->setSingleStep(0.1);
+        scoreSpin->setDecimals(2);
+        scoreSpin->setValue(0.1);
+        panel->addWidget(scoreSpin);
+        graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
+        panel->addStretch();
+    }
 
     TMSFNCGrid2 = addgridtab("Loadings", "TMSFNCGrid2");
 
     PaintBox3 = addgraphtab("Scree plot", QSize(480, 414), "PaintBox3", &panel);
+    screepage_ = TabControl1->widget(TabControl1->count() - 1);
     brstickCheck = check(panel, "Broken stick", "brstickCheck", false);
     graphsetButton3 = addgraphsettings(panel, PaintBox3, "graphsetButton3");
     panel->addStretch();
 
-    for (QComboBox* c : {pc1Combo, pc2Combo}) connect(c, &QComboBox::currentIndexChanged, this, [this] { columnsplot1(); });
+    for (QComboBox* c : {pc1Combo, pc2Combo})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] {
+            if (!computing) columnsplot1();
+        });
     connect(scaleCheck, &QCheckBox::toggled, this, [this] {
         columnsplot1();
         if (style_.scaledtable) fillscoretable();
     });
-    connect(compoCombo, &QComboBox::currentIndexChanged, this, [this] { columnsplot2(); });
-    connect(eigenvalCheck, &QCheckBox::toggled, this, [this] { columnsplot2(); });
-    connect(scoreSpin, &QDoubleSpinBox::valueChanged, this, [this] { columnsplot2(); });
+    // The 3D view moves its scene itself when its controls change.
+    if (!view3d) {
+        connect(compoCombo, &QComboBox::currentIndexChanged, this, [this] {
+            if (!computing) columnsplot2();
+        });
+        connect(eigenvalCheck, &QCheckBox::toggled, this, [this] { columnsplot2(); });
+        connect(scoreSpin, &QDoubleSpinBox::valueChanged, this, [this] { columnsplot2(); });
+    }
     connect(brstickCheck, &QCheckBox::toggled, this, [this] { columnsplot3(); });
+}
+
+QWidget* TshapeForm::currentOutput() const {
+    if (!style_.screecopy && TabControl1->currentWidget() == screepage_) return nullptr;
+    return TordinationForm::currentOutput();
 }
 
 QStringList TshapeForm::variablenames() const {
@@ -211,6 +244,12 @@ void TshapeForm::columnsplot1() {
 }
 
 void TshapeForm::columnsplot2() {
+    if (view3d) {
+        // The scene is built once per computation; the view's controls
+        // then only move it.
+        if (computed && compoCombo->count() > 0) view3d->plotpoints();
+        return;
+    }
     deformation.follow();
     if (!computed || compoCombo->count() == 0) return;
     if (first) {

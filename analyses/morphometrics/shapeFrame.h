@@ -1,16 +1,17 @@
-// The frame of the windows that show components of two-dimensional
-// landmark shape (relative warps, the common allometric component): six
+// The frame of the windows that show components of landmark shape
+// (relative warps, the common allometric component, in 2D and 3D): six
 // tabs, "Summary" (the window's table and options), "Scatter plot" (two
 // chosen axes of scores with the score layers of the ordination frame),
-// "Scores", "Deformations" (the mean shape moved along one direction, with
-// its thin-plate spline grid), "Loadings" and "Scree plot". The window says
-// through a few hooks what the axes, directions, tables and scree are; the
-// frame draws and fills them.
+// "Scores", "Deformations" (the mean shape moved along one direction: in
+// 2D with its thin-plate spline grid, in 3D in the 3D landmark view),
+// "Loadings" and "Scree plot". The window says through a few hooks what the
+// axes, directions, tables and scree are; the frame draws and fills them.
 #pragma once
 
 #include <QStringList>
 
 #include "analyses/morphometrics/landmarkplots.h"
+#include "analyses/morphometrics/landmark3dView.h"
 #include "forms/ordinationFrame.h"
 
 class QComboBox;
@@ -46,6 +47,9 @@ public:
         bool biplot = true;            // a "Biplot" box
         bool scaledtable = true;       // "Eigenvalue scale" refills the score table too
         double vectorwidth = 3.0;      // the deformation vectors' width (-1: the pen's)
+        bool view3d = false;           // 3D landmarks: the deformation in the 3D landmark view
+        bool screecopy = true;         // Copy on "Scree plot" takes its bitmap (else nothing)
+        QString scattercaption;        // the scatter tab's caption (empty: by the biplot box)
     };
     TshapeForm(QWidget* owner, const QString& caption, const QString& helppage, const Style& style);
 
@@ -73,6 +77,9 @@ public:
     QCheckBox* eigenvalCheck = nullptr;
     QDoubleSpinBox* scoreSpin = nullptr;
     QPushButton* graphsetButton2 = nullptr;
+    // In 3D, the view whose controls compoCombo, eigenvalCheck and
+    // scoreSpin are (PaintBox2 and the 2D deformation boxes stay null).
+    Tlandmark3dView* view3d = nullptr;
     QTableWidget* TMSFNCGrid2 = nullptr;  // loadings
     // Scree plot tab.
     grpaintbox* PaintBox3 = nullptr;
@@ -81,6 +88,19 @@ public:
 
     // Results are shown (the option handlers draw only then).
     bool computed = false;
+    // Set while a computation refills the lists: their handlers draw nothing.
+    bool computing = false;
+    // Holds `computing` for a computation's length, on every way out.
+    class Computing {
+    public:
+        explicit Computing(TshapeForm& form) : form_(form) { form_.computing = true; }
+        ~Computing() { form_.computing = false; }
+        Computing(const Computing&) = delete;
+        Computing& operator=(const Computing&) = delete;
+
+    private:
+        TshapeForm& form_;
+    };
     // The next deformation drawing is the first after a computation: it sets
     // the score to 0 and takes the grid's region.
     bool first = true;
@@ -124,9 +144,11 @@ protected:
     // After a computation: fills the component lists (without drawing) and
     // resets the deformation for its first drawing.
     void setcomponentlists(const QStringList& axes, const QStringList& components);
+    QWidget* currentOutput() const override;
 
 private:
     Style style_;
+    QWidget* screepage_ = nullptr;
 };
 
 }  // namespace stelk

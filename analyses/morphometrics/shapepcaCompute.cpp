@@ -52,9 +52,11 @@ bool pairwiseeigen(const TarrayDD& X, int n, int p, TarrayD& d, TarrayDD& V, boo
     return true;
 }
 
-// The eigen analysis of X (n x p) as the options say.
-bool analyse(const TarrayDD& X, int n, int p, bool pairwise, TarrayD& d, TarrayDD& V, bool quiet) {
-    return pairwise ? pairwiseeigen(X, n, p, d, V, quiet) : svdeigen(X, n, p, d, V, quiet);
+// The eigen analysis of X (n x p) as the options say; the number of
+// components kept (columns of V), 0 after a failure.
+int analyse(const TarrayDD& X, int n, int p, bool pairwise, TarrayD& d, TarrayDD& V, bool quiet) {
+    if (pairwise) return pairwiseeigen(X, n, p, d, V, quiet) ? p : 0;
+    return thinsvdeigen(X, n, p, d, V, quiet);
 }
 
 // Group means [1..ng][1..N] over the known cells; a group without a known
@@ -153,7 +155,8 @@ ShapePcaResult computeShapePca(const Tmyarray& data, const ShapePcaOptions& o) {
     }
     const TarrayDD& X = between ? G : within ? W : arr;
     const int n = between ? ng : M;
-    if (!analyse(X, n, N, r.pairwise, r.d, r.V, false)) {
+    r.ncomp = analyse(X, n, N, r.pairwise, r.d, r.V, false);
+    if (r.ncomp == 0) {
         r.err = 1;
         return r;
     }
@@ -166,7 +169,7 @@ ShapePcaResult computeShapePca(const Tmyarray& data, const ShapePcaOptions& o) {
         return r;
     }
     // Each eigenvector is turned so that its entries sum to 0 or more.
-    for (int k = 1; k <= N; ++k) {
+    for (int k = 1; k <= r.ncomp; ++k) {
         double s = 0;
         for (int j = 1; j <= N; ++j) s += r.V[j][k];
         if (s < 0)
@@ -185,7 +188,7 @@ bool shapepcabootstrap(ShapePcaResult& r, const ShapePcaOptions& o, const std::f
     TarrayDD P(sz(nc), sz(B), 0.0);
     auto replicate = [&](TarrayDD& b, TarrayD& dB, TarrayDD& VB) -> std::string {
         centrecolumns(b, M, N);
-        if (analyse(b, M, N, pairwise, dB, VB, true)) return std::string();
+        if (analyse(b, M, N, pairwise, dB, VB, true) > 0) return std::string();
         return pairwise ? "Eigenanalysis did not converge" : "SVD did not converge";
     };
     auto record = [&](int rep, const TarrayD& dB, const TarrayDD&) {
@@ -193,7 +196,7 @@ bool shapepcabootstrap(ShapePcaResult& r, const ShapePcaOptions& o, const std::f
         for (int k = 1; k <= r.numcomp; ++k) T += std::fabs(dB[k]);
         for (int k = 1; k <= nc; ++k) P[k][rep] = 100 * dB[k] / T;
     };
-    if (!bootstrapcomponents(r.arr_bootfrom, M, N, r.V, r.numcomp, B, replicate, record, tick)) return false;
+    if (!bootstrapcomponents(r.arr_bootfrom, M, N, r.V, r.numcomp, B, replicate, record, tick, r.ncomp)) return false;
     bootstraplimits(P, nc, B, r.booteiglo, r.booteighi);
     r.bootdone = true;
     return true;

@@ -6,7 +6,8 @@
 // the first group column, and a bootstrap of the percentages of variance.
 //
 // Method (numlib/pcacommon.h): the eigenvalues and eigenvectors come from
-// the singular value decomposition of the centred data. Under "Pairwise
+// the singular value decomposition of the centred data (of its transpose
+// when there are more variables than rows). Under "Pairwise
 // deletion" the missing cells stay missing and the analysis is that of the
 // covariance matrix of pairwise-complete observations (each pair of
 // variables over the rows where both are known, about those rows' means,
@@ -48,8 +49,13 @@ struct ShapePcaResult {
     int naxes = 0;           // leading components with d >= 1e-30 (the "PC k" items)
     TarrayDD arr;            // M x N: imputed, centred (missing cells kept under pairwise deletion)
     TarrayD meanshape;       // 1..N: column means after imputation, before centring
-    TarrayD d;               // 1..N eigenvalues, descending
-    TarrayDD V;              // N x N eigenvectors in columns, each summing to 0 or more
+    TarrayD d;               // 1..N eigenvalues, descending (0 after ncomp)
+    // N x ncomp eigenvectors in columns, each summing to 0 or more: all N
+    // under pairwise deletion, else the min(rows analysed, N) components
+    // that can carry variance, so that thousands of variables of a few
+    // specimens make no N x N array.
+    TarrayDD V;
+    int ncomp = 0;
     double total = 0;        // sum of |d| over components 1..numcomp
     TarrayDD arr_bootfrom;   // M x N imputed, uncentred (bootn > 0 only)
     TarrayDD distmat;        // Euclidean distances between the rows of arr (see shapedistances)

@@ -30,34 +30,45 @@ inline const std::vector<double> kSizes = {11.25, 13.97, 12.76, 7.25, 8.0,  13.7
                                            5.05,  13.21, 12.97, 9.68, 8.03, 7.78};
 inline const std::vector<int> kGroups = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2};
 
-// The landmarks as a selection (columns c1..c10, rows r1..r12), with the
-// groups A and B when grouped; with size, the sizes come first as column
-// "size".
-inline Tmyarray landmarkblock(bool grouped, bool size = false) {
+// A selection of specimens r1, r2, ...: each row's sizes (when given) then
+// its coordinates, under the given column names; with groups, the codes
+// 1 and 2 as the groups A and B.
+inline Tmyarray specimenblock(const std::vector<std::vector<double>>& coords, const std::vector<double>* sizes,
+                              const std::vector<int>* groups, const std::vector<std::string>& names) {
     Tmyarray a;
-    const int M = 12, N = 10 + (size ? 1 : 0);
+    const int M = static_cast<int>(coords.size()), N = static_cast<int>(names.size());
     a.numrows = M;
     a.numcolumns = N;
     a.arr = TarrayDD(M + 1, N + 1, 0.0);
     for (int i = 1; i <= M; ++i) {
+        const std::size_t r = static_cast<std::size_t>(i - 1);
         int j = 1;
-        if (size) a.arr[i][j++] = kSizes[static_cast<std::size_t>(i - 1)];
-        for (double v : kLandmarks[static_cast<std::size_t>(i - 1)]) a.arr[i][j++] = v;
+        if (sizes) a.arr[i][j++] = (*sizes)[r];
+        for (int c = 0; j <= N; ++c) a.arr[i][j++] = coords[r][static_cast<std::size_t>(c)];
         a.rownames.push_back("r" + std::to_string(i));
         a.rowsymbols.push_back("Dot");
     }
-    if (size) a.colnames.push_back("size");
-    for (int j = 1; j <= 10; ++j) a.colnames.push_back("c" + std::to_string(j));
+    a.colnames = names;
     a.rowcolors = TarrayCol(M + 1, 0xFF000000u);
     a.group1nums = TarrayI(M + 1, 1);
     a.numgroups1 = 1;
     a.group1names = {"All"};
-    if (grouped) {
+    if (groups) {
         a.numgroups1 = 2;
         a.group1names = {"A", "B"};
-        for (int i = 1; i <= M; ++i) a.group1nums[i] = kGroups[static_cast<std::size_t>(i - 1)];
+        for (int i = 1; i <= M; ++i) a.group1nums[i] = (*groups)[static_cast<std::size_t>(i - 1)];
     }
     return a;
+}
+
+// The landmarks as a selection (columns c1..c10, rows r1..r12), with the
+// groups A and B when grouped; with size, the sizes come first as column
+// "size".
+inline Tmyarray landmarkblock(bool grouped, bool size = false) {
+    std::vector<std::string> names;
+    if (size) names.push_back("size");
+    for (int j = 1; j <= 10; ++j) names.push_back("c" + std::to_string(j));
+    return specimenblock(kLandmarks, size ? &kSizes : nullptr, grouped ? &kGroups : nullptr, names);
 }
 
 class LandmarkWindowTest : public SheetWindowTest {
