@@ -19,6 +19,7 @@
 #include "graph/grpaintbox.h"
 #include "menu/menuTable.h"
 #include "platform/datagrid.h"
+#include "scripting/scriptmenu.h"
 #include "scriptfixture.h"
 
 using namespace stelk;
@@ -336,13 +337,16 @@ TEST_F(ScriptTest, MenuCommandsRunByTheirNameInAnyLetterCase) {
 }
 
 TEST_F(ScriptTest, ACommandWithoutItsWindowYetSaysSoAndTheScriptGoesOn) {
-    const TmenuRow* unbuilt = nullptr;
-    for (const TmenuRow& r : menuTable())
-        if (*r.name && !r.run) unbuilt = &r;
-    if (!unbuilt) GTEST_SKIP() << "every named command is built";
-    EXPECT_EQ(run(QStringLiteral("clickmenu('%1'); textout('on');").arg(QString(unbuilt->name).toLower())),
-              QStringList{"on"});
-    EXPECT_EQ(dialogs().texts(), QStringList{QString(unbuilt->name) + " is not available yet"});
+    // A command the menu knows whose window is not there: the menu's own
+    // lookup stands behind every other name.
+    const TscriptMenuLookup menu = setscriptmenulookup({});
+    setscriptmenulookup([menu](const QString& name) {
+        if (name == "LATER WINDOW") return TscriptMenuCommand{true, {}};
+        return menu ? menu(name) : TscriptMenuCommand{};
+    });
+    EXPECT_EQ(run("clickmenu('later window'); textout('on');"), QStringList{"on"});
+    EXPECT_EQ(dialogs().texts(), QStringList{"LATER WINDOW is not available yet"});
+    setscriptmenulookup(menu);
 }
 
 TEST_F(ScriptTest, LogTransformsTheSelectionWithOneUndoState) {
