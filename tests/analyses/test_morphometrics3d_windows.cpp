@@ -193,6 +193,27 @@ TEST_F(Landmark3dWindows, PcaBootstrapAndFailures) {
         x->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // 10,000 coordinates are taken, 10,001 are not (column 4 holds the groups).
+    s.setColCount(5 + 10001);
+    for (int j = 0; j < 10001; ++j)
+        for (int i = 0; i < 3; ++i) s.setCell(5 + j, 20 + i, std::to_string((7 * i + j) % 11));
+    for (int cols : {10001, 10000}) {
+        s.selectRange(5, 20, 4 + cols, 22);
+        dialogs().clear();
+        auto* x = openform<TlandPCA3dForm>(form.get());
+        x->execute();
+        if (cols > 10000) {
+            EXPECT_EQ(dialogs().texts(), QStringList{"PCA handles maximum 10,000 columns"});
+            EXPECT_FALSE(x->isVisible());
+        } else {
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+            EXPECT_TRUE(x->isVisible());
+            EXPECT_EQ(x->res.numcomp, 2);
+        }
+        x->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Landmark3dWindows, RegressionAgainstLmAndManova) {
