@@ -494,6 +494,13 @@ TEST_F(Landmark3dWindows, MultivariateAllometry) {
     dialogs().clear();
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList{"At least two rows and columns must be selected"});
+    // Specimens all alike have no first component.
+    fillrows(4, std::vector<std::vector<double>>(4, kAllometry[1]), names);
+    form->currentSheet().selectRange(4, 3, last, 6);
+    dialogs().clear();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Total variance is zero"});
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 2), num(1.37019429082008, 4));
     w->close();
 }
 
