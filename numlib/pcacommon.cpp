@@ -249,7 +249,7 @@ void matchcomponents(TarrayD& dB, TarrayDD& VB, const TarrayDD& V, int p, bool* 
             for (int j = 1; j <= p; ++j) VB[j][k] = -VB[j][k];
 }
 
-bool negligiblevariance(double total, const TarrayDD& X, int n, int p) {
+double negligiblebound(const TarrayDD& X, int n, int p) {
     double ss = 0;
     long long k = 0;
     for (int i = 1; i <= n; ++i)
@@ -258,8 +258,10 @@ bool negligiblevariance(double total, const TarrayDD& X, int n, int p) {
                 ss += X[i][j] * X[i][j];
                 ++k;
             }
-    return !(total > (k > 0 ? 1e-24 * ss / static_cast<double>(k) : 0));
+    return k > 0 ? 1e-24 * ss / static_cast<double>(k) : 0;
 }
+
+bool negligiblevariance(double total, const TarrayDD& X, int n, int p) { return !(total > negligiblebound(X, n, p)); }
 
 int bootlowpos(int B) { return static_cast<int>(B * 0.025) + 1; }
 int boothighpos(int B) { return std::max(1, static_cast<int>(B * 0.975)); }

@@ -71,6 +71,8 @@ void matchcomponents(TarrayD& dB, TarrayDD& VB, const TarrayDD& V, int p, bool* 
 // mean square of the known cells of the uncentred data X (n x p). Rows that
 // are all equal leave eigenvalues of that order instead of exact zeros.
 bool negligiblevariance(double total, const TarrayDD& X, int n, int p);
+// That bound, 1e-24 times the mean square of the known cells of X.
+double negligiblebound(const TarrayDD& X, int n, int p);
 
 // The positions of the 2.5 % and 97.5 % limits among B sorted replicates:
 // Trunc(0.025 B) + 1 and Trunc(0.975 B), the upper held at 1 for B = 1 (a

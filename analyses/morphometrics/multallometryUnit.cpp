@@ -27,22 +27,27 @@ namespace {
 inline std::size_t sz(int n) { return static_cast<std::size_t>(n) + 1; }
 
 // The first principal component of the column-centred X (M x N): the
-// percentage of variance it carries and each loading over their mean.
-bool pc1coefficients(TarrayDD X, int M, int N, bool quiet, TarrayD& coeffs, double* percent) {
+// percentage of variance it carries and each loading over their mean. False
+// when the decomposition failed. Rows that are all alike have no first
+// component (their centred values are rounding at most): *variance is then
+// false and the coefficients are not numbers.
+bool pc1coefficients(TarrayDD X, int M, int N, bool quiet, TarrayD& coeffs, double* percent, bool* variance) {
+    const double negligible = negligiblebound(X, M, N);
     centrecolumns(X, M, N);
     TarrayD d;
     TarrayDD V;
-    if (thinsvdeigen(X, M, N, d, V, quiet) == 0) return false;
+    const int K = thinsvdeigen(X, M, N, d, V, quiet);
+    if (K == 0) return false;
+    double total = 0;
+    for (int j = 1; j <= K; ++j) total += std::fabs(d[j]);
+    coeffs = TarrayD(sz(N), std::nan(""));
+    *variance = total > negligible;
+    if (!*variance) return true;
     double mean = 0;
     for (int j = 1; j <= N; ++j) mean += V[j][1];
     mean /= N;
-    coeffs = TarrayD(sz(N), 0.0);
     for (int j = 1; j <= N; ++j) coeffs[j] = V[j][1] / mean;
-    if (percent) {
-        double total = 0;
-        for (int j = 1; j <= N; ++j) total += std::fabs(d[j]);
-        *percent = 100 * d[1] / total;
-    }
+    if (percent) *percent = 100 * d[1] / total;
     return true;
 }
 
@@ -54,7 +59,9 @@ MultallometryResult computeMultallometry(const TarrayDD& logs, int M, int N, con
     MultallometryResult r;
     r.M = M;
     r.N = N;
-    if (!pc1coefficients(logs, M, N, false, r.coeffs, &r.pc1percent)) throw StelkError("");
+    bool variance = false;
+    if (!pc1coefficients(logs, M, N, false, r.coeffs, &r.pc1percent, &variance)) throw StelkError("");
+    if (!variance) throw StelkError("Total variance is zero");
 
     const int B = allometryreplicates;
     TarrayDD C(sz(N), sz(B), 0.0);  // the replicates' coefficients, one row per variable
@@ -74,7 +81,10 @@ MultallometryResult computeMultallometry(const TarrayDD& logs, int M, int N, con
             for (int i = 1; i <= M; ++i)
                 for (int j = 1; j <= N; ++j) X[i][j] = logs[drawn[i - 1]][j];
             TarrayD c;
-            if (!pc1coefficients(std::move(X), M, N, true, c, nullptr)) {
+            bool varies = false;
+            // A replicate of one row drawn M times has no coefficients, and
+            // its variables no interval.
+            if (!pc1coefficients(std::move(X), M, N, true, c, nullptr, &varies)) {
                 failed = true;
                 return;
             }

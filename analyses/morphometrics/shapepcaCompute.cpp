@@ -187,9 +187,15 @@ bool shapepcabootstrap(ShapePcaResult& r, const ShapePcaOptions& o, const std::f
     const int nc = r.numcomp;
     TarrayDD P(sz(nc), sz(B), 0.0);
     auto replicate = [&](TarrayDD& b, TarrayD& dB, TarrayDD& VB) -> std::string {
+        // One row drawn M times centres to rounding, not always to exact
+        // zeros: no variance, as the data's own total is judged.
+        const double negligible = negligiblebound(b, M, N);
         centrecolumns(b, M, N);
-        if (analyse(b, M, N, pairwise, dB, VB, true) > 0) return std::string();
-        return pairwise ? "Eigenanalysis did not converge" : "SVD did not converge";
+        if (analyse(b, M, N, pairwise, dB, VB, true) == 0)
+            return pairwise ? "Eigenanalysis did not converge" : "SVD did not converge";
+        double T = 0;
+        for (int k = 1; k <= nc; ++k) T += std::fabs(dB[k]);
+        return T > negligible ? std::string() : "Total variance is zero in bootstrap replicate";
     };
     auto record = [&](int rep, const TarrayD& dB, const TarrayDD&) {
         double T = 0;

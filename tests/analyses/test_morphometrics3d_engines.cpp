@@ -278,6 +278,28 @@ TEST(MultivariateAllometry, IsometryGivesOneWithTheIntervalOneToOne) {
     }
 }
 
+TEST(MultivariateAllometry, RowsAllAlikeHaveNoCoefficients) {
+    // Three specimens: about one replicate in nine draws one row three
+    // times, which has no first component; no variable gets an interval.
+    const std::vector<std::vector<double>> three = {{2.1, 3.7, 1.3}, {2.9, 4.1, 1.7}, {3.3, 6.2, 1.9}};
+    rtlRandSeed(5);
+    const MultallometryResult r = computeMultallometry(logsof(three), 3, 3);
+    ASSERT_TRUE(r.bootstrapped);
+    for (int j = 1; j <= 3; ++j) {
+        EXPECT_TRUE(std::isfinite(r.coeffs[j])) << j;
+        EXPECT_FALSE(r.interval[static_cast<std::size_t>(j)]) << j;
+    }
+    // The data themselves all alike: nothing to compute.
+    const std::vector<std::vector<double>> same(4, three[1]);
+    std::string why;
+    try {
+        computeMultallometry(logsof(same), 4, 3);
+    } catch (const StelkError& e) {
+        why = e.what();
+    }
+    EXPECT_EQ(why, "Total variance is zero");
+}
+
 TEST(LandmarkRegression3d, WilksTestOf100LandmarksWhoseDeterminantsUnderflow) {
     // 400 specimens, one variable and 300 coordinates: det E is about
     // exp(-1873), 0 in a double, yet Wilks' lambda is an ordinary number.

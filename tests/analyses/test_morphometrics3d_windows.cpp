@@ -193,6 +193,27 @@ TEST_F(Landmark3dWindows, PcaBootstrapAndFailures) {
         x->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // 10,000 coordinates are taken, 10,001 are not (column 4 holds the groups).
+    s.setColCount(5 + 10001);
+    for (int j = 0; j < 10001; ++j)
+        for (int i = 0; i < 3; ++i) s.setCell(5 + j, 20 + i, std::to_string((7 * i + j) % 11));
+    for (int cols : {10001, 10000}) {
+        s.selectRange(5, 20, 4 + cols, 22);
+        dialogs().clear();
+        auto* x = openform<TlandPCA3dForm>(form.get());
+        x->execute();
+        if (cols > 10000) {
+            EXPECT_EQ(dialogs().texts(), QStringList{"PCA handles maximum 10,000 columns"});
+            EXPECT_FALSE(x->isVisible());
+        } else {
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+            EXPECT_TRUE(x->isVisible());
+            EXPECT_EQ(x->res.numcomp, 2);
+        }
+        x->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Landmark3dWindows, RegressionAgainstLmAndManova) {
@@ -473,6 +494,13 @@ TEST_F(Landmark3dWindows, MultivariateAllometry) {
     dialogs().clear();
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList{"At least two rows and columns must be selected"});
+    // Specimens all alike have no first component.
+    fillrows(4, std::vector<std::vector<double>>(4, kAllometry[1]), names);
+    form->currentSheet().selectRange(4, 3, last, 6);
+    dialogs().clear();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Total variance is zero"});
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 2), num(1.37019429082008, 4));
     w->close();
 }
 

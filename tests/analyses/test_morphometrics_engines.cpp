@@ -156,6 +156,23 @@ TEST(ShapePca, BootstrapLimits) {
     }
 }
 
+TEST(ShapePca, AReplicateOfOneRowHasNoVariance) {
+    // Three times 0.1 over 3 is not 0.1 in a double, so one row drawn three
+    // times centres to rounding, not to zeros; about one replicate in nine
+    // is such a draw, and the bootstrap ends at the first.
+    Tmyarray data = stelk::test::specimenblock({{0.1, 0.7, 0.2, 1.3}, {0.7, 0.1, 1.9, 0.4}, {0.3, 0.9, 0.1, 0.7}},
+                                               nullptr, nullptr, {"x1", "y1", "x2", "y2"});
+    ShapePcaOptions o;
+    o.bootn = 200;
+    rtlRandSeed(17);
+    ShapePcaResult r = computeShapePca(data, o);
+    ASSERT_EQ(r.err, 0);
+    Messages log;
+    EXPECT_FALSE(shapepcabootstrap(r, o, {}));
+    EXPECT_FALSE(r.bootdone);
+    EXPECT_EQ(log.texts, std::vector<std::string>{"Total variance is zero in bootstrap replicate"});
+}
+
 TEST(ShapePca, Refusals) {
     Tmyarray data = landmarkblock(true);
     for (int i = 1; i <= 12; ++i) data.arr[i][4] = MISSING;

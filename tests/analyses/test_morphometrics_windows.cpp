@@ -17,6 +17,7 @@
 #include "analyses/morphometrics/landlinregUnit.h"
 #include "analyses/morphometrics/landpcaUnit.h"
 #include "app/openform.h"
+#include "app/output.h"
 #include "graph/grpaintbox.h"
 #include "morphfixture.h"
 #include "platform/reportview.h"
@@ -232,5 +233,81 @@ TEST_F(LandmarkWindows, LandmarkRegression) {
     select(4, 7, 7);
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList{"Odd number of columns required (1 indep. + xy pairs)"});
+    w->close();
+}
+
+TEST_F(LandmarkWindows, LandmarkRegressionOf120LandmarksAgainstLmAndManova) {
+    // 300 specimens, a variable and 240 coordinates: det E is about
+    // exp(-1055), 0 in a double, yet Wilks' lambda is an ordinary number.
+    // The data are the Lehmer generator's draws, row by row:
+    //   m <- 2147483647; s <- 4242; U <- numeric(300*241)
+    //   for (k in seq_along(U)) { s <- (16807*s) %% m; U[k] <- s/m }
+    //   M <- matrix(U, 300, 241, byrow=TRUE); x <- 10 + 5*M[,1]; Y <- 0.03*M[,2:241]
+    //   Y[,1] <- Y[,1] + 0.002*x; Y[,2] <- Y[,2] - 0.001*x
+    const int n = 300, p = 240;
+    TSheet& s = form->currentSheet();
+    s.setColCount(4 + p + 1);
+    s.setRowCount(n + 3);
+    s.setCell(4, 2, "x");
+    for (int j = 1; j <= p; ++j) s.setCell(4 + j, 2, "c" + std::to_string(j));
+    double seed = 4242;
+    for (int i = 1; i <= n; ++i) {
+        double x = 0;
+        for (int j = 0; j <= p; ++j) {
+            seed = std::fmod(16807 * seed, 2147483647.0);
+            double v = seed / 2147483647.0;
+            if (j == 0) x = v = 10 + 5 * v;
+            else v *= 0.03;
+            if (j == 1) v += 0.002 * x;
+            if (j == 2) v -= 0.001 * x;
+            s.setCell(4 + j, 2 + i, QString::number(v, 'g', 17).toStdString());
+        }
+    }
+    select(4, 4 + p, n);
+    auto* w = openform<TlandlinregForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->isVisible());
+    // fit <- lm(Y ~ x); summary(fit)[[j]]$coefficients; cor(x, Y[, j]);
+    // cor.test(x, Y[, j])$p.value
+    const struct {
+        int j;
+        double b, sb, a, sa, r, pr;
+    } fits[] = {{1, 2.58567885442477e-03, 3.20147837188441e-04, 7.00969801486064e-03, 4.01602651587697e-03,
+                 4.23772819917310e-01, 1.66757440173196e-14},
+                {2, -0.000857761051641802, 0.000323864182328075, 0.012807366187492180, 0.004062645417800507,
+                 -0.151650219611011300, 0.008515238433022296},
+                {240, 0.000964032366864715, 0.000320251983211715, 0.003136781549183934, 0.004017332953536092,
+                 0.171785740614602334, 0.002833768228719175}};
+    for (const auto& f : fits) {
+        EXPECT_NEAR(w->result.slopes[f.j], f.b, 1e-9 * std::fabs(f.b)) << f.j;
+        EXPECT_NEAR(w->result.errslopes[f.j], f.sb, 1e-9 * f.sb) << f.j;
+        EXPECT_NEAR(w->result.intercepts[f.j], f.a, 1e-9 * std::fabs(f.a)) << f.j;
+        EXPECT_NEAR(w->result.errintercepts[f.j], f.sa, 1e-9 * f.sa) << f.j;
+        EXPECT_NEAR(w->result.rs[f.j], f.r, 1e-10) << f.j;
+        EXPECT_NEAR(w->result.ps[f.j], f.pr, 1e-6 * f.pr) << f.j;
+    }
+    // summary(manova(Y ~ x), test = "Wilks")$stats: lambda 0.17241816558743,
+    // F 1.17996384120322 on 240 and 59, p 0.227051834529381;
+    // determinant(crossprod(residuals(fit)))$modulus -1054.76656414564.
+    EXPECT_NEAR(w->result.test.detE.logabs, -1054.76656414564, 1e-7);
+    EXPECT_NEAR(w->result.test.lambda, 0.17241816558743, 1e-10);
+    const QString report = w->stat_HTMLText->report();
+    auto line = [&](const QString& label, const QString& value) {
+        return report.contains(label + "<ind x=\"100\">" + value + "<br>");
+    };
+    auto fmt = [](double v) { return myfloat(v, 4, 2, 0); };
+    EXPECT_TRUE(line("<b>Wilks\u00B4 lambda:</b>", fmt(0.17241816558743))) << report.toStdString();
+    EXPECT_TRUE(line("<b><i>F</i>:</b>", fmt(1.17996384120322)));
+    EXPECT_TRUE(line("<b>df1:</b>", "240"));
+    EXPECT_TRUE(line("<b>df2:</b>", fmt(59)));
+    EXPECT_TRUE(line("<b><i>p</i>(regr):</b>", fmt(0.227051834529381)));
+    // The share of the coordinates' variation the lines account for, and the
+    // residual mean square over 240 x 298 degrees of freedom.
+    EXPECT_TRUE(line("<b><i>R</i><sup>2</sup>:</b>", fmt(0.00467373735965174)));
+    EXPECT_TRUE(report.contains("<b>MSE:</b><ind x=\"100\">" + fmt(7.53266461706812e-05)));
+    // The table's row of the last coordinate.
+    EXPECT_EQ(gridcell(w->tmsfncGrid1, 0, 240), "c240");
+    EXPECT_EQ(gridcell(w->tmsfncGrid1, 1, 240), mainForm->myfloat(w->result.slopes[240], 5, 2));
     w->close();
 }

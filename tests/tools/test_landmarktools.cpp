@@ -258,6 +258,28 @@ TEST_F(LandmarkTools, ProcrustesWritesPickedRowsWithSizesAndUndoesInOneStep) {
     EXPECT_EQ(dump(1), before);
 }
 
+TEST_F(LandmarkTools, ProcrustesWritesColumnsPickedOneByOneIntoTheirOwnColumns) {
+    // c1..c4 in sheet columns 4..7, a column that is not picked, c5..c10 in 9..14.
+    const int cols[10] = {4, 5, 6, 7, 9, 10, 11, 12, 13, 14};
+    for (int j = 0; j < 10; ++j) {
+        name(cols[j], "c" + std::to_string(j + 1));
+        for (std::size_t i = 0; i < k2D.size(); ++i)
+            sheet().setCell(cols[j], 3 + static_cast<int>(i), formatShortest(k2D[i][static_cast<std::size_t>(j)]));
+    }
+    column(8, 3, {"99", "98", "97", "96", "95", "94"});
+    settle();
+    pickColumns({4, 5, 6, 7, 9, 10, 11, 12, 13, 14});
+    auto* w = new TprocrustesForm(form.get());
+    w->execute();
+    w->computeButtonClick();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    const ProcrustesResult want = fit(k2D, ProcrustesOptions{});
+    for (int i = 1; i <= 6; ++i)
+        for (int j = 1; j <= 10; ++j) EXPECT_NEAR(number(cols[j - 1], 2 + i), want.X[i][j], 1e-7) << i << " " << j;
+    EXPECT_EQ(cell(8, 3), "99");
+    EXPECT_EQ(cell(8, 8), "94");
+}
+
 TEST_F(LandmarkTools, ProcrustesRefusalsChangeNothing) {
     fill2D();
     sheet().setCell(8, 5, "?");
