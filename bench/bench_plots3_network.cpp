@@ -1,4 +1,5 @@
-// The network plot's recompute for 1,000 rows: the Euclidean similarity
+// The network plot's recompute for 1,000 rows (and for 250, the most the
+// window computes without its busy state): the Euclidean similarity
 // matrix rescaled, the degrees, the layout (circular, Fruchterman-Reingold
 // or principal coordinates) and the statistics of the graph.
 #include <benchmark/benchmark.h>
@@ -52,6 +53,8 @@ void BM_network(benchmark::State& state) {
 }
 BENCHMARK(BM_network)
     ->ArgNames({"rows", "layout"})
+    ->Args({250, 1})
+    ->Args({250, 2})
     ->Args({1000, 0})
     ->Args({1000, 1})
     ->Args({1000, 2})

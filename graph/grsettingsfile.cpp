@@ -100,8 +100,10 @@ Tgraphsettings readgraphsettings(const QByteArray& bytes) {
         *b = r.readbool();
     for (QString* t : {&s.xlabeltext, &s.ylabeltext, &s.title, &s.font}) *t = r.readtext();
 
-    // The ranges of the preferences window's controls.
-    within(s.boxheight, 150, 8000);
+    // The ranges of the preferences window's controls, except that a paint
+    // box may be lower than the window's size box allows (a small window
+    // writes its own box's height, and must read its file back).
+    within(s.boxheight, 1, 8000);
     within(s.boxwidth, 1, 8000);
     for (double v : {s.xscalestart, s.yscalestart, s.xscaleend, s.yscaleend, s.colorscalemin, s.colorscalemax})
         finite(v);

@@ -105,9 +105,20 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
     }
 
     auto line = [&](double xa, double ya, double xb, double yb) { canvas.drawLine(QPointF(xa, ya), QPointF(xb, yb)); };
-    const QPolygonF triup{QPointF(x, y - t), QPointF(x - s2, y + t), QPointF(x + s2, y + t)};
-    const QPolygonF tridown{QPointF(x, y + t), QPointF(x - s2, y - t), QPointF(x + s2, y - t)};
-    const QPolygonF diamond{QPointF(x, y - s2), QPointF(x - s2, y), QPointF(x, y + s2), QPointF(x + s2, y)};
+    // The outlines are made only for the kinds that draw them: a million
+    // dots need none.
+    auto triup = [&] {
+        const QPointF p[3] = {QPointF(x, y - t), QPointF(x - s2, y + t), QPointF(x + s2, y + t)};
+        canvas.drawPolygon(p, 3);
+    };
+    auto tridown = [&] {
+        const QPointF p[3] = {QPointF(x, y + t), QPointF(x - s2, y - t), QPointF(x + s2, y - t)};
+        canvas.drawPolygon(p, 3);
+    };
+    auto diamond = [&] {
+        const QPointF p[4] = {QPointF(x, y - s2), QPointF(x - s2, y), QPointF(x, y + s2), QPointF(x + s2, y)};
+        canvas.drawPolygon(p, 4);
+    };
 
     QString svg, pdf;
     switch (kind) {
@@ -148,7 +159,7 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
         case otype::Triangle:
         case otype::Filledtri:
             if (kind == otype::Triangle) {
-                canvas.drawPolygon(triup);
+                triup();
                 if (writes)
                     svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4 %1 %2\" stroke=\"%6\" fill=\"none\"/>")
                               .arg(n(x), n(y - t), n(x - s2), n(y + t), n(x + s2), sc);
@@ -156,7 +167,7 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
                     pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %6 %5 l s ")
                               .arg(pc, n(x), n(Y + t), n(x - s2), n(Y - t), n(x + s2));
             } else {
-                canvas.drawPolygon(triup);
+                triup();
                 if (writes)
                     svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4\" fill=\"%6\" stroke=\"none\"/>")
                               .arg(n(x), n(y - t), n(x - s2), n(y + t), n(x + s2), sc);
@@ -167,7 +178,7 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
             break;
         case otype::Invtri:
         case otype::Fillinvtri:
-            canvas.drawPolygon(tridown);
+            tridown();
             if (kind == otype::Invtri) {
                 if (writes)
                     svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4 %1 %2\" stroke=\"%6\" fill=\"none\"/>")
@@ -193,7 +204,7 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
             break;
         case otype::Diamond:
         case otype::Filldiamond:
-            canvas.drawPolygon(diamond);
+            diamond();
             if (kind == otype::Diamond) {
                 if (writes)
                     svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %1 %5 %6 %4 %1 %2\" stroke=\"%7\" fill=\"none\"/>")

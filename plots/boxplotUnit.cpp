@@ -266,7 +266,10 @@ void TboxplotForm::columnsplot() {
         if (m == 0) continue;
         double pos = k;
         if (xpos)
-            pos = col.vec.length() > 1 ? col.vec[1] : MISSING;
+            // The value in the selection's first row; a column whose first
+            // selected cell is empty has no position (its first entry lies
+            // in a later row).
+            pos = col.vec.length() > 1 && blockrow(c, col, 1) == 1 ? col.vec[1] : MISSING;
         else if (twogroupcolumns)
             pos = (col.groupnum1 - 1) * (numberof2groups + 2) + col.groupnum2;
         if (pos == MISSING) continue;  // no position to draw the sample at

@@ -51,8 +51,9 @@ public:
     void setbuttons();
 
     // Rows above which the recompute runs in the busy state (progress,
-    // controls disabled, closing refused).
-    int busyrows = 1000;
+    // controls disabled, closing refused); below it a recompute takes a
+    // tenth of a second at most, above it up to seconds.
+    int busyrows = 250;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDial>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardItemModel>
 
@@ -69,6 +70,11 @@ void Tplot3dForm::execute() {
     if (auto* model = qobject_cast<QStandardItemModel*>(panel->typeComboBox->model()))
         model->item(3)->setEnabled(hasbubble);
     panel->colorCombo->setEnabled(hasbubble);
+    if (!hasbubble && type() == Tscatter3dtype::Colors) {
+        // "Colors" chosen in an earlier run cannot stay chosen now.
+        const QSignalBlocker block(panel->typeComboBox);
+        panel->typeComboBox->setCurrentIndex(static_cast<int>(Tscatter3dtype::Bubbles));
+    }
     plotpoints();
     setcamera();
     placescatterlight(*Viewport3D1, panel->lightelevation());

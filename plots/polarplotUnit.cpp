@@ -18,6 +18,7 @@
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
+#include "plots/graphXYUnit.h"
 
 namespace stelk {
 
@@ -91,9 +92,11 @@ void TpolarplotForm::columnsplot() {
     const bool geo = geoCheck->isChecked();
     double R = 0;
     for (int k = 1; k <= N2; ++k) {
-        const Tcolumn& ac = *c.columnlist[static_cast<std::size_t>(2 * k - 2)];
-        const Tcolumn& rc = *c.columnlist[static_cast<std::size_t>(2 * k - 1)];
-        const int n = ac.nall;
+        // The angle and the radius of one sheet row make a point, also when
+        // the two columns start at different rows.
+        const TarrayD angles = rowseries(c, *c.columnlist[static_cast<std::size_t>(2 * k - 2)]);
+        const TarrayD radii = rowseries(c, *c.columnlist[static_cast<std::size_t>(2 * k - 1)]);
+        const int n = c.numrows;
         const std::size_t len = static_cast<std::size_t>(n) + 1;
         TarrayD x(len, MISSING), y(len, MISSING);
         TarrayCol rowcolour(len, colour[k]);
@@ -101,13 +104,12 @@ void TpolarplotForm::columnsplot() {
         QStringList symbols, names, empty;
         const QString seriessymbol = symbolname((k - 1) % 16);
         for (int i = 1; i <= n; ++i) {
-            const double t = ac.vec[i], r = rc.vec[i];
-            const int row = blockrow(c, ac, i);
-            names << (row >= 1 ? QString::fromStdString(c.rownames[static_cast<std::size_t>(row - 1)]) : QString());
-            symbols << (row >= 1 ? QString::fromStdString(c.rowsymbols[static_cast<std::size_t>(row - 1)]) : QString());
+            const double t = angles[i], r = radii[i];
+            names << QString::fromStdString(c.rownames[static_cast<std::size_t>(i - 1)]);
+            symbols << QString::fromStdString(c.rowsymbols[static_cast<std::size_t>(i - 1)]);
             empty << QString();
-            if (row >= 1) rowcolour[i] = c.rowcolors[row];
-            if (row >= 1 && c.numgroups1 > 0) groups[i] = c.group1nums[row];
+            rowcolour[i] = c.rowcolors[i];
+            if (c.numgroups1 > 0) groups[i] = c.group1nums[i];
             if (t == MISSING || r == MISSING) continue;
             R = std::max(R, std::abs(r));
             const double rad = t * std::numbers::pi / 180;

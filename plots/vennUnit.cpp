@@ -90,7 +90,9 @@ void TvennForm::execute() {
         return;
     }
     // Counts of two sets give the circles' areas: a negative one has none.
-    if (numsets == 2 && R <= 4)
+    // (Two columns of more than two rows are raw data, where a negative
+    // value only keeps its row out of the counts.)
+    if (numsets == 2 && (C == 1 || R == 2))
         for (int r = 1; r <= R; ++r)
             for (int c = 1; c <= C; ++c)
                 if (cell(*arr, r, c) < 0) {

@@ -217,6 +217,27 @@ TEST_F(Polar, GroupingByColumnsAndZeroRadii) {
     EXPECT_EQ(w->grc()->xscaleend, 1.25);
 }
 
+TEST_F(Polar, AnAngleAndARadiusPairByTheirSheetRow) {
+    // The angle column starts a row lower than the radius column, which
+    // ends a row earlier: both hold three entries, and each point takes the
+    // angle and the radius of its own row, with that row's name.
+    column(4, "angle", {"", "0", "90", "180"});
+    column(5, "r", {"5", "2", "3", ""});
+    rownames({"a", "b", "c", "d"});
+    select(4, 5, 4);
+    auto* w = open<TpolarplotForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible()) << dialogs().texts().join("|").toStdString();
+    const auto dots = objects(*w->grc(), otype::Dot);
+    ASSERT_EQ(dots.size(), 2u);  // rows b and c; a has no angle, d no radius
+    EXPECT_NEAR(dots[0]->x1, 2, 1e-12);
+    EXPECT_NEAR(dots[0]->y1, 0, 1e-12);
+    EXPECT_NEAR(dots[1]->x1, 0, 1e-12);
+    EXPECT_NEAR(dots[1]->y1, 3, 1e-12);
+    EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"b", "c"}));  // the row labels
+    EXPECT_EQ(w->grc()->xscaleend, 1.25 * 3);
+}
+
 TEST_F(Vector, RefusesOtherThanFourOrFiveColumns) {
     for (int cols : {3, 6}) {
         wipesheet(sheet());

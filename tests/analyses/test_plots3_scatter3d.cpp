@@ -198,6 +198,13 @@ TEST_F(Plot3d, BubbleSizesColoursAndVisibilityFollowTheType) {
     w->panel->typeComboBox->setCurrentIndex(2);
     EXPECT_NEAR(tagged(v, -3)[0]->size.x, 0.6, 1e-12);
     EXPECT_EQ(tagged(v, 3)[0]->material->diffuse, 0xFF0000FFu);  // row colour again
+
+    // A later run on triplets cannot keep "Colors": it shows bubbles.
+    w->panel->typeComboBox->setCurrentIndex(3);
+    select(4, 6, 4);
+    w->execute();
+    EXPECT_EQ(w->panel->typeComboBox->currentIndex(), 0);
+    EXPECT_TRUE(tagged(*w->Viewport3D1, 2)[0]->visible);  // the symbol cylinders
 }
 
 TEST_F(Plot3d, DegenerateDataStillGiveASoundScene) {

@@ -145,6 +145,29 @@ TEST_F(BoxPlot, FirstRowIsThePositionAndTheStandardErrorCountsTheValuesAveraged)
     // The sample axis is left to autoscale.
     EXPECT_NE(w->grc()->xscalestart, 0);
     delete w;
+
+    // A column whose first selected cell is empty has no position: its
+    // first value lies in the second row and is a value, not a position.
+    column(5, "w", {"", "8", "1", "2"});
+    w = run(4, 5, 6);
+    w->typeComboBox->setCurrentIndex(static_cast<int>(boxplottype::meanwhisker));
+    w->xposCheck->setChecked(true);
+    ASSERT_EQ(count(*w->grc(), otype::Dot), 1);
+    EXPECT_EQ(objects(*w->grc(), otype::Dot)[0]->x1, 3);
+    delete w;
+
+    // One column split by a group column: each group's first value is its
+    // position.
+    column(4, "v", {"3", "2", "4", "10", "1", "5"});
+    groupcolumn(5, "g", {"a", "a", "a", "b", "b", "b"});
+    w = run(4, 5, 6);
+    w->typeComboBox->setCurrentIndex(static_cast<int>(boxplottype::meanwhisker));
+    w->xposCheck->setChecked(true);
+    const auto means = objects(*w->grc(), otype::Dot);
+    ASSERT_EQ(means.size(), 2u);
+    EXPECT_EQ(std::make_pair(means[0]->x1, means[0]->y1), std::make_pair(3.0, 3.0));
+    EXPECT_EQ(std::make_pair(means[1]->x1, means[1]->y1), std::make_pair(10.0, 3.0));
+    delete w;
 }
 
 TEST_F(BoxPlot, TwoGroupColumnsClusterTheBoxes) {

@@ -245,6 +245,17 @@ TEST_F(VennWindow, RawDataCountsAndProportionalCases) {
     const auto n = vennpatterns(*w->arr, 2);
     EXPECT_EQ(n[0], 1);
 
+    // Three rows of two columns are raw data too: the row with -1 is left
+    // out, not refused as a negative count.
+    column(4, "A", {"1", "-1", "0"});
+    column(5, "B", {"1", "1", "1"});
+    select(4, 5, 3);
+    dialogs().clear();
+    w->execute();
+    EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(numbers(*w->grc()), (QStringList{"1", "1"}));  // both, B only
+    select(4, 5, 6);
+
     // No common item: apart with a gap of a tenth of the first radius.
     column(4, "A", {"1", "1", "0", "0", "0", "0"});
     column(5, "B", {"0", "0", "1", "1", "1", "0"});

@@ -104,6 +104,15 @@ TEST(SettingsFile, ATableReaderReadsTheFileAndItRoundTripsByteForByte) {
     EXPECT_EQ(t[3].toString(), "Arial");
 
     EXPECT_EQ(writegraphsettings(readgraphsettings(bytes)), bytes);
+
+    // A low paint box is written as it is, and read back.
+    Tgraphsettings low = sample();
+    low.boxheight = 96;
+    const QByteArray lowbytes = writegraphsettings(low);
+    EXPECT_EQ(readgraphsettings(lowbytes).boxheight, 96);
+    Tgraphsettings none = sample();
+    none.boxheight = 0;
+    EXPECT_THROW(readgraphsettings(writegraphsettings(none)), Tstreamerror);
 }
 
 TEST(SettingsFile, OpenAppliesEveryValueAndSaveWritesThem) {

@@ -8,39 +8,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QSet>
-#include <QTimer>
 
 #include "app/mainUnit.h"
 #include "menu/mainMenu.h"
 #include "menu/menuTable.h"
+#include "support/modalwatch.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
+using stelk::test::ModalWatch;
 
 namespace {
-
-// Dismisses modal windows while a command runs, remembering their titles.
-class ModalWatch {
-public:
-    ModalWatch() {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (QWidget* m = QApplication::activeModalWidget()) {
-                blocked << (m->windowTitle().isEmpty() ? m->metaObject()->className() : m->windowTitle());
-                if (auto* d = qobject_cast<QDialog*>(m))
-                    d->reject();
-                else
-                    m->close();
-            }
-        });
-        timer_.start();
-    }
-    QStringList blocked;
-
-private:
-    QTimer timer_;
-};
 
 QSet<QWidget*> visibleWindows() {
     QSet<QWidget*> out;
