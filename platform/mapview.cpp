@@ -413,10 +413,11 @@ TmapView::Icon TmapView::rendericon(const QString& text) {
         renderer.render(&p);
     }
     // Most of an icon is empty: only the pixels drawn are kept.
-    int x0 = img.width(), x1 = -1, y0 = img.height(), y1 = -1;
-    for (int y = 0; y < img.height(); ++y) {
+    const int width = img.width(), height = img.height();
+    int x0 = width, x1 = -1, y0 = height, y1 = -1;
+    for (int y = 0; y < height; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if (qAlpha(line[x]) != 0) {
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x);
@@ -472,19 +473,34 @@ void TmapView::drawobjects(QPainter& p, QSize size) {
         p.drawEllipse(toscreen(c.center.lat, c.center.lon), r, r);
     }
     for (const auto& heat : objects_.heatmaps) drawheat(p, size, heat);
-    // The markers near the view; icons not yet drawn are rendered first,
-    // spread over the worker pool.
-    const QRectF near = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-512, -512, 512, 512);
+    // The markers whose icons reach into the view; icons not yet drawn are
+    // rendered first, spread over the worker pool. A drawn icon is placed by
+    // the pixels it keeps, one not yet drawn by the size its text declares.
+    const QRectF view(QPointF(0, 0), QSizeF(size));
+    auto topleft = [](const QPointF& at, QSize full, MapAnchor anchor) {
+        return anchor == MapAnchor::Center ? at - QPointF(full.width() / 2.0, full.height() / 2.0)
+                                           : at - QPointF(0, full.height());
+    };
     std::vector<const MapMarker*> shown;
     QStringList missing;
     QSet<QString> asked;
     for (const MapMarker& m : objects_.markers) {
-        if (!near.contains(toscreen(m.at.lat + m.lift, m.at.lon))) continue;
-        shown.push_back(&m);
-        if (!icons_.contains(m.icon) && !asked.contains(m.icon)) {
-            asked.insert(m.icon);
-            missing << m.icon;
+        const QPointF at = toscreen(m.at.lat + m.lift, m.at.lon);
+        const auto cached = icons_.constFind(m.icon);
+        if (cached != icons_.cend()) {
+            if (cached->image.isNull() ||
+                !QRectF(topleft(at, cached->full, m.anchor) + QPointF(cached->offset), QSizeF(cached->image.size()))
+                     .intersects(view))
+                continue;
+        } else {
+            const QSize full = declaredsize(m.icon);
+            if (!QRectF(topleft(at, full, m.anchor), QSizeF(full)).intersects(view)) continue;
+            if (!asked.contains(m.icon)) {
+                asked.insert(m.icon);
+                missing << m.icon;
+            }
         }
+        shown.push_back(&m);
     }
     if (!missing.isEmpty()) {
         if (icons_.size() + missing.size() > 50000) icons_.clear();
@@ -497,11 +513,32 @@ void TmapView::drawobjects(QPainter& p, QSize size) {
         const Icon& icon = icons_[m->icon];
         if (icon.image.isNull()) continue;
         const QPointF at = toscreen(m->at.lat + m->lift, m->at.lon);
-        const QPointF topleft = m->anchor == MapAnchor::Center
-                                    ? at - QPointF(icon.full.width() / 2.0, icon.full.height() / 2.0)
-                                    : at - QPointF(0, icon.full.height());
-        p.drawImage(topleft + QPointF(icon.offset), icon.image);
+        p.drawImage(topleft(at, icon.full, m->anchor) + QPointF(icon.offset), icon.image);
     }
+}
+
+QSize TmapView::declaredsize(const QString& icon) {
+    // The width and height of the outermost svg element in pixels; a text
+    // that does not say them is taken as large as the 512 pixels that icons
+    // may reach beyond the view on every side.
+    constexpr int unknown = 1024;
+    const qsizetype start = icon.indexOf(QLatin1String("<svg"));
+    const qsizetype end = start < 0 ? -1 : icon.indexOf(QLatin1Char('>'), start);
+    if (end < 0) return {unknown, unknown};
+    const QStringView tag = QStringView(icon).mid(start, end - start);
+    auto attribute = [&](QLatin1String name) {
+        const qsizetype at = tag.indexOf(name);
+        if (at < 0) return unknown;
+        const qsizetype from = at + name.size();
+        const qsizetype to = tag.indexOf(QLatin1Char('"'), from);
+        if (to < 0) return unknown;
+        QStringView value = tag.mid(from, to - from);
+        if (value.endsWith(QLatin1String("px"))) value.chop(2);
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        return ok && v >= 0 && v < unknown ? static_cast<int>(std::ceil(v)) : unknown;
+    };
+    return {attribute(QLatin1String(" width=\"")), attribute(QLatin1String(" height=\""))};
 }
 
 void TmapView::drawheat(QPainter& p, QSize size, const std::vector<MapHeatPoint>& points) {

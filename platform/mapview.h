@@ -125,6 +125,8 @@ private:
         QSize full;
     };
     static Icon rendericon(const QString& text);
+    // The pixel size an SVG icon's text declares for itself.
+    static QSize declaredsize(const QString& icon);
     void changed();
 
     MapCoordinate center_{40.689247, -74.044502};

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/spatial/pointsForm.h"
 #include "app/mainUnit.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
@@ -205,27 +206,12 @@ TpointalignForm::TpointalignForm(QWidget* owner)
 void TpointalignForm::execute() {
     TcolumnsP fresh = fetchcolumns();
     if (!fresh) return;
-    if (fresh->numcolumns != 2) return refuse(fresh, "Two columns must be selected");
-    const Tcolumn& cx = *fresh->columnlist[0];
-    const Tcolumn& cy = *fresh->columnlist[1];
-    if (cx.nall != cy.nall) return refuse(fresh, "Equal number of values in the two columns required");
-    // x and y are paired by sheet row: a column whose first value stands
-    // lower down must not lend its values to the rows above.
-    std::vector<double> x, y;
-    const int first = std::min(cx.firstrow, cy.firstrow);
-    const int last = std::max(cx.firstrow + cx.nall, cy.firstrow + cy.nall) - 1;
-    auto at = [](const Tcolumn& c, int row) {
-        const int i = row - c.firstrow + 1;
-        return i >= 1 && i <= c.nall ? c.vec[i] : MISSING;
-    };
-    for (int row = first; row <= last; ++row) {
-        const double a = at(cx, row), b = at(cy, row);
-        if (a != MISSING && b != MISSING) {
-            x.push_back(a);
-            y.push_back(b);
-        }
-    }
-    if (x.size() < 2) return refuse(fresh, "More than one value pair must be given");
+    TarrayD px, py;
+    TarrayI rows;
+    const QString message = pairedcolumns(*fresh, px, py, rows);
+    if (!message.isEmpty()) return refuse(fresh, message);
+    const std::vector<double> x(px.storage().begin() + 1, px.storage().end());
+    const std::vector<double> y(py.storage().begin() + 1, py.storage().end());
     adoptcolumns(std::move(fresh));
     pts = AlignPoints();
     pts.NP = static_cast<int>(x.size());

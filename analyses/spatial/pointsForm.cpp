@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "forms/graphFrame.h"
 #include "graph/grpaintbox.h"
@@ -20,17 +21,34 @@ QString pairedcolumns(const Tcolumns& columns, TarrayD& x, TarrayD& y, TarrayI& 
     const Tcolumn& c1 = *columns.columnlist[0];
     const Tcolumn& c2 = *columns.columnlist[1];
     if (c1.nall != c2.nall) return "Equal number of values in the two columns required";
-    x = TarrayD(static_cast<std::size_t>(c1.nall) + 1);
-    y = TarrayD(static_cast<std::size_t>(c1.nall) + 1);
-    rows = TarrayI(static_cast<std::size_t>(c1.nall) + 1);
+    // The two values of a pair stand in one sheet row. Each column's entries
+    // begin at its own first non-empty cell, so a column whose first value
+    // stands lower down starts at a later block row and must not lend its
+    // values to the rows above. Columns split by groups have no rows of
+    // their own and pair by position.
+    const bool split = c1.groupnum1 != 0 || c2.groupnum1 != 0;
+    const int b1 = split ? 0 : blockrow(columns, c1, 1), b2 = split ? 0 : blockrow(columns, c2, 1);
+    const bool byrow = b1 > 0 && b2 > 0;
+    const int first = byrow ? std::min(b1, b2) : 1;
+    const int last = byrow ? std::max(b1, b2) + c1.nall - 1 : c1.nall;
+    auto at = [](const Tcolumn& c, int start, int r) {
+        const int i = r - start + 1;
+        return i >= 1 && i <= c.nall ? c.vec[i] : MISSING;
+    };
+    const auto length = static_cast<std::size_t>(last - first + 2);
+    x = TarrayD(length);
+    y = TarrayD(length);
+    rows = TarrayI(length);
     int N = 0;
-    for (int i = 1; i <= c1.nall; ++i)
-        if (c1.vec[i] != MISSING && c2.vec[i] != MISSING) {
-            ++N;
-            x[N] = c1.vec[i];
-            y[N] = c2.vec[i];
-            rows[N] = blockrow(columns, c1, i);
-        }
+    for (int r = first; r <= last; ++r) {
+        const double a = byrow ? at(c1, b1, r) : c1.vec[r];
+        const double b = byrow ? at(c2, b2, r) : c2.vec[r];
+        if (a == MISSING || b == MISSING) continue;
+        ++N;
+        x[N] = a;
+        y[N] = b;
+        rows[N] = byrow ? r : split ? 0 : blockrow(columns, c1, r);
+    }
     if (N <= 1) return "More than one value pair must be given";
     x.setlength(static_cast<std::size_t>(N) + 1);
     y.setlength(static_cast<std::size_t>(N) + 1);

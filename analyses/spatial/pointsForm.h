@@ -23,9 +23,11 @@ class TreportView;
 class grpaintbox;
 struct grcontext;
 
-// The rows of a two-column selection in which both values are known, in row
-// order: x[1..N], y[1..N] and rows[1..N], the block row of each pair (0
-// where it has none), whose name, symbol, colour and groups belong to it.
+// The sheet rows of a two-column selection in which both values are known,
+// in row order, both values of a pair from one row (also when one column's
+// first value stands lower down than the other's): x[1..N], y[1..N] and
+// rows[1..N], the block row of each pair (0 where it has none), whose name,
+// symbol, colour and groups belong to it.
 // Returns the refusal's message ("Two columns must be selected", "Equal
 // number of values in the two columns required", "More than one value pair
 // must be given"), or an empty text with the pairs filled.

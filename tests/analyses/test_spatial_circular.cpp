@@ -359,3 +359,24 @@ TEST_F(CircularWindow, TwoSampleAndCorrelationReports) {
     EXPECT_NEAR(after(corr->circcorr_HTMLText->report(), "<b>Circular correlation coefficient <i>R</i> :</b>"),
                 -0.37281, 1e-9);
 }
+
+TEST_F(CircularWindow, PairsAreTakenFromOneSheetRow) {
+    // The second column's first value stands one row lower: rows 2 to 12
+    // hold both values, x[2..12] with y[1..11]. R circular:
+    // cor.circular(x[2:12], y[1:11], test = TRUE) in degrees.
+    const std::vector<double> x = {10, 40, 75, 120, 160, 200, 250, 290, 330, 355, 20, 95};
+    const std::vector<double> y = {30, 50, 100, 130, 150, 230, 240, 310, 320, 10, 60, 80};
+    column(4, "x", cells(x));
+    std::vector<std::string> lower = {""};
+    for (const std::string& c : cells(y)) lower.push_back(c);
+    column(5, "y", lower);
+    select(4, 5, 13);
+    auto* corr = open<TcirccorrForm>();
+    corr->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const QString report = corr->circcorr_HTMLText->report();
+    EXPECT_TRUE(report.contains("<b><i>N</i>:</b><ind x=\"100\">11<br>")) << report.toStdString();
+    EXPECT_NEAR(after(report, "<b>Circular correlation coefficient <i>R</i> :</b>"), 0.87604, 1e-9);
+    EXPECT_NEAR(after(report, "<b><i>T</i> :</b>"), 2.5613, 1e-9);
+    corr->close();
+}

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QThreadPool>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "analyses/spatial/mstUnit.h"
 #include "analyses/spatial/neighbourUnit.h"
 #include "analyses/spatial/ripleyUnit.h"
+#include "analyses/spatial/sphericalUnit.h"
+#include "app/output.h"
 #include "graph/grhistogram.h"
 #include "graph/grpaintbox.h"
 #include "platform/eventloop.h"
@@ -544,4 +547,88 @@ TEST_F(PointPatternWindow, NearestNeighbourWindow) {
     line->areaCombo->setCurrentIndex(1);
     EXPECT_TRUE(dialogs().requests.empty());
     EXPECT_TRUE(line->TMSFNCHTMLText1->report().startsWith("<b>Number of points:</b><ind x=\"130\">3<br>"));
+}
+
+TEST_F(PointPatternWindow, RefusalsLeaveAnOpenWindowAsItWas) {
+    // The 40 points in columns 4 and 5; beside them three selections that
+    // every two-column window refuses.
+    points(x40, y40);
+    column(6, "one", cells({1, 2, 3}));
+    column(7, "short", cells({1, 2, 3}));
+    column(8, "long", cells({5, 6, 7, 8}));
+    column(9, "a", cells({1, NAN, 3}));
+    column(10, "b", cells({NAN, 6, NAN}));
+    struct Refusal {
+        int from, to, rows;
+        QString message;
+    };
+    const Refusal refusals[] = {{6, 6, 3, "Two columns must be selected"},
+                                {7, 8, 4, "Equal number of values in the two columns required"},
+                                {9, 10, 3, "More than one value pair must be given"}};
+    // What each window shows of its data: the points it holds and its results.
+    auto table = [](QTableWidget* g) { return gridtotext(g->model()); };
+    struct Window {
+        const char* name;
+        std::function<TanalysisForm*()> make;
+        std::function<void(TanalysisForm*)> execute;
+        std::function<QString(TanalysisForm*)> shown;
+    };
+    auto pattern = [&](auto* w) {
+        return QString::number(w->N) + "|" + QString::number(w->vec1[w->N]) + "|" + table(w->TMSFNCGrid1);
+    };
+    const Window windows[] = {
+        {"Ripley's K", [&] { return open<TripleyForm>(); }, [](TanalysisForm* w) { static_cast<TripleyForm*>(w)->execute(); },
+         [&](TanalysisForm* w) { return pattern(static_cast<TripleyForm*>(w)); }},
+        {"Correlation length", [&] { return open<TcorrlengthForm>(); },
+         [](TanalysisForm* w) { static_cast<TcorrlengthForm*>(w)->execute(); },
+         [&](TanalysisForm* w) {
+             auto* c = static_cast<TcorrlengthForm*>(w);
+             return pattern(c) + c->distLabel->text() + c->expLabel->text() + c->pLabel->text();
+         }},
+        {"Spanning tree", [&] { return open<TmstForm>(); }, [](TanalysisForm* w) { static_cast<TmstForm*>(w)->execute(); },
+         [&](TanalysisForm* w) {
+             auto* m = static_cast<TmstForm*>(w);
+             return pattern(m) + m->distLabel->text() + m->expLabel->text() + m->pLabel->text();
+         }},
+        {"Kernel density", [&] { return open<Tkerneldens2dForm>(); },
+         [](TanalysisForm* w) { static_cast<Tkerneldens2dForm*>(w)->execute(); },
+         [&](TanalysisForm* w) {
+             auto* k = static_cast<Tkerneldens2dForm*>(w);
+             return pattern(k) + k->radiusEdit->text();
+         }},
+        {"Nearest neighbours", [&] { return open<TneighbourForm>(); },
+         [](TanalysisForm* w) { static_cast<TneighbourForm*>(w)->execute(); },
+         [&](TanalysisForm* w) {
+             auto* n = static_cast<TneighbourForm*>(w);
+             return n->TMSFNCHTMLText1->report() + table(n->TMSFNCGrid1);
+         }},
+        {"Spherical", [&] { return open<TsphericalForm>(); },
+         [](TanalysisForm* w) { static_cast<TsphericalForm*>(w)->execute(); },
+         [&](TanalysisForm* w) {
+             auto* s = static_cast<TsphericalForm*>(w);
+             return QString::number(s->nData) + "|" + s->meanLabel->text() + "|" + s->sLabel->text();
+         }},
+    };
+    for (const Window& win : windows) {
+        SCOPED_TRACE(win.name);
+        select(4, 5, 40);
+        TanalysisForm* w = win.make();
+        win.execute(w);
+        // The kernel density map has results only after Compute.
+        if (auto* k = qobject_cast<Tkerneldens2dForm*>(w)) k->computeButtonClick();
+        waitidle(w);
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        const QString before = win.shown(w);
+        for (const Refusal& r : refusals) {
+            dialogs().clear();
+            select(r.from, r.to, r.rows);
+            win.execute(w);
+            EXPECT_EQ(dialogs().texts(), QStringList({r.message}));
+            EXPECT_FALSE(w->processing);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(win.shown(w) == before) << r.message.toStdString();
+        }
+        dialogs().clear();
+        w->close();
+    }
 }

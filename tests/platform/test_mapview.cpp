@@ -221,6 +221,28 @@ TEST_F(MapViewTest, MarkersCirclesAndHeat) {
     EXPECT_TRUE(map.objects().circles.empty());
 }
 
+TEST_F(MapViewTest, IconsReachingIntoTheViewAreDrawn) {
+    // Zoom 3: 2048 pixels round the world, the view's left edge at 70.3 W.
+    // A red square of 100 x 100 pixels centred 4.7 degrees (27 pixels)
+    // beyond that edge still covers the view's first 23 pixels, on the
+    // first frame (the icon not yet drawn) and on the next (drawn).
+    map.setzoom(3);
+    map.setcenter(0, 0);
+    MapMarker m;
+    m.at = {0, -75};
+    m.icon = "data:image/svg+xml;utf8,<svg width=\"100px\" height=\"100px\" viewBox=\"-50 -50 100 100\" "
+             "version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M -50 -50 H 50 V 50 H -50 Z\" "
+             "stroke=\"none\" fill=\"rgb(255,0,0)\" /></svg>";
+    map.addmarker(m);
+    const QPointF at = map.toscreen(0, -75);
+    ASSERT_LT(at.x(), -20);
+    for (int frame = 0; frame < 2; ++frame) {
+        const QImage img = map.frame();
+        EXPECT_EQ(pixel(img, QPointF(at.x() + 40, at.y())), qRgb(255, 0, 0)) << frame;
+        EXPECT_NE(pixel(img, QPointF(at.x() + 60, at.y())), qRgb(255, 0, 0)) << frame;
+    }
+}
+
 TEST_F(MapViewTest, RequestsAreAnsweredAtOnce) {
     map.setzoom(2);
     map.setcenter(0, 0);
