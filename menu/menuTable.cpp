@@ -191,6 +191,8 @@
 #include "analyses/morphometrics/landlinreg3dUnit.h"
 #include "analyses/morphometrics/landmark3dCACUnit.h"
 #include "analyses/morphometrics/multallometryUnit.h"
+#include "analyses/morphometrics/eigenshapesUnit.h"
+#include "analyses/morphometrics/hangleUnit.h"
 #include "tools/landtransUnit.h"
 #include "tools/procrustesUnit.h"
 #include "analyses/stratigraphy/stratchartUnit.h"
@@ -495,8 +497,8 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {GE, "EFA PCA", "", "", "TefapcaForm", nullptr},
     {GE, "EFA linear regression, 1 indep.", "", "", "", nullptr, false},
     {GE, "EFA Common Allom. Component", "", "", "TefacacForm", nullptr},
-    {GH, "Hangle coefficients", "", "", "ThangleForm", nullptr},
-    {GO, "Eigenshapes", "", "", "TeigenshapesForm", nullptr},
+    {GH, "Hangle coefficients", "", "", "ThangleForm", &openWindow<ThangleForm>},
+    {GO, "Eigenshapes", "", "", "TeigenshapesForm", &openWindow<TeigenshapesForm>},
     {G, "Multivariate allometry", "", "", "TmultallometryForm", &openWindow<TmultallometryForm>},
     {G, "Map coordinate transformation", "", "MAP COORDINATE TRANSFORMATION", "TcoordtransForm", &openWindow<TcoordtransForm>},
     {G, "Open Street Maps", "", "OPEN STREET MAPS", "TfncmapsForm", &openWindow<TfncmapsForm>},

@@ -5,10 +5,14 @@
 // selection record and written into a sheet.
 #pragma once
 
+#include <QApplication>
+#include <QClipboard>
+#include <QTabWidget>
 #include <string>
 #include <vector>
 
 #include "app/selection.h"
+#include "forms/tabbedForm.h"
 #include "sheetfill.h"
 
 namespace stelk::test {
@@ -69,6 +73,16 @@ inline Tmyarray landmarkblock(bool grouped, bool size = false) {
     if (size) names.push_back("size");
     for (int j = 1; j <= 10; ++j) names.push_back("c" + std::to_string(j));
     return specimenblock(kLandmarks, size ? &kSizes : nullptr, grouped ? &kGroups : nullptr, names);
+}
+
+// Copy on tab `tab` of a window: the clipboard's text (images become
+// "<image>"), or "<nothing>" when Copy left it alone.
+inline QString copyoftab(TtabbedForm* w, int tab) {
+    w->TabControl1->setCurrentIndex(tab);
+    QApplication::clipboard()->setText("<nothing>");
+    w->copyButtonClick();
+    if (!QApplication::clipboard()->image().isNull()) return "<image>";
+    return QApplication::clipboard()->text();
 }
 
 class LandmarkWindowTest : public SheetWindowTest {
