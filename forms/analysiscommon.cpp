@@ -8,6 +8,7 @@
 #include "app/selection.h"
 #include "platform/dialogs.h"
 #include "forms/analysisForm.h"
+#include "forms/graphFrame.h"
 
 namespace stelk {
 
@@ -85,12 +86,21 @@ bool xypairs(TcolumnsP& columns, TarrayD& x, TarrayD& y, int minpairs) {
     const Tcolumn& c1 = *fresh->columnlist[0];
     const Tcolumn& c2 = *fresh->columnlist[1];
     if (c1.nall != c2.nall) return refuse("Column counts must be equal");
+    // The two values of a pair stand in one sheet row: a column whose first
+    // value stands lower down starts at a later block row and must not lend
+    // its values to the rows above. Without block rows (columns split by
+    // groups) the entries pair by position.
+    const int b1 = blockrow(*fresh, c1, 1), b2 = blockrow(*fresh, c2, 1);
+    const int shift = b1 > 0 && b2 > 0 ? b1 - b2 : 0;
     std::vector<double> xs, ys;
-    for (int k = 1; k <= c1.nall; ++k)
-        if (!ismissing(c1.vec[k]) && !ismissing(c2.vec[k])) {
+    for (int k = 1; k <= c1.nall; ++k) {
+        const int k2 = k + shift;
+        if (k2 < 1 || k2 > c2.nall) continue;
+        if (!ismissing(c1.vec[k]) && !ismissing(c2.vec[k2])) {
             xs.push_back(c1.vec[k]);
-            ys.push_back(c2.vec[k]);
+            ys.push_back(c2.vec[k2]);
         }
+    }
     if (static_cast<int>(xs.size()) < minpairs)
         return refuse(QString("At least %1 value pairs must be given").arg(minpairs));
     x = TarrayD::fromRange(xs.begin(), xs.end());

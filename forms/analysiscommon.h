@@ -58,8 +58,8 @@ inline double bonferronip(double p, int m) { return p * m < 1 ? p * m : 1; }
 bool samplecolumns(std::unique_ptr<Tcolumns>& samples);
 
 // The pairs of a two-column selection as the fitting windows take them:
-// exactly two columns of equal length, the rows where both values are
-// known, at least minpairs of them. False after the message ("Two columns
+// exactly two columns of equal length, the sheet rows where both values
+// are known, at least minpairs of them. False after the message ("Two columns
 // not selected", "Column counts must be equal", "At least N value pairs
 // must be given"), with nothing taken; else columns holds the selection.
 bool xypairs(std::unique_ptr<Tcolumns>& columns, TarrayD& x, TarrayD& y, int minpairs);

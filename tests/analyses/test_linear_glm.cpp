@@ -352,6 +352,22 @@ TEST(PolynomialRegression, EquationJoints) {
     EXPECT_EQ(polyequation(vecE({1, 2, 0, 4}), 3, fmt), "4x³ 0x² + 2x + 1");
 }
 
+TEST_F(LinearWindow, FitsPairXAndYBySheetRow) {
+    // x stands in rows 3..9, y one row lower in rows 4..10: the pairs are
+    // the six rows holding both, (2, 5) .. (7, 15), on the line y = 2x + 1
+    // exactly; paired by position, the last pair would be (7, 100).
+    column(4, "x", {"1", "2", "3", "4", "5", "6", "7", ""});
+    column(5, "y", {"", "5", "7", "9", "11", "13", "15", "100"});
+    sheet().selectRange(4, 3, 5, 10);
+    auto* w = openform<TpolynomialForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    w->orderSpin->setValue(1);
+    EXPECT_NEAR(w->a[1], 1, 1e-12);
+    EXPECT_NEAR(w->a[2], 2, 1e-12);
+    w->close();
+}
+
 TEST_F(LinearWindow, PolynomialExactFitBootstrapAndFlip) {
     column(4, "x", {"1", "2", "4"});
     column(5, "y", {"3", "1", "7"});
