@@ -15,6 +15,7 @@
 #include "numlib/vecstat.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
+#include "support/reportlayout.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -278,6 +279,11 @@ TEST_F(TwoSampleWindow, RunsInTheBackgroundAndRefusesToCloseWhileBusy) {
     EXPECT_TRUE(w->t_HTMLText->report().contains("t tests for equal means"));
     EXPECT_TRUE(w->cvar_HTMLText->report().contains("Fligner-Kileen"));
     EXPECT_TRUE(w->es_HTMLText->report().contains("Epps-Singleton"));
+    // Every tab shows its whole report, its long labels (the t tab's) moving
+    // their numbers on instead of wrapping the line.
+    for (TreportView* view : {w->t_HTMLText, w->F_HTMLText, w->mann_HTMLText, w->mood_HTMLText, w->ks_HTMLText,
+                              w->ad_HTMLText, w->es_HTMLText, w->cvar_HTMLText})
+        EXPECT_EQ(stelk::test::reportlayoutfaults(*view), "") << view->report().left(40).toStdString();
 
     // Recompute changes only its own tab.
     const QString before = w->F_HTMLText->report();
