@@ -460,19 +460,6 @@ QString moodtests(const TwoSampleData& d, const NumFormat& fmt) {
 
 namespace {
 
-// The Kolmogorov-Smirnov distance of two ascending samples.
-double ksdistance(const double* a, int n, const double* b, int m) {
-    int j = 0, k = 0;
-    double fa = 0, fb = 0, D = 0;
-    while (j < n && k < m) {
-        const double x = a[j], y = b[k];
-        if (x <= y) fa = static_cast<double>(++j) / n;
-        if (y <= x) fb = static_cast<double>(++k) / m;
-        D = std::max(D, std::fabs(fb - fa));
-    }
-    return D;
-}
-
 // Fisher-Yates from the last position down, continuing from the order the
 // previous shuffle left. Its draws are one batch of the shared stream; the
 // sorting and counting after it hold nobody up.

@@ -12,6 +12,7 @@
 #include "analyses/univariate/twosampleUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "numlib/random.h"
 #include "numlib/vecstat.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
@@ -196,6 +197,20 @@ TEST(TwoSampleTests, ZeroVarianceAndSmallCountsAreReportedNotComputed) {
     EXPECT_TRUE(cvartests(sample({1, -2, 3}, {1, 2, 3}), 10, plain).endsWith("Zero or negative value in column 1</b><br>"));
     const QString ks = kstests(sample({1, 2, 3}, {1, 2, 3}), 20, plain);
     EXPECT_EQ(valueAfter(ks, "Monte Carlo permutation:</b>", 2), 1);
+}
+
+TEST(TwoSampleTests, KolmogorovSmirnovPermutationsStepOverTies) {
+    // Regression: the permutation loop measured D between the steps of tied
+    // values, larger than the observed D, and counted nearly every shuffle.
+    // SciPy: permutation_test((x, y), lambda x, y: ks_2samp(x, y).statistic,
+    //   permutation_type='independent', alternative='greater',
+    //   n_resamples=np.inf) -> statistic 0.225, pvalue 0.5920745920745921
+    //   (all 1287 splits); the old distance gave 1 for every split.
+    setrandseed(-7);
+    const QString ks = kstests(sample({3, 3, 4, 4, 4}, {3, 3, 3, 3, 3, 4, 4, 5}), 9999, plain);
+    EXPECT_NEAR(valueAfter(ks, "<b><i>D</i> :</b>"), 0.225, 1e-12);
+    // 9999 shuffles: a standard error of 0.005.
+    EXPECT_NEAR(valueAfter(ks, "Monte Carlo permutation:</b>", 2), 0.5920745920745921, 0.025);
 }
 
 TEST(TwoSampleTests, ResamplingEndsWhenTheProgramEnds) {
