@@ -73,6 +73,30 @@ QString bayesevidence(double bf) {
     return "Decisive evidence for equal means";
 }
 
+TarrayD rowaligned(const Tcolumns& c, const Tcolumn& col) {
+    TarrayD v(static_cast<std::size_t>(c.numrows) + 1, MISSING);
+    // Grid rows of the block rows ascend; the column's entries follow block
+    // row by block row from the one it starts on.
+    const auto& rows = c.gridrows.storage();
+    if (rows.size() < 2) return v;
+    const auto at = std::lower_bound(rows.begin() + 1, rows.end(), col.firstrow);
+    if (at == rows.end() || *at != col.firstrow) return v;
+    const int first = static_cast<int>(at - rows.begin());
+    for (int k = 1; k <= col.nall && first + k - 1 <= c.numrows; ++k)
+        if (static_cast<std::size_t>(k) < col.vec.length()) v[first + k - 1] = col.vec[k];
+    return v;
+}
+
+void alignbyrow(Tcolumns& c) {
+    if (c.numrows < 1) return;
+    for (TcolumnP& col : c.columnlist) {
+        if (col->datatype == "String") continue;
+        col->vec = rowaligned(c, *col);
+        col->nall = c.numrows;
+        col->firstrow = c.gridrows[1];
+    }
+}
+
 bool xypairs(TcolumnsP& columns, TarrayD& x, TarrayD& y, int minpairs) {
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return false;
@@ -85,6 +109,7 @@ bool xypairs(TcolumnsP& columns, TarrayD& x, TarrayD& y, int minpairs) {
     const Tcolumn& c1 = *fresh->columnlist[0];
     const Tcolumn& c2 = *fresh->columnlist[1];
     if (c1.nall != c2.nall) return refuse("Column counts must be equal");
+    alignbyrow(*fresh);
     std::vector<double> xs, ys;
     for (int k = 1; k <= c1.nall; ++k)
         if (!ismissing(c1.vec[k]) && !ismissing(c2.vec[k])) {
