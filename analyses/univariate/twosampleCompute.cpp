@@ -452,7 +452,7 @@ QString moodtests(const TwoSampleData& d, const NumFormat& fmt) {
          f(m.p) + "<br>";
     r += "<b>Fisher exact</b><ind x=\"200\"></b>";
     if (ismissing(m.fisherp))
-        r += QString::fromStdString(m.fishererror) + "<br>";
+        r += reporttext(QString::fromStdString(m.fishererror)) + "<br>";
     else
         r += "<b><i>p</i> (same med.):</b>" + stop(310) + f(m.fisherp) + "<br>";
     return r;

@@ -745,7 +745,8 @@ TEST_F(MultitestWindow, TwowayWindowsCheckTheirDesigns) {
 TEST_F(MultitestWindow, TwowayPermanovaTableIsShownOnItsRows) {
     // Three levels of A by two of B, two replicates each. The p values of
     // the table once landed on the next line, under the row labels.
-    column(4, "A", {"x", "x", "x", "x", "y", "y", "y", "y", "z", "z", "z", "z"}, true);
+    // The first factor's name holds a "<", shown as typed.
+    column(4, "d<13C", {"x", "x", "x", "x", "y", "y", "y", "y", "z", "z", "z", "z"}, true);
     column(5, "B", {"p", "p", "q", "q", "p", "p", "q", "q", "p", "p", "q", "q"}, true);
     data12(6);
     sheet().selectRange(4, 3, 8, 14);
@@ -761,6 +762,7 @@ TEST_F(MultitestWindow, TwowayPermanovaTableIsShownOnItsRows) {
     pm->resize(360, 320);
     QCoreApplication::processEvents();
     EXPECT_EQ(stelk::test::reportlayoutfaults(*pm->TMSFNCHTMLText1), "");
+    EXPECT_TRUE(pm->TMSFNCHTMLText1->toPlainText().contains("d<13C\t")) << pm->TMSFNCHTMLText1->toPlainText().toStdString();
     pm->close();
 }
 
