@@ -8,7 +8,6 @@
 #include "app/selection.h"
 #include "platform/dialogs.h"
 #include "forms/analysisForm.h"
-#include "forms/graphFrame.h"
 
 namespace stelk {
 
@@ -74,6 +73,30 @@ QString bayesevidence(double bf) {
     return "Decisive evidence for equal means";
 }
 
+TarrayD rowaligned(const Tcolumns& c, const Tcolumn& col) {
+    TarrayD v(static_cast<std::size_t>(c.numrows) + 1, MISSING);
+    // Grid rows of the block rows ascend; the column's entries follow block
+    // row by block row from the one it starts on.
+    const auto& rows = c.gridrows.storage();
+    if (rows.size() < 2) return v;
+    const auto at = std::lower_bound(rows.begin() + 1, rows.end(), col.firstrow);
+    if (at == rows.end() || *at != col.firstrow) return v;
+    const int first = static_cast<int>(at - rows.begin());
+    for (int k = 1; k <= col.nall && first + k - 1 <= c.numrows; ++k)
+        if (static_cast<std::size_t>(k) < col.vec.length()) v[first + k - 1] = col.vec[k];
+    return v;
+}
+
+void alignbyrow(Tcolumns& c) {
+    if (c.numrows < 1) return;
+    for (TcolumnP& col : c.columnlist) {
+        if (col->datatype == "String") continue;
+        col->vec = rowaligned(c, *col);
+        col->nall = c.numrows;
+        col->firstrow = c.gridrows[1];
+    }
+}
+
 bool xypairs(TcolumnsP& columns, TarrayD& x, TarrayD& y, int minpairs) {
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return false;
@@ -86,21 +109,13 @@ bool xypairs(TcolumnsP& columns, TarrayD& x, TarrayD& y, int minpairs) {
     const Tcolumn& c1 = *fresh->columnlist[0];
     const Tcolumn& c2 = *fresh->columnlist[1];
     if (c1.nall != c2.nall) return refuse("Column counts must be equal");
-    // The two values of a pair stand in one sheet row: a column whose first
-    // value stands lower down starts at a later block row and must not lend
-    // its values to the rows above. Without block rows (columns split by
-    // groups) the entries pair by position.
-    const int b1 = blockrow(*fresh, c1, 1), b2 = blockrow(*fresh, c2, 1);
-    const int shift = b1 > 0 && b2 > 0 ? b1 - b2 : 0;
+    alignbyrow(*fresh);
     std::vector<double> xs, ys;
-    for (int k = 1; k <= c1.nall; ++k) {
-        const int k2 = k + shift;
-        if (k2 < 1 || k2 > c2.nall) continue;
-        if (!ismissing(c1.vec[k]) && !ismissing(c2.vec[k2])) {
+    for (int k = 1; k <= c1.nall; ++k)
+        if (!ismissing(c1.vec[k]) && !ismissing(c2.vec[k])) {
             xs.push_back(c1.vec[k]);
-            ys.push_back(c2.vec[k2]);
+            ys.push_back(c2.vec[k]);
         }
-    }
     if (static_cast<int>(xs.size()) < minpairs)
         return refuse(QString("At least %1 value pairs must be given").arg(minpairs));
     x = TarrayD::fromRange(xs.begin(), xs.end());

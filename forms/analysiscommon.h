@@ -16,6 +16,7 @@ class QTableWidget;
 
 namespace stelk {
 
+struct Tcolumn;
 struct Tcolumns;
 
 // Formats a result number: myfloat with the given precision, 2 exponent
@@ -57,9 +58,22 @@ inline double bonferronip(double p, int m) { return p * m < 1 ? p * m : 1; }
 // message ("No data selected", or getcolumns' own), with nothing taken.
 bool samplecolumns(std::unique_ptr<Tcolumns>& samples);
 
+// The values of column col of c on the block rows 1..numrows of the
+// selection (the rows that carry the names, symbols, colours and group
+// codes), MISSING where the column has no entry. Columns whose first values
+// stand on different sheet rows are so paired by sheet row, never by their
+// positions within each column.
+TarrayD rowaligned(const Tcolumns& c, const Tcolumn& col);
+
+// Re-bases every numeric column of c onto the block rows (its values as
+// rowaligned gives them, nall = numrows, firstrow the first block row), so
+// that the windows that combine columns value by value take the values of
+// one sheet row together. Text columns are left as they are.
+void alignbyrow(Tcolumns& c);
+
 // The pairs of a two-column selection as the fitting windows take them:
-// exactly two columns of equal length, the sheet rows where both values
-// are known, at least minpairs of them. False after the message ("Two columns
+// exactly two columns of equal length, the sheet rows where both values are
+// known, at least minpairs of them. False after the message ("Two columns
 // not selected", "Column counts must be equal", "At least N value pairs
 // must be given"), with nothing taken; else columns holds the selection.
 bool xypairs(std::unique_ptr<Tcolumns>& columns, TarrayD& x, TarrayD& y, int minpairs);

@@ -217,6 +217,21 @@ void eppssingleton(int n1, int n2, const TarrayD& x, const TarrayD& y, double& W
     p = gammq(rank / 2.0, W2 / 2.0);
 }
 
+double ksdistance(const double* a, int n, const double* b, int m) {
+    // Each step passes every value equal to the smaller current one in both
+    // samples: comparing after a tied value of one sample only would measure
+    // a distance between the steps of the distribution functions.
+    int i = 0, j = 0;
+    double D = 0.0;
+    while (i < n && j < m) {
+        const double t = std::min(a[i], b[j]);
+        while (i < n && a[i] == t) ++i;
+        while (j < m && b[j] == t) ++j;
+        D = std::max(D, std::fabs(double(j) / m - double(i) / n));
+    }
+    return D;
+}
+
 void kstwosample(int n1, int n2, TarrayD& x, TarrayD& y, double& D, double& p) {
     if (!allfinite(n1, x) || !allfinite(n2, y)) {
         D = p = MISSING;
@@ -224,17 +239,7 @@ void kstwosample(int n1, int n2, TarrayD& x, TarrayD& y, double& D, double& p) {
     }
     sortvec(n1, x);
     sortvec(n2, y);
-    // Each step passes every value equal to the smaller current one in both
-    // samples: comparing after a tied value of one sample only would measure
-    // a distance between the steps of the distribution functions.
-    int i = 1, j = 1;
-    D = 0.0;
-    while (i <= n1 && j <= n2) {
-        const double t = std::min(x[i], y[j]);
-        while (i <= n1 && x[i] == t) ++i;
-        while (j <= n2 && y[j] == t) ++j;
-        D = std::max(D, std::fabs(double(j - 1) / n2 - double(i - 1) / n1));
-    }
+    D = ksdistance(x.data() + 1, n1, y.data() + 1, n2);
     const double en = std::sqrt(double(n1) * n2 / (n1 + n2));
     p = ksprob((en + 0.12 + 0.11 / en) * D);
 }

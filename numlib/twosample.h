@@ -62,6 +62,10 @@ bool pseudoinverse(TarrayDD& A, int n, TarrayDD& Ainv, int& rank);
 // Sorts x and y in place (not when refused).
 void kstwosample(int n1, int n2, TarrayD& x, TarrayD& y, double& D, double& p);
 
+// The D of kstwosample for two ascending, finite samples a[0..n-1] and
+// b[0..m-1], as the permutation loops need it (no allocation, no checks).
+double ksdistance(const double* a, int n, const double* b, int m);
+
 // Spearman's rank correlation with tie corrections: d = sum of squared rank
 // differences, its normal deviate zd and two-tailed probd, rs and its
 // t-based two-tailed probrs (Numerical Recipes 14.6). A constant variable

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grgroups.h"
 #include "graph/grlegend.h"
@@ -20,15 +21,6 @@ namespace {
 constexpr TColor red = 0xFFFF0000u;
 constexpr TColor blue = 0xFF0000FFu;
 }  // namespace
-
-TarrayD rowseries(const Tcolumns& c, const Tcolumn& col) {
-    TarrayD v(static_cast<std::size_t>(c.numrows) + 1, MISSING);
-    int first = 1;
-    while (first <= c.numrows && c.gridrows[first] != col.firstrow) ++first;
-    for (int k = 1; k <= col.nall && first + k - 1 <= c.numrows; ++k)
-        if (static_cast<std::size_t>(k) < col.vec.length()) v[first + k - 1] = col.vec[k];
-    return v;
-}
 
 QString pairsymbol(int p) {
     static const char* const names[16] = {"Dot",         "Plus", "Square",      "X",           "Triangle",
@@ -163,7 +155,7 @@ void TgraphXYForm::columnsplot() {
             g.legendcolors[p] = colour;
         }
         const int n = c.numrows;
-        TarrayD x = rowseries(c, a), y = rowseries(c, b);
+        TarrayD x = rowaligned(c, a), y = rowaligned(c, b);
         const std::size_t len = static_cast<std::size_t>(n) + 1;
         TarrayCol colours(len, colour);
         TarrayI ones(len, 1);

@@ -37,12 +37,6 @@ public:
     void columnCheckChange();
 };
 
-// The values of column col on the selection's rows 1..numrows, the rows
-// that carry the names, symbols, colours and group codes, MISSING where the
-// column has no entry. Columns whose first value stands on different sheet
-// rows are so paired by sheet row, never by position.
-TarrayD rowseries(const Tcolumns& c, const Tcolumn& col);
-
 // The symbol of pair p (from 1) when pairs are told apart by symbol.
 QString pairsymbol(int p);
 

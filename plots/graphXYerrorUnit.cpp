@@ -5,13 +5,13 @@
 #include <QVBoxLayout>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grgroups.h"
 #include "graph/grlines.h"
 #include "graph/grmst.h"
 #include "graph/grscale.h"
 #include "platform/dialogs.h"
-#include "plots/graphXYUnit.h"
 
 namespace stelk {
 
@@ -96,8 +96,8 @@ void TgraphXYerrorForm::columnsplot() {
     for (int s = 1; s <= N2; ++s) {
         auto column = [&](int k) -> const Tcolumn& { return *c.columnlist[static_cast<std::size_t>(4 * s - 5 + k)]; };
         const int n = c.numrows;
-        const TarrayD x = rowseries(c, column(1)), y = rowseries(c, column(2));
-        const TarrayD ex = rowseries(c, column(3)), ey = rowseries(c, column(4));
+        const TarrayD x = rowaligned(c, column(1)), y = rowaligned(c, column(2));
+        const TarrayD ex = rowaligned(c, column(3)), ey = rowaligned(c, column(4));
         if (linesCheck->isChecked()) addpolyline(g, x, y, 1, palette[s], dashstyle::Solid, flip, -1);
         if (pointsCheck->isChecked()) plotsymbols(g, x, y, 1, rowsymbols, rownames, c.rowcolors, flip);
         plotlabels(g, x, y, 0xFF0000FFu, rownames, labelsCheck->isChecked(), flip);

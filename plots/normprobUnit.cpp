@@ -111,7 +111,7 @@ void TnormprobForm::columnsplot() {
             setgridcell(TMSFNCGrid1, 2 * k - 2, i, mainForm->myfloat(s.M[i], 6, 2));
             setgridcell(TMSFNCGrid1, 2 * k - 1, i, mainForm->myfloat(s.y[i], 6, 2));
         }
-        report += QString::fromStdString(col.name) + "<ind x=\"80\">" +
+        report += reporttext(QString::fromStdString(col.name)) + "<ind x=\"80\">" +
                   (s.hasline ? mainForm->myfloat(s.r, 4, 2) : QString("N/A")) + "<br>";
         if (s.zeroM) showError("Zero standard deviation on X");
         if (s.zeroY) showError("Zero standard deviation on Y");

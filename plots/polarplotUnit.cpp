@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grellipse.h"
 #include "graph/grformat.h"
@@ -61,6 +62,8 @@ void TpolarplotForm::execute() {
     for (int k = 0; k < N2; ++k)
         if (columns->columnlist[2 * k]->nall != columns->columnlist[2 * k + 1]->nall)
             return refuse("Unequal number of points in x/y columns");
+    // An angle and its radius are those of one sheet row.
+    alignbyrow(*columns);
     columnsplot();
     show();
     fitbox();

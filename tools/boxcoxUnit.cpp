@@ -201,7 +201,10 @@ void TboxcoxForm::computeButtonClick() {
     if (applychange(*mainForm, change, true)) close();
 }
 
-void TboxcoxForm::helpButtonClick() { (new ThelpForm(mainForm))->execute("boxcox.html"); }
+void TboxcoxForm::helpButtonClick() {
+    // The help window belongs to this window and closes with it.
+    (new ThelpForm(this))->execute("boxcox.html");
+}
 
 void TboxcoxForm::closeButtonClick() { close(); }
 

@@ -164,7 +164,10 @@ void TcompositionalForm::computeButtonClick() {
     if (applied) close();
 }
 
-void TcompositionalForm::helpButtonClick() { (new ThelpForm(mainForm))->execute("compositional.html"); }
+void TcompositionalForm::helpButtonClick() {
+    // The help window belongs to this window and closes with it.
+    (new ThelpForm(this))->execute("compositional.html");
+}
 
 void TcompositionalForm::closeButtonClick() { close(); }
 

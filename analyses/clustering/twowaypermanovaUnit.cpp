@@ -140,9 +140,9 @@ QString twowaypermanovareport(const TwowayPermanovaTable& t, const TwoFactorInpu
                 QString::number(in.permutations) + "<br><br>";
     s += "<b>Source" + i100 + "Sum of sqrs" + i180 + "df" + i220 + "Mean square" + i320 + "<i>F</i>" + i400 +
          "<i>p</i></b><br>";
-    s += "<b>" + QString::fromStdString(in.nameA) + "</b>" + i100 + num(t.SSA, 6) + i180 + QString::number(t.dfA) +
+    s += "<b>" + reporttext(QString::fromStdString(in.nameA)) + "</b>" + i100 + num(t.SSA, 6) + i180 + QString::number(t.dfA) +
          i220 + num(t.MSA, 5) + i320 + num(t.FA, 5) + i400 + num(t.pA, 5) + "<br>";
-    s += "<b>" + QString::fromStdString(in.nameB) + "</b>" + i100 + num(t.SSB, 6) + i180 + QString::number(t.dfB) +
+    s += "<b>" + reporttext(QString::fromStdString(in.nameB)) + "</b>" + i100 + num(t.SSB, 6) + i180 + QString::number(t.dfB) +
          i220 + num(t.MSB, 5) + i320 + num(t.FB, 5) + i400 + num(t.pB, 6) + "<br>";
     s += "<b>Interaction</b>" + i100 + num(t.SSAB, 6) + i180 + QString::number(t.dfAB) + i220 + num(t.MSAB, 5) +
          i320 + num(t.FAB, 5) + i400 + num(t.pAB, 5) + "<br>";

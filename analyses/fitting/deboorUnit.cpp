@@ -155,6 +155,8 @@ void TdeboorForm::execute() {
     if (nc >= 6 && (fresh->columnlist[4]->nall != c2.nall || fresh->columnlist[5]->nall != c2.nall))
         return refuse("Unequal numbers of points");
     if (nc >= 7 && fresh->columnlist[6]->nall != c2.nall) return refuse("Unequal numbers of points");
+    // A point's values are those of one sheet row.
+    alignbyrow(*fresh);
 
     std::vector<int> pts;
     for (int k = 1; k <= c1.nall; ++k)

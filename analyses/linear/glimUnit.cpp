@@ -368,6 +368,8 @@ void TglimForm::execute() {
     const Tcolumn& c2 = *fresh->columnlist[1];
     if (c1.nall != c2.nall || (third && fresh->columnlist[2]->nall != c1.nall))
         return refuse("Column counts must be equal");
+    // The values of a case are those of one sheet row.
+    alignbyrow(*fresh);
     notrig = false;
     std::vector<double> xs, ys;
     std::vector<std::int32_t> ts;

@@ -20,6 +20,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grhistogram.h"
@@ -337,6 +338,9 @@ void TlinmodForm::execute() {
             items << QString::fromStdString(cx.name) + "-" + QString::fromStdString(cy.name);
         }
     }
+    // The values of a pair are those of one sheet row, also where its columns
+    // start on different rows.
+    if (k > 1) alignbyrow(*fresh);
     // A pair that cannot be fitted is refused before anything is shown: its
     // tests would read as results (a p of 0 from no degrees of freedom).
     for (int i = 1; i <= nreg; ++i) {

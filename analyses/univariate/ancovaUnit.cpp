@@ -10,6 +10,7 @@
 
 #include "analyses/univariate/twowayanovaUnit.h"
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grlines.h"
@@ -227,17 +228,18 @@ void TancovaForm::execute() {
         return;
     }
     const int k = D / 2;
-    int m = 0;
-    for (const TcolumnP& col : columns->columnlist) m = std::max(m, col->nall);
     TarrayI nall(k + 1, 0), nonmiss(k + 1, 0);
-    TarrayDD values(m + 1, D + 1, MISSING);
-    for (int i = 1; i <= k; ++i) {
-        const Tcolumn& x = *columns->columnlist[2 * i - 2];
-        const Tcolumn& y = *columns->columnlist[2 * i - 1];
-        if (x.nall != y.nall) {
+    for (int i = 1; i <= k; ++i)
+        if (columns->columnlist[2 * i - 2]->nall != columns->columnlist[2 * i - 1]->nall) {
             showError("Unequal number of points in x/y columns");
             return;
         }
+    // The x and y of a point are those of one sheet row.
+    alignbyrow(*columns);
+    TarrayDD values(columns->numrows + 1, D + 1, MISSING);
+    for (int i = 1; i <= k; ++i) {
+        const Tcolumn& x = *columns->columnlist[2 * i - 2];
+        const Tcolumn& y = *columns->columnlist[2 * i - 1];
         nall[i] = x.nall;
         for (int j = 1; j <= x.nall; ++j) {
             values[j][2 * i - 1] = x.vec[j];

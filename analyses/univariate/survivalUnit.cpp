@@ -14,6 +14,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grlines.h"
@@ -254,6 +255,8 @@ void TsurvivalForm::execute() {
     for (int g = 0; g < ncols / 2; ++g)
         if (fresh->columnlist[2 * g]->nall != fresh->columnlist[2 * g + 1]->nall)
             return refuse("Unequal number of time and censor values");
+    // A time and its censor code are those of one sheet row.
+    alignbyrow(*fresh);
 
     std::vector<SurvivalCurve> curves;
     try {

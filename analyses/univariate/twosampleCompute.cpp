@@ -452,26 +452,13 @@ QString moodtests(const TwoSampleData& d, const NumFormat& fmt) {
          f(m.p) + "<br>";
     r += "<b>Fisher exact</b><ind x=\"200\"></b>";
     if (ismissing(m.fisherp))
-        r += QString::fromStdString(m.fishererror) + "<br>";
+        r += reporttext(QString::fromStdString(m.fishererror)) + "<br>";
     else
         r += "<b><i>p</i> (same med.):</b>" + stop(310) + f(m.fisherp) + "<br>";
     return r;
 }
 
 namespace {
-
-// The Kolmogorov-Smirnov distance of two ascending samples.
-double ksdistance(const double* a, int n, const double* b, int m) {
-    int j = 0, k = 0;
-    double fa = 0, fb = 0, D = 0;
-    while (j < n && k < m) {
-        const double x = a[j], y = b[k];
-        if (x <= y) fa = static_cast<double>(++j) / n;
-        if (y <= x) fb = static_cast<double>(++k) / m;
-        D = std::max(D, std::fabs(fb - fa));
-    }
-    return D;
-}
 
 // Fisher-Yates from the last position down, continuing from the order the
 // previous shuffle left. Its draws are one batch of the shared stream; the

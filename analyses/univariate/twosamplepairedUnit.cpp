@@ -10,6 +10,7 @@
 #include "analyses/univariate/twosampleCompute.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/analysiscommon.h"
 #include "forms/backgroundTask.h"
 #include "numlib/distrib.h"
 #include "numlib/rtlrandom.h"
@@ -33,21 +34,14 @@ constexpr int kExactLimit = 22;
 
 }  // namespace
 
-PairedData pairvalues(const TarrayD& a, int firstA, const TarrayD& b, int firstB, const QString& name1,
-                      const QString& name2) {
+PairedData pairvalues(const TarrayD& a, const TarrayD& b, const QString& name1, const QString& name2) {
     PairedData d;
     d.name1 = name1;
     d.name2 = name2;
     std::vector<double> x, y, diff, nonzero;
-    // The value of a column on a sheet row, missing outside the column.
-    auto at = [](const TarrayD& v, long long first, long long row) {
-        const long long i = row - first + 1;
-        return i >= 1 && i <= static_cast<long long>(v.count()) ? v[static_cast<std::size_t>(i)] : MISSING;
-    };
-    const long long from = std::max(firstA, firstB);
-    const long long to = std::min(firstA + static_cast<long long>(a.count()), firstB + static_cast<long long>(b.count()));
-    for (long long row = from; row < to; ++row) {
-        const double u = at(a, firstA, row), v = at(b, firstB, row);
+    const std::size_t n = std::min(a.count(), b.count());
+    for (std::size_t i = 1; i <= n; ++i) {
+        const double u = a[i], v = b[i];
         if (ismissing(u) || ismissing(v)) continue;
         x.push_back(u);
         y.push_back(v);
@@ -281,11 +275,12 @@ void TtwosamplepairedForm::execute() {
         refusal = "Two columns must be selected";
     } else {
         // Pairs are the sheet rows where both columns have a value, as the
-        // columns may start and end on different rows.
+        // columns may start and end on different rows, and rows picked one
+        // by one need not follow each other.
+        alignbyrow(*columns);
         const Tcolumn& a = *columns->columnlist[0];
         const Tcolumn& b = *columns->columnlist[1];
-        d = pairvalues(a.vec, a.firstrow, b.vec, b.firstrow, QString::fromStdString(a.name),
-                       QString::fromStdString(b.name));
+        d = pairvalues(a.vec, b.vec, QString::fromStdString(a.name), QString::fromStdString(b.name));
         if (d.N < 2)
             refusal = "More than one value pair must be given";
         else if (d.N0 == 0)

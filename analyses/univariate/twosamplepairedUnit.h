@@ -23,16 +23,11 @@ struct PairedData {
     int N = 0, N0 = 0;
 };
 
-// Builds the pairs from two columns by sheet row: entry i of a column that
-// starts on row first holds the value of row first + i - 1. Rows where
-// either column has no value are left out, so a missing cell never shifts
-// the values below it onto other partners.
-PairedData pairvalues(const TarrayD& a, int firstA, const TarrayD& b, int firstB, const QString& name1,
-                      const QString& name2);
-// Two columns that start on the same row.
-inline PairedData pairvalues(const TarrayD& a, const TarrayD& b, const QString& name1, const QString& name2) {
-    return pairvalues(a, 1, b, 1, name1, name2);
-}
+// Builds the pairs from two columns whose entry i holds the value of the
+// same sheet row in both (as alignbyrow leaves them). Rows where either
+// column has no value are left out, so a missing cell never shifts the
+// values below it onto other partners.
+PairedData pairvalues(const TarrayD& a, const TarrayD& b, const QString& name1, const QString& name2);
 
 // The parts of the report, in the order the window joins them.
 QString pairedttest(const PairedData& d, const NumFormat& fmt);

@@ -28,6 +28,7 @@
 #include "numlib/random.h"
 #include "numlib/permutation.h"
 #include "platform/reportview.h"
+#include "support/reportlayout.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -739,6 +740,30 @@ TEST_F(MultitestWindow, TwowayWindowsCheckTheirDesigns) {
     auto* n2 = openform<TtwowayanosimNorepForm>(form.get());
     n2->execute();
     EXPECT_EQ(dialogs().texts(), QStringList({"There must be one row for each group combination"}));
+}
+
+TEST_F(MultitestWindow, TwowayPermanovaTableIsShownOnItsRows) {
+    // Three levels of A by two of B, two replicates each. The p values of
+    // the table once landed on the next line, under the row labels.
+    // The first factor's name holds a "<", shown as typed.
+    column(4, "d<13C", {"x", "x", "x", "x", "y", "y", "y", "y", "z", "z", "z", "z"}, true);
+    column(5, "B", {"p", "p", "q", "q", "p", "p", "q", "q", "p", "p", "q", "q"}, true);
+    data12(6);
+    sheet().selectRange(4, 3, 8, 14);
+    auto* pm = openform<TtwowaypermanovaForm>(form.get());
+    pm->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    pm->nNumber->setValue(99);
+    pm->recomputeButton->click();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(pm->TMSFNCHTMLText1->report().contains("<ind"));
+    // Also in a window made narrower than the table: it scrolls, it never
+    // wraps.
+    pm->resize(360, 320);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stelk::test::reportlayoutfaults(*pm->TMSFNCHTMLText1), "");
+    EXPECT_TRUE(pm->TMSFNCHTMLText1->toPlainText().contains("d<13C\t")) << pm->TMSFNCHTMLText1->toPlainText().toStdString();
+    pm->close();
 }
 
 TEST_F(MultitestWindow, SimperAndIndvalOpenComputed) {

@@ -179,6 +179,12 @@ TEST_F(LinearWindow, GlimBinomialTrialsAndLinkSwitch) {
     const QString report = w->stats_HTMLText->report();
     EXPECT_TRUE(report.contains("Binomial distribution, logit link")) << report.toStdString();
     EXPECT_TRUE(report.contains("1 (assumed)<br><br>")) << report.toStdString();
+    // The log-likelihood row shows R's logLik(m) of that fit, -4.58098024588815
+    // (once -D/(2 phi)), to the five digits shown.
+    const QString label = "<b>Log likelihood:</b><ind x=\"100\">";
+    const qsizetype at = report.indexOf(label) + label.size();
+    ASSERT_GE(at, label.size());
+    EXPECT_NEAR(report.mid(at, report.indexOf("<br>", at) - at).replace(',', '.').toDouble(), -4.58098024588815, 5e-4);
     EXPECT_TRUE(w->PaintBox1->grc()->title.startsWith("y = exp("));
     // Another link under Binomial recomputes and returns to logit.
     w->linkCombo->setCurrentIndex(0);

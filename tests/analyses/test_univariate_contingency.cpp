@@ -15,6 +15,7 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "platform/reportview.h"
+#include "support/reportlayout.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -304,6 +305,7 @@ TEST_F(ContingencyWindow, RunsTheExactTestInTheBackground) {
     EXPECT_TRUE(shown.contains(QRegularExpression("Monte Carlo p :\\s+0\\.\\d"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QRegularExpression("Fisher\u00b4s exact\\s+p \\(no assoc\\.\\):\\s+0\\.0041314")))
         << shown.toStdString();
+    EXPECT_EQ(stelk::test::reportlayoutfaults(*w->contingency_HTMLText), "");
 
     // The residual tab: names in row 0, the chosen table, pink p values.
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 4);

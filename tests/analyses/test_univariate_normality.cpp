@@ -231,5 +231,17 @@ TEST_F(NormalityWindow, FlatFirstSampleAndRefusals) {
     EXPECT_EQ(dialogs().texts(), QStringList({"Sample contains all equal values (no variance): B"}));
     EXPECT_EQ(gridcell(w->normGrid, 1, 1), "");
     EXPECT_TRUE(w->prundelHTMLText->report().endsWith("You can report this as e.g. "));
+
+    // A single value has no spread either: the same message, no empty column
+    // shown without a word.
+    dialogs().clear();
+    sheet().setCell(5, 4, "");
+    sheet().setCell(5, 5, "");
+    sheet().setCell(5, 6, "");
+    sheet().selectRange(5, 3, 5, 6);
+    w->execute();
+    waitidle(w);
+    EXPECT_EQ(dialogs().texts(), QStringList({"Sample contains all equal values (no variance): B"}));
+    EXPECT_EQ(gridcell(w->normGrid, 1, 1), "");
     w->close();
 }

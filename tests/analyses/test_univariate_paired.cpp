@@ -14,6 +14,7 @@
 #include "app/openform.h"
 #include "platform/numtext.h"
 #include "platform/reportview.h"
+#include "support/reportlayout.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -209,6 +210,8 @@ TEST_F(PairedWindow, RunsInTheBackgroundOnPairsBySheetRow) {
     EXPECT_TRUE(r.contains("<b>N:</b><ind x=\"110\">6<br>"));
     const int tt = r.indexOf("t test</font>"), s = r.indexOf("Sign test</font>"), wt = r.indexOf("Wilcoxon test");
     EXPECT_TRUE(tt > 0 && s > tt && wt > s);
+    // The confidence interval and the other long labels stay on their lines.
+    EXPECT_EQ(stelk::test::reportlayoutfaults(*w->TMSFNCHTMLText1), "");
     EXPECT_TRUE(w->close());
 }
 

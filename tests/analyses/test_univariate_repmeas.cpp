@@ -17,6 +17,7 @@
 #include "app/output.h"
 #include "platform/numtext.h"
 #include "platform/reportview.h"
+#include "support/reportlayout.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -422,6 +423,9 @@ TEST_F(RepmeasWindows, RepeatedMeasuresFillsFourTabsInTheLocaleFormat) {
     EXPECT_TRUE(w->anova_HTMLText->report().contains("Greenhouse-Geisser epsilon:</b><ind x=\"225\">0,5437"));
     EXPECT_TRUE(w->friedman_HTMLText->report().contains("<b>chi<sup>2</sup>:</b><ind x=\"200\">14,8<ind x=\"300\">"));
     EXPECT_TRUE(w->friedman_HTMLText->report().contains("<b><i>p</i> (same), exact:</b>"));
+    // The p values stand on their rows, not on the next line under the label.
+    for (TreportView* view : {w->anova_HTMLText, w->friedman_HTMLText})
+        EXPECT_EQ(stelk::test::reportlayoutfaults(*view), "");
 
     QTableWidget* tukey = w->TMSFNCGrid1;
     EXPECT_EQ(tukey->columnCount(), 5);

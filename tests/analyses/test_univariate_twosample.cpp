@@ -12,9 +12,11 @@
 #include "analyses/univariate/twosampleUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "numlib/random.h"
 #include "numlib/vecstat.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
+#include "support/reportlayout.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -197,6 +199,20 @@ TEST(TwoSampleTests, ZeroVarianceAndSmallCountsAreReportedNotComputed) {
     EXPECT_EQ(valueAfter(ks, "Monte Carlo permutation:</b>", 2), 1);
 }
 
+TEST(TwoSampleTests, KolmogorovSmirnovPermutationsStepOverTies) {
+    // Regression: the permutation loop measured D between the steps of tied
+    // values, larger than the observed D, and counted nearly every shuffle.
+    // SciPy: permutation_test((x, y), lambda x, y: ks_2samp(x, y).statistic,
+    //   permutation_type='independent', alternative='greater',
+    //   n_resamples=np.inf) -> statistic 0.225, pvalue 0.5920745920745921
+    //   (all 1287 splits); the old distance gave 1 for every split.
+    setrandseed(-7);
+    const QString ks = kstests(sample({3, 3, 4, 4, 4}, {3, 3, 3, 3, 3, 4, 4, 5}), 9999, plain);
+    EXPECT_NEAR(valueAfter(ks, "<b><i>D</i> :</b>"), 0.225, 1e-12);
+    // 9999 shuffles: a standard error of 0.005.
+    EXPECT_NEAR(valueAfter(ks, "Monte Carlo permutation:</b>", 2), 0.5920745920745921, 0.025);
+}
+
 TEST(TwoSampleTests, ResamplingEndsWhenTheProgramEnds) {
     const TwoSampleData d = sample(X, Y);
     requeststop();
@@ -278,6 +294,11 @@ TEST_F(TwoSampleWindow, RunsInTheBackgroundAndRefusesToCloseWhileBusy) {
     EXPECT_TRUE(w->t_HTMLText->report().contains("t tests for equal means"));
     EXPECT_TRUE(w->cvar_HTMLText->report().contains("Fligner-Kileen"));
     EXPECT_TRUE(w->es_HTMLText->report().contains("Epps-Singleton"));
+    // Every tab shows its whole report, its long labels (the t tab's) moving
+    // their numbers on instead of wrapping the line.
+    for (TreportView* view : {w->t_HTMLText, w->F_HTMLText, w->mann_HTMLText, w->mood_HTMLText, w->ks_HTMLText,
+                              w->ad_HTMLText, w->es_HTMLText, w->cvar_HTMLText})
+        EXPECT_EQ(stelk::test::reportlayoutfaults(*view), "") << view->report().left(40).toStdString();
 
     // Recompute changes only its own tab.
     const QString before = w->F_HTMLText->report();

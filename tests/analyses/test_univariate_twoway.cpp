@@ -16,6 +16,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "platform/reportview.h"
+#include "support/reportlayout.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -475,6 +476,7 @@ TEST_F(TwowayWindow, RepeatedMeasuresWindowChecksAndDraws) {
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->anova_HTMLText->report().contains("<b>Factor A:</b>"));
+    EXPECT_EQ(stelk::test::reportlayoutfaults(*w->anova_HTMLText), "");
     grcontextP g = w->PaintBox1->grc();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->legendstringlist, QStringList({"top", "mid", "deep"}));

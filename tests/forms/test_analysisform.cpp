@@ -23,6 +23,7 @@
 #include "forms/analysisForm.h"
 #include "forms/tabbedForm.h"
 #include "platform/reportview.h"
+#include "support/reportlayout.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -108,7 +109,7 @@ TEST(AnalysisFrame, ReportOnlyWindowsCopyTheirReport) {
         const char* name;
         std::vector<std::vector<const char*>> cells;
         std::function<TanalysisForm*(QWidget*)> open;
-        std::function<const TreportView*(TanalysisForm*)> report;
+        std::function<TreportView*(TanalysisForm*)> report;
     } const cases[] = {
         {"Intraclass correlation", table, [](QWidget* o) { return openAndExecute<TintraclassForm>(o); },
          [](TanalysisForm* w) { return static_cast<TintraclassForm*>(w)->anova_HTMLText; }},
@@ -124,6 +125,9 @@ TEST(AnalysisFrame, ReportOnlyWindowsCopyTheirReport) {
         const QString report = c.report(w)->report();
         ASSERT_TRUE(report.contains("<ind")) << c.name;
         EXPECT_EQ(copied(w), htmltotext(report)) << c.name;
+        // The tables are shown as laid out: the intraclass table once glued
+        // a sum of squares to its degrees of freedom ("97.45833").
+        EXPECT_EQ(stelk::test::reportlayoutfaults(*c.report(w)), "") << c.name;
         w->close();
     }
 }

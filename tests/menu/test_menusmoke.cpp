@@ -7,8 +7,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
 
+#include "app/helpUnit.h"
 #include "app/mainUnit.h"
 #include "menu/mainMenu.h"
 #include "menu/menuTable.h"
@@ -64,6 +68,9 @@ TEST(MenuSmoke, EveryBuiltCommandRunsOnASmallSheetWithoutBlocking) {
     TmainForm form;
     buildMainMenu(form);
     form.show();
+    // Help pages are looked up in an empty folder: never on the network.
+    QTemporaryDir manual;
+    qputenv("STELK_MANUAL_URL", manual.path().toUtf8());
 
     int ran = 0;
     for (const TmenuRow& r : menuTable()) {
@@ -85,9 +92,22 @@ TEST(MenuSmoke, EveryBuiltCommandRunsOnASmallSheetWithoutBlocking) {
         }
         EXPECT_TRUE(form.isVisible());
 
+        // A window's Help button opens a help window that belongs to that
+        // window, not to the main window, and so closes with it.
+        for (QWidget* w : opened) {
+            auto* help = w->findChild<QPushButton*>("helpButton");
+            if (!help || help->window() != w || !help->isEnabled()) continue;
+            const auto owned = [w] { return w->findChildren<ThelpForm*>(Qt::FindDirectChildrenOnly).size(); };
+            const auto before = owned();
+            help->click();
+            EXPECT_EQ(owned(), before + 1) << "help window of " << w->metaObject()->className();
+            for (ThelpForm* h : w->findChildren<ThelpForm*>(Qt::FindDirectChildrenOnly)) h->close();
+        }
+
         for (QWidget* w : opened) w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     setDialogHandler(recorder);
+    qunsetenv("STELK_MANUAL_URL");
     EXPECT_GE(ran, 2);
 }

@@ -214,6 +214,8 @@ TEST(Convexhull, PointsOnOneLineKeepBothEnds) {
     // Regression: on a line every candidate is acceptable and the walk went
     // back to the start from the middle point, losing the far end. The hull
     // of collinear points is the segment between the extreme two.
+    // shapely: MultiPoint(points).convex_hull (the non-finite point left out)
+    // -> LINESTRING (0 0, 2 2), (0 5, 3 5), (2 -3, 0 1).
     struct {
         TarrayD x, y, hx, hy;
     } cases[] = {
