@@ -19,7 +19,6 @@
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
-#include "plots/graphXYUnit.h"
 
 namespace stelk {
 
@@ -97,8 +96,8 @@ void TpolarplotForm::columnsplot() {
     for (int k = 1; k <= N2; ++k) {
         // The angle and the radius of one sheet row make a point, also when
         // the two columns start at different rows.
-        const TarrayD angles = rowseries(c, *c.columnlist[static_cast<std::size_t>(2 * k - 2)]);
-        const TarrayD radii = rowseries(c, *c.columnlist[static_cast<std::size_t>(2 * k - 1)]);
+        const TarrayD angles = rowaligned(c, *c.columnlist[static_cast<std::size_t>(2 * k - 2)]);
+        const TarrayD radii = rowaligned(c, *c.columnlist[static_cast<std::size_t>(2 * k - 1)]);
         const int n = c.numrows;
         const std::size_t len = static_cast<std::size_t>(n) + 1;
         TarrayD x(len, MISSING), y(len, MISSING);
