@@ -61,15 +61,6 @@ protected:
             if (o->shape == Tshape3d::Cone && o->visible) ++n;
         return n;
     }
-    // Copy on tab `tab`: the clipboard's text (images become "<image>"), or
-    // "<nothing>" when Copy left it alone.
-    static QString copyof(TtabbedForm* w, int tab) {
-        w->TabControl1->setCurrentIndex(tab);
-        QApplication::clipboard()->setText("<nothing>");
-        w->copyButtonClick();
-        if (!QApplication::clipboard()->image().isNull()) return "<image>";
-        return QApplication::clipboard()->text();
-    }
     static QString num(double v, int precision) { return mainForm->myfloat(v, precision, 2); }
 };
 
