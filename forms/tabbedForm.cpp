@@ -140,6 +140,14 @@ void TtabbedForm::adoptarray(TmyarrayP fresh) {
     group1names_ = qlist(arr->group1names);
 }
 
+bool TtabbedForm::adoptorrestore(TmyarrayP fresh, bool keepprevious, const std::function<bool()>& compute) {
+    TmyarrayP previous = std::move(arr);
+    adoptarray(std::move(fresh));
+    if (compute()) return true;
+    if (keepprevious && previous) adoptarray(std::move(previous));
+    return false;
+}
+
 QString TtabbedForm::rowname(int i) const { return rownames_.value(i - 1); }
 
 QString TtabbedForm::colname(int j) const {

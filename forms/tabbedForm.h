@@ -20,6 +20,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "app/selection.h"
@@ -93,6 +94,11 @@ protected:
     void refuse(TmyarrayP& fresh, const QString& message);
     // The checked copy becomes the window's data copy.
     void adoptarray(TmyarrayP fresh);
+    // Adopts the checked copy and runs compute on it. When compute fails and
+    // keepprevious is set (the window shows results of its earlier data),
+    // the earlier copy comes back, so that the window goes on showing its
+    // results with the data they came from. Returns compute's answer.
+    bool adoptorrestore(TmyarrayP fresh, bool keepprevious, const std::function<bool()>& compute);
 
     TmyarrayP arr;
     // The block's row names, row symbols and first group's names, as the

@@ -182,6 +182,9 @@
 #include "analyses/phylogenetics/treecollUnit.h"
 #include "analyses/phylogenetics/contrastsUnit.h"
 #include "analyses/phylogenetics/pglsUnit.h"
+#include "analyses/morphometrics/efacacUnit.h"
+#include "analyses/morphometrics/efacoeffUnit.h"
+#include "analyses/morphometrics/efapcaUnit.h"
 #include "analyses/morphometrics/land2dcacUnit.h"
 #include "analyses/morphometrics/landlinregUnit.h"
 #include "analyses/morphometrics/landpcaUnit.h"
@@ -493,10 +496,10 @@ const std::array<TmenuRow, menuCommandCount + 1> rows{{
     {G3, "3D Linear regression, 1 indep.", "", "3D LINEAR REGRESSION, 1 INDEP.", "Tlandlinreg3dForm", &openWindow<Tlandlinreg3dForm>},
     {G3, "Common Allometric Component", "", "", "Tlandmark3dCACForm", &openWindow<Tlandmark3dCACForm>},
     {G3, "Edit landmark lines/polygons", "", "", "Tlandlink3DForm(3)", &openWindowWith<Tlandlink3DForm, 3>},
-    {GE, "EFA coefficients", "", "", "TefacoeffForm", nullptr},
-    {GE, "EFA PCA", "", "", "TefapcaForm", nullptr},
+    {GE, "EFA coefficients", "", "", "TefacoeffForm", &openWindow<TefacoeffForm>},
+    {GE, "EFA PCA", "", "", "TefapcaForm", &openWindow<TefapcaForm>},
     {GE, "EFA linear regression, 1 indep.", "", "", "", nullptr, false},
-    {GE, "EFA Common Allom. Component", "", "", "TefacacForm", nullptr},
+    {GE, "EFA Common Allom. Component", "", "", "TefacacForm", &openWindow<TefacacForm>},
     {GH, "Hangle coefficients", "", "", "ThangleForm", &openWindow<ThangleForm>},
     {GO, "Eigenshapes", "", "", "TeigenshapesForm", &openWindow<TeigenshapesForm>},
     {G, "Multivariate allometry", "", "", "TmultallometryForm", &openWindow<TmultallometryForm>},

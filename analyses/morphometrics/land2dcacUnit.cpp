@@ -8,7 +8,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "analyses/morphometrics/eigenscale.h"
 #include "app/mainUnit.h"
 #include "forms/landmarkcells.h"
 #include "platform/dialogs.h"
@@ -37,7 +36,7 @@ TlandmarkcacForm::Setup cac2dsetup() {
 Tland2dcacForm::Tland2dcacForm(QWidget* owner) : TlandmarkcacForm(owner, cac2dsetup()) {}
 
 TlandmarkcacForm::TlandmarkcacForm(QWidget* owner, const Setup& setup)
-    : TshapeForm(owner, "Landmark Common Allometric Component", setup.helppage, setup.style), setup_(setup) {
+    : TcacShapeForm(owner, "Landmark Common Allometric Component", setup.helppage, setup.style), setup_(setup) {
     logCheck = new QCheckBox("Log transform sizes");
     logCheck->setObjectName("logCheck");
     logCheck->setChecked(true);
@@ -127,57 +126,11 @@ bool TlandmarkcacForm::recompute() {
     res = std::move(r);
     computed = true;
 
-    QStringList rsc;
-    for (int k = 1; k <= res.naxes; ++k) rsc << QString("RSC %1").arg(k);
-    setcomponentlists(QStringList{"Size", "CAC"} + rsc, QStringList{"CAC"} + rsc);
-
-    // The table keeps the columns of its layout; three are filled.
-    filleigenvalues("RSC", res.d, res.numcomp - 1, res.total, setup_.summarycolumns, res.numcomp);
+    listresults(setup_.summarycolumns);
     R2Label->setText(mainForm->myfloat(res.R2, 6, 2));
-    columnsplot1();
-    columnsplot2();
-    columnsplot3();
-    fillscoretable();
-    filloadtable();
+    showoutputs();
     return true;
 }
-
-double TlandmarkcacForm::axisvalue(int item, int i, bool scaled) const {
-    if (item == 0) return res.sizevec[i];
-    if (item == 1) return cacscore(res, i);
-    return rscscore(res, i, item - 1, scaled);
-}
-
-QString TlandmarkcacForm::axistitle(int item) const {
-    if (item == 0) return "Size";
-    if (item == 1) return "Commmon Allometric Component";
-    return QString("Residual Shape Component %1").arg(item - 1);
-}
-
-TarrayD TlandmarkcacForm::direction(int item, bool scaled) const {
-    TarrayD e(static_cast<std::size_t>(res.N) + 1, 0.0);
-    for (int j = 1; j <= res.N; ++j) e[j] = item == 0 ? res.a[j] : res.v[j][item] * (scaled ? root(res.d[item]) : 1);
-    return e;
-}
-
-void TlandmarkcacForm::scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const {
-    d = &res.d;
-    n = res.numcomp - 1;
-    bars = false;
-    lo = hi = nullptr;
-}
-
-QStringList TlandmarkcacForm::tableheads() const {
-    QStringList h{"CAC"};
-    for (int c = 2; c <= res.numcomp; ++c) h << QString("RSC %1").arg(c - 1);
-    return h;
-}
-
-double TlandmarkcacForm::tablescore(int i, int c, bool scaled) const {
-    return c == 1 ? cacscore(res, i) : rscscore(res, i, c - 1, scaled);
-}
-
-double TlandmarkcacForm::tableloading(int j, int c) const { return c == 1 ? res.a[j] : res.v[j][c - 1]; }
 
 QStringList TlandmarkcacForm::variablenames() const {
     QStringList names;

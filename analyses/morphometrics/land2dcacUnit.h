@@ -7,8 +7,7 @@
 // a residual component.
 #pragma once
 
-#include "analyses/morphometrics/cacCompute.h"
-#include "analyses/morphometrics/shapeFrame.h"
+#include "analyses/morphometrics/shapeResultForms.h"
 
 class QLabel;
 
@@ -17,7 +16,7 @@ namespace stelk {
 // What the 2D and 3D common allometric component windows share: everything
 // but their checks, their deformation view and a few settings. The menu
 // finds each window by its own class, so neither is derived from the other.
-class TlandmarkcacForm : public TshapeForm {
+class TlandmarkcacForm : public TcacShapeForm {
     Q_OBJECT
 public:
     // What the 2D and 3D windows differ in.
@@ -41,7 +40,6 @@ public:
 
     int err = 0;
     int M = 0, N = 0, N2 = 0;
-    CacResult res;
 
     void execute();
     // The whole computation; false when it ended early (the earlier results
@@ -51,16 +49,6 @@ public:
 protected:
     TlandmarkcacForm(QWidget* owner, const Setup& setup);
 
-    int specimens() const override { return res.M; }
-    int variables() const override { return res.N; }
-    double axisvalue(int item, int i, bool scaled) const override;
-    QString axistitle(int item) const override;
-    const TarrayD& meanshape() const override { return res.meanshape; }
-    TarrayD direction(int item, bool scaled) const override;
-    void scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const override;
-    QStringList tableheads() const override;
-    double tablescore(int i, int c, bool scaled) const override;
-    double tableloading(int j, int c) const override;
     QStringList variablenames() const override;
 
 private:

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "analyses/morphometrics/eigenscale.h"
 #include "app/mainUnit.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
@@ -32,7 +31,7 @@ QComboBox* combo(QVBoxLayout* panel, const char* caption, const char* name, cons
 TlandpcaForm::TlandpcaForm(QWidget* owner) : TlandmarkpcaForm(owner, Setup{}) {}
 
 TlandmarkpcaForm::TlandmarkpcaForm(QWidget* owner, const Setup& setup)
-    : TshapeForm(owner, setup.caption, setup.helppage, setup.style),
+    : TpcaShapeForm(owner, setup.caption, setup.helppage, setup.style),
       mincolumns_(setup.mincolumns),
       sizemessage_(setup.sizemessage) {
     groupsCombo = combo(optionsPanel, "Groups", "groupsCombo", {"Disregard", "Within-group", "Between-group"});
@@ -118,11 +117,7 @@ bool TlandmarkpcaForm::recompute() {
     res = std::move(r);
     computed = true;
 
-    QStringList axes;
-    for (int k = 1; k <= res.naxes; ++k) axes << QString("PC %1").arg(k);
-    setcomponentlists(axes, axes);
-
-    filleigenvalues("PC", res.d, res.numcomp, res.total, o.bootn != 0 ? 5 : 3, res.numcomp + 1);
+    listresults(res.naxes, o.bootn != 0 ? 5 : 3);
     if (o.bootn > 0) {
         if (res.groupsused) {
             showError("Bootstrapping not yet supported for within- or between-group PCA");
@@ -134,11 +129,7 @@ bool TlandmarkpcaForm::recompute() {
     }
     res.arr_bootfrom = TarrayDD();
 
-    columnsplot1();
-    columnsplot2();
-    columnsplot3();
-    fillscoretable();
-    filloadtable();
+    showoutputs();
     return true;
 }
 
@@ -153,48 +144,7 @@ void TlandmarkpcaForm::bootstrap(const ShapePcaOptions& o) {
             });
         },
         {recomputeButton});
-    if (!ok) return;
-    setgridcell(summaryGrid, 3, 0, "Eig 2.5%");
-    setgridcell(summaryGrid, 4, 0, "Eig 97.5%");
-    for (int k = 1; k <= res.numcomp; ++k) {
-        setgridcell(summaryGrid, 3, k, mainForm->myfloat(res.booteiglo[k], 5, 2));
-        setgridcell(summaryGrid, 4, k, mainForm->myfloat(res.booteighi[k], 5, 2));
-    }
+    if (ok) filllimits();
 }
-
-double TlandmarkpcaForm::axisvalue(int item, int i, bool scaled) const { return shapescore(res, i, item + 1, scaled); }
-
-QString TlandmarkpcaForm::axistitle(int item) const { return QString("Component %1").arg(item + 1); }
-
-double TlandmarkpcaForm::axisloading(int item, int j, bool scaled) const {
-    return res.V[j][item + 1] * (scaled ? inverseroot(res.d[item + 1]) : 1);
-}
-
-const TarrayDD* TlandmarkpcaForm::treedistances() { return &shapedistances(res); }
-
-TarrayD TlandmarkpcaForm::direction(int item, bool scaled) const {
-    const int c = item + 1;
-    TarrayD e(static_cast<std::size_t>(res.N) + 1, 0.0);
-    for (int j = 1; j <= res.N; ++j) e[j] = res.V[j][c] * (scaled ? root(res.d[c]) : 1);
-    return e;
-}
-
-void TlandmarkpcaForm::scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const {
-    d = &res.d;
-    n = res.numcomp;
-    bars = res.bootdone;
-    lo = &res.booteiglo;
-    hi = &res.booteighi;
-}
-
-QStringList TlandmarkpcaForm::tableheads() const {
-    QStringList h;
-    for (int c = 1; c <= res.numcomp; ++c) h << QString("PC %1").arg(c);
-    return h;
-}
-
-double TlandmarkpcaForm::tablescore(int i, int c, bool scaled) const { return shapescore(res, i, c, scaled); }
-
-double TlandmarkpcaForm::tableloading(int j, int c) const { return res.V[j][c]; }
 
 }  // namespace stelk

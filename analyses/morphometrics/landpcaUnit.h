@@ -5,8 +5,7 @@
 // along a component.
 #pragma once
 
-#include "analyses/morphometrics/shapeFrame.h"
-#include "analyses/morphometrics/shapepcaCompute.h"
+#include "analyses/morphometrics/shapeResultForms.h"
 
 class QSpinBox;
 
@@ -15,7 +14,7 @@ namespace stelk {
 // What the 2D and 3D relative warps windows share: everything but their
 // checks, their deformation view and a few limits. The menu finds each
 // window by its own class, so neither is derived from the other.
-class TlandmarkpcaForm : public TshapeForm {
+class TlandmarkpcaForm : public TpcaShapeForm {
     Q_OBJECT
 public:
     QComboBox* groupsCombo = nullptr;
@@ -27,7 +26,6 @@ public:
     // distance matrix or a zero total variance). Cleared at each computation.
     int err = 0;
     int M = 0, N = 0, nmiss = 0;
-    ShapePcaResult res;
 
     void execute();
     // The whole computation; false when it ended early (the earlier results
@@ -48,19 +46,6 @@ public:
 
 protected:
     TlandmarkpcaForm(QWidget* owner, const Setup& setup);
-
-    int specimens() const override { return res.M; }
-    int variables() const override { return res.N; }
-    double axisvalue(int item, int i, bool scaled) const override;
-    QString axistitle(int item) const override;
-    double axisloading(int item, int j, bool scaled) const override;
-    const TarrayDD* treedistances() override;
-    const TarrayD& meanshape() const override { return res.meanshape; }
-    TarrayD direction(int item, bool scaled) const override;
-    void scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const override;
-    QStringList tableheads() const override;
-    double tablescore(int i, int c, bool scaled) const override;
-    double tableloading(int j, int c) const override;
 
 private:
     int mincolumns_ = 2;

@@ -40,6 +40,19 @@ QComboBox* combo(QVBoxLayout* panel, const QString& caption, const char* name) {
     return c;
 }
 
+// "Score" (-10 to 10, default 0.1) under its caption.
+QDoubleSpinBox* scorebox(QVBoxLayout* panel, double step) {
+    panel->addWidget(new QLabel("Score"));
+    auto* s = new QDoubleSpinBox;
+    s->setObjectName("scoreSpin");
+    s->setRange(-10, 10);
+    s->setSingleStep(step);
+    s->setDecimals(2);
+    s->setValue(0.1);
+    panel->addWidget(s);
+    return s;
+}
+
 constexpr TColor green = 0xFF008000u, blue = 0xFF0000FFu;
 
 }  // namespace
@@ -119,19 +132,19 @@ TshapeForm::TshapeForm(QWidget* owner, const QString& caption, const QString& he
         eigenvalCheck = view3d->eigenvalCheck;
         scoreSpin = view3d->scoreSpin;
         addtab(view3d, "Deformations", view3d->Viewport3D1);
+    } else if (style.outline) {
+        PaintBox2 = addgraphtab("Deformations", QSize(480, 414), "PaintBox2", &panel);
+        compoCombo = combo(panel, "Component:", "shapeCombo");
+        scoreSpin = scorebox(panel, 0.01);
+        eigenvalCheck = check(panel, "Eigenvalue scale", "eigenvalCheck", false);
+        graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
+        panel->addStretch();
     } else {
         PaintBox2 = addgraphtab("Deformations", QSize(480, 414), "PaintBox2", &panel);
         deformation.build(panel, "Grid (relative warp)", [this] { columnsplot2(); });
         compoCombo = combo(panel, "Component", "compoCombo");
         eigenvalCheck = check(panel, "Eigenvalue scale", "eigenvalCheck", false);
-        panel->addWidget(new QLabel("Score"));
-        scoreSpin = new QDoubleSpinBox;
-        scoreSpin->setObjectName("scoreSpin");
-        scoreSpin->setRange(-10, 10);
-        scoreSpin->setSingleStep(0.1);
-        scoreSpin->setDecimals(2);
-        scoreSpin->setValue(0.1);
-        panel->addWidget(scoreSpin);
+        scoreSpin = scorebox(panel, 0.1);
         graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
         panel->addStretch();
     }
@@ -207,7 +220,7 @@ void TshapeForm::filleigenvalues(const QString& head, const TarrayD& d, int n, d
 }
 
 void TshapeForm::columnsplot1() {
-    if (!computed || pc1Combo->count() == 0 || pc2Combo->count() == 0) return;
+    if (!computed || processing || pc1Combo->count() == 0 || pc2Combo->count() == 0) return;
     bool fresh = false;
     grcontext& g = PaintBox1->beginplot([this] { columnsplot1(); }, &fresh);
     if (fresh) {
@@ -247,11 +260,20 @@ void TshapeForm::columnsplot2() {
     if (view3d) {
         // The scene is built once per computation; the view's controls
         // then only move it.
-        if (computed && compoCombo->count() > 0) view3d->plotpoints();
+        if (computed && !processing && compoCombo->count() > 0) view3d->plotpoints();
+        return;
+    }
+    if (style_.outline) {
+        if (!computed || processing || compoCombo->count() == 0) return;
+        const double t = scoreSpin->value();
+        const TarrayD e = direction(compoCombo->currentIndex(), eigenvalCheck->isChecked());
+        TarrayD shape = meanshape();
+        for (int j = 1; j <= variables(); ++j) shape[j] += t * e[j];
+        plotoutline(PaintBox2, shape);
         return;
     }
     deformation.follow();
-    if (!computed || compoCombo->count() == 0) return;
+    if (!computed || processing || compoCombo->count() == 0) return;
     if (first) {
         const QSignalBlocker block(scoreSpin);
         scoreSpin->setValue(0);
@@ -291,8 +313,9 @@ void TshapeForm::columnsplot3() {
     const TarrayD *lo = nullptr, *hi = nullptr;
     int n = 0;
     bool bars = false;
-    if (computed) scree(d, n, bars, lo, hi);
-    if (!computed || n < 1) return;
+    if (!computed || processing) return;
+    scree(d, n, bars, lo, hi);
+    if (n < 1) return;
     bool fresh = false;
     grcontext& g = PaintBox3->beginplot([this] { columnsplot3(); }, &fresh);
     if (fresh) {
@@ -305,8 +328,16 @@ void TshapeForm::columnsplot3() {
     PaintBox3->endplot();
 }
 
+void TshapeForm::showoutputs() {
+    columnsplot1();
+    columnsplot2();
+    columnsplot3();
+    fillscoretable();
+    filloadtable();
+}
+
 void TshapeForm::fillscoretable() {
-    if (!computed) return;
+    if (!computed || processing) return;
     const bool scaled = scaleCheck->isChecked();
     QStringList rows;
     for (int i = 1; i <= specimens(); ++i) rows << rowname(i);
@@ -314,7 +345,7 @@ void TshapeForm::fillscoretable() {
 }
 
 void TshapeForm::filloadtable() {
-    if (!computed) return;
+    if (!computed || processing) return;
     fillcomponenttable(TMSFNCGrid2, variablenames(), tableheads(), [&](int j, int c) { return tableloading(j, c); });
 }
 

@@ -1,9 +1,11 @@
 // The frame of the windows that show components of landmark shape
-// (relative warps, the common allometric component, in 2D and 3D): six
-// tabs, "Summary" (the window's table and options), "Scatter plot" (two
-// chosen axes of scores with the score layers of the ordination frame),
-// "Scores", "Deformations" (the mean shape moved along one direction: in
-// 2D with its thin-plate spline grid, in 3D in the 3D landmark view),
+// (relative warps, the common allometric component, in 2D and 3D) and of
+// outline shape (elliptic Fourier coefficients): six tabs, "Summary" (the
+// window's table and options), "Scatter plot" (two chosen axes of scores
+// with the score layers of the ordination frame), "Scores", "Deformations"
+// (the mean shape moved along one direction: in 2D with its thin-plate
+// spline grid, in 3D in the 3D landmark view, for outlines as the outline
+// the window rebuilds from its shape variables),
 // "Loadings" and "Scree plot". The window says through a few hooks what the
 // axes, directions, tables and scree are; the frame draws and fills them.
 #pragma once
@@ -48,6 +50,10 @@ public:
         bool scaledtable = true;       // "Eigenvalue scale" refills the score table too
         double vectorwidth = 3.0;      // the deformation vectors' width (-1: the pen's)
         bool view3d = false;           // 3D landmarks: the deformation in the 3D landmark view
+        // Outlines: the Deformations tab has "Component:" (`shapeCombo`),
+        // "Score" in steps of 0.01 and "Eigenvalue scale", and the window
+        // draws the shape itself (plotoutline).
+        bool outline = false;
         bool screecopy = true;         // Copy on "Scree plot" takes its bitmap (else nothing)
         QString scattercaption;        // the scatter tab's caption (empty: by the biplot box)
     };
@@ -86,7 +92,9 @@ public:
     QCheckBox* brstickCheck = nullptr;
     QPushButton* graphsetButton3 = nullptr;
 
-    // Results are shown (the option handlers draw only then).
+    // Results are shown (the option handlers draw only then). While the
+    // window is busy (`processing`) nothing is drawn or tabulated: the
+    // event loop runs then, and the results may be half built.
     bool computed = false;
     // Set while a computation refills the lists: their handlers draw nothing.
     bool computing = false;
@@ -111,6 +119,8 @@ public:
     void columnsplot3();
     void fillscoretable();
     void filloadtable();
+    // After a computation: every graph and table.
+    void showoutputs();
 
 protected:
     // ---- What the window supplies ----------------------------------------
@@ -129,6 +139,9 @@ protected:
     // deformation item (0-based) of compoCombo.
     virtual const TarrayD& meanshape() const = 0;
     virtual TarrayD direction(int item, bool scaled) const = 0;
+    // Outlines: draws the shape (1..variables) into the box, which the
+    // window begins (with columnsplot2 as the replot) and ends.
+    virtual void plotoutline(grpaintbox* /*box*/, const TarrayD& /*shape*/) {}
     // The scree: eigenvalues, their count, and the bootstrap limits (bars
     // false: none).
     virtual void scree(const TarrayD*& d, int& n, bool& bars, const TarrayD*& lo, const TarrayD*& hi) const = 0;

@@ -75,16 +75,6 @@ inline Tmyarray landmarkblock(bool grouped, bool size = false) {
     return specimenblock(kLandmarks, size ? &kSizes : nullptr, grouped ? &kGroups : nullptr, names);
 }
 
-// Copy on tab `tab` of a window: the clipboard's text (images become
-// "<image>"), or "<nothing>" when Copy left it alone.
-inline QString copyoftab(TtabbedForm* w, int tab) {
-    w->TabControl1->setCurrentIndex(tab);
-    QApplication::clipboard()->setText("<nothing>");
-    w->copyButtonClick();
-    if (!QApplication::clipboard()->image().isNull()) return "<image>";
-    return QApplication::clipboard()->text();
-}
-
 class LandmarkWindowTest : public SheetWindowTest {
 protected:
     // The landmarks from sheet column first on (names c1..c10), optionally

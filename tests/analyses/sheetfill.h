@@ -1,12 +1,16 @@
 // Helpers of the window tests of the spectral and fitting windows: a fresh
 // main window per test, columns written from sheet row 3 on (NAN leaves a
-// cell empty; the sheet grows as needed), and waiting for a background
-// computation to end.
+// cell empty; the sheet grows as needed), waiting for a background
+// computation to end, and what Copy takes from a tab.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QImage>
+#include <QTabWidget>
 #include <QElapsedTimer>
 #include <QString>
 #include <cmath>
@@ -15,6 +19,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysisForm.h"
+#include "forms/tabbedForm.h"
 #include "support/testdialogs.h"
 
 namespace stelk::test {
@@ -33,6 +38,15 @@ protected:
                           std::isnan(v[i]) ? std::string() : QString::number(v[i], 'g', 17).toStdString());
     }
     void select(int col1, int col2, int rows) { form->currentSheet().selectRange(col1, 3, col2, 2 + rows); }
+    // Copy on tab `tab` of a tabbed window: the clipboard's text (images
+    // become "<image>"), or "<nothing>" when Copy left it alone.
+    static QString copyof(TtabbedForm* w, int tab) {
+        w->TabControl1->setCurrentIndex(tab);
+        QApplication::clipboard()->setText("<nothing>");
+        w->copyButtonClick();
+        if (!QApplication::clipboard()->image().isNull()) return "<image>";
+        return QApplication::clipboard()->text();
+    }
     static void waitIdle(TanalysisForm* w) {
         QElapsedTimer t;
         t.start();

@@ -61,7 +61,6 @@ protected:
             if (o->shape == Tshape3d::Cone && o->visible) ++n;
         return n;
     }
-    static QString copyof(TtabbedForm* w, int tab) { return stelk::test::copyoftab(w, tab); }
     static QString num(double v, int precision) { return mainForm->myfloat(v, precision, 2); }
 };
 

@@ -65,7 +65,6 @@ protected:
         }
         return last;
     }
-    static QString copyof(TtabbedForm* w, int tab) { return stelk::test::copyoftab(w, tab); }
     static const grobject* polygon(const grpaintbox* box) {
         if (!box->grc()) return nullptr;
         for (const grobject& o : box->grc()->grobjects)
