@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <vector>
 
+#include "analyses/morphometrics/outlineplot.h"
 #include "forms/ordinationFrame.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -16,7 +16,6 @@ namespace stelk {
 
 namespace {
 constexpr int outlinepoints = 100;
-constexpr TColor blue = 0xFF0000FFu;
 }  // namespace
 
 QStringList efacoeffnames(int KM) {
@@ -66,28 +65,8 @@ void setoutlinegraph(grcontext& g) {
 void plotefaoutline(grcontext& g, int H, const EfaOutline& o) {
     TarrayD xs, ys;
     efareconstruct(H, o.a, o.b, o.c, o.d, o.A0, o.C0, outlinepoints, xs, ys);
-    grobject p;
-    p.otyp = otype::Polygon;
-    p.tag = 0;
-    p.Color = blue;
-    p.fillColor = 0;
-    p.style = dashstyle::Solid;
-    p.pointlistx = makepointlist(std::vector<double>(xs.storage().begin() + 1, xs.storage().end()));
-    p.pointlisty = makepointlist(std::vector<double>(ys.storage().begin() + 1, ys.storage().end()));
-    g.grobjects.push_back(std::move(p));
-    autoscale(g, true, true);
-    // Equal world spans: the shorter axis grows about its midpoint.
-    const double xspan = g.xscaleend - g.xscalestart, yspan = g.yscaleend - g.yscalestart;
-    if (xspan > yspan) {
-        const double mid = (g.yscalestart + g.yscaleend) / 2;
-        g.yscalestart = mid - xspan / 2;
-        g.yscaleend = mid + xspan / 2;
-    } else if (xspan < yspan) {
-        const double mid = (g.xscalestart + g.xscaleend) / 2;
-        g.xscalestart = mid - yspan / 2;
-        g.xscaleend = mid + yspan / 2;
-    }
-    setscale(g);
+    addoutlinepolygon(g, xs, ys, outlinepoints);
+    equalworldspans(g);
 }
 
 void drawefaoutline(grpaintbox* box, const Tprocedure& replot, int H, const EfaOutline& o) {
