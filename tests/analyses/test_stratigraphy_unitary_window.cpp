@@ -188,6 +188,12 @@ TEST_F(UnitaryWindow, DatumFileWorkedByHand) {
     ASSERT_NE(w->PaintBox1->grc(), nullptr);
     ASSERT_NE(w->PaintBox4->grc(), nullptr);
     EXPECT_EQ(w->PaintBox4->grc()->xlabeltext, "Cumulated FADs");
+    // Cumulated first appearances 2, 1, 1 (alpha and beta, gamma, delta)
+    // against last appearances 1, 1, 2 (alpha, beta, gamma and delta).
+    std::vector<std::pair<double, double>> dots;
+    for (const grobject& o : w->PaintBox4->grc()->grobjects)
+        if (o.otyp == otype::Dot) dots.push_back({o.x1, o.y1});
+    EXPECT_EQ(dots, (std::vector<std::pair<double, double>>{{2, 1}, {3, 2}, {4, 4}}));
     EXPECT_EQ(w->PaintBox3->grc()->xscaleend, 1.2);
     EXPECT_EQ(w->biostratCombo->count(), 5);
     EXPECT_EQ(w->maxcliqCombo->count(), 4);
@@ -462,6 +468,34 @@ TEST(UnitaryMarkers, EveryMarkerMessage) {
     r.options.markers = {{"", "", "m"}};
     r.setupmarkers();
     EXPECT_FALSE(r.markerlist);
+}
+
+// The status texts of a run, in the order of the stages: the comparison
+// across sections names each taxon in turn, the within-section one speaks
+// once; the cycle removal numbers its passes.
+TEST(UnitaryStatus, EachStageSaysWhatItDoes) {
+    const Tmyarray d = test::chartof(contrachart);
+    for (const bool markers : {false, true}) {
+        SCOPED_TRACE(markers);
+        UAoptions o;
+        if (markers) o.markers = {{"s1b", "", "m"}, {"s5b", "", "m"}};
+        std::vector<std::string> said;
+        UAprogress p;
+        p.status = [&](const std::string& s) { said.push_back(s); };
+        p.message = [](const std::string& m) { ADD_FAILURE() << m; };
+        Tunitary r;
+        r.compute(d, o, p);
+        ASSERT_EQ(r.BGI.size(), 2u);
+        std::vector<std::string> want = {"Setting up data ...", "Residual horizons ..."};
+        if (markers)
+            for (int t = 1; t <= 4; ++t) want.push_back("Superpositions: taxon " + std::to_string(t));
+        else
+            want.push_back("Superpositions of taxa ...");
+        for (const char* s : {"Maximal cliques ...", "", "Removing cycles pass 1", "Generating UAs ...",
+                              "Z4 cycles ...", "Postprocessing ..."})
+            want.push_back(s);
+        EXPECT_EQ(said, want);
+    }
 }
 
 TEST_F(UnitaryWindow, TableFilesRoundTripAndUnreadableFile) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "analyses/stratchartfixture.h"
 #include "analyses/stratigraphy/stratchartUnit.h"
 #include "app/mainUnit.h"
+#include "graph/grexportdialog.h"
 #include "platform/numtext.h"
 #include "support/testdialogs.h"
 
@@ -210,6 +212,61 @@ TEST_F(ChartFile, ASheetWithoutDataColumnsLoadsWithoutPanels) {
     const QString saved = dir.filePath("saved.dat");
     ASSERT_EQ(form->writeStelk(saved), 0);
     EXPECT_FALSE(read(saved).contains("<strat"));
+}
+
+// Under a comma decimal mark the chart line carries the level range and the
+// typed X start with the program's mark and reads them back, while the SVG
+// and PDF files write every number, tick labels included, with ".".
+TEST_F(ChartFile, ACommaDecimalMarkReadsBackAndTheFilesKeepThePoint) {
+    setLocaleDecimalSeparator(',');
+    ASSERT_TRUE(form->openfile(write("data.dat", nativefile(columns, rows, {}))));
+    form->currentSheet().selectRange(4, 3, 7, 6);
+    chart->execute();
+    chart->addgraphButtonClick();
+    Tspanel* p = chart->graphs[0];
+    p->dataCombo->setCurrentIndex(1);
+    p->levelsCheck->setChecked(true);
+    p->xstartEdit->setText("0,5");
+    chart->bottomlevelNumber->setText("-2,5");
+    chart->toplevelNumber->setText("30,5");
+    EXPECT_EQ(chart->bottomlevel, -2.5);
+    EXPECT_EQ(p->xendEdit->text(), "5");
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("; ").toStdString();
+
+    const QString path = dir.filePath("comma.dat");
+    ASSERT_EQ(form->writeStelk(path), 0);
+    const QByteArray bytes = read(path);
+    EXPECT_TRUE(bytes.contains("\r\n<stratchart 375 -2,5 30,5 0 \"Arial\" 9 11 >\r\n"
+                               "<stratpanel 100 \"\" 0 1 1 0 -1 0 0,5  >\r\n"))
+        << bytes.toStdString();
+    fresh();
+    ASSERT_TRUE(form->openfile(path));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("; ").toStdString();
+    ASSERT_EQ(chart->graphs.size(), 1u);
+    EXPECT_EQ(chart->bottomlevel, -2.5);
+    EXPECT_EQ(chart->toplevel, 30.5);
+    EXPECT_EQ(chart->graphs[0]->xstartEdit->text(), "0,5");
+
+    // X from 0.5 to 5 in five ticks steps by 1.5: the labels 1.5 and 4.5
+    // need their decimal mark.
+    int svg = -1, pdf = -1;
+    for (std::size_t i = 0; i < graphexportformats().size(); ++i) {
+        if (graphexportformats()[i].type == graphexporttype::Svg) svg = static_cast<int>(i);
+        if (graphexportformats()[i].type == graphexporttype::Pdf) pdf = static_cast<int>(i);
+    }
+    chart->exportchart(svg, dir.filePath("comma.svg"));
+    chart->exportchart(pdf, dir.filePath("comma.pdf"));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("; ").toStdString();
+    const QString svgtext = QString::fromLatin1(read(dir.filePath("comma.svg")));
+    EXPECT_TRUE(svgtext.contains(">1.5</text>")) << svgtext.toStdString();
+    EXPECT_TRUE(svgtext.contains(">4.5</text>"));
+    EXPECT_FALSE(svgtext.contains(QRegularExpression("=\"-?[0-9]*,"))) << svgtext.toStdString();
+    EXPECT_FALSE(svgtext.contains(QRegularExpression(">-?[0-9]*,[0-9]*</text>")));
+    const QByteArray pdftext = read(dir.filePath("comma.pdf"));
+    EXPECT_TRUE(pdftext.contains("(1.5)Tj"));
+    EXPECT_FALSE(QString::fromLatin1(pdftext).contains(QRegularExpression("[0-9],[0-9]")));
+    // The program's own mark is as it was.
+    EXPECT_EQ(localeDecimalSeparator(), ',');
 }
 
 }  // namespace
