@@ -317,3 +317,43 @@ TEST_F(RankingWindow, ExchangeLimit) {
     EXPECT_EQ(w->rankingGrid->rowCount(), 11);
     EXPECT_EQ(w->scalingGrid->rowCount(), 11);
 }
+
+// The menu command run again on the open window takes new data: the tables
+// and graphs of the earlier Compute stay, and the option controls redraw
+// them from the data they were computed on (names, wells, columns) until
+// the next Compute.
+TEST_F(RankingWindow, NewDataKeepsEarlierResultsWhole) {
+    TrankingForm* w = run({{"1", "2", "3", "4", "5"}, {"2", "1", "3", "5", "4"}, {"1", "3", "2", "4", "5"}}, 5);
+    w->goButton->click();
+    ASSERT_EQ(w->rankingGrid->rowCount(), 6);
+    w->wellSpin->setValue(3);
+    w->varianceSpin->setValue(5);
+    // Two wells of two events, in other columns.
+    for (int c = 4; c <= 8; ++c)
+        for (int r = 1; r <= 5; ++r) sheet().setCell(c, r, "");
+    column(4, "X1", {"1", "2"});
+    column(5, "X2", {"2", "1"});
+    rownames({"N1", "N2"});
+    select(4, 5, 2);
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_EQ(w->data()->numcolumns, 2);
+    // Redrawing the earlier results keeps their own names and wells.
+    w->labelCheck->setChecked(true);
+    w->LOCCheck->setChecked(true);
+    EXPECT_EQ(w->wellLabel->text(), "W3");
+    QStringList labels = texts(*w->PaintBox2->grc(), otype::Txt);
+    labels.sort();
+    EXPECT_EQ(labels, QStringList({"E1", "E2", "E3", "E4", "E5"}));
+    w->scaledoptseqvarCheck->setChecked(true);
+    EXPECT_EQ(w->eventLabel->text(), "E5");
+    EXPECT_EQ(w->PaintBox4->grc()->M, 3);
+    EXPECT_EQ(w->PaintBox4->grc()->xlabelstringlist, QStringList({"W1", "W2", "W3"}));
+    EXPECT_EQ(gridcell(w->rankingGrid, 2, 1).left(1), "E");
+    // The next Compute works on the new data.
+    w->goButton->click();
+    EXPECT_EQ(w->rankingGrid->rowCount(), 3);
+    EXPECT_EQ(w->wellSpin->maximum(), 2);
+    EXPECT_EQ(w->varianceSpin->maximum(), 2);
+    EXPECT_EQ(w->wellLabel->text(), "N2");
+}
