@@ -65,7 +65,7 @@ void BM_ConopTrial(benchmark::State& state) {
     c.START(1, 1, h, rnd);
     for (auto _ : state) {
         c.NABR(h, n, rnd);
-        benchmark::DoNotOptimize(c.FNABR(n));
+        benchmark::DoNotOptimize(c.trialpenalty(n));
         h.swap(n);
     }
 }
