@@ -111,7 +111,6 @@ void Tconop::setup(const TarrayDD& data, int nsections, int ncols, const std::ve
     grow_ = gmfirst_ = gstart_;
     mg_.assign(z(TWOSPC) + 2, 0.0);
     ma_ = mb_ = mg_;
-    mq_.assign(z(TWOSPC) + 2, 0);
     bA_.assign(z(TWOSPC) + 2, 0.0);
     bAG_ = bB_ = bBG_ = bA_;
     gSA_ = gTA_ = gSB_ = gTB_ = bA_;
@@ -350,7 +349,7 @@ double Tconop::place(int JOPT) {
     // row (rows fall from one group to the next older one): start[i] is
     // the first event of group i, grow[i] its row; the last group is the
     // one at IROW. The members observed in the section (the others cost
-    // exactly 0) are kept in event order in mg/ma/mb/mq, group i's from
+    // exactly 0) are kept in event order in mg/ma/mb, group i's from
     // mfirst[i] on, so that a group's cost is one pass over contiguous
     // numbers and merging two groups costs nothing.
     int* start = gstart_.data();
@@ -359,7 +358,6 @@ double Tconop::place(int JOPT) {
     double* mg = mg_.data();
     double* ma = ma_.data();
     double* mb = mb_.data();
-    int* mq = mq_.data();
     int top = 0, members = 0;
 
     // With whole levels the last group's cost at its row is kept as running
@@ -386,15 +384,15 @@ double Tconop::place(int JOPT) {
     double* gTB = gTB_.data();
     std::uint64_t* aimed = baimed_.data();
     // The buckets are empty on entry: each call empties those it filled.
-    auto aim = [&](int k) {
-        const int q = mq[k];
-        bA[q] += ma[k];
-        bAG[q] += ma[k] * mg[k];
-        bB[q] += mb[k];
-        bBG[q] += mb[k] * mg[k];
+    auto aim = [&](const Ttarget& t) {
+        const int q = t.row;
+        bA[q] += t.above;
+        bAG[q] += t.above * t.level;
+        bB[q] += t.below;
+        bBG[q] += t.below * t.level;
         aimed[q >> 6] |= std::uint64_t{1} << (q & 63);
-        SB += mb[k];
-        TB += mb[k] * mg[k];
+        SB += t.below;
+        TB += t.below * t.level;
     };
     // The lowest row from `from` on that a side-B member aims at; nse when
     // none.
@@ -441,13 +439,15 @@ double Tconop::place(int JOPT) {
             grow[top] = q;
             mfirst[top] = members;
         }
-        mg[members] = t.level;
-        ma[members] = t.above;
-        mb[members] = t.below;
-        mq[members] = q;
         if (t.above != 0 || t.below != 0) {
-            if constexpr (whole) aim(members);
-            ++members;
+            if constexpr (whole) {
+                aim(t);
+            } else {
+                mg[members] = t.level;
+                ma[members] = t.above;
+                mb[members] = t.below;
+                ++members;
+            }
         }
         if (q <= IROW) {
             IROW = q;
@@ -603,6 +603,11 @@ bool Tconop::admissible(const std::vector<int>& PERM) const {
         if (lad <= 0) continue;
         const std::uint8_t* row = &COEXST[idx(I, 0, NSPC + 1)];
         const int* fad = PERM.data();
+        // One pass without branches (the usual answer: none), then the
+        // exact test where some pair may break the order.
+        int any = 0;
+        for (int J = 1; J <= NSPC; ++J) any |= (row[J] != 0) & (lad < fad[J]);
+        if (!any) continue;
         for (int J = 1; J <= NSPC; ++J)
             if (row[J] && lad < fad[J] && J != I) return false;
     }

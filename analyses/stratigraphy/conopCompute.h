@@ -160,7 +160,6 @@ private:
     std::vector<int> L_;     // the index vector of BVENT and NABR
     std::vector<int> gstart_, grow_, gmfirst_;  // the groups of PLACES
     std::vector<double> mg_, ma_, mb_;         // their observed members
-    std::vector<int> mq_;                      // ... and their target rows
     // Whole levels small enough that every penalty sum is a whole number
     // held exactly: the placement may then sum a group's cost in any order
     // (from running totals) and still give the same numbers bit for bit.
