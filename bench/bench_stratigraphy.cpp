@@ -2,18 +2,30 @@
 // optimisation (a move and its penalty) on 40 taxa in 20 sections from
 // orderings that wander far from any fit (every move accepted), whole
 // searches of 300 x 100 trials on 40 taxa in 20 sections and of 1000 x 100
-// trials on 100 taxa in 30 sections,
-// ranking-scaling of 500 events in 100 wells, and the calibration of 1000
-// radiocarbon ages.
+// trials on 100 taxa in 30 sections, the latter also through the window
+// (its longest wait between two updates of the temperature and penalty,
+// and how soon Stop ends it), ranking-scaling of 500 events in 100 wells,
+// and the calibration of 1000 radiocarbon ages.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
 #include <algorithm>
 #include <memory>
 #include <random>
 
 #include "analyses/stratigraphy/conopCompute.h"
+#include "analyses/stratigraphy/conopUnit.h"
 #include "analyses/stratigraphy/radiocarbonCompute.h"
 #include "analyses/stratigraphy/rankingCompute.h"
+#include "app/mainUnit.h"
+#include "app/openform.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/sheetmodel.h"
 
 using namespace stelk;
 
@@ -25,7 +37,7 @@ std::size_t z(int i) { return static_cast<std::size_t>(i); }
 // with probability 0.7 (always in section 1), its FAD a little after its
 // birth and its LAD a little before its death, at levels 1 + (time - the
 // section's base) / 10 on the section's own scale.
-Tconop conopproblem(int taxa, int sections, unsigned seed) {
+TarrayDD conopdata(int taxa, int sections, unsigned seed) {
     std::mt19937 rng(seed);
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
     std::vector<double> born(z(taxa) + 1), died(z(taxa) + 1);
@@ -34,10 +46,7 @@ Tconop conopproblem(int taxa, int sections, unsigned seed) {
         died[z(t)] = born[z(t)] + uniform(40, 300);
     }
     TarrayDD d(z(sections) + 1, z(2 * taxa) + 1, 0.0);
-    std::vector<std::string> names, secs;
-    for (int t = 1; t <= taxa; ++t) names.push_back("T" + std::to_string(t));
     for (int s = 1; s <= sections; ++s) {
-        secs.push_back("S" + std::to_string(s));
         const double base = uniform(-100, 0), rate = uniform(0.05, 0.2);
         for (int t = 1; t <= taxa; ++t) {
             if (s > 1 && uniform(0, 1) > 0.7) continue;
@@ -47,6 +56,14 @@ Tconop conopproblem(int taxa, int sections, unsigned seed) {
             d[z(s)][z(2 * t)] = std::round(1 + (l - base) * rate);
         }
     }
+    return d;
+}
+
+Tconop conopproblem(int taxa, int sections, unsigned seed) {
+    const TarrayDD d = conopdata(taxa, sections, seed);
+    std::vector<std::string> names, secs;
+    for (int t = 1; t <= taxa; ++t) names.push_back("T" + std::to_string(t));
+    for (int s = 1; s <= sections; ++s) secs.push_back("S" + std::to_string(s));
     Tconop c;
     c.setup(d, sections, 2 * taxa, names, secs);
     return c;
@@ -65,7 +82,7 @@ void BM_ConopTrial(benchmark::State& state) {
     c.START(1, 1, h, rnd);
     for (auto _ : state) {
         c.NABR(h, n, rnd);
-        benchmark::DoNotOptimize(c.FNABR(n));
+        benchmark::DoNotOptimize(c.trialpenalty(n));
         h.swap(n);
     }
 }
@@ -94,6 +111,62 @@ BENCHMARK(BM_ConopSearch40x20)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_ConopSearch(benchmark::State& state) { conopsearch(state, 100, 30, 1000, 100); }
 BENCHMARK(BM_ConopSearch)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The window on the sheet of 100 taxa in 30 sections with 1000 cooling
+// steps of 100 trials: the search runs in the background while the event
+// loop turns. max_gap_s is the longest time the temperature label stayed
+// the same; with stop, Stop is pressed after two seconds and stop_s is the
+// time until the window is no longer busy.
+void conopwindow(benchmark::State& state, bool stop) {
+    TmainForm form;
+    TSheet& sheet = form.currentSheet();
+    const TarrayDD d = conopdata(100, 30, 3);
+    if (sheet.colCount() < 204) sheet.setColCount(204);
+    for (int c = 1; c <= 200; ++c) sheet.setCell(3 + c, 2, (c % 2 ? "F" : "L") + std::to_string((c + 1) / 2));
+    for (int r = 1; r <= 30; ++r) {
+        sheet.setCell(3, 2 + r, "S" + std::to_string(r));
+        for (int c = 1; c <= 200; ++c) sheet.setCell(3 + c, 2 + r, std::to_string(static_cast<int>(d[z(r)][z(c)])));
+    }
+    sheet.selectRange(4, 3, 203, 32);
+    double gap = 0, stopped = 0;
+    for (auto _ : state) {
+        auto* w = openform<TconopForm>(&form);
+        w->execute();
+        w->coolstepsNumber->setValue(1000);
+        w->trialsNumber->setValue(100);
+        QElapsedTimer clock, since;
+        clock.start();
+        since.start();
+        w->goButton->click();
+        QString last = w->tempLabel->text();
+        bool stopping = false;
+        while (w->processing) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (w->tempLabel->text() != last) {
+                last = w->tempLabel->text();
+                gap = std::max(gap, since.elapsed() / 1000.0);
+                since.start();
+            }
+            if (stop && !stopping && clock.elapsed() > 2000) {
+                stopping = true;
+                w->goButton->click();
+                since.start();
+            }
+        }
+        if (stop) stopped = since.elapsed() / 1000.0;
+        benchmark::DoNotOptimize(w->result());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["max_gap_s"] = gap;
+    if (stop) state.counters["stop_s"] = stopped;
+}
+
+void BM_ConopWindowSearch(benchmark::State& state) { conopwindow(state, false); }
+BENCHMARK(BM_ConopWindowSearch)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_ConopWindowStop(benchmark::State& state) { conopwindow(state, true); }
+BENCHMARK(BM_ConopWindowStop)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // 500 events at true times 0..1000; each well finds an event with
 // probability 0.4 at depth (its time + noise of sd 30), with a tenth of the
@@ -144,4 +217,13 @@ BENCHMARK(BM_Radiocarbon)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's application object, as the windows run under it.
+    TApplication app(argc, argv);
+    // No dialog may wait for an answer here (the size warnings).
+    setDialogHandler([](const DialogRequest&) { return DialogAnswer{}; });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "analyses/stratigraphy/conopCompute.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 
@@ -110,6 +111,17 @@ void Tconop::setup(const TarrayDD& data, int nsections, int ncols, const std::ve
     grow_ = gmfirst_ = gstart_;
     mg_.assign(z(TWOSPC) + 2, 0.0);
     ma_ = mb_ = mg_;
+    bA_.assign(z(TWOSPC) + 2, 0.0);
+    bAG_ = bB_ = bBG_ = bA_;
+    gSA_ = gTA_ = gSB_ = gTB_ = bA_;
+    baimed_.assign(z(TWOSPC) / 64 + 2, 0);
+    // Every cost is a sum of up to TWOSPC x NSCT terms of at most LARGE
+    // times a level difference: whole numbers below 2^52 stay exact.
+    double highest = 0;
+    wholelevels_ = true;
+    for (double v : A) wholelevels_ = wholelevels_ && v == std::floor(v), highest = std::max(highest, v);
+    for (double v : B) wholelevels_ = wholelevels_ && v == std::floor(v), highest = std::max(highest, v);
+    wholelevels_ = wholelevels_ && highest * 2 * LARGE * (TWOSPC + 1.0) * (NSCT + 1.0) < 4503599627370496.0;
 }
 
 void Tconop::BBSCT(const std::vector<std::string>& sections) {
@@ -235,6 +247,18 @@ double Tconop::FNABR(const std::vector<int>& PERM) {
     return PRMPEN;
 }
 
+double Tconop::trialpenalty(const std::vector<int>& PERM) {
+    // The same sums as FNABR; a trial's placements are never read, so the
+    // event table keeps those of the last full evaluation.
+    BVENT(PERM);
+    keepplaces_ = false;
+    double PRMPEN = 0;
+    for (int J = 1; J <= NSCT; ++J)
+        if (NSE[z(J)] > 0) PRMPEN += PLACES(J);
+    keepplaces_ = true;
+    return PRMPEN;
+}
+
 void Tconop::BVENT(const std::vector<int>& PERM) {
     byposition(PERM, L_);
     for (int r = 1; r <= NOBS; ++r) {
@@ -272,10 +296,11 @@ void Tconop::BTGT(int JOPT) {
     const std::size_t base = z(JOPT) * z(TWOSPC + 1);
     for (int r = 1; r <= NOBS; ++r) {
         const std::size_t e = base + z(evevent[z(r)]);
-        evtgtrow[z(r)] = sectgtrow_[e];
-        evtgtlevel[z(r)] = sectgtlevel_[e];
-        evabove[z(r)] = secabove_[e];
-        evbelow[z(r)] = secbelow_[e];
+        const Ttarget& t = sectgt_[e];
+        evtgtrow[z(r)] = t.row;
+        evtgtlevel[z(r)] = t.level;
+        evabove[z(r)] = t.above;
+        evbelow[z(r)] = t.below;
     }
 }
 
@@ -284,9 +309,11 @@ void Tconop::eventtargets() {
     // times the factor of each side of the target: the same for every
     // ordering, so a trial only gathers them.
     const std::size_t n = z(NSCT + 1) * z(TWOSPC + 1);
-    sectgtrow_.assign(n, 0);
-    sectgtlevel_.assign(n, 0.0);
-    secabove_ = secbelow_ = sectgtlevel_;
+    // The levels of each section's block rows side by side.
+    seclevel_.assign(z(NSCT + 1) * z(TWOSPC + 2), 0.0);
+    for (int J = 1; J <= NSCT; ++J)
+        for (int row = 1; row <= NSE[z(J)]; ++row) seclevel_[z(J) * z(TWOSPC + 2) + z(row)] = level(J, row);
+    sectgt_.assign(n, Ttarget{});
     for (int J = 1; J <= NSCT; ++J) {
         if (NSE[z(J)] == 0) continue;
         for (int e = 1; e <= TWOSPC; ++e) {
@@ -294,26 +321,30 @@ void Tconop::eventtargets() {
             const int t = lad ? e - NSPC : e, k = lad ? 2 : 1;
             const int q = rowref(t, k == 1 ? 2 * J - 1 : 2 * J);
             const std::size_t i = z(J) * z(TWOSPC + 1) + z(e);
-            sectgtrow_[i] = q;
-            sectgtlevel_[i] = level(J, q);
+            Ttarget& target = sectgt_[i];
+            target.row = q;
+            target.level = level(J, q);
             const double w = W[(z(k) * z(NSPC + 1) + z(t)) * z(NSCT + 1) + z(J)];
-            secabove_[i] = w * (k == 1 ? LARGE : 1);    // a FAD above contracts, a LAD above extends
-            secbelow_[i] = w * (k == 1 ? -1 : -LARGE);  // a FAD below extends, a LAD below contracts
+            target.above = w * (k == 1 ? LARGE : 1);    // a FAD above contracts, a LAD above extends
+            target.below = w * (k == 1 ? -1 : -LARGE);  // a FAD below extends, a LAD below contracts
         }
     }
 }
 
-double Tconop::PLACES(int JOPT) {
+double Tconop::PLACES(int JOPT) { return wholelevels_ ? place<true>(JOPT) : place<false>(JOPT); }
+
+template <bool whole>
+double Tconop::place(int JOPT) {
     const int nse = NSE[z(JOPT)];
     double* P = P_.data();
-    const double* lev = &BLDSCT[idx(0, 3 * JOPT, blockcols())];
-    const std::size_t step = z(blockcols());
-    auto L = [&](int row) { return lev[z(row) * step]; };
-    const int* tgt = evtgtrow.data();
-    const double* g = evtgtlevel.data();
-    const double* above = evabove.data();
-    const double* below = evbelow.data();
-    for (int q = 1; q <= nse; ++q) P[q] = 0;
+    const double* lev = &seclevel_[z(JOPT) * z(TWOSPC + 2)];
+    auto L = [lev](int row) { return lev[row]; };
+    // Each event's target row and level in this section and its weights
+    // of either side, straight from the section's tables.
+    const std::size_t base = z(JOPT) * z(TWOSPC + 1);
+    const int* ev = evevent.data();
+    const Ttarget* tg = sectgt_.data() + base;
+    // P is 0 on entry: each call leaves it so.
     // The events placed so far form groups, each a run of events at one
     // row (rows fall from one group to the next older one): start[i] is
     // the first event of group i, grow[i] its row; the last group is the
@@ -328,9 +359,57 @@ double Tconop::PLACES(int JOPT) {
     double* ma = ma_.data();
     double* mb = mb_.data();
     int top = 0, members = 0;
-    // DPPEN: the penalty of the group at IROW if it were at another row,
-    // summed from its youngest member down. Each member's factor is that of
-    // the side of its target the row lies on: the larger of the two
+
+    // With whole levels the last group's cost at its row is kept as running
+    // totals: its members whose target row lies below the row cost
+    // ma (Z - g) each (side A), the others mb (Z - g) (side B), so the cost
+    // is Z (SA + SB) - (TA + TB). One row up moves the members aiming at the
+    // row it leaves from side B to side A, and the cost then changes by
+    // (SA + SB) (Z' - Z): the group rises while that slope is not positive
+    // or the level does not change, and jumps over the rows no member aims
+    // at. These are the decisions of the pairwise comparisons, as every sum
+    // is exact. The side-B members of every group sit in per-row buckets:
+    // a group's side-B targets lie at or above its own row, so between the
+    // last group's row and the next group's row the buckets hold the last
+    // group's members only. Each older group keeps its totals for when the
+    // last one rises into it.
+    double SA = 0, TA = 0, SB = 0, TB = 0;
+    double* bA = bA_.data();
+    double* bAG = bAG_.data();
+    double* bB = bB_.data();
+    double* bBG = bBG_.data();
+    double* gSA = gSA_.data();
+    double* gTA = gTA_.data();
+    double* gSB = gSB_.data();
+    double* gTB = gTB_.data();
+    std::uint64_t* aimed = baimed_.data();
+    // The buckets are empty on entry: each call empties those it filled.
+    auto aim = [&](const Ttarget& t) {
+        const int q = t.row;
+        bA[q] += t.above;
+        bAG[q] += t.above * t.level;
+        bB[q] += t.below;
+        bBG[q] += t.below * t.level;
+        aimed[q >> 6] |= std::uint64_t{1} << (q & 63);
+        SB += t.below;
+        TB += t.below * t.level;
+    };
+    // The lowest row from `from` on that a side-B member aims at; nse when
+    // none.
+    auto nextaimed = [&](int from) {
+        int w = from >> 6;
+        std::uint64_t bits = aimed[w] & (~std::uint64_t{0} << (from & 63));
+        const int last = nse >> 6;
+        while (bits == 0) {
+            if (++w > last) return nse;
+            bits = aimed[w];
+        }
+        return std::min(nse, (w << 6) + std::countr_zero(bits));
+    };
+
+    // DPPEN: the penalty of the group at IROW if it were at row NEXT,
+    // summed from its youngest member down. Each member's factor is that
+    // of the side of its target the row lies on: the larger of the two
     // products (the one above is >= 0 above the target, the one below >= 0
     // below it), which needs no branch.
     auto DPPEN = [&](int row) {
@@ -344,17 +423,32 @@ double Tconop::PLACES(int JOPT) {
     };
     int IROW = nse;
     for (int r = 1; r <= NOBS; ++r) {
-        const int q = tgt[r];
+        const int e = ev[r];
+        const Ttarget& t = tg[e];
+        const int q = t.row;
         if (q <= IROW && (top == 0 || q < IROW)) {
+            if constexpr (whole) {
+                gSA[top] = SA;
+                gTA[top] = TA;
+                gSB[top] = SB;
+                gTB[top] = TB;
+                SA = TA = SB = TB = 0;
+            }
             ++top;
             start[top] = r;
             grow[top] = q;
             mfirst[top] = members;
         }
-        mg[members] = g[r];
-        ma[members] = above[r];
-        mb[members] = below[r];
-        members += above[r] != 0 || below[r] != 0;
+        if (t.above != 0 || t.below != 0) {
+            if constexpr (whole) {
+                aim(t);
+            } else {
+                mg[members] = t.level;
+                ma[members] = t.above;
+                mb[members] = t.below;
+                ++members;
+            }
+        }
         if (q <= IROW) {
             IROW = q;
             continue;
@@ -362,25 +456,84 @@ double Tconop::PLACES(int JOPT) {
         // Its target lies above the rows the younger events took: it goes
         // to the current row, and the group there rises while its cost at
         // the next row is no more than where it is.
-        P[IROW] += EPEN(r, L(IROW), JOPT);
-        while (IROW < nse) {
-            const int NEXT = IROW + 1;
-            const double D = DPPEN(NEXT);
-            if (P[IROW] < D) break;
-            grow[top] = NEXT;
-            if (top > 1 && grow[top - 1] == NEXT) --top;
-            P[NEXT] += D;
-            P[IROW] = 0;
-            IROW = NEXT;
+        {
+            // EPEN of the event at the row it takes.
+            const double Z = L(IROW), d = Z - t.level;
+            P[IROW] += (t.level < Z ? t.above : t.below) * d;
+        }
+        if constexpr (whole) {
+            // The group's cost stays in P at the row `at` until it settles.
+            int at = IROW;
+            double S = SA + SB;
+            while (IROW < nse) {
+                const int row = IROW;
+                const bool turns = (aimed[row >> 6] >> (row & 63)) & 1;
+                const double S1 = turns ? S + bA[row] - bB[row] : S;
+                if (S1 > 0 && L(row + 1) > L(row)) break;
+                if (turns) {
+                    SA += bA[row];
+                    TA += bAG[row];
+                    SB -= bB[row];
+                    TB -= bBG[row];
+                    bA[row] = bAG[row] = bB[row] = bBG[row] = 0;
+                    aimed[row >> 6] &= ~(std::uint64_t{1} << (row & 63));
+                    S = S1;
+                }
+                const int next = top > 1 ? grow[top - 1] : nse;
+                IROW = S > 0 ? row + 1 : std::min(nextaimed(row + 1), next);
+                grow[top] = IROW;
+                if (top > 1 && IROW == next) {
+                    // Risen into the next group: the costs add up there.
+                    P[IROW] += L(IROW) * (SA + SB) - (TA + TB);
+                    P[at] = 0;
+                    at = IROW;
+                    --top;
+                    SA += gSA[top];
+                    TA += gTA[top];
+                    SB += gSB[top];
+                    TB += gTB[top];
+                    S = SA + SB;
+                }
+            }
+            if (IROW != at) {
+                P[IROW] = L(IROW) * (SA + SB) - (TA + TB);
+                P[at] = 0;
+            }
+        } else {
+            while (IROW < nse) {
+                const int NEXT = IROW + 1;
+                const double D = DPPEN(NEXT);
+                if (P[IROW] < D) break;
+                grow[top] = NEXT;
+                if (top > 1 && grow[top - 1] == NEXT) --top;
+                P[NEXT] += D;
+                P[IROW] = 0;
+                IROW = NEXT;
+            }
         }
     }
-    for (int i = 1; i <= top; ++i) {
-        const int last = i < top ? start[i + 1] - 1 : NOBS;
-        for (int k = start[i]; k <= last; ++k) evrow[z(k)] = grow[i];
+    if (keepplaces_) {
+        for (int i = 1; i <= top; ++i) {
+            const int last = i < top ? start[i + 1] - 1 : NOBS;
+            for (int k = start[i]; k <= last; ++k) evrow[z(k)] = grow[i];
+        }
+        for (int r = 1; r <= NOBS; ++r) evplaced[idx(r, JOPT, NSCT + 1)] = L(evrow[z(r)]);
     }
-    for (int r = 1; r <= NOBS; ++r) evplaced[idx(r, JOPT, NSCT + 1)] = L(evrow[z(r)]);
+    // Only the groups' rows hold penalties: their sum in row order, the
+    // lowest (the last group's) first.
     double PENJ = 0;
-    for (int q = 1; q <= nse; ++q) PENJ += P[q];
+    for (int i = top; i >= 1; --i) {
+        PENJ += P[grow[i]];
+        P[grow[i]] = 0;
+    }
+    if constexpr (whole) {
+        for (int w = 0; w <= (nse >> 6); ++w)
+            for (std::uint64_t bits = aimed[w]; bits != 0; bits &= bits - 1) {
+                const int q = (w << 6) + std::countr_zero(bits);
+                bA[q] = bAG[q] = bB[q] = bBG[q] = 0;
+            }
+        std::fill(aimed, aimed + (nse >> 6) + 1, 0);
+    }
     return PENJ;
 }
 
@@ -450,6 +603,11 @@ bool Tconop::admissible(const std::vector<int>& PERM) const {
         if (lad <= 0) continue;
         const std::uint8_t* row = &COEXST[idx(I, 0, NSPC + 1)];
         const int* fad = PERM.data();
+        // One pass without branches (the usual answer: none), then the
+        // exact test where some pair may break the order.
+        int any = 0;
+        for (int J = 1; J <= NSPC; ++J) any |= (row[J] != 0) & (lad < fad[J]);
+        if (!any) continue;
         for (int J = 1; J <= NSPC; ++J)
             if (row[J] && lad < fad[J] && J != I) return false;
     }
@@ -526,7 +684,7 @@ void Tconop::ANNEAL(std::vector<int>& HPERM, int NBIG, int NSMALL, double& BEST,
                 Phistory.resize(z(histnum) + 1);
                 return;
             }
-            const double NXTPEN = FNABR(NXTPRM);
+            const double NXTPEN = trialpenalty(NXTPRM);
             const double D = NXTPEN - PEN;
             if (D <= 0) {
                 PEN = NXTPEN;

@@ -118,6 +118,9 @@ public:
 
     // The penalty of an ordering; leaves its placements in the event table.
     double FNABR(const std::vector<int>& PERM);
+    // The same penalty as the search's trials take it: without writing the
+    // placements, which no trial reads.
+    double trialpenalty(const std::vector<int>& PERM);
     void BVENT(const std::vector<int>& PERM);
     double SCTPEN(int JOPT);
     void BTGT(int JOPT);
@@ -157,16 +160,31 @@ private:
     std::vector<int> L_;     // the index vector of BVENT and NABR
     std::vector<int> gstart_, grow_, gmfirst_;  // the groups of PLACES
     std::vector<double> mg_, ma_, mb_;         // their observed members
+    // Whole levels small enough that every penalty sum is a whole number
+    // held exactly: the placement may then sum a group's cost in any order
+    // (from running totals) and still give the same numbers bit for bit.
+    bool wholelevels_ = false;
+    // Per target row, the weights (and weights times the target level) of
+    // the members still below their targets; per group, its cost totals.
+    std::vector<double> bA_, bAG_, bB_, bBG_, gSA_, gTA_, gSB_, gTB_;
+    std::vector<std::uint64_t> baimed_;  // bit q: a bucket at row q
+    template <bool whole>
+    double place(int JOPT);
     // Per event row, for the section of the last BTGT: weight times factor
     // above and below the target.
     std::vector<double> evabove, evbelow;
     bool admissible(const std::vector<int>& PERM) const;
+    bool keepplaces_ = true;
     // L[p] = the event at position p (IASORT of an ordering).
     void byposition(const std::vector<int>& PERM, std::vector<int>& L) const;
     // Per section and event: target row and level, weight times factor.
     void eventtargets();
-    std::vector<int> sectgtrow_;
-    std::vector<double> sectgtlevel_, secabove_, secbelow_;
+    std::vector<double> seclevel_;  // [J][row]: the level of each block row
+    struct Ttarget {
+        double level = 0, above = 0, below = 0;
+        int row = 0;
+    };
+    std::vector<Ttarget> sectgt_;  // [J][event]
 };
 
 // The options of the search and how it starts: the initial ordering from

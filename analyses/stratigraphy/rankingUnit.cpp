@@ -181,6 +181,7 @@ void TrankingForm::goButtonClick() {
         {goButton});
     if (!done) return;
     res = std::move(fresh);
+    resarr = arr;
     // The limit messages stop the ranking, not the run.
     for (const std::string& m : res->messages) showError(QString::fromStdString(m));
     if (res->rankingdone) {
@@ -203,7 +204,7 @@ void TrankingForm::goButtonClick() {
 
 QString TrankingForm::eventname(int kept) const {
     const int column = res->eventindices[z(kept)];
-    return QString::fromStdString(arr->colnames[z(column) - 1]);
+    return QString::fromStdString(resarr->colnames[z(column) - 1]);
 }
 
 // ---- Tables ---------------------------------------------------------------------------
@@ -251,7 +252,7 @@ void TrankingForm::fillscaling() {
 
 void TrankingForm::plotevdistrib() {
     if (!res) return;
-    const Tmyarray& a = *arr;
+    const Tmyarray& a = *resarr;
     grcontext& g = PaintBox1->beginplot({});
     g.xlabeltext = "Wells";
     g.ylabeltext = "Events";
@@ -272,7 +273,8 @@ void TrankingForm::plotscatter() {
     if (!res) return;
     const Tranking& r = *res;
     const int well = wellSpin->value();
-    if (well >= 1 && well <= arr->numrows) wellLabel->setText(QString::fromStdString(arr->rownames[z(well) - 1]));
+    if (well >= 1 && well <= resarr->numrows)
+        wellLabel->setText(QString::fromStdString(resarr->rownames[z(well) - 1]));
     bool fresh = false;
     grcontext& g = PaintBox2->beginplot({}, &fresh);
     if (fresh) {
@@ -361,8 +363,8 @@ void TrankingForm::plotvariance() {
     if (!res) return;
     const Tranking& r = *res;
     const int column = varianceSpin->value();
-    if (column >= 1 && column <= arr->numcolumns)
-        eventLabel->setText(QString::fromStdString(arr->colnames[z(column) - 1]));
+    if (column >= 1 && column <= resarr->numcolumns)
+        eventLabel->setText(QString::fromStdString(resarr->colnames[z(column) - 1]));
     bool fresh = false;
     grcontext& g = PaintBox4->beginplot({}, &fresh);
     if (fresh) {
@@ -372,15 +374,15 @@ void TrankingForm::plotvariance() {
         g.ylabeltext = "Deviation from LOC";
     }
     g.xlabelstringlist.clear();
-    for (const std::string& name : arr->rownames) g.xlabelstringlist << QString::fromStdString(name);
-    g.M = arr->numrows;
+    for (const std::string& name : resarr->rownames) g.xlabelstringlist << QString::fromStdString(name);
+    g.M = resarr->numrows;
     setscale(g);
     const TarrayD dev =
         eventdeviations(r, column, scaledoptseqvarCheck->isChecked(), rankdepthvarCheck->isChecked());
     plotbars(g, dev, 1, 1, 1, TarrayCol(z(r.M) + 1, blue), false);
     autoscale(g, false, true);
     g.xscalestart = 0;
-    g.xscaleend = arr->numrows + 1;
+    g.xscaleend = resarr->numrows + 1;
     setscale(g);
     PaintBox4->endplot();
 }

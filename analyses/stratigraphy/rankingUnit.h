@@ -73,7 +73,10 @@ public:
     const Tranking* result() const { return res.get(); }
 
 private:
-    TmyarrayP arr;
+    // The data copy of the last execute, and the one the shown results were
+    // computed from: the results' names, wells and columns stay theirs when
+    // the menu command brings new data before the next Compute.
+    std::shared_ptr<const Tmyarray> arr, resarr;
     std::unique_ptr<Tranking> res;
 
     QString eventname(int kept) const;

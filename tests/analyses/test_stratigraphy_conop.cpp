@@ -212,11 +212,24 @@ TEST(ConstrainedOptimisation, PlacementAsRowByRow) {
                 sparse[static_cast<std::size_t>(s)][static_cast<std::size_t>(2 * t + 1)] = 1 + born + life - static_cast<int>(rng() % 4);
             }
     }
-    // Tenths: levels that are not whole numbers take the row-by-row path.
+    // Tenths: levels that are not whole numbers take the pairwise path;
+    // whole levels the running totals.
     std::vector<std::vector<double>> tenths = sparse;
     for (auto& row : tenths)
         for (double& v : row) v /= 10;
-    for (const std::vector<std::vector<double>>* rows : {&eightTaxa, &std::as_const(sparse), &std::as_const(tenths)}) {
+    // Forty taxa in ten long sections with many coeval events: groups lift
+    // far and merge often.
+    std::vector<std::vector<double>> wide(10, std::vector<double>(80, 0));
+    for (int t = 0; t < 40; ++t) {
+        const int born = static_cast<int>(rng() % 150), life = 10 + static_cast<int>(rng() % 80);
+        for (int s = 0; s < 10; ++s)
+            if (s == 0 || rng() % 4 != 0) {
+                wide[static_cast<std::size_t>(s)][static_cast<std::size_t>(2 * t)] = 1 + (born + static_cast<int>(rng() % 20)) / 3;
+                wide[static_cast<std::size_t>(s)][static_cast<std::size_t>(2 * t + 1)] = 1 + (born + life - static_cast<int>(rng() % 20)) / 3;
+            }
+    }
+    for (const std::vector<std::vector<double>>* rows :
+         {&eightTaxa, &std::as_const(sparse), &std::as_const(tenths), &std::as_const(wide)}) {
         Tconop c = problem(*rows);
         std::vector<int> p(static_cast<std::size_t>(c.TWOSPC) + 1);
         for (int trial = 0; trial < 300; ++trial) {

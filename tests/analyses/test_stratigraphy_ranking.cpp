@@ -209,6 +209,57 @@ TEST(RankingScaling, EmptyCellsAreAbsent) {
     EXPECT_EQ(s.s[3][1], 0);
 }
 
+// Twelve wells of fifteen events (0 = absent), drawn at random around true
+// depths: the ranking breaks two cycles and the scaling reorders twice.
+// Reference from an independent NumPy transcription of the ranking and
+// scaling (the normal quantile by the same handbook approximation applied
+// twice, as the scaling prescribes; script rasc_full.py, seed 13).
+TEST(RankingScaling, TwelveWellsAgainstIndependentTranscription) {
+    const std::vector<std::vector<double>> wells = {
+        {281, 274, 306, 0, 0, 324, 0, 222, 0, 276, 245, 276, 203, 257, 0},
+        {297, 278, 0, 0, 0, 298, 265, 208, 290, 297, 0, 295, 0, 238, 0},
+        {296, 0, 292, 235, 193, 0, 255, 196, 0, 0, 230, 0, 215, 0, 0},
+        {299, 0, 278, 221, 210, 291, 282, 0, 0, 303, 0, 0, 0, 0, 268},
+        {271, 0, 294, 228, 0, 281, 245, 196, 0, 336, 241, 281, 0, 0, 249},
+        {300, 282, 295, 233, 213, 290, 262, 0, 292, 0, 229, 0, 215, 0, 0},
+        {299, 0, 0, 189, 0, 0, 276, 0, 273, 0, 0, 281, 191, 259, 0},
+        {0, 0, 0, 230, 0, 0, 270, 0, 0, 327, 212, 302, 170, 224, 283},
+        {267, 283, 277, 253, 212, 279, 258, 208, 306, 0, 225, 305, 238, 0, 0},
+        {0, 283, 0, 212, 217, 293, 239, 0, 297, 0, 238, 281, 0, 0, 283},
+        {0, 250, 0, 0, 211, 273, 266, 0, 314, 299, 260, 285, 211, 0, 0},
+        {278, 0, 280, 0, 195, 291, 263, 0, 264, 0, 241, 283, 222, 250, 288}};
+    const Tranking r = run(wells);
+    ASSERT_EQ(r.N, 15);
+    EXPECT_TRUE(r.rankingdone);
+    EXPECT_EQ(r.exchanges, 204);
+    EXPECT_EQ(r.cycles, 2);
+    EXPECT_EQ(r.scalingiterations, 3);
+    const int rank[] = {5, 8, 13, 11, 4, 14, 7, 2, 15, 12, 9, 1, 3, 6, 10};
+    const int ircode[] = {5, 8, 13, 11, 4, 14, 7, 2, 15, 12, 3, 9, 1, 6, 10};
+    const int ranges[][2] = {{0, 3}, {0, 3}, {2, 4},  {3, 5},  {4, 7},   {4, 7},   {6, 8},  {7, 10},
+                             {7, 12}, {8, 14}, {8, 12}, {11, 13}, {12, 14}, {13, 15}, {14, 16}};
+    const double qdar[] = {0,          0.210133302, 0.641785782, 1.30811187, 1.46742961,
+                           1.57347157, 2.01207577,  2.47196952,  2.77782764, 3.08276082,
+                           3.15647333, 3.16070807,  3.20921865,  3.47273565, 3.69067874};
+    const double st[] = {0.238083061, 0.235563195, 0.151684924, 0.181361085, 0.215515364,
+                         0.298755926, 0.175615893, 0.150116776, 0.137311566, 0.139295784,
+                         0.240416267, 0.238807839, 0.235977836, 0.141573964};
+    const double wgt[] = {3.01645703, 4.39572316, 7.02997579, 7.4768289, 3.70639455, 5.52483742, 9.57094429,
+                          7.64161935, 9.28215486, 11.8720969, 10.4310145, 11.2502893, 12.7960161, 8.87178763};
+    const int mp[] = {4, 4, 7, 7, 5, 7, 10, 10, 8, 8, 8, 8, 7, 7};
+    for (int p = 1; p <= 15; ++p) {
+        EXPECT_EQ(r.rank[static_cast<std::size_t>(p)], rank[p - 1]) << p;
+        EXPECT_EQ(r.ircode[static_cast<std::size_t>(p)], ircode[p - 1]) << p;
+        EXPECT_EQ(r.irange[static_cast<std::size_t>(p)][1], ranges[p - 1][0]) << p;
+        EXPECT_EQ(r.irange[static_cast<std::size_t>(p)][2], ranges[p - 1][1]) << p;
+        EXPECT_NEAR(r.qdar[static_cast<std::size_t>(p)], qdar[p - 1], 1e-7) << p;
+        if (p == 15) break;
+        EXPECT_NEAR(r.st[static_cast<std::size_t>(p)], st[p - 1], 1e-7) << p;
+        EXPECT_NEAR(r.wgt[static_cast<std::size_t>(p)], wgt[p - 1], 1e-6) << p;
+        EXPECT_EQ(r.ssize[static_cast<std::size_t>(p)], mp[p - 1]) << p;
+    }
+}
+
 namespace {
 
 class RankingWindow : public PlotFixture {
@@ -316,4 +367,44 @@ TEST_F(RankingWindow, ExchangeLimit) {
     EXPECT_EQ(w->rankitLabel->text(), "0");
     EXPECT_EQ(w->rankingGrid->rowCount(), 11);
     EXPECT_EQ(w->scalingGrid->rowCount(), 11);
+}
+
+// The menu command run again on the open window takes new data: the tables
+// and graphs of the earlier Compute stay, and the option controls redraw
+// them from the data they were computed on (names, wells, columns) until
+// the next Compute.
+TEST_F(RankingWindow, NewDataKeepsEarlierResultsWhole) {
+    TrankingForm* w = run({{"1", "2", "3", "4", "5"}, {"2", "1", "3", "5", "4"}, {"1", "3", "2", "4", "5"}}, 5);
+    w->goButton->click();
+    ASSERT_EQ(w->rankingGrid->rowCount(), 6);
+    w->wellSpin->setValue(3);
+    w->varianceSpin->setValue(5);
+    // Two wells of two events, in other columns.
+    for (int c = 4; c <= 8; ++c)
+        for (int r = 1; r <= 5; ++r) sheet().setCell(c, r, "");
+    column(4, "X1", {"1", "2"});
+    column(5, "X2", {"2", "1"});
+    rownames({"N1", "N2"});
+    select(4, 5, 2);
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_EQ(w->data()->numcolumns, 2);
+    // Redrawing the earlier results keeps their own names and wells.
+    w->labelCheck->setChecked(true);
+    w->LOCCheck->setChecked(true);
+    EXPECT_EQ(w->wellLabel->text(), "W3");
+    QStringList labels = texts(*w->PaintBox2->grc(), otype::Txt);
+    labels.sort();
+    EXPECT_EQ(labels, QStringList({"E1", "E2", "E3", "E4", "E5"}));
+    w->scaledoptseqvarCheck->setChecked(true);
+    EXPECT_EQ(w->eventLabel->text(), "E5");
+    EXPECT_EQ(w->PaintBox4->grc()->M, 3);
+    EXPECT_EQ(w->PaintBox4->grc()->xlabelstringlist, QStringList({"W1", "W2", "W3"}));
+    EXPECT_EQ(gridcell(w->rankingGrid, 2, 1).left(1), "E");
+    // The next Compute works on the new data.
+    w->goButton->click();
+    EXPECT_EQ(w->rankingGrid->rowCount(), 3);
+    EXPECT_EQ(w->wellSpin->maximum(), 2);
+    EXPECT_EQ(w->varianceSpin->maximum(), 2);
+    EXPECT_EQ(w->wellLabel->text(), "N2");
 }
