@@ -149,6 +149,27 @@ void writecell(TSheet& s, const TSheetChange& ch, const TSheetChange::CellOp& op
     }
 }
 
+// Writes the cell operations [from, to) row by row. The sheet keeps the cells
+// of a row together, so a large batch gathered column by column is written
+// several times faster in row order. The order is stable, and every
+// operation on one cell lies in that cell's row, so the sheet ends the same.
+void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t to) {
+    const auto& cells = ch.cells();
+    constexpr std::size_t kFewCells = 4096;
+    if (to - from < kFewCells) {
+        for (std::size_t i = from; i < to; ++i) writecell(s, ch, cells[i]);
+        return;
+    }
+    std::int32_t lastrow = 0;
+    for (std::size_t i = from; i < to; ++i) lastrow = std::max(lastrow, cells[i].row);
+    std::vector<std::size_t> start(static_cast<std::size_t>(lastrow) + 2, 0);
+    for (std::size_t i = from; i < to; ++i) ++start[static_cast<std::size_t>(cells[i].row) + 1];
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    std::vector<std::size_t> order(to - from);
+    for (std::size_t i = from; i < to; ++i) order[start[static_cast<std::size_t>(cells[i].row)]++] = i;
+    for (std::size_t i : order) writecell(s, ch, cells[i]);
+}
+
 std::vector<int> sortedunique(std::vector<int> v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
@@ -272,7 +293,8 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
         std::size_t next = 0;
         const auto& cells = change.cells();
         for (const TSheetChange::Step& st : change.steps()) {
-            for (; next < st.at; ++next) writecell(s, change, cells[next]);
+            writecells(s, change, next, st.at);
+            next = st.at;
             switch (st.kind) {
                 case TSheetChange::StepKind::Size:
                     // Rows go first when they shrink, so that a sheet turned
@@ -299,7 +321,7 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
                     break;
             }
         }
-        for (; next < cells.size(); ++next) writecell(s, change, cells[next]);
+        writecells(s, change, next, cells.size());
     }
     if (change.scrolls()) grid->scrollToTopLeft(s.fixedCols(), s.fixedRows());
     form.undosave(bound, change.sheet());
