@@ -328,9 +328,11 @@ bool TmainForm::getarray(TmyarrayP& arr, bool acceptempty) {
 
 void TmainForm::freearray(TmyarrayP& arr) { arr.reset(); }
 
-bool TmainForm::getcolumns(TcolumnsP& columns) {
+bool TmainForm::getcolumns(TcolumnsP& columns) { return getcolumns(columns, currentsheetno()); }
+
+bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
     columns.reset();
-    const TSheet& s = currentSheet();
+    const TSheet& s = gridOf(sheet)->sheet();
     const SelectionScan sc = scanSelection(s);
     if (sc.used.empty()) {
         showError("No data columns selected");
