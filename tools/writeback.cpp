@@ -149,24 +149,35 @@ void writecell(TSheet& s, const TSheetChange& ch, const TSheetChange::CellOp& op
     }
 }
 
-// Writes the cell operations [from, to) row by row. The sheet keeps the cells
-// of a row together, so a large batch gathered column by column is written
-// several times faster in row order. The order is stable, and every
+// Writes the cell operations [from, to). The sheet keeps the cells of a row
+// together, so a large batch gathered column by column over many rows is
+// written several times faster in row order; a batch that already runs
+// along its rows, or keeps to a few rows, is written as it stands (ordering
+// it would cost more than it saves). The order is stable, and every
 // operation on one cell lies in that cell's row, so the sheet ends the same.
 void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t to) {
     const auto& cells = ch.cells();
     constexpr std::size_t kFewCells = 4096;
-    if (to - from < kFewCells) {
+    constexpr std::int32_t kFewRows = 1024;
+    std::size_t switches = 0;
+    std::int32_t firstrow = 0, lastrow = 0;
+    if (to - from >= kFewCells) {
+        firstrow = lastrow = cells[from].row;
+        for (std::size_t i = from + 1; i < to; ++i) {
+            switches += cells[i].row != cells[i - 1].row;
+            firstrow = std::min(firstrow, cells[i].row);
+            lastrow = std::max(lastrow, cells[i].row);
+        }
+    }
+    if (switches * 2 < to - from || lastrow - firstrow < kFewRows) {
         for (std::size_t i = from; i < to; ++i) writecell(s, ch, cells[i]);
         return;
     }
-    std::int32_t lastrow = 0;
-    for (std::size_t i = from; i < to; ++i) lastrow = std::max(lastrow, cells[i].row);
-    std::vector<std::size_t> start(static_cast<std::size_t>(lastrow) + 2, 0);
-    for (std::size_t i = from; i < to; ++i) ++start[static_cast<std::size_t>(cells[i].row) + 1];
+    std::vector<std::size_t> start(static_cast<std::size_t>(lastrow - firstrow) + 2, 0);
+    for (std::size_t i = from; i < to; ++i) ++start[static_cast<std::size_t>(cells[i].row - firstrow) + 1];
     for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
     std::vector<std::size_t> order(to - from);
-    for (std::size_t i = from; i < to; ++i) order[start[static_cast<std::size_t>(cells[i].row)]++] = i;
+    for (std::size_t i = from; i < to; ++i) order[start[static_cast<std::size_t>(cells[i].row - firstrow)]++] = i;
     for (std::size_t i : order) writecell(s, ch, cells[i]);
 }
 
