@@ -179,6 +179,7 @@ void TreginterpolForm::execute() {
     }
     arr = std::move(taken);
     sheet = mainForm->currentsheetno();
+    datarevision = sheetrevision(*mainForm, sheet);
     M = arr->numrows;
     newM = M;
     N = arr->numcolumns;
@@ -248,6 +249,7 @@ bool TreginterpolForm::compute() {
         const TarrayDD out = reginterpolate(arr->arr, M, N, xvals, index, newM, newdt, meandt, method);
 
         TSheetChange change(sheet);
+        change.expectrevision(datarevision);
         for (int i = 1; i <= M; ++i)
             for (int j = 1; j <= N; ++j) change.clear(arr->datacolnums[j], arr->gridrows[i]);
         if (last >= R) {

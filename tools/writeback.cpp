@@ -49,6 +49,10 @@ std::string sizemessage() {
 // sheet's counts are followed through the layout steps, so every cell and
 // step is checked against the sheet as it will be at that point.
 QString refusal(const TSheetChange& ch, const TSheet& s) {
+    if (ch.expectedrevision() && *ch.expectedrevision() != s.revision())
+        return QStringLiteral(
+            "The data sheet has changed since this window took its data; nothing was changed. "
+            "Open the window again to work on the sheet as it is now.");
     long long rows = s.rowCount(), cols = s.colCount();
     std::size_t next = 0;
     const auto& cells = ch.cells();
@@ -338,6 +342,8 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
     form.undosave(bound, change.sheet());
     return true;
 }
+
+std::uint64_t sheetrevision(const TmainForm& form, int sheet) { return form.gridOf(sheet)->sheet().revision(); }
 
 void checksheetsize(long long cols, long long rows) {
     if (cols * rows > TSheet::maxCells) throw StelkError(sizemessage());

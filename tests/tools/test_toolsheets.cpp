@@ -2,7 +2,8 @@
 // its data from, also when the user has shown the other sheet since: that
 // sheet alone changes, is marked changed and gets the one undo step, which
 // Undo there takes back and Redo repeats; the sheet shown keeps its cells,
-// its mark and its history.
+// its mark and its history. A window that took its data and then finds the
+// sheet changed writes nothing.
 #include <QLineEdit>
 #include <QSpinBox>
 #include <functional>
@@ -31,8 +32,10 @@ struct ToolCase {
     std::function<std::function<void()>(TmainForm*)> open;
 };
 
-TEST_F(ToolSheets, AToolWritesIntoTheSheetItsDataCameFromWithOneUndoStepThere) {
-    const std::vector<ToolCase> cases = {
+// The windows that rewrite the values they took, each opened on the
+// selection of the sheet shown; the step returned writes.
+std::vector<ToolCase> rewritingtools() {
+    return {
         {"Box-Cox",
          [](TmainForm* f) -> std::function<void()> {
              auto* w = new TboxcoxForm(f);
@@ -60,6 +63,12 @@ TEST_F(ToolSheets, AToolWritesIntoTheSheetItsDataCameFromWithOneUndoStepThere) {
              w->execute();
              return [w] { w->computeButtonClick(); };
          }},
+    };
+}
+
+TEST_F(ToolSheets, AToolWritesIntoTheSheetItsDataCameFromWithOneUndoStepThere) {
+    std::vector<ToolCase> cases = rewritingtools();
+    const std::vector<ToolCase> more = {
         {"Evaluate expression",
          [](TmainForm* f) -> std::function<void()> {
              auto* w = new TexpressionForm(f);
@@ -87,6 +96,7 @@ TEST_F(ToolSheets, AToolWritesIntoTheSheetItsDataCameFromWithOneUndoStepThere) {
              };
          }},
     };
+    cases.insert(cases.end(), more.begin(), more.end());
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -134,6 +144,39 @@ TEST_F(ToolSheets, AToolWritesIntoTheSheetItsDataCameFromWithOneUndoStepThere) {
         EXPECT_EQ(dump(1), after1);
         EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
     }
+}
+
+TEST_F(ToolSheets, AWindowWhoseSheetChangedSinceItTookItsDataWritesNothing) {
+    // An edit or a sort in between may have put other values where the
+    // window's values came from.
+    const std::vector<ToolCase> cases = rewritingtools();
+    const std::vector<std::pair<const char*, std::function<void(ToolSheets&)>>> changes = {
+        {"a typed value",
+         [](ToolSheets& t) {
+             TSheetTableModel* m = t.form->mainGrid->sheetModel();
+             m->setData(m->cellIndex(5, 4), "8", Qt::EditRole);
+         }},
+        {"a sort", [](ToolSheets& t) {
+             t.select(4, 3, 4, 3);
+             t.form->MenuItemSortdescClick();
+         }},
+    };
+    for (const ToolCase& c : cases)
+        for (const auto& [what, change] : changes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + what);
+            SetUp();
+            column(4, 3, {"1", "2.5", "4", "5.5", "9"});
+            column(5, 3, {"3", "1.5", "6", "2", "4.5"});
+            column(6, 3, {"2", "2.25", "1", "7", "3.5"});
+            select(4, 3, 6, 7);
+            settle();
+            const std::function<void()> write = c.open(form.get());
+            ASSERT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+            change(*this);
+            expectRefused(write,
+                          "The data sheet has changed since this window took its data; nothing was changed. "
+                          "Open the window again to work on the sheet as it is now.");
+        }
 }
 
 }  // namespace
