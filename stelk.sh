@@ -8,10 +8,12 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev
   qt6-image-formats-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev ccache
   fonts-liberation fonts-dejavu-core libxml2-utils qpdf poppler-utils librsvg2-bin libzip-dev)
+# Only the tests need these: a second reader of the workbooks we write.
+TEST_PACKAGES=(python3-openpyxl)
 
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -30,13 +32,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 case "${1:-}" in
   run)
     shift
-    install_missing
+    install_missing "${PACKAGES[@]}"
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTELK_BUILD_TESTS=OFF
     cmake --build build/release --target stelk -j "$jobs"
     exec build/release/stelk "$@"
     ;;
   test)
-    install_missing
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTELK_BUILD_TESTS=ON
     cmake --build build/test -j "$jobs"
     export QT_QPA_PLATFORM=offscreen

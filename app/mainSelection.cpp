@@ -179,6 +179,55 @@ QString invalidValueMessage(const std::string& text, const std::string& rowname,
     return QString::fromStdString("Invalid value \"" + text + "\" in row " + rowname + " column " + colname);
 }
 
+// What reading one column of a block found; indexes count block rows from 0.
+struct TColumnRead {
+    int first = -1, last = -1;  // the first and last non-empty cell
+    int numbers = 0;            // cells that read as numbers
+    int invalid = -1;           // the first cell that is neither empty, "?" nor a number
+};
+
+// Reads the cells of cols over the block rows as numbers into
+// dest[i * rowstep + k * colstep] (block row i, column k; missing and
+// invalid cells give MISSING). The sheet keeps each row's cells together,
+// so the cells are visited row by row: on long columns that is several
+// times faster than reading one column after the other.
+std::vector<TColumnRead> readBlock(const TSheet& s, const std::vector<int>& rows, const std::vector<int>& cols,
+                                   double* dest, std::size_t rowstep, std::size_t colstep) {
+    std::vector<TColumnRead> found(cols.size());
+    std::string text;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t k = 0; k < cols.size(); ++k) {
+            const std::string& raw = s.cell(cols[k], rows[i]);
+            double v = MISSING;
+            TColumnRead& f = found[k];
+            if (!raw.empty()) {
+                if (f.first < 0) f.first = static_cast<int>(i);
+                f.last = static_cast<int>(i);
+                switch (readNumber(raw, text, v)) {
+                    case CellValue::Number:
+                        ++f.numbers;
+                        break;
+                    case CellValue::Invalid:
+                        if (f.invalid < 0) f.invalid = static_cast<int>(i);
+                        break;
+                    case CellValue::Missing:
+                        break;
+                }
+            }
+            dest[i * rowstep + k * colstep] = v;
+        }
+    return found;
+}
+
+// The message about an invalid cell, with its text as readNumber
+// normalised it.
+QString invalidCellMessage(const TSheet& s, int col, int row) {
+    std::string text;
+    double v;
+    readNumber(s.cell(col, row), text, v);
+    return invalidValueMessage(text, s.cell(3, row), s.cell(col, 2));
+}
+
 }  // namespace
 
 // Group columns are numbered 1..6; any other number is a caller's fault.
@@ -233,35 +282,26 @@ bool TmainForm::getarray(TmyarrayP& arr, bool acceptempty) {
     }
     const int numcolumns = static_cast<int>(datacols.size());
 
-    // One pass over the data columns both checks and fills: an invalid cell
-    // stops everything before any other message.
+    // One pass over the data columns both checks and fills; the first invalid
+    // cell, column by column, stops everything before any other message.
     rec->arr = TarrayDD(numrows + 1, numcolumns + 1, 0.0);
     rec->datacolnums.setlength(numcolumns + 1, 0);
-    double* a = rec->arr.data();
     const std::size_t stride = rec->arr.rowlength();
+    const std::vector<TColumnRead> found = readBlock(s, rows, datacols, rec->arr.data() + stride + 1, stride, 1);
     bool anyValid = false;
-    std::string text;
     for (int j = 1; j <= numcolumns; ++j) {
         const int c = datacols[j - 1];
+        const TColumnRead& f = found[j - 1];
+        if (f.invalid >= 0) {
+            showError(invalidCellMessage(s, c, rows[f.invalid]));
+            freearray(rec);
+            return false;
+        }
+        anyValid = anyValid || f.numbers > 0;
         rec->numcolumns = j;
         rec->colnames.push_back(s.cell(c, 2));
         rec->datatypes.push_back(s.cell(c, 1));
         rec->datacolnums[j] = c;
-        for (int i = 1; i <= numrows; ++i) {
-            double v;
-            switch (readNumber(s.cell(c, rows[i - 1]), text, v)) {
-                case CellValue::Invalid:
-                    showError(invalidValueMessage(text, s.cell(3, rows[i - 1]), s.cell(c, 2)));
-                    freearray(rec);
-                    return false;
-                case CellValue::Number:
-                    anyValid = true;
-                    break;
-                case CellValue::Missing:
-                    break;
-            }
-            a[i * stride + j] = v;
-        }
     }
     if (!anyValid && !acceptempty) {
         showError("No valid data in array");
@@ -288,9 +328,11 @@ bool TmainForm::getarray(TmyarrayP& arr, bool acceptempty) {
 
 void TmainForm::freearray(TmyarrayP& arr) { arr.reset(); }
 
-bool TmainForm::getcolumns(TcolumnsP& columns) {
+bool TmainForm::getcolumns(TcolumnsP& columns) { return getcolumns(columns, currentsheetno()); }
+
+bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
     columns.reset();
-    const TSheet& s = currentSheet();
+    const TSheet& s = gridOf(sheet)->sheet();
     const SelectionScan sc = scanSelection(s);
     if (sc.used.empty()) {
         showError("No data columns selected");
@@ -308,8 +350,17 @@ bool TmainForm::getcolumns(TcolumnsP& columns) {
     rec->gridrows.setlength(numrows + 1, 0);
     readRowAttributes(s, rows, *rec);
 
-    std::string text;
+    // The numeric columns are read together, row by row.
+    std::vector<int> numeric;
+    for (int c : sc.used) {
+        const std::string& type = s.cell(c, 1);
+        if (type != "Group" && type != "String") numeric.push_back(c);
+    }
+    std::vector<double> values(numeric.size() * rows.size());
+    const std::vector<TColumnRead> found = readBlock(s, rows, numeric, values.data(), 1, rows.size());
+
     std::vector<int> groupcols;
+    std::size_t k = 0;  // the next numeric column
     for (int c : sc.used) {
         const std::string& type = s.cell(c, 1);
         if (type == "Group") {
@@ -317,35 +368,37 @@ bool TmainForm::getcolumns(TcolumnsP& columns) {
             continue;
         }
         // The column runs from its first to its last non-empty block row.
-        int first = -1, last = -1;
-        for (int i = 0; i < numrows; ++i)
-            if (!s.cell(c, rows[i]).empty()) {
-                if (first < 0) first = i;
-                last = i;
-            }
+        TColumnRead f;
+        if (type == "String") {
+            for (int i = 0; i < numrows; ++i)
+                if (!s.cell(c, rows[i]).empty()) {
+                    if (f.first < 0) f.first = i;
+                    f.last = i;
+                }
+        } else {
+            f = found[k];
+        }
         auto col = std::make_unique<Tcolumn>();
         col->name = s.cell(c, 2);
         col->datatype = type;
         col->colnum = c;
-        col->firstrow = rows[first];
-        col->nall = last - first + 1;
+        col->firstrow = rows[f.first];
+        col->nall = f.last - f.first + 1;
         if (type == "String") {
             col->strings.reserve(col->nall);
-            for (int i = first; i <= last; ++i) col->strings.push_back(s.cell(c, rows[i]));
+            for (int i = f.first; i <= f.last; ++i) col->strings.push_back(s.cell(c, rows[i]));
             col->n = col->nall;
         } else {
-            col->vec.setlength(col->nall + 1, 0.0);
-            for (int i = first; i <= last; ++i) {
-                double v;
-                const CellValue kind = readNumber(s.cell(c, rows[i]), text, v);
-                if (kind == CellValue::Invalid && !getcolumns_silent) {
-                    showError(invalidValueMessage(text, s.cell(3, rows[i]), col->name));
-                    freecolumns(rec);
-                    return false;
-                }
-                if (kind == CellValue::Number) ++col->n;
-                col->vec[i - first + 1] = v;
+            if (f.invalid >= 0 && !getcolumns_silent) {
+                showError(invalidCellMessage(s, c, rows[f.invalid]));
+                freecolumns(rec);
+                return false;
             }
+            const double* v = values.data() + k * rows.size();
+            col->vec.setlength(col->nall + 1, 0.0);
+            std::copy(v + f.first, v + f.last + 1, col->vec.data() + 1);
+            col->n = f.numbers;
+            ++k;
         }
         if (col->n == 0) {
             showError(QString::fromStdString("No valid data in column " + col->name));

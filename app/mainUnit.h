@@ -292,6 +292,8 @@ public:
     // False (columns null) after an error message; true may still hold no
     // column when only group columns were selected.
     bool getcolumns(TcolumnsP& columns);
+    // The same of sheet 1 (mainGrid) or 2 (mainGrid2), whichever is shown.
+    bool getcolumns(TcolumnsP& columns, int sheet);
     void freecolumns(TcolumnsP& columns);
     // One column per group (group 1 by group 2) made from the first column of
     // srcols, which must be numeric. srcols is left as it is.

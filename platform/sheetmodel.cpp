@@ -515,6 +515,9 @@ void TSheet::removeObserver(TSheetObserver* o) {
 }
 
 void TSheet::notifyCells(int left, int top, int right, int bottom) {
+    // An unwatched sheet may be filled from several threads; nobody asks
+    // for its revision then.
+    if (!unwatched()) ++revision_;
     if (updateDepth_ > 0) {
         pendingLayout_ = true;
         return;
@@ -531,6 +534,7 @@ void TSheet::notifySizes() {
 }
 
 void TSheet::notifyLayout() {
+    if (!unwatched()) ++revision_;
     if (updateDepth_ > 0) {
         pendingLayout_ = true;
         return;

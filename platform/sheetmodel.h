@@ -179,6 +179,11 @@ public:
     void addObserver(TSheetObserver* o);
     void removeObserver(TSheetObserver* o);
 
+    // Grows with every change of a watched sheet's cells, pictures, rows or
+    // columns (not of sizes, selection or focus): a window that took data
+    // from the sheet can tell whether the sheet is still as it was.
+    std::uint64_t revision() const { return revision_; }
+
 private:
     void notifyCells(int left, int top, int right, int bottom);
     void notifyLayout();
@@ -209,6 +214,7 @@ private:
     TSelection sel_;
     int focusCol_ = 0, focusRow_ = 0;
     int updateDepth_ = 0;
+    std::uint64_t revision_ = 0;
     bool pendingLayout_ = false;
     std::vector<TSheetObserver*> observers_;
 };

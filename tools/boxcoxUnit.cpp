@@ -149,6 +149,7 @@ void TboxcoxForm::execute() {
     columns = std::move(taken);
     cols = columns->numcolumns;
     sheet = mainForm->currentsheetno();
+    datarevision = sheetrevision(*mainForm, sheet);
     N = static_cast<int>(pooled.count());
     minval = lowest;
     if (minval <= 0) {
@@ -188,6 +189,7 @@ void TboxcoxForm::lambdaEditChange() {
 void TboxcoxForm::computeButtonClick() {
     if (!columns) return;
     TSheetChange change(sheet);
+    change.expectrevision(datarevision);
     for (const TcolumnP& c : columns->columnlist) {
         if (c->datatype == "String") continue;
         const std::vector<int> rows = columnrows(*columns, *c);

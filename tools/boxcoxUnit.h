@@ -5,6 +5,8 @@
 // values back into the cells they came from as one undo step.
 #pragma once
 
+#include <cstdint>
+
 #include <QWidget>
 
 #include "app/selection.h"
@@ -48,6 +50,7 @@ public:
     TcolumnsP columns;  // the selection taken by execute
     int cols = 0;
     int sheet = 1;  // the sheet current at execute: 1 or 2
+    std::uint64_t datarevision = 0;  // that sheet's revision when the data were taken
     int N = 0;      // pooled known values
     double minval = 0;
     TarrayD vec;   // the pooled values, shifted when minval <= 0

@@ -136,6 +136,7 @@ void TcompositionalForm::execute() {
         }
     arr = std::move(taken);
     sheet = mainForm->currentsheetno();
+    datarevision = sheetrevision(*mainForm, sheet);
     haszero = zero;
     showtool(this);
 }
@@ -156,6 +157,7 @@ void TcompositionalForm::computeButtonClick() {
     refusable([&] {
         const TarrayDD w = logratios(arr->arr, arr->numrows, arr->numcolumns, zeroval, haszero, kind, arr->rownames);
         TSheetChange change(sheet);
+        change.expectrevision(datarevision);
         for (int i = 1; i <= arr->numrows; ++i)
             for (int j = 1; j <= arr->numcolumns; ++j)
                 change.setnumber(arr->datacolnums[j], arr->gridrows[i], w[i][j], 6, 2);

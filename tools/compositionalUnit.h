@@ -4,6 +4,8 @@
 // other parts of their row so that the row keeps its sum.
 #pragma once
 
+#include <cstdint>
+
 #include <QWidget>
 
 #include "app/selection.h"
@@ -48,6 +50,7 @@ public:
     double zeroval = 0.01;  // the zero threshold
     bool haszero = false;   // the block holds a zero
     int sheet = 1;          // the sheet current at execute: 1 or 2
+    std::uint64_t datarevision = 0;  // that sheet's revision when the data were taken
 
     void execute();
     void zeroEditChange();

@@ -203,7 +203,10 @@ double TexpressionForm::columnvalue(const std::string& name) {
 }
 
 void TexpressionForm::computeButtonClick() {
-    if (!mainForm->getcolumns(cols)) return;
+    // The selection of the sheet the window was opened on, the sheet it
+    // writes into and whose columns it lists: values computed from another
+    // sheet's cells would overwrite this sheet's cells at the same places.
+    if (!mainForm->getcolumns(cols, sheet)) return;
     N = cols->numcolumns;
     errorshown_ = false;
     bool matherror = false, stopped = false;

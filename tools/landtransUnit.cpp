@@ -78,6 +78,7 @@ void TlandtransForm::execute() {
     if (!mainForm->getarray(taken, false)) return;
     arr = std::move(taken);
     sheet = mainForm->currentsheetno();
+    datarevision = sheetrevision(*mainForm, sheet);
     fillmissingmean(arr->arr);
     showtool(this);
 }
@@ -95,6 +96,7 @@ void TlandtransForm::computeButtonClick() {
         refusable([&] {
             const TarrayDD out = rotatelandmarks(arr->arr, arr->numrows, arr->numcolumns, rot, rotNumber->value(), flip);
             TSheetChange change(sheet);
+            change.expectrevision(datarevision);
             change.setblock(*arr, out, 2 * (arr->numcolumns / 2), 7, 2);
             applychange(*mainForm, change, true);
         });

@@ -5,6 +5,8 @@
 // Missing cells take their column's mean first.
 #pragma once
 
+#include <cstdint>
+
 #include <QWidget>
 
 #include "app/selection.h"
@@ -32,6 +34,7 @@ public:
 
     TmyarrayP arr;  // the selection, missing values filled with column means
     int sheet = 1;  // the sheet current at execute: 1 or 2
+    std::uint64_t datarevision = 0;  // that sheet's revision when the data were taken
 
     void execute();
     // The angle box is usable only while "Arbitrary" is chosen.

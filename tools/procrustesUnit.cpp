@@ -72,6 +72,7 @@ void TprocrustesForm::execute() {
     if (!mainForm->getarray(taken, false)) return;
     arr = std::move(taken);
     sheet = mainForm->currentsheetno();
+    datarevision = sheetrevision(*mainForm, sheet);
     Radio3DChange();
     showtool(this);
 }
@@ -94,6 +95,7 @@ bool TprocrustesForm::procrustes() {
         const bool addsize = addsizeCheck->isChecked();
         const int shift = addsize ? 1 : 0;
         TSheetChange change(sheet);
+        change.expectrevision(datarevision);
         if (addsize) {
             change.insertcols(4, 1);
             change.newcolumn(4, "Size");

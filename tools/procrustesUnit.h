@@ -5,6 +5,8 @@
 // taken when the window opens; the result goes into that sheet.
 #pragma once
 
+#include <cstdint>
+
 #include <QWidget>
 
 #include "app/selection.h"
@@ -34,6 +36,7 @@ public:
 
     TmyarrayP arr;  // the selection as taken by execute
     int sheet = 1;  // the sheet current at execute: 1 or 2
+    std::uint64_t datarevision = 0;  // that sheet's revision when the data were taken
 
     void execute();
     // "3D" keeps "Allow mirroring" checked and disabled.

@@ -179,6 +179,7 @@ void TreginterpolForm::execute() {
     }
     arr = std::move(taken);
     sheet = mainForm->currentsheetno();
+    datarevision = sheetrevision(*mainForm, sheet);
     M = arr->numrows;
     newM = M;
     N = arr->numcolumns;
@@ -238,20 +239,25 @@ bool TreginterpolForm::compute() {
     bool applied = false;
     refusable([&] {
         const TSheet& s = mainForm->gridOf(sheet)->sheet();
-        const int first = arr->firstrow;
+        // The new rows take the places of the block's rows, which need not
+        // be neighbours when rows were picked one by one (the rows between
+        // keep their cells), and continue below its last row.
+        auto rowof = [&](int i) { return i <= M ? arr->gridrows[i] : arr->gridrows[M] + (i - M); };
+        const int last = rowof(newM);
         const int R = s.rowCount();
-        if (first + newM > R) checksheetsize(s.colCount(), static_cast<long long>(first) + newM + 1);
+        if (last >= R) checksheetsize(s.colCount(), static_cast<long long>(last) + 2);
         const TarrayDD out = reginterpolate(arr->arr, M, N, xvals, index, newM, newdt, meandt, method);
 
         TSheetChange change(sheet);
+        change.expectrevision(datarevision);
         for (int i = 1; i <= M; ++i)
             for (int j = 1; j <= N; ++j) change.clear(arr->datacolnums[j], arr->gridrows[i]);
-        if (first + newM > R) {
-            change.setsize(s.colCount(), first + newM + 1);
-            for (int r = R; r <= first + newM; ++r) change.newrow(r, std::to_string(r - 2));
+        if (last >= R) {
+            change.setsize(s.colCount(), last + 2);
+            for (int r = R; r <= last + 1; ++r) change.newrow(r, std::to_string(r - 2));
         }
         for (int i = 1; i <= newM; ++i) {
-            const int row = first + i - 1;
+            const int row = rowof(i);
             change.setnumber(arr->datacolnums[1], row, out[i][1], 5, 2);
             for (int c = 2; c <= N; ++c) change.setnumber(arr->datacolnums[c], row, out[i][c]);
         }

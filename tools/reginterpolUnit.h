@@ -5,6 +5,8 @@
 // values interpolated by one of four methods in the others.
 #pragma once
 
+#include <cstdint>
+
 #include <QWidget>
 
 #include "app/selection.h"
@@ -62,6 +64,7 @@ public:
     double newdt = 0;
     double meandt = 0;
     int sheet = 1;  // the sheet current at execute: 1 or 2
+    std::uint64_t datarevision = 0;  // that sheet's revision when the data were taken
 
     void execute();
     void nButtonClick();

@@ -130,6 +130,7 @@ void TremovesizedistForm::execute() {
     if (!mainForm->getarray(taken, false)) return;
     arr = std::move(taken);
     sheet = mainForm->currentsheetno();
+    datarevision = sheetrevision(*mainForm, sheet);
     fillmissingmean(arr->arr);
     showtool(this);
 }
@@ -143,6 +144,7 @@ bool TremovesizedistForm::burnaby() {
     refusable([&] {
         const TarrayDD out = removesize(arr->arr, arr->numrows, arr->numcolumns, method);
         TSheetChange change(sheet);
+        change.expectrevision(datarevision);
         for (int i = 1; i <= arr->numrows; ++i)
             for (int j = 1; j <= arr->numcolumns; ++j)
                 change.setnumber(arr->datacolnums[j], arr->gridrows[i], out[i][j], 7, 2);

@@ -6,6 +6,8 @@
 // the mean of the first column along its own log-log line against it.
 #pragma once
 
+#include <cstdint>
+
 #include <QWidget>
 
 #include "app/selection.h"
@@ -43,6 +45,7 @@ public:
 
     TmyarrayP arr;  // the selection, missing values filled with column means
     int sheet = 1;  // the sheet current at execute: 1 or 2
+    std::uint64_t datarevision = 0;  // that sheet's revision when the data were taken
 
     void execute();
     // burnaby, then the window closes, whether or not it wrote.

@@ -49,6 +49,10 @@ std::string sizemessage() {
 // sheet's counts are followed through the layout steps, so every cell and
 // step is checked against the sheet as it will be at that point.
 QString refusal(const TSheetChange& ch, const TSheet& s) {
+    if (ch.expectedrevision() && *ch.expectedrevision() != s.revision())
+        return QStringLiteral(
+            "The data sheet has changed since this window took its data; nothing was changed. "
+            "Open the window again to work on the sheet as it is now.");
     long long rows = s.rowCount(), cols = s.colCount();
     std::size_t next = 0;
     const auto& cells = ch.cells();
@@ -147,6 +151,38 @@ void writecell(TSheet& s, const TSheetChange& ch, const TSheetChange::CellOp& op
             s.setCell(op.col, op.row, ch.text(op.text));
             break;
     }
+}
+
+// Writes the cell operations [from, to). The sheet keeps the cells of a row
+// together, so a large batch gathered column by column over many rows is
+// written several times faster in row order; a batch that already runs
+// along its rows, or keeps to a few rows, is written as it stands (ordering
+// it would cost more than it saves). The order is stable, and every
+// operation on one cell lies in that cell's row, so the sheet ends the same.
+void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t to) {
+    const auto& cells = ch.cells();
+    constexpr std::size_t kFewCells = 4096;
+    constexpr std::int32_t kFewRows = 1024;
+    std::size_t switches = 0;
+    std::int32_t firstrow = 0, lastrow = 0;
+    if (to - from >= kFewCells) {
+        firstrow = lastrow = cells[from].row;
+        for (std::size_t i = from + 1; i < to; ++i) {
+            switches += cells[i].row != cells[i - 1].row;
+            firstrow = std::min(firstrow, cells[i].row);
+            lastrow = std::max(lastrow, cells[i].row);
+        }
+    }
+    if (switches * 2 < to - from || lastrow - firstrow < kFewRows) {
+        for (std::size_t i = from; i < to; ++i) writecell(s, ch, cells[i]);
+        return;
+    }
+    std::vector<std::size_t> start(static_cast<std::size_t>(lastrow - firstrow) + 2, 0);
+    for (std::size_t i = from; i < to; ++i) ++start[static_cast<std::size_t>(cells[i].row - firstrow) + 1];
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    std::vector<std::size_t> order(to - from);
+    for (std::size_t i = from; i < to; ++i) order[start[static_cast<std::size_t>(cells[i].row - firstrow)]++] = i;
+    for (std::size_t i : order) writecell(s, ch, cells[i]);
 }
 
 std::vector<int> sortedunique(std::vector<int> v) {
@@ -272,7 +308,8 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
         std::size_t next = 0;
         const auto& cells = change.cells();
         for (const TSheetChange::Step& st : change.steps()) {
-            for (; next < st.at; ++next) writecell(s, change, cells[next]);
+            writecells(s, change, next, st.at);
+            next = st.at;
             switch (st.kind) {
                 case TSheetChange::StepKind::Size:
                     // Rows go first when they shrink, so that a sheet turned
@@ -299,12 +336,14 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
                     break;
             }
         }
-        for (; next < cells.size(); ++next) writecell(s, change, cells[next]);
+        writecells(s, change, next, cells.size());
     }
     if (change.scrolls()) grid->scrollToTopLeft(s.fixedCols(), s.fixedRows());
     form.undosave(bound, change.sheet());
     return true;
 }
+
+std::uint64_t sheetrevision(const TmainForm& form, int sheet) { return form.gridOf(sheet)->sheet().revision(); }
 
 void checksheetsize(long long cols, long long rows) {
     if (cols * rows > TSheet::maxCells) throw StelkError(sizemessage());

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,12 @@ public:
                   int colshift = 0);
     // Shows the first scrolling row and column afterwards.
     void scrolltotop() { scroll_ = true; }
+    // The change was computed from the sheet at this revision (a tool window
+    // that took its data earlier): when the sheet has changed since, its
+    // cells may no longer be the ones the values belong to, and the change
+    // is refused.
+    void expectrevision(std::uint64_t revision) { expected_ = revision; }
+    const std::optional<std::uint64_t>& expectedrevision() const { return expected_; }
 
     // ---- What the batch holds (for the apply step and tests) -------------------
     enum class CellKind : std::uint8_t { Text, Number, Fill, RowColor, Type };
@@ -113,14 +120,19 @@ private:
     std::vector<std::string> texts_;
     std::vector<Step> steps_;
     bool scroll_ = false;
+    std::optional<std::uint64_t> expected_;
 };
 
-// Checks the change as a whole (every number finite, every cell and step
-// inside the sheet as the earlier steps leave it, the sheet within its size
-// limit) and, when it passes, writes it into its sheet, marks that sheet
+// Checks the change as a whole (the sheet still at the revision the change
+// expects, every number finite, every cell and step inside the sheet as the
+// earlier steps leave it, the sheet within its size limit) and, when it passes, writes it into its sheet, marks that sheet
 // changed and records one undo state for it (bound as undosave takes it).
 // False after a refusal, which is shown as an error message.
 bool applychange(TmainForm& form, const TSheetChange& change, bool bound);
+
+// The revision of sheet 1 (mainGrid) or 2 (mainGrid2), which a tool window
+// notes with its data and hands to expectrevision.
+std::uint64_t sheetrevision(const TmainForm& form, int sheet);
 
 // Refuses (StelkError) a sheet of cols x rows cells beyond the size limit, so
 // that a command can stop before it gathers a change of that size.

@@ -486,3 +486,60 @@ TEST_F(FilesTest, ALargeFileIsToldByItsBeginningAndItsEnd) {
     EXPECT_EQ(dialogs().texts(), QStringList{"Line 4: 'LAST' is not a whole number."});
     EXPECT_EQ(importWindow(), nullptr);
 }
+
+TEST_F(FilesTest, UndoAfterImportingALargeTextOrWorkbookKeepsTheDocument) {
+    // 1,001 rows as a spreadsheet hands them over: comma-separated text and
+    // a workbook. An edit and Undo must leave the document as it is, under
+    // its own caption, and Save must write all of it.
+    QByteArray csv = "name,depth,note\r\n";
+    for (int i = 1; i <= 1001; ++i) csv += "r" + QByteArray::number(i) + "," + QByteArray::number(i) + ".5,x\r\n";
+    writeBytes(path("large.csv"), csv);
+    sheet().setCell(4, 3, "earlier document");
+    form->undosave(true);
+    answerNext(true);  // replace the changed sheet
+    EXPECT_FALSE(form->openfile(path("large.csv")));
+    importWith({&TimportfileForm::commaRadio});
+    ASSERT_EQ(sheet().cell(4, 1003), "1001.5");
+    dialogs().answers.push_back({true, path("large.xlsx"), "Excel (*.xlsx)"});
+    form->MenuSaveAsClick();
+    ASSERT_TRUE(QFile::exists(path("large.xlsx")));
+
+    for (const char* file : {"large.csv", "large.xlsx"}) {
+        SCOPED_TRACE(file);
+        SetUp();
+        sheet().setCell(4, 3, "earlier document");
+        form->undosave(true);
+        answerNext(true);
+        if (QString(file).endsWith(".csv")) {
+            EXPECT_FALSE(form->openfile(path(file)));
+            importWith({&TimportfileForm::commaRadio});
+        } else {
+            // Our workbook holds the whole sheet, attribute cells included.
+            TimportsettingsForm::modalHook() = [](TimportsettingsForm& f) {
+                f.rowcolorRadio->setChecked(true);
+                f.columntypeRadio->setChecked(true);
+                return int(QDialog::Accepted);
+            };
+            ASSERT_TRUE(form->openfile(path(file)));
+            TimportsettingsForm::modalHook() = nullptr;
+        }
+        ASSERT_EQ(sheet().cell(4, 1003), "1001.5");
+        TSheetTableModel* m = form->currentGrid()->sheetModel();
+        m->setData(m->cellIndex(5, 500), "typed", Qt::EditRole);
+        dialogs().clear();
+        form->undo();
+        EXPECT_EQ(dialogs().texts(), QStringList{"Cannot undo"});
+        EXPECT_EQ(form->windowTitle(), file);
+        EXPECT_EQ(sheet().cell(4, 1003), "1001.5");
+        EXPECT_EQ(sheet().cell(5, 500), "typed");
+
+        // Save asks for a native name (the file opened is no native file).
+        dialogs().answers.push_back({true, path("saved.dat"), "STELK (*.dat)"});
+        form->MenuSaveClick();
+        form->setTabIndex(1);
+        ASSERT_TRUE(form->openfile(path("saved.dat")));
+        EXPECT_EQ(sheet().cell(4, 1003), "1001.5");
+        EXPECT_EQ(sheet().cell(5, 500), "typed");
+        EXPECT_EQ(sheet().cell(4, 3), "1.5");
+    }
+}

@@ -76,6 +76,13 @@ TEST_F(ArrayTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.select(4, 3, 4, 3);
          },
          "Invalid value \"X1\" in row  column "},
+        {"the first invalid cell column by column is named",
+         [](ArrayTest& t) {
+             t.column(4, 3, {"1", "2", "3", "bad"});
+             t.column(5, 3, {"worse", "2"});
+             t.select(4, 3, 5, 6);
+         },
+         "Invalid value \"BAD\" in row 4 column A"},
         {"only question marks",
          [](ArrayTest& t) {
              t.column(4, 3, {"?", "?"});

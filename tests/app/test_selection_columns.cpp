@@ -40,6 +40,20 @@ TEST_F(ColumnsTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.select(4, 3, 4, 3);
          },
          "Invalid value \"NAN\" in row 1 column A"},
+        {"the first invalid cell column by column is named", false,
+         [](ColumnsTest& t) {
+             t.column(4, 3, {"1", "2", "3", "bad"});
+             t.column(5, 3, {"worse", "2"});
+             t.select(4, 3, 5, 6);
+         },
+         "Invalid value \"BAD\" in row 4 column A"},
+        {"a column without numbers is named before a later invalid cell", false,
+         [](ColumnsTest& t) {
+             t.column(4, 3, {"?", "?"});
+             t.column(5, 3, {"x"});
+             t.select(4, 3, 5, 4);
+         },
+         "No valid data in column A"},
         {"only question marks", false,
          [](ColumnsTest& t) {
              t.column(4, 3, {"1"});

@@ -187,16 +187,19 @@ TEST_F(Expression, ItWritesIntoTheSheetNotedAtExecute) {
     window->execute();
     EXPECT_EQ(window->colListBox->item(0)->text(), "%A");
     EXPECT_EQ(window->colListBox->count(), sheet().colCount() - 4);
-    // Sheet 2 is shown with the same selection; Compute takes the selection
-    // from there but writes into sheet 1.
+    // Sheet 2 is shown, longer than sheet 1, with a selection of its own
+    // below sheet 1's last row. Compute reads and writes sheet 1, whose
+    // columns the window lists: values computed from sheet 2's cells must
+    // never land in sheet 1's cells.
     showSheet(2);
-    sheet(2).setCell(4, 3, "5");
-    sheet(2).setCell(4, 4, "6");
-    sheet(2).selectRange(4, 3, 4, 4);
+    sheet(2).setRowCount(400);
+    sheet(2).setCell(4, 300, "5");
+    sheet(2).setCell(4, 301, "6");
+    sheet(2).selectRange(4, 300, 4, 301);
     const std::string sheet2 = dump(2);
     compute("x*10");
-    EXPECT_EQ(cell(4, 3, 1), "50");
-    EXPECT_EQ(cell(4, 4, 1), "60");
+    EXPECT_EQ(cell(4, 3, 1), "10");
+    EXPECT_EQ(cell(4, 4, 1), "20");
     EXPECT_EQ(dump(2), sheet2);
     EXPECT_EQ(form->sheetchanged, (std::array<bool, 2>{true, false}));
     showSheet(1);

@@ -346,6 +346,21 @@ TEST_F(NumericTools, InterpolationFillsMissingPositionsAndGrowsTheSheet) {
     }
     form->undo();
     EXPECT_EQ(dump(), before);
+
+    // Rows picked one by one: the new rows take the picked rows' places and
+    // continue below the last; the rows between keep their cells.
+    SetUp();
+    column(4, 3, {"0", "x", "2", "y", "4", "z"});
+    column(5, 3, {"0", "keep", "20", "keep", "40"});
+    pickRows({3, 5, 7});
+    w = new TreginterpolForm(form.get());
+    w->execute();
+    w->nNumber->setValue(5);
+    w->nButtonClick();
+    EXPECT_TRUE(messages().isEmpty());
+    std::vector<std::string> got;
+    for (int r = 3; r <= 9; ++r) got.push_back(cell(4, r) + " " + cell(5, r));
+    EXPECT_EQ(got, (std::vector<std::string>{"0 0", "x keep", "1 10", "y keep", "2 20", "3 30", "4 40"}));
 }
 
 TEST_F(NumericTools, InterpolationChecksBeforeItEmptiesTheBlock) {

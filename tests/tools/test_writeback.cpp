@@ -128,6 +128,31 @@ TEST_F(WriteBack, StepsAndCellsKeepTheirOrder) {
     EXPECT_EQ(cell(4, 4), "b");
 }
 
+TEST_F(WriteBack, ALargeBatchEndsAsWrittenInItsOwnOrder) {
+    // Large enough to be written row by row: two columns over 3,000 rows,
+    // gathered column by column, where later writes to a cell must still
+    // win and a type must still bring its picture.
+    sheet().setRowCount(3003);
+    settle();
+    TSheetChange change(1);
+    change.settype(5, "Group");
+    change.settext(5, 1, "Ordinal");
+    for (int col : {4, 5})
+        for (int r = 3; r < 3003; ++r) change.setnumber(col, r, r * 10 + col);
+    for (int r = 3; r < 3003; r += 1000) change.settext(4, r, "later");
+    change.setrowcolor(3000, 0xFFFF0000u);
+    change.setfill(1, 3000, 0xFF00FF00u);
+    ASSERT_TRUE(applychange(*form, change, true));
+    EXPECT_EQ(cell(4, 3), "later");
+    EXPECT_EQ(cell(4, 4), "44");
+    EXPECT_EQ(cell(4, 1003), "later");
+    EXPECT_EQ(cell(5, 3002), "30025");
+    EXPECT_EQ(cell(5, 1), "Ordinal");
+    EXPECT_EQ(sheet().picture(5, 0), "g_blue.png");
+    EXPECT_EQ(cell(1, 3000), "Red");
+    EXPECT_EQ(sheet().color(1, 3000), 0xFF00FF00u);
+}
+
 TEST_F(WriteBack, ColumnEntriesMapToTheRowsTheyWereReadFrom) {
     column(4, 3, {"1", "9", "", "9", "3"});
     column(5, 3, {"", "9", "4", "9", "5"});
