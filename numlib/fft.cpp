@@ -36,25 +36,30 @@ void bitreversepairs(double* p, std::int32_t count) {
     }
 }
 
-void fftcore(double* p, std::int32_t nn, int isign) {
-    requirepower2(nn);
+namespace {
+
+// The butterfly stages of a transform whose points are in bit-reversed
+// order, from the stages of half-span `from` points on (1: all of them).
+void butterflies(double* p, std::int32_t nn, int isign, std::int32_t from) {
     const std::int32_t n = 2 * nn;
-    bitreversepairs(p, n);
     // The twiddle factors of a stage come from the angle-addition
     // recurrence; they are kept for the stage, so that its butterflies can
     // run through the data in order.
     thread_local std::vector<double> twiddle;
     if (twiddle.size() < static_cast<std::size_t>(nn)) twiddle.resize(static_cast<std::size_t>(nn));
     double* tw = twiddle.data();
-    // The first stage multiplies by 1 only: plain sums and differences.
-    for (std::int32_t i = 0; n >= 4 && i < n; i += 4) {
-        const double tr = p[i + 2], ti = p[i + 3];
-        p[i + 2] = p[i] - tr;
-        p[i + 3] = p[i + 1] - ti;
-        p[i] += tr;
-        p[i + 1] += ti;
+    if (from == 1) {
+        // The first stage multiplies by 1 only: plain sums and differences.
+        for (std::int32_t i = 0; n >= 4 && i < n; i += 4) {
+            const double tr = p[i + 2], ti = p[i + 3];
+            p[i + 2] = p[i] - tr;
+            p[i + 3] = p[i + 1] - ti;
+            p[i] += tr;
+            p[i + 1] += ti;
+        }
+        from = 2;
     }
-    for (std::int32_t mmax = 4; mmax < n; mmax *= 2) {
+    for (std::int32_t mmax = 2 * from; mmax < n; mmax *= 2) {
         const std::int32_t istep = 2 * mmax;
         const double theta = (isign >= 0 ? 6.283185307179586 : -6.283185307179586) / mmax;
         const double wtemp = std::sin(0.5 * theta);
@@ -83,6 +88,44 @@ void fftcore(double* p, std::int32_t nn, int isign) {
     }
 }
 
+}  // namespace
+
+void fftcore(double* p, std::int32_t nn, int isign) {
+    requirepower2(nn);
+    bitreversepairs(p, 2 * nn);
+    butterflies(p, nn, isign, 1);
+}
+
+void fftcore(double* p, std::int32_t nn, int isign, std::int32_t filled) {
+    requirepower2(nn);
+    if (filled >= nn) return fftcore(p, nn, isign);
+    // After the bit reversal only the points at multiples of g can be
+    // non-zero (g filled <= nn): the butterflies of half-span below g meet
+    // zeros only and copy each such point over its group of g.
+    std::int32_t g = 1;
+    while (filled > 0 && 2 * g * filled <= nn) g *= 2;
+    const std::int32_t groups = nn / g;
+    thread_local std::vector<double> in;
+    in.assign(2 * static_cast<std::size_t>(groups), 0.0);
+    for (std::int32_t i = 0; i < 2 * std::max(filled, 0); ++i) in[static_cast<std::size_t>(i)] = p[i];
+    std::int32_t j = 0;  // group q's point, bit-reversed among the groups
+    for (std::int32_t q = 0; q < groups; ++q) {
+        const double re = in[2 * static_cast<std::size_t>(j)], im = in[2 * static_cast<std::size_t>(j) + 1];
+        double* out = p + 2 * static_cast<std::size_t>(q) * g;
+        for (std::int32_t k = 0; k < g; ++k) {
+            out[2 * k] = re;
+            out[2 * k + 1] = im;
+        }
+        std::int32_t m = groups / 2;
+        while (m >= 1 && j >= m) {
+            j -= m;
+            m /= 2;
+        }
+        j += m;
+    }
+    butterflies(p, nn, isign, g);
+}
+
 void FFT2(TarrayD& ar, TarrayD& ai, std::int32_t N) {
     requirepower2(N);
     requirelength(ar, static_cast<std::size_t>(N) + 1);
@@ -105,7 +148,11 @@ void fftcomplex1(TarrayD& data, std::int32_t nn, int isign) {
     fftcore(data.data() + 1, nn, isign);
 }
 
-void realfft1(TarrayD& data, std::int32_t n, int isign) {
+namespace {
+
+// realfft1; the forward transform knows that only data[1..2 filled] may be
+// non-zero.
+void realtransform(TarrayD& data, std::int32_t n, int isign, std::int32_t filled) {
     if (n < 2 || n % 2 != 0) throw std::invalid_argument("realfft1: the length must be even");
     requirelength(data, static_cast<std::size_t>(n) + 1);
     const double c1 = 0.5;
@@ -113,7 +160,7 @@ void realfft1(TarrayD& data, std::int32_t n, int isign) {
     double theta = 3.141592653589793 / (n / 2);
     if (isign == 1) {
         c2 = -0.5;
-        fftcomplex1(data, n / 2, 1);
+        fftcore(data.data() + 1, n / 2, 1, filled);
     } else {
         c2 = 0.5;
         theta = -theta;
@@ -149,6 +196,10 @@ void realfft1(TarrayD& data, std::int32_t n, int isign) {
     }
 }
 
+}  // namespace
+
+void realfft1(TarrayD& data, std::int32_t n, int isign) { realtransform(data, n, isign, n / 2); }
+
 void zerorange(double* a, std::int32_t from, std::int32_t to) {
     for (std::int32_t i = from; i < to; ++i) a[i] = 0.0;
 }
@@ -163,7 +214,8 @@ void padrealfft(const double* x, std::int32_t n, std::int32_t nfft, TarrayD& out
     double* wp = w.data();
     for (std::int32_t l = 0; l < n; ++l) wp[l + 1] = x[l];
     zerorange(wp + 1, n, nfft + 1);
-    realfft1(w, nfft, 1);
+    // The points past the series are zeros: the first stages only copy.
+    realtransform(w, nfft, 1, (n + 1) / 2);
     double* o = out.data();
     for (std::int32_t l = 0; l <= nfft; ++l) o[l] = wp[l + 1];
 }

@@ -31,6 +31,10 @@ namespace stelk {
 // In-place transform of nn complex points at data[0..2nn-1] (nn a power of
 // two), kernel e^{isign 2 pi i jk/nn}, no scaling.
 void fftcore(double* data, std::int32_t nn, int isign);
+// The same when only the first `filled` points may be non-zero (a series
+// padded with zeros): the stages whose butterflies meet zeros only become
+// copies, with the same result.
+void fftcore(double* data, std::int32_t nn, int isign, std::int32_t filled);
 // Puts the complex points of data[0..count-1] (count = 2 nn doubles) into
 // bit-reversed order of their indexes.
 void bitreversepairs(double* data, std::int32_t count);

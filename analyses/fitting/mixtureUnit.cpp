@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -66,8 +67,10 @@ MixtureData mixturedata(const TarrayD& sorted, int N, MixtureModel model) {
 }
 
 void mixture(const MixtureData& d, MixtureModel model, int g, int sample_size, double tol, TarrayD& alpha,
-             TarrayD& mu, TarrayD& sigma, double& logl, int& counter, int& ifault) {
+             TarrayD& mu, TarrayD& sigma, double& logl, int& counter, int& ifault,
+             const std::function<void()>& tick) {
     const int m = d.m;
+    const int tickevery = std::max(1, 1000000 / std::max(1, m * g));
     const bool gauss = gaussian(model);
     const std::size_t gs = static_cast<std::size_t>(g) + 1;
     // f[j gs + i]: the kernel of group i at value j.
@@ -81,6 +84,7 @@ void mixture(const MixtureData& d, MixtureModel model, int g, int sample_size, d
     // run competes with the converged ones.
     while (more && ifault == 0 && counter < mixturecap) {
         ++counter;
+        if (tick && counter % tickevery == 0) tick();
         for (int i = 1; i <= g && ifault == 0; ++i) {
             if (alpha[i] > 1 || alpha[i] <= 0)
                 ifault = proportionFault;
@@ -141,7 +145,8 @@ double MixtureFit::aicc() const {
     return 2 * k - 2 * logl + static_cast<double>(2 * k * (k + 1)) / (N - k - 1);
 }
 
-MixtureFit fitmixture(const TarrayD& values, int N, MixtureModel model, int g) {
+MixtureFit fitmixture(const TarrayD& values, int N, MixtureModel model, int g,
+                      const std::function<void(int percent)>& progress) {
     cleanvectorstate();
     MixtureFit fit;
     fit.model = model;
@@ -167,7 +172,10 @@ MixtureFit fitmixture(const TarrayD& values, int N, MixtureModel model, int g) {
         }
         double logl = 0;
         int counter = 0, ifault = 0;
-        mixture(d, model, g, N, 1e-5, alpha, mu, sigma, logl, counter, ifault);
+        std::function<void()> tick;
+        if (progress) tick = [&progress, run] { progress(10 * (run - 1)); };
+        mixture(d, model, g, N, 1e-5, alpha, mu, sigma, logl, counter, ifault, tick);
+        if (progress) progress(10 * run);
         if (ifault != sdFault && logl > best) {
             fit.pk = alpha;
             fit.mk = mu;
@@ -239,6 +247,7 @@ TmixtureForm::~TmixtureForm() {
 }
 
 void TmixtureForm::execute() {
+    if (processing) return;
     TcolumnsP fresh;
     if (!mainForm || !mainForm->getcolumns(fresh)) return;
     auto decline = [&fresh](const QString& text) {
@@ -289,7 +298,15 @@ bool TmixtureForm::compute() {
                 modelCombo->setCurrentIndex(static_cast<int>(fit_.model) - 1);
                 return false;
             }
-    fit_ = fitmixture(vecorg, limit, model, groupSpin->value());
+    // Ten runs of up to 10 000 iterations each can take a while on many
+    // distinct values: the event loop runs meanwhile, and the fit shown
+    // stays until the new one is complete.
+    const int g = groupSpin->value();
+    MixtureFit fit;
+    if (!runbusy([&](const BusyProgress& progress) { fit = fitmixture(vecorg, limit, model, g, progress); },
+                 {modelCombo, groupSpin}))
+        return false;
+    fit_ = std::move(fit);
     if (fit_.failed) {
         showError("Mixture analysis failed - distribution is too far from model");
         lhoodLabel->setText("-");

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 #include "app/selection.h"
 #include "forms/tabbedForm.h"
@@ -42,9 +43,11 @@ enum MixtureFault { proportionFault = 2, meanFault = 3, sdFault = 4, equalmeansF
 // by at most tol, a fault code is met at the start of an iteration, or
 // 10 000 iterations have run. The kernels leave out the factors common to
 // all groups: 1/sqrt(2 pi) of the normal, 1/x! of the Poisson (whose kernel
-// is mu^x e^-mu at every value).
+// is mu^x e^-mu at every value). tick (may be empty) is called after about
+// every million kernel evaluations.
 void mixture(const MixtureData& d, MixtureModel model, int g, int sample_size, double tol, TarrayD& alpha,
-             TarrayD& mu, TarrayD& sigma, double& logl, int& counter, int& ifault);
+             TarrayD& mu, TarrayD& sigma, double& logl, int& counter, int& ifault,
+             const std::function<void()>& tick = {});
 inline constexpr int mixturecap = 10000;
 
 struct MixtureFit {
@@ -58,7 +61,9 @@ struct MixtureFit {
 };
 // Ten runs from the run-time generator's random means; the one with the
 // highest log-likelihood that did not end with a zero standard deviation.
-MixtureFit fitmixture(const TarrayD& values, int N, MixtureModel model, int g);
+// progress(percent) (may be empty) as the runs go on.
+MixtureFit fitmixture(const TarrayD& values, int N, MixtureModel model, int g,
+                      const std::function<void(int percent)>& progress = {});
 
 // The weighted density p f(v) of a group at a value (the log-normal as the
 // density of ln v), as the assignments table shows it.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "analyses/timeseries/lagplot.h"
+#include "app/selection.h"
+#include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
@@ -120,7 +122,10 @@ void TcrosscorrForm::execute() {
     const Tcolumn& c2 = *fresh->columnlist[1];
     if (c1.n < 5 || c2.n < 5) return refuse(fresh, "Need at least five values");
     cn = std::max(c1.n, c2.n) / 2;
-    crosscorr(c1.vec, c2.vec, c1.nall, c2.nall, cvec, cn, p);
+    // Positions count sheet rows, so that lag 0 pairs the values of one row
+    // also when one column's first value stands lower down.
+    const TarrayD y1 = rowaligned(*fresh, c1), y2 = rowaligned(*fresh, c2);
+    crosscorr(y1, y2, fresh->numrows, fresh->numrows, cvec, cn, p);
     lagLabel->setText(QString::fromStdString(c2.name) + " leads");
     adoptcolumns(std::move(fresh));
     columnsplot();

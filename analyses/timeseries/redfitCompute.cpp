@@ -262,9 +262,10 @@ RedfitSpectra redfitspectra(const TarrayD& t, const TarrayD& x, int np, double o
         const std::size_t bb = static_cast<std::size_t>(b);
         return (bb / chunk) * chunk * m + static_cast<std::size_t>(j) * chunk + bb % chunk;
     };
-    const int nblocks = (nfreq - 1 + static_cast<int>(B) - 1) / static_cast<int>(B);
-    const int units = n50 * std::max(nblocks, 1);
-    int done = 0;
+    // Progress counts the frequencies done over all segments; it is given
+    // after every chunk of frequencies, so that the interface waits little.
+    const long units = static_cast<long>(n50) * std::max(nfreq - 1, 1);
+    long done = 0;
     std::vector<double> xx(nser * m), ct(m * B), st(m * B), scc(B), sss(B), stcs(B), rowsum(nser);
     TarrayD ts(m + 1), seg(m + 1);
     for (int k = 1; k <= n50; ++k) {
@@ -349,8 +350,9 @@ RedfitSpectra redfitspectra(const TarrayD& t, const TarrayD& x, int np, double o
                         g[q] += re * re + im * im;
                     }
                 }
+                done += static_cast<long>(std::min(chunk, static_cast<std::size_t>(nb) - b0));
+                if (progress) progress(static_cast<int>(100 * done / units));
             }
-            if (progress) progress(100 * ++done / units);
         }
     }
     const double scale = 2.0 / (n50 * M * r.df * ofac);
@@ -361,7 +363,10 @@ RedfitSpectra redfitspectra(const TarrayD& t, const TarrayD& x, int np, double o
         r.frq[i] = (i - 1) * r.df;
         r.gxx[i] = gall[static_cast<std::size_t>(i - 1)];
     }
-    r.sims.assign(gall.begin() + static_cast<std::ptrdiff_t>(nf), gall.end());
+    // The simulations keep the buffer: no second copy of what may be the
+    // largest array of the computation.
+    gall.erase(gall.begin(), gall.begin() + static_cast<std::ptrdiff_t>(nf));
+    r.sims = std::move(gall);
     return r;
 }
 
@@ -376,9 +381,13 @@ RedfitResult computeredfit(const TarrayD& t, const TarrayD& x, int np, const Red
     r.tau = gettau(t, x, np, opt.n50, warn, showerr);
     r.mctest = opt.montecarlo;
     const int nsim = opt.montecarlo ? 1000 : 1;
+    if (progress) progress(0);
     Tgasdev gauss;
     std::vector<TarrayD> simulated(static_cast<std::size_t>(nsim));
-    for (TarrayD& red : simulated) makear1(t, np, r.tau, gauss, red);
+    for (std::size_t s = 0; s < simulated.size(); ++s) {
+        makear1(t, np, r.tau, gauss, simulated[s]);
+        if (progress && s % 100 == 99) progress(0);
+    }
     RedfitSpectra sp = redfitspectra(t, x, np, opt.ofac, opt.n50, opt.iwin, simulated, progress);
     simulated.clear();
     const int nout = sp.nfreq;

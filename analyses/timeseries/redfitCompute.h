@@ -68,7 +68,7 @@ struct RedfitSpectra {
 };
 // The segment-averaged Lomb-Scargle spectrum of the data and of every
 // simulated series (row s - 1 of sims holds series s, values on the same
-// times). progress(percent) after each block of frequencies (may be empty).
+// times). progress(percent) after every eight frequencies (may be empty).
 // The trigonometric tables are made for one segment and a block of 64
 // frequencies at a time, shared by the data and all simulations, so memory
 // stays bounded whatever the oversampling.
@@ -100,7 +100,8 @@ struct RedfitResult {
 inline int redfitsegment(int np, int n50) { return 2 * np / (n50 + 1); }
 
 // Refuses (StelkError) segments of 4 points or fewer; "Error in GETTAU" as
-// gettau.
+// gettau. progress(percent) every 100 simulated series and every eight
+// frequencies of the spectra.
 RedfitResult computeredfit(const TarrayD& t, const TarrayD& x, int np, const RedfitOptions& opt,
                            const RedfitWarn& warn, const std::function<void(int percent)>& progress);
 

@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -109,9 +110,9 @@ QString lombpairs(const Tcolumns& columns, int& N, TarrayD& times, TarrayD& valu
     if (columns.numcolumns < 1) return "No data selected";
     if (columns.numcolumns > 2) return "One or two columns must be selected";
     const Tcolumn& c1 = *columns.columnlist[0];
-    times = TarrayD(static_cast<std::size_t>(c1.nall) + 1);
-    values = TarrayD(static_cast<std::size_t>(c1.nall) + 1);
     if (columns.numcolumns == 1) {
+        times = TarrayD(static_cast<std::size_t>(c1.nall) + 1);
+        values = TarrayD(times.length());
         for (int i = 1; i <= c1.nall; ++i)
             if (c1.vec[i] != MISSING) {
                 ++N;
@@ -121,11 +122,15 @@ QString lombpairs(const Tcolumns& columns, int& N, TarrayD& times, TarrayD& valu
     } else {
         const Tcolumn& c2 = *columns.columnlist[1];
         if (c1.nall != c2.nall) return "Equal number of values in the two columns required";
-        for (int i = 1; i <= c1.nall; ++i)
-            if (c1.vec[i] != MISSING && c2.vec[i] != MISSING) {
+        // A time and its value stand in one sheet row.
+        const TarrayD a = rowaligned(columns, c1), b = rowaligned(columns, c2);
+        times = TarrayD(a.length());
+        values = TarrayD(a.length());
+        for (int i = 1; i <= columns.numrows; ++i)
+            if (a[i] != MISSING && b[i] != MISSING) {
                 ++N;
-                times[N] = c1.vec[i];
-                values[N] = c2.vec[i];
+                times[N] = a[i];
+                values[N] = b[i];
             }
     }
     if (N <= 1) return "More than one value pair must be given";

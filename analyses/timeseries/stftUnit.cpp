@@ -118,9 +118,10 @@ void TstftForm::columnsplot() {
         for (int j0 = 1; j0 <= bins; j0 += tile)
             for (int c = c0; c < std::min(c0 + tile, N + 1); ++c)
                 for (int j = j0; j < std::min(j0 + tile, bins + 1); ++j) {
-                    double p = src[static_cast<std::size_t>(c) * pstride + static_cast<std::size_t>(j - 1)] / pmax;
-                    if (p <= 0) p = 1e-10;
-                    const double v = std::max(std::log2(p), -8.0);
+                    const double p = src[static_cast<std::size_t>(c) * pstride + static_cast<std::size_t>(j - 1)] / pmax;
+                    // Below 2^-8 (zero included) the floor holds: no
+                    // logarithm is needed for the many faint cells.
+                    const double v = p > 0.00390625 ? std::log2(p) : -8.0;
                     dst[static_cast<std::size_t>(bins - j + 1) * istride + static_cast<std::size_t>(c)] = v;
                     lo = std::min(lo, v);
                     hi = std::max(hi, v);

@@ -184,13 +184,15 @@ void TwaveletunequalForm::execute() {
     const Tcolumn& c1 = *fresh->columnlist[0];
     const Tcolumn& c2 = *fresh->columnlist[1];
     if (c1.nall != c2.nall) return refuse(fresh, "Columns must have equal number of data points");
-    TarrayD t(static_cast<std::size_t>(c1.nall) + 1), x(t.length());
+    // A time and its value stand in one sheet row.
+    const TarrayD a = rowaligned(*fresh, c1), b = rowaligned(*fresh, c2);
+    TarrayD t(a.length()), x(a.length());
     int n = 0;
-    for (int i = 1; i <= c1.nall; ++i)
-        if (c1.vec[i] != MISSING && c2.vec[i] != MISSING) {
+    for (int i = 1; i <= fresh->numrows; ++i)
+        if (a[i] != MISSING && b[i] != MISSING) {
             ++n;
-            t[n] = c1.vec[i];
-            x[n] = c2.vec[i];
+            t[n] = a[i];
+            x[n] = b[i];
         }
     if (n <= 31) return refuse(fresh, "At least 32 values must be given");
     t.setlength(static_cast<std::size_t>(n) + 1);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -161,6 +162,20 @@ TEST_F(MixtureWindow, FitsShowsTablesAndHistogram) {
     EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 0), "Mean");
     w->flipCheck->setChecked(true);
     EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "Frequency");
+
+    // A refit lets the event loop run in the busy state: the model and
+    // group boxes are disabled and the window will not close meanwhile.
+    bool busy = false, boxes = true;
+    QTimer::singleShot(0, w, [&] {
+        busy = w->processing;
+        boxes = w->groupSpin->isEnabled() || w->modelCombo->isEnabled();
+    });
+    w->groupSpin->setValue(3);
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(boxes);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->groupSpin->isEnabled());
+    EXPECT_EQ(w->fit().g, 3);
     EXPECT_TRUE(w->close());
 }
 

@@ -200,3 +200,25 @@ TEST_F(CorrelationWindows, CrossCorrelationWindow) {
     w->confCheck->setChecked(true);
     EXPECT_GT(red(), 0);
 }
+
+TEST_F(CorrelationWindows, CrossCorrelationPairsSheetRows) {
+    // The second column starts three rows lower: lag m pairs the first
+    // column's row r with the second's row r - m, so the window's lag m is
+    // lag m + 3 of the two series counted from their first values (the
+    // scipy.stats.pearsonr references above).
+    fill(4, series20);
+    std::vector<double> lower(3, NAN);
+    lower.insert(lower.end(), series15.begin(), series15.end());
+    fill(5, lower);
+    select(4, 5, 20);
+    auto* w = openform<TcrosscorrForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_EQ(w->lags(), 10);
+    const struct { int m; double r; } cases[] = {
+        {-3, 0.21109201201786645}, {-1, 0.6510391946980822}, {4, 0.8152100194337962}, {7, 0.39850458772334685}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(w->correlations()[10 + c.m + 1], c.r, 1e-12) << c.m;
+        EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 10 + c.m + 1), form->myfloat(c.r, 5, 2)) << c.m;
+    }
+}

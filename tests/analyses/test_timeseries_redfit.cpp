@@ -154,6 +154,21 @@ TEST(TimeseriesRedfit, DegreesOfFreedomBandwidthAndRefusals) {
     EXPECT_THROW(computeredfit(tt, x, 24, opt, ignore, {}), StelkError);
 }
 
+TEST(TimeseriesRedfit, ProgressComesOftenEnoughToKeepTheWindowAlive) {
+    // Every 100 simulated series and every eight frequencies of a segment:
+    // 60 points in two segments of 40, 41 frequencies, 1000 simulations.
+    TarrayD t, x;
+    testseries(t, x);
+    RedfitOptions opt;
+    opt.montecarlo = true;
+    std::vector<int> seen;
+    const RedfitResult r = computeredfit(t, x, 60, opt, ignore, [&](int p) { seen.push_back(p); });
+    ASSERT_EQ(r.nout, 41);
+    EXPECT_GE(seen.size(), 10u + 2 * 5);
+    EXPECT_EQ(seen.back(), 100);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1], seen[i]);
+}
+
 TEST(TimeseriesRedfit, TauEstimationProblemsLeaveTheSegmentOut) {
     // A negative lag-one estimate: one warning for the computation even when
     // several segments are affected. An alternating series has no AR(1)
@@ -257,6 +272,41 @@ TEST_F(RedfitWindowTest, ComputesOnlyWhenAskedAndShowsLevelsTableAndRunsTest) {
     }
     EXPECT_NEAR(mc.fac80, 1.6094, 2e-3);
     EXPECT_TRUE(w->close());
+}
+
+TEST_F(RedfitWindowTest, TimesAndValuesPairBySheetRow) {
+    // Times in rows 3..62, values in rows 5..64: each column has 60 entries,
+    // but only rows 5..62 hold a pair, a time with the value of its row.
+    TarrayD t, x;
+    testseries(t, x);
+    std::vector<double> tc(60), xc(62, NAN);
+    for (int i = 1; i <= 60; ++i) {
+        tc[static_cast<std::size_t>(i - 1)] = t[i];
+        xc[static_cast<std::size_t>(i + 1)] = x[i];
+    }
+    fill(4, tc);
+    fill(5, xc);
+    select(4, 5, 62);
+    auto* w = openform<TredfitForm>(form.get());
+    w->execute();
+    w->computeButton->click();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_NE(w->result(), nullptr);
+    TarrayD tp(59), xp(59);
+    double mean = 0;
+    for (int i = 1; i <= 58; ++i) mean += x[i] / 58;
+    for (int i = 1; i <= 58; ++i) {
+        tp[i] = t[i + 2];
+        xp[i] = x[i] - mean;
+    }
+    const RedfitSpectra ref = redfitspectra(tp, xp, 58, 2, 2, RedfitWindow::Rectangle, {}, {});
+    const RedfitResult& r = *w->result();
+    ASSERT_EQ(r.nout, ref.nfreq);
+    // (Frequency 1 carries only the rounding left by the detrending.)
+    for (int i : {2, 10, ref.nfreq}) {
+        EXPECT_DOUBLE_EQ(r.freq[i], ref.frq[i]);
+        EXPECT_NEAR(r.gxx[i], ref.gxx[i], 1e-12 * ref.gxx[i]) << i;
+    }
 }
 
 TEST_F(RedfitWindowTest, RefusalsAndAFailedEstimateKeepThePreviousResults) {

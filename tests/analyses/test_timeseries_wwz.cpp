@@ -127,6 +127,36 @@ TEST_F(WwzWindow, RunsInTheBackgroundAndShowsImageAndTable) {
     EXPECT_TRUE(w->close());
 }
 
+TEST_F(WwzWindow, PairsTimesAndValuesBySheetRow) {
+    // Times in rows 3..42, values in rows 5..44 of the selection: the 40
+    // entries of each column stand in different rows, and only rows 5..42
+    // hold a pair. The window's grid equals the one of those 38 pairs.
+    TarrayD t, x;
+    unevenseries(t, x);
+    std::vector<double> tc(40), xc(42, NAN);
+    for (int i = 1; i <= 40; ++i) tc[static_cast<std::size_t>(i - 1)] = t[i];
+    for (int i = 3; i <= 42; ++i) xc[static_cast<std::size_t>(i - 1)] = x[i];
+    fill(4, tc);
+    fill(5, xc);
+    select(4, 5, 42);
+    auto* w = openform<TwaveletunequalForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    waitIdle(w);
+    ASSERT_NE(w->result(), nullptr);
+    TarrayD tp(39), xp(39);
+    for (int i = 1; i <= 38; ++i) {
+        tp[i] = t[i + 2];
+        xp[i] = x[i + 2];
+    }
+    detrendvec(tp, xp, 38);
+    WwzResult ref = wwzgrids(tp, 38);
+    wwztransform(tp, xp, 38, ref, {});
+    EXPECT_DOUBLE_EQ(w->result()->tau[1], t[3]);
+    for (const auto& [i, f] : {std::pair{1, 1}, {150, 300}, {333, 640}, {ref.ntau, 1001}})
+        EXPECT_NEAR(w->result()->all[i][f], ref.all[i][f], 1e-12 * (1 + ref.all[i][f])) << i << " " << f;
+}
+
 TEST_F(WwzWindow, Refusals) {
     std::vector<double> a(40), b(40), c(41);
     for (int i = 0; i < 40; ++i) {

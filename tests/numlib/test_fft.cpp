@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "numlib/fft.h"
 #include "numlib/geometry.h"
@@ -54,6 +55,23 @@ TEST(Fft, ComplexConventionsAgree) {
     }
     fftcomplex1(inter, 8, -1);
     for (int i = 1; i <= 16; ++i) EXPECT_NEAR(inter[i], 8.0 * before[i], 1e-12);
+}
+
+TEST(Fft, ZeroPaddedCoreGivesTheSameNumbers) {
+    // Only the first `filled` points non-zero: the stages that meet zeros
+    // only are copies, so the result is the full transform's, exactly.
+    for (const std::int32_t nn : {1, 2, 8, 64, 1024})
+        for (const std::int32_t filled : {0, 1, 3, nn / 4, nn / 4 + 1, nn / 2, nn - 1, nn}) {
+            if (filled < 0 || filled > nn) continue;
+            for (const int sign : {1, -1}) {
+                std::vector<double> a(2 * static_cast<std::size_t>(nn), 0.0);
+                for (std::int32_t j = 0; j < 2 * filled; ++j) a[static_cast<std::size_t>(j)] = std::sin(1.3 * j + 0.2) + 0.1 * j;
+                std::vector<double> b = a;
+                fftcore(a.data(), nn, sign);
+                fftcore(b.data(), nn, sign, filled);
+                for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << nn << " " << filled << " " << i;
+            }
+        }
 }
 
 TEST(Fft, RealTransformPackingAndInverse) {
