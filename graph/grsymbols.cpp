@@ -1,7 +1,11 @@
 #include "graph/grsymbols.h"
 
+#include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPolygonF>
+#include <cmath>
+#include <unordered_map>
 
 #include "graph/grfiles.h"
 #include "graph/grscale.h"
@@ -15,6 +19,57 @@ const char* const names[symbolcount] = {"Dot",  "Plus", "Square",      "X",    "
                                         "Fill triang", "Inv. triang", "Fill inv. tri", "Fill diamond"};
 
 QString n(double v) { return grnum(v); }
+
+// A filled dot on a bitmap is stamped from a small antialiased picture of
+// itself, drawn once per colour, radius and quarter-pixel position: a graph
+// of a million dots draws in a fraction of the time of a million ellipses,
+// and each dot stands within an eighth of a pixel of its place. Other
+// devices (printers, scaled painters) draw the ellipse itself.
+bool stampdot(QPainter& canvas, double x, double y, double r, TColor c) {
+    const QPaintDevice* device = canvas.device();
+    if (device == nullptr || device->devType() != QInternal::Image || device->devicePixelRatioF() != 1 ||
+        !canvas.worldTransform().isIdentity() || !(r > 0) || r > 16 || !std::isfinite(x) || !std::isfinite(y) ||
+        std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
+        return false;
+    auto place = [](double v, int& whole, int& quarter) {
+        const double f = std::floor(v);
+        quarter = static_cast<int>(std::lround((v - f) * 4));
+        whole = static_cast<int>(f) + quarter / 4;
+        quarter %= 4;
+    };
+    int ix, qx, iy, qy;
+    place(x - r, ix, qx);
+    place(y - r, iy, qy);
+    struct Key {
+        TColor c;
+        double r;
+        int q;
+        bool operator==(const Key& o) const { return c == o.c && r == o.r && q == o.q; }
+    };
+    struct Hash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<double>()(k.r) ^ (static_cast<std::size_t>(k.c) << 4) ^ static_cast<std::size_t>(k.q);
+        }
+    };
+    thread_local std::unordered_map<Key, QImage, Hash> stamps;
+    const Key key{c, r, qx * 4 + qy};
+    auto it = stamps.find(key);
+    if (it == stamps.end()) {
+        if (stamps.size() > 512) stamps.clear();
+        const int side = static_cast<int>(std::ceil(2 * r)) + 3;
+        QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(c));
+        p.drawEllipse(QRectF(1 + qx / 4.0, 1 + qy / 4.0, 2 * r, 2 * r));
+        p.end();
+        it = stamps.emplace(key, std::move(img)).first;
+    }
+    canvas.drawImage(QPoint(ix - 1, iy - 1), it->second);
+    return true;
+}
 
 }  // namespace
 
@@ -123,7 +178,7 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
     QString svg, pdf;
     switch (kind) {
         case otype::Dot:
-            canvas.drawEllipse(QRectF(x - s2, y - s2, s4, s4));
+            if (!stampdot(canvas, x, y, s2, c)) canvas.drawEllipse(QRectF(x - s2, y - s2, s4, s4));
             if (writes)
                 svg = QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\" stroke=\"none\"/>")
                           .arg(n(x), n(y), n(s2), sc);

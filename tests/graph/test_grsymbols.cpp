@@ -179,3 +179,52 @@ TEST(GraphSymbols, CanvasShowsTheShape) {
     EXPECT_EQ(QColor(g.bitmap->pixel(208, 192)), QColor(Qt::red));
     EXPECT_EQ(QColor(g.bitmap->pixel(213, 200)), QColor(Qt::white));
 }
+
+TEST(GraphSymbols, DotsOnABitmapLookLikeTheirEllipses) {
+    // Dots on a bitmap are stamped from small pictures at quarter-pixel
+    // positions; each must cover the pixels its ellipse covers, to within
+    // antialiasing: the same ink, centred within an eighth of a pixel.
+    for (double size : {0.5, 1.0, 2.5}) {
+        for (double fx : {0.0, 0.13, 0.37, 0.5, 0.88}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << " offset " << fx);
+            const double x = 30 + fx, y = 20 + fx / 2;
+            grcontext g;
+            g.symbolsize = size;
+            QImage stamped(64, 48, QImage::Format_ARGB32_Premultiplied);
+            stamped.fill(Qt::transparent);
+            {
+                QPainter p(&stamped);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                paintsymbol(g, p, otype::Dot, x, y, blue);
+            }
+            QImage drawn(64, 48, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            {
+                QPainter p(&drawn);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromRgba(blue));
+                const double r = 2 * size;
+                p.drawEllipse(QRectF(x - r, y - r, 2 * r, 2 * r));
+            }
+            auto ink = [](const QImage& im, double& cx, double& cy) {
+                double a = 0, sx = 0, sy = 0;
+                for (int j = 0; j < im.height(); ++j)
+                    for (int i = 0; i < im.width(); ++i) {
+                        const double w = qAlpha(im.pixel(i, j)) / 255.0;
+                        a += w;
+                        sx += w * (i + 0.5);
+                        sy += w * (j + 0.5);
+                    }
+                cx = sx / a;
+                cy = sy / a;
+                return a;
+            };
+            double cx1, cy1, cx2, cy2;
+            const double a1 = ink(stamped, cx1, cy1), a2 = ink(drawn, cx2, cy2);
+            EXPECT_NEAR(a1, a2, 0.08 * a2 + 0.3);
+            EXPECT_NEAR(cx1, cx2, 0.15);
+            EXPECT_NEAR(cy1, cy2, 0.15);
+        }
+    }
+}
