@@ -228,6 +228,20 @@ void eigensym(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t
     }
 }
 
+namespace {
+
+// The rotation of the Jacobi method on elements lo..hi of two rows that do
+// not overlap, which lets the compiler take several elements at a time.
+void rotaterows(double* __restrict x, double* __restrict y, std::int32_t lo, std::int32_t hi, double s, double tau) {
+    for (std::int32_t j = lo; j <= hi; ++j) {
+        const double gx = x[j], hy = y[j];
+        x[j] = gx - s * (hy + gx * tau);
+        y[j] = hy + s * (gx - hy * tau);
+    }
+}
+
+}  // namespace
+
 void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t& nrot,
                  const NlProgress& progress) {
     if (n < 1) {
@@ -241,16 +255,29 @@ void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int3
     // A 1 x 1 matrix, and a matrix whose entries are all equal, need no
     // special case: the sweeps below handle them like any other.
     double* A = a.data();
-    double* V = v.data();
-    const std::size_t la = a.rowlength(), lv = v.rowlength();
+    const std::size_t la = a.rowlength();
     auto at = [&](std::int32_t i, std::int32_t j) -> double& { return A[i * la + j]; };
-    auto vt = [&](std::int32_t i, std::int32_t j) -> double& { return V[i * lv + j]; };
     double* D = d.data();
+    // The eigenvectors are kept as the rows of W (W[p][j] = v[j][p]) while
+    // the sweeps run, so that a rotation runs along two rows of memory
+    // instead of down two columns; each element gets the same arithmetic,
+    // so v comes out the same to the last bit. Every way out hands W to v.
+    std::vector<double> W(n1 * n1, 0.0);
+    auto wt = [&](std::int32_t p, std::int32_t j) { return W.data() + p * n1 + j; };
+    struct ToV {
+        const std::vector<double>& W;
+        TarrayDD& v;
+        std::int32_t n;
+        std::size_t n1;
+        ~ToV() {
+            for (std::int32_t j = 1; j <= n; ++j)
+                for (std::int32_t p = 1; p <= n; ++p) v[j][p] = W[p * n1 + j];
+        }
+    } tov{W, v, n, n1};
 
     std::vector<double> b(n1), z(n1, 0.0);
     for (std::int32_t p = 1; p <= n; ++p) {
-        for (std::int32_t q = 1; q <= n; ++q) vt(p, q) = 0;
-        vt(p, p) = 1;
+        *wt(p, p) = 1;
         b[p] = D[p] = at(p, p);
     }
     nrot = 0;
@@ -294,8 +321,8 @@ void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int3
                     };
                     for (std::int32_t j = 1; j < p; ++j) rot(at(j, p), at(j, q));
                     for (std::int32_t j = p + 1; j < q; ++j) rot(at(p, j), at(j, q));
-                    for (std::int32_t j = q + 1; j <= n; ++j) rot(at(p, j), at(q, j));
-                    for (std::int32_t j = 1; j <= n; ++j) rot(vt(j, p), vt(j, q));
+                    rotaterows(&at(p, 0), &at(q, 0), q + 1, n, s, tau);
+                    rotaterows(wt(p, 0), wt(q, 0), 1, n, s, tau);
                     ++nrot;
                 }
             }

@@ -100,8 +100,10 @@ struct NmdsResult {
 };
 
 // The eleven runs, principal axes and orientation on carr[1..M][1..M];
-// beforerun(r) is called before run r = 1..11, eachiteration at the start
-// of every iteration of a run. Y[1..M][1..n] are the data columns (for the
+// the runs go to all cores, and beforerun(r) is called as the r-th of them
+// starts (r = 1..11 in order, one call at a time, on the thread that runs
+// it), eachiteration at the start of every iteration of a run, on any
+// thread. Y[1..M][1..n] are the data columns (for the
 // column scores), env[1..M][1..envN] the environmental variables (envN may
 // be 0).
 NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, int n, const TarrayDD& env, int envN,
