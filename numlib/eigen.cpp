@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "linkernels.h"
+#include "parallel.h"
 
 namespace stelk {
 
@@ -144,7 +145,36 @@ bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& 
         for (std::int32_t j = 1; j < i; ++j) std::swap(row(i)[j], row(j)[i]);
     for (std::int32_t i = 2; i <= n; ++i) e[i - 1] = e[i];
     e[n] = 0;
-
+    // The rotations are found from d and e alone, never from the rows, so
+    // they are recorded in their order and applied to the rows afterwards.
+    // Every element of a row gets the same arithmetic wherever the rows are
+    // cut, so slices of the columns go to all cores, each slice taking every
+    // rotation in turn while its part of the rows stays in the cache.
+    std::vector<linkernels::RowRotation> rotations;
+    auto applyrotations = [&] {
+        const auto len = static_cast<std::size_t>(n);
+        const std::size_t width = linkernels::rotationslice;
+        const int whole = static_cast<int>(len / width);
+        auto slice = [&](int k) {
+            if (k < whole) {
+                linkernels::rotateqlslice(A + 1, ld, rotations.data(), rotations.size(), static_cast<std::size_t>(k) * width);
+                return;
+            }
+            const std::size_t k0 = static_cast<std::size_t>(whole) * width;
+            for (const linkernels::RowRotation& q : rotations)
+                linkernels::rotateql(row(q.i) + 1 + k0, row(q.i + 1) + 1 + k0, len - k0, q.c, q.s);
+        };
+        const int slices = whole + (len % width != 0 ? 1 : 0);
+        // Below some 200,000 element rotations waking the cores costs more
+        // than it saves.
+        if (rotations.size() * len < 200000)
+            for (int k = 0; k < slices; ++k) slice(k);
+        else
+            parallelfor(slices, slice);
+        rotations.clear();
+    };
+    // A long record is applied on the way (a million rotations, 24 MB).
+    constexpr std::size_t recorded = std::size_t(1) << 20;
     for (std::int32_t l = 1; l <= n; ++l) {
         iter = 0;
         for (;;) {
@@ -155,6 +185,7 @@ bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& 
             }
             if (m == l) break;
             if (iter == 100000) {
+                applyrotations();
                 if (!quiet) nlmessage("Eigenanalysis did not converge");
                 return false;
             }
@@ -182,7 +213,8 @@ bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& 
                 p = s * r;
                 d[i + 1] = g + p;
                 g = c * r - b;
-                linkernels::rotateql(row(i) + 1, row(i + 1) + 1, static_cast<std::size_t>(n), c, s);
+                rotations.push_back({i, c, s});
+                if (rotations.size() == recorded) applyrotations();
             }
             if (restarted) continue;
             d[l] -= p;
@@ -190,6 +222,7 @@ bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& 
             e[m] = 0;
         }
     }
+    applyrotations();
     return true;
 }
 

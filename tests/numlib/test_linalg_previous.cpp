@@ -608,6 +608,25 @@ TEST(LinearKernels, GiveTheScalarLoopsResultsBitForBit) {
         }
 }
 
+TEST(LinearKernels, RotationSlicesAreTheRowRotationsInTheirOrder) {
+    // A QL step's chains (rows i, i + 1 then i - 1, i, ...), a chain that
+    // starts where the last one ended and a jump, on a slice of the columns
+    // of a matrix whose rows start anywhere: each element as rotateql gives
+    // it, the rotations one after the other.
+    std::mt19937_64 gen(5);
+    const std::size_t rows = 12, ld = 77, k0 = 9;
+    const std::vector<double> start = randomVector(gen, rows * ld);
+    std::vector<linkernels::RowRotation> rs;
+    for (std::int32_t i : {9, 8, 7, 6, 5, 4, 3, 10, 9, 8, 2, 1, 0, 6, 6})
+        rs.push_back({i, std::cos(0.3 * i + 0.1), std::sin(0.3 * i + 0.1)});
+    std::vector<double> sliced = start, plain = start;
+    linkernels::rotateqlslice(sliced.data(), ld, rs.data(), rs.size(), k0);
+    for (const auto& q : rs)
+        linkernels::rotateql(plain.data() + q.i * ld + k0, plain.data() + (q.i + 1) * ld + k0,
+                             linkernels::rotationslice, q.c, q.s);
+    expectSameBits(sliced, plain);
+}
+
 // Each element of a product is its sum in the order of p, started from 0,
 // whatever the tile it falls in; A read directly and transposed.
 TEST(LinearKernels, MatrixProductSumsEachElementInOrder) {
