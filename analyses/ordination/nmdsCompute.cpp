@@ -182,6 +182,8 @@ bool insertionrank(const double* x, int n, int* perm, long long budget) {
 // Working storage of the ranking, kept from one iteration to the next.
 struct RankScratch {
     std::vector<std::uint64_t> keyed, spare;
+    std::vector<std::size_t> count;
+    std::vector<double> sorted;  // the distances in the order of the ranking
     // The last iterations ranked afresh: straight insertion is tried again
     // only now and then.
     bool fresh = false;
@@ -198,9 +200,8 @@ struct RankScratch {
 // spread and the ranking is new every iteration, where straight insertion
 // would cost the square of the number of pairs: it gives up after a few
 // moves per pair, and the pairs are ranked afresh by a radix sort of the
-// upper 32 bits of their distances (sign, exponent and 20 bits of the
-// fraction), which leaves only distances within a millionth of each other
-// for straight insertion to order.
+// distances scaled to 22 bits, which leaves only distances within some
+// millionths of the largest of each other for straight insertion to order.
 void rankpairs(double* x, int n, int* perm, RankScratch& w) {
     const long long budget = 4LL * n;
     if (!w.fresh || ++w.sincetried == 8) {
@@ -211,17 +212,29 @@ void rankpairs(double* x, int n, int* perm, RankScratch& w) {
         std::vector<std::uint64_t>& keyed = w.keyed;
         keyed.resize(static_cast<std::size_t>(n));
         w.spare.resize(keyed.size());
+        // Distances are never negative; SPSORT decides where a NaN goes.
+        double largest = 0;
         for (int q = 1; q <= n; ++q) {
-            // Distances are never negative; SPSORT decides where a NaN goes.
             if (std::isnan(x[q])) {
                 spsortcore(x, n, perm, 1);
                 return;
             }
-            keyed[static_cast<std::size_t>(q) - 1] = (orderbits(x[q]) & 0xFFFFFFFF00000000u) | std::uint64_t(q);
+            largest = std::max(largest, x[q]);
         }
-        // The three 11-bit digits of the upper half, counted in one pass.
-        constexpr int digits = 3, bins = 2048;
-        std::vector<std::size_t> count(static_cast<std::size_t>(digits) * (bins + 1), 0);
+        if (!(largest > 0) || !std::isfinite(largest)) {
+            spsortcore(x, n, perm, 1);
+            return;
+        }
+        // A key of 22 bits that grows with the distance (a product and its
+        // rounding never reverse an order), sorted by its two 11-bit digits.
+        constexpr int digits = 2, bins = 2048;
+        const double scale = (double(1 << 22) - 1) / largest;
+        for (int q = 1; q <= n; ++q) {
+            const auto key = std::min<std::uint64_t>(static_cast<std::uint64_t>(x[q] * scale), (1u << 22) - 1);
+            keyed[static_cast<std::size_t>(q) - 1] = key << 32 | std::uint64_t(q);
+        }
+        std::vector<std::size_t>& count = w.count;
+        count.assign(static_cast<std::size_t>(digits) * (bins + 1), 0);
         for (const std::uint64_t e : keyed)
             for (int d = 0; d < digits; ++d) ++count[d * (bins + 1) + ((e >> (32 + 11 * d)) & (bins - 1)) + 1];
         for (int d = 0; d < digits; ++d) {
@@ -232,11 +245,41 @@ void rankpairs(double* x, int n, int* perm, RankScratch& w) {
             for (const std::uint64_t e : keyed) w.spare[c[(e >> shift) & (bins - 1)]++] = e;
             keyed.swap(w.spare);
         }
-        for (int l = 1; l <= n; ++l) perm[l] = static_cast<int>(keyed[static_cast<std::size_t>(l) - 1] & 0xFFFFFFFFu);
-        if (!insertionrank(x, n, perm, budget)) {
-            spsortcore(x, n, perm, 1);
-            return;
+        // Straight insertion finishes the order on a copy of the distances
+        // in rank order, which it then reads front to back, as does the
+        // search for ties.
+        std::vector<double>& xs = w.sorted;
+        xs.resize(static_cast<std::size_t>(n) + 1);
+        for (int l = 1; l <= n; ++l) {
+            const int q = static_cast<int>(keyed[static_cast<std::size_t>(l) - 1] & 0xFFFFFFFFu);
+            perm[l] = q;
+            xs[static_cast<std::size_t>(l)] = x[q];
         }
+        double* s = xs.data();
+        long long left = budget;
+        for (int i = 2; i <= n; ++i) {
+            const int v = perm[i];
+            const double key = s[i];
+            int k = i - 1;
+            while (k >= 1 && s[k] > key) {
+                s[k + 1] = s[k];
+                perm[k + 1] = perm[k];
+                --k;
+            }
+            s[k + 1] = key;
+            perm[k + 1] = v;
+            left -= i - 1 - k;
+            if (left < 0) {
+                spsortcore(x, n, perm, 1);
+                return;
+            }
+        }
+        for (int i = 1; i < n; ++i)
+            if (!(s[i] < s[i + 1])) {
+                spsortcore(x, n, perm, 1);
+                return;
+            }
+        return;
     }
     for (int i = 1; i < n; ++i)
         if (!(x[perm[i]] < x[perm[i + 1]])) {
