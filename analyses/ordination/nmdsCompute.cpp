@@ -213,15 +213,21 @@ void rankpairs(double* x, int n, int* perm, RankScratch& w) {
         keyed.resize(static_cast<std::size_t>(n));
         w.spare.resize(keyed.size());
         // Distances are never negative; SPSORT decides where a NaN goes.
-        double largest = 0;
-        for (int q = 1; q <= n; ++q) {
-            if (std::isnan(x[q])) {
-                spsortcore(x, n, perm, 1);
-                return;
+        // (Four running maxima, so that the comparisons need not wait for
+        // each other; a NaN makes its sum a NaN.)
+        double top[4] = {0, 0, 0, 0}, sum = 0;
+        int j = 1;
+        for (; j + 3 <= n; j += 4)
+            for (int k = 0; k < 4; ++k) {
+                top[k] = std::max(top[k], x[j + k]);
+                sum += x[j + k];
             }
-            largest = std::max(largest, x[q]);
+        for (; j <= n; ++j) {
+            top[0] = std::max(top[0], x[j]);
+            sum += x[j];
         }
-        if (!(largest > 0) || !std::isfinite(largest)) {
+        const double largest = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
+        if (!(largest > 0) || !std::isfinite(largest) || !std::isfinite(sum)) {
             spsortcore(x, n, perm, 1);
             return;
         }
@@ -467,13 +473,10 @@ int NmdsEngine::run(TarrayDD& rval, TarrayI& ranking, int& coincide, bool tell) 
         // block, pair by pair.
         for (int l = 1; l <= ntbnd; ++l) rankof[rank[l]] = l;
         for (int q = 1; q <= ntbnd; ++q) {
+            // lo - l below the block, hi - l above it, else 0 (lo <= hi),
+            // without a branch that the random ranks would mispredict.
             const int l = rankof[q];
-            double f = 0;
-            if (l < lo[q])
-                f = lo[q] - l;
-            else if (l > hi[q])
-                f = hi[q] - l;
-            force[q] = f;
+            force[q] = std::max(lo[q] - l, 0) + std::min(hi[q] - l, 0);
         }
         // The pull of every other point j on point i, F (R_j - R_i) / D, summed
         // over j = 1..M in order. Pair (i, j), i < j, gives point i its term
