@@ -566,7 +566,7 @@ NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, in
     // coordinates (on a large table that takes as long as a run, and the
     // random runs need not wait for it). The best is then chosen in run
     // order (the earliest of equal stresses).
-    constexpr int runs = 11;
+    constexpr int runs = nmdsruns;
     std::vector<TarrayDD> conf(runs + 1);
     std::vector<TarrayI> ranking(runs + 1, engine.iperm);
     std::vector<int> coincide(runs + 1, 0);

@@ -37,6 +37,9 @@ namespace stelk {
 // nothing is sorted). Equal values come out in this algorithm's order.
 void SPSORT(TarrayD& X, int N, TarrayI& IPERM, int KFLAG, int& IER, int startindex = 1);
 
+// The runs of a computation, and the most iterations a run makes.
+inline constexpr int nmdsruns = 11, nmdsmaxiterations = 500;
+
 // One engine over a dissimilarity matrix carr[1..M][1..M].
 class NmdsEngine {
 public:
@@ -53,7 +56,7 @@ public:
     TarrayI iperm;
     // Iterations made by the last run, and the most a run may make.
     int iterations = 0;
-    int maxiterations = 500;
+    int maxiterations = nmdsmaxiterations;
     // Called at the start of every iteration (a long computation checks
     // there whether it is to stop).
     std::function<void()> eachiteration;
