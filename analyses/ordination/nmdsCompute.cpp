@@ -204,9 +204,11 @@ struct RankScratch {
 // millionths of the largest of each other for straight insertion to order.
 void rankpairs(double* x, int n, int* perm, RankScratch& w) {
     const long long budget = 4LL * n;
-    if (!w.fresh || ++w.sincetried == 8) {
+    // After fresh rankings, straight insertion is tried again every 16th
+    // iteration, with a move a pair: enough for a ranking that has settled.
+    if (!w.fresh || ++w.sincetried == 16) {
+        w.fresh = !insertionrank(x, n, perm, w.fresh ? n : budget);
         w.sincetried = 0;
-        w.fresh = !insertionrank(x, n, perm, budget);
     }
     if (w.fresh) {
         std::vector<std::uint64_t>& keyed = w.keyed;
