@@ -15,6 +15,7 @@
 #include "app/mainUnit.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
+#include "platform/errortext.h"
 
 namespace stelk {
 
@@ -77,7 +78,7 @@ int TmainForm::writeExcel(const QString& filename) {
     try {
         bytes = formats::xlsxBytes(currentSheet(), maxrow, maxcol);
     } catch (const std::exception& e) {
-        showError(QString::fromStdString(e.what()));
+        showError(errortext(e));
         return 1;
     }
     return savebytes(filename, bytes) ? 0 : 1;
@@ -90,7 +91,7 @@ int TmainForm::writeNexus(const QString& filename) {
         const std::string text = formats::nexusFileText(currentSheet(), maxrow, maxcol, mainForest);
         if (!savebytes(filename, formats::encodeText(text))) return 1;
     } catch (const std::exception& e) {
-        showError(QString::fromStdString(e.what()));
+        showError(errortext(e));
         return 1;
     }
     dirtyflag = false;
@@ -141,7 +142,7 @@ int TmainForm::writeRASC(const QString& filename) {
         // not a number leaves all three files as they were.
         files = formats::rascTexts(currentSheet(), maxrow, maxcol);
     } catch (const std::exception& e) {
-        showError(QString::fromStdString(e.what()));
+        showError(errortext(e));
         return 1;
     }
     // The three files belong together: none replaces its predecessor unless

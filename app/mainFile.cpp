@@ -22,6 +22,7 @@
 #include "app/mainUnit.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/errortext.h"
 
 namespace stelk {
 
@@ -360,7 +361,7 @@ void TmainForm::readtextfile(const QString& filename) {
         window->execute(filename);
     } catch (const std::exception& e) {
         window->close();
-        showError(QString::fromStdString(e.what()));
+        showError(errortext(e));
     }
 }
 

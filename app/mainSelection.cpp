@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "app/mainUnit.h"
+#include "numlib/parallel.h"
 #include "platform/colortext.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -190,31 +191,58 @@ struct TColumnRead {
 // dest[i * rowstep + k * colstep] (block row i, column k; missing and
 // invalid cells give MISSING). The sheet keeps each row's cells together,
 // so the cells are visited row by row: on long columns that is several
-// times faster than reading one column after the other.
+// times faster than reading one column after the other. A large block is
+// read in runs of rows on all cores (a table of 200,000 rows holds
+// millions of cells), each run telling what it found, and the runs' finds
+// are joined in row order: the same as one pass over all rows.
 std::vector<TColumnRead> readBlock(const TSheet& s, const std::vector<int>& rows, const std::vector<int>& cols,
                                    double* dest, std::size_t rowstep, std::size_t colstep) {
-    std::vector<TColumnRead> found(cols.size());
-    std::string text;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        for (std::size_t k = 0; k < cols.size(); ++k) {
-            const std::string& raw = s.cell(cols[k], rows[i]);
-            double v = MISSING;
-            TColumnRead& f = found[k];
-            if (!raw.empty()) {
-                if (f.first < 0) f.first = static_cast<int>(i);
-                f.last = static_cast<int>(i);
-                switch (readNumber(raw, text, v)) {
-                    case CellValue::Number:
-                        ++f.numbers;
-                        break;
-                    case CellValue::Invalid:
-                        if (f.invalid < 0) f.invalid = static_cast<int>(i);
-                        break;
-                    case CellValue::Missing:
-                        break;
+    auto readrows = [&](std::size_t i0, std::size_t i1, std::vector<TColumnRead>& found) {
+        found.assign(cols.size(), TColumnRead());
+        std::string text;
+        for (std::size_t i = i0; i < i1; ++i)
+            for (std::size_t k = 0; k < cols.size(); ++k) {
+                const std::string& raw = s.cell(cols[k], rows[i]);
+                double v = MISSING;
+                TColumnRead& f = found[k];
+                if (!raw.empty()) {
+                    if (f.first < 0) f.first = static_cast<int>(i);
+                    f.last = static_cast<int>(i);
+                    switch (readNumber(raw, text, v)) {
+                        case CellValue::Number:
+                            ++f.numbers;
+                            break;
+                        case CellValue::Invalid:
+                            if (f.invalid < 0) f.invalid = static_cast<int>(i);
+                            break;
+                        case CellValue::Missing:
+                            break;
+                    }
                 }
+                dest[i * rowstep + k * colstep] = v;
             }
-            dest[i * rowstep + k * colstep] = v;
+    };
+    constexpr std::size_t run = 8192;
+    const std::size_t runs = (rows.size() + run - 1) / run;
+    if (runs < 2 || rows.size() * cols.size() < 200000) {
+        std::vector<TColumnRead> found;
+        readrows(0, rows.size(), found);
+        return found;
+    }
+    std::vector<std::vector<TColumnRead>> parts(runs);
+    parallelfor(static_cast<int>(runs), [&](int r) {
+        const std::size_t i0 = static_cast<std::size_t>(r) * run;
+        readrows(i0, std::min(rows.size(), i0 + run), parts[static_cast<std::size_t>(r)]);
+    });
+    std::vector<TColumnRead> found(cols.size());
+    for (const std::vector<TColumnRead>& part : parts)
+        for (std::size_t k = 0; k < cols.size(); ++k) {
+            TColumnRead& f = found[k];
+            const TColumnRead& p = part[k];
+            if (f.first < 0) f.first = p.first;
+            if (p.last >= 0) f.last = p.last;
+            f.numbers += p.numbers;
+            if (f.invalid < 0) f.invalid = p.invalid;
         }
     return found;
 }

@@ -5,7 +5,9 @@
 //   window computes them) of 2000 and 4000 points in 5 dimensions;
 //   Ward's method of 2000 points;
 //   Bray-Curtis distances of 4000 samples x 100 taxa;
-//   NMDS of the dune meadow data (Bray-Curtis, 2 axes).
+//   NMDS of the dune meadow data (Bray-Curtis, 2 axes);
+//   NMDS of 600 samples x 40 taxa (Bray-Curtis, 2 axes), a table of the
+//   size that once froze the program for minutes.
 //
 // `bench_multivariate --write-inputs DIR` writes the inputs as CSV files
 // (no header, comma-separated) into DIR and exits; any other arguments go
@@ -184,6 +186,23 @@ void BM_NmdsDune(benchmark::State& state) {
 }
 BENCHMARK(BM_NmdsDune)->Unit(benchmark::kMillisecond);
 
+constexpr int nmdsRows = 600, nmdsTaxa = 40;
+TarrayDD nmdsdata() { return counts(nmdsRows, nmdsTaxa, 600); }
+
+// What the window computes: the Bray-Curtis matrix and the eleven runs.
+void BM_Nmds600(benchmark::State& state) {
+    const TarrayDD data = nmdsdata();
+    const TarrayDD env;
+    for (auto _ : state) {
+        TarrayDD d;
+        int err = 0;
+        stelk::indexmatrix(data, d, nmdsRows, nmdsTaxa, stelk::DistIndex::BrayCurtis, stelk::DistForm::Distance, err);
+        const stelk::NmdsResult r = stelk::computeNmds(d, nmdsRows, 2, data, nmdsTaxa, env, 0);
+        benchmark::DoNotOptimize(r.beststress);
+    }
+}
+BENCHMARK(BM_Nmds600)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void writecsv(const std::string& path, const TarrayDD& a, int n, int m) {
     peerinputs::writecsv(path, n, m, [&](int i, int j) { return a(i, j); });
 }
@@ -198,6 +217,7 @@ void writeinputs(const std::string& dir) {
     writecsv(dir + "/linkage4000.csv", linkagedata(4000), 4000, linkageVars);
     writecsv(dir + "/bray.csv", braydata(), brayRows, brayTaxa);
     writecsv(dir + "/dune.csv", dunedata(), 20, 30);
+    writecsv(dir + "/nmds600.csv", nmdsdata(), nmdsRows, nmdsTaxa);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Speed of the dense matrix routines on sizes the analysis windows meet:
 // symmetric eigenanalysis of a 500 x 500 matrix (PCA of 500 variables,
 // principal coordinates of 500 objects) and the SVD of a 2000 x 200 matrix
-// (correspondence analysis, PCA through the data matrix). compare_peers.py
+// (correspondence analysis, PCA through the data matrix); the Jacobi method
+// on 600 x 600 (the start of NMDS on 600 objects). compare_peers.py
 // times NumPy on the same matrices.
 #include <benchmark/benchmark.h>
 
@@ -47,6 +48,22 @@ void BM_eigensym(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_eigensym)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The Jacobi method on a matrix of principal coordinates (the NMDS start of
+// 600 objects).
+void BM_jacobieigen(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const TarrayDD a0 = randomSymmetric(n, 42);
+    TarrayDD v(n + 1, n + 1);
+    TarrayD d(n + 1);
+    for (auto _ : state) {
+        TarrayDD a = a0;
+        std::int32_t nrot = 0;
+        jacobieigen(a, n, d, v, nrot);
+        benchmark::DoNotOptimize(d.data());
+    }
+}
+BENCHMARK(BM_jacobieigen)->Arg(600)->Unit(benchmark::kMillisecond);
 
 void BM_svd(benchmark::State& state) {
     const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));

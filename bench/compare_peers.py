@@ -22,8 +22,12 @@ Peers:
   with one thread where Debian's libopenblas0-pthread is installed (loaded
   for the peer alone), else on the BLAS NumPy has; the output names it;
 - Fisher and Shapiro-Wilk: R fisher.test and shapiro.test;
-- PERMANOVA: vegan::adonis2 in R (scikit-bio, the usual Python peer, is not
-  installed here); adonis2 is slow at 1600 rows, so it is timed once a round.
+- PERMANOVA: scikit-bio's permanova on a DistanceMatrix made from the same
+  Euclidean distances (pdist), and vegan::adonis2 in R; adonis2 is slow at
+  1600 rows, so it is timed once a round;
+- NMDS of 600 rows: vegan::metaMDS with the same Bray-Curtis distances
+  (autotransform off, its default single core), timed once a round; this
+  row's target is a time of its own (a few seconds), the ratio is shown.
 """
 
 import json
@@ -39,7 +43,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_DIR = os.path.join(HERE, "..", "build", "bench", "bench")
 OPENBLAS = "/usr/lib/x86_64-linux-gnu/openblas-pthread"
 
-# (label, our program, our benchmark, peer, the peer's key below, target ratio)
+# (label, our program, our benchmark, peer, the peer's key below, target: a ratio, or a time such as "3 s")
 ROWS = [
     ("open a 100,000 x 20 native file", "bench_files", "BM_OpenNative/iterations:5", "fread", "fread", 2.0),
     ("sort 100,000 rows by a column", "bench_grid", "BM_Sort100000ByOneColumn/iterations:5",
@@ -52,14 +56,18 @@ ROWS = [
      "R fisher.test", "fisherUneven", 1.0),
     ("Shapiro-Wilk, n = 5000", "bench_univariate", "BM_ShapiroWilk5000", "R shapiro.test", "shapiro", 1.0),
     ("PERMANOVA, 1600 rows, 999 permutations", "bench_multivariate", "BM_Permanova1600/threads:0",
+     "scikit-bio permanova", "skbio", 1 / 3),
+    ("PERMANOVA, 1600 rows, 999 permutations", "bench_multivariate", "BM_Permanova1600/threads:0",
      "vegan::adonis2", "adonis2", 1.0),
     ("average linkage, 2000 points", "bench_multivariate", "BM_AverageLinkage/2000", "scipy linkage",
      "average2000", 1.0),
     ("average linkage, 4000 points", "bench_multivariate", "BM_AverageLinkage/4000", "scipy linkage",
      "average4000", 1.0),
     ("Ward's method, 2000 points", "bench_multivariate", "BM_Ward/2000", "scipy linkage", "ward2000", 1.0),
-    ("Bray-Curtis, 4000 x 100", "bench_multivariate", "BM_BrayCurtis4000", "scipy pdist", "bray", 1.0),
+    ("Bray-Curtis, 4000 x 100", "bench_multivariate", "BM_BrayCurtis4000", "scipy pdist", "bray", 0.5),
     ("NMDS dune, k = 2", "bench_multivariate", "BM_NmdsDune", "vegan::metaMDS", "metamds", 1.0),
+    ("NMDS 600 x 40, Bray-Curtis, k = 2", "bench_multivariate", "BM_Nmds600/iterations:3", "vegan::metaMDS",
+     "metamds600", "3 s"),
 ]
 
 # The timing both Python peers use: the median of reps runs after one warm-up.
@@ -90,6 +98,16 @@ out = {
 if pandas:
     import pandas as pd
     out["fread"] = timed(lambda: pd.read_csv(d + "/big.dat", sep="\t", skiprows=2, header=None, engine="c"))
+try:
+    from scipy.spatial.distance import squareform
+    from skbio import DistanceMatrix
+    from skbio.stats.distance import permanova
+except ImportError:
+    pass
+else:
+    px = np.loadtxt(d + "/permanova.csv", delimiter=",")
+    pg = np.loadtxt(d + "/permanova_groups.csv").astype(int)
+    out["skbio"] = timed(lambda: permanova(DistanceMatrix(squareform(pdist(px))), pg, permutations=999))
 print(json.dumps(out))
 """
 
@@ -119,6 +137,9 @@ x <- as.matrix(read.csv(file.path(d, "permanova.csv"), header = FALSE))
 g <- factor(scan(file.path(d, "permanova_groups.csv"), quiet = TRUE))
 out$metamds <- timed(function() metaMDS(dune, k = 2, trace = 0))
 out$adonis2 <- system.time(adonis2(x ~ g, method = "euclidean", permutations = 999))[["elapsed"]]
+x600 <- as.matrix(read.csv(file.path(d, "nmds600.csv"), header = FALSE))
+out$metamds600 <- system.time(metaMDS(x600, distance = "bray", k = 2, trace = 0,
+                                      autotransform = FALSE))[["elapsed"]]
 dt <- suppressWarnings(suppressMessages(requireNamespace("data.table", quietly = TRUE)))
 big <- file.path(d, "big.dat")
 if (dt) {
@@ -240,7 +261,8 @@ def main():
                                         if fread_in_r else
                                         "pandas read_csv with the C engine (R's data.table is not installed)"))
     print("NumPy's BLAS: %s, OPENBLAS_NUM_THREADS=1" % notes.get("blas", "not measured"))
-    print("PERMANOVA's peer is vegan::adonis2 in R (timed once a round): scikit-bio is not installed here.")
+    if not any("skbio" in r for r in rounds_peers):
+        print("scikit-bio is not installed here: PERMANOVA is compared with vegan::adonis2 alone.")
     for m in missing:
         print("missing peer: " + m)
     print()
@@ -253,8 +275,14 @@ def main():
         if key == "fread" and not fread_in_r:
             peer = "pandas read_csv"
         ratio = mine / theirs
-        print("| %s | %.3g ms | %s | %.3g ms | %.2f | %s %g%s |" %
-              (label, mine * 1e3, peer, theirs * 1e3, ratio, "at most", target, "" if ratio <= target else ", not met"))
+        if isinstance(target, str):  # a time of its own
+            met = mine <= float(target.split()[0])
+            goal = "within " + target
+        else:
+            met = ratio <= target
+            goal = "ratio at most %.3g" % target
+        print("| %s | %.3g ms | %s | %.3g ms | %.2f | %s%s |" %
+              (label, mine * 1e3, peer, theirs * 1e3, ratio, goal, "" if met else ", not met"))
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@
 #include "forms/backgroundTask.h"
 #include "graph/grpaintbox.h"
 #include "platform/dialogs.h"
+#include "platform/errortext.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
 #include "platform/viewport3d.h"
@@ -164,7 +165,8 @@ bool TanalysisForm::runbusy(const std::function<void(const BusyProgress&)>& work
         return true;
     } catch (const ComputationStopped&) {
     } catch (const std::exception& e) {
-        if (*e.what()) showError(QString::fromUtf8(e.what()));
+        const QString text = errortext(e);
+        if (!text.isEmpty()) showError(text);
     }
     return false;
 }

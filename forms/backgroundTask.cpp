@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/errortext.h"
 #include "platform/eventloop.h"
 
 namespace stelk {
@@ -20,7 +21,7 @@ void runbackground(QObject* context, std::function<void()> work, std::function<v
         try {
             work();
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            error = errortext(e);
             if (error.isEmpty()) error = "The computation failed.";
         } catch (...) {
             error = "The computation failed.";

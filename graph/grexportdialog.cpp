@@ -17,6 +17,7 @@
 #include "graph/graphprefUnit.h"
 #include "graph/grformat.h"
 #include "platform/dialogs.h"
+#include "platform/errortext.h"
 
 namespace stelk {
 
@@ -83,7 +84,7 @@ bool exportguarded(grcontext& g, const QString& filename, graphfiletype type) {
     try {
         return exportgraphfile(g, filename, type);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(errortext(e));
         return false;
     }
 }

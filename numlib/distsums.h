@@ -30,6 +30,10 @@ public:
     // result may differ from a single running sum in the last bits; sums of
     // whole or half ranks are exact either way.
     void withinsums(const TarrayI& labels, int groups, std::vector<double>& sums) const;
+    // The same for sets labellings at once, sums[t] for labels[t], each to the
+    // last bit what withinsums gives it alone; the triangle is read once for
+    // all of them, a row at a time, instead of once for each.
+    void withinsums(const TarrayI* const* labels, int sets, int groups, std::vector<double>* sums) const;
     // The sum of the entries whose two rows carry equal labels (any codes),
     // row after row.
     double within(const TarrayI& labels) const;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "linkernels.h"
+#include "parallel.h"
 
 namespace stelk {
 
@@ -144,7 +145,36 @@ bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& 
         for (std::int32_t j = 1; j < i; ++j) std::swap(row(i)[j], row(j)[i]);
     for (std::int32_t i = 2; i <= n; ++i) e[i - 1] = e[i];
     e[n] = 0;
-
+    // The rotations are found from d and e alone, never from the rows, so
+    // they are recorded in their order and applied to the rows afterwards.
+    // Every element of a row gets the same arithmetic wherever the rows are
+    // cut, so slices of the columns go to all cores, each slice taking every
+    // rotation in turn while its part of the rows stays in the cache.
+    std::vector<linkernels::RowRotation> rotations;
+    auto applyrotations = [&] {
+        const auto len = static_cast<std::size_t>(n);
+        const std::size_t width = linkernels::rotationslice;
+        const int whole = static_cast<int>(len / width);
+        auto slice = [&](int k) {
+            if (k < whole) {
+                linkernels::rotateqlslice(A + 1, ld, rotations.data(), rotations.size(), static_cast<std::size_t>(k) * width);
+                return;
+            }
+            const std::size_t k0 = static_cast<std::size_t>(whole) * width;
+            for (const linkernels::RowRotation& q : rotations)
+                linkernels::rotateql(row(q.i) + 1 + k0, row(q.i + 1) + 1 + k0, len - k0, q.c, q.s);
+        };
+        const int slices = whole + (len % width != 0 ? 1 : 0);
+        // Below some 200,000 element rotations waking the cores costs more
+        // than it saves.
+        if (rotations.size() * len < 200000)
+            for (int k = 0; k < slices; ++k) slice(k);
+        else
+            parallelfor(slices, slice);
+        rotations.clear();
+    };
+    // A long record is applied on the way (a million rotations, 24 MB).
+    constexpr std::size_t recorded = std::size_t(1) << 20;
     for (std::int32_t l = 1; l <= n; ++l) {
         iter = 0;
         for (;;) {
@@ -155,6 +185,7 @@ bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& 
             }
             if (m == l) break;
             if (iter == 100000) {
+                applyrotations();
                 if (!quiet) nlmessage("Eigenanalysis did not converge");
                 return false;
             }
@@ -182,7 +213,8 @@ bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& 
                 p = s * r;
                 d[i + 1] = g + p;
                 g = c * r - b;
-                linkernels::rotateql(row(i) + 1, row(i + 1) + 1, static_cast<std::size_t>(n), c, s);
+                rotations.push_back({i, c, s});
+                if (rotations.size() == recorded) applyrotations();
             }
             if (restarted) continue;
             d[l] -= p;
@@ -190,6 +222,7 @@ bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& 
             e[m] = 0;
         }
     }
+    applyrotations();
     return true;
 }
 
@@ -228,6 +261,20 @@ void eigensym(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t
     }
 }
 
+namespace {
+
+// The rotation of the Jacobi method on elements lo..hi of two rows that do
+// not overlap, which lets the compiler take several elements at a time.
+void rotaterows(double* __restrict x, double* __restrict y, std::int32_t lo, std::int32_t hi, double s, double tau) {
+    for (std::int32_t j = lo; j <= hi; ++j) {
+        const double gx = x[j], hy = y[j];
+        x[j] = gx - s * (hy + gx * tau);
+        y[j] = hy + s * (gx - hy * tau);
+    }
+}
+
+}  // namespace
+
 void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t& nrot,
                  const NlProgress& progress) {
     if (n < 1) {
@@ -241,16 +288,29 @@ void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int3
     // A 1 x 1 matrix, and a matrix whose entries are all equal, need no
     // special case: the sweeps below handle them like any other.
     double* A = a.data();
-    double* V = v.data();
-    const std::size_t la = a.rowlength(), lv = v.rowlength();
+    const std::size_t la = a.rowlength();
     auto at = [&](std::int32_t i, std::int32_t j) -> double& { return A[i * la + j]; };
-    auto vt = [&](std::int32_t i, std::int32_t j) -> double& { return V[i * lv + j]; };
     double* D = d.data();
+    // The eigenvectors are kept as the rows of W (W[p][j] = v[j][p]) while
+    // the sweeps run, so that a rotation runs along two rows of memory
+    // instead of down two columns; each element gets the same arithmetic,
+    // so v comes out the same to the last bit. Every way out hands W to v.
+    std::vector<double> W(n1 * n1, 0.0);
+    auto wt = [&](std::int32_t p, std::int32_t j) { return W.data() + p * n1 + j; };
+    struct ToV {
+        const std::vector<double>& W;
+        TarrayDD& v;
+        std::int32_t n;
+        std::size_t n1;
+        ~ToV() {
+            for (std::int32_t j = 1; j <= n; ++j)
+                for (std::int32_t p = 1; p <= n; ++p) v[j][p] = W[p * n1 + j];
+        }
+    } tov{W, v, n, n1};
 
     std::vector<double> b(n1), z(n1, 0.0);
     for (std::int32_t p = 1; p <= n; ++p) {
-        for (std::int32_t q = 1; q <= n; ++q) vt(p, q) = 0;
-        vt(p, p) = 1;
+        *wt(p, p) = 1;
         b[p] = D[p] = at(p, p);
     }
     nrot = 0;
@@ -294,8 +354,8 @@ void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int3
                     };
                     for (std::int32_t j = 1; j < p; ++j) rot(at(j, p), at(j, q));
                     for (std::int32_t j = p + 1; j < q; ++j) rot(at(p, j), at(j, q));
-                    for (std::int32_t j = q + 1; j <= n; ++j) rot(at(p, j), at(q, j));
-                    for (std::int32_t j = 1; j <= n; ++j) rot(vt(j, p), vt(j, q));
+                    rotaterows(&at(p, 0), &at(q, 0), q + 1, n, s, tau);
+                    rotaterows(wt(p, 0), wt(q, 0), 1, n, s, tau);
                     ++nrot;
                 }
             }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace stelk::linkernels {
 
@@ -23,6 +24,19 @@ void rotate(double* __restrict x, double* __restrict z, std::size_t n, double c,
 // The rotation of the QL step: with f = z[k], z[k] <- s x[k] + c f and
 // x[k] <- c x[k] - s f.
 void rotateql(double* __restrict x, double* __restrict z, std::size_t n, double c, double s);
+
+// One rotation of a QL step: rotateql on rows i and i + 1.
+struct RowRotation {
+    std::int32_t i;
+    double c, s;
+};
+// The columns k0..k0 + 31 of the rotations rs[0..count-1], in order, of the
+// rows of the matrix at base (row r at base + r ld): each element gets the
+// arithmetic of rotateql. A rotation of rows i - 1 and i right after one
+// of rows i and i + 1 takes row i from a register, as a QL step's
+// rotations follow each other.
+constexpr std::size_t rotationslice = 32;
+void rotateqlslice(double* base, std::size_t ld, const RowRotation* rs, std::size_t count, std::size_t k0);
 
 // y[k] <- y[k] + alpha x[k].
 void axpy(double alpha, const double* __restrict x, double* __restrict y, std::size_t n);

@@ -81,8 +81,20 @@ long long permutationcount(int count, double observed, const std::function<doubl
 void permutationbatches(int count, int width, const std::function<void(int i, int slot)>& draw,
                         const std::function<void(int slot)>& evaluate,
                         const std::function<void(int i, int slot)>& consume, const PermutationPace& pace) {
+    permutationbatches(count, width, 1, draw, [&](int first, int) { evaluate(first); }, consume, pace);
+}
+
+void permutationbatches(int count, int width, int group, const std::function<void(int i, int slot)>& draw,
+                        const std::function<void(int first, int n)>& evaluate,
+                        const std::function<void(int i, int slot)>& consume, const PermutationPace& pace) {
     if (count <= 0) return;
     width = std::clamp(width, 1, permutationbatch);
+    group = std::clamp(group, 1, width);
+    // The groups of a batch of n slots, each evaluated on one core.
+    auto groups = [&](int n) { return (n + group - 1) / group; };
+    auto evaluategroup = [&](int n) {
+        return [&evaluate, n, group](int g) { evaluate(g * group, std::min(group, n - g * group)); };
+    };
     const bool paced = pace.yield && pace.step > 0;
     auto due = [&](int i) { return ((i + pace.offset) % pace.step + pace.step) % pace.step == 0; };
     // The first batch is a single permutation, timed, so that a costly
@@ -105,14 +117,15 @@ void permutationbatches(int count, int width, const std::function<void(int i, in
         }
         if (i == 1) {
             const auto start = std::chrono::steady_clock::now();
-            evaluate(0);
+            evaluate(0, 1);
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             parallel = parallelthreads() > 1 && took.count() * width > parallelbatchseconds;
             size = width;
         } else if (parallel) {
-            parallelfor(n, evaluate);
+            parallelfor(groups(n), evaluategroup(n));
         } else {
-            for (int k = 0; k < n; ++k) evaluate(k);
+            const auto each = evaluategroup(n);
+            for (int g = 0; g < groups(n); ++g) each(g);
         }
         for (int k = 0; k < n; ++k) consume(i + k, k);
         i = end + 1;

@@ -85,6 +85,12 @@ inline constexpr int permutationbatch = 256;
 void permutationbatches(int count, int width, const std::function<void(int i, int slot)>& draw,
                         const std::function<void(int slot)>& evaluate,
                         const std::function<void(int i, int slot)>& consume, const PermutationPace& pace = {});
+// The same with the statistics evaluated `group` slots at a time on one core:
+// evaluate(first, n) for the slots first..first+n-1, for a statistic that
+// reads a large table and can read it once for several permutations.
+void permutationbatches(int count, int width, int group, const std::function<void(int i, int slot)>& draw,
+                        const std::function<void(int first, int n)>& evaluate,
+                        const std::function<void(int i, int slot)>& consume, const PermutationPace& pace = {});
 
 // The common case: `labels` (any copyable state) is shuffled in place by
 // shuffle(labels), continuing from the previous permutation, and
@@ -105,6 +111,33 @@ void permutationstatistics(int count, Labels& labels, Shuffle shuffle, Statistic
         },
         [&](int s) { values[static_cast<std::size_t>(s)] = statistic(drawn[static_cast<std::size_t>(s)]); },
         [&](int i, int s) { use(i, values[static_cast<std::size_t>(s)]); }, pace);
+}
+
+// The number of permutations whose statistics are at least `observed`, for
+// statistics evaluated `group` permutations at a time:
+// statistics(labels, n, values) sets values[t] to the statistic of
+// *labels[t], t = 0..n-1.
+template <class Labels, class Shuffle, class Statistics>
+long long permutationcountgrouped(int count, int group, double observed, Labels& labels, Shuffle shuffle,
+                                  Statistics statistics, const PermutationPace& pace = {}) {
+    if (count <= 0) return 0;
+    const int width = count < permutationbatch ? count : permutationbatch;
+    std::vector<Labels> drawn(static_cast<std::size_t>(width), labels);
+    std::vector<double> values(static_cast<std::size_t>(width), 0.0);
+    long long c = 0;
+    permutationbatches(
+        count, width, group,
+        [&](int, int s) {
+            shuffle(labels);
+            drawn[static_cast<std::size_t>(s)] = labels;
+        },
+        [&](int first, int n) {
+            std::vector<const Labels*> sets(static_cast<std::size_t>(n));
+            for (int t = 0; t < n; ++t) sets[static_cast<std::size_t>(t)] = &drawn[static_cast<std::size_t>(first + t)];
+            statistics(sets.data(), n, values.data() + first);
+        },
+        [&](int, int s) { c += atleast(values[static_cast<std::size_t>(s)], observed) ? 1 : 0; }, pace);
+    return c;
 }
 
 // The number of permutations whose statistic is at least `observed`.

@@ -39,12 +39,13 @@ StreamState state;
 // tasks do not switch threads at every draw.
 //
 // A waiter does not go to sleep at once: on a busy machine a thread put to
-// sleep can take milliseconds to run again once woken, far longer than the
-// turn it waits for. It spins briefly, then keeps checking while it gives
-// its processor away (the holder may be the thread it took it from), and
-// sleeps until its turn only after kSpin.
+// sleep can take milliseconds to run again once woken (on a virtual machine
+// tens of them were measured), far longer than the turn it waits for. It
+// spins briefly, then keeps checking while it gives its processor away (the
+// holder may be the thread it took it from), and sleeps until its turn only
+// after kSpin, which outlasts a holder's short stall.
 constexpr int kTurnDraws = 1024;
-constexpr auto kSpin = std::chrono::milliseconds(2);
+constexpr auto kSpin = std::chrono::milliseconds(20);
 
 class StreamGuard {
 public:

@@ -1,10 +1,10 @@
 #include "application.h"
 
 #include <exception>
-#include <new>
 
 #include "numlib/cpustate.h"
 #include "platform/dialogs.h"
+#include "platform/errortext.h"
 
 namespace stelk {
 
@@ -19,10 +19,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     cleanvectorstate();
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::bad_alloc&) {
-        showError("Not enough memory for this command.");
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(errortext(e));
     } catch (...) {
         showError("An unexpected error occurred.");
     }

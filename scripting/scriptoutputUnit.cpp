@@ -29,6 +29,7 @@
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
+#include "platform/errortext.h"
 #include "platform/eventloop.h"
 #include "platform/scriptvalue.h"
 
@@ -247,7 +248,7 @@ void TscriptoutputForm::savegraphic(const QString& name) {
         try {
             exportgraphfile(*grc, name, type);
         } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()));
+            showError(errortext(e));
         }
         PaintBox1->update();
         return;

@@ -25,6 +25,7 @@
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
+#include "platform/errortext.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
 
@@ -280,7 +281,7 @@ void TanosimForm::compute() {
         result_ = std::move(r);
         computed = true;
     } catch (const std::exception& e) {
-        showError(e.what());
+        showError(errortext(e));
     }
     recomputeButton->setEnabled(true);
     setBusy(false);

@@ -12,6 +12,7 @@
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
+#include "platform/errortext.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -196,7 +197,7 @@ void TmantelForm::compute() {
         const MantelTestResult r = manteltest(b1, b2, M3 > 0 ? &b3 : nullptr, n, nNumber->value());
         TMSFNCHTMLText1->setReport(mantelreport(r, M3 > 0, nNumber->value(), resultformat()));
     } catch (const std::exception& e) {
-        showError(e.what());
+        showError(errortext(e));
     }
 }
 

@@ -42,15 +42,30 @@ public:
         const int groups = static_cast<int>(groupn.length()) - 1;
         std::vector<double> within;
         d2_.withinsums(group, groups, within);
+        return sums(within, groupn, k);
+    }
+    // The same for n labellings at once, the matrix read once for all.
+    void operator()(const TarrayI* const* labels, int n, const TarrayI& groupn, int k, PermanovaSS* out) const {
+        const int groups = static_cast<int>(groupn.length()) - 1;
+        std::vector<std::vector<double>> within(static_cast<std::size_t>(n));
+        d2_.withinsums(labels, n, groups, within.data());
+        for (int t = 0; t < n; ++t) out[t] = sums(within[static_cast<std::size_t>(t)], groupn, k);
+    }
+
+    // Permutations evaluated together by one core: the labels of eight
+    // permutations and a row of the matrix stay in the fast caches.
+    static constexpr int group = 8;
+
+private:
+    PermanovaSS sums(const std::vector<double>& within, const TarrayI& groupn, int k) const {
         PermanovaSS s;
-        for (int g = 1; g <= groups; ++g)
-            if (within[g] != 0) s.ssw += within[g] / groupn[g];
+        for (std::size_t g = 1; g < within.size(); ++g)
+            if (within[g] != 0) s.ssw += within[g] / groupn[static_cast<int>(g)];
         s.sst = total_ / m_;
         if (repmeas_) s.ssbsub = s.sst - subject_ / k;
         return s;
     }
 
-private:
     LowerTriangle d2_;
     int m_;
     bool repmeas_;
@@ -117,15 +132,19 @@ PermanovaResult permanovaoverall(const PermanovaInput& in, const PercentProgress
         }
     TarrayI group = in.groups;
     const int count = in.permutations;
-    const long long c = permutationcount(
-        count, r.F, group,
+    const long long c = permutationcountgrouped(
+        count, PermanovaMatrix::group, r.F, group,
         [&](TarrayI& labels) {
             if (in.repmeas)
                 for (const auto& pos : subjects) shufflepositions(labels, pos);
             else
                 shufflelabels(labels, M);
         },
-        [&](const TarrayI& labels) { return fstat(matrix(labels, groupn, pg)); },
+        [&](const TarrayI* const* labels, int n, double* values) {
+            std::vector<PermanovaSS> s(static_cast<std::size_t>(n));
+            matrix(labels, n, groupn, pg, s.data());
+            for (int t = 0; t < n; ++t) values[t] = fstat(s[static_cast<std::size_t>(t)]);
+        },
         {[&](int i) {
              if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
          }});
@@ -167,15 +186,19 @@ void permanovapairs(const PermanovaInput& in, PermanovaResult& r, const PercentP
             }
             const double F = fstat(obs);
             const long long base = counter;
-            const long long c = permutationcount(
-                count, F, codes,
+            const long long c = permutationcountgrouped(
+                count, PermanovaMatrix::group, F, codes,
                 [&](TarrayI& labels) {
                     if (in.repmeas)
                         for (int j = 1; j <= a; ++j) shufflepositions(labels, {j, a + j});
                     else
                         exchangelabels(labels, n, n);
                 },
-                [&](const TarrayI& labels) { return fstat(matrix(labels, groupn, 2)); },
+                [&](const TarrayI* const* labels, int m, double* values) {
+                    std::vector<PermanovaSS> s(static_cast<std::size_t>(m));
+                    matrix(labels, m, groupn, 2, s.data());
+                    for (int t = 0; t < m; ++t) values[t] = fstat(s[static_cast<std::size_t>(t)]);
+                },
                 {[&](int i) {
                      if (progress) progress(static_cast<int>((base + i) / total * 100));
                  }});

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "numlib/eigen.h"
@@ -10,6 +13,7 @@
 #include "numlib/nlmessage.h"
 #include "numlib/ordination.h"
 #include "numlib/parallel.h"
+#include "numlib/radixsort.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
 
@@ -156,13 +160,10 @@ void spsortcore(double* x, int NN, int* IPERM, int KFLAG) {
     }
 }
 
-// The ranking of the pair distances x[1..n] into perm[1..n], as SPSORT
-// (KFLAG 1) gives it. Between two iterations the points move little, so
-// the previous ranking, left in perm, is nearly in order and straight
-// insertion from it takes few steps. Without ties the ascending order is
-// unique and that is SPSORT's; when two distances are equal (or undefined)
-// SPSORT itself decides their order.
-void rankpairs(double* x, int n, int* perm) {
+// Straight insertion of perm[1..n] into the ascending order of x[perm[.]],
+// equal values left as they stand. Gives up (false, perm still a
+// permutation) once it has moved elements more than budget places in all.
+bool insertionrank(const double* x, int n, int* perm, long long budget) {
     for (int i = 2; i <= n; ++i) {
         const int v = perm[i];
         const double key = x[v];
@@ -172,6 +173,121 @@ void rankpairs(double* x, int n, int* perm) {
             --k;
         }
         perm[k + 1] = v;
+        budget -= i - 1 - k;
+        if (budget < 0) return false;
+    }
+    return true;
+}
+
+// Working storage of the ranking, kept from one iteration to the next.
+struct RankScratch {
+    std::vector<std::uint64_t> keyed, spare;
+    std::vector<std::size_t> count;
+    std::vector<double> sorted;  // the distances in the order of the ranking
+    // The last iterations ranked afresh: straight insertion is tried again
+    // only now and then.
+    bool fresh = false;
+    int sincetried = 0;
+};
+
+// The ranking of the pair distances x[1..n] into perm[1..n], as SPSORT
+// (KFLAG 1) gives it. Without ties the ascending order is unique and that is
+// SPSORT's, however it is found; when two distances are equal (or undefined)
+// SPSORT itself decides their order. Between two iterations of a small
+// table the points move little, so the previous ranking, left in perm, is
+// nearly in order and straight insertion from it takes few steps. On a
+// large table (and from a random start) the points jump by more than their
+// spread and the ranking is new every iteration, where straight insertion
+// would cost the square of the number of pairs: it gives up after a few
+// moves per pair, and the pairs are ranked afresh by a radix sort of the
+// distances scaled to 22 bits, which leaves only distances within some
+// millionths of the largest of each other for straight insertion to order.
+void rankpairs(double* x, int n, int* perm, RankScratch& w) {
+    const long long budget = 4LL * n;
+    // After fresh rankings, straight insertion is tried again every 16th
+    // iteration, with a move a pair: enough for a ranking that has settled.
+    if (!w.fresh || ++w.sincetried == 16) {
+        w.fresh = !insertionrank(x, n, perm, w.fresh ? n : budget);
+        w.sincetried = 0;
+    }
+    if (w.fresh) {
+        std::vector<std::uint64_t>& keyed = w.keyed;
+        keyed.resize(static_cast<std::size_t>(n));
+        w.spare.resize(keyed.size());
+        // Distances are never negative; SPSORT decides where a NaN goes.
+        // (Four running maxima, so that the comparisons need not wait for
+        // each other; a NaN makes its sum a NaN.)
+        double top[4] = {0, 0, 0, 0}, sum = 0;
+        int j = 1;
+        for (; j + 3 <= n; j += 4)
+            for (int k = 0; k < 4; ++k) {
+                top[k] = std::max(top[k], x[j + k]);
+                sum += x[j + k];
+            }
+        for (; j <= n; ++j) {
+            top[0] = std::max(top[0], x[j]);
+            sum += x[j];
+        }
+        const double largest = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
+        if (!(largest > 0) || !std::isfinite(largest) || !std::isfinite(sum)) {
+            spsortcore(x, n, perm, 1);
+            return;
+        }
+        // A key of 22 bits that grows with the distance (a product and its
+        // rounding never reverse an order), sorted by its two 11-bit digits.
+        constexpr int digits = 2, bins = 2048;
+        const double scale = (double(1 << 22) - 1) / largest;
+        for (int q = 1; q <= n; ++q) {
+            const auto key = std::min<std::uint64_t>(static_cast<std::uint64_t>(x[q] * scale), (1u << 22) - 1);
+            keyed[static_cast<std::size_t>(q) - 1] = key << 32 | std::uint64_t(q);
+        }
+        std::vector<std::size_t>& count = w.count;
+        count.assign(static_cast<std::size_t>(digits) * (bins + 1), 0);
+        for (const std::uint64_t e : keyed)
+            for (int d = 0; d < digits; ++d) ++count[d * (bins + 1) + ((e >> (32 + 11 * d)) & (bins - 1)) + 1];
+        for (int d = 0; d < digits; ++d) {
+            std::size_t* c = count.data() + d * (bins + 1);
+            if (std::any_of(c + 1, c + bins + 1, [&](std::size_t k) { return k == keyed.size(); })) continue;
+            for (int b = 1; b <= bins; ++b) c[b] += c[b - 1];
+            const int shift = 32 + 11 * d;
+            for (const std::uint64_t e : keyed) w.spare[c[(e >> shift) & (bins - 1)]++] = e;
+            keyed.swap(w.spare);
+        }
+        // Straight insertion finishes the order on a copy of the distances
+        // in rank order, which it then reads front to back, as does the
+        // search for ties.
+        std::vector<double>& xs = w.sorted;
+        xs.resize(static_cast<std::size_t>(n) + 1);
+        for (int l = 1; l <= n; ++l) {
+            const int q = static_cast<int>(keyed[static_cast<std::size_t>(l) - 1] & 0xFFFFFFFFu);
+            perm[l] = q;
+            xs[static_cast<std::size_t>(l)] = x[q];
+        }
+        double* s = xs.data();
+        long long left = budget;
+        for (int i = 2; i <= n; ++i) {
+            const int v = perm[i];
+            const double key = s[i];
+            int k = i - 1;
+            while (k >= 1 && s[k] > key) {
+                s[k + 1] = s[k];
+                perm[k + 1] = perm[k];
+                --k;
+            }
+            s[k + 1] = key;
+            perm[k + 1] = v;
+            left -= i - 1 - k;
+            if (left < 0) {
+                spsortcore(x, n, perm, 1);
+                return;
+            }
+        }
+        for (int i = 1; i < n; ++i)
+            if (!(s[i] < s[i + 1])) {
+                spsortcore(x, n, perm, 1);
+                return;
+            }
+        return;
     }
     for (int i = 1; i < n; ++i)
         if (!(x[perm[i]] < x[perm[i + 1]])) {
@@ -301,23 +417,26 @@ void NmdsEngine::mds(TarrayDD& rval) {
 int NmdsEngine::run(TarrayDD& rval, TarrayI& ranking, int& coincide, bool tell) const {
     const auto m1 = static_cast<std::size_t>(M) + 1;
     // The working storage of the run, made once: the copy R of the
-    // configuration, distances D and forces F (M x M, rows from 0), the pair
-    // distances and the ranking. The loops below read them without bounds
-    // checks; the sizes are fixed here.
+    // configuration, the pair distances and forces in pair order, the sums
+    // of the forces on each point, and the ranking. The loops below read them
+    // without bounds checks; the sizes are fixed here.
     (void)rval(static_cast<std::size_t>(p), static_cast<std::size_t>(M));
-    std::vector<double> R(static_cast<std::size_t>(p + 1) * m1), D(m1 * m1, 0.0), F(m1 * m1, 0.0);
-    TarrayD rbdwk(static_cast<std::size_t>(ntbnd) + 1);
+    const auto T1 = static_cast<std::size_t>(ntbnd) + 1;
+    std::vector<double> R(static_cast<std::size_t>(p + 1) * m1), A(static_cast<std::size_t>(p + 1) * m1);
+    std::vector<double> pairdist(T1), force(T1);
+    std::vector<int> rankof(T1);
+    RankScratch scratch;
     // The ranking starts from the last one (any permutation of the pairs
     // will do); a ranking that is none starts from the pairs in order.
-    bool permutation = ranking.length() == static_cast<std::size_t>(ntbnd) + 1;
-    std::vector<char> seen(static_cast<std::size_t>(ntbnd) + 1, 0);
+    bool permutation = ranking.length() == T1;
+    std::vector<char> seen(T1, 0);
     for (int l = 1; l <= ntbnd && permutation; ++l) {
         const int q = ranking.data()[l];
         permutation = q >= 1 && q <= ntbnd && !seen[q];
         if (permutation) seen[q] = 1;
     }
     if (!permutation) {
-        ranking = TarrayI(static_cast<std::size_t>(ntbnd) + 1);
+        ranking = TarrayI(T1);
         for (int l = 1; l <= ntbnd; ++l) ranking[l] = l;
     }
     const int* pi = nbdwk1.data();
@@ -325,12 +444,10 @@ int NmdsEngine::run(TarrayDD& rval, TarrayI& ranking, int& coincide, bool tell) 
     const int* lo = nbdrnklo.data();
     const int* hi = nbdrnkhi.data();
     int* rank = ranking.data();
-    double* pairdist = rbdwk.data();
     double* conf = rval.data();
     const std::size_t stride = rval.rowlength();
     auto Rk = [&](int k) { return R.data() + static_cast<std::size_t>(k) * m1; };
-    auto Di = [&](int i) { return D.data() + static_cast<std::size_t>(i) * m1; };
-    auto Fi = [&](int i) { return F.data() + static_cast<std::size_t>(i) * m1; };
+    auto Ak = [&](int k) { return A.data() + static_cast<std::size_t>(k) * m1; };
     const float mf = static_cast<float>(M);
     const float m3 = mf * mf * mf;  // single precision, as the step size has always been formed
     const double step = 1.0 / static_cast<double>(m3);
@@ -345,44 +462,49 @@ int NmdsEngine::run(TarrayDD& rval, TarrayI& ranking, int& coincide, bool tell) 
             if (tell) nlmessage("All points coincide");
         }
         for (int k = 1; k <= p; ++k) std::copy(conf + k * stride, conf + k * stride + m1, Rk(k));
-        // distcal: distances between the points.
-        for (int i = 1; i <= M; ++i) {
-            Di(i)[i] = 0;
-            for (int j = i + 1; j <= M; ++j) {
-                double s = 0;
-                for (int k = 1; k <= p; ++k) s += (Rk(k)[i] - Rk(k)[j]) * (Rk(k)[i] - Rk(k)[j]);
-                Di(i)[j] = Di(j)[i] = std::sqrt(s);
+        // distcal: distances between the points, pair by pair in pair order
+        // (the pairs run along the rows of the upper triangle).
+        for (int q = 1; q <= ntbnd; ++q) {
+            const int i = pi[q], j = pj[q];
+            double s = 0;
+            for (int k = 1; k <= p; ++k) s += (Rk(k)[i] - Rk(k)[j]) * (Rk(k)[i] - Rk(k)[j]);
+            pairdist[q] = std::sqrt(s);
+        }
+        rankpairs(pairdist.data(), ntbnd, rank, scratch);
+        // fcal: how far each pair's present rank lies outside its target
+        // block, pair by pair.
+        for (int l = 1; l <= ntbnd; ++l) rankof[rank[l]] = l;
+        for (int q = 1; q <= ntbnd; ++q) {
+            // lo - l below the block, hi - l above it, else 0 (lo <= hi),
+            // without a branch that the random ranks would mispredict.
+            const int l = rankof[q];
+            force[q] = std::max(lo[q] - l, 0) + std::min(hi[q] - l, 0);
+        }
+        // The pull of every other point j on point i, F (R_j - R_i) / D, summed
+        // over j = 1..M in order. Pair (i, j), i < j, gives point i its term
+        // and point j the term negated (exactly the term of the pair seen
+        // from j); taking the pairs row by row hands each point its terms in
+        // the order of j, so every sum is the sum of the loop over j. Every
+        // point moves from the copy R, so the order of points is immaterial.
+        std::fill(A.begin(), A.end(), 0.0);
+        for (int q = 1; q <= ntbnd; ++q) {
+            const double d = pairdist[q];
+            if (d == 0) continue;
+            const int i = pi[q], j = pj[q];
+            for (int k = 1; k <= p; ++k) {
+                const double term = force[q] * (Rk(k)[j] - Rk(k)[i]) / d;
+                Ak(k)[i] += term;
+                Ak(k)[j] += -term;
             }
         }
-        for (int q = 1; q <= ntbnd; ++q) pairdist[q] = Di(pi[q])[pj[q]];
-        rankpairs(pairdist, ntbnd, rank);
-        // fcal: how far each pair's present rank lies outside its target block.
-        for (int l = 1; l <= ntbnd; ++l) {
-            const int q = rank[l];
-            const int i = pi[q], j = pj[q];
-            double f = 0;
-            if (l < lo[q])
-                f = lo[q] - l;
-            else if (l > hi[q])
-                f = hi[q] - l;
-            Fi(i)[j] = Fi(j)[i] = f;
-        }
-        // Every point moves from the copy R, so the order of points is immaterial.
         double s = 0;
-        for (int i = 1; i <= M; ++i) {
-            const double* Drow = Di(i);
-            const double* Frow = Fi(i);
+        for (int i = 1; i <= M; ++i)
             for (int k = 1; k <= p; ++k) {
-                const double* Rrow = Rk(k);
-                const double ri = Rrow[i];
-                double sum = 0;
-                for (int j = 1; j <= M; ++j)
-                    if (j != i && Drow[j] != 0) sum += Frow[j] * (Rrow[j] - ri) / Drow[j];
-                const double g = -step * sum;
+                const double ri = Rk(k)[i];
+                const double g = -step * Ak(k)[i];
                 conf[k * stride + i] = ri + g;
                 s += g * g;
             }
-        }
         if (std::sqrt(s) / M < 0.00005) break;
     }
     return made;
@@ -440,27 +562,31 @@ NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, in
     res.beststress = 2147483647.0;
     res.shepvec1 = TarrayD(T1, 0.0);
     res.shepvec2 = TarrayD(T1, 0.0);
-    // The starts are drawn in run order; the runs are independent of each
-    // other, so they go to all cores, a round of as many runs as there are
-    // cores at a time, and each is the run it would be alone. The best is
-    // then chosen in run order (the earliest of equal stresses).
-    constexpr int runs = 11;
+    // The random starts are drawn in run order, here on one thread. The runs
+    // are independent of each other, so they go to all cores, each the run
+    // it would be alone; the first also finds its start, the principal
+    // coordinates (on a large table that takes as long as a run, and the
+    // random runs need not wait for it). The best is then chosen in run
+    // order (the earliest of equal stresses).
+    constexpr int runs = nmdsruns;
     std::vector<TarrayDD> conf(runs + 1);
     std::vector<TarrayI> ranking(runs + 1, engine.iperm);
     std::vector<int> coincide(runs + 1, 0);
-    for (int r = 1; r <= runs; ++r) engine.init(r == 1, conf[r]);
-    const int round = std::max(1, parallelthreads());
-    for (int first = 1; first <= runs; first += round) {
-        const int last = std::min(runs, first + round - 1);
-        for (int r = first; r <= last; ++r)
-            if (beforerun) beforerun(r);
-        parallelfor(last - first + 1, [&](int k) {
-            const int r = first + k;
-            engine.run(conf[r], ranking[r], coincide[r], false);
-        });
-        for (int r = first; r <= last; ++r)
-            for (int c = 0; c < coincide[r]; ++c) nlmessage("All points coincide");
-    }
+    for (int r = 2; r <= runs; ++r) engine.init(false, conf[r]);
+    std::mutex started;
+    int count = 0;
+    parallelfor(runs, [&](int k) {
+        const int r = k + 1;
+        if (beforerun) {
+            // In increasing order, whichever thread starts a run.
+            const std::lock_guard<std::mutex> lock(started);
+            beforerun(++count);
+        }
+        if (r == 1) engine.init(true, conf[1]);
+        engine.run(conf[r], ranking[r], coincide[r], false);
+    });
+    for (int r = 1; r <= runs; ++r)
+        for (int c = 0; c < coincide[r]; ++c) nlmessage("All points coincide");
     for (int r = 1; r <= runs; ++r) {
         const double stress = engine.stress(ranking[r]);
         if (stress < res.beststress) {

@@ -37,6 +37,9 @@ namespace stelk {
 // nothing is sorted). Equal values come out in this algorithm's order.
 void SPSORT(TarrayD& X, int N, TarrayI& IPERM, int KFLAG, int& IER, int startindex = 1);
 
+// The runs of a computation, and the most iterations a run makes.
+inline constexpr int nmdsruns = 11, nmdsmaxiterations = 500;
+
 // One engine over a dissimilarity matrix carr[1..M][1..M].
 class NmdsEngine {
 public:
@@ -53,7 +56,7 @@ public:
     TarrayI iperm;
     // Iterations made by the last run, and the most a run may make.
     int iterations = 0;
-    int maxiterations = 500;
+    int maxiterations = nmdsmaxiterations;
     // Called at the start of every iteration (a long computation checks
     // there whether it is to stop).
     std::function<void()> eachiteration;
@@ -100,8 +103,10 @@ struct NmdsResult {
 };
 
 // The eleven runs, principal axes and orientation on carr[1..M][1..M];
-// beforerun(r) is called before run r = 1..11, eachiteration at the start
-// of every iteration of a run. Y[1..M][1..n] are the data columns (for the
+// the runs go to all cores, and beforerun(r) is called as the r-th of them
+// starts (r = 1..11 in order, one call at a time, on the thread that runs
+// it), eachiteration at the start of every iteration of a run, on any
+// thread. Y[1..M][1..n] are the data columns (for the
 // column scores), env[1..M][1..envN] the environmental variables (envN may
 // be 0).
 NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, int n, const TarrayDD& env, int envN,

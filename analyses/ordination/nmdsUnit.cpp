@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -191,9 +192,12 @@ void TnmdsForm::recompute() {
     const int m = M;
     startbackground(
         [dist, data, env, out, m, p, n, envn](const BusyProgress& progress) {
-            *out = computeNmds(
-                *dist, m, p, *data, n, *env, envn, [&progress](int r) { progress(100 * (r - 1) / 11); },
-                [&progress] { progress(-1); });
+            // The runs go on side by side, so the bar follows the iterations
+            // of all of them together, out of the most they can make.
+            std::atomic<int> made{0};
+            *out = computeNmds(*dist, m, p, *data, n, *env, envn, {}, [&progress, &made] {
+                progress(static_cast<int>(100LL * ++made / (nmdsruns * nmdsmaxiterations)));
+            });
         },
         [this, dist, out, p, n, envn] {
             carr = std::move(*dist);

@@ -23,6 +23,7 @@
 #include "graph/grsymbols.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
+#include "platform/errortext.h"
 #include "platform/eventloop.h"
 
 namespace stelk {
@@ -225,7 +226,7 @@ void TconopForm::goButtonClick() {
             } catch (const ComputationStopped&) {
                 throw;
             } catch (const std::exception& e) {
-                *error = QString::fromUtf8(e.what());
+                *error = errortext(e);
             }
         },
         [this, job, error] {

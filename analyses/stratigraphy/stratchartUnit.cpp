@@ -27,6 +27,7 @@
 #include "graph/grexportdialog.h"
 #include "graph/grformat.h"
 #include "platform/dialogs.h"
+#include "platform/errortext.h"
 #include "platform/numtext.h"
 
 namespace stelk {
@@ -51,7 +52,7 @@ public:
         try {
             f_.redrawchart(rescale);
         } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()));
+            showError(errortext(e));
         }
     }
     Tchartbatch(const Tchartbatch&) = delete;
@@ -729,7 +730,7 @@ void TstratchartForm::exportchart(int format, const QString& filename) {
     try {
         redrawchart(false);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(errortext(e));
         drawn = false;
     }
     svgwrite = pdfwrite = false;
@@ -787,7 +788,7 @@ void TstratchartForm::readchartlines(const std::vector<std::string>& lines) {
             }
         }
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(errortext(e));
     }
     if (pendingrescale_) {
         rescaleboxes();

@@ -19,6 +19,7 @@
 #include "numlib/specfunc.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
+#include "platform/errortext.h"
 
 namespace stelk {
 
@@ -220,7 +221,7 @@ void TautoassocForm::compute() {
                 autoassoc(*data, out->cvec, out->pvec, nn, lags, e);
             } catch (const std::exception& e) {
                 // Kept for the finishing step, which always hides the indicator.
-                out->error = QString::fromUtf8(e.what());
+                out->error = errortext(e);
             }
         },
         [this, out] {

@@ -323,18 +323,22 @@ void literalrun(const NmdsEngine& e, TarrayDD& rval, TarrayI& ranking, int& iter
 }  // namespace
 
 TEST(NmdsEngine, RunsAreThoseOfTheLiteralLoop) {
-    // The engine ranks the distances from the previous ranking and calls
-    // SPSORT only when two distances are equal; its runs must be those of
-    // the loop that sorts from scratch every time, to the last digit. Points
-    // on a square grid give equal distances in every iteration.
+    // The engine ranks the distances from the previous ranking or by a radix
+    // sort, calls SPSORT only when two distances are equal, and sums the
+    // forces pair by pair; its runs must be those of the loop that sorts
+    // from scratch every time, to the last digit. Points on a square grid
+    // give equal distances in every iteration.
     TarrayDD grid(17, 3, 0.0);
     for (int i = 1; i <= 16; ++i) {
         grid[i][1] = (i - 1) % 4;
         grid[i][2] = (i - 1) / 4;
     }
+    // 60 scattered points: 1770 pairs, whose ranking from a random start is
+    // far from the order of the last iteration (the engine then ranks them
+    // afresh by their bits).
     std::uint32_t seed = 21;
-    TarrayDD scattered(16, 4, 0.0);
-    for (int i = 1; i <= 15; ++i)
+    TarrayDD scattered(61, 4, 0.0);
+    for (int i = 1; i <= 60; ++i)
         for (int j = 1; j <= 3; ++j) {
             seed = seed * 1664525u + 1013904223u;
             scattered[i][j] = (seed >> 8) / 16777216.0;
@@ -346,6 +350,7 @@ TEST(NmdsEngine, RunsAreThoseOfTheLiteralLoop) {
     } cases[] = {{"grid", euclid(grid, 16, 2), 16, 2},
                  {"scattered 2D", euclid(scattered, 15, 3), 15, 2},
                  {"scattered 3D", euclid(scattered, 15, 3), 15, 3},
+                 {"60 scattered", euclid(scattered, 60, 3), 60, 2},
                  {"counts", euclid(matrixof(Ydata), 12, 5), 12, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

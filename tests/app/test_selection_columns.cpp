@@ -84,6 +84,15 @@ TEST_F(ColumnsTest, EachFailureShowsItsMessageAndLeavesNoRecord) {
              t.select(4, 3, 7, 3);
          },
          "Maximum two group columns allowed"},
+        {"the leftmost faulty column is told, whatever the columns right of it hold", false,
+         [](ColumnsTest& t) {
+             t.column(4, 3, {"1", "2"});
+             t.column(5, 3, {"3", "x4"});
+             t.column(6, 3, {"y", "5"});
+             t.column(7, 3, {"?", "?"});
+             t.select(4, 3, 7, 4);
+         },
+         "Invalid value \"X4\" in row 2 column B"},
         {"an invalid cell is reported before a third group column", false,
          [](ColumnsTest& t) {
              for (int c : {4, 5, 6}) {
@@ -171,6 +180,48 @@ TEST_F(ColumnsTest, SilentFlagTurnsWordsIntoMissingValues) {
     EXPECT_TRUE(noMessages());
     EXPECT_EQ(values(*c->columnlist[0]), (std::vector<double>{1, MISSING, 3}));
     EXPECT_EQ(c->columnlist[0]->n, 2);
+}
+
+TEST_F(ColumnsTest, ALargeBlockReadInRunsOfRowsIsReadAsInOnePass) {
+    // 20,000 rows of 11 columns are read in runs of rows on several cores.
+    // Column 5 starts late and ends early, column 6 holds two words in
+    // different runs, column 7 a "?" in every run; the record and the first
+    // fault must be those of one pass over the rows.
+    const int rows = 20000;
+    sheet().setSize(16, rows + 3);
+    for (int c = 4; c <= 14; ++c) {
+        std::vector<std::string> cells(rows);
+        for (int i = 0; i < rows; ++i) cells[static_cast<std::size_t>(i)] = std::to_string((i * 7 + c) % 1000);
+        if (c == 5)
+            for (int i = 0; i < rows; ++i)
+                if (i < 9000 || i > 17000) cells[static_cast<std::size_t>(i)].clear();
+        if (c == 6) cells[12000] = "x1", cells[17500] = "x2";
+        if (c == 7)
+            for (int i = 0; i < rows; i += 5000) cells[static_cast<std::size_t>(i)] = "?";
+        column(c, 3, cells);
+    }
+    select(4, 3, 14, 3 + rows - 1);
+    TcolumnsP c;
+    form->getcolumns_silent = true;
+    ASSERT_TRUE(form->getcolumns(c));
+    ASSERT_EQ(c->columnlist.size(), 11u);
+    const Tcolumn& late = *c->columnlist[1];
+    EXPECT_EQ(late.firstrow, 3 + 9000);
+    EXPECT_EQ(late.nall, 8001);
+    EXPECT_EQ(late.n, 8001);
+    EXPECT_EQ(late.vec[1], (9000 * 7 + 5) % 1000);
+    const Tcolumn& words = *c->columnlist[2];
+    EXPECT_EQ(words.n, rows - 2);
+    EXPECT_EQ(words.vec[12001], MISSING);
+    EXPECT_EQ(words.vec[17501], MISSING);
+    EXPECT_EQ(words.vec[17502], (17501 * 7 + 6) % 1000);
+    EXPECT_EQ(c->columnlist[3]->n, rows - 4);
+    EXPECT_EQ(c->columnlist[10]->vec[rows], ((rows - 1) * 7 + 14) % 1000);
+    form->getcolumns_silent = false;
+    EXPECT_FALSE(form->getcolumns(c));
+    EXPECT_EQ(stelk::test::dialogs().texts(), QStringList{"Invalid value \"X1\" in row " +
+                                             QString::fromStdString(sheet().cell(3, 3 + 12000)) + " column " +
+                                             QString::fromStdString(sheet().cell(6, 2))});
 }
 
 TEST_F(ColumnsTest, OnlyAGroupColumnGivesNoColumnsAndOneGroupColumn) {

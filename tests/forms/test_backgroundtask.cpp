@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <functional>
+#include <new>
 #include <stdexcept>
 
 #include "forms/backgroundTask.h"
@@ -42,18 +44,28 @@ TEST(BackgroundTask, WorkRunsOffTheInterfaceThreadAndFinishesOnIt) {
 }
 
 TEST(BackgroundTask, AFailureStillRunsTheFinishingStepWithItsText) {
-    QObject window;
-    bool done = false;
-    QString error;
-    runbackground(
-        &window, [] { throw std::runtime_error("Out of memory in the test"); },
-        [&](const QString& e) {
+    // A failed allocation reaches the user in words, not as the library's
+    // "std::bad_alloc".
+    const struct {
+        std::function<void()> work;
+        const char* text;
+    } cases[] = {
+        {[] { throw std::runtime_error("Singular matrix"); }, "Singular matrix"},
+        {[] { throw std::bad_alloc(); }, "Not enough memory for this command."},
+        {[] { throw 7; }, "The computation failed."},
+    };
+    for (const auto& c : cases) {
+        QObject window;
+        bool done = false;
+        QString error;
+        runbackground(&window, c.work, [&](const QString& e) {
             error = e;
             done = true;
         });
-    waitFor(done);
-    EXPECT_TRUE(done);
-    EXPECT_EQ(error, "Out of memory in the test");
+        waitFor(done);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(error, c.text);
+    }
 }
 
 TEST(BackgroundTask, AWindowGoneBeforeTheEndGetsNoFinishingStep) {

@@ -2,6 +2,7 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <new>
 #include <stdexcept>
 
 #include "forms/analysisForm.h"
@@ -32,6 +33,9 @@ TEST(RunBusy, BusyWhileWorkingAndIdleAfterSuccessAndFailure) {
     EXPECT_FALSE(w->runbusy([](const TanalysisForm::BusyProgress&) { throw std::runtime_error("Singular matrix"); },
                             {&compute}));
     EXPECT_EQ(dialogs().texts(), QStringList({"Singular matrix"}));
+    dialogs().clear();
+    EXPECT_FALSE(w->runbusy([](const TanalysisForm::BusyProgress&) { throw std::bad_alloc(); }, {&compute}));
+    EXPECT_EQ(dialogs().texts(), QStringList({"Not enough memory for this command."}));
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(compute.isEnabled());
     EXPECT_TRUE(w->close());

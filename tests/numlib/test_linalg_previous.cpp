@@ -3,9 +3,10 @@
 // sums during the previous step's pass, the SVD applies the left and right
 // reflections of a step in one pass and forms U from blocks of reflections
 // at once. These tests hold each routine against the implementation it
-// replaced, kept here: the kernels and the eigen-decomposition must give the
-// same numbers to the last bit (only the order of passes changed, not the
-// order of any sum); the SVD (a blocked product sums in another order) its
+// replaced, kept here: the kernels, the eigen-decomposition and the Jacobi
+// method (whose eigenvectors now turn along rows of a transposed store) must
+// give the same numbers to the last bit (only the order of passes changed,
+// not the order of any sum); the SVD (a blocked product sums in another order) its
 // singular values within 1e-13 of the largest, and each pair of singular
 // vectors within 64 eps w_max / gap, gap being the distance of its value to
 // the nearest other one: the bound of rounding for a vector (the vectors of
@@ -475,6 +476,70 @@ bool previousSvd(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, Tarray
 }
 
 
+// The Jacobi method as it was written, the eigenvectors rotated down the
+// columns of v.
+void previousJacobi(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t& nrot) {
+    auto at = [&](std::int32_t i, std::int32_t j) -> double& { return a[i][j]; };
+    auto vt = [&](std::int32_t i, std::int32_t j) -> double& { return v[i][j]; };
+    std::vector<double> b(n + 1), z(n + 1, 0.0);
+    for (std::int32_t p = 1; p <= n; ++p) {
+        for (std::int32_t q = 1; q <= n; ++q) vt(p, q) = 0;
+        vt(p, p) = 1;
+        b[p] = d[p] = at(p, p);
+    }
+    nrot = 0;
+    const double nn = static_cast<double>(n) * n;
+    for (std::int32_t sweep = 1; sweep <= 50; ++sweep) {
+        double sm = 0;
+        for (std::int32_t p = 1; p < n; ++p)
+            for (std::int32_t q = p + 1; q <= n; ++q) sm += std::fabs(at(p, q));
+        if (sm == 0) return;
+        const double tresh = sweep < 4 ? 0.2 * sm / nn : 0.0;
+        for (std::int32_t p = 1; p < n; ++p)
+            for (std::int32_t q = p + 1; q <= n; ++q) {
+                const double apq = at(p, q);
+                const double g = 100.0 * std::fabs(apq);
+                if (sweep > 4 && g <= 6e-08 * std::fabs(d[p]) && g <= 6e-08 * std::fabs(d[q])) {
+                    at(p, q) = 0;
+                } else if (std::fabs(apq) > tresh) {
+                    double h = d[q] - d[p];
+                    double t;
+                    if (g <= 6e-08 * std::fabs(h)) {
+                        t = apq / h;
+                    } else {
+                        const double theta = 0.5 * h / apq;
+                        t = 1.0 / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                        if (theta < 0) t = -t;
+                    }
+                    const double c = 1.0 / std::sqrt(t * t + 1.0);
+                    const double s = t * c;
+                    const double tau = s / (1.0 + c);
+                    h = t * apq;
+                    z[p] -= h;
+                    z[q] += h;
+                    d[p] -= h;
+                    d[q] += h;
+                    at(p, q) = 0;
+                    auto rot = [s, tau](double& x, double& y) {
+                        const double gx = x, hy = y;
+                        x = gx - s * (hy + gx * tau);
+                        y = hy + s * (gx - hy * tau);
+                    };
+                    for (std::int32_t j = 1; j < p; ++j) rot(at(j, p), at(j, q));
+                    for (std::int32_t j = p + 1; j < q; ++j) rot(at(p, j), at(j, q));
+                    for (std::int32_t j = q + 1; j <= n; ++j) rot(at(p, j), at(q, j));
+                    for (std::int32_t j = 1; j <= n; ++j) rot(vt(j, p), vt(j, q));
+                    ++nrot;
+                }
+            }
+        for (std::int32_t p = 1; p <= n; ++p) {
+            b[p] += z[p];
+            d[p] = b[p];
+            z[p] = 0;
+        }
+    }
+}
+
 }  // namespace previous
 
 std::vector<double> randomVector(std::mt19937_64& gen, std::size_t n) {
@@ -543,6 +608,25 @@ TEST(LinearKernels, GiveTheScalarLoopsResultsBitForBit) {
         }
 }
 
+TEST(LinearKernels, RotationSlicesAreTheRowRotationsInTheirOrder) {
+    // A QL step's chains (rows i, i + 1 then i - 1, i, ...), a chain that
+    // starts where the last one ended and a jump, on a slice of the columns
+    // of a matrix whose rows start anywhere: each element as rotateql gives
+    // it, the rotations one after the other.
+    std::mt19937_64 gen(5);
+    const std::size_t rows = 12, ld = 77, k0 = 9;
+    const std::vector<double> start = randomVector(gen, rows * ld);
+    std::vector<linkernels::RowRotation> rs;
+    for (std::int32_t i : {9, 8, 7, 6, 5, 4, 3, 10, 9, 8, 2, 1, 0, 6, 6})
+        rs.push_back({i, std::cos(0.3 * i + 0.1), std::sin(0.3 * i + 0.1)});
+    std::vector<double> sliced = start, plain = start;
+    linkernels::rotateqlslice(sliced.data(), ld, rs.data(), rs.size(), k0);
+    for (const auto& q : rs)
+        linkernels::rotateql(plain.data() + q.i * ld + k0, plain.data() + (q.i + 1) * ld + k0,
+                             linkernels::rotationslice, q.c, q.s);
+    expectSameBits(sliced, plain);
+}
+
 // Each element of a product is its sum in the order of p, started from 0,
 // whatever the tile it falls in; A read directly and transposed.
 TEST(LinearKernels, MatrixProductSumsEachElementInOrder) {
@@ -595,6 +679,33 @@ TEST(Eigensym, GivesThePreviousImplementationsNumbersBitForBit) {
             ASSERT_EQ(std::bit_cast<std::uint64_t>(d1[i]), std::bit_cast<std::uint64_t>(d2[i])) << "value " << i;
             for (int j = 1; j <= n; ++j)
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(a1[i][j]), std::bit_cast<std::uint64_t>(a2[i][j])) << i << "," << j;
+        }
+    }
+}
+
+TEST(Jacobi, GivesThePreviousImplementationsNumbersBitForBit) {
+    // The eigenvectors now turn along rows of a transposed store; every
+    // element gets the same arithmetic as before.
+    std::mt19937_64 gen(17);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int trial = 0; trial < 12; ++trial) {
+        const int n = trial == 0 ? 90 : 1 + static_cast<int>(gen() % 40);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n);
+        TarrayDD a(n + 1, n + 1);
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= i; ++j) a[i][j] = a[j][i] = trial % 3 == 1 && i % 4 == 0 ? 0.0 : u(gen);
+        TarrayDD a1 = a, a2 = a, v1(n + 1, n + 1), v2(n + 1, n + 1);
+        TarrayD d1(n + 1), d2(n + 1);
+        std::int32_t nrot1 = 0, nrot2 = 0;
+        jacobieigen(a1, n, d1, v1, nrot1);
+        previous::previousJacobi(a2, n, d2, v2, nrot2);
+        EXPECT_EQ(nrot1, nrot2);
+        for (int i = 1; i <= n; ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(d1[i]), std::bit_cast<std::uint64_t>(d2[i])) << "value " << i;
+            for (int j = 1; j <= n; ++j) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(v1[i][j]), std::bit_cast<std::uint64_t>(v2[i][j])) << i << "," << j;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(a1[i][j]), std::bit_cast<std::uint64_t>(a2[i][j])) << i << "," << j;
+            }
         }
     }
 }

@@ -126,6 +126,40 @@ TEST(PermutationBatches, GiveExactlyTheSerialLoopsResultsOnAnyNumberOfThreads) {
     }
 }
 
+TEST(PermutationBatches, GroupedStatisticsCountAsOneAtATime) {
+    // Statistics evaluated eight permutations at a time count the same
+    // permutations as one at a time, from the same draws, on any number of
+    // threads, and leave the stream where the plain loop leaves it.
+    const int n = 40, count = 999;
+    auto shuffle = [&](TarrayI& l) { shufflelabels(l, n); };
+    auto statistic = [&](const TarrayI& l) { return slowstatistic(l, n); };
+    TarrayI start(n + 1);
+    for (int i = 1; i <= n; ++i) start[i] = 1 + i % 4;
+    const double observed = slowstatistic(start, n);
+    setrandseed(-5);
+    TarrayI one = start;
+    const long long plain = permutationcount(count, observed, one, shuffle, statistic);
+    const double nextplain = uniformdeviate();
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const Threads t(threads);
+        setrandseed(-5);
+        TarrayI grouped = start;
+        std::atomic<int> largest{0};
+        const long long c = permutationcountgrouped(
+            count, 8, observed, grouped, shuffle, [&](const TarrayI* const* sets, int m, double* values) {
+                int seen = largest.load();
+                while (m > seen && !largest.compare_exchange_weak(seen, m)) {
+                }
+                for (int s = 0; s < m; ++s) values[s] = slowstatistic(*sets[s], n);
+            });
+        EXPECT_EQ(c, plain);
+        EXPECT_TRUE(grouped == one);
+        EXPECT_EQ(uniformdeviate(), nextplain);
+        EXPECT_EQ(largest.load(), 8);
+    }
+}
+
 TEST(PermutationBatches, PaceOffsetsAndCountingTies) {
     // A pace that continues a running count: yields where i + offset is a
     // multiple of the step.
@@ -193,6 +227,31 @@ TEST(LowerTriangle, WithinGroupSumsAgainstPairByPairSums) {
             }
             if (whole) {
                 EXPECT_EQ(within, expect[1] + expect[2] + expect[3]);
+            }
+            // Each row's part in four interleaved partial sums, as the scan
+            // adds it: the same bits.
+            std::vector<double> fourlane(4, 0.0);
+            for (int i = 2; i <= n; ++i) {
+                double a[4] = {0, 0, 0, 0};
+                const int m = i - 1;
+                int j = 1;
+                for (; j + 3 <= m; j += 4)
+                    for (int k = 0; k < 4; ++k) a[k] += labels[j + k] == labels[i] ? d[i][j + k] : 0.0;
+                for (; j <= m; ++j) a[0] += labels[j] == labels[i] ? d[i][j] : 0.0;
+                fourlane[labels[i]] += (a[0] + a[1]) + (a[2] + a[3]);
+            }
+            for (int g = 1; g <= 3; ++g) EXPECT_EQ(sums[g], fourlane[g]) << g;
+            // Several labellings at once give each its own sums to the last bit.
+            std::vector<TarrayI> others(3, labels);
+            for (TarrayI& o : others)
+                for (int i = 1; i <= n; ++i) o[i] = 1 + static_cast<int>(next() % 3);
+            const TarrayI* sets[3] = {&others[0], &others[1], &others[2]};
+            std::vector<double> together[3];
+            t.withinsums(sets, 3, 3, together);
+            for (int s = 0; s < 3; ++s) {
+                std::vector<double> alone;
+                t.withinsums(others[static_cast<std::size_t>(s)], 3, alone);
+                EXPECT_EQ(together[s], alone) << s;
             }
         }
     }
