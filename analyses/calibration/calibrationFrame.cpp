@@ -148,10 +148,17 @@ void TcalibrationForm::plotobserved(const TarrayD& observed, const TarrayD& esti
             x[i] = observed[i];
             y[i] = estimates[i];
         }
-    const double sx = stdevvec(x);
-    if (!(sx > 0)) return showError("Zero variance on X");
-    const double sy = stdevvec(y);
-    if (!(sy > 0)) return showError("Zero variance on Y");
+    const double sx = stdevvec(x), sy = stdevvec(y);
+    if (!(sx > 0) || !(sy > 0)) {
+        // Neither the points nor the correlation of other data or options
+        // stay on view beside results they do not belong to.
+        if (PaintBox1->grc()) {
+            PaintBox1->beginplot([this] { replot(); });
+            PaintBox1->endplot();
+        }
+        r2Label->clear();
+        return showError(!(sx > 0) ? "Zero variance on X" : "Zero variance on Y");
+    }
     const double r = covariancevec(x, y, nmod) / (sx * sy);
     r2Label->setText(generalr ? myfloat(r, 4, 2, 0) : mainForm->myfloat(r, 4, 2));
 

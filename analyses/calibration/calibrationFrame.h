@@ -64,8 +64,8 @@ protected:
     // Observed against estimated values of the modern samples and r in
     // r2Label: in the general format with the locale's decimal mark
     // (generalr), else as myfloat. A sample without both values is left
-    // out. "Zero variance on X" / "on Y" leave the plot and label as they
-    // were.
+    // out. "Zero variance on X" / "on Y" leave the plot empty and the label
+    // blank.
     void plotobserved(const TarrayD& observed, const TarrayD& estimates, bool generalr);
     // The window's own plot routine, which the layer boxes call.
     virtual void replot() = 0;

@@ -172,6 +172,9 @@ void TMATForm::compute() {
     matpairs(mdist.moddist, mdata.env, nmod, dvec, svec);
     semitab->setpairs(std::move(dvec), std::move(svec));
     if (hassemivariogram()) semitab->initparams();
+    // The histogram shows the measure of this computation until the next,
+    // also when it is redrawn after a change of the measure.
+    shownpairs = mdist.moddist_vec;
     rmsepLabel->setText(result(res.rmsep, 4, 4));
     plot();
     plotdistances();
@@ -209,8 +212,8 @@ void TMATForm::plotdistances() {
         g.ylabeltext = "Frequency";
     }
     setscale(g);
-    double lo = 0, hi = mdist.moddist_vec[static_cast<std::size_t>(mdist.ndist)];
-    plothistogram(g, mdist.moddist_vec, 0, 1, blue, 50, lo, hi, false, false, false, false, false);
+    double lo = 0, hi = shownpairs[shownpairs.count()];
+    plothistogram(g, shownpairs, 0, 1, blue, 50, lo, hi, false, false, false, false, false);
     autoscale(g, false, true);
     PaintBox2->endplot();
 }

@@ -85,6 +85,7 @@ private:
     MatData mdata;
     MatDistances mdist;
     MatReconstruction res;
+    TarrayD shownpairs;  // the sorted modern dissimilarities of the last computation
     bool computed = false;
     double dist_threshold = 0;
 };

@@ -739,13 +739,35 @@ int Tsearch::climb() {
 }
 
 std::vector<int> Tsearch::furthestorder() {
-    // Taxon 1 stays the root with taxa 2 and 3; then each time the taxon
-    // that adds most steps at its best position joins there. Taxa that
-    // lengthen the tree early let the bound cut early.
-    std::vector<int> ord{0, 1, 2, 3};
+    // Taxon 1 stays the root; then each time the taxon that adds most steps
+    // at its best position joins there, from the second taxon on (the first
+    // ties win). Taxa that lengthen the tree early let the bound cut early.
+    const int w = static_cast<int>(W);
+    const std::size_t one = W;
+    int second = 2, third = 3, most = -1;
+    for (int t = 2; t <= M; ++t) {
+        const std::size_t at = static_cast<std::size_t>(t) * W;
+        const int d = ordered ? wagnerdistance(&leafLO[at], &leafHI[at], &leafLO[one], &leafHI[one], w)
+                              : fitchmisses(&leafS[at], &leafS[one], w);
+        if (d > most) {
+            most = d;
+            second = t;
+        }
+    }
+    most = -1;
+    for (int t = 2; t <= M; ++t) {
+        if (t == second) continue;
+        starttree(second, t);
+        const int L = treelength();
+        if (L > most) {
+            most = L;
+            third = t;
+        }
+    }
+    std::vector<int> ord{0, 1, second, third};
     std::vector<char> used(static_cast<std::size_t>(M) + 1, 0);
-    used[1] = used[2] = used[3] = 1;
-    starttree(2, 3);
+    used[1] = used[static_cast<std::size_t>(second)] = used[static_cast<std::size_t>(third)] = 1;
+    starttree(second, third);
     for (int k = 3, top = 3; k < M; ++k, top += 2) {
         treelength();
         uppass();

@@ -412,3 +412,39 @@ TEST_F(MatWindow, TwoModernSamplesLeaveTheSemivariogramEmpty) {
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     w->close();
 }
+
+TEST_F(MatWindow, NoPictureOutlivesTheDataOrMeasureItBelongsTo) {
+    fill(fixture);
+    QPointer<TMATForm> w = open();
+    ASSERT_FALSE(w->r2Label->text().isEmpty());
+    ASSERT_FALSE(w->PaintBox1->grc()->grobjects.empty());
+    // The Dissimilarities tab keeps the measure of the last Recompute even
+    // when it is drawn again after the measure changed: its largest class
+    // ends at the largest squared-chord dissimilarity.
+    const double largest = w->distances().moddist_vec[66];
+    auto histogramend = [&] {
+        double hi = 0;
+        for (const grobject& o : w->PaintBox2->grc()->grobjects)
+            hi = std::max({hi, o.x1, o.x2});
+        return hi;
+    };
+    const double before = histogramend();
+    EXPECT_NEAR(before, largest, 1e-9);
+    w->corrCombo->setCurrentIndex(static_cast<int>(MatMeasure::Manhattan));
+    w->PaintBox2->grc()->plotcallback();
+    EXPECT_EQ(histogramend(), before);
+
+    // A new selection whose modern samples share one value: the message,
+    // and neither the old points nor the old correlation stay on view
+    // beside the new grids.
+    auto same = fixture;
+    for (int i = 0; i < 12; ++i) same[static_cast<std::size_t>(i)][0] = 20;
+    fill(same);
+    dialogs().clear();
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"Zero variance on X"});
+    EXPECT_TRUE(w->r2Label->text().isEmpty());
+    EXPECT_TRUE(w->PaintBox1->grc()->grobjects.empty());
+    EXPECT_EQ(text(w->TMSFNCGrid2, 1, 1), "20");
+    w->close();
+}
