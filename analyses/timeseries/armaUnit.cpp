@@ -259,6 +259,14 @@ void TarmaForm::compute() {
     if (!a.error.isEmpty()) {
         lhoodLabel->setText("-");
         akaLabel->setText("-");
+        // The tables of an earlier fit must not stand beside a failed one:
+        // they keep their headings only.
+        TMSFNCGrid1->setcells(3, 1, [](int col, int) -> QString { return col == 0 ? "i" : col == 1 ? "Residual" : "Intervention"; });
+        TMSFNCGrid2->clearContents();
+        setgridsize(TMSFNCGrid2, 2, 1);
+        setgridcell(TMSFNCGrid2, 0, 0, "AR");
+        setgridcell(TMSFNCGrid2, 1, 0, "MA");
+        TMSFNCGrid3->setcells(2, 1, [](int col, int) -> QString { return col == 0 ? "Delta" : "SE"; });
         showError(a.error);
         return;
     }

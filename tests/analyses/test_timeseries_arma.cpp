@@ -228,9 +228,15 @@ TEST_F(ArmaWindow, Messages) {
     dialogs().clear();
     select(4, 4, 200);
     w->execute();
+    ASSERT_EQ(w->TMSFNCGrid2->rowCount(), 3);
     w->pSpin->setValue(0);
     EXPECT_EQ(dialogs().texts(), QStringList{"p and q can not both be zero"});
     EXPECT_EQ(w->lhoodLabel->text(), "-");
+    // No table of the earlier fit stays beside the failed one.
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 1);
+    EXPECT_EQ(w->TMSFNCGrid2->rowCount(), 1);
+    EXPECT_EQ(gridcell(w->TMSFNCGrid2, 1, 0), "MA");
+    EXPECT_EQ(w->TMSFNCGrid3->rowCount(), 1);
     dialogs().clear();
     w->pSpin->setValue(1);
     w->firstnNumber->setText("197");
