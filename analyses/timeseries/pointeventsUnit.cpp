@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "app/mainUnit.h"
@@ -123,8 +124,14 @@ void TpointeventsForm::execute() {
 
 void TpointeventsForm::compute() {
     if (N < 2) return;
-    res_ = pointevents(vec, N);
-    TMSFNCHTMLText1->setReport(pointeventsreport(res_));
+    // The simulated p of many events takes a while: it runs in the
+    // background, the previous report shown until the new one is complete.
+    auto out = std::make_shared<PointEventsResult>();
+    startbackground([out, v = vec, n = N](const BusyProgress&) { *out = pointevents(v, n); },
+                    [this, out] {
+                        res_ = *out;
+                        TMSFNCHTMLText1->setReport(pointeventsreport(res_));
+                    });
 }
 
 }  // namespace stelk

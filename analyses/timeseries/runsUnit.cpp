@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
@@ -115,8 +116,15 @@ void TrunsForm::compute() {
     const RunsPreprocessing pre = meanRadio->isChecked()   ? RunsPreprocessing::Mean
                                   : diffRadio->isChecked() ? RunsPreprocessing::Differences
                                                            : RunsPreprocessing::None;
-    res_ = runstest(vec, N, pre);
-    TMSFNCHTMLText1->setReport(runsreport(res_));
+    // The Monte Carlo p of a long series takes a while: it runs in the
+    // background, the previous report shown until the new one is complete.
+    auto out = std::make_shared<RunsResult>();
+    startbackground([out, v = vec, n = N, pre](const BusyProgress&) { *out = runstest(v, n, pre); },
+                    [this, out] {
+                        res_ = *out;
+                        TMSFNCHTMLText1->setReport(runsreport(res_));
+                    },
+                    {noneRadio, meanRadio, diffRadio});
 }
 
 }  // namespace stelk

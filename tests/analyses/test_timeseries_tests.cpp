@@ -114,12 +114,17 @@ TEST_F(ReportWindows, RunsWindowReportsAndRecomputes) {
     dialogs().clear();
     select(4, 4, 20);
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->result().n, 20);
     const QString text = htmltotext(w->TMSFNCHTMLText1->report());
     EXPECT_TRUE(text.startsWith("N1:\t0\r\nN2:\t20\r\nRuns:\t1\r\n")) << text.toStdString();
     w->diffRadio->setChecked(true);
+    // The options wait while a run computes.
+    EXPECT_FALSE(w->noneRadio->isEnabled());
+    waitIdle(w);
+    EXPECT_TRUE(w->noneRadio->isEnabled());
     EXPECT_EQ(w->result().n, 19);
     EXPECT_EQ(w->result().R, 13);
 }
@@ -276,6 +281,7 @@ TEST_F(ReportWindows, PointEventsWindowSortsAndRefuses) {
     dialogs().clear();
     select(4, 4, 11);
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty());
     EXPECT_NEAR(w->result().Z, -4.2878, 1e-4);
     const QString text = htmltotext(w->TMSFNCHTMLText1->report());
