@@ -16,7 +16,7 @@ namespace stelk {
 
 void runbackground(QObject* context, std::function<void()> work, std::function<void(const QString& error)> finish) {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), finish = std::move(finish)] {
+    backgroundpool().start([guard, work = std::move(work), finish = std::move(finish)] {
         QString error;
         try {
             work();

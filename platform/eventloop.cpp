@@ -29,9 +29,16 @@ void checkstop() {
 
 void withdrawstop() { stopAsked.store(false); }
 
+QThreadPool& backgroundpool() {
+    static QThreadPool pool;
+    return pool;
+}
+
+bool waitcomputations(int waitms) { return backgroundpool().waitForDone(waitms); }
+
 bool stopcomputations(int waitms) {
     requeststop();
-    return QThreadPool::globalInstance()->waitForDone(waitms);
+    return waitcomputations(waitms);
 }
 
 }  // namespace stelk

@@ -11,6 +11,8 @@
 
 #include <exception>
 
+class QThreadPool;
+
 namespace stelk {
 
 // Dispatches the pending events once.
@@ -33,8 +35,18 @@ void checkstop();
 void withdrawstop();
 
 // Asks every running computation to stop and waits up to waitms
-// milliseconds for the tasks of the global thread pool to end. True when no
-// task runs any more.
+// milliseconds for the background tasks to end. True when no task runs any
+// more.
 bool stopcomputations(int waitms);
+
+// The threads that run the windows' background computations. They are kept
+// apart from Qt's global pool, which the painting of large areas borrows and
+// waits for: a long computation there would freeze the interface (at once on
+// a machine with one core).
+QThreadPool& backgroundpool();
+
+// Waits up to waitms milliseconds for the background tasks to end, without
+// asking them to stop. True when none runs any more.
+bool waitcomputations(int waitms);
 
 }  // namespace stelk

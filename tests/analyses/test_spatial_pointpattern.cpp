@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -273,7 +272,7 @@ protected:
         column(5, "y", cells(y));
         select(4, 5, static_cast<int>(std::max(x.size(), y.size())));
     }
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(60000); }
+    void TearDown() override { waitcomputations(60000); }
 };
 
 }  // namespace
@@ -438,7 +437,7 @@ TEST_F(PointPatternWindow, TwoSimulationsAtOnceAndAStopWhenTheProgramEnds) {
     EXPECT_TRUE(form->close());
     // The simulation has stopped by the time the main window is closed, and
     // its window no longer holds the program open.
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0));
+    EXPECT_TRUE(waitcomputations(0));
     ASSERT_TRUE(big);
     EXPECT_TRUE(big->close());
     QCoreApplication::processEvents();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,7 +30,7 @@ protected:
     void SetUp() override { dialogs().clear(); }
     // The request stays for the program's end; these tests go on.
     void TearDown() override {
-        QThreadPool::globalInstance()->waitForDone(10000);
+        waitcomputations(10000);
         withdrawstop();
     }
 };
@@ -69,6 +71,29 @@ TEST_F(StopComputations, BackgroundWorkMovesTheBarAndShowsItsResultAtTheEnd) {
     EXPECT_TRUE(compute.isEnabled());
     EXPECT_TRUE(w.closeButton->isEnabled());
     EXPECT_TRUE(dialogs().requests.empty());
+}
+
+// Painting a large area hands its strips to Qt's global pool and waits for
+// them; were a long computation holding that pool's only thread (a machine
+// with one core), the interface would freeze until it ended.
+TEST_F(StopComputations, PaintingGoesOnWhileABackgroundTaskHoldsItsThread) {
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    TanalysisForm w(nullptr, "Test", "x.html", QSize(300, 200));
+    std::atomic<bool> running{false};
+    w.startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, running); }, {});
+    while (!running) QThread::msleep(1);
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    QImage image(2000, 2000, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.fillRect(image.rect(), QColor(10, 20, 30));
+    painter.end();
+    EXPECT_EQ(image.pixelColor(1999, 1999), QColor(10, 20, 30));
+    EXPECT_TRUE(stopcomputations(10000));
+    waitidle(&w);
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
 }
 
 TEST_F(StopComputations, AStoppedBackgroundTaskEndsWithoutResultOrMessage) {
@@ -127,7 +152,7 @@ TEST_F(StopComputations, ClosingTheMainWindowStopsTheComputationsOfItsWindows) {
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(stoprequested());
     // The task has ended by the time the main window is closed.
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0));
+    EXPECT_TRUE(waitcomputations(0));
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(dialogs().requests.empty());
 }
