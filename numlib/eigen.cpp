@@ -1,7 +1,11 @@
 #include "eigen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "linkernels.h"
@@ -135,67 +139,86 @@ void householdertridiag(TarrayDD& a, std::int32_t n, double* d, double* e) {
 
 // QL with implicit shifts on the tridiagonal matrix (d, e), rotating the
 // rows of the transposed transformation so that each rotation touches two
-// contiguous rows (consecutive rotations share a row, so a sweep streams the
-// matrix once). Returns false after 100000 steps on one eigenvalue.
+// contiguous rows. Returns false after 100000 steps on one eigenvalue.
 bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& iter, bool quiet) {
     const std::size_t ld = a.rowlength();
     double* A = a.data();
     auto row = [&](std::int32_t i) { return A + static_cast<std::size_t>(i) * ld; };
-    for (std::int32_t i = 2; i <= n; ++i)
-        for (std::int32_t j = 1; j < i; ++j) std::swap(row(i)[j], row(j)[i]);
+    // The rows are turned in a copy of the transposed transformation whose
+    // rows start on cache lines and are whole slices long (the padding
+    // columns are zeros and stay zeros), so that the cores that turn
+    // neighbouring slices never write to one cache line.
+    const auto len = static_cast<std::size_t>(n);
+    const std::size_t width = linkernels::waveslice;
+    // One cache line more than whole slices: rows a power of two apart
+    // would all fall into the same few sets of the cache.
+    const std::size_t lb = (len + width - 1) / width * width + 8;
+    std::vector<double> store((len + 1) * lb + 8, 0.0);
+    double* B = store.data();
+    while (reinterpret_cast<std::uintptr_t>(B) % 64 != 0) ++B;
+    auto brow = [&](std::int32_t i) { return B + static_cast<std::size_t>(i) * lb; };
+    for (std::int32_t k = 1; k <= n; ++k) {
+        const double* ak = row(k);
+        for (std::int32_t i = 1; i <= n; ++i) brow(i)[k - 1] = ak[i];
+    }
+    struct CopyBack {
+        TarrayDD& a;
+        const double* B;
+        std::size_t lb;
+        std::int32_t n;
+        ~CopyBack() {
+            for (std::int32_t i = 1; i <= n; ++i)
+                std::copy(B + static_cast<std::size_t>(i) * lb, B + static_cast<std::size_t>(i) * lb + n,
+                          a.data() + static_cast<std::size_t>(i) * a.rowlength() + 1);
+        }
+    } copyback{a, B, lb, n};
     for (std::int32_t i = 2; i <= n; ++i) e[i - 1] = e[i];
     e[n] = 0;
+
     // The rotations are found from d and e alone, never from the rows, so
-    // they are recorded in their order and applied to the rows afterwards.
+    // one thread takes the QL steps and records their rotations while the
+    // others apply them, as they are published, to slices of the columns.
     // Every element of a row gets the same arithmetic wherever the rows are
-    // cut, so slices of the columns go to all cores, each slice taking every
-    // rotation in turn while its part of the rows stays in the cache.
-    std::vector<linkernels::RowRotation> rotations;
-    auto applyrotations = [&] {
-        const auto len = static_cast<std::size_t>(n);
-        const std::size_t width = linkernels::rotationslice;
-        const int whole = static_cast<int>(len / width);
-        auto slice = [&](int k) {
-            if (k < whole) {
-                linkernels::rotateqlslice(A + 1, ld, rotations.data(), rotations.size(), static_cast<std::size_t>(k) * width);
-                return;
-            }
-            const std::size_t k0 = static_cast<std::size_t>(whole) * width;
-            for (const linkernels::RowRotation& q : rotations)
-                linkernels::rotateql(row(q.i) + 1 + k0, row(q.i + 1) + 1 + k0, len - k0, q.c, q.s);
-        };
-        const int slices = whole + (len % width != 0 ? 1 : 0);
-        // Below some 200,000 element rotations waking the cores costs more
-        // than it saves.
-        if (rotations.size() * len < 200000)
-            for (int k = 0; k < slices; ++k) slice(k);
-        else
-            parallelfor(slices, slice);
-        rotations.clear();
-    };
-    // A long record is applied on the way (a million rotations, 24 MB).
-    constexpr std::size_t recorded = std::size_t(1) << 20;
-    for (std::int32_t l = 1; l <= n; ++l) {
-        iter = 0;
-        for (;;) {
+    // cut, and each slice takes every rotation in its order. The record
+    // holds up to 2^18 rotations (6 MB, only the part used is touched); a
+    // longer run is recorded and applied in rounds of that size.
+    const std::size_t capacity = std::max<std::size_t>(std::size_t(1) << 18, len);
+    std::unique_ptr<linkernels::RowRotation[]> record(new linkernels::RowRotation[capacity]);
+    std::unique_ptr<linkernels::RotationChain[]> chains(new linkernels::RotationChain[capacity]);
+    std::atomic<std::size_t> published{0};  // chains ready to be applied
+    std::atomic<bool> finished{false};      // the round's last chain is published
+    std::int32_t l = 1;
+    bool failed = false;
+    iter = 0;
+    // Takes QL steps until all eigenvalues are found, the step limit is
+    // reached, or the next step might not fit into the record.
+    auto steps = [&] {
+        std::size_t count = 0, nchains = 0;
+        while (l <= n && !failed) {
             std::int32_t m = l;
             for (; m <= n - 1; ++m) {
                 const double dd = std::fabs(d[m]) + std::fabs(d[m + 1]);
                 if (std::fabs(e[m]) + dd == dd) break;
             }
-            if (m == l) break;
-            if (iter == 100000) {
-                applyrotations();
-                if (!quiet) nlmessage("Eigenanalysis did not converge");
-                return false;
+            if (m == l) {
+                ++l;
+                iter = 0;
+                continue;
             }
+            if (iter == 100000) {
+                failed = true;
+                break;
+            }
+            if (count + static_cast<std::size_t>(m - l) > capacity) break;
             ++iter;
             double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
             double r = std::sqrt(g * g + 1.0);
             g = d[m] - d[l] + e[l] / (g + signof(r, g));
             double s = 1, c = 1, p = 0;
             bool restarted = false;
-            for (std::int32_t i = m - 1; i >= l; --i) {
+            const std::size_t first = count;
+            std::int32_t i = m - 1;
+            for (; i >= l; --i) {
                 double f = s * e[i];
                 const double b = c * e[i];
                 r = std::sqrt(f * f + g * g);
@@ -213,17 +236,58 @@ bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& 
                 p = s * r;
                 d[i + 1] = g + p;
                 g = c * r - b;
-                rotations.push_back({i, c, s});
-                if (rotations.size() == recorded) applyrotations();
+                record[count++] = {i, c, s};
+            }
+            if (count > first) {
+                chains[nchains++] = {first, m - 1, i + 1};
+                if (nchains % linkernels::wavechains == 0) published.store(nchains, std::memory_order_release);
             }
             if (restarted) continue;
             d[l] -= p;
             e[l] = g;
             e[m] = 0;
         }
+        published.store(nchains, std::memory_order_release);
+        finished.store(true, std::memory_order_release);
+    };
+    auto slice = [&](int k) {
+        std::size_t done = 0;
+        for (;;) {
+            const bool last = finished.load(std::memory_order_acquire);
+            const std::size_t ready = published.load(std::memory_order_acquire);
+            if (ready > done) {
+                linkernels::rotateqlwave(B, lb, record.get(), chains.get() + done, ready - done,
+                                         static_cast<std::size_t>(k) * width);
+                done = ready;
+            } else if (last) {
+                return;
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    };
+    const int slices = static_cast<int>(lb / width);  // the cache line of padding is left out
+    // Below about 128 rows waking the cores costs more than it saves.
+    const bool together = n >= 128 && parallelthreads() > 1;
+    while (l <= n && !failed) {
+        published.store(0);
+        finished.store(false);
+        if (together) {
+            // The steps are handed out first, so a slice never waits for
+            // steps that no thread takes.
+            parallelfor(slices + 1, [&](int k) {
+                if (k == 0)
+                    steps();
+                else
+                    slice(k - 1);
+            });
+        } else {
+            steps();
+            for (int k = 0; k < slices; ++k) slice(k);
+        }
     }
-    applyrotations();
-    return true;
+    if (failed && !quiet) nlmessage("Eigenanalysis did not converge");
+    return !failed;
 }
 
 }  // namespace

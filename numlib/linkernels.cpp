@@ -67,46 +67,35 @@ STELK_KERNEL void rotateql(double* __restrict x, double* __restrict z, std::size
     }
 }
 
-STELK_KERNEL void rotateqlslice(double* base, std::size_t ld, const RowRotation* rs, std::size_t count,
-                                std::size_t k0) {
-    std::size_t t = 0;
-    while (t < count) {
-        std::int32_t i = rs[t].i;
-        const double* z = base + static_cast<std::size_t>(i + 1) * ld + k0;
-        // f: the present content of row i + 1, carried from one rotation to the next.
-        v8a f0 = at8(z), f1 = at8(z + 8), f2 = at8(z + 16), f3 = at8(z + 24);
-        for (;;) {
-            const double c = rs[t].c, s = rs[t].s;
-            double* x = base + static_cast<std::size_t>(i) * ld + k0;
-            // The rows a few rotations ahead, which the processor cannot
-            // guess: each lies on a page of its own.
-            if (t + 4 < count) {
-                const double* ahead = base + static_cast<std::size_t>(rs[t + 4].i) * ld + k0;
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 8);
-                __builtin_prefetch(ahead + 16);
-                __builtin_prefetch(ahead + 24);
-            }
-            double* zz = x + ld;
-            const v8a x0 = at8(x), x1 = at8(x + 8), x2 = at8(x + 16), x3 = at8(x + 24);
-            at8(zz) = s * x0 + c * f0;
-            at8(zz + 8) = s * x1 + c * f1;
-            at8(zz + 16) = s * x2 + c * f2;
-            at8(zz + 24) = s * x3 + c * f3;
-            f0 = c * x0 - s * f0;
-            f1 = c * x1 - s * f1;
-            f2 = c * x2 - s * f2;
-            f3 = c * x3 - s * f3;
-            ++t;
-            if (t == count || rs[t].i != i - 1) {
-                at8(x) = f0;
-                at8(x + 8) = f1;
-                at8(x + 16) = f2;
-                at8(x + 24) = f3;
-                break;
-            }
-            --i;
+STELK_KERNEL void rotateqlwave(double* base, std::size_t ld, const RowRotation* rs, const RotationChain* chains,
+                               std::size_t count, std::size_t k0) {
+    constexpr std::size_t vectors = waveslice / 8;
+    auto turn = [&](std::int32_t i, double c, double s) {
+        double* x = base + static_cast<std::size_t>(i) * ld + k0;
+        double* z = x + ld;
+        for (std::size_t v = 0; v < vectors; ++v) {
+            const v8a xv = at8(x + 8 * v), f = at8(z + 8 * v);
+            at8(z + 8 * v) = s * xv + c * f;
+            at8(x + 8 * v) = c * xv - s * f;
         }
+    };
+    for (std::size_t g = 0; g < count; g += wavechains) {
+        const RotationChain* ch = chains + g;
+        const auto k = static_cast<std::int32_t>(count - g < wavechains ? count - g : wavechains);
+        // Chain j turns rows top - tick + 2j at each tick: two rows below
+        // the rows chain j - 1 turned at the tick before, so every row meets
+        // the chains in their order, and the chains of one tick never share
+        // a row.
+        std::int32_t top = ch[0].hi, last = 0;
+        for (std::int32_t j = 1; j < k; ++j) top = ch[j].hi - 2 * j > top ? ch[j].hi - 2 * j : top;
+        for (std::int32_t j = 0; j < k; ++j) last = top + 2 * j - ch[j].lo > last ? top + 2 * j - ch[j].lo : last;
+        for (std::int32_t tick = 0; tick <= last; ++tick)
+            for (std::int32_t j = 0; j < k; ++j) {
+                const std::int32_t i = top - tick + 2 * j;
+                if (i > ch[j].hi || i < ch[j].lo) continue;
+                const RowRotation& q = rs[ch[j].first + static_cast<std::size_t>(ch[j].hi - i)];
+                turn(i, q.c, q.s);
+            }
     }
 }
 

@@ -30,13 +30,21 @@ struct RowRotation {
     std::int32_t i;
     double c, s;
 };
-// The columns k0..k0 + 31 of the rotations rs[0..count-1], in order, of the
-// rows of the matrix at base (row r at base + r ld): each element gets the
-// arithmetic of rotateql. A rotation of rows i - 1 and i right after one
-// of rows i and i + 1 takes row i from a register, as a QL step's
-// rotations follow each other.
-constexpr std::size_t rotationslice = 32;
-void rotateqlslice(double* base, std::size_t ld, const RowRotation* rs, std::size_t count, std::size_t k0);
+// A QL step's rotations: rs[first], rs[first + 1], ... act on the rows
+// hi, hi - 1, ..., lo (each on that row and the one below it).
+struct RotationChain {
+    std::size_t first;
+    std::int32_t hi, lo;
+};
+// The columns k0..k0 + waveslice - 1 of the chains' rotations, of the rows
+// of the matrix at base (row r at base + r ld): each element gets the
+// arithmetic of rotateql, every row its rotations in their order. Up to
+// wavechains chains run at once, each two rows behind the one before it, so
+// that the rows a chain has turned are turned by the next while they are in
+// the cache: a row is read from memory once for several chains.
+constexpr std::size_t waveslice = 64, wavechains = 8;
+void rotateqlwave(double* base, std::size_t ld, const RowRotation* rs, const RotationChain* chains,
+                  std::size_t count, std::size_t k0);
 
 // y[k] <- y[k] + alpha x[k].
 void axpy(double alpha, const double* __restrict x, double* __restrict y, std::size_t n);

@@ -608,23 +608,35 @@ TEST(LinearKernels, GiveTheScalarLoopsResultsBitForBit) {
         }
 }
 
-TEST(LinearKernels, RotationSlicesAreTheRowRotationsInTheirOrder) {
-    // A QL step's chains (rows i, i + 1 then i - 1, i, ...), a chain that
-    // starts where the last one ended and a jump, on a slice of the columns
-    // of a matrix whose rows start anywhere: each element as rotateql gives
-    // it, the rotations one after the other.
+TEST(LinearKernels, WavesOfRotationChainsAreTheRowRotationsInTheirOrder) {
+    // QL steps' chains of every shape: long ones, one starting above the
+    // chain before it, one ending above it, single rotations, the first and
+    // the last row, more chains than one wave takes; on a slice of the
+    // columns of a matrix whose rows are not a slice apart. Each element as
+    // rotateql gives it, the rotations one after the other.
     std::mt19937_64 gen(5);
-    const std::size_t rows = 12, ld = 77, k0 = 9;
-    const std::vector<double> start = randomVector(gen, rows * ld);
+    const std::int32_t rows = 40;
+    const std::size_t ld = 2 * linkernels::waveslice + 13, k0 = 7;
+    const std::vector<double> start = randomVector(gen, (rows + 1) * ld);
+    const std::pair<std::int32_t, std::int32_t> spans[] = {{38, 1},  {38, 1},  {20, 3},  {39, 2},  {30, 30},
+                                                           {39, 35}, {12, 5},  {39, 1},  {1, 1},   {25, 24},
+                                                           {39, 39}, {38, 10}, {17, 2},  {39, 20}, {5, 4}};
     std::vector<linkernels::RowRotation> rs;
-    for (std::int32_t i : {9, 8, 7, 6, 5, 4, 3, 10, 9, 8, 2, 1, 0, 6, 6})
-        rs.push_back({i, std::cos(0.3 * i + 0.1), std::sin(0.3 * i + 0.1)});
-    std::vector<double> sliced = start, plain = start;
-    linkernels::rotateqlslice(sliced.data(), ld, rs.data(), rs.size(), k0);
+    std::vector<linkernels::RotationChain> chains;
+    for (const auto& [hi, lo] : spans) {
+        chains.push_back({rs.size(), hi, lo});
+        for (std::int32_t i = hi; i >= lo; --i) {
+            const double t = 0.37 * static_cast<double>(rs.size()) + 0.1;
+            rs.push_back({i, std::cos(t), std::sin(t)});
+        }
+    }
+    ASSERT_GT(chains.size(), linkernels::wavechains);
+    std::vector<double> waved = start, plain = start;
+    linkernels::rotateqlwave(waved.data(), ld, rs.data(), chains.data(), chains.size(), k0);
     for (const auto& q : rs)
         linkernels::rotateql(plain.data() + q.i * ld + k0, plain.data() + (q.i + 1) * ld + k0,
-                             linkernels::rotationslice, q.c, q.s);
-    expectSameBits(sliced, plain);
+                             linkernels::waveslice, q.c, q.s);
+    expectSameBits(waved, plain);
 }
 
 // Each element of a product is its sum in the order of p, started from 0,
