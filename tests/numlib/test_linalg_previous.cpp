@@ -616,7 +616,7 @@ TEST(LinearKernels, WavesOfRotationChainsAreTheRowRotationsInTheirOrder) {
     // rotateql gives it, the rotations one after the other.
     std::mt19937_64 gen(5);
     const std::int32_t rows = 40;
-    const std::size_t ld = 2 * linkernels::waveslice + 13, k0 = 7;
+    const std::size_t width = 24, ld = 2 * width + 13, k0 = 7;
     const std::vector<double> start = randomVector(gen, (rows + 1) * ld);
     const std::pair<std::int32_t, std::int32_t> spans[] = {{38, 1},  {38, 1},  {20, 3},  {39, 2},  {30, 30},
                                                            {39, 35}, {12, 5},  {39, 1},  {1, 1},   {25, 24},
@@ -632,10 +632,10 @@ TEST(LinearKernels, WavesOfRotationChainsAreTheRowRotationsInTheirOrder) {
     }
     ASSERT_GT(chains.size(), linkernels::wavechains);
     std::vector<double> waved = start, plain = start;
-    linkernels::rotateqlwave(waved.data(), ld, rs.data(), chains.data(), chains.size(), k0);
+    linkernels::rotateqlwave(waved.data(), ld, rs.data(), chains.data(), chains.size(), k0, width);
     for (const auto& q : rs)
         linkernels::rotateql(plain.data() + q.i * ld + k0, plain.data() + (q.i + 1) * ld + k0,
-                             linkernels::waveslice, q.c, q.s);
+                             width, q.c, q.s);
     expectSameBits(waved, plain);
 }
 
