@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "linkernels.h"
@@ -223,9 +222,10 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
             }
             signals.formed.fetch_add(1, std::memory_order_release);
         }
+        unsigned looks = 0;
         while (signals.formed.load(std::memory_order_acquire) < blocks) {
             if (signals.abandoned.load()) return false;
-            std::this_thread::yield();
+            parallelpause(looks);
         }
         return true;
     };
@@ -338,6 +338,7 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
         return turners == 1 ? 0 : 1 + static_cast<int>(p * static_cast<std::size_t>(turners - 1) / npieces);
     };
     auto turn = [&](int k) {
+        unsigned looks = 0;
         for (;;) {
             const bool last = signals.finished.load(std::memory_order_acquire);
             const std::size_t ready = signals.published.load(std::memory_order_acquire);
@@ -358,7 +359,10 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
                 piece.busy.store(false, std::memory_order_release);
             }
             if (!pending && last) return;
-            if (!worked) std::this_thread::yield();
+            if (worked)
+                looks = 0;
+            else
+                parallelpause(looks);
         }
     };
     // The first round forms the transformation besides: every thread

@@ -67,13 +67,64 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
     // rounding. Where the scale is extreme (y^2 or y a[k][j] might overflow
     // or lose digits below the smallest normal number), or not a number,
     // the step sums the scaled column itself.
+    //
+    // The pass is cut into fixed blocks of rows, each gathering sums of its
+    // own, which are added in the order of the blocks: the numbers do not
+    // depend on how many cores share the blocks. On several cores each
+    // keeps to its own blocks, which stay in its cache from step to step,
+    // and whichever finishes a step's last block takes the next step's
+    // reflections; a core that finds its blocks done takes another's.
     double g = 0, scale = 0, anorm = 0;
     std::int32_t l = 1;
     bool gathered = false;  // colsums and zsum hold column i's unscaled sums
     double colsums[2] = {0, 0};
     std::vector<double> zsum(n1);
-    for (std::int32_t i = 1; i <= n; ++i) {
-        if (!tick()) return cancelled();
+    constexpr std::int32_t kRows = 128;
+    const int rowblocks = std::max((m + kRows - 1) / kRows, 1);
+    // Each block's sums: |y|, y^2, then y a[k][j] for j = 1..n.
+    const std::size_t lsum = n1 + 2;
+    std::vector<double> blocksums(static_cast<std::size_t>(rowblocks) * lsum);
+    // The pass of the present step.
+    struct {
+        double leftScale = 0;
+        bool divide = false, right = false, gather = false;
+        const double* fvl = nullptr;
+        std::size_t len = 0;
+        std::int32_t first = 1;  // its first row
+    } pass;
+    // Rows r0..r1 of the pass (row 0: the first gathering pass, which only
+    // gathers the sums of column 1).
+    auto passrows = [&](std::int32_t i, int b) {
+        const std::int32_t r0 = std::max(pass.first, 1 + b * kRows), r1 = std::min(m, (b + 1) * kRows);
+        double* sums = blocksums.data() + static_cast<std::size_t>(b) * lsum;
+        std::fill(sums, sums + lsum, 0.0);
+        if (r0 > r1) return;
+        const auto rows = static_cast<std::size_t>(r1 - r0 + 1);
+        if (i == 0) {
+            linkernels::bidiagrows(arow(r0), la, rows, static_cast<std::size_t>(n), 0, false, nullptr, nullptr, nullptr,
+                                   sums + 2 + 2, sums);
+            return;
+        }
+        const double* ai = arow(i);
+        linkernels::bidiagrows(arow(r0) + i, la, rows, pass.len, pass.leftScale, pass.divide, pass.fvl,
+                               pass.right ? ai + l : nullptr, pass.right ? rv1.data() + l : nullptr,
+                               pass.gather ? sums + 2 + l + 1 : nullptr, sums);
+    };
+    // The blocks' sums added up, for column c.
+    auto addsums = [&](std::int32_t c) {
+        colsums[0] = colsums[1] = 0;
+        std::fill(zsum.begin() + c, zsum.end(), 0.0);
+        for (int b = 0; b < rowblocks; ++b) {
+            const double* sums = blocksums.data() + static_cast<std::size_t>(b) * lsum;
+            colsums[0] += sums[0];
+            colsums[1] += sums[1];
+            for (std::int32_t j = c + 1; j <= n; ++j) zsum[j] += sums[2 + j];
+        }
+        gathered = true;
+    };
+    // Step i up to its pass: the left reflection of column i (row i
+    // updated), the right reflection of row i; sets up the pass.
+    auto stepbegin = [&](std::int32_t i) {
         l = i + 1;
         rv1[i] = scale * g;
         g = 0;
@@ -120,16 +171,21 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
                 }
             }
         }
-        const double leftScale = scale;
-        const double* fvl = left ? fv.data() + l : nullptr;
-        if (i <= m) linkernels::bidiagrows(arow(i) + i, la, 1, len, leftScale, false, fvl, nullptr, nullptr, nullptr, nullptr);
+        gathered = false;
+        pass.leftScale = scale;
+        pass.fvl = left ? fv.data() + l : nullptr;
+        pass.divide = divide;
+        pass.len = len;
+        pass.first = i + 1;
+        if (i <= m)
+            linkernels::bidiagrows(arow(i) + i, la, 1, len, scale, false, pass.fvl, nullptr, nullptr, nullptr, nullptr);
         W[i] = scale * g;
         g = 0;
         s = 0;
         scale = 0;
-        bool right = false;  // rows l..m get a[j][l..n] += (a[j] . a[i]) rv1
-        double* ai = i <= m ? arow(i) : nullptr;
+        pass.right = false;  // rows l..m get a[j][l..n] += (a[j] . a[i]) rv1
         if (i <= m && i != n) {
+            double* ai = arow(i);
             for (std::int32_t k = l; k <= n; ++k) scale += std::fabs(ai[k]);
             if (scale != 0) {
                 for (std::int32_t k = l; k <= n; ++k) {
@@ -141,22 +197,115 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
                 const double h = f * g - s;
                 ai[l] = f - g;
                 for (std::int32_t k = l; k <= n; ++k) rv1[k] = ai[k] / h;
-                right = true;
+                pass.right = true;
             }
         }
-        // The rows below row i, gathering the next step's sums when it has
-        // a left reflection.
-        const bool gather = l <= std::min(m, n);
-        colsums[0] = colsums[1] = 0;
-        if (gather) std::fill(zsum.begin() + l, zsum.end(), 0.0);
-        if (i < m)
-            linkernels::bidiagrows(arow(i + 1) + i, la, static_cast<std::size_t>(m - i), len, leftScale, divide, fvl,
-                                   right ? ai + l : nullptr, right ? rv1.data() + l : nullptr,
-                                   gather ? zsum.data() + l + 1 : nullptr, colsums);
-        gathered = gather;
-        if (right)
+        // The next step's sums are gathered when it has a left reflection.
+        pass.gather = l <= std::min(m, n);
+    };
+    // Step i after its pass.
+    auto stepend = [&](std::int32_t i) {
+        if (pass.right) {
+            double* ai = arow(i);
             for (std::int32_t k = l; k <= n; ++k) ai[k] *= scale;
+        }
         anorm = std::max(anorm, std::fabs(W[i]) + std::fabs(rv1[i]));
+        if (pass.gather) addsums(l);
+    };
+    // The blocks of the pass of step i (of the gathering pass for i = 0).
+    auto activeblocks = [&](std::int32_t i) {
+        if (i == 0) return m >= 1 && n >= 1 ? rowblocks : 0;
+        return i < m ? rowblocks - i / kRows : 0;
+    };
+    auto firstblock = [&](std::int32_t i) { return i == 0 ? 0 : i / kRows; };
+
+    const bool inparallel = parallelthreads() > 1 && static_cast<double>(m) * n * n >= 4e6 && rowblocks > 1;
+    if (!inparallel) {
+        pass.first = 1;
+        for (int b = 0; b < activeblocks(0); ++b) passrows(0, b);
+        if (activeblocks(0) > 0) addsums(1);
+        for (std::int32_t i = 1; i <= n; ++i) {
+            if (!tick()) return cancelled();
+            stepbegin(i);
+            for (int b = firstblock(i); b < firstblock(i) + activeblocks(i); ++b) passrows(i, b);
+            stepend(i);
+        }
+    } else {
+        const int workers = std::min(parallelthreads(), rowblocks);
+        // claimedby[b]: the last step whose pass block b was taken for.
+        std::unique_ptr<std::atomic<std::int32_t>[]> claimed(new std::atomic<std::int32_t>[rowblocks]);
+        for (int b = 0; b < rowblocks; ++b) claimed[b].store(-1);
+        struct alignas(64) Progress {
+            std::atomic<std::int32_t> step{0};   // the step whose pass is open; n + 1 when all are done
+            alignas(64) std::atomic<int> left{0};  // blocks of that pass not finished yet
+            alignas(64) std::atomic<bool> stop{false};
+        } state;
+        // After the last block of step i's pass: the rest of step i, then
+        // the next steps up to the next one with a pass, which is opened.
+        auto advance = [&](std::int32_t i) {
+            if (i == 0)
+                addsums(1);
+            else
+                stepend(i);
+            std::int32_t next = i + 1;
+            for (; next <= n; ++next) {
+                stepbegin(next);
+                if (activeblocks(next) > 0) break;
+                stepend(next);
+            }
+            if (next <= n) state.left.store(activeblocks(next));
+            state.step.store(next, std::memory_order_release);
+        };
+        const std::thread::id caller = std::this_thread::get_id();
+        std::int32_t ticked = 0;  // steps reported by the calling thread
+        pass.first = 1;
+        state.left.store(activeblocks(0));
+        auto worker = [&](int k) {
+            const bool reports = std::this_thread::get_id() == caller;
+            for (;;) {
+                const std::int32_t i = state.step.load(std::memory_order_acquire);
+                if (i > n || state.stop.load()) return;
+                if (reports)
+                    for (; ticked < i; ++ticked)
+                        if (!tick()) {
+                            state.stop.store(true);
+                            return;
+                        }
+                // Its own blocks, and when they are done and another's has
+                // not been taken for a while (its thread is late or busy
+                // elsewhere), that one.
+                const int b0 = firstblock(i), b1 = b0 + activeblocks(i);
+                auto claim = [&](bool own) {
+                    for (int b = b0; b < b1; ++b) {
+                        if ((b % workers == k) != own) continue;
+                        std::int32_t seen = claimed[b].load(std::memory_order_relaxed);
+                        if (seen < i && claimed[b].compare_exchange_strong(seen, i)) return b;
+                    }
+                    return -1;
+                };
+                int taken = claim(true);
+                if (taken < 0) {
+                    unsigned looks = 0;
+                    while (state.step.load(std::memory_order_acquire) == i && !state.stop.load()) {
+                        parallelpause(looks);
+                        if (looks >= 1024 && (taken = claim(false)) >= 0) break;
+                    }
+                    if (taken < 0) continue;
+                }
+                try {
+                    passrows(i, taken);
+                    if (state.left.fetch_sub(1, std::memory_order_acq_rel) == 1) advance(i);
+                } catch (...) {
+                    state.stop.store(true);
+                    throw;
+                }
+            }
+        };
+        parallelfor(workers, worker);
+        if (state.stop.load()) return cancelled();
+        // The steps the calling thread did not see start.
+        for (; ticked < n; ++ticked)
+            if (!tick()) return cancelled();
     }
 
     // 2. Accumulation of the right-hand transformations.
@@ -189,7 +338,9 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
     // U = H_1 ... H_k [I; 0] (k = min(m, n)) is formed in a store of its own,
     // a block of up to kBlock reflections at a time from the last one on.
     // Reflection i, H_i = I - t_i v_i v_i^T with v_i = column i of a from row
-    // i on and t_i = -1 / (a[i][i] w[i]), acts on rows i..m; a block's
+    // i on divided by a[i][i] and t_i = -a[i][i] / w[i] (between 1 and 2),
+    // acts on rows i..m (v_i and t_i keep the size of the numbers whatever
+    // the size of the matrix's entries); a block's
     // reflections H_i0 ... H_i1 = I - V T V^T (V the reflection vectors, T
     // upper triangular) are applied at once by two matrix products: on a
     // column j < i of the identity a reflection i does nothing, so every
@@ -210,7 +361,7 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
     struct Block {
         std::int32_t i0, i1;
         std::size_t rows, nb;
-        std::vector<double> t;            // t_i of the block's reflections
+        std::vector<double> t, pivot;     // t_i and a[i][i] of the block's reflections
         std::vector<double> vpack, tmat;  // V (rows x nb) and T (nb x nb), once prepared
     };
     std::vector<Block> blocks;
@@ -222,7 +373,10 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
         bl.nb = static_cast<std::size_t>(i1 - bl.i0 + 1);
         // A reflection that the bidiagonalisation skipped (w[i] = 0) gets
         // t = 0 and with it a zero row and column of T.
-        for (std::int32_t i = bl.i0; i <= i1; ++i) bl.t.push_back(W[i] != 0 ? -(1.0 / W[i]) / arow(i)[i] : 0.0);
+        for (std::int32_t i = bl.i0; i <= i1; ++i) {
+            bl.t.push_back(W[i] != 0 ? -arow(i)[i] / W[i] : 0.0);
+            bl.pivot.push_back(W[i] != 0 ? arow(i)[i] : 1.0);
+        }
         blocks.push_back(std::move(bl));
     }
     const int nblocks = static_cast<int>(blocks.size());
@@ -231,7 +385,7 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
         bl.vpack.assign(rows * nb, 0.0);
         for (std::size_t k = 0; k < rows; ++k) {
             const double* ak = arow(bl.i0 + static_cast<std::int32_t>(k)) + bl.i0;
-            for (std::size_t b = 0; b <= std::min(k, nb - 1); ++b) bl.vpack[k * nb + b] = ak[b];
+            for (std::size_t b = 0; b <= std::min(k, nb - 1); ++b) bl.vpack[k * nb + b] = ak[b] / bl.pivot[b];
         }
         std::vector<double> gram(nb * nb);
         linkernels::gemm(nb, nb, rows, bl.vpack.data(), 1, nb, bl.vpack.data(), nb, gram.data(), nb, false);
@@ -266,9 +420,10 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
             prepared[b].store(2, std::memory_order_release);
             return true;
         }
+        unsigned looks = 0;
         while (prepared[b].load(std::memory_order_acquire) != 2) {
             if (stop.load()) return false;
-            std::this_thread::yield();
+            parallelpause(looks);
         }
         return true;
     };
