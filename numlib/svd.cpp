@@ -110,11 +110,12 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
                                pass.right ? ai + l : nullptr, pass.right ? rv1.data() + l : nullptr,
                                pass.gather ? sums + 2 + l + 1 : nullptr, sums);
     };
-    // The blocks' sums added up, for column c.
+    // The sums of column c, gathered by the pass of step c - 1 (of the
+    // gathering pass for c = 1), added up over that pass's blocks.
     auto addsums = [&](std::int32_t c) {
         colsums[0] = colsums[1] = 0;
         std::fill(zsum.begin() + c, zsum.end(), 0.0);
-        for (int b = 0; b < rowblocks; ++b) {
+        for (int b = (c - 1) / kRows; b < rowblocks; ++b) {
             const double* sums = blocksums.data() + static_cast<std::size_t>(b) * lsum;
             colsums[0] += sums[0];
             colsums[1] += sums[1];
