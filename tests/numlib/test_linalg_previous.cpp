@@ -835,9 +835,9 @@ TEST(Svd, AgreesWithThePreviousImplementationToRounding) {
     // the bidiagonalisation are formed from the scaled columns instead of
     // being gathered unscaled (not so far that the sweeps, which square the
     // values, would leave the range of doubles).
-    const std::pair<int, int> sizes[] = {{700, 90}, {400, 150}, {300, 100}, {90, 70},
-                                         {40, 33},  {20, 60},   {64, 64},   {5, 3}, {1, 1}};
-    for (int trial = 0; trial < 36; ++trial) {
+    const std::pair<int, int> sizes[] = {{700, 90}, {400, 150}, {150, 400}, {300, 100}, {90, 70},
+                                         {40, 33},  {20, 60},   {64, 64},   {5, 3},     {1, 1}};
+    for (int trial = 0; trial < 40; ++trial) {
         const auto [m, n] = sizes[trial % std::size(sizes)];
         const int round = trial / static_cast<int>(std::size(sizes));
         SCOPED_TRACE(testing::Message() << "trial " << trial << " " << m << " x " << n);
@@ -887,7 +887,7 @@ TEST(Svd, AgreesWithThePreviousImplementationToRounding) {
 TEST(Svd, GivesTheSameNumbersOnAnyNumberOfCores) {
     std::mt19937_64 gen(19);
     std::uniform_real_distribution<double> u(-1, 1);
-    for (const auto& [m, n] : {std::pair<int, int>{700, 90}, {400, 150}, {300, 100}}) {
+    for (const auto& [m, n] : {std::pair<int, int>{700, 90}, {400, 150}, {150, 400}, {300, 100}}) {
         SCOPED_TRACE(testing::Message() << m << " x " << n);
         TarrayDD a(m + 1, n + 1);
         for (int i = 1; i <= m; ++i)
