@@ -333,10 +333,12 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
     }
     const int turners = together ? parallelthreads() : 1;
     // The turner of piece p while steps are taken: one of 1..turners - 1
-    // (turner 0 takes the steps), each with a run of neighbouring pieces.
+    // (turner 0 takes the steps), each with a run of neighbouring pieces;
+    // the pieces of a turner that has not started are anyone's.
     auto owner = [&](std::size_t p) {
         return turners == 1 ? 0 : 1 + static_cast<int>(p * static_cast<std::size_t>(turners - 1) / npieces);
     };
+    std::unique_ptr<std::atomic<bool>[]> started(new std::atomic<bool>[static_cast<std::size_t>(turners)]);
     auto turn = [&](int k) {
         unsigned looks = 0;
         for (;;) {
@@ -347,7 +349,7 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
                 Piece& piece = pieces[p];
                 if (piece.done.load(std::memory_order_relaxed) >= ready) continue;
                 pending = true;
-                if (!last && owner(p) != k) continue;
+                if (!last && owner(p) != k && started[owner(p)].load(std::memory_order_relaxed)) continue;
                 if (piece.busy.exchange(true, std::memory_order_acquire)) continue;
                 const std::size_t from = piece.done.load(std::memory_order_relaxed);
                 if (from < ready) {
@@ -373,7 +375,9 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
         signals.published.store(0);
         signals.finished.store(false);
         for (Piece& piece : pieces) piece.done.store(0);
+        for (int k = 0; k < turners; ++k) started[k].store(false);
         auto part = [&](int k) {
+            started[k].store(true);
             if (k == 0) steps();
             if (form()) turn(k);
         };

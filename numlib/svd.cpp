@@ -261,7 +261,10 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
         std::int32_t ticked = 0;  // steps reported by the calling thread
         pass.first = 1;
         state.left.store(activeblocks(0));
+        std::unique_ptr<std::atomic<bool>[]> started(new std::atomic<bool>[workers]);
+        for (int k = 0; k < workers; ++k) started[k].store(false);
         auto worker = [&](int k) {
+            started[k].store(true);
             const bool reports = std::this_thread::get_id() == caller;
             for (;;) {
                 const std::int32_t i = state.step.load(std::memory_order_acquire);
@@ -272,24 +275,26 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
                             state.stop.store(true);
                             return;
                         }
-                // Its own blocks, and when they are done and another's has
-                // not been taken for a while (its thread is late or busy
-                // elsewhere), that one.
+                // Its own blocks, and those of a thread that has not started
+                // (all of them when the loop runs on one thread); when they
+                // are done and another's has not been taken for a while (its
+                // thread is late or busy elsewhere), that one.
                 const int b0 = firstblock(i), b1 = b0 + activeblocks(i);
-                auto claim = [&](bool own) {
+                auto claim = [&](bool any) {
                     for (int b = b0; b < b1; ++b) {
-                        if ((b % workers == k) != own) continue;
+                        const int owner = b % workers;
+                        if (!any && owner != k && started[owner].load(std::memory_order_relaxed)) continue;
                         std::int32_t seen = claimed[b].load(std::memory_order_relaxed);
                         if (seen < i && claimed[b].compare_exchange_strong(seen, i)) return b;
                     }
                     return -1;
                 };
-                int taken = claim(true);
+                int taken = claim(false);
                 if (taken < 0) {
                     unsigned looks = 0;
                     while (state.step.load(std::memory_order_acquire) == i && !state.stop.load()) {
                         parallelpause(looks);
-                        if (looks >= 1024 && (taken = claim(false)) >= 0) break;
+                        if (looks >= 1024 && (taken = claim(true)) >= 0) break;
                     }
                     if (taken < 0) continue;
                 }

@@ -913,6 +913,51 @@ TEST(Svd, GivesTheSameNumbersOnAnyNumberOfCores) {
     }
 }
 
+// A decomposition started while the cores serve another loop (here: from
+// inside one) runs on its calling thread alone, to the same numbers.
+TEST(EigensymAndSvd, RunAloneWhileTheCoresServeAnotherLoop) {
+    std::mt19937_64 gen(29);
+    std::uniform_real_distribution<double> u(-1, 1);
+    const int n = 300, m = 700, p = 90;
+    TarrayDD s(n + 1, n + 1), x(m + 1, p + 1);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= i; ++j) s[i][j] = s[j][i] = u(gen);
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= p; ++j) x[i][j] = u(gen);
+    struct Result {
+        TarrayDD a, v;
+        TarrayD d;
+        std::int32_t status = 0;
+    };
+    auto eigen = [&](Result& r) {
+        r.a = s;
+        r.v = TarrayDD(n + 1, n + 1);
+        eigensym(r.a, n, r.d, r.v, r.status, true);
+    };
+    auto singular = [&](Result& r) {
+        r.a = x;
+        r.v = TarrayDD(p + 1, p + 1);
+        r.d = TarrayD(p + 1);
+        svd(r.a, m, p, r.d, r.v, r.status, {}, true);
+    };
+    Result e0, s0, inner[2];
+    eigen(e0);
+    singular(s0);
+    parallelfor(2, [&](int k) {
+        if (k == 0)
+            eigen(inner[0]);
+        else
+            singular(inner[1]);
+    });
+    for (int k = 0; k < 2; ++k) {
+        const Result& r0 = k == 0 ? e0 : s0;
+        EXPECT_EQ(inner[k].status, 0);
+        EXPECT_EQ(inner[k].a, r0.a);
+        EXPECT_EQ(inner[k].v, r0.v);
+        EXPECT_EQ(inner[k].d, r0.d);
+    }
+}
+
 // On all cores only the calling thread reports progress; a cancel stops the
 // decomposition at once, without a message.
 TEST(Svd, CancelOnAllCoresStopsQuietly) {
