@@ -14,10 +14,6 @@ namespace stelk {
 
 namespace {
 
-using linkernels::axmy;
-using linkernels::axpy;
-using linkernels::dot;
-
 // Throws the range error the checked arrays would raise, once, before a hot
 // loop that then works on raw row pointers.
 void requireMatrix(const TarrayDD& a, std::size_t rows, std::size_t cols) {

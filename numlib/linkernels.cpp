@@ -56,10 +56,9 @@ STELK_INLINE void rank2loop(double f, const double* __restrict e, double g, cons
     for (; k < n; ++k) y[k] -= (f * e[k] + g * u[k]);
 }
 
-// dotloop of the four rows y[0..3] with v, row r being n + r step long, side
-// by side as far as the shortest row goes, so that the four chains of
-// dependent additions overlap.
-STELK_INLINE void dot4loop(const double* const* y, const double* v, std::size_t n, std::size_t step, double* out) {
+// dotloop of the four rows y[0..3], each n long, with v, side by side, so
+// that the four chains of dependent additions overlap.
+STELK_INLINE void dot4loop(const double* const* y, const double* v, std::size_t n, double* out) {
     v4a s[4] = {};
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
@@ -70,11 +69,8 @@ STELK_INLINE void dot4loop(const double* const* y, const double* v, std::size_t 
         s[3] += at4(y[3] + k) * vv;
     }
     for (std::size_t r = 0; r < 4; ++r) {
-        const std::size_t len = n + r * step;
-        std::size_t i = k;
-        for (; i + 4 <= len; i += 4) s[r] += at4(y[r] + i) * at4(v + i);
         double s0 = s[r][0];
-        for (; i < len; ++i) s0 += y[r][i] * v[i];
+        for (std::size_t i = k; i < n; ++i) s0 += y[r][i] * v[i];
         out[r] = (s0 + s[r][1]) + (s[r][2] + s[r][3]);
     }
 }
@@ -92,20 +88,6 @@ STELK_KERNEL void rotate(double* __restrict x, double* __restrict z, std::size_t
         const double xv = x[k], zv = z[k];
         x[k] = xv * c + zv * s;
         z[k] = zv * c - xv * s;
-    }
-}
-
-STELK_KERNEL void rotateql(double* __restrict x, double* __restrict z, std::size_t n, double c, double s) {
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const v8a xv = at8(x + k), f = at8(z + k);
-        at8(z + k) = s * xv + c * f;
-        at8(x + k) = c * xv - s * f;
-    }
-    for (; k < n; ++k) {
-        const double f = z[k];
-        z[k] = s * x[k] + c * f;
-        x[k] = c * x[k] - s * f;
     }
 }
 
@@ -197,26 +179,6 @@ STELK_KERNEL void blocksums(const double* X, std::size_t rows, const double* u, 
 
 STELK_KERNEL void axpy(double alpha, const double* __restrict x, double* __restrict y, std::size_t n) {
     axpyloop(alpha, x, y, n);
-}
-
-STELK_KERNEL void axmy(double alpha, const double* __restrict x, double* __restrict y, std::size_t n) {
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) at8(y + k) -= at8(x + k) * alpha;
-    for (; k < n; ++k) y[k] -= x[k] * alpha;
-}
-
-STELK_KERNEL void axmyaxpy(double alpha, const double* __restrict x, double* __restrict y, double beta,
-                           double* __restrict acc, std::size_t n) {
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const v8a yv = at8(y + k) - at8(x + k) * alpha;
-        at8(y + k) = yv;
-        at8(acc + k) += beta * yv;
-    }
-    for (; k < n; ++k) {
-        y[k] -= x[k] * alpha;
-        acc[k] += beta * y[k];
-    }
 }
 
 STELK_KERNEL void rank2(double f, const double* __restrict e, double g, const double* __restrict u,
@@ -319,7 +281,7 @@ STELK_KERNEL void bidiagrows(double* A, std::size_t ld, std::size_t rows, std::s
             }
             const double* y[4] = {row[0] + 1, row[1] + 1, row[2] + 1, row[3] + 1};
             double dots[4];
-            dot4loop(y, pivot, len, 0, dots);
+            dot4loop(y, pivot, len, dots);
             for (std::size_t q = 0; q < 4; ++q) {
                 axpyloop(dots[q], rv, row[q] + 1, len);
                 gatherpart(row[q]);

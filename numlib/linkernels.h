@@ -21,11 +21,8 @@ double dot(const double* x, const double* y, std::size_t n);
 // Plane rotation: (x, z) <- (x c + z s, z c - x s).
 void rotate(double* __restrict x, double* __restrict z, std::size_t n, double c, double s);
 
-// The rotation of the QL step: with f = z[k], z[k] <- s x[k] + c f and
-// x[k] <- c x[k] - s f.
-void rotateql(double* __restrict x, double* __restrict z, std::size_t n, double c, double s);
-
-// One rotation of a QL step: rotateql on rows i and i + 1.
+// One rotation of a QL step, of rows x = i and z = i + 1: with f = z[k],
+// z[k] <- s x[k] + c f and x[k] <- c x[k] - s f.
 struct RowRotation {
     std::int32_t i;
     double c, s;
@@ -38,8 +35,8 @@ struct RotationChain {
 };
 // The columns k0..k0 + width - 1 (width a multiple of 8) of the chains'
 // rotations, of the rows of the matrix at base (row r at base + r ld): each
-// element gets the arithmetic of rotateql, every row its rotations in their
-// order. Up to wavechains chains run at once, each two rows behind the one
+// element gets the arithmetic of RowRotation, every row its rotations in
+// their order. Up to wavechains chains run at once, each two rows behind the one
 // before it, so that the rows a chain has turned are turned by the next
 // while they are in the cache: a row is read from memory once for several
 // chains.
@@ -60,13 +57,6 @@ void blocksums(const double* X, std::size_t rows, const double* u, double* g);
 
 // y[k] <- y[k] + alpha x[k].
 void axpy(double alpha, const double* __restrict x, double* __restrict y, std::size_t n);
-
-// y[k] <- y[k] - x[k] alpha.
-void axmy(double alpha, const double* __restrict x, double* __restrict y, std::size_t n);
-
-// y[k] <- y[k] - x[k] alpha, then acc[k] <- acc[k] + beta y[k].
-void axmyaxpy(double alpha, const double* __restrict x, double* __restrict y, double beta, double* __restrict acc,
-              std::size_t n);
 
 // y[k] <- y[k] - (f e[k] + g u[k]): the symmetric rank-2 update of one row.
 void rank2(double f, const double* __restrict e, double g, const double* __restrict u, double* __restrict y,

@@ -581,33 +581,10 @@ TEST(LinearKernels, GiveTheScalarLoopsResultsBitForBit) {
             previous::rotate(x2.data() + off, y2.data() + off, n, c, s);
             expectSameBits(x1, x2);
             expectSameBits(y1, y2);
-            // The QL step's rotation and the updates, against their loops.
-            x1 = x, y1 = y, x2 = x, y2 = y;
-            linkernels::rotateql(x1.data() + off, y1.data() + off, n, c, s);
-            for (std::size_t k = off; k < n + off; ++k) {
-                const double f = y2[k];
-                y2[k] = s * x2[k] + c * f;
-                x2[k] = c * x2[k] - s * f;
-            }
-            expectSameBits(x1, x2);
-            expectSameBits(y1, y2);
             y1 = y, y2 = y;
             linkernels::axpy(alpha, x.data() + off, y1.data() + off, n);
             previous::axpy(alpha, x.data() + off, y2.data() + off, n);
             expectSameBits(y1, y2);
-            y1 = y, y2 = y;
-            linkernels::axmy(alpha, x.data() + off, y1.data() + off, n);
-            for (std::size_t k = off; k < n + off; ++k) y2[k] -= x[k] * alpha;
-            expectSameBits(y1, y2);
-            y1 = y, y2 = y;
-            auto acc1 = e, acc2 = e;
-            linkernels::axmyaxpy(alpha, x.data() + off, y1.data() + off, beta, acc1.data() + off, n);
-            for (std::size_t k = off; k < n + off; ++k) {
-                y2[k] -= x[k] * alpha;
-                acc2[k] += beta * y2[k];
-            }
-            expectSameBits(y1, y2);
-            expectSameBits(acc1, acc2);
             y1 = y, y2 = y;
             linkernels::rank2(alpha, e.data() + off, beta, x.data() + off, y1.data() + off, n);
             for (std::size_t k = off; k < n + off; ++k) y2[k] -= (alpha * e[k] + beta * x[k]);
@@ -620,7 +597,7 @@ TEST(LinearKernels, WavesOfRotationChainsAreTheRowRotationsInTheirOrder) {
     // chain before it, one ending above it, single rotations, the first and
     // the last row, more chains than one wave takes; on a slice of the
     // columns of a matrix whose rows are not a slice apart. Each element as
-    // rotateql gives it, the rotations one after the other.
+    // a QL step's rotation gives it, the rotations one after the other.
     std::mt19937_64 gen(5);
     const std::int32_t rows = 40;
     const std::size_t width = 24, ld = 2 * width + 13, k0 = 7;
@@ -641,8 +618,13 @@ TEST(LinearKernels, WavesOfRotationChainsAreTheRowRotationsInTheirOrder) {
     std::vector<double> waved = start, plain = start;
     linkernels::rotateqlwave(waved.data(), ld, rs.data(), chains.data(), chains.size(), k0, width);
     for (const auto& q : rs)
-        linkernels::rotateql(plain.data() + q.i * ld + k0, plain.data() + (q.i + 1) * ld + k0,
-                             width, q.c, q.s);
+        for (std::size_t k = k0; k < k0 + width; ++k) {
+            double& x = plain[static_cast<std::size_t>(q.i) * ld + k];
+            double& z = plain[static_cast<std::size_t>(q.i + 1) * ld + k];
+            const double f = z;
+            z = q.s * x + q.c * f;
+            x = q.c * x - q.s * f;
+        }
     expectSameBits(waved, plain);
 }
 
