@@ -1,7 +1,10 @@
 #include "eigen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "linkernels.h"
@@ -10,10 +13,6 @@
 namespace stelk {
 
 namespace {
-
-using linkernels::axmy;
-using linkernels::axpy;
-using linkernels::dot;
 
 // Throws the range error the checked arrays would raise, once, before a hot
 // loop that then works on raw row pointers.
@@ -25,19 +24,32 @@ void requireVector(const TarrayD& d, std::size_t len) {
     if (d.length() < len) throw TarrayBoundsError(len - 1, d.length());
 }
 
+// The offset of w_i (i = 2..n, i - 1 values) in the packed store of the
+// reflections' scaled vectors.
+std::size_t packedrow(std::int32_t i) { return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2; }
+
 // Householder reduction of the symmetric matrix held in the lower triangle
-// and diagonal of a to tridiagonal form; on exit d holds the diagonal,
-// e[2..n] the subdiagonal and a the accumulated orthogonal transformation.
-// The classical scheme walks columns of a; here every inner loop runs along
-// a row, which gives the same sums in the same order for the accumulation
-// and only reorders the sums of the symmetric matrix-vector product.
-void householdertridiag(TarrayDD& a, std::int32_t n, double* d, double* e) {
+// and diagonal of a to tridiagonal form: on exit the diagonal of a holds
+// the tridiagonal matrix's diagonal, e[2..n] its subdiagonal, row i of a
+// (columns 1..i-1) the vector u_i of step i's reflection I - u_i u_i^T / h_i,
+// d[i] holds h_i (0 where the step reflected nothing), and w (packed, see
+// packedrow) holds w_i = u_i / h_i, which the classical scheme keeps in
+// column i of a. Every inner loop runs along a row, which only reorders the
+// sums of the symmetric matrix-vector product.
+//
+// Step i's update leaves row i - 1 final for step i - 1, so that row is
+// updated first and step i - 1's reflection set up from it; the other rows
+// are then updated and their terms of step i - 1's product p = A u added
+// right after, while they are in the cache, in the order of a pass of its
+// own.
+void householderreduce(TarrayDD& a, std::int32_t n, double* d, double* e, double* w) {
     const std::size_t ld = a.rowlength();
     double* A = a.data();
     auto row = [&](std::int32_t i) { return A + static_cast<std::size_t>(i) * ld; };
-    std::vector<double> p(static_cast<std::size_t>(n) + 1);
-
-    for (std::int32_t i = n; i >= 2; --i) {
+    std::vector<double> p(static_cast<std::size_t>(n) + 1), pnext(static_cast<std::size_t>(n) + 1);
+    // Scales row i and sets up its reflection; returns h (0 when there is
+    // nothing to reflect) and sets e[i].
+    auto setup = [&](std::int32_t i) {
         const std::int32_t l = i - 1;
         double* ai = row(i);
         double h = 0;
@@ -51,151 +63,216 @@ void householdertridiag(TarrayDD& a, std::int32_t n, double* d, double* e) {
                     ai[k] /= scale;
                     h += ai[k] * ai[k];
                 }
-                double f = ai[l];
-                double g = -signof(std::sqrt(h), f);
+                const double f = ai[l];
+                const double g = -signof(std::sqrt(h), f);
                 e[i] = scale * g;
                 h -= f * g;
                 ai[l] = f - g;
-                // p = (leading l x l block) * u, u = row i, from the lower triangle only.
-                std::fill(p.begin() + 1, p.begin() + l + 1, 0.0);
-                for (std::int32_t j = 1; j <= l; ++j) {
-                    const double* aj = row(j);
-                    const double uj = ai[j];
-                    double* pp = p.data();
-                    axpy(uj, aj + 1, pp + 1, static_cast<std::size_t>(j - 1));
-                    pp[j] += dot(aj + 1, ai + 1, static_cast<std::size_t>(j));
-                }
-                f = 0;
-                for (std::int32_t j = 1; j <= l; ++j) {
-                    row(j)[i] = ai[j] / h;
-                    e[j] = p[j] / h;
-                    f += e[j] * ai[j];
-                }
-                const double hh = f / (h + h);
-                for (std::int32_t j = 1; j <= l; ++j) {
-                    f = ai[j];
-                    g = e[j] - hh * f;
-                    e[j] = g;
-                    linkernels::rank2(f, e + 1, g, ai + 1, row(j) + 1, static_cast<std::size_t>(j));
-                }
             }
         } else {
             e[i] = ai[l];
+        }
+        return h;
+    };
+    bool prepared = false;  // row i is set up, its h in hnext
+    bool gathered = false;  // p holds step i's product
+    double hnext = 0;
+    for (std::int32_t i = n; i >= 2; --i) {
+        const std::int32_t l = i - 1;
+        const auto len = static_cast<std::size_t>(l);
+        double* ai = row(i);
+        const double h = prepared ? hnext : setup(i);
+        const bool have = gathered;
+        prepared = gathered = false;
+        if (h != 0) {
+            // p = (leading l x l block) * u, u = row i, from the lower triangle only.
+            if (!have) {
+                std::fill(p.begin() + 1, p.begin() + l + 1, 0.0);
+                linkernels::symvrows(row(1) + 1, ld, len, ai + 1, p.data() + 1);
+            }
+            double f = 0;
+            double* wi = w + packedrow(i);
+            for (std::int32_t j = 1; j <= l; ++j) {
+                wi[j - 1] = ai[j] / h;
+                e[j] = p[j] / h;
+                f += e[j] * ai[j];
+            }
+            const double hh = f / (h + h);
+            for (std::int32_t j = 1; j <= l; ++j) e[j] -= hh * ai[j];
+            // Row l, then step l's set-up, then rows 1..l-1 with step l's
+            // product.
+            linkernels::rank2(ai[l], e + 1, e[l], ai + 1, row(l) + 1, len);
+            if (l >= 2) {
+                hnext = setup(l);
+                prepared = true;
+            }
+            const bool gather = prepared && hnext != 0;
+            if (gather) std::fill(pnext.begin() + 1, pnext.begin() + l, 0.0);
+            linkernels::rank2rows(row(1) + 1, ld, len - 1, ai + 1, e + 1, gather ? row(l) + 1 : nullptr,
+                                  pnext.data() + 1);
+            if (gather) p.swap(pnext);
+            gathered = gather;
         }
         d[i] = h;
     }
     d[1] = 0;
     e[1] = 0;
-    // g[j] = sum_k a[i][k] a[k][j], then a[k][j] -= g[j] a[k][i]: column j
-    // is only changed after its own g[j] is complete. The rows that step i
-    // updates are final for step i + 1, so step i + 1's sums are gathered
-    // while they are in the cache (row k's term added right after row k's
-    // update, in the same order of k as a pass of its own would add it).
-    std::vector<double> g(static_cast<std::size_t>(n) + 1), next(static_cast<std::size_t>(n) + 1);
-    bool gathered = false;  // next holds step i's sums
-    for (std::int32_t i = 1; i <= n; ++i) {
-        const std::int32_t l = i - 1;
-        double* ai = row(i);
-        const auto len = static_cast<std::size_t>(l);
-        const bool update = d[i] != 0, gatherNext = update && i < n && d[i + 1] != 0;
-        if (update) {
-            double* gg = g.data();
-            if (gathered) {
-                std::copy(next.begin() + 1, next.begin() + l + 1, gg + 1);
-            } else {
-                std::fill(gg + 1, gg + l + 1, 0.0);
-                for (std::int32_t k = 1; k <= l; ++k) axpy(ai[k], row(k) + 1, gg + 1, len);
-            }
-            if (gatherNext) {
-                const double* a1 = row(i + 1);
-                std::fill(next.begin() + 1, next.begin() + i + 1, 0.0);
-                for (std::int32_t k = 1; k <= l; ++k)
-                    linkernels::axmyaxpy(row(k)[i], gg + 1, row(k) + 1, a1[k], next.data() + 1, len);
-            } else {
-                for (std::int32_t k = 1; k <= l; ++k) axmy(row(k)[i], gg + 1, row(k) + 1, len);
-            }
+}
+
+// Columns j0..j0 + reflectwidth - 1 of the accumulated transformation
+// Q = P_n ... P_2 of the reduction, which the classical scheme forms in
+// place, as rows of B (B[j][k - 1] = Q[k][j]); X is the block's work store.
+// Column j starts as e_j and meets the reflections j + 1..n. The block takes
+// every reflection from j0 + 1 on: its columns j >= i are zero in the rows
+// that reflection i touches, and stay so. Each element gets the arithmetic
+// of the formation in place: the sums of reflection i over k = 1..i-1 in
+// order, gathered during the pass of reflection i - 1 where that one was
+// applied.
+void formcolumns(const TarrayDD& a, std::int32_t n, const double* h, const double* w, std::int32_t j0, double* B,
+                 std::size_t lb, std::vector<double>& X) {
+    constexpr std::size_t cw = linkernels::reflectwidth;
+    const std::size_t ld = a.rowlength();
+    const double* A = a.data();
+    X.assign((static_cast<std::size_t>(n) + 1) * cw, 0.0);
+    const std::int32_t j1 = std::min(j0 + static_cast<std::int32_t>(cw) - 1, n);
+    for (std::int32_t j = j0; j <= j1; ++j) X[static_cast<std::size_t>(j) * cw + static_cast<std::size_t>(j - j0)] = 1;
+    double g[cw], next[cw];
+    bool gathered = false;  // g holds reflection i's sums
+    for (std::int32_t i = j0 + 1; i <= n; ++i) {
+        if (h[i] == 0) {
+            gathered = false;
+            continue;
         }
-        d[i] = ai[i];
-        ai[i] = 1;
-        for (std::int32_t j = 1; j <= l; ++j) {
-            row(j)[i] = 0;
-            ai[j] = 0;
-        }
-        gathered = gatherNext;
-        if (gathered) {
-            // The rest of step i + 1's sums: column i of rows 1..l, then
-            // row i itself.
-            const double* a1 = row(i + 1);
-            double* nx = next.data();
-            for (std::int32_t k = 1; k <= l; ++k) nx[i] += a1[k] * row(k)[i];
-            axpy(a1[i], ai + 1, nx + 1, static_cast<std::size_t>(i));
-        }
+        const auto rows = static_cast<std::size_t>(i - 1);
+        if (!gathered) linkernels::blocksums(X.data() + cw, rows, A + static_cast<std::size_t>(i) * ld + 1, g);
+        const bool gather = i < n && h[i + 1] != 0;
+        linkernels::reflectblock(X.data() + cw, rows, g, w + packedrow(i),
+                                 gather ? A + static_cast<std::size_t>(i + 1) * ld + 1 : nullptr, next);
+        if (gather) std::copy(next, next + cw, g);
+        gathered = gather;
+    }
+    for (std::int32_t j = j0; j <= j1; ++j) {
+        double* bj = B + static_cast<std::size_t>(j) * lb;
+        const double* x = X.data() + cw + static_cast<std::size_t>(j - j0);
+        for (std::int32_t k = 1; k <= n; ++k, x += cw) bj[k - 1] = *x;
     }
 }
 
-// QL with implicit shifts on the tridiagonal matrix (d, e), rotating the
-// rows of the transposed transformation so that each rotation touches two
-// contiguous rows (consecutive rotations share a row, so a sweep streams the
-// matrix once). Returns false after 100000 steps on one eigenvalue.
-bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& iter, bool quiet) {
-    const std::size_t ld = a.rowlength();
-    double* A = a.data();
-    auto row = [&](std::int32_t i) { return A + static_cast<std::size_t>(i) * ld; };
-    for (std::int32_t i = 2; i <= n; ++i)
-        for (std::int32_t j = 1; j < i; ++j) std::swap(row(i)[j], row(j)[i]);
+// The second half of the decomposition, after householderreduce (whose
+// outputs it takes): the accumulated transformation is formed, transposed,
+// and the QL algorithm with implicit shifts on the tridiagonal matrix
+// (d, e) rotates its rows, each rotation touching two contiguous rows. On
+// exit d holds the eigenvalues and a the eigenvectors as rows. Returns
+// false after 100000 steps on one eigenvalue.
+bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double* w, std::int32_t& iter, bool quiet) {
+    const auto len = static_cast<std::size_t>(n);
+    // The transformation is formed and turned in a store of its own whose
+    // rows start on cache lines (the padding columns are zeros and stay
+    // zeros), so that the cores that turn neighbouring slices of the columns
+    // never write to one cache line. Rows a multiple of 2 KB apart would all
+    // fall into the same few sets of the cache: such rows get a cache line
+    // more.
+    const std::size_t vectors = (len + 7) / 8;  // eight columns each
+    const std::size_t lb = vectors * 8 + (vectors % 32 == 0 ? 8 : 0);
+    std::vector<double> store((len + 1) * lb + 8, 0.0);
+    double* B = store.data();
+    while (reinterpret_cast<std::uintptr_t>(B) % 64 != 0) ++B;
+    std::vector<double> h(d, d + len + 1);
+    for (std::int32_t i = 1; i <= n; ++i) d[i] = a[i][i];
+    struct CopyBack {
+        TarrayDD& a;
+        const double* B;
+        std::size_t lb;
+        std::int32_t n;
+        ~CopyBack() {
+            for (std::int32_t i = 1; i <= n; ++i)
+                std::copy(B + static_cast<std::size_t>(i) * lb, B + static_cast<std::size_t>(i) * lb + n,
+                          a.data() + static_cast<std::size_t>(i) * a.rowlength() + 1);
+        }
+    } copyback{a, B, lb, n};
     for (std::int32_t i = 2; i <= n; ++i) e[i - 1] = e[i];
     e[n] = 0;
-    // The rotations are found from d and e alone, never from the rows, so
-    // they are recorded in their order and applied to the rows afterwards.
-    // Every element of a row gets the same arithmetic wherever the rows are
-    // cut, so slices of the columns go to all cores, each slice taking every
-    // rotation in turn while its part of the rows stays in the cache.
-    std::vector<linkernels::RowRotation> rotations;
-    auto applyrotations = [&] {
-        const auto len = static_cast<std::size_t>(n);
-        const std::size_t width = linkernels::rotationslice;
-        const int whole = static_cast<int>(len / width);
-        auto slice = [&](int k) {
-            if (k < whole) {
-                linkernels::rotateqlslice(A + 1, ld, rotations.data(), rotations.size(), static_cast<std::size_t>(k) * width);
-                return;
+    const int blocks = static_cast<int>((len + linkernels::reflectwidth - 1) / linkernels::reflectwidth);
+    // What the threads tell each other, on cache lines of its own: the
+    // waiting threads read it over and over, which must not slow down the
+    // thread that takes the steps.
+    struct Signals {
+        alignas(64) std::atomic<std::size_t> published{0};  // chains ready to be applied
+        std::atomic<bool> finished{false};                  // the round's last chain is published
+        alignas(64) std::atomic<int> claimed{0};            // blocks of columns taken by a thread
+        std::atomic<int> formed{0};                         // blocks of columns formed
+        std::atomic<bool> abandoned{false};                 // a block failed (out of memory)
+        alignas(64) char end = 0;
+    } signals;
+    // Forms the blocks of columns that no thread has taken yet, then waits
+    // until all are formed; false when one of them failed.
+    auto form = [&] {
+        std::vector<double> X;
+        for (int k; (k = signals.claimed.fetch_add(1)) < blocks;) {
+            try {
+                formcolumns(a, n, h.data(), w, 1 + k * static_cast<std::int32_t>(linkernels::reflectwidth), B, lb,
+                            X);
+            } catch (...) {
+                signals.abandoned.store(true);
+                throw;
             }
-            const std::size_t k0 = static_cast<std::size_t>(whole) * width;
-            for (const linkernels::RowRotation& q : rotations)
-                linkernels::rotateql(row(q.i) + 1 + k0, row(q.i + 1) + 1 + k0, len - k0, q.c, q.s);
-        };
-        const int slices = whole + (len % width != 0 ? 1 : 0);
-        // Below some 200,000 element rotations waking the cores costs more
-        // than it saves.
-        if (rotations.size() * len < 200000)
-            for (int k = 0; k < slices; ++k) slice(k);
-        else
-            parallelfor(slices, slice);
-        rotations.clear();
+            signals.formed.fetch_add(1, std::memory_order_release);
+        }
+        unsigned looks = 0;
+        while (signals.formed.load(std::memory_order_acquire) < blocks) {
+            if (signals.abandoned.load()) return false;
+            parallelpause(looks);
+        }
+        return true;
     };
-    // A long record is applied on the way (a million rotations, 24 MB).
-    constexpr std::size_t recorded = std::size_t(1) << 20;
-    for (std::int32_t l = 1; l <= n; ++l) {
-        iter = 0;
-        for (;;) {
+
+    // The rotations are found from d and e alone, never from the rows, so
+    // one thread takes the QL steps and records their rotations while the
+    // others apply them, as they are published, to slices of the columns.
+    // Every element of a row gets the same arithmetic wherever the rows are
+    // cut, and each slice takes every rotation in its order. The record
+    // holds up to 2^18 rotations (6 MB, only the part used is touched); a
+    // longer run is recorded and applied in rounds of that size.
+    const std::size_t capacity = std::max<std::size_t>(std::size_t(1) << 18, len);
+    std::unique_ptr<linkernels::RowRotation[]> record(new linkernels::RowRotation[capacity]);
+    std::unique_ptr<linkernels::RotationChain[]> chains(new linkernels::RotationChain[capacity]);
+    struct {
+        std::int32_t l = 1, iter = 0;
+        bool failed = false;
+    } state;
+    // Takes QL steps until all eigenvalues are found, the step limit is
+    // reached, or the next step might not fit into the record.
+    auto steps = [&] {
+        // The thread's own copies of the state, kept in registers.
+        std::int32_t l = state.l, iter = state.iter;
+        linkernels::RowRotation* out = record.get();
+        linkernels::RotationChain* chain = chains.get();
+        std::size_t count = 0, nchains = 0;
+        while (l <= n) {
             std::int32_t m = l;
             for (; m <= n - 1; ++m) {
                 const double dd = std::fabs(d[m]) + std::fabs(d[m + 1]);
                 if (std::fabs(e[m]) + dd == dd) break;
             }
-            if (m == l) break;
-            if (iter == 100000) {
-                applyrotations();
-                if (!quiet) nlmessage("Eigenanalysis did not converge");
-                return false;
+            if (m == l) {
+                ++l;
+                iter = 0;
+                continue;
             }
+            if (iter == 100000) {
+                state.failed = true;
+                break;
+            }
+            if (count + static_cast<std::size_t>(m - l) > capacity) break;
             ++iter;
             double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
             double r = std::sqrt(g * g + 1.0);
             g = d[m] - d[l] + e[l] / (g + signof(r, g));
             double s = 1, c = 1, p = 0;
             bool restarted = false;
-            for (std::int32_t i = m - 1; i >= l; --i) {
+            const std::size_t first = count;
+            std::int32_t i = m - 1;
+            for (; i >= l; --i) {
                 double f = s * e[i];
                 const double b = c * e[i];
                 r = std::sqrt(f * f + g * g);
@@ -213,17 +290,101 @@ bool tridiagql(double* d, double* e, std::int32_t n, TarrayDD& a, std::int32_t& 
                 p = s * r;
                 d[i + 1] = g + p;
                 g = c * r - b;
-                rotations.push_back({i, c, s});
-                if (rotations.size() == recorded) applyrotations();
+                out[count++] = {i, c, s};
+            }
+            if (count > first) {
+                chain[nchains++] = {first, m - 1, i + 1};
+                if (nchains % linkernels::wavechains == 0)
+                    signals.published.store(nchains, std::memory_order_release);
             }
             if (restarted) continue;
             d[l] -= p;
             e[l] = g;
             e[m] = 0;
         }
+        state.l = l;
+        state.iter = iter;
+        signals.published.store(nchains, std::memory_order_release);
+        signals.finished.store(true, std::memory_order_release);
+    };
+    // Below about 128 rows waking the cores costs more than it saves.
+    const bool together = n >= 128 && parallelthreads() > 1;
+    // The columns are cut into pieces of about 64, which keep the rows of a
+    // wave in the first-level cache. While the steps are taken, each piece
+    // is turned by one thread only, through the chains published so far,
+    // so that it stays in that thread's cache; after the last step any
+    // thread turns any piece that is not in another's hands, so that the
+    // thread that took the steps joins in.
+    struct alignas(64) Piece {
+        std::atomic<bool> busy{false};
+        std::atomic<std::size_t> done{0};  // chains applied
+        std::size_t k0 = 0, width = 0;
+    };
+    const std::size_t npieces = (vectors + 7) / 8;
+    std::vector<Piece> pieces(npieces);
+    for (std::size_t p = 0; p < npieces; ++p) {
+        const std::size_t v0 = p * vectors / npieces, v1 = (p + 1) * vectors / npieces;
+        pieces[p].k0 = 8 * v0;
+        pieces[p].width = 8 * (v1 - v0);
     }
-    applyrotations();
-    return true;
+    const int turners = together ? parallelthreads() : 1;
+    // The turner of piece p while steps are taken: one of 1..turners - 1
+    // (turner 0 takes the steps), each with a run of neighbouring pieces;
+    // the pieces of a turner that has not started are anyone's.
+    auto owner = [&](std::size_t p) {
+        return turners == 1 ? 0 : 1 + static_cast<int>(p * static_cast<std::size_t>(turners - 1) / npieces);
+    };
+    std::unique_ptr<std::atomic<bool>[]> started(new std::atomic<bool>[static_cast<std::size_t>(turners)]);
+    auto turn = [&](int k) {
+        unsigned looks = 0;
+        for (;;) {
+            const bool last = signals.finished.load(std::memory_order_acquire);
+            const std::size_t ready = signals.published.load(std::memory_order_acquire);
+            bool pending = false, worked = false;
+            for (std::size_t p = 0; p < npieces; ++p) {
+                Piece& piece = pieces[p];
+                if (piece.done.load(std::memory_order_relaxed) >= ready) continue;
+                pending = true;
+                if (!last && owner(p) != k && started[owner(p)].load(std::memory_order_relaxed)) continue;
+                if (piece.busy.exchange(true, std::memory_order_acquire)) continue;
+                const std::size_t from = piece.done.load(std::memory_order_relaxed);
+                if (from < ready) {
+                    linkernels::rotateqlwave(B, lb, record.get(), chains.get() + from, ready - from, piece.k0,
+                                             piece.width);
+                    piece.done.store(ready, std::memory_order_relaxed);
+                    worked = true;
+                }
+                piece.busy.store(false, std::memory_order_release);
+            }
+            if (!pending && last) return;
+            if (worked)
+                looks = 0;
+            else
+                parallelpause(looks);
+        }
+    };
+    // The first round forms the transformation besides: every thread
+    // first helps to form it, the one that takes the steps once they are
+    // taken. The steps are handed out first, so no thread waits for steps
+    // that no thread takes, nor for blocks of columns that no thread forms.
+    for (bool first = true; first || (state.l <= n && !state.failed); first = false) {
+        signals.published.store(0);
+        signals.finished.store(false);
+        for (Piece& piece : pieces) piece.done.store(0);
+        for (int k = 0; k < turners; ++k) started[k].store(false);
+        auto part = [&](int k) {
+            started[k].store(true);
+            if (k == 0) steps();
+            if (form()) turn(k);
+        };
+        if (together)
+            parallelfor(turners, part);
+        else
+            part(0);
+    }
+    iter = state.iter;
+    if (state.failed && !quiet) nlmessage("Eigenanalysis did not converge");
+    return !state.failed;
 }
 
 }  // namespace
@@ -251,9 +412,9 @@ void eigensym(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t
     requireMatrix(a, n1, n1);
     requireMatrix(v, n1, n1);
     d.setlength(n1);
-    std::vector<double> e(n1);
-    householdertridiag(a, n, d.data(), e.data());
-    tridiagql(d.data(), e.data(), n, a, iter, quiet);
+    std::vector<double> e(n1), w(packedrow(n + 1));
+    householderreduce(a, n, d.data(), e.data(), w.data());
+    diagonalise(a, n, d.data(), e.data(), w.data(), iter, quiet);
     // Also after a failure: the caller sees the partly iterated vectors.
     for (std::int32_t i = 1; i <= n; ++i) {
         auto vi = v[i];

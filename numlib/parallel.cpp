@@ -143,4 +143,14 @@ void parallelfor(int count, const std::function<void(int k)>& body) {
     for (int k = 0; k < count; ++k) body(k);
 }
 
+void parallelpause(unsigned& looks) {
+    if (++looks < 1024) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        return;
+    }
+    std::this_thread::yield();
+}
+
 }  // namespace stelk

@@ -24,4 +24,11 @@ void setparallelthreads(int threads);
 // second thread, or from inside an iteration) runs on its calling thread.
 void parallelfor(int count, const std::function<void(int k)>& body);
 
+// One look more of an iteration that waits for what another one is doing:
+// for the first looks (some tens of microseconds) it only pauses the
+// processor briefly, so that a wait of a few microseconds ends at once;
+// later it gives the core away between looks. looks counts the looks of
+// this wait and starts at 0.
+void parallelpause(unsigned& looks);
+
 }  // namespace stelk

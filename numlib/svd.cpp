@@ -1,11 +1,16 @@
 #include "svd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "eigen.h"
 #include "linkernels.h"
+#include "parallel.h"
 
 namespace stelk {
 
@@ -51,57 +56,137 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
     // 1. Householder bidiagonalisation. The left reflection of column i and
     // the right reflection of row i are applied in one pass over the rows:
     // each row gets its left update and then, once row i has its own, its
-    // right update, while it is in the cache. Every element goes through
-    // the same operations in the same order as in two passes.
+    // right update, while it is in the cache. In the same pass the sums of
+    // step i + 1's left reflection are gathered from the rows, unscaled:
+    // with y the next column, scale = sum |y_k|, s = (sum y_k^2) / scale^2
+    // and, for each column j right of it, sum_k u_k a[k][j] =
+    // (sum_k y_k a[k][j]) / scale - g a[l][j] (u being y / scale with its
+    // first entry less g). Each step then reads and writes the rows once
+    // instead of reading them a second time for these sums; the sums
+    // reassociate, so the results agree with summing the scaled column to
+    // rounding. Where the scale is extreme (y^2 or y a[k][j] might overflow
+    // or lose digits below the smallest normal number), or not a number,
+    // the step sums the scaled column itself.
+    //
+    // The pass is cut into fixed blocks of rows, each gathering sums of its
+    // own, which are added in the order of the blocks: the numbers do not
+    // depend on how many cores share the blocks. On several cores each
+    // keeps to its own blocks, which stay in its cache from step to step,
+    // and whichever finishes a step's last block takes the next step's
+    // reflections; a core that finds its blocks done takes another's.
     double g = 0, scale = 0, anorm = 0;
     std::int32_t l = 1;
-    for (std::int32_t i = 1; i <= n; ++i) {
-        if (!tick()) return cancelled();
+    bool gathered = false;  // colsums and zsum hold column i's unscaled sums
+    double colsums[2] = {0, 0};
+    std::vector<double> zsum(n1);
+    constexpr std::int32_t kRows = 128;
+    const int rowblocks = std::max((m + kRows - 1) / kRows, 1);
+    // Each block's sums: |y|, y^2, then y a[k][j] for j = 1..n.
+    const std::size_t lsum = n1 + 2;
+    std::vector<double> blocksums(static_cast<std::size_t>(rowblocks) * lsum);
+    // The pass of the present step.
+    struct {
+        double leftScale = 0;
+        bool divide = false, right = false, gather = false;
+        const double* fvl = nullptr;
+        std::size_t len = 0;
+        std::int32_t first = 1;  // its first row
+    } pass;
+    // Rows r0..r1 of the pass (row 0: the first gathering pass, which only
+    // gathers the sums of column 1).
+    auto passrows = [&](std::int32_t i, int b) {
+        const std::int32_t r0 = std::max(pass.first, 1 + b * kRows), r1 = std::min(m, (b + 1) * kRows);
+        double* sums = blocksums.data() + static_cast<std::size_t>(b) * lsum;
+        std::fill(sums, sums + lsum, 0.0);
+        if (r0 > r1) return;
+        const auto rows = static_cast<std::size_t>(r1 - r0 + 1);
+        if (i == 0) {
+            linkernels::bidiagrows(arow(r0), la, rows, static_cast<std::size_t>(n), 0, false, nullptr, nullptr, nullptr,
+                                   sums + 2 + 2, sums);
+            return;
+        }
+        const double* ai = arow(i);
+        linkernels::bidiagrows(arow(r0) + i, la, rows, pass.len, pass.leftScale, pass.divide, pass.fvl,
+                               pass.right ? ai + l : nullptr, pass.right ? rv1.data() + l : nullptr,
+                               pass.gather ? sums + 2 + l + 1 : nullptr, sums);
+    };
+    // The sums of column c, gathered by the pass of step c - 1 (of the
+    // gathering pass for c = 1), added up over that pass's blocks.
+    auto addsums = [&](std::int32_t c) {
+        colsums[0] = colsums[1] = 0;
+        std::fill(zsum.begin() + c, zsum.end(), 0.0);
+        for (int b = (c - 1) / kRows; b < rowblocks; ++b) {
+            const double* sums = blocksums.data() + static_cast<std::size_t>(b) * lsum;
+            colsums[0] += sums[0];
+            colsums[1] += sums[1];
+            for (std::int32_t j = c + 1; j <= n; ++j) zsum[j] += sums[2 + j];
+        }
+        gathered = true;
+    };
+    // Step i up to its pass: the left reflection of column i (row i
+    // updated), the right reflection of row i; sets up the pass.
+    auto stepbegin = [&](std::int32_t i) {
         l = i + 1;
         rv1[i] = scale * g;
         g = 0;
         double s = 0;
         scale = 0;
         const auto len = static_cast<std::size_t>(std::max(n - l + 1, 0));
-        bool left = false;  // rows i..m get a[k][l..n] += fv a[k][i]
+        bool left = false;    // rows i..m get a[k][l..n] += fv a[k][i]
+        bool divide = false;  // column i is not yet divided by scale below row i
         if (i <= m) {
-            for (std::int32_t k = i; k <= m; ++k) scale += std::fabs(arow(k)[i]);
-            if (scale != 0) {
-                for (std::int32_t k = i; k <= m; ++k) {
-                    double& x = arow(k)[i];
-                    x /= scale;
-                    s += x * x;
-                }
-                double f = arow(i)[i];
+            const double sum = colsums[0];
+            if (gathered && sum >= 0x1p-300 && sum <= 0x1p300) {
+                scale = sum;
+                s = colsums[1] / (scale * scale);
+                const double f = arow(i)[i] / scale;
                 g = f >= 0 ? -std::sqrt(s) : std::sqrt(s);
                 const double h = f * g - s;
                 arow(i)[i] = f - g;
-                if (l <= n) {
-                    // s_j = sum_k a[k][i] a[k][j], then a[k][j] += (s_j/h) a[k][i].
-                    std::fill(sv.begin() + l, sv.end(), 0.0);
-                    double* svp = sv.data();
-                    for (std::int32_t k = i; k <= m; ++k) axpy(arow(k)[i], arow(k) + l, svp + l, len);
-                    double* fvp = fv.data();
-                    for (std::int32_t j = l; j <= n; ++j) fvp[j] = svp[j] / h;
-                    left = true;
+                const double* ai = arow(i);
+                double* fvp = fv.data();
+                for (std::int32_t j = l; j <= n; ++j) fvp[j] = (zsum[j] / scale - g * ai[j]) / h;
+                left = l <= n;
+                divide = true;
+            } else if (!gathered || sum != 0) {
+                for (std::int32_t k = i; k <= m; ++k) scale += std::fabs(arow(k)[i]);
+                if (scale != 0) {
+                    for (std::int32_t k = i; k <= m; ++k) {
+                        double& x = arow(k)[i];
+                        x /= scale;
+                        s += x * x;
+                    }
+                    double f = arow(i)[i];
+                    g = f >= 0 ? -std::sqrt(s) : std::sqrt(s);
+                    const double h = f * g - s;
+                    arow(i)[i] = f - g;
+                    if (l <= n) {
+                        // s_j = sum_k a[k][i] a[k][j], then a[k][j] += (s_j/h) a[k][i].
+                        std::fill(sv.begin() + l, sv.end(), 0.0);
+                        double* svp = sv.data();
+                        for (std::int32_t k = i; k <= m; ++k) axpy(arow(k)[i], arow(k) + l, svp + l, len);
+                        double* fvp = fv.data();
+                        for (std::int32_t j = l; j <= n; ++j) fvp[j] = svp[j] / h;
+                        left = true;
+                    }
                 }
             }
         }
-        // The left update of row k, then column i's entry scaled back.
-        const double leftScale = scale;
-        auto leftRow = [&](std::int32_t k) {
-            double* ak = arow(k);
-            if (left) axpy(ak[i], fv.data() + l, ak + l, len);
-            if (leftScale != 0) ak[i] *= leftScale;
-        };
-        if (i <= m) leftRow(i);
+        gathered = false;
+        pass.leftScale = scale;
+        pass.fvl = left ? fv.data() + l : nullptr;
+        pass.divide = divide;
+        pass.len = len;
+        pass.first = i + 1;
+        if (i <= m)
+            linkernels::bidiagrows(arow(i) + i, la, 1, len, scale, false, pass.fvl, nullptr, nullptr, nullptr, nullptr);
         W[i] = scale * g;
         g = 0;
         s = 0;
         scale = 0;
-        bool right = false;  // rows l..m get a[j][l..n] += (a[j] . a[i]) rv1
-        double* ai = i <= m ? arow(i) : nullptr;
+        pass.right = false;  // rows l..m get a[j][l..n] += (a[j] . a[i]) rv1
         if (i <= m && i != n) {
+            double* ai = arow(i);
             for (std::int32_t k = l; k <= n; ++k) scale += std::fabs(ai[k]);
             if (scale != 0) {
                 for (std::int32_t k = l; k <= n; ++k) {
@@ -113,19 +198,120 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
                 const double h = f * g - s;
                 ai[l] = f - g;
                 for (std::int32_t k = l; k <= n; ++k) rv1[k] = ai[k] / h;
-                right = true;
+                pass.right = true;
             }
         }
-        for (std::int32_t k = i + 1; k <= m; ++k) {
-            leftRow(k);
-            if (right) {
-                double* ak = arow(k);
-                axpy(dot(ak + l, ai + l, len), rv1.data() + l, ak + l, len);
-            }
-        }
-        if (right)
+        // The next step's sums are gathered when it has a left reflection.
+        pass.gather = l <= std::min(m, n);
+    };
+    // Step i after its pass.
+    auto stepend = [&](std::int32_t i) {
+        if (pass.right) {
+            double* ai = arow(i);
             for (std::int32_t k = l; k <= n; ++k) ai[k] *= scale;
+        }
         anorm = std::max(anorm, std::fabs(W[i]) + std::fabs(rv1[i]));
+        if (pass.gather) addsums(l);
+    };
+    // The blocks of the pass of step i (of the gathering pass for i = 0).
+    auto activeblocks = [&](std::int32_t i) {
+        if (i == 0) return m >= 1 && n >= 1 ? rowblocks : 0;
+        return i < m ? rowblocks - i / kRows : 0;
+    };
+    auto firstblock = [&](std::int32_t i) { return i == 0 ? 0 : i / kRows; };
+
+    const bool inparallel = parallelthreads() > 1 && static_cast<double>(m) * n * n >= 4e6 && rowblocks > 1;
+    if (!inparallel) {
+        pass.first = 1;
+        for (int b = 0; b < activeblocks(0); ++b) passrows(0, b);
+        if (activeblocks(0) > 0) addsums(1);
+        for (std::int32_t i = 1; i <= n; ++i) {
+            if (!tick()) return cancelled();
+            stepbegin(i);
+            for (int b = firstblock(i); b < firstblock(i) + activeblocks(i); ++b) passrows(i, b);
+            stepend(i);
+        }
+    } else {
+        const int workers = std::min(parallelthreads(), rowblocks);
+        // claimedby[b]: the last step whose pass block b was taken for.
+        std::unique_ptr<std::atomic<std::int32_t>[]> claimed(new std::atomic<std::int32_t>[rowblocks]);
+        for (int b = 0; b < rowblocks; ++b) claimed[b].store(-1);
+        struct alignas(64) Progress {
+            std::atomic<std::int32_t> step{0};   // the step whose pass is open; n + 1 when all are done
+            alignas(64) std::atomic<int> left{0};  // blocks of that pass not finished yet
+            alignas(64) std::atomic<bool> stop{false};
+        } state;
+        // After the last block of step i's pass: the rest of step i, then
+        // the next steps up to the next one with a pass, which is opened.
+        auto advance = [&](std::int32_t i) {
+            if (i == 0)
+                addsums(1);
+            else
+                stepend(i);
+            std::int32_t next = i + 1;
+            for (; next <= n; ++next) {
+                stepbegin(next);
+                if (activeblocks(next) > 0) break;
+                stepend(next);
+            }
+            if (next <= n) state.left.store(activeblocks(next));
+            state.step.store(next, std::memory_order_release);
+        };
+        const std::thread::id caller = std::this_thread::get_id();
+        std::int32_t ticked = 0;  // steps reported by the calling thread
+        pass.first = 1;
+        state.left.store(activeblocks(0));
+        std::unique_ptr<std::atomic<bool>[]> started(new std::atomic<bool>[workers]);
+        for (int k = 0; k < workers; ++k) started[k].store(false);
+        auto worker = [&](int k) {
+            started[k].store(true);
+            const bool reports = std::this_thread::get_id() == caller;
+            for (;;) {
+                const std::int32_t i = state.step.load(std::memory_order_acquire);
+                if (i > n || state.stop.load()) return;
+                if (reports)
+                    for (; ticked < i; ++ticked)
+                        if (!tick()) {
+                            state.stop.store(true);
+                            return;
+                        }
+                // Its own blocks, and those of a thread that has not started
+                // (all of them when the loop runs on one thread); when they
+                // are done and another's has not been taken for a while (its
+                // thread is late or busy elsewhere), that one.
+                const int b0 = firstblock(i), b1 = b0 + activeblocks(i);
+                auto claim = [&](bool any) {
+                    for (int b = b0; b < b1; ++b) {
+                        const int owner = b % workers;
+                        if (!any && owner != k && started[owner].load(std::memory_order_relaxed)) continue;
+                        std::int32_t seen = claimed[b].load(std::memory_order_relaxed);
+                        if (seen < i && claimed[b].compare_exchange_strong(seen, i)) return b;
+                    }
+                    return -1;
+                };
+                int taken = claim(false);
+                if (taken < 0) {
+                    unsigned looks = 0;
+                    while (state.step.load(std::memory_order_acquire) == i && !state.stop.load()) {
+                        parallelpause(looks);
+                        if (looks >= 1024 && (taken = claim(true)) >= 0) break;
+                    }
+                    if (taken < 0) continue;
+                }
+                try {
+                    passrows(i, taken);
+                    if (state.left.fetch_sub(1, std::memory_order_acq_rel) == 1) advance(i);
+                } catch (...) {
+                    state.stop.store(true);
+                    throw;
+                }
+            }
+        };
+        parallelfor(workers, worker);
+        if (state.stop.load()) return cancelled();
+        // The steps the calling thread did not see start.
+        for (; ticked < n; ++ticked)
+            if (!tick()) return cancelled();
     }
 
     // 2. Accumulation of the right-hand transformations.
@@ -152,89 +338,135 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
         l = i;
     }
 
-    // 3. Accumulation of the left-hand transformations, a block of up to
-    // kBlock reflections at a time. Reflection i, H_i = I - t_i v_i v_i^T
-    // with v_i = column i from row i on and t_i = -1 / (a[i][i] w[i]), acts
-    // on the columns right of it. For the columns right of the block, the
-    // block's reflections are applied at once as one block reflection
-    // H_i0 ... H_i1 = I - V T V^T (V the reflection vectors, T upper
-    // triangular): two matrix products that read those columns once,
-    // instead of two passes over them for each reflection. The sums are
-    // formed in another order than one reflection after the other, so the
-    // results agree with that to rounding. The block's own columns are then
-    // formed one reflection after the other.
-    {
-        constexpr std::int32_t kBlock = 32;
-        std::vector<double> vpack, tmat, gram, ymat;
-        for (std::int32_t i1 = std::min(m, n); i1 >= 1; i1 -= kBlock) {
-            const std::int32_t i0 = std::max(1, i1 - kBlock + 1), c0 = i1 + 1;
-            const auto nb = static_cast<std::size_t>(i1 - i0 + 1);
-            if (c0 <= n) {
-                const auto rows = static_cast<std::size_t>(m - i0 + 1), nc = static_cast<std::size_t>(n - c0 + 1);
-                // The block's rows of these columns held the right-hand
-                // reflections; each step would have cleared its row first.
-                for (std::int32_t i = i0; i <= i1; ++i) std::fill(arow(i) + c0, arow(i) + n + 1, 0.0);
-                vpack.assign(rows * nb, 0.0);
-                for (std::size_t k = 0; k < rows; ++k) {
-                    const double* ak = arow(i0 + static_cast<std::int32_t>(k)) + i0;
-                    for (std::size_t b = 0; b <= std::min(k, nb - 1); ++b) vpack[k * nb + b] = ak[b];
-                }
-                gram.assign(nb * nb, 0.0);
-                linkernels::gemm(nb, nb, rows, vpack.data(), 1, nb, vpack.data(), nb, gram.data(), nb, false);
-                tmat.assign(nb * nb, 0.0);
-                for (std::size_t b = 0; b < nb; ++b) {
-                    const std::int32_t i = i0 + static_cast<std::int32_t>(b);
-                    // A reflection skipped by the unblocked steps (w[i] = 0)
-                    // gets t = 0 and with it a zero row and column of T.
-                    const double t = W[i] != 0 ? -(1.0 / W[i]) / arow(i)[i] : 0.0;
-                    tmat[b * nb + b] = t;
-                    for (std::size_t r = 0; r < b; ++r) {
-                        double sum = 0;
-                        for (std::size_t c = r; c < b; ++c) sum += tmat[r * nb + c] * gram[c * nb + b];
-                        tmat[r * nb + b] = -t * sum;
-                    }
-                }
-                double* cblock = arow(i0) + c0;
-                ymat.assign(nb * nc, 0.0);
-                std::vector<double> zmat(nb * nc);
-                linkernels::gemm(nb, nc, rows, vpack.data(), 1, nb, cblock, la, ymat.data(), nc, false);
-                linkernels::gemm(nb, nc, nb, tmat.data(), nb, 1, ymat.data(), nc, zmat.data(), nc, false);
-                for (double& z : zmat) z = -z;
-                linkernels::gemm(rows, nc, nb, vpack.data(), nb, 1, zmat.data(), nc, cblock, la, true);
-            }
-            for (std::int32_t i = i1; i >= i0; --i) {
-                if (!tick()) return cancelled();
-                l = i + 1;
-                g = W[i];
-                double* ai = arow(i);
-                for (std::int32_t j = l; j <= i1; ++j) ai[j] = 0;
-                if (g != 0) {
-                    g = 1.0 / g;
-                    if (l <= i1) {
-                        const auto len = static_cast<std::size_t>(i1 - l + 1);
-                        std::fill(sv.begin() + l, sv.begin() + i1 + 1, 0.0);
-                        double* svp = sv.data();
-                        for (std::int32_t k = l; k <= m; ++k) axpy(arow(k)[i], arow(k) + l, svp + l, len);
-                        double* fvp = fv.data();
-                        for (std::int32_t j = l; j <= i1; ++j) fvp[j] = (svp[j] / ai[i]) * g;
-                        for (std::int32_t k = i; k <= m; ++k) axpy(arow(k)[i], fvp + l, arow(k) + l, len);
-                    }
-                    for (std::int32_t j = i; j <= m; ++j) arow(j)[i] *= g;
-                } else {
-                    for (std::int32_t j = i; j <= m; ++j) arow(j)[i] = 0;
-                }
-                ai[i] += 1;
+    // 3. Accumulation of the left-hand transformations, and 4.
+    // diagonalisation of the bidiagonal form, side by side.
+    //
+    // U = H_1 ... H_k [I; 0] (k = min(m, n)) is formed in a store of its own,
+    // a block of up to kBlock reflections at a time from the last one on.
+    // Reflection i, H_i = I - t_i v_i v_i^T with v_i = column i of a from row
+    // i on divided by a[i][i] and t_i = -a[i][i] / w[i] (between 1 and 2),
+    // acts on rows i..m (v_i and t_i keep the size of the numbers whatever
+    // the size of the matrix's entries); a block's
+    // reflections H_i0 ... H_i1 = I - V T V^T (V the reflection vectors, T
+    // upper triangular) are applied at once by two matrix products: on a
+    // column j < i of the identity a reflection i does nothing, so every
+    // column of U can take whole blocks. The sums are formed in another order
+    // than one reflection after the other, so the results agree with that to
+    // rounding. The columns of U do not depend on each other: blocks of them
+    // are formed on all cores.
+    //
+    // The QR sweeps rotate pairs of columns. Those of V are rotated in a
+    // transposed copy, vt[j] being column j (contiguous); those of U (m x n,
+    // m often much larger than n) are collected in an n x n matrix P, pt[j]
+    // being its column j, and U is multiplied by P once at the end: each
+    // rotation then costs n instead of m operations. The sweeps need neither
+    // U nor its reflections, so the calling thread (the only one that may
+    // report progress) takes them while the other cores form U.
+    constexpr std::int32_t kBlock = 32;
+    const std::int32_t nu = std::min(m, n);
+    struct Block {
+        std::int32_t i0, i1;
+        std::size_t rows, nb;
+        std::vector<double> t, pivot;     // t_i and a[i][i] of the block's reflections
+        std::vector<double> vpack, tmat;  // V (rows x nb) and T (nb x nb), once prepared
+    };
+    std::vector<Block> blocks;
+    for (std::int32_t i1 = nu; i1 >= 1; i1 -= kBlock) {
+        Block bl;
+        bl.i0 = std::max(1, i1 - kBlock + 1);
+        bl.i1 = i1;
+        bl.rows = static_cast<std::size_t>(m - bl.i0 + 1);
+        bl.nb = static_cast<std::size_t>(i1 - bl.i0 + 1);
+        // A reflection that the bidiagonalisation skipped (w[i] = 0) gets
+        // t = 0 and with it a zero row and column of T.
+        for (std::int32_t i = bl.i0; i <= i1; ++i) {
+            bl.t.push_back(W[i] != 0 ? -arow(i)[i] / W[i] : 0.0);
+            bl.pivot.push_back(W[i] != 0 ? arow(i)[i] : 1.0);
+        }
+        blocks.push_back(std::move(bl));
+    }
+    const int nblocks = static_cast<int>(blocks.size());
+    auto prepare = [&](Block& bl) {
+        const std::size_t rows = bl.rows, nb = bl.nb;
+        bl.vpack.assign(rows * nb, 0.0);
+        for (std::size_t k = 0; k < rows; ++k) {
+            const double* ak = arow(bl.i0 + static_cast<std::int32_t>(k)) + bl.i0;
+            for (std::size_t b = 0; b <= std::min(k, nb - 1); ++b) bl.vpack[k * nb + b] = ak[b] / bl.pivot[b];
+        }
+        std::vector<double> gram(nb * nb);
+        linkernels::gemm(nb, nb, rows, bl.vpack.data(), 1, nb, bl.vpack.data(), nb, gram.data(), nb, false);
+        bl.tmat.assign(nb * nb, 0.0);
+        for (std::size_t b = 0; b < nb; ++b) {
+            const double t = bl.t[b];
+            bl.tmat[b * nb + b] = t;
+            for (std::size_t r = 0; r < b; ++r) {
+                double sum = 0;
+                for (std::size_t c = r; c < b; ++c) sum += bl.tmat[r * nb + c] * gram[c * nb + b];
+                bl.tmat[r * nb + b] = -t * sum;
             }
         }
-    }
-
-    // 4. Diagonalisation of the bidiagonal form. The QR sweeps rotate pairs
-    // of columns. Those of V are rotated in a transposed copy, vt[j] being
-    // column j (contiguous); those of U (m x n, m often much larger than n)
-    // are collected in an n x n matrix P, pt[j] being its column j, and U is
-    // multiplied by P once at the end: each rotation then costs n instead
-    // of m operations and U is streamed through once.
+    };
+    // Small decompositions stay on the calling thread: waking the cores
+    // costs more than they save.
+    const bool together = parallelthreads() > 1 && static_cast<double>(m) * n * n >= 2e6;
+    // A block of reflections is prepared (V packed, T formed) by the first
+    // thread that needs it; the others wait for it. 0 free, 1 taken, 2 ready.
+    std::unique_ptr<std::atomic<int>[]> prepared(new std::atomic<int>[blocks.size()]);
+    for (int b = 0; b < nblocks; ++b) prepared[b].store(0);
+    std::atomic<bool> stop{false};  // cancelled, or a thread failed
+    auto ready = [&](int b) {
+        int expected = 0;
+        if (prepared[b].compare_exchange_strong(expected, 1)) {
+            try {
+                prepare(blocks[b]);
+            } catch (...) {
+                stop.store(true);
+                throw;
+            }
+            prepared[b].store(2, std::memory_order_release);
+            return true;
+        }
+        unsigned looks = 0;
+        while (prepared[b].load(std::memory_order_acquire) != 2) {
+            if (stop.load()) return false;
+            parallelpause(looks);
+        }
+        return true;
+    };
+    // U's store: rows on cache lines, so that the cores forming neighbouring
+    // blocks of columns never write to one cache line. Each block of columns
+    // starts its part as the identity.
     const std::size_t nn = static_cast<std::size_t>(n);
+    const std::size_t lu = (nn + 7) / 8 * 8;
+    std::unique_ptr<double[]> ustore(new double[static_cast<std::size_t>(std::max(m, 1)) * lu + 8]);
+    double* U = ustore.get();
+    while (reinterpret_cast<std::uintptr_t>(U) % 64 != 0) ++U;
+    // One block of columns on one core; on several, blocks of 16 or more.
+    const std::size_t width =
+        together ? std::max<std::size_t>(16, (nn / (2 * static_cast<std::size_t>(parallelthreads())) + 15) / 16 * 16) : nn;
+    const int chunks = static_cast<int>((nn + width - 1) / width);
+    auto formchunk = [&](int c) {
+        const std::size_t c0 = static_cast<std::size_t>(c) * width, c1 = std::min(c0 + width, nn);
+        for (std::size_t r = 0; r < static_cast<std::size_t>(m); ++r)
+            for (std::size_t j = c0; j < c1; ++j) U[r * lu + j] = r == j && r < static_cast<std::size_t>(nu) ? 1.0 : 0.0;
+        std::vector<double> ymat, zmat;
+        for (int b = 0; b < nblocks; ++b) {
+            const Block& bl = blocks[b];
+            // Columns j (0-based) >= i0 - 1 meet the block's reflections.
+            const std::size_t cs = std::max(c0, static_cast<std::size_t>(bl.i0 - 1));
+            if (cs >= c1) continue;
+            if (stop.load(std::memory_order_relaxed) || !ready(b)) return;
+            const std::size_t nc = c1 - cs, nb = bl.nb;
+            double* cblock = U + static_cast<std::size_t>(bl.i0 - 1) * lu + cs;
+            ymat.assign(nb * nc, 0.0);
+            zmat.assign(nb * nc, 0.0);
+            linkernels::gemm(nb, nc, bl.rows, bl.vpack.data(), 1, nb, cblock, lu, ymat.data(), nc, false);
+            linkernels::gemm(nb, nc, nb, bl.tmat.data(), nb, 1, ymat.data(), nc, zmat.data(), nc, false);
+            for (double& z : zmat) z = -z;
+            linkernels::gemm(bl.rows, nc, nb, bl.vpack.data(), nb, 1, zmat.data(), nc, cblock, lu, true);
+        }
+    };
+
     std::vector<double> pt(nn * n1, 0.0), vt(nn * n1);
     auto ucol = [&](std::int32_t j) { return pt.data() + static_cast<std::size_t>(j) * nn; };
     auto vcol = [&](std::int32_t j) { return vt.data() + static_cast<std::size_t>(j) * nn; };
@@ -244,115 +476,143 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
         for (std::int32_t j = 1; j <= n; ++j) vcol(j)[r - 1] = vr[j];
     }
     auto copyBack = [&]() {
-        // U <- U P, a block of rows at a time: row r of the result is
+        // a <- U P, a block of rows at a time: row r of the result is
         // sum_k U[r][k] (row k of P).
         std::vector<double> prow(nn * nn);
         for (std::int32_t k = 1; k <= n; ++k)
             for (std::int32_t j = 1; j <= n; ++j) prow[(k - 1) * nn + (j - 1)] = ucol(j)[k - 1];
         constexpr std::int32_t kRows = 64;
-        std::vector<double> out(static_cast<std::size_t>(kRows) * nn);
-        for (std::int32_t r0 = 1; r0 <= m; r0 += kRows) {
+        const int rowblocks = (m + kRows - 1) / kRows;
+        auto rowblock = [&](int b) {
+            const std::int32_t r0 = 1 + b * kRows;
             const auto rows = static_cast<std::size_t>(std::min(kRows, m - r0 + 1));
-            linkernels::gemm(rows, nn, nn, arow(r0) + 1, la, 1, prow.data(), nn, out.data(), nn, false);
-            for (std::size_t r = 0; r < rows; ++r)
-                std::copy(out.begin() + static_cast<std::ptrdiff_t>(r * nn),
-                          out.begin() + static_cast<std::ptrdiff_t>((r + 1) * nn), arow(r0 + static_cast<std::int32_t>(r)) + 1);
-        }
+            linkernels::gemm(rows, nn, nn, U + static_cast<std::size_t>(r0 - 1) * lu, lu, 1, prow.data(), nn,
+                             arow(r0) + 1, la, false);
+        };
+        if (together)
+            parallelfor(rowblocks, rowblock);
+        else
+            for (int b = 0; b < rowblocks; ++b) rowblock(b);
         for (std::int32_t r = 1; r <= n; ++r) {
             double* vr = vrow(r);
             for (std::int32_t j = 1; j <= n; ++j) vr[j] = vcol(j)[r - 1];
         }
     };
 
-    for (std::int32_t k = n; k >= 1; --k) {
-        if (!tick()) {
-            copyBack();
-            return cancelled();
-        }
-        for (std::int32_t its = 1;; ++its) {
-            bool flag = true;
-            std::int32_t nm = 0;
-            for (l = k; l >= 1; --l) {
-                nm = l - 1;
-                // rv1[1] is always 0, so the search ends at l = 1 (tested
-                // directly so that not-a-number data cannot carry it below).
-                if (l == 1 || std::fabs(rv1[l]) + anorm == anorm) {
-                    flag = false;
+    // The sweeps: 0 when done, 1 after 99 steps on one value, 2 when cancelled.
+    done += nu;  // the progress points of forming U
+    auto sweeps = [&]() -> int {
+        for (std::int32_t k = n; k >= 1; --k) {
+            if (!tick()) return 2;
+            for (std::int32_t its = 1;; ++its) {
+                bool flag = true;
+                std::int32_t nm = 0;
+                for (l = k; l >= 1; --l) {
+                    nm = l - 1;
+                    // rv1[1] is always 0, so the search ends at l = 1 (tested
+                    // directly so that not-a-number data cannot carry it below).
+                    if (l == 1 || std::fabs(rv1[l]) + anorm == anorm) {
+                        flag = false;
+                        break;
+                    }
+                    if (std::fabs(W[nm]) + anorm == anorm) break;
+                }
+                if (flag) {
+                    double c = 0, s = 1;
+                    for (std::int32_t i = l; i <= k; ++i) {
+                        const double f = s * rv1[i];
+                        rv1[i] = c * rv1[i];
+                        if (std::fabs(f) + anorm == anorm) break;
+                        g = W[i];
+                        double h = pythagsum(f, g);
+                        W[i] = h;
+                        h = 1.0 / h;
+                        c = g * h;
+                        s = -f * h;
+                        rotate(ucol(nm), ucol(i), nn, c, s);
+                    }
+                }
+                double z = W[k];
+                if (l == k) {
+                    if (z < 0) {
+                        W[k] = -z;
+                        double* vk = vcol(k);
+                        for (std::size_t j = 0; j < nn; ++j) vk[j] = -vk[j];
+                    }
                     break;
                 }
-                if (std::fabs(W[nm]) + anorm == anorm) break;
-            }
-            if (flag) {
-                double c = 0, s = 1;
-                for (std::int32_t i = l; i <= k; ++i) {
-                    const double f = s * rv1[i];
-                    rv1[i] = c * rv1[i];
-                    if (std::fabs(f) + anorm == anorm) break;
-                    g = W[i];
-                    double h = pythagsum(f, g);
-                    W[i] = h;
-                    h = 1.0 / h;
-                    c = g * h;
-                    s = -f * h;
-                    rotate(ucol(nm), ucol(i), nn, c, s);
+                if (its == 100) return 1;
+                double x = W[l];
+                nm = k - 1;
+                double y = W[nm];
+                g = rv1[nm];
+                double h = rv1[k];
+                double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+                g = pythagsum(f, 1.0);
+                f = ((x - z) * (x + z) + h * ((y / (f + (f >= 0 ? std::fabs(g) : -std::fabs(g)))) - h)) / x;
+                double c = 1, s = 1;
+                for (std::int32_t j = l; j <= nm; ++j) {
+                    const std::int32_t i = j + 1;
+                    g = rv1[i];
+                    y = W[i];
+                    h = s * g;
+                    g = c * g;
+                    z = pythagsum(f, h);
+                    rv1[j] = z;
+                    c = f / z;
+                    s = h / z;
+                    f = x * c + g * s;
+                    g = g * c - x * s;
+                    h = y * s;
+                    y *= c;
+                    rotate(vcol(j), vcol(i), nn, c, s);
+                    z = pythagsum(f, h);
+                    W[j] = z;
+                    if (z != 0) {
+                        z = 1.0 / z;
+                        c = f * z;
+                        s = h * z;
+                    }
+                    f = c * g + s * y;
+                    x = c * y - s * g;
+                    rotate(ucol(j), ucol(i), nn, c, s);
                 }
+                rv1[l] = 0;
+                rv1[k] = f;
+                W[k] = x;
             }
-            double z = W[k];
-            if (l == k) {
-                if (z < 0) {
-                    W[k] = -z;
-                    double* vk = vcol(k);
-                    for (std::size_t j = 0; j < nn; ++j) vk[j] = -vk[j];
-                }
-                break;
-            }
-            if (its == 100) {
-                copyBack();
-                err = 1;
-                if (!quiet) nlmessage("SVD did not converge");
-                return false;
-            }
-            double x = W[l];
-            nm = k - 1;
-            double y = W[nm];
-            g = rv1[nm];
-            double h = rv1[k];
-            double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
-            g = pythagsum(f, 1.0);
-            f = ((x - z) * (x + z) + h * ((y / (f + (f >= 0 ? std::fabs(g) : -std::fabs(g)))) - h)) / x;
-            double c = 1, s = 1;
-            for (std::int32_t j = l; j <= nm; ++j) {
-                const std::int32_t i = j + 1;
-                g = rv1[i];
-                y = W[i];
-                h = s * g;
-                g = c * g;
-                z = pythagsum(f, h);
-                rv1[j] = z;
-                c = f / z;
-                s = h / z;
-                f = x * c + g * s;
-                g = g * c - x * s;
-                h = y * s;
-                y *= c;
-                rotate(vcol(j), vcol(i), nn, c, s);
-                z = pythagsum(f, h);
-                W[j] = z;
-                if (z != 0) {
-                    z = 1.0 / z;
-                    c = f * z;
-                    s = h * z;
-                }
-                f = c * g + s * y;
-                x = c * y - s * g;
-                rotate(ucol(j), ucol(i), nn, c, s);
-            }
-            rv1[l] = 0;
-            rv1[k] = f;
-            W[k] = x;
         }
-    }
+        return 0;
+    };
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> swept{false};
+    std::atomic<int> nextblock{0}, nextchunk{0};
+    int outcome = 0;
+    // Every thread first prepares blocks of reflections that no thread has
+    // taken, then forms blocks of columns, those with the most reflections
+    // (on the right) first.
+    auto part = [&](int) {
+        if (std::this_thread::get_id() == caller && !swept.exchange(true)) {
+            outcome = sweeps();
+            if (outcome == 2) stop.store(true);
+        }
+        for (int b; (b = nextblock.fetch_add(1)) < nblocks;)
+            if (!ready(b)) return;
+        for (int c; (c = nextchunk.fetch_add(1)) < chunks;) formchunk(chunks - 1 - c);
+    };
+    if (together)
+        parallelfor(parallelthreads(), part);
+    else
+        part(0);
+    // The calling thread may have found every part taken.
+    if (!swept.exchange(true)) outcome = sweeps();
+    if (outcome == 2) return cancelled();
     copyBack();
+    if (outcome == 1) {
+        err = 1;
+        if (!quiet) nlmessage("SVD did not converge");
+        return false;
+    }
     return true;
 }
 

@@ -1,17 +1,22 @@
 // The matrix routines were made faster: their inner loops became kernels
 // built for wide vector units, the eigen-decomposition gathers each step's
-// sums during the previous step's pass, the SVD applies the left and right
-// reflections of a step in one pass and forms U from blocks of reflections
-// at once. These tests hold each routine against the implementation it
-// replaced, kept here: the kernels, the eigen-decomposition and the Jacobi
-// method (whose eigenvectors now turn along rows of a transposed store) must
-// give the same numbers to the last bit (only the order of passes changed,
-// not the order of any sum); the SVD (a blocked product sums in another order) its
-// singular values within 1e-13 of the largest, and each pair of singular
-// vectors within 64 eps w_max / gap, gap being the distance of its value to
-// the nearest other one: the bound of rounding for a vector (the vectors of
-// a repeated value are not unique and are not compared). A pair may come out
-// with both vectors negated, as the sweeps set the signs by the arithmetic.
+// sums during the previous step's pass (in the reduction as in the forming
+// of the transformation), forms the transformation in blocks of columns and
+// applies the QL rotations in waves on all cores, the SVD applies the left
+// and right reflections of a step in one pass that also gathers the next
+// step's sums, in blocks of rows on all cores, and forms U from blocks of
+// reflections at once. These tests hold each routine against the
+// implementation it replaced, kept here: the kernels, the
+// eigen-decomposition and the Jacobi method (whose eigenvectors now turn
+// along rows of a transposed store) must give the same numbers to the last
+// bit, on any number of cores (only the order of passes changed, not the
+// order of any sum); the SVD (blocked products and gathered sums add in
+// another order) its singular values within 1e-13 of the largest, and each
+// pair of singular vectors within 64 eps w_max / gap, gap being the distance
+// of its value to the nearest other one: the bound of rounding for a vector
+// (the vectors of a repeated value are not unique and are not compared). A
+// pair may come out with both vectors negated, as the sweeps set the signs
+// by the arithmetic. The SVD gives the same numbers on any number of cores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,11 +24,13 @@
 #include <cstdint>
 #include <bit>
 #include <random>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "numlib/eigen.h"
 #include "numlib/linkernels.h"
+#include "numlib/parallel.h"
 #include "numlib/svd.h"
 
 using namespace stelk;
@@ -574,33 +581,10 @@ TEST(LinearKernels, GiveTheScalarLoopsResultsBitForBit) {
             previous::rotate(x2.data() + off, y2.data() + off, n, c, s);
             expectSameBits(x1, x2);
             expectSameBits(y1, y2);
-            // The QL step's rotation and the updates, against their loops.
-            x1 = x, y1 = y, x2 = x, y2 = y;
-            linkernels::rotateql(x1.data() + off, y1.data() + off, n, c, s);
-            for (std::size_t k = off; k < n + off; ++k) {
-                const double f = y2[k];
-                y2[k] = s * x2[k] + c * f;
-                x2[k] = c * x2[k] - s * f;
-            }
-            expectSameBits(x1, x2);
-            expectSameBits(y1, y2);
             y1 = y, y2 = y;
             linkernels::axpy(alpha, x.data() + off, y1.data() + off, n);
             previous::axpy(alpha, x.data() + off, y2.data() + off, n);
             expectSameBits(y1, y2);
-            y1 = y, y2 = y;
-            linkernels::axmy(alpha, x.data() + off, y1.data() + off, n);
-            for (std::size_t k = off; k < n + off; ++k) y2[k] -= x[k] * alpha;
-            expectSameBits(y1, y2);
-            y1 = y, y2 = y;
-            auto acc1 = e, acc2 = e;
-            linkernels::axmyaxpy(alpha, x.data() + off, y1.data() + off, beta, acc1.data() + off, n);
-            for (std::size_t k = off; k < n + off; ++k) {
-                y2[k] -= x[k] * alpha;
-                acc2[k] += beta * y2[k];
-            }
-            expectSameBits(y1, y2);
-            expectSameBits(acc1, acc2);
             y1 = y, y2 = y;
             linkernels::rank2(alpha, e.data() + off, beta, x.data() + off, y1.data() + off, n);
             for (std::size_t k = off; k < n + off; ++k) y2[k] -= (alpha * e[k] + beta * x[k]);
@@ -608,23 +592,122 @@ TEST(LinearKernels, GiveTheScalarLoopsResultsBitForBit) {
         }
 }
 
-TEST(LinearKernels, RotationSlicesAreTheRowRotationsInTheirOrder) {
-    // A QL step's chains (rows i, i + 1 then i - 1, i, ...), a chain that
-    // starts where the last one ended and a jump, on a slice of the columns
-    // of a matrix whose rows start anywhere: each element as rotateql gives
-    // it, the rotations one after the other.
+TEST(LinearKernels, WavesOfRotationChainsAreTheRowRotationsInTheirOrder) {
+    // QL steps' chains of every shape: long ones, one starting above the
+    // chain before it, one ending above it, single rotations, the first and
+    // the last row, more chains than one wave takes; on a slice of the
+    // columns of a matrix whose rows are not a slice apart. Each element as
+    // a QL step's rotation gives it, the rotations one after the other.
     std::mt19937_64 gen(5);
-    const std::size_t rows = 12, ld = 77, k0 = 9;
-    const std::vector<double> start = randomVector(gen, rows * ld);
+    const std::int32_t rows = 40;
+    const std::size_t width = 24, ld = 2 * width + 13, k0 = 7;
+    const std::vector<double> start = randomVector(gen, (rows + 1) * ld);
+    const std::pair<std::int32_t, std::int32_t> spans[] = {{38, 1},  {38, 1},  {20, 3},  {39, 2},  {30, 30},
+                                                           {39, 35}, {12, 5},  {39, 1},  {1, 1},   {25, 24},
+                                                           {39, 39}, {38, 10}, {17, 2},  {39, 20}, {5, 4}};
     std::vector<linkernels::RowRotation> rs;
-    for (std::int32_t i : {9, 8, 7, 6, 5, 4, 3, 10, 9, 8, 2, 1, 0, 6, 6})
-        rs.push_back({i, std::cos(0.3 * i + 0.1), std::sin(0.3 * i + 0.1)});
-    std::vector<double> sliced = start, plain = start;
-    linkernels::rotateqlslice(sliced.data(), ld, rs.data(), rs.size(), k0);
+    std::vector<linkernels::RotationChain> chains;
+    for (const auto& [hi, lo] : spans) {
+        chains.push_back({rs.size(), hi, lo});
+        for (std::int32_t i = hi; i >= lo; --i) {
+            const double t = 0.37 * static_cast<double>(rs.size()) + 0.1;
+            rs.push_back({i, std::cos(t), std::sin(t)});
+        }
+    }
+    ASSERT_GT(chains.size(), linkernels::wavechains);
+    std::vector<double> waved = start, plain = start;
+    linkernels::rotateqlwave(waved.data(), ld, rs.data(), chains.data(), chains.size(), k0, width);
     for (const auto& q : rs)
-        linkernels::rotateql(plain.data() + q.i * ld + k0, plain.data() + (q.i + 1) * ld + k0,
-                             linkernels::rotationslice, q.c, q.s);
-    expectSameBits(sliced, plain);
+        for (std::size_t k = k0; k < k0 + width; ++k) {
+            double& x = plain[static_cast<std::size_t>(q.i) * ld + k];
+            double& z = plain[static_cast<std::size_t>(q.i + 1) * ld + k];
+            const double f = z;
+            z = q.s * x + q.c * f;
+            x = q.c * x - q.s * f;
+        }
+    expectSameBits(waved, plain);
+}
+
+// The kernels that walk the rows of a triangle or of a bidiagonalisation
+// step, against their loops written out with the scalar kernels above: rows
+// of every length up to several vector widths, starting anywhere.
+TEST(LinearKernels, RowKernelsGiveTheirLoopsResultsBitForBit) {
+    std::mt19937_64 gen(7);
+    const std::size_t ld = 53;
+    for (std::size_t rows = 0; rows <= 41; ++rows)
+        for (const std::size_t off : {0, 3}) {
+            SCOPED_TRACE(testing::Message() << "rows " << rows << " offset " << off);
+            const std::vector<double> start = randomVector(gen, (rows + 1) * ld + off), u = randomVector(gen, ld),
+                                      q = randomVector(gen, ld), v = randomVector(gen, ld);
+            // The lower triangle: rank-2 updates, with and without the
+            // symmetric product of the updated rows.
+            for (const bool product : {false, true}) {
+                std::vector<double> a1 = start, a2 = start, p1(ld, 0.0), p2(ld, 0.0);
+                linkernels::rank2rows(a1.data() + off, ld, rows, u.data(), q.data(), product ? v.data() : nullptr,
+                                      p1.data());
+                for (std::size_t j = 0; j < rows; ++j) {
+                    double* y = a2.data() + off + j * ld;
+                    for (std::size_t k = 0; k <= j; ++k) y[k] -= (u[j] * q[k] + q[j] * u[k]);
+                    if (!product) continue;
+                    previous::axpy(v[j], y, p2.data(), j);
+                    p2[j] += previous::dot(y, v.data(), j + 1);
+                }
+                expectSameBits(a1, a2);
+                expectSameBits(p1, p2);
+            }
+            std::vector<double> p1(ld, 0.0), p2(ld, 0.0);
+            linkernels::symvrows(start.data() + off, ld, rows, v.data(), p1.data());
+            for (std::size_t j = 0; j < rows; ++j) {
+                const double* y = start.data() + off + j * ld;
+                previous::axpy(v[j], y, p2.data(), j);
+                p2[j] += previous::dot(y, v.data(), j + 1);
+            }
+            expectSameBits(p1, p2);
+            // A bidiagonalisation step's rows: left update with and without
+            // division, right update, gathered sums.
+            const std::size_t len = std::min<std::size_t>(rows + 2, ld - 1);
+            for (const bool divide : {false, true})
+                for (const bool right : {false, true}) {
+                    std::vector<double> b1 = start, b2 = start, z1(ld, 0.0), z2(ld, 0.0);
+                    double sums1[2] = {0, 0}, sums2[2] = {0, 0};
+                    const double scale = 1.75;
+                    linkernels::bidiagrows(b1.data() + off, ld, rows, len, scale, divide, q.data(), u.data(),
+                                           right ? v.data() : nullptr, z1.data(), sums1);
+                    for (std::size_t r = 0; r < rows; ++r) {
+                        double* row = b2.data() + off + r * ld;
+                        const double x = divide ? row[0] / scale : row[0];
+                        previous::axpy(x, q.data(), row + 1, len);
+                        row[0] = x * scale;
+                        if (right) previous::axpy(previous::dot(row + 1, u.data(), len), v.data(), row + 1, len);
+                        sums2[0] += std::fabs(row[1]);
+                        sums2[1] += row[1] * row[1];
+                        previous::axpy(row[1], row + 2, z2.data(), len - 1);
+                    }
+                    expectSameBits(b1, b2);
+                    expectSameBits(z1, z2);
+                    expectSameBits({sums1[0], sums1[1]}, {sums2[0], sums2[1]});
+                }
+            // A reflection on a block of columns, with and without the next
+            // reflection's sums, and those sums alone.
+            const std::size_t cw = linkernels::reflectwidth;
+            const std::vector<double> block = randomVector(gen, (rows + 1) * cw), g = randomVector(gen, cw);
+            for (const bool gather : {false, true}) {
+                std::vector<double> x1 = block, x2 = block, n1(cw), n2(cw, 0.0);
+                linkernels::reflectblock(x1.data(), rows, g.data(), q.data(), gather ? u.data() : nullptr, n1.data());
+                for (std::size_t k = 0; k < rows; ++k)
+                    for (std::size_t j = 0; j < cw; ++j) x2[k * cw + j] -= g[j] * q[k];
+                expectSameBits(x1, x2);
+                if (!gather) continue;
+                for (std::size_t k = 0; k <= rows; ++k)
+                    for (std::size_t j = 0; j < cw; ++j) n2[j] += u[k] * x2[k * cw + j];
+                expectSameBits(n1, n2);
+            }
+            std::vector<double> s1(cw), s2(cw, 0.0);
+            linkernels::blocksums(block.data(), rows, u.data(), s1.data());
+            for (std::size_t k = 0; k < rows; ++k)
+                for (std::size_t j = 0; j < cw; ++j) s2[j] += u[k] * block[k * cw + j];
+            expectSameBits(s1, s2);
+        }
 }
 
 // Each element of a product is its sum in the order of p, started from 0,
@@ -660,8 +743,12 @@ TEST(LinearKernels, MatrixProductSumsEachElementInOrder) {
 TEST(Eigensym, GivesThePreviousImplementationsNumbersBitForBit) {
     std::mt19937_64 gen(11);
     std::uniform_real_distribution<double> u(-1, 1);
-    for (int trial = 0; trial < 40; ++trial) {
-        const int n = trial == 0 ? 130 : 1 + static_cast<int>(gen() % 70);
+    // Trials 0 and 1 are large enough for all cores (the first on one, two
+    // and all of them); trial 2 takes more rotations than one record holds.
+    const int threads[] = {1, 2, 0};
+    for (int trial = 0; trial < 42; ++trial) {
+        const int n = trial == 0 ? 130 : trial == 1 ? 300 : trial == 2 ? 520 : 1 + static_cast<int>(gen() % 70);
+        setparallelthreads(trial < 3 ? 0 : threads[trial % 3]);
         SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n);
         TarrayDD a(n + 1, n + 1);
         // Some matrices with zero rows, so that steps without a reflection occur.
@@ -671,6 +758,17 @@ TEST(Eigensym, GivesThePreviousImplementationsNumbersBitForBit) {
         TarrayD d1;
         std::int32_t iter1 = 0, iter2 = 0;
         eigensym(a1, n, d1, v1, iter1, true);
+        if (trial == 0)
+            for (const int t : threads) {
+                setparallelthreads(t);
+                TarrayDD a3 = a, v3(n + 1, n + 1);
+                TarrayD d3;
+                std::int32_t iter3 = 0;
+                eigensym(a3, n, d3, v3, iter3, true);
+                ASSERT_EQ(a3, a1) << t << " threads";
+                ASSERT_EQ(d3, d1) << t << " threads";
+            }
+        setparallelthreads(0);
         std::vector<double> d2(n + 1), e2(n + 1);
         previous::previousTridiag(a2, n, d2.data(), e2.data());
         ASSERT_TRUE(previous::previousQl(d2.data(), e2.data(), n, a2, iter2));
@@ -713,35 +811,161 @@ TEST(Jacobi, GivesThePreviousImplementationsNumbersBitForBit) {
 TEST(Svd, AgreesWithThePreviousImplementationToRounding) {
     std::mt19937_64 gen(13);
     std::uniform_real_distribution<double> u(-1, 1);
-    // Tall and wide, narrower and wider than a block of reflections, with
-    // zero columns (reflections skipped) in some.
-    const std::pair<int, int> sizes[] = {{300, 100}, {90, 70}, {40, 33}, {20, 60}, {64, 64}, {5, 3}, {1, 1}};
-    for (int trial = 0; trial < 21; ++trial) {
+    // Tall and wide, narrower and wider than a block of reflections, large
+    // enough for all cores or not, with zero columns (reflections skipped)
+    // in some; in the later rounds scaled so far down or up that the sums of
+    // the bidiagonalisation are formed from the scaled columns instead of
+    // being gathered unscaled (not so far that the sweeps, which square the
+    // values, would leave the range of doubles).
+    const std::pair<int, int> sizes[] = {{700, 90}, {400, 150}, {150, 400}, {300, 100}, {90, 70},
+                                         {40, 33},  {20, 60},   {64, 64},   {5, 3},     {1, 1}};
+    for (int trial = 0; trial < 40; ++trial) {
         const auto [m, n] = sizes[trial % std::size(sizes)];
+        const int round = trial / static_cast<int>(std::size(sizes));
         SCOPED_TRACE(testing::Message() << "trial " << trial << " " << m << " x " << n);
         TarrayDD a(m + 1, n + 1);
         for (int i = 1; i <= m; ++i)
-            for (int j = 1; j <= n; ++j) a[i][j] = trial % 3 == 2 && j % 5 == 1 ? 0.0 : u(gen);
+            for (int j = 1; j <= n; ++j) {
+                const double scale = round == 2 ? 1e-120 : round == 3 ? 1e120 : 1.0;
+                a[i][j] = trial % 3 == 2 && j % 5 == 1 ? 0.0 : scale * u(gen);
+            }
         TarrayDD a1 = a, a2 = a, v1(n + 1, n + 1), v2(n + 1, n + 1);
         TarrayD w1(n + 1), w2(n + 1);
         std::int32_t err = 0;
         svd(a1, m, n, w1, v1, err, {}, true);
         ASSERT_EQ(err, 0);
         ASSERT_TRUE(previous::previousSvd(a2, m, n, w2, v2));
+        // The values come out in no particular order, and a value that
+        // splits off a step earlier or later can take another place: they
+        // are matched by size.
+        auto bysize = [n](const TarrayD& w) {
+            std::vector<int> order(static_cast<std::size_t>(n));
+            for (int j = 0; j < n; ++j) order[static_cast<std::size_t>(j)] = j + 1;
+            std::stable_sort(order.begin(), order.end(), [&w](int x, int y) { return w[x] > w[y]; });
+            return order;
+        };
+        const std::vector<int> order1 = bysize(w1), order2 = bysize(w2);
         double largest = 0;
         for (int j = 1; j <= n; ++j) largest = std::max(largest, w2[j]);
-        for (int j = 1; j <= n; ++j) {
-            EXPECT_NEAR(w1[j], w2[j], 1e-13 * largest) << "value " << j;
+        for (std::size_t r = 0; r < order2.size(); ++r) {
+            const int j1 = order1[r], j = order2[r];
+            EXPECT_NEAR(w1[j1], w2[j], 1e-13 * largest) << "value " << j;
             double gap = HUGE_VAL;
             for (int k = 1; k <= n; ++k)
                 if (k != j) gap = std::min(gap, std::fabs(w2[k] - w2[j]));
             if (gap < 1e-8 * largest) continue;
             const double tol = largest == 0 ? 0 : 64 * 2.220446049250313e-16 * largest / std::min(gap, largest);
             double along = 0;
-            for (int i = 1; i <= n; ++i) along += v1[i][j] * v2[i][j];
+            for (int i = 1; i <= n; ++i) along += v1[i][j1] * v2[i][j];
             const double sign = along < 0 ? -1 : 1;
-            for (int i = 1; i <= m; ++i) EXPECT_NEAR(sign * a1[i][j], a2[i][j], tol) << "U " << i << "," << j;
-            for (int i = 1; i <= n; ++i) EXPECT_NEAR(sign * v1[i][j], v2[i][j], tol) << "V " << i << "," << j;
+            for (int i = 1; i <= m; ++i) EXPECT_NEAR(sign * a1[i][j1], a2[i][j], tol) << "U " << i << "," << j;
+            for (int i = 1; i <= n; ++i) EXPECT_NEAR(sign * v1[i][j1], v2[i][j], tol) << "V " << i << "," << j;
         }
+    }
+}
+
+// The blocks of rows of the bidiagonalisation add their sums in a fixed
+// order, and each column of U is formed alike on any core.
+TEST(Svd, GivesTheSameNumbersOnAnyNumberOfCores) {
+    std::mt19937_64 gen(19);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (const auto& [m, n] : {std::pair<int, int>{700, 90}, {400, 150}, {150, 400}, {300, 100}}) {
+        SCOPED_TRACE(testing::Message() << m << " x " << n);
+        TarrayDD a(m + 1, n + 1);
+        for (int i = 1; i <= m; ++i)
+            for (int j = 1; j <= n; ++j) a[i][j] = u(gen);
+        TarrayDD a0, v0;
+        TarrayD w0;
+        for (const int threads : {1, 2, 3, 0}) {
+            setparallelthreads(threads);
+            TarrayDD a1 = a, v1(n + 1, n + 1);
+            TarrayD w1(n + 1);
+            std::int32_t err = 0;
+            svd(a1, m, n, w1, v1, err, {}, true);
+            ASSERT_EQ(err, 0);
+            if (threads == 1) {
+                a0 = a1, v0 = v1, w0 = w1;
+                continue;
+            }
+            EXPECT_EQ(a1, a0) << threads << " threads";
+            EXPECT_EQ(v1, v0) << threads << " threads";
+            EXPECT_EQ(w1, w0) << threads << " threads";
+        }
+        setparallelthreads(0);
+    }
+}
+
+// A decomposition started while the cores serve another loop (here: from
+// inside one) runs on its calling thread alone, to the same numbers.
+TEST(EigensymAndSvd, RunAloneWhileTheCoresServeAnotherLoop) {
+    std::mt19937_64 gen(29);
+    std::uniform_real_distribution<double> u(-1, 1);
+    const int n = 300, m = 700, p = 90;
+    TarrayDD s(n + 1, n + 1), x(m + 1, p + 1);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= i; ++j) s[i][j] = s[j][i] = u(gen);
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= p; ++j) x[i][j] = u(gen);
+    struct Result {
+        TarrayDD a, v;
+        TarrayD d;
+        std::int32_t status = 0;
+    };
+    auto eigen = [&](Result& r) {
+        r.a = s;
+        r.v = TarrayDD(n + 1, n + 1);
+        eigensym(r.a, n, r.d, r.v, r.status, true);
+    };
+    auto singular = [&](Result& r) {
+        r.a = x;
+        r.v = TarrayDD(p + 1, p + 1);
+        r.d = TarrayD(p + 1);
+        svd(r.a, m, p, r.d, r.v, r.status, {}, true);
+    };
+    Result e0, s0, inner[2];
+    eigen(e0);
+    singular(s0);
+    parallelfor(2, [&](int k) {
+        if (k == 0)
+            eigen(inner[0]);
+        else
+            singular(inner[1]);
+    });
+    for (int k = 0; k < 2; ++k) {
+        const Result& r0 = k == 0 ? e0 : s0;
+        EXPECT_EQ(inner[k].status, 0);
+        EXPECT_EQ(inner[k].a, r0.a);
+        EXPECT_EQ(inner[k].v, r0.v);
+        EXPECT_EQ(inner[k].d, r0.d);
+    }
+}
+
+// On all cores only the calling thread reports progress; a cancel stops the
+// decomposition at once, without a message.
+TEST(Svd, CancelOnAllCoresStopsQuietly) {
+    std::mt19937_64 gen(23);
+    std::uniform_real_distribution<double> u(-1, 1);
+    const int m = 700, n = 90;
+    TarrayDD a(m + 1, n + 1), v(n + 1, n + 1);
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j) a[i][j] = u(gen);
+    TarrayD w(n + 1);
+    // In the bidiagonalisation, in forming V, in the sweeps.
+    for (const std::size_t stopAt : {std::size_t(30), std::size_t(150), std::size_t(200)}) {
+        SCOPED_TRACE(testing::Message() << "cancel at call " << stopAt);
+        TarrayDD a1 = a;
+        std::int32_t err = 0;
+        std::vector<double> fractions;
+        const auto caller = std::this_thread::get_id();
+        bool elsewhere = false;
+        svd(a1, m, n, w, v, err, [&](double f) {
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            fractions.push_back(f);
+            return fractions.size() < stopAt;
+        }, true);
+        EXPECT_EQ(err, 1);
+        EXPECT_FALSE(elsewhere);
+        EXPECT_EQ(fractions.size(), stopAt);
+        EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     }
 }
