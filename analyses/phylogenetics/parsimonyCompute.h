@@ -23,6 +23,7 @@
 // results are those of that search.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +84,104 @@ int wagnerstep(const std::uint8_t* Llo, const std::uint8_t* Lhi, const std::uint
 int fitchmisses(const std::uint32_t* T, const std::uint32_t* E, int n);
 int wagnerdistance(const std::uint8_t* Tlo, const std::uint8_t* Thi, const std::uint8_t* Elo, const std::uint8_t* Ehi,
                    int n);
+
+// The Fitch sets of the searches, bit-parallel: the informative characters
+// fill blocks of 64, and a block whose characters have at most k states
+// takes k words; bit b of word s is set when the set of the block's
+// character b holds that character's s-th state (its states in ascending
+// order). The searches' sets are single states, all 32 states (a missing
+// entry) and the sets the rule makes of them, so all states can stand for
+// the states that occur (both meet every set the rule meets) and the steps
+// are those of the 32-bit sets. When no character has more than four states every block takes the
+// same number of words, two or four, so that up to 64 such characters make
+// rows of fixed length; otherwise the characters are taken in ascending
+// number of states. Slots
+// beyond the last character hold the first state in every set and never
+// cost a step; words beyond a character's states stay empty.
+struct Tfitchpack {
+    int words = 0;      // words per row
+    int uniform = 0;    // 2 or 4 when every block takes that many words, else 0
+    // The row length when it is one block of 2 or 4 words, else 0.
+    int fixed() const { return planes.size() == 1 ? uniform : 0; }
+    std::vector<std::uint8_t> planes;  // per block: its words
+    std::vector<int> first;            // per character (0-based): its block's first word
+    std::vector<int> bit;              // its bit in the block's words
+    std::vector<std::uint32_t> present;  // the states that occur in it
+    // A row of 32-bit sets (characters 1..Nred at sets[0..Nred-1]) packed.
+    void pack(const std::uint32_t* sets, std::uint64_t* row) const;
+};
+Tfitchpack fitchpacking(const TarrayWord& allstates, int Nred);
+
+// fitchstep and fitchmisses on packed rows: rows of K words (one block), or
+// for K = 0 the blocks of any packing. Inline, so that the search's loops built for
+// processors with a popcount instruction count with it.
+namespace packed {
+template <int K>
+[[gnu::always_inline]] inline int fitchblock(const std::uint64_t* L, const std::uint64_t* R, std::uint64_t* out,
+                                             int k) {
+    const int n = K > 0 ? K : k;
+    std::uint64_t meet = 0;
+    for (int s = 0; s < n; ++s) meet |= L[s] & R[s];
+    const std::uint64_t apart = ~meet;  // the characters whose sets do not meet
+    for (int s = 0; s < n; ++s) out[s] = (L[s] & R[s]) | ((L[s] | R[s]) & apart);
+    return std::popcount(apart);
+}
+template <int K>
+[[gnu::always_inline]] inline int missblock(const std::uint64_t* T, const std::uint64_t* E, int k) {
+    const int n = K > 0 ? K : k;
+    std::uint64_t meet = 0;
+    for (int s = 0; s < n; ++s) meet |= T[s] & E[s];
+    return std::popcount(~meet);
+}
+}  // namespace packed
+
+template <int K>
+[[gnu::always_inline]] inline int packedfitchstep(const Tfitchpack& p, const std::uint64_t* L,
+                                                  const std::uint64_t* R, std::uint64_t* out) {
+    int steps = 0;
+    if constexpr (K > 0) {
+        steps = packed::fitchblock<K>(L, R, out, K);
+    } else {
+        for (const std::uint8_t k : p.planes) {
+            steps += packed::fitchblock<0>(L, R, out, k);
+            L += k;
+            R += k;
+            out += k;
+        }
+    }
+    return steps;
+}
+template <int K>
+[[gnu::always_inline]] inline int packedmisses(const Tfitchpack& p, const std::uint64_t* T, const std::uint64_t* E) {
+    int steps = 0;
+    if constexpr (K > 0) {
+        steps = packed::missblock<K>(T, E, K);
+    } else {
+        for (const std::uint8_t k : p.planes) {
+            steps += packed::missblock<0>(T, E, k);
+            T += k;
+            E += k;
+        }
+    }
+    return steps;
+}
+// The same for any packing.
+[[gnu::always_inline]] inline int packedfitchstep(const Tfitchpack& p, const std::uint64_t* L, const std::uint64_t* R,
+                           std::uint64_t* out) {
+    switch (p.fixed()) {
+        case 2: return packedfitchstep<2>(p, L, R, out);
+        case 4: return packedfitchstep<4>(p, L, R, out);
+        default: return packedfitchstep<0>(p, L, R, out);
+    }
+}
+[[gnu::always_inline]] inline int packedmisses(const Tfitchpack& p, const std::uint64_t* T,
+                                               const std::uint64_t* E) {
+    switch (p.fixed()) {
+        case 2: return packedmisses<2>(p, T, E);
+        case 4: return packedmisses<4>(p, T, E);
+        default: return packedmisses<0>(p, T, E);
+    }
+}
 
 // ---- Searches ----------------------------------------------------------------------
 

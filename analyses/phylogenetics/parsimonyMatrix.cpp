@@ -1,4 +1,5 @@
 // The character matrix of the parsimony window and the two state rules.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -186,6 +187,53 @@ int wagnerdistance(const std::uint8_t* Tlo, const std::uint8_t* Thi, const std::
             steps += Tlo[i] - Ehi[i];
     }
     return steps;
+}
+
+Tfitchpack fitchpacking(const TarrayWord& allstates, int Nred) {
+    Tfitchpack p;
+    const std::size_t n = static_cast<std::size_t>(Nred);
+    auto states = [&](std::size_t c) { return std::popcount(allstates[c + 1]); };
+    std::vector<std::size_t> byplanes(n);
+    int most = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        byplanes[c] = c;
+        most = std::max(most, states(c));
+    }
+    p.uniform = most <= 2 ? 2 : most <= 4 ? 4 : 0;
+    if (p.uniform == 0)
+        std::stable_sort(byplanes.begin(), byplanes.end(),
+                         [&](std::size_t a, std::size_t b) { return states(a) < states(b); });
+    p.first.resize(n);
+    p.bit.resize(n);
+    p.present.resize(n);
+    for (std::size_t from = 0; from < n; from += 64) {
+        const std::size_t to = std::min(n, from + 64);
+        const int k = p.uniform > 0 ? p.uniform : states(byplanes[to - 1]);
+        for (std::size_t j = from; j < to; ++j) {
+            const std::size_t c = byplanes[j];
+            p.first[c] = p.words;
+            p.bit[c] = static_cast<int>(j - from);
+            p.present[c] = allstates[c + 1];
+        }
+        p.planes.push_back(static_cast<std::uint8_t>(k));
+        p.words += k;
+    }
+    return p;
+}
+
+void Tfitchpack::pack(const std::uint32_t* sets, std::uint64_t* row) const {
+    std::fill(row, row + words, 0ull);
+    // The padding slots of the last block.
+    const std::size_t used = first.size() % 64;
+    if (used != 0) row[words - planes.back()] = ~0ull << used;
+    for (std::size_t c = 0; c < first.size(); ++c) {
+        const std::uint32_t P = present[c];
+        const std::uint64_t b = 1ull << bit[c];
+        for (std::uint32_t in = sets[c] & P; in != 0; in &= in - 1) {
+            const int s = std::countr_zero(in);
+            row[first[c] + std::popcount(P & ((1u << s) - 1u))] |= b;
+        }
+    }
 }
 
 void checkparsoptions(const Tparsoptions& o, int M) {

@@ -6,8 +6,9 @@
 // index is also its place in the node stack (exact searches) or the node
 // list (heuristic search), and the insertion positions are visited in that
 // order. Leaves read their states from one table per taxon; inner nodes
-// keep their own state rows, padded to a multiple of four characters with
-// states that never cost a step.
+// keep their own state rows: the Fitch sets packed bit-parallel
+// (Tfitchpack), the Wagner intervals padded to a multiple of four
+// characters with intervals that never cost a step.
 //
 // Cache: a node's states and steps depend on its subtree only, so every
 // change of a node's children clears `evaluated` on that node and on its
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,6 +29,14 @@
 namespace stelk {
 
 namespace {
+
+// The counting loops are built a second time for processors with a
+// popcount instruction; the step counts are the same either way.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+#define STELK_POPCOUNT __attribute__((target_clones("popcnt", "default")))
+#else
+#define STELK_POPCOUNT
+#endif
 
 struct Snode {
     int left = -1, right = -1, parent = -1;
@@ -70,14 +80,10 @@ public:
         rng.setseed(o.seed);
         const std::size_t pool = 2 * static_cast<std::size_t>(M) - 1;
         nd.resize(pool);
+        stack.resize(pool);
+        order.resize(pool);
         permorder.resize(static_cast<std::size_t>(M) + 1);
         for (int i = 1; i <= M; ++i) permorder[static_cast<std::size_t>(i)] = i;
-        W = (mat.Nred + 3) / 4 * 4;
-        S.assign(pool * W, 0u);
-        LO.assign(pool * W, 0);
-        HI.assign(pool * W, 0);
-        for (auto* v : {&US, &ES}) v->assign(pool * W, 0u);
-        for (auto* v : {&ULO, &UHI, &ELO, &EHI}) v->assign(pool * W, 0);
         buildleaftables();
     }
 
@@ -95,21 +101,30 @@ private:
     std::vector<int> permorder;
 
     // ---- The tree pool ----
-    std::size_t W = 0;  // characters per state row, padded
+    // Unordered characters keep packed sets (FW words a row), ordered ones
+    // intervals (W bytes a row); only the rows of the rule in use are made.
+    Tfitchpack pack;
+    std::size_t FW = 0;
+    std::size_t W = 0;
     std::vector<Snode> nd;
-    std::vector<std::uint32_t> S;
+    std::vector<std::uint64_t> S;
     std::vector<std::uint8_t> LO, HI;
     // Sets (intervals) of the rest of the tree seen from the branch above
     // each node: the insertion costs of all positions at once.
-    std::vector<std::uint32_t> US, ES;
+    std::vector<std::uint64_t> US, ES;
     std::vector<std::uint8_t> ULO, UHI, ELO, EHI;
-    std::vector<int> walk, order;
+    // The positions of the tree but the root's, in pre-order, as the last
+    // up-pass found them: order[0..norder-1].
+    std::vector<int> order;
+    std::size_t norder = 0;
+    std::span<const int> positions() const { return {order.data(), norder}; }
+    std::vector<int> walk;
+    std::vector<int> stack;  // room for every node of the pool
     // [k * (M + 1) + t]: the states that taxa k+1..M other than t bring
     // into the characters and that neither taxa 1..k nor t have.
     std::vector<int> newstates;
-    std::vector<std::uint32_t> leafS;
+    std::vector<std::uint64_t> leafS;
     std::vector<std::uint8_t> leafLO, leafHI;
-    std::vector<std::uint32_t> rootmask;   // taxon 1's state as a bit, 0 when missing
     std::vector<std::uint8_t> rootstate;   // taxon 1's state, 255 when missing
 
     // ---- Search state ----
@@ -126,15 +141,42 @@ private:
     std::vector<TarrayD> bbkeys;
     std::vector<TarrayI> bbpos;
     std::vector<std::vector<int>> costs;  // per level: the lengths of the positions
+    std::vector<std::vector<std::pair<int, int>>> visits;  // per level: the positions to visit, with their lengths
+    // The order of visit among equally long positions is free: the caller
+    // brings the trees stored into its own order.
+    bool anyorder = false;
     bool overflow = false;  // a tree was dropped because the store was full
     std::vector<Tbootgroup> allbootlist;
     std::unordered_map<setofbyte2, std::size_t> allbootindex;
 
     void buildleaftables();
     bool isleaf(int v) const { return nd[static_cast<std::size_t>(v)].left < 0; }
-    const std::uint32_t* stp(int v) const {
+    const std::uint64_t* stp(int v) const {
         const Snode& n = nd[static_cast<std::size_t>(v)];
-        return n.left < 0 ? &leafS[static_cast<std::size_t>(n.taxon) * W] : &S[static_cast<std::size_t>(v) * W];
+        return n.left < 0 ? leafS.data() + static_cast<std::size_t>(n.taxon) * FW : S.data() + static_cast<std::size_t>(v) * FW;
+    }
+    std::uint64_t* srow(std::vector<std::uint64_t>& rows, int v) { return rows.data() + static_cast<std::size_t>(v) * FW; }
+    const std::uint64_t* srow(const std::vector<std::uint64_t>& rows, int v) const {
+        return rows.data() + static_cast<std::size_t>(v) * FW;
+    }
+    // The same with the row length known when the loops are built.
+    template <int K>
+    std::size_t stride() const {
+        return K > 0 ? static_cast<std::size_t>(K) : FW;
+    }
+    template <int K>
+    const std::uint64_t* stpK(int v) const {
+        const Snode& n = nd[static_cast<std::size_t>(v)];
+        return n.left < 0 ? leafS.data() + static_cast<std::size_t>(n.taxon) * stride<K>()
+                          : S.data() + static_cast<std::size_t>(v) * stride<K>();
+    }
+    template <int K>
+    std::uint64_t* rowK(std::vector<std::uint64_t>& rows, int v) {
+        return rows.data() + static_cast<std::size_t>(v) * stride<K>();
+    }
+    template <int K>
+    const std::uint64_t* rowK(const std::vector<std::uint64_t>& rows, int v) const {
+        return rows.data() + static_cast<std::size_t>(v) * stride<K>();
     }
     const std::uint8_t* lop(int v) const {
         const Snode& n = nd[static_cast<std::size_t>(v)];
@@ -165,16 +207,26 @@ private:
     void starttree(int taxon2, int taxon3);
     void insert(int n, int taxon, int l, int q);
     void remove(int n, int l, int q);
-    void fitch(int v);
+    // The unordered loops, for blocks of K words (K = 0: any packing); each
+    // is reached through the function below it, which picks K.
+    template <int K>
+    void fitchK(int v);
+    STELK_POPCOUNT void fitch(int v);
     void wagner(int v);
-    int treelength();
+    STELK_POPCOUNT int treelength();
     void evaluatetree();
     void counted(long long n);
     void uppass();
+    template <int K>
+    void fitchuppassK(int taxon, int L, int* lengths);
+    STELK_POPCOUNT void fitchuppass(int taxon, int L, int* lengths);
+    template <int K>
+    int insertcostK(int taxon, int v) const;
     int insertcost(int taxon, int v) const;
-    void positionlengths(int taxon, int top, std::vector<int>& lengths);
-    void fromsets(int taxon, int top, int L, std::vector<int>& lengths) const;
-    bool beyondbound(int k, int L) const;
+    int positionlengths(int taxon, int top, std::vector<int>& lengths);
+    template <int K>
+    bool beyondboundK(int k, int L, const std::vector<int>& lengths) const;
+    STELK_POPCOUNT bool beyondbound(int k, int L, const std::vector<int>& lengths) const;
     int upperbound();
     int climb();
     int joincost(int p, int v) const;
@@ -212,24 +264,36 @@ private:
 
 void Tsearch::buildleaftables() {
     const std::size_t rows = static_cast<std::size_t>(M) + 1;
-    leafS.assign(rows * W, ~0u);
-    leafLO.assign(rows * W, 0);
-    leafHI.assign(rows * W, 255);
-    rootmask.assign(W, 0u);
-    rootstate.assign(W, 255);
-    for (int t = 1; t <= M; ++t)
-        for (int i = 1; i <= mat.Nred; ++i) {
-            const int s = mat.redarr[t][i];
-            if (s == MISSING_INT) continue;
-            const std::size_t at = static_cast<std::size_t>(t) * W + static_cast<std::size_t>(i) - 1;
-            leafS[at] = 1u << s;
-            leafLO[at] = leafHI[at] = static_cast<std::uint8_t>(s);
-            if (t == 1) {
-                rootmask[static_cast<std::size_t>(i) - 1] = 1u << s;
-                rootstate[static_cast<std::size_t>(i) - 1] = static_cast<std::uint8_t>(s);
-            }
-        }
     const std::size_t Nred = static_cast<std::size_t>(mat.Nred);
+    const std::size_t pool = nd.size();
+    if (ordered) {
+        W = (Nred + 3) / 4 * 4;
+        for (auto* v : {&LO, &HI, &ULO, &UHI, &ELO, &EHI}) v->assign(pool * W, 0);
+        leafLO.assign(rows * W, 0);
+        leafHI.assign(rows * W, 255);
+        rootstate.assign(W, 255);
+        for (int t = 1; t <= M; ++t)
+            for (std::size_t i = 1; i <= Nred; ++i) {
+                const int s = mat.redarr[t][i];
+                if (s == MISSING_INT) continue;
+                const std::size_t at = static_cast<std::size_t>(t) * W + i - 1;
+                leafLO[at] = leafHI[at] = static_cast<std::uint8_t>(s);
+                if (t == 1) rootstate[i - 1] = static_cast<std::uint8_t>(s);
+            }
+    } else {
+        pack = fitchpacking(mat.allstates, mat.Nred);
+        FW = static_cast<std::size_t>(pack.words);
+        for (auto* v : {&S, &US, &ES}) v->assign(pool * FW, 0u);
+        leafS.assign(rows * FW, 0u);
+        std::vector<std::uint32_t> sets(Nred);
+        for (int t = 1; t <= M; ++t) {
+            for (std::size_t i = 1; i <= Nred; ++i) {
+                const int s = mat.redarr[t][i];
+                sets[i - 1] = s == MISSING_INT ? ~0u : 1u << s;
+            }
+            pack.pack(sets.data(), srow(leafS, t));
+        }
+    }
     newstates.assign(rows * rows, 0);
     std::vector<std::uint32_t> seen(Nred + 1, 0u), later(Nred + 1);
     for (int k = 1; k < M; ++k) {
@@ -256,14 +320,39 @@ void Tsearch::buildleaftables() {
 
 // ---- Step counting ------------------------------------------------------------------
 
+template <int K>
+[[gnu::always_inline]] inline void Tsearch::fitchK(int v) {
+    // Post-order over the nodes that are not up to date, without recursion.
+    Snode* N = nd.data();
+    auto stale = [&](int u) { return N[u].left >= 0 && !N[u].evaluated; };
+    if (!stale(v)) return;
+    // A node is entered as itself, to put its stale children above it, and
+    // then as its complement, to be counted once they are.
+    int* open = stack.data();
+    std::size_t depth = 0;
+    open[depth++] = v;
+    while (depth > 0) {
+        const int x = open[--depth];
+        if (x >= 0) {
+            open[depth++] = ~x;
+            if (stale(N[x].right)) open[depth++] = N[x].right;
+            if (stale(N[x].left)) open[depth++] = N[x].left;
+            continue;
+        }
+        Snode& n = N[~x];
+        const int steps = packedfitchstep<K>(pack, stpK<K>(n.left), stpK<K>(n.right), rowK<K>(S, ~x));
+        n.deltasteps = N[n.left].deltasteps + N[n.right].deltasteps + steps;
+        n.evaluated = true;
+    }
+}
+
 void Tsearch::fitch(int v) {
-    Snode& n = node(v);
-    if (n.left < 0 || n.evaluated) return;
-    fitch(n.left);
-    fitch(n.right);
-    const int steps = fitchstep(stp(n.left), stp(n.right), &S[static_cast<std::size_t>(v) * W], static_cast<int>(W));
-    n.deltasteps = node(n.left).deltasteps + node(n.right).deltasteps + steps;
-    n.evaluated = true;
+    // The loops for the packing, inlined here: built twice, as this is.
+    switch (pack.fixed()) {
+        case 2: return fitchK<2>(v);
+        case 4: return fitchK<4>(v);
+        default: return fitchK<0>(v);
+    }
 }
 
 void Tsearch::wagner(int v) {
@@ -292,9 +381,9 @@ int Tsearch::treelength() {
                 len += v - HI[i];
         }
     } else {
+        // Taxon 1 joins the root's set: a step where they share no state.
         fitch(0);
-        len = node(0).deltasteps + mat.Nsingletons;
-        for (std::size_t i = 0; i < W; ++i) len += rootmask[i] != 0 && (S[i] & rootmask[i]) == 0;
+        len = node(0).deltasteps + mat.Nsingletons + packedmisses(pack, srow(leafS, 1), srow(S, 0));
     }
     return len;
 }
@@ -316,94 +405,148 @@ void Tsearch::counted(long long n) {
 void Tsearch::uppass() {
     // Pre-order from the root's children; the root's own position is the
     // branch between taxon 1 and the rest.
+    if (!ordered) {
+        fitchuppass(0, 0, nullptr);
+        return;
+    }
     const int w = static_cast<int>(W);
     const std::size_t one = W;  // the leaf row of taxon 1
     const int a = node(0).left, b = node(0).right;
-    if (!ordered) {
-        fitchstep(&leafS[one], stp(b), &US[static_cast<std::size_t>(a) * W], w);
-        fitchstep(&leafS[one], stp(a), &US[static_cast<std::size_t>(b) * W], w);
-    } else {
-        wagnerstep(&leafLO[one], &leafHI[one], lop(b), hip(b), &ULO[static_cast<std::size_t>(a) * W],
-                   &UHI[static_cast<std::size_t>(a) * W], w);
-        wagnerstep(&leafLO[one], &leafHI[one], lop(a), hip(a), &ULO[static_cast<std::size_t>(b) * W],
-                   &UHI[static_cast<std::size_t>(b) * W], w);
-    }
-    order.clear();
+    wagnerstep(&leafLO[one], &leafHI[one], lop(b), hip(b), &ULO[static_cast<std::size_t>(a) * W],
+               &UHI[static_cast<std::size_t>(a) * W], w);
+    wagnerstep(&leafLO[one], &leafHI[one], lop(a), hip(a), &ULO[static_cast<std::size_t>(b) * W],
+               &UHI[static_cast<std::size_t>(b) * W], w);
+    norder = 0;
     walk.clear();
     walk.push_back(b);
     walk.push_back(a);
     while (!walk.empty()) {
         const int v = walk.back();
         walk.pop_back();
-        order.push_back(v);
+        order[norder++] = v;
         const Snode& n = node(v);
         if (n.left < 0) continue;
         const std::size_t at = static_cast<std::size_t>(v) * W;
-        if (!ordered) {
-            fitchstep(&US[at], stp(n.right), &US[static_cast<std::size_t>(n.left) * W], w);
-            fitchstep(&US[at], stp(n.left), &US[static_cast<std::size_t>(n.right) * W], w);
-        } else {
-            wagnerstep(&ULO[at], &UHI[at], lop(n.right), hip(n.right), &ULO[static_cast<std::size_t>(n.left) * W],
-                       &UHI[static_cast<std::size_t>(n.left) * W], w);
-            wagnerstep(&ULO[at], &UHI[at], lop(n.left), hip(n.left), &ULO[static_cast<std::size_t>(n.right) * W],
-                       &UHI[static_cast<std::size_t>(n.right) * W], w);
-        }
+        wagnerstep(&ULO[at], &UHI[at], lop(n.right), hip(n.right), &ULO[static_cast<std::size_t>(n.left) * W],
+                   &UHI[static_cast<std::size_t>(n.left) * W], w);
+        wagnerstep(&ULO[at], &UHI[at], lop(n.left), hip(n.left), &ULO[static_cast<std::size_t>(n.right) * W],
+                   &UHI[static_cast<std::size_t>(n.right) * W], w);
         walk.push_back(n.right);
         walk.push_back(n.left);
     }
-    // The sets of each branch: of the branch between taxon 1 and the rest
-    // at position 0, of the branch above the node elsewhere.
-    if (!ordered) {
-        fitchstep(&leafS[one], &S[0], &ES[0], w);
-        for (int v : order) {
-            const std::size_t at = static_cast<std::size_t>(v) * W;
-            fitchstep(stp(v), &US[at], &ES[at], w);
-        }
-    } else {
-        wagnerstep(&leafLO[one], &leafHI[one], &LO[0], &HI[0], &ELO[0], &EHI[0], w);
-        for (int v : order) {
-            const std::size_t at = static_cast<std::size_t>(v) * W;
-            wagnerstep(lop(v), hip(v), &ULO[at], &UHI[at], &ELO[at], &EHI[at], w);
-        }
+    // The intervals of each branch: of the branch between taxon 1 and the
+    // rest at position 0, of the branch above the node elsewhere.
+    wagnerstep(&leafLO[one], &leafHI[one], &LO[0], &HI[0], &ELO[0], &EHI[0], w);
+    for (int v : positions()) {
+        const std::size_t at = static_cast<std::size_t>(v) * W;
+        wagnerstep(lop(v), hip(v), &ULO[at], &UHI[at], &ELO[at], &EHI[at], w);
     }
 }
 
-int Tsearch::insertcost(int taxon, int v) const {
+template <int K>
+[[gnu::always_inline]] inline void Tsearch::fitchuppassK(int taxon, int L, int* lengths) {
+    // As uppass, with each node's branch sets made as soon as the sets of
+    // the rest of the tree above it are known, and, for a taxon, the
+    // length of the tree with it on that branch counted while they are at
+    // hand.
+    const Snode* N = nd.data();
+    const std::uint64_t* one = rowK<K>(leafS, 1);
+    const bool count = taxon > 0;
+    const std::uint64_t* leaf = rowK<K>(leafS, taxon);
+    const int a = N[0].left, b = N[0].right;
+    packedfitchstep<K>(pack, one, stpK<K>(b), rowK<K>(US, a));
+    packedfitchstep<K>(pack, one, stpK<K>(a), rowK<K>(US, b));
+    packedfitchstep<K>(pack, one, rowK<K>(S, 0), rowK<K>(ES, 0));
+    if (count) lengths[0] = L + packedmisses<K>(pack, leaf, rowK<K>(ES, 0));
+    int* done = order.data();
+    int* open = stack.data();
+    std::size_t ndone = 0, nopen = 0;
+    open[nopen++] = b;
+    open[nopen++] = a;
+    while (nopen > 0) {
+        const int v = open[--nopen];
+        done[ndone++] = v;
+        const Snode& n = N[v];
+        const std::uint64_t* up = rowK<K>(US, v);
+        std::uint64_t* here = rowK<K>(ES, v);
+        packedfitchstep<K>(pack, stpK<K>(v), up, here);
+        if (count) lengths[v] = L + packedmisses<K>(pack, leaf, here);
+        if (n.left < 0) continue;
+        packedfitchstep<K>(pack, up, stpK<K>(n.right), rowK<K>(US, n.left));
+        packedfitchstep<K>(pack, up, stpK<K>(n.left), rowK<K>(US, n.right));
+        open[nopen++] = n.right;
+        open[nopen++] = n.left;
+    }
+    norder = ndone;
+}
+
+void Tsearch::fitchuppass(int taxon, int L, int* lengths) {
+    // The loops for the packing, inlined here: built twice, as this is.
+    switch (pack.fixed()) {
+        case 2: return fitchuppassK<2>(taxon, L, lengths);
+        case 4: return fitchuppassK<4>(taxon, L, lengths);
+        default: return fitchuppassK<0>(taxon, L, lengths);
+    }
+}
+
+template <int K>
+[[gnu::always_inline]] inline int Tsearch::insertcostK(int taxon, int v) const {
+    if (!ordered) return packedmisses<K>(pack, rowK<K>(leafS, taxon), rowK<K>(ES, v));
     const int w = static_cast<int>(W);
     const std::size_t t = static_cast<std::size_t>(taxon) * W, at = static_cast<std::size_t>(v) * W;
-    return ordered ? wagnerdistance(&leafLO[t], &leafHI[t], &ELO[at], &EHI[at], w) : fitchmisses(&leafS[t], &ES[at], w);
+    return wagnerdistance(&leafLO[t], &leafHI[t], &ELO[at], &EHI[at], w);
 }
 
-void Tsearch::positionlengths(int taxon, int top, std::vector<int>& lengths) {
+int Tsearch::insertcost(int taxon, int v) const { return insertcostK<0>(taxon, v); }
+
+int Tsearch::positionlengths(int taxon, int top, std::vector<int>& lengths) {
     // The tree's own length with its sets brought up to date, then the
-    // steps the leaf adds at each position.
+    // lengths with the leaf at each position.
     const int L = treelength();
-    uppass();
-    fromsets(taxon, top, L, lengths);
-}
-
-void Tsearch::fromsets(int taxon, int top, int L, std::vector<int>& lengths) const {
     lengths.resize(static_cast<std::size_t>(top));
+    if (!ordered) {
+        fitchuppass(taxon, L, lengths.data());
+        return L;
+    }
+    uppass();
     lengths[0] = L + insertcost(taxon, 0);
-    for (int v : order) lengths[static_cast<std::size_t>(v)] = L + insertcost(taxon, v);
+    for (int v : positions()) lengths[static_cast<std::size_t>(v)] = L + insertcost(taxon, v);
+    return L;
 }
 
-bool Tsearch::beyondbound(int k, int L) const {
+template <int K>
+[[gnu::always_inline]] inline bool Tsearch::beyondboundK(int k, int L, const std::vector<int>& lengths) const {
     // Removing a taxon never lengthens a tree, so every completion of this
     // tree is at least as long as the tree with any one remaining taxon t
     // at its best position, plus (unordered) one step for each state that
     // the other remaining taxa bring and that neither the tree nor t has.
+    // The next taxon's lengths are known already.
     const int limit = std::max(shortest, bremer);
     if (L > limit) return true;
     for (int t = k + 1; t <= M; ++t) {
         const int extra = ordered ? 0 : newstates[static_cast<std::size_t>(k) * (static_cast<std::size_t>(M) + 1) + static_cast<std::size_t>(t)];
         const int need = limit - L - extra;  // the most t may add
         if (need < 0) return true;
-        int best = insertcost(t, 0);
-        for (std::size_t i = 0; i < order.size() && best > need; ++i) best = std::min(best, insertcost(t, order[i]));
+        int best;
+        if (t == k + 1) {
+            best = *std::min_element(lengths.begin(), lengths.end()) - L;
+        } else {
+            best = insertcostK<K>(t, 0);
+            for (std::size_t i = 0; i < norder && best > need; ++i)
+                best = std::min(best, insertcostK<K>(t, order[i]));
+        }
         if (best > need) return true;
     }
     return false;
+}
+
+bool Tsearch::beyondbound(int k, int L, const std::vector<int>& lengths) const {
+    // The loops for the packing, inlined here: built twice, as this is.
+    switch (pack.fixed()) {
+        case 2: return beyondboundK<2>(k, L, lengths);
+        case 4: return beyondboundK<4>(k, L, lengths);
+        default: return beyondboundK<0>(k, L, lengths);
+    }
 }
 
 // ---- Building trees -----------------------------------------------------------------------
@@ -582,6 +725,7 @@ void Tsearch::exhaustive(bool bb) {
     costs.assign(static_cast<std::size_t>(M) + 1, std::vector<int>());
     bbkeys.assign(static_cast<std::size_t>(M) + 1, TarrayD());
     bbpos.assign(static_cast<std::size_t>(M) + 1, TarrayI());
+    visits.assign(static_cast<std::size_t>(M) + 1, {});
     tryall(3, 3);
 }
 
@@ -597,11 +741,9 @@ void Tsearch::tryall(int k, int top) {
         }
         return;
     }
-    const int L = treelength();
-    uppass();
-    if (branchbound && k > 3 && beyondbound(k, L)) return;
     std::vector<int>& lengths = costs[static_cast<std::size_t>(k)];
-    fromsets(taxon, top, L, lengths);
+    const int L = positionlengths(taxon, top, lengths);
+    if (branchbound && k > 3 && beyondbound(k, L, lengths)) return;
     counted(top);
     if (!branchbound) {
         // The complete trees of the last taxon: counted, and built only to
@@ -618,13 +760,23 @@ void Tsearch::tryall(int k, int top) {
         return;
     }
     const int e = ordered ? 0 : mat.Nabsent[static_cast<std::size_t>(k) + 1];
-    TarrayD& keys = bbkeys[static_cast<std::size_t>(k)];
-    TarrayI& pos = bbpos[static_cast<std::size_t>(k)];
-    sortpositions(lengths, top, keys, pos);
-    for (int idx = 1; idx <= top; ++idx) {
-        const int L = static_cast<int>(keys[static_cast<std::size_t>(idx)]);
-        if (!(L + e <= shortest || L + e <= bremer)) break;  // the lengths only grow from here
-        const int j = pos[static_cast<std::size_t>(idx)];
+    const auto within = [&](int L) { return L + e <= shortest || L + e <= bremer; };
+    std::vector<std::pair<int, int>>& visit = visits[static_cast<std::size_t>(k)];
+    visit.clear();
+    if (anyorder) {
+        // Only the positions within the bound, shortest first.
+        for (int j = 0; j < top; ++j)
+            if (within(lengths[static_cast<std::size_t>(j)])) visit.push_back({lengths[static_cast<std::size_t>(j)], j});
+        std::sort(visit.begin(), visit.end());
+    } else {
+        TarrayD& keys = bbkeys[static_cast<std::size_t>(k)];
+        TarrayI& pos = bbpos[static_cast<std::size_t>(k)];
+        sortpositions(lengths, top, keys, pos);
+        for (int idx = 1; idx <= top; ++idx)
+            visit.push_back({static_cast<int>(keys[static_cast<std::size_t>(idx)]), pos[static_cast<std::size_t>(idx)]});
+    }
+    for (const auto& [L, j] : visit) {
+        if (!within(L)) break;  // the lengths only grow from here
         insert(j, taxon, l, q);
         length = L;
         if (last)
@@ -653,9 +805,9 @@ int Tsearch::upperbound() {
 
 int Tsearch::joincost(int p, int v) const {
     // The steps of the branch that joins subtree p to position v.
-    const int w = static_cast<int>(W);
+    if (!ordered) return packedmisses(pack, stp(p), srow(ES, v));
     const std::size_t at = static_cast<std::size_t>(v) * W;
-    return ordered ? wagnerdistance(lop(p), hip(p), &ELO[at], &EHI[at], w) : fitchmisses(stp(p), &ES[at], w);
+    return wagnerdistance(lop(p), hip(p), &ELO[at], &EHI[at], static_cast<int>(W));
 }
 
 void Tsearch::graft(int v, int p, int q) {
@@ -720,7 +872,7 @@ int Tsearch::climb() {
                 sub = node(p).deltasteps;
             }
             int best = back, cost = joincost(p, back);
-            for (int v : order) {
+            for (int v : positions()) {
                 const int c = joincost(p, v);
                 if (c < cost) {
                     cost = c;
@@ -748,7 +900,7 @@ std::vector<int> Tsearch::furthestorder() {
     for (int t = 2; t <= M; ++t) {
         const std::size_t at = static_cast<std::size_t>(t) * W;
         const int d = ordered ? wagnerdistance(&leafLO[at], &leafHI[at], &leafLO[one], &leafHI[one], w)
-                              : fitchmisses(&leafS[at], &leafS[one], w);
+                              : packedmisses(pack, srow(leafS, t), srow(leafS, 1));
         if (d > most) {
             most = d;
             second = t;
@@ -775,7 +927,7 @@ std::vector<int> Tsearch::furthestorder() {
         for (int t = 2; t <= M; ++t) {
             if (used[static_cast<std::size_t>(t)]) continue;
             int best = insertcost(t, 0), pos = 0;
-            for (int v : order) {
+            for (int v : positions()) {
                 const int c = insertcost(t, v);
                 if (c < best) {
                     best = c;
@@ -851,6 +1003,7 @@ bool Tsearch::branchandbound() {
     setlowerbound(relabelled);
     Tsearch sub(relabelled, opts, hooks);
     sub.shortest = MISSING_INT;
+    sub.anyorder = true;
     sub.exhaustive(true);
     numtrees = sub.numtrees;
     // More trees than the store holds: which of them the search in row

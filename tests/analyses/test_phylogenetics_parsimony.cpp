@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "analyses/phylogenetics/parsimonyCompute.h"
 #include "numlib/nlmessage.h"
@@ -185,6 +187,65 @@ TEST(ParsimonySteps, ExhaustiveCountsEveryTree) {
         double total = 0;
         for (double c : r.lengthcounts) total += c;
         EXPECT_EQ(total, static_cast<double>(trees)) << M;
+    }
+}
+
+TEST(ParsimonySteps, PackedSetsCountAsThe32BitSets) {
+    // The searches keep their sets bit-parallel; the rule on them must give
+    // the steps and sets of the rule on 32-bit sets, for every layout: one
+    // block of two or four words, several blocks, blocks of more states.
+    struct Case {
+        int Nred, states;  // characters, and states 0..states-1
+        int uniform, fixed;
+    };
+    const std::vector<Case> cases = {{10, 2, 2, 2},  {40, 4, 4, 4},  {64, 3, 4, 4},   {65, 2, 2, 0},
+                                     {130, 4, 4, 0}, {150, 7, 0, 0}, {5, 32, 0, 0},   {70, 12, 0, 0}};
+    TrtlStream rng(5);
+    for (const Case& c : cases) {
+        const std::size_t n = static_cast<std::size_t>(c.Nred);
+        // The states that occur: at least two per character, the most in
+        // some of them.
+        TarrayWord allstates(n + 1, 0u);
+        for (std::size_t i = 1; i <= n; ++i) {
+            const int a = rng.next(c.states), b = (a + 1 + rng.next(c.states - 1)) % c.states;
+            allstates[i] = (1u << a) | (1u << b);
+            for (int s = 0; s < c.states; ++s)
+                if (rng.next(3) == 0 || i % 7 == 0) allstates[i] |= 1u << s;
+        }
+        const Tfitchpack p = fitchpacking(allstates, c.Nred);
+        EXPECT_EQ(p.uniform, c.uniform) << c.Nred << " " << c.states;
+        EXPECT_EQ(p.fixed(), c.fixed) << c.Nred << " " << c.states;
+        // The sets the rule meets: all states (a missing entry), a single
+        // state (a leaf), or states that occur (made by the rule).
+        auto randomset = [&](std::size_t i) {
+            const std::uint32_t P = allstates[i + 1];
+            std::uint32_t one = P;
+            for (int skip = rng.next(std::popcount(P)); skip > 0; --skip) one &= one - 1;
+            one &= ~one + 1;
+            switch (rng.next(4)) {
+                case 0: return ~0u;
+                case 1: return one;
+                default: {
+                    const std::uint32_t some = static_cast<std::uint32_t>(rng.next(1 << 16)) << rng.next(17);
+                    return (P & some) | one;
+                }
+            }
+        };
+        std::vector<std::uint32_t> L(n), R(n), out(n);
+        std::vector<std::uint64_t> pl(static_cast<std::size_t>(p.words)), pr(pl), pout(pl), pwant(pl);
+        for (int trial = 0; trial < 200; ++trial) {
+            for (std::size_t i = 0; i < n; ++i) {
+                L[i] = randomset(i);
+                R[i] = randomset(i);
+            }
+            p.pack(L.data(), pl.data());
+            p.pack(R.data(), pr.data());
+            const int steps = fitchstep(L.data(), R.data(), out.data(), c.Nred);
+            ASSERT_EQ(packedfitchstep(p, pl.data(), pr.data(), pout.data()), steps) << c.Nred << " " << c.states;
+            p.pack(out.data(), pwant.data());
+            ASSERT_EQ(pout, pwant) << c.Nred << " " << c.states;
+            ASSERT_EQ(packedmisses(p, pl.data(), pr.data()), fitchmisses(L.data(), R.data(), c.Nred));
+        }
     }
 }
 
@@ -411,6 +472,30 @@ TEST(ParsimonySearch, StoresTheTreesOfTheRowOrderSearchInItsOrder) {
         EXPECT_EQ(kidsof(search(m, Tparsalgo::Exhaustive).forest), kidsof(all.forest)) << M;
     }
     EXPECT_EQ(RowOrderSearch(m9, true).forest.size(), 9u);
+}
+
+TEST(ParsimonySearch, WideMatricesAsTheRowOrderSearch) {
+    // More characters than one block of sets holds, binary ones and ones
+    // of many states with missing entries: the stored trees of the search
+    // in row order, counted character by character.
+    TrtlStream rng(17);
+    for (const auto& [M, N, states] : std::vector<std::tuple<int, int, int>>{{8, 70, 2}, {8, 150, 7}, {7, 40, 3}}) {
+        std::vector<std::vector<double>> rows;
+        for (int t = 0; t < M; ++t) {
+            std::vector<double> r;
+            for (int c = 0; c < N; ++c)
+                r.push_back(rng.next(15) == 0 ? X : static_cast<double>((t / 2 + c + rng.next(2) * (c % states)) % states));
+            rows.push_back(r);
+        }
+        const Tcharmatrix m = prepared(rows);
+        ASSERT_GT(m.Nred, N / 2);
+        for (const auto& [algo, bb] : {std::pair{Tparsalgo::BranchBound, true}, std::pair{Tparsalgo::Exhaustive, false}}) {
+            const RowOrderSearch plain(rows, bb);
+            const Tparsresult r = search(m, algo);
+            EXPECT_EQ(r.shortest, plain.shortest) << M << " " << N;
+            EXPECT_EQ(kidsof(r.forest), kidsof(plain.forest)) << M << " " << N << " " << bb;
+        }
+    }
 }
 
 TEST(ParsimonySearch, BranchAndBoundFindsTheExhaustiveTrees) {
