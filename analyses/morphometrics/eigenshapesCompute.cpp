@@ -65,19 +65,42 @@ public:
         }
     }
 
+    // Whether the polyline through the outN points of resample(outN,
+    // length()) is longer than threshold, as the sum of its segments
+    // would find:
+    // the same points, summed in the same order. The sum ends as soon as it
+    // has passed threshold (the segments still to come only add), or as
+    // soon as not even the whole rest of the path could bring it there: the
+    // rest of the polyline joins points of the path in order, so it is no
+    // longer than the path between them. The margin keeps rounding from
+    // ending a sum that would pass.
+    bool longerthan(int outN, double threshold) const {
+        const double totlen = length(), margin = 1e-9 * totlen;
+        if (outN < 2) return 0.0 > threshold;
+        const std::size_t last = static_cast<std::size_t>(outN), n = static_cast<std::size_t>(n_);
+        double px = x_[1], py = y_[1], sum = 0;
+        std::size_t j = 1;
+        for (std::size_t i = 2; i < last; ++i) {
+            const double target = static_cast<double>(i - 1) * totlen / (outN - 1);
+            while (cum_[j] < target && j < n) ++j;
+            const double frac = (target - cum_[j - 1]) / seg_[j];
+            const double qx = x_[j - 1] + frac * (x_[j] - x_[j - 1]), qy = y_[j - 1] + frac * (y_[j] - y_[j - 1]);
+            const double dx = qx - px, dy = qy - py;
+            sum += std::sqrt(dx * dx + dy * dy);
+            if (sum > threshold) return true;
+            if (sum + (totlen - target) + margin < threshold) return false;
+            px = qx;
+            py = qy;
+        }
+        const double dx = x_[n] - px, dy = y_[n] - py;
+        sum += std::sqrt(dx * dx + dy * dy);
+        return sum > threshold;
+    }
+
 private:
     std::vector<double> x_, y_, seg_, cum_;
     int n_;
 };
-
-double polylinelength(const std::vector<double>& x, const std::vector<double>& y, int n) {
-    double L = 0;
-    for (std::size_t i = 2; i <= static_cast<std::size_t>(n); ++i) {
-        const double dx = x[i] - x[i - 1], dy = y[i] - y[i - 1];
-        L += std::sqrt(dx * dx + dy * dy);
-    }
-    return L;
-}
 
 // Outline r of the selection as a point list.
 TarrayDD outlineof(const Tmyarray& data, int r, int N2) {
@@ -126,14 +149,13 @@ void computephi(const TarrayDD& outlin, TarrayDD& ar, int N, int M, int Nang) {
 }
 
 int eigenshapepoints(const TarrayDD& outlin, int N2) {
+    // The fewest points (from 3) whose resampled polyline keeps 99 % of the
+    // outline's length, trying every count in turn: the kept length need
+    // not grow with the count.
     const Resampler walk(outlin, N2);
-    const double L = walk.length();
-    std::vector<double> x, y;
+    const double threshold = 0.99 * walk.length();
     int n = 3;
-    for (;; ++n) {
-        walk.resample(n, L, x, y);
-        if (polylinelength(x, y, n) > 0.99 * L || n >= N2) break;
-    }
+    while (n < N2 && !walk.longerthan(n, threshold)) ++n;
     return n;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,33 @@ TEST(Eigenshapes, ResamplingWalksAlongThePolyline) {
     makeinterp(in, out, 3, 2, 4);
     EXPECT_EQ(out[2][1], 2);
     EXPECT_EQ(out[2][2], 2);
+}
+
+TEST(Eigenshapes, PointCountsAsThePlainScan) {
+    // The count is found with sums that may end early; it must be the
+    // count of resampling each n in turn and measuring the whole polyline,
+    // on smooth and noisy outlines and on ones at the 99 % line.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    for (const double noise : {0.0, 0.001, 0.003, 0.01, 0.05, 0.3}) {
+        for (int trial = 0; trial < 4; ++trial) {
+            const int N2 = 60 + 40 * trial;
+            TarrayDD o(static_cast<std::size_t>(N2) + 1, 3, 0.0);
+            for (int i = 1; i <= N2; ++i) {
+                const double t = 2 * pi * (i - 1) / N2;
+                o[i][1] = std::cos(t) * (1 + 0.3 * std::cos(3 * t)) + noise * u(rng);
+                o[i][2] = std::sin(t) + noise * u(rng);
+            }
+            const double L = outlinelength(o, N2);
+            int plain = 3;
+            for (;; ++plain) {
+                TarrayDD r;
+                makeinterp(o, r, N2, plain, L);
+                if (outlinelength(r, plain) > 0.99 * L || plain >= N2) break;
+            }
+            EXPECT_EQ(eigenshapepoints(o, N2), plain) << noise << " " << N2;
+        }
+    }
 }
 
 TEST(Eigenshapes, DirectionsOfVerticalSteps) {
