@@ -25,8 +25,9 @@ struct StftOptions {
 TarrayD stftdatawindow(StftWindow kind, int W);
 
 // The power matrix [centre 1..N][bin 0..2W] (bin 2W stays 0; bin j stands
-// for frequency j / (4 W dt)). progress(c) is called before every centre c
-// that is a multiple of 200 (may be empty).
+// for frequency j / (4 W dt)). The columns are computed on all cores in
+// blocks of 200 centres; progress(c) (may be empty) is called on the calling
+// thread after each round of blocks, c the last multiple of 200 done.
 TarrayDD computestft(const TarrayD& vec, int N, const StftOptions& opt, const std::function<void(int centre)>& progress);
 
 }  // namespace stelk

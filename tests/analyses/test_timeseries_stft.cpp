@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "numlib/geometry.h"
+#include "numlib/parallel.h"
 #include "sheetfill.h"
 #include "support/testdialogs.h"
 
@@ -107,6 +109,38 @@ TEST(TimeseriesStft, MultitaperColumnsMatchIndependentReference) {
 // ---- The window ----------------------------------------------------------------------
 
 namespace {
+
+TEST(TimeseriesStft, SameColumnsOnAnyNumberOfCoresWithProgressBetweenRounds) {
+    // Each column comes from its own segment: the matrix must not depend on
+    // how the centres are shared out, and progress must come in order, on
+    // the calling thread, ending at the last multiple of 200.
+    const int N = 1030;
+    TarrayD x(N + 1);
+    for (int i = 1; i <= N; ++i) x[i] = std::sin(0.37 * i) + 0.2 * std::cos(0.011 * i * i);
+    for (const StftWindow kind : {StftWindow::Hanning, StftWindow::Multitaper3}) {
+        StftOptions opt;
+        opt.window = kind;
+        opt.W = 32;
+        setparallelthreads(1);
+        const TarrayDD serial = computestft(x, N, opt, {});
+        setparallelthreads(3);
+        std::vector<int> seen;
+        const QThread* caller = QThread::currentThread();
+        bool elsewhere = false;
+        const TarrayDD spread = computestft(x, N, opt, [&](int c) {
+            seen.push_back(c);
+            elsewhere |= QThread::currentThread() != caller;
+        });
+        setparallelthreads(0);
+        ASSERT_EQ(spread.rows(), serial.rows());
+        for (int c = 1; c <= N; ++c)
+            for (int j = 0; j <= 2 * opt.W; ++j)
+                ASSERT_EQ(spread[static_cast<std::size_t>(c)][static_cast<std::size_t>(j)],
+                          serial[static_cast<std::size_t>(c)][static_cast<std::size_t>(j)]) << c << " " << j;
+        EXPECT_FALSE(elsewhere);
+        EXPECT_EQ(seen, (std::vector<int>{600, 1000}));
+    }
+}
 
 using StftWindowTest = test::SheetWindowTest;
 
