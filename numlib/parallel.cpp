@@ -8,15 +8,31 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace stelk {
 
 namespace {
 
 std::atomic<int> threadsetting{0};
 
+// The processors this program may run on: a container or `taskset` may
+// allow fewer than the machine has, and more threads than those only queue
+// for them (the waits inside a loop spin a moment before they yield).
 int processorcount() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(n);
+    static const int count = [] {
+#if defined(__linux__)
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+            return CPU_COUNT(&allowed);
+#endif
+        const unsigned n = std::thread::hardware_concurrency();
+        return n == 0 ? 1 : static_cast<int>(n);
+    }();
+    return count;
 }
 
 // Workers wait for a loop; the thread that starts a loop works on it too and
