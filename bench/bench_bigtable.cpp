@@ -5,6 +5,8 @@
 // how long the interface thread is held before the computation goes to the
 // background.
 #include <benchmark/benchmark.h>
+
+#include "benchapp.h"
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -78,18 +80,9 @@ BENCHMARK(BM_SummaryWindow200000x30)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    setDialogHandler([](const DialogRequest& r) {
-        std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
-        return DialogAnswer{};
-    });
-    setLocaleDecimalSeparator('.');
+    bench::WindowBenchApp app(argc, argv);
     TmainForm form;
     fillSheet(form);
     gForm = &form;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runbenchmarks(argc, argv);
 }

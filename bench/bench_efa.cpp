@@ -6,6 +6,8 @@
 // for its events meanwhile.
 #include <benchmark/benchmark.h>
 
+#include "benchapp.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSpinBox>
@@ -112,10 +114,6 @@ BENCHMARK(BM_EfaPcaBootstrap_10000x100x80)->Unit(benchmark::kMillisecond)->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    setDialogHandler([](const DialogRequest&) { return DialogAnswer{}; });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    bench::WindowBenchApp app(argc, argv);
+    return bench::runbenchmarks(argc, argv);
 }

@@ -4,6 +4,8 @@
 // links, and the surface plot of a 200 x 200 block.
 #include <benchmark/benchmark.h>
 
+#include "benchapp.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -133,17 +135,8 @@ BENCHMARK(BM_landmarks_1000_arrows_links)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    setDialogHandler([](const DialogRequest& r) {
-        std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
-        return DialogAnswer{};
-    });
-    setLocaleDecimalSeparator('.');
+    bench::WindowBenchApp app(argc, argv);
     TmainForm form;
     gForm = &form;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runbenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 // each including the render of the graph, as an option change runs them.
 #include <benchmark/benchmark.h>
 
+#include "benchapp.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <cstdio>
@@ -61,20 +63,11 @@ BENCHMARK(BM_render)->Arg(static_cast<int>(boxplottype::jitter))->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    setDialogHandler([](const DialogRequest& r) {
-        std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
-        return DialogAnswer{};
-    });
-    setLocaleDecimalSeparator('.');
+    bench::WindowBenchApp app(argc, argv);
     TmainForm form;
     fillSheet(form);
     auto* w = new TboxplotForm(&form);
     w->execute();
     gWindow = w;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runbenchmarks(argc, argv);
 }

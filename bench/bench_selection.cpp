@@ -2,6 +2,8 @@
 // numeric columns of the current sheet.
 #include <benchmark/benchmark.h>
 
+#include "benchapp.h"
+
 #include <QApplication>
 #include <cstdio>
 #include <memory>
@@ -58,19 +60,9 @@ BENCHMARK(BM_getcolumns)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // A refusal must not wait for a click.
-    setDialogHandler([](const DialogRequest& r) {
-        std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
-        return DialogAnswer{};
-    });
-    setLocaleDecimalSeparator('.');
+    bench::WindowBenchApp app(argc, argv);
     TmainForm form;
     fillSheet(form);
     gForm = &form;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runbenchmarks(argc, argv);
 }

@@ -10,6 +10,8 @@
 //   kept, and drawn anew after a pan), and a redraw of 10 000 rows.
 #include <benchmark/benchmark.h>
 
+#include "benchapp.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -215,17 +217,8 @@ BENCHMARK(BM_MapFirstRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    setDialogHandler([](const DialogRequest& r) {
-        std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
-        return DialogAnswer{};
-    });
-    setLocaleDecimalSeparator('.');
+    bench::WindowBenchApp app(argc, argv);
     TmainForm form;
     gForm = &form;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runbenchmarks(argc, argv);
 }

@@ -5,6 +5,8 @@
 // 100,000 points written as split paths, within a second.
 #include <benchmark/benchmark.h>
 
+#include "benchapp.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
@@ -130,19 +132,10 @@ BENCHMARK(BM_pdf_line_100000_points)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    setDialogHandler([](const DialogRequest& r) {
-        std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
-        return DialogAnswer{};
-    });
-    setLocaleDecimalSeparator('.');
+    bench::WindowBenchApp app(argc, argv);
     QTemporaryDir dir;
     gDir = &dir;
     TmainForm form;
     gForm = &form;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runbenchmarks(argc, argv);
 }

@@ -8,6 +8,8 @@
 // and the calibration of 1000 radiocarbon ages.
 #include <benchmark/benchmark.h>
 
+#include "benchapp.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -218,12 +220,6 @@ BENCHMARK(BM_Radiocarbon)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The program's application object, as the windows run under it.
-    TApplication app(argc, argv);
-    // No dialog may wait for an answer here (the size warnings).
-    setDialogHandler([](const DialogRequest&) { return DialogAnswer{}; });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    bench::WindowBenchApp app(argc, argv);
+    return bench::runbenchmarks(argc, argv);
 }

@@ -4,6 +4,8 @@
 // window of 1024 and five tapers (with the event loop running).
 #include <benchmark/benchmark.h>
 
+#include "benchapp.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -68,12 +70,6 @@ BENCHMARK(BM_EvolutiveFourierWindow)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The program's application object, as the windows run under it.
-    TApplication app(argc, argv);
-    // No dialog may wait for an answer here.
-    setDialogHandler([](const DialogRequest&) { return DialogAnswer{}; });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    bench::WindowBenchApp app(argc, argv);
+    return bench::runbenchmarks(argc, argv);
 }

@@ -32,22 +32,23 @@ struct ToolCase {
     std::function<std::function<void()>(TmainForm*)> open;
 };
 
+// A window opened on the selection of the sheet shown whose Compute button
+// writes.
+template <class Form>
+ToolCase computing(const char* name) {
+    return {name, [](TmainForm* f) -> std::function<void()> {
+                auto* w = new Form(f);
+                w->execute();
+                return [w] { w->computeButtonClick(); };
+            }};
+}
+
 // The windows that rewrite the values they took, each opened on the
 // selection of the sheet shown; the step returned writes.
 std::vector<ToolCase> rewritingtools() {
     return {
-        {"Box-Cox",
-         [](TmainForm* f) -> std::function<void()> {
-             auto* w = new TboxcoxForm(f);
-             w->execute();
-             return [w] { w->computeButtonClick(); };
-         }},
-        {"Compositional data transforms",
-         [](TmainForm* f) -> std::function<void()> {
-             auto* w = new TcompositionalForm(f);
-             w->execute();
-             return [w] { w->computeButtonClick(); };
-         }},
+        computing<TboxcoxForm>("Box-Cox"),
+        computing<TcompositionalForm>("Compositional data transforms"),
         {"Regular interpolation",
          [](TmainForm* f) -> std::function<void()> {
              auto* w = new TreginterpolForm(f);
@@ -57,12 +58,7 @@ std::vector<ToolCase> rewritingtools() {
                  w->nButtonClick();
              };
          }},
-        {"Remove size from distances",
-         [](TmainForm* f) -> std::function<void()> {
-             auto* w = new TremovesizedistForm(f);
-             w->execute();
-             return [w] { w->computeButtonClick(); };
-         }},
+        computing<TremovesizedistForm>("Remove size from distances"),
     };
 }
 
