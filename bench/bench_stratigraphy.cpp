@@ -136,7 +136,9 @@ void conopwindow(benchmark::State& state, bool stop) {
         w->execute();
         w->coolstepsNumber->setValue(1000);
         w->trialsNumber->setValue(100);
-        QElapsedTimer clock, since;
+        // since: from the last label change (gaps while the search runs);
+        // stopclock: from the click on Stop to the end of the search.
+        QElapsedTimer clock, since, stopclock;
         clock.start();
         since.start();
         w->goButton->click();
@@ -144,7 +146,7 @@ void conopwindow(benchmark::State& state, bool stop) {
         bool stopping = false;
         while (w->processing) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (w->tempLabel->text() != last) {
+            if (!stopping && w->tempLabel->text() != last) {
                 last = w->tempLabel->text();
                 gap = std::max(gap, since.elapsed() / 1000.0);
                 since.start();
@@ -152,16 +154,17 @@ void conopwindow(benchmark::State& state, bool stop) {
             if (stop && !stopping && clock.elapsed() > 2000) {
                 stopping = true;
                 w->goButton->click();
-                since.start();
+                stopclock.start();
             }
         }
-        if (stop) stopped = since.elapsed() / 1000.0;
+        if (stopping) stopped = std::max(stopped, stopclock.elapsed() / 1000.0);
         benchmark::DoNotOptimize(w->result());
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.counters["max_gap_s"] = gap;
-    if (stop) state.counters["stop_s"] = stopped;
+    // Only a search that was still running after 2 s was stopped.
+    if (stop && stopped > 0) state.counters["stop_s"] = stopped;
 }
 
 void BM_ConopWindowSearch(benchmark::State& state) { conopwindow(state, false); }

@@ -270,19 +270,21 @@ def main():
     print("|---|---|---|---|---|---|")
     for label, _, bench, peer, key, target in ROWS:
         mine, theirs = median(rounds_ours, bench), median(rounds_peers, key)
-        if mine is None or theirs is None:
+        # A row with a time of its own is shown without its peer too.
+        if mine is None or (theirs is None and not isinstance(target, str)):
             continue
         if key == "fread" and not fread_in_r:
             peer = "pandas read_csv"
-        ratio = mine / theirs
+        ratio = "%.2f" % (mine / theirs) if theirs else "-"
         if isinstance(target, str):  # a time of its own
             met = mine <= float(target.split()[0])
             goal = "within " + target
         else:
-            met = ratio <= target
+            met = mine / theirs <= target
             goal = "ratio at most %.3g" % target
-        print("| %s | %.3g ms | %s | %.3g ms | %.2f | %s%s |" %
-              (label, mine * 1e3, peer, theirs * 1e3, ratio, goal, "" if met else ", not met"))
+        peertime = "%.3g ms" % (theirs * 1e3) if theirs else "-"
+        print("| %s | %.3g ms | %s | %s | %s | %s%s |" %
+              (label, mine * 1e3, peer if theirs else "- (missing)", peertime, ratio, goal, "" if met else ", not met"))
 
 
 if __name__ == "__main__":

@@ -165,11 +165,16 @@ TEST_F(MixtureWindow, FitsShowsTablesAndHistogram) {
 
     // A refit lets the event loop run in the busy state: the model and
     // group boxes are disabled and the window will not close meanwhile.
+    // A timer of this scope: were the refit to run no events, it must not
+    // fire later into a finished test.
     bool busy = false, boxes = true;
-    QTimer::singleShot(0, w, [&] {
+    QTimer look;
+    look.setSingleShot(true);
+    QObject::connect(&look, &QTimer::timeout, [&] {
         busy = w->processing;
         boxes = w->groupSpin->isEnabled() || w->modelCombo->isEnabled();
     });
+    look.start(0);
     w->groupSpin->setValue(3);
     EXPECT_TRUE(busy);
     EXPECT_FALSE(boxes);

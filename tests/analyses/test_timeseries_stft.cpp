@@ -22,6 +22,7 @@
 #include "numlib/parallel.h"
 #include "sheetfill.h"
 #include "support/testdialogs.h"
+#include "support/threadcount.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -121,9 +122,9 @@ TEST(TimeseriesStft, SameColumnsOnAnyNumberOfCoresWithProgressBetweenRounds) {
         StftOptions opt;
         opt.window = kind;
         opt.W = 32;
-        setparallelthreads(1);
+        test::ThreadCount count(1);
         const TarrayDD serial = computestft(x, N, opt, {});
-        setparallelthreads(3);
+        count.set(3);
         std::vector<int> seen;
         const QThread* caller = QThread::currentThread();
         bool elsewhere = false;
@@ -131,7 +132,7 @@ TEST(TimeseriesStft, SameColumnsOnAnyNumberOfCoresWithProgressBetweenRounds) {
             seen.push_back(c);
             elsewhere |= QThread::currentThread() != caller;
         });
-        setparallelthreads(0);
+        count.set(0);
         ASSERT_EQ(spread.rows(), serial.rows());
         for (int c = 1; c <= N; ++c)
             for (int j = 0; j <= 2 * opt.W; ++j)

@@ -254,6 +254,8 @@ TEST_F(ChartFile, ACommaDecimalMarkReadsBackAndTheFilesKeepThePoint) {
         if (graphexportformats()[i].type == graphexporttype::Svg) svg = static_cast<int>(i);
         if (graphexportformats()[i].type == graphexporttype::Pdf) pdf = static_cast<int>(i);
     }
+    ASSERT_GE(svg, 0);
+    ASSERT_GE(pdf, 0);
     chart->exportchart(svg, dir.filePath("comma.svg"));
     chart->exportchart(pdf, dir.filePath("comma.pdf"));
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("; ").toStdString();

@@ -32,6 +32,7 @@
 #include "numlib/linkernels.h"
 #include "numlib/parallel.h"
 #include "numlib/svd.h"
+#include "support/threadcount.h"
 
 using namespace stelk;
 
@@ -748,7 +749,7 @@ TEST(Eigensym, GivesThePreviousImplementationsNumbersBitForBit) {
     const int threads[] = {1, 2, 0};
     for (int trial = 0; trial < 42; ++trial) {
         const int n = trial == 0 ? 130 : trial == 1 ? 300 : trial == 2 ? 520 : 1 + static_cast<int>(gen() % 70);
-        setparallelthreads(trial < 3 ? 0 : threads[trial % 3]);
+        test::ThreadCount count(trial < 3 ? 0 : threads[trial % 3]);
         SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n);
         TarrayDD a(n + 1, n + 1);
         // Some matrices with zero rows, so that steps without a reflection occur.
@@ -760,7 +761,7 @@ TEST(Eigensym, GivesThePreviousImplementationsNumbersBitForBit) {
         eigensym(a1, n, d1, v1, iter1, true);
         if (trial == 0)
             for (const int t : threads) {
-                setparallelthreads(t);
+                count.set(t);
                 TarrayDD a3 = a, v3(n + 1, n + 1);
                 TarrayD d3;
                 std::int32_t iter3 = 0;
@@ -768,7 +769,7 @@ TEST(Eigensym, GivesThePreviousImplementationsNumbersBitForBit) {
                 ASSERT_EQ(a3, a1) << t << " threads";
                 ASSERT_EQ(d3, d1) << t << " threads";
             }
-        setparallelthreads(0);
+        count.set(0);
         std::vector<double> d2(n + 1), e2(n + 1);
         previous::previousTridiag(a2, n, d2.data(), e2.data());
         ASSERT_TRUE(previous::previousQl(d2.data(), e2.data(), n, a2, iter2));
@@ -876,8 +877,9 @@ TEST(Svd, GivesTheSameNumbersOnAnyNumberOfCores) {
             for (int j = 1; j <= n; ++j) a[i][j] = u(gen);
         TarrayDD a0, v0;
         TarrayD w0;
+        test::ThreadCount count;
         for (const int threads : {1, 2, 3, 0}) {
-            setparallelthreads(threads);
+            count.set(threads);
             TarrayDD a1 = a, v1(n + 1, n + 1);
             TarrayD w1(n + 1);
             std::int32_t err = 0;
@@ -891,7 +893,6 @@ TEST(Svd, GivesTheSameNumbersOnAnyNumberOfCores) {
             EXPECT_EQ(v1, v0) << threads << " threads";
             EXPECT_EQ(w1, w0) << threads << " threads";
         }
-        setparallelthreads(0);
     }
 }
 

@@ -15,16 +15,11 @@
 #include "numlib/parallel.h"
 #include "numlib/permutation.h"
 #include "numlib/random.h"
+#include "support/threadcount.h"
 
 using namespace stelk;
 
 namespace {
-
-// Restores the processor count after a test that sets the thread count.
-struct Threads {
-    explicit Threads(int n) { setparallelthreads(n); }
-    ~Threads() { setparallelthreads(0); }
-};
 
 // A statistic that takes several microseconds, so that the batched loop
 // finds it worth spreading over the cores: a weighted sum of the labels.
@@ -87,7 +82,7 @@ LoopRun batchedrun(int count, int n, std::set<std::thread::id>* threads = nullpt
 }  // namespace
 
 TEST(ParallelFor, RunsEveryIterationOnceAndRethrows) {
-    const Threads four(4);
+    const test::ThreadCount four(4);
     std::vector<std::atomic<int>> hits(1000);
     parallelfor(1000, [&](int k) { ++hits[static_cast<std::size_t>(k)]; });
     for (const auto& h : hits) EXPECT_EQ(h.load(), 1);
@@ -114,7 +109,7 @@ TEST(PermutationBatches, GiveExactlyTheSerialLoopsResultsOnAnyNumberOfThreads) {
     EXPECT_EQ(serial.yields.size(), 12u);
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
-        const Threads t(threads);
+        const test::ThreadCount t(threads);
         std::set<std::thread::id> used;
         const LoopRun batched = batchedrun(count, n, &used);
         EXPECT_EQ(batched.values, serial.values);
@@ -142,7 +137,7 @@ TEST(PermutationBatches, GroupedStatisticsCountAsOneAtATime) {
     const double nextplain = uniformdeviate();
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
-        const Threads t(threads);
+        const test::ThreadCount t(threads);
         setrandseed(-5);
         TarrayI grouped = start;
         std::atomic<int> largest{0};
@@ -182,7 +177,7 @@ TEST(PermutationBatches, PaceOffsetsAndCountingTies) {
                   0, 1.0, labels, [](TarrayI&) { FAIL(); }, [](const TarrayI&) { return 2.0; }),
               0);
     // An evaluation that throws ends the loop with its exception.
-    const Threads four(4);
+    const test::ThreadCount four(4);
     EXPECT_THROW(permutationcount(
                      300, 0.0, labels, [](TarrayI&) {},
                      [](const TarrayI&) -> double { throw std::out_of_range("statistic"); }),
