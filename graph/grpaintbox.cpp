@@ -58,6 +58,12 @@ grcontext& grpaintbox::beginplot(Tprocedure replot, bool* fresh) {
 
 void grpaintbox::endplot() { redraw(); }
 
+void grpaintbox::clearplot() {
+    if (!grc_) return;
+    cleargraph(*grc_);
+    redraw();
+}
+
 void grpaintbox::redraw() {
     if (grc_) drawgraph(*grc_);
     update();

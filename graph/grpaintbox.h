@@ -43,6 +43,10 @@ public:
     grcontext& beginplot(Tprocedure replot, bool* fresh = nullptr);
     // End of a plot: renders and repaints.
     void endplot();
+    // Empties the graph of what it shows (its settings stay) and repaints,
+    // for results that can no longer be drawn; nothing before the first
+    // plot.
+    void clearplot();
     // Renders again and repaints (after changing settings of the graph).
     void redraw();
 

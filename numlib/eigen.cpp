@@ -327,7 +327,9 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
         pieces[p].k0 = 8 * v0;
         pieces[p].width = 8 * (v1 - v0);
     }
-    const int turners = together ? parallelthreads() : 1;
+    // No more turners than pieces to own besides the one taking the steps:
+    // a turner without pieces would only wait for the whole run.
+    const int turners = together ? std::max(1, std::min(parallelthreads(), static_cast<int>(npieces) + 1)) : 1;
     // The turner of piece p while steps are taken: one of 1..turners - 1
     // (turner 0 takes the steps), each with a run of neighbouring pieces;
     // the pieces of a turner that has not started are anyone's.

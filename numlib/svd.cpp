@@ -17,7 +17,6 @@ namespace stelk {
 namespace {
 
 using linkernels::axpy;
-using linkernels::dot;
 using linkernels::rotate;
 
 // The decomposition proper. The reductions are written so that every inner
@@ -269,12 +268,20 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
             for (;;) {
                 const std::int32_t i = state.step.load(std::memory_order_acquire);
                 if (i > n || state.stop.load()) return;
-                if (reports)
-                    for (; ticked < i; ++ticked)
-                        if (!tick()) {
-                            state.stop.store(true);
-                            return;
-                        }
+                // A stop thrown from the progress report ends the other
+                // threads' work too, not just this thread's.
+                if (reports) {
+                    try {
+                        for (; ticked < i; ++ticked)
+                            if (!tick()) {
+                                state.stop.store(true);
+                                return;
+                            }
+                    } catch (...) {
+                        state.stop.store(true);
+                        throw;
+                    }
+                }
                 // Its own blocks, and those of a thread that has not started
                 // (all of them when the loop runs on one thread); when they
                 // are done and another's has not been taken for a while (its
@@ -593,7 +600,12 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
     // (on the right) first.
     auto part = [&](int) {
         if (std::this_thread::get_id() == caller && !swept.exchange(true)) {
-            outcome = sweeps();
+            try {
+                outcome = sweeps();
+            } catch (...) {
+                stop.store(true);  // the others leave their blocks too
+                throw;
+            }
             if (outcome == 2) stop.store(true);
         }
         for (int b; (b = nextblock.fetch_add(1)) < nblocks;)

@@ -152,10 +152,7 @@ void TcalibrationForm::plotobserved(const TarrayD& observed, const TarrayD& esti
     if (!(sx > 0) || !(sy > 0)) {
         // Neither the points nor the correlation of other data or options
         // stay on view beside results they do not belong to.
-        if (PaintBox1->grc()) {
-            PaintBox1->beginplot([this] { replot(); });
-            PaintBox1->endplot();
-        }
+        PaintBox1->clearplot();
         r2Label->clear();
         return showError(!(sx > 0) ? "Zero variance on X" : "Zero variance on Y");
     }

@@ -187,10 +187,7 @@ void TneighjoinForm::rerun() {
 void TneighjoinForm::replot() {
     if (!root) {
         // Nothing to draw: an existing picture is emptied.
-        if (PaintBox1->grc()) {
-            PaintBox1->beginplot([this] { replot(); });
-            PaintBox1->endplot();
-        }
+        PaintBox1->clearplot();
         return;
     }
     const bool rotated = flipCheck->isChecked();

@@ -457,10 +457,7 @@ void TparsimonyForm::plotlengths() {
     }
     if (i == 0) {
         // Every tree has length 0: nothing to draw.
-        if (PaintBox3->grc()) {
-            PaintBox3->beginplot([this] { plotlengths(); });
-            PaintBox3->endplot();
-        }
+        PaintBox3->clearplot();
         return;
     }
     bool fresh = false;

@@ -261,12 +261,7 @@ void TarmaForm::compute() {
         akaLabel->setText("-");
         // The tables of an earlier fit must not stand beside a failed one:
         // they keep their headings only.
-        TMSFNCGrid1->setcells(3, 1, [](int col, int) -> QString { return col == 0 ? "i" : col == 1 ? "Residual" : "Intervention"; });
-        TMSFNCGrid2->clearContents();
-        setgridsize(TMSFNCGrid2, 2, 1);
-        setgridcell(TMSFNCGrid2, 0, 0, "AR");
-        setgridcell(TMSFNCGrid2, 1, 0, "MA");
-        TMSFNCGrid3->setcells(2, 1, [](int col, int) -> QString { return col == 0 ? "Delta" : "SE"; });
+        filltables(false);
         showError(a.error);
         return;
     }
@@ -277,15 +272,15 @@ void TarmaForm::compute() {
     filltables();
 }
 
-void TarmaForm::filltables() {
+void TarmaForm::filltables(bool fitted) {
     auto num = [](double v) { return ismissing(v) ? QString("-") : mainForm->myfloat(v, 6, 2); };
     const TarrayD e = res_.e, ind = res_.indicator;
-    TMSFNCGrid1->setcells(3, n + 1, [=](int col, int row) -> QString {
+    TMSFNCGrid1->setcells(3, fitted ? n + 1 : 1, [=](int col, int row) -> QString {
         if (row == 0) return col == 0 ? "i" : col == 1 ? "Residual" : "Intervention";
         if (col == 0) return num(row);
         return num(col == 1 ? e[row] : ind[row]);
     });
-    const int p = static_cast<int>(res_.alpha.count()), q = static_cast<int>(res_.beta.count());
+    const int p = fitted ? static_cast<int>(res_.alpha.count()) : 0, q = fitted ? static_cast<int>(res_.beta.count()) : 0;
     TMSFNCGrid2->setUpdatesEnabled(false);
     TMSFNCGrid2->clearContents();
     setgridsize(TMSFNCGrid2, 2, std::max(p, q) + 1);
@@ -295,7 +290,7 @@ void TarmaForm::filltables() {
     for (int i = 1; i <= q; ++i) setgridcell(TMSFNCGrid2, 1, i, num(res_.beta[i]));
     TMSFNCGrid2->setUpdatesEnabled(true);
     const TarrayD d = res_.deltavec, se = res_.sevec;
-    TMSFNCGrid3->setcells(2, 1002, [=](int col, int row) -> QString {
+    TMSFNCGrid3->setcells(2, fitted ? 1002 : 1, [=](int col, int row) -> QString {
         if (row == 0) return col == 0 ? "Delta" : "SE";
         return num(col == 0 ? d[row] : se[row]);
     });

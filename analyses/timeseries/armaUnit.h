@@ -51,7 +51,9 @@ public:
     explicit TarmaForm(QWidget* owner);
     void execute();
     void compute();
-    void filltables();
+    // The result tables of the last fit; after a failed one their headings
+    // only.
+    void filltables(bool fitted = true);
     void columnsplot();
 
     grpaintbox* PaintBox1 = nullptr;

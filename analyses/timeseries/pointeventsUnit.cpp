@@ -42,7 +42,8 @@ double ustatistic(const double* t, int N, double w, double T) {
 
 }  // namespace
 
-PointEventsResult pointevents(const TarrayD& vec, int N, int simulations) {
+PointEventsResult pointevents(const TarrayD& vec, int N, int simulations,
+                              const std::function<void(int percent)>& progress) {
     if (N < 2) throw StelkError("At least two events required");
     if (!(vec[N] > vec[1])) throw StelkError("The event times must not all be equal");
     PointEventsResult r;
@@ -60,6 +61,7 @@ PointEventsResult pointevents(const TarrayD& vec, int N, int simulations) {
     long long countZ = 0, countU = 0;
     std::vector<double> y(static_cast<std::size_t>(N));
     for (int s = 0; s < simulations; ++s) {
+        if (progress && s % 100 == 0) progress(static_cast<int>(100LL * s / simulations));
         {
             // One process's draws in one stretch of the shared stream.
             RandomStreamLock lock;
@@ -127,7 +129,7 @@ void TpointeventsForm::compute() {
     // The simulated p of many events takes a while: it runs in the
     // background, the previous report shown until the new one is complete.
     auto out = std::make_shared<PointEventsResult>();
-    startbackground([out, v = vec, n = N](const BusyProgress&) { *out = pointevents(v, n); },
+    startbackground([out, v = vec, n = N](const BusyProgress& progress) { *out = pointevents(v, n, 9999, progress); },
                     [this, out] {
                         res_ = *out;
                         TMSFNCHTMLText1->setReport(pointeventsreport(res_));

@@ -4,6 +4,8 @@
 // Carlo p value from simulated Poisson processes. A report without tabs.
 #pragma once
 
+#include <functional>
+
 #include "forms/timeseriesFrame.h"
 #include "numlib/arrays.h"
 
@@ -22,8 +24,11 @@ struct PointEventsResult {
 
 // The tests on the sorted event times vec[1..N] (N >= 2, vec[N] > vec[1];
 // StelkError otherwise), with `simulations` uniform Poisson processes of N
-// events over the period drawn from the shared stream.
-PointEventsResult pointevents(const TarrayD& vec, int N, int simulations = 9999);
+// events over the period drawn from the shared stream. progress(percent) (may
+// be empty) comes every 100 processes; it may stop the computation by
+// throwing.
+PointEventsResult pointevents(const TarrayD& vec, int N, int simulations = 9999,
+                              const std::function<void(int percent)>& progress = {});
 QString pointeventsreport(const PointEventsResult& r);
 
 // ---- Window half -------------------------------------------------------------------

@@ -25,7 +25,8 @@ int countruns(const int* below, int n) {
     return R;
 }
 
-RunsResult runstest(const TarrayD& vec, int N, RunsPreprocessing pre, int simulations) {
+RunsResult runstest(const TarrayD& vec, int N, RunsPreprocessing pre, int simulations,
+                    const std::function<void(int percent)>& progress) {
     RunsResult r;
     const int n = pre == RunsPreprocessing::Differences ? N - 1 : N;
     r.n = n;
@@ -50,7 +51,10 @@ RunsResult runstest(const TarrayD& vec, int N, RunsPreprocessing pre, int simula
     const double E = r.E;
     const long long count = permutationcount(
         simulations, observed, below, [n](TarrayI& l) { shufflelabels(l, n); },
-        [n, E](const TarrayI& l) { return std::fabs(countruns(l.data(), n) - E); });
+        [n, E](const TarrayI& l) { return std::fabs(countruns(l.data(), n) - E); },
+        PermutationPace{progress ? PermutationYield([&](int i) { progress(static_cast<int>(100LL * i / simulations)); })
+                                 : PermutationYield(),
+                        100});
     r.pmc = resamplingp(count, simulations);
     return r;
 }
@@ -119,7 +123,7 @@ void TrunsForm::compute() {
     // The Monte Carlo p of a long series takes a while: it runs in the
     // background, the previous report shown until the new one is complete.
     auto out = std::make_shared<RunsResult>();
-    startbackground([out, v = vec, n = N, pre](const BusyProgress&) { *out = runstest(v, n, pre); },
+    startbackground([out, v = vec, n = N, pre](const BusyProgress& progress) { *out = runstest(v, n, pre, 9999, progress); },
                     [this, out] {
                         res_ = *out;
                         TMSFNCHTMLText1->setReport(runsreport(res_));

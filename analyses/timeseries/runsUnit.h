@@ -4,6 +4,8 @@
 // Carlo p value. A report without tabs.
 #pragma once
 
+#include <functional>
+
 #include "forms/timeseriesFrame.h"
 #include "numlib/arrays.h"
 
@@ -34,8 +36,10 @@ int countruns(const int* below, int n);
 // shared stream) for the Monte Carlo p: the share of arrangements whose runs
 // lie at least as far from E as the observed ones, (count + 1) / (N + 1).
 // Shuffling keeps N1 and N2, so the p is that of the test's own null
-// hypothesis.
-RunsResult runstest(const TarrayD& vec, int N, RunsPreprocessing pre, int simulations = 9999);
+// hypothesis. progress(percent) (may be empty) comes every 100 arrangements,
+// on the calling thread; it may stop the computation by throwing.
+RunsResult runstest(const TarrayD& vec, int N, RunsPreprocessing pre, int simulations = 9999,
+                    const std::function<void(int percent)>& progress = {});
 
 // The report's markup.
 QString runsreport(const RunsResult& r);

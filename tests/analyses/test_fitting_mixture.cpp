@@ -16,6 +16,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/rtlrandom.h"
 #include "sheetfill.h"
+#include "platform/eventloop.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -113,6 +114,32 @@ TEST(FittingMixture, DistinctValuesFaultsAndTheIterationCap) {
     mixture(d, MixtureModel::Normal, 2, 5, 1e-5, alpha, mu, sigma, logl, counter, ifault);
     EXPECT_EQ(ifault, equalgroupsFault);
     EXPECT_EQ(counter, 1);
+}
+
+TEST(FittingMixture, ALongRunTicksAboutEveryMillionKernels) {
+    // 2,000 distinct values in 500 groups: a million kernels per
+    // iteration, so the window's events run at every iteration; a stop
+    // thrown from the tick ends the run there.
+    const int m = 2000, g = 500;
+    TarrayD v(static_cast<std::size_t>(m) + 1);
+    for (int i = 1; i <= m; ++i) v[i] = i;
+    const MixtureData d = mixturedata(v, m, MixtureModel::Normal);
+    ASSERT_EQ(d.m, m);
+    TarrayD alpha(static_cast<std::size_t>(g) + 1), mu(alpha.length()), sigma(alpha.length());
+    for (int i = 1; i <= g; ++i) {
+        alpha[i] = 1.0 / g;
+        mu[i] = 4.0 * i - 2;
+        sigma[i] = 3;
+    }
+    double logl = 0;
+    int counter = 0, ifault = -1, ticks = 0;
+    EXPECT_THROW(mixture(d, MixtureModel::Normal, g, m, -1.0, alpha, mu, sigma, logl, counter, ifault,
+                         [&] {
+                             if (++ticks == 3) throw ComputationStopped();
+                         }),
+                 ComputationStopped);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(counter, 3);
 }
 
 // ---- The window ----------------------------------------------------------------------

@@ -213,7 +213,8 @@ TEST(RankingScaling, EmptyCellsAreAbsent) {
 // depths: the ranking breaks two cycles and the scaling reorders twice.
 // Reference from an independent NumPy transcription of the ranking and
 // scaling (the normal quantile by the same handbook approximation applied
-// twice, as the scaling prescribes; script rasc_full.py, seed 13).
+// twice, as the scaling prescribes; the wells are the drawn table, seed 13):
+// /usr/bin/python3 tests/data/ranking_reference.py
 TEST(RankingScaling, TwelveWellsAgainstIndependentTranscription) {
     const std::vector<std::vector<double>> wells = {
         {281, 274, 306, 0, 0, 324, 0, 222, 0, 276, 245, 276, 203, 257, 0},

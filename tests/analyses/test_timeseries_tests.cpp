@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "analyses/timeseries/mannkendallUnit.h"
@@ -18,6 +20,8 @@
 #include "app/output.h"
 #include "numlib/nlmessage.h"
 #include "numlib/random.h"
+#include "numlib/vecstat.h"
+#include "platform/eventloop.h"
 #include "platform/reportview.h"
 #include "sheetfill.h"
 
@@ -265,6 +269,35 @@ TEST(TimeseriesPointEvents, RegularEventsAndTrends) {
     EXPECT_NEAR(two.EM, 1 / std::exp(1.0) - 0.189, 1e-15);
     EXPECT_NEAR(two.U, 0.0, 1e-12);
     EXPECT_THROW(pointevents(vec({4, 4, 4}), 3, 9), StelkError);
+}
+
+TEST(TimeseriesSimulations, ProgressComesInStepsAndAStopEndsTheRun) {
+    // The Monte Carlo p runs in the background: its progress moves the bar
+    // and is where a stop (the window's, or the program ending) takes hold.
+    const TarrayD x = vec({3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4});
+    const std::vector<std::pair<const char*, std::function<void(const std::function<void(int)>&)>>> runs = {
+        {"runs", [&](const std::function<void(int)>& p) { runstest(x, 20, RunsPreprocessing::Mean, 999, p); }},
+        {"point events",
+         [&](const std::function<void(int)>& p) {
+             TarrayD t = x;
+             sortvec(20, t);
+             pointevents(t, 20, 999, p);
+         }},
+    };
+    for (const auto& [name, run] : runs) {
+        SCOPED_TRACE(name);
+        std::vector<int> seen;
+        run([&](int percent) { seen.push_back(percent); });
+        ASSERT_GE(seen.size(), 9u);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_LE(seen.back(), 100);
+        int calls = 0;
+        EXPECT_THROW(run([&](int) {
+                         if (++calls == 3) throw ComputationStopped();
+                     }),
+                     ComputationStopped);
+        EXPECT_EQ(calls, 3);
+    }
 }
 
 TEST_F(ReportWindows, PointEventsWindowSortsAndRefuses) {

@@ -969,4 +969,29 @@ TEST(Svd, CancelOnAllCoresStopsQuietly) {
         EXPECT_EQ(fractions.size(), stopAt);
         EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     }
+    // A busy window's progress stops by throwing: the throw comes back from
+    // every phase, no thread is left behind at work, and the next run gives
+    // the numbers of an undisturbed one.
+    struct Stopped {};
+    TarrayDD clean = a, vclean(n + 1, n + 1);
+    TarrayD wclean(n + 1);
+    std::int32_t err = 0;
+    svd(clean, m, n, wclean, vclean, err, {}, true);
+    ASSERT_EQ(err, 0);
+    for (const std::size_t stopAt : {std::size_t(30), std::size_t(150), std::size_t(200)}) {
+        SCOPED_TRACE(testing::Message() << "thrown at call " << stopAt);
+        TarrayDD a1 = a;
+        std::size_t calls = 0;
+        EXPECT_THROW(svd(a1, m, n, w, v, err, [&](double) -> bool {
+            if (++calls == stopAt) throw Stopped();
+            return true;
+        }, true), Stopped);
+        EXPECT_EQ(calls, stopAt);
+        TarrayDD a2 = a;
+        svd(a2, m, n, w, v, err, {}, true);
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(a2, clean);
+        EXPECT_EQ(w, wclean);
+        EXPECT_EQ(v, vclean);
+    }
 }

@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <cmath>
+#include <functional>
 
 #include "numlib/svd.h"
 #include "tools/landmarkCompute.h"
@@ -221,6 +222,14 @@ public:
         }
         for (std::size_t i = 0; i < k2D.size(); ++i) sheet().setCell(3, 3 + static_cast<int>(i), "r" + std::to_string(i + 1));
     }
+    // A value typed into the landmarks, as a user edits the sheet.
+    void typed() {
+        TSheetTableModel* m = form->mainGrid->sheetModel();
+        m->setData(m->cellIndex(5, 4), "8", Qt::EditRole);
+    }
+    const QString refusedtext =
+        "The data sheet has changed since this window took its data; nothing was changed. "
+        "Open the window again to work on the sheet as it is now.";
 };
 
 }  // namespace
@@ -394,4 +403,34 @@ TEST_F(LandmarkTools, BooksteinBaselineAndRefusals) {
     select(4, 3, 13, 8);
     expectRefused([&] { form->MenuItemBooksteinClick(); },
                   "The first two landmarks of row r3 coincide, so they give no baseline; nothing was changed");
+}
+
+TEST_F(LandmarkTools, AWindowWhoseSheetChangedSinceItTookItsDataWritesNothing) {
+    // A value typed after the window took its landmarks may stand where the
+    // results would go: the write is refused and the sheet stays as typed.
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"Procrustes",
+         [this] {
+             auto* w = new TprocrustesForm(form.get());
+             w->execute();
+             typed();
+             expectRefused([w] { w->computeButtonClick(); }, refusedtext);
+         }},
+        {"Landmark transformations",
+         [this] {
+             auto* w = new TlandtransForm(form.get());
+             w->execute();
+             w->rot90Radio->setChecked(true);
+             typed();
+             expectRefused([w] { w->computeButtonClick(); }, refusedtext);
+         }},
+    };
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        SetUp();
+        fill2D();
+        select(4, 3, 13, 8);
+        settle();
+        run();
+    }
 }
