@@ -274,12 +274,21 @@ void TmixtureForm::execute() {
         }
     if (static_cast<MixtureModel>(modelCombo->currentIndex() + 1) == MixtureModel::Lognormal && !positive)
         return decline("Log-normal values must be positive");
-    if (columns && mainForm) mainForm->freecolumns(columns);
-    columns = std::move(fresh);
-    vecorg = std::move(values);
-    valuenames = names;
-    limit = n;
-    compute();
+    // The new data are fitted before they replace the old ones for good: a
+    // fit that fails or is stopped leaves the previous data with their fit.
+    std::swap(columns, fresh);
+    std::swap(vecorg, values);
+    std::swap(valuenames, names);
+    std::swap(limit, n);
+    if (!compute()) {
+        std::swap(columns, fresh);
+        std::swap(vecorg, values);
+        std::swap(valuenames, names);
+        std::swap(limit, n);
+        if (fresh && mainForm) mainForm->freecolumns(fresh);
+        return;
+    }
+    if (fresh && mainForm) mainForm->freecolumns(fresh);
     numbins = histbins(vecorg);
     startbin = endbin = MISSING;
     shown = true;
@@ -304,7 +313,7 @@ bool TmixtureForm::compute() {
     const int g = groupSpin->value();
     MixtureFit fit;
     if (!runbusy([&](const BusyProgress& progress) { fit = fitmixture(vecorg, limit, model, g, progress); },
-                 {modelCombo, groupSpin}))
+                 {modelCombo, groupSpin, binsSpin, startEdit, endEdit, kdeCheck, flipCheck}))
         return false;
     fit_ = std::move(fit);
     if (fit_.failed) {
@@ -360,7 +369,9 @@ void TmixtureForm::fillgrid() {
 }
 
 void TmixtureForm::columnsplot() {
-    if (!shown) return;
+    // While a fit runs the data may already be the new ones and the fit
+    // still the old one.
+    if (!shown || processing) return;
     bool fresh = false;
     grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
     if (fresh) {

@@ -246,3 +246,31 @@ TEST_F(MixtureWindow, RefusalsAndFailures) {
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 1);
     EXPECT_EQ(w->TMSFNCGrid2->rowCount(), 1);
 }
+
+TEST_F(MixtureWindow, AStoppedFitOfNewDataKeepsTheOldDataWithTheirFit) {
+    fill(4, twogroups);
+    select(4, 4, 45);
+    auto* w = openform<TmixtureForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    const MixtureFit before = w->fit();
+    ASSERT_EQ(w->TMSFNCGrid2->rowCount(), 46);
+    // New data whose fit is stopped as it starts: neither the tables nor
+    // the plot may pair the old fit with the new values.
+    fill(5, {1, 2, 3, 4, 5, 6, 7, 8});
+    select(5, 5, 10);
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, [] { requeststop(); });
+    stop.start(0);
+    w->execute();
+    withdrawstop();
+    EXPECT_FALSE(w->processing);
+    EXPECT_EQ(w->fit().logl, before.logl);
+    EXPECT_EQ(w->TMSFNCGrid2->rowCount(), 46);
+    // The plot redrawn now shows the data the fit belongs to.
+    w->binsSpin->setValue(w->binsSpin->value() + 1);
+    EXPECT_EQ(w->fit().logl, before.logl);
+    w->groupSpin->setValue(1);
+    EXPECT_EQ(w->TMSFNCGrid2->rowCount(), 46);
+}
