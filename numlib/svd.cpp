@@ -63,9 +63,10 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
     // first entry less g). Each step then reads and writes the rows once
     // instead of reading them a second time for these sums; the sums
     // reassociate, so the results agree with summing the scaled column to
-    // rounding. Where the scale is extreme (y^2 or y a[k][j] might overflow
-    // or lose digits below the smallest normal number), or not a number,
-    // the step sums the scaled column itself.
+    // rounding. Where the scale is extreme (y^2 might overflow or lose
+    // digits below the smallest normal number) or not a number, or a sum
+    // y a[k][j] overflowed (a column of huge entries beside it), the step
+    // sums the scaled column itself.
     //
     // The pass is cut into fixed blocks of rows, each gathering sums of its
     // own, which are added in the order of the blocks: the numbers do not
@@ -135,7 +136,12 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
         bool divide = false;  // column i is not yet divided by scale below row i
         if (i <= m) {
             const double sum = colsums[0];
-            if (gathered && sum >= 0x1p-300 && sum <= 0x1p300) {
+            const auto finite = [&] {
+                for (std::int32_t j = l; j <= n; ++j)
+                    if (!std::isfinite(zsum[j])) return false;
+                return true;
+            };
+            if (gathered && sum >= 0x1p-300 && sum <= 0x1p300 && finite()) {
                 scale = sum;
                 s = colsums[1] / (scale * scale);
                 const double f = arow(i)[i] / scale;

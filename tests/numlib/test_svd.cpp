@@ -155,3 +155,35 @@ TEST(Svdsolve, LeastSquaresAndZeroSingularValues) {
     svdsolve(u, zero, v, 4, 3, 4, 3, b, x);
     EXPECT_EQ(x, TarrayD(4, 0.0));
 }
+
+TEST(Svd, ColumnsOfVeryDifferentSizesStayFinite) {
+    // Columns near 1, 1e80 and 1e250: their products overflow where two of
+    // them are multiplied unscaled; the decomposition stays finite, gives A
+    // back and keeps V orthogonal.
+    const TarrayDD a = matrixOf({{1, 2e80, 0},
+                                 {0.5, -1e80, 3e249},
+                                 {2, 3e80, -2e250},
+                                 {-1, 1e80, 5e249},
+                                 {0.25, -2e80, 1e250},
+                                 {1.5, 4e80, 2e249}});
+    const int m = 6, n = 3;
+    TarrayDD u = a, v(n + 1, n + 1);
+    TarrayD w(n + 1);
+    std::int32_t err = 0;
+    svd(u, m, n, w, v, err, {}, true);
+    ASSERT_EQ(err, 0);
+    for (int k = 1; k <= n; ++k) EXPECT_TRUE(std::isfinite(w[k])) << k;
+    // U W V^T gives back every entry to rounding of the largest value.
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= m; ++i) {
+            double s = 0;
+            for (int k = 1; k <= n; ++k) s += u[i][k] * w[k] * v[j][k];
+            EXPECT_NEAR(s / 2e250, a[i][j] / 2e250, 1e-13) << i << "," << j;
+        }
+    for (int k = 1; k <= n; ++k)
+        for (int l = 1; l <= n; ++l) {
+            double vv = 0;
+            for (int j = 1; j <= n; ++j) vv += v[j][k] * v[j][l];
+            EXPECT_NEAR(vv, k == l ? 1.0 : 0.0, 1e-12);
+        }
+}
