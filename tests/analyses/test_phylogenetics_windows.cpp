@@ -273,15 +273,14 @@ TEST_F(PhyloWindow, ParsimonyBootstrapAndBusyState) {
     w->execute();
     w->branchboundRadio->setChecked(true);
     w->bootNumber->setValue(20);
-    // During the search the window refuses to close and its tree controls
-    // are off.
-    bool closed = true, controls = true;
+    // During the search Stop is offered and the tree controls are off.
+    bool stoppable = false, controls = true;
     QTimer::singleShot(0, w, [&] {
-        closed = w->close();
+        stoppable = w->stopButton->isVisibleTo(w);
         controls = w->treeSpin->isEnabled() || w->savenexusButton->isEnabled() || w->computeButton->isEnabled();
     });
     w->computeButton->click();
-    EXPECT_FALSE(closed);
+    EXPECT_TRUE(stoppable);
     EXPECT_FALSE(controls);
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->computeButton->isEnabled());
