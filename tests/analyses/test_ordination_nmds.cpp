@@ -531,7 +531,7 @@ TEST_F(OrdinationWindow, NmdsChecksAndComputesOnDemand) {
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->recomputeButton->isEnabled());
     EXPECT_FALSE(w->closeButton->isEnabled());
-    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     EXPECT_FALSE(w->iscomputed());
     waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();

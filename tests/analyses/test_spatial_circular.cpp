@@ -243,17 +243,17 @@ TEST_F(CircularWindow, OneSampleReportAdvicePlotAndOptions) {
     select(4, 4, 12);
     auto* w = open<TcirconeForm>();
     // The event loop runs inside the computation: the window is busy then.
-    bool busyseen = false, closerefused = false, optionsoff = false;
+    bool busyseen = false, stoppable = false, optionsoff = false;
     QTimer::singleShot(0, w, [&] {
         busyseen = w->processing;
         optionsoff = !w->orientCheck->isEnabled() && !w->geoCheck->isEnabled() && !w->closeButton->isEnabled();
-        closerefused = !w->close();
+        stoppable = w->stopButton->isVisibleTo(w);
     });
     w->execute();
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(busyseen);
     EXPECT_TRUE(optionsoff);
-    EXPECT_TRUE(closerefused);
+    EXPECT_TRUE(stoppable);
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->processing);
     EXPECT_EQ(w->error, 0);

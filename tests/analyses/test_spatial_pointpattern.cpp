@@ -286,7 +286,7 @@ TEST_F(PointPatternWindow, RipleyRunsInTheBackgroundWithEnvelopes) {
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->computeButton->isEnabled());
     EXPECT_FALSE(w->closeButton->isEnabled());
-    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     w->execute();  // nothing while busy
     // The observed curve is there at once: spatstat's value at h, for the
     // area as the box shows it (six digits).
@@ -431,7 +431,6 @@ TEST_F(PointPatternWindow, TwoSimulationsAtOnceAndAStopWhenTheProgramEnds) {
     QPointer<TripleyForm> big = open<TripleyForm>();
     big->execute();
     ASSERT_TRUE(big->processing);
-    EXPECT_FALSE(big->close());
     form->dirtyflag = false;
     form->show();
     EXPECT_TRUE(form->close());
@@ -441,7 +440,8 @@ TEST_F(PointPatternWindow, TwoSimulationsAtOnceAndAStopWhenTheProgramEnds) {
     ASSERT_TRUE(big);
     EXPECT_TRUE(big->close());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(big->processing);
+    // Closed while its finishing step was on its way: gone, or idle and going.
+    EXPECT_TRUE(!big || !big->processing);
     withdrawstop();
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
 }

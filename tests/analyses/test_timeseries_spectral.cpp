@@ -188,7 +188,7 @@ TEST_F(TimeseriesWindow, LombRunsInTheBackgroundAndFillsPlotAndTable) {
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->closeButton->isEnabled());
     EXPECT_TRUE(w->TMSFNCProgressBar1->isVisibleTo(w));
-    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     w->execute();  // ignored while busy
     waitIdle(w);
     EXPECT_FALSE(w->processing);
