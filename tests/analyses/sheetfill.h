@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QCoreApplication>
 #include <QImage>
 #include <QTabWidget>
@@ -23,6 +24,20 @@
 #include "support/testdialogs.h"
 
 namespace stelk::test {
+
+// The rows of numbers of a comma-separated fixture in tests/data.
+inline std::vector<std::vector<double>> csvrows(const char* name) {
+    QFile f(QString(STELK_TEST_DATA) + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    std::vector<std::vector<double>> rows;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        std::vector<double> row;
+        for (const QByteArray& cell : line.split(',')) row.push_back(cell.trimmed().toDouble());
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 class SheetWindowTest : public ::testing::Test {
 protected:

@@ -21,6 +21,7 @@
 #include "graph/grcontext.h"
 #include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
+#include "sheetfill.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -162,22 +163,9 @@ TEST(ClusterLinkage, WardMergesAsWardD2WithLevelsFromTheMergedSumOfSquares) {
 namespace {
 
 // A table of numbers, one row per line, comma-separated.
-std::vector<std::vector<double>> csvrows(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    std::vector<std::vector<double>> rows;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.trimmed().isEmpty()) continue;
-        std::vector<double> row;
-        for (const QByteArray& cell : line.split(',')) row.push_back(cell.trimmed().toDouble());
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // The dune meadow data, 20 sites x 30 species (R: library(vegan); data(dune);
 // write.table(dune, "dune.csv", sep = ",", col.names = FALSE, row.names = FALSE)).
-std::vector<std::vector<double>> dunerows() { return csvrows(QString(STELK_TEST_DATA) + "/dune.csv"); }
+std::vector<std::vector<double>> dunerows() { return stelk::test::csvrows("dune.csv"); }
 
 // Rows of `cols` values from a flat list.
 std::vector<std::vector<double>> rowsof(const std::vector<double>& flat, std::size_t cols) {

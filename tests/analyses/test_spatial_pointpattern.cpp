@@ -28,9 +28,11 @@
 #include "app/output.h"
 #include "graph/grhistogram.h"
 #include "graph/grpaintbox.h"
+#include "numlib/nlmessage.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
 #include "plotsfixture.h"
+#include "refusal.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
@@ -259,6 +261,62 @@ TEST(PointPatternCompute, NearestNeighbourEdgeCases) {
     // Points farther apart than 1e10 still find their neighbours.
     ASSERT_TRUE(computeneighbour(arr({0, 3e10, 9e10}), arr({0, 4e10, 1e10}), NnArea::Rectangle, NnEdge::None, r));
     EXPECT_DOUBLE_EQ(r.nndists[1], 5e10);
+}
+
+TEST(PointPatternCompute, DistancesBeyondTheRangeOfDoublesCountInNoBin) {
+    // 1e308 and -1e308 are an infinite distance apart; with an infinite
+    // diagonal the bin position is not a number, which as an int is INT_MIN:
+    // the count was once written far outside its array.
+    TarrayD counts;
+    computecorr(arr({1e308, -1e308, 0}), arr({0, 0, 1}), 3, 10, INFINITY, counts, nullptr);
+    for (int j = 1; j <= 10; ++j) EXPECT_DOUBLE_EQ(counts[j], 0) << j;
+    computemst(arr({1e308, -1e308, 0}), arr({0, 0, 1}), 3, 10, INFINITY, counts, nullptr);
+    for (int j = 1; j <= 10; ++j) EXPECT_DOUBLE_EQ(counts[j], 0) << j;
+    struct Case {
+        double s, top;
+        int bin;
+    };
+    const Case cases[] = {{0, 1, 1},         {0.05, 1, 1},      {0.1, 1, 2},     {0.95, 1, 10},
+                          {1, 1, 11},        {3, 1, 11},        {-0.5, 1, 11},   {NAN, 1, 11},
+                          {INFINITY, 1, 11}, {1, INFINITY, 1},  {INFINITY, INFINITY, 11},
+                          {1, 0, 11},        {1e300, 1e-300, 11}};
+    for (const Case& c : cases) EXPECT_EQ(distancebin(c.s, 10, c.top), c.bin) << c.s << " / " << c.top;
+}
+
+TEST(PointPatternCompute, NearestNeighboursOfRedwoodWhoseHullHasCollinearEdges) {
+    // spatstat.data::redwood (62 points): several hull edges hold three or
+    // more points. scipy.spatial.ConvexHull(points).volume 0.62279;
+    // cKDTree(points).query(points, k=2) distances' mean 0.039284324272338175;
+    // delta = sqrt(A/n)/2 0.050112373721467235, R 0.7839246348753478,
+    // Z -3.2548375957233002 (SE sqrt(A (4 - pi) / (4 pi n^2))), p =
+    // 2 norm.sf(|Z|) 0.0011345722509271288.
+    const std::vector<double> x = {
+        0.36, 0.44, 0.48, 0.48, 0.5,  0.76, 0.78, 0.78, 0.84, 0.86, 0.9,  0.9,  0.9,  0.9,  0.18, 0.18,
+        0.2,  0.6,  0.62, 0.64, 0.64, 0.68, 0.68, 0.7,  0.72, 0.1,  0.12, 0.12, 0.14, 0.18, 0.18, 0.2,
+        0.2,  0.22, 0.24, 0.52, 0.5,  0.58, 0.94, 0.96, 0.22, 0.22, 0.26, 0.44, 0.48, 0.5,  0.9,  0.9,
+        0.48, 0.52, 0.56, 0.999, 0.44, 0.48, 0.34, 0.38, 0.26, 0.4, 0.28, 0.74, 0.86, 0.96};
+    const std::vector<double> y = {
+        -0.08, -0.1,  -0.08, -0.14, -0.1,  -0.14, -0.12, -0.16, -0.08, -0.18, -0.08, -0.1,  -0.16,
+        -0.2,  -0.4,  -0.38, -0.42, -0.34, -0.34, -0.36, -0.28, -0.32, -0.24, -0.28, -0.26, -0.58,
+        -0.58, -0.62, -0.58, -0.56, -0.54, -0.52, -0.5,  -0.46, -0.48, -0.58, -0.6,  -0.58, -0.52,
+        -0.54, -0.8,  -0.84, -0.7,  -0.76, -0.78, -0.76, -0.76, -0.78, -0.68, -0.66, -0.64, -0.84,
+        -0.82, -0.82, -0.84, -0.84, -0.86, -0.86, -0.86, -0.9,  -0.9,  -0.96};
+    ASSERT_EQ(x.size(), 62u);
+    ASSERT_EQ(y.size(), 62u);
+    EXPECT_NEAR(convexarea(arr(x), arr(y)), 0.62279, 1e-12);
+    NeighbourResult r;
+    ASSERT_TRUE(computeneighbour(arr(x), arr(y), NnArea::ConvexHull, NnEdge::None, r));
+    EXPECT_NEAR(r.dmean, 0.039284324272338175, 1e-15);
+    EXPECT_NEAR(r.delta, 0.050112373721467235, 1e-15);
+    EXPECT_NEAR(r.R, 0.7839246348753478, 1e-12);
+    EXPECT_NEAR(r.Z, -3.2548375957233002, 1e-11);
+    // erfcomp's fitted exponential: relative error below 1.2e-7.
+    EXPECT_NEAR(r.p, 0.0011345722509271288, 2e-7 * 0.0011345722509271288);
+    // Points too far apart for their squared distances are refused.
+    EXPECT_EQ(stelk::test::refusedwith([&] {
+                  computeneighbour(arr({1e308, -1e308, 0}), arr({0, 1, 2}), NnArea::Rectangle, NnEdge::None, r);
+              }),
+              "The values are too large to compute with.");
 }
 
 // ---- Windows ------------------------------------------------------------------------
@@ -630,4 +688,46 @@ TEST_F(PointPatternWindow, RefusalsLeaveAnOpenWindowAsItWas) {
         dialogs().clear();
         w->close();
     }
+}
+
+TEST_F(PointPatternWindow, PointsTooFarApartAreRefusedAndHugeAnglesAreNot) {
+    // 1e308 and -1e308 lie 2e308 apart, beyond the range of doubles: the
+    // distance windows refuse them; on a stereonet they are directions.
+    const std::vector<double> x = {1e308, -1e308, 0, 5}, y = {0, 0, 1, 2};
+    struct Window {
+        const char* name;
+        std::function<TanalysisForm*()> open;
+    };
+    auto run = [&](auto* w) {
+        w->execute();
+        return static_cast<TanalysisForm*>(w);
+    };
+    const Window windows[] = {
+        {"Ripley's K", [&] { return run(open<TripleyForm>()); }},
+        {"Correlation length", [&] { return run(open<TcorrlengthForm>()); }},
+        {"Spanning tree", [&] { return run(open<TmstForm>()); }},
+        {"Kernel density", [&] { return run(open<Tkerneldens2dForm>()); }},
+        {"Nearest neighbours", [&] { return run(open<TneighbourForm>()); }},
+    };
+    for (const Window& win : windows) {
+        SCOPED_TRACE(win.name);
+        SetUp();
+        points(x, y);
+        TanalysisForm* w = win.open();
+        EXPECT_EQ(dialogs().texts(), QStringList({"The values are too large to compute with."}));
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(w->processing);
+        w->close();
+    }
+    SetUp();
+    points({1e308, -1e308, 30, 200}, {30, 45, 60, 10});
+    auto* s = open<TsphericalForm>();
+    s->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(s->isVisible());
+    for (const QString& text : {s->meanLabel->text(), s->sLabel->text(), s->ssLabel->text(), s->pLabel->text()}) {
+        EXPECT_FALSE(text.contains("nan", Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains("inf", Qt::CaseInsensitive)) << text.toStdString();
+    }
+    s->close();
 }
