@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <map>
 #include <utility>
 
 #include <QString>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "app/output.h"
 #include "forms/dendrogram.h"
@@ -297,12 +303,36 @@ inline double joinedvalue(const double* P, const double* Q, int py, int qy, int 
 // holds -infinity in every column from then on), so the clusters in slot
 // order are the list in its order. After a pass the columns are updated in
 // place: a new cluster's column anew, every other column at the slots of
-// the new clusters, and the bests of each column kept up to date. Once half
-// of the slots are free the columns are copied into a store of the live
-// clusters alone.
+// the new clusters, and the bests of each column kept up to date. After a
+// pass that frees half of the slots, or makes many new clusters (where
+// copying whole columns costs less than writing one value per cache line
+// of each), the columns are copied into a store of the live clusters alone.
+// A store of doubles for the columns. A large one is asked for on huge
+// pages where the system offers them: first touching tens of megabytes of
+// fresh memory page by page costs as much as the passes themselves.
+struct FreeStore {
+    void operator()(double* p) const { std::free(p); }
+};
+using Store = std::unique_ptr<double[], FreeStore>;
+Store newstore(std::size_t count) {
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
+    const bool large = bytes >= 2 * huge;
+    void* p = large ? std::aligned_alloc(huge, (bytes + huge - 1) / huge * huge) : std::malloc(bytes);
+    if (p == nullptr) throw std::bad_alloc();
+#if defined(__linux__)
+    if (large) madvise(p, (bytes + huge - 1) / huge * huge, MADV_HUGEPAGE);
+#endif
+    return Store(static_cast<double*>(p));
+}
+
 struct Columns {
     std::vector<const double*> col;  // by slot; nullptr for a free slot
-    std::unique_ptr<double[]> store;  // the columns when they are ours (else sim's rows)
+    Store store;  // the columns when they are ours (else sim's rows)
+    // The store before the last copy, kept for the next one (the stores
+    // only shrink), so that its memory is not requested and touched anew.
+    Store spare;
+    std::size_t sparesize = 0, storesize = 0;
     int span = 0;  // slots 0..span-1
     double* owned(int c) { return const_cast<double*>(col[static_cast<std::size_t>(c)]); }
 };
@@ -325,9 +355,11 @@ bool issymmetric(const TarrayDD& sim, int n) {
 
 // The outcome of a pass: for each slot its parts before the pass (the left
 // child's slot and the right child's for a new cluster, {slot, -1} for an
-// unchanged one, {-1, -1} for a slot that is free after the pass).
+// unchanged one, {-1, -1} for a slot that is free after the pass). Returns
+// true when the columns were copied into a store of the live clusters
+// alone (their slots are then their places in the list).
 template <Join J>
-void updatecolumns(Columns& m, const std::vector<std::array<int, 2>>& parts, const std::vector<double>& n,
+bool updatecolumns(Columns& m, const std::vector<std::array<int, 2>>& parts, const std::vector<double>& n,
                    ClusterConstraint constraint, const std::vector<int>& code, std::vector<ColumnBest>& best,
                    int live) {
     const int k = m.span;
@@ -353,9 +385,19 @@ void updatecolumns(Columns& m, const std::vector<std::array<int, 2>>& parts, con
         return std::pair<int, int>(t > 0 ? order[t - 1] : -1, t + 1 < order.size() ? order[t + 1] : -1);
     };
     const double* N = n.data();
-    if (m.store == nullptr || 2 * live <= k) {
+    // In place, every other column is written at the new clusters' slots,
+    // one value per cache line; a pass that makes many new clusters
+    // copies all columns instead, reading and writing whole lines, and so
+    // does a pass after which half of the slots are free.
+    if (m.store == nullptr || 2 * live <= k || 16 * made.size() >= static_cast<std::size_t>(live)) {
         // A store of the live clusters alone, slot = position in the list.
-        auto store = std::make_unique<double[]>(static_cast<std::size_t>(live) * static_cast<std::size_t>(live));
+        const std::size_t need = static_cast<std::size_t>(live) * static_cast<std::size_t>(live);
+        Store store = std::move(m.spare);
+        std::size_t storesize = m.sparesize;
+        if (storesize < need) {
+            store = newstore(need);  // every entry is written below
+            storesize = need;
+        }
         std::vector<const double*> col(static_cast<std::size_t>(live));
         for (int y = 0; y < live; ++y) col[static_cast<std::size_t>(y)] = store.get() + static_cast<std::size_t>(y) * live;
         std::vector<std::array<int, 2>> from(static_cast<std::size_t>(live));
@@ -378,11 +420,14 @@ void updatecolumns(Columns& m, const std::vector<std::array<int, 2>>& parts, con
             fresh[static_cast<std::size_t>(y)] =
                 scancolumn(out, y, live, constraint, codes, y > 0 ? y - 1 : -1, y + 1 < live ? y + 1 : -1);
         });
+        m.spare = std::move(m.store);
+        m.sparesize = m.storesize;
         m.store = std::move(store);
+        m.storesize = storesize;
         m.col = std::move(col);
         m.span = live;
         best = std::move(fresh);
-        return;
+        return true;
     }
     // In place. Each live column reads only its own entries and, for a new
     // cluster, those of its right child's column, which is free from now
@@ -418,6 +463,7 @@ void updatecolumns(Columns& m, const std::vector<std::array<int, 2>>& parts, con
         b = scancolumn(out, y, k, constraint, code, before, after);
     });
     for (int x : freed) m.col[static_cast<std::size_t>(x)] = nullptr;
+    return false;
 }
 
 }  // namespace
@@ -448,7 +494,8 @@ bool linkagetree(ClusterAlgorithm algorithm, const TarrayDD& sim, std::vector<no
         // columns of our own.
         for (int c = 0; c < k0; ++c) m.col[static_cast<std::size_t>(c)] = sim[c + 1].data() + 1;
     } else {
-        m.store = std::make_unique<double[]>(static_cast<std::size_t>(k0) * k0);
+        m.storesize = static_cast<std::size_t>(k0) * static_cast<std::size_t>(k0);
+        m.store = newstore(m.storesize);
         for (int c = 0; c < k0; ++c) {
             double* col = m.store.get() + static_cast<std::size_t>(c) * k0;
             m.col[static_cast<std::size_t>(c)] = col;
@@ -530,15 +577,15 @@ bool linkagetree(ClusterAlgorithm algorithm, const TarrayDD& sim, std::vector<no
             code[static_cast<std::size_t>(p)] = cluster[static_cast<std::size_t>(p)]->group;
         }
         const int live = static_cast<int>(next.size());
-        const bool compact = m.store == nullptr || 2 * live <= span;
+        bool compact = false;
         switch (algorithm) {
             case ClusterAlgorithm::SingleLinkage:
-                updatecolumns<Join::Largest>(m, parts, leaves, constraint, code, best, live);
+                compact = updatecolumns<Join::Largest>(m, parts, leaves, constraint, code, best, live);
                 break;
             case ClusterAlgorithm::CompleteLinkage:
-                updatecolumns<Join::Smallest>(m, parts, leaves, constraint, code, best, live);
+                compact = updatecolumns<Join::Smallest>(m, parts, leaves, constraint, code, best, live);
                 break;
-            default: updatecolumns<Join::Mean>(m, parts, leaves, constraint, code, best, live);
+            default: compact = updatecolumns<Join::Mean>(m, parts, leaves, constraint, code, best, live);
         }
         if (compact) {
             std::vector<nodetypeP> kept(static_cast<std::size_t>(live));
