@@ -23,7 +23,7 @@ Inputs: each benchmark program writes the inputs the peers read
 (`--write-inputs DIR`) and its own results (`--write-results DIR`); the
 peers compute theirs on the same inputs and the row's check compares them.
 The peer's reading of its input is inside its timing only where ours is
-(the native file and its sort; nowhere else).
+(opening the native file; nowhere else).
 
 BLAS: the Python and R peers use the BLAS their Debian installation selects
 (OpenBLAS from libopenblas0-pthread when installed); the output names the
@@ -204,10 +204,13 @@ if want("multitaper"):
     from scipy.signal.windows import dpss
     from scipy.fft import rfft, next_fast_len
     x = np.loadtxt(d + "/multitaper10000.csv")
+    w = ours("multitaper10000.txt")
     def spectrum():
         n = len(x)
         tapers, ratios = dpss(n, 3, 5, return_ratios=True)
-        nfft = next_fast_len(2 * n)
+        # Our frequencies when known (a transform of twice their count),
+        # else a fast length of at least twice the series.
+        nfft = 2 * len(w) if w is not None else next_fast_len(2 * n)
         eig = np.abs(rfft(tapers * (x - x.mean()), nfft)) ** 2
         # Thomson's adaptive weights, iterated from the first two spectra.
         var = x.var()
@@ -218,7 +221,6 @@ if want("multitaper"):
             s = np.sum(wts * eig, axis=0) / np.sum(wts, axis=0)
         return s
     out["multitaper"] = timed(spectrum)
-    w = ours("multitaper10000.txt")
     if w is not None:
         s = spectrum()
         m = min(len(w), len(s))
@@ -338,9 +340,10 @@ if (want("arima")) try({
   w <- ours("arma1000.txt")
   if (!is.null(w)) {
     f <- fit(); a <- coef(f)[c("ar1", "ar2")]; b <- coef(f)[c("ma1", "ma2")]
-    # Either sign convention of the moving-average part.
+    # Either sign convention of each part.
     checks$arima <- sprintf("AR differ by %.1e, MA by %.1e; -2 log L %.6g here, %.6g in R",
-      max(abs(w[1:2] - a)), min(max(abs(w[3:4] - b)), max(abs(w[3:4] + b))), w[5], -2 * f$loglik)
+      min(max(abs(w[1:2] - a)), max(abs(w[1:2] + a))), min(max(abs(w[3:4] - b)), max(abs(w[3:4] + b))),
+      w[5], -2 * f$loglik)
   }
 }, silent = TRUE)
 if (want("metamds") || want("adonis2") || want("metamds600")) {
