@@ -414,8 +414,10 @@ def ours(bench_dir, rows, mode, repetitions):
         except subprocess.CalledProcessError as e:
             print("%s failed: %s" % (program, e.stderr[-500:]), file=sys.stderr)
             continue
+        # The median of the repetitions; with one repetition there is no
+        # aggregate, and the run itself counts.
         for b in json.loads(out)["benchmarks"]:
-            if b.get("aggregate_name") == "median":
+            if b.get("aggregate_name") == "median" or (repetitions == 1 and b.get("run_type") == "iteration"):
                 s = SCALE[b["time_unit"]]
                 times[b["run_name"]] = {"wall": b["real_time"] * s, "cpu": b["cpu_time"] * s}
     return times
