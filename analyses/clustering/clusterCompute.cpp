@@ -307,23 +307,40 @@ inline double joinedvalue(const double* P, const double* Q, int py, int qy, int 
 // pass that frees half of the slots, or makes many new clusters (where
 // copying whole columns costs less than writing one value per cache line
 // of each), the columns are copied into a store of the live clusters alone.
-// A store of doubles for the columns. A large one is asked for on huge
-// pages where the system offers them: first touching tens of megabytes of
-// fresh memory page by page costs as much as the passes themselves.
+// A store of doubles for the columns. A large one is mapped apart from
+// the heap, on huge pages where the system offers them: first touching
+// tens of megabytes of fresh memory page by page costs as much as the
+// passes themselves, and a store on the heap would leave the next large
+// similarity matrix to be mapped and touched anew instead of reusing the
+// heap's memory.
 struct FreeStore {
-    void operator()(double* p) const { std::free(p); }
+    std::size_t mapped = 0;  // bytes mapped; 0 for a store from the heap
+    void operator()(double* p) const {
+#if defined(__linux__)
+        if (mapped > 0) {
+            munmap(p, mapped);
+            return;
+        }
+#endif
+        std::free(p);
+    }
 };
 using Store = std::unique_ptr<double[], FreeStore>;
 Store newstore(std::size_t count) {
-    constexpr std::size_t huge = std::size_t(2) << 20;
     const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
-    const bool large = bytes >= 2 * huge;
-    void* p = large ? std::aligned_alloc(huge, (bytes + huge - 1) / huge * huge) : std::malloc(bytes);
-    if (p == nullptr) throw std::bad_alloc();
 #if defined(__linux__)
-    if (large) madvise(p, (bytes + huge - 1) / huge * huge, MADV_HUGEPAGE);
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    if (bytes >= 2 * huge) {
+        const std::size_t mapped = (bytes + huge - 1) / huge * huge;
+        void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        madvise(p, mapped, MADV_HUGEPAGE);
+        return Store(static_cast<double*>(p), FreeStore{mapped});
+    }
 #endif
-    return Store(static_cast<double*>(p));
+    void* p = std::malloc(bytes);
+    if (p == nullptr) throw std::bad_alloc();
+    return Store(static_cast<double*>(p), FreeStore{});
 }
 
 struct Columns {
