@@ -474,6 +474,33 @@ TEST(ClusterLinkage, PassesAgreeWithTheLiteralPassesOnRandomSets) {
     }
 }
 
+TEST(ClusterLinkage, InPlacePassesAgreeWithTheLiteralPassesOnLargerSets) {
+    // 400 items: the similarities are updated in place for many passes
+    // (a cluster keeps its slot, freed slots are skipped, each column's
+    // bests are carried from pass to pass) between the compactions that
+    // happen once half of the slots are free. Rounded data bring ties, one
+    // far group makes late passes with few clusters.
+    Uniform next{23};
+    std::vector<std::vector<double>> rows(400, std::vector<double>(3));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (double& v : rows[i]) v = std::round(next() * 400) / 40 + (i % 50 == 0 ? 30 : 0);
+    std::vector<int> groups(401);
+    for (int i = 1; i <= 400; ++i) groups[i] = 1 + static_cast<int>(next() * 6);
+    const TarrayDD data = rowsmatrix(rows);
+    for (ClusterConstraint constraint :
+         {ClusterConstraint::None, ClusterConstraint::Groups, ClusterConstraint::Stratigraphic})
+        for (ClusterAlgorithm algo :
+             {ClusterAlgorithm::PairedGroup, ClusterAlgorithm::SingleLinkage, ClusterAlgorithm::CompleteLinkage}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(constraint)) + " " +
+                         clusterAlgorithmCaptions[static_cast<int>(algo)]);
+            const std::vector<int> g = constraint == ClusterConstraint::Groups ? groups : std::vector<int>{};
+            Built b = build(data, 400, 3, algo, DistIndex::Manhattan, constraint, g);
+            ASSERT_TRUE(b.ok);
+            expectliteral(b.tree, literalpasses(algo, b.sim, 400, constraint, g),
+                          algo == ClusterAlgorithm::PairedGroup ? 1e-12 : 0);
+        }
+}
+
 TEST(ClusterLinkage, ParallelPassesGiveTheSerialTree) {
     // 600 items: the passes spread their columns over the cores.
     Uniform next{11};

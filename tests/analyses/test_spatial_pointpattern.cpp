@@ -14,9 +14,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "analyses/spatial/corrlengthUnit.h"
@@ -107,6 +110,126 @@ TEST(PointPatternCompute, RipleyWeightsAndStrictBins) {
     // beyond x = 0: 2 acos(0.5) = 2 pi / 3, weight 2 pi / (2 pi - 2 pi / 3) = 1.5.
     computeripley(arr({0.5, 1.5}), arr({5, 5}), K, dist, 2, 100, r);
     EXPECT_NEAR(K[3], 100.0 / 4 * (1.5 + 1.0), 1e-12);
+}
+
+namespace {
+
+// Ripley's K pair by pair, as the estimator is written: for each point every
+// other point with its weight (arc cosines and sines), the point's distances
+// sorted with their weights and summed up the bins.
+TarrayD ripleydirect(const std::vector<double>& x, const std::vector<double>& y, const TarrayD& dist, double A,
+                     const PatternRect& r) {
+    const int N = static_cast<int>(x.size()), bins = static_cast<int>(dist.length()) - 1;
+    TarrayD K(static_cast<std::size_t>(bins) + 1, 0.0);
+    const double twopi = 2 * std::numbers::pi;
+    for (int i = 0; i < N; ++i) {
+        const double px = x[i], py = y[i];
+        const double a1 = std::atan((r.maxy - py) / (px - r.minx)), a2 = std::atan((py - r.miny) / (px - r.minx));
+        const double a3 = std::atan((r.maxy - py) / (r.maxx - px)), a4 = std::atan((py - r.miny) / (r.maxx - px));
+        const double a5 = std::atan((px - r.minx) / (py - r.miny)), a6 = std::atan((r.maxx - px) / (py - r.miny));
+        const double a7 = std::atan((px - r.minx) / (r.maxy - py)), a8 = std::atan((r.maxx - px) / (r.maxy - py));
+        std::vector<std::pair<double, double>> pairs;
+        for (int j = 0; j < N; ++j) {
+            if (j == i) continue;
+            const double e = std::hypot(px - x[j], py - y[j]);
+            double f = 0;
+            if (r.minx > px - e) {
+                const double g = std::acos((px - r.minx) / e), s = e * std::sin(g);
+                f += (py + s > r.maxy ? a1 : g) + (py - s < r.miny ? a2 : g);
+            }
+            if (r.maxx < px + e) {
+                const double g = std::acos((r.maxx - px) / e), s = e * std::sin(g);
+                f += (py + s > r.maxy ? a3 : g) + (py - s < r.miny ? a4 : g);
+            }
+            if (r.miny > py - e) {
+                const double g = std::acos((py - r.miny) / e), s = e * std::sin(g);
+                f += (px - s < r.minx ? a5 : g) + (px + s > r.maxx ? a6 : g);
+            }
+            if (r.maxy < py + e) {
+                const double g = std::acos((r.maxy - py) / e), s = e * std::sin(g);
+                f += (px - s < r.minx ? a7 : g) + (px + s > r.maxx ? a8 : g);
+            }
+            pairs.emplace_back(e, twopi / (twopi - f));
+        }
+        std::sort(pairs.begin(), pairs.end());
+        double running = 0;
+        std::size_t at = 0;
+        for (int j = 1; j <= bins; ++j) {
+            while (at < pairs.size() && dist[j] > pairs[at].first) running += pairs[at++].second;
+            K[j] += running;
+        }
+    }
+    for (int j = 1; j <= bins; ++j) K[j] /= (N / A) * N;
+    return K;
+}
+
+}  // namespace
+
+TEST(PointPatternCompute, RipleySweepAgreesWithThePairByPairEstimator) {
+    // The sweep over points sorted by x adds the weights in another order
+    // and takes sin(acos(u)) as sqrt(1 - u^2): K agrees with the estimator
+    // pair by pair to 1e-12 relative. Random patterns: a square, a long thin
+    // strip (where the sweep skips most pairs), clusters in the corners,
+    // repeated points and a grid whose distances fall on the bins.
+    struct Case {
+        const char* name;
+        std::function<void(std::mt19937_64&, std::vector<double>&, std::vector<double>&)> make;
+    };
+    const Case cases[] = {
+        {"square",
+         [](std::mt19937_64& g, std::vector<double>& x, std::vector<double>& y) {
+             std::uniform_real_distribution<double> u(0, 10);
+             for (int i = 0; i < 300; ++i) x.push_back(u(g)), y.push_back(u(g));
+         }},
+        {"strip",
+         [](std::mt19937_64& g, std::vector<double>& x, std::vector<double>& y) {
+             std::uniform_real_distribution<double> u(0, 100), v(0, 2);
+             for (int i = 0; i < 400; ++i) x.push_back(u(g)), y.push_back(v(g));
+         }},
+        {"corners",
+         [](std::mt19937_64& g, std::vector<double>& x, std::vector<double>& y) {
+             std::normal_distribution<double> z(0, 0.3);
+             std::uniform_real_distribution<double> u(0, 6);
+             const double cx[4] = {0, 6, 0, 6}, cy[4] = {0, 0, 4, 4};
+             for (int i = 0; i < 240; ++i) {
+                 x.push_back(i % 5 == 4 ? u(g) : std::clamp(cx[i % 4] + z(g), 0.0, 6.0));
+                 y.push_back(i % 5 == 4 ? u(g) * 4 / 6 : std::clamp(cy[i % 4] + z(g), 0.0, 4.0));
+             }
+         }},
+        {"repeated",
+         [](std::mt19937_64& g, std::vector<double>& x, std::vector<double>& y) {
+             std::uniform_int_distribution<int> k(0, 9);
+             for (int i = 0; i < 150; ++i) x.push_back(k(g)), y.push_back(k(g) * 0.5);
+         }},
+        {"grid",
+         [](std::mt19937_64&, std::vector<double>& x, std::vector<double>& y) {
+             for (int i = 0; i < 144; ++i) x.push_back(i % 12), y.push_back(i / 12);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 g(2024);
+        std::vector<double> x, y;
+        c.make(g, x, y);
+        // The window's rectangle and distances.
+        auto widen = [](const std::vector<double>& v, double& lo, double& hi) {
+            const auto [a, b] = std::minmax_element(v.begin(), v.end());
+            const double mid = (*a + *b) / 2, half = (*b - *a) / 2 * 1.001;
+            lo = mid - half;
+            hi = mid + half;
+        };
+        PatternRect r;
+        widen(x, r.minx, r.maxx);
+        widen(y, r.miny, r.maxy);
+        const double A = (r.maxx - r.minx) * (r.maxy - r.miny), h = std::min(r.maxx - r.minx, r.maxy - r.miny) / 2;
+        TarrayD dist(101);
+        for (int j = 1; j <= 100; ++j) dist[j] = j * h / 100;
+        TarrayD K;
+        computeripley(arr(x), arr(y), K, dist, static_cast<int>(x.size()), A, r);
+        const TarrayD expected = ripleydirect(x, y, dist, A, r);
+        for (int j = 1; j <= 100; ++j) ASSERT_NEAR(K[j], expected[j], 1e-12 * expected[100]) << j;
+        EXPECT_GT(K[100], K[1]);
+    }
 }
 
 TEST(PointPatternCompute, CorrelationLengthAndSpanningTreeAgainstSciPy) {
@@ -410,6 +533,53 @@ TEST_F(PointPatternWindow, RipleyRunsInTheBackgroundWithEnvelopes) {
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList({"Zero area"}));
     EXPECT_EQ(w->N, 40);
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(PointPatternWindow, RipleyRefusesValuesTooLargeToComputeWith) {
+    // Points at +-1e308 make a rectangle whose sides overflow; a typed area
+    // near the largest double makes K overflow (38 points packed into one
+    // corner, whose pairs weigh up to 4, against two in the other corner).
+    // Either is refused in the user's words, and the window keeps its
+    // points and results: no cell ever shows a value that is not finite.
+    std::vector<double> cx, cy;
+    for (int i = 0; i < 38; ++i) {
+        cx.push_back(0.01 * (i % 7));
+        cy.push_back(0.01 * (i / 7));
+    }
+    cx.insert(cx.end(), {10, 9.9});
+    cy.insert(cy.end(), {6, 5.9});
+    points(cx, cy);
+    auto* w = open<TripleyForm>();
+    w->execute();
+    waitidle(w);
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const TarrayD kd = w->kd, lo = w->kdlo;
+    const double A = w->A;
+    const QString table = gridtotext(w->TMSFNCGrid1->model());
+    points({1e308, -1e308, 0, 5}, {1, 2, 3, 4});
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"The values are too large to compute with"}));
+    EXPECT_FALSE(w->processing);
+    EXPECT_EQ(w->N, 40);
+    EXPECT_DOUBLE_EQ(w->vec1[2], cx[1]);
+    dialogs().clear();
+    w->areaEdit->setText("1.79e308");
+    w->compute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"The area is too large to compute with"}));
+    EXPECT_FALSE(w->processing);
+    EXPECT_DOUBLE_EQ(w->A, A);
+    EXPECT_EQ(w->kd, kd);
+    EXPECT_EQ(w->kdlo, lo);
+    EXPECT_EQ(gridtotext(w->TMSFNCGrid1->model()), table);
+    EXPECT_FALSE(table.contains("nan", Qt::CaseInsensitive) || table.contains("inf", Qt::CaseInsensitive));
+    // A typed area that is no finite number keeps the previous one.
+    dialogs().clear();
+    w->areaEdit->setText("inf");
+    w->compute();
+    waitidle(w);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_DOUBLE_EQ(w->A, A);
     EXPECT_TRUE(w->close());
 }
 
