@@ -1,0 +1,20 @@
+// What the time-series windows check before they show numbers: values near
+// the largest double (1e308) overflow the sums of squares that every
+// spectrum, correlation and likelihood is made of, and a result would show
+// as infinite or undefined. Such series are refused with one message.
+#pragma once
+
+#include "numlib/arrays.h"
+
+namespace stelk {
+
+inline constexpr const char* tooLargeMessage = "The values are too large to compute with";
+
+// True when the values of x[1..n] that are not missing, taken about their
+// mean, have a finite sum of squares.
+bool squaresfinite(const TarrayD& x, int n);
+
+// True when every value of x[1..n] that is not missing is finite.
+bool allfinite(const TarrayD& x, int n);
+
+}  // namespace stelk
