@@ -363,11 +363,7 @@ TEST_F(ArmaWindow, StoppedFitKeepsThePreviousResults) {
     // ARMA(9, 9) searches for a second or more.
     w->pSpin->setValue(9);
     EXPECT_TRUE(w->processing);
-    requeststop();
-    waitIdle(w);
-    withdrawstop();
-    EXPECT_FALSE(w->processing);
-    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(stopAndWait(w)) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(w->lhoodLabel->text(), before);
     EXPECT_EQ(w->TMSFNCGrid2->rowCount(), 10);
     EXPECT_TRUE(w->pSpin->isEnabled());

@@ -189,11 +189,7 @@ TEST_F(PointSpectrumWindow, StoppedRunKeepsThePreviousResults) {
     const QString cell = gridcell(w->TMSFNCGrid1, 2, 100);
     w->gamma3Radio->setChecked(true);
     EXPECT_TRUE(w->processing);
-    requeststop();
-    waitIdle(w);
-    withdrawstop();
-    EXPECT_FALSE(w->processing);
-    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(stopAndWait(w)) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(w->result(), before);
     EXPECT_EQ(gridcell(w->TMSFNCGrid1, 2, 100), cell);
     EXPECT_TRUE(w->closeButton->isEnabled());
