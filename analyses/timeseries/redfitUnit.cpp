@@ -9,7 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
+#include "analyses/timeseries/seriescheck.h"
 #include "analyses/timeseries/spectralUnit.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
@@ -90,9 +92,16 @@ void TredfitForm::execute() {
     QString message = lombpairs(*fresh, n, times, values);
     if (message.isEmpty() && n > 6000) message = "Max N=6000 for REDFIT";
     if (!message.isEmpty()) return refuse(fresh, message);
+    if (!squaresfinite(values, n)) return refuse(fresh, tooLargeMessage);
+    // Without variation there is no persistence time to estimate (the
+    // least-squares function is flat and has minima everywhere).
+    bool constant = true;
+    for (int i = 2; i <= n; ++i) constant = constant && values[i] == values[1];
+    if (constant) return refuse(fresh, "The column has no variation");
     const double m = meanvec(values);
     for (int i = 1; i <= n; ++i) values[i] -= m;
     sortvec2(n, times, values);
+    if (!std::isfinite(times[n] - times[1])) return refuse(fresh, tooLargeMessage);
     for (int i = 2; i <= n; ++i)
         if (times[i] == times[i - 1]) return refuse(fresh, "Duplicate time values not supported");
     t = std::move(times);

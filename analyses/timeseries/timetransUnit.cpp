@@ -174,6 +174,25 @@ std::vector<double> convertdatetimes(const QStringList* dates, TimeFormat datefm
     return out;
 }
 
+int timeprecision(const std::vector<double>& values, TimeZero zero, TimeUnit unit) {
+    if (zero != TimeZero::YearZero && zero != TimeZero::JulianDay) return 6;
+    // Decimals that resolve one second: 1 s is 3.2e-8 years, 1.2e-5 days,
+    // 2.8e-4 hours, 0.017 minutes.
+    int decimals = 0;
+    switch (unit) {
+        case TimeUnit::Years: decimals = 8; break;
+        case TimeUnit::Days: decimals = 5; break;
+        case TimeUnit::Hours: decimals = 4; break;
+        case TimeUnit::Minutes: decimals = 2; break;
+        case TimeUnit::Seconds: decimals = 0; break;
+    }
+    double largest = 0;
+    for (double v : values)
+        if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+    const int whole = largest >= 1 ? static_cast<int>(std::floor(std::log10(largest))) + 1 : 1;
+    return std::clamp(whole + decimals, 6, 15);
+}
+
 // ---- Window half -------------------------------------------------------------------
 
 namespace {
@@ -304,11 +323,13 @@ void TtimetransForm::goButtonClick() {
     } catch (const StelkError& e) {
         return showError(QString::fromStdString(e.what()));
     }
+    const int precision = timeprecision(values, static_cast<TimeZero>(std::max(0, startListBox->currentRow())),
+                                        static_cast<TimeUnit>(std::max(0, outListBox->currentRow())));
     timeGrid->setUpdatesEnabled(false);
     for (int i = 0; i < M; ++i) {
         QTableWidgetItem* it = timeGrid->item(i, 0);
         if (!it) timeGrid->setItem(i, 0, it = new QTableWidgetItem);
-        it->setText(mainForm->myfloat(values[static_cast<std::size_t>(i)], 6, 2));
+        it->setText(mainForm->myfloat(values[static_cast<std::size_t>(i)], precision, 2));
     }
     timeGrid->setUpdatesEnabled(true);
 }
