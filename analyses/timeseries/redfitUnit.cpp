@@ -101,9 +101,9 @@ void TredfitForm::execute() {
     const double m = meanvec(values);
     for (int i = 1; i <= n; ++i) values[i] -= m;
     sortvec2(n, times, values);
-    if (!std::isfinite(times[n] - times[1])) return refuse(fresh, tooLargeMessage);
     for (int i = 2; i <= n; ++i)
         if (times[i] == times[i - 1]) return refuse(fresh, "Duplicate time values not supported");
+    if (const char* refusal = spanrefusal(times[1], times[n])) return refuse(fresh, refusal);
     t = std::move(times);
     x = std::move(values);
     np = n;

@@ -23,6 +23,15 @@ bool squaresfinite(const TarrayD& x, int n) {
     return std::isfinite(ss);
 }
 
+const char* spanrefusal(double first, double last) {
+    const double span = last - first;
+    if (!std::isfinite(span)) return tooLargeMessage;
+    // The finest frequency grids step by a hundredth of the span's
+    // reciprocal: a thousand times it must still be a number.
+    if (!std::isfinite(1000.0 / span)) return tooCloseMessage;
+    return nullptr;
+}
+
 bool allfinite(const TarrayD& x, int n) {
     for (int i = 1; i <= n; ++i)
         if (!std::isfinite(x[i])) return false;

@@ -9,6 +9,13 @@
 namespace stelk {
 
 inline constexpr const char* tooLargeMessage = "The values are too large to compute with";
+// Times whose span has no finite reciprocal (a span of a few denormal
+// numbers) give no frequencies to compute at.
+inline constexpr const char* tooCloseMessage = "The times are too close together to compute with";
+
+// The refusal of a span of times from first to last (last > first): too
+// large, too close together, or null when frequencies can be formed.
+const char* spanrefusal(double first, double last);
 
 // True when the values of x[1..n] that are not missing, taken about their
 // mean, have a finite sum of squares.

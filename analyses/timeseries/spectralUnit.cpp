@@ -309,8 +309,7 @@ QString lombprepare(int N, TarrayD& times, TarrayD& values) {
     // Equal times leave no span for the frequency grid and no slope for the
     // trend line.
     if (!(tmax > tmin)) return "The times must not all be equal";
-    const QString toolarge = tooLargeMessage;
-    if (!std::isfinite(tmax - tmin)) return toolarge;
+    if (const char* refusal = spanrefusal(tmin, tmax)) return refusal;
     const double m = meanvec(values);
     for (int i = 1; i <= N; ++i) values[i] -= m;
     sortvec2(N, times, values);
@@ -318,7 +317,7 @@ QString lombprepare(int N, TarrayD& times, TarrayD& values) {
     // The power divides by the variance: the squares must stay finite.
     double ss = 0;
     for (int i = 1; i <= N; ++i) ss += values[i] * values[i];
-    if (!std::isfinite(ss)) return toolarge;
+    if (!std::isfinite(ss)) return tooLargeMessage;
     if (!(variancevec(values) > 0.0)) return "The values must not all be equal after removing the trend";
     return {};
 }

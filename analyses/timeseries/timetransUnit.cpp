@@ -119,8 +119,10 @@ std::vector<double> convertdatetimes(const QStringList* dates, TimeFormat datefm
             const QString& cell = (*dates)[i];
             const int err = datefmt == TimeFormat::DayMonthYear ? split_day_month_year(cell, y, m, d)
                                                                 : split_year_month_day(cell, y, m, d);
-            // A day beyond its month's length is no date (2014/2/31).
-            if (err || m < 1 || m > 12 || d < 1 || d > daysinmonth(y, m)) throw StelkError("Illegal date");
+            // A day beyond its month's length is no date (2014/2/31), nor
+            // is a year so far off that its day number overflows.
+            if (err || m < 1 || m > 12 || d < 1 || d > daysinmonth(y, m) || y < -1000000 || y > 1000000)
+                throw StelkError("Illegal date");
             ymd[static_cast<std::size_t>(i)] = {y, m, d};
             dayno[static_cast<std::size_t>(i)] = julianday(y, m, d, false);
             if (i == 0 || ymd[static_cast<std::size_t>(i)] < first) first = ymd[static_cast<std::size_t>(i)];

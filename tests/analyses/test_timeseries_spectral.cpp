@@ -330,6 +330,8 @@ TEST_F(TimeseriesWindow, LombRefusals) {
         // Sums of squares beyond the largest double showed INF and NAN.
         {{1, 2, 3, 4}, {1e308, -1e308, 1e308, -1e308}, 6, "The values are too large to compute with"},
         {{1e308, -1e308, 0, 5}, {1, 2, 3, 4}, 6, "The values are too large to compute with"},
+        // A span of denormal numbers has no frequencies (INF in the table).
+        {{0, 5e-324, 1e-323, 1.5e-323}, {1, 2, 3, 5}, 6, "The times are too close together to compute with"},
     };
     auto* w = openform<TspectralForm>(form.get());
     for (const Case& c : cases) {
@@ -405,6 +407,7 @@ TEST_F(TimeseriesWindow, StoppedLombKeepsThePreviousResults) {
     w->execute();
     waitIdle(w);
     ASSERT_EQ(w->result().nout, 72);
+    form->currentSheet().setRowCount(4010);
     fill(5, t);
     fill(6, v);
     form->currentSheet().selectRange(5, 3, 6, 4002);

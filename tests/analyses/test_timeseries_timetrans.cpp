@@ -67,7 +67,8 @@ TEST(TimeseriesTimetrans, ParsersAndConversions) {
                                       TimeZero::YearZero, TimeUnit::Days)[0],
                      51545 + 678941);
 
-    const QStringList bad[] = {{"2014/2/31"}, {"2014/13/1"}, {"2023/2/29"}, {""}};
+    // (A year whose day number overflows a whole number is no date.)
+    const QStringList bad[] = {{"2014/2/31"}, {"2014/13/1"}, {"2023/2/29"}, {""}, {"2147483647/1/1"}};
     for (const QStringList& b : bad)
         EXPECT_THROW(convertdatetimes(&b, TimeFormat::YearMonthDay, nullptr, TimeFormat::HourMinute,
                                       TimeZero::Smallest, TimeUnit::Days),
