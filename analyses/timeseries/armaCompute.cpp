@@ -138,7 +138,9 @@ void lkhood(const TarrayD& P, int np, const TarrayD& Q, int nq, const TarrayD& y
                 break;
             }
         }
-        if (r <= 1e-10) {
+        // (A ratio that is not a number would keep the scaling loops
+        // below from ending.)
+        if (r <= 1e-10 || !std::isfinite(r)) {
             ier = 8;
             return;
         }

@@ -228,11 +228,10 @@ void TarmaForm::execute() {
         }
     // First N runs from 1 to n - 4 and Last N from 4 to n.
     if (c.nall < 5) return refuse(fresh, "Too few values: at least 5 are needed");
-    double mean = 0, ss = 0;
-    for (int i = 1; i <= c.nall; ++i) mean += c.vec[i] / c.nall;
-    for (int i = 1; i <= c.nall; ++i) ss += (c.vec[i] - mean) * (c.vec[i] - mean);
-    if (!std::isfinite(ss)) return refuse(fresh, tooLargeMessage);
-    if (!(ss > 0)) return refuse(fresh, "The column has no variation");
+    bool constant = true;
+    for (int i = 2; i <= c.nall; ++i) constant = constant && c.vec[i] == c.vec[1];
+    if (constant) return refuse(fresh, "The column has no variation");
+    if (const char* refusal = squaresrefusal(c.vec, c.nall)) return refuse(fresh, refusal);
     n = c.nall;
     dat = c.vec;
     dat.setlength(static_cast<std::size_t>(n) + 1);

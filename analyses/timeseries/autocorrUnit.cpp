@@ -65,7 +65,7 @@ AutocorrResult autocorrelations(const Tcolumns& columns) {
     res.clengths.setlength(static_cast<std::size_t>(C) + 1, 0);
     for (int c = 1; c <= C; ++c) {
         const Tcolumn& col = *columns.columnlist[static_cast<std::size_t>(c - 1)];
-        if (!squaresfinite(col.vec, col.nall)) throw StelkError(tooLargeMessage);
+        if (const char* refusal = squaresrefusal(col.vec, col.nall)) throw StelkError(refusal);
         if (variancevec(col.vec) == 0) throw StelkError("Zero variance in column");
         res.clengths[c] = col.nall / 2;
         res.cmax = std::max(res.cmax, res.clengths[c]);

@@ -124,7 +124,8 @@ void TcrosscorrForm::execute() {
     const Tcolumn& c1 = *fresh->columnlist[0];
     const Tcolumn& c2 = *fresh->columnlist[1];
     if (c1.n < 5 || c2.n < 5) return refuse(fresh, "Need at least five values");
-    if (!squaresfinite(c1.vec, c1.nall) || !squaresfinite(c2.vec, c2.nall)) return refuse(fresh, tooLargeMessage);
+    for (const Tcolumn* c : {&c1, &c2})
+        if (const char* refusal = squaresrefusal(c->vec, c->nall)) return refuse(fresh, refusal);
     cn = std::max(c1.n, c2.n) / 2;
     // Positions count sheet rows, so that lag 0 pairs the values of one row
     // also when one column's first value stands lower down.

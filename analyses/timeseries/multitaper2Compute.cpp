@@ -161,7 +161,7 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
         constant = constant && a[i] == a[1];
     }
     if (constant) throw StelkError("The values must not all be equal");
-    if (!squaresfinite(x, N)) throw StelkError(tooLargeMessage);
+    if (const char* refusal = squaresrefusal(a, N)) throw StelkError(refusal);
 
     if (opt.inoise < 1) {
         double s2 = 0, lag = 0;

@@ -92,12 +92,12 @@ void TredfitForm::execute() {
     QString message = lombpairs(*fresh, n, times, values);
     if (message.isEmpty() && n > 6000) message = "Max N=6000 for REDFIT";
     if (!message.isEmpty()) return refuse(fresh, message);
-    if (!squaresfinite(values, n)) return refuse(fresh, tooLargeMessage);
     // Without variation there is no persistence time to estimate (the
     // least-squares function is flat and has minima everywhere).
     bool constant = true;
     for (int i = 2; i <= n; ++i) constant = constant && values[i] == values[1];
     if (constant) return refuse(fresh, "The column has no variation");
+    if (const char* refusal = squaresrefusal(values, n)) return refuse(fresh, refusal);
     const double m = meanvec(values);
     for (int i = 1; i <= n; ++i) values[i] -= m;
     sortvec2(n, times, values);

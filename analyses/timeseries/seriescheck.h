@@ -9,6 +9,9 @@
 namespace stelk {
 
 inline constexpr const char* tooLargeMessage = "The values are too large to compute with";
+// Values that differ but whose squares underflow (below about 1e-154) would
+// pass for a series without variation.
+inline constexpr const char* tooSmallMessage = "The values are too small to compute with";
 // Times whose span has no finite reciprocal (a span of a few denormal
 // numbers) give no frequencies to compute at.
 inline constexpr const char* tooCloseMessage = "The times are too close together to compute with";
@@ -17,9 +20,11 @@ inline constexpr const char* tooCloseMessage = "The times are too close together
 // large, too close together, or null when frequencies can be formed.
 const char* spanrefusal(double first, double last);
 
-// True when the values of x[1..n] that are not missing, taken about their
-// mean, have a finite sum of squares.
-bool squaresfinite(const TarrayD& x, int n);
+// Why the values of x[1..n] that are not missing cannot be computed with:
+// their sum of squares about their mean overflows (tooLargeMessage), or it
+// underflows below the smallest normal double although the values differ
+// (tooSmallMessage); null otherwise (a constant series included).
+const char* squaresrefusal(const TarrayD& x, int n);
 
 // True when every value of x[1..n] that is not missing is finite.
 bool allfinite(const TarrayD& x, int n);

@@ -310,6 +310,7 @@ QString lombprepare(int N, TarrayD& times, TarrayD& values) {
     // trend line.
     if (!(tmax > tmin)) return "The times must not all be equal";
     if (const char* refusal = spanrefusal(tmin, tmax)) return refusal;
+    if (const char* refusal = squaresrefusal(values, N)) return refusal;
     const double m = meanvec(values);
     for (int i = 1; i <= N; ++i) values[i] -= m;
     sortvec2(N, times, values);

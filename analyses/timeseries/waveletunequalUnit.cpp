@@ -202,7 +202,7 @@ void TwaveletunequalForm::execute() {
     // Equal first and last times leave no grid of times or frequencies.
     if (!(t[n] > t[1])) return refuse(fresh, "The times must not all be equal");
     if (const char* refusal = spanrefusal(t[1], t[n])) return refuse(fresh, refusal);
-    if (!squaresfinite(x, n)) return refuse(fresh, tooLargeMessage);
+    if (const char* refusal = squaresrefusal(x, n)) return refuse(fresh, refusal);
     detrendvec(t, x, n);
     dt = std::move(t);
     dx = std::move(x);
