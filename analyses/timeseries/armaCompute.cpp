@@ -157,11 +157,14 @@ void lkhood(const TarrayD& P, int np, const TarrayD& Q, int nq, const TarrayD& y
             dm *= 16;
             dc -= 4;
         }
+        // One division per observation: the filter's own chain of steps
+        // runs through it.
+        const double inv = 1 / r;
         const double w1 = pw[1], a = yy[i] - w1;
-        ee[i] = a / std::sqrt(r);
-        const double aor = a / r;
+        ee[i] = a * std::sqrt(inv);
+        const double aor = a * inv;
         sumsq += a * aor;
-        const double l1 = pl[1], alf = l1 / r;
+        const double l1 = pl[1], alf = l1 * inv;
         for (int j = 1; j <= loop; ++j) {
             const double f = pl[j + 1] + PP[j] * l1;
             pw[j] = pw[j + 1] + PP[j] * w1 + aor * pk[j];
@@ -620,8 +623,10 @@ double dot(const Point& a, const Point& b) {
     return s;
 }
 
-// The gradient by central differences (one-sided beside a region where the
-// likelihood fails).
+// The gradient by forward differences of 1e-5 (backward beside a region
+// where the likelihood fails): one likelihood per coordinate, and an
+// error of the order of 1e-5 times the curvature, far below what the
+// descent needs.
 Point gradient(ArmaObjective& f, Point x, double fx) {
     const double h = 1e-5;
     Point g(x.size(), 0.0);
@@ -629,15 +634,14 @@ Point gradient(ArmaObjective& f, Point x, double fx) {
         const double xi = x[i];
         x[i] = xi + h;
         const double up = f(x);
-        x[i] = xi - h;
-        const double down = f(x);
-        x[i] = xi;
-        if (std::isfinite(up) && std::isfinite(down))
-            g[i] = (up - down) / (2 * h);
-        else if (std::isfinite(up))
+        if (std::isfinite(up)) {
             g[i] = (up - fx) / h;
-        else if (std::isfinite(down))
-            g[i] = (fx - down) / h;
+        } else {
+            x[i] = xi - h;
+            const double down = f(x);
+            if (std::isfinite(down)) g[i] = (fx - down) / h;
+        }
+        x[i] = xi;
     }
     return g;
 }
@@ -886,7 +890,7 @@ ArmaFit armafit(const TarrayD& dat, int ny, int np, int nq, const ArmaTick& tick
         // The simplex search of the design, on a short budget: the descent
         // takes over from wherever it stopped.
         TarrayD from = TarrayD::fromRange(start.begin(), start.end());
-        const ArmaFit nm = dtarma(from, 0.001, 100 * (k + 1), dat, ny, np, nq, tick);
+        const ArmaFit nm = dtarma(from, 0.001, 20 * (k + 1), dat, ny, np, nq, tick);
         if (nm.ier > 1 && !failure) failure = nm.ier;
         if (nm.ier <= 1 && !nm.theta.empty()) from = nm.theta;
         Point x(from.data() + 1, from.data() + k + 1);

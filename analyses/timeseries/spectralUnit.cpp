@@ -57,11 +57,11 @@ double lombpower(const LombSums& s, int n, double var) {
 }
 
 // The unscaled transform X_k = sum_j z_j e^{+2 pi i jk/L}, k = 0..L-1, of
-// L complex points (interleaved pairs) for any L, by Bluestein's chirp: jk
-// = (j^2 + k^2 - (k - j)^2) / 2 turns it into a convolution, done by
-// power-of-two transforms. The chirp's angles pi j^2 / L are reduced in
+// L complex points (interleaved pairs, replaced by it) for any L, by
+// Bluestein's chirp: jk = (j^2 + k^2 - (k - j)^2) / 2 turns it into a
+// convolution, done by power-of-two transforms. The chirp's angles pi j^2 / L are reduced in
 // whole numbers first, so that they stay exact for large j.
-std::vector<double> dftanylength(const std::vector<double>& z, std::int64_t L) {
+void dftanylength(std::vector<double>& z, std::int64_t L) {
     std::int32_t M = 1;
     while (M < 2 * L - 1) M *= 2;
     auto chirp = [L](std::int64_t j, double& c, double& s) {
@@ -97,13 +97,11 @@ std::vector<double> dftanylength(const std::vector<double>& z, std::int64_t L) {
         a[2 * k + 1] = im;
     }
     fftcore(a.data(), M, 1);
-    std::vector<double> X(2 * static_cast<std::size_t>(L));
     for (std::int64_t k = 0; k < L; ++k) {
         const double re = a[2 * k] / M, im = a[2 * k + 1] / M;
-        X[2 * k] = re * w[2 * k] - im * w[2 * k + 1];
-        X[2 * k + 1] = re * w[2 * k + 1] + im * w[2 * k];
+        z[2 * k] = re * w[2 * k] - im * w[2 * k + 1];
+        z[2 * k + 1] = re * w[2 * k + 1] + im * w[2 * k];
     }
-    return X;
 }
 
 // Whether the times lie on an even grid, t = tmin + k span / K with whole
@@ -167,7 +165,6 @@ LombResult period(const TarrayD& x, const TarrayD& y, int n, double ofac, double
     double f = df;
     for (int i = 1; i <= r.nout; ++i, f += df) r.px[i] = f;
 
-    std::vector<LombSums> sums(static_cast<std::size_t>(r.nout) + 1);
     std::int64_t K = 0;
     std::vector<std::int64_t> k;
     if (ofac == std::round(ofac) && ofac >= 1 && evengrid(x, n, xmin, span, K, k)) {
@@ -182,7 +179,8 @@ LombResult period(const TarrayD& x, const TarrayD& y, int n, double ofac, double
             z[at] += y[j] - ave;
             z[at + 1] += 1.0;
         }
-        const std::vector<double> Z = dftanylength(z, L);
+        dftanylength(z, L);
+        const std::vector<double>& Z = z;
         // The transforms of the two real sequences, from Z_k and Z_{L-k}.
         auto values = [&](std::int64_t m, double& re, double& im) {
             const std::int64_t mm = (L - m) % L;
@@ -205,11 +203,8 @@ LombResult period(const TarrayD& x, const TarrayD& y, int n, double ofac, double
             values(ii % L, gr, gi);
             counts((2 * ii) % L, cr, ci);
             const double c1 = std::cos(a1), s1 = std::sin(a1), c2 = std::cos(a2), s2 = std::sin(a2);
-            LombSums& s = sums[static_cast<std::size_t>(i)];
-            s.Yc = gr * c1 + gi * s1;
-            s.Ys = gi * c1 - gr * s1;
-            s.C2 = cr * c2 + ci * s2;
-            s.S2 = ci * c2 - cr * s2;
+            const LombSums s{cr * c2 + ci * s2, ci * c2 - cr * s2, gr * c1 + gi * s1, gi * c1 - gr * s1};
+            r.py[i] = lombpower(s, n, var);
         }
     } else {
         // Uneven times: the sums point by point, in blocks of frequencies
@@ -244,14 +239,13 @@ LombResult period(const TarrayD& x, const TarrayD& y, int n, double ofac, double
                     wr[u] = (c * wpr[u] - s * wpi[u]) + c;
                     wi[u] = (s * wpr[u] + c * wpi[u]) + s;
                 }
-                sums[static_cast<std::size_t>(i)] = {C2, S2, Yc, Ys};
+                r.py[i] = lombpower({C2, S2, Yc, Ys}, n, var);
             }
         });
     }
 
     double pmax = 0.0;
     for (int i = 1; i <= r.nout; ++i) {
-        r.py[i] = lombpower(sums[static_cast<std::size_t>(i)], n, var);
         if (r.py[i] >= pmax && r.px[i] <= 0.49 * fhi) {
             r.jmax = i;
             pmax = r.py[i];
