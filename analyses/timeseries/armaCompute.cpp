@@ -194,8 +194,6 @@ void lkhood(const TarrayD& P, int np, const TarrayD& Q, int nq, const TarrayD& y
 
 namespace {
 
-// Likelihood evaluations between two calls of a search's tick.
-constexpr long long ticksteps = 64;
 
 void flip(TarrayD& a, int n) {
     for (int j = 1; j <= n; ++j) a[j] = -a[j];
@@ -241,10 +239,9 @@ ArmaFit dtarma(TarrayD start, double eps, int maxit, const TarrayD& dat, int ny,
     ArmaWork w;
     TarrayD e(static_cast<std::size_t>(ny) + 1, 0.0);
     int status = 0;
-    long long evaluations = 0;
     // The objective; a failure of the likelihood ends the search.
     auto f = [&](const TarrayD& th) {
-        if (tick && ++evaluations % ticksteps == 0) tick(-1);
+        if (tick) tick(-1);
         double rv = 0;
         const double v = armalk(th, np, nq, ny, dat, fit.alpha, fit.beta, e, w, rv, status);
         fit.rv = rv;
@@ -570,8 +567,7 @@ bool hannanrissanen(const TarrayD& y, int n, int p, int q, std::vector<double>& 
 using Point = std::vector<double>;
 
 // -2 log L of lkhood as a function of the search's coordinates (0-based),
-// infinite where lkhood or wilson fail; it counts its evaluations for the
-// tick. In the design's coordinates every part is given by its partial
+// infinite where lkhood or wilson fail; every evaluation ticks. In the design's coordinates every part is given by its partial
 // autocorrelations tanh(theta / 2). In the other coordinates the
 // autoregressive part has the partial autocorrelations tanh(x) and the
 // moving-average part is given by its coefficients themselves (display
@@ -583,7 +579,7 @@ public:
           P_(static_cast<std::size_t>(p) + 1, 0.0), Q_(static_cast<std::size_t>(q) + 1, 0.0) {}
 
     double operator()(const Point& x) {
-        if (tick_ && ++count_ % ticksteps == 0) tick_(-1);
+        if (tick_) tick_(-1);
         for (int j = 1; j <= p_; ++j) P_[j] = std::tanh(x[static_cast<std::size_t>(j - 1)] * (rawma_ ? 1.0 : 0.5));
         partar(P_, p_);
         flip(P_, p_);
@@ -613,7 +609,6 @@ private:
     const ArmaTick& tick_;
     TarrayD e_, P_, Q_;
     ArmaWork w_;
-    long long count_ = 0;
     int failure_ = 0;
 };
 

@@ -59,9 +59,9 @@ double armalk(const TarrayD& theta, int np, int nq, int n, const TarrayD& y, Tar
 void myarmalk(int np, int nq, int n, const TarrayD& y, TarrayD& alpha, TarrayD& beta, TarrayD& e, ArmaWork& w,
               int& ier);
 
-// Called every few likelihood evaluations of a search (about every
-// millisecond of work) with -1, and with the percentage done between its
-// stages: the place where a stop request ends the search by throwing.
+// Called at every likelihood evaluation of a search with -1, and with the
+// percentage done between its stages: the place where a stop request ends
+// the search by throwing (a check that costs nothing beside a likelihood).
 using ArmaTick = std::function<void(int percent)>;
 
 struct ArmaFit {

@@ -111,7 +111,7 @@ ArmaAnalysis armaanalysis(const TarrayD& x, int n, int p, int q, int s0, int s1,
         const double dfse = n - s - 2;
         double best = 1e10, deltahat = 0, delta = 0;
         for (int k = 1; delta <= 1.001 && k <= 1001; ++k, delta += 0.001) {
-            if (progress && k % 50 == 0) progress(-1);
+            if (progress) progress(-1);
             intervention(a.indicator, n, s, pulse, delta);
             myarmalk(p, q, n, a.indicator, a.alpha, a.beta, f, w, ier);
             double T = 0, U = 0;

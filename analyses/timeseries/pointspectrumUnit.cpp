@@ -21,6 +21,7 @@
 #include "numlib/parallel.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -185,6 +186,9 @@ PointSpectrumResult pointspectrum(const TarrayD& vec, int N, int k, bool wrap, i
             const int mont = first + b;
             cleanvectorstate();
             for (int i = 1; i <= specN; ++i) {
+                // A stop asked for ends the run within a few folds, not at
+                // the end of the batch (many events make a batch long).
+                if (i % 50 == 0) checkstop();
                 double R = 0, angle = 0;
                 foldedresultant(times[static_cast<std::size_t>(b)].data(), N, 0.0, r.periodvec[i], T, wrap, R, angle);
                 sims[static_cast<std::size_t>(i - 1) * monteN + static_cast<std::size_t>(mont - 1)] = R;
