@@ -21,6 +21,7 @@
 #include "app/mainUnit.h"
 #include "forms/analysisForm.h"
 #include "forms/tabbedForm.h"
+#include "platform/eventloop.h"
 #include "support/testdialogs.h"
 
 namespace stelk::test {
@@ -66,6 +67,15 @@ protected:
         QElapsedTimer t;
         t.start();
         while (w->processing && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // Asks the running computation of w to stop, as the user's Stop does,
+    // waits until the window has left its busy state and withdraws the
+    // request; true when that ended without a message.
+    static bool stopAndWait(TanalysisForm* w) {
+        requeststop();
+        waitIdle(w);
+        withdrawstop();
+        return !w->processing && dialogs().requests.empty();
     }
     std::unique_ptr<TmainForm> form;
 };
