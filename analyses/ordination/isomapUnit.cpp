@@ -90,7 +90,7 @@ IsomapResult computeIsomap(const TarrayDD& dist, int n, int k, const NlProgress&
     // decompose: refused before the eigen step would meet them.
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j)
-            if (!std::isfinite(G[i][j])) throw StelkError("The values are too large to compute with");
+            if (!std::isfinite(G[i][j])) throw StelkError("The values are too large to compute with.");
     // The Householder and QL decomposition at every size: it gives the
     // eigenvectors the Jacobi rotations would (up to their signs) more
     // accurately and many times faster; the rotations remain the fallback

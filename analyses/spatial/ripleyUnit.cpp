@@ -153,8 +153,8 @@ TripleyForm::TripleyForm(QWidget* owner)
 
 namespace {
 
-const char* const kTooLarge = "The values are too large to compute with";
-const char* const kAreaTooLarge = "The area is too large to compute with";
+const char* const kTooLarge = "The values are too large to compute with.";
+const char* const kAreaTooLarge = "The area is too large to compute with.";
 
 bool allfinite(const TarrayD& v) {
     for (std::size_t j = 1; j < v.length(); ++j)

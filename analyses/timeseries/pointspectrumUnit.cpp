@@ -137,7 +137,7 @@ const char* pointspectrumrefusal(const TarrayD& vec, int N) {
     const double d = T / (N - 1), shortest = d + (T / 3 - d) / 500;
     const double least = std::min(d, shortest);
     if (!(least > 0) || !std::isfinite(1.0 / least) || !(T / least < 1e15))
-        return "The event times are too close together to compute with";
+        return "The event times are too close together to compute with.";
     return nullptr;
 }
 

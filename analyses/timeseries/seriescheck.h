@@ -8,13 +8,13 @@
 
 namespace stelk {
 
-inline constexpr const char* tooLargeMessage = "The values are too large to compute with";
+inline constexpr const char* tooLargeMessage = "The values are too large to compute with.";
 // Values that differ but whose squares underflow (below about 1e-154) would
 // pass for a series without variation.
-inline constexpr const char* tooSmallMessage = "The values are too small to compute with";
+inline constexpr const char* tooSmallMessage = "The values are too small to compute with.";
 // Times whose span has no finite reciprocal (a span of a few denormal
 // numbers) give no frequencies to compute at.
-inline constexpr const char* tooCloseMessage = "The times are too close together to compute with";
+inline constexpr const char* tooCloseMessage = "The times are too close together to compute with.";
 
 // The refusal of a span of times from first to last (last > first): too
 // large, too close together, or null when frequencies can be formed.

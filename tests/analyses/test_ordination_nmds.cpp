@@ -762,7 +762,7 @@ TEST(Isomap, DistancesTooLargeToSquareAreRefused) {
         computeIsomap(d, 4, 3);
         ADD_FAILURE() << "no refusal";
     } catch (const StelkError& e) {
-        EXPECT_STREQ(e.what(), "The values are too large to compute with");
+        EXPECT_STREQ(e.what(), "The values are too large to compute with.");
     }
 }
 

@@ -559,14 +559,14 @@ TEST_F(PointPatternWindow, RipleyRefusesValuesTooLargeToComputeWith) {
     const QString table = gridtotext(w->TMSFNCGrid1->model());
     points({1e308, -1e308, 0, 5}, {1, 2, 3, 4});
     w->execute();
-    EXPECT_EQ(dialogs().texts(), QStringList({"The values are too large to compute with"}));
+    EXPECT_EQ(dialogs().texts(), QStringList({"The values are too large to compute with."}));
     EXPECT_FALSE(w->processing);
     EXPECT_EQ(w->N, 40);
     EXPECT_DOUBLE_EQ(w->vec1[2], cx[1]);
     dialogs().clear();
     w->areaEdit->setText("1.79e308");
     w->compute();
-    EXPECT_EQ(dialogs().texts(), QStringList({"The area is too large to compute with"}));
+    EXPECT_EQ(dialogs().texts(), QStringList({"The area is too large to compute with."}));
     EXPECT_FALSE(w->processing);
     EXPECT_DOUBLE_EQ(w->A, A);
     EXPECT_EQ(w->kd, kd);

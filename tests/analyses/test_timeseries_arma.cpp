@@ -324,10 +324,10 @@ TEST_F(ArmaWindow, RefusesColumnsItCannotFit) {
     const Case cases[] = {
         {{4, 4, 4, 4, 4, 4, 4, 4}, "The column has no variation"},
         {{1.5, 2.5}, "Too few values: at least 5 are needed"},
-        {{1e308, -1e308, 1e308, 2, -1e308, 3}, "The values are too large to compute with"},
+        {{1e308, -1e308, 1e308, 2, -1e308, 3}, "The values are too large to compute with."},
         // Values that differ but whose squares underflow passed for a
         // constant column.
-        {{5e-324, 1e-323, 0, 5e-324, 1.5e-323, 0}, "The values are too small to compute with"},
+        {{5e-324, 1e-323, 0, 5e-324, 1.5e-323, 0}, "The values are too small to compute with."},
     };
     auto* w = openform<TarmaForm>(form.get());
     for (const Case& c : cases) {

@@ -235,7 +235,7 @@ TEST_F(CorrelationWindows, ValuesNearTheLargestDoubleAreRefused) {
     for (int i = 0; i < 12; ++i) huge.push_back(i % 3 == 0 ? 1e308 : i % 3 == 1 ? -1e308 : 0.5 * i);
     fill(4, huge);
     fill(5, huge);
-    const QStringList message{"The values are too large to compute with"};
+    const QStringList message{"The values are too large to compute with."};
     struct Case { const char* name; int lastcol; std::function<TtimeseriesForm*()> run; };
     const Case cases[] = {
         {"autocorrelation", 4, [&] { auto* w = openform<TautocorrForm>(form.get()); w->execute(); return w; }},

@@ -280,6 +280,6 @@ TEST_F(MultitaperWindow, RefusalsChangeNothing) {
     dialogs().clear();
     for (int i = 3; i <= 42; ++i) form->currentSheet().setCell(4, i, i % 2 ? "1e308" : "-1e308");
     w->execute();
-    EXPECT_EQ(dialogs().texts(), QStringList({"The values are too large to compute with"}));
+    EXPECT_EQ(dialogs().texts(), QStringList({"The values are too large to compute with."}));
     EXPECT_EQ(w->result(), shown);
 }

@@ -213,8 +213,8 @@ TEST_F(PointSpectrumWindow, Refusals) {
     // A span beyond the largest double, and one of denormal numbers whose
     // trial periods have no reciprocal, showed INF or NAN or never ended.
     struct Case { std::vector<double> times; const char* message; };
-    const Case cases[] = {{{1e308, -1e308, 0, 5}, "The values are too large to compute with"},
-                          {{0, 5e-324, 1e-323, 1.5e-323}, "The event times are too close together to compute with"}};
+    const Case cases[] = {{{1e308, -1e308, 0, 5}, "The values are too large to compute with."},
+                          {{0, 5e-324, 1e-323, 1.5e-323}, "The event times are too close together to compute with."}};
     for (const Case& c : cases) {
         dialogs().clear();
         fill(6, c.times);

@@ -331,7 +331,7 @@ TEST_F(RedfitWindowTest, RefusalsAndAFailedEstimateKeepThePreviousResults) {
     // overflowed the sums of squares.
     struct Case { std::vector<double> values; const char* message; };
     const Case cases[] = {{std::vector<double>(20, 4.0), "The column has no variation"},
-                          {{1e308, -1e308, 1e308, 0, 1, 2, 3}, "The values are too large to compute with"}};
+                          {{1e308, -1e308, 1e308, 0, 1, 2, 3}, "The values are too large to compute with."}};
     for (const Case& c : cases) {
         dialogs().clear();
         for (int r = 3; r <= 30; ++r) form->currentSheet().setCell(8, r, "");

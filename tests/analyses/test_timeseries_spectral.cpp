@@ -328,10 +328,10 @@ TEST_F(TimeseriesWindow, LombRefusals) {
         {{1, 2, Q, Q}, {Q, 5, 6, 7}, 6, "More than one value pair must be given"},
         {{2, 2, 2}, {1, 5, 3}, 5, "The times must not all be equal"},
         // Sums of squares beyond the largest double showed INF and NAN.
-        {{1, 2, 3, 4}, {1e308, -1e308, 1e308, -1e308}, 6, "The values are too large to compute with"},
-        {{1e308, -1e308, 0, 5}, {1, 2, 3, 4}, 6, "The values are too large to compute with"},
+        {{1, 2, 3, 4}, {1e308, -1e308, 1e308, -1e308}, 6, "The values are too large to compute with."},
+        {{1e308, -1e308, 0, 5}, {1, 2, 3, 4}, 6, "The values are too large to compute with."},
         // A span of denormal numbers has no frequencies (INF in the table).
-        {{0, 5e-324, 1e-323, 1.5e-323}, {1, 2, 3, 5}, 6, "The times are too close together to compute with"},
+        {{0, 5e-324, 1e-323, 1.5e-323}, {1, 2, 3, 5}, 6, "The times are too close together to compute with."},
     };
     auto* w = openform<TspectralForm>(form.get());
     for (const Case& c : cases) {
