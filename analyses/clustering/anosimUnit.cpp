@@ -2,21 +2,15 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
-#include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "app/mainUnit.h"
-#include "app/selection.h"
 #include "graph/grboxplot.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -25,8 +19,6 @@
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
-#include "platform/errortext.h"
-#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -60,23 +52,9 @@ double anosimR(const LowerTriangle& ranks, const TarrayI& codes, const AnosimSta
     return (rB - rW) / (n * (n - 1) / 4.0);
 }
 
-namespace {
-
-// The ranked distance matrix of the listed rows; false when the index's
-// routine failed.
-bool rankedblock(const AnosimInput& in, const std::vector<int>& rows, TarrayDD& ranked) {
-    const int n = static_cast<int>(rows.size());
-    const TarrayDD block = rowblock(in.data, rows, in.N, in.dist.index);
-    if (!blockdistances(block, n, blockcolumns(n, in.N, in.dist.index), in.dist, ranked)) return false;
-    rankdistmatrix(ranked, n);
-    return true;
-}
-
-}  // namespace
-
 AnosimResult anosimoverall(const AnosimInput& in, const PercentProgress& progress) {
     AnosimResult r;
-    if (!rankedblock(in, allrows(in.M), r.ranked)) throw StelkError("Error in distance computation");
+    if (!rankeddistances(in, allrows(in.M), r.ranked)) throw StelkError("Error in distance computation");
     r.stat = anosimstat(r.ranked, in.groups, in.M);
     TarrayI codes = in.groups;
     const int count = in.permutations;
@@ -92,40 +70,30 @@ AnosimResult anosimoverall(const AnosimInput& in, const PercentProgress& progres
 }
 
 void anosimpairs(const AnosimInput& in, AnosimResult& r, const PercentProgress& progress) {
-    const int ng = in.ng;
-    r.pairs.init(ng);
     const int count = in.permutations;
-    const double total = static_cast<double>(count) * r.pairs.pairs();
+    const double total = static_cast<double>(count) * (in.ng * (in.ng - 1) / 2);
     long long counter = 0;
-    for (int a = 1; a <= ng; ++a)
-        for (int b = 1; b < a; ++b) {
-            std::vector<int> rows;
-            for (int i = 1; i <= in.M; ++i)
-                if (in.groups[i] == a || in.groups[i] == b) rows.push_back(i);
-            const int n = static_cast<int>(rows.size());
-            TarrayDD ranked;
-            if (!rankedblock(in, rows, ranked)) {
-                r.pairs.mark();
-                return;
-            }
-            TarrayI codes(n + 1);
-            for (int i = 1; i <= n; ++i) codes[i] = in.groups[rows[i - 1]];
-            const AnosimStat s = anosimstat(ranked, codes, n);
-            const LowerTriangle ranks(ranked, n);
-            // The progress counts the permutations of all pairs from 0, and
-            // shows before the ones at which that count is a multiple of 1000.
-            const long long base = counter;
-            const long long c = permutationcount(
-                count, s.R, codes, [&](TarrayI& labels) { exchangelabels(labels, n, n); },
-                [&](const TarrayI& labels) { return anosimR(ranks, labels, s); },
-                {[&](int i) {
-                     if (progress) progress(static_cast<int>((base + i - 1) / total * 100));
-                 },
-                 1000, static_cast<int>((base - 1) % 1000)});
-            counter += count;
-            r.pairs.set(a, b, resamplingp(c, count), s.R);
-        }
-    r.pairs.mark();
+    testgrouppairs(r.pairs, in.groups, in.M, in.ng, [&](const GroupPair& pair) {
+        const int n = static_cast<int>(pair.rows.size());
+        TarrayDD ranked;
+        if (!rankeddistances(in, pair.rows, ranked)) return false;
+        TarrayI codes = pair.codes;
+        const AnosimStat s = anosimstat(ranked, codes, n);
+        const LowerTriangle ranks(ranked, n);
+        // The progress counts the permutations of all pairs from 0, and
+        // shows before the ones at which that count is a multiple of 1000.
+        const long long base = counter;
+        const long long c = permutationcount(
+            count, s.R, codes, [&](TarrayI& labels) { exchangelabels(labels, n, n); },
+            [&](const TarrayI& labels) { return anosimR(ranks, labels, s); },
+            {[&](int i) {
+                 if (progress) progress(static_cast<int>((base + i - 1) / total * 100));
+             },
+             1000, static_cast<int>((base - 1) % 1000)});
+        counter += count;
+        r.pairs.set(pair.a, pair.b, resamplingp(c, count), s.R);
+        return true;
+    });
 }
 
 QString anosimreport(const AnosimResult& r, int permutations, const NumFormat& fmt) {
@@ -136,33 +104,8 @@ QString anosimreport(const AnosimResult& r, int permutations, const NumFormat& f
            "<b><i>p</i> (same):</b><ind x=\"150\">" + fmt(r.p, 4) + "<br>";
 }
 
-TanosimForm::TanosimForm(QWidget* owner) : TanalysisForm(owner, "One-way ANOSIM", "anosim.html", QSize(640, 420)) {
-    TabControl1 = new QTabWidget;
-    TabControl1->setObjectName("TabControl1");
-
-    auto* summary = new QWidget;
-    auto* sv = new QVBoxLayout(summary);
-    QVBoxLayout* panel = reportwithpanel(sv, TMSFNCHTMLText1);
-    corrCombo = makeindexcombo("corrCombo");
-    addlabelled(panel, "Similarity index", corrCombo);
-    nNumber = makecountbox("nNumber", 1, 1000000);
-    addlabelled(panel, "Permutation N:", nNumber);
-    recomputeButton = new QPushButton("Compute");
-    recomputeButton->setObjectName("recomputeButton");
-    panel->addWidget(recomputeButton);
-    panel->addStretch();
-    TabControl1->addTab(summary, "Summary");
-
-    auto* pairwise = new QWidget;
-    auto* pv = new QVBoxLayout(pairwise);
-    pairwiseCombo = new QComboBox;
-    pairwiseCombo->setObjectName("pairwiseCombo");
-    pairwiseCombo->addItems(paircaptions("R values"));
-    pv->addWidget(pairwiseCombo);
-    pairGrid = makeResultGrid("pairGrid");
-    pv->addWidget(pairGrid, 1);
-    TabControl1->addTab(pairwise, "Pairwise");
-
+TanosimForm::TanosimForm(QWidget* owner)
+    : TgrouptestForm(owner, "One-way ANOSIM", "anosim.html", QSize(640, 420), {"R values", 1, 1000000, "Compute", QString()}) {
     auto* plot = new QWidget;
     auto* ph = new QHBoxLayout(plot);
     PaintBox1 = new grpaintbox(QSize(381, 346));
@@ -189,11 +132,9 @@ TanosimForm::TanosimForm(QWidget* owner) : TanalysisForm(owner, "One-way ANOSIM"
     pp->addWidget(graphsetButton);
     pp->addStretch();
     ph->addWidget(plotpanel);
-    TabControl1->addTab(plot, "Box plot");
-    contentLayout()->addWidget(TabControl1);
+    addgraphtab(plot, PaintBox1, "Box plot");
 
     connect(recomputeButton, &QPushButton::clicked, this, &TanosimForm::compute);
-    connect(pairwiseCombo, &QComboBox::currentIndexChanged, this, &TanosimForm::fillstringgrid);
     connect(outlierCheck, &QCheckBox::toggled, this, &TanosimForm::columnsplot);
     connect(roundingRadio, &QRadioButton::toggled, this, [this](bool on) {
         if (on) columnsplot();
@@ -207,14 +148,6 @@ TanosimForm::TanosimForm(QWidget* owner) : TanalysisForm(owner, "One-way ANOSIM"
 }
 
 TanosimForm::~TanosimForm() = default;
-
-QWidget* TanosimForm::currentOutput() const {
-    switch (TabControl1->currentIndex()) {
-        case 0: return TMSFNCHTMLText1;
-        case 1: return pairGrid;
-        default: return PaintBox1;
-    }
-}
 
 void TanosimForm::execute() {
     if (processing) return;
@@ -246,54 +179,30 @@ void TanosimForm::execute() {
         return;
     }
     input_ = std::make_unique<AnosimInput>();
-    input_->data = arr->arr;
-    input_->M = M;
-    input_->N = arr->numcolumns;
-    input_->groups = arr->group1nums;
     input_->ng = ng;
-    input_->dist.mixed.datatypes = arr->datatypes;
-    names_.clear();
-    for (const std::string& s : arr->group1names) names_ << QString::fromStdString(s);
-    mainForm->freearray(arr);
+    takegroups(arr, *input_);
     show();
-}
-
-void TanosimForm::showprogress(int percent) {
-    TMSFNCProgressBar1->setValue(percent);
-    letEventLoopRun();
 }
 
 void TanosimForm::compute() {
     // A refused re-selection leaves no data: nothing to compute.
     if (!input_ || processing) return;
     AnosimInput& in = *input_;
-    in.permutations = nNumber->value();
-    if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
+    if (!takeoptions(in)) return;
     const NumFormat fmt = resultformat();
-    setBusy(true);
-    recomputeButton->setEnabled(false);
-    TMSFNCProgressBar1->setValue(0);
-    auto progress = [this](int p) { showprogress(p); };
-    try {
-        AnosimResult r = anosimoverall(in, progress);
-        TMSFNCHTMLText1->setReport(anosimreport(r, in.permutations, fmt));
-        anosimpairs(in, r, progress);
-        result_ = std::move(r);
-        computed = true;
-    } catch (const std::exception& e) {
-        showError(errortext(e));
-    }
-    recomputeButton->setEnabled(true);
-    setBusy(false);
-    if (computed) {
-        fillstringgrid();
-        columnsplot();
-    }
-}
-
-void TanosimForm::fillstringgrid() {
-    if (!computed) return;
-    fillpairgrid(pairGrid, names_, result_.pairs, pairwiseCombo->currentIndex(), resultformat());
+    AnosimResult r;
+    const bool done = runbusy(
+        [&](const BusyProgress& progress) {
+            r = anosimoverall(in, progress);
+            anosimpairs(in, r, progress);
+        },
+        {recomputeButton});
+    if (!done) return;
+    TMSFNCHTMLText1->setReport(anosimreport(r, in.permutations, fmt));
+    result_ = std::move(r);
+    computed = true;
+    fillstringgrid();
+    columnsplot();
 }
 
 void TanosimForm::columnsplot() {

@@ -6,16 +6,11 @@
 // The test runs when Compute is pressed.
 #pragma once
 
-#include <QStringList>
-
-#include "forms/analysisForm.h"
-#include "forms/multitest.h"
+#include "analyses/clustering/distancetestForm.h"
 #include "numlib/distsums.h"
 
 class QCheckBox;
-class QComboBox;
 class QRadioButton;
-class QTabWidget;
 
 namespace stelk {
 
@@ -35,13 +30,8 @@ AnosimStat anosimstat(const TarrayDD& ranked, const TarrayI& codes, int n);
 // `fixed`.
 double anosimR(const LowerTriangle& ranks, const TarrayI& codes, const AnosimStat& fixed);
 
-struct AnosimInput {
-    TarrayDD data;        // rows 1..M, columns 1..N
-    int M = 0, N = 0;
-    TarrayI groups;       // 1..M, codes 1..ng
-    int ng = 0;
-    DistanceChoice dist;
-    int permutations = 9999;
+struct AnosimInput : GroupedDistanceInput {
+    int ng = 0;           // groups, coded 1..ng
 };
 
 struct AnosimResult {
@@ -61,19 +51,12 @@ void anosimpairs(const AnosimInput& in, AnosimResult& result, const PercentProgr
 // The Summary report of the overall test.
 QString anosimreport(const AnosimResult& r, int permutations, const NumFormat& fmt);
 
-class TanosimForm : public TanalysisForm {
+class TanosimForm : public TgrouptestForm {
     Q_OBJECT
 public:
     explicit TanosimForm(QWidget* owner);
     ~TanosimForm() override;
 
-    QTabWidget* TabControl1 = nullptr;
-    TreportView* TMSFNCHTMLText1 = nullptr;
-    QComboBox* corrCombo = nullptr;
-    QSpinBox* nNumber = nullptr;
-    QPushButton* recomputeButton = nullptr;
-    QComboBox* pairwiseCombo = nullptr;
-    QTableWidget* pairGrid = nullptr;
     grpaintbox* PaintBox1 = nullptr;
     QCheckBox* outlierCheck = nullptr;
     QRadioButton* roundingRadio = nullptr;
@@ -81,21 +64,19 @@ public:
     QPushButton* graphsetButton = nullptr;
 
     void execute();
+    // The permutations run with the bar and Stop; a stopped run leaves the
+    // previous results.
     void compute();
-    void fillstringgrid();
     void columnsplot();
 
-    bool computed = false;
     const AnosimResult& result() const { return result_; }
 
 protected:
-    QWidget* currentOutput() const override;
+    const PairTable& pairtable() const override { return result_.pairs; }
 
 private:
-    void showprogress(int percent);
     std::unique_ptr<AnosimInput> input_;
     AnosimResult result_;
-    QStringList names_;
 };
 
 }  // namespace stelk

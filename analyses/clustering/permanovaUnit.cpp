@@ -1,23 +1,15 @@
 #include "analyses/clustering/permanovaUnit.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/mainUnit.h"
 #include "app/selection.h"
 #include "numlib/distsums.h"
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -81,16 +73,6 @@ PermanovaSS dostat(const TarrayDD& cmat, const TarrayI& group, const TarrayI& gr
 
 namespace {
 
-// The squared distances of the listed rows; false when the routine failed.
-bool squaredblock(const PermanovaInput& in, const std::vector<int>& rows, TarrayDD& cmat) {
-    const int n = static_cast<int>(rows.size());
-    const TarrayDD block = rowblock(in.data, rows, in.N, in.dist.index);
-    if (!blockdistances(block, n, blockcolumns(n, in.N, in.dist.index), in.dist, cmat)) return false;
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= n; ++j) cmat[i][j] *= cmat[i][j];
-    return true;
-}
-
 TarrayI groupsizes(const TarrayI& groups, int M, int pg) {
     TarrayI n(pg + 1, 0);
     for (int i = 1; i <= M; ++i) ++n[groups[i]];
@@ -107,7 +89,7 @@ PermanovaResult permanovaoverall(const PermanovaInput& in, const PercentProgress
         for (int g = 2; g <= pg; ++g)
             if (groupn[g] != a) throw StelkError("Repeated measures requires equal N in each group");
     TarrayDD cmat;
-    if (!squaredblock(in, allrows(M), cmat)) throw StelkError("Error in distance computation");
+    if (!squareddistances(in, allrows(M), cmat)) throw StelkError("Error in distance computation");
 
     auto fstat = [&](const PermanovaSS& s) {
         if (in.repmeas) return ((s.sst - s.ssw) / (pg - 1)) / ((s.ssw - s.ssbsub) / ((a - 1.0) * (pg - 1)));
@@ -154,58 +136,49 @@ PermanovaResult permanovaoverall(const PermanovaInput& in, const PercentProgress
 
 void permanovapairs(const PermanovaInput& in, PermanovaResult& r, const PercentProgress& progress) {
     const int pg = in.pg;
-    r.pairs.init(pg);
     const TarrayI groupn = groupsizes(in.groups, in.M, pg);
     const int a = groupn[1];
     const int count = in.permutations;
-    const double total = static_cast<double>(count) * r.pairs.pairs();
+    const double total = static_cast<double>(count) * (pg * (pg - 1) / 2);
     long long counter = 0;
-    for (int ga = 1; ga <= pg; ++ga)
-        for (int gb = 1; gb < ga; ++gb) {
-            std::vector<int> rows;
-            for (int i = 1; i <= in.M; ++i)
-                if (in.groups[i] == ga || in.groups[i] == gb) rows.push_back(i);
-            const int n = static_cast<int>(rows.size());
-            TarrayDD cmat;
-            if (!squaredblock(in, rows, cmat)) {
-                r.pairs.mark();
-                return;
-            }
-            TarrayI codes(n + 1);
-            for (int i = 1; i <= n; ++i) codes[i] = in.groups[rows[i - 1]];
-            auto fstat = [&](const PermanovaSS& s) {
-                if (in.repmeas) return (s.sst - s.ssw) / ((s.ssw - s.ssbsub) / (a - 1.0));
-                return (s.sst - s.ssw) / (s.ssw / (n - 2));
-            };
-            const PermanovaMatrix matrix(cmat, n, in.repmeas, a);
-            const PermanovaSS obs = matrix(codes, groupn, 2);
-            if (obs.ssw == 0) {
-                counter += count;
-                r.pairs.set(ga, gb, 1, NAN);
-                continue;
-            }
-            const double F = fstat(obs);
-            const long long base = counter;
-            const long long c = permutationcountgrouped(
-                count, PermanovaMatrix::group, F, codes,
-                [&](TarrayI& labels) {
-                    if (in.repmeas)
-                        for (int j = 1; j <= a; ++j) shufflepositions(labels, {j, a + j});
-                    else
-                        exchangelabels(labels, n, n);
-                },
-                [&](const TarrayI* const* labels, int m, double* values) {
-                    std::vector<PermanovaSS> s(static_cast<std::size_t>(m));
-                    matrix(labels, m, groupn, 2, s.data());
-                    for (int t = 0; t < m; ++t) values[t] = fstat(s[static_cast<std::size_t>(t)]);
-                },
-                {[&](int i) {
-                     if (progress) progress(static_cast<int>((base + i) / total * 100));
-                 }});
+    testgrouppairs(r.pairs, in.groups, in.M, pg, [&](const GroupPair& pair) {
+        const int n = static_cast<int>(pair.rows.size());
+        TarrayDD cmat;
+        if (!squareddistances(in, pair.rows, cmat)) return false;
+        TarrayI codes = pair.codes;
+        auto fstat = [&](const PermanovaSS& s) {
+            if (in.repmeas) return (s.sst - s.ssw) / ((s.ssw - s.ssbsub) / (a - 1.0));
+            return (s.sst - s.ssw) / (s.ssw / (n - 2));
+        };
+        const PermanovaMatrix matrix(cmat, n, in.repmeas, a);
+        const PermanovaSS obs = matrix(codes, groupn, 2);
+        if (obs.ssw == 0) {
             counter += count;
-            r.pairs.set(ga, gb, resamplingp(c, count), F);
+            r.pairs.set(pair.a, pair.b, 1, NAN);
+            return true;
         }
-    r.pairs.mark();
+        const double F = fstat(obs);
+        const long long base = counter;
+        const long long c = permutationcountgrouped(
+            count, PermanovaMatrix::group, F, codes,
+            [&](TarrayI& labels) {
+                if (in.repmeas)
+                    for (int j = 1; j <= a; ++j) shufflepositions(labels, {j, a + j});
+                else
+                    exchangelabels(labels, n, n);
+            },
+            [&](const TarrayI* const* labels, int m, double* values) {
+                std::vector<PermanovaSS> s(static_cast<std::size_t>(m));
+                matrix(labels, m, groupn, 2, s.data());
+                for (int t = 0; t < m; ++t) values[t] = fstat(s[static_cast<std::size_t>(t)]);
+            },
+            {[&](int i) {
+                 if (progress) progress(static_cast<int>((base + i) / total * 100));
+             }});
+        counter += count;
+        r.pairs.set(pair.a, pair.b, resamplingp(c, count), F);
+        return true;
+    });
 }
 
 QString permanovareport(const PermanovaResult& r, const PermanovaInput& in, const NumFormat& fmt) {
@@ -220,69 +193,28 @@ QString permanovareport(const PermanovaResult& r, const PermanovaInput& in, cons
 }
 
 TpermanovaForm::TpermanovaForm(QWidget* owner)
-    : TanalysisForm(owner, "One-way PERMANOVA", "permanova.html", QSize(600, 380)) {
-    TabControl1 = new QTabWidget;
-    TabControl1->setObjectName("TabControl1");
-    auto* summary = new QWidget;
-    auto* sv = new QVBoxLayout(summary);
-    QVBoxLayout* panel = reportwithpanel(sv, TMSFNCHTMLText1);
-    corrCombo = makeindexcombo("corrCombo");
-    addlabelled(panel, "Similarity index", corrCombo);
-    nNumber = makecountbox("nNumber", 0, 100000);
-    addlabelled(panel, "Permutation N:", nNumber);
+    : TgrouptestForm(owner, "One-way PERMANOVA", "permanova.html", QSize(600, 380), {"F values", 0, 100000, "Compute", QString()}) {
     repmeasCheck = new QCheckBox("Repeated measures");
     repmeasCheck->setObjectName("repmeasCheck");
-    panel->addWidget(repmeasCheck);
-    recomputeButton = new QPushButton("Compute");
-    recomputeButton->setObjectName("recomputeButton");
-    panel->addWidget(recomputeButton);
-    panel->addStretch();
-    TabControl1->addTab(summary, "Summary");
-
-    auto* pairwise = new QWidget;
-    auto* pv = new QVBoxLayout(pairwise);
-    pairwiseCombo = new QComboBox;
-    pairwiseCombo->setObjectName("pairwiseCombo");
-    pairwiseCombo->addItems(paircaptions("F values"));
-    pv->addWidget(pairwiseCombo);
-    pairGrid = makeResultGrid("pairGrid");
-    pv->addWidget(pairGrid, 1);
-    TabControl1->addTab(pairwise, "Pairwise");
-    contentLayout()->addWidget(TabControl1);
-
+    summarypanel()->insertWidget(summarypanel()->indexOf(recomputeButton), repmeasCheck);
     connect(recomputeButton, &QPushButton::clicked, this, &TpermanovaForm::compute);
-    connect(pairwiseCombo, &QComboBox::currentIndexChanged, this, &TpermanovaForm::fillstringgrid);
 }
 
 TpermanovaForm::~TpermanovaForm() = default;
-
-QWidget* TpermanovaForm::currentOutput() const {
-    return TabControl1->currentIndex() == 0 ? static_cast<QWidget*>(TMSFNCHTMLText1) : pairGrid;
-}
 
 void TpermanovaForm::execute() {
     if (processing) return;
     TmyarrayP arr = groupedselection(4, "At least four rows required");
     if (!arr) return;
-    input_.reset();
-    const int M = arr->numrows;
     input_ = std::make_unique<PermanovaInput>();
-    input_->data = arr->arr;
-    input_->M = M;
-    input_->N = arr->numcolumns;
-    input_->groups = arr->group1nums;
     input_->pg = arr->numgroups1;
-    input_->dist.mixed.datatypes = arr->datatypes;
-    names_.clear();
-    for (const std::string& s : arr->group1names) names_ << QString::fromStdString(s);
-    mainForm->freearray(arr);
+    takegroups(arr, *input_);
     show();
 }
 
 void TpermanovaForm::compute() {
     if (!input_ || processing) return;
     PermanovaInput& in = *input_;
-    in.permutations = nNumber->value();
     in.repmeas = repmeasCheck->isChecked();
     if (in.repmeas) {
         const TarrayI n = groupsizes(in.groups, in.M, in.pg);
@@ -293,7 +225,7 @@ void TpermanovaForm::compute() {
                 return;
             }
     }
-    if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
+    if (!takeoptions(in)) return;
     const NumFormat fmt = resultformat();
     runbusy(
         [&](const BusyProgress& progress) {
@@ -305,11 +237,6 @@ void TpermanovaForm::compute() {
         },
         {recomputeButton});
     fillstringgrid();
-}
-
-void TpermanovaForm::fillstringgrid() {
-    if (!computed) return;
-    fillpairgrid(pairGrid, names_, result_.pairs, pairwiseCombo->currentIndex(), resultformat());
 }
 
 }  // namespace stelk

@@ -6,14 +6,9 @@
 // test runs when Compute is pressed.
 #pragma once
 
-#include <QStringList>
-
-#include "forms/analysisForm.h"
-#include "forms/multitest.h"
+#include "analyses/clustering/distancetestForm.h"
 
 class QCheckBox;
-class QComboBox;
-class QTabWidget;
 
 namespace stelk {
 
@@ -27,13 +22,8 @@ struct PermanovaSS {
 PermanovaSS dostat(const TarrayDD& cmat, const TarrayI& group, const TarrayI& groupn, int m, bool repmeas,
                    int a, int k);
 
-struct PermanovaInput {
-    TarrayDD data;
-    int M = 0, N = 0;
-    TarrayI groups;  // 1..M, codes 1..pg
-    int pg = 0;
-    DistanceChoice dist;
-    int permutations = 9999;
+struct PermanovaInput : GroupedDistanceInput {
+    int pg = 0;  // groups, coded 1..pg
     bool repmeas = false;
 };
 
@@ -49,35 +39,25 @@ PermanovaResult permanovaoverall(const PermanovaInput& in, const PercentProgress
 void permanovapairs(const PermanovaInput& in, PermanovaResult& result, const PercentProgress& progress = {});
 QString permanovareport(const PermanovaResult& r, const PermanovaInput& in, const NumFormat& fmt);
 
-class TpermanovaForm : public TanalysisForm {
+class TpermanovaForm : public TgrouptestForm {
     Q_OBJECT
 public:
     explicit TpermanovaForm(QWidget* owner);
     ~TpermanovaForm() override;
 
-    QTabWidget* TabControl1 = nullptr;
-    TreportView* TMSFNCHTMLText1 = nullptr;
-    QComboBox* corrCombo = nullptr;
-    QSpinBox* nNumber = nullptr;
     QCheckBox* repmeasCheck = nullptr;
-    QPushButton* recomputeButton = nullptr;
-    QComboBox* pairwiseCombo = nullptr;
-    QTableWidget* pairGrid = nullptr;
 
     void execute();
     void compute();
-    void fillstringgrid();
 
-    bool computed = false;
     const PermanovaResult& result() const { return result_; }
 
 protected:
-    QWidget* currentOutput() const override;
+    const PairTable& pairtable() const override { return result_.pairs; }
 
 private:
     std::unique_ptr<PermanovaInput> input_;
     PermanovaResult result_;
-    QStringList names_;
 };
 
 }  // namespace stelk

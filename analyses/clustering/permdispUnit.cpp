@@ -1,27 +1,19 @@
 #include "analyses/clustering/permdispUnit.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
-#include "app/mainUnit.h"
-#include "app/selection.h"
 #include "graph/grboxplot.h"
 #include "graph/grcolors.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "app/selection.h"
 #include "numlib/ordination.h"
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -87,9 +79,8 @@ double dispersionF(const TarrayD& z, const TarrayI& labels, int n, int k, double
 
 PermdispResult permdisp(const PermdispInput& in, const PercentProgress& progress) {
     const int M = in.M, pg = in.pg;
-    const TarrayDD block = rowblock(in.data, allrows(M), in.N, in.dist.index);
     TarrayDD D;
-    if (!blockdistances(block, M, blockcolumns(M, in.N, in.dist.index), in.dist, D))
+    if (!rowdistances(in, allrows(M), D))
         throw StelkError("Error in distance computation");
     PermdispResult r;
     r.z = centroiddistances(D, M, in.N, in.groups, pg, r.axes, progress);
@@ -106,26 +97,18 @@ PermdispResult permdisp(const PermdispInput& in, const PercentProgress& progress
                           [&](const TarrayI& labels) { return dispersionF(r.z, labels, M, pg); }),
                       count);
     if (progress) progress(75);
-    r.pairs.init(pg);
-    for (int a = 1; a <= pg; ++a)
-        for (int b = 1; b < a; ++b) {
-            std::vector<double> zz;
-            std::vector<int> ll;
-            for (int i = 1; i <= M; ++i)
-                if (in.groups[i] == a || in.groups[i] == b) {
-                    zz.push_back(r.z[i]);
-                    ll.push_back(in.groups[i]);
-                }
-            const int n = static_cast<int>(zz.size());
-            const TarrayD pz = TarrayD::fromRange(zz.begin(), zz.end());
-            TarrayI labels = TarrayI::fromRange(ll.begin(), ll.end());
-            const double F = dispersionF(pz, labels, n, pg);
-            const long long c = permutationcount(
-                count, F, labels, [&](TarrayI& perm) { shufflelabels(perm, n); },
-                [&](const TarrayI& perm) { return dispersionF(pz, perm, n, pg); });
-            r.pairs.set(a, b, resamplingp(c, count), F);
-        }
-    r.pairs.mark();
+    testgrouppairs(r.pairs, in.groups, M, pg, [&](const GroupPair& pair) {
+        const int n = static_cast<int>(pair.rows.size());
+        TarrayD pz(n + 1);
+        for (int i = 1; i <= n; ++i) pz[i] = r.z[pair.rows[i - 1]];
+        TarrayI labels = pair.codes;
+        const double F = dispersionF(pz, labels, n, pg);
+        const long long c = permutationcount(
+            count, F, labels, [&](TarrayI& perm) { shufflelabels(perm, n); },
+            [&](const TarrayI& perm) { return dispersionF(pz, perm, n, pg); });
+        r.pairs.set(pair.a, pair.b, resamplingp(c, count), F);
+        return true;
+    });
     return r;
 }
 
@@ -143,34 +126,8 @@ QString permdispreport(const PermdispResult& r, const PermdispInput& in, const N
 }
 
 TpermdispForm::TpermdispForm(QWidget* owner)
-    : TanalysisForm(owner, "Multivariate dispersion", "permdisp.html", QSize(720, 400)) {
-    TabControl1 = new QTabWidget;
-    TabControl1->setObjectName("TabControl1");
-    auto* summary = new QWidget;
-    summary->setObjectName("TabItemSummary");
-    auto* sv = new QVBoxLayout(summary);
-    QVBoxLayout* panel = reportwithpanel(sv, TMSFNCHTMLText1, "Computing ...");
-    corrCombo = makeindexcombo("corrCombo");
-    addlabelled(panel, "Similarity index", corrCombo);
-    nNumber = makecountbox("nNumber", 0, 1000000);
-    addlabelled(panel, "Permutation N:", nNumber);
-    recomputeButton = new QPushButton("Recompute");
-    recomputeButton->setObjectName("recomputeButton");
-    panel->addWidget(recomputeButton);
-    panel->addStretch();
-    TabControl1->addTab(summary, "Summary");
-
-    auto* pairwise = new QWidget;
-    pairwise->setObjectName("TabItemPairwise");
-    auto* pv = new QVBoxLayout(pairwise);
-    pairwiseCombo = new QComboBox;
-    pairwiseCombo->setObjectName("pairwiseCombo");
-    pairwiseCombo->addItems(paircaptions("F values"));
-    pv->addWidget(pairwiseCombo);
-    pairGrid = makeResultGrid("pairGrid");
-    pv->addWidget(pairGrid, 1);
-    TabControl1->addTab(pairwise, "Pairwise");
-
+    : TgrouptestForm(owner, "Multivariate dispersion", "permdisp.html", QSize(720, 400),
+                     {"F values", 0, 1000000, "Recompute", "Computing ..."}) {
     auto* plot = new QWidget;
     plot->setObjectName("TabItemPlot");
     auto* ph = new QVBoxLayout(plot);
@@ -180,11 +137,9 @@ TpermdispForm::TpermdispForm(QWidget* owner)
     graphsetButton = new QPushButton("Graph settings");
     graphsetButton->setObjectName("graphsetButton");
     ph->addWidget(graphsetButton, 0, Qt::AlignLeft);
-    TabControl1->addTab(plot, "Box plot");
-    contentLayout()->addWidget(TabControl1);
+    addgraphtab(plot, PaintBox1, "Box plot");
 
     connect(recomputeButton, &QPushButton::clicked, this, &TpermdispForm::compute);
-    connect(pairwiseCombo, &QComboBox::currentIndexChanged, this, &TpermdispForm::fillstringgrid);
     connect(graphsetButton, &QPushButton::clicked, this, [this] {
         if (PaintBox1->grc()) PaintBox1->showsettings();
     });
@@ -192,29 +147,13 @@ TpermdispForm::TpermdispForm(QWidget* owner)
 
 TpermdispForm::~TpermdispForm() = default;
 
-QWidget* TpermdispForm::currentOutput() const {
-    switch (TabControl1->currentIndex()) {
-        case 0: return TMSFNCHTMLText1;
-        case 1: return pairGrid;
-        default: return PaintBox1;
-    }
-}
-
 void TpermdispForm::execute() {
     if (processing) return;
     TmyarrayP arr = groupedselection(6, "At least 6 rows required");
     if (!arr) return;
-    const int M = arr->numrows;
     input_ = std::make_unique<PermdispInput>();
-    input_->data = arr->arr;
-    input_->M = M;
-    input_->N = arr->numcolumns;
-    input_->groups = arr->group1nums;
     input_->pg = arr->numgroups1;
-    input_->dist.mixed.datatypes = arr->datatypes;
-    names_.clear();
-    for (const std::string& s : arr->group1names) names_ << QString::fromStdString(s);
-    mainForm->freearray(arr);
+    takegroups(arr, *input_);
     computed = false;
     show();
     compute();
@@ -223,8 +162,7 @@ void TpermdispForm::execute() {
 void TpermdispForm::compute() {
     if (!input_ || processing) return;
     PermdispInput& in = *input_;
-    in.permutations = nNumber->value();
-    if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
+    if (!takeoptions(in)) return;
     const NumFormat fmt = resultformat();
     runbusy(
         [&](const BusyProgress& progress) {
@@ -240,11 +178,6 @@ void TpermdispForm::compute() {
         {recomputeButton});
     fillstringgrid();
     columnsplot();
-}
-
-void TpermdispForm::fillstringgrid() {
-    if (!computed) return;
-    fillpairgrid(pairGrid, names_, result_.pairs, pairwiseCombo->currentIndex(), resultformat());
 }
 
 void TpermdispForm::columnsplot() {

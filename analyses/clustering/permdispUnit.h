@@ -6,25 +6,14 @@
 // Computes on execute and Recompute.
 #pragma once
 
-#include <QStringList>
-
-#include "forms/analysisForm.h"
-#include "forms/multitest.h"
-
-class QComboBox;
-class QTabWidget;
+#include "analyses/clustering/distancetestForm.h"
 
 namespace stelk {
 
 class grpaintbox;
 
-struct PermdispInput {
-    TarrayDD data;
-    int M = 0, N = 0;
-    TarrayI groups;  // 1..M, codes 1..pg
-    int pg = 0;
-    DistanceChoice dist;
-    int permutations = 9999;
+struct PermdispInput : GroupedDistanceInput {
+    int pg = 0;  // groups, coded 1..pg
 };
 
 struct PermdispResult {
@@ -47,37 +36,27 @@ double dispersionF(const TarrayD& z, const TarrayI& labels, int n, int k, double
 PermdispResult permdisp(const PermdispInput& in, const PercentProgress& progress = {});
 QString permdispreport(const PermdispResult& r, const PermdispInput& in, const NumFormat& fmt);
 
-class TpermdispForm : public TanalysisForm {
+class TpermdispForm : public TgrouptestForm {
     Q_OBJECT
 public:
     explicit TpermdispForm(QWidget* owner);
     ~TpermdispForm() override;
 
-    QTabWidget* TabControl1 = nullptr;
-    TreportView* TMSFNCHTMLText1 = nullptr;
-    QComboBox* corrCombo = nullptr;
-    QSpinBox* nNumber = nullptr;
-    QPushButton* recomputeButton = nullptr;
-    QComboBox* pairwiseCombo = nullptr;
-    QTableWidget* pairGrid = nullptr;
     grpaintbox* PaintBox1 = nullptr;
     QPushButton* graphsetButton = nullptr;
 
     void execute();
     void compute();
-    void fillstringgrid();
     void columnsplot();
 
-    bool computed = false;
     const PermdispResult& result() const { return result_; }
 
 protected:
-    QWidget* currentOutput() const override;
+    const PairTable& pairtable() const override { return result_.pairs; }
 
 private:
     std::unique_ptr<PermdispInput> input_;
     PermdispResult result_;
-    QStringList names_;
 };
 
 }  // namespace stelk

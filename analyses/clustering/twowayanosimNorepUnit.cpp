@@ -1,17 +1,10 @@
 #include "analyses/clustering/twowayanosimNorepUnit.h"
 
-#include <QComboBox>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/mainUnit.h"
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -39,7 +32,7 @@ void testfactor(const TwoFactorInput& in, const Levels& f, const PercentProgress
         std::vector<int> rows(a, 0);
         for (int r = 1; r <= in.M; ++r)
             if ((*f.blocks)[r] == i) rows[(*f.labels)[r] - 1] = r;
-        if (!rankdist(in, rows, ranked[i])) throw StelkError("");
+        if (!rankeddistances(in, rows, ranked[i])) throw StelkError("");
     }
     // Column i of the rank table: block i's lower triangle in the order
     // (2,1), (3,1), (3,2), ... of its rows; block row r holds level at[r].
@@ -115,23 +108,14 @@ QString twowaynorepreport(const AnosimNorepResult& r, const TwoFactorInput& in, 
 }
 
 TtwowayanosimNorepForm::TtwowayanosimNorepForm(QWidget* owner)
-    : TanalysisForm(owner, "Two-way ANOSIM without replication", "two-way-anosim-without-replication.html",
-                    QSize(560, 320)) {
-    QVBoxLayout* panel = reportwithpanel(contentLayout(), TMSFNCHTMLText1, "Computing ...");
-    corrCombo = makeindexcombo("corrCombo");
-    addlabelled(panel, "Similarity index", corrCombo);
-    nNumber = makecountbox("nNumber", 1, 1000000);
-    addlabelled(panel, "Permutation N:", nNumber);
-    recomputeButton = new QPushButton("Recompute");
-    recomputeButton->setObjectName("recomputeButton");
-    panel->addWidget(recomputeButton);
-    panel->addStretch();
-    connect(recomputeButton, &QPushButton::clicked, this, &TtwowayanosimNorepForm::compute);
-}
+    : TtwofactorForm(owner, "Two-way ANOSIM without replication", "two-way-anosim-without-replication.html",
+                     QSize(560, 320), 1, 1000000, "Recompute", "Computing ...") {}
 
 TtwowayanosimNorepForm::~TtwowayanosimNorepForm() = default;
 
-QWidget* TtwowayanosimNorepForm::currentOutput() const { return TMSFNCHTMLText1; }
+QString TtwowayanosimNorepForm::testreport(const TwoFactorInput& in, const BusyProgress& progress) {
+    return twowaynorepreport(twowayanosimnorep(in, progress), in, resultformat());
+}
 
 void TtwowayanosimNorepForm::execute() {
     if (processing) return;
@@ -146,18 +130,6 @@ void TtwowayanosimNorepForm::execute() {
     input_ = std::move(in);
     show();
     compute();
-}
-
-void TtwowayanosimNorepForm::compute() {
-    if (!input_ || processing) return;
-    TwoFactorInput& in = *input_;
-    in.permutations = nNumber->value();
-    if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
-    const NumFormat fmt = resultformat();
-    QString report;
-    runbusy([&](const BusyProgress& progress) { report = twowaynorepreport(twowayanosimnorep(in, progress), in, fmt); },
-            {recomputeButton});
-    if (!report.isEmpty()) TMSFNCHTMLText1->setReport(report);
 }
 
 }  // namespace stelk

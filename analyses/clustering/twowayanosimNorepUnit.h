@@ -18,25 +18,16 @@ struct AnosimNorepResult {
 AnosimNorepResult twowayanosimnorep(const TwoFactorInput& in, const PercentProgress& progress = {});
 QString twowaynorepreport(const AnosimNorepResult& r, const TwoFactorInput& in, const NumFormat& fmt);
 
-class TtwowayanosimNorepForm : public TanalysisForm {
+class TtwowayanosimNorepForm : public TtwofactorForm {
     Q_OBJECT
 public:
     explicit TtwowayanosimNorepForm(QWidget* owner);
     ~TtwowayanosimNorepForm() override;
 
-    TreportView* TMSFNCHTMLText1 = nullptr;
-    QComboBox* corrCombo = nullptr;
-    QSpinBox* nNumber = nullptr;
-    QPushButton* recomputeButton = nullptr;
-
     void execute();
-    void compute();
 
 protected:
-    QWidget* currentOutput() const override;
-
-private:
-    std::unique_ptr<TwoFactorInput> input_;
+    QString testreport(const TwoFactorInput& in, const BusyProgress& progress) override;
 };
 
 }  // namespace stelk

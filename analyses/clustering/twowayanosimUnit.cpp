@@ -1,31 +1,16 @@
 #include "analyses/clustering/twowayanosimUnit.h"
 
-#include <QComboBox>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "analyses/clustering/anosimUnit.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
-#include "numlib/distranks.h"
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
-
-bool rankdist(const TwoFactorInput& in, const std::vector<int>& rows, TarrayDD& ranked) {
-    const int n = static_cast<int>(rows.size());
-    const TarrayDD block = rowblock(in.data, rows, in.N, in.dist.index);
-    const bool ok = blockdistances(block, n, blockcolumns(n, in.N, in.dist.index), in.dist, ranked);
-    if (ok) rankdistmatrix(ranked, n);
-    return ok;
-}
 
 namespace {
 
@@ -47,7 +32,7 @@ FactorTest testfactor(const TwoFactorInput& in, const TarrayI& labels, const Tar
         const int j = static_cast<int>(rows.size());
         if (j == 1) throw StelkError(onerow);
         TarrayDD ranked;
-        if (!rankdist(in, rows, ranked)) throw StelkError("");
+        if (!rankeddistances(in, rows, ranked)) throw StelkError("");
         TarrayI codes(j + 1);
         for (int k = 1; k <= j; ++k) codes[k] = labels[rows[k - 1]];
         const AnosimStat s = anosimstat(ranked, codes, j);
@@ -138,22 +123,14 @@ std::unique_ptr<TwoFactorInput> twofactorinput(int minlevels, const QString& lev
 }
 
 TtwowayanosimForm::TtwowayanosimForm(QWidget* owner)
-    : TanalysisForm(owner, "Two-way ANOSIM", "two-way-anosim.html", QSize(560, 320)) {
-    QVBoxLayout* panel = reportwithpanel(contentLayout(), TMSFNCHTMLText1, "Computing ...");
-    corrCombo = makeindexcombo("corrCombo");
-    addlabelled(panel, "Similarity index", corrCombo);
-    nNumber = makecountbox("nNumber", 0, 100000);
-    addlabelled(panel, "Permutation N:", nNumber);
-    recomputeButton = new QPushButton("Recompute");
-    recomputeButton->setObjectName("recomputeButton");
-    panel->addWidget(recomputeButton);
-    panel->addStretch();
-    connect(recomputeButton, &QPushButton::clicked, this, &TtwowayanosimForm::compute);
-}
+    : TtwofactorForm(owner, "Two-way ANOSIM", "two-way-anosim.html", QSize(560, 320), 0, 100000, "Recompute",
+                     "Computing ...") {}
 
 TtwowayanosimForm::~TtwowayanosimForm() = default;
 
-QWidget* TtwowayanosimForm::currentOutput() const { return TMSFNCHTMLText1; }
+QString TtwowayanosimForm::testreport(const TwoFactorInput& in, const BusyProgress& progress) {
+    return twowayanosimreport(twowayanosim(in, progress), in, resultformat());
+}
 
 void TtwowayanosimForm::execute() {
     if (processing) return;
@@ -161,18 +138,6 @@ void TtwowayanosimForm::execute() {
     if (!input_) return;
     show();
     compute();
-}
-
-void TtwowayanosimForm::compute() {
-    if (!input_ || processing) return;
-    TwoFactorInput& in = *input_;
-    in.permutations = nNumber->value();
-    if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
-    const NumFormat fmt = resultformat();
-    QString report;
-    runbusy([&](const BusyProgress& progress) { report = twowayanosimreport(twowayanosim(in, progress), in, fmt); },
-            {recomputeButton});
-    if (!report.isEmpty()) TMSFNCHTMLText1->setReport(report);
 }
 
 }  // namespace stelk

@@ -5,30 +5,13 @@
 // within the blocks. Factor B likewise. Computes on execute and Recompute.
 #pragma once
 
-#include "forms/analysisForm.h"
-#include "forms/multitest.h"
-
-class QComboBox;
+#include "analyses/clustering/distancetestForm.h"
 
 namespace stelk {
-
-struct TwoFactorInput {
-    TarrayDD data;
-    int M = 0, N = 0;
-    TarrayI codesA, codesB;  // 1..M
-    int nfacA = 0, nfacB = 0;
-    std::string nameA, nameB;
-    DistanceChoice dist;
-    int permutations = 9999;
-};
 
 struct TwowayAnosimResult {
     double RA = 0, pA = 1, RB = 0, pB = 1;
 };
-
-// The ranked distance matrix of the listed rows; false when the index's
-// routine failed (it has shown its message).
-bool rankdist(const TwoFactorInput& in, const std::vector<int>& rows, TarrayDD& ranked);
 
 // Both tests. A stop throws StelkError with its message ("Factor B contains
 // level(s) with only one row", "Factor A ...", "Insufficient group level
@@ -37,25 +20,16 @@ bool rankdist(const TwoFactorInput& in, const std::vector<int>& rows, TarrayDD& 
 TwowayAnosimResult twowayanosim(const TwoFactorInput& in, const PercentProgress& progress = {});
 QString twowayanosimreport(const TwowayAnosimResult& r, const TwoFactorInput& in, const NumFormat& fmt);
 
-class TtwowayanosimForm : public TanalysisForm {
+class TtwowayanosimForm : public TtwofactorForm {
     Q_OBJECT
 public:
     explicit TtwowayanosimForm(QWidget* owner);
     ~TtwowayanosimForm() override;
 
-    TreportView* TMSFNCHTMLText1 = nullptr;
-    QComboBox* corrCombo = nullptr;
-    QSpinBox* nNumber = nullptr;
-    QPushButton* recomputeButton = nullptr;
-
     void execute();
-    void compute();
 
 protected:
-    QWidget* currentOutput() const override;
-
-private:
-    std::unique_ptr<TwoFactorInput> input_;
+    QString testreport(const TwoFactorInput& in, const BusyProgress& progress) override;
 };
 
 // The intake the two-way windows share: two group columns, levels, no

@@ -1,30 +1,15 @@
 #include "analyses/clustering/twowaypermanovaUnit.h"
 
-#include <QComboBox>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/mainUnit.h"
 #include "app/output.h"
 #include "numlib/distsums.h"
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
-
-bool npmanovadist(const TwoFactorInput& in, TarrayDD& cmat) {
-    const TarrayDD block = rowblock(in.data, allrows(in.M), in.N, in.dist.index);
-    if (!blockdistances(block, in.M, blockcolumns(in.M, in.N, in.dist.index), in.dist, cmat)) return false;
-    for (int i = 1; i <= in.M; ++i)
-        for (int j = 1; j <= in.M; ++j) cmat[i][j] *= cmat[i][j];
-    return true;
-}
 
 namespace {
 
@@ -91,7 +76,7 @@ TwowayPermanovaTable twowaysums(const TarrayDD& cmat, const TarrayI& a, const Ta
 
 TwowayPermanovaTable twowaypermanova(const TwoFactorInput& in, const PercentProgress& progress) {
     TarrayDD cmat;
-    if (!npmanovadist(in, cmat)) throw StelkError("");
+    if (!squareddistances(in, allrows(in.M), cmat)) throw StelkError("");
     const TwowayMatrix matrix(cmat, in.M, in.nfacA, in.nfacB);
     TwowayPermanovaTable t = matrix(in.codesA, in.codesB);
     if (t.SSres == 0) throw StelkError("Zero within-group sum of squares");
@@ -153,22 +138,15 @@ QString twowaypermanovareport(const TwowayPermanovaTable& t, const TwoFactorInpu
 }
 
 TtwowaypermanovaForm::TtwowaypermanovaForm(QWidget* owner)
-    : TanalysisForm(owner, "Two-way PERMANOVA", "permanova-twoway.html", QSize(640, 320)) {
-    QVBoxLayout* panel = reportwithpanel(contentLayout(), TMSFNCHTMLText1);
-    corrCombo = makeindexcombo("corrCombo");
-    addlabelled(panel, "Similarity index", corrCombo);
-    nNumber = makecountbox("nNumber", 1, 1000000);
-    addlabelled(panel, "Permutation N:", nNumber);
-    recomputeButton = new QPushButton("Compute");
-    recomputeButton->setObjectName("recomputeButton");
-    panel->addWidget(recomputeButton);
-    panel->addStretch();
-    connect(recomputeButton, &QPushButton::clicked, this, &TtwowaypermanovaForm::compute);
-}
+    : TtwofactorForm(owner, "Two-way PERMANOVA", "permanova-twoway.html", QSize(640, 320), 1, 1000000, "Compute") {}
 
 TtwowaypermanovaForm::~TtwowaypermanovaForm() = default;
 
-QWidget* TtwowaypermanovaForm::currentOutput() const { return TMSFNCHTMLText1; }
+QString TtwowaypermanovaForm::testreport(const TwoFactorInput& in, const BusyProgress& progress) {
+    // The general number format with the locale's decimal mark.
+    const NumFormat fmt = [](double v, int digits) { return myfloat(v, digits, 2, 0); };
+    return twowaypermanovareport(twowaypermanova(in, progress), in, fmt);
+}
 
 void TtwowaypermanovaForm::execute() {
     if (processing) return;
@@ -180,19 +158,6 @@ void TtwowaypermanovaForm::execute() {
     }
     input_ = std::move(in);
     show();
-}
-
-void TtwowaypermanovaForm::compute() {
-    if (!input_ || processing) return;
-    TwoFactorInput& in = *input_;
-    in.permutations = nNumber->value();
-    if (!distancechoice(this, comboindex(corrCombo), in.dist.mixed.datatypes, in.dist)) return;
-    // The general number format with the locale's decimal mark.
-    const NumFormat fmt = [](double v, int digits) { return myfloat(v, digits, 2, 0); };
-    QString report;
-    runbusy([&](const BusyProgress& progress) { report = twowaypermanovareport(twowaypermanova(in, progress), in, fmt); },
-            {recomputeButton});
-    if (!report.isEmpty()) TMSFNCHTMLText1->setReport(report);
 }
 
 }  // namespace stelk

@@ -17,9 +17,6 @@ struct TwowayPermanovaTable {
     double pA = 1, pB = 1, pAB = 1;
 };
 
-// The squared distance matrix of the rows; false after the routine's own
-// message.
-bool npmanovadist(const TwoFactorInput& in, TarrayDD& cmat);
 // The sums of squares, mean squares and F of one labelling (p left at 1).
 TwowayPermanovaTable twowaysums(const TarrayDD& cmat, const TarrayI& a, const TarrayI& b, int M, int nfacA,
                                 int nfacB);
@@ -29,25 +26,16 @@ TwowayPermanovaTable twowaypermanova(const TwoFactorInput& in, const PercentProg
 // fmt: the general format with the locale's decimal mark.
 QString twowaypermanovareport(const TwowayPermanovaTable& t, const TwoFactorInput& in, const NumFormat& fmt);
 
-class TtwowaypermanovaForm : public TanalysisForm {
+class TtwowaypermanovaForm : public TtwofactorForm {
     Q_OBJECT
 public:
     explicit TtwowaypermanovaForm(QWidget* owner);
     ~TtwowaypermanovaForm() override;
 
-    TreportView* TMSFNCHTMLText1 = nullptr;
-    QComboBox* corrCombo = nullptr;
-    QSpinBox* nNumber = nullptr;
-    QPushButton* recomputeButton = nullptr;
-
     void execute();
-    void compute();
 
 protected:
-    QWidget* currentOutput() const override;
-
-private:
-    std::unique_ptr<TwoFactorInput> input_;
+    QString testreport(const TwoFactorInput& in, const BusyProgress& progress) override;
 };
 
 }  // namespace stelk

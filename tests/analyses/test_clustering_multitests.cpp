@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -696,6 +697,57 @@ TEST_F(MultitestWindow, AnosimChecksComputesOnlyOnComputeAndFillsItsTabs) {
     auto* w2 = openform<TanosimForm>(form.get());
     w2->execute();
     EXPECT_EQ(dialogs().texts(), QStringList({"Each group must contain at least two rows"}));
+}
+
+// A long run of the permutations ends at Stop: the window is idle again and
+// still shows the results of the run before, and computes afresh after.
+TEST_F(MultitestWindow, AnosimStopKeepsThePreviousResults) {
+    // 90 rows in three groups: a million permutations of them take far
+    // longer than the moment after which Stop is pressed.
+    std::vector<std::string> g, x, y;
+    for (int i = 0; i < 90; ++i) {
+        g.push_back(std::string(1, static_cast<char>('a' + i / 30)));
+        x.push_back(std::to_string((i * 37) % 101 + i / 30 * 20));
+        y.push_back(std::to_string((i * 53) % 97));
+    }
+    column(4, "site", g, true);
+    column(5, "x", x);
+    column(6, "y", y);
+    sheet().selectRange(4, 3, 6, 92);
+    auto* w = openform<TanosimForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    w->nNumber->setValue(99);
+    w->recomputeButton->click();
+    ASSERT_TRUE(w->computed);
+    const QString report = w->TMSFNCHTMLText1->report();
+    ASSERT_TRUE(report.contains("<ind x=\"150\">99<br>"));
+    const double p21 = w->result().pairs.p[2][1];
+    const QString cell = gridcell(w->pairGrid, 2, 1);
+    ASSERT_FALSE(cell.isEmpty());
+
+    w->nNumber->setValue(1000000);
+    bool offered = false;
+    QTimer::singleShot(200, w, [&] {
+        offered = w->stopButton->isVisibleTo(w) && w->stopButton->isEnabled();
+        w->stopButton->click();
+    });
+    w->recomputeButton->click();
+    EXPECT_TRUE(offered);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->recomputeButton->isEnabled());
+    EXPECT_TRUE(w->closeButton->isEnabled());
+    EXPECT_FALSE(w->stopButton->isVisibleTo(w));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->computed);
+    EXPECT_EQ(w->TMSFNCHTMLText1->report(), report);
+    EXPECT_EQ(w->result().pairs.p[2][1], p21);
+    EXPECT_EQ(gridcell(w->pairGrid, 2, 1), cell);
+
+    w->nNumber->setValue(50);
+    w->recomputeButton->click();
+    EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("<ind x=\"150\">50<br>"));
+    w->close();
 }
 
 TEST_F(MultitestWindow, PermanovaRepeatedMeasuresRefusalSwitchesTheBoxOff) {
