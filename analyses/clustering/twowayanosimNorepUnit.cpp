@@ -95,16 +95,7 @@ AnosimNorepResult twowayanosimnorep(const TwoFactorInput& in, const PercentProgr
 }
 
 QString twowaynorepreport(const AnosimNorepResult& r, const TwoFactorInput& in, const NumFormat& fmt) {
-    QString s = QString("<b>Two-way ANOSIM without replicates</b><br><br><b>Permutation <i>N</i>:</b>"
-                        "<ind x=\"150\">%1<br><br>")
-                    .arg(in.permutations);
-    s += "<b>Factor " + reporttext(QString::fromStdString(in.nameA)) + "</b><br>";
-    s += "<b><i>R</i>:</b><ind x=\"150\">" + fmt(r.RA, 5) + "<br>";
-    s += "<b><i>p</i> (same):</b><ind x=\"150\">" + fmt(r.pA, 5) + "<br><br>";
-    s += "<b>Factor " + reporttext(QString::fromStdString(in.nameB)) + "</b><br>";
-    s += "<b><i>R</i>:</b><ind x=\"150\">" + fmt(r.RB, 5) + "<br>";
-    s += "<b><i>p</i> (same):</b><ind x=\"150\">" + fmt(r.pB, 5) + "<br><br>";
-    return s;
+    return twofactorRreport("Two-way ANOSIM without replicates", r, in, fmt, "<br><br>");
 }
 
 TtwowayanosimNorepForm::TtwowayanosimNorepForm(QWidget* owner)

@@ -10,9 +10,7 @@
 
 namespace stelk {
 
-struct AnosimNorepResult {
-    double RA = 0, pA = 1, RB = 0, pB = 1;
-};
+using AnosimNorepResult = TwowayAnosimResult;
 
 // Both tests; throws StelkError("") after a distance routine's own message.
 AnosimNorepResult twowayanosimnorep(const TwoFactorInput& in, const PercentProgress& progress = {});

@@ -75,16 +75,21 @@ TwowayAnosimResult twowayanosim(const TwoFactorInput& in, const PercentProgress&
     return r;
 }
 
-QString twowayanosimreport(const TwowayAnosimResult& r, const TwoFactorInput& in, const NumFormat& fmt) {
-    QString s = QString("<b>Two-way ANOSIM</b><br><br><b>Permutation <i>N</i>:</b><ind x=\"150\">%1<br><br>")
-                    .arg(in.permutations);
+QString twofactorRreport(const QString& title, const TwowayAnosimResult& r, const TwoFactorInput& in,
+                         const NumFormat& fmt, const QString& tail) {
+    QString s = "<b>" + title + QString("</b><br><br><b>Permutation <i>N</i>:</b><ind x=\"150\">%1<br><br>")
+                                    .arg(in.permutations);
     s += "<b>Factor " + reporttext(QString::fromStdString(in.nameA)) + "</b><br>";
     s += "<b><i>R</i>:</b><ind x=\"150\">" + fmt(r.RA, 5) + "<br>";
     s += "<b><i>p</i> (same):</b><ind x=\"150\">" + fmt(r.pA, 5) + "<br><br>";
     s += "<b>Factor " + reporttext(QString::fromStdString(in.nameB)) + "</b><br>";
     s += "<b><i>R</i>:</b><ind x=\"150\">" + fmt(r.RB, 5) + "<br>";
-    s += "<b><i>p</i> (same):</b><ind x=\"150\">" + fmt(r.pB, 5) + "<br>";
+    s += "<b><i>p</i> (same):</b><ind x=\"150\">" + fmt(r.pB, 5) + tail;
     return s;
+}
+
+QString twowayanosimreport(const TwowayAnosimResult& r, const TwoFactorInput& in, const NumFormat& fmt) {
+    return twofactorRreport("Two-way ANOSIM", r, in, fmt, "<br>");
 }
 
 std::unique_ptr<TwoFactorInput> twofactorinput(int minlevels, const QString& levelsmessage) {

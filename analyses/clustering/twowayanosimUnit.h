@@ -19,6 +19,10 @@ struct TwowayAnosimResult {
 // message. progress gets the percentage of the running factor's test.
 TwowayAnosimResult twowayanosim(const TwoFactorInput& in, const PercentProgress& progress = {});
 QString twowayanosimreport(const TwowayAnosimResult& r, const TwoFactorInput& in, const NumFormat& fmt);
+// The report of a two-factor test of R: the title, the permutation count,
+// then R and p of each factor; tail ends it.
+QString twofactorRreport(const QString& title, const TwowayAnosimResult& r, const TwoFactorInput& in,
+                         const NumFormat& fmt, const QString& tail);
 
 class TtwowayanosimForm : public TtwofactorForm {
     Q_OBJECT
