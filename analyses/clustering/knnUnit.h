@@ -4,15 +4,10 @@
 // known rows.
 #pragma once
 
-#include "app/selection.h"
-#include "forms/analysisForm.h"
-#include "numlib/arrays.h"
+#include "analyses/clustering/classifierForm.h"
 
 class QComboBox;
-class QLabel;
-class QRadioButton;
 class QSpinBox;
-class QTableWidget;
 
 namespace stelk {
 
@@ -32,20 +27,15 @@ TarrayD knnweights(const TarrayD& d, KnnWeighting w);
 // (ties to the lower group number). 0 when no neighbour is found.
 int knnclassify(const TarrayDD& dist, const TarrayI& groups, int m, int numgroups, int r, int k, KnnWeighting w);
 
-struct KnnResult {
-    std::vector<int> unknowns;  // the rows with a missing group, in order
-    std::vector<int> decided;   // their decided groups
-    double correct = 0;         // leave-one-out: % correct of the training rows
-};
+using KnnResult = ClassifyResult;
 KnnResult knn(const TarrayDD& dist, const TarrayI& groups, int m, int numgroups, int k, KnnWeighting w);
 
-class TknnForm : public TanalysisForm {
+class TknnForm : public TclassifierForm {
     Q_OBJECT
 public:
     explicit TknnForm(QWidget* owner);
     ~TknnForm() override;
 
-    QTableWidget* knnGrid = nullptr;
     QSpinBox* kSpin = nullptr;
     QComboBox* corrCombo = nullptr;
     QRadioButton* noneRadio = nullptr;
@@ -53,16 +43,9 @@ public:
     QRadioButton* linearRadio = nullptr;
     QRadioButton* dualRadio = nullptr;
     QPushButton* computeButton = nullptr;
-    QLabel* jackLabel = nullptr;
 
     void execute();
     void compute();
-
-    TmyarrayP arr;
-    int m = 0, n = 0, misscnt = 0;
-
-protected:
-    QWidget* currentOutput() const override;
 };
 
 }  // namespace stelk

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
@@ -12,7 +11,6 @@
 #include <limits>
 
 #include "app/mainUnit.h"
-#include "forms/analysiscommon.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -120,58 +118,32 @@ int bayesclassify(const BayesInput& in, const BayesModelFit& f, int r) {
 }
 
 BayesResult naivebayes(const BayesInput& in) {
-    BayesResult res;
-    const TarrayI& g = *in.groups;
     const TarrayD overall = overallvariances(in);
     const BayesModelFit fit = bayestrain(in, overall, 0);
-    int training = 0, correct = 0;
-    for (int r = 1; r <= in.m; ++r) {
-        if (g[r] == MISSING_INT) {
-            res.unknowns.push_back(r);
-            res.decided.push_back(bayesclassify(in, fit, r));
-        } else {
-            ++training;
-            if (bayesclassify(in, bayestrain(in, overall, r), r) == g[r]) ++correct;
-        }
-    }
-    res.correct = training > 0 ? 100.0 * correct / training : 0;
-    return res;
+    return classifyrows(
+        *in.groups, in.m, [&](int r) { return bayesclassify(in, fit, r); },
+        [&](int r) { return bayesclassify(in, bayestrain(in, overall, r), r); });
 }
 
 // ---- window -----------------------------------------------------------------
 
 TnaivebayesForm::TnaivebayesForm(QWidget* owner)
-    : TanalysisForm(owner, "Naive Bayes classification", "naivebayes.html", QSize(480, 360)) {
-    auto* row = new QHBoxLayout;
-    knnGrid = makeResultGrid("knnGrid");
+    : TclassifierForm(owner, "Naive Bayes classification", "naivebayes.html", QSize(480, 360)) {
     knnGrid->horizontalHeader()->setDefaultSectionSize(150);
-    row->addWidget(knnGrid, 1);
-    auto* panel = new QVBoxLayout;
+    QVBoxLayout* panel = this->panel();
     panel->addWidget(new QLabel("Jackknifing:"));
-    auto* jl = new QHBoxLayout;
-    jl->addWidget(new QLabel("% correct:"));
-    jackLabel = new QLabel("-");
-    jackLabel->setObjectName("jackLabel");
-    jl->addWidget(jackLabel);
-    panel->addLayout(jl);
+    addcorrect();
     auto* box = new QGroupBox("Model");
     auto* bl = new QVBoxLayout(box);
-    auto radio = [&](QRadioButton*& b, const char* caption, const char* name) {
-        b = new QRadioButton(caption);
-        b->setObjectName(name);
-        bl->addWidget(b);
-    };
-    radio(gaussRadio, "Gaussian", "gaussRadio");
-    radio(multinomRadio, "Multinomial", "multinomRadio");
-    radio(bernoulliRadio, "Bernoulli", "bernoulliRadio");
+    gaussRadio = addradio(bl, "Gaussian", "gaussRadio");
+    multinomRadio = addradio(bl, "Multinomial", "multinomRadio");
+    bernoulliRadio = addradio(bl, "Bernoulli", "bernoulliRadio");
     gaussRadio->setChecked(true);
     panel->addWidget(box);
     flatCheck = new QCheckBox("Flat prior");
     flatCheck->setObjectName("flatCheck");
     panel->addWidget(flatCheck);
     panel->addStretch();
-    row->addLayout(panel);
-    contentLayout()->addLayout(row);
     for (QRadioButton* b : {gaussRadio, multinomRadio, bernoulliRadio})
         connect(b, &QRadioButton::toggled, this, [this](bool on) {
             if (on) compute();
@@ -181,23 +153,15 @@ TnaivebayesForm::TnaivebayesForm(QWidget* owner)
 
 TnaivebayesForm::~TnaivebayesForm() = default;
 
-QWidget* TnaivebayesForm::currentOutput() const { return knnGrid; }
-
 void TnaivebayesForm::execute() {
-    TmyarrayP fresh;
-    if (!mainForm->getarray(fresh, true)) return;
+    int missing = 0;
+    TmyarrayP fresh = classifyselection(true, missing);
+    if (!fresh) return;
     auto refuse = [&](const char* message) {
         showError(message);
         mainForm->freearray(fresh);
     };
     const int rows = fresh->numrows, cols = fresh->numcolumns;
-    if (rows <= 3) return refuse("Must have at least 4 rows");
-    if (fresh->numgroups1 <= 1) return refuse("Must have at least two groups, and unknowns");
-    int missing = 0;
-    for (int i = 1; i <= rows; ++i)
-        if (fresh->group1nums[i] == MISSING_INT) ++missing;
-    if (missing == 0) return refuse("No rows with missing group (\"?\") to classify");
-    if (rows - missing <= 2) return refuse("Too few rows in training set");
     for (int j = 1; j <= cols; ++j) {
         bool constant = true;
         for (int i = 2; i <= rows && constant; ++i) constant = fresh->arr[i][j] == fresh->arr[1][j];
@@ -207,10 +171,7 @@ void TnaivebayesForm::execute() {
     for (int i = 1; i <= rows; ++i)
         for (int j = 1; j <= cols; ++j)
             if (ismissing(fresh->arr[i][j])) return refuse("Missing values not supported");
-    arr = std::move(fresh);
-    m = rows;
-    n = cols;
-    misscnt = missing;
+    takeselection(std::move(fresh), missing);
     compute();
     show();
 }
@@ -227,17 +188,7 @@ void TnaivebayesForm::compute() {
                : bernoulliRadio->isChecked() ? BayesModel::Bernoulli
                                              : BayesModel::Gaussian;
     in.flatprior = flatCheck->isChecked();
-    const BayesResult r = naivebayes(in);
-    knnGrid->clearContents();
-    setgridsize(knnGrid, 2, misscnt + 1);
-    setgridcell(knnGrid, 0, 0, "Row");
-    setgridcell(knnGrid, 1, 0, "Group");
-    for (std::size_t j = 0; j < r.unknowns.size(); ++j) {
-        const int row = static_cast<int>(j) + 1, g = r.decided[j];
-        setgridcell(knnGrid, 0, row, QString::fromStdString(arr->rownames[r.unknowns[j] - 1]));
-        setgridcell(knnGrid, 1, row, g > 0 ? QString::fromStdString(arr->group1names[g - 1]) : QString());
-    }
-    jackLabel->setText(resultformat()(r.correct, 4));
+    showclassification(naivebayes(in));
 }
 
 }  // namespace stelk

@@ -5,16 +5,9 @@
 // rows are classified leave-one-out for a percentage correct.
 #pragma once
 
-#include <vector>
-
-#include "app/selection.h"
-#include "forms/analysisForm.h"
-#include "numlib/arrays.h"
+#include "analyses/clustering/classifierForm.h"
 
 class QCheckBox;
-class QLabel;
-class QRadioButton;
-class QTableWidget;
 
 namespace stelk {
 
@@ -43,20 +36,15 @@ BayesModelFit bayestrain(const BayesInput& in, const TarrayD& overall, int lefto
 // The winning group of row r (the lowest group number among equal scores).
 int bayesclassify(const BayesInput& in, const BayesModelFit& fit, int r);
 
-struct BayesResult {
-    std::vector<int> unknowns, decided;  // the unknown rows in order and their groups
-    double correct = 0;                  // jackknife: % correct of the training rows
-};
+using BayesResult = ClassifyResult;
 BayesResult naivebayes(const BayesInput& in);
 
-class TnaivebayesForm : public TanalysisForm {
+class TnaivebayesForm : public TclassifierForm {
     Q_OBJECT
 public:
     explicit TnaivebayesForm(QWidget* owner);
     ~TnaivebayesForm() override;
 
-    QTableWidget* knnGrid = nullptr;
-    QLabel* jackLabel = nullptr;
     QRadioButton* gaussRadio = nullptr;
     QRadioButton* multinomRadio = nullptr;
     QRadioButton* bernoulliRadio = nullptr;
@@ -64,12 +52,6 @@ public:
 
     void execute();
     void compute();
-
-    TmyarrayP arr;
-    int m = 0, n = 0, misscnt = 0;
-
-protected:
-    QWidget* currentOutput() const override;
 };
 
 }  // namespace stelk
