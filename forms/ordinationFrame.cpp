@@ -13,6 +13,7 @@
 #include "graph/grlegend.h"
 #include "graph/grmst.h"
 #include "graph/grpaintbox.h"
+#include "graph/grscale.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -55,19 +56,55 @@ TordinationForm::BusyState::~BusyState() {
 
 // ---- Score scatter plot -------------------------------------------------------------
 
-void TordinationForm::addscatterlayers(QVBoxLayout* panel, std::function<void()> replot) {
-    auto box = [&](QCheckBox*& c, const char* caption, const char* name) {
-        c = new QCheckBox(caption);
-        c->setObjectName(name);
-        panel->addWidget(c);
-        connect(c, &QCheckBox::toggled, this, [replot] { replot(); });
+void TordinationForm::addscatterlayers(QVBoxLayout* panel, std::function<void()> replot,
+                                       const std::vector<ScoreLayer>& layers) {
+    struct Box {
+        QCheckBox* TordinationForm::*member;
+        const char* caption;
+        const char* name;
     };
-    box(ellipseCheck, "95% ellipses", "ellipseCheck");
-    box(convexCheck, "Convex hulls", "convexCheck");
-    box(mstCheck, "Min. spanning tree", "mstCheck");
-    box(labelsCheck, "Row labels", "labelsCheck");
-    box(grouplabelsCheck, "Group labels", "grouplabelsCheck");
-    box(grouplegendCheck, "Group legend", "grouplegendCheck");
+    // By ScoreLayer.
+    static const Box boxes[] = {{&TordinationForm::ellipseCheck, "95% ellipses", "ellipseCheck"},
+                                {&TordinationForm::convexCheck, "Convex hulls", "convexCheck"},
+                                {&TordinationForm::mstCheck, "Min. spanning tree", "mstCheck"},
+                                {&TordinationForm::labelsCheck, "Row labels", "labelsCheck"},
+                                {&TordinationForm::grouplabelsCheck, "Group labels", "grouplabelsCheck"},
+                                {&TordinationForm::grouplegendCheck, "Group legend", "grouplegendCheck"}};
+    for (ScoreLayer layer : layers) {
+        const Box& b = boxes[static_cast<int>(layer)];
+        this->*b.member = addlayerbox(panel, b.caption, b.name, replot);
+    }
+}
+
+QCheckBox* TordinationForm::addlayerbox(QVBoxLayout* panel, const char* caption, const char* name,
+                                        std::function<void()> replot) {
+    auto* c = new QCheckBox(caption);
+    c->setObjectName(name);
+    panel->addWidget(c);
+    connect(c, &QCheckBox::toggled, this, [replot] { replot(); });
+    return c;
+}
+
+void TordinationForm::plotloadingbars(grpaintbox* box, const TarrayD& h, const QStringList& names, unsigned colour,
+                                      const QString& ylabel) const {
+    bool fresh = false;
+    grcontext& g = box->beginplot({}, &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.centerAx = true;
+    }
+    setscale(g);
+    if (!ylabel.isEmpty()) g.ylabeltext = ylabel;
+    const int n = static_cast<int>(h.length()) - 1;
+    g.xlabels = true;
+    g.xlabelstringlist = names;
+    g.M = n;
+    plotbars(g, h, 1, 1, 1, TarrayCol(static_cast<std::size_t>(n) + 1, colour), false);
+    autoscale(g, true, true);
+    g.xscalestart = 0;
+    g.xscaleend = n + 1;
+    setscale(g);
+    box->endplot();
 }
 
 bool TordinationForm::checked(const QCheckBox* c) const { return c && c->isChecked(); }

@@ -84,9 +84,15 @@ public:
     };
 
     // ---- Score scatter plot ---------------------------------------------------
-    // The six layer boxes (unchecked) at the end of panel; each change calls
-    // replot.
-    void addscatterlayers(QVBoxLayout* panel, std::function<void()> replot);
+    // The six layer boxes (unchecked) at the end of panel, or those listed
+    // (in the usual order); each change calls replot.
+    enum class ScoreLayer { Ellipses, Hulls, Tree, RowLabels, GroupLabels, Legend };
+    void addscatterlayers(QVBoxLayout* panel, std::function<void()> replot,
+                          const std::vector<ScoreLayer>& layers = {ScoreLayer::Ellipses, ScoreLayer::Hulls,
+                                                                   ScoreLayer::Tree, ScoreLayer::RowLabels,
+                                                                   ScoreLayer::GroupLabels, ScoreLayer::Legend});
+    // One more box of the same kind at the end of panel.
+    QCheckBox* addlayerbox(QVBoxLayout* panel, const char* caption, const char* name, std::function<void()> replot);
     // x[1..M], y[1..M] are the rows' scores; a missing value leaves the row out.
     void plotscoresymbols(grcontext& g, const TarrayD& x, const TarrayD& y) const;
     void plotscorelabels(grcontext& g, const TarrayD& x, const TarrayD& y) const;  // always added, shown while ticked
@@ -99,6 +105,12 @@ public:
     void plotscoremst(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD& dist) const;
     // The ticked layers in the usual order; dist is needed only for the tree.
     void plotscorelayers(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD* dist) const;
+
+    // A bar plot of loadings on box about a centred axis: bar i of h[1..n]
+    // in colour, named below by names[i - 1]. ylabel, when given, is the
+    // vertical axis's caption.
+    void plotloadingbars(grpaintbox* box, const TarrayD& h, const QStringList& names, unsigned colour,
+                         const QString& ylabel = QString()) const;
 
 private:
     bool checked(const QCheckBox* c) const;

@@ -306,31 +306,14 @@ void TcabfacForm::columnsplot1() {
 
 void TcabfacForm::columnsplot2() {
     if (!computed || compoCombo->count() == 0) return;
-    bool fresh = false;
-    grcontext& g = PaintBox2->beginplot({}, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.centerAx = true;
-    }
-    setscale(g);
-    g.ylabeltext = "Score";
     const int N = cdata.N, c = compoCombo->currentIndex() + 1, first = cdata.hasenv ? 1 : 0;
     TarrayD h(static_cast<std::size_t>(N) + 1);
-    TarrayCol colours(static_cast<std::size_t>(N) + 1, tanfill);
     QStringList names;
     for (int i = 1; i <= N; ++i) {
         h[i] = mdl.A[i][c];
         names << colname(i + first);
     }
-    g.xlabels = true;
-    g.xlabelstringlist = names;
-    g.M = N;
-    plotbars(g, h, 1, 1, 1, colours, false);
-    autoscale(g, true, true);
-    g.xscalestart = 0;
-    g.xscaleend = N + 1;
-    setscale(g);
-    PaintBox2->endplot();
+    plotloadingbars(PaintBox2, h, names, tanfill, "Score");
 }
 
 void TcabfacForm::columnsplot3() {

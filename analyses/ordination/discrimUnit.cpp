@@ -59,18 +59,11 @@ TdiscrimForm::TdiscrimForm(QWidget* owner)
     binsSpin->setRange(1, 100);
     binsSpin->setValue(10);
     panel->addWidget(binsSpin);
-    auto box = [&](QCheckBox*& c, const char* caption, const char* name) {
-        c = new QCheckBox(caption);
-        c->setObjectName(name);
-        panel->addWidget(c);
-        connect(c, &QCheckBox::toggled, this, [this] { columnsplot(); });
-    };
-    box(ellipseCheck, "95% ellipses", "ellipseCheck");
-    box(convexCheck, "Convex hulls", "convexCheck");
-    box(labelsCheck, "Row labels", "labelsCheck");
-    box(grouplabelsCheck, "Group labels", "grouplabelsCheck");
-    box(grouplegendCheck, "Group legend", "grouplegendCheck");
-    box(biplotCheck, "Biplot", "biplotCheck");
+    const auto replot = [this] { columnsplot(); };
+    addscatterlayers(panel, replot,
+                     {ScoreLayer::Ellipses, ScoreLayer::Hulls, ScoreLayer::RowLabels, ScoreLayer::GroupLabels,
+                      ScoreLayer::Legend});
+    biplotCheck = addlayerbox(panel, "Biplot", "biplotCheck", replot);
 
     auto* eig = new QGridLayout;
     eig->addWidget(new QLabel("Axis"), 0, 0);

@@ -195,18 +195,11 @@ TplsForm::TplsForm(QWidget* owner)
     };
     axisrow("X axis:", xaxisCombo, "xaxisCombo", xblockCombo, "xblockCombo", 0);
     axisrow("Y axis:", yaxisCombo, "yaxisCombo", yblockCombo, "yblockCombo", 1);
-    auto box = [&](QCheckBox*& c, const char* caption, const char* name) {
-        c = new QCheckBox(caption);
-        c->setObjectName(name);
-        panel->addWidget(c);
-        connect(c, &QCheckBox::toggled, this, [this] { columnsplot(); });
-    };
-    box(ellipseCheck, "95% ellipses", "ellipseCheck");
-    box(convexCheck, "Convex hulls", "convexCheck");
-    box(mstCheck, "Min. spanning tree", "mstCheck");
-    box(labelsCheck, "Row labels", "labelsCheck");
-    box(grouplegendCheck, "Group legend", "grouplegendCheck");
-    box(biplotCheck, "Biplot", "biplotCheck");
+    const auto replot = [this] { columnsplot(); };
+    addscatterlayers(panel, replot,
+                     {ScoreLayer::Ellipses, ScoreLayer::Hulls, ScoreLayer::Tree, ScoreLayer::RowLabels,
+                      ScoreLayer::Legend});
+    biplotCheck = addlayerbox(panel, "Biplot", "biplotCheck", replot);
     biplotCheck->setEnabled(false);
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
@@ -353,31 +346,15 @@ void TplsForm::columnsplot() {
 
 void TplsForm::columnsplot2() {
     if (!computed || axisCombo->count() == 0) return;
-    bool fresh = false;
-    grcontext& g = PaintBox2->beginplot({}, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.centerAx = true;
-    }
-    setscale(g);
     const bool first = block1Radio->isChecked();
     const int count = first ? res.p1 : res.p2, k = axisCombo->currentIndex() + 1;
     TarrayD h(sz(count) + 1);
-    TarrayCol colours(sz(count) + 1, aqua);
     QStringList names;
     for (int i = 1; i <= count; ++i) {
         h[i] = first ? res.F1[i][k] : res.F2[i][k];
         names << colname(first ? i : res.p1 + i);
     }
-    g.xlabels = true;
-    g.xlabelstringlist = names;
-    g.M = count;
-    plotbars(g, h, 1, 1, 1, colours, false);
-    autoscale(g, true, true);
-    g.xscalestart = 0;
-    g.xscaleend = count + 1;
-    setscale(g);
-    PaintBox2->endplot();
+    plotloadingbars(PaintBox2, h, names, aqua);
 }
 
 void TplsForm::fillscores() {
