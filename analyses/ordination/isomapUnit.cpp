@@ -1,22 +1,17 @@
 #include "analyses/ordination/isomapUnit.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "app/mainUnit.h"
 #include "forms/distanceindex.h"
-#include "graph/grpaintbox.h"
-#include "graph/grscale.h"
 #include "numlib/eigen.h"
 #include "numlib/linkernels.h"
 #include "numlib/ordination.h"
@@ -116,28 +111,15 @@ IsomapResult computeIsomap(const TarrayDD& dist, int n, int k, const NlProgress&
     return r;
 }
 
-TisomapForm::TisomapForm(QWidget* owner) : TordinationForm(owner, "ISOMAP", "isomap.html", QSize(640, 495)) {
-    QVBoxLayout* panel = nullptr;
-    PaintBox1 = addgraphtab("Scatter plot", QSize(461, 429), "PaintBox1", &panel);
-    panel->addWidget(new QLabel("Similarity index"));
-    corrCombo = new QComboBox;
-    corrCombo->setObjectName("corrCombo");
-    filldistcombo(corrCombo);
-    panel->addWidget(corrCombo);
+TisomapForm::TisomapForm(QWidget* owner)
+    : TembeddingForm(owner, "ISOMAP", "isomap.html", QSize(640, 495), QSize(461, 429)) {
+    QVBoxLayout* panel = this->panel();
     panel->addWidget(new QLabel("Embed neighbors:"));
     embednNumber = new QSpinBox;
     embednNumber->setObjectName("embednNumber");
     embednNumber->setRange(1, 2000);
     panel->addWidget(embednNumber);
-    recomputeButton = new QPushButton("Compute");
-    recomputeButton->setObjectName("recomputeButton");
-    panel->addWidget(recomputeButton);
-    addscatterlayers(panel, [this] { columnsplot(); });
-    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
-    panel->addStretch();
-
-    TMSFNCGrid1 = addgridtab("Scores", "TMSFNCGrid1");
-
+    finishpanel();
     connect(recomputeButton, &QPushButton::clicked, this, &TisomapForm::recompute);
 }
 
@@ -146,18 +128,9 @@ TisomapForm::~TisomapForm() = default;
 void TisomapForm::execute() {
     // While the eigen routine lets the event loop run, the data copy is in use.
     if (processing) return;
-    TmyarrayP fresh = fetchselection();
-    if (!fresh) return;
-    if (fresh->numrows < 2 || fresh->numcolumns < 2) return refuse(fresh, "At least 2 rows and 2 columns required");
-    if (fresh->numrows > 10000) return refuse(fresh, "ISOMAP handles maximum 10000 rows");
-    adoptarray(std::move(fresh));
-    n = arr->numrows;
-    dims = arr->numcolumns;
+    if (!takeselection("ISOMAP handles maximum 10000 rows")) return;
     embednNumber->setValue(isomapneighbours(n));
-    // Results of an earlier selection do not belong to the new rows.
-    computed = false;
-    TMSFNCGrid1->clearContents();
-    setgridsize(TMSFNCGrid1, 0, 0);
+    forgetresults();
     columnsplot();
     show();
 }
@@ -184,44 +157,19 @@ void TisomapForm::recompute() {
         return;
     }
     computed = true;
-    fillscores();
+    fillscores(res.ordvecs);
     columnsplot();
 }
 
-void TisomapForm::fillscores() {
-    QTableWidget* grid = TMSFNCGrid1;
-    grid->setUpdatesEnabled(false);
-    grid->clearContents();
-    setgridsize(grid, 3, n + 1);
-    for (int c = 1; c <= N_LOW_DIMS; ++c) setgridcell(grid, c, 0, QString("Coord %1").arg(c));
-    for (int i = 1; i <= n; ++i) {
-        setgridcell(grid, 0, i, rowname(i));
-        for (int c = 1; c <= N_LOW_DIMS; ++c) setgridcell(grid, c, i, mainForm->myfloat(res.ordvecs[i][c], 5, 2));
-    }
-    grid->setUpdatesEnabled(true);
-}
-
-void TisomapForm::columnsplot() {
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) g.axes = true;
-    g.xlabeltext = "Coordinate 1";
-    g.ylabeltext = "Coordinate 2";
-    setscale(g);
-    g.legend = grouplegendCheck->isChecked();
-    if (!computed) return;
+void TisomapForm::plotcoordinates(TarrayD& x, TarrayD& y) const {
     // A negative eigenvalue has no real root: its axis collapses to 0
     // rather than losing every point to an undefined value.
     const double s1 = res.d[1] > 0 ? std::sqrt(res.d[1]) : 0;
     const double s2 = n >= 2 && res.d[2] > 0 ? std::sqrt(res.d[2]) : 0;
-    TarrayD x(static_cast<std::size_t>(n) + 1), y(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= n; ++i) {
         x[i] = res.ordvecs[i][1] * s1;
         y[i] = res.ordvecs[i][2] * s2;
     }
-    plotscorelayers(g, x, y, &dist);
-    autoscale(g, true, true);
-    PaintBox1->endplot();
 }
 
 }  // namespace stelk

@@ -6,16 +6,13 @@
 // Computes when "Compute" is pressed.
 #pragma once
 
-#include "forms/ordinationFrame.h"
+#include "analyses/ordination/embeddingForm.h"
 #include "numlib/arrays.h"
 #include "numlib/nlmessage.h"
 
-class QComboBox;
 class QSpinBox;
 
 namespace stelk {
-
-class grpaintbox;
 
 // ---- Compute half ----------------------------------------------------------
 
@@ -43,34 +40,24 @@ IsomapResult computeIsomap(const TarrayDD& dist, int n, int k, const NlProgress&
 
 // ---- Window half -------------------------------------------------------------
 
-class TisomapForm : public TordinationForm {
+class TisomapForm : public TembeddingForm {
     Q_OBJECT
 public:
     explicit TisomapForm(QWidget* owner);
     ~TisomapForm() override;
 
-    grpaintbox* PaintBox1 = nullptr;
-    QComboBox* corrCombo = nullptr;
     QSpinBox* embednNumber = nullptr;
-    QPushButton* recomputeButton = nullptr;
-    QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
 
     void execute();
     void recompute();
-    void columnsplot();
 
     const IsomapResult& results() const { return res; }
-    const TarrayDD& distances() const { return dist; }
-    bool iscomputed() const { return computed; }
+
+protected:
+    void plotcoordinates(TarrayD& x, TarrayD& y) const override;
 
 private:
-    void fillscores();
-    int n = 0, dims = 0;
-    static constexpr int N_LOW_DIMS = 2;
-    TarrayDD dist;
     IsomapResult res;
-    bool computed = false;
 };
 
 }  // namespace stelk

@@ -8,14 +8,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/mainUnit.h"
 #include "forms/distanceindex.h"
 #include "graph/grpaintbox.h"
-#include "graph/grscale.h"
 
 namespace stelk {
 
@@ -41,15 +38,8 @@ QSpinBox* numberbox(QVBoxLayout* panel, const QString& caption, const char* name
 
 }  // namespace
 
-TumapForm::TumapForm(QWidget* owner) : TordinationForm(owner, "UMAP", "umap.html", QSize(660, 510)) {
-    QVBoxLayout* panel = nullptr;
-    PaintBox1 = addgraphtab("Scatter plot", QSize(481, 444), "PaintBox1", &panel);
-    panel->addWidget(new QLabel("Similarity index"));
-    corrCombo = new QComboBox;
-    corrCombo->setObjectName("corrCombo");
-    filldistcombo(corrCombo);
-    panel->addWidget(corrCombo);
-
+TumapForm::TumapForm(QWidget* owner) : TembeddingForm(owner, "UMAP", "umap.html", QSize(660, 510), QSize(481, 444)) {
+    QVBoxLayout* panel = this->panel();
     auto* method = new QGroupBox("Method");
     auto* mbox = new QVBoxLayout(method);
     spectralRadio = new QRadioButton("Spectral embedding");
@@ -75,15 +65,7 @@ TumapForm::TumapForm(QWidget* owner) : TordinationForm(owner, "UMAP", "umap.html
     mindistNumber->setValue(0.2);
     panel->addWidget(mindistNumber);
     iterNumber = numberbox(panel, "UMAP iterations:", "iterNumber", 100);
-    recomputeButton = new QPushButton("Compute");
-    recomputeButton->setObjectName("recomputeButton");
-    panel->addWidget(recomputeButton);
-
-    addscatterlayers(panel, [this] { columnsplot(); });
-    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
-    panel->addStretch();
-
-    TMSFNCGrid1 = addgridtab("Scores", "TMSFNCGrid1");
+    finishpanel();
 
     connect(recomputeButton, &QPushButton::clicked, this, &TumapForm::recompute);
     connect(spectralRadio, &QRadioButton::toggled, this, &TumapForm::spectralRadioChange);
@@ -103,19 +85,10 @@ void TumapForm::execute() {
     // A menu command must not swap the data under a running computation.
     if (processing) return;
     err = 0;
-    TmyarrayP fresh = fetchselection();
-    if (!fresh) return;
-    if (fresh->numrows < 2 || fresh->numcolumns < 2) return refuse(fresh, "At least 2 rows and 2 columns required");
-    if (fresh->numrows > 10000) return refuse(fresh, "UMAP handles maximum 10000 rows");
-    adoptarray(std::move(fresh));
-    n = arr->numrows;
-    dims = arr->numcolumns;
+    if (!takeselection("UMAP handles maximum 10000 rows")) return;
     embednNumber->setValue(umapembeddefault(n));
     umapnNumber->setValue(umapneighborsdefault(n));
-    // The layout of an earlier selection does not belong to these rows.
-    computed = false;
-    TMSFNCGrid1->clearContents();
-    setgridsize(TMSFNCGrid1, 0, 0);
+    forgetresults();
     if (PaintBox1->grc()) columnsplot();
     show();
 }
@@ -151,39 +124,17 @@ void TumapForm::recompute() {
             res = std::move(*out);
             dist = std::move(*d);
             computed = true;
-            TMSFNCGrid1->setUpdatesEnabled(false);
-            TMSFNCGrid1->clearContents();
-            setgridsize(TMSFNCGrid1, 3, n + 1);
-            setgridcell(TMSFNCGrid1, 1, 0, "Coord 1");
-            setgridcell(TMSFNCGrid1, 2, 0, "Coord 2");
-            for (int i = 1; i <= n; ++i) {
-                setgridcell(TMSFNCGrid1, 0, i, rowname(i));
-                for (int c = 1; c <= 2; ++c)
-                    setgridcell(TMSFNCGrid1, c, i, mainForm->myfloat(res.yfinal[i][c], 5, 2));
-            }
-            TMSFNCGrid1->setUpdatesEnabled(true);
+            fillscores(res.yfinal);
             columnsplot();
         },
         {recomputeButton});
 }
 
-void TumapForm::columnsplot() {
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) g.axes = true;
-    g.xlabeltext = "Coordinate 1";
-    g.ylabeltext = "Coordinate 2";
-    setscale(g);
-    g.legend = grouplegendCheck->isChecked();
-    if (!computed) return;
-    TarrayD x(static_cast<std::size_t>(n) + 1), y(static_cast<std::size_t>(n) + 1);
+void TumapForm::plotcoordinates(TarrayD& x, TarrayD& y) const {
     for (int i = 1; i <= n; ++i) {
         x[i] = res.yfinal[i][1];
         y[i] = res.yfinal[i][2];
     }
-    plotscorelayers(g, x, y, &dist);
-    autoscale(g, true, true);
-    PaintBox1->endplot();
 }
 
 }  // namespace stelk

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "analyses/ordination/umapCompute.h"
-#include "forms/ordinationFrame.h"
+#include "analyses/ordination/embeddingForm.h"
 #include "numlib/arrays.h"
 
 class QComboBox;
@@ -21,13 +21,12 @@ class grpaintbox;
 int umapembeddefault(int n);
 int umapneighborsdefault(int n);
 
-class TumapForm : public TordinationForm {
+class TumapForm : public TembeddingForm {
     Q_OBJECT
 public:
     explicit TumapForm(QWidget* owner);
     ~TumapForm() override;
 
-    QComboBox* corrCombo = nullptr;
     QRadioButton* spectralRadio = nullptr;
     QRadioButton* umapRadio = nullptr;
     QSpinBox* embednNumber = nullptr;
@@ -35,26 +34,19 @@ public:
     QSpinBox* umapnNumber = nullptr;
     QDoubleSpinBox* mindistNumber = nullptr;
     QSpinBox* iterNumber = nullptr;
-    QPushButton* recomputeButton = nullptr;
-    QPushButton* graphsetButton = nullptr;
-    grpaintbox* PaintBox1 = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
 
     void execute();
     void recompute();
-    void columnsplot();
     void spectralRadioChange();
 
-    bool iscomputed() const { return computed; }
     const UmapResult& results() const { return res; }
-    // The squared index distances of the last computation.
-    const TarrayDD& distances() const { return dist; }
+    // distances(): the squared index distances of the last computation.
+
+protected:
+    void plotcoordinates(TarrayD& x, TarrayD& y) const override;
 
 private:
-    int n = 0, dims = 0;
     int err = 0;
-    bool computed = false;
-    TarrayDD dist;
     UmapResult res;
 };
 
