@@ -126,8 +126,9 @@ void showgridtable(QTableWidget* grid, const GridTable& t) {
 
 }  // namespace
 
-TtwowayANOVAForm::TtwowayANOVAForm(QWidget* owner)
-    : TanalysisForm(owner, "Two-way ANOVA", "twowayanova.html", QSize(649, 447)) {
+TtwowaymeansForm::TtwowaymeansForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size,
+                                   QSize plotsize)
+    : TanalysisForm(owner, caption, helppage, size) {
     TabControl1 = new QTabWidget;
     TabControl1->setObjectName("TabControl1");
 
@@ -137,13 +138,43 @@ TtwowayANOVAForm::TtwowayANOVAForm(QWidget* owner)
     TabControl1->addTab(anova_HTMLText, "Two-way ANOVA");
 
     MeansGraphTab tab;
-    TabControl1->addTab(buildmeanstab(tab, QSize(489, 380), [this] { columnsplot(); }), "Graph of means");
+    TabControl1->addTab(buildmeanstab(tab, plotsize, [this] { columnsplot(); }), "Graph of means");
     PaintBox1 = tab.PaintBox1;
     ARadio = tab.ARadio;
     BRadio = tab.BRadio;
     flipCheck = tab.flipCheck;
     graphsetButton = tab.graphsetButton;
+    contentLayout()->addWidget(TabControl1);
+}
 
+QWidget* TtwowaymeansForm::currentOutput() const {
+    switch (TabControl1->currentIndex()) {
+    case 0:
+        return anova_HTMLText;
+    case 1:
+        return PaintBox1;
+    default:
+        return thirdtab_;
+    }
+}
+
+void TtwowaymeansForm::showfor(TmyarrayP fresh) {
+    arr = std::move(fresh);
+    if (!twoanova()) return;
+    columnsplot();
+    TabControl1->update();
+    show();
+}
+
+void TtwowaymeansForm::columnsplot() {
+    if (!arr || r == 0) return;
+    const QString dataname = arr->colnames.empty() ? QString() : QString::fromStdString(arr->colnames[0]);
+    plotmeans(PaintBox1, meang, r, c, tostringlist(arr->group1names), tostringlist(arr->group2names), dataname,
+              ARadio->isChecked(), flipCheck->isChecked(), [this] { columnsplot(); });
+}
+
+TtwowayANOVAForm::TtwowayANOVAForm(QWidget* owner)
+    : TtwowaymeansForm(owner, "Two-way ANOVA", "twowayanova.html", QSize(649, 447), QSize(489, 380)) {
     auto* posthocPage = new QWidget;
     auto* v = new QVBoxLayout(posthocPage);
     posthocCombo = new QComboBox;
@@ -154,7 +185,7 @@ TtwowayANOVAForm::TtwowayANOVAForm(QWidget* owner)
     setgridsize(TMSFNCGrid2, 4, 1);
     v->addWidget(TMSFNCGrid2, 1);
     TabControl1->addTab(posthocPage, "Tukey's post-hoc");
-    contentLayout()->addWidget(TabControl1);
+    thirdtab_ = TMSFNCGrid2;
 
     anovaCombo = new QComboBox(this);
     anovaCombo->setObjectName("anovaCombo");
@@ -168,17 +199,6 @@ TtwowayANOVAForm::TtwowayANOVAForm(QWidget* owner)
 
 TtwowayANOVAForm::~TtwowayANOVAForm() = default;
 
-QWidget* TtwowayANOVAForm::currentOutput() const {
-    switch (TabControl1->currentIndex()) {
-    case 0:
-        return anova_HTMLText;
-    case 1:
-        return PaintBox1;
-    default:
-        return TMSFNCGrid2;
-    }
-}
-
 void TtwowayANOVAForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
@@ -187,11 +207,7 @@ void TtwowayANOVAForm::execute() {
         mainForm->freearray(fresh);
         return;
     }
-    arr = std::move(fresh);
-    if (!twoanova()) return;
-    columnsplot();
-    TabControl1->update();
-    show();
+    showfor(std::move(fresh));
 }
 
 bool TtwowayANOVAForm::twoanova() {
@@ -225,13 +241,6 @@ bool TtwowayANOVAForm::twoanova() {
     }
     anova_HTMLText->setReport(res.report);
     return true;
-}
-
-void TtwowayANOVAForm::columnsplot() {
-    if (!arr || r == 0) return;
-    const QString dataname = arr->colnames.empty() ? QString() : QString::fromStdString(arr->colnames[0]);
-    plotmeans(PaintBox1, meang, r, c, tostringlist(arr->group1names), tostringlist(arr->group2names), dataname,
-              ARadio->isChecked(), flipCheck->isChecked(), [this] { columnsplot(); });
 }
 
 void TtwowayANOVAForm::anovaComboChange() {

@@ -43,38 +43,56 @@ void plotmeans(grpaintbox* box, const TarrayDD& meang, int r, int c, const QStri
 
 QStringList tostringlist(const TStringList& names);
 
-class TtwowayANOVAForm : public TanalysisForm {
+// The frame the two-way windows share: the report tab and the graph of
+// means of the selection `arr` (data column 1, factor A in group column 1,
+// B in 2).
+class TtwowaymeansForm : public TanalysisForm {
     Q_OBJECT
 public:
-    explicit TtwowayANOVAForm(QWidget* owner);
-    ~TtwowayANOVAForm() override;
-
     QTabWidget* TabControl1 = nullptr;
-    QComboBox* anovaCombo = nullptr;
     TreportView* anova_HTMLText = nullptr;
     grpaintbox* PaintBox1 = nullptr;
     QRadioButton* ARadio = nullptr;
     QRadioButton* BRadio = nullptr;
     QCheckBox* flipCheck = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QComboBox* posthocCombo = nullptr;
-    QTableWidget* TMSFNCGrid2 = nullptr;
 
-    // The selection (data column 1, factor A in group column 1, B in 2).
     TmyarrayP arr;
     int M = 0, r = 0, c = 0;
     TarrayDD meang;
 
-    void execute();
-    // The table, its report and the post hoc table from `arr`; false after
-    // a message, with the results of the last run left as they were.
-    bool twoanova();
+    // The analysis of `arr` into the report (and the window's other
+    // results); false after a message, with the results of the last run
+    // left as they were.
+    virtual bool twoanova() = 0;
     void columnsplot();
-    void anovaComboChange();
-    void posthocComboChange();
 
 protected:
+    // plotsize: the graph's.
+    TtwowaymeansForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size, QSize plotsize);
+    // Takes a checked selection and shows the window when its analysis
+    // succeeds.
+    void showfor(TmyarrayP fresh);
+    // Copy takes the report, the graph, or the grid of a third tab.
     QWidget* currentOutput() const override;
+    QWidget* thirdtab_ = nullptr;
+};
+
+class TtwowayANOVAForm : public TtwowaymeansForm {
+    Q_OBJECT
+public:
+    explicit TtwowayANOVAForm(QWidget* owner);
+    ~TtwowayANOVAForm() override;
+
+    QComboBox* anovaCombo = nullptr;
+    QComboBox* posthocCombo = nullptr;
+    QTableWidget* TMSFNCGrid2 = nullptr;
+
+    void execute();
+    // The table, its report and the post hoc table.
+    bool twoanova() override;
+    void anovaComboChange();
+    void posthocComboChange();
 };
 
 }  // namespace stelk

@@ -110,28 +110,10 @@ RepmeasResult computetwowayrepmeas(const RepmeasInput& in, const NumFormat& fmt)
 }
 
 TtwowayrepmeasForm::TtwowayrepmeasForm(QWidget* owner)
-    : TanalysisForm(owner, "Two-way repeated measures ANOVA", "twowayrepmeas.html", QSize(541, 409)) {
-    TabControl1 = new QTabWidget;
-    TabControl1->setObjectName("TabControl1");
-    anova_HTMLText = new TreportView;
-    anova_HTMLText->setObjectName("anova_HTMLText");
-    anova_HTMLText->setReport("Computing ...");
-    TabControl1->addTab(anova_HTMLText, "Two-way ANOVA");
-    MeansGraphTab tab;
-    TabControl1->addTab(buildmeanstab(tab, QSize(381, 346), [this] { columnsplot(); }), "Graph of means");
-    PaintBox1 = tab.PaintBox1;
-    ARadio = tab.ARadio;
-    BRadio = tab.BRadio;
-    flipCheck = tab.flipCheck;
-    graphsetButton = tab.graphsetButton;
-    contentLayout()->addWidget(TabControl1);
-}
+    : TtwowaymeansForm(owner, "Two-way repeated measures ANOVA", "twowayrepmeas.html", QSize(541, 409),
+                       QSize(381, 346)) {}
 
 TtwowayrepmeasForm::~TtwowayrepmeasForm() = default;
-
-QWidget* TtwowayrepmeasForm::currentOutput() const {
-    return TabControl1->currentIndex() == 0 ? static_cast<QWidget*>(anova_HTMLText) : static_cast<QWidget*>(PaintBox1);
-}
 
 void TtwowayrepmeasForm::execute() {
     TmyarrayP fresh;
@@ -149,11 +131,7 @@ void TtwowayrepmeasForm::execute() {
             mainForm->freearray(fresh);
             return;
         }
-    arr = std::move(fresh);
-    if (!twoanova()) return;
-    columnsplot();
-    TabControl1->update();
-    show();
+    showfor(std::move(fresh));
 }
 
 bool TtwowayrepmeasForm::twoanova() {
@@ -178,13 +156,6 @@ bool TtwowayrepmeasForm::twoanova() {
     meang = res.meang;
     anova_HTMLText->setReport(res.report);
     return true;
-}
-
-void TtwowayrepmeasForm::columnsplot() {
-    if (!arr || r == 0) return;
-    const QString dataname = arr->colnames.empty() ? QString() : QString::fromStdString(arr->colnames[0]);
-    plotmeans(PaintBox1, meang, r, c, tostringlist(arr->group1names), tostringlist(arr->group2names), dataname,
-              ARadio->isChecked(), flipCheck->isChecked(), [this] { columnsplot(); });
 }
 
 }  // namespace stelk

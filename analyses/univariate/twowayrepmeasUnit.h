@@ -4,18 +4,9 @@
 // means of the two-way ANOVA window.
 #pragma once
 
-#include "analyses/univariate/twowayanovaCompute.h"
-#include "app/selection.h"
-#include "forms/analysisForm.h"
-
-class QCheckBox;
-class QRadioButton;
-class QTabWidget;
+#include "analyses/univariate/twowayanovaUnit.h"
 
 namespace stelk {
-
-class TreportView;
-class grpaintbox;
 
 struct RepmeasInput {
     TarrayD values;                 // 1..M
@@ -36,30 +27,14 @@ struct RepmeasResult {
 // The analysis and its report; refusals throw StelkError with the message.
 RepmeasResult computetwowayrepmeas(const RepmeasInput& in, const NumFormat& fmt);
 
-class TtwowayrepmeasForm : public TanalysisForm {
+class TtwowayrepmeasForm : public TtwowaymeansForm {
     Q_OBJECT
 public:
     explicit TtwowayrepmeasForm(QWidget* owner);
     ~TtwowayrepmeasForm() override;
 
-    QTabWidget* TabControl1 = nullptr;
-    TreportView* anova_HTMLText = nullptr;
-    grpaintbox* PaintBox1 = nullptr;
-    QRadioButton* ARadio = nullptr;
-    QRadioButton* BRadio = nullptr;
-    QCheckBox* flipCheck = nullptr;
-    QPushButton* graphsetButton = nullptr;
-
-    TmyarrayP arr;
-    int M = 0, r = 0, c = 0;
-    TarrayDD meang;
-
     void execute();
-    bool twoanova();
-    void columnsplot();
-
-protected:
-    QWidget* currentOutput() const override;
+    bool twoanova() override;
 };
 
 }  // namespace stelk
