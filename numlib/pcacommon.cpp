@@ -40,6 +40,49 @@ bool centrecolumns(TarrayDD& A, int n, int p, int* badcolumn) {
     return true;
 }
 
+int emptycolumn(const TarrayDD& A, int n, int p) {
+    for (int j = 1; j <= p; ++j) {
+        bool known = false;
+        for (int i = 1; i <= n && !known; ++i) known = !ismissing(A[i][j]);
+        if (!known) return j;
+    }
+    return 0;
+}
+
+bool groupmeans(const TarrayDD& A, const TarrayI& codes, int n, int p, int ng, TarrayDD& G, int& emptygroup,
+                int& emptycol) {
+    G = TarrayDD(sz(ng), sz(p), 0.0);
+    for (int g = 1; g <= ng; ++g)
+        for (int j = 1; j <= p; ++j) {
+            double s = 0;
+            int k = 0;
+            for (int i = 1; i <= n; ++i)
+                if (codes[i] == g && !ismissing(A[i][j])) {
+                    s += A[i][j];
+                    ++k;
+                }
+            if (k == 0) {
+                emptygroup = g;
+                emptycol = j;
+                return false;
+            }
+            G[g][j] = s / k;
+        }
+    return true;
+}
+
+TarrayDD withingroups(const TarrayDD& A, const TarrayI& codes, int n, int p, int ng, const TarrayDD& means) {
+    TarrayDD W = A;
+    for (int i = 1; i <= n; ++i) {
+        const int g = codes[i];
+        if (g < 1 || g > ng) continue;
+        for (int j = 1; j <= p; ++j)
+            if (!ismissing(W[i][j])) W[i][j] -= means[g][j];
+    }
+    centrecolumns(W, n, p);
+    return W;
+}
+
 bool svdeigen(const TarrayDD& X, int n, int p, TarrayD& d, TarrayDD& V, bool quiet) {
     TarrayDD a(sz(std::max(n, p)), sz(p), 0.0);
     for (int i = 1; i <= n; ++i)

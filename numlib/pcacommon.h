@@ -26,6 +26,20 @@ namespace stelk {
 // False (with the offending column in *badcolumn) when a column has none.
 bool centrecolumns(TarrayDD& A, int n, int p, int* badcolumn = nullptr);
 
+// The first column of A[1..n][1..p] without a known cell; 0 when every
+// column has one.
+int emptycolumn(const TarrayDD& A, int n, int p);
+
+// The means G[1..ng][1..p] of the rows of A[1..n][1..p] in each group of
+// codes[1..n], over the known cells. False when a group has no known cell
+// in a column: the first such group and column in emptygroup and emptycol.
+bool groupmeans(const TarrayDD& A, const TarrayI& codes, int n, int p, int ng, TarrayDD& G, int& emptygroup,
+                int& emptycol);
+// The analysis within groups: every known cell less its group's mean
+// (means from groupmeans; rows outside groups 1..ng as they are), the
+// columns centred after.
+TarrayDD withingroups(const TarrayDD& A, const TarrayI& codes, int n, int p, int ng, const TarrayDD& means);
+
 // d[1..p] (descending) and the columns of V[1..p][1..p] from the SVD of a
 // copy of X (n x p): the eigenvalues w^2 / (n - 1) of the covariance matrix
 // and their eigenvectors. False when the decomposition did not converge

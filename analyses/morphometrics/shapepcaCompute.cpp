@@ -61,22 +61,12 @@ int analyse(const TarrayDD& X, int n, int p, bool pairwise, TarrayD& d, TarrayDD
 
 // Group means [1..ng][1..N] over the known cells; a group without a known
 // value in a column stops with the window's message.
-TarrayDD groupmeans(const Tmyarray& data, const TarrayDD& A, int M, int N, int ng) {
-    TarrayDD G(sz(ng), sz(N), 0.0);
-    for (int g = 1; g <= ng; ++g)
-        for (int j = 1; j <= N; ++j) {
-            double s = 0;
-            int k = 0;
-            for (int i = 1; i <= M; ++i)
-                if (data.group1nums[i] == g && !ismissing(A[i][j])) {
-                    s += A[i][j];
-                    ++k;
-                }
-            if (k == 0)
-                throw StelkError("No values for variable " + nameof(data.colnames, j) + " in group " +
-                                 nameof(data.group1names, g));
-            G[g][j] = s / k;
-        }
+TarrayDD groupmeansof(const Tmyarray& data, const TarrayDD& A, int M, int N, int ng) {
+    TarrayDD G;
+    int g = 0, j = 0;
+    if (!groupmeans(A, data.group1nums, M, N, ng, G, g, j))
+        throw StelkError("No values for variable " + nameof(data.colnames, j) + " in group " +
+                         nameof(data.group1names, g));
     return G;
 }
 
@@ -95,11 +85,7 @@ ShapePcaResult computeShapePca(const Tmyarray& data, const ShapePcaOptions& o) {
             if (ismissing(arr[i][j])) ++r.nmiss;
         }
     // A column without any value has nothing to impute from or centre on.
-    for (int j = 1; j <= N; ++j) {
-        bool known = false;
-        for (int i = 1; i <= M && !known; ++i) known = !ismissing(arr[i][j]);
-        if (!known) throw StelkError("No values for variable " + nameof(data.colnames, j));
-    }
+    if (const int j = emptycolumn(arr, M, N)) throw StelkError("No values for variable " + nameof(data.colnames, j));
     r.pairwise = r.nmiss > 0 && o.missing == ShapeMissing::Pairwise;
     if (r.nmiss > 0 && o.missing == ShapeMissing::Mean) fillmissingmean(arr);
     if (r.nmiss > 0 && o.missing == ShapeMissing::Iterative) {
@@ -128,17 +114,9 @@ ShapePcaResult computeShapePca(const Tmyarray& data, const ShapePcaOptions& o) {
     r.groupsused = within || between;
     TarrayDD W, G;
     if (within) {
-        const TarrayDD means = groupmeans(data, arr, M, N, ng);
-        W = arr;
-        for (int i = 1; i <= M; ++i) {
-            const int g = data.group1nums[i];
-            if (g < 1 || g > ng) continue;
-            for (int j = 1; j <= N; ++j)
-                if (!ismissing(W[i][j])) W[i][j] -= means[g][j];
-        }
-        centrecolumns(W, M, N);
+        W = withingroups(arr, data.group1nums, M, N, ng, groupmeansof(data, arr, M, N, ng));
     } else if (between) {
-        G = groupmeans(data, arr, M, N, ng);
+        G = groupmeansof(data, arr, M, N, ng);
         centrecolumns(G, ng, N);
     }
     centrecolumns(arr, M, N);

@@ -47,24 +47,14 @@ bool standardisecolumns(TarrayDD& A, int n, int p) {
 
 // Group means [1..ng][1..p] of the rows of A by group code; a group
 // without a known value in a column stops with the window's message.
-TarrayDD groupmeans(const Tmyarray& data, const TarrayDD& A, int M, int p, int ng, int envn) {
-    TarrayDD G(sz(ng), sz(p), 0.0);
-    for (int g = 1; g <= ng; ++g)
-        for (int j = 1; j <= p; ++j) {
-            double s = 0;
-            int k = 0;
-            for (int i = 1; i <= M; ++i)
-                if (data.group1nums[i] == g && !ismissing(A[i][j])) {
-                    s += A[i][j];
-                    ++k;
-                }
-            if (k == 0) {
-                const std::string group =
-                    g <= static_cast<int>(data.group1names.size()) ? data.group1names[static_cast<size_t>(g - 1)] : "";
-                throw StelkError("No values for variable " + colnameof(data, j + envn) + " in group " + group);
-            }
-            G[g][j] = s / k;
-        }
+TarrayDD groupmeansof(const Tmyarray& data, const TarrayDD& A, int M, int p, int ng, int envn) {
+    TarrayDD G;
+    int g = 0, j = 0;
+    if (!groupmeans(A, data.group1nums, M, p, ng, G, g, j)) {
+        const std::string group =
+            g <= static_cast<int>(data.group1names.size()) ? data.group1names[static_cast<size_t>(g - 1)] : "";
+        throw StelkError("No values for variable " + colnameof(data, j + envn) + " in group " + group);
+    }
     return G;
 }
 
@@ -125,11 +115,7 @@ PcaResult computePca(const Tmyarray& data, const PcaOptions& o) {
 
     // A column without any value has nothing to impute from; catch it before
     // the imputation turns it into undefined numbers.
-    for (int j = 1; j <= p; ++j) {
-        bool known = false;
-        for (int i = 1; i <= M && !known; ++i) known = !ismissing(arr[i][j]);
-        if (!known) throw StelkError("No values for variable " + colnameof(data, j + envn));
-    }
+    if (const int j = emptycolumn(arr, M, p)) throw StelkError("No values for variable " + colnameof(data, j + envn));
 
     int svderr = 0;
     if (nmiss > 0) {
@@ -145,17 +131,9 @@ PcaResult computePca(const Tmyarray& data, const PcaOptions& o) {
     r.groupsused = within || between;
     TarrayDD W, G;
     if (within) {
-        const TarrayDD means = groupmeans(data, arr, M, p, ng, envn);
-        W = arr;
-        for (int i = 1; i <= M; ++i) {
-            const int g = data.group1nums[i];
-            if (g < 1 || g > ng) continue;
-            for (int j = 1; j <= p; ++j)
-                if (!ismissing(W[i][j])) W[i][j] -= means[g][j];
-        }
-        centrecolumns(W, M, p);
+        W = withingroups(arr, data.group1nums, M, p, ng, groupmeansof(data, arr, M, p, ng, envn));
     } else if (between) {
-        G = groupmeans(data, arr, M, p, ng, envn);
+        G = groupmeansof(data, arr, M, p, ng, envn);
         centrecolumns(G, ng, p);
     }
 
