@@ -29,6 +29,27 @@ void symmetricpairs(TarrayDD& result, int n, Pair pair) {
     mirrorupper(result, n);
 }
 
+// symmetricpairs over the rows of data: pair(x, y, d) gets the values of
+// the two rows.
+template <class Pair>
+void rowpairs(const TarrayDD& data, TarrayDD& result, int n, Pair pair) {
+    symmetricpairs(result, n, [&](int i, int j, double& d) { return pair(row(data, i), row(data, j), d); });
+}
+
+// The sum of term(x[c], y[c], c) over the columns c = 1..m where both rows
+// have a value, in column order; k: how many columns that is.
+template <class Term>
+double knownsum(const double* x, const double* y, int m, int& k, Term term) {
+    k = 0;
+    double s = 0;
+    for (int c = 1; c <= m; ++c) {
+        if (ismissing(x[c]) || ismissing(y[c])) continue;
+        ++k;
+        s += term(x[c], y[c], c);
+    }
+    return s;
+}
+
 template <class Dist>
 void similarityfrom(Dist dist, TarrayDD& result, int n, int& err, DistConversion c) {
     dist();
@@ -71,16 +92,9 @@ bool completeeuclidean(const TarrayDD& data, TarrayDD& result, int n, int m, dou
 void euclideandist(const TarrayDD& data, TarrayDD& result, int n, int m, int& err) {
     prepare(data, result, n, m);
     if (completeeuclidean(data, result, n, m, 1.0)) return;
-    symmetricpairs(result, n, [&](int i, int j, double& d) {
-        const double* x = row(data, i);
-        const double* y = row(data, j);
+    rowpairs(data, result, n, [&](const double* x, const double* y, double& d) {
         int k = 0;
-        double s = 0;
-        for (int c = 1; c <= m; ++c) {
-            if (ismissing(x[c]) || ismissing(y[c])) continue;
-            ++k;
-            s += (x[c] - y[c]) * (x[c] - y[c]);
-        }
+        const double s = knownsum(x, y, m, k, [](double a, double b, int) { return (a - b) * (a - b); });
         if (k == 0) {
             fail(err, false, MSG_NO_COMMON_VALUES);
             return false;
@@ -104,16 +118,9 @@ void euclideansim(const TarrayDD& data, TarrayDD& result, int n, int m, int& err
 
 void manhattandist(const TarrayDD& data, TarrayDD& result, int n, int m) {
     prepare(data, result, n, m);
-    symmetricpairs(result, n, [&](int i, int j, double& d) {
-        const double* x = row(data, i);
-        const double* y = row(data, j);
+    rowpairs(data, result, n, [&](const double* x, const double* y, double& d) {
         int k = 0;
-        double s = 0;
-        for (int c = 1; c <= m; ++c) {
-            if (ismissing(x[c]) || ismissing(y[c])) continue;
-            ++k;
-            s += std::fabs(x[c] - y[c]);
-        }
+        const double s = knownsum(x, y, m, k, [](double a, double b, int) { return std::fabs(a - b); });
         // Without a common column there is nothing to rescale: the pair has
         // no result rather than an infinity or not-a-number.
         d = k == 0 ? MISSING : m * s / k;
@@ -130,9 +137,7 @@ void manhattansim(const TarrayDD& data, TarrayDD& result, int n, int m, int& err
 
 void chorddist(const TarrayDD& data, TarrayDD& result, int n, int m) {
     prepare(data, result, n, m);
-    symmetricpairs(result, n, [&](int i, int j, double& d) {
-        const double* x = row(data, i);
-        const double* y = row(data, j);
+    rowpairs(data, result, n, [&](const double* x, const double* y, double& d) {
         double sxx = 0, syy = 0;
         for (int c = 1; c <= m; ++c) {
             if (ismissing(x[c]) || ismissing(y[c])) continue;
@@ -175,16 +180,11 @@ void gowerdist(const TarrayDD& data, TarrayDD& result, int n, int m, int& err, b
         }
         range[c] = hi - lo;
     }
-    symmetricpairs(result, n, [&](int i, int j, double& d) {
-        const double* x = row(data, i);
-        const double* y = row(data, j);
+    rowpairs(data, result, n, [&](const double* x, const double* y, double& d) {
         int k = 0;
-        double s = 0;
-        for (int c = 1; c <= m; ++c) {
-            if (ismissing(x[c]) || ismissing(y[c])) continue;
-            ++k;
-            if (range[c] != 0) s += std::fabs(x[c] - y[c]) / range[c];
-        }
+        const double s = knownsum(x, y, m, k, [&](double a, double b, int c) {
+            return range[c] != 0 ? std::fabs(a - b) / range[c] : 0.0;
+        });
         if (k == 0) {
             fail(err, quiet, MSG_NO_COMMON_VALUES);
             return false;
