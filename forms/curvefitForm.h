@@ -12,6 +12,9 @@
 #include <memory>
 
 #include "forms/analysisForm.h"
+// The row names, symbols and colours the fitting windows plot their points
+// with.
+#include "forms/columnrows.h"
 #include "numlib/arrays.h"
 
 class QTabWidget;

@@ -20,7 +20,6 @@
 #include "app/output.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
-#include "forms/columnrows.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"

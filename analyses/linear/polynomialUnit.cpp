@@ -14,7 +14,6 @@
 
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
-#include "forms/columnrows.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"

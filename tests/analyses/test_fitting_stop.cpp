@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 
@@ -58,6 +61,8 @@ struct StopCase {
     // Starts the long computation (it runs until Stop).
     std::function<void(TanalysisForm*)> start;
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 template <class F>
 F* as(TanalysisForm* w) {
@@ -167,15 +172,16 @@ protected:
         // 12,000 rows of a noisy saturating curve: every computation above
         // runs for seconds on them.
         TSheet& s = form->currentSheet();
-        s.setCell(1, 2, "x");
-        s.setCell(2, 2, "y");
+        s.setRowCount(rows + 10);
+        s.setCell(4, 2, "x");
+        s.setCell(5, 2, "y");
         for (int i = 1; i <= rows; ++i) {
             const double x = i / 100.0;
             const double y = 5 * x / (3 + x) + 0.05 * ((i * 7919) % 101) / 101.0 + 0.01;
-            s.setCell(1, 2 + i, std::to_string(x));
-            s.setCell(2, 2 + i, std::to_string(y));
+            s.setCell(4, 2 + i, std::to_string(x));
+            s.setCell(5, 2 + i, std::to_string(y));
         }
-        s.selectRange(1, 3, 2, 2 + rows);
+        s.selectRange(4, 3, 5, 2 + rows);
     }
     void TearDown() override {
         dialogs().clear();
@@ -206,9 +212,11 @@ TEST_P(FittingStop, StopEndsTheComputationAndKeepsThePreviousResults) {
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(c.shown(w), before) << c.name;
     // Usable again: the options that started it are on.
-    for (QWidget* control : w->findChildren<QWidget*>())
-        if (qobject_cast<QPushButton*>(control) && control != w->stopButton)
-            EXPECT_TRUE(control->isEnabled()) << c.name << " " << control->objectName().toStdString();
+    for (QPushButton* button : w->findChildren<QPushButton*>()) {
+        if (button != w->stopButton) {
+            EXPECT_TRUE(button->isEnabled()) << c.name << " " << button->objectName().toStdString();
+        }
+    }
     w->close();
 }
 
