@@ -114,6 +114,26 @@ const StopCase stopcases[] = {
                 (w->RadioButton[6]->isChecked() ? "MM" : "other");
      },
      [](TanalysisForm* f) { as<TnonlinearForm>(f)->confCheck->setChecked(true); }},
+    {"nonlinear bootstrap of another model",
+     [](TmainForm* m) {
+         auto* w = openform<TnonlinearForm>(m);
+         w->execute();
+         w->RadioButton[6]->setChecked(true);
+         return w;
+     },
+     [](TanalysisForm* f) {
+         auto* w = as<TnonlinearForm>(f);
+         return w->aLabel->text() + w->equation + graphtext(w->PaintBox1) + checked(w->confCheck) +
+                (w->RadioButton[6]->isChecked() ? "MM" : "other");
+     },
+     [](TanalysisForm* f) {
+         auto* w = as<TnonlinearForm>(f);
+         {
+             const QSignalBlocker quiet(w->confCheck);
+             w->confCheck->setChecked(true);
+         }
+         w->RadioButton[7]->setChecked(true);  // logistic
+     }},
     {"sinusoidal period search",
      [](TmainForm* m) {
          auto* w = openform<TsinusoidalForm>(m);
