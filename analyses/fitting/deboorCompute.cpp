@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "numlib/curveboot.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
 
@@ -51,13 +52,16 @@ int mergeties(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int n, Tarr
     return m;
 }
 
-double crossvalidate(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int n, bool mono) {
+double crossvalidate(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int n, bool mono,
+                     const std::function<void(int percent)>& progress) {
     double best = -1, bestscore = 0;
     bool have = false;
     TarrayD rx(n), ry(n), rdy(n);
     SplineCurve c;
+    SteadyProgress pace(progress);
     for (int k = 0; k <= 400; ++k) {
         const double sf = 0.025 * k;
+        if (k % 20 == 0) pace.report(k / 4);
         double sum = 0;
         bool rejected = false;
         for (int i = 2; i <= n - 1 && !rejected; ++i) {
@@ -70,6 +74,7 @@ double crossvalidate(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int 
                 rdy[m] = dy[j];
             }
             fitspline(rx, ry, rdy, n - 1, sf, c);
+            pace.step(k / 4);
             if (c.d.err != 0 || (mono && !monotone(c.brk, c.coef, n - 2))) {
                 rejected = true;
                 break;
@@ -99,9 +104,12 @@ bool splinebootstrap(const SplineBootInput& in, Tgasdev& gauss, const std::funct
     TarrayD xs(n + 1), ys(n + 1), ws(n + 1), ind(n + 1);
     TarrayD xr, yr, dyr, indr;
     SplineCurve c;
+    SteadyProgress pace(progress);
     int r = 1, attempts = 0;
     while (r <= B && attempts < 2 * B) {
-        if (r % 200 == 0 && progress) progress(static_cast<int>((r - 1) * 100 / B));
+        const int percent = static_cast<int>((r - 1) * 100 / B);
+        if (r % 200 == 0) pace.report(percent);
+        else pace.step(percent);
         ++attempts;
         for (int k = 1; k <= n; ++k) {
             if (in.ncols >= 6) {
@@ -129,20 +137,9 @@ bool splinebootstrap(const SplineBootInput& in, Tgasdev& gauss, const std::funct
     }
     if (r <= B) return false;
     const int lopos = static_cast<int>(B * 0.025), hipos = static_cast<int>(B * 0.975);
-    TarrayD col(B + 1);
-    auto limits = [&](const TarrayDD& m, int rows, TarrayD& lo, TarrayD& hi) {
-        lo = TarrayD(rows + 1);
-        hi = TarrayD(rows + 1);
-        for (int j = 1; j <= rows; ++j) {
-            for (int q = 1; q <= B; ++q) col[q] = m[j][q];
-            sortvec(B, col);
-            lo[j] = col[lopos];
-            hi[j] = col[hipos];
-        }
-    };
-    limits(interps, ni, out.interplo, out.interphi);
-    limits(diffs, std::max(ni - 1, 0), out.difflo, out.diffhi);
-    limits(bands, 50, out.conflo, out.confhi);
+    replicatelimits(interps, ni, B, lopos, hipos, out.interplo, out.interphi);
+    replicatelimits(diffs, std::max(ni - 1, 0), B, lopos, hipos, out.difflo, out.diffhi);
+    replicatelimits(bands, 50, B, lopos, hipos, out.conflo, out.confhi);
     return true;
 }
 

@@ -36,8 +36,10 @@ int mergeties(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int n, Tarr
 // The factor 0, 0.025, ..., 10 with the least root of the summed squared
 // leave-one-out prediction errors at the interior points; a candidate whose
 // reduced fit stagnates, or (with mono) is not monotone, is out. -1 when
-// every candidate is out.
-double crossvalidate(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int n, bool mono);
+// every candidate is out. progress(percent) every 20 factors and, on large
+// data, every tenth of a second.
+double crossvalidate(const TarrayD& x, const TarrayD& y, const TarrayD& dy, int n, bool mono,
+                     const std::function<void(int percent)>& progress = {});
 
 // The inputs of the parametric bootstrap: the unmerged points and, by the
 // number of selected columns, the x boundaries (six or more) and the second
@@ -55,7 +57,8 @@ struct SplineBootResult {
 inline constexpr int splinereplicates = 1000;
 // 1000 replicates (at most 2000 attempts). readfactor reads the smoothing
 // factor before every attempt; an attempt fails when it answers false or a
-// factor not above -1. progress(percent) at every 200th replicate. False
+// factor not above -1. progress(percent) at every 200th replicate and, on
+// large data, every tenth of a second. False
 // when fewer than 1000 replicates could be made.
 bool splinebootstrap(const SplineBootInput& in, Tgasdev& gauss, const std::function<bool(double&)>& readfactor,
                      const std::function<void(int percent)>& progress, SplineBootResult& out);

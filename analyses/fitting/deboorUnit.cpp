@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -22,58 +21,17 @@
 #include "numlib/specfunc.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/numtext.h"
 
 namespace stelk {
 
-namespace {
-
-QString floattostr(double v) {
-    QString t = QString::fromStdString(formatShortest(v));
-    const char mark = localeDecimalSeparator();
-    if (mark != '.') t.replace('.', QChar(mark));
-    return t;
-}
-
-// The sheet rows' names, symbols and colours at the positions 1..nall of a
-// column (its own range may start below the selection's first row).
-void columnrows(const Tcolumns& columns, const Tcolumn& c, QStringList& names, QStringList& symbols,
-                TarrayCol& colours) {
-    const int offset = std::max(0, c.firstrow - columns.firstrow);
-    names.clear();
-    symbols.clear();
-    colours.setlength(static_cast<std::size_t>(c.nall) + 1, 0xFF000000u);
-    for (int k = 1; k <= c.nall; ++k) {
-        const std::size_t row = static_cast<std::size_t>(offset + k);
-        names << (row <= columns.rownames.size() ? QString::fromStdString(columns.rownames[row - 1]) : QString());
-        symbols << (row <= columns.rowsymbols.size() ? QString::fromStdString(columns.rowsymbols[row - 1])
-                                                      : QString("Dot"));
-        if (row < columns.rowcolors.length()) colours[k] = columns.rowcolors[row];
-    }
-}
-
-}  // namespace
-
 TdeboorForm::TdeboorForm(QWidget* owner)
-    : TanalysisForm(owner, "Smoothing spline", "smoothspline.html", QSize(561, 440)) {
-    auto named = [](auto* w, const char* name) {
-        w->setObjectName(name);
-        return w;
-    };
-    TabControl1 = named(new QTabWidget, "TabControl1");
-    auto* plotPage = new QWidget;
-    auto* ph = new QHBoxLayout(plotPage);
-    PaintBox1 = named(new grpaintbox(QSize(381, 345)), "PaintBox1");
-    ph->addWidget(PaintBox1, 1);
-    auto* panelWidget = new QWidget;
-    panelWidget->setFixedWidth(160);
-    auto* panel = new QVBoxLayout(panelWidget);
+    : TcurvefitForm(owner, "Smoothing spline", "smoothspline.html", QSize(561, 440), QSize(381, 345), 160, true) {
     auto* smoothRow = new QHBoxLayout;
     smoothRow->addWidget(new QLabel("Smooth:"));
     smoothEdit = named(new QLineEdit("1"), "smoothEdit");
     smoothRow->addWidget(smoothEdit);
-    panel->addLayout(smoothRow);
+    panel()->addLayout(smoothRow);
     computeButton = named(new QPushButton("Compute"), "computeButton");
     monotoneCheck = named(new QCheckBox("Monotone optimizatn"), "monotoneCheck");
     crossvalButton = named(new QPushButton("Optimize smoothing"), "crossvalButton");
@@ -86,45 +44,27 @@ TdeboorForm::TdeboorForm(QWidget* owner)
     errorbarCheck = named(new QCheckBox("Data error bars"), "errorbarCheck");
     confCheck = named(new QCheckBox("95% confidence"), "confCheck");
     confCheck->setEnabled(false);
-    graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
     for (QWidget* w : std::initializer_list<QWidget*>{computeButton, monotoneCheck, crossvalButton, bootstrapButton,
                                                       labelsCheck, pointsCheck, flipCheck, reverseCheck,
-                                                      errorbarCheck, confCheck, graphsetButton})
-        panel->addWidget(w);
-    panel->addStretch();
-    ph->addWidget(panelWidget);
-    TabControl1->addTab(plotPage, "Plot");
+                                                      errorbarCheck, confCheck})
+        panel()->addWidget(w);
+    endpanel();
     TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
     TabControl1->addTab(TMSFNCGrid1, "Given points");
     TMSFNCGrid2 = makeResultGrid("TMSFNCGrid2");
     TabControl1->addTab(TMSFNCGrid2, "Interpolations");
-    contentLayout()->addWidget(TabControl1);
 
     connect(computeButton, &QPushButton::clicked, this, [this] {
         double v = 0;
         if (parseNumber(smoothEdit->text().toStdString(), localeDecimalSeparator(), v)) smoothSF = v;
         compute();
     });
-    connect(crossvalButton, &QPushButton::clicked, this, [this] {
-        if (processing || !columns) return;
-        const double best = crossvalidate(xred, yred, dyred, npointsred, monotoneCheck->isChecked());
-        // No factor passed: the fit keeps the previous factor instead of a
-        // meaningless negative one.
-        if (best < 0) {
-            showError("No smoothing factor passed the cross-validation");
-            return;
-        }
-        smoothSF = best;
-        smoothEdit->setText(floattostr(best));
-        compute();
-    });
+    connect(crossvalButton, &QPushButton::clicked, this, &TdeboorForm::optimize);
     connect(bootstrapButton, &QPushButton::clicked, this, [this] {
-        bootstrap();
-        compute();
+        if (bootstrap()) compute();
     });
     for (QCheckBox* c : {labelsCheck, pointsCheck, flipCheck, reverseCheck, errorbarCheck, confCheck})
         connect(c, &QCheckBox::toggled, this, &TdeboorForm::columnsplot);
-    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
 }
 
 TdeboorForm::~TdeboorForm() = default;
@@ -246,13 +186,26 @@ void TdeboorForm::compute() {
     fillgrid();
 }
 
-void TdeboorForm::bootstrap() {
+void TdeboorForm::optimize() {
     if (processing || !columns) return;
-    closeButton->setEnabled(false);
-    bootstrapButton->setEnabled(false);
-    setBusy(true);
-    TMSFNCProgressBar1->setRange(0, 100);
-    TMSFNCProgressBar1->setValue(0);
+    double best = -1;
+    if (!runbusy([&](const BusyProgress& progress) {
+            best = crossvalidate(xred, yred, dyred, npointsred, monotoneCheck->isChecked(), progress);
+        }, {computeButton, crossvalButton, bootstrapButton}))
+        return;
+    // No factor passed: the fit keeps the previous factor instead of a
+    // meaningless negative one.
+    if (best < 0) {
+        showError("No smoothing factor passed the cross-validation");
+        return;
+    }
+    smoothSF = best;
+    smoothEdit->setText(floattostr(best));
+    compute();
+}
+
+bool TdeboorForm::bootstrap() {
+    if (processing || !columns) return false;
     SplineBootInput in;
     in.npoints = npoints;
     in.ncols = ncols;
@@ -267,27 +220,24 @@ void TdeboorForm::bootstrap() {
     in.xfirst = xred[1];
     in.xlast = xred[npointsred];
     SplineBootResult result;
-    const bool ok = splinebootstrap(
-        in, gauss,
-        [this](double& sf) {
-            return parseNumber(smoothEdit->text().toStdString(), localeDecimalSeparator(), sf);
-        },
-        [this](int percent) {
-            TMSFNCProgressBar1->setValue(percent);
-            letEventLoopRun();
-        },
-        result);
-    setBusy(false);
-    closeButton->setEnabled(true);
-    bootstrapButton->setEnabled(true);
+    bool ok = false;
+    auto readfactor = [this](double& sf) {
+        return parseNumber(smoothEdit->text().toStdString(), localeDecimalSeparator(), sf);
+    };
+    // The cross-validation button keeps its own state (it needs three x
+    // values).
+    if (!runbusy([&](const BusyProgress& progress) { ok = splinebootstrap(in, gauss, readfactor, progress, result); },
+                 {computeButton, bootstrapButton}))
+        return false;
     // A failed run leaves the previous limits (or none) as they were.
     if (!ok) {
         showError("Bootstrapping failed");
-        return;
+        return true;
     }
     boot = std::move(result);
     haveboot = true;
     confCheck->setEnabled(true);
+    return true;
 }
 
 void TdeboorForm::fillgrid() {
@@ -344,18 +294,10 @@ void TdeboorForm::fillgrid() {
 
 void TdeboorForm::columnsplot() {
     if (!columns || spline.n < 2) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.filledpoly = true;
-    }
     const Tcolumn& c1 = *columns->columnlist[0];
     const Tcolumn& c2 = *columns->columnlist[1];
     const bool flip = flipCheck->isChecked();
-    const QString xname = QString::fromStdString(c1.name), yname = QString::fromStdString(c2.name);
-    g.xlabeltext = flip ? yname : xname;
-    g.ylabeltext = flip ? xname : yname;
+    grcontext& g = beginfitplot(QString::fromStdString(c1.name), QString::fromStdString(c2.name), flip);
     g.reversex = reverseCheck->isChecked();
     setscale(g);
     const int m = std::min(50 * npoints, 5000);
@@ -366,36 +308,7 @@ void TdeboorForm::columnsplot() {
         cy[i + 1] = spline.value(cx[i + 1]);
     }
     addpolyline(g, cx, cy, 2, 0xFFFF0000u, dashstyle::Solid, flip, -1);
-    if (haveboot && confCheck->isChecked()) {
-        if (g.filledpoly) {
-            std::vector<double> px, py;
-            for (int c = 1; c <= 50; ++c) {
-                px.push_back(boot.confx[c]);
-                py.push_back(boot.conflo[c]);
-            }
-            for (int c = 50; c >= 1; --c) {
-                px.push_back(boot.confx[c]);
-                py.push_back(boot.confhi[c]);
-            }
-            if (flip) std::swap(px, py);
-            grobject o;
-            o.otyp = otype::Polygon;
-            o.tag = 1;
-            o.Color = 0xFFFF0000u;
-            o.fillColor = 0xFFFF0000u;
-            o.style = dashstyle::Solid;
-            o.colormapped = false;
-            o.transparent = true;
-            o.nostroke = true;
-            o.force_nofill = false;
-            o.pointlistx = makepointlist(std::move(px));
-            o.pointlisty = makepointlist(std::move(py));
-            g.grobjects.push_back(std::move(o));
-        } else {
-            addpolyline(g, boot.confx, boot.conflo, 1, 0xFF0000FFu, dashstyle::Solid, flip, -1);
-            addpolyline(g, boot.confx, boot.confhi, 1, 0xFF0000FFu, dashstyle::Solid, flip, -1);
-        }
-    }
+    if (haveboot && confCheck->isChecked()) addband(g, boot.confx, boot.conflo, boot.confhi, 50, flip, 1);
     QStringList names, symbols;
     TarrayCol colours;
     columnrows(*columns, c1, names, symbols, colours);

@@ -6,28 +6,23 @@
 #include <memory>
 
 #include "analyses/fitting/deboorCompute.h"
-#include "forms/analysisForm.h"
+#include "forms/curvefitForm.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
 class QLineEdit;
-class QTabWidget;
 class QTableWidget;
 
 namespace stelk {
 
-class grpaintbox;
 struct Tcolumns;
-struct Tcolumn;
 
-class TdeboorForm : public TanalysisForm {
+class TdeboorForm : public TcurvefitForm {
     Q_OBJECT
 public:
     explicit TdeboorForm(QWidget* owner);
     ~TdeboorForm() override;
 
-    QTabWidget* TabControl1 = nullptr;
-    grpaintbox* PaintBox1 = nullptr;
     QTableWidget* TMSFNCGrid1 = nullptr;
     QTableWidget* TMSFNCGrid2 = nullptr;
     QLineEdit* smoothEdit = nullptr;
@@ -41,12 +36,16 @@ public:
     QCheckBox* reverseCheck = nullptr;
     QCheckBox* errorbarCheck = nullptr;
     QCheckBox* confCheck = nullptr;
-    QPushButton* graphsetButton = nullptr;
 
     void execute();
     void compute();
-    void bootstrap();
-    void columnsplot();
+    // Optimize smoothing: the factor of the least cross-validation error.
+    // Stopped, it leaves the factor and the fit as they were.
+    void optimize();
+    // The bootstrap limits; false when it was stopped (the previous limits
+    // stay).
+    bool bootstrap();
+    void columnsplot() override;
     void fillgrid();
 
     std::unique_ptr<Tcolumns> columns;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "numlib/curveboot.h"
 #include "numlib/lowess.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
@@ -22,8 +23,11 @@ void loessbootstrap(const TarrayD& x, const TarrayD& y, int n, double f, const T
     rmean /= n;
     TarrayDD reps(n + 1, loessreplicates + 1);
     TarrayD ystar(n + 1), bys, bres;
+    SteadyProgress pace(progress);
     for (int i = 1; i <= loessreplicates; ++i) {
-        if (i % 200 == 0 && progress) progress(static_cast<int>((i - 1) * 100 / loessreplicates));
+        const int percent = static_cast<int>((i - 1) * 100 / loessreplicates);
+        if (i % 200 == 0) pace.report(percent);
+        else pace.step(percent);
         for (int j = 1; j <= n; ++j) {
             const int k = static_cast<int>(uniformdeviate() * n) + 1;
             ystar[j] = y[j] + res[k] - rmean;
@@ -31,14 +35,14 @@ void loessbootstrap(const TarrayD& x, const TarrayD& y, int n, double f, const T
         loesssmooth(x, ystar, n, f, bys, bres);
         for (int j = 1; j <= n; ++j) reps[j][i] = bys[j];
     }
+    // The basic interval: the replicates' spread reflected about the fit.
+    TarrayD below, above;
+    replicatelimits(reps, n, loessreplicates, 25, 975, below, above);
     lo = TarrayD(n + 1);
     hi = TarrayD(n + 1);
-    TarrayD col(loessreplicates + 1);
     for (int j = 1; j <= n; ++j) {
-        for (int i = 1; i <= loessreplicates; ++i) col[i] = reps[j][i];
-        sortvec(loessreplicates, col);
-        lo[j] = 2 * ys[j] - col[975];
-        hi[j] = 2 * ys[j] - col[25];
+        lo[j] = 2 * ys[j] - above[j];
+        hi[j] = 2 * ys[j] - below[j];
     }
 }
 
@@ -70,9 +74,11 @@ double loessoptimize(const TarrayD& x, const TarrayD& y, int n, const TarrayI& p
     double best = 0, bestscore = 0;
     bool have = false;
     TarrayD tx, ty, fs, fres;
+    SteadyProgress pace(progress);
     for (int v = 1; v <= 81; ++v) {
         const double g = 0.01 * v + 0.14;
-        if (v % 3 == 0 && progress) progress(static_cast<int>((v - 1) * 100 / 80));
+        const int percent = static_cast<int>((v - 1) * 100 / 80);
+        if (v % 3 == 0) pace.report(percent);
         double score = 0;
         int start = 1;
         for (int fold = 1; fold <= 5; ++fold) {
@@ -101,6 +107,7 @@ double loessoptimize(const TarrayD& x, const TarrayD& y, int n, const TarrayI& p
             }
             score += sse / size;
             start = end + 1;
+            pace.step(percent);
         }
         scores[v] = score;
         if (!have || score < bestscore) {

@@ -18,7 +18,8 @@ void loesssmooth(const TarrayD& x, const TarrayD& y, int n, double f, TarrayD& y
 // The basic 95 % bootstrap interval of each smoothed value from 999
 // replicates y*_j = y_j + (a residual drawn with replacement - the mean
 // residual), drawn from the library's shared generator. progress(percent)
-// is called every 200 replicates.
+// is called every 200 replicates and, on large data, every tenth of a
+// second.
 void loessbootstrap(const TarrayD& x, const TarrayD& y, int n, double f, const TarrayD& ys, const TarrayD& res,
                     const std::function<void(int percent)>& progress, TarrayD& lo, TarrayD& hi);
 

@@ -4,8 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -18,38 +18,15 @@
 #include "graph/grscale.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/numtext.h"
 
 namespace stelk {
 
-namespace {
-
-QString floattostr(double v) {
-    QString t = QString::fromStdString(formatShortest(v));
-    const char mark = localeDecimalSeparator();
-    if (mark != '.') t.replace('.', QChar(mark));
-    return t;
-}
-
-}  // namespace
-
-TloessForm::TloessForm(QWidget* owner) : TanalysisForm(owner, "LOESS smoothing", "loess.html", QSize(561, 420)) {
-    auto named = [](auto* w, const char* name) {
-        w->setObjectName(name);
-        return w;
-    };
-    TabControl1 = named(new QTabWidget, "TabControl1");
-    auto* plotPage = new QWidget;
-    auto* ph = new QHBoxLayout(plotPage);
-    PaintBox1 = named(new grpaintbox(QSize(381, 345)), "PaintBox1");
-    ph->addWidget(PaintBox1, 1);
-    auto* panelWidget = new QWidget;
-    panelWidget->setFixedWidth(160);
-    auto* panel = new QVBoxLayout(panelWidget);
-    panel->addWidget(new QLabel("Smoothing factor:"));
+TloessForm::TloessForm(QWidget* owner)
+    : TcurvefitForm(owner, "LOESS smoothing", "loess.html", QSize(561, 420), QSize(381, 345), 160, true) {
+    panel()->addWidget(new QLabel("Smoothing factor:"));
     smoothEdit = named(new QLineEdit(floattostr(0.3)), "smoothEdit");
-    panel->addWidget(smoothEdit);
+    panel()->addWidget(smoothEdit);
     computeButton = named(new QPushButton("Compute"), "computeButton");
     optimButton = named(new QPushButton("Optimize smoothing"), "optimButton");
     bootCheck = named(new QCheckBox("Bootstrap"), "bootCheck");
@@ -58,23 +35,18 @@ TloessForm::TloessForm(QWidget* owner) : TanalysisForm(owner, "LOESS smoothing",
     pointsCheck->setChecked(true);
     flipCheck = named(new QCheckBox("Flip axes"), "flipCheck");
     reverseCheck = named(new QCheckBox("Reverse x axis"), "reverseCheck");
-    graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
     for (QWidget* w : std::initializer_list<QWidget*>{computeButton, optimButton, bootCheck, labelsCheck, pointsCheck,
-                                                      flipCheck, reverseCheck, graphsetButton})
-        panel->addWidget(w);
-    panel->addStretch();
-    ph->addWidget(panelWidget);
-    TabControl1->addTab(plotPage, "Plot");
+                                                      flipCheck, reverseCheck})
+        panel()->addWidget(w);
+    endpanel();
     TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
     TabControl1->addTab(TMSFNCGrid1, "Numbers");
-    contentLayout()->addWidget(TabControl1);
 
     connect(computeButton, &QPushButton::clicked, this, &TloessForm::compute);
     connect(optimButton, &QPushButton::clicked, this, &TloessForm::optimButtonClick);
     connect(bootCheck, &QCheckBox::toggled, this, &TloessForm::compute);
     for (QCheckBox* c : {labelsCheck, pointsCheck, flipCheck, reverseCheck})
         connect(c, &QCheckBox::toggled, this, &TloessForm::columnsplot);
-    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
 }
 
 TloessForm::~TloessForm() = default;
@@ -121,37 +93,39 @@ void TloessForm::execute() {
     for (int j = 1; j <= nomiss; ++j) vec2[j] = vec2org[static_cast<int>(orgpos[j])];
     smoothfact = 0.3;
     smoothEdit->setText(floattostr(smoothfact));
+    ys = TarrayD();  // no curve of these data on show yet
     compute();
     show();
 }
 
-void TloessForm::setrunning(bool running) {
-    // The optimisation and the bootstrap let the event loop run; every
-    // control that would start a second run is off meanwhile.
-    setBusy(running);
-    computeButton->setEnabled(!running);
-    optimButton->setEnabled(!running);
-    bootCheck->setEnabled(!running);
-    TMSFNCProgressBar1->setRange(0, 100);
-    TMSFNCProgressBar1->setValue(0);
-}
-
 void TloessForm::compute() {
     if (processing || !arr) return;
+    double f = smoothfact;
     double v = 0;
-    if (parseNumber(smoothEdit->text().toStdString(), localeDecimalSeparator(), v)) smoothfact = v;
-    loesssmooth(vec1, vec2, nomiss, smoothfact, ys, res);
-    haveboot = false;
-    if (bootCheck->isChecked()) {
-        setrunning(true);
-        loessbootstrap(vec1, vec2, nomiss, smoothfact, ys, res,
-                       [this](int percent) {
-                           TMSFNCProgressBar1->setValue(percent);
-                           letEventLoopRun();
-                       },
-                       bootlo, boothi);
-        setrunning(false);
-        haveboot = true;
+    if (parseNumber(smoothEdit->text().toStdString(), localeDecimalSeparator(), v)) f = v;
+    TarrayD fys, fres, lo, hi;
+    loesssmooth(vec1, vec2, nomiss, f, fys, fres);
+    bool banded = bootCheck->isChecked();
+    if (banded && !runbusy([&](const BusyProgress& progress) {
+            loessbootstrap(vec1, vec2, nomiss, f, fys, fres, progress, lo, hi);
+        }, {computeButton, optimButton, bootCheck})) {
+        // Stopped: the curve on show stays, with the options that made it;
+        // the first curve of new data is shown without its band.
+        const QSignalBlocker quiet(bootCheck);
+        if (ys.length() > 0) {
+            bootCheck->setChecked(haveboot);
+            return;
+        }
+        bootCheck->setChecked(false);
+        banded = false;
+    }
+    smoothfact = f;
+    ys = fys;
+    res = fres;
+    haveboot = banded;
+    if (banded) {
+        bootlo = lo;
+        boothi = hi;
     }
     columnsplot();
     fillgrid();
@@ -159,16 +133,12 @@ void TloessForm::compute() {
 
 void TloessForm::optimButtonClick() {
     if (processing || !arr) return;
-    setrunning(true);
     const TarrayI perm = loessfoldorder(nomiss);
     TarrayD scores;
-    const double best = loessoptimize(vec1, vec2, nomiss, perm,
-                                      [this](int percent) {
-                                          TMSFNCProgressBar1->setValue(percent);
-                                          letEventLoopRun();
-                                      },
-                                      scores);
-    setrunning(false);
+    double best = 0;
+    if (!runbusy([&](const BusyProgress& progress) { best = loessoptimize(vec1, vec2, nomiss, perm, progress, scores); },
+                 {computeButton, optimButton, bootCheck}))
+        return;
     smoothEdit->setText(floattostr(best));
     compute();
 }
@@ -202,48 +172,11 @@ void TloessForm::fillgrid() {
 
 void TloessForm::columnsplot() {
     if (!arr || ys.length() < static_cast<std::size_t>(nomiss + 1)) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.filledpoly = true;
-    }
     const bool flip = flipCheck->isChecked();
-    const QString xname = QString::fromStdString(arr->colnames[0]), yname = QString::fromStdString(arr->colnames[1]);
-    g.xlabeltext = flip ? yname : xname;
-    g.ylabeltext = flip ? xname : yname;
+    grcontext& g = beginfitplot(QString::fromStdString(arr->colnames[0]), QString::fromStdString(arr->colnames[1]), flip);
     g.reversex = reverseCheck->isChecked();
     setscale(g);
-    if (bootCheck->isChecked() && haveboot) {
-        if (g.filledpoly) {
-            std::vector<double> px, py;
-            for (int j = 1; j <= nomiss; ++j) {
-                px.push_back(vec1[j]);
-                py.push_back(bootlo[j]);
-            }
-            for (int j = nomiss; j >= 1; --j) {
-                px.push_back(vec1[j]);
-                py.push_back(boothi[j]);
-            }
-            if (flip) std::swap(px, py);
-            grobject o;
-            o.otyp = otype::Polygon;
-            o.tag = 1;
-            o.Color = 0xFFFF0000u;
-            o.fillColor = 0xFFFF0000u;
-            o.style = dashstyle::Solid;
-            o.colormapped = false;
-            o.transparent = true;
-            o.nostroke = true;
-            o.force_nofill = false;
-            o.pointlistx = makepointlist(std::move(px));
-            o.pointlisty = makepointlist(std::move(py));
-            g.grobjects.push_back(std::move(o));
-        } else {
-            addpolyline(g, vec1, bootlo, 2, 0xFF0000FFu, dashstyle::Solid, flip, -1);
-            addpolyline(g, vec1, boothi, 2, 0xFF0000FFu, dashstyle::Solid, flip, -1);
-        }
-    }
+    if (bootCheck->isChecked() && haveboot) addband(g, vec1, bootlo, boothi, nomiss, flip, 2);
     addpolyline(g, vec1, ys, 2, 0xFFFF0000u, dashstyle::Solid, flip, -1);
     QStringList names, symbols;
     for (const std::string& s : arr->rownames) names << QString::fromStdString(s);

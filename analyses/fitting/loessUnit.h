@@ -5,27 +5,23 @@
 
 #include <memory>
 
-#include "forms/analysisForm.h"
+#include "forms/curvefitForm.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
 class QLineEdit;
-class QTabWidget;
 class QTableWidget;
 
 namespace stelk {
 
-class grpaintbox;
 struct Tmyarray;
 
-class TloessForm : public TanalysisForm {
+class TloessForm : public TcurvefitForm {
     Q_OBJECT
 public:
     explicit TloessForm(QWidget* owner);
     ~TloessForm() override;
 
-    QTabWidget* TabControl1 = nullptr;
-    grpaintbox* PaintBox1 = nullptr;
     QTableWidget* TMSFNCGrid1 = nullptr;
     QLineEdit* smoothEdit = nullptr;
     QPushButton* computeButton = nullptr;
@@ -35,12 +31,14 @@ public:
     QCheckBox* pointsCheck = nullptr;
     QCheckBox* flipCheck = nullptr;
     QCheckBox* reverseCheck = nullptr;
-    QPushButton* graphsetButton = nullptr;
 
     void execute();
+    // Smooths with the factor typed, with the bootstrap band when Bootstrap
+    // is checked; a stopped bootstrap leaves the curve on show.
     void compute();
-    void columnsplot();
+    void columnsplot() override;
     void fillgrid();
+    // Stopped, it leaves the factor and the curve as they were.
     void optimButtonClick();
 
     std::unique_ptr<Tmyarray> arr;
@@ -51,9 +49,6 @@ public:
 
 protected:
     QWidget* currentOutput() const override;
-
-private:
-    void setrunning(bool running);
 };
 
 }  // namespace stelk

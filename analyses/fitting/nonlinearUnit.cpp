@@ -5,15 +5,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
@@ -21,28 +20,20 @@
 #include "graph/grscale.h"
 #include "numlib/levmar.h"
 #include "numlib/linefit.h"
-#include "numlib/rtlrandom.h"
+#include "numlib/curveboot.h"
 #include "numlib/svdfit.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 
 namespace stelk {
 
 namespace {
-
-constexpr int replicates = 1999;
-constexpr int maxattempts = 9999;
-constexpr int lowpos = 50, highpos = 1950;  // 2.5 % and 97.5 % of 1999
-constexpr int curvepoints = 200;
 
 const char* const modeltexts[10] = {
     "Linear (slope and intercept)",    "Quadratic (2nd order polynomial)", "Power (allometric equation)",
     "Exponential (increase or decay)", "von Bertalanffy (growth model)",   "Michaelis-Menten",
     "Logistic (sigmoidal)",            "Gompertz (growth model)",          "Gaussian (normal distribution)",
     "Hill's equation (sigmoidal)"};
-
-double curvex(const NlRange& r, int i) { return r.minx + (i - 1) * (r.maxx - r.minx) / (curvepoints - 1); }
 
 // y on x by an unweighted straight line with a free intercept; false when x
 // has no spread or the transformed data gave no finite line.
@@ -296,71 +287,36 @@ QString nlequation(int eq, bool zero, const NlParams& p, const std::function<QSt
 
 bool nlbootstrap(int eq, bool zero, const TarrayD& x, const TarrayD& y, int N, const NlRange& range,
                  const NlParams& fitted, const std::function<void(int percent)>& progress, NlBoot& boot) {
-    TarrayD sa(replicates + 1), sb(replicates + 1), sc(replicates + 1), sd(replicates + 1);
-    TarrayDD curves(replicates + 1, curvepoints + 1);
+    TarrayDD pars(5, curvereplicates + 1), curves(curvepoints + 1, curvereplicates + 1);
     TarrayD rx(N + 1), ry(N + 1);
     TarrayD cx(curvepoints + 1);
-    for (int i = 1; i <= curvepoints; ++i) cx[i] = curvex(range, i);
-    int attempts = 0, failures = 0, done = 0;
+    for (int i = 1; i <= curvepoints; ++i) cx[i] = curveabscissa(range.minx, range.maxx, i);
     QString message;
-    for (int r = 1; r <= replicates; ++r) {
-        if (r % 200 == 0 && progress) progress(static_cast<int>((r - 1) * 100 / replicates));
-        bool ok = false;
-        while (!ok) {
-            if (++attempts > maxattempts) break;
-            for (int i = 1; i <= N; ++i) {
-                const int j = 1 + rtlRandom(N);
-                rx[i] = x[j];
-                ry[i] = y[j];
-            }
+    const bool ok = curvebootstrap(
+        [&](int r) {
+            resamplepairs(x, y, N, rx, ry);
+            // A minimisation that did not converge gives no estimate.
             NlParams p;
-            ok = nlfit(eq, zero, rx, ry, N, range, true, fitted.b, p, message) == 0 && !p.failure();
-            // Samples that keep failing (minimisations that do not converge
-            // are slow ones) must not hold up the interface either.
-            if (!ok && ++failures % 200 == 0 && progress) progress(static_cast<int>((r - 1) * 100 / replicates));
-            if (ok) {
-                sa[r] = p.a;
-                sb[r] = p.b;
-                sc[r] = p.c;
-                sd[r] = p.d;
-                for (int i = 1; i <= curvepoints; ++i) curves[r][i] = nlfuncs(eq, zero, p, cx[i]);
-            }
-        }
-        if (!ok) break;
-        done = r;
-    }
-    if (done < replicates) return false;
-    sortvec(replicates, sa);
-    sortvec(replicates, sb);
-    sortvec(replicates, sc);
-    sortvec(replicates, sd);
-    boot.lo = NlParams{sa[lowpos], sb[lowpos], sc[lowpos], sd[lowpos]};
-    boot.hi = NlParams{sa[highpos], sb[highpos], sc[highpos], sd[highpos]};
-    boot.conflo = TarrayD(curvepoints + 1);
-    boot.confhi = TarrayD(curvepoints + 1);
-    TarrayD col(replicates + 1);
-    for (int i = 1; i <= curvepoints; ++i) {
-        for (int r = 1; r <= replicates; ++r) col[r] = curves[r][i];
-        sortvec(replicates, col);
-        boot.conflo[i] = col[lowpos];
-        boot.confhi[i] = col[highpos];
-    }
+            if (nlfit(eq, zero, rx, ry, N, range, true, fitted.b, p, message) != 0 || p.failure()) return false;
+            const double values[] = {p.a, p.b, p.c, p.d};
+            for (int k = 1; k <= 4; ++k) pars[k][r] = values[k - 1];
+            for (int i = 1; i <= curvepoints; ++i) curves[i][r] = nlfuncs(eq, zero, p, cx[i]);
+            return true;
+        },
+        progress);
+    if (!ok) return false;
+    TarrayD lo, hi;
+    replicatelimits(pars, 4, curvereplicates, curvelowpos, curvehighpos, lo, hi);
+    boot.lo = NlParams{lo[1], lo[2], lo[3], lo[4]};
+    boot.hi = NlParams{hi[1], hi[2], hi[3], hi[4]};
+    replicatelimits(curves, curvepoints, curvereplicates, curvelowpos, curvehighpos, boot.conflo, boot.confhi);
     return true;
 }
 
 // ---- The window ----
 
-TnonlinearForm::TnonlinearForm(QWidget* owner) : TanalysisForm(owner, "Nonlinear fit", "nonlinearfit.html", QSize(800, 497)) {
-    auto named = [](auto* w, const char* name) {
-        w->setObjectName(name);
-        return w;
-    };
-    auto* row = new QHBoxLayout;
-    PaintBox1 = named(new grpaintbox(QSize(504, 457)), "PaintBox1");
-    row->addWidget(PaintBox1, 1);
-    auto* panelWidget = new QWidget;
-    panelWidget->setFixedWidth(280);
-    auto* panel = new QVBoxLayout(panelWidget);
+TnonlinearForm::TnonlinearForm(QWidget* owner)
+    : TxyfitForm(owner, "Nonlinear fit", "nonlinearfit.html", QSize(800, 497), QSize(504, 457), 280, false) {
     modelGroup = named(new QGroupBox("Model equation"), "modelGroup");
     auto* gl = new QVBoxLayout(modelGroup);
     for (int i = 1; i <= 10; ++i) {
@@ -372,11 +328,11 @@ TnonlinearForm::TnonlinearForm(QWidget* owner) : TanalysisForm(owner, "Nonlinear
         });
     }
     RadioButton[1]->setChecked(true);
-    panel->addWidget(modelGroup);
+    panel()->addWidget(modelGroup);
     zeroCheck = named(new QCheckBox("Zero constant"), "zeroCheck");
     confCheck = named(new QCheckBox("95% confidence"), "confCheck");
-    panel->addWidget(zeroCheck);
-    panel->addWidget(confCheck);
+    panel()->addWidget(zeroCheck);
+    panel()->addWidget(confCheck);
     auto* grid = new QGridLayout;
     auto valueRow = [&](int r, const char* caption, QLabel*& cap, QLabel*& value, const char* name,
                         QLabel** conf, const char* confname) {
@@ -400,19 +356,14 @@ TnonlinearForm::TnonlinearForm(QWidget* owner) : TanalysisForm(owner, "Nonlinear
     statusLabel = named(new QLabel, "statusLabel");
     statusLabel->setVisible(false);
     grid->addWidget(statusLabel, 6, 0, 1, 3);
-    panel->addLayout(grid);
+    panel()->addLayout(grid);
     labelsCheck = named(new QCheckBox("Labels"), "labelsCheck");
-    graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
-    panel->addWidget(labelsCheck);
-    panel->addWidget(graphsetButton);
-    panel->addStretch();
-    row->addWidget(panelWidget);
-    contentLayout()->addLayout(row);
+    panel()->addWidget(labelsCheck);
+    endpanel();
 
     connect(zeroCheck, &QCheckBox::toggled, this, [this] { compute(); });
     connect(confCheck, &QCheckBox::toggled, this, [this] { compute(); });
     connect(labelsCheck, &QCheckBox::toggled, this, &TnonlinearForm::columnsplot);
-    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
 }
 
 TnonlinearForm::~TnonlinearForm() = default;
@@ -427,24 +378,8 @@ int TnonlinearForm::modelindex() const {
 
 void TnonlinearForm::execute() {
     if (processing) return;
-    TcolumnsP fresh;
-    TarrayD x, y;
-    if (!xypairs(fresh, x, y, 3)) return;
-    std::vector<double> xs(x.storage().begin() + 1, x.storage().end()), ys(y.storage().begin() + 1, y.storage().end());
-    if (stdevvec(x) == 0) {
-        showError("All x values are identical");
-        mainForm->freecolumns(fresh);
-        return;
-    }
-    columns = std::move(fresh);
-    N = static_cast<int>(xs.size());
-    vec1 = x;
-    vec2 = y;
-    minx = *std::min_element(xs.begin(), xs.end());
-    maxx = *std::max_element(xs.begin(), xs.end());
-    miny = *std::min_element(ys.begin(), ys.end());
-    maxy = *std::max_element(ys.begin(), ys.end());
-    processing = false;
+    if (!takepairs(3)) return;
+    shownmodel = -1;
     compute();
     show();
 }
@@ -454,24 +389,34 @@ void TnonlinearForm::compute() {
     const int eq = modelindex();
     const bool zero = zeroCheck->isChecked();
     err = 0;
-    for (QLabel* l : {bCaption, bLabel, cCaption, cLabel, dCaption, dLabel}) l->setVisible(true);
     NlParams p;
     QString message;
     const int outcome = nlfit(eq, zero, vec1, vec2, N, NlRange{minx, maxx, miny, maxy}, false, 0, p, message);
-    if (outcome == 2) {
-        if (eq == 5) err = 1;
-        showError(message);
+    if (outcome != 0) {
+        for (QLabel* l : {bCaption, bLabel, cCaption, cLabel, dCaption, dLabel}) l->setVisible(true);
+        if (outcome != 2 || eq == 5) err = 1;
+        if (outcome == 2) showError(message);
         return;
     }
-    if (outcome != 0) {
-        err = 1;
-        return;
+    NlBoot boot;
+    bool booted = false;
+    if (confCheck->isChecked() && !bootstrap(eq, zero, p, boot, booted)) {
+        // Stopped: the fit on show stays, with the options that made it;
+        // the first fit of new data is shown without its band.
+        const QSignalBlocker confquiet(confCheck);
+        if (shownmodel >= 0) {
+            restoreoptions();
+            return;
+        }
+        confCheck->setChecked(false);
     }
     a = p.a;
     b = p.b;
     c = p.c;
     d = p.d;
-    hasboot = false;
+    shownmodel = eq;
+    shownzero = zero;
+    hasboot = booted;
     // The parameters of a minimisation that stopped short are shown with
     // the minimiser's word on them, never like a converged fit.
     statusLabel->setText(p.failure() ? QString(p.failure()) : QString());
@@ -491,9 +436,12 @@ void TnonlinearForm::compute() {
     dLabel->setVisible(showd);
     dLabel->setText(fmt(d, 5));
     equation = nlequation(eq, zero, p, fmt);
-
-    if (confCheck->isChecked()) {
-        bootstrap();
+    if (booted) {
+        showlimits(eq, boot);
+        aconfLabel->setVisible(true);
+        bconfLabel->setVisible(showb);
+        cconfLabel->setVisible(showc);
+        dconfLabel->setVisible(showd);
     } else {
         for (QLabel* l : {aconfLabel, bconfLabel, cconfLabel, dconfLabel}) l->setVisible(false);
     }
@@ -513,36 +461,35 @@ void TnonlinearForm::compute() {
     columnsplot();
 }
 
-void TnonlinearForm::bootstrap() {
-    const int eq = modelindex();
-    const bool zero = zeroCheck->isChecked();
-    modelGroup->setEnabled(false);
-    confCheck->setEnabled(false);
-    setBusy(true);
-    TMSFNCProgressBar1->setRange(0, 100);
-    TMSFNCProgressBar1->setValue(0);
-    NlBoot boot;
-    const bool ok = nlbootstrap(eq, zero, vec1, vec2, N, NlRange{minx, maxx, miny, maxy}, NlParams{a, b, c, d},
-                                [this](int percent) {
-                                    TMSFNCProgressBar1->setValue(percent);
-                                    letEventLoopRun();
-                                },
-                                boot);
-    setBusy(false);
-    modelGroup->setEnabled(true);
-    confCheck->setEnabled(true);
-    if (!ok) {
-        // Too few replicates for quantiles: no intervals and no band rather
-        // than limits read from empty slots.
-        showError("Bootstrapping failed");
-        for (QLabel* l : {aconfLabel, bconfLabel, cconfLabel, dconfLabel}) l->setVisible(false);
-        return;
+void TnonlinearForm::restoreoptions() {
+    // The button that goes off does nothing on its own.
+    {
+        const QSignalBlocker quiet(RadioButton[shownmodel + 1]);
+        RadioButton[shownmodel + 1]->setChecked(true);
     }
+    const QSignalBlocker zeroquiet(zeroCheck), confquiet(confCheck);
+    zeroCheck->setChecked(shownzero);
+    confCheck->setChecked(hasboot);
+}
+
+bool TnonlinearForm::bootstrap(int eq, bool zero, const NlParams& fitted, NlBoot& boot, bool& booted) {
+    bool ok = false;
+    if (!runbusy([&](const BusyProgress& progress) {
+            ok = nlbootstrap(eq, zero, vec1, vec2, N, NlRange{minx, maxx, miny, maxy}, fitted, progress, boot);
+        }, {modelGroup, zeroCheck, confCheck}))
+        return false;
+    // Too few replicates for quantiles: no intervals and no band rather
+    // than limits read from empty slots.
+    if (!ok) showError("Bootstrapping failed");
+    booted = ok;
+    return true;
+}
+
+void TnonlinearForm::showlimits(int eq, const NlBoot& boot) {
     alo = boot.lo.a, ahi = boot.hi.a, blo = boot.lo.b, bhi = boot.hi.b;
     clo = boot.lo.c, chi = boot.hi.c, dlo = boot.lo.d, dhi = boot.hi.d;
     conflo = boot.conflo;
     confhi = boot.confhi;
-    hasboot = true;
     const NumFormat fmt = resultformat();
     auto interval = [&fmt](double lower, double upper) { return "(" + fmt(lower, 4) + ", " + fmt(upper, 4) + ")"; };
     aconfLabel->setText(interval(2 * a - ahi, 2 * a - alo));
@@ -550,78 +497,29 @@ void TnonlinearForm::bootstrap() {
     if (eq == 9) cconfLabel->setText(interval(-(2 * c - clo), -(2 * c - chi)));
     else cconfLabel->setText(interval(2 * c - chi, 2 * c - clo));
     dconfLabel->setText(interval(2 * d - dhi, 2 * d - dlo));
-    aconfLabel->setVisible(true);
-    bconfLabel->setVisible(!(eq == 0 && zero));
-    cconfLabel->setVisible(((eq == 1 || eq == 2 || eq == 3) && !zero) || eq == 4 || (eq >= 6 && eq <= 9));
-    dconfLabel->setVisible(eq == 9 && !zero);
 }
 
 void TnonlinearForm::columnsplot() {
     if (!columns) return;
     const int eq = modelindex();
     const bool zero = zeroCheck->isChecked();
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.filledpoly = true;
-    }
     const Tcolumn& c1 = *columns->columnlist[0];
     const Tcolumn& c2 = *columns->columnlist[1];
-    g.xlabeltext = QString::fromStdString(c1.name);
-    g.ylabeltext = QString::fromStdString(c2.name);
+    grcontext& g = beginfitplot(QString::fromStdString(c1.name), QString::fromStdString(c2.name), false);
     g.title = equation;
     setscale(g);
-    const NlRange range{minx, maxx, miny, maxy};
     const NlParams p{a, b, c, d};
     TarrayD cx(curvepoints + 1), cy(curvepoints + 1);
     for (int i = 1; i <= curvepoints; ++i) {
-        cx[i] = curvex(range, i);
+        cx[i] = curveabscissa(minx, maxx, i);
         cy[i] = nlfuncs(eq, zero, p, cx[i]);
     }
     addpolyline(g, cx, cy, 1, 0xFFFF0000u, dashstyle::Solid, false, -1);
     // The band belongs to a completed bootstrap of the fit on show only.
-    if (confCheck->isChecked() && hasboot) {
-        if (g.filledpoly) {
-            std::vector<double> px, py;
-            for (int i = 1; i <= curvepoints; ++i) {
-                px.push_back(cx[i]);
-                py.push_back(conflo[i]);
-            }
-            for (int i = curvepoints; i >= 1; --i) {
-                px.push_back(cx[i]);
-                py.push_back(confhi[i]);
-            }
-            grobject o;
-            o.otyp = otype::Polygon;
-            o.tag = 1;
-            o.Color = 0xFFFF0000u;
-            o.fillColor = 0xFFFF0000u;
-            o.style = dashstyle::Solid;
-            o.colormapped = false;
-            o.transparent = true;
-            o.nostroke = true;
-            o.force_nofill = false;
-            o.pointlistx = makepointlist(std::move(px));
-            o.pointlisty = makepointlist(std::move(py));
-            g.grobjects.push_back(std::move(o));
-        } else {
-            addpolyline(g, cx, conflo, 1, 0xFF0000FFu, dashstyle::Solid, false, -1);
-            addpolyline(g, cx, confhi, 1, 0xFF0000FFu, dashstyle::Solid, false, -1);
-        }
-    }
-    // Row names, symbols and colours aligned with the x column's range.
-    const int offset = std::max(0, c1.firstrow - columns->firstrow);
+    if (confCheck->isChecked() && hasboot) addband(g, cx, conflo, confhi, curvepoints, false, 1);
     QStringList names, symbols;
     TarrayCol colours;
-    colours.setlength(static_cast<std::size_t>(c1.nall) + 1, 0xFF000000u);
-    for (int k = 1; k <= c1.nall; ++k) {
-        const std::size_t r = static_cast<std::size_t>(offset + k);
-        names << (r <= columns->rownames.size() ? QString::fromStdString(columns->rownames[r - 1]) : QString());
-        symbols << (r <= columns->rowsymbols.size() ? QString::fromStdString(columns->rowsymbols[r - 1])
-                                                     : QString("Dot"));
-        if (r < columns->rowcolors.length()) colours[k] = columns->rowcolors[r];
-    }
+    columnrows(*columns, c1, names, symbols, colours);
     plotsymbols(g, c1.vec, c2.vec, 1, symbols, names, colours, false);
     plotlabels(g, c1.vec, c2.vec, 0xFF0000FFu, names, labelsCheck->isChecked(), false);
     autoscale(g, true, true);

@@ -5,16 +5,15 @@
 // other eight go through the Levenberg-Marquardt minimiser, started from
 // values found by linearising each model. Optional bootstrap intervals of
 // the parameters and a bootstrap band around the curve (1999 replicates on
-// the interface thread).
+// the interface thread, which Stop ends).
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include <QString>
 
-#include "forms/analysisForm.h"
+#include "forms/curvefitForm.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
@@ -23,9 +22,6 @@ class QLabel;
 class QRadioButton;
 
 namespace stelk {
-
-class grpaintbox;
-struct Tcolumns;
 
 // ---- Compute half ----
 
@@ -68,8 +64,8 @@ QString nlequation(int eq, bool zero, const NlParams& p, const std::function<QSt
 // a minimisation that did not converge (its parameters are no estimate), is
 // drawn again, up to 9999 attempts in all. lo/hi are the parameter values
 // at sorted positions 50 and 1950, conflo/confhi[1..200] the percentile band
-// at the curve's 200 abscissae. progress(percent) every 200 replicates
-// and every 200 failed samples.
+// at the curve's 200 abscissae. progress(percent) every 200 replicates and,
+// on large data or many failed samples, every tenth of a second.
 // False when the attempts ran out.
 struct NlBoot {
     NlParams lo, hi;
@@ -80,13 +76,12 @@ bool nlbootstrap(int eq, bool zero, const TarrayD& x, const TarrayD& y, int N, c
 
 // ---- The window ----
 
-class TnonlinearForm : public TanalysisForm {
+class TnonlinearForm : public TxyfitForm {
     Q_OBJECT
 public:
     explicit TnonlinearForm(QWidget* owner);
     ~TnonlinearForm() override;
 
-    grpaintbox* PaintBox1 = nullptr;
     QGroupBox* modelGroup = nullptr;
     QRadioButton* RadioButton[11] = {};  // 1..10
     QCheckBox* zeroCheck = nullptr;
@@ -100,21 +95,25 @@ public:
     // minimiser stopped without converging; hidden otherwise.
     QLabel* statusLabel = nullptr;
     QCheckBox* labelsCheck = nullptr;
-    QPushButton* graphsetButton = nullptr;
 
     void execute();
+    // Fits the checked model, with the bootstrap when 95 % confidence is
+    // checked. A stopped bootstrap leaves the fit on show and puts the
+    // options back to it.
     void compute();
-    void bootstrap();
-    void columnsplot();
+    // The bootstrap of the fit p of model eq; booted when it gave limits.
+    // False when it was stopped.
+    bool bootstrap(int eq, bool zero, const NlParams& fitted, NlBoot& boot, bool& booted);
+    void columnsplot() override;
     // The index of the checked model button (0..9).
     int modelindex() const;
 
-    std::unique_ptr<Tcolumns> columns;
-    TarrayD vec1, vec2;
-    int N = 0;
     std::int32_t err = 0;
     double a = 0, b = 0, c = 0, d = 0;
-    double minx = 0, maxx = 0, miny = 0, maxy = 0;
+    // The model and Zero constant of the fit on show; -1 before the first
+    // fit of the data.
+    int shownmodel = -1;
+    bool shownzero = false;
     TarrayD conflo, confhi;
     double alo = 0, ahi = 0, blo = 0, bhi = 0, clo = 0, chi = 0, dlo = 0, dhi = 0;
     // True once a bootstrap of the current fit has completed: the band is
@@ -124,6 +123,10 @@ public:
 
 protected:
     QWidget* currentOutput() const override;
+
+private:
+    void restoreoptions();
+    void showlimits(int eq, const NlBoot& boot);
 };
 
 }  // namespace stelk

@@ -24,11 +24,11 @@
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "numlib/curveboot.h"
 #include "numlib/specfunc.h"
 #include "numlib/svdfit.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/numtext.h"
 
 namespace stelk {
@@ -129,8 +129,14 @@ std::int32_t sinsearch(const TarrayD& x, const TarrayD& y, int n, double minx, d
     double best = 999999999999999.0, bestp = pers[h], g = 0, f = 0;
     SinFit fit;
     int count = 0;
+    // tick() at every 200th grid point, and more often on large data.
+    const std::function<void(int)> ticks = [&tick](int) {
+        if (tick) tick();
+    };
+    SteadyProgress pace(ticks);
     for (int j = 0; j <= 999; ++j) {
-        if (++count % 200 == 0 && tick) tick();
+        if (++count % 200 == 0) pace.report(0);
+        else pace.step(0);
         pers[h] = range / (v * j / 1000 + 1);
         if (sinfit(x, y, n, minx, maxx, mode, h, pers, false, fit) != 0) return 1;
         if (fit.chisq < best) {
@@ -141,7 +147,8 @@ std::int32_t sinsearch(const TarrayD& x, const TarrayD& y, int n, double minx, d
         }
     }
     for (int l = 0; l <= 999; ++l) {
-        if (++count % 200 == 0 && tick) tick();
+        if (++count % 200 == 0) pace.report(0);
+        else pace.step(0);
         pers[h] = g + (l / 1000.0) * (f - g);
         if (sinfit(x, y, n, minx, maxx, mode, h, pers, false, fit) != 0) return 1;
         if (fit.chisq < best) {
@@ -164,19 +171,7 @@ QString periodtext(double p) { return myfloat(p, 4, 2, 0); }
 }  // namespace
 
 TsinusoidalForm::TsinusoidalForm(QWidget* owner)
-    : TanalysisForm(owner, "Sum-of-sinusoids fit", "sinusoidal.html", QSize(720, 500)) {
-    auto named = [](auto* w, const char* name) {
-        w->setObjectName(name);
-        return w;
-    };
-    TabControl1 = named(new QTabWidget, "TabControl1");
-    auto* plotPage = new QWidget;
-    auto* ph = new QHBoxLayout(plotPage);
-    PaintBox1 = named(new grpaintbox(QSize(436, 436)), "PaintBox1");
-    ph->addWidget(PaintBox1, 1);
-    auto* panelWidget = new QWidget;
-    panelWidget->setFixedWidth(260);
-    auto* panel = new QVBoxLayout(panelWidget);
+    : TxyfitForm(owner, "Sum-of-sinusoids fit", "sinusoidal.html", QSize(720, 500), QSize(436, 436), 260, true) {
     auto* top = new QGridLayout;
     top->addWidget(new QLabel("Partials"), 0, 0);
     nCombo = named(new QComboBox, "nCombo");
@@ -191,7 +186,7 @@ TsinusoidalForm::TsinusoidalForm(QWidget* owner)
     top->addWidget(new QLabel("Offset:"), 3, 0);
     constLabel = named(new QLabel, "constLabel");
     top->addWidget(constLabel, 3, 1);
-    panel->addLayout(top);
+    panel()->addLayout(top);
     auto* rows = new QGridLayout;
     rows->addWidget(new QLabel("Period"), 0, 1);
     rows->addWidget(new QLabel("Amplitude"), 0, 2);
@@ -209,9 +204,9 @@ TsinusoidalForm::TsinusoidalForm(QWidget* owner)
         rows->addWidget(aLabel[k], k, 2);
         rows->addWidget(pLabelk[k], k, 3);
     }
-    panel->addLayout(rows);
+    panel()->addLayout(rows);
     Button1 = named(new QPushButton("Compute"), "Button1");
-    panel->addWidget(Button1);
+    panel()->addWidget(Button1);
     auto* stats = new QGridLayout;
     auto valueRow = [&](int r, const char* caption, const char* name) {
         stats->addWidget(new QLabel(caption), r, 0);
@@ -223,21 +218,16 @@ TsinusoidalForm::TsinusoidalForm(QWidget* owner)
     akaikeLabel = valueRow(1, "Akaike IC:", "akaikeLabel");
     r2Label = valueRow(2, "R^2:", "r2Label");
     pLabel = valueRow(3, "p:", "pLabel");
-    panel->addLayout(stats);
+    panel()->addLayout(stats);
     auto* plotRow = new QHBoxLayout;
     plotRow->addWidget(new QLabel("Plot style"));
     plotCombo = named(new QComboBox, "plotCombo");
     plotCombo->addItems({"Graph", "Points", "Spectrum"});
     plotRow->addWidget(plotCombo);
-    panel->addLayout(plotRow);
-    graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
-    panel->addWidget(graphsetButton);
-    panel->addStretch();
-    ph->addWidget(panelWidget);
-    TabControl1->addTab(plotPage, "Plot");
+    panel()->addLayout(plotRow);
+    endpanel();
     TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
     TabControl1->addTab(TMSFNCGrid1, "Residuals");
-    contentLayout()->addWidget(TabControl1);
     AniIndicator1 = makeBusyIndicator();
     AniIndicator1->setObjectName("AniIndicator1");
     enablepartials();
@@ -245,7 +235,6 @@ TsinusoidalForm::TsinusoidalForm(QWidget* owner)
     connect(nCombo, &QComboBox::currentIndexChanged, this, [this] { enablepartials(); });
     connect(Button1, &QPushButton::clicked, this, [this] { compute(); });
     connect(plotCombo, &QComboBox::currentIndexChanged, this, [this] { columnsplot(); });
-    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
 }
 
 TsinusoidalForm::~TsinusoidalForm() = default;
@@ -265,21 +254,7 @@ void TsinusoidalForm::enablepartials() {
 
 void TsinusoidalForm::execute() {
     if (processing) return;
-    TcolumnsP fresh;
-    TarrayD x, y;
-    if (!xypairs(fresh, x, y, 4)) return;
-    std::vector<double> xs(x.storage().begin() + 1, x.storage().end()), ys(y.storage().begin() + 1, y.storage().end());
-    if (stdevvec(x) == 0) {
-        showError("All x values are identical");
-        mainForm->freecolumns(fresh);
-        return;
-    }
-    columns = std::move(fresh);
-    n = static_cast<int>(xs.size());
-    vec1 = x;
-    vec2 = y;
-    minx = *std::min_element(xs.begin(), xs.end());
-    maxx = *std::max_element(xs.begin(), xs.end());
+    if (!takepairs(4)) return;
     err = 0;
     enablepartials();
     for (int k = 1; k <= 8; ++k) {
@@ -295,103 +270,90 @@ void TsinusoidalForm::compute() {
     const int K = nCombo->currentIndex() + 1;
     const int md = phaseCombo->currentIndex();
     const int m = sincoefcount(md, K);
-    if (n < m) {
+    if (N < m) {
         err = 1;
         showError("Need at least " + QString::number(m) + " data points");
         return;
     }
     err = 0;
+    // The search works on a copy: a stopped one leaves the periods, the
+    // edits and the fit on show as they were.
+    SinPeriods trial = pers;
+    int searched = 0;
+    SinFit fitted;
     AniIndicator1->setVisible(true);
-    Button1->setEnabled(false);
-    closeButton->setEnabled(false);
-    processing = true;
-    letEventLoopRun();
-    if (periodCheck->isChecked()) {
-        for (int k = 1; k <= K && err == 0; ++k) {
-            err = sinsearch(vec1, vec2, n, minx, maxx, md, k, pers, [] { letEventLoopRun(); });
-            Edit[k]->setText(periodtext(pers[k]));
-        }
-    } else {
-        for (int k = 1; k <= K; ++k) {
-            double v = 0;
-            if (parseNumber(Edit[k]->text().toStdString(), localeDecimalSeparator(), v)) pers[k] = v;
-        }
-    }
-    SinFit trial;
-    if (err == 0) {
-        letEventLoopRun();
-        err = sinfit(vec1, vec2, n, minx, maxx, md, K, pers, false, trial);
-        letEventLoopRun();
-    }
-    if (err == 0) {
-        fit = trial;
-        numharms = K;
-        mode = md;
-        const NumFormat fmt = resultformat();
-        const int dsep = mainForm ? mainForm->decimalsep : 0;
-        auto short4 = [dsep](double v) { return myfloat(v, 4, 1, dsep); };
-        chi2Label->setText(fmt(fit.chisq, 5));
-        const int q = md == sinFree ? 2 * K : K;
-        akaikeLabel->setText(n - q - 1 > 0 ? fmt(fit.chisq + 2 * q + 2.0 * q * (q + 1) / (n - q - 1), 5) : "NA");
-        r2Label->setText(fmt(fit.r2, 5));
-        const double p = sinpvalue(fit, n, m);
-        pLabel->setText(ismissing(p) ? QString("NA") : fmt(p, 5));
-        constLabel->setText(short4(fit.a[1]));
-        for (int k = 1; k <= 8; ++k) {
-            if (k > K) {
-                aLabel[k]->clear();
-                pLabelk[k]->clear();
-            } else if (md == sinFree) {
-                aLabel[k]->setText(short4(sinamplitude(fit, md, k)));
-                pLabelk[k]->setText(short4(sinphase(fit, k)));
+    const bool done = runbusy(
+        [&](const BusyProgress& progress) {
+            if (periodCheck->isChecked()) {
+                for (int k = 1; k <= K && err == 0; ++k) {
+                    progress(100 * (k - 1) / K);
+                    err = sinsearch(vec1, vec2, N, minx, maxx, md, k, trial, [&progress] { progress(-1); });
+                    searched = k;
+                }
             } else {
-                aLabel[k]->setText(short4(sinamplitude(fit, md, k)));
-                pLabelk[k]->clear();
+                for (int k = 1; k <= K; ++k) {
+                    double v = 0;
+                    if (parseNumber(Edit[k]->text().toStdString(), localeDecimalSeparator(), v)) trial[k] = v;
+                }
             }
-        }
-        columnsplot();
-        fillgrid();
-    }
+            if (err == 0) {
+                progress(-1);
+                err = sinfit(vec1, vec2, N, minx, maxx, md, K, trial, false, fitted);
+            }
+        },
+        {Button1});
     AniIndicator1->setVisible(false);
-    Button1->setEnabled(true);
-    closeButton->setEnabled(true);
-    processing = false;
+    if (!done) return;
+    pers = trial;
+    for (int k = 1; k <= searched; ++k) Edit[k]->setText(periodtext(pers[k]));
+    if (err != 0) return;
+    fit = fitted;
+    numharms = K;
+    mode = md;
+    const NumFormat fmt = resultformat();
+    const int dsep = mainForm ? mainForm->decimalsep : 0;
+    auto short4 = [dsep](double v) { return myfloat(v, 4, 1, dsep); };
+    chi2Label->setText(fmt(fit.chisq, 5));
+    const int q = md == sinFree ? 2 * K : K;
+    akaikeLabel->setText(N - q - 1 > 0 ? fmt(fit.chisq + 2 * q + 2.0 * q * (q + 1) / (N - q - 1), 5) : "NA");
+    r2Label->setText(fmt(fit.r2, 5));
+    const double p = sinpvalue(fit, N, m);
+    pLabel->setText(ismissing(p) ? QString("NA") : fmt(p, 5));
+    constLabel->setText(short4(fit.a[1]));
+    for (int k = 1; k <= 8; ++k) {
+        if (k > K) {
+            aLabel[k]->clear();
+            pLabelk[k]->clear();
+        } else if (md == sinFree) {
+            aLabel[k]->setText(short4(sinamplitude(fit, md, k)));
+            pLabelk[k]->setText(short4(sinphase(fit, k)));
+        } else {
+            aLabel[k]->setText(short4(sinamplitude(fit, md, k)));
+            pLabelk[k]->clear();
+        }
+    }
+    columnsplot();
+    fillgrid();
 }
 
 void TsinusoidalForm::fillgrid() {
     const int dsep = mainForm ? mainForm->decimalsep : 0;
-    TMSFNCGrid1->clearContents();
-    setgridsize(TMSFNCGrid1, 4, n + 1);
-    setgridcell(TMSFNCGrid1, 0, 0, "Given x");
-    setgridcell(TMSFNCGrid1, 1, 0, "Given y");
-    setgridcell(TMSFNCGrid1, 2, 0, "Fitted y");
-    setgridcell(TMSFNCGrid1, 3, 0, "Residual");
-    for (int i = 1; i <= n; ++i) {
-        const double f = sinvalue(fit, mode, numharms, pers, minx, vec1[i]);
-        setgridcell(TMSFNCGrid1, 0, i, myfloat(vec1[i], 6, 2, dsep));
-        setgridcell(TMSFNCGrid1, 1, i, myfloat(vec2[i], 6, 2, dsep));
-        setgridcell(TMSFNCGrid1, 2, i, myfloat(f, 6, 2, dsep));
-        setgridcell(TMSFNCGrid1, 3, i, myfloat(vec2[i] - f, 6, 2, dsep));
-    }
+    const auto six = [dsep](double v) { return myfloat(v, 6, 2, dsep); };
+    fillresiduals(
+        TMSFNCGrid1, {"Given x", "Given y", "Fitted y", "Residual"},
+        [this](double x) { return sinvalue(fit, mode, numharms, pers, minx, x); }, six, six);
 }
 
 void TsinusoidalForm::columnsplot() {
     if (!columns || fit.a.length() < static_cast<std::size_t>(sincoefcount(mode, numharms) + 1)) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) g.axes = true;
     const int style = plotCombo->currentIndex();
     const Tcolumn& c1 = *columns->columnlist[0];
     const Tcolumn& c2 = *columns->columnlist[1];
-    if (style == 2) {
-        g.xlabeltext = "Frequency";
-        g.ylabeltext = "Amplitude";
-    } else {
-        g.xlabeltext = QString::fromStdString(c1.name);
-        g.ylabeltext = QString::fromStdString(c2.name);
-    }
+    grcontext& g = style == 2 ? beginfitplot("Frequency", "Amplitude", false, false)
+                              : beginfitplot(QString::fromStdString(c1.name), QString::fromStdString(c2.name), false,
+                                             false);
     setscale(g);
-    const int M = std::max(4 * n, 200);
+    const int M = std::max(4 * N, 200);
     TarrayD cx(M + 1), cy(M + 1);
     for (int i = 1; i <= M; ++i) {
         cx[i] = minx + (i - 1.0) / (M - 1) * (maxx - minx);
@@ -401,17 +363,9 @@ void TsinusoidalForm::columnsplot() {
         addpolyline(g, c1.vec, c2.vec, 2, 0xFF0000FFu, dashstyle::Solid, false, -1);
         addpolyline(g, cx, cy, 2, 0xFFFF0000u, dashstyle::Solid, false, -1);
     } else if (style == 1) {
-        const int offset = std::max(0, c1.firstrow - columns->firstrow);
         QStringList names, symbols;
         TarrayCol colours;
-        colours.setlength(static_cast<std::size_t>(c1.nall) + 1, 0xFF000000u);
-        for (int k = 1; k <= c1.nall; ++k) {
-            const std::size_t r = static_cast<std::size_t>(offset + k);
-            names << (r <= columns->rownames.size() ? QString::fromStdString(columns->rownames[r - 1]) : QString());
-            symbols << (r <= columns->rowsymbols.size() ? QString::fromStdString(columns->rowsymbols[r - 1])
-                                                         : QString("Dot"));
-            if (r < columns->rowcolors.length()) colours[k] = columns->rowcolors[r];
-        }
+        columnrows(*columns, c1, names, symbols, colours);
         plotsymbols(g, c1.vec, c2.vec, 1, symbols, names, colours, false);
         addpolyline(g, cx, cy, 2, 0xFFFF0000u, dashstyle::Solid, false, -1);
     } else {

@@ -11,9 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
-#include "forms/analysisForm.h"
+#include "forms/curvefitForm.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
@@ -21,13 +20,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QTabWidget;
 class QTableWidget;
 
 namespace stelk {
-
-class grpaintbox;
-struct Tcolumns;
 
 // ---- Compute half ----
 
@@ -71,21 +66,20 @@ double sinpvalue(const SinFit& fit, int n, int m);
 // others keep pers): a coarse grid of 1000 periods even in frequency from
 // one cycle over the x range to about n/2 cycles, then 1000 periods between
 // the neighbours of the best coarse one. Writes the best period into
-// pers[h]. tick() is called every 200 grid points. Answers 0, or 1 when a
+// pers[h]. tick() is called every 200 grid points and, on large data,
+// every tenth of a second. Answers 0, or 1 when a
 // decomposition failed.
 std::int32_t sinsearch(const TarrayD& x, const TarrayD& y, int n, double minx, double maxx, int mode, int h,
                        SinPeriods& pers, const std::function<void()>& tick);
 
 // ---- The window ----
 
-class TsinusoidalForm : public TanalysisForm {
+class TsinusoidalForm : public TxyfitForm {
     Q_OBJECT
 public:
     explicit TsinusoidalForm(QWidget* owner);
     ~TsinusoidalForm() override;
 
-    QTabWidget* TabControl1 = nullptr;
-    grpaintbox* PaintBox1 = nullptr;
     QTableWidget* TMSFNCGrid1 = nullptr;
     QProgressBar* AniIndicator1 = nullptr;
     QComboBox* nCombo = nullptr;
@@ -94,7 +88,6 @@ public:
     QLineEdit* Edit[9] = {};  // Edit1..Edit8 at 1..8
     QPushButton* Button1 = nullptr;
     QComboBox* plotCombo = nullptr;
-    QPushButton* graphsetButton = nullptr;
     QLabel* constLabel = nullptr;
     QLabel* rowLabel[9] = {};
     QLabel* aLabel[9] = {};  // a1Label..a8Label
@@ -105,15 +98,13 @@ public:
     QLabel* pLabel = nullptr;
 
     void execute();
+    // Fits the partials, searching their periods first when Fit periods is
+    // checked; a stopped search leaves the periods and the fit on show.
     void compute();
     void enablepartials();
-    void columnsplot();
+    void columnsplot() override;
     void fillgrid();
 
-    std::unique_ptr<Tcolumns> columns;
-    int n = 0;
-    TarrayD vec1, vec2;
-    double minx = 0, maxx = 0;
     int numharms = 1;
     SinPeriods pers{};
     SinFit fit;

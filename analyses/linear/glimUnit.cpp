@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "analyses/linear/columnrows.h"
+#include "forms/columnrows.h"
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"

@@ -4,47 +4,35 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "analyses/linear/columnrows.h"
-#include "app/mainUnit.h"
-#include "app/output.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
-#include "numlib/rtlrandom.h"
+#include "numlib/curveboot.h"
 #include "numlib/specfunc.h"
 #include "numlib/svdfit.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
-#include "platform/numtext.h"
 #include "platform/reportview.h"
 
 namespace stelk {
 
 namespace {
 
-constexpr int replicates = 1999;
-constexpr int maxattempts = 9999;
-constexpr int lowpos = 50, highpos = 1950;  // 2.5 % and 97.5 % of 1999
-constexpr int curvepoints = 200;
-
 double binomialcoef(int n, int k) {
     double c = 1;
     for (int i = 1; i <= k; ++i) c = c * (n - k + i) / i;
     return c;
 }
-
-double curvex(double minx, double maxx, int i) { return minx + (i - 1) * (maxx - minx) / (curvepoints - 1); }
 
 // The fit on standardised data, with working arrays made once per size.
 struct PolyWork {
@@ -113,82 +101,51 @@ QString polyequation(const TarrayE& a, int order, const std::function<QString(do
 
 bool polybootstrap(const TarrayD& x, const TarrayD& y, int N, int order, double minx, double maxx,
                    const std::function<void(int percent)>& progress, PolyBoot& boot) {
-    std::array<TarrayD, 6> coefs;
-    for (TarrayD& c : coefs) c = TarrayD(replicates + 1);
-    TarrayDD curves(replicates + 1, curvepoints + 1);
+    TarrayDD coefs(order + 2, curvereplicates + 1), curves(curvepoints + 1, curvereplicates + 1);
     PolyWork work(N, order);
     TarrayD bx(N + 1), by(N + 1);
     PolyFit fit;
-    int attempts = 0;
-    int done = 0;
-    for (int r = 1; r <= replicates; ++r) {
-        if (r % 200 == 0 && progress) progress(static_cast<int>((r - 1) * 100 / replicates));
-        bool ok = false;
-        while (!ok) {
-            if (++attempts > maxattempts) break;
-            for (int i = 1; i <= N; ++i) {
-                const int k = 1 + rtlRandom(N);
-                bx[i] = x[k];
-                by[i] = y[k];
-            }
+    const bool ok = curvebootstrap(
+        [&](int r) {
+            resamplepairs(x, y, N, bx, by);
             // A sample whose x values all coincide cannot be standardised;
             // it counts as a failed replicate and is drawn again.
-            ok = polyfitwith(work, bx, by, N, order, true, fit) == 0;
-        }
-        if (!ok) break;
-        for (int k = 0; k <= order; ++k) coefs[k][r] = fit.a[k + 1];
-        for (int i = 1; i <= curvepoints; ++i) curves[r][i] = polyvalue(fit.a, order, curvex(minx, maxx, i));
-        done = r;
-    }
-    if (done < replicates) return false;
+            if (polyfitwith(work, bx, by, N, order, true, fit) != 0) return false;
+            for (int k = 0; k <= order; ++k) coefs[k + 1][r] = fit.a[k + 1];
+            for (int i = 1; i <= curvepoints; ++i) curves[i][r] = polyvalue(fit.a, order, curveabscissa(minx, maxx, i));
+            return true;
+        },
+        progress);
+    if (!ok) return false;
+    TarrayD lo, hi;
+    replicatelimits(coefs, order + 1, curvereplicates, curvelowpos, curvehighpos, lo, hi);
     boot.lo.fill(0);
     boot.hi.fill(0);
     for (int k = 0; k <= order; ++k) {
-        sortvec(replicates, coefs[k]);
-        boot.lo[k] = coefs[k][lowpos];
-        boot.hi[k] = coefs[k][highpos];
+        boot.lo[k] = lo[k + 1];
+        boot.hi[k] = hi[k + 1];
     }
-    boot.conflo = TarrayD(curvepoints + 1);
-    boot.confhi = TarrayD(curvepoints + 1);
-    TarrayD col(replicates + 1);
-    for (int i = 1; i <= curvepoints; ++i) {
-        for (int r = 1; r <= replicates; ++r) col[r] = curves[r][i];
-        sortvec(replicates, col);
-        boot.conflo[i] = col[lowpos];
-        boot.confhi[i] = col[highpos];
-    }
+    replicatelimits(curves, curvepoints, curvereplicates, curvelowpos, curvehighpos, boot.conflo, boot.confhi);
     return true;
 }
 
 // ---- The window ----
 
 TpolynomialForm::TpolynomialForm(QWidget* owner)
-    : TanalysisForm(owner, "Polynomial fit", "ploynomial.html", QSize(541, 409)) {
-    auto named = [](auto* w, const char* name) {
-        w->setObjectName(name);
-        return w;
-    };
-    TabControl1 = named(new QTabWidget, "TabControl1");
-    auto* plotPage = new QWidget;
-    auto* ph = new QHBoxLayout(plotPage);
-    PaintBox1 = named(new grpaintbox(QSize(381, 345)), "PaintBox1");
-    ph->addWidget(PaintBox1, 1);
-    auto* panelWidget = new QWidget;
-    panelWidget->setFixedWidth(160);
-    auto* panel = new QVBoxLayout(panelWidget);
+    : TxyfitForm(owner, "Polynomial fit", "ploynomial.html", QSize(541, 409), QSize(381, 345), 160, true) {
     auto* orderRow = new QHBoxLayout;
     orderRow->addWidget(new QLabel("Order:"));
     orderSpin = named(new QSpinBox, "orderSpin");
     orderSpin->setRange(1, 5);
     orderSpin->setValue(2);
     orderRow->addWidget(orderSpin);
-    panel->addLayout(orderRow);
-    auto valueRow = [&panel, &named](const char* caption, const char* name) {
+    panel()->addLayout(orderRow);
+    auto valueRow = [this](const char* caption, const char* name) {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(caption));
         auto* l = named(new QLabel, name);
         row->addWidget(l, 1);
-        panel->addLayout(row);
+        panel()->addLayout(row);
         return l;
     };
     chi2Label = valueRow("chi^2:", "chi2Label");
@@ -199,12 +156,8 @@ TpolynomialForm::TpolynomialForm(QWidget* owner)
     confCheck = named(new QCheckBox("95% confidence"), "confCheck");
     labelsCheck = named(new QCheckBox("Labels"), "labelsCheck");
     flipCheck = named(new QCheckBox("Flip axes"), "flipCheck");
-    graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
-    for (QWidget* w : std::initializer_list<QWidget*>{confCheck, labelsCheck, flipCheck, graphsetButton})
-        panel->addWidget(w);
-    panel->addStretch();
-    ph->addWidget(panelWidget);
-    TabControl1->addTab(plotPage, "Plot");
+    for (QWidget* w : std::initializer_list<QWidget*>{confCheck, labelsCheck, flipCheck}) panel()->addWidget(w);
+    endpanel();
     stats_HTMLText = named(new TreportView, "stats_HTMLText");
     stats_HTMLText->setReport("Computing ...");
     TabControl1->addTab(stats_HTMLText, "Statistics");
@@ -212,13 +165,11 @@ TpolynomialForm::TpolynomialForm(QWidget* owner)
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(125);
     TMSFNCGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     TabControl1->addTab(TMSFNCGrid1, "Residuals");
-    contentLayout()->addWidget(TabControl1);
 
     connect(orderSpin, &QSpinBox::valueChanged, this, [this] { compute(); });
     connect(confCheck, &QCheckBox::toggled, this, [this] { compute(); });
     connect(labelsCheck, &QCheckBox::toggled, this, &TpolynomialForm::columnsplot);
     connect(flipCheck, &QCheckBox::toggled, this, &TpolynomialForm::columnsplot);
-    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
 }
 
 TpolynomialForm::~TpolynomialForm() = default;
@@ -233,25 +184,7 @@ QWidget* TpolynomialForm::currentOutput() const {
 
 void TpolynomialForm::execute() {
     if (processing) return;
-    TcolumnsP fresh;
-    TarrayD x, y;
-    if (!xypairs(fresh, x, y, 3)) return;
-    std::vector<double> xs(x.storage().begin() + 1, x.storage().end()), ys(y.storage().begin() + 1, y.storage().end());
-    if (stdevvec(x) == 0) {
-        showError("All x values are identical");
-        mainForm->freecolumns(fresh);
-        return;
-    }
-    columns = std::move(fresh);
-    N = static_cast<int>(xs.size());
-    vec1 = x;
-    vec2 = y;
-    minx = vec1[1];
-    maxx = vec1[1];
-    for (int i = 2; i <= N; ++i) {
-        minx = std::min(minx, vec1[i]);
-        maxx = std::max(maxx, vec1[i]);
-    }
+    if (!takepairs(3)) return;
     a = TarrayE();
     hasboot = false;
     err = 0;
@@ -262,14 +195,29 @@ void TpolynomialForm::execute() {
 void TpolynomialForm::compute() {
     if (processing || !columns) return;
     err = 0;
-    hasboot = false;
-    order = orderSpin->value();
+    const int trial = orderSpin->value();
     PolyFit fit;
-    err = polyfit(vec1, vec2, N, order, false, fit);
+    err = polyfit(vec1, vec2, N, trial, false, fit);
     if (err != 0) {
+        order = trial;
+        hasboot = false;
         stats_HTMLText->setReport("<b>FAILED</b><br>");
         return;
     }
+    bool banded = false;
+    if (confCheck->isChecked() && !bootstrap(trial, banded)) {
+        // Stopped: the fit on show stays, with the options that made it;
+        // the first fit of new data is shown without its band.
+        const QSignalBlocker orderquiet(orderSpin), confquiet(confCheck);
+        if (a.length() > 0) {
+            orderSpin->setValue(order);
+            confCheck->setChecked(hasboot);
+            return;
+        }
+        confCheck->setChecked(false);
+    }
+    order = trial;
+    hasboot = banded;
     a = fit.a;
     const NumFormat fmt = resultformat();
     const int k = order + 1;
@@ -299,8 +247,6 @@ void TpolynomialForm::compute() {
     }
     equation = polyequation(a, order, fmt);
 
-    if (confCheck->isChecked()) bootstrap();
-
     QString s = "<b>Polynomial regression, order " + QString::number(order) + "</b><br><br>";
     s += "<b>chi<sup>2</sup>:</b><ind x=\"100\">" + chi2Label->text() + "<br>";
     s += "<b>Akaike ICc:</b><ind x=\"100\">" + aiccLabel->text() + "<br>";
@@ -310,64 +256,45 @@ void TpolynomialForm::compute() {
     s += "<b><i>p</i>:</b><ind x=\"100\">" + pLabel->text() + "<br><br>";
     for (int j = 0; j <= order; ++j) {
         s += "<b>a<sub>" + QString::number(j) + "</sub>:</b><ind x=\"100\">" + fmt(a[j + 1], 6);
-        if (confCheck->isChecked() && err == 0)
+        if (hasboot)
             s += "<ind x=\"200\">(" + fmt(2 * a[j + 1] - boot.hi[j], 6) + ", " + fmt(2 * a[j + 1] - boot.lo[j], 6) +
                  ")";
         s += "<br>";
     }
     s += "<br><b>Equation:</b> " + equation + "<br>";
-    err = 0;
     columnsplot();
     fillgrid();
     stats_HTMLText->setReport(s);
     TabControl1->update();
 }
 
-void TpolynomialForm::bootstrap() {
-    orderSpin->setEnabled(false);
-    confCheck->setEnabled(false);
-    setBusy(true);
-    TMSFNCProgressBar1->setRange(0, 100);
-    TMSFNCProgressBar1->setValue(0);
-    letEventLoopRun();
-    const bool ok = polybootstrap(vec1, vec2, N, order, minx, maxx,
-                                  [this](int percent) {
-                                      TMSFNCProgressBar1->setValue(percent);
-                                      letEventLoopRun();
-                                  },
-                                  boot);
-    setBusy(false);
-    orderSpin->setEnabled(true);
-    confCheck->setEnabled(true);
+bool TpolynomialForm::bootstrap(int trial, bool& banded) {
+    PolyBoot result;
+    bool ok = false;
+    if (!runbusy([&](const BusyProgress& progress) {
+            ok = polybootstrap(vec1, vec2, N, trial, minx, maxx, progress, result);
+        }, {orderSpin, confCheck}))
+        return false;
     if (!ok) {
         showError("Bootstrapping failed");
-        err = 1;
-        hasboot = false;
-    } else {
-        err = 0;
-        hasboot = true;
+        return true;
     }
+    boot = std::move(result);
+    banded = true;
+    return true;
 }
 
 void TpolynomialForm::columnsplot() {
     if (!columns || a.length() < static_cast<std::size_t>(order + 2)) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.filledpoly = true;
-    }
     const Tcolumn& c1 = *columns->columnlist[0];
     const Tcolumn& c2 = *columns->columnlist[1];
     const bool flip = flipCheck->isChecked();
-    const QString xname = QString::fromStdString(c1.name), yname = QString::fromStdString(c2.name);
-    g.xlabeltext = flip ? yname : xname;
-    g.ylabeltext = flip ? xname : yname;
+    grcontext& g = beginfitplot(QString::fromStdString(c1.name), QString::fromStdString(c2.name), flip);
     g.title = equation;
     setscale(g);
     TarrayD cx(curvepoints + 1), cy(curvepoints + 1);
     for (int i = 1; i <= curvepoints; ++i) {
-        cx[i] = curvex(minx, maxx, i);
+        cx[i] = curveabscissa(minx, maxx, i);
         cy[i] = polyvalue(a, order, cx[i]);
     }
     QStringList names, symbols;
@@ -376,61 +303,16 @@ void TpolynomialForm::columnsplot() {
     plotsymbols(g, c1.vec, c2.vec, 2, symbols, names, colours, flip);
     plotlabels(g, c1.vec, c2.vec, 0xFF0000FFu, names, labelsCheck->isChecked(), flip);
     addpolyline(g, cx, cy, 2, 0xFFFF0000u, dashstyle::Solid, flip, -1);
-    if (hasboot) {
-        if (g.filledpoly) {
-            std::vector<double> px, py;
-            for (int i = 1; i <= curvepoints; ++i) {
-                px.push_back(cx[i]);
-                py.push_back(boot.conflo[i]);
-            }
-            for (int i = curvepoints; i >= 1; --i) {
-                px.push_back(cx[i]);
-                py.push_back(boot.confhi[i]);
-            }
-            if (flip) std::swap(px, py);
-            grobject o;
-            o.otyp = otype::Polygon;
-            o.tag = 1;
-            o.Color = 0xFFFF0000u;
-            o.fillColor = 0xFFFF0000u;
-            o.style = dashstyle::Solid;
-            o.colormapped = false;
-            o.transparent = true;
-            o.nostroke = true;
-            o.force_nofill = false;
-            o.pointlistx = makepointlist(std::move(px));
-            o.pointlisty = makepointlist(std::move(py));
-            g.grobjects.push_back(std::move(o));
-        } else {
-            addpolyline(g, cx, boot.conflo, 1, 0xFF0000FFu, dashstyle::Solid, flip, -1);
-            addpolyline(g, cx, boot.confhi, 1, 0xFF0000FFu, dashstyle::Solid, flip, -1);
-        }
-    }
+    if (hasboot) addband(g, cx, boot.conflo, boot.confhi, curvepoints, flip, 1);
     autoscale(g, true, true);
     PaintBox1->endplot();
 }
 
 void TpolynomialForm::fillgrid() {
     const NumFormat fmt = resultformat();
-    const char mark = localeDecimalSeparator();
-    auto plain = [mark](double v) {
-        QString t = QString::fromStdString(formatShortest(v));
-        if (mark != '.') t.replace('.', QChar(mark));
-        return t;
-    };
-    TMSFNCGrid1->clearContents();
-    setgridsize(TMSFNCGrid1, 4, N + 1);
-    setgridcell(TMSFNCGrid1, 0, 0, "x");
-    setgridcell(TMSFNCGrid1, 1, 0, "y");
-    setgridcell(TMSFNCGrid1, 2, 0, "f(x)");
-    setgridcell(TMSFNCGrid1, 3, 0, "Residual");
-    for (int i = 1; i <= N; ++i) {
-        const double f = polyvalue(a, order, vec1[i]);
-        setgridcell(TMSFNCGrid1, 0, i, plain(vec1[i]));
-        setgridcell(TMSFNCGrid1, 1, i, plain(vec2[i]));
-        setgridcell(TMSFNCGrid1, 2, i, fmt(f, 6));
-        setgridcell(TMSFNCGrid1, 3, i, fmt(vec2[i] - f, 6));
-    }
+    fillresiduals(
+        TMSFNCGrid1, {"x", "y", "f(x)", "Residual"}, [this](double x) { return polyvalue(a, order, x); }, floattostr,
+        [&fmt](double v) { return fmt(v, 6); });
 }
 
 }  // namespace stelk

@@ -5,28 +5,24 @@
 // of the regression, the coefficients and the equation, a table of fitted
 // values and residuals, and optional bootstrap intervals for the
 // coefficients with a bootstrap band around the curve (1999 replicates on
-// the interface thread).
+// the interface thread, which Stop ends).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
-#include "forms/analysisForm.h"
+#include "forms/curvefitForm.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
 class QLabel;
 class QSpinBox;
-class QTabWidget;
 class QTableWidget;
 
 namespace stelk {
 
 class TreportView;
-class grpaintbox;
-struct Tcolumns;
 
 // ---- Compute half ----
 
@@ -53,8 +49,8 @@ QString polyequation(const TarrayE& a, int order, const std::function<QString(do
 // failed replicate is drawn again, up to 9999 attempts in all. lo/hi[k] are
 // the 2.5 % and 97.5 % quantiles (positions 50 and 1950) of a_k, conflo and
 // confhi[1..200] the percentile band at the 200 abscissae from minx to maxx.
-// progress(percent) is called every 200 replicates. False when the attempts
-// ran out.
+// progress(percent) is called every 200 replicates and, on large data,
+// every tenth of a second. False when the attempts ran out.
 struct PolyBoot {
     std::array<double, 6> lo{}, hi{};
     TarrayD conflo, confhi;
@@ -64,14 +60,12 @@ bool polybootstrap(const TarrayD& x, const TarrayD& y, int N, int order, double 
 
 // ---- The window ----
 
-class TpolynomialForm : public TanalysisForm {
+class TpolynomialForm : public TxyfitForm {
     Q_OBJECT
 public:
     explicit TpolynomialForm(QWidget* owner);
     ~TpolynomialForm() override;
 
-    QTabWidget* TabControl1 = nullptr;
-    grpaintbox* PaintBox1 = nullptr;
     TreportView* stats_HTMLText = nullptr;
     QTableWidget* TMSFNCGrid1 = nullptr;
     QSpinBox* orderSpin = nullptr;
@@ -83,19 +77,19 @@ public:
     QCheckBox* confCheck = nullptr;
     QCheckBox* labelsCheck = nullptr;
     QCheckBox* flipCheck = nullptr;
-    QPushButton* graphsetButton = nullptr;
 
     void execute();
+    // Fits the order of the spin box, with the bootstrap when 95 %
+    // confidence is checked. A stopped bootstrap leaves the fit on show and
+    // puts the options back to it.
     void compute();
-    void bootstrap();
-    void columnsplot();
+    // The bootstrap of the fit of order trial; banded when it gave limits.
+    // False when it was stopped.
+    bool bootstrap(int trial, bool& banded);
+    void columnsplot() override;
     void fillgrid();
 
-    std::unique_ptr<Tcolumns> columns;
-    int N = 0;
-    TarrayD vec1, vec2;
-    double minx = 0, maxx = 0;
-    int order = 2;
+    int order = 2;  // of the fit on show
     TarrayE a;  // a[k + 1] = a_k on the raw scale
     QString equation;
     std::int32_t err = 0;

@@ -1,4 +1,4 @@
-#include "analyses/linear/columnrows.h"
+#include "forms/columnrows.h"
 
 #include <algorithm>
 
