@@ -59,7 +59,7 @@ GridPoints gridpoints(const TarrayDD& arr, int numrows, const std::vector<std::s
 // differences and the sums of the trend's normal equations) finite too.
 bool gridcomputable(const GridPoints& p);
 // The refusal of points that are not.
-inline constexpr const char* gridtoolarge = "The values are too large to compute with";
+inline constexpr const char* gridtoolarge = "The values are too large to compute with.";
 
 // Fits the trend plane by its normal equations (in coordinates centred on
 // their means, which gives the same plane with less cancellation) and

@@ -93,7 +93,7 @@ void Tconop::setup(const TarrayDD& data, int nsections, int ncols, const std::ve
             highest = std::max(highest, v);
         }
     if (!finite || !std::isfinite(highest * 2 * LARGE * (TWOSPC + 1.0) * (NSCT + 1.0)))
-        throw StelkError("The levels are too large to compute with");
+        throw StelkError("The levels are too large to compute with.");
     // The search moves every event within the composite: an event seen in
     // no section has no place in it.
     for (int t = 1; t <= NSPC; ++t) {

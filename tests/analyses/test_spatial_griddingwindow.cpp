@@ -67,9 +67,9 @@ TEST_F(GriddingWindow, RefusesOtherSelectionsAndKeepsAnOpenWindowsData) {
         // Points on one line: the solver's own message.
         {{{0, 0, 1}, {1, 2, 2}, {2, 4, 3}, {3, 6, 5}}, "Error in Gauss - ill conditioned matrix"},
         // Distances or differences whose squares overflow.
-        {{{1e308, 0, 1}, {-1e308, 0, 2}, {0, 1, 3}, {1, 1, 4}}, "The values are too large to compute with"},
-        {{{0, 0, 1e308}, {1, 0, -1e308}, {0, 1, 3}, {1, 1, 4}}, "The values are too large to compute with"},
-        {{{0, 0, 1e200}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}, "The values are too large to compute with"},
+        {{{1e308, 0, 1}, {-1e308, 0, 2}, {0, 1, 3}, {1, 1, 4}}, "The values are too large to compute with."},
+        {{{0, 0, 1e308}, {1, 0, -1e308}, {0, 1, 3}, {1, 1, 4}}, "The values are too large to compute with."},
+        {{{0, 0, 1e200}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}, "The values are too large to compute with."},
     };
     for (const Case& c : cases) {
         SetUp();

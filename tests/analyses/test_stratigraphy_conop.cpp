@@ -325,9 +325,9 @@ TEST(ConstrainedOptimisation, UnusableDataRefusedOrLeftOut) {
     EXPECT_EQ(refusal({{1, 2, -3, 4}}), "Levels must be positive: section S1, taxon T2");
     // Levels whose misfits would overflow, or that are no numbers at all,
     // cannot be compared; levels near the smallest double can.
-    EXPECT_EQ(refusal({{1, 1e308, 3, 4}, {1, 2, 3, 5}}), "The levels are too large to compute with");
-    EXPECT_EQ(refusal({{1, 2, 3, INFINITY}}), "The levels are too large to compute with");
-    EXPECT_EQ(refusal({{1, 2, NAN, 4}}), "The levels are too large to compute with");
+    EXPECT_EQ(refusal({{1, 1e308, 3, 4}, {1, 2, 3, 5}}), "The levels are too large to compute with.");
+    EXPECT_EQ(refusal({{1, 2, 3, INFINITY}}), "The levels are too large to compute with.");
+    EXPECT_EQ(refusal({{1, 2, NAN, 4}}), "The levels are too large to compute with.");
     EXPECT_EQ(refusal({{5e-324, 1e-323, 2e-323, 3e-323}, {1e-323, 2e-323, 2e-323, 4e-323}}), "");
     // An empty middle section is left out by name; the one after it is built.
     Tconop c = problem({{1, 2, 3, 4}, {0, MISSING, 0, 0}, {1, 3, 2, 4}});
