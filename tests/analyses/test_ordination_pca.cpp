@@ -505,7 +505,7 @@ TEST_F(PcaWindow, SelectionChecksAndFirstFailure) {
     for (int i = 0; i < 8; ++i) s.setCell(5, 3 + i, "2");
     w->matrixCombo->setCurrentIndex(1);
     w->execute();
-    EXPECT_EQ(dialogs().texts(), QStringList({"Zero variance in column"}));
+    EXPECT_EQ(dialogs().texts(), QStringList({"Zero variance in column b"}));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->PaintBox1->grc(), nullptr);
     EXPECT_EQ(w->sphericityHTMLText->report(), "Sphericity tests failed<br>");
