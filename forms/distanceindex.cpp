@@ -4,6 +4,7 @@
 
 #include "app/selection.h"
 #include "forms/mixeddistForm.h"
+#include "forms/negativecounts.h"
 #include "numlib/distances.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
@@ -22,6 +23,7 @@ int catalogmatrix(const Tmyarray& arr, DistIndex index, DistForm form, TarrayDD&
     const int M = arr.numrows, N = arr.numcolumns;
     int err = 0;
     try {
+        warnnegativecounts(arr.arr, M, N, index);
         if (index == DistIndex::UserSimilarity || index == DistIndex::UserDistance) {
             // The square block of the first M columns; extra columns are not read.
             const int cols = N < M ? N : M;

@@ -3,6 +3,7 @@
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/mixeddistForm.h"
+#include "forms/negativecounts.h"
 #include "platform/dialogs.h"
 
 #include "forms/analysisForm.h"
@@ -100,6 +101,7 @@ TarrayDD rowblock(const TarrayDD& data, const std::vector<int>& rows, int m, Dis
 }
 
 bool blockdistances(const TarrayDD& block, int n, int m, const DistanceChoice& choice, TarrayDD& dist) {
+    std::call_once(*choice.datachecked, [&] { warnnegativecounts(block, n, m, choice.index); });
     int err = 0;
     indexmatrix(block, dist, n, m, choice.index, DistForm::Distance, err, false,
                 choice.index == DistIndex::Mixed ? &choice.mixed : nullptr);

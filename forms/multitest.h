@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ DistIndex comboindex(const QComboBox* combo);
 struct DistanceChoice {
     DistIndex index = DistIndex::Euclidean;
     MixedOptions mixed;  // used by Mixed only
+    // A computation takes the distances of all rows and then of each pair of
+    // groups; the copies of one choice share this, so that data unfit for
+    // the index are pointed out once.
+    std::shared_ptr<std::once_flag> datachecked = std::make_shared<std::once_flag>();
 };
 // The distance settings of the chosen index: for Mixed the choices are asked
 // now in the Mixed dialog and the selection's column types kept. True when

@@ -170,7 +170,9 @@ void euclideansim(const TarrayDD& data, TarrayDD& result, int n, int m, int& err
 // Mahalanobis distance with the inverse of the covariance matrix (each entry
 // over the rows where both columns are known), restricted to the common
 // columns of a pair and rescaled like Euclidean. The inversion is
-// gaussjordan's; its failure sets err with its own message.
+// gaussjordan's; its failure sets err with its own message. A pair whose
+// restricted form is negative (or not a number) stops with
+// MSG_MAHALANOBIS_UNDEFINED and err 1.
 void mahalanobisdist(const TarrayDD& data, TarrayDD& result, int n, int m, int& err);
 void mahalanobissim(const TarrayDD& data, TarrayDD& result, int n, int m, int& err);
 
@@ -286,5 +288,9 @@ void tamuradist(const TarrayDD& data, TarrayDD& result, int n, int m, int& err, 
 // The shared failure text of the catalogue.
 inline constexpr const char* MSG_NO_COMMON_VALUES =
     "Matrix contains pairs of rows with no common known values";
+// Mahalanobis on rows with missing values, when the covariances taken over
+// the rows known in each pair of columns do not form a valid metric.
+inline constexpr const char* MSG_MAHALANOBIS_UNDEFINED =
+    "Mahalanobis distance undefined: with the missing values, the covariance matrix is not positive definite";
 
 }  // namespace stelk

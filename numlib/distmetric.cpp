@@ -1,5 +1,6 @@
 // Distances that treat rows as points in a space: Euclidean, Mahalanobis,
 // Manhattan, Chord, Gower, and the geodesic distance on the WGS84 ellipsoid.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -308,10 +309,23 @@ void mahalanobisdist(const TarrayDD& data, TarrayDD& result, int n, int m, int& 
                 delta.push_back(y[c] - x[c]);
             }
             k = static_cast<int>(common.size());
+            double size = 0;
             for (int a = 0; a < k; ++a) {
                 const auto wa = w[common[a]];
-                for (int b = 0; b < k; ++b) q += delta[a] * wa[common[b]] * delta[b];
+                for (int b = 0; b < k; ++b) {
+                    const double term = delta[a] * wa[common[b]] * delta[b];
+                    q += term;
+                    size += std::fabs(term);
+                }
             }
+            // Covariances from pairwise-complete rows need not form a
+            // positive definite matrix; a negative form (beyond rounding)
+            // is no squared distance, and the pair has none.
+            if (!(q >= -1e-12 * size)) {
+                fail(err, false, MSG_MAHALANOBIS_UNDEFINED);
+                return false;
+            }
+            q = std::max(q, 0.0);
         }
         if (k == 0) {
             fail(err, false, MSG_NO_COMMON_VALUES);

@@ -13,6 +13,7 @@
 #include "app/mainUnit.h"
 #include "numlib/minimize.h"
 #include "numlib/cpustate.h"
+#include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 #include "tools/mathParser.h"
 #include "tools/toolwindow.h"
@@ -80,11 +81,19 @@ double boxcoxlambda(const TarrayD& vec, double& loglik) {
     TarrayD logs, tvec(vec.length());
     double logsum = 0;
     takelogs(vec, logs, logsum);
-    const TMinFunction f = [&](double l) { return boxcoxobjective(l, vec, logs, logsum, tvec); };
+    // Where the transform overflows (large values with a large |lambda|)
+    // the likelihood has no value; the search treats it as the wall, so
+    // that Brent's parabolas never meet an infinity.
+    const TMinFunction f = [&](double l) {
+        const double v = boxcoxobjective(l, vec, logs, logsum, tvec);
+        return std::isfinite(v) ? v : kWall;
+    };
     double ax = -4, bx = 0, cx = 0, fa = 0, fb = 0, fc = 0;
     mnbrak(ax, bx, cx, fa, fb, fc, f);
     double xmin = 0;
-    loglik = -brent(ax, bx, cx, 1e-6, xmin, f);
+    const double fmin = brent(ax, bx, cx, 1e-6, xmin, f);
+    // The wall at the optimum: no lambda in (-4, 4) gave a finite value.
+    loglik = fmin < kWall ? -fmin : NAN;
     return xmin;
 }
 
@@ -158,7 +167,15 @@ void TboxcoxForm::execute() {
     }
     vec = std::move(pooled);
     takelogs(vec, logs_, logsum_);
-    lambdaval = optimizelambda();
+    double loglik = 0;
+    lambdaval = optimizelambda(loglik);
+    // A shift past the largest double, or values whose every transform
+    // overflows, leave no likelihood to maximise.
+    if (!std::isfinite(loglik)) {
+        showError(toolargemessage);
+        mainForm->freecolumns(columns);
+        return;
+    }
     {
         const QSignalBlocker block(lambdaEdit);
         lambdaEdit->setValue(lambdaval);
@@ -168,9 +185,8 @@ void TboxcoxForm::execute() {
 
 double TboxcoxForm::func(double lambda) { return boxcoxobjective(lambda, vec, logs_, logsum_, tvec); }
 
-double TboxcoxForm::optimizelambda() {
+double TboxcoxForm::optimizelambda(double& loglik) {
     tvec = TarrayD(static_cast<std::size_t>(N) + 1);
-    double loglik = 0;
     const double lambda = boxcoxlambda(vec, loglik);
     loglikeLabel->setText(labeltext(loglik));
     return lambda;
@@ -178,12 +194,19 @@ double TboxcoxForm::optimizelambda() {
 
 void TboxcoxForm::lambdaEditChange() {
     const double v = lambdaEdit->value();
-    if (v >= -4 && v <= 4) {
-        lambdaval = v;
-        loglikeLabel->setText(labeltext(-func(v)));
-    } else {
+    if (!(v >= -4 && v <= 4)) {
         showError("Lambda must be between -4 and 4");
+    } else if (const double loglik = -func(v); !std::isfinite(loglik)) {
+        // The transformed values overflow: Transform would write infinities.
+        showError(toolargemessage);
+    } else {
+        lambdaval = v;
+        loglikeLabel->setText(labeltext(loglik));
+        return;
     }
+    // The box shows the lambda that Transform applies, not the one refused.
+    const QSignalBlocker block(lambdaEdit);
+    lambdaEdit->setValue(lambdaval);
 }
 
 void TboxcoxForm::computeButtonClick() {

@@ -30,8 +30,9 @@ double boxcoxloglik(double lambda, const TarrayD& vec, const TarrayD& logs, doub
 
 // The lambda of greatest profile likelihood of the (positive) values
 // vec[1..N]: bracketed from -4 and 0, then Brent's method to a fractional
-// tolerance of 1e-6, with the objective held at 1e100 outside (-4, 4).
-// loglik receives the likelihood there.
+// tolerance of 1e-6, with the objective held at 1e100 outside (-4, 4) and
+// where the transform overflows. loglik receives the likelihood there (NaN
+// when no lambda gives a finite one).
 double boxcoxlambda(const TarrayD& vec, double& loglik);
 
 class TboxcoxForm : public QWidget {
@@ -60,7 +61,9 @@ public:
     void execute();
     // The negative profile log-likelihood; 1e100 outside (-4, 4).
     double func(double lambda);
-    double optimizelambda();
+    // The best lambda; loglik its likelihood, not finite when every
+    // lambda's transform overflows.
+    double optimizelambda(double& loglik);
     void lambdaEditChange();
     void computeButtonClick();
     void helpButtonClick();

@@ -52,6 +52,7 @@ TarrayDD reginterpolate(const TarrayDD& arr, int M, int N, const TarrayD& xvals,
         k = std::max(1, k - 1);
         for (int c = 2; c <= N; ++c) {
             double g = 0;
+            bool coincident = false;  // two positions of the formula are equal
             switch (method) {
                 case TinterpolMethod::Nearest:
                     if (x >= xvals[M])
@@ -61,6 +62,7 @@ TarrayDD reginterpolate(const TarrayDD& arr, int M, int N, const TarrayD& xvals,
                     break;
                 case TinterpolMethod::Linear:
                     g = y(k, c) + (y(k + 1, c) - y(k, c)) * (x - xvals[k]) / (xvals[k + 1] - xvals[k]);
+                    coincident = xvals[k + 1] == xvals[k];
                     break;
                 case TinterpolMethod::Quadratic: {
                     int p = k;  // the middle of the three points
@@ -73,6 +75,7 @@ TarrayDD reginterpolate(const TarrayDD& arr, int M, int N, const TarrayD& xvals,
                     else
                         p = k + 1;
                     g = quadratic(xvals[p - 1], xvals[p], xvals[p + 1], y(p - 1, c), y(p, c), y(p + 1, c), x);
+                    coincident = xvals[p - 1] == xvals[p] || xvals[p] == xvals[p + 1];
                     break;
                 }
                 case TinterpolMethod::Antialiasing: {
@@ -93,8 +96,10 @@ TarrayDD reginterpolate(const TarrayDD& arr, int M, int N, const TarrayD& xvals,
                     break;
                 }
             }
-            // Two equal positions meet in a denominator: there is no value.
-            if (!std::isfinite(g)) throw StelkError("Equal positions can not be interpolated");
+            // Two equal positions meet in a denominator, or the differences
+            // and products of huge values overflow: there is no value.
+            if (!std::isfinite(g))
+                throw StelkError(coincident ? "Equal positions can not be interpolated" : toolargemessage);
             out[i][c] = g;
         }
         x += newdt;
@@ -190,8 +195,14 @@ void TreginterpolForm::execute() {
         index[i] = i;
     }
     sortvec2(M, xvals, index);
-    nLabel->setText(QString::number(M));
     meandt = (xvals[M] - xvals[1]) / (M - 1);
+    // Positions spanning more than the largest double have no spacing.
+    if (!std::isfinite(meandt)) {
+        showError(toolargemessage);
+        mainForm->freearray(arr);
+        return;
+    }
+    nLabel->setText(QString::number(M));
     newdt = meandt;
     const QString dt = QString::fromStdString(numbertext(meandt, 4, 2));
     dtLabel->setText(dt);

@@ -23,6 +23,7 @@
 #include "forms/dendrogram.h"
 #include "forms/distanceindex.h"
 #include "forms/mixeddistForm.h"
+#include "forms/negativecounts.h"
 #include "graph/grlines.h"
 #include "graph/grmatrix.h"
 #include "graph/grrender.h"
@@ -226,6 +227,7 @@ void TclusterForm::dendroplot() {
     options.index = static_cast<DistIndex>(corrCombo->currentIndex());
     options.constraint = constraint();
     options.bootn = bootn;
+    warnnegativecounts(data->arr, M, N, options.index);
     if (options.index == DistIndex::Mixed) {
         options.mixed.datatypes = data->datatypes;
         options.mixed.choices = choosemixedindices(data->datatypes, this);

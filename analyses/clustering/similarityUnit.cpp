@@ -11,6 +11,7 @@
 #include "app/selection.h"
 #include "forms/mixeddistForm.h"
 #include "forms/multitest.h"
+#include "forms/negativecounts.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 
@@ -34,6 +35,7 @@ int similaritymatrix(const Tmyarray& arr, DistIndex index, const MixedChoices* m
     }
     if (index == DistIndex::Geographical && N < 2)
         throw StelkError("Geographical distance needs two columns: latitude and longitude");
+    warnnegativecounts(arr.arr, M, N, index);
     MixedOptions options;
     if (index == DistIndex::Mixed) {
         options.datatypes = arr.datatypes;

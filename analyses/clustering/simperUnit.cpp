@@ -14,6 +14,7 @@
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/negativecounts.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -175,6 +176,7 @@ void TsimperForm::compute() {
         return;
     }
     const SimperMeasure measure = static_cast<SimperMeasure>(distCombo->currentIndex());
+    if (measure == SimperMeasure::BrayCurtis) warnnegativecounts(data_.x, data_.m, data_.n, "Bray-Curtis");
     const SimperResult r = simper(data_, measure, pooled ? 0 : k, pooled ? 0 : l);
     const NumFormat fmt = resultformat();
     std::vector<int> groups;

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/negativecounts.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -148,6 +149,11 @@ void TccaForm::execute() {
     }
     if (N < 2 || M < 2 || P < 2) return refuse(fresh, "At least 2 rows, 2 envir. and 2 count data columns required");
     adoptarray(std::move(fresh));
+    // Negative totals are not refused; the chi-square weights then mean
+    // nothing, and the user is told before the analysis runs.
+    const CcaData counts = ccadata(*arr, M, Nmyst);
+    if (hasnegativevalue(counts.Y, counts.N, counts.P) || hasnegativevalue(counts.Ymyst, counts.Nmyst, counts.P))
+        showError(QString::fromStdString(negativecountsmessage("CCA")));
     numaxes = std::min({P - 1, M, N - 1});
     for (QComboBox* c : {pc1Combo, pc2Combo}) {
         const QSignalBlocker block(c);

@@ -450,7 +450,15 @@ int NmdsEngine::run(TarrayDD& rval, TarrayI& ranking, int& coincide, bool tell) 
     auto Ak = [&](int k) { return A.data() + static_cast<std::size_t>(k) * m1; };
     const float mf = static_cast<float>(M);
     const float m3 = mf * mf * mf;  // single precision, as the step size has always been formed
-    const double step = 1.0 / static_cast<double>(m3);
+    double step = 1.0 / static_cast<double>(m3);
+    // Settling: the configuration of lowest rank stress ranked so far, with
+    // its ranking, and the iterations since it was found.
+    double sumsq = 0;
+    for (int l = 1; l <= ntbnd; ++l) sumsq += static_cast<double>(l) * l;
+    double lowest = 0;
+    std::vector<double> bestconf;
+    TarrayI bestranking;
+    int sincebest = 0;
     int made = 0;
     for (int iter = 1; iter <= maxiterations; ++iter) {
         // The window's stop request is checked here, on whichever thread
@@ -474,6 +482,25 @@ int NmdsEngine::run(TarrayDD& rval, TarrayI& ranking, int& coincide, bool tell) 
         // fcal: how far each pair's present rank lies outside its target
         // block, pair by pair.
         for (int l = 1; l <= ntbnd; ++l) rankof[rank[l]] = l;
+        if (settle) {
+            double num = 0;
+            for (int l = 1; l <= ntbnd; ++l) {
+                const double diff = static_cast<double>(lo[rank[l]]) - l;
+                num += diff * diff;
+            }
+            const double stress = sumsq > 0 ? std::sqrt(num / sumsq) : 0;
+            if (bestconf.empty() || stress < lowest) {
+                lowest = stress;
+                bestconf = R;
+                bestranking = ranking;
+                sincebest = 0;
+            } else if (++sincebest == settlepatience) {
+                // The points are thrown past the order they seek: shorter
+                // steps from here on.
+                step /= 2;
+                sincebest = 0;
+            }
+        }
         for (int q = 1; q <= ntbnd; ++q) {
             // lo - l below the block, hi - l above it, else 0 (lo <= hi),
             // without a branch that the random ranks would mispredict.
@@ -506,6 +533,12 @@ int NmdsEngine::run(TarrayDD& rval, TarrayI& ranking, int& coincide, bool tell) 
                 s += g * g;
             }
         if (std::sqrt(s) / M < 0.00005) break;
+    }
+    if (settle && !bestconf.empty()) {
+        for (int k = 1; k <= p; ++k)
+            std::copy(bestconf.begin() + static_cast<std::ptrdiff_t>(k * m1),
+                      bestconf.begin() + static_cast<std::ptrdiff_t>((k + 1) * m1), conf + k * stride);
+        ranking = std::move(bestranking);
     }
     return made;
 }
@@ -553,6 +586,7 @@ NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, in
                        const std::function<void(int run)>& beforerun, const std::function<void()>& eachiteration) {
     NmdsEngine engine(carr, M, p);
     engine.eachiteration = eachiteration;
+    engine.settle = true;
     NmdsResult res;
     res.M = M;
     res.p = p;

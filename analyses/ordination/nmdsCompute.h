@@ -11,14 +11,17 @@
 // a run ends when the root of the summed squared moves falls below
 // 0.00005 M, or after 500 iterations.
 //
-// Rank stress of a run, from the last iteration's ranking (pair at rank l
-// with first target rank lo):  sqrt( sum (lo - l)^2 / sum l^2 ).
+// Rank stress of a configuration, from the ranking of its distances (pair
+// at rank l with first target rank lo):  sqrt( sum (lo - l)^2 / sum l^2 ).
 //
 // The computation makes eleven runs, the first from principal coordinates of
 // the dissimilarities and the others from uniform random configurations
-// (the run-time generator, seeded from the clock), keeps the run with the
-// lowest stress (the earliest of equal ones), turns it onto its principal
-// axes and orients every axis so that object 1 does not score above object M.
+// (the run-time generator, seeded from the clock). Each run keeps the
+// configuration of lowest rank stress it met, shortening its step when the
+// stress stops falling (NmdsEngine::settle); the computation keeps the run
+// with the lowest stress (the earliest of equal ones), turns it onto its
+// principal axes and orients every axis so that object 1 does not score
+// above object M.
 #pragma once
 
 #include <functional>
@@ -60,6 +63,17 @@ public:
     // Called at the start of every iteration (a long computation checks
     // there whether it is to stop).
     std::function<void()> eachiteration;
+    // A run as the method states it ends with the configuration after its
+    // last move. The step, 1/M^3 of the forces, moves a point by about
+    // sqrt(M) times its share of the configuration, so on more than a few
+    // dozen objects the points are thrown about from one iteration to the
+    // next and the last configuration is no better than a random one (and
+    // on a small table it still differs from the one its ranking belongs
+    // to). A settling run keeps instead the configuration of lowest rank
+    // stress among those it ranked, with that ranking, and halves the step
+    // whenever settlepatience iterations in a row found none lower.
+    bool settle = false;
+    int settlepatience = 10;
 
     // Target ranks from the dissimilarities (made once by the constructor).
     void prep();
@@ -68,7 +82,9 @@ public:
     // uniform random coordinates in [0, 1).
     void init(bool pcoinit, TarrayDD& rval) const;
     // One run from the start configuration rval[1..p][1..M] (overwritten by
-    // the result); the scores are rval[k][i]. Sets iperm and iterations.
+    // the result: the last configuration, or when settling the kept one);
+    // the scores are rval[k][i]. Sets iperm (the ranking of the last
+    // iteration, or of the kept configuration) and iterations.
     void mds(TarrayDD& rval);
     // The same run leaving the engine as it is, so that runs can go on
     // several threads at once: the last ranking into `ranking` (any
@@ -102,8 +118,9 @@ struct NmdsResult {
     TarrayDD colscores;                         // [1..n][1..p]: weighted-averaging scores of the data columns
 };
 
-// The eleven runs, principal axes and orientation on carr[1..M][1..M];
-// the runs go to all cores, and beforerun(r) is called as the r-th of them
+// The eleven settling runs, principal axes and orientation on
+// carr[1..M][1..M]; the stress, the Shepard data and the scores all belong
+// to the kept configuration of the best run. The runs go to all cores, and beforerun(r) is called as the r-th of them
 // starts (r = 1..11 in order, one call at a time, on the thread that runs
 // it), eachiteration at the start of every iteration of a run, on any
 // thread. Y[1..M][1..n] are the data columns (for the

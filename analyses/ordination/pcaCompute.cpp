@@ -27,8 +27,8 @@ std::string colnameof(const Tmyarray& data, int col) {
 }
 
 // Divides each (centred) column by sqrt(sum x^2 / (n - 1)) over its known
-// cells; false at a zero deviation.
-bool standardisecolumns(TarrayDD& A, int n, int p) {
+// cells; false at a zero deviation, with that column in *badcolumn.
+bool standardisecolumns(TarrayDD& A, int n, int p, int* badcolumn = nullptr) {
     for (int j = 1; j <= p; ++j) {
         double ss = 0;
         int k = 0;
@@ -38,7 +38,10 @@ bool standardisecolumns(TarrayDD& A, int n, int p) {
                 ++k;
             }
         const double sd = k > 1 ? std::sqrt(ss / (k - 1)) : 0;
-        if (sd == 0) return false;
+        if (sd == 0) {
+            if (badcolumn) *badcolumn = j;
+            return false;
+        }
         for (int i = 1; i <= n; ++i)
             if (!ismissing(A[i][j])) A[i][j] /= sd;
     }
@@ -140,9 +143,14 @@ PcaResult computePca(const Tmyarray& data, const PcaOptions& o) {
     int bad = 0;
     if (!centrecolumns(arr, M, p, &bad)) throw StelkError("No values for variable " + colnameof(data, bad + envn));
     if (correlation) {
-        if (!standardisecolumns(arr, M, p)) throw StelkError("Zero variance in column");
-        if (within && !standardisecolumns(W, M, p)) throw StelkError("Zero variance in column");
-        if (between && !standardisecolumns(G, ng, p)) throw StelkError("Zero variance in column");
+        // The user has to find the constant column among many: name it.
+        auto standardise = [&](TarrayDD& A, int rows) {
+            if (!standardisecolumns(A, rows, p, &bad))
+                throw StelkError("Zero variance in column " + colnameof(data, bad + envn));
+        };
+        standardise(arr, M);
+        if (within) standardise(W, M);
+        if (between) standardise(G, ng);
     }
 
     const TarrayDD& X = between ? G : within ? W : arr;

@@ -91,17 +91,40 @@ double rtbis(const TarrayD& y, double area, double x1, double x2, double xacc) {
 
 }  // namespace radiocarbon
 
+bool calendarwindow(const std::vector<Tcurverow>& curve, double a, double s, int& k0, int& k1) {
+    double young = INFINITY, old = -INFINITY;
+    for (std::size_t i = 1; i < curve.size(); ++i) {
+        const Tcurverow& u = curve[i - 1];  // the older row
+        const Tcurverow& v = curve[i];
+        const double sigma = std::max(u.sigma, v.sigma);
+        const double reach = 8 * std::sqrt(s * s + sigma * sigma);
+        if (std::min(u.c14, v.c14) - reach <= a && a <= std::max(u.c14, v.c14) + reach) {
+            young = std::min(young, v.cal);
+            old = std::max(old, u.cal);
+        }
+    }
+    if (!(young <= old)) return false;
+    k0 = static_cast<int>(std::floor(young));
+    if (k0 < 300) k0 = 0;
+    k1 = static_cast<int>(std::ceil(old));
+    return true;
+}
+
 Tc14sample calibratesample(const std::vector<Tcurverow>& curve, double age, double error, double dR, double sdR,
                            Tc14scale scale) {
     using namespace radiocarbon;
     Tc14sample out;
     const double a = age - dR;
     const double s = std::sqrt(error * error + sdR * sdR);
-    int k0 = static_cast<int>(std::trunc(h(curve, a - 8 * s)));
-    if (k0 < 300) k0 = 0;
-    const int k1 = static_cast<int>(std::trunc(h(curve, a + 8 * s)));
+    // Squares and distances from the curve of such numbers overflow.
+    if (!std::isfinite(a) || !std::isfinite(s * s) || std::fabs(a) > 1e150) {
+        out.status = Tc14status::toolarge;
+        return out;
+    }
+    int k0 = 0, k1 = 0;
+    out.status = Tc14status::outside;
+    if (!calendarwindow(curve, a, s, k0, k1)) return out;
     const int n = k1 - k0 + 1;
-    if (n < 1) return out;
     out.x = TarrayD(z(n) + 1, 0.0);
     out.p = TarrayD(z(n) + 1, 0.0);
     // Years BP as negative numbers (so that time runs to the right), or
@@ -123,9 +146,15 @@ Tc14sample calibratesample(const std::vector<Tcurverow>& curve, double age, doub
         if (p > out.p[z(mode)]) mode = j;
     }
     const double peak = out.p[z(mode)];
-    // Without density anywhere the distribution has no peak to scale to.
-    if (!(peak > 0)) return Tc14sample();
+    // Without density anywhere (a window beyond the years the curve
+    // covers) the distribution has no peak to scale to.
+    if (!(peak > 0)) {
+        Tc14sample none;
+        none.status = Tc14status::outside;
+        return none;
+    }
     out.valid = true;
+    out.status = Tc14status::calibrated;
     out.mode = out.x[z(mode)];
     double total = 0;
     for (int j = 1; j <= n; ++j) total += out.p[z(j)] /= peak;

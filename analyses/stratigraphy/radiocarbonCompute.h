@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "numlib/arrays.h"
@@ -58,11 +59,19 @@ struct Tc14range {
     double start = 0, end = 0, share = 0;
 };
 
+// Why a sample has, or has not, a calendar distribution.
+enum class Tc14status {
+    calibrated,
+    outside,   // the age lies beyond the curve: no calendar year is likely
+    toolarge,  // the age or its error is too large to compute with
+};
+
 // The calibration of one sample.
 struct Tc14sample {
     // False when no year of the calendar window has any density (an age
-    // beyond either end of the curve): nothing else is set.
+    // beyond either end of the curve): nothing else is set but status.
     bool valid = false;
+    Tc14status status = Tc14status::outside;
     // The distribution over the calendar window, one point per year from
     // the young end: x in the chosen scale (years BP as negative numbers),
     // p normalised to a peak of 1.
@@ -73,6 +82,15 @@ struct Tc14sample {
     std::array<int, 3> largest{-1, -1, -1};        // the ranges with the largest shares (-1: none)
 };
 
+// The calendar window of an age a (after the reservoir correction) with the
+// error s: the whole years k0..k1 (cal BP) over which the curve comes within
+// eight combined sigmas of a, the combined sigma holding both s and the
+// curve's own error (the larger of two neighbouring rows'), so that a young
+// marine age, whose curve error is several times its own, keeps the tail of
+// its density; a window starting below 300 cal BP starts at 0. False when
+// the curve comes nowhere near a.
+bool calendarwindow(const std::vector<Tcurverow>& curve, double a, double s, int& k0, int& k1);
+
 // Calibrates the age (14C yr BP, before the reservoir correction dR) with
 // its error; sdR is the error of dR.
 Tc14sample calibratesample(const std::vector<Tcurverow>& curve, double age, double error, double dR, double sdR,
@@ -81,5 +99,12 @@ Tc14sample calibratesample(const std::vector<Tcurverow>& curve, double age, doub
 // The value a result cell shows: years BP as positive numbers in the two BP
 // scales, CE with its sign.
 inline double shownvalue(double x, Tc14scale scale) { return scale == Tc14scale::ce ? x : (x < 0 ? -x : x); }
+
+// The two ends of an interval as the cells show them, the smaller first: in
+// years CE the young end is the larger number, in years BP the smaller.
+inline std::pair<double, double> shownrange(double a, double b, Tc14scale scale) {
+    const double u = shownvalue(a, scale), v = shownvalue(b, scale);
+    return u <= v ? std::pair{u, v} : std::pair{v, u};
+}
 
 }  // namespace stelk

@@ -192,8 +192,13 @@ void TradiocarbonForm::recompute() {
         setgridcell(grid, 0, i, QString::fromStdString(a.rownames[z(i) - 1]));
         setgridcell(grid, 1, i, fmt(age, 6));
         const Tc14sample s = calibratesample(curve, age, error, dR, sdR, scale);
-        // A sample beyond either end of the curve has no distribution.
-        if (!s.valid) continue;
+        // A sample beyond either end of the curve has no distribution: the
+        // row says so where its results would stand.
+        if (!s.valid) {
+            setgridcell(grid, 2, i,
+                        s.status == Tc14status::toolarge ? "Too large to calibrate" : "Outside the curve");
+            continue;
+        }
         const double y = 0.9 - i;
         if (levelset)
             for (const Tc14range& r : s.ranges) addline(g, r.start, y, r.end, y, 2, red, dashstyle::Solid, 2);
@@ -205,19 +210,23 @@ void TradiocarbonForm::recompute() {
         addpolyline(g, s.x, py, 1, blue, dashstyle::Solid, false, -1);
 
         auto cell = [&](int col, double x) { setgridcell(grid, col, i, fmt(shownvalue(x, scale), 5)); };
+        // The lower limit is the smaller number in every scale.
+        auto range = [&](int col, double a, double b) {
+            const auto [low, high] = shownrange(a, b, scale);
+            setgridcell(grid, col, i, fmt(low, 5));
+            setgridcell(grid, col + 1, i, fmt(high, 5));
+        };
         cell(2, s.mode);
         cell(3, s.median);
         if (!levelset) {
-            cell(4, s.lo);
-            cell(5, s.hi);
+            range(4, s.lo, s.hi);
             continue;
         }
         for (int k = 0; k < 3; ++k) {
             const int which = s.largest[z(k)];
             if (which < 0) break;
             const Tc14range& r = s.ranges[z(which)];
-            cell(4 + 3 * k, r.start);
-            cell(5 + 3 * k, r.end);
+            range(4 + 3 * k, r.start, r.end);
             setgridcell(grid, 6 + 3 * k, i, s.ranges.size() == 1 ? QString("95") : fmt(r.share, 4));
         }
     }

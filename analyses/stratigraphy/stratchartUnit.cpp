@@ -484,10 +484,11 @@ void TstratchartForm::writexboxes(Tspanel* sp, double xstart, double xend) {
     sp->xendEdit->setText(sp->xendwritten);
 }
 
-void TstratchartForm::rescaleboxes() {
+void TstratchartForm::rescaleboxes(const Tspanel* only) {
     if (!columns) return;
     const std::vector<Tchartpanel> panels = readpanels(true);
     for (std::size_t k = 0; k < panels.size(); ++k) {
+        if (only && graphs[k] != only) continue;
         if (!panelfits(panels[k], *columns)) continue;
         double xs = 0, xe = 0;
         panelxrange(panels[k], *columns, xs, xe);
@@ -560,6 +561,8 @@ void TstratchartForm::addgraphButtonClick() {
     if (!columns) return;
     Tchartbatch batch(*this);
     addgraph();
+    // A new panel shows its column at once, over the column's range.
+    rescaleboxes(graphs.back());
     if (graphs.size() == 1)
         bracket();
     else
@@ -615,10 +618,13 @@ void TstratchartForm::widthEditChange(Tspanel* p) {
 
 void TstratchartForm::titleEditChange(Tspanel*) { redrawchart(false); }
 
-void TstratchartForm::depthComboChange(Tspanel*) {
+// A panel given other columns or another kind takes the range of what it
+// now draws; the ranges typed into the other panels stay.
+void TstratchartForm::depthComboChange(Tspanel* p) {
     Tchartbatch batch(*this);
     bracket();
-    redrawchart(true);
+    rescaleboxes(p);
+    redrawchart(false);
 }
 
 void TstratchartForm::dataComboChange(Tspanel* p) {
@@ -626,12 +632,19 @@ void TstratchartForm::dataComboChange(Tspanel* p) {
         const QSignalBlocker b(p->data2combo);
         p->data2combo->setCurrentIndex(p->dataCombo->currentIndex());
     }
-    redrawchart(true);
+    rescaleboxes(p);
+    redrawchart(false);
 }
 
-void TstratchartForm::data2ComboChange(Tspanel*) { redrawchart(true); }
+void TstratchartForm::data2ComboChange(Tspanel* p) {
+    rescaleboxes(p);
+    redrawchart(false);
+}
 
-void TstratchartForm::typeComboChange(Tspanel*) { redrawchart(true); }
+void TstratchartForm::typeComboChange(Tspanel* p) {
+    rescaleboxes(p);
+    redrawchart(false);
+}
 
 void TstratchartForm::xstartEditChange(Tspanel* p) {
     if (boxvalue(p->xstartEdit)) redrawchart(false);

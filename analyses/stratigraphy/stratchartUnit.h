@@ -175,9 +175,9 @@ private:
     // The paint box's size for the chart and the zoom.
     void sizepaintbox();
     void freepanels();
-    // The X ranges a rescaling pass would find, into the X boxes, without
-    // drawing.
-    void rescaleboxes();
+    // The X ranges a rescaling pass would find, into the X boxes of every
+    // panel or only of the one given, without drawing.
+    void rescaleboxes(const Tspanel* only = nullptr);
     // The panels' settings from their controls; without resetscale the X
     // ranges are read from the X boxes.
     std::vector<Tchartpanel> readpanels(bool resetscale);

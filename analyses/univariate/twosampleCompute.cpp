@@ -97,7 +97,9 @@ double exactpermttest(const TarrayD& v1, const TarrayD& v2) {
         ++subsets;
         if (diff(s) >= observed - tol) ++count;
     });
-    return static_cast<double>(count) / static_cast<double>(subsets);
+    // The observed split is one of the subsets; the +1 on both sides keeps
+    // the usual correction of a permutation p.
+    return static_cast<double>(count + 1) / static_cast<double>(subsets + 1);
 }
 
 double exactpermftest(const TarrayD& v1, const TarrayD& v2, double F) {

@@ -242,6 +242,18 @@ TEST_F(SimilarityWindow, RefusalsLeaveEmptyCells) {
     EXPECT_EQ(text(w->simGrid, 1, 1), "");
     w->close();
 
+    // Mahalanobis on rows with missing cells whose covariances are no valid
+    // metric (one of them all zero): refused, no cell shows a number.
+    form = std::make_unique<TmainForm>();
+    fill({{0, 0, 0}, {1, 2, MISSING}, {2, MISSING, 1}, {MISSING, 3, 5}, {4, 1, 2}, {3, 3, 3}});
+    w = open();
+    dialogs().clear();
+    choose(w, "Mahalanobis");
+    EXPECT_EQ(dialogs().texts(), QStringList{MSG_MAHALANOBIS_UNDEFINED});
+    for (int c = 1; c <= 6; ++c)
+        for (int r = 1; r <= 6; ++r) EXPECT_EQ(text(w->simGrid, c, r), "") << c << "," << r;
+    w->close();
+
     // One row: refused before the window is shown.
     form = std::make_unique<TmainForm>();
     fillX(1, 6);

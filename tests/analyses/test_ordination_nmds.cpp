@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -451,6 +453,112 @@ TEST(NmdsEngine, ElevenRunsOnAllCoresGiveTheSerialResult) {
     EXPECT_TRUE(results[0].shepvec1 == results[1].shepvec1);
 }
 
+namespace {
+
+// The rank stress of a configuration as written out: the pairs (i < j, in
+// row order) ranked by their distance in the configuration (equal distances
+// in pair order), each pair's target the first rank of its block of equal
+// dissimilarities (R: rank(d, ties.method = "min")). shepard receives the
+// target of the pair at each rank.
+double rankstressof(const TarrayDD& d, int M, const std::vector<const TarrayD*>& axes,
+                    std::vector<int>* shepard = nullptr) {
+    std::vector<double> dis, con;
+    for (int i = 1; i < M; ++i)
+        for (int j = i + 1; j <= M; ++j) {
+            dis.push_back(d[i][j]);
+            double s = 0;
+            for (const TarrayD* a : axes) s += ((*a)[i] - (*a)[j]) * ((*a)[i] - (*a)[j]);
+            con.push_back(std::sqrt(s));
+        }
+    const std::size_t T = dis.size();
+    std::vector<std::size_t> bydis(T), bycon(T);
+    for (std::size_t q = 0; q < T; ++q) bydis[q] = bycon[q] = q;
+    std::stable_sort(bydis.begin(), bydis.end(), [&](std::size_t a, std::size_t b) { return dis[a] < dis[b]; });
+    std::stable_sort(bycon.begin(), bycon.end(), [&](std::size_t a, std::size_t b) { return con[a] < con[b]; });
+    std::vector<double> lo(T);
+    for (std::size_t k = 0; k < T; ++k) lo[bydis[k]] = k > 0 && dis[bydis[k]] == dis[bydis[k - 1]] ? lo[bydis[k - 1]] : k + 1.0;
+    double num = 0, den = 0;
+    if (shepard) shepard->clear();
+    for (std::size_t l = 1; l <= T; ++l) {
+        const double target = lo[bycon[l - 1]];
+        num += (target - l) * (target - l);
+        den += double(l) * l;
+        if (shepard) shepard->push_back(static_cast<int>(target));
+    }
+    return std::sqrt(num / den);
+}
+
+// The dune meadow data, 20 sites x 30 species (R: library(vegan); data(dune);
+// write.table(dune, "dune.csv", sep = ",", col.names = FALSE, row.names = FALSE)).
+TarrayDD dune() {
+    QFile f(QString(STELK_TEST_DATA) + "/dune.csv");
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    TarrayDD y(lines.size() + 1, 31, 0.0);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> cells = lines[i].split(',');
+        for (int j = 0; j < cells.size() && j < 30; ++j) y[i + 1][j + 1] = cells[j].trimmed().toDouble();
+    }
+    return y;
+}
+
+}  // namespace
+
+// The stress shown, the Shepard plot and the scores belong to one
+// configuration: the rank stress of the scores themselves, whatever the
+// random starts (the runs on dune end after 500 iterations still moving, so
+// a stress taken from before a run's last move is not that of its scores).
+TEST(NmdsEngine, StressShepardAndScoresBelongToOneConfiguration) {
+    const TarrayDD y = dune();
+    TarrayDD d;
+    braycurtisdist(y, d, 20, 30);
+    const TarrayDD env;
+    for (int p : {2, 3})
+        for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+            SCOPED_TRACE(testing::Message() << p << "D, seed " << seed);
+            rtlRandSeed(seed);
+            const NmdsResult r = computeNmds(d, 20, p, y, 30, env, 0);
+            std::vector<const TarrayD*> axes = {&r.vec1, &r.vec2};
+            if (p == 3) axes.push_back(&r.vec3);
+            std::vector<int> shepard;
+            EXPECT_NEAR(r.beststress, rankstressof(d, 20, axes, &shepard), 1e-12);
+            for (int l = 1; l <= r.T; ++l) {
+                ASSERT_EQ(r.shepvec1[l], shepard[static_cast<std::size_t>(l) - 1]) << l;
+                ASSERT_EQ(r.shepvec2[l], l);
+            }
+            // No worse than vegan's configuration by the same measure (R:
+            // set.seed(1); m <- metaMDS(dune, k = p, trace = 0); the rank
+            // stress above of m$points: 2D 0.153137, 3D 0.126968).
+            EXPECT_LT(r.beststress, p == 2 ? 0.153137 : 0.126968);
+        }
+}
+
+// 600 rows of random counts: the configuration kept is no worse, by the
+// program's own rank stress, than the one vegan's metaMDS finds for the same
+// table (tests/data/nmds_reference.R). The method's step throws that many
+// points about, and its last configurations were near random (0.685).
+TEST(NmdsEngine, LargeTableSettlesBelowMetaMDS) {
+    const int M = 600, n = 100;
+    TarrayDD y(M + 1, n + 1, 0.0);
+    std::uint32_t s = 52;
+    for (int i = 1; i <= M; ++i)
+        for (int j = 1; j <= n; ++j) {
+            s = 1664525u * s + 1013904223u;
+            y[i][j] = (s >> 24) % 5;
+        }
+    const double first[10] = {0, 4, 3, 1, 0, 3, 3, 1, 1, 0};  // the script's first row
+    for (int j = 1; j <= 10; ++j) ASSERT_EQ(y[1][j], first[j - 1]);
+    TarrayDD d;
+    braycurtisdist(y, d, M, n);
+    const TarrayDD env;
+    rtlRandSeed(7);
+    const NmdsResult r = computeNmds(d, M, 2, y, n, env, 0);
+    const double kept = rankstressof(d, M, {&r.vec1, &r.vec2});
+    EXPECT_NEAR(r.beststress, kept, 1e-12);
+    // Rscript tests/data/nmds_reference.R: "rank stress of its configuration"
+    EXPECT_LE(kept, 0.5231411609);
+}
+
 TEST(NmdsEngine, AdviceBands) {
     EXPECT_STREQ(nmdsadvice(0.25), "This is bad. The NMDS distances do not reflect well the original distances, and the "
                                    "Shepard plot is very scattered.");
@@ -501,6 +609,46 @@ int count(const grcontext* g, otype kind) {
 }
 
 }  // namespace
+
+// Dune with Bray-Curtis, computed again and again: the "Stress" label is the
+// rank stress of the scores the table shows, and the Shepard plot's dots are
+// the targets of those scores' ranking.
+TEST_F(OrdinationWindow, NmdsStressLabelIsThatOfTheScoresShown) {
+    const TarrayDD y = dune();
+    std::vector<double> cells;
+    for (int i = 1; i <= 20; ++i)
+        for (int j = 1; j <= 30; ++j) cells.push_back(y[i][j]);
+    fill(20, 30, cells.data());
+    auto* w = openform<TnmdsForm>(form.get());
+    w->execute();
+    w->corrCombo->setCurrentIndex(static_cast<int>(DistIndex::BrayCurtis));
+    for (int computation = 1; computation <= 5; ++computation) {
+        SCOPED_TRACE(computation);
+        w->recomputeButton->click();
+        waitidle(w);
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        ASSERT_TRUE(w->iscomputed());
+        TarrayD a(21, 0.0), b(21, 0.0);
+        for (int i = 1; i <= 20; ++i) {
+            a[i] = cellvalue(w->TMSFNCGrid1, 1, i);
+            b[i] = cellvalue(w->TMSFNCGrid1, 2, i);
+        }
+        QString label = w->stressLabel->text();
+        label.replace(',', '.');
+        // The label has four digits, the table five.
+        EXPECT_NEAR(label.toDouble(), rankstressof(w->distances(), 20, {&a, &b}), 1e-4);
+        std::vector<int> targets;
+        rankstressof(w->distances(), 20, {&w->results().vec1, &w->results().vec2}, &targets);
+        std::vector<std::pair<double, double>> dots;
+        for (const grobject& o : w->PaintBox2->grc()->grobjects)
+            if (o.otyp == otype::Dot) dots.emplace_back(o.x1, o.y1);
+        ASSERT_EQ(dots.size(), targets.size());
+        for (std::size_t l = 0; l < dots.size(); ++l) {
+            ASSERT_EQ(dots[l].first, targets[l]) << l;
+            ASSERT_EQ(dots[l].second, l + 1.0) << l;
+        }
+    }
+}
 
 TEST_F(OrdinationWindow, NmdsChecksAndComputesOnDemand) {
     const double one[4] = {1, 2, 3, 4};

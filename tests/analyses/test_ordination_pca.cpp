@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <cmath>
+#include <functional>
 
 #include "analyses/ordination/pcaUnit.h"
 #include "forms/virtualGrid.h"
@@ -207,16 +208,41 @@ TEST(OrdinationPca, GroupOptionsAndSupplementaryVariables) {
 }
 
 TEST(OrdinationPca, RefusalsAndImputation) {
-    Tmyarray a = selection();
-    for (int i = 1; i <= 8; ++i) a.arr[i][3] = 2.5;
-    PcaOptions o;
-    o.matrix = PcaMatrix::Correlation;
-    try {
-        computePca(a, o);
-        ADD_FAILURE() << "constant column accepted";
-    } catch (const StelkError& e) {
-        EXPECT_STREQ(e.what(), "Zero variance in column");
+    // A constant column is named, counted past the supplementary variables;
+    // within groups a column constant inside each group is the one refused.
+    struct ZeroVariance {
+        const char* what;
+        int envn;
+        PcaGroups groups;
+        std::function<void(Tmyarray&)> damage;
+        const char* message;
+    };
+    const std::vector<ZeroVariance> cases = {
+        {"constant column", 0, PcaGroups::Disregard,
+         [](Tmyarray& a) { for (int i = 1; i <= 8; ++i) a.arr[i][3] = 2.5; }, "Zero variance in column c"},
+        {"after a supplementary variable", 1, PcaGroups::Disregard,
+         [](Tmyarray& a) { for (int i = 1; i <= 8; ++i) a.arr[i][4] = -1; }, "Zero variance in column d"},
+        {"constant within each group", 0, PcaGroups::Within,
+         [](Tmyarray& a) { for (int i = 1; i <= 8; ++i) a.arr[i][2] = groups[i - 1] == 1 ? 3 : 7; },
+         "Zero variance in column b"},
+    };
+    for (const ZeroVariance& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tmyarray a = selection(4, c.groups != PcaGroups::Disregard);
+        c.damage(a);
+        PcaOptions o;
+        o.matrix = PcaMatrix::Correlation;
+        o.envn = c.envn;
+        o.groups = c.groups;
+        try {
+            computePca(a, o);
+            ADD_FAILURE() << "constant column accepted";
+        } catch (const StelkError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
     }
+
+    Tmyarray a = selection();
     for (int i = 1; i <= 8; ++i) a.arr[i][2] = MISSING;
     try {
         computePca(a, {});
@@ -479,7 +505,7 @@ TEST_F(PcaWindow, SelectionChecksAndFirstFailure) {
     for (int i = 0; i < 8; ++i) s.setCell(5, 3 + i, "2");
     w->matrixCombo->setCurrentIndex(1);
     w->execute();
-    EXPECT_EQ(dialogs().texts(), QStringList({"Zero variance in column"}));
+    EXPECT_EQ(dialogs().texts(), QStringList({"Zero variance in column b"}));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->PaintBox1->grc(), nullptr);
     EXPECT_EQ(w->sphericityHTMLText->report(), "Sphericity tests failed<br>");

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "analyses/stratchartfixture.h"
@@ -140,9 +141,14 @@ TEST_F(ChartWindow, TheFirstPanelBracketsTheLevelsAndTheSecondOnlyWidensThem) {
 TEST_F(ChartWindow, DataStartSetsDataEndAndTheKindRescales) {
     standardsheet();
     Tspanel* p = addpanel();
-    // A new panel keeps its boxes until a column is chosen.
-    EXPECT_EQ(p->xstartEdit->text(), "100");
-    EXPECT_EQ(p->xendEdit->text(), "100");
+    // A new panel draws its first column, the levels, over their range.
+    EXPECT_EQ(p->xstartEdit->text(), "0");
+    EXPECT_EQ(p->xendEdit->text(), "30");
+    EXPECT_EQ(p->xstart, 0);
+    EXPECT_EQ(p->xend, 30);
+    p->data2combo->setCurrentIndex(1);
+    EXPECT_EQ(p->xstartEdit->text(), "0");
+    EXPECT_EQ(p->xendEdit->text(), "30");
     p->data2combo->setCurrentIndex(2);  // level, a and b: 0 to 30
     EXPECT_EQ(p->xstartEdit->text(), "0");
     EXPECT_EQ(p->xendEdit->text(), "30");
@@ -160,6 +166,68 @@ TEST_F(ChartWindow, DataStartSetsDataEndAndTheKindRescales) {
     p->typecombo->setCurrentIndex(static_cast<int>(Tpanelkind::Stacked));
     EXPECT_EQ(p->xstartEdit->text(), "0");
     EXPECT_EQ(p->xendEdit->text(), "100");
+}
+
+// Choosing columns or the kind of one panel takes that panel's range from
+// its data; what was typed into the other panels stays and is drawn.
+TEST_F(ChartWindow, ChangingOnePanelKeepsTheRangesTypedIntoTheOthers) {
+    standardsheet();
+    Tspanel* a = addpanel();
+    Tspanel* b = addpanel();
+    a->dataCombo->setCurrentIndex(1);  // a: 1 to 5
+    a->xstartEdit->setText("-5");
+    a->xendEdit->setText("12.5");
+    b->dataCombo->setCurrentIndex(2);  // b: 2
+    b->xstartEdit->setText("1.5");
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        const char* bstart;
+        const char* bend;
+    };
+    const Change changes[] = {
+        {"data start", [&] { b->dataCombo->setCurrentIndex(1); }, "1", "5"},
+        {"data end before data start", [&] { b->data2combo->setCurrentIndex(0); }, "0", "100"},
+        {"data end", [&] { b->data2combo->setCurrentIndex(2); }, "1", "5"},
+        {"level",
+         [&] {
+             b->xstartEdit->setText("7");
+             b->depthCombo->setCurrentIndex(2);
+         },
+         "1", "5"},
+        {"kind", [&] { b->typecombo->setCurrentIndex(static_cast<int>(Tpanelkind::Stacked)); }, "0", "100"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.apply();
+        EXPECT_EQ(b->xstartEdit->text(), c.bstart);
+        EXPECT_EQ(b->xendEdit->text(), c.bend);
+        EXPECT_EQ(a->xstartEdit->text(), "-5");
+        EXPECT_EQ(a->xendEdit->text(), "12.5");
+        EXPECT_EQ(a->xstart, -5);
+        EXPECT_EQ(a->xend, 12.5);
+    }
+    // A new selection is a new start for every panel.
+    chart->execute();
+    EXPECT_EQ(a->xstartEdit->text(), "1");
+    EXPECT_EQ(a->xendEdit->text(), "5");
+}
+
+// A panel just added is drawn at once, in the bitmap and in the SVG file.
+TEST_F(ChartWindow, ANewPanelIsDrawnAtOnce) {
+    standardsheet();
+    const QImage empty = chart->bitmap.copy();
+    addpanel();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int svg = -1;
+    for (std::size_t i = 0; i < graphexportformats().size(); ++i)
+        if (graphexportformats()[i].type == graphexporttype::Svg) svg = static_cast<int>(i);
+    chart->exportchart(svg, dir.filePath("new.svg"));
+    const QByteArray file = test::readfile(dir.filePath("new.svg"));
+    // The levels 0 to 30 against themselves: one line through four points.
+    EXPECT_TRUE(file.contains("<path d=\"M ")) << file.toStdString();
+    EXPECT_EQ(file.count("<path"), 1);
 }
 
 TEST_F(ChartWindow, AnXStartThatIsNoNumberChangesNothing) {

@@ -120,6 +120,51 @@ TEST(RadiocarbonCalibration, AgainstNumpy) {
     EXPECT_FALSE(calibratesample(calibrationcurve(Tc14curve::intcal20), 80000, 100, 0, 0, Tc14scale::bp1950).valid);
 }
 
+// Young marine ages, whose curve error (60 years at 0 cal BP) is several
+// times their own: the density over every year of the curve, with no window
+// (tests/data/radiocarbon_reference.py), is the one the window keeps.
+TEST(RadiocarbonCalibration, AgainstDirectCalibration) {
+    struct Case {
+        double age, error, dR, sdR;
+        Tc14curve curve;
+        double mode, median, lo, hi;  // cal BP
+    };
+    // /usr/bin/python3 tests/data/radiocarbon_reference.py
+    const Case cases[] = {
+        {500, 20, 0, 0, Tc14curve::marine20, 30, 42, 3, 144},
+        {150, 20, 0, 0, Tc14curve::marine20, 40, 38, 7, 95},
+        {700, 25, -50, 40, Tc14curve::marine20, 210, 203, 31, 384},
+        {250, 30, 0, 0, Tc14curve::intcal20, 299, 295, 7, 420},
+        {3000, 30, 0, 0, Tc14curve::intcal20, 3205, 3188, 3078, 3321},
+        {12000, 50, 0, 0, Tc14curve::intcal20, 13806, 13907, 13785, 14028},
+        {3000, 30, 100, 30, Tc14curve::marine20, 2482, 2491, 2328, 2676},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.age << " +- " << c.error);
+        for (Tc14scale scale : {Tc14scale::bp1950, Tc14scale::bp2000, Tc14scale::ce}) {
+            const Tc14sample s = calibratesample(calibrationcurve(c.curve), c.age, c.error, c.dR, c.sdR, scale);
+            ASSERT_TRUE(s.valid);
+            EXPECT_EQ(s.status, Tc14status::calibrated);
+            // x of a year k: -k (BP 1950), -k - 50 (BP 2000), 1950 - k (CE).
+            const double offset = scale == Tc14scale::ce ? 1950 : scale == Tc14scale::bp2000 ? -50 : 0;
+            EXPECT_EQ(s.mode, offset - c.mode);
+            EXPECT_EQ(s.median, offset - c.median);
+            EXPECT_EQ(s.lo, offset - c.lo);
+            EXPECT_EQ(s.hi, offset - c.hi);
+            // The cells: the lower limit the smaller number in every scale.
+            const auto [low, high] = shownrange(s.lo, s.hi, scale);
+            EXPECT_LT(low, high);
+            EXPECT_EQ(scale == Tc14scale::ce ? high : low, shownvalue(offset - c.lo, scale));
+        }
+    }
+    // Beyond the curve, and too large to compute with.
+    const std::vector<Tcurverow>& intcal = calibrationcurve(Tc14curve::intcal20);
+    EXPECT_EQ(calibratesample(intcal, 80000, 100, 0, 0, Tc14scale::bp1950).status, Tc14status::outside);
+    EXPECT_EQ(calibratesample(intcal, -5000, 30, 0, 0, Tc14scale::bp1950).status, Tc14status::outside);
+    EXPECT_EQ(calibratesample(intcal, 1e308, 30, 0, 0, Tc14scale::bp1950).status, Tc14status::toolarge);
+    EXPECT_EQ(calibratesample(intcal, 3000, 1e308, 0, 0, Tc14scale::bp1950).status, Tc14status::toolarge);
+}
+
 namespace {
 
 class RadiocarbonWindow : public PlotFixture {
@@ -156,9 +201,10 @@ TEST_F(RadiocarbonWindow, TableGraphAndScales) {
     EXPECT_EQ(cell(w, 2, 1), "3205");
     EXPECT_EQ(cell(w, 3, 1), "3188");
     EXPECT_EQ(cell(w, 3, 2), "13907");
-    // The age beyond the curve: its name and age, no results.
+    // The age beyond the curve: its name and age, and why it has no results.
     EXPECT_EQ(cell(w, 1, 3), "80000");
-    EXPECT_EQ(cell(w, 2, 3), "");
+    EXPECT_EQ(cell(w, 2, 3), "Outside the curve");
+    EXPECT_EQ(cell(w, 3, 3), "");
     const grcontext& g = *w->PaintBox1->grc();
     EXPECT_TRUE(g.title.startsWith("IntCal20 ("));
     EXPECT_TRUE(w->refText->report().contains("Radiocarbon</i> 62(4)"));
@@ -179,7 +225,18 @@ TEST_F(RadiocarbonWindow, TableGraphAndScales) {
     w->computeButton->click();
     EXPECT_EQ(cell(w, 2, 1), "-1255");
     EXPECT_EQ(cell(w, 3, 1), "-1238");
+    // The old end is the lower year: 1950 - 3321 to 1950 - 3078.
+    EXPECT_EQ(cell(w, 4, 1), "-1371");
+    EXPECT_EQ(cell(w, 5, 1), "-1128");
     EXPECT_FALSE(w->PaintBox1->grc()->absolutex);
+    w->levelsetRadio->setChecked(true);
+    w->computeButton->click();
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 4; c <= 10; c += 3)
+            if (!cell(w, c, r).isEmpty()) {
+                EXPECT_LT(cell(w, c, r).toDouble(), cell(w, c + 1, r).toDouble()) << r << c;
+            }
+    w->percentileRadio->setChecked(true);
 
     // Level sets: 13 columns; one interval shows "95" and leaves the rest empty.
     w->bp1950Radio->setChecked(true);

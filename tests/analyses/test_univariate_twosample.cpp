@@ -52,9 +52,13 @@ double valueAfter(const QString& report, const QString& label, int skipStops = 1
     return report.mid(at, end - at).toDouble();
 }
 
+struct Splits {
+    long long hits = 0, all = 0;
+};
+
 // Every split of the pooled values into k and the rest, counted directly.
 template <class Stat>
-double bruteforce(const std::vector<double>& a, const std::vector<double>& b, Stat stat, double observed) {
+Splits bruteforce(const std::vector<double>& a, const std::vector<double>& b, Stat stat, double observed) {
     std::vector<double> pool = a;
     pool.insert(pool.end(), b.begin(), b.end());
     const int k = static_cast<int>(std::min(a.size(), b.size()));
@@ -69,7 +73,7 @@ double bruteforce(const std::vector<double>& a, const std::vector<double>& b, St
         ++all;
         if (v >= observed - 1e-12) ++hits;
     } while (std::prev_permutation(pick.begin(), pick.end()));
-    return static_cast<double>(hits) / static_cast<double>(all);
+    return {hits, all};
 }
 
 double mean(const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); }
@@ -110,18 +114,25 @@ TEST(TwoSampleTests, ExactPermutationsCountEverySplitOnce) {
     const std::vector<double> a = {3.1, 4.7, 2.2, 5.0, 3.9}, b = {6.1, 5.5, 4.4, 7.2, 6.6, 5.9};
     const TarrayD va = TarrayD::fromRange(a.begin(), a.end()), vb = TarrayD::fromRange(b.begin(), b.end());
     const double obs = std::fabs(mean(a) - mean(b));
-    EXPECT_NEAR(exactpermttest(va, vb),
-                bruteforce(a, b, [](auto& s, auto& r) { return std::fabs(mean(s) - mean(r)); }, obs), 1e-15);
+    // The t test's p counts the observed split once more, above and below
+    // the line; the F test's does not.
+    const Splits t = bruteforce(a, b, [](auto& s, auto& r) { return std::fabs(mean(s) - mean(r)); }, obs);
+    EXPECT_NEAR(exactpermttest(va, vb), static_cast<double>(t.hits + 1) / static_cast<double>(t.all + 1), 1e-15);
     const double F = std::max(var(a), var(b)) / std::min(var(a), var(b));
-    EXPECT_NEAR(exactpermftest(va, vb, F),
-                bruteforce(a, b, [](auto& s, auto& r) {
-                    const double x = var(s), y = var(r);
-                    return x == 0 || y == 0 ? NAN : std::max(x, y) / std::min(x, y);
-                }, F),
-                1e-15);
+    const Splits f = bruteforce(a, b, [](auto& s, auto& r) {
+        const double x = var(s), y = var(r);
+        return x == 0 || y == 0 ? NAN : std::max(x, y) / std::min(x, y);
+    }, F);
+    EXPECT_NEAR(exactpermftest(va, vb, F), static_cast<double>(f.hits) / static_cast<double>(f.all), 1e-15);
     // Identical samples: every split is at least as extreme.
     const TarrayD same = TarrayD::fromValues({1, 2, 3});
     EXPECT_EQ(exactpermttest(same, same), 1);
+
+    // R: pool <- c(X, Y); S <- combn(15, 7); d <- apply(S, 2, function(i)
+    // abs(mean(pool[i]) - mean(pool[-i]))); cnt <- sum(d >= abs(mean(X) -
+    // mean(Y)) - 1e-12): 33 of 6435 splits, (cnt + 1) / (6435 + 1)
+    EXPECT_NEAR(exactpermttest(TarrayD::fromRange(X.begin(), X.end()), TarrayD::fromRange(Y.begin(), Y.end())),
+                0.0052827843380981974, 1e-15);
 }
 
 TEST(TwoSampleTests, MannWhitneyBrunnerMunzelAndMoodAgainstReferences) {

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <memory>
+#include <tuple>
 
 #include "analyses/stratchartfixture.h"
 #include "analyses/stratigraphy/stratchartUnit.h"
@@ -212,6 +213,55 @@ TEST_F(ChartFile, ASheetWithoutDataColumnsLoadsWithoutPanels) {
     const QString saved = dir.filePath("saved.dat");
     ASSERT_EQ(form->writeStelk(saved), 0);
     EXPECT_FALSE(read(saved).contains("<strat"));
+}
+
+// A typed X start is what the panel shows and draws after the file is read
+// again, also when the data reach below it... or above it; and the drawing
+// pass takes it as the panel's range.
+TEST_F(ChartFile, ATypedXStartComesBackAsTyped) {
+    const std::vector<std::vector<std::string>> data = {
+        {"0", "-4.19", "3"}, {"10", "2.5", "1"}, {"20", "0.3", "7"}, {"30", "6.2", "2"}};
+    ASSERT_TRUE(form->openfile(write("data.dat", nativefile({{"-", "level"}, {"-", "d13C"}, {"-", "TOC"}}, data, {}))));
+    form->currentSheet().selectRange(4, 3, 6, 6);
+    chart->execute();
+    chart->addgraphButtonClick();
+    chart->addgraphButtonClick();
+    chart->graphs[0]->dataCombo->setCurrentIndex(1);
+    chart->graphs[1]->dataCombo->setCurrentIndex(2);
+    chart->graphs[0]->xstartEdit->setText("-5");
+    chart->graphs[1]->xstartEdit->setText("0.5");
+    ASSERT_EQ(chart->graphs[0]->xstart, -5);
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("; ").toStdString();
+    const QString path = dir.filePath("typed.dat");
+    ASSERT_EQ(form->writeStelk(path), 0);
+    EXPECT_TRUE(read(path).contains("<stratpanel 100 \"\" 0 1 1 0 0 0 -5  >")) << read(path).toStdString();
+
+    fresh();
+    ASSERT_TRUE(form->openfile(path));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("; ").toStdString();
+    ASSERT_EQ(chart->graphs.size(), 2u);
+    for (const auto& [k, text, value] : {std::tuple{0, "-5", -5.0}, std::tuple{1, "0.5", 0.5}}) {
+        SCOPED_TRACE(k);
+        Tspanel* p = chart->graphs[static_cast<std::size_t>(k)];
+        EXPECT_EQ(p->xstartEdit->text(), text);
+        EXPECT_EQ(p->xstart, value);
+    }
+    // A redraw of any kind keeps it.
+    chart->graphs[1]->titleEdit->setText("TOC");
+    chart->redrawchart(false);
+    EXPECT_EQ(chart->graphs[0]->xstartEdit->text(), "-5");
+    EXPECT_EQ(chart->graphs[0]->xstart, -5);
+    // Saved again, the file says the same.
+    chart->graphs[1]->titleEdit->setText("");
+    const QString again = dir.filePath("again.dat");
+    ASSERT_EQ(form->writeStelk(again), 0);
+    EXPECT_EQ(read(again), read(path));
+    // Read again in the same session, over the panels it made.
+    ASSERT_TRUE(form->openfile(path));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(chart->graphs.size(), 2u);
+    EXPECT_EQ(chart->graphs[0]->xstartEdit->text(), "-5");
+    EXPECT_EQ(chart->graphs[0]->xstart, -5);
 }
 
 // Under a comma decimal mark the chart line carries the level range and the

@@ -163,6 +163,25 @@ TEST(DistanceRules, MahalanobisSingularCovariance) {
     EXPECT_EQ(rec.messages[0].rfind("Error in Gauss", 0), 0u);
 }
 
+// Covariances over the rows known in each pair of columns need not form a
+// positive definite matrix: here one eigenvalue is -0.29 (R: the pairwise
+// covariances, eigen(S)$values 6.560 1.631 -0.291), and the restricted form
+// of rows 1 and 2 is negative, which has no square root. The all-zero row is
+// the one the fault was first seen with.
+TEST(DistanceRules, MahalanobisWithoutAValidCovarianceIsRefused) {
+    const double na = MISSING;
+    const TarrayDD data =
+        matrix({{0, 0, 0}, {1, 2, na}, {2, na, 1}, {na, 3, 5}, {4, 1, 2}, {3, 3, 3}});
+    for (DistForm form : {DistForm::Distance, DistForm::Similarity}) {
+        MessageRecorder rec;
+        TarrayDD d;
+        int err = 0;
+        indexmatrix(data, d, 6, 3, DistIndex::Mahalanobis, form, err, false);
+        EXPECT_EQ(err, 1);
+        EXPECT_EQ(rec.messages, std::vector<std::string>{MSG_MAHALANOBIS_UNDEFINED});
+    }
+}
+
 // ---- Sequence failures ------------------------------------------------------
 
 TEST(SequenceDistances, RefusalsAndTheirMessages) {

@@ -30,6 +30,22 @@ public:
         for (int r = first; r <= last; ++r) out.push_back(number(col, r));
         return out;
     }
+    // After a refused lambda the window keeps the one it had: Transform's,
+    // the box's (to its 5 decimals) and the likelihood shown.
+    void expectLambdaKept(TboxcoxForm* w, double lambda, const QString& loglik) {
+        EXPECT_EQ(w->lambdaval, lambda);
+        EXPECT_DOUBLE_EQ(w->lambdaEdit->value(), std::round(lambda * 1e5) / 1e5);
+        EXPECT_EQ(w->loglikeLabel->text(), loglik);
+    }
+    // An interpolation window on the selection with its method and new N
+    // chosen; the caller applies.
+    TreginterpolForm* interpolation(QRadioButton* TreginterpolForm::*method, int newM) {
+        auto* w = new TreginterpolForm(form.get());
+        w->execute();
+        (w->*method)->setChecked(true);
+        w->nNumber->setValue(newM);
+        return w;
+    }
     void expectNear(const std::vector<double>& got, const std::vector<double>& want, double rel) {
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t i = 0; i < want.size(); ++i)
@@ -111,8 +127,11 @@ TEST_F(NumericTools, BoxCoxShiftsAndTypedLambdas) {
     auto* w = new TboxcoxForm(form.get());
     w->execute();
     dialogs().clear();
+    const double found = w->lambdaval;
+    const QString foundloglik = w->loglikeLabel->text();
     w->lambdaEdit->setValue(5);
     EXPECT_EQ(messages(), QStringList{"Lambda must be between -4 and 4"});
+    expectLambdaKept(w, found, foundloglik);
     w->lambdaEdit->setValue(4);
     EXPECT_EQ(w->lambdaval, 4);
     EXPECT_EQ(w->loglikeLabel->text(), "-1E100");
@@ -228,6 +247,33 @@ TEST_F(NumericTools, CompositionalRefusals) {
     expectRefused([&] { w->computeButtonClick(); },
                   "The zero threshold is too large for row 1: its other parts would not stay positive");
     EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(NumericTools, BoxCoxRefusesValuesTooLargeToTransform) {
+    // Shifting -1e308 up to 1 takes 1e308 past the largest double.
+    column(4, 3, {"-1e308", "1e308", "5"});
+    select(4, 3, 4, 5);
+    auto* refused = new TboxcoxForm(form.get());
+    refused->execute();
+    EXPECT_EQ(messages().back(), "The values are too large to compute with.");
+    EXPECT_FALSE(refused->isVisible());
+
+    // 1e200 has a likelihood near lambda 0, but its square under lambda 2
+    // overflows: that lambda is refused and the one found stays in force.
+    SetUp();
+    column(4, 3, {"1", "2", "3", "1e200"});
+    select(4, 3, 4, 6);
+    auto* w = new TboxcoxForm(form.get());
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_TRUE(std::isfinite(labelNumber(w->loglikeLabel)));
+    const double found = w->lambdaval;
+    const QString loglik = w->loglikeLabel->text();
+    w->lambdaEdit->setValue(2);
+    EXPECT_EQ(messages(), QStringList{"The values are too large to compute with."});
+    expectLambdaKept(w, found, loglik);
+    w->computeButtonClick();
+    for (int r = 3; r <= 6; ++r) EXPECT_TRUE(std::isfinite(number(4, r))) << cell(4, r);
 }
 
 TEST_F(NumericTools, InterpolationOfTheWorkedExample) {
@@ -361,6 +407,55 @@ TEST_F(NumericTools, InterpolationFillsMissingPositionsAndGrowsTheSheet) {
     std::vector<std::string> got;
     for (int r = 3; r <= 9; ++r) got.push_back(cell(4, r) + " " + cell(5, r));
     EXPECT_EQ(got, (std::vector<std::string>{"0 0", "x keep", "1 10", "y keep", "2 20", "3 30", "4 40"}));
+}
+
+TEST_F(NumericTools, InterpolationPairsPositionsAndValuesBySheetRow) {
+    // Positions in rows 3..6, values in rows 4..7: each value stays with
+    // the position of its own sheet row; the gap at each end takes its
+    // column's mean (position 1.5, value 25).
+    column(4, 3, {"0", "1", "2", "3"});
+    column(5, 4, {"10", "20", "30", "40"});
+    select(4, 3, 5, 7);
+    auto* w = new TreginterpolForm(form.get());
+    w->execute();
+    EXPECT_EQ(w->nLabel->text(), "5");
+    w->nNumber->setValue(7);
+    w->nButtonClick();
+    // R: approx(c(0, 1, 1.5, 2, 3), c(25, 10, 40, 20, 30), xout = seq(0, 3, 0.5))$y
+    expectNear(numbers(5, 3, 9), {25.0, 17.5, 10.0, 40.0, 20.0, 25.0, 30.0}, 1e-14);
+}
+
+TEST_F(NumericTools, InterpolationRefusesValuesTooLargeToComputeWith) {
+    // Positions whose span passes the largest double have no mean spacing.
+    column(4, 3, {"-1e308", "0", "1e308"});
+    column(5, 3, {"1", "2", "3"});
+    select(4, 3, 5, 5);
+    settle();
+    const std::string before = dump();
+    auto* refused = new TreginterpolForm(form.get());
+    refused->execute();
+    EXPECT_EQ(messages(), QStringList{"The values are too large to compute with."});
+    EXPECT_FALSE(refused->isVisible());
+    EXPECT_EQ(dump(), before);
+
+    // Values from -1e308 to 1e308: the differences of the linear and
+    // quadratic formulas overflow; Nearest only copies.
+    for (QRadioButton* TreginterpolForm::*radio : {&TreginterpolForm::linearRadio, &TreginterpolForm::quadRadio}) {
+        SetUp();
+        column(4, 3, {"0", "1", "2", "3"});
+        column(5, 3, {"-1e308", "1e308", "-1e308", "1e308"});
+        select(4, 3, 5, 6);
+        settle();
+        TreginterpolForm* w = interpolation(radio, 7);
+        expectRefused([&] { w->nButtonClick(); }, "The values are too large to compute with.");
+    }
+    SetUp();
+    column(4, 3, {"0", "1", "2", "3"});
+    column(5, 3, {"-1e308", "1e308", "-1e308", "1e308"});
+    select(4, 3, 5, 6);
+    interpolation(&TreginterpolForm::nearestRadio, 7)->nButtonClick();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(number(5, 4), 1e308);
 }
 
 TEST_F(NumericTools, InterpolationChecksBeforeItEmptiesTheBlock) {
