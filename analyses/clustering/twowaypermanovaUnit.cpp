@@ -153,7 +153,7 @@ QString twowaypermanovareport(const TwowayPermanovaTable& t, const TwoFactorInpu
 }
 
 TtwowaypermanovaForm::TtwowaypermanovaForm(QWidget* owner)
-    : TanalysisForm(owner, "Two-way PERMANOVA", "permanova-twoway.html", QSize(640, 320)) {
+    : TanalysisForm(owner, "Two-way PERMANOVA", "permanova-twoway.html", QSize(700, 320)) {
     QVBoxLayout* panel = reportwithpanel(contentLayout(), TMSFNCHTMLText1);
     corrCombo = makeindexcombo("corrCombo");
     addlabelled(panel, "Similarity index", corrCombo);

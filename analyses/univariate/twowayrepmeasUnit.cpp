@@ -110,7 +110,7 @@ RepmeasResult computetwowayrepmeas(const RepmeasInput& in, const NumFormat& fmt)
 }
 
 TtwowayrepmeasForm::TtwowayrepmeasForm(QWidget* owner)
-    : TanalysisForm(owner, "Two-way repeated measures ANOVA", "twowayrepmeas.html", QSize(541, 409)) {
+    : TanalysisForm(owner, "Two-way repeated measures ANOVA", "twowayrepmeas.html", QSize(560, 409)) {
     TabControl1 = new QTabWidget;
     TabControl1->setObjectName("TabControl1");
     anova_HTMLText = new TreportView;
