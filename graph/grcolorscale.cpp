@@ -87,8 +87,10 @@ std::vector<keyrow> keyrows(const grcontext& g) {
             v = m * p;
             break;
         }
-    // The next two round values below, as long as their circles show.
-    for (int k = 0; k < 3 && v * perunit >= 1.5; ++k) {
+    // The largest value however small its circle (the bubbles are no
+    // larger), then the next two round values below, as long as their
+    // circles show.
+    for (int k = 0; k < 3 && (k == 0 || v * perunit >= 1.5); ++k) {
         rows.push_back({v, v * perunit, generalformat(v, 3, 2)});
         const double m = std::round(v / std::pow(10.0, std::floor(std::log10(v))));
         v = m == 1 ? v / 2 : (m == 2 ? v / 2 : v * 2 / 5);

@@ -18,6 +18,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -160,11 +161,13 @@ struct grobject {
 
 class grprefwindow;
 
-// A text as the last render drew it: its ink box in bitmap pixels and the
-// region it had to stay inside (the plot area for texts clipped to it, else
-// the bitmap).
+// A text as the last render drew it: its ink box in bitmap pixels, turned
+// with the text (four corners), the upright box around that, and the region
+// it had to stay inside (the plot area for texts clipped to it, else the
+// bitmap).
 struct grtextbox {
     QString text;
+    QPolygonF shape;
     QRectF box;
     QRectF area;
 };

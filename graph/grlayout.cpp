@@ -158,35 +158,60 @@ void laygraph(grcontext& g, const QPainter& canvas) {
     g.laidymargin = g.ymargin;
 }
 
-QRectF textinkbox(const QPainter& canvas, const QString& text, double x, double y) {
+QPolygonF textinkshape(const QPainter& canvas, const QString& text, double x, double y) {
     const QFontMetricsF fm = canvas.device() ? QFontMetricsF(canvas.font(), canvas.device()) : QFontMetricsF(canvas.font());
-    return canvas.worldTransform().mapRect(fm.tightBoundingRect(text).translated(x, y));
+    return canvas.worldTransform().map(QPolygonF(fm.tightBoundingRect(text).translated(x, y)));
+}
+
+bool shapesoverlap(const QPolygonF& a, const QPolygonF& b) {
+    if (a.size() < 3 || b.size() < 3 || !a.boundingRect().intersects(b.boundingRect())) return false;
+    // Separating axes: the normals of every edge of both shapes. Shapes that
+    // overlap by no more than half a pixel along one of them are apart.
+    for (const QPolygonF* p : {&a, &b})
+        for (qsizetype i = 0; i < p->size(); ++i) {
+            const QPointF e = p->at((i + 1) % p->size()) - p->at(i);
+            const double len = std::hypot(e.x(), e.y());
+            if (len <= 0) continue;
+            const QPointF n(-e.y() / len, e.x() / len);
+            auto span = [&n](const QPolygonF& q) {
+                double lo = HUGE_VAL, hi = -HUGE_VAL;
+                for (const QPointF& v : q) {
+                    const double d = v.x() * n.x() + v.y() * n.y();
+                    lo = std::min(lo, d);
+                    hi = std::max(hi, d);
+                }
+                return std::pair(lo, hi);
+            };
+            const auto [alo, ahi] = span(a);
+            const auto [blo, bhi] = span(b);
+            if (std::min(ahi, bhi) - std::max(alo, blo) <= 0.5) return false;
+        }
+    return true;
 }
 
 // Texts are recorded, and left out for clashing, only during a render
 // (drawgraph sets the text area for its length): a drawer called on its own
 // draws what it is given.
-void recordtext(grcontext& g, const QString& text, const QRectF& box) {
+void recordtext(grcontext& g, const QString& text, const QPolygonF& shape) {
+    const QRectF box = shape.boundingRect();
     if (box.isEmpty() || g.textarea.isEmpty()) return;
-    g.drawntexts.push_back({text, box, g.textarea});
+    g.drawntexts.push_back({text, shape, box, g.textarea});
 }
 
 void reserveaxistexts(grcontext& g, const QPainter& canvas) {
     if (g.textarea.isEmpty()) return;
     const QFontMetricsF fm(canvas.font(), canvas.device());
-    for (const QRectF& box : axistextsinplot(g, fm)) g.drawntexts.push_back({QString(), box, g.textarea});
+    for (const QRectF& box : axistextsinplot(g, fm)) g.drawntexts.push_back({QString(), QPolygonF(box), box, g.textarea});
 }
 
 void releaseaxistexts(grcontext& g) {
     std::erase_if(g.drawntexts, [](const grtextbox& t) { return t.text.isEmpty(); });
 }
 
-bool textclashes(const grcontext& g, const QRectF& box) {
+bool textclashes(const grcontext& g, const QPolygonF& shape) {
     if (g.textarea.isEmpty()) return false;
-    for (const grtextbox& t : g.drawntexts) {
-        const QRectF i = t.box & box;
-        if (i.width() > 0.5 && i.height() > 0.5) return true;
-    }
+    for (const grtextbox& t : g.drawntexts)
+        if (shapesoverlap(t.shape, shape)) return true;
     return false;
 }
 

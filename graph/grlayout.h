@@ -13,6 +13,7 @@
 // bitmap too small for it.
 #pragma once
 
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 
@@ -37,14 +38,18 @@ QString fittedtext(const QFontMetricsF& fm, const QString& text, double width);
 void laygraph(grcontext& g, const QPainter& canvas);
 
 // The ink box of a text the canvas draws with its baseline starting at
-// (x, y) under the canvas's current transform, in bitmap pixels.
-QRectF textinkbox(const QPainter& canvas, const QString& text, double x, double y);
-// Records a drawn text's ink box in g.drawntexts with the current text
+// (x, y), turned by the canvas's current transform: its four corners in
+// bitmap pixels.
+QPolygonF textinkshape(const QPainter& canvas, const QString& text, double x, double y);
+// Two convex shapes (ink boxes, upright or turned) overlap by more than
+// half a pixel: no line separates them with less between.
+bool shapesoverlap(const QPolygonF& a, const QPolygonF& b);
+// Records a drawn text's ink shape in g.drawntexts with the current text
 // area; only during a render.
-void recordtext(grcontext& g, const QString& text, const QRectF& box);
-// The box would overlap a text already drawn in this render, or the place
-// kept for an axis text (never outside a render).
-bool textclashes(const grcontext& g, const QRectF& box);
+void recordtext(grcontext& g, const QString& text, const QPolygonF& shape);
+// The shape would overlap a text already drawn in this render, or the
+// place kept for an axis text (never outside a render).
+bool textclashes(const grcontext& g, const QPolygonF& shape);
 // The axes draw some texts inside the plot area (tick labels of axes
 // through the origin, ternary corner labels) after the objects: their
 // places are kept free while the objects are drawn, and given back before

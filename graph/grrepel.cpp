@@ -130,7 +130,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
         hi[k] = std::max(fm.horizontalAdvance(t), ink.right());
     }
     auto inside = [&](std::size_t k) {
-        X[k] = std::max(std::min(X[k], Wc - xm - hi[k] - 2), xm - lo[k]);
+        X[k] = std::max(std::min(X[k], Wc - xm - hi[k] - 1), xm - lo[k]);
         Y[k] = std::max(std::min(Y[k], bottom - h / 2), ym + h / 2);
     };
     auto box = [&](std::size_t k) { return QRectF(X[k] + lo[k], Y[k] - h / 2, hi[k] - lo[k], h); };

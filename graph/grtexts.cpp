@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTransform>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "graph/grfiles.h"
@@ -60,6 +61,34 @@ QRectF textarea(const grcontext& g) {
     return g.bitmap ? QRectF(0, 0, g.bitmap->width(), g.bitmap->height()) : QRectF();
 }
 
+// A text that holds letters (a name) may be shortened at its end; one
+// without (a number) never is.
+bool shortenable(const QString& text) {
+    for (const QChar ch : text)
+        if (ch.isLetter()) return true;
+    return false;
+}
+
+// The text as it may be drawn where `fits` says it can stand: whole, or the
+// longest start of a name cut with an ellipsis; empty when none fits.
+QString fittingtext(const QFontMetricsF& fm, const QString& text, const std::function<bool(const QString&)>& fits) {
+    if (text.isEmpty() || fits(text)) return text;
+    if (!shortenable(text)) return QString();
+    double lo = 0, hi = fm.horizontalAdvance(text);
+    QString best;
+    for (int i = 0; i < 12 && hi - lo > 1; ++i) {
+        const double mid = (lo + hi) / 2;
+        const QString t = fittedtext(fm, text, mid);
+        if (!t.isEmpty() && fits(t)) {
+            best = t;
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return best;
+}
+
 void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
     if (!o.visible) return;
@@ -71,39 +100,40 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     if (isoutside(g, x, y)) return;
     topixel(g, x, y);
     const QFontMetricsF fm = metrics(canvas);
-    // A text longer than the room between its anchor and the edge of its
-    // region is shortened at its end.
-    // The ink of a text may stand a pixel beyond its advance: the room
-    // keeps that pixel.
-    const QRectF area = textarea(g);
-    const double room = (a == anchor::start ? area.right() - x
-                         : a == anchor::end ? x - area.left()
-                                            : 2 * std::min(x - area.left(), area.right() - x)) -
-                        1.5;
-    const QString text = fittedtext(fm, o.text, room);
+    const double h = fm.height(), Hc = g.bitmap->height();
+    // Where the text stands: its left edge and its ink.
+    auto leftof = [&](const QString& t) {
+        const double w = fm.horizontalAdvance(t);
+        return a == anchor::end ? x - w : a == anchor::middle ? x - w / 2 : x;
+    };
+    auto inkof = [&](const QString& t) { return textinkshape(canvas, t, leftof(t), y - h / 2 + fm.ascent()); };
+    // Its ink must stand inside its region and clear of every text drawn
+    // before it, so that no two texts are ever drawn on top of
+    // each other (repelled labels were moved apart already wherever there
+    // was room). A name that does not fit is shortened at its end; a number
+    // is drawn whole or not at all.
+    const QRectF area = textarea(g).adjusted(-0.25, 0, 0.25, 0);
+    const QString text = fittingtext(fm, o.text, [&](const QString& t) {
+        const QPolygonF ink = inkof(t);
+        const QRectF box = ink.boundingRect();
+        return box.left() >= area.left() && box.right() <= area.right() && !textclashes(g, ink);
+    });
     if (text.isEmpty()) return;
-    const double w = fm.horizontalAdvance(text), h = fm.height();
-    const double Hc = g.bitmap->height();
+    const double w = fm.horizontalAdvance(text), left = leftof(text);
     const TColor c = textcolour(g, o);
-    double left = x, svgy = y + h / 4, pdfx = x, pdfy = Hc - y - h / 4;
+    double svgy = y + h / 4, pdfx = x, pdfy = Hc - y - h / 4;
     QString anchorattr;
     if (a == anchor::end) {
-        left = x - w;
         svgy = y + 10;
         pdfx = x - w;
         pdfy = Hc - y - 10;
         anchorattr = QStringLiteral(" text-anchor=\"end\"");
     } else if (a == anchor::middle) {
-        left = x - w / 2;
         svgy = y + 5;
         pdfx = x - w / 2;
         pdfy = Hc - y - 5;
         anchorattr = QStringLiteral(" text-anchor=\"middle\"");
     }
-    // A text that would overlap one drawn before it is left out, so that no
-    // two texts are ever drawn on top of each other (repelled labels were
-    // moved apart already wherever there was room).
-    if (textclashes(g, textinkbox(canvas, text, left, y - h / 2 + fm.ascent()))) return;
     grfilltext(g, canvas, left, y - h / 2, w, h, text, c);
     if (g.svg)
         svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\"%6>%7</text>")
@@ -122,39 +152,21 @@ QTransform turned(const QTransform& saved, double x, double y, double angle) {
     return m;
 }
 
-// The ink box of a turned text, in bitmap pixels.
-QRectF turnedbox(const QPainter& canvas, double x, double y, double angle, const QString& text) {
+// The ink box of a turned text: its four corners in bitmap pixels.
+QPolygonF turnedshape(const QPainter& canvas, double x, double y, double angle, const QString& text) {
     const QFontMetricsF fm = metrics(canvas);
-    return turned(canvas.worldTransform(), x, y, angle).mapRect(fm.tightBoundingRect(text).translated(0, fm.ascent()));
+    return turned(canvas.worldTransform(), x, y, angle).map(QPolygonF(fm.tightBoundingRect(text).translated(0, fm.ascent())));
 }
 
-// The longest start of a turned text (cut with an ellipsis) whose box lies
-// inside the region; empty when none does.
-QString fittedturned(const QPainter& canvas, const QRectF& area, double x, double y, double angle, const QString& text) {
-    const auto inside = [&](const QString& t) { return area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(turnedbox(canvas, x, y, angle, t)); };
-    if (text.isEmpty() || inside(text)) return text;
-    const QFontMetricsF fm = metrics(canvas);
-    double lo = 0, hi = fm.horizontalAdvance(text);
-    QString best;
-    for (int i = 0; i < 12 && hi - lo > 1; ++i) {
-        const double mid = (lo + hi) / 2;
-        const QString t = fittedtext(fm, text, mid);
-        if (!t.isEmpty() && inside(t)) {
-            best = t;
-            lo = mid;
-        } else {
-            hi = mid;
-        }
-    }
-    return best;
-}
-
-// A turned text of an object: shortened to stay in its region, left out
-// when it would overlap a text drawn before it.
+// A turned text of an object: shortened to stay in its region and clear of
+// the texts drawn before it, as the horizontal ones are.
 void drawturned(grcontext& g, QPainter& canvas, double x, double y, double angle, const QString& text, TColor colour) {
-    const QString t = fittedturned(canvas, textarea(g), x, y, angle, text);
-    if (t.isEmpty() || textclashes(g, turnedbox(canvas, x, y, angle, t))) return;
-    rotatedtext(g, canvas, x, y, angle, t, colour);
+    const QRectF area = textarea(g).adjusted(-0.5, -0.5, 0.5, 0.5);
+    const QString t = fittingtext(metrics(canvas), text, [&](const QString& s) {
+        const QPolygonF shape = turnedshape(canvas, x, y, angle, s);
+        return area.contains(shape.boundingRect()) && !textclashes(g, shape);
+    });
+    if (!t.isEmpty()) rotatedtext(g, canvas, x, y, angle, t, colour);
 }
 
 }  // namespace
@@ -200,8 +212,8 @@ void grfilltext(grcontext& g, QPainter& canvas, double left, double top, double 
     // as high as the font, itself centred in the box.
     const QFontMetricsF fm = metrics(canvas);
     recordtext(g, text,
-               textinkbox(canvas, text, left + (w - fm.horizontalAdvance(text)) / 2,
-                          top + (h - fm.height()) / 2 + fm.ascent()));
+               textinkshape(canvas, text, left + (w - fm.horizontalAdvance(text)) / 2,
+                            top + (h - fm.height()) / 2 + fm.ascent()));
     canvas.setOpacity(1);
     canvas.setPen(QColor::fromRgba(colour));
     canvas.setBrush(Qt::NoBrush);
@@ -260,7 +272,7 @@ void rotatedtext(grcontext& g, QPainter& canvas, double x, double y, double angl
             ~restore() { p.setWorldTransform(t); }
         } r{canvas, saved};
         canvas.setWorldTransform(m);
-        recordtext(g, text, textinkbox(canvas, text, 0, metrics(canvas).ascent()));
+        recordtext(g, text, textinkshape(canvas, text, 0, metrics(canvas).ascent()));
         canvas.setOpacity(1);
         canvas.setPen(QColor::fromRgba(colour));
         canvas.setBrush(Qt::NoBrush);

@@ -70,9 +70,12 @@ void TpiechartForm::columnsplot() {
         g.frame = false;
         g.discretecolorscheme = 1;
         // Round pies whatever the box's shape, filling it; without axes the
-        // margins need only hold the legend and the labels.
+        // margins need only hold the legend and the labels. A row label
+        // stays at the end of its leader line (a name that meets another
+        // is shortened there rather than pushed off its slice).
         g.keepaspect = true;
         g.xmargin = g.ymargin = 20;
+        g.fixedlabels = true;
     }
     const Tcolumns& c = *columns;
     const int C = c.numcolumns, rows = c.numrows;
@@ -110,10 +113,12 @@ void TpiechartForm::columnsplot() {
             if (labels) {
                 const QString name = r >= 1 ? QString::fromStdString(c.rownames[static_cast<std::size_t>(r - 1)]) : "";
                 const double lx = cx + dx + 120 * std::cos(m), ly = dy + 120 * std::sin(m);
+                // Above every pie's slices, so that a neighbouring pie does
+                // not cover a long name.
                 if (m < std::numbers::pi / 2 || m > 3 * std::numbers::pi / 2)
-                    addtxt(g, lx, ly, 1, colBlack, " " + name, true);
+                    addtxt(g, lx, ly, 2, colBlack, " " + name, true);
                 else
-                    addtxtright(g, lx, ly, 1, colBlack, name + "  ", true);
+                    addtxtright(g, lx, ly, 2, colBlack, name + "  ", true);
                 addline(g, cx + dx + 105 * std::cos(m), dy + 105 * std::sin(m), lx, ly, 1, colBlack, dashstyle::Solid,
                         -1);
             }

@@ -383,7 +383,10 @@ TEST_F(FigureWindows, ReportsAndTablesShowEveryColumnWhole) {
         QWidget* w = run(c.caption, c.columns, {});
         ASSERT_NE(w, nullptr) << dialogs().texts().join("|").toStdString();
         if (c.compute) click(w, c.compute);
-        auto* report = w->findChild<TreportView*>();
+        // The report shown first, on the window's first page.
+        TreportView* report = nullptr;
+        for (TreportView* r : w->findChildren<TreportView*>())
+            if (r->isVisible() && !report) report = r;
         ASSERT_NE(report, nullptr);
         ASSERT_FALSE(report->report().isEmpty()) << dialogs().texts().join("|").toStdString();
         EXPECT_LE(report->contentwidth(), report->width()) << report->toPlainText().toStdString();

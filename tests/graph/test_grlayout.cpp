@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTransform>
 #include <cmath>
 
 #include "graph/graxes.h"
@@ -328,4 +329,32 @@ TEST(GraphLayout, TextsThatWouldOverlapAreLeftOut) {
     EXPECT_TRUE(svg.contains(QStringLiteral(">turned</text>")));
     EXPECT_FALSE(svg.contains(QStringLiteral(">turned too</text>")));
     EXPECT_TRUE(textsclear(g));
+}
+
+TEST(GraphLayout, TurnedTextsOverlapByTheirOwnShapes) {
+    // Two texts turned by 45 degrees, side by side: their upright boxes
+    // overlap, the texts themselves do not.
+    QTransform t45;
+    t45.rotate(-45);
+    const QRectF ink(0, -10, 120, 12);
+    const QPolygonF a = t45.map(QPolygonF(ink));
+    const QPolygonF b = a.translated(30, 0);
+    const QPolygonF c = a.translated(3, 0);
+    struct {
+        const char* what;
+        QPolygonF p, q;
+        bool overlap;
+    } cases[] = {
+        {"parallel, 21 pixels apart across", a, b, false},
+        {"parallel, 2 pixels apart across", a, c, true},
+        {"upright, touching", QPolygonF(QRectF(0, 0, 10, 10)), QPolygonF(QRectF(10, 0, 10, 10)), false},
+        {"upright, half a pixel in", QPolygonF(QRectF(0, 0, 10, 10)), QPolygonF(QRectF(9.5, 0, 10, 10)), false},
+        {"upright, two pixels in", QPolygonF(QRectF(0, 0, 10, 10)), QPolygonF(QRectF(8, 2, 10, 10)), true},
+        {"one inside the other", QPolygonF(QRectF(0, 0, 100, 100)), QPolygonF(QRectF(40, 40, 5, 5)), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(a.boundingRect().intersects(b.boundingRect()));
+        EXPECT_EQ(shapesoverlap(c.p, c.q), c.overlap) << c.what;
+        EXPECT_EQ(shapesoverlap(c.q, c.p), c.overlap) << c.what;
+    }
 }

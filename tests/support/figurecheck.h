@@ -17,16 +17,11 @@
 #include <vector>
 
 #include "graph/grcontext.h"
+#include "graph/grlayout.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
 
 namespace stelk::test {
-
-// Two ink boxes overlap by more than half a pixel both ways.
-inline bool inkoverlap(const QRectF& a, const QRectF& b) {
-    const QRectF i = a & b;
-    return i.width() > 0.5 && i.height() > 0.5;
-}
 
 inline std::string describe(const grtextbox& t) {
     const QRectF& b = t.box;
@@ -44,7 +39,7 @@ inline ::testing::AssertionResult textsclear(const grcontext& g) {
                                                  << t[i].area.left() << ", " << t[i].area.top() << ") "
                                                  << t[i].area.width() << " x " << t[i].area.height();
         for (std::size_t j = i + 1; j < t.size(); ++j)
-            if (inkoverlap(t[i].box, t[j].box))
+            if (shapesoverlap(t[i].shape, t[j].shape))
                 return ::testing::AssertionFailure() << describe(t[i]) << " overlaps " << describe(t[j]);
     }
     return ::testing::AssertionSuccess();
