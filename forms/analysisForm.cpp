@@ -297,12 +297,13 @@ void setgridcell(QTableWidget* grid, int col, int row, const QString& text) {
         f.setBold(true);
         it->setFont(f);
     }
-    // A row caption is never cut: its column widens to the widest one.
-    if (col == 0) {
-        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-        const int need = QFontMetrics(it->font()).horizontalAdvance(text) + 2 * margin + 2;
-        if (need > grid->columnWidth(0)) grid->setColumnWidth(0, need);
-    }
+    // No entry is cut, captions nor values: a column widens to its widest
+    // entry, measured in the font the grid shows it in.
+    QFont shownfont = grid->font();
+    shownfont.setBold(it->font().bold());
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const int need = QFontMetrics(shownfont).horizontalAdvance(text) + 2 * margin + 8;
+    if (need > grid->columnWidth(col)) grid->setColumnWidth(col, need);
 }
 
 QString gridcell(const QTableWidget* grid, int col, int row) {

@@ -22,6 +22,9 @@ struct Tmyarray;
 // The triangle (black) and either the 50 % lines or, with finegrid, the
 // 10 % grid (grey), with their percentage texts.
 void addternaryframe(grcontext& g, bool finegrid);
+// The base's percentage texts stand at y = -0.05, below the triangle: a
+// world range from this y up keeps them inside it, so they are drawn.
+inline constexpr double ternarybaseroom = -0.1;
 
 // What a map computed for one set of points.
 struct Tternarymapcache {

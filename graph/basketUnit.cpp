@@ -8,7 +8,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/openform.h"
 #include "graph/basketmergeUnit.h"
 #include "graph/graphprefUnit.h"
 #include "graph/grexportdialog.h"
@@ -26,6 +25,12 @@ QRect thumbnailrect(QSize size, QRect box) {
         fitted = size.scaled(box.size(), Qt::KeepAspectRatio);
     return QRect(box.x() + (box.width() - fitted.width()) / 2, box.y() + (box.height() - fitted.height()) / 2,
                  fitted.width(), fitted.height());
+}
+
+QString thumbnailcaption(const QFontMetrics& fm, const QString& name, int width) {
+    // A long name is shortened at its end, so that it still reads from its
+    // start.
+    return fm.elidedText(name, Qt::ElideRight, width);
 }
 
 namespace {
@@ -52,8 +57,9 @@ public:
         const QRect box = r.adjusted(4, 4, -4, -4 - textheight);
         if (!image.isNull()) p->drawImage(thumbnailrect(image.size(), box), image);
         p->setPen(Qt::black);
-        p->drawText(QRect(r.left(), r.bottom() - textheight, r.width(), textheight), Qt::AlignCenter,
-                    index.data(Qt::DisplayRole).toString());
+        const QRect caption(r.left() + 2, r.bottom() - textheight, r.width() - 4, textheight);
+        p->drawText(caption, Qt::AlignCenter,
+                    thumbnailcaption(p->fontMetrics(), index.data(Qt::DisplayRole).toString(), caption.width()));
         p->restore();
     }
 
@@ -148,7 +154,7 @@ void TbasketForm::add(const grcontext& gr) {
 void TbasketForm::showButtonClick() {
     const int i = selected();
     if (basket.empty() || i < 0) return;
-    openform<TbasketmergeForm>(this)->execute(i);
+    mergewindow()->execute(i);
 }
 
 void TbasketForm::deleteButtonClick() {
@@ -158,7 +164,19 @@ void TbasketForm::deleteButtonClick() {
     basket.erase(basket.begin() + i);
 }
 
-void TbasketForm::mergeButtonClick() { openform<TbasketmergeForm>(this)->execute(-1); }
+void TbasketForm::mergeButtonClick() { mergewindow()->execute(-1); }
+
+TbasketmergeForm* TbasketForm::mergewindow() {
+    // One merge window, made again after the user closed it (closing
+    // destroys it), owned by the basket and brought to the front.
+    if (!merge_) {
+        merge_ = new TbasketmergeForm(this);
+        merge_->setWindowFlag(Qt::Window, true);
+    }
+    merge_->raise();
+    if (merge_->isVisible()) merge_->activateWindow();
+    return merge_;
+}
 
 void TbasketForm::saveButtonClick() {
     // The save dialog confirms replacing an existing file.

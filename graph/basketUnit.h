@@ -5,16 +5,21 @@
 // hidden when closed; it installs the hook that enables "Put in basket".
 #pragma once
 
+#include <QPointer>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 #include <vector>
 
 #include "graph/basketfile.h"
 
+class QFontMetrics;
 class QListWidget;
 class QPushButton;
 
 namespace stelk {
+
+class TbasketmergeForm;
 
 class TbasketForm : public QWidget {
     Q_OBJECT
@@ -45,6 +50,12 @@ public:
 
     // The selected item (-1: none).
     int selected() const;
+
+    // The merge window that shows basket graphs, made when there is none.
+    TbasketmergeForm* mergewindow();
+
+private:
+    QPointer<TbasketmergeForm> merge_;
 };
 
 // The window made at start-up, or null.
@@ -53,5 +64,8 @@ extern TbasketForm* basketForm;
 // Where a thumbnail of `size` is drawn in an item's box: centred, keeping
 // its proportions, shrunk to fit but never enlarged.
 QRect thumbnailrect(QSize size, QRect box);
+// The caption under a thumbnail `width` pixels wide: the graph's name, or
+// its start with an ellipsis when the whole name does not fit.
+QString thumbnailcaption(const QFontMetrics& fm, const QString& name, int width);
 
 }  // namespace stelk

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <numbers>
 #include <cmath>
@@ -10,69 +11,19 @@
 
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
+#include "graph/grlayout.h"
+#include "graph/grscale.h"
 #include "graph/grtexts.h"
 
 namespace stelk {
 
-void niceticks(double min, double max, int count, double& tickfirst, double& tickstep, double& ticklast,
-               int& tickerr, int& tickdecimals, bool& tickexp, bool& tickwide) {
-    tickerr = 1;
-    if (min > max) {
-        tickfirst = ticklast = min;
-        return;
-    }
-    if (count <= 1) {
-        tickfirst = ticklast = min;
-        tickstep = 1;
-        return;
-    }
-    // A range that is not a pair of finite numbers has no row.
-    if (!std::isfinite(min) || !std::isfinite(max)) {
-        tickfirst = ticklast = min;
-        tickstep = 1;
-        return;
-    }
-    tickerr = 0;
-    double a = min, b = max;
-    const int c = count - 1;
+namespace {
 
-    // A range too narrow to divide is widened to reach zero.
-    const double s = b == 0 ? 1 : std::fabs(b);
-    if ((b - a) / s <= 0.000005) {
-        if (b < 0)
-            b = 0;
-        else if (b == 0)
-            b = 1;
-        else
-            a = 0;
-    }
-
-    const double r = (b - a) / c;
-    double f = r;
-    while (f < 1) f *= 10;
-    while (f >= 10) f /= 10;
-    static const double table[] = {1, 1.5, 2, 2.5, 5, 7.5, 10};
-    double m = 10;
-    for (double t : table)
-        if (t >= f - 0.0001) {
-            m = t;
-            break;
-        }
-    tickstep = r * m / f;
-
-    // Centre the row on the range, snapped to whole multiples of the step.
-    const double L = tickstep * c;
-    const double q = ((a + b - L) / tickstep + 1) * 0.5;
-    double k = std::trunc(q - 0.0001);
-    if (q < 0) k -= 1;
-    tickfirst = tickstep * k;
-    if (a >= 0 && L >= b) tickfirst = 0;
-    ticklast = tickfirst + L;
-    if (b <= 0 && -a <= L) {
-        ticklast = 0;
-        tickfirst = -L;
-    }
-
+// Steps 12 to 15 of the layout: the decimals the labels of the ticks inside
+// [min, max] need and whether they need exponents, over the row first,
+// first + step, ... below last.
+void analyselabels(double min, double max, int count, double tickfirst, double tickstep, double ticklast,
+                   int& tickdecimals, bool& tickexp, bool& tickwide) {
     tickdecimals = 0;
     tickexp = false;
     bool plainafterexp = false;
@@ -99,6 +50,81 @@ void niceticks(double min, double max, int count, double& tickfirst, double& tic
     }
     if (plainafterexp) tickexp = false;
     tickwide = !tickexp && (ticklast - tickfirst >= 1000);
+}
+
+}  // namespace
+
+void niceticks(double min, double max, int count, double& tickfirst, double& tickstep, double& ticklast,
+               int& tickerr, int& tickdecimals, bool& tickexp, bool& tickwide) {
+    tickerr = 1;
+    if (min > max) {
+        tickfirst = ticklast = min;
+        return;
+    }
+    // A count of one, and a range that is not a pair of finite numbers,
+    // have no row.
+    if (count <= 1 || !std::isfinite(min) || !std::isfinite(max)) {
+        tickfirst = ticklast = min;
+        tickstep = 1;
+        return;
+    }
+    double a = min, b = max;
+    const int c = count - 1;
+
+    // A range too narrow to divide is widened to reach zero.
+    const double s = b == 0 ? 1 : std::fabs(b);
+    if ((b - a) / s <= 0.000005) {
+        if (b < 0)
+            b = 0;
+        else if (b == 0)
+            b = 1;
+        else
+            a = 0;
+    }
+
+    // A span that overflows (ends near the largest numbers) or that no step
+    // can divide (a few denormal units) has no row: scaling its step into
+    // [1, 10) would never end, and no tick could be told from the next.
+    const double r = (b - a) / c;
+    if (!std::isfinite(r) || !(r >= 1e-300)) {
+        tickfirst = ticklast = min;
+        tickstep = 1;
+        return;
+    }
+    tickerr = 0;
+    double f = r;
+    while (f < 1) f *= 10;
+    while (f >= 10) f /= 10;
+    static const double table[] = {1, 1.5, 2, 2.5, 5, 7.5, 10};
+    double m = 10;
+    for (double t : table)
+        if (t >= f - 0.0001) {
+            m = t;
+            break;
+        }
+    tickstep = r * m / f;
+
+    // Centre the row on the range, snapped to whole multiples of the step.
+    const double L = tickstep * c;
+    const double q = ((a + b - L) / tickstep + 1) * 0.5;
+    double k = std::trunc(q - 0.0001);
+    if (q < 0) k -= 1;
+    tickfirst = tickstep * k;
+    if (a >= 0 && L >= b) tickfirst = 0;
+    ticklast = tickfirst + L;
+    if (b <= 0 && -a <= L) {
+        ticklast = 0;
+        tickfirst = -L;
+    }
+    // Far from zero a step below the resolution of the numbers would leave
+    // every tick on the first.
+    if (!(tickfirst + tickstep > tickfirst)) {
+        tickerr = 1;
+        tickfirst = ticklast = min;
+        tickstep = 1;
+        return;
+    }
+    analyselabels(min, max, count, tickfirst, tickstep, ticklast, tickdecimals, tickexp, tickwide);
 }
 
 tickrow niceticks(double min, double max, int count) {
@@ -158,6 +184,127 @@ QString logticklabel(double base, double v, int decimals) {
 
 namespace {
 
+// Tick rows made coarser for lack of room step by 1, 2 and 5 times a power
+// of ten: the next such step above `step`.
+double coarserstep(double step) {
+    const double p = std::pow(10.0, std::floor(std::log10(step)));
+    for (double m : {1.0, 2.0, 5.0, 10.0, 20.0})
+        if (m * p > step * (1 + 1e-9)) return m * p;
+    return 20 * p;
+}
+
+// The row of every whole multiple of `step` inside [min, max], with the
+// label analysis of niceticks over it.
+tickrow steprow(double min, double max, double step) {
+    tickrow r;
+    r.step = step;
+    r.first = step * std::ceil(min / step - 1e-9);
+    const double n = std::floor((max - r.first) / step + 1e-9);
+    if (!std::isfinite(r.first) || !(n >= 0) || n > 1000) {
+        r.err = 1;
+        return r;
+    }
+    // Ticks are taken while below `last`: half a step past the last one.
+    r.last = r.first + (n + 0.5) * step;
+    analyselabels(min, max, static_cast<int>(n) + 2, r.first, step, r.last, r.decimals, r.exp, r.wide);
+    return r;
+}
+
+// The labelled ticks of one row, as the axes draw them.
+std::vector<axistick> rowticks(const grcontext& g, bool horizontal, const tickrow& row) {
+    std::vector<axistick> out;
+    if (row.err != 0 || !(row.step > 0)) return out;
+    const double start = horizontal ? g.xscalestart : g.yscalestart;
+    const double end = horizontal ? g.xscaleend : g.yscaleend;
+    const double H = g.bitmap ? g.bitmap->height() : 0;
+    // A row has at most a few dozen ticks; the bound only guards against a
+    // step lost in rounding.
+    const double span = (row.last - row.first) / row.step;
+    const int most = std::isfinite(span) ? static_cast<int>(std::min(span, 1000.0)) + 2 : 0;
+    double t = row.first;
+    for (int guard = 0; t < row.last && guard <= most; ++guard, t = t + row.step) {
+        // The horizontal axis counts a sum of steps within 1e-10 of zero as
+        // zero, the vertical one only within 1e-20.
+        const double tv = std::fabs(t) < (horizontal ? 1e-10 : 1e-20) ? 0 : t;
+        if (tv < start || tv > end) continue;
+        double v = tv;
+        QString label;
+        if (horizontal) {
+            if (g.negativex) v = -v;
+            if (g.flipaxes && g.absolutey) v = std::fabs(v);
+            if (g.absolutex) v = std::fabs(v);
+            label = g.logx ? logticklabel(10, v, row.decimals) : ticklabel(v, row.decimals, row.exp, row.wide);
+        } else {
+            if (g.negativey) v = -v;
+            if (g.absolutey) v = std::fabs(v);
+            label = ticklabel(v, row.decimals, row.exp, row.wide);
+            if (g.logy) label = logticklabel(10, v, row.decimals);
+            if (g.linearizey) label = logticklabel(2, v, row.decimals);
+        }
+        if (g.centerAx && v == 0) continue;
+        const double pixel = horizontal ? (g.reversex ? g.xmargin + (g.xscaleend - tv) * g.scalex
+                                                      : g.xmargin + (tv - g.xscalestart) * g.scalex)
+                                        : H - g.ymargin - (tv - g.yscalestart) * g.scaley;
+        out.push_back({tv, pixel, label});
+    }
+    // The row's label format can give ticks of different values the same
+    // label (a range of 1e-5 around zero labels every tick "0"): such a row
+    // is written with exponents, with as many digits as tell its ticks
+    // apart.
+    const bool logarithmic = horizontal ? g.logx : (g.logy || g.linearizey);
+    auto distinct = [&out] {
+        for (std::size_t i = 1; i < out.size(); ++i)
+            if (out[i].label == out[i - 1].label) return false;
+        return true;
+    };
+    for (int d = std::max(1, row.decimals); !logarithmic && !distinct() && d <= 8; ++d)
+        for (axistick& t : out) {
+            double v = t.value;
+            if (horizontal ? g.negativex : g.negativey) v = -v;
+            if ((horizontal && g.flipaxes && g.absolutey) || (horizontal ? g.absolutex : g.absolutey)) v = std::fabs(v);
+            t.label = ticklabel(v, d, true, false);
+        }
+    return out;
+}
+
+// Two labels of the row would touch: side by side on the horizontal axis
+// (with a gap of a blank), or one above the other on the vertical one.
+bool crowded(const std::vector<axistick>& ticks, bool horizontal, const QFontMetricsF& fm) {
+    if (ticks.size() < 2) return false;
+    std::vector<std::pair<double, double>> spans;  // along the axis
+    const double gap = std::max(4.0, fm.horizontalAdvance(QLatin1Char(' ')));
+    for (const axistick& t : ticks) {
+        const double half = horizontal ? fm.horizontalAdvance(t.label) / 2 + gap / 2
+                                       : fm.tightBoundingRect(t.label).height() / 2 + 1;
+        spans.emplace_back(t.pixel - half, t.pixel + half);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second) return true;
+    return false;
+}
+
+}  // namespace
+
+bool horizontalticksshown(const grcontext& g) { return !((g.xlabels && !g.flipaxes) || g.nohorizaxis); }
+bool verticalticksshown(const grcontext& g) { return !((g.xlabels && g.flipaxes) || g.ylabels || g.novertaxis); }
+
+std::vector<axistick> axisticks(const grcontext& g, bool horizontal, const QFontMetricsF& fm) {
+    const double lo = horizontal ? g.xscalestart : g.yscalestart;
+    const double hi = horizontal ? g.xscaleend : g.yscaleend;
+    tickrow row = niceticks(lo, hi, horizontal ? g.mintick : g.mintick2);
+    std::vector<axistick> ticks = rowticks(g, horizontal, row);
+    // Each coarser step at least doubles the last; a step wider than the
+    // range leaves one tick, which has nothing to collide with.
+    for (int i = 0; i < 64 && row.err == 0 && crowded(ticks, horizontal, fm); ++i) {
+        row = steprow(lo, hi, coarserstep(row.step));
+        ticks = rowticks(g, horizontal, row);
+    }
+    return ticks;
+}
+
+namespace {
+
 // Everything drawaxes needs about the canvas and the outputs.
 struct axispainter {
     grcontext& g;
@@ -196,7 +343,7 @@ struct axispainter {
                               .arg(grnum(p1x), grnum(p1y), grnum(p2x), grnum(p2y)));
     }
     void text(const QString& t, double left, double top, TColor colour) {
-        grfilltext(canvas, left, top, tw(t), th(), t, colour);
+        grfilltext(g, canvas, left, top, tw(t), th(), t, colour);
     }
     // Baseline of a text whose box (as the canvas fills it) has this top:
     // the box is exactly one line high, so the baseline lies one ascent
@@ -231,7 +378,76 @@ TColor colourat(const TarrayCol& colours, int i) {
 
 double deg(double d) { return d * std::numbers::pi / 180; }
 
+// Category labels stand where their positions put them; one that would
+// touch a label already placed is left out (every other one, or more, on a
+// crowded axis). Spans are pixel intervals along the axis.
+struct spanset {
+    std::vector<std::pair<double, double>> taken;
+    bool place(double from, double to) {
+        for (const auto& [a, b] : taken)
+            if (from < b && a < to) return false;
+        taken.emplace_back(from, to);
+        return true;
+    }
+};
+
 }  // namespace
+
+QPointF ternarycorner(const grcontext& g, double x, double y) {
+    double px = x, py = y;
+    topixel(g, px, py);
+    return QPointF(px, py);
+}
+
+namespace {
+
+// Where the three corner labels of a ternary plot stand. They follow the
+// triangle's corners, (0, 0), (1, 0) and the apex near (0.5, 0.9): on the
+// range 0..1 these are the plot area's corners, and a window that widens
+// the range or keeps equal scales keeps its labels at the triangle. Each
+// text is shortened to the room beside its corner.
+struct cornerlabel {
+    QString text;
+    double left, top;
+};
+
+std::array<cornerlabel, 3> cornerlabels(const grcontext& g, const QFontMetricsF& fm) {
+    const double W = g.bitmap ? g.bitmap->width() : 0, th = fm.height();
+    const QPointF left = ternarycorner(g, 0, 0), right = ternarycorner(g, 1, 0), top = ternarycorner(g, 0.5, 0.9);
+    const QString l1 = fittedtext(fm, g.ternarylabel1, W - 4);
+    const QString l2 = fittedtext(fm, g.ternarylabel2, std::max(0.0, left.x() - 2));
+    const QString l3 = fittedtext(fm, g.ternarylabel3, std::max(0.0, W - right.x() - 2));
+    return {cornerlabel{l1, top.x() - fm.horizontalAdvance(l1) / 2, top.y() + 4 - th},
+            cornerlabel{l2, left.x() - fm.horizontalAdvance(l2), left.y() + 5},
+            cornerlabel{l3, right.x(), right.y() + 5}};
+}
+
+}  // namespace
+
+std::vector<QRectF> axistextsinplot(const grcontext& g, const QFontMetricsF& fm) {
+    std::vector<QRectF> out;
+    if (!g.axes || !g.bitmap) return out;
+    const double th = fm.height();
+    if (g.ternary) {
+        for (const cornerlabel& c : cornerlabels(g, fm))
+            out.emplace_back(c.left, c.top, fm.horizontalAdvance(c.text), th);
+        return out;
+    }
+    if (!g.centerAx) return out;
+    const double H = g.bitmap->height(), xm = g.xmargin, ym = g.ymargin;
+    const double x0 = -g.xscalestart * g.scalex, y0 = -g.yscalestart * g.scaley;
+    if (horizontalticksshown(g))
+        for (const axistick& t : axisticks(g, true, fm)) {
+            const double tw = fm.horizontalAdvance(t.label);
+            out.emplace_back(t.pixel - tw / 2, H - ym - y0 + 7, tw, th);
+        }
+    if (verticalticksshown(g))
+        for (const axistick& t : axisticks(g, false, fm)) {
+            const double tw = fm.horizontalAdvance(t.label);
+            out.emplace_back(xm + x0 - 7 - tw, t.pixel - th / 2, tw, th);
+        }
+    return out;
+}
 
 void drawaxes(grcontext& g, QPainter& canvas) {
     if (!g.bitmap) return;
@@ -251,20 +467,20 @@ void drawaxes(grcontext& g, QPainter& canvas) {
     };
 
     if (g.ternary) {
+        // The SVG and PDF texts stand at the same corners: the apex label's
+        // baseline 4 pixels below its corner point, the base labels' 3
+        // pixels below the base.
+        const std::array<cornerlabel, 3> c = cornerlabels(g, p.fm);
         const double th = p.th();
-        double tw = p.tw(g.ternarylabel1);
-        const double top = ym + 4 + 0.1 * g.scaley;
-        p.text(g.ternarylabel1, W / 2 - tw / 2, top - th, fill);
-        p.svgcolourtext(W / 2, top, fill, QStringLiteral("middle"), g.ternarylabel1);
-        p.pdf(g.ternarylabel1, W / 2 - tw / 2, H - top, fill);
-        tw = p.tw(g.ternarylabel2);
-        p.text(g.ternarylabel2, xm - tw, H - ym + 5, fill);
-        p.svgcolourtext(xm, H - ym + 3, fill, QStringLiteral("end"), g.ternarylabel2);
-        p.pdf(g.ternarylabel2, xm - tw, ym - 3, fill);
-        tw = p.tw(g.ternarylabel3);
-        p.text(g.ternarylabel3, W - xm, H - ym + 5, fill);
-        p.svgcolourtext(W - xm, H - ym + 3, fill, QString(), g.ternarylabel3);
-        p.pdf(g.ternarylabel3, W - xm, ym - 3, fill);
+        p.text(c[0].text, c[0].left, c[0].top, fill);
+        p.svgcolourtext(c[0].left + p.tw(c[0].text) / 2, c[0].top + th, fill, QStringLiteral("middle"), c[0].text);
+        p.pdf(c[0].text, c[0].left, H - c[0].top - th, fill);
+        p.text(c[1].text, c[1].left, c[1].top, fill);
+        p.svgcolourtext(c[1].left + p.tw(c[1].text), c[1].top - 2, fill, QStringLiteral("end"), c[1].text);
+        p.pdf(c[1].text, c[1].left, H - c[1].top + 2, fill);
+        p.text(c[2].text, c[2].left, c[2].top, fill);
+        p.svgcolourtext(c[2].left, c[2].top - 2, fill, QString(), c[2].text);
+        p.pdf(c[2].text, c[2].left, H - c[2].top + 2, fill);
         blackpen();
         return;
     }
@@ -285,35 +501,53 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         if (!g.nohorizaxis) p.line(xm, H - ym, W - xm, H - ym, xm, ym, W - xm, ym);
     }
 
+    // Room for a category label beside the plot area: the margin less the
+    // gap to the axis and a few pixels at the bitmap's edge.
+    const double leftroom = std::max(0.0, xm - 6);
+
     // 2. Category labels of x.
     if (g.xlabels) {
+        spanset placed;
+        const double r = g.vertfontrotation;
+        const double s = std::sin(deg(r)), c = std::cos(deg(r)), th = p.th();
+        // Turned labels hang into the bottom margin: their length there is
+        // tw sin r + th cos r.
+        const double downroom = s > 0.05 ? std::max(0.0, (ym - 5 - th * c) / s) : W;
         for (int i = 1; i <= g.M; ++i) {
-            const QString t = g.xlabelstringlist.value(i - 1).left(categorylabelmax);
             const double pos = !g.xlabelpos.empty() && static_cast<std::size_t>(i) < g.xlabelpos.length()
                                    ? g.xlabelpos[static_cast<std::size_t>(i)]
                                    : i;
-            const TColor c = g.xlabelcolors.empty() ? colBlack : colourat(g.xlabelcolors, i);
-            const double tw = p.tw(t), th = p.th();
+            const TColor col = g.xlabelcolors.empty() ? colBlack : colourat(g.xlabelcolors, i);
+            const QString cut = g.xlabelstringlist.value(i - 1).left(categorylabelmax);
             if (g.flipaxes) {
+                const QString t = fittedtext(p.fm, cut, leftroom);
+                const double tw = p.tw(t);
                 const double Yc = H - ym - (pos - g.yscalestart + g.xlabeloffset) * g.scaley;
-                p.text(t, xm - tw - 3, Yc - 7, c);
-                p.svgcolourtext(xm - 3, Yc - 7, c, QStringLiteral("end"), t);
-                p.pdf(t, xm - tw - 3, H - Yc + 7 - th, c);
+                if (!placed.place(Yc - 7, Yc - 7 + th)) continue;
+                p.text(t, xm - tw - 3, Yc - 7, col);
+                p.svgcolourtext(xm - 3, Yc - 7, col, QStringLiteral("end"), t);
+                p.pdf(t, xm - tw - 3, H - Yc + 7 - th, col);
             } else {
+                const QString t = fittedtext(p.fm, cut, downroom);
+                const double tw = p.tw(t);
                 const double Xc = xm + (pos - g.xscalestart + g.xlabeloffset) * g.scalex;
-                const double r = g.vertfontrotation;
-                rotatedtext(g, canvas, Xc - 8 - std::cos(deg(r)) * tw / 2, H - ym + tw * std::sin(deg(r)) + 3, -r, t, c);
+                const double left = Xc - 8 - c * tw / 2;
+                if (!placed.place(left, left + tw * c + th * s)) continue;
+                rotatedtext(g, canvas, left, H - ym + tw * s + 3, -r, t, col);
             }
         }
     }
 
     // 3. Category labels of y.
     if (g.ylabels) {
+        spanset placed;
+        const double th = p.th();
         for (int i = 1; i <= g.N; ++i) {
-            const QString t = g.ylabelstringlist.value(i - 1).left(categorylabelmax);
+            const QString t = fittedtext(p.fm, g.ylabelstringlist.value(i - 1).left(categorylabelmax), leftroom);
             const TColor c = colourat(g.ylabelcolors, i);
-            const double tw = p.tw(t), th = p.th();
+            const double tw = p.tw(t);
             const double Yc = H - ym - (1 - i - g.yscalestart + g.xlabeloffset) * g.scaley;
+            if (!placed.place(Yc - 7, Yc - 7 + th)) continue;
             p.text(t, xm - tw - 3, Yc - 7, c);
             p.svgcolourtext(xm - 3, Yc + 3, c, QStringLiteral("end"), t);
             p.pdf(t, xm - tw - 3, H - Yc + 9 - th, c);
@@ -322,35 +556,23 @@ void drawaxes(grcontext& g, QPainter& canvas) {
     blackpen();
 
     // 4. Numeric ticks of the horizontal axis.
-    if (!((g.xlabels && !g.flipaxes) || g.nohorizaxis)) {
-        const tickrow row = niceticks(g.xscalestart, g.xscaleend, g.mintick);
-        double t = row.first;
-        for (int guard = 0; row.step > 0 && t < row.last && guard <= g.mintick + 1; ++guard, t = t + row.step) {
-            const double tv = std::fabs(t) < 1e-10 ? 0 : t;
-            if (tv < g.xscalestart || tv > g.xscaleend) continue;
-            double v = tv;
-            if (g.negativex) v = -v;
-            if (g.flipaxes && g.absolutey) v = std::fabs(v);
-            if (g.absolutex) v = std::fabs(v);
-            const QString label =
-                g.logx ? logticklabel(10, v, row.decimals) : ticklabel(v, row.decimals, row.exp, row.wide);
-            if (g.centerAx && v == 0) continue;
-            const double X = g.reversex ? xm + (g.xscaleend - tv) * g.scalex : xm + (tv - g.xscalestart) * g.scalex;
-            const double tw = p.tw(label);
+    if (horizontalticksshown(g)) {
+        for (const axistick& t : axisticks(g, true, p.fm)) {
+            const double X = t.pixel, tw = p.tw(t.label);
             blackpen();
             if (g.centerAx) {
                 p.line(X, H - ym - y0, X, H - ym - y0 + 5, X, ym + y0, X, ym + y0 - 5);
-                p.text(label, X - tw / 2, H - ym - y0 + 7, fill);
-                p.svgtext(QStringLiteral("middle"), X, p.baseline(H - ym - y0 + 7), label);
-                p.pdf(label, X - tw / 2, ym + y0 - 16, colBlack);
+                p.text(t.label, X - tw / 2, H - ym - y0 + 7, fill);
+                p.svgtext(QStringLiteral("middle"), X, p.baseline(H - ym - y0 + 7), t.label);
+                p.pdf(t.label, X - tw / 2, ym + y0 - 16, colBlack);
             } else {
                 p.line(X, H - ym, X, H - ym + 5, X, ym, X, ym - 5);
-                p.text(label, X - tw / 2, H - ym + 5, fill);
-                p.svgtext(QStringLiteral("middle"), X, p.baseline(H - ym + 5), label);
-                p.pdf(label, X - tw / 2, ym - 16, colBlack);
+                p.text(t.label, X - tw / 2, H - ym + 5, fill);
+                p.svgtext(QStringLiteral("middle"), X, p.baseline(H - ym + 5), t.label);
+                p.pdf(t.label, X - tw / 2, ym - 16, colBlack);
             }
         }
-        const QString title = g.flipaxes ? g.ylabeltext : g.xlabeltext;
+        const QString title = fittedtext(p.fm, g.flipaxes ? g.ylabeltext : g.xlabeltext, W - 8);
         const double tw = p.tw(title);
         p.text(title, W / 2 - tw / 2, H - ym + 25, colBlack);
         p.svgtext(QStringLiteral("middle"), W / 2, H - ym + 35, xmlescape(title));
@@ -358,30 +580,18 @@ void drawaxes(grcontext& g, QPainter& canvas) {
     }
 
     // 5. Numeric ticks of the vertical axis.
-    if (!((g.xlabels && g.flipaxes) || g.ylabels || g.novertaxis)) {
-        const tickrow row = niceticks(g.yscalestart, g.yscaleend, g.mintick2);
-        double t = row.first;
-        for (int guard = 0; row.step > 0 && t < row.last && guard <= g.mintick2 + 1; ++guard, t = t + row.step) {
-            const double tv = std::fabs(t) < 1e-20 ? 0 : t;
-            if (tv < g.yscalestart || tv > g.yscaleend) continue;
-            double v = tv;
-            if (g.negativey) v = -v;
-            if (g.absolutey) v = std::fabs(v);
-            QString label = ticklabel(v, row.decimals, row.exp, row.wide);
-            if (g.logy) label = logticklabel(10, v, row.decimals);
-            if (g.linearizey) label = logticklabel(2, v, row.decimals);
-            if (g.centerAx && v == 0) continue;
-            const double d = (tv - g.yscalestart) * g.scaley;
-            const double Y = H - ym - d;
-            const double tw = p.tw(label), th = p.th();
+    if (verticalticksshown(g)) {
+        for (const axistick& t : axisticks(g, false, p.fm)) {
+            const double Y = t.pixel, d = H - ym - Y;
+            const double tw = p.tw(t.label), th = p.th();
             const double ax = g.centerAx ? xm + x0 : xm;
             blackpen();
             p.line(ax - 5, Y, ax, Y, ax - 5, ym + d, ax, ym + d);
-            p.text(label, ax - 7 - tw, Y - th / 2, fill);
-            p.svgtext(QStringLiteral("end"), ax - 8, p.baseline(Y - th / 2), label);
-            p.pdf(label, ax - 7 - tw, ym + d - 4, colBlack);
+            p.text(t.label, ax - 7 - tw, Y - th / 2, fill);
+            p.svgtext(QStringLiteral("end"), ax - 8, p.baseline(Y - th / 2), t.label);
+            p.pdf(t.label, ax - 7 - tw, ym + d - 4, colBlack);
         }
-        const QString title = g.flipaxes ? g.xlabeltext : g.ylabeltext;
+        const QString title = fittedtext(p.fm, g.flipaxes ? g.xlabeltext : g.ylabeltext, H - 8);
         rotatedtext(g, canvas, 10, (H + p.tw(title)) / 2, -90, title, fill);
     }
     blackpen();

@@ -7,10 +7,14 @@
 // (the render pass's axes hook).
 #pragma once
 
+#include <QPointF>
+#include <QRectF>
 #include <QString>
+#include <vector>
 
 #include "graph/grcontext.h"
 
+class QFontMetricsF;
 class QPainter;
 
 namespace stelk {
@@ -45,6 +49,30 @@ QString logticklabel(double base, double v, int decimals);
 // `decimals` decimals, padded with zeros; more than 7 integer digits give
 // the general format with 7 digits. No minus sign on a value that rounds to 0.
 QString fixedlabel(double v, int decimals);
+
+// One labelled tick of a numeric axis: its world value, its pixel position
+// along the axis (x for the horizontal axis, y for the vertical one) and its
+// label.
+struct axistick {
+    double value = 0;
+    double pixel = 0;
+    QString label;
+};
+// The ticks the axes draw on the horizontal (vertical) axis of g: the row of
+// niceticks for the wanted count, and while two of its labels would touch at
+// the graph's scale, rows of coarser steps (1, 2 and 5 times a power of
+// ten) until they do not. fm measures the labels in the graph's font.
+std::vector<axistick> axisticks(const grcontext& g, bool horizontal, const QFontMetricsF& fm);
+// Whether the axes draw numeric ticks (and the title) on the horizontal or
+// the vertical axis (category labels and switched-off axes have none).
+bool horizontalticksshown(const grcontext& g);
+bool verticalticksshown(const grcontext& g);
+// Pixel point of a world point (a corner of the ternary triangle).
+QPointF ternarycorner(const grcontext& g, double x, double y);
+// The boxes of the axis texts that stand inside the plot area, where
+// labels must keep clear of them: the tick labels of axes through the
+// origin and the corner labels of a ternary plot.
+std::vector<QRectF> axistextsinplot(const grcontext& g, const QFontMetricsF& fm);
 
 // Category labels are cut to this many characters.
 inline constexpr int categorylabelmax = 20;

@@ -1,16 +1,122 @@
 #include "graph/grcolorscale.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "graph/grcolors.h"
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
+#include "graph/grlayout.h"
 #include "graph/grtexts.h"
 
 namespace stelk {
 
 QString colorscalelabel(double v) { return generalformat(v, 3, 2); }
+
+namespace {
+
+// The bar stands 15 pixels into the right margin and is 15 wide; its labels
+// start 3 pixels after it (with the default margin of 80: bar from W - 65
+// to W - 50, labels at W - 47).
+constexpr double barleft = 15, barright = 30, labelleft = 33;
+
+QFontMetricsF metricsof(const QPainter& canvas) {
+    return canvas.device() ? QFontMetricsF(canvas.font(), canvas.device()) : QFontMetricsF(canvas.font());
+}
+
+std::array<double, 4> barvalues(const grcontext& g) {
+    const double lo = g.colorscalemin, hi = g.colorscalemax;
+    return {lo, 2.0 / 3 * lo + 1.0 / 3 * hi, 1.0 / 3 * lo + 2.0 / 3 * hi, hi};
+}
+
+// A title centred in the right margin, as wide as the margin allows.
+void margintitle(grcontext& g, QPainter& canvas, const QString& text, double bottom) {
+    const QFontMetricsF fm = metricsof(canvas);
+    const double W = g.bitmap->width(), H = g.bitmap->height(), xm = g.xmargin;
+    const QString title = fittedtext(fm, text, xm - 4);
+    if (title.isEmpty()) return;
+    const double tw = fm.horizontalAdvance(title), th = fm.height();
+    grfilltext(g, canvas, W - xm / 2 - tw / 2, bottom - th, tw, th, title, colBlack);
+    if (g.svg)
+        svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\" "
+                                  "text-anchor=\"middle\">%6</text>")
+                       .arg(grnum(W - xm / 2), grnum(bottom), grnum(static_cast<double>(g.fontsize)), svgrgb(colBlack),
+                            g.font, xmlescape(title)));
+    if (g.pdf) pdftext(g, title, W - xm / 2 - tw / 2, H - bottom, colBlack, g.fontsize);
+}
+
+// A label whose left edge is at x, centred on y.
+void sidelabel(grcontext& g, QPainter& canvas, const QString& label, double x, double y) {
+    const QFontMetricsF fm = metricsof(canvas);
+    const double th = fm.height(), H = g.bitmap->height();
+    grfilltext(g, canvas, x, y - th / 2, fm.horizontalAdvance(label), th, label, colBlack);
+    if (g.svg)
+        svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\" "
+                                  "text-anchor=\"leading\">%6</text>")
+                       .arg(grnum(x), grnum(y + 3), grnum(static_cast<double>(g.fontsize)), svgrgb(colBlack), g.font,
+                            label));
+    if (g.pdf) pdftext(g, label, x, H - y - 3, colBlack, g.fontsize);
+}
+
+// ---- Size key ----------------------------------------------------------------------
+
+// Circles of the key are at most this many pixels in radius.
+constexpr double keyradius = 28;
+
+struct keyrow {
+    double value = 0, radius = 0;
+    QString label;
+};
+
+// Up to three round values (1, 2 or 5 times a power of ten), the largest
+// not above sizekeymax and drawn no larger than the key allows, with the
+// radius of a bubble of that value.
+std::vector<keyrow> keyrows(const grcontext& g) {
+    std::vector<keyrow> rows;
+    const double perunit = g.sizekeyfactor * g.scalex;  // pixels of radius per unit of value
+    if (!(g.sizekeymax > 0) || !(perunit > 0) || !std::isfinite(perunit) || !std::isfinite(g.sizekeymax)) return rows;
+    const double top = std::min(g.sizekeymax, keyradius / perunit);
+    const double p = std::pow(10.0, std::floor(std::log10(top)));
+    double v = p;
+    for (double m : {5.0, 2.0, 1.0})
+        if (m * p <= top * (1 + 1e-9)) {
+            v = m * p;
+            break;
+        }
+    // The largest value however small its circle (the bubbles are no
+    // larger), then the next two round values below, as long as their
+    // circles show.
+    for (int k = 0; k < 3 && (k == 0 || v * perunit >= 1.5); ++k) {
+        rows.push_back({v, v * perunit, generalformat(v, 3, 2)});
+        const double m = std::round(v / std::pow(10.0, std::floor(std::log10(v))));
+        v = m == 1 ? v / 2 : (m == 2 ? v / 2 : v * 2 / 5);
+    }
+    return rows;
+}
+
+}  // namespace
+
+double colorscaleneed(const grcontext& g, const QFontMetricsF& fm) {
+    double w = 0;
+    for (double v : barvalues(g)) w = std::max(w, fm.horizontalAdvance(colorscalelabel(v)));
+    double need = labelleft + w + 4;
+    if (!g.colorscaletitle.isEmpty()) need = std::max(need, fm.horizontalAdvance(g.colorscaletitle) + 8);
+    return need;
+}
+
+double sizekeyneed(const grcontext& g, const QFontMetricsF& fm) {
+    const std::vector<keyrow> rows = keyrows(g);
+    if (rows.empty()) return 0;
+    double w = 0;
+    for (const keyrow& r : rows) w = std::max(w, fm.horizontalAdvance(r.label));
+    double need = barleft + 2 * rows.front().radius + 6 + w + 4;
+    if (!g.sizekeytitle.isEmpty()) need = std::max(need, fm.horizontalAdvance(g.sizekeytitle) + 8);
+    return need;
+}
 
 void drawcolorscale(grcontext& g, QPainter& canvas) {
     if (!g.bitmap) return;
@@ -18,36 +124,35 @@ void drawcolorscale(grcontext& g, QPainter& canvas) {
     const double xm = g.xmargin, ym = g.ymargin;
     const double L = (H - 2 * ym) / 3;  // a third of the plot area's height
     const double yb = (L + H) / 2;      // bottom of the bar, centred on the bitmap
-    const QString size = grnum(static_cast<double>(g.fontsize));
-    const QString black = svgrgb(colBlack);
 
-    if (!g.colorscaletitle.isEmpty()) {
-        const double tw = grtextwidth(g, canvas, g.colorscaletitle), th = grtextheight(g, canvas);
-        const double bottom = H / 2 - L / 2 - 20;  // 20 pixels above the bar
-        grfilltext(canvas, W - xm, bottom - th, xm, th, g.colorscaletitle, colBlack);
-        if (g.svg)
-            svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\" "
-                                      "text-anchor=\"middle\">%6</text>")
-                           .arg(grnum(W - xm / 2), grnum(bottom), size, black, g.font, xmlescape(g.colorscaletitle)));
-        if (g.pdf) pdftext(g, g.colorscaletitle, W - xm / 2 - tw / 2, H / 2 + L / 2 + 20, colBlack, g.fontsize);
+    canvas.setOpacity(1);
+    if (!g.colorscaletitle.isEmpty()) margintitle(g, canvas, g.colorscaletitle, H / 2 - L / 2 - 20);
+
+    // A margin too narrow for the bar and its labels (on a small bitmap)
+    // keeps the labels whole at the bitmap's edge, the bar narrowing and
+    // moving left beside them.
+    const std::array<double, 4> values = barvalues(g);
+    const QFontMetricsF fm = metricsof(canvas);
+    double widest = 0;
+    for (double v : values) widest = std::max(widest, fm.horizontalAdvance(colorscalelabel(v)));
+    const double labelx = std::min(W - xm + labelleft, W - widest - 2);
+    const double x2 = std::min(W - xm + barright, labelx - 3);
+    const double x1 = std::min(std::max(W - xm + 2, x2 - (barright - barleft)), x2 - 4);
+
+    // The four labels from the bottom of the bar to its top; on a bar too
+    // short for four, those that would touch a label below are left out.
+    const double th = fm.height();
+    double lastdrawn = -1e300;
+    for (int k = 0; k < 4; ++k) {
+        const double yk = yb - k * L / 3;
+        if (k > 0 && lastdrawn - yk < th) continue;
+        // The top label is kept rather than the one below it.
+        if (k == 2 && yk - (yb - L) < th) continue;
+        sidelabel(g, canvas, colorscalelabel(values[k]), labelx, yk);
+        lastdrawn = yk;
     }
 
     const double lo = g.colorscalemin, hi = g.colorscalemax;
-    const double values[4] = {lo, 2.0 / 3 * lo + 1.0 / 3 * hi, 1.0 / 3 * lo + 2.0 / 3 * hi, hi};
-    double th = 0;
-    for (int k = 0; k < 4; ++k) {
-        const QString label = colorscalelabel(values[k]);
-        if (k == 0) th = grtextheight(g, canvas);
-        const double yk = yb - k * L / 3;
-        grfilltext(canvas, W - 47, yk - th / 2, grtextwidth(g, canvas, label), th, label, colBlack);
-        if (g.svg)
-            svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\" "
-                                      "text-anchor=\"leading\">%6</text>")
-                           .arg(grnum(W - 47), grnum(yk + 3), size, black, g.font, label));
-        if (g.pdf) pdftext(g, label, W - 47, H - yk - 3, colBlack, g.fontsize);
-    }
-
-    const double x1 = W - xm + 15, x2 = W - 50;
     const double lines = std::trunc(L);
     QPen pen;
     pen.setWidthF(1);
@@ -65,6 +170,40 @@ void drawcolorscale(grcontext& g, QPainter& canvas) {
                            .arg(grnum(x1), grnum(y), grnum(x2), svgrgb(c)));
         if (g.pdf)
             pdfcontent(g, pdfcolor(c) + QStringLiteral(" RG 2.0 w %1 %2 m %3 %2 l S ").arg(grnum(x1), grnum(H - y), grnum(x2)));
+    }
+}
+
+void drawsizekey(grcontext& g, QPainter& canvas) {
+    if (!g.bitmap) return;
+    const std::vector<keyrow> rows = keyrows(g);
+    if (rows.empty()) return;
+    const double W = g.bitmap->width(), H = g.bitmap->height(), xm = g.xmargin;
+    const double th = metricsof(canvas).height();
+    // Circles one above the other, the largest on top, each with its value
+    // to the right; the block centred on the bitmap's height, below the
+    // colour scale's bar when that is shown too.
+    double height = 0;
+    for (const keyrow& r : rows) height += std::max(2 * r.radius, th) + 6;
+    const double cx = W - xm + barleft + rows.front().radius;
+    double y = g.colorscale ? (H + (H - 2 * g.ymargin) / 3) / 2 + th : H / 2 - height / 2;
+    if (!g.sizekeytitle.isEmpty()) margintitle(g, canvas, g.sizekeytitle, y - 6);
+    const TColor grey = 0xFF404040u;
+    QPen pen(QColor::fromRgba(grey));
+    pen.setWidthF(1);
+    for (const keyrow& r : rows) {
+        const double rowh = std::max(2 * r.radius, th) + 6;
+        const double cy = y + rowh / 2;
+        canvas.setPen(pen);
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawEllipse(QPointF(cx, cy), r.radius, r.radius);
+        if (g.svg)
+            svgline(g, QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" stroke=\"%4\" fill=\"none\" stroke-width=\"1\"/>")
+                           .arg(grnum(cx), grnum(cy), grnum(r.radius), svgrgb(grey)));
+        if (g.pdf)
+            pdfcontent(g, pdfellipse(cx, H - cy, r.radius, r.radius, true, false, false, pdfcolor(grey), QString(), 1,
+                                     QString(), QString()));
+        sidelabel(g, canvas, r.label, cx + rows.front().radius + 6, cy);
+        y += rowh;
     }
 }
 

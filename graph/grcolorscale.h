@@ -1,13 +1,18 @@
-// The colour scale bar: the key of a colour-mapped graph, a vertical bar of
-// the current gradient in the right margin with four value labels beside it
-// and an optional title above it. The render pass calls drawcolorscale (its
-// colorscale hook) after the objects and before the axes.
+// The keys in the right margin. The colour scale bar is the key of a
+// colour-mapped graph: a vertical bar of the current gradient with four
+// value labels beside it (fewer on a bar too short for four) and an
+// optional title above it. The size key is the key of bubbles sized by a
+// value: circles of a few round values with those values beside them. The
+// render pass draws both (its colorscale hook, and drawsizekey) after the
+// objects and before the axes; the margin is laid out wide enough for them
+// (grlayout.h).
 #pragma once
 
 #include <QString>
 
 #include "graph/grcontext.h"
 
+class QFontMetricsF;
 class QPainter;
 
 namespace stelk {
@@ -17,5 +22,14 @@ namespace stelk {
 QString colorscalelabel(double v);
 // Draws the bar on the canvas and writes it as SVG / PDF while a render does.
 void drawcolorscale(grcontext& g, QPainter& canvas);
+// Draws the size key of g (sizekeymax, sizekeyfactor, sizekeytitle): up to
+// three round values no larger than sizekeymax whose circles fit the key,
+// each drawn at the radius a bubble of that value has on the graph.
+void drawsizekey(grcontext& g, QPainter& canvas);
+
+// Pixels of right margin the bar with its labels and title needs, and the
+// size key.
+double colorscaleneed(const grcontext& g, const QFontMetricsF& fm);
+double sizekeyneed(const grcontext& g, const QFontMetricsF& fm);
 
 }  // namespace stelk

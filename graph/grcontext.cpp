@@ -91,8 +91,8 @@ grcontextP creategraph(QImage* bitmap, QWidget* paintbox, QWidget* owner) {
     g->penwidth = 1;
     g->colorscheme = 0;
     g->discretecolorscheme = 0;
-    g->xmargin = 80;
-    g->ymargin = 80;
+    g->xmargin = g->wantxmargin = g->laidxmargin = 80;
+    g->ymargin = g->wantymargin = g->laidymargin = 80;
     g->font = QStringLiteral("Arial");
     g->fontsize = 11;
     g->framecol = colFrameDefault;
@@ -105,6 +105,7 @@ grcontextP creategraph(QImage* bitmap, QWidget* paintbox, QWidget* owner) {
 
 void cleargraph(grcontext& g) {
     g.legend = false;
+    g.sizekeymax = 0;
     // Assigning new empty values (rather than emptying shared storage) keeps
     // the lists and arrays of basket copies intact.
     g.grobjects = {};
@@ -187,6 +188,16 @@ grcontextP copygraph(const grcontext& s) {
     c->discretecolorscheme = s.discretecolorscheme;
     c->xmargin = s.xmargin;
     c->ymargin = s.ymargin;
+    c->wantxmargin = s.wantxmargin;
+    c->wantymargin = s.wantymargin;
+    c->laidxmargin = s.laidxmargin;
+    c->laidymargin = s.laidymargin;
+    c->xmarginasked = s.xmarginasked;
+    c->ymarginasked = s.ymarginasked;
+    c->keepaspect = s.keepaspect;
+    c->sizekeymax = s.sizekeymax;
+    c->sizekeyfactor = s.sizekeyfactor;
+    c->sizekeytitle = s.sizekeytitle;
     c->fontsize = s.fontsize;
     c->xlabels = s.xlabels;
     c->ylabels = s.ylabels;

@@ -18,6 +18,8 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QPolygonF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -159,6 +161,17 @@ struct grobject {
 
 class grprefwindow;
 
+// A text as the last render drew it: its ink box in bitmap pixels, turned
+// with the text (four corners), the upright box around that, and the region
+// it had to stay inside (the plot area for texts clipped to it, else the
+// bitmap).
+struct grtextbox {
+    QString text;
+    QPolygonF shape;
+    QRectF box;
+    QRectF area;
+};
+
 // One write target of a render pass: 8-bit text held in memory, one byte per
 // character in the Windows-1252 code page, lines ended by CR LF. The export
 // writes the bytes to disk only after a complete render (grexport.h), so a
@@ -249,6 +262,14 @@ struct grcontext {
     std::int32_t discretecolorscheme = 0;  // palette 0..3 for group colours
     std::int32_t xmargin = 0;   // left and right margin in pixels
     std::int32_t ymargin = 0;   // top and bottom margin in pixels
+    // The margins asked for (by a window or the preferences window), which
+    // the render grows to hold the texts; the margins the last render laid
+    // out (a margin found different was set since, and is asked for now);
+    // whether they were asked for (else the default shrinks on a small
+    // bitmap).
+    std::int32_t wantxmargin = 0, wantymargin = 0;
+    std::int32_t laidxmargin = 0, laidymargin = 0;
+    bool xmarginasked = false, ymarginasked = false;
     float fontsize = 0;         // size of all graph texts
     bool xlabels = false;       // x axis shows xlabelstringlist
     bool ylabels = false;       // y axis shows ylabelstringlist
@@ -279,6 +300,13 @@ struct grcontext {
     bool invertgradient = false;
     bool reversex = false;      // x runs right to left
     bool truetypes = false;     // PDF names `font` as TrueType instead of Helvetica
+    bool keepaspect = false;    // one world unit spans as many pixels in x as in y
+    // Size key of bubbles whose radius is in world x units: shown while
+    // sizekeymax > 0, for values up to sizekeymax drawn at sizekeyfactor
+    // world units of radius per unit of value, titled sizekeytitle.
+    double sizekeymax = 0;
+    double sizekeyfactor = 0;
+    QString sizekeytitle;
     QStringList xlabelstringlist;
     QStringList ylabelstringlist;
     QStringList legendstringlist;
@@ -301,6 +329,10 @@ struct grcontext {
 
     // Writer state of the render in progress (PDF).
     pdfwriterstate pdfw;
+    // Every text the last render drew, in drawing order; and, during a
+    // render, the region the texts being drawn must stay inside.
+    std::vector<grtextbox> drawntexts;
+    QRectF textarea;
 };
 using grcontextP = grcontext*;
 

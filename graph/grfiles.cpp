@@ -200,7 +200,9 @@ QImage matrixvisibleraster(const grcontext& g, const grobject& o) {
     QImage vis(static_cast<int>(vw), static_cast<int>(vh), QImage::Format_RGB32);
     // White beyond the matrix, as the screen shows the plot area there.
     vis.fill(Qt::white);
-    const int left = static_cast<int>(std::trunc(sL)), top = static_cast<int>(std::trunc(sT));
+    // A start beyond the matrix (far zoomed) takes no pixel of it; held at
+    // the matrix's edge it stays an int.
+    const int left = static_cast<int>(std::trunc(std::min(sL, W))), top = static_cast<int>(std::trunc(std::min(sT, H)));
     for (int j = 0; j < vis.height(); ++j) {
         const int sy = top + j;
         if (sy < 0 || sy >= full.height()) continue;

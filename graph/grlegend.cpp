@@ -1,9 +1,13 @@
 #include "graph/grlegend.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "graph/grfiles.h"
+#include "graph/grlayout.h"
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
 
@@ -38,12 +42,14 @@ void setgrouplegend(grcontext& g, const TarrayD& x, const TarrayD& y, const Tarr
     }
 }
 
-QPointF legendanchor(const grcontext& g, int n, int i) {
+double legendpitch(const QFontMetricsF& fm) { return std::max(12.0, std::ceil(fm.height()) - 1); }
+
+QPointF legendanchor(const grcontext& g, int n, int i, double pitch) {
     const int W = g.bitmap ? g.bitmap->width() : 0;
     const int columns = (n - 1) / 4 + 1;
     const double cw = n >= 5 ? (W - 2.0 * g.xmargin) / columns : 0;
     const int column = (i - 1) / 4, row = (i - 1) % 4;
-    return QPointF(g.xmargin + column * cw, 10 + 12 * row);
+    return QPointF(g.xmargin + column * cw, 10 + pitch * row);
 }
 
 namespace {
@@ -73,8 +79,15 @@ void drawlegend(grcontext& g, QPainter& canvas) {
     } guard{g, g.symbolsize};
     g.symbolsize = 2;
 
+    // Rows a line of the font apart (12 pixels at the usual sizes); an
+    // entry's text is cut where the next column starts, or at the
+    // bitmap's edge.
+    const QFontMetricsF fm = canvas.device() ? QFontMetricsF(canvas.font(), canvas.device()) : QFontMetricsF(canvas.font());
+    const double pitch = legendpitch(fm);
+    const double W = g.bitmap ? g.bitmap->width() : 0;
+    const int columns = (n - 1) / 4 + 1;
     for (int i = 1; i <= n; ++i) {
-        const QPointF anchor = legendanchor(g, n, i);
+        const QPointF anchor = legendanchor(g, n, i, pitch);
         const double x = anchor.x(), y = anchor.y();
         // A filler that left a slot out gets black rather than a failed render.
         const std::size_t slot = static_cast<std::size_t>(i);
@@ -102,10 +115,12 @@ void drawlegend(grcontext& g, QPainter& canvas) {
                                   .arg(pdfcolor(c), grnum(x), grnum(H - y - 6), grnum(x + 10)));
         }
 
-        const QString t = g.legendstringlist.at(i - 1);
-        const double w = grtextwidth(g, canvas, t), h = grtextheight(g, canvas);
+        const bool lastcolumn = (i - 1) / 4 == columns - 1;
+        const double end = lastcolumn ? W - 4 : legendanchor(g, n, i + 4, pitch).x() - 6;
+        const QString t = fittedtext(fm, g.legendstringlist.at(i - 1), end - (x + 15));
+        const double w = fm.horizontalAdvance(t), h = fm.height();
         const QPen sample = canvas.pen();
-        grfilltext(canvas, x + 15, y + 6 - h / 2, w, h, t, colBlack);
+        grfilltext(g, canvas, x + 15, y + 6 - h / 2, w, h, t, colBlack);
         // The stroke stays the sample's, the fill is black.
         canvas.setPen(sample);
         canvas.setBrush(Qt::black);

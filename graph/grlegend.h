@@ -12,6 +12,7 @@
 
 #include "graph/grcontext.h"
 
+class QFontMetricsF;
 class QPainter;
 
 namespace stelk {
@@ -25,8 +26,11 @@ void setgrouplegend(grcontext& g, const TarrayD& x, const TarrayD& y, const Tarr
                     const QStringList& groupnames, const TarrayCol& colours, const QStringList& symbols);
 
 // Anchor (pixels) of entry i (1..n) of n entries: columns of four from the
-// left margin, rows 12 pixels apart from 10 pixels below the top edge.
-QPointF legendanchor(const grcontext& g, int n, int i);
+// left margin, rows `pitch` pixels apart from 10 pixels below the top edge.
+QPointF legendanchor(const grcontext& g, int n, int i, double pitch = 12);
+// The distance of the legend's rows in the font: 12 pixels, or a line of a
+// font too tall for that.
+double legendpitch(const QFontMetricsF& fm);
 
 // Draws the context's legend (render pass, when legend is set), with its
 // SVG and PDF output; outside the plot-area clip.

@@ -2,8 +2,10 @@
 
 #include <QPainter>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "graph/grcolors.h"
 #include "graph/grfiles.h"
@@ -56,9 +58,14 @@ QPen grpen(TColor colour, double thickness, dashstyle style) {
     return pen;
 }
 
-void addline(grcontext& g, double x1, double y1, double x2, double y2, int tag, TColor colour, dashstyle style,
-             double width) {
-    if (ismissing(x1) || ismissing(y1) || ismissing(x2) || ismissing(y2)) return;
+namespace {
+
+// Appends an object of a kind of this file with its two points, layer and
+// colour; the adders set what else their kind uses. No object is made
+// when a coordinate is the missing value.
+grobject* appendobject(grcontext& g, otype kind, double x1, double y1, double x2, double y2, int tag,
+                       TColor colour) {
+    if (ismissing(x1) || ismissing(y1) || ismissing(x2) || ismissing(y2)) return nullptr;
     grobject o;
     o.x1 = x1;
     o.y1 = y1;
@@ -66,88 +73,58 @@ void addline(grcontext& g, double x1, double y1, double x2, double y2, int tag, 
     o.y2 = y2;
     o.tag = tag;
     o.Color = colour;
-    o.style = style;
-    o.width = width;
-    o.otyp = otype::Line;
+    o.otyp = kind;
     g.grobjects.push_back(std::move(o));
+    return &g.grobjects.back();
+}
+
+}  // namespace
+
+void addline(grcontext& g, double x1, double y1, double x2, double y2, int tag, TColor colour, dashstyle style,
+             double width) {
+    if (grobject* o = appendobject(g, otype::Line, x1, y1, x2, y2, tag, colour)) {
+        o->style = style;
+        o->width = width;
+    }
 }
 
 void addarrow(grcontext& g, double x1, double y1, double x2, double y2, int tag, TColor colour, double headsize,
               double width, int headstyle, bool halfway) {
-    if (ismissing(x1) || ismissing(y1) || ismissing(x2) || ismissing(y2)) return;
-    grobject o;
-    o.x1 = x1;
-    o.y1 = y1;
-    o.x2 = x2;
-    o.y2 = y2;
-    o.tag = tag;
-    o.Color = colour;
-    o.width = width;
-    o.r = headsize;
-    o.symbol = headstyle;
-    o.halfway = halfway;
-    o.style = dashstyle::Solid;
-    o.otyp = otype::Arrow;
-    g.grobjects.push_back(std::move(o));
+    if (grobject* o = appendobject(g, otype::Arrow, x1, y1, x2, y2, tag, colour)) {
+        o->width = width;
+        o->r = headsize;
+        o->symbol = headstyle;
+        o->halfway = halfway;
+        o->style = dashstyle::Solid;
+    }
 }
 
 void addhoribarline(grcontext& g, double x1, double x2, double y, int tag, TColor colour, dashstyle style) {
-    if (ismissing(x1) || ismissing(x2) || ismissing(y)) return;
-    grobject o;
-    o.x1 = x1;
-    o.x2 = x2;
-    o.y1 = o.y2 = y;
-    o.tag = tag;
-    o.Color = colour;
-    o.style = style;
-    o.otyp = otype::Horibarline;
-    g.grobjects.push_back(std::move(o));
+    if (grobject* o = appendobject(g, otype::Horibarline, x1, y, x2, y, tag, colour)) o->style = style;
 }
 
 void addvertbarline(grcontext& g, double y1, double y2, double x, int tag, TColor colour, dashstyle style) {
-    if (ismissing(y1) || ismissing(y2) || ismissing(x)) return;
-    grobject o;
-    o.x1 = o.x2 = x;
-    o.y1 = y1;
-    o.y2 = y2;
-    o.tag = tag;
-    o.Color = colour;
-    o.style = style;
-    o.otyp = otype::Vertbarline;
-    g.grobjects.push_back(std::move(o));
+    if (grobject* o = appendobject(g, otype::Vertbarline, x, y1, x, y2, tag, colour)) o->style = style;
 }
 
 void addrec(grcontext& g, double x1, double y1, double x2, double y2, int tag, TColor colour, bool transparent,
             bool nostroke) {
-    if (ismissing(x1) || ismissing(y1) || ismissing(x2) || ismissing(y2)) return;
-    grobject o;
-    o.x1 = x1;
-    o.y1 = y1;
-    o.x2 = x2;
-    o.y2 = y2;
-    o.tag = tag;
-    o.Color = colour;
-    o.transparent = transparent;
-    o.nostroke = nostroke;
-    o.otyp = otype::Rec;
-    g.grobjects.push_back(std::move(o));
+    if (grobject* o = appendobject(g, otype::Rec, x1, y1, x2, y2, tag, colour)) {
+        o->transparent = transparent;
+        o->nostroke = nostroke;
+    }
 }
 
 void addbubble(grcontext& g, double x, double y, double r, TColor colour, TColor fillcolour, bool colormapped,
                double value, int tag, bool transparent) {
-    if (ismissing(x) || ismissing(y) || ismissing(r)) return;
-    grobject o;
-    o.x1 = o.x2 = x;
-    o.y1 = o.y2 = y;
-    o.r = r;
-    o.Color = colour;
-    o.fillColor = fillcolour;
-    o.colormapped = colormapped;
-    o.z1 = value;
-    o.tag = tag;
-    o.transparent = transparent;
-    o.otyp = otype::Bubble;
-    g.grobjects.push_back(std::move(o));
+    if (ismissing(r)) return;
+    if (grobject* o = appendobject(g, otype::Bubble, x, y, x, y, tag, colour)) {
+        o->r = r;
+        o->fillColor = fillcolour;
+        o->colormapped = colormapped;
+        o->z1 = value;
+        o->transparent = transparent;
+    }
 }
 
 namespace {
@@ -217,18 +194,50 @@ bool segmentpixels(const grcontext& g, const grobject& o, double& X1, double& Y1
     return true;
 }
 
+// The vertices of a polyline or polygon in pixels, in single precision as
+// the canvas takes them (the files write the same float values); their
+// number, 0 without a pair of lists.
+std::size_t vertexpixels(const grcontext& g, const grobject& o, std::vector<float>& px, std::vector<float>& py,
+                         QPolygonF& pts) {
+    const std::size_t nv = o.pointlisty ? std::min(o.pointcount(), o.pointlisty->size()) : 0;
+    px.assign(nv, 0);
+    py.assign(nv, 0);
+    pts.clear();
+    pts.reserve(static_cast<qsizetype>(nv) + 1);
+    for (std::size_t i = 0; i < nv; ++i) {
+        double x = (*o.pointlistx)[i], y = (*o.pointlisty)[i];
+        logpoint(g, x, y);
+        topixel(g, x, y);
+        px[i] = static_cast<float>(x);
+        py[i] = static_cast<float>(y);
+        pts.append(QPointF(px[i], py[i]));
+    }
+    return nv;
+}
+
+// The segment of a line or an arrow on the canvas, in the object's colour
+// (black without colours), thickness and dash; gives its pixel ends and the
+// colour and thickness the files write. False when nothing of it shows.
+bool strokesegment(const grcontext& g, const grobject& o, QPainter& canvas, double& X1, double& Y1, double& X2,
+                   double& Y2, TColor& c, float& T) {
+    if (!segmentpixels(g, o, X1, Y1, X2, Y2)) return false;
+    c = strokecolour(g, o);
+    T = thicknessof(g, o.width);
+    canvas.setOpacity(1);
+    canvas.setPen(grpen(c, T, o.style));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawLine(QPointF(X1, Y1), QPointF(X2, Y2));
+    return true;
+}
+
 }  // namespace
 
 void drawline(grcontext& g, int index, QPainter& canvas) {
     const grobject& o = objectat(g, index);
     double X1, Y1, X2, Y2;
-    if (!segmentpixels(g, o, X1, Y1, X2, Y2)) return;
-    const TColor c = strokecolour(g, o);
-    const float T = thicknessof(g, o.width);
-    canvas.setOpacity(1);
-    canvas.setPen(grpen(c, T, o.style));
-    canvas.setBrush(Qt::NoBrush);
-    canvas.drawLine(QPointF(X1, Y1), QPointF(X2, Y2));
+    TColor c;
+    float T;
+    if (!strokesegment(g, o, canvas, X1, Y1, X2, Y2, c, T)) return;
     const double H = bitmapheight(g);
     const bool dashed = o.style != dashstyle::Solid;
     if (g.svg) {
@@ -249,13 +258,9 @@ void drawarrow(grcontext& g, int index, QPainter& canvas) {
     const grobject& o = objectat(g, index);
     const bool head = o.r > 0 && (o.x1 - o.x2) * (o.x1 - o.x2) + (o.y1 - o.y2) * (o.y1 - o.y2) > 0;
     double X1, Y1, X2, Y2;
-    if (!segmentpixels(g, o, X1, Y1, X2, Y2)) return;
-    const TColor c = strokecolour(g, o);
-    const float T = thicknessof(g, o.width);
-    canvas.setOpacity(1);
-    canvas.setPen(grpen(c, T, o.style));
-    canvas.setBrush(Qt::NoBrush);
-    canvas.drawLine(QPointF(X1, Y1), QPointF(X2, Y2));
+    TColor c;
+    float T;
+    if (!strokesegment(g, o, canvas, X1, Y1, X2, Y2, c, T)) return;
     const double H = bitmapheight(g);
     if (g.svg)
         svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke-width=\"%5\" stroke=\"%6\"/>")
@@ -440,23 +445,10 @@ void drawbubble(grcontext& g, int index, QPainter& canvas) {
 
 void drawpolyline(grcontext& g, int index, QPainter& canvas) {
     const grobject& o = objectat(g, index);
-    const std::size_t count = o.pointcount();
-    if (count == 0 || !o.pointlisty) return;
-    const std::size_t nv = std::min(count, o.pointlisty->size());
-    if (nv == 0) return;
-    // The canvas's point type is single precision; the files write the
-    // same float values.
     QPolygonF pts;
-    pts.reserve(static_cast<qsizetype>(nv));
-    std::vector<float> px(nv), py(nv);
-    for (std::size_t i = 0; i < nv; ++i) {
-        double x = (*o.pointlistx)[i], y = (*o.pointlisty)[i];
-        logpoint(g, x, y);
-        topixel(g, x, y);
-        px[i] = static_cast<float>(x);
-        py[i] = static_cast<float>(y);
-        pts.append(QPointF(px[i], py[i]));
-    }
+    std::vector<float> px, py;
+    const std::size_t nv = vertexpixels(g, o, px, py, pts);
+    if (nv == 0) return;
     const TColor c = strokecolour(g, o);
     const float T = thicknessof(g, o.width);
     canvas.setOpacity(1);
@@ -498,22 +490,13 @@ void drawpolyline(grcontext& g, int index, QPainter& canvas) {
 
 void drawpolygon(grcontext& g, int index, QPainter& canvas) {
     const grobject& o = objectat(g, index);
-    const std::size_t count = o.pointcount();
-    if (count == 0 || !o.pointlisty) return;
-    const std::size_t nv = std::min(count, o.pointlisty->size());
-    if (nv == 0) return;
-    std::vector<float> px(nv + 1), py(nv + 1);
     QPolygonF pts;
-    for (std::size_t i = 0; i < nv; ++i) {
-        double x = (*o.pointlistx)[i], y = (*o.pointlisty)[i];
-        logpoint(g, x, y);
-        topixel(g, x, y);
-        px[i] = static_cast<float>(x);
-        py[i] = static_cast<float>(y);
-        pts.append(QPointF(px[i], py[i]));
-    }
-    px[nv] = px[0];
-    py[nv] = py[0];
+    std::vector<float> px, py;
+    const std::size_t nv = vertexpixels(g, o, px, py, pts);
+    if (nv == 0) return;
+    // Closed: the first vertex again at the end.
+    px.push_back(px[0]);
+    py.push_back(py[0]);
     pts.append(QPointF(px[0], py[0]));
 
     const TColor s = strokecolour(g, o);

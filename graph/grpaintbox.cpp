@@ -65,8 +65,21 @@ void grpaintbox::clearplot() {
 }
 
 void grpaintbox::redraw() {
-    if (grc_) drawgraph(*grc_);
+    if (grc_) {
+        fitbitmap();
+        drawgraph(*grc_);
+    }
     update();
+}
+
+bool grpaintbox::fitbitmap() {
+    // A graph made after the box took its size on screen never saw a
+    // resize: the bitmap, still at the start size, would fill only part of
+    // the box.
+    if (!grc_ || !isVisible() || width() <= 0 || height() <= 0 || bitmap_.size() == size()) return false;
+    bitmap_ = makegraphbitmap(width(), height());
+    setscale(*grc_);
+    return true;
 }
 
 void grpaintbox::copytoclipboard() const { QApplication::clipboard()->setImage(bitmap_); }
@@ -87,6 +100,7 @@ void grpaintbox::releasegraph() {
 }
 
 void grpaintbox::paintEvent(QPaintEvent*) {
+    if (fitbitmap()) drawgraph(*grc_);
     QPainter p(this);
     p.fillRect(rect(), palette().window());
     p.drawImage(QPoint(0, 0), bitmap_);

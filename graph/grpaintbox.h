@@ -12,8 +12,9 @@
 //   }
 //
 // The box keeps the bitmap at the window's start size until the first
-// plot, fits it to its own size on every resize once a graph exists, and
-// releases the graph when it is destroyed. Copy, print and settings are the
+// plot, fits it to its own size on every resize once a graph exists (and
+// whenever it shows a graph at another size than its own), and releases
+// the graph when it is destroyed. Copy, print and settings are the
 // window's buttons' actions.
 #pragma once
 
@@ -67,6 +68,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Brings the bitmap to the box's size when the box shows a graph at
+    // another size; tells whether it did.
+    bool fitbitmap();
+
     QImage bitmap_;
     grcontextP grc_ = nullptr;
 };

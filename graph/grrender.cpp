@@ -4,9 +4,12 @@
 #include <QPainter>
 #include <cmath>
 
+#include "graph/grcolorscale.h"
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
+#include "graph/grlayout.h"
 #include "graph/grscale.h"
+#include "graph/grtexts.h"
 
 namespace stelk {
 
@@ -110,12 +113,25 @@ bool drawgraph(grcontext& g) {
     canvas.setRenderHint(QPainter::TextAntialiasing, true);
     canvas.setFont(grfont(g));
     canvas.fillRect(QRect(0, 0, w, h), Qt::white);
+    // The texts of this render are recorded while it runs (grlayout.h); the
+    // text area is cleared on every way out.
+    g.drawntexts.clear();
+    g.textarea = QRectF(0, 0, w, h);
+    struct endtexts {
+        grcontext& g;
+        ~endtexts() { g.textarea = QRectF(); }
+    } texts{g};
 
-    if (2 * g.xmargin > w || 2 * g.ymargin > h) return false;
     if (!(g.xscalestart < g.xscaleend) || !(g.yscalestart < g.yscaleend)) return false;
     if (!std::isfinite(g.xscalestart) || !std::isfinite(g.xscaleend) || !std::isfinite(g.yscalestart) ||
         !std::isfinite(g.yscaleend))
         return false;
+    laygraph(g, canvas);
+    if (2 * g.xmargin > w || 2 * g.ymargin > h) return false;
+    // A range a few denormal units wide has no finite pixel scale: the
+    // graph is drawn with its frame, titles and keys but without objects
+    // or axes, rather than with points at infinity.
+    const bool scaled = std::isfinite(g.scalex) && std::isfinite(g.scaley) && g.scalex > 0 && g.scaley > 0;
 
     const double xm = g.xmargin, ym = g.ymargin;
     const double PW = w - 2 * xm, PH = h - 2 * ym;
@@ -155,8 +171,9 @@ bool drawgraph(grcontext& g) {
         }
     }
 
+    reserveaxistexts(g, canvas);
     const grpasshooks& hooks = renderhooks();
-    if (!g.fixedlabels && hooks.repellabels) hooks.repellabels(g, canvas);
+    if (scaled && !g.fixedlabels && hooks.repellabels) hooks.repellabels(g, canvas);
 
     // The clip ends with the layers, also when a drawer fails.
     struct cliprestore {
@@ -170,10 +187,11 @@ bool drawgraph(grcontext& g) {
     } clipped{canvas};
     canvas.save();
     canvas.setClipRect(clip);
+    g.textarea = clip;
     if (g.svg) svgline(g, QStringLiteral("<g clip-path=\"url(#cliprect)\">"));
     if (g.pdf)
         pdfcontent(g, QStringLiteral("q %1 %2 %3 %4 re W n ").arg(grnum(xm), grnum(ym), grnum(PW), grnum(PH)));
-    for (int layer = 0; layer <= 3; ++layer) {
+    for (int layer = 0; layer <= 3 && scaled; ++layer) {
         for (int i = 0; i < static_cast<int>(g.grobjects.size()); ++i) {
             const grobject& o = g.grobjects[static_cast<std::size_t>(i)];
             if (o.tag != layer || neverdrawn(o.otyp) || isedgelabel(o.otyp)) continue;
@@ -182,11 +200,14 @@ bool drawgraph(grcontext& g) {
         if (layer == 0 && g.grid) drawgrid(g, canvas);
     }
     clipped.end();
+    g.textarea = QRectF(0, 0, w, h);
+    releaseaxistexts(g);
     if (g.svg) svgline(g, QStringLiteral("</g>"));
     if (g.pdf) pdfcontent(g, QStringLiteral("Q "));
 
     if (g.colorscale && hooks.colorscale) hooks.colorscale(g, canvas);
-    if (g.axes && hooks.axes) hooks.axes(g, canvas);
+    if (scaled && g.sizekeymax > 0) drawsizekey(g, canvas);
+    if (scaled && g.axes && hooks.axes) hooks.axes(g, canvas);
     if (g.legend && hooks.legend) hooks.legend(g, canvas);
 
     for (int i = 0; i < static_cast<int>(g.grobjects.size()); ++i) {
@@ -198,17 +219,15 @@ bool drawgraph(grcontext& g) {
     if (!g.title.isEmpty() && !g.legend) {
         canvas.setFont(grfont(g));
         const QFontMetricsF fm(canvas.font(), g.bitmap);
-        const double tw = fm.horizontalAdvance(g.title), th = fm.height();
-        canvas.setPen(Qt::black);
-        canvas.setOpacity(1);
-        canvas.drawText(QRectF(w / 2.0 - tw / 2, ym / 2 - th / 2, tw, th),
-                        Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine, g.title);
+        const QString title = fittedtext(fm, g.title, w - 8);
+        const double tw = fm.horizontalAdvance(title), th = fm.height();
+        grfilltext(g, canvas, w / 2.0 - tw / 2, ym / 2 - th / 2, tw, th, title, colBlack);
         if (g.svg)
             svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" text-anchor=\"middle\" fill=\"black\" "
                                       "font-family=\"%4\">%5</text>")
                            .arg(grnum(w / 2.0), grnum(ym / 2 + 10), grnum(static_cast<double>(g.fontsize)), g.font,
-                                xmlescape(g.title)));
-        if (g.pdf) pdftext(g, g.title, w / 2.0 - tw / 2, h - ym / 2 - 10, colBlack, g.fontsize);
+                                xmlescape(title)));
+        if (g.pdf) pdftext(g, title, w / 2.0 - tw / 2, h - ym / 2 - 10, colBlack, g.fontsize);
     }
     canvas.end();
 

@@ -1,11 +1,14 @@
 #include "graph/grrepel.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPaintDevice>
+#include <QRectF>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "graph/graxes.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 
@@ -20,6 +23,23 @@ double antilogwithin(double v, double lo, double hi) {
     for (int i = 0; i < 4 && safelog10(a) > hi; ++i) a = std::nextafter(a, 0.0);
     for (int i = 0; i < 4 && safelog10(a) < lo; ++i) a = std::nextafter(a, HUGE_VAL);
     return a;
+}
+
+// The boxes of the texts that labels must keep clear of: the axis texts
+// inside the plot area, and the centred and right-aligned texts of the
+// plot, which are not repelled.
+std::vector<QRectF> fixedtexts(const grcontext& g, const QFontMetricsF& fm) {
+    std::vector<QRectF> out = axistextsinplot(g, fm);
+    const double th = fm.height();
+    for (const grobject& o : g.grobjects) {
+        if ((o.otyp != otype::TxtCenter && o.otyp != otype::TxtRight) || !o.visible || o.tag < 0 || o.tag > 3) continue;
+        if (isoutside(g, o.x1, o.y1)) continue;
+        double x = o.x1, y = o.y1;
+        topixel(g, x, y);
+        const double tw = fm.horizontalAdvance(o.text);
+        out.emplace_back(o.otyp == otype::TxtCenter ? x - tw / 2 : x - tw, y - th / 2, tw, th);
+    }
+    return out;
 }
 
 }  // namespace
@@ -92,15 +112,82 @@ void repellabels(grcontext& g, QPainter& canvas) {
         step *= 0.9;
     }
 
-    // The forces may have pushed a label past an edge of the plot area (one
-    // that started on the top edge is pushed straight up by those below it);
-    // the drawer would then leave it out. Bring it back inside, the right
-    // edge as at the start, so that every repelled label is drawn.
+    // The forces spread crowded labels but do not see their sizes; labels
+    // whose texts still overlap are pushed apart along the shorter way out,
+    // and every label is kept whole inside the plot area (one that started
+    // on an edge, or was pushed over it, would be cut or left out).
     const double bottom = ym + g.height;
+    const QFontMetricsF fm = canvas.device() ? QFontMetricsF(canvas.font(), canvas.device()) : QFontMetricsF(canvas.font());
+    const double h = fm.height();
+    // A label's box reaches from X by its width (the ink may stand a little
+    // beyond the advance at either end), its middle on Y; boxes keep a
+    // pixel between them.
+    std::vector<double> lo(n), hi(n);
     for (std::size_t k = 0; k < n; ++k) {
-        if (X[k] > Wc - xm) X[k] = std::trunc(Wc - xm - grtextwidth(g, canvas, g.grobjects[labels[k]].text) - 4);
-        X[k] = std::max(X[k], xm);
-        Y[k] = std::clamp(Y[k], ym, bottom);
+        const QString& t = g.grobjects[labels[k]].text;
+        const QRectF ink = fm.tightBoundingRect(t);
+        lo[k] = std::min(0.0, ink.left());
+        hi[k] = std::max(fm.horizontalAdvance(t), ink.right());
+    }
+    auto inside = [&](std::size_t k) {
+        X[k] = std::max(std::min(X[k], Wc - xm - hi[k] - 1), xm - lo[k]);
+        Y[k] = std::max(std::min(Y[k], bottom - h / 2), ym + h / 2);
+    };
+    auto box = [&](std::size_t k) { return QRectF(X[k] + lo[k], Y[k] - h / 2, hi[k] - lo[k], h); };
+    // The shortest move of label i that takes its box a pixel clear of the
+    // box f, in x or in y; false when they do not overlap.
+    auto clearing = [&](std::size_t i, const QRectF& f, double& dx, double& dy) {
+        const QRectF b = box(i);
+        if (std::min(b.right(), f.right()) - std::max(b.left(), f.left()) + 1 <= 0.5 ||
+            std::min(b.bottom(), f.bottom()) - std::max(b.top(), f.top()) <= 0.5)
+            return false;
+        const double left = b.right() - f.left() + 1, right = f.right() - b.left() + 1;
+        const double up = b.bottom() - f.top(), down = f.bottom() - b.top();
+        dx = dy = 0;
+        const double m = std::min({left, right, up, down});
+        if (m == up)
+            dy = -up;
+        else if (m == down)
+            dy = down;
+        else if (m == left)
+            dx = -left;
+        else
+            dx = right;
+        return true;
+    };
+    for (std::size_t k = 0; k < n; ++k) inside(k);
+    // Texts that stay where they are put (tick labels of axes through the
+    // origin, ternary corner labels, centred and right-aligned texts of the
+    // plot) are kept clear of as well.
+    const std::vector<QRectF> fixed = fixedtexts(g, fm);
+    if (g.repel > 0) {
+        for (int sweep = 0; sweep < 200; ++sweep) {
+            bool moved = false;
+            double dx, dy;
+            for (std::size_t i = 0; i < n; ++i)
+                for (const QRectF& f : fixed) {
+                    if (!clearing(i, f, dx, dy)) continue;
+                    X[i] += dx;
+                    Y[i] += dy;
+                    inside(i);
+                    moved = true;
+                }
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = i + 1; j < n; ++j) {
+                    if (!clearing(i, box(j), dx, dy)) continue;
+                    // Half the move each, the other one the other way (labels
+                    // at one place part by their order, the first to the
+                    // left or up).
+                    X[i] += dx / 2;
+                    Y[i] += dy / 2;
+                    X[j] -= dx / 2;
+                    Y[j] -= dy / 2;
+                    inside(i);
+                    inside(j);
+                    moved = true;
+                }
+            if (!moved) break;
+        }
     }
 
     for (std::size_t k = 0; k < n; ++k) {

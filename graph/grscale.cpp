@@ -9,6 +9,11 @@
 namespace stelk {
 
 void setscale(grcontext& g) {
+    fitscale(g);
+    if (g.prefForm) g.prefForm->showrange();
+}
+
+void fitscale(grcontext& g) {
     const int bw = g.bitmap ? g.bitmap->width() : 0;
     const int bh = g.bitmap ? g.bitmap->height() : 0;
     double w = bw - 2.0 * g.xmargin;
@@ -17,9 +22,14 @@ void setscale(grcontext& g) {
     if (h <= 0) h = 1;
     g.height = h;
     g.width = w;
-    if (g.xscaleend != g.xscalestart) g.scalex = w / (g.xscaleend - g.xscalestart);
-    if (g.yscaleend != g.yscalestart) g.scaley = h / (g.yscaleend - g.yscalestart);
-    if (g.prefForm) g.prefForm->showrange();
+    // A span between ends near the largest numbers overflows; halved, the
+    // ends give the same scale without it.
+    auto scale = [](double pixels, double start, double end) {
+        const double span = end - start;
+        return std::isfinite(span) ? pixels / span : (pixels / 2) / (end / 2 - start / 2);
+    };
+    if (g.xscaleend != g.xscalestart) g.scalex = scale(w, g.xscalestart, g.xscaleend);
+    if (g.yscaleend != g.yscalestart) g.scaley = scale(h, g.yscalestart, g.yscaleend);
 }
 
 double pow10single(int e) { return static_cast<double>(static_cast<float>(std::pow(10.0, e))); }
@@ -44,9 +54,20 @@ mantissaexp mantexp(double x) {
 
 double safelog10(double x) { return x > 0 ? std::log10(x) : -10; }
 
+namespace {
+
+// (a - b) * s, also where a - b overflows (a range across the whole span of
+// the numbers, whose scale is tiny).
+double scaled(double a, double b, double s) {
+    const double d = a - b;
+    return std::isfinite(d) ? d * s : a * s - b * s;
+}
+
+}  // namespace
+
 void topixel(const grcontext& g, double& x, double& y) {
-    x = g.reversex ? (g.xscaleend - x) * g.scalex + g.xmargin : (x - g.xscalestart) * g.scalex + g.xmargin;
-    y = g.height - (y - g.yscalestart) * g.scaley + g.ymargin;
+    x = (g.reversex ? scaled(g.xscaleend, x, g.scalex) : scaled(x, g.xscalestart, g.scalex)) + g.xmargin;
+    y = g.height - scaled(y, g.yscalestart, g.scaley) + g.ymargin;
 }
 
 bool isoutside(const grcontext& g, double x, double y) {
@@ -89,6 +110,13 @@ void roundrange(double min, double max, double& lo, double& hi) {
     const double mhi = b.m < 0 ? std::trunc(b.m) : std::trunc(b.m) + 1;
     const double rlo = mlo * pow10single(a.e);
     const double rhi = mhi * pow10single(b.e);
+    // Near the largest numbers neither the rounded ends nor a padding of
+    // the span exist: the range is the extent itself.
+    if (!std::isfinite(rlo) || !std::isfinite(rhi) || !std::isfinite(max - min)) {
+        lo = min;
+        hi = max;
+        return;
+    }
     if (max - min >= 0.5 * (rhi - rlo)) {
         lo = rlo;
         hi = rhi;
@@ -100,12 +128,37 @@ void roundrange(double min, double max, double& lo, double& hi) {
 }
 
 // Objects that all share one value would give an empty range and a blank
-// graph; open it up around the value.
+// graph, and values a few denormal units apart a range no pixel scale can
+// resolve; open it up around the values.
 void paddegenerate(double& min, double& max) {
-    if (min != max) return;
-    const double d = min != 0 ? 0.1 * std::fabs(min) : 1;
+    if (min != max && std::isfinite(1e6 / (max - min))) return;
+    const double m = std::max(std::fabs(min), std::fabs(max));
+    const double d = m >= 1e-200 ? 0.1 * m : 1;
     min -= d;
     max += d;
+}
+
+// Widens the y range of g so that the bubbles, whose radius is in x units,
+// show whole at the scale of the range. A wider range shrinks the y scale
+// and so makes the circles taller in y units: a few rounds settle it.
+void fitbubbleheights(grcontext& g, bool yflag) {
+    if (g.logx || g.logy) return;
+    for (int round = 0; round < 8; ++round) {
+        if (!(g.scalex > 0) || !(g.scaley > 0) || !std::isfinite(g.scalex) || !std::isfinite(g.scaley)) return;
+        double lo = g.yscalestart, hi = g.yscaleend;
+        for (const grobject& o : g.grobjects) {
+            if (o.otyp != otype::Bubble || o.colormapped || !std::isfinite(o.r) || !std::isfinite(o.y1)) continue;
+            const double ry = std::fabs(o.r) * g.scalex / g.scaley;
+            lo = std::min(lo, o.y1 - ry);
+            hi = std::max(hi, o.y1 + ry);
+        }
+        if (lo >= g.yscalestart && hi <= g.yscaleend) return;
+        if (yflag) roundrange(lo, hi, lo, hi);
+        if (!std::isfinite(lo) || !std::isfinite(hi)) return;
+        g.yscalestart = lo;
+        g.yscaleend = hi;
+        setscale(g);
+    }
 }
 
 }  // namespace
@@ -133,6 +186,13 @@ void autoscale(grcontext& g, bool xflag, bool yflag) {
                 ex.widen((*o.pointlistx)[i]);
                 if (i < ny) ey.widen((*o.pointlisty)[i]);
             }
+        } else if (o.otyp == otype::Bubble && !o.colormapped && std::isfinite(o.r) && !g.logx && !g.logy) {
+            // A bubble's radius is in world x units: the whole circle is
+            // shown, not half of it cut at the range's end. Its height in y
+            // units depends on the range itself and is added below.
+            ex.widen(o.x1 - std::fabs(o.r));
+            ex.widen(o.x1 + std::fabs(o.r));
+            ey.widen(o.y1);
         } else if (is3dkind(o.otyp)) {
             ex.widen(o.x1r / o.z1r);
             ex.widen(o.x2r / o.z2r);
@@ -172,6 +232,7 @@ void autoscale(grcontext& g, bool xflag, bool yflag) {
     g.yscalestart = ymin;
     g.yscaleend = ymax;
     setscale(g);
+    if (ey.any) fitbubbleheights(g, yflag);
 }
 
 }  // namespace stelk

@@ -13,6 +13,9 @@ namespace stelk {
 // world range; an empty range leaves that axis's scale as it was. Shows the
 // range in the preferences window.
 void setscale(grcontext& g);
+// The same without showing the range (the render's layout, which runs
+// while the decimal mark is the point).
+void fitscale(grcontext& g);
 // Fits the world range to all objects: with xflag (yflag) that axis is
 // rounded to whole mantissas or padded by 10 %, else it is the exact extent.
 // Non-finite coordinates are ignored; an axis whose objects all share one

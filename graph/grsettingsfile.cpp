@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "graph/grlayout.h"
 #include "graph/grvaluestream.h"
 
 namespace stelk {
@@ -57,6 +58,8 @@ QByteArray writegraphsettings(const Tgraphsettings& s) {
 
 namespace {
 
+constexpr const char* unusablerange = "The file's graph range cannot be drawn (empty, reversed, or too wide or too narrow)";
+
 // A value outside what the preferences window can set is refused like a
 // value of the wrong type.
 void within(double v, double lo, double hi) {
@@ -107,6 +110,11 @@ Tgraphsettings readgraphsettings(const QByteArray& bytes) {
     within(s.boxwidth, 1, 8000);
     for (double v : {s.xscalestart, s.yscalestart, s.xscaleend, s.yscaleend, s.colorscalemin, s.colorscalemax})
         finite(v);
+    // A range the graph could not be drawn on (empty, reversed, spanning
+    // more than the numbers can hold, or a few denormal units wide) is
+    // refused rather than applied.
+    if (!drawablerange(s.xscalestart, s.xscaleend) || !drawablerange(s.yscalestart, s.yscaleend))
+        throw Tstreamerror(unusablerange);
     within(s.ellipselevel, 1, 99);
     within(s.symbolsize, 0, 7.5);
     within(s.repel, 0, 40);

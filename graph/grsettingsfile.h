@@ -33,7 +33,8 @@ Tgraphsettings graphsettingsof(const grcontext& g, double boxheight, double boxw
 QByteArray writegraphsettings(const Tgraphsettings& s);
 // Reads and checks the 30 values; throws Tstreamerror ("Invalid property
 // value" for a value of another type or outside its range, "Stream read
-// error" for a file that ends early).
+// error" for a file that ends early, and a message of its own for a world
+// range the graph could not be drawn on).
 Tgraphsettings readgraphsettings(const QByteArray& bytes);
 // Stores values 3 to 30 into the graph.
 void applygraphsettings(grcontext& g, const Tgraphsettings& s);

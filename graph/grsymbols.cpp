@@ -160,22 +160,46 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
     }
 
     auto line = [&](double xa, double ya, double xb, double yb) { canvas.drawLine(QPointF(xa, ya), QPointF(xb, yb)); };
+    QString svg, pdf;
     // The outlines are made only for the kinds that draw them: a million
-    // dots need none.
-    auto triup = [&] {
-        const QPointF p[3] = {QPointF(x, y - t), QPointF(x - s2, y + t), QPointF(x + s2, y + t)};
+    // dots need none. A triangle has its tip d t above the point (d = 1
+    // points up, -1 down); outlined shapes close their path, filled ones
+    // are filled without an outline.
+    auto triangle = [&](double d, bool fill) {
+        const QPointF p[3] = {QPointF(x, y - d * t), QPointF(x - s2, y + d * t), QPointF(x + s2, y + d * t)};
         canvas.drawPolygon(p, 3);
+        if (!writes) return;
+        const QString tip = n(y - d * t), base = n(y + d * t), ptip = n(Y + d * t), pbase = n(Y - d * t);
+        if (fill) {
+            svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4\" fill=\"%6\" stroke=\"none\"/>")
+                      .arg(n(x), tip, n(x - s2), base, n(x + s2), sc);
+            pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %6 %5 l f ").arg(pc, n(x), ptip, n(x - s2), pbase, n(x + s2));
+        } else {
+            svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4 %1 %2\" stroke=\"%6\" fill=\"none\"/>")
+                      .arg(n(x), tip, n(x - s2), base, n(x + s2), sc);
+            pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %6 %5 l s ").arg(pc, n(x), ptip, n(x - s2), pbase, n(x + s2));
+        }
     };
-    auto tridown = [&] {
-        const QPointF p[3] = {QPointF(x, y + t), QPointF(x - s2, y - t), QPointF(x + s2, y - t)};
-        canvas.drawPolygon(p, 3);
-    };
-    auto diamond = [&] {
+    auto diamond = [&](bool fill) {
         const QPointF p[4] = {QPointF(x, y - s2), QPointF(x - s2, y), QPointF(x, y + s2), QPointF(x + s2, y)};
         canvas.drawPolygon(p, 4);
+        if (!writes) return;
+        svg = (fill ? QStringLiteral("<path d=\"M %1 %2 L %3 %4 %1 %5 %6 %4\" fill=\"%7\" stroke=\"none\"/>")
+                    : QStringLiteral("<path d=\"M %1 %2 L %3 %4 %1 %5 %6 %4 %1 %2\" stroke=\"%7\" fill=\"none\"/>"))
+                  .arg(n(x), n(y - s2), n(x - s2), n(y), n(y + s2), n(x + s2), sc);
+        pdf = (fill ? QStringLiteral("%1 rg %2 %3 m %4 %5 l %2 %6 l %7 %5 l f ")
+                    : QStringLiteral("%1 RG 1.5 w %2 %3 m %4 %5 l %2 %6 l %7 %5 l s "))
+                  .arg(pc, n(x), n(Y + s2), n(x - s2), n(Y), n(Y - s2), n(x + s2));
+    };
+    // A filled rectangle of w by h centred on the point.
+    auto fillrect = [&](double w, double h) {
+        canvas.drawRect(QRectF(x - w / 2, y - h / 2, w, h));
+        if (!writes) return;
+        svg = QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"none\"/>")
+                  .arg(n(w), n(h), n(x - w / 2), n(y - h / 2), sc);
+        pdf = QStringLiteral("%1 rg %2 %3 %4 %5 re f ").arg(pc, n(x - w / 2), n(Y - h / 2), n(w), n(h));
     };
 
-    QString svg, pdf;
     switch (kind) {
         case otype::Dot:
             if (!stampdot(canvas, x, y, s2, c)) canvas.drawEllipse(QRectF(x - s2, y - s2, s4, s4));
@@ -212,43 +236,16 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
                           .arg(pc, n(x - s2), n(Y + s2), n(x + s2), n(Y - s2));
             break;
         case otype::Triangle:
+            triangle(1, false);
+            break;
         case otype::Filledtri:
-            if (kind == otype::Triangle) {
-                triup();
-                if (writes)
-                    svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4 %1 %2\" stroke=\"%6\" fill=\"none\"/>")
-                              .arg(n(x), n(y - t), n(x - s2), n(y + t), n(x + s2), sc);
-                if (writes)
-                    pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %6 %5 l s ")
-                              .arg(pc, n(x), n(Y + t), n(x - s2), n(Y - t), n(x + s2));
-            } else {
-                triup();
-                if (writes)
-                    svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4\" fill=\"%6\" stroke=\"none\"/>")
-                              .arg(n(x), n(y - t), n(x - s2), n(y + t), n(x + s2), sc);
-                if (writes)
-                    pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %6 %5 l f ")
-                              .arg(pc, n(x), n(Y + t), n(x - s2), n(Y - t), n(x + s2));
-            }
+            triangle(1, true);
             break;
         case otype::Invtri:
+            triangle(-1, false);
+            break;
         case otype::Fillinvtri:
-            tridown();
-            if (kind == otype::Invtri) {
-                if (writes)
-                    svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4 %1 %2\" stroke=\"%6\" fill=\"none\"/>")
-                              .arg(n(x), n(y + t), n(x - s2), n(y - t), n(x + s2), sc);
-                if (writes)
-                    pdf = QStringLiteral("%1 RG 1 w %2 %3 m %4 %5 l %6 %5 l s ")
-                              .arg(pc, n(x), n(Y - t), n(x - s2), n(Y + t), n(x + s2));
-            } else {
-                if (writes)
-                    svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %5 %4\" fill=\"%6\" stroke=\"none\"/>")
-                              .arg(n(x), n(y + t), n(x - s2), n(y - t), n(x + s2), sc);
-                if (writes)
-                    pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %6 %5 l f ")
-                              .arg(pc, n(x), n(Y - t), n(x - s2), n(Y + t), n(x + s2));
-            }
+            triangle(-1, true);
             break;
         case otype::Circle:
             canvas.drawEllipse(QRectF(x - s2, y - s2, s4, s4));
@@ -258,44 +255,19 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
             if (writes) pdf = pdfellipse(x, Y, s2, s2, true, false, false, pc, QString(), 1, QString(), QString());
             break;
         case otype::Diamond:
+            diamond(false);
+            break;
         case otype::Filldiamond:
-            diamond();
-            if (kind == otype::Diamond) {
-                if (writes)
-                    svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %1 %5 %6 %4 %1 %2\" stroke=\"%7\" fill=\"none\"/>")
-                              .arg(n(x), n(y - s2), n(x - s2), n(y), n(y + s2), n(x + s2), sc);
-                if (writes)
-                    pdf = QStringLiteral("%1 RG 1.5 w %2 %3 m %4 %5 l %2 %6 l %7 %5 l s ")
-                              .arg(pc, n(x), n(Y + s2), n(x - s2), n(Y), n(Y - s2), n(x + s2));
-            } else {
-                if (writes)
-                    svg = QStringLiteral("<path d=\"M %1 %2 L %3 %4 %1 %5 %6 %4\" fill=\"%7\" stroke=\"none\"/>")
-                              .arg(n(x), n(y - s2), n(x - s2), n(y), n(y + s2), n(x + s2), sc);
-                if (writes)
-                    pdf = QStringLiteral("%1 rg %2 %3 m %4 %5 l %2 %6 l %7 %5 l f ")
-                              .arg(pc, n(x), n(Y + s2), n(x - s2), n(Y), n(Y - s2), n(x + s2));
-            }
+            diamond(true);
             break;
         case otype::Linesymbol:
-            canvas.drawRect(QRectF(x - s2, y - s, s4, s2));
-            if (writes)
-                svg = QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"none\"/>")
-                          .arg(n(s4), n(s2), n(x - s2), n(y - s), sc);
-            if (writes) pdf = QStringLiteral("%1 rg %2 %3 %4 %5 re f ").arg(pc, n(x - s2), n(Y - s), n(s4), n(s2));
+            fillrect(s4, s2);
             break;
         case otype::Bar:
-            canvas.drawRect(QRectF(x - s, y - s2, s2, s4));
-            if (writes)
-                svg = QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" fill=\"%5\" stroke=\"none\"/>")
-                          .arg(n(s2), n(s4), n(x - s), n(y - s2), sc);
-            if (writes) pdf = QStringLiteral("%1 rg %2 %3 %4 %5 re f ").arg(pc, n(x - s), n(Y - s2), n(s2), n(s4));
+            fillrect(s2, s4);
             break;
         case otype::Filledsq:
-            canvas.drawRect(QRectF(x - s2, y - s2, s4, s4));
-            if (writes)
-                svg = QStringLiteral("<rect width=\"%1\" height=\"%1\" x=\"%2\" y=\"%3\" fill=\"%4\" stroke=\"none\"/>")
-                          .arg(n(s4), n(x - s2), n(y - s2), sc);
-            if (writes) pdf = QStringLiteral("%1 rg %2 %3 %4 %4 re f ").arg(pc, n(x - s2), n(Y - s2), n(s4));
+            fillrect(s4, s4);
             break;
         case otype::Star:
             line(x - q, y - q, x + q, y + q);

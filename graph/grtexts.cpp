@@ -4,9 +4,11 @@
 #include <QPainter>
 #include <QTransform>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "graph/grfiles.h"
+#include "graph/grlayout.h"
 #include "graph/grscale.h"
 
 namespace stelk {
@@ -52,6 +54,41 @@ QString fontsize(const grcontext& g) { return grnum(static_cast<double>(g.fontsi
 
 enum class anchor { start, end, middle };
 
+// The region a text must stay in: the plot area while the layers are
+// clipped to it, else the bitmap.
+QRectF textarea(const grcontext& g) {
+    if (!g.textarea.isEmpty()) return g.textarea;
+    return g.bitmap ? QRectF(0, 0, g.bitmap->width(), g.bitmap->height()) : QRectF();
+}
+
+// A text that holds letters (a name) may be shortened at its end; one
+// without (a number) never is.
+bool shortenable(const QString& text) {
+    for (const QChar ch : text)
+        if (ch.isLetter()) return true;
+    return false;
+}
+
+// The text as it may be drawn where `fits` says it can stand: whole, or the
+// longest start of a name cut with an ellipsis; empty when none fits.
+QString fittingtext(const QFontMetricsF& fm, const QString& text, const std::function<bool(const QString&)>& fits) {
+    if (text.isEmpty() || fits(text)) return text;
+    if (!shortenable(text)) return QString();
+    double lo = 0, hi = fm.horizontalAdvance(text);
+    QString best;
+    for (int i = 0; i < 12 && hi - lo > 1; ++i) {
+        const double mid = (lo + hi) / 2;
+        const QString t = fittedtext(fm, text, mid);
+        if (!t.isEmpty() && fits(t)) {
+            best = t;
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return best;
+}
+
 void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
     if (!o.visible) return;
@@ -62,29 +99,74 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     }
     if (isoutside(g, x, y)) return;
     topixel(g, x, y);
-    const double w = grtextwidth(g, canvas, o.text), h = grtextheight(g, canvas);
-    const double Hc = g.bitmap->height();
+    const QFontMetricsF fm = metrics(canvas);
+    const double h = fm.height(), Hc = g.bitmap->height();
+    // Where the text stands: its left edge and its ink.
+    auto leftof = [&](const QString& t) {
+        const double w = fm.horizontalAdvance(t);
+        return a == anchor::end ? x - w : a == anchor::middle ? x - w / 2 : x;
+    };
+    auto inkof = [&](const QString& t) { return textinkshape(canvas, t, leftof(t), y - h / 2 + fm.ascent()); };
+    // Its ink must stand inside its region and clear of every text drawn
+    // before it, so that no two texts are ever drawn on top of
+    // each other (repelled labels were moved apart already wherever there
+    // was room). A name that does not fit is shortened at its end; a number
+    // is drawn whole or not at all.
+    const QRectF area = textarea(g).adjusted(-0.25, 0, 0.25, 0);
+    const QString text = fittingtext(fm, o.text, [&](const QString& t) {
+        const QPolygonF ink = inkof(t);
+        const QRectF box = ink.boundingRect();
+        return box.left() >= area.left() && box.right() <= area.right() && !textclashes(g, ink);
+    });
+    if (text.isEmpty()) return;
+    const double w = fm.horizontalAdvance(text), left = leftof(text);
     const TColor c = textcolour(g, o);
-    double left = x, svgy = y + h / 4, pdfx = x, pdfy = Hc - y - h / 4;
+    double svgy = y + h / 4, pdfx = x, pdfy = Hc - y - h / 4;
     QString anchorattr;
     if (a == anchor::end) {
-        left = x - w;
         svgy = y + 10;
         pdfx = x - w;
         pdfy = Hc - y - 10;
         anchorattr = QStringLiteral(" text-anchor=\"end\"");
     } else if (a == anchor::middle) {
-        left = x - w / 2;
         svgy = y + 5;
         pdfx = x - w / 2;
         pdfy = Hc - y - 5;
         anchorattr = QStringLiteral(" text-anchor=\"middle\"");
     }
-    grfilltext(canvas, left, y - h / 2, w, h, o.text, c);
+    grfilltext(g, canvas, left, y - h / 2, w, h, text, c);
     if (g.svg)
         svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\"%6>%7</text>")
-                       .arg(grnum(x), grnum(svgy), fontsize(g), svgrgb(c), g.font, anchorattr, xmlescape(o.text)));
-    if (g.pdf) pdftext(g, o.text, pdfx, pdfy, c, g.fontsize);
+                       .arg(grnum(x), grnum(svgy), fontsize(g), svgrgb(c), g.font, anchorattr, xmlescape(text)));
+    if (g.pdf) pdftext(g, text, pdfx, pdfy, c, g.fontsize);
+}
+
+// The transform that turns a text's box by `angle` degrees about its
+// top-left corner and puts that corner at (x, y), on top of the canvas's.
+QTransform turned(const QTransform& saved, double x, double y, double angle) {
+    const QPointF t(saved.dx(), saved.dy());
+    QTransform m = saved;
+    m *= QTransform::fromTranslate(-t.x(), -t.y());
+    m *= QTransform().rotate(angle);
+    m *= QTransform::fromTranslate(t.x() + x, t.y() + y);
+    return m;
+}
+
+// The ink box of a turned text: its four corners in bitmap pixels.
+QPolygonF turnedshape(const QPainter& canvas, double x, double y, double angle, const QString& text) {
+    const QFontMetricsF fm = metrics(canvas);
+    return turned(canvas.worldTransform(), x, y, angle).map(QPolygonF(fm.tightBoundingRect(text).translated(0, fm.ascent())));
+}
+
+// A turned text of an object: shortened to stay in its region and clear of
+// the texts drawn before it, as the horizontal ones are.
+void drawturned(grcontext& g, QPainter& canvas, double x, double y, double angle, const QString& text, TColor colour) {
+    const QRectF area = textarea(g).adjusted(-0.5, -0.5, 0.5, 0.5);
+    const QString t = fittingtext(metrics(canvas), text, [&](const QString& s) {
+        const QPolygonF shape = turnedshape(canvas, x, y, angle, s);
+        return area.contains(shape.boundingRect()) && !textclashes(g, shape);
+    });
+    if (!t.isEmpty()) rotatedtext(g, canvas, x, y, angle, t, colour);
 }
 
 }  // namespace
@@ -124,7 +206,14 @@ double grtextwidth(const grcontext&, const QPainter& canvas, const QString& text
 }
 double grtextheight(const grcontext&, const QPainter& canvas) { return metrics(canvas).height(); }
 
-void grfilltext(QPainter& canvas, double left, double top, double w, double h, const QString& text, TColor colour) {
+void grfilltext(grcontext& g, QPainter& canvas, double left, double top, double w, double h, const QString& text,
+                TColor colour) {
+    // Centred in the box: the baseline one ascent below the top of a line
+    // as high as the font, itself centred in the box.
+    const QFontMetricsF fm = metrics(canvas);
+    recordtext(g, text,
+               textinkshape(canvas, text, left + (w - fm.horizontalAdvance(text)) / 2,
+                            top + (h - fm.height()) / 2 + fm.ascent()));
     canvas.setOpacity(1);
     canvas.setPen(QColor::fromRgba(colour));
     canvas.setBrush(Qt::NoBrush);
@@ -144,8 +233,8 @@ void drawtxtrot(grcontext& g, int index, QPainter& canvas) {
     const double w = grtextwidth(g, canvas, o.text), h = grtextheight(g, canvas);
     const double v = g.vertfontrotation;
     const double k = o.pin == 0 ? h : w / 2;
-    rotatedtext(g, canvas, x - (h / 2) * std::sin(rad(v)) - 2, y - k * std::cos(rad(v)) - 2, -v, o.text,
-                textcolour(g, o));
+    drawturned(g, canvas, x - (h / 2) * std::sin(rad(v)) - 2, y - k * std::cos(rad(v)) - 2, -v, o.text,
+               textcolour(g, o));
 }
 
 void drawtoplabel(grcontext& g, int index, QPainter& canvas, int offset) {
@@ -155,7 +244,7 @@ void drawtoplabel(grcontext& g, int index, QPainter& canvas, int offset) {
     const double Wc = g.bitmap->width();
     const double x = o.x1 * ((Wc - 2.0 * g.xmargin) / (o.x2 + 1)) + g.xmargin + offset - (h / 2) * std::sin(rad(v));
     const double y = (g.ymargin - 6) - h * std::cos(rad(v)) / 2;
-    rotatedtext(g, canvas, x, y, -v, o.text, textcolour(g, o));
+    drawturned(g, canvas, x, y, -v, o.text, textcolour(g, o));
 }
 
 void drawrightlabel(grcontext& g, int index, QPainter& canvas, int offset) {
@@ -166,7 +255,7 @@ void drawrightlabel(grcontext& g, int index, QPainter& canvas, int offset) {
     const double x = (g.bitmap->width() - g.xmargin) + h * std::cos(rad(v)) / 2;
     const double y =
         o.x1 * ((Hc - 2.0 * g.ymargin) / (o.x2 + 1)) + g.ymargin + offset - h / 2 + (h / 2) * std::sin(rad(v));
-    rotatedtext(g, canvas, x, y, -v, o.text, textcolour(g, o));
+    drawturned(g, canvas, x, y, -v, o.text, textcolour(g, o));
 }
 
 void rotatedtext(grcontext& g, QPainter& canvas, double x, double y, double angle, const QString& text,
@@ -176,17 +265,14 @@ void rotatedtext(grcontext& g, QPainter& canvas, double x, double y, double angl
     {
         // Turn about the box's own top-left corner, then place that corner
         // at (x, y), on top of whatever translation the canvas carries.
-        const QPointF t(saved.dx(), saved.dy());
-        QTransform m = saved;
-        m *= QTransform::fromTranslate(-t.x(), -t.y());
-        m *= QTransform().rotate(angle);
-        m *= QTransform::fromTranslate(t.x() + x, t.y() + y);
+        const QTransform m = turned(saved, x, y, angle);
         struct restore {
             QPainter& p;
             const QTransform& t;
             ~restore() { p.setWorldTransform(t); }
         } r{canvas, saved};
         canvas.setWorldTransform(m);
+        recordtext(g, text, textinkshape(canvas, text, 0, metrics(canvas).ascent()));
         canvas.setOpacity(1);
         canvas.setPen(QColor::fromRgba(colour));
         canvas.setBrush(Qt::NoBrush);

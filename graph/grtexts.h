@@ -32,7 +32,8 @@ void drawrightlabel(grcontext& g, int index, QPainter& canvas, int offset);
 
 // Draws and writes `text` turned by `angle` degrees (positive turns
 // clockwise on screen) with the top-left corner of its box at the pixel
-// point (x, y), in `colour`. The canvas transform is left as it was.
+// point (x, y), in `colour`, and records it among the texts drawn. The
+// canvas transform is left as it was.
 void rotatedtext(grcontext& g, QPainter& canvas, double x, double y, double angle, const QString& text,
                  TColor colour);
 
@@ -40,7 +41,8 @@ void rotatedtext(grcontext& g, QPainter& canvas, double x, double y, double angl
 double grtextwidth(const grcontext& g, const QPainter& canvas, const QString& text);
 double grtextheight(const grcontext& g, const QPainter& canvas);
 // Fills the text in `colour` into the box (left, top, w, h), centred both
-// ways, on one line, fully opaque.
-void grfilltext(QPainter& canvas, double left, double top, double w, double h, const QString& text, TColor colour);
+// ways, on one line, fully opaque, and records it among the texts drawn.
+void grfilltext(grcontext& g, QPainter& canvas, double left, double top, double w, double h, const QString& text,
+                TColor colour);
 
 }  // namespace stelk

@@ -7,6 +7,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <vector>
 
 namespace stelk {
@@ -248,11 +251,65 @@ void TreportView::setReport(const QString& markup) {
     render();
 }
 
+int TreportView::contentwidth() const {
+    QTextDocument* doc = document();
+    return static_cast<int>(std::ceil(doc->idealWidth())) + 2 * frameWidth() + 4;
+}
+
 void TreportView::changeEvent(QEvent* e) {
     QTextBrowser::changeEvent(e);
     // The tab decisions depend on the widths of the texts.
     if (e->type() == QEvent::FontChange) render();
 }
+
+namespace {
+
+// Where the tab stops of a table stand: a table is a run of lines with tab
+// stops, ended by a line without (a heading, a blank line, a rule). In it
+// each stop stands as far right as it was asked for, or further, so that
+// the text before it on every line of the table fits with a blank to
+// spare. Stops are taken in ascending order, so that a stop moved right
+// moves the texts after it, and a value stays in its column whatever the
+// width of the labels before it.
+using Tstops = std::map<double, double>;
+
+Tstops tablestops(const std::vector<Line>& lines, std::size_t from, std::size_t to, const QFont& font, double blank) {
+    Tstops at;
+    for (std::size_t l = from; l < to; ++l)
+        for (std::size_t c = 1; c < lines[l].cells.size(); ++c) at[lines[l].cells[c].stop] = lines[l].cells[c].stop;
+    for (auto& [stop, pos] : at)
+        for (std::size_t l = from; l < to; ++l) {
+            const Line& line = lines[l];
+            for (std::size_t c = 1; c < line.cells.size(); ++c) {
+                // A stop the line has already passed (asked for again, or
+                // further left) is not its column: the text moves on by a
+                // blank there.
+                if (line.cells[c].stop != stop || (c > 1 && line.cells[c - 1].stop >= stop)) continue;
+                const double start = c == 1 ? 0 : at[line.cells[c - 1].stop];
+                pos = std::max(pos, start + cellWidth(line.cells[c - 1], font) + blank);
+            }
+        }
+    return at;
+}
+
+// The stops of every line, table by table.
+std::vector<Tstops> stoppositions(const std::vector<Line>& lines, const QFont& font, double blank) {
+    std::vector<Tstops> out(lines.size());
+    std::size_t l = 0;
+    while (l < lines.size()) {
+        if (lines[l].rule || lines[l].cells.size() < 2) {
+            ++l;
+            continue;
+        }
+        std::size_t end = l;
+        while (end < lines.size() && !lines[end].rule && lines[end].cells.size() >= 2) ++end;
+        const Tstops stops = tablestops(lines, l, end, font, blank);
+        for (; l < end; ++l) out[l] = stops;
+    }
+    return out;
+}
+
+}  // namespace
 
 void TreportView::render() {
     const std::vector<Line> lines = Parser().parse(markup_);
@@ -260,11 +317,13 @@ void TreportView::render() {
     doc->clear();
     const QFont font = doc->defaultFont();
     const double blank = QFontMetricsF(font).horizontalAdvance(u' ');
+    const std::vector<Tstops> stops = stoppositions(lines, font, blank);
     QTextCursor cur(doc);
     // One edit: the view lays the document out once, not after every line.
     cur.beginEditBlock();
     bool first = true;
-    for (const Line& line : lines) {
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        const Line& line = lines[l];
         QTextBlockFormat bf;
         QList<QTextOption::Tab> tabs;
         // Where each cell starts: at its stop when the text before it ends at
@@ -278,10 +337,11 @@ void TreportView::render() {
             for (std::size_t c = 0; c < line.cells.size(); ++c) {
                 const Cell& cell = line.cells[c];
                 if (c > 0) {
-                    if (cell.stop >= x + blank) {
-                        tabs.append(QTextOption::Tab(cell.stop, QTextOption::LeftTab));
+                    const double stop = stops[l].at(cell.stop);
+                    if (stop >= x + blank) {
+                        tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
                         tabbed[c] = true;
-                        x = cell.stop;
+                        x = stop;
                     } else {
                         x += blank;
                     }

@@ -7,11 +7,13 @@
 // tags are dropped, so a "<" meant as text must be written "&lt;"
 // (reporttext does that for plain texts such as names).
 //
-// Each line of a report is laid out on its own: a tab stop the text has not
-// reached moves the text to it, a stop already passed moves the text on by
-// one blank, so labels and numbers never run together and every piece of a
-// line is shown whole. Lines with tab stops never wrap; the view as a whole
-// does not wrap either unless its owner asks for word wrap (advice texts).
+// Tab stops work as the columns of the report's tables (runs of lines with
+// tab stops): a stop stands where it was asked for, or further right where
+// the text before it on some line of its table would reach it, so that
+// every value starts at its column's stop and no label runs into the value
+// after it. Lines with tab stops never wrap; the
+// view as a whole does not wrap either unless its owner asks for word wrap
+// (advice texts).
 #pragma once
 
 #include <QString>
@@ -28,6 +30,8 @@ public:
     void setReport(const QString& markup);
     // The report as it was given (htmltotext turns it into plain text).
     const QString& report() const { return markup_; }
+    // The width the view needs to show its report without cutting a line.
+    int contentwidth() const;
 
 protected:
     void changeEvent(QEvent* e) override;

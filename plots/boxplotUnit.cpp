@@ -44,7 +44,10 @@ void violinoutline(const TarrayD& vals, double h, double w, TarrayD& levels, Tar
         const double delta = step / h;
         const double shrink = std::exp(-delta * delta);
         for (int j = 1; j <= m; ++j) {
-            const int k = std::clamp(static_cast<int>(std::lround((v[j] - lo) / step)) + 1, 1, violinlevels);
+            // Clamped while still a double: a level too far off for an int
+            // (or not a number) would come out of the cast as anything.
+            const double r = std::round((v[j] - lo) / step) + 1;
+            const int k = r >= violinlevels ? violinlevels : (r >= 1 ? static_cast<int>(r) : 1);
             const double t = (levels[k] - v[j]) / h;
             const double centre = std::exp(-0.5 * t * t);
             d[k] += centre;

@@ -79,14 +79,22 @@ void TbubbleplotForm::columnsplot() {
         if (z[r] < 0) z[r] = 0;
         zmax = std::max(zmax, z[r]);
     }
-    // Switching the colour map off takes its scale away too.
+    // The third variable is keyed: by the colour scale on a colour map
+    // (switching it off takes the scale away too), else by a key of bubble
+    // sizes; both are titled with its column's name.
+    const QString zname = QString::fromStdString(a.colnames[2]);
+    const int v = bubbleComboTrackBar->value();
+    const double s = bubblefactor(v);
     g.colorscale = colourmap;
     if (colourmap) {
         g.colorscalemin = zmin;
         g.colorscalemax = zmax;
+        g.colorscaletitle = zname;
+    } else {
+        g.sizekeymax = zmax;
+        g.sizekeyfactor = s;
+        g.sizekeytitle = zname;
     }
-    const int v = bubbleComboTrackBar->value();
-    const double s = bubblefactor(v);
     // Largest bubble first, so that smaller ones lie on top.
     TarrayD key(static_cast<std::size_t>(n) + 1);
     TarrayI order(static_cast<std::size_t>(n) + 1);

@@ -137,6 +137,8 @@ void TnormprobForm::columnsplot() {
     }
     TMSFNCGrid1->setUpdatesEnabled(true);
     TMSFNCHTMLText1->setReport(report);
+    // The side panel widens (within reason) to show the report whole.
+    Panel2->setFixedWidth(std::clamp(TMSFNCHTMLText1->contentwidth() + 8, 148, 320));
     autoscale(g, true, true);
     endplot();
 }

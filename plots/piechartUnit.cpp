@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -15,12 +16,6 @@
 #include "platform/dialogs.h"
 
 namespace stelk {
-
-int pieboxheight(int width, int pies) {
-    static const int extra[6] = {0, 0, 83, 109, 123, 130};
-    if (pies < 1 || pies > 5) return -1;
-    return width * 360 / (400 * pies - 40) + extra[pies];
-}
 
 TpiechartForm::TpiechartForm(QWidget* owner)
     : TgraphFrame(owner, "Pie chart", QString(), QSize(540, 450), QSize(385, 405)) {
@@ -35,10 +30,6 @@ TpiechartForm::TpiechartForm(QWidget* owner)
     legendCheck = addoption("legendCheck", "Legend", true);
     finishpanel();
     connect(explodeCombo, &QComboBox::currentIndexChanged, this, [this] { columnsplot(); });
-    // The pies keep equal scales: the box's height follows its width.
-    boxfollowswindow(boxrule::boxheight, [this](int, int placewidth) {
-        return columns ? pieboxheight(placewidth, columns->numcolumns) : -1;
-    });
 }
 
 void TpiechartForm::execute() {
@@ -63,9 +54,11 @@ void TpiechartForm::execute() {
     for (const std::string& name : columns->rownames) explodeCombo->addItem(QString::fromStdString(name));
     explodeCombo->setCurrentIndex(0);
     explodeCombo->blockSignals(old);
+    // Pies stand side by side: a window first shown for several opens wide
+    // enough to give each a useful size.
+    if (!isVisible()) resize(std::max(width(), 160 + 170 * columns->numcolumns), height());
     columnsplot();
     show();
-    fitbox();
 }
 
 void TpiechartForm::columnsplot() {
@@ -76,6 +69,13 @@ void TpiechartForm::columnsplot() {
         g.axes = false;
         g.frame = false;
         g.discretecolorscheme = 1;
+        // Round pies whatever the box's shape, filling it; without axes the
+        // margins need only hold the legend and the labels. A row label
+        // stays at the end of its leader line (a name that meets another
+        // is shortened there rather than pushed off its slice).
+        g.keepaspect = true;
+        g.xmargin = g.ymargin = 20;
+        g.fixedlabels = true;
     }
     const Tcolumns& c = *columns;
     const int C = c.numcolumns, rows = c.numrows;
@@ -113,10 +113,12 @@ void TpiechartForm::columnsplot() {
             if (labels) {
                 const QString name = r >= 1 ? QString::fromStdString(c.rownames[static_cast<std::size_t>(r - 1)]) : "";
                 const double lx = cx + dx + 120 * std::cos(m), ly = dy + 120 * std::sin(m);
+                // Above every pie's slices, so that a neighbouring pie does
+                // not cover a long name.
                 if (m < std::numbers::pi / 2 || m > 3 * std::numbers::pi / 2)
-                    addtxt(g, lx, ly, 1, colBlack, " " + name, true);
+                    addtxt(g, lx, ly, 2, colBlack, " " + name, true);
                 else
-                    addtxtright(g, lx, ly, 1, colBlack, name + "  ", true);
+                    addtxtright(g, lx, ly, 2, colBlack, name + "  ", true);
                 addline(g, cx + dx + 105 * std::cos(m), dy + 105 * std::sin(m), lx, ly, 1, colBlack, dashstyle::Solid,
                         -1);
             }

@@ -9,10 +9,6 @@ class QComboBox;
 
 namespace stelk {
 
-// The paint box height that keeps the pies' x and y scales equal, for a box
-// `width` pixels wide showing `pies` pies (1..5).
-int pieboxheight(int width, int pies);
-
 class TpiechartForm : public TgraphFrame {
     Q_OBJECT
 public:

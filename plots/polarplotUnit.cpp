@@ -44,8 +44,6 @@ TpolarplotForm::TpolarplotForm(QWidget* owner)
     fineRadio = addradio("fineRadio", "Fine", true, gridGroup);
     radvalsCheck = addoption("radvalsCheck", "Radius values", false);
     finishpanel();
-    // The plot stays about square: the box's height follows the width.
-    boxfollowswindow(boxrule::boxheight, [](int windowwidth, int) { return windowwidth - 194; });
 }
 
 void TpolarplotForm::execute() {
@@ -76,6 +74,8 @@ void TpolarplotForm::columnsplot() {
         g.axes = false;
         g.polargrid = true;
         g.frame = false;
+        // Round circles whatever the box's shape, filling it.
+        g.keepaspect = true;
     }
     const TarrayCol colour = palettecolours(N2, g.discretecolorscheme);
     setscale(g);

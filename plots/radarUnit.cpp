@@ -65,6 +65,8 @@ void TradarForm::columnsplot() {
         g.axes = false;
         g.frame = false;
         g.filledpoly = true;
+        // Spokes at their true angles whatever the box's shape.
+        g.keepaspect = true;
     }
     setscale(g);
     const Tmyarray& a = *arr;

@@ -53,8 +53,6 @@ TternaryForm::TternaryForm(QWidget* owner)
     densityCheck = addoption("densityCheck", "Density map", false);
     grouplegendCheck = addoption("grouplegendCheck", "Group legend", false);
     finishpanel();
-    // The drawing area stays about square.
-    boxfollowswindow(boxrule::boxheight, [](int windowwidth, int) { return windowwidth - 191; });
 }
 
 void TternaryForm::showbubbleoptions(bool shown) {
@@ -84,6 +82,8 @@ void TternaryForm::columnsplot() {
     if (fresh) {
         g.ternary = true;
         g.frame = false;
+        // An equilateral triangle whatever the box's shape.
+        g.keepaspect = true;
     }
     const Tmyarray& a = *arr;
     const bool four = a.numcolumns == 4, density = densityCheck->isChecked();
@@ -150,9 +150,11 @@ void TternaryForm::columnsplot() {
     if (grouplabelsCheck->isChecked()) plotgrouplabels(g, X, Y, a.group1nums, qlist(a.group1names), false);
     if (grouplegendCheck->isChecked())
         setgrouplegend(g, X, Y, a.group1nums, qlist(a.group1names), a.rowcolors, qlist(a.rowsymbols));
+    // The range reaches below the base, so that the percentages written
+    // under it are inside it and drawn.
     g.xscalestart = 0;
     g.xscaleend = 1;
-    g.yscalestart = 0;
+    g.yscalestart = ternarybaseroom;
     g.yscaleend = 1;
     setscale(g);
     endplot();

@@ -56,6 +56,16 @@ std::array<double, 16> vennpatterns(const Tmyarray& a, int sets) {
     return n;
 }
 
+QStringList vennsetnames(const Tmyarray& a, int sets) {
+    // Raw data name each set by its column; counts tallied per region
+    // carry no set names.
+    const bool raw = a.numcolumns == sets && !(a.numcolumns == 2 && a.numrows == 2);
+    QStringList names;
+    for (int k = 1; k <= sets; ++k)
+        names << (raw ? QString::fromStdString(a.colnames[static_cast<std::size_t>(k - 1)]) : QStringLiteral("Set %1").arg(k));
+    return names;
+}
+
 TvennForm::TvennForm(QWidget* owner)
     : TgraphFrame(owner, "Venn diagram", "venn.html", QSize(640, 464), QSize(424, 424)) {
     Panel2->setFixedWidth(216);
@@ -63,7 +73,6 @@ TvennForm::TvennForm(QWidget* owner)
     outsideboxCheck = addoption("outsideboxCheck", "Show \"none\" box", false);
     numbersCheck = addoption("numbersCheck", "Numbers", true);
     finishpanel();
-    boxfollowswindow(boxrule::boxwidth, [](int windowwidth, int) { return windowwidth - 216; });
 }
 
 void TvennForm::execute() {
@@ -126,6 +135,10 @@ void TvennForm::columnsplot() {
         g.filledpoly = true;
         g.frame = false;
         g.discretecolorscheme = 1;
+        // Round circles whatever the box's shape, filling it; without axes
+        // the margins need only hold the legend.
+        g.keepaspect = true;
+        g.xmargin = g.ymargin = 20;
     }
     setscale(g);
     if (numsets == 2)
@@ -134,6 +147,11 @@ void TvennForm::columnsplot() {
         plot3(g);
     else
         plot4(g);
+    // The sets are named in a legend, each by the colour of its circle.
+    g.legend = true;
+    g.grouplegend = false;
+    g.legendstringlist = vennsetnames(*arr, numsets);
+    g.legendcolors = palettecolours(numsets, g.discretecolorscheme);
     endplot();
 }
 

@@ -2,10 +2,11 @@
 // data (one row per item, one column per set) or from counts tallied per
 // region. Two sets are two circles, three sets three circles whose areas can
 // follow the counts (plots/vennGeometry.h), four sets four fixed ellipses;
-// each region's count is written into it, and a grey box can stand for the
-// items in none of the sets.
+// each region's count is written into it, a grey box can stand for the
+// items in none of the sets, and a legend names the sets by their colours.
 #pragma once
 
+#include <QStringList>
 #include <array>
 
 #include "forms/graphFrame.h"
@@ -19,6 +20,9 @@ namespace stelk {
 // above 0; 0, an empty cell and "?" are not). A row with a negative value
 // counts nowhere. Index 0 is the rows in none of the sets.
 std::array<double, 16> vennpatterns(const Tmyarray& a, int sets);
+// The names the legend gives the sets: the column names of raw data,
+// "Set 1", "Set 2", ... for counts tallied per region.
+QStringList vennsetnames(const Tmyarray& a, int sets);
 
 class TvennForm : public TgraphFrame {
     Q_OBJECT

@@ -138,7 +138,7 @@ QString twowaypermanovareport(const TwowayPermanovaTable& t, const TwoFactorInpu
 }
 
 TtwowaypermanovaForm::TtwowaypermanovaForm(QWidget* owner)
-    : TtwofactorForm(owner, "Two-way PERMANOVA", "permanova-twoway.html", QSize(640, 320), 1, 1000000, "Compute") {}
+    : TtwofactorForm(owner, "Two-way PERMANOVA", "permanova-twoway.html", QSize(700, 320), 1, 1000000, "Compute") {}
 
 TtwowaypermanovaForm::~TtwowaypermanovaForm() = default;
 

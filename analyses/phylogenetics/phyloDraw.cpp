@@ -9,12 +9,24 @@ namespace {
 
 bool isrightchild(const nodeT* n) { return n->parent && n->parent->right == n; }
 
-void lengthlabel(Tphylodraw& d, double x, double y, double length) {
-    addtxt(*d.g, x, y, 2, phylolinecolour, d.lengthtext(length), true);
+// A node's two numbers stand on either side of it, so that they never run
+// together whatever their widths: the one on the left ends there, the one
+// on the right starts there.
+enum class side { left, right };
+
+void label(Tphylodraw& d, side s, double x, double y, TColor colour, const QString& text) {
+    if (s == side::left)
+        addtxtright(*d.g, x, y, 2, colour, text, true);
+    else
+        addtxt(*d.g, x, y, 2, colour, text, true);
 }
 
-void supportlabel(Tphylodraw& d, const nodeT* node, double x, double y) {
-    if (d.support) addtxt(*d.g, x, y, 2, colBlack, d.support(node), true);
+void lengthlabel(Tphylodraw& d, side s, double x, double y, double length) {
+    label(d, s, x, y, phylolinecolour, d.lengthtext(length));
+}
+
+void supportlabel(Tphylodraw& d, side s, const nodeT* node, double x, double y) {
+    if (d.support) label(d, s, x, y, colBlack, d.support(node));
 }
 
 }  // namespace
@@ -33,13 +45,24 @@ void set_node_xy(nodeT* node, int& clevel) {
 }
 
 void plotree(Tphylodraw& d, nodeT* node, const nodeT* root) {
+    // A right child's branch comes in from the left: its length stands on
+    // that side, its support on the other; a left child's the other way.
     const bool right = isrightchild(node);
-    if (node != root && d.branchlengths)
-        lengthlabel(d, right ? node->x - 0.4 : node->x + 0.3, node->y - 0.1, node->branchlength);
+    if (node != root && d.branchlengths) {
+        if (right)
+            lengthlabel(d, side::left, node->x - 0.1, node->y - 0.1, node->branchlength);
+        else
+            lengthlabel(d, side::right, node->x + 0.3, node->y - 0.1, node->branchlength);
+    }
     if (!node->left) return;
     for (const nodeT* c : {node->left, node->right})
         addline(*d.g, node->x, node->y, c->x, c->y, 1, phylolinecolour, dashstyle::Solid, -1);
-    if (node != root) supportlabel(d, node, right ? node->x + 0.1 : node->x - 0.4, node->y);
+    if (node != root) {
+        if (right)
+            supportlabel(d, side::right, node, node->x + 0.1, node->y);
+        else
+            supportlabel(d, side::left, node, node->x - 0.1, node->y);
+    }
     plotree(d, node->left, root);
     plotree(d, node->right, root);
 }
@@ -50,7 +73,7 @@ void plot_phylo(Tphylodraw& d, nodeT* node, const nodeT* root, double ypos) {
     if (!node->right) {
         node->x = d.clevel++;
         if (d.branchlengths && node->branchlength > 0)
-            lengthlabel(d, node->x + 0.2, node->y - node->branchlength / 2, node->branchlength);
+            lengthlabel(d, side::right, node->x + 0.2, node->y - node->branchlength / 2, node->branchlength);
         addtxtrot(*d.g, node->x, ypos, 1, 0, d.namecolour(node), d.name(node));
         return;
     }
@@ -59,12 +82,13 @@ void plot_phylo(Tphylodraw& d, nodeT* node, const nodeT* root, double ypos) {
     const nodeT* r = node->right;
     node->x = (l->x + r->x) / 2;
     if (node != root && d.branchlengths)
-        lengthlabel(d, node->x + 0.2, node->y - node->branchlength / 2, node->branchlength);
+        lengthlabel(d, side::right, node->x + 0.2, node->y - node->branchlength / 2, node->branchlength);
     grcontext& g = *d.g;
     addline(g, l->x, ypos, r->x, ypos, 1, phylolinecolour, dashstyle::Solid, -1);
     addline(g, l->x, ypos, l->x, ypos + l->branchlength, 1, phylolinecolour, dashstyle::Solid, -1);
     addline(g, r->x, ypos, r->x, ypos + r->branchlength, 1, phylolinecolour, dashstyle::Solid, -1);
-    if (node != root) supportlabel(d, node, node->x - 0.4, node->y - node->branchlength / 2);
+    // The support on the branch's left, its length on its right.
+    if (node != root) supportlabel(d, side::left, node, node->x - 0.1, node->y - node->branchlength / 2);
 }
 
 void plotnames(Tphylodraw& d, const nodeT* node, int M) {

@@ -60,8 +60,7 @@ AlignTest aligntest(const AlignPoints& pts, int k, double R, const Candidates& c
         sum += d;
         double a = std::atan2(y[j] - yk, x[j] - xk);
         if (a < 0) a += twopi;
-        a *= 2;
-        while (a >= twopi) a -= twopi;
+        a = std::fmod(2 * a, twopi);
         C += std::cos(a);
         S += std::sin(a);
         ++t.n;
@@ -112,10 +111,16 @@ AlignResult pointalignments(const AlignPoints& pts, double R, double alpha, bool
     // nine cells around its point only.
     const bool cells = R > 0 && std::isfinite(R);
     const double side = cells ? R : 1;
-    const int nx = cells ? static_cast<int>(std::min(4096.0, std::floor((pts.xmax - pts.xmin) / side) + 1)) : 1;
-    const int ny = cells ? static_cast<int>(std::min(4096.0, std::floor((pts.ymax - pts.ymin) / side) + 1)) : 1;
+    // Cell numbers are clamped while still doubles: a span or a distance
+    // too large for an int (or not a number) would turn into INT_MIN.
+    auto cellcount = [&](double span) {
+        const double c = std::floor(span / side) + 1;
+        return cells && c >= 1 ? static_cast<int>(std::min(4096.0, c)) : 1;
+    };
+    const int nx = cellcount(pts.xmax - pts.xmin), ny = cellcount(pts.ymax - pts.ymin);
     auto cellof = [&](double v, double lo, int count) {
-        return std::clamp(static_cast<int>(std::floor((v - lo) / side)), 0, count - 1);
+        const double c = std::floor((v - lo) / side);
+        return c >= 0 ? static_cast<int>(std::min(c, count - 1.0)) : 0;
     };
     std::vector<std::vector<int>> grid(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
     for (int j = 1; j <= pts.NP; ++j)

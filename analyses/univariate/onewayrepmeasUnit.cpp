@@ -23,7 +23,7 @@ QString localefloat(double v, int precision) { return myfloat(v, precision, 2, 0
 }  // namespace
 
 TonewayrepmeasForm::TonewayrepmeasForm(QWidget* owner)
-    : TanalysisForm(owner, "Several-sample repeated measures tests", "onewayrepmeas.html", QSize(600, 409)) {
+    : TanalysisForm(owner, "Several-sample repeated measures tests", "onewayrepmeas.html", QSize(680, 409)) {
     TabControl1 = new QTabWidget;
     TabControl1->setObjectName("TabControl1");
     auto page = [this](QWidget*& tab, const char* name, const char* caption) {

@@ -110,7 +110,7 @@ RepmeasResult computetwowayrepmeas(const RepmeasInput& in, const NumFormat& fmt)
 }
 
 TtwowayrepmeasForm::TtwowayrepmeasForm(QWidget* owner)
-    : TtwowaymeansForm(owner, "Two-way repeated measures ANOVA", "twowayrepmeas.html", QSize(541, 409),
+    : TtwowaymeansForm(owner, "Two-way repeated measures ANOVA", "twowayrepmeas.html", QSize(560, 409),
                        QSize(381, 346)) {}
 
 TtwowayrepmeasForm::~TtwowayrepmeasForm() = default;

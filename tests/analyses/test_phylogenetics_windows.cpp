@@ -83,6 +83,16 @@ protected:
         for (const grobject* o : objects(box, kind, colour)) out.push_back(o->text);
         return out;
     }
+    // The numbers at the tree's nodes, in a colour: a node's branch length
+    // and support stand on either side of it, the one on the left
+    // right-aligned there.
+    static std::vector<QString> nodetexts(grpaintbox* box, TColor colour) {
+        std::vector<QString> out;
+        if (grcontextP g = box->grc())
+            for (const grobject& o : g->grobjects)
+                if ((o.otyp == otype::Txt || o.otyp == otype::TxtRight) && o.Color == colour) out.push_back(o.text);
+        return out;
+    }
     std::unique_ptr<TmainForm> form;
 };
 
@@ -176,7 +186,7 @@ TEST_F(PhyloWindow, ParsimonyComputesDrawsAndExports) {
     // Branch lengths: on every branch but the root's, as whole steps; their
     // sum is the length.
     w->branchCheck->setChecked(true);
-    const std::vector<QString> lengths = texts(w->PaintBox1, otype::Txt, blue);
+    const std::vector<QString> lengths = nodetexts(w->PaintBox1, blue);
     EXPECT_EQ(lengths.size(), 14u);
     int sum = 0;
     for (const QString& s : lengths) sum += s.toInt();
@@ -188,7 +198,7 @@ TEST_F(PhyloWindow, ParsimonyComputesDrawsAndExports) {
     std::size_t shown = 0;
     for (const nodeT* n : preorder(w->showntree()->root))
         shown += n != w->showntree()->root && (n->left || n->branchlength > 0);
-    EXPECT_EQ(texts(w->PaintBox1, otype::Txt, blue).size(), shown);
+    EXPECT_EQ(nodetexts(w->PaintBox1, blue).size(), shown);
     EXPECT_LT(shown, 14u);
     w->phyloCheck->setChecked(false);
     w->branchCheck->setChecked(false);
@@ -289,7 +299,7 @@ TEST_F(PhyloWindow, ParsimonyBootstrapAndBusyState) {
     EXPECT_TRUE(w->computeButton->isEnabled());
     EXPECT_EQ(w->bootLabel->text(), "20  ");
     // Support values on every inner node but the root, 0..100.
-    const std::vector<QString> support = texts(w->PaintBox1, otype::Txt, colBlack);
+    const std::vector<QString> support = nodetexts(w->PaintBox1, colBlack);
     EXPECT_EQ(support.size(), 6u);
     for (const QString& s : support) {
         EXPECT_GE(s.toInt(), 0);
@@ -419,11 +429,11 @@ TEST_F(PhyloWindow, TreeCollectionShowsAndDeletes) {
     // cladogram, not in the phylogram.
     setLocaleDecimalSeparator(',');
     w->branchCheck->setChecked(true);
-    std::vector<QString> labels = texts(w->PaintBox1, otype::Txt, blue);
+    std::vector<QString> labels = nodetexts(w->PaintBox1, blue);
     std::sort(labels.begin(), labels.end());
     EXPECT_EQ(labels, (std::vector<QString>{"0", "0,25", "1", "1,5"}));
     w->phyloCheck->setChecked(true);
-    labels = texts(w->PaintBox1, otype::Txt, blue);
+    labels = nodetexts(w->PaintBox1, blue);
     std::sort(labels.begin(), labels.end());
     EXPECT_EQ(labels, (std::vector<QString>{"0,25", "1", "1,5"}));
     EXPECT_EQ(objects(w->PaintBox1, otype::TxtRot).size(), 3u);

@@ -299,6 +299,21 @@ TEST(Violin, HalfWidthsMatchTheDirectKernelSum) {
     }
 }
 
+TEST(Violin, ValuesAtTheEndsOfTheDoubleRangeGiveBoundedWidths) {
+    // The span of +-1e308 overflows to infinity, so the level of a value is
+    // not a number; it must still land on a level, never in a wild index.
+    for (const auto& vals : {TarrayD::fromValues({-1e308, 1e308}), TarrayD::fromValues({-1e308, 0, 1e308})}) {
+        TarrayD levels, half;
+        violinoutline(vals, 1e307, 1.0, levels, half);
+        ASSERT_EQ(half.count(), static_cast<std::size_t>(violinlevels));
+        for (int i = 1; i <= violinlevels; ++i) {
+            EXPECT_TRUE(std::isfinite(half[i])) << i;
+            EXPECT_GE(half[i], 0.0) << i;
+            EXPECT_LE(half[i], 0.4) << i;
+        }
+    }
+}
+
 TEST_F(BoxPlot, ViolinIsOnePolygonOf400PointsAndTheBoxInsideIsNarrow) {
     column(4, "v", {"4.2", "1.5", "9.8", "3.3", "7.1", "2.6", "5.9", "8.4"});
     column(5, "flat", {"2", "2", "2"});

@@ -116,7 +116,7 @@ TEST_F(PieChart, LabelsDoughnutTitlesAndAColumnThatStartsLower) {
     delete w;
 }
 
-TEST_F(PieChart, ARerunKeepsTheGraphSettingsAndTheBoxKeepsEqualScales) {
+TEST_F(PieChart, ARerunKeepsTheGraphSettingsAndThePiesKeepEqualScales) {
     column(4, "a", {"1", "2"});
     column(5, "b", {"3", "4"});
     select(4, 5, 2);
@@ -125,12 +125,15 @@ TEST_F(PieChart, ARerunKeepsTheGraphSettingsAndTheBoxKeepsEqualScales) {
     w->grc()->discretecolorscheme = 2;
     w->execute();
     EXPECT_EQ(w->grc()->discretecolorscheme, 2);
-    EXPECT_EQ(pieboxheight(360, 1), 360);
-    EXPECT_EQ(pieboxheight(760, 2), 760 * 360 / 760 + 83);
-    w->resize(700, 500);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(w->PaintBox1->height(), pieboxheight(w->PaintBox1->width(), 2));
-    EXPECT_EQ(w->PaintBox1->bitmap().size(), w->PaintBox1->size());
+    // The box fills its place, whatever its shape, and the pies stay round:
+    // the graph keeps equal scales on both axes.
+    for (const QSize size : {QSize(700, 500), QSize(500, 700)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->PaintBox1->bitmap().size(), w->PaintBox1->size());
+        EXPECT_GE(w->PaintBox1->height(), w->height() - 150);
+        EXPECT_DOUBLE_EQ(w->grc()->scalex, w->grc()->scaley);
+    }
     delete w;
 }
 

@@ -69,10 +69,12 @@ TEST_F(TernaryPlot, CornersGridAndProportionalRows) {
     w->finegridCheck->setChecked(true);
     EXPECT_EQ(count(*w->grc(), otype::Line), 3 + 27);
     EXPECT_EQ(count(*w->grc(), otype::TxtCenter), 12);
-    // The box stays about square.
+    // The box fills its place and the triangle stays equilateral: equal
+    // scales on both axes.
     w->resize(600, 500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->PaintBox1->height(), 600 - 191);
+    EXPECT_EQ(w->PaintBox1->bitmap().size(), w->PaintBox1->size());
+    EXPECT_DOUBLE_EQ(w->grc()->scalex, w->grc()->scaley);
     delete w;
 }
 

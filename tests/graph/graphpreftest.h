@@ -36,13 +36,7 @@ struct prefgraph {
         dialogs().clear();
     }
     grcontext& g() { return *t; }
-    void setrange(double x0, double x1, double y0, double y1) {
-        t->xscalestart = x0;
-        t->xscaleend = x1;
-        t->yscalestart = y0;
-        t->yscaleend = y1;
-        setscale(*t);
-    }
+    void setrange(double x0, double x1, double y0, double y1) { stelk::test::setrange(*t, x0, x1, y0, y1); }
     void resetcounts() { redraws = replots = 0; }
 };
 

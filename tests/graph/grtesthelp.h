@@ -13,6 +13,7 @@
 
 #include "graph/grcontext.h"
 #include "graph/grrender.h"
+#include "graph/grscale.h"
 
 namespace stelk::test {
 
@@ -29,6 +30,15 @@ struct testgraph {
     grcontext* operator->() { return g; }
     grcontext& operator*() { return *g; }
 };
+
+// Sets the world range and the scales.
+inline void setrange(grcontext& g, double x0, double x1, double y0, double y1) {
+    g.xscalestart = x0;
+    g.xscaleend = x1;
+    g.yscalestart = y0;
+    g.yscaleend = y1;
+    setscale(g);
+}
 
 // Replaces a kind's drawer for one test.
 class drawerswap {

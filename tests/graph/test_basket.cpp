@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -241,6 +242,16 @@ TEST(BasketFile, ThumbnailsAreFittedButNeverEnlarged) {
     EXPECT_TRUE(thumbnailrect(QSize(), box).isNull());
 }
 
+TEST(BasketFile, LongNamesAreShortenedAtTheirEnd) {
+    const QFontMetrics fm(QApplication::font());
+    const QString name = QStringLiteral("Boxplot_round_notch_outliers");
+    const QString caption = thumbnailcaption(fm, name, 90);
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Box"))) << caption.toStdString();
+    EXPECT_TRUE(caption.endsWith(QChar(0x2026)));
+    EXPECT_LE(fm.horizontalAdvance(caption), 90);
+    EXPECT_EQ(thumbnailcaption(fm, QStringLiteral("Pie"), 90), QStringLiteral("Pie"));
+}
+
 class BasketWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -320,6 +331,14 @@ TEST_F(BasketWindow, ShowDeleteAndMergeWithAndWithoutASelection) {
     EXPECT_EQ(basket->basket.size(), 1u);
     m->columnsplot();
     EXPECT_TRUE(m->PaintBox1->grc()->grobjects.empty());
+
+    // Closed (it destroys itself), the merge window is made again.
+    m->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(merged(), nullptr);
+    basket->mergeButton->click();
+    ASSERT_NE(merged(), nullptr);
+    EXPECT_EQ(merged()->parentWidget(), basket);
 }
 
 TEST_F(BasketWindow, SaveAndLoadThroughTheDialogs) {

@@ -8,6 +8,7 @@
 #include "grdrawtest.h"
 
 using namespace stelk;
+using stelk::test::setrange;
 using stelk::test::testgraph;
 
 TEST(GraphTicks, NicetickRows) {
@@ -126,14 +127,6 @@ std::pair<double, double> fontextent(grcontext& g) {
     return {fm.ascent(), fm.descent()};
 }
 
-void setrange(grcontext& g, double x0, double x1, double y0, double y1) {
-    g.xscalestart = x0;
-    g.xscaleend = x1;
-    g.yscalestart = y0;
-    g.yscaleend = y1;
-    setscale(g);
-}
-
 }  // namespace
 
 TEST(GraphAxes, LinesTicksAndLabelsInSvgAndPdf) {
@@ -244,8 +237,18 @@ TEST(GraphAxes, CategoryLabels) {
     g.xlabelstringlist = {QStringLiteral("first"), QStringLiteral("a label much longer than twenty"), QStringLiteral("third")};
     g.xlabeltext = QStringLiteral("xtitle");
     g.ylabeltext = QStringLiteral("ytitle");
+    // A label cut to 20 characters is still longer than the default bottom
+    // margin holds: it is shortened at its end instead of running past the
+    // bitmap's edge.
+    QStringList turned = texts(drawaxesof(g).svg, QStringLiteral("rotate(-90)"));
+    ASSERT_EQ(turned.size(), 4);
+    EXPECT_TRUE(turned[1].startsWith(QStringLiteral("a label")) && turned[1].endsWith(QStringLiteral("&#8230;")))
+        << turned[1].toStdString();
+    // With the room, the 20 characters show.
+    g.ymargin = 130;
+    setscale(g);
     auto out = drawaxesof(g);
-    const QStringList turned = texts(out.svg, QStringLiteral("rotate(-90)"));
+    turned = texts(out.svg, QStringLiteral("rotate(-90)"));
     // Three black labels cut to 20 characters, then the vertical title.
     EXPECT_EQ(turned, QStringList({"first", "a label much longer ", "third", "ytitle"}));
     EXPECT_EQ(out.svg.filter(QStringLiteral("rotate(-90)\" font-size=\"11\" fill=\"rgb(0,0,0)\"")).size(), 4);
@@ -255,6 +258,9 @@ TEST(GraphAxes, CategoryLabels) {
 
     // Flipped: labels left of the vertical axis, the horizontal axis titled with ylabeltext.
     g.flipaxes = true;
+    g.ymargin = 80;
+    g.xmargin = 130;
+    setscale(g);
     out = drawaxesof(g);
     EXPECT_EQ(texts(out.svg, QStringLiteral("text-anchor=\"end\">")), QStringList({"first", "a label much longer ", "third"}));
     EXPECT_FALSE(texts(out.svg, horizontal).isEmpty());

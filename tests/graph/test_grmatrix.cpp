@@ -17,19 +17,12 @@
 #include "grtesthelp.h"
 
 using namespace stelk;
+using stelk::test::setrange;
 using stelk::test::renderpdf;
 using stelk::test::rendersvg;
 using stelk::test::testgraph;
 
 namespace {
-
-void setrange(grcontext& g, double xs, double xe, double ys, double ye) {
-    g.xscalestart = xs;
-    g.xscaleend = xe;
-    g.yscalestart = ys;
-    g.yscaleend = ye;
-    setscale(g);
-}
 
 // A bare graph: no axes, no frame, so the SVG and PDF hold the matrix alone.
 void bare(grcontext& g) {

@@ -72,8 +72,10 @@ TEST(GraphPaintBox, PlotProtocol) {
     window.show();  // resize events reach visible widgets
     box->resize(300, 200);  // fits the bitmap and renders again
     EXPECT_EQ(box->bitmap().size(), QSize(300, 200));
+    // The default margins are 80, less on a side under 267 pixels: 30 %
+    // of it (here 60), so that a small graph keeps its plot area.
     EXPECT_EQ(g.width, 300 - 160);
-    EXPECT_EQ(g.height, 200 - 160);
+    EXPECT_EQ(g.height, 200 - 120);
 
     box->showsettings();
     EXPECT_EQ(prefs->inits, 1);
@@ -98,4 +100,30 @@ TEST(GraphPaintBox, ResizeBeforeTheFirstPlotKeepsTheStartSize) {
     EXPECT_EQ(box.bitmap().size(), QSize(392, 360));
     box.print(nullptr);  // no printing hook: nothing happens
     box.showsettings();  // no graph yet: nothing happens
+}
+
+TEST(GraphPaintBox, AGraphMadeWhileTheBoxIsShownFillsIt) {
+    // The box took its size on screen before the first plot: no resize
+    // follows, and the bitmap, still at the start size, once filled only
+    // part of the box.
+    QWidget window;
+    window.resize(500, 300);
+    auto* box = new grpaintbox(QSize(200, 100), &window);
+    box->setGeometry(0, 0, 450, 280);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(box->bitmap().size(), QSize(200, 100));
+    grcontext& g = box->beginplot({});
+    g.grobjects.push_back(stelk::test::makeobject(otype::Dot, 1, 1, 2, 2));
+    autoscale(g, true, true);
+    box->endplot();
+    EXPECT_EQ(box->bitmap().size(), QSize(450, 280));
+    EXPECT_EQ(g.width, 450 - 2.0 * g.xmargin);
+    // Before the box is shown the start size stays.
+    QWidget hidden;
+    auto* unshown = new grpaintbox(QSize(200, 100), &hidden);
+    unshown->setGeometry(0, 0, 450, 280);
+    unshown->beginplot({});
+    unshown->endplot();
+    EXPECT_EQ(unshown->bitmap().size(), QSize(200, 100));
 }

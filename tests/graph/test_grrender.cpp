@@ -10,20 +10,13 @@
 #include "grtesthelp.h"
 
 using namespace stelk;
+using stelk::test::setrange;
 using stelk::test::drawerswap;
 using stelk::test::makeobject;
 using stelk::test::rendersvg;
 using stelk::test::testgraph;
 
 namespace {
-
-void setrange(grcontext& g, double x0, double x1, double y0, double y1) {
-    g.xscalestart = x0;
-    g.xscaleend = x1;
-    g.yscalestart = y0;
-    g.yscaleend = y1;
-    setscale(g);
-}
 
 // A drawer that writes "<obj x1>" into the SVG, so the order shows.
 void markdrawer(grcontext& g, int index, QPainter&) {

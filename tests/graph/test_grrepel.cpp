@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "graph/grbuilders.h"
@@ -9,6 +11,7 @@
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "grtesthelp.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using stelk::test::testgraph;
@@ -77,7 +80,7 @@ TEST(GraphRepel, WhoTakesPart) {
     labelstartingat(g, 205, 200);
     g.grobjects.back().visible = false;
     addtxt(g, 400, 100, 2, colBlack, QStringLiteral("out"), true);
-    addtxtcenter(g, 125, 130, 2, colBlack, QStringLiteral("c"), true);
+    addtxtcenter(g, 125, 30, 2, colBlack, QStringLiteral("c"), true);  // away from the label
     repel(t);
     EXPECT_NEAR(drawnat(g, 0).x(), 200, 1e-9);
     EXPECT_NEAR(drawnat(g, 0).y(), 200, 1e-9);
@@ -85,16 +88,24 @@ TEST(GraphRepel, WhoTakesPart) {
     EXPECT_EQ(g.grobjects[2].x1, 400);
     EXPECT_EQ(g.grobjects[3].x1, 125);
 
-    // Two labels at one start position never push each other apart.
+    // Two labels at one start position do not push each other (their force
+    // has no direction); they are parted by the step that moves labels
+    // still overlapping, the shorter way out: a one-letter label is
+    // narrower than high, so sideways, each by half, the first one left.
     testgraph c;
     pixelworld(*c);
     labelstartingat(*c, 150, 150);
     labelstartingat(*c, 150, 150);
     repel(c);
-    for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_NEAR(drawnat(*c, i).x(), 150, 1e-9);
-        EXPECT_NEAR(drawnat(*c, i).y(), 150, 1e-9);
-    }
+    QPainter canvas(&c.bitmap);
+    canvas.setFont(grfont(*c));
+    const double w = QFontMetricsF(canvas.font(), canvas.device()).tightBoundingRect(QStringLiteral("x")).width();
+    canvas.end();
+    EXPECT_NEAR(drawnat(*c, 0).x() + drawnat(*c, 1).x(), 300, 1e-9);
+    EXPECT_GE(drawnat(*c, 1).x() - drawnat(*c, 0).x(), w + 1);
+    EXPECT_LE(drawnat(*c, 1).x() - drawnat(*c, 0).x(), w + 4);
+    EXPECT_NEAR(drawnat(*c, 0).y(), 150, 1e-9);
+    EXPECT_NEAR(drawnat(*c, 1).y(), 150, 1e-9);
 }
 
 TEST(GraphRepel, AtMostFiveHundredLabels) {
@@ -124,10 +135,12 @@ TEST(GraphRepel, EdgesReversedAxisAndNoForce) {
     repel(t);
     QPainter canvas(&t.bitmap);
     canvas.setFont(grfont(g));
-    const double w = grtextwidth(g, canvas, text);
+    const double w = grtextwidth(g, canvas, text), h = grtextheight(g, canvas);
     canvas.end();
     EXPECT_EQ(drawnat(g, 0).x(), std::trunc(480 - 80 - w - 4));
-    EXPECT_NEAR(drawnat(g, 1).y(), 80, 1e-9);
+    // A label starting on the top edge is kept whole inside the plot area:
+    // its middle half a line below the edge.
+    EXPECT_NEAR(drawnat(g, 1).y(), 80 + h / 2, 1e-9);
     EXPECT_NEAR(drawnat(g, 1).x(), 184, 1e-9);
 
     // On a reversed axis an unmoved label is still 4 pixels right of its point.
@@ -204,10 +217,45 @@ TEST(GraphRepel, PushedLabelsStayInsideAndAreDrawn) {
         EXPECT_FALSE(isoutside(g, o.x1, o.y1)) << o.text.toStdString();
         EXPECT_TRUE(svg.contains(QLatin1Char('>') + o.text + QStringLiteral("</text>"))) << o.text.toStdString();
     }
-    // The top label is held on the top edge, the left one on the left edge.
-    EXPECT_NEAR(drawnat(g, 0).y(), 80, 1e-9);
+    // The top label is held whole below the top edge, the left one on the
+    // left edge, the low one whole above the bottom edge; none is cut.
+    QPainter canvas(&t.bitmap);
+    canvas.setFont(grfont(g));
+    const double h = grtextheight(g, canvas);
+    canvas.end();
+    EXPECT_NEAR(drawnat(g, 0).y(), 80 + h / 2, 1e-9);
     EXPECT_NEAR(drawnat(g, 3).x(), 80, 1e-9);
-    EXPECT_NEAR(drawnat(g, 5).y(), 334, 1e-9);
+    EXPECT_NEAR(drawnat(g, 5).y(), 334 - h / 2, 1e-9);
+    EXPECT_TRUE(stelk::test::textsclear(g));
+}
+
+TEST(GraphRepel, LabelsThatStillOverlapArePushedApartInsideThePlot) {
+    // Eight long labels at nearly one point, and one anchored at the right
+    // edge: where there is room none overlaps another, and each stands
+    // whole inside the plot area.
+    testgraph t;
+    grcontext& g = *t;
+    pixelworld(g);
+    for (int i = 0; i < 8; ++i)
+        addtxt(g, 150 + i, 120 + (i % 3), 2, colBlack, QStringLiteral("Neogloboquadrina %1").arg(i), true);
+    addtxt(g, 318, 40, 2, colBlack, QStringLiteral("Orbulina universa"), true);
+    drawgraph(g);
+    EXPECT_TRUE(stelk::test::textsclear(g));
+    EXPECT_EQ(g.drawntexts.size() - std::count_if(g.drawntexts.begin(), g.drawntexts.end(),
+                                                  [](const grtextbox& b) { return b.area.width() == 480; }),
+              9u);
+    // The same with the axes through the origin: labels keep off their
+    // tick labels.
+    testgraph c;
+    grcontext& h = *c;
+    h.centerAx = true;
+    h.xscalestart = h.yscalestart = -5;
+    h.xscaleend = h.yscaleend = 5;
+    setscale(h);
+    for (int i = 0; i < 6; ++i) addtxt(h, -3 + i, -0.1, 2, colBlack, QStringLiteral("site %1").arg(i), true);
+    addtxt(h, -0.2, 2, 2, colBlack, QStringLiteral("on the axis"), true);
+    drawgraph(h);
+    EXPECT_TRUE(stelk::test::textsclear(h));
 }
 
 TEST(GraphRepel, LabelsWithoutFiniteAnchorsTakeNoPart) {

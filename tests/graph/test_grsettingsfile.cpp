@@ -158,6 +158,18 @@ TEST(SettingsFile, ShortForeignOrOutOfRangeFilesChangeNothing) {
     wide.ellipselevel = 150;
     Tgraphsettings nan = sample();
     nan.xscaleend = std::nan("");
+    // Ranges of finite ends that no graph can be drawn on: the span
+    // overflows, is a few denormal units, or is empty or reversed.
+    Tgraphsettings huge = sample();
+    huge.yscalestart = -1.7e308;
+    huge.yscaleend = 1.7e308;
+    Tgraphsettings denormal = sample();
+    denormal.xscalestart = 0;
+    denormal.xscaleend = 5e-324;
+    Tgraphsettings reversed = sample();
+    reversed.xscalestart = 2;
+    reversed.xscaleend = 1;
+    const char* unusable = "The file's graph range cannot be drawn (empty, reversed, or too wide or too narrow)";
     struct {
         const char* name;
         QByteArray bytes;
@@ -167,6 +179,9 @@ TEST(SettingsFile, ShortForeignOrOutOfRangeFilesChangeNothing) {
         {"foreign", QByteArray("Hello, world"), "Invalid property value"},
         {"ellipse level 150", writegraphsettings(wide), "Invalid property value"},
         {"range not a number", writegraphsettings(nan), "Invalid property value"},
+        {"range of +-1.7e308", writegraphsettings(huge), unusable},
+        {"range 0..5e-324", writegraphsettings(denormal), unusable},
+        {"range reversed", writegraphsettings(reversed), unusable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

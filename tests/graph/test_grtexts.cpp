@@ -128,7 +128,11 @@ TEST(GraphTexts, RotatedKindsAndEdgeLabels) {
     g.fontsize = 11;
 
     // Top label: slot 2.5 of 5 on a 480-pixel bitmap with margin 80 stands at
-    // 2.5 * 64 + 80 = 240 (less half the text height, turned by 90 degrees).
+    // 2.5 * 64 + 80 = 240 (less half the text height, turned by 90 degrees),
+    // in a top margin that holds it (an edge label with no room is not
+    // drawn at all).
+    g.ymargin = 80;
+    setscale(g);
     g.vertfontrotation = 0;
     addtoplabel(g, 2.5, 4, 10, red, QStringLiteral("c"));
     out = drawlast(g);

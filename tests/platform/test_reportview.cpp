@@ -91,30 +91,31 @@ TEST(ReportView, ShowsEveryPieceOfALineWithARule) {
     EXPECT_EQ(s.block("Other statistics").blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
-TEST(ReportView, PutsTextAtItsTabStopsOrOneBlankOnNeverRunningTogether) {
-    // A label that passes its stop moves its value on by one blank; every
-    // other value starts at its stop, on the first line too.
+TEST(ReportView, ValuesStayInTheirColumnsAndNeverRunTogether) {
+    // A label that passes its stop moves that column of its table right, so
+    // that the label ends a blank before it and every value of the column
+    // still starts at one place; the columns after it move on with it.
     const QString longLabel = "<b>Levene\u00b4s test, homogeneity of variance, from means:</b>";
     Shown s("<b>SS:</b><ind x=\"100\">97.4583<ind x=\"200\">15<ind x=\"250\">32.486<br>" + longLabel +
             "<ind x=\"110\">0.7061<ind x=\"200\">next<br>"
             "<b>N:</b><ind x=\"110\">12<ind x=\"110\">again<br>");
     EXPECT_EQ(s.x("97.4583"), 100);
-    EXPECT_EQ(s.x("15"), 200);
-    EXPECT_EQ(s.x("32.486"), 250);
-
     const double labelEnd = s.xend("from means:");
     ASSERT_GT(labelEnd, 110);
     EXPECT_NEAR(s.x("0.7061"), labelEnd + s.blank(), 0.5);
-    EXPECT_TRUE(s.block("0.7061").text().contains("means: 0.7061"));
-    // The stop after it is still reached when the text is short of it.
-    const double after = s.xend("0.7061");
-    if (after + s.blank() <= 200)
-        EXPECT_EQ(s.x("next"), 200);
-    else
-        EXPECT_NEAR(s.x("next"), after + s.blank(), 0.5);
-    // The same stop twice: the second is passed.
-    EXPECT_EQ(s.x("12"), 110);
+    EXPECT_EQ(s.x("12"), s.x("0.7061"));
+    EXPECT_TRUE(s.block("0.7061").text().contains("means:\t0.7061"));
+    // The stop at 200 stands past both texts before it, for both lines.
+    EXPECT_EQ(s.x("15"), s.x("next"));
+    EXPECT_GE(s.x("next"), s.xend("0.7061") + s.blank() - 0.5);
+    EXPECT_GE(s.x("32.486"), s.xend("15") + s.blank() - 0.5);
+    // The same stop twice: the second is passed, the text moving on by a
+    // blank, and the column does not widen for it.
     EXPECT_NEAR(s.x("again"), s.xend("12") + s.blank(), 0.5);
+    // A table ends at a line without stops: the next one keeps its own.
+    Shown t("<b>Levene\u00b4s test, homogeneity of variance, from means:</b><ind x=\"110\">0.7061<br><br>"
+            "<b>N:</b><ind x=\"110\">12<br>");
+    EXPECT_EQ(t.x("12"), 110);
 }
 
 TEST(ReportView, LinesWithTabStopsNeverWrap) {

@@ -1,0 +1,218 @@
+#include "graph/grlayout.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "graph/graxes.h"
+#include "graph/grcolorscale.h"
+#include "graph/grlegend.h"
+#include "graph/grscale.h"
+
+namespace stelk {
+
+bool drawablerange(double start, double end) {
+    if (!std::isfinite(start) || !std::isfinite(end) || !(start < end)) return false;
+    // A span that overflows has no scale; one of a few denormal units gives
+    // an infinite number of pixels per unit.
+    const double span = end - start;
+    return std::isfinite(span) && std::isfinite(1e6 / span);
+}
+
+QString fittedtext(const QFontMetricsF& fm, const QString& text, double width) {
+    if (fm.horizontalAdvance(text) <= width) return text;
+    if (width <= 0) return QString();
+    const QString cut = fm.elidedText(text, Qt::ElideRight, width);
+    // Qt gives back the ellipsis alone when one letter does not fit; an
+    // ellipsis says nothing.
+    return cut == QString(QChar(0x2026)) ? QString() : cut;
+}
+
+namespace {
+
+double deg(double d) { return d * std::numbers::pi / 180; }
+
+// Pixels each side of the plot area needs for its texts.
+struct sides {
+    double left = 0, right = 0, top = 0, bottom = 0;
+};
+
+double widest(const QFontMetricsF& fm, const QStringList& texts, int cut = -1) {
+    double w = 0;
+    for (const QString& t : texts) w = std::max(w, fm.horizontalAdvance(cut > 0 ? t.left(cut) : t));
+    return w;
+}
+
+sides needs(const grcontext& g, const QFontMetricsF& fm) {
+    sides n;
+    const double th = fm.height();
+    if (g.axes && g.ternary) {
+        n.left = fm.horizontalAdvance(g.ternarylabel2) + 4;
+        n.right = fm.horizontalAdvance(g.ternarylabel3) + 4;
+        n.bottom = 5 + th + 2;
+    } else if (g.axes) {
+        if (verticalticksshown(g)) {
+            double w = 0;
+            for (const axistick& t : axisticks(g, false, fm)) w = std::max(w, fm.horizontalAdvance(t.label));
+            const bool title = !(g.flipaxes ? g.xlabeltext : g.ylabeltext).isEmpty();
+            // Labels end 7 pixels left of the axis; the turned title stands
+            // from 10 pixels off the bitmap's edge.
+            if (!g.centerAx) n.left = w + 7 + 3;
+            if (title) n.left = std::max(n.left, (g.centerAx ? 0 : w + 7) + 10 + th + 3);
+        }
+        if (g.ylabels) n.left = std::max(n.left, widest(fm, g.ylabelstringlist, categorylabelmax) + 6);
+        if (g.xlabels && g.flipaxes) n.left = std::max(n.left, widest(fm, g.xlabelstringlist, categorylabelmax) + 6);
+        if (horizontalticksshown(g)) {
+            const std::vector<axistick> ticks = axisticks(g, true, fm);
+            if (!g.centerAx) n.bottom = 5 + th + 2;
+            if (!(g.flipaxes ? g.ylabeltext : g.xlabeltext).isEmpty()) n.bottom = 25 + th + 2;
+            // The labels at the ends of the axis stand half over the margin.
+            for (const axistick& t : ticks) {
+                const double half = fm.horizontalAdvance(t.label) / 2 + 2;
+                n.left = std::max(n.left, half - (t.pixel - g.xmargin));
+                n.right = std::max(n.right, half - (g.bitmap->width() - g.xmargin - t.pixel));
+            }
+        }
+        if (g.xlabels && !g.flipaxes) {
+            const double r = g.vertfontrotation;
+            const double w = widest(fm, g.xlabelstringlist, categorylabelmax);
+            n.bottom = std::max(n.bottom, 3 + w * std::sin(deg(r)) + th * std::cos(deg(r)) + 2);
+        }
+    }
+    if (g.legend && !g.legendstringlist.isEmpty()) {
+        const int rows = std::min<int>(static_cast<int>(g.legendstringlist.size()), 4);
+        n.top = 10 + legendpitch(fm) * (rows - 1) + 6 + th / 2 + 3;
+    } else if (!g.title.isEmpty()) {
+        n.top = th + 6;
+    }
+    if (g.colorscale) n.right = std::max(n.right, colorscaleneed(g, fm));
+    if (g.sizekeymax > 0) n.right = std::max(n.right, sizekeyneed(g, fm));
+    // Edge labels of matrices and trees, turned by the graph's rotation.
+    const double v = deg(g.vertfontrotation), s = std::sin(v), c = std::fabs(std::cos(v));
+    for (const grobject& o : g.grobjects) {
+        if (o.tag != 10) continue;
+        const double w = fm.horizontalAdvance(o.text);
+        if (o.otyp == otype::Toplabel) n.top = std::max(n.top, w * s + th * c + 6 + 2);
+        if (o.otyp == otype::Rightlabel) n.right = std::max(n.right, th * c / 2 + w * c + th * s + 3);
+    }
+    return n;
+}
+
+// The margins asked for: explicitly, or the default, which a small bitmap
+// shrinks to a quarter of its size.
+int basemargin(std::int32_t& margin, std::int32_t& want, std::int32_t laid, bool& asked, double size) {
+    if (margin != laid) {
+        want = margin;
+        asked = true;
+    }
+    return asked ? want : std::min(80, static_cast<int>(size * 0.3));
+}
+
+// Narrows the plot area on one axis, centred, so that a world unit spans
+// the same number of pixels on both.
+void equalscales(grcontext& g) {
+    if (!drawablerange(g.xscalestart, g.xscaleend) || !drawablerange(g.yscalestart, g.yscaleend)) return;
+    const double W = g.bitmap->width(), H = g.bitmap->height();
+    const double PW = W - 2.0 * g.xmargin, PH = H - 2.0 * g.ymargin;
+    if (PW <= 0 || PH <= 0) return;
+    const double dx = g.xscaleend - g.xscalestart, dy = g.yscaleend - g.yscalestart;
+    const double s = std::min(PW / dx, PH / dy);
+    g.xmargin += static_cast<std::int32_t>(std::floor((PW - s * dx) / 2));
+    g.ymargin += static_cast<std::int32_t>(std::floor((PH - s * dy) / 2));
+    fitscale(g);
+    // Whole-pixel margins leave the two scales a fraction apart: the
+    // smaller serves both.
+    g.scalex = g.scaley = std::min(g.scalex, g.scaley);
+}
+
+}  // namespace
+
+void laygraph(grcontext& g, const QPainter& canvas) {
+    if (!g.bitmap) return;
+    const double W = g.bitmap->width(), H = g.bitmap->height();
+    const int basex = basemargin(g.xmargin, g.wantxmargin, g.laidxmargin, g.xmarginasked, W);
+    const int basey = basemargin(g.ymargin, g.wantymargin, g.laidymargin, g.ymarginasked, H);
+    // Texts may widen a margin up to 30 % of the bitmap, so that the plot
+    // area keeps at least 40 %; what does not fit then is shortened or left
+    // out where it is drawn.
+    const int capx = std::max(basex, static_cast<int>(W * 0.3));
+    const int capy = std::max(basey, static_cast<int>(H * 0.3));
+    g.xmargin = basex;
+    g.ymargin = basey;
+    fitscale(g);
+    const QFontMetricsF fm(canvas.font(), canvas.device());
+    // The tick labels depend on the scale, which the margins change: a
+    // second pass measures them again and only ever widens.
+    for (int pass = 0; pass < 2; ++pass) {
+        const sides n = needs(g, fm);
+        const int mx = std::max(basex, std::min(static_cast<int>(std::ceil(std::max(n.left, n.right))), capx));
+        const int my = std::max(basey, std::min(static_cast<int>(std::ceil(std::max(n.top, n.bottom))), capy));
+        g.xmargin = std::max(mx, pass == 0 ? 0 : g.xmargin);
+        g.ymargin = std::max(my, pass == 0 ? 0 : g.ymargin);
+        fitscale(g);
+    }
+    if (g.keepaspect) equalscales(g);
+    g.laidxmargin = g.xmargin;
+    g.laidymargin = g.ymargin;
+}
+
+QPolygonF textinkshape(const QPainter& canvas, const QString& text, double x, double y) {
+    const QFontMetricsF fm = canvas.device() ? QFontMetricsF(canvas.font(), canvas.device()) : QFontMetricsF(canvas.font());
+    return canvas.worldTransform().map(QPolygonF(fm.tightBoundingRect(text).translated(x, y)));
+}
+
+bool shapesoverlap(const QPolygonF& a, const QPolygonF& b) {
+    if (a.size() < 3 || b.size() < 3 || !a.boundingRect().intersects(b.boundingRect())) return false;
+    // Separating axes: the normals of every edge of both shapes. Shapes that
+    // overlap by no more than half a pixel along one of them are apart.
+    for (const QPolygonF* p : {&a, &b})
+        for (qsizetype i = 0; i < p->size(); ++i) {
+            const QPointF e = p->at((i + 1) % p->size()) - p->at(i);
+            const double len = std::hypot(e.x(), e.y());
+            if (len <= 0) continue;
+            const QPointF n(-e.y() / len, e.x() / len);
+            auto span = [&n](const QPolygonF& q) {
+                double lo = HUGE_VAL, hi = -HUGE_VAL;
+                for (const QPointF& v : q) {
+                    const double d = v.x() * n.x() + v.y() * n.y();
+                    lo = std::min(lo, d);
+                    hi = std::max(hi, d);
+                }
+                return std::pair(lo, hi);
+            };
+            const auto [alo, ahi] = span(a);
+            const auto [blo, bhi] = span(b);
+            if (std::min(ahi, bhi) - std::max(alo, blo) <= 0.5) return false;
+        }
+    return true;
+}
+
+// Texts are recorded, and left out for clashing, only during a render
+// (drawgraph sets the text area for its length): a drawer called on its own
+// draws what it is given.
+void recordtext(grcontext& g, const QString& text, const QPolygonF& shape) {
+    const QRectF box = shape.boundingRect();
+    if (box.isEmpty() || g.textarea.isEmpty()) return;
+    g.drawntexts.push_back({text, shape, box, g.textarea});
+}
+
+void reserveaxistexts(grcontext& g, const QPainter& canvas) {
+    if (g.textarea.isEmpty()) return;
+    const QFontMetricsF fm(canvas.font(), canvas.device());
+    for (const QRectF& box : axistextsinplot(g, fm)) g.drawntexts.push_back({QString(), QPolygonF(box), box, g.textarea});
+}
+
+void releaseaxistexts(grcontext& g) {
+    std::erase_if(g.drawntexts, [](const grtextbox& t) { return t.text.isEmpty(); });
+}
+
+bool textclashes(const grcontext& g, const QPolygonF& shape) {
+    if (g.textarea.isEmpty()) return false;
+    for (const grtextbox& t : g.drawntexts)
+        if (shapesoverlap(t.shape, shape)) return true;
+    return false;
+}
+
+}  // namespace stelk

@@ -1,0 +1,445 @@
+// The windows whose figures read badly, each run from its menu row on
+// ordinary data: at the window's size and at a small one no drawn text
+// overlaps another or runs past the region it must stay in, every encoded
+// variable has its key, and graphs and reports fill their windows.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSet>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <functional>
+
+#include "app/mainUnit.h"
+#include "forms/analysisForm.h"
+#include "forms/mixeddistForm.h"
+#include "graph/grpaintbox.h"
+#include "menu/menuTable.h"
+#include "platform/reportview.h"
+#include "support/figurecheck.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+using stelk::test::drawntexts;
+using stelk::test::textsclear;
+using stelk::test::windowtextsclear;
+
+namespace {
+
+void check(QWidget* w, const char* name, bool on = true) {
+    auto* c = w->findChild<QAbstractButton*>(name);
+    ASSERT_NE(c, nullptr) << name;
+    c->setChecked(on);
+}
+
+void idle(QWidget* w) {
+    QElapsedTimer t;
+    t.start();
+    auto* f = qobject_cast<TanalysisForm*>(w);
+    do QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (f && f->processing && t.elapsed() < 60000);
+}
+
+void click(QWidget* w, const char* name) {
+    auto* b = w->findChild<QPushButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
+    idle(w);
+}
+
+void tab(QWidget* w, const QString& caption) {
+    auto* t = w->findChild<QTabWidget*>();
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < t->count(); ++i)
+        if (t->tabText(i) == caption) return t->setCurrentIndex(i);
+    FAIL() << "no tab " << caption.toStdString();
+}
+
+// The graph shown (the visible paint box's).
+grcontext& shown(QWidget* w) {
+    for (grpaintbox* b : w->findChildren<grpaintbox*>())
+        if (b->isVisible() && b->grc()) return *b->grc();
+    throw std::runtime_error("no graph shown");
+}
+
+int occurrences(const QStringList& list, const QString& s) { return static_cast<int>(list.count(s)); }
+
+bool startswith(const QStringList& list, const QString& s) {
+    for (const QString& t : list)
+        if (t.startsWith(s)) return true;
+    return false;
+}
+
+const std::vector<std::string> species = {"Globigerina bulloides",  "Neogloboquadrina pachyderma",
+                                          "Orbulina universa",      "Globorotalia menardii",
+                                          "Turborotalita quinqueloba", "Globigerinoides ruber",
+                                          "Pulleniatina obliquiloculata", "Hastigerina pelagica"};
+
+// The score plot of an ordination window with the rows' labels on; every
+// label drawn whole at the window's size.
+void scatterlabels(QWidget* w) {
+    tab(w, "Scatter plot");
+    check(w, "labelsCheck");
+}
+void everylabel(QWidget* w) {
+    const QStringList drawn = drawntexts(shown(w));
+    for (const std::string& s : species) EXPECT_TRUE(drawn.contains(QString::fromStdString(s))) << s;
+}
+
+struct Tfigurecase {
+    const char* caption;
+    std::vector<std::vector<std::string>> columns;  // first entry the name; "g:" names a group column
+    std::vector<std::string> rownames;
+    std::function<void(QWidget*)> setup;  // options, Compute, the tab to look at
+    std::function<void(QWidget*)> keys;   // the keys and legends it must show
+};
+
+const Tfigurecase figurecases[] = {
+    {"Vector plot",
+     {{"x", "0", "0.5", "1", "1.5", "2", "2.5"},
+      {"y", "0", "1", "0", "1", "0", "1"},
+      {"u", "0.4", "0.3", "-0.5", "0.5", "0.6", "0.2"},
+      {"v", "0.5", "0.2", "0.5", "0.4", "0.3", "0.1"}},
+     species,
+     [](QWidget* w) { check(w, "labelsCheck"); },
+     {}},
+    {"Pie chart",
+     {{"Site A", "3", "1", "2", "5", "4"}, {"Site B", "1", "2", "4", "2", "3"}, {"Site C", "2", "2", "1", "3", "1"}},
+     species,
+     [](QWidget* w) { check(w, "rowlabelsCheck"); },
+     [](QWidget* w) {
+         grcontext& g = shown(w);
+         EXPECT_TRUE(g.legend);
+         EXPECT_EQ(g.legendstringlist.mid(0, 5), QStringList({"Globigerina bulloides", "Neogloboquadrina pachyderma",
+                                                              "Orbulina universa", "Globorotalia menardii",
+                                                              "Turborotalita quinqueloba"}));
+         // Round pies that fill the box: equal scales, the bitmap as large
+         // as the box, and pies far larger than the 35 pixels of a box
+         // sized from its width.
+         EXPECT_DOUBLE_EQ(g.scalex, g.scaley);
+         auto* box = w->findChild<grpaintbox*>();
+         EXPECT_EQ(box->bitmap().size(), box->size());
+         EXPECT_GT(100 * g.scalex, 35);
+         EXPECT_TRUE(drawntexts(g).contains("Site B"));
+     }},
+    {"Mosaic plot",
+     {{"Spring", "40", "30", "2", "1", "25"}, {"Autumn", "30", "10", "1", "2", "30"}},
+     species,
+     {},
+     [](QWidget* w) {
+         const QStringList drawn = drawntexts(shown(w));
+         EXPECT_TRUE(drawn.contains("Spring") && drawn.contains("Autumn"));
+         EXPECT_TRUE(startswith(drawn, "Globigerina"));
+     }},
+    {"Stacked chart",
+     {{"Spring", "3", "1", "2", "5"}, {"Summer", "1", "3", "4", "2"}, {"Autumn", "2", "2", "1", "3"}},
+     species,
+     {},
+     [](QWidget* w) {
+         grcontext& g = shown(w);
+         EXPECT_EQ(g.legendstringlist, QStringList({"Spring", "Summer", "Autumn"}));
+         // Long category names read from their start.
+         EXPECT_TRUE(startswith(drawntexts(g), "Neoglob"));
+     }},
+    {"Ternary plot",
+     {{"Sand", "1", "0", "0", "1", "2", "3", "1"},
+      {"Silt", "0", "1", "0", "1", "2", "1", "4"},
+      {"Clay", "0", "0", "1", "1", "2", "2", "1"}},
+     species,
+     [](QWidget* w) {
+         check(w, "finegridCheck");
+         check(w, "labelsCheck");
+     },
+     [](QWidget* w) {
+         grcontext& g = shown(w);
+         const QStringList drawn = drawntexts(g);
+         // All three scales, the base's too.
+         for (const char* v : {"20", "40", "60", "80"}) EXPECT_EQ(occurrences(drawn, v), 3) << v;
+         for (const char* corner : {"Sand", "Silt", "Clay"}) EXPECT_TRUE(drawn.contains(corner)) << corner;
+         EXPECT_DOUBLE_EQ(g.scalex, g.scaley);
+     }},
+    {"Venn diagram",
+     {{"Lake Geneva", "1", "1", "0", "1", "0", "1", "1"},
+      {"Lake Zurich", "0", "1", "1", "1", "0", "1", "0"},
+      {"Lake Constance", "1", "0", "1", "1", "0", "0", "1"}},
+     {},
+     {},
+     [](QWidget* w) {
+         grcontext& g = shown(w);
+         EXPECT_TRUE(g.legend);
+         EXPECT_EQ(g.legendstringlist, QStringList({"Lake Geneva", "Lake Zurich", "Lake Constance"}));
+         const QStringList drawn = drawntexts(g);
+         for (const QString& name : g.legendstringlist) EXPECT_TRUE(drawn.contains(name)) << name.toStdString();
+         EXPECT_DOUBLE_EQ(g.scalex, g.scaley);
+     }},
+    {"Bubble plot",
+     {{"x", "1", "2", "3", "4", "5", "6"}, {"y", "2", "1", "4", "3", "5", "2"}, {"Abundance", "5", "1", "3", "9", "2", "7"}},
+     species,
+     [](QWidget* w) {
+         auto* size = w->findChild<QSpinBox*>("bubbleComboTrackBar");
+         ASSERT_NE(size, nullptr);
+         size->setValue(40);
+         check(w, "labelsCheck");
+     },
+     [](QWidget* w) {
+         // Every bubble whole inside the range the plot fits at the
+         // window's size (a plot made at another size keeps its range).
+         auto* size = w->findChild<QSpinBox*>("bubbleComboTrackBar");
+         size->setValue(41);
+         size->setValue(40);
+         grcontext& g = shown(w);
+         EXPECT_EQ(g.sizekeymax, 9);
+         EXPECT_TRUE(drawntexts(g).contains("Abundance"));
+         for (const grobject& o : g.grobjects)
+             if (o.otyp == otype::Bubble) {
+                 EXPECT_GE(o.x1 - o.r, g.xscalestart);
+                 EXPECT_LE(o.x1 + o.r, g.xscaleend);
+                 EXPECT_GE(o.y1 - o.r * g.scalex / g.scaley, g.yscalestart - 1e-9);
+                 EXPECT_LE(o.y1 + o.r * g.scalex / g.scaley, g.yscaleend + 1e-9);
+             }
+         // On a colour map the colour scale is the key.
+         check(w, "colorCheck");
+         grcontext& c = shown(w);
+         EXPECT_TRUE(c.colorscale);
+         EXPECT_EQ(c.sizekeymax, 0);
+         EXPECT_TRUE(drawntexts(c).contains("Abundance"));
+         EXPECT_TRUE(textsclear(c));
+     }},
+    {"Kernel density",
+     {{"x", "1", "2", "3", "4", "5", "2.5", "3.5", "1.5"}, {"y", "2", "1", "4", "3", "5", "2.2", "3.1", "4.4"}},
+     {},
+     [](QWidget* w) { click(w, "computeButton"); },
+     [](QWidget* w) {
+         grcontext& g = shown(w);
+         EXPECT_TRUE(g.colorscale);
+         EXPECT_TRUE(drawntexts(g).contains("Density"));
+         auto* box = w->findChild<grpaintbox*>();
+         EXPECT_EQ(box->bitmap().size(), box->size());
+     }},
+    {"Parsimony (cladistic)",
+     {{"c1", "0", "0", "1", "0", "0", "3", "0", "0"},
+      {"c2", "2", "1", "0", "1", "3", "2", "2", "1"},
+      {"c3", "0", "0", "0", "0", "0", "0", "1", "0"},
+      {"c4", "0", "1", "0", "0", "0", "0", "1", "0"},
+      {"c5", "0", "0", "1", "1", "0", "2", "1", "0"},
+      {"c6", "1", "2", "0", "1", "0", "2", "0", "1"}},
+     species,
+     [](QWidget* w) {
+         check(w, "branchboundRadio");
+         auto* boot = w->findChild<QSpinBox*>("bootNumber");
+         ASSERT_NE(boot, nullptr);
+         boot->setValue(20);
+         click(w, "computeButton");
+         tab(w, "Trees");
+         check(w, "branchCheck");
+         check(w, "phyloCheck");
+     },
+     [](QWidget* w) {
+         // The support at the root's child is drawn (clear of its branch
+         // length, which the texts' check saw), on the cladogram too.
+         EXPECT_TRUE(drawntexts(shown(w)).contains("100")) << drawntexts(shown(w)).join("|").toStdString();
+         check(w, "phyloCheck", false);
+         EXPECT_TRUE(textsclear(shown(w)));
+     }},
+    {"Normal probability plot",
+     {{"Globigerina bulloides", "4.2", "1.5", "9.8", "7.1", "2.6", "5.9"}, {"Orbulina universa", "3", "4", "5", "6", "7", "8"}},
+     {},
+     {},
+     [](QWidget* w) {
+         EXPECT_EQ(shown(w).legendstringlist, QStringList({"Globigerina bulloides", "Orbulina universa"}));
+         // The report is shown whole beside the graph.
+         auto* report = w->findChild<TreportView*>("TMSFNCHTMLText1");
+         ASSERT_NE(report, nullptr);
+         EXPECT_GE(report->viewport()->width(), report->contentwidth() - 2 * report->frameWidth() - 4);
+     }},
+    {"Principal components (PCA)",
+     {{"a", "2.1", "3.4", "1.9", "5.6", "4.4", "3.3", "6.1", "2.8"},
+      {"b", "5.3", "4.1", "6.8", "2.2", "3.9", "5.0", "1.8", "4.6"},
+      {"c", "0.4", "1.9", "0.8", "3.1", "2.6", "1.2", "3.9", "1.1"},
+      {"d", "7.7", "6.2", "8.1", "4.4", "5.0", "6.9", "3.1", "7.4"}},
+     species, scatterlabels, everylabel},
+    {"Detrended correspondence (DCA)",
+     {{"a", "12", "3", "0", "5", "8", "1", "0", "2"},
+      {"b", "5", "14", "2", "0", "3", "6", "1", "0"},
+      {"c", "0", "2", "9", "11", "1", "0", "4", "3"},
+      {"d", "1", "0", "3", "6", "10", "12", "2", "0"},
+      {"e", "3", "1", "0", "2", "4", "7", "9", "8"}},
+     species, scatterlabels, everylabel},
+};
+
+const TmenuRow& menurow(const char* caption) {
+    for (const TmenuRow& r : menuTable())
+        if (QString(r.caption) == caption) return r;
+    throw std::runtime_error(caption);
+}
+
+class FigureWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogs().clear();
+        oldhook = setMixedDialogHook([](TmixeddistForm&) {});
+        form = std::make_unique<TmainForm>();
+        form->show();
+    }
+    void TearDown() override {
+        form.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setMixedDialogHook(oldhook);
+    }
+    // Fills the sheet from grid column 4 and selects it; runs the menu row
+    // and returns the window it opened.
+    QWidget* run(const char* caption, const std::vector<std::vector<std::string>>& columns,
+                 const std::vector<std::string>& rownames) {
+        TSheet& s = form->currentSheet();
+        // A fresh block: no names, groups or values of an earlier run.
+        for (int c = 1; c < std::min(s.colCount(), 30); ++c)
+            for (int r = 1; r < std::min(s.rowCount(), 60); ++r) s.setCell(c, r, "");
+        std::size_t rows = 0;
+        int col = 4;
+        for (const auto& cells : columns) {
+            std::string name = cells[0];
+            if (name.rfind("g:", 0) == 0) {
+                s.setCell(col, 1, "Group");
+                name = name.substr(2);
+            }
+            s.setCell(col, 2, name);
+            for (std::size_t i = 1; i < cells.size(); ++i) s.setCell(col, 2 + static_cast<int>(i), cells[i]);
+            rows = std::max(rows, cells.size() - 1);
+            ++col;
+        }
+        for (std::size_t i = 0; i < rownames.size() && i < rows; ++i)
+            s.setCell(3, 3 + static_cast<int>(i), rownames[i]);
+        s.selectRange(4, 3, col - 1, 2 + static_cast<int>(rows));
+        QSet<QWidget*> before;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) before.insert(w);
+        menurow(caption).run();
+        idle(nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !before.contains(w)) {
+                idle(w);
+                return w;
+            }
+        return nullptr;
+    }
+    static void closewindow(QWidget* w) {
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialogs().clear();
+    }
+    std::unique_ptr<TmainForm> form;
+    MixedDialogHook oldhook;
+};
+
+}  // namespace
+
+TEST_F(FigureWindows, TextsClearAndKeysShownAtTheDefaultAndASmallSize) {
+    for (const Tfigurecase& c : figurecases) {
+        SCOPED_TRACE(c.caption);
+        QWidget* w = run(c.caption, c.columns, c.rownames);
+        ASSERT_NE(w, nullptr) << dialogs().texts().join("|").toStdString();
+        if (c.setup) c.setup(w);
+        idle(w);
+        EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+        const QSize small(w->width() * 7 / 10, w->height() * 3 / 4);
+        EXPECT_TRUE(windowtextsclear(w, small));
+        if (c.keys) c.keys(w);
+        closewindow(w);
+    }
+}
+
+TEST_F(FigureWindows, ReportsAndTablesShowEveryColumnWhole) {
+    // Windows open wide enough for the columns of their first report.
+    struct {
+        const char* caption;
+        std::vector<std::vector<std::string>> columns;
+        const char* compute;
+    } reports[] = {
+        {"Two-way PERMANOVA",
+         {{"g:A", "x", "x", "x", "x", "y", "y", "y", "y"},
+          {"g:B", "p", "p", "q", "q", "p", "p", "q", "q"},
+          {"a", "2.1", "3.4", "1.9", "5.6", "4.4", "3.3", "6.1", "2.8"},
+          {"b", "5.3", "4.1", "6.8", "2.2", "3.9", "5.0", "1.8", "4.6"}},
+         "recomputeButton"},
+        {"Several-sample repeated measures tests",
+         {{"a", "4.2", "1.5", "9.8", "7.1", "2.6"}, {"b", "3", "4", "5", "6", "7"}, {"c", "2", "3", "2.5", "4", "3.5"}},
+         nullptr},
+        {"Two-way repeated measures ANOVA",
+         {{"g:A", "x", "x", "y", "y", "x", "x", "y", "y", "x", "x", "y", "y"},
+          {"g:B", "p", "q", "p", "q", "p", "q", "p", "q", "p", "q", "p", "q"},
+          {"g:S", "1", "1", "1", "1", "2", "2", "2", "2", "3", "3", "3", "3"},
+          {"v", "2.1", "3.4", "1.9", "5.6", "4.4", "3.3", "6.1", "2.8", "3.9", "4.2", "5.1", "3.0"}},
+         nullptr},
+    };
+    for (const auto& c : reports) {
+        SCOPED_TRACE(c.caption);
+        QWidget* w = run(c.caption, c.columns, {});
+        ASSERT_NE(w, nullptr) << dialogs().texts().join("|").toStdString();
+        if (c.compute) click(w, c.compute);
+        // The report shown first, on the window's first page.
+        TreportView* report = nullptr;
+        for (TreportView* r : w->findChildren<TreportView*>())
+            if (r->isVisible() && !report) report = r;
+        ASSERT_NE(report, nullptr);
+        ASSERT_FALSE(report->report().isEmpty()) << dialogs().texts().join("|").toStdString();
+        EXPECT_LE(report->contentwidth(), report->width()) << report->toPlainText().toStdString();
+        closewindow(w);
+    }
+
+    // A table's columns are as wide as their longest entry, captions too,
+    // with room for the cell's padding on both sides and its grid line.
+    QWidget* w = run("Normality tests", {{"Globigerina bulloides", "4.2", "1.5", "9.8", "7.1", "2.6", "5.9", "3.3", "4.1"}}, {});
+    ASSERT_NE(w, nullptr);
+    auto* grid = w->findChild<QTableWidget*>("normGrid");
+    ASSERT_NE(grid, nullptr);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (const QTableWidgetItem* it = grid->item(r, c)) {
+                QFont f = grid->font();
+                if (it->font().bold()) f.setBold(true);
+                EXPECT_GE(grid->columnWidth(c), QFontMetrics(f).horizontalAdvance(it->text()) + 8)
+                    << it->text().toStdString();
+            }
+    closewindow(w);
+}
+
+TEST_F(FigureWindows, AGraphMadeAfterItsBoxWasShownFillsTheBox) {
+    // The periodogram computes after its window is shown: its bitmap once
+    // kept its start size, leaving a grey strip beside the graph.
+    std::vector<std::string> v = {"a"};
+    for (int i = 0; i < 40; ++i) v.push_back(std::to_string(std::sin(i * 0.7) * 3 + std::cos(i * 0.21)));
+    QWidget* w = run("Simple periodogram", {v}, {});
+    ASSERT_NE(w, nullptr);
+    idle(w);
+    auto* box = w->findChild<grpaintbox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->grc(), nullptr);
+    EXPECT_EQ(box->bitmap().size(), box->size());
+    closewindow(w);
+}
+
+TEST_F(FigureWindows, RangesTooWideOrTooNarrowForTicksAreDrawnWithoutThem) {
+    // Once the tick layout looped for good on these ranges. They draw now,
+    // without ticks, and every text stays clear.
+    const std::vector<std::vector<std::string>> sets[] = {
+        {{"x", "1e308", "-1e308", "0"}, {"y", "-1e308", "1e308", "1"}},
+        {{"x", "0", "5e-324", "0"}, {"y", "5e-324", "0", "0"}},
+    };
+    for (const char* caption : {"XY graph", "Point alignments"})
+        for (const auto& data : sets) {
+            SCOPED_TRACE(testing::Message() << caption << " " << data[0][1]);
+            QWidget* w = run(caption, data, {});
+            if (!w) continue;  // a window may refuse such data with its message
+            grcontext& g = shown(w);
+            EXPECT_TRUE(textsclear(g));
+            for (const QString& t : drawntexts(g)) EXPECT_FALSE(t.contains("E+3") || t.contains("E-3")) << t.toStdString();
+            closewindow(w);
+        }
+}

@@ -1,0 +1,360 @@
+// The layout a render makes before it draws: margins that hold the texts,
+// tick rows coarse enough for their labels, category labels thinned and
+// shortened, legends and keys that fit, equal scales where asked for, and
+// ranges too wide or too narrow for a scale drawn without ticks.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTransform>
+#include <cmath>
+
+#include "graph/graxes.h"
+#include "graph/grcolorscale.h"
+#include "graph/grfiles.h"
+#include "graph/grformat.h"
+#include "graph/grlayout.h"
+#include "graph/grlines.h"
+#include "graph/grscale.h"
+#include "graph/grsymbols.h"
+#include "graph/grtexts.h"
+#include "grtesthelp.h"
+#include "support/figurecheck.h"
+
+using namespace stelk;
+using stelk::test::setrange;
+using stelk::test::testgraph;
+using stelk::test::textsclear;
+
+namespace {
+
+// The drawn texts whose text is one of the axis's tick labels, by the
+// labels axisticks gives for the graph as it was last laid out.
+QStringList ticklabels(grcontext& g, bool horizontal) {
+    QPainter p(g.bitmap);
+    p.setFont(grfont(g));
+    QStringList out;
+    for (const axistick& t : axisticks(g, horizontal, QFontMetricsF(p.font(), p.device()))) out << t.label;
+    return out;
+}
+
+}  // namespace
+
+TEST(GraphLayout, TickRowsTakeCoarserStepsUntilTheirLabelsFit) {
+    // Each case: a range, the bitmap's size, and the step the labels fit
+    // at (the wanted 11 ticks would crowd them). The steps are 1, 2 or 5
+    // times a power of ten.
+    struct {
+        double lo, hi;
+        int w, h;
+        QStringList xlabels;
+    } cases[] = {
+        // The vector plot's axis: 0.75 apart, "-0.75" and "0.00" would touch.
+        {-0.75, 3.3, 300, 300, {"0", "1", "2", "3"}},
+        {0, 100000, 280, 300, {"0.0E+00", "5.0E+04", "1.0E+05"}},
+        // Labels that would all read "0" are written with exponents.
+        {-1e-5, 1e-5, 300, 300, {"-1.0E-05", "0.0E+00", "1.0E-05"}},
+        // Room enough: the row of the wanted count stays.
+        {0, 10, 480, 414, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << " on " << c.w);
+        testgraph t(c.w, c.h);
+        grcontext& g = *t;
+        g.xlabeltext = QStringLiteral("x");
+        g.ylabeltext = QStringLiteral("y");
+        setrange(g, c.lo, c.hi, c.lo, c.hi);
+        ASSERT_TRUE(drawgraph(g));
+        EXPECT_TRUE(textsclear(g));
+        EXPECT_EQ(ticklabels(g, true), c.xlabels);
+        // The vertical axis has the room of the plot area's height.
+        const QStringList y = ticklabels(g, false);
+        EXPECT_GE(y.size(), 2);
+        for (const QString& label : y) EXPECT_TRUE(stelk::test::drawntexts(g).contains(label)) << label.toStdString();
+    }
+}
+
+TEST(GraphLayout, RangesWithoutAScaleAreDrawnWithoutTicks) {
+    // Ends near the largest numbers (their span overflows), a span of a few
+    // denormal units, and a span the numbers cannot step through: each
+    // draws at once, without ticks, and with its titles.
+    struct {
+        double lo, hi;
+        bool norow;  // niceticks lays no row at all
+    } cases[] = {{-1e308, 1e308, true}, {-1.7e308, 1.7e308, true}, {0, 5e-324, true}, {0, 1e-320, true},
+                 // Widened to reach zero, the row has no tick inside the range.
+                 {1e15, 1e15 + 0.25, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi);
+        const tickrow r = niceticks(c.lo, c.hi, 11);
+        EXPECT_EQ(r.err, c.norow ? 1 : 0);
+        testgraph t;
+        grcontext& g = *t;
+        g.xlabeltext = QStringLiteral("x title");
+        g.ylabeltext = QStringLiteral("y title");
+        addline(g, c.lo, c.lo, c.hi, c.hi, 1, colBlack, dashstyle::Solid, -1);
+        autoscale(g, true, true);
+        setrange(g, c.lo, c.hi, c.lo, c.hi);
+        QElapsedTimer clock;
+        clock.start();
+        drawgraph(g);
+        EXPECT_LT(clock.elapsed(), 5000);
+        const QStringList drawn = stelk::test::drawntexts(g);
+        EXPECT_FALSE(drawn.contains(QStringLiteral("0")));
+        EXPECT_TRUE(ticklabels(g, true).isEmpty());
+        EXPECT_TRUE(ticklabels(g, false).isEmpty());
+        EXPECT_TRUE(textsclear(g));
+    }
+    // Data that span the whole range of the numbers autoscale to a range
+    // that is finite, and draw.
+    testgraph t;
+    addline(*t, -1e308, -1e308, 1e308, 1e308, 1, colBlack, dashstyle::Solid, -1);
+    autoscale(*t, true, true);
+    EXPECT_TRUE(std::isfinite(t->xscalestart) && std::isfinite(t->xscaleend));
+    EXPECT_TRUE(std::isfinite(t->scalex) && t->scalex > 0);
+    EXPECT_TRUE(drawgraph(*t));
+    // Values a few denormal units apart are opened up like equal values.
+    testgraph d;
+    addline(*d, 0, 0, 5e-324, 5e-324, 1, colBlack, dashstyle::Solid, -1);
+    autoscale(*d, true, true);
+    EXPECT_TRUE(drawablerange(d->xscalestart, d->xscaleend));
+    EXPECT_TRUE(drawgraph(*d));
+}
+
+TEST(GraphLayout, MarginsGrowToHoldTheTextsAroundThePlot) {
+    testgraph t;
+    grcontext& g = *t;
+    g.xlabeltext = QStringLiteral("Depth below the sea floor in metres");
+    g.ylabeltext = QStringLiteral("Counts");
+    g.fontsize = 18;
+    setrange(g, 0, 1, -123456.5, 987654.25);  // wide y labels
+    g.mintick2 = 4;
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_GT(g.xmargin, 80);
+    EXPECT_TRUE(textsclear(g));
+    // Shorter labels give the default margins back.
+    g.fontsize = 11;
+    setrange(g, 0, 1, 0, 1);
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_EQ(g.xmargin, 80);
+    EXPECT_EQ(g.ymargin, 80);
+
+    // A colour scale with a long title and wide labels widens the right
+    // margin (and so both side margins).
+    g.colorscale = true;
+    g.colorscalemin = -1234567;
+    g.colorscalemax = 7654321;
+    g.colorscaletitle = QStringLiteral("Density of points");
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_GT(g.xmargin, 80);
+    EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("Density of points")));
+    EXPECT_TRUE(textsclear(g));
+
+    // Margins asked for are kept as the least margins.
+    g.colorscale = false;
+    g.xmargin = 120;
+    g.ymargin = 100;
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_EQ(g.xmargin, 120);
+    EXPECT_EQ(g.ymargin, 100);
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_EQ(g.xmargin, 120);
+}
+
+TEST(GraphLayout, ASmallBitmapShrinksTheDefaultMarginsNotTheAskedOnes) {
+    testgraph t(200, 160);
+    grcontext& g = *t;
+    g.xlabeltext = QStringLiteral("x");
+    g.ylabeltext = QStringLiteral("y");
+    setrange(g, 0, 10, 0, 10);
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_LT(g.xmargin, 80);
+    EXPECT_LT(g.ymargin, 80);
+    EXPECT_GT(g.width, 60);
+    EXPECT_TRUE(textsclear(g));
+    // A margin the graph cannot hold is still a white graph.
+    g.xmargin = 150;
+    EXPECT_FALSE(drawgraph(g));
+}
+
+TEST(GraphLayout, TextsThatCannotFitAreShortenedAtTheirEnd) {
+    testgraph t(300, 260);
+    grcontext& g = *t;
+    setrange(g, 0, 4, 0, 10);
+    g.title = QStringLiteral("A title much too long to stand on a graph of this width in one line");
+    g.xlabels = true;
+    g.M = 3;
+    g.xlabelstringlist = {QStringLiteral("Neogloboquadrina pachyderma"), QStringLiteral("b"), QStringLiteral("c")};
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(textsclear(g));
+    const QStringList drawn = stelk::test::drawntexts(g);
+    bool title = false, category = false;
+    for (const QString& s : drawn) {
+        title = title || (s.startsWith(QStringLiteral("A title much")) && s.endsWith(QChar(0x2026)));
+        category = category || (s.startsWith(QStringLiteral("Neoglob")) && s.endsWith(QChar(0x2026)));
+    }
+    EXPECT_TRUE(title) << drawn.join(QStringLiteral("|")).toStdString();
+    EXPECT_TRUE(category) << drawn.join(QStringLiteral("|")).toStdString();
+}
+
+TEST(GraphLayout, CategoryLabelsAreThinnedWhenTheyWouldTouch) {
+    testgraph t(300, 300);
+    grcontext& g = *t;
+    const int n = 60;
+    setrange(g, 0, n + 1, 0, 10);
+    g.xlabels = true;
+    g.M = n;
+    for (int i = 1; i <= n; ++i) g.xlabelstringlist << QStringLiteral("c%1").arg(i);
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(textsclear(g));
+    const QStringList drawn = stelk::test::drawntexts(g);
+    EXPECT_TRUE(drawn.contains(QStringLiteral("c1")));
+    const auto shown = std::count_if(drawn.begin(), drawn.end(), [](const QString& s) { return s.startsWith('c'); });
+    EXPECT_GT(shown, 5);
+    EXPECT_LT(shown, n);
+    // Row labels of a matrix the same way.
+    g.xlabels = false;
+    g.ylabels = true;
+    g.N = n;
+    g.ylabelstringlist = g.xlabelstringlist;
+    setrange(g, 0, 3, -n, 0);
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(textsclear(g));
+}
+
+TEST(GraphLayout, LegendEntriesFitTheirColumns) {
+    testgraph t(320, 360);
+    grcontext& g = *t;
+    setrange(g, 0, 1, 0, 1);
+    g.legend = true;
+    g.grouplegend = false;
+    for (int i = 1; i <= 7; ++i)
+        g.legendstringlist << QStringLiteral("Globorotalia truncatulinoides sample %1").arg(i);
+    g.legendcolors = TarrayCol(8, 0xFFFF0000u);
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(textsclear(g));
+    int shortened = 0;
+    for (const QString& s : stelk::test::drawntexts(g)) shortened += s.startsWith(QStringLiteral("Glob")) && s.endsWith(QChar(0x2026));
+    EXPECT_EQ(shortened, 7);
+    // A larger font spaces the rows by its own height.
+    g.fontsize = 20;
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(textsclear(g));
+}
+
+TEST(GraphLayout, ColourScaleLabelsOnAShortBar) {
+    // Four labels would touch on a bar this short: those that would are
+    // left out, the lowest kept.
+    testgraph t(400, 170);
+    grcontext& g = *t;
+    g.ymargin = 40;
+    setrange(g, 0, 1, 0, 1);
+    g.colorscale = true;
+    g.colorscalemin = 0;
+    g.colorscalemax = 1;
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(textsclear(g));
+    const QStringList drawn = stelk::test::drawntexts(g);
+    EXPECT_TRUE(drawn.contains(QStringLiteral("0")));
+    EXPECT_FALSE(drawn.contains(QStringLiteral("0.333")) && drawn.contains(QStringLiteral("0.667")));
+}
+
+TEST(GraphLayout, SizeKeyShowsRoundValuesAtTheBubblesScale) {
+    testgraph t;
+    grcontext& g = *t;
+    setrange(g, 0, 100, 0, 100);
+    g.sizekeymax = 9;
+    g.sizekeyfactor = 1;  // a bubble of value 9 has a radius of 9 x units
+    g.sizekeytitle = QStringLiteral("Abundance");
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(textsclear(g));
+    const QStringList drawn = stelk::test::drawntexts(g);
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Abundance")));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("5")));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("2")));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("1")));
+    // The key's circles have a bubble's radius: value x factor x scale.
+    g.svgfile.clear();
+    g.svg = true;
+    drawgraph(g);
+    g.svg = false;
+    const QString svg = QString::fromLatin1(g.svgfile.bytes());
+    EXPECT_TRUE(svg.contains(QStringLiteral("r=\"%1\"").arg(grnum(5 * g.scalex)))) << svg.toStdString();
+    // A key whose largest value would be drawn too large shows smaller
+    // round values.
+    g.sizekeyfactor = 10;
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_FALSE(stelk::test::drawntexts(g).contains(QStringLiteral("5")));
+    EXPECT_TRUE(textsclear(g));
+    cleargraph(g);
+    EXPECT_EQ(g.sizekeymax, 0);
+}
+
+TEST(GraphLayout, EqualScalesCentreThePlotArea) {
+    testgraph t(600, 300);
+    grcontext& g = *t;
+    g.keepaspect = true;
+    setrange(g, 0, 1, 0, 1);
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_DOUBLE_EQ(g.scalex, g.scaley);
+    // The square plot stands in the middle of the wide bitmap.
+    EXPECT_NEAR(g.xmargin + g.width / 2, 300, 1);
+    EXPECT_GT(g.xmargin, g.ymargin);
+    // The next render starts again from the margins asked for.
+    t.bitmap = QImage(300, 600, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_DOUBLE_EQ(g.scalex, g.scaley);
+    EXPECT_GT(g.ymargin, g.xmargin);
+}
+
+TEST(GraphLayout, TextsThatWouldOverlapAreLeftOut) {
+    // Two centred texts at one place: the first is drawn, the second not.
+    testgraph t;
+    grcontext& g = *t;
+    setrange(g, 0, 10, 0, 10);
+    addtxtcenter(g, 5, 5, 1, colBlack, QStringLiteral("first"), true);
+    addtxtcenter(g, 5.1, 5, 1, colBlack, QStringLiteral("second"), true);
+    addtxtcenter(g, 5, 8, 1, colBlack, QStringLiteral("apart"), true);
+    addtxtrot(g, 2, 2, 1, 0, colBlack, QStringLiteral("turned"));
+    addtxtrot(g, 2.05, 2, 1, 0, colBlack, QStringLiteral("turned too"));
+    g.svgfile.clear();
+    g.svg = true;
+    drawgraph(g);
+    g.svg = false;
+    const QString svg = QString::fromLatin1(g.svgfile.bytes());
+    EXPECT_TRUE(svg.contains(QStringLiteral(">first</text>")));
+    EXPECT_FALSE(svg.contains(QStringLiteral(">second</text>")));
+    EXPECT_TRUE(svg.contains(QStringLiteral(">apart</text>")));
+    EXPECT_TRUE(svg.contains(QStringLiteral(">turned</text>")));
+    EXPECT_FALSE(svg.contains(QStringLiteral(">turned too</text>")));
+    EXPECT_TRUE(textsclear(g));
+}
+
+TEST(GraphLayout, TurnedTextsOverlapByTheirOwnShapes) {
+    // Two texts turned by 45 degrees, side by side: their upright boxes
+    // overlap, the texts themselves do not.
+    QTransform t45;
+    t45.rotate(-45);
+    const QRectF ink(0, -10, 120, 12);
+    const QPolygonF a = t45.map(QPolygonF(ink));
+    const QPolygonF b = a.translated(30, 0);
+    const QPolygonF c = a.translated(3, 0);
+    struct {
+        const char* what;
+        QPolygonF p, q;
+        bool overlap;
+    } cases[] = {
+        {"parallel, 21 pixels apart across", a, b, false},
+        {"parallel, 2 pixels apart across", a, c, true},
+        {"upright, touching", QPolygonF(QRectF(0, 0, 10, 10)), QPolygonF(QRectF(10, 0, 10, 10)), false},
+        {"upright, half a pixel in", QPolygonF(QRectF(0, 0, 10, 10)), QPolygonF(QRectF(9.5, 0, 10, 10)), false},
+        {"upright, two pixels in", QPolygonF(QRectF(0, 0, 10, 10)), QPolygonF(QRectF(8, 2, 10, 10)), true},
+        {"one inside the other", QPolygonF(QRectF(0, 0, 100, 100)), QPolygonF(QRectF(40, 40, 5, 5)), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(a.boundingRect().intersects(b.boundingRect()));
+        EXPECT_EQ(shapesoverlap(c.p, c.q), c.overlap) << c.what;
+        EXPECT_EQ(shapesoverlap(c.q, c.p), c.overlap) << c.what;
+    }
+}
