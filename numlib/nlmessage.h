@@ -35,10 +35,4 @@ void nlmessage(const std::string& text);
 // asks the routine to stop early. The default does nothing and answers true.
 using NlProgress = std::function<bool(double fraction)>;
 
-// For a loop of `total` steps, asks progress before every 64th step k (an
-// empty progress is never asked); false ends the loop.
-inline bool askprogress(const NlProgress& progress, int k, int total) {
-    return !progress || k % 64 != 0 || progress(static_cast<double>(k) / total);
-}
-
 }  // namespace stelk

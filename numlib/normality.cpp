@@ -222,6 +222,12 @@ void sortdeviates(TarrayD& x, int n, std::vector<double>& work, std::vector<int>
     }
 }
 
+// Asks the caller's progress function every 64 simulations; false ends the
+// simulations early.
+bool goon(const NlProgress& progress, int k, int nsim) {
+    return !progress || k % 64 != 0 || progress(static_cast<double>(k) / nsim);
+}
+
 // Simulated samples: n normal deviates from the shared stream, one batch
 // per sample, sorted when asked.
 struct Simulation {
@@ -253,7 +259,7 @@ void jarquebera(const TarrayD& x, int n, int nsim, double& jb, double& p, double
     Simulation sim(n);
     int count = 0;
     int k = 0;
-    for (; k < nsim && askprogress(progress, k, nsim); ++k) {
+    for (; k < nsim && goon(progress, k, nsim); ++k) {
         sim.draw(false);
         if (jbstatistic(sim.s.data(), n) >= jb) ++count;
     }
@@ -286,7 +292,7 @@ void lilliefors(TarrayD& x, int n, int nsim, double& l, double& p, double& pmc, 
     Simulation sim(n);
     int count = 0;
     int k = 0;
-    for (; k < nsim && askprogress(progress, k, nsim); ++k) {
+    for (; k < nsim && goon(progress, k, nsim); ++k) {
         sim.draw(true);
         if (standardise(sim.s.data(), n, z) && lstatistic(z, n) >= l) ++count;
     }
@@ -326,7 +332,7 @@ void andersondarling(TarrayD& x, int n, int nsim, double& a2, double& p, double&
     std::vector<double> F(static_cast<std::size_t>(n) + 1);
     int count = 0;
     int k = 0;
-    for (; k < nsim && askprogress(progress, k, nsim); ++k) {
+    for (; k < nsim && goon(progress, k, nsim); ++k) {
         sim.draw(true);
         if (!standardise(sim.s.data(), n, z)) continue;
         // Each value's distribution function serves twice: as F at its own

@@ -60,6 +60,12 @@ TarrayD poolOf(const TarrayD& x, const TarrayD& y) {
     return pool;
 }
 
+// Asks the caller's progress function every 64 shuffles; false ends the
+// test.
+bool goon(const NlProgress& progress, int k, int nperm) {
+    return !progress || k % 64 != 0 || progress(static_cast<double>(k) / nperm);
+}
+
 // One in-place shuffle of slots 1..N, continuing from the present order.
 void shufflepool(TarrayD& pool, int N) {
     double* v = pool.data();
@@ -95,7 +101,7 @@ void permtestmean(const TarrayD& x, const TarrayD& y, double observed, double& p
     RandomStreamLock lock;
     int count = 0;
     for (int k = 0; k < nperm; ++k) {
-        if (!askprogress(progress, k, nperm)) {
+        if (!goon(progress, k, nperm)) {
             p = MISSING;
             return;
         }
@@ -117,7 +123,7 @@ void permtestvar(const TarrayD& x, const TarrayD& y, double observedF, double& p
     RandomStreamLock lock;
     int count = 0, valid = 0;
     for (int k = 0; k < nperm; ++k) {
-        if (!askprogress(progress, k, nperm)) {
+        if (!goon(progress, k, nperm)) {
             p = MISSING;
             return;
         }
