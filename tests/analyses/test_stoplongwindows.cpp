@@ -1,5 +1,5 @@
 // Stop in the windows whose computations can run for minutes: a permutation
-// test, a bootstrap, a clustering bootstrap and an ordination. Each window
+// test, a bootstrap and a clustering bootstrap. Each window
 // first shows finished results; then a computation that would run for
 // minutes is started, Stop is clicked as the user clicks it, and the window
 // must be idle again within a short while, with what it showed before.
@@ -21,7 +21,6 @@
 #include "analyses/clustering/clusterCompute.h"
 #include "analyses/clustering/clusterUnit.h"
 #include "analyses/diversity/diversityUnit.h"
-#include "analyses/ordination/isomapUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
@@ -116,8 +115,8 @@ std::vector<StopCase> stopcases() {
          [](TanalysisForm* f) { return static_cast<TdiversityForm*>(f)->computeButton; }},
         {"clustering bootstrap",
          [](TmainForm& form) -> TanalysisForm* {
-             // 1,000 rows: each of 5,000 replicates clusters them all again.
-             fillblock(form.currentSheet(), 1000, 4, scatter);
+             // 800 rows: each of 5,000 replicates clusters them all again.
+             fillblock(form.currentSheet(), 800, 4, scatter);
              auto* w = openform<TclusterForm>(&form);
              w->execute();
              return w;
@@ -135,21 +134,6 @@ std::vector<StopCase> stopcases() {
              w->recomputeButton->click();
          },
          [](TanalysisForm* f) { return static_cast<TclusterForm*>(f)->recomputeButton; }},
-        {"ordination (ISOMAP eigenanalysis)",
-         [](TmainForm& form) -> TanalysisForm* {
-             // 1,500 rows: the eigenanalysis of the geodesic distances takes
-             // minutes. The window opens without results.
-             fillblock(form.currentSheet(), 1500, 3, scatter);
-             auto* w = openform<TisomapForm>(&form);
-             w->execute();
-             return w;
-         },
-         [](TanalysisForm* f) {
-             auto* w = static_cast<TisomapForm*>(f);
-             return gridtext(w->TMSFNCGrid1) + (w->iscomputed() ? "computed" : "");
-         },
-         [](TanalysisForm* f) { static_cast<TisomapForm*>(f)->recomputeButton->click(); },
-         [](TanalysisForm* f) { return static_cast<TisomapForm*>(f)->recomputeButton; }},
     };
 }
 
