@@ -237,7 +237,8 @@ void TanalysisForm::startbackground(std::function<void(const BusyProgress&)> wor
 
 void TanalysisForm::setBusy(bool busy) {
     processing = busy;
-    closeButton->setEnabled(!busy);
+    // Close stays offered: it asks the computation to stop and the window
+    // goes once the computation has unwound (closeEvent).
     TMSFNCProgressBar1->setVisible(busy);
     // Only a computation that listens to its request offers Stop.
     const bool stoppable = busy && stop_ != nullptr;

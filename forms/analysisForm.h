@@ -86,8 +86,8 @@ public:
                          std::vector<QWidget*> controls = {});
 
     // Enters or leaves the busy state of a computation that runs on the
-    // interface thread: the flag, Close disabled, the progress bar shown.
-    // A window closed while busy goes when its busy state ends.
+    // interface thread: the flag and the progress bar shown; Close stays
+    // enabled. A window closed while busy goes when its busy state ends.
     void setBusy(bool busy);
 
     // A window closed while busy stays hidden, whatever its computation's

@@ -32,26 +32,22 @@ void TordinationForm::useAniIndicator() {
 
 TordinationForm::BusyState::BusyState(TordinationForm& form, QPushButton* computeButton)
     : form_(form), button_(computeButton) {
-    form_.processing = true;
-    form_.closeButton->setEnabled(false);
+    form_.setBusy(true);
     if (button_) button_->setEnabled(false);
     if (form_.AniIndicator1) {
+        form_.TMSFNCProgressBar1->setVisible(false);
         form_.AniIndicator1->setEnabled(true);
         form_.AniIndicator1->setVisible(true);
     } else {
         form_.TMSFNCProgressBar1->setValue(0);
-        form_.TMSFNCProgressBar1->setVisible(true);
     }
 }
 
 TordinationForm::BusyState::~BusyState() {
-    if (form_.AniIndicator1)
-        form_.AniIndicator1->setVisible(false);
-    else
-        form_.TMSFNCProgressBar1->setVisible(false);
-    form_.closeButton->setEnabled(true);
+    if (form_.AniIndicator1) form_.AniIndicator1->setVisible(false);
     if (button_) button_->setEnabled(true);
-    form_.processing = false;
+    // Last: a window closed meanwhile goes now.
+    form_.setBusy(false);
 }
 
 // ---- Score scatter plot -------------------------------------------------------------

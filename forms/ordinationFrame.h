@@ -13,11 +13,14 @@
 // * The data copy `arr`, taken through the getarray intake of
 //   TtabbedForm (fetchselection, refuse, adoptarray).
 //
-// * Busy state. A computation that lets the event loop run holds a
-//   BusyState for its whole length: Close and the window's compute button
-//   are disabled, the busy indicator (the spinning `AniIndicator1` after
-//   useAniIndicator(), else the progress bar) is shown and `processing` is
-//   set; all of it is undone on every way out, exceptions included.
+// * Busy state. A long computation runs through runbusy or startbackground
+//   of the analysis frame, which offer Stop and Esc. A short one that lets
+//   the event loop run but cannot be stopped holds a BusyState for its
+//   whole length: the window's compute button is disabled, the busy
+//   indicator (the spinning `AniIndicator1` after useAniIndicator(), else
+//   the progress bar) is shown and `processing` is set; all of it is undone
+//   on every way out, exceptions included. Close stays enabled: the window
+//   goes once the computation has unwound.
 //
 // * The score scatter plot. addscatterlayers() puts the layer boxes
 //   ("95% ellipses", "Convex hulls", "Min. spanning tree", "Row labels",

@@ -2,8 +2,9 @@
 // windows keep a block copy and derive from the ordination frame.)
 //
 // What it gives a window, on top of TanalysisForm (Close, Copy, Print, Help,
-// `processing` with the refusal to close, the progress bar
-// `TMSFNCProgressBar1`):
+// `processing`, the progress bar `TMSFNCProgressBar1` and Stop; Close
+// during a computation asks it to stop and the window goes once it has
+// unwound):
 //
 // * Tabs. `TabControl1` fills the window. addgridtab, addgraphtab and
 //   addreporttab make the usual pages and record what Copy takes from each:

@@ -60,6 +60,12 @@ TarrayD poolOf(const TarrayD& x, const TarrayD& y) {
     return pool;
 }
 
+// Asks the caller's progress function every 64 shuffles; false ends the
+// test.
+bool goon(const NlProgress& progress, int k, int nperm) {
+    return !progress || k % 64 != 0 || progress(static_cast<double>(k) / nperm);
+}
+
 // One in-place shuffle of slots 1..N, continuing from the present order.
 void shufflepool(TarrayD& pool, int N) {
     double* v = pool.data();
@@ -84,7 +90,8 @@ double varianceof(const double* v, int from, int to) {
 
 }  // namespace
 
-void permtestmean(const TarrayD& x, const TarrayD& y, double observed, double& p, int nperm) {
+void permtestmean(const TarrayD& x, const TarrayD& y, double observed, double& p, int nperm,
+                  const NlProgress& progress) {
     if (!allfinite(x) || !allfinite(y)) {
         p = MISSING;
         return;
@@ -94,6 +101,10 @@ void permtestmean(const TarrayD& x, const TarrayD& y, double observed, double& p
     RandomStreamLock lock;
     int count = 0;
     for (int k = 0; k < nperm; ++k) {
+        if (!goon(progress, k, nperm)) {
+            p = MISSING;
+            return;
+        }
         shufflepool(pool, N);
         const double* v = pool.data();
         if (std::fabs(meanof(v, 1, n1) - meanof(v, n1 + 1, N)) >= observed) ++count;
@@ -101,7 +112,8 @@ void permtestmean(const TarrayD& x, const TarrayD& y, double observed, double& p
     p = (count + 1.0) / (nperm + 1.0);
 }
 
-void permtestvar(const TarrayD& x, const TarrayD& y, double observedF, double& p, int nperm) {
+void permtestvar(const TarrayD& x, const TarrayD& y, double observedF, double& p, int nperm,
+                 const NlProgress& progress) {
     if (!allfinite(x) || !allfinite(y)) {
         p = MISSING;
         return;
@@ -111,6 +123,10 @@ void permtestvar(const TarrayD& x, const TarrayD& y, double observedF, double& p
     RandomStreamLock lock;
     int count = 0, valid = 0;
     for (int k = 0; k < nperm; ++k) {
+        if (!goon(progress, k, nperm)) {
+            p = MISSING;
+            return;
+        }
         shufflepool(pool, N);
         const double* v = pool.data();
         const double v1 = varianceof(v, 1, n1), v2 = varianceof(v, n1 + 1, N);

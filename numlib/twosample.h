@@ -13,6 +13,7 @@
 #pragma once
 
 #include "arrays.h"
+#include "nlmessage.h"
 
 namespace stelk {
 
@@ -36,8 +37,12 @@ void ftestvar(double variance1, double variance2, int n1, int n2, double& F, dou
 // permtestvar counts larger/smaller variance >= observedF and leaves out the
 // shuffles in which either part has zero variance. p = (count + 1) /
 // (counted shuffles + 1). n1 and n2 are the vectors' value counts.
-void permtestmean(const TarrayD& x, const TarrayD& y, double observed, double& p, int nperm);
-void permtestvar(const TarrayD& x, const TarrayD& y, double observedF, double& p, int nperm);
+// progress is asked every 64 shuffles; its answer false ends the test with
+// p missing.
+void permtestmean(const TarrayD& x, const TarrayD& y, double observed, double& p, int nperm,
+                  const NlProgress& progress = {});
+void permtestvar(const TarrayD& x, const TarrayD& y, double observedF, double& p, int nperm,
+                 const NlProgress& progress = {});
 
 // Epps-Singleton two-sample test on the empirical characteristic function at
 // t = 0.4/s and 0.8/s, s the semi-interquartile range of the pooled sample

@@ -191,7 +191,9 @@ void TnetworkForm::recomputeandplot() {
             if (algo == Tnetworkalgorithm::BipartiteFR) bipartitefrlayout(fresh, arr->arr, tick);
         }
     };
-    if (fresh.M > busyrows) {
+    // Many columns make the similarities (and the bipartite layout) long
+    // as many rows do.
+    if (fresh.M > busyrows || fresh.N > busyrows) {
         const std::vector<QWidget*> controls = {corrCombo,        algoCombo,       cutoffNumberBox, redrawButton,
                                                 labelsCheck,      scalenodesCheck, edgelengthCheck, TrackBar1};
         if (!runbusy(work, controls)) return;

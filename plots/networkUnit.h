@@ -50,9 +50,9 @@ public:
     void plotonly();
     void setbuttons();
 
-    // Rows above which the recompute runs in the busy state (progress,
-    // controls disabled, closing refused); below it a recompute takes a
-    // tenth of a second at most, above it up to seconds.
+    // Rows or columns above which the recompute runs in the busy state
+    // (progress, controls disabled, Stop and Esc); below it a recompute
+    // takes a tenth of a second at most, above it up to seconds.
     int busyrows = 250;
 
 protected:

@@ -9,7 +9,6 @@
 #include "numlib/random.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -166,8 +165,9 @@ void TboxmForm::execute() {
     n = arr->numrows;
     r = arr->numcolumns;
     g = arr->numgroups1;
-    compute();
+    // Shown first, so that its Stop can be reached during a long test.
     show();
+    compute();
 }
 
 void TboxmForm::compute() {
@@ -185,22 +185,19 @@ void TboxmForm::compute() {
         for (int j = 1; j <= r; ++j) x[row][j] = arr->arr[i][j];
     }
 
+    // The Monte Carlo test on many variables takes long: it runs with Stop,
+    // the spinning indicator as its busy sign, and a stopped test leaves the
+    // previous report.
     AniIndicator1->setVisible(true);
     AniIndicator1->setEnabled(true);
-    setBusy(true);
-    TMSFNCProgressBar1->setVisible(false);
-    letEventLoopRun();
     BoxmResult res;
-    try {
-        res = computeboxm(x, codes, g, resultformat(), [] { letEventLoopRun(); });
-    } catch (...) {
-        AniIndicator1->setVisible(false);
-        setBusy(false);
-        throw;
-    }
+    const bool done = runbusy([&](const BusyProgress& progress) {
+        TMSFNCProgressBar1->setVisible(false);
+        res = computeboxm(x, codes, g, resultformat(), [&] { progress(-1); });
+    });
     AniIndicator1->setVisible(false);
     AniIndicator1->setEnabled(false);
-    setBusy(false);
+    if (!done) return;
     for (const QString& m : res.messages) showError(m);
     if (!res.report.isEmpty()) TMSFNCHTMLText->setReport(res.report);
 }

@@ -867,7 +867,8 @@ bool clusterboot(const TarrayDD& data, int n, int m, const ClusterItems& items, 
     TarrayDD resampled(n + 1, m + 1);
     TarrayDD sim;
     for (int r = 1; r <= options.bootn; ++r) {
-        if (r % 100 == 0 && progress) progress(static_cast<int>((r - 1) * 100LL / options.bootn));
+        // Every replicate: one replicate of thousands of rows takes seconds.
+        if (progress) progress(static_cast<int>((r - 1) * 100LL / options.bootn));
         for (int j = 1; j <= m; ++j) {
             const int k = static_cast<int>(uniformdeviate() * m) + 1;
             for (int i = 1; i <= n; ++i) resampled[i][j] = data[i][k];

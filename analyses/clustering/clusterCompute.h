@@ -166,7 +166,7 @@ inline constexpr int maxbootrows = 4095;
 // Resamples the m variables with replacement (uniformdeviate) bootn times,
 // clusters each replicate with the same settings and counts on every merged
 // node of the real tree the replicates in which its exact row set occurs
-// (numrep). progress(percent) runs every 100 replicates. False when a
+// (numrep). progress(percent) runs before every replicate. False when a
 // replicate failed; the counts of the replicates before it stay.
 bool clusterboot(const TarrayDD& data, int n, int m, const ClusterItems& items, const ClusterOptions& options,
                  const std::vector<double>& colmeans, Dendrogram& real, const std::function<void(int)>& progress);

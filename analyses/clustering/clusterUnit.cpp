@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/mainUnit.h"
 #include "app/output.h"
@@ -164,8 +165,6 @@ ClusterItems TclusterForm::rowitems() const {
 
 void TclusterForm::execute() {
     if (processing) return;
-    root.reset();
-    root2.reset();
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
     if (fresh->numrows < 2) {
@@ -178,20 +177,34 @@ void TclusterForm::execute() {
         mainForm->freearray(fresh);
         return;
     }
-    data = std::move(fresh);
-    M = data->numrows;
-    N = data->numcolumns;
-    bigdata = M > dendrobigrows;
+    // A stopped clustering leaves the window with the data of the results
+    // it shows.
+    const bool shown = isVisible();
+    TmyarrayP olddata = std::exchange(data, std::move(fresh));
+    const int oldM = std::exchange(M, data->numrows), oldN = std::exchange(N, data->numcolumns);
+    const bool oldbig = std::exchange(bigdata, M > dendrobigrows);
     if (bigdata) showError("Showing compressed dendrogram (N>800), export as SVG or PDF for full resolution");
-    colmeans = varmeans(data->arr, M, N);
+    std::vector<double> oldmeans = std::exchange(colmeans, varmeans(data->arr, M, N));
     algoComboChange();
     dendroplot();
-    if (errflag == 0) show();
+    if (stopped_) {
+        data = std::move(olddata);
+        M = oldM;
+        N = oldN;
+        bigdata = oldbig;
+        colmeans = std::move(oldmeans);
+        algoComboChange();
+    }
+    if (errflag == 0 && !stopped_)
+        show();
+    else if (!shown)
+        hide();
 }
 
 void TclusterForm::dendroplot() {
     if (!data) return;
-    errflag = 1;
+    const int previous = std::exchange(errflag, 1);
+    stopped_ = false;
     bootn = bootNumber->value();
     if (bootn < 0 || bootn > 100000) {
         showError("Invalid bootstrap value");
@@ -233,8 +246,51 @@ void TclusterForm::dendroplot() {
         options.mixed.choices = choosemixedindices(data->datatypes, this);
     }
     const bool ward = options.algorithm == ClusterAlgorithm::Ward;
-    distancelevels = ward || isdistanceitem(options.index);
+    const double level = rowleaflevel(options, data->arr);
+    const ClusterItems items = rowitems();
 
+    // The trees and the bootstrap of many rows take long: they run with the
+    // bar and Stop before anything on view changes, so a stopped run leaves
+    // the previous results. Nothing here draws from the platform's
+    // generator; its seed is set so that the windows which do draw from it
+    // follow from a known state.
+    rtlRandSeed(5);
+    auto tree = std::make_unique<Dendrogram>();
+    auto tree2 = std::make_unique<Dendrogram>();
+    TarrayDD sim, transposed;
+    bool rowok = false, bootok = true, colok = false;
+    show();
+    stopped_ = !runbusy(
+        [&](const BusyProgress& progress) {
+            rowok = clustertree(data->arr, M, N, items, options, level, colmeans, true, *tree, sim);
+            if (rowok && options.constraint == ClusterConstraint::Stratigraphic) {
+                set_tree_ordpos(tree->root);
+                fixconstraintree(tree->root);
+            }
+            if (!rowok) return;
+            if (!twoway && bootn > 0) bootok = clusterboot(data->arr, M, N, items, options, colmeans, *tree, progress);
+            if (!twoway) return;
+            progress(50);
+            transposed = TarrayDD(static_cast<std::size_t>(N) + 1, static_cast<std::size_t>(M) + 1);
+            for (int i = 1; i <= M; ++i)
+                for (int j = 1; j <= N; ++j) transposed[j][i] = data->arr[i][j];
+            // In column mode the variables are the rows; a missing cell takes
+            // the mean of the known values of its row.
+            const std::vector<double> rowmeans = varmeans(transposed, N, M);
+            ClusterItems colitems;
+            colitems.names = data->colnames;
+            colitems.colors.assign(static_cast<std::size_t>(N) + 1, 0xFF000000u);
+            TarrayDD colsim;
+            colok = clustertree(transposed, N, M, colitems, options, ward || isdistanceitem(options.index) ? 0 : 1,
+                                rowmeans, !ward, *tree2, colsim);
+        },
+        {recomputeButton});
+    if (stopped_) {
+        errflag = previous;
+        return;
+    }
+
+    distancelevels = ward || isdistanceitem(options.index);
     root.reset();
     root2.reset();
     twowaypage = false;
@@ -250,48 +306,17 @@ void TclusterForm::dendroplot() {
         g.scrollbox = true;
         g.ymargin = 100;
     }
-    leaflevel = rowleaflevel(options, data->arr);
-
-    // Nothing here draws from the platform's generator; its seed is set so
-    // that the windows which do draw from it follow from a known state.
-    errflag = 0;
-    rtlRandSeed(5);
-    auto tree = std::make_unique<Dendrogram>();
-    TarrayDD sim;
-    const ClusterItems items = rowitems();
-    if (!clustertree(data->arr, M, N, items, options, leaflevel, colmeans, true, *tree, sim)) errflag = 1;
-    if (errflag == 0 && options.constraint == ClusterConstraint::Stratigraphic) {
-        set_tree_ordpos(tree->root);
-        fixconstraintree(tree->root);
-    }
+    leaflevel = level;
+    errflag = rowok ? 0 : 1;
     if (errflag != 0)
         showError(illconditioned);
     else
         root = std::move(tree);
 
     if (!twoway && errflag == 0) {
-        if (bootn > 0) {
-            setBusy(true);
-            recomputeButton->setEnabled(false);
-            TMSFNCProgressBar1->setRange(0, 100);
-            TMSFNCProgressBar1->setValue(0);
-            bool ok = false;
-            try {
-                ok = clusterboot(data->arr, M, N, items, options, colmeans, *root, [this](int percent) {
-                    TMSFNCProgressBar1->setValue(percent);
-                    letEventLoopRun();
-                });
-            } catch (...) {
-                recomputeButton->setEnabled(true);
-                setBusy(false);
-                throw;
-            }
-            recomputeButton->setEnabled(true);
-            setBusy(false);
-            if (!ok) {
-                showError(illconditioned);
-                errflag = 1;
-            }
+        if (!bootok) {
+            showError(illconditioned);
+            errflag = 1;
         }
         const double r = copheneticcorrelation(*root, sim, M);
         cophLabel2->setText(std::isnan(r) ? QString("Undef") : myfloat(r, 4, 2, mainForm->decimalsep));
@@ -314,24 +339,15 @@ void TclusterForm::dendroplot() {
         savematButton->setEnabled(true);
         mincolscale = 1e300;
         maxcolscale = -1e300;
-        TarrayDD transposed(static_cast<std::size_t>(N) + 1, static_cast<std::size_t>(M) + 1);
-        for (int i = 1; i <= M; ++i)
-            for (int j = 1; j <= N; ++j) {
-                const double v = data->arr[i][j];
-                transposed[j][i] = v;
+        for (int j = 1; j <= N; ++j)
+            for (int i = 1; i <= M; ++i) {
+                const double v = transposed[j][i];
                 if (ismissing(v)) continue;
                 mincolscale = std::min(mincolscale, v);
                 maxcolscale = std::max(maxcolscale, v);
             }
-        ClusterItems colitems;
-        colitems.names = data->colnames;
-        colitems.colors.assign(static_cast<std::size_t>(N) + 1, 0xFF000000u);
-        // In column mode the variables are the rows; a missing cell takes the
-        // mean of the known values of its row.
-        const std::vector<double> rowmeans = varmeans(transposed, N, M);
-        auto tree2 = std::make_unique<Dendrogram>();
         errflag = 0;
-        if (!clustertree(transposed, N, M, colitems, options, distancelevels ? 0 : 1, rowmeans, !ward, *tree2, sim)) {
+        if (!colok) {
             errflag = 1;
             showError(illconditioned);
         } else {
@@ -362,6 +378,7 @@ void TclusterForm::algoComboChange() {
 void TclusterForm::groupRadioChange() { collapseCheck->setEnabled(groupRadio->isChecked()); }
 
 void TclusterForm::flipCheckChange() {
+    if (processing) return;
     if (twowayCheck->isChecked() || twowaypage || !root || !PaintBox1->grc()) return;
     PaintBox1->grc()->vertfontrotation = flipCheck->isChecked() ? 0 : 90;
     plotpage();
@@ -381,6 +398,8 @@ void TclusterForm::minusButtonClick() {
 void TclusterForm::graphsetButtonClick() { PaintBox1->showsettings(); }
 
 void TclusterForm::replot() {
+    // While a computation runs, the data may be newer than the trees on view.
+    if (processing) return;
     if (twowaypage && root && root2)
         plotpagetwoway();
     else if (root)

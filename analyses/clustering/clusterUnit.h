@@ -107,6 +107,8 @@ private:
     bool distancelevels = true;
     // The picture on screen is the two-way page.
     bool twowaypage = false;
+    // The last computation was stopped: the previous results stay.
+    bool stopped_ = false;
 };
 
 }  // namespace stelk

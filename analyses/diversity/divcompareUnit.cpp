@@ -12,7 +12,6 @@
 #include "forms/analysiscommon.h"
 #include "numlib/randtable.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -124,7 +123,8 @@ DivPermResult computedivperm(const TarrayDD& x, int M, bool unbiased, int rep,
     std::array<long long, 12> count{};
     TarrayD y1(j + 1), y2(j + 1);
     for (int l = 1; l <= rep; ++l) {
-        if (l % 1000 == 0 && progress) progress((l - 1) / double(rep));
+        // Often enough for a prompt Stop when a replicate has many rows.
+        if (l % 32 == 0 && progress) progress((l - 1) / double(rep));
         randomtable(j, 2, rowt, colt, jwork, table, key, ifault, NTOTAL, NROWM, NCOLM, FACT);
         if (ifault != 0) {
             r.errorcode = ifault;
@@ -183,23 +183,20 @@ void TdivcompareForm::execute() {
 void TdivcompareForm::compute() {
     if (!arr || processing) return;
     const NumFormat fmt = resultformat();
-    setBusy(true);
-    // A change of the option while the replicates run would start a second
-    // run on the same data: the box waits until this one has finished.
-    unbiasCheck->setEnabled(false);
-    TMSFNCProgressBar1->setValue(0);
-    try {
-        res = computedivperm(arr->arr, M, unbiasCheck->isChecked(), 9999, [this](double f) {
-            TMSFNCProgressBar1->setValue(static_cast<int>(100 * f));
-            letEventLoopRun();
-        });
-    } catch (...) {
-        unbiasCheck->setEnabled(true);
-        setBusy(false);
-        throw;
-    }
-    unbiasCheck->setEnabled(true);
-    setBusy(false);
+    // The replicates of a large sample take long: they run with the bar and
+    // Stop, and a stopped run leaves the previous results. A change of the
+    // option meanwhile would start a second run on the same data: the box
+    // waits until this one has finished.
+    DivPermResult fresh;
+    const bool unbiased = unbiasCheck->isChecked();
+    if (!runbusy(
+            [&](const BusyProgress& progress) {
+                fresh = computedivperm(arr->arr, M, unbiased, 9999,
+                                       [&](double f) { progress(static_cast<int>(100 * f)); });
+            },
+            {unbiasCheck}))
+        return;
+    res = std::move(fresh);
 
     QTableWidget* g = divpermGrid;
     g->setUpdatesEnabled(false);

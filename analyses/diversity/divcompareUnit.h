@@ -38,7 +38,7 @@ struct DivPermResult {
 };
 
 // x: rows 1..M, columns 1 and 2; missing and negative cells count as 0.
-// progress(fraction) is called every 1000 replicates (the window lets the
+// progress(fraction) is called every 32 replicates (the window lets the
 // event loop run there); the replicates draw from the platform's generator.
 DivPermResult computedivperm(const TarrayDD& x, int M, bool unbiased, int rep,
                              const std::function<void(double)>& progress = {});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "numlib/random.h"
@@ -381,7 +382,7 @@ double divplotvalue(const DiversityEstimates& e, DivIndex index, bool aceForS, b
 // ---------------------------------------------------------------------------
 
 DiversityLimits bootstrapone(const TarrayD& vec, const DiversityEstimates& est, const DiversityOptions& opt,
-                             int bootrep, bool centered) {
+                             int bootrep, bool centered, const std::function<void(double)>& progress) {
     // The twelve resampled indices, each with its replicate array.
     enum { rS, rD, rH, rSimp, rJ, rBerger, rEven, rBrill, rChao, rIchao, rAce, rSquares, rCount };
     const int S = static_cast<int>(vec.count());
@@ -397,9 +398,16 @@ DiversityLimits bootstrapone(const TarrayD& vec, const DiversityEstimates& est, 
     for (auto& r : rep) r.setlength(static_cast<std::size_t>(B) + 1, 0.0);
     std::vector<std::int64_t> n(static_cast<std::size_t>(S) + 1);
     {
-        // One unbroken stretch of the shared stream per sample.
-        RandomStreamLock stream;
+        // The stream is held for a batch of replicates at a time, so that
+        // draws of other computations wait only briefly; progress is told
+        // between batches.
+        std::optional<RandomStreamLock> stream;
         for (int b = 1; b <= B; ++b) {
+            if ((b - 1) % 256 == 0) {
+                stream.reset();
+                if (progress) progress(static_cast<double>(b - 1) / B);
+                stream.emplace();
+            }
             std::int64_t drawn = 0;
             double P = 0;
             for (int i = 1; i <= S; ++i) {

@@ -124,9 +124,11 @@ struct DiversityLimits {
 // individuals drawn by successive binomials from the library's shared stream,
 // twelve indices resampled, the limits by percentiles or centred on the
 // estimates (`centered`); Menhinick, Margalef and Fisher's alpha derived from
-// the limits of S. Individuals has no limits (both Ntot).
+// the limits of S. Individuals has no limits (both Ntot). progress(share
+// done) is told every 256 replicates, outside the stream's lock (it may stop
+// the work by throwing).
 DiversityLimits bootstrapone(const TarrayD& vec, const DiversityEstimates& est, const DiversityOptions& opt,
-                             int bootrep, bool centered);
+                             int bootrep, bool centered, const std::function<void(double)>& progress = {});
 
 // The value of one index for the plot (Menhinick and Berger-Parker over Ntot,
 // equitability 0 for S < 2), H divided by ln 2 when log2.

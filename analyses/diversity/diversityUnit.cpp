@@ -20,7 +20,6 @@
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -149,27 +148,34 @@ void TdiversityForm::compute() {
     std::vector<DiversityEstimates> est;
     std::vector<DiversityLimits> lim;
     QStringList names;
-    for (int c = 1; c <= ncols; ++c) {
-        const Tcolumn& col = *columns->columnlist[c - 1];
-        const TarrayD vec = diversitysample(col.vec, col.nall);
-        if (vec.empty()) {
-            if (processing) setBusy(false);
-            computeButton->setEnabled(true);
-            showError("A column contains all zero or negative values");
-            return;
+    bool empty = false;
+    auto work = [&](const BusyProgress& progress) {
+        for (int c = 1; c <= ncols; ++c) {
+            const Tcolumn& col = *columns->columnlist[c - 1];
+            const TarrayD vec = diversitysample(col.vec, col.nall);
+            if (vec.empty()) {
+                empty = true;
+                return;
+            }
+            names << QString::fromStdString(col.name);
+            est.push_back(computeone(vec, opt));
+            if (!boot) continue;
+            lim.push_back(bootstrapone(vec, est.back(), opt, BOOTREP, ci == DivCiType::BootCentered, [&](double share) {
+                progress(static_cast<int>(100 * (c - 1 + share) / ncols));
+            }));
         }
-        names << QString::fromStdString(col.name);
-        est.push_back(computeone(vec, opt));
-        if (!boot) continue;
-        setBusy(true);
-        computeButton->setEnabled(false);
-        TMSFNCProgressBar1->setRange(0, 100);
-        TMSFNCProgressBar1->setValue((c - 1) * 100 / ncols);
-        letEventLoopRun();
-        lim.push_back(bootstrapone(vec, est.back(), opt, BOOTREP, ci == DivCiType::BootCentered));
+    };
+    // Only the bootstrap takes long: it runs with the bar and Stop, and a
+    // stopped one leaves the previous results.
+    if (boot) {
+        if (!runbusy(work, {computeButton})) return;
+    } else {
+        work([](int) {});
     }
-    if (processing) setBusy(false);
-    computeButton->setEnabled(true);
+    if (empty) {
+        showError("A column contains all zero or negative values");
+        return;
+    }
 
     est_ = std::move(est);
     boot_ = std::move(lim);

@@ -16,7 +16,6 @@
 #include "numlib/linkernels.h"
 #include "numlib/ordination.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -137,25 +136,24 @@ void TisomapForm::execute() {
 
 void TisomapForm::recompute() {
     if (!arr || processing) return;
-    // The window shows no busy sign, but Close and Compute must wait while
-    // the eigen routine lets the event loop run.
-    BusyState busy(*this, recomputeButton);
-    TMSFNCProgressBar1->setVisible(false);
-
     TarrayDD fresh;
     if (ordinationdistance(*arr, corrCombo->currentIndex(), fresh, this) != 0) return;
-    dist = std::move(fresh);
     const int k = embednNumber->value();
-    const NlProgress pump = [](double) {
-        letEventLoopRun();
-        return true;
-    };
-    try {
-        res = computeIsomap(dist, n, k, pump);
-    } catch (const StelkError& error) {
-        showError(error.what());
-        return;
-    }
+    // The eigenanalysis of many rows takes long: it runs with Stop (the
+    // window shows no bar), and a stopped one leaves the previous results.
+    IsomapResult r;
+    const bool done = runbusy(
+        [&](const BusyProgress& progress) {
+            TMSFNCProgressBar1->setVisible(false);
+            r = computeIsomap(fresh, n, k, [&](double) {
+                progress(-1);
+                return true;
+            });
+        },
+        {recomputeButton});
+    if (!done) return;
+    dist = std::move(fresh);
+    res = std::move(r);
     computed = true;
     fillscores(res.ordvecs);
     columnsplot();

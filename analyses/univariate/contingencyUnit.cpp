@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "app/mainUnit.h"
+#include "app/openform.h"
 #include "forms/backgroundTask.h"
 #include "numlib/fisherexact.h"
 #include "numlib/randtable.h"
@@ -72,7 +73,8 @@ void cntab1(const TarrayII& nn, int ni, int nj, double& chisq, double& df, doubl
     ccc = std::sqrt(chisq / (chisq + T));
 }
 
-double montecarl(const TarrayII& table, int r, int c, double chisqorg, int R, int& fault) {
+double montecarl(const TarrayII& table, int r, int c, double chisqorg, int R, int& fault,
+                 const std::function<void(int)>& progress) {
     fault = 0;
     // Margins in 64 bits; a margin beyond the 32-bit range is held at its
     // end, which the grand-total limit refuses all the same.
@@ -101,6 +103,7 @@ double montecarl(const TarrayII& table, int r, int c, double chisqorg, int R, in
     long long count = 0;
     for (int rep = 0; rep < R; ++rep) {
         checkstop();
+        if (progress && rep % 64 == 0) progress(static_cast<int>(100.0 * rep / R));
         int ifault = 0;
         randomtable(r, c, rowt, colt, jwork, random, key, ifault, ntotal, nrowm, ncolm, fact);
         if (ifault != 0) {
@@ -141,7 +144,8 @@ FisherOutcome fisheroutcome(const TarrayII& table, int r, int c) {
 }
 
 ContingencyReport contingencyreport(const TarrayDD& arr, const TarrayII& arrI, bool expected, int permN,
-                                    const FisherOutcome& fisher, const NumFormat& fmt) {
+                                    const FisherOutcome& fisher, const NumFormat& fmt,
+                                    const std::function<void(int)>& progress) {
     ContingencyReport out;
     auto f = [&](double v) { return fmt(v, 5); };
     const int r = static_cast<int>(arrI.rows()), c = static_cast<int>(arrI.cols());
@@ -166,7 +170,7 @@ ContingencyReport contingencyreport(const TarrayDD& arr, const TarrayII& arrI, b
         p = df > 0 ? gammq(0.5 * df, 0.5 * chisq) : 1;
     } else {
         cntab1(arrI, r, c, chisq, df, p, V, C);
-        mcp = montecarl(arrI, r, c, chisq, permN, out.mcfault);
+        mcp = montecarl(arrI, r, c, chisq, permN, out.mcfault, progress);
     }
     out.chisqorg = chisq;
 
@@ -330,15 +334,17 @@ QWidget* TcontingencyForm::currentOutput() const {
 }
 
 void TcontingencyForm::setBusyState(bool busy) {
+    setBusy(busy);
+    // The exact test cannot be told to stop: no Stop and no bar, the
+    // spinning indicator instead.
+    TMSFNCProgressBar1->setVisible(false);
     AniIndicator1->setVisible(busy);
     AniIndicator1->setEnabled(busy);
     computeButton->setEnabled(!busy);
-    closeButton->setEnabled(!busy);
     // The report and the residual table read the exact test's result, which
     // is only settled by the finishing step: their options wait for it.
     expectedCheck->setEnabled(!busy);
     residCombo->setEnabled(!busy);
-    processing = busy;
 }
 
 void TcontingencyForm::execute() {
@@ -376,6 +382,8 @@ void TcontingencyForm::execute() {
                 errmsg = error.toStdString();
             }
             setBusyState(false);
+            // Closed meanwhile: the window goes without computing on.
+            if (property(closingProperty).toBool()) return;
             if (exact_err) showError(QString::fromStdString(errmsg));
             columnsplot();
             filltable();
@@ -388,8 +396,16 @@ void TcontingencyForm::columnsplot() {
     fisher.p = fisherp;
     fisher.err = exact_err;
     fisher.errmsg = errmsg;
-    const ContingencyReport rep =
-        contingencyreport(arr->arr, arrI, expectedCheck->isChecked(), permNumber->value(), fisher, resultformat());
+    // Millions of random tables take long: the Monte Carlo test runs with
+    // the bar and Stop, and a stopped one leaves the previous report.
+    ContingencyReport rep;
+    const bool expected = expectedCheck->isChecked();
+    const int permN = permNumber->value();
+    const NumFormat fmt = resultformat();
+    if (!runbusy([&](const BusyProgress& progress) {
+            rep = contingencyreport(arr->arr, arrI, expected, permN, fisher, fmt, progress);
+        }, {computeButton, expectedCheck, residCombo}))
+        return;
     if (!rep.refusal.isEmpty()) {
         showError(rep.refusal);
         return;

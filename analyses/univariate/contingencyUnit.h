@@ -7,6 +7,8 @@
 // of expected values.
 #pragma once
 
+#include <functional>
+
 #include <QStringList>
 #include <string>
 #include <vector>
@@ -35,8 +37,10 @@ void cntab1(const TarrayII& nn, int ni, int nj, double& chisq, double& df, doubl
 // Monte Carlo p of the observed chi-square: R random tables with the margins
 // of table, (c + 1) / (R + 1) with c the tables whose chi-square is at least
 // chisqorg. -1 when the margins allow no random table; fault then holds the
-// code of randomtable (1 to 5), else 0.
-double montecarl(const TarrayII& table, int r, int c, double chisqorg, int R, int& fault);
+// code of randomtable (1 to 5), else 0. progress(percent) is told every 64
+// tables (it may stop the work by throwing).
+double montecarl(const TarrayII& table, int r, int c, double chisqorg, int R, int& fault,
+                 const std::function<void(int)>& progress = {});
 // The message of a Monte Carlo fault, empty for the codes that have none.
 QString montecarlmessage(int fault);
 
@@ -55,9 +59,11 @@ struct ContingencyReport {
     double chisqorg = 0;   // the observed chi-square
 };
 // arr: the selection's values (for the sample-vs-expected mode); arrI: the
-// truncated counts; permN: the random tables of the Monte Carlo test.
+// truncated counts; permN: the random tables of the Monte Carlo test, whose
+// progress goes to progress.
 ContingencyReport contingencyreport(const TarrayDD& arr, const TarrayII& arrI, bool expected, int permN,
-                                    const FisherOutcome& fisher, const NumFormat& fmt);
+                                    const FisherOutcome& fisher, const NumFormat& fmt,
+                                    const std::function<void(int)>& progress = {});
 
 // The per-cell tables of the "Residuals" tab, in the order of its list.
 enum class ResidualKind { Raw, Standardized, Adjusted, P, Bonferroni, Expected };

@@ -53,14 +53,23 @@ TarrayD pooled(const TarrayD& a, const TarrayD& b) {
 // is called once per subset.
 void forsubsets(const std::vector<double>& x, int k, const std::function<void(double, double)>& leaf) {
     const int n = static_cast<int>(x.size());
+    long long visited = 0;
     std::function<void(int, int, double, double)> rec = [&](int from, int left, double s, double ss) {
         if (left == 0) {
+            // Ten million subsets take a while: Stop is heard on the way.
+            if ((++visited & 0xFFFF) == 0) checkstop();
             leaf(s, ss);
             return;
         }
         for (int i = from; i <= n - left; ++i) rec(i + 1, left - 1, s + x[i], ss + x[i] * x[i]);
     };
     rec(0, k, 0, 0);
+}
+
+// The library's permutation loops hear Stop through their progress calls.
+bool stopprogress(double) {
+    checkstop();
+    return true;
 }
 
 // Comparisons of a replicate with the observed statistic allow for the
@@ -181,7 +190,7 @@ QString ttests(const TwoSampleData& d, int B, int P, const NumFormat& fmt) {
     double t = 0, p = 0, tw = 0, pw = 0, dfw = 0, pperm = 1;
     ttestpooled(V1, V2, m1, m2, N1, N2, t, p);
     ttestwelch(V1, V2, m1, m2, N1, N2, tw, pw, dfw);
-    permtestmean(d.v1, d.v2, D, pperm, P);
+    permtestmean(d.v1, d.v2, D, pperm, P, stopprogress);
     double tcw = 0;
     tquantile(0.975, dfw, tcw);
 
@@ -233,7 +242,7 @@ QString Ftests(const TwoSampleData& d, int P, const NumFormat& fmt) {
     double F = 0, p = 0, pperm = 1;
     int df1 = 0, df2 = 0;
     ftestvar(V1, V2, N1, N2, F, p, df1, df2);
-    permtestvar(d.v1, d.v2, F, pperm, P);
+    permtestvar(d.v1, d.v2, F, pperm, P, stopprogress);
     r += "<b><i>F</i> :</b>" + stop(100) + f(F) + stop(200) + "<b><i>p</i> (same var.)</b>:" + stop(310) + f(p) + "<br>";
     r += "<b>Critical <i>F</i> value (p=0.05):</b>" + stop(200) + f(finv(df1, df2, 0.025)) + "<br>";
     r += "<b>Monte Carlo permutation:</b>" + stop(200) + "<b><i>p</i> (same var.)</b>:" + stop(310) + f(pperm) + "<br>";
@@ -365,7 +374,7 @@ MannWhitneyResult mannwhit(const TarrayD& v1, const TarrayD& v2, int permn) {
         long long subsets = 0, exacthits = 0;
         std::function<void(int, int, double)> placezeros = [&](int from, int left, double up) {
             if (left == 0) {
-                ++subsets;
+                if ((++subsets & 0xFFFF) == 0) checkstop();
                 const double u = up - c1;
                 if (res.U >= std::min(u, c2 - u)) ++exacthits;
                 return;

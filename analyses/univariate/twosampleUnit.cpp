@@ -8,9 +8,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "analyses/univariate/backgroundreports.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
-#include "forms/backgroundTask.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
 
@@ -105,22 +105,8 @@ TwoSampleCounts TtwosampleForm::counts() const {
     return c;
 }
 
-void TtwosampleForm::enterBusy() {
-    AniIndicator1->setVisible(true);
-    AniIndicator1->setEnabled(true);
-    closeButton->setEnabled(false);
-    processing = true;
-    for (QPushButton* b : {computeButton, F_computeButton, mann_computeButton, ks_computeButton, cvar_computeButton})
-        b->setEnabled(false);
-}
-
-void TtwosampleForm::leaveBusy() {
-    AniIndicator1->setVisible(false);
-    AniIndicator1->setEnabled(false);
-    for (QPushButton* b : {computeButton, F_computeButton, mann_computeButton, ks_computeButton, cvar_computeButton})
-        b->setEnabled(haveData_);
-    closeButton->setEnabled(true);
-    processing = false;
+std::vector<QWidget*> TtwosampleForm::recomputeButtons() const {
+    return {computeButton, F_computeButton, mann_computeButton, ks_computeButton, cvar_computeButton};
 }
 
 void TtwosampleForm::execute() {
@@ -153,7 +139,6 @@ void TtwosampleForm::execute() {
     data_ = std::move(d);
     haveData_ = true;
 
-    enterBusy();
     show();
     const NumFormat fmt = resultformat();
     mood_HTMLText->setReport(moodtests(data_, fmt));
@@ -169,34 +154,31 @@ void TtwosampleForm::execute() {
 }
 
 void TtwosampleForm::runTask(std::vector<std::pair<TreportView*, Builder>> jobs) {
-    auto results = std::make_shared<std::vector<QString>>(jobs.size());
     std::vector<Builder> builders;
     std::vector<TreportView*> targets;
     for (auto& [view, b] : jobs) {
         targets.push_back(view);
         builders.push_back(std::move(b));
     }
-    runbackground(
-        this,
-        [builders, results] {
-            for (std::size_t i = 0; i < builders.size(); ++i) (*results)[i] = builders[i]();
-        },
-        [this, targets, results](const QString& error) {
+    // The resampling loops and enumerations of the builders hear Stop, Esc
+    // and Close, as does each step between two reports.
+    startreports(
+        *this, AniIndicator1, builders.size(), [builders](std::size_t i) { return builders[i](); },
+        [targets](const BackgroundReports& out) {
             // The reports that were built are shown; a failure is said in the
-            // tab whose test failed, and the window always leaves the busy state.
+            // tab whose test failed.
             for (std::size_t i = 0; i < targets.size(); ++i) {
-                if (!(*results)[i].isEmpty())
-                    targets[i]->setReport((*results)[i]);
-                else if (!error.isEmpty())
-                    targets[i]->setReport("<b>The computation failed:</b> " + reporttext(error) + "<br>");
+                if (!out.reports[i].isEmpty())
+                    targets[i]->setReport(out.reports[i]);
+                else if (!out.error.isEmpty())
+                    targets[i]->setReport(failedreport(out.error));
             }
-            leaveBusy();
-        });
+        },
+        recomputeButtons());
 }
 
 void TtwosampleForm::recompute(TreportView* view, std::function<QString(const TwoSampleData&, const NumFormat&)> build) {
     if (processing || !haveData_) return;
-    enterBusy();
     const TwoSampleData snap = data_;
     const NumFormat fmt = resultformat();
     runTask({{view, [snap, fmt, build] { return build(snap, fmt); }}});

@@ -58,8 +58,7 @@ protected:
     QWidget* currentOutput() const override;
 
 private:
-    void enterBusy();
-    void leaveBusy();
+    std::vector<QWidget*> recomputeButtons() const;
     TwoSampleCounts counts() const;
     // Runs the builders in the background; each result goes to its view.
     using Builder = std::function<QString()>;

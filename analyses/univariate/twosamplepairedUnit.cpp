@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "analyses/univariate/twosampleCompute.h"
+#include "analyses/univariate/backgroundreports.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
-#include "forms/backgroundTask.h"
 #include "numlib/distrib.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/specfunc.h"
@@ -249,20 +249,6 @@ TtwosamplepairedForm::~TtwosamplepairedForm() = default;
 
 QWidget* TtwosamplepairedForm::currentOutput() const { return TMSFNCHTMLText1; }
 
-void TtwosamplepairedForm::enterBusy() {
-    AniIndicator1->setVisible(true);
-    AniIndicator1->setEnabled(true);
-    closeButton->setEnabled(false);
-    processing = true;
-}
-
-void TtwosamplepairedForm::leaveBusy() {
-    AniIndicator1->setVisible(false);
-    AniIndicator1->setEnabled(false);
-    closeButton->setEnabled(true);
-    processing = false;
-}
-
 void TtwosamplepairedForm::execute() {
     if (processing) return;
     TcolumnsP columns;
@@ -294,18 +280,14 @@ void TtwosamplepairedForm::execute() {
     data_ = std::move(d);
 
     show();
-    enterBusy();
     const NumFormat fmt = resultformat();
-    auto report = std::make_shared<QString>();
     const PairedData snap = data_;
-    runbackground(
-        this, [snap, fmt, report] { *report = pairedttest(snap, fmt) + signtest(snap, fmt) + wilcoxontest(snap, fmt); },
-        [this, report](const QString& error) {
-            if (error.isEmpty())
-                TMSFNCHTMLText1->setReport(*report);
-            else
-                TMSFNCHTMLText1->setReport("<b>The computation failed:</b> " + reporttext(error) + "<br>");
-            leaveBusy();
+    // The Monte Carlo loop of the Wilcoxon test hears Stop, Esc and Close.
+    startreports(
+        *this, AniIndicator1, 1,
+        [snap, fmt](std::size_t) { return pairedttest(snap, fmt) + signtest(snap, fmt) + wilcoxontest(snap, fmt); },
+        [this](const BackgroundReports& out) {
+            TMSFNCHTMLText1->setReport(out.error.isEmpty() ? out.reports[0] : failedreport(out.error));
         });
 }
 

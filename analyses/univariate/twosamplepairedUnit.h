@@ -72,8 +72,6 @@ protected:
     QWidget* currentOutput() const override;
 
 private:
-    void enterBusy();
-    void leaveBusy();
 
     PairedData data_;
 };

@@ -657,7 +657,9 @@ TEST(ClusterLinkage, WardReplacesMissingValuesByTheColumnMeans) {
 
 // ---- Bootstrap and export -------------------------------------------------------
 
-TEST(ClusterBootstrap, OneColumnGivesFullSupportAndProgressEveryHundred) {
+// Progress before every replicate: one replicate of thousands of rows takes
+// seconds, and Stop is heard at progress points.
+TEST(ClusterBootstrap, OneColumnGivesFullSupportAndProgressEveryReplicate) {
     const TarrayDD data = rowsmatrix({{0.0}, {1.0}, {5.0}, {7.0}, {20.0}});
     ClusterOptions o;
     o.bootn = 250;
@@ -668,7 +670,8 @@ TEST(ClusterBootstrap, OneColumnGivesFullSupportAndProgressEveryHundred) {
     ASSERT_TRUE(clustertree(data, 5, 1, items, o, 0, means, true, t, sim));
     std::vector<int> shown;
     ASSERT_TRUE(clusterboot(data, 5, 1, items, o, means, t, [&](int p) { shown.push_back(p); }));
-    EXPECT_EQ(shown, (std::vector<int>{39, 79}));
+    ASSERT_EQ(shown.size(), 250u);
+    for (std::size_t r = 0; r < shown.size(); ++r) EXPECT_EQ(shown[r], static_cast<int>(r * 100 / 250)) << r;
     for (nodetypeP nd : postorder(t.root)) {
         if (!nd->isleaf()) {
             EXPECT_EQ(bootpercent(nd, 250), 100);

@@ -681,7 +681,7 @@ TEST_F(OrdinationWindow, NmdsChecksAndComputesOnDemand) {
     w->recomputeButton->click();
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->recomputeButton->isEnabled());
-    EXPECT_FALSE(w->closeButton->isEnabled());
+    EXPECT_TRUE(w->closeButton->isEnabled());
     EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     EXPECT_FALSE(w->iscomputed());
     waitidle(w);

@@ -327,7 +327,7 @@ TEST(OrdinationFrame, BusyStateTabsAndCopy) {
     {
         TordinationForm::BusyState busy(w, compute);
         EXPECT_TRUE(w.processing);
-        EXPECT_FALSE(w.closeButton->isEnabled());
+        EXPECT_TRUE(w.closeButton->isEnabled());
         EXPECT_FALSE(compute->isEnabled());
         EXPECT_FALSE(w.AniIndicator1->isHidden());
         // The busy state of a loop that does not listen for a stop offers none.

@@ -315,7 +315,7 @@ TEST_F(CircularWindow, OneSampleReportAdvicePlotAndOptions) {
     bool busyseen = false, stoppable = false, optionsoff = false;
     QTimer::singleShot(0, w, [&] {
         busyseen = w->processing;
-        optionsoff = !w->orientCheck->isEnabled() && !w->geoCheck->isEnabled() && !w->closeButton->isEnabled();
+        optionsoff = !w->orientCheck->isEnabled() && !w->geoCheck->isEnabled() && w->closeButton->isEnabled();
         stoppable = w->stopButton->isVisibleTo(w);
     });
     w->execute();

@@ -466,7 +466,7 @@ TEST_F(PointPatternWindow, RipleyRunsInTheBackgroundWithEnvelopes) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->computeButton->isEnabled());
-    EXPECT_FALSE(w->closeButton->isEnabled());
+    EXPECT_TRUE(w->closeButton->isEnabled());
     EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     w->execute();  // nothing while busy
     // The observed curve is there at once: spatstat's value at h, for the

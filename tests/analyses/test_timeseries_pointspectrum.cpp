@@ -151,7 +151,7 @@ TEST_F(PointSpectrumWindow, RunsInTheBackgroundAndShowsPlotAndTable) {
     w->execute();
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->processing);
-    EXPECT_FALSE(w->closeButton->isEnabled());
+    EXPECT_TRUE(w->closeButton->isEnabled());
     w->gamma2Radio->setChecked(true);  // ignored while the task runs
     waitIdle(w);
     ASSERT_NE(w->result(), nullptr);

@@ -298,7 +298,7 @@ TEST_F(TimeseriesWindow, LombRunsInTheBackgroundAndFillsPlotAndTable) {
     EXPECT_TRUE(w->isVisible());
     // Busy until the finishing step has run on the interface thread.
     EXPECT_TRUE(w->processing);
-    EXPECT_FALSE(w->closeButton->isEnabled());
+    EXPECT_TRUE(w->closeButton->isEnabled());
     EXPECT_TRUE(w->TMSFNCProgressBar1->isVisibleTo(w));
     EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     w->execute();  // ignored while busy
@@ -429,7 +429,7 @@ TEST_F(TimeseriesWindow, FrameLeavesTheBusyStateWhenTheWorkFails) {
     w.startbackground([](const TtimeseriesForm::Progress&) { throw StelkError("The series is too short"); },
                       [&] { finished = true; });
     EXPECT_TRUE(w.processing);
-    EXPECT_FALSE(w.closeButton->isEnabled());
+    EXPECT_TRUE(w.closeButton->isEnabled());
     waitIdle(&w);
     EXPECT_FALSE(w.processing);
     EXPECT_TRUE(w.closeButton->isEnabled());

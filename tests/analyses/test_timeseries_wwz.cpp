@@ -104,7 +104,7 @@ TEST_F(WwzWindow, RunsInTheBackgroundAndShowsImageAndTable) {
     w->execute();
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->processing);
-    EXPECT_FALSE(w->closeButton->isEnabled());
+    EXPECT_TRUE(w->closeButton->isEnabled());
     w->coiCheck->setChecked(false);  // recorded; the finishing plot reads it
     waitIdle(w);
     ASSERT_NE(w->result(), nullptr);

@@ -191,7 +191,7 @@ TEST_F(PairedWindow, RunsInTheBackgroundOnPairsBySheetRow) {
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->processing);
-    EXPECT_FALSE(w->closeButton->isEnabled());
+    EXPECT_TRUE(w->closeButton->isEnabled());
     w->execute();  // ignored while busy
     waitIdle(w);
     EXPECT_FALSE(w->processing);

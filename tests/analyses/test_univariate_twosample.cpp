@@ -294,7 +294,7 @@ TEST_F(TwoSampleWindow, RunsInTheBackgroundAndRefusesASecondRunWhileBusy) {
     // Mood's tab is filled at once; the rest while busy.
     EXPECT_TRUE(w->mood_HTMLText->report().contains("Mood test for equal medians"));
     EXPECT_TRUE(w->processing);
-    EXPECT_FALSE(w->closeButton->isEnabled());
+    EXPECT_TRUE(w->closeButton->isEnabled());
     EXPECT_FALSE(w->computeButton->isEnabled());
     // A menu command while busy only brings the window forward.
     openAndExecute<TtwosampleForm>(form.get());

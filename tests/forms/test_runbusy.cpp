@@ -19,7 +19,7 @@ TEST(RunBusy, BusyWhileWorkingAndIdleAfterSuccessAndFailure) {
     int lastPercent = -1;
     EXPECT_TRUE(w->runbusy(
         [&](const TanalysisForm::BusyProgress& progress) {
-            sawBusy = w->processing && !compute.isEnabled() && !w->closeButton->isEnabled() &&
+            sawBusy = w->processing && !compute.isEnabled() && w->closeButton->isEnabled() &&
                       w->stopButton->isVisibleTo(w);
             progress(40);
             lastPercent = w->TMSFNCProgressBar1->value();

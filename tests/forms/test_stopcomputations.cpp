@@ -67,7 +67,7 @@ TEST_F(StopComputations, BackgroundWorkMovesTheBarAndShowsItsResultAtTheEnd) {
         [&] { finished = true; }, {&compute});
     EXPECT_TRUE(w.processing);
     EXPECT_FALSE(compute.isEnabled());
-    EXPECT_FALSE(w.closeButton->isEnabled());
+    EXPECT_TRUE(w.closeButton->isEnabled());
     EXPECT_TRUE(w.stopButton->isVisibleTo(&w));
     while (w.TMSFNCProgressBar1->value() != 37) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(finished);

@@ -1,0 +1,182 @@
+// Stop in the windows whose computations can run for minutes: a permutation
+// test, a bootstrap and a clustering bootstrap. Each window
+// first shows finished results; then a computation that would run for
+// minutes is started, Stop is clicked as the user clicks it, and the window
+// must be idle again within a short while, with what it showed before.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "analyses/clustering/clusterCompute.h"
+#include "analyses/clustering/clusterUnit.h"
+#include "analyses/diversity/diversityUnit.h"
+#include "analyses/univariate/twosampleUnit.h"
+#include "app/mainUnit.h"
+#include "app/openform.h"
+#include "forms/analysisForm.h"
+#include "platform/eventloop.h"
+#include "platform/reportview.h"
+#include "support/testdialogs.h"
+#include "support/waitidle.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+using stelk::test::idlewithin;
+
+namespace {
+
+// Fills a block of `rows` x `cols` values from column 4 and row 3 (names in
+// row 2 and column 3) and selects it. The values are spread without ties.
+void fillblock(TSheet& s, int rows, int cols, const std::function<double(int, int)>& value) {
+    if (s.rowCount() < rows + 4) s.setRowCount(rows + 4);
+    for (int j = 0; j < cols; ++j) s.setCell(4 + j, 2, "v" + std::to_string(j + 1));
+    for (int i = 0; i < rows; ++i) {
+        s.setCell(3, 3 + i, "r" + std::to_string(i + 1));
+        for (int j = 0; j < cols; ++j) s.setCell(4 + j, 3 + i, QString::number(value(i, j), 'g', 10).toStdString());
+    }
+    s.selectRange(4, 3, 3 + cols, 2 + rows);
+}
+
+// A value of a scattered but repeatable table.
+double scatter(int i, int j) { return std::fmod(std::sin(12.9898 * (i + 1) + 78.233 * (j + 1)) * 43758.5453, 1.0); }
+
+struct StopCase {
+    const char* name;
+    // Fills the sheet, opens the window and leaves it idle with results.
+    std::function<TanalysisForm*(TmainForm&)> prepare;
+    // What the window shows, which a stopped computation must leave.
+    std::function<QString(TanalysisForm*)> shown;
+    // Starts a computation that would run for minutes: it returns at once
+    // for a background computation, after the stop for one on the
+    // interface thread.
+    std::function<void(TanalysisForm*)> startlong;
+    // The control that starts a computation, usable again after the stop.
+    std::function<QWidget*(TanalysisForm*)> compute;
+};
+
+QString gridtext(const QTableWidget* g) {
+    QString t = QString::number(g->rowCount()) + "x" + QString::number(g->columnCount()) + ":";
+    for (int r = 0; r < g->rowCount(); ++r)
+        for (int c = 0; c < g->columnCount(); ++c) t += gridcell(g, c, r) + "|";
+    return t;
+}
+
+std::vector<StopCase> stopcases() {
+    return {
+        {"two-sample permutation test",
+         [](TmainForm& form) -> TanalysisForm* {
+             // Two samples of 20,000 values: a million permutations of the F
+             // test take minutes.
+             fillblock(form.currentSheet(), 20000, 2, [](int i, int j) { return scatter(i, j) + j; });
+             auto* w = openform<TtwosampleForm>(&form);
+             for (QSpinBox* b : {w->ttest_bootN_Number, w->ttest_permN_Number, w->ftest_permN_Number,
+                                 w->mwtest_permN_Number, w->kstest_permN_Number, w->cv_bootN_Number})
+                 b->setValue(10);
+             w->execute();
+             idlewithin(w, 60000);
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TtwosampleForm*>(f);
+             return w->F_HTMLText->report() + (w->AniIndicator1->isVisible() ? "busy" : "");
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TtwosampleForm*>(f);
+             w->ftest_permN_Number->setValue(999999);
+             w->F_computeButton->click();
+         },
+         [](TanalysisForm* f) { return static_cast<TtwosampleForm*>(f)->F_computeButton; }},
+        {"diversity bootstrap",
+         [](TmainForm& form) -> TanalysisForm* {
+             // 5,000 taxa: 200,000 multinomial replicates take minutes.
+             fillblock(form.currentSheet(), 5000, 1, [](int i, int) { return 1 + (i * 37) % 200; });
+             auto* w = openform<TdiversityForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) { return gridtext(static_cast<TdiversityForm*>(f)->divGrid); },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TdiversityForm*>(f);
+             w->bootCombo->setCurrentIndex(static_cast<int>(DivCiType::BootPercentiles));
+             w->bootEdit->setValue(200000);
+             w->computeButton->click();
+         },
+         [](TanalysisForm* f) { return static_cast<TdiversityForm*>(f)->computeButton; }},
+        {"clustering bootstrap",
+         [](TmainForm& form) -> TanalysisForm* {
+             // 800 rows: each of 5,000 replicates clusters them all again.
+             fillblock(form.currentSheet(), 800, 4, scatter);
+             auto* w = openform<TclusterForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TclusterForm*>(f);
+             QString t = QString::number(w->errorflag());
+             if (const Dendrogram* d = w->rowtree())
+                 for (nodetypeP leaf : make_toplist(d->root)) t += " " + QString::number(leaf->indx);
+             return t;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TclusterForm*>(f);
+             w->bootNumber->setValue(5000);
+             w->recomputeButton->click();
+         },
+         [](TanalysisForm* f) { return static_cast<TclusterForm*>(f)->recomputeButton; }},
+    };
+}
+
+}  // namespace
+
+TEST(StopLongWindows, StopEndsTheComputationPromptlyAndKeepsThePreviousResults) {
+    for (const StopCase& c : stopcases()) {
+        SCOPED_TRACE(c.name);
+        dialogs().clear();
+        auto form = std::make_unique<TmainForm>();
+        TanalysisForm* w = c.prepare(*form);
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        ASSERT_TRUE(w->isVisible());
+        ASSERT_FALSE(w->processing);
+        const QString before = c.shown(w);
+
+        bool offered = false;
+        QElapsedTimer sincestop;
+        QTimer::singleShot(300, w, [&] {
+            offered = w->processing && w->stopButton->isVisibleTo(w) && w->stopButton->isEnabled() &&
+                      w->closeButton->isEnabled();
+            sincestop.start();
+            w->stopButton->click();
+        });
+        QElapsedTimer total;
+        total.start();
+        c.startlong(w);
+        // A background computation still runs here; the timer stops it.
+        EXPECT_TRUE(idlewithin(w, 20000));
+        EXPECT_TRUE(offered);
+        ASSERT_TRUE(sincestop.isValid());
+        // Well within a second of the click on a quiet machine; the margin
+        // allows for a loaded one. The whole computation takes minutes.
+        EXPECT_LT(sincestop.elapsed(), 3000);
+        EXPECT_LT(total.elapsed(), 20000);
+
+        EXPECT_FALSE(w->processing);
+        EXPECT_FALSE(w->stopButton->isVisibleTo(w));
+        EXPECT_TRUE(c.compute(w)->isEnabled());
+        EXPECT_EQ(c.shown(w), before);
+        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        // Only this computation was asked to stop.
+        EXPECT_FALSE(stoprequested());
+        w->close();
+    }
+}
