@@ -48,7 +48,7 @@ fuzz_smoke() {
   for t in "${targets[@]}"; do
     echo "fuzzing $t"
     "build/fuzz/fuzz/$t" build/fuzz/corpus -max_total_time=4 -timeout=20 -rss_limit_mb=2048 \
-      -print_final_stats=0 2>"build/fuzz/$t.log" || { tail -n 60 "build/fuzz/$t.log"; return 1; }
+      -artifact_prefix=build/fuzz/ 2>"build/fuzz/$t.log" || { tail -n 60 "build/fuzz/$t.log"; return 1; }
   done
 }
 

@@ -255,19 +255,22 @@ bool TmainForm::openfile(const QString& filename) {
     const QFileInfo info(filename);
     const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
     auto view = [](const QByteArray& b) { return std::string_view(b.constData(), static_cast<std::size_t>(b.size())); };
-    auto openWorkbook = [&]() {
+    // A workbook by its name goes to the text import when the layout is
+    // cancelled, as any file the readers decline; one known by its bytes
+    // alone is no text, and a cancel ends there.
+    auto openWorkbook = [&](bool byName) {
         if (!readRest()) {
             showError("Could not open file");
             return false;
         }
         const std::string_view bytes = view(data);
         const int result = readexcel(filename, bytes);
-        if (result == 1) readtextfile(filename);
+        if (result == 1 && byName) readtextfile(filename);
         if (result != 0) return false;
         documentloaded(filename, false);
         return true;
     };
-    if (isWorkbookName(suffix)) return openWorkbook();
+    if (isWorkbookName(suffix)) return openWorkbook(true);
 
     // Companion files share the path and differ in the extension, written
     // in small letters or, as files from some systems have it, in capitals.
@@ -304,7 +307,7 @@ bool TmainForm::openfile(const QString& filename) {
             }
     // Workbooks under another name are known by their first bytes; a zip
     // or compound document is no text for the text import.
-    if (!format && formats::workbookKind(view(data)) != formats::TWorkbookKind::None) return openWorkbook();
+    if (!format && formats::workbookKind(view(data)) != formats::TWorkbookKind::None) return openWorkbook(false);
     if (!format) {
         readtextfile(filename);
         return false;

@@ -436,6 +436,12 @@ TEST_F(ExchangeFilesTest, TheFirstBytesTellTheWorkbookWhateverItsName) {
     ASSERT_TRUE(form->openfile(path("binary.dat")));
     EXPECT_EQ(sheet().cell(5, 7), "3.141592653589793");
     EXPECT_TRUE(dialogs().requests.empty());
+    // Its layout cancelled, a workbook known by its bytes alone is not
+    // offered to the text import, and the sheet stays.
+    TimportsettingsForm::modalHook() = [](TimportsettingsForm&) { return int(QDialog::Rejected); };
+    EXPECT_FALSE(form->openfile(path("binary.dat")));
+    EXPECT_EQ(form->findChild<TimportfileForm*>(), nullptr);
+    EXPECT_EQ(sheet().cell(5, 7), "3.141592653589793");
 
     // What cannot be read is refused before the layout is asked for, with
     // the reason, and the document stays as it was.
