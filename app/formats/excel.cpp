@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -127,8 +128,10 @@ private:
         std::size_t end, from = pos_;
         while ((end = buf_.find('<', from)) == std::string::npos) {
             // Blanks between elements mean nothing, however many there are:
-            // they are let go instead of held.
-            if (buf_.size() - pos_ > kChunkBytes && buf_.find_first_not_of(" \t\r\n", pos_) == std::string::npos) {
+            // they are let go instead of held. (The C library's scan: a part
+            // may hold hundreds of megabytes of them. It stops at the
+            // string's closing NUL, or at an inner one, which is no blank.)
+            if (buf_.size() - pos_ > kChunkBytes && std::strspn(buf_.c_str() + pos_, " \t\r\n") == buf_.size() - pos_) {
                 buf_.clear();
                 pos_ = 0;
             }

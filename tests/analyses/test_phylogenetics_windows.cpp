@@ -97,6 +97,15 @@ const std::vector<std::vector<double>> m8 = {
 
 constexpr TColor blue = 0xFF0000FFu, red = 0xFFFF0000u;
 
+// The parsimony window's Nexus file, saved through its button into file.
+std::string savednexus(TparsimonyForm* w, const QString& file) {
+    answerNext(true, file);
+    w->savenexusButton->click();
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    return f.readAll().toStdString();
+}
+
 }  // namespace
 
 // ---- Parsimony -----------------------------------------------------------------------------
@@ -117,11 +126,7 @@ TEST_F(PhyloWindow, ParsimonyNexusExportWritesTheTrueLengthsOfTreesNeverShown) {
     ASSERT_EQ(w->searchresult().forest.size(), 8u);
     QTemporaryDir dir;
     const QString file = dir.filePath("pars.nex");
-    answerNext(true, file);
-    w->savenexusButton->click();
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const std::string text = f.readAll().toStdString();
+    const std::string text = savednexus(w, file);
     if (const char* keep = std::getenv("STELK_KEEP_NEXUS")) QFile::copy(file, keep);
     TSheet sheet;
     formats::TDocumentParts parts;
@@ -265,12 +270,7 @@ TEST_F(PhyloWindow, ParsimonyComputesDrawsAndExports) {
     // Nexus file: data block, translate table, eight tree entries; tree 2
     // was shown, so its branch lengths are written; our reader reads it.
     QTemporaryDir dir;
-    const QString file = dir.filePath("pars.nex");
-    answerNext(true, file);
-    w->savenexusButton->click();
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const std::string text = f.readAll().toStdString();
+    const std::string text = savednexus(w, dir.filePath("pars.nex"));
     EXPECT_EQ(text.substr(0, 96),
               "#NEXUS\r\nbegin data;\r\n  dimensions ntax=8 nchar=12;\r\n  format missing=? symbols=\"0123456789ABCDEF");
     EXPECT_NE(text.find("r2\t0?01K 00200 10\r\n"), std::string::npos);
