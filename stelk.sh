@@ -39,6 +39,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_smoke() {
   command -v clang++ >/dev/null 2>&1 || { echo "clang not found: fuzz programs not built"; return 0; }
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTELK_BUILD_TESTS=OFF
+  grep -q '^STELK_HAVE_LIBFUZZER:INTERNAL=1' build/fuzz/CMakeCache.txt ||
+    { echo "clang has no libFuzzer here: fuzz programs not built"; return 0; }
   local targets=()
   for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
   cmake --build build/fuzz -j "$jobs" --target "${targets[@]}"
