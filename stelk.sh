@@ -7,9 +7,11 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev
   qt6-image-formats-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev ccache
-  fonts-liberation fonts-dejavu-core libxml2-utils qpdf poppler-utils librsvg2-bin libzip-dev)
-# Only the tests need these: a second reader of the workbooks we write.
-TEST_PACKAGES=(python3-openpyxl)
+  fonts-liberation fonts-dejavu-core libxml2-utils qpdf poppler-utils librsvg2-bin libzip-dev
+  libfreexl-dev libgif-dev)
+# Only the tests need these: a second reader of the workbooks and of the GIF
+# pictures we write.
+TEST_PACKAGES=(python3-openpyxl imagemagick)
 
 install_missing() {
   local missing=()
@@ -29,6 +31,29 @@ install_missing() {
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# Where clang is installed, the fuzz programs of the file readers are built
+# (only they and the readers they instrument) and each runs a few seconds
+# from the seed corpus: the test fixtures and the inputs that once broke a
+# reader. A reader change that crashes, hangs or stops them from linking
+# fails here.
+fuzz_smoke() {
+  command -v clang++ >/dev/null 2>&1 || { echo "clang not found: fuzz programs not built"; return 0; }
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTELK_BUILD_TESTS=OFF
+  grep -q '^STELK_HAVE_LIBFUZZER:INTERNAL=1' build/fuzz/CMakeCache.txt ||
+    { echo "clang has no libFuzzer here: fuzz programs not built"; return 0; }
+  local targets=()
+  for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+  cmake --build build/fuzz -j "$jobs" --target "${targets[@]}"
+  # libFuzzer adds the inputs it finds to its first corpus folder: a copy.
+  rm -rf build/fuzz/corpus && mkdir -p build/fuzz/corpus
+  cp tests/data/* fuzz/crashes/* build/fuzz/corpus/
+  for t in "${targets[@]}"; do
+    echo "fuzzing $t"
+    "build/fuzz/fuzz/$t" build/fuzz/corpus -max_total_time=4 -timeout=20 -rss_limit_mb=2048 \
+      -artifact_prefix=build/fuzz/ 2>"build/fuzz/$t.log" || { tail -n 60 "build/fuzz/$t.log"; return 1; }
+  done
+}
+
 case "${1:-}" in
   run)
     shift
@@ -43,6 +68,7 @@ case "${1:-}" in
     cmake --build build/test -j "$jobs"
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir build/test --output-on-failure -j "$jobs"
+    fuzz_smoke
     ;;
   *)
     echo "usage: $0 run [datafile] | test" >&2

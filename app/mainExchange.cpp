@@ -159,13 +159,20 @@ int TmainForm::writeRASC(const QString& filename) {
 }
 
 int TmainForm::readexcel(const QString&, std::string_view bytes) {
+    // The first bytes tell what the file holds, whatever its name: a file
+    // that is no workbook is refused before the layout is asked for.
+    const std::string fault = formats::workbookFault(bytes);
+    if (!fault.empty()) {
+        showError(QString::fromStdString(fault));
+        return 2;
+    }
     auto* settings = findChild<TimportsettingsForm*>("importsettingsForm", Qt::FindDirectChildrenOnly);
     if (!settings) settings = new TimportsettingsForm(this);
     if (settings->showModal() != QDialog::Accepted) return 1;
     const int firstcol = settings->firstColumn(), firstrow = settings->firstRow();
     doundo = false;
     const bool read = loadfreshsheet([&](TSheet& s) {
-        formats::readxlsx(bytes, s, firstcol, firstrow);
+        formats::readworkbook(bytes, s, firstcol, firstrow);
         return true;
     });
     doundo = true;

@@ -10,6 +10,7 @@
 
 #include "app/formats/datum.h"
 #include "app/formats/document.h"
+#include "app/formats/excel.h"
 #include "app/formats/exchange.h"
 #include "app/formats/nexus.h"
 #include "app/formats/ntsys.h"
@@ -86,10 +87,46 @@ const TExtensionReader kExtensionReaders[] = {
     {".PHY", false, formats::readphylipfile},
 };
 
-// Workbooks go to the workbook import by their extension as written. Only
-// the zipped workbook format can be read; an old binary workbook is refused
-// with a message there.
+// Workbooks go to the workbook import by their extension as written; the
+// import tells the zipped and the binary format apart by the first bytes.
 bool isWorkbookName(const QString& suffix) { return suffix == ".xls" || suffix == ".xlsx"; }
+
+// Image symbols named by a native file are pictures of a few kilobytes; a
+// larger file is no image symbol.
+constexpr qint64 kMaxImageBytes = 64ll << 20;
+
+// Reads a file that a document names beside itself (a companion, an image
+// symbol). Only a regular file is opened, so that a name that points at a
+// FIFO or a device cannot block the program; why one is refused goes to
+// why (empty when the file is simply not there or unreadable).
+bool readregularfile(const QString& path, qint64 cap, QByteArray& bytes, QString& why) {
+    const QFileInfo info(path);
+    if (!info.exists()) return false;
+    if (!info.isFile()) {
+        why = QStringLiteral("\"%1\" is not a regular file.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (info.size() > cap) {
+        why = QStringLiteral("\"%1\" is too large.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    bytes = f.read(cap + 1);
+    return f.error() == QFileDevice::NoError && bytes.size() <= cap;
+}
+
+// UTF-16 text (with its byte-order mark) as UTF-8: the format tests and the
+// readers look at characters, which in UTF-16 are two bytes each. A piece
+// from the middle of a file (its end) is decoded in the byte order of the
+// whole.
+void utf16asutf8(QByteArray& bytes, bool bigEndian, bool withMark) {
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::string out, carry;
+    char32_t high = 0;
+    formats::appendUtf16(withMark ? view.substr(2) : view, bigEndian, carry, high, out);
+    bytes = QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
 
 const QString kOpenFilters =
     QStringLiteral("All files (*.*);;STELK files (*.dat);;Text files (*.txt);;Excel files (*.xlsx *.xls)");
@@ -170,6 +207,14 @@ void TmainForm::documentloaded(const QString& filename, bool native) {
 }
 
 bool TmainForm::openfile(const QString& filename) {
+    // A FIFO or a device would block the open or never end: only regular
+    // files are documents.
+    const QFileInfo named(filename);
+    if (named.exists() && !named.isFile()) {
+        showError(QStringLiteral("\"%1\" is not a regular file and cannot be opened.")
+                      .arg(QDir::toNativeSeparators(filename)));
+        return false;
+    }
     QFile file(filename);
     if (!file.open(QIODevice::ReadOnly)) {
         showError("Could not open file");
@@ -184,12 +229,20 @@ bool TmainForm::openfile(const QString& filename) {
     const bool whole = size <= kReadWhole;
     QByteArray data = file.read(whole ? size : kHeadBytes), tail;
     if (!whole && file.seek(size - kTailBytes)) tail = file.read(kTailBytes);
+    bool utf16 = false, bigEndian = false;
+    formats::byteOrderMark(std::string_view(data.constData(), static_cast<std::size_t>(data.size())), utf16, bigEndian);
+    if (utf16) {
+        utf16asutf8(data, bigEndian, true);
+        if (!tail.isEmpty()) utf16asutf8(tail, bigEndian, false);
+    }
     // The rest of a large file is read only when a reader takes it.
     auto readRest = [&]() {
         if (whole) return true;
         if (!file.seek(0)) return false;
         data = file.readAll();
-        return file.error() == QFileDevice::NoError && data.size() == size;
+        if (file.error() != QFileDevice::NoError || data.size() != size) return false;
+        if (utf16) utf16asutf8(data, bigEndian, true);
+        return true;
     };
     if (file.error() != QFileDevice::NoError) {
         showError("Could not open file");
@@ -202,27 +255,35 @@ bool TmainForm::openfile(const QString& filename) {
     const QFileInfo info(filename);
     const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
     auto view = [](const QByteArray& b) { return std::string_view(b.constData(), static_cast<std::size_t>(b.size())); };
-    if (isWorkbookName(suffix)) {
+    // A workbook by its name goes to the text import when the layout is
+    // cancelled, as any file the readers decline; one known by its bytes
+    // alone is no text, and a cancel ends there.
+    auto openWorkbook = [&](bool byName) {
         if (!readRest()) {
             showError("Could not open file");
             return false;
         }
         const std::string_view bytes = view(data);
         const int result = readexcel(filename, bytes);
-        if (result == 1) readtextfile(filename);
+        if (result == 1 && byName) readtextfile(filename);
         if (result != 0) return false;
         documentloaded(filename, false);
         return true;
-    }
+    };
+    if (isWorkbookName(suffix)) return openWorkbook(true);
 
     // Companion files share the path and differ in the extension, written
     // in small letters or, as files from some systems have it, in capitals.
     const formats::TCompanionLoader companion = [&info](std::string_view ext, std::string& out) {
         const QString e = QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size()));
         for (const QString& candidate : {e, e.toUpper()}) {
-            QFile f(QDir(info.path()).filePath(info.completeBaseName() + candidate));
-            if (!f.open(QIODevice::ReadOnly)) continue;
-            const QByteArray b = f.readAll();
+            QByteArray b;
+            QString why;
+            if (!readregularfile(QDir(info.path()).filePath(info.completeBaseName() + candidate),
+                                 formats::kMaxFileBytes, b, why)) {
+                if (why.isEmpty()) continue;
+                throw StelkError("The companion file " + why.toStdString());
+            }
             out.assign(b.constData(), static_cast<std::size_t>(b.size()));
             return true;
         }
@@ -244,6 +305,9 @@ bool TmainForm::openfile(const QString& filename) {
                 format = &f;
                 break;
             }
+    // Workbooks under another name are known by their first bytes; a zip
+    // or compound document is no text for the text import.
+    if (!format && formats::workbookKind(view(data)) != formats::TWorkbookKind::None) return openWorkbook(false);
     if (!format) {
         readtextfile(filename);
         return false;
@@ -286,12 +350,19 @@ bool TmainForm::openfile(const QString& filename) {
         if (!report.imageread[n]) continue;
         const QString path = QString::fromStdString(parts.imagenames[n]);
         QPixmap picture;
-        if (!path.isEmpty() && picture.load(path)) {
+        QByteArray bytes;
+        QString why;
+        if (!path.isEmpty() && readregularfile(path, kMaxImageBytes, bytes, why) && picture.loadFromData(bytes)) {
             symbitmapnames[n] = path;
             symbitmaps[n] = picture;
         } else {
             symbitmapnames[n].clear();
             symbitmaps[n] = QPixmap();
+            // A picture that is merely missing is left out quietly, as
+            // always; one that is no file at all is worth a word.
+            if (!why.isEmpty())
+                report.messages.push_back("Image " + std::to_string(n) + ": " + why.toStdString() +
+                                          " The image symbol was left out.");
         }
     }
     decimalsindex = parts.decimalsindex;

@@ -1,15 +1,19 @@
 // File readers on inputs that used to cost minutes or gigabytes: a native
-// file and a Nexus file of 20,000 trees over 20,000 taxa, and the hostile
-// inputs of fuzz/crashes. The workbook of 100,000 rows is in bench_files.
+// file and a Nexus file of 20,000 trees over 20,000 taxa, a TPS file of
+// 20,000 specimens, and the hostile inputs of fuzz/crashes (DATUM files of a
+// few dozen bytes among them). The workbook of 100,000 rows is in
+// bench_files.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <string>
 
+#include "app/formats/datum.h"
 #include "app/formats/excel.h"
 #include "app/formats/nexus.h"
 #include "app/formats/stelkfile.h"
 #include "app/formats/textimport.h"
+#include "app/formats/tps.h"
 #include "bench/benchmemory.h"
 #include "numlib/nlmessage.h"
 
@@ -98,6 +102,49 @@ void BM_ReadTrees(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_ReadTrees)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 20,000 specimens of three landmarks, each with its ID: read in linear
+// time (it took 91 s when every specimen counted the lines from the start).
+void BM_ReadTps(benchmark::State& state) {
+    std::string text;
+    for (int i = 1; i <= 20000; ++i)
+        text += "LM=3\n1.5 2.25\n3 4\n5.125 6\nID=specimen" + std::to_string(i) + "\nSCALE=0.5\n";
+    for (auto _ : state) {
+        stelk::TSheet s = newSheet();
+        stelk::formats::TDocumentParts parts;
+        stelk::formats::TReadReport report;
+        if (stelk::formats::ReadTpsFile(text, s, parts, report) != 0 || s.rowCount() != 20003)
+            state.SkipWithError("not read");
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ReadTps)->Unit(benchmark::kMillisecond);
+
+// DATUM files of 54 to 135 bytes whose level ranges no sheet holds: refused
+// from their section lines before anything is allocated (they took 5 to 9 s
+// and 286 MB).
+void BM_HugeDatum(benchmark::State& state) {
+    const std::string text = state.range(0) == 0
+                                 ? "DATUM\nSECTION S1 levels 1 to 100000000\nT1 1 2\n"
+                                 : "DATUM\nSECTION A x 1 x 3\nT1 1 2\nT2 2 3\nSECTION B x 1 x 9999999\nT1 5 6\n"
+                                   "T3 1 9999999\nSECTION C x 1 x 2000000000\nT4 1 1\n";
+    const stelk::formats::TCompanionLoader none = [](std::string_view, std::string&) { return false; };
+    resetPeakMemory();
+    const double base = peakMemoryMB();
+    for (auto _ : state) {
+        stelk::TSheet s = newSheet();
+        stelk::formats::TReadReport report;
+        stelk::formats::TDictionary dictionary;
+        try {
+            stelk::formats::ReadBgDatumFile(text, s, report, none, dictionary);
+            state.SkipWithError("not refused");
+        } catch (const stelk::StelkError&) {
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["peak_mb_over_start"] = peakMemoryMB() - base;
+}
+BENCHMARK(BM_HugeDatum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -26,7 +26,7 @@ namespace stelk::fuzz {
 
 enum class TFuzzReader {
     Native, OldNative, Nexus, TreeText, TextImport,
-    Ntsys, Phylip, Fasta, Arlequin, Tnt, Tps, Datum, Rasc, Workbook
+    Ntsys, Phylip, Fasta, Arlequin, Tnt, Tps, Datum, Rasc, Workbook, BinaryWorkbook
 };
 
 // Every reader, for tests that feed each input to all of them.
@@ -34,7 +34,7 @@ inline constexpr TFuzzReader kAllReaders[] = {
     TFuzzReader::Native, TFuzzReader::OldNative, TFuzzReader::Nexus, TFuzzReader::TreeText,
     TFuzzReader::TextImport, TFuzzReader::Ntsys, TFuzzReader::Phylip, TFuzzReader::Fasta,
     TFuzzReader::Arlequin, TFuzzReader::Tnt, TFuzzReader::Tps, TFuzzReader::Datum,
-    TFuzzReader::Rasc, TFuzzReader::Workbook};
+    TFuzzReader::Rasc, TFuzzReader::Workbook, TFuzzReader::BinaryWorkbook};
 
 // A sheet of the size and with the row names of a new one.
 inline TSheet newSheet() {
@@ -50,22 +50,25 @@ inline TSheet newSheet() {
 }
 
 // Reads the bytes; true when the reader accepted them, false when it refused
-// them with a message (then in message, when given).
+// them with a message, or declined them (handing them to the text import)
+// with or without one. The message, when given, receives the refusal or the
+// first notice of the decline.
 inline bool readWith(TFuzzReader which, std::string_view bytes, std::string* message = nullptr) {
     TSheet sheet = newSheet();
     formats::TDocumentParts parts;
     formats::TReadReport report;
+    int result = 0;
     try {
         switch (which) {
             case TFuzzReader::Native:
-                formats::readstelkfile(bytes, sheet, parts, report);
+                result = formats::readstelkfile(bytes, sheet, parts, report);
                 break;
             case TFuzzReader::OldNative:
-                formats::readoldstelkfile(bytes, sheet, parts, report);
+                result = formats::readoldstelkfile(bytes, sheet, parts, report);
                 break;
             case TFuzzReader::Nexus:
                 formats::isnexusFile(bytes);
-                formats::ReadNexusFile(bytes, sheet, parts, report);
+                result = formats::ReadNexusFile(bytes, sheet, parts, report);
                 break;
             case TFuzzReader::TreeText: {
                 // A tree tag line as the native file carries it, and the
@@ -82,25 +85,25 @@ inline bool readWith(TFuzzReader which, std::string_view bytes, std::string* mes
                 break;
             }
             case TFuzzReader::Ntsys:
-                formats::readntsysfile(bytes, sheet, parts, report);
+                result = formats::readntsysfile(bytes, sheet, parts, report);
                 break;
             case TFuzzReader::Phylip:
-                formats::readphylipfile(bytes, sheet, parts, report);
+                result = formats::readphylipfile(bytes, sheet, parts, report);
                 break;
             case TFuzzReader::Fasta:
                 formats::isfastafile(bytes);
-                formats::readfastafile(bytes, sheet, parts, report);
+                result = formats::readfastafile(bytes, sheet, parts, report);
                 break;
             case TFuzzReader::Arlequin:
                 formats::isarlequinFile(bytes);
-                formats::readarlequinFile(bytes, sheet, parts, report);
+                result = formats::readarlequinFile(bytes, sheet, parts, report);
                 break;
             case TFuzzReader::Tnt:
                 formats::istntfile(bytes);
-                formats::readtntfile(bytes, sheet, parts, report);
+                result = formats::readtntfile(bytes, sheet, parts, report);
                 break;
             case TFuzzReader::Tps:
-                formats::ReadTpsFile(bytes, sheet, parts, report);
+                result = formats::ReadTpsFile(bytes, sheet, parts, report);
                 break;
             case TFuzzReader::Datum:
             case TFuzzReader::Rasc: {
@@ -111,13 +114,16 @@ inline bool readWith(TFuzzReader which, std::string_view bytes, std::string* mes
                 };
                 formats::TDictionary dictionary;
                 if (which == TFuzzReader::Datum)
-                    formats::ReadBgDatumFile(bytes, sheet, report, same, dictionary);
+                    result = formats::ReadBgDatumFile(bytes, sheet, report, same, dictionary);
                 else
-                    formats::readrascfile(bytes, sheet, report, same);
+                    result = formats::readrascfile(bytes, sheet, report, same);
                 break;
             }
             case TFuzzReader::Workbook:
                 formats::readxlsx(bytes, sheet, 1 + static_cast<int>(bytes.size() % 4), 1 + static_cast<int>(bytes.size() % 3));
+                break;
+            case TFuzzReader::BinaryWorkbook:
+                formats::readxls(bytes, sheet, 1 + static_cast<int>(bytes.size() % 4), 1 + static_cast<int>(bytes.size() % 3));
                 break;
             case TFuzzReader::TextImport: {
                 const auto sep = bytes.empty() ? formats::TImportSeparator::Tab
@@ -136,7 +142,9 @@ inline bool readWith(TFuzzReader which, std::string_view bytes, std::string* mes
         if (message) *message = e.what();
         return false;
     }
-    return true;
+    if (result == 0) return true;
+    if (message && !report.messages.empty()) *message = report.messages.front();
+    return false;
 }
 
 }  // namespace stelk::fuzz

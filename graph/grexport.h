@@ -4,9 +4,12 @@
 // previous file as it was and never an empty one.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "graph/grcontext.h"
+
+class QImage;
 
 namespace stelk {
 
@@ -17,5 +20,13 @@ enum class graphfiletype { Svg, Pdf };
 // bitmap, empty or reversed range) or the file cannot be written.
 // For PDF the caller chooses the font naming with g.truetypes first.
 bool exportgraphfile(grcontext& g, const QString& filename, graphfiletype type);
+
+// The picture as a GIF file (Qt has no GIF writer; giflib writes it). A
+// picture of at most 256 colours, as graphs mostly are, keeps them exactly;
+// one of more (colour maps, photographs) gets a median-cut palette of 256
+// and error diffusion, so that gradients show no bands. Transparent parts
+// are laid on white. Empty when the picture is empty or larger than a GIF
+// can be (65535 pixels a side).
+QByteArray gifbytes(const QImage& picture);
 
 }  // namespace stelk

@@ -25,7 +25,8 @@ const std::vector<graphexportformat>& graphexportformats() {
     static const std::vector<graphexportformat> formats = {
         {"SVG", "svg", graphexporttype::Svg}, {"PDF", "pdf", graphexporttype::Pdf},
         {"JPG", "jpg", graphexporttype::Jpg}, {"TIF", "tif", graphexporttype::Tif},
-        {"PNG", "png", graphexporttype::Png}, {"BMP", "bmp", graphexporttype::Bmp},
+        {"GIF", "gif", graphexporttype::Gif}, {"PNG", "png", graphexporttype::Png},
+        {"BMP", "bmp", graphexporttype::Bmp},
     };
     return formats;
 }
@@ -67,12 +68,20 @@ bool writewhole(const QString& filename, const QByteArray& bytes) {
 }
 
 bool readwhole(const QString& filename, QByteArray& bytes) {
-    QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showError(QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(filename).absoluteFilePath(), file.errorString()));
+    // Settings, basket and script files are small: a FIFO or a device
+    // would block the program, and a huge file is none of them.
+    constexpr qint64 kMaxBytes = 256ll << 20;
+    const QFileInfo info(filename);
+    auto cannot = [&](const QString& why) {
+        showError(QStringLiteral("Cannot open file \"%1\". %2").arg(info.absoluteFilePath(), why));
         return false;
-    }
-    bytes = file.readAll();
+    };
+    if (info.exists() && !info.isFile()) return cannot(QStringLiteral("It is not a regular file."));
+    if (info.size() > kMaxBytes) return cannot(QStringLiteral("It is too large."));
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly)) return cannot(file.errorString());
+    bytes = file.read(kMaxBytes + 1);
+    if (bytes.size() > kMaxBytes) return cannot(QStringLiteral("It is too large."));
     return true;
 }
 
@@ -95,6 +104,14 @@ bool savegraphbitmap(const QImage& bitmap, const QString& filename) {
     QByteArray format = QFileInfo(filename).suffix().toLower().toLatin1();
     if (format == "jpeg") format = "jpg";
     if (format == "tiff") format = "tif";
+    if (format == "gif") {
+        const QByteArray gif = gifbytes(bitmap);
+        if (gif.isEmpty()) {
+            showError(cannotcreate(filename, QStringLiteral("The picture cannot be written as a GIF.")));
+            return false;
+        }
+        return writewhole(filename, gif);
+    }
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
         showError(cannotcreate(filename, QStringLiteral("Unsupported picture format \"%1\".")
                                              .arg(QFileInfo(filename).suffix())));

@@ -22,11 +22,10 @@ namespace stelk {
 
 class TgraphprefForm;
 
-enum class graphexporttype { Svg, Pdf, Jpg, Tif, Png, Bmp };
+enum class graphexporttype { Svg, Pdf, Jpg, Tif, Gif, Png, Bmp };
 
 // The export types offered by the preferences window, in list order, with
-// the default extension each gives the file dialog. GIF is not offered: Qt
-// has no GIF writer.
+// the default extension each gives the file dialog.
 struct graphexportformat {
     const char* caption;
     const char* extension;
@@ -43,7 +42,7 @@ QString askexportfilename(const QString& caption, const QString& defaultext, con
 // as it was); shows the reason and answers false on failure.
 bool writewhole(const QString& filename, const QByteArray& bytes);
 // The bytes of a file; shows "Cannot open file ..." and answers false when
-// it cannot be read.
+// it cannot be read, is no regular file or is beyond any file of settings.
 bool readwhole(const QString& filename, QByteArray& bytes);
 
 // "Save as..." after the dialog: SVG and bitmaps are written at once; PDF
@@ -51,7 +50,8 @@ bool readwhole(const QString& filename, QByteArray& bytes);
 void exportgraph(TgraphprefForm& form, graphexporttype type, const QString& filename);
 
 // The bitmap in the format of the file name's extension (jpg/jpeg, tif/tiff,
-// png, bmp); shows the reason and answers false when it cannot be written.
+// gif, png, bmp); shows the reason and answers false when it cannot be
+// written.
 bool savegraphbitmap(const QImage& bitmap, const QString& filename);
 
 // Lines "{x1} {y1} {a} {b} {angle}" of every confidence ellipse (sample

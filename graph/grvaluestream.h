@@ -27,6 +27,7 @@
 #include <QString>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 namespace stelk {
 
@@ -62,7 +63,10 @@ private:
 
 class Tvaluereader {
 public:
-    explicit Tvaluereader(const QByteArray& bytes) : p_(bytes.constData()), end_(bytes.constData() + bytes.size()) {}
+    // The reader keeps its own reference to the bytes (a shared copy, not a
+    // deep one), so that it may be made from a temporary.
+    explicit Tvaluereader(QByteArray bytes)
+        : bytes_(std::move(bytes)), p_(bytes_.constData()), end_(bytes_.constData() + bytes_.size()) {}
 
     // Tags 2, 3 and 4; with wide also 19.
     std::int64_t readinteger(bool wide = false);
@@ -83,6 +87,7 @@ private:
     std::uint8_t tag();
     void take(void* to, std::int64_t n);
     std::int64_t integerof(std::uint8_t tag);
+    QByteArray bytes_;
     const char* p_;
     const char* end_;
 };

@@ -302,8 +302,9 @@ char statesymbol(int state);
 // A subtree as Newick text with taxon numbers at the leaves and ":" with the
 // branch length (3 significant digits, "." as mark) after every node.
 void writenexusnode(std::string& out, const nodeT* node);
-// The same for a stored tree never shown: every length 0.
-std::string storednewick(const Tstoredtree& tree, int M);
+// The same for a stored tree never shown, with the branch lengths that
+// showing it gives (its step counts under the ordered or unordered rule).
+std::string storednewick(const Tstoredtree& tree, const Tcharmatrix& m, bool ordered);
 // The Nexus file: a data block with every selected character (values
 // truncated; "?" for missing), and, when a search has been run, a trees
 // block with a translate table and the given tree texts (CR LF lines).

@@ -320,22 +320,12 @@ void writenexusnode(std::string& out, const nodeT* node) {
     out += myfloat(node->branchlength, 3, 2, 1).toStdString();
 }
 
-std::string storednewick(const Tstoredtree& tree, int M) {
-    std::function<void(std::string&, int)> write = [&](std::string& out, int id) {
-        if (id <= M) {
-            out += std::to_string(id);
-        } else {
-            const std::size_t at = 2 * static_cast<std::size_t>(id - M - 1);
-            out += '(';
-            write(out, tree.kids[at]);
-            out += ',';
-            write(out, tree.kids[at + 1]);
-            out += ')';
-        }
-        out += ":0";
-    };
+std::string storednewick(const Tstoredtree& tree, const Tcharmatrix& m, bool ordered) {
+    // The lengths a tree shows when it is displayed: a tree the user never
+    // looked at is written with its true step counts, never with zeros.
+    const treeP prepared = preparetree(tree, m, ordered);
     std::string out;
-    write(out, M + 1);
+    writenexusnode(out, prepared->root);
     return out;
 }
 

@@ -491,7 +491,8 @@ void TparsimonyForm::savenexusButtonClick() {
     std::vector<std::string> texts;
     for (std::size_t k = 0; k < result.forest.size(); ++k) {
         const auto it = shownnewick.find(k);
-        texts.push_back(it != shownnewick.end() ? it->second : storednewick(result.forest[k], matrix.M));
+        texts.push_back(it != shownnewick.end() ? it->second
+                                                : storednewick(result.forest[k], matrix, orderedRadio->isChecked()));
     }
     const std::string text = parsimonynexus(orgarr->arr, orgarr->rownames, matrix.M, matrix.Norg, searched, texts);
     mainForm->savebytes(filename, formats::encodeText(text));

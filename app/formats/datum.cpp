@@ -1,6 +1,8 @@
 #include "app/formats/datum.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "app/formats/textcodec.h"
 #include "numlib/nlmessage.h"
@@ -51,6 +53,23 @@ bool isbgdatumFile(std::string_view bytes) {
     return bgToken(in, t) && upperAscii(t) == "DATUM";
 }
 
+namespace {
+
+struct TTaxonRecord {
+    std::string code;
+    int fad = 0, lad = 0;
+};
+
+struct TSection {
+    std::string name;
+    int first = 0, last = 0;  // the level numbers of the section line
+    long long line = 0;
+    std::vector<TTaxonRecord> records;
+    long long levels() const { return std::max<long long>(static_cast<long long>(last) - first + 1, 0); }
+};
+
+}  // namespace
+
 int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, const TCompanionLoader& companion,
                     TDictionary& dictionary) {
     if (!isbgdatumFile(bytes)) return 2;
@@ -61,15 +80,10 @@ int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, 
         std::string t;
         bgToken(in, t);  // "DATUM"
 
-        const std::string sectionCaption = "Section";
-        ensureColumn(sheet, limits, 4);
-        setDataColumn(sheet, 4, &sectionCaption);
-        sheet.setCell(4, 1, "Group");
-        sheet.setPicture(4, 0, "g_blue.png");
-
-        long long used = 0;  // rows used
-        int taxa = 0;
-        std::unordered_map<std::string, int> columnOf;
+        // The sections and their records are read first: the sheet's final
+        // size follows from their level ranges and the distinct taxa, and a
+        // range no sheet can hold is refused before anything is allocated.
+        std::vector<TSection> sections;
         bool haveToken = bgToken(in, t);
         if (haveToken && upperAscii(t) == "TITLE") {
             while (!in.eof() && in.ch() != '"') in.read();
@@ -80,47 +94,65 @@ int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, 
         }
         // Tokens before the first section belong to nothing and are passed over.
         while (haveToken && upperAscii(t) != "SECTION") haveToken = bgToken(in, t);
-
+        long long rows = 0;
         while (haveToken) {
             // A section line: name, a word, first level, a word, second level.
-            const std::string section = need(in);
+            TSection& s = sections.emplace_back();
+            s.line = in.line();
+            s.name = need(in);
             need(in);
-            const int a = toInteger(need(in));
+            s.first = toInteger(need(in));
             need(in);
-            const int b = toInteger(need(in));
-            const long long first = used + 3;  // the row of level b
-            // A section whose first level exceeds its second has no levels.
-            for (long long level = b; level >= a; --level) {
-                const long long row = used + 3;
-                ensureRow(sheet, limits, row);
-                const std::string name = section + "-" + std::to_string(level);
-                setDataRow(sheet, static_cast<int>(row), &name);
-                sheet.setCell(4, static_cast<int>(row), section);
-                for (int k = 1; k <= taxa; ++k) sheet.setCell(k + 4, static_cast<int>(row), "0");
-                ++used;
+            s.last = toInteger(need(in));
+            rows += s.levels();
+            try {
+                limits.check(5, rows + 3);
+            } catch (const StelkError&) {
+                refuseAt(s.line, "section " + s.name + " has " + std::to_string(s.levels()) +
+                                     " levels: the file is too large for the data sheet.");
             }
             while ((haveToken = bgToken(in, t)) && upperAscii(t) != "SECTION") {
-                const std::string code = t;
-                auto it = columnOf.find(code);
-                int col;
-                if (it == columnOf.end()) {
-                    ++taxa;
-                    col = taxa + 4;
-                    ensureColumn(sheet, limits, col);
-                    setDataColumn(sheet, col, &code);
-                    for (long long r = 3; r < used + 3; ++r) sheet.setCell(col, static_cast<int>(r), "0");
-                    columnOf.emplace(code, col);
-                } else {
-                    col = it->second;
-                }
-                const int fad = toInteger(need(in));
-                const int lad = toInteger(need(in));
-                if (lad < fad) {
-                    report.messages.push_back("Reversed FAD-LAD: taxon " + code + " in section " + section);
+                TTaxonRecord& r = s.records.emplace_back();
+                r.code = t;
+                r.fad = toInteger(need(in));
+                r.lad = toInteger(need(in));
+            }
+        }
+        std::unordered_map<std::string, int> columnOf;
+        std::vector<const std::string*> codes;
+        for (const TSection& s : sections)
+            for (const TTaxonRecord& r : s.records)
+                if (columnOf.emplace(r.code, static_cast<int>(codes.size()) + 5).second) codes.push_back(&r.code);
+        const long long lastCol = static_cast<long long>(codes.size()) + 4;
+        limits.check(std::max<long long>(lastCol + 1, sheet.colCount()), std::max<long long>(rows + 3, sheet.rowCount()));
+
+        const std::string sectionCaption = "Section";
+        ensureColumn(sheet, limits, lastCol);
+        setDataColumn(sheet, 4, &sectionCaption);
+        sheet.setCell(4, 1, "Group");
+        sheet.setPicture(4, 0, "g_blue.png");
+        for (std::size_t k = 0; k < codes.size(); ++k) setDataColumn(sheet, static_cast<int>(k) + 5, codes[k]);
+        if (rows > 0) ensureRow(sheet, limits, rows + 2);
+
+        // One row per level, from the second level number down to the first;
+        // "1" where a taxon lives, "0" at every other level of every taxon.
+        int row = 3;
+        for (const TSection& s : sections) {
+            const int top = row;  // the row of the section's last level
+            for (long long level = s.last; level >= s.first; --level, ++row) {
+                const std::string name = s.name + "-" + std::to_string(level);
+                setDataRow(sheet, row, &name);
+                sheet.setCell(4, row, s.name);
+                for (long long c = 5; c <= lastCol; ++c) sheet.setCell(static_cast<int>(c), row, "0");
+            }
+            for (const TTaxonRecord& r : s.records) {
+                if (r.lad < r.fad) {
+                    report.messages.push_back("Reversed FAD-LAD: taxon " + r.code + " in section " + s.name);
                     continue;
                 }
-                for (long long level = std::max(fad, a); level <= std::min(lad, b); ++level)
-                    sheet.setCell(col, static_cast<int>(first + (b - level)), "1");
+                const int col = columnOf.at(r.code);
+                for (long long level = std::max(r.fad, s.first); level <= std::min(r.lad, s.last); ++level)
+                    sheet.setCell(col, static_cast<int>(top + (s.last - level)), "1");
             }
         }
 

@@ -25,6 +25,10 @@ void TReadLimits::check(long long cols, long long rows) const {
     if (cols > kMaxSheetColumns || rows > kMaxSheetCells || cols * rows > maxCells_) throw StelkError(kTooLarge);
 }
 
+void TReadLimits::checkCells(long long cells) const {
+    if (cells > maxCells_) throw StelkError(kTooLarge);
+}
+
 void TReadLimits::grow(TSheet& sheet, long long cols, long long rows) const {
     cols = std::max<long long>(cols, sheet.colCount());
     rows = std::max<long long>(rows, sheet.rowCount());

@@ -65,6 +65,8 @@ public:
     explicit TReadLimits(std::size_t contentUnits);
     // Refuses a sheet of cols columns by rows rows that is beyond the limits.
     void check(long long cols, long long rows) const;
+    // Refuses a count of cells beyond the limits, however they are laid out.
+    void checkCells(long long cells) const;
     // Grows the sheet to at least cols columns and rows rows, or refuses.
     void grow(TSheet& sheet, long long cols, long long rows) const;
     // Counts the character slots of tree nodes about to be made.

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 #include <zip.h>
@@ -11,6 +13,8 @@
 #include "app/formats/document.h"
 #include "app/formats/exchange.h"
 #include "app/formats/textcodec.h"
+#include "app/formats/workbookdates.h"
+#include "app/formats/xlsreader.h"
 #include "numlib/nlmessage.h"
 #include "platform/numtext.h"
 
@@ -24,6 +28,8 @@ constexpr zip_uint64_t kMaxPartBytes = 256ull << 20;
 constexpr zip_uint64_t kChunkBytes = 1u << 18;
 
 const char* kNotWorkbook = "The file is not an Excel workbook.";
+const char* kZipWithoutWorkbook =
+    "The file is a zip archive that holds no workbook: unpack it and open the files it holds.";
 
 struct TZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
@@ -122,8 +128,10 @@ private:
         std::size_t end, from = pos_;
         while ((end = buf_.find('<', from)) == std::string::npos) {
             // Blanks between elements mean nothing, however many there are:
-            // they are let go instead of held.
-            if (buf_.size() - pos_ > kChunkBytes && buf_.find_first_not_of(" \t\r\n", pos_) == std::string::npos) {
+            // they are let go instead of held. (The C library's scan: a part
+            // may hold hundreds of megabytes of them. It stops at the
+            // string's closing NUL, or at an inner one, which is no blank.)
+            if (buf_.size() - pos_ > kChunkBytes && std::strspn(buf_.c_str() + pos_, " \t\r\n") == buf_.size() - pos_) {
                 buf_.clear();
                 pos_ = 0;
             }
@@ -299,13 +307,21 @@ std::string unescapedText(const std::string& t) {
 }
 
 // The path of the first worksheet: the first sheet of the workbook part,
-// found through the workbook's relationships.
-std::string firstSheetPath(zip_t* z) {
+// found through the workbook's relationships; and whether the workbook
+// counts its dates from 1904.
+std::string firstSheetPath(zip_t* z, bool& date1904) {
     TXmlScanner workbook;
-    if (!workbook.open(z, "xl/workbook.xml")) throw StelkError(kNotWorkbook);
+    if (!workbook.open(z, "xl/workbook.xml")) throw StelkError(kZipWithoutWorkbook);
     std::string rid;
-    for (auto k = workbook.next(); k != TXmlScanner::Eof && rid.empty(); k = workbook.next())
-        if (k == TXmlScanner::Start && workbook.name() == "sheet") rid = workbook.attribute("id");
+    date1904 = false;
+    for (auto k = workbook.next(); k != TXmlScanner::Eof && rid.empty(); k = workbook.next()) {
+        if (k != TXmlScanner::Start) continue;
+        if (workbook.name() == "workbookPr") {
+            const std::string v = workbook.attribute("date1904");
+            date1904 = v == "1" || v == "true";
+        }
+        if (workbook.name() == "sheet") rid = workbook.attribute("id");
+    }
     TXmlScanner rels;
     if (!rid.empty() && rels.open(z, "xl/_rels/workbook.xml.rels"))
         for (auto k = rels.next(); k != TXmlScanner::Eof; k = rels.next()) {
@@ -315,6 +331,49 @@ std::string firstSheetPath(zip_t* z) {
         }
     return "xl/worksheets/sheet1.xml";
 }
+
+// What each cell style shows of a number: the cell's "s" attribute names
+// one of the style sheet's cell formats, whose number format is built in or
+// given by its code.
+class TCellStyles {
+public:
+    void read(zip_t* z) {
+        TXmlScanner x;
+        if (!x.open(z, "xl/styles.xml")) return;
+        std::map<int, TDateFormat> codes;
+        bool inCellXfs = false;
+        for (auto k = x.next(); k != TXmlScanner::Eof; k = x.next()) {
+            if (k == TXmlScanner::End && x.name() == "cellXfs") inCellXfs = false;
+            if (k != TXmlScanner::Start) continue;
+            if (x.name() == "numFmt") {
+                codes[attributeNumber(x, "numFmtId")] = dateFormatOfCode(x.attribute("formatCode"));
+            } else if (x.name() == "cellXfs") {
+                inCellXfs = !x.selfClosing();
+            } else if (x.name() == "xf" && inCellXfs) {
+                const int id = attributeNumber(x, "numFmtId");
+                const auto code = codes.find(id);
+                formats_.push_back(code != codes.end() ? code->second : builtinDateFormat(id));
+            }
+        }
+    }
+    // The format of style s ("" or out of range: none).
+    TDateFormat format(const std::string& s) const {
+        long long n = -1;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+        if (ec != std::errc() || p != s.data() + s.size() || n < 0 || n >= static_cast<long long>(formats_.size()))
+            return {};
+        return formats_[static_cast<std::size_t>(n)];
+    }
+
+private:
+    static int attributeNumber(const TXmlScanner& x, std::string_view name) {
+        const std::string v = x.attribute(name);
+        int n = -1;
+        std::from_chars(v.data(), v.data() + v.size(), n);
+        return n;
+    }
+    std::vector<TDateFormat> formats_;
+};
 
 // The shared strings, kept as one block of UTF-8 text with their ends: a
 // table of millions of short strings stays small.
@@ -340,28 +399,45 @@ private:
     std::vector<std::size_t> ends_;
 };
 
-// "B12" as column 1 and row 11 (from 0); false when it is no cell reference.
-bool cellRef(std::string_view ref, long long& col, long long& row) {
+enum class TCellRef { Valid, Malformed, Beyond };
+
+// "B12" as column 1 and row 11 (from 0).
+TCellRef cellRef(std::string_view ref, long long& col, long long& row) {
     col = 0;
     row = 0;
+    bool beyond = false;
     std::size_t i = 0;
     for (; i < ref.size(); ++i) {
         char c = ref[i];
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (c < 'A' || c > 'Z') break;
-        col = col * 26 + (c - 'A' + 1);
-        if (col > 1'000'000) return false;
+        if (!beyond) col = col * 26 + (c - 'A' + 1);
+        beyond = beyond || col > kMaxSheetColumns;
     }
-    if (i == 0 || i == ref.size()) return false;
+    if (i == 0 || i == ref.size()) return TCellRef::Malformed;
     for (; i < ref.size(); ++i) {
-        if (ref[i] < '0' || ref[i] > '9') return false;
-        row = row * 10 + (ref[i] - '0');
-        if (row > 100'000'000) return false;
+        if (ref[i] < '0' || ref[i] > '9') return TCellRef::Malformed;
+        if (!beyond) row = row * 10 + (ref[i] - '0');
+        beyond = beyond || row > kMaxSheetCells;
     }
-    if (row < 1) return false;
+    if (beyond) return TCellRef::Beyond;
+    if (row < 1) return TCellRef::Malformed;
     --col;
     --row;
-    return true;
+    return TCellRef::Valid;
+}
+
+void appendColumnName(std::string& out, int col) {  // 0 is "A"
+    char letters[8];
+    int n = 0;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n > 0) out += letters[--n];
+}
+
+std::string cellName(long long col, long long row) {  // from 0
+    std::string out;
+    appendColumnName(out, static_cast<int>(col));
+    return out + std::to_string(row + 1);
 }
 
 std::string trimmedText(const std::string& t) {
@@ -370,19 +446,17 @@ std::string trimmedText(const std::string& t) {
     return t.substr(b, t.find_last_not_of(" \t\r\n") + 1 - b);
 }
 
-// The filled cells of a worksheet, in file order.
-struct TFoundCell {
-    int col, row;  // from 0
-    std::string text;
-};
 
 // Reads the cells of the sheet part. The sheet's final extent is known only
 // at the end, so the cells are kept until then; a part whose extent runs
 // beyond any sheet is refused as soon as that shows.
-std::vector<TFoundCell> sheetCells(zip_t* z, const TSharedStrings& strings, int firstcol, int firstrow) {
+std::vector<TWorkbookCell> sheetCells(zip_t* z, const TSharedStrings& strings, const TCellStyles& styles,
+                                   int firstcol, int firstrow) {
+    bool date1904 = false;
+    const std::string path = firstSheetPath(z, date1904);
     TXmlScanner x;
-    if (!x.open(z, firstSheetPath(z))) throw StelkError(kNotWorkbook);
-    std::vector<TFoundCell> cells;
+    if (!x.open(z, path)) throw StelkError(kNotWorkbook);
+    std::vector<TWorkbookCell> cells;
     const TReadLimits largest(kMaxSheetCells);
     const char mark = localeDecimalSeparator();
     long long nextRow = -1, nextCol = 0, extentCols = 0, extentRows = 0;
@@ -394,15 +468,23 @@ std::vector<TFoundCell> sheetCells(zip_t* z, const TSharedStrings& strings, int 
             auto [p, ec] = std::from_chars(r.data(), r.data() + r.size(), n);
             // A row without a number follows the one before.
             nextRow = ec == std::errc() && p == r.data() + r.size() && n >= 1 ? n - 1 : nextRow + 1;
+            if (nextRow >= kMaxSheetCells)
+                throw StelkError("Row " + leftChars(r, 40) + " of the workbook lies beyond the largest data sheet.");
             nextCol = 0;
             continue;
         }
         if (x.name() != "c") continue;
         long long col = nextCol, row = std::max(nextRow, 0LL);
         const std::string ref = x.attribute("r");
-        if (!ref.empty() && !cellRef(ref, col, row)) throw StelkError(kNotWorkbook);
+        if (!ref.empty()) {
+            const TCellRef found = cellRef(ref, col, row);
+            if (found == TCellRef::Beyond)
+                throw StelkError("Cell " + leftChars(ref, 40) + " of the workbook lies beyond the largest data sheet.");
+            if (found == TCellRef::Malformed)
+                throw StelkError("The workbook names a cell '" + leftChars(ref, 40) + "', which is no cell reference.");
+        }
         nextCol = col + 1;
-        const std::string type = x.attribute("t");
+        const std::string type = x.attribute("t"), style = x.attribute("s");
         std::string value, inlineText;
         bool haveInline = false;
         if (!x.selfClosing()) {
@@ -427,8 +509,15 @@ std::vector<TFoundCell> sheetCells(zip_t* z, const TSharedStrings& strings, int 
             long long n = -1;
             const std::string v = trimmedText(value);
             auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (ec != std::errc() || p != v.data() + v.size() || n < 0 || n >= static_cast<long long>(strings.size()))
-                throw StelkError(kNotWorkbook);
+            if (ec != std::errc() || p != v.data() + v.size() || n < 0)
+                throw StelkError("Cell " + cellName(col, row) + " of the workbook refers to shared string '" +
+                                 leftChars(v, 40) + "', which is no string number.");
+            if (n >= static_cast<long long>(strings.size()))
+                throw StelkError("Cell " + cellName(col, row) + " of the workbook refers to shared string number " +
+                                 std::to_string(n) + ", but " +
+                                 (strings.size() == 0 ? std::string("the workbook has no shared strings.")
+                                                      : "its table of shared strings ends at number " +
+                                                            std::to_string(strings.size() - 1) + "."));
             text = strings.at(static_cast<std::size_t>(n));
         } else if (type == "inlineStr" || haveInline) {
             text = std::move(inlineText);
@@ -439,7 +528,12 @@ std::vector<TFoundCell> sheetCells(zip_t* z, const TSharedStrings& strings, int 
         } else {
             double v = 0;
             text = trimmedText(value);
-            if (parseNumber(text, '.', v)) text = formatGeneral(v, mark);
+            if (parseNumber(text, '.', v)) {
+                // A number in a date or time format is shown as the date or
+                // time; one that is no date of its format stays a number.
+                std::string date = serialDateText(v, styles.format(style), date1904);
+                text = date.empty() ? formatGeneral(v, mark) : std::move(date);
+            }
         }
         if (text.empty()) continue;
         extentCols = std::max(extentCols, firstcol + col + 1);
@@ -452,10 +546,30 @@ std::vector<TFoundCell> sheetCells(zip_t* z, const TSharedStrings& strings, int 
 
 }  // namespace
 
-void readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow) {
-    if (bytes.substr(0, 4) == "\xD0\xCF\x11\xE0")
-        throw StelkError("Workbooks in the old Excel format (.xls) cannot be read. Save the workbook as an Excel "
-                         "workbook (.xlsx) and open that.");
+namespace {
+
+// Writes the cells found into the sheet from the start cell on. The extent
+// of the cells really present decides the size, checked before the sheet
+// grows: two cells far apart make no sheet of millions.
+void placeCells(std::vector<TWorkbookCell>& cells, TSheet& sheet, int firstcol, int firstrow) {
+    long long lastCol = 0, lastRow = 0;
+    for (const TWorkbookCell& c : cells) {
+        lastCol = std::max<long long>(lastCol, firstcol + c.col);
+        lastRow = std::max<long long>(lastRow, firstrow + c.row);
+    }
+    const TReadLimits limits(cells.size());
+    limits.check(std::max<long long>(lastCol + 1, sheet.colCount()),
+                 std::max<long long>(lastRow + 1, sheet.rowCount()));
+    ensureRow(sheet, limits, lastRow, true);
+    ensureColumn(sheet, limits, lastCol, [](int k) { return std::to_string(k - 3); });
+    for (TWorkbookCell& c : cells) sheet.setCell(firstcol + c.col, firstrow + c.row, std::move(c.text));
+}
+
+constexpr std::string_view kZipSignature = "PK\x03\x04";
+// The compound-document signature of the binary workbooks.
+constexpr std::string_view kCompoundSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+TZip openZip(std::string_view bytes) {
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
@@ -466,23 +580,53 @@ void readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow)
         zip_source_free(src);
         throw StelkError(kNotWorkbook);
     }
+    return z;
+}
+
+}  // namespace
+
+void readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow) {
+    TZip z = openZip(bytes);
     TSharedStrings strings;
     strings.read(z.get());
-    std::vector<TFoundCell> cells = sheetCells(z.get(), strings, firstcol, firstrow);
+    TCellStyles styles;
+    styles.read(z.get());
+    std::vector<TWorkbookCell> cells = sheetCells(z.get(), strings, styles, firstcol, firstrow);
+    placeCells(cells, sheet, firstcol, firstrow);
+}
 
-    // The extent of the cells really present decides the size, checked
-    // before the sheet grows: two cells far apart make no sheet of millions.
-    long long lastCol = 0, lastRow = 0;
-    for (const TFoundCell& c : cells) {
-        lastCol = std::max<long long>(lastCol, firstcol + c.col);
-        lastRow = std::max<long long>(lastRow, firstrow + c.row);
+void readxls(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow) {
+    std::vector<TWorkbookCell> cells = binaryWorkbookCells(bytes, localeDecimalSeparator());
+    placeCells(cells, sheet, firstcol, firstrow);
+}
+
+TWorkbookKind workbookKind(std::string_view bytes) {
+    if (bytes.starts_with(kZipSignature)) return TWorkbookKind::Zip;
+    if (bytes.starts_with(kCompoundSignature)) return TWorkbookKind::Binary;
+    return TWorkbookKind::None;
+}
+
+std::string workbookFault(std::string_view bytes) {
+    switch (workbookKind(bytes)) {
+        case TWorkbookKind::Binary:
+            return binaryWorkbookFault(bytes);
+        case TWorkbookKind::Zip:
+            try {
+                const TZip z = openZip(bytes);
+                return zip_name_locate(z.get(), "xl/workbook.xml", 0) < 0 ? kZipWithoutWorkbook : "";
+            } catch (const StelkError& e) {
+                return e.what();
+            }
+        default:
+            return kNotWorkbook;
     }
-    const TReadLimits limits(cells.size());
-    limits.check(std::max<long long>(lastCol + 1, sheet.colCount()),
-                 std::max<long long>(lastRow + 1, sheet.rowCount()));
-    ensureRow(sheet, limits, lastRow, true);
-    ensureColumn(sheet, limits, lastCol, [](int k) { return std::to_string(k - 3); });
-    for (TFoundCell& c : cells) sheet.setCell(firstcol + c.col, firstrow + c.row, std::move(c.text));
+}
+
+void readworkbook(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow) {
+    if (workbookKind(bytes) == TWorkbookKind::Binary)
+        readxls(bytes, sheet, firstcol, firstrow);
+    else
+        readxlsx(bytes, sheet, firstcol, firstrow);
 }
 
 namespace {
@@ -530,13 +674,6 @@ std::string stylesPart() {
            "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
            "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
            "</styleSheet>";
-}
-
-void appendColumnName(std::string& out, int col) {  // 0 is "A"
-    char letters[8];
-    int n = 0;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
-    while (n > 0) out += letters[--n];
 }
 
 // A cell text as XML character data. Characters that XML cannot carry

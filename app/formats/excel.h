@@ -1,6 +1,7 @@
-// Excel workbooks (.xlsx, a zip of XML parts): the first worksheet read as
-// cell texts from a start cell on, and the sheet written as a workbook.
-// Workbooks of the old binary format (.xls) cannot be read.
+// Excel workbooks: the first worksheet read as cell texts from a start cell
+// on, whether the file is a zip of XML parts (.xlsx) or the older binary
+// format (a compound document holding a BIFF stream, read with FreeXL); and
+// the sheet written as a zipped workbook.
 #pragma once
 
 #include <string>
@@ -16,6 +17,18 @@ namespace stelk::formats {
 // with the locale's decimal mark. Throws StelkError with the reason when the
 // bytes are no readable workbook.
 void readxlsx(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow);
+// The same for a workbook of the binary format. Dates, times and date-times
+// come as the texts readxlsx gives them.
+void readxls(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow);
+
+// Which kind of workbook the first bytes announce, whatever the file's name.
+enum class TWorkbookKind { None, Zip, Binary };
+TWorkbookKind workbookKind(std::string_view bytes);
+// Why the bytes cannot go to the workbook import (a zip without a workbook
+// part, a file of neither kind), or empty when they can.
+std::string workbookFault(std::string_view bytes);
+// readxlsx or readxls, as the first bytes say.
+void readworkbook(std::string_view bytes, TSheet& sheet, int firstcol, int firstrow);
 
 // The workbook file of rows 1..maxrow and columns 1..maxcol of the sheet
 // (the attribute rows and columns included), from cell A1. Data cells that

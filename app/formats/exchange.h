@@ -55,8 +55,21 @@ public:
     int ch() const { return ch_; }
     bool eof() const { return ch_ < 0; }
     void read() { ch_ = pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_++]) : -1; }
-    // The line of the current character (1-based), for messages.
-    long long line() const { return lineAt(s_, eof() ? s_.size() : pos_ - 1); }
+    // The line of the current character (1-based). Readers ask it once per
+    // record, so it counts on from where it was last asked rather than from
+    // the start: reading stays linear in the size of the file.
+    long long line() const {
+        // At the end, the line of the last character: a file's final line
+        // end starts no line of its own.
+        const std::size_t at = eof() ? (s_.empty() ? 0 : s_.size() - 1) : pos_ - 1;
+        if (at < countedTo_) {
+            countedTo_ = 0;
+            countedLine_ = 1;
+        }
+        countedLine_ += lineAt(s_.substr(countedTo_), at - countedTo_) - 1;
+        countedTo_ = at;
+        return countedLine_;
+    }
     void skipLine() {
         while (!eof() && ch_ != '\n' && ch_ != '\r') read();
     }
@@ -69,6 +82,8 @@ private:
     std::string_view s_;
     std::size_t pos_ = 0;
     int ch_ = -1;
+    mutable std::size_t countedTo_ = 0;
+    mutable long long countedLine_ = 1;
 };
 
 // Text files that writers produce: lines joined by CR LF, in the code page

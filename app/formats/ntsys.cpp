@@ -80,23 +80,35 @@ std::string formatPoint(double x) { return formatGeneral(x, '.'); }
 
 }  // namespace
 
-int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
+int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport& report) {
     const std::string text = decodeText(bytes);
-    TLineCursor cur(splitLines(text));
+    const std::vector<std::string_view> lines = splitLines(text);
+    TLineCursor cur(lines);
+    const long long lastLine = std::max<long long>(static_cast<long long>(lines.size()), 1);
+    // A file that does not follow the grammar goes to the text import, after
+    // the user has been told where and why.
+    auto decline = [&](long long line, const std::string& what) {
+        report.messages.push_back("Line " + std::to_string(std::min(line, lastLine)) + ": " + what);
+        return 1;
+    };
     try {
         TReadLimits limits(bytes.size());
 
         if (!cur.takeLine()) return 0;  // no header: an empty sheet
         // Header: type, rows with their label mode, columns with theirs, and the
         // missing-value code.
+        const long long headerLine = cur.number();
         std::string fields[3];
         for (std::string& f : fields) {
             bool sep = false;
             f = cur.tokenInLine(&sep);
-            if (f.empty() || !sep) return 1;
+            if (f.empty() || !sep)
+                return decline(headerLine,
+                               "this is no NTSYS header: it must hold the matrix type, the numbers of rows and "
+                               "columns and the missing-value code.");
         }
         const int type = toInteger(fields[0]);
-        if (type < 1 || type > 3) return 1;
+        if (type < 1 || type > 3) return decline(headerLine, "the matrix type " + fields[0] + " is not 1, 2 or 3.");
         const bool symmetric = type != 1;
         char rowMode = 0, colMode = 0;
         std::string rowField = fields[1], colField = fields[2];
@@ -110,7 +122,8 @@ int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
             colField.pop_back();
         }
         const int rows = toInteger(rowField), cols = toInteger(colField);
-        if (rows < 0 || cols < 0) return 1;
+        if (rows < 0 || cols < 0)
+            return decline(headerLine, "the numbers of rows and columns of the header cannot be negative.");
         // The rest of the line is the missing-value code; the files this program
         // writes put a flag before it ("1 -9999"), which is read too.
         std::vector<std::string> rest;
@@ -123,62 +136,81 @@ int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
         const std::string missingText = std::to_string(code);
         cur.nextLine();
 
+        // Every matrix row starts on a line of its own and every value takes
+        // a character and a separator: a header that promises more than the
+        // file can hold is refused before the sheet grows.
+        const long long values = symmetric ? static_cast<long long>(rows) * (rows + 1) / 2
+                                           : static_cast<long long>(rows) * cols;
+        if (rows > static_cast<long long>(lines.size()) - headerLine || values > static_cast<long long>(text.size() / 2) + 1)
+            return decline(headerLine, "the header promises " + std::to_string(rows) + " rows and " +
+                                           std::to_string(cols) + " columns, more than the file holds.");
+
         // A symmetric matrix mirrors every row into a column, so it has as many
         // columns as rows whatever the header says.
         const long long sheetCols = symmetric ? std::max(rows, cols) : cols;
         exactSize(sheet, limits, rows, sheetCols);
 
-        auto labelLine = [&](bool rowLabels) -> bool {
-            if (!cur.takeLine()) return true;  // the file ends: nothing more to read
+        auto labelLine = [&](bool rowLabels) -> std::string {
+            if (!cur.takeLine()) return std::string();  // the file ends: the matrix rows will say so
             const int n = rowLabels ? rows : cols;
             for (int k = 1; k <= n; ++k) {
                 const std::string label = cur.tokenInLine();
-                if (label.empty()) return false;
+                if (label.empty())
+                    return "the line of " + std::string(rowLabels ? "row" : "column") + " labels holds " +
+                           std::to_string(k - 1) + " of the " + std::to_string(n) + " labels the header promises.";
                 if (rowLabels || symmetric) sheet.setCell(3, k + 2, label);
                 if (!rowLabels || symmetric) sheet.setCell(k + 3, 2, label);
             }
             cur.nextLine();
-            return true;
+            return std::string();
         };
         if (rowMode == 'L') {
-            if (!labelLine(true)) return 1;
+            const std::string fault = labelLine(true);
+            if (!fault.empty()) return decline(cur.number(), fault);
             rowMode = 0;
         }
         if (colMode == 'L') {
-            if (!labelLine(false)) return 1;
+            const std::string fault = labelLine(false);
+            if (!fault.empty()) return decline(cur.number(), fault);
         }
 
         // Rows beyond the declared count have no place in the sheet and are
         // left unread.
-        for (int i = 1; i <= rows && cur.takeLine(); ++i) {
+        for (int i = 1; i <= rows; ++i) {
+            if (!cur.takeLine())
+                return decline(lastLine, "the file ends after " + std::to_string(i - 1) + " of the " +
+                                             std::to_string(rows) + " matrix rows the header promises.");
+            const std::string row = "matrix row " + std::to_string(i);
             if (rowMode == 'B') {
                 bool sep = false;
                 const std::string label = cur.tokenInLine(&sep);
-                if (label.empty() || !sep) return 1;
+                if (label.empty() || !sep) return decline(cur.number(), "the label of " + row + " is not followed by its values.");
                 sheet.setCell(3, i + 2, label);
             }
             const int n = symmetric ? i : cols;
             std::string value;
             for (int k = 1; k <= n; ++k) {
-                if (!cur.token(value)) return 1;
+                if (!cur.token(value))
+                    return decline(lastLine, "the file ends inside " + row + ", after " + std::to_string(k - 1) +
+                                                 " of its " + std::to_string(n) + " values.");
                 if (code != 0 && value == missingText) value = "?";
                 sheet.setCell(k + 3, i + 2, value);
                 if (symmetric) sheet.setCell(i + 3, k + 2, value);
             }
             if (rowMode == 'E') {
                 const std::string label = cur.tokenInLine();
-                if (label.empty()) return 1;
+                if (label.empty()) return decline(cur.number(), row + " has no label at its end.");
                 sheet.setCell(3, i + 2, label);
             }
             cur.nextLine();
         }
         return 0;
     } catch (const TLineError& e) {
-        refuseAt(cur.number(), e.what());
+        refuseAt(std::min(cur.number(), lastLine), e.what());
     }
 }
 
-int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
+int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport& report) {
     const std::string text = decodeText(bytes);
     const std::vector<std::string_view> lines = splitLines(text);
     int at = 1;  // the line being read
@@ -198,7 +230,33 @@ int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRead
         }
         if (head.size() < 2) throw TLineError("the first line does not begin with the numbers of taxa and characters.");
         const int taxa = toInteger(head[0]), nchar = toInteger(head[1]);
-        if (taxa < 0 || nchar < 0) return 1;
+        if (taxa < 0 || nchar < 0) {
+            report.messages.push_back("Line 1: the numbers of taxa and characters cannot be negative.");
+            return 1;
+        }
+
+        // Every taxon line is looked at before the sheet grows: a file cut
+        // short or with a short line is no PHYLIP file as it stands, and the
+        // user is told so before the text import takes it over.
+        for (int i = 1; i <= taxa; ++i) {
+            at = i + 1;
+            if (static_cast<std::size_t>(i) >= lines.size()) {
+                report.messages.push_back("Line " + std::to_string(lines.size()) + ": the file ends after " +
+                                          std::to_string(i - 1) + " of the " + std::to_string(taxa) +
+                                          " taxa that its first line promises.");
+                return 1;
+            }
+            const std::string_view line = lines[static_cast<std::size_t>(i)];
+            // Characters, not bytes: a continuation byte starts none.
+            const auto have = static_cast<std::size_t>(std::count_if(
+                line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+            if (have < 10 + static_cast<std::size_t>(nchar)) {
+                report.messages.push_back("Line " + std::to_string(at) + ": taxon '" + trimRight(leftChars(line, 10)) +
+                                          "' has " + std::to_string(have > 10 ? have - 10 : 0) + " of the " +
+                                          std::to_string(nchar) + " characters that the first line promises.");
+                return 1;
+            }
+        }
 
         exactSize(sheet, limits, taxa, nchar);
         for (int c = 4; c < nchar + 4; ++c) {
@@ -208,13 +266,10 @@ int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRead
         for (int r = 3; r < taxa + 3; ++r) setDataRow(sheet, r);
 
         for (int i = 1; i <= taxa; ++i) {
-            at = i + 1;
-            if (static_cast<std::size_t>(i) >= lines.size()) return 1;
             const std::vector<std::string> chars = characters(lines[static_cast<std::size_t>(i)]);
             std::string name;
-            for (std::size_t k = 0; k < 10 && k < chars.size(); ++k) name += chars[k];
+            for (std::size_t k = 0; k < 10; ++k) name += chars[k];
             sheet.setCell(3, i + 2, trimRight(name));
-            if (chars.size() < 10 + static_cast<std::size_t>(nchar)) return 1;
             for (int k = 1; k <= nchar; ++k) sheet.setCell(k + 3, i + 2, chars[static_cast<std::size_t>(9 + k)]);
         }
         return 0;

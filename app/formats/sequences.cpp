@@ -243,6 +243,29 @@ int readtntfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
         const int c = toInteger(chars), n = toInteger(taxa);
         if (c < 0 || n < 0) throw TLineError("'" + (c < 0 ? chars : taxa) + "' is not a count.");
 
+        limits.check(static_cast<long long>(c) + 4, static_cast<long long>(n) + 3);
+        // Every taxon is read before the sheet is sized: the counts of the
+        // header decide its size only once the file has shown that it holds
+        // them.
+        struct TTaxon {
+            std::string name, states;
+        };
+        std::vector<TTaxon> rows;
+        for (int i = 1; i <= n; ++i) {
+            TTaxon taxon;
+            if (!tntToken(in, taxon.name) || !tntToken(in, taxon.states))
+                throw TLineError("the file ends after " + std::to_string(i - 1) + " of the " + std::to_string(n) +
+                                 " taxa that the header promises.");
+            // A state token longer than the character count has no columns
+            // for its surplus; a shorter one would leave characters unknown.
+            const auto have = std::count_if(taxon.states.begin(), taxon.states.end(),
+                                            [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; });
+            if (have < c)
+                throw TLineError("taxon " + leftChars(taxon.name, 40) + " has " + std::to_string(have) + " of the " +
+                                 std::to_string(c) + " characters that the header promises.");
+            rows.push_back(std::move(taxon));
+        }
+
         if (n + 3 < sheet.rowCount()) sheet.setRowCount(n + 3);
         if (c + 4 < sheet.colCount()) sheet.setColCount(c + 4);
         ensureRow(sheet, limits, static_cast<long long>(n) + 2, true);
@@ -251,17 +274,12 @@ int readtntfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
             const std::string name = std::to_string(k);
             setDataColumn(sheet, k + 3, &name);
         }
-        // A file that ends early leaves the remaining taxa unnamed and empty; a
-        // state token longer than the character count has no columns for its
-        // surplus.
         for (int i = 1; i <= n; ++i) {
-            std::string name, states;
-            if (!tntToken(in, name)) break;
-            setDataRow(sheet, i + 2, &name);
-            if (!tntToken(in, states)) break;
-            const std::vector<std::string> s = characters(states);
-            for (int k = 1; k <= c && k <= static_cast<int>(s.size()); ++k) {
-                const std::string& ch = s[static_cast<std::size_t>(k - 1)];
+            const TTaxon& taxon = rows[static_cast<std::size_t>(i - 1)];
+            setDataRow(sheet, i + 2, &taxon.name);
+            const std::vector<std::string> states = characters(taxon.states);
+            for (int k = 1; k <= c; ++k) {
+                const std::string& ch = states[static_cast<std::size_t>(k - 1)];
                 sheet.setCell(k + 3, i + 2, ch == "-" ? std::string("?") : ch);
             }
         }

@@ -1,6 +1,7 @@
 #include "app/formats/tps.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/formats/exchange.h"
 #include "app/formats/textcodec.h"
@@ -62,21 +63,44 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
         TReadLimits limits(bytes.size());
 
         // The whole file is parsed before the sheet is touched, so that a file
-        // the layout cannot carry is refused with nothing written.
+        // the layout cannot carry is refused with nothing written, and the
+        // sheet is sized once.
         std::vector<TSpecimen> specimens;
         bool idsAbove = false;
         std::string pendingId;
         bool havePending = false;
         double scale = 1;
         std::string t;
-        // Reads count coordinate tokens into the current specimen; the end of
-        // the file ends them early.
-        auto readCoords = [&](long long count) {
+        long long widest = 0;  // coordinates of the widest specimen
+        // A count that no file of this size can hold is refused before a
+        // coordinate is read: each one takes a character and a separator.
+        auto count = [&](const std::string keyword, const char* what) -> long long {
+            if (!tpsToken(in, t)) throw TLineError("the file ends where the number of " + std::string(what) + " of " +
+                                                   keyword + " should stand.");
+            const int n = toInteger(t);
+            if (n < 0) throw TLineError("'" + keyword + "=" + t + "' is not a number of " + what + ".");
+            return n;
+        };
+        // Reads the promised points of the current specimen; a point missing
+        // is refused, never taken from the next specimen's lines.
+        auto readCoords = [&](long long points, int dim, const std::string& keyword, const char* what) {
             TSpecimen& s = specimens.back();
-            for (long long k = 0; k < count; ++k) {
-                if (!tpsToken(in, t)) return;
-                limits.grow(sheet, static_cast<long long>(s.coords.size()) + 5,
-                            static_cast<long long>(specimens.size()) + 3);
+            const long long values = points * dim;
+            const std::string promise = keyword + "=" + std::to_string(points) + " promises " +
+                                        std::to_string(points) + " " + what;
+            if (values > static_cast<long long>(text.size() / 2) + 1)
+                throw TLineError(promise + ", more than the file holds.");
+            widest = std::max(widest, static_cast<long long>(s.coords.size()) + values);
+            limits.check(widest + 4, static_cast<long long>(specimens.size()) + 3);
+            const std::string specimen = "specimen " + std::to_string(specimens.size());
+            for (long long k = 0; k < values; ++k) {
+                const std::string had = std::to_string(k / dim);
+                if (!tpsToken(in, t))
+                    throw TLineError("the file ends inside " + specimen + ": " + promise + " and it has " + had + ".");
+                double v = 0;
+                if (!cellNumber(t, v))
+                    throw TLineError(specimen + ": " + promise + " and it has " + had + ": '" + leftChars(t, 40) +
+                                     "' is not a coordinate.");
                 s.coords.push_back(localeCoordinate(t));
             }
         };
@@ -96,9 +120,9 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
                     s.named = true;
                     havePending = false;
                 }
-                if (!tpsToken(in, t)) break;
-                const int n = toInteger(t);
-                readCoords(static_cast<long long>(std::max(n, 0)) * s.dim);
+                const std::string keyword = t;
+                const long long n = count(keyword, "landmarks");
+                readCoords(n, s.dim, keyword, "landmarks");
             } else if (key == "IMAGE" || key == "COMMENT") {
                 in.skipLine();
             } else if (key == "ID") {
@@ -119,19 +143,20 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
                     report.messages.push_back(kCombination);
                     return 2;
                 }
-                if (!tpsToken(in, t)) break;
-                const int curves = toInteger(t);
+                const long long curves = count(t, "curves");
                 if (curves > 1) {
                     report.messages.push_back(kMultiple);
                     return 2;
                 }
-                if (curves < 1) continue;                         // no curve: nothing follows
-                if (!tpsToken(in, t) || !tpsToken(in, t)) break;  // the points keyword, then the count
-                const int p = toInteger(t);
+                if (curves < 1) continue;  // no curve: nothing follows
+                // The points keyword, then its count.
+                if (!tpsToken(in, t)) throw TLineError("the file ends where the points of the curve should begin.");
+                const std::string points = t;
+                const long long p = count(points, "points");
                 // Outline and curve points are two-dimensional, also in a
                 // specimen opened by LM3, and are named like landmarks.
                 specimens.back().dim = 2;
-                readCoords(static_cast<long long>(std::max(p, 0)) * 2);
+                readCoords(p, 2, points, "points");
             }
         }
         finishSpecimen();
@@ -141,8 +166,10 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
         }
 
         const long long rows = static_cast<long long>(specimens.size()) + 3;
+        limits.check(std::max<long long>(widest + 4, sheet.colCount()), rows);
         if (rows < sheet.rowCount()) sheet.setRowCount(static_cast<int>(rows));
         ensureRow(sheet, limits, rows - 1);
+        ensureColumn(sheet, limits, widest + 3);
         const char mark = localeDecimalSeparator();
         for (std::size_t i = 0; i < specimens.size(); ++i) {
             const TSpecimen& s = specimens[i];
@@ -151,18 +178,17 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
             setDataRow(sheet, row, &name);
             for (std::size_t k = 0; k < s.coords.size(); ++k) {
                 const int col = static_cast<int>(k) + 4;
-                ensureColumn(sheet, limits, col);
                 static const char* axes[] = {"X", "Y", "Z"};
                 sheet.setCell(col, 2,
                               axes[k % static_cast<std::size_t>(s.dim)] +
                                   std::to_string(k / static_cast<std::size_t>(s.dim) + 1));
                 std::string value = s.coords[k];
-                if (s.scale != 1 && !value.empty()) {
-                    try {
-                        value = formatGeneral(toReal(value) * s.scale, mark);
-                    } catch (const TLineError& e) {
-                        refuseAt(s.line, e.what());
-                    }
+                if (s.scale != 1) {
+                    const double scaled = toRealAnyMark(value) * s.scale;
+                    if (!std::isfinite(scaled))
+                        refuseAt(s.line, "the coordinates of specimen " + std::to_string(i + 1) +
+                                             " times its scale are beyond the range of numbers.");
+                    value = formatGeneral(scaled, mark);
                 }
                 sheet.setCell(col, row, value);
             }

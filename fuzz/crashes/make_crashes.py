@@ -1,7 +1,9 @@
 # Makes the hostile inputs of this folder (run with the folder as the
 # working directory). Each was once opened silently or at great cost; the
 # seed test (tests/app/test_formats_fuzzseeds.cpp) holds what each must give
-# now.
+# now. xls_freexl_overread.xls is kept as fuzz_xls found it: a binary
+# workbook on which FreeXL reads past its own buffer (the reader runs FreeXL
+# in a child process, so that only the child ends).
 import zipfile
 
 def write(name, text):
@@ -44,3 +46,42 @@ workbook("workbook_sparse.xlsx",
 # some 250 KB was unpacked whole and cost 1.3 GB.
 workbook("workbook_bomb.xlsx",
          HEAD + '<row r="1"><c r="A1"><v>1.5</v></c>' + " " * 250_000_000 + '<c r="B1" t="inlineStr"><is><t>end</t></is></c></row>' + TAIL)
+
+# A header that promises four matrix rows over a file holding two.
+write("ntsys_short.nts", "1 4 2 0\n1 2\n3 4\n")
+# 45 bytes of garbage whose first line reads as a header of 305,074 rows.
+write("ntsys_garbage.nts", "1 305074 0 0\n" + "@#%&*!~" * 4 + "xyz\n")
+# 25 bytes that promise 3,014 characters of 1,040 taxa.
+write("tnt_short.tnt", "xread\n'x' 3014 1040\n;\n\n")
+# A specimen promising three landmarks that has two: the ID line would be
+# read as its third.
+write("tps_short.tps", "LM=3\n1 2\n3 4\nID=a\n")
+# A count of a thousand million landmarks in a file of a few bytes.
+write("tps_huge.tps", "LM=1000000000\n1 2\nID=a\n")
+# A negative count.
+write("tps_negative.tps", "LM=-5\nID=a\n")
+# A PHYLIP file cut inside its second taxon line.
+write("phylip_cut.phy", "3 5\nalpha     01010\nbeta      0")
+# Levels 1 to 100,000,000 in a file of a few dozen bytes.
+write("datum_huge.dtm", "DATUM\nSECTION S1 levels 1 to 100000000\nT1 1 2\n")
+# A native file saved as UTF-16 with its byte-order mark: it must open.
+with open("native_utf16.dat", "wb") as f:
+    f.write("\ufeff:\t\t\t-\t\r\n\t\t\tZo\u00eb\t\r\nBlack\tDot\tr1\t1,5\t\r\n".encode("utf-16-le"))
+# A zip of empty entries that holds no workbook.
+with zipfile.ZipFile("zip_no_workbook.zip", "w") as z:
+    for k in range(200):
+        z.writestr("empty%03d.txt" % k, "")
+# A cell reference beyond 32-bit row numbers.
+workbook("workbook_ref_overflow.xlsx",
+         HEAD + '<row r="1"><c r="A1"><v>1</v></c><c r="A4294967297"><v>2</v></c></row>' + TAIL)
+# A shared-string index beyond the table (which holds one string).
+PARTS["xl/sharedStrings.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/'
+                                 'spreadsheetml/2006/main" count="1" uniqueCount="1"><si><t>only</t></si></sst>')
+workbook("workbook_bad_string.xlsx",
+         HEAD + '<row r="3"><c r="A3" t="s"><v>0</v></c><c r="B3" t="s"><v>57</v></c></row>' + TAIL)
+del PARTS["xl/sharedStrings.xml"]
+# A binary workbook cut in half (the fixture of tests/data, made by xlwt).
+with open("../../tests/data/xlwt_types.xls", "rb") as f:
+    whole = f.read()
+with open("xls_truncated.xls", "wb") as f:
+    f.write(whole[: len(whole) // 2])

@@ -841,5 +841,7 @@ TEST(ParsimonyNexus, TreeTextOfAShownTree) {
     text.clear();
     writenexusnode(text, t->root);
     EXPECT_EQ(text, "(1:0,((2:1,3:0):0.5,4:0):1.23E03):0");
-    EXPECT_EQ(storednewick(parsetree("(1,((2,3),4))", 4), 4), "(1:0,((2:0,3:0):0,4:0):0):0");
+    // A tree never shown is written with the lengths showing it gives, not
+    // with zeros.
+    EXPECT_EQ(storednewick(parsetree("(1,((2,3),4))", 4), m, false), "(1:0,((2:1,3:0):1,4:0):1):0");
 }

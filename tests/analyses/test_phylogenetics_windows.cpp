@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
 
 #include "analyses/phylogenetics/contrastsUnit.h"
 #include "analyses/phylogenetics/parsimonyUnit.h"
@@ -106,9 +107,50 @@ const std::vector<std::vector<double>> m8 = {
 
 constexpr TColor blue = 0xFF0000FFu, red = 0xFFFF0000u;
 
+// The parsimony window's Nexus file, saved through its button into file.
+std::string savednexus(TparsimonyForm* w, const QString& file) {
+    answerNext(true, file);
+    w->savenexusButton->click();
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    return f.readAll().toStdString();
+}
+
 }  // namespace
 
 // ---- Parsimony -----------------------------------------------------------------------------
+
+TEST_F(PhyloWindow, ParsimonyNexusExportWritesTheTrueLengthsOfTreesNeverShown) {
+    // Only tree 1 is shown; the file must carry the step counts of all
+    // eight trees, never lengths of 0. Read back by our reader, each tree's
+    // lengths add up to its parsimony length; R (ape 5.7 read.nexus after
+    // "utree" became "tree", phangorn 2.11 parsimony(trees, phyDat(type =
+    // "USER", levels = c(0:9, LETTERS[1:22]), ambiguity = "?")), fitch)
+    // gives the same lengths and sums of edge lengths for the eight trees:
+    // tests/data/parsimony_lengths.R, run on the file this test keeps when
+    // STELK_KEEP_NEXUS names a place for it.
+    fill(m8);
+    auto* w = openform<TparsimonyForm>(form.get());
+    w->execute();
+    w->computeButton->click();
+    ASSERT_EQ(w->searchresult().forest.size(), 8u);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pars.nex");
+    const std::string text = savednexus(w, file);
+    if (const char* keep = std::getenv("STELK_KEEP_NEXUS")) QFile::copy(file, keep);
+    TSheet sheet;
+    formats::TDocumentParts parts;
+    formats::TReadReport report;
+    ASSERT_EQ(formats::ReadNexusFile(text, sheet, parts, report), 0);
+    ASSERT_EQ(parts.trees.size(), 8u);
+    const double fromR[8] = {25, 25, 25, 25, 25, 25, 25, 25};
+    for (std::size_t k = 0; k < 8; ++k) {
+        double sum = 0;
+        for (const nodeT* n : preorder(parts.trees[k]->root)) sum += n->branchlength;
+        EXPECT_EQ(sum, fromR[k]) << "tree " << k + 1;
+    }
+    w->close();
+}
 
 TEST_F(PhyloWindow, ParsimonyRefusesAndChoosesItsAlgorithm) {
     fill({{0}, {0}, {1}});
@@ -238,12 +280,7 @@ TEST_F(PhyloWindow, ParsimonyComputesDrawsAndExports) {
     // Nexus file: data block, translate table, eight tree entries; tree 2
     // was shown, so its branch lengths are written; our reader reads it.
     QTemporaryDir dir;
-    const QString file = dir.filePath("pars.nex");
-    answerNext(true, file);
-    w->savenexusButton->click();
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const std::string text = f.readAll().toStdString();
+    const std::string text = savednexus(w, dir.filePath("pars.nex"));
     EXPECT_EQ(text.substr(0, 96),
               "#NEXUS\r\nbegin data;\r\n  dimensions ntax=8 nchar=12;\r\n  format missing=? symbols=\"0123456789ABCDEF");
     EXPECT_NE(text.find("r2\t0?01K 00200 10\r\n"), std::string::npos);

@@ -353,7 +353,7 @@ protected:
 };
 
 TEST_F(ChartExport, SaveAsGivesTheFileTheFormatsExtension) {
-    EXPECT_EQ(chart->ComboBox1->count(), 6);  // no GIF
+    EXPECT_EQ(chart->ComboBox1->count(), 7);
     chart->ComboBox1->setCurrentIndex(format("PDF"));
     dialogs().answers.push_back({true, dir.filePath("chart.svg"), QString()});
     chart->expImageButtonClick();
@@ -378,6 +378,14 @@ TEST_F(ChartExport, SaveAsGivesTheFileTheFormatsExtension) {
     chart->expImageButtonClick();
     QImage png(dir.filePath("chart.png"));
     EXPECT_EQ(png.size(), chart->bitmap.size());
+
+    // GIF stands between TIF and PNG and writes the same picture.
+    EXPECT_EQ(format("GIF"), format("TIF") + 1);
+    chart->ComboBox1->setCurrentIndex(format("GIF"));
+    answerNext(true, dir.filePath("chart.gif"));
+    chart->expImageButtonClick();
+    QImage gif(dir.filePath("chart.gif"));
+    EXPECT_EQ(gif.size(), chart->bitmap.size());
 }
 
 TEST_F(ChartExport, LithologyPanelsAreNamedOncePerVectorExport) {

@@ -106,19 +106,28 @@ TEST_F(ExchangeTest, NtsysSymmetricWithBLabelsWrappedRowsCommentsAndMissingCode)
 }
 
 TEST_F(ExchangeTest, NtsysGrammarFailuresDecline) {
+    // Each goes to the text import after a word on where and why.
     struct Case {
         const char* text;
         int result;
+        const char* message;
     } cases[] = {
-        {"1 3 2", 1},                         // no missing-value field after the column count
-        {"4 2 2 0\n1 2\n3 4\n", 1},           // matrix type
-        {"1 2L 2 0\nonlyone\n1 2\n3 4\n", 1}, // label line runs out
-        {"1 2B 2 0\nx\n1 2\n", 1},            // B label ends its line
-        {"1 2E 2 0\n1 2\n3 4 y\n", 1},        // E label missing
-        {"1 2 2 0\n1 2\n3\n", 1},             // file ends inside a row
-        {"", 0},                              // no header: empty sheet
+        {"1 3 2", 1,  // no missing-value field after the column count
+         "Line 1: this is no NTSYS header: it must hold the matrix type, the numbers of rows and columns and the "
+         "missing-value code."},
+        {"4 2 2 0\n1 2\n3 4\n", 1, "Line 1: the matrix type 4 is not 1, 2 or 3."},
+        {"1 2L 2 0\nonlyone\n1 2\n3 4\n", 1, "Line 2: the line of row labels holds 1 of the 2 labels the header promises."},
+        {"1 2B 2 0\nx\n1 2\n", 1, "Line 2: the label of matrix row 1 is not followed by its values."},
+        {"1 2E 2 0\n1 2\n3 4 y\n", 1, "Line 2: matrix row 1 has no label at its end."},
+        {"1 2 2 0\n1 2\n3\n", 1, "Line 3: the file ends inside matrix row 2, after 1 of its 2 values."},
+        {"2 3 0 0\n1\n2 3\n\"comment\n", 1, "Line 4: the file ends after 2 of the 3 matrix rows the header promises."},
+        {"", 0, nullptr},  // no header: empty sheet
     };
-    for (const Case& c : cases) EXPECT_EQ(read(readntsysfile, c.text), c.result) << c.text;
+    for (const Case& c : cases) {
+        EXPECT_EQ(read(readntsysfile, c.text), c.result) << c.text;
+        EXPECT_EQ(report.messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.text;
+    }
     EXPECT_THROW(read(readntsysfile, "1 x 2 0\n"), StelkError);
     // An apostrophe inside a wrapped row is a value, rows past the count are
     // left unread.
@@ -158,7 +167,11 @@ TEST_F(ExchangeTest, PhylipNamesAndStates) {
     EXPECT_EQ(row(2, 4, 8), (V{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(row(4, 4, 8), (V{"a", "c", "-", "N", "T"}));
     EXPECT_EQ(read(readphylipfile, "2 5\nAlpha     ACGTA\nBeta      ACG\n"), 1);
+    EXPECT_EQ(report.messages,
+              std::vector<std::string>{"Line 3: taxon 'Beta' has 3 of the 5 characters that the first line promises."});
     EXPECT_EQ(read(readphylipfile, "2 5\nAlpha     ACGTA\n"), 1);
+    EXPECT_EQ(report.messages,
+              std::vector<std::string>{"Line 2: the file ends after 1 of the 2 taxa that its first line promises."});
     EXPECT_THROW(read(readphylipfile, "two 5\n"), StelkError);
 }
 
@@ -270,9 +283,48 @@ TEST_F(ExchangeTest, TpsRefusalsSayWhy) {
     EXPECT_EQ(read(ReadTpsFile, "VERSION 1\nLM=1\n"), 2);
     EXPECT_TRUE(report.messages.empty());
     EXPECT_THROW(read(ReadTpsFile, "LM=x\n"), StelkError);
-    // A count far beyond the tokens ends with the file, not in a long loop.
-    ASSERT_EQ(read(ReadTpsFile, "LM=2000000000\n1 2\n"), 0);
-    EXPECT_EQ(row(3, 4, 5), (V{"1", "2"}));
+    // A specimen is refused when its landmarks are not all there: the
+    // following lines are never read as its coordinates, and a count far
+    // beyond the file is refused before anything is read.
+    const struct {
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {"LM=2000000000\n1 2\n", "Line 1: LM=2000000000 promises 2000000000 landmarks, more than the file holds."},
+        {"LM=2\n1 2\n3 4\nLM=2\n5 6\n", "Line 5: the file ends inside specimen 2: LM=2 promises 2 landmarks and it has 1."},
+        {"LM3=1\n1 2\nID=a\n", "Line 3: specimen 1: LM3=1 promises 1 landmarks and it has 0: 'ID' is not a coordinate."},
+        {"LM=0\nCURVES=1\nPOINTS=2\n1 2\n", "Line 4: the file ends inside specimen 1: POINTS=2 promises 2 points and it has 1."},
+        {"LM=0\nCURVES=-1\n", "Line 2: 'CURVES=-1' is not a number of curves."},
+        {"LM=1\n1e308 2\nSCALE=10\n", "Line 1: the coordinates of specimen 1 times its scale are beyond the range of numbers."},
+    };
+    for (const auto& c : refused) {
+        try {
+            read(ReadTpsFile, c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const StelkError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+TEST_F(ExchangeTest, TpsReadingTimeGrowsWithTheFileNotWithItsSquare) {
+    // 20,000 specimens: each asks for its line once; counting every line
+    // from the start each time made this take minutes. The time itself is
+    // measured in bench_formats; here the content must come out whole.
+    std::string text;
+    for (int i = 1; i <= 20000; ++i) text += "LM=2\n1 2\n3 4\nID=s" + std::to_string(i) + "\n";
+    ASSERT_EQ(read(ReadTpsFile, text), 0);
+    EXPECT_EQ(sheet.rowCount(), 20003);
+    EXPECT_EQ(sheet.cell(3, 20002), "s20000");
+    EXPECT_EQ(sheet.cell(7, 20002), "4");
+    // Messages still name the right line after many specimens.
+    text += "LM=1\n1\n";
+    try {
+        read(ReadTpsFile, text);
+        ADD_FAILURE();
+    } catch (const StelkError& e) {
+        EXPECT_EQ(std::string(e.what()), "Line 80002: the file ends inside specimen 20001: LM=1 promises 1 landmarks and it has 0.");
+    }
 }
 
 TEST_F(ExchangeTest, TpsWriterRoundTripLeavesAnOddColumnOut) {
@@ -319,6 +371,26 @@ TEST_F(ExchangeTest, DatumSectionsTaxaAndDictionary) {
     EXPECT_EQ(sheet.cell(5, 3), "1");
     EXPECT_THROW(ReadBgDatumFile("DATUM SECTION S x one x 2", sheet, report, companions({}), dict), StelkError);
     EXPECT_THROW(ReadBgDatumFile("DATUM SECTION S x 1 x 2 T 1", sheet, report, companions({}), dict), StelkError);
+}
+
+TEST_F(ExchangeTest, DatumSizeIsKnownBeforeTheSheetGrows) {
+    // Levels that no sheet holds are refused at their section, at once; the
+    // sheet is left as it was.
+    TDictionary dict;
+    sheet = newSheet();
+    const TSheet before = sheet;
+    try {
+        ReadBgDatumFile("DATUM\nSECTION A x 1 x 3\nT 1 2\nSECTION B x 1 x 2000000000\n", sheet, report, companions({}), dict);
+        ADD_FAILURE();
+    } catch (const StelkError& e) {
+        EXPECT_EQ(std::string(e.what()), "Line 4: section B has 2000000000 levels: the file is too large for the data sheet.");
+    }
+    EXPECT_EQ(sheet.rowCount(), before.rowCount());
+    EXPECT_EQ(sheet.colCount(), before.colCount());
+    // Levels from 0 to the largest whole number: their count does not
+    // overflow.
+    EXPECT_THROW(ReadBgDatumFile("DATUM SECTION S x 0 x 2147483647", sheet, report, companions({}), dict),
+                 StelkError);
 }
 
 TEST_F(ExchangeTest, DatumDictionaryStopsAt3000Entries) {

@@ -36,6 +36,26 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// The workbook dialog answers "Only data cells" twice (and counts how
+// often it was asked).
+void answerOnlyDataCells(int* asked = nullptr) {
+    TimportsettingsForm::modalHook() = [asked](TimportsettingsForm& f) {
+        if (asked) ++*asked;
+        f.norowRadio->setChecked(true);
+        f.nocolumnRadio->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+}
+
+// The cells of a workbook imported with "Only data cells" twice: row r and
+// column c of the workbook (from 0) at sheet column 4 + c, row 3 + r.
+void expectCells(TSheet& s, const std::vector<std::vector<std::string>>& expected, const char* what) {
+    for (std::size_t r = 0; r < expected.size(); ++r)
+        for (std::size_t c = 0; c < expected[r].size(); ++c)
+            EXPECT_EQ(s.cell(4 + static_cast<int>(c), 3 + static_cast<int>(r)), expected[r][c])
+                << what << " " << r << "," << c;
+}
+
 class ExchangeFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,8 +86,11 @@ TEST_F(ExchangeFilesTest, ExtensionsDecideBeforeContent) {
     // NEXUS content under an NTSYS extension in capitals is read as NTSYS.
     const QString nts = path("matrix.NTS");
     writeBytes(nts, "#NEXUS\n");
-    EXPECT_FALSE(form->openfile(nts));  // no NTSYS header: the text import takes over
+    EXPECT_FALSE(form->openfile(nts));  // no NTSYS header: the text import takes over, after a word
     EXPECT_NE(form->findChild<TimportfileForm*>(), nullptr);
+    EXPECT_EQ(dialogs().texts(), QStringList{"Line 1: this is no NTSYS header: it must hold the matrix type, the numbers "
+                                             "of rows and columns and the missing-value code."});
+    dialogs().clear();
 
     ASSERT_TRUE(form->openfile(fixture("ntsys_labels.nts")));
     EXPECT_EQ(sheet().cell(3, 5), "r\xC3\xA9");
@@ -153,13 +176,13 @@ TEST_F(ExchangeFilesTest, WorkbookDialogChoicesAreKeptAndCancelHandsOverToTheTex
     EXPECT_NE(form->findChild<TimportfileForm*>(), nullptr);
     EXPECT_EQ(shown, 3);
 
-    // An old binary workbook: a message, and the document stays.
+    // A binary workbook that is no more than its signature: a message, and
+    // the document stays.
     TimportsettingsForm::modalHook() = [](TimportsettingsForm&) { return int(QDialog::Accepted); };
     writeBytes(path("old.xls"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 rest", 13));
     dialogs().clear();
     EXPECT_FALSE(form->openfile(path("old.xls")));
-    ASSERT_EQ(dialogs().texts().size(), 1);
-    EXPECT_TRUE(dialogs().texts()[0].contains(".xlsx"));
+    EXPECT_EQ(dialogs().texts(), QStringList{"The workbook is damaged and cannot be read."});
     EXPECT_EQ(sheet().cell(3, 3), "r1");
 }
 
@@ -320,11 +343,7 @@ TEST_F(ExchangeFilesTest, ARascSaveReplacesItsThreeFilesTogetherOrNotAtAll) {
 // ---- Workbooks of other programs ---------------------------------------------
 
 TEST_F(ExchangeFilesTest, WorkbooksWrittenByOtherProgramsAreRead) {
-    TimportsettingsForm::modalHook() = [](TimportsettingsForm& f) {
-        f.norowRadio->setChecked(true);
-        f.nocolumnRadio->setChecked(true);
-        return int(QDialog::Accepted);
-    };
+    answerOnlyDataCells();
     // openpyxl_types.xlsx and workbook_shared.xlsx: tests/data/workbooks.py.
     ASSERT_TRUE(form->openfile(fixture("openpyxl_types.xlsx")));
     const std::vector<std::vector<std::string>> expected = {{"", "Depth", "Taxon A", "Note"},
@@ -347,6 +366,133 @@ TEST_F(ExchangeFilesTest, WorkbooksWrittenByOtherProgramsAreRead) {
     EXPECT_EQ(sheet().cell(7, 5), "");     // an empty shared string
     EXPECT_EQ(sheet().cell(8, 5), "");     // commented out
     EXPECT_EQ(sheet().cell(9, 5), "4.5");  // CDATA
+}
+
+TEST_F(ExchangeFilesTest, DatesInWorkbooksArriveAsTheTextsASpreadsheetShows) {
+    // openpyxl_dates.xlsx and openpyxl_dates1904.xlsx: tests/data/
+    // workbooks_dates.py (openpyxl). The dates and times written there, as
+    // year/month/day and hours:minutes:seconds, the texts the date and time
+    // conversion window reads; numbers in other formats stay numbers.
+    int asked = 0;
+    answerOnlyDataCells(&asked);
+    const std::vector<std::vector<std::string>> expected = {
+        {"", "When", "Clock", "Amount"},
+        {"a", "2023/05/17", "16:45:32", "45063"},
+        {"b", "2023/05/18 14:29:46", "00:00:00", "0.5"},
+        {"c", "1904/01/02", "23:59:59", "-3"},
+        {"d", "2014/08/14", "27:30:00", "0.001"},   // a duration of 27.5 hours
+        {"", "2000/02/29", "42:00:00", "2.5"}};     // a format of its own; [h]:mm:ss; 0.00
+    for (const char* name : {"openpyxl_dates.xlsx", "openpyxl_dates1904.xlsx"}) {
+        ASSERT_TRUE(form->openfile(fixture(name))) << name;
+        expectCells(sheet(), expected, name);
+    }
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(ExchangeFilesTest, BinaryWorkbooksAreReadCellByCell) {
+    // xlwt_types.xls: written by xlwt (tests/data/workbooks_dates.py) in the
+    // binary format, with a second sheet that is not read.
+    int asked = 0;
+    answerOnlyDataCells(&asked);
+    ASSERT_TRUE(form->openfile(fixture("xlwt_types.xls")));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(dialogs().requests.empty());
+    const std::vector<std::vector<std::string>> expected = {
+        {"", "Depth", "Taxon A", "Sampled", "Note"},
+        {"S1", "1.25", "3", "2023/05/17", "Smith, J."},
+        {"S2", "-0.5", "0.001", "2023/05/18 14:29:46", "Zo\xC3\xAB \xE2\x82\xAC"},
+        {"S3", "12345678901", "", "16:45:32", ""},
+        {"S4", "3.141592653589793", "2.5E-10", "", "007"},
+        {"", "", "", "", ""},
+        {"", "", "42", "", ""}};
+    expectCells(sheet(), expected, "xlwt_types.xls");
+    for (int r = 0; r < sheet().rowCount(); ++r)
+        for (int c = 0; c < sheet().colCount(); ++c) EXPECT_NE(sheet().cell(c, r), "not read");
+    EXPECT_EQ(form->windowTitle(), "xlwt_types.xls");
+    EXPECT_FALSE(form->dirtyflag);
+
+    // "Names, data" twice puts the first row into the names and the first
+    // column into the row names.
+    TimportsettingsForm::modalHook() = [](TimportsettingsForm& f) {
+        f.rownameRadio->setChecked(true);
+        f.columnnameRadio->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(form->openfile(fixture("xlwt_types.xls")));
+    EXPECT_EQ(sheet().cell(4, 2), "Depth");
+    EXPECT_EQ(sheet().cell(3, 3), "S1");
+    EXPECT_EQ(sheet().cell(4, 3), "1.25");
+}
+
+TEST_F(ExchangeFilesTest, TheFirstBytesTellTheWorkbookWhateverItsName) {
+    answerOnlyDataCells();
+    // A zipped workbook saved under an .xls name, and a binary one under a
+    // name of no workbook, open through the workbook import.
+    ASSERT_TRUE(QFile::copy(fixture("openpyxl_types.xlsx"), path("zipped.xls")));
+    ASSERT_TRUE(form->openfile(path("zipped.xls")));
+    EXPECT_EQ(sheet().cell(5, 4), "1.25");
+    EXPECT_EQ(sheet().cell(7, 6), "Zo\xC3\xAB \xE2\x82\xAC");
+    ASSERT_TRUE(QFile::copy(fixture("xlwt_types.xls"), path("binary.dat")));
+    ASSERT_TRUE(form->openfile(path("binary.dat")));
+    EXPECT_EQ(sheet().cell(5, 7), "3.141592653589793");
+    EXPECT_TRUE(dialogs().requests.empty());
+    // Its layout cancelled, a workbook known by its bytes alone is not
+    // offered to the text import, and the sheet stays.
+    TimportsettingsForm::modalHook() = [](TimportsettingsForm&) { return int(QDialog::Rejected); };
+    EXPECT_FALSE(form->openfile(path("binary.dat")));
+    EXPECT_EQ(form->findChild<TimportfileForm*>(), nullptr);
+    EXPECT_EQ(sheet().cell(5, 7), "3.141592653589793");
+
+    // What cannot be read is refused before the layout is asked for, with
+    // the reason, and the document stays as it was.
+    const TSheet before = sheet();
+    TimportsettingsForm::modalHook() = [](TimportsettingsForm&) -> int {
+        ADD_FAILURE() << "the layout was asked for";
+        return QDialog::Rejected;
+    };
+    QByteArray half = readBytes(fixture("xlwt_types.xls"));
+    half.truncate(half.size() / 2);
+    writeBytes(path("cut.xls"), half);
+    writeBytes(path("text.xls"), "name\tvalue\r\na\t1\r\n");
+    ASSERT_TRUE(QFile::copy(fixture("xlwt_password.xls"), path("locked.xls")));
+    const struct {
+        const char* file;
+        const char* message;
+    } refused[] = {
+        {"cut.xls", "The workbook is damaged and cannot be read."},
+        {"text.xls", "The file is not an Excel workbook."},
+        {"locked.xls",
+         "The workbook is protected by a password and cannot be read. Save it without the password in a spreadsheet "
+         "program, then open it here."},
+    };
+    for (const auto& c : refused) {
+        dialogs().clear();
+        EXPECT_FALSE(form->openfile(path(c.file))) << c.file;
+        EXPECT_EQ(dialogs().texts(), QStringList{c.message}) << c.file;
+        EXPECT_EQ(form->findChild<TimportfileForm*>(), nullptr) << c.file;
+        EXPECT_EQ(form->windowTitle(), "binary.dat");
+        for (int r = 0; r < before.rowCount(); ++r)
+            for (int col = 0; col < before.colCount(); ++col) ASSERT_EQ(sheet().cell(col, r), before.cell(col, r)) << c.file;
+    }
+}
+
+TEST_F(ExchangeFilesTest, ABinaryWorkbookThatDeclaresMoreCellsThanFitIsRefusedBeforeItIsRead) {
+    // Every worksheet's dimension record says 65,536 rows by 256 columns:
+    // the library that reads the format would lay out 16.7 million cells
+    // per sheet as it opens the file.
+    QByteArray bytes = readBytes(fixture("xlwt_types.xls"));
+    int patched = 0;
+    for (qsizetype at = bytes.indexOf(QByteArray("\x00\x02\x0e\x00", 4)); at >= 0;
+         at = bytes.indexOf(QByteArray("\x00\x02\x0e\x00", 4), at + 1)) {
+        const char dims[] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // rows 0..65536, columns 0..256
+        bytes.replace(at + 4, 12, QByteArray(dims, 12));
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2);
+    writeBytes(path("huge.xls"), bytes);
+    TimportsettingsForm::modalHook() = [](TimportsettingsForm&) { return int(QDialog::Accepted); };
+    EXPECT_FALSE(form->openfile(path("huge.xls")));
+    EXPECT_EQ(dialogs().texts(), QStringList{"The file is too large for the data sheet."});
 }
 
 TEST_F(ExchangeFilesTest, OurWorkbookIsReadByOpenpyxlWithNumbersAsNumbers) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/stat.h>
 
 #include "app/importfileUnit.h"
 #include "app/importsettingsUnit.h"
@@ -406,6 +407,87 @@ TEST_F(FilesTest, HostileFilesAreRefusedWithTheirMessageAndTheDocumentStaysAsItW
     EXPECT_EQ(sheet().cell(3, 2), "1.5");
     EXPECT_EQ(sheet().cell(4, 2), "end");
     TimportsettingsForm::modalHook() = nullptr;
+}
+
+TEST_F(FilesTest, DamagedExchangeFilesAreRefusedByNameAndTheDocumentStays) {
+    TimportsettingsForm::modalHook() = [](TimportsettingsForm&) { return int(QDialog::Accepted); };
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    const TDocumentState before(*form);
+    // A file that is not what its name or first bytes promise is refused
+    // with the line or record at fault. Where the reader's grammar says the
+    // file is no such file at all, the text import is offered after the
+    // word (and cancelled here).
+    const struct {
+        const char* file;
+        const char* message;
+        bool importOffered;
+    } cases[] = {
+        {"ntsys_short.nts", "Line 1: the header promises 4 rows and 2 columns, more than the file holds.", true},
+        {"ntsys_garbage.nts", "Line 1: the header promises 305074 rows and 0 columns, more than the file holds.", true},
+        {"phylip_cut.phy", "Line 3: taxon 'beta' has 1 of the 5 characters that the first line promises.", true},
+        {"tnt_short.tnt", "Line 4: the file ends after 0 of the 1040 taxa that the header promises.", false},
+        {"tps_short.tps", "Line 4: specimen 1: LM=3 promises 3 landmarks and it has 2: 'ID' is not a coordinate.", false},
+        {"tps_huge.tps", "Line 1: LM=1000000000 promises 1000000000 landmarks, more than the file holds.", false},
+        {"tps_negative.tps", "Line 1: 'LM=-5' is not a number of landmarks.", false},
+        {"datum_huge.dtm", "Line 2: section S1 has 100000000 levels: the file is too large for the data sheet.", false},
+        {"zip_no_workbook.zip", "The file is a zip archive that holds no workbook: unpack it and open the files it holds.",
+         false},
+        {"workbook_ref_overflow.xlsx", "Cell A4294967297 of the workbook lies beyond the largest data sheet.", false},
+        {"workbook_bad_string.xlsx",
+         "Cell B3 of the workbook refers to shared string number 57, but its table of shared strings ends at number 0.",
+         false},
+        {"xls_truncated.xls", "The workbook is damaged and cannot be read.", false},
+    };
+    for (const auto& c : cases) {
+        dialogs().clear();
+        EXPECT_FALSE(form->openfile(crashInput(c.file))) << c.file;
+        EXPECT_EQ(dialogs().texts(), QStringList{c.message}) << c.file;
+        TimportfileForm* w = importWindow();
+        EXPECT_EQ(w != nullptr, c.importOffered) << c.file;
+        if (w) {
+            w->cancelButton->click();
+            flushDeletes();
+        }
+        before.expectSame(*form, c.file);
+    }
+    TimportsettingsForm::modalHook() = nullptr;
+}
+
+TEST_F(FilesTest, AUtf16NativeFileOpens) {
+    // Saved as "Unicode" by an editor: UTF-16 with its byte-order mark.
+    ASSERT_TRUE(form->openfile(crashInput("native_utf16.dat")));
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_EQ(sheet().cell(4, 2), "Zo\xC3\xAB");
+    EXPECT_EQ(sheet().cell(3, 3), "r1");
+    EXPECT_EQ(sheet().cell(4, 3), "1,5");
+    EXPECT_EQ(form->windowTitle(), "native_utf16.dat");
+}
+
+TEST_F(FilesTest, OnlyRegularFilesAreOpened) {
+    // A FIFO blocks whoever opens it until a writer comes: as a document or
+    // as an image symbol named by a native file it must be refused, never
+    // opened.
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    const TDocumentState before(*form);
+    const QString fifo = path("pipe");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_FALSE(form->openfile(fifo));
+    EXPECT_EQ(dialogs().texts(), QStringList{"\"" + QDir::toNativeSeparators(fifo) + "\" is not a regular file and cannot be opened."});
+    before.expectSame(*form, fifo);
+    // A folder is no document either.
+    dialogs().clear();
+    EXPECT_FALSE(form->openfile(dir.path()));
+    EXPECT_EQ(dialogs().texts(), QStringList{"\"" + QDir::toNativeSeparators(dir.path()) + "\" is not a regular file and cannot be opened."});
+
+    // The native file opens; the image entry is left out with a word.
+    const QString native = path("image.dat");
+    writeBytes(native, ":\t\t\t-\t\r\n\t\t\tA\t\r\nBlack\tDot\tr1\t1\t\r\n<image 2>" + fifo.toLocal8Bit() + "\r\n");
+    dialogs().clear();
+    ASSERT_TRUE(form->openfile(native));
+    EXPECT_EQ(dialogs().texts(),
+              QStringList{"Image 2: \"" + QDir::toNativeSeparators(fifo) + "\" is not a regular file. The image symbol was left out."});
+    EXPECT_TRUE(form->symbitmapnames[2].isEmpty());
+    EXPECT_EQ(sheet().cell(4, 3), "1");
 }
 
 TEST_F(FilesTest, ALineTooLongForAnySheetIsRefusedAtImport) {

@@ -50,6 +50,30 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
         {"native_cut.dat", TFuzzReader::Native, "Line 5: the file ends inside this row: it has been cut off."},
         {"workbook_sparse.xlsx", TFuzzReader::Workbook, "The file is too large for the data sheet."},
         {"workbook_bomb.xlsx", TFuzzReader::Workbook, nullptr},
+        // Opened silently with empty or invented cells, or after seconds
+        // and hundreds of megabytes.
+        {"ntsys_short.nts", TFuzzReader::Ntsys, "Line 1: the header promises 4 rows and 2 columns, more than the file holds."},
+        {"ntsys_garbage.nts", TFuzzReader::Ntsys,
+         "Line 1: the header promises 305074 rows and 0 columns, more than the file holds."},
+        {"tnt_short.tnt", TFuzzReader::Tnt, "Line 4: the file ends after 0 of the 1040 taxa that the header promises."},
+        {"tps_short.tps", TFuzzReader::Tps,
+         "Line 4: specimen 1: LM=3 promises 3 landmarks and it has 2: 'ID' is not a coordinate."},
+        {"tps_huge.tps", TFuzzReader::Tps,
+         "Line 1: LM=1000000000 promises 1000000000 landmarks, more than the file holds."},
+        {"tps_negative.tps", TFuzzReader::Tps, "Line 1: 'LM=-5' is not a number of landmarks."},
+        {"phylip_cut.phy", TFuzzReader::Phylip,
+         "Line 3: taxon 'beta' has 1 of the 5 characters that the first line promises."},
+        {"datum_huge.dtm", TFuzzReader::Datum,
+         "Line 2: section S1 has 100000000 levels: the file is too large for the data sheet."},
+        {"native_utf16.dat", TFuzzReader::Native, nullptr},
+        {"zip_no_workbook.zip", TFuzzReader::Workbook,
+         "The file is a zip archive that holds no workbook: unpack it and open the files it holds."},
+        {"workbook_ref_overflow.xlsx", TFuzzReader::Workbook,
+         "Cell A4294967297 of the workbook lies beyond the largest data sheet."},
+        {"workbook_bad_string.xlsx", TFuzzReader::Workbook,
+         "Cell B3 of the workbook refers to shared string number 57, but its table of shared strings ends at number 0."},
+        {"xls_truncated.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
+        {"xls_freexl_overread.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
     };
     for (const auto& c : cases) {
         const QByteArray b = crashInput(c.name);
@@ -84,4 +108,6 @@ TEST(FuzzSeeds, EveryReaderEndsOnEverySeedAndCrashInput) {
     EXPECT_TRUE(accepted(TFuzzReader::Tnt, "tnt_small.tnt"));
     EXPECT_TRUE(accepted(TFuzzReader::Tps, "tps_two.tps"));
     EXPECT_TRUE(accepted(TFuzzReader::Datum, "datum_two.dtm"));
+    EXPECT_TRUE(accepted(TFuzzReader::Workbook, "openpyxl_dates.xlsx"));
+    EXPECT_TRUE(accepted(TFuzzReader::BinaryWorkbook, "xlwt_types.xls"));
 }

@@ -56,7 +56,7 @@ TEST(GraphPrefWindow, MadeForEveryContextWithCaptionsAndNames) {
     for (int i = 0; i < p.form->ComboBox1->count(); ++i) types << p.form->ComboBox1->itemText(i);
     EXPECT_EQ(gradients, QStringList({"Cold-hot", "Grayscale", "Flame", "Autumn", "Correlation", "Blue-yellow"}));
     EXPECT_EQ(palettes, QStringList({"Blue-yellow", "Pastels", "Primaries", "Grays"}));
-    EXPECT_EQ(types, QStringList({"SVG", "PDF", "JPG", "TIF", "PNG", "BMP"}));  // no GIF writer
+    EXPECT_EQ(types, QStringList({"SVG", "PDF", "JPG", "TIF", "GIF", "PNG", "BMP"}));
     EXPECT_EQ(p.form->exportextension(), QStringLiteral("svg"));
     p.form->ComboBox1->setCurrentIndex(3);
     EXPECT_EQ(p.form->exportextension(), QStringLiteral("tif"));

@@ -8,10 +8,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cmath>
+#include <sys/stat.h>
 
 #include "graph/grconfellipse.h"
+#include "graph/grexport.h"
 #include "graph/grexportdialog.h"
 #include "graph/grformat.h"
 #include "graph/grrender.h"
@@ -161,10 +164,12 @@ TEST(GraphExport, BitmapsByExtension) {
     } cases[] = {
         {2, "g", "jpeg"},     // JPG
         {3, "g", "tiff"},     // TIF
-        {4, "g", "png"},      // PNG
-        {5, "g", "bmp"},      // BMP
-        {4, "h.jpg", "jpeg"},  // PNG chosen, ".jpg" typed: the extension decides
+        {4, "g", "gif"},      // GIF
+        {5, "g", "png"},      // PNG
+        {6, "g", "bmp"},      // BMP
+        {5, "h.jpg", "jpeg"},  // PNG chosen, ".jpg" typed: the extension decides
         {2, "h.tiff", "tiff"},
+        {5, "h.gif", "gif"},
     };
     for (const auto& c : cases) {
         QString name = dir.filePath(c.name);
@@ -180,11 +185,116 @@ TEST(GraphExport, BitmapsByExtension) {
     // PNG holds the bitmap as last drawn, white where nothing is drawn; no
     // new render happens.
     p.resetcounts();
-    saveas(*p.form, 4, dir.filePath("exact.png"));
+    saveas(*p.form, 5, dir.filePath("exact.png"));
     EXPECT_EQ(p.redraws, 0);
     const QImage png(dir.filePath("exact.png"));
     EXPECT_EQ(png.convertToFormat(QImage::Format_ARGB32), p.t.bitmap.convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(png.pixel(2, 2), qRgb(255, 255, 255));
+}
+
+namespace {
+
+// What ImageMagick makes of a picture file: format, width, height and the
+// number of distinct colours.
+QString identify(const QString& file) {
+    QProcess p;
+    p.start("identify", {"-format", "%m %w %h %k", file});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return "identify failed: " + p.readAllStandardError();
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
+int colourcount(const QImage& img) {
+    QSet<QRgb> seen;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) seen.insert(img.pixel(x, y) | 0xFF000000u);
+    return static_cast<int>(seen.size());
+}
+
+}  // namespace
+
+TEST(GraphExport, GifKeepsAGraphsColoursAndIsReadByQtAndImageMagick) {
+    QTemporaryDir dir;
+    prefgraph p;
+    drawgraph(p.g());
+    const QImage drawn = p.t.bitmap.convertToFormat(QImage::Format_RGB32);
+    saveas(*p.form, 4, dir.filePath("g"));
+    const QString file = dir.filePath("g.gif");
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(dialogs().texts().filter("Cannot").isEmpty());
+    QImageReader reader(file);
+    EXPECT_EQ(reader.format(), QByteArray("gif"));
+    const QImage back = reader.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(back.size(), drawn.size());
+    // A graph of at most 256 colours comes back pixel for pixel.
+    const int colours = colourcount(drawn);
+    ASSERT_LE(colours, 256);
+    EXPECT_EQ(back, drawn);
+    EXPECT_EQ(identify(file), QString("GIF %1 %2 %3").arg(drawn.width()).arg(drawn.height()).arg(colours));
+}
+
+TEST(GraphExport, GifOfManyColoursHasNoBands) {
+    QTemporaryDir dir;
+    // A colour map over a smooth field: a continuous blue-cyan-green-
+    // yellow-red gradient, over a thousand colours. Reduced to 256 colours,
+    // every small patch must keep its mean colour: a palette alone (nearest
+    // colour, no error diffusion) leaves steps of about four levels, which
+    // show as bands, and patch means off by a level or two.
+    auto colourmap = [](double t) {
+        const int stops[5][3] = {{0, 0, 255}, {0, 255, 255}, {0, 255, 0}, {255, 255, 0}, {255, 0, 0}};
+        t = std::clamp(t, 0.0, 1.0) * 4;
+        const int k = std::min(static_cast<int>(t), 3);
+        const double f = t - k;
+        int c[3];
+        for (int i = 0; i < 3; ++i) c[i] = static_cast<int>(std::lround(stops[k][i] + f * (stops[k + 1][i] - stops[k][i])));
+        return qRgb(c[0], c[1], c[2]);
+    };
+    QImage field(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            field.setPixel(x, y, colourmap(0.5 + 0.25 * std::sin(x / 37.0) + 0.25 * std::cos(y / 23.0 + x / 91.0)));
+    ASSERT_GT(colourcount(field), 1000);
+    const QByteArray gif = gifbytes(field);
+    ASSERT_FALSE(gif.isEmpty());
+    const QString file = dir.filePath("field.gif");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(gif);
+    f.close();
+    const QImage back = QImage(file).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(back.size(), field.size());
+    EXPECT_LE(colourcount(back), 256);
+    double worst = 0, sum = 0;
+    int blocks = 0;
+    for (int by = 0; by < 240; by += 8)
+        for (int bx = 0; bx < 320; bx += 8)
+            for (int channel = 0; channel < 3; ++channel) {
+                double want = 0, got = 0;
+                for (int y = by; y < by + 8; ++y)
+                    for (int x = bx; x < bx + 8; ++x) {
+                        const QRgb a = field.pixel(x, y), b = back.pixel(x, y);
+                        want += channel == 0 ? qRed(a) : channel == 1 ? qGreen(a) : qBlue(a);
+                        got += channel == 0 ? qRed(b) : channel == 1 ? qGreen(b) : qBlue(b);
+                    }
+                const double off = std::fabs(want - got) / 64;
+                worst = std::max(worst, off);
+                sum += off;
+                ++blocks;
+            }
+    EXPECT_LT(sum / blocks, 0.3);
+    EXPECT_LT(worst, 2.5);
+    const QStringList id = identify(file).split(' ');
+    ASSERT_EQ(id.size(), 4) << id.join(' ').toStdString();
+    EXPECT_EQ(id.mid(0, 3), QStringList({"GIF", "320", "240"}));
+    EXPECT_EQ(id[3].toInt(), colourcount(back));
+
+    // 256 colours exactly: none is lost.
+    QImage grey(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) grey.setPixel(x, y, qRgb((y * 64 + x) % 256, 0, 255 - (y * 64 + x) % 256));
+    QImage greyback;
+    ASSERT_TRUE(greyback.loadFromData(gifbytes(grey), "GIF"));
+    EXPECT_EQ(greyback.convertToFormat(QImage::Format_RGB32), grey);
+    EXPECT_TRUE(gifbytes(QImage()).isEmpty());
 }
 
 TEST(GraphExport, FailuresShowTheReasonAndLeaveNoPartialFile) {
@@ -198,15 +308,19 @@ TEST(GraphExport, FailuresShowTheReasonAndLeaveNoPartialFile) {
     ASSERT_EQ(dialogs().texts().filter("Cannot create file").size(), 1);
     EXPECT_FALSE(QFile::exists(missing));
     dialogs().clear();
-    saveas(*p.form, 4, dir.filePath("nofolder/g.png"));
+    saveas(*p.form, 5, dir.filePath("nofolder/g.png"));
     EXPECT_EQ(dialogs().texts().filter("Cannot create file").size(), 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("nofolder/g.png")));
-
-    // A picture format without a writer (GIF) is refused, not half-written.
     dialogs().clear();
-    saveas(*p.form, 4, dir.filePath("g.gif"));
+    saveas(*p.form, 4, dir.filePath("nofolder/g.gif"));
+    EXPECT_EQ(dialogs().texts().filter("Cannot create file").size(), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("nofolder/g.gif")));
+
+    // A picture format without a writer is refused, not half-written.
+    dialogs().clear();
+    saveas(*p.form, 5, dir.filePath("g.xyz"));
     EXPECT_EQ(dialogs().texts().filter("Unsupported picture format").size(), 1);
-    EXPECT_FALSE(QFile::exists(dir.filePath("g.gif")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("g.xyz")));
 
     // A graph that cannot be drawn keeps the earlier file as it was.
     const QString keep = dir.filePath("keep.svg");
@@ -223,6 +337,24 @@ TEST(GraphExport, FailuresShowTheReasonAndLeaveNoPartialFile) {
 
     // No temporary or partial file is left beside the kept one.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"keep.svg"}));
+}
+
+TEST(GraphExport, SettingsAndBasketFilesAreReadOnlyFromRegularFiles) {
+    // A FIFO would block the program in its read for good.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("settings.prf");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    dialogs().clear();
+    QByteArray bytes;
+    EXPECT_FALSE(readwhole(fifo, bytes));
+    EXPECT_EQ(dialogs().texts(), QStringList{"Cannot open file \"" + fifo + "\". It is not a regular file."});
+    const QString plain = dir.filePath("plain.prf");
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x06\x02" "ab");
+    f.close();
+    EXPECT_TRUE(readwhole(plain, bytes));
+    EXPECT_EQ(bytes, QByteArray("\x06\x02" "ab"));
 }
 
 TEST(GraphExport, ConfidenceEllipseFactor) {

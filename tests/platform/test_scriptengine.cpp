@@ -339,9 +339,11 @@ TEST(ScriptObjects, ControlsAreCreatedSetReadAndFreed) {
             made = w;
             return w;
         });
-        e.defineclass("TButton", [](QWidget* owner) { return new QPushButton(owner); });
-        e.defineclass("TCheckBox", [](QWidget* owner) {
-            auto* b = new QPushButton(owner);
+        // Controls made without an owner belong to the holder, like the
+        // forms, so that none outlives the test.
+        e.defineclass("TButton", [&](QWidget* owner) { return new QPushButton(owner ? owner : &holder); });
+        e.defineclass("TCheckBox", [&](QWidget* owner) {
+            auto* b = new QPushButton(owner ? owner : &holder);
             b->setCheckable(true);
             return b;
         });

@@ -1,0 +1,295 @@
+#include "app/formats/xlsreader.h"
+
+#include <fcntl.h>
+#include <freexl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STELK_SANITIZER_CHILD
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STELK_SANITIZER_CHILD
+#endif
+#endif
+#ifdef STELK_SANITIZER_CHILD
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+#include "app/formats/compounddoc.h"
+#include "app/formats/document.h"
+#include "app/formats/workbookdates.h"
+#include "numlib/nlmessage.h"
+
+namespace stelk::formats {
+
+namespace {
+
+// FreeXL reads workbooks by file name; the bytes are handed to it as an
+// anonymous file in memory (or, where there is none, a temporary file that
+// is gone once closed), named through the process's file descriptors.
+class TAnonymousFile {
+public:
+    explicit TAnonymousFile(std::string_view bytes) {
+        fd_ = memfd_create("stelk-workbook", MFD_CLOEXEC);
+        if (fd_ < 0) {
+            temp_ = std::tmpfile();
+            if (temp_) fd_ = fileno(temp_);
+        }
+        if (fd_ < 0) throw StelkError("The workbook could not be read: no temporary file could be made.");
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw StelkError("The workbook could not be read: there is no room for a temporary copy.");
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    ~TAnonymousFile() {
+        if (temp_)
+            std::fclose(temp_);
+        else if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TAnonymousFile(const TAnonymousFile&) = delete;
+    TAnonymousFile& operator=(const TAnonymousFile&) = delete;
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_ = -1;
+    std::FILE* temp_ = nullptr;
+};
+
+const char* const kDamaged = "The workbook is damaged and cannot be read.";
+// Faults of the workbook that FreeXL has no code for.
+constexpr int kPassword = 1;
+constexpr int kNoWorksheet = 2;
+
+// The user's words for what was found wrong.
+std::string xlsFault(int code) {
+    switch (code) {
+        case kPassword:
+            return "The workbook is protected by a password and cannot be read. Save it without the password in a "
+                   "spreadsheet program, then open it here.";
+        case kNoWorksheet:
+            return "The workbook holds no worksheet.";
+        case FREEXL_INSUFFICIENT_MEMORY:
+            return kTooLarge;
+        case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+            return "The file is a compound document that holds no Excel workbook.";
+        default:
+            return kDamaged;
+    }
+}
+
+// ---- The child: FreeXL, and the cells written to a pipe --------------------------------
+//
+// Messages: 'C', then row, column and length (32 bits each, in the
+// machine's order) and the text; 'E' and a fault code; 'D' at the end.
+
+void putAll(int fd, const void* data, std::size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) _exit(1);  // the parent has given up
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+[[noreturn]] void endChild(int fd, char tag, std::int32_t code = 0) {
+    putAll(fd, &tag, 1);
+    if (tag == 'E') putAll(fd, &code, sizeof code);
+    // No exit handlers: the child holds a copy of the whole program.
+    _exit(0);
+}
+
+std::string cellText(const FreeXL_CellValue& v, char mark) {
+    switch (v.type) {
+        case FREEXL_CELL_INT:
+            return std::to_string(v.value.int_value);
+        case FREEXL_CELL_DOUBLE:
+            // A number that is not finite is no value a sheet shows.
+            return std::isfinite(v.value.double_value) ? formatGeneral(v.value.double_value, mark) : std::string();
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+            return v.value.text_value ? v.value.text_value : "";
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME:
+            return v.value.text_value ? isoDateText(v.value.text_value) : "";
+        default:
+            return std::string();
+    }
+}
+
+[[noreturn]] void readInChild(const std::string& path, char mark, int out) {
+    // A fault in FreeXL ends the child quietly: the parent tells the user.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
+#ifdef STELK_SANITIZER_CHILD
+    // Under the sanitizers (tests, fuzzing) the program's own handler of
+    // their findings would report the child's end as its own.
+    __sanitizer_set_death_callback(nullptr);
+#endif
+    const void* h = nullptr;
+    const int opened = freexl_open(path.c_str(), &h);
+    if (opened != FREEXL_OK) endChild(out, 'E', opened);
+    unsigned int info = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+        endChild(out, 'E', kPassword);
+    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK || info == 0) endChild(out, 'E', kNoWorksheet);
+    int rc = freexl_select_active_worksheet(h, 0);
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (rc == FREEXL_OK) rc = freexl_worksheet_dimensions(h, &rows, &cols);
+    if (rc != FREEXL_OK) endChild(out, 'E', rc);
+    for (unsigned int r = 0; r < rows; ++r)
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) endChild(out, 'E', FREEXL_ILLEGAL_CELL_ROW_COL);
+            const std::string text = cellText(v, mark);
+            if (text.empty()) continue;
+            const std::uint32_t head[3] = {r, c, static_cast<std::uint32_t>(text.size())};
+            putAll(out, "C", 1);
+            putAll(out, head, sizeof head);
+            putAll(out, text.data(), text.size());
+        }
+    endChild(out, 'D');
+}
+
+// ---- The parent: the child's messages, with a deadline -----------------------------
+
+// A child that sends nothing for this long is looping on a damaged file.
+constexpr int kIdleMillis = 30000;
+
+class TChild {
+public:
+    TChild(pid_t pid, int in) : pid_(pid), in_(in) {}
+    ~TChild() {
+        ::close(in_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    TChild(const TChild&) = delete;
+    TChild& operator=(const TChild&) = delete;
+
+    // Reads to the end of the child's messages; false when the child ended
+    // without one (it crashed) or fell silent.
+    bool readAll(std::string& buf) {
+        char chunk[65536];
+        while (true) {
+            pollfd p{in_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, kIdleMillis);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return false;
+            const ssize_t n = ::read(in_, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) return true;
+            buf.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    pid_t pid_;
+    int in_;
+};
+
+// A FILEPASS record among the workbook's global records (those before the
+// first end-of-file record): the rest of the workbook is enciphered.
+bool protectedByPassword(std::string_view s) {
+    for (std::size_t at = 0; at + 4 <= s.size();) {
+        const unsigned type = static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8;
+        const std::size_t length = static_cast<unsigned char>(s[at + 2]) | static_cast<unsigned char>(s[at + 3]) << 8;
+        if (type == 0x002F) return true;
+        if (type == 0x000A) return false;
+        at += 4 + length;
+    }
+    return false;
+}
+
+template <class T>
+bool take(std::string_view& s, T& v) {
+    if (s.size() < sizeof v) return false;
+    std::memcpy(&v, s.data(), sizeof v);
+    s.remove_prefix(sizeof v);
+    return true;
+}
+
+}  // namespace
+
+std::string binaryWorkbookFault(std::string_view bytes) {
+    std::string stream;
+    TStreamFound found = compoundStream(bytes, "Workbook", stream);
+    if (found == TStreamFound::Missing) found = compoundStream(bytes, "Book", stream);
+    if (found == TStreamFound::Missing) return xlsFault(FREEXL_BIFF_WORKBOOK_NOT_FOUND);
+    if (found == TStreamFound::Damaged) return kDamaged;
+    if (protectedByPassword(stream)) return xlsFault(kPassword);
+    // FreeXL lays out every cell that the worksheets declare as soon as it
+    // opens a workbook, so a workbook whose sheets could not fit is refused
+    // before it gets there.
+    try {
+        TReadLimits(bytes.size()).checkCells(declaredCells(stream));
+    } catch (const StelkError& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+std::vector<TWorkbookCell> binaryWorkbookCells(std::string_view bytes, char decimalMark) {
+    const std::string fault = binaryWorkbookFault(bytes);
+    if (!fault.empty()) throw StelkError(fault);
+
+    const TAnonymousFile file(bytes);
+    const std::string path = file.path();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw StelkError("The workbook could not be read: no pipe could be made.");
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw StelkError("The workbook could not be read: no process could be started.");
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        readInChild(path, decimalMark, fds[1]);
+    }
+    ::close(fds[1]);
+    TChild child(pid, fds[0]);
+    std::string received;
+    if (!child.readAll(received)) throw StelkError(kDamaged);
+
+    std::vector<TWorkbookCell> cells;
+    std::string_view s = received;
+    while (!s.empty()) {
+        const char tag = s.front();
+        s.remove_prefix(1);
+        if (tag == 'D' && s.empty()) return cells;
+        if (tag == 'E') {
+            std::int32_t code = 0;
+            if (!take(s, code)) break;
+            throw StelkError(xlsFault(code));
+        }
+        std::uint32_t head[3];
+        if (tag != 'C' || !take(s, head) || s.size() < head[2]) break;
+        cells.push_back({static_cast<int>(head[1]), static_cast<int>(head[0]), std::string(s.substr(0, head[2]))});
+        s.remove_prefix(head[2]);
+    }
+    // The child ended in the middle of its work.
+    throw StelkError(kDamaged);
+}
+
+}  // namespace stelk::formats
