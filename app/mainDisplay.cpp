@@ -296,8 +296,11 @@ bool TmainForm::mainGridCanDragRow(int row) { return row >= 2; }
 
 TSortKey TmainForm::mainGridSortFormat(const std::string& text) {
     TSortKey key;
+    // Sorting orders what the cells say: a label column of single letters
+    // sorts as letters (D, C, B, A as A, B, C, D), so the letters that
+    // sequence data read as nucleotide codes are not numbers here.
     std::string copy = text;
-    changecommas(copy);
+    normalizenumber(copy);
     key.number = parseNumber(copy, key.value) && !std::isnan(key.value);
     return key;
 }

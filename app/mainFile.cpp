@@ -18,6 +18,7 @@
 #include "app/formats/stelkfile.h"
 #include "app/formats/textcodec.h"
 #include "app/formats/tps.h"
+#include "app/filesave.h"
 #include "app/importfileUnit.h"
 #include "app/mainUnit.h"
 #include "platform/datagrid.h"
@@ -133,25 +134,32 @@ int runWriter(TmainForm& form, int (TmainForm::*writer)(const QString&), const Q
 bool TmainForm::loadfreshsheet(const std::function<bool(TSheet&)>& fill) {
     // The current content waits aside (swapped, not copied: sheets can be
     // large) while a new sheet is laid out and filled.
+    // Nothing of this is a change to undo: a sheet that was read starts a
+    // new history, one that was not is put back as it was.
     const int tab = tabIndex();
+    TSheet& sheet = currentSheet();
+    std::unique_ptr<TSheetChanges> held = sheet.holdRecording();
     TSheet backup;
-    currentSheet().swapContent(backup);
+    sheet.swapContent(backup);
     initializeGrid(tab + 1);
-    TSheet fresh = currentSheet();
+    TSheet fresh = sheet;
     bool keep = false;
     try {
         keep = fill(fresh);
     } catch (const std::bad_alloc&) {
         fresh = TSheet();
-        currentSheet().swapContent(backup);
+        sheet.swapContent(backup);
+        sheet.resumeRecording(std::move(held));
         showError("Not enough memory for reading this file.");
         return false;
     } catch (const std::exception& e) {
-        currentSheet().swapContent(backup);
+        sheet.swapContent(backup);
+        sheet.resumeRecording(std::move(held));
         showError(QString::fromStdString(e.what()));
         return false;
     }
-    currentSheet().swapContent(keep ? fresh : backup);
+    sheet.swapContent(keep ? fresh : backup);
+    sheet.resumeRecording(std::move(held));
     return keep;
 }
 
@@ -328,9 +336,21 @@ int TmainForm::writeStelk(const QString& filename) {
     parts.chartlines = chartlinestowrite();
     parts.landmarkpolygons = landmarkpolygons;
     parts.trees = mainForest;
-    const std::string bytes = formats::encodeText(formats::stelkFileText(currentSheet(), maxrow, maxcol, parts));
-    // The new content replaces the target only once it is complete.
-    if (!savebytes(filename, bytes)) return 1;
+    // The text goes to the file as it is made, encoded on the way; the new
+    // content replaces the target only once it is complete.
+    const TSheet& sheet = currentSheet();
+    TWholeFiles file;
+    const bool saved = file.add(filename,
+                                [&](formats::TByteTarget& target) {
+                                    return formats::writeEncoded(target, [&](const formats::TTextSink& sink) {
+                                        formats::writeStelkText(sheet, maxrow, maxcol, parts, sink);
+                                    });
+                                }) &&
+                       file.commit();
+    if (!saved) {
+        showError(file.error());
+        return 1;
+    }
     dirtyflag = false;
     return 0;
 }
@@ -367,6 +387,9 @@ void TmainForm::readtextfile(const QString& filename) {
 
 void TmainForm::MenuNewClick() {
     if (dirtyflag && !askYesNo(kDeleteAllQuestion)) return;
+    // The empty sheet starts a new history: clearing a large one is not
+    // recorded first.
+    currentSheet().stopRecording();
     initializeGrid(tabIndex() + 1);
     PathName = kUntitled;
     pathisnative = false;

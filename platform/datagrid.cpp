@@ -423,6 +423,8 @@ TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent), model_(std::make_uni
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { syncSelectionToSheet(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
         if (!syncing_ && cur.isValid()) sheet_.setFocus(cur.column() + 1, cur.row() + 1);
+        // Going anywhere but along the row by Tab ends the row's typing.
+        if (!tabbing_) entryCol_ = -1;
     });
     syncLayout();
 }
@@ -705,6 +707,14 @@ bool TDataGrid::headerSelected(Qt::Orientation o, int index) const {
 void TDataGrid::keyPressEvent(QKeyEvent* e) {
     if (state() != QAbstractItemView::EditingState) {
         switch (e->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab: {
+                tabAlongRow();
+                tabbing_ = true;
+                QTableView::keyPressEvent(e);
+                tabbing_ = false;
+                return;
+            }
             case Qt::Key_Return:
             case Qt::Key_Enter:
                 moveDown();
@@ -726,16 +736,39 @@ void TDataGrid::keyPressEvent(QKeyEvent* e) {
 }
 
 void TDataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Tab and Shift+Tab commit the text and edit the next cell of the row.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        tabAlongRow();
+        tabbing_ = true;
+        QTableView::closeEditor(editor, hint);
+        tabbing_ = false;
+        return;
+    }
     QTableView::closeEditor(editor, hint);
     // The text editor ends with this hint on Enter (its data committed).
     if (hint == QAbstractItemDelegate::SubmitModelCache) moveDown();
 }
 
+void TDataGrid::tabAlongRow() {
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid()) return;
+    if (entryCol_ < 0 || entryRow_ != cur.row()) {
+        entryCol_ = cur.column();
+        entryRow_ = cur.row();
+    }
+}
+
 void TDataGrid::moveDown() {
     const QModelIndex cur = currentIndex();
     if (!cur.isValid()) return;
-    const QModelIndex next = moveCursor(QAbstractItemView::MoveDown, Qt::NoModifier);
-    if (!next.isValid() || next == cur) return;
+    // After a row typed along with Tab, the next row begins in the column
+    // where this one began, as in a spreadsheet.
+    const int col = entryCol_ >= 0 && entryRow_ == cur.row() ? entryCol_ : cur.column();
+    entryCol_ = -1;
+    QModelIndex next = moveCursor(QAbstractItemView::MoveDown, Qt::NoModifier);
+    if (!next.isValid() || next.row() == cur.row()) return;
+    next = model()->index(next.row(), col);
+    if (!next.isValid()) return;
     selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
     scrollTo(next);
 }

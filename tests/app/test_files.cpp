@@ -489,7 +489,7 @@ TEST_F(FilesTest, ALargeFileIsToldByItsBeginningAndItsEnd) {
 
 TEST_F(FilesTest, UndoAfterImportingALargeTextOrWorkbookKeepsTheDocument) {
     // 1,001 rows as a spreadsheet hands them over: comma-separated text and
-    // a workbook. An edit and Undo must leave the document as it is, under
+    // a workbook. An edit is undone and redone within the document, under
     // its own caption, and Save must write all of it.
     QByteArray csv = "name,depth,note\r\n";
     for (int i = 1; i <= 1001; ++i) csv += "r" + QByteArray::number(i) + "," + QByteArray::number(i) + ".5,x\r\n";
@@ -526,9 +526,13 @@ TEST_F(FilesTest, UndoAfterImportingALargeTextOrWorkbookKeepsTheDocument) {
         ASSERT_EQ(sheet().cell(4, 1003), "1001.5");
         TSheetTableModel* m = form->currentGrid()->sheetModel();
         m->setData(m->cellIndex(5, 500), "typed", Qt::EditRole);
+        // Undo takes the edit back and stops at the document as imported.
         dialogs().clear();
         form->undo();
+        EXPECT_EQ(sheet().cell(5, 500), "x");
+        form->undo();
         EXPECT_EQ(dialogs().texts(), QStringList{"Cannot undo"});
+        form->redo();
         EXPECT_EQ(form->windowTitle(), file);
         EXPECT_EQ(sheet().cell(4, 1003), "1001.5");
         EXPECT_EQ(sheet().cell(5, 500), "typed");
