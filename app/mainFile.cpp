@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <new>
 
 #include "app/formats/datum.h"
@@ -24,6 +25,7 @@
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
+#include "platform/largeblock.h"
 
 namespace stelk {
 
@@ -118,6 +120,22 @@ const TSaveFormat kSaveFormats[] = {
 
 std::string toStd(const QString& s) { return s.toStdString(); }
 
+// Up to n bytes of the file from where it stands, in memory laid out for
+// a block of that size; fewer when the file ends or fails first.
+TLargeBytes readbytes(QFile& file, qint64 n) {
+    TLargeBytes bytes(static_cast<std::size_t>(std::max<qint64>(n, 0)));
+    qint64 got = 0;
+    while (got < n) {
+        const qint64 k = file.read(bytes.data() + got, n - got);
+        if (k <= 0) break;
+        got += k;
+    }
+    if (got == n) return bytes;
+    TLargeBytes part(static_cast<std::size_t>(got));
+    std::copy_n(bytes.data(), got, part.data());
+    return part;
+}
+
 // A writer whose text does not fit in memory reports that, not the
 // library's own word for it.
 int runWriter(TmainForm& form, int (TmainForm::*writer)(const QString&), const QString& target) {
@@ -190,14 +208,15 @@ bool TmainForm::openfile(const QString& filename) {
         return false;
     }
     const bool whole = size <= kReadWhole;
-    QByteArray data = file.read(whole ? size : kHeadBytes), tail;
+    TLargeBytes data = readbytes(file, whole ? size : std::min(size, kHeadBytes));
+    QByteArray tail;
     if (!whole && file.seek(size - kTailBytes)) tail = file.read(kTailBytes);
     // The rest of a large file is read only when a reader takes it.
     auto readRest = [&]() {
         if (whole) return true;
         if (!file.seek(0)) return false;
-        data = file.readAll();
-        return file.error() == QFileDevice::NoError && data.size() == size;
+        data = readbytes(file, size);
+        return file.error() == QFileDevice::NoError && static_cast<qint64>(data.size()) == size;
     };
     if (file.error() != QFileDevice::NoError) {
         showError("Could not open file");
@@ -215,7 +234,7 @@ bool TmainForm::openfile(const QString& filename) {
             showError("Could not open file");
             return false;
         }
-        const std::string_view bytes = view(data);
+        const std::string_view bytes = data.view();
         const int result = readexcel(filename, bytes);
         if (result == 1) readtextfile(filename);
         if (result != 0) return false;
@@ -248,7 +267,7 @@ bool TmainForm::openfile(const QString& filename) {
         }
     if (!format)
         for (const TFormatTest& f : tests)
-            if (f.test(view(f.byEnd && !whole ? tail : data))) {
+            if (f.test(f.byEnd && !whole ? view(tail) : data.view())) {
                 format = &f;
                 break;
             }
@@ -260,7 +279,7 @@ bool TmainForm::openfile(const QString& filename) {
         showError("Could not open file");
         return false;
     }
-    const std::string_view bytes = view(data);
+    const std::string_view bytes = data.view();
 
     formats::TDocumentParts parts;
     for (int n = 1; n <= 8; ++n) parts.imagenames[n] = toStd(symbitmapnames[n]);

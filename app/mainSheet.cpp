@@ -169,7 +169,7 @@ std::string TmainForm::validsymbol(const std::string& s) {
     return "Dot";
 }
 
-void TmainForm::normalizenumber(std::string& s) {
+void TmainForm::changecommas(std::string& s) {
     // Trim blanks and control characters.
     std::size_t b = 0, e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
@@ -184,10 +184,6 @@ void TmainForm::normalizenumber(std::string& s) {
         for (char& c : s)
             if (c == ',') c = '.';
     }
-}
-
-void TmainForm::changecommas(std::string& s) {
-    normalizenumber(s);
     // Nucleotides read as the codes 1 to 4.
     if (s == "A")
         s = "1";

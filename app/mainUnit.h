@@ -165,9 +165,6 @@ public:
     void fixgrid();
     static std::string validsymbol(const std::string& s);
     static void changecommas(std::string& s);
-    // What changecommas does to a number's text (trimmed, in capitals, the
-    // locale's decimal mark), without reading nucleotide letters as codes.
-    static void normalizenumber(std::string& s);
     // The picture name of a column type ("Group" -> "g_blue.png"), empty for
     // "-" and for texts that are not a type.
     static std::string typePicture(const std::string& type);
@@ -195,9 +192,9 @@ public:
     static bool mainGridCanInsertRow(int row);
     static bool mainGridCanDragColumn(int col);
     static bool mainGridCanDragRow(int row);
-    // The sort key of a cell text: the number it reads as (either decimal
-    // mark), or a text. A letter is a text: "A" sorts among the words, not
-    // as a nucleotide's code.
+    // The sort key of a cell text: the number it reads as (blanks around it
+    // ignored, either decimal mark), or a text. A letter is a text: "A"
+    // sorts among the words, not as a nucleotide's code.
     static TSortKey mainGridSortFormat(const std::string& text);
     // -1, 0 or 1: numbers before texts, numbers by value, texts by character
     // codes; empty cells after everything else.

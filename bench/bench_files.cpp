@@ -1,6 +1,6 @@
 // Opening and saving a data file of 100,000 rows by 20 columns through the
-// main window, as File > Open, Save and Save as do it: the native file and
-// the workbook.
+// main window, as File > Open, Save and Save as do it: the native file (on
+// all cores, and on one thread as the peers are timed) and the workbook.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include "bench/benchmemory.h"
 #include "bench/peerinputs.h"
 #include "app/mainUnit.h"
+#include "numlib/parallel.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -57,11 +58,28 @@ Fixture& fixture() {
     return *theFixture;
 }
 
+// The loops that run on all cores kept to one thread for as long as a
+// benchmark runs, as a peer timed on one thread runs.
+class OneThread {
+public:
+    OneThread() : was_(stelk::parallelthreads()) { stelk::setparallelthreads(1); }
+    ~OneThread() { stelk::setparallelthreads(was_); }
+
+private:
+    int was_;
+};
+
 void BM_SaveNative(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) benchmark::DoNotOptimize(f.form->writeStelk(f.path));
 }
 BENCHMARK(BM_SaveNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveNativeOneThread(benchmark::State& state) {
+    OneThread one;
+    BM_SaveNative(state);
+}
+BENCHMARK(BM_SaveNativeOneThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A first open, as a user meets it: a fresh main window (made outside the
 // timing) reads the file. Re-opening into a window that already holds the
@@ -82,6 +100,12 @@ void BM_OpenNative(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_OpenNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenNativeOneThread(benchmark::State& state) {
+    OneThread one;
+    BM_OpenNative(state);
+}
+BENCHMARK(BM_OpenNativeOneThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Re-opening the file into the window that holds it already.
 void BM_ReopenNative(benchmark::State& state) {

@@ -910,12 +910,19 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
         std::string_view text;
         int row;
     };
-    // The keys of the cells, made on all cores (a piece of the rows each).
-    // Rows that were sorted before lie scattered in memory: each cell is
-    // asked for a few rows ahead, so that it has arrived when it is read.
+    // Each cell read once, on all cores (a piece of the rows each), into
+    // what the sort needs of it: its group and, for a number, bits that
+    // order as the number does in the chosen direction. Rows that were
+    // sorted before lie scattered in memory: each cell is asked for a few
+    // rows ahead, so that it has arrived when it is read.
+    enum : std::uint8_t { kNumber, kText, kEmpty };
+    struct Read {
+        std::uint64_t bits;
+        const std::string* text;
+        std::uint8_t group;
+    };
     const int count = lastRow - firstRow + 1;
-    std::vector<TSortKey> keys(static_cast<std::size_t>(count));
-    std::vector<const std::string*> cells(static_cast<std::size_t>(count));
+    std::vector<Read> read(static_cast<std::size_t>(count));
     const int pieces = std::min(64, count / 4096 + 1);
     parallelfor(pieces, [&](int p) {
         constexpr int kAhead = 16;
@@ -924,25 +931,31 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
         for (int r = lo; r < hi; ++r) {
             if (r + kAhead < hi) __builtin_prefetch(sheet_.cellPtr(col, r + kAhead));
             const std::string& t = sheet_.cell(col, r);
-            cells[r - firstRow] = &t;
-            if (!t.empty() && sortKey) keys[r - firstRow] = sortKey(t);
+            Read& out = read[static_cast<std::size_t>(r - firstRow)];
+            out.text = &t;
+            out.group = t.empty() ? kEmpty : kText;
+            if (t.empty() || !sortKey) continue;
+            // A key that is not a number cannot be placed among numbers; it
+            // sorts by its text.
+            const TSortKey key = sortKey(t);
+            if (key.number && !std::isnan(key.value)) {
+                out.group = kNumber;
+                out.bits = ascending ? orderKey(key.value) : ~orderKey(key.value);
+            }
         }
     });
     std::vector<TNumberRow> numbers;
     std::vector<Text> texts;
     std::vector<int> empty;
     numbers.reserve(static_cast<std::size_t>(count));
-    for (int r = firstRow; r <= lastRow; ++r) {
-        const std::string& t = *cells[r - firstRow];
-        const TSortKey& key = keys[r - firstRow];
-        if (t.empty())
-            empty.push_back(r);
-        // A key that is not a number cannot be placed among numbers; it
-        // sorts by its text.
-        else if (key.number && !std::isnan(key.value))
-            numbers.push_back({ascending ? orderKey(key.value) : ~orderKey(key.value), r});
+    for (int i = 0; i < count; ++i) {
+        const Read& c = read[static_cast<std::size_t>(i)];
+        if (c.group == kNumber)
+            numbers.push_back({c.bits, firstRow + i});
+        else if (c.group == kText)
+            texts.push_back({*c.text, firstRow + i});
         else
-            texts.push_back({t, r});
+            empty.push_back(firstRow + i);
     }
     // Stable, so rows with equal numbers keep their order.
     radixsort(numbers, [](const TNumberRow& e) { return e.key; });

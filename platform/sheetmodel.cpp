@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "numlib/parallel.h"
+#include "platform/largeblock.h"
 
 namespace stelk {
 
@@ -69,9 +70,28 @@ TSheetChanges::~TSheetChanges() = default;
 
 std::size_t TSheetChanges::cellBytes() { return sizeof(Entry); }
 
+TSheetChanges::Chunk::Chunk(std::size_t capacity)
+    : data_(static_cast<Entry*>(allocatelarge(capacity * sizeof(Entry)))), capacity_(capacity) {}
+
+TSheetChanges::Chunk::Chunk(Chunk&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
+    o.data_ = nullptr;
+    o.size_ = o.capacity_ = 0;
+}
+
+TSheetChanges::Chunk::~Chunk() {
+    std::destroy(data_, data_ + size_);
+    freelarge(data_);
+}
+
+TSheetChanges::Entry& TSheetChanges::Chunk::push() { return *new (data_ + size_++) Entry(); }
+
 TSheetChanges::Entry& TSheetChanges::add(Kind kind, std::int32_t a, std::int32_t b) {
-    if (count_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<Entry[]>(kChunk));
-    Entry& e = at(count_++);
+    // 64 entries first; at most 2^17 (6 MB) in one chunk.
+    constexpr std::size_t kFirst = 64, kMost = std::size_t(1) << 17;
+    if (chunks_.empty() || chunks_.back().full())
+        chunks_.emplace_back(chunks_.empty() ? kFirst : std::min(2 * chunks_.back().capacity(), kMost));
+    Entry& e = chunks_.back().push();
+    ++count_;
     e.kind = kind;
     e.a = a;
     e.b = b;
@@ -105,7 +125,7 @@ TCellBlock& TCellBlock::operator=(const TCellBlock& o) {
 
 TCellBlock::~TCellBlock() {
     resize(0);
-    ::operator delete(cells_);
+    freelarge(cells_);
 }
 
 void TCellBlock::swap(TCellBlock& o) noexcept {
@@ -115,10 +135,10 @@ void TCellBlock::swap(TCellBlock& o) noexcept {
 }
 
 void TCellBlock::reallocate(std::size_t capacity) {
-    auto* fresh = static_cast<TCell*>(::operator new(capacity * sizeof(TCell)));
+    auto* fresh = static_cast<TCell*>(allocatelarge(capacity * sizeof(TCell)));
     std::uninitialized_move(cells_, cells_ + size_, fresh);
     std::destroy(cells_, cells_ + size_);
-    ::operator delete(cells_);
+    freelarge(cells_);
     cells_ = fresh;
     capacity_ = capacity;
 }
@@ -783,7 +803,8 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
 void TSheet::undoChanges(TSheetChanges& ch) {
     TRecordingPaused paused(recorded_);
     beginUpdate();
-    for (std::size_t i = ch.count_; i > 0; --i) applyEntry(ch, ch.at(i - 1), true);
+    for (auto chunk = ch.chunks_.rbegin(); chunk != ch.chunks_.rend(); ++chunk)
+        for (TSheetChanges::Entry* e = chunk->end(); e != chunk->begin();) applyEntry(ch, *--e, true);
     notifyLayout();
     endUpdate();
 }
@@ -791,7 +812,8 @@ void TSheet::undoChanges(TSheetChanges& ch) {
 void TSheet::redoChanges(TSheetChanges& ch) {
     TRecordingPaused paused(recorded_);
     beginUpdate();
-    for (std::size_t i = 0; i < ch.count_; ++i) applyEntry(ch, ch.at(i), false);
+    for (TSheetChanges::Chunk& chunk : ch.chunks_)
+        for (TSheetChanges::Entry& e : chunk) applyEntry(ch, e, false);
     notifyLayout();
     endUpdate();
 }

@@ -115,14 +115,31 @@ private:
         Kind kind = Kind::Text;
     };
     // Entries live in chunks, so that a record of millions of cells grows
-    // without copying what it holds.
-    static constexpr std::size_t kChunk = 8192;
+    // without copying what it holds; each chunk twice the size of the one
+    // before, up to a size laid out in large pages, so that a record of one
+    // cell stays small and one of millions does not pay for fresh memory
+    // page by small page.
+    class Chunk {
+    public:
+        explicit Chunk(std::size_t capacity);
+        Chunk(Chunk&& o) noexcept;
+        Chunk& operator=(Chunk&&) = delete;
+        ~Chunk();
+        bool full() const { return size_ == capacity_; }
+        std::size_t capacity() const { return capacity_; }
+        Entry& push();
+        Entry* begin() { return data_; }
+        Entry* end() { return data_ + size_; }
+
+    private:
+        Entry* data_;
+        std::size_t size_ = 0, capacity_;
+    };
     Entry& add(Kind kind, std::int32_t a, std::int32_t b);
     std::uint32_t addPayload(std::unique_ptr<Payload> p);
-    Entry& at(std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
     void clear();
 
-    std::vector<std::unique_ptr<Entry[]>> chunks_;
+    std::vector<Chunk> chunks_;
     std::vector<std::unique_ptr<Payload>> payloads_;
     std::size_t count_ = 0;
     std::size_t bytes_ = 0;

@@ -547,3 +547,37 @@ TEST_F(FilesTest, UndoAfterImportingALargeTextOrWorkbookKeepsTheDocument) {
         EXPECT_EQ(sheet().cell(4, 3), "1.5");
     }
 }
+
+// A native file larger than the pieces it is written in: its encoding is
+// decided by the whole text (a character beyond Windows-1252 in the last row
+// makes the first row UTF-8 too), and it reads back cell for cell.
+TEST_F(FilesTest, ALargeNativeFileIsEncodedAsAWholeAndReadsBack) {
+    TSheet& s = sheet();
+    s.setRowCount(40003);
+    for (int r = 3; r < 40003; ++r)
+        for (int c = 4; c < 10; ++c) s.setCell(c, r, std::to_string(r * 10 + c) + ".25");
+    s.setCell(4, 3, "\xC3\xA9t\xC3\xA9");  // e acute, in Windows-1252 E9
+    struct Case {
+        const char* what;
+        std::string last;
+        QByteArray first;  // how the first data cell is written
+    } cases[] = {
+        {"every character in Windows-1252", "\xE2\x82\xAC", "\xE9t\xE9"},
+        {"a CJK character in the last row", "\xE4\xB8\xAD", "\xC3\xA9t\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.setCell(9, 40002, c.last);
+        ASSERT_EQ(form->writeStelk(path("big.dat")), 0);
+        const QByteArray bytes = readBytes(path("big.dat"));
+        EXPECT_GT(bytes.size(), 1 << 20);
+        EXPECT_TRUE(bytes.contains("\t" + c.first + "\t"));
+        form->setTabIndex(1);
+        ASSERT_TRUE(form->openfile(path("big.dat")));
+        const TSheet& back = form->currentSheet();
+        ASSERT_EQ(back.rowCount(), 40003);
+        for (int r = 3; r < 40003; ++r)
+            for (int col = 4; col < 10; ++col) ASSERT_EQ(back.cell(col, r), s.cell(col, r)) << col << "," << r;
+        form->setTabIndex(0);
+    }
+}
