@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 #include "app/importsettingsUnit.h"
 #include "bench/benchmemory.h"
@@ -145,12 +146,44 @@ void writeinputs(const std::string& dir) {
     form.writeStelk(QString::fromStdString(dir + "/big.dat"));
 }
 
+// What the peers' results are checked against: the file of writeinputs
+// opened by a fresh main window, sums of its data columns as the opened
+// sheet holds them, and that sheet saved again (the peer reads both saved
+// files back as tables).
+void writeresults(const std::string& dir) {
+    writeinputs(dir);
+    stelk::TmainForm form;
+    if (!form.openfile(QString::fromStdString(dir + "/big.dat"))) return;
+    const stelk::TSheet& s = form.currentSheet();
+    // Each column's sum, then its sum weighted by the row number (1 the
+    // first data row), so that rows or columns out of place show.
+    std::vector<double> sums, weighted;
+    for (int c = 4; c < s.colCount(); ++c) {
+        double sum = 0, byrow = 0;
+        int numbers = 0;
+        for (int r = 3; r < s.rowCount(); ++r) {
+            const std::string& t = s.cell(c, r);
+            if (t.empty()) continue;
+            const double x = std::stod(t);
+            sum += x;
+            byrow += x * (r - 2);
+            ++numbers;
+        }
+        if (numbers == 0) continue;
+        sums.push_back(sum);
+        weighted.push_back(byrow);
+    }
+    sums.insert(sums.end(), weighted.begin(), weighted.end());
+    peerinputs::writevalues(dir + "/open_colsums.txt", sums);
+    form.writeStelk(QString::fromStdString(dir + "/saved.dat"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int result = peerinputs::run(argc, argv, writeinputs);
+    const int result = peerinputs::run(argc, argv, writeinputs, writeresults);
     theFixture.reset();
     return result;
 }

@@ -147,10 +147,22 @@ void writeinputs(const std::string& dir) {
         for (int c = 4; c < kCols + 4; ++c) out << s.cell(c, r) << (c + 1 < kCols + 4 ? '\t' : '\n');
 }
 
+// What the peer's order is checked against: the sheet sorted ascending by
+// the key column of BM_Sort100000ByOneColumn, as the rows of sort.tsv that
+// the sorted rows came from (1 the first), one a line.
+void writeresults(const std::string& dir) {
+    TDataGrid grid;
+    grid.sortKey = &TmainForm::mainGridSortFormat;
+    fillSheet(grid.sheet());
+    grid.sortRows(5, 3, kRows + 2, true);
+    std::ofstream out(dir + "/sort_order.txt");
+    for (int r = 3; r < kRows + 3; ++r) out << grid.sheet().cell(3, r).substr(1) << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return peerinputs::run(argc, argv, writeinputs);
+    return peerinputs::run(argc, argv, writeinputs, writeresults);
 }
