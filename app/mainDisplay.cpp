@@ -307,7 +307,9 @@ TSortKey TmainForm::mainGridSortFormat(const std::string& text) {
     while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
     while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
     const char mark = localeDecimalSeparator(), other = mark == ',' ? '.' : ',';
-    if (t.find(other) == std::string_view::npos) {
+    // A plain loop: the texts are a few characters long, shorter than what
+    // a library search pays to start.
+    if (std::none_of(t.begin(), t.end(), [other](char ch) { return ch == other; })) {
         key.number = parseNumber(t, mark, key.value);
     } else {
         std::string copy(t);

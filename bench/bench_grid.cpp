@@ -128,10 +128,16 @@ void BM_Sort100000ByOneColumn(benchmark::State& state) {
     TDataGrid* grid = form.mainGrid;
     bool ascending = true;
     for (auto _ : state) {
+        // A sheet as a file opened: its history starts with it.
         state.PauseTiming();
+        grid->sheet().stopRecording();
         fillSheet(grid->sheet());
+        form.resethistory();
         state.ResumeTiming();
+        // The sort as the menu command makes it: the rows reordered, the
+        // step recorded for Undo, the sheet drawn again.
         grid->sortRows(5, 3, kRows + 2, ascending);
+        form.undosave(false);
         QApplication::processEvents();
         ascending = !ascending;
     }

@@ -1,7 +1,7 @@
 // The data sheet at the sizes users open: filling and scanning a sheet of
 // 100,000 rows by 20 columns, showing it in the grid, undo and redo on a
 // 1000 x 1000 sheet and of a transform on 200,000 rows by 30 columns,
-// sorting 100,000 rows, and pasting 100,000 rows by 10 columns.
+// sorting 100,000 rows (once, and again), and pasting 100,000 rows by 10 columns.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -97,6 +97,27 @@ void BM_SortRows100000x20OneThread(benchmark::State& state) {
     setparallelthreads(threads);
 }
 BENCHMARK(BM_SortRows100000x20OneThread)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Sorting the same sheet again and again, alternately up and down: after the
+// first sort the rows lie scattered in memory, as in a sheet a user sorts
+// by one column and then another.
+void BM_ResortRows100000x20OneThread(benchmark::State& state) {
+    const int threads = parallelthreads();
+    setparallelthreads(1);
+    TmainForm form;
+    TDataGrid* grid = form.mainGrid;
+    form.currentSheet().stopRecording();
+    fillSheet(grid->sheet(), kRows, kCols);
+    form.resethistory();
+    bool ascending = true;
+    for (auto _ : state) {
+        grid->sortRows(5, 3, kRows + 2, ascending);
+        form.undosave(false);
+        ascending = !ascending;
+    }
+    setparallelthreads(threads);
+}
+BENCHMARK(BM_ResortRows100000x20OneThread)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Transform > Log 10 on a sheet of 200,000 rows by 30 columns (26 data
 // columns): the command with the undo step it records, then Undo and Redo

@@ -910,19 +910,24 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
         std::string_view text;
         int row;
     };
+    enum : std::uint8_t { kNumber, kText, kEmpty };
+    // The working room of the last sort is kept for the next: memory fresh
+    // from the system costs more than sorting 100,000 rows.
+    struct Scratch {
+        std::vector<TNumberRow> keys, spare;
+        std::vector<std::uint8_t> group;
+    };
+    static thread_local Scratch scratch;
+    std::vector<TNumberRow>& keys = scratch.keys;
+    std::vector<std::uint8_t>& group = scratch.group;
+    const int count = lastRow - firstRow + 1;
+    keys.resize(static_cast<std::size_t>(count));
+    group.resize(static_cast<std::size_t>(count));
     // Each cell read once, on all cores (a piece of the rows each), into
     // what the sort needs of it: its group and, for a number, bits that
     // order as the number does in the chosen direction. Rows that were
     // sorted before lie scattered in memory: each cell is asked for a few
     // rows ahead, so that it has arrived when it is read.
-    enum : std::uint8_t { kNumber, kText, kEmpty };
-    struct Read {
-        std::uint64_t bits;
-        const std::string* text;
-        std::uint8_t group;
-    };
-    const int count = lastRow - firstRow + 1;
-    std::vector<Read> read(static_cast<std::size_t>(count));
     const int pieces = std::min(64, count / 4096 + 1);
     parallelfor(pieces, [&](int p) {
         constexpr int kAhead = 16;
@@ -931,34 +936,34 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
         for (int r = lo; r < hi; ++r) {
             if (r + kAhead < hi) __builtin_prefetch(sheet_.cellPtr(col, r + kAhead));
             const std::string& t = sheet_.cell(col, r);
-            Read& out = read[static_cast<std::size_t>(r - firstRow)];
-            out.text = &t;
-            out.group = t.empty() ? kEmpty : kText;
+            const auto i = static_cast<std::size_t>(r - firstRow);
+            group[i] = t.empty() ? kEmpty : kText;
             if (t.empty() || !sortKey) continue;
             // A key that is not a number cannot be placed among numbers; it
             // sorts by its text.
             const TSortKey key = sortKey(t);
             if (key.number && !std::isnan(key.value)) {
-                out.group = kNumber;
-                out.bits = ascending ? orderKey(key.value) : ~orderKey(key.value);
+                group[i] = kNumber;
+                keys[i] = {ascending ? orderKey(key.value) : ~orderKey(key.value), r};
             }
         }
     });
-    std::vector<TNumberRow> numbers;
+    // The numbers close up at the front of keys, in the order of their rows.
     std::vector<Text> texts;
     std::vector<int> empty;
-    numbers.reserve(static_cast<std::size_t>(count));
+    std::size_t numbers = 0;
     for (int i = 0; i < count; ++i) {
-        const Read& c = read[static_cast<std::size_t>(i)];
-        if (c.group == kNumber)
-            numbers.push_back({c.bits, firstRow + i});
-        else if (c.group == kText)
-            texts.push_back({*c.text, firstRow + i});
+        const int row = firstRow + i;
+        if (group[static_cast<std::size_t>(i)] == kNumber)
+            keys[numbers++] = keys[static_cast<std::size_t>(i)];
+        else if (group[static_cast<std::size_t>(i)] == kText)
+            texts.push_back({sheet_.cell(col, row), row});
         else
-            empty.push_back(firstRow + i);
+            empty.push_back(row);
     }
+    keys.resize(numbers);
     // Stable, so rows with equal numbers keep their order.
-    radixsort(numbers, [](const TNumberRow& e) { return e.key; });
+    radixsort(keys, [](const TNumberRow& e) { return e.key; }, scratch.spare);
     std::sort(texts.begin(), texts.end(), [ascending](const Text& a, const Text& b) {
         const int c = a.text.compare(b.text);
         return c == 0 ? a.row < b.row : (ascending ? c < 0 : c > 0);
@@ -966,9 +971,9 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
     // Numbers come before texts going up, after them going down; empty
     // cells go last either way.
     std::vector<int> order;
-    order.reserve(lastRow - firstRow + 1);
+    order.reserve(static_cast<std::size_t>(count));
     auto addNumbers = [&] {
-        for (const TNumberRow& n : numbers) order.push_back(n.row);
+        for (const TNumberRow& n : keys) order.push_back(n.row);
     };
     auto addTexts = [&] {
         for (const Text& t : texts) order.push_back(t.row);
