@@ -916,6 +916,7 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
     struct Scratch {
         std::vector<TNumberRow> keys, spare;
         std::vector<std::uint8_t> group;
+        std::vector<int> order;
     };
     static thread_local Scratch scratch;
     std::vector<TNumberRow>& keys = scratch.keys;
@@ -970,8 +971,8 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
     });
     // Numbers come before texts going up, after them going down; empty
     // cells go last either way.
-    std::vector<int> order;
-    order.reserve(static_cast<std::size_t>(count));
+    std::vector<int>& order = scratch.order;
+    order.clear();
     auto addNumbers = [&] {
         for (const TNumberRow& n : keys) order.push_back(n.row);
     };

@@ -560,7 +560,12 @@ void TSheet::permuteRows(int first, const std::vector<int>& order) {
     // gives) reorders their places; any other order (rows taken from
     // elsewhere or twice) moves the cells out first, leaving the rows they
     // were taken from empty.
-    std::vector<char> seen(static_cast<std::size_t>(count), 0);
+    // The working vectors of the last call are kept for the next: a sort
+    // calls this for every row of the sheet, and memory fresh from the
+    // system costs more than the reordering.
+    static thread_local std::vector<char> seen;
+    static thread_local std::vector<int> heights, places;
+    seen.assign(static_cast<std::size_t>(count), 0);
     bool reordering = true;
     for (int r : order) {
         const int k = r - first;
@@ -591,10 +596,10 @@ void TSheet::permuteRows(int first, const std::vector<int>& order) {
             recorded_->add(TSheetChanges::Kind::Rows, 0, 0).c = recorded_->addPayload(std::move(p));
         }
     }
-    std::vector<int> heights(order.size());
+    heights.resize(order.size());
     for (int i = 0; i < count; ++i) heights[i] = rowHeights_[order[i]];
     if (reordering) {
-        std::vector<int> places(order.size());
+        places.resize(order.size());
         for (int i = 0; i < count; ++i) places[i] = slot_[order[i]];
         std::copy(places.begin(), places.end(), slot_.begin() + first);
     } else {
