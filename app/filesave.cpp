@@ -57,6 +57,60 @@ bool TWholeFiles::add(const QString& path, std::string_view bytes) {
     return error_.isEmpty();
 }
 
+namespace {
+
+// A temporary file as a target for pieces; the first failure is kept.
+class TSaveTarget final : public formats::TByteTarget {
+public:
+    TSaveTarget(QSaveFile& file, const QString& path) : file_(file), path_(path) {}
+    bool write(std::string_view bytes) override {
+        if (!error_.isEmpty()) return false;
+        errno = 0;
+        const auto size = static_cast<qint64>(bytes.size());
+        if (file_.write(bytes.data(), size) != size) error_ = failure(path_, errno, file_.errorString());
+        return error_.isEmpty();
+    }
+    bool restart() override {
+        if (!error_.isEmpty()) return false;
+        errno = 0;
+        if (!file_.flush() || !file_.seek(0) || !file_.resize(0)) error_ = failure(path_, errno, file_.errorString());
+        return error_.isEmpty();
+    }
+    // The bytes pushed out of the device's buffer.
+    bool finish() {
+        if (!error_.isEmpty()) return false;
+        errno = 0;
+        if (!file_.flush() || file_.error() != QFileDevice::NoError) error_ = failure(path_, errno, file_.errorString());
+        return error_.isEmpty();
+    }
+    const QString& error() const { return error_; }
+
+private:
+    QSaveFile& file_;
+    QString path_;
+    QString error_;
+};
+
+}  // namespace
+
+bool TWholeFiles::add(const QString& path, const std::function<bool(formats::TByteTarget& target)>& fill) {
+    auto file = std::make_unique<QSaveFile>(path);
+    errno = 0;
+    if (!file->open(QIODevice::WriteOnly)) {
+        error_ = failure(path, errno, file->errorString());
+        return false;
+    }
+    TSaveTarget target(*file, path);
+    const bool filled = fill(target);
+    target.finish();
+    error_ = target.error();
+    // A fill that stopped without a write error of its own still leaves
+    // the target unwritten.
+    if (error_.isEmpty() && !filled) error_ = failure(path, 0, QStringLiteral("The content could not be made."));
+    files_.push_back(std::move(file));
+    return error_.isEmpty();
+}
+
 bool TWholeFiles::commit() {
     if (!error_.isEmpty()) return false;
     for (auto& f : files_) {

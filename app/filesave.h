@@ -6,9 +6,12 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "app/formats/textcodec.h"
 
 class QFileDevice;
 class QSaveFile;
@@ -22,6 +25,10 @@ public:
     // Writes the content of one target to its temporary file; false (with
     // error() set) when that failed.
     bool add(const QString& path, std::string_view bytes);
+    // The same for content made in pieces, never held whole: fill writes
+    // them to the target it is given (and may begin again); false when fill
+    // or a write failed.
+    bool add(const QString& path, const std::function<bool(formats::TByteTarget& target)>& fill);
     // Replaces the targets; only after every add succeeded.
     bool commit();
     // The message for the user when add or commit failed.

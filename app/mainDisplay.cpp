@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 #include "app/mainUnit.h"
@@ -295,10 +296,27 @@ bool TmainForm::mainGridCanDragRow(int row) { return row >= 2; }
 // ---- Sorting ------------------------------------------------------------------------
 
 TSortKey TmainForm::mainGridSortFormat(const std::string& text) {
+    // A cell reads as a number as the readers read it (blanks around it
+    // ignored, either decimal mark as the locale's), but sorting orders what
+    // the cells say: a label column of single letters sorts as letters (D,
+    // C, B, A as A, B, C, D), so the letters that sequence data read as
+    // nucleotide codes are no numbers here. A sort asks this of every cell:
+    // the text is copied only where a mark must change.
     TSortKey key;
-    std::string copy = text;
-    changecommas(copy);
-    key.number = parseNumber(copy, key.value) && !std::isnan(key.value);
+    std::string_view t = text;
+    while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+    const char mark = localeDecimalSeparator(), other = mark == ',' ? '.' : ',';
+    // A plain loop: the texts are a few characters long, shorter than what
+    // a library search pays to start.
+    if (std::none_of(t.begin(), t.end(), [other](char ch) { return ch == other; })) {
+        key.number = parseNumber(t, mark, key.value);
+    } else {
+        std::string copy(t);
+        std::replace(copy.begin(), copy.end(), other, mark);
+        key.number = parseNumber(copy, mark, key.value);
+    }
+    key.number = key.number && !std::isnan(key.value);
     return key;
 }
 

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTabWidget>
 #include <algorithm>
+#include <optional>
 
 #include "app/finddialogs.h"
 #include "app/formats/delimited.h"
@@ -73,6 +74,27 @@ void forEachSelectedDataCell(const TSheet& s, F f) {
         for (int r = b.top; r <= b.bottom; ++r)
             if (rowPicked(sel, r)) f(c, r);
     }
+}
+
+// How many data cells the selection holds: what a command that writes them
+// all will record for Undo.
+std::size_t selectedDataCells(const TSheet& s) {
+    const TSelection& sel = s.selection();
+    const Block b = dataBlock(s);
+    if (b.right < b.left || b.bottom < b.top) return 0;
+    std::size_t cols = 0, rows = 0;
+    for (int c = b.left; c <= b.right; ++c) cols += colPicked(sel, c) ? 1 : 0;
+    for (int r = b.top; r <= b.bottom; ++r) rows += rowPicked(sel, r) ? 1 : 0;
+    return cols * rows;
+}
+
+std::size_t cellsRecord(std::size_t cells) { return cells * TSheetChanges::cellBytes(); }
+
+// The selected data cells that hold a text: what emptying them records.
+std::size_t filledSelectedCells(const TSheet& s) {
+    std::size_t n = 0;
+    forEachSelectedDataCell(s, [&](int c, int r) { n += s.cell(c, r).empty() ? 0 : 1; });
+    return n;
 }
 
 // Empties the selected data cells; whether any held a text.
@@ -148,6 +170,7 @@ void TmainForm::MenuItemCopyClick() {
 }
 
 void TmainForm::MenuItemCutClick() {
+    if (!undoroom(currentsheetno(), cellsRecord(filledSelectedCells(currentSheet())))) return;
     MenuItemCopyClick();
     // The cut takes what Copy took: the data cells.
     doundo = false;
@@ -162,6 +185,7 @@ void TmainForm::cutButtonClick() { MenuItemCutClick(); }
 
 void TmainForm::clearselection() {
     currentGrid()->stopEditing();
+    if (!undoroom(currentsheetno(), cellsRecord(filledSelectedCells(currentSheet())))) return;
     if (clearDataSelection(currentSheet())) undosave(true);
 }
 
@@ -189,6 +213,8 @@ void TmainForm::pastetext(const std::string& text) {
                       .arg(grouped.toString(TSheet::maxCells)));
         return;
     }
+    // Each pasted cell, and the attributes of its row and column.
+    if (!undoroom(currentsheetno(), cellsRecord(lines.size() * (width + 5) + 5 * width))) return;
     s.beginUpdate();
     pasting = true;
     if (top + static_cast<int>(lines.size()) > s.rowCount()) s.setRowCount(top + static_cast<int>(lines.size()));
@@ -249,6 +275,7 @@ void TmainForm::MenuItemFillClick() {
     if (!v || v->isEmpty()) return;
     const std::string text = v->toStdString();
     TSheet& s = currentSheet();
+    if (!undoroom(currentsheetno(), cellsRecord(selectedDataCells(s)))) return;
     s.beginUpdate();
     forEachSelectedDataCell(s, [&](int c, int r) { s.setCell(c, r, text); });
     s.endUpdate();
@@ -339,6 +366,10 @@ void TmainForm::MenuItemRemoveClick() {
         showError("To remove rows or columns, select them whole by clicking their names in the sheet's headers.");
         return;
     }
+    // The removed cells are what Undo keeps.
+    const std::size_t removed = rows.size() * static_cast<std::size_t>(s.colCount()) +
+                                cols.size() * static_cast<std::size_t>(s.rowCount());
+    if (!undoroom(currentsheetno(), removed * sizeof(TCell))) return;
     doundo = false;
     s.beginUpdate();
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) s.deleteRows(*it, 1);
@@ -409,23 +440,14 @@ void TmainForm::replaceall(const QString& qtext, const QString& qreplacement, Fi
     TSheet& s = currentSheet();
     const std::string t = qtext.toStdString(), u = qreplacement.toStdString();
     const bool emptyMode = upper(t) == "EMPTY";
-    bool changed = false;
-    s.beginUpdate();
-    forEachSelectedDataCell(s, [&](int c, int r) {
-        const std::string& cell = s.cell(c, r);
-        if (emptyMode && cell.empty()) {
-            s.setCell(c, r, u);
-            changed = true;
-            return;
-        }
+    // The text a cell gets, or nothing when it keeps its own.
+    auto replaced = [&](const std::string& cell) -> std::optional<std::string> {
+        if (emptyMode && cell.empty()) return u;
         if (opts.wholeWord) {
-            if (opts.caseSensitive ? cell == t : upper(cell) == upper(t)) {
-                s.setCell(c, r, u);
-                changed = true;
-            }
-            return;
+            if (opts.caseSensitive ? cell == t : upper(cell) == upper(t)) return u;
+            return std::nullopt;
         }
-        if (t.empty()) return;
+        if (t.empty()) return std::nullopt;
         std::string out;
         const std::string hay = opts.caseSensitive ? cell : upper(cell);
         const std::string needle = opts.caseSensitive ? t : upper(t);
@@ -435,10 +457,23 @@ void TmainForm::replaceall(const QString& qtext, const QString& qreplacement, Fi
             out += u;
             pos = hit + needle.size();
         }
-        if (pos == 0) return;
+        if (pos == 0) return std::nullopt;
         out.append(cell, pos, std::string::npos);
-        if (out != cell) {
-            s.setCell(c, r, out);
+        if (out == cell) return std::nullopt;
+        return out;
+    };
+    // Only a selection that could be too large for Undo is counted first.
+    std::size_t changing = selectedDataCells(s);
+    if (cellsRecord(changing) > undobudget) {
+        changing = 0;
+        forEachSelectedDataCell(s, [&](int c, int r) { changing += replaced(s.cell(c, r)) ? 1 : 0; });
+    }
+    if (changing > 0 && !undoroom(currentsheetno(), cellsRecord(changing))) return;
+    bool changed = false;
+    s.beginUpdate();
+    forEachSelectedDataCell(s, [&](int c, int r) {
+        if (std::optional<std::string> v = replaced(s.cell(c, r))) {
+            s.setCell(c, r, std::move(*v));
             changed = true;
         }
     });

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <new>
 
 #include "app/formats/datum.h"
@@ -19,11 +20,13 @@
 #include "app/formats/stelkfile.h"
 #include "app/formats/textcodec.h"
 #include "app/formats/tps.h"
+#include "app/filesave.h"
 #include "app/importfileUnit.h"
 #include "app/mainUnit.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
+#include "platform/largeblock.h"
 
 namespace stelk {
 
@@ -120,12 +123,24 @@ bool readregularfile(const QString& path, qint64 cap, QByteArray& bytes, QString
 // readers look at characters, which in UTF-16 are two bytes each. A piece
 // from the middle of a file (its end) is decoded in the byte order of the
 // whole.
-void utf16asutf8(QByteArray& bytes, bool bigEndian, bool withMark) {
-    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+std::string utf16text(std::string_view view, bool bigEndian, bool withMark) {
     std::string out, carry;
     char32_t high = 0;
     formats::appendUtf16(withMark ? view.substr(2) : view, bigEndian, carry, high, out);
+    return out;
+}
+
+void utf16asutf8(QByteArray& bytes, bool bigEndian, bool withMark) {
+    const std::string out =
+        utf16text(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), bigEndian, withMark);
     bytes = QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+void utf16asutf8(TLargeBytes& bytes, bool bigEndian, bool withMark) {
+    const std::string out = utf16text(bytes.view(), bigEndian, withMark);
+    TLargeBytes text(out.size());
+    std::copy(out.begin(), out.end(), text.data());
+    bytes = std::move(text);
 }
 
 const QString kOpenFilters =
@@ -154,6 +169,22 @@ const TSaveFormat kSaveFormats[] = {
 
 std::string toStd(const QString& s) { return s.toStdString(); }
 
+// Up to n bytes of the file from where it stands, in memory laid out for
+// a block of that size; fewer when the file ends or fails first.
+TLargeBytes readbytes(QFile& file, qint64 n) {
+    TLargeBytes bytes(static_cast<std::size_t>(std::max<qint64>(n, 0)));
+    qint64 got = 0;
+    while (got < n) {
+        const qint64 k = file.read(bytes.data() + got, n - got);
+        if (k <= 0) break;
+        got += k;
+    }
+    if (got == n) return bytes;
+    TLargeBytes part(static_cast<std::size_t>(got));
+    std::copy_n(bytes.data(), got, part.data());
+    return part;
+}
+
 // A writer whose text does not fit in memory reports that, not the
 // library's own word for it.
 int runWriter(TmainForm& form, int (TmainForm::*writer)(const QString&), const QString& target) {
@@ -170,25 +201,32 @@ int runWriter(TmainForm& form, int (TmainForm::*writer)(const QString&), const Q
 bool TmainForm::loadfreshsheet(const std::function<bool(TSheet&)>& fill) {
     // The current content waits aside (swapped, not copied: sheets can be
     // large) while a new sheet is laid out and filled.
+    // Nothing of this is a change to undo: a sheet that was read starts a
+    // new history, one that was not is put back as it was.
     const int tab = tabIndex();
+    TSheet& sheet = currentSheet();
+    std::unique_ptr<TSheetChanges> held = sheet.holdRecording();
     TSheet backup;
-    currentSheet().swapContent(backup);
+    sheet.swapContent(backup);
     initializeGrid(tab + 1);
-    TSheet fresh = currentSheet();
+    TSheet fresh = sheet;
     bool keep = false;
     try {
         keep = fill(fresh);
     } catch (const std::bad_alloc&) {
         fresh = TSheet();
-        currentSheet().swapContent(backup);
+        sheet.swapContent(backup);
+        sheet.resumeRecording(std::move(held));
         showError("Not enough memory for reading this file.");
         return false;
     } catch (const std::exception& e) {
-        currentSheet().swapContent(backup);
+        sheet.swapContent(backup);
+        sheet.resumeRecording(std::move(held));
         showError(QString::fromStdString(e.what()));
         return false;
     }
-    currentSheet().swapContent(keep ? fresh : backup);
+    sheet.swapContent(keep ? fresh : backup);
+    sheet.resumeRecording(std::move(held));
     return keep;
 }
 
@@ -227,10 +265,11 @@ bool TmainForm::openfile(const QString& filename) {
         return false;
     }
     const bool whole = size <= kReadWhole;
-    QByteArray data = file.read(whole ? size : kHeadBytes), tail;
+    TLargeBytes data = readbytes(file, whole ? size : std::min(size, kHeadBytes));
+    QByteArray tail;
     if (!whole && file.seek(size - kTailBytes)) tail = file.read(kTailBytes);
     bool utf16 = false, bigEndian = false;
-    formats::byteOrderMark(std::string_view(data.constData(), static_cast<std::size_t>(data.size())), utf16, bigEndian);
+    formats::byteOrderMark(data.view(), utf16, bigEndian);
     if (utf16) {
         utf16asutf8(data, bigEndian, true);
         if (!tail.isEmpty()) utf16asutf8(tail, bigEndian, false);
@@ -239,8 +278,8 @@ bool TmainForm::openfile(const QString& filename) {
     auto readRest = [&]() {
         if (whole) return true;
         if (!file.seek(0)) return false;
-        data = file.readAll();
-        if (file.error() != QFileDevice::NoError || data.size() != size) return false;
+        data = readbytes(file, size);
+        if (file.error() != QFileDevice::NoError || static_cast<qint64>(data.size()) != size) return false;
         if (utf16) utf16asutf8(data, bigEndian, true);
         return true;
     };
@@ -263,7 +302,7 @@ bool TmainForm::openfile(const QString& filename) {
             showError("Could not open file");
             return false;
         }
-        const std::string_view bytes = view(data);
+        const std::string_view bytes = data.view();
         const int result = readexcel(filename, bytes);
         if (result == 1 && byName) readtextfile(filename);
         if (result != 0) return false;
@@ -301,13 +340,13 @@ bool TmainForm::openfile(const QString& filename) {
         }
     if (!format)
         for (const TFormatTest& f : tests)
-            if (f.test(view(f.byEnd && !whole ? tail : data))) {
+            if (f.test(f.byEnd && !whole ? view(tail) : data.view())) {
                 format = &f;
                 break;
             }
     // Workbooks under another name are known by their first bytes; a zip
     // or compound document is no text for the text import.
-    if (!format && formats::workbookKind(view(data)) != formats::TWorkbookKind::None) return openWorkbook(false);
+    if (!format && formats::workbookKind(data.view()) != formats::TWorkbookKind::None) return openWorkbook(false);
     if (!format) {
         readtextfile(filename);
         return false;
@@ -316,7 +355,7 @@ bool TmainForm::openfile(const QString& filename) {
         showError("Could not open file");
         return false;
     }
-    const std::string_view bytes = view(data);
+    const std::string_view bytes = data.view();
 
     formats::TDocumentParts parts;
     for (int n = 1; n <= 8; ++n) parts.imagenames[n] = toStd(symbitmapnames[n]);
@@ -399,9 +438,21 @@ int TmainForm::writeStelk(const QString& filename) {
     parts.chartlines = chartlinestowrite();
     parts.landmarkpolygons = landmarkpolygons;
     parts.trees = mainForest;
-    const std::string bytes = formats::encodeText(formats::stelkFileText(currentSheet(), maxrow, maxcol, parts));
-    // The new content replaces the target only once it is complete.
-    if (!savebytes(filename, bytes)) return 1;
+    // The text goes to the file as it is made, encoded on the way; the new
+    // content replaces the target only once it is complete.
+    const TSheet& sheet = currentSheet();
+    TWholeFiles file;
+    const bool saved = file.add(filename,
+                                [&](formats::TByteTarget& target) {
+                                    return formats::writeEncoded(target, [&](const formats::TTextSink& sink) {
+                                        formats::writeStelkText(sheet, maxrow, maxcol, parts, sink);
+                                    });
+                                }) &&
+                       file.commit();
+    if (!saved) {
+        showError(file.error());
+        return 1;
+    }
     dirtyflag = false;
     return 0;
 }
@@ -438,6 +489,9 @@ void TmainForm::readtextfile(const QString& filename) {
 
 void TmainForm::MenuNewClick() {
     if (dirtyflag && !askYesNo(kDeleteAllQuestion)) return;
+    // The empty sheet starts a new history: clearing a large one is not
+    // recorded first.
+    currentSheet().stopRecording();
     initializeGrid(tabIndex() + 1);
     PathName = kUntitled;
     pathisnative = false;

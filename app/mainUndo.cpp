@@ -1,39 +1,23 @@
-// The undo history of each sheet: snapshots of the whole sheet taken after
-// the commands that rewrite it, and single edited cells. Undo rebuilds the
-// state before the current one from the nearest earlier snapshot and the
-// edited cells after it; redo applies the next state.
+// The undo history of each sheet. Both sheets record every change of their
+// content as it is made (platform/sheetmodel.h); a command's change, or a
+// single edited cell, becomes one state that keeps what the change touched.
+// Undo takes the current state's change back, Redo makes the next one
+// again. A state costs what its change touched, so a sheet of any size keeps
+// its history within the memory Undo may use.
 #include <QTabWidget>
 #include <algorithm>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "app/mainUnit.h"
-#include "platform/colortext.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
-
-namespace {
-
-// Snapshots are kept only of sheets up to this many rows and columns
-// (attribute rows and columns counted), and at most this many per sheet,
-// which bounds the memory of the histories.
-constexpr int kMaxSnapshotExtent = 1000;
-constexpr int kMaxSnapshots = 10;
-
-// Writes a stored text back into a cell with what an edit of that cell
-// brings along: a type brings its header picture, a colour its background.
-// A colour text that does not read must not stop an undo half-way: it
-// shows as black.
-void restorecell(TSheet& s, int col, int row, const std::string& text) {
-    if (row == 1 && col >= 4) TmainForm::settypepicture(s, col, text);
-    s.setCell(col, row, text);
-    if (col == 1 && row >= 3) {
-        std::optional<TColor> c = colorFromText(text);
-        s.setColor(1, row, c ? *c : 0xFF000000);
-    }
-}
-
-}  // namespace
 
 TChangedMark::operator bool() const { return form_.sheetchanged[form_.tabIndex() == 1 ? 1 : 0]; }
 
@@ -49,7 +33,27 @@ bool TmainForm::unsavedchanges() {
     return sheetchanged[0] || sheetchanged[1];
 }
 
+std::size_t TmainForm::physicalundobudget() {
+    // Where the machine does not say, a budget that any machine that runs
+    // the program has room for.
+    constexpr std::size_t kUnknown = std::size_t(256) << 20;
+#if defined(_WIN32)
+    MEMORYSTATUSEX m;
+    m.dwLength = sizeof m;
+    if (!GlobalMemoryStatusEx(&m) || m.ullTotalPhys == 0) return kUnknown;
+    return static_cast<std::size_t>(m.ullTotalPhys / 10);
+#else
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || size <= 0) return kUnknown;
+    return static_cast<std::size_t>(pages) / 10 * static_cast<std::size_t>(size);
+#endif
+}
+
 namespace {
+
+const QString kCannotUndo = QStringLiteral("This change cannot be undone. Continue?");
+const QString kOldestGone =
+    QStringLiteral("Undo has reached its memory limit: the oldest changes can no longer be undone.");
 
 struct THistory {
     std::vector<undostateP>& list;
@@ -61,126 +65,173 @@ THistory historyOf(TmainForm& f, int sheet) {
     return sheet == 2 ? THistory{f.undostatelist2, f.undopt2} : THistory{f.undostatelist1, f.undopt1};
 }
 
-THistory historyOf(TmainForm& f) { return historyOf(f, f.currentsheetno()); }
+std::size_t statebytes(const undostateT& st) { return sizeof(undostateT) + st.cellstring.capacity() + st.changes.bytes(); }
 
-// A new state replaces whatever had been undone.
-void append(THistory h, undostateP st) {
-    if (h.pt + 1 < static_cast<int>(h.list.size())) h.list.resize(std::max(0, h.pt + 1));
-    h.list.push_back(std::move(st));
-    h.pt = static_cast<int>(h.list.size()) - 1;
-}
-
-// Records a snapshot of the current sheet. A sheet too large to be kept
-// empties the history instead: every older state lies behind a change that
-// could not be redone, so Undo must never return to one of them (it would
-// put an earlier document, or a sheet without this change, in place of the
-// one the user has).
-void recordsnapshot(TmainForm& f, int sheet) {
-    THistory h = historyOf(f, sheet);
+undostateP newstate(TmainForm& f, int sheet, bool wholegrid) {
     const TDataGrid* grid = f.gridOf(sheet);
-    const TSheet& s = grid->sheet();
-    if (s.colCount() > kMaxSnapshotExtent || s.rowCount() > kMaxSnapshotExtent) {
-        h.list.clear();
-        h.pt = -1;
-        return;
-    }
     auto st = std::make_unique<undostateT>();
-    st->wholegrid = true;
+    st->wholegrid = wholegrid;
     st->cursrow = grid->firstVisibleRow();
     st->curscol = grid->firstVisibleCol();
-    st->content = s.content();
-    append(h, std::move(st));
+    st->serial = ++f.undoserial;
+    return st;
+}
 
-    // At most ten snapshots: the oldest goes, together with the edited
-    // cells after it, which nothing can rebuild once it is gone.
-    int snapshots = 0;
-    for (const undostateP& u : h.list) snapshots += u->wholegrid ? 1 : 0;
-    if (snapshots > kMaxSnapshots) {
-        auto isSnapshot = [](const undostateP& u) { return u->wholegrid; };
-        auto oldest = std::find_if(h.list.begin(), h.list.end(), isSnapshot);
-        auto next = std::find_if(oldest + 1, h.list.end(), isSnapshot);
-        h.pt -= static_cast<int>(next - h.list.begin());
-        h.list.erase(h.list.begin(), next);
+// The history starts again from the sheet as it is now: one state, nothing
+// to undo, and the sheet recording afresh.
+void restart(TmainForm& f, int sheet) {
+    THistory h = historyOf(f, sheet);
+    TSheet& s = f.gridOf(sheet)->sheet();
+    h.list.clear();
+    s.stopRecording();
+    s.startRecording();
+    h.list.push_back(newstate(f, sheet, true));
+    h.pt = 0;
+    f.undolimittold = false;
+}
+
+// Lets go of the oldest states of either sheet until the histories fit the
+// budget again; the user hears of it once per document.
+void keepwithinbudget(TmainForm& f, int sheet) {
+    if (f.undobytes() <= f.undobudget) return;
+    THistory h = historyOf(f, sheet);
+    // A change larger than the whole budget (one whose size nobody could
+    // tell before it was made) is not kept: nothing before it can be
+    // undone either.
+    if (statebytes(*h.list.back()) > f.undobudget) {
+        restart(f, sheet);
+        showError("This change cannot be undone.");
+        return;
     }
+    bool dropped = false;
+    while (f.undobytes() > f.undobudget) {
+        THistory one = historyOf(f, 1), two = historyOf(f, 2);
+        // States that could only be redone go first, newest first.
+        bool tail = false;
+        for (THistory* x : {&one, &two})
+            if (!tail && x->pt >= 0 && static_cast<int>(x->list.size()) - 1 > x->pt) {
+                x->list.pop_back();
+                tail = dropped = true;
+            }
+        if (tail) continue;
+        // Then the oldest state that can be undone (never the one just
+        // made): the state after it becomes its history's first.
+        auto oldest = [&](const THistory& x, int no) {
+            const bool keep = no == sheet && x.list.size() <= 2;
+            return x.pt >= 1 && !keep ? x.list[1]->serial : ~std::uint64_t(0);
+        };
+        const std::uint64_t a = oldest(one, 1), b = oldest(two, 2);
+        if (a == ~std::uint64_t(0) && b == ~std::uint64_t(0)) break;
+        THistory& pick = a < b ? one : two;
+        pick.list.erase(pick.list.begin());
+        pick.list.front()->changes = TSheetChanges();
+        --pick.pt;
+        dropped = true;
+    }
+    // Said once until a document starts again, not after every change.
+    if (dropped && !f.undolimittold) {
+        f.undolimittold = true;
+        showError(kOldestGone);
+    }
+}
+
+// What sheet recorded since its last state becomes a new state (an edited
+// cell when cell is given). False when nothing changed.
+bool commit(TmainForm& f, int sheet, bool wholegrid, int col = 0, int row = 0) {
+    TSheet& s = f.gridOf(sheet)->sheet();
+    THistory h = historyOf(f, sheet);
+    // After a change that could not be kept, the history starts anew here.
+    if (!s.recording() || h.list.empty()) {
+        restart(f, sheet);
+        return false;
+    }
+    if (!s.pendingChanges()) return false;
+    undostateP st = newstate(f, sheet, wholegrid);
+    st->cellcol = col;
+    st->cellrow = row;
+    if (!wholegrid) st->cellstring = s.cell(col, row);
+    st->changes = s.takeChanges();
+    // A new state replaces whatever had been undone.
+    h.list.resize(static_cast<std::size_t>(std::max(0, h.pt + 1)));
+    h.list.push_back(std::move(st));
+    h.pt = static_cast<int>(h.list.size()) - 1;
+    keepwithinbudget(f, sheet);
+    return true;
 }
 
 }  // namespace
+
+std::size_t TmainForm::undobytes() const {
+    std::size_t n = 0;
+    for (const auto* list : {&undostatelist1, &undostatelist2})
+        for (const undostateP& st : *list) n += statebytes(*st);
+    return n;
+}
+
+bool TmainForm::undoroom(int sheet, std::size_t bytes) {
+    sheet = sheet == 1 ? 1 : 2;
+    if (bytes <= undobudget) return true;
+    if (!askYesNo(kCannotUndo)) return false;
+    // Nothing before this change can be undone once it is made: the
+    // history ends here and the change is made without a record.
+    THistory h = historyOf(*this, sheet);
+    h.list.clear();
+    h.pt = -1;
+    gridOf(sheet)->sheet().stopRecording();
+    return true;
+}
 
 void TmainForm::undosave(bool bound) { undosave(bound, currentsheetno()); }
 
 void TmainForm::undosave(bool /*bound*/, int sheet) {
     sheet = sheet == 1 ? 1 : 2;
-    if (doundo) recordsnapshot(*this, sheet);
-    // A change is always a change: the sheet is marked even where no
-    // snapshot can be kept, so it is never lost at Exit without a question.
+    // While recording is held off, the change so far joins the next state.
+    if (doundo) commit(*this, sheet, true);
     sheetchanged[sheet - 1] = true;
 }
 
-void TmainForm::resethistory() {
-    THistory h = historyOf(*this);
-    h.list.clear();
-    h.pt = -1;
-    recordsnapshot(*this, currentsheetno());
-}
+void TmainForm::resethistory() { restart(*this, currentsheetno()); }
 
 void TmainForm::undosavecell(int col, int row) {
-    const TDataGrid* grid = currentGrid();
-    auto st = std::make_unique<undostateT>();
-    st->wholegrid = false;
-    st->cursrow = grid->firstVisibleRow();
-    st->curscol = grid->firstVisibleCol();
-    st->cellrow = row;
-    st->cellcol = col;
-    st->cellstring = grid->sheet().cell(col, row);
-    append(historyOf(*this), std::move(st));
+    commit(*this, currentsheetno(), false, col, row);
     dirtyflag = true;
 }
 
 void TmainForm::undo() {
-    THistory h = historyOf(*this);
+    const int sheet = currentsheetno();
+    // A change that no command recorded (a script's) is a state of its own,
+    // so that Undo takes back what was done last.
+    commit(*this, sheet, true);
+    THistory h = historyOf(*this, sheet);
     const int p = h.pt;
-    int snap = p - 1;
-    while (snap >= 0 && !h.list[snap]->wholegrid) --snap;
-    if (p <= 0 || snap < 0) {
+    if (p <= 0) {
         showError("Cannot undo");
         return;
     }
     TDataGrid* grid = currentGrid();
-    TSheet& s = grid->sheet();
     doundo = false;
-    s.beginUpdate();
-    const undostateT& st = *h.list[snap];
-    s.setContent(st.content);
-    for (int i = snap + 1; i <= p - 1; ++i) {
-        const undostateT& c = *h.list[i];
-        restorecell(s, c.cellcol, c.cellrow, c.cellstring);
-    }
+    grid->sheet().undoChanges(h.list[p]->changes);
     h.pt = p - 1;
-    s.endUpdate();
-    grid->scrollToTopLeft(st.curscol, st.cursrow);
+    grid->scrollToTopLeft(h.list[p - 1]->curscol, h.list[p - 1]->cursrow);
     doundo = true;
     // The sheet no longer is what was last saved.
     dirtyflag = true;
 }
 
 void TmainForm::redo() {
-    THistory h = historyOf(*this);
+    const int sheet = currentsheetno();
+    commit(*this, sheet, true);
+    THistory h = historyOf(*this, sheet);
     const int p = h.pt;
-    if (p >= static_cast<int>(h.list.size()) - 1) {
+    if (p < 0 || p >= static_cast<int>(h.list.size()) - 1) {
         showError("Cannot redo");
         return;
     }
     TDataGrid* grid = currentGrid();
-    TSheet& s = grid->sheet();
     doundo = false;
-    s.beginUpdate();
     const undostateT& q = *h.list[p + 1];
-    if (q.wholegrid)
-        s.setContent(q.content);
-    else
-        restorecell(s, q.cellcol, q.cellrow, q.cellstring);
+    grid->sheet().redoChanges(h.list[p + 1]->changes);
     h.pt = p + 1;
-    s.endUpdate();
     grid->scrollToTopLeft(q.curscol, q.cursrow);
     doundo = true;
     dirtyflag = true;

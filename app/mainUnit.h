@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,17 +41,23 @@ struct treeT;
 enum class TCellEditorKind : int;
 struct TSortKey;
 
-// One state of a sheet's undo history: a snapshot of the whole sheet or a
-// single edited cell.
+// One state of a sheet's undo history: the sheet after a command (or as a
+// document began, the first state) or after a single edited cell. A state
+// keeps what its change touched, which takes the sheet from the state
+// before to this one and back.
 struct undostateT {
+    // A command's change (or the first state), not a single edited cell.
     bool wholegrid = true;
     // The first scrolling row and column in view.
     int cursrow = 0, curscol = 0;
-    // Snapshot: every cell's text and background, and the header pictures.
-    TSheetContent content;
     // Single-cell state: the cell and its text after the edit.
     int cellrow = 0, cellcol = 0;
     std::string cellstring;
+    // The change from the state before; empty in the first state.
+    TSheetChanges changes;
+    // The order in which states were recorded over both sheets: when Undo's
+    // memory runs short, the oldest go first.
+    std::uint64_t serial = 0;
 };
 using undostateP = std::unique_ptr<undostateT>;
 
@@ -121,6 +128,10 @@ public:
     bool pasting = false;
     std::vector<undostateP> undostatelist1, undostatelist2;
     int undopt1 = 0, undopt2 = 0;
+    // The next state's serial number.
+    std::uint64_t undoserial = 0;
+    // The user has been told that the oldest states had to go.
+    bool undolimittold = false;
     int findstartcol = 4, findstartrow = 3;
     std::array<QString, 10000> translatenames;
     int dictionarynum = 0;
@@ -181,7 +192,9 @@ public:
     static bool mainGridCanInsertRow(int row);
     static bool mainGridCanDragColumn(int col);
     static bool mainGridCanDragRow(int row);
-    // The sort key of a cell text: its number after changecommas, or text.
+    // The sort key of a cell text: the number it reads as (blanks around it
+    // ignored, either decimal mark), or a text. A letter is a text: "A"
+    // sorts among the words, not as a nucleotide's code.
     static TSortKey mainGridSortFormat(const std::string& text);
     // -1, 0 or 1: numbers before texts, numbers by value, texts by character
     // codes; empty cells after everything else.
@@ -201,11 +214,11 @@ public:
     void drawrowsymbol(QPainter& p, const QRect& rect, const std::string& colour, const std::string& symbol) const;
 
     // ---- Undo ----------------------------------------------------------------
-    // Records the current sheet after a change (a snapshot where the sheet
-    // is small enough) and marks it changed. bound tells whether the change
-    // stayed inside the used area; it no longer matters, because every
-    // snapshot keeps the whole sheet with its empty part costing nothing,
-    // so that Undo gives back exactly the sheet before the change.
+    // Records the change of the current sheet since its last state as one
+    // state, and marks the sheet changed. Both sheets record every change of
+    // their content as it is made, so a state keeps exactly what its change
+    // touched, whatever the size of the sheet; bound (whether the change
+    // stayed inside the used area) no longer matters.
     void undosave(bool bound);
     // The same for a named sheet (1: mainGrid, any other value mainGrid2):
     // the tool windows write into the sheet that was current when they
@@ -218,6 +231,18 @@ public:
     void undosavecell(int col, int row);
     void undo();
     void redo();
+    // The memory Undo may hold for both sheets together, in bytes: a tenth
+    // of the machine's memory.
+    std::size_t undobudget = physicalundobudget();
+    static std::size_t physicalundobudget();
+    // Before a change of sheet (1 or 2) whose record will take about bytes:
+    // a change too large to be kept for Undo is made only when the user
+    // agrees, and then ends the sheet's history (this change and those
+    // before it cannot be undone). False when the user declined: the
+    // command changes nothing.
+    bool undoroom(int sheet, std::size_t bytes);
+    // The memory the states of both sheets hold.
+    std::size_t undobytes() const;
     void MenuItemUndoClick() { undo(); }
     void MenuItemRedoClick() { redo(); }
 

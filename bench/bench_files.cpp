@@ -1,16 +1,18 @@
 // Opening and saving a data file of 100,000 rows by 20 columns through the
-// main window, as File > Open, Save and Save as do it: the native file and
-// the workbook.
+// main window, as File > Open, Save and Save as do it: the native file (on
+// all cores, and on one thread as the peers are timed) and the workbook.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 #include "app/importsettingsUnit.h"
 #include "bench/benchmemory.h"
 #include "bench/peerinputs.h"
 #include "app/mainUnit.h"
+#include "numlib/parallel.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -57,11 +59,28 @@ Fixture& fixture() {
     return *theFixture;
 }
 
+// The loops that run on all cores kept to one thread for as long as a
+// benchmark runs, as a peer timed on one thread runs.
+class OneThread {
+public:
+    OneThread() : was_(stelk::parallelthreads()) { stelk::setparallelthreads(1); }
+    ~OneThread() { stelk::setparallelthreads(was_); }
+
+private:
+    int was_;
+};
+
 void BM_SaveNative(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) benchmark::DoNotOptimize(f.form->writeStelk(f.path));
 }
 BENCHMARK(BM_SaveNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveNativeOneThread(benchmark::State& state) {
+    OneThread one;
+    BM_SaveNative(state);
+}
+BENCHMARK(BM_SaveNativeOneThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A first open, as a user meets it: a fresh main window (made outside the
 // timing) reads the file. Re-opening into a window that already holds the
@@ -82,6 +101,12 @@ void BM_OpenNative(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_OpenNative)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenNativeOneThread(benchmark::State& state) {
+    OneThread one;
+    BM_OpenNative(state);
+}
+BENCHMARK(BM_OpenNativeOneThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Re-opening the file into the window that holds it already.
 void BM_ReopenNative(benchmark::State& state) {
@@ -121,12 +146,44 @@ void writeinputs(const std::string& dir) {
     form.writeStelk(QString::fromStdString(dir + "/big.dat"));
 }
 
+// What the peers' results are checked against: the file of writeinputs
+// opened by a fresh main window, sums of its data columns as the opened
+// sheet holds them, and that sheet saved again (the peer reads both saved
+// files back as tables).
+void writeresults(const std::string& dir) {
+    writeinputs(dir);
+    stelk::TmainForm form;
+    if (!form.openfile(QString::fromStdString(dir + "/big.dat"))) return;
+    const stelk::TSheet& s = form.currentSheet();
+    // Each column's sum, then its sum weighted by the row number (1 the
+    // first data row), so that rows or columns out of place show.
+    std::vector<double> sums, weighted;
+    for (int c = 4; c < s.colCount(); ++c) {
+        double sum = 0, byrow = 0;
+        int numbers = 0;
+        for (int r = 3; r < s.rowCount(); ++r) {
+            const std::string& t = s.cell(c, r);
+            if (t.empty()) continue;
+            const double x = std::stod(t);
+            sum += x;
+            byrow += x * (r - 2);
+            ++numbers;
+        }
+        if (numbers == 0) continue;
+        sums.push_back(sum);
+        weighted.push_back(byrow);
+    }
+    sums.insert(sums.end(), weighted.begin(), weighted.end());
+    peerinputs::writevalues(dir + "/open_colsums.txt", sums);
+    form.writeStelk(QString::fromStdString(dir + "/saved.dat"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int result = peerinputs::run(argc, argv, writeinputs);
+    const int result = peerinputs::run(argc, argv, writeinputs, writeresults);
     theFixture.reset();
     return result;
 }

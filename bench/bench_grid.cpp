@@ -128,10 +128,16 @@ void BM_Sort100000ByOneColumn(benchmark::State& state) {
     TDataGrid* grid = form.mainGrid;
     bool ascending = true;
     for (auto _ : state) {
+        // A sheet as a file opened: its history starts with it.
         state.PauseTiming();
+        grid->sheet().stopRecording();
         fillSheet(grid->sheet());
+        form.resethistory();
         state.ResumeTiming();
+        // The sort as the menu command makes it: the rows reordered, the
+        // step recorded for Undo, the sheet drawn again.
         grid->sortRows(5, 3, kRows + 2, ascending);
+        form.undosave(false);
         QApplication::processEvents();
         ascending = !ascending;
     }
@@ -147,10 +153,22 @@ void writeinputs(const std::string& dir) {
         for (int c = 4; c < kCols + 4; ++c) out << s.cell(c, r) << (c + 1 < kCols + 4 ? '\t' : '\n');
 }
 
+// What the peer's order is checked against: the sheet sorted ascending by
+// the key column of BM_Sort100000ByOneColumn, as the rows of sort.tsv that
+// the sorted rows came from (1 the first), one a line.
+void writeresults(const std::string& dir) {
+    TDataGrid grid;
+    grid.sortKey = &TmainForm::mainGridSortFormat;
+    fillSheet(grid.sheet());
+    grid.sortRows(5, 3, kRows + 2, true);
+    std::ofstream out(dir + "/sort_order.txt");
+    for (int r = 3; r < kRows + 3; ++r) out << grid.sheet().cell(3, r).substr(1) << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return peerinputs::run(argc, argv, writeinputs);
+    return peerinputs::run(argc, argv, writeinputs, writeresults);
 }

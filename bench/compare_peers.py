@@ -290,11 +290,28 @@ if (want("reigen") || want("rsvd")) {
 if (have("data.table")) {
   data.table::setDTthreads(if (mode == "one") 1 else 0)
   big <- file.path(d, "big.dat")
-  if (want("fread")) out$fread <- timed(function() data.table::fread(big, sep = "\t", skip = 2, header = FALSE))
+  numbers <- function(t) as.matrix(t[, sapply(t, is.numeric), with = FALSE])
+  if (want("fread")) {
+    out$fread <- timed(function() data.table::fread(big, sep = "\t", skip = 2, header = FALSE))
+    w <- ours("open_colsums.txt")
+    if (!is.null(w))
+      checks$fread <- local({
+        m <- numbers(data.table::fread(big, sep = "\t", skip = 2, header = FALSE))
+        paste("column sums, plain and weighted by row:", reldiff(w, c(colSums(m), colSums(m * seq_len(nrow(m))))))
+      })
+  }
   if (want("fwrite")) {
     table <- data.table::fread(big, sep = "\t", skip = 2, header = FALSE)
     target <- tempfile(fileext = ".dat")
     out$fwrite <- timed(function() data.table::fwrite(table, target, sep = "\t"))
+    saved <- file.path(results, "saved.dat")
+    if (file.exists(saved)) {
+      # Both saved files read back as the table that was read.
+      again <- data.table::fread(target, sep = "\t", header = TRUE)
+      ours_again <- data.table::fread(saved, sep = "\t", skip = 2, header = FALSE)
+      checks$fwrite <- sprintf("read back: ours %s, the peer's %s",
+        reldiff(numbers(ours_again), numbers(table)), reldiff(numbers(again), numbers(table)))
+    }
     unlink(target)
   }
   if (want("order")) cells <- as.data.frame(data.table::fread(file.path(d, "sort.tsv"), sep = "\t", header = FALSE))
@@ -305,6 +322,14 @@ if (have("data.table")) {
 if (want("order")) {
   key <- suppressWarnings(as.numeric(cells[[2]]))
   out$order <- timed(function() cells[order(key), ])
+  w <- ours("sort_order.txt")
+  if (!is.null(w)) {
+    # Ours places keys that are not numbers by their text, R leaves them
+    # last as NA: the rows with a number as key must agree one by one.
+    o <- order(key); n <- sum(!is.na(key))
+    checks$order <- sprintf("%d of %d rows with a number as key in the same place; the other %d rows the same set: %s",
+      sum(w[seq_len(n)] == o[seq_len(n)]), n, length(key) - n, setequal(w[-seq_len(n)], o[-seq_len(n)]))
+  }
 }
 if (want("kest") || want("envelope")) try({
   if (have("spatstat.explore") && have("spatstat.geom")) {
@@ -454,18 +479,22 @@ def peers(inputs, results, keys, mode, repetitions, autodetect):
                 notes[k[1:]] = result.pop(k)
             found.update(result)
         except (subprocess.CalledProcessError, json.JSONDecodeError) as e:
-            missing.append("Python peers (%s)" % (getattr(e, "stderr", None) or e)[-300:])
+            missing.append("Python peers (%s)" % str(getattr(e, "stderr", None) or e)[-300:])
     want = [k for k in keys if k in r_keys]
     if want and shutil.which("Rscript"):
+        # From a file: Rscript refuses an -e expression this long.
+        script = os.path.join(inputs, "peers.R")
+        with open(script, "w") as f:
+            f.write(R_PEERS)
         try:
-            out = subprocess.run(["Rscript", "-e", R_PEERS, inputs, str(repetitions), results, mode, ",".join(want)],
+            out = subprocess.run(["Rscript", script, inputs, str(repetitions), results, mode, ",".join(want)],
                                  check=True, capture_output=True, text=True, env=env).stdout
             result = json.loads(out.strip().splitlines()[-1])
             checks.update(result.pop("_checks", {}))
             notes.update(result.pop("_notes", {}))
             found.update(result)
         except (subprocess.CalledProcessError, json.JSONDecodeError, IndexError) as e:
-            missing.append("R peers (%s)" % (getattr(e, "stderr", None) or e)[-300:])
+            missing.append("R peers (%s)" % str(getattr(e, "stderr", None) or e)[-300:])
     elif want:
         missing.append("R (Rscript not found)")
     return found, missing, checks, notes

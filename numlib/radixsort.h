@@ -25,19 +25,32 @@ inline double fromorderbits(std::uint64_t k) {
 }
 
 // Stable sort of v by key(element) ascending, eight bits of the key at a
-// time from the lowest; a byte that every key shares costs one counting pass.
+// time from the lowest; a byte that every key shares costs nothing beyond
+// the one pass that counts every byte. spare is the working room (its
+// contents are lost): a caller that sorts often keeps it, as memory fresh
+// from the system costs more than the sort.
 template <class T, class Key>
-void radixsort(std::vector<T>& v, Key key) {
-    std::vector<T> spare(v.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        std::size_t count[257] = {};
-        for (const T& e : v) ++count[((key(e) >> shift) & 0xFF) + 1];
-        if (std::any_of(std::begin(count) + 1, std::end(count), [&](std::size_t c) { return c == v.size(); }))
-            continue;
-        for (int b = 1; b <= 256; ++b) count[b] += count[b - 1];
-        for (const T& e : v) spare[count[(key(e) >> shift) & 0xFF]++] = e;
+void radixsort(std::vector<T>& v, Key key, std::vector<T>& spare) {
+    std::vector<std::size_t> count(8 * 257, 0);
+    for (const T& e : v) {
+        const std::uint64_t k = key(e);
+        for (int b = 0; b < 8; ++b) ++count[b * 257 + ((k >> (8 * b)) & 0xFF) + 1];
+    }
+    spare.resize(v.size());
+    for (int b = 0; b < 8; ++b) {
+        std::size_t* c = count.data() + b * 257;
+        if (std::any_of(c + 1, c + 257, [&](std::size_t n) { return n == v.size(); })) continue;
+        for (int i = 1; i <= 256; ++i) c[i] += c[i - 1];
+        const int shift = 8 * b;
+        for (const T& e : v) spare[c[(key(e) >> shift) & 0xFF]++] = e;
         v.swap(spare);
     }
+}
+
+template <class T, class Key>
+void radixsort(std::vector<T>& v, Key key) {
+    std::vector<T> spare;
+    radixsort(v, key, spare);
 }
 
 }  // namespace stelk

@@ -423,6 +423,8 @@ TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent), model_(std::make_uni
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { syncSelectionToSheet(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
         if (!syncing_ && cur.isValid()) sheet_.setFocus(cur.column() + 1, cur.row() + 1);
+        // Going anywhere but along the row by Tab ends the row's typing.
+        if (!tabbing_) entryCol_ = -1;
     });
     syncLayout();
 }
@@ -705,6 +707,14 @@ bool TDataGrid::headerSelected(Qt::Orientation o, int index) const {
 void TDataGrid::keyPressEvent(QKeyEvent* e) {
     if (state() != QAbstractItemView::EditingState) {
         switch (e->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab: {
+                tabAlongRow();
+                tabbing_ = true;
+                QTableView::keyPressEvent(e);
+                tabbing_ = false;
+                return;
+            }
             case Qt::Key_Return:
             case Qt::Key_Enter:
                 moveDown();
@@ -726,16 +736,39 @@ void TDataGrid::keyPressEvent(QKeyEvent* e) {
 }
 
 void TDataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Tab and Shift+Tab commit the text and edit the next cell of the row.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        tabAlongRow();
+        tabbing_ = true;
+        QTableView::closeEditor(editor, hint);
+        tabbing_ = false;
+        return;
+    }
     QTableView::closeEditor(editor, hint);
     // The text editor ends with this hint on Enter (its data committed).
     if (hint == QAbstractItemDelegate::SubmitModelCache) moveDown();
 }
 
+void TDataGrid::tabAlongRow() {
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid()) return;
+    if (entryCol_ < 0 || entryRow_ != cur.row()) {
+        entryCol_ = cur.column();
+        entryRow_ = cur.row();
+    }
+}
+
 void TDataGrid::moveDown() {
     const QModelIndex cur = currentIndex();
     if (!cur.isValid()) return;
-    const QModelIndex next = moveCursor(QAbstractItemView::MoveDown, Qt::NoModifier);
-    if (!next.isValid() || next == cur) return;
+    // After a row typed along with Tab, the next row begins in the column
+    // where this one began, as in a spreadsheet.
+    const int col = entryCol_ >= 0 && entryRow_ == cur.row() ? entryCol_ : cur.column();
+    entryCol_ = -1;
+    QModelIndex next = moveCursor(QAbstractItemView::MoveDown, Qt::NoModifier);
+    if (!next.isValid() || next.row() == cur.row()) return;
+    next = model()->index(next.row(), col);
+    if (!next.isValid()) return;
     selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
     scrollTo(next);
 }
@@ -877,12 +910,25 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
         std::string_view text;
         int row;
     };
-    // The keys of the cells, made on all cores (a piece of the rows each).
-    // Rows that were sorted before lie scattered in memory: each cell is
-    // asked for a few rows ahead, so that it has arrived when it is read.
+    enum : std::uint8_t { kNumber, kText, kEmpty };
+    // The working room of the last sort is kept for the next: memory fresh
+    // from the system costs more than sorting 100,000 rows.
+    struct Scratch {
+        std::vector<TNumberRow> keys, spare;
+        std::vector<std::uint8_t> group;
+        std::vector<int> order;
+    };
+    static thread_local Scratch scratch;
+    std::vector<TNumberRow>& keys = scratch.keys;
+    std::vector<std::uint8_t>& group = scratch.group;
     const int count = lastRow - firstRow + 1;
-    std::vector<TSortKey> keys(static_cast<std::size_t>(count));
-    std::vector<const std::string*> cells(static_cast<std::size_t>(count));
+    keys.resize(static_cast<std::size_t>(count));
+    group.resize(static_cast<std::size_t>(count));
+    // Each cell read once, on all cores (a piece of the rows each), into
+    // what the sort needs of it: its group and, for a number, bits that
+    // order as the number does in the chosen direction. Rows that were
+    // sorted before lie scattered in memory: each cell is asked for a few
+    // rows ahead, so that it has arrived when it is read.
     const int pieces = std::min(64, count / 4096 + 1);
     parallelfor(pieces, [&](int p) {
         constexpr int kAhead = 16;
@@ -891,38 +937,44 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
         for (int r = lo; r < hi; ++r) {
             if (r + kAhead < hi) __builtin_prefetch(sheet_.cellPtr(col, r + kAhead));
             const std::string& t = sheet_.cell(col, r);
-            cells[r - firstRow] = &t;
-            if (!t.empty() && sortKey) keys[r - firstRow] = sortKey(t);
+            const auto i = static_cast<std::size_t>(r - firstRow);
+            group[i] = t.empty() ? kEmpty : kText;
+            if (t.empty() || !sortKey) continue;
+            // A key that is not a number cannot be placed among numbers; it
+            // sorts by its text.
+            const TSortKey key = sortKey(t);
+            if (key.number && !std::isnan(key.value)) {
+                group[i] = kNumber;
+                keys[i] = {ascending ? orderKey(key.value) : ~orderKey(key.value), r};
+            }
         }
     });
-    std::vector<TNumberRow> numbers;
+    // The numbers close up at the front of keys, in the order of their rows.
     std::vector<Text> texts;
     std::vector<int> empty;
-    numbers.reserve(static_cast<std::size_t>(count));
-    for (int r = firstRow; r <= lastRow; ++r) {
-        const std::string& t = *cells[r - firstRow];
-        const TSortKey& key = keys[r - firstRow];
-        if (t.empty())
-            empty.push_back(r);
-        // A key that is not a number cannot be placed among numbers; it
-        // sorts by its text.
-        else if (key.number && !std::isnan(key.value))
-            numbers.push_back({ascending ? orderKey(key.value) : ~orderKey(key.value), r});
+    std::size_t numbers = 0;
+    for (int i = 0; i < count; ++i) {
+        const int row = firstRow + i;
+        if (group[static_cast<std::size_t>(i)] == kNumber)
+            keys[numbers++] = keys[static_cast<std::size_t>(i)];
+        else if (group[static_cast<std::size_t>(i)] == kText)
+            texts.push_back({sheet_.cell(col, row), row});
         else
-            texts.push_back({t, r});
+            empty.push_back(row);
     }
+    keys.resize(numbers);
     // Stable, so rows with equal numbers keep their order.
-    radixsort(numbers, [](const TNumberRow& e) { return e.key; });
+    radixsort(keys, [](const TNumberRow& e) { return e.key; }, scratch.spare);
     std::sort(texts.begin(), texts.end(), [ascending](const Text& a, const Text& b) {
         const int c = a.text.compare(b.text);
         return c == 0 ? a.row < b.row : (ascending ? c < 0 : c > 0);
     });
     // Numbers come before texts going up, after them going down; empty
     // cells go last either way.
-    std::vector<int> order;
-    order.reserve(lastRow - firstRow + 1);
+    std::vector<int>& order = scratch.order;
+    order.clear();
     auto addNumbers = [&] {
-        for (const TNumberRow& n : numbers) order.push_back(n.row);
+        for (const TNumberRow& n : keys) order.push_back(n.row);
     };
     auto addTexts = [&] {
         for (const Text& t : texts) order.push_back(t.row);

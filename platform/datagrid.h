@@ -180,7 +180,7 @@ public slots:
 
 protected:
     // Enter commits an edit and moves down, as in a spreadsheet; Tab moves
-    // right.
+    // right, and Enter after it goes on below where the row began.
     void keyPressEvent(QKeyEvent* e) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -196,8 +196,11 @@ private:
     bool headerSelected(Qt::Orientation o, int index) const;
     bool acceptsDrag(const QMimeData* data) const;
     // The cell below the current one becomes the current cell, alone
-    // selected.
+    // selected; after Tab along the row, the one below the cell where the
+    // row's typing began.
     void moveDown();
+    // Tab or Shift+Tab is about to leave the current cell along its row.
+    void tabAlongRow();
 
     TSheet sheet_;
     std::unique_ptr<TSheetTableModel> model_;
@@ -206,6 +209,12 @@ private:
     bool writingBack_ = false;
     bool bands_ = false;
     bool dragging_ = false;
+    // Where the typing of a row began (model column and row): the column
+    // Enter returns to after Tab has moved along the row; -1 when the row's
+    // typing did not move along it.
+    int entryCol_ = -1, entryRow_ = -1;
+    // The current cell moves by Tab, which keeps entryCol_.
+    bool tabbing_ = false;
     // Header clicking: where a set of rows or columns was anchored, and the
     // set as it was when the mouse went down.
     int anchor_ = -1;

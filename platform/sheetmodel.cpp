@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <stdexcept>
 
 #include "numlib/parallel.h"
+#include "platform/largeblock.h"
 
 namespace stelk {
 
@@ -31,6 +33,82 @@ void inPieces(std::size_t first, std::size_t last, Body body) {
 }
 }  // namespace
 
+// ---- Recorded changes ----------------------------------------------------------
+
+namespace {
+// The heap memory of a text beyond the string object itself.
+std::size_t heapBytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
+}  // namespace
+
+// What an entry that cannot live in the entry itself keeps: the cells,
+// heights or widths and pictures of removed rows or columns, an order, or a
+// whole sheet.
+struct TSheetChanges::Payload {
+    std::vector<TCell> cells;
+    std::vector<int> sizes;
+    std::map<std::pair<int, int>, std::string> pictures;
+    std::vector<int> order;
+    std::unique_ptr<TSheet> whole;
+};
+
+TSheetChanges::TSheetChanges() = default;
+TSheetChanges::TSheetChanges(TSheetChanges&& o) noexcept
+    : chunks_(std::move(o.chunks_)), payloads_(std::move(o.payloads_)), count_(o.count_), bytes_(o.bytes_) {
+    o.count_ = o.bytes_ = 0;
+}
+TSheetChanges& TSheetChanges::operator=(TSheetChanges&& o) noexcept {
+    if (this != &o) {
+        chunks_ = std::move(o.chunks_);
+        payloads_ = std::move(o.payloads_);
+        count_ = o.count_;
+        bytes_ = o.bytes_;
+        o.count_ = o.bytes_ = 0;
+    }
+    return *this;
+}
+TSheetChanges::~TSheetChanges() = default;
+
+std::size_t TSheetChanges::cellBytes() { return sizeof(Entry); }
+
+TSheetChanges::Chunk::Chunk(std::size_t capacity)
+    : data_(static_cast<Entry*>(allocatelarge(capacity * sizeof(Entry)))), capacity_(capacity) {}
+
+TSheetChanges::Chunk::Chunk(Chunk&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
+    o.data_ = nullptr;
+    o.size_ = o.capacity_ = 0;
+}
+
+TSheetChanges::Chunk::~Chunk() {
+    std::destroy(data_, data_ + size_);
+    freelarge(data_);
+}
+
+TSheetChanges::Entry& TSheetChanges::Chunk::push() { return *new (data_ + size_++) Entry(); }
+
+TSheetChanges::Entry& TSheetChanges::add(Kind kind, std::int32_t a, std::int32_t b) {
+    // 64 entries first; at most 2^17 (6 MB) in one chunk.
+    constexpr std::size_t kFirst = 64, kMost = std::size_t(1) << 17;
+    if (chunks_.empty() || chunks_.back().full())
+        chunks_.emplace_back(chunks_.empty() ? kFirst : std::min(2 * chunks_.back().capacity(), kMost));
+    Entry& e = chunks_.back().push();
+    ++count_;
+    e.kind = kind;
+    e.a = a;
+    e.b = b;
+    bytes_ += sizeof(Entry);
+    return e;
+}
+
+std::uint32_t TSheetChanges::addPayload(std::unique_ptr<Payload> p) {
+    bytes_ += sizeof(Payload) + p->cells.size() * sizeof(TCell) + (p->sizes.size() + p->order.size()) * sizeof(int) +
+              p->pictures.size() * 64;
+    for (const TCell& c : p->cells) bytes_ += heapBytes(c.text);
+    payloads_.push_back(std::move(p));
+    return static_cast<std::uint32_t>(payloads_.size() - 1);
+}
+
+void TSheetChanges::clear() { *this = TSheetChanges(); }
+
 TCellBlock::TCellBlock(const TCellBlock& o) {
     reallocate(o.size_);
     std::uninitialized_copy(o.cells_, o.cells_ + o.size_, cells_);
@@ -47,7 +125,7 @@ TCellBlock& TCellBlock::operator=(const TCellBlock& o) {
 
 TCellBlock::~TCellBlock() {
     resize(0);
-    ::operator delete(cells_);
+    freelarge(cells_);
 }
 
 void TCellBlock::swap(TCellBlock& o) noexcept {
@@ -57,10 +135,10 @@ void TCellBlock::swap(TCellBlock& o) noexcept {
 }
 
 void TCellBlock::reallocate(std::size_t capacity) {
-    auto* fresh = static_cast<TCell*>(::operator new(capacity * sizeof(TCell)));
+    auto* fresh = static_cast<TCell*>(allocatelarge(capacity * sizeof(TCell)));
     std::uninitialized_move(cells_, cells_ + size_, fresh);
     std::destroy(cells_, cells_ + size_);
-    ::operator delete(cells_);
+    freelarge(cells_);
     cells_ = fresh;
     capacity_ = capacity;
 }
@@ -87,6 +165,7 @@ TSheet::TSheet(const TSheet& o)
 
 TSheet& TSheet::operator=(const TSheet& o) {
     if (this == &o) return *this;
+    if (recorded_) recordWhole();
     cells_ = o.cells_;
     slot_ = o.slot_;
     rows_ = o.rows_;
@@ -107,6 +186,8 @@ TSheet& TSheet::operator=(const TSheet& o) {
 
 void TSheet::swapContent(TSheet& o) {
     if (this == &o) return;
+    if (recorded_) recordWhole();
+    if (o.recorded_) o.recordWhole();
     cells_.swap(o.cells_);
     slot_.swap(o.slot_);
     std::swap(rows_, o.rows_);
@@ -158,6 +239,12 @@ void TSheet::compactSlots() {
 void TSheet::setRowCount(int n) {
     n = std::max(0, n);
     if (n == rowCount()) return;
+    if (recorded_) {
+        if (n > rows_)
+            recorded_->add(TSheetChanges::Kind::InsertRows, rows_, n - rows_);
+        else
+            recordRemovedRows(n, rows_ - n);
+    }
     if (n > rows_) {
         cells_.resize(static_cast<std::size_t>(n) * stride_);
         for (int r = rows_; r < n; ++r) slot_.push_back(r);
@@ -175,6 +262,12 @@ void TSheet::setRowCount(int n) {
 void TSheet::setColCount(int n) {
     n = std::max(0, n);
     if (n == cols_) return;
+    if (recorded_) {
+        if (n > cols_)
+            recorded_->add(TSheetChanges::Kind::InsertCols, cols_, n - cols_);
+        else
+            recordRemovedCols(n, cols_ - n);
+    }
     if (n > stride_) {
         // Room for half as many columns again: a reader that widens the
         // sheet column by column lays the cells out a few times only.
@@ -213,6 +306,7 @@ TSheetContent TSheet::content() const {
 }
 
 void TSheet::setContent(const TSheetContent& c) {
+    if (recorded_) recordWhole();
     const int rows = std::max(0, c.rows);
     cols_ = stride_ = std::max(0, c.cols);
     rows_ = rows;
@@ -247,6 +341,11 @@ void TSheet::setCell(int col, int row, std::string text) {
     if (!inside(col, row)) return;
     std::string& t = rowCells(row)[col].text;
     if (t == text) return;
+    if (recorded_) {
+        TSheetChanges::Entry& e = recorded_->add(TSheetChanges::Kind::Text, col, row);
+        e.text.swap(t);
+        recorded_->bytes_ += heapBytes(e.text);
+    }
     t = std::move(text);
     notifyCells(col, row, col, row);
 }
@@ -255,6 +354,11 @@ void TSheet::setCell(int col, int row, std::string_view text) {
     if (!inside(col, row)) return;
     std::string& t = rowCells(row)[col].text;
     if (t == text) return;
+    if (recorded_) {
+        TSheetChanges::Entry& e = recorded_->add(TSheetChanges::Kind::Text, col, row);
+        e.text.swap(t);
+        recorded_->bytes_ += heapBytes(e.text);
+    }
     t.assign(text);
     notifyCells(col, row, col, row);
 }
@@ -268,6 +372,7 @@ void TSheet::setColor(int col, int row, TColor c) {
     if (!inside(col, row)) return;
     TColor& k = rowCells(row)[col].color;
     if (k == c) return;
+    if (recorded_) recorded_->add(TSheetChanges::Kind::Color, col, row).c = k;
     k = c;
     notifyCells(col, row, col, row);
 }
@@ -279,6 +384,11 @@ std::string TSheet::picture(int col, int row) const {
 
 void TSheet::setPicture(int col, int row, const std::string& name) {
     if (!inside(col, row)) return;
+    if (recorded_) {
+        std::string was = picture(col, row);
+        if (was == name) return;
+        recorded_->add(TSheetChanges::Kind::Picture, col, row).text = std::move(was);
+    }
     if (name.empty()) {
         if (pictures_.erase({col, row})) notifyCells(col, row, col, row);
     } else {
@@ -331,6 +441,7 @@ void TSheet::shiftPictures(bool rows, int at, int delta) {
 void TSheet::insertRows(int at, int n) {
     if (n <= 0) return;
     at = std::clamp(at, 0, rowCount());
+    if (recorded_) recorded_->add(TSheetChanges::Kind::InsertRows, at, n);
     // The new rows take new places at the end of the block.
     cells_.resize(static_cast<std::size_t>(rows_ + n) * stride_);
     std::vector<int> places(n);
@@ -345,6 +456,7 @@ void TSheet::insertRows(int at, int n) {
 void TSheet::deleteRows(int at, int n) {
     if (n <= 0 || at < 0 || at >= rowCount()) return;
     n = std::min(n, rowCount() - at);
+    if (recorded_) recordRemovedRows(at, n);
     slot_.erase(slot_.begin() + at, slot_.begin() + at + n);
     compactSlots();
     rowHeights_.erase(rowHeights_.begin() + at, rowHeights_.begin() + at + n);
@@ -355,6 +467,7 @@ void TSheet::deleteRows(int at, int n) {
 void TSheet::insertCols(int at, int n) {
     if (n <= 0) return;
     at = std::clamp(at, 0, cols_);
+    if (recorded_) recorded_->add(TSheetChanges::Kind::InsertCols, at, n);
     if (cols_ + n > stride_) restride(std::max(cols_ + n, stride_ + stride_ / 2));
     for (int r = 0; r < rows_; ++r) {
         TCell* row = rowCells(r);
@@ -370,6 +483,7 @@ void TSheet::insertCols(int at, int n) {
 void TSheet::deleteCols(int at, int n) {
     if (n <= 0 || at < 0 || at >= cols_) return;
     n = std::min(n, cols_ - at);
+    if (recorded_) recordRemovedCols(at, n);
     for (int r = 0; r < rows_; ++r) {
         TCell* row = rowCells(r);
         std::move(row + at + n, row + cols_, row + at);
@@ -383,6 +497,7 @@ void TSheet::deleteCols(int at, int n) {
 
 void TSheet::moveRow(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= rowCount() || to >= rowCount()) return;
+    if (recorded_) recorded_->add(TSheetChanges::Kind::MoveRow, from, to);
     if (from < to)
         std::rotate(slot_.begin() + from, slot_.begin() + from + 1, slot_.begin() + to + 1);
     else
@@ -407,6 +522,7 @@ void TSheet::moveRow(int from, int to) {
 
 void TSheet::moveCol(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= cols_ || to >= cols_) return;
+    if (recorded_) recorded_->add(TSheetChanges::Kind::MoveCol, from, to);
     for (int r = 0; r < rows_; ++r) {
         TCell* row = rowCells(r);
         if (from < to)
@@ -444,7 +560,12 @@ void TSheet::permuteRows(int first, const std::vector<int>& order) {
     // gives) reorders their places; any other order (rows taken from
     // elsewhere or twice) moves the cells out first, leaving the rows they
     // were taken from empty.
-    std::vector<char> seen(static_cast<std::size_t>(count), 0);
+    // The working vectors of the last call are kept for the next: a sort
+    // calls this for every row of the sheet, and memory fresh from the
+    // system costs more than the reordering.
+    static thread_local std::vector<char> seen;
+    static thread_local std::vector<int> heights, places;
+    seen.assign(static_cast<std::size_t>(count), 0);
     bool reordering = true;
     for (int r : order) {
         const int k = r - first;
@@ -454,10 +575,31 @@ void TSheet::permuteRows(int first, const std::vector<int>& order) {
         }
         seen[k] = 1;
     }
-    std::vector<int> heights(order.size());
+    if (recorded_) {
+        auto p = std::make_unique<TSheetChanges::Payload>();
+        if (reordering) {
+            p->order = order;
+            recorded_->add(TSheetChanges::Kind::Permute, first, count).c = recorded_->addPayload(std::move(p));
+        } else {
+            // Rows taken from elsewhere or twice lose what they held: the
+            // rows written and the rows read are kept whole.
+            p->order.resize(static_cast<std::size_t>(count));
+            std::iota(p->order.begin(), p->order.end(), first);
+            p->order.insert(p->order.end(), order.begin(), order.end());
+            std::sort(p->order.begin(), p->order.end());
+            p->order.erase(std::unique(p->order.begin(), p->order.end()), p->order.end());
+            p->cells.reserve(p->order.size() * static_cast<std::size_t>(cols_));
+            for (int r : p->order) {
+                p->cells.insert(p->cells.end(), rowCells(r), rowCells(r) + cols_);
+                p->sizes.push_back(rowHeights_[r]);
+            }
+            recorded_->add(TSheetChanges::Kind::Rows, 0, 0).c = recorded_->addPayload(std::move(p));
+        }
+    }
+    heights.resize(order.size());
     for (int i = 0; i < count; ++i) heights[i] = rowHeights_[order[i]];
     if (reordering) {
-        std::vector<int> places(order.size());
+        places.resize(order.size());
         for (int i = 0; i < count; ++i) places[i] = slot_[order[i]];
         std::copy(places.begin(), places.end(), slot_.begin() + first);
     } else {
@@ -477,6 +619,208 @@ void TSheet::permuteRows(int first, const std::vector<int>& order) {
         notifyLayout();
     else
         notifyCells(0, first, cols_ - 1, first + count - 1);
+}
+
+// ---- Recording and applying changes ------------------------------------------------
+
+namespace {
+
+// Recording stays off while a record is applied, and comes back on every
+// way out.
+class TRecordingPaused {
+public:
+    explicit TRecordingPaused(std::unique_ptr<TSheetChanges>& slot) : slot_(slot), kept_(std::move(slot)) {}
+    ~TRecordingPaused() { slot_ = std::move(kept_); }
+    TRecordingPaused(const TRecordingPaused&) = delete;
+    TRecordingPaused& operator=(const TRecordingPaused&) = delete;
+
+private:
+    std::unique_ptr<TSheetChanges>& slot_;
+    std::unique_ptr<TSheetChanges> kept_;
+};
+
+}  // namespace
+
+void TSheet::startRecording() {
+    if (!recorded_) recorded_ = std::make_unique<TSheetChanges>();
+}
+
+void TSheet::stopRecording() { recorded_.reset(); }
+
+TSheetChanges TSheet::takeChanges() {
+    if (!recorded_) return TSheetChanges();
+    TSheetChanges taken = std::move(*recorded_);
+    return taken;
+}
+
+std::size_t TSheet::pendingBytes() const { return recorded_ ? recorded_->bytes() : 0; }
+
+bool TSheet::pendingChanges() const { return recorded_ && !recorded_->empty(); }
+
+void TSheet::recordRemovedRows(int at, int n) {
+    auto p = std::make_unique<TSheetChanges::Payload>();
+    p->cells.resize(static_cast<std::size_t>(n) * cols_);
+    for (int k = 0; k < n; ++k)
+        std::move(rowCells(at + k), rowCells(at + k) + cols_, p->cells.data() + static_cast<std::size_t>(k) * cols_);
+    p->sizes.assign(rowHeights_.begin() + at, rowHeights_.begin() + at + n);
+    for (const auto& [pos, name] : pictures_)
+        if (pos.second >= at && pos.second < at + n) p->pictures.emplace(pos, name);
+    recorded_->add(TSheetChanges::Kind::RemoveRows, at, n).c = recorded_->addPayload(std::move(p));
+}
+
+void TSheet::recordRemovedCols(int at, int n) {
+    auto p = std::make_unique<TSheetChanges::Payload>();
+    p->cells.resize(static_cast<std::size_t>(n) * rows_);
+    for (int r = 0; r < rows_; ++r)
+        std::move(rowCells(r) + at, rowCells(r) + at + n, p->cells.data() + static_cast<std::size_t>(r) * n);
+    p->sizes.assign(colWidths_.begin() + at, colWidths_.begin() + at + n);
+    for (const auto& [pos, name] : pictures_)
+        if (pos.first >= at && pos.first < at + n) p->pictures.emplace(pos, name);
+    recorded_->add(TSheetChanges::Kind::RemoveCols, at, n).c = recorded_->addPayload(std::move(p));
+}
+
+void TSheet::recordWhole() {
+    auto p = std::make_unique<TSheetChanges::Payload>();
+    p->whole = std::make_unique<TSheet>(*this);
+    std::size_t extra = cells_.size() * sizeof(TCell) + slot_.size() * sizeof(int);
+    for (std::size_t i = 0; i < cells_.size(); ++i) extra += heapBytes(cells_.data()[i].text);
+    recorded_->add(TSheetChanges::Kind::Whole, 0, 0).c = recorded_->addPayload(std::move(p));
+    recorded_->bytes_ += extra;
+}
+
+void TSheet::swapBody(TSheet& o) {
+    cells_.swap(o.cells_);
+    slot_.swap(o.slot_);
+    std::swap(rows_, o.rows_);
+    std::swap(cols_, o.cols_);
+    std::swap(stride_, o.stride_);
+    pictures_.swap(o.pictures_);
+    rowHeights_.swap(o.rowHeights_);
+    colWidths_.swap(o.colWidths_);
+}
+
+void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
+    using Kind = TSheetChanges::Kind;
+    // The entries that keep more than fits in them.
+    const bool held = e.kind == Kind::RemoveRows || e.kind == Kind::RemoveCols || e.kind == Kind::Permute ||
+                      e.kind == Kind::Rows || e.kind == Kind::Whole;
+    TSheetChanges::Payload* p = held ? ch.payloads_.at(e.c).get() : nullptr;
+    // Rows or columns come (an insertion made again, a removal taken back:
+    // with the cells, sizes and pictures the record holds) or go (the other
+    // way round: the record takes them).
+    auto rowsCome = [&] {
+        insertRows(e.a, e.b);
+        if (!p) return;
+        for (int k = 0; k < e.b; ++k) {
+            TCell* from = p->cells.data() + static_cast<std::size_t>(k) * cols_;
+            std::move(from, from + cols_, rowCells(e.a + k));
+            rowHeights_[e.a + k] = p->sizes[k];
+        }
+        for (auto& [pos, name] : p->pictures) pictures_[pos] = name;
+    };
+    auto colsCome = [&] {
+        insertCols(e.a, e.b);
+        if (!p) return;
+        for (int r = 0; r < rows_; ++r) {
+            TCell* from = p->cells.data() + static_cast<std::size_t>(r) * e.b;
+            std::move(from, from + e.b, rowCells(r) + e.a);
+        }
+        for (int k = 0; k < e.b; ++k) colWidths_[e.a + k] = p->sizes[k];
+        for (auto& [pos, name] : p->pictures) pictures_[pos] = name;
+    };
+    auto rowsGo = [&] {
+        if (p)
+            for (int k = 0; k < e.b; ++k)
+                std::move(rowCells(e.a + k), rowCells(e.a + k) + cols_, p->cells.data() + static_cast<std::size_t>(k) * cols_);
+        deleteRows(e.a, e.b);
+    };
+    auto colsGo = [&] {
+        if (p)
+            for (int r = 0; r < rows_; ++r)
+                std::move(rowCells(r) + e.a, rowCells(r) + e.a + e.b, p->cells.data() + static_cast<std::size_t>(r) * e.b);
+        deleteCols(e.a, e.b);
+    };
+    const bool inserted = e.kind == Kind::InsertRows || e.kind == Kind::InsertCols;
+    // A move taken back goes from where it went to where it came from.
+    const int from = undo ? e.b : e.a, to = undo ? e.a : e.b;
+    switch (e.kind) {
+        case Kind::Text:
+            if (inside(e.a, e.b)) rowCells(e.b)[e.a].text.swap(e.text);
+            break;
+        case Kind::Color:
+            if (inside(e.a, e.b)) std::swap(rowCells(e.b)[e.a].color, e.c);
+            break;
+        case Kind::Picture: {
+            std::string now = picture(e.a, e.b);
+            if (e.text.empty())
+                pictures_.erase({e.a, e.b});
+            else if (inside(e.a, e.b))
+                pictures_[{e.a, e.b}] = e.text;
+            e.text = std::move(now);
+            break;
+        }
+        case Kind::InsertRows:
+        case Kind::RemoveRows:
+            if (inserted != undo)
+                rowsCome();
+            else
+                rowsGo();
+            break;
+        case Kind::InsertCols:
+        case Kind::RemoveCols:
+            if (inserted != undo)
+                colsCome();
+            else
+                colsGo();
+            break;
+        case Kind::MoveRow:
+            moveRow(from, to);
+            break;
+        case Kind::MoveCol:
+            moveCol(from, to);
+            break;
+        case Kind::Permute:
+            if (undo) {
+                // Row order[i] gave its content to row first + i: it takes
+                // it back.
+                std::vector<int> back(p->order.size());
+                for (std::size_t i = 0; i < p->order.size(); ++i)
+                    back[static_cast<std::size_t>(p->order[i] - e.a)] = e.a + static_cast<int>(i);
+                permuteRows(e.a, back);
+            } else {
+                permuteRows(e.a, p->order);
+            }
+            break;
+        case Kind::Rows:
+            for (std::size_t k = 0; k < p->order.size(); ++k) {
+                const int r = p->order[k];
+                if (r >= rows_) continue;
+                std::swap_ranges(rowCells(r), rowCells(r) + cols_, p->cells.data() + k * static_cast<std::size_t>(cols_));
+                std::swap(rowHeights_[r], p->sizes[k]);
+            }
+            break;
+        case Kind::Whole:
+            swapBody(*p->whole);
+            break;
+    }
+}
+
+void TSheet::undoChanges(TSheetChanges& ch) {
+    TRecordingPaused paused(recorded_);
+    beginUpdate();
+    for (auto chunk = ch.chunks_.rbegin(); chunk != ch.chunks_.rend(); ++chunk)
+        for (TSheetChanges::Entry* e = chunk->end(); e != chunk->begin();) applyEntry(ch, *--e, true);
+    notifyLayout();
+    endUpdate();
+}
+
+void TSheet::redoChanges(TSheetChanges& ch) {
+    TRecordingPaused paused(recorded_);
+    beginUpdate();
+    for (TSheetChanges::Chunk& chunk : ch.chunks_)
+        for (TSheetChanges::Entry& e : chunk) applyEntry(ch, e, false);
+    notifyLayout();
+    endUpdate();
 }
 
 void TSheet::setSelection(const TSelection& s) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -75,6 +76,73 @@ struct TSheetContent {
     int rows = 0, cols = 0;
     std::vector<std::vector<TCell>> cells;  // [row][col], rows trimmed
     std::map<std::pair<int, int>, std::string> pictures;  // (col,row) -> name
+};
+
+class TSheet;
+
+// What a sheet recorded of the changes made to it while it was recording:
+// enough to take them back and to make them again, and no more. Each entry
+// keeps the state of what one edit touched (a cell's text or colour, a
+// picture, the rows or columns it removed, the order it gave the rows), so
+// that a change of one column of a large sheet costs that column, not the
+// sheet. Taking the changes back exchanges each entry with the sheet, newest
+// first; making them again exchanges them once more, oldest first: the
+// record then holds the other side of every edit, and no copy of a text is
+// ever made.
+class TSheetChanges {
+public:
+    TSheetChanges();
+    TSheetChanges(TSheetChanges&& o) noexcept;
+    TSheetChanges& operator=(TSheetChanges&& o) noexcept;
+    ~TSheetChanges();
+
+    bool empty() const { return count_ == 0; }
+    // The memory the record holds, in bytes.
+    std::size_t bytes() const { return bytes_; }
+    // What recording one edited cell costs, its text held inside the entry:
+    // a change can say before it is made what its record will take.
+    static std::size_t cellBytes();
+
+private:
+    friend class TSheet;
+    enum class Kind : std::uint8_t { Text, Color, Picture, InsertRows, RemoveRows, InsertCols, RemoveCols, MoveRow, MoveCol, Permute, Rows, Whole };
+    struct Payload;
+    struct Entry {
+        std::string text;      // Text: the cell's other text; Picture: the other picture name
+        std::int32_t a = 0;    // column, first row or column, or the row or column moved
+        std::int32_t b = 0;    // row, count, or where the row or column went
+        std::uint32_t c = 0;   // Color: the other colour; else the payload's index
+        Kind kind = Kind::Text;
+    };
+    // Entries live in chunks, so that a record of millions of cells grows
+    // without copying what it holds; each chunk twice the size of the one
+    // before, up to a size laid out in large pages, so that a record of one
+    // cell stays small and one of millions does not pay for fresh memory
+    // page by small page.
+    class Chunk {
+    public:
+        explicit Chunk(std::size_t capacity);
+        Chunk(Chunk&& o) noexcept;
+        Chunk& operator=(Chunk&&) = delete;
+        ~Chunk();
+        bool full() const { return size_ == capacity_; }
+        std::size_t capacity() const { return capacity_; }
+        Entry& push();
+        Entry* begin() { return data_; }
+        Entry* end() { return data_ + size_; }
+
+    private:
+        Entry* data_;
+        std::size_t size_ = 0, capacity_;
+    };
+    Entry& add(Kind kind, std::int32_t a, std::int32_t b);
+    std::uint32_t addPayload(std::unique_ptr<Payload> p);
+    void clear();
+
+    std::vector<Chunk> chunks_;
+    std::vector<std::unique_ptr<Payload>> payloads_;
+    std::size_t count_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 // Receives the changes of a sheet, so that a view can follow them.
@@ -174,7 +242,7 @@ public:
     // Nobody watches the sheet and no update is open: cells in different
     // places may then be set from several threads at once (setCell and
     // setColor write nothing but the cell).
-    bool unwatched() const { return observers_.empty() && updateDepth_ == 0; }
+    bool unwatched() const { return observers_.empty() && updateDepth_ == 0 && !recorded_; }
 
     void addObserver(TSheetObserver* o);
     void removeObserver(TSheetObserver* o);
@@ -184,11 +252,44 @@ public:
     // from the sheet can tell whether the sheet is still as it was.
     std::uint64_t revision() const { return revision_; }
 
+    // ---- Recording changes (undo) ---------------------------------------------
+    // While the sheet records, every change of its cells, colours, pictures,
+    // rows and columns is kept (row heights, column widths, the fixed counts
+    // and the selection are its view, not its content). Copies never record.
+    void startRecording();
+    // Stops, and lets go of what was recorded and not yet taken.
+    void stopRecording();
+    bool recording() const { return recorded_ != nullptr; }
+    // Recording held off for a while (a document being put in place), and
+    // resumed with what had been recorded before.
+    std::unique_ptr<TSheetChanges> holdRecording() { return std::move(recorded_); }
+    void resumeRecording(std::unique_ptr<TSheetChanges> held) { recorded_ = std::move(held); }
+    // The changes recorded since the last take; recording goes on.
+    TSheetChanges takeChanges();
+    // The memory what was recorded and not yet taken holds.
+    std::size_t pendingBytes() const;
+    bool pendingChanges() const;
+    // Takes changes back (the sheet must be as they left it) or makes them
+    // again (the sheet as it was before them); what they hold is exchanged
+    // with the sheet, so the same record serves the other way next. Neither
+    // is recorded. One layout notification.
+    void undoChanges(TSheetChanges& ch);
+    void redoChanges(TSheetChanges& ch);
+
 private:
     void notifyCells(int left, int top, int right, int bottom);
     void notifyLayout();
     void notifySizes();
     void shiftPictures(bool rows, int at, int delta);
+    // What recording keeps of the edits that lose content: the cells,
+    // heights or widths and pictures of rows or columns about to go.
+    void recordRemovedRows(int at, int n);
+    void recordRemovedCols(int at, int n);
+    void recordWhole();
+    void applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo);
+    // The content (cells, pictures, heights, widths) exchanged with another
+    // sheet's, nothing else.
+    void swapBody(TSheet& o);
 
     TCell* slotCells(int slot) { return cells_.data() + static_cast<std::size_t>(slot) * stride_; }
     TCell* rowCells(int row) { return slotCells(slot_[row]); }
@@ -217,6 +318,8 @@ private:
     std::uint64_t revision_ = 0;
     bool pendingLayout_ = false;
     std::vector<TSheetObserver*> observers_;
+    // What is being recorded; null while the sheet does not record.
+    std::unique_ptr<TSheetChanges> recorded_;
 };
 
 }  // namespace stelk

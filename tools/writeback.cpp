@@ -185,6 +185,40 @@ void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t
     for (std::size_t i : order) writecell(s, ch, cells[i]);
 }
 
+// About what the sheet will record of the change for Undo: each written
+// cell, the cells of rows and columns that go, the order of sorted rows.
+std::size_t recordbytes(const TSheetChange& ch, const TSheet& s) {
+    std::size_t bytes = ch.cells().size() * TSheetChanges::cellBytes();
+    std::size_t rows = static_cast<std::size_t>(s.rowCount()), cols = static_cast<std::size_t>(s.colCount());
+    for (const TSheetChange::Step& st : ch.steps()) {
+        switch (st.kind) {
+            case TSheetChange::StepKind::Size: {
+                const auto newcols = static_cast<std::size_t>(st.a), newrows = static_cast<std::size_t>(st.b);
+                if (newrows < rows) bytes += (rows - newrows) * cols * sizeof(TCell);
+                if (newcols < cols) bytes += (cols - newcols) * std::min(rows, newrows) * sizeof(TCell);
+                rows = newrows;
+                cols = newcols;
+                break;
+            }
+            case TSheetChange::StepKind::Sort:
+                bytes += static_cast<std::size_t>(std::max(0, st.c - st.b + 1)) * sizeof(int);
+                break;
+            case TSheetChange::StepKind::DeleteRows:
+                bytes += st.list.size() * (cols * sizeof(TCell) + sizeof(int));
+                rows -= std::min(rows, st.list.size());
+                break;
+            case TSheetChange::StepKind::DeleteCols:
+                bytes += st.list.size() * rows * sizeof(TCell);
+                cols -= std::min(cols, st.list.size());
+                break;
+            case TSheetChange::StepKind::InsertCols:
+                cols += static_cast<std::size_t>(std::max(0, st.b));
+                break;
+        }
+    }
+    return bytes;
+}
+
 std::vector<int> sortedunique(std::vector<int> v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
@@ -303,6 +337,7 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
         showError(why);
         return false;
     }
+    if (!form.undoroom(change.sheet(), recordbytes(change, s))) return false;
     {
         WriteGuard guard(form, s);
         std::size_t next = 0;

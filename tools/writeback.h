@@ -127,7 +127,9 @@ private:
 // expects, every number finite, every cell and step inside the sheet as the
 // earlier steps leave it, the sheet within its size limit) and, when it passes, writes it into its sheet, marks that sheet
 // changed and records one undo state for it (bound as undosave takes it).
-// False after a refusal, which is shown as an error message.
+// A change too large to be kept for Undo is written only when the user
+// agrees. False after a refusal, which is shown as an error message, or
+// when the user declined.
 bool applychange(TmainForm& form, const TSheetChange& change, bool bound);
 
 // The revision of sheet 1 (mainGrid) or 2 (mainGrid2), which a tool window

@@ -423,20 +423,29 @@ int highestTaxon(const nodeT* n) {
 // begin with "<" (a tag line). TABs and line ends cannot live in a line of
 // cells and become blanks.
 void appendCell(std::string& out, const std::string& text, int col, int row) {
+    const bool quote = (!text.empty() && (text.front() == '.' || text.front() == '"' || (col == 1 && text.front() == '<'))) ||
+                       (text.empty() && row == 2 && col >= 4);
+    // Nearly every cell is written as it stands.
+    if (!quote && text.find_first_of("\t\r\n") == std::string::npos) {
+        out += text;
+        return;
+    }
     std::string t = text;
     for (char& c : t)
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-    const bool quote = (!t.empty() && (t.front() == '.' || t.front() == '"' || (col == 1 && t.front() == '<'))) ||
-                       (t.empty() && row == 2 && col >= 4);
     if (quote)
         appendQuoted(out, t);
     else
         out += t;
 }
 
+// The text is handed on in pieces of about this size, each ending at the
+// end of a cell, so that no character is cut in two.
+constexpr std::size_t kPiece = std::size_t(1) << 18;
+
 }  // namespace
 
-std::string stelkFileText(const TSheet& sheet, int maxrow, int maxcol, const TDocumentParts& parts) {
+void writeStelkText(const TSheet& sheet, int maxrow, int maxcol, const TDocumentParts& parts, const TTextSink& sink) {
     // A document without data still writes its attribute rows, so that it
     // opens as a native file; rows named by tree leaves are written too, so
     // that the leaves find their names again.
@@ -447,7 +456,12 @@ std::string stelkFileText(const TSheet& sheet, int maxrow, int maxcol, const TDo
         if (t) maxrow = std::max(maxrow, std::min(highestTaxon(t->root) + 2, sheet.rowCount() - 1));
 
     std::string out;
-    out.reserve(static_cast<std::size_t>(maxrow) * maxcol * 6);
+    out.reserve(kPiece + 4096);
+    auto flush = [&](bool whenFull) {
+        if (out.empty() || (whenFull && out.size() < kPiece)) return;
+        sink(out);
+        out.clear();
+    };
     for (int r = 1; r <= maxrow; ++r) {
         for (int c = 1; c <= maxcol; ++c) {
             if (r == 1 && c == 1)
@@ -455,6 +469,7 @@ std::string stelkFileText(const TSheet& sheet, int maxrow, int maxcol, const TDo
             else
                 appendCell(out, sheet.cell(c, r), c, r);
             out += '\t';
+            flush(true);
         }
         out += "\r\n";
     }
@@ -467,6 +482,7 @@ std::string stelkFileText(const TSheet& sheet, int maxrow, int maxcol, const TDo
         out += "<polygon ";
         for (int k : polygon) out += std::to_string(k) + " ";
         out += ">\r\n";
+        flush(true);
     }
     bool otherWidth = false;
     for (int c = 4; c <= dataMaxcol; ++c) otherWidth = otherWidth || sheet.colWidth(c) != kDefaultWidth;
@@ -481,8 +497,15 @@ std::string stelkFileText(const TSheet& sheet, int maxrow, int maxcol, const TDo
         out += "<tree " + std::to_string(++n) + " = ";
         writenexusnode(sheet, out, t->root, true);
         out += " >\r\n";
+        flush(true);
     }
-    return out;
+    flush(false);
+}
+
+std::string stelkFileText(const TSheet& sheet, int maxrow, int maxcol, const TDocumentParts& parts) {
+    std::string text;
+    writeStelkText(sheet, maxrow, maxcol, parts, [&text](std::string_view piece) { text += piece; });
+    return text;
 }
 
 }  // namespace stelk::formats

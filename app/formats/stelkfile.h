@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/formats/document.h"
+#include "app/formats/textcodec.h"
 
 namespace stelk::formats {
 
@@ -32,5 +33,8 @@ int readoldstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& part
 // used data row and column are maxrow and maxcol (0 and 0 when no data cell
 // is filled).
 std::string stelkFileText(const TSheet& sheet, int maxrow, int maxcol, const TDocumentParts& parts);
+// The same text handed to sink in pieces, each ending on a whole character,
+// so that a large sheet is saved without its text held whole.
+void writeStelkText(const TSheet& sheet, int maxrow, int maxcol, const TDocumentParts& parts, const TTextSink& sink);
 
 }  // namespace stelk::formats

@@ -15,6 +15,21 @@ constexpr std::array<char32_t, 32> k1252 = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Whether the eight bytes at p are all ASCII.
+bool asciiEight(const char* p) {
+    std::uint64_t eight;
+    std::memcpy(&eight, p, 8);
+    return (eight & 0x8080808080808080u) == 0;
+}
+
+// The length of the run of ASCII bytes at the start of s.
+std::size_t asciiRun(std::string_view s) {
+    std::size_t i = 0;
+    while (i + 8 <= s.size() && asciiEight(s.data() + i)) i += 8;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
 bool hasBom(std::string_view b) { return b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF"; }
 
 // Length of the valid UTF-8 sequence at i, 0 when invalid.
@@ -154,7 +169,7 @@ void TUtf8Check::feed(std::string_view piece) {
     std::size_t i = 0;
     while (i < piece.size()) {
         if (static_cast<unsigned char>(piece[i]) < 0x80) {
-            ++i;
+            i += asciiRun(piece.substr(i));
             continue;
         }
         const std::size_t n = sequenceLength(piece, i);
@@ -206,7 +221,10 @@ bool toWindows1252(std::string_view s, std::string& out) {
     while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            out += s[i++];
+            // Runs of ASCII are copied whole.
+            const std::size_t n = asciiRun(s.substr(i));
+            out.append(s.data() + i, n);
+            i += n;
             continue;
         }
         std::size_t n = sequenceLength(s, i);
@@ -237,6 +255,49 @@ std::string encodeText(std::string_view utf8) {
     // back as other characters; UTF-8 is unambiguous there.
     if (ansi.size() != utf8.size() && isValidUtf8(ansi)) return std::string(utf8);
     return ansi;
+}
+
+bool writeEncoded(TByteTarget& target, const std::function<void(const TTextSink& sink)>& produce) {
+    // Thrown from the sink to end a pass early.
+    struct TStop {};
+    bool failed = false, nonAscii = false, utf8 = false;
+    // Whether the Windows-1252 bytes read as UTF-8: only bytes from the
+    // first character beyond ASCII on can make a difference.
+    TUtf8Check readsAsUtf8;
+    std::string bytes;
+    try {
+        produce([&](std::string_view piece) {
+            if (!nonAscii && asciiRun(piece) == piece.size()) {
+                if (!target.write(piece)) {
+                    failed = true;
+                    throw TStop{};
+                }
+                return;
+            }
+            if (!toWindows1252(piece, bytes)) {
+                utf8 = true;
+                throw TStop{};
+            }
+            nonAscii = true;
+            readsAsUtf8.feed(bytes);
+            if (!target.write(bytes)) {
+                failed = true;
+                throw TStop{};
+            }
+        });
+    } catch (const TStop&) {
+    }
+    if (failed) return false;
+    if (!utf8 && !(nonAscii && readsAsUtf8.valid())) return true;
+    if (!target.restart()) return false;
+    try {
+        produce([&](std::string_view piece) {
+            if (!target.write(piece)) throw TStop{};
+        });
+    } catch (const TStop&) {
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string_view> splitLines(std::string_view text) {

@@ -6,6 +6,7 @@
 // made on Windows machines read back anywhere.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,26 @@ void appendUtf16(std::string_view bytes, bool bigEndian, std::string& carry, cha
 // The length of a byte-order mark at the start (UTF-8 3, UTF-16 2), and
 // whether it is UTF-16 and big-endian.
 std::size_t byteOrderMark(std::string_view bytes, bool& utf16, bool& bigEndian);
+// Where a text goes in pieces: write adds bytes, restart begins the content
+// again from nothing; both false once writing failed.
+class TByteTarget {
+public:
+    virtual bool write(std::string_view bytes) = 0;
+    virtual bool restart() = 0;
+
+protected:
+    ~TByteTarget() = default;
+};
+using TTextSink = std::function<void(std::string_view utf8)>;
+// Writes the UTF-8 text that produce hands to its sink, piece by piece
+// (each piece ending on a whole character), to target in the encoding
+// encodeText gives the whole text, in one pass and without holding the
+// text: Windows-1252 while every character has a byte there. Only when a
+// character without one comes, or the Windows-1252 bytes would read back as
+// valid UTF-8 of other characters, does produce run a second time, and the
+// text is written as UTF-8. False once the target failed.
+bool writeEncoded(TByteTarget& target, const std::function<void(const TTextSink& sink)>& produce);
+
 // Windows-1252 bytes for UTF-8 text when every character has one, else the
 // UTF-8 text itself. Also UTF-8 when the Windows-1252 bytes would happen to
 // read as valid UTF-8 with other characters: the reader must get back what

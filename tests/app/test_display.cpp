@@ -61,6 +61,19 @@ protected:
         const QRect r = grid->visualRect(grid->sheetModel()->cellIndex(col, row));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
     }
+    // Keys go where the user's would: into the open editor, else the grid.
+    QWidget* keyTarget() {
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return grid;
+    }
+    void key(Qt::Key k) {
+        QTest::keyClick(keyTarget(), k);
+        QCoreApplication::processEvents();  // the editor commits after the key
+    }
+    void typeText(const QString& text) {
+        for (QChar ch : text) QTest::keyClicks(keyTarget(), QString(ch));
+    }
 
     std::unique_ptr<TmainForm> form;
     TDataGrid* grid = nullptr;
@@ -182,18 +195,8 @@ TEST_F(DisplayTest, EnterCommitsAndMovesDownSoAColumnCanBeTyped) {
     form->resize(800, 600);
     form->show();
     clickCell(4, 3);
-    // Keys go where the user's would: into the open editor, else the grid.
-    auto target = [&]() -> QWidget* {
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible()) return e;
-        return grid;
-    };
-    auto key = [&](Qt::Key k) {
-        QTest::keyClick(target(), k);
-        QCoreApplication::processEvents();  // the editor commits after the key
-    };
     auto typeLine = [&](const QString& text) {
-        for (QChar ch : text) QTest::keyClicks(target(), QString(ch));
+        typeText(text);
         key(Qt::Key_Return);
     };
     typeLine("1.5");
@@ -223,6 +226,48 @@ TEST_F(DisplayTest, EnterCommitsAndMovesDownSoAColumnCanBeTyped) {
     key(Qt::Key_Backspace);
     EXPECT_EQ(sheet().cell(4, 3), "");
     EXPECT_EQ(sheet().cell(4, 4), "2.5");
+}
+
+TEST_F(DisplayTest, AfterTypingAlongARowWithTabEnterGoesOnBelowWhereTheRowBegan) {
+    form->resize(800, 600);
+    form->show();
+    clickCell(5, 3);
+    typeText("1");
+    key(Qt::Key_Tab);
+    typeText("2");
+    key(Qt::Key_Return);
+    typeText("3");
+    key(Qt::Key_Return);
+    EXPECT_EQ(sheet().cell(5, 3), "1");
+    EXPECT_EQ(sheet().cell(6, 3), "2");
+    EXPECT_EQ(sheet().cell(5, 4), "3");
+    EXPECT_EQ(sheet().cell(6, 4), "");
+    // Without Tab, Enter went straight down.
+    EXPECT_EQ(sheet().focusCol(), 5);
+    EXPECT_EQ(sheet().focusRow(), 5);
+
+    // Several Tabs, the last cell committed by Enter, and Tab past a cell
+    // without typing in it.
+    typeText("4");
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    typeText("6");
+    key(Qt::Key_Return);
+    EXPECT_EQ(sheet().cell(5, 5), "4");
+    EXPECT_EQ(sheet().cell(7, 5), "6");
+    EXPECT_EQ(sheet().focusCol(), 5);
+    EXPECT_EQ(sheet().focusRow(), 6);
+
+    // A click elsewhere starts a new row's typing: Enter goes down from
+    // where the click put the user.
+    typeText("7");
+    key(Qt::Key_Tab);
+    clickCell(8, 8);
+    typeText("9");
+    key(Qt::Key_Return);
+    EXPECT_EQ(sheet().cell(8, 8), "9");
+    EXPECT_EQ(sheet().focusCol(), 8);
+    EXPECT_EQ(sheet().focusRow(), 9);
 }
 
 TEST_F(DisplayTest, TheTypeListEditorCommitsTheChoice) {

@@ -1,5 +1,6 @@
 // The order in which the sheet sorts: numbers by value before texts, texts
-// by character codes, empty cells last, equal cells in their old order.
+// (letters included) by character codes, empty cells last, equal cells in
+// their old order.
 #include <gtest/gtest.h>
 
 #include "app/mainUnit.h"
@@ -29,8 +30,10 @@ TEST_F(SortTest, ComparisonTable) {
         int expected;
     } cases[] = {
         {"9", "10", -1},     {"2,5", "9", -1},  {"10", "9", 1},     {"1.0", "1", 0},  {"-3", "2", -1},
-        {"A", "2", -1},  // a nucleotide letter reads as its code 1
-        {"g", "3", 1},       {"10", "X", -1},   {"X", "abc", -1},   {"abc", "abc", 0}, {"abc", "ABC", 1},
+        // Letters are texts, the nucleotide letters too: they sort as what
+        // the cells say, among the words.
+        {"A", "2", 1},       {"g", "3", 1},     {"A", "C", -1},     {"C", "B", 1},    {"t", "T", 1},
+        {"10", "X", -1},     {"X", "abc", -1},  {"abc", "abc", 0},  {"abc", "ABC", 1},
         // Numbers before texts, whatever their characters.
         {"10", "1a", -1},    {"1a", "2", 1},    {"?", "1", 1},      {"?", "abc", -1}, {"B", "A", 1},
         {"", "5", 1},        {"5", "", -1},     {"", "abc", 1},     {"", "", 0},
@@ -75,15 +78,15 @@ TEST_F(SortTest, SortingTheSheetIsStableWithEmptyCellsLast) {
         return out;
     };
     grid->sortRows(4, 3, 12, true);
-    EXPECT_EQ(column(4), (std::vector<std::string>{"A", "2", "2", "2,5", "10", "?", "X", "abc", "", ""}));
+    EXPECT_EQ(column(4), (std::vector<std::string>{"2", "2", "2,5", "10", "?", "A", "X", "abc", "", ""}));
     // Equal cells keep their order; whole rows move, names included.
-    EXPECT_EQ(column(5), (std::vector<std::string>{"m9", "m3", "m7", "m5", "m0", "m6", "m4", "m1", "m2", "m8"}));
-    EXPECT_EQ(s.cell(3, 3), "10");
+    EXPECT_EQ(column(5), (std::vector<std::string>{"m3", "m7", "m5", "m0", "m6", "m9", "m4", "m1", "m2", "m8"}));
+    EXPECT_EQ(s.cell(3, 3), "4");
 
     grid->sortRows(4, 3, 12, false);
-    EXPECT_EQ(column(4), (std::vector<std::string>{"abc", "X", "?", "10", "2,5", "2", "2", "A", "", ""}));
-    EXPECT_EQ(column(5)[5], "m3");
-    EXPECT_EQ(column(5)[6], "m7");
+    EXPECT_EQ(column(4), (std::vector<std::string>{"abc", "X", "A", "?", "10", "2,5", "2", "2", "", ""}));
+    EXPECT_EQ(column(5)[6], "m3");
+    EXPECT_EQ(column(5)[7], "m7");
     // Rows outside the range stay.
     EXPECT_EQ(s.cell(3, 13), "11");
 }

@@ -571,7 +571,7 @@ TEST_F(FilesTest, ALargeFileIsToldByItsBeginningAndItsEnd) {
 
 TEST_F(FilesTest, UndoAfterImportingALargeTextOrWorkbookKeepsTheDocument) {
     // 1,001 rows as a spreadsheet hands them over: comma-separated text and
-    // a workbook. An edit and Undo must leave the document as it is, under
+    // a workbook. An edit is undone and redone within the document, under
     // its own caption, and Save must write all of it.
     QByteArray csv = "name,depth,note\r\n";
     for (int i = 1; i <= 1001; ++i) csv += "r" + QByteArray::number(i) + "," + QByteArray::number(i) + ".5,x\r\n";
@@ -608,9 +608,13 @@ TEST_F(FilesTest, UndoAfterImportingALargeTextOrWorkbookKeepsTheDocument) {
         ASSERT_EQ(sheet().cell(4, 1003), "1001.5");
         TSheetTableModel* m = form->currentGrid()->sheetModel();
         m->setData(m->cellIndex(5, 500), "typed", Qt::EditRole);
+        // Undo takes the edit back and stops at the document as imported.
         dialogs().clear();
         form->undo();
+        EXPECT_EQ(sheet().cell(5, 500), "x");
+        form->undo();
         EXPECT_EQ(dialogs().texts(), QStringList{"Cannot undo"});
+        form->redo();
         EXPECT_EQ(form->windowTitle(), file);
         EXPECT_EQ(sheet().cell(4, 1003), "1001.5");
         EXPECT_EQ(sheet().cell(5, 500), "typed");
@@ -623,5 +627,39 @@ TEST_F(FilesTest, UndoAfterImportingALargeTextOrWorkbookKeepsTheDocument) {
         EXPECT_EQ(sheet().cell(4, 1003), "1001.5");
         EXPECT_EQ(sheet().cell(5, 500), "typed");
         EXPECT_EQ(sheet().cell(4, 3), "1.5");
+    }
+}
+
+// A native file larger than the pieces it is written in: its encoding is
+// decided by the whole text (a character beyond Windows-1252 in the last row
+// makes the first row UTF-8 too), and it reads back cell for cell.
+TEST_F(FilesTest, ALargeNativeFileIsEncodedAsAWholeAndReadsBack) {
+    TSheet& s = sheet();
+    s.setRowCount(40003);
+    for (int r = 3; r < 40003; ++r)
+        for (int c = 4; c < 10; ++c) s.setCell(c, r, std::to_string(r * 10 + c) + ".25");
+    s.setCell(4, 3, "\xC3\xA9t\xC3\xA9");  // e acute, in Windows-1252 E9
+    struct Case {
+        const char* what;
+        std::string last;
+        QByteArray first;  // how the first data cell is written
+    } cases[] = {
+        {"every character in Windows-1252", "\xE2\x82\xAC", "\xE9t\xE9"},
+        {"a CJK character in the last row", "\xE4\xB8\xAD", "\xC3\xA9t\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.setCell(9, 40002, c.last);
+        ASSERT_EQ(form->writeStelk(path("big.dat")), 0);
+        const QByteArray bytes = readBytes(path("big.dat"));
+        EXPECT_GT(bytes.size(), 1 << 20);
+        EXPECT_TRUE(bytes.contains("\t" + c.first + "\t"));
+        form->setTabIndex(1);
+        ASSERT_TRUE(form->openfile(path("big.dat")));
+        const TSheet& back = form->currentSheet();
+        ASSERT_EQ(back.rowCount(), 40003);
+        for (int r = 3; r < 40003; ++r)
+            for (int col = 4; col < 10; ++col) ASSERT_EQ(back.cell(col, r), s.cell(col, r)) << col << "," << r;
+        form->setTabIndex(0);
     }
 }

@@ -76,6 +76,67 @@ TEST(TextCodec, ReadsWindows1252WhenNotUtf8AndUtf8WhenValid) {
     EXPECT_FALSE(isValidUtf8("\xE2\x82"));      // cut short
 }
 
+// Text written as it is made, piece by piece, comes out byte for byte as
+// the whole text encoded at once, whichever piece brings the character that
+// decides the encoding; the text is made a second time only when Windows-1252
+// bytes were written and do not do.
+TEST(TextCodec, PiecesAreEncodedAsTheWholeText) {
+    struct Target final : TByteTarget {
+        std::string bytes;
+        int restarts = 0;
+        bool write(std::string_view b) override {
+            bytes += b;
+            return true;
+        }
+        bool restart() override {
+            bytes.clear();
+            ++restarts;
+            return true;
+        }
+    };
+    const std::string ascii(3000, 'x');
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;
+        int restarts;
+    } cases[] = {
+        {"ASCII only", {ascii, "1\t2\r\n", ascii}, 0},
+        {"e acute late", {ascii, ascii, "\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC"}, 0},
+        {"a CJK character after Windows-1252 text", {"\xC3\xA9", ascii, "\xE4\xB8\xAD", ascii}, 1},
+        {"a CJK character first", {"\xE4\xB8\xAD", "\xC3\xA9"}, 1},
+        // A tilde and copyright sign: C3 A9 in Windows-1252, which reads as
+        // UTF-8; split over two pieces.
+        {"bytes that would read as UTF-8", {ascii, "\xC3\x83", "\xC2\xA9", ascii}, 1},
+        {"the same bytes with a second character that breaks them", {"\xC3\x83", "\xC2\xA9", "\xC3\xA9x"}, 0},
+        {"nothing", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string whole;
+        for (const std::string& p : c.pieces) whole += p;
+        Target t;
+        int runs = 0;
+        ASSERT_TRUE(writeEncoded(t, [&](const TTextSink& sink) {
+            ++runs;
+            for (const std::string& p : c.pieces) sink(p);
+        }));
+        EXPECT_EQ(t.bytes, encodeText(whole));
+        EXPECT_EQ(t.restarts, c.restarts);
+        EXPECT_EQ(runs, 1 + c.restarts);
+    }
+    // A target that fails stops the writing.
+    struct Failing final : TByteTarget {
+        int writes = 0;
+        bool write(std::string_view) override { return ++writes < 2; }
+        bool restart() override { return true; }
+    } failing;
+    int pieces = 0;
+    EXPECT_FALSE(writeEncoded(failing, [&](const TTextSink& sink) {
+        for (int k = 0; k < 5; ++k, ++pieces) sink("abc");
+    }));
+    EXPECT_EQ(pieces, 1);
+}
+
 TEST(TextCodec, WritesWindows1252WhenEveryCharacterFitsElseUtf8) {
     EXPECT_EQ(encodeText("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"), "\xE9t\xE9 \x80");
     EXPECT_EQ(encodeText("\xE4\xB8\xAD"), "\xE4\xB8\xAD");  // a CJK character needs UTF-8

@@ -87,14 +87,19 @@ TEST_F(MainFormTest, SecondArgumentIsKeptAsTheStartupScript) {
     EXPECT_EQ(f.startup_scriptname, "run.script");
 }
 
-TEST_F(MainFormTest, ChangesAreMarkedEvenWhereNoSnapshotIsKept) {
-    // Over the snapshot limit the history stays as it is, but the change
-    // must still be marked, or it would be lost at Quit without a question.
+TEST_F(MainFormTest, ChangesOfALargeSheetAreMarkedAndKeptForUndo) {
+    // A sheet beyond a thousand rows keeps its changes like any other, and
+    // they are marked, or they would be lost at Quit without a question.
     TSheet& s = form->currentSheet();
     s.setRowCount(1001);
+    s.setCell(4, 1000, "far");
     form->undosave(false);
-    EXPECT_TRUE(form->undostatelist1.empty());
+    EXPECT_EQ(form->undostatelist1.size(), 2u);
     EXPECT_TRUE(form->dirtyflag);
+    form->undo();
+    EXPECT_EQ(s.rowCount(), 102);
+    form->redo();
+    EXPECT_EQ(s.cell(4, 1000), "far");
 }
 
 TEST_F(MainFormTest, ExitAsksWhileEitherSheetHoldsUnsavedChanges) {

@@ -142,17 +142,17 @@ TEST_F(UndoEdit, HistoriesArePerSheet) {
     EXPECT_EQ(s().cell(4, 3), "");
 }
 
-TEST_F(UndoEdit, TenSnapshotsAtMostSoNineUndosAfterTenInserts) {
-    for (int i = 0; i < 10; ++i) {
+TEST_F(UndoEdit, EveryChangeCanBeUndoneWithNoLimitOnTheirNumber) {
+    for (int i = 0; i < 12; ++i) {
         answerNext(true, "1");
         form.MenuItemInsertrowsClick();
     }
-    EXPECT_EQ(form.undostatelist1.size(), 10u);
-    EXPECT_EQ(s().rowCount(), 112);
+    EXPECT_EQ(form.undostatelist1.size(), 13u);
+    EXPECT_EQ(s().rowCount(), 114);
     dialogs().clear();
-    for (int i = 0; i < 9; ++i) form.undo();
+    for (int i = 0; i < 12; ++i) form.undo();
     EXPECT_TRUE(messages().isEmpty());
-    EXPECT_EQ(s().rowCount(), 103);
+    EXPECT_EQ(s().rowCount(), 102);
     form.undo();
     EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
 }
@@ -479,21 +479,17 @@ TEST_F(UndoEdit, SelectAllEditsAttributesKeysAndDragsUndoAndRedoExactly) {
     });
 }
 
-TEST_F(UndoEdit, OnASheetTooLargeForSnapshotsUndoNeverReachesAnOlderState) {
-    // The sheet grows past the limit by a command. Undo must not cross that
-    // change: it could not be redone, and the rows would be lost.
-    type(4, 3, "kept, 1");
-    s().selectRange(4, 50, 4, 50);
-    answerNext(true, "899");
-    form.MenuItemInsertrowsClick();
-    ASSERT_EQ(s().rowCount(), 1001);
-    const std::string grown = dump();
-    dialogs().clear();
-    form.undo();
-    EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
-    EXPECT_EQ(dump(), grown);
-
-    const std::vector<Step> steps = {
+TEST_F(UndoEdit, OnASheetOfMoreThanAThousandRowsEveryCommandIsUndoneExactly) {
+    // Beyond a thousand rows no change used to be kept: a grown sheet must
+    // keep its whole history, the change that grew it included.
+    loadTable();
+    checkUndoRedo({
+        {"Insert 899 rows", [&] {
+             s().selectRange(4, 5, 4, 5);
+             answerNext(true, "899");
+             form.MenuItemInsertrowsClick();
+             ASSERT_EQ(s().rowCount(), 1001);
+         }},
         {"Type a value", [&] { type(5, 500, "typed"); }},
         {"Fill a column", [&] {
              selectCols({6});
@@ -504,11 +500,6 @@ TEST_F(UndoEdit, OnASheetTooLargeForSnapshotsUndoNeverReachesAnOlderState) {
              form.MenuItemSelallClick();
              form.replaceall(",", ".", {});
          }},
-        {"Insert rows", [&] {
-             s().selectRange(4, 10, 4, 10);
-             answerNext(true, "2");
-             form.MenuItemInsertrowsClick();
-         }},
         {"Paste", [&] {
              s().selectRange(8, 3, 8, 3);
              form.pastetext("p\tq");
@@ -517,34 +508,12 @@ TEST_F(UndoEdit, OnASheetTooLargeForSnapshotsUndoNeverReachesAnOlderState) {
              s().selectRange(8, 3, 8, 3);
              form.clearselection();
          }},
-    };
-    for (const Step& st : steps) {
-        const std::string before = dump();
-        form.dirtyflag = false;
-        st.run();
-        const std::string after = dump();
-        EXPECT_NE(after, before) << st.name;
-        EXPECT_TRUE(form.dirtyflag) << st.name;
-        dialogs().clear();
-        form.undo();
-        form.redo();
-        EXPECT_EQ(messages(), QStringList({"Cannot undo", "Cannot redo"})) << st.name;
-        EXPECT_EQ(dump(), after) << st.name;
-    }
-
-    // Back within the limit, snapshots are kept again, and Undo stops at
-    // the first of them.
-    selectRows({3, 4, 5, 6});
-    form.MenuItemRemoveClick();
-    ASSERT_EQ(s().rowCount(), 999);
-    const std::string removed = dump();
-    type(4, 3, "after");
-    dialogs().clear();
-    form.undo();
-    EXPECT_EQ(dump(), removed);
-    form.undo();
-    EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
-    EXPECT_EQ(dump(), removed);
+        {"Remove four rows", [&] {
+             selectRows({3, 4, 700, 1000});
+             form.MenuItemRemoveClick();
+             ASSERT_EQ(s().rowCount(), 997);
+         }},
+    });
 }
 
 TEST_F(UndoEdit, UndoAfterOpeningALargeFileKeepsTheDocumentAndSaveWritesIt) {
@@ -563,10 +532,15 @@ TEST_F(UndoEdit, UndoAfterOpeningALargeFileKeepsTheDocumentAndSaveWritesIt) {
     form.MenuNewClick();
     ASSERT_TRUE(form.openfile(file));
 
+    // The edit on the opened document is undone and redone; Undo stops at
+    // the document as it was opened.
     type(5, 600, "typed");
     dialogs().clear();
     form.undo();
+    EXPECT_EQ(s().cell(5, 600), "");
+    form.undo();
     EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
+    form.redo();
     EXPECT_EQ(form.windowTitle(), "large.dat");
     EXPECT_EQ(s().rowCount(), 1201);
     EXPECT_EQ(s().cell(5, 600), "typed");
@@ -666,4 +640,116 @@ TEST_F(UndoEdit, InsertRefusesCountsPastTheSheetsSizeLimit) {
     EXPECT_EQ(dump(), before);
     EXPECT_FALSE(form.dirtyflag);
     EXPECT_EQ(form.undostatelist1.size(), states);
+}
+
+// A change whose record would not fit in the memory Undo may use is made
+// only when the user agrees, and then nothing before it can be undone; a
+// refusal leaves the sheet, its mark and its history as they were.
+TEST_F(UndoEdit, AChangeTooLargeForUndoIsMadeOnlyWhenTheUserAgrees) {
+    loadTable();
+    type(4, 3, "earlier");
+    // Room for a few dozen cells: a whole column of 99 rows is too much.
+    form.undobudget = 40 * TSheetChanges::cellBytes();
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        QStringList inputs;  // answers to the command's own questions first
+    };
+    const std::vector<Case> cases = {
+        {"Fill a column", [&] {
+             selectCols({5});
+             form.MenuItemFillClick();
+         }, {"7"}},
+        {"Paste a block", [&] {
+             s().selectRange(4, 3, 4, 3);
+             std::string text;
+             for (int r = 0; r < 30; ++r) text += "1\t2\t3\r\n";
+             form.pastetext(text);
+         }, {}},
+        {"Replace in every cell", [&] {
+             form.MenuItemSelallClick();
+             form.replaceall("EMPTY", "0", {});
+         }, {}},
+        {"Remove columns", [&] {
+             selectCols({4, 5});
+             form.MenuItemRemoveClick();
+         }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = dump();
+        const std::size_t states = form.undostatelist1.size();
+        form.dirtyflag = false;
+        dialogs().clear();
+        for (const QString& v : c.inputs) answerNext(true, v);
+        answerNext(false);
+        c.run();
+        const auto question = static_cast<std::size_t>(c.inputs.size());
+        ASSERT_EQ(dialogs().requests.size(), question + 1);
+        EXPECT_EQ(dialogs().requests[question].kind, DialogKind::YesNo);
+        EXPECT_EQ(dialogs().requests[question].text, "This change cannot be undone. Continue?");
+        EXPECT_EQ(dump(), before);
+        EXPECT_FALSE(form.dirtyflag);
+        EXPECT_EQ(form.undostatelist1.size(), states);
+
+        dialogs().clear();
+        for (const QString& v : c.inputs) answerNext(true, v);
+        answerNext(true);
+        c.run();
+        const std::string after = dump();
+        EXPECT_NE(after, before);
+        EXPECT_TRUE(form.dirtyflag);
+        dialogs().clear();
+        form.undo();
+        EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
+        EXPECT_EQ(dump(), after);
+        // What comes after is kept again.
+        type(4, 4, "later");
+        form.undo();
+        EXPECT_EQ(dump(), after);
+        form.redo();
+        EXPECT_EQ(s().cell(4, 4), "later");
+    }
+    // Cutting a column records only the cells that held something: six
+    // fit, and the cut is undone without a question.
+    form.MenuNewClick();
+    loadTable();
+    const std::string before = dump();
+    dialogs().clear();
+    selectCols({7});
+    form.MenuItemCutClick();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(s().cell(7, 5), "");
+    form.undo();
+    EXPECT_EQ(dump(), before);
+}
+
+// When the states of both sheets together outgrow the memory Undo may use,
+// the oldest go, the user is told once, and the newest still undo exactly.
+TEST_F(UndoEdit, WhenUndoMemoryRunsShortTheOldestChangesGoAndTheUserIsTold) {
+    loadTable();
+    // 99 data rows: each column filled records 99 cells; three fit.
+    form.undobudget = 99 * TSheetChanges::cellBytes() * 7 / 2;
+    std::vector<std::string> dumps{dump()};
+    for (int col = 8; col <= 12; ++col) {
+        selectCols({col});
+        answerNext(true, QString::number(col));
+        form.MenuItemFillClick();
+        dumps.push_back(dump());
+    }
+    EXPECT_LE(form.undobytes(), form.undobudget);
+    EXPECT_EQ(messages().filter("memory limit"),
+              QStringList({"Undo has reached its memory limit: the oldest changes can no longer be undone."}));
+    dialogs().clear();
+    for (int k = 4; k >= 2; --k) {
+        form.undo();
+        EXPECT_EQ(dump(), dumps[k]) << "Undo to the state after fill " << k;
+    }
+    form.undo();
+    EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
+    EXPECT_EQ(dump(), dumps[2]);
+    for (int k = 3; k <= 5; ++k) {
+        form.redo();
+        EXPECT_EQ(dump(), dumps[k]);
+    }
 }

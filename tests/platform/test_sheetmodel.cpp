@@ -253,3 +253,161 @@ TEST(SheetModel, ReorderedRowsAreReportedAsCellsUnlessHeightsMove) {
     EXPECT_EQ(s.rowHeight(2), 40);
     s.removeObserver(&seen);
 }
+
+namespace {
+
+// Everything a sheet holds that a recorded change must give back: size,
+// texts, colours, pictures, row heights and column widths.
+std::string contentOf(const TSheet& s) {
+    std::string out = std::to_string(s.colCount()) + "x" + std::to_string(s.rowCount()) + "\n";
+    for (int r = 0; r < s.rowCount(); ++r) {
+        out += "h" + std::to_string(s.rowHeight(r));
+        for (int c = 0; c < s.colCount(); ++c) {
+            out += '|' + s.cell(c, r);
+            if (s.color(c, r)) out += '#' + std::to_string(s.color(c, r));
+            if (!s.picture(c, r).empty()) out += '[' + s.picture(c, r) + ']';
+        }
+        out += '\n';
+    }
+    for (int c = 0; c < s.colCount(); ++c) out += "w" + std::to_string(s.colWidth(c));
+    return out;
+}
+
+}  // namespace
+
+// Every kind of edit, alone and several in one change, is recorded so that
+// taking the change back gives exactly the sheet before it and making it
+// again exactly the sheet after it, also when the record is used back and
+// forth several times.
+TEST(SheetModel, RecordedChangesUndoAndRedoExactly) {
+    std::mt19937 gen(7031);
+    auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    TSheet s;
+    s.setSize(8, 10);
+    for (int c = 0; c < 8; c += 2) s.setColWidth(c, 40 + c);
+    for (int r = 0; r < 10; r += 3) s.setRowHeight(r, 10 + r);
+    s.startRecording();
+    (void)s.takeChanges();
+    for (int step = 0; step < 2500; ++step) {
+        const std::string before = contentOf(s);
+        const int edits = pick(1, 4);
+        for (int k = 0; k < edits; ++k) {
+            const int rows = s.rowCount(), cols = s.colCount();
+            switch (pick(0, 15)) {
+                case 0:
+                    s.setRowCount(pick(0, 20));
+                    break;
+                case 1:
+                    s.setColCount(pick(0, 12));
+                    break;
+                case 2:
+                case 3:
+                case 4:
+                    if (rows && cols) {
+                        const int c = pick(0, cols - 1), r = pick(0, rows - 1);
+                        // Long texts live outside the string object.
+                        s.setCell(c, r, pick(0, 3) == 0 ? std::string(pick(16, 40), 'a' + step % 26)
+                                                         : std::to_string(step * 10 + k));
+                    }
+                    break;
+                case 5:
+                    if (rows && cols) s.setColor(pick(0, cols - 1), pick(0, rows - 1), static_cast<TColor>(pick(0, 3)));
+                    break;
+                case 6:
+                    if (rows && cols) s.setPicture(pick(0, cols - 1), pick(0, rows - 1), pick(0, 2) ? "p" + std::to_string(k) : "");
+                    break;
+                case 7:
+                    s.insertRows(pick(0, rows), pick(1, 3));
+                    break;
+                case 8:
+                    s.deleteRows(pick(0, std::max(0, rows - 1)), pick(1, 3));
+                    break;
+                case 9:
+                    s.insertCols(pick(0, cols), pick(1, 3));
+                    break;
+                case 10:
+                    s.deleteCols(pick(0, std::max(0, cols - 1)), pick(1, 3));
+                    break;
+                case 11:
+                    if (rows > 1) s.moveRow(pick(0, rows - 1), pick(0, rows - 1));
+                    if (cols > 1) s.moveCol(pick(0, cols - 1), pick(0, cols - 1));
+                    break;
+                case 12:
+                case 13:
+                    if (rows > 1) {
+                        const int first = pick(0, rows - 2), last = pick(first + 1, rows - 1);
+                        std::vector<int> order(static_cast<std::size_t>(last - first + 1));
+                        std::iota(order.begin(), order.end(), first);
+                        std::shuffle(order.begin(), order.end(), gen);
+                        // Now and then rows taken from elsewhere or twice.
+                        if (pick(0, 2) == 0) order[0] = pick(0, rows - 1);
+                        s.permuteRows(first, order);
+                    }
+                    break;
+                case 14: {
+                    TSheet other;
+                    other.setSize(pick(1, 6), pick(1, 6));
+                    other.setCell(0, 0, "other " + std::to_string(step));
+                    if (pick(0, 1))
+                        s.swapContent(other);
+                    else
+                        s = other;
+                    break;
+                }
+                case 15: {
+                    TSheetContent c = s.content();
+                    c.rows = std::max(0, c.rows - 1);
+                    s.setContent(c);
+                    break;
+                }
+            }
+        }
+        const std::string after = contentOf(s);
+        TSheetChanges ch = s.takeChanges();
+        if (before != after) {
+            EXPECT_FALSE(ch.empty()) << "step " << step;
+        }
+        for (int round = 0; round < 2; ++round) {
+            s.undoChanges(ch);
+            ASSERT_EQ(contentOf(s), before) << "step " << step << " round " << round;
+            s.redoChanges(ch);
+            ASSERT_EQ(contentOf(s), after) << "step " << step << " round " << round;
+        }
+        // Applying a record is not itself recorded.
+        EXPECT_FALSE(s.pendingChanges());
+        // Now and then the sheet goes on from the state before the change.
+        if (pick(0, 3) == 0) s.undoChanges(ch);
+    }
+}
+
+// A record keeps only what a change touched: writing one column of a large
+// sheet records that column, not the sheet.
+TEST(SheetModel, ARecordCostsWhatTheChangeTouched) {
+    TSheet s;
+    s.setSize(30, 20000);
+    for (int r = 0; r < 20000; ++r)
+        for (int c = 0; c < 30; ++c) s.setCell(c, r, std::to_string(r + c));
+    s.startRecording();
+    for (int r = 0; r < 20000; ++r) s.setCell(5, r, "x");
+    TSheetChanges column = s.takeChanges();
+    EXPECT_GE(column.bytes(), 20000 * TSheetChanges::cellBytes());
+    EXPECT_LT(column.bytes(), 2 * 20000 * TSheetChanges::cellBytes());
+    // Sorting the rows records their order alone.
+    std::vector<int> order(20000);
+    std::iota(order.rbegin(), order.rend(), 0);
+    s.permuteRows(0, order);
+    TSheetChanges sorted = s.takeChanges();
+    EXPECT_LT(sorted.bytes(), 20000 * sizeof(int) + 4096);
+    EXPECT_EQ(s.cell(5, 0), "x");
+    EXPECT_EQ(s.cell(6, 0), "20005");
+    s.undoChanges(sorted);
+    s.undoChanges(column);
+    EXPECT_EQ(s.cell(5, 0), "5");
+    EXPECT_EQ(s.cell(6, 19999), "20005");
+    EXPECT_EQ(s.cell(6, 0), "6");
+    // A copy does not record.
+    TSheet copy = s;
+    copy.setCell(1, 1, "y");
+    EXPECT_FALSE(copy.recording());
+    EXPECT_FALSE(s.pendingChanges());
+}

@@ -43,24 +43,35 @@ TEST_F(Rearrange, SortOrdersRowsByTheKeyRule) {
     };
     const std::vector<Case> cases = {
         {{"10", "9", "100"}, true, {"9", "10", "100"}},
-        // Texts by character codes, case-sensitive. (A lone nucleotide
-        // letter reads as its code, so it would count as a number.)
+        // Texts by character codes, case-sensitive.
         {{"b", "B", "Z"}, true, {"B", "Z", "b"}},
+        {{"b", "B", "a"}, true, {"B", "a", "b"}},
+        // A label column of single letters sorts as letters: the letters
+        // that sequences read as nucleotide codes are no numbers here.
+        {{"D", "C", "B", "A", "E"}, true, {"A", "B", "C", "D", "E"}},
+        {{"G", "t", "A", "U", "c"}, false, {"t", "c", "U", "G", "A"}},
+        {{"T", "2", "A"}, true, {"2", "A", "T"}},
         {{"2", "", "1"}, false, {"2", "1", ""}},
         {{"2", "", "1"}, true, {"1", "2", ""}},
         {{"1,5", "1.25", "-3"}, true, {"-3", "1.25", "1,5"}},
     };
     for (const Case& c : cases) {
         SetUp();
+        const int n = static_cast<int>(c.keys.size());
+        // Every data row takes part in a sort: only the keyed rows, so
+        // that the names of further rows do not mix in.
+        sheet().setRowCount(3 + n);
         column(4, 3, c.keys);
         // The row with the empty key holds data elsewhere; it moves whole.
-        column(5, 3, {"r1", "r2", "r3"});
-        select(4, 3, 4, 5);
+        std::vector<std::string> labels;
+        for (int i = 1; i <= n; ++i) labels.push_back("r" + std::to_string(i));
+        column(5, 3, labels);
+        select(4, 3, 4, 2 + n);
         settle();
         const std::string before = dump();
         c.ascending ? form->sortascMenuItemClick() : form->MenuItemSortdescClick();
-        EXPECT_EQ(columnTexts(4, 3, 5), c.want);
-        for (int r = 3; r <= 5; ++r) {
+        EXPECT_EQ(columnTexts(4, 3, 2 + n), c.want);
+        for (int r = 3; r < 3 + n; ++r) {
             const int from = static_cast<int>(std::find(c.keys.begin(), c.keys.end(), cell(4, r)) - c.keys.begin());
             EXPECT_EQ(cell(5, r), "r" + std::to_string(from + 1));
             EXPECT_EQ(cell(3, r), std::to_string(from + 1));

@@ -287,3 +287,90 @@ TEST_F(Transforms, ValuesGoBackToTheRowsTheyCameFromWhenRowsArePicked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where two sheets differ first (size, a cell's text, colour or picture),
+// or an empty text when they hold the same; quick on sheets of many rows.
+std::string firstDifference(const TSheet& a, const TSheet& b) {
+    if (a.rowCount() != b.rowCount() || a.colCount() != b.colCount())
+        return "size " + std::to_string(a.colCount()) + "x" + std::to_string(a.rowCount()) + " against " +
+               std::to_string(b.colCount()) + "x" + std::to_string(b.rowCount());
+    for (int r = 0; r < a.rowCount(); ++r)
+        for (int c = 0; c < a.colCount(); ++c)
+            if (a.cell(c, r) != b.cell(c, r) || a.color(c, r) != b.color(c, r) || a.picture(c, r) != b.picture(c, r))
+                return "cell (" + std::to_string(c) + "," + std::to_string(r) + ") \"" + a.cell(c, r) + "\" against \"" +
+                       b.cell(c, r) + "\"";
+    return std::string();
+}
+
+}  // namespace
+
+// Sheets beyond a thousand rows kept no undo at all: Log 10 of a column of
+// 2,000 rows, then a sort, are each one step that Undo takes back exactly
+// and Redo makes again.
+TEST_F(Transforms, Log10AndSortOfLargeSheetsAreUndoneExactly) {
+    for (const int rows : {2000, 200000}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        SetUp();
+        TSheet& s = sheet();
+        // Few columns, so that the copies the test compares with stay small.
+        s.setSize(7, rows + 3);
+        for (int r = 3; r < rows + 3; ++r) {
+            s.setCell(1, r, r % 7 ? "Black" : "Red");
+            s.setColor(1, r, r % 7 ? 0xFF000000u : 0xFFFF0000u);
+            s.setCell(2, r, "Dot");
+            s.setCell(3, r, "s" + std::to_string(r - 2));
+            s.setCell(4, r, std::to_string((r - 3) % 1000 + 1));
+            s.setCell(5, r, std::to_string((r * 7919) % 100003));
+        }
+        type(6, "Group");
+        settle();
+        const TSheet original = s;
+        select(4, 3, 4, rows + 2);
+        form->MenuItemLogtransClick();
+        ASSERT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+        // log10(2) and log10(1000) in R: 0.301029995663981, 3
+        EXPECT_NEAR(number(4, 4), 0.30102999566398120, 1e-14);
+        EXPECT_EQ(cell(4, 1002), "3");
+        const TSheet logged = s;
+        select(5, 3, 5, rows + 2);
+        form->MenuItemSortdescClick();
+        const TSheet sorted = s;
+        ASSERT_NE(firstDifference(sorted, logged), "");
+
+        form->undo();
+        EXPECT_EQ(firstDifference(s, logged), "");
+        form->undo();
+        EXPECT_EQ(firstDifference(s, original), "");
+        form->redo();
+        EXPECT_EQ(firstDifference(s, logged), "");
+        form->redo();
+        EXPECT_EQ(firstDifference(s, sorted), "");
+        EXPECT_EQ(messages(), QStringList());
+    }
+}
+
+// A transform too large for Undo's memory asks first; No leaves the sheet,
+// its mark and its history as they were.
+TEST_F(Transforms, ATransformTooLargeForUndoAsksFirst) {
+    std::vector<std::string> values;
+    for (int i = 1; i <= 60; ++i) values.push_back(std::to_string(i));
+    column(4, 3, values);
+    select(4, 3, 4, 62);
+    settle();
+    form->undobudget = 30 * TSheetChanges::cellBytes();
+    expectRefused(
+        [&] {
+            stelk::test::answerNext(false);
+            form->MenuItemLogtransClick();
+        },
+        "This change cannot be undone. Continue?");
+    stelk::test::answerNext(true);
+    form->MenuItemLogtransClick();
+    EXPECT_EQ(cell(4, 12), "1");
+    stelk::test::dialogs().clear();
+    form->undo();
+    EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
+    EXPECT_EQ(cell(4, 12), "1");
+}

@@ -1,0 +1,36 @@
+// Memory for blocks of many megabytes: the cells of a large sheet, the bytes
+// of a data file being opened. Bringing a fresh page of memory into the
+// process costs about the same whatever the page's size, so such blocks are
+// laid out, where the system offers them on request, in pages of 2 MB
+// rather than 4 KB: a sheet of millions of cells would otherwise spend most
+// of its loading time on the pages of its memory.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace stelk {
+
+// At least bytes of memory (throws std::bad_alloc), released by freelarge.
+void* allocatelarge(std::size_t bytes);
+void freelarge(void* p) noexcept;
+
+// A buffer of bytes in such memory, of a fixed size, not initialised.
+class TLargeBytes {
+public:
+    TLargeBytes() = default;
+    explicit TLargeBytes(std::size_t size) : data_(static_cast<char*>(allocatelarge(size))), size_(size) {}
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+
+private:
+    struct Free {
+        void operator()(char* p) const noexcept { freelarge(p); }
+    };
+    std::unique_ptr<char, Free> data_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace stelk
