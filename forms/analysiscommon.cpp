@@ -8,6 +8,7 @@
 #include "app/selection.h"
 #include "platform/dialogs.h"
 #include "forms/analysisForm.h"
+#include "forms/valuerange.h"
 
 namespace stelk {
 
@@ -45,6 +46,10 @@ bool samplecolumns(TcolumnsP& samples) {
     if (!mainForm->getcolumns(temp)) return false;
     if (temp->numcolumns == 0) {
         showError("No data selected");
+        mainForm->freecolumns(temp);
+        return false;
+    }
+    if (!magnitudesok(*temp)) {
         mainForm->freecolumns(temp);
         return false;
     }
@@ -109,6 +114,7 @@ bool xypairs(TcolumnsP& columns, TarrayD& x, TarrayD& y, int minpairs) {
     const Tcolumn& c1 = *fresh->columnlist[0];
     const Tcolumn& c2 = *fresh->columnlist[1];
     if (c1.nall != c2.nall) return refuse("Column counts must be equal");
+    if (const char* r = magnituderefusal(*fresh)) return refuse(r);
     alignbyrow(*fresh);
     std::vector<double> xs, ys;
     for (int k = 1; k <= c1.nall; ++k)

@@ -55,7 +55,8 @@ inline double bonferronip(double p, int m) { return p * m < 1 ? p * m : 1; }
 // The samples of a selection as the windows that compare samples take
 // them: several data columns, or one data column split by its group
 // columns (one sample per group or pair of groups). False after the
-// message ("No data selected", or getcolumns' own), with nothing taken.
+// message ("No data selected", values too large to compute with, or
+// getcolumns' own), with nothing taken.
 bool samplecolumns(std::unique_ptr<Tcolumns>& samples);
 
 // The values of column col of c on the block rows 1..numrows of the
@@ -74,8 +75,9 @@ void alignbyrow(Tcolumns& c);
 // The pairs of a two-column selection as the fitting windows take them:
 // exactly two columns of equal length, the sheet rows where both values are
 // known, at least minpairs of them. False after the message ("Two columns
-// not selected", "Column counts must be equal", "At least N value pairs
-// must be given"), with nothing taken; else columns holds the selection.
+// not selected", "Column counts must be equal", values too large to compute
+// with, "At least N value pairs must be given"), with nothing taken; else
+// columns holds the selection.
 bool xypairs(std::unique_ptr<Tcolumns>& columns, TarrayD& x, TarrayD& y, int minpairs);
 
 // A pairwise grid: k + 1 rows and columns with the names in row 0 and

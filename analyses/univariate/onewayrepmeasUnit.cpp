@@ -9,6 +9,7 @@
 
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "forms/valuerange.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
 
@@ -81,6 +82,7 @@ QStringList TonewayrepmeasForm::names() const {
 void TonewayrepmeasForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (fresh->numcolumns < 2 || fresh->numrows < 3) {
         showError("Need at least two columns and three rows for repeated-measures ANOVA");
         mainForm->freearray(fresh);
