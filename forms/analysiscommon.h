@@ -49,6 +49,30 @@ std::vector<std::vector<bool>> holmflags(const std::vector<std::vector<double>>&
 // it ("Strong evidence for unequal means").
 QString bayesevidence(double bf);
 
+// Reports a long loop's progress at a steady pace, whatever the size of
+// one of its steps: tick(units) adds the work of a step (about one unit per
+// value touched), and every `every` units the progress function is called
+// with -1 (the bar stays where it is). There the window repaints and a Stop
+// is honoured, within a fraction of a second. Without a progress function
+// ticks cost nothing.
+class Tworkticker {
+public:
+    explicit Tworkticker(const std::function<void(int)>& progress, double every = 2e6)
+        : progress_(progress), every_(every) {}
+    void tick(double units) {
+        if (!progress_) return;
+        done_ += units;
+        if (done_ < every_) return;
+        done_ = 0;
+        progress_(-1);
+    }
+
+private:
+    const std::function<void(int)>& progress_;
+    double every_;
+    double done_ = 0;
+};
+
 // Bonferroni-corrected p: p m, at most 1.
 inline double bonferronip(double p, int m) { return p * m < 1 ? p * m : 1; }
 

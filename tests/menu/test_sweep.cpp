@@ -505,9 +505,7 @@ const Tpending pending[] = {
     {"Species packing (Gaussian)", Tkind::Tiny, "MINE never ends"},
     {"Similarity and distance indices", Tkind::Large, "MINE never ends"},
     {"Bivariate regression", Tkind::Large, "MINE never ends"},
-    {"Several-sample repeated measures tests", Tkind::Large, "MINE never ends"},
     {"Shareholder quorum subsampling", Tkind::Large, "MINE never ends"},
-    {"Several-sample tests (ANOVA, Kruskal-Wallis)", Tkind::Large, "MINE slow stop"},
     {"Smoothing spline", Tkind::Huge, "MINE never ends"},
     {"Neighbour  joining", Tkind::Large, "MINE never ends"},
     {"Radar chart", Tkind::Large, "never ends"},
@@ -689,7 +687,10 @@ public:
         static const QStringList kinds = qEnvironmentVariable("STELK_SWEEP_KINDS").split('|', Qt::SkipEmptyParts);
         for (Tkind k : allkinds) {
             if (!kinds.isEmpty() && !kinds.contains(kindname(k))) continue;
-            if (const Tpending* p = pendingfor(r.caption, k)) {
+            // STELK_SWEEP_PENDING runs the pending cases too, to see whether
+            // a mend has landed.
+            static const bool runpending = qEnvironmentVariableIsSet("STELK_SWEEP_PENDING");
+            if (const Tpending* p = runpending ? nullptr : pendingfor(r.caption, k)) {
                 std::printf("Sweep pending: %s on %s: %s\n", r.caption, kindname(k), p->seen);
                 continue;
             }
