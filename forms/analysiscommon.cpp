@@ -66,6 +66,17 @@ bool samplecolumns(TcolumnsP& samples) {
     return true;
 }
 
+QString emptycolumnrefusal(const TarrayDD& arr, int rows, int cols, const std::vector<std::string>& names) {
+    for (int j = 1; j <= cols; ++j) {
+        bool known = false;
+        for (int i = 1; i <= rows && !known; ++i) known = !ismissing(arr[i][j]);
+        if (!known)
+            return "No valid data in column " +
+                   (j <= static_cast<int>(names.size()) ? QString::fromStdString(names[j - 1]) : QString::number(j));
+    }
+    return QString();
+}
+
 QString bayesevidence(double bf) {
     if (bf > 100) return "Decisive evidence for unequal means";
     if (bf > 30) return "Very strong evidence for unequal means";

@@ -83,6 +83,13 @@ inline double bonferronip(double p, int m) { return p * m < 1 ? p * m : 1; }
 // getcolumns' own), with nothing taken.
 bool samplecolumns(std::unique_ptr<Tcolumns>& samples);
 
+// For the windows that fill missing cells with their column's mean: the
+// refusal "No valid data in column <name>" for the first of columns
+// 1..cols of arr without a known value among rows 1..rows (such a column
+// has no mean to fill with), or an empty text. names holds the column
+// names from column 1.
+QString emptycolumnrefusal(const TarrayDD& arr, int rows, int cols, const std::vector<std::string>& names);
+
 // The values of column col of c on the block rows 1..numrows of the
 // selection (the rows that carry the names, symbols, colours and group
 // codes), MISSING where the column has no entry. Columns whose first values

@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "app/mainUnit.h"
+#include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
 #include "platform/datagrid.h"
@@ -167,6 +168,7 @@ TreginterpolForm::TreginterpolForm(QWidget* owner) : QWidget(owner, Qt::Window) 
 void TreginterpolForm::execute() {
     TmyarrayP taken;
     if (!mainForm->getarray(taken, false)) return;
+    if (!magnitudesok(*taken)) return;
     fillmissingmean(taken->arr);
     if (taken->numcolumns <= 1) {
         showError("Need at least two selected columns");

@@ -17,6 +17,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "graph/grboxplot.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -220,6 +221,7 @@ void TanosimForm::execute() {
     if (processing) return;
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return;
+    if (!magnitudesok(*arr)) return;
     computed = false;
     input_.reset();
     const int M = arr->numrows;

@@ -11,6 +11,7 @@
 #include "app/selection.h"
 #include "forms/mixeddistForm.h"
 #include "forms/multitest.h"
+#include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 
@@ -70,6 +71,7 @@ QWidget* TsimilarityForm::currentOutput() const { return simGrid; }
 void TsimilarityForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (fresh->numrows < 2) {
         // A window already open keeps the data and matrix it shows.
         showError("At least two rows required");

@@ -14,6 +14,7 @@
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -124,6 +125,7 @@ TsimperForm::~TsimperForm() = default;
 void TsimperForm::execute() {
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return;
+    if (!magnitudesok(*arr)) return;
     QString refusal;
     if (arr->numrows < 4 || arr->numcolumns < 2)
         refusal = "Must have at least 4 rows and 2 columns";

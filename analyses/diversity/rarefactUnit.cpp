@@ -13,6 +13,7 @@
 #include "analyses/diversity/divformhelpers.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grlines.h"
@@ -250,6 +251,7 @@ QWidget* TrarefactForm::currentOutput() const {
 void TrarefactForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (fresh->numrows < 3) {
         showError("More than two rows must be given");
         mainForm->freearray(fresh);

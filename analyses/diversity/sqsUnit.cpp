@@ -13,6 +13,7 @@
 #include "analyses/diversity/divformhelpers.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "numlib/rtlrandom.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
@@ -125,6 +126,7 @@ TsqsForm::~TsqsForm() = default;
 void TsqsForm::execute() {
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;
+    if (!magnitudesok(*fresh)) return;
     columns = std::move(fresh);
     ncols = columns->numcolumns;
     compute();
