@@ -73,6 +73,16 @@ private:
     double done_ = 0;
 };
 
+// The numerical library's progress (a fraction done) as a busy window's
+// progress (a percentage): each call moves the bar, lets the window repaint
+// and honours a Stop, which ends the routine by ComputationStopped.
+inline std::function<bool(double)> nlprogress(const std::function<void(int)>& progress) {
+    return [&progress](double fraction) {
+        progress(fraction >= 0 && fraction <= 1 ? static_cast<int>(100 * fraction) : -1);
+        return true;
+    };
+}
+
 // Bonferroni-corrected p: p m, at most 1.
 inline double bonferronip(double p, int m) { return p * m < 1 ? p * m : 1; }
 

@@ -21,6 +21,9 @@ struct Tmyarray;
 
 inline constexpr double largestmagnitude = 1e60;
 inline constexpr double smallestmagnitude = 1e-60;
+// The most individuals in one sample that the windows drawing individuals
+// one by one, or tabulating every count up to the total, can take.
+inline constexpr double largestcounttotal = 1e7;
 inline constexpr const char* toolargetext = "The values are too large to compute with.";
 inline constexpr const char* toosmalltext = "The values are too small to compute with.";
 

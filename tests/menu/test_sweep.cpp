@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -51,6 +52,7 @@
 #include "menu/menuTable.h"
 #include "platform/errortext.h"
 #include "platform/eventloop.h"
+#include "support/commandrun.h"
 #include "support/modalwatch.h"
 #include "support/resulttext.h"
 #include "support/testdialogs.h"
@@ -58,6 +60,7 @@
 using namespace stelk;
 using stelk::test::dialogs;
 using stelk::test::ModalWatch;
+using stelk::test::Tcolumnspec;
 
 namespace {
 
@@ -84,14 +87,6 @@ const char* kindname(Tkind k) {
     return "";
 }
 
-// One sheet column: its type cell ("-" for numbers, "Group", "String", ...),
-// its name and its cells from the first data row on.
-struct Tcolumnspec {
-    std::string type;
-    std::string name;
-    std::vector<std::string> cells;
-};
-
 // Which cells a case selects: the block of its columns (the usual way), its
 // first row alone, or its columns picked whole by their headers.
 enum class Tselect { Block, FirstRow, WholeColumns };
@@ -112,6 +107,9 @@ struct Tlayout {
     // Typed into the window's one-line boxes (object name, text) before its
     // Compute button is pressed.
     std::vector<std::pair<const char*, const char*>> typed = {};
+    // Lists the window computes on (object names): every item is chosen in
+    // turn on the small sheets.
+    std::vector<const char*> walk = {};
     // What the window reads besides the sheet (a tree collection), or a step
     // the command works on (a change to undo, cells on the clipboard).
     void (*prepare)(TmainForm&) = nullptr;
@@ -317,6 +315,7 @@ const Tlayout layouts[] = {
      .columns = specimens(20, 5, 3, true), .largecols = 199},
     {.captions = {"EFA coefficients", "EFA PCA", "EFA Common Allom. Component", "Hangle coefficients", "Eigenshapes"},
      .columns = specimens(8, 12, 2, false), .largecols = 200},
+    {.captions = {"Similarity and distance indices"}, .columns = generic, .largecols = 200, .walk = {"corrCombo"}},
     {.captions = {"Counter ..."},
      .columns = generic, .select = Tselect::FirstRow},
     {.captions = {"Remove"},
@@ -458,29 +457,18 @@ std::vector<Tcolumnspec> hostile(const std::vector<Tcolumnspec>& base, Tkind k, 
     return out;
 }
 
-// Writes the columns from grid column 4 and row 3 on and selects them.
+// Writes the columns and selects them as the layout asks.
 void fillsheet(TmainForm& form, const std::vector<Tcolumnspec>& cols, Tselect select) {
-    form.initializeGrid(form.currentsheetno());
+    stelk::test::writecolumns(form, cols);
     TSheet& s = form.currentSheet();
-    std::size_t rows = 1;
-    for (const Tcolumnspec& c : cols) rows = std::max(rows, c.cells.size());
-    s.beginUpdate();
-    s.setSize(std::max(s.colCount(), 4 + static_cast<int>(cols.size()) + 1), std::max(s.rowCount(), 3 + static_cast<int>(rows) + 1));
-    for (std::size_t j = 0; j < cols.size(); ++j) {
-        const int col = 4 + static_cast<int>(j);
-        s.setCell(col, 1, cols[j].type);
-        s.setCell(col, 2, cols[j].name);
-        for (std::size_t i = 0; i < cols[j].cells.size(); ++i) s.setCell(col, 3 + static_cast<int>(i), cols[j].cells[i]);
-    }
-    s.endUpdate();
     const int right = 3 + static_cast<int>(cols.size());
     if (select == Tselect::WholeColumns) {
         TSelection sel;
         sel.mode = TSelectionMode::Columns;
         for (int c = 4; c <= right; ++c) sel.cols.insert(c);
         s.setSelection(sel);
-    } else {
-        s.selectRange(4, 3, right, select == Tselect::FirstRow ? 3 : 2 + static_cast<int>(rows));
+    } else if (select == Tselect::FirstRow) {
+        s.selectRange(4, 3, right, 3);
     }
 }
 
@@ -503,11 +491,8 @@ const Tpending pending[] = {
     {"XY with error bars", Tkind::Huge, "never ends"},
     {"Radar chart", Tkind::Huge, "never ends"},
     {"Species packing (Gaussian)", Tkind::Tiny, "MINE never ends"},
-    {"Similarity and distance indices", Tkind::Large, "MINE never ends"},
-    {"Shareholder quorum subsampling", Tkind::Large, "MINE never ends"},
     {"Neighbour  joining", Tkind::Large, "MINE never ends"},
     {"Radar chart", Tkind::Large, "never ends"},
-    {"Individual rarefaction", Tkind::Large, "MINE never ends"},
     {"Discriminant analysis (LDA)", Tkind::Large, "MINE never ends"},
     {"Non-metric MDS", Tkind::Large, "MINE never ends"},
     {"Point alignments", Tkind::Huge, "never ends"},
@@ -755,6 +740,31 @@ private:
         guarded([] { QCoreApplication::processEvents(); });
         opened = visibleWindows() - before;
         check(opened, thrown, watch.blocked);
+
+        // A window that computes on a choice gets every choice in turn, on
+        // the small sheets; each result is checked as it is shown.
+        if (k != Tkind::Large)
+            for (const char* name : layout.walk)
+                for (QWidget* w : opened)
+                    if (auto* combo = w->findChild<QComboBox*>(name)) {
+                        for (int i = 0; i < combo->count(); ++i) {
+                            const QString choice = QString("%1 %2").arg(name, combo->itemText(i));
+                            dialogs().clear();
+                            thrown.clear();
+                            clock.restart();
+                            stopped = false;
+                            limit.start(limitms);
+                            watchdog_.arm(hardlimitms);
+                            guarded([combo, i] { combo->setCurrentIndex(i); });
+                            waitbusy(clock, stopped, guarded);
+                            limit.stop();
+                            watchdog_.disarm();
+                            const std::string was = currentcase;
+                            std::snprintf(currentcase, sizeof currentcase, "%s, %s", was.c_str(), choice.toUtf8().data());
+                            check({w}, thrown, watch.blocked);
+                            std::snprintf(currentcase, sizeof currentcase, "%s", was.c_str());
+                        }
+                    }
 
         for (QWidget* w : opened) w->close();
         withdrawstop();
