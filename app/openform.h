@@ -59,6 +59,10 @@ inline qulonglong nextSerial() {
 
 }  // namespace openform_detail
 
+// Set on a window that the user closed but that lives on for a moment
+// (until its computation has unwound): it no longer counts as open.
+inline constexpr const char* closingProperty = "stelkClosing";
+
 // The last open window of class K or a class derived from it, or null.
 template <class K>
 K* findform() {
@@ -66,7 +70,7 @@ K* findform() {
     qulonglong bestSerial = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         K* k = dynamic_cast<K*>(w);
-        if (!k) continue;
+        if (!k || w->property(closingProperty).toBool()) continue;
         const qulonglong s = w->property(openform_detail::serialProperty).toULongLong();
         if (!best || s >= bestSerial) {
             best = k;

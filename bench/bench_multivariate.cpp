@@ -14,11 +14,13 @@
 // to Google Benchmark.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "analyses/clustering/clusterCompute.h"
 #include "analyses/clustering/permanovaUnit.h"
@@ -220,6 +222,23 @@ void writeinputs(const std::string& dir) {
     writecsv(dir + "/nmds600.csv", nmdsdata(), nmdsRows, nmdsTaxa);
 }
 
+// The merge levels of the average linkage of 2000 and 4000 points, as
+// distances in increasing order.
+void writeresults(const std::string& dir) {
+    for (int n : {2000, 4000}) {
+        const TarrayDD data = linkagedata(n);
+        stelk::ClusterOptions o;
+        stelk::Dendrogram tree;
+        TarrayDD sim;
+        stelk::clustertree(data, n, linkageVars, {}, o, 0, stelk::varmeans(data, n, linkageVars), true, tree, sim);
+        std::vector<double> levels;
+        for (stelk::nodetypeP nd : stelk::postorder(tree.root))
+            if (!nd->isleaf()) levels.push_back(-nd->level);
+        std::sort(levels.begin(), levels.end());
+        peerinputs::writevalues(dir + "/average" + std::to_string(n) + ".txt", levels);
+    }
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return peerinputs::run(argc, argv, writeinputs); }
+int main(int argc, char** argv) { return peerinputs::run(argc, argv, writeinputs, writeresults); }

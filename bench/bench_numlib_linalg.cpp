@@ -6,9 +6,11 @@
 // times NumPy on the same matrices.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/peerinputs.h"
 #include "numlib/eigen.h"
@@ -98,6 +100,24 @@ void writeinputs(const std::string& dir) {
     peerinputs::writecsv(dir + "/svd2000x200.csv", 2000, 200, [&](int i, int j) { return s[i][j]; });
 }
 
+// The eigenvalues of the 500 x 500 matrix and the singular values of the
+// 2000 x 200 one, each in descending order.
+void writeresults(const std::string& dir) {
+    TarrayDD e = randomSymmetric(500, 42), v(501, 501);
+    TarrayD d;
+    std::int32_t iter = 0;
+    eigensym(e, 500, d, v, iter, true);
+    eigsort(d, v, 500);
+    peerinputs::writevalues(dir + "/eigen500.txt", std::vector<double>(d.storage().begin() + 1, d.storage().end()));
+    TarrayDD s = randomMatrix(2000, 200, 7), sv(201, 201);
+    TarrayD w(201);
+    std::int32_t err = 0;
+    svd(s, 2000, 200, w, sv, err, {}, true);
+    std::vector<double> values(w.storage().begin() + 1, w.storage().end());
+    std::sort(values.rbegin(), values.rend());
+    peerinputs::writevalues(dir + "/svd2000x200.txt", values);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return peerinputs::run(argc, argv, writeinputs); }
+int main(int argc, char** argv) { return peerinputs::run(argc, argv, writeinputs, writeresults); }

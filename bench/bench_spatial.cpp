@@ -3,8 +3,9 @@
 // re-plot with contours and density map of 10,000 lines, the random-pattern
 // simulations of Ripley's K (400 patterns), correlation length and the
 // spanning tree (999 patterns each) for 1000 points, the kernel density grid
-// (100 x 100 nodes of 10,000 points, 1000 x 1000 of 1000), and an option
-// change of the nearest-neighbour window on 10,000 points.
+// (100 x 100 nodes of 10,000 points, 1000 x 1000 of 1000), an option
+// change of the nearest-neighbour window on 10,000 points, and how soon
+// Stop leaves the gridding window usable while it krigs.
 #include <benchmark/benchmark.h>
 
 #include "benchapp.h"
@@ -12,12 +13,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <cmath>
 #include <cstdio>
 #include <random>
 
 #include "analyses/spatial/circoneUnit.h"
 #include "analyses/spatial/corrlengthUnit.h"
+#include "analyses/spatial/griddingUnit.h"
 #include "analyses/spatial/kerneldens2dUnit.h"
 #include "analyses/spatial/mstUnit.h"
 #include "analyses/spatial/neighbourUnit.h"
@@ -176,6 +180,35 @@ void BM_neighbour(benchmark::State& state) {
     delete w;
 }
 BENCHMARK(BM_neighbour)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Kriging on the interface thread, stopped one second after Compute: in
+// solving the system of 1500 points, or in filling a 2000 x 2000 grid over
+// 200. stop_s: from the click on Stop until the window is usable again.
+void BM_krigingstop(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0)), side = static_cast<int>(state.range(1));
+    TarrayD x, y;
+    points(n, x, y, 5);
+    TSheet& s = gForm->currentSheet();
+    s.beginUpdate();
+    s.setSize(7, 3 + n);
+    for (int i = 1; i <= n; ++i) {
+        s.setCell(4, 2 + i, formatShortest(x[i]));
+        s.setCell(5, 2 + i, formatShortest(y[i]));
+        s.setCell(6, 2 + i, formatShortest(std::sin(x[i] / 10) + std::cos(y[i] / 13)));
+    }
+    s.endUpdate();
+    s.selectRange(4, 3, 6, 2 + n);
+    auto* w = new TgriddingForm(gForm);
+    w->execute();
+    w->krigingRadio->setChecked(true);
+    w->rowNumber->setValue(side);
+    w->columnNumber->setValue(side);
+    double stopped = -1;
+    for (auto _ : state) stopped = std::max(stopped, bench::stopdelay(*w, [w] { w->computeButton->click(); }, 1000));
+    if (stopped >= 0) state.counters["stop_s"] = stopped;
+    delete w;
+}
+BENCHMARK(BM_krigingstop)->Args({1500, 100})->Args({200, 2000})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 // searches of 300 x 100 trials on 40 taxa in 20 sections and of 1000 x 100
 // trials on 100 taxa in 30 sections, the latter also through the window
 // (its longest wait between two updates of the temperature and penalty,
-// and how soon Stop ends it), ranking-scaling of 500 events in 100 wells,
+// and how soon its Stop leaves the window usable), ranking-scaling of 500 events in 100 wells,
 // and the calibration of 1000 radiocarbon ages.
 #include <benchmark/benchmark.h>
 
@@ -117,8 +117,8 @@ BENCHMARK(BM_ConopSearch)->Unit(benchmark::kSecond)->Iterations(1);
 // The window on the sheet of 100 taxa in 30 sections with 1000 cooling
 // steps of 100 trials: the search runs in the background while the event
 // loop turns. max_gap_s is the longest time the temperature label stayed
-// the same; with stop, Stop is pressed after two seconds and stop_s is the
-// time until the window is no longer busy.
+// the same; with stop, the window's Stop is clicked after two seconds and
+// stop_s is the time from the click until the window is usable again.
 void conopwindow(benchmark::State& state, bool stop) {
     TmainForm form;
     TSheet& sheet = form.currentSheet();
@@ -130,41 +130,36 @@ void conopwindow(benchmark::State& state, bool stop) {
         for (int c = 1; c <= 200; ++c) sheet.setCell(3 + c, 2 + r, std::to_string(static_cast<int>(d[z(r)][z(c)])));
     }
     sheet.selectRange(4, 3, 203, 32);
-    double gap = 0, stopped = 0;
+    double gap = 0, stopped = -1;
     for (auto _ : state) {
         auto* w = openform<TconopForm>(&form);
         w->execute();
         w->coolstepsNumber->setValue(1000);
         w->trialsNumber->setValue(100);
-        // since: from the last label change (gaps while the search runs);
-        // stopclock: from the click on Stop to the end of the search.
-        QElapsedTimer clock, since, stopclock;
-        clock.start();
-        since.start();
-        w->goButton->click();
-        QString last = w->tempLabel->text();
-        bool stopping = false;
-        while (w->processing) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (!stopping && w->tempLabel->text() != last) {
-                last = w->tempLabel->text();
-                gap = std::max(gap, since.elapsed() / 1000.0);
-                since.start();
-            }
-            if (stop && !stopping && clock.elapsed() > 2000) {
-                stopping = true;
-                w->goButton->click();
-                stopclock.start();
+        if (stop) {
+            stopped = std::max(stopped, bench::stopdelay(*w, [w] { w->goButton->click(); }, 2000));
+        } else {
+            // since: from the last label change (gaps while the search runs).
+            QElapsedTimer since;
+            since.start();
+            w->goButton->click();
+            QString last = w->tempLabel->text();
+            while (w->processing) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                if (w->tempLabel->text() != last) {
+                    last = w->tempLabel->text();
+                    gap = std::max(gap, since.elapsed() / 1000.0);
+                    since.start();
+                }
             }
         }
-        if (stopping) stopped = std::max(stopped, stopclock.elapsed() / 1000.0);
         benchmark::DoNotOptimize(w->result());
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    state.counters["max_gap_s"] = gap;
+    if (!stop) state.counters["max_gap_s"] = gap;
     // Only a search that was still running after 2 s was stopped.
-    if (stop && stopped > 0) state.counters["stop_s"] = stopped;
+    if (stop && stopped >= 0) state.counters["stop_s"] = stopped;
 }
 
 void BM_ConopWindowSearch(benchmark::State& state) { conopwindow(state, false); }

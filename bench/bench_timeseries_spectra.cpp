@@ -4,15 +4,18 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "analyses/timeseries/multitaper2Compute.h"
 #include "analyses/timeseries/pointspectrumUnit.h"
 #include "analyses/timeseries/redfitCompute.h"
+#include "analyses/timeseries/spectralUnit.h"
 #include "analyses/timeseries/stftCompute.h"
 #include "analyses/timeseries/waveletUnit.h"
 #include "analyses/timeseries/waveletunequalUnit.h"
 #include "numlib/geometry.h"
+#include "numlib/parallel.h"
 #include "numlib/vecstat.h"
 
 using namespace stelk;
@@ -38,6 +41,37 @@ void BM_Multitaper16384(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(multitaperspec(x, 16384, opt).M);
 }
 BENCHMARK(BM_Multitaper16384)->Unit(benchmark::kMillisecond);
+
+// 10,000 values with the window's defaults: five tapers, adaptive weights,
+// the median smoothing over a fifth of the band and the robust red-noise fit.
+void BM_Multitaper10000(benchmark::State& state) {
+    const TarrayD x = series(10000);
+    MultitaperOptions opt;
+    opt.fsmooth = std::max(0.5 / 5.0, 2.0 * 3 / 10000.0);
+    for (auto _ : state) benchmark::DoNotOptimize(multitaperspec(x, 10000, opt).M);
+}
+BENCHMARK(BM_Multitaper10000)->Unit(benchmark::kMillisecond);
+
+// The Lomb periodogram of one column of 12,000 values (times 1..12,000, an
+// even grid) and of 3,000 values on uneven times, 8 frequencies per value.
+void BM_LombEven12000(benchmark::State& state) {
+    const int n = 12000;
+    TarrayD t(static_cast<std::size_t>(n) + 1), x = series(n);
+    for (int i = 1; i <= n; ++i) t[i] = i;
+    for (auto _ : state) benchmark::DoNotOptimize(period(t, x, n, 8.0, 2.0).jmax);
+}
+BENCHMARK(BM_LombEven12000)->Unit(benchmark::kMillisecond);
+
+void BM_LombUneven3000(benchmark::State& state) {
+    const int n = 3000;
+    TarrayD t(static_cast<std::size_t>(n) + 1), x = series(n);
+    for (int i = 1; i <= n; ++i) t[i] = i + 0.45 * std::sin(1.7 * i);
+    setparallelthreads(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(period(t, x, n, 8.0, 2.0).jmax);
+    setparallelthreads(0);
+}
+// Argument: the threads of the loops (0: every core).
+BENCHMARK(BM_LombUneven3000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EvolutiveFourierMultitaper5(benchmark::State& state) {
     const TarrayD x = series(10000);
@@ -110,6 +144,17 @@ void BM_PointSpectrum1000(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(pointspectrum(t, n, 2, true, 1000, {}).sigvec[1]);
 }
 BENCHMARK(BM_PointSpectrum1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PointSpectrum3000(benchmark::State& state) {
+    const int n = 3000;
+    TarrayD t(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) t[i] = 10.0 * i + 4.0 * std::sin(2 * M_PI * i / 37.0) + 3.0 * std::sin(12.9898 * i);
+    sortvec(n, t);
+    setparallelthreads(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(pointspectrum(t, n, 1, true, 1000, {}).sigvec[1]);
+    setparallelthreads(0);
+}
+BENCHMARK(BM_PointSpectrum3000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -94,6 +94,21 @@ void BM_Arma22On1000(benchmark::State& state) {
 }
 BENCHMARK(BM_Arma22On1000)->Unit(benchmark::kMillisecond);
 
+// The window's default: the whole series is the stretch, so no trial of the
+// intervention search has a point to act on and the search is skipped.
+void BM_Arma22On1000WholeSeries(benchmark::State& state) {
+    const TarrayD v = series(1000);
+    for (auto _ : state) benchmark::DoNotOptimize(armaanalysis(v, 1000, 2, 2, 1, 1000, false));
+}
+BENCHMARK(BM_Arma22On1000WholeSeries)->Unit(benchmark::kMillisecond);
+
+// The fit at the highest orders the window offers.
+void BM_Arma99On300(benchmark::State& state) {
+    const TarrayD v = series(300);
+    for (auto _ : state) benchmark::DoNotOptimize(armaanalysis(v, 300, 9, 9, 1, 300, false));
+}
+BENCHMARK(BM_Arma99On300)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_FirDesign255(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> h, bands = {0, 0.1, 0.12, 0.5};

@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 
+#include "analyses/timeseries/spectralUnit.h"
 #include "analyses/timeseries/stftUnit.h"
 #include "analyses/timeseries/waveletUnit.h"
 #include "app/mainUnit.h"
@@ -66,6 +69,30 @@ void BM_EvolutiveFourierWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EvolutiveFourierWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The simple periodogram of 12,000 values from the menu command to the
+// shown plot and table, and the longest stretch in which the interface
+// thread was held (its finishing step: labels, plot, table).
+void BM_PeriodogramWindow12000(benchmark::State& state) {
+    TmainForm form;
+    fillsheet(form, 12000);
+    double longest = 0;
+    for (auto _ : state) {
+        auto* w = openform<TspectralForm>(&form);
+        w->execute();
+        QElapsedTimer gap;
+        while (w->processing) {
+            gap.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            longest = std::max(longest, static_cast<double>(gap.elapsed()));
+        }
+        benchmark::DoNotOptimize(w->result().jmax);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["held_ms"] = longest;
+}
+BENCHMARK(BM_PeriodogramWindow12000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

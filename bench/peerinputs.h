@@ -1,24 +1,50 @@
 // For the benchmarks whose computations compare_peers.py also times in R
-// and Python: `program --write-inputs DIR` writes the inputs the peers read
-// into DIR and exits; any other arguments go to Google Benchmark.
+// and Python:
+//   `program --write-inputs DIR` writes the inputs the peers read into DIR;
+//   `program --write-results DIR` computes once and writes what the peers'
+//   results are checked against into DIR;
+//   `program --threads N ...` runs the benchmarks with the parallel loops on
+//   N threads (1: one core; 0: all cores), as the peers are run alike.
+// Any other arguments go to Google Benchmark.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "numlib/parallel.h"
 
 namespace peerinputs {
 
-inline int run(int argc, char** argv, const std::function<void(const std::string& dir)>& write) {
+using Writer = std::function<void(const std::string& dir)>;
+
+inline int run(int argc, char** argv, const Writer& write, const Writer& results = {}) {
     if (argc == 3 && std::strcmp(argv[1], "--write-inputs") == 0) {
         write(argv[2]);
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (argc == 3 && std::strcmp(argv[1], "--write-results") == 0) {
+        if (results) results(argv[2]);
+        return 0;
+    }
+    // --threads N, taken out before Google Benchmark reads the rest.
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            stelk::setparallelthreads(std::atoi(argv[++i]));
+            continue;
+        }
+        rest.push_back(argv[i]);
+    }
+    int count = static_cast<int>(rest.size());
+    rest.push_back(nullptr);
+    benchmark::Initialize(&count, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
@@ -32,6 +58,13 @@ void writecsv(const std::string& path, int rows, int cols, Cell cell) {
     out.precision(17);
     for (int i = 1; i <= rows; ++i)
         for (int j = 1; j <= cols; ++j) out << cell(i, j) << (j < cols ? ',' : '\n');
+}
+
+// One number a line.
+inline void writevalues(const std::string& path, const std::vector<double>& values) {
+    std::ofstream out(path);
+    out.precision(17);
+    for (double v : values) out << v << '\n';
 }
 
 }  // namespace peerinputs

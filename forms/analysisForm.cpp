@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 
 #include "app/helpUnit.h"
 #include "app/mainUnit.h"
+#include "app/openform.h"
 #include "app/output.h"
 #include "forms/backgroundTask.h"
 #include "graph/grpaintbox.h"
@@ -56,13 +58,26 @@ TanalysisForm::TanalysisForm(QWidget* owner, const QString& caption, const QStri
     TMSFNCProgressBar1->setFormat("%p%");
     TMSFNCProgressBar1->setVisible(false);
     bottom->addWidget(TMSFNCProgressBar1, 1);
+    button(stopButton, "Stop", "stopButton");
+    stopButton->setVisible(false);
     bottom->addStretch();
     outer->addLayout(bottom);
+    // Esc stops only while there is something to stop, so that it keeps
+    // its ordinary meaning in the window's controls otherwise.
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_->setContext(Qt::WindowShortcut);
+    escape_->setEnabled(false);
 
     connect(closeButton, &QPushButton::clicked, this, &TanalysisForm::closeButtonClick);
     connect(copyButton, &QPushButton::clicked, this, &TanalysisForm::copyButtonClick);
     connect(printButton, &QPushButton::clicked, this, &TanalysisForm::printButtonClick);
     connect(helpButton, &QPushButton::clicked, this, &TanalysisForm::helpButtonClick);
+    connect(stopButton, &QPushButton::clicked, this, &TanalysisForm::stopButtonClick);
+    connect(escape_, &QShortcut::activated, this, &TanalysisForm::stopButtonClick);
+}
+
+TanalysisForm::~TanalysisForm() {
+    if (stop_) stop_->request();
 }
 
 namespace {
@@ -113,6 +128,13 @@ void TanalysisForm::helpButtonClick() {
 
 void TanalysisForm::closeButtonClick() { close(); }
 
+void TanalysisForm::stopButtonClick() {
+    if (!stop_) return;
+    stop_->request();
+    // Taken: the button waits for the computation to unwind.
+    stopButton->setEnabled(false);
+}
+
 QProgressBar* TanalysisForm::makeBusyIndicator() {
     auto* b = new QProgressBar(this);
     b->setObjectName("AniIndicator1");
@@ -140,24 +162,32 @@ std::vector<QPointer<QWidget>> disableall(const std::vector<QWidget*>& controls)
 }  // namespace
 
 bool TanalysisForm::runbusy(const std::function<void(const BusyProgress&)>& work, std::vector<QWidget*> controls) {
+    auto request = std::make_shared<StopRequest>();
     struct Busy {
         TanalysisForm& form;
         std::vector<QPointer<QWidget>> controls;
-        Busy(TanalysisForm& f, const std::vector<QWidget*>& c) : form(f), controls(disableall(c)) {
+        // A computation of this window that was running when this one
+        // started (from an event its loop let in) answers Stop again after.
+        std::shared_ptr<StopRequest> outer;
+        Busy(TanalysisForm& f, const std::vector<QWidget*>& c, std::shared_ptr<StopRequest> r)
+            : form(f), controls(disableall(c)), outer(std::exchange(f.stop_, std::move(r))) {
             form.setBusy(true);
             form.TMSFNCProgressBar1->setValue(0);
         }
         ~Busy() {
             enableall(controls);
-            form.setBusy(false);
+            form.stop_ = outer;
+            form.setBusy(outer != nullptr);
         }
-    } busy(*this, controls);
-    const BusyProgress progress = [this](int percent) {
-        checkstop();
+    } busy(*this, controls, request);
+    const StopScope scope(request);
+    const BusyProgress progress = [this, request](int percent) {
+        checkstop(*request);
         if (percent > 0) TMSFNCProgressBar1->setValue(percent);
         letEventLoopRun();
-        // The main window may have asked to stop while the events ran.
-        checkstop();
+        // Stop, Esc, Close or the main window may have asked to stop while
+        // the events ran.
+        checkstop(*request);
     };
     try {
         progress(0);
@@ -173,23 +203,31 @@ bool TanalysisForm::runbusy(const std::function<void(const BusyProgress&)>& work
 
 void TanalysisForm::startbackground(std::function<void(const BusyProgress&)> work, std::function<void()> finish,
                                     std::vector<QWidget*> controls) {
+    auto request = std::make_shared<StopRequest>();
+    stop_ = request;
     setBusy(true);
     TMSFNCProgressBar1->setValue(0);
     auto disabled = disableall(controls);
     auto stopped = std::make_shared<bool>(false);
     runbackground(
         this,
-        [work = std::move(work), progress = backgroundprogress(TMSFNCProgressBar1), stopped] {
+        [work = std::move(work), progress = backgroundprogress(TMSFNCProgressBar1, request), request, stopped] {
+            // Work that checks for a stop on its own (checkstop) sees this
+            // computation's request too.
+            const StopScope scope(request);
             try {
                 work(progress);
             } catch (const ComputationStopped&) {
                 *stopped = true;
             }
         },
-        [this, disabled, stopped, finish = std::move(finish)](const QString& error) {
+        [this, disabled, stopped, request, finish = std::move(finish)](const QString& error) {
+            if (stop_ == request) stop_.reset();
             enableall(disabled);
-            setBusy(false);
-            if (*stopped) return;
+            setBusy(stop_ != nullptr);
+            // A stopped computation, or one whose window was closed, leaves
+            // what the window showed before.
+            if (*stopped || closing_) return;
             if (!error.isEmpty())
                 showError(error);
             else if (finish)
@@ -201,15 +239,30 @@ void TanalysisForm::setBusy(bool busy) {
     processing = busy;
     closeButton->setEnabled(!busy);
     TMSFNCProgressBar1->setVisible(busy);
+    // Only a computation that listens to its request offers Stop.
+    const bool stoppable = busy && stop_ != nullptr;
+    stopButton->setVisible(stoppable);
+    stopButton->setEnabled(stoppable);
+    escape_->setEnabled(stoppable);
+    if (!busy && closing_) deleteLater();
+}
+
+void TanalysisForm::setVisible(bool visible) {
+    if (visible && closing_) return;
+    QWidget::setVisible(visible);
 }
 
 void TanalysisForm::closeEvent(QCloseEvent* e) {
     if (processing) {
-        if (!stoprequested()) return e->ignore();
-        // The program ends: the window closes, but a loop of its computation
-        // may still be on the stack below this event and read the window
-        // when the event returns. It is destroyed with its owner instead.
+        // The computation is asked to stop; the window hides now, but a loop
+        // of its computation may still be on the stack below this event, or
+        // its finishing step on its way, and read the window: it is
+        // destroyed when the busy state ends (or with its owner).
+        if (stop_) stop_->request();
+        closing_ = true;
         setAttribute(Qt::WA_DeleteOnClose, false);
+        // Not to be found again by the menu as an open window of its kind.
+        setProperty(closingProperty, true);
     }
     e->accept();
 }

@@ -1,7 +1,8 @@
 // The frame every analysis window shares: the window itself (destroyed when
-// closed), the bottom panel with Close, Copy, Print and Help and a progress
-// bar, the `processing` flag that keeps a second run and closing out while a
-// computation runs, and helpers for result grids and reports.
+// closed), the bottom panel with Close, Copy, Print and Help, a progress bar
+// and the Stop button of a running computation, the `processing` flag that
+// keeps a second run out while a computation runs, and helpers for result
+// grids and reports.
 //
 // A window derives from TanalysisForm, builds its controls into `Layout1`
 // (what Print prints), and says through currentOutput() what its Copy
@@ -12,17 +13,20 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCloseEvent;
 class QHBoxLayout;
 class QProgressBar;
 class QPushButton;
+class QShortcut;
 class QTableWidget;
 class QVBoxLayout;
 
 namespace stelk {
 
+class StopRequest;
 class TreportView;
 
 class TanalysisForm : public QWidget {
@@ -30,9 +34,10 @@ class TanalysisForm : public QWidget {
 public:
     // helppage: the manual page the Help button opens ("unisummary.html").
     TanalysisForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size);
+    // A window that goes (with its owner) stops its computation.
+    ~TanalysisForm() override;
 
-    // True while a computation runs: execute returns at once and the window
-    // refuses to close.
+    // True while a computation runs: execute returns at once.
     bool processing = false;
 
     QWidget* Layout1 = nullptr;
@@ -41,11 +46,16 @@ public:
     QPushButton* printButton = nullptr;
     QPushButton* helpButton = nullptr;
     QProgressBar* TMSFNCProgressBar1 = nullptr;
+    // Shown while a computation of runbusy or startbackground runs.
+    QPushButton* stopButton = nullptr;
 
     virtual void copyButtonClick();
     void printButtonClick();
     void helpButtonClick();
     void closeButtonClick();
+    // Stop and Esc: asks the running computation of this window (and only
+    // this one) to stop; it ends at its next progress point.
+    void stopButtonClick();
 
     // The busy indicator of a window that computes in the background: an
     // endless animation at the right end of the bottom panel, hidden until
@@ -53,11 +63,12 @@ public:
     QProgressBar* makeBusyIndicator();
 
     // Runs a computation on the interface thread in the busy state, with
-    // the given controls disabled and the bar at 0: work receives a progress
-    // function that moves the bar and lets the event loop run (a negative
-    // percentage leaves the bar). An exception's text is shown; the busy
-    // state ends on every way out. When the program ends meanwhile, the
-    // progress function stops the work without a message. True when the
+    // the given controls disabled, the bar at 0 and Stop offered: work
+    // receives a progress function that moves the bar and lets the event
+    // loop run (a negative percentage leaves the bar). An exception's text
+    // is shown; the busy state ends on every way out. When Stop, Esc or
+    // Close asks this computation to stop, or the program ends meanwhile,
+    // the progress function stops the work without a message. True when the
     // work finished.
     using BusyProgress = std::function<void(int percent)>;
     bool runbusy(const std::function<void(const BusyProgress&)>& work, std::vector<QWidget*> controls = {});
@@ -66,17 +77,22 @@ public:
     // state. work runs on a pool thread and touches no control: it works
     // on its own copy of the data and reports through the progress
     // function, which moves the bar from any thread and stops the work
-    // when the program ends. When the work is done, on the interface
-    // thread, the busy state is left and finish() shows the results, so
-    // the window shows its previous results until the new ones are
-    // complete. An exception's text is shown instead of finish(); a stopped
-    // computation shows nothing.
+    // when it is asked to stop (as in runbusy). When the work is done, on
+    // the interface thread, the busy state is left and finish() shows the
+    // results, so the window shows its previous results until the new ones
+    // are complete. An exception's text is shown instead of finish(); a
+    // stopped computation shows nothing and leaves the previous results.
     void startbackground(std::function<void(const BusyProgress&)> work, std::function<void()> finish,
                          std::vector<QWidget*> controls = {});
 
     // Enters or leaves the busy state of a computation that runs on the
     // interface thread: the flag, Close disabled, the progress bar shown.
+    // A window closed while busy goes when its busy state ends.
     void setBusy(bool busy);
+
+    // A window closed while busy stays hidden, whatever its computation's
+    // end still does.
+    void setVisible(bool visible) override;
 
 protected:
     // What Copy copies: a QTableWidget, a TreportView or a grpaintbox; the
@@ -85,12 +101,20 @@ protected:
     virtual QWidget* currentOutput() const;
     // Where subclasses put their controls.
     QVBoxLayout* contentLayout() const { return content_; }
+    // Closing never waits for a computation: it asks it to stop and the
+    // window goes once the computation has unwound.
     void closeEvent(QCloseEvent* e) override;
 
 private:
     QString helppage_;
     QVBoxLayout* content_ = nullptr;
     QHBoxLayout* bottom_ = nullptr;
+    QShortcut* escape_ = nullptr;
+    // The stop request of the computation that runs through runbusy or
+    // startbackground; null when none does.
+    std::shared_ptr<StopRequest> stop_;
+    // Closed while busy: destroyed when the busy state ends.
+    bool closing_ = false;
 };
 
 // A read-only result grid with the usual look: default column width 100,

@@ -38,10 +38,13 @@ void runbackground(QObject* context, std::function<void()> work, std::function<v
     });
 }
 
-std::function<void(int percent)> backgroundprogress(QProgressBar* bar) {
+std::function<void(int percent)> backgroundprogress(QProgressBar* bar, std::shared_ptr<const StopRequest> request) {
     QPointer<QProgressBar> guard(bar);
     auto shown = std::make_shared<std::atomic<int>>(-1);
-    return [guard, shown](int percent) {
+    return [guard, shown, request = std::move(request)](int percent) {
+        // Looked at directly: the call may come from a thread of a parallel
+        // loop, where the computation's scope is not installed.
+        if (request && request->requested()) throw ComputationStopped();
         checkstop();
         if (percent < 0 || shown->exchange(percent) == percent) return;
         // Through the application object, which outlives the window; a bar

@@ -9,20 +9,24 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QProgressBar;
 
 namespace stelk {
+
+class StopRequest;
 
 // context: the window; if it is gone when the work ends, the finishing step
 // is dropped.
 void runbackground(QObject* context, std::function<void()> work, std::function<void(const QString& error)> finish);
 
 // A progress function for background work: each call first checks whether
-// the computation was asked to stop (and throws ComputationStopped, see
-// platform/eventloop.h), then hands the percentage to the bar on the
-// interface thread when its whole value changed, so a loop may call it as
-// often as it likes. A negative percentage only checks.
-std::function<void(int percent)> backgroundprogress(QProgressBar* bar);
+// the computation was asked to stop, through its own request or because the
+// program ends (and throws ComputationStopped, see platform/eventloop.h),
+// then hands the percentage to the bar on the interface thread when its
+// whole value changed, so a loop may call it as often as it likes, from any
+// thread. A negative percentage only checks.
+std::function<void(int percent)> backgroundprogress(QProgressBar* bar, std::shared_ptr<const StopRequest> request = {});
 
 }  // namespace stelk

@@ -29,7 +29,8 @@ QString name(const TStringList& names, int j) {
 
 QString linmultivarreport(const LinmultivarResult& r, const NumFormat& fmt) {
     QString s;
-    s += "<b>Overall statistics</b><br><b><i>R</i><sup>2</sup>:</b><ind x=\"100\">" + fmt(r.R2, 4) + "<br>";
+    s += "<b>Overall statistics</b><br><b><i>R</i><sup>2</sup>:</b><ind x=\"100\">" +
+         (r.R2defined ? fmt(r.R2, 4) : QString("undefined (no dependent varies)")) + "<br>";
     s += "<b>MSE:</b><ind x=\"100\">" + fmt(r.MSE, 4) + "<br><br>";
     s += "<b>MANOVA</b><br>";
     if (r.test.lambdaok) s += "<b>Wilks\u00B4 lambda:</b><ind x=\"100\">" + fmt(r.test.lambda, 4) + "<br>";
@@ -41,6 +42,9 @@ QString linmultivarreport(const LinmultivarResult& r, const NumFormat& fmt) {
     } else {
         s += "<b>FAILED</b>";
     }
+    if (r.rank > 0 && r.rank < r.p)
+        s += "<br>The dependent variables vary in " + QString::number(r.rank) + " of " + QString::number(r.p) +
+             " dimensions: the test is made on their " + QString::number(r.rank) + " principal components";
     return s;
 }
 

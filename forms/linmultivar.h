@@ -25,7 +25,9 @@ namespace stelk {
 struct grcontext;
 
 // "Overall statistics" (R^2, MSE) and "MANOVA" (Wilks' lambda, F, df1, df2,
-// p, or "FAILED"), numbers with 4 significant digits through fmt.
+// p, or "FAILED"), numbers with 4 significant digits through fmt; R^2 is
+// "undefined" when no dependent varies, and a test made in fewer
+// dimensions than there are dependents says so in a last line.
 QString linmultivarreport(const LinmultivarResult& r, const NumFormat& fmt);
 
 // The plot tab's options: "Variate" (`varCombo`), "Labels" (`labelsCheck`)

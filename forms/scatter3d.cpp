@@ -34,13 +34,17 @@ const Tmarkername markernames[] = {
 // The ticks of an axis strictly inside its widened bounds; `first` and
 // `last` of the row for the labels.
 std::vector<double> axisticks(double lo, double hi, double r, double& first, double& step, double& last) {
-    const int wanted = std::max(1, static_cast<int>(std::trunc(6 * (hi - lo) / r)));
+    // Tick counts are limited before the casts: a range that is not finite,
+    // or one far wider than r, makes no int.
+    const double ratio = 6 * (hi - lo) / r;
+    const int wanted = ratio >= 1 ? static_cast<int>(std::min(ratio, 1000.0)) : 1;
     const tickrow row = niceticks(lo, hi, wanted);
     first = row.first;
     last = row.last;
     step = row.step == 0 ? 1 : row.step;
     std::vector<double> out;
-    const int n = static_cast<int>(std::floor((last - first) / step + 1e-9));
+    const double steps = std::floor((last - first) / step + 1e-9);
+    const int n = steps >= 0 ? static_cast<int>(std::min(steps, 1000.0)) : -1;
     for (int k = 0; k <= n && k < 1000; ++k) {
         const double t = first + k * step;
         if (t > lo && t < hi) out.push_back(t);

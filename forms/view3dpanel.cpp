@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "graph/grcolors.h"
@@ -16,13 +18,25 @@
 
 namespace stelk {
 
+namespace {
+
+// v rounded to an int, held within the int range (0 for a value that is
+// not a number): rounding a double beyond it to an integer type is
+// undefined.
+int roundedint(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::clamp(std::round(v), double(INT_MIN), double(INT_MAX)));
+}
+
+}  // namespace
+
 Tfloatslider::Tfloatslider(double low, double high, double value, int factor, QWidget* parent)
     : QSlider(Qt::Horizontal, parent), factor_(factor) {
-    setRange(static_cast<int>(std::lround(low * factor)), static_cast<int>(std::lround(high * factor)));
+    setRange(roundedint(low * factor), roundedint(high * factor));
     setfvalue(value);
 }
 
-void Tfloatslider::setfvalue(double v) { setValue(static_cast<int>(std::lround(v * factor_))); }
+void Tfloatslider::setfvalue(double v) { setValue(roundedint(v * factor_)); }
 
 namespace {
 

@@ -55,7 +55,10 @@ int histbins(const TarrayD& sample) {
     const double h = 3.49 * s * std::pow(static_cast<double>(n), -1.0 / 3.0);
     if (h == 0) return 2;
     const double k = std::nearbyint((c[n] - c[1]) / h);  // half to even
-    return k < 2 ? 2 : static_cast<int>(k);
+    // A range that overflows, or a spread that underflows, gives no count
+    // an int can hold: the fewest bins for NaN, a cap for the rest.
+    if (!(k >= 2)) return 2;
+    return k > 1e6 ? 1000000 : static_cast<int>(k);
 }
 
 double kernelbandwidth(const TarrayD& sample) {
@@ -111,9 +114,11 @@ void plothistogram(grcontext& g, const TarrayD& sample, int k, int groups, TColo
     int counted = 0;
     for (double v : values) {
         if (v < a || v > b) continue;
-        int j = static_cast<int>(std::floor(bins * (v - a) / (b - a)));
-        if (j >= bins) j = bins - 1;
-        if (j < 0) j = 0;
+        double t = std::floor(bins * (v - a) / (b - a));
+        // A range wider than the largest double (ends near +-1e308) is
+        // scaled as a fraction of its half instead of giving NaN.
+        if (!std::isfinite(t)) t = std::floor(bins * ((v / 2 - a / 2) / (b / 2 - a / 2)));
+        const int j = !(t >= 0) ? 0 : t >= bins ? bins - 1 : static_cast<int>(t);
         ++count[j + 1];
         ++counted;
     }

@@ -58,6 +58,35 @@ double vonmiseskappa(double rbar, int n) {
 
 double fmod(double aX, double aY) { return aX - aY * std::floor(aX / aY); }
 
+// ---- Angles ---------------------------------------------------------------------------
+
+double wrapangle(double x, double lo, double span, bool halfopen) {
+    if (!std::isfinite(x)) return x;
+    const double hi = lo + span;
+    if (x < lo) {
+        // Up by the fewest turns that reach lo.
+        const double below = std::fmod(lo - x, span);
+        const double r = below == 0.0 ? lo : hi - below;
+        // hi - below rounds to hi when below is tiny.
+        return halfopen && r >= hi ? lo : r;
+    }
+    if (x < hi || (!halfopen && x == hi)) return x;
+    // Down by the fewest turns that leave x at or below hi (below with
+    // halfopen).
+    const double above = std::fmod(x - lo, span);
+    return above == 0.0 ? (halfopen ? lo : hi) : lo + above;
+}
+
+double reducedturns(double degrees) { return std::fabs(degrees) < 360.0 ? degrees : std::fmod(degrees, 360.0); }
+
+double degtorad(double degrees) { return reducedturns(degrees) * deg; }
+
+bool finiteangles(const TarrayD& values, int n) {
+    for (int i = 1; i <= n; ++i)
+        if (!std::isfinite(values[i])) return false;
+    return true;
+}
+
 bool chsone(const TarrayD& bins, const TarrayD& ebins, int nbins, int knstrn, double& df, double& chsq, double& prob) {
     df = nbins - knstrn;
     chsq = 0.0;
@@ -96,7 +125,7 @@ double vonmises_cdf(double theta, double theta0, double kappa) {
 CircularSums circularsums(const TarrayD& values, int n, int m) {
     CircularSums s;
     for (int i = 1; i <= n; ++i) {
-        const double x = values[i] * deg;
+        const double x = degtorad(values[i]);
         s.S += std::sin(m * x);
         s.C += std::cos(m * x);
         s.S2 += std::sin(2 * m * x);
@@ -124,8 +153,8 @@ void meanbootstrap(const TarrayD& vec, TarrayD& boot, int n, double thetaorg, in
     // the sample, worked out once.
     std::vector<double> sines(static_cast<std::size_t>(n) + 1), cosines(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= n; ++i) {
-        sines[static_cast<std::size_t>(i)] = std::sin(m * (vec[i] * deg));
-        cosines[static_cast<std::size_t>(i)] = std::cos(m * (vec[i] * deg));
+        sines[static_cast<std::size_t>(i)] = std::sin(m * degtorad(vec[i]));
+        cosines[static_cast<std::size_t>(i)] = std::cos(m * degtorad(vec[i]));
     }
     const double half = m == 2 ? 90.0 : 180.0;
     std::vector<double> u(static_cast<std::size_t>(n));
@@ -143,10 +172,7 @@ void meanbootstrap(const TarrayD& vec, TarrayD& boot, int n, double thetaorg, in
         }
         double g = std::atan2(S, C);
         if (g < 0.0) g += 2.0 * pi;
-        double d = g / deg / m - thetaorg;
-        while (d > half) d -= 2.0 * half;
-        while (d < -half) d += 2.0 * half;
-        boot[r] = d;
+        boot[r] = wrapangle(g / deg / m - thetaorg, -half, 2.0 * half);
     }
     sortvec(replicates, boot);
 }
@@ -171,9 +197,11 @@ double raotablep(int n, double U) {
     while (row + 1 < raotablerows && raotable[row + 1].n <= n) ++row;
     const double* p = raotable[row].p;
     if (!(U >= 45.0)) return p[0];
+    // U is tested before it becomes a column: no double beyond the int range
+    // (or infinite) is cast.
+    if (U >= 45.0 + 5.0 * (raotablecols - 1)) return p[raotablecols - 1];
     // The last heading at or below U: column c covers [45 + 5c, 50 + 5c).
     const int c = static_cast<int>(std::floor((U - 45.0) / 5.0));
-    if (c >= raotablecols - 1) return p[raotablecols - 1];
     const double f = fmod(U, 5.0) / 5.0;
     return (1.0 - f) * p[c] + f * p[c + 1];
 }

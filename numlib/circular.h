@@ -43,6 +43,31 @@ double vonmiseskappa(double rbar, int n);
 // aX - aY floor(aX / aY): the remainder with the sign of aY.
 double fmod(double aX, double aY);
 
+// ---- Angles ---------------------------------------------------------------------------
+
+// x moved by whole turns of span into lo..lo + span, where the loops
+// "while x > lo + span: x -= span; while x < lo: x += span" would leave it,
+// but in one step: std::fmod is exact at any size, where a loop cannot move
+// an angle of 1e308 at all. An x above the range lands in (lo, lo + span],
+// one below it in [lo, lo + span), one inside stays as it is. With halfopen
+// the upper end is turned too ("while x >= lo + span"), giving [lo, lo +
+// span). An x that is not finite comes back unchanged.
+double wrapangle(double x, double lo, double span, bool halfopen = false);
+
+// An angle in degrees reduced by whole turns (exactly, std::fmod, keeping
+// its sign) when it lies a turn or more from 0; within one turn either way
+// it stays as it is. Arithmetic on a huge angle (90 - 1e308, pi/180 times
+// 1e308) would keep nothing of its direction; on the reduced one it does.
+double reducedturns(double degrees);
+// reducedturns(degrees) in radians.
+double degtorad(double degrees);
+
+// True when every one of values[1..n] is a finite number: an angle that is
+// not has no direction, and the windows refuse it.
+bool finiteangles(const TarrayD& values, int n);
+// The refusal's text.
+inline constexpr const char* nonfiniteanglemessage = "Every angle must be a finite number";
+
 // Chi-square goodness of fit of bins[1..nbins] against the expected counts
 // ebins[1..nbins] with knstrn constraints: df = nbins - knstrn, chsq the
 // statistic, prob = gammq(df/2, chsq/2). An expected count <= 0 reports

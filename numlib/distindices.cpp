@@ -185,23 +185,25 @@ void horndist(const TarrayDD& data, TarrayDD& result, int n, int m) {
         const double* y = row(data, j);
         // Missing entries are left out pairwise like in the other abundance
         // indices: a missing value is no abundance.
-        std::int64_t ni = 0, nj = 0;
+        // The whole parts are summed as doubles (exact up to 2^53): a count
+        // such as 1e308 has no 64-bit integer.
+        double ni = 0, nj = 0;
         double hi = 0, hj = 0, joint = 0;
         for (int c = 1; c <= m; ++c) {
             if (ismissing(x[c]) || ismissing(y[c])) continue;
             if (x[c] > 0) {
-                ni += static_cast<std::int64_t>(std::trunc(x[c]));
+                ni += std::trunc(x[c]);
                 hi += x[c] * std::log(x[c]);
             }
             if (y[c] > 0) {
-                nj += static_cast<std::int64_t>(std::trunc(y[c]));
+                nj += std::trunc(y[c]);
                 hj += y[c] * std::log(y[c]);
             }
             const double s = x[c] + y[c];
             if (s > 0) joint += s * std::log(s);
         }
         if (ni < 1 || nj < 1) return 1.0;
-        const double a = static_cast<double>(ni), b = static_cast<double>(nj);
+        const double a = ni, b = nj;
         const double dd = (a + b) * std::log(a + b) - a * std::log(a) - b * std::log(b);
         if (!(dd > 0)) return 1.0;
         return 1.0 - (joint - hi - hj) / dd;

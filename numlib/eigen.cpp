@@ -266,6 +266,15 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
             if (count + static_cast<std::size_t>(m - l) > capacity) break;
             ++iter;
             double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
+            // A matrix with values that are not finite (or so large that
+            // their differences overflow) never lets an eigenvalue split
+            // off: it fails at once, as it would after the last step,
+            // instead of taking 100000 steps of not-a-number.
+            if (!std::isfinite(g) || !std::isfinite(d[m]) || !std::isfinite(e[l])) {
+                iter = 100000;
+                state.failed = true;
+                break;
+            }
             double r = std::sqrt(g * g + 1.0);
             g = d[m] - d[l] + e[l] / (g + signof(r, g));
             double s = 1, c = 1, p = 0;

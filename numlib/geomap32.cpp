@@ -8,7 +8,7 @@ namespace {
 
 constexpr double deg2rad = 0.017453292519943295;
 constexpr double rad2deg = 57.29577951308232;
-constexpr double onesixth = 1.0 / 6, onetwentyfourth = 1.0 / 24, onehundredtwentieth = 1.0 / 120;
+constexpr double onesixth = 1.0 / 6;
 constexpr double pi = 3.14159265358979323846;
 
 // One ellipsoid's scaled rectifying radius and its four Krueger series.
@@ -17,11 +17,12 @@ struct UtmSet {
     double geodtoconf[4], conftogeod[4], forward[4], inverse[4];
 };
 
-UtmSet makeset(double a, double invf) {
+// k0 the scale on the central meridian.
+UtmSet makeset(double a, double invf, double k0 = 0.9996) {
     const double f = 1 / invf;
     const double n = f / (2 - f), n2 = n * n, n3 = n2 * n, n4 = n3 * n;
     UtmSet s;
-    s.Q = 0.9996 * a / (1 + n) * (1 + n2 / 4 + n4 / 64);
+    s.Q = k0 * a / (1 + n) * (1 + n2 / 4 + n4 / 64);
     const double g2c[4] = {-2 * n + 2.0 / 3 * n2 + 4.0 / 3 * n3 - 82.0 / 45 * n4,
                            5.0 / 3 * n2 - 16.0 / 15 * n3 - 13.0 / 9 * n4, -26.0 / 15 * n3 + 34.0 / 21 * n4,
                            1237.0 / 630 * n4};
@@ -69,46 +70,69 @@ int utmzone(double lat, double lon, bool norway, bool svalbard) {
         if (lon > 21 && lon < 33) return 35;
         if (lon > 33 && lon < 42) return 37;
     }
-    return static_cast<int>((lon + 186) * onesixth);
+    // Tested before the cast: a longitude that is not a number, or one far
+    // beyond any zone, has no zone (0) rather than an undefined one.
+    const double z = (lon + 186) * onesixth;
+    return std::fabs(z) < 1e6 ? static_cast<int>(z) : 0;
+}
+
+// The transverse Mercator grid of latitude lat (degrees) at dlon (degrees)
+// from the central meridian: northing from the equator and easting from the
+// meridian, before any false origin.
+void tmforward(const UtmSet& s, double lat, double dlon, double& northing, double& easting) {
+    const double phi = lat * deg2rad, lambda = dlon * deg2rad;
+    const double chi = phi + clenshawsin(s.geodtoconf, 2 * phi);
+    const double cn = geoatan2(std::tan(chi), std::cos(lambda));
+    const double t = std::cos(chi) * std::sin(lambda);
+    const double ce = 0.5 * std::log((1 + t) / (1 - t));
+    double dn = 0, de = 0;
+    clenshawcomplex(s.forward, 2 * cn, 2 * ce, dn, de);
+    northing = s.Q * (cn + dn);
+    easting = s.Q * (ce + de);
+}
+
+// The inverse of tmforward: latitude and the longitude from the central
+// meridian (degrees).
+void tminverse(const UtmSet& s, double northing, double easting, double& lat, double& dlon) {
+    const double invq = 1 / s.Q;
+    double cn = northing * invq, ce = easting * invq;
+    double dn = 0, de = 0;
+    clenshawcomplex(s.inverse, 2 * cn, 2 * ce, dn, de);
+    cn -= dn;
+    ce -= de;
+    dlon = geoatan2(geosinh(ce), std::cos(cn)) * rad2deg;
+    const double chi = std::asin(std::sin(cn) / geocosh(ce));
+    lat = (chi + clenshawsin(s.conftogeod, 2 * chi)) * rad2deg;
 }
 
 void toutm(const UtmSet& s, double& first, double& second, int& zone, bool norway, bool svalbard) {
     const double lat = first, lon = second;
     zone = utmzone(lat, lon, norway, svalbard);
-    const double dlon = (lon - (6 * zone - 183)) * deg2rad;
-    const double phi = lat * deg2rad;
-    const double chi = phi + clenshawsin(s.geodtoconf, 2 * phi);
-    const double cn = geoatan2(std::tan(chi), std::cos(dlon));
-    const double t = std::cos(chi) * std::sin(dlon);
-    const double ce = 0.5 * std::log((1 + t) / (1 - t));
-    double dn = 0, de = 0;
-    clenshawcomplex(s.forward, 2 * cn, 2 * ce, dn, de);
-    double northing = s.Q * (cn + dn);
+    double northing = 0, easting = 0;
+    tmforward(s, lat, lon - (6 * zone - 183), northing, easting);
     if (lat < 0) northing += 10000000;
-    first = s.Q * (ce + de) + 500000;
+    first = easting + 500000;
     second = northing;
 }
 
 void fromutm(const UtmSet& s, double& first, double& second, int zone, bool southern) {
     double northing = second;
     if (southern) northing -= 10000000;
-    const double invq = 1 / s.Q;
-    double cn = northing * invq, ce = (first - 500000) * invq;
-    double dn = 0, de = 0;
-    clenshawcomplex(s.inverse, 2 * cn, 2 * ce, dn, de);
-    cn -= dn;
-    ce -= de;
-    const double lon = geoatan2(geosinh(ce), std::cos(cn)) * rad2deg + (6 * zone - 183);
-    const double chi = std::asin(std::sin(cn) / geocosh(ce));
-    first = (chi + clenshawsin(s.conftogeod, 2 * chi)) * rad2deg;
-    second = lon;
+    double lat = 0, dlon = 0;
+    tminverse(s, northing, first - 500000, lat, dlon);
+    first = lat;
+    second = dlon + (6 * zone - 183);
 }
 
-// RT90 (Bessel 1841, Gauss-Krueger, scale 1).
-constexpr double rt90c = 6398786.84789116;       // polar radius of curvature
-constexpr double rt90e2 = 0.00671921874158154;   // second eccentricity squared
+// RT90: Bessel 1841 (a = 6377397.155 m, 1/f = 299.1528128), scale 1 on the
+// central meridian 15 deg 48' 29.8" E, false easting 1500 km.
 constexpr double rt90meridian = 15.808277777777779;
 constexpr double rt90falseeasting = 1500000;
+
+const UtmSet& rt90() {
+    static const UtmSet s = makeset(6377397.155, 299.1528128, 1.0);
+    return s;
+}
 
 }  // namespace
 
@@ -145,13 +169,6 @@ void clenshawcomplex(const double c[4], double xr, double xi, double& re, double
     im = sr * ch * hi + cr * sh * hr;
 }
 
-double rt90meridianarc(double phi) {
-    const double c2 = std::cos(2 * phi);
-    return 111120.619607403 * phi * rad2deg -
-           std::sin(2 * phi) *
-               (15988.6165685108 - c2 * (33.4598159509944 - c2 * (0.0871254230857056 - 0.000237760430025504 * c2)));
-}
-
 void latlontoutm_ed50(double& first, double& second, int& zone) { toutm(ed50(), first, second, zone, true, true); }
 void latlontoutm_wgs84(double& first, double& second, int& zone) { toutm(wgs84(), first, second, zone, true, true); }
 void latlontoutm_nad27(double& first, double& second, int& zone) {
@@ -181,36 +198,17 @@ void latlontort90(double& first, double& second) {
         second = 0;
         return;
     }
-    const double phi = lat * deg2rad;
-    const double cphi = std::cos(phi);
-    const double eta2 = rt90e2 * cphi * cphi;
-    const double N = rt90c / std::sqrt(1 + eta2);
-    const double t = std::tan(phi), t2 = t * t;
-    const double l = cphi * (lon - rt90meridian) * deg2rad, l2 = l * l;
-    const double northing = rt90meridianarc(phi) + N * t * l2 * (0.5 + (5 - t2 + 9 * eta2) * l2 * onetwentyfourth);
-    const double easting =
-        N * l * (1 + l2 * ((1 - t2 + eta2) * onesixth + (5 - 18 * t2 + t2 * t2) * l2 * onehundredtwentieth)) +
-        rt90falseeasting;
-    first = easting;
+    double northing = 0, easting = 0;
+    tmforward(rt90(), lat, lon - rt90meridian, northing, easting);
+    first = easting + rt90falseeasting;
     second = northing;
 }
 
 void rt90tolatlon(double& first, double& second) {
-    const double easting = first, northing = second;
-    const double B = northing * 8.999229877704703e-6 * deg2rad;
-    const double c2 = std::cos(2 * B);
-    const double phif =
-        B + std::sin(2 * B) * (0.00251126583988562 + c2 * (7.3575728939209e-6 + c2 * 2.95217897705328e-8));
-    const double cf = std::cos(phif);
-    const double eta2 = rt90e2 * cf * cf;
-    const double N = rt90c / std::sqrt(1 + eta2);
-    const double y = (easting - rt90falseeasting) / N, y2 = y * y;
-    const double t = std::tan(phif), t2 = t * t;
-    first = (phif - t * y2 * ((1 + eta2) / 2 - (5 + 3 * t2 + 6 * eta2 - 6 * eta2 * t2) * y2 * onetwentyfourth)) *
-            rad2deg;
-    second = rt90meridian + rad2deg / cf * y *
-                                (1 - y2 * ((1 + 2 * t2 + eta2) * onesixth -
-                                           (5 + 28 * t2 + 24 * t2 * t2) * y2 * onehundredtwentieth));
+    double lat = 0, dlon = 0;
+    tminverse(rt90(), second, first - rt90falseeasting, lat, dlon);
+    first = lat;
+    second = dlon + rt90meridian;
 }
 
 }  // namespace stelk

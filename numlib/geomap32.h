@@ -9,8 +9,10 @@
 //   a zone the truncation error is far below a millimetre.
 // - RT90 (2.5 gon V): the Gauss-Krueger projection of the Bessel 1841
 //   ellipsoid with scale 1 about 15 deg 48' 29.8" E, false easting 1500 km,
-//   by the classical series in the longitude difference (Lantmaeteriet's
-//   formulas): about a millimetre within 3 degrees of the central meridian.
+//   by the same Krueger series: the classical series in powers of the
+//   longitude difference, cut after its fifth power, is 21 cm off at the
+//   grid area's far corner (70 N, 25 E), where these stay far below a
+//   millimetre and return a position to 1e-10 degrees.
 //
 // No datum shift is made anywhere: each UTM flavour works on its own
 // ellipsoid, RT90 on Bessel's. The routines keep no state, check nothing and
@@ -28,12 +30,11 @@ double geocosh(double x);
 double clenshawsin(const double c[4], double x);
 // Real and imaginary parts of sum c[k] sin(k (xr + i xi)), k = 1..4.
 void clenshawcomplex(const double c[4], double xr, double xi, double& re, double& im);
-// The RT90 meridian arc (metres) of latitude phi (radians).
-double rt90meridianarc(double phi);
 
 // Latitude, longitude -> easting, northing (in place) and the zone. ED50 and
 // WGS84 take the Norway (zone 32) and Svalbard (31, 33, 35, 37) exceptions,
-// NAD83 only Norway's, NAD27 neither.
+// NAD83 only Norway's, NAD27 neither. A longitude that is not a number (or
+// beyond a million degrees) gets zone 0.
 void latlontoutm_ed50(double& first, double& second, int& zone);
 void latlontoutm_wgs84(double& first, double& second, int& zone);
 void latlontoutm_nad27(double& first, double& second, int& zone);

@@ -295,6 +295,14 @@ STELK_KERNEL void bidiagrows(double* A, std::size_t ld, std::size_t rows, std::s
     }
 }
 
+STELK_KERNEL void relaxpaths(double* __restrict row, const double* __restrict through, double im, double none,
+                             std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const double t = im + through[k];
+        row[k] = through[k] != none && row[k] > t ? t : row[k];
+    }
+}
+
 STELK_KERNEL void gemm(std::size_t m, std::size_t n, std::size_t k, const double* A, std::size_t ars,
                        std::size_t acs, const double* B, std::size_t ldb, double* C, std::size_t ldc,
                        bool accumulate) {

@@ -84,6 +84,11 @@ void rank2rows(double* A, std::size_t ld, std::size_t rows, const double* u, con
 void bidiagrows(double* A, std::size_t ld, std::size_t rows, std::size_t len, double scale, bool divide,
                 const double* fv, const double* pivot, const double* rv, double* z, double* sums);
 
+// One step of the shortest paths between all pairs (Floyd-Warshall) for
+// one row: with t = im + through[k], row[k] <- t where through[k] != none
+// and row[k] > t. The rows must not overlap.
+void relaxpaths(double* __restrict row, const double* __restrict through, double im, double none, std::size_t n);
+
 // Matrix product: C[i][j] = sum over p < k of A(i, p) B[p][j], for i < m and
 // j < n, where A(i, p) = A[i ars + p acs] (so A may be read transposed), and
 // B and C are rows ldb and ldc apart; with accumulate, that sum is added to

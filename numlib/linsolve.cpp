@@ -10,7 +10,8 @@
 
 namespace stelk {
 
-void gaussjordan(TarrayDD& a, std::int32_t n, TarrayDD& b, std::int32_t m, std::int32_t& err, bool quiet) {
+void gaussjordan(TarrayDD& a, std::int32_t n, TarrayDD& b, std::int32_t m, std::int32_t& err, bool quiet,
+                 const std::function<void()>& pivoted) {
     if (n < 1) return;
     const std::size_t n1 = static_cast<std::size_t>(n) + 1;
     if (a.length() < n1) throw TarrayBoundsError(n1 - 1, a.length());
@@ -82,6 +83,7 @@ void gaussjordan(TarrayDD& a, std::int32_t n, TarrayDD& b, std::int32_t m, std::
                 for (std::int32_t k = 1; k <= m; ++k) bl[k] -= pb[k] * dum;
             }
         }
+        if (pivoted) pivoted();
     }
     for (std::int32_t l = n; l >= 1; --l) {
         if (indxr[l] == indxc[l]) continue;

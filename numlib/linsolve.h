@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "arrays.h"
 
@@ -15,8 +16,11 @@ namespace stelk {
 // singular: err = 1 (never set to 0) and, unless quiet, "Error in Gauss - ill
 // conditioned matrix"; a column chosen twice (possible only with not-a-number
 // entries) gives "Error in Gauss - singular matrix". After a failure a and b
-// are partly reduced and unusable.
-void gaussjordan(TarrayDD& a, std::int32_t n, TarrayDD& b, std::int32_t m, std::int32_t& err, bool quiet);
+// are partly reduced and unusable. pivoted, when given, is called after each
+// of the n elimination steps (each O(n^2)), so that a caller solving a large
+// system can report progress or stop it by throwing.
+void gaussjordan(TarrayDD& a, std::int32_t n, TarrayDD& b, std::int32_t m, std::int32_t& err, bool quiet,
+                 const std::function<void()>& pivoted = {});
 
 // LU factors of the row-permuted a in place (U on and above the diagonal, L
 // below it with unit diagonal), indx[j] the row exchanged with row j at step

@@ -61,7 +61,9 @@ void lowess(const TarrayD& x, const TarrayD& y, int n, double f, int nsteps, dou
         ys[1] = y[1];
         return;
     }
-    const int ns = std::max(std::min(static_cast<int>(f * n), n), 2);
+    // f n is limited before the cast (an f that is not a number gives n).
+    const double fn = f * n;
+    const int ns = std::max(fn < n ? static_cast<int>(fn) : n, 2);
     for (int it = 1; it <= nsteps + 1; ++it) {
         int nleft = 1, nright = ns, last = 0, i = 1;
         do {

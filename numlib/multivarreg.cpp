@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "eigen.h"
 #include "linefit.h"
 #include "linsolve.h"
 #include "nlmessage.h"
@@ -66,13 +68,60 @@ WilksTest wilkstest(const TarrayDD& E, const TarrayDD& T, int q, double s, doubl
     return w;
 }
 
+namespace {
+
+// The principal components of T (q x q) whose eigenvalues exceed
+// residualspacetolerance of the largest, as the columns 1..rank of V.
+int residualcomponents(const TarrayDD& T, int q, TarrayDD& V) {
+    TarrayDD a = T;
+    TarrayD d;
+    V = TarrayDD(q + 1, q + 1);
+    std::int32_t iter = 0;
+    eigensym(a, q, d, V, iter, true);
+    if (iter != 0) return q;
+    eigsort(d, V, q);
+    int rank = 0;
+    while (rank < q && d[rank + 1] > residualspacetolerance * d[1]) ++rank;
+    return rank;
+}
+
+// V' A V for the first k columns of V.
+TarrayDD projected(const TarrayDD& A, const TarrayDD& V, int q, int k) {
+    TarrayDD AV(q + 1, k + 1), out(k + 1, k + 1);
+    for (int i = 1; i <= q; ++i)
+        for (int c = 1; c <= k; ++c) {
+            double s = 0;
+            for (int j = 1; j <= q; ++j) s += A[i][j] * V[j][c];
+            AV[i][c] = s;
+        }
+    for (int a = 1; a <= k; ++a)
+        for (int c = 1; c <= k; ++c) {
+            double s = 0;
+            for (int i = 1; i <= q; ++i) s += V[i][a] * AV[i][c];
+            out[a][c] = s;
+        }
+    return out;
+}
+
+bool allfinite(const LinmultivarResult& r) {
+    for (const TarrayD* v : {&r.slopes, &r.intercepts, &r.errslopes, &r.errintercepts, &r.rs, &r.ps})
+        for (int k = 1; k <= r.p; ++k)
+            if (!std::isfinite((*v)[k])) return false;
+    return std::isfinite(r.MSE) && (!r.R2defined || std::isfinite(r.R2));
+}
+
+}  // namespace
+
 LinmultivarResult computeLinmultivar(const TarrayD& x, const TarrayDD& Y, int n, int p,
-                                     const std::function<void()>& progress) {
+                                     const std::function<void()>& progress, const LinmultivarOptions& options) {
     LinmultivarResult r;
     r.n = n;
     r.p = p;
     for (TarrayD* v : {&r.slopes, &r.intercepts, &r.errslopes, &r.errintercepts, &r.rs, &r.ps}) *v = TarrayD(p + 1);
     const double sx = stdevvec(x);
+    // Values such as 1e308 leave the sums of squares beyond the range of
+    // doubles: no statistic of them is a number.
+    if (!std::isfinite(sx)) throw StelkError(toolargemessage);
     bool zerodependent = false;
     TarrayD y(n + 1);
     for (int k = 1; k <= p; ++k) {
@@ -80,11 +129,14 @@ LinmultivarResult computeLinmultivar(const TarrayD& x, const TarrayDD& Y, int n,
         if (sx == 0) throw StelkError("Zero variance on X");
         for (int i = 1; i <= n; ++i) y[i] = Y[i][k];
         const double sy = stdevvec(y);
+        if (!std::isfinite(sy)) throw StelkError(toolargemessage);
         double rr = 0;
         if (sy == 0)
             zerodependent = true;
         else
-            rr = covariancevec(x, y, n) / (sx * sy);
+            // Divided one after the other: the product of two small
+            // deviations could underflow where the quotients do not.
+            rr = covariancevec(x, y, n) / sx / sy;
         rr = std::clamp(rr, -1.0, 1.0);
         const double df = n - 2;
         const double t2 = rr * rr * df / ((1 - rr + 1e-15) * (1 + rr + 1e-15));
@@ -133,12 +185,30 @@ LinmultivarResult computeLinmultivar(const TarrayD& x, const TarrayDD& Y, int n,
         trH += H[k][k];
         trE += E[k][k];
     }
-    r.R2 = trH / (trH + trE);
+    // Without any variation of the dependents there is nothing to explain.
+    r.R2defined = trH + trE > 0;
+    r.R2 = r.R2defined ? trH / (trH + trE) : 0;
     r.MSE = trE / (p * (n - 2.0));
-    if (zerodependent)
+    if (!allfinite(r)) throw StelkError(toolargemessage);
+    r.rank = p;
+    if (zerodependent) {
         r.messages.push_back("Zero variance on a dependent variable, can not run MANOVA");
-    else
+        return r;
+    }
+    TarrayDD V;
+    const int q = options.residualspace ? residualcomponents(T, p, V) : p;
+    if (q == p) {
         r.test = wilkstest(E, T, p, s, r.df1, r.df2, n >= N + 1, r.messages);
+        return r;
+    }
+    // The same test on the components that vary: Wilks' lambda does not
+    // change under a change of basis within that space.
+    r.rank = q;
+    const double qq = static_cast<double>(q) * q;
+    const double sq = qq - 4 > 0 ? std::sqrt((qq - 4) / (qq - 4)) : 1.0;
+    r.df1 = q;
+    r.df2 = (n - 2 - q / 2.0) * sq - (q - 2) / 2.0;
+    r.test = wilkstest(projected(E, V, p, q), projected(T, V, p, q), q, sq, r.df1, r.df2, n >= q + 2, r.messages);
     return r;
 }
 

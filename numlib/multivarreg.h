@@ -57,20 +57,46 @@ WilksTest wilkstest(const TarrayDD& E, const TarrayDD& T, int q, double s, doubl
 
 // ---- Multivariate regression ----
 
+struct LinmultivarOptions {
+    // Test in the space in which the dependents vary: on their principal
+    // components (of the total sums of squares and products T, the
+    // deviations from their means) whose variance is not 0 up to rounding,
+    // with as many degrees of freedom as there are such components.
+    // Procrustes-fitted landmarks vary in 4 (2D) or 7 (3D) dimensions fewer
+    // than they have coordinates, so that E and T are singular and a test
+    // on all coordinates is no test.
+    bool residualspace = false;
+};
+
+// The eigenvalues of T up to which a principal component counts as no
+// variation: this fraction of the largest. Rounding leaves some 1e-16 of it
+// where the variation is exactly 0, and a generalised Procrustes fit that
+// stopped at its tolerance some 1e-9 (the unit centroid size, a curved
+// constraint, leaves a genuine dimension of about 1e-3).
+inline constexpr double residualspacetolerance = 1e-7;
+
 struct LinmultivarResult {
     int n = 0, p = 0;
     TarrayD slopes, intercepts, errslopes, errintercepts, rs, ps;  // 1..p
+    // R2 is undefined (R2defined false) when no dependent varies.
     double R2 = 0, MSE = 0;
+    bool R2defined = true;
     double df1 = 0, df2 = 0;
+    // The dimensions of the test: p, or with residualspace the number of
+    // principal components that vary (df1 = rank, df2 = n - 1 - rank).
+    int rank = 0;
     WilksTest test;
     // Messages after which the computation went on (the test failed).
     std::vector<std::string> messages;
 };
 // x[1..n] the cases' independent values, Y[1..n][1..p] their dependents (no
-// missing values). Throws StelkError "Zero variance on X". progress, when
-// set, is called before each dependent and before the overall statistics
-// (a window lets the event loop run there).
+// missing values). Throws StelkError "Zero variance on X", and
+// StelkError(toolargemessage) when a variance or a result would not be a
+// finite number (values such as 1e308). progress, when set, is called
+// before each dependent and before the overall statistics (a window lets
+// the event loop run there).
 LinmultivarResult computeLinmultivar(const TarrayD& x, const TarrayDD& Y, int n, int p,
-                                     const std::function<void()>& progress = {});
+                                     const std::function<void()>& progress = {},
+                                     const LinmultivarOptions& options = {});
 
 }  // namespace stelk

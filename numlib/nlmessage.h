@@ -19,6 +19,10 @@ public:
     explicit StelkError(const std::string& userMessage) : std::runtime_error(userMessage) {}
 };
 
+// The refusal of data whose sums, products or distances would leave the
+// range of doubles (values such as 1e308).
+inline constexpr const char* toolargemessage = "The values are too large to compute with.";
+
 using NlMessageSink = std::function<void(const std::string&)>;
 
 // Installs the sink and returns the previous one (so a test can restore it).

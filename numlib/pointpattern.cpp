@@ -1,10 +1,12 @@
 #include "pointpattern.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "random.h"
 #include "cpustate.h"
+#include "parallel.h"
 #include "vecstat.h"
 
 namespace stelk {
@@ -26,22 +28,38 @@ void drawpattern(int N, const PatternRect& rect, TarrayD& x, TarrayD& y) {
 }
 
 PatternSimulation simulatepatterns(int S, int N, int bins, const PatternRect& rect, const PatternStatistic& statistic,
-                                   const std::function<void(int percent)>& progress) {
+                                   const std::function<void(int percent)>& progress, bool concurrent) {
     PatternSimulation sim;
     sim.all = TarrayDD(static_cast<std::size_t>(S) + 1, static_cast<std::size_t>(bins) + 1);
     sim.means = TarrayD(static_cast<std::size_t>(S) + 1);
-    TarrayD x, y, row(static_cast<std::size_t>(bins) + 1);
-    double sum = 0.0;
     cleanvectorstate();
-    for (int i = 1; i <= S; ++i) {
-        if (progress) progress(i % 10 == 0 ? static_cast<int>(i * 100.0 / S) : -1);
-        drawpattern(N, rect, x, y);
-        row.fill(0.0);
-        const double m = statistic(x, y, row);
-        for (int j = 1; j <= bins; ++j) sim.all[i][j] = row[j];
-        sim.means[i] = m;
-        sum += m;
+    // A batch of patterns is drawn one after the other, as a single loop
+    // would draw them, and then evaluated, on all cores when allowed: each
+    // pattern's statistic depends on its own points only.
+    const int batch = concurrent ? std::max(1, 4 * parallelthreads()) : 1;
+    std::vector<TarrayD> xs(static_cast<std::size_t>(batch)), ys(xs), rows(xs);
+    for (int first = 1; first <= S; first += batch) {
+        const int count = std::min(batch, S - first + 1);
+        for (int b = 0; b < count; ++b) {
+            const int i = first + b;
+            if (progress) progress(i % 10 == 0 ? static_cast<int>(i * 100.0 / S) : -1);
+            drawpattern(N, rect, xs[static_cast<std::size_t>(b)], ys[static_cast<std::size_t>(b)]);
+        }
+        auto evaluate = [&](int b) {
+            const auto k = static_cast<std::size_t>(b);
+            rows[k].setlength(static_cast<std::size_t>(bins) + 1);
+            rows[k].fill(0.0);
+            const double m = statistic(xs[k], ys[k], rows[k]);
+            for (int j = 1; j <= bins; ++j) sim.all[first + b][j] = rows[k][j];
+            sim.means[first + b] = m;
+        };
+        if (count > 1)
+            parallelfor(count, evaluate);
+        else
+            evaluate(0);
     }
+    double sum = 0.0;
+    for (int i = 1; i <= S; ++i) sum += sim.means[i];
     sim.meanofmeans = S > 0 ? sum / S : 0.0;
     return sim;
 }

@@ -40,8 +40,12 @@ struct PatternSimulation {
 // `all`. progress(percent) is called before every pattern: with the whole
 // percentage i 100 / S (taken in floating point) when i is a multiple of 10,
 // else with -1 (so that a stop request is noticed once per pattern).
+// concurrent: the statistic may run on several threads at once; the
+// patterns are then drawn a batch at a time, in the same order from the
+// same stream, and each batch is evaluated on all cores, with the same
+// results as one pattern after the other.
 PatternSimulation simulatepatterns(int S, int N, int bins, const PatternRect& rect, const PatternStatistic& statistic,
-                                   const std::function<void(int percent)>& progress = {});
+                                   const std::function<void(int percent)>& progress = {}, bool concurrent = false);
 
 // Pointwise envelopes: for every bin j, the values all[1..S][j] sorted
 // ascending; lo[j] the value at position lopos, hi[j] at hipos (1-based),

@@ -46,8 +46,10 @@ void calcbins(const TarrayD& dvec, const TarrayD& svec, int npairs, int numbins,
         if (!(maxx > 0) || !(d >= 0)) continue;
         // A first guess of the class, then the class whose bounds hold d, so
         // that rounding in the guess never moves a pair across a boundary.
-        int j = static_cast<int>(d / maxx * numbins) + 1;
-        if (j > numbins) j = numbins;
+        // The guess is limited before the cast: a distance beyond the range
+        // of doubles would make no int.
+        const double guess = d / maxx * numbins;
+        int j = guess < numbins ? static_cast<int>(guess) + 1 : numbins;
         while (j > 1 && d < bound(j - 1)) --j;
         while (j <= numbins && d >= bound(j)) ++j;
         if (j > numbins) continue;

@@ -380,8 +380,9 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
     struct Block {
         std::int32_t i0, i1;
         std::size_t rows, nb;
-        std::vector<double> t, pivot;     // t_i and a[i][i] of the block's reflections
-        std::vector<double> vpack, tmat;  // V (rows x nb) and T (nb x nb), once prepared
+        std::vector<double> t, pivot;  // t_i and a[i][i] of the block's reflections
+        std::vector<double> tmat;      // T (nb x nb), once prepared
+        const double* V = nullptr;     // V (rows x nb, rows la apart), once prepared
     };
     std::vector<Block> blocks;
     for (std::int32_t i1 = nu; i1 >= 1; i1 -= kBlock) {
@@ -401,13 +402,17 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
     const int nblocks = static_cast<int>(blocks.size());
     auto prepare = [&](Block& bl) {
         const std::size_t rows = bl.rows, nb = bl.nb;
-        bl.vpack.assign(rows * nb, 0.0);
+        // V takes the place of the block's columns in a, from row i0 on:
+        // nothing reads them there any more (the right-hand transformations
+        // are formed, and a receives U at the end), and no store of their
+        // size has to be made and cleared.
         for (std::size_t k = 0; k < rows; ++k) {
-            const double* ak = arow(bl.i0 + static_cast<std::int32_t>(k)) + bl.i0;
-            for (std::size_t b = 0; b <= std::min(k, nb - 1); ++b) bl.vpack[k * nb + b] = ak[b] / bl.pivot[b];
+            double* ak = arow(bl.i0 + static_cast<std::int32_t>(k)) + bl.i0;
+            for (std::size_t b = 0; b < nb; ++b) ak[b] = b <= k ? ak[b] / bl.pivot[b] : 0.0;
         }
+        bl.V = arow(bl.i0) + bl.i0;
         std::vector<double> gram(nb * nb);
-        linkernels::gemm(nb, nb, rows, bl.vpack.data(), 1, nb, bl.vpack.data(), nb, gram.data(), nb, false);
+        linkernels::gemm(nb, nb, rows, bl.V, 1, la, bl.V, la, gram.data(), nb, false);
         bl.tmat.assign(nb * nb, 0.0);
         for (std::size_t b = 0; b < nb; ++b) {
             const double t = bl.t[b];
@@ -473,10 +478,10 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
             double* cblock = U + static_cast<std::size_t>(bl.i0 - 1) * lu + cs;
             ymat.assign(nb * nc, 0.0);
             zmat.assign(nb * nc, 0.0);
-            linkernels::gemm(nb, nc, bl.rows, bl.vpack.data(), 1, nb, cblock, lu, ymat.data(), nc, false);
+            linkernels::gemm(nb, nc, bl.rows, bl.V, 1, la, cblock, lu, ymat.data(), nc, false);
             linkernels::gemm(nb, nc, nb, bl.tmat.data(), nb, 1, ymat.data(), nc, zmat.data(), nc, false);
             for (double& z : zmat) z = -z;
-            linkernels::gemm(bl.rows, nc, nb, bl.vpack.data(), nb, 1, zmat.data(), nc, cblock, lu, true);
+            linkernels::gemm(bl.rows, nc, nb, bl.V, la, 1, zmat.data(), nc, cblock, lu, true);
         }
     };
 

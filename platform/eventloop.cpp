@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QThreadPool>
-#include <atomic>
 
 #include "numlib/cpustate.h"
 
@@ -10,6 +9,8 @@ namespace stelk {
 
 namespace {
 std::atomic<bool> stopAsked{false};
+// The request of the innermost computation running on this thread.
+thread_local const StopRequest* currentRequest = nullptr;
 }  // namespace
 
 void letEventLoopRun() {
@@ -19,12 +20,24 @@ void letEventLoopRun() {
     cleanvectorstate();
 }
 
+StopScope::StopScope(StopRequestP request) : request_(std::move(request)), outer_(currentRequest) {
+    currentRequest = request_.get();
+}
+
+StopScope::~StopScope() { currentRequest = outer_; }
+
 void requeststop() { stopAsked.store(true); }
 
 bool stoprequested() { return stopAsked.load(std::memory_order_relaxed); }
 
+bool computationstopped() { return stoprequested() || (currentRequest && currentRequest->requested()); }
+
 void checkstop() {
-    if (stoprequested()) throw ComputationStopped();
+    if (computationstopped()) throw ComputationStopped();
+}
+
+void checkstop(const StopRequest& request) {
+    if (request.requested() || stoprequested()) throw ComputationStopped();
 }
 
 void withdrawstop() { stopAsked.store(false); }

@@ -2,14 +2,17 @@
 // fixed points, so that the window repaints and the user can still move
 // things.
 //
-// Ending the program stops running computations: closing the main window
-// asks every computation to stop, and the loops of background tasks and of
-// busy windows check the request at their progress points, where the
-// runners of the shared window frame throw ComputationStopped. A window
-// whose computation is asked to stop no longer refuses to close.
+// Stopping: every computation can be asked to stop, on its own (the Stop
+// button and Esc of its window, or Close) or all together (closing the main
+// window ends the program). The loops of background tasks and of busy
+// windows check at their progress points, where the runners of the shared
+// window frame throw ComputationStopped, which unwinds the computation
+// without a message.
 #pragma once
 
+#include <atomic>
 #include <exception>
+#include <memory>
 
 class QThreadPool;
 
@@ -25,11 +28,46 @@ public:
     const char* what() const noexcept override { return "The computation was stopped."; }
 };
 
-// Asks every running computation to stop; any thread may ask whether it was.
+// One computation's own stop request: the window that runs the computation
+// asks, the work's progress points look. Shared, so that a task that
+// outlives its window still reads a live flag.
+class StopRequest {
+public:
+    void request() { asked_.store(true); }
+    bool requested() const { return asked_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> asked_{false};
+};
+using StopRequestP = std::shared_ptr<StopRequest>;
+
+// Makes a computation's request the one that checkstop looks at on the
+// calling thread, for the scope's lifetime; scopes nest (a computation
+// started while another one lets the event loop run), the inner one
+// answering until it ends.
+class StopScope {
+public:
+    explicit StopScope(StopRequestP request);
+    ~StopScope();
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+
+private:
+    StopRequestP request_;
+    const StopRequest* outer_;
+};
+
+// Asks every running computation to stop (the program ends); any thread may
+// ask whether it was.
 void requeststop();
 bool stoprequested();
-// Throws ComputationStopped when a stop was asked for.
+// True when the program ends or the computation of the calling thread's
+// scope was asked to stop.
+bool computationstopped();
+// Throws ComputationStopped when computationstopped().
 void checkstop();
+// Throws ComputationStopped when the program ends or this request was made.
+void checkstop(const StopRequest& request);
 // Withdraws the request, for a program that goes on computing afterwards
 // (a test that stopped a computation).
 void withdrawstop();

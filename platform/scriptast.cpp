@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/eventloop.h"
+
 namespace stelk::script {
 
 namespace {
@@ -390,9 +392,19 @@ void TryStmt::resolve(Resolver& r) {
 
 // ---- Evaluation -----------------------------------------------------------------
 
+void pacenow(Runtime& rt, const Node& at) {
+    rt.due->store(false, std::memory_order_relaxed);
+    letEventLoopRun();
+    if (computationstopped()) throw Stopped{at.line, at.col};
+}
+
 Flow run(Stmt* s, Runtime& rt) {
+    pace(rt, *s);
     try {
         return s->exec(rt);
+    } catch (const ComputationStopped&) {
+        // A registered function stopped (a sleep, a computation it ran).
+        throw Stopped{s->line, s->col};
     } catch (TscriptError& e) {
         if (!e.positioned) {
             e.line = s->line;
@@ -705,6 +717,8 @@ TscriptValue CallFunction::eval(Runtime& rt) {
         function->handler(call);
     } catch (const TscriptError&) {
         throw;
+    } catch (const ComputationStopped&) {
+        throw;
     } catch (const std::bad_alloc&) {
         throw TscriptError(QStringLiteral("Out of memory"));
     } catch (const std::exception& e) {
@@ -759,6 +773,8 @@ Flow WhileStmt::exec(Runtime& rt) {
 
 Flow RepeatStmt::exec(Runtime& rt) {
     do {
+        // An empty body runs no statement that would look for a stop.
+        pace(rt, *this);
         const Flow f = runlist(body, rt);
         if (f == Flow::Break) break;
         if (f == Flow::Exit) return f;

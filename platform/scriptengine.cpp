@@ -3,8 +3,14 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/scriptast.h"
 
 namespace stelk {
@@ -31,6 +37,35 @@ const char* stacklimit() {
     if (!ok) return nullptr;
     return static_cast<const char*>(addr) + std::min<std::size_t>(1u << 20, size / 2);
 }
+
+// Raises a run's flag every 25 ms from a thread of its own: statements
+// only read the flag, and the interface still gets its events when single
+// statements are slow.
+class Pacer {
+public:
+    explicit Pacer(std::atomic<bool>& due)
+        : thread_([this, &due] {
+              std::unique_lock lock(m_);
+              while (!cv_.wait_for(lock, std::chrono::milliseconds(25), [this] { return quit_; }))
+                  due.store(true, std::memory_order_relaxed);
+          }) {}
+    ~Pacer() {
+        {
+            const std::lock_guard lock(m_);
+            quit_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    Pacer(const Pacer&) = delete;
+    Pacer& operator=(const Pacer&) = delete;
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool quit_ = false;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -65,6 +100,10 @@ void TscriptEngine::reporterror(const TscriptErrorCallback& cb, QString msg, int
     if (show) showError(msg);
 }
 
+void TscriptEngine::stop() {
+    if (running_ && stop_) stop_->request();
+}
+
 bool TscriptEngine::compile() {
     if (compiled_) return true;
     // The running program must not be replaced under the run.
@@ -96,9 +135,20 @@ bool TscriptEngine::execute() {
     script::Runtime rt{*impl_, prog, std::vector<TscriptValue>(static_cast<std::size_t>(prog.nglobals)), {}, 0};
     rt.frame.vars = rt.globals.data();
     rt.stacklimit = stacklimit();
+    // The run's own stop request, which the functions it calls see too
+    // (checkstop); the pacer is declared after it and ends first.
+    stop_ = std::make_shared<StopRequest>();
+    const StopScope scope(stop_);
+    std::atomic<bool> due{false};
+    rt.due = &due;
+    const Pacer pacer(due);
     try {
         script::initialize(prog.globals, rt.globals.data(), rt);
         script::runlist(prog.main, rt);
+    } catch (const script::Stopped& s) {
+        // The program's end stops the script without a word.
+        if (!stoprequested()) reporterror(onruntimeerror, QStringLiteral("The script was stopped"), s.line, s.col);
+        return false;
     } catch (const TscriptError& e) {
         reporterror(onruntimeerror, e.text, e.line, e.col);
         return false;

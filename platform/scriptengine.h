@@ -42,6 +42,13 @@
 // - Scripts cannot call native libraries: the interpreter offers no such
 //   declaration.
 //
+// Running: the script runs on the calling (interface) thread; every few
+// hundredths of a second the statement about to run lets the interface's
+// events in, so the windows repaint and the user can stop the script, and
+// looks for a stop. A stopped script ends there with the run-time error
+// "The script was stopped" at that statement, which no try ... except
+// catches; when the program ends the script stops without a message.
+//
 // Errors: a compile error stops the script before any statement runs; a
 // run-time error (a bad index, a failed conversion, division by zero, an
 // exception of a registered function) stops it at the failing statement
@@ -62,6 +69,7 @@ class QWidget;
 
 namespace stelk {
 
+class StopRequest;
 class TscriptEngine;
 
 // What a registered function is handed: its arguments (counted from 0 in
@@ -136,6 +144,9 @@ public:
     bool compile();
     // A script runs: a second execute is refused (false, no callback).
     bool running() const { return running_; }
+    // Asks the running script to stop before its next statement (nothing
+    // when none runs).
+    void stop();
 
     // Deepest nesting of routine calls before a run-time error (earlier
     // when the thread's stack runs short).
@@ -150,6 +161,8 @@ private:
     QString source_;
     bool compiled_ = false;
     bool running_ = false;
+    // The running script's stop request.
+    std::shared_ptr<StopRequest> stop_;
 };
 
 }  // namespace stelk

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -174,7 +175,23 @@ struct Runtime {
     // Routine calls stop with an error once the stack reaches this address
     // (stacks grow downward), leaving room for what handlers call.
     const char* stacklimit = nullptr;
+    // Raised by the run's pacer every few hundredths of a second: the next
+    // statement lets the interface's events in and looks for a stop.
+    std::atomic<bool>* due = nullptr;
 };
+
+// Thrown at the statement where a run stops (the user's Stop, or the
+// program ending); not a script error, so no try ... except catches it.
+struct Stopped {
+    int line = 0, col = 0;
+};
+
+// Between statements: when the pacer has raised its flag, the interface's
+// events run and a stop asked for meanwhile ends the run at `at`.
+void pacenow(Runtime& rt, const Node& at);
+inline void pace(Runtime& rt, const Node& at) {
+    if (rt.due && rt.due->load(std::memory_order_relaxed)) pacenow(rt, at);
+}
 
 // Operators.
 enum class Op : std::uint8_t { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Eq, Ne, Lt, Gt, Le, Ge, Neg, Not, Pos };

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/formats/textcodec.h"
@@ -142,6 +143,11 @@ void TscriptForm::buildLayout() {
     undoButton = button("undoButton", "Undo", Panel1, 360, 12);
     redoButton = button("redoButton", "Redo", Panel1, 360, 40);
     closeButton = button("closeButton", "Close", Panel1, 472, 12);
+    stopButton = button("stopButton", "Stop", Panel1, 24, 40);
+    stopButton->setEnabled(false);
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_->setContext(Qt::WindowShortcut);
+    escape_->setEnabled(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -156,7 +162,24 @@ void TscriptForm::buildLayout() {
     connect(undoButton, &QPushButton::clicked, this, &TscriptForm::undoButtonClick);
     connect(redoButton, &QPushButton::clicked, this, &TscriptForm::redoButtonClick);
     connect(closeButton, &QPushButton::clicked, this, &TscriptForm::closeButtonClick);
+    connect(stopButton, &QPushButton::clicked, this, &TscriptForm::stopButtonClick);
+    connect(escape_, &QShortcut::activated, this, &TscriptForm::stopButtonClick);
 }
+
+void TscriptForm::showrunning(bool running) {
+    runButton->setEnabled(!running);
+    stopButton->setEnabled(running);
+    escape_->setEnabled(running);
+    // The output window is in front while a script draws there.
+    if (scriptoutputForm && !outputescape_) {
+        outputescape_ = new QShortcut(QKeySequence(Qt::Key_Escape), scriptoutputForm);
+        outputescape_->setContext(Qt::WindowShortcut);
+        connect(outputescape_, &QShortcut::activated, this, &TscriptForm::stopButtonClick);
+    }
+    if (outputescape_) outputescape_->setEnabled(running);
+}
+
+void TscriptForm::stopButtonClick() { Scripter->stop(); }
 
 void TscriptForm::FormCreate() {
     Scripter = std::make_unique<TscriptEngine>();
@@ -214,11 +237,11 @@ void TscriptForm::runscript() {
     if (mainForm) mainForm->freearray(selectedarr);
     selectedarr.reset();
 
-    runButton->setEnabled(false);
+    showrunning(true);
     struct Finish {
         TscriptForm& f;
         ~Finish() {
-            f.runButton->setEnabled(true);
+            f.showrunning(false);
             if (scriptoutputForm) scriptoutputForm->redrawgraphic();
             if (mainForm) mainForm->freearray(f.selectedarr);
             f.selectedarr.reset();

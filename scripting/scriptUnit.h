@@ -5,6 +5,8 @@
 // the script output window and the main menu. Close only hides it.
 #pragma once
 
+#include <QPointer>
+#include <QShortcut>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -36,6 +38,8 @@ public:
     QPushButton* undoButton = nullptr;
     QPushButton* redoButton = nullptr;
     QPushButton* closeButton = nullptr;
+    // Enabled while a script runs.
+    QPushButton* stopButton = nullptr;
 
     // ---- Fields -------------------------------------------------------------------
     std::unique_ptr<TscriptEngine> Scripter;
@@ -58,6 +62,10 @@ public:
     void runtimeError(QString& msg, int row, int col, bool& showException);
 
     void runButtonClick() { runscript(); }
+    // Stop, and Esc in the editor or the output window while a script runs:
+    // the script ends before its next statement, with a message naming its
+    // line.
+    void stopButtonClick();
     void openButtonClick();
     void saveButtonClick();
     void copyButtonClick();
@@ -149,11 +157,16 @@ protected:
 private:
     void FormCreate();
     void buildLayout();
+    // Offers Stop and Esc while a script runs, Run otherwise.
+    void showrunning(bool running);
     // The grid of the run's sheet.
     TDataGrid* rungrid() const;
     // selectedarr, fetched when the run has not done so yet; null after
     // getarray refused (it showed why).
     const Tmyarray* selection();
+
+    QShortcut* escape_ = nullptr;
+    QPointer<QShortcut> outputescape_;
 };
 
 // The one script editor (null before start-up made it).

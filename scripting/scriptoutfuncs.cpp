@@ -1,8 +1,11 @@
 // The script functions that write text, draw and fill the table of the
 // script output window.
+#include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 
 #include "graph/grsymbols.h"
+#include "platform/eventloop.h"
 #include "scripting/scriptUnit.h"
 #include "scripting/scriptarrays.h"
 #include "scripting/scriptoutputUnit.h"
@@ -55,7 +58,16 @@ void TscriptForm::cleartextProc(TscriptCall&) { out().cleartext(); }
 void TscriptForm::sleepProc(TscriptCall& vm) {
     const int ms = vm.argint(0);
     if (ms < 0) throw TscriptError(QStringLiteral("Range check error: sleep of %1 ms").arg(ms));
-    QThread::msleep(static_cast<unsigned long>(ms));
+    // The wait goes in short slices: the windows repaint meanwhile, and a
+    // stopped script does not sleep on.
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 left = ms; left > 0; left = ms - clock.elapsed()) {
+        checkstop();
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 20)));
+        letEventLoopRun();
+    }
+    checkstop();
 }
 
 void TscriptForm::cleargraphicProc(TscriptCall&) { out().cleargraphic(); }

@@ -105,7 +105,10 @@ void TscriptForm::spreadsheetcolumnProc(TscriptCall& vm) {
     TDataGrid* grid = rungrid();
     if (!grid) return vm.setresult(0);
     const TSheet& sh = grid->sheet();
-    const int g = vm.argint(0) + coloffset;
+    // A column beyond the sheet is an empty one (and no sum that overflows).
+    const long long column = static_cast<long long>(vm.argint(0)) + coloffset;
+    if (column < 0 || column >= sh.colCount()) return vm.setresult(0);
+    const int g = static_cast<int>(column);
     int r = sh.rowCount() - 1;
     while (r > rowoffset && sh.cell(g, r).empty()) --r;
     if (r <= rowoffset) return vm.setresult(0);

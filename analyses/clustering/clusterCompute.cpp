@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <map>
+#include <utility>
 
 #include <QString>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "app/output.h"
 #include "forms/dendrogram.h"
@@ -141,55 +148,61 @@ void link(nodetypeP node, nodetypeP left, nodetypeP right) {
 
 // Per column c of one pass: the largest S(l, c) over the allowed l != c with
 // the first l that reaches it (a1), and the largest over the allowed l other
-// than c and a1. NaN never counts.
+// than c and a1, with one l that reaches it (a2). NaN never counts, and
+// neither does -infinity, the value of the slots of clusters that are gone.
 struct ColumnBest {
     double v1 = -std::numeric_limits<double>::infinity(), v2 = -std::numeric_limits<double>::infinity();
-    int a1 = -1;
-    // The next value in increasing l.
+    int a1 = -1, a2 = -1;
+    // The value at l, seen after every l' < l (or, when l is a new value in
+    // a column whose bests stand, at any time: a tie at a smaller l takes
+    // the first place).
     void see(double x, int l) {
-        if (x > v1) {
+        if (x > v1 || (x == v1 && l < a1)) {
             v2 = v1;
+            a2 = a1;
             v1 = x;
             a1 = l;
         } else if (x > v2) {
             v2 = x;
+            a2 = l;
         }
     }
 };
 
 // One lane of topscan: a the largest so far, at its first position ia, b
-// the second largest. Each line is one min, max or select instruction, no
-// branch: std::min(x, a) is a < x ? a : x, std::max(b, y) is b < y ? y : b,
-// so a NaN x leaves the lane as it is.
-inline void seelane(double& a, double& b, double& ia, double x, double l) {
+// the second largest at ib. Each line is one min, max or select
+// instruction, no branch: std::min(x, a) is a < x ? a : x, std::max(b, y)
+// is b < y ? y : b, so a NaN x leaves the lane as it is.
+inline void seelane(double& a, double& b, double& ia, double& ib, double x, double l) {
     const double lower = std::min(x, a);
+    const double lowerat = x > a ? ia : l;
+    ib = lower > b ? lowerat : ib;
     b = std::max(b, lower);
     ia = x > a ? l : ia;
     a = std::max(a, x);
 }
 
-// A column without constraint, l != c: the two largest values and the
-// first position of the largest, in four lanes (position l in lane l mod 4;
-// the positions are whole numbers held as doubles so that they move in the
-// same registers).
+// A column without constraint, l != c, l < k: the two largest values and
+// the first position of the largest, in four lanes (position l in lane l
+// mod 4; the positions are whole numbers held as doubles so that they move
+// in the same registers).
 ColumnBest topscan(const double* col, int c, int k) {
     constexpr double none = -std::numeric_limits<double>::infinity();
-    double a0 = none, a1 = none, a2 = none, a3 = none, b0 = none, b1 = none, b2 = none, b3 = none;
-    double i0 = -1, i1 = -1, i2 = -1, i3 = -1;
+    double a[4] = {none, none, none, none}, b[4] = {none, none, none, none};
+    double ia[4] = {-1, -1, -1, -1}, ib[4] = {-1, -1, -1, -1};
     auto range = [&](int from, int to) {
         int l = from;
         for (; l + 4 <= to; l += 4) {
             const double dl = l;
-            seelane(a0, b0, i0, col[l], dl);
-            seelane(a1, b1, i1, col[l + 1], dl + 1);
-            seelane(a2, b2, i2, col[l + 2], dl + 2);
-            seelane(a3, b3, i3, col[l + 3], dl + 3);
+            seelane(a[0], b[0], ia[0], ib[0], col[l], dl);
+            seelane(a[1], b[1], ia[1], ib[1], col[l + 1], dl + 1);
+            seelane(a[2], b[2], ia[2], ib[2], col[l + 2], dl + 2);
+            seelane(a[3], b[3], ia[3], ib[3], col[l + 3], dl + 3);
         }
-        for (; l < to; ++l) seelane(a0, b0, i0, col[l], l);
+        for (; l < to; ++l) seelane(a[0], b[0], ia[0], ib[0], col[l], l);
     };
     range(0, c);
     range(c + 1, k);
-    const double a[4] = {a0, a1, a2, a3}, b[4] = {b0, b1, b2, b3}, ia[4] = {i0, i1, i2, i3};
     ColumnBest r;
     int top = -1;
     for (int t = 0; t < 4; ++t)
@@ -198,21 +211,29 @@ ColumnBest topscan(const double* col, int c, int k) {
             top = t;
         }
     for (int t = 0; t < 4; ++t) {
-        if (b[t] > r.v2) r.v2 = b[t];
-        if (t != top && a[t] > r.v2) r.v2 = a[t];
+        if (b[t] > r.v2) {
+            r.v2 = b[t];
+            r.a2 = static_cast<int>(ib[t]);
+        }
+        if (t != top && a[t] > r.v2) {
+            r.v2 = a[t];
+            r.a2 = static_cast<int>(ia[t]);
+        }
     }
     if (top >= 0) r.a1 = static_cast<int>(ia[top]);
     return r;
 }
 
-// The bests of column c under the constraint: "Groups" lets only equal
-// codes join; "Stratigraphic" only neighbours in the list.
-ColumnBest scancolumn(const double* col, int c, int k, ClusterConstraint constraint, const std::vector<int>& code) {
+// The bests of column c (slots 0..k-1) under the constraint: "Groups" lets
+// only equal codes join; "Stratigraphic" only neighbours in the list, the
+// clusters in the slots before and after (-1: none).
+ColumnBest scancolumn(const double* col, int c, int k, ClusterConstraint constraint, const std::vector<int>& code,
+                      int before, int after) {
     ColumnBest b;
     switch (constraint) {
         case ClusterConstraint::Stratigraphic:
-            for (int l : {c - 1, c + 1})
-                if (l >= 0 && l < k) b.see(col[l], l);
+            for (int l : {before, after})
+                if (l >= 0) b.see(col[l], l);
             return b;
         case ClusterConstraint::Groups:
             for (int l = 0; l < k; ++l)
@@ -222,11 +243,11 @@ ColumnBest scancolumn(const double* col, int c, int k, ClusterConstraint constra
     }
 }
 
-// Runs column(c) for c = 0..k-1, on all cores when the k x k matrix is
-// large enough to pay for waking them; each column is computed alone, so the
-// result is the same either way.
-void eachcolumn(int k, const std::function<void(int c)>& column) {
-    if (static_cast<double>(k) * k < 250000) {
+// Runs column(c) for c = 0..k-1, on all cores when there are enough columns
+// of enough work (count x length) to pay for waking them; each column is
+// computed alone, so the result is the same either way.
+void eachcolumn(int k, double work, const std::function<void(int c)>& column) {
+    if (work < 250000 || k < 2) {
         for (int c = 0; c < k; ++c) column(c);
         return;
     }
@@ -259,54 +280,79 @@ inline double joined(const double (&v)[T], const double (&w)[T]) {
     return J == Join::Mean ? value / weight : value;
 }
 
-// The columns of the next list (dst[y][x] = S(x, y), y and x its positions)
-// from those of the list a pass has joined (src[c][l] = S(l, c)), given the
-// old positions of each new cluster's parts (the second -1 for an unchanged
-// cluster) and the old clusters' leaf counts, and their bests. Pairs of two
-// unchanged clusters keep their value; the diagonal is not written.
+// The similarities after a pass, as column y of the pass's outcome holds
+// them: the value of cluster x in column y, from the columns of their parts
+// before the pass (P, Q: the columns of y's parts; px, qx: the slots of x's
+// parts, -1 for an unchanged cluster; n the parts' leaf counts). Pairs of
+// two unchanged clusters keep their value.
 template <Join J>
-void joincolumns(const std::vector<const double*>& src, const std::vector<std::array<int, 2>>& parts,
-                 const std::vector<double>& n, const std::vector<double*>& dst, ClusterConstraint constraint,
-                 const std::vector<int>& code, std::vector<ColumnBest>& best) {
-    const int nk = static_cast<int>(parts.size());
-    // The unchanged and the new clusters apart, so that the loops below do
-    // not branch on which kind each position is.
-    std::vector<int> kept, keptat, made;
-    for (int x = 0; x < nk; ++x) {
-        if (parts[x][1] < 0) {
-            kept.push_back(x);
-            keptat.push_back(parts[x][0]);
-        } else {
-            made.push_back(x);
-        }
+inline double joinedvalue(const double* P, const double* Q, int py, int qy, int px, int qx, const double* n) {
+    if (qy < 0) {
+        if (qx < 0) return P[px];
+        return joined<J>({P[px], P[qx]}, {n[px] * n[py], n[qx] * n[py]});
     }
-    const int nkept = static_cast<int>(kept.size());
-    eachcolumn(nk, [&](int y) {
-        const int py = parts[y][0], qy = parts[y][1];
-        const double* P = src[py];
-        double* out = dst[y];
-        if (qy < 0) {
-            for (int t = 0; t < nkept; ++t) out[kept[t]] = P[keptat[t]];
-            for (int x : made) {
-                const int px = parts[x][0], qx = parts[x][1];
-                out[x] = joined<J>({P[px], P[qx]}, {n[px] * n[py], n[qx] * n[py]});
-            }
-        } else {
-            const double* Q = src[qy];
-            for (int t = 0; t < nkept; ++t) {
-                const int px = keptat[t];
-                out[kept[t]] = joined<J>({P[px], Q[px]}, {n[px] * n[py], n[px] * n[qy]});
-            }
-            for (int x : made) {
-                const int px = parts[x][0], qx = parts[x][1];
-                out[x] = joined<J>({P[px], Q[px], P[qx], Q[qx]},
-                                   {n[px] * n[py], n[px] * n[qy], n[qx] * n[py], n[qx] * n[qy]});
-            }
-        }
-        // Scanned while it is still in the cache.
-        best[y] = scancolumn(out, y, nk, constraint, code);
-    });
+    if (qx < 0) return joined<J>({P[px], Q[px]}, {n[px] * n[py], n[px] * n[qy]});
+    return joined<J>({P[px], Q[px], P[qx], Q[qx]}, {n[px] * n[py], n[px] * n[qy], n[qx] * n[py], n[qx] * n[qy]});
 }
+
+// The similarities of the current clusters by column: column c (at
+// col[c]) holds S(l, c) at entry l for the slots l, c of the clusters, so
+// that the scans over l for a fixed c (best partner, mutual test) run along
+// one row of memory. A cluster keeps its slot from pass to pass (a new
+// cluster takes its left child's, the slot of its right child is freed and
+// holds -infinity in every column from then on), so the clusters in slot
+// order are the list in its order. After a pass the columns are updated in
+// place: a new cluster's column anew, every other column at the slots of
+// the new clusters, and the bests of each column kept up to date. After a
+// pass that frees half of the slots, or makes many new clusters (where
+// copying whole columns costs less than writing one value per cache line
+// of each), the columns are copied into a store of the live clusters alone.
+// A store of doubles for the columns. A large one is mapped apart from
+// the heap, on huge pages where the system offers them: first touching
+// tens of megabytes of fresh memory page by page costs as much as the
+// passes themselves, and a store on the heap would leave the next large
+// similarity matrix to be mapped and touched anew instead of reusing the
+// heap's memory.
+struct FreeStore {
+    std::size_t mapped = 0;  // bytes mapped; 0 for a store from the heap
+    void operator()(double* p) const {
+#if defined(__linux__)
+        if (mapped > 0) {
+            munmap(p, mapped);
+            return;
+        }
+#endif
+        std::free(p);
+    }
+};
+using Store = std::unique_ptr<double[], FreeStore>;
+Store newstore(std::size_t count) {
+    const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
+#if defined(__linux__)
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    if (bytes >= 2 * huge) {
+        const std::size_t mapped = (bytes + huge - 1) / huge * huge;
+        void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        madvise(p, mapped, MADV_HUGEPAGE);
+        return Store(static_cast<double*>(p), FreeStore{mapped});
+    }
+#endif
+    void* p = std::malloc(bytes);
+    if (p == nullptr) throw std::bad_alloc();
+    return Store(static_cast<double*>(p), FreeStore{});
+}
+
+struct Columns {
+    std::vector<const double*> col;  // by slot; nullptr for a free slot
+    Store store;  // the columns when they are ours (else sim's rows)
+    // The store before the last copy, kept for the next one (the stores
+    // only shrink), so that its memory is not requested and touched anew.
+    Store spare;
+    std::size_t sparesize = 0, storesize = 0;
+    int span = 0;  // slots 0..span-1
+    double* owned(int c) { return const_cast<double*>(col[static_cast<std::size_t>(c)]); }
+};
 
 // Whether sim[i][j] == sim[j][i] for i, j = 1..n, compared in tiles so that
 // both sides stay in the cache.
@@ -324,6 +370,119 @@ bool issymmetric(const TarrayDD& sim, int n) {
     return true;
 }
 
+// The outcome of a pass: for each slot its parts before the pass (the left
+// child's slot and the right child's for a new cluster, {slot, -1} for an
+// unchanged one, {-1, -1} for a slot that is free after the pass). Returns
+// true when the columns were copied into a store of the live clusters
+// alone (their slots are then their places in the list).
+template <Join J>
+bool updatecolumns(Columns& m, const std::vector<std::array<int, 2>>& parts, const std::vector<double>& n,
+                   ClusterConstraint constraint, const std::vector<int>& code, std::vector<ColumnBest>& best,
+                   int live) {
+    const int k = m.span;
+    std::vector<int> made, freed, alive;
+    std::vector<char> changed(static_cast<std::size_t>(k), 0);
+    for (int s = 0; s < k; ++s) {
+        const auto& p = parts[static_cast<std::size_t>(s)];
+        if (p[0] < 0) {
+            if (m.col[static_cast<std::size_t>(s)]) {
+                freed.push_back(s);
+                changed[static_cast<std::size_t>(s)] = 1;
+            }
+        } else {
+            alive.push_back(s);
+            if (p[1] >= 0) {
+                made.push_back(s);
+                changed[static_cast<std::size_t>(s)] = 1;
+            }
+        }
+    }
+    // Neighbours in the list, for the stratigraphic constraint.
+    auto neighbours = [&](std::size_t t, const std::vector<int>& order) {
+        return std::pair<int, int>(t > 0 ? order[t - 1] : -1, t + 1 < order.size() ? order[t + 1] : -1);
+    };
+    const double* N = n.data();
+    // In place, every other column is written at the new clusters' slots,
+    // one value per cache line; a pass that makes many new clusters
+    // copies all columns instead, reading and writing whole lines, and so
+    // does a pass after which half of the slots are free.
+    if (m.store == nullptr || 2 * live <= k || 16 * made.size() >= static_cast<std::size_t>(live)) {
+        // A store of the live clusters alone, slot = position in the list.
+        const std::size_t need = static_cast<std::size_t>(live) * static_cast<std::size_t>(live);
+        Store store = std::move(m.spare);
+        std::size_t storesize = m.sparesize;
+        if (storesize < need) {
+            store = newstore(need);  // every entry is written below
+            storesize = need;
+        }
+        std::vector<const double*> col(static_cast<std::size_t>(live));
+        for (int y = 0; y < live; ++y) col[static_cast<std::size_t>(y)] = store.get() + static_cast<std::size_t>(y) * live;
+        std::vector<std::array<int, 2>> from(static_cast<std::size_t>(live));
+        for (int y = 0; y < live; ++y) from[static_cast<std::size_t>(y)] = parts[static_cast<std::size_t>(alive[static_cast<std::size_t>(y)])];
+        std::vector<ColumnBest> fresh(static_cast<std::size_t>(live));
+        std::vector<int> codes(static_cast<std::size_t>(live));
+        for (int y = 0; y < live; ++y) codes[static_cast<std::size_t>(y)] = code[static_cast<std::size_t>(alive[static_cast<std::size_t>(y)])];
+        eachcolumn(live, static_cast<double>(live) * live, [&](int y) {
+            const auto [py, qy] = from[static_cast<std::size_t>(y)];
+            const double* P = m.col[static_cast<std::size_t>(py)];
+            const double* Q = qy >= 0 ? m.col[static_cast<std::size_t>(qy)] : nullptr;
+            double* out = const_cast<double*>(col[static_cast<std::size_t>(y)]);
+            for (int x = 0; x < live; ++x) {
+                if (x == y) continue;
+                const auto [px, qx] = from[static_cast<std::size_t>(x)];
+                out[x] = joinedvalue<J>(P, Q, py, qy, px, qx, N);
+            }
+            out[y] = 0;
+            // Scanned while it is still in the cache.
+            fresh[static_cast<std::size_t>(y)] =
+                scancolumn(out, y, live, constraint, codes, y > 0 ? y - 1 : -1, y + 1 < live ? y + 1 : -1);
+        });
+        m.spare = std::move(m.store);
+        m.sparesize = m.storesize;
+        m.store = std::move(store);
+        m.storesize = storesize;
+        m.col = std::move(col);
+        m.span = live;
+        best = std::move(fresh);
+        return true;
+    }
+    // In place. Each live column reads only its own entries and, for a new
+    // cluster, those of its right child's column, which is free from now
+    // on: the columns are independent of each other.
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<int>& order = alive;
+    eachcolumn(static_cast<int>(alive.size()), static_cast<double>(made.size() + 1) * k, [&](int t) {
+        const int y = alive[static_cast<std::size_t>(t)];
+        const auto [py, qy] = parts[static_cast<std::size_t>(y)];
+        double* out = m.owned(y);
+        ColumnBest& b = best[static_cast<std::size_t>(y)];
+        const auto [before, after] = neighbours(static_cast<std::size_t>(t), order);
+        if (qy >= 0) {
+            const double* Q = m.col[static_cast<std::size_t>(qy)];
+            for (int x : alive) {
+                if (x == y) continue;
+                const auto [px, qx] = parts[static_cast<std::size_t>(x)];
+                out[x] = joinedvalue<J>(out, Q, py, qy, px, qx, N);
+            }
+            for (int x : freed) out[x] = -infinity;
+            b = scancolumn(out, y, k, constraint, code, before, after);
+            return;
+        }
+        for (int x : made) out[x] = joinedvalue<J>(out, nullptr, py, qy, x, parts[static_cast<std::size_t>(x)][1], N);
+        for (int x : freed) out[x] = -infinity;
+        // The bests stand unless one of them was at a slot that changed:
+        // then the new values are simply seen.
+        if (constraint == ClusterConstraint::None && (b.a1 < 0 || !changed[static_cast<std::size_t>(b.a1)]) &&
+            (b.a2 < 0 || !changed[static_cast<std::size_t>(b.a2)])) {
+            for (int x : made) b.see(out[x], x);
+            return;
+        }
+        b = scancolumn(out, y, k, constraint, code, before, after);
+    });
+    for (int x : freed) m.col[static_cast<std::size_t>(x)] = nullptr;
+    return false;
+}
+
 }  // namespace
 
 bool linkagetree(ClusterAlgorithm algorithm, const TarrayDD& sim, std::vector<nodetypeP> list,
@@ -331,118 +490,134 @@ bool linkagetree(ClusterAlgorithm algorithm, const TarrayDD& sim, std::vector<no
     tree.root = nullptr;
     if (list.empty()) return false;
     const int k0 = static_cast<int>(list.size());
-    std::vector<int> code(k0);
-    auto setcodes = [&] {
-        for (std::size_t c = 0; c < list.size(); ++c) code[c] = list[c]->group;
-    };
-    setcodes();
-    // The similarities of the current clusters by column: src[c][l] = S(l, c)
-    // for the positions l, c of the current list, so that the scans over l
-    // for a fixed c (best partner, mutual test) run along one row of memory.
-    // Each pass writes the next list's columns into the other of two buffers;
-    // after each pass the merged clusters' similarities follow from their
-    // parts' (mean weighted by leaf counts, largest or smallest), which equals
-    // the value over all leaf pairs without visiting them again.
-    std::vector<const double*> src(k0);
-    std::unique_ptr<double[]> buffer, spare;
-    std::size_t capacity = 0, sparecapacity = 0;
+    // The clusters by slot (nullptr: free) and their group codes.
+    std::vector<nodetypeP> cluster = std::move(list);
+    std::vector<int> code(static_cast<std::size_t>(k0));
+    for (int c = 0; c < k0; ++c) code[static_cast<std::size_t>(c)] = cluster[static_cast<std::size_t>(c)]->group;
+    // The first columns. After each pass the merged clusters' similarities
+    // follow from their parts' (mean weighted by leaf counts, largest or
+    // smallest), which equals the value over all leaf pairs without visiting
+    // them again.
+    Columns m;
+    m.span = k0;
+    m.col.resize(static_cast<std::size_t>(k0));
     bool identity = static_cast<std::size_t>(k0) <= sim.rows() && static_cast<std::size_t>(k0) <= sim.cols();
     for (int p = 0; p < k0 && identity; ++p)
-        identity = list[p]->leaflist.size() == 1 && list[p]->leaflist[0] == p + 1;
+        identity = cluster[static_cast<std::size_t>(p)]->leaflist.size() == 1 &&
+                   cluster[static_cast<std::size_t>(p)]->leaflist[0] == p + 1;
     if (identity && (symmetric || issymmetric(sim, k0))) {
         // The first list is the items in order and the matrix is symmetric:
-        // its rows are the columns.
-        for (int c = 0; c < k0; ++c) src[c] = sim[c + 1].data() + 1;
+        // its rows are the columns, read until the first pass has made
+        // columns of our own.
+        for (int c = 0; c < k0; ++c) m.col[static_cast<std::size_t>(c)] = sim[c + 1].data() + 1;
     } else {
-        capacity = static_cast<std::size_t>(k0) * k0;
-        buffer.reset(new double[capacity]);
+        m.storesize = static_cast<std::size_t>(k0) * static_cast<std::size_t>(k0);
+        m.store = newstore(m.storesize);
         for (int c = 0; c < k0; ++c) {
-            double* col = buffer.get() + static_cast<std::size_t>(c) * k0;
-            src[c] = col;
+            double* col = m.store.get() + static_cast<std::size_t>(c) * k0;
+            m.col[static_cast<std::size_t>(c)] = col;
             if (identity) {
                 // The items in order, from a matrix that need not be
                 // symmetric (a user-supplied one): read down its columns.
                 for (int l = 0; l < k0; ++l) col[l] = sim[l + 1][c + 1];
             } else {
                 for (int l = 0; l < k0; ++l)
-                    col[l] = l == c ? 0.0 : clustersim(algorithm, sim, list[l]->leaflist, list[c]->leaflist);
+                    col[l] = l == c ? 0.0
+                                    : clustersim(algorithm, sim, cluster[static_cast<std::size_t>(l)]->leaflist,
+                                                 cluster[static_cast<std::size_t>(c)]->leaflist);
             }
         }
     }
-    std::vector<ColumnBest> best(k0);
-    eachcolumn(k0, [&](int c) { best[c] = scancolumn(src[c], c, k0, constraint, code); });
-    while (list.size() > 1) {
-        const int k = static_cast<int>(list.size());
+    std::vector<ColumnBest> best(static_cast<std::size_t>(k0));
+    eachcolumn(k0, static_cast<double>(k0) * k0, [&](int c) {
+        best[static_cast<std::size_t>(c)] =
+            scancolumn(m.col[static_cast<std::size_t>(c)], c, k0, constraint, code, c - 1, c + 1 < k0 ? c + 1 : -1);
+    });
+    std::vector<int> order(static_cast<std::size_t>(k0));  // the live slots, in list order
+    for (int c = 0; c < k0; ++c) order[static_cast<std::size_t>(c)] = c;
+    while (order.size() > 1) {
+        const int span = m.span;
         // partner[p]: q + 1 when p makes a node with q, -(q + 1) when p is
-        // the right child of q's node, 0 while unpaired.
-        std::vector<int> partner(k, 0);
-        for (int i = 1; i < k; ++i) {
-            if (partner[i] != 0) continue;
+        // the right child of q's node, 0 while unpaired (by slot).
+        std::vector<int> partner(static_cast<std::size_t>(span), 0);
+        for (std::size_t t = 1; t < order.size(); ++t) {
+            const int i = order[t];
+            if (partner[static_cast<std::size_t>(i)] != 0) continue;
+            const ColumnBest& bi = best[static_cast<std::size_t>(i)];
             // The best partner of i: the first l with the largest S(l, i),
             // if it is above -1e20.
-            if (!(best[i].v1 > -1e20)) continue;
-            const int j = best[i].a1;
-            const double o = best[i].v1;
+            if (!(bi.v1 > -1e20)) continue;
+            const int j = bi.a1;
+            const double o = bi.v1;
             // Mutual: no l other than i and j has S(l, j) above o + 1e-10.
-            const double rival = best[j].a1 != i ? best[j].v1 : best[j].v2;
+            const ColumnBest& bj = best[static_cast<std::size_t>(j)];
+            const double rival = bj.a1 != i ? bj.v1 : bj.v2;
             if (rival > o + 1e-10) continue;
-            if (partner[j] == 0) {
-                partner[i] = j + 1;
-                partner[j] = -(i + 1);
+            if (partner[static_cast<std::size_t>(j)] == 0) {
+                partner[static_cast<std::size_t>(i)] = j + 1;
+                partner[static_cast<std::size_t>(j)] = -(i + 1);
             }
         }
-        std::vector<nodetypeP> next;
-        std::vector<std::array<int, 2>> parts;  // old positions of each new cluster (-1: none)
-        std::vector<double> leaves(k);          // leaf counts of the old clusters
-        for (int p = 0; p < k; ++p) leaves[p] = list[p]->nodesabove;
-        next.reserve(k);
-        parts.reserve(k);
-        for (int p = 0; p < k; ++p) {
-            if (partner[p] == 0) {
-                next.push_back(list[p]);
-                parts.push_back({p, -1});
-            } else if (partner[p] > 0) {
-                const int q = partner[p] - 1;
-                nodetypeP a = list[p], b = list[q];
+        std::vector<std::array<int, 2>> parts(static_cast<std::size_t>(span), {-1, -1});
+        std::vector<double> leaves(static_cast<std::size_t>(span), 0.0);  // leaf counts before the pass
+        std::vector<int> next;
+        next.reserve(order.size());
+        for (int p : order) {
+            leaves[static_cast<std::size_t>(p)] = cluster[static_cast<std::size_t>(p)]->nodesabove;
+            const int pp = partner[static_cast<std::size_t>(p)];
+            if (pp == 0) {
+                parts[static_cast<std::size_t>(p)] = {p, -1};
+                next.push_back(p);
+            } else if (pp > 0) {
+                const int q = pp - 1;
+                nodetypeP a = cluster[static_cast<std::size_t>(p)], b = cluster[static_cast<std::size_t>(q)];
                 nodetypeP node = tree.newnode();
                 link(node, a, b);
                 node->group = a->group;
                 node->groupn = a->groupn;
-                node->level = src[q][p];
+                node->level = m.col[static_cast<std::size_t>(q)][p];
                 if (node->nodesabove == node->groupn) node->group = 0;
                 node->leaflist = std::move(a->leaflist);
                 node->leaflist.insert(node->leaflist.end(), b->leaflist.begin(), b->leaflist.end());
                 a->leaflist = {};
                 b->leaflist = {};
-                next.push_back(node);
-                parts.push_back({p, q});
+                parts[static_cast<std::size_t>(p)] = {p, q};
+                next.push_back(p);
             }
         }
-        if (next.size() == list.size()) return false;  // no pair formed
-        list = std::move(next);
-        setcodes();
-        const int nk = static_cast<int>(list.size());
-        const std::size_t need = static_cast<std::size_t>(nk) * nk;
-        if (sparecapacity < need) {
-            spare.reset(new double[need]);
-            sparecapacity = need;
+        if (next.size() == order.size()) return false;  // no pair formed
+        for (int p : next) {
+            const int q = parts[static_cast<std::size_t>(p)][1];
+            if (q < 0) continue;
+            cluster[static_cast<std::size_t>(p)] = cluster[static_cast<std::size_t>(p)]->parent;
+            cluster[static_cast<std::size_t>(q)] = nullptr;
+            code[static_cast<std::size_t>(p)] = cluster[static_cast<std::size_t>(p)]->group;
         }
-        std::vector<double*> dst(nk);
-        for (int y = 0; y < nk; ++y) dst[y] = spare.get() + static_cast<std::size_t>(y) * nk;
+        const int live = static_cast<int>(next.size());
+        bool compact = false;
         switch (algorithm) {
             case ClusterAlgorithm::SingleLinkage:
-                joincolumns<Join::Largest>(src, parts, leaves, dst, constraint, code, best);
+                compact = updatecolumns<Join::Largest>(m, parts, leaves, constraint, code, best, live);
                 break;
             case ClusterAlgorithm::CompleteLinkage:
-                joincolumns<Join::Smallest>(src, parts, leaves, dst, constraint, code, best);
+                compact = updatecolumns<Join::Smallest>(m, parts, leaves, constraint, code, best, live);
                 break;
-            default: joincolumns<Join::Mean>(src, parts, leaves, dst, constraint, code, best);
+            default: compact = updatecolumns<Join::Mean>(m, parts, leaves, constraint, code, best, live);
         }
-        src.assign(dst.begin(), dst.end());
-        std::swap(buffer, spare);
-        std::swap(capacity, sparecapacity);
+        if (compact) {
+            std::vector<nodetypeP> kept(static_cast<std::size_t>(live));
+            std::vector<int> codes(static_cast<std::size_t>(live));
+            for (int y = 0; y < live; ++y) {
+                kept[static_cast<std::size_t>(y)] = cluster[static_cast<std::size_t>(next[static_cast<std::size_t>(y)])];
+                codes[static_cast<std::size_t>(y)] = code[static_cast<std::size_t>(next[static_cast<std::size_t>(y)])];
+            }
+            cluster = std::move(kept);
+            code = std::move(codes);
+            for (int y = 0; y < live; ++y) next[static_cast<std::size_t>(y)] = y;
+        }
+        order = std::move(next);
     }
-    tree.root = list[0];
+    tree.root = cluster[static_cast<std::size_t>(order[0])];
     tree.root->leaflist.clear();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "analyses/morphometrics/efaCompute.h"
 
+#include <cmath>
+
 #include "forms/landmarkcells.h"
 #include "numlib/cpustate.h"
 #include "numlib/efa.h"
@@ -52,6 +54,15 @@ bool computefourier(int specimen, int npic, const TarrayDD& arr, int nharm, bool
     const int flag = rotinv ? 1 : 0;
     double psi = 0, theta = 0;
     efanormalize(nharm, r.a, r.b, r.c, r.d, 1, flag, flag, r.size, psi, theta, r.A0, r.C0);
+    // Coordinates such as 1e308 make steps, perimeter or mean beyond the
+    // range of doubles, and the coefficients would not be numbers.
+    bool finite = std::isfinite(T) && std::isfinite(r.size) && std::isfinite(r.A0) && std::isfinite(r.C0);
+    for (int k = 1; k <= nharm && finite; ++k)
+        finite = std::isfinite(r.a[k]) && std::isfinite(r.b[k]) && std::isfinite(r.c[k]) && std::isfinite(r.d[k]);
+    if (!finite) {
+        nlmessage(toolargemessage);
+        return false;
+    }
     out = std::move(r);
     return true;
 }

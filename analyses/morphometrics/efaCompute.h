@@ -44,7 +44,9 @@ struct EfaWork {
 // columns 1..2 npic hold the outline's npic points. Size is normalised
 // always; rotation and starting point both when rotinv. False after two
 // equal consecutive points ("Consecutive points identical - can not
-// compute", shown through nlmessage); out is then unchanged.
+// compute", shown through nlmessage) and after coordinates too large for a
+// finite perimeter or coefficients (toolargemessage, likewise); out is then
+// unchanged.
 bool computefourier(int specimen, int npic, const TarrayDD& arr, int nharm, bool rotinv, EfaOutline& out,
                     EfaWork& work);
 

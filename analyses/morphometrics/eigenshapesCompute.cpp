@@ -7,8 +7,10 @@
 
 #include "analyses/morphometrics/eigenscale.h"
 #include "forms/landmarkcells.h"
+#include "numlib/circular.h"
 #include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
+#include "numlib/pcacommon.h"
 
 namespace stelk {
 
@@ -19,11 +21,7 @@ constexpr double pi = std::numbers::pi;
 inline std::size_t sz(int n) { return static_cast<std::size_t>(n) + 1; }
 
 // An angle brought into [-pi, pi].
-inline double wrapangle(double a) {
-    while (a < -pi) a += 2 * pi;
-    while (a > pi) a -= 2 * pi;
-    return a;
-}
+inline double turn(double a) { return wrapangle(a, -pi, 2 * pi); }
 
 // The resampling of one polyline. The running sum of the segment lengths
 // from point 1 is kept per point, so that each resampling walks the
@@ -112,6 +110,21 @@ TarrayDD outlineof(const Tmyarray& data, int r, int N2) {
     return o;
 }
 
+// The sum over the angles of their variances across the outlines (divisor M
+// - 1): the total variance a PCA of them would share out.
+double anglevariance(const TarrayDD& a, int M, int Nang) {
+    double total = 0;
+    for (int j = 1; j <= Nang; ++j) {
+        double mean = 0;
+        for (int i = 1; i <= M; ++i) mean += a[i][j];
+        mean /= M;
+        double ss = 0;
+        for (int i = 1; i <= M; ++i) ss += (a[i][j] - mean) * (a[i][j] - mean);
+        total += ss / (M - 1);
+    }
+    return total;
+}
+
 }  // namespace
 
 double outlinelength(const TarrayDD& outlin, int N) {
@@ -144,7 +157,7 @@ void computephi(const TarrayDD& outlin, TarrayDD& ar, int N, int M, int Nang) {
         const int a = i, b = wrap(i + 1), c = wrap(i + 2);
         const double d1 = stepdirection(outlin[a][1], outlin[a][2], outlin[b][1], outlin[b][2]);
         const double d2 = stepdirection(outlin[b][1], outlin[b][2], outlin[c][1], outlin[c][2]);
-        ar[M][i] = wrapangle(d2 - d1);
+        ar[M][i] = turn(d2 - d1);
     }
 }
 
@@ -166,10 +179,13 @@ void checkeigenshapes(const Tmyarray& data) {
     if (M < 2) throw StelkError("At least two rows required");
     if (N > 10000) throw StelkError("PCA handles maximum 10,000 columns");
     refusemissingcells(data.arr, M, N, data.rownames, data.colnames);
-    // An outline without length has no direction to resample along.
-    for (int r = 1; r <= M; ++r)
-        if (!(outlinelength(outlineof(data, r, N / 2), N / 2) > 0))
-            throw StelkError("Outline of zero length, row " + nameof(data.rownames, r));
+    // An outline without length has no direction to resample along; one
+    // whose length leaves the range of doubles has no points to resample.
+    for (int r = 1; r <= M; ++r) {
+        const double L = outlinelength(outlineof(data, r, N / 2), N / 2);
+        if (!std::isfinite(L)) throw StelkError(toolargemessage);
+        if (!(L > 0)) throw StelkError("Outline of zero length, row " + nameof(data.rownames, r));
+    }
 }
 
 EigenshapesResult computeEigenshapes(const Tmyarray& data, const EigenshapesOptions& options) {
@@ -202,6 +218,18 @@ EigenshapesResult computeEigenshapes(const Tmyarray& data, const EigenshapesOpti
     angles.group1names = data.group1names;
     angles.numgroups1 = data.numgroups1;
 
+    // Turning angles do not change when an outline is moved, scaled or
+    // turned: outlines that differ only so leave the angles' variance at the
+    // level of the resampling's rounding, and a PCA of that would describe
+    // nothing but noise. No variance at all (identical outlines, up to the
+    // rounding of their mean) is the PCA's own "Total variance is zero".
+    const double total = anglevariance(angles.arr, M, r.Nang);
+    if (!negligiblevariance(total, angles.arr, M, r.Nang) && total <= noshapevariation * r.Nang) {
+        nlmessage(noshapemessage);
+        r.err = 1;
+        return r;
+    }
+
     ShapePcaOptions o;
     o.groups = options.groups;
     o.bootn = 0;
@@ -219,7 +247,7 @@ void eigenshapeoutline(const EigenshapesResult& r, int k, double s, bool scaled,
     for (int i = 1; i < n; ++i) {
         x[static_cast<std::size_t>(i + 1)] = x[static_cast<std::size_t>(i)] + std::cos(heading);
         y[static_cast<std::size_t>(i + 1)] = y[static_cast<std::size_t>(i)] + std::sin(heading);
-        heading += wrapangle(s * r.pca.V[i][k] * f + r.pca.meanshape[static_cast<std::size_t>(i)]);
+        heading += turn(s * r.pca.V[i][k] * f + r.pca.meanshape[static_cast<std::size_t>(i)]);
     }
 }
 

@@ -66,8 +66,19 @@ int eigenshapepoints(const TarrayDD& outlin, int N2);
 // Throws StelkError.
 void checkeigenshapes(const Tmyarray& data);
 
-// The whole computation (the checks first). Messages of the decomposition
-// and "Total variance is zero" go through nlmessage and set err.
+// The variance of the turning angles, per angle (radians squared), up to
+// which outlines count as one shape: an angle differing by a micro-radian
+// is below any digitising accuracy, while resampling a moved, scaled or
+// turned copy leaves differences of rounding size only.
+inline constexpr double noshapevariation = 1e-12;
+inline constexpr const char* noshapemessage =
+    "There is no variation in shape: the outlines differ at most in position, size and orientation";
+
+// The whole computation (the checks first). Messages of the decomposition,
+// "Total variance is zero" and noshapemessage (a total variance of the
+// angles above rounding but at most noshapevariation per angle) go through
+// nlmessage and set err. Outlines whose length leaves the range of doubles
+// are refused (StelkError, toolargemessage).
 EigenshapesResult computeEigenshapes(const Tmyarray& data, const EigenshapesOptions& options);
 
 // The outline of component k (1-based) at score s: points 1..Nang of the

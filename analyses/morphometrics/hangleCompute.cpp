@@ -520,10 +520,16 @@ void HTREE(int /*NFFT*/, int NCOEFF, int Nr, TarrayDD& coeffsre, TarrayDD& coeff
     int bk = 1, bm = 2;
     measure(1, 2);
     double best = dd[at(1, 2)];
+    // Each distance is a search of its own: with thousands of outlines the
+    // event loop gets its turn between runs of distances, not of rows.
+    int measured = 0;
+    auto measurerun = [&](int k, int m) {
+        measure(k, m);
+        if (++measured % 32 == 0) hooks.run();
+    };
     for (int m = 3; m <= Nr; ++m) {
-        if (m % 10 == 0) hooks.run();
         for (int k = 1; k < m; ++k) {
-            measure(k, m);
+            measurerun(k, m);
             if (dd[at(k, m)] <= best) {
                 best = dd[at(k, m)];
                 bk = k;
@@ -556,7 +562,7 @@ void HTREE(int /*NFFT*/, int NCOEFF, int Nr, TarrayDD& coeffsre, TarrayDD& coeff
             if (size[static_cast<std::size_t>(m2)] == 0) continue;
             for (int k2 = 1; k2 < m2; ++k2) {
                 if (size[static_cast<std::size_t>(k2)] == 0) continue;
-                if (k2 == k || m2 == k) measure(k2, m2);
+                if (k2 == k || m2 == k) measurerun(k2, m2);
                 if (!found || dd[at(k2, m2)] <= best) {
                     found = true;
                     best = dd[at(k2, m2)];

@@ -109,7 +109,12 @@ void ThangleForm::execute() {
 
 bool ThangleForm::run(const HangleData& d, HangleResult& r) {
     const HangleOptions o = options();
-    return runspinning(
+    // Warnings come per outline: a table of thousands of rough outlines
+    // would otherwise ask the user to dismiss thousands of boxes. The first
+    // few are shown as they come, the rest are counted in one box.
+    constexpr int shownWarnings = 5;
+    int warnings = 0;
+    const bool done = runspinning(
         *this, AniIndicator1,
         [&](const std::function<void(int)>& progress) {
             // The event loop runs at the computation's fixed points, but not
@@ -117,7 +122,9 @@ bool ThangleForm::run(const HangleData& d, HangleResult& r) {
             QElapsedTimer clock;
             clock.start();
             HangleHooks hooks;
-            hooks.message = [](const std::string& text) { showError(QString::fromStdString(text)); };
+            hooks.message = [&warnings](const std::string& text) {
+                if (++warnings <= shownWarnings) showError(QString::fromStdString(text));
+            };
             hooks.pump = [&] {
                 if (clock.elapsed() < 20) return;
                 progress(-1);
@@ -126,6 +133,9 @@ bool ThangleForm::run(const HangleData& d, HangleResult& r) {
             r = computeHangle(d, o, hooks);
         },
         {startCombo, smoothCombo});
+    if (warnings > shownWarnings)
+        showError(QString("%1 further warnings were not shown.").arg(warnings - shownWarnings));
+    return done;
 }
 
 void ThangleForm::compute() {

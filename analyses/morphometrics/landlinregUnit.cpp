@@ -170,7 +170,11 @@ void TlandmarkregForm::compute() {
     const bool ok = runspinning(
         *this, AniIndicator1,
         [&](const std::function<void(int)>& progress) {
-            r = computeLinmultivar(x, Y, M, p, [&] { progress(-1); });
+            // Procrustes-fitted coordinates vary in fewer dimensions than
+            // they have: the test is made in those.
+            LinmultivarOptions o;
+            o.residualspace = true;
+            r = computeLinmultivar(x, Y, M, p, [&] { progress(-1); }, o);
         },
         {});
     if (!ok) {

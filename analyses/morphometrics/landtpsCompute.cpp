@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numlib/bisection.h"
+#include "numlib/nlmessage.h"
 #include "numlib/eigen.h"
 #include "numlib/svd.h"
 
@@ -48,6 +49,13 @@ bool principalwarps(const TarrayDD& Be, int k, TarrayD& lambda, TarrayDD& gamma,
     if (iter >= 100000) return false;
     eigsort(lambda, gamma, k);
     return true;
+}
+
+std::string tpsrefusal(const TarrayD& sx, const TarrayD& sy, const TarrayD& tx, const TarrayD& ty, int k) {
+    for (int t = 1; t <= k; ++t)
+        for (double v : {sx[t], sy[t], tx[t], ty[t]})
+            if (!std::isfinite(v * v)) return toolargemessage;
+    return "The thin-plate spline cannot be fitted: the landmarks of the reference coincide or lie on one line";
 }
 
 void displacedlandmarks(const TarrayD& fx, const TarrayD& fy, const TarrayD& X, const TarrayD& Y, int k,

@@ -9,6 +9,8 @@
 // 2003, Systematic Biology 52:66-69, for the uniform component).
 #pragma once
 
+#include <string>
+
 #include "numlib/arrays.h"
 #include "numlib/tps.h"
 
@@ -24,6 +26,12 @@ void tpsrow(const TarrayDD& arr, int r, int k, TarrayD& x, TarrayD& y);
 // the largest scale). False when the decomposition failed (its message is
 // shown unless quiet).
 bool principalwarps(const TarrayDD& Be, int k, TarrayD& lambda, TarrayDD& gamma, bool quiet);
+
+// Why no spline maps the reference (sx, sy) onto (tx, ty), landmarks 1..k,
+// in the user's words: toolargemessage when a coordinate's square leaves the
+// range of doubles, else the reference landmarks that coincide or lie on one
+// line (the spline's system is then singular).
+std::string tpsrefusal(const TarrayD& sx, const TarrayD& sy, const TarrayD& tx, const TarrayD& ty, int k);
 
 // The landmarks displaced by one component with amplification a: component
 // 0 the affine part of the spline s (the reference carried by it), j >= 1

@@ -18,6 +18,7 @@
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "numlib/nlmessage.h"
+#include "platform/dialogs.h"
 
 namespace stelk {
 
@@ -149,7 +150,8 @@ void TlandtpsForm::columnsplot() {
     // made. The principal warps depend on the reference only, but the
     // partial-warp graph needs the target's spline too.
     const bool quiet = from == failedfrom_ && toCombo->currentIndex() == failedto_;
-    splineok = tpsfit(fx, fy, X, Y, k, spline, quiet);
+    splineok = tpsfit(fx, fy, X, Y, k, spline, true);
+    if (!splineok && !quiet) showError(QString::fromStdString(tpsrefusal(fx, fy, X, Y, k)));
     warpsok = splineok && principalwarps(spline.bendingenergy(), k, lambdaprin, gammaprin, quiet);
     failedfrom_ = warpsok ? -1 : from;
     failedto_ = warpsok ? -1 : toCombo->currentIndex();

@@ -66,8 +66,12 @@ MultallometryResult computeMultallometry(const TarrayDD& logs, int M, int N, con
     const int B = allometryreplicates;
     TarrayDD C(sz(N), sz(B), 0.0);  // the replicates' coefficients, one row per variable
     // Rows are drawn on this thread in replicate order, so that a seed
-    // repeats a run; the decompositions of a batch run on all cores.
-    const int batch = std::max(16, 4 * parallelthreads());
+    // repeats a run; the decompositions of a batch run on all cores. Large
+    // blocks take one decomposition per core between ticks, so that the
+    // interface is never held for long (the batches do not change the
+    // draws).
+    const bool large = static_cast<double>(M) * N * std::min(M, N) > 1e7;
+    const int batch = large ? parallelthreads() : std::max(16, 4 * parallelthreads());
     std::vector<int> rows;
     std::atomic<bool> failed{false};
     for (int first = 1; first <= B && !failed; first += batch) {

@@ -8,14 +8,19 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "numlib/eigen.h"
+#include "numlib/linkernels.h"
 #include "numlib/ordination.h"
+#include "platform/dialogs.h"
 #include "platform/eventloop.h"
 
 namespace stelk {
@@ -37,30 +42,38 @@ TarrayDD isomapgeodesic(const TarrayDD& dist, int n, int k) {
     std::vector<double> G(n1 * n1, NOPATH);
     auto at = [&](int i, int j) -> double& { return G[static_cast<std::size_t>(i) * n1 + static_cast<std::size_t>(j)]; };
     for (int i = 1; i <= n; ++i) at(i, i) = 0;
-    std::vector<char> used(n1);
+    // The k nearest rows of i, in the order that k scans for the nearest
+    // unused row would take them: by distance, ties to the lower row
+    // number; a distance that is not below the marker (the marker itself,
+    // NaN) is never taken.
+    std::vector<int> near;
+    near.reserve(n1);
     for (int i = 1; i <= n; ++i) {
-        std::fill(used.begin(), used.end(), 0);
-        for (int pass = 0; pass < k; ++pass) {
-            double best = NOPATH;
-            int nearest = 0;
-            for (int j = 1; j <= n; ++j)
-                if (j != i && !used[static_cast<std::size_t>(j)] && dist[i][j] < best) {
-                    best = dist[i][j];
-                    nearest = j;
-                }
-            if (nearest == 0) continue;
-            at(i, nearest) = at(nearest, i) = best;
-            used[static_cast<std::size_t>(nearest)] = 1;
+        const double* di = dist[i].data();
+        near.clear();
+        for (int j = 1; j <= n; ++j)
+            if (j != i && di[j] < NOPATH) near.push_back(j);
+        const auto take = static_cast<std::size_t>(std::clamp(k, 0, static_cast<int>(near.size())));
+        const auto closer = [di](int a, int b) { return di[a] < di[b] || (di[a] == di[b] && a < b); };
+        std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(take), near.end(), closer);
+        for (std::size_t t = 0; t < take; ++t) {
+            const int j = near[t];
+            at(i, j) = at(j, i) = di[j];
         }
     }
+    // Floyd-Warshall, the intermediate row outermost.
     for (int m = 1; m <= n; ++m)
         for (int i = 1; i <= n; ++i) {
             const double im = at(i, m);
             if (im == NOPATH) continue;
             double* row = &G[static_cast<std::size_t>(i) * n1];
             const double* mrow = &G[static_cast<std::size_t>(m) * n1];
-            for (int j = 1; j <= n; ++j)
-                if (mrow[j] != NOPATH && row[j] > im + mrow[j]) row[j] = im + mrow[j];
+            if (i == m) {
+                for (int j = 1; j <= n; ++j)
+                    if (mrow[j] != NOPATH && row[j] > im + mrow[j]) row[j] = im + mrow[j];
+                continue;
+            }
+            linkernels::relaxpaths(row + 1, mrow + 1, im, NOPATH, static_cast<std::size_t>(n));
         }
     TarrayDD out(n1, n1, 0.0);
     for (int i = 1; i <= n; ++i)
@@ -73,12 +86,31 @@ IsomapResult computeIsomap(const TarrayDD& dist, int n, int k, const NlProgress&
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) G[i][j] = G[i][j] * -0.5 * G[i][j];
     transform(G);
-    TarrayD d;
-    TarrayDD v;
-    ordinationeigen(G, n, d, v, progress);
+    // Distances so large that their squares overflow leave nothing to
+    // decompose: refused before the eigen step would meet them.
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+            if (!std::isfinite(G[i][j])) throw StelkError("The values are too large to compute with.");
+    // The Householder and QL decomposition at every size: it gives the
+    // eigenvectors the Jacobi rotations would (up to their signs) more
+    // accurately and many times faster; the rotations remain the fallback
+    // when it does not converge.
+    const auto n1 = static_cast<std::size_t>(n) + 1;
+    TarrayD d(n1, 0.0);
+    TarrayDD v(n1, n1, 0.0);
+    {
+        TarrayDD copy = G;
+        std::int32_t iter = 0;
+        eigensym(copy, n, d, v, iter, true);
+        if (iter == 100000) {
+            std::int32_t nrot = 0;
+            jacobieigen(G, n, d, v, nrot, progress);
+        }
+    }
+    eigsort(d, v, n);
     IsomapResult r;
     r.d = std::move(d);
-    r.ordvecs = TarrayDD(static_cast<std::size_t>(n) + 1, 3, 0.0);
+    r.ordvecs = TarrayDD(n1, 3, 0.0);
     for (int i = 1; i <= n; ++i)
         for (int c = 1; c <= 2 && c <= n; ++c) r.ordvecs[i][c] = v[i][c];
     return r;
@@ -145,7 +177,12 @@ void TisomapForm::recompute() {
         letEventLoopRun();
         return true;
     };
-    res = computeIsomap(dist, n, k, n <= 500 ? pump : NlProgress());
+    try {
+        res = computeIsomap(dist, n, k, pump);
+    } catch (const StelkError& error) {
+        showError(error.what());
+        return;
+    }
     computed = true;
     fillscores();
     columnsplot();

@@ -35,7 +35,10 @@ struct IsomapResult {
 };
 
 // Classical scaling of the geodesic distances: -0.5 G^2 (a pair without a
-// path enters with the marker squared), double centred, decomposed.
+// path enters with the marker squared), double centred, decomposed by
+// Householder reduction and the QL method (the Jacobi rotations, reporting
+// to progress, when that does not converge). Throws StelkError when the
+// squares overflow.
 IsomapResult computeIsomap(const TarrayDD& dist, int n, int k, const NlProgress& progress = {});
 
 // ---- Window half -------------------------------------------------------------

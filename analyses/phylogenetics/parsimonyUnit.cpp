@@ -270,10 +270,8 @@ void TparsimonyForm::computeButtonClick() {
         showError(QString::fromUtf8(e.what()));
         return;
     }
-    result = Tparsresult();
-    shown.reset();
-    shownnewick.clear();
-    searched = true;
+    // The stored trees stay until the new search is complete: a stopped or
+    // failed search leaves them, their pictures and their figures.
     Tparsresult r;
     Tparshooks hooks;
     TanalysisForm::BusyProgress letrun;
@@ -296,11 +294,20 @@ void TparsimonyForm::computeButtonClick() {
         {computeButton});
     if (done) {
         result = std::move(r);
-        evaLabel->setText(QString::number(result.numtrees));
-        sLabel->setText(result.shortest == MISSING_INT ? QString("0") : QString::number(result.shortest));
-        nsLabel->setText(QString::number(result.numshortest));
-        if (o.algo == Tparsalgo::Exhaustive) plotlengths();
+        shown.reset();
+        shownnewick.clear();
+        searched = true;
+    } else {
+        bootLabel->setText(QString::number(result.numbootrep));
     }
+    evaLabel->setText(QString::number(result.numtrees));
+    sLabel->setText(result.shortest == MISSING_INT ? QString("0") : QString::number(result.shortest));
+    nsLabel->setText(QString::number(result.numshortest));
+    if (!done) {
+        updatecontrols();
+        return;
+    }
+    if (o.algo == Tparsalgo::Exhaustive) plotlengths();
     updatecontrols();
     // A search that stored no tree leaves the pictures as they were.
     if (result.forest.empty()) return;

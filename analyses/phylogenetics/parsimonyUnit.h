@@ -5,7 +5,8 @@
 // and character states, their strict or majority-rule consensus, the
 // histogram of tree lengths of an exhaustive search, a Nexus export and the
 // tree collection. The searches run on the interface thread in the busy
-// state, letting the event loop run every 10,000 trees.
+// state, letting the event loop run every 10,000 trees; Stop ends a search
+// and the trees of the last complete one stay.
 #pragma once
 
 #include <map>

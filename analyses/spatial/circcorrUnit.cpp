@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "numlib/circular.h"
+#include "numlib/nlmessage.h"
 #include "numlib/specfunc.h"
 #include "platform/reportview.h"
 
@@ -17,8 +19,8 @@ constexpr double pi = std::numbers::pi;
 double meanangle(const TarrayD& v, int N, int m) {
     double S = 0, C = 0;
     for (int i = 1; i <= N; ++i) {
-        S += std::sin(v[i] * pi / 180.0 * m);
-        C += std::cos(v[i] * pi / 180.0 * m);
+        S += std::sin(degtorad(v[i]) * m);
+        C += std::cos(degtorad(v[i]) * m);
     }
     const double g = std::atan2(S, C);
     return g < 0 ? g + 2 * pi : g;
@@ -29,6 +31,7 @@ double meanangle(const TarrayD& v, int N, int m) {
 // ---- Compute half ---------------------------------------------------------------
 
 CirccorrResult computecirccorr(const TarrayD& vec1, const TarrayD& vec2, int N, bool axial) {
+    if (!finiteangles(vec1, N) || !finiteangles(vec2, N)) throw StelkError(nonfiniteanglemessage);
     const int m = axial ? 2 : 1;
     CirccorrResult r;
     r.N = N;
@@ -37,8 +40,8 @@ CirccorrResult computecirccorr(const TarrayD& vec1, const TarrayD& vec2, int N, 
     r.mean2 = bbar * 180.0 / pi / m;
     double st = 0, ss = 0, tt = 0, sstt = 0;
     for (int i = 1; i <= N; ++i) {
-        const double s = std::sin(vec1[i] * pi / 180.0 * m - abar);
-        const double t = std::sin(vec2[i] * pi / 180.0 * m - bbar);
+        const double s = std::sin(degtorad(vec1[i]) * m - abar);
+        const double t = std::sin(degtorad(vec2[i]) * m - bbar);
         st += s * t;
         ss += s * s;
         tt += t * t;
@@ -49,6 +52,10 @@ CirccorrResult computecirccorr(const TarrayD& vec1, const TarrayD& vec2, int N, 
     if (!r.defined) return r;
     r.r = st / std::sqrt(ss * tt);
     const double l20 = ss / N, l02 = tt / N, l22 = sstt / N;
+    // Where no pair has both sines away from 0 the test's variance
+    // estimate is 0 and T has no value (r is then 0).
+    r.Tdefined = l22 > 1e-48;
+    if (!r.Tdefined) return r;
     r.T = r.r * std::sqrt(N * l20 * l02 / l22);
     r.p = erfcomp(std::fabs(r.T) / std::sqrt(2.0));
     return r;
@@ -64,8 +71,13 @@ QString circcorrreport(const CirccorrResult& r, const QString& name1, const QStr
     s += "<b>Circular correlation coefficient <i>R</i> :</b>" + reporttab(250) + (r.defined ? fmt(r.r, 5) : undefined) +
          "<br><br>";
     s += "<b>Jammalamadaka-Sengupta test for circular correlation</b><br>";
-    s += "<b><i>T</i> :</b>" + reporttab(100) + (r.defined ? fmt(r.T, 5) : undefined) + reporttab(200) +
-         "<b><i>p</i> (uncorr):</b>" + reporttab(310) + (r.defined ? fmt(r.p, 5) : undefined) + "<br>";
+    const bool T = r.defined && r.Tdefined;
+    s += "<b><i>T</i> :</b>" + reporttab(100) + (T ? fmt(r.T, 5) : undefined) + reporttab(200) +
+         "<b><i>p</i> (uncorr):</b>" + reporttab(310) + (T ? fmt(r.p, 5) : undefined) + "<br>";
+    if (!r.defined)
+        s += "<br><i>R</i> and <i>T</i> are undefined: the angles of a column all lie at its mean<br>";
+    else if (!r.Tdefined)
+        s += "<br><i>T</i> is undefined: no pair has both angles away from their means<br>";
     return s;
 }
 
@@ -80,7 +92,7 @@ TcirccorrForm::TcirccorrForm(QWidget* owner)
 
 void TcirccorrForm::execute() {
     TarrayI rows;
-    if (!takepairs(vec1_, vec2_, rows)) return;
+    if (!takepairs(vec1_, vec2_, rows, finitepairs)) return;
     N_ = static_cast<int>(vec1_.count());
     compute();
     show();

@@ -23,6 +23,7 @@
 #include "graph/grtexts.h"
 #include "numlib/circular.h"
 #include "numlib/cpustate.h"
+#include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
 #include "platform/reportview.h"
 
@@ -35,13 +36,6 @@ constexpr double deg = pi / 180.0;
 
 // A resultant shorter than this has no direction.
 constexpr double zeroresultant = 1e-8;
-
-// Brings x into lo..lo + span by whole turns (span itself stays).
-double wrapinto(double x, double span) {
-    while (x > span) x -= span;
-    while (x < 0.0) x += span;
-    return x;
-}
 
 }  // namespace
 
@@ -71,6 +65,7 @@ CirconeResult computecircone(const TarrayD& column, int nall, const CirconeOptio
             r.vec[++k] = column[i];
             r.origrow[k] = i;
         }
+    if (!finiteangles(r.vec, n)) throw StelkError(nonfiniteanglemessage);
 
     // Mean direction and its intervals, on the values as entered.
     const CircularSums sums = circularsums(r.vec, n, m);
@@ -88,12 +83,13 @@ CirconeResult computecircone(const TarrayD& column, int nall, const CirconeOptio
     // Compass bearings become mathematical angles; one turn (half a turn
     // for orientations).
     for (int i = 1; i <= n; ++i) {
-        double x = options.geo ? 90.0 - r.vec[i] : r.vec[i];
-        x = wrapinto(x, options.axial ? 180.0 : 360.0);
+        const double v = reducedturns(r.vec[i]);
+        double x = options.geo ? 90.0 - v : v;
+        x = wrapangle(x, 0.0, options.axial ? 180.0 : 360.0);
         r.vec[i] = x;
         if (options.axial) {
-            r.vecd[i] = wrapinto(x, 360.0);
-            r.vecd[n + i] = wrapinto(x - 180.0, 360.0);
+            r.vecd[i] = wrapangle(x, 0.0, 360.0);
+            r.vecd[n + i] = wrapangle(x - 180.0, 0.0, 360.0);
         }
     }
 
@@ -157,6 +153,7 @@ QString circonereport(const CirconeResult& r, const NumFormat& fmt) {
     s += reporttab(160) + "<b>Monte Carlo <i>p</i>:</b>" + reporttab(250) + fmt(r.montecarlop, 5) + "<br>";
     s += "<b><i>chi</i><sup>2</sup> (df=" + fmt(r.df, 4) + "):</b>" + reporttab(90) + fmt(r.chisq, 4) + reporttab(160) +
          "<b><i>p</i> (uniform):</b>" + reporttab(250) + fmt(r.chip, 5) + "<br>";
+    if (!r.meandefined) s += "<br>The mean direction is undefined: the resultant of the angles is 0<br>";
     return s;
 }
 

@@ -53,7 +53,8 @@ struct CirconeResult {
 // Rao's test with table and Monte Carlo (run-time generator) p, kappa,
 // Watson's U^2, Rayleigh. pump() runs every 1000 bootstrap replicates and
 // before the chi-square, Rao and concentration steps (the caller lets the
-// event loop run once before it starts).
+// event loop run once before it starts). An angle that is not a finite
+// number is refused (StelkError).
 CirconeResult computecircone(const TarrayD& vec, int nall, const CirconeOptions& options,
                              const std::function<void()>& pump = {});
 

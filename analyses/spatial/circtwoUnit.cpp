@@ -8,6 +8,7 @@
 #include "app/mainUnit.h"
 #include "forms/graphFrame.h"
 #include "numlib/circular.h"
+#include "numlib/nlmessage.h"
 #include "numlib/specfunc.h"
 #include "numlib/vecstat.h"
 #include "platform/reportview.h"
@@ -23,6 +24,7 @@ constexpr double pi = std::numbers::pi;
 // ---- Compute half ---------------------------------------------------------------
 
 CirctwoResult computecirctwo(const TarrayD& vec1, int n1, const TarrayD& vec2, int n2, bool axial) {
+    if (!finiteangles(vec1, n1) || !finiteangles(vec2, n2)) throw StelkError(nonfiniteanglemessage);
     const int m = axial ? 2 : 1;
     CirctwoResult r;
     r.n1 = n1;
@@ -33,7 +35,7 @@ CirctwoResult computecirctwo(const TarrayD& vec1, int n1, const TarrayD& vec2, i
     double mean[2], R[2];
     for (int j = 0; j < 2; ++j) {
         for (int i = 1; i <= n[j]; ++i) {
-            const double x = m * (*v[j])[i] * pi / 180.0;
+            const double x = m * degtorad((*v[j])[i]);
             S[j] += std::sin(x);
             C[j] += std::cos(x);
         }
@@ -55,19 +57,26 @@ CirctwoResult computecirctwo(const TarrayD& vec1, int n1, const TarrayD& vec2, i
     if (h <= 15 && r.kappa >= 2) r.kappa = (h - 1) * (h - 1) * (h - 1) * r.kappa / (h * h * h + 1);
     r.R = std::sqrt((S[0] + S[1]) * (S[0] + S[1]) + (C[0] + C[1]) * (C[0] + C[1]));
 
-    // Watson-Williams, corrected by the combined mean resultant length.
-    double F = (N - k) * (r.R1 + r.R2 - r.R) / ((k - 1) * (N - r.R1 - r.R2));
+    // Watson-Williams, corrected by the combined mean resultant length. The
+    // spread within the samples, N - R1 - R2, divides: samples whose angles
+    // all coincide within each (up to rounding) leave the test undefined.
+    const double within = N - r.R1 - r.R2;
+    double F = 0;
     const double rn = r.R / N;
-    r.Fdefined = true;
-    if (rn < 0.45) {
-        // The small-concentration correction has no value at kappa 0.
-        if (r.kappa > 0)
+    if (!(within > 1e-12 * N)) {
+        r.Fundefined = CirctwoResult::Undefined::NoSpread;
+    } else {
+        F = (N - k) * (r.R1 + r.R2 - r.R) / ((k - 1) * within);
+        // The corrections have no value at kappa 0 (no sign change in the
+        // concentration's root search: nearly uniform data).
+        if (rn < 0.95 && !(r.kappa > 0))
+            r.Fundefined = CirctwoResult::Undefined::NoConcentration;
+        else if (rn < 0.45)
             F /= 1 - r.kappa * r.kappa / 8 + k / (2.0 * N * r.kappa * r.kappa);
-        else
-            r.Fdefined = false;
-    } else if (rn < 0.95) {
-        F *= 1 + 3 / (8 * r.kappa);
+        else if (rn < 0.95)
+            F *= 1 + 3 / (8 * r.kappa);
     }
+    r.Fdefined = r.Fundefined == CirctwoResult::Undefined::No;
     r.F = F;
     r.pF = r.Fdefined ? incbeta((N - k) / 2.0, (k - 1) / 2.0, (N - k) / ((N - k) + (k - 1) * F)) : 1.0;
 
@@ -75,16 +84,13 @@ CirctwoResult computecirctwo(const TarrayD& vec1, int n1, const TarrayD& vec2, i
     TarrayD all(static_cast<std::size_t>(N) + 1), label(static_cast<std::size_t>(N) + 1);
     for (int j = 0, at = 0; j < 2; ++j)
         for (int i = 1; i <= n[j]; ++i) {
-            double x = m * (*v[j])[i] * pi / 180.0;
-            while (x >= 2 * pi) x -= 2 * pi;
-            while (x < 0) x += 2 * pi;
-            all[++at] = x;
+            all[++at] = wrapangle(m * degtorad((*v[j])[i]), 0.0, 2 * pi, true);
             label[at] = j;
         }
     sortvec2(N, all, label);
     double Cs[2] = {0, 0}, Ss[2] = {0, 0};
     for (int i = 1; i <= N; ++i) {
-        const int j = static_cast<int>(label[i]);
+        const int j = label[i] == 0 ? 0 : 1;
         Cs[j] += std::cos(2 * pi * i / N);
         Ss[j] += std::sin(2 * pi * i / N);
     }
@@ -112,6 +118,10 @@ QString circtworeport(const CirctwoResult& r, const QString& name1, const QStrin
     s += "<b>Mardia-Watson-Wheeler test for equal distributions</b><br>";
     s += "<b><i>W</i> :</b>" + reporttab(100) + fmt(r.W, 5) + reporttab(200) + "<b><i>p</i> (same):</b>" + reporttab(310) +
          fmt(r.pW, 5) + "<br>";
+    if (r.Fundefined == CirctwoResult::Undefined::NoSpread)
+        s += "<br><i>U</i> is undefined: the angles within each sample coincide<br>";
+    else if (r.Fundefined == CirctwoResult::Undefined::NoConcentration)
+        s += "<br><i>U</i> is undefined: the concentration could not be estimated (nearly uniform data)<br>";
     return s;
 }
 
@@ -131,6 +141,7 @@ void TcirctwoForm::execute() {
     TarrayD v1 = presentvalues(*fresh->columnlist[0]), v2 = presentvalues(*fresh->columnlist[1]);
     const int n1 = static_cast<int>(v1.count()), n2 = static_cast<int>(v2.count());
     if (n1 < 2 || n2 < 2) return refuse(fresh, "More than one value must be given");
+    if (!finiteangles(v1, n1) || !finiteangles(v2, n2)) return refuse(fresh, nonfiniteanglemessage);
     adoptcolumns(std::move(fresh));
     vec1_ = std::move(v1);
     vec2_ = std::move(v2);

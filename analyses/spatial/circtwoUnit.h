@@ -24,12 +24,17 @@ struct CirctwoResult {
     double R1 = 0, R2 = 0;             // resultant lengths, not divided by n
     double kappa = 0;                  // overall concentration
     double R = 0;                      // combined resultant length
-    bool Fdefined = false;             // false when the small-R correction meets kappa 0
+    // Why the Watson-Williams test has no value: no spread within the
+    // samples (its statistic divides by N - R1 - R2), or a correction that
+    // needs a concentration where its estimate is 0.
+    enum class Undefined { No, NoSpread, NoConcentration } Fundefined = Undefined::No;
+    bool Fdefined = false;             // Fundefined == No
     double F = 0, pF = 1;              // Watson-Williams statistic and p
     double W = 0, pW = 1;              // uniform-scores statistic and p
 };
 
-// vec1[1..n1], vec2[1..n2] in degrees; n1, n2 >= 2.
+// vec1[1..n1], vec2[1..n2] in degrees; n1, n2 >= 2. An angle that is not
+// a finite number is refused (StelkError).
 CirctwoResult computecirctwo(const TarrayD& vec1, int n1, const TarrayD& vec2, int n2, bool axial);
 QString circtworeport(const CirctwoResult& r, const QString& name1, const QString& name2, const NumFormat& fmt);
 

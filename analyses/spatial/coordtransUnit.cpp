@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <cmath>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "numlib/geomap32.h"
@@ -42,6 +43,24 @@ constexpr Inverse fromutm[4] = {utmtolatlon_ed50, utmtolatlon_wgs84, utmtolatlon
 
 }  // namespace
 
+bool utmzonecell(double cell) {
+    const double z = std::trunc(cell);
+    return std::fabs(z) >= 1 && std::fabs(z) <= 61;
+}
+
+QString coordrefusal(CoordFormat f, const double* cells, double lat, double lon) {
+    if (f >= CoordFormat::UtmEd50 && f <= CoordFormat::UtmNad83 && !utmzonecell(cells[2]))
+        return "Invalid UTM zone in row ";
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return "No position can be computed from row ";
+    // Grid sources give the positions of their own formulas, far from the
+    // zone or not; typed degrees beyond the globe would become negative
+    // northings and zone 0 without a word.
+    if (f > CoordFormat::DegMinSec) return QString();
+    if (std::fabs(lat) > 90) return QString::fromUtf8("Latitude beyond \u00b190 degrees in row ");
+    if (std::fabs(lon) > 180) return QString::fromUtf8("Longitude beyond \u00b1180 degrees in row ");
+    return QString();
+}
+
 bool coordread(CoordFormat f, const double* cells, double& lat, double& lon) {
     for (int k = 0; k < coordcolumns(f); ++k)
         if (cells[k] == MISSING) return false;
@@ -64,6 +83,8 @@ bool coordread(CoordFormat f, const double* cells, double& lat, double& lon) {
             rt90tolatlon(lat, lon);
             return true;
         default: {
+            // Tested before the cast.
+            if (!utmzonecell(cells[2])) return false;
             const int zone = static_cast<int>(std::trunc(cells[2]));
             lat = cells[0];
             lon = cells[1];
@@ -74,15 +95,40 @@ bool coordread(CoordFormat f, const double* cells, double& lat, double& lon) {
 }
 
 QStringList coordwrite(CoordFormat f, double lat, double lon, const std::function<QString(double, int, int)>& fmt) {
+    // A part written as 60 (59.99999 minutes or seconds, rounded to the
+    // digits shown) is carried into the next larger unit, so that 20.95
+    // degrees reads 20 57 00, never 20 56 60.
+    auto writes60 = [&fmt](double v, int precision) {
+        QString t = fmt(v, precision, 2);
+        t.replace(',', '.');
+        return t.toDouble() >= 60;
+    };
     // Degrees and minutes (and seconds) of |v|, the sign on the first of
     // them that is not zero.
-    auto parts = [&fmt](double v, bool seconds) {
-        const double a = std::fabs(v), deg = std::trunc(a), m = (a - deg) * 60;
+    auto parts = [&](double v, bool seconds) {
+        const double a = std::fabs(v);
+        double deg = std::trunc(a), m = (a - deg) * 60, min = 0, sec = 0;
+        if (!seconds) {
+            if (writes60(m, 6)) {
+                deg += 1;
+                m = 0;
+            }
+        } else {
+            min = std::trunc(m);
+            sec = (m - min) * 60;
+            if (writes60(sec, 4)) {
+                min += 1;
+                sec = 0;
+            }
+            if (min >= 60) {
+                deg += 1;
+                min = 0;
+            }
+        }
         std::vector<std::pair<double, QString>> p = {{deg, QString::number(deg, 'f', 0)}};
         if (!seconds) {
             p.emplace_back(m, fmt(m, 6, 2));
         } else {
-            const double min = std::trunc(m), sec = (m - min) * 60;
             p.emplace_back(min, QString::number(min, 'f', 0));
             p.emplace_back(sec, fmt(sec, 4, 2));
         }
@@ -175,6 +221,24 @@ void TcoordtransForm::goButtonClick() {
     if (coordcolumns(from) != arr->numcolumns)
         return showError("Incorrect number of input columns; expected " + QString::number(coordcolumns(from)));
     const int M = arr->numrows, cols = coordcolumns(to);
+    // Every row is read and checked before the grid changes, so that a
+    // refused row leaves the grid as it was.
+    std::vector<double> lats(static_cast<std::size_t>(M) + 1), lons(lats.size());
+    std::vector<char> known(lats.size(), 0);
+    for (int r = 1; r <= M; ++r) {
+        const double* cells = arr->arr[r].data() + 1;
+        bool present = true;
+        for (int k = 0; k < coordcolumns(from); ++k) present = present && cells[k] != MISSING;
+        // A row with a missing cell stays empty.
+        if (!present) continue;
+        double lat = 0, lon = 0;
+        coordread(from, cells, lat, lon);
+        if (const QString why = coordrefusal(from, cells, lat, lon); !why.isEmpty())
+            return showError(why + rowname(r));
+        lats[static_cast<std::size_t>(r)] = lat;
+        lons[static_cast<std::size_t>(r)] = lon;
+        known[static_cast<std::size_t>(r)] = 1;
+    }
     const auto fmt = [](double v, int precision, int digits) { return mainForm->myfloat(v, precision, digits); };
     outGrid->setUpdatesEnabled(false);
     setgridsize(outGrid, cols + 1, M + 1);
@@ -182,10 +246,8 @@ void TcoordtransForm::goButtonClick() {
     for (int c = 0; c < cols; ++c) setgridcell(outGrid, c + 1, 0, headers[c]);
     for (int r = 1; r <= M; ++r) {
         setgridcell(outGrid, 0, r, rowname(r));
-        double lat = 0, lon = 0;
-        // A row with a missing cell stays empty.
-        const bool known = coordread(from, arr->arr[r].data() + 1, lat, lon);
-        const QStringList cells = known ? coordwrite(to, lat, lon, fmt) : QStringList();
+        const auto u = static_cast<std::size_t>(r);
+        const QStringList cells = known[u] ? coordwrite(to, lats[u], lons[u], fmt) : QStringList();
         for (int c = 0; c < cols; ++c) setgridcell(outGrid, c + 1, r, c < cells.size() ? cells[c] : QString());
     }
     outGrid->setUpdatesEnabled(true);

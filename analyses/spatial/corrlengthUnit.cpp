@@ -27,7 +27,8 @@ double computecorr(const TarrayD& x, const TarrayD& y, int N, int bins, double D
         }
         for (int m = 1; m < l; ++m) {
             sum += row[static_cast<std::size_t>(m)];
-            const int b = static_cast<int>(bin[static_cast<std::size_t>(m)]) + 1;
+            // The counts are written unchecked, so the bin is checked.
+            const int b = ratiobin(bin[static_cast<std::size_t>(m)], bins);
             if (b <= bins) c[b] += 1.0;
         }
     }

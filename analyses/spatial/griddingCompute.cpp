@@ -1,7 +1,9 @@
 #include "analyses/spatial/griddingCompute.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "numlib/linsolve.h"
 #include "numlib/nlmessage.h"
@@ -17,6 +19,27 @@ const std::array<const char*, GRID_METHOD_COUNT> gridMethodCaptions = {"Inverse 
 namespace {
 
 std::size_t slots(int n) { return static_cast<std::size_t>(n) + 1; }
+
+// The progress function for steps that are short (a pivot of a system, a
+// piece of the grid, a left-out point): it is passed on at most every 20 ms,
+// the event loop it may run being far dearer than one step.
+GridProgress paced(const GridProgress& progress) {
+    if (!progress) return {};
+    using clock = std::chrono::steady_clock;
+    auto last = std::make_shared<clock::time_point>();
+    return [progress, last](int percent) {
+        const clock::time_point now = clock::now();
+        if (now - *last < std::chrono::milliseconds(20)) return;
+        *last = now;
+        progress(percent);
+    };
+}
+
+// The per-pivot step of a system's solution: progress that leaves the bar.
+std::function<void()> pivotstep(const GridProgress& progress) {
+    if (!progress) return {};
+    return [progress] { progress(-1); };
+}
 
 // The radial basis of the spline (thin plate r^2 ln r, 0 at r = 0) or of
 // the multiquadric (r), from the squared distance.
@@ -54,7 +77,7 @@ struct SplineFit {
     double a0 = 0, a1 = 0, a2 = 0;
 };
 
-bool fitspline(const Subset& s, bool thinplate, bool quiet, SplineFit& fit) {
+bool fitspline(const Subset& s, bool thinplate, bool quiet, SplineFit& fit, const GridProgress& progress = {}) {
     const int n = s.n();
     TarrayDD a(slots(n + 3), slots(n + 3), 0.0), b(slots(n + 3), 2, 0.0);
     for (int i = 1; i <= n; ++i) {
@@ -70,7 +93,7 @@ bool fitspline(const Subset& s, bool thinplate, bool quiet, SplineFit& fit) {
         b[i][1] = s.r[static_cast<std::size_t>(i - 1)];
     }
     std::int32_t err = 0;
-    gaussjordan(a, n + 3, b, 1, err, quiet);
+    gaussjordan(a, n + 3, b, 1, err, quiet, pivotstep(progress));
     if (err != 0) return false;
     fit.w.resize(static_cast<std::size_t>(n));
     for (int k = 1; k <= n; ++k) fit.w[static_cast<std::size_t>(k - 1)] = b[k][1];
@@ -93,7 +116,8 @@ double splinevalue(const Subset& s, const SplineFit& f, bool thinplate, double X
 // The inverse of the kriging system of the points: gamma between distinct
 // points, 0 on the diagonal, a border of ones and 0 in the corner; stored
 // flat, order n + 1, row by row from 0. False when singular.
-bool krigingsystem(const Subset& s, int model, const SemiParams& semi, bool quiet, std::vector<double>& inverse) {
+bool krigingsystem(const Subset& s, int model, const SemiParams& semi, bool quiet, std::vector<double>& inverse,
+                   const GridProgress& progress = {}) {
     const int n = s.n();
     TarrayDD a(slots(n + 1), slots(n + 1), 0.0), b(slots(n + 1), 2, 1.0);
     for (int i = 1; i <= n; ++i) {
@@ -106,7 +130,7 @@ bool krigingsystem(const Subset& s, int model, const SemiParams& semi, bool quie
         a[i][n + 1] = a[n + 1][i] = 1;
     }
     std::int32_t err = 0;
-    gaussjordan(a, n + 1, b, 1, err, quiet);
+    gaussjordan(a, n + 1, b, 1, err, quiet, pivotstep(progress));
     if (err != 0) return false;
     const auto order = static_cast<std::size_t>(n + 1);
     inverse.assign(order * order, 0.0);
@@ -165,12 +189,25 @@ double idwestimate(const Subset& s, int nn, double x, double y) {
     return num / den;
 }
 
-// Runs body(i, j) for every node, row by row: progress before each row,
-// the nodes of a row spread over the worker pool.
-void eachnode(int M, int N, const GridProgress& progress, const std::function<void(int i, int j)>& body) {
-    for (int i = 1; i <= M; ++i) {
-        if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / M));
-        parallelfor(N, [&](int k) { body(i, k + 1); });
+// Runs body(i, j) for every node, row by row and left to right, in pieces
+// of about equal work spread over the worker pool, with progress before
+// each piece: however large the grid and the point set, the window hears
+// of the work (and a Stop is heard) every few milliseconds. cost is the
+// work of one node in inner-loop steps.
+void eachnode(int M, int N, double cost, const GridProgress& progress, const std::function<void(int i, int j)>& body) {
+    const long long total = static_cast<long long>(M) * N;
+    const long long threads = std::max(1, parallelthreads());
+    // Some ten million steps per thread and piece, and a node per thread at
+    // least.
+    const double perpiece = 1e7 * static_cast<double>(threads) / std::max(cost, 1.0);
+    const long long piece = std::clamp(static_cast<long long>(std::min(perpiece, 1e15)), threads, std::max(total, threads));
+    for (long long start = 0; start < total; start += piece) {
+        if (progress) progress(static_cast<int>(start * 100 / total));
+        const int count = static_cast<int>(std::min(piece, total - start));
+        parallelfor(count, [&](int k) {
+            const long long node = start + k;
+            body(static_cast<int>(node / N) + 1, static_cast<int>(node % N) + 1);
+        });
     }
 }
 
@@ -197,6 +234,23 @@ GridPoints gridpoints(const TarrayDD& arr, int numrows, const std::vector<std::s
                                                                              : std::string());
     }
     return p;
+}
+
+bool gridcomputable(const GridPoints& p) {
+    if (p.n < 1) return true;
+    double x0 = p.x[1], x1 = x0, y0 = p.y[1], y1 = y0, z0 = p.zorg[1], z1 = z0;
+    for (int k = 1; k <= p.n; ++k) {
+        if (!std::isfinite(p.x[k]) || !std::isfinite(p.y[k]) || !std::isfinite(p.zorg[k])) return false;
+        x0 = std::min(x0, p.x[k]);
+        x1 = std::max(x1, p.x[k]);
+        y0 = std::min(y0, p.y[k]);
+        y1 = std::max(y1, p.y[k]);
+        z0 = std::min(z0, p.zorg[k]);
+        z1 = std::max(z1, p.zorg[k]);
+    }
+    const double w = 1.05 * std::max(x1 - x0, y1 - y0), zr = z1 - z0, zmax = std::max(std::fabs(z0), std::fabs(z1));
+    // Each of these is a bound on a sum or a square the computation forms.
+    return std::isfinite(p.n * w * w) && std::isfinite(p.n * zr * zr) && std::isfinite(p.n * w * zmax);
 }
 
 bool gridtrend(GridPoints& p) {
@@ -275,7 +329,9 @@ void movingaverage(const GridPoints& p, int nn, const GridExtent& e, TarrayDD& g
     // No neighbour at all would make every node 0/0.
     if (nn < 1 || nn > p.n) throw StelkError("Invalid neighbourhood value");
     const Subset s = subset(p, 0, 1);
-    eachnode(M, N, progress,
+    // A node sorts the distances to every point.
+    const double cost = p.n * (std::log2(p.n + 1.0) + 4);
+    eachnode(M, N, cost, paced(progress),
              [&](int i, int j) { grd[i][j] = idwestimate(s, nn, gridnodex(e, j, N), gridnodey(e, i, M)); });
 }
 
@@ -283,8 +339,9 @@ void gridspline(const GridPoints& p, bool thinplate, const GridExtent& e, Tarray
                 const GridProgress& progress) {
     const Subset s = subset(p, 0, 1000);
     SplineFit fit;
-    if (!fitspline(s, thinplate, false, fit)) throw GridSolverFailed();
-    eachnode(M, N, progress, [&](int i, int j) {
+    const GridProgress step = paced(progress);
+    if (!fitspline(s, thinplate, false, fit, step)) throw GridSolverFailed();
+    eachnode(M, N, 4.0 * p.n, step, [&](int i, int j) {
         grd[i][j] = splinevalue(s, fit, thinplate, gridnodex(e, j, N) / 1000, gridnodey(e, i, M) / 1000);
     });
 }
@@ -293,8 +350,10 @@ void kriging(const GridPoints& p, int model, const SemiParams& semi, const GridE
              TarrayDD& varians, int M, int N, const GridProgress& progress) {
     const Subset s = subset(p, 0, 1);
     std::vector<double> inverse;
-    if (!krigingsystem(s, model, semi, false, inverse)) throw GridSolverFailed();
-    eachnode(M, N, progress, [&](int i, int j) {
+    const GridProgress step = paced(progress);
+    if (!krigingsystem(s, model, semi, false, inverse, step)) throw GridSolverFailed();
+    // A node multiplies the inverse of order n + 1 by its vector.
+    eachnode(M, N, (p.n + 1.0) * (p.n + 1.0), step, [&](int i, int j) {
         double var = 0;
         grd[i][j] = krigingestimate(s, model, semi, inverse, gridnodex(e, j, N), gridnodey(e, i, M), &var);
         varians[i][j] = var >= 0 ? std::sqrt(var) : 0.0;
@@ -305,17 +364,18 @@ double movingaverage_jack(const GridPoints& p, int nn, int l) {
     return idwestimate(subset(p, l, 1), nn, p.x[l], p.y[l]);
 }
 
-double gridspline_jack(const GridPoints& p, bool thinplate, int l, bool quiet) {
+double gridspline_jack(const GridPoints& p, bool thinplate, int l, bool quiet, const GridProgress& progress) {
     const Subset s = subset(p, l, 1000);
     SplineFit fit;
-    if (!fitspline(s, thinplate, quiet, fit)) return MISSING;
+    if (!fitspline(s, thinplate, quiet, fit, progress)) return MISSING;
     return splinevalue(s, fit, thinplate, p.x[l] / 1000, p.y[l] / 1000);
 }
 
-double kriging_jack(const GridPoints& p, int model, const SemiParams& semi, int l, bool quiet) {
+double kriging_jack(const GridPoints& p, int model, const SemiParams& semi, int l, bool quiet,
+                    const GridProgress& progress) {
     const Subset s = subset(p, l, 1);
     std::vector<double> inverse;
-    if (!krigingsystem(s, model, semi, quiet, inverse)) return MISSING;
+    if (!krigingsystem(s, model, semi, quiet, inverse, progress)) return MISSING;
     return krigingestimate(s, model, semi, inverse, p.x[l], p.y[l], nullptr);
 }
 
@@ -338,7 +398,11 @@ GriddingResult computegridding(const GridPoints& p, const GriddingOptions& o, co
     }
     for (int i = 1; i <= M; ++i) {
         const double y = gridnodey(r.ext, i, M);
-        for (int j = 1; j <= N; ++j) r.grd[i][j] += p.b0 + p.b1 * gridnodex(r.ext, j, N) + p.b2 * y;
+        for (int j = 1; j <= N; ++j) {
+            r.grd[i][j] += p.b0 + p.b1 * gridnodex(r.ext, j, N) + p.b2 * y;
+            if (!std::isfinite(r.grd[i][j]) || (r.kriged && !std::isfinite(r.varians[i][j])))
+                throw StelkError(gridtoolarge);
+        }
     }
     if (!o.crossval) return r;
 
@@ -347,14 +411,17 @@ GriddingResult computegridding(const GridPoints& p, const GriddingOptions& o, co
     bool reported = false;
     double sse = 0;
     int made = 0;
+    const GridProgress step = paced(progress);
     for (int l = 1; l <= p.n; ++l) {
-        if (progress) progress(static_cast<int>(static_cast<long long>(l) * 100 / p.n));
+        if (step) step(static_cast<int>(static_cast<long long>(l) * 100 / p.n));
         double v = MISSING;
         switch (o.method) {
             case GridMethod::InverseDistance: v = movingaverage_jack(p, o.nn, l); break;
             case GridMethod::Spline:
-            case GridMethod::Multiquadric: v = gridspline_jack(p, o.method == GridMethod::Spline, l, reported); break;
-            case GridMethod::Kriging: v = kriging_jack(p, o.model, o.semi, l, reported); break;
+            case GridMethod::Multiquadric:
+                v = gridspline_jack(p, o.method == GridMethod::Spline, l, reported, step);
+                break;
+            case GridMethod::Kriging: v = kriging_jack(p, o.model, o.semi, l, reported, step); break;
         }
         if (v == MISSING) {
             // One message for the whole loop: the solver says it the first time.
@@ -362,6 +429,7 @@ GriddingResult computegridding(const GridPoints& p, const GriddingOptions& o, co
             continue;
         }
         r.jack[l] = v + p.b0 + p.b1 * p.x[l] + p.b2 * p.y[l];
+        if (!std::isfinite(r.jack[l])) throw StelkError(gridtoolarge);
         const double e = p.zorg[l] - r.jack[l];
         sse += e * e;
         ++made;

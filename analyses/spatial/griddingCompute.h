@@ -18,8 +18,9 @@
 //   of the kriging variance sum(lambda_k gamma_k) + mu, 0 where that is
 //   negative.
 //
-// Everything here is plain data; the interpolators report progress once
-// per grid row (and the jackknife once per left-out point) through a
+// Everything here is plain data; the interpolators and the jackknife
+// report progress every few hundredths of a second (between pieces of the
+// grid, left-out points and the steps of solving a system) through a
 // function that may let the event loop run or stop the work.
 #pragma once
 
@@ -52,6 +53,13 @@ struct GridPoints {
 // The rows of arr (columns 1 to 3 = x, y, z) with all three values known,
 // in sheet order, with their row names; z and zorg both hold z.
 GridPoints gridpoints(const TarrayDD& arr, int numrows, const std::vector<std::string>& rownames);
+
+// Whether the points can be gridded in double precision: every value finite
+// and the squares of their spreads (the distances, the half squared
+// differences and the sums of the trend's normal equations) finite too.
+bool gridcomputable(const GridPoints& p);
+// The refusal of points that are not.
+inline constexpr const char* gridtoolarge = "The values are too large to compute with.";
 
 // Fits the trend plane by its normal equations (in coordinates centred on
 // their means, which gives the same plane with less cancellation) and
@@ -118,15 +126,20 @@ void kriging(const GridPoints& p, int model, const SemiParams& semi, const GridE
 // Leave-one-out predictions of the residual at point l (1..n) from the other
 // points. movingaverage_jack uses at most the n - 1 others. The spline and
 // kriging predictors return MISSING when the system of the others is
-// singular; quiet keeps the solver's message back.
+// singular; quiet keeps the solver's message back; progress(-1) is called
+// at each step of solving the system.
 double movingaverage_jack(const GridPoints& p, int nn, int l);
-double gridspline_jack(const GridPoints& p, bool thinplate, int l, bool quiet);
-double kriging_jack(const GridPoints& p, int model, const SemiParams& semi, int l, bool quiet);
+double gridspline_jack(const GridPoints& p, bool thinplate, int l, bool quiet, const GridProgress& progress = {});
+double kriging_jack(const GridPoints& p, int model, const SemiParams& semi, int l, bool quiet,
+                    const GridProgress& progress = {});
 
 // One Compute: the chosen interpolator, the trend added back at every node,
 // then with crossval the jackknife (one solver message at most; its
-// failures are left out of the mean squared error). Progress runs from 0 to
-// 100 over the grid rows and again over the left-out points.
+// failures are left out of the mean squared error). A grid, standard error
+// or prediction that overflowed refuses the whole result (StelkError
+// gridtoolarge). Progress runs from 0 to
+// 100 over the grid and again over the left-out points; while a system is
+// solved it is called with -1.
 GriddingResult computegridding(const GridPoints& p, const GriddingOptions& o, const GridProgress& progress);
 
 }  // namespace stelk

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "app/mainUnit.h"
 #include "forms/virtualGrid.h"
@@ -153,12 +154,14 @@ void TgriddingForm::execute() {
     if (fresh->numcolumns != 3) return refuse(fresh, "Three columns required (x, y, z)");
     GridPoints p = gridpoints(fresh->arr, fresh->numrows, fresh->rownames);
     if (p.n < 4) return refuse(fresh, "At least 4 rows must be selected");
+    if (!gridcomputable(p)) return refuse(fresh, gridtoolarge);
     // Points on one line: the solver has said so; an open window keeps
     // its data and results.
     if (!gridtrend(p)) {
         mainForm->freearray(fresh);
         return;
     }
+    if (!std::isfinite(p.b0) || !std::isfinite(p.b1) || !std::isfinite(p.b2)) return refuse(fresh, gridtoolarge);
     adoptarray(std::move(fresh));
     pts = std::move(p);
     nnNumber->setValue(std::min(pts.n, 10));

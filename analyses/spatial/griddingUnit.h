@@ -3,8 +3,9 @@
 // residuals onto a grid (griddingCompute.h), adds the trend back, and shows
 // the grid as a colour map with optional contours and points, as a table,
 // and with the jackknife's table when asked. The computation runs on the
-// interface thread with the event loop running between grid rows and
-// between left-out points.
+// interface thread with the event loop running every few hundredths of a
+// second (also while a system is solved); Stop ends it and the last
+// results stay.
 #pragma once
 
 #include "analyses/spatial/griddingCompute.h"

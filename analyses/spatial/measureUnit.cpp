@@ -18,6 +18,7 @@
 
 #include "app/output.h"
 #include "graph/grlines.h"
+#include "numlib/circular.h"
 #include "platform/dialogs.h"
 #include "platform/imageview.h"
 #include "platform/numtext.h"
@@ -27,8 +28,7 @@ namespace stelk {
 // ---- Compute half ---------------------------------------------------------------
 
 void measureline(double x1, double y1, double x2, double y2, double& angle, double& length) {
-    angle = std::atan2(-(y2 - y1), x2 - x1) * 180 / 3.14159265358979323846;
-    while (angle < 0) angle += 360;
+    angle = wrapangle(std::atan2(-(y2 - y1), x2 - x1) * 180 / 3.14159265358979323846, 0.0, 360.0);
     length = std::hypot(x2 - x1, y2 - y1);
 }
 

@@ -19,7 +19,10 @@
 #include "graph/grhistogram.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "numlib/circular.h"
 #include "numlib/cpustate.h"
+#include "numlib/linefit.h"
+#include "numlib/nlmessage.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
@@ -35,47 +38,15 @@ constexpr double pi = std::numbers::pi;
 // ---- Compute half ---------------------------------------------------------------
 
 double convexarea(const TarrayD& x, const TarrayD& y) {
-    const int N = static_cast<int>(x.count());
-    if (N < 3) return 0.0;
-    // Positions 0..N-1 hold the points, position N the closing mark.
-    std::vector<double> px(static_cast<std::size_t>(N) + 2), py(px.size());
-    int start = 0;
-    for (int k = 0; k < N; ++k) {
-        px[static_cast<std::size_t>(k)] = x[k + 1];
-        py[static_cast<std::size_t>(k)] = y[k + 1];
-        if (py[static_cast<std::size_t>(k)] < py[static_cast<std::size_t>(start)]) start = k;
-    }
-    px[static_cast<std::size_t>(N)] = px[static_cast<std::size_t>(start)];
-    py[static_cast<std::size_t>(N)] = py[static_cast<std::size_t>(start)];
-    int i = 0, chosen = start;
-    double H = -1.0;
-    for (int steps = 0; steps < N; ++steps) {
-        std::swap(px[static_cast<std::size_t>(i)], px[static_cast<std::size_t>(chosen)]);
-        std::swap(py[static_cast<std::size_t>(i)], py[static_cast<std::size_t>(chosen)]);
-        int best = -1;
-        double bestangle = 0.0;
-        const int last = i == 0 ? N - 1 : N;
-        for (int c = i + 1; c <= last; ++c) {
-            double a = std::atan2(py[static_cast<std::size_t>(c)] - py[static_cast<std::size_t>(i)],
-                                  px[static_cast<std::size_t>(c)] - px[static_cast<std::size_t>(i)]);
-            if (a < 0.0) a += 2.0 * pi;
-            if (a > H && (best < 0 || a < bestangle)) {
-                best = c;
-                bestangle = a;
-            }
-        }
-        if (best < 0 || best == N) break;
-        chosen = best;
-        H = bestangle;
-        ++i;
-    }
-    // Vertices 0..i, closed by the start point.
-    px[static_cast<std::size_t>(i) + 1] = px[0];
-    py[static_cast<std::size_t>(i) + 1] = py[0];
+    TarrayD hx, hy;
+    convexhull(x, y, hx, hy);
+    const int k = static_cast<int>(hx.count());
+    if (k < 3) return 0.0;
+    // The shoelace about the first vertex: products of differences stay
+    // within the range of the box's sides wherever the points lie.
     double twice = 0.0;
-    for (int k = 0; k <= i; ++k)
-        twice += px[static_cast<std::size_t>(k)] * py[static_cast<std::size_t>(k) + 1] -
-                 px[static_cast<std::size_t>(k) + 1] * py[static_cast<std::size_t>(k)];
+    for (int j = 2; j < k; ++j)
+        twice += (hx[j] - hx[1]) * (hy[j + 1] - hy[1]) - (hx[j + 1] - hx[1]) * (hy[j] - hy[1]);
     return twice / 2.0;
 }
 
@@ -88,6 +59,7 @@ bool computeneighbour(const TarrayD& x, const TarrayD& y, NnArea area, NnEdge ed
     const auto [y0, y1] = std::minmax_element(y.storage().begin() + 1, y.storage().end());
     out.W = std::fabs(*x1 - *x0);
     out.H = std::fabs(*y1 - *y0);
+    if (!std::isfinite(out.W * out.W + out.H * out.H)) throw StelkError(toolargemessage);
     out.A = area == NnArea::ConvexHull ? convexarea(x, y) : out.W * out.H;
     if (!(out.A > 0)) return false;
     const double A = out.A, n = N;
@@ -136,10 +108,7 @@ bool computeneighbour(const TarrayD& x, const TarrayD& y, NnArea area, NnEdge ed
         const int l = nearest[static_cast<std::size_t>(i)];
         out.nndists[i] = best[static_cast<std::size_t>(i)];
         sum += out.nndists[i];
-        double a = std::atan2(py[i] - py[l], px[i] - px[l]) * 180.0 / pi;
-        while (a < 0.0) a += 180.0;
-        while (a > 180.0) a -= 180.0;
-        out.directions[i] = a;
+        out.directions[i] = wrapangle(std::atan2(py[i] - py[l], px[i] - px[l]) * 180.0 / pi, 0.0, 180.0);
     }
     out.dmean = sum / n;
     out.R = out.dmean / out.delta;
@@ -200,7 +169,7 @@ TneighbourForm::TneighbourForm(QWidget* owner)
 
 void TneighbourForm::execute() {
     TarrayI rows;
-    if (!takepairs(vec1_, vec2_, rows)) return;
+    if (!takepairs(vec1_, vec2_, rows, measurablepoints)) return;
     compute();
     show();
 }

@@ -35,14 +35,15 @@ struct NeighbourResult {
     double R = 0, Z = 0, p = 1;
 };
 
-// The area of the convex hull of x[1..N], y[1..N], found by gift wrapping
-// by angle from the lowest point (Jarvis, Inf. Process. Lett. 2 (1973) 18).
+// The area of the convex hull of x[1..N], y[1..N] (the library's hull, which
+// keeps both ends of an edge that holds three or more points).
 double convexarea(const TarrayD& x, const TarrayD& y);
 
-// False when the area is not positive ("Zero area"). Each point's nearest
-// neighbour is the first of the other points (in row order) at the
-// smallest distance; with wrap-around the differences are taken across the
-// bounding box's edges. Clark & Evans, Ecology 35 (1954) 445; Donnelly, in
+// False when the area is not positive ("Zero area"); points whose squared
+// distances leave the range of doubles are refused (StelkError,
+// toolargemessage). Each point's nearest neighbour is the first of the other
+// points (in row order) at the smallest distance; with wrap-around the
+// differences are taken across the bounding box's edges. Clark & Evans, Ecology 35 (1954) 445; Donnelly, in
 // Simulation Methods in Archaeology (1978).
 bool computeneighbour(const TarrayD& x, const TarrayD& y, NnArea area, NnEdge edge, NeighbourResult& r);
 QString neighbourreport(const NeighbourResult& r, NnEdge edge, const NumFormat& fmt);

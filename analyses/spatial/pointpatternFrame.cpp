@@ -47,6 +47,8 @@ bool TpointpatternForm::takepoints(bool zeroarea) {
     double rx = 0, ry = 0, area = 0;
     PatternRect rc;
     auto measure = [&](const TarrayD& x, const TarrayD& y) -> QString {
+        // Distances, bins and the random patterns all need a finite box.
+        if (QString m = measurablepoints(x, y); !m.isEmpty()) return m;
         const auto [x0, x1] = std::minmax_element(x.storage().begin() + 1, x.storage().end());
         const auto [y0, y1] = std::minmax_element(y.storage().begin() + 1, y.storage().end());
         // Widened about the centre by 0.1 %, so that no point lies on an edge.

@@ -85,8 +85,12 @@ protected:
 // Zeroes counts[1..bins] of distances binned over 0..top and writes the
 // bin centres (j - 0.5) top / bins into centres when given.
 void distancebins(int bins, double top, TarrayD& counts, TarrayD* centres);
-// The bin of distance s: Trunc(bins s / top) + 1 (beyond bins from top on).
-inline int distancebin(double s, int bins, double top) { return static_cast<int>(bins * s / top) + 1; }
+// The bin of a distance whose position on the bins' scale is b = bins s /
+// top: Trunc(b) + 1, and bins + 1 (no bin) from top on. b is tested before
+// the cast, so that a distance that is not a finite number (a NaN cast to
+// int is INT_MIN) never becomes an index far outside the counts.
+inline int ratiobin(double b, int bins) { return b >= 0 && b < bins ? static_cast<int>(b) + 1 : bins + 1; }
+inline int distancebin(double s, int bins, double top) { return ratiobin(bins * s / top, bins); }
 
 using DistanceStatistic =
     std::function<double(const TarrayD& x, const TarrayD& y, int N, int bins, double D, TarrayD& counts, TarrayD* centres)>;

@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "forms/graphFrame.h"
 #include "graph/grpaintbox.h"
+#include "numlib/circular.h"
+#include "numlib/nlmessage.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -54,6 +57,18 @@ QString pairedcolumns(const Tcolumns& columns, TarrayD& x, TarrayD& y, TarrayI& 
     y.setlength(static_cast<std::size_t>(N) + 1);
     rows.setlength(static_cast<std::size_t>(N) + 1);
     return {};
+}
+
+QString finitepairs(const TarrayD& x, const TarrayD& y) {
+    const int n = static_cast<int>(x.count());
+    return finiteangles(x, n) && finiteangles(y, n) ? QString() : QString(nonfiniteanglemessage);
+}
+
+QString measurablepoints(const TarrayD& x, const TarrayD& y) {
+    const auto [x0, x1] = std::minmax_element(x.storage().begin() + 1, x.storage().end());
+    const auto [y0, y1] = std::minmax_element(y.storage().begin() + 1, y.storage().end());
+    const double w = *x1 - *x0, h = *y1 - *y0;
+    return std::isfinite(w * w + h * h) ? QString() : QString(toolargemessage);
 }
 
 QString reporttab(int x) { return QStringLiteral("<ind x=\"%1\">").arg(x); }

@@ -33,6 +33,16 @@ struct grcontext;
 // must be given"), or an empty text with the pairs filled.
 QString pairedcolumns(const Tcolumns& columns, TarrayD& x, TarrayD& y, TarrayI& rows);
 
+// A check for takepairs of angle pairs: the refusal's text when an angle is
+// not a finite number, else an empty text.
+QString finitepairs(const TarrayD& x, const TarrayD& y);
+
+// A check for takepairs of points in the plane: toolargemessage when the
+// diagonal of their bounding box, squared, leaves the range of doubles (so
+// every squared distance between two of them stays finite), else an empty
+// text.
+QString measurablepoints(const TarrayD& x, const TarrayD& y);
+
 // The tab-stop tag of the reports, x pixels from the left.
 QString reporttab(int x);
 

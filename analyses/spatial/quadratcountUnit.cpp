@@ -55,6 +55,9 @@ private:
 
 double morisita(int q, double S, double N) { return q * (S - N) / (N * N - N); }
 
+// Draws of the permutation test between two looks for a stop.
+constexpr std::int64_t drawrun = std::int64_t(1) << 24;
+
 }  // namespace
 
 QuadratCountResult quadratindices(const std::vector<double>& counts) {
@@ -66,15 +69,21 @@ QuadratCountResult quadratindices(const std::vector<double>& counts) {
         r.N += x;
         S += x * x;
     }
+    // Counts whose total or sum of squares leaves the range of doubles
+    // (1e308), or whose total cannot be scattered one individual at a time,
+    // have no index to compute.
+    if (!std::isfinite(S) || !std::isfinite(r.N) || r.N > maxindividuals) throw StelkError(toolargemessage);
     // Id divides by N (N - 1) and the permutation test needs two individuals.
     if (r.N < 2) throw StelkError("The total count must be at least 2");
     const double q = r.q, N = r.N;
     r.Id = morisita(r.q, S, N);
     r.F = (r.Id * (N - 1) + q - N) / (q - 1);
-    const double t = incbeta(49999.5, (q - 1) / 2, 99999 / (99999 + (q - 1) * r.F));
-    const double v = incbeta((q - 1) / 2, 49999.5, (q - 1) / ((q - 1) + 99999 / r.F));
-    r.prandom = t + 1 - v;
-    if (r.prandom > 1) r.prandom = 2 - r.prandom;
+    // Twice the smaller tail of F(q - 1, 99999), each tail computed directly:
+    // one minus the other would lose a small p (5e-19 would show as 0).
+    const double d1 = q - 1, d2 = 99999;
+    const double upper = incbetareg(d2 / 2, d1 / 2, d2 / (d2 + d1 * r.F));
+    const double lower = incbetareg(d1 / 2, d2 / 2, d1 * r.F / (d1 * r.F + d2));
+    r.prandom = std::min(1.0, 2 * std::min(upper, lower));
     int err = 0;
     r.Mu = (getchi2(q - 1, 0.975, err) - q + N) / (N - 1);
     r.Mc = (getchi2(q - 1, 0.025, err) - q + N) / (N - 1);
@@ -93,7 +102,10 @@ QuadratCountResult quadratindices(const std::vector<double>& counts) {
 }
 
 double quadratpermutation(int q, double N, double Id, int replicates, const std::function<void(int)>& progress) {
-    const auto individuals = static_cast<std::int64_t>(std::trunc(N));
+    // Checked before the cast: a total that is not a number or beyond the
+    // limit has no integer count of individuals.
+    if (!(N <= maxindividuals)) throw StelkError(toolargemessage);
+    const auto individuals = N > 0 ? static_cast<std::int64_t>(std::trunc(N)) : std::int64_t(0);
     const double n = static_cast<double>(individuals);
     const double observed = std::fabs(Id - 1);
     constexpr int batch = 64;
@@ -119,7 +131,13 @@ double quadratpermutation(int q, double N, double Id, int replicates, const std:
             int hits = 0;
             for (int rep = 0; rep < reps; ++rep) {
                 std::fill(cells.begin(), cells.end(), 0);
-                for (std::int64_t i = 0; i < individuals; ++i) ++cells[stream.below(static_cast<std::uint32_t>(q))];
+                // Large totals take seconds per replicate: a stop is looked
+                // for between runs of draws.
+                for (std::int64_t done = 0; done < individuals; done += drawrun) {
+                    if (done > 0 && progress) progress(-1);
+                    const std::int64_t end = std::min(individuals, done + drawrun);
+                    for (std::int64_t i = done; i < end; ++i) ++cells[stream.below(static_cast<std::uint32_t>(q))];
+                }
                 double S = 0;
                 for (std::int64_t c : cells) S += static_cast<double>(c) * static_cast<double>(c);
                 if (std::fabs(morisita(q, S, n) - 1) > observed) ++hits;

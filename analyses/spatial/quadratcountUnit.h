@@ -28,9 +28,16 @@ struct QuadratCountResult {
     double Ip = 0;      // standardized Morisita
 };
 
+// The largest total count the permutation test scatters (one individual at
+// a time, its count an integer).
+inline constexpr double maxindividuals = 1e12;
+
 // The indices and the F test of the counts; refuses fewer than 3 values
-// ("At least 3 values required") and a total below 2, for which Id is
-// undefined ("The total count must be at least 2").
+// ("At least 3 values required"), counts whose total or sum of squares is
+// not finite or whose total exceeds maxindividuals (toolargemessage), and a
+// total below 2, for which Id is undefined ("The total count must be at
+// least 2"). p (random) is twice the smaller tail of F(q - 1, 99999), each
+// tail computed directly (incbetareg).
 QuadratCountResult quadratindices(const std::vector<double>& counts);
 
 // The permutation p value: in each of the replicates, Trunc(N) individuals
@@ -39,7 +46,9 @@ QuadratCountResult quadratindices(const std::vector<double>& counts);
 // (replicates + 1). The replicates run in batches spread over the worker
 // pool, each batch from its own fast stream seeded by the run-time
 // generator (rtlrandom.h), so the value differs from run to run as the
-// run-time generator does. progress(percent) is called between batches.
+// run-time generator does. progress(percent) is called between batches,
+// and progress(-1) from the workers between runs of 2^24 draws (a stop
+// request throws there).
 double quadratpermutation(int q, double N, double Id, int replicates, const std::function<void(int)>& progress);
 
 // The seven report lines.

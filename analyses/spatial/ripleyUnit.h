@@ -15,9 +15,14 @@ namespace stelk {
 // dist[1..bins] (ascending), into K[1..bins]. w_ij = 2 pi / (2 pi - f), f
 // the angle of the circle of radius d_ij about point i that falls outside
 // the rectangle (the corner angles limit each side's part where the circle
-// reaches beyond a corner). Each pair's weight goes straight to the first
-// distance that exceeds it and the counts are summed up the distances
-// afterwards, so pairs at the largest distance or beyond need no weight.
+// reaches beyond a corner). The points are swept in increasing x, so that
+// only pairs closer than the largest distance in x are visited; each pair's
+// two weights go straight to the first distance that exceeds its distance
+// and the counts are summed up the distances afterwards. The weights are
+// added in another order than pair by pair in row order, which changes K
+// by a few units of rounding (relative 1e-13 and less). Points that are not
+// finite make every K undefined (NaN). Safe to run on several threads at
+// once.
 // Reference: Ripley, J. Roy. Stat. Soc. B 39 (1977) 172; Ripley, Spatial
 // Statistics (1981), 8.3.
 void computeripley(const TarrayD& x, const TarrayD& y, TarrayD& K, const TarrayD& dist, int N, double A,

@@ -38,6 +38,13 @@ MoranPoints moranpoints(const TarrayDD& arr, int numrows) {
     p.x = TarrayD::fromRange(x.begin(), x.end());
     p.y = TarrayD::fromRange(y.begin(), y.end());
     p.z = TarrayD::fromRange(z.begin(), z.end());
+    // I and the kurtosis do not change when z is scaled: z is taken relative
+    // to its largest magnitude, so that neither its sum nor its fourth
+    // powers leave the range of doubles (z of 1e308, or of 1e-200).
+    double zmax = 0;
+    for (int i = 1; i <= p.n; ++i) zmax = std::max(zmax, std::fabs(p.z[i]));
+    if (zmax > 0)
+        for (int i = 1; i <= p.n; ++i) p.z[i] /= zmax;
     const double mean = meanvec(p.z);
     double s2 = 0, s4 = 0;
     for (int i = 1; i <= p.n; ++i) {
@@ -52,26 +59,28 @@ MoranPoints moranpoints(const TarrayDD& arr, int numrows) {
     p.maxx = -2147483647.0;
     for (int i = 1; i <= p.n; ++i)
         for (int k = 1; k < i; ++k) p.maxx = std::max(p.maxx, std::hypot(p.x[i] - p.x[k], p.y[i] - p.y[k]));
+    // The distances are shown: they must be numbers.
+    if (!std::isfinite(p.maxx)) throw StelkError(toolargemessage);
     return p;
 }
 
-namespace {
-
-// The one-sided 5 % critical value of I for a class of m pairs.
-double morancritical(const MoranPoints& p, double m) {
-    const double n = p.n, rn = std::sqrt(n);
-    const double S0 = 2 * m, S1 = 4 * m, S2 = 8 * m;
-    const double c = (4 * (n - rn) < S0 && S0 <= 4 * (2 * n - 3 * rn + 1)) ? std::sqrt(0.5) : 1.0;
-    const double A = std::exp(std::log(n) + std::log((n * n - 3 * n + 3) * S1 - n * S2 + 3 * S0 * S0) -
-                              std::log(n - 1) - std::log(n - 2) - std::log(n - 3) - 2 * std::log(S0));
-    const double V = A - p.b2 * ((n * n - n) * S1 - 2 * n * S2 + 6 * S0 * S0) / ((n - 1) * (n - 2) * (n - 3) * S0 * S0) -
-                     1 / ((n - 1) * (n - 1));
+double morancritical(int n, double b2, double m, double S2) {
+    const double N = n;
+    const double S0 = 2 * m, S1 = 4 * m;
+    const double N1 = N - 1, N2 = N - 2, N3 = N - 3;
+    // Every product of n is formed in floating point, and the two terms of
+    // E[I^2] over their common denominator, so that no product overflows at
+    // thousands of points.
+    const double denom = N1 * N2 * N3 * S0 * S0;
+    const double EI2 = (N * ((N * N - 3 * N + 3) * S1 - N * S2 + 3 * S0 * S0) -
+                        b2 * ((N * N - N) * S1 - 2 * N * S2 + 6 * S0 * S0)) /
+                       denom;
+    const double EI = -1 / N1;
+    const double V = EI2 - EI * EI;
     // A variance below 0 has no square root: the value is missing.
     if (!(V >= 0)) return MISSING;
-    return std::min(1.0, 1.6452 * std::sqrt(V) - c / (n - 1));
+    return std::min(1.0, EI + moranz95 * std::sqrt(V));
 }
-
-}  // namespace
 
 MoranClasses morancalcbins(const MoranPoints& p, int numbins) {
     MoranClasses c;
@@ -82,32 +91,57 @@ MoranClasses morancalcbins(const MoranPoints& p, int numbins) {
     c.binsvec = TarrayD(length, MISSING);
     c.bincrit = TarrayD(length, MISSING);
     c.binNvec = TarrayD(length, 0.0);
-    std::vector<double> sumd(length, 0.0), prod(length, 0.0), count(length, 0.0);
+    std::vector<double> sumd(length, 0.0), prod(length, 0.0), count(length, 0.0), degrees2(length, 0.0);
+    // The partners of one point in each class (its degree), gathered over
+    // all other points; touched lists the classes to clear afterwards.
+    std::vector<int> degree(length, 0);
+    std::vector<std::size_t> touched;
+    touched.reserve(length);
     const double w = p.maxx / nb;
     const double* x = p.x.data();
     const double* y = p.y.data();
     const double* z = p.z.data();
+    // The class of a distance: a first guess, then the class whose bounds
+    // hold d, so that rounding never moves a pair across a bound; 0 when it
+    // is beyond the last class. w > 0 and d finite keep the guess in range
+    // of an int.
+    auto classof = [&](double d) -> std::size_t {
+        const double guess = d / w + 1.5;
+        int j = guess < nb + 2 ? static_cast<int>(guess) : nb + 1;
+        while (j > 1 && d < (j - 1.5) * w) --j;
+        while (j <= nb && d >= (j - 0.5) * w) ++j;
+        return j > nb ? 0 : static_cast<std::size_t>(j);
+    };
     if (w > 0)
-        for (int i = 1; i <= p.n; ++i)
-            for (int k = 1; k < i; ++k) {
+        for (int i = 1; i <= p.n; ++i) {
+            for (int k = 1; k <= p.n; ++k) {
+                if (k == i) continue;
                 const double d = std::hypot(x[i] - x[k], y[i] - y[k]);
-                // A first guess of the class, then the class whose bounds hold
-                // d, so that rounding never moves a pair across a bound.
-                int j = static_cast<int>(d / w + 1.5);
-                while (j > 1 && d < (j - 1.5) * w) --j;
-                while (j <= nb && d >= (j - 0.5) * w) ++j;
-                if (j > nb) continue;
-                sumd[static_cast<std::size_t>(j)] += d;
-                prod[static_cast<std::size_t>(j)] += z[i] * z[k];
-                count[static_cast<std::size_t>(j)] += 1;
+                const std::size_t j = classof(d);
+                if (j == 0) continue;
+                if (degree[j]++ == 0) touched.push_back(j);
+                if (k < i) {
+                    sumd[j] += d;
+                    prod[j] += z[i] * z[k];
+                    count[j] += 1;
+                }
             }
+            for (std::size_t j : touched) {
+                degrees2[j] += static_cast<double>(degree[j]) * degree[j];
+                degree[j] = 0;
+            }
+            touched.clear();
+        }
     for (int j = 1; j <= nb; ++j) {
-        const double m = count[static_cast<std::size_t>(j)];
+        const auto u = static_cast<std::size_t>(j);
+        const double m = count[u];
         c.binNvec[j] = m;
         if (m == 0) continue;
-        c.bindvec[j] = sumd[static_cast<std::size_t>(j)] / m;
-        c.binsvec[j] = prod[static_cast<std::size_t>(j)] / m / p.denom;
-        c.bincrit[j] = morancritical(p, m);
+        c.bindvec[j] = sumd[u] / m;
+        c.binsvec[j] = prod[u] / m / p.denom;
+        // Binary symmetric weights within the class: S2 = sum over the
+        // points of (2 x degree)^2.
+        c.bincrit[j] = morancritical(p.n, p.b2, m, 4 * degrees2[u]);
     }
     return c;
 }

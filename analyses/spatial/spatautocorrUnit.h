@@ -1,10 +1,9 @@
 // Spatial autocorrelation: Moran's I of z in successive distance classes (a
 // correlogram) with binary weights within each class, the number of pairs
 // and a one-sided critical value of I at p < 0.05 from the moments of I
-// under randomisation (Cliff & Ord 1981, Spatial Processes, eqs. 1.38-1.39,
-// with the weight sums S0 = 2m, S1 = 4m, S2 = 8m of a class of m pairs, as
-// when no point has two partners in one class). Computed when the window
-// opens and again when the number of classes changes.
+// under randomisation (Cliff & Ord 1981, Spatial Processes, eqs. 1.35-1.39).
+// Computed when the window opens and again when the number of classes
+// changes.
 #pragma once
 
 #include "forms/tabbedForm.h"
@@ -31,8 +30,21 @@ struct MoranPoints {
 
 // The rows of arr with x, y and z (columns 1 to 3) known. Fewer than 4
 // points: StelkError("At least 4 rows must be selected"); all z equal:
-// StelkError("All z values are equal").
+// StelkError("All z values are equal"); a largest distance beyond the
+// range of doubles: StelkError(toolargemessage). z is kept centred and
+// divided by its largest magnitude (I and b2 do not change).
 MoranPoints moranpoints(const TarrayDD& arr, int numrows);
+
+// The standard normal quantile of 0.95.
+inline constexpr double moranz95 = 1.6448536269514722;
+
+// The one-sided 5 % critical value of I for a class of m pairs among n
+// points with kurtosis b2: E[I] + moranz95 sd(I), E[I] = -1/(n - 1) and
+// Var(I) under randomisation, for binary symmetric weights (S0 = 2m, S1 =
+// 4m) with S2 the class's sum over the points of (2 x their partners in the
+// class)^2; lowered to 1 above 1; MISSING when the variance comes out
+// negative.
+double morancritical(int n, double b2, double m, double S2);
 
 struct MoranClasses {
     int numbins = 0;

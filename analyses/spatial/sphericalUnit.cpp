@@ -46,6 +46,9 @@ constexpr double optminimum = 2.0, optci = 2.0;
 // ---- Compute half ---------------------------------------------------------------
 
 void sphtrendplunge(double d1, double d2, SphFormat format, double& T, double& P) {
+    // Whole turns first: 1e308 + 90 would be 1e308.
+    d1 = reducedturns(d1);
+    d2 = reducedturns(d2);
     switch (format) {
         case SphFormat::TrendPlunge:
             T = d1;
@@ -63,9 +66,10 @@ void sphtrendplunge(double d1, double d2, SphFormat format, double& T, double& P
 }
 
 void sphvector(double T, double P, double& east, double& north, double& up) {
-    east = std::cos(P * deg) * std::sin(T * deg);
-    north = std::cos(P * deg) * std::cos(T * deg);
-    up = -std::sin(P * deg);
+    const double t = degtorad(T), p = degtorad(P);
+    east = std::cos(p) * std::sin(t);
+    north = std::cos(p) * std::cos(t);
+    up = -std::sin(p);
 }
 
 void sphstat(const TarrayDD& a, int k, bool cond, TarrayD& p, TarrayD& t, int& ifault) {
@@ -140,11 +144,12 @@ QString sphmeantext(const TarrayD& p, int ifault, SphFormat format, char mark) {
     double trend = p[3] / deg, plunge = p[2] / deg - 90.0;
     if (format != SphFormat::TrendPlunge) plunge += 90.0;
     if (format == SphFormat::StrikeDip) trend -= 90.0;
-    // Three significant digits, shown with one decimal.
+    // One decimal, rounded from the value itself: a value rounded to three
+    // significant digits first would show a decimal it does not have (116.36
+    // as 116.0).
     auto fixed = [mark](double x) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.2e", x);
-        std::snprintf(buf, sizeof buf, "%.1f", std::strtod(buf, nullptr));
+        std::snprintf(buf, sizeof buf, "%.1f", x);
         QString s = QString::fromLatin1(buf);
         if (s == "-0.0") s = "0.0";
         return s.replace('.', QChar(mark));
@@ -202,7 +207,8 @@ void SphereBProject(double x, double y, double& dc0, double& dc1, double& dc2, i
 
 void greatcircle(double T, double P, int proj, double radius, TarrayD& x, TarrayD& y) {
     const double delta = 90.0 - P;
-    const double psi = (T >= 270.0 ? T - 270.0 : T + 90.0) * deg;
+    // The strike's turn, T + 90 brought within one turn (T - 270 from 270 on).
+    const double psi = degtorad(T + 90.0);
     double xd = 0, yd = 0;
     SphereProject2(std::cos(delta * deg), 0.0, -std::sin(delta * deg), xd, yd, proj);
     // The circle through both ends of the strike line and the dip point:
@@ -400,7 +406,7 @@ TsphericalForm::TsphericalForm(QWidget* owner)
 }
 
 void TsphericalForm::execute() {
-    if (!takepairs(vec1, vec2, rows)) return;
+    if (!takepairs(vec1, vec2, rows, finitepairs)) return;
     // A new selection makes a new plot with default settings.
     PaintBox1->releasegraph();
     nData = static_cast<int>(vec1.count());
@@ -427,8 +433,8 @@ void TsphericalForm::columnsplot() {
     for (int i = 1; i <= nData; ++i) {
         sphtrendplunge(vec1[i], vec2[i], format, T[i], P[i]);
         sphvector(T[i], P[i], data[i - 1][0], data[i - 1][1], data[i - 1][2]);
-        a[i][1] = (P[i] + 90.0) * deg;
-        a[i][2] = T[i] * deg;
+        a[i][1] = degtorad(P[i] + 90.0);
+        a[i][2] = degtorad(T[i]);
     }
     TarrayD p, t;
     int ifault = 0;

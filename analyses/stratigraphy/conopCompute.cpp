@@ -82,6 +82,18 @@ void Tconop::setup(const TarrayDD& data, int nsections, int ncols, const std::ve
                 EXIST[z(t) * 3 + 2] = 1;
             }
         }
+    // A misfit is a level difference times LARGE, summed over every event
+    // and section: levels too large for that sum (or not numbers at all)
+    // could not be compared.
+    double highest = 0;
+    bool finite = true;
+    for (const std::vector<double>* levels : {&A, &B})
+        for (double v : *levels) {
+            finite = finite && std::isfinite(v);
+            highest = std::max(highest, v);
+        }
+    if (!finite || !std::isfinite(highest * 2 * LARGE * (TWOSPC + 1.0) * (NSCT + 1.0)))
+        throw StelkError("The levels are too large to compute with.");
     // The search moves every event within the composite: an event seen in
     // no section has no place in it.
     for (int t = 1; t <= NSPC; ++t) {
@@ -117,10 +129,9 @@ void Tconop::setup(const TarrayDD& data, int nsections, int ncols, const std::ve
     baimed_.assign(z(TWOSPC) / 64 + 2, 0);
     // Every cost is a sum of up to TWOSPC x NSCT terms of at most LARGE
     // times a level difference: whole numbers below 2^52 stay exact.
-    double highest = 0;
     wholelevels_ = true;
-    for (double v : A) wholelevels_ = wholelevels_ && v == std::floor(v), highest = std::max(highest, v);
-    for (double v : B) wholelevels_ = wholelevels_ && v == std::floor(v), highest = std::max(highest, v);
+    for (const std::vector<double>* levels : {&A, &B})
+        for (double v : *levels) wholelevels_ = wholelevels_ && v == std::floor(v);
     wholelevels_ = wholelevels_ && highest * 2 * LARGE * (TWOSPC + 1.0) * (NSCT + 1.0) < 4503599627370496.0;
 }
 

@@ -58,7 +58,8 @@ struct Tconopoptions {
 // What the search tells the window while it runs: tick at every tenth
 // cooling step and whenever half a second passed since the last one (step,
 // number of steps, current temperature, best penalty); stopped is asked
-// once per trial and ends the search early when it answers true.
+// once per trial and ends the search early when it answers true (or
+// unwinds it by throwing, which leaves nothing half-done behind).
 struct Tconopmonitor {
     std::function<void(int step, int NBIG, double T, double BSTPEN)> tick;
     std::function<bool()> stopped;

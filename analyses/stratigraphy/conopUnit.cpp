@@ -23,8 +23,6 @@
 #include "graph/grsymbols.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
-#include "platform/errortext.h"
-#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -120,11 +118,6 @@ TconopForm::TconopForm(QWidget* owner) : TtabbedForm(owner, "Constrained optimiz
     connect(sectionCombo, &QComboBox::currentIndexChanged, this, [this] { sectionsplot(); });
 }
 
-TconopForm::~TconopForm() {
-    // A search still running (the program ends) stops at its next trial.
-    if (stop_) stop_->store(true);
-}
-
 void TconopForm::execute() {
     if (processing || !mainForm) return;
     TmyarrayP fresh;
@@ -152,11 +145,7 @@ void TconopForm::execute() {
 }
 
 void TconopForm::goButtonClick() {
-    if (processing) {
-        if (stop_) stop_->store(true);
-        return;
-    }
-    if (!arr) return;
+    if (processing || !arr) return;
     Tconopoptions o;
     o.NBIG = coolstepsNumber->value();
     if (o.NBIG <= 1) {
@@ -197,15 +186,18 @@ void TconopForm::goButtonClick() {
     auto HPERM = std::make_shared<std::vector<int>>();
     job->START(JSTART, 1, *HPERM, random);
 
-    stop_ = std::make_shared<std::atomic<bool>>(false);
-    auto error = std::make_shared<QString>();
-    goButton->setText("Stop");
     const NumFormat fmt = resultformat();
     QPointer<QLabel> temp(tempLabel), pen(penaltyLabel);
     startbackground(
-        [job, HPERM, o, stop = stop_, error, fmt, temp, pen, rnd = random](const BusyProgress& progress) {
+        [job, HPERM, o, fmt, temp, pen, rnd = random](const BusyProgress& progress) {
             Tconopmonitor monitor;
-            monitor.stopped = [stop] { return stop->load(); };
+            // Every trial looks for a Stop (of the window, or the program's
+            // end): the search unwinds from there and the earlier results
+            // stay on view.
+            monitor.stopped = [&progress] {
+                progress(-1);
+                return false;
+            };
             monitor.tick = [&progress, fmt, temp, pen](int step, int NBIG, double T, double best) {
                 progress(static_cast<int>(static_cast<double>(step) / NBIG * 100));
                 const QString t = fmt(T, 4) + "       ", p = fmt(best, 5) + "   ";
@@ -217,26 +209,11 @@ void TconopForm::goButtonClick() {
                     },
                     Qt::QueuedConnection);
             };
-            // The finishing step always runs, so that Stop turns back into
-            // Compute; a failure is shown there.
-            try {
-                double T = o.T;
-                job->ANNEAL(*HPERM, o.NBIG, o.NSMALL, job->BSTPEN, job->BSTPRM, o.R, T, rnd, monitor);
-                if (!job->stopped) job->FNABR(job->BSTPRM);
-            } catch (const ComputationStopped&) {
-                throw;
-            } catch (const std::exception& e) {
-                *error = errortext(e);
-            }
+            double T = o.T;
+            job->ANNEAL(*HPERM, o.NBIG, o.NSMALL, job->BSTPEN, job->BSTPRM, o.R, T, rnd, monitor);
+            job->FNABR(job->BSTPRM);
         },
-        [this, job, error] {
-            goButton->setText("Compute");
-            if (!error->isEmpty()) {
-                showError(*error);
-                return;
-            }
-            // A stopped search leaves the earlier results on view.
-            if (job->stopped) return;
+        [this, job] {
             res = job;
             computed = true;
             if (job->stuck)
@@ -245,7 +222,8 @@ void TconopForm::goButtonClick() {
             optimplot();
             fillrangegrid();
             sectionsplot();
-        });
+        },
+        {goButton});
 }
 
 void TconopForm::optimplot() {

@@ -1,13 +1,12 @@
 // The constrained optimisation window: sections in rows and taxa in pairs
 // of columns (FAD level, LAD level) are fitted with one composite sequence
 // by simulated annealing when the user presses Compute. The search runs in
-// the background: the button turns into Stop, the temperature and best
-// penalty follow it, and a stopped search leaves the earlier results on
-// view. Tabs show the optimisation history, the composite ranges as a table
+// the background: the temperature and best penalty follow it, the window's
+// Stop (or Esc, or Close) ends it within a trial, and a stopped search
+// leaves the earlier results on view. Tabs show the optimisation history, the composite ranges as a table
 // and a plot, and the best sequence placed into any one section.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "analyses/stratigraphy/conopCompute.h"
@@ -30,7 +29,6 @@ class TconopForm : public TtabbedForm {
     Q_OBJECT
 public:
     explicit TconopForm(QWidget* owner);
-    ~TconopForm() override;
 
     QSpinBox* coolstepsNumber = nullptr;
     QSpinBox* trialsNumber = nullptr;
@@ -50,7 +48,7 @@ public:
     bool computed = false;
 
     void execute();
-    // Starts the search, or asks the running one to stop.
+    // Starts the search (nothing while one runs).
     void goButtonClick();
     void optimplot();
     void fillrangegrid();
@@ -67,7 +65,6 @@ public:
 private:
     TmyarrayP arr;
     std::shared_ptr<Tconop> res;
-    std::shared_ptr<std::atomic<bool>> stop_;
 };
 
 }  // namespace stelk

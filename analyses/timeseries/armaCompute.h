@@ -16,6 +16,9 @@
 // stationary and invertible model.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "numlib/arrays.h"
 
 namespace stelk {
@@ -47,13 +50,19 @@ void lkhood(const TarrayD& P, int np, const TarrayD& Q, int nq, const TarrayD& y
 
 // -2 log L at the transformed parameters theta[1..p+q]; alpha and beta
 // receive the coefficients (display signs), e the innovations, rv = S / n.
+// tol: lkhood's switch to the plain recursions.
 double armalk(const TarrayD& theta, int np, int nq, int n, const TarrayD& y, TarrayD& alpha, TarrayD& beta,
-              TarrayD& e, ArmaWork& w, double& rv, int& ier);
+              TarrayD& e, ArmaWork& w, double& rv, int& ier, double tol = 0.0001);
 
 // Innovations e[1..n] of y under alpha and beta (display signs, which are
 // kept also when lkhood fails).
 void myarmalk(int np, int nq, int n, const TarrayD& y, TarrayD& alpha, TarrayD& beta, TarrayD& e, ArmaWork& w,
               int& ier);
+
+// Called at every likelihood evaluation of a search with -1, and with the
+// percentage done between its stages: the place where a stop request ends
+// the search by throwing (a check that costs nothing beside a likelihood).
+using ArmaTick = std::function<void(int percent)>;
 
 struct ArmaFit {
     int ier = 0;        // 0 or negative success, 1 budget exceeded, others lkhood's or wilson's
@@ -61,13 +70,29 @@ struct ArmaFit {
     double rv = 0;      // innovation variance S / n at the end point
     double vvar = 0;    // variance of the simplex values at convergence
     TarrayD alpha, beta;  // the end point's coefficients (display signs)
+    TarrayD theta;        // the end point in the optimiser's coordinates
 };
 
 // The Nelder-Mead search from start[1..p+q] (usually zeros) with restarts
 // after a local check of the end point; eps the convergence threshold on
 // the variance of the simplex values, maxit the evaluation budget. On
 // success the result holds the value and coefficients of the end point
-// itself.
-ArmaFit dtarma(TarrayD start, double eps, int maxit, const TarrayD& dat, int ny, int np, int nq);
+// itself; when the budget runs out, theta holds the best vertex so far.
+ArmaFit dtarma(TarrayD start, double eps, int maxit, const TarrayD& dat, int ny, int np, int nq,
+               const ArmaTick& tick = {});
+
+// The maximum-likelihood fit of the ARMA window. The simplex search alone
+// stops short of the optimum at higher orders (its threshold on the spread
+// of the vertex values is coarse, and the surface has several valleys), so
+// it runs on a short budget from the white-noise model and from the
+// Hannan-Rissanen estimate, each end point is refined by a quasi-Newton
+// (BFGS) descent and checked by the simplex's probes; a third descent runs
+// from the white-noise model over the moving-average coefficients
+// themselves (where an optimum on the edge of invertibility is a finite
+// point), and the best end point is kept. The value reported is armalk's at
+// that point. ier: 0 on success, 1 when the descent was still gaining after
+// its iterations, the failure of lkhood or wilson when no start gave a
+// likelihood.
+ArmaFit armafit(const TarrayD& dat, int ny, int np, int nq, const ArmaTick& tick = {});
 
 }  // namespace stelk

@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "analyses/timeseries/seriescheck.h"
 #include "app/mainUnit.h"
 #include "forms/optionpanel.h"
 #include "forms/virtualGrid.h"
@@ -41,24 +43,42 @@ void intervention(TarrayD& I, int n, int s, bool pulse, double delta) {
 
 }  // namespace
 
-ArmaAnalysis armaanalysis(const TarrayD& x, int n, int p, int q, int s0, int s1, bool pulse) {
+ArmaAnalysis armaanalysis(const TarrayD& x, int n, int p, int q, int s0, int s1, bool pulse,
+                          const ArmaTick& progress) {
     ArmaAnalysis a;
     if (p + q == 0) {
         a.error = "p and q can not both be zero";
         return a;
     }
-    const int m = s1 - s0 + 1;
-    // A stretch that holds no more points than parameters fits nothing.
-    if (m <= p + q || s0 < 1 || s1 > n) {
+    if (s0 < 1 || s1 > n || s1 < s0) {
         a.error = "Invalid value";
+        return a;
+    }
+    const int m = s1 - s0 + 1;
+    if (m <= p + q) {
+        a.error = "The analyzed range must hold more values than AR and MA coefficients together";
         return a;
     }
     TarrayD y(static_cast<std::size_t>(m) + 1);
     for (int j = 1; j <= m; ++j) y[j] = x[s0 + j - 1];
     const double mean = meanvec(y);
-    for (int j = 1; j <= m; ++j) y[j] -= mean;
+    double ss = 0;
+    for (int j = 1; j <= m; ++j) {
+        y[j] -= mean;
+        ss += y[j] * y[j];
+    }
+    // The likelihood takes the logarithm of the mean square: it must be a
+    // positive number.
+    if (!std::isfinite(ss)) {
+        a.error = tooLargeMessage;
+        return a;
+    }
+    if (!(ss > 0)) {
+        a.error = "The analyzed range has no variation";
+        return a;
+    }
 
-    ArmaFit fit = dtarma(TarrayD(static_cast<std::size_t>(p + q) + 1, 0.0), 0.001, 1000000, y, m, p, q);
+    ArmaFit fit = armafit(y, m, p, q, progress);
     a.alpha = fit.alpha;
     a.beta = fit.beta;
     a.L2 = fit.am2ll;
@@ -83,44 +103,60 @@ ArmaAnalysis armaanalysis(const TarrayD& x, int n, int p, int q, int s0, int s1,
     a.deltavec = TarrayD(1002, 0.0);
     a.sevec = TarrayD(1002, 0.0);
     a.indicator = TarrayD(static_cast<std::size_t>(n) + 1, 0.0);
-    TarrayD f(static_cast<std::size_t>(n) + 1, 0.0);
-    const double dfse = n - s - 2;
-    double best = 1e10, deltahat = 0, delta = 0;
-    for (int k = 1; delta <= 1.001 && k <= 1001; ++k, delta += 0.001) {
-        intervention(a.indicator, n, s, pulse, delta);
+    // A stretch that is the whole series leaves no point for the effect:
+    // every trial's indicator is zero (U = 0), so the search would only
+    // confirm the empty tables it starts with.
+    if (s <= n) {
+        TarrayD f(static_cast<std::size_t>(n) + 1, 0.0);
+        const double dfse = n - s - 2;
+        double best = 1e10, deltahat = 0, delta = 0;
+        for (int k = 1; delta <= 1.001 && k <= 1001; ++k, delta += 0.001) {
+            if (progress) progress(-1);
+            intervention(a.indicator, n, s, pulse, delta);
+            myarmalk(p, q, n, a.indicator, a.alpha, a.beta, f, w, ier);
+            double T = 0, U = 0;
+            for (int i = s; i <= n; ++i) {
+                T += a.e[i] * f[i];
+                U += f[i] * f[i];
+            }
+            if (U == 0) continue;  // deltavec and sevec stay 0
+            const double omega = T / U;
+            double SSE = 0;
+            for (int i = s; i <= n; ++i) SSE += (a.e[i] - omega * f[i]) * (a.e[i] - omega * f[i]);
+            if (SSE < best) {
+                best = SSE;
+                deltahat = delta;
+            }
+            a.deltavec[k] = delta;
+            // Without residual degrees of freedom there is no standard error.
+            a.sevec[k] = dfse > 0 ? std::sqrt(SSE / dfse) : MISSING;
+        }
+        intervention(a.indicator, n, s, pulse, deltahat);
         myarmalk(p, q, n, a.indicator, a.alpha, a.beta, f, w, ier);
         double T = 0, U = 0;
-        for (int i = s; i <= n; ++i) {
+        for (int i = 1; i <= n; ++i) {
             T += a.e[i] * f[i];
             U += f[i] * f[i];
         }
-        if (U == 0) continue;  // deltavec and sevec stay 0
-        const double omega = T / U;
-        double SSE = 0;
-        for (int i = s; i <= n; ++i) SSE += (a.e[i] - omega * f[i]) * (a.e[i] - omega * f[i]);
-        if (SSE < best) {
-            best = SSE;
-            deltahat = delta;
+        if (U != 0) {
+            const double omega = T / U;
+            double S3 = 0;
+            for (int i = 1; i <= n; ++i) S3 += (a.e[i] - omega * f[i]) * (a.e[i] - omega * f[i]);
+            a.magnitude = omega;
+            a.se = dfse > 0 ? std::sqrt(S3 / dfse) / std::sqrt(U) : MISSING;
+            a.delta = deltahat;
+            for (int i = 1; i <= n; ++i) a.indicator[i] *= omega;
         }
-        a.deltavec[k] = delta;
-        // Without residual degrees of freedom there is no standard error.
-        a.sevec[k] = dfse > 0 ? std::sqrt(SSE / dfse) : MISSING;
     }
-    intervention(a.indicator, n, s, pulse, deltahat);
-    myarmalk(p, q, n, a.indicator, a.alpha, a.beta, f, w, ier);
-    double T = 0, U = 0;
-    for (int i = 1; i <= n; ++i) {
-        T += a.e[i] * f[i];
-        U += f[i] * f[i];
-    }
-    if (U != 0) {
-        const double omega = T / U;
-        double S3 = 0;
-        for (int i = 1; i <= n; ++i) S3 += (a.e[i] - omega * f[i]) * (a.e[i] - omega * f[i]);
-        a.magnitude = omega;
-        a.se = dfse > 0 ? std::sqrt(S3 / dfse) / std::sqrt(U) : MISSING;
-        a.delta = deltahat;
-        for (int i = 1; i <= n; ++i) a.indicator[i] *= omega;
+    // Sums of squares near the largest double can still overflow in the
+    // residuals or the intervention: no such number is shown.
+    bool finite = std::isfinite(a.L2) && std::isfinite(a.magnitude) && std::isfinite(a.se);
+    for (const TarrayD* v : {&a.alpha, &a.beta, &a.e, &a.indicator, &a.sevec})
+        for (std::size_t i = 1; i < v->length() && finite; ++i) finite = std::isfinite((*v)[i]);
+    if (!finite) {
+        ArmaAnalysis refused;
+        refused.error = tooLargeMessage;
+        return refused;
     }
     if (fit.ier == 1)
         a.error = "Optimization did not converge";
@@ -161,15 +197,11 @@ TarmaForm::TarmaForm(QWidget* owner) : TtimeseriesForm(owner, "ARMA models", "ar
     TMSFNCGrid1 = addvirtualgridtab("Residuals", "TMSFNCGrid1");
     TMSFNCGrid2 = addgridtab("Coefficients", "TMSFNCGrid2");
     TMSFNCGrid3 = addvirtualgridtab("Optimization", "TMSFNCGrid3");
-    auto recompute = [this] {
-        compute();
-        columnsplot();
-    };
-    connect(pSpin, &QSpinBox::valueChanged, this, recompute);
-    connect(qSpin, &QSpinBox::valueChanged, this, recompute);
+    connect(pSpin, &QSpinBox::valueChanged, this, &TarmaForm::compute);
+    connect(qSpin, &QSpinBox::valueChanged, this, &TarmaForm::compute);
     for (QRadioButton* r : {RadioButton1, RadioButton2})
-        connect(r, &QRadioButton::toggled, this, [recompute](bool on) {
-            if (on) recompute();
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) compute();
         });
     for (QCheckBox* c : {dataCheck, residualCheck, interventCheck})
         connect(c, &QCheckBox::toggled, this, &TarmaForm::columnsplot);
@@ -178,6 +210,7 @@ TarmaForm::TarmaForm(QWidget* owner) : TtimeseriesForm(owner, "ARMA models", "ar
 }
 
 void TarmaForm::execute() {
+    if (processing) return;
     TcolumnsP fresh = fetchcolumns();
     if (!fresh) return;
     if (fresh->numcolumns != 1) return refuse(fresh, "One column must be selected");
@@ -193,6 +226,12 @@ void TarmaForm::execute() {
                                                                          : QString::number(c.firstrow + i - 1);
             return refuse(fresh, "Missing value in row " + row);
         }
+    // First N runs from 1 to n - 4 and Last N from 4 to n.
+    if (c.nall < 5) return refuse(fresh, "Too few values: at least 5 are needed");
+    bool constant = true;
+    for (int i = 2; i <= c.nall; ++i) constant = constant && c.vec[i] == c.vec[1];
+    if (constant) return refuse(fresh, "The column has no variation");
+    if (const char* refusal = squaresrefusal(c.vec, c.nall)) return refuse(fresh, refusal);
     n = c.nall;
     dat = c.vec;
     dat.setlength(static_cast<std::size_t>(n) + 1);
@@ -202,9 +241,9 @@ void TarmaForm::execute() {
     lastsamp = n;
     firstnNumber->setText("1");
     lastnNumber->setText(QString::number(n));
-    compute();
-    columnsplot();
     show();
+    columnsplot();
+    compute();
 }
 
 namespace {
@@ -228,7 +267,6 @@ void TarmaForm::firstnNumberChange() {
     }
     firstsamp = v;
     compute();
-    columnsplot();
 }
 
 void TarmaForm::lastnNumberChange() {
@@ -240,12 +278,22 @@ void TarmaForm::lastnNumberChange() {
     }
     lastsamp = v;
     compute();
-    columnsplot();
 }
 
 void TarmaForm::compute() {
-    if (n < 1) return;
-    ArmaAnalysis a = armaanalysis(dat, n, pSpin->value(), qSpin->value(), firstsamp, lastsamp, RadioButton2->isChecked());
+    if (n < 1 || processing) return;
+    const int p = pSpin->value(), q = qSpin->value();
+    if (p + q == 0) return showanalysis(armaanalysis(dat, n, p, q, firstsamp, lastsamp, false), 0);
+    auto x = std::make_shared<const TarrayD>(dat);
+    auto out = std::make_shared<ArmaAnalysis>();
+    const int nn = n, s0 = firstsamp, s1 = lastsamp;
+    const bool pulse = RadioButton2->isChecked();
+    startbackground([=](const Progress& progress) { *out = armaanalysis(*x, nn, p, q, s0, s1, pulse, progress); },
+                    [this, out, p, q] { showanalysis(std::move(*out), p + q); },
+                    {pSpin, qSpin, firstnNumber, lastnNumber, RadioButton1, RadioButton2});
+}
+
+void TarmaForm::showanalysis(ArmaAnalysis a, int pq) {
     auto label = [](double v) { return ismissing(v) ? QString("-") : mainForm->myfloat(v, 4, 2); };
     // Residuals and the intervention are kept for the plot whatever the
     // outcome; the tables only after a fit.
@@ -262,14 +310,15 @@ void TarmaForm::compute() {
         // The tables of an earlier fit must not stand beside a failed one:
         // they keep their headings only.
         filltables(false);
+        columnsplot();
         showError(a.error);
         return;
     }
-    const int pq = pSpin->value() + qSpin->value();
     lhoodLabel->setText(mainForm->myfloat(-0.5 * a.L2, 4, 2));
     akaLabel->setText(mainForm->myfloat(a.L2 + 2 * pq, 4, 2));
     res_ = std::move(a);
     filltables();
+    columnsplot();
 }
 
 void TarmaForm::filltables(bool fitted) {

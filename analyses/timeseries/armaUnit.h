@@ -2,9 +2,9 @@
 // likelihood to one column or a stretch of it, its log likelihood, Akaike's
 // criterion, coefficients and the residuals of the whole series, and an
 // intervention analysis (a step or pulse through a first-order decay
-// starting just after or at the start of the stretch). Recomputed on the
-// interface thread whenever p, q, the stretch or the intervention model
-// changes.
+// starting just after or at the start of the stretch). Recomputed in the
+// background whenever p, q, the stretch or the intervention model changes;
+// the previous results stay until the new ones are complete.
 #pragma once
 
 #include <QString>
@@ -40,8 +40,11 @@ struct ArmaAnalysis {
 };
 
 // The analysis of x[1..n] with the stretch s0..s1 (centred on its own mean
-// for the fit); pulse chooses a pulse instead of a step.
-ArmaAnalysis armaanalysis(const TarrayD& x, int n, int p, int q, int s0, int s1, bool pulse);
+// for the fit, by armafit); pulse chooses a pulse instead of a step. A
+// stretch without variation, or with values whose squares overflow, is
+// refused in error. progress: see ArmaTick (may be empty).
+ArmaAnalysis armaanalysis(const TarrayD& x, int n, int p, int q, int s0, int s1, bool pulse,
+                          const ArmaTick& progress = {});
 
 // ---- Window half -------------------------------------------------------------------
 
@@ -50,6 +53,8 @@ class TarmaForm : public TtimeseriesForm {
 public:
     explicit TarmaForm(QWidget* owner);
     void execute();
+    // Starts the fit in the background unless one runs; its finishing step
+    // fills the labels and tables and plots.
     void compute();
     // The result tables of the last fit; after a failed one their headings
     // only.
@@ -79,6 +84,7 @@ public:
     const ArmaAnalysis& analysis() const { return res_; }
 
 private:
+    void showanalysis(ArmaAnalysis a, int pq);
     void firstnNumberChange();
     void lastnNumberChange();
     int n = 0;

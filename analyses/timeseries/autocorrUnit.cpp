@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "analyses/timeseries/lagplot.h"
+#include "analyses/timeseries/seriescheck.h"
 #include "app/mainUnit.h"
 #include "forms/optionpanel.h"
 #include "graph/grbuilders.h"
@@ -52,7 +53,9 @@ void autocorr(const TarrayD& y, int n, TarrayD& r, int rn) {
             s22 += db * db;
             if (pa && pb) s12 += da * db;
         }
-        r[k + 1] = s11 > 0 && s22 > 0 ? s12 / std::sqrt(s11 * s22) : MISSING;
+        // The square roots are taken apart: the product of two large sums
+        // of squares would overflow.
+        r[k + 1] = s11 > 0 && s22 > 0 ? s12 / (std::sqrt(s11) * std::sqrt(s22)) : MISSING;
     }
 }
 
@@ -62,6 +65,7 @@ AutocorrResult autocorrelations(const Tcolumns& columns) {
     res.clengths.setlength(static_cast<std::size_t>(C) + 1, 0);
     for (int c = 1; c <= C; ++c) {
         const Tcolumn& col = *columns.columnlist[static_cast<std::size_t>(c - 1)];
+        if (const char* refusal = squaresrefusal(col.vec, col.nall)) throw StelkError(refusal);
         if (variancevec(col.vec) == 0) throw StelkError("Zero variance in column");
         res.clengths[c] = col.nall / 2;
         res.cmax = std::max(res.cmax, res.clengths[c]);

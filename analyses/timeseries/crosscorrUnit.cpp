@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyses/timeseries/lagplot.h"
+#include "analyses/timeseries/seriescheck.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
@@ -84,7 +85,9 @@ void crosscorr(const TarrayD& y1, const TarrayD& y2, int nv1, int nv2, TarrayD& 
         // with p near 0 there would be a false certainty.
         if (j == 0 || xlo == xhi || ylo == yhi) continue;
         const double vx = sxx - sx * sx / j, vy = syy - sy * sy / j, cxy = sxy - sx * sy / j;
-        const double c = std::clamp(cxy / std::sqrt(vx * vy), -1.0, 1.0);
+        // The square roots apart: the product of two large sums of squares
+        // would overflow.
+        const double c = std::clamp(cxy / (std::sqrt(vx) * std::sqrt(vy)), -1.0, 1.0);
         r[at] = c;
         const double df = j - 2;
         if (df <= 0) {
@@ -121,6 +124,8 @@ void TcrosscorrForm::execute() {
     const Tcolumn& c1 = *fresh->columnlist[0];
     const Tcolumn& c2 = *fresh->columnlist[1];
     if (c1.n < 5 || c2.n < 5) return refuse(fresh, "Need at least five values");
+    for (const Tcolumn* c : {&c1, &c2})
+        if (const char* refusal = squaresrefusal(c->vec, c->nall)) return refuse(fresh, refusal);
     cn = std::max(c1.n, c2.n) / 2;
     // Positions count sheet rows, so that lag 0 pairs the values of one row
     // also when one column's first value stands lower down.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/timeseries/seriescheck.h"
 #include "numlib/geometry.h"
 #include "numlib/vecstat.h"
 
@@ -19,6 +20,9 @@ QString evenseries(const Tcolumns& columns, TarrayD& vec, int& npoints) {
         x[i] = i;
     }
     interpolatemissing(series);
+    // Values whose squares overflow would leave nothing but NaN after the
+    // line is removed, and values whose squares underflow nothing at all.
+    if (const char* refusal = squaresrefusal(series, N)) return refusal;
     double spread = 0;
     for (int i = 1; i <= N; ++i) spread = std::max(spread, std::fabs(series[i] - series[1]));
     detrendvec(x, series, N);

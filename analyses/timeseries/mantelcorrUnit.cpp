@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analyses/timeseries/lagplot.h"
+#include "analyses/timeseries/seriescheck.h"
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
 #include "forms/optionpanel.h"
@@ -16,6 +17,7 @@
 #include "graph/grmatrix.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "platform/dialogs.h"
 
 namespace stelk {
 
@@ -154,7 +156,26 @@ bool TmantelcorrForm::compute() {
     TarrayDD cmat;
     if (catalogmatrix(*arr, mantelindex(corrCombo->currentIndex()), DistForm::Similarity, cmat, this) != 0)
         return false;
-    res_ = mantelviews(cmat, arr->numrows);
+    // Values near the largest double make distances and their means
+    // overflow: no such number is shown.
+    const int M = arr->numrows;
+    bool finite = true;
+    for (int a = 1; a <= M && finite; ++a)
+        for (int b = 1; b <= M && finite; ++b) finite = std::isfinite(cmat[a][b]);
+    MantelCorrelogram views;
+    if (finite) {
+        views = mantelviews(cmat, M);
+        finite = std::isfinite(views.minsim) && std::isfinite(views.maxsim);
+        for (int i = 1; i <= views.K && finite; ++i) finite = std::isfinite(views.r[i]);
+        for (int l = 1; l < views.K && finite; ++l) finite = std::isfinite(views.specy[l]);
+        for (int d = 1; d <= M && finite; ++d)
+            for (int q = 1; q <= M && finite; ++q) finite = std::isfinite(views.w2[d][q]);
+    }
+    if (!finite) {
+        showError(tooLargeMessage);
+        return false;
+    }
+    res_ = std::move(views);
     redrawcorr();
     filltable();
     redrawspec();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
+#include "analyses/timeseries/seriescheck.h"
 #include "numlib/fft.h"
 #include "numlib/cpustate.h"
 #include "numlib/multitaper.h"
@@ -48,7 +50,76 @@ struct RedNoiseFit {
         }
         return sum;
     }
+    // A lower bound of mse over 0 <= ra <= rho <= rb < 1: at each frequency
+    // the red-noise value lies between its numerator's smallest value over
+    // its denominator's largest and the other way round (the denominator is
+    // a parabola in rho with its vertex at cos theta), and the squared
+    // distance of the smoothed spectrum to that range is the least the term
+    // can be.
+    double lowerbound(double ra, double rb) const {
+        double sum = 0;
+        const double nmax = white * (1.0 - ra * ra), nmin = white * (1.0 - rb * rb);
+        for (std::size_t q = 0; q < costheta.size(); ++q) {
+            const double c = costheta[q];
+            const double da = 1.0 - 2.0 * ra * c + ra * ra, db = 1.0 - 2.0 * rb * c + rb * rb;
+            const double dmax = std::max(da, db), dmin = c > ra && c < rb ? 1.0 - c * c : std::min(da, db);
+            double lo = nmin / dmax, hi = nmax / dmin, a = specmed[q + 1];
+            if (logs) {
+                lo = std::log(std::max(lo, 1e-12));
+                hi = std::log(std::max(hi, 1e-12));
+                a = logmed[q];
+            }
+            const double d = a < lo ? lo - a : a > hi ? a - hi : 0.0;
+            sum += d * d;
+        }
+        return sum;
+    }
 };
+
+// The first value of the grid 0, 0.001, ..., 0.998 (made by repeated
+// addition, as 0.001 steps add up in double arithmetic) at which mse is
+// smallest. Rather than evaluating all 999, the grid is searched by branch
+// and bound: every 64th value first, then each stretch between them whose
+// lower bound does not exceed the best value found (with a margin of a
+// relative 1e-9 for the rounding of both) is halved, its middle evaluated,
+// down to stretches of 8 that are evaluated whole. A stretch left out can
+// hold no value at or below the smallest, so the choice is that of the
+// whole grid.
+double robustrho(const RedNoiseFit& fit) {
+    std::vector<double> grid;
+    for (double rho = 0; rho <= 0.999; rho += 0.001) grid.push_back(rho);
+    const std::size_t last = grid.size() - 1;
+    std::vector<double> value(grid.size(), -1.0);
+    double best = 1e30;
+    auto at = [&](std::size_t i) {
+        if (value[i] >= 0) return;
+        value[i] = fit.mse(grid[i]);
+        best = std::min(best, value[i]);
+    };
+    std::function<void(std::size_t, std::size_t)> search = [&](std::size_t i0, std::size_t i1) {
+        if (i1 - i0 <= 8) {
+            for (std::size_t i = i0; i <= i1; ++i) at(i);
+            return;
+        }
+        if (fit.lowerbound(grid[i0], grid[i1]) > best * (1 + 1e-9)) return;
+        const std::size_t mid = (i0 + i1) / 2;
+        at(mid);
+        search(i0, mid);
+        search(mid, i1);
+    };
+    const std::size_t step = 64;
+    for (std::size_t i = 0; i < last; i += step) at(i);
+    at(last);
+    for (std::size_t i = 0; i < last; i += step) search(i, std::min(last, i + step));
+    // The first value below 1e30 that no other undercuts.
+    double rho = -1, smallest = 1e30;
+    for (std::size_t i = 0; i <= last; ++i)
+        if (value[i] >= 0 && value[i] < smallest) {
+            smallest = value[i];
+            rho = grid[i];
+        }
+    return rho;
+}
 
 }  // namespace
 
@@ -90,6 +161,7 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
         constant = constant && a[i] == a[1];
     }
     if (constant) throw StelkError("The values must not all be equal");
+    if (const char* refusal = squaresrefusal(a, N)) throw StelkError(refusal);
 
     if (opt.inoise < 1) {
         double s2 = 0, lag = 0;
@@ -172,15 +244,22 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     if (opt.ismooth == 1) {
         // Running median over B frequencies, the lower middle value of an
         // even count.
-        const int B = static_cast<int>(opt.fsmooth / ddf);
-        std::vector<double> buf;
+        // The window's values are kept sorted: as it moves one frequency on,
+        // at most one value leaves and one enters.
+        const double width = opt.fsmooth / ddf;
+        const std::int32_t half = width < 2.0 * M ? static_cast<std::int32_t>(width) / 2 : M;
+        std::vector<double> window;
+        window.reserve(static_cast<std::size_t>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(half) + 1, M)));
+        std::int32_t lo = 1, hi = 0;
         white = 0;
         for (std::int32_t j = 1; j <= M; ++j) {
-            const std::int32_t lo = std::max(1, j - B / 2), hi = std::min(M, j + B / 2);
-            buf.assign(r.specraw.data() + lo, r.specraw.data() + hi + 1);
-            const std::size_t mid = (buf.size() + 1) / 2 - 1;
-            std::nth_element(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(mid), buf.end());
-            r.specmed[j] = buf[mid];
+            const std::int32_t wantlo = std::max(1, j - half), wanthi = static_cast<std::int32_t>(std::min<std::int64_t>(M, static_cast<std::int64_t>(j) + half));
+            for (; hi < wanthi; ++hi) {
+                const double v = r.specraw[hi + 1];
+                window.insert(std::upper_bound(window.begin(), window.end(), v), v);
+            }
+            for (; lo < wantlo; ++lo) window.erase(std::lower_bound(window.begin(), window.end(), r.specraw[lo]));
+            r.specmed[j] = window[(window.size() + 1) / 2 - 1];
             white += r.specmed[j];
         }
         white /= M;
@@ -191,16 +270,8 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
                 logmed[static_cast<std::size_t>(q - 1)] = std::log(std::max(std::fabs(r.specmed[q]), 1e-12));
             }
             const RedNoiseFit fit{costheta, logmed, r.specmed, white, opt.ilog != 0};
-            // The grid is made by repeated addition, as 0.001 steps add up in
-            // double arithmetic: 0, 0.001, ..., 0.998.
-            double best = 1e30;
-            for (double rho = 0; rho <= 0.999; rho += 0.001) {
-                const double m = fit.mse(rho);
-                if (m < best) {
-                    best = m;
-                    rhorob = rho;
-                }
-            }
+            const double rho = robustrho(fit);
+            if (rho >= 0) rhorob = rho;
         }
     }
     r.whiteraw = wraw;
@@ -245,6 +316,10 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     }
     if (opt.isignal == 2)
         for (std::int32_t q = 1; q <= M; ++q) r.specback[q] = r.specresh[q];
+    // Values close to the largest double can still overflow the squared
+    // transforms: no such number is shown.
+    for (const TarrayD* v : {&r.specraw, &r.specmed, &r.specresh, &r.harmonic, &r.specback})
+        if (!allfinite(*v, M)) throw StelkError(tooLargeMessage);
     return r;
 }
 

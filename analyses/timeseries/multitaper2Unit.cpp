@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
@@ -87,7 +88,8 @@ bool Tmultitaper2Form::compute() {
 
 QString Tmultitaper2Form::computeon(const TarrayD& series, int N) {
     double dt = 1.0;
-    if (!readeditnumber(intervalEdit->text(), dt)) {
+    // An interval whose Nyquist frequency is not a number is no interval.
+    if (!readeditnumber(intervalEdit->text(), dt) || !std::isfinite(dt) || (dt > 0 && !std::isfinite(0.5 / dt))) {
         showError("Illegal value for sample interval");
         dt = 1.0;
     } else if (dt <= 0) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "analyses/timeseries/seriescheck.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
@@ -46,6 +47,7 @@ PointEventsResult pointevents(const TarrayD& vec, int N, int simulations,
                               const std::function<void(int percent)>& progress) {
     if (N < 2) throw StelkError("At least two events required");
     if (!(vec[N] > vec[1])) throw StelkError("The event times must not all be equal");
+    if (const char* refusal = spanrefusal(vec[1], vec[N])) throw StelkError(refusal);
     PointEventsResult r;
     const double* x = vec.data() + 1;
     r.w = (x[N - 1] - x[0]) / (N - 1);
@@ -117,6 +119,7 @@ void TpointeventsForm::execute() {
     // One event, or events all at one time, have no waiting times to test.
     if (n < 2) return refuse(fresh, "At least two events required");
     if (!(events[n] > events[1])) return refuse(fresh, "The event times must not all be equal");
+    if (const char* refusal = spanrefusal(events[1], events[n])) return refuse(fresh, refusal);
     vec = std::move(events);
     N = n;
     adoptcolumns(std::move(fresh));

@@ -10,14 +10,18 @@
 #include <cmath>
 #include <vector>
 
+#include "analyses/timeseries/seriescheck.h"
 #include "app/output.h"
 #include "forms/optionpanel.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/cpustate.h"
+#include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -49,31 +53,97 @@ inline void sincosturn(double f, double& s, double& c) {
 
 }  // namespace
 
+namespace {
+
+// Two doubles at a time (the SSE2 registers every x86-64 processor has):
+// the folds of two events go through one sequence of instructions.
+typedef double pair2 __attribute__((vector_size(16)));
+
+inline pair2 both(double x) { return pair2{x, x}; }
+
+}  // namespace
+
 void foldedresultant(const double* t, int n, double t0, double p, double T, bool wrap, double& R, double& angle) {
-    const double turns = T / p;
+    const double inv = 1.0 / p;
+    // The turns of the span are taken as every event's are, so that the
+    // event that ends the span lies exactly at the end of the incomplete
+    // last cycle and not, by a rounding, inside it.
+    const double turns = T * inv;
     const double c = std::trunc(turns);
     // The phase reached by the incomplete last cycle, as a fraction of one.
     const double last = turns - c;
     const double partial = c / (c + 1);
-    const double inv = 1.0 / p;
-    double sw = 0, ss = 0, sc = 0;
-    for (int j = 0; j < n; ++j) {
+    const double lastweight = wrap ? partial : 1.0;
+    // Adding and taking away 1.5 2^52 rounds a number below 2^51 to the
+    // nearest whole one: the whole turns, the quarter turns and the parity
+    // of the quarter are taken without leaving the registers. (The events
+    // lie within T of t0 and the shortest period folds T fewer than 1e15
+    // times, so every number rounded here is far below 2^51.)
+    const pair2 magic = both(6755399441055744.0), one = both(1.0);
+    pair2 sw = both(0.0), ss = sw, sc = sw;
+    int j = 0;
+    for (; j + 2 <= n; j += 2) {
+        const pair2 u = (pair2{t[j], t[j + 1]} - both(t0)) * both(inv);
+        // u less its whole turns (the nearest whole number, one less where
+        // that lies above u), the same difference as one by one.
+        const pair2 nearest = (u + magic) - magic;
+        const pair2 f = u - (nearest > u ? nearest - one : nearest);
+        const pair2 w = f < both(last) ? both(lastweight) : one;
+        // The nearest quarter turn qd and the rest x, at most pi / 4, as in
+        // sincosturn.
+        const pair2 qd = (both(4.0) * f + magic) - magic;
+        const pair2 x = both(twopi) * (f - both(0.25) * qd);
+        const pair2 x2 = x * x;
+        const pair2 sn =
+            x * (one + x2 * (both(-1.0 / 6) + x2 * (both(1.0 / 120) + x2 * (both(-1.0 / 5040) + x2 * (both(1.0 / 362880) +
+            x2 * (both(-1.0 / 39916800) + x2 * (both(1.0 / 6227020800) + x2 * both(-1.0 / 1307674368000))))))));
+        const pair2 cs =
+            one + x2 * (both(-0.5) + x2 * (both(1.0 / 24) + x2 * (both(-1.0 / 720) + x2 * (both(1.0 / 40320) +
+            x2 * (both(-1.0 / 3628800) + x2 * (both(1.0 / 479001600) + x2 * (both(-1.0 / 87178291200) +
+            x2 * both(1.0 / 20922789888000))))))));
+        // Odd quarters (qd less twice its nearest half is -1 or 1) exchange
+        // sine and cosine; the quarters 2 and 3 change both signs.
+        const pair2 half = (both(0.5) * qd + magic) - magic;
+        const pair2 d = qd - both(2.0) * half;
+        const pair2 odd = d * d;
+        const pair2 sign = (qd > both(1.5)) & (qd < both(3.5)) ? both(-1.0) : one;
+        sw += w;
+        ss += w * sign * (odd * cs + (one - odd) * sn);
+        sc += w * sign * ((one - odd) * cs - odd * sn);
+    }
+    double SW = sw[0] + sw[1], SS = ss[0] + ss[1], SC = sc[0] + sc[1];
+    for (; j < n; ++j) {
         const double u = (t[j] - t0) * inv;
         const double f = u - static_cast<double>(static_cast<long long>(u));
-        const double w = wrap && f < last ? partial : 1.0;
+        const double w = f < last ? lastweight : 1.0;
         double s, cs;
         sincosturn(f, s, cs);
-        sw += w;
-        ss += w * s;
-        sc += w * cs;
+        SW += w;
+        SS += w * s;
+        SC += w * cs;
     }
-    const double S = ss / sw, C = sc / sw;
+    const double S = SS / SW, C = SC / SW;
     R = std::sqrt(S * S + C * C);
     angle = std::atan2(S, C);
 }
 
+const char* pointspectrumrefusal(const TarrayD& vec, int N) {
+    if (N < 4) return "At least 4 event times required";
+    const double T = vec[N] - vec[1];
+    if (!(T > 0)) return "The event times must not all be equal";
+    if (!std::isfinite(T)) return tooLargeMessage;
+    // The shortest trial period must fold the span into a countable number
+    // of cycles (a span of a few denormal numbers has none).
+    const double d = T / (N - 1), shortest = d + (T / 3 - d) / 500;
+    const double least = std::min(d, shortest);
+    if (!(least > 0) || !std::isfinite(1.0 / least) || !(T / least < 1e15))
+        return "The event times are too close together to compute with.";
+    return nullptr;
+}
+
 PointSpectrumResult pointspectrum(const TarrayD& vec, int N, int k, bool wrap, int monteN,
                                   const std::function<void(double percent)>& progress) {
+    if (const char* refusal = pointspectrumrefusal(vec, N)) throw StelkError(refusal);
     cleanvectorstate();
     PointSpectrumResult r;
     const int specN = 500;
@@ -90,28 +160,41 @@ PointSpectrumResult pointspectrum(const TarrayD& vec, int N, int k, bool wrap, i
     }
     // sims[(i - 1) monteN + m - 1]: R of simulation m at trial period i.
     std::vector<double> sims(static_cast<std::size_t>(specN) * monteN);
-    std::vector<double> times(static_cast<std::size_t>(N));
-    for (int mont = 1; mont <= monteN; ++mont) {
-        if (progress && mont % 50 == 0) progress(100.0 * mont / monteN);
-        {
+    // The simulations go in batches of 50: each batch's series are drawn
+    // one after the other from the shared stream (the same draws in the
+    // same order as one by one), then folded on all cores.
+    const int batch = 50;
+    std::vector<std::vector<double>> times(static_cast<std::size_t>(batch), std::vector<double>(static_cast<std::size_t>(N)));
+    for (int first = 1; first <= monteN; first += batch) {
+        const int count = std::min(batch, monteN - first + 1);
+        for (int b = 0; b < count; ++b) {
+            std::vector<double>& t = times[static_cast<std::size_t>(b)];
             // One simulation's draws in one stretch of the shared stream.
             RandomStreamLock lock;
             if (k == 1) {
-                for (double& v : times) v = lock.uniform() * T;
+                for (double& v : t) v = lock.uniform() * T;
             } else {
                 double sum = 0;
-                times[0] = 0;
-                for (int j = 1; j < N; ++j) times[static_cast<std::size_t>(j)] = sum += gammadeviate(k);
+                t[0] = 0;
+                for (int j = 1; j < N; ++j) t[static_cast<std::size_t>(j)] = sum += gammadeviate(k);
                 gammadeviate(k);  // drawn and not used, as the series always draws N
-                const double scale = T / times[static_cast<std::size_t>(N - 1)];
-                for (double& v : times) v *= scale;
+                const double scale = T / t[static_cast<std::size_t>(N - 1)];
+                for (double& v : t) v *= scale;
             }
         }
-        for (int i = 1; i <= specN; ++i) {
-            double R = 0, angle = 0;
-            foldedresultant(times.data(), N, 0.0, r.periodvec[i], T, wrap, R, angle);
-            sims[static_cast<std::size_t>(i - 1) * monteN + static_cast<std::size_t>(mont - 1)] = R;
-        }
+        parallelfor(count, [&](int b) {
+            const int mont = first + b;
+            cleanvectorstate();
+            for (int i = 1; i <= specN; ++i) {
+                // A stop asked for ends the run within a few folds, not at
+                // the end of the batch (many events make a batch long).
+                if (i % 50 == 0) checkstop();
+                double R = 0, angle = 0;
+                foldedresultant(times[static_cast<std::size_t>(b)].data(), N, 0.0, r.periodvec[i], T, wrap, R, angle);
+                sims[static_cast<std::size_t>(i - 1) * monteN + static_cast<std::size_t>(mont - 1)] = R;
+            }
+        });
+        if (progress && count == batch) progress(100.0 * (first + count - 1) / monteN);
     }
     TarrayD column(static_cast<std::size_t>(monteN) + 1);
     for (int i = 1; i <= specN; ++i) {
@@ -159,8 +242,7 @@ void TpointspectrumForm::execute() {
     for (int i = 1; i <= c.nall; ++i)
         if (c.vec[i] != MISSING) events[++n] = c.vec[i];
     sortvec(n, events);
-    // Events all at one time give no span to fold over.
-    if (!(events[n] > events[1])) return refuse(fresh, "The event times must not all be equal");
+    if (const char* refusal = pointspectrumrefusal(events, n)) return refuse(fresh, refusal);
     vec = std::move(events);
     N = n;
     adoptcolumns(std::move(fresh));

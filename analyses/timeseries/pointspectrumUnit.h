@@ -31,9 +31,15 @@ struct PointSpectrumResult {
 // when wrap is set. R and the mean phase angle atan2(S, C).
 void foldedresultant(const double* t, int n, double t0, double p, double T, bool wrap, double& R, double& angle);
 
-// The spectrum of the sorted event times vec[1..N] (N >= 4, vec[N] >
-// vec[1]) with monteN simulations of gamma shape k (1, 2 or 3).
-// progress(percent) every 50 simulations (may be empty).
+// Why the sorted event times vec[1..N] cannot be analysed (fewer than 4,
+// all equal, a span beyond the largest double, trial periods too short to
+// count cycles with), or null.
+const char* pointspectrumrefusal(const TarrayD& vec, int N);
+
+// The spectrum of the sorted event times vec[1..N] (StelkError with the
+// refusal above) with monteN simulations of gamma shape k (1, 2 or 3).
+// progress(percent) every 50 simulations, on the calling thread (may be
+// empty); the simulations of each 50 are folded on all cores.
 PointSpectrumResult pointspectrum(const TarrayD& vec, int N, int k, bool wrap, int monteN,
                                   const std::function<void(double percent)>& progress);
 

@@ -9,7 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
+#include "analyses/timeseries/seriescheck.h"
 #include "analyses/timeseries/spectralUnit.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
@@ -90,11 +92,18 @@ void TredfitForm::execute() {
     QString message = lombpairs(*fresh, n, times, values);
     if (message.isEmpty() && n > 6000) message = "Max N=6000 for REDFIT";
     if (!message.isEmpty()) return refuse(fresh, message);
+    // Without variation there is no persistence time to estimate (the
+    // least-squares function is flat and has minima everywhere).
+    bool constant = true;
+    for (int i = 2; i <= n; ++i) constant = constant && values[i] == values[1];
+    if (constant) return refuse(fresh, "The column has no variation");
+    if (const char* refusal = squaresrefusal(values, n)) return refuse(fresh, refusal);
     const double m = meanvec(values);
     for (int i = 1; i <= n; ++i) values[i] -= m;
     sortvec2(n, times, values);
     for (int i = 2; i <= n; ++i)
         if (times[i] == times[i - 1]) return refuse(fresh, "Duplicate time values not supported");
+    if (const char* refusal = spanrefusal(times[1], times[n])) return refuse(fresh, refusal);
     t = std::move(times);
     x = std::move(values);
     np = n;

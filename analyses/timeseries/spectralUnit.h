@@ -15,6 +15,7 @@ class QTableWidget;
 
 namespace stelk {
 
+class TvirtualGrid;
 class grpaintbox;
 
 // ---- Compute half ---------------------------------------------------------------
@@ -60,7 +61,7 @@ public:
     QLabel* Label001 = nullptr;
     QLabel* Label005 = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
 
     const LombResult& result() const { return res_; }
 

@@ -119,8 +119,10 @@ std::vector<double> convertdatetimes(const QStringList* dates, TimeFormat datefm
             const QString& cell = (*dates)[i];
             const int err = datefmt == TimeFormat::DayMonthYear ? split_day_month_year(cell, y, m, d)
                                                                 : split_year_month_day(cell, y, m, d);
-            // A day beyond its month's length is no date (2014/2/31).
-            if (err || m < 1 || m > 12 || d < 1 || d > daysinmonth(y, m)) throw StelkError("Illegal date");
+            // A day beyond its month's length is no date (2014/2/31), nor
+            // is a year so far off that its day number overflows.
+            if (err || m < 1 || m > 12 || d < 1 || d > daysinmonth(y, m) || y < -1000000 || y > 1000000)
+                throw StelkError("Illegal date");
             ymd[static_cast<std::size_t>(i)] = {y, m, d};
             dayno[static_cast<std::size_t>(i)] = julianday(y, m, d, false);
             if (i == 0 || ymd[static_cast<std::size_t>(i)] < first) first = ymd[static_cast<std::size_t>(i)];
@@ -172,6 +174,25 @@ std::vector<double> convertdatetimes(const QStringList* dates, TimeFormat datefm
         out[static_cast<std::size_t>(i)] = v;
     }
     return out;
+}
+
+int timeprecision(const std::vector<double>& values, TimeZero zero, TimeUnit unit) {
+    if (zero != TimeZero::YearZero && zero != TimeZero::JulianDay) return 6;
+    // Decimals that resolve one second: 1 s is 3.2e-8 years, 1.2e-5 days,
+    // 2.8e-4 hours, 0.017 minutes.
+    int decimals = 0;
+    switch (unit) {
+        case TimeUnit::Years: decimals = 8; break;
+        case TimeUnit::Days: decimals = 5; break;
+        case TimeUnit::Hours: decimals = 4; break;
+        case TimeUnit::Minutes: decimals = 2; break;
+        case TimeUnit::Seconds: decimals = 0; break;
+    }
+    double largest = 0;
+    for (double v : values)
+        if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+    const int whole = largest >= 1 ? static_cast<int>(std::floor(std::log10(largest))) + 1 : 1;
+    return std::clamp(whole + decimals, 6, 15);
 }
 
 // ---- Window half -------------------------------------------------------------------
@@ -304,11 +325,13 @@ void TtimetransForm::goButtonClick() {
     } catch (const StelkError& e) {
         return showError(QString::fromStdString(e.what()));
     }
+    const int precision = timeprecision(values, static_cast<TimeZero>(std::max(0, startListBox->currentRow())),
+                                        static_cast<TimeUnit>(std::max(0, outListBox->currentRow())));
     timeGrid->setUpdatesEnabled(false);
     for (int i = 0; i < M; ++i) {
         QTableWidgetItem* it = timeGrid->item(i, 0);
         if (!it) timeGrid->setItem(i, 0, it = new QTableWidgetItem);
-        it->setText(mainForm->myfloat(values[static_cast<std::size_t>(i)], 6, 2));
+        it->setText(mainForm->myfloat(values[static_cast<std::size_t>(i)], precision, 2));
     }
     timeGrid->setUpdatesEnabled(true);
 }

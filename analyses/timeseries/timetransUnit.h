@@ -40,6 +40,12 @@ enum class TimeZero { Smallest = 0, FirstDay, FirstYear, YearZero, JulianDay };
 std::vector<double> convertdatetimes(const QStringList* dates, TimeFormat datefmt, const QStringList* times,
                                      TimeFormat timefmt, TimeZero zero, TimeUnit unit);
 
+// The significant digits the values are shown with: 6, or, counted from a
+// zero far before the data (year 0, the start of the Julian days), as many
+// as keep one second of the unit (the largest value's whole digits and the
+// decimals of a second: 5 for days, 8 for years), at most 15.
+int timeprecision(const std::vector<double>& values, TimeZero zero, TimeUnit unit);
+
 // ---- Window half -------------------------------------------------------------------
 
 class TtimetransForm : public TtimeseriesForm {

@@ -5,6 +5,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "analyses/timeseries/seriescheck.h"
 #include "app/mainUnit.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
@@ -53,9 +58,32 @@ void WT(const TarrayI& x, TarrayD& y, int n) {
     }
 }
 
+void fastWT(const TarrayI& x, TarrayD& y, int n) {
+    int m = 0;
+    while ((1 << m) < n) ++m;
+    // x in bit-reversed positions, transformed in natural order.
+    std::vector<std::int64_t> a(static_cast<std::size_t>(n), 0);
+    for (int j = 0; j < n; ++j) {
+        int r = 0;
+        for (int b = 0; b < m; ++b) r |= ((j >> b) & 1) << (m - 1 - b);
+        a[static_cast<std::size_t>(r)] = x[j + 1];
+    }
+    for (int len = 1; len < n; len *= 2)
+        for (int i = 0; i < n; i += 2 * len)
+            for (int j = i; j < i + len; ++j) {
+                const std::int64_t u = a[static_cast<std::size_t>(j)], v = a[static_cast<std::size_t>(j + len)];
+                a[static_cast<std::size_t>(j)] = u + v;
+                a[static_cast<std::size_t>(j + len)] = u - v;
+            }
+    for (int w = 0; w < n; ++w) y[w + 1] = static_cast<double>(a[static_cast<std::size_t>(w ^ (w >> 1))]);
+}
+
 WalshResult walshspectrum(const TarrayD& vec, int n) {
     if (n < 4) throw StelkError("At least four values must be given");
     if (n > maxwalsh) throw StelkError("At most 65536 values can be transformed");
+    // Each value becomes the whole number 2 v - 1: it must be one.
+    for (int i = 1; i <= n; ++i)
+        if (!(std::fabs(2.0 * vec[i] - 1.0) < 2147483647.0)) throw StelkError(tooLargeMessage);
     WalshResult r;
     r.M = 1;
     while (r.M < n) r.M *= 2;
@@ -63,7 +91,7 @@ WalshResult walshspectrum(const TarrayD& vec, int n) {
     TarrayI series(static_cast<std::size_t>(M) + 1);
     for (int i = 1; i <= M; ++i) series[i] = i <= n ? static_cast<int>(2.0 * vec[i] - 1.0) : 0;
     TarrayD y(static_cast<std::size_t>(M) + 1);
-    WT(series, y, M);
+    fastWT(series, y, M);
     for (int i = 1; i <= M; ++i) y[i] /= M;
 
     const int H = M / 2;
@@ -112,17 +140,28 @@ void TwalshForm::execute() {
     if (c.n < 4) return refuse(fresh, "At least four values must be given");
     // Longer series would overflow the 16-bit sequency index.
     if (c.n > maxwalsh) return refuse(fresh, "At most 65536 values can be transformed");
-    vec = TarrayD(static_cast<std::size_t>(c.n) + 1);
-    n = 0;
+    TarrayD series(static_cast<std::size_t>(c.n) + 1);
+    int count = 0;
     for (int i = 1; i <= c.nall; ++i)
-        if (c.vec[i] != MISSING) vec[++n] = c.vec[i];
+        if (c.vec[i] != MISSING) series[++count] = c.vec[i];
+    // A refused series leaves the window with what it shows.
+    WalshResult res;
+    try {
+        res = walshspectrum(series, count);
+    } catch (const StelkError& e) {
+        return refuse(fresh, QString::fromUtf8(e.what()));
+    }
+    vec = std::move(series);
+    n = count;
     adoptcolumns(std::move(fresh));
-    compute();
+    showresult(std::move(res));
     show();
 }
 
-void TwalshForm::compute() {
-    res_ = walshspectrum(vec, n);
+void TwalshForm::compute() { showresult(walshspectrum(vec, n)); }
+
+void TwalshForm::showresult(WalshResult res) {
+    res_ = std::move(res);
     fLabel->setText(mainForm->myfloat(static_cast<double>(res_.peak - 1) / res_.M, 4, 2));
     powLabel->setText(mainForm->myfloat(res_.sequency[res_.peak], 4, 2));
     columnsplot();

@@ -25,6 +25,13 @@ std::uint8_t walsh(std::uint16_t w, double Q);
 // y[1..n] = Walsh transform of x[1..n], evaluated directly (n^2 terms);
 // n at most 65536.
 void WT(const TarrayI& x, TarrayD& y, int n);
+// The same transform (n a power of two) by the fast Walsh-Hadamard
+// butterflies in whole numbers: walsh(w, j / n) is the sign of (-1) to the
+// number of common bits of the Gray code of w and the bit-reversed j, so
+// the sequency-ordered sum is the natural-ordered Hadamard transform of x
+// in bit-reversed order, read at the Gray code of w. n log n additions
+// instead of n^2 terms, and the same numbers (exact integer sums).
+void fastWT(const TarrayI& x, TarrayD& y, int n);
 
 struct WalshResult {
     int M = 0;          // padded length, a power of 2
@@ -57,6 +64,7 @@ public:
     void filltable();
 
 private:
+    void showresult(WalshResult res);
     TarrayD vec;
     int n = 0;
     WalshResult res_;

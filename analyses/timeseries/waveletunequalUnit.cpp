@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/timeseries/seriescheck.h"
 #include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
 #include "forms/virtualGrid.h"
@@ -200,6 +201,8 @@ void TwaveletunequalForm::execute() {
     sortvec2(n, t, x);
     // Equal first and last times leave no grid of times or frequencies.
     if (!(t[n] > t[1])) return refuse(fresh, "The times must not all be equal");
+    if (const char* refusal = spanrefusal(t[1], t[n])) return refuse(fresh, refusal);
+    if (const char* refusal = squaresrefusal(x, n)) return refuse(fresh, refusal);
     detrendvec(t, x, n);
     dt = std::move(t);
     dx = std::move(x);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QCoreApplication>
 #include <QImage>
 #include <QTabWidget>
@@ -20,9 +21,24 @@
 #include "app/mainUnit.h"
 #include "forms/analysisForm.h"
 #include "forms/tabbedForm.h"
+#include "platform/eventloop.h"
 #include "support/testdialogs.h"
 
 namespace stelk::test {
+
+// The rows of numbers of a comma-separated fixture in tests/data.
+inline std::vector<std::vector<double>> csvrows(const char* name) {
+    QFile f(QString(STELK_TEST_DATA) + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    std::vector<std::vector<double>> rows;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        std::vector<double> row;
+        for (const QByteArray& cell : line.split(',')) row.push_back(cell.trimmed().toDouble());
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 class SheetWindowTest : public ::testing::Test {
 protected:
@@ -51,6 +67,15 @@ protected:
         QElapsedTimer t;
         t.start();
         while (w->processing && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // Asks the running computation of w to stop, as the user's Stop does,
+    // waits until the window has left its busy state and withdraws the
+    // request; true when that ended without a message.
+    static bool stopAndWait(TanalysisForm* w) {
+        requeststop();
+        waitIdle(w);
+        withdrawstop();
+        return !w->processing && dialogs().requests.empty();
     }
     std::unique_ptr<TmainForm> form;
 };

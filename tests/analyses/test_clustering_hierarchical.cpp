@@ -21,6 +21,7 @@
 #include "graph/grcontext.h"
 #include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
+#include "sheetfill.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -162,22 +163,9 @@ TEST(ClusterLinkage, WardMergesAsWardD2WithLevelsFromTheMergedSumOfSquares) {
 namespace {
 
 // A table of numbers, one row per line, comma-separated.
-std::vector<std::vector<double>> csvrows(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    std::vector<std::vector<double>> rows;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.trimmed().isEmpty()) continue;
-        std::vector<double> row;
-        for (const QByteArray& cell : line.split(',')) row.push_back(cell.trimmed().toDouble());
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // The dune meadow data, 20 sites x 30 species (R: library(vegan); data(dune);
 // write.table(dune, "dune.csv", sep = ",", col.names = FALSE, row.names = FALSE)).
-std::vector<std::vector<double>> dunerows() { return csvrows(QString(STELK_TEST_DATA) + "/dune.csv"); }
+std::vector<std::vector<double>> dunerows() { return stelk::test::csvrows("dune.csv"); }
 
 // Rows of `cols` values from a flat list.
 std::vector<std::vector<double>> rowsof(const std::vector<double>& flat, std::size_t cols) {
@@ -484,6 +472,33 @@ TEST(ClusterLinkage, PassesAgreeWithTheLiteralPassesOnRandomSets) {
         expectliteral(t, literalpasses(algo, asym, 40, ClusterConstraint::None, {}),
                       algo == ClusterAlgorithm::PairedGroup ? 1e-12 : 0);
     }
+}
+
+TEST(ClusterLinkage, InPlacePassesAgreeWithTheLiteralPassesOnLargerSets) {
+    // 400 items: the similarities are updated in place for many passes
+    // (a cluster keeps its slot, freed slots are skipped, each column's
+    // bests are carried from pass to pass) between the compactions that
+    // happen once half of the slots are free. Rounded data bring ties, one
+    // far group makes late passes with few clusters.
+    Uniform next{23};
+    std::vector<std::vector<double>> rows(400, std::vector<double>(3));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (double& v : rows[i]) v = std::round(next() * 400) / 40 + (i % 50 == 0 ? 30 : 0);
+    std::vector<int> groups(401);
+    for (int i = 1; i <= 400; ++i) groups[i] = 1 + static_cast<int>(next() * 6);
+    const TarrayDD data = rowsmatrix(rows);
+    for (ClusterConstraint constraint :
+         {ClusterConstraint::None, ClusterConstraint::Groups, ClusterConstraint::Stratigraphic})
+        for (ClusterAlgorithm algo :
+             {ClusterAlgorithm::PairedGroup, ClusterAlgorithm::SingleLinkage, ClusterAlgorithm::CompleteLinkage}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(constraint)) + " " +
+                         clusterAlgorithmCaptions[static_cast<int>(algo)]);
+            const std::vector<int> g = constraint == ClusterConstraint::Groups ? groups : std::vector<int>{};
+            Built b = build(data, 400, 3, algo, DistIndex::Manhattan, constraint, g);
+            ASSERT_TRUE(b.ok);
+            expectliteral(b.tree, literalpasses(algo, b.sim, 400, constraint, g),
+                          algo == ClusterAlgorithm::PairedGroup ? 1e-12 : 0);
+        }
 }
 
 TEST(ClusterLinkage, ParallelPassesGiveTheSerialTree) {

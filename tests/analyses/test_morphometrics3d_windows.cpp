@@ -292,6 +292,35 @@ TEST_F(Landmark3dWindows, RegressionAgainstLmAndManova) {
     w->close();
 }
 
+TEST_F(Landmark3dWindows, RegressionTestsInTheDimensionsProcrustesCoordinatesVaryIn) {
+    // 18 macaque skulls, 7 landmarks in 3D fitted by generalised Procrustes,
+    // against centroid size (tests/data/landmarkregression_reference.R): R's
+    // manova refuses the 21 coordinates ("residuals have rank 16 < 21"); 15
+    // principal components vary, and summary(manova(Z ~ cs), test =
+    // "Wilks") on them gives lambda 0.0110586721371295, F 11.9235693110327
+    // on 15 and 2, p 0.0800188089979154.
+    const auto rows = stelk::test::csvrows("macaque_procrustes.csv");
+    ASSERT_EQ(rows.size(), 18u);
+    std::vector<std::string> names = {"cs"};
+    for (int j = 1; j <= 21; ++j) names.push_back("c" + std::to_string(j));
+    const int last = fillrows(4, rows, names);
+    form->currentSheet().selectRange(4, 3, last, 20);
+    auto* w = openform<Tlandlinreg3dForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->result.test.ok);
+    EXPECT_EQ(w->result.rank, 15);
+    EXPECT_NEAR(w->result.test.lambda, 0.0110586721371295, 1e-10);
+    EXPECT_NEAR(w->result.test.F, 11.9235693110327, 1e-7);
+    EXPECT_EQ(w->result.df1, 15);
+    EXPECT_DOUBLE_EQ(w->result.df2, 2);
+    // incbeta is good to about 1e-7.
+    EXPECT_NEAR(w->result.test.p, 0.0800188089979154, 2e-7);
+    EXPECT_TRUE(w->stat_HTMLText->report().endsWith(
+        "<br>The dependent variables vary in 15 of 21 dimensions: the test is made on their 15 principal components"));
+    w->close();
+}
+
 TEST_F(Landmark3dWindows, RegressionShowsCompleteTripletsAndRefusesSmallBlocks) {
     // Size and 3 x 3 + 2 coordinates: the last two take part in the
     // regression but make no landmark.

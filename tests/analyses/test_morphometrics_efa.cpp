@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,40 @@ TEST_F(EfaWindows, CoefficientsTableOutlineAndOption) {
     EXPECT_TRUE(copyof(w, 0).startsWith("\tSize\tcosx 1\tsinx 1"));
     EXPECT_EQ(copyof(w, 1), "<image>");
     w->close();
+}
+
+TEST_F(EfaWindows, CoordinatesBeyondTheRangeOfDoublesAreRefused) {
+    // Outlines of +-1e308: steps, perimeter and mean leave the range of
+    // doubles, and every coefficient would be NAN. Each window says so (the
+    // PCA and CAC windows add their own "Error in EFA") and shows no number.
+    std::vector<std::vector<double>> rows = {kOutlines[0], kOutlines[1], kOutlines[2]};
+    for (std::size_t j = 0; j < rows[1].size(); ++j) rows[1][j] = (j % 4 < 2 ? 1e308 : -1e308) * (j % 2 ? 1 : 0.5);
+    filloutlines(rows, false);
+    const QString toolarge = "The values are too large to compute with.";
+    struct Window {
+        const char* name;
+        std::function<TanalysisForm*()> run;
+        QStringList messages;
+    };
+    const Window windows[] = {
+        {"coefficients", [&] { auto* w = openform<TefacoeffForm>(form.get()); w->execute(); return w; }, {toolarge}},
+        {"PCA", [&] { auto* w = openform<TefapcaForm>(form.get()); w->execute(); return w; },
+         {toolarge, "Error in EFA"}},
+        {"CAC", [&] { auto* w = openform<TefacacForm>(form.get()); w->execute(); return w; },
+         {toolarge, "Error in EFA"}},
+    };
+    for (const Window& win : windows) {
+        SCOPED_TRACE(win.name);
+        dialogs().clear();
+        TanalysisForm* w = win.run();
+        waitIdle(w);
+        EXPECT_EQ(dialogs().texts(), win.messages);
+        if (qobject_cast<TefacoeffForm*>(w) || qobject_cast<TefapcaForm*>(w)) {
+            EXPECT_FALSE(w->isVisible());
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(EfaWindows, CoefficientsRefusalsAndAFailedRun) {

@@ -13,6 +13,7 @@
 #include "analyses/morphometrics/eigenshapesCompute.h"
 #include "morphfixture.h"
 #include "numlib/nlmessage.h"
+#include "refusal.h"
 
 using namespace stelk;
 
@@ -200,6 +201,43 @@ TEST(Eigenshapes, EdgeCasesAndRefusals) {
         EXPECT_EQ(res.err, 1);
         EXPECT_EQ(m.said, std::vector<std::string>{"Total variance is zero"});
     }
+    // One outline moved, scaled and turned: its turning angles are the same
+    // up to the rounding of the resampling, so there is no variation in
+    // shape to analyse (a PCA of ~1e-17 eigenvalues would share out noise).
+    {
+        Messages m;
+        std::vector<std::vector<double>> copies;
+        const double turns[] = {0, 0.7, -2.1, 1.3};
+        const double scales[] = {1, 2.5, 0.013, 40};
+        for (int r = 0; r < 4; ++r) {
+            std::vector<double> v;
+            const double c = std::cos(turns[r]), s = std::sin(turns[r]);
+            for (std::size_t i = 0; i < kOutlines[5].size(); i += 2) {
+                const double x = kOutlines[5][i], y = kOutlines[5][i + 1];
+                v.push_back(scales[r] * (c * x - s * y) + 3.0 * r);
+                v.push_back(scales[r] * (s * x + c * y) - 7.0 * r);
+            }
+            copies.push_back(v);
+        }
+        for (bool closed : {false, true}) {
+            m.said.clear();
+            const EigenshapesResult res = computeEigenshapes(outlineblock(copies), EigenshapesOptions{closed});
+            EXPECT_EQ(res.err, 1);
+            EXPECT_EQ(m.said, std::vector<std::string>{noshapemessage});
+        }
+        // A real difference of shape, one coordinate moved by a thousandth,
+        // is analysed.
+        m.said.clear();
+        copies[2][11] += 0.001;
+        EXPECT_EQ(computeEigenshapes(outlineblock(copies), EigenshapesOptions{}).err, 0);
+        EXPECT_TRUE(m.said.empty());
+    }
+    // Coordinates of +-1e308 make outlines of no finite length.
+    std::vector<std::vector<double>> far(kOutlines.begin(), kOutlines.begin() + 3);
+    far[1][0] = 1e308;
+    far[1][2] = -1e308;
+    EXPECT_EQ(stelk::test::refusedwith([&] { computeEigenshapes(outlineblock(far), EigenshapesOptions{}); }),
+              "The values are too large to compute with.");
     // Checks named by row (and column).
     std::vector<std::vector<double>> rows(kOutlines.begin(), kOutlines.begin() + 3);
     struct Case {

@@ -161,6 +161,21 @@ TEST_F(OutlineWindows, HangleTableShapesAndCopy) {
     w->close();
 }
 
+TEST_F(OutlineWindows, HangleShowsAFewWarningsAndCountsTheRest) {
+    // Every closed outline repeats its first point: a warning per row. A
+    // table of many such rows must not ask for a box per row.
+    std::vector<double> closed = outline(24, 0.1);
+    closed.insert(closed.end(), {closed[0], closed[1]});
+    const int last = fillrows(std::vector<std::vector<double>>(8, closed));
+    form->currentSheet().selectRange(4, 3, last, 10);
+    auto* w = openform<ThangleForm>(form.get());
+    w->execute();
+    const QString dup = "Warning: Have discarded duplicate of point";
+    EXPECT_EQ(dialogs().texts(), QStringList({dup, dup, dup, dup, dup, "3 further warnings were not shown."}));
+    EXPECT_EQ(w->coeffGrid->rowCount(), 9);
+    w->close();
+}
+
 TEST_F(OutlineWindows, HangleWarnsPerComputationAndKeepsItsResultsOnAFailedRun) {
     std::vector<double> closed = outline(24, 0.1);
     closed.insert(closed.end(), {closed[0], closed[1]});

@@ -230,13 +230,23 @@ TEST_F(TpsWindow, RefusalsAndASingularSplineReportedOnce) {
     }
     form->currentSheet().selectRange(20, 3, 27, 6);
     w->execute();
+    // The spline's system is singular: said once, in the user's words, not
+    // as the elimination's own text.
     ASSERT_EQ(dialogs().requests.size(), 1u);
-    EXPECT_TRUE(dialogs().texts()[0].startsWith("Error in Gauss - "));
+    EXPECT_EQ(dialogs().texts()[0], "The thin-plate spline cannot be fitted: the landmarks of the reference coincide "
+                                    "or lie on one line");
     EXPECT_TRUE(w->isVisible());
     for (const grobject& o : w->PaintBox1->grc()->grobjects) EXPECT_FALSE(o.otyp == otype::Polygon && o.tag == 0);
     w->deformation.vectorCheck->setChecked(false);
     w->deformation2.linkCheck->setChecked(false);
     EXPECT_EQ(dialogs().requests.size(), 1u);
     EXPECT_EQ(gridcell(w->tmsfncGrid1, 1, 1), "");
+
+    // Coordinates whose squares leave the range of doubles.
+    dialogs().clear();
+    form->currentSheet().setCell(22, 4, "1e308");
+    form->currentSheet().setCell(23, 5, "-1e308");
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"The values are too large to compute with."});
     w->close();
 }

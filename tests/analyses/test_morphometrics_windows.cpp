@@ -236,6 +236,63 @@ TEST_F(LandmarkWindows, LandmarkRegression) {
     w->close();
 }
 
+TEST_F(LandmarkWindows, LandmarkRegressionTestsInTheDimensionsProcrustesCoordinatesVaryIn) {
+    // 59 gorilla skulls, 8 landmarks fitted by generalised Procrustes, against
+    // centroid size (tests/data/landmarkregression_reference.R): E and T of
+    // all 16 coordinates are singular (R's manova refuses: "residuals have
+    // rank 14 < 16"); 13 principal components vary, and
+    // summary(manova(Z ~ cs), test = "Wilks") on them gives lambda
+    // 0.13429462370023, F 22.3141654807521 on 13 and 45, p
+    // 2.23067627336409e-15.
+    const auto rows = stelk::test::csvrows("gorilla_procrustes.csv");
+    ASSERT_EQ(rows.size(), 59u);
+    for (std::size_t j = 0; j < 17; ++j) {
+        std::vector<double> v;
+        for (const auto& r : rows) v.push_back(r[j]);
+        fill(4 + static_cast<int>(j), v);
+        form->currentSheet().setCell(4 + static_cast<int>(j), 2, j == 0 ? "cs" : "c" + std::to_string(j));
+    }
+    select(4, 20, 59);
+    auto* w = openform<TlandlinregForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(w->result.test.ok);
+    EXPECT_EQ(w->result.rank, 13);
+    EXPECT_NEAR(w->result.test.lambda, 0.13429462370023, 1e-9);
+    EXPECT_NEAR(w->result.test.F, 22.3141654807521, 1e-7);
+    EXPECT_EQ(w->result.df1, 13);
+    EXPECT_DOUBLE_EQ(w->result.df2, 45);
+    EXPECT_NEAR(w->result.test.p, 2.23067627336409e-15, 1e-6 * 2.23e-15);
+    const QString report = w->stat_HTMLText->report();
+    auto fmt = [](double v) { return myfloat(v, 4, 2, 0); };
+    EXPECT_TRUE(report.contains("<b>Wilks\u00B4 lambda:</b><ind x=\"100\">" + fmt(0.13429462370023) + "<br>"))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains("<b>df1:</b><ind x=\"100\">13<br><b>df2:</b><ind x=\"100\">" + fmt(45) + "<br>"));
+    EXPECT_TRUE(report.endsWith("<br>The dependent variables vary in 13 of 16 dimensions: the test is made on their 13 "
+                                "principal components"));
+    w->close();
+}
+
+TEST_F(LandmarkWindows, LandmarkRegressionRefusesValuesBeyondTheRangeOfDoubles) {
+    // 1e308 and -1e308 in the sheet: their variance is beyond the range of
+    // doubles. One message in the user's words, no library text, no window.
+    fill(4, {1, 2, 3, 4, 5});
+    fill(5, {1e308, -1e308, 1e308, -1e308, 1e308});
+    fill(6, {0.1, 0.2, 0.3, 0.1, 0.2});
+    select(4, 6, 5);
+    auto* w = openform<TlandlinregForm>(form.get());
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"The values are too large to compute with."});
+    EXPECT_FALSE(w->isVisible());
+    dialogs().clear();
+    fill(4, {1e308, -1e308, 1e308, -1e308, 1e308});
+    fill(5, {1, 2, 3, 4, 5});
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList{"The values are too large to compute with."});
+    EXPECT_FALSE(w->isVisible());
+    w->close();
+}
+
 TEST_F(LandmarkWindows, LandmarkRegressionOf120LandmarksAgainstLmAndManova) {
     // 300 specimens, a variable and 240 coordinates: det E is about
     // exp(-1055), 0 in a double, yet Wilks' lambda is an ordinary number.

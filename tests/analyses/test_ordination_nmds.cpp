@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <cmath>
 #include <cstdint>
+#include <random>
+#include <vector>
 
 #include "analyses/ordination/isomapUnit.h"
 #include "analyses/ordination/nmdsCompute.h"
@@ -31,6 +33,7 @@
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/distances.h"
+#include "numlib/ordination.h"
 #include "numlib/parallel.h"
 #include "numlib/rtlrandom.h"
 #include "platform/reportview.h"
@@ -531,7 +534,7 @@ TEST_F(OrdinationWindow, NmdsChecksAndComputesOnDemand) {
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->recomputeButton->isEnabled());
     EXPECT_FALSE(w->closeButton->isEnabled());
-    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     EXPECT_FALSE(w->iscomputed());
     waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
@@ -668,6 +671,99 @@ TEST(Isomap, DisconnectedGraphKeepsTheMarker) {
     const TarrayDD Gl = isomapgeodesic(dl, 3, 1);
     EXPECT_EQ(Gl[2][1], 1);
     EXPECT_EQ(Gl[1][3], 2);  // through row 2: row 3's own nearest is row 2
+}
+
+namespace {
+
+// The neighbour graph and shortest paths as written out: k scans for the
+// nearest unused row (strictly below the marker, ties to the lower row),
+// then Floyd-Warshall element by element.
+TarrayDD literalgeodesic(const TarrayDD& dist, int n, int k) {
+    const double none = 2147483647.0;
+    TarrayDD G(n + 1, n + 1, none);
+    for (int i = 1; i <= n; ++i) G[i][i] = 0;
+    for (int i = 1; i <= n; ++i) {
+        std::vector<bool> used(n + 1, false);
+        for (int pass = 0; pass < k; ++pass) {
+            double best = none;
+            int j0 = 0;
+            for (int j = 1; j <= n; ++j)
+                if (j != i && !used[j] && dist[i][j] < best) {
+                    best = dist[i][j];
+                    j0 = j;
+                }
+            if (j0 == 0) continue;
+            G[i][j0] = G[j0][i] = dist[i][j0];
+            used[j0] = true;
+        }
+    }
+    for (int m = 1; m <= n; ++m)
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= n; ++j)
+                if (G[i][j] > G[i][m] + G[m][j] && G[i][m] != none && G[m][j] != none) G[i][j] = G[i][m] + G[m][j];
+    return G;
+}
+
+}  // namespace
+
+TEST(Isomap, FasterStepsKeepTheGraphAndTheEmbedding) {
+    // Random rows, some on a coarse grid so that distances tie, some far
+    // off so that the graph falls apart: the sorted neighbour choice and
+    // the branch-free shortest paths give the literal steps' matrix to the
+    // last digit, and the Householder-QL embedding gives the Jacobi
+    // rotations' one (the eigen step the window used up to 500 rows) up to
+    // the sign of each axis, within the rotations' own accuracy (their
+    // threshold leaves relative residuals near 1e-9).
+    std::mt19937_64 g(31);
+    std::uniform_int_distribution<int> grid(0, 6);
+    std::normal_distribution<double> z(0, 1);
+    for (int n : {40, 150, 320}) {
+        SCOPED_TRACE(n);
+        TarrayDD x(n + 1, 4, 0.0);
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= 3; ++j) x[i][j] = i % 3 == 0 ? grid(g) : z(g) + (i % 7 == 0 ? 50 : 0);
+        const TarrayDD d = euclid(x, n, 3);
+        for (int k : {1, 4, isomapneighbours(n), n}) {
+            const TarrayDD G = isomapgeodesic(d, n, k), L = literalgeodesic(d, n, k);
+            for (int i = 1; i <= n; ++i)
+                for (int j = 1; j <= n; ++j) ASSERT_EQ(G[i][j], L[i][j]) << k << " " << i << " " << j;
+        }
+        const int k = isomapneighbours(n) + n / 4;  // a connected graph
+        const IsomapResult r = computeIsomap(d, n, k);
+        TarrayDD B = isomapgeodesic(d, n, k);
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= n; ++j) B[i][j] = B[i][j] * -0.5 * B[i][j];
+        transform(B);
+        TarrayD jd;
+        TarrayDD jv;
+        ordinationeigen(B, n, jd, jv, {});  // the Jacobi rotations up to 500 rows
+        const double scale = std::fabs(jd[1]);
+        for (int c = 1; c <= n; ++c) EXPECT_NEAR(r.d[c], jd[c], 1e-8 * scale) << c;
+        for (int c = 1; c <= 2; ++c) {
+            double dot = 0;
+            for (int i = 1; i <= n; ++i) dot += r.ordvecs[i][c] * jv[i][c];
+            const double sign = dot < 0 ? -1 : 1;
+            for (int i = 1; i <= n; ++i) ASSERT_NEAR(r.ordvecs[i][c], sign * jv[i][c], 1e-6) << c << " " << i;
+        }
+    }
+}
+
+TEST(Isomap, DistancesTooLargeToSquareAreRefused) {
+    // A user-supplied distance of -1e308 is taken as a neighbour (it lies
+    // below the no-path marker); the paths through it and their squares
+    // overflow, and the eigen step would meet values that are not finite:
+    // refused in the user's words. (Distances of 1e308 and more lie above
+    // the marker and are never taken: they leave the rows unconnected.)
+    TarrayDD d(5, 5, 0.0);
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j) d[i][j] = i == j ? 0 : std::abs(i - j);
+    d[1][2] = d[2][1] = -1e308;
+    try {
+        computeIsomap(d, 4, 3);
+        ADD_FAILURE() << "no refusal";
+    } catch (const StelkError& e) {
+        EXPECT_STREQ(e.what(), "The values are too large to compute with.");
+    }
 }
 
 TEST_F(OrdinationWindow, IsomapOpensEmptyAndComputesOnDemand) {

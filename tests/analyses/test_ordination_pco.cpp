@@ -337,7 +337,8 @@ TEST(OrdinationFrame, BusyStateTabsAndCopy) {
         EXPECT_FALSE(w.closeButton->isEnabled());
         EXPECT_FALSE(compute->isEnabled());
         EXPECT_FALSE(w.AniIndicator1->isHidden());
-        EXPECT_FALSE(w.close());
+        // The busy state of a loop that does not listen for a stop offers none.
+        EXPECT_FALSE(w.stopButton->isVisibleTo(&w));
     }
     EXPECT_FALSE(w.processing);
     EXPECT_TRUE(w.closeButton->isEnabled());

@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -25,6 +27,7 @@
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/tree.h"
+#include "platform/eventloop.h"
 #include "platform/numtext.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
@@ -273,15 +276,14 @@ TEST_F(PhyloWindow, ParsimonyBootstrapAndBusyState) {
     w->execute();
     w->branchboundRadio->setChecked(true);
     w->bootNumber->setValue(20);
-    // During the search the window refuses to close and its tree controls
-    // are off.
-    bool closed = true, controls = true;
+    // During the search Stop is offered and the tree controls are off.
+    bool stoppable = false, controls = true;
     QTimer::singleShot(0, w, [&] {
-        closed = w->close();
+        stoppable = w->stopButton->isVisibleTo(w);
         controls = w->treeSpin->isEnabled() || w->savenexusButton->isEnabled() || w->computeButton->isEnabled();
     });
     w->computeButton->click();
-    EXPECT_FALSE(closed);
+    EXPECT_TRUE(stoppable);
     EXPECT_FALSE(controls);
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->computeButton->isEnabled());
@@ -295,6 +297,84 @@ TEST_F(PhyloWindow, ParsimonyBootstrapAndBusyState) {
     }
     EXPECT_EQ(support.front(), "100");  // all taxa but taxon 1
     EXPECT_TRUE(w->close());
+}
+
+// Twenty taxa of random binary characters: a branch-and-bound search of
+// them runs for many minutes, a heuristic one for a moment.
+std::vector<std::vector<double>> randomtaxa(int taxa, int characters) {
+    std::vector<std::vector<double>> rows(static_cast<std::size_t>(taxa), std::vector<double>(static_cast<std::size_t>(characters)));
+    unsigned state = 12345u;
+    for (auto& row : rows)
+        for (double& v : row) {
+            state = state * 1103515245u + 12345u;
+            v = (state >> 16) & 1u;
+        }
+    return rows;
+}
+
+// Stop, pressed while a branch-and-bound search of 20 taxa runs, ends it
+// within a moment; the trees of the last complete search stay with their
+// figures and pictures, and the window computes again.
+TEST_F(PhyloWindow, ParsimonyStopKeepsTheTreesOfTheLastSearch) {
+    fill(randomtaxa(20, 30));
+    auto* w = openform<TparsimonyForm>(form.get());
+    w->execute();
+    w->sprRadio->setChecked(true);
+    w->computeButton->click();
+    ASSERT_FALSE(w->searchresult().forest.empty());
+    const std::size_t trees = w->searchresult().forest.size();
+    const int shortest = w->searchresult().shortest;
+    const QString evaluated = w->evaLabel->text(), stored = w->nsLabel->text();
+    ASSERT_NE(w->PaintBox1->grc(), nullptr);
+    const std::size_t drawn = w->PaintBox1->grc()->grobjects.size();
+
+    w->branchboundRadio->setChecked(true);
+    bool searching = false;
+    QTimer::singleShot(300, w, [&] {
+        searching = w->processing && w->stopButton->isVisibleTo(w);
+        w->stopButton->click();
+    });
+    w->computeButton->click();
+    EXPECT_TRUE(searching);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->computeButton->isEnabled());
+    EXPECT_FALSE(w->stopButton->isVisibleTo(w));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->searchresult().forest.size(), trees);
+    EXPECT_EQ(w->searchresult().shortest, shortest);
+    EXPECT_EQ(w->evaLabel->text(), evaluated);
+    EXPECT_EQ(w->nsLabel->text(), stored);
+    EXPECT_TRUE(w->treeSpin->isEnabled());
+    ASSERT_NE(w->PaintBox1->grc(), nullptr);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), drawn);
+
+    w->nniRadio->setChecked(true);
+    w->computeButton->click();
+    EXPECT_FALSE(w->searchresult().forest.empty());
+    EXPECT_TRUE(dialogs().requests.empty());
+}
+
+// Close during the search ends it, and the window goes once the search has
+// unwound; the program goes on.
+TEST_F(PhyloWindow, ParsimonyCloseEndsTheSearch) {
+    fill(randomtaxa(20, 30));
+    QPointer<TparsimonyForm> w = openform<TparsimonyForm>(form.get());
+    w->execute();
+    w->branchboundRadio->setChecked(true);
+    bool closed = false;
+    QTimer::singleShot(300, w, [&] { closed = w->close(); });
+    w->computeButton->click();
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_FALSE(stoprequested());
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    // The menu opens a fresh window.
+    auto* again = openform<TparsimonyForm>(form.get());
+    EXPECT_NE(again, nullptr);
+    EXPECT_FALSE(again->processing);
 }
 
 TEST_F(PhyloWindow, ParsimonyLengthsTab) {

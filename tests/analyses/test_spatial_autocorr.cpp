@@ -11,6 +11,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "spatialfixture.h"
+#include "refusal.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -42,25 +43,26 @@ MoranPoints lattice() {
 TEST(SpatialAutocorrelation, MoranAgainstSpdep) {
     // R: for class j, nb <- dnearneigh(xy, max(0, (j - 1.5) w), (j - 0.5) w,
     // bounds = c("GE", "LT")), w = max(dist(xy)) / 10;
-    // moran.test(z, nb2listw(nb, style = "B", zero.policy = TRUE),
-    // zero.policy = TRUE, adjust.n = FALSE)$estimate; the critical value
-    // Expectation + 1.6452 sqrt(Variance) where no point has two partners.
+    // e <- moran.test(z, nb2listw(nb, style = "B", zero.policy = TRUE),
+    // zero.policy = TRUE, adjust.n = FALSE, randomisation = TRUE)$estimate;
+    // the critical value e[2] + qnorm(0.95) sqrt(e[3]), for classes whose
+    // points have one partner (class 1) or several (the others) alike.
     struct Case {
         int cls;
         double I;
         int pairs;
-        double crit;  // NAN: points with several partners, not comparable
+        double crit;
     };
     const Case cases[] = {
-        {1, 0.86773514540571817, 10, 0.46618135268812227},
-        {3, 0.64789331639945436, 32, NAN},
-        {4, -0.165785469770904, 20, NAN},
-        {5, -0.37264863110006641, 32, NAN},
-        {6, 0.019798047314660797, 30, NAN},
-        {7, -0.82719281565382086, 18, NAN},
-        {8, 0.24386914660440639, 16, NAN},
-        {9, -0.79504858428884106, 16, NAN},
-        {10, 0.66612855977268015, 2, 1.0},  // 1.0815436761989095, lowered to 1
+        {1, 0.86773514540571817, 10, 0.46607212413430105},
+        {3, 0.64789331639945436, 32, 0.21384180457523499},
+        {4, -0.165785469770904, 20, 0.30381344708675562},
+        {5, -0.37264863110006641, 32, 0.21384180457523499},
+        {6, 0.019798047314660797, 30, 0.22258600382482668},
+        {7, -0.82719281565382086, 18, 0.3184186974748951},
+        {8, 0.24386914660440639, 16, 0.34119622240692665},
+        {9, -0.79504858428884106, 16, 0.34119622240692665},
+        {10, 0.66612855977268015, 2, 1.0},  // 1.0813048920141959, lowered to 1
     };
     const MoranPoints p = lattice();
     EXPECT_NEAR(p.maxx, 42.07730979993849, 1e-12);
@@ -69,10 +71,7 @@ TEST(SpatialAutocorrelation, MoranAgainstSpdep) {
         SCOPED_TRACE(k.cls);
         EXPECT_NEAR(c.binsvec[k.cls], k.I, 1e-12);
         EXPECT_EQ(c.binNvec[k.cls], k.pairs);
-        if (!std::isnan(k.crit)) {
-            EXPECT_NEAR(c.bincrit[k.cls], k.crit, 1e-12);
-        }
-        EXPECT_LE(c.bincrit[k.cls], 1.0);
+        EXPECT_NEAR(c.bincrit[k.cls], k.crit, 1e-12);
     }
     // Class 2 is empty; the pair at the largest distance is in class 10.
     EXPECT_EQ(c.binNvec[2], 0);
@@ -128,6 +127,29 @@ TEST(SpatialAutocorrelation, LargeSamplesKeepTheFormulaFinite) {
             EXPECT_TRUE(std::isfinite(c.bincrit[j])) << j;
             EXPECT_NE(c.bincrit[j], MISSING) << j;
         }
+}
+
+TEST(SpatialAutocorrelation, ValuesBeyondTheRangeOfDoubles) {
+    // z of +-1e308: its sum and fourth powers overflow, yet I and the
+    // kurtosis do not depend on z's scale. The lattice's z times 1e306
+    // (largest about 2.4e306) gives the lattice's own classes.
+    auto rows = latticerows();
+    TarrayDD a(21, 4);
+    for (int i = 1; i <= 20; ++i) {
+        a[i][1] = rows[static_cast<std::size_t>(i - 1)][0];
+        a[i][2] = rows[static_cast<std::size_t>(i - 1)][1];
+        a[i][3] = 1e306 * rows[static_cast<std::size_t>(i - 1)][2];
+    }
+    const MoranClasses big = morancalcbins(moranpoints(a, 20), 10), plain = morancalcbins(lattice(), 10);
+    for (int j = 1; j <= 10; ++j) {
+        if (plain.binNvec[j] == 0) continue;
+        EXPECT_NEAR(big.binsvec[j], plain.binsvec[j], 1e-12) << j;
+        EXPECT_NEAR(big.bincrit[j], plain.bincrit[j], 1e-12) << j;
+    }
+    // Points 2e308 apart: the distances shown would not be numbers.
+    a[1][1] = 1e308;
+    a[2][1] = -1e308;
+    EXPECT_EQ(stelk::test::refusedwith([&] { moranpoints(a, 20); }), "The values are too large to compute with.");
 }
 
 using SpatautocorrWindow = SpatialWindowTest;

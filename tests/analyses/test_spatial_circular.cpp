@@ -14,9 +14,11 @@
 #include "analyses/spatial/circoneUnit.h"
 #include "analyses/spatial/circtwoUnit.h"
 #include "graph/grpaintbox.h"
+#include "numlib/nlmessage.h"
 #include "numlib/rtlrandom.h"
 #include "platform/reportview.h"
 #include "plotsfixture.h"
+#include "refusal.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -153,7 +155,60 @@ TEST(CircularOneSampleCompute, EdgeCases) {
     EXPECT_EQ(m.origrow[2], 3);
 }
 
+TEST(CircularOneSampleCompute, HugeAnglesAreTurnedAtOnceAndNonFiniteOnesRefused) {
+    // 1e308 and -1e308 degrees point where 296 and 64 do (Python
+    // math.fmod(1e308, 360) = 296, math.fmod(-1e308, 360) % 360 = 64): the
+    // same tests, where whole turns subtracted one by one never end.
+    for (const CirconeOptions o : {CirconeOptions{false, false}, CirconeOptions{true, false}, CirconeOptions{false, true}}) {
+        SCOPED_TRACE(std::to_string(o.axial) + std::to_string(o.geo));
+        rtlRandSeed(5);
+        const CirconeResult huge = computecircone(arr({1e308, -1e308, 10, 20, 95}), 5, o);
+        rtlRandSeed(5);
+        const CirconeResult same = computecircone(arr({296, 64, 10, 20, 95}), 5, o);
+        for (int i = 1; i <= 5; ++i) EXPECT_NEAR(huge.vec[i], same.vec[i], 1e-9) << i;
+        EXPECT_NEAR(huge.theta, same.theta, 1e-9);
+        EXPECT_NEAR(huge.U, same.U, 1e-9);
+        EXPECT_NEAR(huge.chisq, same.chisq, 1e-9);
+        EXPECT_NEAR(huge.U2, same.U2, 1e-9);
+        EXPECT_NEAR(huge.kappa, same.kappa, 1e-9);
+        EXPECT_NEAR(huge.rayleighp, same.rayleighp, 1e-12);
+        EXPECT_EQ(huge.montecarlop, same.montecarlop);
+    }
+    for (double bad : {NAN, INFINITY, -INFINITY})
+        EXPECT_EQ(stelk::test::refusedwith([&] { computecircone(arr({10, bad, 20}), 3, {}); }),
+                  "Every angle must be a finite number")
+            << bad;
+}
+
 // ---- Two samples and correlation: compute halves -------------------------------------
+
+TEST(CircularTwoSampleCompute, HugeAnglesAndSamplesWithoutSpread) {
+    const std::vector<double> b = {80, 95, 60, 120, 75, 100, 45, 88, 110, 65};
+    std::vector<double> a = sample12, huge = sample12;
+    huge[0] = 1e308;  // 296 degrees
+    huge[1] = -1e308;  // 64
+    a[0] = 296;
+    a[1] = 64;
+    for (bool axial : {false, true}) {
+        const CirctwoResult r = computecirctwo(arr(huge), 12, arr(b), 10, axial);
+        const CirctwoResult s = computecirctwo(arr(a), 12, arr(b), 10, axial);
+        EXPECT_NEAR(r.mean1, s.mean1, 1e-9);
+        EXPECT_NEAR(r.F, s.F, 1e-9);
+        EXPECT_NEAR(r.W, s.W, 1e-12);
+    }
+    // Every angle of each sample at one place: no spread within the samples,
+    // by which the Watson-Williams statistic divides; the report says so.
+    const CirctwoResult flat = computecirctwo(arr({30, 30, 30}), 3, arr({50, 50, 410}), 3, false);
+    EXPECT_FALSE(flat.Fdefined);
+    EXPECT_EQ(flat.Fundefined, CirctwoResult::Undefined::NoSpread);
+    const QString report = circtworeport(flat, "a", "b", plain);
+    EXPECT_TRUE(report.contains("<b><i>U</i> :</b><ind x=\"100\">undefined<ind x=\"200\">")) << report.toStdString();
+    EXPECT_TRUE(report.endsWith("<br><i>U</i> is undefined: the angles within each sample coincide<br>"));
+    EXPECT_FALSE(report.contains("nan", Qt::CaseInsensitive));
+    EXPECT_FALSE(report.contains("inf", Qt::CaseInsensitive));
+    EXPECT_EQ(stelk::test::refusedwith([] { computecirctwo(arr({10, 20}), 2, arr({INFINITY, 3}), 2, false); }),
+              "Every angle must be a finite number");
+}
 
 TEST(CircularTwoSampleCompute, WatsonWilliamsAndUniformScoresAgainstR) {
     const std::vector<double> a = sample12, b = {80, 95, 60, 120, 75, 100, 45, 88, 110, 65};
@@ -226,12 +281,26 @@ TEST(CircularCorrelationCompute, AgainstR) {
     EXPECT_NEAR(computecirccorr(arr(x), arr(x), 12, false).r, 1.0, 1e-12);
     EXPECT_NEAR(computecirccorr(arr(x), arr(neg), 12, false).r, -1.0, 1e-12);
     EXPECT_NEAR(computecirccorr(arr(shifted), arr(y), 12, false).T, r.T, 1e-10);
-    // A column without spread: undefined.
+    // A column without spread: undefined, and the report says why.
     const CirccorrResult flat = computecirccorr(arr(x), arr(std::vector<double>(12, 33.0)), 12, false);
     EXPECT_FALSE(flat.defined);
     EXPECT_TRUE(circcorrreport(flat, "x", "y", plain)
                     .endsWith("<b><i>T</i> :</b><ind x=\"100\">undefined<ind x=\"200\"><b><i>p</i> "
-                              "(uncorr):</b><ind x=\"310\">undefined<br>"));
+                              "(uncorr):</b><ind x=\"310\">undefined<br><br><i>R</i> and <i>T</i> are undefined: "
+                              "the angles of a column all lie at its mean<br>"));
+    // Huge angles point where their remainders of whole turns do.
+    std::vector<double> hx = x, rx = x;
+    hx[4] = 1e308;
+    rx[4] = 296;
+    EXPECT_NEAR(computecirccorr(arr(hx), arr(y), 12, false).r, computecirccorr(arr(rx), arr(y), 12, false).r, 1e-12);
+    // Every sine product 0 while both columns spread: r is 0 and T has no
+    // variance to be scaled by.
+    const CirccorrResult cross = computecirccorr(arr({90, 270, 0, 0}), arr({0, 0, 90, 270}), 4, false);
+    ASSERT_TRUE(cross.defined);
+    EXPECT_FALSE(cross.Tdefined);
+    EXPECT_NEAR(cross.r, 0, 1e-12);
+    EXPECT_TRUE(circcorrreport(cross, "x", "y", plain)
+                    .endsWith("<br><i>T</i> is undefined: no pair has both angles away from their means<br>"));
 }
 
 // ---- Windows ------------------------------------------------------------------------
@@ -243,17 +312,17 @@ TEST_F(CircularWindow, OneSampleReportAdvicePlotAndOptions) {
     select(4, 4, 12);
     auto* w = open<TcirconeForm>();
     // The event loop runs inside the computation: the window is busy then.
-    bool busyseen = false, closerefused = false, optionsoff = false;
+    bool busyseen = false, stoppable = false, optionsoff = false;
     QTimer::singleShot(0, w, [&] {
         busyseen = w->processing;
         optionsoff = !w->orientCheck->isEnabled() && !w->geoCheck->isEnabled() && !w->closeButton->isEnabled();
-        closerefused = !w->close();
+        stoppable = w->stopButton->isVisibleTo(w);
     });
     w->execute();
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(busyseen);
     EXPECT_TRUE(optionsoff);
-    EXPECT_TRUE(closerefused);
+    EXPECT_TRUE(stoppable);
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->processing);
     EXPECT_EQ(w->error, 0);

@@ -378,3 +378,34 @@ TEST(GriddingCompute, SingularSystemsStopOrLeaveOnePredictionOut) {
     EXPECT_EQ(messages.size(), 1u);
     setNlMessageSink(previous);
 }
+
+// A Stop must be heard while a large system is solved, not only between
+// parts of the grid: the first word of every solving method comes from
+// inside its solution (-1, the bar left as it is), and the jackknife's
+// solutions speak too.
+TEST(GriddingCompute, SolvingASystemReportsProgressFromItsSteps) {
+    struct Stopped {};
+    const GridPoints p = fixture();
+    for (GridMethod m : {GridMethod::Spline, GridMethod::Multiquadric, GridMethod::Kriging}) {
+        SCOPED_TRACE(gridMethodCaptions[static_cast<std::size_t>(m)]);
+        std::vector<int> heard;
+        EXPECT_THROW(computegridding(p, options(m),
+                                     [&](int percent) {
+                                         heard.push_back(percent);
+                                         throw Stopped();
+                                     }),
+                     Stopped);
+        EXPECT_EQ(heard, std::vector<int>{-1});
+        // The jackknife on its own: kriging_jack and gridspline_jack pass
+        // the steps of their systems on.
+        int steps = 0;
+        const GriddingOptions o = options(m);
+        if (m == GridMethod::Kriging)
+            kriging_jack(p, o.model, o.semi, 1, false, [&](int percent) { steps += percent == -1; });
+        else
+            gridspline_jack(p, m == GridMethod::Spline, 1, false, [&](int percent) { steps += percent == -1; });
+        // One step per pivot: 11 points and the border (kriging), or 11
+        // points and the plane (spline).
+        EXPECT_EQ(steps, m == GridMethod::Kriging ? 12 : 14);
+    }
+}

@@ -12,12 +12,14 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <cmath>
 
 #include "analyses/spatial/griddingUnit.h"
 #include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "spatialfixture.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -64,6 +66,10 @@ TEST_F(GriddingWindow, RefusesOtherSelectionsAndKeepsAnOpenWindowsData) {
         {{{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, NA}}, "At least 4 rows must be selected"},
         // Points on one line: the solver's own message.
         {{{0, 0, 1}, {1, 2, 2}, {2, 4, 3}, {3, 6, 5}}, "Error in Gauss - ill conditioned matrix"},
+        // Distances or differences whose squares overflow.
+        {{{1e308, 0, 1}, {-1e308, 0, 2}, {0, 1, 3}, {1, 1, 4}}, "The values are too large to compute with."},
+        {{{0, 0, 1e308}, {1, 0, -1e308}, {0, 1, 3}, {1, 1, 4}}, "The values are too large to compute with."},
+        {{{0, 0, 1e200}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}, "The values are too large to compute with."},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -238,4 +244,60 @@ TEST_F(GriddingWindow, AFailedComputeLeavesTheLastResults) {
     EXPECT_EQ(dialogs().texts().size(), 1);
     EXPECT_TRUE(w->result().grd == before);
     w->close();
+}
+
+namespace {
+
+// n points spread over a square with a smooth surface and a trend.
+std::vector<std::vector<double>> spread(int n) {
+    std::vector<std::vector<double>> out;
+    for (int i = 1; i <= n; ++i) {
+        const double x = std::fmod(i * 0.618033988749895, 1.0) * 100, y = std::fmod(i * 0.754877666246693, 1.0) * 100;
+        out.push_back({x, y, std::sin(x / 10) + std::cos(y / 13) + 0.02 * x});
+    }
+    return out;
+}
+
+}  // namespace
+
+// Kriging that would run for many minutes, either in solving the system of
+// many points or in filling a large grid: Stop, pressed while it runs, ends
+// it within a moment and the map of the last Compute stays.
+TEST_F(GriddingWindow, StopEndsKrigingAndKeepsTheLastMap) {
+    const struct {
+        int points, size;
+        const char* stage;
+    } cases[] = {{1500, 100, "solving the system"}, {200, 2000, "filling the grid"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        fill(spread(c.points));
+        QPointer<TgriddingForm> w = open<TgriddingForm>();
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        w->inverseRadio->setChecked(true);
+        w->rowNumber->setValue(5);
+        w->columnNumber->setValue(5);
+        w->computeButton->click();
+        ASSERT_TRUE(w->computed);
+        const TarrayDD before = w->result().grd;
+
+        w->krigingRadio->setChecked(true);
+        w->rowNumber->setValue(c.size);
+        w->columnNumber->setValue(c.size);
+        bool running = false;
+        QTimer::singleShot(300, w, [&] {
+            running = w->processing && w->stopButton->isVisibleTo(w);
+            w->stopButton->click();
+        });
+        w->computeButton->click();
+        EXPECT_TRUE(running);
+        EXPECT_FALSE(w->processing);
+        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        EXPECT_FALSE(w->result().kriged);
+        EXPECT_TRUE(w->result().grd == before);
+        EXPECT_EQ(w->numbersGrid->rowCount(), 6);
+        EXPECT_TRUE(w->computeButton->isEnabled());
+        EXPECT_FALSE(w->stopButton->isVisibleTo(w));
+        w->close();
+        ASSERT_TRUE(gonewithin(w, 10000));
+    }
 }

@@ -14,9 +14,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "analyses/spatial/corrlengthUnit.h"
@@ -28,9 +31,11 @@
 #include "app/output.h"
 #include "graph/grhistogram.h"
 #include "graph/grpaintbox.h"
+#include "numlib/nlmessage.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
 #include "plotsfixture.h"
+#include "refusal.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
@@ -105,6 +110,126 @@ TEST(PointPatternCompute, RipleyWeightsAndStrictBins) {
     // beyond x = 0: 2 acos(0.5) = 2 pi / 3, weight 2 pi / (2 pi - 2 pi / 3) = 1.5.
     computeripley(arr({0.5, 1.5}), arr({5, 5}), K, dist, 2, 100, r);
     EXPECT_NEAR(K[3], 100.0 / 4 * (1.5 + 1.0), 1e-12);
+}
+
+namespace {
+
+// Ripley's K pair by pair, as the estimator is written: for each point every
+// other point with its weight (arc cosines and sines), the point's distances
+// sorted with their weights and summed up the bins.
+TarrayD ripleydirect(const std::vector<double>& x, const std::vector<double>& y, const TarrayD& dist, double A,
+                     const PatternRect& r) {
+    const int N = static_cast<int>(x.size()), bins = static_cast<int>(dist.length()) - 1;
+    TarrayD K(static_cast<std::size_t>(bins) + 1, 0.0);
+    const double twopi = 2 * std::numbers::pi;
+    for (int i = 0; i < N; ++i) {
+        const double px = x[i], py = y[i];
+        const double a1 = std::atan((r.maxy - py) / (px - r.minx)), a2 = std::atan((py - r.miny) / (px - r.minx));
+        const double a3 = std::atan((r.maxy - py) / (r.maxx - px)), a4 = std::atan((py - r.miny) / (r.maxx - px));
+        const double a5 = std::atan((px - r.minx) / (py - r.miny)), a6 = std::atan((r.maxx - px) / (py - r.miny));
+        const double a7 = std::atan((px - r.minx) / (r.maxy - py)), a8 = std::atan((r.maxx - px) / (r.maxy - py));
+        std::vector<std::pair<double, double>> pairs;
+        for (int j = 0; j < N; ++j) {
+            if (j == i) continue;
+            const double e = std::hypot(px - x[j], py - y[j]);
+            double f = 0;
+            if (r.minx > px - e) {
+                const double g = std::acos((px - r.minx) / e), s = e * std::sin(g);
+                f += (py + s > r.maxy ? a1 : g) + (py - s < r.miny ? a2 : g);
+            }
+            if (r.maxx < px + e) {
+                const double g = std::acos((r.maxx - px) / e), s = e * std::sin(g);
+                f += (py + s > r.maxy ? a3 : g) + (py - s < r.miny ? a4 : g);
+            }
+            if (r.miny > py - e) {
+                const double g = std::acos((py - r.miny) / e), s = e * std::sin(g);
+                f += (px - s < r.minx ? a5 : g) + (px + s > r.maxx ? a6 : g);
+            }
+            if (r.maxy < py + e) {
+                const double g = std::acos((r.maxy - py) / e), s = e * std::sin(g);
+                f += (px - s < r.minx ? a7 : g) + (px + s > r.maxx ? a8 : g);
+            }
+            pairs.emplace_back(e, twopi / (twopi - f));
+        }
+        std::sort(pairs.begin(), pairs.end());
+        double running = 0;
+        std::size_t at = 0;
+        for (int j = 1; j <= bins; ++j) {
+            while (at < pairs.size() && dist[j] > pairs[at].first) running += pairs[at++].second;
+            K[j] += running;
+        }
+    }
+    for (int j = 1; j <= bins; ++j) K[j] /= (N / A) * N;
+    return K;
+}
+
+}  // namespace
+
+TEST(PointPatternCompute, RipleySweepAgreesWithThePairByPairEstimator) {
+    // The sweep over points sorted by x adds the weights in another order
+    // and takes sin(acos(u)) as sqrt(1 - u^2): K agrees with the estimator
+    // pair by pair to 1e-12 relative. Random patterns: a square, a long thin
+    // strip (where the sweep skips most pairs), clusters in the corners,
+    // repeated points and a grid whose distances fall on the bins.
+    struct Case {
+        const char* name;
+        std::function<void(std::mt19937_64&, std::vector<double>&, std::vector<double>&)> make;
+    };
+    const Case cases[] = {
+        {"square",
+         [](std::mt19937_64& g, std::vector<double>& x, std::vector<double>& y) {
+             std::uniform_real_distribution<double> u(0, 10);
+             for (int i = 0; i < 300; ++i) x.push_back(u(g)), y.push_back(u(g));
+         }},
+        {"strip",
+         [](std::mt19937_64& g, std::vector<double>& x, std::vector<double>& y) {
+             std::uniform_real_distribution<double> u(0, 100), v(0, 2);
+             for (int i = 0; i < 400; ++i) x.push_back(u(g)), y.push_back(v(g));
+         }},
+        {"corners",
+         [](std::mt19937_64& g, std::vector<double>& x, std::vector<double>& y) {
+             std::normal_distribution<double> z(0, 0.3);
+             std::uniform_real_distribution<double> u(0, 6);
+             const double cx[4] = {0, 6, 0, 6}, cy[4] = {0, 0, 4, 4};
+             for (int i = 0; i < 240; ++i) {
+                 x.push_back(i % 5 == 4 ? u(g) : std::clamp(cx[i % 4] + z(g), 0.0, 6.0));
+                 y.push_back(i % 5 == 4 ? u(g) * 4 / 6 : std::clamp(cy[i % 4] + z(g), 0.0, 4.0));
+             }
+         }},
+        {"repeated",
+         [](std::mt19937_64& g, std::vector<double>& x, std::vector<double>& y) {
+             std::uniform_int_distribution<int> k(0, 9);
+             for (int i = 0; i < 150; ++i) x.push_back(k(g)), y.push_back(k(g) * 0.5);
+         }},
+        {"grid",
+         [](std::mt19937_64&, std::vector<double>& x, std::vector<double>& y) {
+             for (int i = 0; i < 144; ++i) x.push_back(i % 12), y.push_back(i / 12);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 g(2024);
+        std::vector<double> x, y;
+        c.make(g, x, y);
+        // The window's rectangle and distances.
+        auto widen = [](const std::vector<double>& v, double& lo, double& hi) {
+            const auto [a, b] = std::minmax_element(v.begin(), v.end());
+            const double mid = (*a + *b) / 2, half = (*b - *a) / 2 * 1.001;
+            lo = mid - half;
+            hi = mid + half;
+        };
+        PatternRect r;
+        widen(x, r.minx, r.maxx);
+        widen(y, r.miny, r.maxy);
+        const double A = (r.maxx - r.minx) * (r.maxy - r.miny), h = std::min(r.maxx - r.minx, r.maxy - r.miny) / 2;
+        TarrayD dist(101);
+        for (int j = 1; j <= 100; ++j) dist[j] = j * h / 100;
+        TarrayD K;
+        computeripley(arr(x), arr(y), K, dist, static_cast<int>(x.size()), A, r);
+        const TarrayD expected = ripleydirect(x, y, dist, A, r);
+        for (int j = 1; j <= 100; ++j) ASSERT_NEAR(K[j], expected[j], 1e-12 * expected[100]) << j;
+        EXPECT_GT(K[100], K[1]);
+    }
 }
 
 TEST(PointPatternCompute, CorrelationLengthAndSpanningTreeAgainstSciPy) {
@@ -261,6 +386,62 @@ TEST(PointPatternCompute, NearestNeighbourEdgeCases) {
     EXPECT_DOUBLE_EQ(r.nndists[1], 5e10);
 }
 
+TEST(PointPatternCompute, DistancesBeyondTheRangeOfDoublesCountInNoBin) {
+    // 1e308 and -1e308 are an infinite distance apart; with an infinite
+    // diagonal the bin position is not a number, which as an int is INT_MIN:
+    // the count was once written far outside its array.
+    TarrayD counts;
+    computecorr(arr({1e308, -1e308, 0}), arr({0, 0, 1}), 3, 10, INFINITY, counts, nullptr);
+    for (int j = 1; j <= 10; ++j) EXPECT_DOUBLE_EQ(counts[j], 0) << j;
+    computemst(arr({1e308, -1e308, 0}), arr({0, 0, 1}), 3, 10, INFINITY, counts, nullptr);
+    for (int j = 1; j <= 10; ++j) EXPECT_DOUBLE_EQ(counts[j], 0) << j;
+    struct Case {
+        double s, top;
+        int bin;
+    };
+    const Case cases[] = {{0, 1, 1},         {0.05, 1, 1},      {0.1, 1, 2},     {0.95, 1, 10},
+                          {1, 1, 11},        {3, 1, 11},        {-0.5, 1, 11},   {NAN, 1, 11},
+                          {INFINITY, 1, 11}, {1, INFINITY, 1},  {INFINITY, INFINITY, 11},
+                          {1, 0, 11},        {1e300, 1e-300, 11}};
+    for (const Case& c : cases) EXPECT_EQ(distancebin(c.s, 10, c.top), c.bin) << c.s << " / " << c.top;
+}
+
+TEST(PointPatternCompute, NearestNeighboursOfRedwoodWhoseHullHasCollinearEdges) {
+    // spatstat.data::redwood (62 points): several hull edges hold three or
+    // more points. scipy.spatial.ConvexHull(points).volume 0.62279;
+    // cKDTree(points).query(points, k=2) distances' mean 0.039284324272338175;
+    // delta = sqrt(A/n)/2 0.050112373721467235, R 0.7839246348753478,
+    // Z -3.2548375957233002 (SE sqrt(A (4 - pi) / (4 pi n^2))), p =
+    // 2 norm.sf(|Z|) 0.0011345722509271288.
+    const std::vector<double> x = {
+        0.36, 0.44, 0.48, 0.48, 0.5,  0.76, 0.78, 0.78, 0.84, 0.86, 0.9,  0.9,  0.9,  0.9,  0.18, 0.18,
+        0.2,  0.6,  0.62, 0.64, 0.64, 0.68, 0.68, 0.7,  0.72, 0.1,  0.12, 0.12, 0.14, 0.18, 0.18, 0.2,
+        0.2,  0.22, 0.24, 0.52, 0.5,  0.58, 0.94, 0.96, 0.22, 0.22, 0.26, 0.44, 0.48, 0.5,  0.9,  0.9,
+        0.48, 0.52, 0.56, 0.999, 0.44, 0.48, 0.34, 0.38, 0.26, 0.4, 0.28, 0.74, 0.86, 0.96};
+    const std::vector<double> y = {
+        -0.08, -0.1,  -0.08, -0.14, -0.1,  -0.14, -0.12, -0.16, -0.08, -0.18, -0.08, -0.1,  -0.16,
+        -0.2,  -0.4,  -0.38, -0.42, -0.34, -0.34, -0.36, -0.28, -0.32, -0.24, -0.28, -0.26, -0.58,
+        -0.58, -0.62, -0.58, -0.56, -0.54, -0.52, -0.5,  -0.46, -0.48, -0.58, -0.6,  -0.58, -0.52,
+        -0.54, -0.8,  -0.84, -0.7,  -0.76, -0.78, -0.76, -0.76, -0.78, -0.68, -0.66, -0.64, -0.84,
+        -0.82, -0.82, -0.84, -0.84, -0.86, -0.86, -0.86, -0.9,  -0.9,  -0.96};
+    ASSERT_EQ(x.size(), 62u);
+    ASSERT_EQ(y.size(), 62u);
+    EXPECT_NEAR(convexarea(arr(x), arr(y)), 0.62279, 1e-12);
+    NeighbourResult r;
+    ASSERT_TRUE(computeneighbour(arr(x), arr(y), NnArea::ConvexHull, NnEdge::None, r));
+    EXPECT_NEAR(r.dmean, 0.039284324272338175, 1e-15);
+    EXPECT_NEAR(r.delta, 0.050112373721467235, 1e-15);
+    EXPECT_NEAR(r.R, 0.7839246348753478, 1e-12);
+    EXPECT_NEAR(r.Z, -3.2548375957233002, 1e-11);
+    // erfcomp's fitted exponential: relative error below 1.2e-7.
+    EXPECT_NEAR(r.p, 0.0011345722509271288, 2e-7 * 0.0011345722509271288);
+    // Points too far apart for their squared distances are refused.
+    EXPECT_EQ(stelk::test::refusedwith([&] {
+                  computeneighbour(arr({1e308, -1e308, 0}), arr({0, 1, 2}), NnArea::Rectangle, NnEdge::None, r);
+              }),
+              "The values are too large to compute with.");
+}
+
 // ---- Windows ------------------------------------------------------------------------
 
 namespace {
@@ -286,7 +467,7 @@ TEST_F(PointPatternWindow, RipleyRunsInTheBackgroundWithEnvelopes) {
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->computeButton->isEnabled());
     EXPECT_FALSE(w->closeButton->isEnabled());
-    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     w->execute();  // nothing while busy
     // The observed curve is there at once: spatstat's value at h, for the
     // area as the box shows it (six digits).
@@ -352,6 +533,53 @@ TEST_F(PointPatternWindow, RipleyRunsInTheBackgroundWithEnvelopes) {
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList({"Zero area"}));
     EXPECT_EQ(w->N, 40);
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(PointPatternWindow, RipleyRefusesValuesTooLargeToComputeWith) {
+    // Points at +-1e308 make a rectangle whose sides overflow; a typed area
+    // near the largest double makes K overflow (38 points packed into one
+    // corner, whose pairs weigh up to 4, against two in the other corner).
+    // Either is refused in the user's words, and the window keeps its
+    // points and results: no cell ever shows a value that is not finite.
+    std::vector<double> cx, cy;
+    for (int i = 0; i < 38; ++i) {
+        cx.push_back(0.01 * (i % 7));
+        cy.push_back(0.01 * (i / 7));
+    }
+    cx.insert(cx.end(), {10, 9.9});
+    cy.insert(cy.end(), {6, 5.9});
+    points(cx, cy);
+    auto* w = open<TripleyForm>();
+    w->execute();
+    waitidle(w);
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const TarrayD kd = w->kd, lo = w->kdlo;
+    const double A = w->A;
+    const QString table = gridtotext(w->TMSFNCGrid1->model());
+    points({1e308, -1e308, 0, 5}, {1, 2, 3, 4});
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"The values are too large to compute with."}));
+    EXPECT_FALSE(w->processing);
+    EXPECT_EQ(w->N, 40);
+    EXPECT_DOUBLE_EQ(w->vec1[2], cx[1]);
+    dialogs().clear();
+    w->areaEdit->setText("1.79e308");
+    w->compute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"The area is too large to compute with."}));
+    EXPECT_FALSE(w->processing);
+    EXPECT_DOUBLE_EQ(w->A, A);
+    EXPECT_EQ(w->kd, kd);
+    EXPECT_EQ(w->kdlo, lo);
+    EXPECT_EQ(gridtotext(w->TMSFNCGrid1->model()), table);
+    EXPECT_FALSE(table.contains("nan", Qt::CaseInsensitive) || table.contains("inf", Qt::CaseInsensitive));
+    // A typed area that is no finite number keeps the previous one.
+    dialogs().clear();
+    w->areaEdit->setText("inf");
+    w->compute();
+    waitidle(w);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_DOUBLE_EQ(w->A, A);
     EXPECT_TRUE(w->close());
 }
 
@@ -431,7 +659,6 @@ TEST_F(PointPatternWindow, TwoSimulationsAtOnceAndAStopWhenTheProgramEnds) {
     QPointer<TripleyForm> big = open<TripleyForm>();
     big->execute();
     ASSERT_TRUE(big->processing);
-    EXPECT_FALSE(big->close());
     form->dirtyflag = false;
     form->show();
     EXPECT_TRUE(form->close());
@@ -441,7 +668,8 @@ TEST_F(PointPatternWindow, TwoSimulationsAtOnceAndAStopWhenTheProgramEnds) {
     ASSERT_TRUE(big);
     EXPECT_TRUE(big->close());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(big->processing);
+    // Closed while its finishing step was on its way: gone, or idle and going.
+    EXPECT_TRUE(!big || !big->processing);
     withdrawstop();
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
 }
@@ -630,4 +858,46 @@ TEST_F(PointPatternWindow, RefusalsLeaveAnOpenWindowAsItWas) {
         dialogs().clear();
         w->close();
     }
+}
+
+TEST_F(PointPatternWindow, PointsTooFarApartAreRefusedAndHugeAnglesAreNot) {
+    // 1e308 and -1e308 lie 2e308 apart, beyond the range of doubles: the
+    // distance windows refuse them; on a stereonet they are directions.
+    const std::vector<double> x = {1e308, -1e308, 0, 5}, y = {0, 0, 1, 2};
+    struct Window {
+        const char* name;
+        std::function<TanalysisForm*()> open;
+    };
+    auto run = [&](auto* w) {
+        w->execute();
+        return static_cast<TanalysisForm*>(w);
+    };
+    const Window windows[] = {
+        {"Ripley's K", [&] { return run(open<TripleyForm>()); }},
+        {"Correlation length", [&] { return run(open<TcorrlengthForm>()); }},
+        {"Spanning tree", [&] { return run(open<TmstForm>()); }},
+        {"Kernel density", [&] { return run(open<Tkerneldens2dForm>()); }},
+        {"Nearest neighbours", [&] { return run(open<TneighbourForm>()); }},
+    };
+    for (const Window& win : windows) {
+        SCOPED_TRACE(win.name);
+        SetUp();
+        points(x, y);
+        TanalysisForm* w = win.open();
+        EXPECT_EQ(dialogs().texts(), QStringList({"The values are too large to compute with."}));
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(w->processing);
+        w->close();
+    }
+    SetUp();
+    points({1e308, -1e308, 30, 200}, {30, 45, 60, 10});
+    auto* s = open<TsphericalForm>();
+    s->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_TRUE(s->isVisible());
+    for (const QString& text : {s->meanLabel->text(), s->sLabel->text(), s->ssLabel->text(), s->pLabel->text()}) {
+        EXPECT_FALSE(text.contains("nan", Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains("inf", Qt::CaseInsensitive)) << text.toStdString();
+    }
+    s->close();
 }

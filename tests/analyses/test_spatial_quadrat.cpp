@@ -10,6 +10,7 @@
 #include "numlib/nlmessage.h"
 #include "platform/reportview.h"
 #include "spatialfixture.h"
+#include "refusal.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
@@ -63,6 +64,33 @@ TEST(QuadratCounts, IndicesAgainstVegan) {
             EXPECT_STREQ(e.what(), message);
         }
     }
+}
+
+TEST(QuadratCounts, PRandomKeepsSmallTails) {
+    // SciPy: F as above; p = 2 min(scipy.stats.f.sf(F, q - 1, 99999),
+    // f.cdf(F, q - 1, 99999)): each tail computed directly, so that a p far
+    // below 1e-16 is not lost as 1 minus the other tail.
+    std::vector<double> spike(20, 0.0);
+    spike[5] = 1, spike[6] = 2, spike[7] = 3, spike[10] = 40;
+    struct Case {
+        const char* name;
+        std::vector<double> x;
+        double p;
+    };
+    const Case cases[] = {
+        {"clumped", clumped, 5.8820540581922785e-17},
+        {"spike", spike, 4.659734472294225e-126},
+        {"upper", {3, 5, 2, 4, 6, 3, 4, 5}, 0.23000108710120012},
+        {"lower", {1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1}, 4.289691757679238e-05},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(quadratindices(c.x).prandom, c.p, 1e-7 * c.p) << c.name;
+    // Totals or squares beyond the range of doubles, and totals too large to
+    // scatter one individual at a time, are refused.
+    const std::string toolarge = "The values are too large to compute with.";
+    for (const std::vector<double>& x : {std::vector<double>{1e308, 1e308, 1}, std::vector<double>{1e200, 1, 1},
+                                         std::vector<double>{-1e308, 1e308, 3, 4}, std::vector<double>{5e11, 6e11, 1}})
+        EXPECT_EQ(stelk::test::refusedwith([&] { quadratindices(x); }), toolarge) << x[0];
+    EXPECT_EQ(stelk::test::refusedwith([] { quadratpermutation(3, NAN, 1, 99, {}); }), toolarge);
 }
 
 TEST(QuadratCounts, PermutationTest) {

@@ -59,9 +59,12 @@ TEST(SphericalCompute, MeanAndConcentration) {
     EXPECT_NEAR(s.p[2] * 180 / pi - 90, 40.28216299131229, 1e-10);
     EXPECT_NEAR(s.p[5], 0.9442346716221202, 1e-12);
     EXPECT_NEAR(s.p[12], 1 / (1 - 0.9442346716221202), 1e-9);
+    // One decimal, rounded from the value itself: the dip 130.28 reads
+    // 130.3, not the 130.0 of three significant digits.
     EXPECT_EQ(sphmeantext(s.p, s.ifault, SphFormat::TrendPlunge, '.'), "27.2; 40.3");
-    EXPECT_EQ(sphmeantext(s.p, s.ifault, SphFormat::DipAzimDip, ','), "27,2; 130,0");
-    EXPECT_EQ(sphmeantext(s.p, s.ifault, SphFormat::StrikeDip, '.'), "-62.8; 130.0");
+    EXPECT_EQ(sphmeantext(s.p, s.ifault, SphFormat::DipAzimDip, ','), "27,2; 130,3");
+    EXPECT_EQ(sphmeantext(s.p, s.ifault, SphFormat::StrikeDip, '.'), "-62.8; 130.3");
+    EXPECT_EQ(sphmeantext(sample({116.36}, {20}).p, 4, SphFormat::TrendPlunge, '.'), "116.4; 20.0");
     // Below R = 0.925 the concentration solves R + 1/k - coth k = 0.
     const Sample w = sample(trends2, plunges2);
     ASSERT_LT(w.p[5], 0.925);

@@ -3,12 +3,16 @@
 // moves of the search and its history, seeded repeatability, the refusals
 // of unusable data, and the window with its background search and Stop.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <utility>
@@ -17,6 +21,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "numlib/rtlrandom.h"
+#include "platform/eventloop.h"
 #include "plotsfixture.h"
 #include "support/waitidle.h"
 
@@ -318,6 +323,12 @@ TEST(ConstrainedOptimisation, UnusableDataRefusedOrLeftOut) {
     EXPECT_EQ(refusal({{1, 2, 0, 4}, {1, 2, 0, 5}}), "Taxon T2 has no FAD in any section");
     EXPECT_EQ(refusal({{1, 0, 3, 4}, {1, MISSING, 3, 5}}), "Taxon T1 has no LAD in any section");
     EXPECT_EQ(refusal({{1, 2, -3, 4}}), "Levels must be positive: section S1, taxon T2");
+    // Levels whose misfits would overflow, or that are no numbers at all,
+    // cannot be compared; levels near the smallest double can.
+    EXPECT_EQ(refusal({{1, 1e308, 3, 4}, {1, 2, 3, 5}}), "The levels are too large to compute with.");
+    EXPECT_EQ(refusal({{1, 2, 3, INFINITY}}), "The levels are too large to compute with.");
+    EXPECT_EQ(refusal({{1, 2, NAN, 4}}), "The levels are too large to compute with.");
+    EXPECT_EQ(refusal({{5e-324, 1e-323, 2e-323, 3e-323}, {1e-323, 2e-323, 2e-323, 4e-323}}), "");
     // An empty middle section is left out by name; the one after it is built.
     Tconop c = problem({{1, 2, 3, 4}, {0, MISSING, 0, 0}, {1, 3, 2, 4}});
     EXPECT_EQ(c.messages, std::vector<std::string>{"Section S2 has no observations and is left out"});
@@ -377,10 +388,12 @@ TEST_F(ConopWindow, ComputeFillsHistoryRangesAndSectionPlot) {
     w->coolstepsNumber->setValue(1);
     w->trialsNumber->setValue(5);
     w->goButton->click();
-    EXPECT_EQ(w->goButton->text(), "Stop");
+    EXPECT_FALSE(w->goButton->isEnabled());
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     waitidle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"Invalid cooling steps, using 300"});
-    EXPECT_EQ(w->goButton->text(), "Compute");
+    EXPECT_TRUE(w->goButton->isEnabled());
+    EXPECT_FALSE(w->stopButton->isVisibleTo(w));
     ASSERT_TRUE(w->computed);
     EXPECT_EQ(w->result()->histnum, 300);
     EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Line), 2 * 299);
@@ -399,26 +412,69 @@ TEST_F(ConopWindow, ComputeFillsHistoryRangesAndSectionPlot) {
     EXPECT_EQ(count(*w->PaintBox2->grc(), otype::Line) + count(*w->PaintBox2->grc(), otype::Dot), 8);
 }
 
-// Stop ends a running search: the button turns back and the earlier
-// results stay on view.
+// A search of 40 taxa in 25 sections that would run for many minutes: the
+// window's Stop, pressed once the search is under way, ends it within a
+// moment, and the earlier results stay on view.
+std::vector<std::vector<double>> fortyTaxa() {
+    std::vector<std::vector<double>> rows(25, std::vector<double>(80, 0));
+    for (int s = 0; s < 25; ++s)
+        for (int t = 0; t < 40; ++t) {
+            rows[static_cast<std::size_t>(s)][static_cast<std::size_t>(2 * t)] = 1 + (t + 3 * s) % 17;
+            rows[static_cast<std::size_t>(s)][static_cast<std::size_t>(2 * t + 1)] = 18 + (t * s + t) % 13;
+        }
+    return rows;
+}
+
 TEST_F(ConopWindow, StopKeepsEarlierResults) {
-    TconopForm* w = run(eightTaxa);
-    w->coolstepsNumber->setValue(20);
+    TconopForm* w = run(fortyTaxa());
+    dialogs().clear();
+    w->coolstepsNumber->setValue(2);
+    w->trialsNumber->setValue(5);
     w->goButton->click();
-    waitidle(w);
+    ASSERT_TRUE(idlewithin(w, 10000));
     ASSERT_TRUE(w->computed);
     const Tconop* first = w->result();
     const QString ranges = gridcell(w->rangeGrid, 1, 1);
+    const int lines = count(*w->PaintBox1->grc(), otype::Line);
+
     w->coolstepsNumber->setValue(100000);
     w->trialsNumber->setValue(100000);
     w->goButton->click();
     ASSERT_TRUE(w->processing);
-    w->goButton->click();
-    waitidle(w);
-    EXPECT_FALSE(w->processing);
-    EXPECT_EQ(w->goButton->text(), "Compute");
+    // The search is under way (its temperature is shown) before Stop.
+    QElapsedTimer t;
+    t.start();
+    while (w->tempLabel->text() == "-" && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    EXPECT_TRUE(idlewithin(w, 10000));
+    EXPECT_TRUE(w->goButton->isEnabled());
+    EXPECT_FALSE(w->stopButton->isVisibleTo(w));
     EXPECT_EQ(w->result(), first);
     EXPECT_EQ(gridcell(w->rangeGrid, 1, 1), ranges);
+    EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Line), lines);
+    EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    // The window computes again.
+    w->coolstepsNumber->setValue(2);
+    w->trialsNumber->setValue(5);
+    w->goButton->click();
+    ASSERT_TRUE(idlewithin(w, 10000));
+    EXPECT_NE(w->result(), first);
+}
+
+// Close while the search runs: the search ends and the window goes.
+TEST_F(ConopWindow, CloseEndsARunningSearch) {
+    QPointer<TconopForm> w = run(fortyTaxa());
+    dialogs().clear();
+    w->coolstepsNumber->setValue(100000);
+    w->trialsNumber->setValue(100000);
+    w->goButton->click();
+    ASSERT_TRUE(w->processing);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(waitcomputations(10000));
+    EXPECT_TRUE(gonewithin(w, 10000));
     EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
 }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -29,10 +30,12 @@
 #include "app/output.h"
 #include "graph/grpaintbox.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::answerNext;
 using stelk::test::dialogs;
+using stelk::test::gonewithin;
 
 namespace {
 
@@ -536,21 +539,25 @@ TEST_F(UnitaryWindow, TableFilesRoundTripAndUnreadableFile) {
     EXPECT_EQ(gridcell(w->markerGrid, 1, 1), "");
 }
 
-TEST_F(UnitaryWindow, ClosingIsRefusedWhileComputing) {
-    TunitaryForm* w = opendatum();
-    bool tried = false, stayed = false;
+// Close during the computation stops it; the window goes once the
+// computation has unwound.
+TEST_F(UnitaryWindow, ClosingWhileComputingStopsTheComputation) {
+    QPointer<TunitaryForm> w = opendatum();
+    bool tried = false, hidden = false;
     QTimer::singleShot(0, w, [&] {
         tried = true;
         EXPECT_TRUE(w->processing);
         EXPECT_FALSE(w->goButton->isEnabled());
-        w->close();
-        stayed = w->isVisible();
+        EXPECT_TRUE(w->close());
+        hidden = !w->isVisible();
     });
     w->goButton->click();
     EXPECT_TRUE(tried);
-    EXPECT_TRUE(stayed);
-    EXPECT_FALSE(w->processing);
-    EXPECT_NE(w->result(), nullptr);
+    EXPECT_TRUE(hidden);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->result(), nullptr);
+    EXPECT_TRUE(gonewithin(w, 10000));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
 }
 
 TEST_F(UnitaryWindow, ContradictionDetailsOutliveRecomputeAndTheWindow) {

@@ -16,8 +16,7 @@
 #include "analyses/timeseries/armaUnit.h"
 #include "app/openform.h"
 #include "forms/virtualGrid.h"
-
-
+#include "platform/eventloop.h"
 
 #include "sheetfill.h"
 
@@ -26,10 +25,9 @@ using stelk::test::dialogs;
 
 namespace {
 
-// tests/data/timeseries_arma.txt: R 4.2, set.seed(11); round(arima.sim(list(ar
-// = c(0.6, -0.3), ma = 0.4), n = 200) + 5, 4).
-std::vector<double> series200() {
-    QFile f(QString(STELK_TEST_DATA) + "/timeseries_arma.txt");
+// The numbers of a fixture file, lines starting with # skipped.
+std::vector<double> loadseries(const char* name) {
+    QFile f(QString(STELK_TEST_DATA) + "/" + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
     QTextStream in(&f);
     std::vector<double> v;
@@ -40,6 +38,14 @@ std::vector<double> series200() {
     }
     return v;
 }
+
+// tests/data/timeseries_arma.txt: R 4.2, set.seed(11); round(arima.sim(list(ar
+// = c(0.6, -0.3), ma = 0.4), n = 200) + 5, 4).
+std::vector<double> series200() { return loadseries("timeseries_arma.txt"); }
+
+// tests/data/timeseries_arma_step.txt: 300 values of an ARMA(2, 1) series
+// with a step of 3 from value 201 on (the R call is in the file).
+std::vector<double> stepseries() { return loadseries("timeseries_arma_step.txt"); }
 
 TarrayD centred(const std::vector<double>& v, int first, int last) {
     double m = 0;
@@ -134,6 +140,44 @@ TEST(TimeseriesArma, FitsAgreeWithR) {
     }
 }
 
+// R 4.2.2 log-likelihoods: arima(y - mean(y), order = c(p, 0, q), include.mean =
+// FALSE, method = "ML", optim.control = list(maxit = 5000, reltol = 1e-12))
+// $loglik. At (7, 2) and (9, 9) on the step series R stops at its iteration
+// limit (code 1); its values there are only bounds.
+struct ROrder { int p, q; double loglik; };
+const ROrder stepfits[] = {
+    {1, 0, -494.034185}, {2, 0, -480.019197}, {0, 3, -456.630898}, {2, 1, -453.526770}, {1, 2, -442.610620},
+    {3, 3, -427.862519}, {4, 4, -427.195295}, {6, 3, -426.655662}, {3, 6, -423.233535}, {5, 5, -423.928639},
+    {7, 2, -426.476127}, {9, 0, -428.538478}, {0, 9, -441.405672}, {9, 9, -421.259545}, {8, 8, -418.687760},
+};
+const ROrder fits200[] = {
+    {3, 3, -270.743676}, {5, 5, -267.013376}, {2, 7, -267.599052}, {8, 8, -264.656106}, {9, 9, -262.005358},
+};
+
+TEST(TimeseriesArma, SearchReachesTheMaximumLikelihoodAtEveryOrder) {
+    // The simplex search alone stopped short at higher orders (ARMA(4, 4)
+    // at -426.99 where the optimum is above -426.9, ARMA(9, 9) not
+    // converging): no order may end below R's optimum by more than 0.01.
+    struct Case { std::vector<double> v; const ROrder* fits; std::size_t count; };
+    const Case cases[] = {{stepseries(), stepfits, std::size(stepfits)}, {series200(), fits200, std::size(fits200)}};
+    for (const Case& c : cases) {
+        const int n = static_cast<int>(c.v.size());
+        const TarrayD y = centred(c.v, 1, n);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const ROrder& r = c.fits[i];
+            const ArmaFit fit = armafit(y, n, r.p, r.q);
+            EXPECT_LE(fit.ier, 0) << n << ": " << r.p << "," << r.q;
+            EXPECT_GE(-0.5 * fit.am2ll, r.loglik - 0.01) << n << ": " << r.p << "," << r.q;
+            // The coefficients shown belong to the value shown.
+            TarrayD alpha(fit.alpha), beta(fit.beta), e(static_cast<std::size_t>(n) + 1);
+            ArmaWork w;
+            double rv = 0;
+            int ier = 0;
+            EXPECT_DOUBLE_EQ(armalk(fit.theta, r.p, r.q, n, y, alpha, beta, e, w, rv, ier), fit.am2ll);
+        }
+    }
+}
+
 TEST(TimeseriesArma, RecursionsAndEdgeCases) {
     const TarrayD y = TarrayD::fromValues({1.5, -0.3, 0.8, 2.1, -1.2});
     ArmaWork w;
@@ -162,7 +206,17 @@ TEST(TimeseriesArma, RecursionsAndEdgeCases) {
 
 // ---- The window ----------------------------------------------------------------------
 
-using ArmaWindow = test::SheetWindowTest;
+class ArmaWindow : public test::SheetWindowTest {
+protected:
+    // Types a value into a box as the user does and waits for the fit it
+    // starts.
+    static void typein(TarmaForm* w, QLineEdit* edit, const QString& text) {
+        edit->setText(text);
+        emit edit->textEdited(text);
+        emit edit->editingFinished();
+        waitIdle(w);
+    }
+};
 
 TEST_F(ArmaWindow, WholeSeriesStretchAndIntervention) {
     std::vector<double> v = series200();
@@ -170,6 +224,12 @@ TEST_F(ArmaWindow, WholeSeriesStretchAndIntervention) {
     select(4, 4, 200);
     auto* w = openform<TarmaForm>(form.get());
     w->execute();
+    // The fit runs in the background; the window shows the data meanwhile.
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->processing);
+    EXPECT_FALSE(w->pSpin->isEnabled());
+    waitIdle(w);
+    EXPECT_TRUE(w->pSpin->isEnabled());
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     // AR(2) on the whole series: R's -2 log L 555.2494581983, its AIC less 2.
     EXPECT_EQ(w->lhoodLabel->text(), form->myfloat(-0.5 * 555.2494581983, 4, 2));
@@ -187,9 +247,7 @@ TEST_F(ArmaWindow, WholeSeriesStretchAndIntervention) {
     // Points 1..150: R 4.2 arima(x[1:150] - mean(x[1:150]), c(2, 0, 0),
     // include.mean = FALSE, method = "ML"): ar 0.791246473580,
     // -0.389047912735, -2 log L 416.8225881119.
-    w->lastnNumber->setText("150");
-    emit w->lastnNumber->textEdited("150");
-    emit w->lastnNumber->editingFinished();
+    typein(w, w->lastnNumber, "150");
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_NEAR(w->analysis().L2, 416.8225881119, 0.01);
     EXPECT_NEAR(w->analysis().alpha[2], 0.389047912735, 0.01);
@@ -228,6 +286,7 @@ TEST_F(ArmaWindow, Messages) {
     dialogs().clear();
     select(4, 4, 200);
     w->execute();
+    waitIdle(w);
     ASSERT_EQ(w->TMSFNCGrid2->rowCount(), 3);
     w->pSpin->setValue(0);
     EXPECT_EQ(dialogs().texts(), QStringList{"p and q can not both be zero"});
@@ -239,26 +298,77 @@ TEST_F(ArmaWindow, Messages) {
     EXPECT_EQ(w->TMSFNCGrid3->rowCount(), 1);
     dialogs().clear();
     w->pSpin->setValue(1);
-    w->firstnNumber->setText("197");
-    emit w->firstnNumber->textEdited("197");
-    emit w->firstnNumber->editingFinished();
+    waitIdle(w);
+    typein(w, w->firstnNumber, "197");
     EXPECT_EQ(dialogs().texts(), QStringList{"Invalid value"});
     EXPECT_EQ(w->firstnNumber->text(), "1");
     dialogs().clear();
     // A stretch inside the series touches neither end.
-    w->firstnNumber->setText("10");
-    emit w->firstnNumber->textEdited("10");
-    emit w->firstnNumber->editingFinished();
-    w->lastnNumber->setText("150");
-    emit w->lastnNumber->textEdited("150");
-    emit w->lastnNumber->editingFinished();
+    typein(w, w->firstnNumber, "10");
+    typein(w, w->lastnNumber, "150");
     EXPECT_EQ(dialogs().texts().last(), "Analyzed range must include one end point");
     EXPECT_EQ(w->akaLabel->text(), "-");
     dialogs().clear();
     // No more points than parameters.
-    w->lastnNumber->setText("12");
-    emit w->lastnNumber->textEdited("12");
-    emit w->lastnNumber->editingFinished();
+    typein(w, w->lastnNumber, "12");
     w->pSpin->setValue(3);
-    EXPECT_EQ(dialogs().texts().last(), "Invalid value");
+    waitIdle(w);
+    EXPECT_EQ(dialogs().texts().last(), "The analyzed range must hold more values than AR and MA coefficients together");
+}
+
+TEST_F(ArmaWindow, RefusesColumnsItCannotFit) {
+    // A constant column gave "Log l.hood: INF" and every residual 0; two
+    // values a bare "Invalid value" and an empty window; values near the
+    // largest double overflow the sums of squares.
+    struct Case { std::vector<double> values; const char* message; };
+    const Case cases[] = {
+        {{4, 4, 4, 4, 4, 4, 4, 4}, "The column has no variation"},
+        {{1.5, 2.5}, "Too few values: at least 5 are needed"},
+        {{1e308, -1e308, 1e308, 2, -1e308, 3}, "The values are too large to compute with."},
+        // Values that differ but whose squares underflow passed for a
+        // constant column.
+        {{5e-324, 1e-323, 0, 5e-324, 1.5e-323, 0}, "The values are too small to compute with."},
+    };
+    auto* w = openform<TarmaForm>(form.get());
+    for (const Case& c : cases) {
+        dialogs().clear();
+        fill(6, c.values);
+        select(6, 6, static_cast<int>(c.values.size()));
+        w->execute();
+        waitIdle(w);
+        EXPECT_EQ(dialogs().texts(), QStringList{c.message});
+        EXPECT_FALSE(w->isVisible()) << c.message;
+        for (int r = 3; r <= 20; ++r) form->currentSheet().setCell(6, r, "");
+    }
+    // A stretch of equal values inside a varying column.
+    std::vector<double> v(40, 2.0);
+    for (int i = 30; i < 40; ++i) v[static_cast<std::size_t>(i)] = i % 3;
+    fill(6, v);
+    select(6, 6, 40);
+    dialogs().clear();
+    w->execute();
+    waitIdle(w);
+    typein(w, w->lastnNumber, "25");
+    EXPECT_EQ(dialogs().texts(), QStringList{"The analyzed range has no variation"});
+    EXPECT_EQ(w->lhoodLabel->text(), "-");
+}
+
+TEST_F(ArmaWindow, StoppedFitKeepsThePreviousResults) {
+    fill(4, stepseries());
+    select(4, 4, 300);
+    auto* w = openform<TarmaForm>(form.get());
+    w->execute();
+    waitIdle(w);
+    w->qSpin->setValue(9);
+    waitIdle(w);
+    const QString before = w->lhoodLabel->text();
+    ASSERT_NE(before, "-");
+    // ARMA(9, 9) searches for a second or more.
+    w->pSpin->setValue(9);
+    EXPECT_TRUE(w->processing);
+    EXPECT_TRUE(stopAndWait(w)) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->lhoodLabel->text(), before);
+    EXPECT_EQ(w->TMSFNCGrid2->rowCount(), 10);
+    EXPECT_TRUE(w->pSpin->isEnabled());
+    EXPECT_TRUE(w->close());
 }

@@ -96,7 +96,7 @@ TEST_F(AutoassocWindow, ExactTestInTheBackground) {
     w->norepCheck->setChecked(true);
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->norepCheck->isEnabled());
-    EXPECT_FALSE(w->close());  // refused while computing
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     waitIdle(w);
     EXPECT_TRUE(w->norepCheck->isEnabled());
     EXPECT_EQ(w->arrangements(), 79.0);

@@ -1,4 +1,6 @@
-// The autocorrelation and cross correlation windows.
+// The autocorrelation and cross correlation windows, and what every
+// correlation and spectrum window of one column does with values near the
+// largest double.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -6,10 +8,13 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "analyses/timeseries/autocorrUnit.h"
 #include "analyses/timeseries/crosscorrUnit.h"
+#include "analyses/timeseries/mantelcorrUnit.h"
+#include "analyses/timeseries/walshUnit.h"
 #include "app/openform.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
@@ -220,5 +225,29 @@ TEST_F(CorrelationWindows, CrossCorrelationPairsSheetRows) {
     for (const auto& c : cases) {
         EXPECT_NEAR(w->correlations()[10 + c.m + 1], c.r, 1e-12) << c.m;
         EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 10 + c.m + 1), form->myfloat(c.r, 5, 2)) << c.m;
+    }
+}
+
+TEST_F(CorrelationWindows, ValuesNearTheLargestDoubleAreRefused) {
+    // +-1e308 in a column made their sums of squares overflow: INF and NAN
+    // in the tables, or an integer conversion without meaning (Walsh).
+    std::vector<double> huge;
+    for (int i = 0; i < 12; ++i) huge.push_back(i % 3 == 0 ? 1e308 : i % 3 == 1 ? -1e308 : 0.5 * i);
+    fill(4, huge);
+    fill(5, huge);
+    const QStringList message{"The values are too large to compute with."};
+    struct Case { const char* name; int lastcol; std::function<TtimeseriesForm*()> run; };
+    const Case cases[] = {
+        {"autocorrelation", 4, [&] { auto* w = openform<TautocorrForm>(form.get()); w->execute(); return w; }},
+        {"cross correlation", 5, [&] { auto* w = openform<TcrosscorrForm>(form.get()); w->execute(); return w; }},
+        {"Mantel correlogram", 5, [&] { auto* w = openform<TmantelcorrForm>(form.get()); w->execute(); return w; }},
+        {"Walsh transform", 4, [&] { auto* w = openform<TwalshForm>(form.get()); w->execute(); return w; }},
+    };
+    for (const Case& c : cases) {
+        dialogs().clear();
+        select(4, c.lastcol, 12);
+        TtimeseriesForm* w = c.run();
+        EXPECT_EQ(dialogs().texts(), message) << c.name;
+        EXPECT_FALSE(w->isVisible()) << c.name;
     }
 }

@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "analyses/timeseries/multitaper2Unit.h"
@@ -119,6 +121,43 @@ TEST(TimeseriesMultitaper, SpectrumBackgroundAndReshapingMatchIndependentReferen
         EXPECT_LT(rel(r.specraw[103], 761.7557269882456), 1e-8);
         EXPECT_LT(rel(r.ftest[103], 56.149150558223766), 1e-7);
         EXPECT_LT(rel(r.specback[301], 13.255420349761225), 1e-8);
+    }
+}
+
+TEST(TimeseriesMultitaper, RedNoiseFitIsTheMinimumOfTheWholeGrid) {
+    // The lag-one correlation of the robust background is searched by
+    // bounds instead of at all 999 grid values: it must be the first
+    // smallest misfit of the whole grid, recomputed here from the smoothed
+    // spectrum and white level the computation reports (logarithms and
+    // plain values, red and white series of several lengths, with lines).
+    std::mt19937_64 rng(111);
+    std::normal_distribution<double> z(0, 1);
+    struct Case { int N; double phi; double line; int ilog; };
+    const Case cases[] = {{300, 0.0, 0, 1}, {1000, 0.5, 0, 1}, {2000, 0.9, 1, 1}, {700, 0.97, 0.5, 1}, {500, 0.7, 0, 0}};
+    for (const Case& c : cases) {
+        TarrayD x(static_cast<std::size_t>(c.N) + 1);
+        double prev = 0;
+        for (int i = 1; i <= c.N; ++i) x[i] = prev = c.phi * prev + z(rng) + c.line * std::sin(0.9 * i);
+        MultitaperOptions opt;
+        opt.ilog = c.ilog;
+        opt.fsmooth = std::max(0.5 / 5, 2.0 * opt.NW / c.N);
+        const MultitaperResult r = multitaperspec(x, c.N, opt);
+        double best = 1e30, rho = r.rhoraw;
+        for (double g = 0; g <= 0.999; g += 0.001) {
+            double m = 0;
+            for (int q = 1; q <= r.M; ++q) {
+                const double th = 3.1415926 * ((q - 1) * r.df) / 0.5;
+                const double R = r.whiterob * (1 - g * g) / (1 - 2 * g * std::cos(th) + g * g);
+                const double d = c.ilog ? std::log(std::max(std::fabs(r.specmed[q]), 1e-12)) - std::log(std::max(std::fabs(R), 1e-12))
+                                        : r.specmed[q] - R;
+                m += d * d;
+            }
+            if (m < best) {
+                best = m;
+                rho = g;
+            }
+        }
+        EXPECT_EQ(r.rhorob, rho) << c.N << " " << c.phi;
     }
 }
 
@@ -236,4 +275,11 @@ TEST_F(MultitaperWindow, RefusalsChangeNothing) {
     EXPECT_EQ(dialogs().texts(), QStringList({"The values must not all be equal"}));
     EXPECT_EQ(w->result(), shown);
     EXPECT_EQ(w->data()->columnlist[0]->vec[1], testseries(40)[1]);
+    // Values near the largest double overflowed the squares (INF and NAN in
+    // the table).
+    dialogs().clear();
+    for (int i = 3; i <= 42; ++i) form->currentSheet().setCell(4, i, i % 2 ? "1e308" : "-1e308");
+    w->execute();
+    EXPECT_EQ(dialogs().texts(), QStringList({"The values are too large to compute with."}));
+    EXPECT_EQ(w->result(), shown);
 }

@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "analyses/timeseries/pointspectrumUnit.h"
@@ -14,6 +15,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
+#include "platform/eventloop.h"
 #include "sheetfill.h"
 
 using namespace stelk;
@@ -62,6 +64,42 @@ TEST(TimeseriesPointSpectrum, FoldedResultantMatchesNumpy) {
                 EXPECT_NEAR(r.Rvec[c.i], c.R, 1e-12) << c.i;
                 EXPECT_NEAR(r.phasevec[c.i], c.phase, 1e-9) << c.i;
             }
+    }
+}
+
+TEST(TimeseriesPointSpectrum, FoldsTwoAtATimeAsOneByOne) {
+    // The fold taken two events at a time against the plain sum with the
+    // library's sine and cosine, on random events (odd counts leave one
+    // event to the single fold), periods short and long, with and without
+    // the wrapping correction.
+    std::mt19937_64 rng(106);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int n : {4, 5, 101, 1000}) {
+        std::vector<double> t(static_cast<std::size_t>(n));
+        for (double& v : t) v = 1000 * u(rng);
+        std::sort(t.begin(), t.end());
+        const double T = t.back() - t.front();
+        // (Not T / 3 exactly: whether the span then holds three whole
+        // cycles or just under is a matter of the last bit.)
+        for (double p : {T / (n - 1) * 1.01, T / 7.3, T / 3.01}) {
+            for (bool wrap : {false, true}) {
+                const double turns = T / p, c = std::trunc(turns), last = turns - c;
+                double sw = 0, ss = 0, sc = 0;
+                for (double v : t) {
+                    const double phase = std::fmod(v - t.front(), p) / p;
+                    // The last event ends the incomplete cycle: outside it.
+                    const bool inlast = v != t.back() && phase < last;
+                    const double w = wrap && inlast ? c / (c + 1) : 1.0;
+                    sw += w;
+                    ss += w * std::sin(2 * M_PI * phase);
+                    sc += w * std::cos(2 * M_PI * phase);
+                }
+                double R = 0, angle = 0;
+                foldedresultant(t.data(), n, t.front(), p, T, wrap, R, angle);
+                EXPECT_NEAR(R, std::hypot(ss / sw, sc / sw), 1e-13) << n << " " << p << " " << wrap;
+                EXPECT_NEAR(angle, std::atan2(ss / sw, sc / sw), 1e-12) << n << " " << p << " " << wrap;
+            }
+        }
     }
 }
 
@@ -139,6 +177,24 @@ TEST_F(PointSpectrumWindow, RunsInTheBackgroundAndShowsPlotAndTable) {
     EXPECT_TRUE(w->close());
 }
 
+TEST_F(PointSpectrumWindow, StoppedRunKeepsThePreviousResults) {
+    const TarrayD t = events60();
+    fill(4, std::vector<double>(t.data() + 1, t.data() + 61));
+    select(4, 4, 60);
+    auto* w = openform<TpointspectrumForm>(form.get());
+    w->execute();
+    waitIdle(w);
+    const PointSpectrumResult* before = w->result();
+    ASSERT_NE(before, nullptr);
+    const QString cell = gridcell(w->TMSFNCGrid1, 2, 100);
+    w->gamma3Radio->setChecked(true);
+    EXPECT_TRUE(w->processing);
+    EXPECT_TRUE(stopAndWait(w)) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->result(), before);
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 2, 100), cell);
+    EXPECT_TRUE(w->closeButton->isEnabled());
+}
+
 TEST_F(PointSpectrumWindow, Refusals) {
     fill(4, {1, 2, 3});
     fill(5, {5, 5, 5, 5, 5});
@@ -154,6 +210,18 @@ TEST_F(PointSpectrumWindow, Refusals) {
     select(5, 5, 5);
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList({"The event times must not all be equal"}));
+    // A span beyond the largest double, and one of denormal numbers whose
+    // trial periods have no reciprocal, showed INF or NAN or never ended.
+    struct Case { std::vector<double> times; const char* message; };
+    const Case cases[] = {{{1e308, -1e308, 0, 5}, "The values are too large to compute with."},
+                          {{0, 5e-324, 1e-323, 1.5e-323}, "The event times are too close together to compute with."}};
+    for (const Case& c : cases) {
+        dialogs().clear();
+        fill(6, c.times);
+        select(6, 6, 4);
+        w->execute();
+        EXPECT_EQ(dialogs().texts(), QStringList({c.message}));
+    }
     EXPECT_FALSE(w->processing);
     EXPECT_EQ(w->data(), nullptr);
 }

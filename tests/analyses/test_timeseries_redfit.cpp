@@ -326,6 +326,21 @@ TEST_F(RedfitWindowTest, RefusalsAndAFailedEstimateKeepThePreviousResults) {
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList({"Duplicate time values not supported"}));
     EXPECT_FALSE(w->isVisible());
+    // A constant column gave "Estimation problem: LS function has > 1
+    // minima" and "Error in GETTAU"; values near the largest double
+    // overflowed the sums of squares.
+    struct Case { std::vector<double> values; const char* message; };
+    const Case cases[] = {{std::vector<double>(20, 4.0), "The column has no variation"},
+                          {{1e308, -1e308, 1e308, 0, 1, 2, 3}, "The values are too large to compute with."}};
+    for (const Case& c : cases) {
+        dialogs().clear();
+        for (int r = 3; r <= 30; ++r) form->currentSheet().setCell(8, r, "");
+        fill(8, c.values);
+        select(8, 8, static_cast<int>(c.values.size()));
+        w->execute();
+        EXPECT_EQ(dialogs().texts(), QStringList({c.message}));
+        EXPECT_FALSE(w->isVisible());
+    }
 
     // An alternating series: no AR(1) fit, "Error in GETTAU" after the
     // first warning; the earlier results stay, and the controls come back.

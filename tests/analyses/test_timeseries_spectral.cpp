@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "analyses/timeseries/spectralUnit.h"
@@ -18,8 +20,10 @@
 #include "app/openform.h"
 #include "forms/analysisForm.h"
 #include "forms/timeseriesFrame.h"
+#include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
+#include "platform/eventloop.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -107,6 +111,99 @@ TEST(TimeseriesLomb, PreparationAndRefusals) {
     EXPECT_THROW(period(arr({1, 1}), arr({1, 2}), 2, 8.0, 2.0), StelkError);
 }
 
+namespace {
+
+// The periodogram as it was computed before the transform and the blocks:
+// every point's sine and cosine advanced by the angle-addition recurrence
+// from the first frequency to the last, two passes over the points per
+// frequency. The reference of the faster forms.
+std::vector<double> directlomb(const TarrayD& x, const TarrayD& y, int n, double ofac, double hifac) {
+    const int nout = static_cast<int>(ofac * 0.5 * hifac * n);
+    double ave = 0, var = 0, xmin = x[1], xmax = x[1];
+    for (int j = 1; j <= n; ++j) {
+        ave += y[j] / n;
+        xmin = std::min(xmin, x[j]);
+        xmax = std::max(xmax, x[j]);
+    }
+    for (int j = 1; j <= n; ++j) var += (y[j] - ave) * (y[j] - ave) / (n - 1);
+    const double span = xmax - xmin, xave = 0.5 * (xmax + xmin);
+    double f = 1.0 / (span * ofac);
+    std::vector<double> wpr(n + 1), wpi(n + 1), wr(n + 1), wi(n + 1), py(nout + 1);
+    for (int j = 1; j <= n; ++j) {
+        const double arg = 2.0 * M_PI * (x[j] - xave) * f, s = std::sin(0.5 * arg);
+        wpr[j] = -2.0 * s * s;
+        wpi[j] = std::sin(arg);
+        wr[j] = std::cos(arg);
+        wi[j] = wpi[j];
+    }
+    for (int i = 1; i <= nout; ++i) {
+        double sumsh = 0, sumc = 0;
+        for (int j = 1; j <= n; ++j) {
+            sumsh += wi[j] * wr[j];
+            sumc += (wr[j] - wi[j]) * (wr[j] + wi[j]);
+        }
+        const double wtau = 0.5 * std::atan2(2.0 * sumsh, sumc), sw = std::sin(wtau), cw = std::cos(wtau);
+        double sums = 0, sumc2 = 0, sumsy = 0, sumcy = 0;
+        for (int j = 1; j <= n; ++j) {
+            const double s = wi[j], c = wr[j], ss = s * cw - c * sw, cc = c * cw + s * sw, d = y[j] - ave;
+            sums += ss * ss;
+            sumc2 += cc * cc;
+            sumsy += d * ss;
+            sumcy += d * cc;
+            const double t = wr[j];
+            wr[j] = (wr[j] * wpr[j] - wi[j] * wpi[j]) + wr[j];
+            wi[j] = (wi[j] * wpr[j] + t * wpi[j]) + wi[j];
+        }
+        // Where a rotated basis vanishes at every point its sum of squares
+        // is rounding noise; such frequencies are left out of the
+        // comparison (-1).
+        if (sums < 1e-6 * n || sumc2 < 1e-6 * n)
+            py[i] = -1;
+        else
+            py[i] = 0.5 * (sumcy * sumcy / sumc2 + sumsy * sumsy / sums) / var;
+        f += 1.0 / (ofac * span);
+    }
+    return py;
+}
+
+}  // namespace
+
+TEST(TimeseriesLomb, FastFormsAgreeWithTheDirectSums) {
+    // Random series: evenly spaced (the transform), with gaps on the grid,
+    // on a grid of tenths, and unevenly spaced (the blocks); the powers
+    // agree with the direct sums to 1e-8 of the largest power.
+    std::mt19937_64 rng(49);
+    std::uniform_real_distribution<double> u(-1, 1);
+    struct Case { const char* name; int n; int kind; };
+    const Case cases[] = {{"even", 700, 0}, {"gaps", 500, 1}, {"tenths", 300, 2}, {"uneven", 400, 3}, {"even long", 3001, 0}};
+    for (const Case& c : cases) {
+        TarrayD x(static_cast<std::size_t>(c.n) + 1), y(x.length());
+        double t = 0;
+        for (int j = 1; j <= c.n; ++j) {
+            t += c.kind == 1 ? 1 + (rng() % 4 == 0 ? 2 : 0) : c.kind == 3 ? 0.3 + std::fabs(u(rng)) : 1;
+            x[j] = c.kind == 2 ? 0.1 * j + 2.5 : t;
+            y[j] = std::sin(0.37 * j) + u(rng);
+        }
+        const LombResult r = period(x, y, c.n, 8.0, 2.0);
+        const std::vector<double> ref = directlomb(x, y, c.n, 8.0, 2.0);
+        ASSERT_EQ(r.nout, static_cast<int>(ref.size()) - 1) << c.name;
+        double top = 0;
+        for (int i = 1; i <= r.nout; ++i) top = std::max(top, ref[static_cast<std::size_t>(i)]);
+        int compared = 0;
+        for (int i = 1; i <= r.nout; ++i) {
+            if (ref[static_cast<std::size_t>(i)] < 0) continue;
+            ++compared;
+            ASSERT_NEAR(r.py[i], ref[static_cast<std::size_t>(i)], 1e-8 * top) << c.name << " " << i;
+        }
+        EXPECT_GT(compared, r.nout - 10) << c.name;
+        // The peak below 0.49 of the highest frequency.
+        double peak = 0;
+        for (int i = 1; i <= r.nout; ++i)
+            if (r.px[i] <= 0.49 * r.px[r.nout]) peak = std::max(peak, ref[static_cast<std::size_t>(i)]);
+        EXPECT_NEAR(r.py[r.jmax], peak, 1e-8 * top) << c.name;
+    }
+}
+
 // ---- Walsh transform: compute half -------------------------------------------------
 
 TEST(TimeseriesWalsh, SpectrumMatchesDirectHadamard) {
@@ -134,6 +231,21 @@ TEST(TimeseriesWalsh, SpectrumMatchesDirectHadamard) {
     const auto& last = cases[2];
     EXPECT_EQ(walshspectrum(arr(last.v), 16).peak, 3);
     EXPECT_THROW(walshspectrum(arr({1, 0, 1}), 3), StelkError);
+}
+
+TEST(TimeseriesWalsh, FastTransformIsTheDirectSum) {
+    // The butterflies against the n^2 direct sum on random whole numbers,
+    // large ones included: the same numbers, exactly.
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> v(-2147483647, 2147483647);
+    for (int n : {4, 8, 64, 512, 2048}) {
+        TarrayI x(static_cast<std::size_t>(n) + 1);
+        for (int i = 1; i <= n; ++i) x[i] = n > 8 ? v(rng) : v(rng) % 5;
+        TarrayD direct(x.length()), fast(x.length());
+        WT(x, direct, n);
+        fastWT(x, fast, n);
+        for (int i = 1; i <= n; ++i) ASSERT_EQ(fast[i], direct[i]) << n << " " << i;
+    }
 }
 
 TEST(TimeseriesWalsh, FunctionsAreSequencyOrdered) {
@@ -188,7 +300,7 @@ TEST_F(TimeseriesWindow, LombRunsInTheBackgroundAndFillsPlotAndTable) {
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->closeButton->isEnabled());
     EXPECT_TRUE(w->TMSFNCProgressBar1->isVisibleTo(w));
-    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     w->execute();  // ignored while busy
     waitIdle(w);
     EXPECT_FALSE(w->processing);
@@ -198,9 +310,9 @@ TEST_F(TimeseriesWindow, LombRunsInTheBackgroundAndFillsPlotAndTable) {
     // 9 pairs: 72 frequencies, the table up to the mean Nyquist frequency.
     EXPECT_EQ(w->result().nout, 72);
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 38);
-    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 0, 0), "Frequency");
-    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 0), "Power");
-    EXPECT_NEAR(num(gridcell(w->TMSFNCGrid1, 0, 1)), 1.0 / 72.0, 1e-5);
+    EXPECT_EQ(w->TMSFNCGrid1->cell(0, 0), "Frequency");
+    EXPECT_EQ(w->TMSFNCGrid1->cell(1, 0), "Power");
+    EXPECT_NEAR(num(w->TMSFNCGrid1->cell(0, 1)), 1.0 / 72.0, 1e-5);
     EXPECT_NEAR(num(w->fLabel->text()), w->result().px[w->result().jmax], 1e-3);
     EXPECT_FALSE(w->pLabel->text().isEmpty());
     ASSERT_NE(w->PaintBox1->grc(), nullptr);
@@ -215,6 +327,11 @@ TEST_F(TimeseriesWindow, LombRefusals) {
         {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6}, 8, "Equal number of values in the two columns required"},
         {{1, 2, Q, Q}, {Q, 5, 6, 7}, 6, "More than one value pair must be given"},
         {{2, 2, 2}, {1, 5, 3}, 5, "The times must not all be equal"},
+        // Sums of squares beyond the largest double showed INF and NAN.
+        {{1, 2, 3, 4}, {1e308, -1e308, 1e308, -1e308}, 6, "The values are too large to compute with."},
+        {{1e308, -1e308, 0, 5}, {1, 2, 3, 4}, 6, "The values are too large to compute with."},
+        // A span of denormal numbers has no frequencies (INF in the table).
+        {{0, 5e-324, 1e-323, 1.5e-323}, {1, 2, 3, 5}, 6, "The times are too close together to compute with."},
     };
     auto* w = openform<TspectralForm>(form.get());
     for (const Case& c : cases) {
@@ -275,6 +392,35 @@ TEST_F(TimeseriesWindow, WalshShowsPeakAndTableAndChecksSelection) {
     w->copyButton->click();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Sequency\tPower\r\n"));
     EXPECT_TRUE(w->close());
+}
+
+TEST_F(TimeseriesWindow, StoppedLombKeepsThePreviousResults) {
+    // 4,000 uneven times: 32,000 frequencies summed point by point.
+    std::vector<double> t, v;
+    for (int i = 1; i <= 4000; ++i) {
+        t.push_back(i + 0.4 * std::sin(1.3 * i));
+        v.push_back(std::sin(0.2 * i) + std::cos(2.1 * i * i));
+    }
+    fill(4, {1, 3, 2, 5, 4, 6, 2, 8, 7});
+    form->currentSheet().selectRange(4, 3, 4, 11);
+    auto* w = openform<TspectralForm>(form.get());
+    w->execute();
+    waitIdle(w);
+    ASSERT_EQ(w->result().nout, 72);
+    form->currentSheet().setRowCount(4010);
+    fill(5, t);
+    fill(6, v);
+    form->currentSheet().selectRange(5, 3, 6, 4002);
+    w->execute();
+    EXPECT_TRUE(w->processing);
+    requeststop();
+    waitIdle(w);
+    withdrawstop();
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->result().nout, 72);
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 38);
+    EXPECT_TRUE(w->closeButton->isEnabled());
 }
 
 TEST_F(TimeseriesWindow, FrameLeavesTheBusyStateWhenTheWorkFails) {

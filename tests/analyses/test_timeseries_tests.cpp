@@ -269,6 +269,10 @@ TEST(TimeseriesPointEvents, RegularEventsAndTrends) {
     EXPECT_NEAR(two.EM, 1 / std::exp(1.0) - 0.189, 1e-15);
     EXPECT_NEAR(two.U, 0.0, 1e-12);
     EXPECT_THROW(pointevents(vec({4, 4, 4}), 3, 9), StelkError);
+    // A span beyond the largest double showed U as NAN, one of denormal
+    // numbers as -INF.
+    for (const TarrayD& v : {vec({-1e308, 0, 5, 1e308}), vec({0, 5e-324, 1e-323, 2e-323})})
+        EXPECT_THROW(pointevents(v, 4, 9), StelkError);
 }
 
 TEST(TimeseriesSimulations, ProgressComesInStepsAndAStopEndsTheRun) {

@@ -67,7 +67,8 @@ TEST(TimeseriesTimetrans, ParsersAndConversions) {
                                       TimeZero::YearZero, TimeUnit::Days)[0],
                      51545 + 678941);
 
-    const QStringList bad[] = {{"2014/2/31"}, {"2014/13/1"}, {"2023/2/29"}, {""}};
+    // (A year whose day number overflows a whole number is no date.)
+    const QStringList bad[] = {{"2014/2/31"}, {"2014/13/1"}, {"2023/2/29"}, {""}, {"2147483647/1/1"}};
     for (const QStringList& b : bad)
         EXPECT_THROW(convertdatetimes(&b, TimeFormat::YearMonthDay, nullptr, TimeFormat::HourMinute,
                                       TimeZero::Smallest, TimeUnit::Days),
@@ -125,4 +126,21 @@ TEST_F(TimetransWindow, ReadsTheSecondSelectedColumnAndConverts) {
     w->goButton->click();
     EXPECT_EQ(dialogs().texts(), QStringList{"Illegal date"});
     EXPECT_EQ(gridcell(w->timeGrid, 0, 1), form->myfloat(1440 + 30, 6, 2));  // earlier cells stay
+    // Counted from the start of the Julian days the day's fraction was lost
+    // to six significant digits ("2.45688E+06"): 2014-08-14 16:45 is Julian
+    // date 2456884.197917 (Meeus, Astronomical Algorithms, ch. 7), shown to
+    // the second.
+    dialogs().clear();
+    s.setCell(4, 4, "2014/8/15");
+    w->startListBox->setCurrentRow(4);
+    w->outListBox->setCurrentRow(1);  // days
+    w->goButton->click();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    QString cell = gridcell(w->timeGrid, 0, 0);
+    cell.replace(',', '.');
+    EXPECT_NEAR(cell.toDouble(), 2456884.197917, 1.0 / 86400) << cell.toStdString();
+    // From the smallest time the values keep their six digits.
+    w->startListBox->setCurrentRow(0);
+    w->goButton->click();
+    EXPECT_EQ(gridcell(w->timeGrid, 0, 1), form->myfloat(1 + 0.5 / 24, 6, 2));
 }

@@ -178,7 +178,7 @@ TEST_F(WaveletWindow, ComputesInTheBackgroundAndShowsScalogramFilterAndTable) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->computeButton->isEnabled());
-    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     waitIdle(w);
     ASSERT_NE(w->result(), nullptr);
     EXPECT_TRUE(w->computeButton->isEnabled());

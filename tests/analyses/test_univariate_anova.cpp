@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -251,7 +252,7 @@ TEST_F(AnovaWindow, GroupsBecomeSamplesAndEveryTabIsFilled) {
     // it had until the results are complete.
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->processing);
-    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     EXPECT_EQ(w->anova_HTMLText->report(), "Computing ...");
     waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();

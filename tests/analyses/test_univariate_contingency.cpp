@@ -292,7 +292,6 @@ TEST_F(ContingencyWindow, RunsTheExactTestInTheBackground) {
     EXPECT_EQ(w->contingency_HTMLText->report(), "Processing ...");
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->computeButton->isEnabled());
-    EXPECT_FALSE(w->close());
     waitIdle(w);
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->computeButton->isEnabled());

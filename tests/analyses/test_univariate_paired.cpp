@@ -192,7 +192,6 @@ TEST_F(PairedWindow, RunsInTheBackgroundOnPairsBySheetRow) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->closeButton->isEnabled());
-    EXPECT_FALSE(w->close());
     w->execute();  // ignored while busy
     waitIdle(w);
     EXPECT_FALSE(w->processing);

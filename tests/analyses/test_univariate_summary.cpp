@@ -190,7 +190,7 @@ TEST_F(UnivariateWindows, SummaryOfTwoColumnsAndOfGroups) {
     // is complete, and a second run refused meanwhile.
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->computeButton->isEnabled());
-    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w));
     EXPECT_EQ(w->univarGrid->columnCount(), 3);
     w->execute();
     waitidle(w);

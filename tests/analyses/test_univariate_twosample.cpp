@@ -273,7 +273,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TwoSampleWindow, RunsInTheBackgroundAndRefusesToCloseWhileBusy) {
+TEST_F(TwoSampleWindow, RunsInTheBackgroundAndRefusesASecondRunWhileBusy) {
     fill(4, X);
     fill(5, Y);
     form->currentSheet().selectRange(4, 3, 5, 10);
@@ -285,7 +285,6 @@ TEST_F(TwoSampleWindow, RunsInTheBackgroundAndRefusesToCloseWhileBusy) {
     EXPECT_TRUE(w->processing);
     EXPECT_FALSE(w->closeButton->isEnabled());
     EXPECT_FALSE(w->computeButton->isEnabled());
-    EXPECT_FALSE(w->close());
     // A menu command while busy only brings the window forward.
     openAndExecute<TtwosampleForm>(form.get());
     waitIdle(w);

@@ -19,7 +19,8 @@ TEST(RunBusy, BusyWhileWorkingAndIdleAfterSuccessAndFailure) {
     int lastPercent = -1;
     EXPECT_TRUE(w->runbusy(
         [&](const TanalysisForm::BusyProgress& progress) {
-            sawBusy = w->processing && !compute.isEnabled() && !w->closeButton->isEnabled() && !w->close();
+            sawBusy = w->processing && !compute.isEnabled() && !w->closeButton->isEnabled() &&
+                      w->stopButton->isVisibleTo(w);
             progress(40);
             lastPercent = w->TMSFNCProgressBar1->value();
         },
@@ -29,6 +30,7 @@ TEST(RunBusy, BusyWhileWorkingAndIdleAfterSuccessAndFailure) {
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(compute.isEnabled());
     EXPECT_TRUE(w->closeButton->isEnabled());
+    EXPECT_FALSE(w->stopButton->isVisibleTo(w));
 
     EXPECT_FALSE(w->runbusy([](const TanalysisForm::BusyProgress&) { throw std::runtime_error("Singular matrix"); },
                             {&compute}));

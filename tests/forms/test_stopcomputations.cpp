@@ -1,7 +1,9 @@
-// The busy state of the analysis frame in the background, and the stop that
-// ending the program asks of every running computation.
+// The busy state of the analysis frame in the background, the Stop, Esc and
+// Close that end one window's computation, and the stop that ending the
+// program asks of every running computation.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +12,8 @@
 #include <QPushButton>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
+#include <QtTest/QTest>
 #include <atomic>
 #include <memory>
 
@@ -21,6 +25,8 @@
 
 using namespace stelk;
 using stelk::test::dialogs;
+using stelk::test::gonewithin;
+using stelk::test::idlewithin;
 using stelk::test::waitidle;
 
 namespace {
@@ -62,7 +68,7 @@ TEST_F(StopComputations, BackgroundWorkMovesTheBarAndShowsItsResultAtTheEnd) {
     EXPECT_TRUE(w.processing);
     EXPECT_FALSE(compute.isEnabled());
     EXPECT_FALSE(w.closeButton->isEnabled());
-    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.stopButton->isVisibleTo(&w));
     while (w.TMSFNCProgressBar1->value() != 37) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(finished);
     release = true;
@@ -70,6 +76,7 @@ TEST_F(StopComputations, BackgroundWorkMovesTheBarAndShowsItsResultAtTheEnd) {
     EXPECT_TRUE(finished);
     EXPECT_TRUE(compute.isEnabled());
     EXPECT_TRUE(w.closeButton->isEnabled());
+    EXPECT_FALSE(w.stopButton->isVisibleTo(&w));
     EXPECT_TRUE(dialogs().requests.empty());
 }
 
@@ -97,16 +104,16 @@ TEST_F(StopComputations, PaintingGoesOnWhileABackgroundTaskHoldsItsThread) {
 }
 
 TEST_F(StopComputations, AStoppedBackgroundTaskEndsWithoutResultOrMessage) {
-    TanalysisForm w(nullptr, "Test", "x.html", QSize(300, 200));
+    auto* w = new TanalysisForm(nullptr, "Test", "x.html", QSize(300, 200));
+    QPointer<TanalysisForm> alive(w);
     std::atomic<bool> running{false};
     bool finished = false;
-    w.startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, running); }, [&] { finished = true; });
+    w->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, running); }, [&] { finished = true; });
     while (!running) QThread::msleep(1);
     EXPECT_TRUE(stopcomputations(10000));
     // A window asked to stop does not hold the program open.
-    EXPECT_TRUE(w.close());
-    waitidle(&w);
-    EXPECT_FALSE(w.processing);
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(gonewithin(alive, 10000));
     EXPECT_FALSE(finished);
     EXPECT_TRUE(dialogs().requests.empty());
 }
@@ -147,12 +154,179 @@ TEST_F(StopComputations, ClosingTheMainWindowStopsTheComputationsOfItsWindows) {
     std::atomic<bool> running{false};
     w->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, running); }, {});
     while (!running) QThread::msleep(1);
-    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w));
 
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(stoprequested());
     // The task has ended by the time the main window is closed.
     EXPECT_TRUE(waitcomputations(0));
     EXPECT_TRUE(w->close());
+    EXPECT_TRUE(dialogs().requests.empty());
+}
+
+namespace {
+
+// A loop on the interface thread that would run for a minute: it reports
+// progress every millisecond, which lets the events in.
+void endlessbusy(const TanalysisForm::BusyProgress& progress, int& steps) {
+    for (steps = 0; steps < 60000; ++steps) {
+        progress(steps / 600);
+        QThread::msleep(1);
+    }
+}
+
+// The window of a test: shown, so that its controls and Esc work as the
+// user's do.
+std::unique_ptr<TanalysisForm> shownwindow() {
+    auto w = std::make_unique<TanalysisForm>(nullptr, "Test", "x.html", QSize(300, 200));
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    return w;
+}
+
+}  // namespace
+
+TEST_F(StopComputations, StopEndsALoopOnTheInterfaceThreadAndTheWindowIsUsableAgain) {
+    auto w = shownwindow();
+    QPushButton compute("Compute", w.get());
+    EXPECT_FALSE(w->stopButton->isVisibleTo(w.get()));
+    int steps = 0;
+    bool offered = false;
+    QTimer::singleShot(150, w.get(), [&] {
+        offered = w->stopButton->isVisibleTo(w.get()) && w->stopButton->isEnabled();
+        w->stopButton->click();
+    });
+    EXPECT_FALSE(w->runbusy([&](const TanalysisForm::BusyProgress& p) { endlessbusy(p, steps); }, {&compute}));
+    EXPECT_TRUE(offered);
+    EXPECT_LT(steps, 60000);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(compute.isEnabled());
+    EXPECT_TRUE(w->closeButton->isEnabled());
+    EXPECT_FALSE(w->stopButton->isVisibleTo(w.get()));
+    EXPECT_TRUE(dialogs().requests.empty());
+    // Only this computation was asked: the next one runs to its end.
+    EXPECT_FALSE(stoprequested());
+    int done = 0;
+    EXPECT_TRUE(w->runbusy([&](const TanalysisForm::BusyProgress& p) {
+        for (; done < 50; ++done) p(done * 2);
+    }));
+    EXPECT_EQ(done, 50);
+}
+
+TEST_F(StopComputations, EscStopsTheComputationOfTheActiveWindow) {
+    auto w = shownwindow();
+    int steps = 0;
+    QTimer::singleShot(150, w.get(), [&] {
+        QApplication::setActiveWindow(w.get());
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(w->runbusy([&](const TanalysisForm::BusyProgress& p) { endlessbusy(p, steps); }));
+    EXPECT_LT(steps, 60000);
+    EXPECT_FALSE(w->processing);
+
+    std::atomic<bool> running{false};
+    bool finished = false;
+    w->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, running); }, [&] { finished = true; });
+    while (!running) QThread::msleep(1);
+    QApplication::setActiveWindow(w.get());
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_TRUE(idlewithin(w.get(), 10000));
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(dialogs().requests.empty());
+}
+
+// The previous results stay: a stopped computation never reaches its
+// finishing step, and the window computes again afterwards.
+TEST_F(StopComputations, StopInTheBackgroundKeepsThePreviousResult) {
+    auto w = shownwindow();
+    QPushButton compute("Compute", w.get());
+    QString shown;
+    w->startbackground([](const TanalysisForm::BusyProgress& p) { p(50); }, [&] { shown = "first"; }, {&compute});
+    ASSERT_TRUE(idlewithin(w.get(), 10000));
+    EXPECT_EQ(shown, "first");
+
+    // Work that looks for a stop itself, without the progress function,
+    // hears this window's Stop too.
+    std::atomic<bool> running{false};
+    w->startbackground(
+        [&](const TanalysisForm::BusyProgress&) {
+            running = true;
+            for (int i = 0; i < 60000; ++i) {
+                checkstop();
+                QThread::msleep(1);
+            }
+        },
+        [&] { shown = "second"; }, {&compute});
+    while (!running) QThread::msleep(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w.get()));
+    w->stopButton->click();
+    EXPECT_TRUE(idlewithin(w.get(), 10000));
+    EXPECT_EQ(shown, "first");
+    EXPECT_TRUE(compute.isEnabled());
+    EXPECT_FALSE(w->stopButton->isVisibleTo(w.get()));
+    EXPECT_TRUE(dialogs().requests.empty());
+
+    w->startbackground([](const TanalysisForm::BusyProgress& p) { p(50); }, [&] { shown = "third"; }, {&compute});
+    ASSERT_TRUE(idlewithin(w.get(), 10000));
+    EXPECT_EQ(shown, "third");
+}
+
+TEST_F(StopComputations, StopEndsOnlyTheComputationOfItsOwnWindow) {
+    auto a = shownwindow();
+    auto b = shownwindow();
+    std::atomic<bool> runa{false}, runb{false};
+    a->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, runa); }, {});
+    b->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, runb); }, {});
+    while (!runa || !runb) QThread::msleep(1);
+    a->stopButton->click();
+    EXPECT_TRUE(idlewithin(a.get(), 10000));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(b->processing);
+    b->stopButton->click();
+    EXPECT_TRUE(idlewithin(b.get(), 10000));
+}
+
+// Closing never waits for a computation: the window goes at once from the
+// screen and, once its loop has unwound, from memory.
+TEST_F(StopComputations, CloseStopsALoopOnTheInterfaceThreadAndDestroysTheWindow) {
+    auto* w = new TanalysisForm(nullptr, "Test", "x.html", QSize(300, 200));
+    w->show();
+    QPointer<TanalysisForm> alive(w);
+    int steps = 0;
+    bool closed = false;
+    QTimer::singleShot(150, w, [&] { closed = w->close(); });
+    EXPECT_FALSE(w->runbusy([&](const TanalysisForm::BusyProgress& p) {
+        endlessbusy(p, steps);
+        // The window is still there for the code below the loop.
+        EXPECT_TRUE(alive);
+    }));
+    EXPECT_TRUE(closed);
+    EXPECT_LT(steps, 60000);
+    ASSERT_TRUE(alive);
+    EXPECT_FALSE(w->isVisible());
+    // Code after the loop may show the window again; it stays closed.
+    w->show();
+    EXPECT_FALSE(w->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(dialogs().requests.empty());
+}
+
+TEST_F(StopComputations, CloseStopsABackgroundTaskWithoutItsFinishingStep) {
+    auto* w = new TanalysisForm(nullptr, "Test", "x.html", QSize(300, 200));
+    w->show();
+    QPointer<TanalysisForm> alive(w);
+    std::atomic<bool> running{false};
+    bool finished = false;
+    w->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, running); }, [&] { finished = true; });
+    while (!running) QThread::msleep(1);
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->isVisible());
+    // The task ends at its next progress point, well before its minute.
+    EXPECT_TRUE(waitcomputations(10000));
+    EXPECT_TRUE(gonewithin(alive, 10000));
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(stoprequested());
     EXPECT_TRUE(dialogs().requests.empty());
 }

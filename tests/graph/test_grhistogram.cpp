@@ -50,6 +50,14 @@ TEST(GraphHistogram, Histbins) {
     EXPECT_EQ(histbins(TarrayD(1)), 2);
     EXPECT_EQ(histbins(TarrayD()), 2);
     EXPECT_EQ(histbins(TarrayD::fromValues({M, M})), 2);
+    // A range that overflows and a spread of denormals give a count an int
+    // holds (an infinite quotient cast to int would be INT_MIN).
+    for (const TarrayD& wild : {TarrayD::fromValues({-1e308, -1, 0, 1, 1e308}),
+                                TarrayD::fromValues({0, 5e-324, 1e-323, 1.5e-323, 1e-300})}) {
+        const int b = histbins(wild);
+        EXPECT_GE(b, 2);
+        EXPECT_LE(b, 1000000);
+    }
 }
 
 TEST(GraphHistogram, KernelBandwidth) {

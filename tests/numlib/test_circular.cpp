@@ -287,6 +287,56 @@ TEST(CircularRao, LookupTakesTheHeadingBelowAndInterpolatesUpward) {
         {2000, 132.5, 0.5 * 0.804 + 0.5 * 0.171},   // 1000 and more: the last row
     };
     for (const Case& c : cases) EXPECT_NEAR(raotablep(c.n, c.U), c.p, 1e-12) << c.n << " " << c.U;
+    // Statistics beyond the int range (or not finite) take the end columns
+    // without becoming a column number first.
+    EXPECT_DOUBLE_EQ(raotablep(12, 1e300), raotablep(12, 230.0));
+    EXPECT_DOUBLE_EQ(raotablep(12, INFINITY), raotablep(12, 230.0));
+    EXPECT_DOUBLE_EQ(raotablep(12, NAN), raotablep(12, 30.0));
+}
+
+TEST(CircularAngles, WrappingMovesAnyAngleByWholeTurnsAtOnce) {
+    // Expected values: Python math.fmod, exact at any size (math.fmod(1e308,
+    // 360) = 296, math.fmod(-1e308, 360) % 360 = 64); the rest by hand from
+    // the loops "while x > hi: x -= span; while x < lo: x += span".
+    struct Case {
+        double x, lo, span;
+        bool halfopen;
+        double expected;
+    };
+    const double pi = std::numbers::pi;
+    const Case cases[] = {
+        {370, 0, 360, false, 10},
+        {-10, 0, 360, false, 350},
+        {360, 0, 360, false, 360},  // the upper end stays, as the loop leaves it
+        {720, 0, 360, false, 360},
+        {-360, 0, 360, false, 0},
+        {0, 0, 360, false, 0},
+        {360, 0, 360, true, 0},  // the half-open turn moves it
+        {725, 0, 360, true, 5},
+        {1e308, 0, 360, false, 296},
+        {-1e308, 0, 360, false, 64},
+        {1e308, 0, 180, false, 116},
+        {190, -90, 180, false, 10},  // the bootstrap's deviations
+        {-95, -90, 180, false, 85},
+        {270, 0, 180, false, 90},
+        {-180, 0, 180, false, 0},
+        {4.0, -pi, 2 * pi, false, 4.0 - 2 * pi},  // turning angles
+        {pi, -pi, 2 * pi, false, pi},              // keep both ends
+        {-pi, -pi, 2 * pi, false, -pi},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(wrapangle(c.x, c.lo, c.span, c.halfopen), c.expected, 1e-12 * std::max(1.0, std::fabs(c.expected)))
+            << c.x << " into " << c.lo << " + " << c.span;
+    EXPECT_TRUE(std::isnan(wrapangle(NAN, 0, 360)));
+    EXPECT_EQ(wrapangle(INFINITY, 0, 360), INFINITY);
+    // Degrees to radians by the direction they point in.
+    EXPECT_NEAR(degtorad(1e308), 296 * pi / 180, 1e-15);
+    EXPECT_NEAR(degtorad(-1e308), -296 * pi / 180, 1e-15);  // the sign kept: 64 degrees
+    EXPECT_EQ(degtorad(45.0), 45.0 * pi / 180);
+    auto arr = [](std::vector<double> v) { return TarrayD::fromRange(v.begin(), v.end()); };
+    EXPECT_TRUE(finiteangles(arr({0.0, 1e308, -1e308}), 3));
+    const double bad[] = {NAN, INFINITY, -INFINITY};
+    for (double b : bad) EXPECT_FALSE(finiteangles(arr({0.0, 5.0, b}), 3));
 }
 
 TEST(CircularRao, MonteCarloPValue) {

@@ -109,6 +109,29 @@ TEST(Eigensym, NotANumberFailsWithCounterAndMessage) {
     }
 }
 
+TEST(Eigensym, ValuesThatAreNotFiniteFailAtOnce) {
+    // A larger matrix with one not-a-number or infinite entry, or entries
+    // whose differences overflow: no eigenvalue can split off, and the
+    // routine fails as after the last step (the counter at 100000) instead
+    // of taking 100000 steps of not-a-number per eigenvalue.
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1e308};
+    for (double x : bad) {
+        SCOPED_TRACE(x);
+        const int n = 120;
+        TarrayDD a(n + 1, n + 1, 0.0), v(n + 1, n + 1);
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= i; ++j) a[i][j] = a[j][i] = std::sin(i * 7.0 + j * 3.0);
+        a[n / 2][n / 3] = a[n / 3][n / 2] = x;
+        a[n][n] = -x;
+        MessageRecorder rec;
+        TarrayD d;
+        std::int32_t iter = 0;
+        eigensym(a, n, d, v, iter, true);
+        EXPECT_EQ(iter, 100000);
+        EXPECT_TRUE(rec.messages.empty());
+    }
+}
+
 TEST(Jacobieigen, MatchesReferenceIncludingFormerlyRefusedInputs) {
     // The 1 x 1 and the constant matrix used to be refused with a message
     // and outputs left unset; they are ordinary inputs.

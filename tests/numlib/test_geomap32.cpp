@@ -156,7 +156,10 @@ TEST(Geomap32, FalseNorthingOnlySouthOfTheEquator) {
 TEST(Geomap32, Rt90AgainstProjAndItsOwnInverse) {
     // pyproj.Transformer.from_crs("+proj=longlat +ellps=bessel",
     //   "+proj=tmerc +lon_0=15.808277777777779 +k=1 +x_0=1500000 +ellps=bessel",
-    //   always_xy=True).transform(lon, lat)
+    //   always_xy=True).transform(lon, lat); pyproj.Proj("EPSG:3021")(lon, lat)
+    //   gives the same. The corners of the area lie 9 degrees from the
+    //   central meridian, where a series in powers of the longitude
+    //   difference cut after its fifth power is 21 cm off (70 N, 25 E).
     struct Case {
         double lat, lon, easting, northing;
     };
@@ -169,18 +172,20 @@ TEST(Geomap32, Rt90AgainstProjAndItsOwnInverse) {
         {67.85, 20.2, 1684704.283557966, 7534911.095296999},
         {55, 10, 1128568.1765570624, 6112042.838977023},
         {70, 25, 1849801.2302891146, 7794585.992309599},
+        {70, 10, 1278520.7973283879, 7778709.796850348},
+        {55, 25, 2087273.278255858, 6135324.703499265},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.lon));
-        const bool near = std::fabs(c.lon - 15.808277777777779) <= 3;
         double e = c.lat, n = c.lon;
         latlontort90(e, n);
-        EXPECT_NEAR(e, c.easting, near ? 1e-3 : 0.5);
-        EXPECT_NEAR(n, c.northing, near ? 1e-3 : 0.5);
+        // To the millimetre everywhere in the area.
+        EXPECT_NEAR(e, c.easting, 1e-3);
+        EXPECT_NEAR(n, c.northing, 1e-3);
+        // Forward and back to 1e-8 degrees everywhere in the area.
         rt90tolatlon(e, n);
-        const bool within2 = std::fabs(c.lon - 15.808277777777779) <= 2;
-        EXPECT_NEAR(e, c.lat, within2 ? 1e-8 : 4e-5);
-        EXPECT_NEAR(n, c.lon, within2 ? 1e-8 : 4e-5);
+        EXPECT_NEAR(e, c.lat, 1e-8);
+        EXPECT_NEAR(n, c.lon, 1e-8);
     }
     // On the central meridian the easting is exactly the false easting.
     double e = 62, n = 15.808277777777779;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -121,4 +122,43 @@ TEST(PointPattern, ConcurrentSimulationsDrawWholePatterns) {
                     break;
                 }
     EXPECT_EQ(found, 2 * S);
+}
+
+TEST(PointPattern, PatternsEvaluatedOnAllCoresMatchOneAfterTheOther) {
+    // The statistic (sum and largest x, first and last y) depends on the
+    // pattern only, so the same seed must give the same rows and means
+    // whether the patterns are evaluated on all cores or one at a time;
+    // the progress calls are the same too.
+    const PatternRect rect{-2, 3, 10, 11};
+    auto statistic = [](const TarrayD& x, const TarrayD& y, TarrayD& row) {
+        double sum = 0, top = -1e300;
+        for (std::size_t k = 1; k < x.length(); ++k) {
+            sum += x[k];
+            top = std::max(top, x[k]);
+        }
+        row[1] = top;
+        row[2] = y[1];
+        row[3] = y[y.length() - 1];
+        return sum;
+    };
+    auto run = [&](bool concurrent, std::vector<int>& shown) {
+        setrandseed(-11);
+        return simulatepatterns(
+            137, 25, 3, rect, statistic,
+            [&](int percent) {
+                if (percent >= 0) shown.push_back(percent);
+            },
+            concurrent);
+    };
+    std::vector<int> shownserial, shownconcurrent;
+    const PatternSimulation serial = run(false, shownserial);
+    const PatternSimulation concurrent = run(true, shownconcurrent);
+    EXPECT_EQ(shownserial, shownconcurrent);
+    for (int i = 1; i <= 137; ++i) {
+        for (int j = 1; j <= 3; ++j) ASSERT_EQ(concurrent.all[i][j], serial.all[i][j]) << i << " " << j;
+        ASSERT_EQ(concurrent.means[i], serial.means[i]) << i;
+    }
+    EXPECT_EQ(concurrent.meanofmeans, serial.meanofmeans);
+    // Not all patterns alike: the rows really come from the stream.
+    EXPECT_NE(serial.all[1][1], serial.all[2][1]);
 }

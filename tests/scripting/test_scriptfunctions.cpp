@@ -104,8 +104,9 @@ TEST_F(ScriptTest, SheetColumnsAreReadFromTheGridToTheirLastFilledCell) {
     sheet().setCell(4, 7, "x");
     sheet().setCell(5, 2, "only a name");
     EXPECT_EQ(run("v := spreadsheet_column(1); textout(VarArrayHighBound(v, 1)); textout(v);\n"
-                  "textout(spreadsheet_column(2)); textout(spreadsheet_column(-50));"),
-              (QStringList{"5", "1.5", "2", "2147483647", "2147483647", "2147483647", "0", "0"}));
+                  "textout(spreadsheet_column(2)); textout(spreadsheet_column(-50));\n"
+                  "textout(spreadsheet_column(2147483647));"),
+              (QStringList{"5", "1.5", "2", "2147483647", "2147483647", "2147483647", "0", "0", "0"}));
     EXPECT_TRUE(dialogs().requests.empty());
 }
 

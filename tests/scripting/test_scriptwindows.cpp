@@ -1,6 +1,7 @@
 // The script editor and output windows: runs, errors and their marks,
 // files, start-up, the graph and table of the output window, and menu
 // commands by name.
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <cmath>
 
 #include "analyses/ordination/pcaUnit.h"
@@ -62,7 +64,9 @@ TEST_F(ScriptTest, TheEditorIsMadeAtStartUpAndOpenedFromTheMenu) {
     EXPECT_EQ(scriptForm->sheet, 0);
     QStringList captions;
     for (QPushButton* b : scriptForm->findChildren<QPushButton*>()) captions << b->text();
-    EXPECT_EQ(captions, (QStringList{"Run", "Open", "Save", "Copy", "Paste", "Undo", "Redo", "Close"}));
+    EXPECT_EQ(captions, (QStringList{"Run", "Open", "Save", "Copy", "Paste", "Undo", "Redo", "Close", "Stop"}));
+    // Stop waits for a running script.
+    EXPECT_FALSE(scriptForm->stopButton->isEnabled());
     EXPECT_EQ(scriptForm->TMSFNCMemo1->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(scriptForm->TMSFNCMemo1->font().styleHint(), QFont::Monospace);
 
@@ -170,6 +174,79 @@ TEST_F(ScriptTest, RunIsDisabledWhileAScriptRuns) {
     });
     EXPECT_EQ(run("textout('a'); redraw; textout('b');"), (QStringList{"a", "b"}));
     EXPECT_FALSE(enabledduring);
+    EXPECT_TRUE(scriptForm->runButton->isEnabled());
+}
+
+// Scripts that would never end: Stop, pressed while one runs, ends it
+// before its next statement with a message naming the line it was on; what
+// it wrote to the sheet stays, and the program goes on.
+TEST_F(ScriptTest, StopEndsAnEndlessScriptAtItsLine) {
+    const struct {
+        const char* source;
+        int line;
+    } cases[] = {
+        {"spreadsheet_set(1, 1, 'kept');\nwhile true do ;", 2},
+        {"spreadsheet_set(1, 1, 'kept');\nx := 0;\nrepeat until false;", 3},
+        {"spreadsheet_set(1, 1, 'kept');\nfor i := 1 to 2000000000 do\n  x := i;", 3},
+        {"spreadsheet_set(1, 1, 'kept');\nsleep(100000000);", 2},
+        // Not an error the script could catch.
+        {"spreadsheet_set(1, 1, 'kept');\ntry\n  while true do x := 1;\nexcept\n  textout('caught');\nend;", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        dialogs().clear();
+        setdata(1, 1, "7");
+        bool offered = false;
+        QTimer::singleShot(300, scriptForm, [&] {
+            offered = scriptForm->stopButton->isEnabled() && !scriptForm->runButton->isEnabled();
+            scriptForm->stopButton->click();
+        });
+        scriptForm->TMSFNCMemo1->setPlainText(c.source);
+        scriptForm->runscript();
+        EXPECT_TRUE(offered);
+        EXPECT_EQ(dialogs().texts(), QStringList{QStringLiteral("The script was stopped; Line %1").arg(c.line)});
+        EXPECT_EQ(scriptForm->TMSFNCMemo1->breakpointline(), c.line - 1);
+        EXPECT_FALSE(lines().contains("caught"));
+        EXPECT_EQ(sheet().cell(4, 3), "kept");
+        EXPECT_TRUE(scriptForm->runButton->isEnabled());
+        EXPECT_FALSE(scriptForm->stopButton->isEnabled());
+    }
+    dialogs().clear();
+    EXPECT_EQ(run("cleartext; textout('again');"), QStringList{"again"});
+    EXPECT_TRUE(dialogs().requests.empty());
+}
+
+// Esc stops a script from the editor and from the output window, where a
+// drawing script keeps the user's eye.
+TEST_F(ScriptTest, EscStopsTheScriptFromEitherScriptWindow) {
+    scriptForm->execute();
+    for (QWidget* where : {static_cast<QWidget*>(scriptForm), static_cast<QWidget*>(scriptoutputForm)}) {
+        SCOPED_TRACE(where->objectName().toStdString());
+        dialogs().clear();
+        QTimer::singleShot(300, where, [where] {
+            QApplication::setActiveWindow(where);
+            QTest::keyClick(where, Qt::Key_Escape);
+        });
+        run("x := 0;\nwhile x >= 0 do x := x + 1;");
+        EXPECT_EQ(dialogs().texts(), QStringList{"The script was stopped; Line 2"});
+    }
+    // Without a script to stop, Esc does nothing.
+    dialogs().clear();
+    QApplication::setActiveWindow(scriptForm);
+    QTest::keyClick(scriptForm, Qt::Key_Escape);
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_TRUE(scriptForm->isVisible());
+}
+
+// The program's end stops a script without a message.
+TEST_F(ScriptTest, ClosingTheMainWindowEndsARunningScript) {
+    form->dirtyflag = false;
+    form->show();
+    bool closed = false;
+    QTimer::singleShot(300, form.get(), [&] { closed = form->close(); });
+    run("while true do ;");
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(scriptForm->runButton->isEnabled());
 }
 
