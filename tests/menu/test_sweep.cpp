@@ -597,8 +597,15 @@ private:
     qint64 longest_ = 0;
 };
 
-// Stops a window's computation the way the user stops it.
-void pressstop(TanalysisForm*) { requeststop(); }
+// Stops a window's computation the way the user stops it: its Stop button,
+// or, for a computation that offers none, the program-wide request that the
+// loops on the interface thread honour.
+void pressstop(TanalysisForm* w) {
+    if (w->stopButton && w->stopButton->isVisible() && w->stopButton->isEnabled())
+        w->stopButton->click();
+    else
+        requeststop();
+}
 
 QSet<QWidget*> visibleWindows() {
     QSet<QWidget*> out;
