@@ -160,7 +160,9 @@ TEST_F(AwkwardData, AnUndefinedSimilarityIsAnEmptyCellWithTheReason) {
         for (int r = 1; r < m->rowCount(); ++r)
             for (int c = 1; c < m->columnCount(); ++c) empty = empty || m->index(r, c).data().toString().isEmpty();
         // Every empty cell has its reason beside the matrix.
-        if (empty && dialogs().requests.empty()) EXPECT_FALSE(w->noteLabel->text().isEmpty());
+        if (empty && dialogs().requests.empty()) {
+            EXPECT_FALSE(w->noteLabel->text().isEmpty());
+        }
     }
     w->corrCombo->setCurrentText("Mahalanobis");
     stelk::test::waitidle(w);
