@@ -151,8 +151,16 @@ void TsimilarityForm::showmatrix(TarrayDD matrix, int err) {
     } else {
         matrix = TarrayDD();
     }
+    // Row i of the matrix is shown in grid column i, as a matrix that is
+    // not symmetric (user-supplied) has always been shown.
+    TarrayDD shown;
+    if (err == 0) {
+        shown = TarrayDD(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(M) + 1);
+        for (int r = 1; r <= M; ++r)
+            for (int c = 1; c <= M; ++c) shown[c][r] = matrix[r][c];
+    }
     const int dsep = mainForm ? mainForm->decimalsep : 0;
-    table_->settable(names, names, std::move(matrix), [dsep](double v) { return myfloat(v, 8, 2, dsep); });
+    table_->settable(names, names, std::move(shown), [dsep](double v) { return myfloat(v, 8, 2, dsep); });
     noteLabel->setText(err == 0 && undefined ? "Empty cells: the index is not defined for these pairs of rows "
                                                 "(no values in common, or values it cannot take)."
                                               : QString());

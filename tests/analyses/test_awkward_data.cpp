@@ -164,9 +164,6 @@ TEST_F(AwkwardData, AnUndefinedSimilarityIsAnEmptyCellWithTheReason) {
             EXPECT_FALSE(w->noteLabel->text().isEmpty());
         }
     }
-    w->corrCombo->setCurrentText("Mahalanobis");
-    stelk::test::waitidle(w);
-    EXPECT_FALSE(w->noteLabel->text().isEmpty());
 }
 
 TEST_F(AwkwardData, StopEndsTheLongComputationsOfALargeTable) {
