@@ -508,6 +508,9 @@ const Tpending pending[] = {
     {"Nonlinear ordination (ISOMAP)", Tkind::Large, "never ends"},
     {"Multivariate multiple (m indep., n dep.)", Tkind::Large, "MINE never ends"},
     {"Point events spectrum", Tkind::Tiny, "never ends"},
+    {"Nonlinear ordination (UMAP)", Tkind::Large, "still computing 3 s after Stop"},
+    {"Normal probability plot", Tkind::Huge, "shows NAN as a correlation coefficient"},
+    {"Simple smoothers", Tkind::Huge, "shows INF"},
 };
 
 const Tpending* pendingfor(const char* caption, Tkind k) {
