@@ -8,6 +8,7 @@
 #include "app/selection.h"
 #include "platform/dialogs.h"
 #include "forms/analysisForm.h"
+#include "forms/valuerange.h"
 
 namespace stelk {
 
@@ -48,6 +49,10 @@ bool samplecolumns(TcolumnsP& samples) {
         mainForm->freecolumns(temp);
         return false;
     }
+    if (!magnitudesok(*temp)) {
+        mainForm->freecolumns(temp);
+        return false;
+    }
     if (temp->numcolumns == 1) {
         TcolumnsP fresh;
         mainForm->getgroups_ascolumns(temp, fresh);
@@ -59,6 +64,17 @@ bool samplecolumns(TcolumnsP& samples) {
         samples = std::move(temp);
     }
     return true;
+}
+
+QString emptycolumnrefusal(const TarrayDD& arr, int rows, int cols, const std::vector<std::string>& names) {
+    for (int j = 1; j <= cols; ++j) {
+        bool known = false;
+        for (int i = 1; i <= rows && !known; ++i) known = !ismissing(arr[i][j]);
+        if (!known)
+            return "No valid data in column " +
+                   (j <= static_cast<int>(names.size()) ? QString::fromStdString(names[j - 1]) : QString::number(j));
+    }
+    return QString();
 }
 
 QString bayesevidence(double bf) {
@@ -109,6 +125,7 @@ bool xypairs(TcolumnsP& columns, TarrayD& x, TarrayD& y, int minpairs) {
     const Tcolumn& c1 = *fresh->columnlist[0];
     const Tcolumn& c2 = *fresh->columnlist[1];
     if (c1.nall != c2.nall) return refuse("Column counts must be equal");
+    if (const char* r = magnituderefusal(*fresh)) return refuse(r);
     alignbyrow(*fresh);
     std::vector<double> xs, ys;
     for (int k = 1; k <= c1.nall; ++k)

@@ -49,14 +49,56 @@ std::vector<std::vector<bool>> holmflags(const std::vector<std::vector<double>>&
 // it ("Strong evidence for unequal means").
 QString bayesevidence(double bf);
 
+// Reports a long loop's progress at a steady pace, whatever the size of
+// one of its steps: tick(units) adds the work of a step (about one unit per
+// value touched), and every `every` units the progress function is called
+// with -1 (the bar stays where it is). There the window repaints and a Stop
+// is honoured, within a fraction of a second. Without a progress function
+// ticks cost nothing.
+class Tworkticker {
+public:
+    explicit Tworkticker(const std::function<void(int)>& progress, double every = 2e6)
+        : progress_(progress), every_(every) {}
+    void tick(double units) {
+        if (!progress_) return;
+        done_ += units;
+        if (done_ < every_) return;
+        done_ = 0;
+        progress_(-1);
+    }
+
+private:
+    const std::function<void(int)>& progress_;
+    double every_;
+    double done_ = 0;
+};
+
+// The numerical library's progress (a fraction done) as a busy window's
+// progress (a percentage): each call moves the bar, lets the window repaint
+// and honours a Stop, which ends the routine by ComputationStopped.
+inline std::function<bool(double)> nlprogress(const std::function<void(int)>& progress) {
+    return [&progress](double fraction) {
+        progress(fraction >= 0 && fraction <= 1 ? static_cast<int>(100 * fraction) : -1);
+        return true;
+    };
+}
+
 // Bonferroni-corrected p: p m, at most 1.
 inline double bonferronip(double p, int m) { return p * m < 1 ? p * m : 1; }
 
 // The samples of a selection as the windows that compare samples take
 // them: several data columns, or one data column split by its group
 // columns (one sample per group or pair of groups). False after the
-// message ("No data selected", or getcolumns' own), with nothing taken.
+// message ("No data selected", values too large to compute with, or
+// getcolumns' own), with nothing taken.
 bool samplecolumns(std::unique_ptr<Tcolumns>& samples);
+
+// For the windows that fill missing cells with their column's mean: the
+// refusal "No valid data in column <name>" for the first of columns
+// 1..cols of arr without a known value among rows 1..rows (such a column
+// has no mean to fill with), or an empty text. names holds the column
+// names from column 1.
+QString emptycolumnrefusal(const TarrayDD& arr, int rows, int cols, const std::vector<std::string>& names);
 
 // The values of column col of c on the block rows 1..numrows of the
 // selection (the rows that carry the names, symbols, colours and group
@@ -74,8 +116,9 @@ void alignbyrow(Tcolumns& c);
 // The pairs of a two-column selection as the fitting windows take them:
 // exactly two columns of equal length, the sheet rows where both values are
 // known, at least minpairs of them. False after the message ("Two columns
-// not selected", "Column counts must be equal", "At least N value pairs
-// must be given"), with nothing taken; else columns holds the selection.
+// not selected", "Column counts must be equal", values too large to compute
+// with, "At least N value pairs must be given"), with nothing taken; else
+// columns holds the selection.
 bool xypairs(std::unique_ptr<Tcolumns>& columns, TarrayD& x, TarrayD& y, int minpairs);
 
 // A pairwise grid: k + 1 rows and columns with the names in row 0 and

@@ -1,9 +1,12 @@
 #include "forms/multitest.h"
 
+#include "forms/valuerange.h"
+
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/mixeddistForm.h"
 #include "forms/negativecounts.h"
+#include "forms/valuerange.h"
 #include "platform/dialogs.h"
 
 #include "forms/analysisForm.h"
@@ -52,7 +55,9 @@ TmyarrayP groupedselection(int minrows, const QString& rowsmessage) {
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return nullptr;
     QString refusal;
-    if (arr->numrows < minrows)
+    if (const char* r = magnituderefusal(arr->arr, arr->numrows, arr->numcolumns))
+        refusal = r;
+    else if (arr->numrows < minrows)
         refusal = rowsmessage;
     else if (arr->numgroups1 < 2)
         refusal = "At least two groups required";

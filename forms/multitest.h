@@ -45,8 +45,9 @@ struct DistanceChoice {
 // The distance settings of the chosen index: for Mixed the choices are asked
 // now in the Mixed dialog and the selection's column types kept. True when
 // the computation may go on.
-// The selection of a test on groups of rows: refused with rowsmessage when
-// it has fewer than minrows rows, with "At least two groups required" when
+// The selection of a test on groups of rows: refused when its values are
+// too large to compute with, with rowsmessage when it has fewer than
+// minrows rows, with "At least two groups required" when
 // it has fewer than two groups, and with "Group column can not contain
 // unknown values" when a row has no group. Null after the message.
 std::unique_ptr<struct Tmyarray> groupedselection(int minrows, const QString& rowsmessage);

@@ -119,9 +119,10 @@ void TtabbedForm::copyButtonClick() {
 
 // ---- The getarray intake ------------------------------------------------------------
 
-TmyarrayP TtabbedForm::fetchselection() {
+TmyarrayP TtabbedForm::fetchselection(Tmagnitudes ends) {
     TmyarrayP fresh;
     if (!mainForm || !mainForm->getarray(fresh, false)) return nullptr;
+    if (!magnitudesok(*fresh, ends)) return nullptr;
     return fresh;
 }
 

@@ -6,7 +6,8 @@
 // The getarray intake: a window that reads the selection as one block keeps
 // it in `arr`. execute() is written as
 //       if (processing) return;                      // windows that guard it
-//       TmyarrayP fresh = fetchselection();          // getarray, no empty block
+//       TmyarrayP fresh = fetchselection();          // getarray, no empty block,
+//                                                    // no values beyond the range
 //       if (!fresh) return;
 //       if (fresh->numrows < 2 || fresh->numcolumns < 2)
 //           return refuse(fresh, "At least 2 rows and 2 columns required");
@@ -25,6 +26,7 @@
 
 #include "app/selection.h"
 #include "forms/analysisForm.h"
+#include "forms/valuerange.h"
 
 class QFrame;
 class QPushButton;
@@ -87,8 +89,9 @@ protected:
     QWidget* currentOutput() const override;
 
     // Selection as one block without accepting an empty one; null after
-    // getarray's message.
-    TmyarrayP fetchselection();
+    // getarray's message, or after refusing values too large (or, with
+    // LargeAndSmall, too small) to compute with.
+    TmyarrayP fetchselection(Tmagnitudes ends = Tmagnitudes::Large);
     // A failed check: the message, the new copy released; returns nothing
     // so that execute can `return refuse(...)`.
     void refuse(TmyarrayP& fresh, const QString& message);

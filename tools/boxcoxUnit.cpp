@@ -11,6 +11,7 @@
 
 #include "app/helpUnit.h"
 #include "app/mainUnit.h"
+#include "forms/valuerange.h"
 #include "numlib/minimize.h"
 #include "numlib/cpustate.h"
 #include "numlib/nlmessage.h"
@@ -136,6 +137,7 @@ TboxcoxForm::TboxcoxForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 void TboxcoxForm::execute() {
     TcolumnsP taken;
     if (!mainForm->getcolumns(taken)) return;
+    if (!magnitudesok(*taken)) return;
     TarrayD pooled(1);
     double lowest = 2147483647.0, highest = -2147483647.0;
     // Text columns bring no values to pool.

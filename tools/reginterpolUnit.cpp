@@ -14,6 +14,8 @@
 #include <numbers>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
 #include "platform/datagrid.h"
@@ -172,6 +174,9 @@ TreginterpolForm::TreginterpolForm(QWidget* owner) : QWidget(owner, Qt::Window) 
 void TreginterpolForm::execute() {
     TmyarrayP taken;
     if (!mainForm->getarray(taken, false)) return;
+    if (!magnitudesok(*taken)) return;
+    if (const QString r = emptycolumnrefusal(taken->arr, taken->numrows, taken->numcolumns, taken->colnames); !r.isEmpty())
+        return showError(r);
     fillmissingmean(taken->arr);
     if (taken->numcolumns <= 1) {
         showError("Need at least two selected columns");

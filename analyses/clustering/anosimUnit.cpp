@@ -11,6 +11,8 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "app/selection.h"
+#include "forms/valuerange.h"
 #include "graph/grboxplot.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -153,6 +155,7 @@ void TanosimForm::execute() {
     if (processing) return;
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return;
+    if (!magnitudesok(*arr)) return;
     computed = false;
     input_.reset();
     const int M = arr->numrows;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/valuerange.h"
 #include "numlib/linsolve.h"
 #include "numlib/random.h"
 #include "numlib/specfunc.h"
@@ -152,6 +153,7 @@ void TboxmForm::execute() {
     if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     auto refuse = [&](const char* message) {
         showError(message);
         mainForm->freearray(fresh);

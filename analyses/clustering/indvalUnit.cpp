@@ -15,6 +15,7 @@
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "graph/grellipse.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -166,6 +167,7 @@ QWidget* TindvalForm::currentOutput() const {
 void TindvalForm::execute() {
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return;
+    if (!magnitudesok(*arr)) return;
     QString refusal;
     if (arr->numrows < 6)
         refusal = "At least 6 rows required";

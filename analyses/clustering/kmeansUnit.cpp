@@ -10,8 +10,11 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
+#include "platform/dialogs.h"
 
 namespace stelk {
 
@@ -195,6 +198,9 @@ double TkmeansForm::itemdistance(int i, int j) const {
 void TkmeansForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
+    if (const QString r = emptycolumnrefusal(fresh->arr, fresh->numrows, fresh->numcolumns, fresh->colnames); !r.isEmpty())
+        return showError(r);
     arr = std::move(fresh);
     havepartition = false;
     fillmissingmean(arr->arr);

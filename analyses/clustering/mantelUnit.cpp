@@ -9,6 +9,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
@@ -141,6 +142,7 @@ int TmantelForm::findN(int startrow, int endrow) const {
 void TmantelForm::execute() {
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return;
+    if (!magnitudesok(*arr)) return;
     const int M = arr->numrows;
     QString refusal;
     int m[4] = {0, 0, 0, 0};

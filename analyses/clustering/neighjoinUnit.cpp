@@ -15,6 +15,7 @@
 #include "app/mainUnit.h"
 #include "forms/dendrogram.h"
 #include "forms/distanceindex.h"
+#include "forms/valuerange.h"
 #include "graph/grlines.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
@@ -107,6 +108,7 @@ void TneighjoinForm::execute() {
     root = nullptr;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     const int rows = fresh->numrows;
     if (rows < 2 || rows > maxrows) {
         showError(rows < 2 ? "At least 2 rows required" : "Can not cluster more than 8000 rows");

@@ -1,17 +1,23 @@
 #include "analyses/clustering/similarityUnit.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/mainUnit.h"
+#include "app/output.h"
 #include "app/selection.h"
 #include "forms/mixeddistForm.h"
 #include "forms/multitest.h"
 #include "forms/negativecounts.h"
+#include "forms/numbertable.h"
+#include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 
@@ -49,7 +55,8 @@ int similaritymatrix(const Tmyarray& arr, DistIndex index, const MixedChoices* m
 TsimilarityForm::TsimilarityForm(QWidget* owner)
     : TanalysisForm(owner, "Similarity and distance indices", "similarity.html", QSize(575, 360)) {
     auto* row = new QHBoxLayout;
-    simGrid = makeResultGrid("simGrid", this);
+    table_ = new TnumberTable(this);
+    simGrid = makeResultView("simGrid", table_, this);
     simGrid->horizontalHeader()->setDefaultSectionSize(68);
     row->addWidget(simGrid, 1);
     auto* panel = new QVBoxLayout;
@@ -57,6 +64,11 @@ TsimilarityForm::TsimilarityForm(QWidget* owner)
     corrCombo = makeindexcombo("corrCombo", IndexList::WithGeographical);
     corrCombo->setMaxVisibleItems(24);
     panel->addWidget(corrCombo);
+    noteLabel = new QLabel(this);
+    noteLabel->setObjectName("noteLabel");
+    noteLabel->setWordWrap(true);
+    noteLabel->setMaximumWidth(200);
+    panel->addWidget(noteLabel);
     panel->addStretch();
     row->addLayout(panel);
     contentLayout()->addLayout(row);
@@ -69,9 +81,15 @@ TsimilarityForm::~TsimilarityForm() = default;
 
 QWidget* TsimilarityForm::currentOutput() const { return simGrid; }
 
+void TsimilarityForm::copyButtonClick() {
+    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(gridtotext(table_));
+}
+
 void TsimilarityForm::execute() {
+    if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (fresh->numrows < 2) {
         // A window already open keeps the data and matrix it shows.
         showError("At least two rows required");
@@ -86,34 +104,68 @@ void TsimilarityForm::execute() {
 }
 
 void TsimilarityForm::recompute() {
+    // A choice made while a matrix is computed is taken up when it is done.
+    if (!arr || processing) return;
     const DistIndex index = comboindex(corrCombo);
-    TarrayDD matrix;
-    int err = 0;
-    try {
-        MixedChoices choices{0, 0, 0, 0};
-        if (index == DistIndex::Mixed) choices = choosemixedindices(arr->datatypes, this);
-        err = similaritymatrix(*arr, index, &choices, matrix);
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
-        err = 1;
-    }
-    simGrid->setUpdatesEnabled(false);
-    simGrid->clearContents();
-    setgridsize(simGrid, M + 1, M + 1);
-    for (int c = 1; c <= M; ++c) {
-        const QString name = QString::fromStdString(arr->rownames.at(static_cast<std::size_t>(c - 1)));
-        setgridcell(simGrid, c, 0, name);
-        setgridcell(simGrid, 0, c, name);
-    }
-    if (err == 0)
-        for (int c = 1; c <= M; ++c)
-            for (int r = 1; r <= M; ++r) {
-                // A pair that the index leaves undefined (Manhattan without a
-                // common column) stays empty.
-                const double v = matrix[c][r];
-                if (!ismissing(v)) setgridcell(simGrid, c, r, mainForm->myfloat(v, 8, 2));
+    auto choices = std::make_shared<MixedChoices>(MixedChoices{0, 0, 0, 0});
+    if (index == DistIndex::Mixed) *choices = choosemixedindices(arr->datatypes, this);
+    auto matrix = std::make_shared<TarrayDD>();
+    auto err = std::make_shared<int>(0);
+    auto refusal = std::make_shared<QString>();
+    // The matrix of many rows takes long: it is computed in the background,
+    // from the data as they were when it started. A refused selection
+    // leaves the names with empty cells.
+    startbackground(
+        [data = arr, index, choices, matrix, err, refusal](const BusyProgress&) {
+            try {
+                *err = similaritymatrix(*data, index, choices.get(), *matrix);
+            } catch (const StelkError& e) {
+                *refusal = QString::fromStdString(e.what());
+                *err = 1;
             }
-    simGrid->setUpdatesEnabled(true);
+        },
+        [this, index, matrix, err, refusal] {
+            if (!refusal->isEmpty()) showError(*refusal);
+            // Geographical distance flags, without a word, the pairs for
+            // which the ellipsoid's solution does not settle (points nearly
+            // opposite on the globe): those cells stay empty, the rest of
+            // the matrix is sound.
+            if (index == DistIndex::Geographical && refusal->isEmpty()) *err = 0;
+            showmatrix(std::move(*matrix), *err);
+            if (comboindex(corrCombo) != index) recompute();
+        });
+}
+
+void TsimilarityForm::showmatrix(TarrayDD matrix, int err) {
+    QStringList names;
+    for (const std::string& n : arr->rownames) names << QString::fromStdString(n);
+    names = names.mid(0, M);
+    bool undefined = err != 0;
+    if (err == 0) {
+        // A pair that the index leaves undefined (Manhattan without a
+        // common column, Mahalanobis where the covariances cannot be
+        // inverted) stays empty.
+        for (int r = 1; r <= M; ++r)
+            for (int c = 1; c <= M; ++c)
+                if (double& v = matrix[r][c]; !ismissing(v) && !std::isfinite(v)) v = MISSING;
+        for (int r = 1; r <= M && !undefined; ++r)
+            for (int c = 1; c <= M && !undefined; ++c) undefined = ismissing(matrix[r][c]);
+    } else {
+        matrix = TarrayDD();
+    }
+    // Row i of the matrix is shown in grid column i, as a matrix that is
+    // not symmetric (user-supplied) has always been shown.
+    TarrayDD shown;
+    if (err == 0) {
+        shown = TarrayDD(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(M) + 1);
+        for (int r = 1; r <= M; ++r)
+            for (int c = 1; c <= M; ++c) shown[c][r] = matrix[r][c];
+    }
+    const int dsep = mainForm ? mainForm->decimalsep : 0;
+    table_->settable(names, names, std::move(shown), [dsep](double v) { return myfloat(v, 8, 2, dsep); });
+    noteLabel->setText(err == 0 && undefined ? "Empty cells: the index is not defined for these pairs of rows "
+                                                "(no values in common, or values it cannot take)."
+                                              : QString());
 }
 
 }  // namespace stelk

@@ -10,9 +10,12 @@
 #include "numlib/distances.h"
 
 class QComboBox;
+class QLabel;
+class QTableView;
 
 namespace stelk {
 
+class TnumberTable;
 struct Tmyarray;
 
 // The similarity indices, "Bray-Curtis" to "Raup-Crick" without
@@ -37,18 +40,27 @@ public:
     ~TsimilarityForm() override;
 
     QComboBox* corrCombo = nullptr;
-    QTableWidget* simGrid = nullptr;
+    // The matrix, one row and column per selected row; large matrices are
+    // shown without an item per cell.
+    QTableView* simGrid = nullptr;
+    // Says why cells are empty, when some are.
+    QLabel* noteLabel = nullptr;
 
     int M = 0, N = 0;
 
     void execute();
+    // Computes the matrix of the chosen index in the background; the
+    // previous matrix stays until the new one is complete.
     void recompute();
+    void copyButtonClick() override;
 
 protected:
     QWidget* currentOutput() const override;
 
 private:
-    std::unique_ptr<Tmyarray> arr;
+    void showmatrix(TarrayDD matrix, int err);
+    std::shared_ptr<const Tmyarray> arr;
+    TnumberTable* table_ = nullptr;
 };
 
 }  // namespace stelk

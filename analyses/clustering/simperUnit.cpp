@@ -15,6 +15,7 @@
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
 #include "forms/negativecounts.h"
+#include "forms/valuerange.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -125,6 +126,7 @@ TsimperForm::~TsimperForm() = default;
 void TsimperForm::execute() {
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return;
+    if (!magnitudesok(*arr)) return;
     QString refusal;
     if (arr->numrows < 4 || arr->numcolumns < 2)
         refusal = "Must have at least 4 rows and 2 columns";

@@ -5,6 +5,8 @@
 #include "analyses/clustering/anosimUnit.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
+#include "numlib/distranks.h"
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
 #include "platform/dialogs.h"
@@ -95,6 +97,7 @@ QString twowayanosimreport(const TwowayAnosimResult& r, const TwoFactorInput& in
 std::unique_ptr<TwoFactorInput> twofactorinput(int minlevels, const QString& levelsmessage) {
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return nullptr;
+    if (!magnitudesok(*arr)) return nullptr;
     const int M = arr->numrows;
     QString refusal;
     if (M < 3)

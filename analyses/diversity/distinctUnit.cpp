@@ -7,6 +7,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
@@ -127,6 +128,7 @@ TdistinctForm::~TdistinctForm() = default;
 void TdistinctForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (fresh->numrows < 2) {
         showError("At least two rows must be selected");
         mainForm->freearray(fresh);

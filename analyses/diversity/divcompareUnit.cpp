@@ -10,6 +10,7 @@
 #include "analyses/diversity/divformhelpers.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "numlib/randtable.h"
 #include "platform/dialogs.h"
 
@@ -169,6 +170,7 @@ void TdivcompareForm::execute() {
     if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (fresh->numcolumns != 2) {
         showError("Two columns must be selected");
         mainForm->freearray(fresh);

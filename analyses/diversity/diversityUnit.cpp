@@ -15,6 +15,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -117,6 +118,7 @@ void TdiversityForm::execute() {
     if (processing) return;
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;
+    if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return;
     columns = std::move(fresh);
     ncols = columns->numcolumns;
     bool noninteger = false;

@@ -6,6 +6,7 @@
 #include "analyses/diversity/diversityCompute.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
@@ -78,6 +79,7 @@ TdivttestForm::~TdivttestForm() = default;
 void TdivttestForm::execute() {
     TcolumnsP columns;
     if (!mainForm->getcolumns(columns)) return;
+    if (!magnitudesok(*columns, Tmagnitudes::LargeAndSmall)) return;
     if (columns->numcolumns != 2) {
         showError("Two columns must be selected");
         mainForm->freecolumns(columns);

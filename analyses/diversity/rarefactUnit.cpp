@@ -13,12 +13,14 @@
 #include "analyses/diversity/divformhelpers.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
+#include "numlib/nlmessage.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
 
@@ -37,18 +39,23 @@ int truncatedcount(double v) {
 
 }  // namespace
 
-RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M, bool stepbyone) {
+RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M, bool stepbyone,
+                                     const std::function<void(int)>& progress) {
     RarefactionResult r;
     std::vector<std::vector<int>> x(M + 1);
     for (int i = 1; i <= M; ++i) {
-        long long total = 0;
+        double total = 0;
         for (int t = 1; t <= countsn; ++t) {
-            const int c = truncatedcount(counts[t][i]);
+            const double v = counts[t][i];
+            // The curves take ln k! for every k up to the largest sample.
+            if (!ismissing(v) && v > 0) total += std::trunc(v);
+            if (!(total <= largestcounttotal)) throw StelkError(toolargetext);
+            const int c = truncatedcount(v);
             if (c > 0) x[i].push_back(c);
-            total += c;
         }
-        r.maxN = static_cast<int>(std::max<long long>(r.maxN, total));
+        r.maxN = std::max(r.maxN, static_cast<int>(total));
     }
+    Tworkticker ticker(progress);
     const int maxN = r.maxN;
     int step = 1;
     if (maxN > 1000000)
@@ -88,6 +95,7 @@ RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M,
         const double f0 = F2 > 0 ? double(F1) * F1 / (2.0 * F2) : F1 * (F1 - 1) / 2.0;
         std::vector<double> q(S);
         for (int k = 1; k <= r.veclens[i]; ++k) {
+            ticker.tick(static_cast<double>(S) * (S + std::min(r.nv[k], xmax)));
             const int n = r.nv[k];
             const double L = lnperm(N, n);
             double es = 0;
@@ -248,8 +256,10 @@ QWidget* TrarefactForm::currentOutput() const {
 }
 
 void TrarefactForm::execute() {
+    if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (fresh->numrows < 3) {
         showError("More than two rows must be given");
         mainForm->freearray(fresh);
@@ -269,14 +279,25 @@ void TrarefactForm::execute() {
         oneNCheck->setEnabled(M > 1);
     }
     sampleCombo->setEnabled(!oneNCheck->isChecked());
-    compute();
     show();
+    compute();
 }
 
 void TrarefactForm::compute() {
-    if (!arr) return;
-    res = computerarefaction(arr->arr, countsn, M, onestepCheck->isChecked());
-    computed = true;
+    if (!arr || processing) return;
+    // Many taxa and large samples take long: the curves are computed with
+    // the bar and Stop; a stopped or refused computation shows nothing.
+    RarefactionResult fresh;
+    const bool stepbyone = onestepCheck->isChecked();
+    computed = runbusy([&](const BusyProgress& progress) {
+        fresh = computerarefaction(arr->arr, countsn, M, stepbyone, progress);
+    });
+    if (!computed) {
+        PaintBox1->clearplot();
+        TMSFNCGrid1->clearContents();
+        return;
+    }
+    res = std::move(fresh);
     columnsplot();
     fillgrid();
 }

@@ -13,10 +13,12 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "app/selection.h"
 #include "forms/analysisForm.h"
+#include "forms/valuerange.h"
 #include "graph/grcontext.h"
 #include "numlib/arrays.h"
 
@@ -48,7 +50,11 @@ struct RarefactionResult {
 
 // counts: taxa in rows 1..countsn, samples in columns 1..M. A count is the
 // value truncated toward zero; missing and negative cells count 0.
-RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M, bool stepbyone);
+// A sample of more than largestcounttotal individuals is refused with
+// toolargetext: the curves take ln k! for every k up to its total.
+// progress is called at a steady pace and may stop the computation.
+RarefactionResult computerarefaction(const TarrayDD& counts, int countsn, int M, bool stepbyone,
+                                     const std::function<void(int)>& progress = {});
 
 // The index choices, in the order of the index selector.
 enum class RarefactIndex { Richness = 0, ShannonExp = 1, SimpsonInv = 2, ShannonH = 3 };

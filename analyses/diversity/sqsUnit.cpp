@@ -13,13 +13,15 @@
 #include "analyses/diversity/divformhelpers.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
+#include "numlib/nlmessage.h"
 #include "numlib/rtlrandom.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
 
 namespace stelk {
 
-SqsResult computesqs(const std::vector<TarrayD>& counts, const SqsOptions& opt) {
+SqsResult computesqs(const std::vector<TarrayD>& counts, const SqsOptions& opt, const std::function<void(int)>& progress) {
     SqsResult res;
     if (!(opt.quota > 0 && opt.quota < 1)) {
         res.error = "Quota must be >0 and <1";
@@ -29,8 +31,14 @@ SqsResult computesqs(const std::vector<TarrayD>& counts, const SqsOptions& opt) 
     for (const TarrayD& cells : counts) {
         SqsColumn col;
         std::vector<int> x;
+        double total = 0;
         for (std::size_t i = 1; i < cells.length(); ++i)
-            if (!ismissing(cells[i]) && cells[i] >= 1) x.push_back(static_cast<int>(std::trunc(cells[i])));
+            if (!ismissing(cells[i]) && cells[i] >= 1) {
+                // Every individual goes into the urn the trials draw from.
+                total += std::trunc(cells[i]);
+                if (!(total <= largestcounttotal)) throw StelkError(toolargetext);
+                x.push_back(static_cast<int>(std::trunc(cells[i])));
+            }
         const int S = static_cast<int>(x.size());
         long long N = 0;
         int f1 = 0, f2 = 0, dominant = -1;
@@ -68,7 +76,9 @@ SqsResult computesqs(const std::vector<TarrayD>& counts, const SqsOptions& opt) 
         std::vector<char> seen(S);
         int k = 0;
         double lnsum = 0;
+        Tworkticker ticker(progress);
         for (int t = 0; t < opt.trials; ++t) {
+            ticker.tick(static_cast<double>(N));
             draw = urn;
             std::fill(seen.begin(), seen.end(), 0);
             long long r = N;
@@ -123,16 +133,18 @@ TsqsForm::TsqsForm(QWidget* owner)
 TsqsForm::~TsqsForm() = default;
 
 void TsqsForm::execute() {
+    if (processing) return;
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;
+    if (!magnitudesok(*fresh)) return;
     columns = std::move(fresh);
     ncols = columns->numcolumns;
-    compute();
     show();
+    compute();
 }
 
 void TsqsForm::compute() {
-    if (!columns) return;
+    if (!columns || processing) return;
     SqsOptions opt;
     double q = 0;
     // An unreadable quorum is as unusable as one outside (0, 1).
@@ -146,7 +158,12 @@ void TsqsForm::compute() {
         for (int i = 1; i <= c->nall && i < static_cast<int>(c->vec.length()); ++i) cells.storage().push_back(c->vec[i]);
         counts.push_back(std::move(cells));
     }
-    const SqsResult res = computesqs(counts, opt);
+    // Many trials on large samples take long: they run with the bar and
+    // Stop; the table keeps its previous results until the new ones are
+    // complete.
+    SqsResult res;
+    if (!runbusy([&](const BusyProgress& progress) { res = computesqs(counts, opt, progress); }, {computeButton}))
+        return;
     if (res.columns.empty() && !res.error.isEmpty()) {
         showError(res.error);
         return;

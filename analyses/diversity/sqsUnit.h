@@ -4,6 +4,8 @@
 // averaged (geometric mean) over many random trials.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <vector>
 
@@ -41,7 +43,11 @@ struct SqsResult {
 
 // counts: per column the cells (slots 1..); a taxon is a known value whose
 // truncated count is at least 1. Draws from the platform's generator.
-SqsResult computesqs(const std::vector<TarrayD>& counts, const SqsOptions& opt);
+// A sample of more than largestcounttotal individuals is refused with
+// StelkError(toolargetext): the trials draw from an urn of them all.
+// progress is called at a steady pace and may stop the trials.
+SqsResult computesqs(const std::vector<TarrayD>& counts, const SqsOptions& opt,
+                     const std::function<void(int)>& progress = {});
 
 class TsqsForm : public TanalysisForm {
     Q_OBJECT

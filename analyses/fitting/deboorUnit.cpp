@@ -14,6 +14,7 @@
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -81,6 +82,7 @@ void TdeboorForm::execute() {
     if (processing) return;
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;
+    if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return;
     auto refuse = [&fresh](const char* text) {
         showError(text);
         mainForm->freecolumns(fresh);

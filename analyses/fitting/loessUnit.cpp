@@ -13,6 +13,7 @@
 #include "analyses/fitting/loessCompute.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -59,6 +60,7 @@ void TloessForm::execute() {
     if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return;
     if (fresh->numcolumns != 2) {
         showError("Two columns must be selected");
         mainForm->freearray(fresh);

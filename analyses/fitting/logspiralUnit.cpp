@@ -229,7 +229,7 @@ TlogspiralForm::TlogspiralForm(QWidget* owner) : TtabbedForm(owner, "Fit spiral"
 }
 
 void TlogspiralForm::execute() {
-    TmyarrayP fresh = fetchselection();
+    TmyarrayP fresh = fetchselection(Tmagnitudes::LargeAndSmall);
     if (!fresh) return;
     if (fresh->numcolumns != 2) return refuse(fresh, "Two columns must be selected");
     TarrayD x(static_cast<std::size_t>(fresh->numrows) + 1), y(x.length());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/mainUnit.h"
+#include "forms/valuerange.h"
 #include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
 #include "graph/grbuilders.h"
@@ -255,6 +256,7 @@ void TmixtureForm::execute() {
         mainForm->freecolumns(fresh);
     };
     if (fresh->numcolumns != 1) return decline("One column must be selected");
+    if (const char* r = magnituderefusal(*fresh, Tmagnitudes::LargeAndSmall)) return decline(r);
     const Tcolumn& c = *fresh->columnlist[0];
     if (c.n <= 4) return decline("More than 4 values must be given");
     // The value's row in the selection's block, for its name.

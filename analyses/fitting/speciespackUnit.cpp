@@ -117,6 +117,15 @@ void TspeciespackForm::execute() {
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
     if (fresh->numcolumns < 2) return refuse(fresh, "At least two columns required");
+    // The curves are spread along the gradient: one position for every
+    // sample gives them no width.
+    double lo = MISSING, hi = MISSING;
+    for (int i = 1; i <= fresh->numrows; ++i)
+        if (const double g = fresh->arr[i][1]; g != MISSING) {
+            lo = lo == MISSING ? g : std::min(lo, g);
+            hi = hi == MISSING ? g : std::max(hi, g);
+        }
+    if (!(hi > lo)) return refuse(fresh, "The gradient (first column) has no variation");
     adoptarray(std::move(fresh));
     const int N = arr->numcolumns - 1;
     fits_ = speciespack(arr->arr, arr->numrows, N, minx, maxx);

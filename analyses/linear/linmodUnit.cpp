@@ -21,6 +21,7 @@
 #include "app/output.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grhistogram.h"
@@ -311,6 +312,7 @@ void TlinmodForm::execute() {
     if (processing) return;
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;
+    if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return;
     const int k = fresh->numcolumns;
     if (k == 0) {
         showError("No data selected");
@@ -426,31 +428,42 @@ void TlinmodForm::compute() {
         if (prais) bootconfCheck->setChecked(false);
         bootconfCheck->setEnabled(!prais);
     }
-    PairAccumulators& acc = accum;
-    acc.resize(numreg);
     const NumFormat fmt = resultformat();
     const bool single = columns->numcolumns == 1;
 
-    RegressHooks hooks;
-    hooks.message = [](const std::string& text) { showError(QString::fromStdString(text)); };
-    hooks.bootbegin = [this] {
-        if (processing) return false;
-        processing = true;
-        for (QWidget* w : std::initializer_list<QWidget*>{RMAButton, zeroCheck, loglogCheck}) w->setEnabled(false);
-        TMSFNCProgressBar1->setValue(0);
-        TMSFNCProgressBar1->show();
-        letEventLoopRun();
-        return true;
+    // The fits (with their bootstraps, long on a large table) run with the
+    // bar and Stop; the window keeps its previous results until every pair
+    // is done.
+    LinmodResults fresh = results;
+    PairAccumulators acc = accum;
+    acc.resize(numreg);
+    struct PairFit {
+        TarrayD x, y;
+        int n = 0, error = 0;
     };
-    hooks.bootend = [this] {
-        for (QWidget* w : std::initializer_list<QWidget*>{RMAButton, zeroCheck, loglogCheck}) w->setEnabled(true);
-        TMSFNCProgressBar1->hide();
-        processing = false;
-    };
-    hooks.progress = [this](int percent) {
-        TMSFNCProgressBar1->setValue(percent);
-        letEventLoopRun();
-    };
+    std::vector<PairFit> fits(static_cast<std::size_t>(numreg) + 1);
+    TarrayD firstforecastx(1);
+    TarrayI firstforecastrow(1);
+    const bool done = runbusy(
+        [&](const BusyProgress& progress) {
+            RegressHooks hooks;
+            hooks.message = [](const std::string& text) { showError(QString::fromStdString(text)); };
+            hooks.progress = progress;
+            for (int i = 1; i <= numreg; ++i) {
+                const FitPoints pts = fitpoints(*columns, i);
+                if (i == 1) {
+                    firstforecastx = tarray(pts.forecastx);
+                    firstforecastrow = TarrayI::fromRange(pts.forecastrow.begin(), pts.forecastrow.end());
+                }
+                PairFit& f = fits[static_cast<std::size_t>(i)];
+                f.n = static_cast<int>(pts.x.size());
+                f.error = oneregress(tarray(pts.x), tarray(pts.y), f.x, f.y, f.n, i, opt, fresh, acc, hooks);
+            }
+        },
+        {RMAButton, zeroCheck, loglogCheck});
+    if (!done) return;
+    results = std::move(fresh);
+    accum = std::move(acc);
 
     TMSFNCGrid1->setUpdatesEnabled(false);
     TMSFNCGrid1->clearContents();
@@ -477,21 +490,15 @@ void TlinmodForm::compute() {
                                            : QStringList{"x", "Pred. y", "Low conf.", "High conf."};
     for (int c = 0; c < headers.size(); ++c) setgridcell(TMSFNCGrid2, c + 1, 0, headers[c]);
 
-    numforecast = 0;
-    forecastx = TarrayD(1);
-    forecastrow = TarrayI(1);
+    forecastx = firstforecastx;
+    forecastrow = firstforecastrow;
+    numforecast = static_cast<int>(forecastx.length()) - 1;
     Pxx = Pyy = Pxy = 0;
     bool anyfailed = false;  // a failed pair leaves no moments to compare
     for (int i = 1; i <= numreg; ++i) {
-        const FitPoints pts = fitpoints(*columns, i);
-        if (i == 1) {
-            numforecast = static_cast<int>(pts.forecastx.size());
-            forecastx = tarray(pts.forecastx);
-            forecastrow = TarrayI::fromRange(pts.forecastrow.begin(), pts.forecastrow.end());
-        }
-        const int n = static_cast<int>(pts.x.size());
-        TarrayD fitx, fity;
-        error = oneregress(tarray(pts.x), tarray(pts.y), fitx, fity, n, i, opt, results, acc, hooks);
+        const PairFit& f = fits[static_cast<std::size_t>(i)];
+        const int n = f.n;
+        error = f.error;
         if (error != 0) anyfailed = true;
         if (error == 0 && numreg == 1) {
             slopeLabel->setText(fmt(results.bvec[1], 5));
@@ -502,17 +509,17 @@ void TlinmodForm::compute() {
             if (numforecast == 0) predictionsCheck->setChecked(false);
             predictionsCheck->setEnabled(numforecast > 0);
         }
-        Pxx += (n - 1) * acc.s2xi[i];
-        Pyy += (n - 1) * acc.s2yi[i];
-        Pxy += (n - 1) * acc.sxyi[i];
+        Pxx += (n - 1) * accum.s2xi[i];
+        Pyy += (n - 1) * accum.s2yi[i];
+        Pxy += (n - 1) * accum.sxyi[i];
         // A pair whose fit failed leaves its rows empty.
         const int c0 = 4 * (i - 1);
-        for (int k = 1; k < static_cast<int>(fitx.length()); ++k) {
-            const double yhat = results.avec[i] + results.bvec[i] * fitx[k];
-            setgridcell(TMSFNCGrid1, c0, k, fmt(fitx[k], 5));
-            setgridcell(TMSFNCGrid1, c0 + 1, k, fmt(fity[k], 5));
+        for (int k = 1; k < static_cast<int>(f.x.length()); ++k) {
+            const double yhat = results.avec[i] + results.bvec[i] * f.x[k];
+            setgridcell(TMSFNCGrid1, c0, k, fmt(f.x[k], 5));
+            setgridcell(TMSFNCGrid1, c0 + 1, k, fmt(f.y[k], 5));
             setgridcell(TMSFNCGrid1, c0 + 2, k, fmt(yhat, 5));
-            setgridcell(TMSFNCGrid1, c0 + 3, k, fmt(fity[k] - yhat, 5));
+            setgridcell(TMSFNCGrid1, c0 + 3, k, fmt(f.y[k] - yhat, 5));
         }
     }
     TMSFNCGrid1->setUpdatesEnabled(true);

@@ -9,6 +9,8 @@
 
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
@@ -44,6 +46,7 @@ TlinmultimultiForm::~TlinmultimultiForm() {
 
 void TlinmultimultiForm::execute() {
     if (!mainForm->getarray(arr, false)) return;
+    if (!magnitudesok(*arr, Tmagnitudes::LargeAndSmall)) return mainForm->freearray(arr);
     const std::optional<int> answer = inputInteger("Linear regression", "Number of dependent vars:");
     if (!answer) {
         mainForm->freearray(arr);
@@ -62,6 +65,11 @@ void TlinmultimultiForm::execute() {
     p = arr->numcolumns - depn;
     if (n <= p) {
         showError("Need more rows than independent variables");
+        mainForm->freearray(arr);
+        return;
+    }
+    if (const QString r = emptycolumnrefusal(arr->arr, n, arr->numcolumns, arr->colnames); !r.isEmpty()) {
+        showError(r);
         mainForm->freearray(arr);
         return;
     }

@@ -11,6 +11,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/linmultivar.h"
+#include "forms/valuerange.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/nlmessage.h"
@@ -88,6 +89,7 @@ QWidget* TlinmultivarForm::currentOutput() const {
 
 void TlinmultivarForm::execute() {
     if (!mainForm->getarray(orgarr, false)) return;
+    if (!magnitudesok(*orgarr)) return mainForm->freearray(orgarr);
     M = orgarr->numrows;
     N = orgarr->numcolumns;
     Mnonmiss = 0;

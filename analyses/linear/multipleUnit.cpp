@@ -7,6 +7,8 @@
 
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
@@ -41,10 +43,16 @@ QWidget* TmultipleForm::currentOutput() const {
 
 void TmultipleForm::execute() {
     if (!mainForm->getarray(arr, false)) return;
+    if (!magnitudesok(*arr)) return mainForm->freearray(arr);
     n = arr->numrows;
     p = arr->numcolumns - 1;
     if (n < p + 2) {
         showError("Need more rows than columns");
+        mainForm->freearray(arr);
+        return;
+    }
+    if (const QString r = emptycolumnrefusal(arr->arr, n, arr->numcolumns, arr->colnames); !r.isEmpty()) {
+        showError(r);
         mainForm->freearray(arr);
         return;
     }

@@ -170,22 +170,20 @@ void TccaForm::execute() {
 }
 
 void TccaForm::compute() {
-    BusyState busy(*this, permButton);
     // Test results of an earlier data copy do not belong to this one.
     TMSFNCGrid3->clearContents();
     setgridsize(TMSFNCGrid3, 3, 1);
     traceLabel->setText("-");
     tracepLabel->setText("-");
-    try {
-        res = computeCca(ccadata(*arr, M, Nmyst), [this](int v) {
-            TMSFNCProgressBar1->setValue(v);
-            letEventLoopRun();
-        });
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
+    // A large table takes long: the analysis runs with the bar and Stop; a
+    // stopped or refused analysis leaves the window without results.
+    CcaResult fresh;
+    const CcaData d = ccadata(*arr, M, Nmyst);
+    if (!runbusy([&](const BusyProgress& progress) { fresh = computeCca(d, progress); }, {permButton})) {
         err = 1;
         return;
     }
+    res = std::move(fresh);
     computed = true;
     scatplot();
     fillgrid1();
@@ -199,16 +197,11 @@ void TccaForm::permutation() {
         return;
     }
     if (!computed || processing) return;
-    BusyState busy(*this, permButton);
-    try {
-        perm = ccapermutation(res, nperm, [this](int v) {
-            TMSFNCProgressBar1->setValue(v);
-            letEventLoopRun();
-        });
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
+    // A stopped test leaves the previous test results.
+    CcaPermResult fresh;
+    if (!runbusy([&](const BusyProgress& progress) { fresh = ccapermutation(res, nperm, progress); }, {permButton}))
         return;
-    }
+    perm = std::move(fresh);
     fillgrid3();
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -297,19 +298,16 @@ void TcorrespondForm::compute(const TarrayDD& a) {
     }
 
     {
-        BusyState busy(*this, nullptr);
-        letEventLoopRun();
-        const NlProgress pump = [](double) {
-            letEventLoopRun();
-            return true;
-        };
+        // A large table takes long: the analysis runs with the bar and Stop.
         CorrespondResult fresh;
-        const CorrespondStatus status = computeCorrespondence(a, M, N, fresh, pump);
-        if (status == CorrespondStatus::svdfailed) {
+        CorrespondStatus status = CorrespondStatus::ok;
+        const bool done = runbusy([&](const BusyProgress& progress) {
+            status = computeCorrespondence(a, M, N, fresh, nlprogress(progress));
+        });
+        if (!done || status == CorrespondStatus::svdfailed) {
             err = 1;
             return;
         }
-        letEventLoopRun();
         if (status != CorrespondStatus::ok) {
             // Nothing but the trivial dimension: the window stays without results.
             summaryGrid->clearContents();

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -139,15 +140,17 @@ void TdetrendForm::compute() {
     options.detrending = detrending;
     options.segments = MKSpin->value();
     {
-        BusyState busy(*this, nullptr);
-        detrendCheck->setEnabled(false);
-        MKSpin->setEnabled(false);
-        letEventLoopRun();
-        DcaResult fresh = computeDetrended(dcarr, dcaM, dcaN, options, [](double) {
-            letEventLoopRun();
-            return true;
-        });
-        if (fresh.overflow) {
+        // A large table takes long: the analysis runs with the bar and Stop;
+        // a stopped one leaves the window as a failed one does.
+        DcaResult fresh;
+        const bool done = runbusy(
+            [&](const BusyProgress& progress) {
+                fresh = computeDetrended(dcarr, dcaM, dcaN, options, nlprogress(progress));
+            },
+            {detrendCheck, MKSpin});
+        if (!done) {
+            err = 1;
+        } else if (fresh.overflow) {
             showError("No more space for data");
             err = 1;
         } else {
@@ -158,7 +161,6 @@ void TdetrendForm::compute() {
             for (int k = 1; k <= 4; ++k)
                 labels[k - 1]->setText(k <= res.axes ? mainForm->myfloat(res.eig[k], 4, 2) : QString());
         }
-        detrendCheck->setEnabled(true);
         MKSpin->setEnabled(detrendCheck->isChecked());
     }
     if (err == 0) fillgrid();

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "forms/distanceindex.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -110,24 +111,30 @@ void TpcoForm::execute() {
 }
 
 void TpcoForm::recompute() {
-    if (!arr) return;
+    if (!arr || processing) return;
     const double c = pcoexponent(exponentCombo->currentIndex());
-    BusyState busy(*this, recomputeButton);
-    letEventLoopRun();
-
     TarrayDD dist;
     if (ordinationdistance(*arr, corrCombo->currentIndex(), dist, this) != 0) return;
-    carr = std::move(dist);
+    // The eigenanalysis of many rows takes long: it runs in the background,
+    // and the window shows its previous results until the new ones are
+    // complete.
+    auto r = std::make_shared<PcoResult>();
+    auto ok = std::make_shared<bool>(false);
+    auto shared = std::make_shared<TarrayDD>(std::move(dist));
+    const int rows = M, cols = N;
+    startbackground(
+        [=](const BusyProgress& progress) { *ok = computePco(*shared, rows, cols, c, *r, nlprogress(progress)); },
+        [this, r, ok, shared] {
+            if (!*ok) return;
+            carr = std::move(*shared);
+            res = std::move(*r);
+            computed = true;
+            showresults();
+        },
+        {recomputeButton});
+}
 
-    PcoResult r;
-    const NlProgress pump = [](double) {
-        letEventLoopRun();
-        return true;
-    };
-    if (!computePco(carr, M, N, c, r, M <= 500 ? pump : NlProgress())) return;
-    res = std::move(r);
-    computed = true;
-
+void TpcoForm::showresults() {
     summaryGrid->clearContents();
     setgridsize(summaryGrid, 3, res.K + 1);
     setgridcell(summaryGrid, 0, 0, "Axis");

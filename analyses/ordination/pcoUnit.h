@@ -55,6 +55,7 @@ public:
     QTableWidget* scoreGrid = nullptr;
 
     void execute();
+    // Computes in the background; the results are shown when complete.
     void recompute();
     void columnsplot();
     void fillscores();
@@ -64,6 +65,7 @@ public:
     const TarrayDD& distances() const { return carr; }
 
 private:
+    void showresults();
     int M = 0, N = 0;
     TarrayDD carr;
     PcoResult res;

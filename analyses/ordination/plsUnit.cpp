@@ -241,7 +241,7 @@ TplsForm::TplsForm(QWidget* owner)
 TplsForm::~TplsForm() = default;
 
 void TplsForm::execute() {
-    TmyarrayP fresh = fetchselection();
+    TmyarrayP fresh = fetchselection(Tmagnitudes::LargeAndSmall);
     if (!fresh) return;
     const std::optional<int> answer = inputInteger("Partial Least Squares", "Variables in first block:");
     if (!answer) {

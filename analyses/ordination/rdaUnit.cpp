@@ -132,19 +132,29 @@ void TrdaForm::execute() {
     }
     show();
     compute();
-    if (err != 0) {
+    if (err != 0 && err != stoppedrun) {
         mainForm->freearray(arr);
         hide();
     }
 }
 
 void TrdaForm::compute() {
-    BusyState busy(*this, nullptr);
     const CcaData d = ccadata(*arr, M, Nmyst);
-    res = computeRda(d.X, d.Y, d.Ymyst, N, M, P, Nmyst, 999, [this](int v) {
-        TMSFNCProgressBar1->setValue(v);
-        letEventLoopRun();
+    // The permutations take long on a large table: they run with the bar
+    // and Stop; a stopped analysis leaves the window without results.
+    RdaResult fresh;
+    const bool done = runbusy([&](const BusyProgress& progress) {
+        fresh = computeRda(d.X, d.Y, d.Ymyst, N, M, P, Nmyst, 999, progress);
     });
+    if (!done) {
+        computed = false;
+        err = stoppedrun;
+        TMSFNCHTMLText1->setReport(QString());
+        for (QTableWidget* g : {TMSFNCGrid1, TMSFNCGrid2}) g->clearContents();
+        scatplot();
+        return;
+    }
+    res = std::move(fresh);
     err = res.err;
     if (err == 4)
         showError("Zero standard deviation in explanatory variable \"" + d.envnames.value(res.constcolumn - 1) + "\"");

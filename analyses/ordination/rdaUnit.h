@@ -38,8 +38,10 @@ public:
     TreportView* TMSFNCHTMLText1 = nullptr;
 
     // Outcome of the last computation: 0 success, 1 X'X not invertible,
-    // 2 and 3 a decomposition failed.
+    // 2 and 3 a decomposition failed, stoppedrun when the user stopped it
+    // (the window stays open, without results).
     int err = 0;
+    static constexpr int stoppedrun = -1;
 
     void execute();
     void compute();

@@ -11,6 +11,7 @@
 
 #include "analyses/phylogenetics/phyloWidgets.h"
 #include "app/mainUnit.h"
+#include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 
@@ -87,6 +88,7 @@ void TcontrastsForm::execute() {
     if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (mainForm->mainForest.empty()) {
         showError("No trees in tree collection");
         mainForm->freearray(fresh);

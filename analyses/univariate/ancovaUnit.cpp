@@ -11,6 +11,7 @@
 #include "analyses/univariate/twowayanovaUnit.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grlines.h"
@@ -217,6 +218,7 @@ QWidget* TancovaForm::currentOutput() const {
 void TancovaForm::execute() {
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;
+    if (!magnitudesok(*fresh)) return;
     columns = std::move(fresh);
     const int D = columns->numcolumns;
     if (D <= 2) {

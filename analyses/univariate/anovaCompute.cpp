@@ -157,8 +157,11 @@ AnovaResult anova(const Samples& samples, int nperm, const std::function<void(in
     r.tukeyQ = PairMatrix(k + 1, k + 1, 0.0);
     r.tukeyaP = PairMatrix(k + 1, k + 1, 0.0);
     r.tukeybP = PairMatrix(k + 1, k + 1, 0.0);
+    Tworkticker ticker(progress);
     for (int i = 1; i <= k; ++i)
         for (int j = i + 1; j <= k; ++j) {
+            // Two studentized-range integrals per pair.
+            ticker.tick(4e4);
             const double inv = 1.0 / r.n[i] + 1.0 / r.n[j];
             setpair(r.multiplet, i, j, std::sqrt(r.MSW) * std::sqrt(inv));
             const double hi = std::max(r.means[i], r.means[j]), lo = std::min(r.means[i], r.means[j]);
@@ -192,8 +195,10 @@ double permtest(const Samples& samples, double orgf, double totmean, int nperm, 
     const double bar = orgf - 1e-12 * std::fabs(orgf);
     long long count = 0;
     std::vector<double> u(static_cast<std::size_t>(std::max(N - 1, 1)));
+    const int every = std::clamp(2'000'000 / std::max(N, 1), 1, 1000);
     for (int rep = 0; rep < nperm; ++rep) {
-        if (progress && rep % 1000 == 0) progress(rep);
+        // Often enough for a prompt Stop when the samples are large.
+        if (progress && rep % every == 0) progress(rep);
         {
             // One shuffle's draws are one batch of the shared stream.
             RandomStreamLock stream;
@@ -335,7 +340,7 @@ void mannwhit(const TarrayD& x, const TarrayD& y, int n1, int n2, double& sig, d
     sig = erfcomp(std::fabs(z) / std::sqrt(2.0));
 }
 
-KruskalResult kruskal(const Samples& samples) {
+KruskalResult kruskal(const Samples& samples, const std::function<void(int)>& progress) {
     KruskalResult r;
     const int k = static_cast<int>(samples.size());
     r.k = k;
@@ -403,8 +408,10 @@ KruskalResult kruskal(const Samples& samples) {
         }
     r.seqbonfsig_dunn = seqbonferroni(r.dunnsP, k);
 
+    Tworkticker ticker(progress);
     for (int i = 1; i <= k; ++i)
         for (int j = i + 1; j <= k; ++j) {
+            ticker.tick(static_cast<double>(n[i] + n[j]) * std::log2(n[i] + n[j] + 1.0));
             double p = 1, U = 0;
             mannwhit(samples[i - 1], samples[j - 1], n[i], n[j], p, U);
             setpair(r.mannwhitP, i, j, p);
@@ -418,10 +425,11 @@ KruskalResult kruskal(const Samples& samples) {
 OnewayResults onewaytests(const Samples& samples, const std::function<void(int percent)>& progress) {
     OnewayResults r;
     constexpr int nperm = 99999;
-    r.anova = anova(samples, nperm, [&progress](int done) {
-        if (progress) progress(static_cast<int>(95LL * done / nperm));
-    });
-    r.kruskal = kruskal(samples);
+    const std::function<void(int)> steps = [&progress](int done) {
+        if (progress) progress(done < 0 ? -1 : static_cast<int>(95LL * done / nperm));
+    };
+    r.anova = anova(samples, nperm, steps);
+    r.kruskal = kruskal(samples, steps);
     if (r.anova.ok) {
         const int N = r.anova.N;
         TarrayD e(N + 1);

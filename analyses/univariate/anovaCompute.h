@@ -86,7 +86,8 @@ struct KruskalResult {
 
 // Kruskal-Wallis with Dunn's and the pairwise Mann-Whitney matrices. Runs
 // on any samples, also those the ANOVA refused.
-KruskalResult kruskal(const Samples& samples);
+// progress is called at a steady pace over the pairwise tests and may stop them.
+KruskalResult kruskal(const Samples& samples, const std::function<void(int)>& progress = {});
 QString kruskalreport(const KruskalResult& r, const NumFormat& fmt);
 
 // Everything the window computes from its samples: the ANOVA with its

@@ -13,6 +13,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grhistogram.h"
 #include "graph/grpaintbox.h"
@@ -129,6 +130,7 @@ QWidget* TcombineerrorsForm::currentOutput() const { return PaintBox1; }
 void TcombineerrorsForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return;
     auto refuse = [&](const char* message) {
         showError(message);
         mainForm->freearray(fresh);

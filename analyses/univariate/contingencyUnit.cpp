@@ -20,6 +20,7 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "forms/backgroundTask.h"
+#include "forms/valuerange.h"
 #include "numlib/fisherexact.h"
 #include "numlib/randtable.h"
 #include "numlib/specfunc.h"
@@ -351,6 +352,7 @@ void TcontingencyForm::execute() {
     if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     TarrayII counts;
     if (!truncatecounts(fresh->arr, counts)) {
         // The table shown so far stays, so Recompute keeps working on it.

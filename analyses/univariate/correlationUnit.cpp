@@ -13,6 +13,7 @@
 
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "forms/valuerange.h"
 #include "graph/grcolors.h"
 #include "graph/grellipse.h"
 #include "graph/grlines.h"
@@ -179,6 +180,7 @@ QWidget* TcorrelationForm::currentOutput() const {
 void TcorrelationForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (!(fresh->numrows > 2 && fresh->numcolumns > 1)) {
         showError("At least 3 rows and 2 columns required");
         mainForm->freearray(fresh);

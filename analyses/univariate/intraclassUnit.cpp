@@ -5,6 +5,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "numlib/distrib.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
@@ -111,6 +112,7 @@ TintraclassForm::~TintraclassForm() = default;
 void TintraclassForm::execute() {
     TmyarrayP data;
     if (!mainForm->getarray(data, false)) return;
+    if (!magnitudesok(*data)) return;
     auto refuse = [&](const QString& message) {
         showError(message);
         mainForm->freearray(data);

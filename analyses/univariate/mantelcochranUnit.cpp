@@ -7,6 +7,7 @@
 #include "analyses/univariate/adviceUnit.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
@@ -104,6 +105,7 @@ QWidget* TmantelcochranForm::currentOutput() const { return TMSFNCHTMLText1; }
 void TmantelcochranForm::execute() {
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return;
+    if (!magnitudesok(*arr, Tmagnitudes::LargeAndSmall)) return;
     const QString refusal = mantelcheck(arr->arr);
     if (!refusal.isEmpty()) {
         showError(refusal);

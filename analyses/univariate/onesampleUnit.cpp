@@ -11,6 +11,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "numlib/distrib.h"
 #include "numlib/specfunc.h"
 #include "numlib/vecstat.h"
@@ -242,6 +243,7 @@ NumFormat TonesampleForm::formatter() const { return resultformat(); }
 void TonesampleForm::execute() {
     TcolumnsP columns;
     if (!mainForm->getcolumns(columns)) return;
+    if (!magnitudesok(*columns)) return;
     if (columns->numcolumns != 1) {
         showError("One column must be selected");
         mainForm->freecolumns(columns);

@@ -122,7 +122,8 @@ RepmeasAnova repmeasanova(const TarrayDD& x) {
     return a;
 }
 
-double repmeaspermutest(const TarrayDD& x, double F, double totmean, double sssubjects, int nperm) {
+double repmeaspermutest(const TarrayDD& x, double F, double totmean, double sssubjects, int nperm,
+                        const std::function<void(int)>& progress) {
     const int n = static_cast<int>(x.rows()), k = static_cast<int>(x.cols());
     // Row-major copy, shuffled in place from one replicate to the next.
     std::vector<double> y(static_cast<std::size_t>(n) * k);
@@ -130,8 +131,11 @@ double repmeaspermutest(const TarrayDD& x, double F, double totmean, double sssu
         for (int j = 1; j <= k; ++j) y[(i - 1) * k + (j - 1)] = x[i][j];
     const double dfE = static_cast<double>(n * k - k - n + 1);
     long long count = 0;
-    RandomStreamLock stream;
+    Tworkticker ticker(progress);
     for (int r = 0; r < nperm; ++r) {
+        ticker.tick(static_cast<double>(n) * k);
+        // One shuffle's draws are one batch of the shared stream.
+        RandomStreamLock stream;
         for (int i = 0; i < n; ++i) {
             double* row = &y[static_cast<std::size_t>(i) * k];
             for (int p = k; p >= 2; --p) {
@@ -199,13 +203,16 @@ double huynhfeldt(double gg, int n, int k) {
     return std::min(1.0, (n * (k - 1) * gg - 2) / den);
 }
 
-RepmeasTukey repmeastukey(const RepmeasAnova& a) {
+RepmeasTukey repmeastukey(const RepmeasAnova& a, const std::function<void(int)>& progress) {
     const int k = a.k;
     RepmeasTukey t;
     t.Q.assign(k, std::vector<double>(k, 0.0));
     t.p.assign(k, std::vector<double>(k, 1.0));
+    Tworkticker ticker(progress);
     for (int i = 0; i < k; ++i)
         for (int j = i + 1; j < k; ++j) {
+            // The studentized range takes an integral of about this much work.
+            ticker.tick(2e4);
             const double Q = a.MSE == 0 ? 0
                                         : (std::max(a.means[i], a.means[j]) - std::min(a.means[i], a.means[j])) /
                                               std::sqrt(a.MSE / a.n);
@@ -400,7 +407,7 @@ RepmeasWilcoxon repmeaswilcoxon(const TarrayD& a, const TarrayD& b) {
     return w;
 }
 
-RepmeasWilcoxonPairs repmeaswilcoxonpairs(const TarrayDD& x) {
+RepmeasWilcoxonPairs repmeaswilcoxonpairs(const TarrayDD& x, const std::function<void(int)>& progress) {
     const int k = static_cast<int>(x.cols());
     RepmeasWilcoxonPairs w;
     w.P = TarrayDD(k + 1, k + 1, 0.0);
@@ -410,8 +417,11 @@ RepmeasWilcoxonPairs repmeaswilcoxonpairs(const TarrayDD& x) {
     std::vector<TarrayD> cols;
     for (int j = 1; j <= k; ++j) cols.push_back(column(x, j));
     std::vector<std::vector<double>> lower(k, std::vector<double>(k, 1.0));
+    Tworkticker ticker(progress);
+    const double n = static_cast<double>(x.rows());
     for (int a = 2; a <= k; ++a)
         for (int b = 1; b < a; ++b) {
+            ticker.tick(n * std::log2(n + 1));
             const RepmeasWilcoxon r = repmeaswilcoxon(cols[a - 1], cols[b - 1]);
             w.P[a][b] = w.P[b][a] = r.p;
             w.bonfP[a][b] = w.bonfP[b][a] = bonferronip(r.p, M);

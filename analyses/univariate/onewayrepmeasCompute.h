@@ -7,6 +7,7 @@
 // Reports are built from the results with a number format handed in.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,7 +49,9 @@ RepmeasAnova repmeasanova(const TarrayDD& x);
 // between-subjects sum of squares; p = (count of F* >= F + 1)/(nperm + 1).
 // A shuffled table without error variance counts as exceeding F, and an F*
 // within 1e-12 (relative) of F as reaching it.
-double repmeaspermutest(const TarrayDD& x, double F, double totmean, double sssubjects, int nperm = 9999);
+// progress is called at a steady pace (Tworkticker) and may stop the loop.
+double repmeaspermutest(const TarrayDD& x, double F, double totmean, double sssubjects, int nperm = 9999,
+                        const std::function<void(int)>& progress = {});
 
 // Greenhouse-Geisser epsilon from the double-centred covariance matrix of
 // the treatments; NaN when that matrix is all zero.
@@ -65,7 +68,7 @@ double huynhfeldt(double gg, int n, int k);
 struct RepmeasTukey {
     std::vector<std::vector<double>> Q, p;
 };
-RepmeasTukey repmeastukey(const RepmeasAnova& a);
+RepmeasTukey repmeastukey(const RepmeasAnova& a, const std::function<void(int)>& progress = {});
 
 // The report of the ANOVA tab.
 QString repmeasanovareport(const RepmeasAnova& a, const NumFormat& fmt);
@@ -100,7 +103,7 @@ struct RepmeasWilcoxonPairs {
     TarrayDD P, bonfP, W;
     std::vector<std::vector<bool>> seqbonf;  // [a][b] from 1
 };
-RepmeasWilcoxonPairs repmeaswilcoxonpairs(const TarrayDD& x);
+RepmeasWilcoxonPairs repmeaswilcoxonpairs(const TarrayDD& x, const std::function<void(int)>& progress = {});
 
 // The captions of the Wilcoxon display choices, in the order of the list.
 extern const char* const repmeasWilcoxCaptions[4];

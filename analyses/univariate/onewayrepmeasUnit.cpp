@@ -9,6 +9,7 @@
 
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "forms/valuerange.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
 
@@ -79,8 +80,10 @@ QStringList TonewayrepmeasForm::names() const {
 }
 
 void TonewayrepmeasForm::execute() {
+    if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (fresh->numcolumns < 2 || fresh->numrows < 3) {
         showError("Need at least two columns and three rows for repeated-measures ANOVA");
         mainForm->freearray(fresh);
@@ -93,53 +96,52 @@ void TonewayrepmeasForm::execute() {
                 mainForm->freearray(fresh);
                 return;
             }
-    arr = std::move(fresh);
-    // A new selection starts from clean tabs: a table without variance
-    // leaves the ANOVA tab at its first text and the Tukey grid empty.
-    anova_HTMLText->setReport("Computing ...");
-    TMSFNCGrid1->clearContents();
-    setgridsize(TMSFNCGrid1, 0, 0);
-    anova();
-    friedman();
-    fillwilcox();
     show();
+    // The permutations and the pairwise tests of a large table take long:
+    // they run with the bar and Stop, and the tabs keep what they show until
+    // the new results are complete.
+    RepmeasResults res;
+    const TarrayDD& x = fresh->arr;
+    const bool done = runbusy([&](const BusyProgress& progress) {
+        res.anova = repmeasanova(x);
+        if (!res.anova.novariance) {
+            res.anova.permp = repmeaspermutest(x, res.anova.F, res.anova.totmean, res.anova.SSS, 9999, progress);
+            res.tukey = repmeastukey(res.anova, progress);
+        }
+        res.friedman = repmeasfriedman(x);
+        res.wilcoxon = repmeaswilcoxonpairs(x, progress);
+    });
+    if (!done) return;
+    arr = std::move(fresh);
+    fillanova(res);
+    friedman_HTMLText->setReport(repmeasfriedmanreport(res.friedman, localefloat));
+    pairwisegrid(TMSFNCGrid2, names());
+    wilcoxP = std::move(res.wilcoxon.P);
+    wilcoxbonfP = std::move(res.wilcoxon.bonfP);
+    wilcoxW = std::move(res.wilcoxon.W);
+    seqbonfsig = std::move(res.wilcoxon.seqbonf);
+    fillwilcox();
 }
 
-bool TonewayrepmeasForm::anova() {
-    RepmeasAnova a = repmeasanova(arr->arr);
-    if (a.novariance) {
+void TonewayrepmeasForm::fillanova(const RepmeasResults& res) {
+    // A table without variance leaves the ANOVA tab at its first text and
+    // the Tukey grid empty.
+    TMSFNCGrid1->clearContents();
+    setgridsize(TMSFNCGrid1, 0, 0);
+    if (res.anova.novariance) {
+        anova_HTMLText->setReport("Computing ...");
         showError("Column contains all equal values (no variance)");
-        return false;
+        return;
     }
-    a.permp = permutest(a.F, a.totmean, a.SSS, a.n * a.k);
+    const RepmeasAnova& a = res.anova;
     anova_HTMLText->setReport(repmeasanovareport(a, localefloat));
-
-    const RepmeasTukey t = repmeastukey(a);
     pairwisegrid(TMSFNCGrid1, names());
     for (int i = 0; i < a.k; ++i)
         for (int j = i + 1; j < a.k; ++j) {
-            setgridcell(TMSFNCGrid1, i + 1, j + 1, localefloat(t.Q[i][j], 4));
-            setgridcell(TMSFNCGrid1, j + 1, i + 1, localefloat(t.p[i][j], 4));
-            if (t.p[i][j] < 0.05) setgridfill(TMSFNCGrid1, j + 1, i + 1, significantFill);
+            setgridcell(TMSFNCGrid1, i + 1, j + 1, localefloat(res.tukey.Q[i][j], 4));
+            setgridcell(TMSFNCGrid1, j + 1, i + 1, localefloat(res.tukey.p[i][j], 4));
+            if (res.tukey.p[i][j] < 0.05) setgridfill(TMSFNCGrid1, j + 1, i + 1, significantFill);
         }
-    return true;
-}
-
-double TonewayrepmeasForm::permutest(double F, double totmean, double sssubjects, int /*totn*/) {
-    return repmeaspermutest(arr->arr, F, totmean, sssubjects);
-}
-
-double TonewayrepmeasForm::greenhouse_geisser() { return stelk::greenhouse_geisser(arr->arr); }
-
-bool TonewayrepmeasForm::friedman() {
-    friedman_HTMLText->setReport(repmeasfriedmanreport(repmeasfriedman(arr->arr), localefloat));
-    pairwisegrid(TMSFNCGrid2, names());
-    RepmeasWilcoxonPairs w = repmeaswilcoxonpairs(arr->arr);
-    wilcoxP = std::move(w.P);
-    wilcoxbonfP = std::move(w.bonfP);
-    wilcoxW = std::move(w.W);
-    seqbonfsig = std::move(w.seqbonf);
-    return true;
 }
 
 void TonewayrepmeasForm::fillwilcox() {

@@ -2,7 +2,8 @@
 // subjects, read as a table with one row per subject. Four tabs: the
 // repeated-measures ANOVA report, Tukey's pairwise grid, the Friedman report
 // and the grid of pairwise Wilcoxon tests, whose display choice rewrites the
-// grid from the stored results. Everything is computed once, in execute.
+// grid from the stored results. Everything is computed once, in execute,
+// with the progress bar and Stop, as a large table takes long.
 #pragma once
 
 #include <vector>
@@ -45,10 +46,6 @@ public:
     std::vector<std::vector<bool>> seqbonfsig;
 
     void execute();
-    bool anova();
-    double permutest(double F, double totmean, double sssubjects, int totn);
-    double greenhouse_geisser();
-    bool friedman();
     void fillwilcox();
     void mannwhitComboChange();
 
@@ -56,6 +53,14 @@ protected:
     QWidget* currentOutput() const override;
 
 private:
+    // Everything execute computes, filled in once it is complete.
+    struct RepmeasResults {
+        RepmeasAnova anova;
+        RepmeasTukey tukey;
+        RepmeasFriedman friedman;
+        RepmeasWilcoxonPairs wilcoxon;
+    };
+    void fillanova(const RepmeasResults& res);
     QStringList names() const;
 };
 

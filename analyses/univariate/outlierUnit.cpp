@@ -11,6 +11,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "numlib/distrib.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
@@ -237,6 +238,7 @@ QString ToutlierForm::rowname(int index) const {
 void ToutlierForm::execute() {
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;
+    if (!magnitudesok(*fresh)) return;
     auto refuse = [&](const char* message) {
         showError(message);
         mainForm->freecolumns(fresh);

@@ -12,6 +12,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
 
@@ -155,6 +156,7 @@ PropagateFunction TpropagateForm::selected() const {
 void TpropagateForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (fresh->numcolumns != 2) {
         showError("Two columns required (values and standard devs)");
         mainForm->freearray(fresh);

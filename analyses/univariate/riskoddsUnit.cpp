@@ -6,6 +6,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
@@ -101,6 +102,7 @@ QWidget* TriskoddsForm::currentOutput() const { return TMSFNCHTMLText1; }
 void TriskoddsForm::execute() {
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return;
+    if (!magnitudesok(*arr, Tmagnitudes::LargeAndSmall)) return;
     const QString refusal = riskoddscheck(arr->arr);
     if (!refusal.isEmpty()) {
         showError(refusal);

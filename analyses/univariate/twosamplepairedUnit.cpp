@@ -12,6 +12,8 @@
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/backgroundTask.h"
+#include "forms/valuerange.h"
 #include "numlib/distrib.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/specfunc.h"
@@ -253,6 +255,7 @@ void TtwosamplepairedForm::execute() {
     if (processing) return;
     TcolumnsP columns;
     if (!mainForm->getcolumns(columns)) return;
+    if (!magnitudesok(*columns)) return;
     // The checks work on the new selection; the window's pairs are replaced
     // only when it passes them.
     QString refusal;

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 
 #include "app/mainUnit.h"
+#include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grpaintbox.h"
@@ -202,6 +203,7 @@ TtwowayANOVAForm::~TtwowayANOVAForm() = default;
 void TtwowayANOVAForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (fresh->numrows < 4 || fresh->numcolumns != 1 || fresh->numgroups != 2) {
         showError("Must have at least 4 rows and exactly 3 columns (two group columns, one data)");
         mainForm->freearray(fresh);

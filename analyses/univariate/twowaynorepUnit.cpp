@@ -4,6 +4,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
@@ -86,6 +87,7 @@ TtwowaynorepForm::~TtwowaynorepForm() = default;
 void TtwowaynorepForm::execute() {
     TmyarrayP data;
     if (!mainForm->getarray(data, false)) return;
+    if (!magnitudesok(*data)) return;
     auto refuse = [&](const char* message) {
         showError(message);
         mainForm->freearray(data);

@@ -7,6 +7,7 @@
 
 #include "analyses/univariate/twowayanovaUnit.h"
 #include "app/mainUnit.h"
+#include "forms/valuerange.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "numlib/specfunc.h"
@@ -80,6 +81,16 @@ RepmeasResult computetwowayrepmeas(const RepmeasInput& in, const NumFormat& fmt)
     res.ABS = {X - bAB - bAS - bBS + bA + bB + bS - C, double((a - 1) * (b - 1) * (s - 1))};
     res.sstotal = X - sumx * sumx / M;
     for (AnovaLine* l : {&res.A, &res.B, &res.AB, &res.AS, &res.BS, &res.ABS}) l->ms = l->ss / l->df;
+    // An error term without variation (all values equal, or every subject
+    // alike) leaves its F ratio undefined. Its sum of squares is a
+    // difference of large sums, so "none" is judged against the spread of
+    // the values, taken about their mean.
+    const double mean = sumx / M;
+    double spread = 0;
+    for (int i = 1; i <= M; ++i) spread += (in.values[i] - mean) * (in.values[i] - mean);
+    spread /= M - 1;
+    for (const AnovaLine* l : {&res.AS, &res.BS, &res.ABS})
+        if (!(spread > 0 && l->ms > 1e-10 * spread)) throw StelkError("Zero variance - ANOVA failed");
     auto test = [](AnovaLine& effect, const AnovaLine& error) {
         effect.F = effect.ms / error.ms;
         const double d1 = effect.df, d2 = error.df;
@@ -118,6 +129,7 @@ TtwowayrepmeasForm::~TtwowayrepmeasForm() = default;
 void TtwowayrepmeasForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     M = fresh->numrows;
     if (fresh->numrows < 4 || fresh->numcolumns != 1 || fresh->numgroups != 3) {
         showError("Must have at least 4 rows and exactly 4 columns (three group columns, one data)");

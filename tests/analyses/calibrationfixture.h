@@ -52,6 +52,10 @@ inline QString text(const QTableWidget* g, int col, int row) {
     return g->item(row, col) ? g->item(row, col)->text() : QString();
 }
 inline double cell(const QTableWidget* g, int col, int row) { return text(g, col, row).toDouble(); }
+// The same for a table shown through a model (no item per cell).
+inline QString text(const QAbstractItemModel* m, int col, int row) { return m->index(row, col).data().toString(); }
+inline QString text(const QAbstractItemView* v, int col, int row) { return text(v->model(), col, row); }
+inline double cell(const QAbstractItemModel* m, int col, int row) { return text(m, col, row).toDouble(); }
 inline double number(const QLabel* l) { return l->text().toDouble(); }
 
 }  // namespace stelk::test

@@ -12,6 +12,7 @@
 #include "calibrationfixture.h"
 #include "forms/mixeddistForm.h"
 #include "numlib/nlmessage.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -177,9 +178,14 @@ protected:
     QPointer<TsimilarityForm> open() {
         QPointer<TsimilarityForm> w = openform<TsimilarityForm>(form.get());
         w->execute();
+        stelk::test::waitidle(w);
         return w;
     }
-    void choose(TsimilarityForm* w, const char* caption) { w->corrCombo->setCurrentText(caption); }
+    // The matrix is computed in the background: the choice waits for it.
+    void choose(TsimilarityForm* w, const char* caption) {
+        w->corrCombo->setCurrentText(caption);
+        stelk::test::waitidle(w);
+    }
 };
 
 }  // namespace
@@ -191,7 +197,7 @@ TEST_F(SimilarityWindow, ShowsTheMatrixOfTheChosenEntry) {
     EXPECT_EQ(w->corrCombo->count(), 26);
     EXPECT_EQ(w->corrCombo->itemText(22), "Geographical distance");
     EXPECT_EQ(w->corrCombo->itemText(25), "User-supplied distance");
-    const QTableWidget* g = w->simGrid;
+    const QAbstractItemModel* g = w->simGrid->model();
     ASSERT_EQ(g->rowCount(), 6);
     ASSERT_EQ(g->columnCount(), 6);
     EXPECT_EQ(text(g, 0, 0), "");

@@ -26,6 +26,7 @@
 #include "numlib/ordination.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -149,6 +150,7 @@ protected:
     TpcoForm* open() {
         auto* w = openform<TpcoForm>(form.get());
         w->execute();
+        stelk::test::waitidle(w);
         return w;
     }
     std::unique_ptr<TmainForm> form;
@@ -177,6 +179,7 @@ TEST_F(PcoWindow, RefusesSmallSelectionsAndKeepsItsOptions) {
     fill(8, 4, &Xdata[0][0]);
     EXPECT_EQ(openform<TpcoForm>(form.get()), w);
     w->execute();
+    stelk::test::waitidle(w);
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->exponentCombo->currentText(), "c=1");
@@ -187,6 +190,7 @@ TEST_F(PcoWindow, RefusesSmallSelectionsAndKeepsItsOptions) {
     fill(1, 4, one);
     dialogs().clear();
     w->execute();
+    stelk::test::waitidle(w);
     EXPECT_EQ(dialogs().texts(), QStringList({"At least 2 rows and 2 columns required"}));
     ASSERT_NE(w->data(), nullptr);
     EXPECT_EQ(w->data()->numrows, 8);
@@ -270,6 +274,7 @@ TEST_F(PcoWindow, UserMatricesAndMixedDistances) {
     w->corrCombo->setCurrentIndex(24);
     const double before = w->results().d[1];
     w->recomputeButton->click();
+    stelk::test::waitidle(w);
     ASSERT_EQ(dialogs().requests.size(), 1u);
     EXPECT_TRUE(dialogs().texts()[0].contains("square"));
     EXPECT_EQ(w->results().d[1], before);
@@ -289,7 +294,9 @@ TEST_F(PcoWindow, UserMatricesAndMixedDistances) {
     });
     w->corrCombo->setCurrentIndex(22);
     w->recomputeButton->click();
+    stelk::test::waitidle(w);
     w->recomputeButton->click();
+    stelk::test::waitidle(w);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     // The matrix is the column-weighted mean of the per-type distances.
