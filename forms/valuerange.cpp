@@ -11,7 +11,7 @@ namespace stelk {
 namespace {
 
 const char* refusal(double v, Tmagnitudes ends) {
-    if (ismissing(v)) return nullptr;
+    if (ismissing(v) || ends == Tmagnitudes::Own) return nullptr;
     const double a = std::fabs(v);
     // A NaN compares false both ways: it is no value to compute with.
     if (!(a <= largestmagnitude)) return toolargetext;

@@ -29,8 +29,10 @@ inline constexpr const char* toosmalltext = "The values are too small to compute
 
 // Which ends a computation cannot take: all of them refuse the largest
 // values; those that divide by squares or products of the values refuse the
-// smallest as well.
-enum class Tmagnitudes { Large, LargeAndSmall };
+// smallest as well. Own: the window checks the range of each value itself,
+// with a message that names the row (a latitude beyond 90 degrees says more
+// than "too large").
+enum class Tmagnitudes { Large, LargeAndSmall, Own };
 
 // The refusal for the known values among these (missing values are
 // skipped), or nullptr when every one can be computed with.

@@ -11,7 +11,6 @@
 
 #include "app/helpUnit.h"
 #include "app/mainUnit.h"
-#include "forms/valuerange.h"
 #include "numlib/minimize.h"
 #include "numlib/cpustate.h"
 #include "numlib/nlmessage.h"
@@ -137,7 +136,6 @@ TboxcoxForm::TboxcoxForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 void TboxcoxForm::execute() {
     TcolumnsP taken;
     if (!mainForm->getcolumns(taken)) return;
-    if (!magnitudesok(*taken)) return;
     TarrayD pooled(1);
     double lowest = 2147483647.0, highest = -2147483647.0;
     // Text columns bring no values to pool.
@@ -163,6 +161,13 @@ void TboxcoxForm::execute() {
     datarevision = sheetrevision(*mainForm, sheet);
     N = static_cast<int>(pooled.count());
     minval = lowest;
+    // A shift that carries the largest value past the largest double is
+    // refused before the user is told of it.
+    if (minval <= 0 && !std::isfinite(highest - minval + 1)) {
+        showError(toolargemessage);
+        mainForm->freecolumns(columns);
+        return;
+    }
     if (minval <= 0) {
         showError("Adding " + QString::fromStdString(numbertext(1 - minval)) + " to avoid zero or negative input values");
         for (int i = 1; i <= N; ++i) pooled[i] = pooled[i] - minval + 1;

@@ -15,7 +15,6 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
-#include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
 #include "platform/datagrid.h"
@@ -174,7 +173,6 @@ TreginterpolForm::TreginterpolForm(QWidget* owner) : QWidget(owner, Qt::Window) 
 void TreginterpolForm::execute() {
     TmyarrayP taken;
     if (!mainForm->getarray(taken, false)) return;
-    if (!magnitudesok(*taken)) return;
     if (const QString r = emptycolumnrefusal(taken->arr, taken->numrows, taken->numcolumns, taken->colnames); !r.isEmpty())
         return showError(r);
     fillmissingmean(taken->arr);

@@ -203,7 +203,7 @@ TcoordtransForm::TcoordtransForm(QWidget* owner)
 }
 
 void TcoordtransForm::execute() {
-    TmyarrayP fresh = fetchselection();
+    TmyarrayP fresh = fetchselection(Tmagnitudes::Own);
     if (!fresh) return;
     if (fresh->numcolumns < 2) return refuse(fresh, "At least two columns required");
     adoptarray(std::move(fresh));

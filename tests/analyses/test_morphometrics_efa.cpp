@@ -285,7 +285,7 @@ TEST_F(EfaWindows, CoefficientsTableOutlineAndOption) {
 TEST_F(EfaWindows, CoordinatesBeyondTheRangeOfDoublesAreRefused) {
     // Outlines of +-1e308: steps, perimeter and mean leave the range of
     // doubles, and every coefficient would be NAN. Each window says so (the
-    // PCA and CAC windows add their own "Error in EFA") and shows no number.
+    // CAC window adds its own "Error in EFA") and shows no number.
     std::vector<std::vector<double>> rows = {kOutlines[0], kOutlines[1], kOutlines[2]};
     for (std::size_t j = 0; j < rows[1].size(); ++j) rows[1][j] = (j % 4 < 2 ? 1e308 : -1e308) * (j % 2 ? 1 : 0.5);
     filloutlines(rows, false);
@@ -297,8 +297,7 @@ TEST_F(EfaWindows, CoordinatesBeyondTheRangeOfDoublesAreRefused) {
     };
     const Window windows[] = {
         {"coefficients", [&] { auto* w = openform<TefacoeffForm>(form.get()); w->execute(); return w; }, {toolarge}},
-        {"PCA", [&] { auto* w = openform<TefapcaForm>(form.get()); w->execute(); return w; },
-         {toolarge, "Error in EFA"}},
+        {"PCA", [&] { auto* w = openform<TefapcaForm>(form.get()); w->execute(); return w; }, {toolarge}},
         {"CAC", [&] { auto* w = openform<TefacacForm>(form.get()); w->execute(); return w; },
          {toolarge, "Error in EFA"}},
     };

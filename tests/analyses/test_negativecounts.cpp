@@ -108,8 +108,10 @@ const std::vector<Window> windows = {
      [](TmainForm* f) {
          auto* w = openform<TsimilarityForm>(f);
          w->execute();
+         waitidle(w);
          dialogs().clear();  // the first matrix is Euclidean
          bray(w->corrCombo);
+         waitidle(w);
      }},
     {"SIMPER", [](TmainForm* f) { openform<TsimperForm>(f)->execute(); }},
 };
