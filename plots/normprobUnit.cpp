@@ -111,12 +111,18 @@ void TnormprobForm::columnsplot() {
             setgridcell(TMSFNCGrid1, 2 * k - 2, i, mainForm->myfloat(s.M[i], 6, 2));
             setgridcell(TMSFNCGrid1, 2 * k - 1, i, mainForm->myfloat(s.y[i], 6, 2));
         }
+        // Values near the ends of the double range overflow the sums of the
+        // fit: the coefficient is undefined and no line is drawn.
+        const bool fitted = s.hasline && std::isfinite(s.r) && std::isfinite(s.slope) && std::isfinite(s.intercept);
         report += reporttext(QString::fromStdString(col.name)) + "<ind x=\"80\">" +
-                  (s.hasline ? mainForm->myfloat(s.r, 4, 2) : QString("N/A")) + "<br>";
+                  (fitted ? mainForm->myfloat(s.r, 4, 2)
+                          : s.hasline ? QString("undefined (the values are too large to compute with)")
+                                      : QString("N/A")) +
+                  "<br>";
         if (s.zeroM) showError("Zero standard deviation on X");
         if (s.zeroY) showError("Zero standard deviation on Y");
         const TColor colour = samples == 1 ? 0xFFFF0000u : palette[k];
-        if (s.hasline) {
+        if (fitted) {
             const double lo = s.M[1], hi = s.M[n];
             addline(g, lo, s.intercept + s.slope * lo, hi, s.intercept + s.slope * hi, 2, colour, dashstyle::Solid, -1);
         }

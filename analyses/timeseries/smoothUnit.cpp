@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analyses/timeseries/lagplot.h"
+#include "analyses/timeseries/seriescheck.h"
 #include "app/mainUnit.h"
 #include "forms/optionpanel.h"
 #include "graph/grbuilders.h"
@@ -212,6 +213,10 @@ void TsmoothForm::execute() {
     if (!fresh) return;
     const QString refusal = rowseries(*fresh, 3, vec, ndata);
     if (!refusal.isEmpty()) return refuse(fresh, refusal);
+    // Values whose spread overflows leave every smoother (and the default
+    // lambda, a tenth of the range) without a finite result.
+    if (const char* r = squaresrefusal(vec, ndata); r && QString(r) == tooLargeMessage)
+        return refuse(fresh, tooLargeMessage);
     vecout = vec;
     double lo = 0, hi = 0;
     bool any = false;
