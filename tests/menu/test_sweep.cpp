@@ -487,6 +487,7 @@ struct Tpending {
 };
 
 const Tpending pending[] = {
+    {"Nonlinear ordination (UMAP)", Tkind::Large, "on a loaded machine still computing 3 s after Stop"},
     {"Neighbour  joining", Tkind::Large, "holds the interface for about 9 s"},
     {"Multivariate multiple (m indep., n dep.)", Tkind::Large, "holds the interface for about 19 s"},
     {"Radar chart", Tkind::Large, "holds the interface for about 13 s"},
