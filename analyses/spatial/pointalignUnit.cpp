@@ -17,6 +17,7 @@
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
@@ -217,6 +218,11 @@ void TpointalignForm::execute() {
     if (!message.isEmpty()) return refuse(fresh, message);
     const std::vector<double> x(px.storage().begin() + 1, px.storage().end());
     const std::vector<double> y(py.storage().begin() + 1, py.storage().end());
+    // The search radius and the cell grid are fractions of the extent: an
+    // extent past the largest double leaves neither finite.
+    const auto [xlo, xhi] = std::minmax_element(x.begin(), x.end());
+    const auto [ylo, yhi] = std::minmax_element(y.begin(), y.end());
+    if (!std::isfinite(*xhi - *xlo) || !std::isfinite(*yhi - *ylo)) return refuse(fresh, toolargemessage);
     adoptcolumns(std::move(fresh));
     pts = AlignPoints();
     pts.NP = static_cast<int>(x.size());

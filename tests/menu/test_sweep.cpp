@@ -495,7 +495,6 @@ const Tpending pending[] = {
     {"Species packing (Gaussian)", Tkind::Tiny, "shows NAN"},
     {"Discriminant analysis (LDA)", Tkind::Large, "does not end or stop within its limit"},
     {"Non-metric MDS", Tkind::Large, "still computing 3 s after Stop"},
-    {"Point alignments", Tkind::Huge, "shows inf"},
     {"Box's M for equal var-covar", Tkind::Large, "says \"Error in betacf\""},
     {"Taxonomic distinctness", Tkind::Large, "does not end or stop within its limit"},
 };
