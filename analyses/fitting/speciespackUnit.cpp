@@ -114,7 +114,9 @@ TspeciespackForm::TspeciespackForm(QWidget* owner)
 }
 
 void TspeciespackForm::execute() {
-    TmyarrayP fresh = fetchselection();
+    // The Gaussian fits divide by squares of the positions and abundances:
+    // values so small that their squares vanish are refused with the large.
+    TmyarrayP fresh = fetchselection(Tmagnitudes::LargeAndSmall);
     if (!fresh) return;
     if (fresh->numcolumns < 2) return refuse(fresh, "At least two columns required");
     // The curves are spread along the gradient: one position for every

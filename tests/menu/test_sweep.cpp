@@ -492,7 +492,6 @@ const Tpending pending[] = {
     {"Multivariate multiple (m indep., n dep.)", Tkind::Large, "holds the interface for about 19 s"},
     {"Radar chart", Tkind::Large, "holds the interface for about 13 s"},
     {"Nonlinear ordination (ISOMAP)", Tkind::Large, "holds the interface for about 5 s"},
-    {"Species packing (Gaussian)", Tkind::Tiny, "shows NAN"},
     {"Discriminant analysis (LDA)", Tkind::Large, "does not end or stop within its limit"},
     {"Non-metric MDS", Tkind::Large, "still computing 3 s after Stop"},
     {"Box's M for equal var-covar", Tkind::Large, "says \"Error in betacf\""},
