@@ -85,19 +85,7 @@ void TcurvefitForm::addband(grcontext& g, const TarrayD& x, const TarrayD& lo, c
         py.push_back(hi[i]);
     }
     if (flip) std::swap(px, py);
-    grobject o;
-    o.otyp = otype::Polygon;
-    o.tag = 1;
-    o.Color = 0xFFFF0000u;
-    o.fillColor = 0xFFFF0000u;
-    o.style = dashstyle::Solid;
-    o.colormapped = false;
-    o.transparent = true;
-    o.nostroke = true;
-    o.force_nofill = false;
-    o.pointlistx = makepointlist(std::move(px));
-    o.pointlisty = makepointlist(std::move(py));
-    g.grobjects.push_back(std::move(o));
+    addshade(g, std::move(px), std::move(py), 1, 0xFFFF0000u);
 }
 
 TxyfitForm::~TxyfitForm() = default;

@@ -195,20 +195,25 @@ void silhouette(grcontext& g, std::vector<double> px, std::vector<double> py, in
         px.push_back(px[0]);
         py.push_back(0);
     }
+    addshade(g, std::move(px), std::move(py), layer, colour);
+}
+
+}  // namespace
+
+void addshade(grcontext& g, std::vector<double> px, std::vector<double> py, int layer, TColor colour, double width) {
     grobject o;
+    o.otyp = otype::Polygon;
     o.tag = layer;
     o.Color = colour;
     o.fillColor = colour;
+    o.width = width;
     o.style = dashstyle::Solid;
-    o.otyp = otype::Polygon;
     o.transparent = true;
     o.nostroke = true;
     o.pointlistx = makepointlist(std::move(px));
     o.pointlisty = makepointlist(std::move(py));
     g.grobjects.push_back(std::move(o));
 }
-
-}  // namespace
 
 void addpolyline(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TColor colour, dashstyle style,
                  bool swap, double width) {

@@ -13,6 +13,8 @@
 // stands at start + i - 1.
 #pragma once
 
+#include <vector>
+
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +54,10 @@ void plotstems(grcontext& g, const TarrayD& values, double start, TColor colour,
 // from 0 to the value, in the row's colour, layer 1. Nothing when m < 1.
 void plotbars(grcontext& g, const TarrayD& values, double start, int k, int m, const TarrayCol& colours,
               bool horizontal);
+// A translucent filled polygon without outline through the points (the
+// bands and areas of fits and series); width is the polygon's pen width.
+void addshade(grcontext& g, std::vector<double> px, std::vector<double> py, int layer, TColor colour,
+              double width = 0);
 // One Polyline through the present pairs (an empty one when none is present).
 void addpolyline(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, TColor colour, dashstyle style,
                  bool swap, double width);

@@ -166,17 +166,7 @@ void addbandpolygon(grcontext& g, const std::vector<double>& x, const std::vecto
         px.push_back(x[k]);
         py.push_back(upper[k]);
     }
-    grobject o;
-    o.otyp = otype::Polygon;
-    o.tag = layer;
-    o.Color = colour;
-    o.fillColor = colour;
-    o.width = -1;
-    o.transparent = true;
-    o.nostroke = true;
-    o.pointlistx = makepointlist(std::move(px));
-    o.pointlisty = makepointlist(std::move(py));
-    g.grobjects.push_back(std::move(o));
+    addshade(g, std::move(px), std::move(py), layer, colour, -1);
 }
 
 TrarefactForm::TrarefactForm(QWidget* owner)

@@ -74,19 +74,7 @@ void addband(grcontext& g, const TarrayD& x, const TarrayD& lo, const TarrayD& h
             py.push_back(hi[k]);
         }
     if (px.empty()) return;
-    grobject o;
-    o.otyp = otype::Polygon;
-    o.tag = 1;
-    o.Color = linecolour;
-    o.fillColor = linecolour;
-    o.style = dashstyle::Solid;
-    o.colormapped = false;
-    o.transparent = true;
-    o.nostroke = true;
-    o.force_nofill = false;
-    o.pointlistx = makepointlist(std::move(px));
-    o.pointlisty = makepointlist(std::move(py));
-    g.grobjects.push_back(std::move(o));
+    addshade(g, std::move(px), std::move(py), 1, linecolour);
 }
 
 // The points of pair i that take part in its fit (x and y both present, in
