@@ -9,6 +9,7 @@
 
 #include "linkernels.h"
 #include "parallel.h"
+#include "stoppoll.h"
 
 namespace stelk {
 
@@ -23,6 +24,9 @@ void requireMatrix(const TarrayDD& a, std::size_t rows, std::size_t cols) {
 void requireVector(const TarrayD& d, std::size_t len) {
     if (d.length() < len) throw TarrayBoundsError(len - 1, d.length());
 }
+
+// The part of a decomposition's time that the reduction takes, about.
+constexpr double reductionshare = 0.4;
 
 // The offset of w_i (i = 2..n, i - 1 values) in the packed store of the
 // reflections' scaled vectors.
@@ -41,8 +45,8 @@ std::size_t packedrow(std::int32_t i) { return static_cast<std::size_t>(i - 1) *
 // updated first and step i - 1's reflection set up from it; the other rows
 // are then updated and their terms of step i - 1's product p = A u added
 // right after, while they are in the cache, in the order of a pass of its
-// own.
-void householderreduce(TarrayDD& a, std::int32_t n, double* d, double* e, double* w) {
+// own. Abandoned (false) when poll says so, between two steps.
+bool householderreduce(TarrayDD& a, std::int32_t n, double* d, double* e, double* w, StopPoll& poll) {
     const std::size_t ld = a.rowlength();
     double* A = a.data();
     auto row = [&](std::int32_t i) { return A + static_cast<std::size_t>(i) * ld; };
@@ -78,6 +82,9 @@ void householderreduce(TarrayDD& a, std::int32_t n, double* d, double* e, double
     bool gathered = false;  // p holds step i's product
     double hnext = 0;
     for (std::int32_t i = n; i >= 2; --i) {
+        // The steps shrink with i: their share of the work is cubic.
+        const double left = static_cast<double>(i) / n;
+        if (!poll.going(reductionshare * (1 - left * left * left))) return false;
         const std::int32_t l = i - 1;
         const auto len = static_cast<std::size_t>(l);
         double* ai = row(i);
@@ -117,6 +124,7 @@ void householderreduce(TarrayDD& a, std::int32_t n, double* d, double* e, double
     }
     d[1] = 0;
     e[1] = 0;
+    return true;
 }
 
 // Columns j0..j0 + reflectwidth - 1 of the accumulated transformation
@@ -163,8 +171,10 @@ void formcolumns(const TarrayDD& a, std::int32_t n, const double* h, const doubl
 // and the QL algorithm with implicit shifts on the tridiagonal matrix
 // (d, e) rotates its rows, each rotation touching two contiguous rows. On
 // exit d holds the eigenvalues and a the eigenvectors as rows. Returns
-// false after 100000 steps on one eigenvalue.
-bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double* w, std::int32_t& iter, bool quiet) {
+// false after 100000 steps on one eigenvalue, and when poll abandons the
+// work (every thread looks between two pieces of its work).
+bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double* w, std::int32_t& iter, bool quiet,
+                 StopPoll& poll) {
     const auto len = static_cast<std::size_t>(n);
     // The transformation is formed and turned in a store of its own whose
     // rows start on cache lines (the padding columns are zeros and stay
@@ -202,13 +212,21 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
         alignas(64) std::atomic<int> claimed{0};            // blocks of columns taken by a thread
         std::atomic<int> formed{0};                         // blocks of columns formed
         std::atomic<bool> abandoned{false};                 // a block failed (out of memory)
-        alignas(64) char end = 0;
+        alignas(64) std::atomic<std::int32_t> reached{1};  // eigenvalues found, for the progress
+        char end = 0;
     } signals;
+    auto share = [&] {
+        return reductionshare + (1 - reductionshare) * (signals.reached.load(std::memory_order_relaxed) - 1) / n;
+    };
     // Forms the blocks of columns that no thread has taken yet, then waits
     // until all are formed; false when one of them failed.
     auto form = [&] {
         std::vector<double> X;
         for (int k; (k = signals.claimed.fetch_add(1)) < blocks;) {
+            if (!poll.going(share())) {
+                signals.formed.fetch_add(1, std::memory_order_release);
+                continue;
+            }
             try {
                 formcolumns(a, n, h.data(), w, 1 + k * static_cast<std::int32_t>(linkernels::reflectwidth), B, lb,
                             X);
@@ -223,7 +241,7 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
             if (signals.abandoned.load()) return false;
             parallelpause(looks);
         }
-        return true;
+        return poll.going(share());
     };
 
     // The rotations are found from d and e alone, never from the rows, so
@@ -248,7 +266,12 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
         linkernels::RowRotation* out = record.get();
         linkernels::RotationChain* chain = chains.get();
         std::size_t count = 0, nchains = 0;
+        unsigned looked = 0;
         while (l <= n) {
+            if (++looked % 256 == 0) {
+                signals.reached.store(l, std::memory_order_relaxed);
+                if (!poll.going(share())) break;
+            }
             std::int32_t m = l;
             for (; m <= n - 1; ++m) {
                 const double dd = std::fabs(d[m]) + std::fabs(d[m + 1]);
@@ -349,6 +372,7 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
     auto turn = [&](int k) {
         unsigned looks = 0;
         for (;;) {
+            if (!poll.going(share())) return;
             const bool last = signals.finished.load(std::memory_order_acquire);
             const std::size_t ready = signals.published.load(std::memory_order_acquire);
             bool pending = false, worked = false;
@@ -378,7 +402,7 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
     // first helps to form it, the one that takes the steps once they are
     // taken. The steps are handed out first, so no thread waits for steps
     // that no thread takes, nor for blocks of columns that no thread forms.
-    for (bool first = true; first || (state.l <= n && !state.failed); first = false) {
+    for (bool first = true; first || (state.l <= n && !state.failed && !poll.abandoned()); first = false) {
         signals.published.store(0);
         signals.finished.store(false);
         for (Piece& piece : pieces) piece.done.store(0);
@@ -394,6 +418,7 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
             part(0);
     }
     iter = state.iter;
+    if (poll.abandoned()) return false;
     if (state.failed && !quiet) nlmessage("Eigenanalysis did not converge");
     return !state.failed;
 }
@@ -413,7 +438,8 @@ double pythagsum(double a, double b) {
     return absb * std::sqrt(1.0 + r * r);
 }
 
-void eigensym(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t& iter, bool quiet) {
+void eigensym(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t& iter, bool quiet,
+              const NlProgress& progress) {
     iter = 0;
     if (n < 1) {
         d.setlength(1);
@@ -424,8 +450,14 @@ void eigensym(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t
     requireMatrix(v, n1, n1);
     d.setlength(n1);
     std::vector<double> e(n1), w(packedrow(n + 1));
-    householderreduce(a, n, d.data(), e.data(), w.data());
-    diagonalise(a, n, d.data(), e.data(), w.data(), iter, quiet);
+    StopPoll poll(progress);
+    if (householderreduce(a, n, d.data(), e.data(), w.data(), poll))
+        diagonalise(a, n, d.data(), e.data(), w.data(), iter, quiet, poll);
+    if (poll.abandoned()) {
+        poll.rethrow();
+        iter = -1;
+        return;
+    }
     // Also after a failure: the caller sees the partly iterated vectors.
     for (std::int32_t i = 1; i <= n; ++i) {
         auto vi = v[i];
@@ -487,6 +519,11 @@ void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int3
     }
     nrot = 0;
     const double nn = static_cast<double>(n) * n;
+    // A sweep of a large matrix takes long: progress is also told, between
+    // two rows, when the rows since it was last told may have rotated some
+    // millions of elements.
+    constexpr double rowsbetween = 4e6;
+    double rotated = 0;
     for (std::int32_t sweep = 1; sweep <= 50; ++sweep) {
         if (progress && sweep % 5 == 0 && !progress(sweep / 50.0)) return;
         double sm = 0;
@@ -530,6 +567,11 @@ void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int3
                     rotaterows(wt(p, 0), wt(q, 0), 1, n, s, tau);
                     ++nrot;
                 }
+            }
+            rotated += 2.0 * (n - p) * n;
+            if (progress && rotated >= rowsbetween) {
+                rotated = 0;
+                if (!progress((sweep - 1) / 50.0)) return;
             }
         }
         for (std::int32_t p = 1; p <= n; ++p) {

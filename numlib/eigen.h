@@ -26,8 +26,13 @@ namespace stelk {
 // the columns of v (which must hold n + 1 rows and columns). a is destroyed:
 // afterwards a[k][i] = v[i][k]. iter is 0 after success; after 100000 QL
 // steps on one eigenvalue it is 100000, and "Eigenanalysis did not converge"
-// is shown unless quiet.
-void eigensym(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t& iter, bool quiet);
+// is shown unless quiet. progress, when set, is told the share done every
+// few milliseconds, always on the calling thread (the routine's other
+// threads never call it); answering false stops the routine within
+// milliseconds with iter = -1 and nothing useful in the outputs, and what
+// it throws is passed on once the routine's threads have stopped.
+void eigensym(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t& iter, bool quiet,
+              const NlProgress& progress = {});
 
 // Eigenvalues into d[1..n], eigenvectors into the columns of v, the number of
 // rotations into nrot; d and v must already hold n + 1 slots. The strictly
@@ -35,8 +40,9 @@ void eigensym(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t
 // v = (1); n < 1 shows "Degenerate input matrix for eigenanalysis - aborting"
 // and leaves the outputs untouched. After 50 sweeps "Jacobi did not converge"
 // is shown and the outputs hold the state reached. progress, when set, is
-// called every fifth sweep; answering false stops the routine at once with
-// the outputs as they stand (no message).
+// called every fifth sweep, and on a large matrix also within a sweep,
+// every few million rotated elements; answering false stops the routine at
+// once with the outputs as they stand (no message).
 void jacobieigen(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t& nrot,
                  const NlProgress& progress = {});
 

@@ -37,7 +37,8 @@ void ordinationeigen(TarrayDD& b, std::int32_t n, TarrayD& d, TarrayDD& v, const
     } else {
         TarrayDD copy = b;
         std::int32_t iter = 0;
-        eigensym(copy, n, d, v, iter, true);
+        eigensym(copy, n, d, v, iter, true, progress);
+        if (iter == -1) return;
         if (iter == 100000) jacobieigen(b, n, d, v, nrot, progress);
     }
     eigsort(d, v, n);

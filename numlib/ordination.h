@@ -21,11 +21,13 @@ namespace stelk {
 void transform(TarrayDD& A);
 
 // Eigen-decomposition of the symmetric n x n matrix b for an ordination,
-// sorted descending (eigsort): for n <= 500 Jacobi rotations on b itself
-// (progress every fifth sweep); for larger n the tridiagonal QL method on a
-// copy, quietly, and Jacobi on the untouched b only when QL does not
-// converge. d and v are resized to n + 1 (v n + 1 by n + 1); b is
-// overwritten. The Jacobi routine's own messages are shown as it gives them.
+// sorted descending (eigsort): for n <= 500 Jacobi rotations on b itself;
+// for larger n the tridiagonal QL method on a copy, quietly, and Jacobi on
+// the untouched b only when QL does not converge. progress goes to the
+// routine that runs, on the calling thread; when it answers false the
+// outputs are left as they stand. d and v are resized to n + 1 (v n + 1 by
+// n + 1); b is overwritten. The Jacobi routine's own messages are shown as
+// it gives them.
 void ordinationeigen(TarrayDD& b, std::int32_t n, TarrayD& d, TarrayDD& v, const NlProgress& progress = {});
 
 // The principal coordinates of a distance matrix dist[1..n][1..n]:

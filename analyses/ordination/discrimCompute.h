@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "numlib/arrays.h"
 
@@ -33,12 +34,16 @@ struct CvaResult {
 extern const char* const cvaSingularWarning;
 extern const char* const cvaJackknifeError;
 
+// Told the share of the computation done, every few milliseconds of it; a
+// caller stops the computation by throwing.
+using CvaProgress = std::function<void(double share)>;
+
 // B[1..n][1..mk] (no missing values) is centred in place on the mean of the
 // rows with a known group; groups[1..n] holds codes 1..ng or MISSING_INT.
 // The caller makes sure that more rows have a group than there are groups.
 // Messages of the eigen routines reach the user on their own; errtype
 // tells the caller which of the two failure messages to show.
-CvaResult cva(TarrayDD& B, int n, int mk, const TarrayI& groups, int ng);
+CvaResult cva(TarrayDD& B, int n, int mk, const TarrayI& groups, int ng, const CvaProgress& progress = {});
 
 // Rows with a group code 1..ng.
 int cvagroupedrows(const TarrayI& groups, int n, int ng);

@@ -150,6 +150,8 @@ QString TdiscrimForm::groupname(int g) const {
 }
 
 void TdiscrimForm::execute() {
+    // While a computation lets the event loop run, its data is in use.
+    if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
     const int rows = fresh->numrows, cols = fresh->numcolumns;
@@ -160,20 +162,31 @@ void TdiscrimForm::execute() {
     // (its divisor is their difference).
     if (cvagroupedrows(fresh->group1nums, rows, fresh->numgroups1) <= fresh->numgroups1)
         return refuse(fresh, "Must have more rows with a group than groups");
+    fillmissingmean(fresh->arr);
+    // A column without any known value has no mean; it is taken as constant.
+    for (int r = 1; r <= rows; ++r)
+        for (int j = 1; j <= cols; ++j)
+            if (std::isnan(fresh->arr[r][j])) fresh->arr[r][j] = 0;
+
+    // Many rows and columns take a while: the window is shown first, so that
+    // its Stop can be reached, and keeps its previous data and results until
+    // the new ones are complete.
+    show();
+    CvaResult fresult;
+    const bool done = runbusy([&](const BusyProgress& progress) {
+        fresult = cva(fresh->arr, rows, cols, fresh->group1nums, fresh->numgroups1,
+                      [&progress](double share) { progress(static_cast<int>(100 * share)); });
+    });
+    if (!done) {
+        mainForm->freearray(fresh);
+        return;
+    }
     adoptarray(std::move(fresh));
     m = arr->numrows;
     n = arr->numcolumns;
-    computed = false;
+    res = std::move(fresult);
     const int G = arr->numgroups1, K = std::min(n, G - 1);
     preparecontrols(G, K);
-
-    fillmissingmean(arr->arr);
-    // A column without any known value has no mean; it is taken as constant.
-    for (int r = 1; r <= m; ++r)
-        for (int j = 1; j <= n; ++j)
-            if (std::isnan(arr->arr[r][j])) arr->arr[r][j] = 0;
-
-    res = cva(arr->arr, m, n, arr->group1nums, G);
     double total = 0;
     for (int k = 1; k <= K; ++k) total += res.eigenvalues[k];
     QLabel* evalues[4] = {e1Label, e2Label, e3Label, e4Label};

@@ -2,13 +2,13 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "forms/distanceindex.h"
@@ -29,7 +29,7 @@ int isomapneighbours(int n) {
     return n / 10 + 1;
 }
 
-TarrayDD isomapgeodesic(const TarrayDD& dist, int n, int k) {
+TarrayDD isomapgeodesic(const TarrayDD& dist, int n, int k, const NlProgress& progress) {
     const auto n1 = static_cast<std::size_t>(n) + 1;
     // Flat row-major copy: the shortest-path loop is n^3 and must not pay
     // for bounds checks.
@@ -56,7 +56,8 @@ TarrayDD isomapgeodesic(const TarrayDD& dist, int n, int k) {
         }
     }
     // Floyd-Warshall, the intermediate row outermost.
-    for (int m = 1; m <= n; ++m)
+    for (int m = 1; m <= n; ++m) {
+        if (progress && !progress(static_cast<double>(m - 1) / n)) return TarrayDD();
         for (int i = 1; i <= n; ++i) {
             const double im = at(i, m);
             if (im == NOPATH) continue;
@@ -69,6 +70,7 @@ TarrayDD isomapgeodesic(const TarrayDD& dist, int n, int k) {
             }
             linkernels::relaxpaths(row + 1, mrow + 1, im, NOPATH, static_cast<std::size_t>(n));
         }
+    }
     TarrayDD out(n1, n1, 0.0);
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) out[i][j] = at(i, j);
@@ -76,7 +78,15 @@ TarrayDD isomapgeodesic(const TarrayDD& dist, int n, int k) {
 }
 
 IsomapResult computeIsomap(const TarrayDD& dist, int n, int k, const NlProgress& progress) {
-    TarrayDD G = isomapgeodesic(dist, n, k);
+    // Shares of the time: the shortest paths, then the eigenanalysis.
+    constexpr double paths = 0.4;
+    bool going = true;
+    auto part = [&progress, &going](double from, double share) -> NlProgress {
+        if (!progress) return {};
+        return [&progress, &going, from, share](double f) { return going = going && progress(from + share * f); };
+    };
+    TarrayDD G = isomapgeodesic(dist, n, k, part(0, paths));
+    if (!going) return {};
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) G[i][j] = G[i][j] * -0.5 * G[i][j];
     transform(G);
@@ -95,11 +105,12 @@ IsomapResult computeIsomap(const TarrayDD& dist, int n, int k, const NlProgress&
     {
         TarrayDD copy = G;
         std::int32_t iter = 0;
-        eigensym(copy, n, d, v, iter, true);
+        eigensym(copy, n, d, v, iter, true, part(paths, 1 - paths));
         if (iter == 100000) {
             std::int32_t nrot = 0;
-            jacobieigen(G, n, d, v, nrot, progress);
+            jacobieigen(G, n, d, v, nrot, part(paths, 1 - paths));
         }
+        if (!going) return {};
     }
     eigsort(d, v, n);
     IsomapResult r;
@@ -125,7 +136,7 @@ TisomapForm::TisomapForm(QWidget* owner)
 TisomapForm::~TisomapForm() = default;
 
 void TisomapForm::execute() {
-    // While the eigen routine lets the event loop run, the data copy is in use.
+    // A menu command must not swap the data under a running computation.
     if (processing) return;
     if (!takeselection("ISOMAP handles maximum 10000 rows")) return;
     embednNumber->setValue(isomapneighbours(n));
@@ -136,27 +147,28 @@ void TisomapForm::execute() {
 
 void TisomapForm::recompute() {
     if (!arr || processing) return;
-    TarrayDD fresh;
-    if (ordinationdistance(*arr, corrCombo->currentIndex(), fresh, this) != 0) return;
-    const int k = embednNumber->value();
-    // The eigenanalysis of many rows takes long: it runs with Stop (the
-    // window shows no bar), and a stopped one leaves the previous results.
-    IsomapResult r;
-    const bool done = runbusy(
-        [&](const BusyProgress& progress) {
-            TMSFNCProgressBar1->setVisible(false);
-            r = computeIsomap(fresh, n, k, [&](double) {
-                progress(-1);
+    // The index may ask the user (Mixed), so it is computed here; the
+    // shortest paths and the eigenanalysis of many rows take long and run in
+    // the background with Stop, while the window shows its previous results.
+    auto fresh = std::make_shared<TarrayDD>();
+    if (ordinationdistance(*arr, corrCombo->currentIndex(), *fresh, this) != 0) return;
+    const int k = embednNumber->value(), rows = n;
+    auto out = std::make_shared<IsomapResult>();
+    startbackground(
+        [fresh, out, rows, k](const BusyProgress& progress) {
+            *out = computeIsomap(*fresh, rows, k, [&progress](double f) {
+                progress(static_cast<int>(100 * f));
                 return true;
             });
         },
+        [this, fresh, out] {
+            dist = std::move(*fresh);
+            res = std::move(*out);
+            computed = true;
+            fillscores(res.ordvecs);
+            columnsplot();
+        },
         {recomputeButton});
-    if (!done) return;
-    dist = std::move(fresh);
-    res = std::move(r);
-    computed = true;
-    fillscores(res.ordvecs);
-    columnsplot();
 }
 
 void TisomapForm::plotcoordinates(TarrayD& x, TarrayD& y) const {

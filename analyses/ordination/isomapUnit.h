@@ -3,7 +3,7 @@
 // k-nearest-neighbour graph, its shortest paths the geodesic distances, and
 // the two leading eigenvectors of their double-centred squares the
 // coordinates (Tenenbaum, de Silva & Langford 2000, Science 290:2319).
-// Computes when "Compute" is pressed.
+// Computes in the background when "Compute" is pressed.
 #pragma once
 
 #include "analyses/ordination/embeddingForm.h"
@@ -23,8 +23,10 @@ int isomapneighbours(int n);
 // Geodesic distances G[1..n][1..n] over the graph that joins each row to
 // its k nearest rows by dist (ties to the lower row number; an edge chosen
 // from either end serves both), by Floyd-Warshall. Pairs without a path
-// keep the marker 2147483647.0.
-TarrayDD isomapgeodesic(const TarrayDD& dist, int n, int k);
+// keep the marker 2147483647.0. progress, when set, is told the share done
+// after every intermediate row; answering false stops the search and
+// returns an empty matrix.
+TarrayDD isomapgeodesic(const TarrayDD& dist, int n, int k, const NlProgress& progress = {});
 
 struct IsomapResult {
     TarrayD d;          // eigenvalues d[1..n], descending
@@ -33,9 +35,11 @@ struct IsomapResult {
 
 // Classical scaling of the geodesic distances: -0.5 G^2 (a pair without a
 // path enters with the marker squared), double centred, decomposed by
-// Householder reduction and the QL method (the Jacobi rotations, reporting
-// to progress, when that does not converge). Throws StelkError when the
-// squares overflow.
+// Householder reduction and the QL method (the Jacobi rotations when that
+// does not converge). progress is told the share of the whole done, every
+// few milliseconds, on the calling thread; a stop is made by throwing from
+// it (answering false ends the computation with an empty result). Throws
+// StelkError when the squares overflow.
 IsomapResult computeIsomap(const TarrayDD& dist, int n, int k, const NlProgress& progress = {});
 
 // ---- Window half -------------------------------------------------------------

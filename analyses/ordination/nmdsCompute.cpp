@@ -363,7 +363,7 @@ void NmdsEngine::prep() {
     iperm = perm;
 }
 
-void NmdsEngine::init(bool pcoinit, TarrayDD& rval) const {
+void NmdsEngine::init(bool pcoinit, TarrayDD& rval, const std::function<void()>& meanwhile) const {
     rval = TarrayDD(static_cast<std::size_t>(p) + 1, static_cast<std::size_t>(M) + 1, 0.0);
     if (!pcoinit) {
         for (int i = 1; i <= M; ++i)
@@ -378,7 +378,12 @@ void NmdsEngine::init(bool pcoinit, TarrayDD& rval) const {
     TarrayD d(static_cast<std::size_t>(M) + 1, 0.0);
     TarrayDD v(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(M) + 1, 0.0);
     std::int32_t nrot = 0;
-    jacobieigen(b, M, d, v, nrot);
+    NlProgress progress;
+    if (meanwhile) progress = [&meanwhile](double) {
+        meanwhile();
+        return true;
+    };
+    jacobieigen(b, M, d, v, nrot, progress);
     eigsort(d, v, M);
     for (int k = 1; k <= p && k <= M; ++k) {
         const double root = d[k] < 0 ? 0 : std::sqrt(d[k]);
@@ -583,7 +588,8 @@ double limitedcorr(const TarrayD& a, const TarrayD& b, int n, double lo) {
 }  // namespace
 
 NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, int n, const TarrayDD& env, int envN,
-                       const std::function<void(int run)>& beforerun, const std::function<void()>& eachiteration) {
+                       const std::function<void(int run)>& beforerun, const std::function<void()>& eachiteration,
+                       const std::function<void()>& meanwhile) {
     NmdsEngine engine(carr, M, p);
     engine.eachiteration = eachiteration;
     engine.settle = true;
@@ -616,7 +622,7 @@ NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, in
             const std::lock_guard<std::mutex> lock(started);
             beforerun(++count);
         }
-        if (r == 1) engine.init(true, conf[1]);
+        if (r == 1) engine.init(true, conf[1], meanwhile);
         engine.run(conf[r], ranking[r], coincide[r], false);
     });
     for (int r = 1; r <= runs; ++r)

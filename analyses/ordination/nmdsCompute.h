@@ -79,8 +79,10 @@ public:
     void prep();
     // Starting configuration rval[1..p][1..M]: principal coordinates of the
     // dissimilarities (negative eigenvalues set to 0) when pcoinit, else
-    // uniform random coordinates in [0, 1).
-    void init(bool pcoinit, TarrayDD& rval) const;
+    // uniform random coordinates in [0, 1). meanwhile, when set, is called
+    // every few milliseconds while the principal coordinates are found (a
+    // long computation checks there whether it is to stop, and throws).
+    void init(bool pcoinit, TarrayDD& rval, const std::function<void()>& meanwhile = {}) const;
     // One run from the start configuration rval[1..p][1..M] (overwritten by
     // the result: the last configuration, or when settling the kept one);
     // the scores are rval[k][i]. Sets iperm (the ranking of the last
@@ -123,12 +125,13 @@ struct NmdsResult {
 // to the kept configuration of the best run. The runs go to all cores, and beforerun(r) is called as the r-th of them
 // starts (r = 1..11 in order, one call at a time, on the thread that runs
 // it), eachiteration at the start of every iteration of a run, on any
-// thread. Y[1..M][1..n] are the data columns (for the
+// thread, and meanwhile every few milliseconds while the first run finds
+// its start (on that run's thread). Y[1..M][1..n] are the data columns (for the
 // column scores), env[1..M][1..envN] the environmental variables (envN may
 // be 0).
 NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, int n, const TarrayDD& env, int envN,
                        const std::function<void(int run)>& beforerun = {},
-                       const std::function<void()>& eachiteration = {});
+                       const std::function<void()>& eachiteration = {}, const std::function<void()>& meanwhile = {});
 
 // The advice on a stress value ("<i>Prundel says:</i> ..."); stressText is
 // the stress as shown.

@@ -195,9 +195,10 @@ void TnmdsForm::recompute() {
             // The runs go on side by side, so the bar follows the iterations
             // of all of them together, out of the most they can make.
             std::atomic<int> made{0};
-            *out = computeNmds(*dist, m, p, *data, n, *env, envn, {}, [&progress, &made] {
-                progress(static_cast<int>(100LL * ++made / (nmdsruns * nmdsmaxiterations)));
-            });
+            *out = computeNmds(
+                *dist, m, p, *data, n, *env, envn, {},
+                [&progress, &made] { progress(static_cast<int>(100LL * ++made / (nmdsruns * nmdsmaxiterations))); },
+                [&progress] { progress(-1); });
         },
         [this, dist, out, p, n, envn] {
             carr = std::move(*dist);

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "numlib/levmar.h"
 #include "numlib/ordination.h"
+#include "numlib/parallel.h"
+#include "numlib/stoppoll.h"
 
 namespace stelk {
 
@@ -22,9 +23,12 @@ std::size_t sz(int n) { return static_cast<std::size_t>(n); }
 
 void SpectralEmbedding(const TarrayDD& dist, TarrayDD& y, int n_neighb, bool kernel, const NlProgress& progress) {
     const int n = static_cast<int>(dist.rows());
+    // Shares of the time: the neighbour graph, then the eigenvectors.
+    constexpr double graph = 0.3;
     TarrayDD W(sz(n) + 1, sz(n) + 1, 0.0);
     std::vector<char> used(sz(n) + 1);
     for (int i = 1; i <= n; ++i) {
+        if (progress && !progress(graph * (i - 1) / n)) return;
         std::fill(used.begin(), used.end(), 0);
         for (int pass = 0; pass < n_neighb; ++pass) {
             double best = SEARCHBOUND;
@@ -69,7 +73,11 @@ void SpectralEmbedding(const TarrayDD& dist, TarrayDD& y, int n_neighb, bool ker
 
     TarrayD eig;
     TarrayDD vec;
-    ordinationeigen(L, n, eig, vec, progress);
+    bool going = true;
+    NlProgress eigenprogress;
+    if (progress) eigenprogress = [&](double f) { return going = progress(graph + (1 - graph) * f); };
+    ordinationeigen(L, n, eig, vec, eigenprogress);
+    if (!going) return;
 
     y = TarrayDD(sz(n) + 1, 3, 0.0);
     for (int c = 1; c <= 2; ++c)
@@ -147,7 +155,8 @@ void find_ab(double& a, double& b, double min_dist) {
     b = par[1];
 }
 
-void CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, double a, double b) {
+bool CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, double a, double b,
+                 const NlProgress& progress, double done) {
     const std::size_t n1 = sz(n) + 1;
     // Squared layout distances; the differences, the inverse-distance factor
     // and the factor matrix are formed where they are used, which keeps the
@@ -160,10 +169,16 @@ void CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, dou
             Z[i][j] = 1 / (D[i][j] + 0.001);
         }
 
-    // Q = (1 - P) Z over the rows first..last. The two halves read only P
-    // and Z and write disjoint rows of Q, so they need no lock.
-    auto half = [&P, &Z, &Q, n](int first, int last) {
+    // Q = (1 - P) Z, by blocks of rows on all cores. The blocks read only
+    // P and Z and write disjoint rows of Q, so they need no lock; each row
+    // is summed as on one thread.
+    constexpr int rowsperblock = 8;
+    const int blocks = (n + rowsperblock - 1) / rowsperblock;
+    StopPoll poll(progress);
+    parallelfor(blocks, [&](int k) {
+        if (!poll.going(done)) return;
         std::vector<double> t(sz(n) + 1);
+        const int first = 1 + k * rowsperblock, last = std::min(n, first + rowsperblock - 1);
         for (int i = first; i <= last; ++i) {
             const double* prow = P[i].data();
             for (int l = 1; l <= n; ++l) t[sz(l)] = 1 - prow[l];
@@ -175,12 +190,11 @@ void CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, dou
                 qrow[j] = s;
             }
         }
-    };
-    const int mid = n / 2;
-    std::thread first(half, 1, mid);
-    std::thread second(half, mid + 1, n);
-    first.join();
-    second.join();
+    });
+    if (poll.abandoned()) {
+        poll.rethrow();
+        return false;
+    }
 
     for (int i = 1; i <= n; ++i) {
         Q[i][i] = 0;
@@ -205,13 +219,14 @@ void CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, dou
         ans[i][1] = 2 * b * g1;
         ans[i][2] = 2 * b * g2;
     }
+    return true;
 }
 
 void umapoptimise(TarrayDD& y, const TarrayDD& P, int n, double a, double b, int max_iter, double learning_rate,
                   const NlProgress& progress) {
     TarrayDD G;
     for (int it = 1; it <= max_iter; ++it) {
-        CE_gradient(G, P, y, n, a, b);
+        if (!CE_gradient(G, P, y, n, a, b, progress, static_cast<double>(it - 1) / max_iter)) return;
         for (int i = 1; i <= n; ++i)
             for (int c = 1; c <= 2; ++c) y[i][c] -= learning_rate * G[i][c];
         if (progress && !progress(static_cast<double>(it) / max_iter)) return;
@@ -221,14 +236,18 @@ void umapoptimise(TarrayDD& y, const TarrayDD& P, int n, double a, double b, int
 UmapResult computeUmap(const TarrayDD& dist2, int n, const UmapOptions& options, const NlProgress& progress) {
     // Shares of the whole: the memberships, the eigenvectors, the steps.
     const double memberships = 0.2, embedding = options.umap ? 0.3 : 0.8;
-    auto part = [&progress](double from, double share) -> NlProgress {
+    // Once progress answers false, nothing more is computed.
+    bool going = true;
+    auto part = [&progress, &going](double from, double share) -> NlProgress {
         if (!progress) return {};
-        return [&progress, from, share](double f) { return progress(from + share * f); };
+        return [&progress, &going, from, share](double f) { return going = going && progress(from + share * f); };
     };
     UmapResult r;
     const TarrayDD P = umapmemberships(dist2, n, options.umapneighbors, part(0, memberships));
+    if (!going) return r;
     find_ab(r.a, r.b, options.mindist);
     SpectralEmbedding(dist2, r.yfinal, options.embedneighbors, options.kernel, part(memberships, embedding));
+    if (!going) return r;
     if (options.umap)
         umapoptimise(r.yfinal, P, n, r.a, r.b, options.iterations, 1.0,
                      part(memberships + embedding, 1 - memberships - embedding));

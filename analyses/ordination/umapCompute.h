@@ -28,8 +28,10 @@ namespace stelk {
 // Places the n rows of dist[1..n][1..n] in the plane: y (resized to
 // (n+1) x 3) receives y[i][1], y[i][2]. Each row is joined to its n_neighb
 // nearest other rows (ties to the lower row number); with kernel the edge
-// weights are exp(-dist / (0.02 max dist)), else 1. progress is passed to
-// the Jacobi method (every fifth sweep, 500 rows or fewer).
+// weights are exp(-dist / (0.02 max dist)), else 1. progress, when set, is
+// told the share done after every row of the graph and then by the eigen
+// routine (see ordinationeigen); answering false stops the computation with
+// y left as it was.
 void SpectralEmbedding(const TarrayDD& dist, TarrayDD& y, int n_neighb, bool kernel, const NlProgress& progress = {});
 
 // ---- Memberships ------------------------------------------------------------
@@ -57,13 +59,16 @@ TarrayDD umapmemberships(const TarrayDD& dist, int n, int n_neighbor, const NlPr
 void find_ab(double& a, double& b, double min_dist);
 
 // The cross-entropy gradient of the layout Y[1..n][1..2] into ans
-// ((n+1) x 3). The one product whose cost grows with n^3 is split over two
-// threads, each taking half of the rows; the caller's thread waits for both.
-void CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, double a, double b);
+// ((n+1) x 3). The one product whose cost grows with n^3 is cut into
+// blocks of rows for all cores. progress, when set, is told `done` every
+// few milliseconds on the calling thread; answering false (false returned,
+// ans not set) or throwing abandons the gradient within a block of rows.
+bool CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, double a, double b,
+                 const NlProgress& progress = {}, double done = 0);
 
 // max_iter gradient steps y := y - learning_rate * gradient (none when
 // max_iter <= 0). progress, when set, is told the share done after each
-// step; answering false stops.
+// step and within the steps (see CE_gradient); answering false stops.
 void umapoptimise(TarrayDD& y, const TarrayDD& P, int n, double a, double b, int max_iter, double learning_rate = 1.0,
                   const NlProgress& progress = {});
 
@@ -85,8 +90,10 @@ struct UmapResult {
 
 // dist2: the squared distances [1..n][1..n]. The memberships and the curve
 // fit are computed for both methods; only UMAP uses them. progress, when
-// set, is told the share of the whole computation done (the memberships,
-// the eigenvectors where the method reports, the gradient steps).
+// set, is told the share of the whole computation done every few
+// milliseconds (the memberships, the neighbour graph, the eigenvectors, the
+// gradient steps); answering false ends the computation at once, with a
+// result that holds no layout.
 UmapResult computeUmap(const TarrayDD& dist2, int n, const UmapOptions& options, const NlProgress& progress = {});
 
 }  // namespace stelk

@@ -10,7 +10,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "analyses/ordination/discrimUnit.h"
 #include "analyses/ordination/plsUnit.h"
@@ -18,6 +21,7 @@
 #include "app/openform.h"
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
+#include "numlib/linsolve.h"
 #include "numlib/random.h"
 #include "support/testdialogs.h"
 
@@ -177,6 +181,128 @@ TEST(OrdinationCva, ConstantColumnAndUngroupedRows) {
     EXPECT_EQ(r.classified[28], 1);
     EXPECT_EQ(r.jackknifed[28], MISSING_INT);
     for (int i = 1; i <= 27; ++i) EXPECT_EQ(r.jackknifed[i], jack3[i - 1]) << i;
+}
+
+namespace {
+
+// 120 rows of 6 uniform columns from the generator s <- (1664525 s +
+// 1013904223) mod 2^32 (seed 2024), row by row, x = s / 2^32; groups 1, 2, 3
+// in turn, the last three rows group 4; group g shifts column g by 0.35.
+Fixture noisy() {
+    constexpr int n = 120, p = 6;
+    Fixture f{TarrayDD(n + 1, p + 1), TarrayI(n + 1, 0)};
+    std::uint32_t s = 2024;
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= p; ++j) {
+            s = 1664525u * s + 1013904223u;
+            f.B[i][j] = s / 4294967296.0;
+        }
+        f.groups[i] = i > n - 3 ? 4 : (i - 1) % 3 + 1;
+        f.B[i][f.groups[i]] += 0.35;
+    }
+    return f;
+}
+
+// The leave-one-out rule built literally: the other grouped rows' group
+// means (their overall mean for a group left empty) and pooled covariance
+// over N - 1 - G, inverted, and the nearest mean in that metric.
+TarrayI literaljackknife(const TarrayDD& B, int n, int p, const TarrayI& groups, int G) {
+    TarrayI out(n + 1, MISSING_INT);
+    for (int o = 1; o <= n; ++o) {
+        if (groups[o] < 1 || groups[o] > G) continue;
+        std::vector<std::vector<double>> mean(G + 1, std::vector<double>(p + 1, 0.0));
+        std::vector<double> all(p + 1, 0.0);
+        std::vector<int> cnt(G + 1, 0);
+        int N = 0;
+        for (int r = 1; r <= n; ++r) {
+            if (r == o || groups[r] < 1 || groups[r] > G) continue;
+            ++cnt[groups[r]];
+            ++N;
+            for (int j = 1; j <= p; ++j) {
+                mean[groups[r]][j] += B[r][j];
+                all[j] += B[r][j];
+            }
+        }
+        for (int g = 1; g <= G; ++g)
+            for (int j = 1; j <= p; ++j) mean[g][j] = cnt[g] > 0 ? mean[g][j] / cnt[g] : all[j] / N;
+        TarrayDD S(p + 1, p + 1);
+        for (int r = 1; r <= n; ++r) {
+            if (r == o || groups[r] < 1 || groups[r] > G) continue;
+            for (int i = 1; i <= p; ++i)
+                for (int j = 1; j <= p; ++j)
+                    S[i][j] += (B[r][i] - mean[groups[r]][i]) * (B[r][j] - mean[groups[r]][j]) / (N - G);
+        }
+        TarrayDD rhs(p + 1, 2);
+        std::int32_t err = 0;
+        gaussjordan(S, p, rhs, 1, err, true);
+        if (err) return {};
+        double best = 0;
+        for (int g = 1; g <= G; ++g) {
+            double d2 = 0;
+            for (int i = 1; i <= p; ++i)
+                for (int j = 1; j <= p; ++j) d2 += (B[o][i] - mean[g][i]) * S[i][j] * (B[o][j] - mean[g][j]);
+            if (g == 1 || d2 < best) {
+                best = d2;
+                out[o] = g;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(OrdinationCva, JackknifeMatchesLdaOnNoisyGroups) {
+    Fixture f = noisy();
+    const CvaResult r = cva(f.B, 120, 6, f.groups, 4);
+    ASSERT_EQ(r.errtype, 0);
+    // R (MASS): lda(X, G, prior = rep(1/4, 4)) on the same table;
+    // as.integer(predict(fit)$class) and as.integer(lda(X, G, prior = rep(1/4, 4), CV = TRUE)$class)
+    const int resub[120] = {2, 2, 1, 1, 2, 2, 2, 2, 3, 3, 2, 3, 2, 1, 1, 4, 4, 1, 2, 3, 3, 1, 2, 1, 4, 3, 3, 1, 2, 3,
+                            1, 2, 3, 4, 2, 4, 1, 2, 3, 1, 1, 3, 1, 3, 3, 1, 3, 3, 1, 3, 2, 1, 3, 3, 1, 2, 3, 2, 1, 1,
+                            2, 2, 3, 2, 1, 3, 1, 3, 3, 1, 1, 4, 1, 2, 3, 2, 3, 4, 1, 2, 1, 1, 2, 1, 2, 1, 3, 1, 4, 3,
+                            1, 1, 3, 1, 3, 3, 1, 3, 3, 1, 4, 2, 1, 2, 3, 4, 2, 4, 1, 2, 2, 2, 1, 3, 1, 1, 3, 4, 4, 4};
+    const int cv[120] = {2, 2, 1, 1, 2, 2, 2, 2, 3, 3, 2, 3, 2, 1, 1, 4, 4, 1, 2, 3, 3, 1, 2, 1, 4, 3, 3, 1, 2, 3,
+                         1, 2, 3, 4, 2, 4, 1, 2, 3, 1, 1, 3, 4, 3, 3, 1, 3, 3, 1, 3, 2, 1, 3, 3, 1, 2, 1, 2, 1, 1,
+                         2, 2, 3, 2, 1, 3, 1, 3, 3, 1, 1, 4, 1, 2, 3, 2, 3, 4, 1, 2, 1, 1, 2, 1, 2, 1, 3, 1, 4, 3,
+                         1, 1, 3, 1, 3, 3, 1, 3, 3, 1, 4, 2, 1, 2, 3, 4, 1, 4, 3, 2, 2, 2, 1, 3, 1, 1, 3, 3, 1, 4};
+    for (int i = 1; i <= 120; ++i) {
+        EXPECT_EQ(r.classified[i], resub[i - 1]) << i;
+        EXPECT_EQ(r.jackknifed[i], cv[i - 1]) << i;
+    }
+}
+
+TEST(OrdinationCva, JackknifeOfLoneAndMissingGroups) {
+    // Rule updates where a row is alone in its group (the group left empty
+    // takes the other rows' mean), where a group code has no rows, and
+    // where leaving a row out leaves its column without spread.
+    struct Case {
+        const char* name;
+        int loner;      // a row moved into group 4 of its own (0: none)
+        bool emptyfive; // group codes 1..5, code 5 without rows
+        bool spike;     // column 6 zero but in row 40
+        int errtype;
+    } cases[] = {{"a row alone in its group", 17, false, false, 0},
+                 {"a group code without rows", 0, true, false, 0},
+                 {"a column spread by one row", 0, false, true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f = noisy();
+        const int G = c.emptyfive ? 5 : 4;
+        // Rows 118..120 leave group 4 unless it is the loner's.
+        if (c.loner)
+            for (int i = 118; i <= 120; ++i) f.groups[i] = 1;
+        if (c.loner) f.groups[c.loner] = 4;
+        if (c.spike)
+            for (int i = 1; i <= 120; ++i) f.B[i][6] = i == 40 ? 1 : 0;
+        const CvaResult r = cva(f.B, 120, 6, f.groups, G);
+        ASSERT_EQ(r.errtype, c.errtype);
+        if (c.errtype != 0) continue;
+        // The centred table, as cva leaves it, is what the rule is built on.
+        const TarrayI literal = literaljackknife(f.B, 120, 6, f.groups, G);
+        ASSERT_FALSE(literal.empty());
+        for (int i = 1; i <= 120; ++i) EXPECT_EQ(r.jackknifed[i], literal[i]) << i;
+    }
 }
 
 namespace {
@@ -459,6 +585,38 @@ TEST_F(LdaWindows, DiscriminantTwoGroupsDrawHistograms) {
     w->binsSpin->setValue(3);
     EXPECT_EQ(w->numbins, 3);
     EXPECT_LE(count(w->PaintBox1->grc(), otype::Rec), 6);
+    w->close();
+}
+
+TEST_F(LdaWindows, DiscriminantStopKeepsThePreviousResults) {
+    filliris(0, 27);
+    auto* w = openform<TdiscrimForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(w->iscomputed());
+    const Tmyarray* before = w->data();
+    const QString score = gridcell(w->scoreGrid, 1, 1);
+
+    // Two groups now, stopped as soon as the computation lets the events in:
+    // the window goes on showing the three groups, with their data.
+    filliris(6, 27);
+    QTimer::singleShot(0, w, [w] {
+        ASSERT_TRUE(w->processing);
+        w->stopButton->click();
+    });
+    w->execute();
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->data(), before);
+    EXPECT_EQ(w->results().G, 3);
+    EXPECT_EQ(gridcell(w->scoreGrid, 1, 1), score);
+    EXPECT_EQ(w->scoreGrid->columnCount(), 3);
+
+    // The window is usable: the same selection computes to the end.
+    w->execute();
+    ASSERT_EQ(w->results().G, 2);
+    EXPECT_EQ(w->scoreGrid->columnCount(), 2);
+    EXPECT_EQ(w->data()->numrows, 21);
     w->close();
 }
 

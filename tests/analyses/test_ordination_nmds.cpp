@@ -896,6 +896,66 @@ TEST(Isomap, FasterStepsKeepTheGraphAndTheEmbedding) {
     }
 }
 
+namespace {
+struct Halt {};
+}  // namespace
+
+TEST(Isomap, StopInThePathsAndInTheEigenanalysis) {
+    // The shortest paths take the shares below 0.4, the eigenanalysis the
+    // rest; 150 rows take the eigen routine's threaded path.
+    const int n = 150;
+    TarrayDD x(n + 1, 3, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        x[i][1] = std::cos(i * 0.21) * i;
+        x[i][2] = std::sin(i * 0.21) * i;
+    }
+    const TarrayDD d = euclid(x, n, 2);
+    const int k = isomapneighbours(n);
+    for (double from : {0.2, 0.4}) {
+        SCOPED_TRACE(from);
+        for (bool throws : {false, true}) {
+            int after = 0;
+            bool stopped = false;
+            auto progress = [&](double share) {
+                if (stopped) ++after;
+                if (share < from) return true;
+                stopped = true;
+                if (throws) throw Halt();
+                return false;
+            };
+            if (throws) {
+                EXPECT_THROW(computeIsomap(d, n, k, progress), Halt);
+            } else {
+                const IsomapResult r = computeIsomap(d, n, k, progress);
+                EXPECT_TRUE(r.d.empty());
+                EXPECT_EQ(r.ordvecs.length(), 0u);
+            }
+            EXPECT_TRUE(stopped);
+            EXPECT_EQ(after, 0);
+        }
+    }
+}
+
+TEST(NmdsEngine, StopWhileTheFirstStartIsFound) {
+    // The principal coordinates of the first run's start report meanwhile;
+    // a throw from there ends the computation, as from an iteration.
+    const int M = 60;
+    TarrayDD x(M + 1, 3, 0.0);
+    for (int i = 1; i <= M; ++i) {
+        x[i][1] = std::cos(i * 0.5) * (1 + i % 7);
+        x[i][2] = std::sin(i * 0.3) * (1 + i % 5);
+    }
+    const TarrayDD d = euclid(x, M, 2), env;
+    int calls = 0;
+    EXPECT_THROW(computeNmds(d, M, 2, x, 2, env, 0, {}, {},
+                             [&calls] {
+                                 ++calls;
+                                 throw Halt();
+                             }),
+                 Halt);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(Isomap, DistancesTooLargeToSquareAreRefused) {
     // A user-supplied distance of -1e308 is taken as a neighbour (it lies
     // below the no-path marker); the paths through it and their squares
@@ -936,6 +996,11 @@ TEST_F(OrdinationWindow, IsomapOpensEmptyAndComputesOnDemand) {
 
     w->embednNumber->setValue(2);
     w->recomputeButton->click();
+    // In the background: busy, and the layout comes with the finishing step.
+    EXPECT_TRUE(w->processing);
+    EXPECT_FALSE(w->recomputeButton->isEnabled());
+    EXPECT_FALSE(w->iscomputed());
+    waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->iscomputed());
     EXPECT_FALSE(w->processing);

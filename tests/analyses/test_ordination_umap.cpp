@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "analyses/ordination/umapUnit.h"
@@ -21,6 +22,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/levmar.h"
 #include "support/testdialogs.h"
+#include "support/threadcount.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
@@ -242,6 +244,96 @@ TEST(OrdinationUmap, GradientAndStepsAgainstNumPy) {
     Y2[2][1] = 1;
     CE_gradient(g, P2, Y2, 2, A2, B2);
     EXPECT_TRUE(std::isfinite(g[1][1]) && std::isfinite(g[2][1]));
+}
+
+namespace {
+
+struct Halt {};
+
+// n points on a spiral: their squared distances, and a membership matrix
+// and layout to take gradients of.
+TarrayDD spiraldist(int n) {
+    TarrayDD d(n + 1, n + 1, 0.0);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) {
+            const double a = i * std::cos(i * 0.3) - j * std::cos(j * 0.3), b = i * std::sin(i * 0.3) - j * std::sin(j * 0.3);
+            d[i][j] = a * a + b * b;
+        }
+    return d;
+}
+
+}  // namespace
+
+TEST(OrdinationUmap, GradientStopsBetweenBlocksOfRows) {
+    const int n = 100;
+    const TarrayDD P = umapmemberships(spiraldist(n), n, 10);
+    TarrayDD Y(n + 1, 3, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        Y[i][1] = std::sin(i * 1.7);
+        Y[i][2] = std::cos(i * 0.9);
+    }
+    TarrayDD plain, watched;
+    ASSERT_TRUE(CE_gradient(plain, P, Y, n, A2, B2));
+    // Asked on the calling thread only, and without a change to a digit.
+    std::vector<std::thread::id> callers;
+    ASSERT_TRUE(CE_gradient(watched, P, Y, n, A2, B2, [&](double done) {
+        callers.push_back(std::this_thread::get_id());
+        EXPECT_EQ(done, 0.25);
+        return true;
+    }, 0.25));
+    for (std::thread::id t : callers) EXPECT_EQ(t, std::this_thread::get_id());
+    for (int i = 1; i <= n; ++i)
+        for (int c = 1; c <= 2; ++c) ASSERT_EQ(watched[i][c], plain[i][c]) << i << c;
+
+    // On one thread the first block asks at once: false abandons the
+    // gradient and leaves ans alone, a throw is passed on.
+    stelk::test::ThreadCount one(1);
+    TarrayDD untouched;
+    int calls = 0;
+    EXPECT_FALSE(CE_gradient(untouched, P, Y, n, A2, B2, [&](double) { return ++calls > 1; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(untouched.length(), 0u);
+    EXPECT_THROW(CE_gradient(untouched, P, Y, n, A2, B2, [](double) -> bool { throw Halt(); }), Halt);
+}
+
+TEST(OrdinationUmap, StopInEveryStageEndsTheComputation) {
+    // UMAP's shares: memberships up to 0.2, the spectral layout up to 0.5
+    // (its neighbour graph up to 0.29, then the eigenvectors), the steps
+    // after; a stop in the memberships, the graph and the steps.
+    UmapOptions o;
+    o.umap = true;
+    o.embedneighbors = 5;
+    o.umapneighbors = 5;
+    o.iterations = 20;
+    const int n = 60;
+    const TarrayDD d = spiraldist(n);
+    const UmapResult whole = computeUmap(d, n, o);
+    ASSERT_EQ(whole.yfinal.length(), static_cast<std::size_t>(n + 1));
+    for (double from : {0.1, 0.25, 0.7}) {
+        SCOPED_TRACE(from);
+        for (bool throws : {false, true}) {
+            int after = 0;
+            bool stopped = false;
+            auto progress = [&](double share) {
+                if (stopped) ++after;
+                if (share < from) return true;
+                stopped = true;
+                if (throws) throw Halt();
+                return false;
+            };
+            if (throws) {
+                EXPECT_THROW(computeUmap(d, n, o, progress), Halt);
+            } else {
+                const UmapResult r = computeUmap(d, n, o, progress);
+                // Stopped before the layout is complete: none is offered.
+                if (from < 0.5) {
+                    EXPECT_EQ(r.yfinal.length(), 0u);
+                }
+            }
+            EXPECT_TRUE(stopped);
+            EXPECT_EQ(after, 0);
+        }
+    }
 }
 
 TEST(OrdinationUmap, LayoutIsDeterministic) {

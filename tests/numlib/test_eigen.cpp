@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "messagerecorder.h"
@@ -130,6 +131,101 @@ TEST(Eigensym, ValuesThatAreNotFiniteFailAtOnce) {
         EXPECT_EQ(iter, 100000);
         EXPECT_TRUE(rec.messages.empty());
     }
+}
+
+namespace {
+
+// A dense symmetric n x n matrix.
+TarrayDD wavematrix(int n) {
+    TarrayDD a(n + 1, n + 1, 0.0);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= i; ++j) a[i][j] = a[j][i] = std::sin(i * 0.37 + j * j * 0.011) + (i == j ? 2 : 0);
+    return a;
+}
+
+struct Halt {};
+
+}  // namespace
+
+TEST(Eigensym, ProgressChangesNothingAndRunsOnTheCallingThread) {
+    // Over the threaded path (128 rows and more).
+    const int n = 600;
+    TarrayDD a = wavematrix(n), b = a, v(n + 1, n + 1), w(n + 1, n + 1);
+    TarrayD d, e;
+    std::int32_t iter = 0, iter2 = 0;
+    eigensym(a, n, d, v, iter, true);
+    std::vector<std::thread::id> callers;
+    std::vector<double> shares;
+    eigensym(b, n, e, w, iter2, true, [&](double share) {
+        callers.push_back(std::this_thread::get_id());
+        shares.push_back(share);
+        return true;
+    });
+    EXPECT_EQ(iter2, 0);
+    ASSERT_FALSE(callers.empty());
+    for (std::thread::id t : callers) EXPECT_EQ(t, std::this_thread::get_id());
+    for (double f : shares) EXPECT_TRUE(f >= 0 && f <= 1) << f;
+    for (int k = 1; k <= n; ++k) ASSERT_EQ(d[k], e[k]) << k;
+    for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= n; ++k) ASSERT_EQ(v[i][k], w[i][k]) << i << "," << k;
+}
+
+TEST(Eigensym, ProgressStopsTheReductionAndTheRotations) {
+    // The reduction takes the first 40 % of the shares; a large matrix gives
+    // the rotations time enough to be asked too (every 10 ms).
+    struct Case {
+        const char* name;
+        double from;  // stop at the first call with this share or more
+        bool throws;
+    } cases[] = {{"reduction, answered", 0, false},
+                 {"reduction, thrown", 0, true},
+                 {"rotations, answered", 0.41, false},
+                 {"rotations, thrown", 0.41, true}};
+    const int n = 1000;
+    const TarrayDD a = wavematrix(n);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TarrayDD b = a, v(n + 1, n + 1);
+        TarrayD d;
+        std::int32_t iter = 0;
+        int calls = 0, after = 0;
+        bool stopped = false;
+        auto progress = [&](double share) {
+            if (stopped) ++after;
+            ++calls;
+            if (share < c.from) return true;
+            stopped = true;
+            if (c.throws) throw Halt();
+            return false;
+        };
+        if (c.throws) {
+            EXPECT_THROW(eigensym(b, n, d, v, iter, false, progress), Halt);
+        } else {
+            eigensym(b, n, d, v, iter, false, progress);
+        }
+        ASSERT_TRUE(stopped) << "no call in that stage";
+        EXPECT_EQ(after, 0);
+        if (!c.throws) EXPECT_EQ(iter, -1);
+    }
+}
+
+TEST(Jacobieigen, ProgressWithinTheSweepsOfALargeMatrix) {
+    // 300 rows: a sweep rotates far more than the few million elements
+    // after which progress is told again, so the first call comes within
+    // the first sweep, and answering false ends the sweep there.
+    const int n = 300;
+    TarrayDD a = wavematrix(n), v(n + 1, n + 1);
+    TarrayD d(n + 1);
+    std::int32_t nrot = 0;
+    std::vector<double> fractions;
+    jacobieigen(a, n, d, v, nrot, [&](double f) {
+        fractions.push_back(f);
+        return false;
+    });
+    ASSERT_EQ(fractions.size(), 1u);
+    EXPECT_EQ(fractions[0], 0.0);
+    EXPECT_GT(nrot, 0);
+    EXPECT_LT(nrot, n * (n - 1) / 2);
 }
 
 TEST(Jacobieigen, MatchesReferenceIncludingFormerlyRefusedInputs) {

@@ -1,0 +1,111 @@
+// Stop in the long computations of the ordination windows that embed many
+// rows (non-metric scaling, ISOMAP, UMAP), driven headless: the computation
+// runs in the background, and Stop ends it promptly, whatever step it is
+// in, leaving the window usable and without half a result.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "analyses/ordination/isomapUnit.h"
+#include "analyses/ordination/nmdsUnit.h"
+#include "analyses/ordination/umapUnit.h"
+#include "app/mainUnit.h"
+#include "app/openform.h"
+#include "support/testdialogs.h"
+#include "support/waitidle.h"
+
+using namespace stelk;
+using stelk::test::dialogs;
+using stelk::test::idlewithin;
+
+namespace {
+
+class OrdinationStop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogs().clear();
+        form = std::make_unique<TmainForm>();
+    }
+    // rows x cols of uniform numbers from column 4, row 3, selected.
+    void fill(int rows, int cols) {
+        TSheet& s = form->currentSheet();
+        std::uint32_t x = 99;
+        for (int j = 0; j < cols; ++j) s.setCell(4 + j, 2, "c" + std::to_string(j + 1));
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < cols; ++j) {
+                x = 1664525u * x + 1013904223u;
+                s.setCell(4 + j, 3 + i, std::to_string(x % 100000 / 1000.0));
+            }
+        s.selectRange(4, 3, 3 + cols, 2 + rows);
+    }
+    std::unique_ptr<TmainForm> form;
+};
+
+struct Opened {
+    TanalysisForm* window;
+    QPushButton* compute;
+    QTableWidget* scores;
+};
+
+}  // namespace
+
+TEST_F(OrdinationStop, StopEndsTheComputationWithinTwoSeconds) {
+    // Sizes that take many seconds on any machine: the principal
+    // coordinates of the first start (Jacobi rotations on 800 rows), the
+    // shortest paths of 2,000 rows, UMAP's memberships and layout of 2,000.
+    struct Case {
+        const char* name;
+        int rows;
+        std::function<Opened(TmainForm&)> open;
+    } cases[] = {
+        {"non-metric scaling", 800,
+         [](TmainForm& f) {
+             auto* w = openform<TnmdsForm>(&f);
+             w->execute();
+             return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
+         }},
+        {"ISOMAP", 2000,
+         [](TmainForm& f) {
+             auto* w = openform<TisomapForm>(&f);
+             w->execute();
+             return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
+         }},
+        {"UMAP", 2000,
+         [](TmainForm& f) {
+             auto* w = openform<TumapForm>(&f);
+             w->execute();
+             w->umapRadio->setChecked(true);
+             return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fill(c.rows, 8);
+        const Opened o = c.open(*form);
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        o.compute->click();
+        ASSERT_TRUE(o.window->processing);
+        // Under way for a moment, then stopped as the user stops it.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(o.window->processing) << "finished before Stop: the case is too small";
+        ASSERT_TRUE(o.window->stopButton->isEnabled());
+        o.window->stopButton->click();
+        EXPECT_TRUE(idlewithin(o.window, 2000));
+        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        EXPECT_TRUE(o.compute->isEnabled());
+        EXPECT_EQ(o.scores->rowCount(), 0);
+        EXPECT_TRUE(o.window->stopButton->isHidden());
+        o.window->close();
+    }
+}
