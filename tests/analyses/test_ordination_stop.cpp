@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,7 @@ protected:
     // rows x cols of uniform numbers from column 4, row 3, selected.
     void fill(int rows, int cols) {
         TSheet& s = form->currentSheet();
+        s.setSize(std::max(s.colCount(), cols + 10), std::max(s.rowCount(), rows + 10));
         std::uint32_t x = 99;
         for (int j = 0; j < cols; ++j) s.setCell(4 + j, 2, "c" + std::to_string(j + 1));
         for (int i = 0; i < rows; ++i)
@@ -98,7 +100,8 @@ TEST_F(OrdinationStop, StopEndsTheComputationWithinTwoSeconds) {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_TRUE(o.window->processing) << "finished before Stop: the case is too small";
+        ASSERT_TRUE(o.window->processing) << "finished before Stop: the case is too small; "
+                                          << dialogs().texts().join("|").toStdString();
         ASSERT_TRUE(o.window->stopButton->isEnabled());
         o.window->stopButton->click();
         EXPECT_TRUE(idlewithin(o.window, 2000));

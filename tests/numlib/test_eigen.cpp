@@ -205,7 +205,9 @@ TEST(Eigensym, ProgressStopsTheReductionAndTheRotations) {
         }
         ASSERT_TRUE(stopped) << "no call in that stage";
         EXPECT_EQ(after, 0);
-        if (!c.throws) EXPECT_EQ(iter, -1);
+        if (!c.throws) {
+            EXPECT_EQ(iter, -1);
+        }
     }
 }
 
