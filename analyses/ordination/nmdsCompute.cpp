@@ -24,8 +24,10 @@ namespace {
 // The sort itself on plain storage: x[1..NN] the values, IPERM[1..NN] the
 // permutation; the callers have checked the bounds once. The insertion sort
 // runs only on segments with an element on their left that is no greater
-// than any in them, so it never reads before x[1].
-void spsortcore(double* x, int NN, int* IPERM, int KFLAG) {
+// than any in them, so it never reads before x[1]. tick, when set, is
+// called after about every million values partitioned (a long sort checks
+// there whether it is to stop).
+void spsortcore(double* x, int NN, int* IPERM, int KFLAG, const std::function<void()>* tick = nullptr) {
     const int KK = std::abs(KFLAG);
     for (int i = 1; i <= NN; ++i) IPERM[i] = i;
     if (NN == 1) return;
@@ -37,6 +39,7 @@ void spsortcore(double* x, int NN, int* IPERM, int KFLAG) {
     int il[40], iu[40];
     int m = 1, i = 1, j = NN, k = 0, l = 0, lm = 0, ij = 0;
     double r = 0.375;
+    long long partitioned = 0;
     enum Step { S30, S40, S60, S80, S90, S100, Done } step = S30;
     while (step != Done) {
         switch (step) {
@@ -72,6 +75,10 @@ void spsortcore(double* x, int NN, int* IPERM, int KFLAG) {
             break;
         }
         case S60:
+            if (tick && (partitioned += j - i) >= 1 << 20) {
+                partitioned = 0;
+                (*tick)();
+            }
             // Partition: from the right an element not above lm's value,
             // from the left one not below it, exchanged while they cross not.
             for (;;) {
@@ -202,7 +209,8 @@ struct RankScratch {
 // moves per pair, and the pairs are ranked afresh by a radix sort of the
 // distances scaled to 22 bits, which leaves only distances within some
 // millionths of the largest of each other for straight insertion to order.
-void rankpairs(double* x, int n, int* perm, RankScratch& w) {
+// tick: as for spsortcore.
+void rankpairs(double* x, int n, int* perm, RankScratch& w, const std::function<void()>* tick) {
     const long long budget = 4LL * n;
     // After fresh rankings, straight insertion is tried again every 16th
     // iteration, with a move a pair: enough for a ranking that has settled.
@@ -213,7 +221,9 @@ void rankpairs(double* x, int n, int* perm, RankScratch& w) {
     if (w.fresh) {
         std::vector<std::uint64_t>& keyed = w.keyed;
         keyed.resize(static_cast<std::size_t>(n));
+        if (tick) (*tick)();
         w.spare.resize(keyed.size());
+        if (tick) (*tick)();
         // Distances are never negative; SPSORT decides where a NaN goes.
         // (Four running maxima, so that the comparisons need not wait for
         // each other; a NaN makes its sum a NaN.)
@@ -230,7 +240,7 @@ void rankpairs(double* x, int n, int* perm, RankScratch& w) {
         }
         const double largest = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
         if (!(largest > 0) || !std::isfinite(largest) || !std::isfinite(sum)) {
-            spsortcore(x, n, perm, 1);
+            spsortcore(x, n, perm, 1, tick);
             return;
         }
         // A key of 22 bits that grows with the distance (a product and its
@@ -258,6 +268,7 @@ void rankpairs(double* x, int n, int* perm, RankScratch& w) {
         // search for ties.
         std::vector<double>& xs = w.sorted;
         xs.resize(static_cast<std::size_t>(n) + 1);
+        if (tick) (*tick)();
         for (int l = 1; l <= n; ++l) {
             const int q = static_cast<int>(keyed[static_cast<std::size_t>(l) - 1] & 0xFFFFFFFFu);
             perm[l] = q;
@@ -278,20 +289,20 @@ void rankpairs(double* x, int n, int* perm, RankScratch& w) {
             perm[k + 1] = v;
             left -= i - 1 - k;
             if (left < 0) {
-                spsortcore(x, n, perm, 1);
+                spsortcore(x, n, perm, 1, tick);
                 return;
             }
         }
         for (int i = 1; i < n; ++i)
             if (!(s[i] < s[i + 1])) {
-                spsortcore(x, n, perm, 1);
+                spsortcore(x, n, perm, 1, tick);
                 return;
             }
         return;
     }
     for (int i = 1; i < n; ++i)
         if (!(x[perm[i]] < x[perm[i + 1]])) {
-            spsortcore(x, n, perm, 1);
+            spsortcore(x, n, perm, 1, tick);
             return;
         }
 }
@@ -325,7 +336,8 @@ void SPSORT(TarrayD& X, int N, TarrayI& IPERM, int KFLAG, int& IER, int startind
     std::copy(shifted.begin() + 1, shifted.end(), X.data());
 }
 
-NmdsEngine::NmdsEngine(const TarrayDD& carr, int M_, int p_) : M(M_), p(p_), carr_(carr) {
+NmdsEngine::NmdsEngine(const TarrayDD& carr, int M_, int p_, std::function<void()> meanwhile_)
+    : M(M_), p(p_), meanwhile(std::move(meanwhile_)), carr_(carr) {
     if (M < 2) throw StelkError("At least 2 rows required");
     ntbnd = M * (M - 1) / 2;
     prep();
@@ -346,9 +358,9 @@ void NmdsEngine::prep() {
             nbdwk2[pair] = j;
             values[pair] = carr_[i][j];
         }
-    TarrayI perm;
-    int ier = 0;
-    SPSORT(values, ntbnd, perm, 2, ier);
+    // SPSORT with KFLAG 2, stoppable on a large table.
+    TarrayI perm(T);
+    spsortcore(values.data(), ntbnd, perm.data(), 2, meanwhile ? &meanwhile : nullptr);
     // Blocks of equal dissimilarities share the rank range lo..hi.
     int lo = 1;
     while (lo <= ntbnd) {
@@ -363,7 +375,7 @@ void NmdsEngine::prep() {
     iperm = perm;
 }
 
-void NmdsEngine::init(bool pcoinit, TarrayDD& rval, const std::function<void()>& meanwhile) const {
+void NmdsEngine::init(bool pcoinit, TarrayDD& rval) const {
     rval = TarrayDD(static_cast<std::size_t>(p) + 1, static_cast<std::size_t>(M) + 1, 0.0);
     if (!pcoinit) {
         for (int i = 1; i <= M; ++i)
@@ -379,7 +391,7 @@ void NmdsEngine::init(bool pcoinit, TarrayDD& rval, const std::function<void()>&
     TarrayDD v(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(M) + 1, 0.0);
     std::int32_t nrot = 0;
     NlProgress progress;
-    if (meanwhile) progress = [&meanwhile](double) {
+    if (meanwhile) progress = [this](double) {
         meanwhile();
         return true;
     };
@@ -428,8 +440,15 @@ int NmdsEngine::run(TarrayDD& rval, TarrayI& ranking, int& coincide, bool tell) 
     (void)rval(static_cast<std::size_t>(p), static_cast<std::size_t>(M));
     const auto T1 = static_cast<std::size_t>(ntbnd) + 1;
     std::vector<double> R(static_cast<std::size_t>(p + 1) * m1), A(static_cast<std::size_t>(p + 1) * m1);
-    std::vector<double> pairdist(T1), force(T1);
-    std::vector<int> rankof(T1);
+    // Each store of a large table takes a while to come into use: a stop
+    // is looked for between them.
+    const std::function<void()>* tick = meanwhile ? &meanwhile : nullptr;
+    auto ticked = [tick](auto&& store) {
+        if (tick) (*tick)();
+        return std::move(store);
+    };
+    std::vector<double> pairdist = ticked(std::vector<double>(T1)), force = ticked(std::vector<double>(T1));
+    std::vector<int> rankof = ticked(std::vector<int>(T1));
     RankScratch scratch;
     // The ranking starts from the last one (any permutation of the pairs
     // will do); a ranking that is none starts from the pairs in order.
@@ -483,7 +502,9 @@ int NmdsEngine::run(TarrayDD& rval, TarrayI& ranking, int& coincide, bool tell) 
             for (int k = 1; k <= p; ++k) s += (Rk(k)[i] - Rk(k)[j]) * (Rk(k)[i] - Rk(k)[j]);
             pairdist[q] = std::sqrt(s);
         }
-        rankpairs(pairdist.data(), ntbnd, rank, scratch);
+        if (tick) (*tick)();
+        rankpairs(pairdist.data(), ntbnd, rank, scratch, tick);
+        if (tick) (*tick)();
         // fcal: how far each pair's present rank lies outside its target
         // block, pair by pair.
         for (int l = 1; l <= ntbnd; ++l) rankof[rank[l]] = l;
@@ -590,7 +611,7 @@ double limitedcorr(const TarrayD& a, const TarrayD& b, int n, double lo) {
 NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, int n, const TarrayDD& env, int envN,
                        const std::function<void(int run)>& beforerun, const std::function<void()>& eachiteration,
                        const std::function<void()>& meanwhile) {
-    NmdsEngine engine(carr, M, p);
+    NmdsEngine engine(carr, M, p, meanwhile);
     engine.eachiteration = eachiteration;
     engine.settle = true;
     NmdsResult res;
@@ -610,7 +631,7 @@ NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, in
     // order (the earliest of equal stresses).
     constexpr int runs = nmdsruns;
     std::vector<TarrayDD> conf(runs + 1);
-    std::vector<TarrayI> ranking(runs + 1, engine.iperm);
+    std::vector<TarrayI> ranking(runs + 1);
     std::vector<int> coincide(runs + 1, 0);
     for (int r = 2; r <= runs; ++r) engine.init(false, conf[r]);
     std::mutex started;
@@ -622,7 +643,12 @@ NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, in
             const std::lock_guard<std::mutex> lock(started);
             beforerun(++count);
         }
-        if (r == 1) engine.init(true, conf[1], meanwhile);
+        // Each run starts from the ranking of the dissimilarities (a copy of
+        // some megabytes on a large table, made only once it is known that
+        // the computation goes on).
+        if (meanwhile) meanwhile();
+        ranking[r] = engine.iperm;
+        if (r == 1) engine.init(true, conf[1]);
         engine.run(conf[r], ranking[r], coincide[r], false);
     });
     for (int r = 1; r <= runs; ++r)

@@ -46,7 +46,8 @@ inline constexpr int nmdsruns = 11, nmdsmaxiterations = 500;
 // One engine over a dissimilarity matrix carr[1..M][1..M].
 class NmdsEngine {
 public:
-    NmdsEngine(const TarrayDD& carr, int M, int p);
+    // meanwhile: see the member.
+    NmdsEngine(const TarrayDD& carr, int M, int p, std::function<void()> meanwhile = {});
 
     int M = 0;      // objects
     int p = 2;      // axes
@@ -63,6 +64,11 @@ public:
     // Called at the start of every iteration (a long computation checks
     // there whether it is to stop).
     std::function<void()> eachiteration;
+    // Called every few milliseconds of the long steps that are no
+    // iterations: the ranking of the dissimilarities (by the constructor),
+    // the principal coordinates of a start, and the parts of an iteration;
+    // a long computation checks there whether it is to stop, and throws.
+    std::function<void()> meanwhile;
     // A run as the method states it ends with the configuration after its
     // last move. The step, 1/M^3 of the forces, moves a point by about
     // sqrt(M) times its share of the configuration, so on more than a few
@@ -79,10 +85,8 @@ public:
     void prep();
     // Starting configuration rval[1..p][1..M]: principal coordinates of the
     // dissimilarities (negative eigenvalues set to 0) when pcoinit, else
-    // uniform random coordinates in [0, 1). meanwhile, when set, is called
-    // every few milliseconds while the principal coordinates are found (a
-    // long computation checks there whether it is to stop, and throws).
-    void init(bool pcoinit, TarrayDD& rval, const std::function<void()>& meanwhile = {}) const;
+    // uniform random coordinates in [0, 1).
+    void init(bool pcoinit, TarrayDD& rval) const;
     // One run from the start configuration rval[1..p][1..M] (overwritten by
     // the result: the last configuration, or when settling the kept one);
     // the scores are rval[k][i]. Sets iperm (the ranking of the last
@@ -125,8 +129,9 @@ struct NmdsResult {
 // to the kept configuration of the best run. The runs go to all cores, and beforerun(r) is called as the r-th of them
 // starts (r = 1..11 in order, one call at a time, on the thread that runs
 // it), eachiteration at the start of every iteration of a run, on any
-// thread, and meanwhile every few milliseconds while the first run finds
-// its start (on that run's thread). Y[1..M][1..n] are the data columns (for the
+// thread, and meanwhile every few milliseconds of the steps that are no
+// iterations (the ranking of the dissimilarities, the start of the first
+// run), on any thread. Y[1..M][1..n] are the data columns (for the
 // column scores), env[1..M][1..envN] the environmental variables (envN may
 // be 0).
 NmdsResult computeNmds(const TarrayDD& carr, int M, int p, const TarrayDD& Y, int n, const TarrayDD& env, int envN,

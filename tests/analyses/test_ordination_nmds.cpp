@@ -40,6 +40,7 @@
 #include "numlib/rtlrandom.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
+#include "support/threadcount.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
@@ -936,24 +937,45 @@ TEST(Isomap, StopInThePathsAndInTheEigenanalysis) {
     }
 }
 
-TEST(NmdsEngine, StopWhileTheFirstStartIsFound) {
-    // The principal coordinates of the first run's start report meanwhile;
-    // a throw from there ends the computation, as from an iteration.
-    const int M = 60;
-    TarrayDD x(M + 1, 3, 0.0);
-    for (int i = 1; i <= M; ++i) {
-        x[i][1] = std::cos(i * 0.5) * (1 + i % 7);
-        x[i][2] = std::sin(i * 0.3) * (1 + i % 5);
+TEST(NmdsEngine, StopInTheStepsThatAreNoIterations) {
+    // The ranking of the dissimilarities of a large table and the principal
+    // coordinates of the first run's start report meanwhile; a throw from
+    // there ends the computation, as from an iteration.
+    auto table = [](int M) {
+        TarrayDD x(M + 1, 3, 0.0);
+        for (int i = 1; i <= M; ++i) {
+            x[i][1] = std::cos(i * 0.5) * (1 + i % 7);
+            x[i][2] = std::sin(i * 0.3) * (1 + i % 5);
+        }
+        return x;
+    };
+    {
+        // 1,500 rows: over a million pairs to rank.
+        const TarrayDD x = table(1500), d = euclid(x, 1500, 2);
+        int calls = 0;
+        EXPECT_THROW(NmdsEngine(d, 1500, 2,
+                                [&calls] {
+                                    ++calls;
+                                    throw Halt();
+                                }),
+                     Halt);
+        EXPECT_EQ(calls, 1);
     }
-    const TarrayDD d = euclid(x, M, 2), env;
-    int calls = 0;
-    EXPECT_THROW(computeNmds(d, M, 2, x, 2, env, 0, {}, {},
-                             [&calls] {
-                                 ++calls;
-                                 throw Halt();
-                             }),
-                 Halt);
-    EXPECT_EQ(calls, 1);
+    {
+        // On one thread the first run asks once before it starts, then
+        // within the Jacobi sweeps of its start.
+        stelk::test::ThreadCount one(1);
+        const int M = 60;
+        const TarrayDD x = table(M), d = euclid(x, M, 2), env;
+        int calls = 0, iterations = 0;
+        EXPECT_THROW(computeNmds(d, M, 2, x, 2, env, 0, {}, [&iterations] { ++iterations; },
+                                 [&calls] {
+                                     if (++calls == 2) throw Halt();
+                                 }),
+                     Halt);
+        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(iterations, 0);
+    }
 }
 
 TEST(Isomap, DistancesTooLargeToSquareAreRefused) {
