@@ -43,6 +43,7 @@ TarrayDD isomapgeodesic(const TarrayDD& dist, int n, int k, const NlProgress& pr
     std::vector<int> near;
     near.reserve(n1);
     for (int i = 1; i <= n; ++i) {
+        if (progress && i % 64 == 0 && !progress(0)) return TarrayDD();
         const double* di = dist[i].data();
         near.clear();
         for (int j = 1; j <= n; ++j)
@@ -86,10 +87,14 @@ IsomapResult computeIsomap(const TarrayDD& dist, int n, int k, const NlProgress&
         return [&progress, &going, from, share](double f) { return going = going && progress(from + share * f); };
     };
     TarrayDD G = isomapgeodesic(dist, n, k, part(0, paths));
-    if (!going) return {};
+    // Each pass over the n x n matrices below takes a moment on many rows.
+    const NlProgress between = part(paths, 0);
+    auto stopped = [&between] { return between && !between(0); };
+    if (!going || stopped()) return {};
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) G[i][j] = G[i][j] * -0.5 * G[i][j];
     transform(G);
+    if (stopped()) return {};
     // Distances so large that their squares overflow leave nothing to
     // decompose: refused before the eigen step would meet them.
     for (int i = 1; i <= n; ++i)
@@ -102,6 +107,7 @@ IsomapResult computeIsomap(const TarrayDD& dist, int n, int k, const NlProgress&
     const auto n1 = static_cast<std::size_t>(n) + 1;
     TarrayD d(n1, 0.0);
     TarrayDD v(n1, n1, 0.0);
+    if (stopped()) return {};
     {
         TarrayDD copy = G;
         std::int32_t iter = 0;

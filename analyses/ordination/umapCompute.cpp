@@ -57,10 +57,12 @@ void SpectralEmbedding(const TarrayDD& dist, TarrayDD& y, int n_neighb, bool ker
                     if (W[i][j] == 1) W[i][j] = std::exp(-dist[i][j] / (0.02 * v));
     }
 
+    if (progress && !progress(graph)) return;
     TarrayD D(sz(n) + 1, 0.0);
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) D[i] += W[i][j];
     TarrayDD L(sz(n) + 1, sz(n) + 1, 0.0);
+    if (progress && !progress(graph)) return;
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) L[i][j] = i == j ? D[i] - W[i][i] : -W[i][j];
     // A row without edges (degree 0) has an all-zero row and column; it is
@@ -132,8 +134,9 @@ TarrayDD umapmemberships(const TarrayDD& dist, int n, int n_neighbor, const NlPr
         const double sigma = sigma_binary_search(dist, rho, n, i, n_neighbor);
         prob_high_dim(dist, rho, n, sigma, i, row);
         for (int j = 1; j <= n; ++j) prob[i][j] = row[j];
-        if (progress && !progress(static_cast<double>(i) / n)) break;
+        if (progress && !progress(static_cast<double>(i) / n)) return prob;
     }
+    if (progress && !progress(1)) return prob;
     TarrayDD P(sz(n) + 1, sz(n) + 1, 0.0);
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) P[i][j] = (prob[i][j] + prob[j][i]) / 2;

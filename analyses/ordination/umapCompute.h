@@ -48,7 +48,8 @@ double umapk(const TarrayD& prob, int n);
 double sigma_binary_search(const TarrayDD& dist, const TarrayD& rho, int n, int row, double fixed_k);
 // The symmetric membership matrix P ((n+1) x (n+1)): the rows' memberships
 // at their scales for n_neighbor, averaged with their transpose. progress,
-// when set, is told the share of rows done; answering false stops.
+// when set, is told the share of rows done; answering false stops (the
+// matrix returned is then of no use).
 TarrayDD umapmemberships(const TarrayDD& dist, int n, int n_neighbor, const NlProgress& progress = {});
 
 // ---- Layout ----------------------------------------------------------------------
