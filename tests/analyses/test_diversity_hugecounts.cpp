@@ -5,7 +5,7 @@
 // a table size asks for terabytes.
 #include <gtest/gtest.h>
 
-#include <QTableWidget>
+#include <QCheckBox>
 #include <cmath>
 #include <functional>
 
@@ -114,5 +114,26 @@ TEST(DiversityHugeCounts, IndicesWindowSaysWhyInsteadOfALibraryText) {
     auto* w = openform<TdiversityForm>(form.get());
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList({toolarge}));
+    w->close();
+}
+
+TEST(DiversityHugeCounts, ProfileBootstrapOfTooManyIndividualsClearsItsBox) {
+    // Drawing 2e7 individuals 2000 times held the window for hours; the
+    // refusal leaves the profiles drawn without limits.
+    dialogs().clear();
+    auto form = std::make_unique<TmainForm>();
+    TSheet& s = form->currentSheet();
+    const char* cells[] = {"1e7", "1e7", "3"};
+    for (int i = 0; i < 3; ++i) s.setCell(4, 3 + i, cells[i]);
+    s.selectRange(4, 3, 4, 5);
+    auto* w = openform<TdivfamilyForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    w->bootCheck->setChecked(true);
+    EXPECT_EQ(dialogs().texts(), QStringList({toolarge}));
+    EXPECT_FALSE(w->bootCheck->isChecked());
+    EXPECT_FALSE(w->haveboot);
+    EXPECT_FALSE(w->processing);
+    EXPECT_NEAR(w->profiles()[1][1], 3, 1e-12);  // three taxa at alpha 0
     w->close();
 }
