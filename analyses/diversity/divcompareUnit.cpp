@@ -11,6 +11,7 @@
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "forms/valuerange.h"
+#include "numlib/nlmessage.h"
 #include "numlib/randtable.h"
 #include "platform/dialogs.h"
 
@@ -78,6 +79,14 @@ DivPermResult computedivperm(const TarrayDD& x, int M, bool unbiased, int rep,
         const double v = x[i][c];
         return ismissing(v) || v < 0 ? 0.0 : v;  // negative counts are taken as absences
     };
+    // The permutations tabulate every individual (the table of factorials
+    // runs up to both totals), and the counts become ints: totals are
+    // checked while they are still doubles.
+    for (int c = 1; c <= 2; ++c) {
+        double total = 0;
+        for (int i = 1; i <= M; ++i) total += std::trunc(cell(i, c));
+        if (!(total <= largestcounttotal)) throw StelkError(toolargetext);
+    }
     SampleIndices obs[3];
     for (int c = 1; c <= 2; ++c) {
         TarrayD vals(M + 1);

@@ -37,7 +37,8 @@ struct DivPermResult {
     std::array<double, 12> p{};
 };
 
-// x: rows 1..M, columns 1 and 2; missing and negative cells count as 0.
+// x: rows 1..M, columns 1 and 2; missing and negative cells count as 0. A
+// column of more than largestcounttotal individuals is refused (StelkError).
 // progress(fraction) is called every 32 replicates (the window lets the
 // event loop run there); the replicates draw from the platform's generator.
 DivPermResult computedivperm(const TarrayDD& x, int M, bool unbiased, int rep,

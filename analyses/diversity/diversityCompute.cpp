@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "numlib/nlmessage.h"
 #include "numlib/random.h"
 #include "numlib/specfunc.h"
 #include "numlib/vecstat.h"
@@ -117,7 +118,7 @@ void lognormallimits(double S, double est, double var, double& lo, double& hi) {
 }
 
 // The case c) variance and the centre factor 1 / (1 - P) from the frequency
-// counts F[1..nmax].
+// counts F[1..]; every term carries e^-k, so counts past 745 add nothing.
 struct CaseC {
     double var = 0, P = 0;
 };
@@ -221,15 +222,16 @@ double dominancevariance(const TarrayD& x) {
 }
 
 double brillouinindex(const TarrayD& x) {
-    double N = 0, lg = 0;
-    std::int64_t Ntot = 0;
+    // The whole parts are summed as doubles: exact for every total a sample
+    // can hold, and no count beyond a 64-bit integer's range is ever cast.
+    double N = 0, lg = 0, Ntot = 0;
     for (std::size_t i = 1; i < x.length(); ++i)
         if (counted(x[i])) {
             N += x[i];
-            Ntot += static_cast<std::int64_t>(x[i]);
+            Ntot += std::trunc(x[i]);
             lg += loggamma2(x[i] + 1);
         }
-    return (loggamma2(static_cast<double>(Ntot) + 1) - lg) / N;
+    return (loggamma2(Ntot + 1) - lg) / N;
 }
 
 // ---------------------------------------------------------------------------
@@ -239,6 +241,11 @@ double brillouinindex(const TarrayD& x) {
 DiversityEstimates computeone(const TarrayD& vec, const DiversityOptions& opt) {
     DiversityEstimates e;
     const int S = static_cast<int>(vec.count());
+    // The counts become whole numbers below: their total is checked first,
+    // while it is still a double (1e60 or an infinity has no integer).
+    double whole = 0;
+    for (int i = 1; i <= S; ++i) whole += std::trunc(vec[i]);
+    if (!(whole <= largestdiversitytotal)) throw StelkError(toolargemessage);
     double N = 0, Q = 0, f1 = 0, f2 = 0, f3 = 0, f4 = 0, Srare = 0, Sabund = 0, Nrare = 0;
     std::int64_t Ntot = 0, nmax = 0;
     for (int i = 1; i <= S; ++i) {
@@ -259,10 +266,14 @@ DiversityEstimates computeone(const TarrayD& vec, const DiversityOptions& opt) {
             Nrare += static_cast<double>(t);
         }
     }
-    std::vector<std::int64_t> F(static_cast<std::size_t>(nmax) + 1, 0);
+    // F[k]: the taxa with exactly k individuals. Beyond k = 745 e^-k is zero
+    // and case c) gains nothing from F[k], so the table stops there: a count
+    // of a billion needs no billion slots.
+    constexpr std::int64_t lastfrequency = 1000;
+    std::vector<std::int64_t> F(static_cast<std::size_t>(std::min(nmax, lastfrequency)) + 1, 0);
     for (int i = 1; i <= S; ++i) {
         const auto t = static_cast<std::int64_t>(vec[i]);
-        if (t >= 1) ++F[static_cast<std::size_t>(t)];
+        if (t >= 1 && t <= lastfrequency) ++F[static_cast<std::size_t>(t)];
     }
     const double dS = S;
     e.S = S;

@@ -105,7 +105,12 @@ struct DiversityEstimates {
     double ichao1Lo = 0, ichao1Hi = 0;    // both -1 when iChao-1 does not exceed S
 };
 
-// Every estimate and analytic limit of one sample vector (S >= 1).
+// The largest total of counts a sample may hold: its individuals are tallied
+// as whole numbers, which doubles hold exactly only up to 2^53.
+inline constexpr double largestdiversitytotal = 9007199254740992.0;
+
+// Every estimate and analytic limit of one sample vector (S >= 1). A sample
+// of more than largestdiversitytotal individuals is refused (StelkError).
 DiversityEstimates computeone(const TarrayD& vec, const DiversityOptions& opt);
 
 // Derived indices as the grid shows them.

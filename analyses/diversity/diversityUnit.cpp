@@ -20,6 +20,7 @@
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -172,7 +173,12 @@ void TdiversityForm::compute() {
     if (boot) {
         if (!runbusy(work, {computeButton})) return;
     } else {
-        work([](int) {});
+        try {
+            work([](int) {});
+        } catch (const StelkError& e) {
+            showError(QString::fromStdString(e.what()));
+            return;
+        }
     }
     if (empty) {
         showError("A column contains all zero or negative values");

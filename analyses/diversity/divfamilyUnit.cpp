@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -12,10 +13,12 @@
 #include "analyses/diversity/divformhelpers.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "numlib/nlmessage.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
@@ -68,7 +71,15 @@ TarrayDD computeprofiles(const TarrayDD& x, int m, int n) {
     return dxy;
 }
 
-ProfileLimits bootprofiles(const TarrayDD& x, int m, int n) {
+ProfileLimits bootprofiles(const TarrayDD& x, int m, int n, const std::function<void(double)>& progress) {
+    // Every replicate draws the sample's individuals one by one: their
+    // number bounds the loops and becomes an integer, so it is checked while
+    // it is still a double.
+    for (int c = 1; c <= n; ++c) {
+        double T = 0;
+        for (int j = 1; j <= m; ++j) T += abundance(x[j][c]);
+        if (!(T <= largestcounttotal)) throw StelkError(toolargetext);
+    }
     ProfileLimits b{TarrayDD(kPoints + 1, n + 1), TarrayDD(kPoints + 1, n + 1)};
     TarrayD p(m + 1);
     std::vector<long long> C(m + 1, 0), count(m + 1);
@@ -81,6 +92,7 @@ ProfileLimits bootprofiles(const TarrayDD& x, int m, int n) {
         }
         const long long draws = static_cast<long long>(std::trunc(T));
         for (int r = 1; r <= kBootReps; ++r) {
+            if (progress && r % 16 == 1) progress((c - 1 + static_cast<double>(r - 1) / kBootReps) / n);
             std::fill(count.begin(), count.end(), 0);
             for (long long d = 0; d < draws; ++d) {
                 const long long u = rtlRandom(static_cast<int>(std::min<long long>(draws, 2147483647)));
@@ -143,8 +155,10 @@ QWidget* TdivfamilyForm::currentOutput() const {
 }
 
 void TdivfamilyForm::execute() {
+    if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (!magnitudesok(*fresh)) return;
     if (fresh->numrows < 2) {
         showError("At least two rows must be selected");
         mainForm->freearray(fresh);
@@ -166,14 +180,29 @@ void TdivfamilyForm::compute() {
     computed = true;
 }
 
-void TdivfamilyForm::bootdivfamily() {
-    boot = bootprofiles(arr->arr, m, n);
+bool TdivfamilyForm::bootdivfamily() {
+    // The replicates of a large sample take long: they run with the bar and
+    // Stop; a refused or stopped bootstrap leaves the profiles without limits.
+    ProfileLimits fresh;
+    if (!runbusy(
+            [&](const BusyProgress& progress) {
+                fresh = bootprofiles(arr->arr, m, n, [&](double f) { progress(static_cast<int>(100 * f)); });
+            },
+            {bootCheck})) {
+        const QSignalBlocker block(bootCheck);
+        bootCheck->setChecked(false);
+        return false;
+    }
+    boot = std::move(fresh);
     haveboot = true;
     fillgrid();
+    return true;
 }
 
 void TdivfamilyForm::columnsplot() {
-    if (!computed) return;
+    if (!computed || processing) return;
+    // A refused or stopped bootstrap clears the box: the profiles are drawn
+    // without limits.
     if (bootCheck->isChecked() && !haveboot) bootdivfamily();
     bool fresh = false;
     grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);

@@ -4,6 +4,8 @@
 // individuals, the 50th and 1950th sorted values).
 #pragma once
 
+#include <functional>
+
 #include "app/selection.h"
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
@@ -34,8 +36,10 @@ struct ProfileLimits {
     TarrayDD lo, hi;  // [k][sample], k = 1..100
 };
 // 2000 replicates per sample of trunc(T) individuals drawn over the truncated
-// counts with the platform's generator.
-ProfileLimits bootprofiles(const TarrayDD& x, int m, int n);
+// counts with the platform's generator. A sample of more than
+// largestcounttotal individuals is refused (StelkError). progress(share done)
+// is told every 16 replicates (it may stop the work by throwing).
+ProfileLimits bootprofiles(const TarrayDD& x, int m, int n, const std::function<void(double)>& progress = {});
 
 class TdivfamilyForm : public TanalysisForm {
     Q_OBJECT
@@ -51,7 +55,8 @@ public:
 
     void execute();
     void compute();
-    void bootdivfamily();
+    // False when the bootstrap was refused or stopped (the box is cleared).
+    bool bootdivfamily();
     void columnsplot();
     void fillgrid();
 

@@ -16,6 +16,7 @@
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -24,7 +25,10 @@ SheResult computeshe(const TarrayDD& x, int m, int n) {
     SheResult r;
     for (TarrayD* v : {&r.nvec, &r.lnnvec, &r.lnsvec, &r.hvec, &r.lnevec}) *v = TarrayD(n + 1);
     TarrayD pooled(m + 1);
-    long long N = 0;
+    // N is a tally of whole individuals, kept as a double: exact up to
+    // largestdiversitytotal, which each count and the running total are held
+    // to (1e308 has no whole-number tally, and its squares overflow H).
+    double N = 0;
     for (int k = 1; k <= n; ++k) {
         for (int j = 1; j <= m; ++j) {
             const double v = x[j][k];
@@ -33,7 +37,11 @@ SheResult computeshe(const TarrayDD& x, int m, int n) {
                 return r;
             }
             pooled[j] += v;
-            N += static_cast<long long>(std::trunc(v));
+            N += std::trunc(v);
+            if (!(std::fabs(v) <= largestdiversitytotal && std::fabs(N) <= largestdiversitytotal)) {
+                r.error = toolargemessage;
+                return r;
+            }
         }
         if (N == 0) {
             r.error = "First column contains all zero counts";
@@ -42,8 +50,8 @@ SheResult computeshe(const TarrayDD& x, int m, int n) {
         int S = 0;
         for (int j = 1; j <= m; ++j) S += pooled[j] > 0;
         const double H = shannonindex(pooled);
-        r.nvec[k] = static_cast<double>(N);
-        r.lnnvec[k] = std::log(static_cast<double>(N));
+        r.nvec[k] = N;
+        r.lnnvec[k] = std::log(N);
         r.hvec[k] = H;
         r.lnsvec[k] = std::log(double(S));
         r.lnevec[k] = H - std::log(double(S));

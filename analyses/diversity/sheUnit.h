@@ -27,7 +27,8 @@ struct SheResult {
 
 // x: taxa in rows 1..m, samples in columns 1..n. N adds the truncated
 // values; H and S come from the proportions of the pooled values (values
-// above 0 are abundances).
+// above 0 are abundances). A count or running total of more than
+// largestdiversitytotal individuals stops it with the too-large message.
 SheResult computeshe(const TarrayDD& x, int m, int n);
 
 class TsheForm : public TanalysisForm {

@@ -16,6 +16,15 @@ int intscore(double score) { return std::isfinite(score) && std::fabs(score) < 2
 // Segment work arrays hold up to 100 segments plus the start after the last.
 constexpr int maxsegments = 100;
 
+// trunc(v) held within lo..hi while v is still a double: a score that is not
+// finite (from counts near the smallest doubles) has no int, and a NaN
+// belongs to the first segment.
+int segmentof(double v, int lo, int hi) {
+    if (!(v > lo)) return lo;
+    if (v >= hi) return hi;
+    return static_cast<int>(v);
+}
+
 }  // namespace
 
 bool QUIKIN(const TarrayDD& dcarr, int dcaM, int dcaN, int NDAT, DcaSparse& sp) {
@@ -93,8 +102,7 @@ void CUTUP(const TarrayD& X, TarrayI& IX, int MI, int MK) {
     const double axbit = (axmax - axmin) / (MK - 4);
     for (int i = 1; i <= MI; ++i) {
         // All scores equal: one segment holds them all.
-        int k = axbit > 0 ? static_cast<int>((X[i] - axmin) / axbit) + 3 : 3;
-        IX[i] = std::clamp(k, 3, MK - 2);
+        IX[i] = axbit > 0 ? segmentof((X[i] - axmin) / axbit, 0, MK - 5) + 3 : 3;
     }
 }
 
@@ -155,7 +163,7 @@ void SEGMNT(TarrayD& X, TarrayD& Y, TarrayD& ZN, TarrayD& ZV, int MI, int MK, in
             sumsq += q * d * d;
         }
         // An axis without spread puts every sample into the first segment.
-        const int k = axbit > 0 ? std::clamp(static_cast<int>(X[i] / axbit) + 1, 1, MK) : 1;
+        const int k = axbit > 0 ? segmentof(X[i] / axbit, 0, MK - 1) + 1 : 1;
         ZV[k] += sumsq / AIDOT[i];
         ZN[k] += 1 - std::min(sqcorr / (AIDOT[i] * AIDOT[i]), 0.9999);
     }
@@ -197,7 +205,7 @@ void STRTCH(TarrayD& X, TarrayD& Y, double SHORT, int MI, int N, const TarrayD& 
         for (int j = 1; j <= N; ++j) Y[j] /= sd;
         if (SHORT > axlong || stage == 2 || !(axlong > 0)) return;
 
-        const int mk = std::clamp(static_cast<int>(5 * axlong) + 1, 10, 45);
+        const int mk = segmentof(5 * axlong, 9, 44) + 1;
         SEGMNT(X, Y, ZN, ZV, MI, mk, N, AIDOT, sp);
         SMOOTH(ZV, mk);
         SMOOTH(ZN, mk);
@@ -211,7 +219,7 @@ void STRTCH(TarrayD& X, TarrayD& Y, double SHORT, int MI, int N, const TarrayD& 
         for (int k = 1; k <= mk; ++k) ZN[k + 1] = ZN[k] + ZV[k];
         for (int j = 1; j <= N; ++j) {
             const double az = Y[j] / (axlong / mk);
-            const int k = std::clamp(static_cast<int>(az) + 1, 1, mk);
+            const int k = segmentof(az, 0, mk - 1) + 1;
             Y[j] = ZN[k] + ZV[k] * (az - (k - 1));
         }
         YXMULT(Y, X, MI, sp);
