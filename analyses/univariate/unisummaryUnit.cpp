@@ -211,9 +211,10 @@ SummaryLimits bootstraplimits(const TarrayD& x, const SampleSummary& point, Boot
         const double a1 = normaltail(z0 + (z0 - z) / (1 - a * (z0 - z)), false);
         const double a2 = normaltail(z0 + (z0 + z) / (1 - a * (z0 + z)), false);
         // Jackknife values that overflow leave the acceleration, and with
-        // it the positions among the replicates, undefined: those limits
-        // stay empty (position 0).
-        if (!std::isfinite(a1) || !std::isfinite(a2)) continue;
+        // it the positions among the replicates, undefined (the normal tail
+        // of NaN reads as 0, the first replicate): those limits stay empty
+        // (position 0).
+        if (!std::isfinite(a) || !std::isfinite(a1) || !std::isfinite(a2)) continue;
         P[k] = std::clamp(static_cast<int>((B + 1) * a1), 1, B);
         R[k] = std::clamp(static_cast<int>((B + 1) * a2), 1, B);
     }

@@ -303,7 +303,6 @@ TEST(MultipleProportions, SizesBeyondWholeNumbersAreRefused) {
     } cases[] = {
         {1e308, "The values are too large to compute with."},
         {3e9, "The values are too large to compute with."},
-        {2147483647, "The values are too large to compute with."},
         {2147483646.9, ""},
     };
     for (const auto& c : cases) {

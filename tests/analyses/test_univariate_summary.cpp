@@ -129,8 +129,8 @@ TEST(SummaryBootstrap, FewReplicatesNeverReadOutsideThem) {
     EXPECT_FALSE(none.present[rowMean]);
 }
 
-// Jackknife values whose cubes overflow made the acceleration NaN, and its
-// position among the replicates INT_MIN, shown as the smallest replicate.
+// Jackknife values whose cubes overflow made the acceleration NaN, and the
+// limits the first replicate, shown as if they were found.
 TEST(SummaryBootstrap, BcaLimitsStayEmptyWhereTheAccelerationOverflows) {
     const TarrayD x = sorted({1e103, 2e103, 4e103, 8e103});
     const SampleSummary pt = summarystats(x);
