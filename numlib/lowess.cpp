@@ -61,9 +61,10 @@ void lowess(const TarrayD& x, const TarrayD& y, int n, double f, int nsteps, dou
         ys[1] = y[1];
         return;
     }
-    // f n is limited before the cast (an f that is not a number gives n).
+    // f n is limited at both ends before the cast (an f that is not a
+    // number gives n; a span typed below zero, however far, gives 2).
     const double fn = f * n;
-    const int ns = std::max(fn < n ? static_cast<int>(fn) : n, 2);
+    const int ns = fn < 2 ? 2 : fn < n ? static_cast<int>(fn) : n;
     for (int it = 1; it <= nsteps + 1; ++it) {
         int nleft = 1, nright = ns, last = 0, i = 1;
         do {

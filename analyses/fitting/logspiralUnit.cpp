@@ -120,8 +120,16 @@ void simplexstart(double xc, double yc, double xextent, double yextent, double p
 
 void unwrap(TarrayD& t, int n) {
     for (int i = 2; i <= n; ++i) {
-        while (t[i] - t[i - 1] < -pi) t[i] += 2 * pi;
-        while (t[i] - t[i - 1] > pi) t[i] -= 2 * pi;
+        // The whole turns are taken in one step: after many turns the gap to
+        // the previous angle is many turns wide, and a turn-by-turn loop
+        // would take as many steps (or never end on an angle that one turn
+        // no longer moves).
+        const double gap = t[i] - t[i - 1];
+        if (!std::isfinite(gap)) continue;
+        if (gap < -pi || gap > pi) t[i] -= 2 * pi * std::round(gap / (2 * pi));
+        // Rounding leaves the gap within half a turn up to the last bit.
+        if (t[i] - t[i - 1] < -pi) t[i] += 2 * pi;
+        if (t[i] - t[i - 1] > pi) t[i] -= 2 * pi;
     }
 }
 

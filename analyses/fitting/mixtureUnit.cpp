@@ -391,7 +391,11 @@ void TmixtureForm::columnsplot() {
         // The histogram's area, binned as the histogram bins.
         std::vector<int> count(static_cast<std::size_t>(numbins) + 1, 0);
         for (int r = 1; r <= limit; ++r) {
-            int b = static_cast<int>(numbins * (vecorg[r] - startbin) / (endbin - startbin));
+            // The bounds are the user's: a value far outside them (or a
+            // span that overflows) has a position no int holds, and is in no bin.
+            const double pos = numbins * (vecorg[r] - startbin) / (endbin - startbin);
+            if (!(pos > -1 && pos < numbins + 1)) continue;
+            int b = static_cast<int>(pos);
             if (b == numbins) b = numbins - 1;
             if (b + 1 >= 1 && b + 1 <= numbins) ++count[static_cast<std::size_t>(b + 1)];
         }

@@ -14,6 +14,7 @@
 #include "app/output.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -378,7 +379,12 @@ void TglimForm::execute() {
         if (third && ismissing(fresh->columnlist[2]->vec[k])) continue;
         xs.push_back(c1.vec[k]);
         ys.push_back(c2.vec[k]);
-        if (third) ts.push_back(static_cast<std::int32_t>(std::trunc(fresh->columnlist[2]->vec[k])));
+        if (!third) continue;
+        // Trial counts are kept as 32-bit whole numbers: a count beyond them
+        // has no such value.
+        const double trials = std::trunc(fresh->columnlist[2]->vec[k]);
+        if (!(std::fabs(trials) < MISSING_INT)) return refuse(toolargetext);
+        ts.push_back(static_cast<std::int32_t>(trials));
     }
     if (xs.size() < 3) return refuse("At least 3 value pairs must be given");
     const TarrayD x = TarrayD::fromRange(xs.begin(), xs.end());

@@ -13,6 +13,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -27,6 +28,9 @@ QString multipropcheck(const TarrayDD& arr) {
         const double p = arr[i][1], n = arr[i][2];
         if (!ismissing(p) && (p < 0 || p > 100)) return "Illegal proportion (percentage) value";
         if (!ismissing(n) && n < 2) return "Illegal value for sample size N (must be >1)";
+        // Sizes are whole numbers of individuals held in 32 bits, where the
+        // largest stands for a missing size.
+        if (!ismissing(n) && n >= MISSING_INT) return toolargetext;
     }
     return {};
 }

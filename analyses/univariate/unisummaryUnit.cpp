@@ -210,15 +210,23 @@ SummaryLimits bootstraplimits(const TarrayD& x, const SampleSummary& point, Boot
         const double a = accel[k];
         const double a1 = normaltail(z0 + (z0 - z) / (1 - a * (z0 - z)), false);
         const double a2 = normaltail(z0 + (z0 + z) / (1 - a * (z0 + z)), false);
+        // Jackknife values that overflow leave the acceleration, and with
+        // it the positions among the replicates, undefined (the normal tail
+        // of NaN reads as 0, the first replicate): those limits stay empty
+        // (position 0).
+        if (!std::isfinite(a) || !std::isfinite(a1) || !std::isfinite(a2)) continue;
         P[k] = std::clamp(static_cast<int>((B + 1) * a1), 1, B);
         R[k] = std::clamp(static_cast<int>((B + 1) * a2), 1, B);
     }
-    set(rowSum, dn * rep[bMean][P[bMean]], dn * rep[bMean][R[bMean]]);
-    set(rowMean, rep[bMean][P[bMean]], rep[bMean][R[bMean]]);
-    set(rowSE, std::sqrt(rep[bVar][P[bVar]] / dn), std::sqrt(rep[bVar][R[bVar]] / dn));
-    set(rowVar, rep[bVar][P[bVar]], rep[bVar][R[bVar]]);
+    auto setbca = [&](SummaryRow row, int k, auto scale) {
+        if (P[k] > 0) set(row, scale(rep[k][P[k]]), scale(rep[k][R[k]]));
+    };
+    setbca(rowSum, bMean, [dn](double v) { return dn * v; });
+    setbca(rowMean, bMean, [](double v) { return v; });
+    setbca(rowSE, bVar, [dn](double v) { return std::sqrt(v / dn); });
+    setbca(rowVar, bVar, [](double v) { return v; });
     for (int k = 0; k < bCount; ++k)
-        if (k != bMean && k != bVar) set(bootRow[k], rep[k][P[k]], rep[k][R[k]]);
+        if (k != bMean && k != bVar) setbca(bootRow[k], k, [](double v) { return v; });
     return lim;
 }
 

@@ -75,6 +75,11 @@ TEST(FittingSpiral, DegenerateCentresAndStartSimplex) {
     EXPECT_NEAR(t[2], -3.0 + 2 * M_PI, 1e-15);
     EXPECT_NEAR(t[3], -2.5 + 2 * M_PI, 1e-15);
     EXPECT_DOUBLE_EQ(t[4], 3.1);
+    // A gap of a hundred turns is closed at once, to the same half turn.
+    TarrayD far = TarrayD::fromValues({0.0, 0.1 + 200 * M_PI, -0.1 - 200 * M_PI});
+    unwrap(far, 3);
+    EXPECT_NEAR(far[2], 0.1, 1e-12);
+    EXPECT_NEAR(far[3], -0.1, 1e-12);
 }
 
 // ---- The window ----------------------------------------------------------------------

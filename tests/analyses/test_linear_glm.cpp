@@ -228,6 +228,24 @@ TEST_F(LinearWindow, GlimIntakeMessages) {
     w->close();
 }
 
+// A trial count beyond the 32-bit whole numbers became -2147483648 and was
+// refused for "at least one trial", or was fitted with as that.
+TEST_F(LinearWindow, GlimTrialCountsBeyondWholeNumbersAreRefused) {
+    for (const char* trials : {"1e308", "-1e308", "3e9"}) {
+        SCOPED_TRACE(trials);
+        dialogs().clear();
+        column(4, "dose", {"1", "2", "3", "4"});
+        column(5, "prop", {"0", "0.5", "0.25", "1"});
+        column(6, "n", {"2", trials, "4", "4"});
+        sheet().selectRange(4, 3, 6, 6);
+        auto* w = openform<TglimForm>(form.get());
+        w->execute();
+        EXPECT_EQ(dialogs().texts(), QStringList({"The values are too large to compute with."}));
+        EXPECT_FALSE(w->isVisible());
+        w->close();
+    }
+}
+
 TEST(SvdFit, AgainstLmFit) {
     const TarrayE x = vecE({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     const TarrayE y = vecE({2.1, 3.9, 8.2, 15.8, 26.1, 37.2, 50.9, 65.1, 81.8, 101.2});

@@ -294,6 +294,29 @@ TEST(MultipleProportions, Checks) {
     EXPECT_EQ(multipropcheck(matrix(2, 2, {MISSING, MISSING, 100, 2})), "");
 }
 
+// A size beyond the whole numbers the window keeps was shown as
+// -2147483648 and computed with as that.
+TEST(MultipleProportions, SizesBeyondWholeNumbersAreRefused) {
+    const struct {
+        double n;
+        const char* refusal;
+    } cases[] = {
+        {1e308, "The values are too large to compute with."},
+        {3e9, "The values are too large to compute with."},
+        {2147483646.9, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(multipropcheck(matrix(2, 2, {50, 10, 50, c.n})), c.refusal);
+    }
+    // R: binom.test(1073741823, 2147483646)$conf.int
+    // 0.499978852553055 0.500021147446945
+    const MultipropResult r = multipleprop(matrix(1, 2, {50, 2147483646.9}));
+    EXPECT_EQ(r.nvec[1], 2147483646);
+    EXPECT_NEAR(r.lovec[1], 0.499978852553055, 1e-9);
+    EXPECT_NEAR(r.hivec[1], 0.500021147446945, 1e-9);
+}
+
 // ---------------------------------------------------------------- Windows
 
 TEST_F(ProportionWindows, MantelWindowComputesOrRefuses) {

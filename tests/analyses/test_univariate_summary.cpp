@@ -129,6 +129,22 @@ TEST(SummaryBootstrap, FewReplicatesNeverReadOutsideThem) {
     EXPECT_FALSE(none.present[rowMean]);
 }
 
+// Jackknife values whose cubes overflow made the acceleration NaN, and the
+// limits the first replicate, shown as if they were found.
+TEST(SummaryBootstrap, BcaLimitsStayEmptyWhereTheAccelerationOverflows) {
+    const TarrayD x = sorted({1e103, 2e103, 4e103, 8e103});
+    const SampleSummary pt = summarystats(x);
+    ASSERT_TRUE(std::isnan(bcavalue(TarrayD::fromValues({14e103 / 3, 13e103 / 3, 11e103 / 3, 7e103 / 3}))));
+    const SummaryLimits bca = bootstraplimits(x, pt, BootType::BCa, 200);
+    const SummaryLimits perc = bootstraplimits(x, pt, BootType::Percentile, 200);
+    for (int r : {rowSum, rowMean, rowVar, rowSE}) {
+        SCOPED_TRACE(summaryRowCaptions[r]);
+        EXPECT_FALSE(bca.present[r]);
+        EXPECT_TRUE(perc.present[r]);
+        EXPECT_TRUE(std::isfinite(perc.lower[r]) && std::isfinite(perc.upper[r]));
+    }
+}
+
 TEST(SummaryBootstrap, BcaAccelerationIsTheSkewOfTheJackknife) {
     // d = mean - t = (1, 1, -2): Q = 6, C = -6, a = -6 / (6 * 6^1.5)
     EXPECT_NEAR(bcavalue(TarrayD::fromValues({1, 1, 4})), -1 / std::pow(6.0, 1.5), 1e-15);
