@@ -289,6 +289,11 @@ bool crowded(const std::vector<axistick>& ticks, bool horizontal, const QFontMet
 bool horizontalticksshown(const grcontext& g) { return !((g.xlabels && !g.flipaxes) || g.nohorizaxis); }
 bool verticalticksshown(const grcontext& g) { return !((g.xlabels && g.flipaxes) || g.ylabels || g.novertaxis); }
 
+QString categorylabel(const QString& name) {
+    if (name.size() <= categorylabelmax) return name;
+    return name.left(categorylabelmax - 1).trimmed() + QChar(0x2026);
+}
+
 std::vector<axistick> axisticks(const grcontext& g, bool horizontal, const QFontMetricsF& fm) {
     const double lo = horizontal ? g.xscalestart : g.yscalestart;
     const double hi = horizontal ? g.xscaleend : g.yscaleend;
@@ -518,7 +523,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
                                    ? g.xlabelpos[static_cast<std::size_t>(i)]
                                    : i;
             const TColor col = g.xlabelcolors.empty() ? colBlack : colourat(g.xlabelcolors, i);
-            const QString cut = g.xlabelstringlist.value(i - 1).left(categorylabelmax);
+            const QString cut = categorylabel(g.xlabelstringlist.value(i - 1));
             if (g.flipaxes) {
                 const QString t = fittedtext(p.fm, cut, leftroom);
                 const double tw = p.tw(t);
@@ -543,7 +548,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         spanset placed;
         const double th = p.th();
         for (int i = 1; i <= g.N; ++i) {
-            const QString t = fittedtext(p.fm, g.ylabelstringlist.value(i - 1).left(categorylabelmax), leftroom);
+            const QString t = fittedtext(p.fm, categorylabel(g.ylabelstringlist.value(i - 1)), leftroom);
             const TColor c = colourat(g.ylabelcolors, i);
             const double tw = p.tw(t);
             const double Yc = H - ym - (1 - i - g.yscalestart + g.xlabeloffset) * g.scaley;

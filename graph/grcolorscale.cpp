@@ -87,10 +87,10 @@ std::vector<keyrow> keyrows(const grcontext& g) {
             v = m * p;
             break;
         }
-    // The largest value however small its circle (the bubbles are no
-    // larger), then the next two round values below, as long as their
-    // circles show.
-    for (int k = 0; k < 3 && (k == 0 || v * perunit >= 1.5); ++k) {
+    // The largest value and the next two round values below it, so that
+    // the key spans the sizes it encodes even when bubbles are drawn tiny
+    // (their circles as small as the bubbles of those values).
+    for (int k = 0; k < 3; ++k) {
         rows.push_back({v, v * perunit, generalformat(v, 3, 2)});
         const double m = std::round(v / std::pow(10.0, std::floor(std::log10(v))));
         v = m == 1 ? v / 2 : (m == 2 ? v / 2 : v * 2 / 5);

@@ -39,9 +39,9 @@ struct sides {
     double left = 0, right = 0, top = 0, bottom = 0;
 };
 
-double widest(const QFontMetricsF& fm, const QStringList& texts, int cut = -1) {
+double widestcategory(const QFontMetricsF& fm, const QStringList& names) {
     double w = 0;
-    for (const QString& t : texts) w = std::max(w, fm.horizontalAdvance(cut > 0 ? t.left(cut) : t));
+    for (const QString& t : names) w = std::max(w, fm.horizontalAdvance(categorylabel(t)));
     return w;
 }
 
@@ -62,8 +62,8 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
             if (!g.centerAx) n.left = w + 7 + 3;
             if (title) n.left = std::max(n.left, (g.centerAx ? 0 : w + 7) + 10 + th + 3);
         }
-        if (g.ylabels) n.left = std::max(n.left, widest(fm, g.ylabelstringlist, categorylabelmax) + 6);
-        if (g.xlabels && g.flipaxes) n.left = std::max(n.left, widest(fm, g.xlabelstringlist, categorylabelmax) + 6);
+        if (g.ylabels) n.left = std::max(n.left, widestcategory(fm, g.ylabelstringlist) + 6);
+        if (g.xlabels && g.flipaxes) n.left = std::max(n.left, widestcategory(fm, g.xlabelstringlist) + 6);
         if (horizontalticksshown(g)) {
             const std::vector<axistick> ticks = axisticks(g, true, fm);
             if (!g.centerAx) n.bottom = 5 + th + 2;
@@ -77,7 +77,7 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
         }
         if (g.xlabels && !g.flipaxes) {
             const double r = g.vertfontrotation;
-            const double w = widest(fm, g.xlabelstringlist, categorylabelmax);
+            const double w = widestcategory(fm, g.xlabelstringlist);
             n.bottom = std::max(n.bottom, 3 + w * std::sin(deg(r)) + th * std::cos(deg(r)) + 2);
         }
     }
@@ -129,7 +129,93 @@ void equalscales(grcontext& g) {
 
 }  // namespace
 
+namespace {
+
+// The sectors of one centre (a pie, or a rose): the disc they span, and
+// their wedges cut into convex pieces of at most a quarter turn, in pixels.
+struct sectorgroup {
+    QPointF centre;
+    double rx = 0, ry = 0;
+    std::vector<QPolygonF> pieces;
+};
+
+std::vector<sectorgroup> sectorgroups(const grcontext& g) {
+    std::vector<sectorgroup> groups;
+    for (const grobject& o : g.grobjects) {
+        if (o.otyp != otype::Sector || o.tag < 0 || o.tag > 3) continue;
+        double cx = o.x1r, cy = o.y1r;
+        if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(o.r) || !std::isfinite(o.a1) ||
+            !std::isfinite(o.a2) || !(o.r > 0) || o.a2 == o.a1)
+            continue;
+        topixel(g, cx, cy);
+        const double rx = o.r * g.scalex, ry = o.r * g.scaley;
+        if (!std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(cx) || !std::isfinite(cy)) continue;
+        auto found = std::find_if(groups.begin(), groups.end(), [&](const sectorgroup& s) {
+            return std::fabs(s.centre.x() - cx) < 0.5 && std::fabs(s.centre.y() - cy) < 0.5;
+        });
+        if (found == groups.end()) {
+            groups.push_back(sectorgroup{QPointF(cx, cy), 0, 0, {}});
+            found = std::prev(groups.end());
+        }
+        found->rx = std::max(found->rx, rx);
+        found->ry = std::max(found->ry, ry);
+        // Angles in degrees, counterclockwise in the world (y up), so
+        // clockwise on the screen; each piece a fan of the centre and points
+        // on the arc, whose chords an outer factor pushes onto the circle.
+        const double lo = std::min(o.a1, o.a2), hi = std::min(std::max(o.a1, o.a2), lo + 360);
+        const int n = static_cast<int>(std::ceil((hi - lo) / 90));
+        for (int k = 0; k < n; ++k) {
+            const double a = lo + (hi - lo) * k / n, b = lo + (hi - lo) * (k + 1) / n;
+            constexpr int steps = 8;
+            const double out = 1 / std::cos((b - a) / steps / 2 * std::numbers::pi / 180);
+            QPolygonF piece;
+            piece << QPointF(cx, cy);
+            for (int i = 0; i <= steps; ++i) {
+                const double t = (a + (b - a) * i / steps) * std::numbers::pi / 180;
+                const double f = i == 0 || i == steps ? 1 : out;
+                piece << QPointF(cx + f * rx * std::cos(t), cy - f * ry * std::sin(t));
+            }
+            found->pieces.push_back(piece);
+        }
+    }
+    return groups;
+}
+
+bool insidedisc(const sectorgroup& s, const QPolygonF& shape) {
+    if (!(s.rx > 0) || !(s.ry > 0)) return false;
+    for (const QPointF& p : shape) {
+        const double u = (p.x() - s.centre.x()) / s.rx, v = (p.y() - s.centre.y()) / s.ry;
+        if (u * u + v * v > 1) return false;
+    }
+    return true;
+}
+
+// The sector groups of the render in progress: every text drawn asks for
+// them, and a graph may hold many thousands of objects, so they are laid
+// out once per render (laygraph starts each render afresh) and per list.
+struct sectorcache {
+    const grcontext* g = nullptr;
+    const grobject* objects = nullptr;
+    std::size_t count = 0;
+    std::vector<sectorgroup> groups;
+};
+thread_local sectorcache sectorsofrender;
+
+const std::vector<sectorgroup>& rendersectors(const grcontext& g) {
+    sectorcache& c = sectorsofrender;
+    if (c.g != &g || c.objects != g.grobjects.data() || c.count != g.grobjects.size()) {
+        c.g = &g;
+        c.objects = g.grobjects.data();
+        c.count = g.grobjects.size();
+        c.groups = sectorgroups(g);
+    }
+    return c.groups;
+}
+
+}  // namespace
+
 void laygraph(grcontext& g, const QPainter& canvas) {
+    sectorsofrender = {};
     if (!g.bitmap) return;
     const double W = g.bitmap->width(), H = g.bitmap->height();
     const int basex = basemargin(g.xmargin, g.wantxmargin, g.laidxmargin, g.xmarginasked, W);
@@ -198,6 +284,15 @@ void recordtext(grcontext& g, const QString& text, const QPolygonF& shape) {
     g.drawntexts.push_back({text, shape, box, g.textarea});
 }
 
+bool crossessectors(const grcontext& g, const QPolygonF& shape) {
+    for (const sectorgroup& s : rendersectors(g)) {
+        if (insidedisc(s, shape)) continue;
+        for (const QPolygonF& piece : s.pieces)
+            if (shapesoverlap(piece, shape)) return true;
+    }
+    return false;
+}
+
 void reserveaxistexts(grcontext& g, const QPainter& canvas) {
     if (g.textarea.isEmpty()) return;
     const QFontMetricsF fm(canvas.font(), canvas.device());
@@ -212,7 +307,7 @@ bool textclashes(const grcontext& g, const QPolygonF& shape) {
     if (g.textarea.isEmpty()) return false;
     for (const grtextbox& t : g.drawntexts)
         if (shapesoverlap(t.shape, shape)) return true;
-    return false;
+    return crossessectors(g, shape);
 }
 
 }  // namespace stelk

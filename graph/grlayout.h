@@ -47,8 +47,13 @@ bool shapesoverlap(const QPolygonF& a, const QPolygonF& b);
 // Records a drawn text's ink shape in g.drawntexts with the current text
 // area; only during a render.
 void recordtext(grcontext& g, const QString& text, const QPolygonF& shape);
-// The shape would overlap a text already drawn in this render, or the
-// place kept for an axis text (never outside a render).
+// A text either stands wholly inside the disc of a pie (or rose) of
+// sectors, as a value on its slice, or keeps off all of that pie's slices:
+// the shape would cross the slices of a pie it does not stand inside.
+bool crossessectors(const grcontext& g, const QPolygonF& shape);
+// The shape would overlap a text already drawn in this render, the place
+// kept for an axis text, or a pie it does not stand in (never outside a
+// render).
 bool textclashes(const grcontext& g, const QPolygonF& shape);
 // The axes draw some texts inside the plot area (tick labels of axes
 // through the origin, ternary corner labels) after the objects: their

@@ -23,6 +23,7 @@
 #include "menu/menuTable.h"
 #include "platform/reportview.h"
 #include "support/figurecheck.h"
+#include "support/plotwalkdata.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -93,6 +94,32 @@ void everylabel(QWidget* w) {
     for (const std::string& s : species) EXPECT_TRUE(drawn.contains(QString::fromStdString(s))) << s;
 }
 
+// At the smallest bubble size (the one the bubble plot opens with) the
+// bubbles are drawn tiny, and the size key still spans the values they
+// encode, not its largest one alone.
+void sizekeyspansvalues(QWidget* w) {
+    auto* size = w->findChild<QSpinBox*>("bubbleComboTrackBar");
+    ASSERT_NE(size, nullptr);
+    ASSERT_EQ(size->value(), size->minimum());
+    grcontext& g = shown(w);
+    const double right = g.bitmap->width() - g.xmargin;
+    QStringList key;
+    for (const grtextbox& t : g.drawntexts)
+        if (t.box.left() > right) key << t.text;
+    EXPECT_TRUE(key.contains("Abundance")) << key.join("|").toStdString();
+    QSet<double> values;
+    for (const QString& t : key) {
+        bool number = false;
+        const double v = t.toDouble(&number);
+        if (number) {
+            EXPECT_GT(v, 0);
+            EXPECT_LE(v, 9);
+            values.insert(v);
+        }
+    }
+    EXPECT_GE(values.size(), 3) << key.join("|").toStdString();
+}
+
 struct Tfigurecase {
     const char* caption;
     std::vector<std::vector<std::string>> columns;  // first entry the name; "g:" names a group column
@@ -128,6 +155,18 @@ const Tfigurecase figurecases[] = {
          EXPECT_EQ(box->bitmap().size(), box->size());
          EXPECT_GT(100 * g.scalex, 35);
          EXPECT_TRUE(drawntexts(g).contains("Site B"));
+         // A label cut short at a neighbouring pie (the check above saw
+         // none cross one) says so with its ellipsis.
+         for (const QString& t : drawntexts(g)) {
+             const QString name = t.trimmed();
+             if (name.isEmpty() || name.startsWith("Site")) continue;
+             bool ok = false;
+             for (const std::string& s : species) {
+                 const QString whole = QString::fromStdString(s);
+                 ok = ok || name == whole || (name.endsWith(QChar(0x2026)) && whole.startsWith(name.chopped(1)));
+             }
+             EXPECT_TRUE(ok) << t.toStdString();
+         }
      }},
     {"Mosaic plot",
      {{"Spring", "40", "30", "2", "1", "25"}, {"Autumn", "30", "10", "1", "2", "30"}},
@@ -145,8 +184,19 @@ const Tfigurecase figurecases[] = {
      [](QWidget* w) {
          grcontext& g = shown(w);
          EXPECT_EQ(g.legendstringlist, QStringList({"Spring", "Summer", "Autumn"}));
-         // Long category names read from their start.
-         EXPECT_TRUE(startswith(drawntexts(g), "Neoglob"));
+         // Long category names read from their start, and a name cut (at
+         // most 20 characters are shown) ends with an ellipsis.
+         const QStringList drawn = drawntexts(g);
+         EXPECT_TRUE(startswith(drawn, "Neoglob"));
+         for (std::size_t r = 0; r < 4; ++r) {
+             const QString whole = QString::fromStdString(species[r]);
+             bool shown = false;
+             for (const QString& t : drawn)
+                 shown = shown || t == whole ||
+                         (t.endsWith(QChar(0x2026)) && t.size() <= 20 && t.size() > 1 && whole.startsWith(t.chopped(1)));
+             EXPECT_TRUE(shown) << whole.toStdString() << " in " << drawn.join("|").toStdString();
+         }
+         EXPECT_FALSE(drawn.contains("Neogloboquadrina pac"));
      }},
     {"Ternary plot",
      {{"Sand", "1", "0", "0", "1", "2", "3", "1"},
@@ -183,6 +233,7 @@ const Tfigurecase figurecases[] = {
      {{"x", "1", "2", "3", "4", "5", "6"}, {"y", "2", "1", "4", "3", "5", "2"}, {"Abundance", "5", "1", "3", "9", "2", "7"}},
      species,
      [](QWidget* w) {
+         sizekeyspansvalues(w);
          auto* size = w->findChild<QSpinBox*>("bubbleComboTrackBar");
          ASSERT_NE(size, nullptr);
          size->setValue(40);
@@ -442,4 +493,64 @@ TEST_F(FigureWindows, RangesTooWideOrTooNarrowForTicksAreDrawnWithoutThem) {
             for (const QString& t : drawntexts(g)) EXPECT_FALSE(t.contains("E+3") || t.contains("E-3")) << t.toStdString();
             closewindow(w);
         }
+}
+
+TEST_F(FigureWindows, EveryPlotAndScorePlotKeepsItsTextsClear) {
+    // Every window of the Plot menu that draws a graph, on the small sheets
+    // its option walk uses (and the four plain graphs on sheets of their
+    // own), and every ordination window's score plot, each with row names
+    // and its row labels on: at the window's size and at a small one no
+    // text overlaps another, crosses a pie or runs past its region.
+    struct Tcase {
+        const char* caption;
+        std::vector<std::vector<std::string>> columns;
+        const char* page = nullptr;     // the tab that shows the graph
+        const char* compute = nullptr;  // the button that computes it, when opening does not
+        const char* answer = nullptr;   // what the window asks for (a number of columns)
+    };
+    std::vector<Tcase> cases = {
+        {"Graph", {{"a", "3", "5", "4", "8", "6", "9", "7", "10"}, {"b", "1", "2", "4", "3", "5", "4", "6", "5"}}},
+        {"XY graph", {{"x", "1.2", "2.5", "3.1", "4.8", "5.0", "6.3"}, {"y", "2", "4.1", "3.3", "6", "5.5", "7.9"}}},
+        {"XY with error bars",
+         {{"x", "1", "2", "3", "4", "5"}, {"y", "2", "3", "5", "4", "6"}, {"ex", "0.2", "0.3", "0.1", "0.4", "0.2"},
+          {"ey", "0.5", "0.4", "0.6", "0.3", "0.5"}}},
+        {"Histogram", {{"a", "4.2", "1.5", "9.8", "7.1", "2.6", "5.9", "3.0", "4.4", "5.1", "6.0", "3.9", "5.5"}}},
+    };
+    for (const stelk::test::Twalkcase& c : stelk::test::plotwalkcases)
+        if (QString(menurow(c.caption).path) == "Plot") cases.push_back({c.caption, c.columns});
+    const std::vector<std::vector<std::string>> counts = {
+        {"a", "12", "3", "0", "5", "8", "1", "0", "2"}, {"b", "5", "14", "2", "0", "3", "6", "1", "0"},
+        {"c", "0", "2", "9", "11", "1", "0", "4", "3"}, {"d", "1", "0", "3", "6", "10", "12", "2", "0"},
+        {"e", "3", "1", "0", "2", "4", "7", "9", "8"}};
+    std::vector<std::vector<std::string>> grouped = counts;
+    grouped.insert(grouped.begin(), {"g:Site", "A", "A", "A", "A", "B", "B", "B", "B"});
+    for (const char* caption : {"Principal components (PCA)", "Principal coordinates (PCoA)", "Correspondence (CA)",
+                                "Detrended correspondence (DCA)", "Factor analysis (CABFAC)"})
+        cases.push_back({caption, counts, "Scatter plot"});
+    for (const char* caption : {"Non-metric MDS", "Nonlinear ordination (UMAP)", "Nonlinear ordination (ISOMAP)"})
+        cases.push_back({caption, counts, "Scatter plot", "recomputeButton"});
+    // Two environmental or explanatory columns, or a first block of two.
+    for (const char* caption : {"Canonical correspondence (CCA)", "Redundancy Analysis (RDA)", "Partial Least Squares (PLS)"})
+        cases.push_back({caption, counts, "Scatter plot", nullptr, "2"});
+    cases.push_back({"Discriminant analysis (LDA)", grouped, "Plot"});
+
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.caption);
+        if (c.answer) stelk::test::answerNext(true, c.answer);
+        QWidget* w = run(c.caption, c.columns, species);
+        EXPECT_NE(w, nullptr) << dialogs().texts().join("|").toStdString();
+        if (!w) continue;
+        if (c.compute) click(w, c.compute);
+        if (c.page) tab(w, c.page);
+        for (const char* labels : {"labelsCheck", "rowlabelsCheck"})
+            if (auto* b = w->findChild<QAbstractButton*>(labels)) b->setChecked(true);
+        idle(w);
+        bool drawn = false;
+        for (grpaintbox* b : w->findChildren<grpaintbox*>())
+            drawn = drawn || (b->isVisible() && b->grc() && !b->grc()->grobjects.empty());
+        EXPECT_TRUE(drawn) << dialogs().texts().join("|").toStdString();
+        const QSize small(w->width() * 7 / 10, w->height() * 3 / 4);
+        EXPECT_TRUE(windowtextsclear(w, small));
+        closewindow(w);
+    }
 }

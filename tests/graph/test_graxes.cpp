@@ -244,13 +244,14 @@ TEST(GraphAxes, CategoryLabels) {
     ASSERT_EQ(turned.size(), 4);
     EXPECT_TRUE(turned[1].startsWith(QStringLiteral("a label")) && turned[1].endsWith(QStringLiteral("&#8230;")))
         << turned[1].toStdString();
-    // With the room, the 20 characters show.
+    // With the room, the 20 characters show, the last of them an ellipsis
+    // that says the name was cut.
     g.ymargin = 130;
     setscale(g);
     auto out = drawaxesof(g);
     turned = texts(out.svg, QStringLiteral("rotate(-90)"));
-    // Three black labels cut to 20 characters, then the vertical title.
-    EXPECT_EQ(turned, QStringList({"first", "a label much longer ", "third", "ytitle"}));
+    // Three black labels, the long one cut, then the vertical title.
+    EXPECT_EQ(turned, QStringList({"first", "a label much longer&#8230;", "third", "ytitle"}));
     EXPECT_EQ(out.svg.filter(QStringLiteral("rotate(-90)\" font-size=\"11\" fill=\"rgb(0,0,0)\"")).size(), 4);
     EXPECT_TRUE(texts(out.svg, horizontal).isEmpty());
     EXPECT_FALSE(texts(out.svg, vertical).isEmpty());
@@ -262,7 +263,8 @@ TEST(GraphAxes, CategoryLabels) {
     g.xmargin = 130;
     setscale(g);
     out = drawaxesof(g);
-    EXPECT_EQ(texts(out.svg, QStringLiteral("text-anchor=\"end\">")), QStringList({"first", "a label much longer ", "third"}));
+    EXPECT_EQ(texts(out.svg, QStringLiteral("text-anchor=\"end\">")),
+              QStringList({"first", "a label much longer&#8230;", "third"}));
     EXPECT_FALSE(texts(out.svg, horizontal).isEmpty());
     EXPECT_TRUE(texts(out.svg, vertical).isEmpty());
     EXPECT_EQ(texts(out.svg, QStringLiteral("y=\"369\"")), QStringList({"ytitle"}));

@@ -10,6 +10,7 @@
 #include <QTransform>
 #include <cmath>
 
+#include "graph/grarcs.h"
 #include "graph/graxes.h"
 #include "graph/grcolorscale.h"
 #include "graph/grfiles.h"
@@ -287,6 +288,19 @@ TEST(GraphLayout, SizeKeyShowsRoundValuesAtTheBubblesScale) {
     ASSERT_TRUE(drawgraph(g));
     EXPECT_FALSE(stelk::test::drawntexts(g).contains(QStringLiteral("5")));
     EXPECT_TRUE(textsclear(g));
+    // Bubbles drawn far below a pixel per unit (the smallest bubble size)
+    // still get a key that spans their values, each circle as small as the
+    // bubbles of its value.
+    g.sizekeyfactor = 0.01;
+    g.svgfile.clear();
+    g.svg = true;
+    ASSERT_TRUE(drawgraph(g));
+    g.svg = false;
+    const QStringList tiny = stelk::test::drawntexts(g);
+    for (const char* v : {"5", "2", "1"}) EXPECT_TRUE(tiny.contains(QString::fromLatin1(v))) << v;
+    const QString tinysvg = QString::fromLatin1(g.svgfile.bytes());
+    EXPECT_TRUE(tinysvg.contains(QStringLiteral("r=\"%1\"").arg(grnum(0.01 * g.scalex)))) << tinysvg.toStdString();
+    EXPECT_TRUE(textsclear(g));
     cleargraph(g);
     EXPECT_EQ(g.sizekeymax, 0);
 }
@@ -329,6 +343,45 @@ TEST(GraphLayout, TextsThatWouldOverlapAreLeftOut) {
     EXPECT_TRUE(svg.contains(QStringLiteral(">turned</text>")));
     EXPECT_FALSE(svg.contains(QStringLiteral(">turned too</text>")));
     EXPECT_TRUE(textsclear(g));
+}
+
+TEST(GraphLayout, TextsKeepOffPiesTheyDoNotStandIn) {
+    // Two pies of two slices each, side by side: a long label beside the
+    // left one, running toward the right one, is shortened at its end
+    // before it reaches that pie; a value standing inside a pie is drawn
+    // whole over its slices.
+    testgraph t(480, 300);
+    grcontext& g = *t;
+    g.axes = false;
+    g.frame = false;
+    g.keepaspect = true;
+    setrange(g, -180, 580, -180, 180);
+    for (double cx : {0.0, 400.0}) {
+        addsector(g, -90, 90, 100, cx, 0, 1, 0xFFFF0000u, dashstyle::Solid, false, false);
+        addsector(g, 90, 270, 100, cx, 0, 1, 0xFF0000FFu, dashstyle::Solid, false, false);
+    }
+    const QString name = QStringLiteral("Pulleniatina obliquiloculata, a long row name");
+    addtxt(g, 120, 0, 2, colBlack, name, true);
+    addtxtcenter(g, 400, 0, 2, colBlack, QStringLiteral("inside"), true);
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(textsclear(g));
+    const QStringList drawn = stelk::test::drawntexts(g);
+    ASSERT_EQ(drawn.size(), 2) << drawn.join(QStringLiteral("|")).toStdString();
+    EXPECT_TRUE(drawn[0].size() > 1 && drawn[0].endsWith(QChar(0x2026)) && name.startsWith(drawn[0].chopped(1)))
+        << drawn[0].toStdString();
+    EXPECT_EQ(drawn[1], QStringLiteral("inside"));
+    // The shortened label ends left of the right pie's edge (x 300).
+    double x = 300, y = 0;
+    topixel(g, x, y);
+    EXPECT_LE(g.drawntexts[0].box.right(), x + 0.5);
+    // The check sees a label drawn over a pie it does not stand in: the
+    // label moved onto the right pie's edge, clear of the other texts.
+    grtextbox over = g.drawntexts[0];
+    over.shape = over.shape.translated(x - over.box.right() + 20, -16);
+    over.box = over.shape.boundingRect();
+    EXPECT_TRUE(crossessectors(g, over.shape));
+    g.drawntexts.push_back(over);
+    EXPECT_FALSE(textsclear(g));
 }
 
 TEST(GraphLayout, TurnedTextsOverlapByTheirOwnShapes) {

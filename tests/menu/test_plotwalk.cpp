@@ -28,11 +28,13 @@
 #include "menu/menuTable.h"
 #include "platform/viewport3d.h"
 #include "support/modalwatch.h"
+#include "support/plotwalkdata.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
 using stelk::test::ModalWatch;
+using stelk::test::Twalkcase;
 
 namespace {
 
@@ -41,56 +43,6 @@ void column(TSheet& s, int col, const std::string& name, const std::vector<std::
     s.setCell(col, 2, name);
     for (std::size_t i = 0; i < cells.size(); ++i) s.setCell(col, 3 + static_cast<int>(i), cells[i]);
 }
-
-struct Twalkcase {
-    const char* caption;
-    std::vector<std::vector<std::string>> columns;  // from grid column 4, first entry the name
-    // Messages the window may give for these data while options change.
-    QStringList allowed;
-};
-
-const Twalkcase walkcases[] = {
-    {"Barchart/Boxplot",
-     {{"a", "4.2", "1.5", "9.8", "", "7.1", "2.6", "5.9", "30"}, {"b", "3", "4", "5", "6", "7", "8", "9", "10"}},
-     {}},
-    {"Pie chart", {{"a", "3", "1", "2", "5"}, {"b", "1", "", "4", "2"}}, {}},
-    {"Stacked chart", {{"x", "1", "2", "4", "7"}, {"a", "3", "1", "2", "5"}, {"b", "-1", "", "4", "2"}}, {}},
-    {"Percentiles", {{"a", "4.2", "1.5", "9.8", "", "7.1"}, {"b", "3", "4", "5", "6", "7"}}, {}},
-    {"Normal probability plot", {{"a", "4.2", "1.5", "9.8", "", "7.1"}, {"b", "3", "4", "5", "6", "7"}}, {}},
-    {"Ternary plot",
-     {{"a", "1", "0", "0", "1", "2", "3", "1"},
-      {"b", "0", "1", "0", "1", "2", "1", "4"},
-      {"c", "0", "0", "1", "1", "2", "2", "1"},
-      {"v", "5", "7", "9", "4", "6", "", "8"}},
-     {}},
-    {"Bubble plot", {{"x", "1", "2", "3", "4", "5"}, {"y", "2", "1", "4", "3", "5"}, {"z", "5", "0", "-1", "9", ""}},
-     {}},
-    {"Matrix plot", {{"a", "1", "2", "", "4"}, {"b", "5", "1e7", "3", "2"}, {"c", "0", "2", "8", "1"}}, {}},
-    {"Mosaic plot", {{"a", "10", "30", "0"}, {"b", "30", "10", "5"}}, {}},
-    {"Venn diagram", {{"A", "1", "1", "0", "1", "0"}, {"B", "0", "1", "1", "1", "0"}, {"C", "1", "0", "1", "1", "0"}},
-     {}},
-    {"Radar chart", {{"a", "3", "1", "2", "5"}, {"b", "1", "", "4", "2"}, {"c", "2", "2", "2", "2"}}, {}},
-    {"Polar plot", {{"angle", "0", "90", "200", "", "300"}, {"radius", "1", "2", "-1", "3", "0.5"}}, {}},
-    {"Vector plot",
-     {{"x", "0", "1", "2", "3"}, {"y", "0", "1", "0", "1"}, {"u", "1", "90", "-1", "45"}, {"v", "1", "2", "0.5", "1"}},
-     {}},
-    {"Network plot",
-     {{"a", "5", "4", "0", "1", "9", "3"},
-      {"b", "3", "2", "6", "5", "1", "2"},
-      {"c", "0", "1", "7", "6", "0", "3"},
-      {"d", "2", "3", "1", "0", "4", "4"}},
-     // Indices that these counts do not suit say so.
-     {"*"}},
-    {"Scatter/bubble/line",
-     {{"x", "1", "2", "3", "4", "5"}, {"y", "2", "1", "4", "3", "5"}, {"z", "5", "0", "1", "9", "2"},
-      {"w", "1", "2", "3", "4", "5"}},
-     {}},
-    {"Surface plot", {{"a", "1", "2", "3"}, {"b", "2", "", "4"}, {"c", "3", "4", "6"}}, {}},
-    {"Parametric surface",
-     {{"x1", "0", "0", "0"}, {"y1", "0", "1", "2"}, {"z1", "1", "2", "1"}, {"x2", "1", "1", "1"}, {"y2", "0", "1", "2"},
-      {"z2", "2", "3", "2"}},
-     {}},
-};
 
 const TmenuRow& row(const char* caption) {
     for (const TmenuRow& r : menuTable())
@@ -184,7 +136,7 @@ TEST(PlotWalk, EveryOptionOfEveryPlotWindowSwitchesAndCopies) {
     buildMainMenu(form);
     form.show();
 
-    for (const Twalkcase& c : walkcases) {
+    for (const Twalkcase& c : stelk::test::plotwalkcases) {
         SCOPED_TRACE(c.caption);
         TSheet& s = form.currentSheet();
         s.setSize(20, 20);

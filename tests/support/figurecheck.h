@@ -1,5 +1,6 @@
 // Checks that a graph reads as a figure: after a render, no two of the
-// texts it drew overlap, and none runs past the region it had to stay in
+// texts it drew overlap, none crosses the slices of a pie it does not
+// stand inside, and none runs past the region it had to stay in
 // (the plot area for texts clipped to it, else the bitmap), where it would
 // be cut. The render records every text it draws with its ink box
 // (grcontext::drawntexts); windows are checked at their own size and at a
@@ -41,6 +42,8 @@ inline ::testing::AssertionResult textsclear(const grcontext& g) {
         for (std::size_t j = i + 1; j < t.size(); ++j)
             if (shapesoverlap(t[i].shape, t[j].shape))
                 return ::testing::AssertionFailure() << describe(t[i]) << " overlaps " << describe(t[j]);
+        if (crossessectors(g, t[i].shape))
+            return ::testing::AssertionFailure() << describe(t[i]) << " crosses a pie it does not stand in";
     }
     return ::testing::AssertionSuccess();
 }
