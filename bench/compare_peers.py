@@ -14,7 +14,9 @@ data.table on all its threads, scikit-learn with n_jobs=-1). Each round runs
 our benchmarks (N repetitions each), then the Python peers, then the R
 peers, so that the sides take turns on a shared machine; a time is the
 median within a round and then the median over the K rounds (3 and 3 unless
-given). The load average is printed before and after. In the one-thread
+given). The load average is printed before and after each table, with the
+minutes each side took, and at the start and end of the whole run with its
+length. In the one-thread
 table a second ratio compares processor time (user + system), which a busy
 machine disturbs less than the clock; in the all-cores table only the clock
 counts.
@@ -566,6 +568,9 @@ def main():
     keys = list(dict.fromkeys(r[4] for r in rows if r[4]))
     fread_peer = None if has_data_table() else "pandas read_csv (data.table is not installed)"
     started = time.strftime("%Y-%m-%d %H:%M")
+    began = time.monotonic()
+    print("Started %s UTC, machine %s (%d cores)" % (time.strftime("%Y-%m-%d %H:%M", time.gmtime()), load(),
+                                                     os.cpu_count() or 0))
     with tempfile.TemporaryDirectory() as inputs, tempfile.TemporaryDirectory() as results:
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         for program in dict.fromkeys(r[1] for r in rows):
@@ -575,15 +580,23 @@ def main():
         for mode in options["--modes"].split(","):
             load_before = load()
             rounds_ours, rounds_peers, missing, checks, notes = [], [], [], {}, {}
+            # How long each side took, so that --rounds and --repetitions
+            # can be chosen to fit the time a run may have.
+            spent = {"Stelk": 0.0, "peers": 0.0}
             for _ in range(rounds):
+                mark = time.monotonic()
                 rounds_ours.append(ours(bench_dir, rows, mode, repetitions))
+                spent["Stelk"] += time.monotonic() - mark
+                mark = time.monotonic()
                 found, missing, checks, notes = peers(inputs, results, keys, mode, repetitions, autodetect)
+                spent["peers"] += time.monotonic() - mark
                 rounds_peers.append(found)
             print()
             print("## %s" % ("Every side on one thread" if mode == "one" else
                              "Every side on all %d cores" % (os.cpu_count() or 0)))
             print("Medians of %d rounds of %d repetitions, %s; machine %s before, %s after" %
                   (rounds, repetitions, started, load_before, load()))
+            print("Time spent: Stelk %.1f min, peers %.1f min" % (spent["Stelk"] / 60, spent["peers"] / 60))
             print("Python peers' BLAS: %s" % notes.get("blas", "not loaded"))
             print("R's LAPACK and BLAS: %s" % notes.get("rblas", "not loaded"))
             if "fread" in notes:
@@ -592,6 +605,9 @@ def main():
                 print("missing peer: " + m)
             print()
             table(rows, mode, rounds_ours, rounds_peers, checks, fread_peer)
+    print()
+    print("Finished %s UTC after %.1f minutes, machine %s" % (time.strftime("%Y-%m-%d %H:%M", time.gmtime()),
+                                                              (time.monotonic() - began) / 60, load()))
 
 
 if __name__ == "__main__":

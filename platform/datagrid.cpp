@@ -11,15 +11,19 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "numlib/parallel.h"
 #include "numlib/radixsort.h"
@@ -48,6 +52,51 @@ QFont fixedFont(const QFont& base) {
     QFont f = base;
     f.setPixelSize(kFixedFontPixels);
     return f;
+}
+
+}  // namespace
+
+// True when the text, drawn in the painter's font, is narrower than width
+// beyond doubt. Shaping a text is most of what drawing a cell costs, and
+// eliding it first would shape it a second time: a text of printable ASCII
+// characters (the numbers that fill most sheets) is measured instead by
+// adding the widths of its characters, kept for each font, with room to
+// spare for kerning and the rounding of shaped advances. A text that may not
+// fit is left to the elision.
+bool textSurelyFits(const QPainter& p, const QString& text, int width) {
+    struct Widths {
+        QFont font;
+        int dpi;
+        std::array<qreal, 95> of;
+    };
+    static thread_local std::vector<Widths> known;
+    const QFont& font = p.font();
+    const int dpi = p.device() ? p.device()->logicalDpiX() : 0;
+    auto w = std::find_if(known.begin(), known.end(), [&](const Widths& k) { return k.dpi == dpi && k.font == font; });
+    if (w == known.end()) {
+        // A handful of fonts is all a grid uses; the list never grows long.
+        if (known.size() >= 8) known.clear();
+        Widths k{font, dpi, {}};
+        const QFontMetricsF metrics = p.device() ? QFontMetricsF(font, p.device()) : QFontMetricsF(font);
+        for (int c = 0; c < 95; ++c) k.of[static_cast<std::size_t>(c)] = metrics.horizontalAdvance(QChar(c + 32));
+        known.push_back(k);
+        w = known.end() - 1;
+    }
+    qreal sum = 0;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 32 || u > 126) return false;
+        sum += w->of[static_cast<std::size_t>(u - 32)];
+    }
+    return sum * 1.05 + 2 <= width;
+}
+
+namespace {
+
+// Draws text in rect, ended by an ellipsis where it is too wide.
+void drawElided(QPainter& p, const QRect& rect, Qt::Alignment align, const QString& text) {
+    p.drawText(rect, align,
+               textSurelyFits(p, text, rect.width()) ? text : p.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
 }
 
 }  // namespace
@@ -813,7 +862,7 @@ void TDataGrid::paintFixedCell(QPainter& p, const QRect& rect, int col, int row)
     p.setPen(kFixedText);
     const QString text = model_->shownText(col, row);
     const Qt::Alignment align = Qt::AlignVCenter | (col == 0 ? Qt::AlignLeft : Qt::AlignHCenter);
-    p.drawText(textRect, align, p.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+    drawElided(p, textRect, align, text);
     if (cellAfterDraw) cellAfterDraw(p, rect, col, row);
 }
 
@@ -837,7 +886,7 @@ void TDataGrid::paintCell(QPainter& p, const QRect& rect, int col, int row, bool
     if (fixed) p.setFont(fixedFont(font()));
     const QRect textRect = rect.adjusted(kTextPadding, 0, -kTextPadding, 0);
     const QString text = model_->shownText(col, row);
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+    drawElided(p, textRect, Qt::AlignVCenter | Qt::AlignLeft, text);
     if (cellAfterDraw) cellAfterDraw(p, rect, col, row);
 }
 

@@ -26,6 +26,7 @@
 #include "platform/sheetmodel.h"
 
 class QMimeData;
+class QPainter;
 
 namespace stelk {
 
@@ -42,6 +43,12 @@ struct TSortKey {
 // value, texts by character codes of the stored text. -1, 0 or 1. This is a
 // total order, so sorting with it is well defined.
 int compareSortKeys(const TSortKey& a, const std::string& texta, const TSortKey& b, const std::string& textb);
+
+// True when text, drawn in the painter's font, is narrower than width beyond
+// doubt, found without shaping it; false for any text it cannot judge so
+// (characters beyond printable ASCII, or too close to the width). A cell
+// whose text surely fits is drawn without eliding it.
+bool textSurelyFits(const QPainter& p, const QString& text, int width);
 
 class TSheetTableModel : public QAbstractTableModel, public TSheetObserver {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <immintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -55,25 +56,39 @@ inline void sincosturn(double f, double& s, double& c) {
 
 namespace {
 
+// What every fold of one trial period shares: the events are measured from
+// t0 in turns of the period (inv = 1 / period); a turn's fraction below last
+// (the incomplete last cycle) weighs lastweight.
+struct Fold {
+    double t0, inv, last, lastweight;
+};
+
+// The weighted sums of the events' weights, sines and cosines.
+struct FoldSums {
+    double w = 0, s = 0, c = 0;
+};
+
+// Events from j on, one at a time.
+void foldeach(const double* t, int j, int n, const Fold& f, FoldSums& sums) {
+    for (; j < n; ++j) {
+        const double u = (t[j] - f.t0) * f.inv;
+        const double frac = u - static_cast<double>(static_cast<long long>(u));
+        const double w = frac < f.last ? f.lastweight : 1.0;
+        double s, cs;
+        sincosturn(frac, s, cs);
+        sums.w += w;
+        sums.s += w * s;
+        sums.c += w * cs;
+    }
+}
+
 // Two doubles at a time (the SSE2 registers every x86-64 processor has):
 // the folds of two events go through one sequence of instructions.
 typedef double pair2 __attribute__((vector_size(16)));
 
 inline pair2 both(double x) { return pair2{x, x}; }
 
-}  // namespace
-
-void foldedresultant(const double* t, int n, double t0, double p, double T, bool wrap, double& R, double& angle) {
-    const double inv = 1.0 / p;
-    // The turns of the span are taken as every event's are, so that the
-    // event that ends the span lies exactly at the end of the incomplete
-    // last cycle and not, by a rounding, inside it.
-    const double turns = T * inv;
-    const double c = std::trunc(turns);
-    // The phase reached by the incomplete last cycle, as a fraction of one.
-    const double last = turns - c;
-    const double partial = c / (c + 1);
-    const double lastweight = wrap ? partial : 1.0;
+FoldSums foldpairs(const double* t, int n, const Fold& fold) {
     // Adding and taking away 1.5 2^52 rounds a number below 2^51 to the
     // nearest whole one: the whole turns, the quarter turns and the parity
     // of the quarter are taken without leaving the registers. (The events
@@ -83,12 +98,12 @@ void foldedresultant(const double* t, int n, double t0, double p, double T, bool
     pair2 sw = both(0.0), ss = sw, sc = sw;
     int j = 0;
     for (; j + 2 <= n; j += 2) {
-        const pair2 u = (pair2{t[j], t[j + 1]} - both(t0)) * both(inv);
+        const pair2 u = (pair2{t[j], t[j + 1]} - both(fold.t0)) * both(fold.inv);
         // u less its whole turns (the nearest whole number, one less where
         // that lies above u), the same difference as one by one.
         const pair2 nearest = (u + magic) - magic;
         const pair2 f = u - (nearest > u ? nearest - one : nearest);
-        const pair2 w = f < both(last) ? both(lastweight) : one;
+        const pair2 w = f < both(fold.last) ? both(fold.lastweight) : one;
         // The nearest quarter turn qd and the rest x, at most pi / 4, as in
         // sincosturn.
         const pair2 qd = (both(4.0) * f + magic) - magic;
@@ -111,18 +126,77 @@ void foldedresultant(const double* t, int n, double t0, double p, double T, bool
         ss += w * sign * (odd * cs + (one - odd) * sn);
         sc += w * sign * ((one - odd) * cs - odd * sn);
     }
-    double SW = sw[0] + sw[1], SS = ss[0] + ss[1], SC = sc[0] + sc[1];
-    for (; j < n; ++j) {
-        const double u = (t[j] - t0) * inv;
-        const double f = u - static_cast<double>(static_cast<long long>(u));
-        const double w = f < last ? lastweight : 1.0;
-        double s, cs;
-        sincosturn(f, s, cs);
-        SW += w;
-        SS += w * s;
-        SC += w * cs;
+    FoldSums sums{sw[0] + sw[1], ss[0] + ss[1], sc[0] + sc[1]};
+    foldeach(t, j, n, fold, sums);
+    return sums;
+}
+
+// Four doubles at a time with fused multiply-adds, on processors that have
+// them (nearly all made since 2013): the same turns, quarters and series as
+// foldpairs, in half the instructions. The sums differ from the pairs' only
+// by the rounding of their order and of the fused products.
+__attribute__((target("avx2,fma"))) FoldSums foldquads(const double* t, int n, const Fold& fold) {
+    const __m256d t0 = _mm256_set1_pd(fold.t0), inv = _mm256_set1_pd(fold.inv), last = _mm256_set1_pd(fold.last),
+                  lastweight = _mm256_set1_pd(fold.lastweight), one = _mm256_set1_pd(1.0),
+                  negzero = _mm256_set1_pd(-0.0);
+    // The series of sincosturn, highest power first.
+    static constexpr double sinc[] = {-1.0 / 1307674368000, 1.0 / 6227020800, -1.0 / 39916800, 1.0 / 362880,
+                                      -1.0 / 5040, 1.0 / 120, -1.0 / 6, 1.0};
+    static constexpr double cosc[] = {1.0 / 20922789888000, -1.0 / 87178291200, 1.0 / 479001600, -1.0 / 3628800,
+                                      1.0 / 40320, -1.0 / 720, 1.0 / 24, -0.5, 1.0};
+    __m256d sw = _mm256_setzero_pd(), ss = sw, sc = sw;
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const __m256d u = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(t + j), t0), inv);
+        const __m256d f = _mm256_sub_pd(u, _mm256_floor_pd(u));
+        const __m256d w = _mm256_blendv_pd(one, lastweight, _mm256_cmp_pd(f, last, _CMP_LT_OQ));
+        const __m256d qd = _mm256_round_pd(_mm256_mul_pd(_mm256_set1_pd(4.0), f), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m256d x = _mm256_mul_pd(_mm256_set1_pd(twopi), _mm256_fnmadd_pd(_mm256_set1_pd(0.25), qd, f));
+        const __m256d x2 = _mm256_mul_pd(x, x);
+        __m256d sn = _mm256_set1_pd(sinc[0]), cs = _mm256_set1_pd(cosc[0]);
+        for (int k = 1; k < 8; ++k) sn = _mm256_fmadd_pd(sn, x2, _mm256_set1_pd(sinc[k]));
+        for (int k = 1; k < 9; ++k) cs = _mm256_fmadd_pd(cs, x2, _mm256_set1_pd(cosc[k]));
+        sn = _mm256_mul_pd(sn, x);
+        // Odd quarters exchange sine and cosine (the cosine's sign turned);
+        // the quarters 2 and 3 change both signs.
+        const __m256d half = _mm256_round_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), qd), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m256d odd = _mm256_cmp_pd(qd, _mm256_add_pd(half, half), _CMP_NEQ_OQ);
+        const __m256d turned = _mm256_and_pd(negzero, _mm256_and_pd(_mm256_cmp_pd(qd, _mm256_set1_pd(1.5), _CMP_GT_OQ),
+                                                                     _mm256_cmp_pd(qd, _mm256_set1_pd(3.5), _CMP_LT_OQ)));
+        const __m256d s = _mm256_xor_pd(_mm256_blendv_pd(sn, cs, odd), turned);
+        const __m256d c = _mm256_xor_pd(_mm256_blendv_pd(cs, _mm256_xor_pd(sn, negzero), odd), turned);
+        sw = _mm256_add_pd(sw, w);
+        ss = _mm256_fmadd_pd(w, s, ss);
+        sc = _mm256_fmadd_pd(w, c, sc);
     }
-    const double S = SS / SW, C = SC / SW;
+    alignas(32) double w4[4], s4[4], c4[4];
+    _mm256_store_pd(w4, sw);
+    _mm256_store_pd(s4, ss);
+    _mm256_store_pd(c4, sc);
+    FoldSums sums{(w4[0] + w4[1]) + (w4[2] + w4[3]), (s4[0] + s4[1]) + (s4[2] + s4[3]), (c4[0] + c4[1]) + (c4[2] + c4[3])};
+    foldeach(t, j, n, fold, sums);
+    return sums;
+}
+
+}  // namespace
+
+bool foldsfourwide() {
+    static const bool quads = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return quads;
+}
+
+void foldedresultant(const double* t, int n, double t0, double p, double T, bool wrap, double& R, double& angle,
+                     int lanes) {
+    const double inv = 1.0 / p;
+    // The turns of the span are taken as every event's are, so that the
+    // event that ends the span lies exactly at the end of the incomplete
+    // last cycle and not, by a rounding, inside it.
+    const double turns = T * inv;
+    const double c = std::trunc(turns);
+    // The phase reached by the incomplete last cycle, as a fraction of one.
+    const Fold fold{t0, inv, turns - c, wrap ? c / (c + 1) : 1.0};
+    const FoldSums sums = lanes != 2 && foldsfourwide() ? foldquads(t, n, fold) : foldpairs(t, n, fold);
+    const double S = sums.s / sums.w, C = sums.c / sums.w;
     R = std::sqrt(S * S + C * C);
     angle = std::atan2(S, C);
 }

@@ -28,8 +28,12 @@ struct PointSpectrumResult {
 // The resultant of events at times t[0..n-1] (from t0) folded on period p:
 // phases 2 pi (t - t0) / p reduced to [0, 2 pi), weighted c / (c + 1) in the
 // incomplete last cycle (phase below 2 pi frac(T / p), c = trunc(T / p))
-// when wrap is set. R and the mean phase angle atan2(S, C).
-void foldedresultant(const double* t, int n, double t0, double p, double T, bool wrap, double& R, double& angle);
+// when wrap is set. R and the mean phase angle atan2(S, C). The events are
+// folded four at a time where the processor can (foldsfourwide), else two;
+// lanes = 2 asks for two at a time on any processor.
+void foldedresultant(const double* t, int n, double t0, double p, double T, bool wrap, double& R, double& angle,
+                     int lanes = 0);
+bool foldsfourwide();
 
 // Why the sorted event times vec[1..N] cannot be analysed (fewer than 4,
 // all equal, a span beyond the largest double, trial periods too short to

@@ -67,21 +67,24 @@ TEST(TimeseriesPointSpectrum, FoldedResultantMatchesNumpy) {
     }
 }
 
-TEST(TimeseriesPointSpectrum, FoldsTwoAtATimeAsOneByOne) {
-    // The fold taken two events at a time against the plain sum with the
-    // library's sine and cosine, on random events (odd counts leave one
-    // event to the single fold), periods short and long, with and without
-    // the wrapping correction.
+TEST(TimeseriesPointSpectrum, FoldsTwoAndFourAtATimeAsOneByOne) {
+    // The fold taken two and four events at a time against the plain sum
+    // with the library's sine and cosine, on random events (counts that
+    // leave one to three events to the single fold), periods short and
+    // long, with and without the wrapping correction. Both differ from the
+    // plain sum only by rounding: 1e-13 in R and the phase angle.
     std::mt19937_64 rng(106);
     std::uniform_real_distribution<double> u(0, 1);
-    for (int n : {4, 5, 101, 1000}) {
+    std::vector<int> widths{2};
+    if (foldsfourwide()) widths.push_back(4);
+    for (int n : {4, 5, 6, 7, 101, 1000, 3001}) {
         std::vector<double> t(static_cast<std::size_t>(n));
         for (double& v : t) v = 1000 * u(rng);
         std::sort(t.begin(), t.end());
         const double T = t.back() - t.front();
         // (Not T / 3 exactly: whether the span then holds three whole
         // cycles or just under is a matter of the last bit.)
-        for (double p : {T / (n - 1) * 1.01, T / 7.3, T / 3.01}) {
+        for (double p : {T / (n - 1) * 1.01, T / (n - 1) * 1.37, T / 7.3, T / 3.01}) {
             for (bool wrap : {false, true}) {
                 const double turns = T / p, c = std::trunc(turns), last = turns - c;
                 double sw = 0, ss = 0, sc = 0;
@@ -94,10 +97,12 @@ TEST(TimeseriesPointSpectrum, FoldsTwoAtATimeAsOneByOne) {
                     ss += w * std::sin(2 * M_PI * phase);
                     sc += w * std::cos(2 * M_PI * phase);
                 }
-                double R = 0, angle = 0;
-                foldedresultant(t.data(), n, t.front(), p, T, wrap, R, angle);
-                EXPECT_NEAR(R, std::hypot(ss / sw, sc / sw), 1e-13) << n << " " << p << " " << wrap;
-                EXPECT_NEAR(angle, std::atan2(ss / sw, sc / sw), 1e-12) << n << " " << p << " " << wrap;
+                for (int lanes : widths) {
+                    double R = 0, angle = 0;
+                    foldedresultant(t.data(), n, t.front(), p, T, wrap, R, angle, lanes);
+                    EXPECT_NEAR(R, std::hypot(ss / sw, sc / sw), 1e-13) << n << " " << p << " " << wrap << " " << lanes;
+                    EXPECT_NEAR(angle, std::atan2(ss / sw, sc / sw), 1e-12) << n << " " << p << " " << wrap << " " << lanes;
+                }
             }
         }
     }
