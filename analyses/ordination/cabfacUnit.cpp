@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/ordinationpages.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grmst.h"
@@ -54,12 +55,8 @@ TcabfacForm::TcabfacForm(QWidget* owner)
     const QSize graphsize(437, 343);
 
     // Summary: eigenvalues, factor count and the transfer-function file.
-    auto* summaryPage = new QWidget;
-    auto* summaryRow = new QHBoxLayout(summaryPage);
-    summaryGrid = makeResultGrid("summaryGrid", summaryPage);
+    QVBoxLayout* options = addsummarypage(*this, summaryGrid);
     setgridsize(summaryGrid, 3, 1);
-    summaryRow->addWidget(summaryGrid, 1);
-    auto* options = new QVBoxLayout;
     options->addWidget(new QLabel("Varimax factors:"));
     factorsSpin = new QSpinBox;
     factorsSpin->setObjectName("factorsSpin");
@@ -70,8 +67,6 @@ TcabfacForm::TcabfacForm(QWidget* owner)
     saveButton->setObjectName("saveButton");
     options->addWidget(saveButton);
     options->addStretch();
-    summaryRow->addLayout(options);
-    addtab(summaryPage, "Summary", summaryGrid);
 
     QVBoxLayout* panel = nullptr;
     PaintBox1 = addgraphtab("Scatter plot", graphsize, "PaintBox1", &panel);
