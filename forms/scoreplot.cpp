@@ -9,8 +9,7 @@
 
 namespace stelk {
 
-grcontext* beginscoreplot(grpaintbox* box, Tprocedure replot, bool ready, const QComboBox* xaxis,
-                          const QComboBox* yaxis, const QString& axisname, bool legend, int& a, int& b) {
+grcontext& begincentredplot(grpaintbox* box, Tprocedure replot) {
     bool fresh = false;
     grcontext& g = box->beginplot(std::move(replot), &fresh);
     if (fresh) {
@@ -18,6 +17,12 @@ grcontext* beginscoreplot(grpaintbox* box, Tprocedure replot, bool ready, const 
         g.centerAx = true;
         g.frame = false;
     }
+    return g;
+}
+
+grcontext* beginscoreplot(grpaintbox* box, Tprocedure replot, bool ready, const QComboBox* xaxis,
+                          const QComboBox* yaxis, const QString& axisname, bool legend, int& a, int& b) {
+    grcontext& g = begincentredplot(box, std::move(replot));
     if (!ready || xaxis->count() == 0) return nullptr;
     setscale(g);
     g.legend = legend;

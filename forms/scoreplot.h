@@ -15,7 +15,9 @@ class TordinationForm;
 struct grcontext;
 
 // Starts the plot on box (replot draws it again): a fresh graph gets axes
-// through the origin and no frame. Null while there is nothing to plot
+// through the origin and no frame.
+grcontext& begincentredplot(grpaintbox* box, Tprocedure replot);
+// begincentredplot, then: null while there is nothing to plot
 // (ready unset, or no axes to choose), else the graph scaled, with the
 // group legend shown when legend is set and the axes captioned
 // "<axisname> a" and "<axisname> b", where a and b (from 1) are the axes

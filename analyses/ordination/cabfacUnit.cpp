@@ -15,6 +15,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/ordinationpages.h"
+#include "forms/scoreplot.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grmst.h"
@@ -269,13 +270,7 @@ void TcabfacForm::fillenv() {
 
 void TcabfacForm::columnsplot1() {
     if (!computed || pc1Combo->count() == 0) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot({}, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.centerAx = true;
-        g.frame = false;
-    }
+    grcontext& g = begincentredplot(PaintBox1, {});
     setscale(g);
     g.legend = grouplegendCheck->isChecked();
     const int M = cdata.M;

@@ -20,6 +20,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/ordinationpages.h"
+#include "forms/scoreplot.h"
 #include "forms/view3dpanel.h"
 #include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
@@ -368,13 +369,7 @@ void TpcaForm::filloadtable() {
 
 void TpcaForm::columnsplot1() {
     if (!computed || pc1Combo->count() == 0 || pc2Combo->count() == 0) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot1(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.centerAx = true;
-        g.frame = false;
-    }
+    grcontext& g = begincentredplot(PaintBox1, [this] { columnsplot1(); });
     setscale(g);
     g.legend = grouplegendCheck->isChecked();
     const int a = pc1Combo->currentIndex() + 1, b = pc2Combo->currentIndex() + 1;
