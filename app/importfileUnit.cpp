@@ -15,17 +15,6 @@
 
 namespace stelk {
 
-namespace {
-
-QRadioButton* radio(const char* name, const char* text, QLayout* into) {
-    auto* r = new QRadioButton(text);
-    r->setObjectName(name);
-    into->addWidget(r);
-    return r;
-}
-
-}  // namespace
-
 TimportfileForm::TimportfileForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName("importfileForm");
     setWindowTitle("Import text file");
@@ -34,21 +23,7 @@ TimportfileForm::TimportfileForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(449, 295);
 
-    auto* rows = new QGroupBox("Rows contain");
-    auto* rl = new QVBoxLayout(rows);
-    norowRadio = radio("norowRadio", "Only data cells", rl);
-    rownameRadio = radio("rownameRadio", "Names, data", rl);
-    rowsymRadio = radio("rowsymRadio", "Symbols, names, data", rl);
-    rowcolorRadio = radio("rowcolorRadio", "Colors, symbols, names, data", rl);
-    rownameRadio->setChecked(true);
-
-    auto* cols = new QGroupBox("Columns contain");
-    auto* cl = new QVBoxLayout(cols);
-    nocolumnRadio = radio("nocolumnRadio", "Only data cells", cl);
-    columnnameRadio = radio("columnnameRadio", "Names, data", cl);
-    columntypeRadio = radio("columntypeRadio", "Types, names, data", cl);
-    columnnameRadio->setChecked(true);
-
+    QHBoxLayout* groups = addattributegroups();
     auto* seps = new QGroupBox("Separator");
     auto* sl = new QVBoxLayout(seps);
     tabRadio = radio("tabRadio", "Tab", sl);
@@ -63,17 +38,8 @@ TimportfileForm::TimportfileForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     connect(okButton, &QPushButton::clicked, this, &TimportfileForm::okButtonClick);
     connect(cancelButton, &QPushButton::clicked, this, &TimportfileForm::cancelButtonClick);
 
-    auto* groups = new QHBoxLayout;
-    groups->addWidget(rows);
-    groups->addWidget(cols);
     groups->addWidget(seps);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(groups);
-    main->addLayout(buttons);
+    layoutwindow(this, groups, okButton, cancelButton);
 }
 
 namespace {
@@ -106,8 +72,8 @@ void TimportfileForm::execute(const QString& name) {
 }
 
 void TimportfileForm::okButtonClick() {
-    const int firstcol = rowcolorRadio->isChecked() ? 1 : rowsymRadio->isChecked() ? 2 : rownameRadio->isChecked() ? 3 : 4;
-    const int firstrow = columntypeRadio->isChecked() ? 1 : columnnameRadio->isChecked() ? 2 : 3;
+    const int firstcol = firstColumn();
+    const int firstrow = firstRow();
     const formats::TImportSeparator sep = whitespaceRadio->isChecked() ? formats::TImportSeparator::Whitespace
                                           : commaRadio->isChecked()    ? formats::TImportSeparator::Comma
                                                                        : formats::TImportSeparator::Tab;

@@ -7,12 +7,14 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/importattributes.h"
+
 class QPushButton;
 class QRadioButton;
 
 namespace stelk {
 
-class TimportfileForm : public QWidget {
+class TimportfileForm : public QWidget, public TimportAttributeChoice {
     Q_OBJECT
 public:
     explicit TimportfileForm(QWidget* owner);
@@ -26,13 +28,6 @@ public:
     // Closes the window; the sheet is not touched.
     void cancelButtonClick();
 
-    QRadioButton* norowRadio = nullptr;
-    QRadioButton* rownameRadio = nullptr;
-    QRadioButton* rowsymRadio = nullptr;
-    QRadioButton* rowcolorRadio = nullptr;
-    QRadioButton* nocolumnRadio = nullptr;
-    QRadioButton* columnnameRadio = nullptr;
-    QRadioButton* columntypeRadio = nullptr;
     QRadioButton* tabRadio = nullptr;
     QRadioButton* whitespaceRadio = nullptr;
     QRadioButton* commaRadio = nullptr;

@@ -6,32 +6,24 @@
 #include <QDialog>
 #include <functional>
 
+#include "app/importattributes.h"
+
 class QPushButton;
-class QRadioButton;
 
 namespace stelk {
 
-class TimportsettingsForm : public QDialog {
+class TimportsettingsForm : public QDialog, public TimportAttributeChoice {
     Q_OBJECT
 public:
     explicit TimportsettingsForm(QWidget* owner);
 
-    // Shows the dialog modally: QDialog::Accepted for OK.
+    // Shows the dialog modally: QDialog::Accepted for OK; firstColumn()
+    // and firstRow() then say where the workbook's first cell goes.
     int showModal();
-    // The sheet column and row that receive the workbook's first cell.
-    int firstColumn() const;
-    int firstRow() const;
 
     // Tests answer the dialog through this hook instead of a modal loop.
     static std::function<int(TimportsettingsForm&)>& modalHook();
 
-    QRadioButton* norowRadio = nullptr;
-    QRadioButton* rownameRadio = nullptr;
-    QRadioButton* rowsymRadio = nullptr;
-    QRadioButton* rowcolorRadio = nullptr;
-    QRadioButton* nocolumnRadio = nullptr;
-    QRadioButton* columnnameRadio = nullptr;
-    QRadioButton* columntypeRadio = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
+#include "plots/plotcolumns.h"
 
 namespace stelk {
 
@@ -158,12 +159,7 @@ void TboxplotForm::enableoptions(boxplottype type) {
 
 void TboxplotForm::execute() {
     startexecute();
-    if (!mainForm->getcolumns(columns2)) return;
-    if (columns2->numcolumns == 0) {
-        showError("No data selected");
-        mainForm->freecolumns(columns2);
-        return;
-    }
+    if (!getplotcolumns(columns2)) return;
     groupdata = false;
     if (columns2->numcolumns == 1) {
         mainForm->getgroups_ascolumns(columns2, columns);

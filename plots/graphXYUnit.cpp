@@ -14,6 +14,7 @@
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
+#include "plots/plotcolumns.h"
 
 namespace stelk {
 
@@ -65,12 +66,7 @@ void TgraphXYForm::columnCheckChange() {
 
 void TgraphXYForm::execute() {
     startexecute();
-    if (!mainForm->getcolumns(columns)) return;
-    if (columns->numcolumns == 0) {
-        showError("No data selected");
-        mainForm->freecolumns(columns);
-        return;
-    }
+    if (!getplotcolumns(columns)) return;
     N2 = columns->numcolumns / 2;
     if (columns->numcolumns % 2 != 0) {
         showError("Even number of columns required");

@@ -12,6 +12,7 @@
 #include "graph/grmst.h"
 #include "graph/grscale.h"
 #include "platform/dialogs.h"
+#include "plots/plotcolumns.h"
 
 namespace stelk {
 
@@ -34,12 +35,7 @@ TgraphXYerrorForm::TgraphXYerrorForm(QWidget* owner)
 
 void TgraphXYerrorForm::execute() {
     startexecute();
-    if (!mainForm->getcolumns(columns)) return;
-    if (columns->numcolumns == 0) {
-        showError("No data selected");
-        mainForm->freecolumns(columns);
-        return;
-    }
+    if (!getplotcolumns(columns)) return;
     N2 = columns->numcolumns / 4;
     if (columns->numcolumns % 4 != 0) {
         showError("Multiple of four columns required (x, y, x err, y err)");

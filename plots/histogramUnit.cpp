@@ -15,6 +15,7 @@
 #include "numlib/distrib.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
+#include "plots/plotcolumns.h"
 
 namespace stelk {
 
@@ -103,18 +104,8 @@ void ThistogramForm::execute() {
     startexecute();
     err = false;
     TcolumnsP temp;
-    if (!mainForm->getcolumns(temp)) return;
-    if (temp->numcolumns == 0) {
-        showError("No data selected");
-        mainForm->freecolumns(temp);
-        return;
-    }
-    if (temp->numcolumns == 1) {
-        mainForm->getgroups_ascolumns(temp, columns);
-        mainForm->freecolumns(temp);
-    } else {
-        columns = std::move(temp);
-    }
+    if (!getplotcolumns(temp)) return;
+    groupsorcolumns(temp, columns);
     for (const TcolumnP& c : columns->columnlist)
         if (c->nall < 2) {
             showError("Need more than one value for histogram");

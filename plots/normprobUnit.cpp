@@ -13,6 +13,7 @@
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
+#include "plots/plotcolumns.h"
 
 namespace stelk {
 
@@ -51,12 +52,7 @@ TnormprobForm::TnormprobForm(QWidget* owner)
 void TnormprobForm::execute() {
     startexecute();
     TcolumnsP temp;
-    if (!mainForm->getcolumns(temp)) return;
-    if (temp->numcolumns == 0) {
-        showError("No data selected");
-        mainForm->freecolumns(temp);
-        return;
-    }
+    if (!getplotcolumns(temp)) return;
     groupdata = false;
     if (temp->numcolumns == 1) {
         mainForm->getgroups_ascolumns(temp, columns);
@@ -85,12 +81,7 @@ void TnormprobForm::columnsplot() {
     const Tcolumns& c = *columns;
     const int samples = c.numcolumns;
     const TarrayCol palette = palettecolours(samples, g.discretecolorscheme);
-    g.legend = samples > 1;
-    if (samples > 1) {
-        g.legendstringlist = QStringList();
-        for (const TcolumnP& col : c.columnlist) g.legendstringlist << QString::fromStdString(col->name);
-        g.legendcolors = palette;
-    }
+    setsamplelegend(g, c, palette);
     setscale(g);
 
     TMSFNCGrid1->setUpdatesEnabled(false);

@@ -4,6 +4,7 @@
 
 #include "app/mainUnit.h"
 #include "platform/dialogs.h"
+#include "plots/surfacesteps.h"
 
 namespace stelk {
 
@@ -26,22 +27,12 @@ TparamsurfaceForm::TparamsurfaceForm(QWidget* owner)
     : TsurfaceviewForm(owner, "Parametric surface", paramsetup(), 1.7) {}
 
 void TparamsurfaceForm::execute() {
-    TmyarrayP fresh;
-    if (!mainForm->getarray(fresh, false)) return;
-    if (fresh->numrows < 2 || fresh->numcolumns < 2) {
-        showError("Need at least 2 rows and 2 columns");
-        mainForm->freearray(fresh);
-        return;
-    }
+    TmyarrayP fresh = takesurfaceblock();
+    if (!fresh) return;
     arr = std::move(fresh);
     colorscheme = 0;
     generateMesh();
-    generatetexture();
-    setstyle();
-    setcamera();
-    setlight();
-    Viewport3D1->invalidate();
-    show();
+    showsurface(*this);
 }
 
 void TparamsurfaceForm::generateMesh() {

@@ -13,6 +13,7 @@
 #include "graph/grscale.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
+#include "plots/plotcolumns.h"
 
 namespace stelk {
 
@@ -64,12 +65,7 @@ void TpercentilesForm::execute() {
         showError("More than one value must be given");
         return;
     }
-    if (temp->numcolumns == 1) {
-        mainForm->getgroups_ascolumns(temp, columns);
-        mainForm->freecolumns(temp);
-    } else {
-        columns = std::move(temp);
-    }
+    groupsorcolumns(temp, columns);
     columnsplot();
     show();
 }
@@ -86,12 +82,7 @@ void TpercentilesForm::columnsplot() {
     const Tcolumns& c = *columns;
     const int samples = c.numcolumns;
     const TarrayCol palette = palettecolours(samples, g.discretecolorscheme);
-    g.legend = samples > 1;
-    if (samples > 1) {
-        g.legendstringlist = QStringList();
-        for (const TcolumnP& col : c.columnlist) g.legendstringlist << QString::fromStdString(col->name);
-        g.legendcolors = palette;
-    }
+    setsamplelegend(g, c, palette);
     setscale(g);
     const bool flip = flipCheck->isChecked();
     g.flipaxes = flip;

@@ -14,6 +14,7 @@
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
+#include "plots/plotcolumns.h"
 
 namespace stelk {
 
@@ -35,12 +36,7 @@ TpiechartForm::TpiechartForm(QWidget* owner)
 void TpiechartForm::execute() {
     // A repeated run keeps the graph with the settings made in it.
     startexecute(true);
-    if (!mainForm->getcolumns(columns)) return;
-    if (columns->numcolumns == 0) {
-        showError("No data selected");
-        mainForm->freecolumns(columns);
-        return;
-    }
+    if (!getplotcolumns(columns)) return;
     if (columns->numcolumns >= 6) {
         showError("Max 5 columns");
         mainForm->freecolumns(columns);

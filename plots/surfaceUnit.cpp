@@ -8,6 +8,7 @@
 
 #include "app/mainUnit.h"
 #include "platform/dialogs.h"
+#include "plots/surfacesteps.h"
 
 namespace stelk {
 
@@ -56,13 +57,8 @@ TsurfaceForm::TsurfaceForm(QWidget* owner) : TsurfaceviewForm(owner, "Surface pl
 }
 
 void TsurfaceForm::execute() {
-    TmyarrayP fresh;
-    if (!mainForm->getarray(fresh, false)) return;
-    if (fresh->numrows < 2 || fresh->numcolumns < 2) {
-        showError("Need at least 2 rows and 2 columns");
-        mainForm->freearray(fresh);
-        return;
-    }
+    TmyarrayP fresh = takesurfaceblock();
+    if (!fresh) return;
     arr = std::move(fresh);
     colorscheme = panel->colorCombo->currentIndex();
     {
@@ -70,12 +66,7 @@ void TsurfaceForm::execute() {
         panel->exaTrack->setfvalue(1);
     }
     GenerateMesh();
-    generatetexture();
-    setstyle();
-    setcamera();
-    setlight();
-    Viewport3D1->invalidate();
-    show();
+    showsurface(*this);
 }
 
 void TsurfaceForm::GenerateMesh() {

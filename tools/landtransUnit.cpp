@@ -74,12 +74,7 @@ TlandtransForm::TlandtransForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 void TlandtransForm::rotarbRadioChange() { rotNumber->setEnabled(rotarbRadio->isChecked()); }
 
 void TlandtransForm::execute() {
-    TmyarrayP taken;
-    if (!mainForm->getarray(taken, false)) return;
-    arr = std::move(taken);
-    sheet = mainForm->currentsheetno();
-    datarevision = sheetrevision(*mainForm, sheet);
-    fillmissingmean(arr->arr);
+    if (!takefilledselection()) return;
     showtool(this);
 }
 

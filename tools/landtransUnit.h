@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/selection.h"
+#include "tools/filledselection.h"
 
 class QDoubleSpinBox;
 class QGroupBox;
@@ -18,7 +19,7 @@ class QRadioButton;
 
 namespace stelk {
 
-class TlandtransForm : public QWidget {
+class TlandtransForm : public QWidget, public TfilledSelection {
     Q_OBJECT
 public:
     explicit TlandtransForm(QWidget* owner = nullptr);
@@ -31,10 +32,6 @@ public:
     QRadioButton *flipnoneRadio = nullptr, *fliptopRadio = nullptr, *flipleftRadio = nullptr;
     QPushButton* computeButton = nullptr;
     QPushButton* closeButton = nullptr;
-
-    TmyarrayP arr;  // the selection, missing values filled with column means
-    int sheet = 1;  // the sheet current at execute: 1 or 2
-    std::uint64_t datarevision = 0;  // that sheet's revision when the data were taken
 
     void execute();
     // The angle box is usable only while "Arbitrary" is chosen.

@@ -126,12 +126,7 @@ TremovesizedistForm::TremovesizedistForm(QWidget* owner) : QWidget(owner, Qt::Wi
 }
 
 void TremovesizedistForm::execute() {
-    TmyarrayP taken;
-    if (!mainForm->getarray(taken, false)) return;
-    arr = std::move(taken);
-    sheet = mainForm->currentsheetno();
-    datarevision = sheetrevision(*mainForm, sheet);
-    fillmissingmean(arr->arr);
+    if (!takefilledselection()) return;
     showtool(this);
 }
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "app/selection.h"
+#include "tools/filledselection.h"
 #include "numlib/arrays.h"
 
 class QGroupBox;
@@ -31,7 +32,7 @@ TarrayDD removesize(const TarrayDD& a, int M, int N, TsizeMethod method);
 // columns of a over its M rows.
 void covar(const TarrayDD& a, TarrayDD& carr, int M, int N);
 
-class TremovesizedistForm : public QWidget {
+class TremovesizedistForm : public QWidget, public TfilledSelection {
     Q_OBJECT
 public:
     explicit TremovesizedistForm(QWidget* owner = nullptr);
@@ -42,10 +43,6 @@ public:
     QRadioButton* RadioAlloStandard = nullptr;
     QPushButton* computeButton = nullptr;
     QPushButton* closeButton = nullptr;
-
-    TmyarrayP arr;  // the selection, missing values filled with column means
-    int sheet = 1;  // the sheet current at execute: 1 or 2
-    std::uint64_t datarevision = 0;  // that sheet's revision when the data were taken
 
     void execute();
     // burnaby, then the window closes, whether or not it wrote.

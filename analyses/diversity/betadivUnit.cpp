@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "analyses/diversity/divformhelpers.h"
+#include "analyses/diversity/samplecolumnsintake.h"
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "platform/dialogs.h"
@@ -96,13 +97,8 @@ QWidget* TbetadivForm::currentOutput() const {
 }
 
 void TbetadivForm::execute() {
-    TmyarrayP fresh;
-    if (!mainForm->getarray(fresh, false)) return;
-    if (fresh->numcolumns < 2) {
-        showError("At least two columns (samples) required");
-        mainForm->freearray(fresh);
-        return;
-    }
+    TmyarrayP fresh = takesamplecolumns();
+    if (!fresh) return;
     arr = std::move(fresh);
     N = arr->numrows;
     M = arr->numcolumns;

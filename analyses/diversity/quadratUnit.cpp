@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "analyses/diversity/samplecolumnsintake.h"
 #include "app/mainUnit.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
@@ -142,13 +143,8 @@ TquadratForm::~TquadratForm() = default;
 QWidget* TquadratForm::currentOutput() const { return TMSFNCHTMLText1; }
 
 void TquadratForm::execute() {
-    TmyarrayP fresh;
-    if (!mainForm->getarray(fresh, false)) return;
-    if (fresh->numcolumns < 2) {
-        showError("At least two columns (samples) required");
-        mainForm->freearray(fresh);
-        return;
-    }
+    TmyarrayP fresh = takesamplecolumns();
+    if (!fresh) return;
     arr = std::move(fresh);
     n = arr->numrows;
     m = arr->numcolumns;

@@ -2,9 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -170,17 +167,8 @@ void addbandpolygon(grcontext& g, const std::vector<double>& x, const std::vecto
 }
 
 TrarefactForm::TrarefactForm(QWidget* owner)
-    : TanalysisForm(owner, "Individual rarefaction", "rarefaction.html", QSize(720, 520)) {
+    : TrarefactionFrame(owner, "Individual rarefaction", "rarefaction.html", QSize(720, 520)) {
     using namespace divform;
-    TabControl1 = new QTabWidget;
-    TabControl1->setObjectName("TabControl1");
-
-    auto* plotPage = new QWidget;
-    auto* plotRow = new QHBoxLayout(plotPage);
-    PaintBox1 = new grpaintbox(QSize(480, 414));
-    PaintBox1->setObjectName("PaintBox1");
-    plotRow->addWidget(PaintBox1, 1);
-    auto* panel = new QVBoxLayout;
     sampleCombo = combo("sampleCombo", {"All"}, 0);
     indexCombo = combo("indexCombo", {"Richness S", "Shannon exp(H)", "Simpson 1/D", "Shannon H"}, 0);
     confCombo = combo("confCombo", {"None", "Conditional", "Unconditional"}, 1);
@@ -189,19 +177,7 @@ TrarefactForm::TrarefactForm(QWidget* owner)
     panel->addLayout(labelled("95% confidence", confCombo));
     panel->addWidget(oneNCheck = check("oneNCheck", "Plot for smallest N", false));
     panel->addWidget(onestepCheck = check("onestepCheck", "Step by one", false));
-    panel->addWidget(graphsetButton = button("graphsetButton", "Graph settings"));
-    panel->addStretch();
-    plotRow->addLayout(panel);
-    TabControl1->addTab(plotPage, "Plot");
-
-    auto* numPage = new QWidget;
-    auto* numCol = new QVBoxLayout(numPage);
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
-    numCol->addWidget(TMSFNCGrid1, 1);
-    gridCombo = combo("gridCombo", {"One-sigma", "Two-sigma", "None"}, 0);
-    numCol->addLayout(labelled("", gridCombo));
-    TabControl1->addTab(numPage, "Numbers");
-    contentLayout()->addWidget(TabControl1);
+    finishpages();
 
     connect(sampleCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (computed) columnsplot();
@@ -233,17 +209,9 @@ TrarefactForm::TrarefactForm(QWidget* owner)
     connect(onestepCheck, &QCheckBox::toggled, this, [this] {
         if (arr) compute();
     });
-    connect(gridCombo, &QComboBox::currentIndexChanged, this, [this] {
-        if (computed) fillgrid();
-    });
-    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
 }
 
 TrarefactForm::~TrarefactForm() = default;
-
-QWidget* TrarefactForm::currentOutput() const {
-    return TabControl1->currentIndex() == 0 ? static_cast<QWidget*>(PaintBox1) : TMSFNCGrid1;
-}
 
 void TrarefactForm::execute() {
     if (processing) return;
@@ -323,25 +291,14 @@ void TrarefactForm::columnsplot() {
             const TColor band = single ? 0xFF0000FFu : palette[i - 1];
             const int n = res.veclens[i];
             TarrayD xs(n + 1), ys(n + 1), lo(n + 1), hi(n + 1);
-            std::vector<double> vx, vlo, vhi;
             for (int k = 1; k <= n; ++k) {
                 xs[k] = res.nv[k];
                 ys[k] = rarefactvalue(res, index, k, i);
                 lo[k] = ys[k] - 1.96 * sd(k, i);
                 hi[k] = ys[k] + 1.96 * sd(k, i);
-                vx.push_back(xs[k]);
-                vlo.push_back(lo[k]);
-                vhi.push_back(hi[k]);
             }
             addpolyline(g, xs, ys, 2, curve, dashstyle::Solid, false, -1.0);
-            if (limits) {
-                if (g.filledpoly) {
-                    addbandpolygon(g, vx, vlo, vhi, 1, band);
-                } else {
-                    addpolyline(g, xs, lo, 2, band, dashstyle::Solid, false, -1.0);
-                    addpolyline(g, xs, hi, 2, band, dashstyle::Solid, false, -1.0);
-                }
-            }
+            if (limits) plotband(g, xs, lo, hi, band);
             if (!single && n > 0) addtxt(g, xs[n] - 1, ys[n], 1, 0xFF0000FFu, name(i), true);
         }
         autoscale(g, false, true);

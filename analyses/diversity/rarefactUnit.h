@@ -16,21 +16,15 @@
 #include <functional>
 #include <vector>
 
-#include "app/selection.h"
-#include "forms/analysisForm.h"
+#include "analyses/diversity/rarefactionFrame.h"
 #include "forms/valuerange.h"
 #include "graph/grcontext.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
 class QComboBox;
-class QTabWidget;
-class QTableWidget;
-class QPushButton;
 
 namespace stelk {
-
-class grpaintbox;
 
 // ln(n! / (n - r)!), through loggamma2.
 double LnPermute(int n, int r);
@@ -67,37 +61,26 @@ double rarefactvalue(const RarefactionResult& r, RarefactIndex index, int point,
 void addbandpolygon(grcontext& g, const std::vector<double>& x, const std::vector<double>& lower,
                     const std::vector<double>& upper, int layer, TColor colour);
 
-class TrarefactForm : public TanalysisForm {
+class TrarefactForm : public TrarefactionFrame {
     Q_OBJECT
 public:
     explicit TrarefactForm(QWidget* owner);
     ~TrarefactForm() override;
 
-    QTabWidget* TabControl1 = nullptr;
-    grpaintbox* PaintBox1 = nullptr;
     QComboBox* sampleCombo = nullptr;
     QComboBox* indexCombo = nullptr;
     QComboBox* confCombo = nullptr;
     QCheckBox* oneNCheck = nullptr;
     QCheckBox* onestepCheck = nullptr;
-    QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
-    QComboBox* gridCombo = nullptr;
 
     void execute();
-    void compute();
-    void columnsplot();
-    void fillgrid();
+    void compute() override;
+    void columnsplot() override;
+    void fillgrid() override;
 
     const RarefactionResult& results() const { return res; }
-    bool computed = false;
-
-protected:
-    QWidget* currentOutput() const override;
 
 private:
-    TmyarrayP arr;
-    int M = 0;
     int countsn = 0;
     RarefactionResult res;
 };

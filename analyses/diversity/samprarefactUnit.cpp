@@ -2,9 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -67,47 +64,19 @@ SampleRarefaction computesamplerarefaction(const TarrayDD& x, int M, int bigH) {
 }
 
 TsamprarefactForm::TsamprarefactForm(QWidget* owner)
-    : TanalysisForm(owner, "Sample rarefaction", "samprarefact.html", QSize(680, 520)) {
+    : TrarefactionFrame(owner, "Sample rarefaction", "samprarefact.html", QSize(680, 520)) {
     using namespace divform;
-    TabControl1 = new QTabWidget;
-    TabControl1->setObjectName("TabControl1");
-    auto* plotPage = new QWidget;
-    auto* plotRow = new QHBoxLayout(plotPage);
-    PaintBox1 = new grpaintbox(QSize(480, 414));
-    PaintBox1->setObjectName("PaintBox1");
-    plotRow->addWidget(PaintBox1, 1);
-    auto* panel = new QVBoxLayout;
     panel->addWidget(confCheck = check("confCheck", "95% confidence", true));
     panel->addWidget(extraCheck = check("extraCheck", "Extrapolate", false));
-    panel->addWidget(graphsetButton = button("graphsetButton", "Graph settings"));
-    panel->addStretch();
-    plotRow->addLayout(panel);
-    TabControl1->addTab(plotPage, "Plot");
-
-    auto* numPage = new QWidget;
-    auto* numCol = new QVBoxLayout(numPage);
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
-    numCol->addWidget(TMSFNCGrid1, 1);
-    gridCombo = combo("gridCombo", {"One-sigma", "Two-sigma", "None"}, 0);
-    numCol->addLayout(labelled("", gridCombo));
-    TabControl1->addTab(numPage, "Numbers");
-    contentLayout()->addWidget(TabControl1);
+    finishpages();
 
     for (QCheckBox* c : {confCheck, extraCheck})
         connect(c, &QCheckBox::toggled, this, [this] {
             if (computed) columnsplot();
         });
-    connect(gridCombo, &QComboBox::currentIndexChanged, this, [this] {
-        if (computed) fillgrid();
-    });
-    connect(graphsetButton, &QPushButton::clicked, this, [this] { PaintBox1->showsettings(); });
 }
 
 TsamprarefactForm::~TsamprarefactForm() = default;
-
-QWidget* TsamprarefactForm::currentOutput() const {
-    return TabControl1->currentIndex() == 0 ? static_cast<QWidget*>(PaintBox1) : TMSFNCGrid1;
-}
 
 void TsamprarefactForm::execute() {
     TmyarrayP fresh;
@@ -152,22 +121,13 @@ void TsamprarefactForm::columnsplot() {
     }
     addpolyline(g, xs, ys, 2, 0xFFFF0000u, dashstyle::Solid, false, -1.0);
     if (!extra && confCheck->isChecked()) {
-        std::vector<double> vx, vlo, vhi;
         TarrayD bx(bigH + 1);
         for (int h = 1; h <= bigH; ++h) {
             bx[h] = h;
             lo[h] = res.tau[h] - 1.96 * res.sigma[h];
             hi[h] = res.tau[h] + 1.96 * res.sigma[h];
-            vx.push_back(h);
-            vlo.push_back(lo[h]);
-            vhi.push_back(hi[h]);
         }
-        if (g.filledpoly) {
-            addbandpolygon(g, vx, vlo, vhi, 1, 0xFF0000FFu);
-        } else {
-            addpolyline(g, bx, lo, 2, 0xFF0000FFu, dashstyle::Solid, false, -1.0);
-            addpolyline(g, bx, hi, 2, 0xFF0000FFu, dashstyle::Solid, false, -1.0);
-        }
+        plotband(g, bx, lo, hi, 0xFF0000FFu);
     }
     autoscale(g, false, true);
     PaintBox1->endplot();

@@ -8,19 +8,12 @@
 // Colwell et al., J. Plant Ecol. 5 (2012) 3, eq. 9.
 #pragma once
 
-#include "app/selection.h"
-#include "forms/analysisForm.h"
+#include "analyses/diversity/rarefactionFrame.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
-class QComboBox;
-class QTabWidget;
-class QTableWidget;
-class QPushButton;
 
 namespace stelk {
-
-class grpaintbox;
 
 // ln Gamma(z), the same Lanczos series as loggamma2; -1e29 for z <= 0.
 double LnGamma(double z);
@@ -41,34 +34,23 @@ struct SampleRarefaction {
 // value above 0 (missing cells are absences).
 SampleRarefaction computesamplerarefaction(const TarrayDD& x, int M, int bigH);
 
-class TsamprarefactForm : public TanalysisForm {
+class TsamprarefactForm : public TrarefactionFrame {
     Q_OBJECT
 public:
     explicit TsamprarefactForm(QWidget* owner);
     ~TsamprarefactForm() override;
 
-    QTabWidget* TabControl1 = nullptr;
-    grpaintbox* PaintBox1 = nullptr;
     QCheckBox* confCheck = nullptr;
     QCheckBox* extraCheck = nullptr;
-    QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
-    QComboBox* gridCombo = nullptr;
 
     void execute();
-    void compute();
-    void columnsplot();
-    void fillgrid();
+    void compute() override;
+    void columnsplot() override;
+    void fillgrid() override;
 
     const SampleRarefaction& results() const { return res; }
-    bool computed = false;
-
-protected:
-    QWidget* currentOutput() const override;
 
 private:
-    TmyarrayP arr;
-    int M = 0;
     int bigH = 0;
     SampleRarefaction res;
 };

@@ -9,11 +9,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "forms/columnrows.h"
+#include "analyses/linear/regressionpages.h"
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/columnrows.h"
 #include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
@@ -300,12 +301,10 @@ TglimForm::TglimForm(QWidget* owner)
         w->setObjectName(name);
         return w;
     };
-    TabControl1 = named(new QTabWidget, "TabControl1");
-    auto* plotPage = new QWidget;
-    auto* ph = new QHBoxLayout(plotPage);
-    PaintBox1 = named(new grpaintbox(QSize(381, 345)), "PaintBox1");
-    ph->addWidget(PaintBox1, 1);
-    auto* panel = new QVBoxLayout;
+    const TplotTab plot = beginplottab(QSize(381, 345));
+    TabControl1 = plot.tabs;
+    PaintBox1 = plot.box;
+    QVBoxLayout* panel = plot.panel;
     panel->addWidget(new QLabel("Distribution"));
     distribCombo = named(new QComboBox, "distribCombo");
     distribCombo->addItems({"Normal", "Gamma", "Binomial", "Poisson"});
@@ -316,15 +315,10 @@ TglimForm::TglimForm(QWidget* owner)
     panel->addWidget(linkCombo);
     labelsCheck = named(new QCheckBox("Labels"), "labelsCheck");
     flipCheck = named(new QCheckBox("Flip axes"), "flipCheck");
-    graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
     panel->addWidget(labelsCheck);
     panel->addWidget(flipCheck);
-    panel->addWidget(graphsetButton);
-    panel->addStretch();
-    ph->addLayout(panel);
-    TabControl1->addTab(plotPage, "Plot");
-    stats_HTMLText = named(new TreportView, "stats_HTMLText");
-    stats_HTMLText->setReport("Computing ...");
+    graphsetButton = finishplottab(plot);
+    stats_HTMLText = computingreport("stats_HTMLText");
     TabControl1->addTab(stats_HTMLText, "Statistics");
     contentLayout()->addWidget(TabControl1);
 

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "analyses/linear/regressionpages.h"
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
@@ -121,19 +122,16 @@ TarrayD tarray(const std::vector<double>& v) { return TarrayD::fromRange(v.begin
 }  // namespace
 
 TlinmodForm::TlinmodForm(QWidget* owner) : TanalysisForm(owner, "Linear fit", "linearmod-bi.html", QSize(820, 480)) {
-    TabControl1 = new QTabWidget;
-    TabControl1->setObjectName("TabControl1");
     auto named = [](auto* w, const char* name) {
         w->setObjectName(name);
         return w;
     };
 
     // Plot: the graph and the options.
-    auto* plotPage = new QWidget;
-    auto* ph = new QHBoxLayout(plotPage);
-    PaintBox1 = named(new grpaintbox(QSize(394, 355)), "PaintBox1");
-    ph->addWidget(PaintBox1, 1);
-    auto* panel = new QVBoxLayout;
+    const TplotTab plot = beginplottab(QSize(394, 355));
+    TabControl1 = plot.tabs;
+    PaintBox1 = plot.box;
+    QVBoxLayout* panel = plot.panel;
     auto* methodBox = new QGroupBox("Method");
     auto* mv = new QVBoxLayout(methodBox);
     auto* methodGroup = new QButtonGroup(this);
@@ -175,14 +173,9 @@ TlinmodForm::TlinmodForm(QWidget* owner) : TanalysisForm(owner, "Linear fit", "l
     predictionsCheck = check("Predictions", "predictionsCheck");
     predictionsCheck->setEnabled(false);
     labelsCheck = check("Labels", "labelsCheck");
-    graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
-    panel->addWidget(graphsetButton);
-    panel->addStretch();
-    ph->addLayout(panel);
-    TabControl1->addTab(plotPage, "Plot");
+    graphsetButton = finishplottab(plot);
 
-    stat_HTMLText = named(new TreportView, "stat_HTMLText");
-    stat_HTMLText->setReport("Computing ...");
+    stat_HTMLText = computingreport("stat_HTMLText");
     pairCombo = named(new QComboBox, "pairCombo");
     TabControl1->addTab(reportWithPair(stat_HTMLText, pairCombo, pairLabels_), "Statistics");
 

@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "analyses/linear/regressionintake.h"
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "forms/analysiscommon.h"
@@ -68,12 +69,7 @@ void TlinmultimultiForm::execute() {
         mainForm->freearray(arr);
         return;
     }
-    if (const QString r = emptycolumnrefusal(arr->arr, n, arr->numcolumns, arr->colnames); !r.isEmpty()) {
-        showError(r);
-        mainForm->freearray(arr);
-        return;
-    }
-    fillmissingmean(arr->arr);
+    if (!fillunlessemptycolumn(arr, n)) return;
     err = 0;
     compute();
     if (err == 0) show();

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "analyses/linear/regressionpages.h"
 #include "app/mainUnit.h"
 #include "forms/linmultivar.h"
 #include "forms/valuerange.h"
@@ -27,14 +28,10 @@ TlinmultivarForm::TlinmultivarForm(QWidget* owner)
         w->setObjectName(name);
         return w;
     };
-    TabControl1 = named(new QTabWidget, "TabControl1");
-
-    auto* plotPage = new QWidget;
-    auto* ph = new QHBoxLayout(plotPage);
-    PaintBox1 = named(new grpaintbox(QSize(376, 345)), "PaintBox1");
-    ph->addWidget(PaintBox1, 1);
-    auto* panel = new QVBoxLayout;
-    plotpanel.build(panel);
+    const TplotTab plot = beginplottab(QSize(376, 345));
+    TabControl1 = plot.tabs;
+    PaintBox1 = plot.box;
+    plotpanel.build(plot.panel);
     varCombo = plotpanel.varCombo;
     labelsCheck = plotpanel.labelsCheck;
     slopeLabel = plotpanel.slopeLabel;
@@ -43,14 +40,9 @@ TlinmultivarForm::TlinmultivarForm(QWidget* owner)
     errbLabel = plotpanel.errbLabel;
     rLabel = plotpanel.rLabel;
     pLabel = plotpanel.pLabel;
-    graphsetButton = named(new QPushButton("Graph settings"), "graphsetButton");
-    panel->addWidget(graphsetButton);
-    panel->addStretch();
-    ph->addLayout(panel);
-    TabControl1->addTab(plotPage, "Plot");
+    graphsetButton = finishplottab(plot);
 
-    stat_HTMLText = named(new TreportView, "stat_HTMLText");
-    stat_HTMLText->setReport("Computing ...");
+    stat_HTMLText = computingreport("stat_HTMLText");
     TabControl1->addTab(stat_HTMLText, "Statistics");
 
     auto* numbersPage = new QWidget;

@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "analyses/linear/regressionintake.h"
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "forms/analysiscommon.h"
@@ -51,12 +52,7 @@ void TmultipleForm::execute() {
         mainForm->freearray(arr);
         return;
     }
-    if (const QString r = emptycolumnrefusal(arr->arr, n, arr->numcolumns, arr->colnames); !r.isEmpty()) {
-        showError(r);
-        mainForm->freearray(arr);
-        return;
-    }
-    fillmissingmean(arr->arr);
+    if (!fillunlessemptycolumn(arr, n)) return;
     error = 0;
     compute();
     if (error == 0) show();

@@ -14,6 +14,8 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/ordinationpages.h"
+#include "forms/scoreplot.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grmst.h"
@@ -54,12 +56,8 @@ TcabfacForm::TcabfacForm(QWidget* owner)
     const QSize graphsize(437, 343);
 
     // Summary: eigenvalues, factor count and the transfer-function file.
-    auto* summaryPage = new QWidget;
-    auto* summaryRow = new QHBoxLayout(summaryPage);
-    summaryGrid = makeResultGrid("summaryGrid", summaryPage);
+    QVBoxLayout* options = addsummarypage(*this, summaryGrid);
     setgridsize(summaryGrid, 3, 1);
-    summaryRow->addWidget(summaryGrid, 1);
-    auto* options = new QVBoxLayout;
     options->addWidget(new QLabel("Varimax factors:"));
     factorsSpin = new QSpinBox;
     factorsSpin->setObjectName("factorsSpin");
@@ -70,8 +68,6 @@ TcabfacForm::TcabfacForm(QWidget* owner)
     saveButton->setObjectName("saveButton");
     options->addWidget(saveButton);
     options->addStretch();
-    summaryRow->addLayout(options);
-    addtab(summaryPage, "Summary", summaryGrid);
 
     QVBoxLayout* panel = nullptr;
     PaintBox1 = addgraphtab("Scatter plot", graphsize, "PaintBox1", &panel);
@@ -274,13 +270,7 @@ void TcabfacForm::fillenv() {
 
 void TcabfacForm::columnsplot1() {
     if (!computed || pc1Combo->count() == 0) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot({}, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.centerAx = true;
-        g.frame = false;
-    }
+    grcontext& g = begincentredplot(PaintBox1, {});
     setscale(g);
     g.legend = grouplegendCheck->isChecked();
     const int M = cdata.M;

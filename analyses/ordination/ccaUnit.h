@@ -5,62 +5,42 @@
 #pragma once
 
 #include "analyses/ordination/ccaCompute.h"
-#include "forms/ordinationFrame.h"
+#include "analyses/ordination/constrainedFrame.h"
 
-class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
 class QSpinBox;
 
 namespace stelk {
 
-class grpaintbox;
-
-class TccaForm : public TordinationForm {
+class TccaForm : public TconstrainedForm {
     Q_OBJECT
 public:
     explicit TccaForm(QWidget* owner);
     ~TccaForm() override;
 
-    // Scatter plot tab.
-    grpaintbox* PaintBox1 = nullptr;
-    QComboBox* pc1Combo = nullptr;
-    QComboBox* pc2Combo = nullptr;
-    QCheckBox* rowCheck = nullptr;
-    QCheckBox* rowlabelsCheck = nullptr;
-    QCheckBox* dotCheck = nullptr;
-    QCheckBox* labelCheck = nullptr;
-    QCheckBox* triplotCheck = nullptr;
-    QCheckBox* scalingCheck = nullptr;
-    QDoubleSpinBox* triplotSpin = nullptr;
-    QPushButton* graphsetButton = nullptr;
-    // Tables.
-    QTableWidget* TMSFNCGrid1 = nullptr;
-    QTableWidget* TMSFNCGrid2 = nullptr;
-    QTableWidget* TMSFNCGrid3 = nullptr;
     // Permutation tab.
+    QTableWidget* TMSFNCGrid3 = nullptr;
     QSpinBox* permNumber = nullptr;
     QPushButton* permButton = nullptr;
     QLabel* traceLabel = nullptr;
     QLabel* tracepLabel = nullptr;
 
-    // Outcome of the last computation: 0 success, 1 failure.
-    int err = 0;
-
     void execute();
-    void compute();
+    void compute() override;
     void permutation();
-    void scatplot();
-    void fillgrid1();
-    void fillgrid2();
+    void fillgrid1() override;
+    void fillgrid2() override;
     void fillgrid3();
 
-    bool isComputed() const { return computed; }
+    double sitescore(int i, int k) const override;
+    double envscore(int i, int k) const override;
+
     const CcaResult& results() const { return res; }
 
+protected:
+    double columnplotscore(int j, int k) const override;
+
 private:
-    int M = 0, N = 0, Nmyst = 0, P = 0, numaxes = 0;
-    bool computed = false;
     CcaResult res;
     CcaPermResult perm;
 };

@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/ordination/meanfill.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/scoreplot.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -262,11 +264,7 @@ void TcorrespondForm::execute() {
     if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
-    fillmissingmean(fresh->arr);
-    // A column without any number has no mean; it holds nothing.
-    for (int i = 1; i <= fresh->numrows; ++i)
-        for (int j = 1; j <= fresh->numcolumns; ++j)
-            if (std::isnan(fresh->arr[i][j])) fresh->arr[i][j] = 0;
+    fillmissingmeanorzero(fresh->arr, fresh->numrows, fresh->numcolumns);
     if (fresh->numcolumns < 3 || fresh->numrows < 3) return refuse(fresh, "At least 3 rows and 3 columns required");
     adoptarray(std::move(fresh));
     M = arr->numrows;
@@ -376,19 +374,11 @@ void TcorrespondForm::fillgrid() {
 }
 
 void TcorrespondForm::columnsplot() {
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.centerAx = true;
-        g.frame = false;
-    }
-    if (!computed || pc1Combo->count() == 0) return;
-    setscale(g);
-    g.legend = grouplegendCheck->isChecked();
-    const int a = pc1Combo->currentIndex() + 1, b = pc2Combo->currentIndex() + 1;
-    g.xlabeltext = QString("Axis %1").arg(a);
-    g.ylabeltext = QString("Axis %1").arg(b);
+    int a = 0, b = 0;
+    grcontext* plot = beginscoreplot(PaintBox1, [this] { columnsplot(); }, computed, pc1Combo, pc2Combo, "Axis",
+                                     grouplegendCheck->isChecked(), a, b);
+    if (!plot) return;
+    grcontext& g = *plot;
     const int sc = scaling();
     TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);
     for (int i = 1; i <= M; ++i) {

@@ -11,8 +11,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "analyses/ordination/meanfill.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/scoreplot.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -109,11 +111,7 @@ void TdetrendForm::execute() {
     err = 0;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
-    fillmissingmean(fresh->arr);
-    // A column without any number has no mean; it holds nothing.
-    for (int i = 1; i <= fresh->numrows; ++i)
-        for (int j = 1; j <= fresh->numcolumns; ++j)
-            if (std::isnan(fresh->arr[i][j])) fresh->arr[i][j] = 0;
+    fillmissingmeanorzero(fresh->arr, fresh->numrows, fresh->numcolumns);
     if (fresh->numcolumns < 2 || fresh->numrows < 4) return refuse(fresh, "At least 4 rows and 2 coumns required");
     adoptarray(std::move(fresh));
     show();
@@ -217,10 +215,7 @@ void TdetrendForm::columnsplot() {
         }
         plotscoresymbols(g, x, y);
         plotlabels(g, x, y, colBlack, qlist(arr->rownames), labelsCheck->isChecked(), false);
-        if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
-        if (convexCheck->isChecked()) plotscorehulls(g, x, y);
-        if (grouplabelsCheck->isChecked()) plotscoregrouplabels(g, x, y);
-        if (grouplegendCheck->isChecked()) plotscorelegend(g, x, y);
+        plotgrouplayers(*this, g, x, y);
     }
     autoscale(g, true, true);
     PaintBox1->endplot();

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/scoreplot.h"
 #include "graph/grhistogram.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -324,10 +325,7 @@ void TdiscrimForm::columnsplot() {
             }
         }
         plotscorelabels(g, x, y);
-        if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
-        if (convexCheck->isChecked()) plotscorehulls(g, x, y);
-        if (grouplabelsCheck->isChecked()) plotscoregrouplabels(g, x, y);
-        if (grouplegendCheck->isChecked()) plotscorelegend(g, x, y);
+        plotgrouplayers(*this, g, x, y);
     }
     autoscale(g, true, true);
     PaintBox1->endplot();

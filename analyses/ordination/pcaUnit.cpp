@@ -19,6 +19,8 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/ordinationpages.h"
+#include "forms/scoreplot.h"
 #include "forms/view3dpanel.h"
 #include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
@@ -66,11 +68,7 @@ constexpr TColor green = 0xFF008000u, blue = 0xFF0000FFu, red = 0xFFFF0000u, ora
 TpcaForm::TpcaForm(QWidget* owner)
     : TordinationForm(owner, "Principal components analysis", "pca.html", QSize(640, 480)) {
     // Summary with the options on the right.
-    auto* summaryPage = new QWidget;
-    auto* summaryRow = new QHBoxLayout(summaryPage);
-    summaryGrid = makeResultGrid("summaryGrid", summaryPage);
-    summaryRow->addWidget(summaryGrid, 1);
-    auto* options = new QVBoxLayout;
+    QVBoxLayout* options = addsummarypage(*this, summaryGrid);
     options->addWidget(new QLabel("Matrix"));
     options->addWidget(matrixCombo = combo("matrixCombo", {"Variance-covariance", "Correlation"}));
     options->addWidget(new QLabel("Groups"));
@@ -81,12 +79,8 @@ TpcaForm::TpcaForm(QWidget* owner)
     options->addWidget(envirNumber = number("envirNumber"));
     options->addWidget(new QLabel("Bootstrap N:"));
     options->addWidget(bootNumber = number("bootNumber"));
-    recomputeButton = new QPushButton("Recompute");
-    recomputeButton->setObjectName("recomputeButton");
-    options->addWidget(recomputeButton);
+    recomputeButton = addrecompute(options);
     options->addStretch();
-    summaryRow->addLayout(options);
-    addtab(summaryPage, "Summary", summaryGrid);
 
     // Scatter plot.
     QVBoxLayout* panel = nullptr;
@@ -375,13 +369,7 @@ void TpcaForm::filloadtable() {
 
 void TpcaForm::columnsplot1() {
     if (!computed || pc1Combo->count() == 0 || pc2Combo->count() == 0) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot1(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.centerAx = true;
-        g.frame = false;
-    }
+    grcontext& g = begincentredplot(PaintBox1, [this] { columnsplot1(); });
     setscale(g);
     g.legend = grouplegendCheck->isChecked();
     const int a = pc1Combo->currentIndex() + 1, b = pc2Combo->currentIndex() + 1;

@@ -13,6 +13,8 @@
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "forms/distanceindex.h"
+#include "forms/ordinationpages.h"
+#include "forms/scoreplot.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/ordination.h"
@@ -41,12 +43,8 @@ TpcoForm::TpcoForm(QWidget* owner)
     useAniIndicator();
 
     // Summary: the eigenvalue table with the options on the right.
-    auto* summaryPage = new QWidget;
-    auto* summaryRow = new QHBoxLayout(summaryPage);
-    summaryGrid = makeResultGrid("summaryGrid", summaryPage);
+    QVBoxLayout* options = addsummarypage(*this, summaryGrid);
     setgridsize(summaryGrid, 3, 1);
-    summaryRow->addWidget(summaryGrid, 1);
-    auto* options = new QVBoxLayout;
     options->addWidget(new QLabel("Similarity index"));
     corrCombo = new QComboBox;
     corrCombo->setObjectName("corrCombo");
@@ -58,24 +56,14 @@ TpcoForm::TpcoForm(QWidget* owner)
     exponentCombo->addItems({"c=1", "c=2", "c=4", "c=6"});
     exponentCombo->setCurrentIndex(1);
     options->addWidget(exponentCombo);
-    recomputeButton = new QPushButton("Recompute");
-    recomputeButton->setObjectName("recomputeButton");
-    options->addWidget(recomputeButton);
+    recomputeButton = addrecompute(options);
     options->addStretch();
-    summaryRow->addLayout(options);
-    addtab(summaryPage, "Summary", summaryGrid);
 
     // Scatter plot.
     QVBoxLayout* panel = nullptr;
     PaintBox1 = addgraphtab("Scatter plot", QSize(480, 414), "PaintBox1", &panel);
-    panel->addWidget(new QLabel("X axis:"));
-    pc1Combo = new QComboBox;
-    pc1Combo->setObjectName("pc1Combo");
-    panel->addWidget(pc1Combo);
-    panel->addWidget(new QLabel("Y axis:"));
-    pc2Combo = new QComboBox;
-    pc2Combo->setObjectName("pc2Combo");
-    panel->addWidget(pc2Combo);
+    pc1Combo = addcaptionedcombo(panel, "X axis:", "pc1Combo");
+    pc2Combo = addcaptionedcombo(panel, "Y axis:", "pc2Combo");
     addscatterlayers(panel, [this] { columnsplot(); });
     scaleCheck = new QCheckBox("Eigenvalue scale");
     scaleCheck->setObjectName("scaleCheck");
@@ -159,19 +147,11 @@ void TpcoForm::showresults() {
 }
 
 void TpcoForm::columnsplot() {
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.centerAx = true;
-        g.frame = false;
-    }
-    if (!computed || pc1Combo->count() == 0) return;
-    setscale(g);
-    g.legend = grouplegendCheck->isChecked();
-    const int a = pc1Combo->currentIndex() + 1, b = pc2Combo->currentIndex() + 1;
-    g.xlabeltext = QString("Coordinate %1").arg(a);
-    g.ylabeltext = QString("Coordinate %1").arg(b);
+    int a = 0, b = 0;
+    grcontext* plot = beginscoreplot(PaintBox1, [this] { columnsplot(); }, computed, pc1Combo, pc2Combo, "Coordinate",
+                                     grouplegendCheck->isChecked(), a, b);
+    if (!plot) return;
+    grcontext& g = *plot;
     const double sa = scaleCheck->isChecked() ? std::sqrt(res.d[a]) : 1;
     const double sb = scaleCheck->isChecked() ? std::sqrt(res.d[b]) : 1;
     TarrayD x(static_cast<std::size_t>(M) + 1), y(static_cast<std::size_t>(M) + 1);

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/ordinationpages.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -149,11 +150,7 @@ PlsStatus computePls(const TarrayDD& data, int M, int N, int p1, const PlsOption
 TplsForm::TplsForm(QWidget* owner)
     : TordinationForm(owner, "Two-block Partial Least Squares", "pls.html", QSize(640, 480)) {
     // Summary: the axes with the options on the right.
-    auto* summaryPage = new QWidget;
-    auto* summaryRow = new QHBoxLayout(summaryPage);
-    summaryGrid = makeResultGrid("summaryGrid", summaryPage);
-    summaryRow->addWidget(summaryGrid, 1);
-    auto* options = new QVBoxLayout;
+    QVBoxLayout* options = addsummarypage(*this, summaryGrid);
     options->addWidget(new QLabel("Matrix"));
     matrixCombo = new QComboBox;
     matrixCombo->setObjectName("matrixCombo");
@@ -165,16 +162,12 @@ TplsForm::TplsForm(QWidget* owner)
     permNumber->setRange(0, 10000);
     permNumber->setValue(99);
     options->addWidget(permNumber);
-    recomputeButton = new QPushButton("Recompute");
-    recomputeButton->setObjectName("recomputeButton");
-    options->addWidget(recomputeButton);
+    recomputeButton = addrecompute(options);
     options->addWidget(new QLabel("Squared covar %:"));
     sqcovarLabel = new QLabel;
     sqcovarLabel->setObjectName("sqcovarLabel");
     options->addWidget(sqcovarLabel);
     options->addStretch();
-    summaryRow->addLayout(options);
-    addtab(summaryPage, "Summary", summaryGrid);
 
     // Scatter plot.
     QVBoxLayout* panel = nullptr;

@@ -1,99 +1,32 @@
 #include "analyses/ordination/rdaUnit.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTableWidget>
-#include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "analyses/ordination/ccaCompute.h"
 #include "app/mainUnit.h"
-#include "graph/grbuilders.h"
-#include "graph/grlines.h"
-#include "graph/grpaintbox.h"
-#include "graph/grscale.h"
-#include "graph/grtexts.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
 
-namespace {
+TrdaForm::TrdaForm(QWidget* owner)
+    : TconstrainedForm(owner, "Redundancy analysis", "rda.html", QSize(640, 530), QSize(480, 464),
+                       {"Explanatory vars", true, "Redundancy analysis", "No. of explanatory vars:",
+                        "Mystery rows (all ? for explanatory variables) must be at the bottom of the matrix",
+                        "At least 2 rows, 2 explanatory and 2 response data columns required"}) {
+    fittedCheck = addbox("Fitted site scores", "fittedCheck");
+    colSpin = addampspin("Col amp:", "colSpin", 10);
+    triplotSpin = addampspin("Expl. amp:", "triplotSpin", 99);
+    finishpanel({colSpin}, {fittedCheck});
 
-QCheckBox* checkbox(QVBoxLayout* panel, const char* caption, const char* name, bool on) {
-    auto* c = new QCheckBox(caption);
-    c->setObjectName(name);
-    c->setChecked(on);
-    panel->addWidget(c);
-    return c;
-}
-
-QDoubleSpinBox* ampspin(QVBoxLayout* panel, const char* caption, const char* name, double max) {
-    panel->addWidget(new QLabel(caption));
-    auto* s = new QDoubleSpinBox;
-    s->setObjectName(name);
-    s->setRange(0.5, max);
-    s->setSingleStep(0.5);
-    s->setDecimals(1);
-    s->setValue(1.0);
-    panel->addWidget(s);
-    return s;
-}
-
-}  // namespace
-
-TrdaForm::TrdaForm(QWidget* owner) : TordinationForm(owner, "Redundancy analysis", "rda.html", QSize(640, 530)) {
-    QVBoxLayout* panel = nullptr;
-    PaintBox1 = addgraphtab("Scatter plot", QSize(480, 464), "PaintBox1", &panel);
-    panel->addWidget(new QLabel("X axis:"));
-    pc1Combo = new QComboBox;
-    pc1Combo->setObjectName("pc1Combo");
-    panel->addWidget(pc1Combo);
-    panel->addWidget(new QLabel("Y axis:"));
-    pc2Combo = new QComboBox;
-    pc2Combo->setObjectName("pc2Combo");
-    panel->addWidget(pc2Combo);
-    rowCheck = checkbox(panel, "Row (site) dots", "rowCheck", true);
-    rowlabelsCheck = checkbox(panel, "Row labels", "rowlabelsCheck", true);
-    grouplabelsCheck = checkbox(panel, "Group labels", "grouplabelsCheck", false);
-    grouplegendCheck = checkbox(panel, "Group legend", "grouplegendCheck", false);
-    ellipseCheck = checkbox(panel, "95% ellipses", "ellipseCheck", false);
-    convexCheck = checkbox(panel, "Convex hulls", "convexCheck", false);
-    dotCheck = checkbox(panel, "Column (sp.) dots", "dotCheck", true);
-    labelCheck = checkbox(panel, "Column labels", "labelCheck", true);
-    triplotCheck = checkbox(panel, "Explanatory vars", "triplotCheck", true);
-    scalingCheck = checkbox(panel, "Scaling Type 2", "scalingCheck", false);
-    fittedCheck = checkbox(panel, "Fitted site scores", "fittedCheck", false);
-    colSpin = ampspin(panel, "Col amp:", "colSpin", 10);
-    triplotSpin = ampspin(panel, "Expl. amp:", "triplotSpin", 99);
-    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
-    panel->addStretch();
-
-    TMSFNCGrid1 = addgridtab("Scores", "TMSFNCGrid1");
-    TMSFNCGrid2 = addgridtab("Eigenvalues", "TMSFNCGrid2");
     TMSFNCHTMLText1 = addreporttab("Statistics", "TMSFNCHTMLText1", false);
-
-    auto replot = [this] {
-        if (computed) scatplot();
-    };
-    connect(pc1Combo, &QComboBox::currentIndexChanged, this, replot);
-    connect(pc2Combo, &QComboBox::currentIndexChanged, this, replot);
-    for (QCheckBox* c : {rowCheck, rowlabelsCheck, grouplabelsCheck, grouplegendCheck, ellipseCheck, convexCheck,
-                         dotCheck, labelCheck, triplotCheck})
-        connect(c, &QCheckBox::toggled, this, replot);
-    for (QDoubleSpinBox* s : {colSpin, triplotSpin}) connect(s, &QDoubleSpinBox::valueChanged, this, replot);
-    for (QCheckBox* c : {scalingCheck, fittedCheck})
-        connect(c, &QCheckBox::toggled, this, [this] {
-            if (!computed) return;
-            scatplot();
-            fillgrid1();
-        });
 }
 
 TrdaForm::~TrdaForm() = default;
@@ -102,40 +35,10 @@ void TrdaForm::execute() {
     if (processing) return;
     err = 0;
     computed = false;
-    TmyarrayP fresh = fetchselection();
-    if (!fresh) return;
-    const std::optional<int> entry = inputInteger("Redundancy analysis", "No. of explanatory vars:");
-    if (!entry) {
-        mainForm->freearray(fresh);
-        return;
-    }
-    M = *entry;
-    N = fresh->numrows;
-    P = fresh->numcolumns - M;
-    Nmyst = 0;
-    if (M <= fresh->numcolumns) {
-        Nmyst = countmysteryrows(*fresh, M);
-        if (Nmyst < 0)
-            return refuse(fresh, "Mystery rows (all ? for explanatory variables) must be at the bottom of the matrix");
-        N -= Nmyst;
-    }
-    if (N < 2 || M < 2 || P < 2)
-        return refuse(fresh, "At least 2 rows, 2 explanatory and 2 response data columns required");
-    adoptarray(std::move(fresh));
+    if (!takeselection()) return;
     numaxes = std::min({P, M, N - 1});
     numnon = std::min(P, N - 1);
-    for (QComboBox* c : {pc1Combo, pc2Combo}) {
-        const QSignalBlocker block(c);
-        c->clear();
-        for (int k = 1; k <= numaxes; ++k) c->addItem(QString("Axis %1").arg(k));
-        c->setCurrentIndex(c == pc2Combo && numaxes > 1 ? 1 : 0);
-    }
-    show();
-    compute();
-    if (err != 0 && err != stoppedrun) {
-        mainForm->freearray(arr);
-        hide();
-    }
+    showfirst();
 }
 
 void TrdaForm::compute() {
@@ -193,70 +96,14 @@ double TrdaForm::sitescore(int i, int k) const {
     return type2 ? (eig > 0 ? s / std::sqrt(eig) : 0) : s;
 }
 
-double TrdaForm::explscore(int i, int k) const {
+double TrdaForm::envscore(int i, int k) const {
     if (scalingCheck->isChecked()) return res.Rxz[i][k];
     return res.Rxz[i][k] * std::sqrt(res.d[k]) / std::sqrt(res.sumeig);
 }
 
-void TrdaForm::scatplot() {
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { scatplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.centerAx = true;
-        g.frame = false;
-    }
-    if (!computed || pc1Combo->count() == 0) return;
-    setscale(g);
-    g.legend = grouplegendCheck->isChecked();
-    const int a = pc1Combo->currentIndex() + 1, b = pc2Combo->currentIndex() + 1;
-    g.xlabeltext = QString("Axis %1").arg(a);
-    g.ylabeltext = QString("Axis %1").arg(b);
+double TrdaForm::columnplotscore(int j, int k) const { return responsescore(j, k) * colSpin->value(); }
 
-    if (dotCheck->isChecked() || labelCheck->isChecked()) {
-        const double amp = colSpin->value();
-        TarrayD x(static_cast<std::size_t>(P) + 1), y(static_cast<std::size_t>(P) + 1);
-        for (int j = 1; j <= P; ++j) {
-            x[j] = responsescore(j, a) * amp;
-            y[j] = responsescore(j, b) * amp;
-        }
-        if (dotCheck->isChecked()) plotxy(g, x, y, 0xFF0000FFu, false);
-        QStringList names;
-        for (int j = 1; j <= arr->numcolumns; ++j) names << colname(j);
-        plotlabelsoffset(g, x, y, 0xFF0000FFu, names, M, labelCheck->isChecked(), false);
-    }
-    if (rowCheck->isChecked() || rowlabelsCheck->isChecked()) {
-        // Mystery rows have no fitted scores: they are left out (missing)
-        // while the fitted scores are shown.
-        const int rows = N + Nmyst;
-        const int shown = fittedCheck->isChecked() ? N : rows;
-        TarrayD x(static_cast<std::size_t>(rows) + 1, MISSING), y(static_cast<std::size_t>(rows) + 1, MISSING);
-        QStringList names;
-        for (int i = 1; i <= rows; ++i) {
-            if (i <= shown) {
-                x[i] = sitescore(i, a);
-                y[i] = sitescore(i, b);
-            }
-            names << rowname(i);
-        }
-        if (rowCheck->isChecked()) plotscoresymbols(g, x, y);
-        plotlabels(g, x, y, 0xFF000000u, names, rowlabelsCheck->isChecked(), false);
-        if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
-        if (convexCheck->isChecked()) plotscorehulls(g, x, y);
-        if (grouplabelsCheck->isChecked()) plotscoregrouplabels(g, x, y);
-        if (grouplegendCheck->isChecked()) plotscorelegend(g, x, y);
-    }
-    if (triplotCheck->isChecked()) {
-        const double amp = triplotSpin->value();
-        for (int i = 1; i <= M; ++i) {
-            const double u = explscore(i, a) * amp, v = explscore(i, b) * amp;
-            addline(g, 0, 0, u, v, 1, 0xFF008000u, dashstyle::Solid, -1);
-            addtxt(g, u, v, 1, 0xFF0000FFu, colname(i), true);
-        }
-    }
-    autoscale(g, true, true);
-    PaintBox1->endplot();
-}
+int TrdaForm::plottedsites() const { return fittedCheck->isChecked() ? N : N + Nmyst; }
 
 void TrdaForm::fillgrid1() {
     if (!computed) return;
@@ -285,7 +132,7 @@ void TrdaForm::fillgrid1() {
     setgridcell(grid, 0, first, "Explanatory");
     for (int i = 1; i <= M; ++i) {
         setgridcell(grid, 0, first + i, colname(i));
-        for (int c = 1; c <= numaxes; ++c) setgridcell(grid, c, first + i, num(explscore(i, c)));
+        for (int c = 1; c <= numaxes; ++c) setgridcell(grid, c, first + i, num(envscore(i, c)));
     }
     grid->setUpdatesEnabled(true);
 }

@@ -13,6 +13,7 @@
 
 #include "analyses/timeseries/seriescheck.h"
 #include "analyses/timeseries/spectralUnit.h"
+#include "analyses/timeseries/spectrumplot.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
@@ -152,14 +153,7 @@ void TredfitForm::columnsplot() {
     // Check boxes changed during a run wait for the run's final plot.
     if (!res_ || processing) return;
     const RedfitResult& r = *res_;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.xlabeltext = "Frequency";
-        g.ylabeltext = "Power";
-    }
-    setscale(g);
+    grcontext& g = beginspectrumplot(PaintBox1, [this] { columnsplot(); });
     auto line = [&](const TarrayD& y, TColor colour) {
         addpolyline(g, r.freq, y, 2, colour, dashstyle::Solid, false, -1.0);
     };

@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "analyses/timeseries/seriescheck.h"
+#include "analyses/timeseries/spectrumplot.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "forms/virtualGrid.h"
@@ -377,14 +378,7 @@ void TspectralForm::execute() {
 
 void TspectralForm::columnsplot() {
     if (res_.nout < 1) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.xlabeltext = "Frequency";
-        g.ylabeltext = "Power";
-    }
-    setscale(g);
+    grcontext& g = beginspectrumplot(PaintBox1, [this] { columnsplot(); });
     addpolyline(g, res_.px, res_.py, 2, 0xFF0000FFu, dashstyle::Solid, false, -1.0);
     autoscale(g, false, true);
     // Only up to the mean Nyquist frequency; the level lines come after the

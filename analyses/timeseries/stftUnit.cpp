@@ -26,7 +26,7 @@ const int winsizes[] = {32, 64, 128, 256, 512, 1024};
 }  // namespace
 
 TstftForm::TstftForm(QWidget* owner)
-    : TtimeseriesForm(owner, "Short-time Fourier transform", "stft.html", QSize(640, 480)) {
+    : TevenseriesForm(owner, "Short-time Fourier transform", "stft.html", QSize(640, 480)) {
     setObjectName("stftForm");
     QVBoxLayout* panel = nullptr;
     PaintBox1 = addgraphtab("Plot", QSize(459, 414), "PaintBox1", &panel);
@@ -46,12 +46,7 @@ TstftForm::TstftForm(QWidget* owner)
 }
 
 void TstftForm::execute() {
-    if (processing) return;
-    TcolumnsP fresh = fetchcolumns();
-    if (!fresh) return;
-    const QString refusal = evenseries(*fresh, vec, npoints);
-    if (!refusal.isEmpty()) return refuse(fresh, refusal);
-    adoptcolumns(std::move(fresh));
+    if (!takeevenseries()) return;
     show();
     compute();
 }

@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "analyses/timeseries/evenseriesFrame.h"
 #include "analyses/timeseries/stftCompute.h"
-#include "forms/timeseriesFrame.h"
 
 class QComboBox;
 class QLineEdit;
@@ -16,7 +16,7 @@ namespace stelk {
 class TvirtualGrid;
 class grpaintbox;
 
-class TstftForm : public TtimeseriesForm {
+class TstftForm : public TevenseriesForm {
     Q_OBJECT
 public:
     explicit TstftForm(QWidget* owner);
@@ -41,8 +41,6 @@ public:
     int windowsize() const { return winsize; }
 
 private:
-    TarrayD vec;  // the series, gaps filled and trend removed, 1..npoints
-    int npoints = 0;
     int winsize = 0;
     double interval = 1.0;
     std::shared_ptr<const TarrayDD> powmatrix;

@@ -64,7 +64,7 @@ WaveletResult waveletscalogram(const TarrayD& vec, int N, Mother mother, double 
 }
 
 TwaveletForm::TwaveletForm(QWidget* owner)
-    : TtimeseriesForm(owner, "Continuous wavelet transform", "wavelet.html", QSize(600, 444)) {
+    : TevenseriesForm(owner, "Continuous wavelet transform", "wavelet.html", QSize(600, 444)) {
     setObjectName("waveletForm");
     QVBoxLayout* panel = nullptr;
     PaintBox1 = addgraphtab("Plot", QSize(419, 380), "PaintBox1", &panel);
@@ -108,12 +108,7 @@ TwaveletForm::TwaveletForm(QWidget* owner)
 }
 
 void TwaveletForm::execute() {
-    if (processing) return;
-    TcolumnsP fresh = fetchcolumns();
-    if (!fresh) return;
-    const QString refusal = evenseries(*fresh, vec, npoints);
-    if (!refusal.isEmpty()) return refuse(fresh, refusal);
-    adoptcolumns(std::move(fresh));
+    if (!takeevenseries()) return;
     // A new series starts from white noise and unit interval; the edit
     // boxes keep what they show until Recompute.
     lagval = 0;

@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "analyses/timeseries/evenseriesFrame.h"
 #include "analyses/timeseries/waveletCompute.h"
-#include "forms/timeseriesFrame.h"
 
 class QCheckBox;
 class QComboBox;
@@ -37,7 +37,7 @@ struct WaveletResult {
 WaveletResult waveletscalogram(const TarrayD& vec, int N, Mother mother, double param, bool power, double lag,
                                const std::function<void(int percent)>& progress);
 
-class TwaveletForm : public TtimeseriesForm {
+class TwaveletForm : public TevenseriesForm {
     Q_OBJECT
 public:
     explicit TwaveletForm(QWidget* owner);
@@ -74,8 +74,6 @@ public:
     double lag() const { return lagval; }
 
 private:
-    TarrayD vec;
-    int npoints = 0;
     double lagval = 0, interval = 1;
     std::shared_ptr<const WaveletResult> res_;
 };

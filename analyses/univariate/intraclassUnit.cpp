@@ -3,6 +3,7 @@
 #include "analyses/univariate/twowaynorepUnit.h"
 #include <QVBoxLayout>
 
+#include "analyses/univariate/completetable.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/valuerange.h"
@@ -101,26 +102,18 @@ QString intraclassreport(const IntraclassResult& r, const NumFormat& fmt) {
 
 TintraclassForm::TintraclassForm(QWidget* owner)
     : TanalysisForm(owner, "Intraclass correlation", "intraclass.html", QSize(560, 330)) {
-    anova_HTMLText = new TreportView;
-    anova_HTMLText->setObjectName("anova_HTMLText");
-    anova_HTMLText->setReport("Computing ...");
-    contentLayout()->addWidget(anova_HTMLText);
+    anova_HTMLText = addcomputingreport(contentLayout());
 }
 
 TintraclassForm::~TintraclassForm() = default;
 
 void TintraclassForm::execute() {
-    TmyarrayP data;
-    if (!mainForm->getarray(data, false)) return;
-    if (!magnitudesok(*data)) return;
+    TmyarrayP data = takecompletetable();
+    if (!data) return;
     auto refuse = [&](const QString& message) {
         showError(message);
         mainForm->freearray(data);
     };
-    if (data->numcolumns < 2 || data->numrows < 2) return refuse("At least 2 rows and 2 columns required");
-    for (int i = 1; i <= data->numrows; ++i)
-        for (int j = 1; j <= data->numcolumns; ++j)
-            if (ismissing(data->arr[i][j])) return refuse("Missing values not supported");
     const IntraclassResult r = intraclass(data->arr);
     if (!r.refusal.isEmpty()) return refuse(r.refusal);
     anova_HTMLText->setReport(intraclassreport(r, resultformat()));

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "analyses/univariate/completetable.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/valuerange.h"
@@ -76,26 +77,18 @@ QString twowaynorepreport(const TwowayNorepResult& t, const NumFormat& fmt) {
 
 TtwowaynorepForm::TtwowaynorepForm(QWidget* owner)
     : TanalysisForm(owner, "Two-way ANOVA without replication", "twowaynorep.html", QSize(560, 240)) {
-    anova_HTMLText = new TreportView;
-    anova_HTMLText->setObjectName("anova_HTMLText");
-    anova_HTMLText->setReport("Computing ...");
-    contentLayout()->addWidget(anova_HTMLText);
+    anova_HTMLText = addcomputingreport(contentLayout());
 }
 
 TtwowaynorepForm::~TtwowaynorepForm() = default;
 
 void TtwowaynorepForm::execute() {
-    TmyarrayP data;
-    if (!mainForm->getarray(data, false)) return;
-    if (!magnitudesok(*data)) return;
+    TmyarrayP data = takecompletetable();
+    if (!data) return;
     auto refuse = [&](const char* message) {
         showError(message);
         mainForm->freearray(data);
     };
-    if (data->numcolumns < 2 || data->numrows < 2) return refuse("At least 2 rows and 2 columns required");
-    for (int i = 1; i <= data->numrows; ++i)
-        for (int j = 1; j <= data->numcolumns; ++j)
-            if (ismissing(data->arr[i][j])) return refuse("Missing values not supported");
     const TwowayNorepResult t = twowaynorep(data->arr);
     if (!t.refusal.isEmpty()) return refuse("Zero error sum-of-squares, can not continue");
     anova_HTMLText->setReport(twowaynorepreport(t, resultformat()));

@@ -1,0 +1,19 @@
+#include "analyses/diversity/samplecolumnsintake.h"
+
+#include "app/mainUnit.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+TmyarrayP takesamplecolumns() {
+    TmyarrayP fresh;
+    if (!mainForm->getarray(fresh, false)) return nullptr;
+    if (fresh->numcolumns < 2) {
+        showError("At least two columns (samples) required");
+        mainForm->freearray(fresh);
+        return nullptr;
+    }
+    return fresh;
+}
+
+}  // namespace stelk

@@ -1,0 +1,190 @@
+#include "analyses/ordination/constrainedFrame.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "analyses/ordination/ccaCompute.h"
+#include "app/mainUnit.h"
+#include "forms/ordinationpages.h"
+#include "forms/scoreplot.h"
+#include "graph/grbuilders.h"
+#include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grscale.h"
+#include "graph/grtexts.h"
+#include "platform/dialogs.h"
+
+namespace stelk {
+
+namespace {
+
+QCheckBox* checkbox(QVBoxLayout* panel, const char* caption, const char* name, bool on) {
+    auto* c = new QCheckBox(caption);
+    c->setObjectName(name);
+    c->setChecked(on);
+    panel->addWidget(c);
+    return c;
+}
+
+}  // namespace
+
+TconstrainedForm::TconstrainedForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size,
+                                   QSize graphsize, const Texts& texts)
+    : TordinationForm(owner, caption, helppage, size), texts_(texts) {
+    PaintBox1 = addgraphtab("Scatter plot", graphsize, "PaintBox1", &panel);
+    pc1Combo = addcaptionedcombo(panel, "X axis:", "pc1Combo");
+    pc2Combo = addcaptionedcombo(panel, "Y axis:", "pc2Combo");
+    rowCheck = checkbox(panel, "Row (site) dots", "rowCheck", true);
+    rowlabelsCheck = checkbox(panel, "Row labels", "rowlabelsCheck", true);
+    grouplabelsCheck = checkbox(panel, "Group labels", "grouplabelsCheck", false);
+    grouplegendCheck = checkbox(panel, "Group legend", "grouplegendCheck", false);
+    ellipseCheck = checkbox(panel, "95% ellipses", "ellipseCheck", false);
+    convexCheck = checkbox(panel, "Convex hulls", "convexCheck", false);
+    dotCheck = checkbox(panel, "Column (sp.) dots", "dotCheck", true);
+    labelCheck = checkbox(panel, "Column labels", "labelCheck", true);
+    triplotCheck = checkbox(panel, texts.triplotcaption, "triplotCheck", texts.triplotchecked);
+    scalingCheck = checkbox(panel, "Scaling Type 2", "scalingCheck", false);
+}
+
+TconstrainedForm::~TconstrainedForm() = default;
+
+QCheckBox* TconstrainedForm::addbox(const char* caption, const char* name) {
+    return checkbox(panel, caption, name, false);
+}
+
+QDoubleSpinBox* TconstrainedForm::addampspin(const char* caption, const char* name, double max) {
+    panel->addWidget(new QLabel(caption));
+    auto* s = new QDoubleSpinBox;
+    s->setObjectName(name);
+    s->setRange(0.5, max);
+    s->setSingleStep(0.5);
+    s->setDecimals(1);
+    s->setValue(1.0);
+    panel->addWidget(s);
+    return s;
+}
+
+void TconstrainedForm::finishpanel(std::initializer_list<QDoubleSpinBox*> replotting,
+                                   std::initializer_list<QCheckBox*> rescoring) {
+    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
+    panel->addStretch();
+
+    TMSFNCGrid1 = addgridtab("Scores", "TMSFNCGrid1");
+    TMSFNCGrid2 = addgridtab("Eigenvalues", "TMSFNCGrid2");
+
+    auto replot = [this] {
+        if (computed) scatplot();
+    };
+    connect(pc1Combo, &QComboBox::currentIndexChanged, this, replot);
+    connect(pc2Combo, &QComboBox::currentIndexChanged, this, replot);
+    for (QCheckBox* c : {rowCheck, rowlabelsCheck, grouplabelsCheck, grouplegendCheck, ellipseCheck, convexCheck,
+                         dotCheck, labelCheck, triplotCheck})
+        connect(c, &QCheckBox::toggled, this, replot);
+    connect(triplotSpin, &QDoubleSpinBox::valueChanged, this, replot);
+    for (QDoubleSpinBox* s : replotting) connect(s, &QDoubleSpinBox::valueChanged, this, replot);
+    auto rescore = [this] {
+        if (!computed) return;
+        scatplot();
+        fillgrid1();
+    };
+    connect(scalingCheck, &QCheckBox::toggled, this, rescore);
+    for (QCheckBox* c : rescoring) connect(c, &QCheckBox::toggled, this, rescore);
+}
+
+bool TconstrainedForm::takeselection() {
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return false;
+    const std::optional<int> entry = inputInteger(texts_.inputtitle, texts_.inputprompt);
+    if (!entry) {
+        mainForm->freearray(fresh);
+        return false;
+    }
+    M = *entry;
+    N = fresh->numrows;
+    // An M below 2 is refused below; it must not overflow the column count
+    // on the way.
+    P = M < 2 ? 0 : fresh->numcolumns - M;
+    Nmyst = 0;
+    if (M <= fresh->numcolumns) {
+        Nmyst = countmysteryrows(*fresh, M);
+        if (Nmyst < 0) {
+            refuse(fresh, texts_.mysterymessage);
+            return false;
+        }
+        N -= Nmyst;
+    }
+    if (N < 2 || M < 2 || P < 2) {
+        refuse(fresh, texts_.toofewmessage);
+        return false;
+    }
+    adoptarray(std::move(fresh));
+    return true;
+}
+
+void TconstrainedForm::showfirst() {
+    for (QComboBox* c : {pc1Combo, pc2Combo}) {
+        const QSignalBlocker block(c);
+        c->clear();
+        for (int k = 1; k <= numaxes; ++k) c->addItem(QString("Axis %1").arg(k));
+        c->setCurrentIndex(c == pc2Combo && numaxes > 1 ? 1 : 0);
+    }
+    show();
+    compute();
+    if (err != 0 && err != stoppedrun) {
+        mainForm->freearray(arr);
+        hide();
+    }
+}
+
+void TconstrainedForm::scatplot() {
+    int a = 0, b = 0;
+    grcontext* plot = beginscoreplot(PaintBox1, [this] { scatplot(); }, computed, pc1Combo, pc2Combo, "Axis",
+                                     grouplegendCheck->isChecked(), a, b);
+    if (!plot) return;
+    grcontext& g = *plot;
+
+    if (dotCheck->isChecked() || labelCheck->isChecked()) {
+        TarrayD x(static_cast<std::size_t>(P) + 1), y(static_cast<std::size_t>(P) + 1);
+        for (int j = 1; j <= P; ++j) {
+            x[j] = columnplotscore(j, a);
+            y[j] = columnplotscore(j, b);
+        }
+        if (dotCheck->isChecked()) plotxy(g, x, y, 0xFF0000FFu, false);
+        QStringList names;
+        for (int j = 1; j <= arr->numcolumns; ++j) names << colname(j);
+        plotlabelsoffset(g, x, y, 0xFF0000FFu, names, M, labelCheck->isChecked(), false);
+    }
+    if (rowCheck->isChecked() || rowlabelsCheck->isChecked()) {
+        const int rows = N + Nmyst;
+        const int shown = plottedsites();
+        TarrayD x(static_cast<std::size_t>(rows) + 1, MISSING), y(static_cast<std::size_t>(rows) + 1, MISSING);
+        QStringList names;
+        for (int i = 1; i <= rows; ++i) {
+            if (i <= shown) {
+                x[i] = sitescore(i, a);
+                y[i] = sitescore(i, b);
+            }
+            names << rowname(i);
+        }
+        if (rowCheck->isChecked()) plotscoresymbols(g, x, y);
+        plotlabels(g, x, y, 0xFF000000u, names, rowlabelsCheck->isChecked(), false);
+        plotgrouplayers(*this, g, x, y);
+    }
+    if (triplotCheck->isChecked()) {
+        const double amp = triplotSpin->value();
+        for (int i = 1; i <= M; ++i) {
+            const double u = envscore(i, a) * amp, v = envscore(i, b) * amp;
+            addline(g, 0, 0, u, v, 1, 0xFF008000u, dashstyle::Solid, -1);
+            addtxt(g, u, v, 1, 0xFF0000FFu, colname(i), true);
+        }
+    }
+    autoscale(g, true, true);
+    PaintBox1->endplot();
+}
+
+}  // namespace stelk
