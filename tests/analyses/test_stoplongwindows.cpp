@@ -21,6 +21,7 @@
 #include "analyses/clustering/clusterCompute.h"
 #include "analyses/clustering/clusterUnit.h"
 #include "analyses/diversity/diversityUnit.h"
+#include "analyses/univariate/contingencyUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
@@ -134,6 +135,28 @@ std::vector<StopCase> stopcases() {
              w->recomputeButton->click();
          },
          [](TanalysisForm* f) { return static_cast<TclusterForm*>(f)->recomputeButton; }},
+        {"contingency table exact test",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 2, 2, [](int i, int j) { return i == j ? 9 : 2; });
+             auto* w = openform<TcontingencyForm>(&form);
+             w->execute();
+             idlewithin(w, 60000);
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TcontingencyForm*>(f);
+             return w->contingency_HTMLText->report() + gridtext(w->TMSFNCGrid1) +
+                    (w->AniIndicator1->isVisible() ? "busy" : "");
+         },
+         [](TanalysisForm* f) {
+             // A 6 x 6 table of 86 counts with uneven margins: the network
+             // takes some forty seconds.
+             static const int cells[6][6] = {{6, 1, 4, 2, 5, 1}, {2, 0, 1, 2, 2, 3}, {2, 2, 2, 2, 5, 1},
+                                             {2, 3, 3, 0, 4, 2}, {2, 1, 4, 2, 1, 3}, {1, 2, 3, 1, 2, 4}};
+             fillblock(mainForm->currentSheet(), 6, 6, [](int i, int j) { return cells[i][j]; });
+             static_cast<TcontingencyForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) { return static_cast<TcontingencyForm*>(f)->computeButton; }},
     };
 }
 
