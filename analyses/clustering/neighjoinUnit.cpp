@@ -153,7 +153,7 @@ void TneighjoinForm::execute() {
         rootCombo->addItems(oldroots);
         rootCombo->setCurrentIndex(oldrootindex);
     }
-    if (errflag != 0 && !shown) hide();
+    if ((errflag != 0 || stopped_) && !shown) hide();
 }
 
 int TneighjoinForm::distances(const TarrayDD& rows, TarrayDD& dist) {
@@ -166,7 +166,7 @@ int TneighjoinForm::distances(const TarrayDD& rows, TarrayDD& dist) {
 }
 
 void TneighjoinForm::rerun() {
-    errflag = 0;
+    const int previous = std::exchange(errflag, 0);
     stopped_ = false;
     if (!data) return;
     const int wanted = bootNumber->value();
@@ -215,7 +215,7 @@ void TneighjoinForm::rerun() {
     stopped_ = !done;
     if (!done) {
         freetree(fresh);
-        errflag = 1;
+        errflag = previous;
         return;
     }
     freetree(root);

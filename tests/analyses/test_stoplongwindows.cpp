@@ -14,12 +14,15 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "analyses/clustering/clusterCompute.h"
 #include "analyses/clustering/clusterUnit.h"
+#include "analyses/clustering/neighjoinUnit.h"
+#include "analyses/diversity/distinctUnit.h"
 #include "analyses/diversity/diversityUnit.h"
 #include "analyses/univariate/contingencyUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
@@ -157,6 +160,47 @@ std::vector<StopCase> stopcases() {
              static_cast<TcontingencyForm*>(f)->execute();
          },
          [](TanalysisForm* f) { return static_cast<TcontingencyForm*>(f)->computeButton; }},
+        {"neighbour joining bootstrap",
+         [](TmainForm& form) -> TanalysisForm* {
+             // 300 rows: each of 100,000 replicates joins them all again.
+             fillblock(form.currentSheet(), 300, 3, scatter);
+             auto* w = openform<TneighjoinForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TneighjoinForm*>(f);
+             return QString::number(w->errorflag()) + QString::fromStdString(w->treeline()) +
+                    QString::number(w->rootCombo->count());
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TneighjoinForm*>(f);
+             w->bootNumber->setValue(100000);
+             w->recomputeButton->click();
+         },
+         [](TanalysisForm* f) { return static_cast<TneighjoinForm*>(f)->recomputeButton; }},
+        {"taxonomic distinctness subsamples",
+         [](TmainForm& form) -> TanalysisForm* {
+             TSheet& s = form.currentSheet();
+             fillblock(s, 6, 2, [](int i, int j) { return 1 + (i * 3 + j) % 5; });
+             s.setCell(6, 1, "Group");
+             for (int i = 0; i < 6; ++i) s.setCell(6, 3 + i, i < 3 ? "a" : "b");
+             s.selectRange(4, 3, 6, 8);
+             auto* w = openform<TdistinctForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) { return gridtext(static_cast<TdistinctForm*>(f)->distinctGrid); },
+         [](TanalysisForm* f) {
+             // 400 taxa of some hundred individuals each: ten thousand
+             // subsamples of about 40,000 individuals per sample.
+             TSheet& s = mainForm->currentSheet();
+             fillblock(s, 400, 2, [](int i, int j) { return 50 + (i * 7 + j * 13) % 100; });
+             for (int i = 0; i < 400; ++i) s.setCell(6, 3 + i, "g" + std::to_string(i % 9));
+             s.selectRange(4, 3, 6, 402);
+             static_cast<TdistinctForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return f->closeButton; }},
     };
 }
 
@@ -191,6 +235,7 @@ TEST(StopLongWindows, StopEndsTheComputationPromptlyAndKeepsThePreviousResults) 
         // Well within a second of the click on a quiet machine; the margin
         // allows for a loaded one. The whole computation takes minutes.
         EXPECT_LT(sincestop.elapsed(), 3000);
+        std::printf("Stop latency of the %s: %lld ms\n", c.name, static_cast<long long>(sincestop.elapsed()));
         EXPECT_LT(total.elapsed(), 20000);
 
         EXPECT_FALSE(w->processing);

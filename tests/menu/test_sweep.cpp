@@ -488,14 +488,10 @@ struct Tpending {
 
 const Tpending pending[] = {
     {"Nonlinear ordination (UMAP)", Tkind::Large, "on a loaded machine still computing 3 s after Stop"},
-    {"Neighbour  joining", Tkind::Large, "holds the interface for about 9 s"},
-    {"Multivariate multiple (m indep., n dep.)", Tkind::Large, "holds the interface for about 19 s"},
     {"Radar chart", Tkind::Large, "holds the interface while the graph engine fills 2,000 translucent antialiased polygons (drawn once now; about 16 s on a loaded machine)"},
     {"Nonlinear ordination (ISOMAP)", Tkind::Large, "holds the interface for about 5 s"},
     {"Discriminant analysis (LDA)", Tkind::Large, "does not end or stop within its limit"},
     {"Non-metric MDS", Tkind::Large, "still computing 3 s after Stop"},
-    {"Box's M for equal var-covar", Tkind::Large, "says \"Error in betacf\""},
-    {"Taxonomic distinctness", Tkind::Large, "does not end or stop within its limit"},
 };
 
 const Tpending* pendingfor(const char* caption, Tkind k) {
