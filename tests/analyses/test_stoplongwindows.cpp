@@ -67,6 +67,8 @@ struct StopCase {
     std::function<void(TanalysisForm*)> startlong;
     // The control that starts a computation, usable again after the stop.
     std::function<QWidget*(TanalysisForm*)> compute;
+    // The messages the long computation shows before it is stopped.
+    QStringList messages = {};
 };
 
 QString gridtext(const QTableWidget* g) {
@@ -138,6 +140,28 @@ std::vector<StopCase> stopcases() {
              w->recomputeButton->click();
          },
          [](TanalysisForm* f) { return static_cast<TclusterForm*>(f)->recomputeButton; }},
+        {"clustering tree of many rows",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 40, 2, scatter);
+             auto* w = openform<TclusterForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TclusterForm*>(f);
+             QString t = QString::number(w->errorflag());
+             if (const Dendrogram* d = w->rowtree())
+                 for (nodetypeP leaf : make_toplist(d->root)) t += " " + QString::number(leaf->indx);
+             return t;
+         },
+         [](TanalysisForm* f) {
+             // 8,000 rows, the most the window takes: the passes of paired
+             // group linkage over 64 million similarities take seconds.
+             fillblock(mainForm->currentSheet(), 8000, 2, scatter);
+             static_cast<TclusterForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) { return static_cast<TclusterForm*>(f)->recomputeButton; },
+         {"Showing compressed dendrogram (N>800), export as SVG or PDF for full resolution"}},
         {"contingency table exact test",
          [](TmainForm& form) -> TanalysisForm* {
              fillblock(form.currentSheet(), 2, 2, [](int i, int j) { return i == j ? 9 : 2; });
@@ -242,7 +266,7 @@ TEST(StopLongWindows, StopEndsTheComputationPromptlyAndKeepsThePreviousResults) 
         EXPECT_FALSE(w->stopButton->isVisibleTo(w));
         EXPECT_TRUE(c.compute(w)->isEnabled());
         EXPECT_EQ(c.shown(w), before);
-        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        EXPECT_EQ(dialogs().texts(), c.messages);
         // Only this computation was asked to stop.
         EXPECT_FALSE(stoprequested());
         w->close();
