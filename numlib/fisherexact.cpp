@@ -18,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,9 @@ constexpr int LDST = 200;              // slots per level of the longest-path se
 constexpr double TOL = 3.45254e-7;
 constexpr int EMPTY = -9999;
 constexpr double NOCHISQ = -9876.0;
+// Work units (node steps, past paths visited) between progress points: well
+// under a millisecond of work.
+constexpr std::int64_t WORKPERPOINT = 1 << 17;
 
 const char* const MSG_LDTABL = "Exact: NROW must be less than or equal to LDTABL";
 const char* const MSG_NEGATIVE = "Exact: All elements of table must be positive";
@@ -230,7 +234,8 @@ void exactnextdaughter(int nrow, const int* imax, int* idif, int& k, int& ks, in
 
 class ExactNetwork {
 public:
-    ExactNetwork(std::string& errmsg, bool& err, int& itp) : errmsg_(errmsg), err_(err), itp_(itp) {}
+    ExactNetwork(std::string& errmsg, bool& err, int& itp, const std::function<void(int)>& progress)
+        : errmsg_(errmsg), err_(err), itp_(itp), progress_(progress) {}
 
     void run(int nrow, int ncol, const TarrayII& table, int ldtabl, double expect, double percnt,
              double emin, double& prt, double& pre);
@@ -244,6 +249,15 @@ private:
         fail(msg);
         throw ExactStop();
     }
+    // Counts work done (a node step, a past path visited) and hands the
+    // caller a progress point every so often, so that a stop request is
+    // seen within a small fraction of a second whatever the table.
+    void work(std::int64_t units) {
+        workdone_ += units;
+        if (workdone_ < WORKPERPOINT) return;
+        workdone_ = 0;
+        if (progress_) progress_(-1);
+    }
     double f3xact(int nrow, const int* irow, int ncol, const int* icol, int ntot);
     double exactshortest(int nrow, const int* irow, int ncol, const int* icol, double dspt);
     void exacthash(double pastp, int kval, std::int64_t ifreq, bool psh);
@@ -252,6 +266,8 @@ private:
     std::string& errmsg_;
     bool& err_;
     int& itp_;
+    const std::function<void(int)>& progress_;
+    std::int64_t workdone_ = 0;
     std::vector<double> fact_;
     std::vector<int> kyy_;  // key multipliers of the nodes
     Stage stages_[2];
@@ -443,6 +459,7 @@ LnewNode:
     nr[1] = nrt - lb[1];
 
 LoopNode:
+    work(1);
     --nu[lev];
     if (nu[lev] == 0) {
         if (lev == 1) goto L200;
@@ -593,6 +610,7 @@ double ExactNetwork::exactshortest(int nrow, const int* irow, int ncol, const in
     sp = dspt;
 
 L50:
+    work(1);
     ir1 = R(istk)[1];
     ic1 = C(istk)[1];
     if (ir1 > ic1) {
@@ -896,6 +914,7 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
                         }
                     }
                 }
+                work(static_cast<std::int64_t>(prefixes) + 1);
                 exactnextdaughter(kmax, iro.data(), idif.data(), kd, ks, iflag);
                 if (iflag == 1) break;
             }
@@ -951,7 +970,8 @@ double exactgammainc(double x, double p) {
 }
 
 void fisherexact(int nrow, int ncol, const TarrayII& table, int ldtabl, double expect, double percnt,
-                 double emin, double& prt, double& pre, std::string& errmsg, bool& err, int& itp) {
+                 double emin, double& prt, double& pre, std::string& errmsg, bool& err, int& itp,
+                 const std::function<void(int)>& progress) {
     auto refuse = [&](const char* msg) {
         errmsg = msg;
         err = true;
@@ -967,7 +987,7 @@ void fisherexact(int nrow, int ncol, const TarrayII& table, int ldtabl, double e
     const std::int64_t cells = static_cast<std::int64_t>(nrow) * ncol;
     if (cells > 40 || (cells > 6 && total > 120) || total > 5000) return refuse(MSG_TOOLARGE_ENTRY);
 
-    ExactNetwork network(errmsg, err, itp);
+    ExactNetwork network(errmsg, err, itp, progress);
     try {
         network.run(nrow, ncol, table, ldtabl, expect, percnt, emin, prt, pre);
     } catch (const ExactStop&) {

@@ -20,6 +20,7 @@
 // last failure, err is set to true and never cleared here.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "arrays.h"
@@ -33,9 +34,13 @@ namespace stelk {
 // <= 0 gives the exact p value. prt receives the probability of the observed
 // table, pre the p value, both at most 1; neither is touched when the table
 // is refused at entry. itp is the working state of the node store, kept by the caller.
+// progress, when given, is called with -1 (the share done is not known ahead)
+// after every small amount of work, under a millisecond apart; it may end
+// the test by throwing; the exception leaves fisherexact, and pre then holds
+// no p value.
 void fisherexact(int nrow, int ncol, const TarrayII& table, int ldtabl, double expect,
                  double percnt, double emin, double& prt, double& pre, std::string& errmsg,
-                 bool& err, int& itp);
+                 bool& err, int& itp, const std::function<void(int)>& progress = {});
 
 // Regularised lower incomplete gamma P(p, x) by its power series, the
 // chi-square tail of the shortcut (Bhattacharjee, AS 147, Appl. Statist. 29

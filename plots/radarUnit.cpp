@@ -53,8 +53,10 @@ void TradarForm::execute() {
         mainForm->freearray(arr);
         return;
     }
-    columnsplot();
+    // Shown first, so that the chart is drawn once, at the size it is shown
+    // at: drawing many translucent polygons is what takes long here.
     show();
+    columnsplot();
 }
 
 void TradarForm::columnsplot() {

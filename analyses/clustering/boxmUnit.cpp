@@ -7,6 +7,7 @@
 #include "app/mainUnit.h"
 #include "forms/valuerange.h"
 #include "numlib/linsolve.h"
+#include "numlib/nlmessage.h"
 #include "numlib/random.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
@@ -32,7 +33,11 @@ double TboxmForm::cumf(double f, double dfn, double dfd) {
     if (std::isinf(dfd)) return gammq(dfn / 2, dfn * f / 2);
     double x = dfd / (dfd + dfn * f);
     if (x > 0.5) x = 1 - dfn * f / (dfd + dfn * f);
-    return incbeta(dfd / 2, dfn / 2, x);
+    // Many variables give degrees of freedom in the tens of thousands and
+    // millions, where the compact continued fraction does not settle in its
+    // hundred steps; the careful form converges there and agrees with it to
+    // its accuracy elsewhere.
+    return incbetareg(dfd / 2, dfn / 2, x);
 }
 
 bool boxmstatistic(const TarrayDD& x, const TarrayI& groups, int k, double& M, double& detS, double* suma,
@@ -93,6 +98,11 @@ BoxmResult computeboxm(const TarrayDD& x, TarrayI& groups, int k, const NumForma
     }
     if (detS <= 0) {
         res.messages << "Non-positive determinant of pooled covariance matrix";
+        return res;
+    }
+    // A determinant past the range of doubles leaves M without a value.
+    if (!std::isfinite(res.M)) {
+        res.messages << toolargemessage;
         return res;
     }
     res.df1 = (k - 1) * p * (p + 1) / 2;

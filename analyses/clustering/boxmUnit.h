@@ -57,7 +57,9 @@ public:
     // Crout with implicit partial pivoting; a zero pivot counts as 1e-20).
     // err = 1 and the result 0 when a row is all zero.
     static double det(TarrayDD& a, int n, int& err);
-    // Upper tail of the F distribution with dfn and dfd degrees of freedom;
+    // Upper tail of the F distribution with dfn and dfd degrees of freedom
+    // by the careful incomplete beta function (incbetareg), so that the
+    // millions of degrees of freedom of many variables are answered too;
     // 0 for f <= 0. An infinite dfd gives the chi-square limit.
     static double cumf(double f, double dfn, double dfd);
 

@@ -486,8 +486,12 @@ bool updatecolumns(Columns& m, const std::vector<std::array<int, 2>>& parts, con
 }  // namespace
 
 bool linkagetree(ClusterAlgorithm algorithm, const TarrayDD& sim, std::vector<nodetypeP> list,
-                 ClusterConstraint constraint, Dendrogram& tree, bool symmetric) {
+                 ClusterConstraint constraint, Dendrogram& tree, bool symmetric,
+                 const std::function<void(int)>& progress) {
     tree.root = nullptr;
+    auto point = [&progress] {
+        if (progress) progress(-1);
+    };
     if (list.empty()) return false;
     const int k0 = static_cast<int>(list.size());
     // The clusters by slot (nullptr: free) and their group codes.
@@ -514,6 +518,7 @@ bool linkagetree(ClusterAlgorithm algorithm, const TarrayDD& sim, std::vector<no
         m.storesize = static_cast<std::size_t>(k0) * static_cast<std::size_t>(k0);
         m.store = newstore(m.storesize);
         for (int c = 0; c < k0; ++c) {
+            if (c % 64 == 0) point();
             double* col = m.store.get() + static_cast<std::size_t>(c) * k0;
             m.col[static_cast<std::size_t>(c)] = col;
             if (identity) {
@@ -536,6 +541,8 @@ bool linkagetree(ClusterAlgorithm algorithm, const TarrayDD& sim, std::vector<no
     std::vector<int> order(static_cast<std::size_t>(k0));  // the live slots, in list order
     for (int c = 0; c < k0; ++c) order[static_cast<std::size_t>(c)] = c;
     while (order.size() > 1) {
+        // A pass costs at most one read and write of the k x k columns.
+        point();
         const int span = m.span;
         // partner[p]: q + 1 when p makes a node with q, -(q + 1) when p is
         // the right child of q's node, 0 while unpaired (by slot).
@@ -640,8 +647,11 @@ std::vector<double> varmeans(const TarrayDD& data, int n, int m) {
 }
 
 bool wardtree(const TarrayDD& data, int n, int m, const std::vector<double>& means, std::vector<nodetypeP> nodes,
-              Dendrogram& tree) {
+              Dendrogram& tree, const std::function<void(int)>& progress) {
     tree.root = nullptr;
+    auto point = [&progress] {
+        if (progress) progress(-1);
+    };
     const int k0 = static_cast<int>(nodes.size());
     if (k0 < 2 || n < k0) return false;
     (void)data(static_cast<std::size_t>(k0), static_cast<std::size_t>(std::max(m, 0)));
@@ -675,6 +685,8 @@ bool wardtree(const TarrayDD& data, int n, int m, const std::vector<double>& mea
                 x[static_cast<std::size_t>(i) * m + j - 1] = ismissing(row[j]) ? means[j] : row[j];
         }
         for (int p = 0; p < k0; ++p) {
+            // Every row of the triangle costs up to k0 m steps.
+            if (p % 32 == 0) point();
             const double* xp = x.data() + static_cast<std::size_t>(p) * m;
             double* out = inc.data() + at(p, p + 1);
             for (int q = p + 1; q < k0; ++q) {
@@ -699,7 +711,9 @@ bool wardtree(const TarrayDD& data, int n, int m, const std::vector<double>& mea
     // increases never fall for a cluster when two others merge, so such a
     // reciprocal pair is a pair that the greedy procedure joins too.
     std::vector<int> chain;
-    for (int remaining = k0; remaining > 1;) {
+    for (int remaining = k0, steps = 0; remaining > 1;) {
+        // Each step of the chain visits every live cluster once.
+        if (++steps % 512 == 0) point();
         if (chain.empty()) {
             int first = -1;
             for (int p = 0; p < k0; ++p)
@@ -798,15 +812,16 @@ double rowleaflevel(const ClusterOptions& options, const TarrayDD& data) {
 
 bool clustertree(const TarrayDD& data, int n, int m, const ClusterItems& items, const ClusterOptions& options,
                  double leaflevel, const std::vector<double>& means, bool computematrix, Dendrogram& tree,
-                 TarrayDD& sim) {
+                 TarrayDD& sim, const std::function<void(int)>& progress) {
     tree = Dendrogram();
     std::vector<nodetypeP> leaves = makeleaves(tree, n, items, leaflevel);
     int err = 0;
     if (computematrix) clustersimilarity(data, n, m, options.index, &options.mixed, sim, err);
     if (err != 0) return false;
-    if (options.algorithm == ClusterAlgorithm::Ward) return wardtree(data, n, m, means, std::move(leaves), tree);
+    if (progress) progress(-1);
+    if (options.algorithm == ClusterAlgorithm::Ward) return wardtree(data, n, m, means, std::move(leaves), tree, progress);
     return linkagetree(options.algorithm, sim, std::move(leaves), options.constraint, tree,
-                       symmetricindex(options.index));
+                       symmetricindex(options.index), progress);
 }
 
 // ---- Bootstrap ---------------------------------------------------------------
@@ -874,7 +889,11 @@ bool clusterboot(const TarrayDD& data, int n, int m, const ClusterItems& items, 
             for (int i = 1; i <= n; ++i) resampled[i][j] = data[i][k];
         }
         Dendrogram replicate;
-        if (!clustertree(resampled, n, m, anonymous, options, level, colmeans, !ward, replicate, sim)) return false;
+        const std::function<void(int)> within = [&progress](int) {
+            if (progress) progress(-1);
+        };
+        if (!clustertree(resampled, n, m, anonymous, options, level, colmeans, !ward, replicate, sim, within))
+            return false;
         bootcountgroups(replicate.root, groups);
     }
     return true;

@@ -105,8 +105,11 @@ std::vector<nodetypeP> makeleaves(Dendrogram& tree, int n, const ClusterItems& i
 // pass costs one read of the current clusters' k x k similarities and one
 // write of the next list's; memory: sim and two matrices of the clusters
 // after the first pass (or of the items when the matrix is not symmetric).
+// progress, when given, is called with -1 before every pass (and every 64
+// columns of a first matrix of leaf lists); it may stop the tree by throwing.
 bool linkagetree(ClusterAlgorithm algorithm, const TarrayDD& sim, std::vector<nodetypeP> clusters,
-                 ClusterConstraint constraint, Dendrogram& tree, bool symmetric = false);
+                 ClusterConstraint constraint, Dendrogram& tree, bool symmetric = false,
+                 const std::function<void(int)>& progress = {});
 // Similarity of two clusters given by their leaf lists: mean, largest or
 // smallest of sim[x][y], x in a, y in b.
 double clustersim(ClusterAlgorithm algorithm, const TarrayDD& sim, const std::vector<int>& a,
@@ -121,9 +124,11 @@ double clustersim(ClusterAlgorithm algorithm, const TarrayDD& sim, const std::ve
 // merged nodes appended as they are made), except that the chain keeps its
 // previous cluster on a tie. The left child is the earlier of the two; a
 // node's level is -sqrt(W) of the merged group. False, with no root, when
-// the increases are undefined.
+// the increases are undefined. progress, when given, is called with -1 every
+// 32 rows of the first increases and every 512 steps of the chain; it may
+// stop the tree by throwing.
 bool wardtree(const TarrayDD& data, int n, int m, const std::vector<double>& means, std::vector<nodetypeP> leaves,
-              Dendrogram& tree);
+              Dendrogram& tree, const std::function<void(int)>& progress = {});
 
 // Mean of the known values of each column (1..m); MISSING for a column
 // without known values.
@@ -153,10 +158,11 @@ double rowleaflevel(const ClusterOptions& options, const TarrayDD& data);
 // says whether the similarity matrix is made (always except for Ward's
 // column tree and Ward's bootstrap replicates); Ward clusters the data with
 // means as the missing-value stand-ins. False after a failure (the routine's
-// message shown), the tree then has no root.
+// message shown), the tree then has no root. progress is handed to the tree
+// builder (called with -1; it may stop the computation by throwing).
 bool clustertree(const TarrayDD& data, int n, int m, const ClusterItems& items, const ClusterOptions& options,
                  double leaflevel, const std::vector<double>& means, bool computematrix, Dendrogram& tree,
-                 TarrayDD& sim);
+                 TarrayDD& sim, const std::function<void(int)>& progress = {});
 
 // ---- Bootstrap and cophenetic correlation ------------------------------------
 

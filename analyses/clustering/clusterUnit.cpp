@@ -262,7 +262,7 @@ void TclusterForm::dendroplot() {
     show();
     stopped_ = !runbusy(
         [&](const BusyProgress& progress) {
-            rowok = clustertree(data->arr, M, N, items, options, level, colmeans, true, *tree, sim);
+            rowok = clustertree(data->arr, M, N, items, options, level, colmeans, true, *tree, sim, progress);
             if (rowok && options.constraint == ClusterConstraint::Stratigraphic) {
                 set_tree_ordpos(tree->root);
                 fixconstraintree(tree->root);
@@ -282,7 +282,7 @@ void TclusterForm::dendroplot() {
             colitems.colors.assign(static_cast<std::size_t>(N) + 1, 0xFF000000u);
             TarrayDD colsim;
             colok = clustertree(transposed, N, M, colitems, options, ward || isdistanceitem(options.index) ? 0 : 1,
-                                rowmeans, !ward, *tree2, colsim);
+                                rowmeans, !ward, *tree2, colsim, progress);
         },
         {recomputeButton});
     if (stopped_) {

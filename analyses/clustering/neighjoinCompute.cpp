@@ -1,11 +1,14 @@
 #include "analyses/clustering/neighjoinCompute.h"
 
 #include <QString>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
 
 #include "app/output.h"
+#include "numlib/parallel.h"
 #include "numlib/random.h"
 #include "numlib/tree.h"
 
@@ -102,10 +105,18 @@ void setnodesabove(nodetypeP node) {
     }
 }
 
-void neighjoin(nodetypeP& root, std::vector<nodetypeP>& nodes, TarrayDD& D, int n, int outgroup) {
+void neighjoin(nodetypeP& root, std::vector<nodetypeP>& nodes, TarrayDD& D, int n, int outgroup,
+               const std::function<void(int)>& progress) {
     freetree(root);
     root = nullptr;
     nodetypeP outleaf = outgroup >= 1 && outgroup <= n ? nodes[static_cast<std::size_t>(outgroup)] : nullptr;
+    // The matrix is read through plain pointers below: its size is checked
+    // once here instead of at every one of the O(n^3) reads.
+    (void)D[static_cast<std::size_t>(n)][static_cast<std::size_t>(n)];
+    (void)nodes.at(static_cast<std::size_t>(n));
+    double* const base = D.data();
+    const std::size_t stride = D.rowlength();
+    auto row = [base, stride](int s) { return base + static_cast<std::size_t>(s) * stride; };
 
     // The current nodes in list order, each with the matrix slot that holds
     // its distances; a joined node takes over a slot of one of its children.
@@ -113,34 +124,91 @@ void neighjoin(nodetypeP& root, std::vector<nodetypeP>& nodes, TarrayDD& D, int 
     std::vector<int> slot(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) slot[static_cast<std::size_t>(k)] = k + 1;
     std::vector<double> r(static_cast<std::size_t>(n)), dnew(static_cast<std::size_t>(n));
+    // Per row of the pair search: the smallest Q and the first column with it.
+    std::vector<double> rowbest(static_cast<std::size_t>(n));
+    std::vector<int> rowarg(static_cast<std::size_t>(n));
 
+    const int n0 = n;
+    auto lastpoint = std::chrono::steady_clock::now();
     while (n > 2) {
-        for (int a = 0; a < n; ++a) {
-            double sum = 0;
-            const auto row = D[static_cast<std::size_t>(slot[static_cast<std::size_t>(a)])];
-            for (int b = 0; b < n; ++b) sum += row[static_cast<std::size_t>(slot[static_cast<std::size_t>(b)])];
-            r[static_cast<std::size_t>(a)] = sum;
-            cur[static_cast<std::size_t>(a)]->r = sum;
+        if (progress && std::chrono::steady_clock::now() - lastpoint > std::chrono::milliseconds(20)) {
+            try {
+                progress(static_cast<int>(100.0 * (n0 - n) / n0));
+            } catch (...) {
+                // A stopped joining releases the subtrees made so far.
+                for (nodetypeP c : cur) freetree(c);
+                throw;
+            }
+            lastpoint = std::chrono::steady_clock::now();
         }
+        const int* const sl = slot.data();
+        // The rows are shared out in blocks over the cores. Each row sum is
+        // added up in list order as before; four rows at a time keep the
+        // processor's adders busy with four independent sums.
+        const int blocks = (n + 63) / 64;
+        parallelfor(blocks, [&](int blk) {
+            const int lo = blk * 64, hi = std::min(n, lo + 64);
+            int a = lo;
+            for (; a + 4 <= hi; a += 4) {
+                const double *r0 = row(sl[a]), *r1 = row(sl[a + 1]), *r2 = row(sl[a + 2]), *r3 = row(sl[a + 3]);
+                double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+                for (int b = 0; b < n; ++b) {
+                    const int c = sl[b];
+                    s0 += r0[c];
+                    s1 += r1[c];
+                    s2 += r2[c];
+                    s3 += r3[c];
+                }
+                r[static_cast<std::size_t>(a)] = s0;
+                r[static_cast<std::size_t>(a + 1)] = s1;
+                r[static_cast<std::size_t>(a + 2)] = s2;
+                r[static_cast<std::size_t>(a + 3)] = s3;
+            }
+            for (; a < hi; ++a) {
+                const double* ra = row(sl[a]);
+                double sum = 0;
+                for (int b = 0; b < n; ++b) sum += ra[sl[b]];
+                r[static_cast<std::size_t>(a)] = sum;
+            }
+        });
+        for (int a = 0; a < n; ++a) cur[static_cast<std::size_t>(a)]->r = r[static_cast<std::size_t>(a)];
+        // The pair (a, b), b < a, of the smallest Q, the first in the order
+        // a = 0.., b = 0..a-1 on ties: each row finds its first smallest,
+        // then the rows are compared in order.
+        const double* const rr = r.data();
+        const double denominator = n - 2;
+        parallelfor(blocks, [&](int blk) {
+            const int lo = blk * 64, hi = std::min(n, lo + 64);
+            for (int a = lo; a < hi; ++a) {
+                const double* ra = row(sl[a]);
+                const double ra_sum = rr[a];
+                double best = std::numeric_limits<double>::infinity();
+                int arg = -1;
+                for (int b = 0; b < a; ++b) {
+                    const double Q = ra[sl[b]] - (ra_sum + rr[b]) / denominator;
+                    if (Q < best) {
+                        best = Q;
+                        arg = b;
+                    }
+                }
+                rowbest[static_cast<std::size_t>(a)] = best;
+                rowarg[static_cast<std::size_t>(a)] = arg;
+            }
+        });
         // The first pair stands when no Q is smaller than infinity (all NaN):
         // a pair must be joined in every step.
         int bi = 1, bj = 0;
         double best = std::numeric_limits<double>::infinity();
-        for (int a = 0; a < n; ++a) {
-            const auto row = D[static_cast<std::size_t>(slot[static_cast<std::size_t>(a)])];
-            for (int b = 0; b < a; ++b) {
-                const double Q = row[static_cast<std::size_t>(slot[static_cast<std::size_t>(b)])] -
-                                 (r[static_cast<std::size_t>(a)] + r[static_cast<std::size_t>(b)]) / (n - 2);
-                if (Q < best) {
-                    best = Q;
-                    bi = a;
-                    bj = b;
-                }
+        for (int a = 1; a < n; ++a)
+            if (rowbest[static_cast<std::size_t>(a)] < best) {
+                best = rowbest[static_cast<std::size_t>(a)];
+                bi = a;
+                bj = rowarg[static_cast<std::size_t>(a)];
             }
-        }
-        const std::size_t si = static_cast<std::size_t>(slot[static_cast<std::size_t>(bi)]);
-        const std::size_t sj = static_cast<std::size_t>(slot[static_cast<std::size_t>(bj)]);
-        const double dij = D[si][sj];
+        const int si = sl[bi], sj = sl[bj];
+        double* const Di = row(si);
+        double* const Dj = row(sj);
+        const double dij = Di[sj];
         double llen = dij / 2 + (r[static_cast<std::size_t>(bi)] - r[static_cast<std::size_t>(bj)]) / (2.0 * (n - 2));
         double rlen = dij - llen;
         if (llen < 0) {
@@ -159,28 +227,28 @@ void neighjoin(nodetypeP& root, std::vector<nodetypeP>& nodes, TarrayDD& D, int 
         joined->nodesabove = leafcount(left) + leafcount(right);
 
         for (int k = 0; k < n; ++k) {
-            const std::size_t sk = static_cast<std::size_t>(slot[static_cast<std::size_t>(k)]);
-            dnew[static_cast<std::size_t>(k)] = (D[si][sk] + D[sj][sk] - dij) / 2;
+            const int sk = sl[k];
+            dnew[static_cast<std::size_t>(k)] = (Di[sk] + Dj[sk] - dij) / 2;
         }
         // The joined node takes the slot of its right child.
         for (int k = 0; k < n; ++k) {
             if (k == bi || k == bj) continue;
-            const std::size_t sk = static_cast<std::size_t>(slot[static_cast<std::size_t>(k)]);
-            D[sj][sk] = D[sk][sj] = dnew[static_cast<std::size_t>(k)];
+            const int sk = sl[k];
+            Dj[sk] = row(sk)[sj] = dnew[static_cast<std::size_t>(k)];
         }
-        D[sj][sj] = 0;
+        Dj[sj] = 0;
         // bi > bj: erase the later position first.
         cur.erase(cur.begin() + bi);
         slot.erase(slot.begin() + bi);
         cur.erase(cur.begin() + bj);
         slot.erase(slot.begin() + bj);
         cur.push_back(joined);
-        slot.push_back(static_cast<int>(sj));
+        slot.push_back(sj);
         --n;
     }
 
     root = newnode("root");
-    const double half = D[static_cast<std::size_t>(slot[0])][static_cast<std::size_t>(slot[1])] / 2;
+    const double half = row(slot[0])[slot[1]] / 2;
     hang(root, cur[0], half, cur[1], half);
     root->nodesabove = leafcount(cur[0]) + leafcount(cur[1]);
     if (outleaf) reroot(root, outleaf);
@@ -255,14 +323,22 @@ void bootcountgroups(const nodetype* node, setofbyte16& group, std::vector<bootg
 }
 
 NjBootOutcome clusterboot(nodetypeP root, const TarrayDD& data, int M, int N, int bootn, int outgroup,
-                          const NjDistance& distance) {
+                          const NjDistance& distance, const std::function<void(int)>& progress) {
     NjBootOutcome out;
     std::vector<bootgroupT> bootgrouplist;
     setofbyte16 all;
     bootmakegroups(root, all, bootgrouplist);
     TarrayDD resampled(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(N) + 1, 0.0);
     nodetypeP reptree = nullptr;
+    const std::function<void(int)> within = [&progress](int) {
+        if (progress) progress(-1);
+    };
+    struct Release {
+        nodetypeP& tree;
+        ~Release() { freetree(tree); }
+    } release{reptree};
     for (int rep = 1; rep <= bootn; ++rep) {
+        if (progress) progress(static_cast<int>((rep - 1) * 100LL / bootn));
         for (int j = 1; j <= N; ++j) {
             const int k = static_cast<int>(uniformdeviate() * N) + 1;
             for (int i = 1; i <= M; ++i) resampled[i][j] = data[i][k];
@@ -275,12 +351,11 @@ NjBootOutcome clusterboot(nodetypeP root, const TarrayDD& data, int M, int N, in
             out.failed = true;
             break;
         }
-        neighjoin::neighjoin(reptree, leaves, dist, M, outgroup);
+        neighjoin::neighjoin(reptree, leaves, dist, M, outgroup, within);
         setofbyte16 rows;
         bootcountgroups(reptree, rows, bootgrouplist);
         ++out.completed;
     }
-    freetree(reptree);
     return out;
 }
 

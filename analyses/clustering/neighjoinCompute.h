@@ -54,8 +54,12 @@ void setnodesabove(nodetypeP node);
 // (i, j), j < i, of the smallest D[i][j] - (r_i + r_j)/(n - 2), the first
 // found on ties; the last two nodes hang from "root" at half their distance.
 // outgroup: the row whose leaf the tree is then rerooted on, 0 for none.
-// n >= 2. O(n^3) time, no memory beyond D.
-void neighjoin(nodetypeP& root, std::vector<nodetypeP>& nodes, TarrayDD& D, int n, int outgroup = 0);
+// n >= 2. O(n^3) time, the rows of each step shared out over the cores; no
+// memory beyond D. progress, when given, is called with the share of the
+// joining steps done (in per cent) every 20 ms or so; it may stop the
+// joining by throwing, which leaves root empty.
+void neighjoin(nodetypeP& root, std::vector<nodetypeP>& nodes, TarrayDD& D, int n, int outgroup = 0,
+               const std::function<void(int)>& progress = {});
 
 // Replaces the tree by a copy rooted in the middle of the outgroup leaf's
 // branch and releases the old tree (whose root is the final-branch root of
@@ -96,9 +100,11 @@ struct NjBootOutcome {
 // bootn replicates: columns drawn with replacement (Trunc(u N) + 1, u from
 // uniformdeviate), a tree of the resampled rows with the same outgroup, and
 // its clades counted on the real tree's nodes (numrep). Stops at the first
-// replicate whose distances fail. At most BOOT_MAX_ROWS rows.
+// replicate whose distances fail. At most BOOT_MAX_ROWS rows. progress, when
+// given, is told the share of replicates done before every replicate and
+// -1 within one; it may stop the bootstrap by throwing.
 NjBootOutcome clusterboot(nodetypeP root, const TarrayDD& data, int M, int N, int bootn, int outgroup,
-                          const NjDistance& distance);
+                          const NjDistance& distance, const std::function<void(int)>& progress = {});
 
 // The bootstrap percentage of a node: Trunc(numrep 100 / bootn).
 int bootpercent(const nodetype* node, int bootn);

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/mainUnit.h"
 #include "forms/dendrogram.h"
@@ -104,22 +105,27 @@ void TneighjoinForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TneighjoinForm::execute() {
-    freetree(root);
-    root = nullptr;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
     if (!magnitudesok(*fresh)) return;
     const int rows = fresh->numrows;
     if (rows < 2 || rows > maxrows) {
+        freetree(root);
+        root = nullptr;
         showError(rows < 2 ? "At least 2 rows required" : "Can not cluster more than 8000 rows");
         mainForm->freearray(fresh);
         data.reset();
         return;
     }
-    data = std::move(fresh);
-    M = data->numrows;
-    N = data->numcolumns;
-    bigdata = M > 800;
+    // A stopped computation leaves the window with the data, the root list
+    // and the tree it showed before.
+    const bool shown = isVisible();
+    TmyarrayP olddata = std::exchange(data, std::move(fresh));
+    const int oldM = std::exchange(M, data->numrows), oldN = std::exchange(N, data->numcolumns);
+    const bool oldbig = std::exchange(bigdata, M > 800);
+    QStringList oldroots;
+    for (int i = 0; i < rootCombo->count(); ++i) oldroots << rootCombo->itemText(i);
+    const int oldrootindex = rootCombo->currentIndex();
     if (bigdata) showError("Showing compressed plot (N>800), export as SVG or PDF for full resolution");
     {
         const QSignalBlocker block(rootCombo);
@@ -128,8 +134,26 @@ void TneighjoinForm::execute() {
         for (int i = 0; i < M; ++i) rootCombo->addItem(QString::fromStdString(data->rownames.at(static_cast<std::size_t>(i))));
         rootCombo->setCurrentIndex(0);
     }
+    // Shown first, so that Stop and Esc reach a long joining.
+    show();
+    built_ = false;
     rerun();
-    if (errflag == 0) show();
+    if (!built_ && !stopped_) {
+        // A new selection that gave no tree leaves none of the old one.
+        freetree(root);
+        root = nullptr;
+    }
+    if (stopped_) {
+        data = std::move(olddata);
+        M = oldM;
+        N = oldN;
+        bigdata = oldbig;
+        const QSignalBlocker block(rootCombo);
+        rootCombo->clear();
+        rootCombo->addItems(oldroots);
+        rootCombo->setCurrentIndex(oldrootindex);
+    }
+    if ((errflag != 0 || stopped_) && !shown) hide();
 }
 
 int TneighjoinForm::distances(const TarrayDD& rows, TarrayDD& dist) {
@@ -142,7 +166,8 @@ int TneighjoinForm::distances(const TarrayDD& rows, TarrayDD& dist) {
 }
 
 void TneighjoinForm::rerun() {
-    errflag = 0;
+    const int previous = std::exchange(errflag, 0);
+    stopped_ = false;
     if (!data) return;
     const int wanted = bootNumber->value();
     const auto item = static_cast<DistIndex>(corrCombo->currentIndex());
@@ -168,20 +193,38 @@ void TneighjoinForm::rerun() {
         showError("Ill conditioned data, cannot cluster");
         return;
     }
+    // The joining of thousands of rows and the bootstrap take long: they run
+    // with the bar and Stop, and the tree on view changes only when they
+    // are done.
+    nodetypeP fresh = nullptr;
+    NjBootOutcome outcome;
+    const int outgroup = rootCombo->currentIndex();
+    const bool done = runbusy(
+        [&](const BusyProgress& progress) {
+            std::vector<nodetypeP> nodes(static_cast<std::size_t>(M) + 1, nullptr);
+            for (int i = 1; i <= M; ++i)
+                nodes[static_cast<std::size_t>(i)] =
+                    newleaf(i, data->rownames.at(static_cast<std::size_t>(i - 1)), data->rowcolors[i]);
+            const BusyProgress within = [&progress](int) { progress(-1); };
+            neighjoin::neighjoin(fresh, nodes, dist, M, outgroup, wanted > 0 ? within : progress);
+            if (wanted > 0)
+                outcome = clusterboot(fresh, data->arr, M, N, wanted, outgroup,
+                                      [this](const TarrayDD& rows, TarrayDD& d) { return distances(rows, d); }, progress);
+        },
+        {recomputeButton, corrCombo, rootCombo, bootNumber, flipCheck, saveButton, addcollectionButton});
+    stopped_ = !done;
+    if (!done) {
+        freetree(fresh);
+        errflag = previous;
+        return;
+    }
+    freetree(root);
+    root = fresh;
+    built_ = true;
     bootn = wanted;
-    std::vector<nodetypeP> nodes(static_cast<std::size_t>(M) + 1, nullptr);
-    for (int i = 1; i <= M; ++i)
-        nodes[static_cast<std::size_t>(i)] = newleaf(i, data->rownames.at(static_cast<std::size_t>(i - 1)), data->rowcolors[i]);
-    neighjoin::neighjoin(root, nodes, dist, M, rootCombo->currentIndex());
-
-    if (bootn > 0) {
-        const NjBootOutcome outcome =
-            clusterboot(root, data->arr, M, N, bootn, rootCombo->currentIndex(),
-                        [this](const TarrayDD& rows, TarrayDD& d) { return distances(rows, d); });
-        if (outcome.failed) {
-            errflag = 1;
-            showError("Ill conditioned replicate, cannot cluster");
-        }
+    if (outcome.failed) {
+        errflag = 1;
+        showError("Ill conditioned replicate, cannot cluster");
     }
     replot();
 }

@@ -69,6 +69,10 @@ private:
     int errflag = 0;
     int bootn = 0;
     bool bigdata = false;
+    // The last computation was stopped: the window shows what it showed before.
+    bool stopped_ = false;
+    // The last computation built a tree.
+    bool built_ = false;
     neighjoin::nodetypeP root = nullptr;
     int index = 0;  // leaves drawn so far
 };

@@ -6,6 +6,7 @@
 // subsamples of the sample's size drawn from all samples pooled.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "app/selection.h"
@@ -35,10 +36,21 @@ struct DistinctResult {
     double deltalo = 0, deltahi = 0, starlo = 0, starhi = 0;
 };
 
+// The most individuals (whole counts of all samples together) the pool of
+// the random subsamples may hold, and the refusal of more.
+inline constexpr double DISTINCT_MAX_INDIVIDUALS = 1e8;
+inline constexpr const char* distincttoomanymessage =
+    "Too many individuals for the random subsamples: the counts of all samples together may add up to at most "
+    "100,000,000";
+
 // x: taxa in rows 1..ntaxa, samples in columns 1..nsamples; negative values
-// count as 0. bootN subsamples per sample, drawn with uniformdeviate.
+// count as 0. bootN subsamples per sample, drawn with uniformdeviate, one
+// batch of the shared stream at a time. progress, when given, is told the
+// share of subsamples drawn about every 20 ms; it may stop the computation
+// by throwing. Throws StelkError (distincttoomanymessage) when the counts add
+// up to more than DISTINCT_MAX_INDIVIDUALS.
 std::vector<DistinctResult> computedistinctness(const TarrayDD& x, int ntaxa, int nsamples, const TarrayDD& omega,
-                                                int bootN);
+                                                int bootN, const std::function<void(int)>& progress = {});
 
 class TdistinctForm : public TanalysisForm {
     Q_OBJECT
@@ -49,7 +61,8 @@ public:
     QTableWidget* distinctGrid = nullptr;
 
     void execute();
-    void compute();
+    // True when the table was filled (not stopped, not refused).
+    bool compute();
 
 private:
     TmyarrayP arr;

@@ -71,17 +71,22 @@ void TlinmultimultiForm::execute() {
     }
     if (!fillunlessemptycolumn(arr, n)) return;
     err = 0;
+    // Shown first, so that Stop and Esc reach a regression on many
+    // variables; a first computation that gave nothing leaves no window.
+    const bool shown = isVisible();
+    show();
     compute();
-    if (err == 0) show();
+    if (err != 0 && !shown) hide();
 }
 
 void TlinmultimultiForm::compute() {
     const int q = depn;
     MultimultiResult r;
-    try {
-        r = computeMultimulti(arr->arr, n, q, p);
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
+    // Every independent is tested by a regression of its own, which on
+    // hundreds of variables takes long: the tests run with the bar and
+    // Stop, and the tables change only when all are done. A refusal's text
+    // is shown by the runner.
+    if (!runbusy([&](const BusyProgress& progress) { r = computeMultimulti(arr->arr, n, q, p, progress); })) {
         err = 1;
         mainForm->freearray(arr);
         return;

@@ -150,7 +150,7 @@ QString multiplereport(const MultipleResult& r, const QString& depname, const Nu
     return s;
 }
 
-MultimultiResult computeMultimulti(const TarrayDD& data, int n, int q, int p) {
+MultimultiResult computeMultimulti(const TarrayDD& data, int n, int q, int p, const std::function<void(int)>& progress) {
     MultimultiResult r;
     r.n = n;
     r.q = q;
@@ -220,6 +220,7 @@ MultimultiResult computeMultimulti(const TarrayDD& data, int n, int q, int p) {
     const double sj = qq - 4 > 0 ? std::sqrt((qq - 4) / (qq - 4)) : 1.0;
     r.independents.resize(p);
     for (int j = 1; j <= p; ++j) {
+        if (progress) progress(static_cast<int>(100.0 * (j - 1) / p));
         MultimultiResult::Independent& ind = r.independents[j - 1];
         ind.df2 = (n - p - 1 - q / 2.0) * sj - (q - 2) / 2.0;
         TarrayDD Xj(n + 1, m);

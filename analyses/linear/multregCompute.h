@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,10 @@ struct MultimultiResult {
     std::vector<std::string> messages;
 };
 // data[1..n][1..q + p], no missing values: columns 1..q the dependents.
-// Throws "Matrix not invertible - multiple regression failed".
-MultimultiResult computeMultimulti(const TarrayDD& data, int n, int q, int p);
+// Throws "Matrix not invertible - multiple regression failed". progress, when
+// given, is told the share done before the reduced model of every
+// independent (each a regression of its own); it may stop by throwing.
+MultimultiResult computeMultimulti(const TarrayDD& data, int n, int q, int p,
+                                   const std::function<void(int)>& progress = {});
 
 }  // namespace stelk

@@ -18,8 +18,6 @@
 #include <limits>
 
 #include "app/mainUnit.h"
-#include "app/openform.h"
-#include "forms/backgroundTask.h"
 #include "forms/valuerange.h"
 #include "numlib/fisherexact.h"
 #include "numlib/randtable.h"
@@ -127,7 +125,7 @@ QString montecarlmessage(int fault) {
     }
 }
 
-FisherOutcome fisheroutcome(const TarrayII& table, int r, int c) {
+FisherOutcome fisheroutcome(const TarrayII& table, int r, int c, const std::function<void(int)>& progress) {
     FisherOutcome out;
     // A single row or column leaves nothing to associate; the routine's own
     // word for it speaks of its arguments, not of the table.
@@ -138,7 +136,7 @@ FisherOutcome fisheroutcome(const TarrayII& table, int r, int c) {
     }
     double prt = 0, pre = 0;
     int itp = 0;
-    fisherexact(r, c, table, r, -1, 0, 0, prt, pre, out.errmsg, out.err, itp);
+    fisherexact(r, c, table, r, -1, 0, 0, prt, pre, out.errmsg, out.err, itp, progress);
     // The p value is a sum of probabilities and may exceed 1 by rounding.
     if (!out.err) out.p = std::min(1.0, pre);
     return out;
@@ -336,8 +334,8 @@ QWidget* TcontingencyForm::currentOutput() const {
 
 void TcontingencyForm::setBusyState(bool busy) {
     setBusy(busy);
-    // The exact test cannot be told to stop: no Stop and no bar, the
-    // spinning indicator instead.
+    // The exact test cannot tell how far it has come: the spinning
+    // indicator instead of the bar, beside Stop.
     TMSFNCProgressBar1->setVisible(false);
     AniIndicator1->setVisible(busy);
     AniIndicator1->setEnabled(busy);
@@ -360,36 +358,43 @@ void TcontingencyForm::execute() {
         mainForm->freearray(fresh);
         return;
     }
-    mainForm->freearray(arr);
-    arr = std::move(fresh);
-    arrI = std::move(counts);
-
+    // The table and its report change only when the exact test has come to
+    // an end: a stopped test leaves the window as it was.
+    const QString previous = contingency_HTMLText->report();
     contingency_HTMLText->setReport("Processing ...");
     show();
-    setBusyState(true);
-    exact_err = false;
     auto outcome = std::make_shared<FisherOutcome>();
-    const TarrayII table = arrI;
-    runbackground(
-        this,
-        [outcome, table] {
-            *outcome = fisheroutcome(table, static_cast<int>(table.rows()), static_cast<int>(table.cols()));
+    auto stopped = std::make_shared<bool>(false);
+    auto data = std::make_shared<TmyarrayP>(std::move(fresh));
+    const TarrayII table = counts;
+    startbackground(
+        [outcome, stopped, table](const BusyProgress& progress) {
+            try {
+                *outcome = fisheroutcome(table, static_cast<int>(table.rows()), static_cast<int>(table.cols()), progress);
+            } catch (const ComputationStopped&) {
+                // Told to the finishing step, which puts the previous report back.
+                *stopped = true;
+            }
         },
-        [this, outcome](const QString& error) {
+        [this, outcome, stopped, data, counts, previous]() mutable {
+            setBusyState(false);
+            if (*stopped) {
+                mainForm->freearray(*data);
+                contingency_HTMLText->setReport(previous);
+                return;
+            }
+            mainForm->freearray(arr);
+            arr = std::move(*data);
+            arrI = std::move(counts);
             fisherp = outcome->p;
             exact_err = outcome->err;
             errmsg = outcome->errmsg;
-            if (!error.isEmpty()) {
-                exact_err = true;
-                errmsg = error.toStdString();
-            }
-            setBusyState(false);
-            // Closed meanwhile: the window goes without computing on.
-            if (property(closingProperty).toBool()) return;
             if (exact_err) showError(QString::fromStdString(errmsg));
             columnsplot();
             filltable();
-        });
+        },
+        {computeButton, expectedCheck, residCombo});
+    setBusyState(true);
 }
 
 void TcontingencyForm::columnsplot() {

@@ -50,7 +50,9 @@ struct FisherOutcome {
     bool err = false;
     std::string errmsg;
 };
-FisherOutcome fisheroutcome(const TarrayII& table, int r, int c);
+// progress: handed to the exact test, which calls it every so often with -1
+// (it may stop the test by throwing).
+FisherOutcome fisheroutcome(const TarrayII& table, int r, int c, const std::function<void(int)>& progress = {});
 
 struct ContingencyReport {
     QString text;          // the report markup

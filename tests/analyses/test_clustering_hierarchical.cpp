@@ -524,6 +524,52 @@ TEST(ClusterLinkage, ParallelPassesGiveTheSerialTree) {
     setparallelthreads(0);
 }
 
+TEST(ClusterLinkage, ProgressPointsLeaveTheTreeAsItIsAndAThrowStopsIt) {
+    // 600 items: many passes of the linkages and a long chain for Ward's.
+    Uniform next{5};
+    std::vector<std::vector<double>> rows(600, std::vector<double>(3));
+    for (auto& row : rows)
+        for (double& v : row) v = next();
+    const TarrayDD data = rowsmatrix(rows);
+    for (ClusterAlgorithm algo : {ClusterAlgorithm::PairedGroup, ClusterAlgorithm::SingleLinkage,
+                                  ClusterAlgorithm::CompleteLinkage, ClusterAlgorithm::Ward}) {
+        SCOPED_TRACE(clusterAlgorithmCaptions[static_cast<int>(algo)]);
+        ClusterOptions o;
+        o.algorithm = algo;
+        const Built quiet = build(data, 600, 3, algo, DistIndex::Euclidean);
+        ASSERT_TRUE(quiet.ok);
+
+        int points = 0;
+        Dendrogram watched;
+        TarrayDD sim;
+        ASSERT_TRUE(clustertree(data, 600, 3, plainitems(600), o, rowleaflevel(o, data), varmeans(data, 600, 3), true,
+                                watched, sim, [&](int percent) {
+                                    EXPECT_EQ(percent, -1);
+                                    ++points;
+                                }));
+        EXPECT_GT(points, 2);
+        const auto a = cladesof(quiet.tree), b = cladesof(watched);
+        ASSERT_EQ(a.size(), b.size());
+        for (const auto& [r, c] : a) {
+            EXPECT_EQ(b.at(r).level, c.level);
+            EXPECT_EQ(b.at(r).left, c.left);
+        }
+
+        // A stop request thrown at the second point ends the tree there.
+        struct Stopped {};
+        int seen = 0;
+        Dendrogram stopped;
+        EXPECT_THROW(clustertree(data, 600, 3, plainitems(600), o, rowleaflevel(o, data), varmeans(data, 600, 3), true,
+                                 stopped, sim,
+                                 [&](int) {
+                                     if (++seen == 2) throw Stopped();
+                                 }),
+                     Stopped);
+        EXPECT_EQ(seen, 2);
+        EXPECT_TRUE(stopped.empty());
+    }
+}
+
 TEST(ClusterLinkage, EveryIndexCalledSymmetricGivesASymmetricMatrix) {
     // Counts with zeros and a missing value, sequences coded 1..4.
     Uniform next{3};

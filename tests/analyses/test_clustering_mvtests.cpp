@@ -372,6 +372,30 @@ TEST(BoxM, SingularGroupsAndTicks) {
     expectRel(TboxmForm::cumf(0.2, 3, 10), 0.894018111420721, 1e-8);
 }
 
+TEST(BoxM, FTailAtTheDegreesOfFreedomOfManyVariables) {
+    // 200 variables in three groups of about 667 rows give df1 = 40200 and
+    // df2 near 1e7, where the compact incomplete beta fraction used to give
+    // up with a bare "Error in betacf".
+    struct Case {
+        double f, dfn, dfd, expected;
+        const char* call;
+    };
+    const Case cases[] = {
+        {1.01, 40200, 1.05e7, 0.0788768601660468, "pf(1.01, 40200, 1.05e7, lower.tail=FALSE)"},
+        {0.995, 40200, 1.05e7, 0.760020254040551, "pf(0.995, 40200, 1.05e7, lower.tail=FALSE)"},
+        {1.005, 19900, 8e5, 0.310286912312254, "pf(1.005, 19900, 8e5, lower.tail=FALSE)"},
+        {1.2, 20100, 3e6, 5.24319613736045e-79, "pf(1.2, 20100, 3e6, lower.tail=FALSE)"},
+    };
+    std::vector<std::string> said;
+    const NlMessageSink previous = setNlMessageSink([&](const std::string& t) { said.push_back(t); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        expectRel(TboxmForm::cumf(c.f, c.dfn, c.dfd), c.expected, 1e-7);
+    }
+    setNlMessageSink(previous);
+    EXPECT_TRUE(said.empty()) << said.front();
+}
+
 TEST_F(MvSheet, BoxMWindow) {
     filliris();
     QPointer<TboxmForm> w = openform<TboxmForm>(form.get());

@@ -14,13 +14,17 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "analyses/clustering/clusterCompute.h"
 #include "analyses/clustering/clusterUnit.h"
+#include "analyses/clustering/neighjoinUnit.h"
+#include "analyses/diversity/distinctUnit.h"
 #include "analyses/diversity/diversityUnit.h"
+#include "analyses/univariate/contingencyUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
@@ -63,6 +67,8 @@ struct StopCase {
     std::function<void(TanalysisForm*)> startlong;
     // The control that starts a computation, usable again after the stop.
     std::function<QWidget*(TanalysisForm*)> compute;
+    // The messages the long computation shows before it is stopped.
+    QStringList messages = {};
 };
 
 QString gridtext(const QTableWidget* g) {
@@ -134,6 +140,91 @@ std::vector<StopCase> stopcases() {
              w->recomputeButton->click();
          },
          [](TanalysisForm* f) { return static_cast<TclusterForm*>(f)->recomputeButton; }},
+        {"clustering tree of many rows",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 40, 2, scatter);
+             auto* w = openform<TclusterForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TclusterForm*>(f);
+             QString t = QString::number(w->errorflag());
+             if (const Dendrogram* d = w->rowtree())
+                 for (nodetypeP leaf : make_toplist(d->root)) t += " " + QString::number(leaf->indx);
+             return t;
+         },
+         [](TanalysisForm* f) {
+             // 8,000 rows, the most the window takes: the passes of paired
+             // group linkage over 64 million similarities take seconds.
+             fillblock(mainForm->currentSheet(), 8000, 2, scatter);
+             static_cast<TclusterForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) { return static_cast<TclusterForm*>(f)->recomputeButton; },
+         {"Showing compressed dendrogram (N>800), export as SVG or PDF for full resolution"}},
+        {"contingency table exact test",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 2, 2, [](int i, int j) { return i == j ? 9 : 2; });
+             auto* w = openform<TcontingencyForm>(&form);
+             w->execute();
+             idlewithin(w, 60000);
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TcontingencyForm*>(f);
+             return w->contingency_HTMLText->report() + gridtext(w->TMSFNCGrid1) +
+                    (w->AniIndicator1->isVisible() ? "busy" : "");
+         },
+         [](TanalysisForm* f) {
+             // A 6 x 6 table of 86 counts with uneven margins: the network
+             // takes some forty seconds.
+             static const int cells[6][6] = {{6, 1, 4, 2, 5, 1}, {2, 0, 1, 2, 2, 3}, {2, 2, 2, 2, 5, 1},
+                                             {2, 3, 3, 0, 4, 2}, {2, 1, 4, 2, 1, 3}, {1, 2, 3, 1, 2, 4}};
+             fillblock(mainForm->currentSheet(), 6, 6, [](int i, int j) { return cells[i][j]; });
+             static_cast<TcontingencyForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) { return static_cast<TcontingencyForm*>(f)->computeButton; }},
+        {"neighbour joining bootstrap",
+         [](TmainForm& form) -> TanalysisForm* {
+             // 300 rows: each of 100,000 replicates joins them all again.
+             fillblock(form.currentSheet(), 300, 3, scatter);
+             auto* w = openform<TneighjoinForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TneighjoinForm*>(f);
+             return QString::number(w->errorflag()) + QString::fromStdString(w->treeline()) +
+                    QString::number(w->rootCombo->count());
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TneighjoinForm*>(f);
+             w->bootNumber->setValue(100000);
+             w->recomputeButton->click();
+         },
+         [](TanalysisForm* f) { return static_cast<TneighjoinForm*>(f)->recomputeButton; }},
+        {"taxonomic distinctness subsamples",
+         [](TmainForm& form) -> TanalysisForm* {
+             TSheet& s = form.currentSheet();
+             fillblock(s, 6, 2, [](int i, int j) { return 1 + (i * 3 + j) % 5; });
+             s.setCell(6, 1, "Group");
+             for (int i = 0; i < 6; ++i) s.setCell(6, 3 + i, i < 3 ? "a" : "b");
+             s.selectRange(4, 3, 6, 8);
+             auto* w = openform<TdistinctForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) { return gridtext(static_cast<TdistinctForm*>(f)->distinctGrid); },
+         [](TanalysisForm* f) {
+             // 400 taxa of some hundred individuals each: ten thousand
+             // subsamples of about 40,000 individuals per sample.
+             TSheet& s = mainForm->currentSheet();
+             fillblock(s, 400, 2, [](int i, int j) { return 50 + (i * 7 + j * 13) % 100; });
+             for (int i = 0; i < 400; ++i) s.setCell(6, 3 + i, "g" + std::to_string(i % 9));
+             s.selectRange(4, 3, 6, 402);
+             static_cast<TdistinctForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return f->closeButton; }},
     };
 }
 
@@ -168,13 +259,14 @@ TEST(StopLongWindows, StopEndsTheComputationPromptlyAndKeepsThePreviousResults) 
         // Well within a second of the click on a quiet machine; the margin
         // allows for a loaded one. The whole computation takes minutes.
         EXPECT_LT(sincestop.elapsed(), 3000);
+        std::printf("Stop latency of the %s: %lld ms\n", c.name, static_cast<long long>(sincestop.elapsed()));
         EXPECT_LT(total.elapsed(), 20000);
 
         EXPECT_FALSE(w->processing);
         EXPECT_FALSE(w->stopButton->isVisibleTo(w));
         EXPECT_TRUE(c.compute(w)->isEnabled());
         EXPECT_EQ(c.shown(w), before);
-        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        EXPECT_EQ(dialogs().texts(), c.messages);
         // Only this computation was asked to stop.
         EXPECT_FALSE(stoprequested());
         w->close();

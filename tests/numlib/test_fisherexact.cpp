@@ -265,3 +265,41 @@ TEST(FisherExact, IncompleteGammaSeries) {
     EXPECT_NEAR(exactloggamma(3.0), 0.693147180559945, 1e-9);
     EXPECT_NEAR(exactloggamma(10.0), 12.8018274800815, 1e-9);
 }
+
+TEST(FisherExact, ProgressPointsComeOftenAndAThrowEndsTheTest) {
+    // The 5 x 5 table of 60 counts with uneven margins makes a large network.
+    const std::vector<int> uneven = {6, 1, 4, 2, 5, 2, 0, 1, 2, 2, 2, 2, 2, 2, 5, 2, 3, 3, 0, 4, 2, 1, 4, 2, 1};
+    const TarrayII table = makeTable(5, 5, uneven);
+    const double quiet = runFisher(5, 5, uneven).pre;
+
+    // Watching the test changes nothing in its result.
+    int points = 0;
+    double prt = 0, pre = -1;
+    std::string msg;
+    bool err = false;
+    int itp = 0;
+    fisherexact(5, 5, table, 5, -1.0, 0.0, 0.0, prt, pre, msg, err, itp, [&](int percent) {
+        EXPECT_EQ(percent, -1);
+        ++points;
+    });
+    ASSERT_FALSE(err) << msg;
+    EXPECT_EQ(pre, quiet);
+    EXPECT_GT(points, 10);
+
+    // A stop request thrown at a progress point leaves the routine with that
+    // exception at once: no further point, no p value.
+    struct Stopped {};
+    int seen = 0;
+    double unset = -7;
+    std::string msg2;
+    bool err2 = false;
+    int itp2 = 0;
+    EXPECT_THROW(fisherexact(5, 5, table, 5, -1.0, 0.0, 0.0, prt, unset, msg2, err2, itp2,
+                             [&](int) {
+                                 if (++seen == 3) throw Stopped();
+                             }),
+                 Stopped);
+    EXPECT_EQ(seen, 3);
+    EXPECT_FALSE(err2);
+    EXPECT_TRUE(msg2.empty());
+}
