@@ -889,11 +889,7 @@ bool clusterboot(const TarrayDD& data, int n, int m, const ClusterItems& items, 
             for (int i = 1; i <= n; ++i) resampled[i][j] = data[i][k];
         }
         Dendrogram replicate;
-        const std::function<void(int)> within = [&progress](int) {
-            if (progress) progress(-1);
-        };
-        if (!clustertree(resampled, n, m, anonymous, options, level, colmeans, !ward, replicate, sim, within))
-            return false;
+        if (!clustertree(resampled, n, m, anonymous, options, level, colmeans, !ward, replicate, sim)) return false;
         bootcountgroups(replicate.root, groups);
     }
     return true;

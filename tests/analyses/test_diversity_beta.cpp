@@ -10,6 +10,7 @@
 
 #include "analyses/diversity/betadivUnit.h"
 #include "analyses/diversity/distinctUnit.h"
+#include "numlib/nlmessage.h"
 #include "analyses/diversity/sheUnit.h"
 #include "analyses/diversity/sqsUnit.h"
 #include "app/mainUnit.h"
@@ -164,6 +165,26 @@ TEST(TaxonomicDistinctness, DeltaAndDeltaStarAgainstVeganTaxondive) {
                                                                 taxonomicdistances({TarrayI(), TarrayI::fromValues({1, 2})}, 2), 100);
     EXPECT_FALSE(one[1].present);
     EXPECT_TRUE(one[2].present);
+}
+
+TEST(TaxonomicDistinctness, CountsTooLargeForThePoolAreRefusedBeforeItIsMade) {
+    // Every individual has a place in the pool of the subsamples: a count
+    // of 1e300 (or one past the limit in all) is refused in words instead
+    // of being turned into a pool size.
+    const TarrayDD omega = taxonomicdistances({TarrayI(), TarrayI::fromValues({1, 2})}, 2);
+    for (const double big : {1e300, 1e8 - 2.0, 1e6}) {
+        SCOPED_TRACE(big);
+        const TarrayDD x = taxatable({{big, 2}, {3, 1}});
+        const bool refused = big + 6 > DISTINCT_MAX_INDIVIDUALS;
+        try {
+            if (refused) computedistinctness(x, 2, 2, omega, 1);
+            else EXPECT_TRUE(computedistinctness(x, 2, 2, omega, 0)[2].present);
+            EXPECT_FALSE(refused);
+        } catch (const StelkError& e) {
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(std::string(e.what()), distincttoomanymessage);
+        }
+    }
 }
 
 TEST_F(DiversityBetaWindows, DistinctnessWindowMessagesAndTable) {

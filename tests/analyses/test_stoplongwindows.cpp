@@ -142,7 +142,10 @@ std::vector<StopCase> stopcases() {
          [](TanalysisForm* f) { return static_cast<TclusterForm*>(f)->recomputeButton; }},
         {"clustering tree of many rows",
          [](TmainForm& form) -> TanalysisForm* {
-             fillblock(form.currentSheet(), 40, 2, scatter);
+             // 8,000 rows, the most the window takes, of which the first 40
+             // are clustered first.
+             fillblock(form.currentSheet(), 8000, 2, scatter);
+             form.currentSheet().selectRange(4, 3, 5, 42);
              auto* w = openform<TclusterForm>(&form);
              w->execute();
              return w;
@@ -155,9 +158,9 @@ std::vector<StopCase> stopcases() {
              return t;
          },
          [](TanalysisForm* f) {
-             // 8,000 rows, the most the window takes: the passes of paired
-             // group linkage over 64 million similarities take seconds.
-             fillblock(mainForm->currentSheet(), 8000, 2, scatter);
+             // All 8,000 rows: the passes of paired group linkage over 64
+             // million similarities take seconds.
+             mainForm->currentSheet().selectRange(4, 3, 5, 8002);
              static_cast<TclusterForm*>(f)->execute();
          },
          [](TanalysisForm* f) { return static_cast<TclusterForm*>(f)->recomputeButton; },
