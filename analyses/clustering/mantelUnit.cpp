@@ -65,7 +65,7 @@ void blockmatrix(const MantelBlock& b, int n, int k, TarrayDD& c) {
 }  // namespace
 
 MantelTestResult manteltest(const MantelBlock& b1, const MantelBlock& b2, const MantelBlock* b3, int n,
-                        int permutations) {
+                        int permutations, const std::function<void(int)>& progress) {
     TarrayDD c1, c2, c3;
     blockmatrix(b1, n, 1, c1);
     blockmatrix(b2, n, 2, c2);
@@ -93,7 +93,14 @@ MantelTestResult manteltest(const MantelBlock& b1, const MantelBlock& b2, const 
             const double p13 = permutedcorr(c1, perm, c3, n);
             if (p13 == 0) return 0.0;
             return (p12 - p13 * r23) / (std::sqrt(1 - p13 * p13) * std::sqrt(1 - r23 * r23));
-        });
+        },
+        // Each permutation reads a whole n x n matrix: on large matrices a
+        // thousand of them take many seconds, so the loop reports every 64.
+        PermutationPace{progress ? PermutationYield([&](int i) {
+            progress(static_cast<int>(100LL * i / permutations));
+        })
+                                 : PermutationYield(),
+                        64});
     r.p = resamplingp(c, permutations);
     return r;
 }
@@ -181,7 +188,7 @@ void TmantelForm::execute() {
 }
 
 void TmantelForm::compute() {
-    if (M1 == 0) return;
+    if (M1 == 0 || processing) return;
     const int n = M1;
     auto block = [&](int first, int columns, QComboBox* combo, MantelBlock& b) {
         std::vector<int> rows(n);
@@ -196,11 +203,20 @@ void TmantelForm::compute() {
     try {
         if (!block(1, N1, corrCombo1, b1) || !block(M1 + 1, N2, corrCombo2, b2)) return;
         if (M3 > 0 && !block(M1 + M2 + 1, N3, corrCombo3, b3)) return;
-        const MantelTestResult r = manteltest(b1, b2, M3 > 0 ? &b3 : nullptr, n, nNumber->value());
-        TMSFNCHTMLText1->setReport(mantelreport(r, M3 > 0, nNumber->value(), resultformat()));
     } catch (const std::exception& e) {
         showError(errortext(e));
+        return;
     }
+    // The permutations run with the bar and Stop; a stopped test keeps the
+    // previous report.
+    const int permutations = nNumber->value();
+    MantelTestResult r;
+    const bool done = runbusy(
+        [&](const BusyProgress& progress) {
+            r = manteltest(b1, b2, M3 > 0 ? &b3 : nullptr, n, permutations, progress);
+        },
+        {recomputeButton, corrCombo1, corrCombo2, corrCombo3, nNumber});
+    if (done) TMSFNCHTMLText1->setReport(mantelreport(r, M3 > 0, permutations, resultformat()));
 }
 
 }  // namespace stelk

@@ -30,9 +30,11 @@ struct MantelTestResult {
 };
 
 // Blocks 1 and 2, and 3 when `third`. Throws StelkError("Error computing
-// matrix k") after a failing routine's own message.
+// matrix k") after a failing routine's own message. progress(percent), when
+// given, is called between batches of permutations (the window moves its bar
+// and lets Stop through there).
 MantelTestResult manteltest(const MantelBlock& b1, const MantelBlock& b2, const MantelBlock* b3, int n,
-                        int permutations);
+                        int permutations, const std::function<void(int)>& progress = {});
 QString mantelreport(const MantelTestResult& r, bool partial, int permutations, const NumFormat& fmt);
 
 class TmantelForm : public TanalysisForm {

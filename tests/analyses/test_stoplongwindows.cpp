@@ -21,6 +21,7 @@
 
 #include "analyses/clustering/clusterCompute.h"
 #include "analyses/clustering/clusterUnit.h"
+#include "analyses/clustering/mantelUnit.h"
 #include "analyses/clustering/neighjoinUnit.h"
 #include "analyses/diversity/distinctUnit.h"
 #include "analyses/diversity/diversityUnit.h"
@@ -206,6 +207,28 @@ std::vector<StopCase> stopcases() {
              w->recomputeButton->click();
          },
          [](TanalysisForm* f) { return static_cast<TneighjoinForm*>(f)->recomputeButton; }},
+        {"Mantel test permutations",
+         [](TmainForm& form) -> TanalysisForm* {
+             // Two blocks of 300 rows: each permutation reads a 300 x 300
+             // matrix, so a million of them take minutes.
+             TSheet& s = form.currentSheet();
+             fillblock(s, 600, 2, scatter);
+             s.setCell(6, 1, "Group");
+             for (int i = 0; i < 600; ++i) s.setCell(6, 3 + i, i < 300 ? "a" : "b");
+             s.selectRange(4, 3, 6, 602);
+             auto* w = openform<TmantelForm>(&form);
+             w->execute();
+             w->nNumber->setValue(99);
+             w->recomputeButton->click();
+             return w;
+         },
+         [](TanalysisForm* f) { return static_cast<TmantelForm*>(f)->TMSFNCHTMLText1->report(); },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TmantelForm*>(f);
+             w->nNumber->setValue(1000000);
+             w->recomputeButton->click();
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TmantelForm*>(f)->recomputeButton; }},
         {"taxonomic distinctness subsamples",
          [](TmainForm& form) -> TanalysisForm* {
              TSheet& s = form.currentSheet();
