@@ -41,10 +41,13 @@
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
 #include "support/threadcount.h"
+#include "support/stopprobe.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
+using stelk::test::Halt;
+using stelk::test::StopProbe;
 using stelk::test::waitidle;
 
 namespace {
@@ -897,10 +900,6 @@ TEST(Isomap, FasterStepsKeepTheGraphAndTheEmbedding) {
     }
 }
 
-namespace {
-struct Halt {};
-}  // namespace
-
 TEST(Isomap, StopInThePathsAndInTheEigenanalysis) {
     // The shortest paths take the shares below 0.4, the eigenanalysis the
     // rest; 150 rows take the eigen routine's threaded path.
@@ -915,15 +914,8 @@ TEST(Isomap, StopInThePathsAndInTheEigenanalysis) {
     for (double from : {0.2, 0.4}) {
         SCOPED_TRACE(from);
         for (bool throws : {false, true}) {
-            int after = 0;
-            bool stopped = false;
-            auto progress = [&](double share) {
-                if (stopped) ++after;
-                if (share < from) return true;
-                stopped = true;
-                if (throws) throw Halt();
-                return false;
-            };
+            StopProbe probe{from, throws};
+            const auto progress = probe.callback();
             if (throws) {
                 EXPECT_THROW(computeIsomap(d, n, k, progress), Halt);
             } else {
@@ -931,8 +923,8 @@ TEST(Isomap, StopInThePathsAndInTheEigenanalysis) {
                 EXPECT_TRUE(r.d.empty());
                 EXPECT_EQ(r.ordvecs.length(), 0u);
             }
-            EXPECT_TRUE(stopped);
-            EXPECT_EQ(after, 0);
+            EXPECT_TRUE(probe.stopped);
+            EXPECT_EQ(probe.after, 0);
         }
     }
 }

@@ -23,10 +23,13 @@
 #include "numlib/levmar.h"
 #include "support/testdialogs.h"
 #include "support/threadcount.h"
+#include "support/stopprobe.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
+using stelk::test::Halt;
+using stelk::test::StopProbe;
 using stelk::test::waitidle;
 
 namespace {
@@ -248,8 +251,6 @@ TEST(OrdinationUmap, GradientAndStepsAgainstNumPy) {
 
 namespace {
 
-struct Halt {};
-
 // n points on a spiral: their squared distances, and a membership matrix
 // and layout to take gradients of.
 TarrayDD spiraldist(int n) {
@@ -312,15 +313,8 @@ TEST(OrdinationUmap, StopInEveryStageEndsTheComputation) {
     for (double from : {0.1, 0.25, 0.7}) {
         SCOPED_TRACE(from);
         for (bool throws : {false, true}) {
-            int after = 0;
-            bool stopped = false;
-            auto progress = [&](double share) {
-                if (stopped) ++after;
-                if (share < from) return true;
-                stopped = true;
-                if (throws) throw Halt();
-                return false;
-            };
+            StopProbe probe{from, throws};
+            const auto progress = probe.callback();
             if (throws) {
                 EXPECT_THROW(computeUmap(d, n, o, progress), Halt);
             } else {
@@ -330,8 +324,8 @@ TEST(OrdinationUmap, StopInEveryStageEndsTheComputation) {
                     EXPECT_EQ(r.yfinal.length(), 0u);
                 }
             }
-            EXPECT_TRUE(stopped);
-            EXPECT_EQ(after, 0);
+            EXPECT_TRUE(probe.stopped);
+            EXPECT_EQ(probe.after, 0);
         }
     }
 }

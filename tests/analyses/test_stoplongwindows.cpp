@@ -79,6 +79,16 @@ QString gridtext(const QTableWidget* g) {
     return t;
 }
 
+// What a clustering window shows of its tree: its error state and the
+// order of its leaves.
+QString treetext(TanalysisForm* f) {
+    auto* w = static_cast<TclusterForm*>(f);
+    QString t = QString::number(w->errorflag());
+    if (const Dendrogram* d = w->rowtree())
+        for (nodetypeP leaf : make_toplist(d->root)) t += " " + QString::number(leaf->indx);
+    return t;
+}
+
 std::vector<StopCase> stopcases() {
     return {
         {"two-sample permutation test",
@@ -128,13 +138,7 @@ std::vector<StopCase> stopcases() {
              w->execute();
              return w;
          },
-         [](TanalysisForm* f) {
-             auto* w = static_cast<TclusterForm*>(f);
-             QString t = QString::number(w->errorflag());
-             if (const Dendrogram* d = w->rowtree())
-                 for (nodetypeP leaf : make_toplist(d->root)) t += " " + QString::number(leaf->indx);
-             return t;
-         },
+         treetext,
          [](TanalysisForm* f) {
              auto* w = static_cast<TclusterForm*>(f);
              w->bootNumber->setValue(5000);
@@ -151,13 +155,7 @@ std::vector<StopCase> stopcases() {
              w->execute();
              return w;
          },
-         [](TanalysisForm* f) {
-             auto* w = static_cast<TclusterForm*>(f);
-             QString t = QString::number(w->errorflag());
-             if (const Dendrogram* d = w->rowtree())
-                 for (nodetypeP leaf : make_toplist(d->root)) t += " " + QString::number(leaf->indx);
-             return t;
-         },
+         treetext,
          [](TanalysisForm* f) {
              // All 8,000 rows: the passes of paired group linkage over 64
              // million similarities take seconds.

@@ -8,8 +8,11 @@
 
 #include "messagerecorder.h"
 #include "numlib/eigen.h"
+#include "support/stopprobe.h"
 
 using namespace stelk;
+using stelk::test::Halt;
+using stelk::test::StopProbe;
 using stelk::testing::matrixOf;
 using stelk::testing::MessageRecorder;
 
@@ -143,8 +146,6 @@ TarrayDD wavematrix(int n) {
     return a;
 }
 
-struct Halt {};
-
 }  // namespace
 
 TEST(Eigensym, ProgressChangesNothingAndRunsOnTheCallingThread) {
@@ -188,23 +189,15 @@ TEST(Eigensym, ProgressStopsTheReductionAndTheRotations) {
         TarrayDD b = a, v(n + 1, n + 1);
         TarrayD d;
         std::int32_t iter = 0;
-        int calls = 0, after = 0;
-        bool stopped = false;
-        auto progress = [&](double share) {
-            if (stopped) ++after;
-            ++calls;
-            if (share < c.from) return true;
-            stopped = true;
-            if (c.throws) throw Halt();
-            return false;
-        };
+        StopProbe probe{c.from, c.throws};
+        const auto progress = probe.callback();
         if (c.throws) {
             EXPECT_THROW(eigensym(b, n, d, v, iter, false, progress), Halt);
         } else {
             eigensym(b, n, d, v, iter, false, progress);
         }
-        ASSERT_TRUE(stopped) << "no call in that stage";
-        EXPECT_EQ(after, 0);
+        ASSERT_TRUE(probe.stopped) << "no call in that stage";
+        EXPECT_EQ(probe.after, 0);
         if (!c.throws) {
             EXPECT_EQ(iter, -1);
         }
