@@ -33,4 +33,8 @@ private:
     TvirtualGridModel* model_;
 };
 
+// Cell access in the order of the item grids' gridcell, so that code that
+// reads a table need not know which kind of grid holds it.
+inline QString gridcell(const TvirtualGrid* grid, int col, int row) { return grid->cell(col, row); }
+
 }  // namespace stelk

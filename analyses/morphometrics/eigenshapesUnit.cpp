@@ -64,7 +64,7 @@ TeigenshapesForm::TeigenshapesForm(QWidget* owner)
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
 
-    TMSFNCGrid1 = addgridtab("Scores", "TMSFNCGrid1");
+    TMSFNCGrid1 = addvirtualgridtab("Scores", "TMSFNCGrid1");
 
     PaintBox2 = addgraphtab("Deformations", QSize(480, 414), "PaintBox2", &panel);
     shapeCombo = addcombo(panel, "Component:", {}, -1, "shapeCombo");
@@ -133,6 +133,8 @@ bool TeigenshapesForm::recompute() {
         return false;
     }
     err = 0;
+    // The score table's cells read the results: emptied before they go.
+    clearcomponenttable(TMSFNCGrid1);
     res = std::move(r);
     computed = true;
 
@@ -173,7 +175,7 @@ void TeigenshapesForm::fillscoretable() {
     const bool scaled = scaleCheck->isChecked();
     QStringList heads;
     for (int c = 1; c <= res.pca.numcomp; ++c) heads << QString("PC %1").arg(c);
-    fillcomponenttable(TMSFNCGrid1, rownames_, heads, [&](int i, int c) { return shapescore(res.pca, i, c, scaled); });
+    fillcomponenttable(TMSFNCGrid1, rownames_, heads, [this, scaled](int i, int c) { return shapescore(res.pca, i, c, scaled); });
 }
 
 void TeigenshapesForm::columnsplot1() {

@@ -6,6 +6,7 @@
 
 #include "analyses/morphometrics/eigenshapesCompute.h"
 #include "forms/ordinationFrame.h"
+#include "forms/virtualGrid.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -32,7 +33,7 @@ public:
     QCheckBox* scaleCheck = nullptr;
     QPushButton* graphsetButton = nullptr;
     // Scores tab.
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
     // Deformations tab.
     grpaintbox* PaintBox2 = nullptr;
     QComboBox* shapeCombo = nullptr;

@@ -1,12 +1,12 @@
 #include "analyses/morphometrics/landmarkplots.h"
 
 #include <QProgressBar>
-#include <QTableWidget>
 #include <algorithm>
 #include <cmath>
 
 #include "app/mainUnit.h"
 #include "forms/analysisForm.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grscale.h"
@@ -93,19 +93,17 @@ void plotscree(grcontext& g, const TarrayD& d, int n, bool bars, const TarrayD& 
     setscale(g);
 }
 
-void fillcomponenttable(QTableWidget* grid, const QStringList& rowheads, const QStringList& colheads,
-                        const std::function<double(int i, int c)>& value) {
+void fillcomponenttable(TvirtualGrid* grid, const QStringList& rowheads, const QStringList& colheads,
+                        std::function<double(int i, int c)> value) {
     const int rows = static_cast<int>(rowheads.size()), cols = static_cast<int>(colheads.size());
-    grid->setUpdatesEnabled(false);
-    grid->clearContents();
-    setgridsize(grid, cols + 1, rows + 1);
-    for (int c = 1; c <= cols; ++c) setgridcell(grid, c, 0, colheads[c - 1]);
-    for (int i = 1; i <= rows; ++i) {
-        setgridcell(grid, 0, i, rowheads[i - 1]);
-        for (int c = 1; c <= cols; ++c) setgridcell(grid, c, i, mainForm->myfloat(value(i, c), 5, 2));
-    }
-    grid->setUpdatesEnabled(true);
+    grid->setcells(cols + 1, rows + 1, [rowheads, colheads, value = std::move(value)](int c, int i) -> QString {
+        if (i == 0) return c == 0 ? QString() : colheads[c - 1];
+        if (c == 0) return rowheads[i - 1];
+        return mainForm->myfloat(value(i, c), 5, 2);
+    });
 }
+
+void clearcomponenttable(TvirtualGrid* grid) { grid->setcells(0, 0, {}); }
 
 bool runspinning(TanalysisForm& form, QWidget* indicator, const std::function<void(const std::function<void(int)>&)>& work,
                  std::vector<QWidget*> controls) {

@@ -21,12 +21,12 @@
 #include "graph/grcontext.h"
 #include "numlib/arrays.h"
 
-class QTableWidget;
 class QWidget;
 
 namespace stelk {
 
 class TanalysisForm;
+class TvirtualGrid;
 
 // The grid's region in the world coordinates of a deformation plot. A region
 // marked fresh is taken, at the next drawing, from the autoscaled extent of
@@ -70,9 +70,14 @@ void plotscree(grcontext& g, const TarrayD& d, int n, bool bars, const TarrayD& 
 
 // A component table: rowheads.size() + 1 rows and colheads.size() + 1
 // columns, the headers in row 0 and column 0 (cell (0, 0) empty) and
-// value(i, c) (i, c from 1) through myfloat with precision 5.
-void fillcomponenttable(QTableWidget* grid, const QStringList& rowheads, const QStringList& colheads,
-                        const std::function<double(int i, int c)>& value);
+// value(i, c) (i, c from 1) through myfloat with precision 5. A table of a
+// few thousand specimens by hundreds of components is formatted only where
+// it is shown: value is called then, so what it reads must stay in place
+// until the next fill, or until clearcomponenttable.
+void fillcomponenttable(TvirtualGrid* grid, const QStringList& rowheads, const QStringList& colheads,
+                        std::function<double(int i, int c)> value);
+// Empties the table: for when the results its cells read are replaced.
+void clearcomponenttable(TvirtualGrid* grid);
 
 // Runs work in the window's busy state (runbusy) with the spinning
 // indicator shown in place of the progress bar.

@@ -115,7 +115,7 @@ TshapeForm::TshapeForm(QWidget* owner, const QString& caption, const QString& he
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
 
-    TMSFNCGrid1 = addgridtab("Scores", "TMSFNCGrid1");
+    TMSFNCGrid1 = addvirtualgridtab("Scores", "TMSFNCGrid1");
 
     if (style.view3d) {
         view3d = new Tlandmark3dView(Tlandmark3dsetup{});
@@ -149,7 +149,7 @@ TshapeForm::TshapeForm(QWidget* owner, const QString& caption, const QString& he
         panel->addStretch();
     }
 
-    TMSFNCGrid2 = addgridtab("Loadings", "TMSFNCGrid2");
+    TMSFNCGrid2 = addvirtualgridtab("Loadings", "TMSFNCGrid2");
 
     PaintBox3 = addgraphtab("Scree plot", QSize(480, 414), "PaintBox3", &panel);
     screepage_ = TabControl1->widget(TabControl1->count() - 1);
@@ -188,6 +188,8 @@ QStringList TshapeForm::variablenames() const {
 }
 
 void TshapeForm::setcomponentlists(const QStringList& axes, const QStringList& components) {
+    clearcomponenttable(TMSFNCGrid1);
+    clearcomponenttable(TMSFNCGrid2);
     for (QComboBox* c : {pc1Combo, pc2Combo}) {
         const QSignalBlocker block(c);
         c->clear();
@@ -341,12 +343,12 @@ void TshapeForm::fillscoretable() {
     const bool scaled = scaleCheck->isChecked();
     QStringList rows;
     for (int i = 1; i <= specimens(); ++i) rows << rowname(i);
-    fillcomponenttable(TMSFNCGrid1, rows, tableheads(), [&](int i, int c) { return tablescore(i, c, scaled); });
+    fillcomponenttable(TMSFNCGrid1, rows, tableheads(), [this, scaled](int i, int c) { return tablescore(i, c, scaled); });
 }
 
 void TshapeForm::filloadtable() {
     if (!computed || processing) return;
-    fillcomponenttable(TMSFNCGrid2, variablenames(), tableheads(), [&](int j, int c) { return tableloading(j, c); });
+    fillcomponenttable(TMSFNCGrid2, variablenames(), tableheads(), [this](int j, int c) { return tableloading(j, c); });
 }
 
 }  // namespace stelk

@@ -15,6 +15,7 @@
 #include "analyses/morphometrics/landmarkplots.h"
 #include "analyses/morphometrics/landmark3dView.h"
 #include "forms/ordinationFrame.h"
+#include "forms/virtualGrid.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -70,7 +71,7 @@ public:
     QCheckBox* biplotCheck = nullptr;
     QCheckBox* scaleCheck = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;  // scores
+    TvirtualGrid* TMSFNCGrid1 = nullptr;  // scores
     // Deformations tab.
     grpaintbox* PaintBox2 = nullptr;
     TdeformationPanel deformation;
@@ -86,7 +87,7 @@ public:
     // In 3D, the view whose controls compoCombo, eigenvalCheck and
     // scoreSpin are (PaintBox2 and the 2D deformation boxes stay null).
     Tlandmark3dView* view3d = nullptr;
-    QTableWidget* TMSFNCGrid2 = nullptr;  // loadings
+    TvirtualGrid* TMSFNCGrid2 = nullptr;  // loadings
     // Scree plot tab.
     grpaintbox* PaintBox3 = nullptr;
     QCheckBox* brstickCheck = nullptr;
@@ -154,8 +155,10 @@ protected:
     // The Summary table with cols x rows cells: head, "Eigenvalue" and
     // "% variance" (of total) of components 1..n.
     void filleigenvalues(const QString& head, const TarrayD& d, int n, double total, int cols, int rows);
-    // After a computation: fills the component lists (without drawing) and
-    // resets the deformation for its first drawing.
+    // After a computation: fills the component lists (without drawing),
+    // resets the deformation for its first drawing, and empties the score
+    // and loading tables, whose cells read the results that were replaced,
+    // until showoutputs fills them again.
     void setcomponentlists(const QStringList& axes, const QStringList& components);
     QWidget* currentOutput() const override;
 
