@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "analyses/morphometrics/landtpsCompute.h"
 #include "app/mainUnit.h"
@@ -86,7 +86,7 @@ TlandtpsForm::TlandtpsForm(QWidget* owner)
     graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
     panel->addStretch();
 
-    tmsfncGrid1 = addgridtab("Warp scores", "tmsfncGrid1");
+    tmsfncGrid1 = addvirtualgridtab("Warp scores", "tmsfncGrid1");
 
     for (QComboBox* c : {fromCombo, toCombo})
         connect(c, &QComboBox::currentIndexChanged, this, [this] {
@@ -215,16 +215,17 @@ void TlandtpsForm::columnsplot2() {
 }
 
 void TlandtpsForm::warpscores() {
-    tmsfncGrid1->setUpdatesEnabled(false);
-    tmsfncGrid1->clearContents();
-    setgridsize(tmsfncGrid1, 2 * k - 3, M + 1);
-    for (int i = 0; i <= k - 3; ++i) setgridcell(tmsfncGrid1, 2 * i + 1, 0, QString("Warp %1").arg(i));
-    for (int i = 1; i <= M; ++i) setgridcell(tmsfncGrid1, 0, i, rowname(i));
-    TarrayDD scores;
-    if (warpsok && stelk::warpscores(arr->arr, M, k, fx, fy, gammaprin, scores))
-        for (int i = 1; i <= M; ++i)
-            for (int c = 1; c <= 2 * k - 4; ++c) setgridcell(tmsfncGrid1, c, i, mainForm->myfloat(scores[i][c], 5, 2));
-    tmsfncGrid1->setUpdatesEnabled(true);
+    // A few thousand specimens of a hundred landmarks make a table of
+    // hundreds of thousands of scores: the grid formats only the cells it
+    // shows, from its own copy of the scores and names.
+    auto scores = std::make_shared<TarrayDD>();
+    const bool scored = warpsok && stelk::warpscores(arr->arr, M, k, fx, fy, gammaprin, *scores);
+    const QStringList names = rownames_;
+    tmsfncGrid1->setcells(2 * k - 3, M + 1, [scores, scored, names](int c, int i) -> QString {
+        if (i == 0) return c % 2 == 1 ? QString("Warp %1").arg(c / 2) : QString();
+        if (c == 0) return names.value(i - 1);
+        return scored ? mainForm->myfloat((*scores)[i][c], 5, 2) : QString();
+    });
 }
 
 }  // namespace stelk

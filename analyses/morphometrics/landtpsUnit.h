@@ -35,7 +35,7 @@ public:
     TdeformationPanel deformation2;
     QPushButton* graphsetButton2 = nullptr;
     // Warp scores tab.
-    QTableWidget* tmsfncGrid1 = nullptr;
+    TvirtualGrid* tmsfncGrid1 = nullptr;
 
     int M = 0, k = 0;
     TarrayD fx, fy;      // the reference

@@ -19,6 +19,7 @@
 #include "app/formats/textcodec.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
 #include "graph/grfiles.h"
 #include "graph/grpaintbox.h"
 #include "platform/dialogs.h"
@@ -268,7 +269,7 @@ void TunitaryForm::buildcontrol() {
     auto* simpage = new QWidget;
     auto* simbox = new QVBoxLayout(simpage);
     addlabel(simbox, "Taxa common to two sections");
-    secsimGrid = makeResultGrid("secsimGrid");
+    secsimGrid = new TvirtualGrid("secsimGrid");
     simbox->addWidget(secsimGrid);
     controlTabs->addTab(simpage, "Section similarities");
 
@@ -950,18 +951,20 @@ void TunitaryForm::fillunmergedgrid() {
 // ---- Control tables -----------------------------------------------------------------------
 
 void TunitaryForm::fillsecsimgrid() {
-    const std::vector<secsimrow> rows = sectionsimilarity(*arr);
-    freshgrid fill(secsimGrid, 4, static_cast<int>(rows.size()) + 1);
-    const QStringList headers = {"Section 1", "Section 2", "Common species", "Percentage"};
-    for (int c = 0; c < 4; ++c) setgridcell(secsimGrid, c, 0, headers[c]);
-    int row = 0;
-    for (const secsimrow& s : rows) {
-        ++row;
-        setgridcell(secsimGrid, 0, row, qs(s.a));
-        setgridcell(secsimGrid, 1, row, qs(s.b));
-        setgridcell(secsimGrid, 2, row, num(s.common));
-        setgridcell(secsimGrid, 3, row, num(s.percent));
-    }
+    // Every pair of sections has a row: a sheet of hundreds of short
+    // sections gives hundreds of thousands, so the table formats only the
+    // rows it shows, from its own copy of the pairs.
+    auto rows = std::make_shared<const std::vector<secsimrow>>(sectionsimilarity(*arr));
+    secsimGrid->setcells(4, static_cast<int>(rows->size()) + 1, [rows](int c, int r) -> QString {
+        if (r == 0) return QStringList{"Section 1", "Section 2", "Common species", "Percentage"}[c];
+        const secsimrow& s = (*rows)[z(r) - 1];
+        switch (c) {
+            case 0: return qs(s.a);
+            case 1: return qs(s.b);
+            case 2: return num(s.common);
+            default: return num(s.percent);
+        }
+    });
 }
 
 // The hard-superposition and marker-bed lists are made anew by each run from

@@ -18,6 +18,7 @@
 #include "app/selection.h"
 #include "forms/presencecells.h"
 #include "forms/tabbedForm.h"
+#include "forms/virtualGrid.h"
 
 class QCheckBox;
 class QComboBox;
@@ -67,7 +68,7 @@ public:
     QLabel* virtuaLabel = nullptr;
     QLabel* statusLabel = nullptr;
     // Control > Section similarities, hard superpositions, marker beds.
-    QTableWidget* secsimGrid = nullptr;
+    TvirtualGrid* secsimGrid = nullptr;
     QTableWidget* hardsuperposGrid = nullptr;
     QPushButton* hardsuperpos_loadButton = nullptr;
     QPushButton* hardsuperpos_saveButton = nullptr;

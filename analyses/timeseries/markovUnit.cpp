@@ -6,9 +6,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "app/mainUnit.h"
 #include "forms/optionpanel.h"
@@ -109,7 +109,7 @@ MarkovTest markovtest(const MarkovCounts& c, bool embedded) {
 TmarkovForm::TmarkovForm(QWidget* owner) : TtimeseriesForm(owner, "Markov chain", "markov.html", QSize(622, 391)) {
     setObjectName("markovForm");
     auto* row = new QHBoxLayout;
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TMSFNCGrid1 = new TvirtualGrid("TMSFNCGrid1");
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(80);
     row->addWidget(TMSFNCGrid1, 1);
     auto* side = new QVBoxLayout;
@@ -146,15 +146,6 @@ void TmarkovForm::execute() {
     }
     counts_ = std::move(c);
     adoptcolumns(std::move(fresh));
-    const int s = counts_.nsyms();
-    setgridsize(TMSFNCGrid1, s + 1, s + 1);
-    setgridcell(TMSFNCGrid1, 0, 0, QString());
-    for (int k = 1; k <= s; ++k) {
-        // The state's value in the shortest general format.
-        const QString text = QLocale().toString(counts_.states[static_cast<std::size_t>(k - 1)], 'g', QLocale::FloatingPointShortest);
-        setgridcell(TMSFNCGrid1, k, 0, text);
-        setgridcell(TMSFNCGrid1, 0, k, text);
-    }
     compute();
     fillgrid();
     show();
@@ -171,11 +162,18 @@ void TmarkovForm::fillgrid() {
     const int s = counts_.nsyms();
     if (s < 1) return;
     const TarrayDD* m[] = {&counts_.obsfreq, &counts_.obsprob, &test_.expfreq, &test_.expprob};
-    const TarrayDD& M = *m[std::clamp(matrixCombo->currentIndex(), 0, 3)];
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    for (int i = 1; i <= s; ++i)
-        for (int j = 1; j <= s; ++j) setgridcell(TMSFNCGrid1, j, i, mainForm->myfloat(M[i][j], 4, 2));
-    TMSFNCGrid1->setUpdatesEnabled(true);
+    // A column of hundreds of distinct values has a matrix of hundreds of
+    // thousands of cells: the grid formats only those it shows, from its own
+    // copy of the matrix and of the states.
+    auto matrix = std::make_shared<const TarrayDD>(*m[std::clamp(matrixCombo->currentIndex(), 0, 3)]);
+    auto states = std::make_shared<const std::vector<double>>(counts_.states);
+    TMSFNCGrid1->setcells(s + 1, s + 1, [matrix, states](int j, int i) -> QString {
+        if (i == 0 && j == 0) return QString();
+        // The state's value in the shortest general format.
+        if (i == 0 || j == 0)
+            return QLocale().toString((*states)[static_cast<std::size_t>(i + j - 1)], 'g', QLocale::FloatingPointShortest);
+        return mainForm->myfloat((*matrix)[i][j], 4, 2);
+    });
 }
 
 }  // namespace stelk

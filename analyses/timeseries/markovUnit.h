@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/timeseriesFrame.h"
+#include "forms/virtualGrid.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
@@ -58,7 +59,7 @@ public:
     QCheckBox* embedCheck = nullptr;
     QLabel* chi2Label = nullptr;
     QLabel* pLabel = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
 
     const MarkovCounts& counts() const { return counts_; }
     const MarkovTest& test() const { return test_; }

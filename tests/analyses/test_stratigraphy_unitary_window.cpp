@@ -107,7 +107,7 @@ const std::vector<std::array<std::string, 3>> contrachart = {
     {"S1", "s1a", "0010"}, {"S1", "s1b", "1000"}, {"S5", "s5a", "0010"}, {"S5", "s5b", "1000"},
     {"S2", "s2a", "0100"}, {"S2", "s2b", "0001"}, {"S3", "s3", "1100"},  {"S4", "s4", "0011"}};
 
-std::string text(const QTableWidget* g) { return gridtotext(g->model()).toStdString(); }
+std::string text(const QAbstractItemView* g) { return gridtotext(g->model()).toStdString(); }
 
 }  // namespace
 
@@ -740,7 +740,7 @@ TEST_F(UnitaryWindow, CopyTakesWhatEachSubTabShows) {
             const char* name = outputs[static_cast<std::size_t>(main)][static_cast<std::size_t>(sub)];
             if (!name) {
                 EXPECT_EQ(QApplication::clipboard()->text(), "before");
-            } else if (auto* grid = w->findChild<QTableWidget*>(name)) {
+            } else if (auto* grid = w->findChild<QAbstractItemView*>(name)) {
                 EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text(grid));
             } else {
                 ASSERT_NE(w->findChild<grpaintbox*>(name), nullptr) << name;
