@@ -10,6 +10,8 @@
 // are undefined (MISSING).
 #pragma once
 
+#include <functional>
+
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
 
@@ -28,8 +30,11 @@ struct GeneStats {
     double R = MISSING;     // P / Q
 };
 
-// The statistics of sequences arr[1..n][1..L].
-GeneStats genestats(const TarrayDD& arr, int n, int L);
+// The statistics of sequences arr[1..n][1..L]. The pairs are compared on
+// every core; progress, when given, is called on the calling thread with the
+// percentage of the pairs done after each batch of rows (it may throw to
+// stop the computation).
+GeneStats genestats(const TarrayDD& arr, int n, int L, const std::function<void(int percent)>& progress = {});
 
 class TgenestatForm : public TanalysisForm {
     Q_OBJECT

@@ -49,11 +49,12 @@ const std::vector<Tcurverow>& calibrationcurve(Tc14curve curve) {
 
 namespace radiocarbon {
 
-double g(const std::vector<Tcurverow>& curve, double T, double& csigma) {
-    const int last = static_cast<int>(curve.size()) - 1;
-    // The first row from the old end (after row 0) at or below T, or the
-    // last row.
-    int lo = 1, hi = last;
+namespace {
+
+// The first row from the old end (after row 0) at or below T, or the last
+// row, by bisection on the falling calendar column.
+int rowat(const std::vector<Tcurverow>& curve, double T) {
+    int lo = 1, hi = static_cast<int>(curve.size()) - 1;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (curve[z(mid)].cal > T)
@@ -61,11 +62,22 @@ double g(const std::vector<Tcurverow>& curve, double T, double& csigma) {
         else
             hi = mid;
     }
-    const Tcurverow& a = curve[z(lo) - 1];
-    const Tcurverow& b = curve[z(lo)];
+    return lo;
+}
+
+// The curve between row - 1 and row at T.
+double interpolate(const std::vector<Tcurverow>& curve, int row, double T, double& csigma) {
+    const Tcurverow& a = curve[z(row) - 1];
+    const Tcurverow& b = curve[z(row)];
     const double f = (T - a.cal) / (b.cal - a.cal);
     csigma = a.sigma + f * (b.sigma - a.sigma);
     return a.c14 + f * (b.c14 - a.c14);
+}
+
+}  // namespace
+
+double g(const std::vector<Tcurverow>& curve, double T, double& csigma) {
+    return interpolate(curve, rowat(curve, T), T, csigma);
 }
 
 double h(const std::vector<Tcurverow>& curve, double T) {
@@ -87,6 +99,21 @@ double efunc(double level, double area, const TarrayD& y) {
 
 double rtbis(const TarrayD& y, double area, double x1, double x2, double xacc) {
     return stelk::rtbis([&](double level) { return efunc(level, area, y); }, x1, x2, xacc);
+}
+
+Tcurvewalk::Tcurvewalk(const std::vector<Tcurverow>& curve) : curve_(curve) {}
+
+double Tcurvewalk::g(double T, double& csigma) {
+    if (row_ < 0) {
+        row_ = rowat(curve_, T);
+    } else {
+        // The row bisection would find: younger T moves it towards the
+        // young end, older T back.
+        const int last = static_cast<int>(curve_.size()) - 1;
+        while (row_ < last && curve_[z(row_)].cal > T) ++row_;
+        while (row_ > 1 && curve_[z(row_) - 1].cal <= T) --row_;
+    }
+    return interpolate(curve_, row_, T, csigma);
 }
 
 }  // namespace radiocarbon
@@ -132,13 +159,14 @@ Tc14sample calibratesample(const std::vector<Tcurverow>& curve, double age, doub
     const double offset = scale == Tc14scale::ce ? 1950 : scale == Tc14scale::bp2000 ? -50 : 0;
     const double root2pi = std::sqrt(2 * std::numbers::pi);
     int mode = 1;
+    Tcurvewalk walk(curve);
     for (int j = 1; j <= n; ++j) {
         const int k = k0 + j - 1;
         out.x[z(j)] = offset - k;
         double p = 0;
         if (k >= 1 && k <= 54950) {
             double sc;
-            const double mu = g(curve, k, sc);
+            const double mu = walk.g(k, sc);
             const double v = s * s + sc * sc;
             p = std::exp(-(mu - a) * (mu - a) / (2 * v)) / (std::sqrt(v) * root2pi);
         }

@@ -39,6 +39,19 @@ namespace radiocarbon {
 // extrapolated from the end pair outside the curve. The row is found by
 // bisection on the falling calendar column.
 double g(const std::vector<Tcurverow>& curve, double T, double& csigma);
+// g at a run of calendar ages that move little from one to the next (a
+// distribution's years): each lookup starts from the row of the one before
+// and steps to the row bisection would find, so that a run of n years costs
+// n plus the rows crossed instead of n bisections. The same numbers as g.
+class Tcurvewalk {
+public:
+    explicit Tcurvewalk(const std::vector<Tcurverow>& curve);
+    double g(double T, double& csigma);
+
+private:
+    const std::vector<Tcurverow>& curve_;
+    int row_ = -1;  // the row of the last lookup (-1: none yet)
+};
 // The calendar age at which the curve has the radiocarbon age T: 0 at or
 // below the curve's age at 0 cal BP; otherwise interpolated between the
 // first row from the old end at or below T and the one before it, so that

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
@@ -15,6 +17,7 @@
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "numlib/parallel.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
 #include "platform/reportview.h"
@@ -187,11 +190,22 @@ void TradiocarbonForm::recompute() {
                                          : QStringList{"", "14C age", "cal age, mode", "cal age, median", "95% CI low",
                                                        "95% CI hi"};
     for (int c = 0; c < headers.size(); ++c) setgridcell(grid, c, 0, headers[c]);
+    // The samples are calibrated on every core, a batch at a time, so that
+    // only one batch of distributions is held beside the graph's copies.
+    constexpr int batch = 256;
+    std::vector<Tc14sample> calibrated;
     for (int i = 1; i <= N; ++i) {
-        const double age = a.arr[z(i)][1], error = a.arr[z(i)][2];
+        const double age = a.arr[z(i)][1];
         setgridcell(grid, 0, i, QString::fromStdString(a.rownames[z(i) - 1]));
         setgridcell(grid, 1, i, fmt(age, 6));
-        const Tc14sample s = calibratesample(curve, age, error, dR, sdR, scale);
+        if ((i - 1) % batch == 0) {
+            calibrated.assign(z(std::min(batch, N - i + 1)), Tc14sample());
+            parallelfor(static_cast<int>(calibrated.size()), [&, first = i](int k) {
+                const int r = first + k;
+                calibrated[z(k)] = calibratesample(curve, a.arr[z(r)][1], a.arr[z(r)][2], dR, sdR, scale);
+            });
+        }
+        const Tc14sample s = std::move(calibrated[z((i - 1) % batch)]);
         // A sample beyond either end of the curve has no distribution: the
         // row says so where its results would stand.
         if (!s.valid) {

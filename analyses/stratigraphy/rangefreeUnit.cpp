@@ -138,6 +138,11 @@ void TrangefreeForm::columnsplot() {
     g.M = cols;
     setscale(g);
     const int level = Radio50->isChecked() ? 0 : Radio80->isChecked() ? 1 : Radio95->isChecked() ? 2 : -1;
+    // Hundreds of thousands of levels are as many dots: room is made once,
+    // not by moving every object the graph holds each time it grows.
+    std::size_t objects = g.grobjects.size();
+    for (const TcolumnP& col : columns->columnlist) objects += static_cast<std::size_t>(col->n) + 6;
+    g.grobjects.reserve(objects);
     for (int c = 1; c <= cols; ++c) {
         const TarrayD v = presentvalues(*columns->columnlist[z(c) - 1]);
         double lo = 0, hi = 0;

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <cmath>
+#include <random>
 
 #include "analyses/stratigraphy/radiocarbonUnit.h"
 #include "graph/grpaintbox.h"
@@ -74,6 +75,27 @@ TEST(RadiocarbonCurves, LookupsAsTheScan) {
     const double cal = radiocarbon::h(t, 3000);
     EXPECT_NEAR(radiocarbon::g(t, cal, cs), 3000, 1e-6);
     for (double k = cal + 1; k < 55000; k += 1) ASSERT_GT(radiocarbon::g(t, k, cs), 3000 - 1e-9) << k;
+}
+
+// The walk along a distribution's years finds the rows bisection finds:
+// runs of whole years older and younger from random starts, steps that
+// cross many rows, and ages beyond both ends of each curve.
+TEST(RadiocarbonCurves, TheWalkGivesTheLookupsOfBisection) {
+    std::mt19937 gen(11);
+    for (Tc14curve which : {Tc14curve::intcal20, Tc14curve::marine20}) {
+        const std::vector<Tcurverow>& t = calibrationcurve(which);
+        std::uniform_real_distribution<double> start(-100, 55100), jump(-3000, 3000);
+        for (int run = 0; run < 40; ++run) {
+            radiocarbon::Tcurvewalk walk(t);
+            double T = start(gen);
+            const double step = run % 4 == 0 ? jump(gen) : run % 2 ? 1 : -1.25;
+            for (int k = 0; k < 400; ++k, T += step) {
+                double c1, c2;
+                ASSERT_EQ(walk.g(T, c1), radiocarbon::g(t, T, c2)) << T;
+                ASSERT_EQ(c1, c2) << T;
+            }
+        }
+    }
 }
 
 namespace {
