@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "app/mainUnit.h"
@@ -103,7 +104,8 @@ TradiocarbonForm::TradiocarbonForm(QWidget* owner)
 }
 
 void TradiocarbonForm::execute() {
-    if (!mainForm) return;
+    // A running calibration reads the window's data when it is shown.
+    if (!mainForm || processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
     if (fresh->numcolumns != 2) {
@@ -135,8 +137,79 @@ double TradiocarbonForm::get_sigma_deltaR() {
     return readcorrection(sigma_deltaREdit, "Invalid numerical value for delta R sigma");
 }
 
+// What one calibration run hands to the window: each sample's results
+// (its distribution only as the graph's line) and the graph's objects, made
+// on a pool thread.
+struct TradiocarbonForm::Trun {
+    std::vector<Tc14sample> samples;
+    std::vector<grobject> objects;
+};
+
 void TradiocarbonForm::recompute() {
-    if (!arr) return;
+    if (!arr || processing) return;
+    const Tmyarray& a = *arr;
+    const int N = a.numrows;
+    const bool marine = !intcal20Radio->isChecked();
+    double dR = 0, sdR = 0;
+    if (marine) {
+        // A stop here leaves the grid with the previous results.
+        dR = get_deltaR();
+        if (dR == MISSING) return;
+        sdR = get_sigma_deltaR();
+        if (sdR == MISSING) return;
+    }
+    const Tc14scale scale = bp1950Radio->isChecked() ? Tc14scale::bp1950
+                            : bp2kRadio->isChecked() ? Tc14scale::bp2000
+                                                     : Tc14scale::ce;
+    const bool levelset = levelsetRadio->isChecked();
+    const std::vector<Tcurverow>& curve = calibrationcurve(marine ? Tc14curve::marine20 : Tc14curve::intcal20);
+    std::vector<double> ages(z(N)), errors(z(N));
+    for (int i = 1; i <= N; ++i) {
+        ages[z(i) - 1] = a.arr[z(i)][1];
+        errors[z(i) - 1] = a.arr[z(i)][2];
+    }
+    // Thousands of samples of wide errors are millions of calendar years:
+    // they are calibrated, and their lines made, on pool threads, with the
+    // bar and Stop; a stopped run leaves the table and the graph as they were.
+    auto run = std::make_shared<Trun>();
+    startbackground(
+        [run, ages = std::move(ages), errors = std::move(errors), &curve, dR, sdR, scale, levelset](
+            const BusyProgress& progress) {
+            const int N = static_cast<int>(ages.size());
+            grcontext lines;
+            run->samples.resize(z(N));
+            // A batch at a time on every core, so that only one batch of
+            // distributions is held beside the lines made of them.
+            constexpr int batch = 256;
+            for (int first = 1; first <= N; first += batch) {
+                const int count = std::min(batch, N - first + 1);
+                parallelfor(count, [&](int k) {
+                    const std::size_t at = z(first + k) - 1;
+                    run->samples[at] = calibratesample(curve, ages[at], errors[at], dR, sdR, scale);
+                });
+                for (int i = first; i < first + count; ++i) {
+                    Tc14sample& s = run->samples[z(i) - 1];
+                    if (!s.valid) continue;
+                    const double y = 0.9 - i;
+                    if (levelset)
+                        for (const Tc14range& r : s.ranges) addline(lines, r.start, y, r.end, y, 2, red, dashstyle::Solid, 2);
+                    else
+                        addline(lines, s.lo, y, s.hi, y, 2, red, dashstyle::Solid, 2);
+                    addsymbol(lines, s.median, y, 2, "Plus", QString(), colBlack);
+                    TarrayD py(s.p.length());
+                    for (std::size_t j = 1; j < s.p.length(); ++j) py[j] = 0.9 * s.p[j] - i + 1;
+                    addpolyline(lines, s.x, py, 1, blue, dashstyle::Solid, false, -1);
+                    s.x = TarrayD();
+                    s.p = TarrayD();
+                }
+                progress(static_cast<int>(100.0 * (first + count - 1) / N));
+            }
+            run->objects = std::move(lines.grobjects);
+        },
+        [this, run, marine, scale, levelset] { showrun(*run, marine, scale, levelset); }, {computeButton});
+}
+
+void TradiocarbonForm::showrun(Trun& run, bool marine, Tc14scale scale, bool levelset) {
     const Tmyarray& a = *arr;
     const int N = a.numrows;
     bool fresh = false;
@@ -145,7 +218,6 @@ void TradiocarbonForm::recompute() {
         g.axes = true;
         g.ylabels = true;
     }
-    const bool marine = !intcal20Radio->isChecked();
     if (!marine) {
         g.title = "IntCal20 (Reimer et al. 2020)";
         refText->setReport(
@@ -159,9 +231,6 @@ void TradiocarbonForm::recompute() {
             "hler, P., Butzin, M. et al. 2020. Marine20-the marine radiocarbon age calibration curve "
             "(0-55,000 cal BP). <i>Radiocarbon</i> 62(4):779-820. doi:10.1017/RDC.2020.68</font>");
     }
-    const Tc14scale scale = bp1950Radio->isChecked() ? Tc14scale::bp1950
-                            : bp2kRadio->isChecked() ? Tc14scale::bp2000
-                                                     : Tc14scale::ce;
     g.xlabeltext = scale == Tc14scale::bp1950 ? "cal BP 1950" : scale == Tc14scale::bp2000 ? "cal BP 2000" : "cal CE/BCE";
     g.absolutex = scale != Tc14scale::ce;
     g.N = N;
@@ -169,18 +238,9 @@ void TradiocarbonForm::recompute() {
     for (const std::string& name : a.rownames) g.ylabelstringlist << QString::fromStdString(name);
     g.ylabelcolors = TarrayCol(z(N) + 1, colBlack);
     for (int i = 1; i <= N; ++i) g.ylabelcolors[z(i)] = a.rowcolors[z(i)];
-    double dR = 0, sdR = 0;
-    if (marine) {
-        // A stop here leaves the grid with the previous results.
-        dR = get_deltaR();
-        if (dR == MISSING) return;
-        sdR = get_sigma_deltaR();
-        if (sdR == MISSING) return;
-    }
     setscale(g);
-    const bool levelset = levelsetRadio->isChecked();
+    g.grobjects = std::move(run.objects);
     const NumFormat fmt = resultformat();
-    const std::vector<Tcurverow>& curve = calibrationcurve(marine ? Tc14curve::marine20 : Tc14curve::intcal20);
     QTableWidget* grid = TMSFNCGrid1;
     grid->setUpdatesEnabled(false);
     grid->clearContents();
@@ -190,22 +250,10 @@ void TradiocarbonForm::recompute() {
                                          : QStringList{"", "14C age", "cal age, mode", "cal age, median", "95% CI low",
                                                        "95% CI hi"};
     for (int c = 0; c < headers.size(); ++c) setgridcell(grid, c, 0, headers[c]);
-    // The samples are calibrated on every core, a batch at a time, so that
-    // only one batch of distributions is held beside the graph's copies.
-    constexpr int batch = 256;
-    std::vector<Tc14sample> calibrated;
     for (int i = 1; i <= N; ++i) {
-        const double age = a.arr[z(i)][1];
         setgridcell(grid, 0, i, QString::fromStdString(a.rownames[z(i) - 1]));
-        setgridcell(grid, 1, i, fmt(age, 6));
-        if ((i - 1) % batch == 0) {
-            calibrated.assign(z(std::min(batch, N - i + 1)), Tc14sample());
-            parallelfor(static_cast<int>(calibrated.size()), [&, first = i](int k) {
-                const int r = first + k;
-                calibrated[z(k)] = calibratesample(curve, a.arr[z(r)][1], a.arr[z(r)][2], dR, sdR, scale);
-            });
-        }
-        const Tc14sample s = std::move(calibrated[z((i - 1) % batch)]);
+        setgridcell(grid, 1, i, fmt(a.arr[z(i)][1], 6));
+        const Tc14sample& s = run.samples[z(i) - 1];
         // A sample beyond either end of the curve has no distribution: the
         // row says so where its results would stand.
         if (!s.valid) {
@@ -213,16 +261,6 @@ void TradiocarbonForm::recompute() {
                         s.status == Tc14status::toolarge ? "Too large to calibrate" : "Outside the curve");
             continue;
         }
-        const double y = 0.9 - i;
-        if (levelset)
-            for (const Tc14range& r : s.ranges) addline(g, r.start, y, r.end, y, 2, red, dashstyle::Solid, 2);
-        else
-            addline(g, s.lo, y, s.hi, y, 2, red, dashstyle::Solid, 2);
-        addsymbol(g, s.median, y, 2, "Plus", QString(), colBlack);
-        TarrayD py(s.p.length());
-        for (std::size_t j = 1; j < s.p.length(); ++j) py[j] = 0.9 * s.p[j] - i + 1;
-        addpolyline(g, s.x, py, 1, blue, dashstyle::Solid, false, -1);
-
         auto cell = [&](int col, double x) { setgridcell(grid, col, i, fmt(shownvalue(x, scale), 5)); };
         // The lower limit is the smaller number in every scale.
         auto range = [&](int col, double a, double b) {

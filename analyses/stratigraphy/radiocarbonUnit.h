@@ -2,7 +2,8 @@
 // its 1-sigma) calibrated against IntCal20 or Marine20 (with a reservoir
 // correction), with mode, median and a 95 % interval per sample in one of
 // three calendar scales, and all samples' distributions in one graph.
-// Computes on execute and on Recompute; option changes alone do not.
+// Computes on execute and on Recompute (in the background, with the bar
+// and Stop); option changes alone do not.
 #pragma once
 
 #include "analyses/stratigraphy/radiocarbonCompute.h"
@@ -49,6 +50,10 @@ public:
     const Tmyarray* data() const { return arr.get(); }
 
 private:
+    struct Trun;
+    // The table, the graph and the reference of a finished run.
+    void showrun(Trun& run, bool marine, Tc14scale scale, bool levelset);
+
     TmyarrayP arr;
 };
 

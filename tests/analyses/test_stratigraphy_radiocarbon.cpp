@@ -13,6 +13,7 @@
 #include "platform/numtext.h"
 #include "platform/reportview.h"
 #include "plotsfixture.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -205,7 +206,13 @@ protected:
         select(4, 5, static_cast<int>(ages.size()));
         auto* w = open<TradiocarbonForm>();
         w->execute();
+        stelk::test::waitidle(w);
         return w;
+    }
+    // Recompute, and the wait for its run on the pool.
+    static void recompute(TradiocarbonForm* w) {
+        w->computeButton->click();
+        stelk::test::waitidle(w);
     }
     static QString cell(const TradiocarbonForm* w, int c, int r) { return gridcell(w->TMSFNCGrid1, c, r); }
 };
@@ -239,12 +246,12 @@ TEST_F(RadiocarbonWindow, TableGraphAndScales) {
 
     // BP 2000 adds 50 years; CE is 1950 minus BP.
     w->bp2kRadio->setChecked(true);
-    w->computeButton->click();
+    recompute(w);
     EXPECT_EQ(cell(w, 2, 1), "3255");
     EXPECT_EQ(cell(w, 3, 1), "3238");
     EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "cal BP 2000");
     w->bceRadio->setChecked(true);
-    w->computeButton->click();
+    recompute(w);
     EXPECT_EQ(cell(w, 2, 1), "-1255");
     EXPECT_EQ(cell(w, 3, 1), "-1238");
     // The old end is the lower year: 1950 - 3321 to 1950 - 3078.
@@ -252,7 +259,7 @@ TEST_F(RadiocarbonWindow, TableGraphAndScales) {
     EXPECT_EQ(cell(w, 5, 1), "-1128");
     EXPECT_FALSE(w->PaintBox1->grc()->absolutex);
     w->levelsetRadio->setChecked(true);
-    w->computeButton->click();
+    recompute(w);
     for (int r = 1; r <= 2; ++r)
         for (int c = 4; c <= 10; c += 3)
             if (!cell(w, c, r).isEmpty()) {
@@ -263,7 +270,7 @@ TEST_F(RadiocarbonWindow, TableGraphAndScales) {
     // Level sets: 13 columns; one interval shows "95" and leaves the rest empty.
     w->bp1950Radio->setChecked(true);
     w->levelsetRadio->setChecked(true);
-    w->computeButton->click();
+    recompute(w);
     ASSERT_EQ(w->TMSFNCGrid1->columnCount(), 13);
     EXPECT_EQ(cell(w, 6, 2), "95");
     EXPECT_EQ(cell(w, 7, 2), "");
@@ -279,7 +286,7 @@ TEST_F(RadiocarbonWindow, ReservoirCorrection) {
     EXPECT_TRUE(w->deltaREdit->isEnabled());
     w->deltaREdit->setText("100");
     w->sigma_deltaREdit->setText("30");
-    w->computeButton->click();
+    recompute(w);
     EXPECT_EQ(cell(w, 1, 1), "3000");
     EXPECT_EQ(cell(w, 2, 1), "2482");
     EXPECT_EQ(cell(w, 3, 1), "2491");
@@ -289,12 +296,12 @@ TEST_F(RadiocarbonWindow, ReservoirCorrection) {
     EXPECT_EQ(w->get_deltaR(), 0);
     EXPECT_EQ(w->get_sigma_deltaR(), 0);
     w->deltaREdit->setText("abc");
-    w->computeButton->click();
+    recompute(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"Invalid numerical value for delta R"});
     EXPECT_EQ(cell(w, 2, 1), "2482");
     dialogs().clear();
     w->intcal20Radio->setChecked(true);
-    w->computeButton->click();
+    recompute(w);
     EXPECT_TRUE(dialogs().texts().isEmpty());
     EXPECT_EQ(cell(w, 2, 1), "3205");
 }
@@ -310,4 +317,41 @@ TEST_F(RadiocarbonWindow, Refusals) {
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList{"Two columns required (14C ages and 1-sigma)"});
     EXPECT_FALSE(w->isVisible());
+}
+
+// Thousands of samples with errors of centuries are calibrated on the pool
+// with the bar and Stop offered; Stop ends the run and the table, the graph
+// and the reference stay those of the run before.
+TEST_F(RadiocarbonWindow, StopKeepsThePreviousResults) {
+    TradiocarbonForm* w = run({"3000", "12000"}, {"30", "50"});
+    auto shown = [w] {
+        QString t = w->refText->report() + w->PaintBox1->grc()->title + "|" +
+                    QString::number(w->PaintBox1->grc()->grobjects.size()) + "|";
+        for (int r = 0; r < w->TMSFNCGrid1->rowCount(); ++r)
+            for (int c = 0; c < w->TMSFNCGrid1->columnCount(); ++c) t += cell(w, c, r) + "|";
+        return t;
+    };
+    const QString before = shown();
+    ASSERT_TRUE(before.contains("3205"));
+
+    std::vector<std::string> ages, errors, names;
+    for (int i = 0; i < 4000; ++i) {
+        ages.push_back(std::to_string(1000 + (i * 37) % 40000));
+        errors.push_back(std::to_string(300 + i % 700));
+        names.push_back("T" + std::to_string(i + 1));
+    }
+    column(4, "Age", ages);
+    column(5, "Sigma", errors);
+    rownames(names);
+    select(4, 5, 4000);
+    w->marinecal20Radio->setChecked(true);
+    w->execute();
+    EXPECT_TRUE(w->processing);
+    EXPECT_TRUE(w->stopButton->isVisibleTo(w) && w->stopButton->isEnabled());
+    EXPECT_FALSE(w->computeButton->isEnabled());
+    w->stopButton->click();
+    EXPECT_TRUE(stelk::test::idlewithin(w, 5000));
+    EXPECT_TRUE(w->computeButton->isEnabled());
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
 }
