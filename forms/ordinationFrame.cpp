@@ -24,6 +24,20 @@ TordinationForm::TordinationForm(QWidget* owner, const QString& caption, const Q
 
 TordinationForm::~TordinationForm() = default;
 
+// ---- Intake ---------------------------------------------------------------------
+
+bool TordinationForm::adoptselection() {
+    if (processing) return false;
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return false;
+    if (fresh->numrows < 2 || fresh->numcolumns < 2) {
+        refuse(fresh, "At least 2 rows and 2 columns required");
+        return false;
+    }
+    adoptarray(std::move(fresh));
+    return true;
+}
+
 // ---- Busy state -----------------------------------------------------------------
 
 void TordinationForm::useAniIndicator() {

@@ -11,7 +11,8 @@
 //   added with addtab(..., nullptr) copies nothing.
 //
 // * The data copy `arr`, taken through the getarray intake of
-//   TtabbedForm (fetchselection, refuse, adoptarray).
+//   TtabbedForm (fetchselection, refuse, adoptarray), or whole by
+//   adoptselection() where any table of two rows and two columns will do.
 //
 // * Busy state. A long computation runs through runbusy or startbackground
 //   of the analysis frame, which offer Stop and Esc. A short one that lets
@@ -69,6 +70,13 @@ public:
     QCheckBox* labelsCheck = nullptr;
     QCheckBox* grouplabelsCheck = nullptr;
     QCheckBox* grouplegendCheck = nullptr;
+
+    // ---- Intake ---------------------------------------------------------------
+    // The selection as the data copy `arr` when it has at least 2 rows and 2
+    // columns. False while a computation runs (its data is in use), without
+    // a selection, or after the refusal "At least 2 rows and 2 columns
+    // required"; the window keeps its earlier copy then.
+    bool adoptselection();
 
     // ---- Busy state ---------------------------------------------------------
     // Replaces the progress bar by the spinning indicator as busy sign.
