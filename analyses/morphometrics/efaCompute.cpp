@@ -98,6 +98,13 @@ EfaMatrix efacoefficientmatrix(const TarrayDD& arr, int M, int npic, int nharm, 
     return m;
 }
 
+EfaMatrix efacoefficientmatrix(const Tmyarray& data, int nharm, bool rotinv, int every,
+                               const std::function<void()>& tick) {
+    return efacoefficientmatrix(data.arr, data.numrows, data.numcolumns / 2, nharm, rotinv, [&](int row) {
+        if (row % every == 0) tick();
+    });
+}
+
 EfaOutline efaoutlineof(const TarrayD& v, int H, double A0, double C0) {
     EfaOutline o;
     o.a = TarrayD(sz(H), 0.0);

@@ -70,9 +70,7 @@ bool TefacacForm::recompute() {
     runspinning(
         *this, AniIndicator1,
         [&](const std::function<void(int)>& progress) {
-            coeffs = efacoefficientmatrix(arr->arr, m, n / 2, harmonics, rotinv, [&](int row) {
-                if (row % 10 == 0) progress(-1);
-            });
+            coeffs = efacoefficientmatrix(*arr, harmonics, rotinv, 10, [&] { progress(-1); });
             if (coeffs.err != 0) return;
             progress(-1);
             const int km = 4 * harmonics;

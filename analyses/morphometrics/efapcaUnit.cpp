@@ -88,9 +88,7 @@ bool TefapcaForm::recompute() {
     runspinning(
         *this, AniIndicator1,
         [&](const std::function<void(int)>& progress) {
-            coeffs = efacoefficientmatrix(arr->arr, m, n / 2, harmonics, rotinv, [&](int row) {
-                if (row % 100 == 0) progress(-1);
-            });
+            coeffs = efacoefficientmatrix(*arr, harmonics, rotinv, 100, [&] { progress(-1); });
             if (coeffs.err != 0) return;
             // The coefficients take the place of the selected values, with
             // the selection's groups.
