@@ -121,16 +121,8 @@ bool TefapcaForm::recompute() {
             ok = true;
         },
         {recomputeButton});
-    if (coeffs.err != 0) showError("Error in EFA");
-    if (!ok) {
-        err = 1;
-        return false;
-    }
+    if (!efa.finish(coeffs, ok, harmonics, m, n, err)) return false;
     res = std::move(r);
-    M = m;
-    N = n;
-    N2 = n / 2;
-    efa.take(coeffs, harmonics);
     computed = true;
 
     listresults(maxdeformations, o.bootn > 0 ? 5 : 3);
