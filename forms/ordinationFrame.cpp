@@ -117,6 +117,18 @@ void TordinationForm::plotloadingbars(grpaintbox* box, const TarrayD& h, const Q
     box->endplot();
 }
 
+grcontext& TordinationForm::beginscreeplot(grpaintbox* box, std::function<void()> replot) const {
+    bool fresh = false;
+    grcontext& g = box->beginplot(std::move(replot), &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabeltext = "Component";
+        g.ylabeltext = "Eigenvalue %";
+    }
+    setscale(g);
+    return g;
+}
+
 bool TordinationForm::checked(const QCheckBox* c) const { return c && c->isChecked(); }
 
 void TordinationForm::plotscoresymbols(grcontext& g, const TarrayD& x, const TarrayD& y) const {

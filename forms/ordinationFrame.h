@@ -117,6 +117,11 @@ public:
     // The ticked layers in the usual order; dist is needed only for the tree.
     void plotscorelayers(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD* dist) const;
 
+    // The opening of a scree plot on box (replot its callback): "Component"
+    // against "Eigenvalue %" with axes when the graph is new (the titles are
+    // the user's after that), scaled. The caller draws and ends the plot.
+    grcontext& beginscreeplot(grpaintbox* box, std::function<void()> replot) const;
+
     // A bar plot of loadings on box about a centred axis: bar i of h[1..n]
     // in colour, named below by names[i - 1]. ylabel, when given, is the
     // vertical axis's caption.
