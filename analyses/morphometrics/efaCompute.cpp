@@ -1,5 +1,6 @@
 #include "analyses/morphometrics/efaCompute.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "forms/landmarkcells.h"
@@ -100,8 +101,9 @@ EfaMatrix efacoefficientmatrix(const TarrayDD& arr, int M, int npic, int nharm, 
 
 EfaMatrix efacoefficientmatrix(const Tmyarray& data, int nharm, bool rotinv, int every,
                                const std::function<void()>& tick) {
+    const int step = std::max(every, 1);
     return efacoefficientmatrix(data.arr, data.numrows, data.numcolumns / 2, nharm, rotinv, [&](int row) {
-        if (row % every == 0) tick();
+        if (row % step == 0) tick();
     });
 }
 

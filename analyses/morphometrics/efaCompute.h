@@ -66,8 +66,9 @@ EfaMatrix efacoefficientmatrix(const TarrayDD& arr, int M, int npic, int nharm, 
                                const std::function<void(int row)>& tick = {});
 
 // The same over the outline rows of a selection (numcolumns / 2 points a
-// row), with tick() after every `every`th row only: the outline windows turn
-// their busy indicator with it, and each turn lets the event loop run.
+// row), with tick() after every `every`th row only (each row when every is
+// below 1): the outline windows turn their busy indicator with it, and each
+// turn lets the event loop run.
 EfaMatrix efacoefficientmatrix(const Tmyarray& data, int nharm, bool rotinv, int every,
                                const std::function<void()>& tick);
 
