@@ -72,7 +72,9 @@ struct StopCase {
     QStringList messages = {};
 };
 
-QString gridtext(const QTableWidget* g) {
+// An item grid or a virtual grid.
+template <class Grid>
+QString gridtext(const Grid* g) {
     QString t = QString::number(g->rowCount()) + "x" + QString::number(g->columnCount()) + ":";
     for (int r = 0; r < g->rowCount(); ++r)
         for (int c = 0; c < g->columnCount(); ++c) t += gridcell(g, c, r) + "|";
