@@ -129,7 +129,8 @@ PermanovaResult permanovaoverall(const PermanovaInput& in, const PercentProgress
         },
         {[&](int i) {
              if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
-         }});
+         },
+         permutationstep(0.5 * M * (M - 1.0))});
     r.p = resamplingp(c, count);
     return r;
 }
@@ -174,7 +175,8 @@ void permanovapairs(const PermanovaInput& in, PermanovaResult& r, const PercentP
             },
             {[&](int i) {
                  if (progress) progress(static_cast<int>((base + i) / total * 100));
-             }});
+             },
+             permutationstep(0.5 * n * (n - 1.0))});
         counter += count;
         r.pairs.set(pair.a, pair.b, resamplingp(c, count), F);
         return true;

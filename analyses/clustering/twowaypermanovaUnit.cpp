@@ -110,7 +110,8 @@ TwowayPermanovaTable twowaypermanova(const TwoFactorInput& in, const PercentProg
         },
         {[&](int i) {
              if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
-         }});
+         },
+         permutationstep(0.5 * in.M * (in.M - 1.0))});
     t.pA = resamplingp(cA, count);
     t.pB = resamplingp(cB, count);
     t.pAB = resamplingp(cAB, count);
