@@ -20,7 +20,8 @@ namespace stelk {
 inline constexpr double SILHOUETTE_NO_OTHER = 2147483647.0;
 
 // Silhouette of items 1..n with cluster numbers cluster[1..n] in 1..nc and
-// the distance d(i, j); slots 1..n of the result, slot 0 unused.
+// the distance d(i, j), which is called from several threads at once (it
+// must only read shared data); slots 1..n of the result, slot 0 unused.
 TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::function<double(int, int)>& d);
 
 // The mean of s over the n items (NaN for n = 0).
