@@ -56,7 +56,7 @@ double anosimR(const LowerTriangle& ranks, const TarrayI& codes, const AnosimSta
 
 AnosimResult anosimoverall(const AnosimInput& in, const PercentProgress& progress) {
     AnosimResult r;
-    if (!rankeddistances(in, allrows(in.M), r.ranked)) throw StelkError("Error in distance computation");
+    if (!rankeddistances(in, allrows(in.M), r.ranked, progress)) throw StelkError("Error in distance computation");
     r.stat = anosimstat(r.ranked, in.groups, in.M);
     TarrayI codes = in.groups;
     const int count = in.permutations;
@@ -79,7 +79,7 @@ void anosimpairs(const AnosimInput& in, AnosimResult& r, const PercentProgress& 
     testgrouppairs(r.pairs, in.groups, in.M, in.ng, [&](const GroupPair& pair) {
         const int n = static_cast<int>(pair.rows.size());
         TarrayDD ranked;
-        if (!rankeddistances(in, pair.rows, ranked)) return false;
+        if (!rankeddistances(in, pair.rows, ranked, progress)) return false;
         TarrayI codes = pair.codes;
         const AnosimStat s = anosimstat(ranked, codes, n);
         const LowerTriangle ranks(ranked, n);

@@ -89,7 +89,7 @@ PermanovaResult permanovaoverall(const PermanovaInput& in, const PercentProgress
         for (int g = 2; g <= pg; ++g)
             if (groupn[g] != a) throw StelkError("Repeated measures requires equal N in each group");
     TarrayDD cmat;
-    if (!squareddistances(in, allrows(M), cmat)) throw StelkError("Error in distance computation");
+    if (!squareddistances(in, allrows(M), cmat, progress)) throw StelkError("Error in distance computation");
 
     auto fstat = [&](const PermanovaSS& s) {
         if (in.repmeas) return ((s.sst - s.ssw) / (pg - 1)) / ((s.ssw - s.ssbsub) / ((a - 1.0) * (pg - 1)));
@@ -145,7 +145,7 @@ void permanovapairs(const PermanovaInput& in, PermanovaResult& r, const PercentP
     testgrouppairs(r.pairs, in.groups, in.M, pg, [&](const GroupPair& pair) {
         const int n = static_cast<int>(pair.rows.size());
         TarrayDD cmat;
-        if (!squareddistances(in, pair.rows, cmat)) return false;
+        if (!squareddistances(in, pair.rows, cmat, progress)) return false;
         TarrayI codes = pair.codes;
         auto fstat = [&](const PermanovaSS& s) {
             if (in.repmeas) return (s.sst - s.ssw) / ((s.ssw - s.ssbsub) / (a - 1.0));
