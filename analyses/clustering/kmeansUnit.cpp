@@ -187,9 +187,15 @@ TkmeansForm::~TkmeansForm() = default;
 const TarrayI* TkmeansForm::itemclusters() const { return havepartition ? &res.c : nullptr; }
 
 double TkmeansForm::itemdistance(int i, int j) const {
+    // The silhouette asks for n^2 distances: the rows are read directly,
+    // their bounds checked once.
+    const double* a = arr->arr[i].data();
+    const double* b = arr->arr[j].data();
+    (void)arr->arr(static_cast<std::size_t>(i), static_cast<std::size_t>(d));
+    (void)arr->arr(static_cast<std::size_t>(j), static_cast<std::size_t>(d));
     double sq = 0;
     for (int v = 1; v <= d; ++v) {
-        const double diff = arr->arr[i][v] - arr->arr[j][v];
+        const double diff = a[v] - b[v];
         sq += diff * diff;
     }
     return std::sqrt(sq);

@@ -2,11 +2,14 @@
 
 #include <QCheckBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "numlib/eigen.h"
 #include "numlib/linsolve.h"
+#include "numlib/parallel.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
@@ -16,12 +19,15 @@ namespace stelk {
 void TmultinormForm::covar(const TarrayDD& arr, TarrayDD& carr) {
     const int M = static_cast<int>(arr.rows()), N = static_cast<int>(arr.cols());
     carr = TarrayDD(N + 1, N + 1);
-    for (int i = 1; i <= N; ++i)
+    // Every entry is its own sum, in the order of the rows.
+    parallelfor(N, [&](int k) {
+        const int i = k + 1;
         for (int j = 1; j <= N; ++j) {
             double s = 0;
             for (int r = 1; r <= M; ++r) s += arr[r][i] * arr[r][j];
             carr[i][j] = s / (M - 1);
         }
+    });
 }
 
 namespace {
@@ -158,14 +164,28 @@ MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k
             for (int b = 1; b <= N; ++b) s += Si[a][b] * c[r][b];
             U[r][a] = s;
         }
+    // G has M^2 entries of N terms each, billions of steps on a large
+    // table: the entries of a block of rows are formed on all cores, each
+    // summed over a in order, and then added up in the order r, s.
     double sum3 = 0, sum2 = 0;
-    for (int r = 1; r <= M; ++r)
-        for (int s = 1; s <= M; ++s) {
+    constexpr int blockrows = 32;
+    std::vector<double> G(static_cast<std::size_t>(blockrows) * static_cast<std::size_t>(M));
+    for (int first = 1; first <= M; first += blockrows) {
+        const int rows = std::min(blockrows, M - first + 1);
+        parallelfor(rows * M, [&](int k) {
+            const int r = first + k / M, s = k % M + 1;
+            const double* cs = c[s].data();
+            const double* ur = U[r].data();
             double g = 0;
-            for (int a = 1; a <= N; ++a) g += c[s][a] * U[r][a];
+            for (int a = 1; a <= N; ++a) g += cs[a] * ur[a];
+            G[static_cast<std::size_t>(k)] = g;
+        });
+        for (int k = 0; k < rows * M; ++k) {
+            const double g = G[static_cast<std::size_t>(k)];
             sum3 += g * g * g;
-            if (r == s) sum2 += g * g;
+            if (first + k / M == k % M + 1) sum2 += g * g;
         }
+    }
     const double Md = M, Nd = N;
     res.b1 = sum3 / (Md * Md);
     if (res.b1 < 0) {
