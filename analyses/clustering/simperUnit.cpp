@@ -107,7 +107,7 @@ SimperResult simper(const SimperData& d, SimperMeasure measure, int k, int l, co
     // (each taxon's sum stays on one core, in the pairs' order).
     constexpr int taxablock = 16;
     const int blocks = (d.n + taxablock - 1) / taxablock;
-    const std::size_t stretch = std::max<std::size_t>(1, static_cast<std::size_t>(2e7 / std::max(d.n, 1)));
+    const std::size_t stretch = std::clamp<std::size_t>(static_cast<std::size_t>(2e7 / std::max(d.n, 1)), 1, 1 << 16);
     std::vector<SimperPair> pairs;
     pairs.reserve(stretch);
     long long P = 0, total = 0;

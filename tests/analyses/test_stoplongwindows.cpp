@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -21,8 +23,11 @@
 
 #include "analyses/clustering/clusterCompute.h"
 #include "analyses/clustering/clusterUnit.h"
+#include "analyses/clustering/indvalUnit.h"
 #include "analyses/clustering/mantelUnit.h"
+#include "analyses/clustering/naivebayesUnit.h"
 #include "analyses/clustering/neighjoinUnit.h"
+#include "analyses/clustering/simperUnit.h"
 #include "analyses/diversity/distinctUnit.h"
 #include "analyses/diversity/diversityUnit.h"
 #include "analyses/univariate/contingencyUnit.h"
@@ -55,6 +60,20 @@ void fillblock(TSheet& s, int rows, int cols, const std::function<double(int, in
 
 // A value of a scattered but repeatable table.
 double scatter(int i, int j) { return std::fmod(std::sin(12.9898 * (i + 1) + 78.233 * (j + 1)) * 43758.5453, 1.0); }
+
+// fillblock with a group column after the values (its name in row 1, as
+// the sheet marks group columns; the columns before it lose that mark),
+// selected with the values.
+void groupedblock(TSheet& s, int rows, int cols, const std::function<const char*(int)>& group) {
+    const int g = 4 + cols;
+    if (s.colCount() < g + 1) s.setColCount(g + 1);
+    fillblock(s, rows, cols, [](int i, int j) { return 1 + 9 * std::fabs(scatter(i, j)); });
+    for (int c = 4; c < g; ++c) s.setCell(c, 1, "");
+    s.setCell(g, 1, "Group");
+    for (int i = 0; i < rows; ++i) s.setCell(g, 3 + i, group(i));
+    s.selectRange(4, 3, g, 2 + rows);
+}
+
 
 struct StopCase {
     const char* name;
@@ -251,6 +270,56 @@ std::vector<StopCase> stopcases() {
              static_cast<TdistinctForm*>(f)->execute();
          },
          [](TanalysisForm* f) -> QWidget* { return f->closeButton; }},
+        {"indicator species permutations",
+         [](TmainForm& form) -> TanalysisForm* {
+             groupedblock(form.currentSheet(), 30, 3, [](int i) { return i % 3 ? "a" : "b"; });
+             auto* w = openform<TindvalForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) { return gridtext(static_cast<TindvalForm*>(f)->indvalGrid); },
+         [](TanalysisForm* f) {
+             // 3,000 rows of 300 taxa: each of the 9,999 permutations reads
+             // the whole table.
+             groupedblock(mainForm->currentSheet(), 3000, 300, [](int i) { return i % 3 ? "a" : "b"; });
+             static_cast<TindvalForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return f->closeButton; }},
+        {"SIMPER pairs of rows",
+         [](TmainForm& form) -> TanalysisForm* {
+             groupedblock(form.currentSheet(), 30, 3, [](int i) { return i % 2 ? "a" : "b"; });
+             auto* w = openform<TsimperForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TsimperForm*>(f);
+             return gridtext(w->simperGrid) + w->deltaLabel->text();
+         },
+         [](TanalysisForm* f) {
+             // 20,000 rows in two groups: a hundred million pairs of rows.
+             groupedblock(mainForm->currentSheet(), 20000, 10, [](int i) { return i % 2 ? "a" : "b"; });
+             static_cast<TsimperForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TsimperForm*>(f)->recomputeButton; }},
+        {"naive Bayes leaving out each row",
+         [](TmainForm& form) -> TanalysisForm* {
+             groupedblock(form.currentSheet(), 30, 3, [](int i) { return i % 5 == 0 ? "?" : i % 2 ? "a" : "b"; });
+             auto* w = openform<TnaivebayesForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TnaivebayesForm*>(f);
+             return gridtext(w->knnGrid) + w->jackLabel->text();
+         },
+         [](TanalysisForm* f) {
+             // 8,000 rows of 60 variables: every training row is classified
+             // by a model trained on all the others.
+             groupedblock(mainForm->currentSheet(), 8000, 60, [](int i) { return i % 5 == 0 ? "?" : i % 2 ? "a" : "b"; });
+             static_cast<TnaivebayesForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TnaivebayesForm*>(f)->gaussRadio; }},
     };
 }
 
