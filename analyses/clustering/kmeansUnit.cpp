@@ -175,8 +175,13 @@ TkmeansForm::TkmeansForm(QWidget* owner)
     silLabel = addresult("Av. silh.:", "silLabel");
 
     connect(groupSpin, &QSpinBox::valueChanged, this, [this](int value) {
+        const int previous = nc;
         nc = value;
-        recompute();
+        if (recompute()) return;
+        // Stopped: the partition shown is still that of the previous count.
+        nc = previous;
+        const QSignalBlocker quiet(groupSpin);
+        groupSpin->setValue(previous);
     });
     connect(seedCombo, &QComboBox::currentIndexChanged, this, &TkmeansForm::seedComboChange);
     connect(computeButton, &QPushButton::clicked, this, &TkmeansForm::recompute);
@@ -202,6 +207,7 @@ double TkmeansForm::itemdistance(int i, int j) const {
 }
 
 void TkmeansForm::execute() {
+    if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
     if (!magnitudesok(*fresh)) return;
@@ -214,8 +220,8 @@ void TkmeansForm::execute() {
     n = arr->numrows;
     d = arr->numcolumns;
     nc = setclustermaximum(n);
-    recompute();
     show();
+    recompute();
 }
 
 void TkmeansForm::seedComboChange() {
@@ -228,12 +234,28 @@ void TkmeansForm::seedComboChange() {
     recompute();
 }
 
-void TkmeansForm::recompute() {
-    if (!arr) return;
-    compute();
-    computesilhouette();
+bool TkmeansForm::recompute() {
+    if (!arr || processing) return false;
+    // The silhouette of thousands of rows takes n^2 distances: with the bar
+    // and Stop, and a stopped run leaves the partition shown before.
+    KmeansResult fresh;
+    TarrayD values;
+    if (!runbusy(
+            [&](const BusyProgress& progress) {
+                progress(-1);
+                fresh = computekmeans(arr->arr, n, d, nc);
+                values = partitionsilhouette(fresh.c, progress);
+            },
+            // Recompute keeps its state: it is offered with the random seed only.
+            computeButton->isEnabled() ? std::vector<QWidget*>{computeButton, seedCombo, groupSpin}
+                                       : std::vector<QWidget*>{seedCombo, groupSpin}))
+        return false;
+    res = std::move(fresh);
+    havepartition = true;
+    showsilhouette(std::move(values));
     fillgrid();
     plotsilhouette();
+    return true;
 }
 
 void TkmeansForm::compute() {

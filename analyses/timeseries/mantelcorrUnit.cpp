@@ -29,7 +29,7 @@ DistIndex mantelindex(int item) {
     return static_cast<DistIndex>(item < 22 ? item : item + 1);
 }
 
-MantelCorrelogram mantelviews(const TarrayDD& cmat, int M) {
+MantelCorrelogram mantelviews(const TarrayDD& cmat, int M, const std::function<void(int)>& progress) {
     MantelCorrelogram res;
     res.M = M;
     const int K = res.K = M / 2 + 1;
@@ -99,8 +99,7 @@ MantelCorrelogram mantelviews(const TarrayDD& cmat, int M) {
     res.w2 = TarrayDD(len, len, MISSING);
     // Each distance's row is smoothed on its own, over a window that widens
     // with the distance (M^3 / 12 steps in all): the rows go to all cores.
-    parallelfor(M, [&](int k) {
-        const int d = k + 1;
+    auto smooth = [&](int d) {
         std::vector<double> g;
         const int h = d / 4;
         const double width = d / 4.0;
@@ -123,7 +122,12 @@ MantelCorrelogram mantelviews(const TarrayDD& cmat, int M) {
             }
             out[q] = s / sg;
         }
-    });
+    };
+    constexpr int stretch = 64;
+    for (int first = 1; first <= M; first += stretch) {
+        if (progress) progress(static_cast<int>((first - 1) * 100LL / M));
+        parallelfor(std::min(stretch, M - first + 1), [&](int t) { smooth(first + t); });
+    }
     return res;
 }
 
@@ -171,25 +175,31 @@ void TmantelcorrForm::execute() {
 }
 
 bool TmantelcorrForm::compute() {
-    if (!arr) return false;
-    TarrayDD cmat;
-    if (catalogmatrix(*arr, mantelindex(corrCombo->currentIndex()), DistForm::Similarity, cmat, this) != 0)
-        return false;
-    // Values near the largest double make distances and their means
-    // overflow: no such number is shown.
-    const int M = arr->numrows;
-    bool finite = true;
-    for (int a = 1; a <= M && finite; ++a)
-        for (int b = 1; b <= M && finite; ++b) finite = std::isfinite(cmat[a][b]);
+    if (!arr || processing) return false;
+    // The matrix of thousands of rows and its scalogram take a while: with
+    // the bar and Stop; a stopped run shows nothing new.
+    bool made = false, finite = true;
     MantelCorrelogram views;
-    if (finite) {
-        views = mantelviews(cmat, M);
-        finite = std::isfinite(views.minsim) && std::isfinite(views.maxsim);
-        for (int i = 1; i <= views.K && finite; ++i) finite = std::isfinite(views.r[i]);
-        for (int l = 1; l < views.K && finite; ++l) finite = std::isfinite(views.specy[l]);
-        for (int d = 1; d <= M && finite; ++d)
-            for (int q = 1; q <= M && finite; ++q) finite = std::isfinite(views.w2[d][q]);
-    }
+    if (!runbusy([&](const BusyProgress& progress) {
+            TarrayDD cmat;
+            if (catalogmatrix(*arr, mantelindex(corrCombo->currentIndex()), DistForm::Similarity, cmat, this) != 0)
+                return;
+            made = true;
+            progress(-1);
+            // Values near the largest double make distances and their means
+            // overflow: no such number is shown.
+            const int M = arr->numrows;
+            for (int a = 1; a <= M && finite; ++a)
+                for (int b = 1; b <= M && finite; ++b) finite = std::isfinite(cmat[a][b]);
+            if (!finite) return;
+            views = mantelviews(cmat, M, progress);
+            finite = std::isfinite(views.minsim) && std::isfinite(views.maxsim);
+            for (int i = 1; i <= views.K && finite; ++i) finite = std::isfinite(views.r[i]);
+            for (int l = 1; l < views.K && finite; ++l) finite = std::isfinite(views.specy[l]);
+            for (int d = 1; d <= M && finite; ++d)
+                for (int q = 1; q <= M && finite; ++q) finite = std::isfinite(views.w2[d][q]);
+        }) || !made)
+        return false;
     if (!finite) {
         showError(tooLargeMessage);
         return false;
