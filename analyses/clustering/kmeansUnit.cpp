@@ -213,15 +213,32 @@ void TkmeansForm::execute() {
     if (!magnitudesok(*fresh)) return;
     if (const QString r = emptycolumnrefusal(fresh->arr, fresh->numrows, fresh->numcolumns, fresh->colnames); !r.isEmpty())
         return showError(r);
+    fillmissingmean(fresh->arr);
+    // The new selection replaces the shown one only when its partition is
+    // made: a stopped one leaves the window as it was.
+    TmyarrayP previous = std::move(arr);
+    const int n0 = n, d0 = d, nc0 = nc;
+    const bool had = havepartition;
     arr = std::move(fresh);
     havepartition = false;
-    fillmissingmean(arr->arr);
     computeButton->setEnabled(seedCombo->currentIndex() == 0);
     n = arr->numrows;
     d = arr->numcolumns;
     nc = setclustermaximum(n);
     show();
-    recompute();
+    if (recompute() || !previous) {
+        if (previous) mainForm->freearray(previous);
+        return;
+    }
+    mainForm->freearray(arr);
+    arr = std::move(previous);
+    n = n0;
+    d = d0;
+    havepartition = had;
+    const QSignalBlocker quiet(groupSpin);
+    nc = setclustermaximum(n);
+    groupSpin->setValue(nc0);
+    nc = nc0;
 }
 
 void TkmeansForm::seedComboChange() {

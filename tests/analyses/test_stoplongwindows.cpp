@@ -24,7 +24,9 @@
 #include "analyses/clustering/clusterCompute.h"
 #include "analyses/clustering/clusterUnit.h"
 #include "analyses/clustering/indvalUnit.h"
+#include "analyses/clustering/kmeansUnit.h"
 #include "analyses/clustering/mantelUnit.h"
+#include "analyses/clustering/multinormUnit.h"
 #include "analyses/clustering/naivebayesUnit.h"
 #include "analyses/clustering/neighjoinUnit.h"
 #include "analyses/clustering/simperUnit.h"
@@ -320,6 +322,39 @@ std::vector<StopCase> stopcases() {
              static_cast<TnaivebayesForm*>(f)->execute();
          },
          [](TanalysisForm* f) -> QWidget* { return static_cast<TnaivebayesForm*>(f)->gaussRadio; }},
+        {"k-means silhouette",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 40, 3, scatter);
+             auto* w = openform<TkmeansForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TkmeansForm*>(f);
+             return gridtext(w->partitionGrid) + w->silLabel->text() + QString::number(w->groupSpin->value());
+         },
+         [](TanalysisForm* f) {
+             // 12,000 rows of 60 variables: the silhouette takes 144 million
+             // distances.
+             fillblock(mainForm->currentSheet(), 12000, 60, scatter);
+             static_cast<TkmeansForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TkmeansForm*>(f)->groupSpin; }},
+        {"multivariate normality pair sums",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 40, 3, scatter);
+             auto* w = openform<TmultinormForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) { return static_cast<TmultinormForm*>(f)->TMSFNCHTMLText->report(); },
+         [](TanalysisForm* f) {
+             // 12,000 rows of 60 variables: Mardia's skewness sums 144
+             // million pairs of rows.
+             fillblock(mainForm->currentSheet(), 12000, 60, scatter);
+             static_cast<TmultinormForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return f->closeButton; }},
     };
 }
 
