@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <memory>
+#include <vector>
 
 #include "app/helpUnit.h"
 #include "app/mainUnit.h"
@@ -106,7 +107,8 @@ void TanalysisForm::copyButtonClick() {
     QWidget* out = currentOutput();
     QClipboard* cb = QGuiApplication::clipboard();
     if (!out || !cb) return;
-    if (auto* grid = qobject_cast<QTableWidget*>(out))
+    // Item grids and virtual grids alike: the text of every cell.
+    if (auto* grid = qobject_cast<QTableView*>(out))
         cb->setText(gridtotext(grid->model()));
     else if (auto* report = qobject_cast<TreportView*>(out))
         cb->setText(htmltotext(report->report()));
@@ -285,6 +287,26 @@ void setgridsize(QTableWidget* grid, int cols, int rows) {
     grid->setRowCount(rows);
 }
 
+namespace {
+
+// The metrics of the fonts grids were last filled in (plain and bold),
+// kept so that their glyph advances are not looked up again for every cell.
+const QFontMetricsF& gridadvances(const QFont& font) {
+    struct Entry {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    // Never destroyed: fonts must not outlive the application's font cache.
+    static auto* kept = new std::vector<Entry>;
+    for (const Entry& e : *kept)
+        if (e.font == font) return e.metrics;
+    if (kept->size() >= 4) kept->erase(kept->begin());
+    kept->push_back({font, QFontMetricsF(font)});
+    return kept->back().metrics;
+}
+
+}  // namespace
+
 void setgridcell(QTableWidget* grid, int col, int row, const QString& text) {
     QTableWidgetItem* it = grid->item(row, col);
     if (!it) {
@@ -303,8 +325,27 @@ void setgridcell(QTableWidget* grid, int col, int row, const QString& text) {
     QFont shownfont = grid->font();
     shownfont.setBold(it->font().bold());
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const int width = grid->columnWidth(col);
+    // Shaping a text costs far more than adding up its characters'
+    // advances, and a table of a million numbers would spend seconds on it:
+    // an entry that fits with two pixels to spare for kerning and rounding
+    // needs no exact measure. Only Latin letters, digits and signs: other
+    // scripts change their glyphs' forms in context.
+    if (text.size() < width) {
+        const QFontMetricsF& advances = gridadvances(shownfont);
+        double bound = 2 * margin + 8 + 2;
+        bool latin = true;
+        for (QChar ch : text) {
+            if (ch.unicode() >= 0x0250) {
+                latin = false;
+                break;
+            }
+            bound += advances.horizontalAdvance(ch);
+        }
+        if (latin && bound <= width) return;
+    }
     const int need = QFontMetrics(shownfont).horizontalAdvance(text) + 2 * margin + 8;
-    if (need > grid->columnWidth(col)) grid->setColumnWidth(col, need);
+    if (need > width) grid->setColumnWidth(col, need);
 }
 
 QString gridcell(const QTableWidget* grid, int col, int row) {

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -177,6 +178,14 @@ void fillpairgrid(QTableWidget* grid, const QStringList& names, const PairTable&
             if (significant) setgridfill(grid, c, r, significantFill);
         }
     grid->setUpdatesEnabled(true);
+}
+
+int permutationstep(double cells) {
+    // Some forty million values read take about a tenth of a second on one
+    // core, and the batches of one step are shared among all cores.
+    constexpr double valuesperstep = 4e7;
+    const double step = std::floor(valuesperstep / std::max(cells, 1.0));
+    return static_cast<int>(std::clamp(step, 1.0, 1000.0));
 }
 
 QSpinBox* makecountbox(const char* name, int minimum, int maximum, int value) {

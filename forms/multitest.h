@@ -106,6 +106,13 @@ class TreportView;
 // run (the compute halves call it at their fixed points).
 using PercentProgress = std::function<void(int percent)>;
 
+// How many permutations a permutation loop runs between two progress points
+// when each permutation reads `cells` values (a distance triangle, a data
+// table): every 1000 on small data, fewer on large data, so that the bar
+// moves and Stop is heard within a fraction of a second. The p values do not
+// depend on it.
+int permutationstep(double cells);
+
 // A permutation count box.
 QSpinBox* makecountbox(const char* name, int minimum, int maximum, int value = 9999);
 // A new report view (objectName TMSFNCHTMLText1, showing `text`) with an

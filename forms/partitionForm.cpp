@@ -104,9 +104,16 @@ void TpartitionForm::graphsetButtonClick() { PaintBox1->showsettings(); }
 void TpartitionForm::computesilhouette() {
     const TarrayI* c = itemclusters();
     if (!c) return;
-    const int n = itemcount();
-    sil = silhouettevalues(n, nc, *c, [this](int i, int j) { return itemdistance(i, j); });
-    silLabel->setText(resultnumber(silhouetteaverage(sil, n)));
+    showsilhouette(partitionsilhouette(*c, {}));
+}
+
+TarrayD TpartitionForm::partitionsilhouette(const TarrayI& clusters, const BusyProgress& progress) const {
+    return silhouettevalues(itemcount(), nc, clusters, [this](int i, int j) { return itemdistance(i, j); }, progress);
+}
+
+void TpartitionForm::showsilhouette(TarrayD values) {
+    sil = std::move(values);
+    silLabel->setText(resultnumber(silhouetteaverage(sil, itemcount())));
 }
 
 void TpartitionForm::plotsilhouette() {

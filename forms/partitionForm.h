@@ -45,6 +45,10 @@ public:
 
     // The silhouette of the current partition, its average in "Av. silh.:".
     void computesilhouette();
+    // The silhouette of a partition into clusters (1..nc for the items),
+    // with progress as in runbusy; showsilhouette makes it the current one.
+    TarrayD partitionsilhouette(const TarrayI& clusters, const BusyProgress& progress) const;
+    void showsilhouette(TarrayD values);
     // The bar plot (also the graph's re-plot) and the silhouette table.
     void plotsilhouette();
     void graphsetButtonClick();

@@ -1,17 +1,24 @@
 #include "forms/silhouette.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
+#include "numlib/parallel.h"
+
 namespace stelk {
 
-TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::function<double(int, int)>& d) {
+TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::function<double(int, int)>& d,
+                         const std::function<void(int)>& progress) {
     TarrayD s(static_cast<std::size_t>(n) + 1, 0.0);
     std::vector<int> count(static_cast<std::size_t>(nc) + 1, 0);
     for (int i = 1; i <= n; ++i) ++count.at(static_cast<std::size_t>(cluster[i]));
-    std::vector<double> sum(static_cast<std::size_t>(nc) + 1);
-    for (int i = 1; i <= n; ++i) {
-        std::fill(sum.begin(), sum.end(), 0.0);
+    // Every item's value is a sum over all the others: n^2 distances, of
+    // many variables each on a large table. The items are shared among the
+    // cores; each item's sums are taken in the same order on any of them.
+    constexpr int stretch = 64;
+    auto item = [&](int i) {
+        std::vector<double> sum(static_cast<std::size_t>(nc) + 1, 0.0);
         for (int j = 1; j <= n; ++j)
             if (j != i) sum[static_cast<std::size_t>(cluster[j])] += d(i, j);
         const int own = cluster[i];
@@ -30,6 +37,10 @@ TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::funct
             s[i] = b / a - 1;
         else
             s[i] = 0;
+    };
+    for (int first = 1; first <= n; first += stretch) {
+        if (progress) progress(static_cast<int>((first - 1) * 100LL / n));
+        parallelfor(std::min(stretch, n - first + 1), [&](int t) { item(first + t); });
     }
     return s;
 }

@@ -20,8 +20,12 @@ namespace stelk {
 inline constexpr double SILHOUETTE_NO_OTHER = 2147483647.0;
 
 // Silhouette of items 1..n with cluster numbers cluster[1..n] in 1..nc and
-// the distance d(i, j); slots 1..n of the result, slot 0 unused.
-TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::function<double(int, int)>& d);
+// the distance d(i, j), which is called from several threads at once (it
+// must only read shared data); slots 1..n of the result, slot 0 unused.
+// progress(percent), when set, comes between stretches of items (it may
+// stop the work by throwing).
+TarrayD silhouettevalues(int n, int nc, const TarrayI& cluster, const std::function<double(int, int)>& d,
+                         const std::function<void(int)>& progress = {});
 
 // The mean of s over the n items (NaN for n = 0).
 double silhouetteaverage(const TarrayD& s, int n);

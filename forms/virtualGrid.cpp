@@ -2,7 +2,14 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QBrush>
+#include <QColor>
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace stelk {
 
@@ -10,11 +17,12 @@ class TvirtualGridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void reset(int cols, int rows, TvirtualGrid::CellText text) {
+    void reset(int cols, int rows, TvirtualGrid::CellText text, TvirtualGrid::CellFill fill) {
         beginResetModel();
         cols_ = cols;
         rows_ = rows;
         text_ = std::move(text);
+        fill_ = std::move(fill);
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows_; }
@@ -29,7 +37,13 @@ public:
             f.setBold(true);
             return f;
         }
+        if (role == Qt::BackgroundRole && fill_)
+            if (const unsigned argb = fill_(index.column(), index.row()); argb != 0) return QBrush(QColor::fromRgba(argb));
         return {};
+    }
+    unsigned fill(int col, int row) const {
+        if (!fill_ || col < 0 || row < 0 || col >= cols_ || row >= rows_) return 0;
+        return fill_(col, row);
     }
     QString text(int col, int row) const {
         if (!text_ || col < 0 || row < 0 || col >= cols_ || row >= rows_) return {};
@@ -39,6 +53,7 @@ public:
 private:
     int cols_ = 0, rows_ = 0;
     TvirtualGrid::CellText text_;
+    TvirtualGrid::CellFill fill_;
 };
 
 TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(parent) {
@@ -57,12 +72,53 @@ TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(paren
     setSelectionMode(QAbstractItemView::NoSelection);
 }
 
-void TvirtualGrid::setcells(int cols, int rows, CellText text) { model_->reset(cols, rows, std::move(text)); }
+void TvirtualGrid::setcells(int cols, int rows, CellText text, CellFill fill) {
+    model_->reset(cols, rows, std::move(text), std::move(fill));
+}
 
 int TvirtualGrid::columnCount() const { return model_->columnCount(); }
 
 int TvirtualGrid::rowCount() const { return model_->rowCount(); }
 
 QString TvirtualGrid::cell(int col, int row) const { return model_->text(col, row); }
+
+unsigned TvirtualGrid::fill(int col, int row) const { return model_->fill(col, row); }
+
+void TvirtualGrid::fitcolumns() {
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    QFont boldfont = font();
+    boldfont.setBold(true);
+    const QFontMetricsF plain(font()), bold(boldfont);
+    // The advances of the first characters, looked up once: a table of a
+    // million numbers is measured by adding them up instead of shaping each
+    // text. Other characters, whose forms depend on their context, are
+    // measured in their text.
+    constexpr int tablesize = 0x0250;
+    std::vector<double> plainadvance(tablesize), boldadvance(tablesize);
+    for (int c = 0; c < tablesize; ++c) {
+        plainadvance[c] = plain.horizontalAdvance(QChar(c));
+        boldadvance[c] = bold.horizontalAdvance(QChar(c));
+    }
+    const int cols = columnCount(), rows = rowCount();
+    for (int col = 0; col < cols; ++col) {
+        double widest = 0;
+        for (int row = 0; row < rows; ++row) {
+            const bool header = row == 0 || col == 0;
+            const QString text = cell(col, row);
+            const std::vector<double>& advance = header ? boldadvance : plainadvance;
+            double w = 0;
+            for (QChar ch : text) {
+                if (ch.unicode() >= tablesize) {
+                    w = (header ? bold : plain).horizontalAdvance(text);
+                    break;
+                }
+                w += advance[ch.unicode()];
+            }
+            widest = std::max(widest, w);
+        }
+        const int need = static_cast<int>(std::ceil(widest)) + 2 * margin + 8;
+        if (need > columnWidth(col)) setColumnWidth(col, need);
+    }
+}
 
 }  // namespace stelk

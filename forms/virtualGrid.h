@@ -20,21 +20,30 @@ class TvirtualGrid : public QTableView {
 public:
     // The text of cell (col, row), both from 0.
     using CellText = std::function<QString(int col, int row)>;
+    // The fill of cell (col, row) as ARGB (significantFill, plainFill); 0
+    // leaves the grid's own background.
+    using CellFill = std::function<unsigned(int col, int row)>;
 
     explicit TvirtualGrid(const char* name, QWidget* parent = nullptr);
 
-    // Replaces the whole table.
-    void setcells(int cols, int rows, CellText text);
+    // Replaces the whole table; fill may be empty.
+    void setcells(int cols, int rows, CellText text, CellFill fill = {});
     int columnCount() const;
     int rowCount() const;
     QString cell(int col, int row) const;
+    unsigned fill(int col, int row) const;
+    // Widens every column that is narrower than its widest entry, as the
+    // item result grids do, so that no entry is cut. It asks for every
+    // cell's text once: for tables whose texts are at hand.
+    void fitcolumns();
 
 private:
     TvirtualGridModel* model_;
 };
 
-// Cell access in the order of the item grids' gridcell, so that code that
-// reads a table need not know which kind of grid holds it.
+// Cell access in the sheet's (column, row) order, as for the item result
+// grids.
 inline QString gridcell(const TvirtualGrid* grid, int col, int row) { return grid->cell(col, row); }
+inline unsigned gridfill(const TvirtualGrid* grid, int col, int row) { return grid->fill(col, row); }
 
 }  // namespace stelk

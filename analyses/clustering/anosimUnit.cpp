@@ -56,7 +56,7 @@ double anosimR(const LowerTriangle& ranks, const TarrayI& codes, const AnosimSta
 
 AnosimResult anosimoverall(const AnosimInput& in, const PercentProgress& progress) {
     AnosimResult r;
-    if (!rankeddistances(in, allrows(in.M), r.ranked)) throw StelkError("Error in distance computation");
+    if (!rankeddistances(in, allrows(in.M), r.ranked, progress)) throw StelkError("Error in distance computation");
     r.stat = anosimstat(r.ranked, in.groups, in.M);
     TarrayI codes = in.groups;
     const int count = in.permutations;
@@ -66,7 +66,8 @@ AnosimResult anosimoverall(const AnosimInput& in, const PercentProgress& progres
         [&](const TarrayI& labels) { return anosimR(ranks, labels, r.stat); },
         {[&](int i) {
              if (progress) progress(static_cast<int>(static_cast<long long>(i - 1) * 100 / count));
-         }});
+         },
+         permutationstep(0.5 * in.M * (in.M - 1.0))});
     r.p = resamplingp(c, count);
     return r;
 }
@@ -78,20 +79,22 @@ void anosimpairs(const AnosimInput& in, AnosimResult& r, const PercentProgress& 
     testgrouppairs(r.pairs, in.groups, in.M, in.ng, [&](const GroupPair& pair) {
         const int n = static_cast<int>(pair.rows.size());
         TarrayDD ranked;
-        if (!rankeddistances(in, pair.rows, ranked)) return false;
+        if (!rankeddistances(in, pair.rows, ranked, progress)) return false;
         TarrayI codes = pair.codes;
         const AnosimStat s = anosimstat(ranked, codes, n);
         const LowerTriangle ranks(ranked, n);
         // The progress counts the permutations of all pairs from 0, and
-        // shows before the ones at which that count is a multiple of 1000.
+        // shows before the ones at which that count is a multiple of the
+        // step.
         const long long base = counter;
+        const int step = permutationstep(0.5 * n * (n - 1.0));
         const long long c = permutationcount(
             count, s.R, codes, [&](TarrayI& labels) { exchangelabels(labels, n, n); },
             [&](const TarrayI& labels) { return anosimR(ranks, labels, s); },
             {[&](int i) {
                  if (progress) progress(static_cast<int>((base + i - 1) / total * 100));
              },
-             1000, static_cast<int>((base - 1) % 1000)});
+             step, static_cast<int>((base - 1) % step)});
         counter += count;
         r.pairs.set(pair.a, pair.b, resamplingp(c, count), s.R);
         return true;

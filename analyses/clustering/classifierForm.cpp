@@ -5,24 +5,37 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "numlib/parallel.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
 
 ClassifyResult classifyrows(const TarrayI& groups, int m, const std::function<int(int r)>& unknown,
-                            const std::function<int(int r)>& leftout) {
+                            const std::function<int(int r)>& leftout, const std::function<void(int)>& progress) {
+    // Leaving out each of thousands of rows retrains on all the others: the
+    // rows, each decided on its own, go in stretches to all cores.
+    std::vector<int> decision(static_cast<std::size_t>(std::max(m, 0)) + 1, 0);
+    constexpr int stretch = 64;
+    for (int first = 1; first <= m; first += stretch) {
+        if (progress) progress(static_cast<int>((first - 1) * 100LL / m));
+        parallelfor(std::min(stretch, m - first + 1), [&](int k) {
+            const int r = first + k;
+            decision[static_cast<std::size_t>(r)] = groups[r] == MISSING_INT ? unknown(r) : leftout(r);
+        });
+    }
     ClassifyResult res;
     int training = 0, correct = 0;
     for (int r = 1; r <= m; ++r) {
         if (groups[r] == MISSING_INT) {
             res.unknowns.push_back(r);
-            res.decided.push_back(unknown(r));
+            res.decided.push_back(decision[static_cast<std::size_t>(r)]);
         } else {
             ++training;
-            if (leftout(r) == groups[r]) ++correct;
+            if (decision[static_cast<std::size_t>(r)] == groups[r]) ++correct;
         }
     }
     res.correct = training > 0 ? correct * 100.0 / training : 0;

@@ -24,9 +24,12 @@ struct ClassifyResult {
 };
 
 // Every row of groups[1..m] classified: unknown(r) decides a row of unknown
-// group, leftout(r) a training row from the others (its own left out).
+// group, leftout(r) a training row from the others (its own left out). The
+// rows are decided on all cores (unknown and leftout only read shared
+// data), in stretches with progress(percent) between them (it may stop the
+// work by throwing).
 ClassifyResult classifyrows(const TarrayI& groups, int m, const std::function<int(int r)>& unknown,
-                            const std::function<int(int r)>& leftout);
+                            const std::function<int(int r)>& leftout, const std::function<void(int)>& progress = {});
 
 class TclassifierForm : public TanalysisForm {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include <QString>
@@ -858,29 +859,42 @@ std::vector<bootgroupT> bootmakegroups(nodetypeP root) {
     return list;
 }
 
-void bootcountgroups(nodetypeP root, const std::vector<bootgroupT>& list) {
+// The real tree's merged nodes by their row sets: the nodes of a tree have
+// different row sets, so a replicate's set matches one node at most, found
+// without comparing it with every node (thousands of rows make millions of
+// comparisons of sets of thousands of bits per replicate).
+using bootindexT = std::unordered_map<setofbyte20, nodetypeP>;
+
+bootindexT bootindex(const std::vector<bootgroupT>& list) {
+    bootindexT index;
+    for (const bootgroupT& g : list) index.emplace(g.taxa, g.belongstonode);
+    return index;
+}
+
+void bootcountgroups(nodetypeP root, const bootindexT& index) {
     for (auto& [nd, s] : rowsets(root)) {
         if (nd->isleaf()) continue;
-        for (const bootgroupT& g : list)
-            if (g.taxa == s) {
-                ++g.belongstonode->numrep;
-                break;
-            }
+        if (const auto at = index.find(s); at != index.end()) ++at->second->numrep;
     }
 }
 
 }  // namespace
 
 bool clusterboot(const TarrayDD& data, int n, int m, const ClusterItems& items, const ClusterOptions& options,
-                 const std::vector<double>& colmeans, Dendrogram& real, const std::function<void(int)>& progress) {
+                 const std::vector<double>& colmeans, Dendrogram& real, const std::function<void(int)>& progress,
+                 const std::function<void()>& stoppoint) {
     if (n > maxbootrows) throw StelkError("Maximum 4095 rows in bootstrap mode");
-    const std::vector<bootgroupT> groups = bootmakegroups(real.root);
+    const bootindexT index = bootindex(bootmakegroups(real.root));
     const bool ward = options.algorithm == ClusterAlgorithm::Ward;
     // Replicate leaves carry no names; their level only mirrors the real tree's.
     ClusterItems anonymous{{}, items.colors, items.groups};
     const double level = (ward || isdistanceitem(options.index)) ? 0 : 1;
     TarrayDD resampled(n + 1, m + 1);
     TarrayDD sim;
+    // The tree's own progress points serve as the replicate's stop points;
+    // the bar moves once per replicate.
+    std::function<void(int)> inner;
+    if (stoppoint) inner = [&stoppoint](int) { stoppoint(); };
     for (int r = 1; r <= options.bootn; ++r) {
         // Every replicate: one replicate of thousands of rows takes seconds.
         if (progress) progress(static_cast<int>((r - 1) * 100LL / options.bootn));
@@ -889,8 +903,10 @@ bool clusterboot(const TarrayDD& data, int n, int m, const ClusterItems& items, 
             for (int i = 1; i <= n; ++i) resampled[i][j] = data[i][k];
         }
         Dendrogram replicate;
-        if (!clustertree(resampled, n, m, anonymous, options, level, colmeans, !ward, replicate, sim)) return false;
-        bootcountgroups(replicate.root, groups);
+        if (stoppoint) stoppoint();
+        if (!clustertree(resampled, n, m, anonymous, options, level, colmeans, !ward, replicate, sim, inner))
+            return false;
+        bootcountgroups(replicate.root, index);
     }
     return true;
 }

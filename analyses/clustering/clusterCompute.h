@@ -172,10 +172,14 @@ inline constexpr int maxbootrows = 4095;
 // Resamples the m variables with replacement (uniformdeviate) bootn times,
 // clusters each replicate with the same settings and counts on every merged
 // node of the real tree the replicates in which its exact row set occurs
-// (numrep). progress(percent) runs before every replicate. False when a
-// replicate failed; the counts of the replicates before it stay.
+// (numrep). progress(percent) runs before every replicate; stoppoint, when
+// set, runs inside each replicate at the steps of its tree (a replicate of
+// thousands of rows takes seconds), so that a stop is heard there too; either
+// may stop the work by throwing. False when a replicate failed; the counts
+// of the replicates before it stay.
 bool clusterboot(const TarrayDD& data, int n, int m, const ClusterItems& items, const ClusterOptions& options,
-                 const std::vector<double>& colmeans, Dendrogram& real, const std::function<void(int)>& progress);
+                 const std::vector<double>& colmeans, Dendrogram& real, const std::function<void(int)>& progress,
+                 const std::function<void()>& stoppoint = {});
 
 // Pearson correlation between the matrix value sim[i][p] (i < p) and the
 // level of the pair's lowest common ancestor over all pairs of the n leaves;

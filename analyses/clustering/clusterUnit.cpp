@@ -268,7 +268,8 @@ void TclusterForm::dendroplot() {
                 fixconstraintree(tree->root);
             }
             if (!rowok) return;
-            if (!twoway && bootn > 0) bootok = clusterboot(data->arr, M, N, items, options, colmeans, *tree, progress);
+            if (!twoway && bootn > 0)
+                bootok = clusterboot(data->arr, M, N, items, options, colmeans, *tree, progress, [&] { progress(-1); });
             if (!twoway) return;
             progress(50);
             transposed = TarrayDD(static_cast<std::size_t>(N) + 1, static_cast<std::size_t>(M) + 1);

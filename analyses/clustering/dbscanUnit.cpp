@@ -63,23 +63,31 @@ DbscanResult dbscan(const TarrayDD& dist, int m, double eps, int minpts) {
     for (int p = 1; p <= m; ++p)
         if (label[p] == -1) ++r.noise;
 
+    // The K-distance of a row is its (minpts - 1)-th smallest distance.
+    // Taking the smallest remaining one minpts - 1 times costs m minpts
+    // steps per row, billions on a large table; a selection finds the same
+    // value. Only distances up to the missing value count (never one that
+    // is not a number), and a row with too few of them gets the missing
+    // value, as the repeated search gives it.
     r.kdist.setlength(m + 1, 0.0);
-    std::vector<double> row(m + 1);
+    const int t = minpts - 1;
+    std::vector<double> candidates;
+    candidates.reserve(static_cast<std::size_t>(std::max(m, 0)));
     for (int i = 1; i <= m; ++i) {
-        for (int j = 1; j <= m; ++j) row[j] = dist[i][j];
-        double last = 0;
-        for (int t = 1; t <= minpts - 1; ++t) {
-            double best = MISSING;
-            int at = 1;
-            for (int j = 1; j <= m; ++j)
-                if (row[j] <= best) {
-                    best = row[j];
-                    at = j;
-                }
-            last = best;
-            row[at] = MISSING;
+        if (t < 1) {
+            r.kdist[i] = 0;
+            continue;
         }
-        r.kdist[i] = last;
+        candidates.clear();
+        for (int j = 1; j <= m; ++j)
+            if (dist[i][j] <= MISSING) candidates.push_back(dist[i][j]);
+        if (static_cast<int>(candidates.size()) < t) {
+            r.kdist[i] = MISSING;
+            continue;
+        }
+        const auto at = candidates.begin() + (t - 1);
+        std::nth_element(candidates.begin(), at, candidates.end());
+        r.kdist[i] = *at;
     }
     sortvec(m, r.kdist);
     return r;

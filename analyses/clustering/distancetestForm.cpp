@@ -20,14 +20,18 @@ bool rowdistances(const DistanceTestInput& in, const std::vector<int>& rows, Tar
     return blockdistances(block, n, blockcolumns(n, in.N, in.dist.index), in.dist, d);
 }
 
-bool rankeddistances(const DistanceTestInput& in, const std::vector<int>& rows, TarrayDD& ranked) {
+bool rankeddistances(const DistanceTestInput& in, const std::vector<int>& rows, TarrayDD& ranked,
+                     const PercentProgress& progress) {
     if (!rowdistances(in, rows, ranked)) return false;
+    if (progress) progress(-1);
     rankdistmatrix(ranked, static_cast<int>(rows.size()));
     return true;
 }
 
-bool squareddistances(const DistanceTestInput& in, const std::vector<int>& rows, TarrayDD& d2) {
+bool squareddistances(const DistanceTestInput& in, const std::vector<int>& rows, TarrayDD& d2,
+                      const PercentProgress& progress) {
     if (!rowdistances(in, rows, d2)) return false;
+    if (progress) progress(-1);
     const int n = static_cast<int>(rows.size());
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) d2[i][j] *= d2[i][j];

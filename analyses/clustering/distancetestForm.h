@@ -44,9 +44,13 @@ struct TwoFactorInput : DistanceTestInput {
 // index's routine failed (it has shown its own message).
 bool rowdistances(const DistanceTestInput& in, const std::vector<int>& rows, TarrayDD& d);
 // The same with the lower triangle ranked (the analyses of similarities).
-bool rankeddistances(const DistanceTestInput& in, const std::vector<int>& rows, TarrayDD& ranked);
+// progress(-1) comes between the distances and their ranks, which both take
+// a while on thousands of rows (it may stop the work by throwing).
+bool rankeddistances(const DistanceTestInput& in, const std::vector<int>& rows, TarrayDD& ranked,
+                     const PercentProgress& progress = {});
 // The same with every distance squared (the analyses of variance).
-bool squareddistances(const DistanceTestInput& in, const std::vector<int>& rows, TarrayDD& d2);
+bool squareddistances(const DistanceTestInput& in, const std::vector<int>& rows, TarrayDD& d2,
+                      const PercentProgress& progress = {});
 
 // The permutation count and the index of the next computation from a
 // window's controls; false when the Mixed index's dialog was cancelled.

@@ -15,6 +15,7 @@
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/multitest.h"
 #include "forms/valuerange.h"
 #include "graph/grellipse.h"
 #include "graph/grlines.h"
@@ -61,7 +62,8 @@ void indicatorvalues(const TarrayDD& x, int M, int N, const TarrayI& labels, con
 
 }  // namespace
 
-IndvalResult indval(const TarrayDD& x, int M, int N, const TarrayI& groups, int g, int permutations) {
+IndvalResult indval(const TarrayDD& x, int M, int N, const TarrayI& groups, int g, int permutations,
+                    const std::function<void(int)>& progress) {
     IndvalResult r;
     r.g = g;
     r.N = N;
@@ -90,7 +92,10 @@ IndvalResult indval(const TarrayDD& x, int M, int N, const TarrayI& groups, int 
             for (int c = 1; c <= g; ++c)
                 for (int i = 1; i <= N; ++i)
                     if (atleast(iv[s][c][i], r.IV[c][i])) count[c][i] += 1;
-        });
+        },
+        {progress ? PermutationYield([&](int i) { progress(static_cast<int>((i - 1) * 100LL / permutations)); })
+                  : PermutationYield(),
+         permutationstep(static_cast<double>(M) * N)});
     r.p = TarrayDD(g + 1, N + 1, 1.0);
     for (int c = 1; c <= g; ++c)
         for (int i = 1; i <= N; ++i) r.p[c][i] = resamplingp(static_cast<long long>(count[c][i]), permutations);
@@ -165,6 +170,7 @@ QWidget* TindvalForm::currentOutput() const {
 }
 
 void TindvalForm::execute() {
+    if (processing) return;
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return;
     if (!magnitudesok(*arr)) return;
@@ -178,15 +184,25 @@ void TindvalForm::execute() {
         mainForm->freearray(arr);
         return;
     }
-    taxa_.clear();
-    for (const std::string& s : arr->colnames) taxa_ << QString::fromStdString(s);
-    groupnames_.clear();
-    for (const std::string& s : arr->group1names) groupnames_ << QString::fromStdString(s);
-    result_ = indval(arr->arr, arr->numrows, arr->numcolumns, arr->group1nums, arr->numgroups1, 9999);
+    QStringList taxa, groupnames;
+    for (const std::string& s : arr->colnames) taxa << QString::fromStdString(s);
+    for (const std::string& s : arr->group1names) groupnames << QString::fromStdString(s);
+    // Ten thousand permutations of a large table take long: they run with
+    // the bar and Stop, and a stopped run leaves what the window showed.
+    show();
+    IndvalResult r;
+    const bool done = runbusy([&](const BusyProgress& progress) {
+        r = indval(arr->arr, arr->numrows, arr->numcolumns, arr->group1nums, arr->numgroups1, 9999, progress);
+    });
+    if (done) {
+        taxa_ = taxa;
+        groupnames_ = groupnames;
+        result_ = std::move(r);
+    }
     mainForm->freearray(arr);
+    if (!done) return;
     fillgrid();
     columnsplot();
-    show();
 }
 
 void TindvalForm::fillgrid() {

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <array>
+#include <functional>
 
 #include "forms/analysisForm.h"
 #include "numlib/arrays.h"
@@ -30,7 +31,10 @@ struct IndvalResult {
 
 // x: rows 1..M, taxa 1..N (missing cells count as absences); groups 1..g
 // (rows with MISSING_INT take no part). permutations: 9999 in the window.
-IndvalResult indval(const TarrayDD& x, int M, int N, const TarrayI& groups, int g, int permutations);
+// progress(percent) is called every so many permutations (it may stop the
+// work by throwing).
+IndvalResult indval(const TarrayDD& x, int M, int N, const TarrayI& groups, int g, int permutations,
+                    const std::function<void(int)>& progress = {});
 
 class TindvalForm : public TanalysisForm {
     Q_OBJECT

@@ -175,8 +175,13 @@ TkmeansForm::TkmeansForm(QWidget* owner)
     silLabel = addresult("Av. silh.:", "silLabel");
 
     connect(groupSpin, &QSpinBox::valueChanged, this, [this](int value) {
+        const int previous = nc;
         nc = value;
-        recompute();
+        if (recompute()) return;
+        // Stopped: the partition shown is still that of the previous count.
+        nc = previous;
+        const QSignalBlocker quiet(groupSpin);
+        groupSpin->setValue(previous);
     });
     connect(seedCombo, &QComboBox::currentIndexChanged, this, &TkmeansForm::seedComboChange);
     connect(computeButton, &QPushButton::clicked, this, &TkmeansForm::recompute);
@@ -187,29 +192,53 @@ TkmeansForm::~TkmeansForm() = default;
 const TarrayI* TkmeansForm::itemclusters() const { return havepartition ? &res.c : nullptr; }
 
 double TkmeansForm::itemdistance(int i, int j) const {
+    // The silhouette asks for n^2 distances: the rows are read directly,
+    // their bounds checked once.
+    const double* a = arr->arr[i].data();
+    const double* b = arr->arr[j].data();
+    (void)arr->arr(static_cast<std::size_t>(i), static_cast<std::size_t>(d));
+    (void)arr->arr(static_cast<std::size_t>(j), static_cast<std::size_t>(d));
     double sq = 0;
     for (int v = 1; v <= d; ++v) {
-        const double diff = arr->arr[i][v] - arr->arr[j][v];
+        const double diff = a[v] - b[v];
         sq += diff * diff;
     }
     return std::sqrt(sq);
 }
 
 void TkmeansForm::execute() {
+    if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
     if (!magnitudesok(*fresh)) return;
     if (const QString r = emptycolumnrefusal(fresh->arr, fresh->numrows, fresh->numcolumns, fresh->colnames); !r.isEmpty())
         return showError(r);
+    fillmissingmean(fresh->arr);
+    // The new selection replaces the shown one only when its partition is
+    // made: a stopped one leaves the window as it was.
+    TmyarrayP previous = std::move(arr);
+    const int n0 = n, d0 = d, nc0 = nc;
+    const bool had = havepartition;
     arr = std::move(fresh);
     havepartition = false;
-    fillmissingmean(arr->arr);
     computeButton->setEnabled(seedCombo->currentIndex() == 0);
     n = arr->numrows;
     d = arr->numcolumns;
     nc = setclustermaximum(n);
-    recompute();
     show();
+    if (recompute() || !previous) {
+        if (previous) mainForm->freearray(previous);
+        return;
+    }
+    mainForm->freearray(arr);
+    arr = std::move(previous);
+    n = n0;
+    d = d0;
+    havepartition = had;
+    const QSignalBlocker quiet(groupSpin);
+    nc = setclustermaximum(n);
+    groupSpin->setValue(nc0);
+    nc = nc0;
 }
 
 void TkmeansForm::seedComboChange() {
@@ -222,12 +251,28 @@ void TkmeansForm::seedComboChange() {
     recompute();
 }
 
-void TkmeansForm::recompute() {
-    if (!arr) return;
-    compute();
-    computesilhouette();
+bool TkmeansForm::recompute() {
+    if (!arr || processing) return false;
+    // The silhouette of thousands of rows takes n^2 distances: with the bar
+    // and Stop, and a stopped run leaves the partition shown before.
+    KmeansResult fresh;
+    TarrayD values;
+    if (!runbusy(
+            [&](const BusyProgress& progress) {
+                progress(-1);
+                fresh = computekmeans(arr->arr, n, d, nc);
+                values = partitionsilhouette(fresh.c, progress);
+            },
+            // Recompute keeps its state: it is offered with the random seed only.
+            computeButton->isEnabled() ? std::vector<QWidget*>{computeButton, seedCombo, groupSpin}
+                                       : std::vector<QWidget*>{seedCombo, groupSpin}))
+        return false;
+    res = std::move(fresh);
+    havepartition = true;
+    showsilhouette(std::move(values));
     fillgrid();
     plotsilhouette();
+    return true;
 }
 
 void TkmeansForm::compute() {

@@ -69,7 +69,8 @@ public:
 
     void execute();
     // compute, computesilhouette, fillgrid, plotsilhouette.
-    void recompute();
+    // False when it was stopped.
+    bool recompute();
     void compute();
     void fillgrid();
     void seedComboChange();

@@ -2,11 +2,14 @@
 
 #include <QCheckBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "numlib/eigen.h"
 #include "numlib/linsolve.h"
+#include "numlib/parallel.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
@@ -16,12 +19,15 @@ namespace stelk {
 void TmultinormForm::covar(const TarrayDD& arr, TarrayDD& carr) {
     const int M = static_cast<int>(arr.rows()), N = static_cast<int>(arr.cols());
     carr = TarrayDD(N + 1, N + 1);
-    for (int i = 1; i <= N; ++i)
+    // Every entry is its own sum, in the order of the rows.
+    parallelfor(N, [&](int k) {
+        const int i = k + 1;
         for (int j = 1; j <= N; ++j) {
             double s = 0;
             for (int r = 1; r <= M; ++r) s += arr[r][i] * arr[r][j];
             carr[i][j] = s / (M - 1);
         }
+    });
 }
 
 namespace {
@@ -61,7 +67,11 @@ bool omnibusscores(const TarrayD& y, int n, double& z1, double& z2) {
 
 }  // namespace
 
-MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k, const NumFormat& fmt) {
+MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k, const NumFormat& fmt,
+                                 const std::function<void(int)>& progress) {
+    auto point = [&progress](int percent) {
+        if (progress) progress(percent);
+    };
     MultinormResult res;
     const int N = static_cast<int>(x.cols());
     // Rows kept: all, or with group centring those that have a group.
@@ -93,8 +103,10 @@ MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k
         for (int r = 1; r <= M; ++r) c[r][j] -= s / M;
     }
 
+    point(0);
     TarrayDD S;
     TmultinormForm::covar(c, S);
+    point(5);
     for (int j = 1; j <= N; ++j)
         if (std::fabs(S[j][j]) < 1e-30) {
             res.messages << "Data contains column with zero variance";
@@ -123,14 +135,16 @@ MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k
             for (int l = 1; l <= N; ++l) s += H[i][l] * H[j][l] / std::sqrt(L[l]);
             T[i][j] = s / std::sqrt(S[j][j]);
         }
+    point(10);
     res.omnibus = true;
     TarrayD y(M + 1, 0.0);
     for (int v = 1; v <= N && res.omnibus; ++v) {
-        for (int r = 1; r <= M; ++r) {
+        parallelfor(M, [&](int i) {
+            const int r = i + 1;
             double s = 0;
             for (int j = 1; j <= N; ++j) s += T[v][j] * c[r][j];
             y[r] = s;
-        }
+        });
         double z1 = 0, z2 = 0;
         if (!omnibusscores(y, M, z1, z2)) {
             res.messages << "Omnibus test failed";
@@ -151,21 +165,39 @@ MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k
         return res;
     }
     // u_r = S^(-1) x_r, so that G_rs = x_s' u_r.
+    point(20);
     TarrayDD U = TarrayDD(M + 1, N + 1);
-    for (int r = 1; r <= M; ++r)
+    parallelfor(M, [&](int i) {
+        const int r = i + 1;
         for (int a = 1; a <= N; ++a) {
             double s = 0;
             for (int b = 1; b <= N; ++b) s += Si[a][b] * c[r][b];
             U[r][a] = s;
         }
+    });
+    // G has M^2 entries of N terms each, billions of steps on a large
+    // table: the entries of a block of rows are formed on all cores, each
+    // summed over a in order, and then added up in the order r, s.
     double sum3 = 0, sum2 = 0;
-    for (int r = 1; r <= M; ++r)
-        for (int s = 1; s <= M; ++s) {
+    constexpr int blockrows = 32;
+    std::vector<double> G(static_cast<std::size_t>(blockrows) * static_cast<std::size_t>(M));
+    for (int first = 1; first <= M; first += blockrows) {
+        point(25 + static_cast<int>(75LL * (first - 1) / M));
+        const int rows = std::min(blockrows, M - first + 1);
+        parallelfor(rows * M, [&](int k) {
+            const int r = first + k / M, s = k % M + 1;
+            const double* cs = c[s].data();
+            const double* ur = U[r].data();
             double g = 0;
-            for (int a = 1; a <= N; ++a) g += c[s][a] * U[r][a];
+            for (int a = 1; a <= N; ++a) g += cs[a] * ur[a];
+            G[static_cast<std::size_t>(k)] = g;
+        });
+        for (int k = 0; k < rows * M; ++k) {
+            const double g = G[static_cast<std::size_t>(k)];
             sum3 += g * g * g;
-            if (r == s) sum2 += g * g;
+            if (first + k / M == k % M + 1) sum2 += g * g;
         }
+    }
     const double Md = M, Nd = N;
     res.b1 = sum3 / (Md * Md);
     if (res.b1 < 0) {
@@ -222,6 +254,7 @@ TmultinormForm::~TmultinormForm() = default;
 QWidget* TmultinormForm::currentOutput() const { return TMSFNCHTMLText; }
 
 void TmultinormForm::execute() {
+    if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
     auto refuse = [&](const char* message) {
@@ -243,17 +276,29 @@ void TmultinormForm::execute() {
         groupCheck->setEnabled(true);
     }
     err = 1;
+    // Shown while it computes, for its bar and Stop; a first computation
+    // that is refused or stopped leaves no window.
+    const bool wasshown = isVisible();
+    show();
     compute();
     computed = true;
-    if (err == 0) show();
+    if (err != 0 && !wasshown) hide();
 }
 
 void TmultinormForm::compute() {
-    if (!arr) return;
+    if (!arr || processing) return;
     err = 1;
     const bool within = groupCheck->isChecked();
-    const MultinormResult r =
-        computemultinorm(arr->arr, within ? &arr->group1nums : nullptr, arr->numgroups1, resultformat());
+    // Mardia's sums over every pair of rows take a while on a large table:
+    // with the bar and Stop, and a stopped run leaves the previous report.
+    MultinormResult r;
+    const NumFormat fmt = resultformat();
+    if (!runbusy(
+            [&](const BusyProgress& progress) {
+                r = computemultinorm(arr->arr, within ? &arr->group1nums : nullptr, arr->numgroups1, fmt, progress);
+            },
+            groupCheck->isEnabled() ? std::vector<QWidget*>{groupCheck} : std::vector<QWidget*>{}))
+        return;
     for (const QString& m : r.messages) showError(m);
     if (r.report.isEmpty()) return;
     TMSFNCHTMLText->setReport(r.report);

@@ -117,12 +117,12 @@ int bayesclassify(const BayesInput& in, const BayesModelFit& f, int r) {
     return decided;
 }
 
-BayesResult naivebayes(const BayesInput& in) {
+BayesResult naivebayes(const BayesInput& in, const std::function<void(int)>& progress) {
     const TarrayD overall = overallvariances(in);
     const BayesModelFit fit = bayestrain(in, overall, 0);
     return classifyrows(
         *in.groups, in.m, [&](int r) { return bayesclassify(in, fit, r); },
-        [&](int r) { return bayesclassify(in, bayestrain(in, overall, r), r); });
+        [&](int r) { return bayesclassify(in, bayestrain(in, overall, r), r); }, progress);
 }
 
 // ---- window -----------------------------------------------------------------
@@ -154,6 +154,7 @@ TnaivebayesForm::TnaivebayesForm(QWidget* owner)
 TnaivebayesForm::~TnaivebayesForm() = default;
 
 void TnaivebayesForm::execute() {
+    if (processing) return;
     int missing = 0;
     TmyarrayP fresh = classifyselection(true, missing);
     if (!fresh) return;
@@ -172,12 +173,12 @@ void TnaivebayesForm::execute() {
         for (int j = 1; j <= cols; ++j)
             if (ismissing(fresh->arr[i][j])) return refuse("Missing values not supported");
     takeselection(std::move(fresh), missing);
-    compute();
     show();
+    compute();
 }
 
 void TnaivebayesForm::compute() {
-    if (!arr) return;
+    if (!arr || processing) return;
     BayesInput in;
     in.x = &arr->arr;
     in.groups = &arr->group1nums;
@@ -188,7 +189,13 @@ void TnaivebayesForm::compute() {
                : bernoulliRadio->isChecked() ? BayesModel::Bernoulli
                                              : BayesModel::Gaussian;
     in.flatprior = flatCheck->isChecked();
-    showclassification(naivebayes(in));
+    // Leaving out each row of thousands retrains on all the others: with the
+    // bar and Stop, and a stopped run leaves the grid shown before.
+    BayesResult r;
+    if (!runbusy([&](const BusyProgress& progress) { r = naivebayes(in, progress); },
+                 {gaussRadio, multinomRadio, bernoulliRadio, flatCheck}))
+        return;
+    showclassification(r);
 }
 
 }  // namespace stelk

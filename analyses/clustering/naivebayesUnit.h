@@ -5,6 +5,8 @@
 // rows are classified leave-one-out for a percentage correct.
 #pragma once
 
+#include <functional>
+
 #include "analyses/clustering/classifierForm.h"
 
 class QCheckBox;
@@ -37,7 +39,8 @@ BayesModelFit bayestrain(const BayesInput& in, const TarrayD& overall, int lefto
 int bayesclassify(const BayesInput& in, const BayesModelFit& fit, int r);
 
 using BayesResult = ClassifyResult;
-BayesResult naivebayes(const BayesInput& in);
+// progress(percent) as for classifyrows.
+BayesResult naivebayes(const BayesInput& in, const std::function<void(int)>& progress = {});
 
 class TnaivebayesForm : public TclassifierForm {
     Q_OBJECT

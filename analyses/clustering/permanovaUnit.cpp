@@ -89,7 +89,7 @@ PermanovaResult permanovaoverall(const PermanovaInput& in, const PercentProgress
         for (int g = 2; g <= pg; ++g)
             if (groupn[g] != a) throw StelkError("Repeated measures requires equal N in each group");
     TarrayDD cmat;
-    if (!squareddistances(in, allrows(M), cmat)) throw StelkError("Error in distance computation");
+    if (!squareddistances(in, allrows(M), cmat, progress)) throw StelkError("Error in distance computation");
 
     auto fstat = [&](const PermanovaSS& s) {
         if (in.repmeas) return ((s.sst - s.ssw) / (pg - 1)) / ((s.ssw - s.ssbsub) / ((a - 1.0) * (pg - 1)));
@@ -129,7 +129,8 @@ PermanovaResult permanovaoverall(const PermanovaInput& in, const PercentProgress
         },
         {[&](int i) {
              if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
-         }});
+         },
+         permutationstep(0.5 * M * (M - 1.0))});
     r.p = resamplingp(c, count);
     return r;
 }
@@ -144,7 +145,7 @@ void permanovapairs(const PermanovaInput& in, PermanovaResult& r, const PercentP
     testgrouppairs(r.pairs, in.groups, in.M, pg, [&](const GroupPair& pair) {
         const int n = static_cast<int>(pair.rows.size());
         TarrayDD cmat;
-        if (!squareddistances(in, pair.rows, cmat)) return false;
+        if (!squareddistances(in, pair.rows, cmat, progress)) return false;
         TarrayI codes = pair.codes;
         auto fstat = [&](const PermanovaSS& s) {
             if (in.repmeas) return (s.sst - s.ssw) / ((s.ssw - s.ssbsub) / (a - 1.0));
@@ -174,7 +175,8 @@ void permanovapairs(const PermanovaInput& in, PermanovaResult& r, const PercentP
             },
             {[&](int i) {
                  if (progress) progress(static_cast<int>((base + i) / total * 100));
-             }});
+             },
+             permutationstep(0.5 * n * (n - 1.0))});
         counter += count;
         r.pairs.set(pair.a, pair.b, resamplingp(c, count), F);
         return true;

@@ -16,6 +16,7 @@
 #include "forms/analysiscommon.h"
 #include "forms/negativecounts.h"
 #include "forms/valuerange.h"
+#include "numlib/parallel.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -49,7 +50,48 @@ double meanabund(const SimperData& d, int i, int group) {
     return s / n;
 }
 
-SimperResult simper(const SimperData& d, SimperMeasure measure, int k, int l) {
+namespace {
+
+// One pair of rows with what its terms need beyond the two rows' values.
+struct SimperPair {
+    const double* a;  // row j, from taxon 1
+    const double* b;  // row k
+    double c1 = 0, c2 = 0;
+    bool zero = false;  // every term is 0
+};
+
+// Adds the terms of taxa from..to-1 (0-based) of every pair to contrib,
+// pair after pair: each taxon's sum is taken in the pairs' order, as the
+// term-by-term loop takes it, so the results agree to the last bit.
+void addterms(const std::vector<SimperPair>& pairs, SimperMeasure measure, int from, int to, double* contrib) {
+    for (const SimperPair& p : pairs) {
+        if (p.zero) {
+            for (int i = from; i < to; ++i) contrib[i] += 0.0;
+            continue;
+        }
+        switch (measure) {
+            case SimperMeasure::BrayCurtis:
+                for (int i = from; i < to; ++i) contrib[i] += 100 * std::fabs(p.a[i] - p.b[i]) / p.c1;
+                break;
+            case SimperMeasure::Euclidean:
+                for (int i = from; i < to; ++i) contrib[i] += (p.a[i] - p.b[i]) * (p.a[i] - p.b[i]);
+                break;
+            case SimperMeasure::Cosine:
+                for (int i = from; i < to; ++i) contrib[i] += p.a[i] * p.b[i] / p.c1;
+                break;
+            case SimperMeasure::Chord:
+                for (int i = from; i < to; ++i) {
+                    const double t = p.a[i] / p.c1 - p.b[i] / p.c2;
+                    contrib[i] += t * t;
+                }
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+SimperResult simper(const SimperData& d, SimperMeasure measure, int k, int l, const std::function<void(int)>& progress) {
     std::vector<double> S(d.m + 1, 0.0), Q(d.m + 1, 0.0);
     for (int j = 1; j <= d.m; ++j)
         for (int i = 1; i <= d.n; ++i) {
@@ -58,22 +100,70 @@ SimperResult simper(const SimperData& d, SimperMeasure measure, int k, int l) {
         }
     SimperResult r;
     r.contrib.assign(d.n + 1, 0.0);
-    long long P = 0;
+    // The pairs in the order of the term-by-term definition (simpdissim),
+    // with each pair's constants as it forms them. A million pairs of rows
+    // of a large table: they are added in stretches, with progress between
+    // them, and the taxa of a stretch are shared among the cores in blocks
+    // (each taxon's sum stays on one core, in the pairs' order).
+    constexpr int taxablock = 16;
+    const int blocks = (d.n + taxablock - 1) / taxablock;
+    const std::size_t stretch = std::clamp<std::size_t>(static_cast<std::size_t>(2e7 / std::max(d.n, 1)), 1, 1 << 16);
+    std::vector<SimperPair> pairs;
+    pairs.reserve(stretch);
+    long long P = 0, total = 0;
+    auto countpairs = [&](int gk, int gl) {
+        long long a = 0, b = 0;
+        for (int j = 1; j <= d.m; ++j) {
+            a += d.groups[j] == gk;
+            b += d.groups[j] == gl;
+        }
+        total += a * b;
+    };
+    auto flush = [&] {
+        if (progress) progress(static_cast<int>(100.0 * static_cast<double>(P) / static_cast<double>(total)));
+        parallelfor(blocks, [&](int b) {
+            addterms(pairs, measure, b * taxablock, std::min(d.n, (b + 1) * taxablock), r.contrib.data() + 1);
+        });
+        P += static_cast<long long>(pairs.size());
+        pairs.clear();
+    };
     auto addpairs = [&](int gk, int gl) {
         for (int j = 1; j <= d.m; ++j) {
             if (d.groups[j] != gk) continue;
             for (int jj = 1; jj <= d.m; ++jj) {
                 if (d.groups[jj] != gl) continue;
-                ++P;
-                for (int i = 1; i <= d.n; ++i) r.contrib[i] += simpdissim(d, S, Q, measure, j, jj, i);
+                SimperPair p{d.x[j].data() + 1, d.x[jj].data() + 1};
+                switch (measure) {
+                    case SimperMeasure::BrayCurtis:
+                        p.c1 = S[j] + S[jj];
+                        p.zero = p.c1 == 0;
+                        break;
+                    case SimperMeasure::Euclidean: break;
+                    case SimperMeasure::Cosine:
+                        p.zero = Q[j] * Q[jj] == 0;
+                        p.c1 = std::sqrt(Q[j] * Q[jj]);
+                        break;
+                    case SimperMeasure::Chord:
+                        p.zero = !(Q[j] * Q[jj] > 0);
+                        p.c1 = std::sqrt(Q[j]);
+                        p.c2 = std::sqrt(Q[jj]);
+                        break;
+                }
+                pairs.push_back(p);
+                if (pairs.size() == stretch) flush();
             }
         }
     };
-    if (k == 0)
+    if (k == 0) {
+        for (int gk = 1; gk <= d.ngroup; ++gk)
+            for (int gl = 1; gl < gk; ++gl) countpairs(gk, gl);
         for (int gk = 1; gk <= d.ngroup; ++gk)
             for (int gl = 1; gl < gk; ++gl) addpairs(gk, gl);
-    else
+    } else {
+        countpairs(k, l);
         addpairs(k, l);
+    }
+    if (!pairs.empty()) flush();
     for (int i = 1; i <= d.n; ++i) {
         r.contrib[i] /= static_cast<double>(P);
         r.delta += r.contrib[i];
@@ -124,6 +214,7 @@ TsimperForm::TsimperForm(QWidget* owner) : TanalysisForm(owner, "SIMPER", "simpe
 TsimperForm::~TsimperForm() = default;
 
 void TsimperForm::execute() {
+    if (processing) return;
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return;
     if (!magnitudesok(*arr)) return;
@@ -158,12 +249,12 @@ void TsimperForm::execute() {
     groupCombo2->addItems(groupnames_);
     groupCombo1->setCurrentIndex(0);
     groupCombo2->setCurrentIndex(1);
-    compute();
     show();
+    compute();
 }
 
 void TsimperForm::compute() {
-    if (data_.m == 0) return;
+    if (data_.m == 0 || processing) return;
     const bool pooled = poolCheck->isChecked();
     const int k = groupCombo1->currentIndex() + 1, l = groupCombo2->currentIndex() + 1;
     simperGrid->setUpdatesEnabled(false);
@@ -179,7 +270,14 @@ void TsimperForm::compute() {
     }
     const SimperMeasure measure = static_cast<SimperMeasure>(distCombo->currentIndex());
     if (measure == SimperMeasure::BrayCurtis) warnnegativecounts(data_.x, data_.m, data_.n, "Bray-Curtis");
-    const SimperResult r = simper(data_, measure, pooled ? 0 : k, pooled ? 0 : l);
+    // The pairs of rows of a large table take long: they run with the bar
+    // and Stop, and a stopped run leaves the table shown before.
+    SimperResult r;
+    simperGrid->setUpdatesEnabled(true);
+    if (!runbusy([&](const BusyProgress& progress) { r = simper(data_, measure, pooled ? 0 : k, pooled ? 0 : l, progress); },
+                 {groupCombo1, groupCombo2, poolCheck, distCombo, recomputeButton}))
+        return;
+    simperGrid->setUpdatesEnabled(false);
     const NumFormat fmt = resultformat();
     std::vector<int> groups;
     if (pooled)

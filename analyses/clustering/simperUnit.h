@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "forms/analysisForm.h"
@@ -42,7 +43,10 @@ double simpdissim(const SimperData& d, const std::vector<double>& rowsums, const
 // The mean of taxon i over the rows of a group.
 double meanabund(const SimperData& d, int i, int group);
 // Pooled over all pairs of groups (k = l = 0), or groups k and l.
-SimperResult simper(const SimperData& d, SimperMeasure measure, int k, int l);
+// progress(percent) comes every few tens of millions of terms (it may stop
+// the work by throwing).
+SimperResult simper(const SimperData& d, SimperMeasure measure, int k, int l,
+                    const std::function<void(int)>& progress = {});
 
 class TsimperForm : public TanalysisForm {
     Q_OBJECT

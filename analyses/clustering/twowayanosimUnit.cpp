@@ -34,7 +34,7 @@ FactorTest testfactor(const TwoFactorInput& in, const TarrayI& labels, const Tar
         const int j = static_cast<int>(rows.size());
         if (j == 1) throw StelkError(onerow);
         TarrayDD ranked;
-        if (!rankeddistances(in, rows, ranked)) throw StelkError("");
+        if (!rankeddistances(in, rows, ranked, progress)) throw StelkError("");
         TarrayI codes(j + 1);
         for (int k = 1; k <= j; ++k) codes[k] = labels[rows[k - 1]];
         const AnosimStat s = anosimstat(ranked, codes, j);
@@ -52,7 +52,8 @@ FactorTest testfactor(const TwoFactorInput& in, const TarrayI& labels, const Tar
             {[&](int l) {
                  if (progress)
                      progress(static_cast<int>(((i - 1.0) / nblocks + static_cast<double>(l) / (nblocks * count)) * 100));
-             }});
+             },
+             permutationstep(0.5 * j * (j - 1.0))});
     }
     FactorTest t;
     t.R = std::min(1.0, R / nblocks);

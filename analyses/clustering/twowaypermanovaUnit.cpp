@@ -76,7 +76,7 @@ TwowayPermanovaTable twowaysums(const TarrayDD& cmat, const TarrayI& a, const Ta
 
 TwowayPermanovaTable twowaypermanova(const TwoFactorInput& in, const PercentProgress& progress) {
     TarrayDD cmat;
-    if (!squareddistances(in, allrows(in.M), cmat)) throw StelkError("");
+    if (!squareddistances(in, allrows(in.M), cmat, progress)) throw StelkError("");
     const TwowayMatrix matrix(cmat, in.M, in.nfacA, in.nfacB);
     TwowayPermanovaTable t = matrix(in.codesA, in.codesB);
     if (t.SSres == 0) throw StelkError("Zero within-group sum of squares");
@@ -110,7 +110,8 @@ TwowayPermanovaTable twowaypermanova(const TwoFactorInput& in, const PercentProg
         },
         {[&](int i) {
              if (progress) progress(static_cast<int>(static_cast<long long>(i) * 100 / count));
-         }});
+         },
+         permutationstep(0.5 * in.M * (in.M - 1.0))});
     t.pA = resamplingp(cA, count);
     t.pB = resamplingp(cB, count);
     t.pAB = resamplingp(cAB, count);

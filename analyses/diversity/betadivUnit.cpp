@@ -6,11 +6,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "analyses/diversity/divformhelpers.h"
 #include "analyses/diversity/samplecolumnsintake.h"
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "numlib/parallel.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
 
@@ -130,9 +132,17 @@ void TbetadivForm::pairwise() {
         setgridcell(g, 0, i, name);
         setgridcell(g, i, i, "0");
     }
+    // Tens of thousands of pairs of samples of thousands of taxa: each pair's
+    // values are its own, made on all cores before the grid is filled.
+    std::vector<BetaDiversity> pairs(static_cast<std::size_t>(M) * static_cast<std::size_t>(std::max(M - 1, 0)) / 2);
+    auto at = [](int i, int j) { return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(i - 2) / 2 + static_cast<std::size_t>(j - 1); };
+    parallelfor(std::max(M - 1, 0), [&](int k) {
+        const int i = k + 2;
+        for (int j = 1; j < i; ++j) pairs[at(i, j)] = betadiversity(arr->arr, N, {i, j});
+    });
     for (int i = 2; i <= M; ++i)
         for (int j = 1; j < i; ++j) {
-            const BetaDiversity b = betadiversity(arr->arr, N, {i, j});
+            const BetaDiversity& b = pairs[at(i, j)];
             // This table keeps the system locale's decimal mark, whatever the
             // program's decimal-mark setting says.
             const QString text = b.defined ? myfloat(b.values[index], 5, 2, 0) : QString("NA");

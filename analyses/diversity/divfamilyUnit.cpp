@@ -20,6 +20,7 @@
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
@@ -61,14 +62,17 @@ TarrayD diversityprofile(const TarrayD& p) {
 
 TarrayDD computeprofiles(const TarrayDD& x, int m, int n) {
     TarrayDD dxy(kPoints + 1, n + 1);
-    TarrayD p(m + 1);
-    for (int c = 1; c <= n; ++c) {
+    // Each sample's profile is its own: hundreds of samples of thousands of
+    // taxa go to all cores.
+    parallelfor(n, [&](int k) {
+        const int c = k + 1;
+        TarrayD p(m + 1);
         double T = 0;
         for (int j = 1; j <= m; ++j) T += abundance(x[j][c]);
         for (int j = 1; j <= m; ++j) p[j] = T > 0 ? abundance(x[j][c]) / T : 0.0;
         const TarrayD d = diversityprofile(p);
-        for (int k = 1; k <= kPoints; ++k) dxy[k][c] = d[k];
-    }
+        for (int t = 1; t <= kPoints; ++t) dxy[t][c] = d[t];
+    });
     return dxy;
 }
 

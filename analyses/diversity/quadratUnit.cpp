@@ -2,10 +2,13 @@
 
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "analyses/diversity/samplecolumnsintake.h"
 #include "app/mainUnit.h"
+#include "numlib/parallel.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
@@ -97,14 +100,24 @@ QuadratResult computequadrat(const TarrayDD& x, int n, int m, int replicates) {
     // Resample whole quadrats with replacement.
     std::array<TarrayD, qCount> rep;
     for (auto& a : rep) a.setlength(static_cast<std::size_t>(replicates) + 1, 0.0);
-    {
-        RandomStreamLock stream;
-        for (int b = 1; b <= replicates; ++b) {
-            for (int j = 1; j <= m; ++j) cols[j] = static_cast<int>(stream.uniform() * m) + 1;
-            incidences(x, n, cols, q);
-            const QuadratStats s = statsfromcounts(q, m);
-            for (int e = 0; e < qCount; ++e) rep[e][b] = s.estimate[e];
+    // The replicates' quadrats are drawn in batches, in the order of the
+    // stream and holding it for the batch only; each replicate's counts,
+    // which read the whole table, are then made on all cores.
+    constexpr int batch = 64;
+    std::vector<std::vector<int>> drawn(static_cast<std::size_t>(batch), std::vector<int>(static_cast<std::size_t>(m) + 1));
+    for (int first = 1; first <= replicates; first += batch) {
+        const int count = std::min(batch, replicates - first + 1);
+        {
+            RandomStreamLock stream;
+            for (int t = 0; t < count; ++t)
+                for (int j = 1; j <= m; ++j) drawn[static_cast<std::size_t>(t)][static_cast<std::size_t>(j)] = static_cast<int>(stream.uniform() * m) + 1;
         }
+        parallelfor(count, [&](int t) {
+            std::vector<int> counts;
+            incidences(x, n, drawn[static_cast<std::size_t>(t)], counts);
+            const QuadratStats s = statsfromcounts(counts, m);
+            for (int e = 0; e < qCount; ++e) rep[e][first + t] = s.estimate[e];
+        });
     }
     for (int e = 0; e < qCount; ++e) {
         r.bootmean[e] = sumvec(rep[e]) / replicates;

@@ -153,8 +153,12 @@ ChangepointResult computechangepoint(const TarrayDD& a, int n, int p, const Chan
     res.meanmodel = TarrayDD(static_cast<std::size_t>(p) + 1, static_cast<std::size_t>(n) + 1);
     res.history.reserve(static_cast<std::size_t>(nsims / changepointthinning + 10));
 
+    // Every iteration goes over the whole table: on a large one the progress
+    // comes every few tens of million cells rather than every 1000
+    // iterations, so that the window stays live and Stop is heard.
+    const int progressstep = static_cast<int>(std::clamp(2e7 / static_cast<double>(std::max<std::size_t>(cells, 1)), 1.0, 1000.0));
     for (int i = 0; i < nsims; ++i) {
-        if (progress && i % 1000 == 0) progress(i);
+        if (progress && i % progressstep == 0) progress(i);
         // One iteration's normal draws in one stretch of the shared stream.
         RandomStreamLock lock;
         const double u1 = U(), u2 = U();

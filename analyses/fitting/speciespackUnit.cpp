@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
+#include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
 #include "graph/grbuilders.h"
@@ -14,6 +16,7 @@
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/levmar.h"
+#include "numlib/parallel.h"
 
 namespace stelk {
 
@@ -74,7 +77,8 @@ GaussianFit fitgaussian(const TarrayD& x, const TarrayD& y, int K, double minx, 
     return f;
 }
 
-std::vector<GaussianFit> speciespack(const TarrayDD& arr, int rows, int taxa, double& minx, double& maxx) {
+std::vector<GaussianFit> speciespack(const TarrayDD& arr, int rows, int taxa, double& minx, double& maxx,
+                                     const std::function<void(int)>& progress) {
     minx = 2147483647.0;
     maxx = -2147483647.0;
     for (int i = 1; i <= rows; ++i)
@@ -82,9 +86,12 @@ std::vector<GaussianFit> speciespack(const TarrayDD& arr, int rows, int taxa, do
             minx = std::min(minx, arr[i][1]);
             maxx = std::max(maxx, arr[i][1]);
         }
-    std::vector<GaussianFit> fits;
-    TarrayD x(static_cast<std::size_t>(rows) + 1), y(x.length());
-    for (int j = 1; j <= taxa; ++j) {
+    std::vector<GaussianFit> fits(static_cast<std::size_t>(std::max(taxa, 0)));
+    // Hundreds of taxa of thousands of samples: each taxon's fit is its
+    // own, so they go to all cores, in stretches with progress between.
+    const double lo = minx, hi = maxx;
+    auto fit = [&](int j) {
+        TarrayD x(static_cast<std::size_t>(rows) + 1), y(x.length());
         int K = 0;
         for (int i = 1; i <= rows; ++i)
             if (arr[i][1] != MISSING && arr[i][j + 1] != MISSING) {
@@ -92,7 +99,12 @@ std::vector<GaussianFit> speciespack(const TarrayDD& arr, int rows, int taxa, do
                 x[K] = arr[i][1];
                 y[K] = arr[i][j + 1];
             }
-        fits.push_back(fitgaussian(x, y, K, minx, maxx));
+        fits[static_cast<std::size_t>(j - 1)] = fitgaussian(x, y, K, lo, hi);
+    };
+    constexpr int stretch = 16;
+    for (int first = 1; first <= taxa; first += stretch) {
+        if (progress) progress(static_cast<int>((first - 1) * 100LL / taxa));
+        parallelfor(std::min(stretch, taxa - first + 1), [&](int k) { fit(first + k); });
     }
     return fits;
 }
@@ -114,6 +126,7 @@ TspeciespackForm::TspeciespackForm(QWidget* owner)
 }
 
 void TspeciespackForm::execute() {
+    if (processing) return;
     // The Gaussian fits divide by squares of the positions and abundances:
     // values so small that their squares vanish are refused with the large.
     TmyarrayP fresh = fetchselection(Tmagnitudes::LargeAndSmall);
@@ -128,9 +141,22 @@ void TspeciespackForm::execute() {
             hi = hi == MISSING ? g : std::max(hi, g);
         }
     if (!(hi > lo)) return refuse(fresh, "The gradient (first column) has no variation");
+    // Hundreds of fits on a large table take a while: with the bar and
+    // Stop, and a stopped run leaves what the window showed.
+    const int N = fresh->numcolumns - 1;
+    std::vector<GaussianFit> fits;
+    double lowest = 0, highest = 0;
+    show();
+    if (!runbusy([&](const BusyProgress& progress) {
+            fits = speciespack(fresh->arr, fresh->numrows, N, lowest, highest, progress);
+        })) {
+        mainForm->freearray(fresh);
+        return;
+    }
     adoptarray(std::move(fresh));
-    const int N = arr->numcolumns - 1;
-    fits_ = speciespack(arr->arr, arr->numrows, N, minx, maxx);
+    fits_ = std::move(fits);
+    minx = lowest;
+    maxx = highest;
     computed = true;
     QStringList failed;
     for (int j = 1; j <= N; ++j)

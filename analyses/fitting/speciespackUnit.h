@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "forms/tabbedForm.h"
@@ -39,7 +40,10 @@ GaussianFit fitgaussian(const TarrayD& x, const TarrayD& y, int K, double minx, 
 // The fits of every taxon of a block: gradient in column 1, taxa in
 // columns 2..; rows with a missing gradient or abundance are left out of
 // that taxon's fit. minx, maxx receive the range of the present gradient.
-std::vector<GaussianFit> speciespack(const TarrayDD& arr, int rows, int taxa, double& minx, double& maxx);
+// progress(percent) comes between stretches of taxa, whose fits run on all
+// cores (it may stop the work by throwing).
+std::vector<GaussianFit> speciespack(const TarrayDD& arr, int rows, int taxa, double& minx, double& maxx,
+                                     const std::function<void(int)>& progress = {});
 
 class TspeciespackForm : public TtabbedForm {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include "graph/grmatrix.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
+#include "numlib/parallel.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -28,21 +29,33 @@ DistIndex mantelindex(int item) {
     return static_cast<DistIndex>(item < 22 ? item : item + 1);
 }
 
-MantelCorrelogram mantelviews(const TarrayDD& cmat, int M) {
+MantelCorrelogram mantelviews(const TarrayDD& cmat, int M, const std::function<void(int)>& progress) {
     MantelCorrelogram res;
     res.M = M;
     const int K = res.K = M / 2 + 1;
     res.r = TarrayD(static_cast<std::size_t>(M / 2) + 2, 0.0);
-    for (int d = 0; d <= M / 2; ++d) {
-        double s = 0;
-        int k = 0;
-        for (int j = 1; j <= M - d; ++j) {
-            const double v = cmat[j + d][j];
-            if (v == MISSING) continue;
-            s += v;
-            ++k;
+    // The mean of each diagonal d (pairs j + d, j), read along the matrix's
+    // rows rather than down its diagonals, which on a large matrix misses
+    // the cache at every entry. Row a holds the d-th diagonal's pair
+    // j = a - d, so each diagonal is still summed in increasing j.
+    {
+        const int D = M / 2;
+        std::vector<double> sum(static_cast<std::size_t>(D) + 1, 0.0);
+        std::vector<int> count(sum.size(), 0);
+        for (int a = 1; a <= M; ++a) {
+            const double* row = cmat[a].data();
+            (void)cmat(static_cast<std::size_t>(a), static_cast<std::size_t>(a));
+            for (int b = std::max(1, a - D); b <= a; ++b) {
+                const double v = row[b];
+                if (v == MISSING) continue;
+                sum[static_cast<std::size_t>(a - b)] += v;
+                ++count[static_cast<std::size_t>(a - b)];
+            }
         }
-        res.r[d + 1] = k ? s / k : MISSING;
+        for (int d = 0; d <= D; ++d) {
+            const std::size_t at = static_cast<std::size_t>(d);
+            res.r[d + 1] = count[at] ? sum[at] / count[at] : MISSING;
+        }
     }
 
     // Periodogram of the correlogram about its mean.
@@ -78,11 +91,16 @@ MantelCorrelogram mantelviews(const TarrayDD& cmat, int M) {
     // distance so that the smoothing runs along contiguous memory.
     const std::size_t len = static_cast<std::size_t>(M) + 1;
     TarrayDD t(len, len, MISSING);
-    for (int a = 2; a <= M; ++a)
-        for (int b = 1; b < a; ++b) t[a - b][(a + b) / 2] = cmat[a][b];
+    parallelfor(std::max(M - 1, 0), [&](int k) {
+        const int d = k + 1;
+        double* row = t[d].data();
+        for (int b = 1; b + d <= M; ++b) row[(2 * b + d) / 2] = cmat[b + d][b];
+    });
     res.w2 = TarrayDD(len, len, MISSING);
-    std::vector<double> g;
-    for (int d = 1; d <= M; ++d) {
+    // Each distance's row is smoothed on its own, over a window that widens
+    // with the distance (M^3 / 12 steps in all): the rows go to all cores.
+    auto smooth = [&](int d) {
+        std::vector<double> g;
         const int h = d / 4;
         const double width = d / 4.0;
         g.assign(static_cast<std::size_t>(2 * h) + 1, 0.0);
@@ -104,6 +122,11 @@ MantelCorrelogram mantelviews(const TarrayDD& cmat, int M) {
             }
             out[q] = s / sg;
         }
+    };
+    constexpr int stretch = 64;
+    for (int first = 1; first <= M; first += stretch) {
+        if (progress) progress(static_cast<int>((first - 1) * 100LL / M));
+        parallelfor(std::min(stretch, M - first + 1), [&](int t) { smooth(first + t); });
     }
     return res;
 }
@@ -152,25 +175,31 @@ void TmantelcorrForm::execute() {
 }
 
 bool TmantelcorrForm::compute() {
-    if (!arr) return false;
-    TarrayDD cmat;
-    if (catalogmatrix(*arr, mantelindex(corrCombo->currentIndex()), DistForm::Similarity, cmat, this) != 0)
-        return false;
-    // Values near the largest double make distances and their means
-    // overflow: no such number is shown.
-    const int M = arr->numrows;
-    bool finite = true;
-    for (int a = 1; a <= M && finite; ++a)
-        for (int b = 1; b <= M && finite; ++b) finite = std::isfinite(cmat[a][b]);
+    if (!arr || processing) return false;
+    // The matrix of thousands of rows and its scalogram take a while: with
+    // the bar and Stop; a stopped run shows nothing new.
+    bool made = false, finite = true;
     MantelCorrelogram views;
-    if (finite) {
-        views = mantelviews(cmat, M);
-        finite = std::isfinite(views.minsim) && std::isfinite(views.maxsim);
-        for (int i = 1; i <= views.K && finite; ++i) finite = std::isfinite(views.r[i]);
-        for (int l = 1; l < views.K && finite; ++l) finite = std::isfinite(views.specy[l]);
-        for (int d = 1; d <= M && finite; ++d)
-            for (int q = 1; q <= M && finite; ++q) finite = std::isfinite(views.w2[d][q]);
-    }
+    if (!runbusy([&](const BusyProgress& progress) {
+            TarrayDD cmat;
+            if (catalogmatrix(*arr, mantelindex(corrCombo->currentIndex()), DistForm::Similarity, cmat, this) != 0)
+                return;
+            made = true;
+            progress(-1);
+            // Values near the largest double make distances and their means
+            // overflow: no such number is shown.
+            const int M = arr->numrows;
+            for (int a = 1; a <= M && finite; ++a)
+                for (int b = 1; b <= M && finite; ++b) finite = std::isfinite(cmat[a][b]);
+            if (!finite) return;
+            views = mantelviews(cmat, M, progress);
+            finite = std::isfinite(views.minsim) && std::isfinite(views.maxsim);
+            for (int i = 1; i <= views.K && finite; ++i) finite = std::isfinite(views.r[i]);
+            for (int l = 1; l < views.K && finite; ++l) finite = std::isfinite(views.specy[l]);
+            for (int d = 1; d <= M && finite; ++d)
+                for (int q = 1; q <= M && finite; ++q) finite = std::isfinite(views.w2[d][q]);
+        }) || !made)
+        return false;
     if (!finite) {
         showError(tooLargeMessage);
         return false;

@@ -5,6 +5,8 @@
 // by position and distance). Computed on the interface thread.
 #pragma once
 
+#include <functional>
+
 #include "forms/timeseriesFrame.h"
 #include "numlib/arrays.h"
 #include "numlib/distances.h"
@@ -33,7 +35,10 @@ struct MantelCorrelogram {
 // The three views of the similarity matrix cmat[1..M][1..M]. A pair whose
 // similarity is undefined (MISSING, a pair of rows without common values)
 // is left out of the lag means, the scalogram and the colour range.
-MantelCorrelogram mantelviews(const TarrayDD& cmat, int M);
+// progress(percent), when set, comes between stretches of the scalogram's
+// distances, which are smoothed on all cores (it may stop the work by
+// throwing).
+MantelCorrelogram mantelviews(const TarrayDD& cmat, int M, const std::function<void(int)>& progress = {});
 
 // ---- Window half -------------------------------------------------------------------
 

@@ -304,6 +304,12 @@ void TancovaForm::columnsplot() {
     setscale(g);
     const QStringList names = tostringlist(columns->rownames);
     const QStringList symbols = tostringlist(columns->rowsymbols);
+    // A symbol and a label for every row of every group, and a line per
+    // group: hundreds of thousands of objects on a large table, made in place
+    // rather than moved again each time the list grows.
+    std::size_t objects = g.grobjects.size();
+    for (int i = 1; i <= N2; ++i) objects += 2 * static_cast<std::size_t>(std::max(Nall[i], 0)) + 1;
+    g.grobjects.reserve(objects);
     for (int i = 1; i <= N2; ++i) {
         const AncovaGroup& grp = data[i - 1];
         const TColor colour = i - 1 < static_cast<int>(colours.size()) ? colours[i - 1] : colBlack;

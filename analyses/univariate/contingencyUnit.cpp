@@ -10,12 +10,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "app/mainUnit.h"
 #include "forms/valuerange.h"
@@ -310,7 +310,7 @@ TcontingencyForm::TcontingencyForm(QWidget* owner)
     residCombo->addItems(residualcaptions());
     residCombo->setCurrentIndex(0);
     rv->addWidget(residCombo);
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TMSFNCGrid1 = new TvirtualGrid("TMSFNCGrid1");
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(68);
     rv->addWidget(TMSFNCGrid1, 1);
     TabControl1->addTab(resid, "Residuals");
@@ -427,23 +427,25 @@ void TcontingencyForm::filltable() {
     if (!arr) return;
     const int r = static_cast<int>(arrI.rows()), c = static_cast<int>(arrI.cols());
     const auto kind = static_cast<ResidualKind>(std::clamp(residCombo->currentIndex(), 0, 5));
-    const auto cells = residualtable(arr->arr, arrI, expectedCheck->isChecked(), kind, resultformat());
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    TMSFNCGrid1->clear();
-    setgridsize(TMSFNCGrid1, c + 1, r + 1);
+    auto cells = std::make_shared<const std::vector<std::vector<ResidualCell>>>(
+        residualtable(arr->arr, arrI, expectedCheck->isChecked(), kind, resultformat()));
+    QStringList colnames, rownames;
     for (int j = 1; j <= c; ++j)
-        setgridcell(TMSFNCGrid1, j, 0,
-                    j - 1 < static_cast<int>(arr->colnames.size()) ? QString::fromStdString(arr->colnames[j - 1]) : "");
+        colnames << (j - 1 < static_cast<int>(arr->colnames.size()) ? QString::fromStdString(arr->colnames[j - 1]) : "");
     for (int i = 1; i <= r; ++i)
-        setgridcell(TMSFNCGrid1, 0, i,
-                    i - 1 < static_cast<int>(arr->rownames.size()) ? QString::fromStdString(arr->rownames[i - 1]) : "");
-    for (int i = 1; i <= r; ++i)
-        for (int j = 1; j <= c; ++j) {
-            const ResidualCell& cell = cells[i - 1][j - 1];
-            setgridcell(TMSFNCGrid1, j, i, cell.text);
-            setgridfill(TMSFNCGrid1, j, i, cell.significant ? significantFill : plainFill);
-        }
-    TMSFNCGrid1->setUpdatesEnabled(true);
+        rownames << (i - 1 < static_cast<int>(arr->rownames.size()) ? QString::fromStdString(arr->rownames[i - 1]) : "");
+    TMSFNCGrid1->setcells(
+        c + 1, r + 1,
+        [cells, colnames, rownames](int col, int row) -> QString {
+            if (row == 0) return col == 0 ? QString() : colnames[col - 1];
+            if (col == 0) return rownames[row - 1];
+            return (*cells)[row - 1][col - 1].text;
+        },
+        [cells](int col, int row) -> unsigned {
+            if (row == 0 || col == 0) return 0;
+            return (*cells)[row - 1][col - 1].significant ? significantFill : plainFill;
+        });
+    TMSFNCGrid1->fitcolumns();
 }
 
 void TcontingencyForm::computeButtonClick() { columnsplot(); }

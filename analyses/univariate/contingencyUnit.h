@@ -16,6 +16,7 @@
 #include "forms/analysiscommon.h"
 #include "app/selection.h"
 #include "forms/analysisForm.h"
+#include "forms/virtualGrid.h"
 #include "numlib/arrays.h"
 
 class QCheckBox;
@@ -23,7 +24,6 @@ class QComboBox;
 class QProgressBar;
 class QSpinBox;
 class QTabWidget;
-class QTableWidget;
 
 namespace stelk {
 
@@ -94,7 +94,9 @@ public:
     QSpinBox* permNumber = nullptr;
     QPushButton* computeButton = nullptr;
     QComboBox* residCombo = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    // The residuals of a table of thousands of rows and columns: a virtual
+    // grid, which formats only the cells on view.
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
     QProgressBar* AniIndicator1 = nullptr;  // busy indicator
 
     // The last exact test's result, set by the finishing step.

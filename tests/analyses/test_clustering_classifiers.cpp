@@ -9,7 +9,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "analyses/clustering/dbscanUnit.h"
 #include "analyses/clustering/knnUnit.h"
@@ -129,6 +132,59 @@ TEST(Dbscan, EpsilonZeroKeepsOnlyGroupsOfIdenticalRows) {
     EXPECT_EQ(s.noise, 0);
     const int labels[] = {1, 1, 1, 1, 1, 2, 2, 2, 2};
     for (int i = 1; i <= 9; ++i) EXPECT_EQ(s.labels[i], labels[i - 1]) << "row " << i;
+}
+
+// The K-distance as first computed: the smallest remaining distance of the
+// row taken minpts - 1 times (the last of equal ones), each taken one set to
+// the missing value.
+double repeatedminimum(const TarrayDD& dist, int m, int i, int minpts) {
+    std::vector<double> row(m + 1);
+    for (int j = 1; j <= m; ++j) row[j] = dist[i][j];
+    double last = 0;
+    for (int t = 1; t <= minpts - 1; ++t) {
+        double best = MISSING;
+        int at = 1;
+        for (int j = 1; j <= m; ++j)
+            if (row[j] <= best) {
+                best = row[j];
+                at = j;
+            }
+        last = best;
+        row[at] = MISSING;
+    }
+    return last;
+}
+
+// The selection that replaced the repeated search gives the same K-distances
+// on random matrices with many ties, missing and overlarge entries, entries
+// that are not numbers, and MinPts beyond the number of rows.
+TEST(Dbscan, KDistancesEqualTheRepeatedMinimumSearch) {
+    std::uint32_t seed = 2024;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int trial = 0; trial < 40; ++trial) {
+        const int m = 3 + static_cast<int>(next() % 30);
+        TarrayDD d(m + 1, m + 1, 0.0);
+        for (int i = 1; i <= m; ++i)
+            for (int j = 1; j <= m; ++j) {
+                const unsigned kind = next() % 20;
+                d[i][j] = kind == 0   ? MISSING
+                          : kind == 1 ? 3e12
+                          : kind == 2 && trial % 2 ? std::nan("")
+                                                   : static_cast<double>(next() % 7);
+            }
+        for (int minpts : {1, 2, 3, m / 2 + 1, m, m + 2}) {
+            std::vector<double> expected;
+            for (int i = 1; i <= m; ++i) expected.push_back(repeatedminimum(d, m, i, minpts));
+            std::sort(expected.begin(), expected.end());
+            const DbscanResult r = dbscan(d, m, 2.5, minpts);
+            for (int i = 1; i <= m; ++i)
+                EXPECT_EQ(r.kdist[i], expected[static_cast<std::size_t>(i - 1)])
+                    << "trial " << trial << " m " << m << " minpts " << minpts << " rank " << i;
+        }
+    }
 }
 
 TEST_F(ClassSheet, DbscanWindowSuggestsAndComputesOnlyOnRequest) {

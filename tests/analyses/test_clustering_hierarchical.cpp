@@ -21,6 +21,7 @@
 #include "graph/grcontext.h"
 #include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
+#include "numlib/random.h"
 #include "sheetfill.h"
 #include "support/testdialogs.h"
 
@@ -722,6 +723,59 @@ TEST(ClusterBootstrap, OneColumnGivesFullSupportAndProgressEveryReplicate) {
         if (!nd->isleaf()) {
             EXPECT_EQ(bootpercent(nd, 250), 100);
         }
+    }
+}
+
+// A replicate of thousands of rows takes seconds: Stop is heard at the steps
+// of its tree, through the stop point, while the bar still moves once per
+// replicate and the counts stay those of a run without stop points.
+TEST(ClusterBootstrap, StopPointsInsideEveryReplicate) {
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back({std::sin(1.3 * i) * 5, std::cos(0.7 * i) * 3, 0.1 * i});
+    const TarrayDD data = rowsmatrix(rows);
+    const ClusterItems items = plainitems(60);
+    const auto means = varmeans(data, 60, 3);
+    for (ClusterAlgorithm algorithm : {ClusterAlgorithm::PairedGroup, ClusterAlgorithm::Ward}) {
+        SCOPED_TRACE(static_cast<int>(algorithm));
+        ClusterOptions o;
+        o.algorithm = algorithm;
+        o.bootn = 6;
+        Dendrogram plain, stopped;
+        TarrayDD sim;
+        ASSERT_TRUE(clustertree(data, 60, 3, items, o, 0, means, true, plain, sim));
+        ASSERT_TRUE(clustertree(data, 60, 3, items, o, 0, means, true, stopped, sim));
+        setrandseed(-5);
+        int shown = 0;
+        ASSERT_TRUE(clusterboot(data, 60, 3, items, o, means, plain, [&](int) { ++shown; }));
+        EXPECT_EQ(shown, 6);
+        setrandseed(-5);
+        shown = 0;
+        int points = 0, beforesecond = 0;
+        ASSERT_TRUE(clusterboot(
+            data, 60, 3, items, o, means, stopped,
+            [&](int) {
+                if (++shown == 2) beforesecond = points;
+            },
+            [&] { ++points; }));
+        EXPECT_EQ(shown, 6);
+        // At least one point per replicate besides the one before its tree.
+        EXPECT_GE(points, 12);
+        const auto a = postorder(plain.root), b = postorder(stopped.root);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k]->numrep, b[k]->numrep) << k;
+
+        // A stop asked inside the second replicate's tree (its second point)
+        // ends the bootstrap there.
+        struct Halt {};
+        shown = 0;
+        int calls = 0;
+        const int stopat = beforesecond + 2;
+        EXPECT_THROW(clusterboot(data, 60, 3, items, o, means, stopped, [&](int) { ++shown; },
+                                 [&] {
+                                     if (++calls == stopat) throw Halt();
+                                 }),
+                     Halt);
+        EXPECT_EQ(shown, 2);
     }
 }
 

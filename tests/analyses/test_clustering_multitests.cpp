@@ -15,6 +15,8 @@
 #include "analyses/clustering/anosimUnit.h"
 #include "analyses/clustering/indvalUnit.h"
 #include "analyses/clustering/mantelUnit.h"
+#include "analyses/clustering/multinormUnit.h"
+#include "analyses/clustering/naivebayesUnit.h"
 #include "analyses/clustering/permanovaUnit.h"
 #include "analyses/clustering/permdispUnit.h"
 #include "analyses/clustering/simperUnit.h"
@@ -851,4 +853,96 @@ TEST_F(MultitestWindow, SimperAndIndvalOpenComputed) {
     iv->ppinkRadio->setChecked(true);
     ASSERT_NE(iv->PaintBox1->grc(), nullptr);
     EXPECT_FALSE(iv->PaintBox1->grc()->grobjects.empty());
+}
+
+// SIMPER adds its terms pair by pair for blocks of taxa on several cores: every
+// contribution must equal, to the last bit, the sum of the term-by-term
+// definition taken over the pairs in their order. 40 taxa make three blocks;
+// zero rows give the pairs whose terms are all 0 (no denominator).
+TEST(Simper, BlockSumsEqualTheTermByTermSumsOnRandomData) {
+    const RandomDesign r(60, 40, 4, 97);
+    SimperData d;
+    d.m = r.n;
+    d.n = r.m;
+    d.x = r.x;
+    d.groups = r.g;
+    d.ngroup = r.groups;
+    for (int j : {5, 17})
+        for (int i = 1; i <= d.n; ++i) d.x[j][i] = 0;
+    // Signed values, so that cosine terms of both signs occur.
+    for (int i = 1; i <= d.n; i += 3) d.x[8][i] = -d.x[8][i];
+    std::vector<double> S(d.m + 1, 0.0), Q(d.m + 1, 0.0);
+    for (int j = 1; j <= d.m; ++j)
+        for (int i = 1; i <= d.n; ++i) {
+            S[j] += d.x[j][i];
+            Q[j] += d.x[j][i] * d.x[j][i];
+        }
+    for (SimperMeasure measure :
+         {SimperMeasure::BrayCurtis, SimperMeasure::Euclidean, SimperMeasure::Cosine, SimperMeasure::Chord})
+        for (std::pair<int, int> groups : {std::pair{0, 0}, std::pair{3, 1}}) {
+            SCOPED_TRACE(simperMeasureCaptions[static_cast<int>(measure)]);
+            std::vector<double> contrib(d.n + 1, 0.0);
+            long long P = 0;
+            auto pairs = [&](int gk, int gl) {
+                for (int j = 1; j <= d.m; ++j)
+                    for (int k = 1; k <= d.m; ++k)
+                        if (d.groups[j] == gk && d.groups[k] == gl) {
+                            ++P;
+                            for (int i = 1; i <= d.n; ++i) contrib[i] += simpdissim(d, S, Q, measure, j, k, i);
+                        }
+            };
+            if (groups.first == 0) {
+                for (int gk = 1; gk <= d.ngroup; ++gk)
+                    for (int gl = 1; gl < gk; ++gl) pairs(gk, gl);
+            } else {
+                pairs(groups.first, groups.second);
+            }
+            for (int threads : {1, 4}) {
+                setparallelthreads(threads);
+                std::vector<int> shown;
+                const SimperResult s = simper(d, measure, groups.first, groups.second, [&](int p) { shown.push_back(p); });
+                ASSERT_FALSE(shown.empty());
+                for (int i = 1; i <= d.n; ++i) EXPECT_EQ(s.contrib[i], contrib[i] / static_cast<double>(P)) << i;
+            }
+            setparallelthreads(0);
+        }
+}
+
+// The windows' other loops that now run on all cores give exactly the
+// serial numbers.
+TEST(MultitestParallel, NormalityNaiveBayesAndIndicatorProgressKeepTheSerialResults) {
+    const RandomDesign d(150, 6, 3, 1234);
+    serialandparallel([&] { return computemultinorm(d.x, nullptr, 0, [](double v, int) { return QString::number(v, 'g', 17); }); },
+                      [](const MultinormResult& a, const MultinormResult& b) {
+                          EXPECT_EQ(a.report, b.report);
+                          EXPECT_EQ(a.b1, b.b1);
+                          EXPECT_EQ(a.b2, b.b2);
+                          EXPECT_EQ(a.Ep, b.Ep);
+                      });
+    TarrayI groups = d.g;
+    for (int i = 1; i <= d.n; i += 7) groups[i] = MISSING_INT;
+    for (BayesModel model : {BayesModel::Gaussian, BayesModel::Multinomial, BayesModel::Bernoulli}) {
+        BayesInput in;
+        in.x = &d.x;
+        in.groups = &groups;
+        in.m = d.n;
+        in.n = d.m;
+        in.G = d.groups;
+        in.model = model;
+        serialandparallel([&] { return naivebayes(in); },
+                          [](const BayesResult& a, const BayesResult& b) {
+                              EXPECT_EQ(a.unknowns, b.unknowns);
+                              EXPECT_EQ(a.decided, b.decided);
+                              EXPECT_EQ(a.correct, b.correct);
+                              EXPECT_EQ(a.unknowns.size(), 22u);
+                          });
+    }
+    // Reporting progress does not move the permutations' draws.
+    serialandparallel([&] { return indval(d.x, d.n, d.m, d.g, d.groups, 499); },
+                      [&](const IndvalResult& a, const IndvalResult& b) {
+                          EXPECT_EQ(a.p, b.p);
+                          setrandseed(-31);
+                          const IndvalResult c = indval(d.x, d.n, d.m, d.g, d.groups, 499, [](int) {});
+                          EXPECT_EQ(a.p, c.p);
+                      });
 }

@@ -18,6 +18,7 @@
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/distances.h"
+#include "numlib/parallel.h"
 #include "numlib/rtlrandom.h"
 #include "support/testdialogs.h"
 
@@ -173,6 +174,23 @@ TEST(Silhouette, AgainstRWhereNoClusterIsASingleton) {
                                 0.550174469515439, 0.629650593100351, 0.200026422851691};
     for (int i = 1; i <= 11; ++i) EXPECT_NEAR(s4[i], expected4[i - 1], 1e-12) << i;
     EXPECT_EQ(s4[12], 1);
+}
+
+// The items are shared among the cores: each one's sums keep their order,
+// so every thread count gives the same values to the last bit.
+TEST(Silhouette, EveryThreadCountGivesTheSameValues) {
+    const int n = 300;
+    const auto dist = [](int i, int j) { return std::fabs(std::sin(1.7 * i) * 10 - std::sin(1.7 * j) * 10) + (i == j ? 0 : 0.1); };
+    TarrayI c(n + 1);
+    for (int i = 1; i <= n; ++i) c[i] = 1 + (i * 7) % 5;
+    setparallelthreads(1);
+    const TarrayD serial = silhouettevalues(n, 6, c, dist);
+    for (int threads : {2, 8}) {
+        setparallelthreads(threads);
+        const TarrayD parallel = silhouettevalues(n, 6, c, dist);
+        for (int i = 1; i <= n; ++i) EXPECT_EQ(parallel[i], serial[i]) << threads << " threads, item " << i;
+    }
+    setparallelthreads(0);
 }
 
 TEST(Silhouette, OneClusterTiesAndEmptyClusters) {

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <array>
 #include <cmath>
 
 #include "analyses/diversity/diversityCompute.h"
@@ -14,7 +15,9 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "graph/grpaintbox.h"
+#include "numlib/parallel.h"
 #include "numlib/random.h"
+#include "numlib/vecstat.h"
 #include "platform/numtext.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
@@ -278,6 +281,36 @@ TEST(QuadratRichness, EstimatorsAndDeviationsAgainstR) {
         EXPECT_NEAR(r.bootmean[e], mean[e], 4 * sd[e] / std::sqrt(1000.0)) << e;
         EXPECT_NEAR(r.bootsd[e] / sd[e], 1.0, 0.15) << e;
     }
+}
+
+// The replicates are drawn in batches and counted on all cores: their
+// statistics must be exactly those of drawing and counting one replicate
+// after the other from the same stream.
+TEST(QuadratRichness, BatchedReplicatesEqualOneAtATime) {
+    const TarrayDD x = matrixof(quadrats);
+    const int n = 7, m = 4, replicates = 150;
+    setrandseed(-77);
+    std::array<TarrayD, qCount> rep;
+    for (auto& a : rep) a.setlength(replicates + 1, 0.0);
+    for (int b = 1; b <= replicates; ++b) {
+        TarrayDD resampled(n + 1, m + 1, 0.0);
+        for (int j = 1; j <= m; ++j) {
+            const int c = static_cast<int>(uniformdeviate() * m) + 1;
+            for (int i = 1; i <= n; ++i) resampled[i][j] = x[i][c];
+        }
+        const QuadratStats st = quadratstats(resampled, n, m);
+        for (int e = 0; e < qCount; ++e) rep[e][b] = st.estimate[e];
+    }
+    for (int threads : {1, 4}) {
+        setparallelthreads(threads);
+        setrandseed(-77);
+        const QuadratResult r = computequadrat(x, n, m, replicates);
+        for (int e = 0; e < qCount; ++e) {
+            EXPECT_EQ(r.bootmean[e], sumvec(rep[e]) / replicates) << threads << " threads, estimator " << e;
+            EXPECT_EQ(r.bootsd[e], stdevvec(rep[e])) << threads << " threads, estimator " << e;
+        }
+    }
+    setparallelthreads(0);
 }
 
 TEST(QuadratRichness, NoUniquesAndNoDuplicates) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -21,8 +23,13 @@
 
 #include "analyses/clustering/clusterCompute.h"
 #include "analyses/clustering/clusterUnit.h"
+#include "analyses/clustering/indvalUnit.h"
+#include "analyses/clustering/kmeansUnit.h"
 #include "analyses/clustering/mantelUnit.h"
+#include "analyses/clustering/multinormUnit.h"
+#include "analyses/clustering/naivebayesUnit.h"
 #include "analyses/clustering/neighjoinUnit.h"
+#include "analyses/clustering/simperUnit.h"
 #include "analyses/diversity/distinctUnit.h"
 #include "analyses/diversity/diversityUnit.h"
 #include "analyses/univariate/contingencyUnit.h"
@@ -56,6 +63,20 @@ void fillblock(TSheet& s, int rows, int cols, const std::function<double(int, in
 // A value of a scattered but repeatable table.
 double scatter(int i, int j) { return std::fmod(std::sin(12.9898 * (i + 1) + 78.233 * (j + 1)) * 43758.5453, 1.0); }
 
+// fillblock with a group column after the values (its name in row 1, as
+// the sheet marks group columns; the columns before it lose that mark),
+// selected with the values.
+void groupedblock(TSheet& s, int rows, int cols, const std::function<const char*(int)>& group) {
+    const int g = 4 + cols;
+    if (s.colCount() < g + 1) s.setColCount(g + 1);
+    fillblock(s, rows, cols, [](int i, int j) { return 1 + 9 * std::fabs(scatter(i, j)); });
+    for (int c = 4; c < g; ++c) s.setCell(c, 1, "");
+    s.setCell(g, 1, "Group");
+    for (int i = 0; i < rows; ++i) s.setCell(g, 3 + i, group(i));
+    s.selectRange(4, 3, g, 2 + rows);
+}
+
+
 struct StopCase {
     const char* name;
     // Fills the sheet, opens the window and leaves it idle with results.
@@ -72,7 +93,9 @@ struct StopCase {
     QStringList messages = {};
 };
 
-QString gridtext(const QTableWidget* g) {
+// An item grid or a virtual grid.
+template <class Grid>
+QString gridtext(const Grid* g) {
     QString t = QString::number(g->rowCount()) + "x" + QString::number(g->columnCount()) + ":";
     for (int r = 0; r < g->rowCount(); ++r)
         for (int c = 0; c < g->columnCount(); ++c) t += gridcell(g, c, r) + "|";
@@ -247,6 +270,89 @@ std::vector<StopCase> stopcases() {
              for (int i = 0; i < 400; ++i) s.setCell(6, 3 + i, "g" + std::to_string(i % 9));
              s.selectRange(4, 3, 6, 402);
              static_cast<TdistinctForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return f->closeButton; }},
+        {"indicator species permutations",
+         [](TmainForm& form) -> TanalysisForm* {
+             groupedblock(form.currentSheet(), 30, 3, [](int i) { return i % 3 ? "a" : "b"; });
+             auto* w = openform<TindvalForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) { return gridtext(static_cast<TindvalForm*>(f)->indvalGrid); },
+         [](TanalysisForm* f) {
+             // 3,000 rows of 300 taxa: each of the 9,999 permutations reads
+             // the whole table.
+             groupedblock(mainForm->currentSheet(), 3000, 300, [](int i) { return i % 3 ? "a" : "b"; });
+             static_cast<TindvalForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return f->closeButton; }},
+        {"SIMPER pairs of rows",
+         [](TmainForm& form) -> TanalysisForm* {
+             groupedblock(form.currentSheet(), 30, 3, [](int i) { return i % 2 ? "a" : "b"; });
+             auto* w = openform<TsimperForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TsimperForm*>(f);
+             return gridtext(w->simperGrid) + w->deltaLabel->text();
+         },
+         [](TanalysisForm* f) {
+             // 20,000 rows in two groups: a hundred million pairs of rows.
+             groupedblock(mainForm->currentSheet(), 20000, 10, [](int i) { return i % 2 ? "a" : "b"; });
+             static_cast<TsimperForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TsimperForm*>(f)->recomputeButton; }},
+        {"naive Bayes leaving out each row",
+         [](TmainForm& form) -> TanalysisForm* {
+             groupedblock(form.currentSheet(), 30, 3, [](int i) { return i % 5 == 0 ? "?" : i % 2 ? "a" : "b"; });
+             auto* w = openform<TnaivebayesForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TnaivebayesForm*>(f);
+             return gridtext(w->knnGrid) + w->jackLabel->text();
+         },
+         [](TanalysisForm* f) {
+             // 8,000 rows of 60 variables: every training row is classified
+             // by a model trained on all the others.
+             groupedblock(mainForm->currentSheet(), 8000, 60, [](int i) { return i % 5 == 0 ? "?" : i % 2 ? "a" : "b"; });
+             static_cast<TnaivebayesForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TnaivebayesForm*>(f)->gaussRadio; }},
+        {"k-means silhouette",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 40, 3, scatter);
+             auto* w = openform<TkmeansForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) {
+             auto* w = static_cast<TkmeansForm*>(f);
+             return gridtext(w->partitionGrid) + w->silLabel->text() + QString::number(w->groupSpin->value());
+         },
+         [](TanalysisForm* f) {
+             // 12,000 rows of 60 variables: the silhouette takes 144 million
+             // distances.
+             fillblock(mainForm->currentSheet(), 12000, 60, scatter);
+             static_cast<TkmeansForm*>(f)->execute();
+         },
+         [](TanalysisForm* f) -> QWidget* { return static_cast<TkmeansForm*>(f)->groupSpin; }},
+        {"multivariate normality pair sums",
+         [](TmainForm& form) -> TanalysisForm* {
+             fillblock(form.currentSheet(), 40, 3, scatter);
+             auto* w = openform<TmultinormForm>(&form);
+             w->execute();
+             return w;
+         },
+         [](TanalysisForm* f) { return static_cast<TmultinormForm*>(f)->TMSFNCHTMLText->report(); },
+         [](TanalysisForm* f) {
+             // 12,000 rows of 60 variables: Mardia's skewness sums 144
+             // million pairs of rows.
+             fillblock(mainForm->currentSheet(), 12000, 60, scatter);
+             static_cast<TmultinormForm*>(f)->execute();
          },
          [](TanalysisForm* f) -> QWidget* { return f->closeButton; }},
     };

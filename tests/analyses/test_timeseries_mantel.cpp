@@ -3,6 +3,9 @@
 
 #include <QComboBox>
 #include <QTableWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "analyses/timeseries/mantelcorrUnit.h"
@@ -117,4 +120,54 @@ TEST_F(MantelWindow, ComputesAllViewsAndKeepsResultsAfterAMessage) {
     ASSERT_NE(w->TtabbedForm::data(), nullptr);
     EXPECT_EQ(w->TtabbedForm::data()->numrows, 7);
     EXPECT_NEAR(w->result().r[2], -2.8611211043776326, 1e-12);
+}
+
+// On a large matrix the correlogram reads its diagonals along the rows and
+// the scalogram smooths its distances on all cores: the values must equal,
+// to the last bit, those of the definitions read diagonal by diagonal and
+// smoothed one distance after the other. The matrix is not symmetric and
+// has entries without a value.
+TEST(TimeseriesMantel, ReorderedReadingGivesTheDefinitionsValues) {
+    const int M = 90;
+    TarrayDD cmat(M + 1, M + 1, 0.0);
+    std::uint32_t seed = 77;
+    for (int a = 1; a <= M; ++a)
+        for (int b = 1; b <= M; ++b) {
+            seed = seed * 1664525u + 1013904223u;
+            cmat[a][b] = (seed >> 8) % 13 == 0 ? MISSING : -static_cast<double>((seed >> 8) % 1000) / 37.0;
+        }
+    const MantelCorrelogram m = mantelviews(cmat, M);
+    for (int d = 0; d <= M / 2; ++d) {
+        double s = 0;
+        int k = 0;
+        for (int j = 1; j <= M - d; ++j) {
+            const double v = cmat[j + d][j];
+            if (v == MISSING) continue;
+            s += v;
+            ++k;
+        }
+        EXPECT_EQ(m.r[d + 1], k ? s / k : MISSING) << "lag " << d;
+    }
+    TarrayDD t(M + 1, M + 1, MISSING);
+    for (int a = 2; a <= M; ++a)
+        for (int b = 1; b < a; ++b) t[a - b][(a + b) / 2] = cmat[a][b];
+    for (int d = 1; d <= M; ++d) {
+        const int h = d / 4;
+        const double width = d / 4.0;
+        const int first = 1 + d / 2, last = M - d + d / 2;
+        for (int q = 1; q <= M; ++q) {
+            double expected = MISSING;
+            if (q >= first && q <= last && t[d][q] != MISSING) {
+                double sg = 0, s = 0;
+                for (int v = std::max(first, q - h); v <= std::min(last, q + h); ++v) {
+                    if (t[d][v] == MISSING) continue;
+                    const double w = std::exp(-((v - q) / width) * ((v - q) / width));
+                    sg += w;
+                    s += w * t[d][v];
+                }
+                expected = s / sg;
+            }
+            EXPECT_EQ(m.w2[d][q], expected) << d << " " << q;
+        }
+    }
 }

@@ -1,7 +1,11 @@
 // Ranks of a distance matrix for ANOSIM.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "numlib/distranks.h"
+#include "numlib/vecstat.h"
 #include "test_distances_support.h"
 
 using namespace stelk;
@@ -43,4 +47,52 @@ TEST(AnosimRanks, MeanRanksWithinAndBetween) {
     anosimranks(d, TarrayI::fromValues({1, 1, 1, 1}), 4, 6, 0, between, within, 21);
     EXPECT_EQ(between, MISSING);
     EXPECT_DOUBLE_EQ(within, 3.5);
+}
+
+// The ranks come from sorting the entries with their places; they must be
+// those of the companion sort the routine used before (sortvec2, then
+// rankvec), on triangles with many ties, both zeros and entries that are
+// not numbers.
+TEST(AnosimRanks, EqualTheCompanionSortsRanks) {
+    std::uint32_t seed = 4242;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int trial = 0; trial < 30; ++trial) {
+        const int n = 2 + static_cast<int>(next() % 60);
+        TarrayDD d(n + 1, n + 1, 0.0);
+        for (int r = 1; r <= n; ++r)
+            for (int c = 1; c <= n; ++c) {
+                const unsigned k = next() % 16;
+                d(r, c) = k == 0 ? -0.0 : k == 1 ? 0.0 : k == 2 && trial % 3 == 0 ? std::nan("") : static_cast<double>(next() % 9) / 4;
+            }
+        const int count = n * (n - 1) / 2;
+        TarrayD v(count + 1), place(count + 1);
+        int t = 0;
+        for (int r = 2; r <= n; ++r)
+            for (int c = 1; c < r; ++c) {
+                ++t;
+                v[t] = d(r, c);
+                place[t] = t;
+            }
+        sortvec2(count, v, place);
+        double ties = 0;
+        rankvec(count, v, ties);
+        TarrayD expected(count + 1);
+        for (int s = 1; s <= count; ++s) expected[static_cast<std::size_t>(place[s])] = v[s];
+        TarrayDD ranked = d;
+        rankdistmatrix(ranked, n);
+        t = 0;
+        for (int r = 2; r <= n; ++r)
+            for (int c = 1; c < r; ++c) {
+                ++t;
+                if (std::isnan(expected[t]))
+                    EXPECT_TRUE(std::isnan(ranked(r, c))) << trial << ": " << r << " " << c;
+                else
+                    EXPECT_EQ(ranked(r, c), expected[t]) << trial << ": " << r << " " << c;
+            }
+        for (int r = 1; r <= n; ++r)
+            for (int c = r; c <= n; ++c) EXPECT_EQ(std::signbit(ranked(r, c)), std::signbit(d(r, c)));
+    }
 }
