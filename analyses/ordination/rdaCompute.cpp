@@ -175,7 +175,8 @@ RdaResult computeRda(const TarrayDD& Xin, const TarrayDD& Yin, const TarrayDD& Y
     TarrayDD Yp = r.Y;
     int count = 0;
     for (int j = 1; j <= nperm; ++j) {
-        if (j % 100 == 0 && tick) tick(static_cast<int>(100.0 * j / nperm));
+        // Each permutation fits the whole table again: Stop is looked at each time.
+        if (tick) tick(static_cast<int>(100.0 * j / nperm));
         for (int e = 0; e < N; ++e) {
             const int a = rtlRandom(N) + 1, b = rtlRandom(N) + 1;
             if (a != b)
