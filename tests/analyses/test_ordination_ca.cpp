@@ -21,6 +21,7 @@
 #include "graph/grpaintbox.h"
 #include "forms/virtualGrid.h"
 #include "support/waitidle.h"
+#include "support/largetable.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -386,15 +387,8 @@ TEST_F(CaWindows, RelayCanvasGrowsWithColumns) {
 // in the background; Stop ends it and leaves the plot that was shown.
 TEST_F(CaWindows, RelayPlotStopKeepsThePreviousPlot) {
     const int rows = 3000, cols = 100;
-    std::vector<double> v;
-    std::uint32_t x = 5;
-    for (int i = 0; i < rows * cols; ++i) {
-        x = 1664525u * x + 1013904223u;
-        v.push_back(1 + (x >> 16) % 50);
-    }
-    TSheet& s = form->currentSheet();
-    s.setSize(cols + 10, rows + 10);
-    fill(rows, cols, v);
+    stelk::test::filllargetable(form->currentSheet(), rows, cols, 5,
+                                [](std::uint32_t x) { return std::to_string(1 + (x >> 16) % 50); });
     auto* w = openform<TcorrespondForm>(form.get());
     w->execute();
     stelk::test::waitidle(w);

@@ -6,14 +6,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <cmath>
-#include <cstdint>
 #include <functional>
 
 #include "analyses/ordination/ccaCompute.h"
@@ -27,6 +24,7 @@
 #include "platform/reportview.h"
 #include "forms/virtualGrid.h"
 #include "support/waitidle.h"
+#include "support/largetable.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -477,26 +475,12 @@ TEST_F(ConstrainedWindow, RdaTablesReportAndOptions) {
 // A large table's decompositions and permutations run in the background:
 // Stop ends them promptly and leaves the window open without results.
 TEST_F(ConstrainedWindow, RdaStopLeavesTheWindowWithoutResults) {
-    const int rows = 3000, cols = 103;
-    TSheet& s = form->currentSheet();
-    s.setSize(cols + 10, rows + 10);
-    std::uint32_t x = 3;
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j) {
-            x = 1664525u * x + 1013904223u;
-            s.setCell(4 + j, 3 + i, QString::number((x >> 8) % 10000 / 100.0).toStdString());
-        }
-    s.selectRange(4, 3, 3 + cols, 2 + rows);
+    stelk::test::filllargetable(form->currentSheet(), 3000, 103, 3);
     auto* w = openform<TrdaForm>(form.get());
     answerNext(true, "3");
     w->execute();
     ASSERT_TRUE(w->processing);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(w->processing) << "finished before Stop: the case is too small";
-    w->stopButton->click();
-    EXPECT_TRUE(stelk::test::idlewithin(w, 1000));
+    EXPECT_TRUE(stelk::test::stopafter(w, 300, 1000));
     EXPECT_EQ(dialogs().requests.size(), 1u) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->isComputed());

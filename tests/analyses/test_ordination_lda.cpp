@@ -5,8 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +24,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/linsolve.h"
 #include "numlib/random.h"
+#include "support/largetable.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
 
@@ -704,16 +703,7 @@ TEST_F(LdaWindows, PlsZeroVarianceKeepsTheEarlierResults) {
 // The permutations of a large table run in the background: Stop ends them
 // promptly and the window keeps the results it showed.
 TEST_F(LdaWindows, PlsStopKeepsThePreviousResults) {
-    const int rows = 3000, cols = 120;
-    TSheet& sheet = form->currentSheet();
-    sheet.setSize(cols + 10, rows + 10);
-    std::uint32_t x = 11;
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j) {
-            x = 1664525u * x + 1013904223u;
-            sheet.setCell(4 + j, 3 + i, QString::number((x >> 8) % 10000 / 100.0).toStdString());
-        }
-    sheet.selectRange(4, 3, 3 + cols, 2 + rows);
+    stelk::test::filllargetable(form->currentSheet(), 3000, 120, 11);
     auto* w = openform<TplsForm>(form.get());
     w->permNumber->setValue(0);
     stelk::test::answerNext(true, "60");
@@ -726,12 +716,7 @@ TEST_F(LdaWindows, PlsStopKeepsThePreviousResults) {
     w->permNumber->setValue(9999);
     w->recomputeButton->click();
     ASSERT_TRUE(w->processing);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(w->processing) << "finished before Stop: the case is too small";
-    w->stopButton->click();
-    EXPECT_TRUE(stelk::test::idlewithin(w, 1000));
+    EXPECT_TRUE(stelk::test::stopafter(w, 300, 1000));
     EXPECT_EQ(dialogs().requests.size(), 1u) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->recomputeButton->isEnabled());
     EXPECT_EQ(w->summaryGrid->columnCount(), 3);

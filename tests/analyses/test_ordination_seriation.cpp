@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -18,13 +16,13 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "forms/virtualGrid.h"
+#include "support/largetable.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::answerNext;
 using stelk::test::dialogs;
-using stelk::test::idlewithin;
 using stelk::test::waitidle;
 
 namespace {
@@ -316,17 +314,8 @@ TEST_F(SeriationWindow, UnknownCellsAreAbsencesAndSaveWritesSvg) {
 TEST_F(SeriationWindow, StopKeepsThePreviousResult) {
     // 3,000 x 300 random presences: unconstrained it is ordered at once;
     // constrained, the 30 replicates take many seconds.
-    TSheet& s = form->currentSheet();
-    s.setSize(310, 3010);
-    std::uint32_t x = 7;
-    for (int i = 0; i < 3000; ++i) {
-        s.setCell(3, 3 + i, "r" + std::to_string(i + 1));
-        for (int j = 0; j < 300; ++j) {
-            x = 1664525u * x + 1013904223u;
-            s.setCell(4 + j, 3 + i, (x >> 16) % 3 == 0 ? "1" : "0");
-        }
-    }
-    s.selectRange(4, 3, 303, 3002);
+    stelk::test::filllargetable(form->currentSheet(), 3000, 300, 7,
+                                [](std::uint32_t x) { return (x >> 16) % 3 == 0 ? "1" : "0"; });
     auto* w = openform<TseriationForm>(form.get());
     w->unconstrainedRadio->setChecked(true);
     w->execute();
@@ -341,12 +330,7 @@ TEST_F(SeriationWindow, StopKeepsThePreviousResult) {
     w->constrainedRadio->setChecked(true);
     ASSERT_TRUE(w->processing);
     EXPECT_FALSE(w->unconstrainedRadio->isEnabled());
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(w->processing) << "finished before Stop: the case is too small";
-    w->stopButton->click();
-    EXPECT_TRUE(idlewithin(w, 1000));
+    EXPECT_TRUE(stelk::test::stopafter(w, 200, 1000));
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->unconstrainedRadio->isEnabled());
     EXPECT_EQ(w->critLabel->text(), crit);
