@@ -1,6 +1,8 @@
 #include "forms/virtualGrid.h"
 
 #include <QAbstractTableModel>
+#include <QBrush>
+#include <QColor>
 #include <QFont>
 #include <QHeaderView>
 
@@ -10,11 +12,12 @@ class TvirtualGridModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void reset(int cols, int rows, TvirtualGrid::CellText text) {
+    void reset(int cols, int rows, TvirtualGrid::CellText text, TvirtualGrid::CellFill fill) {
         beginResetModel();
         cols_ = cols;
         rows_ = rows;
         text_ = std::move(text);
+        fill_ = std::move(fill);
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows_; }
@@ -24,6 +27,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || !text_) return {};
         if (role == Qt::DisplayRole) return text_(index.column(), index.row());
+        if (role == Qt::BackgroundRole && fill_)
+            if (const unsigned argb = fill_(index.column(), index.row())) return QBrush(QColor::fromRgba(argb));
         if (role == Qt::FontRole && (index.row() == 0 || index.column() == 0)) {
             QFont f;
             f.setBold(true);
@@ -35,10 +40,15 @@ public:
         if (!text_ || col < 0 || row < 0 || col >= cols_ || row >= rows_) return {};
         return text_(col, row);
     }
+    unsigned fill(int col, int row) const {
+        if (!fill_ || col < 0 || row < 0 || col >= cols_ || row >= rows_) return 0;
+        return fill_(col, row);
+    }
 
 private:
     int cols_ = 0, rows_ = 0;
     TvirtualGrid::CellText text_;
+    TvirtualGrid::CellFill fill_;
 };
 
 TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(parent) {
@@ -57,12 +67,16 @@ TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(paren
     setSelectionMode(QAbstractItemView::NoSelection);
 }
 
-void TvirtualGrid::setcells(int cols, int rows, CellText text) { model_->reset(cols, rows, std::move(text)); }
+void TvirtualGrid::setcells(int cols, int rows, CellText text, CellFill fill) {
+    model_->reset(cols, rows, std::move(text), std::move(fill));
+}
 
 int TvirtualGrid::columnCount() const { return model_->columnCount(); }
 
 int TvirtualGrid::rowCount() const { return model_->rowCount(); }
 
 QString TvirtualGrid::cell(int col, int row) const { return model_->text(col, row); }
+
+unsigned TvirtualGrid::cellfill(int col, int row) const { return model_->fill(col, row); }
 
 }  // namespace stelk

@@ -23,11 +23,15 @@ public:
 
     explicit TvirtualGrid(const char* name, QWidget* parent = nullptr);
 
-    // Replaces the whole table.
-    void setcells(int cols, int rows, CellText text);
+    // The fill of cell (col, row) as ARGB; 0 keeps the grid's own look.
+    using CellFill = std::function<unsigned(int col, int row)>;
+
+    // Replaces the whole table (fill: none unless given).
+    void setcells(int cols, int rows, CellText text, CellFill fill = {});
     int columnCount() const;
     int rowCount() const;
     QString cell(int col, int row) const;
+    unsigned cellfill(int col, int row) const;
 
 private:
     TvirtualGridModel* model_;
