@@ -428,6 +428,8 @@ void TcorrespondForm::columnsplot() {
 }
 
 void TcorrespondForm::relayplot() {
+    // The plot being made draws itself when complete.
+    if (processing) return;
     if (!computed) {
         beginrelay(false);
         return;
