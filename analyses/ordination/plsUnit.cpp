@@ -105,9 +105,6 @@ PlsStatus computePls(const TarrayDD& data, int M, int N, int p1, const PlsOption
             if (r.sd[j] == 0) return PlsStatus::ZeroVariance;
             for (int i = 1; i <= M; ++i) r.arr[i][j] /= r.sd[j];
         }
-    int err = 0;
-    euclideandist(r.arr, r.distmat, M, N, err);
-
     TarrayI order(sz(M) + 1, 0);
     for (int k = 1; k <= M; ++k) order[k] = k;
     PLScovar(r.arr, r.R12, p1, order);
@@ -142,6 +139,13 @@ PlsStatus computePls(const TarrayDD& data, int M, int N, int p1, const PlsOption
         }
         for (int k = 1; k <= r.pmin; ++k) r.p[k] = (count[k] + 1.0) / (options.nperm + 1.0);
     }
+
+    // The distances of the rows (for the spanning tree) take a moment on a
+    // large table and draw nothing from the stream: after the test, so that
+    // Stop during the permutations is never kept waiting by them.
+    if (progress) progress(-1);
+    int err = 0;
+    euclideandist(r.arr, r.distmat, M, N, err);
 
     double T = 0;
     if (options.correlation)

@@ -57,8 +57,8 @@ struct PlsResult {
 // The analysis of data[1..M][1..N] (no missing values) with the first p1
 // columns as block 1. The permutation test draws from the shared uniform
 // stream. A failed decomposition has shown its own message. progress(percent),
-// when given, is called before each permutation; it may throw to abandon the
-// computation.
+// when given, is called before each permutation (progress(-1) before the
+// distances of the rows); it may throw to abandon the computation.
 PlsStatus computePls(const TarrayDD& data, int M, int N, int p1, const PlsOptions& options, PlsResult& result,
                      const std::function<void(int percent)>& progress = {});
 
