@@ -46,19 +46,53 @@ int catalogmatrix(const Tmyarray& arr, DistIndex index, DistForm form, TarrayDD&
     return err;
 }
 
-int ordinationdistance(const Tmyarray& arr, int item, TarrayDD& dist, QWidget* owner) {
-    const int M = arr.numrows;
-    const int err = catalogmatrix(arr, static_cast<DistIndex>(item), DistForm::Distance, dist, owner);
-    if (err) return err;
+bool ordinationdistancejob(const Tmyarray& arr, int item, QWidget* owner, OrdinationDistanceJob& job) {
+    const auto index = static_cast<DistIndex>(item);
+    const int M = arr.numrows, N = arr.numcolumns;
+    try {
+        if (!distancechoice(owner, index, arr.datatypes, job.choice)) return false;
+    } catch (const StelkError& e) {
+        showError(QString::fromStdString(e.what()));
+        return false;
+    }
+    job.rows = M;
+    if (index == DistIndex::UserSimilarity || index == DistIndex::UserDistance) {
+        // The square block of the first M columns; extra columns are not read.
+        job.cols = N < M ? N : M;
+        auto square = std::make_shared<TarrayDD>(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(job.cols) + 1, 0.0);
+        for (int i = 1; i <= M; ++i)
+            for (int j = 1; j <= job.cols; ++j) (*square)[i][j] = arr.arr[i][j];
+        job.data = std::move(square);
+    } else {
+        job.cols = N;
+        job.data = std::make_shared<const TarrayDD>(arr.arr);
+    }
+    return true;
+}
+
+bool ordinationdistances(const OrdinationDistanceJob& job, TarrayDD& dist, const std::function<void()>& tick) {
+    const int M = job.rows;
+    if (tick) tick();
+    if (!blockdistances(*job.data, M, job.cols, job.choice, dist)) return false;
     // Manhattan leaves a pair without common columns undefined instead of
     // failing; an ordination must not take the marker for a distance.
-    for (int i = 1; i <= M; ++i)
+    for (int i = 1; i <= M; ++i) {
+        if (tick && i % 64 == 0) tick();
         for (int j = 1; j <= M; ++j)
-            if (ismissing(dist[i][j])) {
-                showError(MSG_NO_COMMON_VALUES);
-                return 1;
-            }
-    return 0;
+            if (ismissing(dist[i][j])) throw StelkError(MSG_NO_COMMON_VALUES);
+    }
+    return true;
+}
+
+int ordinationdistance(const Tmyarray& arr, int item, TarrayDD& dist, QWidget* owner) {
+    OrdinationDistanceJob job;
+    if (!ordinationdistancejob(arr, item, owner, job)) return 1;
+    try {
+        return ordinationdistances(job, dist) ? 0 : 1;
+    } catch (const StelkError& e) {
+        showError(QString::fromStdString(e.what()));
+        return 1;
+    }
 }
 
 }  // namespace stelk

@@ -3,6 +3,10 @@
 // catalogue in its order, always computed in the distance form.
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "forms/multitest.h"
 #include "numlib/arrays.h"
 #include "numlib/distances.h"
 
@@ -28,6 +32,24 @@ void filldistcombo(QComboBox* combo);
 // square matrix (refused with the catalogue's message when there are fewer
 // columns than rows). Returns the error flag: 0 success, 1 after a message.
 int ordinationdistance(const Tmyarray& arr, int item, TarrayDD& dist, QWidget* owner);
+
+// The same matrix in two steps, for a computation that runs in the
+// background: the job fixes the index on the interface thread ("Mixed" asks
+// its dialog then) and keeps a copy of the rows compared (for the two
+// user-supplied entries the square block of the first M columns).
+struct OrdinationDistanceJob {
+    DistanceChoice choice;
+    std::shared_ptr<const TarrayDD> data;
+    int rows = 0, cols = 0;
+};
+// Interface thread: the job of list entry `item` for the rows of arr; false
+// after a message.
+bool ordinationdistancejob(const Tmyarray& arr, int item, QWidget* owner, OrdinationDistanceJob& job);
+// Any thread: the matrix (rows + 1) x (rows + 1) of the job. False after the
+// catalogue's message; a pair without common values is refused (StelkError
+// with its message). tick, when given, is called between blocks of rows of
+// the passes over the matrix; it may throw to abandon the work.
+bool ordinationdistances(const OrdinationDistanceJob& job, TarrayDD& dist, const std::function<void()>& tick = {});
 
 // The matrix (M + 1) x (M + 1) of a catalogue index in the given form
 // between the rows of the data copy, with the catalogue's own messages (a

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "forms/tabbedForm.h"
+#include "forms/virtualGrid.h"
 
 namespace stelk {
 
@@ -35,6 +36,16 @@ QComboBox* addcaptionedcombo(QVBoxLayout* panel, const char* caption, const char
     c->setObjectName(name);
     panel->addWidget(c);
     return c;
+}
+
+void setscoretable(TvirtualGrid* grid, const QStringList& captions, const QStringList& names,
+                   std::function<QString(int i, int k)> cell) {
+    grid->setcells(static_cast<int>(captions.size()) + 1, static_cast<int>(names.size()) + 1,
+                   [captions, names, cell = std::move(cell)](int k, int i) -> QString {
+                       if (i == 0) return k == 0 ? QString() : captions[k - 1];
+                       if (k == 0) return names[i - 1];
+                       return cell(i, k);
+                   });
 }
 
 }  // namespace stelk

@@ -1,9 +1,9 @@
 #include "forms/virtualGrid.h"
 
 #include <QAbstractTableModel>
-#include <QFont>
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QStyle>
@@ -32,13 +32,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || !text_) return {};
         if (role == Qt::DisplayRole) return text_(index.column(), index.row());
+        if (role == Qt::BackgroundRole && fill_)
+            if (const unsigned argb = fill_(index.column(), index.row())) return QBrush(QColor::fromRgba(argb));
         if (role == Qt::FontRole && (index.row() == 0 || index.column() == 0)) {
             QFont f;
             f.setBold(true);
             return f;
         }
-        if (role == Qt::BackgroundRole && fill_)
-            if (const unsigned argb = fill_(index.column(), index.row()); argb != 0) return QBrush(QColor::fromRgba(argb));
         return {};
     }
     unsigned fill(int col, int row) const {

@@ -121,27 +121,18 @@ double TccaForm::envscore(int i, int k) const { return res.Cor[i][k]; }
 
 void TccaForm::fillgrid1() {
     if (!computed) return;
-    QTableWidget* grid = TMSFNCGrid1;
-    grid->setUpdatesEnabled(false);
-    grid->clearContents();
-    setgridsize(grid, numaxes + 1, P + N + Nmyst + M + 1);
     const bool type2 = scalingCheck->isChecked();
     auto num = [](double v) { return mainForm->myfloat(v, 6, 2); };
-    for (int k = 1; k <= numaxes; ++k) setgridcell(grid, k, 0, QString("Axis %1").arg(k));
-    for (int j = 1; j <= P; ++j) {
-        setgridcell(grid, 0, j, colname(M + j));
-        for (int k = 1; k <= numaxes; ++k) setgridcell(grid, k, j, num(res.speciesscore(j, k, type2)));
-    }
-    for (int i = 1; i <= N + Nmyst; ++i) {
-        setgridcell(grid, 0, P + i, rowname(i));
-        for (int k = 1; k <= numaxes; ++k) setgridcell(grid, k, P + i, num(res.sitescore(i, k, type2)));
-    }
-    const int first = P + N + Nmyst;
-    for (int j = 1; j <= M; ++j) {
-        setgridcell(grid, 0, first + j, colname(j));
-        for (int k = 1; k <= numaxes; ++k) setgridcell(grid, k, first + j, num(res.Cor[j][k]));
-    }
-    grid->setUpdatesEnabled(true);
+    QStringList species, sites, env;
+    for (int j = 1; j <= P; ++j) species << colname(M + j);
+    for (int i = 1; i <= N + Nmyst; ++i) sites << rowname(i);
+    for (int j = 1; j <= M; ++j) env << colname(j);
+    // Species, sites, then the environmental variables, without captions.
+    setscoresections(numaxes, {{QString(), species, numaxes,
+                                [this, type2, num](int j, int k) { return num(res.speciesscore(j, k, type2)); }},
+                               {QString(), sites, numaxes,
+                                [this, type2, num](int i, int k) { return num(res.sitescore(i, k, type2)); }},
+                               {QString(), env, numaxes, [this, num](int j, int k) { return num(res.Cor[j][k]); }}});
 }
 
 void TccaForm::fillgrid2() {

@@ -5,11 +5,13 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "analyses/ordination/ccaCompute.h"
 #include "app/mainUnit.h"
+#include "forms/virtualGrid.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
 #include "graph/grbuilders.h"
@@ -74,7 +76,7 @@ void TconstrainedForm::finishpanel(std::initializer_list<QDoubleSpinBox*> replot
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
 
-    TMSFNCGrid1 = addgridtab("Scores", "TMSFNCGrid1");
+    TMSFNCGrid1 = addvirtualgridtab("Scores", "TMSFNCGrid1");
     TMSFNCGrid2 = addgridtab("Eigenvalues", "TMSFNCGrid2");
 
     auto replot = [this] {
@@ -135,10 +137,41 @@ void TconstrainedForm::showfirst() {
     }
     show();
     compute();
-    if (err != 0 && err != stoppedrun) {
-        mainForm->freearray(arr);
-        hide();
-    }
+    if (err != 0) computationfailed();
+}
+
+void TconstrainedForm::computationfailed() {
+    mainForm->freearray(arr);
+    hide();
+}
+
+void TconstrainedForm::clearscores() {
+    computed = false;
+    TMSFNCGrid1->setcells(0, 0, {});
+    TMSFNCGrid2->clearContents();
+    scatplot();
+}
+
+void TconstrainedForm::setscoresections(int axes, std::vector<ScoreSection> sections) {
+    int rows = 1;
+    for (const ScoreSection& s : sections) rows += (s.caption.isEmpty() ? 0 : 1) + static_cast<int>(s.names.size());
+    TMSFNCGrid1->setcells(axes + 1, rows, [sections = std::move(sections)](int k, int row) -> QString {
+        if (row == 0) return k == 0 ? QString() : QString("Axis %1").arg(k);
+        int at = row - 1;
+        for (const ScoreSection& s : sections) {
+            if (!s.caption.isEmpty()) {
+                if (at == 0) return k == 0 ? s.caption : QString();
+                --at;
+            }
+            const int n = static_cast<int>(s.names.size());
+            if (at < n) {
+                if (k == 0) return s.names[at];
+                return k <= s.axes ? s.cell(at + 1, k) : QString();
+            }
+            at -= n;
+        }
+        return QString();
+    });
 }
 
 void TconstrainedForm::scatplot() {

@@ -10,7 +10,11 @@
 // through columnplotscore, sitescore and envscore.
 #pragma once
 
+#include <QString>
+#include <QStringList>
+#include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "forms/ordinationFrame.h"
 
@@ -20,6 +24,7 @@ class QDoubleSpinBox;
 namespace stelk {
 
 class grpaintbox;
+class TvirtualGrid;
 
 class TconstrainedForm : public TordinationForm {
     Q_OBJECT
@@ -38,14 +43,15 @@ public:
     QCheckBox* scalingCheck = nullptr;
     QDoubleSpinBox* triplotSpin = nullptr;
     QPushButton* graphsetButton = nullptr;
-    // Scores and eigenvalue tables.
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    // Scores (a row per column, site and variable: a virtual grid) and
+    // eigenvalue tables.
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
     QTableWidget* TMSFNCGrid2 = nullptr;
 
-    // Outcome of the last computation: 0 success, stoppedrun when the user
-    // stopped it (the window stays open, without results), else a failure.
+    // Outcome of the last computation: 0 success (or a computation that
+    // still runs in the background, or was stopped: the window stays open,
+    // without results), else a failure.
     int err = 0;
-    static constexpr int stoppedrun = -1;
 
     bool isComputed() const { return computed; }
 
@@ -87,8 +93,28 @@ protected:
     // rows and P columns, and adopts it; false after a refusal or a cancel.
     bool takeselection();
     // Offers numaxes axes, shows the window and computes; a failed (not a
-    // stopped) computation releases the data and hides the window again.
+    // stopped) computation releases the data and hides the window again
+    // (computationfailed, which a computation in the background calls when
+    // it ends).
     void showfirst();
+
+    // One part of the score table: a caption row when caption is not empty,
+    // then a row per name with the texts cell(i, k) of axes k = 1..axes
+    // (the axes after them empty).
+    struct ScoreSection {
+        QString caption;
+        QStringList names;
+        int axes = 0;
+        std::function<QString(int i, int k)> cell;
+    };
+    // Shows the sections one below the other under a row of "Axis k"
+    // captions (k = 1..axes); the cells are formatted when shown.
+    void setscoresections(int axes, std::vector<ScoreSection> sections);
+    // The results belong to an earlier selection: the plot and the tables
+    // are emptied.
+    void clearscores();
+    // A failed computation releases the data and hides the window again.
+    void computationfailed();
 
     // Score of column j on axis k as plotted (amplified where the window
     // offers it).

@@ -13,11 +13,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "analyses/ordination/meanfill.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -175,6 +178,28 @@ TarrayD relayorder(const CorrespondResult& r, int scaling) {
     return indx;
 }
 
+void relayobjects(grcontext& g, const TarrayDD& a, int M, int N, const TarrayD& order, const TarrayD& score,
+                  bool logrelay, const std::function<void()>& tick) {
+    const double top = logrelay ? 2 : 100;
+    const TColor blue = 0xFF0000FFu;
+    // Stored once instead of moved at every growth of the list.
+    g.grobjects.reserve(g.grobjects.size() + static_cast<std::size_t>(N) * (2 * static_cast<std::size_t>(M) + 1));
+    for (int p = 1; p <= N; ++p) {
+        if (tick) tick();
+        const int col = static_cast<int>(order[p]);
+        const double base = p - 0.3;
+        addline(g, base, 0, base, top, 1, colBlack, dashstyle::Solid, -1);
+        double t = 0;
+        for (int i = 1; i <= M; ++i) t = std::max(t, a[i][col]);
+        if (t != 0)
+            for (int i = 1; i <= M; ++i) {
+                const double x = base + 0.75 * a[i][col] / t;
+                adddot(g, x, score[i], 2, blue);
+                addline(g, x, score[i], base, score[i], 2, blue, dashstyle::Solid, -1);
+            }
+    }
+}
+
 // ---- Window ------------------------------------------------------------------
 
 TcorrespondForm::TcorrespondForm(QWidget* owner)
@@ -213,8 +238,8 @@ TcorrespondForm::TcorrespondForm(QWidget* owner)
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
 
-    TMSFNCGrid1 = addgridtab("Row scores", "TMSFNCGrid1");
-    TMSFNCGrid2 = addgridtab("Column scores", "TMSFNCGrid2");
+    TMSFNCGrid1 = addvirtualgridtab("Row scores", "TMSFNCGrid1");
+    TMSFNCGrid2 = addvirtualgridtab("Column scores", "TMSFNCGrid2");
 
     // The relay plot grows with the number of columns and scrolls.
     auto* relayPage = new QWidget;
@@ -347,27 +372,23 @@ void TcorrespondForm::compute(const TarrayDD& a) {
     }
     computed = true;
     columnsplot();
-    relayplot();
     fillgrid();
+    relayplot();
 }
 
 void TcorrespondForm::fillgrid() {
     if (!computed) return;
     const int sc = scaling();
-    auto fill = [&](QTableWidget* grid, int count, bool rows) {
-        grid->setUpdatesEnabled(false);
-        grid->clearContents();
-        setgridsize(grid, res.it, count + 1);
-        for (int k = 1; k < res.it; ++k) setgridcell(grid, k, 0, QString("Axis %1").arg(k));
-        for (int i = 1; i <= count; ++i) {
-            setgridcell(grid, 0, i, rows ? rowname(i) : colname(i));
-            for (int k = 1; k < res.it; ++k) {
-                const double v = rows ? correspondrowscore(res, sc, i, k) : correspondcolscore(res, sc, i, k);
-                // An axis without inertia has no standard coordinates.
-                setgridcell(grid, k, i, v == MISSING ? QString() : mainForm->myfloat(v, 6, 2));
-            }
-        }
-        grid->setUpdatesEnabled(true);
+    QStringList captions;
+    for (int k = 1; k < res.it; ++k) captions << QString("Axis %1").arg(k);
+    auto fill = [&](TvirtualGrid* grid, int count, bool rows) {
+        QStringList names;
+        for (int i = 1; i <= count; ++i) names << (rows ? rowname(i) : colname(i));
+        setscoretable(grid, captions, names, [this, sc, rows](int i, int k) {
+            const double v = rows ? correspondrowscore(res, sc, i, k) : correspondcolscore(res, sc, i, k);
+            // An axis without inertia has no standard coordinates.
+            return v == MISSING ? QString() : mainForm->myfloat(v, 6, 2);
+        });
     };
     fill(TMSFNCGrid1, M, true);
     fill(TMSFNCGrid2, N, false);
@@ -407,6 +428,43 @@ void TcorrespondForm::columnsplot() {
 }
 
 void TcorrespondForm::relayplot() {
+    // The plot being made draws itself when complete.
+    if (processing) return;
+    if (!computed) {
+        beginrelay(false);
+        return;
+    }
+    const bool logrelay = logCheck->isChecked();
+    const int sc = scaling();
+    auto score = std::make_shared<const TarrayD>(relayindex(res, sc, invertCheck->isChecked(), logrelay));
+    auto order = std::make_shared<const TarrayD>(relayorder(res, sc));
+    auto table = std::make_shared<const TarrayDD>(arr->arr);
+    auto built = std::make_shared<std::vector<grobject>>();
+    const int rows = M, cols = N;
+    // A large table gives hundreds of thousands of objects, whose memory
+    // alone takes seconds to come into use: they are made in the
+    // background, and the plot shows the previous ones until they are
+    // complete.
+    startbackground(
+        [=](const BusyProgress& progress) {
+            grcontext scratch;
+            relayobjects(scratch, *table, rows, cols, *order, *score, logrelay, [&progress] { progress(-1); });
+            *built = std::move(scratch.grobjects);
+        },
+        [this, score, order, built, logrelay] {
+            sampscore = *score;
+            indx = *order;
+            grcontext& g = beginrelay(logrelay);
+            g.grobjects = std::move(*built);
+            for (int p = 1; p <= N; ++p) g.xlabelstringlist << colname(static_cast<int>(indx[p]));
+            // Drawn once, on the canvas sized for every column (the box's
+            // own redraw would first draw it at the box's size).
+            FormResize();
+        },
+        {invertCheck, logCheck});
+}
+
+grcontext& TcorrespondForm::beginrelay(bool logrelay) {
     bool fresh = false;
     grcontext& g = PaintBox2->beginplot([this] { relayplot(); }, &fresh);
     if (fresh) {
@@ -414,9 +472,7 @@ void TcorrespondForm::relayplot() {
         g.axes = true;
         g.scrollbox = true;
     }
-    if (!computed) return;
-    const bool logrelay = logCheck->isChecked();
-    const double top = logrelay ? 2 : 100;
+    if (!computed) return g;
     g.xscalestart = 0;
     g.xscaleend = N + 1;
     g.yscalestart = 0;
@@ -426,28 +482,7 @@ void TcorrespondForm::relayplot() {
     g.M = N;
     g.xlabelstringlist = QStringList();
     setscale(g);
-
-    const int sc = scaling();
-    sampscore = relayindex(res, sc, invertCheck->isChecked(), logrelay);
-    indx = relayorder(res, sc);
-    const TarrayDD& a = arr->arr;
-    const TColor blue = 0xFF0000FFu;
-    for (int p = 1; p <= N; ++p) {
-        const int col = static_cast<int>(indx[p]);
-        const double base = p - 0.3;
-        addline(g, base, 0, base, top, 1, colBlack, dashstyle::Solid, -1);
-        double t = 0;
-        for (int i = 1; i <= M; ++i) t = std::max(t, a[i][col]);
-        if (t != 0)
-            for (int i = 1; i <= M; ++i) {
-                const double x = base + 0.75 * a[i][col] / t;
-                adddot(g, x, sampscore[i], 2, blue);
-                addline(g, x, sampscore[i], base, sampscore[i], 2, blue, dashstyle::Solid, -1);
-            }
-        g.xlabelstringlist << colname(col);
-    }
-    PaintBox2->endplot();
-    FormResize();
+    return g;
 }
 
 void TcorrespondForm::FormResize() {

@@ -6,6 +6,8 @@
 // first axis.
 #pragma once
 
+#include <functional>
+
 #include "forms/ordinationFrame.h"
 #include "numlib/arrays.h"
 #include "numlib/nlmessage.h"
@@ -16,6 +18,8 @@ class QScrollArea;
 namespace stelk {
 
 class grpaintbox;
+class TvirtualGrid;
+struct grcontext;
 
 // ---- Compute half ----------------------------------------------------------
 
@@ -61,6 +65,15 @@ TarrayD relayindex(const CorrespondResult& r, int scaling, bool invert, bool log
 // score, ascending.
 TarrayD relayorder(const CorrespondResult& r, int scaling);
 
+// The objects of the relay plot on g: for the p-th column of order (p from
+// 1) a black line at p - 0.3 from 0 to the top of the relay axis (2 for
+// log relay, else 100), and, unless the column is all zero, for each row i
+// a blue dot at p - 0.3 + 0.75 a[i][col] / max and a blue line from it back
+// to the column's line, both at height score[i]. tick, when given, is
+// called before each column (it may throw to abandon the plot).
+void relayobjects(grcontext& g, const TarrayDD& a, int M, int N, const TarrayD& order, const TarrayD& score,
+                  bool logrelay, const std::function<void()>& tick = {});
+
 // ---- Window half -------------------------------------------------------------
 
 class TcorrespondForm : public TordinationForm {
@@ -82,9 +95,9 @@ public:
     // "95% ellipses (rows)" are the frame's labelsCheck, grouplabelsCheck,
     // grouplegendCheck, convexCheck and ellipseCheck.
     QPushButton* graphsetButton = nullptr;
-    // Score tabs.
-    QTableWidget* TMSFNCGrid1 = nullptr;
-    QTableWidget* TMSFNCGrid2 = nullptr;
+    // Score tabs: a row per row or column of the table, so virtual grids.
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid2 = nullptr;
     // Relay plot tab.
     QScrollArea* ScrollBox1 = nullptr;
     grpaintbox* PaintBox2 = nullptr;
@@ -111,6 +124,9 @@ protected:
 private:
     void compute(const TarrayDD& a);
     int scaling() const;
+    // Starts the relay plot on its box: cleared, with its axes and scale
+    // once there are results.
+    grcontext& beginrelay(bool logrelay);
 
     int M = 0, N = 0, err = 0;
     CorrespondResult res;

@@ -91,15 +91,21 @@ IsomapResult computeIsomap(const TarrayDD& dist, int n, int k, const NlProgress&
     const NlProgress between = part(paths, 0);
     auto stopped = [&between] { return between && !between(0); };
     if (!going || stopped()) return {};
-    for (int i = 1; i <= n; ++i)
+    // On a loaded machine even one pass over the whole matrix takes a
+    // while: Stop is looked at every block of rows.
+    for (int i = 1; i <= n; ++i) {
+        if (i % 64 == 0 && stopped()) return {};
         for (int j = 1; j <= n; ++j) G[i][j] = G[i][j] * -0.5 * G[i][j];
+    }
     transform(G);
     if (stopped()) return {};
     // Distances so large that their squares overflow leave nothing to
     // decompose: refused before the eigen step would meet them.
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= n; ++i) {
+        if (i % 64 == 0 && stopped()) return {};
         for (int j = 1; j <= n; ++j)
             if (!std::isfinite(G[i][j])) throw StelkError("The values are too large to compute with.");
+    }
     // The Householder and QL decomposition at every size: it gives the
     // eigenvectors the Jacobi rotations would (up to their signs) more
     // accurately and many times faster; the rotations remain the fallback
@@ -153,21 +159,27 @@ void TisomapForm::execute() {
 
 void TisomapForm::recompute() {
     if (!arr || processing) return;
-    // The index may ask the user (Mixed), so it is computed here; the
-    // shortest paths and the eigenanalysis of many rows take long and run in
-    // the background with Stop, while the window shows its previous results.
+    // The index may ask the user (Mixed), so it is fixed here; the
+    // distances, the shortest paths and the eigenanalysis of many rows take
+    // long and run in the background with Stop, while the window shows its
+    // previous results.
+    auto job = std::make_shared<OrdinationDistanceJob>();
+    if (!ordinationdistancejob(*arr, corrCombo->currentIndex(), this, *job)) return;
     auto fresh = std::make_shared<TarrayDD>();
-    if (ordinationdistance(*arr, corrCombo->currentIndex(), *fresh, this) != 0) return;
+    auto ok = std::make_shared<bool>(false);
     const int k = embednNumber->value(), rows = n;
     auto out = std::make_shared<IsomapResult>();
     startbackground(
-        [fresh, out, rows, k](const BusyProgress& progress) {
+        [job, fresh, ok, out, rows, k](const BusyProgress& progress) {
+            if (!ordinationdistances(*job, *fresh, [&progress] { progress(-1); })) return;
             *out = computeIsomap(*fresh, rows, k, [&progress](double f) {
                 progress(static_cast<int>(100 * f));
                 return true;
             });
+            *ok = true;
         },
-        [this, fresh, out] {
+        [this, fresh, ok, out] {
+            if (!*ok) return;
             dist = std::move(*fresh);
             res = std::move(*out);
             computed = true;

@@ -382,13 +382,24 @@ void NmdsEngine::init(bool pcoinit, TarrayDD& rval) const {
             for (int k = 1; k <= p; ++k) rval[k][i] = rtlRandom();
         return;
     }
+    // Each M x M store takes a while to come into use and each pass over it
+    // to run, the more so on a loaded machine: a stop is looked for between
+    // them and every block of rows.
+    auto look = [this] {
+        if (meanwhile) meanwhile();
+    };
     TarrayDD b(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(M) + 1, 0.0);
-    for (int i = 1; i <= M; ++i)
+    for (int i = 1; i <= M; ++i) {
+        if (i % 64 == 0) look();
         for (int j = 1; j <= M; ++j) b[i][j] = -0.5 * carr_[i][j] * carr_[i][j];
+    }
+    look();
     transform(b);
+    look();
     // The Jacobi method whatever M is, without pumping the event loop.
     TarrayD d(static_cast<std::size_t>(M) + 1, 0.0);
     TarrayDD v(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(M) + 1, 0.0);
+    look();
     std::int32_t nrot = 0;
     NlProgress progress;
     if (meanwhile) progress = [this](double) {

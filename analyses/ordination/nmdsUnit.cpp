@@ -178,16 +178,20 @@ void TnmdsForm::recompute() {
     for (int j = envn; j < N && j < static_cast<int>(arr->datatypes.size()); ++j)
         Y.datatypes.push_back(arr->datatypes[static_cast<std::size_t>(j)]);
 
-    // The index may ask the user (Mixed), so it is computed here; the runs
-    // go to the background. The window shows its previous results, and
-    // keeps the distances they came from, until the new ones are complete.
+    // The index may ask the user (Mixed), so it is fixed here; the
+    // distances and the runs go to the background. The window shows its
+    // previous results, and keeps the distances they came from, until the
+    // new ones are complete.
+    auto job = std::make_shared<OrdinationDistanceJob>();
+    if (!ordinationdistancejob(Y, corrCombo->currentIndex(), this, *job)) return;
     auto dist = std::make_shared<TarrayDD>();
-    if (ordinationdistance(Y, corrCombo->currentIndex(), *dist, this) != 0) return;
+    auto ok = std::make_shared<bool>(false);
     auto data = std::make_shared<TarrayDD>(std::move(Y.arr));
     auto out = std::make_shared<NmdsResult>();
     const int m = M;
     startbackground(
-        [dist, data, env, out, m, p, n, envn](const BusyProgress& progress) {
+        [job, dist, ok, data, env, out, m, p, n, envn](const BusyProgress& progress) {
+            if (!ordinationdistances(*job, *dist, [&progress] { progress(-1); })) return;
             // The runs go on side by side, so the bar follows the iterations
             // of all of them together, out of the most they can make.
             std::atomic<int> made{0};
@@ -195,8 +199,10 @@ void TnmdsForm::recompute() {
                 *dist, m, p, *data, n, *env, envn, {},
                 [&progress, &made] { progress(static_cast<int>(100LL * ++made / (nmdsruns * nmdsmaxiterations))); },
                 [&progress] { progress(-1); });
+            *ok = true;
         },
-        [this, dist, out, p, n, envn] {
+        [this, dist, ok, out, p, n, envn] {
+            if (!*ok) return;
             carr = std::move(*dist);
             res = std::move(*out);
             numdim = p;

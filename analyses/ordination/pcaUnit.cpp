@@ -118,7 +118,7 @@ TpcaForm::TpcaForm(QWidget* owner)
     graphsetButton2 = addgraphsettings(panel, PaintBox2, "graphsetButton2");
     panel->addStretch();
 
-    TMSFNCGrid2 = addgridtab("Loadings", "TMSFNCGrid2");
+    TMSFNCGrid2 = addvirtualgridtab("Loadings", "TMSFNCGrid2");
 
     // Scree plot with the advice pop-up.
     PaintBox3 = addgraphtab("Scree plot", QSize(480, 414), "PaintBox3", &panel);
@@ -261,6 +261,10 @@ void TpcaForm::recompute() {
     }
     res = std::move(r);
     computed = true;
+    // The virtual tables read the results whenever they are painted (the
+    // bootstrap below lets the event loop run): emptied until they are
+    // filled from the new results.
+    for (TvirtualGrid* g : {TMSFNCGrid1, TMSFNCGrid2}) g->setcells(0, 0, {});
 
     if (o.envn == 0) {
         const QSignalBlocker block(triplotCheck);
@@ -343,26 +347,24 @@ void TpcaForm::fillscoretable() {
 
 void TpcaForm::filloadtable() {
     if (!computed) return;
-    QTableWidget* g = TMSFNCGrid2;
     const int envn = N - res.p;
-    g->setUpdatesEnabled(false);
-    g->clearContents();
-    setgridsize(g, res.numcomp + 1, N + 1);
-    for (int k = 1; k <= res.numcomp; ++k) setgridcell(g, k, 0, QString("PC %1").arg(k));
-    for (int j = 1; j <= N; ++j) setgridcell(g, 0, j, colname(j));
     const bool coefficients = coeffRadio->isChecked();
-    for (int k = 1; k <= res.numcomp; ++k) {
-        for (int e = 1; e <= envn; ++e) {
-            setgridcell(g, k, e, mainForm->myfloat(res.envcorr[e][k], 5, 2));
-            setgridfill(g, k, e, significantFill);
-        }
-        for (int j = 1; j <= res.p; ++j) {
-            const double v = coefficients ? res.V[j][k] : pcaloadcorr(res, j, k);
-            setgridcell(g, k, envn + j, mainForm->myfloat(v, 5, 2));
-            setgridfill(g, k, envn + j, plainFill);
-        }
-    }
-    g->setUpdatesEnabled(true);
+    QStringList names;
+    for (int j = 1; j <= N; ++j) names << colname(j);
+    // A row per column of the selection, up to thousands: formatted when
+    // shown. The supplementary (environmental) columns stand out in colour.
+    TMSFNCGrid2->setcells(
+        res.numcomp + 1, N + 1,
+        [this, names, envn, coefficients](int k, int j) -> QString {
+            if (j == 0) return k == 0 ? QString() : QString("PC %1").arg(k);
+            if (k == 0) return names[j - 1];
+            const double v = j <= envn ? res.envcorr[j][k] : coefficients ? res.V[j - envn][k] : pcaloadcorr(res, j - envn, k);
+            return mainForm->myfloat(v, 5, 2);
+        },
+        [envn](int k, int j) -> unsigned {
+            if (k == 0 || j == 0) return 0;
+            return j <= envn ? significantFill : plainFill;
+        });
 }
 
 void TpcaForm::columnsplot1() {

@@ -46,7 +46,8 @@ public:
     // Scores and Loadings tables.
     // Scores: one row per sheet row, so a virtual grid (no item per cell).
     TvirtualGrid* TMSFNCGrid1 = nullptr;
-    QTableWidget* TMSFNCGrid2 = nullptr;
+    // Loadings: a row per column of the selection, so a virtual grid too.
+    TvirtualGrid* TMSFNCGrid2 = nullptr;
     // Loadings plot tab.
     grpaintbox* PaintBox2 = nullptr;
     QGroupBox* valuesGroup = nullptr;

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
@@ -71,7 +72,7 @@ TpcoForm::TpcoForm(QWidget* owner)
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
 
-    scoreGrid = addgridtab("Scores", "TMSFNCGrid1");
+    scoreGrid = addvirtualgridtab("Scores", "TMSFNCGrid1");
 
     connect(recomputeButton, &QPushButton::clicked, this, &TpcoForm::recompute);
     connect(pc1Combo, &QComboBox::currentIndexChanged, this, [this] { columnsplot(); });
@@ -97,17 +98,21 @@ void TpcoForm::execute() {
 void TpcoForm::recompute() {
     if (!arr || processing) return;
     const double c = pcoexponent(exponentCombo->currentIndex());
-    TarrayDD dist;
-    if (ordinationdistance(*arr, corrCombo->currentIndex(), dist, this) != 0) return;
-    // The eigenanalysis of many rows takes long: it runs in the background,
-    // and the window shows its previous results until the new ones are
-    // complete.
+    // The index may ask the user (Mixed), so it is fixed here; the distances
+    // and the eigenanalysis of many rows take long: they run in the
+    // background, and the window shows its previous results until the new
+    // ones are complete.
+    auto job = std::make_shared<OrdinationDistanceJob>();
+    if (!ordinationdistancejob(*arr, corrCombo->currentIndex(), this, *job)) return;
     auto r = std::make_shared<PcoResult>();
     auto ok = std::make_shared<bool>(false);
-    auto shared = std::make_shared<TarrayDD>(std::move(dist));
+    auto shared = std::make_shared<TarrayDD>();
     const int rows = M, cols = N;
     startbackground(
-        [=](const BusyProgress& progress) { *ok = computePco(*shared, rows, cols, c, *r, nlprogress(progress)); },
+        [=](const BusyProgress& progress) {
+            if (!ordinationdistances(*job, *shared, [&progress] { progress(-1); })) return;
+            *ok = computePco(*shared, rows, cols, c, *r, nlprogress(progress));
+        },
         [this, r, ok, shared] {
             if (!*ok) return;
             carr = std::move(*shared);
@@ -163,20 +168,15 @@ void TpcoForm::columnsplot() {
 void TpcoForm::fillscores() {
     if (!computed) return;
     const int P = pc2Combo->count();
-    scoreGrid->setUpdatesEnabled(false);
-    scoreGrid->clearContents();
-    setgridsize(scoreGrid, P + 1, M + 1);
-    for (int k = 1; k <= P; ++k) setgridcell(scoreGrid, k, 0, QString("Coord %1").arg(k));
     const bool scaled = scaleCheck->isChecked();
-    for (int i = 1; i <= M; ++i) {
-        setgridcell(scoreGrid, 0, i, rowname(i));
-        for (int k = 1; k <= P; ++k) {
-            double value = res.v[i][k];
-            if (scaled) value = res.d[k] >= 1e-6 ? value * std::sqrt(res.d[k]) : 0;
-            setgridcell(scoreGrid, k, i, mainForm->myfloat(value, 5, 2));
-        }
-    }
-    scoreGrid->setUpdatesEnabled(true);
+    QStringList captions, names;
+    for (int k = 1; k <= P; ++k) captions << QString("Coord %1").arg(k);
+    for (int i = 1; i <= M; ++i) names << rowname(i);
+    setscoretable(scoreGrid, captions, names, [this, scaled](int i, int k) {
+        double value = res.v[i][k];
+        if (scaled) value = res.d[k] >= 1e-6 ? value * std::sqrt(res.d[k]) : 0;
+        return mainForm->myfloat(value, 5, 2);
+    });
 }
 
 }  // namespace stelk

@@ -13,6 +13,7 @@ class QComboBox;
 namespace stelk {
 
 class grpaintbox;
+class TvirtualGrid;
 
 // ---- Compute half ----------------------------------------------------------
 
@@ -51,8 +52,8 @@ public:
     QComboBox* pc2Combo = nullptr;
     QCheckBox* scaleCheck = nullptr;
     QPushButton* graphsetButton = nullptr;
-    // Scores tab.
-    QTableWidget* scoreGrid = nullptr;
+    // Scores tab: a row per row of the selection, so a virtual grid.
+    TvirtualGrid* scoreGrid = nullptr;
 
     void execute();
     // Computes in the background; the results are shown when complete.

@@ -14,9 +14,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/mainUnit.h"
 #include "forms/ordinationpages.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -77,7 +79,8 @@ double PlsResult::score2(int r, int k) const {
     return s;
 }
 
-PlsStatus computePls(const TarrayDD& data, int M, int N, int p1, const PlsOptions& options, PlsResult& result) {
+PlsStatus computePls(const TarrayDD& data, int M, int N, int p1, const PlsOptions& options, PlsResult& result,
+                     const std::function<void(int percent)>& progress) {
     PlsResult r;
     r.M = M;
     r.N = N;
@@ -102,9 +105,6 @@ PlsStatus computePls(const TarrayDD& data, int M, int N, int p1, const PlsOption
             if (r.sd[j] == 0) return PlsStatus::ZeroVariance;
             for (int i = 1; i <= M; ++i) r.arr[i][j] /= r.sd[j];
         }
-    int err = 0;
-    euclideandist(r.arr, r.distmat, M, N, err);
-
     TarrayI order(sz(M) + 1, 0);
     for (int k = 1; k <= M; ++k) order[k] = k;
     PLScovar(r.arr, r.R12, p1, order);
@@ -120,9 +120,15 @@ PlsStatus computePls(const TarrayDD& data, int M, int N, int p1, const PlsOption
         TarrayD ws;
         // The order is shuffled in place and carried on to the next round.
         for (int perm = 1; perm <= options.nperm; ++perm) {
-            for (int q = M; q >= 2; --q) {
-                const int j = static_cast<int>(std::floor(uniformdeviate() * q)) + 1;
-                std::swap(order[j], order[q]);
+            if (progress) progress(static_cast<int>(100.0 * (perm - 1) / options.nperm));
+            {
+                // One permutation's draws at a time, so that other users of
+                // the stream never wait long.
+                RandomStreamLock stream;
+                for (int q = M; q >= 2; --q) {
+                    const int j = static_cast<int>(std::floor(stream.uniform() * q)) + 1;
+                    std::swap(order[j], order[q]);
+                }
             }
             PLScovar(r.arr, Rs, p1, order);
             if (!sortedsvd(Rs, p1, p2, us, ws, vs)) continue;
@@ -133,6 +139,13 @@ PlsStatus computePls(const TarrayDD& data, int M, int N, int p1, const PlsOption
         }
         for (int k = 1; k <= r.pmin; ++k) r.p[k] = (count[k] + 1.0) / (options.nperm + 1.0);
     }
+
+    // The distances of the rows (for the spanning tree) take a moment on a
+    // large table and draw nothing from the stream: after the test, so that
+    // Stop during the permutations is never kept waiting by them.
+    if (progress) progress(-1);
+    int err = 0;
+    euclideandist(r.arr, r.distmat, M, N, err);
 
     double T = 0;
     if (options.correlation)
@@ -197,7 +210,7 @@ TplsForm::TplsForm(QWidget* owner)
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
 
-    scoreGrid = addgridtab("Scores", "scoreGrid");
+    scoreGrid = addvirtualgridtab("Scores", "scoreGrid");
 
     // Loadings plot.
     QVBoxLayout* panel2 = nullptr;
@@ -234,6 +247,8 @@ TplsForm::TplsForm(QWidget* owner)
 TplsForm::~TplsForm() = default;
 
 void TplsForm::execute() {
+    // A menu command must not swap the data under a running computation.
+    if (processing) return;
     TmyarrayP fresh = fetchselection(Tmagnitudes::LargeAndSmall);
     if (!fresh) return;
     const std::optional<int> answer = inputInteger("Partial Least Squares", "Variables in first block:");
@@ -251,60 +266,70 @@ void TplsForm::execute() {
     N = cols;
     p2 = N - p1;
     M = rows;
-    compute();
-
-    const int k = std::min(res.pmin, 6);
-    for (QComboBox* c : {xaxisCombo, yaxisCombo, axisCombo}) {
-        const QSignalBlocker block(c);
-        c->clear();
-        for (int a = 1; a <= k; ++a) c->addItem(c == axisCombo ? QString::number(a) : QString("Axis %1").arg(a));
-        c->setCurrentIndex(0);
-    }
-    columnsplot();
-    columnsplot2();
+    startcompute(true);
     show();
 }
 
-void TplsForm::compute() {
-    if (!arr) return;
+void TplsForm::compute() { startcompute(false); }
+
+void TplsForm::startcompute(bool newselection) {
+    if (!arr || processing) return;
     PlsOptions options;
     options.nperm = permNumber->value();
     options.correlation = matrixCombo->currentIndex() == 1;
     // Empty cells take their column's mean; the copy of the selection stays
     // as it was read.
-    TarrayDD data = arr->arr;
-    fillmissingmean(data);
+    auto data = std::make_shared<TarrayDD>(arr->arr);
+    fillmissingmean(*data);
     for (int i = 1; i <= M; ++i)
         for (int j = 1; j <= N; ++j)
-            if (std::isnan(data[i][j])) data[i][j] = 0;
+            if (std::isnan((*data)[i][j])) (*data)[i][j] = 0;
 
     // The shown results are replaced only by a complete new computation, so
     // the plots always draw from the matrices the tables came from.
-    PlsResult r;
-    const PlsStatus status = computePls(data, M, N, p1, options, r);
-    if (status == PlsStatus::ZeroVariance) {
-        showError("Zero variance in column");
-        return;
-    }
-    if (status == PlsStatus::SvdFailed) return;
-    res = std::move(r);
+    auto fresh = std::make_shared<PlsResult>();
+    auto status = std::make_shared<PlsStatus>(PlsStatus::SvdFailed);
+    const int m = M, n = N, first = p1;
+    startbackground(
+        [=](const BusyProgress& progress) { *status = computePls(*data, m, n, first, options, *fresh, progress); },
+        [this, fresh, status, newselection] {
+            if (*status == PlsStatus::ZeroVariance) showError("Zero variance in column");
+            if (*status == PlsStatus::Ok) {
+                res = std::move(*fresh);
+                computed = true;
+            }
+            showresults(newselection);
+        },
+        {recomputeButton});
+}
 
-    summaryGrid->clearContents();
-    const int cols = res.tested ? 4 : 3;
-    setgridsize(summaryGrid, cols, res.pmin + 1);
-    setgridcell(summaryGrid, 0, 0, "Axis");
-    setgridcell(summaryGrid, 1, 0, "Sing.val.");
-    setgridcell(summaryGrid, 2, 0, "% covar");
-    if (res.tested) setgridcell(summaryGrid, 3, 0, "Perm.p");
-    for (int k = 1; k <= res.pmin; ++k) {
-        setgridcell(summaryGrid, 0, k, QString::number(k));
-        setgridcell(summaryGrid, 1, k, num(res.D[k], 5));
-        setgridcell(summaryGrid, 2, k, num(100 * res.D[k] * res.D[k] / res.sumD, 5));
-        if (res.tested) setgridcell(summaryGrid, 3, k, num(res.p[k], 5));
+void TplsForm::showresults(bool newselection) {
+    if (computed) {
+        summaryGrid->clearContents();
+        const int cols = res.tested ? 4 : 3;
+        setgridsize(summaryGrid, cols, res.pmin + 1);
+        setgridcell(summaryGrid, 0, 0, "Axis");
+        setgridcell(summaryGrid, 1, 0, "Sing.val.");
+        setgridcell(summaryGrid, 2, 0, "% covar");
+        if (res.tested) setgridcell(summaryGrid, 3, 0, "Perm.p");
+        for (int k = 1; k <= res.pmin; ++k) {
+            setgridcell(summaryGrid, 0, k, QString::number(k));
+            setgridcell(summaryGrid, 1, k, num(res.D[k], 5));
+            setgridcell(summaryGrid, 2, k, num(100 * res.D[k] * res.D[k] / res.sumD, 5));
+            if (res.tested) setgridcell(summaryGrid, 3, k, num(res.p[k], 5));
+        }
+        sqcovarLabel->setText(num(res.sqcovar, 5));
     }
-    sqcovarLabel->setText(num(res.sqcovar, 5));
-
-    computed = true;
+    if (newselection) {
+        const int k = std::min(res.pmin, 6);
+        for (QComboBox* c : {xaxisCombo, yaxisCombo, axisCombo}) {
+            const QSignalBlocker block(c);
+            c->clear();
+            for (int a = 1; a <= k; ++a) c->addItem(c == axisCombo ? QString::number(a) : QString("Axis %1").arg(a));
+            c->setCurrentIndex(0);
+        }
+    }
+    if (!computed) return;
     columnsplot();
     columnsplot2();
     fillscores();
@@ -353,22 +378,12 @@ void TplsForm::columnsplot2() {
 void TplsForm::fillscores() {
     if (!computed) return;
     const int P = res.pmin;
-    scoreGrid->setUpdatesEnabled(false);
-    scoreGrid->clearContents();
-    setgridsize(scoreGrid, 1 + 2 * P, M + 1);
-    scoreGrid->setColumnWidth(0, 100);
-    for (int k = 1; k <= P; ++k) {
-        setgridcell(scoreGrid, k, 0, QString("B1:Axis %1").arg(k));
-        setgridcell(scoreGrid, P + k, 0, QString("B2:Axis %1").arg(k));
-    }
-    for (int r = 1; r <= M; ++r) {
-        setgridcell(scoreGrid, 0, r, rowname(r));
-        for (int k = 1; k <= P; ++k) {
-            setgridcell(scoreGrid, k, r, num(res.score1(r, k), 5));
-            setgridcell(scoreGrid, P + k, r, num(res.score2(r, k), 5));
-        }
-    }
-    scoreGrid->setUpdatesEnabled(true);
+    QStringList captions, names;
+    for (int k = 1; k <= P; ++k) captions << QString("B1:Axis %1").arg(k);
+    for (int k = 1; k <= P; ++k) captions << QString("B2:Axis %1").arg(k);
+    for (int r = 1; r <= M; ++r) names << rowname(r);
+    setscoretable(scoreGrid, captions, names,
+                  [this, P](int r, int k) { return num(k <= P ? res.score1(r, k) : res.score2(r, k - P), 5); });
 }
 
 void TplsForm::filloadings() {

@@ -6,6 +6,8 @@
 // and a loadings bar plot.
 #pragma once
 
+#include <functional>
+
 #include "forms/ordinationFrame.h"
 #include "numlib/arrays.h"
 
@@ -17,6 +19,7 @@ class QSpinBox;
 namespace stelk {
 
 class grpaintbox;
+class TvirtualGrid;
 
 // ---- Compute half ----------------------------------------------------------
 
@@ -53,8 +56,11 @@ struct PlsResult {
 
 // The analysis of data[1..M][1..N] (no missing values) with the first p1
 // columns as block 1. The permutation test draws from the shared uniform
-// stream. A failed decomposition has shown its own message.
-PlsStatus computePls(const TarrayDD& data, int M, int N, int p1, const PlsOptions& options, PlsResult& result);
+// stream. A failed decomposition has shown its own message. progress(percent),
+// when given, is called before each permutation (progress(-1) before the
+// distances of the rows); it may throw to abandon the computation.
+PlsStatus computePls(const TarrayDD& data, int M, int N, int p1, const PlsOptions& options, PlsResult& result,
+                     const std::function<void(int percent)>& progress = {});
 
 // ---- Window half -------------------------------------------------------------
 
@@ -78,8 +84,8 @@ public:
     QComboBox* yblockCombo = nullptr;
     QCheckBox* biplotCheck = nullptr;
     QPushButton* graphsetButton = nullptr;
-    // Scores tab.
-    QTableWidget* scoreGrid = nullptr;
+    // Scores tab: a row per row of the selection, so a virtual grid.
+    TvirtualGrid* scoreGrid = nullptr;
     // Loadings plot tab.
     grpaintbox* PaintBox2 = nullptr;
     QRadioButton* block1Radio = nullptr;
@@ -90,6 +96,8 @@ public:
     QTableWidget* loadGrid = nullptr;
 
     void execute();
+    // Computes in the background with the bar and Stop; the window shows
+    // its previous results until the new ones are complete.
     void compute();
     void columnsplot();
     void columnsplot2();
@@ -101,6 +109,9 @@ public:
     bool iscomputed() const { return computed; }
 
 private:
+    // newselection: the axis lists are filled for the new results.
+    void startcompute(bool newselection);
+    void showresults(bool newselection);
     int p1 = 0, p2 = 0, M = 0, N = 0;
     PlsResult res;
     bool computed = false;

@@ -42,13 +42,14 @@ double grandss(const TarrayDD& A, int n, int p) {
 }
 
 // The eigenvalues (squared singular values over N - 1, descending) and
-// right singular vectors of A (N x P); false when the SVD fails.
-bool decompose(const TarrayDD& A, int N, int P, TarrayD& d, TarrayDD& U) {
+// right singular vectors of A (N x P); false when the SVD fails. check is
+// passed to the SVD, which calls it at every row and column.
+bool decompose(const TarrayDD& A, int N, int P, TarrayD& d, TarrayDD& U, const NlProgress& check) {
     TarrayDD a = A;
     d = vector(P);
     U = matrix(P, P);
     std::int32_t err = 0;
-    svd(a, N, P, d, U, err, {}, false);
+    svd(a, N, P, d, U, err, check, false);
     if (err != 0) return false;
     for (int k = 1; k <= P; ++k) d[k] = d[k] * d[k] / (N - 1);
     eigsort(d, U, P);
@@ -135,24 +136,39 @@ RdaResult computeRda(const TarrayDD& Xin, const TarrayDD& Yin, const TarrayDD& Y
             for (int b = 1; b <= M; ++b) s += XtX[a][b] * r.X[i][b];
             C[a][i] = s;
         }
+    // On a large table each step below takes a moment: Stop is looked at
+    // between them, and in the decompositions at every row.
+    const auto look = [&tick] {
+        if (tick) tick(-1);
+    };
+    const NlProgress check = [&look](double) {
+        look();
+        return true;
+    };
+    look();
     const TarrayDD B = multiply(C, r.Y, M, N, P);
     const TarrayDD Yhat = multiply(r.X, B, N, M, P);
-    if (!decompose(Yhat, N, P, r.d, r.U)) {
+    look();
+    if (!decompose(Yhat, N, P, r.d, r.U, check)) {
         r.err = 2;
         return r;
     }
     TarrayDD R = matrix(N, P);
     for (int i = 1; i <= N; ++i)
         for (int j = 1; j <= P; ++j) R[i][j] = r.Y[i][j] - Yhat[i][j];
-    if (!decompose(R, N, P, r.dnon, r.Unon)) {
+    if (!decompose(R, N, P, r.dnon, r.Unon, check)) {
         r.err = 3;
         return r;
     }
     r.sumeig = 0;
     for (int k = 1; k <= P; ++k) r.sumeig += r.d[k] + r.dnon[k];
+    look();
     r.F = multiply(r.Y, r.U, N, P, P);
+    look();
     r.Z = multiply(Yhat, r.U, N, P, P);
+    look();
     r.Fnon = multiply(R, r.Unon, N, P, P);
+    look();
     r.corr = vector(r.numaxes);
     for (int k = 1; k <= r.numaxes; ++k) r.corr[k] = pearson(r.F, k, r.Z, k, N);
     r.Rxz = matrix(M, r.numaxes);
@@ -175,7 +191,8 @@ RdaResult computeRda(const TarrayDD& Xin, const TarrayDD& Yin, const TarrayDD& Y
     TarrayDD Yp = r.Y;
     int count = 0;
     for (int j = 1; j <= nperm; ++j) {
-        if (j % 100 == 0 && tick) tick(static_cast<int>(100.0 * j / nperm));
+        // Each permutation fits the whole table again: Stop is looked at each time.
+        if (tick) tick(static_cast<int>(100.0 * j / nperm));
         for (int e = 0; e < N; ++e) {
             const int a = rtlRandom(N) + 1, b = rtlRandom(N) + 1;
             if (a != b)

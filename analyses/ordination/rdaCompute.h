@@ -37,7 +37,9 @@ struct RdaResult {
 
 // X (N x M), Y (N x P) and Ymyst (Nmyst x P) as taken from the selection,
 // with their missing values. nperm permutations (999 in the window) with
-// the run-time library's generator; tick(percent) every 100.
+// the run-time library's generator; tick(percent) before each, and
+// tick(-1) between the steps before them and within the decompositions (it
+// may throw to abandon the computation).
 RdaResult computeRda(const TarrayDD& X, const TarrayDD& Y, const TarrayDD& Ymyst, int N, int M, int P, int Nmyst,
                      int nperm = 999, const std::function<void(int)>& tick = {});
 

@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "analyses/ordination/ccaCompute.h"
 #include "app/mainUnit.h"
@@ -42,26 +43,35 @@ void TrdaForm::execute() {
 }
 
 void TrdaForm::compute() {
-    const CcaData d = ccadata(*arr, M, Nmyst);
-    // The permutations take long on a large table: they run with the bar
-    // and Stop; a stopped analysis leaves the window without results.
-    RdaResult fresh;
-    const bool done = runbusy([&](const BusyProgress& progress) {
-        fresh = computeRda(d.X, d.Y, d.Ymyst, N, M, P, Nmyst, 999, progress);
-    });
-    if (!done) {
-        computed = false;
-        err = stoppedrun;
-        TMSFNCHTMLText1->setReport(QString());
-        for (QTableWidget* g : {TMSFNCGrid1, TMSFNCGrid2}) g->clearContents();
-        scatplot();
-        return;
-    }
-    res = std::move(fresh);
-    err = res.err;
-    if (err == 4)
-        showError("Zero standard deviation in explanatory variable \"" + d.envnames.value(res.constcolumn - 1) + "\"");
-    if (err != 0) return;
+    err = 0;
+    // The results shown belong to an earlier selection.
+    TMSFNCHTMLText1->setReport(QString());
+    clearscores();
+    auto d = std::make_shared<const CcaData>(ccadata(*arr, M, Nmyst));
+    // The decompositions and the permutations take long on a large table:
+    // they run in the background with the bar and Stop; a stopped analysis
+    // leaves the window without results.
+    auto fresh = std::make_shared<RdaResult>();
+    const int n = N, m = M, p = P, myst = Nmyst;
+    startbackground(
+        [d, fresh, n, m, p, myst](const BusyProgress& progress) {
+            *fresh = computeRda(d->X, d->Y, d->Ymyst, n, m, p, myst, 999, progress);
+        },
+        [this, d, fresh] {
+            res = std::move(*fresh);
+            err = res.err;
+            if (err == 4)
+                showError("Zero standard deviation in explanatory variable \"" + d->envnames.value(res.constcolumn - 1) +
+                          "\"");
+            if (err != 0) {
+                computationfailed();
+                return;
+            }
+            showresults();
+        });
+}
+
+void TrdaForm::showresults() {
     auto num = [](double v) { return mainForm->myfloat(v, 4, 2); };
     TMSFNCHTMLText1->setReport("<b>Overall test</b><br><br>"
                                "<b>R<sup>2</sup> :</b><ind x=\"100\">" + num(res.R2) + "<br>"
@@ -107,34 +117,21 @@ int TrdaForm::plottedsites() const { return fittedCheck->isChecked() ? N : N + N
 
 void TrdaForm::fillgrid1() {
     if (!computed) return;
-    QTableWidget* grid = TMSFNCGrid1;
-    grid->setUpdatesEnabled(false);
-    grid->clearContents();
-    setgridsize(grid, numaxes + numnon + 1, P + N + Nmyst + M + 4);
     auto num = [](double v) { return mainForm->myfloat(v, 6, 2); };
-    for (int c = 1; c <= numaxes + numnon; ++c) setgridcell(grid, c, 0, QString("Axis %1").arg(c));
-    setgridcell(grid, 0, 1, "Response");
-    for (int j = 1; j <= P; ++j) {
-        setgridcell(grid, 0, j + 1, colname(M + j));
-        for (int c = 1; c <= numaxes + numnon; ++c) setgridcell(grid, c, j + 1, num(responsescore(j, c)));
-    }
-    setgridcell(grid, 0, P + 2, "Site");
-    for (int i = 1; i <= N; ++i) {
-        setgridcell(grid, 0, P + 2 + i, rowname(i));
-        for (int c = 1; c <= numaxes + numnon; ++c) setgridcell(grid, c, P + 2 + i, num(sitescore(i, c)));
-    }
-    for (int i = N + 1; i <= N + Nmyst; ++i) {
-        setgridcell(grid, 0, P + 2 + i, rowname(i));
-        for (int c = 1; c <= numaxes; ++c)
-            setgridcell(grid, c, P + 2 + i, fittedCheck->isChecked() ? QString("?") : num(sitescore(i, c)));
-    }
-    const int first = P + N + Nmyst + 3;
-    setgridcell(grid, 0, first, "Explanatory");
-    for (int i = 1; i <= M; ++i) {
-        setgridcell(grid, 0, first + i, colname(i));
-        for (int c = 1; c <= numaxes; ++c) setgridcell(grid, c, first + i, num(envscore(i, c)));
-    }
-    grid->setUpdatesEnabled(true);
+    QStringList responses, sites, mystery, explanatory;
+    for (int j = 1; j <= P; ++j) responses << colname(M + j);
+    for (int i = 1; i <= N; ++i) sites << rowname(i);
+    for (int i = N + 1; i <= N + Nmyst; ++i) mystery << rowname(i);
+    for (int i = 1; i <= M; ++i) explanatory << colname(i);
+    const int all = numaxes + numnon, n = N;
+    const bool fitted = fittedCheck->isChecked();
+    // Mystery rows have no fitted or residual scores.
+    setscoresections(all, {{"Response", responses, all, [this, num](int j, int k) { return num(responsescore(j, k)); }},
+                           {"Site", sites, all, [this, num](int i, int k) { return num(sitescore(i, k)); }},
+                           {QString(), mystery, numaxes,
+                            [this, num, n, fitted](int i, int k) { return fitted ? QString("?") : num(sitescore(n + i, k)); }},
+                           {"Explanatory", explanatory, numaxes,
+                            [this, num](int i, int k) { return num(envscore(i, k)); }}});
 }
 
 void TrdaForm::fillgrid2() {

@@ -19,7 +19,8 @@ public:
     QDoubleSpinBox* colSpin = nullptr;
     TreportView* TMSFNCHTMLText1 = nullptr;
 
-    // err (besides 0 and stoppedrun): the failure of RdaResult.
+    // err (besides 0): the failure of RdaResult, known when the computation
+    // in the background ends.
 
     void execute();
     void compute() override;
@@ -41,6 +42,7 @@ protected:
     int plottedsites() const override;
 
 private:
+    void showresults();
     int numnon = 0;
     RdaResult res;
 };

@@ -1,6 +1,8 @@
 #include "analyses/ordination/seriationUnit.h"
 
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,12 +10,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "app/mainUnit.h"
+#include "app/output.h"
 #include "forms/dendrogram.h"
+#include "forms/virtualGrid.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/specfunc.h"
 #include "numlib/vecstat.h"
@@ -94,10 +98,11 @@ std::string xmltext(const std::string& s) {
 }  // namespace
 
 int aniteration(TarrayDD& data, bool unconstrained, std::vector<std::string>* rownames,
-                std::vector<std::string>* colnames) {
+                std::vector<std::string>* colnames, const std::function<void(int pass)>& pass) {
     int level = 0;
     bool changed = true;
     while (changed && level < MAXPASSES) {
+        if (pass) pass(level + 1);
         changed = sortpass(data, true, rownames);
         if (unconstrained && sortpass(data, false, colnames)) changed = true;
         ++level;
@@ -139,8 +144,16 @@ void randomdata(TarrayDD& data) {
 }
 
 SeriationResult computeSeriation(const TarrayDD& values, const std::vector<std::string>& rownames,
-                                 const std::vector<std::string>& colnames, bool constrained) {
+                                 const std::vector<std::string>& colnames, bool constrained,
+                                 const std::function<void(int percent)>& progress) {
     const int M = rowsof(values), N = colsof(values);
+    // The observed ordering and each replicate take an equal share of the
+    // bar, each pass of an ordering a fiftieth of its share.
+    const int stages = constrained ? SERIATION_REPLICATES + 1 : 1;
+    int stage = 0;
+    const auto pass = [&](int k) {
+        if (progress) progress(static_cast<int>(100.0 * (stage + (k - 1.0) / MAXPASSES) / stages));
+    };
     SeriationResult r;
     TarrayDD data = values;
     for (int i = 1; i <= M; ++i)
@@ -150,7 +163,7 @@ SeriationResult computeSeriation(const TarrayDD& values, const std::vector<std::
     r.colnames = colnames;
     r.rownames.resize(static_cast<std::size_t>(M));
     r.colnames.resize(static_cast<std::size_t>(N));
-    r.level = aniteration(data, !constrained, &r.rownames, &r.colnames);
+    r.level = aniteration(data, !constrained, &r.rownames, &r.colnames, pass);
 
     // Kept as whole numbers in doubles: truncating a large value into an
     // integer type would overflow.
@@ -163,8 +176,10 @@ SeriationResult computeSeriation(const TarrayDD& values, const std::vector<std::
         r.montecarlo = true;
         r.randomcrit = TarrayD(SERIATION_REPLICATES + 1);
         for (int k = 1; k <= SERIATION_REPLICATES; ++k) {
+            stage = k;
+            pass(1);
             randomdata(data);
-            aniteration(data, false);
+            aniteration(data, false, nullptr, nullptr, pass);
             r.randomcrit[static_cast<std::size_t>(k)] = seriationcriterion(data);
         }
         r.mean = meanvec(r.randomcrit);
@@ -235,7 +250,7 @@ private:
 TseriationForm::TseriationForm(QWidget* owner) : TanalysisForm(owner, "Seriation", "seriation.html", QSize(541, 409)) {
     auto* row = new QHBoxLayout;
     contentLayout()->addLayout(row);
-    seriGrid = makeResultGrid("seriGrid");
+    seriGrid = new TvirtualGrid("seriGrid");
     seriGrid->horizontalHeader()->setDefaultSectionSize(40);
     seriGrid->verticalHeader()->setDefaultSectionSize(20);
     seriGrid->setItemDelegate(new SeriationCellDelegate(this));
@@ -291,6 +306,8 @@ TseriationForm::~TseriationForm() = default;
 QWidget* TseriationForm::currentOutput() const { return seriGrid; }
 
 void TseriationForm::execute() {
+    // A menu command must not swap the data under a running computation.
+    if (processing) return;
     TmyarrayP fresh;
     if (!mainForm || !mainForm->getarray(fresh, false)) return;
     if (fresh->numrows < 2 || fresh->numcolumns < 2) {
@@ -304,28 +321,43 @@ void TseriationForm::execute() {
     for (int i = 1; i <= M; ++i)
         for (int j = 1; j <= N; ++j)
             if (arr->arr[i][j] == MISSING) arr->arr[i][j] = 0;
+    // Results of an earlier selection do not belong to the new rows.
+    computed = false;
+    seriGrid->setcells(0, 0, {});
     compute();
     show();
 }
 
 void TseriationForm::compute() {
-    if (!arr) return;
-    TarrayDD values(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(N) + 1);
+    if (!arr || processing) return;
+    auto values = std::make_shared<TarrayDD>(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(N) + 1);
     for (int i = 1; i <= M; ++i)
-        for (int j = 1; j <= N; ++j) values[i][j] = arr->arr[i][j];
-    res = computeSeriation(values, arr->rownames, arr->colnames, constrainedRadio->isChecked());
-    computed = true;
+        for (int j = 1; j <= N; ++j) (*values)[i][j] = arr->arr[i][j];
+    auto fresh = std::make_shared<SeriationResult>();
+    const bool constrained = constrainedRadio->isChecked();
+    // Each mode button starts a computation: both wait while one runs.
+    startbackground(
+        [values, fresh, constrained, rownames = arr->rownames, colnames = arr->colnames](const BusyProgress& progress) {
+            *fresh = computeSeriation(*values, rownames, colnames, constrained, progress);
+        },
+        [this, fresh] {
+            res = std::move(*fresh);
+            computed = true;
+            showresult();
+        },
+        {constrainedRadio, unconstrainedRadio});
+}
 
-    seriGrid->setUpdatesEnabled(false);
-    seriGrid->clearContents();
-    setgridsize(seriGrid, N + 1, M + 1);
+void TseriationForm::showresult() {
+    // The cells are formatted when shown; they read the result, which is
+    // replaced only together with the next fill.
+    seriGrid->setcells(N + 1, M + 1, [this](int j, int i) -> QString {
+        if (i == 0) return j == 0 ? QString() : QString::fromStdString(res.colnames[j - 1]);
+        if (j == 0) return QString::fromStdString(res.rownames[i - 1]);
+        return QString::number(res.serdata[i][j], 'f', 0);
+    });
     seriGrid->setColumnWidth(0, 64);
     seriGrid->setRowHeight(0, 64);
-    for (int j = 1; j <= N; ++j) setgridcell(seriGrid, j, 0, QString::fromStdString(res.colnames[j - 1]));
-    for (int i = 1; i <= M; ++i) {
-        setgridcell(seriGrid, 0, i, QString::fromStdString(res.rownames[i - 1]));
-        for (int j = 1; j <= N; ++j) setgridcell(seriGrid, j, i, QString::number(res.serdata[i][j], 'f', 0));
-    }
     critLabel->setText(mainForm->myfloat(res.dcrit, 6, 2));
     if (res.montecarlo) {
         meanLabel->setText(mainForm->myfloat(res.mean, 6, 2));
@@ -334,11 +366,14 @@ void TseriationForm::compute() {
         pLabel->setText(mainForm->myfloat(res.p, 6, 2));
     }
     for (QLabel* l : montecarloLabels) l->setVisible(res.montecarlo);
-    seriGrid->setUpdatesEnabled(true);
+}
+
+void TseriationForm::copyButtonClick() {
+    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(gridtotext(seriGrid->model()));
 }
 
 unsigned TseriationForm::cellfill(int col, int row) const {
-    if (!computed || col < 1 || row < 1 || col > N || row > M) return 0;
+    if (!computed || col < 1 || row < 1 || col > colsof(res.serdata) || row > rowsof(res.serdata)) return 0;
     return res.serdata[row][col] >= 1 ? 0xFF000000u : 0xFFFFFFFFu;
 }
 

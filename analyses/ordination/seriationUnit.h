@@ -5,6 +5,7 @@
 // matrix as black and white cells and its SVG picture.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,10 @@
 
 class QLabel;
 class QRadioButton;
-class QTableWidget;
 
 namespace stelk {
+
+class TvirtualGrid;
 
 // ---- Compute half ----------------------------------------------------------
 
@@ -26,10 +28,11 @@ namespace stelk {
 // value and fewer than 50 passes have run. Each pass sorts the rows by the
 // mean column number of their presences (rows without any last) and, when
 // unconstrained, then the columns by the mean row number of theirs. The
-// name lists, when given, follow the rows and columns. Returns the number of
-// passes run.
+// name lists, when given, follow the rows and columns. pass(k), when given,
+// is called before pass k (from 1); it may throw to abandon the ordering.
+// Returns the number of passes run.
 int aniteration(TarrayDD& data, bool unconstrained, std::vector<std::string>* rownames = nullptr,
-                std::vector<std::string>* colnames = nullptr);
+                std::vector<std::string>* colnames = nullptr, const std::function<void(int pass)>& pass = {});
 
 // 1 - A / T: T the summed ranges (first to last presence) of the rows, A the
 // absences inside them; 0 when no row has a presence.
@@ -56,9 +59,11 @@ inline constexpr int SERIATION_REPLICATES = 30;
 // Seriates values[1..M][1..N] (missing values count as absences) and, when
 // constrained, compares its criterion with 30 randomised matrices; each
 // replicate shuffles the matrix the previous step left, starting from the
-// seriated observed data.
+// seriated observed data. progress(percent), when given, is called before
+// every ordering pass and every shuffle; it may throw to abandon the work.
 SeriationResult computeSeriation(const TarrayDD& values, const std::vector<std::string>& rownames,
-                                 const std::vector<std::string>& colnames, bool constrained);
+                                 const std::vector<std::string>& colnames, bool constrained,
+                                 const std::function<void(int percent)>& progress = {});
 
 // The SVG document of a seriated matrix (UTF-8 text, CR LF line ends): a
 // lattice with one line per column and row, a 16 x 16 square on every
@@ -82,11 +87,17 @@ public:
     QLabel* zLabel = nullptr;
     QLabel* pLabel = nullptr;
     QPushButton* saveButton = nullptr;
-    QTableWidget* seriGrid = nullptr;
+    // One cell per value of the matrix: a virtual grid, which formats only
+    // the cells it shows.
+    TvirtualGrid* seriGrid = nullptr;
 
     void execute();
+    // Seriates in the background with the bar and Stop; the grid and the
+    // labels keep the previous result until the new one is complete.
     void compute();
     void saveButtonClick();
+    // Copy: the seriated matrix as text.
+    void copyButtonClick() override;
 
     // The fill a data cell gets over its text: black for a presence of at
     // least 1, white otherwise; 0 for header cells and cells outside the
@@ -100,6 +111,8 @@ protected:
     QWidget* currentOutput() const override;
 
 private:
+    void showresult();
+
     TmyarrayP arr;
     int M = 0, N = 0;
     SeriationResult res;

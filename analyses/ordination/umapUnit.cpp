@@ -96,13 +96,14 @@ void TumapForm::execute() {
 void TumapForm::recompute() {
     if (!arr || processing) return;
     err = 0;
-    // The index may ask the user (Mixed), so it is computed here; the rest
-    // runs in the background while the window shows its previous layout.
-    auto d = std::make_shared<TarrayDD>();
-    err = ordinationdistance(*arr, corrCombo->currentIndex(), *d, this);
-    if (err >= 1) return;
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= n; ++j) (*d)[i][j] = (*d)[i][j] * (*d)[i][j];
+    // The index may ask the user (Mixed), so it is fixed here; the distances
+    // and the rest run in the background while the window shows its
+    // previous layout.
+    auto job = std::make_shared<OrdinationDistanceJob>();
+    if (!ordinationdistancejob(*arr, corrCombo->currentIndex(), this, *job)) {
+        err = 1;
+        return;
+    }
 
     UmapOptions o;
     o.umap = umapRadio->isChecked();
@@ -112,15 +113,28 @@ void TumapForm::recompute() {
     o.mindist = mindistNumber->value();
     o.iterations = iterNumber->value();
     auto out = std::make_shared<UmapResult>();
+    auto d = std::make_shared<TarrayDD>();
+    auto ok = std::make_shared<bool>(false);
     const int rows = n;
     startbackground(
-        [d, o, out, rows](const BusyProgress& progress) {
+        [job, d, ok, o, out, rows](const BusyProgress& progress) {
+            const auto tick = [&progress] { progress(-1); };
+            if (!ordinationdistances(*job, *d, tick)) return;
+            for (int i = 1; i <= rows; ++i) {
+                if (i % 64 == 0) tick();
+                for (int j = 1; j <= rows; ++j) (*d)[i][j] = (*d)[i][j] * (*d)[i][j];
+            }
             *out = computeUmap(*d, rows, o, [&progress](double f) {
                 progress(static_cast<int>(100 * f));
                 return true;
             });
+            *ok = true;
         },
-        [this, d, out] {
+        [this, d, ok, out] {
+            if (!*ok) {
+                err = 1;
+                return;
+            }
             res = std::move(*out);
             dist = std::move(*d);
             computed = true;

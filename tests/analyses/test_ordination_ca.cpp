@@ -6,10 +6,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <cmath>
+#include <cstdint>
 
 #include "analyses/ordination/correspondUnit.h"
 #include "analyses/ordination/detrendUnit.h"
@@ -17,6 +19,9 @@
 #include "app/openform.h"
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
+#include "forms/virtualGrid.h"
+#include "support/waitidle.h"
+#include "support/largetable.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -290,6 +295,10 @@ QString celltext(const QTableWidget* g, int col, int row) {
     return g->item(row, col) ? g->item(row, col)->text() : QString();
 }
 
+// The score tables are virtual grids.
+QString celltext(const TvirtualGrid* g, int col, int row) { return g->cell(col, row); }
+double cellvalue(const TvirtualGrid* g, int col, int row) { return g->cell(col, row).replace(',', '.').toDouble(); }
+
 }  // namespace
 
 TEST_F(CaWindows, CorrespondenceSizeChecksAndRefusals) {
@@ -325,6 +334,8 @@ TEST_F(CaWindows, CorrespondenceTablesScalingAndRelay) {
     fillX();
     auto* w = openform<TcorrespondForm>(form.get());
     w->execute();
+    // The relay plot is made in the background.
+    stelk::test::waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     const QTableWidget* s = w->summaryGrid;
     ASSERT_EQ(s->rowCount(), 5);
@@ -344,6 +355,7 @@ TEST_F(CaWindows, CorrespondenceTablesScalingAndRelay) {
     EXPECT_NEAR(std::fabs(cellvalue(w->TMSFNCGrid1, 1, 1)), std::fabs(caU[0][0]), 1e-5);
     EXPECT_NEAR(std::fabs(cellvalue(w->TMSFNCGrid2, 1, 1)), std::sqrt(caEig[0]) * std::fabs(caV[0][0]), 1e-5);
     w->invertCheck->setChecked(true);
+    stelk::test::waitidle(w);
     for (int i = 1; i <= 6; ++i) EXPECT_NEAR(w->relayscores()[i], 101 - relay[i], 1e-9);
 
     // Dropping the rows removes their symbols but not the column dots.
@@ -363,10 +375,45 @@ TEST_F(CaWindows, RelayCanvasGrowsWithColumns) {
     fill(4, 20, v);
     auto* w = openform<TcorrespondForm>(form.get());
     w->execute();
+    stelk::test::waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_GE(w->PaintBox2->bitmap().width(), 1100);
     ASSERT_NE(w->PaintBox2->grc(), nullptr);
     EXPECT_EQ(w->PaintBox2->grc()->xlabelstringlist.size(), 20);
+    w->close();
+}
+
+// The relay plot of a large table (hundreds of thousands of objects) is made
+// in the background; Stop ends it and leaves the plot that was shown.
+TEST_F(CaWindows, RelayPlotStopKeepsThePreviousPlot) {
+    const int rows = 3000, cols = 100;
+    stelk::test::filllargetable(form->currentSheet(), rows, cols, 5,
+                                [](std::uint32_t x) { return std::to_string(1 + (x >> 16) % 50); });
+    auto* w = openform<TcorrespondForm>(form.get());
+    w->execute();
+    stelk::test::waitidle(w);
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const grcontextP g = w->PaintBox2->grc();
+    ASSERT_NE(g, nullptr);
+    // A line per column, a dot and a line per cell.
+    ASSERT_EQ(g->grobjects.size(), static_cast<std::size_t>(cols) * (2 * rows + 1));
+    const double y1 = g->grobjects[1].y1;
+    const TarrayD relay = w->relayscores();
+
+    w->invertCheck->setChecked(true);
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    EXPECT_TRUE(stelk::test::idlewithin(w, 1000));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->PaintBox2->grc()->grobjects.size(), static_cast<std::size_t>(cols) * (2 * rows + 1));
+    EXPECT_EQ(w->PaintBox2->grc()->grobjects[1].y1, y1);
+    for (int i = 1; i <= rows; i += 499) EXPECT_EQ(w->relayscores()[i], relay[i]);
+    EXPECT_TRUE(w->invertCheck->isEnabled());
+
+    // Made to the end, the inverted plot replaces it.
+    w->logCheck->setChecked(true);
+    stelk::test::waitidle(w);
+    EXPECT_NEAR(w->PaintBox2->grc()->grobjects[1].y1, std::log10(101 - relay[1]), 1e-9);
     w->close();
 }
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <cmath>
@@ -21,6 +22,9 @@
 #include "numlib/nlmessage.h"
 #include "numlib/rtlrandom.h"
 #include "platform/reportview.h"
+#include "forms/virtualGrid.h"
+#include "support/waitidle.h"
+#include "support/largetable.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -293,6 +297,9 @@ protected:
     static QString text(const QTableWidget* g, int col, int row) {
         return g->item(row, col) ? g->item(row, col)->text() : QString();
     }
+    // The score tables are virtual grids.
+    static QString text(const TvirtualGrid* g, int col, int row) { return g->cell(col, row); }
+    static double cell(const TvirtualGrid* g, int col, int row) { return text(g, col, row).replace(',', '.').toDouble(); }
     std::unique_ptr<TmainForm> form;
 };
 
@@ -338,7 +345,7 @@ TEST_F(ConstrainedWindow, CcaAsksChecksAndFillsItsTables) {
     for (int k = 1; k <= 3; ++k) sum += cell(e, 2, k);
     EXPECT_NEAR(sum, 100, 0.05);
     // Scores: species, sites, then the environmental variables.
-    const QTableWidget* s = w->TMSFNCGrid1;
+    const TvirtualGrid* s = w->TMSFNCGrid1;
     EXPECT_EQ(s->rowCount(), 4 + 8 + 3 + 1);
     EXPECT_EQ(text(s, 0, 1), "s1");
     EXPECT_EQ(text(s, 0, 5), "r1");
@@ -415,6 +422,7 @@ TEST_F(ConstrainedWindow, RdaNamesAConstantExplanatoryColumn) {
     auto* w = openform<TrdaForm>(form.get());
     answerNext(true, "3");
     w->execute();
+    stelk::test::waitidle(w);
     EXPECT_EQ(dialogs().texts().last(), "Zero standard deviation in explanatory variable \"e2\"");
     EXPECT_EQ(dialogs().requests.size(), 2u);
     EXPECT_FALSE(w->isVisible());
@@ -425,6 +433,7 @@ TEST_F(ConstrainedWindow, RdaTablesReportAndOptions) {
     auto* w = openform<TrdaForm>(form.get());
     answerNext(true, "3");
     w->execute();
+    stelk::test::waitidle(w);
     ASSERT_EQ(dialogs().requests.size(), 1u) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(dialogs().requests[0].caption, "Redundancy analysis");
     EXPECT_EQ(dialogs().requests[0].text, "No. of explanatory vars:");
@@ -445,7 +454,7 @@ TEST_F(ConstrainedWindow, RdaTablesReportAndOptions) {
     EXPECT_NEAR(cell(e, 3, 9), 100, 0.05);
     EXPECT_TRUE(text(e, 4, 6).isEmpty());
 
-    const QTableWidget* s = w->TMSFNCGrid1;
+    const TvirtualGrid* s = w->TMSFNCGrid1;
     EXPECT_EQ(s->rowCount(), 4 + 8 + 2 + 3 + 4);
     EXPECT_EQ(text(s, 0, 1), "Response");
     EXPECT_EQ(text(s, 0, 6), "Site");
@@ -460,5 +469,22 @@ TEST_F(ConstrainedWindow, RdaTablesReportAndOptions) {
     w->scalingCheck->setChecked(true);
     EXPECT_NEAR(std::fabs(cell(s, 1, 18)), 0.986131581355932, 1e-5);
     EXPECT_NEAR(std::fabs(cell(s, 1, 2)), 0.397738856338169 * std::sqrt(19.9069472931741), 1e-4);
+    w->close();
+}
+
+// A large table's decompositions and permutations run in the background:
+// Stop ends them promptly and leaves the window open without results.
+TEST_F(ConstrainedWindow, RdaStopLeavesTheWindowWithoutResults) {
+    stelk::test::filllargetable(form->currentSheet(), 3000, 103, 3);
+    auto* w = openform<TrdaForm>(form.get());
+    answerNext(true, "3");
+    w->execute();
+    ASSERT_TRUE(w->processing);
+    EXPECT_TRUE(stelk::test::stopafter(w, 300, 2000));
+    EXPECT_EQ(dialogs().requests.size(), 1u) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isComputed());
+    EXPECT_TRUE(w->TMSFNCHTMLText1->report().isEmpty());
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 0);
     w->close();
 }

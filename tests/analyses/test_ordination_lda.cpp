@@ -19,11 +19,14 @@
 #include "analyses/ordination/plsUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/linsolve.h"
 #include "numlib/random.h"
+#include "support/largetable.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -643,6 +646,7 @@ TEST_F(LdaWindows, PlsAsksTheBlockAndFillsItsTables) {
     dialogs().clear();
     stelk::test::answerNext(true, "3");
     w->execute();
+    stelk::test::waitidle(w);
     ASSERT_EQ(dialogs().requests.size(), 1u) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     const QTableWidget* s = w->summaryGrid;
@@ -652,7 +656,7 @@ TEST_F(LdaWindows, PlsAsksTheBlockAndFillsItsTables) {
     EXPECT_NEAR(cellvalue(s, 2, 1), 99.9882226405021, 1e-2);
     EXPECT_NEAR(w->sqcovarLabel->text().replace(',', '.').toDouble(), 90.9462938389983, 1e-2);
     EXPECT_EQ(w->scoreGrid->columnCount(), 5);
-    EXPECT_EQ(gridcell(w->scoreGrid, 3, 0), "B2:Axis 1");
+    EXPECT_EQ(w->scoreGrid->cell(3, 0), "B2:Axis 1");
     EXPECT_EQ(w->loadGrid->rowCount(), 6);
     EXPECT_EQ(gridcell(w->loadGrid, 0, 4), "v4");
     EXPECT_EQ(w->axisCombo->itemText(1), "2");
@@ -670,6 +674,7 @@ TEST_F(LdaWindows, PlsAsksTheBlockAndFillsItsTables) {
     w->permNumber->setValue(0);
     w->matrixCombo->setCurrentIndex(1);
     w->recomputeButton->click();
+    stelk::test::waitidle(w);
     EXPECT_EQ(w->summaryGrid->columnCount(), 3);
     EXPECT_NEAR(cellvalue(w->summaryGrid, 1, 1), 2.34051146974626, 1e-3);
     w->close();
@@ -682,13 +687,41 @@ TEST_F(LdaWindows, PlsZeroVarianceKeepsTheEarlierResults) {
     stelk::test::answerNext(true, "2");
     auto* w = openform<TplsForm>(form.get());
     w->execute();
+    stelk::test::waitidle(w);
     ASSERT_EQ(dialogs().requests.size(), 1u) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->iscomputed());
     const QString before = gridcell(w->summaryGrid, 1, 1);
     w->matrixCombo->setCurrentIndex(1);
     w->recomputeButton->click();
+    stelk::test::waitidle(w);
     EXPECT_EQ(dialogs().texts().last(), "Zero variance in column");
     EXPECT_EQ(gridcell(w->summaryGrid, 1, 1), before);
     EXPECT_TRUE(w->iscomputed());
+    w->close();
+}
+
+// The permutations of a large table run in the background: Stop ends them
+// promptly and the window keeps the results it showed.
+TEST_F(LdaWindows, PlsStopKeepsThePreviousResults) {
+    stelk::test::filllargetable(form->currentSheet(), 3000, 120, 11);
+    auto* w = openform<TplsForm>(form.get());
+    w->permNumber->setValue(0);
+    stelk::test::answerNext(true, "60");
+    w->execute();
+    stelk::test::waitidle(w);
+    ASSERT_TRUE(w->iscomputed()) << dialogs().texts().join("|").toStdString();
+    ASSERT_EQ(w->summaryGrid->columnCount(), 3);
+    const QString shown = gridcell(w->summaryGrid, 1, 1), score = w->scoreGrid->cell(1, 1);
+
+    w->permNumber->setValue(9999);
+    w->recomputeButton->click();
+    ASSERT_TRUE(w->processing);
+    EXPECT_TRUE(stelk::test::stopafter(w, 300, 2000));
+    EXPECT_EQ(dialogs().requests.size(), 1u) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->recomputeButton->isEnabled());
+    EXPECT_EQ(w->summaryGrid->columnCount(), 3);
+    EXPECT_EQ(gridcell(w->summaryGrid, 1, 1), shown);
+    EXPECT_EQ(w->scoreGrid->cell(1, 1), score);
+    EXPECT_FALSE(w->results().tested);
     w->close();
 }

@@ -384,7 +384,7 @@ TEST_F(PcaWindow, OpensWithTablesPlotsAndReport) {
     EXPECT_EQ(w->TMSFNCGrid1->cell(2, 0), "PC 2");
     // R: prcomp(X)$x[1, 1] (up to the sign the window's orientation gives)
     EXPECT_NEAR(std::fabs(w->TMSFNCGrid1->cell(1, 1).toDouble()), 2.858710009868476, 1e-4);
-    EXPECT_EQ(w->TMSFNCGrid2->item(1, 0)->text(), "a");
+    EXPECT_EQ(w->TMSFNCGrid2->cell(0, 1), "a");
     EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "Component 1");
     EXPECT_EQ(w->PaintBox2->grc()->ylabeltext, "Loading");
     EXPECT_TRUE(w->sphericityHTMLText->report().contains("Bartletts"));
@@ -484,8 +484,8 @@ TEST_F(PcaWindow, GroupsBootstrapAndSupplementaryColumns) {
     w->recomputeButton->click();
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->triplotCheck->isEnabled());
-    EXPECT_EQ(gridfill(w->TMSFNCGrid2, 1, 1), significantFill);
-    EXPECT_EQ(gridfill(w->TMSFNCGrid2, 1, 2), plainFill);
+    EXPECT_EQ(w->TMSFNCGrid2->fill(1, 1), significantFill);
+    EXPECT_EQ(w->TMSFNCGrid2->fill(1, 2), plainFill);
     w->close();
 }
 

@@ -20,6 +20,7 @@
 #include "app/openform.h"
 #include "forms/distanceindex.h"
 #include "forms/mixeddistForm.h"
+#include "forms/virtualGrid.h"
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/distances.h"
@@ -56,6 +57,9 @@ double cellvalue(const QTableWidget* g, int col, int row) {
     t.replace(',', '.');
     return t.toDouble();
 }
+
+// The score table is a virtual grid.
+double cellvalue(const TvirtualGrid* g, int col, int row) { return g->cell(col, row).replace(',', '.').toDouble(); }
 
 }  // namespace
 
@@ -222,9 +226,9 @@ TEST_F(PcoWindow, TablesAxesAndEigenvalueScale) {
     EXPECT_FALSE(g->frame);
 
     // Unscaled scores are unit eigenvectors; scaled they are R's coordinates.
-    const QTableWidget* t = w->scoreGrid;
+    const TvirtualGrid* t = w->scoreGrid;
     ASSERT_EQ(t->columnCount(), 5);
-    EXPECT_EQ(t->item(0, 1)->text(), "Coord 1");
+    EXPECT_EQ(t->cell(1, 0), "Coord 1");
     double ss = 0;
     for (int i = 1; i <= 8; ++i) ss += std::pow(cellvalue(t, 1, i), 2);
     EXPECT_NEAR(ss, 1, 1e-3);

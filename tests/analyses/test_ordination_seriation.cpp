@@ -10,17 +10,20 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include "analyses/ordination/seriationUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
+#include "support/largetable.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::answerNext;
 using stelk::test::dialogs;
+using stelk::test::waitidle;
 
 namespace {
 
@@ -205,6 +208,7 @@ protected:
     TseriationForm* open() {
         auto* w = openform<TseriationForm>(form.get());
         w->execute();
+        waitidle(w);
         return w;
     }
     std::unique_ptr<TmainForm> form;
@@ -228,15 +232,15 @@ TEST_F(SeriationWindow, GridLabelsAndModes) {
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->constrainedRadio->isChecked());
-    const QTableWidget* g = w->seriGrid;
+    const TvirtualGrid* g = w->seriGrid;
     ASSERT_EQ(g->rowCount(), 7);
     ASSERT_EQ(g->columnCount(), 8);
     EXPECT_EQ(g->columnWidth(0), 64);
     EXPECT_EQ(g->rowHeight(0), 64);
     EXPECT_EQ(g->columnWidth(1), 40);
-    EXPECT_EQ(gridcell(g, 0, 1), "r6");
-    EXPECT_EQ(gridcell(g, 0, 6), "r4");
-    EXPECT_EQ(gridcell(g, 2, 1), "1");  // r6 has its one presence in c2
+    EXPECT_EQ(g->cell(0, 1), "r6");
+    EXPECT_EQ(g->cell(0, 6), "r4");
+    EXPECT_EQ(g->cell(2, 1), "1");  // r6 has its one presence in c2
     EXPECT_EQ(w->cellfill(2, 1), 0xFF000000u);
     EXPECT_EQ(w->cellfill(1, 1), 0xFFFFFFFFu);
     EXPECT_EQ(w->cellfill(0, 1), 0u);
@@ -251,14 +255,16 @@ TEST_F(SeriationWindow, GridLabelsAndModes) {
 
     // Unconstrained: columns move, the Monte Carlo labels go.
     w->unconstrainedRadio->setChecked(true);
-    EXPECT_EQ(gridcell(g, 1, 0), "c2");
-    EXPECT_EQ(gridcell(g, 7, 0), "c6");
+    waitidle(w);
+    EXPECT_EQ(g->cell(1, 0), "c2");
+    EXPECT_EQ(g->cell(7, 0), "c6");
     EXPECT_EQ(w->critLabel->text(), form->myfloat(0.875, 6, 2));
     EXPECT_TRUE(mean->isHidden());
     EXPECT_TRUE(caption->isHidden());
     w->constrainedRadio->setChecked(true);
+    waitidle(w);
     EXPECT_FALSE(caption->isHidden());
-    EXPECT_EQ(gridcell(g, 1, 0), "c1");
+    EXPECT_EQ(g->cell(1, 0), "c1");
 
     // Copy: always the grid, with the integers.
     QApplication::clipboard()->setText("unchanged");
@@ -299,5 +305,40 @@ TEST_F(SeriationWindow, UnknownCellsAreAbsencesAndSaveWritesSvg) {
     w->saveButtonClick();
     ASSERT_EQ(dialogs().requests.size(), 2u);
     EXPECT_TRUE(dialogs().texts().last().startsWith("Cannot create file"));
+    w->close();
+}
+
+// A large matrix seriates in the background: the interface stays free, and
+// Stop ends the computation at once, leaving the grid and the labels with
+// the previous result.
+TEST_F(SeriationWindow, StopKeepsThePreviousResult) {
+    // 3,000 x 300 random presences: unconstrained it is ordered at once;
+    // constrained, the 30 replicates take many seconds.
+    stelk::test::filllargetable(form->currentSheet(), 3000, 300, 7,
+                                [](std::uint32_t x) { return (x >> 16) % 3 == 0 ? "1" : "0"; });
+    auto* w = openform<TseriationForm>(form.get());
+    w->unconstrainedRadio->setChecked(true);
+    w->execute();
+    waitidle(w);
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_EQ(w->seriGrid->rowCount(), 3001);
+    const QString crit = w->critLabel->text();
+    QStringList shown;
+    for (int i = 0; i <= 5; ++i)
+        for (int j = 0; j <= 5; ++j) shown << w->seriGrid->cell(j, i);
+
+    w->constrainedRadio->setChecked(true);
+    ASSERT_TRUE(w->processing);
+    EXPECT_FALSE(w->unconstrainedRadio->isEnabled());
+    EXPECT_TRUE(stelk::test::stopafter(w, 200, 1000));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->unconstrainedRadio->isEnabled());
+    EXPECT_EQ(w->critLabel->text(), crit);
+    EXPECT_FALSE(w->results().montecarlo);
+    EXPECT_TRUE(w->findChild<QLabel*>("montecarloCaption")->isHidden());
+    QStringList after;
+    for (int i = 0; i <= 5; ++i)
+        for (int j = 0; j <= 5; ++j) after << w->seriGrid->cell(j, i);
+    EXPECT_EQ(after, shown);
     w->close();
 }

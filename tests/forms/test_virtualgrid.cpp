@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBrush>
 #include <QClipboard>
 #include <QPushButton>
 #include <QTabWidget>
@@ -37,4 +38,23 @@ TEST(VirtualGrid, FormatsOnlyTheCellsItShowsAndCopiesEveryCell) {
     w.copyButton->click();
     EXPECT_EQ(QApplication::clipboard()->text(), "\t1.0\t2.0\r\n0.1\t1.1\t2.1\r\n");
     w.close();
+}
+
+// Cells that stand out keep their fill in a virtual grid: the view is told
+// the colour of each cell it paints, and a grid without fills tells none.
+TEST(VirtualGrid, FillsTheCellsItIsToldTo) {
+    TvirtualGrid grid("TMSFNCGrid2");
+    grid.setcells(
+        3, 4, [](int col, int row) { return QString::number(col + row); },
+        [](int col, int row) -> unsigned { return col > 0 && row == 1 ? 0xFFFAEBD7u : 0; });
+    EXPECT_EQ(grid.fill(1, 1), 0xFFFAEBD7u);
+    EXPECT_EQ(grid.fill(1, 2), 0u);
+    EXPECT_EQ(grid.fill(5, 1), 0u);  // outside the table
+    const QVariant filled = grid.model()->data(grid.model()->index(1, 2), Qt::BackgroundRole);
+    ASSERT_TRUE(filled.canConvert<QBrush>());
+    EXPECT_EQ(filled.value<QBrush>().color().rgba(), 0xFFFAEBD7u);
+    EXPECT_FALSE(grid.model()->data(grid.model()->index(2, 2), Qt::BackgroundRole).isValid());
+    grid.setcells(3, 4, [](int, int) { return QString(); });
+    EXPECT_EQ(grid.fill(1, 1), 0u);
+    EXPECT_FALSE(grid.model()->data(grid.model()->index(1, 2), Qt::BackgroundRole).isValid());
 }

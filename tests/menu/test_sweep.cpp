@@ -487,16 +487,7 @@ struct Tpending {
 };
 
 const Tpending pending[] = {
-    {"Nonlinear ordination (UMAP)", Tkind::Large,
-     "stops in time at ordinary load; with every core loaded the index distances, computed on the interface thread, "
-     "hold it 4 s and the first passes over the whole matrix end late after Stop"},
     {"Radar chart", Tkind::Large, "holds the interface while the graph engine fills 2,000 translucent antialiased polygons (drawn once now; about 16 s on a loaded machine)"},
-    {"Nonlinear ordination (ISOMAP)", Tkind::Large,
-     "stops in time at ordinary load; with every core loaded the index distances, computed on the interface thread, "
-     "hold it 5 s and the first passes over the whole matrix end late after Stop"},
-    {"Non-metric MDS", Tkind::Large,
-     "now and then still computing 3 s after Stop while the runs' stores of some megabytes come into use; with every "
-     "core loaded the index distances hold the interface 2 to 5 s"},
 };
 
 const Tpending* pendingfor(const char* caption, Tkind k) {
