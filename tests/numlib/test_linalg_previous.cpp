@@ -716,7 +716,7 @@ TEST(LinearKernels, RowKernelsGiveTheirLoopsResultsBitForBit) {
 TEST(LinearKernels, MatrixProductSumsEachElementInOrder) {
     std::mt19937_64 gen(5);
     for (const auto& [m, n, k] : {std::tuple<std::size_t, std::size_t, std::size_t>{1, 1, 1}, {4, 16, 3}, {7, 35, 9},
-                                 {13, 50, 0}, {9, 17, 40}}) {
+                                 {13, 50, 0}, {9, 17, 40}, {6, 27, 11}, {5, 8, 7}}) {
         SCOPED_TRACE(testing::Message() << m << " x " << n << " x " << k);
         const std::size_t lda = k + 3, ldt = m + 2, ldb = n + 5, ldc = n + 1;
         const std::vector<double> a = randomVector(gen, m * lda), b = randomVector(gen, std::max<std::size_t>(k, 1) * ldb),
