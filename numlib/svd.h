@@ -1,8 +1,11 @@
 // Singular value decomposition A = U W V^T of a real m x n matrix by the
 // Golub-Reinsch algorithm (Householder bidiagonalisation, accumulation of
 // both transformations, implicit-shift QR on the bidiagonal matrix; Golub &
-// Reinsch, Numer. Math. 14 (1970) 403-420). Accurate to a few units of double
-// rounding relative to the largest singular value; m < n is accepted.
+// Reinsch, Numer. Math. 14 (1970) 403-420). A matrix with at least twice as
+// many rows as columns is first reduced to a triangle by blocked Householder
+// QR, and the triangle decomposed (Chan, ACM TOMS 8 (1982) 72-83). Accurate
+// to a few units of double rounding relative to the largest singular value;
+// m < n is accepted.
 //
 // Nothing is resized: a needs m + 1 rows of n + 1 columns and receives U
 // (m x n), w needs n + 1 slots and receives the singular values (unsorted,
