@@ -564,6 +564,14 @@ void expectSameBits(const std::vector<double>& a, const std::vector<double>& b) 
         ASSERT_EQ(std::bit_cast<std::uint64_t>(a[k]), std::bit_cast<std::uint64_t>(b[k])) << "element " << k;
 }
 
+// The slots 1..n of singular values w, largest first (ties in slot order).
+std::vector<int> bySize(const TarrayD& w, int n) {
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) order[static_cast<std::size_t>(j)] = j + 1;
+    std::stable_sort(order.begin(), order.end(), [&w](int x, int y) { return w[x] > w[y]; });
+    return order;
+}
+
 }  // namespace
 
 // Every length up to several vector widths, at every alignment of the data.
@@ -839,13 +847,7 @@ TEST(Svd, AgreesWithThePreviousImplementationToRounding) {
         // The values come out in no particular order, and a value that
         // splits off a step earlier or later can take another place: they
         // are matched by size.
-        auto bysize = [n](const TarrayD& w) {
-            std::vector<int> order(static_cast<std::size_t>(n));
-            for (int j = 0; j < n; ++j) order[static_cast<std::size_t>(j)] = j + 1;
-            std::stable_sort(order.begin(), order.end(), [&w](int x, int y) { return w[x] > w[y]; });
-            return order;
-        };
-        const std::vector<int> order1 = bysize(w1), order2 = bysize(w2);
+        const std::vector<int> order1 = bySize(w1, n), order2 = bySize(w2, n);
         double largest = 0;
         for (int j = 1; j <= n; ++j) largest = std::max(largest, w2[j]);
         for (std::size_t r = 0; r < order2.size(); ++r) {
@@ -912,13 +914,7 @@ TEST(Svd, TallMatricesAgreeWithThePreviousImplementation) {
         svd(a1, m, n, w1, v1, err, {}, true);
         ASSERT_EQ(err, 0);
         ASSERT_TRUE(previous::previousSvd(a2, m, n, w2, v2));
-        auto bysize = [n](const TarrayD& w) {
-            std::vector<int> order(static_cast<std::size_t>(n));
-            for (int j = 0; j < n; ++j) order[static_cast<std::size_t>(j)] = j + 1;
-            std::stable_sort(order.begin(), order.end(), [&w](int x, int y) { return w[x] > w[y]; });
-            return order;
-        };
-        const std::vector<int> order1 = bysize(w1), order2 = bysize(w2);
+        const std::vector<int> order1 = bySize(w1, n), order2 = bySize(w2, n);
         const double largest = w2[order2[0]];
         for (std::size_t r = 0; r < order2.size(); ++r) {
             const int j1 = order1[r], j = order2[r];
