@@ -866,7 +866,7 @@ bool decomposetall(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, Tarr
         for (std::size_t j = i; j < cols; ++j) r[i + 1][j + 1] = *at(i, j);
     const NlProgress inner = [&](double fraction) { return report(0.2, 0.6, fraction); };
     const bool sound = decompose(r, n, n, w, v, err, progress ? inner : NlProgress(), quiet);
-    if (stopped || !report(0.8, 0.2, 0)) return cancelled();
+    if (stopped) return cancelled();
 
     // 3. Q's first n columns in place of the reflections, the last block
     // first: the columns right of the block get H_block, those of the block
@@ -874,6 +874,7 @@ bool decomposetall(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, Tarr
     // block are zero in both.
     for (auto p = panels.rbegin(); p != panels.rend(); ++p) {
         const std::size_t j0 = p->j0, jb = p->jb, j1 = j0 + jb;
+        if (!report(0.8, 0.2, static_cast<double>(cols - j1) / static_cast<double>(cols))) return cancelled();
         if (j1 < cols) {
             const std::size_t width = chunkwidth(cols - j1);
             pieces(static_cast<int>((cols - j1 + width - 1) / width), [&](int c) {

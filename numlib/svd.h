@@ -23,8 +23,10 @@ namespace stelk {
 // err is set to 1 (never to 0) when a singular value has not split off after
 // 99 QR steps; "SVD did not converge" is then shown unless quiet. progress,
 // when set, is called once per row or column in the reduction phases and once
-// per singular value in the last; answering false stops the routine with
-// err = 1 and no message.
+// per singular value in the last (a tall matrix's reduction to a triangle and
+// the forming of its U report once per block of 32 columns before those of
+// the triangle's phases and after them); answering false stops the routine
+// with err = 1 and no message.
 void svd(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD& v, std::int32_t& err,
          const NlProgress& progress, bool quiet);
 // The same decomposition for the extended type (a double here); it never
