@@ -774,10 +774,11 @@ void qrcolumns(const TallMatrix& q, std::size_t j0, std::size_t jb) {
         if (big >= 0x1p-450 && big <= 0x1p450 && std::isfinite(squares)) {
             length = std::sqrt(squares);
         } else {
+            // (Divided, not multiplied by 1 / big, which overflows when big
+            // is below the smallest normal number.)
             double sum = 0;
-            const double inv = std::isfinite(big) ? 1.0 / big : 1.0;
             for (std::size_t i = j + 1; i < rows; ++i) {
-                const double x = *q.at(i, j) * inv;
+                const double x = *q.at(i, j) / big;
                 sum += x * x;
             }
             length = std::sqrt(sum) * big;
@@ -785,8 +786,13 @@ void qrcolumns(const TallMatrix& q, std::size_t j0, std::size_t jb) {
         const double beta = -std::copysign(pythagsum(alpha, length), alpha);
         const double tau = (beta - alpha) / beta;
         q.tau[j] = tau;
+        // u's entries through the reciprocal, or divided where that
+        // overflows (a column below the smallest normal number).
         const double scal = 1.0 / (alpha - beta);
-        for (std::size_t i = j + 1; i < rows; ++i) *q.at(i, j) *= scal;
+        if (std::isfinite(scal))
+            for (std::size_t i = j + 1; i < rows; ++i) *q.at(i, j) *= scal;
+        else
+            for (std::size_t i = j + 1; i < rows; ++i) *q.at(i, j) /= alpha - beta;
         *q.at(j, j) = beta;
         // The rest of the range: w = u^T X, X <- X - tau u w^T.
         const std::size_t len = j1 - j - 1;

@@ -873,7 +873,10 @@ TEST(Svd, AgreesWithThePreviousImplementationToRounding) {
 // values agree within 1e-12 of the largest and each pair of vectors whose
 // value stands apart (by 1e-4 of the largest) within 1e-9 up to sign; every
 // decomposition gives A back and U has orthonormal columns, the vectors of
-// repeated zero values included.
+// repeated zero values included. A column below the smallest normal number
+// among ordinary ones is reduced like the others (its reflection's vector is
+// formed by division, as the reciprocal overflows); the vectors of values at
+// rounding level are not compared.
 TEST(Svd, TallMatricesAgreeWithThePreviousImplementation) {
     std::mt19937_64 gen(31);
     std::uniform_real_distribution<double> u(-1, 1);
@@ -882,10 +885,12 @@ TEST(Svd, TallMatricesAgreeWithThePreviousImplementation) {
         int m, n;
         int rank;          // 0: full
         double spread;     // columns scaled from 10^-spread to 10^spread
+        double second = 1; // the second column's scale
     };
     const Case cases[] = {{"2000 x 200", 2000, 200, 0, 0},    {"exactly twice as tall", 300, 150, 0, 0},
                           {"rank 7 of 60", 600, 60, 7, 0},    {"columns 1e-6 to 1e6", 500, 41, 0, 6},
-                          {"rank 3, scaled", 90, 33, 3, 3},   {"one column", 50, 1, 0, 0}};
+                          {"rank 3, scaled", 90, 33, 3, 3},   {"one column", 50, 1, 0, 0},
+                          {"a column of 1e-310", 80, 6, 0, 0, 1e-310}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int m = c.m, n = c.n;
@@ -908,6 +913,8 @@ TEST(Svd, TallMatricesAgreeWithThePreviousImplementation) {
                 const double scale = std::pow(10.0, c.spread * (2.0 * (j - 1) / std::max(n - 1, 1) - 1));
                 for (int i = 1; i <= m; ++i) a[i][j] *= scale;
             }
+        if (n >= 2)
+            for (int i = 1; i <= m; ++i) a[i][2] *= c.second;
         TarrayDD a1 = a, a2 = a, v1(n + 1, n + 1), v2(n + 1, n + 1);
         TarrayD w1(n + 1), w2(n + 1);
         std::int32_t err = 0;
@@ -922,7 +929,7 @@ TEST(Svd, TallMatricesAgreeWithThePreviousImplementation) {
             double gap = HUGE_VAL;
             for (int k = 1; k <= n; ++k)
                 if (k != j) gap = std::min(gap, std::fabs(w2[k] - w2[j]));
-            if (gap < 1e-4 * largest) continue;
+            if (gap < 1e-4 * largest || w2[j] < 1e-10 * largest) continue;
             double along = 0;
             for (int i = 1; i <= n; ++i) along += v1[i][j1] * v2[i][j];
             const double sign = along < 0 ? -1 : 1;
