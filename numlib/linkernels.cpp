@@ -349,6 +349,24 @@ STELK_KERNEL void gemm(std::size_t m, std::size_t n, std::size_t k, const double
             put(c + 3 * ldc, c30);
             put(c + 3 * ldc + 8, c31);
         }
+        // Then 4 rows by 8 columns, so that a block 8 columns wide is not
+        // left to the single elements.
+        for (; j + 8 <= n; j += 8) {
+            v8a c0 = {}, c1 = {}, c2 = {}, c3 = {};
+            for (std::size_t p = 0; p < k; ++p) {
+                const v8a b0 = at8(B + p * ldb + j);
+                const double* ap = a0 + p * acs;
+                c0 += ap[0] * b0;
+                c1 += ap[ars] * b0;
+                c2 += ap[2 * ars] * b0;
+                c3 += ap[3 * ars] * b0;
+            }
+            double* c = C + i * ldc + j;
+            put(c, c0);
+            put(c + ldc, c1);
+            put(c + 2 * ldc, c2);
+            put(c + 3 * ldc, c3);
+        }
         for (; j < n; ++j)
             for (std::size_t r = 0; r < 4; ++r) single(i + r, j);
     }
@@ -365,6 +383,11 @@ STELK_KERNEL void gemm(std::size_t m, std::size_t n, std::size_t k, const double
             }
             put(C + i * ldc + j, c0);
             put(C + i * ldc + j + 8, c1);
+        }
+        for (; j + 8 <= n; j += 8) {
+            v8a c0 = {};
+            for (std::size_t p = 0; p < k; ++p) c0 += a0[p * acs] * at8(B + p * ldb + j);
+            put(C + i * ldc + j, c0);
         }
         for (; j < n; ++j) single(i, j);
     }

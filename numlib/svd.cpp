@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -639,15 +640,302 @@ bool decompose(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD
     return true;
 }
 
+// Matrices with at least twice as many rows as columns: A = Q R first (Q a
+// product of Householder reflections, R upper triangular n x n), then the
+// decomposition above of R = U_R W V^T, and U = Q U_R (Q's first n columns).
+// A reflection needs a pass over its rows whichever reduction it serves, but
+// the QR reflections of a block of columns reach the columns right of it
+// together, as matrix products (H_j0 ... H_j1 = I - Y T Y^T, Y the block's
+// reflection vectors, T upper triangular), while the bidiagonalisation of a
+// tall matrix passes over all its rows for every column, one vector at a
+// time; the bidiagonalisation then runs on the small R. Q is formed in place
+// of its reflections, from the last block to the first (column j of H_b ...
+// H_k [I; 0] is zero above row j0 of block b, where the earlier blocks keep
+// their reflections), and multiplied by U_R a block of rows at a time, so
+// that no store of the matrix's size is made. The sums are formed in another
+// order than the direct reduction's, so the results agree with it to
+// rounding (the singular values to a few units of rounding relative to the
+// largest, each vector to that over its gap to the nearest other singular
+// value); zero singular values and values that are not finite are met as
+// the direct reduction meets them, in R.
+bool tallenough(std::int32_t m, std::int32_t n) { return n >= 1 && m >= 2 * static_cast<std::int64_t>(n); }
+
+// The tall matrix being reduced: element (i, j), 0-based, at M[i ld + j];
+// tau[j] the factor of reflection j.
+struct TallMatrix {
+    double* M;
+    std::size_t ld, rows, cols;
+    double* tau;
+    double* at(std::size_t i, std::size_t j) const { return M + i * ld + j; }
+};
+
+// A block of reflections, of columns j0..j0 + jb - 1: H_j0 ... H_j0+jb-1 =
+// I - Y T Y^T. Y's first jb rows (unit lower triangular) are kept apart;
+// its rows below them are the reflections' columns in the matrix.
+struct ReflectionBlock {
+    std::size_t j0 = 0, jb = 0;
+    std::vector<double> ytop;  // jb x jb
+    std::vector<double> t;     // T, jb x jb, upper triangular
+};
+
+// G (+)= Y^T C for Y (rows x jb) and C (rows x nc), both rows ld apart: the
+// sum over the rows taken 64 rows at a time, so that the rows of C being
+// summed stay in the cache for all of Y's columns.
+void transposedproduct(std::size_t jb, std::size_t nc, std::size_t rows, const double* y, const double* c,
+                       std::size_t ld, double* g, bool accumulate) {
+    constexpr std::size_t kRows = 64;
+    for (std::size_t r0 = 0; r0 < rows; r0 += kRows)
+        linkernels::gemm(jb, nc, std::min(kRows, rows - r0), y + r0 * ld, 1, ld, c + r0 * ld, ld, g, nc,
+                         accumulate || r0 > 0);
+}
+
+ReflectionBlock makeblock(const TallMatrix& q, std::size_t j0, std::size_t jb) {
+    ReflectionBlock p;
+    p.j0 = j0;
+    p.jb = jb;
+    const std::size_t j1 = j0 + jb;
+    p.ytop.assign(jb * jb, 0.0);
+    for (std::size_t r = 0; r < jb; ++r)
+        for (std::size_t c = 0; c <= r; ++c) p.ytop[r * jb + c] = c == r ? 1.0 : *q.at(j0 + r, j0 + c);
+    // T's column k is tau_k (-T (Y^T u_k), 1) over its first k + 1 rows.
+    std::vector<double> gram(jb * jb);
+    linkernels::gemm(jb, jb, jb, p.ytop.data(), 1, jb, p.ytop.data(), jb, gram.data(), jb, false);
+    transposedproduct(jb, jb, q.rows - j1, q.at(j1, j0), q.at(j1, j0), q.ld, gram.data(), true);
+    p.t.assign(jb * jb, 0.0);
+    for (std::size_t k = 0; k < jb; ++k) {
+        const double tk = q.tau[j0 + k];
+        p.t[k * jb + k] = tk;
+        for (std::size_t r = 0; r < k; ++r) {
+            double sum = 0;
+            for (std::size_t c = r; c < k; ++c) sum += p.t[r * jb + c] * gram[c * jb + k];
+            p.t[r * jb + k] = -tk * sum;
+        }
+    }
+    return p;
+}
+
+// Columns c0..c1 - 1 of the rows from the block's first on: C <- C + Y Z
+// with Z = -T^T Y^T C (transposed: the block's Q^T) or -T Y^T C (its Q).
+// With topzero, the block's first jb rows of C are taken as zero and
+// overwritten.
+void applyblock(const TallMatrix& q, const ReflectionBlock& p, std::size_t c0, std::size_t c1, bool transposed,
+                bool topzero) {
+    const std::size_t nc = c1 - c0, jb = p.jb, j1 = p.j0 + jb, below = q.rows - j1, ld = q.ld;
+    const double* ybot = q.at(j1, p.j0);
+    double* ctop = q.at(p.j0, c0);
+    double* cbot = q.at(j1, c0);
+    std::vector<double> yc(jb * nc), z(jb * nc), tneg(jb * jb);
+    if (!topzero) linkernels::gemm(jb, nc, jb, p.ytop.data(), 1, jb, ctop, ld, yc.data(), nc, false);
+    transposedproduct(jb, nc, below, ybot, cbot, ld, yc.data(), !topzero);
+    for (std::size_t k = 0; k < jb * jb; ++k) tneg[k] = -p.t[k];
+    linkernels::gemm(jb, nc, jb, tneg.data(), transposed ? 1 : jb, transposed ? jb : 1, yc.data(), nc, z.data(), nc,
+                     false);
+    linkernels::gemm(jb, nc, jb, p.ytop.data(), jb, 1, z.data(), nc, ctop, ld, !topzero);
+    linkernels::gemm(below, nc, jb, ybot, ld, 1, z.data(), nc, cbot, ld, true);
+}
+
+// Householder QR of the columns j0..j0 + jb - 1 from row j0 on, each
+// reflection applied to the columns right of it up to the last of these.
+// Reflection j is H = I - tau u u^T with u = (1, x[1..] / (alpha - beta)),
+// mapping x = column j from row j on to (beta, 0, ..., 0), |beta| = |x| and
+// beta of the sign opposite to alpha = x[0]; tau = 0 (no reflection) when
+// x[1..] is zero. Wide ranges are split in two, the left half's block of
+// reflections reaching the right half by matrix products, so that only
+// narrow ranges are reduced a column at a time.
+void qrcolumns(const TallMatrix& q, std::size_t j0, std::size_t jb) {
+    constexpr std::size_t kNarrow = 8;
+    if (jb > kNarrow) {
+        const std::size_t half = jb / 2;
+        qrcolumns(q, j0, half);
+        applyblock(q, makeblock(q, j0, half), j0 + half, j0 + jb, true, false);
+        qrcolumns(q, j0 + half, jb - half);
+        return;
+    }
+    const std::size_t rows = q.rows, j1 = j0 + jb;
+    double w[kNarrow];
+    for (std::size_t j = j0; j < j1; ++j) {
+        // The column's length from its unscaled squares where they can
+        // neither overflow nor lose digits below the smallest normal number,
+        // else through its largest entry.
+        double big = 0, squares = 0;
+        bool nan = false;
+        for (std::size_t i = j + 1; i < rows; ++i) {
+            const double x = *q.at(i, j), ax = std::fabs(x);
+            big = ax > big ? ax : big;
+            squares += x * x;
+            nan = nan || x != x;
+        }
+        const double alpha = *q.at(j, j);
+        if (big == 0 && !nan) {
+            q.tau[j] = 0;
+            continue;
+        }
+        double length;
+        if (big >= 0x1p-450 && big <= 0x1p450 && std::isfinite(squares)) {
+            length = std::sqrt(squares);
+        } else {
+            // (Divided, not multiplied by 1 / big, which overflows when big
+            // is below the smallest normal number.)
+            double sum = 0;
+            for (std::size_t i = j + 1; i < rows; ++i) {
+                const double x = *q.at(i, j) / big;
+                sum += x * x;
+            }
+            length = std::sqrt(sum) * big;
+        }
+        const double beta = -std::copysign(pythagsum(alpha, length), alpha);
+        const double tau = (beta - alpha) / beta;
+        q.tau[j] = tau;
+        // u's entries through the reciprocal, or divided where that
+        // overflows (a column below the smallest normal number).
+        const double scal = 1.0 / (alpha - beta);
+        if (std::isfinite(scal))
+            for (std::size_t i = j + 1; i < rows; ++i) *q.at(i, j) *= scal;
+        else
+            for (std::size_t i = j + 1; i < rows; ++i) *q.at(i, j) /= alpha - beta;
+        *q.at(j, j) = beta;
+        // The rest of the range: w = u^T X, X <- X - tau u w^T.
+        const std::size_t len = j1 - j - 1;
+        if (len == 0) continue;
+        const double* top = q.at(j, j + 1);
+        for (std::size_t c = 0; c < len; ++c) w[c] = top[c];
+        for (std::size_t i = j + 1; i < rows; ++i) {
+            const double* row = q.at(i, j);
+            for (std::size_t c = 0; c < len; ++c) w[c] += row[0] * row[c + 1];
+        }
+        for (std::size_t c = 0; c < len; ++c) w[c] *= -tau;
+        for (std::size_t i = j; i < rows; ++i) {
+            double* row = q.at(i, j);
+            const double ui = i == j ? 1.0 : row[0];
+            for (std::size_t c = 0; c < len; ++c) row[c + 1] += ui * w[c];
+        }
+    }
+}
+
+bool decomposetall(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD& v, std::int32_t& err,
+                   const NlProgress& progress, bool quiet) {
+    const std::size_t m1 = static_cast<std::size_t>(m) + 1, n1 = static_cast<std::size_t>(n) + 1;
+    if (a.length() < m1) throw TarrayBoundsError(m1 - 1, a.length());
+    if (a.rowlength() < n1) throw TarrayBoundsError(n1 - 1, a.rowlength());
+    const std::size_t ld = a.rowlength(), rows = static_cast<std::size_t>(m), cols = static_cast<std::size_t>(n);
+    std::vector<double> tau(cols);
+    const TallMatrix q{a.data() + ld + 1, ld, rows, cols, tau.data()};
+    auto at = [&](std::size_t i, std::size_t j) { return q.at(i, j); };
+    // Progress: the QR reduction the first fifth, R's decomposition the next
+    // three, forming U the last.
+    bool stopped = false;
+    auto report = [&](double from, double width, double fraction) {
+        if (progress && !stopped && !progress(from + width * fraction)) stopped = true;
+        return !stopped;
+    };
+    auto cancelled = [&]() {
+        err = 1;
+        return false;
+    };
+    const bool together = parallelthreads() > 1 && static_cast<double>(m) * n * n >= 2e6;
+    // count pieces of work, on all cores when worth it.
+    auto pieces = [&](int count, const std::function<void(int)>& body) {
+        if (together && count > 1)
+            parallelfor(count, body);
+        else
+            for (int k = 0; k < count; ++k) body(k);
+    };
+    // Blocks of columns for the matrix products: all of them on one core,
+    // blocks of 16 or more on several.
+    auto chunkwidth = [&](std::size_t width) {
+        if (!together) return width;
+        return std::max<std::size_t>(16, (width / static_cast<std::size_t>(2 * parallelthreads()) + 15) / 16 * 16);
+    };
+
+    // 1. A = Q R, a panel of kPanel columns at a time.
+    constexpr std::size_t kPanel = 32;
+    std::vector<ReflectionBlock> panels;
+    for (std::size_t j0 = 0; j0 < cols; j0 += kPanel) {
+        if (!report(0, 0.2, static_cast<double>(j0) / static_cast<double>(cols))) return cancelled();
+        const std::size_t jb = std::min(kPanel, cols - j0), j1 = j0 + jb;
+        qrcolumns(q, j0, jb);
+        ReflectionBlock p = makeblock(q, j0, jb);
+        // The columns right of the panel get its Q^T.
+        if (j1 < cols) {
+            const std::size_t width = chunkwidth(cols - j1);
+            pieces(static_cast<int>((cols - j1 + width - 1) / width), [&](int c) {
+                const std::size_t c0 = j1 + static_cast<std::size_t>(c) * width;
+                applyblock(q, p, c0, std::min(c0 + width, cols), true, false);
+            });
+        }
+        panels.push_back(std::move(p));
+    }
+
+    // 2. R = U_R W V^T.
+    TarrayDD r(n1, n1);
+    for (std::size_t i = 0; i < cols; ++i)
+        for (std::size_t j = i; j < cols; ++j) r[i + 1][j + 1] = *at(i, j);
+    const NlProgress inner = [&](double fraction) { return report(0.2, 0.6, fraction); };
+    const bool sound = decompose(r, n, n, w, v, err, progress ? inner : NlProgress(), quiet);
+    if (stopped) return cancelled();
+
+    // 3. Q's first n columns in place of the reflections, the last block
+    // first: the columns right of the block get H_block, those of the block
+    // become H_block [I; 0] = [I; 0] - Y (T Ytop^T), and the rows above the
+    // block are zero in both.
+    for (auto p = panels.rbegin(); p != panels.rend(); ++p) {
+        const std::size_t j0 = p->j0, jb = p->jb, j1 = j0 + jb;
+        if (!report(0.8, 0.2, static_cast<double>(cols - j1) / static_cast<double>(cols))) return cancelled();
+        if (j1 < cols) {
+            const std::size_t width = chunkwidth(cols - j1);
+            pieces(static_cast<int>((cols - j1 + width - 1) / width), [&](int c) {
+                const std::size_t c0 = j1 + static_cast<std::size_t>(c) * width;
+                applyblock(q, *p, c0, std::min(c0 + width, cols), false, true);
+            });
+        }
+        // -T Ytop^T, then the block's rows below it times that (each block
+        // of rows copied first, being overwritten), and its top rows.
+        std::vector<double> wneg(jb * jb), tneg(jb * jb), ytopt(jb * jb);
+        for (std::size_t k = 0; k < jb * jb; ++k) tneg[k] = -p->t[k];
+        for (std::size_t i = 0; i < jb; ++i)
+            for (std::size_t c = 0; c < jb; ++c) ytopt[c * jb + i] = p->ytop[i * jb + c];
+        linkernels::gemm(jb, jb, jb, tneg.data(), jb, 1, ytopt.data(), jb, wneg.data(), jb, false);
+        constexpr std::size_t kRows = 64;
+        const std::size_t below = rows - j1;
+        pieces(static_cast<int>((below + kRows - 1) / kRows), [&](int b) {
+            const std::size_t r0 = j1 + static_cast<std::size_t>(b) * kRows, nr = std::min(kRows, rows - r0);
+            std::vector<double> copy(nr * jb);
+            for (std::size_t i = 0; i < nr; ++i) std::copy(at(r0 + i, j0), at(r0 + i, j1), copy.data() + i * jb);
+            linkernels::gemm(nr, jb, jb, copy.data(), jb, 1, wneg.data(), jb, at(r0, j0), ld, false);
+        });
+        std::vector<double> top(jb * jb);
+        linkernels::gemm(jb, jb, jb, p->ytop.data(), jb, 1, wneg.data(), jb, top.data(), jb, false);
+        for (std::size_t i = 0; i < jb; ++i)
+            for (std::size_t c = 0; c < jb; ++c) *at(j0 + i, j0 + c) = top[i * jb + c] + (i == c ? 1.0 : 0.0);
+        for (std::size_t i = 0; i < j0; ++i) std::fill(at(i, j0), at(i, j1), 0.0);
+    }
+    // U = Q U_R, a block of rows at a time.
+    constexpr std::size_t kRows = 64;
+    const double* ur = r.data() + r.rowlength() + 1;
+    pieces(static_cast<int>((rows + kRows - 1) / kRows), [&](int b) {
+        const std::size_t r0 = static_cast<std::size_t>(b) * kRows, nr = std::min(kRows, rows - r0);
+        std::vector<double> copy(nr * cols);
+        for (std::size_t i = 0; i < nr; ++i) std::copy(at(r0 + i, 0), at(r0 + i, cols), copy.data() + i * cols);
+        linkernels::gemm(nr, cols, cols, copy.data(), cols, 1, ur, r.rowlength(), at(r0, 0), ld, false);
+    });
+    return sound;
+}
+
 }  // namespace
 
 void svd(TarrayDD& a, std::int32_t m, std::int32_t n, TarrayD& w, TarrayDD& v, std::int32_t& err,
          const NlProgress& progress, bool quiet) {
-    decompose(a, m, n, w, v, err, progress, quiet);
+    if (tallenough(m, n))
+        decomposetall(a, m, n, w, v, err, progress, quiet);
+    else
+        decompose(a, m, n, w, v, err, progress, quiet);
 }
 
 void svde(TarrayEE& a, std::int32_t m, std::int32_t n, TarrayE& w, TarrayEE& v, std::int32_t& err, bool quiet) {
-    decompose(a, m, n, w, v, err, NlProgress(), quiet);
+    if (tallenough(m, n))
+        decomposetall(a, m, n, w, v, err, NlProgress(), quiet);
+    else
+        decompose(a, m, n, w, v, err, NlProgress(), quiet);
 }
 
 void svdsolve(const TarrayDD& u, const TarrayD& w, const TarrayDD& v, std::int32_t m, std::int32_t n,

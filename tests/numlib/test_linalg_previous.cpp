@@ -564,6 +564,14 @@ void expectSameBits(const std::vector<double>& a, const std::vector<double>& b) 
         ASSERT_EQ(std::bit_cast<std::uint64_t>(a[k]), std::bit_cast<std::uint64_t>(b[k])) << "element " << k;
 }
 
+// The slots 1..n of singular values w, largest first (ties in slot order).
+std::vector<int> bySize(const TarrayD& w, int n) {
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) order[static_cast<std::size_t>(j)] = j + 1;
+    std::stable_sort(order.begin(), order.end(), [&w](int x, int y) { return w[x] > w[y]; });
+    return order;
+}
+
 }  // namespace
 
 // Every length up to several vector widths, at every alignment of the data.
@@ -716,7 +724,7 @@ TEST(LinearKernels, RowKernelsGiveTheirLoopsResultsBitForBit) {
 TEST(LinearKernels, MatrixProductSumsEachElementInOrder) {
     std::mt19937_64 gen(5);
     for (const auto& [m, n, k] : {std::tuple<std::size_t, std::size_t, std::size_t>{1, 1, 1}, {4, 16, 3}, {7, 35, 9},
-                                 {13, 50, 0}, {9, 17, 40}}) {
+                                 {13, 50, 0}, {9, 17, 40}, {6, 27, 11}, {5, 8, 7}}) {
         SCOPED_TRACE(testing::Message() << m << " x " << n << " x " << k);
         const std::size_t lda = k + 3, ldt = m + 2, ldb = n + 5, ldc = n + 1;
         const std::vector<double> a = randomVector(gen, m * lda), b = randomVector(gen, std::max<std::size_t>(k, 1) * ldb),
@@ -839,13 +847,7 @@ TEST(Svd, AgreesWithThePreviousImplementationToRounding) {
         // The values come out in no particular order, and a value that
         // splits off a step earlier or later can take another place: they
         // are matched by size.
-        auto bysize = [n](const TarrayD& w) {
-            std::vector<int> order(static_cast<std::size_t>(n));
-            for (int j = 0; j < n; ++j) order[static_cast<std::size_t>(j)] = j + 1;
-            std::stable_sort(order.begin(), order.end(), [&w](int x, int y) { return w[x] > w[y]; });
-            return order;
-        };
-        const std::vector<int> order1 = bysize(w1), order2 = bysize(w2);
+        const std::vector<int> order1 = bySize(w1, n), order2 = bySize(w2, n);
         double largest = 0;
         for (int j = 1; j <= n; ++j) largest = std::max(largest, w2[j]);
         for (std::size_t r = 0; r < order2.size(); ++r) {
@@ -862,6 +864,137 @@ TEST(Svd, AgreesWithThePreviousImplementationToRounding) {
             for (int i = 1; i <= m; ++i) EXPECT_NEAR(sign * a1[i][j1], a2[i][j], tol) << "U " << i << "," << j;
             for (int i = 1; i <= n; ++i) EXPECT_NEAR(sign * v1[i][j1], v2[i][j], tol) << "V " << i << "," << j;
         }
+    }
+}
+
+// Tall matrices (at least twice as many rows as columns) are reduced to a
+// triangle first: held against the previous implementation on large, exactly
+// twice as tall, rank-deficient and badly scaled matrices, the singular
+// values agree within 1e-12 of the largest and each pair of vectors whose
+// value stands apart (by 1e-4 of the largest) within 1e-9 up to sign; every
+// decomposition gives A back and U has orthonormal columns, the vectors of
+// repeated zero values included. A column below the smallest normal number
+// among ordinary ones is reduced like the others (its reflection's vector is
+// formed by division, as the reciprocal overflows); the vectors of values at
+// rounding level are not compared.
+TEST(Svd, TallMatricesAgreeWithThePreviousImplementation) {
+    std::mt19937_64 gen(31);
+    std::uniform_real_distribution<double> u(-1, 1);
+    struct Case {
+        const char* name;
+        int m, n;
+        int rank;          // 0: full
+        double spread;     // columns scaled from 10^-spread to 10^spread
+        double second = 1; // the second column's scale
+    };
+    const Case cases[] = {{"2000 x 200", 2000, 200, 0, 0},    {"exactly twice as tall", 300, 150, 0, 0},
+                          {"rank 7 of 60", 600, 60, 7, 0},    {"columns 1e-6 to 1e6", 500, 41, 0, 6},
+                          {"rank 3, scaled", 90, 33, 3, 3},   {"one column", 50, 1, 0, 0},
+                          {"a column of 1e-310", 80, 6, 0, 0, 1e-310}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int m = c.m, n = c.n;
+        TarrayDD a(m + 1, n + 1);
+        if (c.rank > 0) {
+            std::vector<double> left(static_cast<std::size_t>(m) * c.rank), right(static_cast<std::size_t>(c.rank) * n);
+            for (double& x : left) x = u(gen);
+            for (double& x : right) x = u(gen);
+            for (int i = 1; i <= m; ++i)
+                for (int j = 1; j <= n; ++j)
+                    for (int k = 0; k < c.rank; ++k)
+                        a[i][j] += left[static_cast<std::size_t>((i - 1) * c.rank + k)] *
+                                   right[static_cast<std::size_t>(k * n + j - 1)];
+        } else {
+            for (int i = 1; i <= m; ++i)
+                for (int j = 1; j <= n; ++j) a[i][j] = u(gen);
+        }
+        if (c.spread > 0)
+            for (int j = 1; j <= n; ++j) {
+                const double scale = std::pow(10.0, c.spread * (2.0 * (j - 1) / std::max(n - 1, 1) - 1));
+                for (int i = 1; i <= m; ++i) a[i][j] *= scale;
+            }
+        if (n >= 2)
+            for (int i = 1; i <= m; ++i) a[i][2] *= c.second;
+        TarrayDD a1 = a, a2 = a, v1(n + 1, n + 1), v2(n + 1, n + 1);
+        TarrayD w1(n + 1), w2(n + 1);
+        std::int32_t err = 0;
+        svd(a1, m, n, w1, v1, err, {}, true);
+        ASSERT_EQ(err, 0);
+        ASSERT_TRUE(previous::previousSvd(a2, m, n, w2, v2));
+        const std::vector<int> order1 = bySize(w1, n), order2 = bySize(w2, n);
+        const double largest = w2[order2[0]];
+        for (std::size_t r = 0; r < order2.size(); ++r) {
+            const int j1 = order1[r], j = order2[r];
+            EXPECT_NEAR(w1[j1], w2[j], 1e-12 * largest) << "value " << r + 1;
+            double gap = HUGE_VAL;
+            for (int k = 1; k <= n; ++k)
+                if (k != j) gap = std::min(gap, std::fabs(w2[k] - w2[j]));
+            if (gap < 1e-4 * largest || w2[j] < 1e-10 * largest) continue;
+            double along = 0;
+            for (int i = 1; i <= n; ++i) along += v1[i][j1] * v2[i][j];
+            const double sign = along < 0 ? -1 : 1;
+            for (int i = 1; i <= m; ++i) ASSERT_NEAR(sign * a1[i][j1], a2[i][j], 1e-9) << "U " << i << ", value " << r + 1;
+            for (int i = 1; i <= n; ++i) ASSERT_NEAR(sign * v1[i][j1], v2[i][j], 1e-9) << "V " << i << ", value " << r + 1;
+        }
+        // A = U W V^T entry by entry, to rounding of the column's size.
+        for (int j = 1; j <= n; ++j) {
+            double size = 0;
+            for (int i = 1; i <= m; ++i) size = std::max(size, std::fabs(a[i][j]));
+            for (int i = 1; i <= m; ++i) {
+                double sum = 0;
+                for (int k = 1; k <= n; ++k) sum += a1[i][k] * w1[k] * v1[j][k];
+                ASSERT_NEAR(sum, a[i][j], 1e-12 * std::max(largest, size)) << i << "," << j;
+            }
+        }
+        for (int k = 1; k <= n; ++k)
+            for (int l = k; l <= n; ++l) {
+                double uu = 0;
+                for (int i = 1; i <= m; ++i) uu += a1[i][k] * a1[i][l];
+                ASSERT_NEAR(uu, k == l ? 1.0 : 0.0, 1e-12) << "U columns " << k << ", " << l;
+            }
+    }
+}
+
+// A tall matrix with a value that is not a number fails as a square one
+// does; a stop in any of its three phases (the reduction to a triangle, the
+// triangle's decomposition, forming U) ends it quietly.
+TEST(Svd, TallMatrixFailsOnNotANumberAndStopsInEveryPhase) {
+    std::mt19937_64 gen(37);
+    std::uniform_real_distribution<double> u(-1, 1);
+    const int m = 300, n = 70;
+    TarrayDD a(m + 1, n + 1), v(n + 1, n + 1);
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j) a[i][j] = u(gen);
+    TarrayD w(n + 1);
+    {
+        TarrayDD bad = a;
+        bad[200][40] = std::nan("");
+        std::int32_t err = 0;
+        svd(bad, m, n, w, v, err, {}, true);
+        EXPECT_EQ(err, 1);
+    }
+    std::vector<double> all;
+    {
+        TarrayDD a1 = a;
+        std::int32_t err = 0;
+        svd(a1, m, n, w, v, err, [&](double f) {
+            all.push_back(f);
+            return true;
+        }, true);
+        ASSERT_EQ(err, 0);
+    }
+    ASSERT_GT(all.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    EXPECT_LT(all[1], 0.2);
+    EXPECT_GE(all.back(), 0.8);
+    for (const std::size_t stopAt : {std::size_t(2), all.size() / 2, all.size()}) {
+        SCOPED_TRACE(testing::Message() << "stop at call " << stopAt);
+        TarrayDD a1 = a;
+        std::int32_t err = 0;
+        std::size_t calls = 0;
+        svd(a1, m, n, w, v, err, [&](double) { return ++calls < stopAt; }, true);
+        EXPECT_EQ(err, 1);
+        EXPECT_EQ(calls, stopAt);
     }
 }
 
