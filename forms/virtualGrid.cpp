@@ -1,8 +1,14 @@
 #include "forms/virtualGrid.h"
 
 #include <QAbstractTableModel>
+#include <QClipboard>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QStyle>
+
+#include "app/output.h"
 
 namespace stelk {
 
@@ -57,12 +63,36 @@ TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(paren
     setSelectionMode(QAbstractItemView::NoSelection);
 }
 
-void TvirtualGrid::setcells(int cols, int rows, CellText text) { model_->reset(cols, rows, std::move(text)); }
+void TvirtualGrid::setcells(int cols, int rows, CellText text) {
+    model_->reset(cols, rows, std::move(text));
+    // The captions are measured, in bold as they are shown, the way an item
+    // grid measures every entry.
+    if (rows <= 0) return;
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    for (int c = 0; c < cols; ++c) {
+        const QString caption = model_->text(c, 0);
+        if (caption.isEmpty()) continue;
+        const int need = metrics.horizontalAdvance(caption) + 2 * margin + 8;
+        if (need > columnWidth(c)) setColumnWidth(c, need);
+    }
+}
 
 int TvirtualGrid::columnCount() const { return model_->columnCount(); }
 
 int TvirtualGrid::rowCount() const { return model_->rowCount(); }
 
 QString TvirtualGrid::cell(int col, int row) const { return model_->text(col, row); }
+
+QString gridcell(const TvirtualGrid* grid, int col, int row) { return grid->cell(col, row); }
+
+bool copyvirtualgrid(QWidget* output) {
+    auto* grid = qobject_cast<TvirtualGrid*>(output);
+    if (!grid) return false;
+    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(gridtotext(grid->model()));
+    return true;
+}
 
 }  // namespace stelk

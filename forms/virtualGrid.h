@@ -33,4 +33,11 @@ private:
     TvirtualGridModel* model_;
 };
 
+// The text of a cell, as gridcell gives it for an item grid.
+QString gridcell(const TvirtualGrid* grid, int col, int row);
+
+// Copy of a window whose shown output is a virtual grid: puts every cell on
+// the clipboard as text and tells true; false for any other output.
+bool copyvirtualgrid(QWidget* output);
+
 }  // namespace stelk
