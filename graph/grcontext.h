@@ -363,6 +363,11 @@ struct grcontext {
     // render, the region the texts being drawn must stay inside.
     std::vector<grtextbox> drawntexts;
     QRectF textarea;
+    // During a render: polygons are filled without antialiasing, the graph
+    // holding so many filled ones (hundreds of overlapping translucent
+    // shapes) that antialiased fills would hold the window for seconds; the
+    // outlines stay antialiased and SVG and PDF are unchanged.
+    bool plainfills = false;
 };
 using grcontextP = grcontext*;
 

@@ -542,7 +542,10 @@ void drawpolygon(grcontext& g, int index, QPainter& canvas) {
     if (filled) {
         canvas.setPen(Qt::NoPen);
         canvas.setBrush(withalpha(fc, alpha));
+        const bool smooth = canvas.testRenderHint(QPainter::Antialiasing);
+        if (g.plainfills) canvas.setRenderHint(QPainter::Antialiasing, false);
         canvas.drawPolygon(pts, Qt::WindingFill);
+        canvas.setRenderHint(QPainter::Antialiasing, smooth);
     }
     if (stroked) {
         canvas.setPen(grpen(s, PW, o.style));
