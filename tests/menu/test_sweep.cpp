@@ -490,7 +490,6 @@ const Tpending pending[] = {
     {"Nonlinear ordination (UMAP)", Tkind::Large,
      "stops in time at ordinary load; with every core loaded the index distances, computed on the interface thread, "
      "hold it 4 s and the first passes over the whole matrix end late after Stop"},
-    {"Radar chart", Tkind::Large, "holds the interface while the graph engine fills 2,000 translucent antialiased polygons (drawn once now; about 16 s on a loaded machine)"},
     {"Nonlinear ordination (ISOMAP)", Tkind::Large,
      "stops in time at ordinary load; with every core loaded the index distances, computed on the interface thread, "
      "hold it 5 s and the first passes over the whole matrix end late after Stop"},
