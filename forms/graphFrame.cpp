@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/virtualGrid.h"
 #include "graph/grcolors.h"
 #include "graph/grprefwindow.h"
 
@@ -106,7 +107,7 @@ grcontext& TgraphFrame::beginplot(bool* fresh, bool withcallback) {
     return g;
 }
 
-void TgraphFrame::addnumberstab(const QString& graphcaption) {
+void TgraphFrame::addnumberstab(const QString& graphcaption, QWidget* grid) {
     TabControl1 = new QTabWidget(Layout1);
     TabControl1->setObjectName("TabControl1");
     contentLayout()->removeWidget(graphPage);
@@ -117,14 +118,23 @@ void TgraphFrame::addnumberstab(const QString& graphcaption) {
     TabItem2 = new QWidget;
     TabItem2->setObjectName("TabItem2");
     auto* numbers = new QVBoxLayout(TabItem2);
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1", TabItem2);
-    numbers->addWidget(TMSFNCGrid1);
+    if (grid) {
+        grid->setParent(TabItem2);
+        numbers_ = grid;
+    } else {
+        numbers_ = TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1", TabItem2);
+    }
+    numbers->addWidget(numbers_);
     TabControl1->addTab(TabItem2, "Numbers");
 }
 
 QWidget* TgraphFrame::currentOutput() const {
-    if (TabControl1 && TabControl1->currentWidget() == TabItem2) return TMSFNCGrid1;
+    if (TabControl1 && TabControl1->currentWidget() == TabItem2) return numbers_;
     return PaintBox1;
+}
+
+void TgraphFrame::copyButtonClick() {
+    if (!copyvirtualgrid(currentOutput())) TanalysisForm::copyButtonClick();
 }
 
 void TgraphFrame::boxfollowswindow(boxrule which, std::function<int(int, int)> rule) {

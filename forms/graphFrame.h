@@ -91,6 +91,8 @@ public:
     virtual void columnsplot() = 0;
 
     void graphsetButtonClick();
+    // Copy: a virtual grid on the Numbers tab as text, else as the frame does.
+    void copyButtonClick() override;
 
 protected:
     // A check box on the option panel (or in `box`'s layout when given),
@@ -122,9 +124,11 @@ protected:
     void endplot();
 
     // Puts the graph page (paint box and option panel) on a tab captioned
-    // graphcaption, beside a "Numbers" tab holding the grid TMSFNCGrid1.
-    // Copy then takes the grid as text while that tab shows.
-    void addnumberstab(const QString& graphcaption);
+    // graphcaption, beside a "Numbers" tab holding the item grid
+    // TMSFNCGrid1, or `grid` when given (a virtual grid, for tables too large
+    // for an item per cell; TMSFNCGrid1 then stays empty). Copy then takes
+    // the grid as text while that tab shows.
+    void addnumberstab(const QString& graphcaption, QWidget* grid = nullptr);
 
     // The paint box's height (boxheight) or width (boxwidth) follows the
     // window: on every resize of the window or of the box's place, rule gets
@@ -143,6 +147,7 @@ protected:
 
 private:
     QVBoxLayout* panel_ = nullptr;
+    QWidget* numbers_ = nullptr;  // the grid on the Numbers tab
     QWidget* boxplace_ = nullptr;  // holds the paint box when it follows the window
     boxrule boxrule_ = boxrule::boxheight;
     std::function<int(int, int)> boxsize_;

@@ -2,14 +2,19 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QClipboard>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "app/output.h"
 
 namespace stelk {
 
@@ -74,6 +79,19 @@ TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(paren
 
 void TvirtualGrid::setcells(int cols, int rows, CellText text, CellFill fill) {
     model_->reset(cols, rows, std::move(text), std::move(fill));
+    // The captions are measured, in bold as they are shown, the way an item
+    // grid measures every entry.
+    if (rows <= 0) return;
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    for (int c = 0; c < cols; ++c) {
+        const QString caption = model_->text(c, 0);
+        if (caption.isEmpty()) continue;
+        const int need = metrics.horizontalAdvance(caption) + 2 * margin + 8;
+        if (need > columnWidth(c)) setColumnWidth(c, need);
+    }
 }
 
 int TvirtualGrid::columnCount() const { return model_->columnCount(); }
@@ -119,6 +137,13 @@ void TvirtualGrid::fitcolumns() {
         const int need = static_cast<int>(std::ceil(widest)) + 2 * margin + 8;
         if (need > columnWidth(col)) setColumnWidth(col, need);
     }
+}
+
+bool copyvirtualgrid(QWidget* output) {
+    auto* grid = qobject_cast<TvirtualGrid*>(output);
+    if (!grid) return false;
+    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(gridtotext(grid->model()));
+    return true;
 }
 
 }  // namespace stelk

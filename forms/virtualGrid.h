@@ -46,4 +46,8 @@ private:
 inline QString gridcell(const TvirtualGrid* grid, int col, int row) { return grid->cell(col, row); }
 inline unsigned gridfill(const TvirtualGrid* grid, int col, int row) { return grid->fill(col, row); }
 
+// Copy of a window whose shown output is a virtual grid: puts every cell on
+// the clipboard as text and tells true; false for any other output.
+bool copyvirtualgrid(QWidget* output);
+
 }  // namespace stelk

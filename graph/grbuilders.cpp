@@ -26,15 +26,19 @@ void placed(bool swap, double& h, double& v) {
 
 void addsymbol(grcontext& g, double x, double y, int layer, const QString& symbol, const QString& label,
                TColor colour) {
-    for (int i = 0; i < symbolcount; ++i)
-        if (symbol == symbolname(i)) {
-            addsymbolkind(g, symbolkind(i), x, y, layer, colour);
-            return;
-        }
+    // Called once per point of a plot: the names are compared without
+    // building texts.
+    if (symbol.isEmpty()) return;
+    const int index = symbolindex(symbol);
+    if (index != 0 || symbol == QLatin1String("Dot")) {
+        addsymbolkind(g, symbolkind(index), x, y, layer, colour);
+        return;
+    }
     if (symbol == QLatin1String("Label text")) {
         addtxtcenter(g, x, y, layer, colour, label, true);
         return;
     }
+    if (!symbol.startsWith(QLatin1String("Image "))) return;
     for (int slot = 1; slot <= symbolpictureslots; ++slot)
         if (symbol == QStringLiteral("Image %1").arg(slot)) {
             addimage(g, x, y, layer, slot, colour);

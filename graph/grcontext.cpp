@@ -4,7 +4,42 @@
 #include "graph/grprefwindow.h"
 #include "graph/grvaluestream.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace stelk {
+
+#ifdef __linux__
+namespace {
+
+// Blocks from this size on are mapped from the system, in whole huge pages.
+constexpr std::size_t hugeblock = std::size_t(4) << 20;
+constexpr std::size_t hugepage = std::size_t(2) << 20;
+
+std::size_t mappedsize(std::size_t bytes) { return (bytes + hugepage - 1) / hugepage * hugepage; }
+
+}  // namespace
+
+void* allocategrobjects(std::size_t bytes) {
+    if (bytes < hugeblock) return ::operator new(bytes);
+    void* p = mmap(nullptr, mappedsize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    // Only a hint: without huge pages the block is ordinary memory.
+    madvise(p, mappedsize(bytes), MADV_HUGEPAGE);
+    return p;
+}
+
+void releasegrobjects(void* block, std::size_t bytes) {
+    if (bytes < hugeblock)
+        ::operator delete(block);
+    else
+        munmap(block, mappedsize(bytes));
+}
+#else
+void* allocategrobjects(std::size_t bytes) { return ::operator new(bytes); }
+void releasegrobjects(void* block, std::size_t) { ::operator delete(block); }
+#endif
 
 namespace {
 
@@ -250,10 +285,10 @@ grcontextP copygraph(const grcontext& s) {
     return c;
 }
 
-void mergeobjects(grcontext& g, const std::vector<grobject>& list) {
+void mergeobjects(grcontext& g, const grobjectlist& list) {
     // The list may be the context's own: take it before appending.
-    const std::vector<grobject> objects = &list == &g.grobjects ? list : std::vector<grobject>();
-    const std::vector<grobject>& src = &list == &g.grobjects ? objects : list;
+    const grobjectlist objects = &list == &g.grobjects ? list : grobjectlist();
+    const grobjectlist& src = &list == &g.grobjects ? objects : list;
     g.grobjects.reserve(g.grobjects.size() + src.size());
     for (const grobject& o : src) {
         grobject c = copyobject(o);

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "graph/grprefwindow.h"
@@ -159,6 +160,35 @@ struct grobject {
     std::size_t pointcount() const { return pointlistx ? pointlistx->size() : 0; }
 };
 
+// The memory of a graph's objects. A plot of a large table holds hundreds of
+// thousands of objects (one per point or segment: a hundred megabytes and
+// more), and first touching that much fresh memory page by page costs more
+// than building the objects; blocks of some megabytes are therefore taken
+// from the system in huge pages where it offers them. Smaller blocks come
+// from the ordinary heap.
+void* allocategrobjects(std::size_t bytes);
+void releasegrobjects(void* block, std::size_t bytes);
+
+template <class T>
+struct grobjectallocator {
+    using value_type = T;
+    grobjectallocator() = default;
+    template <class U>
+    grobjectallocator(const grobjectallocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(allocategrobjects(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { releasegrobjects(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const grobjectallocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// A graph's objects in drawing order.
+using grobjectlist = std::vector<grobject, grobjectallocator<grobject>>;
+
 class grprefwindow;
 
 // A text as the last render drew it: its ink box in bitmap pixels, turned
@@ -236,7 +266,7 @@ struct grcontext {
     QImage* bitmap = nullptr;   // the window's raster; not owned
     QImage thumbnail;           // 80 x 80; null until the first complete render
     QWidget* paintbox = nullptr;  // the window's control showing bitmap; not owned
-    std::vector<grobject> grobjects;
+    grobjectlist grobjects;
     double height = 0;          // plot area height in pixels (set by setscale)
     double width = 0;           // plot area width in pixels (set by setscale)
     double xscalestart = 0;
@@ -333,6 +363,11 @@ struct grcontext {
     // render, the region the texts being drawn must stay inside.
     std::vector<grtextbox> drawntexts;
     QRectF textarea;
+    // During a render: polygons are filled without antialiasing, the graph
+    // holding so many filled ones (hundreds of overlapping translucent
+    // shapes) that antialiased fills would hold the window for seconds; the
+    // outlines stay antialiased and SVG and PDF are unchanged.
+    bool plainfills = false;
 };
 using grcontextP = grcontext*;
 
@@ -348,7 +383,7 @@ void freegraph(grcontextP g);
 // The copy kept by the graphics basket.
 grcontextP copygraph(const grcontext& source);
 // Appends copies of the objects (as the basket merge window combines graphs).
-void mergeobjects(grcontext& g, const std::vector<grobject>& objects);
+void mergeobjects(grcontext& g, const grobjectlist& objects);
 
 // The object copy of copygraph: geometry, colours, text, layer, kind and
 // flags visible/colormapped; lists and matrix shared; pin, transparent,

@@ -78,6 +78,24 @@ grobject* appendobject(grcontext& g, otype kind, double x1, double y1, double x2
     return &g.grobjects.back();
 }
 
+// Fills a rectangle in bands of at most 16 pixel rows, cut at whole rows.
+// The raster engine splits a taller fill among its painting threads, and a
+// histogram of many columns fills thousands of tall bars: on a busy machine
+// handing each bar to the threads took many times longer than filling it.
+void fillrows(QPainter& canvas, const QRectF& rect, const QColor& colour) {
+    constexpr double band = 16;
+    if (!(rect.height() > band)) {
+        canvas.fillRect(rect, colour);
+        return;
+    }
+    const double bottom = rect.bottom();
+    for (double y = rect.top(); y < bottom;) {
+        const double next = std::min(std::floor(y) + band, bottom);
+        canvas.fillRect(QRectF(rect.left(), y, rect.width(), next - y), colour);
+        y = next;
+    }
+}
+
 }  // namespace
 
 void addline(grcontext& g, double x1, double y1, double x2, double y2, int tag, TColor colour, dashstyle style,
@@ -367,7 +385,7 @@ void drawrec(grcontext& g, int index, QPainter& canvas) {
     const double PW = g.penwidth;
     const QRectF rect(x1, y1, x2 - x1, y2 - y1);
     canvas.setOpacity(1);
-    if (filled) canvas.fillRect(rect, withalpha(fc, alpha));
+    if (filled) fillrows(canvas, rect, withalpha(fc, alpha));
     if (stroked) {
         canvas.setPen(grpen(colBlack, PW, dashstyle::Solid));
         canvas.setBrush(Qt::NoBrush);
@@ -524,7 +542,10 @@ void drawpolygon(grcontext& g, int index, QPainter& canvas) {
     if (filled) {
         canvas.setPen(Qt::NoPen);
         canvas.setBrush(withalpha(fc, alpha));
+        const bool smooth = canvas.testRenderHint(QPainter::Antialiasing);
+        if (g.plainfills) canvas.setRenderHint(QPainter::Antialiasing, false);
         canvas.drawPolygon(pts, Qt::WindingFill);
+        canvas.setRenderHint(QPainter::Antialiasing, smooth);
     }
     if (stroked) {
         canvas.setPen(grpen(s, PW, o.style));

@@ -2,7 +2,12 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "graph/grcolorscale.h"
 #include "graph/grfiles.h"
@@ -98,7 +103,12 @@ void drawgrid(grcontext& g, QPainter& canvas) {
     if (g.pdf) pdfcontent(g, QStringLiteral("Q "));
 }
 
-bool drawgraph(grcontext& g) {
+namespace {
+
+// Past this many polygons their fills are drawn without antialiasing.
+constexpr std::ptrdiff_t manypolygons = 500;
+
+bool drawpass(grcontext& g) {
     if (!g.bitmap || g.bitmap->isNull()) return false;
     // Files and every number shown on the graph use the point, whatever the
     // user chose; the guard gives the choice back on every way out.
@@ -191,6 +201,9 @@ bool drawgraph(grcontext& g) {
     if (g.svg) svgline(g, QStringLiteral("<g clip-path=\"url(#cliprect)\">"));
     if (g.pdf)
         pdfcontent(g, QStringLiteral("q %1 %2 %3 %4 re W n ").arg(grnum(xm), grnum(ym), grnum(PW), grnum(PH)));
+    const auto polygons = std::count_if(g.grobjects.begin(), g.grobjects.end(),
+                                        [](const grobject& o) { return o.otyp == otype::Polygon; });
+    g.plainfills = polygons > manypolygons;
     for (int layer = 0; layer <= 3 && scaled; ++layer) {
         for (int i = 0; i < static_cast<int>(g.grobjects.size()); ++i) {
             const grobject& o = g.grobjects[static_cast<std::size_t>(i)];
@@ -200,6 +213,7 @@ bool drawgraph(grcontext& g) {
         if (layer == 0 && g.grid) drawgrid(g, canvas);
     }
     clipped.end();
+    g.plainfills = false;
     g.textarea = QRectF(0, 0, w, h);
     releaseaxistexts(g);
     if (g.svg) svgline(g, QStringLiteral("</g>"));
@@ -245,6 +259,38 @@ bool drawgraph(grcontext& g) {
     }
     g.thumbnail = thumb;
     return true;
+}
+
+// From this many objects on, a render runs on a thread of Qt's global pool.
+constexpr std::size_t manyobjects = 2000;
+
+}  // namespace
+
+bool drawgraph(grcontext& g) {
+    // The raster engine hands every fill or stroke of more than a few dozen
+    // pixel rows to the threads of Qt's global pool, unless it is painting on
+    // one of them. A graph of thousands of bars, polygons or long lines then
+    // spends far longer handing fills over than filling, and longer still on
+    // a busy machine. A large graph is therefore drawn on one of that pool's
+    // threads while this thread waits for it: one handover per render, and
+    // the same pixels. When no pool thread is free the pass runs here.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (g.grobjects.size() < manyobjects || pool->contains(QThread::currentThread())) return drawpass(g);
+    bool drawn = false;
+    std::exception_ptr failure;
+    QSemaphore done;
+    const bool started = pool->tryStart([&] {
+        try {
+            drawn = drawpass(g);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.release();
+    });
+    if (!started) return drawpass(g);
+    done.acquire();
+    if (failure) std::rethrow_exception(failure);
+    return drawn;
 }
 
 }  // namespace stelk

@@ -1,11 +1,12 @@
 #include "plots/normprobUnit.h"
 
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/mainUnit.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grscale.h"
@@ -40,13 +41,14 @@ Tnormprob computenormprob(const TarrayD& values, const TarrayI& rows) {
 
 TnormprobForm::TnormprobForm(QWidget* owner)
     : TgraphFrame(owner, "Normal probability plot", QString(), QSize(540, 400), QSize(392, 360)) {
-    addnumberstab("Graph");
+    TMSFNCGrid1 = new TvirtualGrid("TMSFNCGrid1");
+    addnumberstab("Graph", TMSFNCGrid1);
     TMSFNCHTMLText1 = new TreportView(Panel2);
     TMSFNCHTMLText1->setObjectName("TMSFNCHTMLText1");
     TMSFNCHTMLText1->setFrameShape(QFrame::NoFrame);
     panellayout()->addWidget(TMSFNCHTMLText1, 1);
     finishpanel();
-    setgridsize(TMSFNCGrid1, 2, 100);
+    TMSFNCGrid1->setcells(2, 100, {});
 }
 
 void TnormprobForm::execute() {
@@ -84,24 +86,26 @@ void TnormprobForm::columnsplot() {
     setsamplelegend(g, c, palette);
     setscale(g);
 
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    TMSFNCGrid1->clearContents();
-    TMSFNCGrid1->setColumnCount(2 * samples);
+    // The grid's columns: captions and each sample's medians and values.
+    struct Tnumbers {
+        QStringList names;
+        std::vector<Tnormprob> samples;
+    };
+    auto numbers = std::make_shared<Tnumbers>();
+    numbers->samples.reserve(static_cast<std::size_t>(samples));
+    // The rows stay as many as the longest sample has asked for so far.
+    int gridrows = TMSFNCGrid1->rowCount();
     QString report = "<b>Correlation coefficient</b><br><br>";
     const QStringList symbols = qlist(c.rowsymbols), names = qlist(c.rownames);
     for (int k = 1; k <= samples; ++k) {
         const Tcolumn& col = *c.columnlist[static_cast<std::size_t>(k - 1)];
         TarrayI rows;
         const TarrayD values = presentvalues(c, col, rows);
-        const Tnormprob s = computenormprob(values, rows);
+        numbers->samples.push_back(computenormprob(values, rows));
+        const Tnormprob& s = numbers->samples.back();
         const int n = static_cast<int>(s.y.count());
-        if (TMSFNCGrid1->rowCount() < n + 1) TMSFNCGrid1->setRowCount(n + 1);
-        setgridcell(TMSFNCGrid1, 2 * k - 2, 0, "NOSM");
-        setgridcell(TMSFNCGrid1, 2 * k - 1, 0, QString::fromStdString(col.name));
-        for (int i = 1; i <= n; ++i) {
-            setgridcell(TMSFNCGrid1, 2 * k - 2, i, mainForm->myfloat(s.M[i], 6, 2));
-            setgridcell(TMSFNCGrid1, 2 * k - 1, i, mainForm->myfloat(s.y[i], 6, 2));
-        }
+        gridrows = std::max(gridrows, n + 1);
+        numbers->names << QString::fromStdString(col.name);
         // Values near the ends of the double range overflow the sums of the
         // fit: the coefficient is undefined and no line is drawn.
         const bool fitted = s.hasline && std::isfinite(s.r) && std::isfinite(s.slope) && std::isfinite(s.intercept);
@@ -132,7 +136,13 @@ void TnormprobForm::columnsplot() {
             plotsymbols(g, s.M, s.y, 1, psymbols, pnames, pcolours, false);
         }
     }
-    TMSFNCGrid1->setUpdatesEnabled(true);
+    TMSFNCGrid1->setcells(2 * samples, gridrows, [numbers](int col, int row) {
+        const Tnormprob& s = numbers->samples[static_cast<std::size_t>(col / 2)];
+        const bool medians = col % 2 == 0;
+        if (row == 0) return medians ? QString("NOSM") : numbers->names[col / 2];
+        if (row > static_cast<int>(s.y.count())) return QString();
+        return mainForm->myfloat(medians ? s.M[row] : s.y[row], 6, 2);
+    });
     TMSFNCHTMLText1->setReport(report);
     // The side panel widens (within reason) to show the report whole.
     Panel2->setFixedWidth(std::clamp(TMSFNCHTMLText1->contentwidth() + 8, 148, 320));

@@ -9,6 +9,7 @@
 namespace stelk {
 
 class TreportView;
+class TvirtualGrid;
 
 // One sample's probability plot: y the present values sorted ascending, M
 // the normal order statistic medians (the standard normal quantiles of
@@ -30,6 +31,10 @@ public:
     explicit TnormprobForm(QWidget* owner);
 
     TreportView* TMSFNCHTMLText1 = nullptr;
+    // The Numbers tab: two columns per sample (the medians and the sorted
+    // values), up to hundreds of thousands of cells, formatted as they are
+    // shown. It takes the frame's place of the item grid of the same name.
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
     bool groupdata = false;  // the samples are the groups of one column
 
     void execute();

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 
 #include "forms/analysisForm.h"
+#include "forms/virtualGrid.h"
 #include "graph/grsymbols.h"
 #include "platform/reportview.h"
 #include "plots/normprobUnit.h"
@@ -197,6 +198,30 @@ TEST_F(NormprobWindow, ConstantGroupsWarnAndStillDrawTheirPoints) {
     EXPECT_EQ(w->TMSFNCHTMLText1->report(),
               "<b>Correlation coefficient</b><br><br>a<ind x=\"80\">N/A<br>b<ind x=\"80\">0.982<br>c<ind "
               "x=\"80\">N/A<br>");
+    // The Numbers tab: medians and sorted values of each group side by
+    // side, a short group's cells empty below its values. R:
+    // qnorm(0.5^(1/3)) = 0.81932861983361 (Filliben's last median of 3).
+    TvirtualGrid* grid = w->TMSFNCGrid1;
+    EXPECT_EQ(grid->columnCount(), 6);
+    EXPECT_EQ(grid->rowCount(), 100);
+    EXPECT_EQ(gridcell(grid, 2, 0), "NOSM");
+    EXPECT_EQ(gridcell(grid, 3, 0), "b");
+    EXPECT_TRUE(gridcell(grid, 2, 3).startsWith("0.8193")) << gridcell(grid, 2, 3).toStdString();
+    EXPECT_EQ(gridcell(grid, 3, 1), "1");
+    EXPECT_EQ(gridcell(grid, 3, 3), "4");
+    // The median of one value: R qnorm(0.5) = 0 (the quantile function is
+    // accurate to about 1e-9 here).
+    EXPECT_NEAR(gridcell(grid, 4, 1).toDouble(), 0, 1e-8) << gridcell(grid, 4, 1).toStdString();
+    EXPECT_EQ(gridcell(grid, 5, 1), "7");
+    EXPECT_EQ(gridcell(grid, 5, 2), "");
+    // Copy on the Numbers tab takes every cell.
+    w->TabControl1->setCurrentWidget(w->TabItem2);
+    QGuiApplication::clipboard()->clear();
+    w->copyButtonClick();
+    const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
+    ASSERT_EQ(lines.size(), 101);
+    EXPECT_EQ(lines[0], "NOSM\ta\tNOSM\tb\tNOSM\tc");
+    EXPECT_TRUE(lines[2].endsWith("\t2\t\t")) << lines[2].toStdString();
     delete w;
 
     groupcolumn(4, "g", {"a"});

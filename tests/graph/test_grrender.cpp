@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <stdexcept>
 
 #include "graph/grfiles.h"
@@ -157,6 +159,54 @@ TEST(GraphRender, DecimalMarkIsThePointDuringThePassAndRestoredAfter) {
     setrange(g, 0, 1, 0, 1);
     drawerswap failing(otype::Dot, [](grcontext&, int, QPainter&) { throw std::runtime_error("boom"); });
     EXPECT_THROW(drawgraph(g), std::runtime_error);
+    EXPECT_EQ(decimalmark(), QLatin1Char(','));
+}
+
+TEST(GraphRender, ALargeGraphDrawsTheSameWhereverItIsRenderedAndPassesOnAFailure) {
+    // Thousands of tall translucent bars, polygons and texts: the size of
+    // graph that is drawn on a thread of Qt's pool (as its own pass would
+    // be there) while the caller waits.
+    auto fill = [](grcontext& g) {
+        setrange(g, 0, 3000, 0, 10);
+        g.axes = true;
+        g.title = QStringLiteral("Bars");
+        for (int i = 0; i < 2400; ++i) {
+            grobject bar = makeobject(otype::Rec, i, 0, i + 0.7, 1 + i % 9, 0);
+            bar.Color = 0xFF000000u | static_cast<TColor>(i * 2654435761u % 0xFFFFFFu);
+            bar.transparent = i % 2 == 0;
+            bar.nostroke = i % 3 != 0;
+            g.grobjects.push_back(bar);
+        }
+        for (int i = 0; i < 600; ++i) {
+            grobject p = makeobject(otype::Polygon, 0, 0, 0, 0, 1);
+            p.Color = 0xFF0000FFu;
+            p.pointlistx = makepointlist({5.0 * i, 5.0 * i + 40, 5.0 * i + 20});
+            p.pointlisty = makepointlist({1, 2, 9});
+            g.grobjects.push_back(p);
+        }
+        g.filledpoly = true;
+    };
+    testgraph here, pooled;
+    fill(*here);
+    fill(*pooled);
+    ASSERT_TRUE(drawgraph(*here));
+    bool drawn = false;
+    QSemaphore done;
+    ASSERT_TRUE(QThreadPool::globalInstance()->tryStart([&] {
+        drawn = drawgraph(*pooled);
+        done.release();
+    }));
+    done.acquire();
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(here.bitmap == pooled.bitmap);
+    EXPECT_EQ(here->thumbnail, pooled->thumbnail);
+    EXPECT_FALSE(here->plainfills);  // a state of the render only
+
+    // A drawer that fails: the failure reaches the caller, the decimal mark
+    // is given back.
+    decimalmarkguard comma(QLatin1Char(','));
+    drawerswap failing(otype::Rec, [](grcontext&, int, QPainter&) { throw std::runtime_error("boom"); });
+    EXPECT_THROW(drawgraph(*here), std::runtime_error);
     EXPECT_EQ(decimalmark(), QLatin1Char(','));
 }
 

@@ -476,27 +476,6 @@ void fillsheet(TmainForm& form, const std::vector<Tcolumnspec>& cols, Tselect se
 std::deque<QString> inputanswers;
 
 // ---------------------------------------------------------------------------
-// Failures waiting for mends in folders that other work owns. Each entry
-// skips exactly one command on one kind of sheet, and is printed, so that
-// the list is visible in every run; it shrinks as the mends land.
-
-struct Tpending {
-    const char* caption;
-    Tkind kind;
-    const char* seen;
-};
-
-const Tpending pending[] = {
-    {"Radar chart", Tkind::Large, "holds the interface while the graph engine fills 2,000 translucent antialiased polygons (drawn once now; about 16 s on a loaded machine)"},
-};
-
-const Tpending* pendingfor(const char* caption, Tkind k) {
-    for (const Tpending& p : pending)
-        if (p.kind == k && std::strcmp(p.caption, caption) == 0) return &p;
-    return nullptr;
-}
-
-// ---------------------------------------------------------------------------
 // Watching a case
 
 // What the process says when it dies or hangs: the case it was running.
@@ -654,13 +633,6 @@ public:
         static const QStringList kinds = qEnvironmentVariable("STELK_SWEEP_KINDS").split('|', Qt::SkipEmptyParts);
         for (Tkind k : allkinds) {
             if (!kinds.isEmpty() && !kinds.contains(kindname(k))) continue;
-            // STELK_SWEEP_PENDING runs the pending cases too, to see whether
-            // a mend has landed.
-            static const bool runpending = qEnvironmentVariableIsSet("STELK_SWEEP_PENDING");
-            if (const Tpending* p = runpending ? nullptr : pendingfor(r.caption, k)) {
-                std::printf("Sweep pending: %s on %s: %s\n", r.caption, kindname(k), p->seen);
-                continue;
-            }
             const qint64 gap = runcase(r, k);
             if (gap > worst) {
                 worst = gap;
