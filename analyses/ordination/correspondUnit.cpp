@@ -439,7 +439,7 @@ void TcorrespondForm::relayplot() {
     auto score = std::make_shared<const TarrayD>(relayindex(res, sc, invertCheck->isChecked(), logrelay));
     auto order = std::make_shared<const TarrayD>(relayorder(res, sc));
     auto table = std::make_shared<const TarrayDD>(arr->arr);
-    auto built = std::make_shared<std::vector<grobject>>();
+    auto built = std::make_shared<grobjectlist>();
     const int rows = M, cols = N;
     // A large table gives hundreds of thousands of objects, whose memory
     // alone takes seconds to come into use: they are made in the

@@ -142,7 +142,7 @@ double TradiocarbonForm::get_sigma_deltaR() {
 // on a pool thread.
 struct TradiocarbonForm::Trun {
     std::vector<Tc14sample> samples;
-    std::vector<grobject> objects;
+    grobjectlist objects;
 };
 
 void TradiocarbonForm::recompute() {
