@@ -442,14 +442,21 @@ public:
         const Tmesh3d& mesh = *o.mesh;
         const std::size_t nv = mesh.vertices.size();
         if (nv == 0) return;
-        Tvec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+        Tvec3 lo = mesh.vertices[0], hi = lo;
         for (const Tvec3& v : mesh.vertices) {
             lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
             hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
         }
-        // Stretched to the unit box; an axis without extent stays flat.
-        auto fit = [](double l, double h) { return h > l ? 1 / (h - l) : 0.0; };
-        const Tvec3 mid = 0.5 * (lo + hi);
+        // Stretched to the unit box; an axis without extent stays flat, and
+        // so does one too thin to stretch. Halves are taken first: data may
+        // reach the ends of the doubles, where the sum and the difference of
+        // the bounds overflow and would leave every vertex undefined.
+        auto fit = [](double l, double h) {
+            const double half = h / 2 - l / 2;
+            const double stretch = half > 0 ? 0.5 / half : 0.0;
+            return std::isfinite(stretch) ? stretch : 0.0;
+        };
+        const Tvec3 mid = 0.5 * lo + 0.5 * hi;
         const Tmat unit = mul(scaling({fit(lo.x, hi.x), fit(lo.y, hi.y), fit(lo.z, hi.z)}), translation(-1.0 * mid));
         const Tmat full = mul(m, unit);
         view_.resize(nv);
