@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -158,11 +159,12 @@ namespace {
 
 // A square mesh (two triangles, corners in data units) coloured from a
 // red-over-blue strip, stretched to the unit box about the scene's origin:
-// the colours at points of its two triangles and just outside the box.
+// the colours at points of its two triangles and just outside the box. Each
+// extra vertex makes one more triangle with the first two corners.
 struct Tsquarecolours {
     QRgb upperright, lowerleft, outside;
 };
-Tsquarecolours squaremesh(std::vector<Tvec3> corners) {
+Tsquarecolours squaremesh(std::vector<Tvec3> corners, const std::vector<Tvec3>& extra = {}) {
     QImage strip(1, 360, QImage::Format_ARGB32);
     for (int i = 0; i < 360; ++i) strip.setPixel(0, i, i < 180 ? red : blue);
     TViewport3D v;
@@ -171,6 +173,11 @@ Tsquarecolours squaremesh(std::vector<Tvec3> corners) {
     mesh->vertices = std::move(corners);
     mesh->texcoords = {0.1, 0.1, 0.9, 0.9};
     mesh->indices = {0, 1, 2, 2, 3, 0};
+    for (const Tvec3& e : extra) {
+        mesh->indices.insert(mesh->indices.end(), {0, 1, static_cast<int>(mesh->vertices.size())});
+        mesh->vertices.push_back(e);
+        mesh->texcoords.push_back(0.5);
+    }
     Tobject3d* m = v.add(Tshape3d::Mesh, texturematerial(strip));
     m->mesh = mesh;
     m->twoside = true;
@@ -208,6 +215,17 @@ TEST(Viewport3D, MeshesReachingTheEndsOfTheDoublesStillFillTheirUnitBox) {
         EXPECT_EQ(c.lowerleft & 0xFFFFFF, blue & 0xFFFFFF);
         EXPECT_TRUE(isbackground(c.outside));
     }
+}
+
+// Vertices that are not finite neither stretch the box nor draw their
+// triangles; the rest of the mesh is drawn as without them.
+TEST(Viewport3D, MeshVerticesThatAreNotFiniteAreLeftOut) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const Tsquarecolours c = squaremesh({{100, 200, 5}, {300, 200, 5}, {300, 400, 5}, {100, 400, 5}},
+                                        {{inf, 300, 5}, {200, nan, 5}, {-inf, -inf, -inf}});
+    EXPECT_EQ(c.upperright & 0xFFFFFF, red & 0xFFFFFF);
+    EXPECT_EQ(c.lowerleft & 0xFFFFFF, blue & 0xFFFFFF);
+    EXPECT_TRUE(isbackground(c.outside));
 }
 
 TEST(Viewport3D, AHiddenGroupHidesItsChildrenAndMovesThem) {
