@@ -24,6 +24,20 @@ TordinationForm::TordinationForm(QWidget* owner, const QString& caption, const Q
 
 TordinationForm::~TordinationForm() = default;
 
+// ---- Intake ---------------------------------------------------------------------
+
+bool TordinationForm::adoptselection() {
+    if (processing) return false;
+    TmyarrayP fresh = fetchselection();
+    if (!fresh) return false;
+    if (fresh->numrows < 2 || fresh->numcolumns < 2) {
+        refuse(fresh, "At least 2 rows and 2 columns required");
+        return false;
+    }
+    adoptarray(std::move(fresh));
+    return true;
+}
+
 // ---- Busy state -----------------------------------------------------------------
 
 void TordinationForm::useAniIndicator() {
@@ -101,6 +115,18 @@ void TordinationForm::plotloadingbars(grpaintbox* box, const TarrayD& h, const Q
     g.xscaleend = n + 1;
     setscale(g);
     box->endplot();
+}
+
+grcontext& TordinationForm::beginscreeplot(grpaintbox* box, std::function<void()> replot) const {
+    bool fresh = false;
+    grcontext& g = box->beginplot(std::move(replot), &fresh);
+    if (fresh) {
+        g.axes = true;
+        g.xlabeltext = "Component";
+        g.ylabeltext = "Eigenvalue %";
+    }
+    setscale(g);
+    return g;
 }
 
 bool TordinationForm::checked(const QCheckBox* c) const { return c && c->isChecked(); }

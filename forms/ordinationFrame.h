@@ -11,7 +11,8 @@
 //   added with addtab(..., nullptr) copies nothing.
 //
 // * The data copy `arr`, taken through the getarray intake of
-//   TtabbedForm (fetchselection, refuse, adoptarray).
+//   TtabbedForm (fetchselection, refuse, adoptarray), or whole by
+//   adoptselection() where any table of two rows and two columns will do.
 //
 // * Busy state. A long computation runs through runbusy or startbackground
 //   of the analysis frame, which offer Stop and Esc. A short one that lets
@@ -70,6 +71,13 @@ public:
     QCheckBox* grouplabelsCheck = nullptr;
     QCheckBox* grouplegendCheck = nullptr;
 
+    // ---- Intake ---------------------------------------------------------------
+    // The selection as the data copy `arr` when it has at least 2 rows and 2
+    // columns. False while a computation runs (its data is in use), without
+    // a selection, or after the refusal "At least 2 rows and 2 columns
+    // required"; the window keeps its earlier copy then.
+    bool adoptselection();
+
     // ---- Busy state ---------------------------------------------------------
     // Replaces the progress bar by the spinning indicator as busy sign.
     void useAniIndicator();
@@ -108,6 +116,11 @@ public:
     void plotscoremst(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD& dist) const;
     // The ticked layers in the usual order; dist is needed only for the tree.
     void plotscorelayers(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayDD* dist) const;
+
+    // The opening of a scree plot on box (replot its callback): "Component"
+    // against "Eigenvalue %" with axes when the graph is new (the titles are
+    // the user's after that), scaled. The caller draws and ends the plot.
+    grcontext& beginscreeplot(grpaintbox* box, std::function<void()> replot) const;
 
     // A bar plot of loadings on box about a centred axis: bar i of h[1..n]
     // in colour, named below by names[i - 1]. ylabel, when given, is the

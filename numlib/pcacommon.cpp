@@ -40,6 +40,14 @@ bool centrecolumns(TarrayDD& A, int n, int p, int* badcolumn) {
     return true;
 }
 
+int missingcells(const TarrayDD& A, int n, int p) {
+    int count = 0;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= p; ++j)
+            if (ismissing(A[i][j])) ++count;
+    return count;
+}
+
 int emptycolumn(const TarrayDD& A, int n, int p) {
     for (int j = 1; j <= p; ++j) {
         bool known = false;

@@ -26,6 +26,10 @@ namespace stelk {
 // False (with the offending column in *badcolumn) when a column has none.
 bool centrecolumns(TarrayDD& A, int n, int p, int* badcolumn = nullptr);
 
+// The number of missing cells of A[1..n][1..p]: whether the missing-value
+// treatment applies at all.
+int missingcells(const TarrayDD& A, int n, int p);
+
 // The first column of A[1..n][1..p] without a known cell; 0 when every
 // column has one.
 int emptycolumn(const TarrayDD& A, int n, int p);

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "analyses/diversity/samplecolumnsintake.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
-#include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "numlib/random.h"
 #include "numlib/vecstat.h"
@@ -184,14 +184,8 @@ TdistinctForm::~TdistinctForm() = default;
 
 void TdistinctForm::execute() {
     if (processing) return;
-    TmyarrayP fresh;
-    if (!mainForm->getarray(fresh, false)) return;
-    if (!magnitudesok(*fresh)) return;
-    if (fresh->numrows < 2) {
-        showError("At least two rows must be selected");
-        mainForm->freearray(fresh);
-        return;
-    }
+    TmyarrayP fresh = takesamplerows();
+    if (!fresh) return;
     if (fresh->numgroups < 1) {
         showError("At least one Group column must be included");
         mainForm->freearray(fresh);

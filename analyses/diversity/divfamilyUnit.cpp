@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "analyses/diversity/divformhelpers.h"
+#include "analyses/diversity/samplecolumnsintake.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "forms/valuerange.h"
@@ -156,14 +157,8 @@ QWidget* TdivfamilyForm::currentOutput() const {
 
 void TdivfamilyForm::execute() {
     if (processing) return;
-    TmyarrayP fresh;
-    if (!mainForm->getarray(fresh, false)) return;
-    if (!magnitudesok(*fresh)) return;
-    if (fresh->numrows < 2) {
-        showError("At least two rows must be selected");
-        mainForm->freearray(fresh);
-        return;
-    }
+    TmyarrayP fresh = takesamplerows();
+    if (!fresh) return;
     arr = std::move(fresh);
     m = arr->numrows;
     n = arr->numcolumns;

@@ -1,5 +1,6 @@
 #include "analyses/morphometrics/efaCompute.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "forms/landmarkcells.h"
@@ -96,6 +97,14 @@ EfaMatrix efacoefficientmatrix(const TarrayDD& arr, int M, int npic, int nharm, 
         if (tick) tick(i);
     }
     return m;
+}
+
+EfaMatrix efacoefficientmatrix(const Tmyarray& data, int nharm, bool rotinv, int every,
+                               const std::function<void()>& tick) {
+    const int step = std::max(every, 1);
+    return efacoefficientmatrix(data.arr, data.numrows, data.numcolumns / 2, nharm, rotinv, [&](int row) {
+        if (row % step == 0) tick();
+    });
 }
 
 EfaOutline efaoutlineof(const TarrayD& v, int H, double A0, double C0) {

@@ -65,6 +65,13 @@ struct EfaMatrix {
 EfaMatrix efacoefficientmatrix(const TarrayDD& arr, int M, int npic, int nharm, bool rotinv,
                                const std::function<void(int row)>& tick = {});
 
+// The same over the outline rows of a selection (numcolumns / 2 points a
+// row), with tick() after every `every`th row only (each row when every is
+// below 1): the outline windows turn their busy indicator with it, and each
+// turn lets the event loop run.
+EfaMatrix efacoefficientmatrix(const Tmyarray& data, int nharm, bool rotinv, int every,
+                               const std::function<void()>& tick);
+
 // The outline of coefficient vector v (4H values from position 1) split
 // into its four arrays, around (A0, C0).
 EfaOutline efaoutlineof(const TarrayD& v, int H, double A0, double C0);

@@ -9,7 +9,6 @@
 
 #include "analyses/morphometrics/efaCompute.h"
 #include "app/mainUnit.h"
-#include "platform/dialogs.h"
 
 namespace stelk {
 
@@ -70,9 +69,7 @@ bool TefacacForm::recompute() {
     runspinning(
         *this, AniIndicator1,
         [&](const std::function<void(int)>& progress) {
-            coeffs = efacoefficientmatrix(arr->arr, m, n / 2, harmonics, rotinv, [&](int row) {
-                if (row % 10 == 0) progress(-1);
-            });
+            coeffs = efacoefficientmatrix(*arr, harmonics, rotinv, 10, [&] { progress(-1); });
             if (coeffs.err != 0) return;
             progress(-1);
             const int km = 4 * harmonics;
@@ -83,17 +80,9 @@ bool TefacacForm::recompute() {
             ok = r.err == 0;
         },
         {recomputeButton});
-    if (coeffs.err != 0) showError("Error in EFA");
-    if (!ok) {
-        err = 1;
-        return false;
-    }
+    if (!efa.finish(coeffs, ok, harmonics, m, n, err)) return false;
     res = std::move(r);
     sizevec = std::move(coeffs.sizes);
-    M = m;
-    N = n;
-    N2 = n / 2;
-    efa.take(coeffs, harmonics);
     computed = true;
 
     listresults(summarycolumns);

@@ -26,8 +26,6 @@ public:
 
     // 0, or 1 after the last computation failed. Cleared at each computation.
     int err = 0;
-    // Rows, columns and points per outline of the results shown.
-    int M = 0, N = 0, N2 = 0;
     // The size E of each outline (the CAC is computed from ln E).
     TarrayD sizevec;
     EfaShapes efa;

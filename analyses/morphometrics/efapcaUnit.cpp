@@ -88,9 +88,7 @@ bool TefapcaForm::recompute() {
     runspinning(
         *this, AniIndicator1,
         [&](const std::function<void(int)>& progress) {
-            coeffs = efacoefficientmatrix(arr->arr, m, n / 2, harmonics, rotinv, [&](int row) {
-                if (row % 100 == 0) progress(-1);
-            });
+            coeffs = efacoefficientmatrix(*arr, harmonics, rotinv, 100, [&] { progress(-1); });
             if (coeffs.err != 0) return;
             // The coefficients take the place of the selected values, with
             // the selection's groups.
@@ -123,16 +121,8 @@ bool TefapcaForm::recompute() {
             ok = true;
         },
         {recomputeButton});
-    if (coeffs.err != 0) showError("Error in EFA");
-    if (!ok) {
-        err = 1;
-        return false;
-    }
+    if (!efa.finish(coeffs, ok, harmonics, m, n, err)) return false;
     res = std::move(r);
-    M = m;
-    N = n;
-    N2 = n / 2;
-    efa.take(coeffs, harmonics);
     computed = true;
 
     listresults(maxdeformations, o.bootn > 0 ? 5 : 3);

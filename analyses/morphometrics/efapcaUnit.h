@@ -27,8 +27,6 @@ public:
     // 0, or 1 after the last computation failed (an outline, the
     // decomposition or a zero total variance). Cleared at each computation.
     int err = 0;
-    // Rows, columns and points per outline of the results shown.
-    int M = 0, N = 0, N2 = 0;
     EfaShapes efa;
 
     void execute();

@@ -11,6 +11,7 @@
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/efa.h"
+#include "platform/dialogs.h"
 
 namespace stelk {
 
@@ -46,11 +47,20 @@ QPushButton* finishefaoptions(TordinationForm& window, QVBoxLayout* panel) {
     return compute;
 }
 
-void EfaShapes::take(const EfaMatrix& m, int harmonics) {
+bool EfaShapes::finish(const EfaMatrix& coeffs, bool ok, int harmonics, int rows, int columns, int& err) {
+    if (coeffs.err != 0) showError("Error in EFA");
+    if (!ok) {
+        err = 1;
+        return false;
+    }
     kmax = harmonics;
     KM = 4 * harmonics;
-    ea0 = m.ea0;
-    ec0 = m.ec0;
+    ea0 = coeffs.ea0;
+    ec0 = coeffs.ec0;
+    M = rows;
+    N = columns;
+    N2 = columns / 2;
+    return true;
 }
 
 void EfaShapes::draw(grpaintbox* box, const Tprocedure& replot, const TarrayD& shape) const {

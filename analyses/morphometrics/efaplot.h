@@ -34,13 +34,19 @@ QPushButton* finishefaoptions(TordinationForm& window, QVBoxLayout* panel);
 
 // What the EFA PCA and CAC windows keep of the outlines of the computation
 // shown: its harmonics and the constant terms of the last outline computed,
-// around which they draw every shape.
+// around which they draw every shape, and the size of its selection.
 struct EfaShapes {
     int kmax = 0;  // harmonics
     int KM = 0;    // coefficients, 4 kmax
     double ea0 = 0, ec0 = 0;
+    int M = 0, N = 0, N2 = 0;  // rows, columns and points per outline
 
-    void take(const EfaMatrix& m, int harmonics);
+    // The end of a computation on coeffs, the coefficients of `harmonics`
+    // harmonics of the outlines in rows x columns: "Error in EFA" when the
+    // coefficients failed; when the computation did not complete (ok false)
+    // err becomes 1 and the state shown stays, else the new computation's is
+    // kept. Returns ok.
+    bool finish(const EfaMatrix& coeffs, bool ok, int harmonics, int rows, int columns, int& err);
     QStringList names() const { return efacoeffnames(KM); }
     // The outline of coefficient vector shape (1..KM) into box.
     void draw(grpaintbox* box, const Tprocedure& replot, const TarrayD& shape) const;

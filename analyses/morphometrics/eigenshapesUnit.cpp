@@ -209,14 +209,7 @@ void TeigenshapesForm::columnsplot2() {
 
 void TeigenshapesForm::columnsplot3() {
     if (!computed || res.pca.numcomp < 1) return;
-    bool fresh = false;
-    grcontext& g = PaintBox3->beginplot([this] { columnsplot3(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.xlabeltext = "Component";
-        g.ylabeltext = "Eigenvalue %";
-    }
-    setscale(g);
+    grcontext& g = beginscreeplot(PaintBox3, [this] { columnsplot3(); });
     plotscree(g, res.pca.d, res.pca.numcomp, false, TarrayD(), TarrayD(), brstickCheck->isChecked());
     PaintBox3->endplot();
 }

@@ -227,14 +227,7 @@ void TlandmarkregForm::columnsplot2() {
         return;
     }
     deformation.follow();
-    bool fresh = false;
-    grcontext& g = PaintBox2->beginplot([this] { columnsplot2(); }, &fresh);
-    if (fresh) {
-        g.axes = false;
-        g.frame = false;
-        g.colorscheme = 0;
-    }
-    setscale(g);
+    grcontext& g = deformation.beginplot(PaintBox2, [this] { columnsplot2(); });
     score = scoreSpin->value();
     DeformationPlot p = deformation.options();
     p.K = N / 2;

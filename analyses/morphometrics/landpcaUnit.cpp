@@ -11,6 +11,7 @@
 
 #include "app/mainUnit.h"
 #include "numlib/nlmessage.h"
+#include "numlib/pcacommon.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -72,10 +73,7 @@ void TlandmarkpcaForm::execute() {
     adoptarray(std::move(fresh));
     M = arr->numrows;
     N = arr->numcolumns;
-    nmiss = 0;
-    for (int i = 1; i <= M; ++i)
-        for (int j = 1; j <= N; ++j)
-            if (ismissing(arr->arr[i][j])) ++nmiss;
+    nmiss = missingcells(arr->arr, M, N);
     const bool missingwas = missingCombo->isEnabled(), groupswas = groupsCombo->isEnabled();
     missingCombo->setEnabled(nmiss > 0);
     groupsCombo->setEnabled(arr->numgroups1 >= 2);

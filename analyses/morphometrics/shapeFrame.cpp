@@ -90,6 +90,18 @@ DeformationPlot TdeformationPanel::options() const {
     return p;
 }
 
+grcontext& TdeformationPanel::beginplot(grpaintbox* box, std::function<void()> replot) const {
+    bool fresh = false;
+    grcontext& g = box->beginplot(std::move(replot), &fresh);
+    if (fresh) {
+        g.axes = false;
+        g.frame = false;
+        g.colorscheme = 0;
+    }
+    setscale(g);
+    return g;
+}
+
 TshapeForm::TshapeForm(QWidget* owner, const QString& caption, const QString& helppage, const Style& style)
     : TordinationForm(owner, caption, helppage, QSize(640, 480)), style_(style) {
     auto* summaryPage = new QWidget;
@@ -278,14 +290,7 @@ void TshapeForm::columnsplot2() {
         const QSignalBlocker block(scoreSpin);
         scoreSpin->setValue(0);
     }
-    bool fresh = false;
-    grcontext& g = PaintBox2->beginplot([this] { columnsplot2(); }, &fresh);
-    if (fresh) {
-        g.axes = false;
-        g.frame = false;
-        g.colorscheme = 0;
-    }
-    setscale(g);
+    grcontext& g = deformation.beginplot(PaintBox2, [this] { columnsplot2(); });
     const double t = scoreSpin->value();
     const TarrayD e = direction(compoCombo->currentIndex(), eigenvalCheck->isChecked());
     const TarrayD& mean = meanshape();
@@ -316,14 +321,7 @@ void TshapeForm::columnsplot3() {
     if (!computed || processing) return;
     scree(d, n, bars, lo, hi);
     if (n < 1) return;
-    bool fresh = false;
-    grcontext& g = PaintBox3->beginplot([this] { columnsplot3(); }, &fresh);
-    if (fresh) {
-        g.axes = true;
-        g.xlabeltext = "Component";
-        g.ylabeltext = "Eigenvalue %";
-    }
-    setscale(g);
+    grcontext& g = beginscreeplot(PaintBox3, [this] { columnsplot3(); });
     plotscree(g, *d, n, bars, bars ? *lo : TarrayD(), bars ? *hi : TarrayD(), brstickCheck->isChecked());
     PaintBox3->endplot();
 }

@@ -39,6 +39,9 @@ struct TdeformationPanel {
     void follow() const;
     // The plot's options from the boxes (the grid's colouring as asked).
     DeformationPlot options() const;
+    // Begins the deformation graph on box (replot its callback): without
+    // axes, frame and colour scheme when new; scaled.
+    grcontext& beginplot(grpaintbox* box, std::function<void()> replot) const;
 };
 
 class TshapeForm : public TordinationForm {

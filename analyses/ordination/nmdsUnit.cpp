@@ -146,11 +146,7 @@ TnmdsForm::TnmdsForm(QWidget* owner)
 TnmdsForm::~TnmdsForm() = default;
 
 void TnmdsForm::execute() {
-    if (processing) return;
-    TmyarrayP fresh = fetchselection();
-    if (!fresh) return;
-    if (fresh->numrows < 2 || fresh->numcolumns < 2) return refuse(fresh, "At least 2 rows and 2 columns required");
-    adoptarray(std::move(fresh));
+    if (!adoptselection()) return;
     M = arr->numrows;
     N = arr->numcolumns;
     computed = false;

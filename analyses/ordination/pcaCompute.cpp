@@ -109,10 +109,7 @@ PcaResult computePca(const Tmyarray& data, const PcaOptions& o) {
 
     TarrayDD& arr = r.arr;
     arr = TarrayDD(sz(M), sz(p), 0.0);
-    int nmiss = 0;
-    for (int i = 1; i <= M; ++i)
-        for (int j = 1; j <= N; ++j)
-            if (ismissing(data.arr[i][j])) ++nmiss;
+    const int nmiss = missingcells(data.arr, M, N);
     for (int i = 1; i <= M; ++i)
         for (int j = 1; j <= p; ++j) arr[i][j] = data.arr[i][j + envn];
 

@@ -28,6 +28,7 @@
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
+#include "numlib/pcacommon.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
 #include "platform/viewport3d.h"
@@ -214,10 +215,7 @@ void TpcaForm::execute() {
     adoptarray(std::move(fresh));
     M = arr->numrows;
     N = arr->numcolumns;
-    nmiss = 0;
-    for (int i = 1; i <= M; ++i)
-        for (int j = 1; j <= N; ++j)
-            if (ismissing(arr->arr[i][j])) ++nmiss;
+    nmiss = missingcells(arr->arr, M, N);
     missingCombo->setEnabled(nmiss > 0);
     groupsCombo->setEnabled(arr->numgroups1 >= 2);
     computed = false;
@@ -444,15 +442,7 @@ void TpcaForm::columnsplot2(bool loadtable) {
 
 void TpcaForm::columnsplot3() {
     if (!computed || res.numcomp < 1) return;
-    bool fresh = false;
-    grcontext& g = PaintBox3->beginplot([this] { columnsplot3(); }, &fresh);
-    // The titles belong to the graph once made: the user may edit them.
-    if (fresh) {
-        g.axes = true;
-        g.xlabeltext = "Component";
-        g.ylabeltext = "Eigenvalue %";
-    }
-    setscale(g);
+    grcontext& g = beginscreeplot(PaintBox3, [this] { columnsplot3(); });
     const int n = res.numcomp;
     ScreeCurves s = screecurves(res.d, n);
     const QString advice = screeadvice(s.k1, s.k2);

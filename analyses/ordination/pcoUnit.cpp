@@ -85,11 +85,7 @@ TpcoForm::TpcoForm(QWidget* owner)
 TpcoForm::~TpcoForm() = default;
 
 void TpcoForm::execute() {
-    if (processing) return;
-    TmyarrayP fresh = fetchselection();
-    if (!fresh) return;
-    if (fresh->numrows < 2 || fresh->numcolumns < 2) return refuse(fresh, "At least 2 rows and 2 columns required");
-    adoptarray(std::move(fresh));
+    if (!adoptselection()) return;
     M = arr->numrows;
     N = arr->numcolumns;
     // Results of an earlier selection do not belong to the new rows.

@@ -152,11 +152,7 @@ TparsimonyForm::TparsimonyForm(QWidget* owner)
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
 
     // ---- Consensus ----
-    const Tconsensustab cons = addconsensustab(*this, graphsize);
-    PaintBox2 = cons.box;
-    strictRadio = cons.strict;
-    majorityRadio = cons.majority;
-    graphsetButton2 = cons.settings;
+    addconsensustab(*this, graphsize, PaintBox2, strictRadio, majorityRadio, graphsetButton2);
 
     // ---- Lengths ----
     PaintBox3 = addgraphtab("Lengths", graphsize, "PaintBox3", &panel);
@@ -352,19 +348,7 @@ void TparsimonyForm::treeplot() {
         d.support = [this](const nodeT* n) {
             return QString::number(bootval(result.allbootlist, result.numbootrep, n->taxa));
         };
-    const bool phylo = phyloCheck->isChecked();
-    if (phylo)
-        plot_phylo(d, root, root, 0);
-    else
-        plotree(d, root, root);
-    autoscale(g, true, false);
-    g.xscalestart = 0;
-    g.xscaleend = matrix.M + 1;
-    setscale(g);
-    if (!phylo) {
-        d.clevel = 1;
-        plotnames(d, root, matrix.M);
-    }
+    plotwholetree(d, root, matrix.M, phyloCheck->isChecked());
     showstats(root);
     const int c = charCombo->currentIndex();
     if (c >= 1) plotchars(root, c, matrix.fulltored[static_cast<std::size_t>(c)]);

@@ -1,6 +1,7 @@
 #include "analyses/phylogenetics/phyloDraw.h"
 
 #include "graph/grlines.h"
+#include "graph/grscale.h"
 #include "graph/grtexts.h"
 
 namespace stelk {
@@ -98,6 +99,22 @@ void plotnames(Tphylodraw& d, const nodeT* node, int M) {
     }
     plotnames(d, node->left, M);
     plotnames(d, node->right, M);
+}
+
+void plotwholetree(Tphylodraw& d, nodeT* root, int M, bool phylo) {
+    if (phylo)
+        plot_phylo(d, root, root, 0);
+    else
+        plotree(d, root, root);
+    grcontext& g = *d.g;
+    autoscale(g, true, false);
+    g.xscalestart = 0;
+    g.xscaleend = M + 1;
+    setscale(g);
+    if (!phylo) {
+        d.clevel = 1;
+        plotnames(d, root, M);
+    }
 }
 
 }  // namespace stelk

@@ -40,5 +40,10 @@ void plotree(Tphylodraw& d, nodeT* node, const nodeT* root);
 void plot_phylo(Tphylodraw& d, nodeT* node, const nodeT* root, double ypos);
 // The leaf names as top labels, in leaf order, of M slots.
 void plotnames(Tphylodraw& d, const nodeT* node, int M);
+// The whole laid-out tree of M leaves on d.g, which the caller has begun
+// and scaled and ends: the phylogram when phylo, else the cladogram with the
+// leaf names; the horizontal range one slot per leaf with room on both
+// sides.
+void plotwholetree(Tphylodraw& d, nodeT* root, int M, bool phylo);
 
 }  // namespace stelk

@@ -21,21 +21,20 @@ void addrows(QBoxLayout* panel, std::initializer_list<std::pair<const char*, QWi
     panel->addLayout(grid);
 }
 
-Tconsensustab addconsensustab(TtabbedForm& form, QSize size) {
-    Tconsensustab t;
+void addconsensustab(TtabbedForm& form, QSize size, grpaintbox*& PaintBox2, QRadioButton*& strictRadio,
+                     QRadioButton*& majorityRadio, QPushButton*& graphsetButton2) {
     QVBoxLayout* panel = nullptr;
-    t.box = form.addgraphtab("Consensus", size, "PaintBox2", &panel);
+    PaintBox2 = form.addgraphtab("Consensus", size, "PaintBox2", &panel);
     auto* group = new QGroupBox("Consensus");
     auto* box = new QVBoxLayout(group);
-    t.strict = named<QRadioButton>("strictRadio", "Strict");
-    t.majority = named<QRadioButton>("majorityRadio", "Majority");
-    t.strict->setChecked(true);
-    box->addWidget(t.strict);
-    box->addWidget(t.majority);
+    strictRadio = named<QRadioButton>("strictRadio", "Strict");
+    majorityRadio = named<QRadioButton>("majorityRadio", "Majority");
+    strictRadio->setChecked(true);
+    box->addWidget(strictRadio);
+    box->addWidget(majorityRadio);
     panel->addWidget(group);
     panel->addStretch();
-    t.settings = form.addgraphsettings(panel, t.box, "graphsetButton2");
-    return t;
+    graphsetButton2 = form.addgraphsettings(panel, PaintBox2, "graphsetButton2");
 }
 
 }  // namespace stelk

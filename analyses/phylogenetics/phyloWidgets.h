@@ -34,14 +34,10 @@ W* named(const char* name, const QString& caption = QString()) {
 // Rows of a caption and a control, added to a panel as one grid.
 void addrows(QBoxLayout* panel, std::initializer_list<std::pair<const char*, QWidget*>> rows);
 
-struct Tconsensustab {
-    grpaintbox* box = nullptr;
-    QRadioButton* strict = nullptr;
-    QRadioButton* majority = nullptr;
-    QPushButton* settings = nullptr;
-};
 // "Consensus": PaintBox2 and a panel with the group "Consensus" ("Strict"
-// selected, "Majority") above graphsetButton2.
-Tconsensustab addconsensustab(TtabbedForm& form, QSize size);
+// selected, "Majority") above graphsetButton2, into the window's members of
+// those names.
+void addconsensustab(TtabbedForm& form, QSize size, grpaintbox*& PaintBox2, QRadioButton*& strictRadio,
+                     QRadioButton*& majorityRadio, QPushButton*& graphsetButton2);
 
 }  // namespace stelk

@@ -43,11 +43,7 @@ TtreecollForm::TtreecollForm(QWidget* owner) : TtabbedForm(owner, "Tree collecti
     panel->addStretch();
     graphsetButton1 = addgraphsettings(panel, PaintBox1, "graphsetButton1");
 
-    const Tconsensustab cons = addconsensustab(*this, graphsize);
-    PaintBox2 = cons.box;
-    strictRadio = cons.strict;
-    majorityRadio = cons.majority;
-    graphsetButton2 = cons.settings;
+    addconsensustab(*this, graphsize, PaintBox2, strictRadio, majorityRadio, graphsetButton2);
     TabControl1->setTabEnabled(1, false);
 
     connect(treeSpin, &QSpinBox::valueChanged, this, [this] { treeplot(); });
@@ -112,19 +108,7 @@ void TtreecollForm::treeplot() {
     d.lengthtext = [](double length) { return myfloat(length, 3, 1, 0); };
     d.name = [](const nodeT* n) { return QString::fromStdString(n->leafname); };
     d.namecolour = [](const nodeT*) { return colBlack; };
-    const bool phylo = phyloCheck->isChecked();
-    if (phylo)
-        plot_phylo(d, root, root, 0);
-    else
-        plotree(d, root, root);
-    autoscale(g, true, false);
-    g.xscalestart = 0;
-    g.xscaleend = M + 1;
-    setscale(g);
-    if (!phylo) {
-        d.clevel = 1;
-        plotnames(d, root, M);
-    }
+    plotwholetree(d, root, M, phyloCheck->isChecked());
     PaintBox1->endplot();
 }
 

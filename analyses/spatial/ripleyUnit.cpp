@@ -266,16 +266,7 @@ void TripleyForm::columnsplot() {
                 px.push_back(dist[j]);
                 py.push_back(hi[j]);
             }
-            grobject o;
-            o.otyp = otype::Polygon;
-            o.tag = 1;
-            o.Color = o.fillColor = 0xFFFF0000u;
-            o.style = dashstyle::Solid;
-            o.transparent = true;
-            o.nostroke = true;
-            o.pointlistx = makepointlist(std::move(px));
-            o.pointlisty = makepointlist(std::move(py));
-            g.grobjects.push_back(std::move(o));
+            addshade(g, std::move(px), std::move(py), 1, 0xFFFF0000u);
         } else {
             addpolyline(g, dist, lo, 2, 0xFFFF0000u, dashstyle::Solid, false, -1);
             addpolyline(g, dist, hi, 2, 0xFFFF0000u, dashstyle::Solid, false, -1);

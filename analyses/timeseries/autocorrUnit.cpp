@@ -177,17 +177,7 @@ void TautocorrForm::columnsplot() {
                 px.push_back(i - 1);
                 py.push_back(w[i]);
             }
-            grobject o;
-            o.otyp = otype::Polygon;
-            o.tag = 1;
-            o.Color = k;
-            o.fillColor = k;
-            o.style = dashstyle::Solid;
-            o.transparent = true;
-            o.nostroke = true;
-            o.pointlistx = makepointlist(std::move(px));
-            o.pointlisty = makepointlist(std::move(py));
-            g.grobjects.push_back(std::move(o));
+            addshade(g, std::move(px), std::move(py), 1, k);
         } else {
             TarrayD minus(w.length());
             for (int i = 1; i <= m; ++i) minus[i] = -w[i];

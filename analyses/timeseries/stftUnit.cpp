@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -35,12 +34,7 @@ TstftForm::TstftForm(QWidget* owner)
                          "Multitaper 5"},
                         0, "winCombo");
     winsizeCombo = addcombo(panel, "Window size", {"32", "64", "128", "256", "512", "1024"}, 0, "winsizeCombo");
-    intervalEdit = addedit(panel, "Sample interval:", "1", "intervalEdit");
-    computeButton = named(new QPushButton("Recompute"), "computeButton");
-    panel->addWidget(computeButton);
-    panel->addStretch();
-    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
-    TMSFNCGrid1 = addvirtualgridtab("Numbers", "TMSFNCGrid1");
+    finishplotpanel(panel, PaintBox1);
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(150);
     connect(computeButton, &QPushButton::clicked, this, &TstftForm::compute);
 }
@@ -61,8 +55,7 @@ void TstftForm::compute() {
         W = winsize >= 32 && winsize <= N ? winsize : 32;
     }
     double dt = 0;
-    if (!readeditnumber(intervalEdit->text(), dt)) return showError("Invalid numerical value for sample interval");
-    if (dt <= 0) return showError("Sample interval must be positive");
+    if (!readinterval(dt)) return;
 
     // The options are read once, before the run.
     StftOptions opt;

@@ -9,11 +9,9 @@
 #include "analyses/timeseries/stftCompute.h"
 
 class QComboBox;
-class QLineEdit;
 
 namespace stelk {
 
-class TvirtualGrid;
 class grpaintbox;
 
 class TstftForm : public TevenseriesForm {
@@ -25,10 +23,6 @@ public:
     grpaintbox* PaintBox1 = nullptr;
     QComboBox* winCombo = nullptr;
     QComboBox* winsizeCombo = nullptr;
-    QLineEdit* intervalEdit = nullptr;
-    QPushButton* computeButton = nullptr;
-    QPushButton* graphsetButton = nullptr;
-    TvirtualGrid* TMSFNCGrid1 = nullptr;
 
     // Recompute with the current options (also the Recompute button).
     void compute();

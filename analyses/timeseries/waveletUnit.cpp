@@ -76,12 +76,7 @@ TwaveletForm::TwaveletForm(QWidget* owner)
     Label1 = named(new QLabel("Lag:"), "Label1");
     panel->addWidget(Label1);
     lagEdit = addedit(panel, "", "0", "lagEdit");
-    intervalEdit = addedit(panel, "Sample interval:", "1", "intervalEdit");
-    computeButton = named(new QPushButton("Recompute"), "computeButton");
-    panel->addWidget(computeButton);
-    panel->addStretch();
-    graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
-    TMSFNCGrid1 = addvirtualgridtab("Numbers", "TMSFNCGrid1");
+    finishplotpanel(panel, PaintBox1);
     QVBoxLayout* panel2 = nullptr;
     PaintBox2 = addgraphtab("Filter", QSize(419, 380), "PaintBox2", &panel2);
     panel2->addWidget(new QLabel("Scale"));
@@ -123,8 +118,7 @@ void TwaveletForm::computeButtonClick() {
     if (lag < 0 || lag >= 1) return showError("Lag must be between 0 and 1");
     lagval = lag;
     double dt = 0;
-    if (!readeditnumber(intervalEdit->text(), dt)) return showError("Invalid numerical value for sample interval");
-    if (dt <= 0) return showError("Sample interval must be positive");
+    if (!readinterval(dt)) return;
     interval = dt;
     compute();
 }

@@ -18,7 +18,6 @@ class QSlider;
 
 namespace stelk {
 
-class TvirtualGrid;
 class grpaintbox;
 
 // What one transform of the window produced.
@@ -52,15 +51,11 @@ public:
     QCheckBox* sigCheck = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* lagEdit = nullptr;
-    QLineEdit* intervalEdit = nullptr;
-    QPushButton* computeButton = nullptr;
-    QPushButton* graphsetButton = nullptr;
     QSlider* scaleTrack = nullptr;
     QCheckBox* filtcoiCheck = nullptr;
     QLabel* scaleLabel = nullptr;
     QLabel* logscaleLabel = nullptr;
     QPushButton* graphsetButton2 = nullptr;
-    TvirtualGrid* TMSFNCGrid1 = nullptr;
 
     void computeButtonClick();
     // Starts the transform with the current options (unless one runs).

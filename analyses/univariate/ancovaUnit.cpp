@@ -31,6 +31,32 @@ bool ispair(const AncovaGroup& g, int j) { return !ismissing(g.x[j]) && !ismissi
 
 double fupper(double F, double d1, double d2) { return incbeta(d2 / 2, d1 / 2, d2 / (d2 + d1 * F)); }
 
+// Sums of squares and products of pairs taken about the first pair added,
+// then centred: as accurate as about the mean, and exactly zero when the
+// values are all equal.
+struct ShiftedSums {
+    double kx = MISSING, ky = MISSING, dxs = 0, dys = 0, sxx = 0, syy = 0, sxy = 0;
+
+    void add(double x, double y) {
+        if (ismissing(kx)) {
+            kx = x;
+            ky = y;
+        }
+        const double dx = x - kx, dy = y - ky;
+        dxs += dx;
+        dys += dy;
+        sxx += dx * dx;
+        syy += dy * dy;
+        sxy += dx * dy;
+    }
+    // The sums about the mean of the n pairs added.
+    void centre(double n) {
+        sxx -= dxs * dxs / n;
+        syy -= dys * dys / n;
+        sxy -= dxs * dys / n;
+    }
+};
+
 }  // namespace
 
 AncovaResult computeancova(const std::vector<AncovaGroup>& groups, const NumFormat& fmt) {
@@ -64,33 +90,20 @@ AncovaResult computeancova(const std::vector<AncovaGroup>& groups, const NumForm
     res.N = N;
 
     // Within-group sums of squares and products, from values shifted by the
-    // group's first pair: as accurate as from the mean, and exactly zero
-    // when the values are all equal.
+    // group's first pair.
     double sxxw = 0, syyw = 0, sxyw = 0, ownss = 0;
     for (int i = 1; i <= k; ++i) {
         const AncovaGroup& g = groups[i - 1];
-        double kx = MISSING, ky = MISSING, dxs = 0, dys = 0, sxx = 0, syy = 0, sxy = 0;
+        ShiftedSums within;
         for (std::size_t j = 1; j < g.x.length(); ++j) {
             if (!ismissing(g.x[j])) {
                 if (ismissing(res.xmin[i]) || g.x[j] < res.xmin[i]) res.xmin[i] = g.x[j];
                 if (ismissing(res.xmax[i]) || g.x[j] > res.xmax[i]) res.xmax[i] = g.x[j];
             }
-            if (!ispair(g, j)) continue;
-            if (ismissing(kx)) {
-                kx = g.x[j];
-                ky = g.y[j];
-            }
-            const double dx = g.x[j] - kx, dy = g.y[j] - ky;
-            dxs += dx;
-            dys += dy;
-            sxx += dx * dx;
-            syy += dy * dy;
-            sxy += dx * dy;
+            if (ispair(g, j)) within.add(g.x[j], g.y[j]);
         }
-        const double ni = res.n[i];
-        sxx -= dxs * dxs / ni;
-        syy -= dys * dys / ni;
-        sxy -= dxs * dys / ni;
+        within.centre(res.n[i]);
+        const double sxx = within.sxx, syy = within.syy, sxy = within.sxy;
         if (sxx == 0) throw StelkError("Group contains all equal x values");
         syyw += syy;
         sxyw += sxy;
@@ -105,27 +118,14 @@ AncovaResult computeancova(const std::vector<AncovaGroup>& groups, const NumForm
     res.bwg = sxyw / sxxw;
 
     const double gx = sx / N;
-    double kx = MISSING, ky = MISSING, dxs = 0, dys = 0, sxxT = 0, syyT = 0, sxyT = 0;
+    ShiftedSums total;
     for (int i = 1; i <= k; ++i) {
         const AncovaGroup& g = groups[i - 1];
         for (std::size_t j = 1; j < g.x.length(); ++j)
-            if (ispair(g, j)) {
-                if (ismissing(kx)) {
-                    kx = g.x[j];
-                    ky = g.y[j];
-                }
-                const double dx = g.x[j] - kx, dy = g.y[j] - ky;
-                dxs += dx;
-                dys += dy;
-                sxxT += dx * dx;
-                syyT += dy * dy;
-                sxyT += dx * dy;
-            }
+            if (ispair(g, j)) total.add(g.x[j], g.y[j]);
     }
-    sxxT -= dxs * dxs / N;
-    syyT -= dys * dys / N;
-    sxyT -= dxs * dys / N;
-    res.sstotal = syyT - sxyT * sxyT / sxxT;
+    total.centre(N);
+    res.sstotal = total.syy - total.sxy * total.sxy / total.sxx;
     res.error.ss = syyw - sxyw * sxyw / sxxw;
     res.error.df = N - k - 1;
     res.error.ms = res.error.ss / res.error.df;

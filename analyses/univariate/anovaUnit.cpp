@@ -14,6 +14,7 @@
 #include <cmath>
 #include <memory>
 
+#include "analyses/univariate/flippedplot.h"
 #include "forms/analysiscommon.h"
 #include "app/mainUnit.h"
 #include "app/output.h"
@@ -275,12 +276,8 @@ void TanovaForm::enableHistogramControls(bool on) {
 }
 
 void TanovaForm::columnsplot() {
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) g.axes = true;
-    setscale(g);
     const bool flip = flipCheck->isChecked();
-    g.flipaxes = flip;
+    grcontext& g = beginflippedplot(PaintBox1, [this] { columnsplot(); }, flip);
     if (!anovaOK) {
         // Shows the emptied graph rather than a previous selection's picture.
         PaintBox1->endplot();

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "analyses/univariate/flippedplot.h"
 #include "analyses/univariate/onesampleUnit.h"
 #include "app/mainUnit.h"
 #include "app/output.h"
@@ -142,12 +143,8 @@ void TmultiplepropForm::execute() {
 
 void TmultiplepropForm::columnsplot() {
     if (!arr) return;
-    bool fresh = false;
-    grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
-    if (fresh) g.axes = true;
-    setscale(g);
     const bool flip = flipCheck->isChecked();
-    g.flipaxes = flip;
+    grcontext& g = beginflippedplot(PaintBox1, [this] { columnsplot(); }, flip);
     g.xlabels = true;
     g.M = M;
     g.xlabelstringlist.clear();

@@ -41,6 +41,19 @@ TEST(PcaCommon, IterativeImputationRecoversARankTwoMatrix) {
     EXPECT_EQ(m[1][1], full[1][1]);
 }
 
+TEST(PcaCommon, MissingCellsAreCountedInTheBlockOnly) {
+    TarrayDD m = ranktwo();
+    EXPECT_EQ(missingcells(m, 8, 5), 0);
+    m[1][1] = MISSING;
+    m[8][5] = MISSING;
+    m[4][2] = MISSING;
+    EXPECT_EQ(missingcells(m, 8, 5), 3);
+    // The corners of the block are inside it; the rest of the array is not.
+    EXPECT_EQ(missingcells(m, 7, 5), 2);
+    EXPECT_EQ(missingcells(m, 8, 4), 2);
+    EXPECT_EQ(missingcells(m, 3, 5), 1);
+}
+
 TEST(PcaCommon, MatchingUndoesPermutedAndFlippedComponents) {
     // V: the eigenvectors of an analysis; the replicate holds them in another
     // order, some negated, with their eigenvalues along.
