@@ -147,7 +147,8 @@ void TgraphFrame::boxfollowswindow(boxrule which, std::function<int(int, int)> r
     auto* row = static_cast<QHBoxLayout*>(graphPage->layout());
     boxplace_ = new QWidget(graphPage);
     boxplace_->setObjectName("PaintBox1Place");
-    row->replaceWidget(PaintBox1, boxplace_);
+    // The layout hands back the box's old item, and with it its ownership.
+    delete row->replaceWidget(PaintBox1, boxplace_);
     PaintBox1->setParent(boxplace_);
     PaintBox1->show();
     boxplace_->installEventFilter(this);

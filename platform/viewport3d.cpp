@@ -441,15 +441,32 @@ public:
     void mesh(const Tobject3d& o, const Tmat& m, const Tmaterial3d& material) {
         const Tmesh3d& mesh = *o.mesh;
         const std::size_t nv = mesh.vertices.size();
-        if (nv == 0) return;
-        Tvec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-        for (const Tvec3& v : mesh.vertices) {
+        // A vertex that is not finite has no place in the box: it is left
+        // out of the bounds, and the triangles it belongs to are not drawn.
+        auto finite = [&mesh](int i) {
+            const Tvec3& v = mesh.vertices[static_cast<std::size_t>(i)];
+            return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+        };
+        int first = 0;
+        while (first < static_cast<int>(nv) && !finite(first)) ++first;
+        if (first == static_cast<int>(nv)) return;
+        Tvec3 lo = mesh.vertices[static_cast<std::size_t>(first)], hi = lo;
+        for (int i = first + 1; i < static_cast<int>(nv); ++i) {
+            if (!finite(i)) continue;
+            const Tvec3& v = mesh.vertices[static_cast<std::size_t>(i)];
             lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
             hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
         }
-        // Stretched to the unit box; an axis without extent stays flat.
-        auto fit = [](double l, double h) { return h > l ? 1 / (h - l) : 0.0; };
-        const Tvec3 mid = 0.5 * (lo + hi);
+        // Stretched to the unit box; an axis without extent stays flat, and
+        // so does one too thin to stretch. Halves are taken first: data may
+        // reach the ends of the doubles, where the sum and the difference of
+        // the bounds overflow and would leave every vertex undefined.
+        auto fit = [](double l, double h) {
+            const double half = h / 2 - l / 2;
+            const double stretch = half > 0 ? 0.5 / half : 0.0;
+            return std::isfinite(stretch) ? stretch : 0.0;
+        };
+        const Tvec3 mid = 0.5 * lo + 0.5 * hi;
         const Tmat unit = mul(scaling({fit(lo.x, hi.x), fit(lo.y, hi.y), fit(lo.z, hi.z)}), translation(-1.0 * mid));
         const Tmat full = mul(m, unit);
         view_.resize(nv);
@@ -460,6 +477,7 @@ public:
         for (std::size_t t = 0; t < nt; ++t) {
             const int i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1], i2 = mesh.indices[3 * t + 2];
             if (i0 < 0 || i1 < 0 || i2 < 0 || static_cast<std::size_t>(std::max({i0, i1, i2})) >= nv) continue;
+            if (!finite(i0) || !finite(i1) || !finite(i2)) continue;
             tri[0] = view_[i0], tri[1] = view_[i1], tri[2] = view_[i2];
             // Operands swapped for the mirrored view frame (see text()).
             const Tvec3 normal = cross(tri[2] - tri[0], tri[1] - tri[0]);

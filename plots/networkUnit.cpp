@@ -87,7 +87,8 @@ TnetworkForm::TnetworkForm(QWidget* owner) : TtabbedForm(owner, "Network plot", 
     auto* pagerow = qobject_cast<QHBoxLayout*>(page->layout());
     boxplace_ = new QWidget(page);
     boxplace_->setObjectName("PaintBox1Place");
-    pagerow->replaceWidget(PaintBox1, boxplace_);
+    // The layout hands back the box's old item, and with it its ownership.
+    delete pagerow->replaceWidget(PaintBox1, boxplace_);
     pagerow->setStretchFactor(boxplace_, 1);
     PaintBox1->setParent(boxplace_);
     PaintBox1->show();

@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/mainUnit.h"
 #include "platform/dialogs.h"
@@ -69,13 +70,24 @@ void TsurfaceForm::execute() {
     showsurface(*this);
 }
 
+namespace {
+
+// Where v lies from lo (0) to hi (1); by halves where the range itself
+// overflows (heights spanning the doubles).
+double rangefraction(double v, double lo, double hi) {
+    const double range = hi - lo;
+    return std::isfinite(range) ? (v - lo) / range : (v / 2 - lo / 2) / (hi / 2 - lo / 2);
+}
+
+}  // namespace
+
 void TsurfaceForm::GenerateMesh() {
     makescene();
     const Tmyarray& a = *arr;
     const int nr = a.numrows, nc = a.numcolumns;
     // The height range leaves unknown cells out; all cells equal give a flat
     // surface at mid height in the middle colour.
-    double lo = 2147483647.0, hi = -2147483647.0;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     for (int i = 1; i <= nr; ++i)
         for (int j = 1; j <= nc; ++j)
             if (a.arr[i][j] != MISSING) lo = std::min(lo, a.arr[i][j]), hi = std::max(hi, a.arr[i][j]);
@@ -87,7 +99,7 @@ void TsurfaceForm::GenerateMesh() {
         for (int j = 1; j <= nc; ++j) {
             const double v = a.arr[i][j];
             const bool known = v != MISSING;
-            const double frac = known && !flat ? (v - lo) / (hi - lo) : 0.5;
+            const double frac = known && !flat ? rangefraction(v, lo, hi) : 0.5;
             g.position.push_back({f * (i - nr / 2.0 - 0.5), 10 - 20 * frac, f * (j - nc / 2.0 - 0.5)});
             g.texcoord.push_back(frac);
             g.known.push_back(known);

@@ -13,7 +13,11 @@ namespace stelk::formats {
 namespace {
 
 // Nesting beyond this is no tree anybody draws; it would only exhaust the
-// call stack of the recursive readers.
+// call stack of the recursive readers. Each level of their recursion keeps
+// only a node and a few words on the stack: words, messages and leaves are
+// handled in helpers that are never inlined into it, so that this many
+// levels fit on any thread's stack, in sanitizer builds too (whose frames
+// grow several times over for every string a function holds).
 constexpr int kMaxTreeDepth = 5000;
 
 bool isSkipChar(int c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',' || c == ':'; }
@@ -41,6 +45,10 @@ std::string firstChar(const std::string& w) {
 }
 
 void tooDeep() { throw TLineError("the tree is nested too deeply."); }
+
+[[noreturn, gnu::noinline]] void misplaced(const std::string& w) {
+    throw TLineError("the tree has a '" + w + "' where a branch should be.");
+}
 
 std::string trimmedLeft(std::string_view s) {
     const std::size_t b = s.find_first_not_of(" \t\r\n");
@@ -180,44 +188,65 @@ struct TNexusTreeReader {
     std::vector<std::string>& messages;
     bool error = false;
 
-    void branchLength(nodeP node) {
+    // The word that begins a branch, kept for leaf() until the next one.
+    std::string word{};
+
+    [[gnu::noinline]] void branchLength(nodeP node) {
         if (tok.ch() == ':') node->branchlength = toRealAnyMark(tok.NextToken());
+    }
+
+    // Reads the word that begins a branch; true when it opens a subtree.
+    [[gnu::noinline]] bool opens() {
+        word = tok.NextToken();
+        if (word.empty() && tok.eof()) throw TLineError("the file ends inside a tree.");
+        if (word == ")" || word == ";" || word == "=") misplaced(word);
+        return word == "(";
+    }
+
+    // After a subtree's two branches: true at its ')'; false, with the
+    // polytomy noted, at a third branch.
+    [[gnu::noinline]] bool closes() {
+        if (tok.ch() == ',') {
+            polytomy();
+            return false;
+        }
+        const std::string close = tok.NextToken();
+        if (close.empty() && tok.eof()) throw TLineError("the file ends inside a tree.");
+        if (close == ";") throw TLineError("the tree has a '(' without its ')'.");
+        // A third child written after a blank is a polytomy too.
+        if (close != ")") {
+            polytomy();
+            return false;
+        }
+        return true;
+    }
+
+    // The leaf named by the word just read.
+    [[gnu::noinline]] void leaf(nodeP node) {
+        std::string w = word;
+        if (translate) {
+            int n = toInteger(w);
+            if (n < 0 || n > 9999) throw TLineError("'" + w + "' is not a taxon number from 0 to 9999.");
+            auto it = translatenames.find(n);
+            w = it == translatenames.end() ? std::to_string(n) : it->second;
+        }
+        int t = taxa.find(w);
+        node->taxon = t ? t : toInteger(w);
+        node->leafname = w;
     }
 
     nodeP read(nodeP parent, int depth) {
         if (error) return nullptr;
         if (depth > kMaxTreeDepth) tooDeep();
-        std::string w = tok.NextToken();
-        if (w.empty() && tok.eof()) throw TLineError("the file ends inside a tree.");
-        if (w == ")" || w == ";" || w == "=") throw TLineError("the tree has a '" + w + "' where a branch should be.");
+        const bool subtree = opens();
         nodeP node = makeNode(parent, numchar, limits);
         try {
-            if (w == "(") {
+            if (subtree) {
                 node->left = read(node, depth + 1);
                 if (!error) node->right = read(node, depth + 1);
-                if (error) return node;
-                if (tok.ch() == ',') {
-                    polytomy();
-                    return node;
-                }
-                const std::string close = tok.NextToken();
-                if (close.empty() && tok.eof()) throw TLineError("the file ends inside a tree.");
-                if (close == ";") throw TLineError("the tree has a '(' without its ')'.");
-                // A third child written after a blank is a polytomy too.
-                if (close != ")") {
-                    polytomy();
-                    return node;
-                }
+                if (error || !closes()) return node;
             } else {
-                if (translate) {
-                    int n = toInteger(w);
-                    if (n < 0 || n > 9999) throw TLineError("'" + w + "' is not a taxon number from 0 to 9999.");
-                    auto it = translatenames.find(n);
-                    w = it == translatenames.end() ? std::to_string(n) : it->second;
-                }
-                int t = taxa.find(w);
-                node->taxon = t ? t : toInteger(w);
-                node->leafname = w;
+                leaf(node);
             }
             branchLength(node);
         } catch (...) {
@@ -239,33 +268,55 @@ struct TNexusTreeReader {
 
 namespace {
 
+// Reads the word that begins a branch of a tag-line tree into w; true when
+// it opens a subtree.
+[[gnu::noinline]] bool stelkOpens(std::string_view s, std::size_t& tpos, std::string& w) {
+    bool quoted = false;
+    w = nextoken(s, tpos, false, &quoted);
+    if (!quoted && (w == ">" || w == ")")) misplaced(w);
+    return w == "(" && !quoted;
+}
+
+[[gnu::noinline]] void stelkCloses(std::string_view s, std::size_t& tpos) {
+    bool quoted = false;
+    if (nextoken(s, tpos, false, &quoted) != ")" || quoted)
+        throw TLineError("the tree has a '(' without its ')' or more than two branches there.");
+}
+
+[[gnu::noinline]] void stelkLeaf(const TTaxonIndex& taxa, nodeP node, const std::string& w,
+                                 std::vector<std::string>& messages) {
+    int t = taxa.find(w);
+    if (!t && !isWholeNumber(w, t)) {
+        messages.push_back("Error in tree: Unknown taxon " + w);
+        t = -1;
+    }
+    node->taxon = t;
+    node->leafname = w;
+}
+
+[[gnu::noinline]] void stelkBranchLength(std::string_view s, std::size_t& tpos, nodeP node) {
+    ++tpos;
+    if (tpos < s.size() && s[tpos] == ':') {
+        ++tpos;
+        node->branchlength = toReal(nextoken(s, tpos, true));
+    }
+}
+
 nodeP readStelkNode(const TTaxonIndex& taxa, std::string_view s, std::size_t& tpos, nodeP parent, int numchar,
                     TReadLimits& limits, std::vector<std::string>& messages, int depth) {
     if (depth > kMaxTreeDepth) tooDeep();
-    bool quoted = false;
-    std::string w = nextoken(s, tpos, false, &quoted);
-    if (!quoted && (w == ">" || w == ")")) throw TLineError("the tree has a '" + w + "' where a branch should be.");
+    std::string w;
+    const bool subtree = stelkOpens(s, tpos, w);
     nodeP node = makeNode(parent, numchar, limits);
     try {
-        if (w == "(" && !quoted) {
+        if (subtree) {
             node->left = readStelkNode(taxa, s, tpos, node, numchar, limits, messages, depth + 1);
             node->right = readStelkNode(taxa, s, tpos, node, numchar, limits, messages, depth + 1);
-            if (nextoken(s, tpos, false, &quoted) != ")" || quoted)
-                throw TLineError("the tree has a '(' without its ')' or more than two branches there.");
+            stelkCloses(s, tpos);
         } else {
-            int t = taxa.find(w);
-            if (!t && !isWholeNumber(w, t)) {
-                messages.push_back("Error in tree: Unknown taxon " + w);
-                t = -1;
-            }
-            node->taxon = t;
-            node->leafname = w;
+            stelkLeaf(taxa, node, w, messages);
         }
-        ++tpos;
-        if (tpos < s.size() && s[tpos] == ':') {
-            ++tpos;
-            node->branchlength = toReal(nextoken(s, tpos, true));
-        }
+        stelkBranchLength(s, tpos, node);
     } catch (...) {
         freenode(node);
         throw;
@@ -291,20 +342,16 @@ std::string nativeLeafWord(const TSheet& sheet, const nodeT* node) {
     return "\"" + name + "\"";
 }
 
-void writeNode(const TSheet& sheet, std::string& out, const nodeT* node, bool native, int depth) {
-    if (depth > kMaxTreeDepth) tooDeep();
-    if (node->left) {
-        out += native ? "( " : "(";
-        writeNode(sheet, out, node->left, native, depth + 1);
-        out += native ? " " : ",";
-        if (node->right) writeNode(sheet, out, node->right, native, depth + 1);
-        out += native ? ") " : ")";
-    } else if (native) {
+[[gnu::noinline]] void writeLeaf(const TSheet& sheet, std::string& out, const nodeT* node, bool native) {
+    if (native) {
         out += nativeLeafWord(sheet, node);
         out += ' ';
     } else {
         out += std::to_string(node->taxon);
     }
+}
+
+[[gnu::noinline]] void writeBranchLength(std::string& out, const nodeT* node, bool native) {
     // Every digit is kept: a length must come back as it was saved.
     if (native) {
         out += ": ";
@@ -314,6 +361,20 @@ void writeNode(const TSheet& sheet, std::string& out, const nodeT* node, bool na
         out += ':';
         out += formatGeneral(node->branchlength, '.');
     }
+}
+
+void writeNode(const TSheet& sheet, std::string& out, const nodeT* node, bool native, int depth) {
+    if (depth > kMaxTreeDepth) tooDeep();
+    if (node->left) {
+        out += native ? "( " : "(";
+        writeNode(sheet, out, node->left, native, depth + 1);
+        out += native ? " " : ",";
+        if (node->right) writeNode(sheet, out, node->right, native, depth + 1);
+        out += native ? ") " : ")";
+    } else {
+        writeLeaf(sheet, out, node, native);
+    }
+    writeBranchLength(out, node, native);
 }
 
 }  // namespace

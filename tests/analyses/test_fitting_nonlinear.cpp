@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -240,8 +241,13 @@ TEST(SumOfSinusoids, PeriodSearchAgainstR) {
     int ticks = 0;
     // R: the same two-stage grid with chi(P) = sum(resid(lm(y ~ cos(t) +
     // sin(t)))^2), t = 2*pi*(x-1)/P: best P = 6.972957329826, chi 0.239119866394
+    // A tick at every 200th of the 2000 grid points, and one more for each
+    // tenth of a second spent between them (a slow or loaded machine).
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(sinsearch(x, y, 20, 1, 20, sinFree, 1, pers, [&ticks] { ++ticks; }), 0);
-    EXPECT_EQ(ticks, 10);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(ticks, 10);
+    EXPECT_LE(ticks, 10 + elapsed.count() / 100);
     EXPECT_NEAR(pers[1], 6.972957329826, 1e-8);
     SinFit fit;
     ASSERT_EQ(sinfit(x, y, 20, 1, 20, sinFree, 1, pers, false, fit), 0);

@@ -68,6 +68,36 @@ TEST_F(SurfacePlot, OneCellPerNeighbourhoodAndHeightsAlongTheStrip) {
     EXPECT_NEAR(w->Grid3D3->position.y, 1, 1e-12);
 }
 
+// Heights beyond the whole numbers, and heights spanning the doubles (whose
+// range overflows), lie along the strip exactly as small ones do.
+TEST_F(SurfacePlot, HeightsOfAnyMagnitudeLieAlongTheStrip) {
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::string>> columns;
+        std::vector<double> t;  // cell (1,1): nodes (1,1), (2,1), (2,2), (1,2)
+    } cases[] = {
+        {"beyond the whole numbers", {{"3000000000", "3000000010", "3000000005"}, {"3000000002", "3000000004", "3000000008"}},
+         {0, 1, 0.4, 0.2}},
+        {"below the whole numbers", {{"-3000000010", "-3000000000", "-3000000005"}, {"-3000000008", "-3000000006", "-3000000002"}},
+         {0, 1, 0.4, 0.2}},
+        {"spanning the doubles", {{"-1.6e308", "1.6e308", "0"}, {"-0.8e308", "0", "0.8e308"}}, {0, 1, 0.5, 0.25}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wipesheet(sheet());
+        fill(c.columns, 3);
+        auto* w = open<TsurfaceForm>();
+        w->execute();
+        ASSERT_TRUE(w->isVisible());
+        const Tmesh3d& m = *w->Mesh1->mesh;
+        ASSERT_EQ(m.vertices.size(), 8u);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_DOUBLE_EQ(m.texcoords[k], c.t[k]) << k;
+            EXPECT_DOUBLE_EQ(m.vertices[k].y, 10 - 20 * c.t[k]) << k;
+        }
+    }
+}
+
 TEST_F(SurfacePlot, UnknownCellsStayOutAndEqualValuesLieFlatAtMidHeight) {
     fill({{"1", "", "3"}, {"2", "5", "4"}, {"9", "8", "7"}}, 3);
     auto* w = open<TsurfaceForm>();

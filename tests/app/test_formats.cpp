@@ -737,6 +737,57 @@ TEST_F(FormatsTest, NexusFaultsThatWouldLoseDataAreRefusedNamingTheirLine) {
     EXPECT_TRUE(isnexusFile("#NEXUS\n" + std::string(1000, '[')));
 }
 
+// A ladder tree nested as deeply as the readers allow is read, written and
+// read back in both dialects, on the interface thread's stack, with one
+// level more refused; each level of the recursive readers and the writer
+// once held so much of the stack (several kilobytes in sanitizer builds)
+// that the deepest tree allowed overflowed it.
+TEST_F(FormatsTest, TreesNestedToTheDeepestLevelAllowedReadAndWriteInBothDialects) {
+    auto ladder = [](int levels) {
+        std::string t;
+        for (int i = 1; i < levels; ++i) t += "(1:0.5,";
+        t += "(1,2)";
+        return t + std::string(static_cast<std::size_t>(levels - 1), ')');
+    };
+    auto depth = [](const nodeT* n) {
+        int d = 0;
+        for (; n->right; n = n->right) ++d;
+        return d;
+    };
+    const int deepest = 5000;
+    TSheet s = newSheet();
+    TDocumentParts parts;
+    TReadReport report;
+    ReadNexusFile("#NEXUS\nbegin trees; tree t = " + ladder(deepest) + ";\nend;\n", s, parts, report);
+    ASSERT_EQ(parts.trees.size(), 1u);
+    EXPECT_EQ(depth(parts.trees[0]->root), deepest);
+    const std::string written = nexusText(s, parts.trees[0]);
+    EXPECT_EQ(written.substr(0, 24), "(1:0.5,(1:0.5,(1:0.5,(1:");
+    EXPECT_EQ(std::count(written.begin(), written.end(), '('), deepest);
+
+    int maxrow = 0, maxcol = 0;
+    form->mainGrid->sheet() = s;
+    form->boundgrid(1, maxrow, maxcol);
+    const std::string bytes = encodeText(stelkFileText(s, maxrow, maxcol, parts));
+    TSheet r = newSheet();
+    TDocumentParts back;
+    TReadReport backreport;
+    ASSERT_EQ(readstelkfile(bytes, r, back, backreport), 0);
+    ASSERT_EQ(back.trees.size(), 1u);
+    EXPECT_EQ(depth(back.trees[0]->root), deepest);
+    EXPECT_EQ(nexusText(r, back.trees[0]), written);
+
+    TSheet t = newSheet();
+    TDocumentParts p;
+    TReadReport rr;
+    try {
+        ReadNexusFile("#NEXUS\nbegin trees; tree t = " + ladder(deepest + 1) + ";\nend;\n", t, p, rr);
+        ADD_FAILURE() << "a tree one level too deep was accepted";
+    } catch (const StelkError& e) {
+        EXPECT_STREQ(e.what(), "Line 2: the tree is nested too deeply.");
+    }
+}
+
 TEST_F(FormatsTest, NexusCommentsInsideTheMatrixAreSkippedAndBlankSeparatedPolytomiesNoticed) {
     TSheet s = newSheet();
     TDocumentParts parts;

@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QImage>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 #include "platform/viewport3d.h"
 
@@ -152,17 +155,29 @@ TEST(Viewport3D, TextsAreSeenFromTheFrontOnly) {
     EXPECT_EQ(inked(180), 0);
 }
 
-TEST(Viewport3D, MeshesFillTheirUnitBoxAndTakeTheirColourFromTheStrip) {
+namespace {
+
+// A square mesh (two triangles, corners in data units) coloured from a
+// red-over-blue strip, stretched to the unit box about the scene's origin:
+// the colours at points of its two triangles and just outside the box. Each
+// extra vertex makes one more triangle with the first two corners.
+struct Tsquarecolours {
+    QRgb upperright, lowerleft, outside;
+};
+Tsquarecolours squaremesh(std::vector<Tvec3> corners, const std::vector<Tvec3>& extra = {}) {
     QImage strip(1, 360, QImage::Format_ARGB32);
     for (int i = 0; i < 360; ++i) strip.setPixel(0, i, i < 180 ? red : blue);
     TViewport3D v;
     v.cameraposition = {0, 0, -4};
     auto mesh = std::make_shared<Tmesh3d>();
-    // Two triangles of a square far from the origin, in data units: the
-    // mesh is stretched to the unit box about the scene's origin.
-    mesh->vertices = {{100, 200, 5}, {300, 200, 5}, {300, 400, 5}, {100, 400, 5}};
+    mesh->vertices = std::move(corners);
     mesh->texcoords = {0.1, 0.1, 0.9, 0.9};
     mesh->indices = {0, 1, 2, 2, 3, 0};
+    for (const Tvec3& e : extra) {
+        mesh->indices.insert(mesh->indices.end(), {0, 1, static_cast<int>(mesh->vertices.size())});
+        mesh->vertices.push_back(e);
+        mesh->texcoords.push_back(0.5);
+    }
     Tobject3d* m = v.add(Tshape3d::Mesh, texturematerial(strip));
     m->mesh = mesh;
     m->twoside = true;
@@ -172,9 +187,45 @@ TEST(Viewport3D, MeshesFillTheirUnitBoxAndTakeTheirColourFromTheStrip) {
     v.project({0.8, -0.8, 0}, img.size(), upperright);  // triangle 0,1,2: mean t = 0.367
     v.project({-0.8, 0.8, 0}, img.size(), lowerleft);   // triangle 2,3,0: mean t = 0.633
     v.project({1.2, 0, 0}, img.size(), outside);
-    EXPECT_EQ(img.pixel(upperright.toPoint()) & 0xFFFFFF, red & 0xFFFFFF);
-    EXPECT_EQ(img.pixel(lowerleft.toPoint()) & 0xFFFFFF, blue & 0xFFFFFF);
-    EXPECT_TRUE(isbackground(img.pixel(outside.toPoint())));
+    return {img.pixel(upperright.toPoint()), img.pixel(lowerleft.toPoint()), img.pixel(outside.toPoint())};
+}
+
+}  // namespace
+
+TEST(Viewport3D, MeshesFillTheirUnitBoxAndTakeTheirColourFromTheStrip) {
+    // A square far from the origin in data units.
+    const Tsquarecolours c = squaremesh({{100, 200, 5}, {300, 200, 5}, {300, 400, 5}, {100, 400, 5}});
+    EXPECT_EQ(c.upperright & 0xFFFFFF, red & 0xFFFFFF);
+    EXPECT_EQ(c.lowerleft & 0xFFFFFF, blue & 0xFFFFFF);
+    EXPECT_TRUE(isbackground(c.outside));
+}
+
+// Data at the ends of the doubles: the bounds' sum (far from the origin)
+// or difference (spanning it) overflows, yet the mesh fills its unit box
+// just as the same square in small numbers does.
+TEST(Viewport3D, MeshesReachingTheEndsOfTheDoublesStillFillTheirUnitBox) {
+    const struct {
+        const char* name;
+        double lo, hi;
+    } cases[] = {{"far from the origin", 1.0e308, 1.6e308}, {"spanning", -1.7e308, 1.7e308}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Tsquarecolours c = squaremesh({{k.lo, k.lo, 5}, {k.hi, k.lo, 5}, {k.hi, k.hi, 5}, {k.lo, k.hi, 5}});
+        EXPECT_EQ(c.upperright & 0xFFFFFF, red & 0xFFFFFF);
+        EXPECT_EQ(c.lowerleft & 0xFFFFFF, blue & 0xFFFFFF);
+        EXPECT_TRUE(isbackground(c.outside));
+    }
+}
+
+// Vertices that are not finite neither stretch the box nor draw their
+// triangles; the rest of the mesh is drawn as without them.
+TEST(Viewport3D, MeshVerticesThatAreNotFiniteAreLeftOut) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const Tsquarecolours c = squaremesh({{100, 200, 5}, {300, 200, 5}, {300, 400, 5}, {100, 400, 5}},
+                                        {{inf, 300, 5}, {200, nan, 5}, {-inf, -inf, -inf}});
+    EXPECT_EQ(c.upperright & 0xFFFFFF, red & 0xFFFFFF);
+    EXPECT_EQ(c.lowerleft & 0xFFFFFF, blue & 0xFFFFFF);
+    EXPECT_TRUE(isbackground(c.outside));
 }
 
 TEST(Viewport3D, AHiddenGroupHidesItsChildrenAndMovesThem) {
