@@ -1,7 +1,5 @@
 #include "forms/tabbedForm.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -110,11 +108,7 @@ QWidget* TtabbedForm::currentOutput() const {
 
 void TtabbedForm::copyButtonClick() {
     // A virtual grid is no item grid: its cells are formatted for the text.
-    if (auto* grid = qobject_cast<TvirtualGrid*>(currentOutput())) {
-        if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(gridtotext(grid->model()));
-        return;
-    }
-    TanalysisForm::copyButtonClick();
+    if (!copyvirtualgrid(currentOutput())) TanalysisForm::copyButtonClick();
 }
 
 // ---- The getarray intake ------------------------------------------------------------
