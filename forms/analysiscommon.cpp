@@ -151,4 +151,11 @@ void pairwisegrid(QTableWidget* grid, const QStringList& names) {
     }
 }
 
+QStringList qlist(const std::vector<std::string>& list) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(list.size()));
+    for (const std::string& s : list) out << QString::fromStdString(s);
+    return out;
+}
+
 }  // namespace stelk

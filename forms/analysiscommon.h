@@ -10,6 +10,7 @@
 
 #include "numlib/arrays.h"
 #include <memory>
+#include <string>
 #include <vector>
 
 class QTableWidget;
@@ -124,5 +125,9 @@ bool xypairs(std::unique_ptr<Tcolumns>& columns, TarrayD& x, TarrayD& y, int min
 // A pairwise grid: k + 1 rows and columns with the names in row 0 and
 // column 0 and an empty diagonal; the caller fills both triangles.
 void pairwisegrid(QTableWidget* grid, const QStringList& names);
+
+// Names of the selection records (row or column names, symbols) as the
+// graph's string lists.
+QStringList qlist(const std::vector<std::string>& list);
 
 }  // namespace stelk

@@ -188,13 +188,6 @@ void TgraphFrame::endplot() { PaintBox1->endplot(); }
 
 void TgraphFrame::graphsetButtonClick() { PaintBox1->showsettings(); }
 
-QStringList qlist(const TStringList& list) {
-    QStringList out;
-    out.reserve(static_cast<qsizetype>(list.size()));
-    for (const std::string& s : list) out << QString::fromStdString(s);
-    return out;
-}
-
 TarrayD columnseries(const Tcolumn& col) {
     TarrayD v(static_cast<std::size_t>(std::max(col.nall, 0)) + 1, MISSING);
     for (int i = 1; i <= col.nall; ++i)

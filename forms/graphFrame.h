@@ -44,6 +44,7 @@
 
 #include "app/selection.h"
 #include "forms/analysisForm.h"
+#include "forms/analysiscommon.h"
 #include "graph/grpaintbox.h"
 
 class QCheckBox;
@@ -159,9 +160,6 @@ private:
 // codes of that entry are those of this block row. Split columns
 // (getgroups_ascolumns) are not sheet columns: their entries skip rows.
 int blockrow(const Tcolumns& c, const Tcolumn& col, int i);
-
-// Names of the selection records as the graph's string lists.
-QStringList qlist(const TStringList& list);
 
 // A column's values 1..nall (missing included); all missing for a text column.
 TarrayD columnseries(const Tcolumn& col);

@@ -11,23 +11,13 @@
 
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "forms/analysiscommon.h"
 #include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
 
 namespace stelk {
-
-namespace {
-
-QStringList qlist(const TStringList& list) {
-    QStringList out;
-    out.reserve(static_cast<qsizetype>(list.size()));
-    for (const std::string& s : list) out << QString::fromStdString(s);
-    return out;
-}
-
-}  // namespace
 
 TtabbedForm::TtabbedForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size)
     : TanalysisForm(owner, caption, helppage, size) {

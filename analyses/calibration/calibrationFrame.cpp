@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "app/output.h"
 #include "graph/grbuilders.h"
 #include "graph/grgroups.h"
@@ -23,12 +24,6 @@
 namespace stelk {
 
 namespace {
-
-QStringList qlist(const TStringList& list) {
-    QStringList out;
-    for (const std::string& s : list) out << QString::fromStdString(s);
-    return out;
-}
 
 void setupgrid(QTableWidget* grid) {
     grid->horizontalHeader()->setDefaultSectionSize(120);

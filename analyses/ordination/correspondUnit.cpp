@@ -41,12 +41,6 @@ namespace {
 // standard coordinates (principal / singular value) are undefined.
 constexpr double tinyeigenvalue = 1e-30;
 
-QStringList qlist(const TStringList& list) {
-    QStringList out;
-    for (const std::string& s : list) out << QString::fromStdString(s);
-    return out;
-}
-
 // The checks that precede the decomposition, in their reporting order.
 CorrespondStatus checktable(const TarrayDD& a, int M, int N, TarrayD& r, TarrayD& c, double& s) {
     s = 0;

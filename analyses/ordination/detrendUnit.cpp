@@ -26,12 +26,6 @@ namespace stelk {
 
 namespace {
 
-QStringList qlist(const TStringList& list) {
-    QStringList out;
-    for (const std::string& s : list) out << QString::fromStdString(s);
-    return out;
-}
-
 const TarrayI& rowaxis(const DcaResult& r, int axis) { return axis == 1 ? r.ix1 : axis == 2 ? r.ix2 : r.ix3; }
 const TarrayI& colaxis(const DcaResult& r, int axis) { return axis == 1 ? r.iy1 : axis == 2 ? r.iy2 : r.iy3; }
 
