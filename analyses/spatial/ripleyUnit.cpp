@@ -9,11 +9,16 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <tuple>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/mainUnit.h"
 #include "graph/grbuilders.h"
@@ -21,6 +26,7 @@
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/cpustate.h"
+#include "numlib/parallel.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
 
@@ -30,37 +36,150 @@ namespace {
 
 constexpr double twopi = 2.0 * std::numbers::pi;
 
-// A point with the eight corner angles its pairs' weights need.
+// The points that make up one batch of the sweep's outer loop. The batches
+// are the same on any number of threads, and their sums are added in batch
+// order, so K does not depend on the thread count.
+constexpr int kRowsPerBlock = 32;
+
+// Two doubles computed together: the loops over a point's partners work on
+// two partners at a time (one SSE2 register on x86-64; the compiler splits
+// the pair on processors without such registers). Comparisons give a mask
+// of all ones or all zeros per half, which ?: uses to choose half by half.
+using Pair = double __attribute__((vector_size(16)));
+
+inline Pair load2(const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store2(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+inline double root(double v) { return std::sqrt(v); }
+inline Pair root(Pair v) {
+#if defined(__SSE2__)
+    return _mm_sqrt_pd(v);
+#else
+    return Pair{std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
+
+template <class T>
+T broadcast(double v) {
+    return T{} + v;
+}
+
+// asin(t) = t + t z P(z), z = t^2 <= 1/4: P is the degree-12 polynomial
+// through the Chebyshev nodes of (asin(sqrt z) / sqrt z - 1) / z on
+// [0, 1/4], its coefficients solved in 50-digit arithmetic (mpmath) and
+// rounded to double; it differs from P by at most 2.2e-17 there. Estrin's
+// scheme keeps the chain of dependent operations short.
+template <class T>
+[[gnu::always_inline]] inline T asinpoly(T z) {
+    constexpr double c[13] = {0.16666666666666669,  0.07499999999998433,  0.04464285714635543,  0.030381944138531247,
+                              0.02237217294214989,  0.017352392720869973, 0.013971212973552933, 0.011479177415184906,
+                              0.01032281435018578,  0.005457506718640358, 0.01740087944269402,  -0.014851887071247204,
+                              0.028757851367421566};
+    const T z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+    const T q0 = (c[0] + c[1] * z) + (c[2] + c[3] * z) * z2;
+    const T q1 = (c[4] + c[5] * z) + (c[6] + c[7] * z) * z2;
+    const T q2 = (c[8] + c[9] * z) + (c[10] + c[11] * z) * z2;
+    return (q0 + q1 * z4) + (q2 + c[12] * z4) * z8;
+}
+
+// acos(u) = pi/2 - asin(u) for |u| <= 1/2, 2 asin(sqrt((1 - u) / 2))
+// above, and acos(-u) = pi - acos(u); every branch is computed and the
+// right one chosen, so that a loop of them has no jump to mispredict.
+template <class T>
+[[gnu::always_inline]] inline T arccos(T u) {
+    const T zero{}, one = broadcast<T>(1.0), half = broadcast<T>(0.5);
+    const T a = u < zero ? -u : u;
+    const auto small = a <= half;
+    const T z = small ? a * a : (one - a) * half;
+    const T t = small ? a : root(z);
+    const T s = t + t * z * asinpoly(z);
+    const T c = small ? broadcast<T>(std::numbers::pi / 2) - s : s + s;
+    return u < zero ? broadcast<T>(std::numbers::pi) - c : c;
+}
+
+}  // namespace
+
+double ripleyarccos(double u) { return arccos(u); }
+
+namespace {
+
+// A point with the eight corner angles of its circles' weights.
 struct RipleyPoint {
     double x, y;
     double a1, a2, a3, a4, a5, a6, a7, a8;
 };
 
-// The part of a circle of radius e that lies beyond one side of the
-// rectangle, the side at distance `across` from the centre: the arc on each
-// side of the perpendicular, 2 acos(across / e) in all, except that a half
-// whose end passes the side's corner stops at the corner's direction (lo,
-// hi: the angles of the corners at the low and high end of the side; along:
-// the centre's coordinate along the side, running from low to high).
-// sin(acos(u)) is taken as sqrt((1 - u)(1 + u)), and the arc cosine only
-// where a half does not stop at its corner.
-inline double arcbeyond(double across, double e, double along, double low, double high, double lo, double hi) {
-    const double u = std::min(across / e, 1.0);
-    const double s = e * std::sqrt((1.0 - u) * (1.0 + u));
-    const bool pastlow = along - s < low, pasthigh = along + s > high;
-    if (pastlow && pasthigh) return lo + hi;
-    const double g = std::acos(u);
-    return (pasthigh ? hi : g) + (pastlow ? lo : g);
+// Scratch space of one thread: the distances of a point's neighbours in x
+// (then of its partners within the largest distance), the angles their
+// circles lose beyond the sides, and the partners whose circle crosses one
+// side with their distances and arcs. One more entry than points, so that
+// the pairwise loops may read and write one entry past an odd count.
+struct RipleyScratch {
+    std::vector<double> strip, e, f, radius, arc;
+    std::vector<int> crossing;
+    void reserve(std::size_t n) {
+        if (e.size() < n + 1) {
+            for (std::vector<double>* v : {&strip, &e, &f, &radius, &arc}) v->resize(n + 1);
+            crossing.resize(n + 1);
+        }
+    }
+};
+
+// Adds to f[k] the angle of the circle of radius e[k] about p that lies
+// beyond one side of the rectangle, for every k whose circle crosses it
+// (crosses(e)). The side is at distance `across` from p; the arc on each
+// side of the perpendicular is acos(across / e), except that a half whose
+// end passes the side's corner stops at the corner's direction (lo, hi: the
+// angles of the corners at the low and high end of the side; along: p's
+// coordinate along the side, running from low to high). sin(acos(u)) is
+// taken as sqrt((1 - u)(1 + u)). The crossing circles are gathered first,
+// so that their arcs are computed two at a time without a branch.
+template <class Crosses>
+void addarcs(int m, RipleyScratch& w, Crosses crosses, double across, double along, double low, double high, double lo,
+             double hi) {
+    const double* e = w.e.data();
+    double *f = w.f.data(), *radius = w.radius.data(), *arc = w.arc.data();
+    int* crossing = w.crossing.data();
+    int c = 0;
+    for (int k = 0; k < m; ++k) {
+        crossing[c] = k;
+        radius[c] = e[k];
+        c += crosses(e[k]) ? 1 : 0;
+    }
+    if (c == 0) return;
+    radius[c] = radius[c - 1];
+    const Pair one = broadcast<Pair>(1.0), vacross = broadcast<Pair>(across), valong = broadcast<Pair>(along);
+    const Pair vlow = broadcast<Pair>(low), vhigh = broadcast<Pair>(high), vlo = broadcast<Pair>(lo),
+               vhi = broadcast<Pair>(hi);
+    for (int t = 0; t < c; t += 2) {
+        const Pair r = load2(radius + t), q = vacross / r;
+        const Pair u = one < q ? one : q;
+        const Pair s = r * root((one - u) * (one + u));
+        const Pair g = arccos(u);
+        store2(arc + t, (valong + s > vhigh ? vhi : g) + (valong - s < vlow ? vlo : g));
+    }
+    for (int t = 0; t < c; ++t) f[crossing[t]] += arc[t];
 }
 
-// Ripley's weight 2 pi / (2 pi - f) of the circle of radius e about p.
-inline double ripleyweight(const RipleyPoint& p, double e, const PatternRect& r) {
-    double f = 0.0;
-    if (r.minx > p.x - e) f += arcbeyond(p.x - r.minx, e, p.y, r.miny, r.maxy, p.a2, p.a1);
-    if (r.maxx < p.x + e) f += arcbeyond(r.maxx - p.x, e, p.y, r.miny, r.maxy, p.a4, p.a3);
-    if (r.miny > p.y - e) f += arcbeyond(p.y - r.miny, e, p.x, r.minx, r.maxx, p.a5, p.a6);
-    if (r.maxy < p.y + e) f += arcbeyond(r.maxy - p.y, e, p.x, r.minx, r.maxx, p.a7, p.a8);
-    return f == 0.0 ? 1.0 : twopi / (twopi - f);
+// The weights 2 pi / (2 pi - f) of the circles about p of radii e[0..m),
+// into f: each side the circles can cross (the largest distance h reaches
+// beyond it) is handled for the circles that do, left, right, bottom, top.
+void ripleyweights(const RipleyPoint& p, const PatternRect& r, double h, int m, RipleyScratch& w) {
+    double* f = w.f.data();
+    std::fill(f, f + m, 0.0);
+    if (r.minx > p.x - h)
+        addarcs(m, w, [&](double d) { return r.minx > p.x - d; }, p.x - r.minx, p.y, r.miny, r.maxy, p.a2, p.a1);
+    if (r.maxx < p.x + h)
+        addarcs(m, w, [&](double d) { return r.maxx < p.x + d; }, r.maxx - p.x, p.y, r.miny, r.maxy, p.a4, p.a3);
+    if (r.miny > p.y - h)
+        addarcs(m, w, [&](double d) { return r.miny > p.y - d; }, p.y - r.miny, p.x, r.minx, r.maxx, p.a5, p.a6);
+    if (r.maxy < p.y + h)
+        addarcs(m, w, [&](double d) { return r.maxy < p.y + d; }, r.maxy - p.y, p.x, r.minx, r.maxx, p.a7, p.a8);
+    for (int k = 0; k < m; ++k) f[k] = twopi / (twopi - f[k]);
 }
 
 }  // namespace
@@ -85,10 +204,13 @@ void computeripley(const TarrayD& x, const TarrayD& y, TarrayD& K, const TarrayD
         }
     const double minx = rect.minx, maxx = rect.maxx, miny = rect.miny, maxy = rect.maxy;
     const double h = dist[bins];
+    // No pair is closer than a largest distance that is not positive.
+    if (!(h > 0)) return;
     const double* d = dist.data();
     // The points in increasing x: the partners of a point that can lie
-    // within the largest distance h follow it in this order until the
-    // difference in x reaches h, so no pair farther apart in x is visited.
+    // within the largest distance h are its neighbours in this order whose
+    // x differs from its own by less than h, so no pair farther apart in x
+    // is visited.
     std::vector<RipleyPoint> pts(static_cast<std::size_t>(N));
     for (int i = 1; i <= N; ++i) {
         const double px = x.data()[i], py = y.data()[i];
@@ -104,32 +226,72 @@ void computeripley(const TarrayD& x, const TarrayD& y, TarrayD& K, const TarrayD
                                                 std::atan((maxx - px) / (maxy - py))};
     }
     std::sort(pts.begin(), pts.end(), [](const RipleyPoint& a, const RipleyPoint& b) { return a.x < b.x; });
-    // acc[j]: the weights of the pairs whose distance first falls below d_j.
-    // Both points of a pair share its distance and so its bin; each has a
-    // weight of its own.
-    std::vector<double> acc(static_cast<std::size_t>(bins) + 2, 0.0);
-    const std::size_t n = pts.size();
-    for (std::size_t p = 0; p < n; ++p) {
-        const RipleyPoint& a = pts[p];
-        for (std::size_t q = p + 1; q < n && pts[q].x - a.x < h; ++q) {
-            const RipleyPoint& b = pts[q];
-            const double dx = b.x - a.x, dy = b.y - a.y;
-            const double e = std::sqrt(dx * dx + dy * dy);
-            if (!(e < h)) continue;
-            const double w = ripleyweight(a, e, rect) + ripleyweight(b, e, rect);
-            // The first distance strictly beyond e (e < h = d_bins, so one
-            // exists and the estimate is a whole number in range).
-            int j = static_cast<int>(e / h * bins) + 1;
-            if (j > bins) j = bins;
-            while (j > 1 && d[j - 1] > e) --j;
-            while (!(d[j] > e)) ++j;
-            acc[static_cast<std::size_t>(j)] += w;
-        }
+    const int n = N;
+    // x and y apart, with one more entry, for the pairwise distance loop.
+    std::vector<double> xs(static_cast<std::size_t>(n) + 1, 0.0), ys(xs);
+    for (int i = 0; i < n; ++i) {
+        xs[static_cast<std::size_t>(i)] = pts[static_cast<std::size_t>(i)].x;
+        ys[static_cast<std::size_t>(i)] = pts[static_cast<std::size_t>(i)].y;
     }
+    // Each point's own weights for its partners (the weight of a pair
+    // depends on the point whose circle it is), so every point is a row of
+    // its own and the rows can be shared out among threads. acc of a batch
+    // of rows: at j, the weights of the pairs whose distance first falls
+    // below d_j.
+    const int blocks = (n + kRowsPerBlock - 1) / kRowsPerBlock;
+    const std::size_t stride = static_cast<std::size_t>(bins) + 1;
+    std::vector<double> acc(static_cast<std::size_t>(blocks) * stride, 0.0);
+    const double perbin = bins / h;
+    parallelfor(blocks, [&](int block) {
+        thread_local RipleyScratch scratch;
+        scratch.reserve(static_cast<std::size_t>(n));
+        double *strip = scratch.strip.data(), *e = scratch.e.data();
+        double* blockacc = acc.data() + static_cast<std::size_t>(block) * stride;
+        const int first = block * kRowsPerBlock, last = std::min(n, first + kRowsPerBlock);
+        // The neighbours in x of the block's first point; those of later
+        // points follow in order. The difference in x is taken the later
+        // point's minus the earlier's, as in either point's row.
+        const double x0 = xs[static_cast<std::size_t>(first)];
+        auto begin = xs.begin();
+        int lo = static_cast<int>(std::partition_point(begin, begin + first, [&](double v) { return x0 - v >= h; }) - begin);
+        int hi = first + 1;
+        for (int p = first; p < last; ++p) {
+            const double ax = xs[static_cast<std::size_t>(p)], ay = ys[static_cast<std::size_t>(p)];
+            while (ax - xs[static_cast<std::size_t>(lo)] >= h) ++lo;
+            hi = std::max(hi, p + 1);
+            while (hi < n && xs[static_cast<std::size_t>(hi)] - ax < h) ++hi;
+            const Pair vx = broadcast<Pair>(ax), vy = broadcast<Pair>(ay);
+            for (int q = lo; q < hi; q += 2) {
+                const Pair dx = load2(&xs[static_cast<std::size_t>(q)]) - vx, dy = load2(&ys[static_cast<std::size_t>(q)]) - vy;
+                store2(strip + (q - lo), root(dx * dx + dy * dy));
+            }
+            // The partners closer than h, the point itself left out.
+            int m = 0;
+            for (int q = lo; q < hi; ++q) {
+                const double r = strip[q - lo];
+                e[m] = r;
+                m += r < h && q != p ? 1 : 0;
+            }
+            ripleyweights(pts[static_cast<std::size_t>(p)], rect, h, m, scratch);
+            const double* w = scratch.f.data();
+            for (int k = 0; k < m; ++k) {
+                // The first distance strictly beyond e (e < h = d_bins, so
+                // one exists and the estimate is a whole number in range).
+                const double r = e[k];
+                int j = static_cast<int>(r * perbin) + 1;
+                if (j > bins) j = bins;
+                while (j > 1 && d[j - 1] > r) --j;
+                while (!(d[j] > r)) ++j;
+                blockacc[j] += w[k];
+            }
+        }
+    });
     double running = 0.0;
     const double scale = (N / A) * N;
     for (int j = 1; j <= bins; ++j) {
-        running += acc[static_cast<std::size_t>(j)];
+        double sum = 0.0;
+        for (int b = 0; b < blocks; ++b) sum += acc[static_cast<std::size_t>(b) * stride + static_cast<std::size_t>(j)];
+        running += sum;
         K[j] = running / scale;
     }
 }
