@@ -113,20 +113,24 @@ struct RipleyPoint {
     double a1, a2, a3, a4, a5, a6, a7, a8;
 };
 
-// Scratch space of one thread: the distances of a point's neighbours in x
-// (then of its partners within the largest distance), the angles their
-// circles lose beyond the sides, and the partners whose circle crosses one
-// side with their distances and arcs. One more entry than points, so that
-// the pairwise loops may read and write one entry past an odd count.
+// Scratch space of one batch of rows: the distances of a point's
+// neighbours in x (then of its partners within the largest distance), the
+// angles their circles lose beyond the sides, and the partners whose circle
+// crosses one side with their distances and arcs. One more entry than
+// points, so that the pairwise loops may read and write one entry past an
+// odd count; left unset, as every loop writes before it reads.
 struct RipleyScratch {
-    std::vector<double> strip, e, f, radius, arc;
-    std::vector<int> crossing;
-    void reserve(std::size_t n) {
-        if (e.size() < n + 1) {
-            for (std::vector<double>* v : {&strip, &e, &f, &radius, &arc}) v->resize(n + 1);
-            crossing.resize(n + 1);
-        }
-    }
+    explicit RipleyScratch(std::size_t n)
+        : strip_(new double[n + 1]), e_(new double[n + 1]), f_(new double[n + 1]), radius_(new double[n + 1]),
+          arc_(new double[n + 1]), crossing_(new int[n + 1]) {}
+    std::unique_ptr<double[]> strip_, e_, f_, radius_, arc_;
+    std::unique_ptr<int[]> crossing_;
+    double* strip() { return strip_.get(); }
+    double* e() { return e_.get(); }
+    double* f() { return f_.get(); }
+    double* radius() { return radius_.get(); }
+    double* arc() { return arc_.get(); }
+    int* crossing() { return crossing_.get(); }
 };
 
 // Adds to f[k] the angle of the circle of radius e[k] about p that lies
@@ -141,9 +145,9 @@ struct RipleyScratch {
 template <class Crosses>
 void addarcs(int m, RipleyScratch& w, Crosses crosses, double across, double along, double low, double high, double lo,
              double hi) {
-    const double* e = w.e.data();
-    double *f = w.f.data(), *radius = w.radius.data(), *arc = w.arc.data();
-    int* crossing = w.crossing.data();
+    const double* e = w.e();
+    double *f = w.f(), *radius = w.radius(), *arc = w.arc();
+    int* crossing = w.crossing();
     int c = 0;
     for (int k = 0; k < m; ++k) {
         crossing[c] = k;
@@ -169,7 +173,7 @@ void addarcs(int m, RipleyScratch& w, Crosses crosses, double across, double alo
 // into f: each side the circles can cross (the largest distance h reaches
 // beyond it) is handled for the circles that do, left, right, bottom, top.
 void ripleyweights(const RipleyPoint& p, const PatternRect& r, double h, int m, RipleyScratch& w) {
-    double* f = w.f.data();
+    double* f = w.f();
     std::fill(f, f + m, 0.0);
     if (r.minx > p.x - h)
         addarcs(m, w, [&](double d) { return r.minx > p.x - d; }, p.x - r.minx, p.y, r.miny, r.maxy, p.a2, p.a1);
@@ -243,9 +247,8 @@ void computeripley(const TarrayD& x, const TarrayD& y, TarrayD& K, const TarrayD
     std::vector<double> acc(static_cast<std::size_t>(blocks) * stride, 0.0);
     const double perbin = bins / h;
     parallelfor(blocks, [&](int block) {
-        thread_local RipleyScratch scratch;
-        scratch.reserve(static_cast<std::size_t>(n));
-        double *strip = scratch.strip.data(), *e = scratch.e.data();
+        RipleyScratch scratch(static_cast<std::size_t>(n));
+        double *strip = scratch.strip(), *e = scratch.e();
         double* blockacc = acc.data() + static_cast<std::size_t>(block) * stride;
         const int first = block * kRowsPerBlock, last = std::min(n, first + kRowsPerBlock);
         // The neighbours in x of the block's first point; those of later
@@ -273,15 +276,18 @@ void computeripley(const TarrayD& x, const TarrayD& y, TarrayD& K, const TarrayD
                 m += r < h && q != p ? 1 : 0;
             }
             ripleyweights(pts[static_cast<std::size_t>(p)], rect, h, m, scratch);
-            const double* w = scratch.f.data();
+            const double* w = scratch.f();
             for (int k = 0; k < m; ++k) {
                 // The first distance strictly beyond e (e < h = d_bins, so
-                // one exists and the estimate is a whole number in range).
-                const double r = e[k];
-                int j = static_cast<int>(r * perbin) + 1;
-                if (j > bins) j = bins;
-                while (j > 1 && d[j - 1] > r) --j;
-                while (!(d[j] > r)) ++j;
+                // one exists). The estimate from evenly spaced distances is
+                // taken only when it is a number in range (bins / h may
+                // overflow for a tiny h).
+                const double r = e[k], at = r * perbin;
+                int j = at < bins ? static_cast<int>(at) + 1 : bins;
+                if (d[j - 1] > r || !(d[j] > r)) {
+                    while (j > 1 && d[j - 1] > r) --j;
+                    while (!(d[j] > r)) ++j;
+                }
                 blockacc[j] += w[k];
             }
         }

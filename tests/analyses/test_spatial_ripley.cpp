@@ -282,3 +282,20 @@ TEST(RipleySweep, ArcCosineWithinOneUnitInTheLastPlace) {
     }
     EXPECT_EQ(ripleyarccos(1.0), 0.0);
 }
+
+TEST(RipleySweep, RepeatedPointsUnderATinyLargestDistance) {
+    // Distances up to 2e-310: the spacing's reciprocal overflows and the
+    // repeated points' distance 0 times it is no number. Every ordered pair
+    // of the three points is at distance 0 (1e-310 squared underflows), so
+    // K = A / N^2 * 6 at every distance.
+    const PatternRect r{-1, 1, -1, 1};
+    const std::vector<double> x = {0, 0, 0}, y = {0, 0, 1e-310};
+    const TarrayD dist = TarrayD::fromValues({5e-311, 1e-310, 2e-310});
+    TarrayD K;
+    computeripley(TarrayD::fromRange(x.begin(), x.end()), TarrayD::fromRange(y.begin(), y.end()), K, dist, 3, 4, r);
+    const std::vector<double> before = ripleybefore(x, y, dist, 4, r);
+    for (int j = 1; j <= 3; ++j) {
+        EXPECT_DOUBLE_EQ(K[j], 4.0 / 9 * 6) << j;
+        EXPECT_DOUBLE_EQ(before[static_cast<std::size_t>(j)], 4.0 / 9 * 6) << j;
+    }
+}
