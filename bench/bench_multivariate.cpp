@@ -3,7 +3,8 @@
 //   PERMANOVA, 1600 rows of 10 variables in 4 groups, 999 permutations;
 //   average linkage (the similarity matrix and the tree, as the clustering
 //   window computes them) of 2000 and 4000 points in 5 dimensions;
-//   Ward's method of 2000 points;
+//   Ward's method of 2000 points; single and complete linkage of 2000 and
+//   4000 points (our rows only);
 //   Bray-Curtis distances of 4000 samples x 100 taxa;
 //   NMDS of the dune meadow data (Bray-Curtis, 2 axes);
 //   NMDS of 600 samples x 40 taxa (Bray-Curtis, 2 axes), a table of the
@@ -162,6 +163,12 @@ BENCHMARK(BM_AverageLinkageTree)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillise
 
 void BM_Ward(benchmark::State& state) { linkage(state, stelk::ClusterAlgorithm::Ward); }
 BENCHMARK(BM_Ward)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The window's other two methods share the passes of the average linkage.
+void BM_SingleLinkage(benchmark::State& state) { linkage(state, stelk::ClusterAlgorithm::SingleLinkage); }
+BENCHMARK(BM_SingleLinkage)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+void BM_CompleteLinkage(benchmark::State& state) { linkage(state, stelk::ClusterAlgorithm::CompleteLinkage); }
+BENCHMARK(BM_CompleteLinkage)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_BrayCurtis4000(benchmark::State& state) {
     const TarrayDD data = braydata();

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "bigstore.h"
+
 namespace stelk {
 
 // The missing value of every numeric array, and the library's "no result".
@@ -89,9 +91,12 @@ private:
 };
 
 // Matrix indexed [row][column], row 0 and column 0 allocated and unused.
-// Stored contiguously so that numerical loops stay cache friendly.
+// Stored contiguously so that numerical loops stay cache friendly; a large
+// one (a distance matrix of thousands of items) on huge pages (bigstore.h).
 template <class T>
 class Tmatrix {
+    using Storage = std::vector<T, BigAllocator<T>>;
+
 public:
     class Row {
     public:
@@ -160,7 +165,7 @@ public:
             rows_ = rows;
             return;
         }
-        std::vector<T> nv(rows * cols);
+        Storage nv(rows * cols);
         for (std::size_t i = 0; i < std::min(rows, rows_); ++i)
             for (std::size_t j = 0; j < std::min(cols, cols_); ++j) nv[i * cols + j] = v_[i * cols_ + j];
         v_.swap(nv);
@@ -176,7 +181,7 @@ public:
 
 private:
     std::size_t rows_ = 0, cols_ = 0;
-    std::vector<T> v_;
+    Storage v_;
 };
 
 using TarrayD = Tarray<double>;

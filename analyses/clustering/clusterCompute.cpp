@@ -11,12 +11,9 @@
 
 #include <QString>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "app/output.h"
 #include "forms/dendrogram.h"
+#include "numlib/bigstore.h"
 #include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
 #include "numlib/random.h"
@@ -170,40 +167,59 @@ struct ColumnBest {
     }
 };
 
-// One lane of topscan: a the largest so far, at its first position ia, b
-// the second largest at ib. Each line is one min, max or select
-// instruction, no branch: std::min(x, a) is a < x ? a : x, std::max(b, y)
-// is b < y ? y : b, so a NaN x leaves the lane as it is.
-inline void seelane(double& a, double& b, double& ia, double& ib, double x, double l) {
-    const double lower = std::min(x, a);
-    const double lowerat = x > a ? ia : l;
+// The scans below run on the widest vector unit of the processor; they only
+// compare and select, so every unit gives the same bests.
+#define STELK_SCAN __attribute__((target_clones("avx512f", "avx2", "default")))
+
+// Four lanes of doubles, and their comparison masks.
+typedef double Lanes __attribute__((vector_size(32)));
+typedef long long LaneMask __attribute__((vector_size(32)));
+
+// One step of topscan in every lane: a the largest so far, at its first
+// position ia, b the second largest at ib. Each line is one min, max or
+// select, no branch: the lines read as std::min(x, a) (a < x ? a : x) and
+// std::max(b, y) (b < y ? y : b), so a NaN x leaves a lane as it is.
+__attribute__((always_inline)) inline void seelanes(Lanes& a, Lanes& b, Lanes& ia, Lanes& ib, Lanes x, Lanes l) {
+    const LaneMask above = x > a;
+    const Lanes lower = a < x ? a : x;
+    const Lanes lowerat = above ? ia : l;
     ib = lower > b ? lowerat : ib;
-    b = std::max(b, lower);
-    ia = x > a ? l : ia;
-    a = std::max(a, x);
+    b = b < lower ? lower : b;
+    ia = above ? l : ia;
+    a = above ? x : a;
+}
+
+// Positions from..to-1 of a column into the lanes.
+__attribute__((always_inline)) inline void scanrange(const double* col, int from, int to, Lanes& a, Lanes& b,
+                                                     Lanes& ia, Lanes& ib) {
+    constexpr double none = -std::numeric_limits<double>::infinity();
+    int l = from;
+    Lanes at = {static_cast<double>(l), static_cast<double>(l) + 1, static_cast<double>(l) + 2,
+                static_cast<double>(l) + 3};
+    const Lanes four = {4, 4, 4, 4};
+    for (; l + 4 <= to; l += 4) {
+        Lanes x;
+        __builtin_memcpy(&x, col + l, sizeof x);
+        seelanes(a, b, ia, ib, x, at);
+        at += four;
+    }
+    // The rest one by one in the first lane, the others seeing nothing.
+    for (; l < to; ++l) {
+        const Lanes x = {col[l], none, none, none};
+        const Lanes at1 = {static_cast<double>(l), -1, -1, -1};
+        seelanes(a, b, ia, ib, x, at1);
+    }
 }
 
 // A column without constraint, l != c, l < k: the two largest values and
-// the first position of the largest, in four lanes (position l in lane l
-// mod 4; the positions are whole numbers held as doubles so that they move
-// in the same registers).
-ColumnBest topscan(const double* col, int c, int k) {
+// the first position of the largest, in four lanes (the positions are whole
+// numbers held as doubles so that they move in the same registers).
+STELK_SCAN ColumnBest topscan(const double* col, int c, int k) {
     constexpr double none = -std::numeric_limits<double>::infinity();
-    double a[4] = {none, none, none, none}, b[4] = {none, none, none, none};
-    double ia[4] = {-1, -1, -1, -1}, ib[4] = {-1, -1, -1, -1};
-    auto range = [&](int from, int to) {
-        int l = from;
-        for (; l + 4 <= to; l += 4) {
-            const double dl = l;
-            seelane(a[0], b[0], ia[0], ib[0], col[l], dl);
-            seelane(a[1], b[1], ia[1], ib[1], col[l + 1], dl + 1);
-            seelane(a[2], b[2], ia[2], ib[2], col[l + 2], dl + 2);
-            seelane(a[3], b[3], ia[3], ib[3], col[l + 3], dl + 3);
-        }
-        for (; l < to; ++l) seelane(a[0], b[0], ia[0], ib[0], col[l], l);
-    };
-    range(0, c);
-    range(c + 1, k);
+    Lanes a = {none, none, none, none}, b = a;
+    Lanes ia = {-1, -1, -1, -1}, ib = ia;
+    scanrange(col, 0, c, a, b, ia, ib);
+    scanrange(col, c + 1, k, a, b, ia, ib);
     ColumnBest r;
     int top = -1;
     for (int t = 0; t < 4; ++t)
@@ -309,36 +325,22 @@ inline double joinedvalue(const double* P, const double* Q, int py, int qy, int 
 // copying whole columns costs less than writing one value per cache line
 // of each), the columns are copied into a store of the live clusters alone.
 // A store of doubles for the columns. A large one is mapped apart from
-// the heap, on huge pages where the system offers them: first touching
-// tens of megabytes of fresh memory page by page costs as much as the
-// passes themselves, and a store on the heap would leave the next large
-// similarity matrix to be mapped and touched anew instead of reusing the
-// heap's memory.
+// the heap, on huge pages where the system offers them (bigstore.h): a
+// store on the heap would also leave the next large similarity matrix to be
+// mapped and touched anew instead of reusing the heap's memory.
 struct FreeStore {
-    std::size_t mapped = 0;  // bytes mapped; 0 for a store from the heap
+    std::size_t mapped = 0;  // bytes from bigallocate; 0 for a store from the heap
     void operator()(double* p) const {
-#if defined(__linux__)
-        if (mapped > 0) {
-            munmap(p, mapped);
-            return;
-        }
-#endif
-        std::free(p);
+        if (mapped > 0)
+            bigrelease(p, mapped);
+        else
+            std::free(p);
     }
 };
 using Store = std::unique_ptr<double[], FreeStore>;
 Store newstore(std::size_t count) {
     const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
-#if defined(__linux__)
-    constexpr std::size_t huge = std::size_t(2) << 20;
-    if (bytes >= 2 * huge) {
-        const std::size_t mapped = (bytes + huge - 1) / huge * huge;
-        void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        madvise(p, mapped, MADV_HUGEPAGE);
-        return Store(static_cast<double*>(p), FreeStore{mapped});
-    }
-#endif
+    if (bytes >= (std::size_t(4) << 20)) return Store(static_cast<double*>(bigallocate(bytes)), FreeStore{bytes});
     void* p = std::malloc(bytes);
     if (p == nullptr) throw std::bad_alloc();
     return Store(static_cast<double*>(p), FreeStore{});
@@ -423,13 +425,30 @@ bool updatecolumns(Columns& m, const std::vector<std::array<int, 2>>& parts, con
         std::vector<ColumnBest> fresh(static_cast<std::size_t>(live));
         std::vector<int> codes(static_cast<std::size_t>(live));
         for (int y = 0; y < live; ++y) codes[static_cast<std::size_t>(y)] = code[static_cast<std::size_t>(alive[static_cast<std::size_t>(y)])];
+        // The unchanged clusters and the new ones apart, so that the loops
+        // over a column do not branch on which kind each entry is.
+        std::vector<int> kept, keptfrom, joinedat;
+        for (int x = 0; x < live; ++x) {
+            const auto [px, qx] = from[static_cast<std::size_t>(x)];
+            if (qx < 0) {
+                kept.push_back(x);
+                keptfrom.push_back(px);
+            } else {
+                joinedat.push_back(x);
+            }
+        }
         eachcolumn(live, static_cast<double>(live) * live, [&](int y) {
             const auto [py, qy] = from[static_cast<std::size_t>(y)];
             const double* P = m.col[static_cast<std::size_t>(py)];
             const double* Q = qy >= 0 ? m.col[static_cast<std::size_t>(qy)] : nullptr;
             double* out = const_cast<double*>(col[static_cast<std::size_t>(y)]);
-            for (int x = 0; x < live; ++x) {
-                if (x == y) continue;
+            const std::size_t nk = kept.size();
+            if (qy < 0) {
+                for (std::size_t t = 0; t < nk; ++t) out[kept[t]] = P[keptfrom[t]];
+            } else {
+                for (std::size_t t = 0; t < nk; ++t) out[kept[t]] = joinedvalue<J>(P, Q, py, qy, keptfrom[t], -1, N);
+            }
+            for (int x : joinedat) {
                 const auto [px, qx] = from[static_cast<std::size_t>(x)];
                 out[x] = joinedvalue<J>(P, Q, py, qy, px, qx, N);
             }

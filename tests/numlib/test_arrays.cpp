@@ -36,3 +36,40 @@ TEST(Arrays, MissingValueIsTheLargest32BitInteger) {
     EXPECT_TRUE(ismissing(2147483647.0));
     EXPECT_FALSE(ismissing(2147483646.0));
 }
+
+TEST(Arrays, LargeMatricesOnTheirOwnMappingStartZeroAndKeepValues) {
+    // 2,101 x 2,101 doubles (35 MB) come from the huge-page store, 1,001 x
+    // 1,001 from the heap; a resize across the boundary, in both directions,
+    // copies between the two. Every cell must start at zero and values must
+    // survive copies, moves and resizes.
+    const std::size_t big = 2101, small = 1001;
+    static_assert(big * big * sizeof(double) >= bigstorebytes);
+    static_assert(small * small * sizeof(double) < bigstorebytes);
+    TarrayDD m(big, big);
+    std::size_t nonzero = 0;
+    for (std::size_t i = 0; i < big; ++i)
+        for (std::size_t j = 0; j < big; ++j) nonzero += m(i, j) != 0.0;
+    EXPECT_EQ(nonzero, 0u);
+    for (std::size_t i = 1; i < big; ++i) {
+        m(i, i) = static_cast<double>(i);
+        m(i, 1) = -static_cast<double>(i);
+    }
+    TarrayDD copy = m;
+    EXPECT_TRUE(copy == m);
+    TarrayDD moved = std::move(copy);
+    EXPECT_EQ(moved(2100, 2100), 2100.0);
+    EXPECT_EQ(moved(2100, 1), -2100.0);
+    moved.setlength(small, small);  // another row length: copied into a heap block
+    EXPECT_THROW(moved(1, 1001), TarrayBoundsError);
+    EXPECT_THROW(moved(1001, 1), TarrayBoundsError);
+    for (std::size_t i = 2; i < small; ++i) {
+        ASSERT_EQ(moved(i, i), static_cast<double>(i));
+        ASSERT_EQ(moved(i, 1), -static_cast<double>(i));
+        ASSERT_EQ(moved(i, i - 1), i == 2 ? -2.0 : 0.0);
+    }
+    moved.setlength(big, big + 1);  // back to a mapped block
+    EXPECT_EQ(moved(1000, 1000), 1000.0);
+    EXPECT_EQ(moved(1000, 1), -1000.0);
+    EXPECT_EQ(moved(2100, 2100), 0.0);
+    EXPECT_EQ(moved(2100, 2101), 0.0);
+}
