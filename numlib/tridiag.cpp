@@ -2,6 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "parallel.h"
+
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+#define STELK_STURM __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
+#else
+#define STELK_STURM
+#endif
 
 namespace stelk {
 
@@ -45,6 +54,120 @@ struct precisionsteps {
     }
 };
 
+// Sturm counts at several points at once. One count is a chain of
+// divisions, each waiting for the one before; the counts at different points
+// are independent chains, so that a vector of points costs little more than
+// one of them. Each lane does exactly what the scalar count does (the same
+// divisions and subtractions in the same order), so its count is the same.
+constexpr int sturmlanes = 16;
+typedef double sturmvec __attribute__((vector_size(64)));
+typedef long long sturmmask __attribute__((vector_size(64)));
+
+STELK_STURM void sturmcounts(const double* d, const double* e, const double* e2, std::int32_t p, std::int32_t q,
+                             double einv, const double* x, std::int32_t* counts) {
+    sturmvec xa, xb;
+    for (int l = 0; l < 8; ++l) {
+        xa[l] = x[l];
+        xb[l] = x[8 + l];
+    }
+    const sturmvec one = {1, 1, 1, 1, 1, 1, 1, 1};
+    sturmvec ua = one, ub = one;
+    sturmmask ca = {}, cb = {};
+    for (std::int32_t i = p; i <= q; ++i) {
+        const double di = d[i], ei = e2[i];
+        // The value that stands in for e2 / u when u is zero.
+        const sturmvec alt = one * (ei == 0.0 ? 0.0 : std::fabs(e[i]) * einv);
+        const sturmvec va = ei / ua, vb = ei / ub;
+        ua = di - xa - (ua != 0.0 ? va : alt);
+        ub = di - xb - (ub != 0.0 ? vb : alt);
+        ca -= ua < 0.0;
+        cb -= ub < 0.0;
+    }
+    for (int l = 0; l < 8; ++l) {
+        counts[l] = static_cast<std::int32_t>(ca[l]);
+        counts[8 + l] = static_cast<std::int32_t>(cb[l]);
+    }
+}
+
+// The midpoints of the bisection tree below the interval [lo, hi] in
+// breadth-first order (node j has children 2j + 1 and 2j + 2), count of them:
+// the points a bisection from [lo, hi] can visit next, whatever the counts
+// turn out to be. Each midpoint is computed as the bisection computes it:
+// from the lower end (fromlower) or as the mean of the two ends.
+void treepoints(double lo, double hi, int count, bool fromlower, double* out) {
+    double los[sturmlanes] = {}, his[sturmlanes] = {};
+    los[0] = lo;
+    his[0] = hi;
+    for (int j = 0; j < count; ++j) {
+        out[j] = fromlower ? los[j] + (his[j] - los[j]) * 0.5 : (los[j] + his[j]) * 0.5;
+        if (2 * j + 2 < count) {
+            los[2 * j + 1] = los[j];
+            his[2 * j + 1] = out[j];
+            los[2 * j + 2] = out[j];
+            his[2 * j + 2] = his[j];
+        }
+    }
+}
+
+// The roots number kfirst .. kfirst + count - 1 of block p..q, each by
+// bisection of [lb, ub] until the test of its precision ends it, into
+// root[0 .. count-1]. Each root is bisected as if alone: a step compares its
+// count with the root's own number, so the intervals it passes through
+// depend on nothing else (a search that starts where an earlier root's
+// search left its interval, as the routine's loop from the largest root
+// down does, starts at a node of this same path). Roots still in one
+// interval share its counts, and each round evaluates the next levels of the
+// bisection tree below every interval in flight at once.
+void bisectroots(const double* d, const double* e, const double* e2, std::int32_t p, std::int32_t q, double einv,
+                 std::int32_t kfirst, std::int32_t count, double lb, double ub, double eps1,
+                 const precisionsteps& ps, double* root) {
+    const std::size_t n = static_cast<std::size_t>(count);
+    std::vector<double> lo(n, lb), hi(n, ub);
+    std::vector<char> done(n, 0);
+    std::vector<int> leader, group(n);
+    double x[sturmlanes];
+    std::int32_t c[sturmlanes];
+    for (;;) {
+        leader.clear();
+        for (std::size_t r = 0; r < n; ++r) {
+            if (done[r]) continue;
+            if (ps.converged(lo[r], hi[r], eps1)) {
+                root[r] = (lo[r] + hi[r]) * 0.5;
+                done[r] = 1;
+                continue;
+            }
+            std::size_t g = 0;
+            while (g < leader.size() && !(lo[leader[g]] == lo[r] && hi[leader[g]] == hi[r])) ++g;
+            if (g == leader.size()) leader.push_back(static_cast<int>(r));
+            group[r] = static_cast<int>(g);
+        }
+        if (leader.empty()) return;
+        const int groups = std::min<int>(static_cast<int>(leader.size()), sturmlanes);
+        int depth = 1;
+        while (groups * ((1 << (depth + 1)) - 1) <= sturmlanes) ++depth;
+        const int per = (1 << depth) - 1;
+        for (int g = 0; g < groups; ++g) treepoints(lo[leader[g]], hi[leader[g]], per, false, x + g * per);
+        for (int l = groups * per; l < sturmlanes; ++l) x[l] = x[0];
+        sturmcounts(d, e, e2, p, q, einv, x, c);
+        for (std::size_t r = 0; r < n; ++r) {
+            if (done[r] || group[r] >= groups) continue;
+            const std::int32_t k = kfirst + static_cast<std::int32_t>(r);
+            int j = 0;
+            for (int level = 0; level < depth; ++level) {
+                if (ps.converged(lo[r], hi[r], eps1)) break;
+                const double x1 = (lo[r] + hi[r]) * 0.5;
+                if (c[group[r] * per + j] + p - 1 >= k) {
+                    hi[r] = x1;
+                    j = 2 * j + 1;
+                } else {
+                    lo[r] = x1;
+                    j = 2 * j + 2;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 double EPSLON(double x) {
@@ -81,26 +204,12 @@ void TRIDIB(std::int32_t N, double& EPS1, const TarrayD& D, const TarrayD& E, Ta
     const double* d = D.data();
     const double* e = E.data();
     double* e2 = E2.data();
-    double* rv4 = RV4.data();
     double* rv5 = RV5.data();
 
-    // Sturm count: s = p - 1 + the number of eigenvalues of block p..q below x1.
+    // The block whose eigenvalues are counted (p - 1 + the number below a
+    // point), and the value that stands in for a zero pivot's quotient.
     std::int32_t p = 1, q = N;
     const double einv = 1.0 / ps.eps(1.0);
-    auto sturm = [&](double x1) {
-        std::int32_t s = p - 1;
-        double u = 1.0;
-        for (std::int32_t i = p; i <= q; ++i) {
-            double v;
-            if (u != 0.0)
-                v = e2[i] / u;
-            else
-                v = e2[i] == 0.0 ? 0.0 : std::fabs(e[i]) * einv;
-            u = d[i] - x1 - v;
-            if (u < 0.0) ++s;
-        }
-        return s;
-    };
 
     // Negligible sub-diagonal elements, and the Gerschgorin interval of all
     // eigenvalues.
@@ -120,21 +229,34 @@ void TRIDIB(std::int32_t N, double& EPS1, const TarrayD& D, const TarrayD& E, Ta
 
     // An interval holding exactly the wanted eigenvalues: bisect until the
     // count below the point is `target`.
+    // Four levels of the bisection per round of counts, at the 15 points
+    // it can visit in them.
     auto bisectcount = [&](std::int32_t target, std::int32_t isturm) {
+        constexpr int depth = 4, points = (1 << depth) - 1;
+        double x[sturmlanes];
+        std::int32_t c[sturmlanes];
         for (;;) {
-            const double v = x1;
-            x1 = xu + (x0 - xu) * 0.5;
-            if (x1 == v) {
-                IERR = 3 * N + isturm;
-                return false;
+            treepoints(xu, x0, points, true, x);
+            for (int l = points; l < sturmlanes; ++l) x[l] = x[0];
+            sturmcounts(d, e, e2, p, q, einv, x, c);
+            for (int level = 0, j = 0; level < depth; ++level) {
+                const double v = x1;
+                x1 = xu + (x0 - xu) * 0.5;
+                if (x1 == v) {
+                    IERR = 3 * N + isturm;
+                    return false;
+                }
+                const std::int32_t s = c[j] + p - 1;
+                if (s < target) {
+                    xu = x1;
+                    j = 2 * j + 2;
+                } else if (s > target) {
+                    x0 = x1;
+                    j = 2 * j + 1;
+                } else {
+                    return true;
+                }
             }
-            const std::int32_t s = sturm(x1);
-            if (s < target)
-                xu = x1;
-            else if (s > target)
-                x0 = x1;
-            else
-                return true;
         }
     };
     std::int32_t m1 = M11 - 1;
@@ -195,44 +317,26 @@ void TRIDIB(std::int32_t N, double& EPS1, const TarrayD& D, const TarrayD& E, Ta
             x1 *= (q - p + 1);
             LB = std::max(t1, xu - x1);
             UB = std::min(t2, x0 + x1);
-            m1 = sturm(LB) + 1;
-            m2 = sturm(UB);
+            double ends[sturmlanes];
+            std::int32_t c[sturmlanes];
+            std::fill(ends, ends + sturmlanes, LB);
+            ends[1] = UB;
+            sturmcounts(d, e, e2, p, q, einv, ends, c);
+            m1 = c[0] + p;
+            m2 = c[1] + p - 1;
             if (m1 > m2) {
                 found = false;
             } else {
-                // The roots by bisection, from the largest down, each search
-                // narrowed by what the earlier ones learned.
-                x0 = UB;
-                for (std::int32_t i = m1; i <= m2; ++i) {
-                    rv5[i] = UB;
-                    rv4[i] = LB;
-                }
-                for (std::int32_t k = m2; k >= m1; --k) {
-                    xu = LB;
-                    for (std::int32_t i = k; i >= m1; --i)
-                        if (xu < rv4[i]) {
-                            xu = rv4[i];
-                            break;
-                        }
-                    if (x0 > rv5[k]) x0 = rv5[k];
-                    for (;;) {
-                        x1 = (xu + x0) * 0.5;
-                        if (ps.converged(xu, x0, EPS1)) break;
-                        const std::int32_t s = sturm(x1);
-                        if (s >= k) {
-                            x0 = x1;
-                            continue;
-                        }
-                        xu = x1;
-                        if (s >= m1) {
-                            rv4[s + 1] = x1;
-                            if (rv5[s] > x1) rv5[s] = x1;
-                        } else {
-                            rv4[m1] = x1;
-                        }
-                    }
-                    rv5[k] = x1;
-                }
+                // Long blocks with several roots give each root a thread of
+                // its own; the roots are the same either way.
+                const std::int32_t roots = m2 - m1 + 1;
+                double* out = rv5 + m1;
+                if (roots > 1 && q - p >= 2000 && parallelthreads() > 1)
+                    parallelfor(roots, [&](int r) {
+                        bisectroots(d, e, e2, p, q, einv, m1 + r, 1, LB, UB, EPS1, ps, out + r);
+                    });
+                else
+                    bisectroots(d, e, e2, p, q, einv, m1, roots, LB, UB, EPS1, ps, out);
             }
         }
         if (found) {
