@@ -35,6 +35,87 @@ constexpr double ftable[7][6] = {{1.0, 9.0, 19.0, 99.0, 199.0, 999.0},       {0.
                                  {0.7435, 2.924, 4.103, 7.559, 9.427, 14.91}, {0.7348, 2.807, 3.885, 6.927, 8.51, 12.97},
                                  {0.7286, 2.726, 3.739, 6.515, 7.922, 11.78}};
 
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+#define STELK_BOUNDS __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
+#else
+#define STELK_BOUNDS
+#endif
+
+typedef double v8d __attribute__((vector_size(64)));
+typedef long long v8l __attribute__((vector_size(64)));
+typedef v8d v8du __attribute__((aligned(8), may_alias));
+
+// A lower bound of the red-noise misfit over 0 <= ra <= rho <= rb < 1, for
+// the frequencies with cos theta in c[0..n-1] and smoothed values a[0..n-1]
+// (max(|value|, 1e-12) when the misfit compares logarithms). At each
+// frequency the red-noise value lies between its numerator's smallest value
+// over its denominator's largest and the other way round (the denominator is
+// a parabola in rho with its vertex at cos theta), and the squared distance
+// of the smoothed value to that range is the least the term can be.
+// Distances of logarithms are bounded from below without taking any:
+// ln x >= (e - 1) ln 2 + 2 (m - 1) / (m + 1) for x = m 2^(e-1) >= 1,
+// 1 <= m < 2. Eight frequencies at a time, in vectors; the bound only
+// steers the search, and rounding in it is covered by the search's margin.
+STELK_BOUNDS double redbound(const double* c, const double* a, std::size_t n, double white, double ra, double rb,
+                             bool logs) {
+    const double nmax = white * (1.0 - ra * ra), nmin = white * (1.0 - rb * rb);
+    const v8d one = {1, 1, 1, 1, 1, 1, 1, 1};
+    v8d sum = {};
+    std::size_t q = 0;
+    for (; q + 8 <= n; q += 8) {
+        const v8d cq = *reinterpret_cast<const v8du*>(c + q), aq = *reinterpret_cast<const v8du*>(a + q);
+        const v8d da = one - 2.0 * ra * cq + ra * ra, db = one - 2.0 * rb * cq + rb * rb;
+        const v8d dmax = da > db ? da : db;
+        const v8d dmin = (cq > ra) & (cq < rb) ? one - cq * cq : (da < db ? da : db);
+        v8d d;
+        if (logs) {
+            // Above the range: ln(lo / a); below it: ln(a / max(hi, 1e-12)).
+            const v8l above = nmin > aq * dmax, below = aq * dmin > nmax;
+            const v8d hiden = nmax > 1e-12 * dmin ? nmax * one : 1e-12 * dmin;
+            const v8d num = above ? nmin * one : below ? aq * dmin : one;
+            const v8d den = above ? aq * dmax : below ? hiden : one;
+            const v8d x = num / den;
+            v8l bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            // The exponent as a double without an integer conversion, and
+            // the mantissa in [1, 2).
+            v8l ebits = (bits >> 52 & 0x7ff) | 0x4330000000000000LL;
+            v8d e;
+            std::memcpy(&e, &ebits, sizeof e);
+            e -= 4503599627370496.0 + 1023.0;
+            v8l mbits = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
+            v8d m;
+            std::memcpy(&m, &mbits, sizeof m);
+            const v8d ln = e * 0.6931471805599453 + 2.0 * (m - 1.0) / (m + 1.0);
+            d = x > 1.0 ? ln : v8d{};
+        } else {
+            const v8d lo = nmin / dmax, hi = nmax / dmin;
+            d = aq < lo ? lo - aq : aq > hi ? aq - hi : v8d{};
+        }
+        sum += d * d;
+    }
+    double total = 0;
+    for (int l = 0; l < 8; ++l) total += sum[l];
+    for (; q < n; ++q) {
+        // The frequencies left over, one at a time.
+        const double cq = c[q], aq = a[q];
+        const double da = 1.0 - 2.0 * ra * cq + ra * ra, db = 1.0 - 2.0 * rb * cq + rb * rb;
+        const double dmax = std::max(da, db), dmin = cq > ra && cq < rb ? 1.0 - cq * cq : std::min(da, db);
+        const double lo = nmin / dmax, hi = nmax / dmin;
+        double d;
+        if (logs) {
+            const double x = aq < lo ? lo / aq : aq > hi ? aq / std::max(hi, 1e-12) : 1.0;
+            int e = 0;
+            const double m = 2.0 * std::frexp(x, &e);
+            d = x > 1.0 ? (e - 1) * 0.6931471805599453 + 2.0 * (m - 1.0) / (m + 1.0) : 0.0;
+        } else {
+            d = aq < lo ? lo - aq : aq > hi ? aq - hi : 0.0;
+        }
+        total += d * d;
+    }
+    return total;
+}
+
 // The misfit between the smoothed spectrum and the red-noise spectrum of
 // lag-one correlation rho with the given white level, over q = 1..M.
 struct RedNoiseFit {
@@ -53,38 +134,9 @@ struct RedNoiseFit {
         }
         return sum;
     }
-    // A lower bound of mse over 0 <= ra <= rho <= rb < 1: at each frequency
-    // the red-noise value lies between its numerator's smallest value over
-    // its denominator's largest and the other way round (the denominator is
-    // a parabola in rho with its vertex at cos theta), and the squared
-    // distance of the smoothed spectrum to that range is the least the term
-    // can be. Distances of logarithms are bounded from below without taking
-    // any: ln x >= (e - 1) ln 2 + 2 (m - 1) / (m + 1) for x = m 2^(e-1) >= 1,
-    // 1 <= m < 2.
+    // A lower bound of mse over 0 <= ra <= rho <= rb < 1; see redbound.
     double lowerbound(double ra, double rb) const {
-        double sum = 0;
-        const double nmax = white * (1.0 - ra * ra), nmin = white * (1.0 - rb * rb);
-        for (std::size_t q = 0; q < costheta.size(); ++q) {
-            const double c = costheta[q];
-            const double da = 1.0 - 2.0 * ra * c + ra * ra, db = 1.0 - 2.0 * rb * c + rb * rb;
-            const double dmax = std::max(da, db), dmin = c > ra && c < rb ? 1.0 - c * c : std::min(da, db);
-            const double lo = nmin / dmax, hi = nmax / dmin, a = med[q];
-            double d;
-            if (logs) {
-                const double ratio = a < lo ? lo / a : a > hi ? a / std::max(hi, 1e-12) : 1.0;
-                d = lnbelow(ratio);
-            } else {
-                d = a < lo ? lo - a : a > hi ? a - hi : 0.0;
-            }
-            sum += d * d;
-        }
-        return sum;
-    }
-    static double lnbelow(double x) {
-        if (!(x > 1.0)) return 0.0;
-        int e = 0;
-        const double m = 2.0 * std::frexp(x, &e);
-        return (e - 1) * 0.6931471805599453 + 2.0 * (m - 1.0) / (m + 1.0);
+        return redbound(costheta.data(), med.data(), costheta.size(), white, ra, rb, logs);
     }
 };
 
@@ -145,16 +197,23 @@ void runningmedian(const double* v, std::int32_t M, std::int32_t half, double* o
         std::memcpy(&b, &x, sizeof b);
         return b >> 63 ? ~b : b | (std::uint64_t{1} << 63);
     };
-    std::vector<std::pair<std::uint64_t, std::int32_t>> sorted(m);
+    // Kept from call to call (see multitaperspec); named through references
+    // so that the loop's other threads use this thread's arrays.
+    thread_local std::vector<std::pair<std::uint64_t, std::int32_t>> keptsorted;
+    thread_local std::vector<std::int32_t> keptrank;
+    std::vector<std::pair<std::uint64_t, std::int32_t>>& sorted = keptsorted;
+    std::vector<std::int32_t>& rank = keptrank;
+    sorted.resize(m);
+    rank.resize(m);
     for (std::size_t i = 0; i < m; ++i) sorted[i] = {key(v[i]), static_cast<std::int32_t>(i)};
     std::sort(sorted.begin(), sorted.end());
-    std::vector<std::int32_t> rank(m);
     for (std::size_t i = 0; i < m; ++i) rank[static_cast<std::size_t>(sorted[i].second)] = static_cast<std::int32_t>(i) + 1;
     std::int32_t top = 1;
     while (2 * top <= M) top *= 2;
     const std::int32_t blocksize = 1024, nblocks = (M + blocksize - 1) / blocksize;
     parallelfor(nblocks, [&](int b) {
-        std::vector<std::int32_t> tree(m + 1, 0);
+        thread_local std::vector<std::int32_t> tree;
+        tree.assign(m + 1, 0);
         auto add = [&](std::int32_t i, std::int32_t by) {
             for (std::int32_t r = rank[static_cast<std::size_t>(i)]; r <= M; r += r & -r) tree[static_cast<std::size_t>(r)] += by;
         };
@@ -244,7 +303,16 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     // Eigencoefficients of taper k at frequency q: yr[k M + q - 1] + i
     // yi[k M + q - 1]. The tapers' transforms are independent of each other.
     const std::size_t nf = static_cast<std::size_t>(M);
-    std::vector<double> yr(nf * K), yi(nf * K);
+    // The large working arrays are kept from call to call (as the
+    // transforms' buffers are): fresh memory of their size costs more to
+    // fault in than the work done in it. Every entry is written before it
+    // is read.
+    // They are named through references, so that the loops' other threads
+    // use this thread's arrays.
+    thread_local std::vector<double> kept[5];
+    std::vector<double>&yr = kept[0], &yi = kept[1], &costheta = kept[2], &logmed = kept[3], &med = kept[4];
+    yr.resize(nf * K);
+    yi.resize(nf * K);
     parallelfor(K, [&](int k) {
         thread_local std::vector<double> buf;
         buf.assign(2 * static_cast<std::size_t>(T), 0.0);
@@ -326,7 +394,7 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
         for (std::int32_t j = 1; j <= M; ++j) white += r.specmed[j];
         white /= M;
         if (opt.inoise != 2) {
-            std::vector<double> costheta(nf), logmed(nf), med(nf);
+            for (std::vector<double>* v : {&costheta, &logmed, &med}) v->resize(nf);
             parallelfor(static_cast<int>(nblocks), [&](int b) {
                 const std::size_t j0 = static_cast<std::size_t>(b) * blocksize, j1 = std::min(nf, j0 + blocksize);
                 for (std::size_t j = j0; j < j1; ++j) {
