@@ -59,34 +59,32 @@ struct precisionsteps {
 // are independent chains, so that a vector of points costs little more than
 // one of them. Each lane does exactly what the scalar count does (the same
 // divisions and subtractions in the same order), so its count is the same.
-constexpr int sturmlanes = 16;
+constexpr int sturmvectors = 2, sturmlanes = 8 * sturmvectors;
 typedef double sturmvec __attribute__((vector_size(64)));
 typedef long long sturmmask __attribute__((vector_size(64)));
 
 STELK_STURM void sturmcounts(const double* d, const double* e, const double* e2, std::int32_t p, std::int32_t q,
                              double einv, const double* x, std::int32_t* counts) {
-    sturmvec xa, xb;
-    for (int l = 0; l < 8; ++l) {
-        xa[l] = x[l];
-        xb[l] = x[8 + l];
-    }
+    sturmvec xs[sturmvectors], us[sturmvectors];
+    sturmmask cs[sturmvectors];
     const sturmvec one = {1, 1, 1, 1, 1, 1, 1, 1};
-    sturmvec ua = one, ub = one;
-    sturmmask ca = {}, cb = {};
+    for (int v = 0; v < sturmvectors; ++v) {
+        for (int l = 0; l < 8; ++l) xs[v][l] = x[8 * v + l];
+        us[v] = one;
+        cs[v] = sturmmask{};
+    }
     for (std::int32_t i = p; i <= q; ++i) {
         const double di = d[i], ei = e2[i];
         // The value that stands in for e2 / u when u is zero.
         const sturmvec alt = one * (ei == 0.0 ? 0.0 : std::fabs(e[i]) * einv);
-        const sturmvec va = ei / ua, vb = ei / ub;
-        ua = di - xa - (ua != 0.0 ? va : alt);
-        ub = di - xb - (ub != 0.0 ? vb : alt);
-        ca -= ua < 0.0;
-        cb -= ub < 0.0;
+        for (int v = 0; v < sturmvectors; ++v) {
+            const sturmvec quot = ei / us[v];
+            us[v] = di - xs[v] - (us[v] != 0.0 ? quot : alt);
+            cs[v] -= us[v] < 0.0;
+        }
     }
-    for (int l = 0; l < 8; ++l) {
-        counts[l] = static_cast<std::int32_t>(ca[l]);
-        counts[8 + l] = static_cast<std::int32_t>(cb[l]);
-    }
+    for (int v = 0; v < sturmvectors; ++v)
+        for (int l = 0; l < 8; ++l) counts[8 * v + l] = static_cast<std::int32_t>(cs[v][l]);
 }
 
 // The midpoints of the bisection tree below the interval [lo, hi] in
@@ -232,7 +230,7 @@ void TRIDIB(std::int32_t N, double& EPS1, const TarrayD& D, const TarrayD& E, Ta
     // Four levels of the bisection per round of counts, at the 15 points
     // it can visit in them.
     auto bisectcount = [&](std::int32_t target, std::int32_t isturm) {
-        constexpr int depth = 4, points = (1 << depth) - 1;
+        constexpr int depth = 4, points = (1 << depth) - 1;  // 15 of the 16 lanes
         double x[sturmlanes];
         std::int32_t c[sturmlanes];
         for (;;) {
@@ -368,6 +366,68 @@ void TRIDIB(std::int32_t N, double& EPS1, const TarrayD& D, const TarrayD& E, Ta
     UB = t2;
 }
 
+namespace {
+
+// The working vectors of one eigenvector's inverse iteration: the factors of
+// T - x1 I with interchanges (rv1 the pivots, rv2 and rv3 the next two
+// elements of each row of U, rv4 the multipliers) and the iterate rv6.
+struct Iterate {
+    double *rv1, *rv2, *rv3, *rv4, *rv6;
+};
+
+// The elimination with interchanges of block p..q shifted by x1, with the
+// start vector uk in rv6; u and v are left as the back substitution takes
+// them. xu enters as the loop finds it (it only multiplies a zero).
+void eliminate(const double* d, const double* e, std::int32_t p, std::int32_t q, double x1, double uk, double eps3,
+               const Iterate& it, double& xu, double& u, double& v) {
+    v = 0.0;
+    for (std::int32_t i = p; i <= q; ++i) {
+        it.rv6[i] = uk;
+        if (i != p) {
+            if (std::fabs(e[i]) >= std::fabs(u)) {
+                xu = u / e[i];
+                it.rv4[i] = xu;
+                it.rv1[i - 1] = e[i];
+                it.rv2[i - 1] = d[i] - x1;
+                it.rv3[i - 1] = i != q ? e[i + 1] : 0.0;
+                u = v - xu * it.rv2[i - 1];
+                v = -xu * it.rv3[i - 1];
+                continue;
+            }
+            xu = e[i] / u;
+            it.rv4[i] = xu;
+            it.rv1[i - 1] = u;
+            it.rv2[i - 1] = v;
+            it.rv3[i - 1] = 0.0;
+        }
+        u = d[i] - x1 - xu * v;
+        if (i != q) v = e[i + 1];
+    }
+    if (u == 0.0) u = eps3;
+    it.rv1[q] = u;
+    it.rv2[q] = 0.0;
+    it.rv3[q] = 0.0;
+}
+
+void backsubstitute(std::int32_t p, std::int32_t q, const Iterate& it, double& u, double& v) {
+    for (std::int32_t i = q; i >= p; --i) {
+        it.rv6[i] = (it.rv6[i] - u * it.rv2[i] - v * it.rv3[i]) / it.rv1[i];
+        v = u;
+        u = it.rv6[i];
+    }
+}
+
+// What TINVIT decides for vector r before iterating: its block p..q, its
+// shifted eigenvalue, how many earlier vectors of its block it is made
+// orthogonal to, and the block's tolerances.
+struct VectorPlan {
+    std::int32_t p = 0, q = 0, group = 0;
+    double x1 = 0, eps3 = 0, eps4 = 0, uk = 0;
+    bool first = false, isolated = false;
+};
+
+}  // namespace
+
 void TINVIT(std::int32_t NM, std::int32_t N, const TarrayD& D, const TarrayD& E, const TarrayD& E2, std::int32_t M,
             const TarrayD& W, const TarrayI& IND, TarrayD& Z, std::int32_t& IERR, TarrayD& RV1, TarrayD& RV2,
             TarrayD& RV3, TarrayD& RV4, TarrayD& RV6, const eigenprecision& prec) {
@@ -380,136 +440,159 @@ void TINVIT(std::int32_t NM, std::int32_t N, const TarrayD& D, const TarrayD& E,
     const double* d = D.data();
     const double* e = E.data();
     const double* e2 = E2.data();
-    double* rv1 = RV1.data();
-    double* rv2 = RV2.data();
-    double* rv3 = RV3.data();
-    double* rv4 = RV4.data();
-    double* rv6 = RV6.data();
     double* z = Z.data();
     auto zat = [&](std::int32_t i, std::int32_t r) -> double& { return z[static_cast<std::size_t>(r - 1) * NM + i]; };
 
+    // The plan of every vector, block by block: eps2 groups close roots,
+    // eps3 replaces zero pivots and separates equal roots, eps4 keeps the
+    // start vector small enough not to overflow.
     const double order = 1.0 - e2[1];
-    std::int32_t q = 0, tag = 0;
-    double x0 = 0, xu = 0, u = 0, v = 0, eps2 = 0, eps3 = 0, eps4 = 0, uk = 0;
-    std::int32_t ip = 0, group = 0;
-    do {
-        const std::int32_t p = q + 1;
-        for (q = p; q < N; ++q)
-            if (e2[q + 1] == 0.0) break;
-        ++tag;
-        std::int32_t s = 0;
-        for (std::int32_t r = 1; r <= M; ++r) {
-            if (IND[r] != tag) continue;
-            std::int32_t its = 1;
-            double x1 = W[r];
-            bool isolated = false;
-            if (s == 0) {
-                xu = 1.0;
-                if (p == q) {
-                    rv6[p] = 1.0;
-                    isolated = true;
-                } else {
-                    double norm = std::fabs(d[p]);
-                    ip = p + 1;
-                    for (std::int32_t i = ip; i <= q; ++i) norm = std::max(norm, std::fabs(d[i]) + std::fabs(e[i]));
-                    // eps2 groups close roots, eps3 replaces zero pivots and
-                    // separates equal roots, eps4 keeps the start vector
-                    // small enough not to overflow.
-                    eps2 = 1.0e-3 * norm;
-                    eps3 = ps.eps(norm);
-                    uk = q - p + 1;
-                    eps4 = uk * eps3;
-                    uk = eps4 / std::sqrt(uk);
-                    s = p;
-                    group = 0;
-                }
-            } else if (std::fabs(x1 - x0) >= eps2) {
-                group = 0;
-            } else {
-                ++group;
-                if (order * (x1 - x0) <= 0.0) x1 = x0 + order * eps3;
-            }
-            if (!isolated) {
-                // Elimination with interchanges, and the start vector.
-                v = 0.0;
-                for (std::int32_t i = p; i <= q; ++i) {
-                    rv6[i] = uk;
-                    if (i != p) {
-                        if (std::fabs(e[i]) >= std::fabs(u)) {
-                            xu = u / e[i];
-                            rv4[i] = xu;
-                            rv1[i - 1] = e[i];
-                            rv2[i - 1] = d[i] - x1;
-                            rv3[i - 1] = i != q ? e[i + 1] : 0.0;
-                            u = v - xu * rv2[i - 1];
-                            v = -xu * rv3[i - 1];
-                            continue;
-                        }
-                        xu = e[i] / u;
-                        rv4[i] = xu;
-                        rv1[i - 1] = u;
-                        rv2[i - 1] = v;
-                        rv3[i - 1] = 0.0;
-                    }
-                    u = d[i] - x1 - xu * v;
-                    if (i != q) v = e[i + 1];
-                }
-                if (u == 0.0) u = eps3;
-                rv1[q] = u;
-                rv2[q] = 0.0;
-                rv3[q] = 0.0;
-                for (;;) {
-                    // Back substitution.
-                    for (std::int32_t i = q; i >= p; --i) {
-                        rv6[i] = (rv6[i] - u * rv2[i] - v * rv3[i]) / rv1[i];
-                        v = u;
-                        u = rv6[i];
-                    }
-                    // Orthogonal to the earlier vectors of the group.
-                    std::int32_t j = r;
-                    for (std::int32_t jj = 1; jj <= group; ++jj) {
-                        do --j;
-                        while (IND[j] != tag);
-                        double dot = 0.0;
-                        for (std::int32_t i = p; i <= q; ++i) dot += rv6[i] * zat(i, j);
-                        for (std::int32_t i = p; i <= q; ++i) rv6[i] -= dot * zat(i, j);
-                    }
-                    double norm = 0.0;
-                    for (std::int32_t i = p; i <= q; ++i) norm += std::fabs(rv6[i]);
-                    if (norm >= 1.0) {
-                        xu = 1.0 / ps.length(rv6, p, q);
-                        break;
-                    }
-                    if (its == 5) {
-                        IERR = -r;
-                        xu = 0.0;
-                        break;
-                    }
-                    if (norm != 0.0) {
-                        xu = eps4 / norm;
-                        for (std::int32_t i = p; i <= q; ++i) rv6[i] *= xu;
+    std::vector<VectorPlan> plan(static_cast<std::size_t>(M) + 1);
+    {
+        std::int32_t q = 0, tag = 0;
+        double x0 = 0, eps2 = 0, eps3 = 0, eps4 = 0, uk = 0;
+        do {
+            const std::int32_t p = q + 1;
+            for (q = p; q < N; ++q)
+                if (e2[q + 1] == 0.0) break;
+            ++tag;
+            bool started = false;
+            std::int32_t group = 0;
+            for (std::int32_t r = 1; r <= M; ++r) {
+                if (IND[r] != tag) continue;
+                VectorPlan& pl = plan[static_cast<std::size_t>(r)];
+                double x1 = W[r];
+                pl.p = p;
+                pl.q = q;
+                if (!started) {
+                    started = true;
+                    pl.first = true;
+                    if (p == q) {
+                        pl.isolated = true;
                     } else {
-                        rv6[s] = eps4;
-                        if (++s > q) s = p;
+                        double norm = std::fabs(d[p]);
+                        for (std::int32_t i = p + 1; i <= q; ++i) norm = std::max(norm, std::fabs(d[i]) + std::fabs(e[i]));
+                        eps2 = 1.0e-3 * norm;
+                        eps3 = ps.eps(norm);
+                        uk = q - p + 1;
+                        eps4 = uk * eps3;
+                        uk = eps4 / std::sqrt(uk);
+                        group = 0;
                     }
-                    // Forward substitution: the elimination applied to the
-                    // next vector.
-                    for (std::int32_t i = ip; i <= q; ++i) {
-                        u = rv6[i];
-                        if (rv1[i - 1] == e[i]) {
-                            u = rv6[i - 1];
-                            rv6[i - 1] = rv6[i];
-                        }
-                        rv6[i] = u - rv4[i] * rv6[i - 1];
-                    }
-                    ++its;
+                } else if (std::fabs(x1 - x0) >= eps2) {
+                    group = 0;
+                } else {
+                    ++group;
+                    if (order * (x1 - x0) <= 0.0) x1 = x0 + order * eps3;
                 }
+                pl.x1 = x1;
+                pl.group = group;
+                pl.eps3 = eps3;
+                pl.eps4 = eps4;
+                pl.uk = uk;
+                x0 = x1;
             }
-            for (std::int32_t i = 1; i <= N; ++i) zat(i, r) = 0.0;
-            for (std::int32_t i = p; i <= q; ++i) zat(i, r) = rv6[i] * xu;
-            x0 = x1;
+        } while (q < N);
+    }
+
+    // Each vector's elimination and first back substitution depend on its
+    // own shifted root only: for long matrices they run side by side, each
+    // in working vectors of its own; the iterations that follow (which make
+    // a vector orthogonal to the earlier ones) go one vector after the other.
+    const bool ahead = M > 1 && N >= 2000 && parallelthreads() > 1;
+    thread_local std::vector<double> kept;
+    std::vector<double>& work = kept;
+    std::vector<double> aheadu(static_cast<std::size_t>(M) + 1), aheadv(aheadu.size());
+    auto own = [&](std::int32_t r) {
+        double* b = work.data() + static_cast<std::size_t>(r - 1) * 5 * (static_cast<std::size_t>(N) + 1);
+        const std::size_t n1 = static_cast<std::size_t>(N) + 1;
+        return Iterate{b, b + n1, b + 2 * n1, b + 3 * n1, b + 4 * n1};
+    };
+    if (ahead) {
+        work.resize(static_cast<std::size_t>(M) * 5 * (static_cast<std::size_t>(N) + 1));
+        parallelfor(M, [&](int k) {
+            const std::int32_t r = k + 1;
+            const VectorPlan& pl = plan[static_cast<std::size_t>(r)];
+            if (pl.isolated) return;
+            const Iterate it = own(r);
+            double xu = 1.0, u = 0.0, v = 0.0;
+            eliminate(d, e, pl.p, pl.q, pl.x1, pl.uk, pl.eps3, it, xu, u, v);
+            backsubstitute(pl.p, pl.q, it, u, v);
+            aheadu[static_cast<std::size_t>(r)] = u;
+            aheadv[static_cast<std::size_t>(r)] = v;
+        });
+    }
+
+    const Iterate shared{RV1.data(), RV2.data(), RV3.data(), RV4.data(), RV6.data()};
+    double xu = 0, u = 0, v = 0;
+    std::int32_t s = 0;
+    for (std::int32_t r = 1; r <= M; ++r) {
+        const VectorPlan& pl = plan[static_cast<std::size_t>(r)];
+        const std::int32_t p = pl.p, q = pl.q;
+        const Iterate it = ahead && !pl.isolated ? own(r) : shared;
+        double* rv6 = it.rv6;
+        if (pl.first) {
+            xu = 1.0;
+            s = p;
         }
-    } while (q < N);
+        if (pl.isolated) {
+            rv6[p] = 1.0;
+        } else {
+            std::int32_t its = 1;
+            bool solved = false;
+            if (ahead) {
+                u = aheadu[static_cast<std::size_t>(r)];
+                v = aheadv[static_cast<std::size_t>(r)];
+                solved = true;
+            } else {
+                eliminate(d, e, p, q, pl.x1, pl.uk, pl.eps3, it, xu, u, v);
+            }
+            for (;;) {
+                if (!solved) backsubstitute(p, q, it, u, v);
+                solved = false;
+                // Orthogonal to the earlier vectors of the group.
+                std::int32_t j = r;
+                for (std::int32_t jj = 1; jj <= pl.group; ++jj) {
+                    do --j;
+                    while (IND[j] != IND[r]);
+                    double dot = 0.0;
+                    for (std::int32_t i = p; i <= q; ++i) dot += rv6[i] * zat(i, j);
+                    for (std::int32_t i = p; i <= q; ++i) rv6[i] -= dot * zat(i, j);
+                }
+                double norm = 0.0;
+                for (std::int32_t i = p; i <= q; ++i) norm += std::fabs(rv6[i]);
+                if (norm >= 1.0) {
+                    xu = 1.0 / ps.length(rv6, p, q);
+                    break;
+                }
+                if (its == 5) {
+                    IERR = -r;
+                    xu = 0.0;
+                    break;
+                }
+                if (norm != 0.0) {
+                    xu = pl.eps4 / norm;
+                    for (std::int32_t i = p; i <= q; ++i) rv6[i] *= xu;
+                } else {
+                    rv6[s] = pl.eps4;
+                    if (++s > q) s = p;
+                }
+                // Forward substitution: the elimination applied to the
+                // next vector.
+                for (std::int32_t i = p + 1; i <= q; ++i) {
+                    u = rv6[i];
+                    if (it.rv1[i - 1] == e[i]) {
+                        u = rv6[i - 1];
+                        rv6[i - 1] = rv6[i];
+                    }
+                    rv6[i] = u - it.rv4[i] * rv6[i - 1];
+                }
+                ++its;
+            }
+        }
+        for (std::int32_t i = 1; i <= N; ++i) zat(i, r) = 0.0;
+        for (std::int32_t i = p; i <= q; ++i) zat(i, r) = rv6[i] * xu;
+    }
 }
 
 }  // namespace stelk
