@@ -190,8 +190,7 @@ double robustrho(const RedNoiseFit& fit) {
 // steps. Blocks of windows are independent of each other.
 void runningmedian(const double* v, std::int32_t M, std::int32_t half, double* out) {
     const std::size_t m = static_cast<std::size_t>(M);
-    // A key whose unsigned order is the order of the doubles (a value that
-    // is not a number goes to one end: the result is refused anyway).
+    // A key whose unsigned order is the order of the (finite) doubles.
     auto key = [](double x) {
         std::uint64_t b;
         std::memcpy(&b, &x, sizeof b);
@@ -210,7 +209,10 @@ void runningmedian(const double* v, std::int32_t M, std::int32_t half, double* o
     for (std::size_t i = 0; i < m; ++i) rank[static_cast<std::size_t>(sorted[i].second)] = static_cast<std::int32_t>(i) + 1;
     std::int32_t top = 1;
     while (2 * top <= M) top *= 2;
-    const std::int32_t blocksize = 1024, nblocks = (M + blocksize - 1) / blocksize;
+    // One block per thread (each block fills its first window afresh), at
+    // least a thousand windows each.
+    const std::int32_t nblocks = std::max(1, std::min(parallelthreads(), M / 1024));
+    const std::int32_t blocksize = (M + nblocks - 1) / nblocks;
     parallelfor(nblocks, [&](int b) {
         thread_local std::vector<std::int32_t> tree;
         tree.assign(m + 1, 0);
@@ -416,19 +418,24 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     r.taurob = rhorob > 0 ? -dt / std::log(rhorob) : 1e16;
 
     const double pi = 3.141592653589793;
-    for (std::int32_t q = 1; q <= M; ++q) {
-        const double cth = std::cos(pi * ((q - 1) * ddf) / fnynew);
-        double bg;
-        if (opt.isignal == 2)
-            bg = 0;
-        else if (opt.inoise >= 2)
-            bg = r.specmed[q] * r.conf[1];
-        else if (opt.ismooth == 1)
-            bg = white * (1 - rhorob * rhorob) / (1 - 2 * rhorob * cth + rhorob * rhorob);
-        else
-            bg = wraw * (1 - r.rhoraw * r.rhoraw) / (1 - 2 * r.rhoraw * cth + r.rhoraw * r.rhoraw);
-        r.specback[q] = bg;
-    }
+    // The background, frequency block by frequency block.
+    parallelfor(static_cast<int>(nblocks), [&](int b) {
+        const std::int32_t q0 = b * static_cast<std::int32_t>(blocksize) + 1;
+        const std::int32_t q1 = std::min(M, q0 + static_cast<std::int32_t>(blocksize) - 1);
+        for (std::int32_t q = q0; q <= q1; ++q) {
+            const double cth = std::cos(pi * ((q - 1) * ddf) / fnynew);
+            double bg;
+            if (opt.isignal == 2)
+                bg = 0;
+            else if (opt.inoise >= 2)
+                bg = r.specmed[q] * r.conf[1];
+            else if (opt.ismooth == 1)
+                bg = white * (1 - rhorob * rhorob) / (1 - 2 * rhorob * cth + rhorob * rhorob);
+            else
+                bg = wraw * (1 - r.rhoraw * r.rhoraw) / (1 - 2 * r.rhoraw * cth + r.rhoraw * r.rhoraw);
+            r.specback[q] = bg;
+        }
+    });
 
     if (opt.iresh == 1) {
         std::vector<char> line(static_cast<std::size_t>(M) + 1, 0), reshaped(line.size(), 0);
