@@ -375,45 +375,71 @@ struct Iterate {
     double *rv1, *rv2, *rv3, *rv4, *rv6;
 };
 
-// The elimination with interchanges of block p..q shifted by x1, with the
-// start vector uk in rv6; u and v are left as the back substitution takes
-// them. xu enters as the loop finds it (it only multiplies a zero).
-void eliminate(const double* d, const double* e, std::int32_t p, std::int32_t q, double x1, double uk, double eps3,
-               const Iterate& it, double& xu, double& u, double& v) {
-    v = 0.0;
-    for (std::int32_t i = p; i <= q; ++i) {
-        it.rv6[i] = uk;
-        if (i != p) {
-            if (std::fabs(e[i]) >= std::fabs(u)) {
-                xu = u / e[i];
-                it.rv4[i] = xu;
-                it.rv1[i - 1] = e[i];
-                it.rv2[i - 1] = d[i] - x1;
-                it.rv3[i - 1] = i != q ? e[i + 1] : 0.0;
-                u = v - xu * it.rv2[i - 1];
-                v = -xu * it.rv3[i - 1];
-                continue;
-            }
-            xu = e[i] / u;
-            it.rv4[i] = xu;
-            it.rv1[i - 1] = u;
-            it.rv2[i - 1] = v;
-            it.rv3[i - 1] = 0.0;
-        }
-        u = d[i] - x1 - xu * v;
-        if (i != q) v = e[i + 1];
-    }
-    if (u == 0.0) u = eps3;
-    it.rv1[q] = u;
-    it.rv2[q] = 0.0;
-    it.rv3[q] = 0.0;
-}
-
 void backsubstitute(std::int32_t p, std::int32_t q, const Iterate& it, double& u, double& v) {
     for (std::int32_t i = q; i >= p; --i) {
         it.rv6[i] = (it.rv6[i] - u * it.rv2[i] - v * it.rv3[i]) / it.rv1[i];
         v = u;
         u = it.rv6[i];
+    }
+}
+
+// The eliminations with interchanges of block p..q shifted by x1[c], and
+// the back substitutions of the start vector uk, of C vectors at once: the
+// steps of one vector form a chain of divisions, and the chains of different
+// vectors overlap in the processor. u and v receive what each vector's
+// iteration goes on with. (The multiplier xu enters the first row only to
+// multiply a zero, so each vector may start it at 1.)
+template <int C>
+void solveahead(const double* d, const double* e, std::int32_t p, std::int32_t q, const double* x1, double uk,
+                double eps3, const Iterate* it, double* uout, double* vout) {
+    double xu[C], u[C], v[C];
+    for (int c = 0; c < C; ++c) {
+        xu[c] = 1.0;
+        u[c] = 0.0;
+        v[c] = 0.0;
+    }
+    for (std::int32_t i = p; i <= q; ++i) {
+        for (int c = 0; c < C; ++c) {
+            const Iterate& t = it[c];
+            t.rv6[i] = uk;
+            if (i != p) {
+                if (std::fabs(e[i]) >= std::fabs(u[c])) {
+                    xu[c] = u[c] / e[i];
+                    t.rv4[i] = xu[c];
+                    t.rv1[i - 1] = e[i];
+                    const double r2 = d[i] - x1[c], r3 = i != q ? e[i + 1] : 0.0;
+                    t.rv2[i - 1] = r2;
+                    t.rv3[i - 1] = r3;
+                    u[c] = v[c] - xu[c] * r2;
+                    v[c] = -xu[c] * r3;
+                    continue;
+                }
+                xu[c] = e[i] / u[c];
+                t.rv4[i] = xu[c];
+                t.rv1[i - 1] = u[c];
+                t.rv2[i - 1] = v[c];
+                t.rv3[i - 1] = 0.0;
+            }
+            u[c] = d[i] - x1[c] - xu[c] * v[c];
+            if (i != q) v[c] = e[i + 1];
+        }
+    }
+    for (int c = 0; c < C; ++c) {
+        if (u[c] == 0.0) u[c] = eps3;
+        it[c].rv1[q] = u[c];
+        it[c].rv2[q] = 0.0;
+        it[c].rv3[q] = 0.0;
+    }
+    for (std::int32_t i = q; i >= p; --i)
+        for (int c = 0; c < C; ++c) {
+            const Iterate& t = it[c];
+            t.rv6[i] = (t.rv6[i] - u[c] * t.rv2[i] - v[c] * t.rv3[i]) / t.rv1[i];
+            v[c] = u[c];
+            u[c] = t.rv6[i];
+        }
+    for (int c = 0; c < C; ++c) {
+        uout[c] = u[c];
+        vout[c] = v[c];
     }
 }
 
@@ -496,10 +522,11 @@ void TINVIT(std::int32_t NM, std::int32_t N, const TarrayD& D, const TarrayD& E,
     }
 
     // Each vector's elimination and first back substitution depend on its
-    // own shifted root only: for long matrices they run side by side, each
-    // in working vectors of its own; the iterations that follow (which make
+    // own shifted root only: for long matrices they are done ahead, each in
+    // working vectors of its own, several vectors of a block interleaved
+    // (or one per thread on several); the iterations that follow (which make
     // a vector orthogonal to the earlier ones) go one vector after the other.
-    const bool ahead = M > 1 && N >= 2000 && parallelthreads() > 1;
+    const bool ahead = M > 1 && N >= 2000;
     thread_local std::vector<double> kept;
     std::vector<double>& work = kept;
     std::vector<double> aheadu(static_cast<std::size_t>(M) + 1), aheadv(aheadu.size());
@@ -510,16 +537,41 @@ void TINVIT(std::int32_t NM, std::int32_t N, const TarrayD& D, const TarrayD& E,
     };
     if (ahead) {
         work.resize(static_cast<std::size_t>(M) * 5 * (static_cast<std::size_t>(N) + 1));
-        parallelfor(M, [&](int k) {
-            const std::int32_t r = k + 1;
+        // Runs of up to eight vectors of one block, or single vectors when
+        // threads share them out.
+        const int most = parallelthreads() > 1 ? 1 : 8;
+        std::vector<std::pair<std::int32_t, int>> runs;
+        for (std::int32_t r = 1; r <= M; ++r) {
             const VectorPlan& pl = plan[static_cast<std::size_t>(r)];
-            if (pl.isolated) return;
-            const Iterate it = own(r);
-            double xu = 1.0, u = 0.0, v = 0.0;
-            eliminate(d, e, pl.p, pl.q, pl.x1, pl.uk, pl.eps3, it, xu, u, v);
-            backsubstitute(pl.p, pl.q, it, u, v);
-            aheadu[static_cast<std::size_t>(r)] = u;
-            aheadv[static_cast<std::size_t>(r)] = v;
+            if (pl.isolated) continue;
+            if (!runs.empty()) {
+                auto& [first, count] = runs.back();
+                const VectorPlan& head = plan[static_cast<std::size_t>(first)];
+                if (count < most && first + count == r && head.p == pl.p && head.q == pl.q) {
+                    ++count;
+                    continue;
+                }
+            }
+            runs.push_back({r, 1});
+        }
+        parallelfor(static_cast<int>(runs.size()), [&](int k) {
+            const auto [first, count] = runs[static_cast<std::size_t>(k)];
+            const VectorPlan& head = plan[static_cast<std::size_t>(first)];
+            Iterate it[8];
+            double x1[8];
+            for (int c = 0; c < count; ++c) {
+                it[c] = own(first + c);
+                x1[c] = plan[static_cast<std::size_t>(first + c)].x1;
+            }
+            double* u = aheadu.data() + first;
+            double* v = aheadv.data() + first;
+            switch (count) {
+#define STELK_AHEAD(C) \
+    case C: solveahead<C>(d, e, head.p, head.q, x1, head.uk, head.eps3, it, u, v); break;
+                STELK_AHEAD(1) STELK_AHEAD(2) STELK_AHEAD(3) STELK_AHEAD(4)
+                STELK_AHEAD(5) STELK_AHEAD(6) STELK_AHEAD(7) STELK_AHEAD(8)
+#undef STELK_AHEAD
+            }
         });
     }
 
@@ -539,13 +591,12 @@ void TINVIT(std::int32_t NM, std::int32_t N, const TarrayD& D, const TarrayD& E,
             rv6[p] = 1.0;
         } else {
             std::int32_t its = 1;
-            bool solved = false;
+            bool solved = true;
             if (ahead) {
                 u = aheadu[static_cast<std::size_t>(r)];
                 v = aheadv[static_cast<std::size_t>(r)];
-                solved = true;
             } else {
-                eliminate(d, e, p, q, pl.x1, pl.uk, pl.eps3, it, xu, u, v);
+                solveahead<1>(d, e, p, q, &pl.x1, pl.uk, pl.eps3, &it, &u, &v);
             }
             for (;;) {
                 if (!solved) backsubstitute(p, q, it, u, v);
