@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <queue>
 #include <vector>
 
@@ -308,9 +307,8 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     // The large working arrays are kept from call to call (as the
     // transforms' buffers are): fresh memory of their size costs more to
     // fault in than the work done in it. Every entry is written before it
-    // is read.
-    // They are named through references, so that the loops' other threads
-    // use this thread's arrays.
+    // is read. They are named through references, so that the loops' other
+    // threads use this thread's arrays.
     thread_local std::vector<double> kept[5];
     std::vector<double>&yr = kept[0], &yi = kept[1], &costheta = kept[2], &logmed = kept[3], &med = kept[4];
     yr.resize(nf * K);
