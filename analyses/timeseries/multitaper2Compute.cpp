@@ -309,8 +309,9 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     // fault in than the work done in it. Every entry is written before it
     // is read. They are named through references, so that the loops' other
     // threads use this thread's arrays.
-    thread_local std::vector<double> kept[5];
-    std::vector<double>&yr = kept[0], &yi = kept[1], &costheta = kept[2], &logmed = kept[3], &med = kept[4];
+    thread_local std::vector<double> kept[6];
+    std::vector<double>&yr = kept[0], &yi = kept[1], &costheta = kept[2], &logmed = kept[3], &med = kept[4],
+                       &bgcos = kept[5];
     yr.resize(nf * K);
     yi.resize(nf * K);
     parallelfor(K, [&](int k) {
@@ -337,8 +338,12 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
         if (opt.inorm == 1) avar /= static_cast<double>(N) * N;
         if (opt.inorm == 2) avar *= dt * dt;
     }
-    // The spectrum and the F statistic, frequency by frequency: blocks of
-    // frequencies are independent of each other.
+    // The spectrum and the F statistic, frequency by frequency, and the
+    // cosines that the red-noise fit (pi as 3.1415926) and the background
+    // take: blocks of frequencies are independent of each other.
+    const double pi = 3.141592653589793;
+    const bool fitting = opt.ismooth == 1 && opt.inoise != 2, rednoise = opt.isignal != 2 && opt.inoise < 2;
+    for (std::vector<double>* v : {&costheta, &logmed, &med, &bgcos}) v->resize(nf);
     const std::size_t blocksize = 1024, nblocks = (nf + blocksize - 1) / blocksize;
     parallelfor(static_cast<int>(nblocks), [&](int b) {
         const std::size_t j0 = static_cast<std::size_t>(b) * blocksize, nb = std::min(blocksize, nf - j0);
@@ -376,6 +381,10 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
             double mur = 0, mui = 0;
             r.ftest[q] = harmonicF(rek, imk, tapsum.data(), K, mur, mui);
         }
+        for (std::size_t j = j0; j < j0 + nb && fitting; ++j)
+            costheta[j] = std::cos(3.1415926 * (static_cast<std::int32_t>(j) * ddf) / fnynew);
+        for (std::size_t j = j0; j < j0 + nb && rednoise; ++j)
+            bgcos[j] = std::cos(pi * (static_cast<std::int32_t>(j) * ddf) / fnynew);
     });
 
     // Values close to the largest double can overflow the squared
@@ -394,16 +403,11 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
         for (std::int32_t j = 1; j <= M; ++j) white += r.specmed[j];
         white /= M;
         if (opt.inoise != 2) {
-            for (std::vector<double>* v : {&costheta, &logmed, &med}) v->resize(nf);
-            parallelfor(static_cast<int>(nblocks), [&](int b) {
-                const std::size_t j0 = static_cast<std::size_t>(b) * blocksize, j1 = std::min(nf, j0 + blocksize);
-                for (std::size_t j = j0; j < j1; ++j) {
-                    costheta[j] = std::cos(3.1415926 * (static_cast<std::int32_t>(j) * ddf) / fnynew);
-                    const double m = r.specmed[j + 1];
-                    med[j] = opt.ilog != 0 ? std::max(std::fabs(m), 1e-12) : m;
-                    logmed[j] = std::log(std::max(std::fabs(m), 1e-12));
-                }
-            });
+            for (std::size_t j = 0; j < nf; ++j) {
+                const double m = r.specmed[j + 1];
+                med[j] = opt.ilog != 0 ? std::max(std::fabs(m), 1e-12) : m;
+                logmed[j] = std::log(std::max(std::fabs(m), 1e-12));
+            }
             const RedNoiseFit fit{costheta, logmed, med, white, opt.ilog != 0};
             const double rho = robustrho(fit);
             if (rho >= 0) rhorob = rho;
@@ -415,25 +419,21 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     r.tauraw = r.rhoraw > 0 ? -dt / std::log(r.rhoraw) : 1e16;
     r.taurob = rhorob > 0 ? -dt / std::log(rhorob) : 1e16;
 
-    const double pi = 3.141592653589793;
-    // The background, frequency block by frequency block.
-    parallelfor(static_cast<int>(nblocks), [&](int b) {
-        const std::int32_t q0 = b * static_cast<std::int32_t>(blocksize) + 1;
-        const std::int32_t q1 = std::min(M, q0 + static_cast<std::int32_t>(blocksize) - 1);
-        for (std::int32_t q = q0; q <= q1; ++q) {
-            const double cth = std::cos(pi * ((q - 1) * ddf) / fnynew);
-            double bg;
-            if (opt.isignal == 2)
-                bg = 0;
-            else if (opt.inoise >= 2)
-                bg = r.specmed[q] * r.conf[1];
-            else if (opt.ismooth == 1)
+    for (std::int32_t q = 1; q <= M; ++q) {
+        double bg;
+        if (opt.isignal == 2)
+            bg = 0;
+        else if (opt.inoise >= 2)
+            bg = r.specmed[q] * r.conf[1];
+        else {
+            const double cth = bgcos[static_cast<std::size_t>(q - 1)];
+            if (opt.ismooth == 1)
                 bg = white * (1 - rhorob * rhorob) / (1 - 2 * rhorob * cth + rhorob * rhorob);
             else
                 bg = wraw * (1 - r.rhoraw * r.rhoraw) / (1 - 2 * r.rhoraw * cth + r.rhoraw * r.rhoraw);
-            r.specback[q] = bg;
         }
-    });
+        r.specback[q] = bg;
+    }
 
     if (opt.iresh == 1) {
         std::vector<char> line(static_cast<std::size_t>(M) + 1, 0), reshaped(line.size(), 0);

@@ -230,6 +230,12 @@ std::vector<MultitaperOptions> comparisonoptions() {
     o.dt = 0.25;
     o.inorm = 2;
     out.push_back(o);
+    o = MultitaperOptions{};
+    o.ismooth = 0;  // the raw red-noise background, no median
+    out.push_back(o);
+    o = MultitaperOptions{};
+    o.isignal = 2;  // the reshaped spectrum as background
+    out.push_back(o);
     return out;
 }
 
