@@ -315,10 +315,15 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     yr.resize(nf * K);
     yi.resize(nf * K);
     parallelfor(K, [&](int k) {
+        // The tapered series as complex points, padded with zeros.
         thread_local std::vector<double> buf;
-        buf.assign(2 * static_cast<std::size_t>(T), 0.0);
+        buf.resize(2 * static_cast<std::size_t>(T));
         const double* taper = tapers.data() + static_cast<std::size_t>(k) * N;
-        for (std::int32_t i = 0; i < N; ++i) buf[2 * static_cast<std::size_t>(i)] = x[i + 1] * taper[i];
+        for (std::int32_t i = 0; i < N; ++i) {
+            buf[2 * static_cast<std::size_t>(i)] = x[i + 1] * taper[i];
+            buf[2 * static_cast<std::size_t>(i) + 1] = 0.0;
+        }
+        std::fill(buf.begin() + 2 * static_cast<std::ptrdiff_t>(N), buf.end(), 0.0);
         fftcore(buf.data(), T, 1);
         double* re = yr.data() + static_cast<std::size_t>(k) * nf;
         double* im = yi.data() + static_cast<std::size_t>(k) * nf;

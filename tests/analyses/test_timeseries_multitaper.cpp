@@ -24,9 +24,9 @@
 #include "graph/grpaintbox.h"
 #include "numlib/multitaper.h"
 #include "numlib/nlmessage.h"
-#include "numlib/parallel.h"
 #include "sheetfill.h"
 #include "support/testdialogs.h"
+#include "support/threadcount.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -263,13 +263,6 @@ void expectidentical(const MultitaperResult& a, const MultitaperResult& b, const
     EXPECT_EQ(a.taurob, b.taurob) << what;
 }
 
-// Runs the test body with the parallel loops on the given number of
-// threads, and puts the setting back.
-struct ThreadSetting {
-    explicit ThreadSetting(int n) { setparallelthreads(n); }
-    ~ThreadSetting() { setparallelthreads(0); }
-};
-
 }  // namespace
 
 TEST(TimeseriesMultitaperSpeed, TapersAreThoseOfThePreviousBisectionBitForBit) {
@@ -279,7 +272,7 @@ TEST(TimeseriesMultitaperSpeed, TapersAreThoseOfThePreviousBisectionBitForBit) {
     struct Case { int n, K; double NW; };
     const Case cases[] = {{7, 3, 2}, {100, 5, 3}, {1001, 5, 3}, {2500, 3, 2}, {4096, 8, 4}, {10000, 5, 3}};
     for (int threads : {1, 4}) {
-        ThreadSetting setting(threads);
+        test::ThreadCount setting(threads);
         for (const eigenprecision& prec : {laterprecision, fixedprecision})
             for (const Case& c : cases) {
                 std::vector<double> t1, t2, s1, s2;
@@ -327,7 +320,7 @@ TEST(TimeseriesMultitaperSpeed, ResultsAreThoseOfThePreviousComputation) {
         for (std::size_t o = 0; o < options.size(); ++o) {
             const MultitaperResult before = reference::multitaperspec(c.x, c.N, options[o]);
             for (int threads : {1, 4}) {
-                ThreadSetting setting(threads);
+                test::ThreadCount setting(threads);
                 expectidentical(before, multitaperspec(c.x, c.N, options[o]),
                                 std::string(c.name) + ", options " + std::to_string(o) + ", threads " + std::to_string(threads));
             }
