@@ -226,11 +226,15 @@ void TRIDIB(std::int32_t N, double& EPS1, const TarrayD& D, const TarrayD& E, Ta
     double t2 = x0;
 
     // An interval holding exactly the wanted eigenvalues: bisect until the
-    // count below the point is `target`.
-    // Four levels of the bisection per round of counts, at the 15 points
-    // it can visit in them.
+    // count below the point is `target`, as many levels per round of counts
+    // as the lanes hold the points of.
     auto bisectcount = [&](std::int32_t target, std::int32_t isturm) {
-        constexpr int depth = 4, points = (1 << depth) - 1;  // 15 of the 16 lanes
+        constexpr int depth = [] {
+            int levels = 1;
+            while ((1 << (levels + 1)) - 1 <= sturmlanes) ++levels;
+            return levels;
+        }();
+        constexpr int points = (1 << depth) - 1;
         double x[sturmlanes];
         std::int32_t c[sturmlanes];
         for (;;) {
