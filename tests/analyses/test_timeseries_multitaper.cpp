@@ -267,8 +267,10 @@ void expectidentical(const MultitaperResult& a, const MultitaperResult& b, const
 
 TEST(TimeseriesMultitaperSpeed, TapersAreThoseOfThePreviousBisectionBitForBit) {
     // The roots are now bisected side by side, several levels per round of
-    // Sturm counts, and on threads of their own for long series; the tapers
-    // must not change in a single bit, in either precision policy.
+    // Sturm counts (on threads of their own for long series), and the
+    // eigenvectors' eliminations and first solves are done ahead, interleaved
+    // or on threads; the roots and tapers must not change in a single bit, in
+    // either precision policy, on one thread or several.
     struct Case { int n, K; double NW; };
     const Case cases[] = {{7, 3, 2}, {100, 5, 3}, {1001, 5, 3}, {2500, 3, 2}, {4096, 8, 4}, {10000, 5, 3}};
     for (int threads : {1, 4}) {
