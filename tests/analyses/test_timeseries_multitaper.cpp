@@ -310,6 +310,50 @@ TEST(TimeseriesMultitaperSpeed, TapersAreThoseOfThePreviousBisectionBitForBit) {
     }
 }
 
+TEST(TimeseriesMultitaperSpeed, EigenRoutinesGiveThePreviousResultsOnSplitMatrices) {
+    // Beyond the tapers' matrices: random tridiagonal matrices that split
+    // into blocks (some sub-diagonal elements zero), with close and equal
+    // diagonal entries, eigenvalues picked from the middle of the spectrum
+    // (the first ones skipped): roots, blocks, interval and vectors are
+    // those of the previous routines bit for bit.
+    std::mt19937_64 rng(1749);
+    std::uniform_real_distribution<double> u(-1, 1);
+    struct Case { int n, first, count; };
+    const Case cases[] = {{9, 2, 4}, {60, 5, 7}, {300, 1, 8}, {2400, 10, 6}};
+    for (int threads : {1, 4}) {
+        test::ThreadCount setting(threads);
+        for (const eigenprecision& prec : {laterprecision, fixedprecision})
+            for (const Case& c : cases) {
+                const int n = c.n, m = c.count;
+                TarrayD d(n + 1), e(n + 1), e2a(n + 1), e2b(n + 1), rv1(n + 1), rv2(n + 1), rv3(n + 1), rv4(n + 1),
+                    rv5(n + 1), rv6(n + 1), wa(m + 1), wb(m + 1), za(static_cast<std::size_t>(n) * m + 1),
+                    zb(za.length());
+                for (int i = 1; i <= n; ++i) {
+                    d[i] = i % 5 == 0 ? 0.5 : std::round(4 * u(rng)) / 4;  // repeated values
+                    e[i] = i % 7 == 3 || i % 11 == 4 ? 0.0 : u(rng);         // blocks, some of one row
+                    e2a[i] = e2b[i] = e[i] * e[i];
+                }
+                TarrayI inda(m + 1), indb(m + 1);
+                double eps1a = 0, eps1b = 0, lba = 0, uba = 0, lbb = 0, ubb = 0;
+                int ierra = 0, ierrb = 0;
+                reference::TRIDIB(n, eps1a, d, e, e2a, lba, uba, c.first, m, wa, inda, ierra, rv4, rv5, prec);
+                TRIDIB(n, eps1b, d, e, e2b, lbb, ubb, c.first, m, wb, indb, ierrb, rv4, rv5, prec);
+                const std::string what = "n " + std::to_string(n) + " threads " + std::to_string(threads);
+                EXPECT_EQ(wa, wb) << what;
+                EXPECT_EQ(inda, indb) << what;
+                EXPECT_EQ(e2a, e2b) << what;
+                EXPECT_EQ(eps1a, eps1b) << what;
+                EXPECT_EQ(lba, lbb) << what;
+                EXPECT_EQ(uba, ubb) << what;
+                EXPECT_EQ(ierra, ierrb) << what;
+                reference::TINVIT(n, n, d, e, e2a, m, wa, inda, za, ierra, rv1, rv2, rv3, rv4, rv6, prec);
+                TINVIT(n, n, d, e, e2b, m, wb, indb, zb, ierrb, rv1, rv2, rv3, rv4, rv6, prec);
+                EXPECT_EQ(ierra, ierrb) << what;
+                EXPECT_EQ(std::memcmp(za.data(), zb.data(), za.length() * sizeof(double)), 0) << what;
+            }
+    }
+}
+
 TEST(TimeseriesMultitaperSpeed, ResultsAreThoseOfThePreviousComputation) {
     // The computation was made faster (tapers' transforms and frequency
     // blocks on threads, a ranked running median, a best-first search of the
