@@ -1,7 +1,10 @@
 // The time-series computations that compare_peers.py times beside their
 // peers, with the windows' defaults, on inputs it hands to the peers too:
-//   the multitaper spectrum of 10,000 values (5 tapers, NW 3, adaptive, the
-//   robust red-noise background);
+//   the multitaper spectrum of 10,000 values as the window computes it (5
+//   tapers, NW 3, adaptive, the harmonic F test, the running median and the
+//   robust red-noise background, the reshaping); its peer computes the
+//   tapers, their transforms and the adaptive spectrum only, so this row
+//   gives ours more work than the peer's;
 //   the ARMA(2,2) window on 1000 values (the whole series as the stretch,
 //   a step intervention);
 //   the simple (Lomb) periodogram of 12,000 values (oversampling 8, up to

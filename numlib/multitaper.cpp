@@ -17,7 +17,11 @@ void slepiantapers(std::int32_t n, std::int32_t K, double NW, const eigenprecisi
     const double pi = 3.141592653589793;
     const double cs = std::cos(2.0 * pi * W);
     const std::size_t len = static_cast<std::size_t>(n) + 1;
-    TarrayD d(len), e(len), e2(len), rv1(len), rv2(len), rv3(len), rv4(len), rv5(len), rv6(len);
+    // The working vectors are kept from call to call: fresh memory of this
+    // size costs more to fault in than the eigen routines take (every entry
+    // is written before it is read).
+    thread_local TarrayD d, e, e2, rv1, rv2, rv3, rv4, rv5, rv6, z;
+    for (TarrayD* v : {&d, &e, &e2, &rv1, &rv2, &rv3, &rv4, &rv5, &rv6}) v->setlength(len);
     for (std::int32_t i = 0; i < n; ++i) {
         const double c = (n - 1) / 2.0 - i;
         d[i + 1] = -cs * c * c;
@@ -29,7 +33,7 @@ void slepiantapers(std::int32_t n, std::int32_t K, double NW, const eigenprecisi
     double eps1 = 1e-13, lb = 0, ub = 0;
     std::int32_t ierr = 0;
     TRIDIB(n, eps1, d, e, e2, lb, ub, 1, K, el, ind, ierr, rv4, rv5, prec);
-    TarrayD z(static_cast<std::size_t>(n) * K + 1);
+    z.setlength(static_cast<std::size_t>(n) * K + 1);
     TINVIT(n, n, d, e, e2, K, el, ind, z, ierr, rv1, rv2, rv3, rv4, rv6, prec);
 
     // The eigenvalues found above only order the tapers; their retention

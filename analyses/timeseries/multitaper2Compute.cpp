@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <cstring>
+#include <queue>
 #include <vector>
 
 #include "analyses/timeseries/seriescheck.h"
@@ -10,6 +11,7 @@
 #include "numlib/cpustate.h"
 #include "numlib/multitaper.h"
 #include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
 
 namespace stelk {
 
@@ -32,12 +34,93 @@ constexpr double ftable[7][6] = {{1.0, 9.0, 19.0, 99.0, 199.0, 999.0},       {0.
                                  {0.7435, 2.924, 4.103, 7.559, 9.427, 14.91}, {0.7348, 2.807, 3.885, 6.927, 8.51, 12.97},
                                  {0.7286, 2.726, 3.739, 6.515, 7.922, 11.78}};
 
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+#define STELK_BOUNDS __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
+#else
+#define STELK_BOUNDS
+#endif
+
+typedef double v8d __attribute__((vector_size(64)));
+typedef long long v8l __attribute__((vector_size(64)));
+typedef v8d v8du __attribute__((aligned(8), may_alias));
+
+// A lower bound of the red-noise misfit over 0 <= ra <= rho <= rb < 1, for
+// the frequencies with cos theta in c[0..n-1] and smoothed values a[0..n-1]
+// (max(|value|, 1e-12) when the misfit compares logarithms). At each
+// frequency the red-noise value lies between its numerator's smallest value
+// over its denominator's largest and the other way round (the denominator is
+// a parabola in rho with its vertex at cos theta), and the squared distance
+// of the smoothed value to that range is the least the term can be.
+// Distances of logarithms are bounded from below without taking any:
+// ln x >= (e - 1) ln 2 + 2 (m - 1) / (m + 1) for x = m 2^(e-1) >= 1,
+// 1 <= m < 2. Eight frequencies at a time, in vectors; the bound only
+// steers the search, and rounding in it is covered by the search's margin.
+STELK_BOUNDS double redbound(const double* c, const double* a, std::size_t n, double white, double ra, double rb,
+                             bool logs) {
+    const double nmax = white * (1.0 - ra * ra), nmin = white * (1.0 - rb * rb);
+    const v8d one = {1, 1, 1, 1, 1, 1, 1, 1};
+    v8d sum = {};
+    std::size_t q = 0;
+    for (; q + 8 <= n; q += 8) {
+        const v8d cq = *reinterpret_cast<const v8du*>(c + q), aq = *reinterpret_cast<const v8du*>(a + q);
+        const v8d da = one - 2.0 * ra * cq + ra * ra, db = one - 2.0 * rb * cq + rb * rb;
+        const v8d dmax = da > db ? da : db;
+        const v8d dmin = (cq > ra) & (cq < rb) ? one - cq * cq : (da < db ? da : db);
+        v8d d;
+        if (logs) {
+            // Above the range: ln(lo / a); below it: ln(a / max(hi, 1e-12)).
+            const v8l above = nmin > aq * dmax, below = aq * dmin > nmax;
+            const v8d hiden = nmax > 1e-12 * dmin ? nmax * one : 1e-12 * dmin;
+            const v8d num = above ? nmin * one : below ? aq * dmin : one;
+            const v8d den = above ? aq * dmax : below ? hiden : one;
+            const v8d x = num / den;
+            v8l bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            // The exponent as a double without an integer conversion, and
+            // the mantissa in [1, 2).
+            v8l ebits = (bits >> 52 & 0x7ff) | 0x4330000000000000LL;
+            v8d e;
+            std::memcpy(&e, &ebits, sizeof e);
+            e -= 4503599627370496.0 + 1023.0;
+            v8l mbits = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
+            v8d m;
+            std::memcpy(&m, &mbits, sizeof m);
+            const v8d ln = e * 0.6931471805599453 + 2.0 * (m - 1.0) / (m + 1.0);
+            d = x > 1.0 ? ln : v8d{};
+        } else {
+            const v8d lo = nmin / dmax, hi = nmax / dmin;
+            d = aq < lo ? lo - aq : aq > hi ? aq - hi : v8d{};
+        }
+        sum += d * d;
+    }
+    double total = 0;
+    for (int l = 0; l < 8; ++l) total += sum[l];
+    for (; q < n; ++q) {
+        // The frequencies left over, one at a time.
+        const double cq = c[q], aq = a[q];
+        const double da = 1.0 - 2.0 * ra * cq + ra * ra, db = 1.0 - 2.0 * rb * cq + rb * rb;
+        const double dmax = std::max(da, db), dmin = cq > ra && cq < rb ? 1.0 - cq * cq : std::min(da, db);
+        const double lo = nmin / dmax, hi = nmax / dmin;
+        double d;
+        if (logs) {
+            const double x = aq < lo ? lo / aq : aq > hi ? aq / std::max(hi, 1e-12) : 1.0;
+            int e = 0;
+            const double m = 2.0 * std::frexp(x, &e);
+            d = x > 1.0 ? (e - 1) * 0.6931471805599453 + 2.0 * (m - 1.0) / (m + 1.0) : 0.0;
+        } else {
+            d = aq < lo ? lo - aq : aq > hi ? aq - hi : 0.0;
+        }
+        total += d * d;
+    }
+    return total;
+}
+
 // The misfit between the smoothed spectrum and the red-noise spectrum of
 // lag-one correlation rho with the given white level, over q = 1..M.
 struct RedNoiseFit {
     const std::vector<double>& costheta;  // cos of pi f_q / f_Nyquist (pi as 3.1415926)
     const std::vector<double>& logmed;    // ln max(|specmed|, 1e-12)
-    const TarrayD& specmed;
+    const std::vector<double>& med;       // max(|specmed|, 1e-12) when logs, specmed otherwise
     double white;
     bool logs;
     double mse(double rho) const {
@@ -45,80 +128,116 @@ struct RedNoiseFit {
         const double num = white * (1.0 - rho * rho);
         for (std::size_t q = 0; q < costheta.size(); ++q) {
             const double R = num / (1.0 - 2.0 * rho * costheta[q] + rho * rho);
-            const double d = logs ? logmed[q] - std::log(std::max(std::fabs(R), 1e-12)) : specmed[q + 1] - R;
+            const double d = logs ? logmed[q] - std::log(std::max(std::fabs(R), 1e-12)) : med[q] - R;
             sum += d * d;
         }
         return sum;
     }
-    // A lower bound of mse over 0 <= ra <= rho <= rb < 1: at each frequency
-    // the red-noise value lies between its numerator's smallest value over
-    // its denominator's largest and the other way round (the denominator is
-    // a parabola in rho with its vertex at cos theta), and the squared
-    // distance of the smoothed spectrum to that range is the least the term
-    // can be.
+    // A lower bound of mse over 0 <= ra <= rho <= rb < 1; see redbound.
     double lowerbound(double ra, double rb) const {
-        double sum = 0;
-        const double nmax = white * (1.0 - ra * ra), nmin = white * (1.0 - rb * rb);
-        for (std::size_t q = 0; q < costheta.size(); ++q) {
-            const double c = costheta[q];
-            const double da = 1.0 - 2.0 * ra * c + ra * ra, db = 1.0 - 2.0 * rb * c + rb * rb;
-            const double dmax = std::max(da, db), dmin = c > ra && c < rb ? 1.0 - c * c : std::min(da, db);
-            double lo = nmin / dmax, hi = nmax / dmin, a = specmed[q + 1];
-            if (logs) {
-                lo = std::log(std::max(lo, 1e-12));
-                hi = std::log(std::max(hi, 1e-12));
-                a = logmed[q];
-            }
-            const double d = a < lo ? lo - a : a > hi ? a - hi : 0.0;
-            sum += d * d;
-        }
-        return sum;
+        return redbound(costheta.data(), med.data(), costheta.size(), white, ra, rb, logs);
     }
 };
 
 // The first value of the grid 0, 0.001, ..., 0.998 (made by repeated
 // addition, as 0.001 steps add up in double arithmetic) at which mse is
 // smallest. Rather than evaluating all 999, the grid is searched by branch
-// and bound: every 64th value first, then each stretch between them whose
-// lower bound does not exceed the best value found (with a margin of a
-// relative 1e-9 for the rounding of both) is halved, its middle evaluated,
-// down to stretches of 8 that are evaluated whole. A stretch left out can
-// hold no value at or below the smallest, so the choice is that of the
-// whole grid.
+// and bound, best first: stretches of the grid are taken in the order of
+// their lower bounds; a stretch of one value is evaluated, a longer one is
+// halved. The search ends when the smallest bound left exceeds the best
+// value found (with a margin of a relative 1e-9 for the rounding of both):
+// no value left out can then be at or below the smallest, so the choice is
+// that of the whole grid.
 double robustrho(const RedNoiseFit& fit) {
     std::vector<double> grid;
     for (double rho = 0; rho <= 0.999; rho += 0.001) grid.push_back(rho);
-    const std::size_t last = grid.size() - 1;
-    std::vector<double> value(grid.size(), -1.0);
-    double best = 1e30;
-    auto at = [&](std::size_t i) {
-        if (value[i] >= 0) return;
-        value[i] = fit.mse(grid[i]);
-        best = std::min(best, value[i]);
+    struct Stretch {
+        double bound;
+        std::size_t i0, i1;
+        bool operator<(const Stretch& o) const { return bound > o.bound; }
     };
-    std::function<void(std::size_t, std::size_t)> search = [&](std::size_t i0, std::size_t i1) {
-        if (i1 - i0 <= 8) {
-            for (std::size_t i = i0; i <= i1; ++i) at(i);
-            return;
+    std::priority_queue<Stretch> open;
+    open.push({0.0, 0, grid.size() - 1});
+    double best = 1e30, rho = -1;
+    std::size_t at = grid.size();
+    while (!open.empty()) {
+        const Stretch s = open.top();
+        if (s.bound > best * (1 + 1e-9)) break;
+        open.pop();
+        if (s.i0 == s.i1) {
+            const double v = fit.mse(grid[s.i0]);
+            // The first of equal values.
+            if (v < best || (v == best && s.i0 < at)) {
+                best = v;
+                rho = grid[s.i0];
+                at = s.i0;
+            }
+            continue;
         }
-        if (fit.lowerbound(grid[i0], grid[i1]) > best * (1 + 1e-9)) return;
-        const std::size_t mid = (i0 + i1) / 2;
-        at(mid);
-        search(i0, mid);
-        search(mid, i1);
+        const std::size_t mid = (s.i0 + s.i1) / 2;
+        open.push({fit.lowerbound(grid[s.i0], grid[mid]), s.i0, mid});
+        open.push({fit.lowerbound(grid[mid + 1], grid[s.i1]), mid + 1, s.i1});
+    }
+    return best < 1e30 ? rho : -1;
+}
+
+// The running median of v[0..M-1] over the windows max(0, j - half) ..
+// min(M - 1, j + half), the lower middle value of an even count, into
+// out[0..M-1]. The values are ranked once (equal values by position, so
+// every value has a rank of its own); each window's ranks are counted in a
+// Fenwick tree, which adds, removes and finds the middle rank in log M
+// steps. Blocks of windows are independent of each other.
+void runningmedian(const double* v, std::int32_t M, std::int32_t half, double* out) {
+    const std::size_t m = static_cast<std::size_t>(M);
+    // A key whose unsigned order is the order of the (finite) doubles.
+    auto key = [](double x) {
+        std::uint64_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b >> 63 ? ~b : b | (std::uint64_t{1} << 63);
     };
-    const std::size_t step = 64;
-    for (std::size_t i = 0; i < last; i += step) at(i);
-    at(last);
-    for (std::size_t i = 0; i < last; i += step) search(i, std::min(last, i + step));
-    // The first value below 1e30 that no other undercuts.
-    double rho = -1, smallest = 1e30;
-    for (std::size_t i = 0; i <= last; ++i)
-        if (value[i] >= 0 && value[i] < smallest) {
-            smallest = value[i];
-            rho = grid[i];
+    // Kept from call to call (see multitaperspec); named through references
+    // so that the loop's other threads use this thread's arrays.
+    thread_local std::vector<std::pair<std::uint64_t, std::int32_t>> keptsorted;
+    thread_local std::vector<std::int32_t> keptrank;
+    std::vector<std::pair<std::uint64_t, std::int32_t>>& sorted = keptsorted;
+    std::vector<std::int32_t>& rank = keptrank;
+    sorted.resize(m);
+    rank.resize(m);
+    for (std::size_t i = 0; i < m; ++i) sorted[i] = {key(v[i]), static_cast<std::int32_t>(i)};
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 0; i < m; ++i) rank[static_cast<std::size_t>(sorted[i].second)] = static_cast<std::int32_t>(i) + 1;
+    std::int32_t top = 1;
+    while (2 * top <= M) top *= 2;
+    // One block per thread (each block fills its first window afresh), at
+    // least a thousand windows each.
+    const std::int32_t nblocks = std::max(1, std::min(parallelthreads(), M / 1024));
+    const std::int32_t blocksize = (M + nblocks - 1) / nblocks;
+    parallelfor(nblocks, [&](int b) {
+        thread_local std::vector<std::int32_t> tree;
+        tree.assign(m + 1, 0);
+        auto add = [&](std::int32_t i, std::int32_t by) {
+            for (std::int32_t r = rank[static_cast<std::size_t>(i)]; r <= M; r += r & -r) tree[static_cast<std::size_t>(r)] += by;
+        };
+        // The rank of the k-th smallest value in the window.
+        auto kth = [&](std::int32_t k) {
+            std::int32_t at = 0;
+            for (std::int32_t step = top; step > 0; step /= 2)
+                if (at + step <= M && tree[static_cast<std::size_t>(at + step)] < k) {
+                    at += step;
+                    k -= tree[static_cast<std::size_t>(at)];
+                }
+            return at + 1;
+        };
+        const std::int32_t j0 = b * blocksize, j1 = std::min(M, j0 + blocksize);
+        std::int32_t lo = std::max(0, j0 - half), hi = lo - 1;
+        for (std::int32_t j = j0; j < j1; ++j) {
+            const std::int32_t wantlo = std::max(0, j - half);
+            const std::int32_t wanthi = static_cast<std::int32_t>(std::min<std::int64_t>(M - 1, static_cast<std::int64_t>(j) + half));
+            for (; hi < wanthi; ++hi) add(hi + 1, 1);
+            for (; lo < wantlo; ++lo) add(lo, -1);
+            out[j] = v[static_cast<std::size_t>(sorted[static_cast<std::size_t>(kth((hi - lo + 2) / 2) - 1)].second)];
         }
-    return rho;
+    });
 }
 
 }  // namespace
@@ -182,26 +301,41 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     if (opt.inorm == 2) v = 1.0 / dt;
     if (opt.inorm == 1) v = N;
 
-    // Eigencoefficients: ta[q][k] + i tai[q][k] of taper k at frequency q.
-    TarrayDD ta(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(K) + 1);
-    TarrayDD tai(ta.length(), ta.rowlength());
-    TarrayD re(static_cast<std::size_t>(T) + 1), im(re.length());
-    for (int k = 1; k <= K; ++k) {
-        re.fill(0.0);
-        im.fill(0.0);
-        const double* taper = tapers.data() + static_cast<std::size_t>(k - 1) * N;
-        for (std::int32_t i = 1; i <= N; ++i) re[i] = x[i] * taper[i - 1];
-        FFT2(re, im, T);
-        for (std::int32_t q = 1; q <= M; ++q) {
-            ta[q][k] = re[q] / v;
-            tai[q][k] = im[q] / v;
+    // Eigencoefficients of taper k at frequency q: yr[k M + q - 1] + i
+    // yi[k M + q - 1]. The tapers' transforms are independent of each other.
+    const std::size_t nf = static_cast<std::size_t>(M);
+    // The large working arrays are kept from call to call (as the
+    // transforms' buffers are): fresh memory of their size costs more to
+    // fault in than the work done in it. Every entry is written before it
+    // is read. They are named through references, so that the loops' other
+    // threads use this thread's arrays.
+    thread_local std::vector<double> kept[6];
+    std::vector<double>&yr = kept[0], &yi = kept[1], &costheta = kept[2], &logmed = kept[3], &med = kept[4],
+                       &bgcos = kept[5];
+    yr.resize(nf * K);
+    yi.resize(nf * K);
+    parallelfor(K, [&](int k) {
+        // The tapered series as complex points, padded with zeros.
+        thread_local std::vector<double> buf;
+        buf.resize(2 * static_cast<std::size_t>(T));
+        const double* taper = tapers.data() + static_cast<std::size_t>(k) * N;
+        for (std::int32_t i = 0; i < N; ++i) {
+            buf[2 * static_cast<std::size_t>(i)] = x[i + 1] * taper[i];
+            buf[2 * static_cast<std::size_t>(i) + 1] = 0.0;
         }
-    }
+        std::fill(buf.begin() + 2 * static_cast<std::ptrdiff_t>(N), buf.end(), 0.0);
+        fftcore(buf.data(), T, 1);
+        double* re = yr.data() + static_cast<std::size_t>(k) * nf;
+        double* im = yi.data() + static_cast<std::size_t>(k) * nf;
+        for (std::size_t q = 0; q < nf; ++q) {
+            re[q] = buf[2 * q] / v;
+            im[q] = buf[2 * q + 1] / v;
+        }
+    });
 
     for (TarrayD* o : {&r.specraw, &r.specmed, &r.specresh, &r.harmonic, &r.specback, &r.ftest})
         o->setlength(static_cast<std::size_t>(M) + 1, 0.0);
-    std::vector<double> lambda(static_cast<std::size_t>(K)), H(tapsum);
-    std::vector<double> rek(lambda.size()), imk(lambda.size());
+    std::vector<double> lambda(static_cast<std::size_t>(K));
     for (int k = 1; k <= K; ++k) lambda[static_cast<std::size_t>(k - 1)] = el[k];
     double avar = 0;
     if (opt.ispec == 1) {
@@ -209,67 +343,77 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
         if (opt.inorm == 1) avar /= static_cast<double>(N) * N;
         if (opt.inorm == 2) avar *= dt * dt;
     }
-    std::vector<double> S(static_cast<std::size_t>(M));
-    if (opt.ispec == 0) {
-        for (std::int32_t q = 1; q <= M; ++q) {
-            double sum = 0;
-            for (int k = 1; k <= K; ++k) sum += (ta[q][k] * ta[q][k] + tai[q][k] * tai[q][k]) / (el[k] * K);
-            S[static_cast<std::size_t>(q - 1)] = sum;
+    // The spectrum and the F statistic, frequency by frequency, and the
+    // cosines that the red-noise fit (pi as 3.1415926) and the background
+    // take: blocks of frequencies are independent of each other.
+    const double pi = 3.141592653589793;
+    const bool fitting = opt.ismooth == 1 && opt.inoise != 2, rednoise = opt.isignal != 2 && opt.inoise < 2;
+    for (std::vector<double>* v : {&costheta, &logmed, &med, &bgcos}) v->resize(nf);
+    const std::size_t blocksize = 1024, nblocks = (nf + blocksize - 1) / blocksize;
+    parallelfor(static_cast<int>(nblocks), [&](int b) {
+        const std::size_t j0 = static_cast<std::size_t>(b) * blocksize, nb = std::min(blocksize, nf - j0);
+        thread_local std::vector<double> s, S, weights, dof;
+        S.resize(nb);
+        if (opt.ispec == 0) {
+            for (std::size_t j = 0; j < nb; ++j) {
+                double sum = 0;
+                for (int k = 0; k < K; ++k) {
+                    const std::size_t at = static_cast<std::size_t>(k) * nf + j0 + j;
+                    sum += (yr[at] * yr[at] + yi[at] * yi[at]) / (el[k + 1] * K);
+                }
+                S[j] = sum;
+            }
+        } else {
+            s.resize(nb * K);
+            weights.resize(s.size());
+            dof.resize(nb);
+            for (int k = 0; k < K; ++k)
+                for (std::size_t j = 0; j < nb; ++j) {
+                    const std::size_t at = static_cast<std::size_t>(k) * nf + j0 + j;
+                    s[static_cast<std::size_t>(k) * nb + j] = (yr[at] * yr[at] + yi[at] * yi[at]) / avar;
+                }
+            adaptiveweights(s.data(), nb, lambda.data(), K, S.data(), weights.data(), dof.data());
+            for (double& w : S) w = std::fabs(w * avar);
         }
-    } else {
-        const std::size_t nf = static_cast<std::size_t>(M);
-        std::vector<double> s(nf * K), weights(s.size()), dof(nf);
-        for (int k = 1; k <= K; ++k)
-            for (std::int32_t q = 1; q <= M; ++q)
-                s[static_cast<std::size_t>(k - 1) * nf + static_cast<std::size_t>(q - 1)] =
-                    (ta[q][k] * ta[q][k] + tai[q][k] * tai[q][k]) / avar;
-        adaptiveweights(s.data(), nf, lambda.data(), K, S.data(), weights.data(), dof.data());
-        for (double& v : S) v = std::fabs(v * avar);
-    }
-    for (std::int32_t q = 1; q <= M; ++q) {
-        r.specraw[q] = r.specresh[q] = r.harmonic[q] = S[static_cast<std::size_t>(q - 1)];
-        for (int k = 1; k <= K; ++k) {
-            rek[static_cast<std::size_t>(k - 1)] = ta[q][k];
-            imk[static_cast<std::size_t>(k - 1)] = tai[q][k];
+        double rek[8], imk[8];
+        for (std::size_t j = 0; j < nb; ++j) {
+            const std::int32_t q = static_cast<std::int32_t>(j0 + j) + 1;
+            r.specraw[q] = r.specresh[q] = r.harmonic[q] = S[j];
+            for (int k = 0; k < K; ++k) {
+                rek[k] = yr[static_cast<std::size_t>(k) * nf + j0 + j];
+                imk[k] = yi[static_cast<std::size_t>(k) * nf + j0 + j];
+            }
+            double mur = 0, mui = 0;
+            r.ftest[q] = harmonicF(rek, imk, tapsum.data(), K, mur, mui);
         }
-        double mur = 0, mui = 0;
-        r.ftest[q] = harmonicF(rek.data(), imk.data(), H.data(), K, mur, mui);
-    }
+        for (std::size_t j = j0; j < j0 + nb && fitting; ++j)
+            costheta[j] = std::cos(3.1415926 * (static_cast<std::int32_t>(j) * ddf) / fnynew);
+        for (std::size_t j = j0; j < j0 + nb && rednoise; ++j)
+            bgcos[j] = std::cos(pi * (static_cast<std::int32_t>(j) * ddf) / fnynew);
+    });
 
+    // Values close to the largest double can overflow the squared
+    // transforms: no such number is shown, nor smoothed.
+    if (!allfinite(r.specraw, M)) throw StelkError(tooLargeMessage);
     double wraw = 0;
     for (std::int32_t q = 1; q <= M; ++q) wraw += r.specraw[q];
     wraw /= M;
     double white = wraw;
     double rhorob = r.rhoraw;
     if (opt.ismooth == 1) {
-        // Running median over B frequencies, the lower middle value of an
-        // even count.
-        // The window's values are kept sorted: as it moves one frequency on,
-        // at most one value leaves and one enters.
         const double width = opt.fsmooth / ddf;
         const std::int32_t half = width < 2.0 * M ? static_cast<std::int32_t>(width) / 2 : M;
-        std::vector<double> window;
-        window.reserve(static_cast<std::size_t>(std::min<std::int64_t>(2 * static_cast<std::int64_t>(half) + 1, M)));
-        std::int32_t lo = 1, hi = 0;
+        runningmedian(r.specraw.data() + 1, M, half, r.specmed.data() + 1);
         white = 0;
-        for (std::int32_t j = 1; j <= M; ++j) {
-            const std::int32_t wantlo = std::max(1, j - half), wanthi = static_cast<std::int32_t>(std::min<std::int64_t>(M, static_cast<std::int64_t>(j) + half));
-            for (; hi < wanthi; ++hi) {
-                const double v = r.specraw[hi + 1];
-                window.insert(std::upper_bound(window.begin(), window.end(), v), v);
-            }
-            for (; lo < wantlo; ++lo) window.erase(std::lower_bound(window.begin(), window.end(), r.specraw[lo]));
-            r.specmed[j] = window[(window.size() + 1) / 2 - 1];
-            white += r.specmed[j];
-        }
+        for (std::int32_t j = 1; j <= M; ++j) white += r.specmed[j];
         white /= M;
         if (opt.inoise != 2) {
-            std::vector<double> costheta(static_cast<std::size_t>(M)), logmed(costheta.size());
-            for (std::int32_t q = 1; q <= M; ++q) {
-                costheta[static_cast<std::size_t>(q - 1)] = std::cos(3.1415926 * ((q - 1) * ddf) / fnynew);
-                logmed[static_cast<std::size_t>(q - 1)] = std::log(std::max(std::fabs(r.specmed[q]), 1e-12));
+            for (std::size_t j = 0; j < nf; ++j) {
+                const double m = r.specmed[j + 1];
+                med[j] = opt.ilog != 0 ? std::max(std::fabs(m), 1e-12) : m;
+                logmed[j] = std::log(std::max(std::fabs(m), 1e-12));
             }
-            const RedNoiseFit fit{costheta, logmed, r.specmed, white, opt.ilog != 0};
+            const RedNoiseFit fit{costheta, logmed, med, white, opt.ilog != 0};
             const double rho = robustrho(fit);
             if (rho >= 0) rhorob = rho;
         }
@@ -280,18 +424,19 @@ MultitaperResult multitaperspec(const TarrayD& a, std::int32_t N, const Multitap
     r.tauraw = r.rhoraw > 0 ? -dt / std::log(r.rhoraw) : 1e16;
     r.taurob = rhorob > 0 ? -dt / std::log(rhorob) : 1e16;
 
-    const double pi = 3.141592653589793;
     for (std::int32_t q = 1; q <= M; ++q) {
-        const double cth = std::cos(pi * ((q - 1) * ddf) / fnynew);
         double bg;
         if (opt.isignal == 2)
             bg = 0;
         else if (opt.inoise >= 2)
             bg = r.specmed[q] * r.conf[1];
-        else if (opt.ismooth == 1)
-            bg = white * (1 - rhorob * rhorob) / (1 - 2 * rhorob * cth + rhorob * rhorob);
-        else
-            bg = wraw * (1 - r.rhoraw * r.rhoraw) / (1 - 2 * r.rhoraw * cth + r.rhoraw * r.rhoraw);
+        else {
+            const double cth = bgcos[static_cast<std::size_t>(q - 1)];
+            if (opt.ismooth == 1)
+                bg = white * (1 - rhorob * rhorob) / (1 - 2 * rhorob * cth + rhorob * rhorob);
+            else
+                bg = wraw * (1 - r.rhoraw * r.rhoraw) / (1 - 2 * r.rhoraw * cth + r.rhoraw * r.rhoraw);
+        }
         r.specback[q] = bg;
     }
 

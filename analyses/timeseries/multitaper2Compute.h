@@ -52,7 +52,9 @@ std::int32_t multitaperlength(std::int32_t N);
 
 // The whole computation on x[1..N]. Refuses (StelkError) a series that is
 // too short for the tapers (K > N or N <= 2 NW) or whose values are all
-// equal.
+// equal. Its independent parts (the tapers' transforms, blocks of
+// frequencies) run on the parallel loops; the numbers are the same on any
+// number of threads.
 MultitaperResult multitaperspec(const TarrayD& x, std::int32_t N, const MultitaperOptions& opt);
 
 }  // namespace stelk

@@ -10,18 +10,23 @@
 #include <QTabWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "analyses/timeseries/multitaper2Unit.h"
+#include "multitaper2Reference.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
+#include "numlib/multitaper.h"
 #include "numlib/nlmessage.h"
 #include "sheetfill.h"
 #include "support/testdialogs.h"
+#include "support/threadcount.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -172,6 +177,211 @@ TEST(TimeseriesMultitaper, TransformLengthAndRefusals) {
     opt.NW = 2;
     EXPECT_NO_THROW(multitaperspec(six, 6, opt));
     EXPECT_THROW(multitaperspec(flat, 20, opt), StelkError);
+}
+
+// ---- The faster computation against the previous one -------------------------------
+
+namespace {
+
+// Series that exercise every part: red noise of even and odd lengths (one
+// long enough for the tapers' roots to be bisected on threads of their own),
+// a pure sine at a transform bin (one line, reshaped), and a constant with
+// one spike (a flat spectrum, many equal values in the running median).
+struct Comparison { const char* name; TarrayD x; int N; };
+
+std::vector<Comparison> comparisonseries() {
+    std::mt19937_64 rng(4049);
+    std::normal_distribution<double> z(0, 1);
+    auto red = [&](int N, double phi) {
+        TarrayD x(static_cast<std::size_t>(N) + 1);
+        double prev = 0;
+        for (int i = 1; i <= N; ++i) x[i] = prev = phi * prev + z(rng);
+        return x;
+    };
+    std::vector<Comparison> out;
+    out.push_back({"red noise, 1000 values", red(1000, 0.6), 1000});
+    out.push_back({"red noise, 1537 values", red(1537, 0.3), 1537});
+    out.push_back({"red noise, 10000 values", red(10000, 0.8), 10000});
+    TarrayD sine(2049), spike(778, 2.5);
+    for (int i = 1; i <= 2048; ++i) sine[i] = std::sin(2 * M_PI * 200.0 * i / 2048.0);
+    spike[300] = 40.0;
+    out.push_back({"pure sine", sine, 2048});
+    out.push_back({"constant with one spike", spike, 777});
+    return out;
+}
+
+std::vector<MultitaperOptions> comparisonoptions() {
+    std::vector<MultitaperOptions> out(1);  // the window's defaults
+    MultitaperOptions o;
+    o.ispec = 0;  // high resolution
+    out.push_back(o);
+    o = MultitaperOptions{};
+    o.K = 3;
+    o.NW = 2;
+    o.iper = 6;
+    out.push_back(o);
+    o = MultitaperOptions{};
+    o.ilog = 0;  // the fit on the values, not their logarithms
+    o.inorm = 1;
+    o.fsmooth = 0.03;
+    out.push_back(o);
+    o = MultitaperOptions{};
+    o.inoise = 2;  // the median as background
+    o.dt = 0.25;
+    o.inorm = 2;
+    out.push_back(o);
+    o = MultitaperOptions{};
+    o.ismooth = 0;  // the raw red-noise background, no median
+    out.push_back(o);
+    o = MultitaperOptions{};
+    o.isignal = 2;  // the reshaped spectrum as background
+    out.push_back(o);
+    return out;
+}
+
+// Every output of b equals a's, bit for bit.
+void expectidentical(const MultitaperResult& a, const MultitaperResult& b, const std::string& what) {
+    ASSERT_EQ(a.M, b.M) << what;
+    EXPECT_EQ(a.df, b.df) << what;
+    EXPECT_EQ(a.nbnd, b.nbnd) << what;
+    const std::pair<const TarrayD*, const TarrayD*> arrays[] = {
+        {&a.specraw, &b.specraw}, {&a.specmed, &b.specmed},   {&a.specresh, &b.specresh},
+        {&a.harmonic, &b.harmonic}, {&a.specback, &b.specback}, {&a.ftest, &b.ftest}};
+    for (std::size_t k = 0; k < std::size(arrays); ++k) {
+        int differ = 0, first = 0;
+        for (int q = 1; q <= a.M; ++q)
+            if (std::memcmp(&(*arrays[k].first)[q], &(*arrays[k].second)[q], sizeof(double)) != 0 && differ++ == 0) first = q;
+        EXPECT_EQ(differ, 0) << what << ": array " << k << " differs first at " << first;
+    }
+    for (int l = 1; l <= 4; ++l) EXPECT_EQ(a.conf[l], b.conf[l]) << what;
+    for (int l = 1; l <= 6; ++l) EXPECT_EQ(a.fconf[l], b.fconf[l]) << what;
+    EXPECT_EQ(a.whiteraw, b.whiteraw) << what;
+    EXPECT_EQ(a.whiterob, b.whiterob) << what;
+    EXPECT_EQ(a.rhoraw, b.rhoraw) << what;
+    EXPECT_EQ(a.rhorob, b.rhorob) << what;
+    EXPECT_EQ(a.tauraw, b.tauraw) << what;
+    EXPECT_EQ(a.taurob, b.taurob) << what;
+}
+
+}  // namespace
+
+TEST(TimeseriesMultitaperSpeed, TapersAreThoseOfThePreviousBisectionBitForBit) {
+    // The roots are now bisected side by side, several levels per round of
+    // Sturm counts (on threads of their own for long series), and the
+    // eigenvectors' eliminations and first solves are done ahead, interleaved
+    // or on threads; the roots and tapers must not change in a single bit, in
+    // either precision policy, on one thread or several.
+    struct Case { int n, K; double NW; };
+    const Case cases[] = {{7, 3, 2}, {100, 5, 3}, {1001, 5, 3}, {2500, 3, 2}, {4096, 8, 4}, {10000, 5, 3}};
+    for (int threads : {1, 4}) {
+        test::ThreadCount setting(threads);
+        for (const eigenprecision& prec : {laterprecision, fixedprecision})
+            for (const Case& c : cases) {
+                std::vector<double> t1, t2, s1, s2;
+                TarrayD el1, el2;
+                reference::slepiantapers(c.n, c.K, c.NW, prec, t1, el1, s1);
+                slepiantapers(c.n, c.K, c.NW, prec, t2, el2, s2);
+                const std::string what = "n " + std::to_string(c.n) + " K " + std::to_string(c.K) + " threads " +
+                                         std::to_string(threads) + (prec.fixedeps > 0 ? " fixed" : " later");
+                ASSERT_EQ(t1.size(), t2.size()) << what;
+                EXPECT_EQ(std::memcmp(t1.data(), t2.data(), t1.size() * sizeof(double)), 0) << what;
+                EXPECT_EQ(s1, s2) << what;
+                EXPECT_EQ(el1, el2) << what;
+                // And the roots themselves, which only order the tapers.
+                const int n = c.n;
+                TarrayD d(n + 1), e(n + 1), e2a(n + 1), e2b(n + 1), rv4(n + 1), rv5(n + 1), wa(c.K + 1), wb(c.K + 1);
+                const double cs = std::cos(2 * M_PI * c.NW / n);
+                for (int i = 0; i < n; ++i) {
+                    d[i + 1] = -cs * ((n - 1) / 2.0 - i) * ((n - 1) / 2.0 - i);
+                    e[i + 1] = -static_cast<double>(i) * (n - i) / 2.0;
+                    e2a[i + 1] = e2b[i + 1] = e[i + 1] * e[i + 1];
+                }
+                TarrayI inda(c.K + 1), indb(c.K + 1);
+                double eps1a = 1e-13, eps1b = 1e-13, lba = 0, uba = 0, lbb = 0, ubb = 0;
+                int ierra = 0, ierrb = 0;
+                reference::TRIDIB(n, eps1a, d, e, e2a, lba, uba, 1, c.K, wa, inda, ierra, rv4, rv5, prec);
+                TRIDIB(n, eps1b, d, e, e2b, lbb, ubb, 1, c.K, wb, indb, ierrb, rv4, rv5, prec);
+                EXPECT_EQ(wa, wb) << what;
+                EXPECT_EQ(inda, indb) << what;
+                EXPECT_EQ(lba, lbb) << what;
+                EXPECT_EQ(uba, ubb) << what;
+                EXPECT_EQ(ierra, ierrb) << what;
+            }
+    }
+}
+
+TEST(TimeseriesMultitaperSpeed, EigenRoutinesGiveThePreviousResultsOnSplitMatrices) {
+    // Beyond the tapers' matrices: random tridiagonal matrices that split
+    // into blocks (some sub-diagonal elements zero), with close and equal
+    // diagonal entries, eigenvalues picked from the middle of the spectrum
+    // (the first ones skipped): roots, blocks, interval and vectors are
+    // those of the previous routines bit for bit.
+    std::mt19937_64 rng(1749);
+    std::uniform_real_distribution<double> u(-1, 1);
+    struct Case { int n, first, count; };
+    const Case cases[] = {{9, 2, 4}, {60, 5, 7}, {300, 1, 8}, {2400, 10, 6}};
+    for (int threads : {1, 4}) {
+        test::ThreadCount setting(threads);
+        for (const eigenprecision& prec : {laterprecision, fixedprecision})
+            for (const Case& c : cases) {
+                const int n = c.n, m = c.count;
+                TarrayD d(n + 1), e(n + 1), e2a(n + 1), e2b(n + 1), rv1(n + 1), rv2(n + 1), rv3(n + 1), rv4(n + 1),
+                    rv5(n + 1), rv6(n + 1), wa(m + 1), wb(m + 1), za(static_cast<std::size_t>(n) * m + 1),
+                    zb(za.length());
+                for (int i = 1; i <= n; ++i) {
+                    d[i] = i % 5 == 0 ? 0.5 : std::round(4 * u(rng)) / 4;  // repeated values
+                    e[i] = i % 7 == 3 || i % 11 == 4 ? 0.0 : u(rng);         // blocks, some of one row
+                    e2a[i] = e2b[i] = e[i] * e[i];
+                }
+                TarrayI inda(m + 1), indb(m + 1);
+                double eps1a = 0, eps1b = 0, lba = 0, uba = 0, lbb = 0, ubb = 0;
+                int ierra = 0, ierrb = 0;
+                reference::TRIDIB(n, eps1a, d, e, e2a, lba, uba, c.first, m, wa, inda, ierra, rv4, rv5, prec);
+                TRIDIB(n, eps1b, d, e, e2b, lbb, ubb, c.first, m, wb, indb, ierrb, rv4, rv5, prec);
+                const std::string what = "n " + std::to_string(n) + " threads " + std::to_string(threads);
+                EXPECT_EQ(wa, wb) << what;
+                EXPECT_EQ(inda, indb) << what;
+                EXPECT_EQ(e2a, e2b) << what;
+                EXPECT_EQ(eps1a, eps1b) << what;
+                EXPECT_EQ(lba, lbb) << what;
+                EXPECT_EQ(uba, ubb) << what;
+                EXPECT_EQ(ierra, ierrb) << what;
+                reference::TINVIT(n, n, d, e, e2a, m, wa, inda, za, ierra, rv1, rv2, rv3, rv4, rv6, prec);
+                TINVIT(n, n, d, e, e2b, m, wb, indb, zb, ierrb, rv1, rv2, rv3, rv4, rv6, prec);
+                EXPECT_EQ(ierra, ierrb) << what;
+                EXPECT_EQ(std::memcmp(za.data(), zb.data(), za.length() * sizeof(double)), 0) << what;
+            }
+    }
+}
+
+TEST(TimeseriesMultitaperSpeed, ResultsAreThoseOfThePreviousComputation) {
+    // The computation was made faster (tapers' transforms and frequency
+    // blocks on threads, a ranked running median, a best-first search of the
+    // red-noise fit without logarithms in its bounds) with every operation
+    // that makes a number kept in its order: the results are the previous
+    // ones bit for bit, on one thread and on several.
+    const std::vector<Comparison> series = comparisonseries();
+    const std::vector<MultitaperOptions> options = comparisonoptions();
+    for (const Comparison& c : series)
+        for (std::size_t o = 0; o < options.size(); ++o) {
+            const MultitaperResult before = reference::multitaperspec(c.x, c.N, options[o]);
+            for (int threads : {1, 4}) {
+                test::ThreadCount setting(threads);
+                expectidentical(before, multitaperspec(c.x, c.N, options[o]),
+                                std::string(c.name) + ", options " + std::to_string(o) + ", threads " + std::to_string(threads));
+            }
+        }
+}
+
+TEST(TimeseriesMultitaperSpeed, RefusesTooLargeValuesAsBefore) {
+    // Values whose transforms overflow: refused with the same message.
+    TarrayD x(2001);
+    for (int i = 1; i <= 2000; ++i) x[i] = 2e152 * std::sin(2 * M_PI * 0.1 * i);
+    std::string before, after;
+    try { reference::multitaperspec(x, 2000, MultitaperOptions{}); } catch (const StelkError& e) { before = e.what(); }
+    try { multitaperspec(x, 2000, MultitaperOptions{}); } catch (const StelkError& e) { after = e.what(); }
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(before, after);
 }
 
 // ---- The window ----------------------------------------------------------------------
