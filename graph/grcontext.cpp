@@ -4,42 +4,28 @@
 #include "graph/grprefwindow.h"
 #include "graph/grvaluestream.h"
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
+#include "numlib/bigstore.h"
 
 namespace stelk {
 
-#ifdef __linux__
 namespace {
 
-// Blocks from this size on are mapped from the system, in whole huge pages.
+// Blocks from this size on are mapped apart from the heap, in huge pages
+// where the system offers them (numlib/bigstore.h).
 constexpr std::size_t hugeblock = std::size_t(4) << 20;
-constexpr std::size_t hugepage = std::size_t(2) << 20;
-
-std::size_t mappedsize(std::size_t bytes) { return (bytes + hugepage - 1) / hugepage * hugepage; }
 
 }  // namespace
 
 void* allocategrobjects(std::size_t bytes) {
-    if (bytes < hugeblock) return ::operator new(bytes);
-    void* p = mmap(nullptr, mappedsize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    // Only a hint: without huge pages the block is ordinary memory.
-    madvise(p, mappedsize(bytes), MADV_HUGEPAGE);
-    return p;
+    return bytes < hugeblock ? ::operator new(bytes) : bigallocate(bytes);
 }
 
 void releasegrobjects(void* block, std::size_t bytes) {
     if (bytes < hugeblock)
         ::operator delete(block);
     else
-        munmap(block, mappedsize(bytes));
+        bigrelease(block, bytes);
 }
-#else
-void* allocategrobjects(std::size_t bytes) { return ::operator new(bytes); }
-void releasegrobjects(void* block, std::size_t) { ::operator delete(block); }
-#endif
 
 namespace {
 
