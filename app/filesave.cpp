@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
+
 namespace stelk {
 
 namespace {
@@ -68,12 +72,14 @@ public:
         errno = 0;
         const auto size = static_cast<qint64>(bytes.size());
         if (file_.write(bytes.data(), size) != size) error_ = failure(path_, errno, file_.errorString());
+        else startWriteBack();
         return error_.isEmpty();
     }
     bool restart() override {
         if (!error_.isEmpty()) return false;
         errno = 0;
         if (!file_.flush() || !file_.seek(0) || !file_.resize(0)) error_ = failure(path_, errno, file_.errorString());
+        sent_ = 0;
         return error_.isEmpty();
     }
     // The bytes pushed out of the device's buffer.
@@ -86,9 +92,24 @@ public:
     const QString& error() const { return error_; }
 
 private:
+    // The save is made durable before the file replaces its target; the
+    // disk is asked to take each few megabytes as they come, so that it
+    // writes while the rest of the text is still being made and the final
+    // wait is short.
+    void startWriteBack() {
+#if defined(__linux__)
+        const qint64 at = file_.pos();
+        if (at - sent_ < kWriteBackStep) return;
+        if (!file_.flush()) return;
+        ::sync_file_range(file_.handle(), sent_, at - sent_, SYNC_FILE_RANGE_WRITE);
+        sent_ = at;
+#endif
+    }
+    static constexpr qint64 kWriteBackStep = qint64(4) << 20;
     QSaveFile& file_;
     QString path_;
     QString error_;
+    qint64 sent_ = 0;
 };
 
 }  // namespace
