@@ -465,6 +465,17 @@ void appendRow(std::string& out, const TSheet& sheet, int r, int maxcol) {
     out += "\r\n";
 }
 
+// The length of rows first..last as written when no cell needs quotes: the
+// block's text is then made in one allocation instead of growing by copies.
+std::size_t plainLength(const TSheet& sheet, int first, int last, int maxcol) {
+    std::size_t n = 0;
+    for (int r = first; r <= last; ++r) {
+        n += static_cast<std::size_t>(maxcol) + 2;
+        for (int c = 1; c <= maxcol; ++c) n += sheet.cell(c, r).size();
+    }
+    return n;
+}
+
 // Rows 1..maxrow. Making the text of the cells is the work, and blocks of
 // rows are made on all cores; the blocks reach sink one at a time and in
 // order, whichever thread finished them, because the sink encodes and
@@ -484,6 +495,7 @@ void writeBody(const TSheet& sheet, int maxrow, int maxcol, const TTextSink& sin
     parallelfor(blocks, [&](int k) {
         std::string text;
         const int first = k * rowsPerBlock + 1, last = std::min(maxrow, first + rowsPerBlock - 1);
+        text.reserve(plainLength(sheet, first, last, maxcol) + 64);
         for (int r = first; r <= last; ++r) appendRow(text, sheet, r, maxcol);
         std::unique_lock<std::mutex> lock(mutex);
         if (stopped) return;
