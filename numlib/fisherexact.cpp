@@ -1051,11 +1051,12 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
     depth_ = nrow + ncol + 2;
 
     // The mothers of a stage are expanded on all cores, each into the sum of
-    // its completed tables and the list of paths its daughters hand on; one
-    // thread then adds the sums to the p value and hands the paths to their
-    // nodes in the order of a single pass (mothers by slot, daughters,
-    // paths), so the nodes, their paths and the p value do not depend on the
-    // number of threads. The sum of a mother's own tables is formed before it
+    // its completed tables and the list of paths its daughters hand on; the
+    // sums are added to the p value and the paths handed to their nodes one
+    // mother at a time, in the order of a single pass (mothers by slot,
+    // daughters, paths), while later mothers are still being expanded; so the
+    // nodes, their paths and the p value do not depend on the number of
+    // threads. The sum of a mother's own tables is formed before it
     // joins the p value, which moves the last bits of the p value against a
     // sum of single tables (within a few units in the last place). Mothers
     // are taken in batches of a bounded amount of work, so that their paths
@@ -1102,27 +1103,31 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
         while (first < heads.size()) {
             const std::size_t count = std::min(batch, heads.size() - first);
             if (outs.size() < count) outs.resize(count);
-            parallelfor(static_cast<int>(count), [&](int m) {
-                std::unique_ptr<Workspace> ws = borrow();
-                ws->points = std::this_thread::get_id() == caller ? &points_ : nullptr;
-                const std::size_t mother = first + static_cast<std::size_t>(m);
-                expand(*ws, shared, st, rows.data() + mother * stride, heads[mother], outs[static_cast<std::size_t>(m)]);
-                giveback(std::move(ws));
-            });
+            std::int64_t units = 0;
+            parallelordered(
+                static_cast<int>(count),
+                [&](int m) {
+                    std::unique_ptr<Workspace> ws = borrow();
+                    ws->points = std::this_thread::get_id() == caller ? &points_ : nullptr;
+                    const std::size_t mother = first + static_cast<std::size_t>(m);
+                    expand(*ws, shared, st, rows.data() + mother * stride, heads[mother],
+                           outs[static_cast<std::size_t>(m)]);
+                    giveback(std::move(ws));
+                },
+                [&](int m) {
+                    const MotherOut& out = outs[static_cast<std::size_t>(m)];
+                    if (out.failure) fail(out.failure);
+                    const bool calling = std::this_thread::get_id() == caller;
+                    const PathOut* path = out.paths.data();
+                    for (const Daughter& d : out.daughters) {
+                        for (int q = 0; q < d.paths; ++q, ++path) exacthash(path->len, d.kval, path->freq, q == 0);
+                        if (calling) points_.add(d.paths + 1);
+                    }
+                    pre += out.sum;
+                    units += out.units;
+                });
             // A stage may meet only so many daughters.
             if (shared.size() > BOUNDKEYS) stop(MSG_CACHE);
-            std::int64_t units = 0;
-            for (std::size_t m = 0; m < count; ++m) {
-                const MotherOut& out = outs[m];
-                if (out.failure) fail(out.failure);
-                const PathOut* path = out.paths.data();
-                for (const Daughter& d : out.daughters) {
-                    for (int q = 0; q < d.paths; ++q, ++path) exacthash(path->len, d.kval, path->freq, q == 0);
-                    points_.add(d.paths + 1);
-                }
-                pre += out.sum;
-                units += out.units;
-            }
             first += count;
             // The next batch, judged by the mothers just done.
             const std::int64_t each = std::max<std::int64_t>(1, units / static_cast<std::int64_t>(count));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -487,40 +486,19 @@ std::size_t plainLength(const TSheet& sheet, int first, int last, int maxcol) {
 void writeBody(const TSheet& sheet, int maxrow, int maxcol, const TTextSink& sink) {
     const int rowsPerBlock = std::max(1, kBlockCells / std::max(1, maxcol));
     const int blocks = (maxrow + rowsPerBlock - 1) / rowsPerBlock;
-    std::mutex mutex;
     std::vector<std::string> made(static_cast<std::size_t>(blocks));
-    std::vector<char> ready(static_cast<std::size_t>(blocks), 0);
-    int next = 0;
-    bool draining = false, stopped = false;
-    parallelfor(blocks, [&](int k) {
-        std::string text;
-        const int first = k * rowsPerBlock + 1, last = std::min(maxrow, first + rowsPerBlock - 1);
-        text.reserve(plainLength(sheet, first, last, maxcol) + 64);
-        for (int r = first; r <= last; ++r) appendRow(text, sheet, r, maxcol);
-        std::unique_lock<std::mutex> lock(mutex);
-        if (stopped) return;
-        made[k] = std::move(text);
-        ready[k] = 1;
-        // One thread at a time hands blocks on; a block finished meanwhile
-        // is found by that thread when it looks again under the lock.
-        if (draining) return;
-        draining = true;
-        while (next < blocks && ready[next]) {
-            const std::string piece = std::move(made[next]);
-            ++next;
-            lock.unlock();
-            try {
-                sink(piece);
-            } catch (...) {
-                lock.lock();
-                stopped = true;
-                draining = false;
-                throw;
-            }
-            lock.lock();
-        }
-        draining = false;
-    });
+    parallelordered(
+        blocks,
+        [&](int k) {
+            const int first = k * rowsPerBlock + 1, last = std::min(maxrow, first + rowsPerBlock - 1);
+            std::string& text = made[static_cast<std::size_t>(k)];
+            text.reserve(plainLength(sheet, first, last, maxcol) + 64);
+            for (int r = first; r <= last; ++r) appendRow(text, sheet, r, maxcol);
+        },
+        [&](int k) {
+            sink(made[static_cast<std::size_t>(k)]);
+            std::string().swap(made[static_cast<std::size_t>(k)]);
+        });
 }
 
 }  // namespace
