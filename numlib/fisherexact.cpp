@@ -1084,7 +1084,7 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
     std::vector<int> heads, rows;
     std::vector<MotherOut> outs;
     SharedBounds shared;
-    constexpr std::int64_t BATCHWORK = 256 * WORKPERPOINT;
+    constexpr std::int64_t BATCHWORK = 256 * WORKPERPOINT, SERIALWORK = WORKPERPOINT / 8;
     // Progress points come from the thread that called, as it works; a stop
     // thrown there ends the loop once the other threads' mothers are done.
     const std::thread::id caller = std::this_thread::get_id();
@@ -1100,37 +1100,45 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
         for (int i = st.kb + 1; i <= nco; ++i) st.rest += ico[i];
         shared.clear();
         std::size_t first = 0, batch = 1;
+        std::int64_t each = 0;  // the work of one mother, as the last batch found it
         while (first < heads.size()) {
             const std::size_t count = std::min(batch, heads.size() - first);
             if (outs.size() < count) outs.resize(count);
             std::int64_t units = 0;
-            parallelordered(
-                static_cast<int>(count),
-                [&](int m) {
-                    std::unique_ptr<Workspace> ws = borrow();
-                    ws->points = std::this_thread::get_id() == caller ? &points_ : nullptr;
-                    const std::size_t mother = first + static_cast<std::size_t>(m);
-                    expand(*ws, shared, st, rows.data() + mother * stride, heads[mother],
-                           outs[static_cast<std::size_t>(m)]);
-                    giveback(std::move(ws));
-                },
-                [&](int m) {
-                    const MotherOut& out = outs[static_cast<std::size_t>(m)];
-                    if (out.failure) fail(out.failure);
-                    const bool calling = std::this_thread::get_id() == caller;
-                    const PathOut* path = out.paths.data();
-                    for (const Daughter& d : out.daughters) {
-                        for (int q = 0; q < d.paths; ++q, ++path) exacthash(path->len, d.kval, path->freq, q == 0);
-                        if (calling) points_.add(d.paths + 1);
-                    }
-                    pre += out.sum;
-                    units += out.units;
-                });
+            const auto make = [&](int m) {
+                std::unique_ptr<Workspace> ws = borrow();
+                ws->points = std::this_thread::get_id() == caller ? &points_ : nullptr;
+                const std::size_t mother = first + static_cast<std::size_t>(m);
+                expand(*ws, shared, st, rows.data() + mother * stride, heads[mother], outs[static_cast<std::size_t>(m)]);
+                giveback(std::move(ws));
+            };
+            const auto take = [&](int m) {
+                const MotherOut& out = outs[static_cast<std::size_t>(m)];
+                if (out.failure) fail(out.failure);
+                const bool calling = std::this_thread::get_id() == caller;
+                const PathOut* path = out.paths.data();
+                for (const Daughter& d : out.daughters) {
+                    for (int q = 0; q < d.paths; ++q, ++path) exacthash(path->len, d.kval, path->freq, q == 0);
+                    if (calling) points_.add(d.paths + 1);
+                }
+                pre += out.sum;
+                units += out.units;
+            };
+            // A batch of little work (a small table) is not worth waking
+            // the other threads for.
+            if (static_cast<std::int64_t>(count) * each < SERIALWORK) {
+                for (int m = 0; m < static_cast<int>(count); ++m) {
+                    make(m);
+                    take(m);
+                }
+            } else {
+                parallelordered(static_cast<int>(count), make, take);
+            }
             // A stage may meet only so many daughters.
             if (shared.size() > BOUNDKEYS) stop(MSG_CACHE);
             first += count;
             // The next batch, judged by the mothers just done.
-            const std::int64_t each = std::max<std::int64_t>(1, units / static_cast<std::int64_t>(count));
+            each = std::max<std::int64_t>(1, units / static_cast<std::int64_t>(count));
             batch = static_cast<std::size_t>(std::clamp<std::int64_t>(BATCHWORK / each, 1, 1 << 16));
         }
 
