@@ -7,6 +7,11 @@
 
 #if defined(__linux__)
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <thread>
 #endif
 
 namespace stelk {
@@ -132,9 +137,52 @@ bool TWholeFiles::add(const QString& path, const std::function<bool(formats::TBy
     return error_.isEmpty();
 }
 
+namespace {
+
+// Replacing a large file frees the old one's blocks within the rename, which
+// then takes about as long as writing the new one did. The old file is held
+// open across the rename, so that it is freed only when that handle closes,
+// on a thread of its own: the save is complete without waiting for it.
+class TOldFile {
+public:
+    explicit TOldFile(const QString& path) {
+#if defined(__linux__)
+        // Only a large regular file; opening anything else (a pipe, a
+        // device) could wait or act.
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st;
+        if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kLarge) return;
+        fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) release();
+#else
+        (void)path;
+#endif
+    }
+    ~TOldFile() {
+#if defined(__linux__)
+        if (fd_ >= 0) std::thread([fd = fd_] { ::close(fd); }).detach();
+#endif
+    }
+    TOldFile(const TOldFile&) = delete;
+    TOldFile& operator=(const TOldFile&) = delete;
+
+private:
+#if defined(__linux__)
+    void release() {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    static constexpr off_t kLarge = off_t(1) << 20;
+    int fd_ = -1;
+#endif
+};
+
+}  // namespace
+
 bool TWholeFiles::commit() {
     if (!error_.isEmpty()) return false;
     for (auto& f : files_) {
+        const TOldFile old(f->fileName());
         errno = 0;
         if (!f->commit()) {
             error_ = failure(f->fileName(), errno, f->errorString());

@@ -690,6 +690,8 @@ TEST_F(FilesTest, ANativeFileSavedOnManyThreadsIsTheFileOneThreadSaves) {
         s.setCell(7, c.row, before);
     }
     setparallelthreads(was);
+    // Each save replaced the large file before it and left nothing beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"many.dat", "one.dat"}));
 }
 
 // A native file larger than the pieces it is written in: its encoding is
