@@ -1057,8 +1057,9 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
     // daughters, paths), while later mothers are still being expanded; so the
     // nodes, their paths and the p value do not depend on the number of
     // threads. The sum of a mother's own tables is formed before it
-    // joins the p value, which moves the last bits of the p value against a
-    // sum of single tables (within a few units in the last place). Mothers
+    // joins the p value, which changes only the rounding against a running
+    // sum of single tables (under 1e-11 relative: both are sums of up to
+    // some 1e5 terms, each rounded once per addition). Mothers
     // are taken in batches of a bounded amount of work, so that their paths
     // are never held for a whole large stage.
     std::mutex spare;
