@@ -5,6 +5,15 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <thread>
+#endif
+
 namespace stelk {
 
 namespace {
@@ -68,12 +77,14 @@ public:
         errno = 0;
         const auto size = static_cast<qint64>(bytes.size());
         if (file_.write(bytes.data(), size) != size) error_ = failure(path_, errno, file_.errorString());
+        else startWriteBack();
         return error_.isEmpty();
     }
     bool restart() override {
         if (!error_.isEmpty()) return false;
         errno = 0;
         if (!file_.flush() || !file_.seek(0) || !file_.resize(0)) error_ = failure(path_, errno, file_.errorString());
+        sent_ = 0;
         return error_.isEmpty();
     }
     // The bytes pushed out of the device's buffer.
@@ -86,9 +97,24 @@ public:
     const QString& error() const { return error_; }
 
 private:
+    // The save is made durable before the file replaces its target; the
+    // disk is asked to take each few megabytes as they come, so that it
+    // writes while the rest of the text is still being made and the final
+    // wait is short.
+    void startWriteBack() {
+#if defined(__linux__)
+        const qint64 at = file_.pos();
+        if (at - sent_ < kWriteBackStep) return;
+        if (!file_.flush()) return;
+        ::sync_file_range(file_.handle(), sent_, at - sent_, SYNC_FILE_RANGE_WRITE);
+        sent_ = at;
+#endif
+    }
+    static constexpr qint64 kWriteBackStep = qint64(4) << 20;
     QSaveFile& file_;
     QString path_;
     QString error_;
+    qint64 sent_ = 0;
 };
 
 }  // namespace
@@ -111,9 +137,52 @@ bool TWholeFiles::add(const QString& path, const std::function<bool(formats::TBy
     return error_.isEmpty();
 }
 
+namespace {
+
+// Replacing a large file frees the old one's blocks within the rename, which
+// then takes about as long as writing the new one did. The old file is held
+// open across the rename, so that it is freed only when that handle closes,
+// on a thread of its own: the save is complete without waiting for it.
+class TOldFile {
+public:
+    explicit TOldFile(const QString& path) {
+#if defined(__linux__)
+        // Only a large regular file; opening anything else (a pipe, a
+        // device) could wait or act.
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st;
+        if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kLarge) return;
+        fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) release();
+#else
+        (void)path;
+#endif
+    }
+    ~TOldFile() {
+#if defined(__linux__)
+        if (fd_ >= 0) std::thread([fd = fd_] { ::close(fd); }).detach();
+#endif
+    }
+    TOldFile(const TOldFile&) = delete;
+    TOldFile& operator=(const TOldFile&) = delete;
+
+private:
+#if defined(__linux__)
+    void release() {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    static constexpr off_t kLarge = off_t(1) << 20;
+    int fd_ = -1;
+#endif
+};
+
+}  // namespace
+
 bool TWholeFiles::commit() {
     if (!error_.isEmpty()) return false;
     for (auto& f : files_) {
+        const TOldFile old(f->fileName());
         errno = 0;
         if (!f->commit()) {
             error_ = failure(f->fileName(), errno, f->errorString());

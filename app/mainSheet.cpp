@@ -134,12 +134,16 @@ void TmainForm::boundgrid(int sheetNo, int& maxrow, int& maxcol) const {
     maxrow = 0;
     maxcol = 0;
     const int rows = s.rowCount(), cols = s.colCount();
-    for (int r = 3; r < rows; ++r)
-        for (int c = 4; c < cols; ++c)
-            if (!s.cell(c, r).empty()) {
-                maxrow = std::max(maxrow, r);
-                maxcol = std::max(maxcol, c);
-            }
+    // Each row is looked at from its right end: in a filled sheet the first
+    // cell looked at settles the row, and saving a large sheet does not
+    // wait for a walk over every cell.
+    for (int r = 3; r < rows; ++r) {
+        int c = cols - 1;
+        while (c >= 4 && s.cell(c, r).empty()) --c;
+        if (c < 4) continue;
+        maxrow = r;
+        maxcol = std::max(maxcol, c);
+    }
 }
 
 void TmainForm::fixgrid() {

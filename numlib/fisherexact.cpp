@@ -15,12 +15,19 @@
 #include "fisherexact.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "parallel.h"
 
 namespace stelk {
 
@@ -77,7 +84,9 @@ struct Bounds {
 
 // Ascending sort of ix[1..n]: quicksort with an explicit stack of at most 10
 // pending ranges, always deferring the larger part.
-void isortexact(int n, int* ix, std::string& errmsg, bool& err) {
+// False when the stack of pending ranges overflowed (which the bounds on the
+// table's size rule out).
+bool isortexact(int n, int* ix) {
     int il[10], iu[10];
     int m = 1, i = 1, j = n;
     for (;;) {
@@ -95,11 +104,7 @@ void isortexact(int n, int* ix, std::string& errmsg, bool& err) {
                 std::swap(ix[i], ix[j]);
             }
             std::swap(ix[ikey], ix[j]);
-            if (m >= 11) {
-                errmsg = MSG_SORT;
-                err = true;
-                return;
-            }
+            if (m >= 11) return false;
             if (j - kl < ku - j) {
                 il[m - 1] = j + 1;
                 iu[m - 1] = ku;
@@ -115,7 +120,7 @@ void isortexact(int n, int* ix, std::string& errmsg, bool& err) {
             continue;
         }
         --m;
-        if (m == 0) return;
+        if (m == 0) return true;
         i = il[m - 1];
         j = iu[m - 1];
     }
@@ -232,6 +237,119 @@ void exactnextdaughter(int nrow, const int* imax, int* idif, int& k, int& ks, in
     }
 }
 
+// Hands the caller a progress point every so often, so that a stop request
+// is seen within a small fraction of a second whatever the table. Only the
+// thread that called the test gives points; the work between them is its
+// share of the whole's, as the other threads work meanwhile.
+struct ProgressPoints {
+    const std::function<void(int)>* progress = nullptr;
+    std::int64_t since = 0;
+    std::int64_t every = WORKPERPOINT;
+
+    void add(std::int64_t n) {
+        if (!progress || !*progress || (since += n) < every) return;
+        since = 0;
+        (*progress)(-1);
+    }
+};
+
+// What one thread needs to expand mothers: the work vectors of the longest-
+// and shortest-path searches, and the bounds of the daughters it met in the
+// present stage (a pure function of the stage and the daughter's key, so a
+// bound found by two threads is the same number).
+struct Workspace {
+    std::vector<int> ico, iro, it, lb, nr, nt, nu;
+    std::vector<double> alen;
+    std::vector<std::int64_t> ist;
+    std::vector<double> stv;
+    std::vector<int> itc;
+    std::vector<int> irstk, icstk, nrstk, ncstk, lstk, mstk, nstk;
+    std::vector<double> ystk;
+    std::vector<int> idif, irn;
+    std::vector<double> lens;
+    std::vector<std::int64_t> freqs;
+    std::unordered_map<int, Bounds> cache;
+    int cacheStage = -1;
+    std::int64_t units = 0;       // work done on the present mother
+    const char* failure = nullptr;  // the last failure met
+    // Set while the thread that called the test uses this workspace.
+    ProgressPoints* points = nullptr;
+
+    // Counts work done (a node step, a past path visited).
+    void step(std::int64_t n) {
+        units += n;
+        if (points) points->add(n);
+    }
+};
+
+// The bounds of every daughter met in a stage, shared by the threads, so
+// that each is searched once (the searches of the earlier stages are the
+// larger ones). Split into shards so that threads seldom wait for each other.
+class SharedBounds {
+public:
+    bool find(int kval, Bounds& b) {
+        Shard& s = shard(kval);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        const auto it = s.map.find(kval);
+        if (it == s.map.end()) return false;
+        b = it->second;
+        return true;
+    }
+    void insert(int kval, const Bounds& b) {
+        Shard& s = shard(kval);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.map.emplace(kval, b).second) size_.fetch_add(1, std::memory_order_relaxed);
+    }
+    // The number of daughters met; called between the stage's batches.
+    int size() const { return size_.load(); }
+    void clear() {
+        for (Shard& s : shards_) s.map.clear();
+        size_.store(0);
+    }
+
+private:
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<int, Bounds> map;
+    };
+    Shard& shard(int kval) { return shards_[static_cast<unsigned>(kval) % shards_.size()]; }
+    std::array<Shard, 64> shards_;
+    std::atomic<int> size_{0};
+};
+
+// A daughter of a mother that hands paths on, in the order the daughters
+// come: its node key and how many of the mother's paths it hands on.
+struct Daughter {
+    int kval;
+    int paths;
+};
+
+struct PathOut {
+    double len;
+    std::int64_t freq;
+};
+
+// Everything a mother gives, made on any thread and taken in order on one:
+// the sum of the probabilities of its completed tables (added in the order
+// of its daughters and paths), and the paths its daughters hand on.
+struct MotherOut {
+    double sum = 0.0;
+    std::vector<Daughter> daughters;
+    std::vector<PathOut> paths;
+    std::int64_t units = 0;
+    const char* failure = nullptr;
+};
+
+// What every mother of a stage shares.
+struct StageInfo {
+    int k;       // columns left, this one included
+    int kb;      // the column this stage distributes
+    int rest;    // the total of the columns after it
+    double obs;  // the observed table's length plus the tolerance
+    double dro;  // ln of the multinomial of all row totals
+    double expect, percnt, threshold;
+};
+
 class ExactNetwork {
 public:
     ExactNetwork(std::string& errmsg, bool& err, int& itp, const std::function<void(int)>& progress)
@@ -249,17 +367,11 @@ private:
         fail(msg);
         throw ExactStop();
     }
-    // Counts work done (a node step, a past path visited) and hands the
-    // caller a progress point every so often, so that a stop request is
-    // seen within a small fraction of a second whatever the table.
-    void work(std::int64_t units) {
-        workdone_ += units;
-        if (workdone_ < WORKPERPOINT) return;
-        workdone_ = 0;
-        if (progress_) progress_(-1);
-    }
-    double f3xact(int nrow, const int* irow, int ncol, const int* icol, int ntot);
-    double exactshortest(int nrow, const int* irow, int ncol, const int* icol, double dspt);
+    void prepare(Workspace& ws) const;
+    double f3xact(Workspace& ws, int nrow, const int* irow, int ncol, const int* icol, int ntot) const;
+    double exactshortest(Workspace& ws, int nrow, const int* irow, int ncol, const int* icol, double dspt) const;
+    void expand(Workspace& ws, SharedBounds& shared, const StageInfo& st, const int* iro, int head,
+                MotherOut& out) const;
     void exacthash(double pastp, int kval, std::int64_t ifreq, bool psh);
     bool exactnextnode(int nrow, int* irow, int& ipn);
 
@@ -267,21 +379,15 @@ private:
     bool& err_;
     int& itp_;
     const std::function<void(int)>& progress_;
-    std::int64_t workdone_ = 0;
+    ProgressPoints points_;
     std::vector<double> fact_;
     std::vector<int> kyy_;  // key multipliers of the nodes
+    std::vector<int> ico_;  // the column totals, ascending
+    int nro_ = 0, mx_ = 0, depth_ = 0;
     Stage stages_[2];
     Stage* cur_ = &stages_[0];
     Stage* next_ = &stages_[1];
     int last_ = 0;
-    // Work vectors of the longest- and shortest-path searches.
-    std::vector<int> wico_, wiro_, wit_, wlb_, wnr_, wnt_, wnu_;
-    std::vector<double> walen_;
-    std::vector<std::int64_t> wist_;
-    std::vector<double> wstv_;
-    std::vector<int> witc_;
-    std::vector<int> irstk_, icstk_, nrstk_, ncstk_, lstk_, mstk_, nstk_;
-    std::vector<double> ystk_;
 };
 
 void ExactNetwork::exacthash(double pastp, int kval, std::int64_t ifreq, bool psh) {
@@ -371,19 +477,19 @@ bool ExactNetwork::exactnextnode(int nrow, int* irow, int& ipn) {
 // Longest path (the most probable completion) of the sub-table with row
 // totals irow[1..nrow] and column totals icol[1..ncol], both ascending, as
 // minus the smallest sum of log factorials of its cells.
-double ExactNetwork::f3xact(int nrow, const int* irow, int ncol, const int* icol, int ntot) {
+double ExactNetwork::f3xact(Workspace& ws, int nrow, const int* irow, int ncol, const int* icol, int ntot) const {
     const double* fact = fact_.data();
-    int* ico = wico_.data();
-    int* iro = wiro_.data();
-    int* it = wit_.data();
-    int* lb = wlb_.data();
-    int* nr = wnr_.data();
-    int* nt = wnt_.data();
-    int* nu = wnu_.data();
-    double* alen = walen_.data();
-    std::int64_t* ist = wist_.data();
-    double* stv = wstv_.data();
-    int* itc = witc_.data();
+    int* ico = ws.ico.data();
+    int* iro = ws.iro.data();
+    int* it = ws.it.data();
+    int* lb = ws.lb.data();
+    int* nr = ws.nr.data();
+    int* nt = ws.nt.data();
+    int* nu = ws.nu.data();
+    double* alen = ws.alen.data();
+    std::int64_t* ist = ws.ist.data();
+    double* stv = ws.stv.data();
+    int* itc = ws.itc.data();
 
     if (nrow <= 1) {
         double lp = 0.0;
@@ -459,7 +565,7 @@ LnewNode:
     nr[1] = nrt - lb[1];
 
 LoopNode:
-    work(1);
+    ws.step(1);
     --nu[lev];
     if (nu[lev] == 0) {
         if (lev == 1) goto L200;
@@ -502,7 +608,7 @@ LoopNode:
         if (nco == 2) {
             if (it[1] > it[2]) std::swap(it[1], it[2]);
         } else {
-            isortexact(nco, it, errmsg_, err_);
+            if (!isortexact(nco, it)) ws.failure = MSG_SORT;
         }
         key = it[1] * kyy + it[2];
         for (i = 3; i <= nco; ++i) key = it[i] + key * kyy;
@@ -515,7 +621,7 @@ LoopNode:
             if (ist[ii] < 0) goto L180;
             if (ist[ii] == key) goto L190;
         }
-        fail(MSG_F3STACK);
+        ws.failure = MSG_F3STACK;
         return 0.0;
     L180:
         ist[ii] = key;
@@ -569,7 +675,8 @@ L200:
 // first search that keeps taking the extreme corner cell; dspt is the offset
 // (the sum of the log factorials of the column totals) against which the
 // search stops early once the bound cannot grow further.
-double ExactNetwork::exactshortest(int nrow, const int* irow, int ncol, const int* icol, double dspt) {
+double ExactNetwork::exactshortest(Workspace& ws, int nrow, const int* irow, int ncol, const int* icol,
+                                   double dspt) const {
     const double* fact = fact_.data();
     if (nrow == 1) {
         double sp = 0.0;
@@ -585,14 +692,14 @@ double ExactNetwork::exactshortest(int nrow, const int* irow, int ncol, const in
         if (irow[2] <= icol[2]) return -(fact[irow[2]] + fact[icol[1]] + fact[icol[2] - irow[2]]);
         return -(fact[icol[2]] + fact[irow[1]] + fact[irow[2] - icol[2]]);
     }
-    auto R = [&](int s) { return irstk_.data() + static_cast<std::size_t>(s - 1) * nrow; };
-    auto C = [&](int s) { return icstk_.data() + static_cast<std::size_t>(s - 1) * ncol; };
-    int* nrstk = nrstk_.data();
-    int* ncstk = ncstk_.data();
-    int* lstk = lstk_.data();
-    int* mstk = mstk_.data();
-    int* nstk = nstk_.data();
-    double* ystk = ystk_.data();
+    auto R = [&](int s) { return ws.irstk.data() + static_cast<std::size_t>(s - 1) * nrow; };
+    auto C = [&](int s) { return ws.icstk.data() + static_cast<std::size_t>(s - 1) * ncol; };
+    int* nrstk = ws.nrstk.data();
+    int* ncstk = ws.ncstk.data();
+    int* lstk = ws.lstk.data();
+    int* mstk = ws.mstk.data();
+    int* nstk = ws.nstk.data();
+    double* ystk = ws.ystk.data();
 
     int i, j, m = 0, n = 0, ir1, ic1, irt, ict, istk, l, nro, nco;
     double y, amx, sp;
@@ -610,7 +717,7 @@ double ExactNetwork::exactshortest(int nrow, const int* irow, int ncol, const in
     sp = dspt;
 
 L50:
-    work(1);
+    ws.step(1);
     ir1 = R(istk)[1];
     ic1 = C(istk)[1];
     if (ir1 > ic1) {
@@ -708,6 +815,169 @@ L100:
     }
 }
 
+void ExactNetwork::prepare(Workspace& ws) const {
+    const std::size_t v = static_cast<std::size_t>(mx_) + 2;
+    ws.ico.assign(v, 0);
+    ws.iro.assign(v, 0);
+    ws.it.assign(v, 0);
+    ws.lb.assign(v, 0);
+    ws.nr.assign(v, 0);
+    ws.nt.assign(v, 0);
+    ws.nu.assign(v, 0);
+    ws.alen.assign(v, 0.0);
+    ws.ist.assign(2 * LDST + 1, -1);
+    ws.stv.assign(2 * LDST + 1, 0.0);
+    ws.itc.assign(2 * LDST + 1, 0);
+    const std::size_t depth = static_cast<std::size_t>(depth_);
+    ws.irstk.assign(depth * mx_ + 2, 0);
+    ws.icstk.assign(depth * mx_ + 2, 0);
+    ws.nrstk.assign(depth, 0);
+    ws.ncstk.assign(depth, 0);
+    ws.lstk.assign(depth, 0);
+    ws.mstk.assign(depth, 0);
+    ws.nstk.assign(depth, 0);
+    ws.ystk.assign(depth, 0.0);
+    ws.idif.assign(v, 0);
+    ws.irn.assign(v, 0);
+}
+
+// Every daughter of one mother (row totals iro[1..nro], past paths listed
+// from entry head of the present stage): the terms it adds to the p value
+// and the paths it hands on, in the order a single pass over the daughters
+// and their paths meets them. Reads the present stage only.
+void ExactNetwork::expand(Workspace& ws, SharedBounds& shared, const StageInfo& st, const int* iro, int head,
+                          MotherOut& out) const {
+    out.sum = 0.0;
+    out.daughters.clear();
+    out.paths.clear();
+    out.failure = nullptr;
+    ws.units = 0;
+    ws.failure = nullptr;
+    if (ws.cacheStage != st.k) {
+        ws.cache.clear();
+        ws.cacheStage = st.k;
+    }
+    const double* fact = fact_.data();
+    const int* ico = ico_.data();
+    const int nro = nro_, kb = st.kb, k1 = st.k - 1;
+    int* idif = ws.idif.data();
+    int* irn = ws.irn.data();
+    int ks = 0, n = ico[kb], kd = nro + 1, kmax = nro, iflag = 0;
+    for (int i = 1; i <= nro; ++i) idif[i] = 0;
+    // First daughter: fill the rows from the last one backwards.
+    do {
+        --kd;
+        const int t = std::min(n, iro[kd]);
+        idif[kd] = t;
+        if (idif[kmax] == 0) --kmax;
+        n -= t;
+    } while (n > 0 && kd != 1);
+    if (n != 0) return;
+
+    // Every daughter walks the mother's list of past path lengths: it is
+    // gathered once into contiguous arrays, in list order, so the walks
+    // stream through memory and sum in the same order.
+    ws.lens.clear();
+    ws.freqs.clear();
+    for (int ipn = head; ipn > 0; ipn = cur_->entries[ipn].next) {
+        ws.lens.push_back(cur_->entries[ipn].len);
+        ws.freqs.push_back(cur_->entries[ipn].freq);
+    }
+    const std::size_t prefixes = ws.lens.size();
+    const double* const lens = ws.lens.data();
+    const std::int64_t* const freqs = ws.freqs.data();
+    n = ico[kb];
+    const int rest = st.rest;
+    const double obs = st.obs, dro = st.dro;
+    for (;;) {
+        for (int i = 1; i <= nro; ++i) irn[i] = iro[i] - idif[i];
+        int nrb = 1;
+        if (k1 > 1) {
+            if (nro == 2) {
+                if (irn[1] > irn[2]) std::swap(irn[1], irn[2]);
+            } else if (!isortexact(nro, irn)) {
+                ws.failure = MSG_SORT;
+            }
+            while (nrb <= nro && irn[nrb] == 0) ++nrb;
+        }
+        const int nro2 = nro - nrb + 1;
+        const int* rem = irn + nrb - 1;  // rem[1..nro2]: non-zero remaining rows
+        const double ddf = exactlogmultinom(nro, n, idif, fact);
+        const double drn = exactlogmultinom(nro2, rest, rem, fact) - dro + ddf;
+        double obs2, obs3, chistat = 0.0;
+        bool chisq = false;
+        int kval = -1;
+        if (k1 > 1) {
+            kval = irn[1];
+            for (int i = 2; i <= nro; ++i) kval += irn[i] * kyy_[i];
+            auto found = ws.cache.find(kval);
+            obs2 = obs - fact[ico[kb + 1]] - fact[ico[kb + 2]] - ddf;
+            for (int i = 3; i <= k1; ++i) obs2 -= fact[ico[kb + i]];
+            Bounds b;
+            if (found == ws.cache.end() && shared.find(kval, b)) found = ws.cache.emplace(kval, b).first;
+            if (found == ws.cache.end()) {
+                const double dspt = obs - obs2 - ddf;
+                b.longest = std::min(0.0, f3xact(ws, nro2, rem, k1, ico + kb, rest));
+                b.shortest = std::min(0.0, exactshortest(ws, nro2, rem, k1, ico + kb, dspt));
+                b.chisq = NOCHISQ;
+                if (st.expect > 0.0 && static_cast<double>(rem[1]) * ico[kb + 1] / rest > st.threshold) {
+                    int ncell = 0;
+                    for (int i = 1; i <= nro2; ++i)
+                        for (int j = 1; j <= k1; ++j)
+                            if (static_cast<double>(rem[i]) * ico[kb + j] >= rest * st.expect) ++ncell;
+                    if (ncell * 100.0 >= static_cast<double>(k1) * nro2 * st.percnt) {
+                        double t = 0.0;
+                        for (int i = 1; i <= nro2; ++i) t += std::log(static_cast<double>(rem[i]));
+                        t *= k1 - 1;
+                        for (int j = 1; j <= k1; ++j) t += (nro2 - 1) * std::log(static_cast<double>(ico[kb + j]));
+                        const double df = static_cast<double>((nro2 - 1) * (k1 - 1));
+                        t += df * 1.8378770664093456;
+                        t -= (nro2 * k1 - 1) * std::log(static_cast<double>(rest));
+                        b.chisq = -2.0 * (obs - dro) - t;
+                    }
+                }
+                shared.insert(kval, b);
+                found = ws.cache.emplace(kval, b).first;
+            }
+            obs3 = obs2 - found->second.longest;
+            obs2 -= found->second.shortest;
+            if (found->second.chisq != NOCHISQ) {
+                chisq = true;
+                chistat = found->second.chisq;
+            }
+        } else {
+            obs2 = obs - drn - dro;
+            obs3 = obs2;
+        }
+
+        const std::size_t paths = out.paths.size();
+        double sum = out.sum;
+        for (std::size_t q = 0; q < prefixes; ++q) {
+            const double pastp = lens[q];
+            const std::int64_t ifreq = freqs[q];
+            if (pastp <= obs3) {
+                sum += static_cast<double>(ifreq) * std::exp(pastp + drn);
+            } else if (pastp < obs2) {
+                if (chisq) {
+                    const double df = static_cast<double>((nro2 - 1) * (k1 - 1));
+                    const double pv =
+                        1.0 - exactgammainc(std::max(0.0, chistat + 2.0 * (pastp + drn)) / 2.0, df / 2.0);
+                    sum += static_cast<double>(ifreq) * std::exp(pastp + drn) * pv;
+                } else {
+                    out.paths.push_back({pastp + ddf, ifreq});
+                }
+            }
+        }
+        out.sum = sum;
+        if (out.paths.size() > paths) out.daughters.push_back({kval, static_cast<int>(out.paths.size() - paths)});
+        ws.step(static_cast<std::int64_t>(prefixes) + 1);
+        exactnextdaughter(kmax, iro, idif, kd, ks, iflag);
+        if (iflag == 1) break;
+    }
+    out.units = ws.units;
+    out.failure = ws.failure;
+}
+
 void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, double expect, double percnt,
                        double emin, double& prt, double& pre) {
     pre = 0.0;
@@ -716,7 +986,7 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
     const double threshold = expect > 0.0 ? emin : 1e30;
     const int mx = std::max(nrow, ncol);
 
-    std::vector<int> ico(mx + 2, 0), iro(mx + 2, 0), idif(mx + 2, 0), irn(mx + 2, 0);
+    std::vector<int> ico(mx + 2, 0), iro(mx + 2, 0);
     kyy_.assign(mx + 2, 0);
     int ntot = 0;
     for (int i = 1; i <= nrow; ++i) {
@@ -732,8 +1002,7 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
     }
     for (int j = 1; j <= ncol; ++j)
         for (int i = 1; i <= nrow; ++i) ico[j] += table[i][j];
-    isortexact(nrow, iro.data(), errmsg_, err_);
-    isortexact(ncol, ico.data(), errmsg_, err_);
+    if (!isortexact(nrow, iro.data()) || !isortexact(ncol, ico.data())) fail(MSG_SORT);
 
     // The shorter side becomes the rows of the network.
     const bool transposed = nrow > ncol;
@@ -776,169 +1045,119 @@ void ExactNetwork::run(int nrow, int ncol, const TarrayII& table, int ldtabl, do
     prt = std::min(1.0, std::exp(obs - TOL - dro));
     pre = 0.0;
 
-    wico_.assign(mx + 2, 0);
-    wiro_.assign(mx + 2, 0);
-    wit_.assign(mx + 2, 0);
-    wlb_.assign(mx + 2, 0);
-    wnr_.assign(mx + 2, 0);
-    wnt_.assign(mx + 2, 0);
-    wnu_.assign(mx + 2, 0);
-    walen_.assign(mx + 2, 0.0);
-    wist_.assign(2 * LDST + 1, -1);
-    wstv_.assign(2 * LDST + 1, 0.0);
-    witc_.assign(2 * LDST + 1, 0);
-    const std::size_t depth = static_cast<std::size_t>(nrow + ncol + 2);
-    irstk_.assign(depth * mx + 2, 0);
-    icstk_.assign(depth * mx + 2, 0);
-    nrstk_.assign(depth, 0);
-    ncstk_.assign(depth, 0);
-    lstk_.assign(depth, 0);
-    mstk_.assign(depth, 0);
-    nstk_.assign(depth, 0);
-    ystk_.assign(depth, 0.0);
+    ico_ = ico;
+    nro_ = nro;
+    mx_ = mx;
+    depth_ = nrow + ncol + 2;
 
-    std::unordered_map<int, Bounds> cache;
-    std::vector<double> motherLen;
-    std::vector<std::int64_t> motherFreq;
+    // The mothers of a stage are expanded on all cores, each into the sum of
+    // its completed tables and the list of paths its daughters hand on; the
+    // sums are added to the p value and the paths handed to their nodes one
+    // mother at a time, in the order of a single pass (mothers by slot,
+    // daughters, paths), while later mothers are still being expanded; so the
+    // nodes, their paths and the p value do not depend on the number of
+    // threads. The sum of a mother's own tables is formed before it
+    // joins the p value, which changes only the rounding against a running
+    // sum of single tables (under 1e-11 relative: both are sums of up to
+    // some 1e5 terms, each rounded once per addition). Mothers
+    // are taken in batches of a bounded amount of work, so that their paths
+    // are never held for a whole large stage.
+    std::mutex spare;
+    std::vector<std::unique_ptr<Workspace>> workspaces;
+    auto borrow = [&] {
+        std::lock_guard<std::mutex> lock(spare);
+        if (workspaces.empty()) {
+            auto ws = std::make_unique<Workspace>();
+            prepare(*ws);
+            return ws;
+        }
+        auto ws = std::move(workspaces.back());
+        workspaces.pop_back();
+        return ws;
+    };
+    auto giveback = [&](std::unique_ptr<Workspace> ws) {
+        std::lock_guard<std::mutex> lock(spare);
+        workspaces.push_back(std::move(ws));
+    };
+    // The mothers of the stage: the head of each one's past paths, and its
+    // row totals in rows[m * stride + 1 ..].
+    const std::size_t stride = static_cast<std::size_t>(mx) + 2;
+    std::vector<int> heads, rows;
+    std::vector<MotherOut> outs;
+    SharedBounds shared;
+    constexpr std::int64_t BATCHWORK = 256 * WORKPERPOINT, SERIALWORK = WORKPERPOINT / 8;
+    // Progress points come from the thread that called, as it works; a stop
+    // thrown there ends the loop once the other threads' mothers are done.
+    const std::thread::id caller = std::this_thread::get_id();
+    points_.progress = &progress_;
+    points_.every = std::max<std::int64_t>(1, WORKPERPOINT / std::max(1, parallelthreads()));
+
     // The root: all row totals, one prefix of length 0 and frequency 1.
     cur_->entries.push_back({0.0, 1, -1, -1, -1});
-    int mother = 1;
-    last_ = LDKEY;
-    int k = nco;
-    for (;;) {
-        const int kb = nco - k + 1;
-        int ks = 0, n = ico[kb], kd = nro + 1, kmax = nro, iflag = 0;
-        for (int i = 1; i <= nro; ++i) idif[i] = 0;
-        // First daughter: fill the rows from the last one backwards.
-        do {
-            --kd;
-            const int t = std::min(n, iro[kd]);
-            idif[kd] = t;
-            if (idif[kmax] == 0) --kmax;
-            n -= t;
-        } while (n > 0 && kd != 1);
-
-        if (n == 0) {
-            // Every daughter walks the mother's list of past path lengths:
-            // it is gathered once into contiguous arrays, in list order, so
-            // the walks stream through memory and sum in the same order.
-            motherLen.clear();
-            motherFreq.clear();
-            for (int ipn = mother; ipn > 0; ipn = cur_->entries[ipn].next) {
-                motherLen.push_back(cur_->entries[ipn].len);
-                motherFreq.push_back(cur_->entries[ipn].freq);
+    heads.push_back(1);
+    rows = iro;
+    for (int k = nco; k >= 2; --k) {
+        StageInfo st{k, nco - k + 1, 0, obs, dro, expect, percnt, threshold};
+        for (int i = st.kb + 1; i <= nco; ++i) st.rest += ico[i];
+        shared.clear();
+        std::size_t first = 0, batch = 1;
+        std::int64_t each = 0;  // the work of one mother, as the last batch found it
+        while (first < heads.size()) {
+            const std::size_t count = std::min(batch, heads.size() - first);
+            if (outs.size() < count) outs.resize(count);
+            std::int64_t units = 0;
+            const auto make = [&](int m) {
+                std::unique_ptr<Workspace> ws = borrow();
+                ws->points = std::this_thread::get_id() == caller ? &points_ : nullptr;
+                const std::size_t mother = first + static_cast<std::size_t>(m);
+                expand(*ws, shared, st, rows.data() + mother * stride, heads[mother], outs[static_cast<std::size_t>(m)]);
+                giveback(std::move(ws));
+            };
+            const auto take = [&](int m) {
+                const MotherOut& out = outs[static_cast<std::size_t>(m)];
+                if (out.failure) fail(out.failure);
+                const bool calling = std::this_thread::get_id() == caller;
+                const PathOut* path = out.paths.data();
+                for (const Daughter& d : out.daughters) {
+                    for (int q = 0; q < d.paths; ++q, ++path) exacthash(path->len, d.kval, path->freq, q == 0);
+                    if (calling) points_.add(d.paths + 1);
+                }
+                pre += out.sum;
+                units += out.units;
+            };
+            // A batch of little work (a small table) is not worth waking
+            // the other threads for.
+            if (static_cast<std::int64_t>(count) * each < SERIALWORK) {
+                for (int m = 0; m < static_cast<int>(count); ++m) {
+                    make(m);
+                    take(m);
+                }
+            } else {
+                parallelordered(static_cast<int>(count), make, take);
             }
-            const std::size_t prefixes = motherLen.size();
-            const double* const lens = motherLen.data();
-            const std::int64_t* const freqs = motherFreq.data();
-            const int k1 = k - 1;
-            n = ico[kb];
-            int rest = 0;
-            for (int i = kb + 1; i <= nco; ++i) rest += ico[i];
-            for (;;) {
-                for (int i = 1; i <= nro; ++i) irn[i] = iro[i] - idif[i];
-                int nrb = 1;
-                if (k1 > 1) {
-                    if (nro == 2) {
-                        if (irn[1] > irn[2]) std::swap(irn[1], irn[2]);
-                    } else {
-                        isortexact(nro, irn.data(), errmsg_, err_);
-                    }
-                    while (nrb <= nro && irn[nrb] == 0) ++nrb;
-                }
-                const int nro2 = nro - nrb + 1;
-                const int* rem = irn.data() + nrb - 1;  // rem[1..nro2]: non-zero remaining rows
-                const double ddf = exactlogmultinom(nro, n, idif.data(), fact);
-                const double drn = exactlogmultinom(nro2, rest, rem, fact) - dro + ddf;
-                double obs2, obs3, chistat = 0.0;
-                bool chisq = false;
-                int kval = 0;
-                if (k1 > 1) {
-                    kval = irn[1];
-                    for (int i = 2; i <= nro; ++i) kval += irn[i] * kyy_[i];
-                    auto found = cache.find(kval);
-                    if (found == cache.end() && static_cast<int>(cache.size()) >= BOUNDKEYS) stop(MSG_CACHE);
-                    obs2 = obs - fact[ico[kb + 1]] - fact[ico[kb + 2]] - ddf;
-                    for (int i = 3; i <= k1; ++i) obs2 -= fact[ico[kb + i]];
-                    if (found == cache.end()) {
-                        Bounds b;
-                        const double dspt = obs - obs2 - ddf;
-                        b.longest = std::min(0.0, f3xact(nro2, rem, k1, ico.data() + kb, rest));
-                        b.shortest = std::min(0.0, exactshortest(nro2, rem, k1, ico.data() + kb, dspt));
-                        b.chisq = NOCHISQ;
-                        if (expect > 0.0 && static_cast<double>(rem[1]) * ico[kb + 1] / rest > threshold) {
-                            int ncell = 0;
-                            for (int i = 1; i <= nro2; ++i)
-                                for (int j = 1; j <= k1; ++j)
-                                    if (static_cast<double>(rem[i]) * ico[kb + j] >= rest * expect) ++ncell;
-                            if (ncell * 100.0 >= static_cast<double>(k1) * nro2 * percnt) {
-                                double t = 0.0;
-                                for (int i = 1; i <= nro2; ++i) t += std::log(static_cast<double>(rem[i]));
-                                t *= k1 - 1;
-                                for (int j = 1; j <= k1; ++j)
-                                    t += (nro2 - 1) * std::log(static_cast<double>(ico[kb + j]));
-                                const double df = static_cast<double>((nro2 - 1) * (k1 - 1));
-                                t += df * 1.8378770664093456;
-                                t -= (nro2 * k1 - 1) * std::log(static_cast<double>(rest));
-                                b.chisq = -2.0 * (obs - dro) - t;
-                            }
-                        }
-                        found = cache.emplace(kval, b).first;
-                    }
-                    obs3 = obs2 - found->second.longest;
-                    obs2 -= found->second.shortest;
-                    if (found->second.chisq != NOCHISQ) {
-                        chisq = true;
-                        chistat = found->second.chisq;
-                    }
-                } else {
-                    obs2 = obs - drn - dro;
-                    obs3 = obs2;
-                }
-
-                bool psh = true;
-                for (std::size_t q = 0; q < prefixes; ++q) {
-                    const double pastp = lens[q];
-                    const std::int64_t ifreq = freqs[q];
-                    if (pastp <= obs3) {
-                        pre += static_cast<double>(ifreq) * std::exp(pastp + drn);
-                    } else if (pastp < obs2) {
-                        if (chisq) {
-                            const double df = static_cast<double>((nro2 - 1) * (k1 - 1));
-                            const double pv =
-                                1.0 - exactgammainc(std::max(0.0, chistat + 2.0 * (pastp + drn)) / 2.0, df / 2.0);
-                            pre += static_cast<double>(ifreq) * std::exp(pastp + drn) * pv;
-                        } else {
-                            exacthash(pastp + ddf, kval, ifreq, psh);
-                            psh = false;
-                        }
-                    }
-                }
-                work(static_cast<std::int64_t>(prefixes) + 1);
-                exactnextdaughter(kmax, iro.data(), idif.data(), kd, ks, iflag);
-                if (iflag == 1) break;
-            }
+            // A stage may meet only so many daughters.
+            if (shared.size() > BOUNDKEYS) stop(MSG_CACHE);
+            first += count;
+            // The next batch, judged by the mothers just done.
+            each = std::max<std::int64_t>(1, units / static_cast<std::int64_t>(count));
+            batch = static_cast<std::size_t>(std::clamp<std::int64_t>(BATCHWORK / each, 1, 1 << 16));
         }
 
-        // Next mother of this stage, or the next stage.
-        for (;;) {
-            int ipn = 0;
-            if (exactnextnode(nro, iro.data(), ipn)) {
-                mother = ipn;
-                break;
-            }
-            --k;
-            std::swap(cur_, next_);
-            next_->entries.resize(1);
-            cache.clear();
-            if (k < 2) {
-                // The tolerance lets the sum of probabilities of all tables
-                // pass 1 by rounding.
-                pre = std::min(pre, 1.0);
-                return;
-            }
+        // The next stage's mothers, in the order of their slots.
+        std::swap(cur_, next_);
+        next_->entries.resize(1);
+        heads.clear();
+        rows.clear();
+        int ipn = 0;
+        std::vector<int> decoded(stride, 0);
+        while (k > 2 && exactnextnode(nro, decoded.data(), ipn)) {
+            heads.push_back(ipn);
+            rows.insert(rows.end(), decoded.begin(), decoded.end());
         }
     }
+    // The tolerance lets the sum of probabilities of all tables pass 1 by
+    // rounding.
+    pre = std::min(pre, 1.0);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 // none of them is (dropped), or the node must be expanded. Paths whose
 // lengths agree within 3.45254e-7 are merged, so tables whose probability
 // equals the observed one within that relative margin count as extreme.
+// The nodes of a stage are expanded on all cores (numlib/parallel.h) and
+// their results taken in one fixed order, so the p value is the same to the
+// last bit on any number of threads.
 //
 // Domain: counts >= 0, not all zero; at most 40 cells; more than 6 cells only
 // up to 120 counts; never more than 5000 counts. Accuracy: the p value is a
@@ -34,10 +37,11 @@ namespace stelk {
 // <= 0 gives the exact p value. prt receives the probability of the observed
 // table, pre the p value, both at most 1; neither is touched when the table
 // is refused at entry. itp is the working state of the node store, kept by the caller.
-// progress, when given, is called with -1 (the share done is not known ahead)
-// after every small amount of work, under a millisecond apart; it may end
-// the test by throwing; the exception leaves fisherexact, and pre then holds
-// no p value.
+// progress, when given, is called on the calling thread with -1 (the share
+// done is not known ahead) after every small amount of work, under a
+// millisecond apart; it may end the test by throwing; the exception leaves
+// fisherexact (once the work other threads had begun is done), and pre
+// then holds no p value.
 void fisherexact(int nrow, int ncol, const TarrayII& table, int ldtabl, double expect,
                  double percnt, double emin, double& prt, double& pre, std::string& errmsg,
                  bool& err, int& itp, const std::function<void(int)>& progress = {});

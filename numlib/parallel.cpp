@@ -159,6 +159,45 @@ void parallelfor(int count, const std::function<void(int k)>& body) {
     for (int k = 0; k < count; ++k) body(k);
 }
 
+void parallelordered(int count, const std::function<void(int k)>& make, const std::function<void(int k)>& take) {
+    if (count <= 0) return;
+    std::mutex mutex;
+    std::vector<char> made(static_cast<std::size_t>(count), 0);
+    int next = 0;
+    bool taking = false, stopped = false;
+    parallelfor(count, [&](int k) {
+        try {
+            make(k);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+            throw;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        if (stopped) return;
+        made[static_cast<std::size_t>(k)] = 1;
+        // One thread at a time takes; an iteration made meanwhile is found
+        // by that thread when it looks again under the lock.
+        if (taking) return;
+        taking = true;
+        while (next < count && made[static_cast<std::size_t>(next)]) {
+            const int t = next++;
+            lock.unlock();
+            try {
+                take(t);
+            } catch (...) {
+                lock.lock();
+                stopped = true;
+                taking = false;
+                throw;
+            }
+            lock.lock();
+            if (stopped) break;
+        }
+        taking = false;
+    });
+}
+
 void parallelpause(unsigned& looks) {
     if (++looks < 1024) {
 #if defined(__x86_64__) || defined(__i386__)

@@ -24,6 +24,14 @@ void setparallelthreads(int threads);
 // second thread, or from inside an iteration) runs on its calling thread.
 void parallelfor(int count, const std::function<void(int k)>& body);
 
+// Runs make(k) for k = 0..count-1 as parallelfor does, and take(k) for
+// every k in increasing order, one at a time, each as soon as make(0..k)
+// have finished, on whichever thread finished the last of them: the takes
+// go on while later iterations are still being made. Results made but not
+// yet taken wait only for those before them. The first exception thrown by
+// make or take stops the loop (no take runs after it) and is rethrown here.
+void parallelordered(int count, const std::function<void(int k)>& make, const std::function<void(int k)>& take);
+
 // One look more of an iteration that waits for what another one is doing:
 // for the first looks (some tens of microseconds) it only pauses the
 // processor briefly, so that a wait of a few microseconds ends at once;

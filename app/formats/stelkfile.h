@@ -34,7 +34,9 @@ int readoldstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& part
 // is filled).
 std::string stelkFileText(const TSheet& sheet, int maxrow, int maxcol, const TDocumentParts& parts);
 // The same text handed to sink in pieces, each ending on a whole character,
-// so that a large sheet is saved without its text held whole.
+// so that a large sheet is saved without its text held whole. The rows are
+// made on all cores: sink is called one piece at a time and in order, but
+// not always on the calling thread.
 void writeStelkText(const TSheet& sheet, int maxrow, int maxcol, const TDocumentParts& parts, const TTextSink& sink);
 
 }  // namespace stelk::formats

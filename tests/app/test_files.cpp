@@ -14,6 +14,7 @@
 #include "app/importfileUnit.h"
 #include "app/importsettingsUnit.h"
 #include "app/mainUnit.h"
+#include "numlib/parallel.h"
 #include "numlib/tree.h"
 #include "platform/datagrid.h"
 #include "platform/numtext.h"
@@ -628,6 +629,69 @@ TEST_F(FilesTest, UndoAfterImportingALargeTextOrWorkbookKeepsTheDocument) {
         EXPECT_EQ(sheet().cell(5, 500), "typed");
         EXPECT_EQ(sheet().cell(4, 3), "1.5");
     }
+}
+
+// The rows of a large sheet are made on all cores and written in order:
+// the file is the same, byte for byte, as the one a single thread writes,
+// whichever encoding the whole text needs and wherever the character that
+// decides it stands (the text is made again as UTF-8 when it comes, while
+// other rows are still being made).
+TEST_F(FilesTest, ANativeFileSavedOnManyThreadsIsTheFileOneThreadSaves) {
+    TSheet& s = sheet();
+    const int rows = 12000, cols = 14;
+    s.setSize(cols + 4, rows + 3);
+    const char* const numbers[] = {"0", "-17", "3.14159265358979", "1e-300", "-2.5E+12", "1,5", "0.000001",
+                                   "12345678901234567890", "?", "-0", "7.0", "4.9406564584124654e-324"};
+    for (int c = 4; c < cols + 4; ++c) s.setCell(c, 2, "Var " + std::to_string(c - 3));
+    s.setCell(4, 1, "Group");
+    for (int r = 3; r < rows + 3; ++r) {
+        s.setCell(1, r, r % 3 ? "Black" : "Red");
+        s.setCell(2, r, "Dot");
+        s.setCell(3, r, "Sp\xC3\xA9" "cimen " + std::to_string(r - 2));
+        for (int c = 4; c < cols + 4; ++c) {
+            const int k = (r * 31 + c * 7) % 17;
+            // Empty cells, numbers of every shape, text beyond ASCII, cells
+            // the writer has to quote or clean.
+            if (k < 12) s.setCell(c, r, numbers[k]);
+            else if (k == 12) s.setCell(c, r, "");
+            else if (k == 13) s.setCell(c, r, "na\xC3\xAFve \xE2\x80\x9Cquoted\xE2\x80\x9D");
+            else if (k == 14) s.setCell(c, r, ".5");
+            else if (k == 15) s.setCell(c, r, "two\tparts\r\nline");
+            else s.setCell(c, r, "\"said\"");
+        }
+    }
+    // Cells longer than a whole block of ordinary rows.
+    s.setCell(5, 100, std::string(300000, 'x'));
+    s.setCell(6, rows / 2, std::string(200000, 'y') + "\xC3\xBC");
+
+    struct Case {
+        const char* what;
+        int row;
+        std::string text;
+    } cases[] = {
+        {"every character in Windows-1252", rows / 3, "\xE2\x82\xAC"},
+        {"a CJK character in a middle row", rows / 3, "\xE4\xB8\xAD"},
+        {"a CJK character in the last row", rows + 2, "\xE4\xB8\xAD"},
+    };
+    const int was = parallelthreads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = s.cell(7, c.row);
+        s.setCell(7, c.row, c.text);
+        setparallelthreads(1);
+        ASSERT_EQ(form->writeStelk(path("one.dat")), 0);
+        setparallelthreads(8);
+        ASSERT_EQ(form->writeStelk(path("many.dat")), 0);
+        setparallelthreads(was);
+        const QByteArray one = readBytes(path("one.dat")), many = readBytes(path("many.dat"));
+        EXPECT_GT(one.size(), 1 << 20);
+        ASSERT_EQ(one.size(), many.size());
+        EXPECT_TRUE(one == many);
+        s.setCell(7, c.row, before);
+    }
+    setparallelthreads(was);
+    // Each save replaced the large file before it and left nothing beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"many.dat", "one.dat"}));
 }
 
 // A native file larger than the pieces it is written in: its encoding is

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "numlib/fisherexact.h"
+#include "numlib/parallel.h"
 
 using namespace stelk;
 
@@ -302,4 +303,42 @@ TEST(FisherExact, ProgressPointsComeOftenAndAThrowEndsTheTest) {
     EXPECT_EQ(seen, 3);
     EXPECT_FALSE(err2);
     EXPECT_TRUE(msg2.empty());
+}
+
+// The network's mothers are expanded on several threads and their sums and
+// paths taken in one fixed order: the p value is the same to the last bit on
+// any number of threads. Against the previous routine, which added every
+// table's probability to one running sum, the sums per mother move only the
+// rounding: the p values below are that routine's (3e96f9e, one thread), and
+// agree within 1e-11 relative (the rounding of a sum of some 1e5 terms).
+TEST(FisherExact, AnyNumberOfThreadsGivesTheOneThreadPValue) {
+    struct Case {
+        int r, c;
+        std::vector<int> cells;
+        double previous;
+    };
+    const Case cases[] = {
+        {5, 5, {3, 2, 4, 1, 2, 2, 3, 1, 4, 2, 4, 1, 2, 3, 2, 1, 4, 3, 2, 2, 2, 2, 3, 2, 3}, 0.94419491808421807},
+        {5, 5, {6, 1, 4, 2, 5, 2, 0, 1, 2, 2, 2, 2, 2, 2, 5, 2, 3, 3, 0, 4, 2, 1, 4, 2, 1}, 0.80624845920914412},
+        {2, 6, {10, 6, 12, 7, 16, 9, 11, 8, 7, 13, 10, 11}, 0.42344731914358613},
+        {4, 5, {5, 0, 3, 2, 6, 1, 4, 4, 0, 3, 2, 2, 6, 5, 1, 7, 3, 0, 2, 4}, 0.0076804921710225214},
+        {3, 6, {8, 2, 5, 1, 6, 3, 0, 7, 3, 6, 2, 5, 4, 4, 1, 7, 3, 2}, 0.0094141884303487154},
+        {6, 4, {2, 5, 1, 3, 4, 0, 6, 2, 3, 3, 2, 5, 1, 6, 4, 0, 5, 2, 3, 3, 2, 4, 1, 5}, 0.053300537840839719},
+    };
+    const int was = parallelthreads();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.r << " x " << k.c << " first cell " << k.cells[0]);
+        setparallelthreads(1);
+        const FisherRun one = runFisher(k.r, k.c, k.cells);
+        ASSERT_FALSE(one.err) << one.msg;
+        EXPECT_NEAR(one.pre, k.previous, 1e-11 * k.previous);
+        for (int threads : {2, 3, 8}) {
+            setparallelthreads(threads);
+            const FisherRun many = runFisher(k.r, k.c, k.cells);
+            ASSERT_FALSE(many.err) << many.msg;
+            EXPECT_EQ(many.pre, one.pre) << threads << " threads";
+            EXPECT_EQ(many.prt, one.prt) << threads << " threads";
+        }
+    }
+    setparallelthreads(was);
 }

@@ -102,6 +102,64 @@ TEST(ParallelFor, RunsEveryIterationOnceAndRethrows) {
     parallelfor(0, [](int) { FAIL(); });
 }
 
+// Iterations made on several threads are taken one at a time and in order,
+// each after its own making, while later ones are still being made; an
+// exception from either side stops the takes at once and is rethrown.
+TEST(ParallelOrdered, TakesInOrderWhileMakingAndStopsAtTheFirstException) {
+    const test::ThreadCount eight(8);
+    const int count = 2000;
+    std::vector<int> made(count, -1), taken;
+    std::atomic<int> makes{0}, inside{0};
+    int makesAtFirstTake = -1;
+    bool overlapped = false;
+    parallelordered(
+        count,
+        [&](int k) {
+            // Uneven iterations, so that they finish out of order.
+            volatile double x = 0;
+            for (int i = 0; i < (k * 7919) % 97 * 50; ++i) x = x + i;
+            made[static_cast<std::size_t>(k)] = k * 3;
+            ++makes;
+        },
+        [&](int k) {
+            overlapped = overlapped || inside.fetch_add(1) != 0;
+            if (taken.empty()) makesAtFirstTake = makes.load();
+            EXPECT_EQ(made[static_cast<std::size_t>(k)], k * 3);
+            taken.push_back(k);
+            inside.fetch_sub(1);
+        });
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(static_cast<int>(taken.size()), count);
+    for (int k = 0; k < count; ++k) EXPECT_EQ(taken[static_cast<std::size_t>(k)], k);
+    EXPECT_LT(makesAtFirstTake, count);
+
+    struct Failed {};
+    const struct {
+        const char* what;
+        bool inTake;
+    } sides[] = {{"make", false}, {"take", true}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.what);
+        std::vector<int> got;
+        EXPECT_THROW(parallelordered(
+                         500,
+                         [&](int k) {
+                             if (!side.inTake && k == 70) throw Failed();
+                         },
+                         [&](int k) {
+                             got.push_back(k);
+                             if (side.inTake && k == 50) throw Failed();
+                         }),
+                     Failed);
+        if (side.inTake) {
+            ASSERT_EQ(got.size(), 51u);
+        } else {
+            EXPECT_LE(got.size(), 70u);
+        }
+        for (std::size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], static_cast<int>(k));
+    }
+}
+
 TEST(PermutationBatches, GiveExactlyTheSerialLoopsResultsOnAnyNumberOfThreads) {
     const int count = 1234, n = 60;
     const LoopRun serial = serialrun(count, n);
