@@ -421,6 +421,19 @@ cat(json(out), "\n")
 SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
+# The core every one-thread run is pinned to, ours and the peers' alike: the
+# cores of a machine need not run at one speed (on some, two of eight are
+# half as fast again), and a one-thread process stays on the core it starts
+# on, so unpinned runs compare whichever cores each side happened to get.
+PIN = {"core": None}
+
+
+def pinned(command, mode):
+    if mode == "one" and PIN["core"] is not None:
+        return ["taskset", "-c", str(PIN["core"])] + command
+    return command
+
+
 def benchname(bench, mode):
     return bench.replace("{t}", "1" if mode == "one" else "0")
 
@@ -432,11 +445,11 @@ def ours(bench_dir, rows, mode, repetitions):
     for program in dict.fromkeys(r[1] for r in rows):
         names = sorted({benchname(r[2], mode) for r in rows if r[1] == program})
         try:
-            out = subprocess.run(
+            out = subprocess.run(pinned(
                 [os.path.join(bench_dir, program), "--threads", "1" if mode == "one" else "0",
                  "--benchmark_format=json", f"--benchmark_repetitions={repetitions}",
                  "--benchmark_report_aggregates_only=true",
-                 "--benchmark_filter=" + "|".join("^" + n + "$" for n in names)],
+                 "--benchmark_filter=" + "|".join("^" + n + "$" for n in names)], mode),
                 check=True, capture_output=True, text=True, env=env).stdout
         except subprocess.CalledProcessError as e:
             print("%s failed: %s" % (program, e.stderr[-500:]), file=sys.stderr)
@@ -473,8 +486,8 @@ def peers(inputs, results, keys, mode, repetitions, autodetect):
     want = [k for k in keys if k in python_keys]
     if want:
         try:
-            out = subprocess.run([sys.executable, "-c", PYTHON_PEERS, inputs, str(repetitions), results, mode,
-                                  ",".join(want)], check=True, capture_output=True, text=True, env=env).stdout
+            out = subprocess.run(pinned([sys.executable, "-c", PYTHON_PEERS, inputs, str(repetitions), results,
+                                         mode, ",".join(want)], mode), check=True, capture_output=True, text=True, env=env).stdout
             result = json.loads(out)
             checks.update(result.pop("_checks", {}))
             for k in [k for k in result if k.startswith("_")]:
@@ -489,8 +502,8 @@ def peers(inputs, results, keys, mode, repetitions, autodetect):
         with open(script, "w") as f:
             f.write(R_PEERS)
         try:
-            out = subprocess.run(["Rscript", script, inputs, str(repetitions), results, mode, ",".join(want)],
-                                 check=True, capture_output=True, text=True, env=env).stdout
+            out = subprocess.run(pinned(["Rscript", script, inputs, str(repetitions), results, mode,
+                                         ",".join(want)], mode), check=True, capture_output=True, text=True, env=env).stdout
             result = json.loads(out.strip().splitlines()[-1])
             checks.update(result.pop("_checks", {}))
             notes.update(result.pop("_notes", {}))
@@ -549,7 +562,7 @@ def table(rows, mode, rounds_ours, rounds_peers, checks, fread_peer):
 
 def main():
     args = sys.argv[1:]
-    options = {"--rounds": "3", "--repetitions": "3", "--only": "", "--modes": "one,all"}
+    options = {"--rounds": "3", "--repetitions": "3", "--only": "", "--modes": "one,all", "--pin": "0"}
     for flag in options:
         if flag in args:
             i = args.index(flag)
@@ -559,6 +572,9 @@ def main():
     if autodetect:
         args.remove("--openblas-autodetect")
     bench_dir = args[0] if args else DEFAULT_DIR
+    # --pin none leaves one-thread runs wherever the system puts them.
+    if options["--pin"] != "none" and shutil.which("taskset"):
+        PIN["core"] = int(options["--pin"])
     rounds, repetitions = int(options["--rounds"]), int(options["--repetitions"])
     rows = [r for r in ROWS if options["--only"].lower() in r[0].lower()]
     absent = sorted({r[1] for r in rows if not os.path.exists(os.path.join(bench_dir, r[1]))})
@@ -597,6 +613,9 @@ def main():
             print("Medians of %d rounds of %d repetitions, %s; machine %s before, %s after" %
                   (rounds, repetitions, started, load_before, load()))
             print("Time spent: Stelk %.1f min, peers %.1f min" % (spent["Stelk"] / 60, spent["peers"] / 60))
+            if mode == "one":
+                print("Both sides pinned to core %s" % PIN["core"] if PIN["core"] is not None else
+                      "Not pinned to a core")
             print("Python peers' BLAS: %s" % notes.get("blas", "not loaded"))
             print("R's LAPACK and BLAS: %s" % notes.get("rblas", "not loaded"))
             if "fread" in notes:
