@@ -5,10 +5,12 @@ each row the ratio (our time / the peer's; below 1 means faster), the target
 the row has to meet, and the check that both sides computed the same result.
 
     bench/compare_peers.py [path/to/build/bench] [--rounds K] [--repetitions N]
-                           [--only WORD] [--modes one,all] [--openblas-autodetect]
+                           [--only WORD] [--modes one,all] [--pin CORE|none]
+                           [--openblas-autodetect]
 
 Two tables: every side on ONE thread (our loops set to one thread, OpenBLAS
-and OpenMP to one thread, data.table to one thread), then every side on ALL
+and OpenMP to one thread, data.table to one thread, and both sides pinned
+to the same core, 0 unless --pin names another or none), then every side on ALL
 cores (our loops on every core, OpenBLAS and OpenMP on every core,
 data.table on all its threads, scikit-learn with n_jobs=-1). Each round runs
 our benchmarks (N repetitions each), then the Python peers, then the R
