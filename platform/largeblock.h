@@ -12,22 +12,24 @@
 
 namespace stelk {
 
-// At least bytes of memory (throws std::bad_alloc), released by freelarge.
+// At least bytes of memory (throws std::bad_alloc), released by freelarge
+// with the same byte count.
 void* allocatelarge(std::size_t bytes);
-void freelarge(void* p) noexcept;
+void freelarge(void* p, std::size_t bytes) noexcept;
 
 // A buffer of bytes in such memory, of a fixed size, not initialised.
 class TLargeBytes {
 public:
     TLargeBytes() = default;
-    explicit TLargeBytes(std::size_t size) : data_(static_cast<char*>(allocatelarge(size))), size_(size) {}
+    explicit TLargeBytes(std::size_t size) : data_(static_cast<char*>(allocatelarge(size)), Free{size}), size_(size) {}
     char* data() { return data_.get(); }
     std::size_t size() const { return size_; }
     std::string_view view() const { return {data_.get(), size_}; }
 
 private:
     struct Free {
-        void operator()(char* p) const noexcept { freelarge(p); }
+        std::size_t bytes = 0;
+        void operator()(char* p) const noexcept { freelarge(p, bytes); }
     };
     std::unique_ptr<char, Free> data_;
     std::size_t size_ = 0;

@@ -80,7 +80,7 @@ TSheetChanges::Chunk::Chunk(Chunk&& o) noexcept : data_(o.data_), size_(o.size_)
 
 TSheetChanges::Chunk::~Chunk() {
     std::destroy(data_, data_ + size_);
-    freelarge(data_);
+    freelarge(data_, capacity_ * sizeof(Entry));
 }
 
 TSheetChanges::Entry& TSheetChanges::Chunk::push() { return *new (data_ + size_++) Entry(); }
@@ -125,7 +125,7 @@ TCellBlock& TCellBlock::operator=(const TCellBlock& o) {
 
 TCellBlock::~TCellBlock() {
     resize(0);
-    freelarge(cells_);
+    freelarge(cells_, capacity_ * sizeof(TCell));
 }
 
 void TCellBlock::swap(TCellBlock& o) noexcept {
@@ -138,7 +138,7 @@ void TCellBlock::reallocate(std::size_t capacity) {
     auto* fresh = static_cast<TCell*>(allocatelarge(capacity * sizeof(TCell)));
     std::uninitialized_move(cells_, cells_ + size_, fresh);
     std::destroy(cells_, cells_ + size_);
-    freelarge(cells_);
+    freelarge(cells_, capacity_ * sizeof(TCell));
     cells_ = fresh;
     capacity_ = capacity;
 }
