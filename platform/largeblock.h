@@ -27,8 +27,11 @@ public:
     std::string_view view() const { return {data_.get(), size_}; }
 
 private:
+    // No member initialiser: the pointer's default constructor value-
+    // initialises its deleter (bytes 0), and a nested class with one would
+    // not count as default-constructible inside this class.
     struct Free {
-        std::size_t bytes = 0;
+        std::size_t bytes;
         void operator()(char* p) const noexcept { freelarge(p, bytes); }
     };
     std::unique_ptr<char, Free> data_;
