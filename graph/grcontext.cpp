@@ -4,28 +4,7 @@
 #include "graph/grprefwindow.h"
 #include "graph/grvaluestream.h"
 
-#include "numlib/bigstore.h"
-
 namespace stelk {
-
-namespace {
-
-// Blocks from this size on are mapped apart from the heap, in huge pages
-// where the system offers them (numlib/bigstore.h).
-constexpr std::size_t hugeblock = std::size_t(4) << 20;
-
-}  // namespace
-
-void* allocategrobjects(std::size_t bytes) {
-    return bytes < hugeblock ? ::operator new(bytes) : bigallocate(bytes);
-}
-
-void releasegrobjects(void* block, std::size_t bytes) {
-    if (bytes < hugeblock)
-        ::operator delete(block);
-    else
-        bigrelease(block, bytes);
-}
 
 namespace {
 

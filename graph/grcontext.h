@@ -31,6 +31,7 @@
 
 #include "graph/grprefwindow.h"
 #include "numlib/arrays.h"
+#include "numlib/bigstore.h"
 
 class QWidget;
 
@@ -160,34 +161,12 @@ struct grobject {
     std::size_t pointcount() const { return pointlistx ? pointlistx->size() : 0; }
 };
 
-// The memory of a graph's objects. A plot of a large table holds hundreds of
-// thousands of objects (one per point or segment: a hundred megabytes and
+// A graph's objects in drawing order. A plot of a large table holds hundreds
+// of thousands of objects (one per point or segment: a hundred megabytes and
 // more), and first touching that much fresh memory page by page costs more
 // than building the objects; blocks of some megabytes are therefore taken
-// from the system in huge pages where it offers them. Smaller blocks come
-// from the ordinary heap.
-void* allocategrobjects(std::size_t bytes);
-void releasegrobjects(void* block, std::size_t bytes);
-
-template <class T>
-struct grobjectallocator {
-    using value_type = T;
-    grobjectallocator() = default;
-    template <class U>
-    grobjectallocator(const grobjectallocator<U>&) noexcept {}
-    T* allocate(std::size_t n) {
-        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(allocategrobjects(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) noexcept { releasegrobjects(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const grobjectallocator<U>&) const noexcept {
-        return true;
-    }
-};
-
-// A graph's objects in drawing order.
-using grobjectlist = std::vector<grobject, grobjectallocator<grobject>>;
+// in huge pages where the system offers them (numlib/bigstore.h).
+using grobjectlist = std::vector<grobject, BigAllocator<grobject, (std::size_t(4) << 20)>>;
 
 class grprefwindow;
 

@@ -23,27 +23,33 @@ void bigrelease(void* p, std::size_t bytes) noexcept;
 // made and dropped again and again stay on the heap's warm memory.
 inline constexpr std::size_t bigstorebytes = std::size_t(32) << 20;
 
-// The allocator of the matrices: large blocks by bigallocate, the others as
-// std::allocator gives them.
-template <class T>
+// An allocator that takes blocks of at least From bytes from bigallocate and
+// the others as std::allocator gives them. The matrices use it from
+// bigstorebytes on; a graph's object list, which is built once per drawing
+// rather than made and dropped in loops, from a few megabytes.
+template <class T, std::size_t From = bigstorebytes>
 struct BigAllocator {
     using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = BigAllocator<U, From>;
+    };
     BigAllocator() = default;
     template <class U>
-    BigAllocator(const BigAllocator<U>&) noexcept {}
+    BigAllocator(const BigAllocator<U, From>&) noexcept {}
     T* allocate(std::size_t n) {
         if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
-        if (n * sizeof(T) >= bigstorebytes) return static_cast<T*>(bigallocate(n * sizeof(T)));
+        if (n * sizeof(T) >= From) return static_cast<T*>(bigallocate(n * sizeof(T)));
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        if (n * sizeof(T) >= bigstorebytes)
+        if (n * sizeof(T) >= From)
             bigrelease(p, n * sizeof(T));
         else
             std::allocator<T>().deallocate(p, n);
     }
     template <class U>
-    bool operator==(const BigAllocator<U>&) const noexcept {
+    bool operator==(const BigAllocator<U, From>&) const noexcept {
         return true;
     }
 };
