@@ -1,6 +1,7 @@
 // Program entry: the application object, the main window with its two
 // sheets and its menu, then the data file named on the command line.
 #include <QStringList>
+#include <QTimer>
 
 #include "analyses/stratigraphy/stratchartUnit.h"
 #include "app/mainUnit.h"
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
     // file carries for them finds its window; the script named with it runs
     // on it.
     form.openStartupFile();
-    stelk::runstartupscript();
+    // The script runs from the message loop: a program whose main window is
+    // closed while the script runs (File > Exit) ends only when that loop
+    // runs, as a quit asked before it starts is lost.
+    QTimer::singleShot(0, &form, &stelk::runstartupscript);
     return app.exec();
 }

@@ -294,8 +294,14 @@ void TscriptForm::undoButtonClick() { TMSFNCMemo1->undo(); }
 void TscriptForm::redoButtonClick() { TMSFNCMemo1->redo(); }
 
 void TscriptForm::closeEvent(QCloseEvent* e) {
-    hide();
-    e->ignore();
+    // A script must not run on unseen with its Stop out of reach: closing
+    // stops it, and the run ends with the message Stop gives. The close is
+    // accepted, which only hides this window (it is never deleted on close):
+    // a refused close would make the program's end give up when the
+    // application closes its windows, leaving it running without its main
+    // window.
+    if (Scripter && Scripter->running()) Scripter->stop();
+    e->accept();
 }
 
 TDataGrid* TscriptForm::rungrid() const { return mainForm ? mainForm->gridOf(sheet) : nullptr; }

@@ -2,7 +2,8 @@
 // opened, saved and run here. The window is made once at start-up with one
 // interpreter that knows the program's classes, constants and the 64
 // functions through which scripts reach the sheet, the numerical library,
-// the script output window and the main menu. Close only hides it.
+// the script output window and the main menu. Close only hides it, and
+// stops a script that runs.
 #pragma once
 
 #include <QPointer>
@@ -72,6 +73,7 @@ public:
     void pasteButtonClick();
     void undoButtonClick();
     void redoButtonClick();
+    // Hides the window; a running script stops as with Stop.
     void closeButtonClick() { close(); }
 
     // Reads a script file into the editor; false (after a message) when it

@@ -1,11 +1,14 @@
 // The script editor and output windows: runs, errors and their marks,
 // files, start-up, the graph and table of the output window, and menu
 // commands by name.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -14,6 +17,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <cmath>
+#include <functional>
 
 #include "analyses/ordination/pcaUnit.h"
 #include "app/openform.h"
@@ -21,6 +25,7 @@
 #include "graph/grpaintbox.h"
 #include "menu/menuTable.h"
 #include "platform/datagrid.h"
+#include "platform/eventloop.h"
 #include "scripting/scriptmenu.h"
 #include "scriptfixture.h"
 
@@ -248,6 +253,103 @@ TEST_F(ScriptTest, ClosingTheMainWindowEndsARunningScript) {
     EXPECT_TRUE(closed);
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(scriptForm->runButton->isEnabled());
+}
+
+// Closing the editor while its script runs stops the script with Stop's
+// message, by the Close button as by the window's own close; the editor
+// hides and the program goes on.
+TEST_F(ScriptTest, ClosingTheEditorStopsItsScript) {
+    const std::function<void()> closers[] = {[] { scriptForm->closeButton->click(); },
+                                             [] { EXPECT_TRUE(scriptForm->close()); }};
+    for (const auto& closeeditor : closers) {
+        dialogs().clear();
+        scriptForm->execute();
+        QTimer::singleShot(300, scriptForm, closeeditor);
+        run("x := 0;\nwhile x >= 0 do x := x + 1;");
+        EXPECT_FALSE(scriptForm->isVisible());
+        EXPECT_FALSE(scriptForm->Scripter->running());
+        EXPECT_EQ(dialogs().texts(), QStringList{"The script was stopped; Line 2"});
+        EXPECT_TRUE(scriptForm->runButton->isEnabled());
+    }
+    dialogs().clear();
+    EXPECT_EQ(run("cleartext; textout('again');"), QStringList{"again"});
+}
+
+// File > Exit while a script runs from the editor ends the program within a
+// second, silently, every time. The windows the application closes on its
+// way out are met in an order that differs from one set of windows to the
+// next, so the exit is tried on many fresh programs.
+TEST_F(ScriptTest, ExitDuringAScriptEndsTheProgramEveryTime) {
+    for (int round = 1; round <= 40; ++round) {
+        SCOPED_TRACE(round);
+        start({});
+        withdrawstop();
+        form->dirtyflag = false;
+        form->show();
+        scriptForm->execute();
+        scriptForm->TMSFNCMemo1->setPlainText("while true do ;");
+        QAction* exitaction = nullptr;
+        for (QAction* a : form->menuBar()->findChildren<QAction*>())
+            if (a->text() == "Exit") exitaction = a;
+        ASSERT_NE(exitaction, nullptr);
+
+        QElapsedTimer clock;
+        qint64 exitat = -1;
+        bool overdue = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            overdue = true;
+            scriptForm->Scripter->stop();
+            QCoreApplication::exit(1);
+        });
+        QTimer::singleShot(0, scriptForm, [] { scriptForm->runButton->click(); });
+        QTimer::singleShot(150, form.get(), [&] {
+            EXPECT_TRUE(scriptForm->Scripter->running());
+            exitat = clock.elapsed();
+            watchdog.start(1000);
+            exitaction->trigger();
+        });
+        clock.start();
+        const int code = QApplication::exec();
+        const qint64 ended = clock.elapsed();
+        ASSERT_GE(exitat, 0);
+        EXPECT_FALSE(overdue) << "still running a second after Exit";
+        EXPECT_EQ(code, 0);
+        EXPECT_LT(ended - exitat, 1000);
+        EXPECT_FALSE(scriptForm->Scripter->running());
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        if (HasFailure()) break;
+    }
+}
+
+// The program as the user starts it, with a data file and a start-up
+// script that ends the program by name while it runs: the program ends,
+// every time, without a message.
+TEST(ScriptProgram, AStartUpScriptThatExitsEndsTheProgram) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath("exit.pas");
+    writefile(script,
+              "i := 0;\r\nwhile true do begin\r\n  i := i + 1;\r\n  if i = 20000 then clickmenu('exit');\r\nend;\r\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(STELK_PROGRAM, {fixture("native_old.dat"), script});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const bool ended = p.waitForFinished(30000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "the program still ran after the script's Exit";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    }
 }
 
 TEST_F(ScriptTest, OpenAndSaveKeepTheTextOnFailure) {
