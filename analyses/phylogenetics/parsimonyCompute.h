@@ -207,7 +207,16 @@ void checkparsoptions(const Tparsoptions& options, int M);
 
 // Where the search reports to the window (each may be empty).
 struct Tparshooks {
-    std::function<void(long long numtrees)> evaluated;  // at the first evaluation, then every 10,000
+    // At the first evaluation, then every 10,000: the trees evaluated by the
+    // search that runs, and the part of the whole Compute done, 0 to 1,
+    // never falling. It is the share of the trees counted in an exhaustive
+    // search; in branch and bound the part of the tree of partial trees
+    // visited or cut off, each partial tree's part split among the positions
+    // it visits by their room under the bound (an estimate: how much lies
+    // below a position is known only once it is searched); in a heuristic
+    // search the addition sequences finished. The bootstrap replicates and
+    // the main search take equal parts.
+    std::function<void(long long numtrees, double done)> evaluated;
     std::function<void(int shortest)> shortest;         // a shorter tree was found
     std::function<void(int numshortest)> stored;        // a tree was stored
     std::function<void(int replicate)> replicate;       // a bootstrap replicate starts

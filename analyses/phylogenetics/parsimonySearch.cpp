@@ -17,6 +17,7 @@
 // root down to every cleared node).
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <span>
 #include <unordered_map>
@@ -50,6 +51,31 @@ std::uint64_t mix(std::uint64_t x) {
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     return x ^ (x >> 31);
+}
+
+// The parts of share that the first n positions of visit (lengths in
+// ascending order, each within room steps) take in the progress of a
+// branch-and-bound search, with r taxa still to add below them. A position
+// s steps under the room leaves C(s + r, r) ways to spread at most s more
+// steps over those taxa: the partial trees that survive below it grow with
+// that number, so it takes a part in that proportion. With no taxon left
+// the parts are equal.
+void positionparts(const std::vector<std::pair<int, int>>& visit, std::size_t n, int room, int r, double share,
+                   std::vector<double>& part) {
+    // log C(s + r, r) less that of the position with the least room, from
+    // the last position back: going from s' to s > s' multiplies it by
+    // (r + x) / x for x = s' + 1 .. s.
+    part.assign(n, 0.0);
+    double logw = 0;
+    for (std::size_t i = n - 1; i-- > 0;) {
+        for (int x = room - visit[i + 1].first + 1; x <= room - visit[i].first; ++x) logw += std::log1p(static_cast<double>(r) / x);
+        part[i] = logw;
+    }
+    // The first position has the most room; scaled to it, no weight overflows.
+    const double most = part[0];
+    double sum = 0;
+    for (double& p : part) sum += (p = std::exp(p - most));
+    for (double& p : part) p *= share / sum;
 }
 
 // The positions 0..top-1 in ascending order of their lengths, by the heap
@@ -146,6 +172,19 @@ private:
     // brings the trees stored into its own order.
     bool anyorder = false;
     bool overflow = false;  // a tree was dropped because the store was full
+    // ---- Progress ----
+    // The part of this search's tree of partial trees that is done: a
+    // partial tree's part is split among the positions of the next taxon
+    // that it goes on to visit (positionparts; evenly in an exhaustive
+    // search, where the parts are exact shares of the trees), and counts as
+    // done once they are visited or cut off by the bound.
+    double covered = 0;
+    std::vector<std::vector<double>> parts;  // per level: the parts of the positions to visit
+    // Where this search lies within the whole run (the bootstrap replicates
+    // and the main search each take an equal span).
+    double runbase = 0, runspan = 1;
+    // The part of the whole run last reported; it never falls.
+    double reported = 0;
     std::vector<Tbootgroup> allbootlist;
     std::unordered_map<setofbyte2, std::size_t> allbootindex;
 
@@ -233,7 +272,8 @@ private:
     void graft(int v, int p, int q);
 
     void exhaustive(bool bb);
-    void tryall(int k, int top);
+    // share: the part of the search below this partial tree.
+    void tryall(int k, int top, double share);
     void finishtree();
     std::vector<setofbyte2> searchgroups();
     bool alreadyinforest(const std::vector<setofbyte2>& groups, std::uint64_t key) const;
@@ -398,7 +438,8 @@ void Tsearch::counted(long long n) {
     countdown -= n;
     if (countdown <= 0) {
         countdown = 10000 - (-countdown % 10000);
-        if (hooks.evaluated) hooks.evaluated(numtrees);
+        reported = std::clamp(runbase + runspan * covered, reported, 1.0);
+        if (hooks.evaluated) hooks.evaluated(numtrees, reported);
     }
 }
 
@@ -726,28 +767,35 @@ void Tsearch::exhaustive(bool bb) {
     bbkeys.assign(static_cast<std::size_t>(M) + 1, TarrayD());
     bbpos.assign(static_cast<std::size_t>(M) + 1, TarrayI());
     visits.assign(static_cast<std::size_t>(M) + 1, {});
-    tryall(3, 3);
+    parts.assign(static_cast<std::size_t>(M) + 1, {});
+    covered = 0;
+    tryall(3, 3, 1.0);
 }
 
-void Tsearch::tryall(int k, int top) {
+void Tsearch::tryall(int k, int top, double share) {
     const int taxon = k + 1;
     const int l = top, q = top + 1;
     const bool last = taxon == M;
     if (!branchbound && !last) {
         for (int j = 0; j < top; ++j) {
             insert(j, taxon, l, q);
-            tryall(k + 1, top + 2);
+            tryall(k + 1, top + 2, share / top);
             remove(j, l, q);
         }
         return;
     }
     std::vector<int>& lengths = costs[static_cast<std::size_t>(k)];
     const int L = positionlengths(taxon, top, lengths);
-    if (branchbound && k > 3 && beyondbound(k, L, lengths)) return;
-    counted(top);
+    if (branchbound && k > 3 && beyondbound(k, L, lengths)) {
+        covered += share;
+        return;
+    }
     if (!branchbound) {
-        // The complete trees of the last taxon: counted, and built only to
-        // be stored.
+        // The complete trees of the last taxon: counted (their part done
+        // first, so that the part reported is the share of the trees
+        // counted), and built only to be stored.
+        covered += share;
+        counted(top);
         for (int j = 0; j < top; ++j) {
             const int L = lengths[static_cast<std::size_t>(j)];
             if (L <= maxcountedlength) lengthcounts[static_cast<std::size_t>(L)] += 1;
@@ -761,6 +809,7 @@ void Tsearch::tryall(int k, int top) {
     }
     const int e = ordered ? 0 : mat.Nabsent[static_cast<std::size_t>(k) + 1];
     const auto within = [&](int L) { return L + e <= shortest || L + e <= bremer; };
+    counted(top);
     std::vector<std::pair<int, int>>& visit = visits[static_cast<std::size_t>(k)];
     visit.clear();
     if (anyorder) {
@@ -775,16 +824,31 @@ void Tsearch::tryall(int k, int top) {
         for (int idx = 1; idx <= top; ++idx)
             visit.push_back({static_cast<int>(keys[static_cast<std::size_t>(idx)]), pos[static_cast<std::size_t>(idx)]});
     }
-    for (const auto& [L, j] : visit) {
+    // The positions within the bound now share this tree's part; those that
+    // a shorter tree found meanwhile puts beyond it are done unvisited.
+    const std::size_t planned =
+        static_cast<std::size_t>(std::count_if(visit.begin(), visit.end(), [&](const auto& v) { return within(v.first); }));
+    if (planned == 0) {
+        covered += share;
+        return;
+    }
+    std::vector<double>& part = parts[static_cast<std::size_t>(k)];
+    positionparts(visit, planned, std::max(shortest, bremer) - e, M - taxon, share, part);
+    std::size_t i = 0;
+    for (; i < planned; ++i) {
+        const auto [L, j] = visit[i];
         if (!within(L)) break;  // the lengths only grow from here
         insert(j, taxon, l, q);
         length = L;
-        if (last)
+        if (last) {
             finishtree();
-        else
-            tryall(k + 1, top + 2);
+            covered += part[i];
+        } else {
+            tryall(k + 1, top + 2, part[i]);
+        }
         remove(j, l, q);
     }
+    for (; i < planned; ++i) covered += part[i];
 }
 
 int Tsearch::upperbound() {
@@ -1004,8 +1068,12 @@ bool Tsearch::branchandbound() {
     Tsearch sub(relabelled, opts, hooks);
     sub.shortest = MISSING_INT;
     sub.anyorder = true;
+    sub.runbase = runbase;
+    sub.runspan = runspan;
+    sub.reported = reported;
     sub.exhaustive(true);
     numtrees = sub.numtrees;
+    reported = sub.reported;
     // More trees than the store holds: which of them the search in row
     // order keeps depends on its order of visit, so that search runs.
     if (sub.overflow) return false;
@@ -1038,11 +1106,15 @@ void Tsearch::heuristic(int swapm) {
     numtrees = 0;
     countdown = 1;
     costs.assign(static_cast<std::size_t>(M) + 1, std::vector<int>());
+    // How long the swapping of an addition sequence runs is not known
+    // beforehand: the part done counts the sequences finished.
+    covered = 0;
     for (int rep = 0; rep <= reorderings; ++rep) {
         starttree(permorder[2], permorder[3]);
         evaluatetree();
         heutryall(3, 3);
         permutate();
+        covered = static_cast<double>(rep + 1) / (reorderings + 1);
     }
 }
 
@@ -1187,6 +1259,8 @@ void Tsearch::bootstrap(Tparsalgo algo, int replicates) {
     const TarrayII saved = mat.redarr;
     const std::size_t Nred = static_cast<std::size_t>(mat.Nred);
     for (int r = 1; r <= replicates; ++r) {
+        runbase = static_cast<double>(r - 1) / (replicates + 1);
+        runspan = 1.0 / (replicates + 1);
         if (hooks.replicate) hooks.replicate(r);
         for (std::size_t i = 1; i <= Nred; ++i) {
             const std::size_t a = 1 + static_cast<std::size_t>(rng.next(mat.Nred));
@@ -1231,6 +1305,8 @@ void Tsearch::bootstrap(Tparsalgo algo, int replicates) {
 
 void Tsearch::run(Tparsalgo algo, int replicates, Tparsresult& out) {
     if (replicates > 0) bootstrap(algo, replicates);
+    runbase = static_cast<double>(replicates) / (replicates + 1);
+    runspan = 1.0 / (replicates + 1);
     shortest = MISSING_INT;
     emptystore();
     runsearch(algo);

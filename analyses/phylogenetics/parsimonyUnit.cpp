@@ -271,15 +271,17 @@ void TparsimonyForm::computeButtonClick() {
     Tparsresult r;
     Tparshooks hooks;
     TanalysisForm::BusyProgress letrun;
-    hooks.evaluated = [&](long long n) {
+    int percent = 0;
+    hooks.evaluated = [&](long long n, double done) {
         evaLabel->setText(QString::number(n) + "  ");
-        letrun(0);
+        percent = static_cast<int>(100 * done);
+        letrun(percent);
     };
     hooks.shortest = [&](int L) { sLabel->setText(QString::number(L) + "  "); };
     hooks.stored = [&](int n) { nsLabel->setText(QString::number(n) + "   "); };
     hooks.replicate = [&](int rep) {
         bootLabel->setText(QString::number(rep) + "  ");
-        letrun(0);
+        letrun(percent);
     };
     const bool done = runbusy(
         [&](const BusyProgress& progress) {

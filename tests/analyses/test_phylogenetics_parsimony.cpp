@@ -518,6 +518,72 @@ TEST(ParsimonySearch, BranchAndBoundFindsTheExhaustiveTrees) {
     }
 }
 
+// The part of the search reported with the trees evaluated: in an
+// exhaustive search exactly the share of the (2M - 5)!! trees counted; in
+// branch and bound an estimate that never falls and runs from near 0 to
+// near 1; with bootstrap replicates each search in its own equal span.
+TEST(ParsimonySearch, ProgressFollowsTheSearch) {
+    struct Report {
+        long long trees;
+        double done;
+        int replicate;
+    };
+    auto reports = [](const Tcharmatrix& m, Tparsalgo algo, int boot) {
+        std::vector<Report> out;
+        int replicate = 0;
+        Tparshooks hooks;
+        hooks.replicate = [&](int r) { replicate = r; };
+        hooks.evaluated = [&](long long n, double done) { out.push_back({n, done, replicate}); };
+        search(m, algo, false, 0, boot, 1, 9, hooks);
+        return out;
+    };
+    auto rising = [](const std::vector<Report>& r) {
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            EXPECT_GE(r[i].done, 0) << i;
+            EXPECT_LE(r[i].done, 1) << i;
+            if (i > 0) {
+                EXPECT_GE(r[i].done, r[i - 1].done) << i;
+            }
+        }
+    };
+    TrtlStream rng(3);
+    auto randomrows = [&](int taxa, int characters) {
+        std::vector<std::vector<double>> rows(static_cast<std::size_t>(taxa));
+        for (int t = 0; t < taxa; ++t)
+            for (int c = 0; c < characters; ++c) rows[static_cast<std::size_t>(t)].push_back((t * (c + 1) / 4 + rng.next(2)) % 3);
+        return rows;
+    };
+    // (2M - 5)!!: 2,027,025 unrooted binary trees of 10 taxa; the parts are
+    // summed over some 10^5 partial trees.
+    const Tcharmatrix ten = prepared(randomrows(10, 8));
+    const std::vector<Report> all = reports(ten, Tparsalgo::Exhaustive, 0);
+    ASSERT_GT(all.size(), 200u);
+    for (const Report& r : all) EXPECT_NEAR(r.done, static_cast<double>(r.trees) / 2027025, 1e-10) << r.trees;
+
+    // Branch and bound on 12 taxa, some 700,000 trees evaluated: the part
+    // reported halfway through the evaluations is well inside (0, 1), the
+    // last near the end.
+    const std::vector<Report> bb = reports(prepared(randomrows(12, 12)), Tparsalgo::BranchBound, 0);
+    ASSERT_GT(bb.size(), 20u);
+    rising(bb);
+    EXPECT_LT(bb.front().done, 0.01);
+    const auto half = std::find_if(bb.begin(), bb.end(), [&](const Report& r) { return r.trees >= bb.back().trees / 2; });
+    EXPECT_GT(half->done, 0.2);
+    EXPECT_LT(half->done, 0.8);
+    EXPECT_GT(bb.back().done, 0.9);
+
+    const int boot = 3;
+    const std::vector<Report> replicated = reports(ten, Tparsalgo::BranchBound, boot);
+    ASSERT_GT(replicated.size(), 4u);
+    rising(replicated);
+    for (const Report& r : replicated) {
+        EXPECT_GE(r.done, (r.replicate - 1.0) / (boot + 1)) << r.replicate;
+        if (r.replicate < boot) {
+            EXPECT_LE(r.done, r.replicate / (boot + 1.0)) << r.replicate;
+        }
+    }
+}
+
 TEST(ParsimonySearch, LongestTreeKept) {
     // m8: 8 trees of length 25 and 97 of length 26 (R, m8.R).
     const Tcharmatrix m = prepared(m8);

@@ -9,12 +9,14 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -399,6 +401,33 @@ TEST_F(PhyloWindow, ParsimonyStopKeepsTheTreesOfTheLastSearch) {
     w->computeButton->click();
     EXPECT_FALSE(w->searchresult().forest.empty());
     EXPECT_TRUE(dialogs().requests.empty());
+}
+
+// The bar of a branch-and-bound search of 20 taxa (characters nested as on a
+// caterpillar, and six of noise: some 23 million trees) moves on with the
+// search and never back; Stop, once it shows 10 %, ends the search.
+TEST_F(PhyloWindow, ParsimonyProgressAdvancesWithTheSearch) {
+    std::vector<std::vector<double>> rows = randomtaxa(20, 6);
+    for (int t = 1; t <= 20; ++t)
+        for (int j = 1; j <= 17; ++j) rows[static_cast<std::size_t>(t - 1)].push_back(t >= j + 2 ? 1 : 0);
+    fill(rows);
+    auto* w = openform<TparsimonyForm>(form.get());
+    w->execute();
+    w->branchboundRadio->setChecked(true);
+    std::vector<int> shown;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, w, [&] {
+        shown.push_back(w->TMSFNCProgressBar1->value());
+        if (shown.back() >= 10) w->stopButton->click();
+    });
+    sampler.start(20);
+    w->computeButton->click();
+    sampler.stop();
+    EXPECT_FALSE(w->processing);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GE(shown.back(), 10);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
 }
 
 // Close during the search ends it, and the window goes once the search has
