@@ -39,6 +39,10 @@ std::vector<std::string> taxonnames(const Tmyarray& a) {
     return names;
 }
 
+// The texts of the temperature and penalty labels.
+QString temptext(const NumFormat& fmt, double T) { return fmt(T, 4) + "       "; }
+QString penaltytext(const NumFormat& fmt, double penalty) { return fmt(penalty, 5) + "   "; }
+
 TarrayD series(const std::vector<double>& v, int n) {
     TarrayD s(z(n) + 1, 0.0);
     for (int i = 1; i <= n; ++i) s[z(i)] = v[z(i)];
@@ -188,8 +192,25 @@ void TconopForm::goButtonClick() {
 
     const NumFormat fmt = resultformat();
     QPointer<QLabel> temp(tempLabel), pen(penaltyLabel);
+    QPointer<TconopForm> self(this);
+    auto finalT = std::make_shared<double>(o.T);
     startbackground(
-        [job, HPERM, o, fmt, temp, pen, rnd = random](const BusyProgress& progress) {
+        [job, HPERM, o, fmt, temp, pen, self, finalT, rnd = random](const BusyProgress& progress) {
+            // The labels follow the search while it runs; however it ends,
+            // they then go back to the search whose results are shown (the
+            // finishing step sets them for a search that finished). Posted
+            // after every update of the search, so it comes after them.
+            struct Shown {
+                QPointer<TconopForm> self;
+                ~Shown() {
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [self = self] {
+                            if (self) self->showlabels();
+                        },
+                        Qt::QueuedConnection);
+                }
+            } shown{self};
             Tconopmonitor monitor;
             // Every trial looks for a Stop (of the window, or the program's
             // end): the search unwinds from there and the earlier results
@@ -200,7 +221,7 @@ void TconopForm::goButtonClick() {
             };
             monitor.tick = [&progress, fmt, temp, pen](int step, int NBIG, double T, double best) {
                 progress(static_cast<int>(static_cast<double>(step) / NBIG * 100));
-                const QString t = fmt(T, 4) + "       ", p = fmt(best, 5) + "   ";
+                const QString t = temptext(fmt, T), p = penaltytext(fmt, best);
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
                     [temp, pen, t, p] {
@@ -211,11 +232,14 @@ void TconopForm::goButtonClick() {
             };
             double T = o.T;
             job->ANNEAL(*HPERM, o.NBIG, o.NSMALL, job->BSTPEN, job->BSTPRM, o.R, T, rnd, monitor);
+            *finalT = T;
             job->FNABR(job->BSTPRM);
         },
-        [this, job] {
+        [this, job, finalT] {
             res = job;
+            resT = *finalT;
             computed = true;
+            showlabels();
             if (job->stuck)
                 showError("No admissible move was found; the search stopped at cooling step " +
                           QString::number(job->histnum + 1));
@@ -224,6 +248,17 @@ void TconopForm::goButtonClick() {
             sectionsplot();
         },
         {goButton});
+}
+
+void TconopForm::showlabels() {
+    if (!res) {
+        tempLabel->setText("-");
+        penaltyLabel->setText("-");
+        return;
+    }
+    const NumFormat fmt = resultformat();
+    tempLabel->setText(temptext(fmt, resT));
+    penaltyLabel->setText(penaltytext(fmt, res->BSTPEN));
 }
 
 void TconopForm::optimplot() {

@@ -53,6 +53,11 @@ public:
     void optimplot();
     void fillrangegrid();
     void sectionsplot();
+    // The temperature and penalty labels for the search whose results are
+    // shown (its last temperature and best penalty; "-" before the first):
+    // during a search they follow it, after a stopped or failed one they
+    // come back to these.
+    void showlabels();
 
     const Tmyarray* data() const { return arr.get(); }
     // The last finished search (null before the first).
@@ -65,6 +70,8 @@ public:
 private:
     TmyarrayP arr;
     std::shared_ptr<Tconop> res;
+    // The temperature at which res's search ended.
+    double resT = 0;
 };
 
 }  // namespace stelk

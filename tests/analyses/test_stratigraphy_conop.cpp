@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "analyses/stratigraphy/conopUnit.h"
+#include "forms/analysiscommon.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "numlib/rtlrandom.h"
@@ -428,6 +429,30 @@ std::vector<std::vector<double>> fortyTaxa() {
 TEST_F(ConopWindow, StopKeepsEarlierResults) {
     TconopForm* w = run(fortyTaxa());
     dialogs().clear();
+    // A long search, stopped once its temperature and penalty are shown
+    // (they differ from what the labels showed before it).
+    auto stoplongsearch = [w] {
+        const QString before = w->tempLabel->text();
+        w->coolstepsNumber->setValue(100000);
+        w->trialsNumber->setValue(100000);
+        w->goButton->click();
+        ASSERT_TRUE(w->processing);
+        QElapsedTimer t;
+        t.start();
+        while (w->tempLabel->text() == before && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_NE(w->tempLabel->text(), before);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+        ASSERT_TRUE(w->processing);
+        w->stopButton->click();
+        EXPECT_TRUE(idlewithin(w, 10000));
+    };
+    // Stopped before any search finished: the labels show no search.
+    stoplongsearch();
+    EXPECT_EQ(w->result(), nullptr);
+    EXPECT_EQ(w->tempLabel->text(), "-");
+    EXPECT_EQ(w->penaltyLabel->text(), "-");
+
     w->coolstepsNumber->setValue(2);
     w->trialsNumber->setValue(5);
     w->goButton->click();
@@ -436,24 +461,21 @@ TEST_F(ConopWindow, StopKeepsEarlierResults) {
     const Tconop* first = w->result();
     const QString ranges = gridcell(w->rangeGrid, 1, 1);
     const int lines = count(*w->PaintBox1->grc(), otype::Line);
+    // The labels describe the search shown: the end of its history.
+    const NumFormat fmt = resultformat();
+    EXPECT_EQ(w->tempLabel->text().trimmed(), fmt(first->Thistory[2], 4));
+    EXPECT_EQ(w->penaltyLabel->text().trimmed(), fmt(first->Phistory[2], 5));
+    EXPECT_EQ(first->Phistory[2], first->BSTPEN);
+    const QString temp = w->tempLabel->text(), penalty = w->penaltyLabel->text();
 
-    w->coolstepsNumber->setValue(100000);
-    w->trialsNumber->setValue(100000);
-    w->goButton->click();
-    ASSERT_TRUE(w->processing);
-    // The search is under way (its temperature is shown) before Stop.
-    QElapsedTimer t;
-    t.start();
-    while (w->tempLabel->text() == "-" && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
-    ASSERT_TRUE(w->processing);
-    w->stopButton->click();
-    EXPECT_TRUE(idlewithin(w, 10000));
+    stoplongsearch();
     EXPECT_TRUE(w->goButton->isEnabled());
     EXPECT_FALSE(w->stopButton->isVisibleTo(w));
     EXPECT_EQ(w->result(), first);
     EXPECT_EQ(gridcell(w->rangeGrid, 1, 1), ranges);
     EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Line), lines);
+    EXPECT_EQ(w->tempLabel->text(), temp);
+    EXPECT_EQ(w->penaltyLabel->text(), penalty);
     EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
     // The window computes again.
     w->coolstepsNumber->setValue(2);
