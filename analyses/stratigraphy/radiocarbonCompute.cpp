@@ -137,6 +137,12 @@ bool calendarwindow(const std::vector<Tcurverow>& curve, double a, double s, int
     return true;
 }
 
+double beyondcurve(const std::vector<Tcurverow>& curve, double a, double s) {
+    const Tcurverow& end = curve.front();
+    const double sd = std::sqrt(s * s + end.sigma * end.sigma);
+    return 0.5 * std::erfc((end.c14 - a) / (sd * std::numbers::sqrt2));
+}
+
 Tc14sample calibratesample(const std::vector<Tcurverow>& curve, double age, double error, double dR, double sdR,
                            Tc14scale scale) {
     using namespace radiocarbon;
@@ -183,6 +189,7 @@ Tc14sample calibratesample(const std::vector<Tcurverow>& curve, double age, doub
     }
     out.valid = true;
     out.status = Tc14status::calibrated;
+    out.beyond = beyondcurve(curve, a, s);
     out.mode = out.x[z(mode)];
     double total = 0;
     for (int j = 1; j <= n; ++j) total += out.p[z(j)] /= peak;

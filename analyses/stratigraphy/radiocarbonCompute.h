@@ -93,7 +93,20 @@ struct Tc14sample {
     double level = 0;                              // the level-set threshold
     std::vector<Tc14range> ranges;                 // the first 100 level-set intervals found
     std::array<int, 3> largest{-1, -1, -1};        // the ranges with the largest shares (-1: none)
+    // The part of the date's probability beyond the curve's old end, 0 to
+    // 1 (beyondcurve); the distribution is cut off there.
+    double beyond = 0;
 };
+
+// The part of a date (a, after the reservoir correction, with the error s)
+// that lies beyond the old end of the curve: the share of its normal
+// distribution of radiocarbon ages, with the date's and the curve's error
+// at its oldest row combined as in the calibration, older than the
+// curve's radiocarbon age at that row. The calibration has no calendar
+// years to give it, so its distribution ends at the curve's end.
+double beyondcurve(const std::vector<Tcurverow>& curve, double a, double s);
+// A part beyond the curve below this is not worth a word.
+inline constexpr double negligiblebeyond = 0.001;
 
 // The calendar window of an age a (after the reservoir correction) with the
 // error s: the whole years k0..k1 (cal BP) over which the curve comes within

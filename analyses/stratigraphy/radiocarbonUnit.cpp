@@ -54,6 +54,33 @@ double readcorrection(const QLineEdit* edit, const char* message) {
     return MISSING;
 }
 
+// Names the dates with more than a negligible part beyond the old end of
+// the curve, with that part, in one message.
+void warnbeyondcurve(const std::vector<Tc14sample>& samples, const std::vector<std::string>& names, bool marine,
+                     const NumFormat& fmt) {
+    // A date older than the curve reaches is calibrated only up to the
+    // curve's end, which then looks like its age: the results are shown,
+    // and the user is told how much of each such date was cut off.
+    constexpr int listed = 10;
+    QStringList cut;
+    int more = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Tc14sample& s = samples[i];
+        if (!s.valid || s.beyond <= negligiblebeyond) continue;
+        if (cut.size() == listed) {
+            ++more;
+            continue;
+        }
+        const QString part = s.beyond >= 0.9995 ? QString("more than 99.9") : fmt(100 * s.beyond, 3);
+        cut << QString::fromStdString(names[i]) + ": " + part + " %";
+    }
+    if (cut.isEmpty()) return;
+    if (more > 0) cut << QString("and %1 more").arg(more);
+    const double end = calibrationcurve(marine ? Tc14curve::marine20 : Tc14curve::intcal20).front().cal;
+    showError("Part of the probability of these dates lies beyond the end of the curve (" + fmt(end, 6) +
+              " cal BP), where their calibration is cut off:\n" + cut.join("\n"));
+}
+
 }  // namespace
 
 TradiocarbonForm::TradiocarbonForm(QWidget* owner)
@@ -288,6 +315,7 @@ void TradiocarbonForm::showrun(Trun& run, bool marine, Tc14scale scale, bool lev
     g.yscalestart = 0.8 - N;
     setscale(g);
     PaintBox1->endplot();
+    warnbeyondcurve(run.samples, a.rownames, marine, fmt);
 }
 
 }  // namespace stelk

@@ -188,6 +188,34 @@ TEST(RadiocarbonCalibration, AgainstDirectCalibration) {
     EXPECT_EQ(calibratesample(intcal, 3000, 1e308, 0, 0, Tc14scale::bp1950).status, Tc14status::toolarge);
 }
 
+// The part of a date beyond the old end of the curve (IntCal20 50100 +- 1024,
+// Marine20 50788 +- 991 at 55000 cal BP): R, pnorm(end, mean = a,
+// sd = sqrt(s^2 + sigma_end^2), lower.tail = FALSE).
+TEST(RadiocarbonCalibration, PartBeyondTheCurve) {
+    struct Case {
+        double a, s;
+        Tc14curve curve;
+        double beyond;
+    };
+    const Case cases[] = {
+        {60000, 1000, Tc14curve::intcal20, 9.9999999999769118e-01},
+        {54000, 900, Tc14curve::intcal20, 9.9788655927444236e-01},
+        {50100, 500, Tc14curve::intcal20, 0.5},
+        {48000, 300, Tc14curve::intcal20, 2.4530580922537418e-02},
+        {52000, 400, Tc14curve::marine20, 8.7162524036435396e-01},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(beyondcurve(calibrationcurve(c.curve), c.a, c.s), c.beyond, 1e-12) << c.a << " +- " << c.s;
+    // The calibration keeps it with the sample, after the reservoir
+    // correction (52100 - 100 with 400 and 0 combined), and a date well
+    // inside the curve has next to nothing beyond it.
+    const Tc14sample marine = calibratesample(calibrationcurve(Tc14curve::marine20), 52100, 400, 100, 0, Tc14scale::bp1950);
+    ASSERT_TRUE(marine.valid);
+    EXPECT_NEAR(marine.beyond, 8.7162524036435396e-01, 1e-12);
+    const Tc14sample young = calibratesample(calibrationcurve(Tc14curve::intcal20), 12000, 50, 0, 0, Tc14scale::bp1950);
+    EXPECT_LT(young.beyond, 1e-12);
+}
+
 namespace {
 
 class RadiocarbonWindow : public PlotFixture {
@@ -304,6 +332,23 @@ TEST_F(RadiocarbonWindow, ReservoirCorrection) {
     recompute(w);
     EXPECT_TRUE(dialogs().texts().isEmpty());
     EXPECT_EQ(cell(w, 2, 1), "3205");
+}
+
+// Dates older than the curve reaches are calibrated up to its end, and one
+// message says how much of each lies beyond it.
+TEST_F(RadiocarbonWindow, DatesBeyondTheCurveAreCalibratedWithAWarning) {
+    TradiocarbonForm* w = run({"60000", "3000", "54000", "48000"}, {"1000", "30", "900", "300"});
+    EXPECT_EQ(dialogs().texts(),
+              QStringList{"Part of the probability of these dates lies beyond the end of the curve (55000 cal BP), "
+                          "where their calibration is cut off:\nS1: more than 99.9 %\nS3: 99.8 %\nS4: 2.45 %"});
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(cell(w, 2, 2), "3205");
+    for (int r : {1, 3, 4}) EXPECT_NE(cell(w, 3, r).toDouble(), 0) << r;
+    EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Polyline), 4);
+    // Once per run.
+    dialogs().clear();
+    recompute(w);
+    EXPECT_EQ(dialogs().texts().size(), 1);
 }
 
 TEST_F(RadiocarbonWindow, Refusals) {
