@@ -25,6 +25,7 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include "app/formats/biffrecords.h"
 #include "app/formats/compounddoc.h"
 #include "app/formats/document.h"
 #include "app/formats/workbookdates.h"
@@ -153,6 +154,9 @@ std::string cellText(const FreeXL_CellValue& v, char mark) {
     unsigned short cols = 0;
     if (rc == FREEXL_OK) rc = freexl_worksheet_dimensions(h, &rows, &cols);
     if (rc != FREEXL_OK) endChild(out, 'E', rc);
+    // A sheet of no columns holds no cells, however many rows it declares
+    // (billions, uncounted by the check of its size).
+    if (cols == 0) rows = 0;
     for (unsigned int r = 0; r < rows; ++r)
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
@@ -208,19 +212,6 @@ private:
     int in_;
 };
 
-// A FILEPASS record among the workbook's global records (those before the
-// first end-of-file record): the rest of the workbook is enciphered.
-bool protectedByPassword(std::string_view s) {
-    for (std::size_t at = 0; at + 4 <= s.size();) {
-        const unsigned type = static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8;
-        const std::size_t length = static_cast<unsigned char>(s[at + 2]) | static_cast<unsigned char>(s[at + 3]) << 8;
-        if (type == 0x002F) return true;
-        if (type == 0x000A) return false;
-        at += 4 + length;
-    }
-    return false;
-}
-
 template <class T>
 bool take(std::string_view& s, T& v) {
     if (s.size() < sizeof v) return false;
@@ -233,16 +224,19 @@ bool take(std::string_view& s, T& v) {
 
 std::string binaryWorkbookFault(std::string_view bytes) {
     std::string stream;
-    TStreamFound found = compoundStream(bytes, "Workbook", stream);
-    if (found == TStreamFound::Missing) found = compoundStream(bytes, "Book", stream);
+    const TStreamFound found = workbookStream(bytes, stream);
     if (found == TStreamFound::Missing) return xlsFault(FREEXL_BIFF_WORKBOOK_NOT_FOUND);
     if (found == TStreamFound::Damaged) return kDamaged;
-    if (protectedByPassword(stream)) return xlsFault(kPassword);
+    // FreeXL reads what the records say without asking whether they hold
+    // it: a workbook on which it would read beyond a record never reaches it.
+    const TBiffSurvey survey = surveyRecords(stream);
+    if (survey.damaged) return kDamaged;
+    if (survey.password) return xlsFault(kPassword);
     // FreeXL lays out every cell that the worksheets declare as soon as it
     // opens a workbook, so a workbook whose sheets could not fit is refused
     // before it gets there.
     try {
-        TReadLimits(bytes.size()).checkCells(declaredCells(stream));
+        TReadLimits(bytes.size()).checkCells(survey.declaredCells);
     } catch (const StelkError& e) {
         return e.what();
     }
