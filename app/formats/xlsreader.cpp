@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -134,6 +135,23 @@ std::string cellText(const FreeXL_CellValue& v, char mark) {
     }
 }
 
+#ifdef STELK_FUZZING
+// A fault planted in the child, so that the fuzz step can show that it
+// sees one: "abort" ends the child by a signal, "overread" makes it read
+// past a buffer as FreeXL once did, which the address sanitizer reports.
+void plantedFault() {
+    const char* kind = std::getenv("STELK_FUZZ_CHILD_FAULT");
+    if (!kind) return;
+    if (std::strcmp(kind, "abort") == 0) std::abort();
+    if (std::strcmp(kind, "overread") == 0) {
+        const char field[8] = {};
+        const volatile std::size_t past = 64;
+        const int sink = ::open("/dev/null", O_WRONLY);
+        if (::write(sink, field, past) < 0) _exit(1);
+    }
+}
+#endif
+
 [[noreturn]] void readInChild(const std::string& path, char mark, int out) {
     // A fault in FreeXL ends the child quietly: the parent tells the user.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
@@ -141,6 +159,9 @@ std::string cellText(const FreeXL_CellValue& v, char mark) {
     // Under the sanitizers (tests, fuzzing) the program's own handler of
     // their findings would report the child's end as its own.
     __sanitizer_set_death_callback(nullptr);
+#endif
+#ifdef STELK_FUZZING
+    plantedFault();
 #endif
     const void* h = nullptr;
     const int opened = freexl_open(path.c_str(), &h);
@@ -189,6 +210,16 @@ public:
     }
     TChild(const TChild&) = delete;
     TChild& operator=(const TChild&) = delete;
+
+    // Waits for the child, which has closed its end of the pipe, and gives
+    // how it ended (as waitpid tells).
+    int end() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = 0;
+        return status;
+    }
 
     // Reads to the end of the child's messages; false when the child ended
     // without one (it crashed) or fell silent.
@@ -265,6 +296,19 @@ std::vector<TWorkbookCell> binaryWorkbookCells(std::string_view bytes, char deci
     TChild child(pid, fds[0]);
     std::string received;
     if (!child.readAll(received)) throw StelkError(kDamaged);
+#ifdef STELK_FUZZING
+    // The user is told no more than that the workbook is damaged, but for
+    // the fuzz programs a child that did not end of its own accord is a
+    // finding: crashing here makes libFuzzer keep the input.
+    const int status = child.end();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (WIFSIGNALED(status))
+            std::fprintf(stderr, "The workbook reading child was ended by signal %d.\n", WTERMSIG(status));
+        else
+            std::fprintf(stderr, "The workbook reading child exited with status %d.\n", WEXITSTATUS(status));
+        std::abort();
+    }
+#endif
 
     std::vector<TWorkbookCell> cells;
     std::string_view s = received;
