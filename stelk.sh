@@ -52,6 +52,36 @@ fuzz_smoke() {
     "build/fuzz/fuzz/$t" build/fuzz/corpus -max_total_time=4 -timeout=20 -rss_limit_mb=2048 \
       -artifact_prefix=build/fuzz/ 2>"build/fuzz/$t.log" || { tail -n 60 "build/fuzz/$t.log"; return 1; }
   done
+  planted_child_faults
+}
+
+# The .xls reader runs FreeXL in a child process, whose faults the program
+# only reports as a damaged workbook. A fault planted in that child (one
+# that kills it, one that the address sanitizer reports) must fail the
+# fuzz run and leave the input behind; otherwise the step above would pass
+# blind to them.
+planted_child_faults() {
+  local kind dir
+  for kind in abort overread; do
+    echo "fuzzing fuzz_xls with a planted $kind in the workbook reading child"
+    dir=build/fuzz/planted-$kind
+    rm -rf "$dir" && mkdir -p "$dir/corpus"
+    cp tests/data/xlwt_types.xls "$dir/corpus/"
+    # The stacks are not needed: the fault is known.
+    if ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}symbolize=0" STELK_FUZZ_CHILD_FAULT=$kind build/fuzz/fuzz/fuzz_xls "$dir/corpus" -max_total_time=4 -timeout=20 \
+      -rss_limit_mb=2048 -artifact_prefix="$dir/" 2>"$dir.log"; then
+      tail -n 20 "$dir.log"
+      echo "the planted $kind in the workbook reading child did not fail the fuzz run"
+      return 1
+    fi
+    # The run failed on the child, and the input kept is the workbook whose
+    # child was made to fault.
+    grep -q "The workbook reading child" "$dir.log" && cmp -s "$dir"/crash-* tests/data/xlwt_types.xls || {
+      tail -n 20 "$dir.log"
+      echo "the planted $kind in the workbook reading child left no input behind"
+      return 1
+    }
+  done
 }
 
 case "${1:-}" in

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,6 +26,7 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include "app/formats/biffrecords.h"
 #include "app/formats/compounddoc.h"
 #include "app/formats/document.h"
 #include "app/formats/workbookdates.h"
@@ -133,6 +135,23 @@ std::string cellText(const FreeXL_CellValue& v, char mark) {
     }
 }
 
+#ifdef STELK_FUZZING
+// A fault planted in the child, so that the fuzz step can show that it
+// sees one: "abort" ends the child by a signal, "overread" makes it read
+// past a buffer as FreeXL once did, which the address sanitizer reports.
+void plantedFault() {
+    const char* kind = std::getenv("STELK_FUZZ_CHILD_FAULT");
+    if (!kind) return;
+    if (std::strcmp(kind, "abort") == 0) std::abort();
+    if (std::strcmp(kind, "overread") == 0) {
+        const char field[8] = {};
+        const volatile std::size_t past = 64;
+        const int sink = ::open("/dev/null", O_WRONLY);
+        if (::write(sink, field, past) < 0) _exit(1);
+    }
+}
+#endif
+
 [[noreturn]] void readInChild(const std::string& path, char mark, int out) {
     // A fault in FreeXL ends the child quietly: the parent tells the user.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
@@ -140,6 +159,9 @@ std::string cellText(const FreeXL_CellValue& v, char mark) {
     // Under the sanitizers (tests, fuzzing) the program's own handler of
     // their findings would report the child's end as its own.
     __sanitizer_set_death_callback(nullptr);
+#endif
+#ifdef STELK_FUZZING
+    plantedFault();
 #endif
     const void* h = nullptr;
     const int opened = freexl_open(path.c_str(), &h);
@@ -153,6 +175,9 @@ std::string cellText(const FreeXL_CellValue& v, char mark) {
     unsigned short cols = 0;
     if (rc == FREEXL_OK) rc = freexl_worksheet_dimensions(h, &rows, &cols);
     if (rc != FREEXL_OK) endChild(out, 'E', rc);
+    // A sheet of no columns holds no cells, however many rows it declares
+    // (billions, uncounted by the check of its size).
+    if (cols == 0) rows = 0;
     for (unsigned int r = 0; r < rows; ++r)
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
@@ -186,6 +211,16 @@ public:
     TChild(const TChild&) = delete;
     TChild& operator=(const TChild&) = delete;
 
+    // Waits for the child, which has closed its end of the pipe, and gives
+    // how it ended (as waitpid tells).
+    int end() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = 0;
+        return status;
+    }
+
     // Reads to the end of the child's messages; false when the child ended
     // without one (it crashed) or fell silent.
     bool readAll(std::string& buf) {
@@ -208,19 +243,6 @@ private:
     int in_;
 };
 
-// A FILEPASS record among the workbook's global records (those before the
-// first end-of-file record): the rest of the workbook is enciphered.
-bool protectedByPassword(std::string_view s) {
-    for (std::size_t at = 0; at + 4 <= s.size();) {
-        const unsigned type = static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8;
-        const std::size_t length = static_cast<unsigned char>(s[at + 2]) | static_cast<unsigned char>(s[at + 3]) << 8;
-        if (type == 0x002F) return true;
-        if (type == 0x000A) return false;
-        at += 4 + length;
-    }
-    return false;
-}
-
 template <class T>
 bool take(std::string_view& s, T& v) {
     if (s.size() < sizeof v) return false;
@@ -233,16 +255,19 @@ bool take(std::string_view& s, T& v) {
 
 std::string binaryWorkbookFault(std::string_view bytes) {
     std::string stream;
-    TStreamFound found = compoundStream(bytes, "Workbook", stream);
-    if (found == TStreamFound::Missing) found = compoundStream(bytes, "Book", stream);
+    const TStreamFound found = workbookStream(bytes, stream);
     if (found == TStreamFound::Missing) return xlsFault(FREEXL_BIFF_WORKBOOK_NOT_FOUND);
     if (found == TStreamFound::Damaged) return kDamaged;
-    if (protectedByPassword(stream)) return xlsFault(kPassword);
+    // FreeXL reads what the records say without asking whether they hold
+    // it: a workbook on which it would read beyond a record never reaches it.
+    const TBiffSurvey survey = surveyRecords(stream);
+    if (survey.damaged) return kDamaged;
+    if (survey.password) return xlsFault(kPassword);
     // FreeXL lays out every cell that the worksheets declare as soon as it
     // opens a workbook, so a workbook whose sheets could not fit is refused
     // before it gets there.
     try {
-        TReadLimits(bytes.size()).checkCells(declaredCells(stream));
+        TReadLimits(bytes.size()).checkCells(survey.declaredCells);
     } catch (const StelkError& e) {
         return e.what();
     }
@@ -271,6 +296,19 @@ std::vector<TWorkbookCell> binaryWorkbookCells(std::string_view bytes, char deci
     TChild child(pid, fds[0]);
     std::string received;
     if (!child.readAll(received)) throw StelkError(kDamaged);
+#ifdef STELK_FUZZING
+    // The user is told no more than that the workbook is damaged, but for
+    // the fuzz programs a child that did not end of its own accord is a
+    // finding: crashing here makes libFuzzer keep the input.
+    const int status = child.end();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (WIFSIGNALED(status))
+            std::fprintf(stderr, "The workbook reading child was ended by signal %d.\n", WTERMSIG(status));
+        else
+            std::fprintf(stderr, "The workbook reading child exited with status %d.\n", WEXITSTATUS(status));
+        std::abort();
+    }
+#endif
 
     std::vector<TWorkbookCell> cells;
     std::string_view s = received;

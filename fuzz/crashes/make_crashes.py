@@ -1,9 +1,8 @@
 # Makes the hostile inputs of this folder (run with the folder as the
 # working directory). Each was once opened silently or at great cost; the
 # seed test (tests/app/test_formats_fuzzseeds.cpp) holds what each must give
-# now. xls_freexl_overread.xls is kept as fuzz_xls found it: a binary
-# workbook on which FreeXL reads past its own buffer (the reader runs FreeXL
-# in a child process, so that only the child ends).
+# now.
+import struct
 import zipfile
 
 def write(name, text):
@@ -85,3 +84,50 @@ with open("../../tests/data/xlwt_types.xls", "rb") as f:
     whole = f.read()
 with open("xls_truncated.xls", "wb") as f:
     f.write(whole[: len(whole) // 2])
+
+# Binary workbooks on which FreeXL reads beyond its buffers (the fuzzer
+# found the first three: the workbook reading child faulted and the
+# program only said that the workbook is damaged). Each is the fixture with
+# only the fields at fault changed; now they are refused before FreeXL
+# sees them. The
+# fixture's workbook stream fills sectors 0 to 7, from byte 512 on; its
+# directory is sector 9.
+STREAM, DIRECTORY = 512, 512 + 9 * 512
+
+def xls_record(kind, nth=0):
+    """The file offset of the nth record of that kind in the workbook stream."""
+    at = STREAM
+    while True:
+        t, n = struct.unpack_from("<HH", whole, at)
+        if t == kind:
+            if nth == 0:
+                return at
+            nth -= 1
+        at += 4 + n
+
+def xls_patched(name, *patches):
+    b = bytearray(whole)
+    for at, data in patches:
+        b[at:at + len(data)] = data
+    with open(name, "wb") as f:
+        f.write(bytes(b))
+
+# The root entry's name said to be 4,948 bytes long in a field of 64: FreeXL
+# converted that many bytes of its copy of the directory sector.
+xls_patched("xls_entry_name_overread.xls", (DIRECTORY + 0x40, struct.pack("<H", 4948)))
+# The number format "General" said to hold 65,535 two-byte characters:
+# FreeXL copied 131,070 bytes from a record of 12.
+xls_patched("xls_format_overread.xls", (xls_record(0x041E) + 4 + 2, b"\xff\xff\x01"))
+# A dimension record of no bytes in the first sheet: FreeXL took the size
+# from the bytes the previous record left in its buffer, 33 million rows by
+# 17 columns, failed to lay them out and then freed the sheet's 35 cells as
+# if it had that many.
+xls_patched("xls_short_dimension.xls", (xls_record(0x00FD, 5), struct.pack("<HH", 0x0200, 0)))
+# A mini allocation table declared, so that FreeXL took the 4,096-byte
+# workbook stream for a small one and read it from the mini stream, which
+# the root entry makes 512 bytes long (the stream's last sector, where a
+# record of 2,048 bytes begins).
+xls_patched("xls_ministream_overread.xls",
+            (0x3C, struct.pack("<II", 1, 1)),
+            (DIRECTORY + 0x74, struct.pack("<II", 7, 512)),
+            (STREAM + 7 * 512, struct.pack("<HH", 0x0809, 2048)))

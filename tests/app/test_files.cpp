@@ -438,6 +438,10 @@ TEST_F(FilesTest, DamagedExchangeFilesAreRefusedByNameAndTheDocumentStays) {
          "Cell B3 of the workbook refers to shared string number 57, but its table of shared strings ends at number 0.",
          false},
         {"xls_truncated.xls", "The workbook is damaged and cannot be read.", false},
+        {"xls_entry_name_overread.xls", "The workbook is damaged and cannot be read.", false},
+        {"xls_format_overread.xls", "The workbook is damaged and cannot be read.", false},
+        {"xls_short_dimension.xls", "The workbook is damaged and cannot be read.", false},
+        {"xls_ministream_overread.xls", "The workbook is damaged and cannot be read.", false},
     };
     for (const auto& c : cases) {
         dialogs().clear();

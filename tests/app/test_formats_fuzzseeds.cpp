@@ -73,7 +73,11 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
         {"workbook_bad_string.xlsx", TFuzzReader::Workbook,
          "Cell B3 of the workbook refers to shared string number 57, but its table of shared strings ends at number 0."},
         {"xls_truncated.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
-        {"xls_freexl_overread.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
+        // Binary workbooks on which FreeXL read beyond its buffers.
+        {"xls_entry_name_overread.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
+        {"xls_format_overread.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
+        {"xls_short_dimension.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
+        {"xls_ministream_overread.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
     };
     for (const auto& c : cases) {
         const QByteArray b = crashInput(c.name);
