@@ -150,16 +150,21 @@ BENCHMARK(BM_HugeDatum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // Sequence files: 0, a FASTA file of one sequence of 20 million sites,
 // which no sheet holds (it peaked at 716 MB before it was refused: a text
 // for every site); 1, one of 400 sequences of 10,000 sites each, which
-// opens. The reader's own memory is the peak less the cells of the sheet it
+// opens; 2, an Arlequin file of one haplotype of 20 million sites, refused
+// too. The reader's own memory is the peak less the cells of the sheet it
 // fills; both are shown against the file's size.
-void BM_ReadFasta(benchmark::State& state) {
-    const bool fits = state.range(0) == 1;
+void BM_ReadSequences(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const bool fits = which == 1;
     std::string text;
-    if (fits) {
+    if (which == 0) {
+        text = ">one\n" + std::string(20'000'000, 'C') + "\n";
+    } else if (which == 1) {
         const std::string sites(10000, 'A');
         for (int i = 1; i <= 400; ++i) text += ">seq" + std::to_string(i) + "\n" + sites + "\n";
     } else {
-        text = ">one\n" + std::string(20'000'000, 'C') + "\n";
+        text = "[Profile]\nLocusSeparator=NONE\n[Data]\n[[Samples]]\nSampleSize=1\nSampleData= {\nh1 1 " +
+               std::string(20'000'000, 'G') + "\n}\n";
     }
     resetPeakMemory();
     const double base = peakMemoryMB();
@@ -169,7 +174,10 @@ void BM_ReadFasta(benchmark::State& state) {
         stelk::formats::TDocumentParts parts;
         stelk::formats::TReadReport report;
         try {
-            stelk::formats::readfastafile(text, s, parts, report);
+            if (which == 2)
+                stelk::formats::readarlequinFile(text, s, parts, report);
+            else
+                stelk::formats::readfastafile(text, s, parts, report);
             if (!fits) state.SkipWithError("not refused");
             cells = static_cast<double>(s.rowCount()) * s.colCount();
         } catch (const stelk::StelkError&) {
@@ -181,7 +189,7 @@ void BM_ReadFasta(benchmark::State& state) {
     state.counters["sheet_cells_mb"] = cells * sizeof(stelk::TCell) / mb;
     state.counters["peak_mb_over_start"] = peakMemoryMB() - base;
 }
-BENCHMARK(BM_ReadFasta)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadSequences)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -145,20 +145,27 @@ std::string endline(std::string_view line, std::size_t pos) {
 
 namespace {
 
-// The alleles of one line: adjacent characters, or characters with one
-// separator between them.
-std::vector<std::string> alleles(const std::string& text, bool adjacent) {
-    std::vector<std::string> chars = characters(text);
-    if (adjacent) return chars;
-    std::vector<std::string> out;
-    for (std::size_t k = 0; k < chars.size(); k += 2) out.push_back(chars[k]);
-    return out;
+// Calls f with each allele of a line (adjacent characters, or characters
+// with one separator between them) in place; returns how many there are.
+template <class F>
+int forEachAllele(std::string_view text, bool adjacent, F&& f) {
+    int k = 0;
+    std::size_t i = 0;
+    forEachCharacter(text, [&](std::string_view ch) {
+        if (adjacent || i++ % 2 == 0) f(++k, ch);
+    });
+    return k;
+}
+
+int alleleCount(std::string_view text, bool adjacent) {
+    return forEachAllele(text, adjacent, [](int, std::string_view) {});
 }
 
 }  // namespace
 
 int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
-    const std::string text = decodeText(bytes);
+    std::string storage;
+    const std::string_view text = decodeTextView(bytes, storage);
     const std::vector<std::string_view> lines = splitLines(text);
     std::size_t li = 1;  // the "[Profile]" line is skipped
     std::size_t at = 0;  // the line being read, from 0
@@ -202,9 +209,8 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
         int sample = 0;
         int row = 2;
         long long samplesize = -1;  // none given for the coming sample yet
-        auto write = [&](int col, const std::string& ch) {
-            ensureColumn(sheet, limits, col, columnNumber);
-            sheet.setCell(col, row, ch == missing ? std::string("?") : ch);
+        auto write = [&](int col, std::string_view ch) {
+            sheet.setCell(col, row, ch == missing ? std::string_view("?") : ch);
         };
         // Blank and comment-only lines hold no individual; a line that
         // begins with "}" closes the sample.
@@ -275,23 +281,26 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
                 const std::size_t cut = value.find_first_of(" \t");
                 const std::string first =
                     upperAscii(cut == std::string::npos ? std::string() : trimmed(std::string_view(value).substr(cut)));
-                const std::vector<std::string> one = alleles(first, adjacent);
-                const int m = static_cast<int>(one.size());
-                for (int k = 1; k <= m; ++k) write(4 + k, one[static_cast<std::size_t>(k - 1)]);
+                // The columns are made, or refused, before an allele is
+                // written: a line of millions of characters is visited in
+                // place, never copied one text per allele.
+                const int m = alleleCount(first, adjacent);
+                std::string second;
                 if (genotypic) {
                     at = std::min(li, lines.size() - 1);
                     if (li >= lines.size() || closes(li))
                         throw TLineError("individual " + leftChars(id, 40) + " has no second line of alleles.");
-                    const std::vector<std::string> two = alleles(upperAscii(endline(lines[li++], 0)), adjacent);
+                    second = upperAscii(endline(lines[li++], 0));
                     // A second line shorter than the first leaves the missing
                     // loci empty; a longer one has loci that no column holds.
-                    if (two.size() > one.size())
-                        throw TLineError("individual " + leftChars(id, 40) + " has " + std::to_string(two.size()) +
+                    if (const int n = alleleCount(second, adjacent); n > m)
+                        throw TLineError("individual " + leftChars(id, 40) + " has " + std::to_string(n) +
                                          " alleles on its second line, more than the " + std::to_string(m) +
                                          " on its first.");
-                    for (int k = 1; k <= static_cast<int>(two.size()); ++k)
-                        write(4 + m + k, two[static_cast<std::size_t>(k - 1)]);
                 }
+                ensureColumn(sheet, limits, 4 + static_cast<long long>(m) * (genotypic ? 2 : 1), columnNumber);
+                forEachAllele(first, adjacent, [&](int k, std::string_view ch) { write(4 + k, ch); });
+                forEachAllele(second, adjacent, [&](int k, std::string_view ch) { write(4 + m + k, ch); });
             }
             ++sample;
             samplesize = -1;
