@@ -1,7 +1,7 @@
 // File readers on inputs that used to cost minutes or gigabytes: a native
 // file and a Nexus file of 20,000 trees over 20,000 taxa, a TPS file of
-// 20,000 specimens, and the hostile inputs of fuzz/crashes (DATUM files of a
-// few dozen bytes among them). The workbook of 100,000 rows is in
+// 20,000 specimens, FASTA files of millions of sites, and the hostile inputs
+// of fuzz/crashes (DATUM files of a few dozen bytes among them). The workbook of 100,000 rows is in
 // bench_files.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include "app/formats/datum.h"
 #include "app/formats/excel.h"
 #include "app/formats/nexus.h"
+#include "app/formats/sequences.h"
 #include "app/formats/stelkfile.h"
 #include "app/formats/textimport.h"
 #include "app/formats/tps.h"
@@ -145,6 +146,50 @@ void BM_HugeDatum(benchmark::State& state) {
     state.counters["peak_mb_over_start"] = peakMemoryMB() - base;
 }
 BENCHMARK(BM_HugeDatum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Sequence files: 0, a FASTA file of one sequence of 20 million sites,
+// which no sheet holds (it peaked at 716 MB before it was refused: a text
+// for every site); 1, one of 400 sequences of 10,000 sites each, which
+// opens; 2, an Arlequin file of one haplotype of 20 million sites, refused
+// too. The reader's own memory is the peak less the cells of the sheet it
+// fills; both are shown against the file's size.
+void BM_ReadSequences(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const bool fits = which == 1;
+    std::string text;
+    if (which == 0) {
+        text = ">one\n" + std::string(20'000'000, 'C') + "\n";
+    } else if (which == 1) {
+        const std::string sites(10000, 'A');
+        for (int i = 1; i <= 400; ++i) text += ">seq" + std::to_string(i) + "\n" + sites + "\n";
+    } else {
+        text = "[Profile]\nLocusSeparator=NONE\n[Data]\n[[Samples]]\nSampleSize=1\nSampleData= {\nh1 1 " +
+               std::string(20'000'000, 'G') + "\n}\n";
+    }
+    resetPeakMemory();
+    const double base = peakMemoryMB();
+    double cells = 0;
+    for (auto _ : state) {
+        stelk::TSheet s = newSheet();
+        stelk::formats::TDocumentParts parts;
+        stelk::formats::TReadReport report;
+        try {
+            if (which == 2)
+                stelk::formats::readarlequinFile(text, s, parts, report);
+            else
+                stelk::formats::readfastafile(text, s, parts, report);
+            if (!fits) state.SkipWithError("not refused");
+            cells = static_cast<double>(s.rowCount()) * s.colCount();
+        } catch (const stelk::StelkError&) {
+            if (fits) state.SkipWithError("refused");
+        }
+    }
+    const double mb = 1024.0 * 1024.0;
+    state.counters["file_mb"] = static_cast<double>(text.size()) / mb;
+    state.counters["sheet_cells_mb"] = cells * sizeof(stelk::TCell) / mb;
+    state.counters["peak_mb_over_start"] = peakMemoryMB() - base;
+}
+BENCHMARK(BM_ReadSequences)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -59,17 +59,21 @@ std::string upperAscii(std::string s) {
     return s;
 }
 
-std::string trimmed(std::string_view s) {
+std::string trimmed(std::string_view s) { return std::string(trimmedView(s)); }
+
+std::string_view trimmedView(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
+    return s.substr(b, e - b);
 }
 
-std::string trimRight(std::string_view s) {
+std::string trimRight(std::string_view s) { return std::string(trimRightView(s)); }
+
+std::string_view trimRightView(std::string_view s) {
     std::size_t e = s.size();
     while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(0, e));
+    return s.substr(0, e);
 }
 
 std::string toLocaleMark(std::string s) {
@@ -81,15 +85,14 @@ std::string toLocaleMark(std::string s) {
 std::vector<std::string> characters(std::string_view s) {
     std::vector<std::string> out;
     out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        n = std::min(n, s.size() - i);
-        out.emplace_back(s.substr(i, n));
-        i += n;
-    }
+    forEachCharacter(s, [&out](std::string_view ch) { out.emplace_back(ch); });
     return out;
+}
+
+std::size_t characterCount(std::string_view s) {
+    std::size_t n = 0;
+    forEachCharacter(s, [&n](std::string_view) { ++n; });
+    return n;
 }
 
 std::string sheetText(const TSheet& sheet, int maxrow, int maxcol) {

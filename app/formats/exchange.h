@@ -41,11 +41,29 @@ void ensureColumn(TSheet& sheet, const TReadLimits& limits, long long col,
 
 std::string upperAscii(std::string s);
 std::string trimmed(std::string_view s);  // blanks and control characters off both ends
+std::string_view trimmedView(std::string_view s);
 std::string trimRight(std::string_view s);
+std::string_view trimRightView(std::string_view s);
 // "." and "," turned into the locale's decimal mark.
 std::string toLocaleMark(std::string s);
 // The characters (code points) of a UTF-8 text, each as its own text.
 std::vector<std::string> characters(std::string_view utf8);
+// Calls f with each character (code point) of a UTF-8 text as a view into
+// the text: sequence files hold millions of characters, and a text made
+// for each would cost many times the file.
+template <class F>
+void forEachCharacter(std::string_view utf8, F&& f) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (n > utf8.size() - i) n = utf8.size() - i;
+        f(utf8.substr(i, n));
+        i += n;
+    }
+}
+// The number of characters (code points) of a UTF-8 text.
+std::size_t characterCount(std::string_view utf8);
 
 // Reads one character at a time with the current character as look-ahead
 // (-1 at the end of the text), as the token readers of several formats do.
@@ -54,6 +72,9 @@ public:
     explicit TCharReader(std::string_view text) : s_(text) { read(); }
     int ch() const { return ch_; }
     bool eof() const { return ch_ < 0; }
+    // Where the current character stands in the text (its size at the end).
+    std::size_t offset() const { return eof() ? s_.size() : pos_ - 1; }
+    std::string_view text() const { return s_; }
     void read() { ch_ = pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_++]) : -1; }
     // The line of the current character (1-based). Readers ask it once per
     // record, so it counts on from where it was last asked rather than from

@@ -408,8 +408,14 @@ struct TNexusFile {
     // taxa cost no more than reading them.
     std::optional<TTaxonIndex> taxa;
 
+    // Every taxon of a file takes a name and a blank, every character a
+    // byte: counts beyond these are refused before anything is made for
+    // them.
+    long long maxTaxa, maxChars;
+
     TNexusFile(std::string_view text, std::size_t bytes, TSheet& s, TDocumentParts& p, TReadReport& r)
-        : tok(text), sheet(s), parts(p), report(r), limits(bytes) {}
+        : tok(text), sheet(s), parts(p), report(r), limits(bytes),
+          maxTaxa(static_cast<long long>(text.size()) / 2), maxChars(static_cast<long long>(text.size())) {}
 
     std::string word() { return tok.NextToken(); }
     std::string upperWord() { return upper(tok.NextToken()); }
@@ -480,25 +486,48 @@ struct TNexusFile {
             if (w == ";") break;
             if (w == "NTAX" || w == "NCHAR") {
                 word();  // "="
-                const int n = toInteger(word());
-                (w == "NTAX" ? ntax : nchar) = n;
+                const std::string value = word();
+                const int n = toInteger(value);
+                const bool taxa = w == "NTAX";
+                const std::string what = taxa ? "taxa" : "characters";
+                if (n < 0) throw TLineError("'" + w + "=" + value + "' is not a number of " + what + ".");
+                if (n > (taxa ? maxTaxa : maxChars))
+                    throw TLineError(w + "=" + value + " promises " + value + " " + what + ", more than the file holds.");
+                (taxa ? ntax : nchar) = n;
             }
         }
     }
 
+    // The names a TAXLABELS or CHARLABELS command gives are as many as its
+    // block's dimensions promise, when they promise any.
     void readLabels(bool characters) {
-        int k = 0;
+        const long long promised = characters ? nchar : ntax;
+        long long k = 0, surplusLine = 0;
         for (std::string w = word(); !tok.eof() || !w.empty(); w = word()) {
             if (w == ";") break;
             ++k;
+            if (promised > 0 && k > promised) {
+                // Counted, not stored: the file is refused below.
+                if (k == promised + 1) surplusLine = tok.line();
+                continue;
+            }
             if (characters) {
-                ensureCol(static_cast<long long>(k) + 3, false);
-                sheet.setCell(k + 3, 2, blanksToUnderscores(w));
+                ensureCol(k + 3, false);
+                sheet.setCell(static_cast<int>(k + 3), 2, blanksToUnderscores(w));
             } else {
-                ensureRow(k + 2, std::string());
-                setRowName(k + 2, blanksToUnderscores(w));
+                ensureRow(static_cast<int>(k + 2), std::string());
+                setRowName(static_cast<int>(k + 2), blanksToUnderscores(w));
             }
         }
+        if (promised <= 0 || k == promised) return;
+        const std::string command = characters ? "CHARLABELS" : "TAXLABELS";
+        const std::string what = characters ? " characters" : " taxa";
+        const std::string dimension = characters ? "NCHAR" : "NTAX";
+        if (k > promised)
+            refuseAt(surplusLine, command + " names " + std::to_string(k) + what + ", more than the " +
+                                      std::to_string(promised) + " that " + dimension + " promises.");
+        throw TLineError(command + " names " + std::to_string(k) + " of the " + std::to_string(promised) + what +
+                         " that " + dimension + " promises.");
     }
 
     void readFormat() {
@@ -541,9 +570,72 @@ struct TNexusFile {
         }
     }
 
+    // What may follow the last state of a row: a blank, a line end, a
+    // comment, the matrix's ";" or the end of the file. Anything else is a
+    // state beyond the row's count.
+    static bool endsRow(int c) { return c < 0 || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';' || c == '['; }
+
+    static std::string quoted(const std::string& name) { return "'" + leftChars(name, 40) + "'"; }
+
+    // The states from the current character to the end of its line (the
+    // matrix's ";" included), counted rather than stored.
+    long long statesToLineEnd() {
+        long long n = 0;
+        while (true) {
+            skipBlanks(false);
+            if (tok.eof() || tok.ch() == '\n' || tok.ch() == '\r' || tok.ch() == ';') return n;
+            bool isMissing;
+            stateText(isMissing);
+            tok.read();
+            ++n;
+        }
+    }
+
+    [[noreturn]] void tooManyStates(long long line, const std::string& name, long long have) {
+        refuseAt(line, "taxon " + quoted(name) + " has " + std::to_string(have) + " characters, more than the " +
+                           std::to_string(nchar) + " that NCHAR promises.");
+    }
+
+    // One row of a matrix that is not interleaved: nchar states, which may
+    // run over several lines.
+    void readSequentialRow(int row, const std::string& name) {
+        for (long long k = 1; k <= nchar; ++k) {
+            skipBlanks(true);
+            if (tok.eof()) return;
+            if (tok.ch() == ';')
+                throw TLineError("taxon " + quoted(name) + " has " + std::to_string(k - 1) + " of the " +
+                                 std::to_string(nchar) + " characters that NCHAR promises.");
+            std::string text;
+            bool isMissing;
+            if (continuous) {
+                text = tok.NextToken();
+                isMissing = text == missing || text == gap ||
+                            (tok.ch() >= 0 && (std::string(1, static_cast<char>(tok.ch())) == missing ||
+                                               std::string(1, static_cast<char>(tok.ch())) == gap));
+            } else {
+                text = stateText(isMissing);
+            }
+            ensureCol(k + 3, false);
+            sheet.setCell(static_cast<int>(k + 3), row, isMissing ? "?" : text);
+            if (!continuous) tok.read();
+        }
+        // Values are words, so a continuous row's last one already ended at
+        // what follows it. A state right after the last one is one too many:
+        // read on, it would become the next taxon's name and that name a
+        // state.
+        if (!continuous && !endsRow(tok.ch())) {
+            const long long line = tok.line();
+            tooManyStates(line, name, nchar + statesToLineEnd());
+        }
+    }
+
     void readMatrix() {
         if (interleave && ntax <= 0) throw TLineError("an interleaved matrix needs a positive NTAX before it.");
-        long long i = 0, offset = 0;
+        // The matrix is read to its ";" whatever the dimensions say, so that
+        // taxa or characters beyond them are refused instead of skipped.
+        long long i = 0, offset = 0, taxa = 0, surplusLine = 0;
+        long long blockChars = -1;           // interleaved: the states of the current block's rows
+        std::string blockFirst;              // and the taxon that set that count
         bool endedOnSemicolon = false;
         while (true) {
             i = interleave ? (i % ntax) + 1 : i + 1;
@@ -556,50 +648,66 @@ struct TNexusFile {
                 break;
             }
             if (name.empty() && tok.eof()) break;
+            ++taxa;
+            if (!interleave) {
+                if (nchar <= 0) throw TLineError("a matrix needs a positive NCHAR before it.");
+                if (ntax > 0 && i == ntax + 1) surplusLine = tok.line();
+            } else if (offset > 0 && sheet.cell(3, row) != name) {
+                // Each block lists the taxa in the order of the first one.
+                throw TLineError("taxon " + quoted(name) + " stands where the first block of the matrix has " +
+                                 quoted(sheet.cell(3, row)) + ".");
+            }
             ensureRow(row, std::to_string(i));
             setRowName(row, name);
 
-            long long count = 0;
             if (!interleave) {
-                for (long long k = 1; k <= nchar; ++k) {
-                    skipBlanks(true);
-                    if (tok.eof()) break;
-                    std::string text;
-                    bool isMissing;
-                    if (continuous) {
-                        text = tok.NextToken();
-                        isMissing = text == missing || text == gap ||
-                                    (tok.ch() >= 0 && (std::string(1, static_cast<char>(tok.ch())) == missing ||
-                                                       std::string(1, static_cast<char>(tok.ch())) == gap));
-                    } else {
-                        text = stateText(isMissing);
-                    }
-                    ensureCol(k + 3, false);
-                    sheet.setCell(static_cast<int>(k + 3), row, isMissing ? "?" : text);
-                    if (!continuous && k < nchar) tok.read();
-                }
+                readSequentialRow(row, name);
             } else {
-                for (long long k = 1; k <= nchar; ++k) {
+                long long count = 0;
+                while (true) {
                     skipBlanks(false);
-                    if (tok.eof() || tok.ch() == '\n' || tok.ch() == '\r') break;
+                    if (tok.eof() || tok.ch() == '\n' || tok.ch() == '\r' || tok.ch() == ';') break;
+                    if (offset + count == nchar) {
+                        const long long line = tok.line();
+                        tooManyStates(line, name, offset + count + statesToLineEnd());
+                    }
+                    ++count;
                     bool isMissing;
                     std::string text = stateText(isMissing);
-                    ensureCol(k + offset + 3, true);
-                    sheet.setCell(static_cast<int>(k + offset + 3), row, isMissing ? "?" : text);
-                    ++count;
+                    ensureCol(count + offset + 3, true);
+                    sheet.setCell(static_cast<int>(count + offset + 3), row, isMissing ? "?" : text);
                     tok.read();
                 }
+                // Rows of one block that differ in length would shift the
+                // next block's states into the wrong characters.
+                if (blockChars < 0) {
+                    blockChars = count;
+                    blockFirst = name;
+                } else if (count != blockChars) {
+                    throw TLineError("taxon " + quoted(name) + " has " + std::to_string(count) +
+                                     " characters in this block of the matrix where taxon " + quoted(blockFirst) +
+                                     " has " + std::to_string(blockChars) + ".");
+                }
+                if (i % ntax == 0) {
+                    offset += count;
+                    blockChars = -1;
+                }
             }
-            tok.read();
             if (tok.eof()) break;
-            if (!interleave) {
-                if (i >= ntax) break;
-            } else {
-                if (i % ntax == 0) offset += count;
-                if (offset >= nchar) break;
-            }
         }
-        if (!endedOnSemicolon && !tok.SkipToSemicolon()) throw TLineError("the file ends inside the matrix.");
+        if (!endedOnSemicolon) throw TLineError("the file ends inside the matrix.");
+        if (!interleave && ntax > 0 && taxa > ntax)
+            refuseAt(surplusLine, "the matrix holds " + std::to_string(taxa) + " taxa, more than the " +
+                                      std::to_string(ntax) + " that NTAX promises.");
+        if (!interleave && taxa < ntax)
+            throw TLineError("the matrix holds " + std::to_string(taxa) + " of the " + std::to_string(ntax) +
+                             " taxa that NTAX promises.");
+        if (interleave && i != 1)
+            throw TLineError("the last block of the matrix holds " + std::to_string(i - 1) + " of the " +
+                             std::to_string(ntax) + " taxa that NTAX promises.");
+        if (interleave && offset < nchar)
+            throw TLineError("the matrix holds " + std::to_string(offset) + " of the " + std::to_string(nchar) +
+                             " characters that NCHAR promises.");
     }
 
     void readTranslate() {

@@ -78,10 +78,19 @@ private:
 
 std::string formatPoint(double x) { return formatGeneral(x, '.'); }
 
+// The tokens that remain on the current line: values or labels beyond what
+// the header promises.
+long long tokensLeftInLine(TLineCursor& cur) {
+    long long n = 0;
+    while (!cur.tokenInLine().empty()) ++n;
+    return n;
+}
+
 }  // namespace
 
 int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport& report) {
-    const std::string text = decodeText(bytes);
+    std::string storage;
+    const std::string_view text = decodeTextView(bytes, storage);
     const std::vector<std::string_view> lines = splitLines(text);
     TLineCursor cur(lines);
     const long long lastLine = std::max<long long>(static_cast<long long>(lines.size()), 1);
@@ -153,14 +162,17 @@ int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
         auto labelLine = [&](bool rowLabels) -> std::string {
             if (!cur.takeLine()) return std::string();  // the file ends: the matrix rows will say so
             const int n = rowLabels ? rows : cols;
+            const std::string which = "the line of " + std::string(rowLabels ? "row" : "column") + " labels holds ";
             for (int k = 1; k <= n; ++k) {
                 const std::string label = cur.tokenInLine();
                 if (label.empty())
-                    return "the line of " + std::string(rowLabels ? "row" : "column") + " labels holds " +
-                           std::to_string(k - 1) + " of the " + std::to_string(n) + " labels the header promises.";
+                    return which + std::to_string(k - 1) + " of the " + std::to_string(n) + " labels the header promises.";
                 if (rowLabels || symmetric) sheet.setCell(3, k + 2, label);
                 if (!rowLabels || symmetric) sheet.setCell(k + 3, 2, label);
             }
+            if (const long long more = tokensLeftInLine(cur))
+                return which + std::to_string(n + more) + " labels, more than the " + std::to_string(n) +
+                       " the header promises.";
             cur.nextLine();
             return std::string();
         };
@@ -202,8 +214,17 @@ int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
                 if (label.empty()) return decline(cur.number(), row + " has no label at its end.");
                 sheet.setCell(3, i + 2, label);
             }
+            if (const long long more = tokensLeftInLine(cur))
+                return decline(cur.number(), row + " has " + std::to_string(n + more) + " values, more than the " +
+                                                 std::to_string(n) + " the header promises.");
             cur.nextLine();
         }
+        // A complete matrix may be followed by another: only the first is
+        // read, and the user is told where the rest begins.
+        if (cur.takeLine())
+            report.messages.push_back("Line " + std::to_string(cur.number()) + ": the file goes on after the " +
+                                      std::to_string(rows) +
+                                      " matrix rows the header promises; this line and those after it were not read.");
         return 0;
     } catch (const TLineError& e) {
         refuseAt(std::min(cur.number(), lastLine), e.what());
@@ -211,7 +232,8 @@ int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
 }
 
 int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport& report) {
-    const std::string text = decodeText(bytes);
+    std::string storage;
+    const std::string_view text = decodeTextView(bytes, storage);
     const std::vector<std::string_view> lines = splitLines(text);
     int at = 1;  // the line being read
     try {
@@ -247,15 +269,28 @@ int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRead
                 return 1;
             }
             const std::string_view line = lines[static_cast<std::size_t>(i)];
-            // Characters, not bytes: a continuation byte starts none.
-            const auto have = static_cast<std::size_t>(std::count_if(
-                line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+            // Characters, not bytes; blanks after the states are no surplus.
+            const std::size_t have = characterCount(line), held = characterCount(trimRightView(line));
+            const std::string taxon = "Line " + std::to_string(at) + ": taxon '" + trimRight(leftChars(line, 10)) + "' has ";
             if (have < 10 + static_cast<std::size_t>(nchar)) {
-                report.messages.push_back("Line " + std::to_string(at) + ": taxon '" + trimRight(leftChars(line, 10)) +
-                                          "' has " + std::to_string(have > 10 ? have - 10 : 0) + " of the " +
+                report.messages.push_back(taxon + std::to_string(have > 10 ? have - 10 : 0) + " of the " +
                                           std::to_string(nchar) + " characters that the first line promises.");
                 return 1;
             }
+            if (held > 10 + static_cast<std::size_t>(nchar)) {
+                report.messages.push_back(taxon + std::to_string(held - 10) + " characters, more than the " +
+                                          std::to_string(nchar) + " that the first line promises.");
+                return 1;
+            }
+        }
+        // Further data sets may follow the first; only the first is read,
+        // and the user is told where the rest begins.
+        for (std::size_t l = static_cast<std::size_t>(taxa) + 1; l < lines.size(); ++l) {
+            if (trimmedView(lines[l]).empty()) continue;
+            report.messages.push_back("Line " + std::to_string(l + 1) + ": the file goes on after the " +
+                                      std::to_string(taxa) +
+                                      " taxa that its first line promises; this line and those after it were not read.");
+            break;
         }
 
         exactSize(sheet, limits, taxa, nchar);
@@ -266,11 +301,17 @@ int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRead
         for (int r = 3; r < taxa + 3; ++r) setDataRow(sheet, r);
 
         for (int i = 1; i <= taxa; ++i) {
-            const std::vector<std::string> chars = characters(lines[static_cast<std::size_t>(i)]);
-            std::string name;
-            for (std::size_t k = 0; k < 10; ++k) name += chars[k];
-            sheet.setCell(3, i + 2, trimRight(name));
-            for (int k = 1; k <= nchar; ++k) sheet.setCell(k + 3, i + 2, chars[static_cast<std::size_t>(9 + k)]);
+            const std::string_view line = lines[static_cast<std::size_t>(i)];
+            int k = -9;  // the ten characters of the name come first
+            std::size_t nameEnd = 0;
+            forEachCharacter(line, [&](std::string_view ch) {
+                if (k <= 0)
+                    nameEnd += ch.size();
+                else if (k <= nchar)
+                    sheet.setCell(k + 3, i + 2, ch);
+                ++k;
+            });
+            sheet.setCell(3, i + 2, trimRight(line.substr(0, nameEnd)));
         }
         return 0;
     } catch (const TLineError& e) {

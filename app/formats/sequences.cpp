@@ -37,35 +37,79 @@ bool istntfile(std::string_view bytes) { return startsWith(firstLine(bytes), "xr
 
 // ---- FASTA ------------------------------------------------------------------
 
-int readfastafile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
+int readfastafile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport& report) {
     if (!isfastafile(bytes)) return 2;
-    const std::string text = decodeText(bytes);
+    std::string storage;
+    const std::string_view text = decodeTextView(bytes, storage);
     const std::vector<std::string_view> lines = splitLines(text);
     TReadLimits limits(bytes.size());
-    numberColumns(sheet);
 
-    int row = 2;
-    long long site = 0;  // sites of the current sequence so far
+    // The sheet's size is known before a cell is made: the sequences and the
+    // sites of the longest are counted first, so that a file too large for
+    // the sheet is refused having allocated nothing beyond its lines, and
+    // the sheet grows once instead of once for every line of a sequence.
+    long long sequences = 0, widest = 0, sites = 0;
     for (std::string_view line : lines) {
         if (!line.empty() && line.front() == '>') {
+            ++sequences;
+            sites = 0;
+        } else {
+            sites += static_cast<long long>(characterCount(trimmedView(line)));
+            widest = std::max(widest, sites);
+        }
+    }
+    limits.check(std::max<long long>(widest + 4, sheet.colCount()), std::max<long long>(sequences + 3, sheet.rowCount()));
+    numberColumns(sheet);
+    ensureColumn(sheet, limits, widest + 3, columnNumber);
+    ensureRow(sheet, limits, sequences + 2);
+
+    // A name without sites (a file cut off after its last name, or a record
+    // left empty) keeps its row: FASTA declares no counts, so nothing else
+    // would show that a sequence is missing, and refusing the file would
+    // keep the user from every other one.
+    long long emptyLine = 0, empties = 0;
+    std::string emptyName;
+    auto noteEmpty = [&](long long line, int row) {
+        if (row < 3 || sites > 0) return;
+        if (empties++ == 0) {
+            emptyLine = line;
+            emptyName = sheet.cell(3, row);
+        }
+    };
+    int row = 2;
+    long long headerLine = 0;
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        const std::string_view line = lines[li];
+        if (!line.empty() && line.front() == '>') {
+            noteEmpty(headerLine, row);
             ++row;
-            site = 0;
-            ensureRow(sheet, limits, row);
-            const std::string name = trimmed(line.substr(1));
-            setDataRow(sheet, row, &name);
+            sites = 0;
+            headerLine = static_cast<long long>(li) + 1;
+            setDataRow(sheet, row, nullptr);
+            sheet.setCell(3, row, trimmedView(line.substr(1)));
             continue;
         }
         // Empty lines separate nothing: they are skipped rather than taken
         // for a sequence without a name.
-        const std::string seq = upperAscii(trimmed(line));
-        if (seq.empty()) continue;
-        const std::vector<std::string> chars = characters(seq);
-        ensureColumn(sheet, limits, 3 + site + static_cast<long long>(chars.size()), columnNumber);
-        for (const std::string& ch : chars) {
-            ++site;
-            sheet.setCell(static_cast<int>(3 + site), row, ch == "-" || ch == "N" ? std::string("?") : ch);
-        }
+        forEachCharacter(trimmedView(line), [&](std::string_view ch) {
+            ++sites;
+            const char c = ch.size() == 1 && ch[0] >= 'a' && ch[0] <= 'z' ? static_cast<char>(ch[0] - 'a' + 'A') : 0;
+            if (c == 'N' || ch == "-" || ch == "N")
+                sheet.setCell(static_cast<int>(3 + sites), row, std::string_view("?"));
+            else if (c)
+                sheet.setCell(static_cast<int>(3 + sites), row, std::string_view(&c, 1));
+            else
+                sheet.setCell(static_cast<int>(3 + sites), row, ch);
+        });
     }
+    noteEmpty(headerLine, row);
+    if (empties == 1)
+        report.messages.push_back("Line " + std::to_string(emptyLine) + ": sequence '" + leftChars(emptyName, 40) +
+                                  "' has no sites: its row is left empty.");
+    else if (empties > 1)
+        report.messages.push_back("Line " + std::to_string(emptyLine) + ": sequence '" + leftChars(emptyName, 40) +
+                                  "' and " + std::to_string(empties - 1) +
+                                  " more have no sites: their rows are left empty.");
     return 0;
 }
 
@@ -101,20 +145,27 @@ std::string endline(std::string_view line, std::size_t pos) {
 
 namespace {
 
-// The alleles of one line: adjacent characters, or characters with one
-// separator between them.
-std::vector<std::string> alleles(const std::string& text, bool adjacent) {
-    std::vector<std::string> chars = characters(text);
-    if (adjacent) return chars;
-    std::vector<std::string> out;
-    for (std::size_t k = 0; k < chars.size(); k += 2) out.push_back(chars[k]);
-    return out;
+// Calls f with each allele of a line (adjacent characters, or characters
+// with one separator between them) in place; returns how many there are.
+template <class F>
+int forEachAllele(std::string_view text, bool adjacent, F&& f) {
+    int k = 0;
+    std::size_t i = 0;
+    forEachCharacter(text, [&](std::string_view ch) {
+        if (adjacent || i++ % 2 == 0) f(++k, ch);
+    });
+    return k;
+}
+
+int alleleCount(std::string_view text, bool adjacent) {
+    return forEachAllele(text, adjacent, [](int, std::string_view) {});
 }
 
 }  // namespace
 
 int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
-    const std::string text = decodeText(bytes);
+    std::string storage;
+    const std::string_view text = decodeTextView(bytes, storage);
     const std::vector<std::string_view> lines = splitLines(text);
     std::size_t li = 1;  // the "[Profile]" line is skipped
     std::size_t at = 0;  // the line being read, from 0
@@ -157,10 +208,17 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
 
         int sample = 0;
         int row = 2;
-        int samplesize = 0;
-        auto write = [&](int col, const std::string& ch) {
-            ensureColumn(sheet, limits, col, columnNumber);
-            sheet.setCell(col, row, ch == missing ? std::string("?") : ch);
+        long long samplesize = -1;  // none given for the coming sample yet
+        auto write = [&](int col, std::string_view ch) {
+            sheet.setCell(col, row, ch == missing ? std::string_view("?") : ch);
+        };
+        // Blank and comment-only lines hold no individual; a line that
+        // begins with "}" closes the sample.
+        auto holdsData = [&](std::size_t i) { return !endline(lines[i], 0).empty(); };
+        auto closes = [&](std::size_t i) { return trimmedView(lines[i]).substr(0, 1) == "}"; };
+        auto skipEmpty = [&]() {
+            while (li < lines.size() && !holdsData(li)) ++li;
+            at = std::min(li, lines.size() - 1);
         };
         while (li < lines.size()) {
             at = li;
@@ -169,14 +227,45 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
             const std::string key = arltoken(line, pos);
             if (startsWith(key, "[[")) break;
             if (key == "SampleSize") {
-                samplesize = toInteger(endline(line, pos));
+                const std::string value = endline(line, pos);
+                samplesize = toInteger(value);
+                if (samplesize < 0) throw TLineError("'SampleSize=" + value + "' is not a number of individuals.");
+                // Every individual takes a line (two with genotypic data):
+                // a size that the rest of the file cannot hold is refused
+                // before a row is made for it.
+                if (samplesize * (genotypic ? 2 : 1) > static_cast<long long>(lines.size() - li))
+                    throw TLineError("SampleSize=" + value + " promises " + value +
+                                     " individuals, more than the file holds.");
                 continue;
             }
             if (key != "SampleData") continue;
-            for (int n = 0; n < samplesize && li < lines.size();) {
+            const std::string which = "sample " + std::to_string(sample + 1);
+            if (samplesize < 0) throw TLineError(which + " has no SampleSize before its SampleData.");
+            // The individuals up to the sample's closing line must be the
+            // ones its size promises: fewer would take that line or the next
+            // sample's lines for individuals, more would be left unread.
+            for (long long n = 0;; ++n) {
+                skipEmpty();
+                if (li >= lines.size() || closes(li)) {
+                    if (n < samplesize)
+                        throw TLineError(which + " ends after " + std::to_string(n) + " of the " +
+                                         std::to_string(samplesize) + " individuals that its SampleSize promises.");
+                    ++li;  // the closing line
+                    break;
+                }
+                if (n == samplesize) {
+                    long long surplusLines = 0;
+                    for (std::size_t i = li; i < lines.size() && !closes(i); ++i) {
+                        std::size_t p = 0;
+                        if (startsWith(arltoken(trimmed(lines[i]), p), "[[")) break;
+                        if (holdsData(i)) ++surplusLines;
+                    }
+                    const long long perIndividual = genotypic ? 2 : 1;
+                    const long long held = n + (surplusLines + perIndividual - 1) / perIndividual;
+                    throw TLineError(which + " holds " + std::to_string(held) + " individuals, more than the " +
+                                     std::to_string(samplesize) + " that its SampleSize promises.");
+                }
                 const std::string ind = trimmed(lines[li++]);
-                if (endline(ind, 0).empty()) continue;  // blank or comment-only lines hold no individual
-                ++n;
                 std::size_t ipos = 0;
                 const std::string id = arltoken(ind, ipos);
                 const std::string value = endline(ind, ipos);
@@ -192,19 +281,29 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
                 const std::size_t cut = value.find_first_of(" \t");
                 const std::string first =
                     upperAscii(cut == std::string::npos ? std::string() : trimmed(std::string_view(value).substr(cut)));
-                const std::vector<std::string> one = alleles(first, adjacent);
-                const int m = static_cast<int>(one.size());
-                for (int k = 1; k <= m; ++k) write(4 + k, one[static_cast<std::size_t>(k - 1)]);
-                if (genotypic && li < lines.size()) {
-                    const std::vector<std::string> two = alleles(upperAscii(endline(lines[li++], 0)), adjacent);
+                // The columns are made, or refused, before an allele is
+                // written: a line of millions of characters is visited in
+                // place, never copied one text per allele.
+                const int m = alleleCount(first, adjacent);
+                std::string second;
+                if (genotypic) {
+                    at = std::min(li, lines.size() - 1);
+                    if (li >= lines.size() || closes(li))
+                        throw TLineError("individual " + leftChars(id, 40) + " has no second line of alleles.");
+                    second = upperAscii(endline(lines[li++], 0));
                     // A second line shorter than the first leaves the missing
-                    // loci empty; a longer one has no loci for its surplus.
-                    for (int k = 1; k <= m && k <= static_cast<int>(two.size()); ++k)
-                        write(4 + m + k, two[static_cast<std::size_t>(k - 1)]);
+                    // loci empty; a longer one has loci that no column holds.
+                    if (const int n = alleleCount(second, adjacent); n > m)
+                        throw TLineError("individual " + leftChars(id, 40) + " has " + std::to_string(n) +
+                                         " alleles on its second line, more than the " + std::to_string(m) +
+                                         " on its first.");
                 }
+                ensureColumn(sheet, limits, 4 + static_cast<long long>(m) * (genotypic ? 2 : 1), columnNumber);
+                forEachAllele(first, adjacent, [&](int k, std::string_view ch) { write(4 + k, ch); });
+                forEachAllele(second, adjacent, [&](int k, std::string_view ch) { write(4 + m + k, ch); });
             }
-            ++li;  // the block's closing line
             ++sample;
+            samplesize = -1;
         }
         return 0;
     } catch (const TLineError& e) {
@@ -216,54 +315,78 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
 
 namespace {
 
-// Tokens separated by TAB, LF, CR and blanks; false at the end of the text.
-bool tntToken(TCharReader& in, std::string& out) {
-    while (!in.eof() && (in.ch() == '\t' || in.ch() == '\n' || in.ch() == '\r' || in.ch() == ' ')) in.read();
+// Tokens separated by TAB, LF, CR and blanks, as views into the text;
+// false at the end of the text.
+bool tntToken(TCharReader& in, std::string_view& out) {
+    auto separator = [](int c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; };
+    while (!in.eof() && separator(in.ch())) in.read();
     if (in.eof()) return false;
-    out.clear();
-    while (!in.eof() && in.ch() != '\t' && in.ch() != '\n' && in.ch() != '\r' && in.ch() != ' ') {
-        out += static_cast<char>(in.ch());
-        in.read();
-    }
+    const std::size_t from = in.offset();
+    while (!in.eof() && !separator(in.ch())) in.read();
+    out = in.text().substr(from, in.offset() - from);
     return true;
 }
 
 }  // namespace
 
 int readtntfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
-    const std::string text = decodeText(bytes);
+    std::string storage;
+    const std::string_view text = decodeTextView(bytes, storage);
     TCharReader in(text);
     try {
         TReadLimits limits(bytes.size());
-        std::string t;
+        std::string_view t;
         if (!tntToken(in, t) || t != "xread") return 2;
-        std::string title, chars, taxa;
+        std::string_view title, chars, taxa;
         if (!tntToken(in, title) || !tntToken(in, chars) || !tntToken(in, taxa))
             throw TLineError("the file ends before the numbers of characters and taxa.");
         const int c = toInteger(chars), n = toInteger(taxa);
-        if (c < 0 || n < 0) throw TLineError("'" + (c < 0 ? chars : taxa) + "' is not a count.");
+        if (c < 0 || n < 0) throw TLineError("'" + std::string(c < 0 ? chars : taxa) + "' is not a count.");
+        // Every state takes a byte, every taxon a name, its states and two
+        // separators: counts beyond that are refused before a taxon is read,
+        // so that a header of a few bytes never makes a sheet.
+        if (c > static_cast<long long>(text.size()) || n > static_cast<long long>(text.size()) / 4)
+            throw TLineError("the header promises " + std::to_string(c) + " characters and " + std::to_string(n) +
+                             " taxa, more than the file holds.");
 
         limits.check(static_cast<long long>(c) + 4, static_cast<long long>(n) + 3);
         // Every taxon is read before the sheet is sized: the counts of the
         // header decide its size only once the file has shown that it holds
         // them.
         struct TTaxon {
-            std::string name, states;
+            std::string_view name, states;
         };
         std::vector<TTaxon> rows;
+        rows.reserve(static_cast<std::size_t>(n));
         for (int i = 1; i <= n; ++i) {
             TTaxon taxon;
-            if (!tntToken(in, taxon.name) || !tntToken(in, taxon.states))
-                throw TLineError("the file ends after " + std::to_string(i - 1) + " of the " + std::to_string(n) +
-                                 " taxa that the header promises.");
-            // A state token longer than the character count has no columns
-            // for its surplus; a shorter one would leave characters unknown.
-            const auto have = std::count_if(taxon.states.begin(), taxon.states.end(),
-                                            [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; });
+            const std::string held = std::to_string(i - 1) + " of the " + std::to_string(n) + " taxa that the header promises.";
+            if (!tntToken(in, taxon.name)) throw TLineError("the file ends after " + held);
+            if (taxon.name.front() == ';') throw TLineError("the matrix holds " + held);
+            if (!tntToken(in, taxon.states)) throw TLineError("the file ends after " + held);
+            // A state token of another length than the character count
+            // would leave characters unknown or have no columns for some.
+            const auto have = static_cast<long long>(characterCount(taxon.states));
             if (have < c)
                 throw TLineError("taxon " + leftChars(taxon.name, 40) + " has " + std::to_string(have) + " of the " +
                                  std::to_string(c) + " characters that the header promises.");
-            rows.push_back(std::move(taxon));
+            if (have > c)
+                throw TLineError("taxon " + leftChars(taxon.name, 40) + " has " + std::to_string(have) +
+                                 " characters, more than the " + std::to_string(c) + " that the header promises.");
+            rows.push_back(taxon);
+        }
+        // The matrix ends with ";" (or the file): taxa after the promised
+        // ones would otherwise be dropped without a word.
+        {
+            TCharReader after = in;
+            std::string_view w;
+            if (tntToken(after, w) && w.front() != ';') {
+                const long long line = after.line();
+                long long words = 1;
+                while (tntToken(after, w) && w.front() != ';') ++words;
+                refuseAt(line, "the matrix holds " + std::to_string(n + (words + 1) / 2) + " taxa, more than the " +
+                                   std::to_string(n) + " that the header promises.");
+            }
         }
 
         if (n + 3 < sheet.rowCount()) sheet.setRowCount(n + 3);
@@ -276,12 +399,13 @@ int readtntfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
         }
         for (int i = 1; i <= n; ++i) {
             const TTaxon& taxon = rows[static_cast<std::size_t>(i - 1)];
-            setDataRow(sheet, i + 2, &taxon.name);
-            const std::vector<std::string> states = characters(taxon.states);
-            for (int k = 1; k <= c; ++k) {
-                const std::string& ch = states[static_cast<std::size_t>(k - 1)];
-                sheet.setCell(k + 3, i + 2, ch == "-" ? std::string("?") : ch);
-            }
+            setDataRow(sheet, i + 2, nullptr);
+            sheet.setCell(3, i + 2, taxon.name);
+            int k = 0;
+            forEachCharacter(taxon.states, [&](std::string_view ch) {
+                ++k;
+                sheet.setCell(k + 3, i + 2, ch == "-" ? std::string_view("?") : ch);
+            });
         }
         return 0;
     } catch (const TLineError& e) {

@@ -103,6 +103,19 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
                                      "' is not a coordinate.");
                 s.coords.push_back(localeCoordinate(t));
             }
+            // Coordinates beyond the count would be passed over as unknown
+            // words: numbers right after the promised ones are refused, with
+            // how many points the specimen holds.
+            TCharReader probe = in;
+            long long surplus = 0, surplusLine = 0;
+            double v = 0;
+            while (tpsToken(probe, t) && cellNumber(t, v)) {
+                if (surplus++ == 0) surplusLine = probe.line();
+                in = probe;
+            }
+            if (surplus > 0)
+                refuseAt(surplusLine, specimen + ": " + promise + " and it has " +
+                                          std::to_string((values + surplus + dim - 1) / dim) + ".");
         };
         auto finishSpecimen = [&]() {
             if (!specimens.empty()) specimens.back().scale = scale;

@@ -131,3 +131,52 @@ xls_patched("xls_ministream_overread.xls",
             (0x3C, struct.pack("<II", 1, 1)),
             (DIRECTORY + 0x74, struct.pack("<II", 7, 512)),
             (STREAM + 7 * 512, struct.pack("<HH", 0x0809, 2048)))
+
+# Headers that declare other counts than their files hold. Where more
+# follows than declared, nothing may be dropped without a word; where less,
+# nothing may be taken from the lines after; a count below zero or beyond
+# what the file can hold is refused before anything is made for it.
+# tests/app/test_files_declared.cpp holds what each must give.
+write("phylip_more_taxa.phy", "2 5\nAlpha     ACGTA\nBeta      ACGTT\nGamma     ACGGA\n")
+write("phylip_fewer_taxa.phy", "3 5\nAlpha     ACGTA\nBeta      ACGTT\n")
+write("phylip_long_taxon.phy", "2 5\nAlpha     ACGTAC\nBeta      ACGTT\n")
+write("phylip_negative.phy", "-2 5\nAlpha     ACGTA\n")
+write("phylip_huge.phy", "2000000000 5\nAlpha     ACGTA\n")
+write("ntsys_more_rows.nts", "1 2 2 0\n1 2\n3 4\n5 6\n")
+write("ntsys_long_row.nts", "1 2 2 0\n1 2 9\n3 4\n")
+write("ntsys_more_labels.nts", "1 2L 2 0\na b c\n1 2\n3 4\n")
+write("ntsys_negative.nts", "1 -2 2 0\n1 2\n")
+write("tnt_more_taxa.tnt", "xread\nt\n5 2\nA 01010\nB 11111\nC 00000\n;\n")
+write("tnt_fewer_taxa.tnt", "xread\nt\n5 3\nA 01010\nB 11111\n;\n")
+write("tnt_long_states.tnt", "xread\nt\n2 1\nA 0101\n;\n")
+write("tnt_negative.tnt", "xread\nt\n5 -2\nA 01010\n;\n")
+write("tps_more_points.tps", "LM=2\n1 2\n3 4\n5 6\nID=a\n")
+write("tps_more_curve_points.tps", "LM=0\nCURVES=1\nPOINTS=1\n1 2\n3 4\nID=a\n")
+NEXUS_DATA = "#NEXUS\nbegin data;\n  dimensions ntax=%s nchar=%s;\n  matrix\n%s  ;\nend;\n"
+write("nexus_more_taxa.nex", NEXUS_DATA % (2, 2, "  A 01\n  B 10\n  C 11\n"))
+write("nexus_fewer_taxa.nex", NEXUS_DATA % (3, 2, "  A 01\n  B 10\n"))
+write("nexus_long_rows.nex", NEXUS_DATA % (3, 2, "  A 0101\n  B 1010\n  C 1100\n"))
+write("nexus_short_row.nex", NEXUS_DATA % (2, 4, "  A 0101\n  B 10\n"))
+write("nexus_negative.nex", NEXUS_DATA % (-3, 2, "  A 01\n"))
+write("nexus_huge_taxa.nex", "#NEXUS\nbegin taxa;\n  dimensions ntax=2147483647;\n  taxlabels A B;\nend;\n")
+write("nexus_more_labels.nex", "#NEXUS\nbegin taxa;\n  dimensions ntax=2;\n  taxlabels A B C;\nend;\n")
+NEXUS_INTERLEAVED = "#NEXUS\nbegin data;\n  dimensions ntax=2 nchar=4;\n  format interleave;\n  matrix\n%s  ;\nend;\n"
+write("nexus_interleaved_more.nex", NEXUS_INTERLEAVED % "  A 01\n  B 10\n\n  A 111\n  B 000\n")
+write("nexus_interleaved_uneven.nex", NEXUS_INTERLEAVED % "  A 011\n  B 10\n\n  A 1\n  B 00\n")
+ARLEQUIN = "[Profile]\nLocusSeparator=NONE\n[Data]\n[[Samples]]\n"
+write("arlequin_more.arp", ARLEQUIN + "SampleName=\"a\"\nSampleSize=1\nSampleData= {\nh1 1 ACGT\nh2 1 ACGA\nh3 1 ACGC\n}\n")
+write("arlequin_fewer.arp", ARLEQUIN + "SampleName=\"a\"\nSampleSize=3\nSampleData= {\nh1 1 ACGT\n}\n"
+      "SampleName=\"b\"\nSampleSize=1\nSampleData= {\nh2 1 ACGA\n}\n")
+write("arlequin_huge.arp", ARLEQUIN + "SampleName=\"a\"\nSampleSize=2000000000\nSampleData= {\nh1 1 ACGT\n}\n"
+      "SampleName=\"b\"\nSampleSize=1\nSampleData= {\nh2 1 ACGA\n}\n")
+write("arlequin_negative.arp", ARLEQUIN + "SampleName=\"a\"\nSampleSize=-1\nSampleData= {\nh1 1 ACGT\n}\n")
+write("arlequin_geno_long.arp", "[Profile]\nGenotypicData=1\n[Data]\n[[Samples]]\nSampleSize=1\nSampleData= {\n"
+      "id1 1 a c g\n      t c g a\n}\n")
+# A FASTA file cut off right after its last name.
+write("fasta_cut.fas", ">one\nACGT\n>two\n")
+# Found by fuzzing the TNT reader: 57 bytes whose header promises 60,496
+# characters of no taxon replaced the document with an empty sheet of that
+# width (kept as found).
+import base64
+with open("tnt_empty_wide.tnt", "wb") as f:
+    f.write(base64.b64decode("eHJlYWQKJ3gnIDYwNDk2IDAKNDEAAP7/gAAAAAAAAAAAAAAAAAAAAAAAAAD///////8AAjAKMDQK"))

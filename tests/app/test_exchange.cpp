@@ -130,10 +130,12 @@ TEST_F(ExchangeTest, NtsysGrammarFailuresDecline) {
     }
     EXPECT_THROW(read(readntsysfile, "1 x 2 0\n"), StelkError);
     // An apostrophe inside a wrapped row is a value, rows past the count are
-    // left unread.
-    ASSERT_EQ(read(readntsysfile, "1 2 2 0\n1\n'2\n3 4\n5 6\n"), 0);
+    // left unread, and the user is told so once.
+    ASSERT_EQ(read(readntsysfile, "1 2 2 0\n1\n'2\n3 4\n5 6\n7 8\n"), 0);
     EXPECT_EQ(row(3, 4, 5), (V{"1", "'2"}));
     EXPECT_EQ(sheet.rowCount(), 5);
+    EXPECT_EQ(report.messages, std::vector<std::string>{"Line 5: the file goes on after the 2 matrix rows the header "
+                                                        "promises; this line and those after it were not read."});
 }
 
 TEST_F(ExchangeTest, NtsysWriterRoundTripKeepsMissingValuesAndCommaLocaleNumbers) {
@@ -187,6 +189,12 @@ TEST_F(ExchangeTest, FastaSequencesOverSeveralLines) {
     EXPECT_EQ(sheet.cell(4, 2), "4");  // columns are named by their sheet number
     EXPECT_EQ(sheet.cell(5, 5), "");   // the empty line made no row
     EXPECT_EQ(read(readfastafile, "ACGT\n"), 2);
+    // Names without sites keep their rows, and one notice names the first.
+    ASSERT_EQ(read(readfastafile, ">a\n>b\nAC\n>c\n"), 0);
+    EXPECT_EQ(column(3, 3, 5), (V{"a", "b", "c"}));
+    EXPECT_EQ(row(4, 4, 5), (V{"A", "C"}));
+    EXPECT_EQ(report.messages,
+              std::vector<std::string>{"Line 1: sequence 'a' and 1 more have no sites: their rows are left empty."});
 }
 
 TEST_F(ExchangeTest, FastaWriterRoundTrip) {
@@ -222,6 +230,30 @@ TEST_F(ExchangeTest, ArlequinHaploidAndFrequencyLayouts) {
               0);
     EXPECT_EQ(row(3, 3, 5), (V{"hap1", "0", "12"}));
     EXPECT_THROW(read(readarlequinFile, "[Profile]\nGenotypicData=yes\n"), StelkError);
+    // Samples whose lines do not match their size are refused, naming the line.
+    const struct {
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {"SampleData= {\nh1 1 A\n}\n", "Line 4: sample 1 has no SampleSize before its SampleData."},
+        {"SampleSize=2\nSampleData= {\nh1 1 A\n", "Line 6: sample 1 ends after 1 of the 2 individuals that its SampleSize promises."},
+        {"SampleSize=2\nSampleData= {\nh1 1 A\n\n# none\nh2 1 C\nh3 1 G\n}\n",
+         "Line 10: sample 1 holds 3 individuals, more than the 2 that its SampleSize promises."},
+    };
+    for (const auto& c : refused) {
+        try {
+            read(readarlequinFile, "[Profile]\n[Data]\n[[Samples]]\n" + std::string(c.text));
+            ADD_FAILURE() << c.text;
+        } catch (const StelkError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    try {
+        read(readarlequinFile, "[Profile]\nGenotypicData=1\n[Data]\n[[Samples]]\nSampleSize=1\nSampleData= {\nid1 1 a c\n}\n");
+        ADD_FAILURE();
+    } catch (const StelkError& e) {
+        EXPECT_EQ(std::string(e.what()), "Line 8: individual id1 has no second line of alleles.");
+    }
 }
 
 TEST_F(ExchangeTest, TntMatrix) {
@@ -231,10 +263,9 @@ TEST_F(ExchangeTest, TntMatrix) {
     EXPECT_EQ(column(3, 3, 5), (V{"Alpha", "B\xC3\xA9ta", "Gamma"}));
     EXPECT_EQ(row(2, 4, 8), (V{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(row(3, 4, 8), (V{"0", "1", "?", "1", "0"}));
-    // The last token of a file without a final line end is whole; a state
-    // token longer than the count is cut.
-    ASSERT_EQ(read(readtntfile, "xread t 2 1\nA 0101"), 0);
-    EXPECT_EQ(row(3, 4, 5), (V{"0", "1"}));
+    // The last token of a file without a final line end is whole.
+    ASSERT_EQ(read(readtntfile, "xread t 4 1\nA 0101"), 0);
+    EXPECT_EQ(row(3, 4, 7), (V{"0", "1", "0", "1"}));
     EXPECT_EQ(read(readtntfile, "xread;\nt 2 1\n"), 2);
     EXPECT_THROW(read(readtntfile, "xread t two 1\n"), StelkError);
 }

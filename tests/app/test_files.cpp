@@ -19,9 +19,12 @@
 #include "platform/datagrid.h"
 #include "platform/numtext.h"
 #include "support/testdialogs.h"
+#include "documentstate.h"
 
 using namespace stelk;
 using stelk::test::answerNext;
+using stelk::test::crashInput;
+using stelk::test::TDocumentState;
 using stelk::test::dialogs;
 
 namespace {
@@ -334,41 +337,6 @@ TEST_F(FilesTest, ImportWithTypesRepairsUnknownTypesAndReadsUtf8) {
 
 // ---- Hostile and large files ----------------------------------------------
 
-namespace {
-
-QString crashInput(const char* name) { return QString(STELK_TEST_DATA) + "/../../fuzz/crashes/" + name; }
-
-// Everything of the document a failed open must leave alone.
-struct TDocumentState {
-    explicit TDocumentState(TmainForm& f)
-        : sheet(f.currentSheet()),
-          path(f.PathName),
-          title(f.windowTitle()),
-          dirty(f.dirtyflag),
-          trees(f.mainForest.size()),
-          snapshots(f.undostatelist1.size()) {}
-    void expectSame(TmainForm& f, const QString& what) const {
-        const TSheet& now = f.currentSheet();
-        ASSERT_EQ(now.rowCount(), sheet.rowCount()) << what.toStdString();
-        ASSERT_EQ(now.colCount(), sheet.colCount()) << what.toStdString();
-        for (int r = 0; r < sheet.rowCount(); ++r)
-            for (int c = 0; c < sheet.colCount(); ++c)
-                ASSERT_EQ(now.cell(c, r), sheet.cell(c, r)) << what.toStdString() << " " << c << "," << r;
-        EXPECT_EQ(f.PathName, path) << what.toStdString();
-        EXPECT_EQ(f.windowTitle(), title) << what.toStdString();
-        EXPECT_EQ(f.dirtyflag, dirty) << what.toStdString();
-        EXPECT_EQ(f.mainForest.size(), trees) << what.toStdString();
-        EXPECT_EQ(f.undostatelist1.size(), snapshots) << what.toStdString();
-        EXPECT_TRUE(f.doundo);
-    }
-    TSheet sheet;
-    QString path, title;
-    bool dirty;
-    std::size_t trees, snapshots;
-};
-
-}  // namespace
-
 TEST_F(FilesTest, HostileFilesAreRefusedWithTheirMessageAndTheDocumentStaysAsItWas) {
     TimportsettingsForm::modalHook() = [](TimportsettingsForm&) { return int(QDialog::Accepted); };
     ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
@@ -426,7 +394,7 @@ TEST_F(FilesTest, DamagedExchangeFilesAreRefusedByNameAndTheDocumentStays) {
         {"ntsys_short.nts", "Line 1: the header promises 4 rows and 2 columns, more than the file holds.", true},
         {"ntsys_garbage.nts", "Line 1: the header promises 305074 rows and 0 columns, more than the file holds.", true},
         {"phylip_cut.phy", "Line 3: taxon 'beta' has 1 of the 5 characters that the first line promises.", true},
-        {"tnt_short.tnt", "Line 4: the file ends after 0 of the 1040 taxa that the header promises.", false},
+        {"tnt_short.tnt", "Line 2: the header promises 3014 characters and 1040 taxa, more than the file holds.", false},
         {"tps_short.tps", "Line 4: specimen 1: LM=3 promises 3 landmarks and it has 2: 'ID' is not a coordinate.", false},
         {"tps_huge.tps", "Line 1: LM=1000000000 promises 1000000000 landmarks, more than the file holds.", false},
         {"tps_negative.tps", "Line 1: 'LM=-5' is not a number of landmarks.", false},

@@ -643,6 +643,18 @@ TEST_F(FormatsTest, NexusContinuousMatrixAndPolytomy) {
     EXPECT_EQ(s.cell(6, 5), "8");
     EXPECT_EQ(report.messages, (std::vector<std::string>{"Polytomies not supported"}));
     EXPECT_TRUE(parts.trees.empty());
+
+    // A ";" right after the last value ends the matrix, and the blocks after
+    // it are read.
+    TSheet t = newSheet();
+    TDocumentParts p;
+    TReadReport r;
+    ASSERT_EQ(ReadNexusFile("#NEXUS\nbegin data; dimensions ntax=2 nchar=2; format datatype=continuous; matrix\n"
+                            "A 1 2\nB 3.5 4;\nend;\nbegin trees; tree t = (1,2);\nend;\n",
+                            t, p, r),
+              0);
+    EXPECT_EQ(t.cell(5, 4), "4");
+    EXPECT_EQ(p.trees.size(), 1u);
 }
 
 TEST_F(FormatsTest, NexusTranslateWithOrWithoutCommasAndLaterTreeBlocksReplace) {
@@ -711,7 +723,7 @@ TEST_F(FormatsTest, NexusFaultsThatWouldLoseDataAreRefusedNamingTheirLine) {
         {"#NEXUS\nbegin data; dimensions ntax=2 nchar=2; matrix\nA 0]\nB 10\n;\nend;",
          "Line 3: a ']' closes no comment."},
         {"#NEXUS\nbegin data; dimensions ntax=2000000000 nchar=2000000000; matrix A 0",
-         "Line 2: the file ends inside the matrix."},
+         "Line 2: NTAX=2000000000 promises 2000000000 taxa, more than the file holds."},
         {"#NEXUS\nbegin data; dimensions ntax=3 nchar=2; matrix\nA 01\nB 1",
          "Line 4: the file ends inside the matrix."},
         {"#NEXUS\nbegin trees;\ntree t = ((1,2),3;\nend;", "Line 3: the tree has a '(' without its ')'."},
@@ -720,6 +732,19 @@ TEST_F(FormatsTest, NexusFaultsThatWouldLoseDataAreRefusedNamingTheirLine) {
         {"#NEXUS\nbegin trees;\ntree t = ((1,2)", "Line 3: the file ends inside a tree."},
         {"#NEXUS\nbegin trees;\ntree t = (1:zz,2);", "Line 3: 'zz' is not a number."},
         {deep, "Line 2: the tree is nested too deeply."},
+        // Matrices that hold other counts than their dimensions promise.
+        {"#NEXUS\nbegin data; dimensions ntax=2 nchar=4; format interleave; matrix\nA 01\nB 10\nB 11\nA 00\n;",
+         "Line 5: taxon 'B' stands where the first block of the matrix has 'A'."},
+        {"#NEXUS\nbegin data; dimensions ntax=2 nchar=4; format interleave; matrix\nA 01\nB 10\nA 11\n;",
+         "Line 6: the last block of the matrix holds 1 of the 2 taxa that NTAX promises."},
+        {"#NEXUS\nbegin data; dimensions ntax=2 nchar=4; format interleave; matrix\nA 01\nB 10\n;",
+         "Line 5: the matrix holds 2 of the 4 characters that NCHAR promises."},
+        {"#NEXUS\nbegin data; dimensions ntax=2; matrix\nA 01\nB 10\n;", "Line 3: a matrix needs a positive NCHAR before it."},
+        {"#NEXUS\nbegin data; dimensions ntax=1 nchar=3; charlabels a b; matrix A 012;",
+         "Line 2: CHARLABELS names 2 of the 3 characters that NCHAR promises."},
+        {"#NEXUS\nbegin characters; dimensions nchar=99999; end;",
+         "Line 2: NCHAR=99999 promises 99999 characters, more than the file holds."},
+        {"#NEXUS\nbegin data; dimensions ntax=2 nchar=-1; end;", "Line 2: 'NCHAR=-1' is not a number of characters."},
     };
     for (const auto& c : cases) {
         TSheet t = newSheet();

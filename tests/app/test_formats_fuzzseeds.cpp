@@ -55,7 +55,7 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
         {"ntsys_short.nts", TFuzzReader::Ntsys, "Line 1: the header promises 4 rows and 2 columns, more than the file holds."},
         {"ntsys_garbage.nts", TFuzzReader::Ntsys,
          "Line 1: the header promises 305074 rows and 0 columns, more than the file holds."},
-        {"tnt_short.tnt", TFuzzReader::Tnt, "Line 4: the file ends after 0 of the 1040 taxa that the header promises."},
+        {"tnt_short.tnt", TFuzzReader::Tnt, "Line 2: the header promises 3014 characters and 1040 taxa, more than the file holds."},
         {"tps_short.tps", TFuzzReader::Tps,
          "Line 4: specimen 1: LM=3 promises 3 landmarks and it has 2: 'ID' is not a coordinate."},
         {"tps_huge.tps", TFuzzReader::Tps,

@@ -1,0 +1,6 @@
+LM=0
+CURVES=1
+POINTS=1
+1 2
+3 4
+ID=a
