@@ -406,6 +406,9 @@ TEST(FigureRules, NothingDroppedWithoutANote) {
     grtextbox note = text("2 labels not shown", b.translated(0, 100));
     note.role = grtextrole::Note;
     EXPECT_TRUE(dropped({note}).empty());
+    // A label drawn in a transparent colour is there, and missing.
+    g.grobjects[0].Color = 0;
+    EXPECT_EQ(dropped({label, top, entry, first, second}).size(), 2u);
 }
 
 TEST(FigureRules, ShortenedNamesStillNameTheirItem) {

@@ -11,8 +11,8 @@
 //      mark its drawer cut at the world range is cut too, except a
 //      straight line cut at both ends: a line drawn across the plot);
 //   4. nothing dropped silently: every text object, legend entry and
-//      category name in the range is drawn, whole or shortened, unless a
-//      note says what is left out;
+//      category name in the range is drawn, whole or shortened, in a
+//      colour that shows, unless a note says what is left out;
 //   5. a shortened name keeps at least 8 characters before the ellipsis
 //      (names of 8 characters or fewer may keep fewer), and two different
 //      names never shorten to the same text;
@@ -169,6 +169,13 @@ inline std::string describemark(const grmarkbox& m) {
 }
 
 inline std::string describetext(const grtextbox& t) { return "\"" + str(t.text) + "\" at " + where(t.box); }
+
+// The inner box lies within the outer one (QRectF::contains takes a box
+// of no height, a horizontal line, for nothing).
+inline bool within(const QRectF& outer, const QRectF& inner) {
+    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
+           inner.bottom() <= outer.bottom();
+}
 
 // A polygon without the repeated first vertex that closes some outlines.
 inline QPolygonF open(const QPolygonF& p) {
@@ -356,14 +363,14 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
     // 3. Nothing cut by the bitmap's edge or the region it had to stay in.
     for (const grtextbox& t : T) {
         const QRectF region = t.area.intersected(bitmaprect).adjusted(-0.5, -0.5, 0.5, 0.5);
-        if (!region.contains(t.box)) fault(3, describetext(t) + " is cut by the edge of " + where(t.area));
+        if (!within(region, t.box)) fault(3, describetext(t) + " is cut by the edge of " + where(t.area));
     }
     for (const grmarkbox& m : M) {
         if (m.guide) continue;
         const double h = m.stroke / 2;
         const QRectF region = m.area.intersected(bitmaprect).adjusted(-0.5, -0.5, 0.5, 0.5);
         const bool line = m.kind == grmarkkind::Segment || m.kind == grmarkkind::Arrow;
-        if (!region.contains(m.box.adjusted(-h, -h, h, h)))
+        if (!within(region, m.box.adjusted(-h, -h, h, h)))
             fault(3, describemark(m) + " is cut by the edge of " + where(m.area));
         else if (m.cuts > 0 && !(line && m.cuts == 2))
             fault(3, describemark(m) + " is cut at the end of the axis range");
@@ -374,6 +381,12 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
     if (!noted) {
         std::set<int> drawnsources, drawnentries;
         for (const grtextbox& t : T) {
+            // An object's text in a transparent colour is there but not seen.
+            if (t.source >= 0 && static_cast<std::size_t>(t.source) < g.grobjects.size() && g.colors &&
+                (g.grobjects[static_cast<std::size_t>(t.source)].Color >> 24) == 0) {
+                fault(4, describetext(t) + " is drawn in a transparent colour");
+                continue;
+            }
             if (t.source >= 0) drawnsources.insert(t.source);
             if (t.role == grtextrole::Legend && t.legendentry > 0) drawnentries.insert(t.legendentry);
         }

@@ -340,7 +340,7 @@ inline std::vector<figurefault> exportfaults(const grcontext& g, const QByteArra
     const QFontMetricsF fm(grfont(g), g.bitmap);
     auto cutbyclip = [&](const svgelement& e, const QRectF& box, const QRectF& area, double stroke) {
         return e.clipped && !doc.clip.isNull() && !samebox(area, doc.clip, 0.5) &&
-               !doc.clip.adjusted(-0.5 - stroke / 2, -0.5 - stroke / 2, 0.5 + stroke / 2, 0.5 + stroke / 2).contains(box);
+               !within(doc.clip.adjusted(-0.5 - stroke / 2, -0.5 - stroke / 2, 0.5 + stroke / 2, 0.5 + stroke / 2), box);
     };
 
     std::size_t from = 0;
@@ -380,7 +380,7 @@ inline std::vector<figurefault> exportfaults(const grcontext& g, const QByteArra
         const svgelement* picture = nullptr;
         for (const svgelement& e : doc.shapes)
             if (e.name == QLatin1String("image") && !e.used && std::fabs(e.box.left() - box.left()) <= 2 &&
-                std::fabs(e.box.top() - box.top()) <= 2 && e.box.adjusted(-2, -2, 2, 2).contains(box)) {
+                std::fabs(e.box.top() - box.top()) <= 2 && within(e.box.adjusted(-2, -2, 2, 2), box)) {
                 picture = &e;
                 break;
             }
