@@ -13,8 +13,11 @@ grrecordscope::grrecordscope(grcontext& g, grtextrole role, int source)
     : g_(g), texts_(g.drawntexts.size()), marks_(g.drawnmarks.size()), role_(role), source_(source) {}
 
 grrecordscope::~grrecordscope() {
+    // A scope opened inside this one (a note drawn by an object's drawer)
+    // has given its texts and marks their own role and source already.
     for (std::size_t i = texts_; i < g_.drawntexts.size(); ++i) {
         grtextbox& t = g_.drawntexts[i];
+        if (t.role != grtextrole::Object || t.source != -1) continue;
         t.role = role_;
         t.source = source_;
     }
@@ -22,8 +25,10 @@ grrecordscope::~grrecordscope() {
     const bool guide = source_ >= 0 && static_cast<std::size_t>(source_) < g_.grobjects.size() &&
                        g_.grobjects[static_cast<std::size_t>(source_)].guide;
     for (std::size_t i = marks_; i < g_.drawnmarks.size(); ++i) {
-        g_.drawnmarks[i].source = source_;
-        g_.drawnmarks[i].guide = guide;
+        grmarkbox& m = g_.drawnmarks[i];
+        if (m.source != -1) continue;
+        m.source = source_;
+        m.guide = guide;
     }
 }
 

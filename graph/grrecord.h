@@ -47,7 +47,10 @@
 namespace stelk {
 
 // Gives the texts and marks recorded while it lives a role and the object
-// (from 0; -1 for none) that drew them.
+// (from 0; -1 for none) that drew them, unless a scope opened inside it
+// gave them theirs: a note that says what a graph leaves out is drawn as
+//   const grrecordscope note(g, grtextrole::Note);  ... draw the text ...
+// wherever the render draws it.
 class grrecordscope {
 public:
     grrecordscope(grcontext& g, grtextrole role, int source = -1);

@@ -37,19 +37,9 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) only << QString::fromLocal8Bit(argv[i]);
 
     installRecordingDialogs();
-    setDialogHandler([](const DialogRequest& q) {
-        if (q.kind == DialogKind::OpenFile || q.kind == DialogKind::SaveFile) return DialogAnswer{false, QString(), QString()};
-        if (q.kind == DialogKind::Input && !figureanswers().empty()) {
-            const QString typed = figureanswers().front();
-            figureanswers().pop_front();
-            return DialogAnswer{true, typed, QString()};
-        }
-        return DialogAnswer{true, q.value, QString()};
-    });
+    setDialogHandler(figureanswer);
     setMixedDialogHook([](TmixeddistForm&) {});
-    std::map<QString, Tfigurefixture> fixtures;
-    for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes"})
-        fixtures[name] = loadfixture(data, name);
+    const std::map<QString, Tfigurefixture> fixtures = loadfixtures(data);
 
     QFile page(out.filePath(QStringLiteral("index.html")));
     if (!page.open(QIODevice::WriteOnly)) return 1;
@@ -67,26 +57,21 @@ int main(int argc, char** argv) {
         Tfigurewindow w = figurewindow(r.caption);
         w.caption = r.caption;
         for (QWidget* win : openfigurewindow(form, w, fixtures)) {
-            const QSize was = win->size();
-            for (const auto& [size, label] : {std::pair{was, "default"}, std::pair{was * 0.6, "small"}}) {
-                resizewindow(win, size);
-                visitfigures(win, [&](const Tfigureview& v) {
-                    grcontext& g = *v.box->grc();
-                    if (!renderrecorded(g)) return;
-                    std::vector<figurefault> faults = figurefaults(g, w.needs);
-                    const QImage picture = *g.bitmap;
-                    for (const figurefault& f : exportfaults(g, exportrecorded(g))) faults.push_back(f);
-                    const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
-                    picture.save(out.filePath(file));
-                    html << "<tr><td><b>" << QString(r.caption).toHtmlEscaped() << "</b><br>" << v.tab.toHtmlEscaped()
-                         << " " << v.box->objectName() << "<br>" << label << " " << picture.width() << " x "
-                         << picture.height() << "<br>fixture " << w.fixture << "</td><td><img src=\"" << file
-                         << "\"></td><td class=\"faults\">";
-                    for (const figurefault& f : faults)
-                        html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
-                    html << "</td></tr>\n";
-                });
-            }
+            visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
+                grcontext& g = *v.box->grc();
+                if (!renderrecorded(g)) return;
+                std::vector<figurefault> faults = figurefaults(g, w.needs);
+                const QImage picture = *g.bitmap;
+                for (const figurefault& f : exportfaults(g, exportrecorded(g))) faults.push_back(f);
+                const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
+                picture.save(out.filePath(file));
+                html << "<tr><td><b>" << QString(r.caption).toHtmlEscaped() << "</b><br>" << v.tab.toHtmlEscaped() << " "
+                     << v.box->objectName() << "<br>" << size << " " << picture.width() << " x " << picture.height()
+                     << "<br>fixture " << w.fixture << "</td><td><img src=\"" << file << "\"></td><td class=\"faults\">";
+                for (const figurefault& f : faults)
+                    html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
+                html << "</td></tr>\n";
+            });
             win->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

@@ -267,6 +267,26 @@ TEST(FigureRecord, TextsKnowTheMarkTheyLabelAndWhatTheyAre) {
                                                  {otype::Square, colBlack, 0, dashstyle::Solid}}));
 }
 
+TEST(FigureRecord, ANoteDrawnInsideAnObjectsDrawerKeepsItsRole) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    adddot(g, 2, 1, 1, colBlack);
+    // A drawer that adds a note beside its point, as a drawer that thins
+    // its labels says how many it left out.
+    const stelk::test::drawerswap swap(otype::Dot, [](grcontext& gc, int index, QPainter& canvas) {
+        drawdot(gc, index, canvas);
+        const grrecordscope note(gc, grtextrole::Note);
+        grfilltext(gc, canvas, 100, 100, 60, 12, QStringLiteral("2 not shown"), colBlack);
+    });
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    ASSERT_EQ(g.drawntexts.size(), 1u);
+    EXPECT_EQ(g.drawntexts[0].role, grtextrole::Note);
+    EXPECT_EQ(g.drawntexts[0].source, -1);
+    ASSERT_EQ(g.drawnmarks.size(), 1u);
+    EXPECT_EQ(g.drawnmarks[0].source, 0);
+}
+
 // ---- Each rule catches a figure that breaks it ------------------------------
 
 namespace {
@@ -335,7 +355,8 @@ TEST(FigureRules, TextsClearOfTextsAndMarksAndNothingCut) {
     const Trecordcase cases[] = {
         {"texts apart", {text("a", label), text("b", label.translated(50, 0))}, {}, {}},
         {"a text over a text", {text("a", label), text("b", label.translated(20, 3))}, {}, {1}},
-        {"texts that touch", {text("a", label), text("b", label.translated(40, 0))}, {}, {}},
+        {"texts that touch and read as one", {text("a", label), text("b", label.translated(40, 0))}, {}, {1}},
+        {"texts two pixels apart", {text("a", label), text("b", label.translated(42, 0))}, {}, {}},
         {"a text beside a point", {text("a", label)}, {square({150, 105}, 4, 1)}, {}},
         {"a text over another object's point", {text("a", label, 9, -1)}, {square({120, 105}, 4, 1)}, {2}},
         {"a label over its own point", {text("a", label, 9, 1)}, {square({120, 105}, 4, 1)}, {}},

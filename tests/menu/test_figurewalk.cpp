@@ -37,6 +37,7 @@ const std::set<std::string> breaks = {
     "2D PCA (relative warps)|Deformations|PaintBox2|small|7",
     "2D PCA (relative warps)|Scatter plot|PaintBox1|default|2",
     "2D PCA (relative warps)|Scatter plot|PaintBox1|default|7",
+    "2D PCA (relative warps)|Scatter plot|PaintBox1|small|1",
     "2D PCA (relative warps)|Scatter plot|PaintBox1|small|2",
     "2D PCA (relative warps)|Scatter plot|PaintBox1|small|3",
     "2D PCA (relative warps)|Scatter plot|PaintBox1|small|7",
@@ -83,10 +84,12 @@ const std::set<std::string> breaks = {
     "Bubble plot||PaintBox1|small|7",
     "Bubble plot||PaintBox1|small|8",
     "Bubble plot||PaintBox1|small|9",
+    "Canonical correspondence (CCA)|Scatter plot|PaintBox1|default|1",
     "Canonical correspondence (CCA)|Scatter plot|PaintBox1|default|2",
     "Canonical correspondence (CCA)|Scatter plot|PaintBox1|default|4",
     "Canonical correspondence (CCA)|Scatter plot|PaintBox1|default|5",
     "Canonical correspondence (CCA)|Scatter plot|PaintBox1|default|7",
+    "Canonical correspondence (CCA)|Scatter plot|PaintBox1|small|1",
     "Canonical correspondence (CCA)|Scatter plot|PaintBox1|small|2",
     "Canonical correspondence (CCA)|Scatter plot|PaintBox1|small|4",
     "Canonical correspondence (CCA)|Scatter plot|PaintBox1|small|7",
@@ -108,22 +111,27 @@ const std::set<std::string> breaks = {
     "Correspondence (CA)|Relay plot|PaintBox2|default|7",
     "Correspondence (CA)|Relay plot|PaintBox2|small|3",
     "Correspondence (CA)|Relay plot|PaintBox2|small|7",
+    "Correspondence (CA)|Scatter plot|PaintBox1|default|1",
     "Correspondence (CA)|Scatter plot|PaintBox1|default|2",
     "Correspondence (CA)|Scatter plot|PaintBox1|default|4",
     "Correspondence (CA)|Scatter plot|PaintBox1|default|7",
+    "Correspondence (CA)|Scatter plot|PaintBox1|small|1",
     "Correspondence (CA)|Scatter plot|PaintBox1|small|2",
     "Correspondence (CA)|Scatter plot|PaintBox1|small|4",
     "Correspondence (CA)|Scatter plot|PaintBox1|small|7",
     "DBSCAN|Kdist graph|PaintBox1|default|7",
     "DBSCAN|Kdist graph|PaintBox1|small|7",
+    "Detrended correspondence (DCA)|Scatter plot|PaintBox1|default|1",
     "Detrended correspondence (DCA)|Scatter plot|PaintBox1|default|2",
     "Detrended correspondence (DCA)|Scatter plot|PaintBox1|default|7",
+    "Detrended correspondence (DCA)|Scatter plot|PaintBox1|small|1",
     "Detrended correspondence (DCA)|Scatter plot|PaintBox1|small|2",
     "Detrended correspondence (DCA)|Scatter plot|PaintBox1|small|4",
     "Detrended correspondence (DCA)|Scatter plot|PaintBox1|small|7",
     "Discriminant analysis (LDA)|Plot|PaintBox1|default|2",
     "Discriminant analysis (LDA)|Plot|PaintBox1|default|3",
     "Discriminant analysis (LDA)|Plot|PaintBox1|default|7",
+    "Discriminant analysis (LDA)|Plot|PaintBox1|small|1",
     "Discriminant analysis (LDA)|Plot|PaintBox1|small|2",
     "Discriminant analysis (LDA)|Plot|PaintBox1|small|3",
     "Discriminant analysis (LDA)|Plot|PaintBox1|small|7",
@@ -140,6 +148,7 @@ const std::set<std::string> breaks = {
     "Diversity profiles|Plot|PaintBox1|small|8",
     "Factor analysis (CABFAC)|Scatter plot|PaintBox1|default|3",
     "Factor analysis (CABFAC)|Scatter plot|PaintBox1|default|7",
+    "Factor analysis (CABFAC)|Scatter plot|PaintBox1|small|1",
     "Factor analysis (CABFAC)|Scatter plot|PaintBox1|small|3",
     "Factor analysis (CABFAC)|Scatter plot|PaintBox1|small|7",
     "Factor analysis (CABFAC)|Score plot|PaintBox2|default|7",
@@ -152,9 +161,11 @@ const std::set<std::string> breaks = {
     "Histogram|Histogram|PaintBox1|default|8",
     "Histogram|Histogram|PaintBox1|small|7",
     "Histogram|Histogram|PaintBox1|small|8",
+    "Individual rarefaction|Plot|PaintBox1|default|1",
     "Individual rarefaction|Plot|PaintBox1|default|2",
     "Individual rarefaction|Plot|PaintBox1|default|7",
     "Individual rarefaction|Plot|PaintBox1|default|8",
+    "Individual rarefaction|Plot|PaintBox1|small|1",
     "Individual rarefaction|Plot|PaintBox1|small|2",
     "Individual rarefaction|Plot|PaintBox1|small|4",
     "Individual rarefaction|Plot|PaintBox1|small|7",
@@ -181,11 +192,13 @@ const std::set<std::string> breaks = {
     "Matrix plot||PaintBox1|default|8",
     "Matrix plot||PaintBox1|small|7",
     "Matrix plot||PaintBox1|small|8",
+    "Mosaic plot||PaintBox1|default|1",
     "Mosaic plot||PaintBox1|default|3",
     "Mosaic plot||PaintBox1|default|4",
     "Mosaic plot||PaintBox1|default|5",
     "Mosaic plot||PaintBox1|default|7",
     "Mosaic plot||PaintBox1|default|8",
+    "Mosaic plot||PaintBox1|small|1",
     "Mosaic plot||PaintBox1|small|2",
     "Mosaic plot||PaintBox1|small|3",
     "Mosaic plot||PaintBox1|small|4",
@@ -207,6 +220,7 @@ const std::set<std::string> breaks = {
     "Network plot|Graph|PaintBox1|default|3",
     "Network plot|Graph|PaintBox1|default|7",
     "Network plot|Graph|PaintBox1|default|9",
+    "Network plot|Graph|PaintBox1|small|1",
     "Network plot|Graph|PaintBox1|small|2",
     "Network plot|Graph|PaintBox1|small|3",
     "Network plot|Graph|PaintBox1|small|5",
@@ -225,6 +239,7 @@ const std::set<std::string> breaks = {
     "Nonlinear ordination (UMAP)|Scatter plot|PaintBox1|default|7",
     "Nonlinear ordination (UMAP)|Scatter plot|PaintBox1|small|7",
     "Normal probability plot|Graph|PaintBox1|default|7",
+    "Normal probability plot|Graph|PaintBox1|small|1",
     "Normal probability plot|Graph|PaintBox1|small|7",
     "One-way ANCOVA|Plot|PaintBox1|default|3",
     "One-way ANCOVA|Plot|PaintBox1|default|7",
@@ -233,6 +248,7 @@ const std::set<std::string> breaks = {
     "PGLS||||0",
     "Parsimony (cladistic)|Consensus|PaintBox2|default|7",
     "Parsimony (cladistic)|Consensus|PaintBox2|default|9",
+    "Parsimony (cladistic)|Consensus|PaintBox2|small|1",
     "Parsimony (cladistic)|Consensus|PaintBox2|small|7",
     "Parsimony (cladistic)|Consensus|PaintBox2|small|9",
     "Parsimony (cladistic)|Lengths|PaintBox3|default|7",
@@ -242,6 +258,7 @@ const std::set<std::string> breaks = {
     "Parsimony (cladistic)|Trees|PaintBox1|default|4",
     "Parsimony (cladistic)|Trees|PaintBox1|default|7",
     "Parsimony (cladistic)|Trees|PaintBox1|default|9",
+    "Parsimony (cladistic)|Trees|PaintBox1|small|1",
     "Parsimony (cladistic)|Trees|PaintBox1|small|2",
     "Parsimony (cladistic)|Trees|PaintBox1|small|3",
     "Parsimony (cladistic)|Trees|PaintBox1|small|4",
@@ -258,6 +275,7 @@ const std::set<std::string> breaks = {
     "Percentiles|Graph|PaintBox1|small|2",
     "Percentiles|Graph|PaintBox1|small|7",
     "Percentiles|Graph|PaintBox1|small|8",
+    "Pie chart||PaintBox1|default|1",
     "Pie chart||PaintBox1|default|2",
     "Pie chart||PaintBox1|default|3",
     "Pie chart||PaintBox1|default|4",
@@ -266,6 +284,7 @@ const std::set<std::string> breaks = {
     "Pie chart||PaintBox1|default|7",
     "Pie chart||PaintBox1|default|8",
     "Pie chart||PaintBox1|default|9",
+    "Pie chart||PaintBox1|small|1",
     "Pie chart||PaintBox1|small|2",
     "Pie chart||PaintBox1|small|3",
     "Pie chart||PaintBox1|small|4",
@@ -275,14 +294,17 @@ const std::set<std::string> breaks = {
     "Pie chart||PaintBox1|small|8",
     "Pie chart||PaintBox1|small|9",
     "Polar plot||PaintBox1|default|7",
+    "Polar plot||PaintBox1|small|1",
     "Polar plot||PaintBox1|small|2",
     "Polar plot||PaintBox1|small|3",
     "Polar plot||PaintBox1|small|4",
     "Polar plot||PaintBox1|small|7",
     "Principal components (PCA)|Loadings plot|PaintBox2|default|7",
     "Principal components (PCA)|Loadings plot|PaintBox2|small|7",
+    "Principal components (PCA)|Scatter plot|PaintBox1|default|1",
     "Principal components (PCA)|Scatter plot|PaintBox1|default|2",
     "Principal components (PCA)|Scatter plot|PaintBox1|default|7",
+    "Principal components (PCA)|Scatter plot|PaintBox1|small|1",
     "Principal components (PCA)|Scatter plot|PaintBox1|small|2",
     "Principal components (PCA)|Scatter plot|PaintBox1|small|3",
     "Principal components (PCA)|Scatter plot|PaintBox1|small|4",
@@ -291,11 +313,14 @@ const std::set<std::string> breaks = {
     "Principal components (PCA)|Scree plot|PaintBox3|default|7",
     "Principal components (PCA)|Scree plot|PaintBox3|small|3",
     "Principal components (PCA)|Scree plot|PaintBox3|small|7",
+    "Principal coordinates (PCoA)|Scatter plot|PaintBox1|default|1",
     "Principal coordinates (PCoA)|Scatter plot|PaintBox1|default|2",
     "Principal coordinates (PCoA)|Scatter plot|PaintBox1|default|7",
+    "Principal coordinates (PCoA)|Scatter plot|PaintBox1|small|1",
     "Principal coordinates (PCoA)|Scatter plot|PaintBox1|small|2",
     "Principal coordinates (PCoA)|Scatter plot|PaintBox1|small|4",
     "Principal coordinates (PCoA)|Scatter plot|PaintBox1|small|7",
+    "Radar chart||PaintBox1|default|1",
     "Radar chart||PaintBox1|default|2",
     "Radar chart||PaintBox1|default|5",
     "Radar chart||PaintBox1|default|6",
@@ -310,6 +335,7 @@ const std::set<std::string> breaks = {
     "Radar chart||PaintBox1|small|8",
     "Radar chart||PaintBox1|small|9",
     "Ranking-Scaling|Dendrogram|PaintBox3|default|7",
+    "Ranking-Scaling|Dendrogram|PaintBox3|small|1",
     "Ranking-Scaling|Dendrogram|PaintBox3|small|2",
     "Ranking-Scaling|Dendrogram|PaintBox3|small|7",
     "Ranking-Scaling|Event distrib.|PaintBox1|default|7",
@@ -320,12 +346,15 @@ const std::set<std::string> breaks = {
     "Ranking-Scaling|Scattergrams|PaintBox2|small|7",
     "Ranking-Scaling|Variance|PaintBox4|default|4",
     "Ranking-Scaling|Variance|PaintBox4|default|7",
+    "Ranking-Scaling|Variance|PaintBox4|small|1",
     "Ranking-Scaling|Variance|PaintBox4|small|4",
     "Ranking-Scaling|Variance|PaintBox4|small|7",
+    "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|default|1",
     "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|default|2",
     "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|default|3",
     "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|default|4",
     "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|default|7",
+    "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|small|1",
     "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|small|2",
     "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|small|3",
     "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|small|4",
@@ -342,6 +371,7 @@ const std::set<std::string> breaks = {
     "Several-sample tests (ANOVA, Kruskal-Wallis)|Residuals|PaintBox1|small|7",
     "Smoothing spline|Plot|PaintBox1|default|3",
     "Smoothing spline|Plot|PaintBox1|default|7",
+    "Smoothing spline|Plot|PaintBox1|small|1",
     "Smoothing spline|Plot|PaintBox1|small|3",
     "Smoothing spline|Plot|PaintBox1|small|7",
     "Species packing (Gaussian)|Plot|PaintBox1|default|7",
@@ -362,9 +392,11 @@ const std::set<std::string> breaks = {
     "Survival analysis|Kaplan-Meier plot|PaintBox1|small|1",
     "Survival analysis|Kaplan-Meier plot|PaintBox1|small|7",
     "Survival analysis|Kaplan-Meier plot|PaintBox1|small|8",
+    "Ternary plot||PaintBox1|default|1",
     "Ternary plot||PaintBox1|default|2",
     "Ternary plot||PaintBox1|default|7",
     "Ternary plot||PaintBox1|default|9",
+    "Ternary plot||PaintBox1|small|1",
     "Ternary plot||PaintBox1|small|2",
     "Ternary plot||PaintBox1|small|3",
     "Ternary plot||PaintBox1|small|4",
@@ -384,6 +416,7 @@ const std::set<std::string> breaks = {
     "View tree collection|Trees|PaintBox1|default|3",
     "View tree collection|Trees|PaintBox1|default|7",
     "View tree collection|Trees|PaintBox1|default|9",
+    "View tree collection|Trees|PaintBox1|small|1",
     "View tree collection|Trees|PaintBox1|small|3",
     "View tree collection|Trees|PaintBox1|small|7",
     "View tree collection|Trees|PaintBox1|small|9",
@@ -395,6 +428,7 @@ const std::set<std::string> breaks = {
     "Weighted average (WA)|Plot|PaintBox1|default|7",
     "Weighted average (WA)|Plot|PaintBox1|small|3",
     "Weighted average (WA)|Plot|PaintBox1|small|7",
+    "XY graph||PaintBox1|default|1",
     "XY graph||PaintBox1|default|2",
     "XY graph||PaintBox1|default|3",
     "XY graph||PaintBox1|default|7",
@@ -423,20 +457,12 @@ class FigureWalk : public ::testing::TestWithParam<int> {};
 
 TEST_P(FigureWalk, EveryGraphWindowReadsAsAFinishedFigure) {
     DialogHandler recorder = setDialogHandler({});
-    setDialogHandler([recorder](const DialogRequest& q) {
+    setDialogHandler([](const DialogRequest& q) {
         dialogs().requests.push_back(q);
-        if (q.kind == DialogKind::OpenFile || q.kind == DialogKind::SaveFile) return DialogAnswer{false, QString(), QString()};
-        if (q.kind == DialogKind::Input && !figureanswers().empty()) {
-            const QString typed = figureanswers().front();
-            figureanswers().pop_front();
-            return DialogAnswer{true, typed, QString()};
-        }
-        return DialogAnswer{true, q.value, QString()};
+        return figureanswer(q);
     });
     const MixedDialogHook oldhook = setMixedDialogHook([](TmixeddistForm&) {});
-    std::map<QString, Tfigurefixture> fixtures;
-    for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes"})
-        fixtures[name] = loadfixture(QStringLiteral(STELK_TEST_DATA), name);
+    const std::map<QString, Tfigurefixture> fixtures = loadfixtures(QStringLiteral(STELK_TEST_DATA));
     for (const auto& [name, fx] : fixtures) ASSERT_FALSE(fx.columns.empty()) << name.toStdString();
 
     std::set<std::string> found, mine;
@@ -454,23 +480,17 @@ TEST_P(FigureWalk, EveryGraphWindowReadsAsAFinishedFigure) {
             SCOPED_TRACE(r.caption);
             for (QWidget* win : openfigurewindow(form, w, fixtures)) {
                 const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
-                bool drawn = false;
-                const QSize was = win->size();
-                for (const auto& [size, label] : {std::pair{was, "default"}, std::pair{was * 0.6, "small"}}) {
-                    resizewindow(win, size);
-                    visitfigures(win, [&](const Tfigureview& v) {
-                        drawn = true;
-                        grcontext& g = *v.box->grc();
-                        if (!renderrecorded(g)) return;
-                        std::vector<figurefault> faults = figurefaults(g, w.needs);
-                        const QByteArray svg = exportrecorded(g);
-                        for (const figurefault& f : exportfaults(g, svg)) faults.push_back(f);
-                        for (const figurefault& f : faults) {
-                            const std::string k = key(r.caption, v, label, f.rule);
-                            if (found.insert(k).second) first[k] = f.what;
-                        }
-                    });
-                }
+                const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
+                    grcontext& g = *v.box->grc();
+                    if (!renderrecorded(g)) return;
+                    std::vector<figurefault> faults = figurefaults(g, w.needs);
+                    const QByteArray svg = exportrecorded(g);
+                    for (const figurefault& f : exportfaults(g, svg)) faults.push_back(f);
+                    for (const figurefault& f : faults) {
+                        const std::string k = key(r.caption, v, size, f.rule);
+                        if (found.insert(k).second) first[k] = f.what;
+                    }
+                });
                 if (boxes && !drawn) found.insert(key(r.caption, {}, "", 0));
                 win->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

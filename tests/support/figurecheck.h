@@ -4,7 +4,8 @@
 // every data mark's outline (grcontext::drawnmarks, graph/grrecord.h).
 // figurefaults reads that record and names every way the figure breaks
 // the rules of a finished figure:
-//   1. no text over another text;
+//   1. no text over another text, nor touching it (two pixels apart at
+//      least, so that two texts never read as one);
 //   2. no text over a data mark other than the one it labels or the shape
 //      it stands inside (guides, grobject::guide, may be crossed);
 //   3. no text and no mark cut by the drawing's edge or the plot frame (a
@@ -212,17 +213,20 @@ void edges(const QPolygonF& p, bool closed, F&& f) {
     if (closed && n > 2) f(p[n - 1], p[0]);
 }
 
-// A text's ink box moved in by half a pixel on every side, so that texts
-// and marks that only touch count as clear.
-inline QPolygonF shrunk(const QPolygonF& shape) {
+// A text's ink box (four corners, upright or turned) moved out by d
+// pixels on every side (in for a negative d).
+inline QPolygonF grown(const QPolygonF& shape, double d) {
     const QPolygonF q = open(shape);
     if (q.size() != 4) return q;
     const QPointF u = q[1] - q[0], v = q[3] - q[0];
     const double lu = std::hypot(u.x(), u.y()), lv = std::hypot(v.x(), v.y());
-    if (lu <= 1 || lv <= 1) return q;
-    const QPointF du = u / lu * 0.5, dv = v / lv * 0.5;
-    return QPolygonF{q[0] + du + dv, q[1] - du + dv, q[2] - du - dv, q[3] + du - dv};
+    if (lu <= -2 * d || lv <= -2 * d || lu == 0 || lv == 0) return q;
+    const QPointF du = u / lu * d, dv = v / lv * d;
+    return QPolygonF{q[0] - du - dv, q[1] + du - dv, q[2] + du + dv, q[3] - du + dv};
 }
+
+// Texts and marks that only touch count as clear of each other.
+inline QPolygonF shrunk(const QPolygonF& shape) { return grown(shape, -0.5); }
 
 // The mark's outline meets the text's (convex) box: an edge crosses it or
 // runs within half the stroke of it, or one holds a vertex of the other.
@@ -340,11 +344,14 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
     const std::vector<grmarkbox>& M = g.drawnmarks;
     const QRectF bitmaprect(0, 0, g.bitmap->width(), g.bitmap->height());
 
-    // 1. Texts clear of each other.
+    // 1. Texts clear of each other, with a gap between them: texts that
+    // touch read as one ("Core 5Core 7").
+    std::vector<QPolygonF> spaced;
+    for (const grtextbox& t : T) spaced.push_back(grown(t.shape, 1));
     for (std::size_t i = 0; i < T.size(); ++i)
         for (std::size_t j = i + 1; j < T.size(); ++j)
-            if (shapesoverlap(T[i].shape, T[j].shape))
-                fault(1, describetext(T[i]) + " overlaps " + describetext(T[j]));
+            if (shapesoverlap(spaced[i], spaced[j]))
+                fault(1, describetext(T[i]) + " overlaps or touches " + describetext(T[j]));
 
     // 2. Texts clear of the marks they do not label or stand in.
     const grmarkindex index(M, 1);

@@ -22,6 +22,7 @@
 #include "forms/analysisForm.h"
 #include "graph/grpaintbox.h"
 #include "menu/menuTable.h"
+#include "platform/dialogs.h"
 #include "support/commandrun.h"
 #include "support/figurecheck.h"
 
@@ -183,6 +184,26 @@ inline std::deque<QString>& figureanswers() {
     return a;
 }
 
+// How the walk answers a question: file dialogs are cancelled, input
+// dialogs get the window's answers in turn, the rest their defaults.
+inline DialogAnswer figureanswer(const DialogRequest& q) {
+    if (q.kind == DialogKind::OpenFile || q.kind == DialogKind::SaveFile) return DialogAnswer{false, QString(), QString()};
+    if (q.kind == DialogKind::Input && !figureanswers().empty()) {
+        const QString typed = figureanswers().front();
+        figureanswers().pop_front();
+        return DialogAnswer{true, typed, QString()};
+    }
+    return DialogAnswer{true, q.value, QString()};
+}
+
+// The shared fixtures from the folder, by name.
+inline std::map<QString, Tfigurefixture> loadfixtures(const QString& folder) {
+    std::map<QString, Tfigurefixture> out;
+    for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes"})
+        out[QString::fromLatin1(name)] = loadfixture(folder, QString::fromLatin1(name));
+    return out;
+}
+
 // One graph as a window shows it: the window, the tab it is on and its
 // paint box.
 struct Tfigureview {
@@ -227,6 +248,23 @@ inline QSet<QWidget*> openfigurewindow(TmainForm& form, const Tfigurewindow& w, 
 
 // Calls `visit` for every graph the window shows on any of its tabs (the
 // paint boxes with objects that are visible on that tab).
+inline void visitfigures(QWidget* window, const std::function<void(const Tfigureview&)>& visit);
+
+// Visits every graph of the window at its own size ("default") and at 60 %
+// of it ("small"); whether it showed any.
+inline bool visitbothsizes(QWidget* window, const std::function<void(const Tfigureview&, const char* size)>& visit) {
+    bool any = false;
+    const QSize was = window->size();
+    for (const auto& [size, label] : {std::pair{was, "default"}, std::pair{was * 0.6, "small"}}) {
+        resizewindow(window, size);
+        visitfigures(window, [&, label = label](const Tfigureview& v) {
+            any = true;
+            visit(v, label);
+        });
+    }
+    return any;
+}
+
 inline void visitfigures(QWidget* window, const std::function<void(const Tfigureview&)>& visit) {
     auto showing = [&](const QString& tab) {
         for (grpaintbox* box : window->findChildren<grpaintbox*>())
