@@ -134,6 +134,7 @@ inline const std::vector<Tfigurewindow>& figurewindows() {
         {"Mosaic plot", "forams", {"Core 1", "Core 2"}, {false, false, true}},
         {"Venn diagram", "lakes", {"Daphnia", "Keratella", "Chydorus"}},
         {"Radar chart", "forams", {"Core 1", "Core 2", "Core 3", "Core 4", "Core 5"}},
+        {"Vector plot", "iris", {}, {true, true}},
         {"Network plot", "lakes", {}, {}, {"labelsCheck"}},
         {"Principal coordinates (PCoA)", "dune", {}, {}, {"labelsCheck"}},
         {"Non-metric MDS", "dune", {}, {}, {"labelsCheck"}},
