@@ -7,6 +7,7 @@
 #include "app/selection.h"
 #include "graph/grlines.h"
 #include "graph/grmatrix.h"
+#include "graph/grrecord.h"
 #include "graph/grtexts.h"
 #include "numlib/ternarygrid.h"
 #include "platform/dialogs.h"
@@ -62,6 +63,8 @@ void addternaryframe(grcontext& g, bool finegrid) {
     addline(g, 0, 0, 0.5, h3, 1, colBlack, dashstyle::Solid, -1);
     addline(g, 0.5, h3, 1, 0, 1, colBlack, dashstyle::Solid, -1);
     addline(g, 0, 0, 1, 0, 1, colBlack, dashstyle::Solid, -1);
+    // The grid inside the triangle; the triangle itself is the plot's edge.
+    const std::size_t grid = g.grobjects.size();
     if (!finegrid) {
         const double q = std::sqrt(3.0) / 4;
         addline(g, 0.25, q, 0.75, q, 1, grey, dashstyle::Solid, -1);
@@ -70,6 +73,7 @@ void addternaryframe(grcontext& g, bool finegrid) {
         addtxtcenter(g, 0.5, -0.05, 2, colBlack, "50", true);
         addtxtcenter(g, 0.2, q, 2, colBlack, "50", true);
         addtxtcenter(g, 0.8, q, 2, colBlack, "50", true);
+        markguides(g, grid);
         return;
     }
     for (int i = 1; i <= 9; ++i) {
@@ -83,6 +87,7 @@ void addternaryframe(grcontext& g, bool finegrid) {
         addtxtcenter(g, t / 2 - 0.05, t * h3, 2, colBlack, v, true);
         addtxtcenter(g, t / 2 + 0.55, (1 - t) * h3, 2, colBlack, v, true);
     }
+    markguides(g, grid);
 }
 
 int trigrid(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayD& z, Tternarymapcache& cache) {

@@ -7,6 +7,7 @@
 
 #include "graph/grfiles.h"
 #include "graph/grlines.h"
+#include "graph/grrecord.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 
@@ -143,6 +144,9 @@ void drawarc(grcontext& g, int index, QPainter& canvas) {
     // Clockwise on screen, from direction a2 back to a1.
     path.arcTo(box, startdeg, -sweepdeg);
     canvas.drawPath(path);
+    if (recordingmarks(g))
+        recordmark(g, grmarkkind::Arc, arcoutline(QPointF(cx, cy), R, R, startdeg, -sweepdeg), false, thickness,
+                   grmarklook{otype::Line, o.Color, 0, o.style});
 
     if (g.svg)
         svgline(g, QStringLiteral("<path d=\"M %1 %2 A %3 %3 0 0 0 %4 %5\" fill=\"none\" stroke=\"%6\" stroke-width=\"%7\"/>")
@@ -177,6 +181,11 @@ void drawsector(grcontext& g, int index, QPainter& canvas) {
     path.closeSubpath();
     canvas.drawPath(path);
     canvas.setBrush(Qt::NoBrush);
+    if (recordingmarks(g)) {
+        QPolygonF wedge = arcoutline(QPointF(cx, cy), rx, ry, o.a2, -sweep);
+        wedge.prepend(QPointF(cx, cy));
+        recordmark(g, grmarkkind::Sector, wedge, true, g.penwidth, grmarklook{otype::Line, colBlack, fill, dashstyle::Solid});
+    }
 
     if (g.svg) {
         const double a1 = o.a1 * pi / 180, a2 = o.a2 * pi / 180;

@@ -11,6 +11,7 @@
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
+#include "graph/grrecord.h"
 #include "graph/grtexts.h"
 
 namespace stelk {
@@ -154,6 +155,11 @@ void drawcolorscale(grcontext& g, QPainter& canvas) {
 
     const double lo = g.colorscalemin, hi = g.colorscalemax;
     const double lines = std::trunc(L);
+    if (recordingmarks(g) && lines >= 1) {
+        QPolygonF bar(QRectF(QPointF(x1, yb - lines - 1), QPointF(x2, yb)));
+        bar.removeLast();
+        recordmark(g, grmarkkind::Key, bar, true, 0, grmarklook{});
+    }
     QPen pen;
     pen.setWidthF(1);
     pen.setStyle(Qt::SolidLine);
@@ -196,6 +202,8 @@ void drawsizekey(grcontext& g, QPainter& canvas) {
         canvas.setPen(pen);
         canvas.setBrush(Qt::NoBrush);
         canvas.drawEllipse(QPointF(cx, cy), r.radius, r.radius);
+        recordmark(g, grmarkkind::Key, ellipseoutline(QPointF(cx, cy), r.radius, r.radius), true, 1,
+                   grmarklook{otype::Line, grey, 0, dashstyle::Solid});
         if (g.svg)
             svgline(g, QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" stroke=\"%4\" fill=\"none\" stroke-width=\"1\"/>")
                            .arg(grnum(cx), grnum(cy), grnum(r.radius), svgrgb(grey)));

@@ -157,6 +157,7 @@ grobject copyobject(const grobject& o) {
     c.symbol = o.symbol;
     c.visible = o.visible;
     c.colormapped = o.colormapped;
+    c.guide = o.guide;
     c.pointlistx = o.pointlistx;
     c.pointlisty = o.pointlisty;
     c.matrix = o.matrix;

@@ -154,6 +154,9 @@ struct grobject {
     bool nostroke = false;    // outline not drawn
     bool force_nofill = false;  // never filled, whatever filledpoly says
     bool halfway = false;       // arrow head at the middle of the segment
+    // A grid or reference line drawn for orientation, not a mark of the
+    // data: texts may cross it (the render's record says so, grrecord.h).
+    bool guide = false;
     Tpointlist pointlistx, pointlisty;
     Tsharedmatrix matrix;
 
@@ -170,12 +173,76 @@ using grobjectlist = std::vector<grobject, BigAllocator<grobject, (std::size_t(4
 
 class grprefwindow;
 
+// The role a drawn text plays in a figure: the text of an object (a label,
+// a value, an edge label), a tick label or axis title, a label of a key
+// (colour scale, size key), a legend entry, the title, or a note that says
+// what the graph leaves out.
+enum class grtextrole : std::uint8_t { Object, Axis, Key, Legend, Title, Note };
+
+// The kinds of data mark a render records (grrecord.h).
+enum class grmarkkind : std::uint8_t {
+    Symbol,     // point symbol
+    Segment,    // line
+    Arrow,      // arrow shaft; its head is a second Polygon mark
+    Errorbar,   // bar line with its end ticks
+    Rectangle,  // bar, box, tile of a chart
+    Bubble,     // circle of its own radius (bubbles, nodes)
+    Polyline,
+    Polygon,
+    Sector,
+    Arc,
+    Ellipse,    // ellipses and colour circles
+    Tile,       // a value of a colour-mapped matrix
+    Key,        // a colour scale bar or a circle of a size key
+};
+
 // A text as the last render drew it: its ink box in bitmap pixels, turned
 // with the text (four corners), the upright box around that, and the region
 // it had to stay inside (the plot area for texts clipped to it, else the
 // bitmap).
 struct grtextbox {
     QString text;
+    QPolygonF shape;
+    QRectF box;
+    QRectF area;
+    // What the text is (grrecord.h): its role, the text object that drew it
+    // (-1 for the render's own texts: axes, keys, legend, title), the data
+    // mark it labels (-1 for none; part is the tile of a matrix) and its
+    // legend entry (from 1; 0 for other texts).
+    grtextrole role = grtextrole::Object;
+    std::int32_t source = -1;
+    std::int32_t owner = -1;
+    std::int32_t ownerpart = -1;
+    std::int32_t legendentry = 0;
+};
+
+// How a data mark looks, so that a legend's swatch can be compared with the
+// marks of its series: the symbol of a point symbol (Line for other
+// kinds), the stroke colour (0 when not stroked), the fill colour with its
+// opacity (0 when not filled) and the dash of the stroke.
+struct grmarklook {
+    otype symbol = otype::Line;
+    TColor stroke = 0;
+    TColor fill = 0;
+    dashstyle dash = dashstyle::Solid;
+    bool operator==(const grmarklook&) const = default;
+};
+
+// A data mark as the last render drew it, in bitmap pixels (grrecord.h):
+// its kind, the object that drew it (-1 for legend swatches and keys) and
+// which part of it (the tile of a matrix, from 0; -1 for a whole object),
+// its outline (closed: an area; open: a stroke of `stroke` pixels), the
+// upright box around that, and the region it had to stay inside.
+struct grmarkbox {
+    grmarkkind kind = grmarkkind::Symbol;
+    std::int32_t source = -1;
+    std::int32_t part = -1;
+    std::int32_t legendentry = 0;  // the legend entry a swatch stands for, from 1
+    bool closed = false;
+    bool guide = false;     // drawn by a guide object (grobject::guide)
+    std::int32_t cuts = 0;  // ends or sides the drawer itself cut at the world range
+    double stroke = 0;
+    grmarklook look;
     QPolygonF shape;
     QRectF box;
     QRectF area;
@@ -342,6 +409,12 @@ struct grcontext {
     // render, the region the texts being drawn must stay inside.
     std::vector<grtextbox> drawntexts;
     QRectF textarea;
+    // While set, a render also records every data mark it draws in
+    // drawnmarks and resolves which mark each text labels (grrecord.h);
+    // off, a render records texts only, and a graph of a million points
+    // pays nothing for the check.
+    bool recordmarks = false;
+    std::vector<grmarkbox> drawnmarks;
     // During a render: polygons are filled without antialiasing, the graph
     // holding so many filled ones (hundreds of overlapping translucent
     // shapes) that antialiased fills would hold the window for seconds; the
@@ -365,7 +438,7 @@ grcontextP copygraph(const grcontext& source);
 void mergeobjects(grcontext& g, const grobjectlist& objects);
 
 // The object copy of copygraph: geometry, colours, text, layer, kind and
-// flags visible/colormapped; lists and matrix shared; pin, transparent,
+// flags visible/colormapped/guide; lists and matrix shared; pin, transparent,
 // nostroke, force_nofill and halfway left false.
 grobject copyobject(const grobject& o);
 

@@ -9,6 +9,7 @@
 #include "graph/grconfellipse.h"
 #include "graph/grfiles.h"
 #include "graph/grlines.h"
+#include "graph/grrecord.h"
 
 namespace stelk {
 
@@ -55,6 +56,23 @@ void svgellipse(grcontext& g, double rx, double ry, double cx, double cy, const 
         svgline(g, QStringLiteral(" stroke-dasharray=\"") + d + n + d + QStringLiteral("\""));
     }
     svgline(g, QStringLiteral("/>"));
+}
+
+// Records the ellipse that ellipsepath draws in the world box, turned by
+// `angle` radians.
+void recordellipse(grcontext& g, double left, double right, double top, double bottom, double angle,
+                   const grmarklook& look) {
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2, a = (right - left) / 2, b = (top - bottom) / 2;
+    const double cs = std::cos(angle), sn = std::sin(angle);
+    // A circle of unit radius, stretched, turned and placed in the world as
+    // the canvas path is, then mapped to pixels as ellipsepath maps it.
+    QPolygonF shape = ellipseoutline(QPointF(0, 0), 1, 1);
+    for (QPointF& p : shape) {
+        const double u = a * p.x(), v = -b * p.y();
+        const double x = u * cs - v * sn + cx, y = u * sn + v * cs + cy;
+        p = QPointF((x - g.xscalestart) * g.scalex + g.xmargin, g.height - (y - g.yscalestart) * g.scaley + g.ymargin);
+    }
+    recordmark(g, grmarkkind::Ellipse, shape, true, g.penwidth, look);
 }
 
 }  // namespace
@@ -179,6 +197,8 @@ void drawellipse(grcontext& g, int index, QPainter& canvas) {
     const double rx = (R - L) / 2, ry = std::fabs(B - T) / 2;
     const bool fill = g.filledpoly && !o.force_nofill;
     const TColor fc = fillcolourof(g, stroke, o.transparent);
+    if (recordingmarks(g))
+        recordellipse(g, L, R, T, B, deg * pi / 180, grmarklook{otype::Line, stroke, fill ? fc : 0, o.style});
     if (g.svg)
         svgellipse(g, rx, ry, cx, cy, QStringLiteral("rotate(") + grnum(deg) + QStringLiteral(",0,0)"), stroke,
                    fill ? svgrgb(fc) : QStringLiteral("none"), o.transparent, o.style != dashstyle::Solid);
@@ -202,6 +222,7 @@ void drawcolcircle(grcontext& g, int index, QPainter& canvas) {
     const double rx = (R - L) / 2, ry = std::fabs(B - T) / 2;
     const bool fill = g.filledpoly;
     const TColor fc = fillcolourof(g, stroke, false);
+    if (recordingmarks(g)) recordellipse(g, L, R, T, B, 0, grmarklook{otype::Line, stroke, fill ? fc : 0, dashstyle::Solid});
     if (g.svg)
         svgellipse(g, rx, ry, cx, cy, QStringLiteral("rotate(0,0,0)"), stroke,
                    fill ? svgrgb(fc) : QStringLiteral("none"), o.transparent, false);

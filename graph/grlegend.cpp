@@ -8,6 +8,7 @@
 
 #include "graph/grfiles.h"
 #include "graph/grlayout.h"
+#include "graph/grrecord.h"
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
 
@@ -87,6 +88,7 @@ void drawlegend(grcontext& g, QPainter& canvas) {
     const double W = g.bitmap ? g.bitmap->width() : 0;
     const int columns = (n - 1) / 4 + 1;
     for (int i = 1; i <= n; ++i) {
+        const grlegendentryscope record(g, i);
         const QPointF anchor = legendanchor(g, n, i, pitch);
         const double x = anchor.x(), y = anchor.y();
         // A filler that left a slot out gets black rather than a failed render.
@@ -107,6 +109,8 @@ void drawlegend(grcontext& g, QPainter& canvas) {
             pen.setWidthF(5);
             canvas.setPen(pen);
             canvas.drawLine(QPointF(x, y + 6), QPointF(x + 10, y + 6));
+            recordmark(g, grmarkkind::Segment, QPolygonF{QPointF(x, y + 6), QPointF(x + 10, y + 6)}, false, 5,
+                       grmarklook{otype::Line, c, 0, dashstyle::Solid});
             if (g.svg)
                 svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke-width=\"5\" stroke=\"%4\"/>")
                                .arg(grnum(x), grnum(y + 6), grnum(x + 10), svgrgb(c)));

@@ -9,6 +9,7 @@
 
 #include "graph/grcolors.h"
 #include "graph/grfiles.h"
+#include "graph/grrecord.h"
 #include "graph/grscale.h"
 
 namespace stelk {
@@ -233,6 +234,15 @@ std::size_t vertexpixels(const grcontext& g, const grobject& o, std::vector<floa
     return nv;
 }
 
+// How many ends of a line or an arrow the drawer cut at the world range
+// (those beyond it, once logarithms are taken).
+int cutends(const grcontext& g, const grobject& o) {
+    double x1 = o.x1, y1 = o.y1, x2 = o.x2, y2 = o.y2;
+    logpoint(g, x1, y1);
+    logpoint(g, x2, y2);
+    return static_cast<int>(isoutside(g, x1, y1)) + static_cast<int>(isoutside(g, x2, y2));
+}
+
 // The segment of a line or an arrow on the canvas, in the object's colour
 // (black without colours), thickness and dash; gives its pixel ends and the
 // colour and thickness the files write. False when nothing of it shows.
@@ -256,6 +266,9 @@ void drawline(grcontext& g, int index, QPainter& canvas) {
     TColor c;
     float T;
     if (!strokesegment(g, o, canvas, X1, Y1, X2, Y2, c, T)) return;
+    if (recordingmarks(g))
+        recordmark(g, grmarkkind::Segment, QPolygonF{QPointF(X1, Y1), QPointF(X2, Y2)}, false, T,
+                   grmarklook{otype::Line, c, 0, o.style}, cutends(g, o));
     const double H = bitmapheight(g);
     const bool dashed = o.style != dashstyle::Solid;
     if (g.svg) {
@@ -279,6 +292,9 @@ void drawarrow(grcontext& g, int index, QPainter& canvas) {
     TColor c;
     float T;
     if (!strokesegment(g, o, canvas, X1, Y1, X2, Y2, c, T)) return;
+    if (recordingmarks(g))
+        recordmark(g, grmarkkind::Arrow, QPolygonF{QPointF(X1, Y1), QPointF(X2, Y2)}, false, T,
+                   grmarklook{otype::Line, c, 0, o.style}, cutends(g, o));
     const double H = bitmapheight(g);
     if (g.svg)
         svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke-width=\"%5\" stroke=\"%6\"/>")
@@ -293,6 +309,13 @@ void drawarrow(grcontext& g, int index, QPainter& canvas) {
     const double r = o.r, w = std::numbers::pi / 6;
     const double B1x = Tx + r * std::cos(a - w), B1y = Ty + r * std::sin(a - w);
     const double B2x = Tx + r * std::cos(a + w), B2y = Ty + r * std::sin(a + w);
+    if (recordingmarks(g)) {
+        const bool filled = o.symbol == 1;
+        recordmark(g, grmarkkind::Arrow,
+                   filled ? QPolygonF{QPointF(Tx, Ty), QPointF(B1x, B1y), QPointF(B2x, B2y)}
+                          : QPolygonF{QPointF(B1x, B1y), QPointF(Tx, Ty), QPointF(B2x, B2y)},
+                   filled, T, grmarklook{otype::Line, c, filled ? c : 0, dashstyle::Solid});
+    }
     if (o.symbol == 0) {
         canvas.drawLine(QPointF(Tx, Ty), QPointF(B1x, B1y));
         canvas.drawLine(QPointF(Tx, Ty), QPointF(B2x, B2y));
@@ -331,6 +354,14 @@ void drawbarline(grcontext& g, int index, QPainter& canvas, bool horizontal) {
     canvas.setBrush(Qt::NoBrush);
     const double H = bitmapheight(g);
     const QString PWt = n(PW);
+    if (recordingmarks(g)) {
+        // The bar line with its end ticks, as one stroke.
+        const QPolygonF path = horizontal ? QPolygonF{QPointF(X1, Y1 - 3), QPointF(X1, Y1 + 3), QPointF(X1, Y1),
+                                                      QPointF(X2, Y1), QPointF(X2, Y1 - 3), QPointF(X2, Y1 + 3)}
+                                          : QPolygonF{QPointF(X1 - 3, Y1), QPointF(X1 + 3, Y1), QPointF(X1, Y1),
+                                                      QPointF(X1, Y2), QPointF(X1 - 3, Y2), QPointF(X1 + 3, Y2)};
+        recordmark(g, grmarkkind::Errorbar, path, false, PW, grmarklook{otype::Line, c, 0, o.style});
+    }
     if (horizontal) {
         canvas.drawLine(QPointF(X1, Y1), QPointF(X2, Y1));
         canvas.drawLine(QPointF(X1, Y1 - 3), QPointF(X1, Y1 + 3));
@@ -369,6 +400,10 @@ void drawrec(grcontext& g, int index, QPainter& canvas) {
     if (isoutsideline(g, x1, y1, x2, y2)) return;
     // Cut to the world range whichever way the corners were given, so that
     // the outline runs along the plot edge where the rectangle overhangs.
+    const int cuts = static_cast<int>(x1 != std::clamp(x1, g.xscalestart, g.xscaleend)) +
+                     static_cast<int>(x2 != std::clamp(x2, g.xscalestart, g.xscaleend)) +
+                     static_cast<int>(y1 != std::clamp(y1, g.yscalestart, g.yscaleend)) +
+                     static_cast<int>(y2 != std::clamp(y2, g.yscalestart, g.yscaleend));
     x1 = std::clamp(x1, g.xscalestart, g.xscaleend);
     x2 = std::clamp(x2, g.xscalestart, g.xscaleend);
     y1 = std::clamp(y1, g.yscalestart, g.yscaleend);
@@ -384,6 +419,14 @@ void drawrec(grcontext& g, int index, QPainter& canvas) {
     const bool stroked = !o.nostroke;
     const double PW = g.penwidth;
     const QRectF rect(x1, y1, x2 - x1, y2 - y1);
+    if (recordingmarks(g)) {
+        QPolygonF outline(rect);
+        outline.removeLast();
+        recordmark(g, grmarkkind::Rectangle, outline, true, stroked ? PW : 0,
+                   grmarklook{otype::Line, stroked ? colBlack : 0, filled ? withalpha(fc, alpha).rgba() : 0,
+                              dashstyle::Solid},
+                   cuts);
+    }
     canvas.setOpacity(1);
     if (filled) fillrows(canvas, rect, withalpha(fc, alpha));
     if (stroked) {
@@ -441,13 +484,19 @@ void drawbubble(grcontext& g, int index, QPainter& canvas) {
     } else {
         filled = false;
     }
+    const double PW = g.penwidth;
+    if (recordingmarks(g)) {
+        QColor seen = canvasfill;
+        seen.setAlphaF(seen.alphaF() * fillopacity);
+        recordmark(g, grmarkkind::Bubble, ellipseoutline(box.center(), R + 1, R + 1), true, PW,
+                   grmarklook{otype::Line, outline, filled ? seen.rgba() : 0, o.style});
+    }
     if (filled) {
         canvas.setOpacity(fillopacity);
         canvas.setPen(Qt::NoPen);
         canvas.setBrush(canvasfill);
         canvas.drawEllipse(box);
     }
-    const double PW = g.penwidth;
     canvas.setOpacity(1);
     canvas.setPen(grpen(outline, PW, o.style));
     canvas.setBrush(Qt::NoBrush);
@@ -473,6 +522,7 @@ void drawpolyline(grcontext& g, int index, QPainter& canvas) {
     canvas.setPen(grpen(c, T, o.style));
     canvas.setBrush(Qt::NoBrush);
     canvas.drawPolyline(pts);
+    if (recordingmarks(g)) recordmark(g, grmarkkind::Polyline, pts, false, T, grmarklook{otype::Line, c, 0, o.style});
 
     if (!g.svg && !g.pdf) return;
     const double H = bitmapheight(g);
@@ -538,6 +588,9 @@ void drawpolygon(grcontext& g, int index, QPainter& canvas) {
     }
     const bool stroked = !o.nostroke;
     const double PW = g.penwidth;
+    if (recordingmarks(g))
+        recordmark(g, grmarkkind::Polygon, QPolygonF(pts.mid(0, pts.size() - 1)), true, stroked ? PW : 0,
+                   grmarklook{otype::Line, stroked ? s : 0, filled ? withalpha(fc, alpha).rgba() : 0, o.style});
     canvas.setOpacity(1);
     if (filled) {
         canvas.setPen(Qt::NoPen);

@@ -10,6 +10,8 @@
 #include "graph/grcolors.h"
 #include "graph/grfiles.h"
 #include "graph/grimages.h"
+#include "graph/grrecord.h"
+#include "graph/grscale.h"
 
 namespace stelk {
 
@@ -111,6 +113,40 @@ QString clipid(const grcontext& g, int index) {
     return before == 0 ? QStringLiteral("MYCLIP") : QStringLiteral("MYCLIP%1").arg(before + 1);
 }
 
+// Past this many values a matrix is recorded as one mark: its tiles are
+// then too small to carry a text, and recording them would cost more than
+// drawing them.
+constexpr std::size_t recordedtiles = 4096;
+
+// Records the tiles of a matrix drawn in blocks, each the rectangle of one
+// value, or the matrix as one mark when it is drawn smoothly (its tiles
+// cannot be told apart) or holds too many values.
+void recordtiles(grcontext& g, const grobject& o, int clipshape) {
+    const std::size_t R = o.matrix->rows(), C = o.matrix->cols();
+    auto record = [&](double left, double bottom, double right, double top, int part) {
+        const int cuts = static_cast<int>(left < g.xscalestart) + static_cast<int>(right > g.xscaleend) +
+                         static_cast<int>(bottom < g.yscalestart) + static_cast<int>(top > g.yscaleend);
+        double x1 = std::max(left, g.xscalestart), y1 = std::max(bottom, g.yscalestart);
+        double x2 = std::min(right, g.xscaleend), y2 = std::min(top, g.yscaleend);
+        if (!(x1 < x2 && y1 < y2)) return;
+        topixel(g, x1, y1);
+        topixel(g, x2, y2);
+        QPolygonF outline(QRectF(QPointF(x1, y2), QPointF(x2, y1)));
+        outline.removeLast();
+        recordmark(g, grmarkkind::Tile, outline, true, 0, grmarklook{}, cuts, part);
+    };
+    if (o.colormapped || clipshape != 0 || R * C > recordedtiles) {
+        record(o.x1, o.y1, o.x2, o.y2, -1);
+        return;
+    }
+    const double dx = (o.x2 - o.x1) / static_cast<double>(C), dy = (o.y2 - o.y1) / static_cast<double>(R);
+    for (std::size_t r = 1; r <= R; ++r)
+        for (std::size_t c = 1; c <= C; ++c)
+            record(o.x1 + static_cast<double>(c - 1) * dx, o.y2 - static_cast<double>(r) * dy,
+                   o.x1 + static_cast<double>(c) * dx, o.y2 - static_cast<double>(r - 1) * dy,
+                   static_cast<int>((r - 1) * C + (c - 1)));
+}
+
 }  // namespace
 
 QImage matriximage(const grcontext& g, const grobject& o) {
@@ -198,6 +234,7 @@ void drawmatrix(grcontext& g, int index, QPainter& canvas) {
     canvas.setRenderHint(QPainter::SmoothPixmapTransform, o.colormapped);
     canvas.drawImage(dest, img, source);
     canvas.restore();
+    if (recordingmarks(g)) recordtiles(g, o, shape);
 
     // The file pictures span from the first matrix pixel to the right and
     // bottom edges of the plot area, padded beyond the matrix. Far zoomed

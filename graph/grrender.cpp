@@ -13,6 +13,7 @@
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
+#include "graph/grrecord.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 
@@ -126,6 +127,7 @@ bool drawpass(grcontext& g) {
     // The texts of this render are recorded while it runs (grlayout.h); the
     // text area is cleared on every way out.
     g.drawntexts.clear();
+    g.drawnmarks.clear();
     g.textarea = QRectF(0, 0, w, h);
     struct endtexts {
         grcontext& g;
@@ -208,7 +210,10 @@ bool drawpass(grcontext& g) {
         for (int i = 0; i < static_cast<int>(g.grobjects.size()); ++i) {
             const grobject& o = g.grobjects[static_cast<std::size_t>(i)];
             if (o.tag != layer || neverdrawn(o.otyp) || isedgelabel(o.otyp)) continue;
-            if (const grdrawer& d = drawerfor(o.otyp)) d(g, i, canvas);
+            if (const grdrawer& d = drawerfor(o.otyp)) {
+                const grrecordscope record(g, grtextrole::Object, i);
+                d(g, i, canvas);
+            }
         }
         if (layer == 0 && g.grid) drawgrid(g, canvas);
     }
@@ -219,18 +224,31 @@ bool drawpass(grcontext& g) {
     if (g.svg) svgline(g, QStringLiteral("</g>"));
     if (g.pdf) pdfcontent(g, QStringLiteral("Q "));
 
-    if (g.colorscale && hooks.colorscale) hooks.colorscale(g, canvas);
-    if (scaled && g.sizekeymax > 0) drawsizekey(g, canvas);
-    if (scaled && g.axes && hooks.axes) hooks.axes(g, canvas);
-    if (g.legend && hooks.legend) hooks.legend(g, canvas);
+    {
+        const grrecordscope record(g, grtextrole::Key);
+        if (g.colorscale && hooks.colorscale) hooks.colorscale(g, canvas);
+        if (scaled && g.sizekeymax > 0) drawsizekey(g, canvas);
+    }
+    if (scaled && g.axes && hooks.axes) {
+        const grrecordscope record(g, grtextrole::Axis);
+        hooks.axes(g, canvas);
+    }
+    if (g.legend && hooks.legend) {
+        const grrecordscope record(g, grtextrole::Legend);
+        hooks.legend(g, canvas);
+    }
 
     for (int i = 0; i < static_cast<int>(g.grobjects.size()); ++i) {
         const grobject& o = g.grobjects[static_cast<std::size_t>(i)];
         if (o.tag != 10 || !isedgelabel(o.otyp)) continue;
-        if (const grdrawer& d = drawerfor(o.otyp)) d(g, i, canvas);
+        if (const grdrawer& d = drawerfor(o.otyp)) {
+            const grrecordscope record(g, grtextrole::Object, i);
+            d(g, i, canvas);
+        }
     }
 
     if (!g.title.isEmpty() && !g.legend) {
+        const grrecordscope record(g, grtextrole::Title);
         canvas.setFont(grfont(g));
         const QFontMetricsF fm(canvas.font(), g.bitmap);
         const QString title = fittedtext(fm, g.title, w - 8);
@@ -244,6 +262,7 @@ bool drawpass(grcontext& g) {
         if (g.pdf) pdftext(g, title, w / 2.0 - tw / 2, h - ym / 2 - 10, colBlack, g.fontsize);
     }
     canvas.end();
+    if (g.recordmarks) resolveowners(g);
 
     if (g.svg)
         svgend(g);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "graph/grfiles.h"
+#include "graph/grrecord.h"
 #include "graph/grscale.h"
 
 namespace stelk {
@@ -69,6 +70,33 @@ bool stampdot(QPainter& canvas, double x, double y, double r, TColor c) {
     }
     canvas.drawImage(QPoint(ix - 1, iy - 1), it->second);
     return true;
+}
+
+// The outline a symbol covers: its own for the shapes, the square of its
+// strokes for the crosses and the star.
+void recordsymbol(grcontext& g, otype kind, double x, double y, TColor c, bool filled) {
+    const double s = g.symbolsize, s2 = 2 * s, t = 1.732 * s;
+    QPolygonF shape;
+    auto box = [&](double w, double h) { shape = QPolygonF(QRectF(x - w / 2, y - h / 2, w, h)); shape.removeLast(); };
+    switch (kind) {
+        case otype::Dot:
+        case otype::Circle: shape = ellipseoutline(QPointF(x, y), s2, s2); break;
+        case otype::Oval: shape = ellipseoutline(QPointF(x, y), s2, s); break;
+        case otype::Triangle:
+        case otype::Filledtri:
+        case otype::Invtri:
+        case otype::Fillinvtri: {
+            const double d = kind == otype::Triangle || kind == otype::Filledtri ? 1 : -1;
+            shape << QPointF(x, y - d * t) << QPointF(x - s2, y + d * t) << QPointF(x + s2, y + d * t);
+            break;
+        }
+        case otype::Diamond:
+        case otype::Filldiamond: shape << QPointF(x, y - s2) << QPointF(x - s2, y) << QPointF(x, y + s2) << QPointF(x + s2, y); break;
+        case otype::Linesymbol: box(4 * s, s2); break;
+        case otype::Bar: box(s2, 4 * s); break;
+        default: box(4 * s, 4 * s); break;
+    }
+    recordmark(g, grmarkkind::Symbol, shape, true, filled ? 0 : 1, grmarklook{kind, filled ? 0 : c, filled ? c : 0});
 }
 
 }  // namespace
@@ -297,6 +325,7 @@ void paintsymbol(grcontext& g, QPainter& canvas, otype kind, double x, double y,
         default:
             return;
     }
+    if (recordingmarks(g)) recordsymbol(g, kind, x, y, c, filled);
     if (g.svg) svgline(g, svg);
     if (g.pdf) pdfcontent(g, pdf);
 }

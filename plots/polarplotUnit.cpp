@@ -15,6 +15,7 @@
 #include "graph/grformat.h"
 #include "graph/grgroups.h"
 #include "graph/grlines.h"
+#include "graph/grrecord.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
@@ -143,6 +144,7 @@ void TpolarplotForm::columnsplot() {
     auto label = [&](double x, double y, const QString& text) { addtxtcenter(g, x, y, 2, colBlack, text, true); };
     auto radius = [&](double r) { addtxt(g, 0, r, 2, colBlack, generalformat(r, 4), true); };
     auto circle = [&](double r) { addellipse(g, 0, 0, r, r, 0, 0, gridgrey, dashstyle::Solid, 0, false, true); };
+    const std::size_t grid = g.grobjects.size();
     if (coarseRadio->isChecked()) {
         circle(R);
         circle(R / 2);
@@ -169,6 +171,7 @@ void TpolarplotForm::columnsplot() {
             if (radvalsCheck->isChecked()) radius(f * R);
         }
     }
+    markguides(g, grid);
 
     g.xscalestart = g.yscalestart = -1.25 * R;
     g.xscaleend = g.yscaleend = 1.25 * R;

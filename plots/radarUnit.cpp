@@ -14,6 +14,7 @@
 #include "graph/grellipse.h"
 #include "graph/grformat.h"
 #include "graph/grlines.h"
+#include "graph/grrecord.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
@@ -89,7 +90,10 @@ void TradarForm::columnsplot() {
         const double aj = (j - 1) * 2 * std::numbers::pi / K;
         angle[static_cast<std::size_t>(j)] = aj;
         const double x = 1.2 * c * std::cos(aj), y = 1.2 * c * std::sin(aj);
+        // The spokes are the chart's axes.
+        const std::size_t spoke = g.grobjects.size();
         addline(g, 0, 0, x, y, 1, colBlack, dashstyle::Solid, -1);
+        markguides(g, spoke);
         const QString name = QString::fromStdString(N == 1 ? a.rownames[static_cast<std::size_t>(j - 1)]
                                                            : a.colnames[static_cast<std::size_t>(j - 1)]);
         if (aj > std::numbers::pi / 2 && aj < 3 * std::numbers::pi / 2)
@@ -130,6 +134,7 @@ void TradarForm::columnsplot() {
             for (std::size_t k = 0; k < px.size(); ++k) addsymbol(g, px[k], py[k], 1, symbol, rowname, colour);
     }
 
+    const std::size_t grid = g.grobjects.size();
     if (!typeNonebutton->isChecked()) {
         const tickrow ticks = niceticks(0, c, densityFinebutton->isChecked() ? 9 : 5);
         const double step = ticks.step;
@@ -148,6 +153,7 @@ void TradarForm::columnsplot() {
             addtxtcenter(g, t, -c / 16, 1, colBlack, generalformat(t), true);
         }
     }
+    markguides(g, grid);
 
     g.xscalestart = -1.4 * c;
     g.xscaleend = 1.4 * c;

@@ -1,26 +1,55 @@
-// Checks that a graph reads as a figure: after a render, no two of the
-// texts it drew overlap, none crosses the slices of a pie it does not
-// stand inside, and none runs past the region it had to stay in
-// (the plot area for texts clipped to it, else the bitmap), where it would
-// be cut. The render records every text it draws with its ink box
-// (grcontext::drawntexts); windows are checked at their own size and at a
-// small one.
+// Checks that a graph reads as a finished figure. A render records every
+// text it draws with its ink box, its role and the data mark it labels
+// (grcontext::drawntexts), and, while grcontext::recordmarks is set,
+// every data mark's outline (grcontext::drawnmarks, graph/grrecord.h).
+// figurefaults reads that record and names every way the figure breaks
+// the rules of a finished figure:
+//   1. no text over another text, nor touching it (two pixels apart at
+//      least, so that two texts never read as one);
+//   2. no text over a data mark other than the one it labels or the shape
+//      it stands inside (guides, grobject::guide, may be crossed);
+//   3. no text and no mark cut by the drawing's edge or the plot frame (a
+//      mark its drawer cut at the world range is cut too, except a
+//      straight line cut at both ends: a line drawn across the plot);
+//   4. nothing dropped silently: every text object, legend entry and
+//      category name in the range is drawn, whole or shortened, in a
+//      colour that shows, unless a note says what is left out;
+//   5. a shortened name keeps at least 8 characters before the ellipsis
+//      (names of 8 characters or fewer may keep fewer), and two different
+//      names never shorten to the same text;
+//   6. every legend entry has a swatch drawn as a mark of the graph is
+//      drawn (symbol, stroke, fill, colour), and the entries' swatches
+//      differ;
+//   7. the drawn content (texts, marks, the frame with its axes) spans at
+//      least 85 % of the bitmap in both directions, or, for a graph of a
+//      fixed aspect, in one of them and centred in both;
+//   8. the keys and titles the graph needs: an axis title where the axis
+//      shows a named data column, a colour key where colour stands for
+//      values, a key that shows each value once (and, in the exported
+//      file, valid attribute values: figureexport.h).
+// The windows are checked at their own size and at a small one.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "graph/grcontext.h"
 #include "graph/grlayout.h"
 #include "graph/grpaintbox.h"
+#include "graph/grrecord.h"
 #include "graph/grrender.h"
+#include "graph/grscale.h"
 
 namespace stelk::test {
 
@@ -55,9 +84,6 @@ inline QStringList drawntexts(const grcontext& g) {
     return out;
 }
 
-// Every graph of the window, drawn at the window's size and again with the
-// window shrunk to `small`, has its texts clear; the window gets its size
-// back afterwards.
 // Resizes a window and lets its layouts (tab pages, panels, paint boxes)
 // follow.
 inline void resizewindow(QWidget* window, QSize size) {
@@ -68,6 +94,9 @@ inline void resizewindow(QWidget* window, QSize size) {
     }
 }
 
+// Every graph of the window, drawn at the window's size and again with the
+// window shrunk to `small`, has its texts clear; the window gets its size
+// back afterwards.
 inline ::testing::AssertionResult windowtextsclear(QWidget* window, QSize small) {
     const QSize was = window->size();
     for (const QSize size : {was, small}) {
@@ -85,6 +114,451 @@ inline ::testing::AssertionResult windowtextsclear(QWidget* window, QSize small)
     }
     resizewindow(window, was);
     return ::testing::AssertionSuccess();
+}
+
+// ---- The rules ----------------------------------------------------------------
+
+// A way a figure breaks a rule: the rule's number (1 to 8 above; 9 for an
+// exported file whose texts or marks do not stand where the screen's do,
+// figureexport.h) and what breaks it.
+struct figurefault {
+    int rule = 0;
+    std::string what;
+};
+
+// What a figure must show that its graph cannot tell by itself: which axes
+// show a named data column, and whether colour stands for values (a colour
+// key is needed; matrices need one whatever this says).
+struct figureneeds {
+    bool xtitle = false;
+    bool ytitle = false;
+    bool colourkey = false;
+};
+
+// Renders the graph with its marks recorded; false when nothing could be
+// drawn.
+inline bool renderrecorded(grcontext& g) {
+    g.recordmarks = true;
+    const bool drawn = drawgraph(g);
+    g.recordmarks = false;
+    return drawn;
+}
+
+namespace figure {
+
+inline const QChar ellipsis(0x2026);
+
+inline std::string str(const QString& s) { return s.toStdString(); }
+
+inline std::string where(const QRectF& b) {
+    auto n = [](double v) { return std::to_string(static_cast<long long>(std::lround(v))); };
+    return "(" + n(b.left()) + "," + n(b.top()) + " " + n(b.width()) + "x" + n(b.height()) + ")";
+}
+
+inline std::string kindname(grmarkkind k) {
+    static const char* const names[] = {"symbol",  "line",    "arrow",   "error bar", "rectangle", "bubble", "polyline",
+                                        "polygon", "sector",  "arc",     "ellipse",   "tile",      "key"};
+    return names[static_cast<int>(k)];
+}
+
+inline std::string describemark(const grmarkbox& m) {
+    std::string s = kindname(m.kind);
+    if (m.source >= 0) s += " of object " + std::to_string(m.source);
+    if (m.part >= 0) s += " part " + std::to_string(m.part);
+    if (m.legendentry > 0) s += " (swatch of legend entry " + std::to_string(m.legendentry) + ")";
+    return s + " at " + where(m.box);
+}
+
+inline std::string describetext(const grtextbox& t) { return "\"" + str(t.text) + "\" at " + where(t.box); }
+
+// The inner box lies within the outer one (QRectF::contains takes a box
+// of no height, a horizontal line, for nothing).
+inline bool within(const QRectF& outer, const QRectF& inner) {
+    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
+           inner.bottom() <= outer.bottom();
+}
+
+// A polygon without the repeated first vertex that closes some outlines.
+inline QPolygonF open(const QPolygonF& p) {
+    if (p.size() > 1 && p.front() == p.back()) return p.mid(0, p.size() - 1);
+    return p;
+}
+
+inline double cross(QPointF a, QPointF b, QPointF c) {
+    return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+}
+
+inline bool segmentscross(QPointF a, QPointF b, QPointF c, QPointF d) {
+    const double d1 = cross(c, d, a), d2 = cross(c, d, b), d3 = cross(a, b, c), d4 = cross(a, b, d);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+inline double pointsegment(QPointF p, QPointF a, QPointF b) {
+    const double dx = b.x() - a.x(), dy = b.y() - a.y(), l = dx * dx + dy * dy;
+    const double t = l > 0 ? std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / l, 0.0, 1.0) : 0;
+    return std::hypot(p.x() - a.x() - t * dx, p.y() - a.y() - t * dy);
+}
+
+inline double segmentsegment(QPointF a, QPointF b, QPointF c, QPointF d) {
+    if (segmentscross(a, b, c, d)) return 0;
+    return std::min({pointsegment(a, c, d), pointsegment(b, c, d), pointsegment(c, a, b), pointsegment(d, a, b)});
+}
+
+// The edges of an outline: closed, the last vertex joins the first.
+template <class F>
+void edges(const QPolygonF& p, bool closed, F&& f) {
+    const qsizetype n = p.size();
+    if (n == 1) f(p[0], p[0]);
+    for (qsizetype i = 0; i + 1 < n; ++i) f(p[i], p[i + 1]);
+    if (closed && n > 2) f(p[n - 1], p[0]);
+}
+
+// A text's ink box (four corners, upright or turned) moved out by d
+// pixels on every side (in for a negative d).
+inline QPolygonF grown(const QPolygonF& shape, double d) {
+    const QPolygonF q = open(shape);
+    if (q.size() != 4) return q;
+    const QPointF u = q[1] - q[0], v = q[3] - q[0];
+    const double lu = std::hypot(u.x(), u.y()), lv = std::hypot(v.x(), v.y());
+    if (lu <= -2 * d || lv <= -2 * d || lu == 0 || lv == 0) return q;
+    const QPointF du = u / lu * d, dv = v / lv * d;
+    return QPolygonF{q[0] - du - dv, q[1] + du - dv, q[2] + du + dv, q[3] - du + dv};
+}
+
+// Texts and marks that only touch count as clear of each other.
+inline QPolygonF shrunk(const QPolygonF& shape) { return grown(shape, -0.5); }
+
+// The mark's outline meets the text's (convex) box: an edge crosses it or
+// runs within half the stroke of it, or one holds a vertex of the other.
+inline bool textovermark(const QPolygonF& text, const grmarkbox& m) {
+    const QPolygonF shape = open(m.shape);
+    if (text.size() < 3 || shape.isEmpty()) return false;
+    if (!text.boundingRect().adjusted(-m.stroke, -m.stroke, m.stroke, m.stroke).intersects(
+            m.box.adjusted(-1, -1, 1, 1)))
+        return false;
+    for (const QPointF& v : shape)
+        if (text.containsPoint(v, Qt::OddEvenFill)) return true;
+    if (m.closed)
+        for (const QPointF& v : text)
+            if (shape.containsPoint(v, Qt::OddEvenFill)) return true;
+    const double half = m.stroke / 2;
+    bool meets = false;
+    edges(shape, m.closed, [&](QPointF a, QPointF b) {
+        if (meets) return;
+        edges(text, true, [&](QPointF c, QPointF d) {
+            if (!meets && segmentsegment(a, b, c, d) < std::max(half, 1e-9)) meets = true;
+        });
+    });
+    return meets;
+}
+
+// The text stands wholly inside the closed mark.
+inline bool standsinside(const QPolygonF& text, const grmarkbox& m) {
+    if (!m.closed) return false;
+    const QPolygonF shape = open(m.shape);
+    for (const QPointF& v : text)
+        if (!shape.containsPoint(v, Qt::OddEvenFill)) return false;
+    for (const QPointF& v : shape)
+        if (text.containsPoint(v, Qt::OddEvenFill)) return false;
+    return true;
+}
+
+// The text is the name, whole or shortened with an ellipsis (at its end or
+// in its middle, keeping the name's start and end).
+inline bool showsname(const QString& drawn, const QString& name) {
+    const QString t = drawn.trimmed(), n = name.trimmed();
+    if (t == n) return !n.isEmpty();
+    const qsizetype e = t.indexOf(ellipsis);
+    if (e < 0) return false;
+    const QString head = t.left(e).trimmed(), tail = t.mid(e + 1).trimmed();
+    return head.size() + tail.size() < n.size() && n.startsWith(head) && n.endsWith(tail);
+}
+
+// The objects whose text the render means to show: visible texts whose
+// point lies in the range, and edge labels.
+inline bool meanttoshow(const grcontext& g, const grobject& o) {
+    if (o.text.trimmed().isEmpty()) return false;
+    const otype k = o.otyp;
+    if (k == otype::Toplabel || k == otype::Rightlabel) return o.tag == 10;
+    if (o.tag < 0 || o.tag > 3) return false;
+    double x = o.x1, y = o.y1;
+    if (k == otype::Txt) {
+        if (g.logx) x = safelog10(x);
+        if (g.logy) y = safelog10(y);
+    }
+    if (k == otype::Txt || k == otype::TxtRight || k == otype::TxtCenter) return o.visible && !isoutside(g, x, y);
+    return k == otype::TxtRot && !isoutside(g, x, y);
+}
+
+// The names a drawn text may stand for.
+inline QStringList namesof(const grcontext& g, const grtextbox& t) {
+    if (t.source >= 0 && static_cast<std::size_t>(t.source) < g.grobjects.size())
+        return {g.grobjects[static_cast<std::size_t>(t.source)].text};
+    if (t.legendentry > 0) return {g.legendstringlist.value(t.legendentry - 1)};
+    QStringList all = g.xlabelstringlist + g.ylabelstringlist;
+    all << g.xlabeltext << g.ylabeltext << g.title << g.colorscaletitle << g.sizekeytitle << g.ternarylabel1
+        << g.ternarylabel2 << g.ternarylabel3;
+    QStringList out;
+    for (const QString& n : all)
+        if (showsname(t.text, n) && !out.contains(n)) out << n;
+    return out;
+}
+
+inline bool fixedaspect(const grcontext& g) { return g.keepaspect || g.ternary || g.polargrid; }
+
+inline QRectF plotrect(const grcontext& g) {
+    const double W = g.bitmap->width(), H = g.bitmap->height();
+    return QRectF(g.xmargin, g.ymargin, W - 2.0 * g.xmargin, H - 2.0 * g.ymargin);
+}
+
+inline bool number(const QString& s) {
+    bool ok = false;
+    QString t = s.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    t.toDouble(&ok);
+    return ok;
+}
+
+// How a legend swatch may match a mark of its series.
+inline bool drawnalike(const grmarkbox& swatch, const grmarkbox& m) {
+    const grmarklook& s = swatch.look;
+    if (swatch.kind == grmarkkind::Symbol) return m.kind == grmarkkind::Symbol && m.look == s;
+    if (!swatch.closed) {
+        // A line sample: the mark's stroke is the series' identity, and the
+        // mark shows nothing else (a filled area would need a filled swatch).
+        const bool stroked = m.kind != grmarkkind::Symbol && (!m.closed || m.look.fill == 0);
+        return stroked && m.look.stroke == s.stroke && m.look.dash == s.dash;
+    }
+    return m.closed && m.kind != grmarkkind::Symbol && m.look.fill == s.fill &&
+           (s.stroke == 0 || m.look.stroke == s.stroke);
+}
+
+}  // namespace figure
+
+inline std::vector<figurefault> figurefaults(const grcontext& g, const figureneeds& needs = {}) {
+    using namespace figure;
+    std::vector<figurefault> out;
+    auto fault = [&out](int rule, const std::string& what) { out.push_back({rule, what}); };
+    if (!g.bitmap) return out;
+    const std::vector<grtextbox>& T = g.drawntexts;
+    const std::vector<grmarkbox>& M = g.drawnmarks;
+    const QRectF bitmaprect(0, 0, g.bitmap->width(), g.bitmap->height());
+
+    // 1. Texts clear of each other, with a gap between them: texts that
+    // touch read as one ("Core 5Core 7").
+    std::vector<QPolygonF> spaced;
+    for (const grtextbox& t : T) spaced.push_back(grown(t.shape, 1));
+    for (std::size_t i = 0; i < T.size(); ++i)
+        for (std::size_t j = i + 1; j < T.size(); ++j)
+            if (shapesoverlap(spaced[i], spaced[j]))
+                fault(1, describetext(T[i]) + " overlaps or touches " + describetext(T[j]));
+
+    // 2. Texts clear of the marks they do not label or stand in.
+    const grmarkindex index(M, 1);
+    for (const grtextbox& t : T) {
+        const QPolygonF ink = shrunk(t.shape);
+        for (const std::size_t k : index.near(t.box)) {
+            const grmarkbox& m = M[k];
+            if (m.kind == grmarkkind::Key) continue;
+            if (t.owner >= 0 && m.source == t.owner && (t.ownerpart < 0 || m.part == t.ownerpart)) continue;
+            if (t.legendentry > 0 && m.legendentry == t.legendentry) continue;
+            if (standsinside(ink, m) || !textovermark(ink, m)) continue;
+            fault(2, describetext(t) + " lies over the " + describemark(m));
+        }
+    }
+
+    // 3. Nothing cut by the bitmap's edge or the region it had to stay in.
+    for (const grtextbox& t : T) {
+        const QRectF region = t.area.intersected(bitmaprect).adjusted(-0.5, -0.5, 0.5, 0.5);
+        if (!within(region, t.box)) fault(3, describetext(t) + " is cut by the edge of " + where(t.area));
+    }
+    for (const grmarkbox& m : M) {
+        if (m.guide) continue;
+        const double h = m.stroke / 2;
+        const QRectF region = m.area.intersected(bitmaprect).adjusted(-0.5, -0.5, 0.5, 0.5);
+        const bool line = m.kind == grmarkkind::Segment || m.kind == grmarkkind::Arrow;
+        if (!within(region, m.box.adjusted(-h, -h, h, h)))
+            fault(3, describemark(m) + " is cut by the edge of " + where(m.area));
+        else if (m.cuts > 0 && !(line && m.cuts == 2))
+            fault(3, describemark(m) + " is cut at the end of the axis range");
+    }
+
+    // 4. Nothing dropped silently.
+    const bool noted = std::any_of(T.begin(), T.end(), [](const grtextbox& t) { return t.role == grtextrole::Note; });
+    if (!noted) {
+        std::set<int> drawnsources, drawnentries;
+        for (const grtextbox& t : T) {
+            // An object's text in a transparent colour is there but not seen.
+            if (t.source >= 0 && static_cast<std::size_t>(t.source) < g.grobjects.size() && g.colors &&
+                (g.grobjects[static_cast<std::size_t>(t.source)].Color >> 24) == 0) {
+                fault(4, describetext(t) + " is drawn in a transparent colour");
+                continue;
+            }
+            if (t.source >= 0) drawnsources.insert(t.source);
+            if (t.role == grtextrole::Legend && t.legendentry > 0) drawnentries.insert(t.legendentry);
+        }
+        for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
+            const grobject& o = g.grobjects[i];
+            if (meanttoshow(g, o) && !drawnsources.count(static_cast<int>(i)))
+                fault(4, "the text \"" + str(o.text) + "\" of object " + std::to_string(i) + " is not drawn");
+        }
+        if (g.legend)
+            for (qsizetype i = 0; i < g.legendstringlist.size(); ++i)
+                if (!g.legendstringlist[i].trimmed().isEmpty() && !drawnentries.count(static_cast<int>(i) + 1))
+                    fault(4, "legend entry \"" + str(g.legendstringlist[i]) + "\" is not drawn");
+        // Category names whose place lies in the range.
+        auto categories = [&](const QStringList& names, int count, bool horizontal) {
+            std::multiset<QString> shown;
+            for (const grtextbox& t : T)
+                if (t.role == grtextrole::Axis) shown.insert(t.text);
+            for (int i = 1; i <= count && i <= names.size(); ++i) {
+                const QString& name = names[i - 1];
+                if (name.trimmed().isEmpty()) continue;
+                double pos = horizontal ? i : 1 - i;
+                if (horizontal && !g.xlabelpos.empty() && static_cast<std::size_t>(i) < g.xlabelpos.length())
+                    pos = g.xlabelpos[static_cast<std::size_t>(i)];
+                pos += g.xlabeloffset;
+                const bool alongx = horizontal != g.flipaxes;
+                const double lo = alongx ? g.xscalestart : g.yscalestart, hi = alongx ? g.xscaleend : g.yscaleend;
+                if (pos < lo || pos > hi) continue;
+                const auto found = std::find_if(shown.begin(), shown.end(),
+                                                [&](const QString& t) { return showsname(t, name); });
+                if (found == shown.end())
+                    fault(4, "the category name \"" + str(name) + "\" is not drawn");
+                else
+                    shown.erase(found);
+            }
+        };
+        if (g.axes && !g.ternary) {
+            if (g.xlabels) categories(g.xlabelstringlist, g.M, true);
+            if (g.ylabels) categories(g.ylabelstringlist, g.N, false);
+        }
+    }
+
+    // 5. Shortened names that still name their item, each its own.
+    std::map<QString, std::set<QString>> shortened;
+    std::map<QString, int> copies;
+    for (const grtextbox& t : T) {
+        const QString drawn = t.text.trimmed();
+        const qsizetype e = drawn.indexOf(ellipsis);
+        if (e < 0) continue;
+        const QStringList names = namesof(g, t);
+        const bool shortname = !names.isEmpty() && std::all_of(names.begin(), names.end(), [](const QString& n) {
+            return n.trimmed().size() <= 8;
+        });
+        if (e < 8 && !shortname)
+            fault(5, describetext(t) + " keeps only " + std::to_string(e) + " characters of " +
+                         (names.isEmpty() ? std::string("its name") : "\"" + str(names.front()) + "\""));
+        for (const QString& n : names) shortened[drawn].insert(n.trimmed());
+        ++copies[drawn];
+    }
+    for (const auto& [drawn, names] : shortened)
+        if (names.size() >= 2 && copies[drawn] >= 2) {
+            std::string list;
+            for (const QString& n : names) list += (list.empty() ? "\"" : ", \"") + str(n) + "\"";
+            fault(5, "\"" + str(drawn) + "\" is drawn for different names: " + list);
+        }
+
+    // 6. A legend that tells its series apart.
+    if (g.legend && !g.legendstringlist.isEmpty()) {
+        const int n = static_cast<int>(g.legendstringlist.size());
+        std::vector<std::vector<grmarklook>> looks(static_cast<std::size_t>(n) + 1);
+        for (int i = 1; i <= n; ++i) {
+            std::vector<const grmarkbox*> swatches;
+            for (const grmarkbox& m : M)
+                if (m.legendentry == i) swatches.push_back(&m);
+            const std::string entry = "legend entry \"" + str(g.legendstringlist[i - 1]) + "\"";
+            if (swatches.empty()) {
+                fault(6, entry + " has no swatch");
+                continue;
+            }
+            for (const grmarkbox* s : swatches) {
+                looks[static_cast<std::size_t>(i)].push_back(s->look);
+                const bool alike = std::any_of(M.begin(), M.end(), [&](const grmarkbox& m) {
+                    return m.source >= 0 && !m.guide && m.legendentry == 0 && drawnalike(*s, m);
+                });
+                if (!alike) fault(6, "the swatch of " + entry + " is drawn unlike every mark of the graph");
+            }
+        }
+        for (int i = 1; i <= n; ++i)
+            for (int j = i + 1; j <= n; ++j)
+                if (!looks[static_cast<std::size_t>(i)].empty() &&
+                    looks[static_cast<std::size_t>(i)] == looks[static_cast<std::size_t>(j)])
+                    fault(6, "legend entries \"" + str(g.legendstringlist[i - 1]) + "\" and \"" +
+                                 str(g.legendstringlist[j - 1]) + "\" have the same swatch");
+    }
+
+    // 7. The figure fills its box.
+    QRectF content;
+    auto add = [&content](const QRectF& b) {
+        if (std::isfinite(b.left()) && std::isfinite(b.top()) && std::isfinite(b.right()) && std::isfinite(b.bottom()))
+            content = content.isNull() ? b : content.united(b);
+    };
+    for (const grtextbox& t : T) add(t.box);
+    for (const grmarkbox& m : M) add(m.box.intersected(m.area.intersected(bitmaprect)));
+    if (g.frame || (g.axes && !g.ternary)) add(plotrect(g));
+    if (!content.isNull()) {
+        content = content.intersected(bitmaprect);
+        const double rw = content.width() / bitmaprect.width(), rh = content.height() / bitmaprect.height();
+        const auto pct = [](double r) { return std::to_string(static_cast<int>(std::lround(100 * r))) + " %"; };
+        const std::string spans = "the figure spans " + pct(rw) + " of the width and " + pct(rh) + " of the height";
+        if (fixedaspect(g)) {
+            const double dx = std::fabs(content.center().x() - bitmaprect.center().x()) / bitmaprect.width();
+            const double dy = std::fabs(content.center().y() - bitmaprect.center().y()) / bitmaprect.height();
+            if (std::max(rw, rh) < 0.85) fault(7, spans + ": less than 85 % in either direction");
+            if (dx > 0.05 || dy > 0.05)
+                fault(7, "the figure " + where(content) + " is not centred in its box " + where(bitmaprect));
+        } else if (std::min(rw, rh) < 0.85) {
+            fault(7, spans + ": less than 85 % in " + (rw < rh ? "width" : "height"));
+        }
+    }
+
+    // 8. Keys and titles.
+    auto titled = [&](const QString& title) {
+        return !title.trimmed().isEmpty() && std::any_of(T.begin(), T.end(), [&](const grtextbox& t) {
+                   return t.role == grtextrole::Axis && showsname(t.text, title);
+               });
+    };
+    if (needs.xtitle && !titled(g.flipaxes ? g.ylabeltext : g.xlabeltext)) fault(8, "the x axis has no title");
+    if (needs.ytitle && !titled(g.flipaxes ? g.xlabeltext : g.ylabeltext)) fault(8, "the y axis has no title");
+    const bool matrix = std::any_of(g.grobjects.begin(), g.grobjects.end(), [](const grobject& o) {
+        return o.otyp == otype::Matrix && o.tag >= 0 && o.tag <= 3;
+    });
+    std::vector<QString> keylabels;
+    bool keyshown = false;
+    for (const grtextbox& t : T)
+        if (t.role == grtextrole::Key) {
+            keyshown = true;
+            if (number(t.text)) keylabels.push_back(t.text.trimmed());
+        }
+    if ((matrix || needs.colourkey) && !keyshown && !(needs.colourkey && g.legend && !g.legendstringlist.isEmpty()))
+        fault(8, "colour stands for values but the graph has no colour key");
+    std::sort(keylabels.begin(), keylabels.end());
+    for (std::size_t i = 1; i < keylabels.size(); ++i)
+        if (keylabels[i] == keylabels[i - 1] && (i < 2 || keylabels[i] != keylabels[i - 2]))
+            fault(8, "the key shows the value " + str(keylabels[i]) + " more than once");
+    return out;
+}
+
+// The faults as one message, one a line; empty when there are none.
+inline std::string listfaults(const std::vector<figurefault>& faults) {
+    std::string s;
+    for (const figurefault& f : faults) s += "rule " + std::to_string(f.rule) + ": " + f.what + "\n";
+    return s;
+}
+
+// The figure breaks none of the rules.
+inline ::testing::AssertionResult figureclear(const grcontext& g, const figureneeds& needs = {}) {
+    const std::vector<figurefault> f = figurefaults(g, needs);
+    if (f.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << listfaults(f);
+}
+
+// The rules the figure breaks, each once.
+inline std::set<int> brokenrules(const std::vector<figurefault>& faults) {
+    std::set<int> rules;
+    for (const figurefault& f : faults) rules.insert(f.rule);
+    return rules;
 }
 
 }  // namespace stelk::test

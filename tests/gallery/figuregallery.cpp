@@ -1,0 +1,83 @@
+// The gallery: every window of the menu that draws a graph, opened on the
+// shared fixtures as the figure test opens it (support/figurewalk.h),
+// every graph on every tab saved as a PNG picture at the window's own size
+// and at 60 % of it, with one HTML page that shows them all beside what
+// the figure check finds in each.
+//
+//   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [CAPTION...]
+//
+// With captions, only those windows. gallery.sh beside this file builds
+// and runs it.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+
+#include "forms/mixeddistForm.h"
+#include "menu/mainMenu.h"
+#include "support/figureexport.h"
+#include "support/figurewalk.h"
+#include "support/testdialogs.h"
+
+using namespace stelk;
+using namespace stelk::test;
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: figuregallery OUTPUT-FOLDER [DATA-FOLDER] [CAPTION...]\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(out.path())) return 1;
+    const QString data = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(STELK_TEST_DATA);
+    QStringList only;
+    for (int i = 3; i < argc; ++i) only << QString::fromLocal8Bit(argv[i]);
+
+    installRecordingDialogs();
+    setDialogHandler(figureanswer);
+    setMixedDialogHook([](TmixeddistForm&) {});
+    const std::map<QString, Tfigurefixture> fixtures = loadfixtures(data);
+
+    QFile page(out.filePath(QStringLiteral("index.html")));
+    if (!page.open(QIODevice::WriteOnly)) return 1;
+    QTextStream html(&page);
+    html << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Figure gallery</title>\n"
+            "<style>body{font-family:sans-serif} td{vertical-align:top;padding:6px} img{border:1px solid #ccc}"
+            " .faults{font-size:small;color:#a00;max-width:40em}</style></head><body>\n"
+            "<h1>Figure gallery</h1>\n<table>\n";
+    int n = 0;
+    TmainForm form;
+    buildMainMenu(form);
+    form.show();
+    for (const TmenuRow& r : menuTable()) {
+        if (!opensfigurewindow(r) || (!only.isEmpty() && !only.contains(QString::fromLatin1(r.caption)))) continue;
+        Tfigurewindow w = figurewindow(r.caption);
+        w.caption = r.caption;
+        for (QWidget* win : openfigurewindow(form, w, fixtures)) {
+            visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
+                grcontext& g = *v.box->grc();
+                if (!renderrecorded(g)) return;
+                std::vector<figurefault> faults = figurefaults(g, w.needs);
+                const QImage picture = *g.bitmap;
+                for (const figurefault& f : exportfaults(g, exportrecorded(g))) faults.push_back(f);
+                const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
+                picture.save(out.filePath(file));
+                html << "<tr><td><b>" << QString(r.caption).toHtmlEscaped() << "</b><br>" << v.tab.toHtmlEscaped() << " "
+                     << v.box->objectName() << "<br>" << size << " " << picture.width() << " x " << picture.height()
+                     << "<br>fixture " << w.fixture << "</td><td><img src=\"" << file << "\"></td><td class=\"faults\">";
+                for (const figurefault& f : faults)
+                    html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
+                html << "</td></tr>\n";
+            });
+            win->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        std::printf("%s\n", r.caption);
+        std::fflush(stdout);
+    }
+    html << "</table></body></html>\n";
+    return 0;
+}

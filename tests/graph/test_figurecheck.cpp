@@ -1,0 +1,681 @@
+// The render's record of a figure (graph/grrecord.h) and the figure check
+// that reads it (support/figurecheck.h, support/figureexport.h): every
+// data mark is recorded where it is drawn, recording changes no pixel and
+// no byte of the files, texts know the mark they label, and each rule of a
+// finished figure is shown to catch a figure that breaks it and to pass
+// one that keeps it.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "graph/grarcs.h"
+#include "graph/grbuilders.h"
+#include "graph/grellipse.h"
+#include "graph/grlines.h"
+#include "graph/grmatrix.h"
+#include "graph/grrecord.h"
+#include "graph/grsymbols.h"
+#include "graph/grtexts.h"
+#include "support/figurecheck.h"
+#include "support/figureexport.h"
+#include "grtesthelp.h"
+
+using namespace stelk;
+using stelk::test::figurefault;
+using stelk::test::figurefaults;
+using stelk::test::figureneeds;
+using stelk::test::testgraph;
+
+namespace {
+
+// A 400 x 300 graph with margins of 50 and the range 0..10 by -5..5, no
+// frame or axes: world (x, y) is the pixel (50 + 30 x, 150 - 20 y).
+void plain(grcontext& g) {
+    g.axes = false;
+    g.frame = false;
+    g.xmargin = g.ymargin = 50;
+    g.symbolsize = 2;
+    stelk::test::setrange(g, 0, 10, -5, 5);
+}
+
+QPointF px(double x, double y) { return QPointF(50 + 30 * x, 150 - 20 * y); }
+
+QRectF pxbox(double x1, double y1, double x2, double y2) { return QRectF(px(x1, y1), px(x2, y2)).normalized(); }
+
+TarrayD values(std::initializer_list<double> v) { return TarrayD::fromValues(v); }
+
+std::vector<const grmarkbox*> marksof(const grcontext& g, int source) {
+    std::vector<const grmarkbox*> out;
+    for (const grmarkbox& m : g.drawnmarks)
+        if (m.source == source) out.push_back(&m);
+    return out;
+}
+
+bool near(const QRectF& a, const QRectF& b, double tol = 1e-6) {
+    return std::fabs(a.left() - b.left()) <= tol && std::fabs(a.right() - b.right()) <= tol &&
+           std::fabs(a.top() - b.top()) <= tol && std::fabs(a.bottom() - b.bottom()) <= tol;
+}
+
+std::string boxtext(const QRectF& b) {
+    return std::to_string(b.left()) + "," + std::to_string(b.top()) + " .. " + std::to_string(b.right()) + "," +
+           std::to_string(b.bottom());
+}
+
+// One object of every kind of data mark, each with the box it covers in
+// pixels, worked out from the mapping above.
+struct Tdrawnkind {
+    grmarkkind kind;
+    QRectF box;
+    int part = -1;
+};
+
+std::vector<Tdrawnkind> addeverykind(grcontext& g) {
+    std::vector<Tdrawnkind> expected;
+    TarrayDD m(3, 4);  // 2 rows by 3 columns
+    for (std::size_t r = 1; r <= 2; ++r)
+        for (std::size_t c = 1; c <= 3; ++c) m(r, c) = static_cast<double>(r * 3 + c) / 9;
+    addmatrix(g, m, 0, -5, 3, -3, 0, 0, false);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 3; ++c)
+            expected.push_back({grmarkkind::Tile, pxbox(c - 1, -3 - r, c, -2 - r), (r - 1) * 3 + c - 1});
+    adddot(g, 2, 1, 1, 0xFFFF0000u);
+    expected.push_back({grmarkkind::Symbol, QRectF(px(2, 1) - QPointF(4, 4), QSizeF(8, 8))});
+    addfilledtri(g, 3, 1, 1, 0xFF0000FFu);
+    // Tip 1.732 s above the point, base corners 2 s aside (s = 2).
+    expected.push_back({grmarkkind::Symbol, QRectF(px(3, 1) - QPointF(4, 3.464), QSizeF(8, 6.928))});
+    addline(g, 1, -1, 4, 2, 1, colBlack, dashstyle::Solid, -1);
+    expected.push_back({grmarkkind::Segment, pxbox(1, -1, 4, 2)});
+    addvertbarline(g, 1, 3, 9, 1, colBlack, dashstyle::Solid);
+    expected.push_back({grmarkkind::Errorbar, pxbox(9, 1, 9, 3).adjusted(-3, 0, 3, 0)});
+    addrec(g, 5, 1, 6, 3, 1, 0xFF00FF00u, false, false);
+    expected.push_back({grmarkkind::Rectangle, pxbox(5, 1, 6, 3)});
+    // Radius 0.5 world units of x: 15 pixels, drawn one pixel wider.
+    addbubble(g, 8, -3, 0.5, colBlack, 0xFFFFFF00u, false, 0, 1, false);
+    expected.push_back({grmarkkind::Bubble, QRectF(px(8, -3) - QPointF(16, 16), QSizeF(32, 32))});
+    addpolyline(g, values({0, 1, 2}), values({0, 2, 1}), 1, colBlack, dashstyle::Solid, false, -1);
+    expected.push_back({grmarkkind::Polyline, pxbox(0, 0, 2, 2)});
+    addshade(g, {7, 9, 8}, {1, 1, 3}, 1, 0xFF808000u);
+    expected.push_back({grmarkkind::Polygon, pxbox(7, 1, 9, 3)});
+    // A quarter of radius 2 about (5, -2): 60 pixels across, 40 up.
+    addsector(g, 0, 90, 2, 5, -2, 1, 0xFF00FFFFu, dashstyle::Solid, false, false);
+    expected.push_back({grmarkkind::Sector, pxbox(5, -2, 7, 0)});
+    addellipse(g, 3, 3, 1, 0.5, 0, 1, colBlack, dashstyle::Solid, 0, false, false);
+    expected.push_back({grmarkkind::Ellipse, pxbox(2, 2.5, 4, 3.5)});
+    // A quarter circle of radius 1 (30 pixels) about (1, -3); the arc takes
+    // the centre's negated y.
+    addarc(g, 1, 3, 0, std::numbers::pi / 2, 1, -1, 1, colBlack, dashstyle::Solid);
+    expected.push_back({grmarkkind::Arc, QRectF(px(1, -3) - QPointF(0, 30), QSizeF(30, 30))});
+    return expected;
+}
+
+}  // namespace
+
+TEST(FigureRecord, EveryDataMarkIsRecordedWhereItIsDrawn) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    const std::vector<Tdrawnkind> expected = addeverykind(g);
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    // The matrix is object 0, its six tiles one mark each; the others follow.
+    std::size_t e = 0;
+    for (int source = 0; source < static_cast<int>(g.grobjects.size()); ++source) {
+        const std::vector<const grmarkbox*> marks = marksof(g, source);
+        ASSERT_FALSE(marks.empty()) << "object " << source;
+        for (const grmarkbox* m : marks) {
+            ASSERT_LT(e, expected.size());
+            SCOPED_TRACE(testing::Message() << "object " << source << ", mark " << e);
+            EXPECT_EQ(m->kind, expected[e].kind);
+            EXPECT_EQ(m->part, expected[e].part);
+            EXPECT_TRUE(near(m->box, expected[e].box)) << boxtext(m->box) << " instead of " << boxtext(expected[e].box);
+            EXPECT_EQ(m->area, QRectF(0, 0, 400, 300));
+            EXPECT_FALSE(m->guide);
+            ++e;
+        }
+    }
+    EXPECT_EQ(e, expected.size());
+    // What the marks look like, as a legend's swatch must.
+    const grmarkbox& dot = *marksof(g, 1).front();
+    EXPECT_EQ(dot.look, (grmarklook{otype::Dot, 0, 0xFFFF0000u, dashstyle::Solid}));
+    const grmarkbox& rec = *marksof(g, 5).front();
+    EXPECT_EQ(rec.look, (grmarklook{otype::Line, colBlack, 0xFF00FF00u, dashstyle::Solid}));
+    // The shade is translucent: a quarter of its colour's opacity.
+    EXPECT_EQ(marksof(g, 8).front()->look.fill, 0x40808000u);
+}
+
+TEST(FigureRecord, MarksCutAtTheRangeOrByTheFrameSaySo) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    g.frame = true;
+    addline(g, -1, 0, 5, 0, 1, colBlack, dashstyle::Solid, -1);   // one end beyond the range
+    addline(g, -1, 1, 11, 1, 1, colBlack, dashstyle::Solid, -1);  // across the plot
+    addrec(g, 9, 0, 12, 2, 1, colBlack, false, false);             // overhangs on the right
+    adddot(g, 10, 4, 1, colBlack);                                 // on the edge, half outside
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    ASSERT_EQ(g.drawnmarks.size(), 4u);
+    EXPECT_EQ(g.drawnmarks[0].cuts, 1);
+    EXPECT_TRUE(near(g.drawnmarks[0].box, pxbox(0, 0, 5, 0)));
+    EXPECT_EQ(g.drawnmarks[1].cuts, 2);
+    EXPECT_EQ(g.drawnmarks[2].cuts, 1);
+    EXPECT_TRUE(near(g.drawnmarks[2].box, pxbox(9, 0, 10, 2)));
+    EXPECT_EQ(g.drawnmarks[3].cuts, 0);
+    for (const grmarkbox& m : g.drawnmarks) EXPECT_EQ(m.area, QRectF(50, 50, 300, 200));
+    const std::set<int> broken = stelk::test::brokenrules(figurefaults(g));
+    EXPECT_TRUE(broken.count(3));
+    // The line across the plot is not cut; the other three are.
+    int cut = 0;
+    for (const figurefault& f : figurefaults(g)) cut += f.rule == 3;
+    EXPECT_EQ(cut, 3) << stelk::test::listfaults(figurefaults(g));
+}
+
+TEST(FigureRecord, RecordingChangesNoPixelAndNoByteOfTheFiles) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    g.axes = g.frame = true;
+    g.xlabeltext = QStringLiteral("Depth");
+    addeverykind(g);
+    addtxt(g, 2, 1, 2, colBlack, QStringLiteral("label"), true);
+    const QByteArray svg = stelk::test::rendersvg(g);
+    const QByteArray pdf = stelk::test::renderpdf(g);
+    const QImage pixels = *g.bitmap;
+    EXPECT_TRUE(g.drawnmarks.empty());
+    g.recordmarks = true;
+    EXPECT_EQ(stelk::test::rendersvg(g), svg);
+    EXPECT_EQ(stelk::test::renderpdf(g), pdf);
+    EXPECT_EQ(*g.bitmap, pixels);
+    EXPECT_FALSE(g.drawnmarks.empty());
+    g.recordmarks = false;
+    drawgraph(g);
+    EXPECT_TRUE(g.drawnmarks.empty());
+}
+
+TEST(FigureRecord, TextsKnowTheMarkTheyLabelAndWhatTheyAre) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    g.axes = true;
+    g.xlabeltext = QStringLiteral("Depth");
+    g.title = QStringLiteral("Ignored while a legend is shown");
+    TarrayDD m(3, 4);
+    for (std::size_t r = 1; r <= 2; ++r)
+        for (std::size_t c = 1; c <= 3; ++c) m(r, c) = static_cast<double>(r + c);
+    addmatrix(g, m, 0, -5, 3, -3, 0, 0, false);                            // 0
+    adddot(g, 2, 1, 1, 0xFFFF0000u);                                       // 1
+    addtxt(g, 2, 1, 2, colBlack, QStringLiteral("point"), true);           // 2: at the dot
+    addsector(g, 0, 90, 2, 5, -2, 1, 0xFF00FFFFu, dashstyle::Solid, false, true);  // 3, its value 4: "2"
+    addrec(g, 6, 1, 8, 3, 1, 0xFF00FF00u, false, false);                   // 5
+    addtxtcenter(g, 7, 2, 2, colBlack, QStringLiteral("bar"), true);       // 6: inside the bar
+    addline(g, 7, -4, 8, -2, 1, colBlack, dashstyle::Solid, -1);           // 7
+    addtxt(g, 8, -2, 2, colBlack, QStringLiteral("tip"), true);            // 8: at the line's end
+    addtxt(g, 4, 4, 2, colBlack, QStringLiteral("alone"), true);           // 9
+    addtxtcenter(g, 2.5, -4.5, 2, colBlack, QStringLiteral("6"), true);    // 10: in tile (2, 3)
+    const std::size_t grid = g.grobjects.size();
+    addline(g, 0, 4, 9, 4, 0, 0xFF808080u, dashstyle::Solid, -1);          // 11: a guide
+    markguides(g, grid);
+    addtxt(g, 9, 4, 2, colBlack, QStringLiteral("grid"), true);            // 12: at the guide's end
+    g.legend = true;
+    g.grouplegend = true;
+    g.legendstringlist = {QStringLiteral("first"), QStringLiteral("second")};
+    g.symbolstringlist = {QStringLiteral("Dot"), QStringLiteral("Square")};
+    g.legendcolors = TarrayCol(3, colBlack);
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    EXPECT_TRUE(g.grobjects[11].guide);
+    EXPECT_FALSE(g.grobjects[12].guide);
+
+    struct Towner {
+        const char* text;
+        int source, owner, part;
+    } owners[] = {
+        {"point", 2, 1, -1}, {"2", 4, 3, -1}, {"bar", 6, 5, -1}, {"tip", 8, 7, -1},
+        {"alone", 9, -1, -1}, {"6", 10, 0, 5}, {"grid", 12, -1, -1},
+    };
+    for (const Towner& o : owners) {
+        SCOPED_TRACE(o.text);
+        const auto it = std::find_if(g.drawntexts.begin(), g.drawntexts.end(),
+                                     [&](const grtextbox& b) { return b.source == o.source; });
+        ASSERT_NE(it, g.drawntexts.end());
+        EXPECT_EQ(it->role, grtextrole::Object);
+        EXPECT_EQ(it->text, QLatin1String(o.text));
+        EXPECT_EQ(it->owner, o.owner);
+        EXPECT_EQ(it->ownerpart, o.part);
+    }
+    // The marks of the guide are guides; the axes' texts, the legend's and
+    // its swatches know what they are.
+    for (const grmarkbox* mk : marksof(g, 11)) EXPECT_TRUE(mk->guide);
+    int legendtexts = 0, axistexts = 0;
+    for (const grtextbox& b : g.drawntexts) {
+        if (b.role == grtextrole::Legend) {
+            ++legendtexts;
+            EXPECT_EQ(b.text, g.legendstringlist.value(b.legendentry - 1));
+        }
+        if (b.role == grtextrole::Axis) ++axistexts;
+        if (b.role != grtextrole::Object) {
+            EXPECT_EQ(b.source, -1);
+            EXPECT_EQ(b.owner, -1);
+        }
+    }
+    EXPECT_EQ(legendtexts, 2);
+    EXPECT_GT(axistexts, 2);
+    std::vector<grmarklook> swatches;
+    for (const grmarkbox& mk : g.drawnmarks)
+        if (mk.legendentry > 0) {
+            EXPECT_EQ(mk.source, -1);
+            swatches.push_back(mk.look);
+        }
+    EXPECT_EQ(swatches, (std::vector<grmarklook>{{otype::Dot, 0, colBlack, dashstyle::Solid},
+                                                 {otype::Square, colBlack, 0, dashstyle::Solid}}));
+}
+
+TEST(FigureRecord, ANoteDrawnInsideAnObjectsDrawerKeepsItsRole) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    adddot(g, 2, 1, 1, colBlack);
+    // A drawer that adds a note beside its point, as a drawer that thins
+    // its labels says how many it left out.
+    const stelk::test::drawerswap swap(otype::Dot, [](grcontext& gc, int index, QPainter& canvas) {
+        drawdot(gc, index, canvas);
+        const grrecordscope note(gc, grtextrole::Note);
+        grfilltext(gc, canvas, 100, 100, 60, 12, QStringLiteral("2 not shown"), colBlack);
+    });
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    ASSERT_EQ(g.drawntexts.size(), 1u);
+    EXPECT_EQ(g.drawntexts[0].role, grtextrole::Note);
+    EXPECT_EQ(g.drawntexts[0].source, -1);
+    ASSERT_EQ(g.drawnmarks.size(), 1u);
+    EXPECT_EQ(g.drawnmarks[0].source, 0);
+}
+
+// ---- Each rule catches a figure that breaks it ------------------------------
+
+namespace {
+
+// A record made by hand on a 400 x 300 graph with margins of 50: texts and
+// marks where a case puts them.
+grtextbox text(const QString& s, QRectF box, int source = -1, int owner = -1) {
+    grtextbox t;
+    t.text = s;
+    t.shape = QPolygonF(box);
+    t.box = box;
+    t.area = QRectF(0, 0, 400, 300);
+    t.source = source;
+    t.owner = owner;
+    return t;
+}
+
+grmarkbox mark(grmarkkind kind, const QPolygonF& shape, bool closed, int source, double stroke = 1) {
+    grmarkbox m;
+    m.kind = kind;
+    m.shape = shape;
+    m.box = shape.boundingRect();
+    m.closed = closed;
+    m.source = source;
+    m.stroke = stroke;
+    m.area = QRectF(50, 50, 300, 200);
+    return m;
+}
+
+grmarkbox square(QPointF c, double half, int source) {
+    QPolygonF p(QRectF(c - QPointF(half, half), QSizeF(2 * half, 2 * half)));
+    p.removeLast();
+    return mark(grmarkkind::Symbol, p, true, source);
+}
+
+// The rules a record breaks, with the graph laid out as plain() lays it.
+struct Trecordcase {
+    const char* what;
+    std::vector<grtextbox> texts;
+    std::vector<grmarkbox> marks;
+    std::set<int> broken;  // within rules 1 to 3
+};
+
+std::set<int> brokenwithin(const grcontext& g, std::set<int> rules, const figureneeds& needs = {}) {
+    std::set<int> out;
+    for (const figurefault& f : figurefaults(g, needs))
+        if (rules.count(f.rule)) out.insert(f.rule);
+    return out;
+}
+
+}  // namespace
+
+TEST(FigureRules, TextsClearOfTextsAndMarksAndNothingCut) {
+    const QRectF label(100, 100, 40, 10);
+    grmarkbox wedge = mark(grmarkkind::Sector, QPolygonF{{200, 100}, {300, 100}, {300, 200}}, true, 3);
+    grmarkbox guide = mark(grmarkkind::Segment, QPolygonF{{90, 105}, {160, 105}}, false, 4);
+    guide.guide = true;
+    grmarkbox tile = mark(grmarkkind::Tile, QPolygonF(QRectF(100, 100, 20, 20)), true, 5);
+    tile.part = 7;
+    grmarkbox cutline = mark(grmarkkind::Segment, QPolygonF{{50, 60}, {150, 60}}, false, 6);
+    cutline.cuts = 1;
+    grmarkbox across = mark(grmarkkind::Segment, QPolygonF{{50, 60}, {350, 60}}, false, 6);
+    across.cuts = 2;
+    grtextbox inplot = text("in", label);
+    inplot.area = QRectF(50, 50, 300, 200);
+    const Trecordcase cases[] = {
+        {"texts apart", {text("a", label), text("b", label.translated(50, 0))}, {}, {}},
+        {"a text over a text", {text("a", label), text("b", label.translated(20, 3))}, {}, {1}},
+        {"texts that touch and read as one", {text("a", label), text("b", label.translated(40, 0))}, {}, {1}},
+        {"texts two pixels apart", {text("a", label), text("b", label.translated(42, 0))}, {}, {}},
+        {"a text beside a point", {text("a", label)}, {square({150, 105}, 4, 1)}, {}},
+        {"a text over another object's point", {text("a", label, 9, -1)}, {square({120, 105}, 4, 1)}, {2}},
+        {"a label over its own point", {text("a", label, 9, 1)}, {square({120, 105}, 4, 1)}, {}},
+        {"a value inside a wedge it does not label", {text("a", QRectF(250, 110, 20, 10))}, {wedge}, {}},
+        {"a text across a wedge's edge", {text("a", QRectF(240, 80, 20, 30))}, {wedge}, {2}},
+        {"a text across a line", {text("a", label)}, {mark(grmarkkind::Segment, QPolygonF{{90, 105}, {160, 105}}, false, 4)}, {2}},
+        {"a text near a thick line", {text("a", label)}, {mark(grmarkkind::Segment, QPolygonF{{90, 111}, {160, 111}}, false, 4, 4)}, {2}},
+        {"a text beside a thin line", {text("a", label)}, {mark(grmarkkind::Segment, QPolygonF{{90, 111}, {160, 111}}, false, 4, 1)}, {}},
+        {"a text across a guide", {text("a", label)}, {guide}, {}},
+        {"a value over a neighbouring tile", {[&] { grtextbox t = text("a", label, 9, 5); t.ownerpart = 6; return t; }()}, {tile}, {2}},
+        {"a value in its own tile", {[&] { grtextbox t = text("a", QRectF(104, 104, 12, 12), 9, 5); t.ownerpart = 7; return t; }()}, {tile}, {}},
+        {"a plot text past the frame", {[&] { grtextbox t = inplot; t.box = t.shape.boundingRect().translated(-60, 0); t.shape.translate(-60, 0); return t; }()}, {}, {3}},
+        {"a plot text inside the frame", {inplot}, {}, {}},
+        {"a text past the bitmap", {text("a", QRectF(380, 10, 40, 10))}, {}, {3}},
+        {"a point half outside the frame", {}, {square({350, 100}, 4, 1)}, {3}},
+        {"a point inside the frame", {}, {square({340, 100}, 4, 1)}, {}},
+        {"a guide past the frame", {}, {[&] { grmarkbox m = guide; m.shape.translate(0, -80); m.box.translate(0, -80); return m; }()}, {}},
+        {"a line cut at one end of the range", {}, {cutline}, {3}},
+        {"a line drawn across the plot", {}, {across}, {}},
+    };
+    for (const Trecordcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        g.drawntexts = c.texts;
+        g.drawnmarks = c.marks;
+        EXPECT_EQ(brokenwithin(g, {1, 2, 3}), c.broken) << stelk::test::listfaults(figurefaults(g));
+    }
+}
+
+TEST(FigureRules, NothingDroppedWithoutANote) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    addtxt(g, 2, 1, 2, colBlack, QStringLiteral("Globigerina bulloides"), true);  // 0
+    addtxt(g, 3, 1, 2, colBlack, QStringLiteral("hidden"), false);                // 1: not meant to show
+    addtxt(g, 30, 1, 2, colBlack, QStringLiteral("outside"), true);               // 2: beyond the range
+    addtoplabel(g, 0.5, 1, 10, colBlack, QStringLiteral("column"));               // 3
+    g.legend = true;
+    g.legendstringlist = {QStringLiteral("series")};
+    g.axes = true;
+    g.xlabels = true;
+    g.M = 2;
+    g.xlabelstringlist = {QStringLiteral("Neogloboquadrina pachyderma"), QStringLiteral("Orbulina universa")};
+    auto dropped = [&](const std::vector<grtextbox>& drawn) {
+        g.drawntexts = drawn;
+        std::vector<std::string> out;
+        for (const figurefault& f : figurefaults(g))
+            if (f.rule == 4) out.push_back(f.what);
+        return out;
+    };
+    const QRectF b(60, 60, 30, 10);
+    grtextbox entry = text("series", b.translated(0, 200));
+    entry.role = grtextrole::Legend;
+    entry.legendentry = 1;
+    grtextbox first = text("Neogloboq\u2026pachyderma", b.translated(100, 200));
+    first.role = grtextrole::Axis;
+    grtextbox second = text("Orbulina universa", b.translated(200, 200));
+    second.role = grtextrole::Axis;
+    const grtextbox label = text("Globigerina\u2026", b, 0), top = text("column", b.translated(0, 30), 3);
+    EXPECT_TRUE(dropped({label, top, entry, first, second}).empty());
+    EXPECT_EQ(dropped({top, entry, first, second}).size(), 1u);
+    EXPECT_EQ(dropped({label, entry, first, second}).size(), 1u);
+    EXPECT_EQ(dropped({label, top, first, second}).size(), 1u);
+    EXPECT_EQ(dropped({label, top, entry, first}).size(), 1u);
+    // A note that says what is left out.
+    grtextbox note = text("2 labels not shown", b.translated(0, 100));
+    note.role = grtextrole::Note;
+    EXPECT_TRUE(dropped({note}).empty());
+    // A label drawn in a transparent colour is there, and missing.
+    g.grobjects[0].Color = 0;
+    EXPECT_EQ(dropped({label, top, entry, first, second}).size(), 2u);
+}
+
+TEST(FigureRules, ShortenedNamesStillNameTheirItem) {
+    struct {
+        const char* what;
+        std::vector<QString> names, drawn;
+        bool broken;
+    } cases[] = {
+        {"whole names", {"Neogloboquadrina pachyderma", "Orbulina universa"}, {"Neogloboquadrina pachyderma", "Orbulina universa"}, false},
+        {"a stump", {"Neogloboquadrina pachyderma"}, {"Neogl\u2026"}, true},
+        {"shortened in the middle", {"Neogloboquadrina pachyderma", "Neogloboquadrina incompta"},
+         {"Neoglobo\u2026pachyderma", "Neoglobo\u2026incompta"}, false},
+        {"two names shortened alike", {"Neogloboquadrina pachyderma", "Neogloboquadrina incompta"},
+         {"Neogloboquadrin\u2026", "Neogloboquadrin\u2026"}, true},
+        {"a short name", {"Bolivina"}, {"Bol\u2026"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        std::vector<grtextbox> drawn;
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            addtxt(g, 1 + 3.0 * static_cast<double>(i), 1, 2, colBlack, c.names[i], true);
+            drawn.push_back(text(c.drawn[i], QRectF(60 + 90.0 * static_cast<double>(i), 60, 80, 10), static_cast<int>(i)));
+        }
+        g.drawntexts = drawn;
+        EXPECT_EQ(brokenwithin(g, {5}).count(5) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
+    }
+    // The category names of an axis are told apart from the lists they
+    // come from.
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    g.xlabelstringlist = {QStringLiteral("Neogloboquadrina pachyderma"), QStringLiteral("Neogloboquadrina incompta")};
+    grtextbox a = text("Neogloboquadrin\u2026", QRectF(60, 260, 80, 10)), b = a;
+    b.box.translate(100, 0);
+    b.shape.translate(100, 0);
+    a.role = b.role = grtextrole::Axis;
+    g.drawntexts = {a, b};
+    EXPECT_TRUE(brokenwithin(g, {5}).count(5));
+}
+
+TEST(FigureRules, EveryLegendEntryTellsItsSeriesApart) {
+    const QPolygonF radar{{100, 100}, {200, 120}, {150, 200}};
+    grmarkbox greypolygon = mark(grmarkkind::Polygon, radar, true, 0);
+    greypolygon.look = {otype::Line, 0xFF505050u, 0x40505050u, dashstyle::Solid};
+    grmarkbox redpolygon = greypolygon;
+    redpolygon.look = {otype::Line, 0xFFFF0000u, 0, dashstyle::Solid};
+    grmarkbox reddot = square({60, 60}, 4, 1);
+    reddot.look = {otype::Dot, 0, 0xFFFF0000u, dashstyle::Solid};
+    grmarkbox bluedot = reddot;
+    bluedot.look.fill = 0xFF0000FFu;
+    auto swatch = [](const grmarkbox& like, int entry) {
+        grmarkbox s = like;
+        s.source = -1;
+        s.legendentry = entry;
+        return s;
+    };
+    grmarkbox blackbar = mark(grmarkkind::Segment, QPolygonF{{60, 20}, {70, 20}}, false, -1, 5);
+    blackbar.look = {otype::Line, colBlack, 0, dashstyle::Solid};
+    blackbar.legendentry = 1;
+    grmarkbox redline = blackbar;
+    redline.look.stroke = 0xFFFF0000u;
+    grmarkbox greyfill = swatch(greypolygon, 1);
+    struct {
+        const char* what;
+        std::vector<grmarkbox> marks;
+        bool broken;
+    } cases[] = {
+        {"symbols of two colours", {reddot, bluedot, swatch(reddot, 1), swatch(bluedot, 2)}, false},
+        {"the same swatch twice", {reddot, bluedot, swatch(reddot, 1), swatch(reddot, 2)}, true},
+        {"an entry without a swatch", {reddot, bluedot, swatch(reddot, 1)}, true},
+        {"black bars for grey polygons", {greypolygon, blackbar, [&] { grmarkbox s = blackbar; s.legendentry = 2; return s; }()}, true},
+        {"a line for a filled polygon", {greypolygon, reddot, swatch(reddot, 2), [&] { grmarkbox s = redline; s.look.stroke = 0xFF505050u; return s; }()}, true},
+        {"a line for an outlined polygon", {redpolygon, reddot, redline, swatch(reddot, 2)}, false},
+        {"the polygon's own fill", {greypolygon, reddot, greyfill, swatch(reddot, 2)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        g.legend = true;
+        g.legendstringlist = {QStringLiteral("Core 5"), QStringLiteral("Core 7")};
+        g.drawnmarks = c.marks;
+        EXPECT_EQ(brokenwithin(g, {6}).count(6) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
+    }
+}
+
+TEST(FigureRules, TheFigureFillsItsBox) {
+    struct {
+        const char* what;
+        QRectF content;
+        bool fixedaspect;
+        bool broken;
+    } cases[] = {
+        {"filled both ways", QRectF(10, 10, 380, 280), false, false},
+        {"a narrow strip", QRectF(10, 100, 380, 80), false, true},
+        {"60 % of the width", QRectF(80, 10, 240, 280), false, true},
+        {"a round figure filling the height, centred", QRectF(60, 15, 280, 270), true, false},
+        {"a round figure off centre", QRectF(0, 15, 280, 270), true, true},
+        {"a round figure in half the box", QRectF(100, 75, 200, 150), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        g.keepaspect = c.fixedaspect;
+        grmarkbox m = mark(grmarkkind::Polygon, QPolygonF(c.content), true, 0);
+        m.area = QRectF(0, 0, 400, 300);
+        g.drawnmarks = {m};
+        EXPECT_EQ(brokenwithin(g, {7}).count(7) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
+    }
+}
+
+TEST(FigureRules, KeysAndTitlesTheGraphNeeds) {
+    auto keytext = [](const char* s, double y) {
+        grtextbox t = text(s, QRectF(360, y, 20, 10));
+        t.role = grtextrole::Key;
+        return t;
+    };
+    grtextbox xtitle = text("Sepal length", QRectF(150, 280, 60, 10));
+    xtitle.role = grtextrole::Axis;
+    TarrayDD values(2, 2);
+    struct {
+        const char* what;
+        bool matrix;
+        figureneeds needs;
+        std::vector<grtextbox> texts;
+        bool broken;
+    } cases[] = {
+        {"an x title shown", false, {true, false, false}, {xtitle}, false},
+        {"no x title", false, {true, false, false}, {}, true},
+        {"a matrix with its key", true, {}, {keytext("0", 200), keytext("2.5", 150), keytext("5", 100)}, false},
+        {"a matrix without a key", true, {}, {}, true},
+        {"a constant key", true, {}, {keytext("5", 200), keytext("5", 170), keytext("5", 140), keytext("5", 110)}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        g.xlabeltext = QStringLiteral("Sepal length");
+        if (c.matrix) addmatrix(g, values, 0, 0, 1, 1, 0, 0, false);
+        g.drawntexts = c.texts;
+        EXPECT_EQ(brokenwithin(g, {8}, c.needs).count(8) == 1, c.broken) << stelk::test::listfaults(figurefaults(g, c.needs));
+    }
+}
+
+TEST(FigureRules, ARenderedFigureThatKeepsTheRulesPasses) {
+    // Labelled points clear of each other inside a framed plot that fills
+    // its box, axes titled, a legend whose symbols are the points'.
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    g.xlabeltext = QStringLiteral("Sand");
+    g.ylabeltext = QStringLiteral("Clay");
+    g.xmargin = g.ymargin = 40;
+    stelk::test::setrange(g, 0, 10, 0, 10);
+    g.fixedlabels = true;
+    addsymbolkind(g, otype::Filledsq, 2, 3, 1, 0xFFFF0000u);
+    addtxt(g, 2, 3, 2, colBlack, QStringLiteral("Core 5"), true);
+    addsymbolkind(g, otype::Circle, 7, 6, 1, 0xFF0000FFu);
+    addtxt(g, 7, 6, 2, colBlack, QStringLiteral("Core 7"), true);
+    addline(g, 1, 8, 4, 9, 0, 0xFF808080u, dashstyle::Solid, -1);
+    g.legend = true;
+    g.grouplegend = true;
+    g.legendstringlist = {QStringLiteral("north"), QStringLiteral("south")};
+    g.symbolstringlist = {QStringLiteral("Fill square"), QStringLiteral("O")};
+    g.legendcolors = TarrayCol::fromValues({0xFFFF0000u, 0xFF0000FFu});
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    // Two points, the line and two swatches; both labels drawn.
+    EXPECT_EQ(g.drawnmarks.size(), 5u);
+    EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("Core 7")));
+    EXPECT_TRUE(stelk::test::figureclear(g, {true, true, false}));
+}
+
+// ---- The exported file --------------------------------------------------------
+
+TEST(FigureExport, TheExportedFileShowsWhatTheScreenShows) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    g.xlabeltext = QStringLiteral("Sand");
+    stelk::test::setrange(g, 0, 10, -5, 5);
+    addeverykind(g);
+    addtxt(g, 2, 1, 2, colBlack, QStringLiteral("Core 5"), true);
+    addtxtcenter(g, 7, 2, 2, colBlack, QStringLiteral("bar"), true);
+    const QByteArray svg = stelk::test::exportrecorded(g);
+    ASSERT_FALSE(svg.isEmpty());
+    ASSERT_FALSE(g.drawnmarks.empty());
+    EXPECT_EQ(stelk::test::listfaults(stelk::test::exportfaults(g, svg)), "");
+
+    // A text the file puts elsewhere, and a mark it leaves out.
+    grtextbox& moved = *std::find_if(g.drawntexts.begin(), g.drawntexts.end(),
+                                     [](const grtextbox& b) { return b.text == QLatin1String("Core 5"); });
+    moved.box.translate(5, 0);
+    g.drawnmarks.push_back(square({200, 150}, 4, 1));
+    std::vector<std::string> moves;
+    for (const figurefault& f : stelk::test::exportfaults(g, svg))
+        if (f.rule == 9) moves.push_back(f.what);
+    EXPECT_EQ(moves.size(), 2u) << stelk::test::listfaults(stelk::test::exportfaults(g, svg));
+}
+
+TEST(FigureExport, MarksTheFileClipsAtThePlotAreaAreCut) {
+    // Without a frame the screen draws up to the bitmap's edge; the file
+    // clips at the plot area, where half the point on the edge is lost.
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    adddot(g, 10, 0, 1, colBlack);
+    adddot(g, 5, 0, 1, colBlack);
+    const QByteArray svg = stelk::test::exportrecorded(g);
+    const std::vector<figurefault> f = stelk::test::exportfaults(g, svg);
+    ASSERT_EQ(f.size(), 1u) << stelk::test::listfaults(f);
+    EXPECT_EQ(f[0].rule, 3);
+}
+
+TEST(FigureExport, OnlyValidAttributeValuesPass) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    struct {
+        const char* element;
+        bool valid;
+    } cases[] = {
+        {R"svg(<text x="10" y="20" text-anchor="end">a</text>)svg", true},
+        {R"svg(<text x="10" y="20" text-anchor="leading">a</text>)svg", false},
+        {R"svg(<text x="10" y="20" font-size="abc">a</text>)svg", false},
+        {R"svg(<rect x="1" y="2" width="3" height="4" fill="rgb(255,0,0)" fill-opacity="0.5"/>)svg", true},
+        {R"svg(<rect x="1" y="2" width="-3" height="4"/>)svg", false},
+        {R"svg(<rect x="1" y="2" width="3" height="4" fill="rgb(300,0,0)"/>)svg", false},
+        {R"svg(<rect x="1" y="2" width="3" height="4" fill-opacity="1.5"/>)svg", false},
+        {R"svg(<line x1="1" y1="2" x2="3" y2="nan" stroke="black"/>)svg", false},
+        {R"svg(<line x1="1" y1="2" x2="3" y2="4" stroke="black" stroke-dasharray="5,5"/>)svg", true},
+        {R"svg(<path d="M 1 2 L 3 4 A 5 5 0 1 0 7 8 z" stroke="none"/>)svg", true},
+        {R"svg(<path d="M 1 2 Q 3 4 5 6"/>)svg", false},
+        {R"svg(<ellipse cx="0" cy="0" rx="2" ry="1" transform="translate(5,5),scale(2,-2),rotate(30,0,0)"/>)svg", true},
+        {R"svg(<ellipse cx="0" cy="0" rx="2" ry="1" transform="skew(5)"/>)svg", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        const QByteArray svg = QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 300">)") +
+                               c.element + "</svg>";
+        bool attributefault = false;
+        for (const figurefault& f : stelk::test::exportfaults(g, svg)) attributefault = attributefault || f.rule == 8;
+        EXPECT_EQ(attributefault, !c.valid);
+    }
+}

@@ -1,0 +1,285 @@
+// Every window of the menu that draws a graph, opened as a user opens it on
+// realistic data (the shared fixtures of tests/data, README.md there), with
+// each of its graphs visited tab by tab at the window's own size and at
+// about 60 % of it. The figure test (tests/menu/test_figurewalk.cpp) checks
+// every graph it meets; the gallery (tests/gallery) saves them as pictures.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/formats/nexus.h"
+#include "app/mainUnit.h"
+#include "forms/analysisForm.h"
+#include "graph/grpaintbox.h"
+#include "menu/menuTable.h"
+#include "platform/dialogs.h"
+#include "support/commandrun.h"
+#include "support/figurecheck.h"
+
+namespace stelk::test {
+
+// A table read from a fixture: named columns and named rows.
+struct Tfigurefixture {
+    std::vector<Tcolumnspec> columns;
+    std::vector<std::string> rownames;
+};
+
+// Splits a CSV line of the fixtures (fields quoted or not, no commas inside).
+inline std::vector<std::string> csvfields(const QString& line) {
+    std::vector<std::string> out;
+    for (QString f : line.split(QLatin1Char(','))) {
+        f = f.trimmed();
+        if (f.size() >= 2 && f.startsWith(QLatin1Char('"')) && f.endsWith(QLatin1Char('"'))) f = f.mid(1, f.size() - 2);
+        out.push_back(f.toStdString());
+    }
+    return out;
+}
+
+// The fixture `name` from the folder: a header row, then one row per item;
+// `named` tables take their first column as the row names; a column of
+// words is a group column.
+inline Tfigurefixture loadfixture(const QString& folder, const QString& name) {
+    Tfigurefixture fx;
+    QFile f(folder + QLatin1Char('/') + name + QStringLiteral(".csv"));
+    if (!f.open(QIODevice::ReadOnly)) return fx;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (name == QLatin1String("dune")) {
+        // The meadow table is stored bare, as R writes vegan's dune; its
+        // species codes and site numbers are vegan's names of it.
+        static const char* const species[] = {
+            "Achimill", "Agrostol", "Airaprae", "Alopgeni", "Anthodor", "Bellpere", "Bromhord", "Chenalbu",
+            "Cirsarve", "Comapalu", "Eleopalu", "Elymrepe", "Empenigr", "Hyporadi", "Juncarti", "Juncbufo",
+            "Lolipere", "Planlanc", "Poaprat",  "Poatriv",  "Ranuflam", "Rumeacet", "Sagiproc", "Salirepe",
+            "Scorautu", "Trifprat", "Trifrepe", "Vicilath", "Bracruta", "Callcusp"};
+        for (const char* s : species) fx.columns.push_back({"-", s, {}});
+        for (const QString& line : lines) {
+            const std::vector<std::string> v = csvfields(line);
+            for (std::size_t j = 0; j < v.size() && j < fx.columns.size(); ++j) fx.columns[j].cells.push_back(v[j]);
+            fx.rownames.push_back(std::to_string(fx.rownames.size() + 1));
+        }
+        return fx;
+    }
+    const std::vector<std::string> header = csvfields(lines.value(0));
+    const bool named = name != QLatin1String("iris");
+    for (std::size_t j = named ? 1 : 0; j < header.size(); ++j) fx.columns.push_back({"-", header[j], {}});
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> v = csvfields(lines[i]);
+        if (named) fx.rownames.push_back(v.empty() ? std::string() : v[0]);
+        for (std::size_t j = named ? 1 : 0, c = 0; j < v.size() && c < fx.columns.size(); ++j, ++c)
+            fx.columns[c].cells.push_back(v[j]);
+    }
+    for (Tcolumnspec& c : fx.columns) {
+        bool ok = false;
+        QString::fromStdString(c.cells.empty() ? "0" : c.cells.front()).toDouble(&ok);
+        if (!ok) c.type = "Group";
+    }
+    return fx;
+}
+
+// The bird taxa's trees for the tree collection: the best tree of their
+// characters with its zero-length branches, and a second one; leaves are
+// the data rows.
+inline void birdtrees(TmainForm& form) {
+    const std::string text =
+        "#NEXUS\nbegin trees;\n"
+        "tree best = ((1:0,2:1):1,((3:0,4:0):3,(5:2,((6:0,7:0):2,8:1):1):1):1);\n"
+        "tree other = ((1:1,(2:1,(3:0.798,4:0.139):2.5):0.5):1,(5:2,(6:0.25,(7:0.5,8:1):0.75):1):1);\n"
+        "end;\n";
+    TSheet sheet;
+    formats::TDocumentParts parts;
+    formats::TReadReport report;
+    formats::ReadNexusFile(text, sheet, parts, report);
+    form.mainForest.clear();
+    for (treeP& t : parts.trees) form.mainForest.push_back(t);
+}
+
+// How a window is opened for the figure check: its fixture and the columns
+// of it to select (all when none are named), what its figure must show
+// that the graph cannot tell (figureneeds), the check boxes a user turns on
+// to see labels, the answers to its questions, and a step before the
+// command (a tree collection).
+struct Tfigurewindow {
+    const char* caption;
+    const char* fixture = "iris";
+    std::vector<const char*> columns = {};
+    figureneeds needs = {};
+    std::vector<const char*> checks = {};
+    std::vector<const char*> answers = {};
+    void (*prepare)(TmainForm&) = nullptr;
+};
+
+// The windows that need more than the iris measurements; every other
+// window that draws a graph opens on the iris table's four measurements.
+inline const std::vector<Tfigurewindow>& figurewindows() {
+    static const std::vector<Tfigurewindow> w = {
+        {"XY graph", "iris", {"Sepal.Length", "Petal.Length", "Species"}, {true, true}, {"labelsCheck"}},
+        {"XY with error bars", "iris", {}, {true, true}},
+        {"Histogram", "iris", {"Sepal.Length"}, {true, false}},
+        {"Pie chart", "forams", {"Core 1", "Core 2", "Core 3"}, {}, {"rowlabelsCheck"}},
+        {"Stacked chart", "forams", {"Core 1", "Core 2", "Core 3", "Core 4"}},
+        {"Normal probability plot", "iris", {"Sepal.Length"}},
+        {"Ternary plot", "sediment", {}, {}, {"labelsCheck"}},
+        {"Bubble plot", "iris", {"Sepal.Length", "Sepal.Width", "Petal.Length"}, {true, true}},
+        {"Matrix plot", "forams", {}, {false, false, true}},
+        {"Mosaic plot", "forams", {"Core 1", "Core 2"}, {false, false, true}},
+        {"Venn diagram", "lakes", {"Daphnia", "Keratella", "Chydorus"}},
+        {"Radar chart", "forams", {"Core 1", "Core 2", "Core 3", "Core 4", "Core 5"}},
+        {"Vector plot", "iris", {}, {true, true}},
+        {"Network plot", "lakes", {}, {}, {"labelsCheck"}},
+        {"Principal coordinates (PCoA)", "dune", {}, {}, {"labelsCheck"}},
+        {"Non-metric MDS", "dune", {}, {}, {"labelsCheck"}},
+        {"Correspondence (CA)", "dune", {}, {}, {"labelsCheck"}},
+        {"Detrended correspondence (DCA)", "dune", {}, {}, {"labelsCheck"}},
+        {"Principal components (PCA)", "iris", {}, {}, {"labelsCheck"}},
+        {"Seriation", "dune"},
+        {"Factor analysis (CABFAC)", "forams"},
+        {"Discriminant analysis (LDA)", "iris", {"Species", "Sepal.Length", "Sepal.Width", "Petal.Length", "Petal.Width"}},
+        {"Canonical correspondence (CCA)", "iris", {}, {}, {}, {"2"}},
+        {"Redundancy Analysis (RDA)", "iris", {}, {}, {}, {"2"}},
+        {"Partial Least Squares (PLS)", "iris", {}, {}, {}, {"2"}},
+        {"Multivariate multiple (m indep., n dep.)", "iris", {}, {}, {}, {"2"}},
+        {"Parsimony (cladistic)", "birds", {}, {}, {"phyloCheck", "branchCheck"}},
+        {"View tree collection", "birds", {}, {}, {"phyloCheck", "branchCheck"}, {}, birdtrees},
+        {"Phyl. indep. contrasts", "birds", {"c1", "c2"}, {}, {}, {}, birdtrees},
+        {"PGLS", "birds", {"c1", "c2"}, {}, {}, {}, birdtrees},
+        {"Diversity indices", "dune"},
+        {"Individual rarefaction", "dune"},
+        {"Similarity and distance indices", "dune"},
+        {"SIMPER", "iris", {"Species", "Sepal.Length", "Sepal.Width", "Petal.Length", "Petal.Width"}},
+    };
+    return w;
+}
+
+inline const Tfigurewindow& figurewindow(const char* caption) {
+    static const Tfigurewindow iris{""};
+    for (const Tfigurewindow& w : figurewindows())
+        if (QString(w.caption) == caption) return w;
+    return iris;
+}
+
+// Menu rows that open no window of their own or that a walk must not run
+// (ending the program, the manual, the network map, the script editor, the
+// basket, the sheet's own commands).
+inline bool opensfigurewindow(const TmenuRow& r) {
+    const QString target = QString::fromLatin1(r.target);
+    return r.command && r.run && !target.startsWith(QLatin1String("TmainForm::")) &&
+           !target.contains(QLatin1String("closes")) && QString(r.caption) != QLatin1String("Manual") &&
+           QString(r.caption) != QLatin1String("Open Street Maps") && QString(r.caption) != QLatin1String("Open scripting") &&
+           QString(r.caption) != QLatin1String("Graphics basket") && !QString(r.path).startsWith(QLatin1String("Edit")) &&
+           !QString(r.path).startsWith(QLatin1String("Transform"));
+}
+
+// The answers the dialog layer types into the windows' questions.
+inline std::deque<QString>& figureanswers() {
+    static std::deque<QString> a;
+    return a;
+}
+
+// How the walk answers a question: file dialogs are cancelled, input
+// dialogs get the window's answers in turn, the rest their defaults.
+inline DialogAnswer figureanswer(const DialogRequest& q) {
+    if (q.kind == DialogKind::OpenFile || q.kind == DialogKind::SaveFile) return DialogAnswer{false, QString(), QString()};
+    if (q.kind == DialogKind::Input && !figureanswers().empty()) {
+        const QString typed = figureanswers().front();
+        figureanswers().pop_front();
+        return DialogAnswer{true, typed, QString()};
+    }
+    return DialogAnswer{true, q.value, QString()};
+}
+
+// The shared fixtures from the folder, by name.
+inline std::map<QString, Tfigurefixture> loadfixtures(const QString& folder) {
+    std::map<QString, Tfigurefixture> out;
+    for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes"})
+        out[QString::fromLatin1(name)] = loadfixture(folder, QString::fromLatin1(name));
+    return out;
+}
+
+// One graph as a window shows it: the window, the tab it is on and its
+// paint box.
+struct Tfigureview {
+    QString tab;
+    grpaintbox* box = nullptr;
+};
+
+// Opens the window of `w` on its fixture; the windows it showed.
+inline QSet<QWidget*> openfigurewindow(TmainForm& form, const Tfigurewindow& w, const std::map<QString, Tfigurefixture>& fixtures) {
+    const auto found = fixtures.find(QString::fromLatin1(w.fixture));
+    if (found == fixtures.end()) return {};
+    const Tfigurefixture& fx = found->second;
+    std::vector<Tcolumnspec> cols;
+    for (const Tcolumnspec& c : fx.columns)
+        if (w.columns.empty() && c.type != "Group") cols.push_back(c);
+    for (const char* name : w.columns)
+        for (const Tcolumnspec& c : fx.columns)
+            if (c.name == name) cols.push_back(c);
+    // A group column leads, as the windows that read groups expect.
+    std::stable_partition(cols.begin(), cols.end(), [](const Tcolumnspec& c) { return c.type == "Group"; });
+    writecolumns(form, cols);
+    TSheet& s = form.currentSheet();
+    for (std::size_t i = 0; i < fx.rownames.size(); ++i) s.setCell(3, 3 + static_cast<int>(i), fx.rownames[i]);
+    form.mainForest.clear();
+    if (w.prepare) w.prepare(form);
+    figureanswers().assign(w.answers.begin(), w.answers.end());
+    QSet<QWidget*> opened = runcommand(w.caption);
+    for (QWidget* win : opened) {
+        for (const char* name : {"computeButton", "goButton", "tcomputeButton", "recomputeButton"})
+            if (auto* b = win->findChild<QPushButton*>(name); b && b->window() == win && b->isEnabled() && b->isVisible()) {
+                b->click();
+                waitallidle();
+                break;
+            }
+        for (const char* name : w.checks)
+            if (auto* c = win->findChild<QAbstractButton*>(name); c && c->isEnabled()) c->setChecked(true);
+        waitallidle();
+        QCoreApplication::processEvents();
+    }
+    return opened;
+}
+
+// Calls `visit` for every graph the window shows on any of its tabs (the
+// paint boxes with objects that are visible on that tab).
+inline void visitfigures(QWidget* window, const std::function<void(const Tfigureview&)>& visit);
+
+// Visits every graph of the window at its own size ("default") and at 60 %
+// of it ("small"); whether it showed any.
+inline bool visitbothsizes(QWidget* window, const std::function<void(const Tfigureview&, const char* size)>& visit) {
+    bool any = false;
+    const QSize was = window->size();
+    for (const auto& [size, label] : {std::pair{was, "default"}, std::pair{was * 0.6, "small"}}) {
+        resizewindow(window, size);
+        visitfigures(window, [&, label = label](const Tfigureview& v) {
+            any = true;
+            visit(v, label);
+        });
+    }
+    return any;
+}
+
+inline void visitfigures(QWidget* window, const std::function<void(const Tfigureview&)>& visit) {
+    auto showing = [&](const QString& tab) {
+        for (grpaintbox* box : window->findChildren<grpaintbox*>())
+            if (box->isVisible() && box->grc() && !box->grc()->grobjects.empty()) visit({tab, box});
+    };
+    QTabWidget* tabs = nullptr;
+    for (QTabWidget* t : window->findChildren<QTabWidget*>())
+        if (!tabs && t->isVisible()) tabs = t;
+    if (!tabs) return showing(QString());
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        for (int k = 0; k < 3; ++k) QApplication::processEvents();
+        showing(tabs->tabText(i));
+    }
+}
+
+}  // namespace stelk::test
