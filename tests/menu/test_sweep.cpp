@@ -623,8 +623,8 @@ private:
 //   values at all).
 QStringList wrongreasons(Tkind k, const QStringList& said, const QStringList* validsaid) {
     static const QRegularExpression nospread(
-        QStringLiteral("zero variance|no variance|zero standard deviation|all equal|values are equal|no spread|"
-                       "no variation|singular"),
+        QStringLiteral("zero variance|no variance|zero standard deviation|all equal|are equal|no spread|no variation|"
+                       "singular"),
         QRegularExpression::CaseInsensitiveOption);
     QStringList out;
     const bool extreme = k == Tkind::Huge || k == Tkind::Tiny;
@@ -1000,6 +1000,7 @@ TEST(HostileSweepSheets, TheReasonCheckFindsWrongReasonsOnly) {
         {Tkind::Tiny, {"Zero variance on X"}, {}, 1},
         {Tkind::MissingColumn, {"Sample contains all equal values (no variance)"}, {}, 1},
         {Tkind::Tiny, {"Singular covariance matrix"}, {}, 1},
+        {Tkind::Tiny, {"All states are equal"}, {}, 1},
         {Tkind::Tiny, {"Zero variance on X"}, {"Zero variance on X"}, 0},
         {Tkind::ConstantColumn, {"Zero variance on X"}, {}, 0},
         {Tkind::Tiny, {"At least two rows required"}, {}, 0},
