@@ -41,7 +41,7 @@ std::vector<std::vector<bool>> holmflags(const std::vector<std::vector<double>>&
     return flag;
 }
 
-bool samplecolumns(TcolumnsP& samples) {
+bool samplecolumns(TcolumnsP& samples, Tmagnitudes ends) {
     TcolumnsP temp;
     if (!mainForm->getcolumns(temp)) return false;
     if (temp->numcolumns == 0) {
@@ -49,7 +49,7 @@ bool samplecolumns(TcolumnsP& samples) {
         mainForm->freecolumns(temp);
         return false;
     }
-    if (!magnitudesok(*temp)) {
+    if (!magnitudesok(*temp, ends)) {
         mainForm->freecolumns(temp);
         return false;
     }

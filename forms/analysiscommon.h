@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "forms/valuerange.h"
 #include "numlib/arrays.h"
 #include <memory>
 #include <string>
@@ -90,9 +91,9 @@ inline double bonferronip(double p, int m) { return p * m < 1 ? p * m : 1; }
 // The samples of a selection as the windows that compare samples take
 // them: several data columns, or one data column split by its group
 // columns (one sample per group or pair of groups). False after the
-// message ("No data selected", values too large to compute with, or
+// message ("No data selected", values out of the range `ends` names, or
 // getcolumns' own), with nothing taken.
-bool samplecolumns(std::unique_ptr<Tcolumns>& samples);
+bool samplecolumns(std::unique_ptr<Tcolumns>& samples, Tmagnitudes ends = Tmagnitudes::Large);
 
 // For the windows that fill missing cells with their column's mean: the
 // refusal "No valid data in column <name>" for the first of columns

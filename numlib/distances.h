@@ -169,10 +169,11 @@ void euclideansim(const TarrayDD& data, TarrayDD& result, int n, int m, int& err
 
 // Mahalanobis distance with the inverse of the covariance matrix (each entry
 // over the rows where both columns are known), restricted to the common
-// columns of a pair and rescaled like Euclidean. The inversion is
-// gaussjordan's; its failure sets err with its own message. A pair whose
-// restricted form is negative (or not a number) stops with
-// MSG_MAHALANOBIS_UNDEFINED and err 1.
+// columns of a pair and rescaled like Euclidean. With missing values that
+// covariance matrix is checked by a Cholesky factorisation first; when it is
+// not positive definite the routine stops with MSG_MAHALANOBIS_UNDEFINED and
+// err 1. The inversion is gaussjordan's; its failure sets err with its own
+// message.
 void mahalanobisdist(const TarrayDD& data, TarrayDD& result, int n, int m, int& err);
 void mahalanobissim(const TarrayDD& data, TarrayDD& result, int n, int m, int& err);
 

@@ -252,6 +252,22 @@ void mahalanobisdist(const TarrayDD& data, TarrayDD& result, int n, int m, int& 
             }
             w(c, e) = s / (k - 1);
         }
+    // Covariances taken over the rows known in each pair of columns need not
+    // form a positive definite matrix, and without one the quadratic form is
+    // no squared distance (some pairs would come out negative, the others
+    // would mean nothing). Complete rows always give a positive
+    // semi-definite matrix, whose only failure, singularity, the inversion
+    // reports.
+    bool gaps = false;
+    for (int i = 1; i <= n && !gaps; ++i) {
+        const double* x = row(data, i);
+        for (int c = 1; c <= m && !gaps; ++c) gaps = ismissing(x[c]);
+    }
+    std::vector<double> l;
+    if (gaps && !cholesky(w, m, l)) {
+        fail(err, false, MSG_MAHALANOBIS_UNDEFINED);
+        return;
+    }
     TarrayDD none;
     int gjerr = 0;
     gaussjordan(w, m, none, 0, gjerr, false);
@@ -264,9 +280,8 @@ void mahalanobisdist(const TarrayDD& data, TarrayDD& result, int n, int m, int& 
     // the squared Euclidean distance between the rows whitened once by the
     // Cholesky factor of the inverse, at m per pair. Pairs with a missing
     // entry restrict the form to their common columns and are evaluated
-    // directly; so is everything when the inverse is not positive definite
-    // (possible with covariances from pairwise-complete rows).
-    std::vector<double> l;
+    // directly; so is everything when rounding leaves the inverse of a
+    // nearly singular matrix short of positive definite.
     const bool whiten = m > 0 && cholesky(w, m, l);
     std::vector<char> complete(static_cast<std::size_t>(n) + 1, 0);
     std::vector<double> z;
@@ -309,22 +324,12 @@ void mahalanobisdist(const TarrayDD& data, TarrayDD& result, int n, int m, int& 
                 delta.push_back(y[c] - x[c]);
             }
             k = static_cast<int>(common.size());
-            double size = 0;
             for (int a = 0; a < k; ++a) {
                 const auto wa = w[common[a]];
-                for (int b = 0; b < k; ++b) {
-                    const double term = delta[a] * wa[common[b]] * delta[b];
-                    q += term;
-                    size += std::fabs(term);
-                }
+                for (int b = 0; b < k; ++b) q += delta[a] * wa[common[b]] * delta[b];
             }
-            // Covariances from pairwise-complete rows need not form a
-            // positive definite matrix; a negative form (beyond rounding)
-            // is no squared distance, and the pair has none.
-            if (!(q >= -1e-12 * size)) {
-                fail(err, false, MSG_MAHALANOBIS_UNDEFINED);
-                return false;
-            }
+            // The inverse is positive definite, and so is every block of
+            // it on common columns: a form below zero is rounding.
             q = std::max(q, 0.0);
         }
         if (k == 0) {

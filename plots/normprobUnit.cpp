@@ -30,8 +30,9 @@ Tnormprob computenormprob(const TarrayD& values, const TarrayI& rows) {
     if (n <= 1) return s;
     const double sM = stdevvec(s.M), sy = stdevvec(s.y);
     s.zeroM = sM == 0;
-    s.zeroY = sy == 0;
-    if (s.zeroM || s.zeroY) return s;
+    s.tinyspread = sy == 0 && s.y[1] != s.y[n];
+    s.zeroY = sy == 0 && !s.tinyspread;
+    if (s.zeroM || s.zeroY || s.tinyspread) return s;
     s.hasline = true;
     s.slope = sy / sM;
     s.intercept = meanvec(s.y) - s.slope * meanvec(s.M);
@@ -110,9 +111,10 @@ void TnormprobForm::columnsplot() {
         // fit: the coefficient is undefined and no line is drawn.
         const bool fitted = s.hasline && std::isfinite(s.r) && std::isfinite(s.slope) && std::isfinite(s.intercept);
         report += reporttext(QString::fromStdString(col.name)) + "<ind x=\"80\">" +
-                  (fitted ? mainForm->myfloat(s.r, 4, 2)
-                          : s.hasline ? QString("undefined (the values are too large to compute with)")
-                                      : QString("N/A")) +
+                  (fitted        ? mainForm->myfloat(s.r, 4, 2)
+                   : s.hasline   ? QString("undefined (the values are too large to compute with)")
+                   : s.tinyspread ? QString("undefined (the values are too small to compute with)")
+                                 : QString("N/A")) +
                   "<br>";
         if (s.zeroM) showError("Zero standard deviation on X");
         if (s.zeroY) showError("Zero standard deviation on Y");

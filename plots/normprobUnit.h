@@ -20,6 +20,9 @@ struct Tnormprob {
     TarrayD M, y;
     TarrayI rows;
     bool zeroM = false, zeroY = false;  // a standard deviation is 0 (n > 1)
+    // The values differ, but so little that their standard deviation
+    // underflows to 0: there is no line, and the reason is not a spread of 0.
+    bool tinyspread = false;
     bool hasline = false;
     double slope = 0, intercept = 0, r = 0;
 };

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/mainUnit.h"
+#include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "tools/transformCompute.h"
 #include "tools/writeback.h"
@@ -79,6 +80,8 @@ void TmainForm::MenuItemRemovetrendClick() {
         if (cs.numcolumns >= 3 || cs.numcolumns == 0) throw StelkError("Must select one or two columns");
         for (const TcolumnP& col : cs.columnlist)
             if (col->datatype == "String") throw StelkError("Can not remove trend from a String column");
+        // The line divides by the variance of x and of y.
+        if (const char* r = magnituderefusal(cs, Tmagnitudes::LargeAndSmall)) throw StelkError(r);
         const int m = cs.numrows;
         const Tcolumn& ycol = *cs.columnlist.back();
         TarrayD x(static_cast<std::size_t>(m) + 1), y(static_cast<std::size_t>(m) + 1);

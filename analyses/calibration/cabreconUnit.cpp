@@ -9,6 +9,7 @@
 
 #include "analyses/calibration/calibrationCompute.h"
 #include "app/mainUnit.h"
+#include "forms/valuerange.h"
 #include "numlib/linefit.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
@@ -95,6 +96,13 @@ QWidget* TcabreconForm::currentOutput() const { return StringGrid1; }
 void TcabreconForm::execute() {
     TmyarrayP arr;
     if (!mainForm->getarray(arr, false)) return;
+    // Each sample is scaled by the root of its sum of squares, which values
+    // beyond either end of the range leave infinite or zero.
+    if (!magnitudesok(*arr, Tmagnitudes::LargeAndSmall)) {
+        mainForm->freearray(arr);
+        close();
+        return;
+    }
     const QString name = getOpenFileName("Open transfer function", "Text files (*.txt);;All files (*)");
     if (name.isEmpty()) {
         mainForm->freearray(arr);

@@ -11,6 +11,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "app/output.h"
 #include "graph/grbuilders.h"
 #include "graph/grgroups.h"
@@ -80,6 +81,14 @@ void TcalibrationForm::refuseandclose(const QString& message) {
 bool TcalibrationForm::takeselection(bool downcorerequired) {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return false;
+    // The models divide by abundance-weighted sums and by the spread of the
+    // observed values, which values beyond either end of the range leave
+    // infinite or zero.
+    if (const char* r = magnituderefusal(fresh->arr, fresh->numrows, fresh->numcolumns, Tmagnitudes::LargeAndSmall)) {
+        mainForm->freearray(fresh);
+        refuseandclose(r);
+        return false;
+    }
     try {
         const CalibrationLayout s = calibrationsplit(fresh->arr, fresh->numrows, fresh->numcolumns);
         if (s.nodowncore && downcorerequired) throw StelkError("No downcore samples specified");

@@ -7,7 +7,6 @@
 #include "app/mainUnit.h"
 #include "forms/valuerange.h"
 #include "numlib/linsolve.h"
-#include "numlib/nlmessage.h"
 #include "numlib/random.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
@@ -15,15 +14,21 @@
 
 namespace stelk {
 
-double TboxmForm::det(TarrayDD& a, int n, int& err) {
+double TboxmForm::logdet(TarrayDD& a, int n, int& err, int& sign) {
     TarrayI indx(n + 1, 0);
     double d = 1;
+    sign = 0;
     if (!ludecompose(a, n, indx, d)) {
         err = 1;
         return 0;
     }
-    for (int j = 1; j <= n; ++j) d *= a[j][j];
-    return d;
+    double log = 0;
+    sign = d < 0 ? -1 : 1;
+    for (int j = 1; j <= n; ++j) {
+        if (a[j][j] < 0) sign = -sign;
+        log += std::log(std::fabs(a[j][j]));
+    }
+    return log;
 }
 
 double TboxmForm::cumf(double f, double dfn, double dfd) {
@@ -40,7 +45,7 @@ double TboxmForm::cumf(double f, double dfn, double dfd) {
     return incbetareg(dfd / 2, dfn / 2, x);
 }
 
-bool boxmstatistic(const TarrayDD& x, const TarrayI& groups, int k, double& M, double& detS, double* suma,
+bool boxmstatistic(const TarrayDD& x, const TarrayI& groups, int k, double& M, int& signS, double* suma,
                    double* sumb, const std::function<void()>& tick) {
     const int N = static_cast<int>(x.rows()), p = static_cast<int>(x.cols());
     TarrayDD S = TarrayDD(p + 1, p + 1);
@@ -74,16 +79,16 @@ bool boxmstatistic(const TarrayDD& x, const TarrayI& groups, int k, double& M, d
             for (int a = 1; a <= p; ++a)
                 for (int b = 1; b <= p; ++b) S[a][b] += (ng - 1) * Sg[a][b] / (N - k);
         if (tick) tick();
-        int err = 0;
-        const double dg = TboxmForm::det(Sg, p, err);
+        int err = 0, sign = 0;
+        const double logdg = TboxmForm::logdet(Sg, p, err, sign);
         if (err) return false;
-        if (dg > 0) L += (ng - 1) * std::log(dg);
+        if (sign > 0) L += (ng - 1) * logdg;
     }
     if (tick) tick();
     int err = 0;
-    detS = TboxmForm::det(S, p, err);
+    const double logdetS = TboxmForm::logdet(S, p, err, signS);
     if (err) return false;
-    M = (N - k) * std::log(detS) - L;
+    M = signS > 0 ? (N - k) * logdetS - L : 0;
     return true;
 }
 
@@ -91,18 +96,14 @@ BoxmResult computeboxm(const TarrayDD& x, TarrayI& groups, int k, const NumForma
                        const std::function<void()>& tick) {
     BoxmResult res;
     const double N = static_cast<double>(x.rows()), p = static_cast<double>(x.cols());
-    double detS = 0, suma = 0, sumb = 0;
-    if (!boxmstatistic(x, groups, k, res.M, detS, &suma, &sumb, tick)) {
+    double suma = 0, sumb = 0;
+    int signS = 0;
+    if (!boxmstatistic(x, groups, k, res.M, signS, &suma, &sumb, tick)) {
         res.messages << "Singular covariance matrix";
         return res;
     }
-    if (detS <= 0) {
+    if (signS <= 0) {
         res.messages << "Non-positive determinant of pooled covariance matrix";
-        return res;
-    }
-    // A determinant past the range of doubles leaves M without a value.
-    if (!std::isfinite(res.M)) {
-        res.messages << toolargemessage;
         return res;
     }
     res.df1 = (k - 1) * p * (p + 1) / 2;
@@ -125,15 +126,16 @@ BoxmResult computeboxm(const TarrayDD& x, TarrayI& groups, int k, const NumForma
             const int j = static_cast<int>(uniformdeviate() * i) + 1;
             std::swap(groups[i], groups[j]);
         }
-        double Mr = 0, dS = 0;
-        if (!boxmstatistic(x, groups, k, Mr, dS, nullptr, nullptr, tick)) {
+        double Mr = 0;
+        int signr = 0;
+        if (!boxmstatistic(x, groups, k, Mr, signr, nullptr, nullptr, tick)) {
             res.messages << "Singular covariance matrix";
             res.montecarlo = false;
             break;
         }
         // A pooled determinant that rounding leaves at zero or below has no
         // logarithm: such a replicate does not count as extreme.
-        if (dS > 0 && Mr >= res.M) ++count;
+        if (signr > 0 && Mr >= res.M) ++count;
     }
     if (res.montecarlo) {
         res.pmc = resamplingp(count, BOXM_REPLICATES);
@@ -163,7 +165,8 @@ void TboxmForm::execute() {
     if (processing) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
-    if (!magnitudesok(*fresh)) return;
+    // Covariances of tiny values underflow to a singular matrix.
+    if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return;
     auto refuse = [&](const char* message) {
         showError(message);
         mainForm->freearray(fresh);

@@ -20,10 +20,11 @@ class TreportView;
 // The statistic M for the rows 1..N of x (variables 1..p) in the groups
 // 1..k of `groups` (rows with another code belong to no group). `tick` runs
 // before every determinant. Fails (false) when a group's or the pooled
-// covariance matrix has an all-zero row. detS: the pooled determinant.
-// suma, sumb (when given): the sums of 1/(n_g - 1) and 1/(n_g - 1)^2 over
-// the groups with n_g > 1.
-bool boxmstatistic(const TarrayDD& x, const TarrayI& groups, int k, double& M, double& detS, double* suma,
+// covariance matrix has an all-zero row. signS: the sign of the pooled
+// determinant (M has no value unless it is positive). suma, sumb (when
+// given): the sums of 1/(n_g - 1) and 1/(n_g - 1)^2 over the groups with
+// n_g > 1.
+bool boxmstatistic(const TarrayDD& x, const TarrayI& groups, int k, double& M, int& signS, double* suma,
                    double* sumb, const std::function<void()>& tick);
 
 inline constexpr int BOXM_REPLICATES = 1999;
@@ -53,10 +54,13 @@ public:
     void execute();
     void compute();
 
-    // The determinant of the n x n matrix a (overwritten by its LU factors,
-    // Crout with implicit partial pivoting; a zero pivot counts as 1e-20).
-    // err = 1 and the result 0 when a row is all zero.
-    static double det(TarrayDD& a, int n, int& err);
+    // The logarithm of the absolute determinant of the n x n matrix a
+    // (overwritten by its LU factors, Crout with implicit partial pivoting;
+    // a zero pivot counts as 1e-20), and in sign its sign. The logarithms of
+    // the pivots are summed: the determinant itself of a covariance matrix
+    // of a hundred variables or more is beyond the range of doubles. err = 1
+    // and the result 0 when a row is all zero.
+    static double logdet(TarrayDD& a, int n, int& err, int& sign);
     // Upper tail of the F distribution with dfn and dfd degrees of freedom
     // by the careful incomplete beta function (incbetareg), so that the
     // millions of degrees of freedom of many variables are answered too;

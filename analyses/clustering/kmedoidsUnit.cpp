@@ -10,6 +10,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
+#include "forms/valuerange.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -163,6 +164,8 @@ const TarrayI* TkmedoidsForm::itemclusters() const { return havepartition ? &res
 void TkmedoidsForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    // Distances between such values, and their sum, would be infinite.
+    if (!magnitudesok(*fresh)) return mainForm->freearray(fresh);
     arr = std::move(fresh);
     m = arr->numrows;
     n = arr->numcolumns;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/mainUnit.h"
+#include "forms/valuerange.h"
 #include "numlib/eigen.h"
 #include "numlib/linsolve.h"
 #include "numlib/parallel.h"
@@ -265,6 +266,10 @@ void TmultinormForm::execute() {
     for (int i = 1; i <= fresh->numrows; ++i)
         for (int j = 1; j <= fresh->numcolumns; ++j)
             if (ismissing(fresh->arr[i][j])) return refuse("Missing values not supported");
+    // The tests invert the covariance matrix, whose entries such values
+    // leave infinite or zero.
+    if (const char* r = magnituderefusal(fresh->arr, fresh->numrows, fresh->numcolumns, Tmagnitudes::LargeAndSmall))
+        return refuse(r);
     arr = std::move(fresh);
     M = arr->numrows;
     N = arr->numcolumns;

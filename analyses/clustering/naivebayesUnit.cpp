@@ -163,15 +163,17 @@ void TnaivebayesForm::execute() {
         mainForm->freearray(fresh);
     };
     const int rows = fresh->numrows, cols = fresh->numcolumns;
+    // A missing cell would enter every sum as the number 2147483647; looked
+    // for first, as a column of missing cells alone would otherwise be
+    // called one without variance.
+    for (int i = 1; i <= rows; ++i)
+        for (int j = 1; j <= cols; ++j)
+            if (ismissing(fresh->arr[i][j])) return refuse("Missing values not supported");
     for (int j = 1; j <= cols; ++j) {
         bool constant = true;
         for (int i = 2; i <= rows && constant; ++i) constant = fresh->arr[i][j] == fresh->arr[1][j];
         if (constant) return refuse("One or more variables has zero variance");
     }
-    // A missing cell would enter every sum as the number 2147483647.
-    for (int i = 1; i <= rows; ++i)
-        for (int j = 1; j <= cols; ++j)
-            if (ismissing(fresh->arr[i][j])) return refuse("Missing values not supported");
     takeselection(std::move(fresh), missing);
     show();
     compute();

@@ -140,6 +140,8 @@ void TspeciespackForm::execute() {
             lo = lo == MISSING ? g : std::min(lo, g);
             hi = hi == MISSING ? g : std::max(hi, g);
         }
+    // A gradient without a single position has no values, not no variation.
+    if (lo == MISSING) return refuse(fresh, emptycolumnrefusal(fresh->arr, fresh->numrows, 1, fresh->colnames));
     if (!(hi > lo)) return refuse(fresh, "The gradient (first column) has no variation");
     // Hundreds of fits on a large table take a while: with the bar and
     // Stop, and a stopped run leaves what the window showed.

@@ -6,6 +6,7 @@
 
 #include "analyses/linear/fastltsCompute.h"
 #include "app/output.h"
+#include "numlib/curveboot.h"
 #include "numlib/distrib.h"
 #include "numlib/eigen.h"
 #include "numlib/linefit.h"
@@ -211,9 +212,15 @@ bool bootstrap(const TarrayD& vec1, const TarrayD& vec2, int whichreg, const Lin
     {
         BootGuard guard{hooks};
         TarrayD bx(n + 1), by(n + 1);
+        // A robust refit of a few thousand points takes a tenth of a second
+        // and more: between the fixed points every 200 replicates the
+        // window hears from the loop as often as SteadyProgress asks, so
+        // that it repaints and answers Stop.
+        SteadyProgress pace(hooks.progress);
         int attempt = 1;
         while (r <= bootReplicates && attempt < 9999) {
-            if (r % 200 == 0 && hooks.progress) hooks.progress(static_cast<int>((r - 1) * 100 / 1999.0));
+            const int percent = static_cast<int>((r - 1) * 100 / 1999.0);
+            if (r % 200 == 0) pace.report(percent);
             for (int i = 1; i <= n; ++i) {
                 const int j = static_cast<int>(uniformdeviate() * n) + 1;
                 bx[i] = vec1[j];
@@ -226,6 +233,7 @@ bool bootstrap(const TarrayD& vec1, const TarrayD& vec2, int whichreg, const Lin
                 ++r;
             }
             ++attempt;
+            pace.step(percent);
         }
     }
     const int got = r - 1;

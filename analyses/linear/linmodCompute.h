@@ -60,7 +60,7 @@ struct RegressHooks {
     std::function<void(const std::string&)> message;
     std::function<bool()> bootbegin;    // false: a bootstrap already runs
     std::function<void()> bootend;
-    std::function<void(int percent)> progress;  // every 200 replicates
+    std::function<void(int percent)> progress;  // every 200 replicates, and at the pace of SteadyProgress between
     void say(const std::string& text) const {
         if (message) message(text);
     }

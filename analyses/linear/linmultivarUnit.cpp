@@ -81,7 +81,8 @@ QWidget* TlinmultivarForm::currentOutput() const {
 
 void TlinmultivarForm::execute() {
     if (!mainForm->getarray(orgarr, false)) return;
-    if (!magnitudesok(*orgarr)) return mainForm->freearray(orgarr);
+    // The regressions divide by the variance of each variable.
+    if (!magnitudesok(*orgarr, Tmagnitudes::LargeAndSmall)) return mainForm->freearray(orgarr);
     M = orgarr->numrows;
     N = orgarr->numcolumns;
     Mnonmiss = 0;

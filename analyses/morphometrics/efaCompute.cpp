@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "forms/landmarkcells.h"
+#include "forms/valuerange.h"
 #include "numlib/cpustate.h"
 #include "numlib/efa.h"
 #include "numlib/nlmessage.h"
@@ -25,6 +26,10 @@ std::string outlinerefusal(const Tmyarray& data, bool tworows, bool pcalimit) {
     } catch (const StelkError& e) {
         return e.what();
     }
+    // Steps, perimeter and mean of such coordinates leave the range of
+    // doubles: refused before any outline is computed, so that no window
+    // reports a failed computation after it.
+    if (const char* r = magnituderefusal(data.arr, M, N)) return r;
     return std::string();
 }
 

@@ -14,6 +14,8 @@
 
 #include "app/output.h"
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
+#include "forms/valuerange.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/nlmessage.h"
@@ -126,11 +128,17 @@ double TlandmarkregForm::scorestep(double w) {
 
 void TlandmarkregForm::execute() {
     if (processing) return;
-    TmyarrayP fresh = fetchselection();
+    // The regressions divide by the variance of the independent variable
+    // and of each coordinate, which squares of tiny values leave at zero.
+    TmyarrayP fresh = fetchselection(Tmagnitudes::LargeAndSmall);
     if (!fresh) return;
     if (fresh->numrows < 3 || fresh->numcolumns < setup_.mincolumns) return refuse(fresh, setup_.sizemessage);
     if (setup_.xypairs && fresh->numcolumns % 2 == 0)
         return refuse(fresh, "Odd number of columns required (1 indep. + xy pairs)");
+    // Missing cells take their column's mean: a column without a value has
+    // none to take.
+    if (const QString r = emptycolumnrefusal(fresh->arr, fresh->numrows, fresh->numcolumns, fresh->colnames); !r.isEmpty())
+        return refuse(fresh, r);
     TmyarrayP previous = std::move(arr);
     TarrayDD previousvalues = std::move(values);
     const bool shown = computed && isVisible();

@@ -99,7 +99,9 @@ void TconstrainedForm::finishpanel(std::initializer_list<QDoubleSpinBox*> replot
 }
 
 bool TconstrainedForm::takeselection() {
-    TmyarrayP fresh = fetchselection();
+    // The explanatory variables are standardised by their standard
+    // deviations, which squares of tiny values leave at zero.
+    TmyarrayP fresh = fetchselection(Tmagnitudes::LargeAndSmall);
     if (!fresh) return false;
     const std::optional<int> entry = inputInteger(texts_.inputtitle, texts_.inputprompt);
     if (!entry) {

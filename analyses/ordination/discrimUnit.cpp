@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "forms/scoreplot.h"
 #include "graph/grhistogram.h"
 #include "graph/grlines.h"
@@ -153,7 +154,8 @@ QString TdiscrimForm::groupname(int g) const {
 void TdiscrimForm::execute() {
     // While a computation lets the event loop run, its data is in use.
     if (processing) return;
-    TmyarrayP fresh = fetchselection();
+    // The discriminant divides by the pooled within-group covariances.
+    TmyarrayP fresh = fetchselection(Tmagnitudes::LargeAndSmall);
     if (!fresh) return;
     const int rows = fresh->numrows, cols = fresh->numcolumns;
     if (rows < 4 || cols < 2) return refuse(fresh, "Must have at least 4 rows and 2 columns");
@@ -163,11 +165,11 @@ void TdiscrimForm::execute() {
     // (its divisor is their difference).
     if (cvagroupedrows(fresh->group1nums, rows, fresh->numgroups1) <= fresh->numgroups1)
         return refuse(fresh, "Must have more rows with a group than groups");
+    // Missing cells take their column's mean: a column without a value has
+    // none to take (as a constant it would leave the covariances singular).
+    if (const QString r = emptycolumnrefusal(fresh->arr, rows, cols, fresh->colnames); !r.isEmpty())
+        return refuse(fresh, r);
     fillmissingmean(fresh->arr);
-    // A column without any known value has no mean; it is taken as constant.
-    for (int r = 1; r <= rows; ++r)
-        for (int j = 1; j <= cols; ++j)
-            if (std::isnan(fresh->arr[r][j])) fresh->arr[r][j] = 0;
 
     // Many rows and columns take a while: the window is shown first, so that
     // its Stop can be reached, and keeps its previous data and results until

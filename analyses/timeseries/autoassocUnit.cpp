@@ -170,7 +170,16 @@ void TautoassocForm::execute() {
     if (fresh->numcolumns != 1) return refuse(fresh, "One column must be selected");
     const Tcolumn& c = *fresh->columnlist[0];
     if (c.nall <= 3) return refuse(fresh, "At least four values must be given");
-    if (variancevec(c.vec) == 0) return refuse(fresh, "All states are equal");
+    // States are matched for equality: values a few denormals apart are
+    // different states, though their variance underflows to 0.
+    const double* first = nullptr;
+    bool different = false;
+    for (int i = 1; i <= c.nall && !different; ++i) {
+        if (ismissing(c.vec[i])) continue;
+        if (!first) first = &c.vec[i];
+        different = c.vec[i] != *first;
+    }
+    if (!different) return refuse(fresh, "All states are equal");
     n = c.nall;
     vec = c.vec;
     adoptcolumns(std::move(fresh));

@@ -218,7 +218,8 @@ QWidget* TancovaForm::currentOutput() const {
 void TancovaForm::execute() {
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;
-    if (!magnitudesok(*fresh)) return;
+    // The slopes divide by the sums of squares of x within the groups.
+    if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return;
     columns = std::move(fresh);
     const int D = columns->numcolumns;
     if (D <= 2) {

@@ -186,7 +186,8 @@ void TanovaForm::execute() {
     // running computation is complete.
     if (processing) return;
     TcolumnsP columns;
-    if (!samplecolumns(columns)) return;
+    // The F test divides by the variances within and between the samples.
+    if (!samplecolumns(columns, Tmagnitudes::LargeAndSmall)) return;
     if (columns->numcolumns < 2) {
         showError("Need at least two columns or groups for ANOVA");
         mainForm->freecolumns(columns);

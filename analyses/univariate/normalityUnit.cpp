@@ -131,7 +131,8 @@ void TnormalityForm::Image1Click() { prundelPopup->popupAt(Image1); }
 void TnormalityForm::execute() {
     if (processing) return;
     TcolumnsP samples;
-    if (!samplecolumns(samples)) return;
+    // Every test divides by the sample's sum of squares.
+    if (!samplecolumns(samples, Tmagnitudes::LargeAndSmall)) return;
     columns = std::move(samples);
     show();
     compute();

@@ -238,7 +238,8 @@ QString ToutlierForm::rowname(int index) const {
 void ToutlierForm::execute() {
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;
-    if (!magnitudesok(*fresh)) return;
+    // The tests divide by the standard deviation.
+    if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return;
     auto refuse = [&](const char* message) {
         showError(message);
         mainForm->freecolumns(fresh);

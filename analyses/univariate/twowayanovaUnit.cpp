@@ -203,7 +203,8 @@ TtwowayANOVAForm::~TtwowayANOVAForm() = default;
 void TtwowayANOVAForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
-    if (!magnitudesok(*fresh)) return;
+    // The F tests divide by the mean squares.
+    if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return;
     if (fresh->numrows < 4 || fresh->numcolumns != 1 || fresh->numgroups != 2) {
         showError("Must have at least 4 rows and exactly 3 columns (two group columns, one data)");
         mainForm->freearray(fresh);

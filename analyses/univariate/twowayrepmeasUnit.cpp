@@ -129,7 +129,8 @@ TtwowayrepmeasForm::~TtwowayrepmeasForm() = default;
 void TtwowayrepmeasForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
-    if (!magnitudesok(*fresh)) return;
+    // The F tests divide by the mean squares.
+    if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return;
     M = fresh->numrows;
     if (fresh->numrows < 4 || fresh->numcolumns != 1 || fresh->numgroups != 3) {
         showError("Must have at least 4 rows and exactly 4 columns (three group columns, one data)");

@@ -107,12 +107,43 @@ TEST_F(AwkwardData, ValuesBeyondTheRangeAreRefusedWithTheReason) {
         {"Taxonomic distinctness",
          {group("genus", {"G1", "G1", "G2", "G3", "G3", "G4"}), num("s1", huge)},
          toolargetext},
+        {"K-medoids", {num("a", huge), num("b", plain)}, toolargetext},
+        // Observed values of the modern samples, then two samples to reconstruct.
+        {"WA-PLS", {num("env", {"1e308", "-1e308", "3", "1e308", "", ""}), num("t1", plain), num("t2", other)},
+         toolargetext},
         // Where squares and ratios of tiny values break the computation.
         {"Risk/odds", {num("a", {"4.94e-324", "7"}), num("b", {"5", "1e-323"})}, toosmalltext},
         {"Bivariate regression", {num("x", tiny), num("y", plain)}, toosmalltext},
         {"Fit spiral", {num("x", tiny), num("y", other)}, toosmalltext},
         {"Diversity t test", {num("a", tiny), num("b", plain)}, toosmalltext},
         {"Combine errors", {num("value", plain), num("error", tiny)}, toosmalltext},
+        {"Weighted average (WA)", {num("env", {"4.94e-324", "1e-323", "0", "2e-323", "", ""}), num("t1", plain), num("t2", other)},
+         toosmalltext},
+        {"2D Linear regression, 1 indep.",
+         {num("size", tiny), num("x1", plain), num("y1", other), num("x2", other), num("y2", plain)},
+         toosmalltext},
+        // Tests and models that divide by variances and covariances, whose
+        // squares of tiny values would otherwise be called no spread.
+        {"Several-sample tests (ANOVA, Kruskal-Wallis)", {num("a", tiny), num("b", plain)}, toosmalltext},
+        {"Normality tests", {num("a", tiny)}, toosmalltext},
+        {"Outlier tests", {num("a", tiny)}, toosmalltext},
+        {"One-way ANCOVA", {num("x1", tiny), num("y1", plain), num("x2", other), num("y2", plain)}, toosmalltext},
+        {"Two-way ANOVA",
+         {group("g1", {"A", "A", "A", "B", "B", "B"}), group("g2", {"x", "y", "x", "y", "x", "y"}), num("v", tiny)},
+         toosmalltext},
+        {"Box's M for equal var-covar",
+         {group("g", {"A", "A", "A", "B", "B", "B"}), num("a", tiny), num("b", plain)},
+         toosmalltext},
+        {"Discriminant analysis (LDA)",
+         {group("g", {"A", "A", "A", "B", "B", "B"}), num("a", tiny), num("b", plain)},
+         toosmalltext},
+        {"Multivariate normality", {num("a", tiny), num("b", plain)}, toosmalltext},
+        {"Multivariate regression (1 independent, n dependent)", {num("x", tiny), num("y", plain), num("z", other)},
+         toosmalltext},
+        {"Redundancy Analysis (RDA)", {num("a", tiny), num("b", plain), num("c", other), num("d", plain)}, toosmalltext},
+        {"Canonical correspondence (CCA)", {num("a", tiny), num("b", plain), num("c", other), num("d", plain)},
+         toosmalltext},
+        {"Remove trend", {num("x", tiny), num("y", plain)}, toosmalltext},
     };
     expectrefusals(cases);
 }
@@ -125,6 +156,19 @@ TEST_F(AwkwardData, ColumnsWithoutValuesOrVariationAreRefusedWithTheReason) {
          {num("y", plain), num("b", none), num("c", other)},
          "No valid data in column b"},
         {"K-means", {num("a", plain), num("b", none)}, "No valid data in column b"},
+        {"2D Linear regression, 1 indep.",
+         {num("size", none), num("x1", plain), num("y1", other), num("x2", other), num("y2", plain)},
+         "No valid data in column size"},
+        {"3D Linear regression, 1 indep.", {num("size", none), num("x1", plain), num("y1", other), num("z1", plain)},
+         "No valid data in column size"},
+        {"Discriminant analysis (LDA)",
+         {group("g", {"A", "A", "A", "B", "B", "B"}), num("a", plain), num("b", none), num("c", other)},
+         "No valid data in column b"},
+        {"Species packing (Gaussian)", {num("gradient", none), num("t1", plain)}, "No valid data in column gradient"},
+        // Missing cells are refused before a column of them alone is
+        // called one without variance.
+        {"Naive Bayes", {group("g", {"A", "A", "B", "B", "?", "?"}), num("a", plain), num("b", none)},
+         "Missing values not supported"},
         {"Regular interpolation", {num("x", plain), num("b", none)}, "No valid data in column b"},
         // No variation where the method divides by it.
         {"Two-way repeated measures ANOVA",

@@ -15,6 +15,7 @@
 #include "analyses/ordination/cabfacCompute.h"
 #include "app/formats/cabfacfile.h"
 #include "app/openform.h"
+#include "forms/valuerange.h"
 #include "calibrationfixture.h"
 #include "numlib/nlmessage.h"
 
@@ -200,6 +201,16 @@ TEST_F(CabreconWindow, RefusalsLeaveNoPartialGrid) {
     w = run(true, path);
     EXPECT_EQ(dialogs().texts().last(), "Missing value in row r3, column b");
     EXPECT_EQ(w->StringGrid1->rowCount(), 0);
+
+    // Values whose squares leave the range of doubles: refused before a
+    // file is asked for.
+    for (const auto& [value, message] : {std::pair{"1e308", toolargetext}, std::pair{"1e-320", toosmalltext}}) {
+        sheet().setCell(6, 5, value);
+        w = run(true, path);
+        EXPECT_EQ(dialogs().texts(), QStringList{message});
+        EXPECT_TRUE(w.isNull());
+    }
+    sheet().setCell(6, 5, "");
 
     // A file that cannot be opened: a message, then the window closes; a
     // cancelled dialog closes it silently.

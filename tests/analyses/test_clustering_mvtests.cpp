@@ -323,13 +323,43 @@ TEST(BoxM, StatisticAndFApproximationAgainstR) {
         x[i][2] = v[i - 1][1];
         h[i] = i <= 5 ? 1 : i <= 11 ? 2 : 3;
     }
-    double M = 0, detS = 0, sa = 0, sb = 0;
-    ASSERT_TRUE(boxmstatistic(x, h, 3, M, detS, &sa, &sb, {}));
+    double M = 0, sa = 0, sb = 0;
+    int signS = 0;
+    ASSERT_TRUE(boxmstatistic(x, h, 3, M, signS, &sa, &sb, {}));
+    EXPECT_EQ(signS, 1);
     expectRel(M, 17.7300524255001, 1e-9);
     const BoxmResult r2 = computeboxm(x, h, 3, plain, {});
     expectRel(r2.F, 2.36257480267216, 1e-9);
     expectRel(r2.df2, 3202.47104247106, 1e-9);
     expectRel(r2.p, 0.0279730310560211, 1e-7);
+}
+
+TEST(BoxM, ManyVariablesOnALargeScaleKeepTheStatistic) {
+    // M does not change when every value is multiplied by one factor: the
+    // logarithm of each determinant moves by the same 2 p log(factor), and
+    // the group weights (n_g - 1) sum to N - k. Scaled by 1e6, the
+    // determinants of these 60 variables are some 1e720 times larger than
+    // the unscaled ones, far beyond the range of doubles.
+    const int N = 140, p = 60;
+    TarrayDD x(N + 1, p + 1), scaled(N + 1, p + 1);
+    TarrayI g(N + 1, 0);
+    unsigned state = 12345u;
+    for (int i = 1; i <= N; ++i) {
+        g[i] = 1 + i % 2;
+        for (int j = 1; j <= p; ++j) {
+            state = state * 1664525u + 1013904223u;
+            x[i][j] = (state >> 8) / 16777216.0 * (g[i] == 1 ? 1 : 1.5);
+            scaled[i][j] = 1e6 * x[i][j];
+        }
+    }
+    double M = 0, Mscaled = 0;
+    int sign = 0, signscaled = 0;
+    ASSERT_TRUE(boxmstatistic(x, g, 2, M, sign, nullptr, nullptr, {}));
+    ASSERT_TRUE(boxmstatistic(scaled, g, 2, Mscaled, signscaled, nullptr, nullptr, {}));
+    EXPECT_EQ(sign, 1);
+    EXPECT_EQ(signscaled, 1);
+    EXPECT_GT(M, 0);
+    expectRel(Mscaled, M, 1e-9);
 }
 
 TEST(BoxM, MonteCarloSeesVeryUnequalSpreadsAndRepeatsWithTheStream) {

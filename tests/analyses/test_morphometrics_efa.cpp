@@ -284,8 +284,9 @@ TEST_F(EfaWindows, CoefficientsTableOutlineAndOption) {
 
 TEST_F(EfaWindows, CoordinatesBeyondTheRangeOfDoublesAreRefused) {
     // Outlines of +-1e308: steps, perimeter and mean leave the range of
-    // doubles, and every coefficient would be NAN. Each window says so (the
-    // CAC window adds its own "Error in EFA") and shows no number.
+    // doubles, and every coefficient would be NAN. Each window says so, and
+    // only so (no failed computation is reported after the refusal), and
+    // shows no window.
     std::vector<std::vector<double>> rows = {kOutlines[0], kOutlines[1], kOutlines[2]};
     for (std::size_t j = 0; j < rows[1].size(); ++j) rows[1][j] = (j % 4 < 2 ? 1e308 : -1e308) * (j % 2 ? 1 : 0.5);
     filloutlines(rows, false);
@@ -293,23 +294,19 @@ TEST_F(EfaWindows, CoordinatesBeyondTheRangeOfDoublesAreRefused) {
     struct Window {
         const char* name;
         std::function<TanalysisForm*()> run;
-        QStringList messages;
     };
     const Window windows[] = {
-        {"coefficients", [&] { auto* w = openform<TefacoeffForm>(form.get()); w->execute(); return w; }, {toolarge}},
-        {"PCA", [&] { auto* w = openform<TefapcaForm>(form.get()); w->execute(); return w; }, {toolarge}},
-        {"CAC", [&] { auto* w = openform<TefacacForm>(form.get()); w->execute(); return w; },
-         {toolarge, "Error in EFA"}},
+        {"coefficients", [&] { auto* w = openform<TefacoeffForm>(form.get()); w->execute(); return w; }},
+        {"PCA", [&] { auto* w = openform<TefapcaForm>(form.get()); w->execute(); return w; }},
+        {"CAC", [&] { auto* w = openform<TefacacForm>(form.get()); w->execute(); return w; }},
     };
     for (const Window& win : windows) {
         SCOPED_TRACE(win.name);
         dialogs().clear();
         TanalysisForm* w = win.run();
         waitIdle(w);
-        EXPECT_EQ(dialogs().texts(), win.messages);
-        if (qobject_cast<TefacoeffForm*>(w) || qobject_cast<TefapcaForm*>(w)) {
-            EXPECT_FALSE(w->isVisible());
-        }
+        EXPECT_EQ(dialogs().texts(), QStringList{toolarge});
+        EXPECT_FALSE(w->isVisible());
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

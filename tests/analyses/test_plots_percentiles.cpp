@@ -147,6 +147,12 @@ TEST(Normprob, MediansCorrelationAndLineMatchSciPy) {
     EXPECT_NEAR(one.M[1], 0, 1e-6);
     EXPECT_FALSE(one.hasline);
     EXPECT_FALSE(one.zeroY);
+    // Values a few denormals apart: their standard deviation underflows to
+    // 0, yet they differ; no line, and no claim of a spread of 0.
+    const Tnormprob tiny = computenormprob(TarrayD::fromValues({1e-323, 0, 4.94e-324}), TarrayI());
+    EXPECT_TRUE(tiny.tinyspread);
+    EXPECT_FALSE(tiny.zeroY);
+    EXPECT_FALSE(tiny.hasline);
 }
 
 TEST_F(NormprobWindow, PointsKeepTheirRowsAndTheReportListsEachSample) {

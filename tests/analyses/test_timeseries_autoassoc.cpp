@@ -11,6 +11,7 @@
 #include "app/openform.h"
 #include "graph/grpaintbox.h"
 #include "sheetfill.h"
+#include "support/resulttext.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -141,6 +142,17 @@ TEST_F(AutoassocWindow, RefusalsAndLongSeries) {
     EXPECT_EQ(dialogs().texts(), QStringList({"One column must be selected", "At least four values must be given",
                                               "All states are equal"}));
     EXPECT_FALSE(w->isVisible());
+    // States a few denormals apart differ, though their variance underflows
+    // to 0: they are computed like any others.
+    dialogs().clear();
+    fill(7, {0, 4.94e-324, 1e-323, 0, 4.94e-324, 1e-323, 1e-323, 0});
+    select(7, 7, 8);
+    w->execute();
+    waitIdle(w);
+    EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    for (const QString& t : stelk::test::shownTexts(w)) EXPECT_EQ(stelk::test::faultyText(t), "");
+    w->hide();
     dialogs().clear();
     std::vector<double> v(41);
     for (int i = 0; i < 41; ++i) v[static_cast<std::size_t>(i)] = i % 3;

@@ -9,9 +9,13 @@
 //
 // A case fails on a crash (the process dies and names the case), on a
 // computation that neither ends nor stops at its limit, on a modal window
-// that would block, and on a number that is not finite or a bare library
-// text in what the window shows or says. A computation that runs into the
-// limit is stopped as the user stops it, and must then end promptly.
+// that would block, on a number that is not finite or a bare library text
+// in what the window shows or says, on a wrong reason (values out of range
+// named on a sheet that holds none, no spread named for values that differ
+// or for a column without values), on anything said after a refusal of the
+// values, and on a number box the layout does not answer (the command would
+// end there unseen). A computation that runs into the limit is
+// stopped as the user stops it, and must then end promptly.
 //
 // The longest pause of the event loop is printed for every command; it is
 // not asserted, as timings on a shared machine are noisy.
@@ -26,7 +30,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -44,10 +50,13 @@
 #include <thread>
 #include <unistd.h>
 
+#include "analyses/ordination/cabfacCompute.h"
+#include "app/formats/cabfacfile.h"
 #include "app/formats/nexus.h"
 #include "app/mainUnit.h"
 #include "forms/analysisForm.h"
 #include "forms/mixeddistForm.h"
+#include "forms/valuerange.h"
 #include "menu/mainMenu.h"
 #include "menu/menuTable.h"
 #include "platform/errortext.h"
@@ -113,6 +122,9 @@ struct Tlayout {
     // What the window reads besides the sheet (a tree collection), or a step
     // the command works on (a change to undo, cells on the clipboard).
     void (*prepare)(TmainForm&) = nullptr;
+    // The file the command's open-file dialog gets (other commands' open
+    // and save dialogs are cancelled, so that nothing is read or written).
+    const char* (*openfile)() = nullptr;
 };
 
 // Deterministic numbers of a layout: value i of column j, from a fixed hash.
@@ -217,6 +229,38 @@ void logtransformundone(TmainForm& form) {
 }
 void copycells(TmainForm& form) { form.MenuItemCopyClick(); }
 
+// Twelve samples of five taxa along a gradient, and the transfer function
+// that the CABFAC factor analysis saves for them with the gradient as the
+// environmental variable; the reconstruction reads both.
+const std::vector<Tcolumnspec> cabfactaxa = [] {
+    std::vector<Tcolumnspec> out;
+    for (int t = 0; t < 5; ++t)
+        out.push_back(num("t" + std::to_string(t + 1), cellsof(12, [t](int i) {
+            const double centre = 2.5 * t;
+            return fixed(std::max(0.0, 12 - 1.2 * (i - centre) * (i - centre) + 3 * jitter(i, t)), 1);
+        })));
+    return out;
+}();
+
+const char* cabfacfile() {
+    static QTemporaryDir dir;
+    static const std::string path = [] {
+        TarrayDD m(13, 7);
+        for (int i = 1; i <= 12; ++i) {
+            m[i][1] = 10 + i + jitter(i, 9);
+            for (int t = 1; t <= 5; ++t) m[i][t + 1] = std::stod(cabfactaxa[static_cast<std::size_t>(t - 1)].cells[static_cast<std::size_t>(i - 1)]);
+        }
+        const CabfacData d = cabfacprepare(m, 12, 6, true);
+        const CabfacEigen e = cabfacdecompose(d.abund, d.M, d.N, true);
+        const std::string text = formats::cabfactransfertext(cabfactransfer(d, e, cabfacmodel(d, e, 2, true)), '.');
+        QFile f(dir.filePath("transfer.txt"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+        return f.fileName().toStdString();
+    }();
+    return path.c_str();
+}
+
 const Tlayout layouts[] = {
     {{"Mixture analysis", "Multitaper", "FIR filter", "Walsh transform", "Runs test", "Mann-Kendall trend test", "ARMA",
       "Outlier tests", "Simple smoothers", "One-sample tests (t, Wilcoxon, single-case)", "Evolutive Fourier",
@@ -296,6 +340,7 @@ const Tlayout layouts[] = {
      .columns = {num("env", {"12.5", "14.1", "9.8", "16.0", "11.2", "13.3", "10.4", "15.2", "", ""}), generic[0], generic[2],
       num("t3", {"3", "0", "8", "1", "5", "2", "7", "0", "4", "3"})},
      .largecols = 200},
+    {.captions = {"Reconstruction from CABFAC"}, .columns = cabfactaxa, .openfile = cabfacfile},
     {.captions = {"Parsimony (cladistic)"},
      .columns = characters, .largecols = 200},
     {.captions = {"Genetic sequence stats"},
@@ -411,9 +456,11 @@ std::vector<Tcolumnspec> hostile(const std::vector<Tcolumnspec>& base, Tkind k, 
         case Tkind::Huge:
             // One column swings between the ends of the doubles; in the next
             // every positive value is the largest, so that sums, squares and
-            // distances overflow.
+            // distances overflow. Empty cells stay empty: they are part of a
+            // layout (the samples to reconstruct, the rows to classify).
             if (!nums.empty())
-                for (std::size_t i = 0; i < nums[0]->cells.size(); ++i) nums[0]->cells[i] = i % 2 ? "-1e308" : "1e308";
+                for (std::size_t i = 0; i < nums[0]->cells.size(); ++i)
+                    if (!nums[0]->cells[i].empty()) nums[0]->cells[i] = i % 2 ? "-1e308" : "1e308";
             if (nums.size() > 1)
                 for (std::string& s : nums[1]->cells)
                     if (parsed(s) > 0) s = "1e308";
@@ -422,7 +469,8 @@ std::vector<Tcolumnspec> hostile(const std::vector<Tcolumnspec>& base, Tkind k, 
             // Denormal values: their squares, products and reciprocals
             // underflow to zero or overflow.
             if (!nums.empty())
-                for (std::size_t i = 0; i < nums[0]->cells.size(); ++i) nums[0]->cells[i] = number(i % 3 * 4.9406564584124654e-324);
+                for (std::size_t i = 0; i < nums[0]->cells.size(); ++i)
+                    if (!nums[0]->cells[i].empty()) nums[0]->cells[i] = number(i % 3 * 4.9406564584124654e-324);
             if (nums.size() > 1)
                 for (std::string& s : nums[1]->cells)
                     if (const double v = parsed(s); std::isfinite(v)) s = number(v * 4.9406564584124654e-324);
@@ -472,8 +520,14 @@ void fillsheet(TmainForm& form, const std::vector<Tcolumnspec>& cols, Tselect se
     }
 }
 
-// The answers the sweep's dialog layer types into input dialogs.
-std::deque<QString> inputanswers;
+// What the sweep's dialog layer answers in the case that runs: the texts it
+// types into input dialogs, the file an open-file dialog gets, and the
+// input dialogs it had no answer for.
+struct Tcasedialogs {
+    std::deque<QString> typed;
+    const char* (*openfile)() = nullptr;
+    QStringList unanswered;
+} casedialogs;
 
 // ---------------------------------------------------------------------------
 // Watching a case
@@ -556,6 +610,37 @@ private:
     qint64 longest_ = 0;
 };
 
+// The wrong reasons among the messages a case gave, in order, on a sheet of
+// kind k; validsaid: what the command said on the valid sheet (nullptr: not
+// compared).
+// - Values beyond the range the windows compute with are the reason only
+//   where the sheet holds such values, and a refusal of them is the whole
+//   answer: a failure of what was never computed is no news to the user.
+// - The values of the denormal sheet differ, and so do those of every
+//   column of the missing-column sheet that has any: a message that they
+//   have no spread, which the valid sheet did not give, names a wrong
+//   reason (their spread is too small to compute with, or a column has no
+//   values at all).
+QStringList wrongreasons(Tkind k, const QStringList& said, const QStringList* validsaid) {
+    static const QRegularExpression nospread(
+        QStringLiteral("zero variance|no variance|zero standard deviation|all equal|are equal|no spread|no variation|"
+                       "singular"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    const bool extreme = k == Tkind::Huge || k == Tkind::Tiny;
+    QString refusal;
+    for (const QString& t : said) {
+        const bool range = t == toolargetext || t == toosmalltext;
+        if (range && !extreme) out << "names values out of range as the reason: " + t;
+        if (!refusal.isEmpty() && t != refusal) out << "says \"" + t + "\" after refusing the values";
+        if (range) refusal = t;
+        if (validsaid && (k == Tkind::Tiny || k == Tkind::MissingColumn) && nospread.match(t).hasMatch() &&
+            !validsaid->contains(t))
+            out << "names no spread as the reason: " + t;
+    }
+    return out;
+}
+
 // Stops a window's computation the way the user stops it: its Stop button,
 // or, for a computation that offers none, the program-wide request that the
 // loops on the interface thread honour.
@@ -631,6 +716,7 @@ public:
         // STELK_SWEEP_KINDS names the kinds of sheet to run ("valid|1e308"),
         // for looking at one fault.
         static const QStringList kinds = qEnvironmentVariable("STELK_SWEEP_KINDS").split('|', Qt::SkipEmptyParts);
+        validsaid_.clear();
         for (Tkind k : allkinds) {
             if (!kinds.isEmpty() && !kinds.contains(kindname(k))) continue;
             const qint64 gap = runcase(r, k);
@@ -652,7 +738,9 @@ private:
         form_->mainForest.clear();
         if (layout.prepare) layout.prepare(*form_);
         dialogs().clear();
-        inputanswers.assign(layout.answers.begin(), layout.answers.end());
+        casedialogs.typed.assign(layout.answers.begin(), layout.answers.end());
+        casedialogs.openfile = layout.openfile;
+        casedialogs.unanswered.clear();
         withdrawstop();
         const QSet<QWidget*> before = visibleWindows();
         QStringList thrown;
@@ -698,7 +786,8 @@ private:
         // Results are checked once the window has painted.
         guarded([] { QCoreApplication::processEvents(); });
         opened = visibleWindows() - before;
-        check(opened, thrown, watch.blocked);
+        check(k, opened, thrown, watch.blocked);
+        if (k == Tkind::Valid) validsaid_ = dialogs().texts();
 
         // A window that computes on a choice gets every choice in turn, on
         // the small sheets; each result is checked as it is shown.
@@ -720,7 +809,7 @@ private:
                             watchdog_.disarm();
                             const std::string was = currentcase;
                             std::snprintf(currentcase, sizeof currentcase, "%s, %s", was.c_str(), choice.toUtf8().data());
-                            check({w}, thrown, watch.blocked);
+                            check(k, {w}, thrown, watch.blocked, false);
                             std::snprintf(currentcase, sizeof currentcase, "%s", was.c_str());
                         }
                     }
@@ -750,8 +839,15 @@ private:
         }
     }
 
-    void check(const QSet<QWidget*>& opened, const QStringList& thrown, const QStringList& blocked) {
+    // main: the case's own run (its messages are compared with those of
+    // the valid sheet), not a choice walked afterwards.
+    void check(Tkind k, const QSet<QWidget*>& opened, const QStringList& thrown, const QStringList& blocked,
+               bool main = true) {
         EXPECT_TRUE(blocked.isEmpty()) << currentcase << ": a modal window would block: " << blocked.join(", ").toStdString();
+        EXPECT_TRUE(casedialogs.unanswered.isEmpty())
+            << currentcase << ": asks for a value the layout does not type: " << casedialogs.unanswered.join(", ").toStdString();
+        for (const QString& w : wrongreasons(k, dialogs().texts(), main ? &validsaid_ : nullptr))
+            ADD_FAILURE() << currentcase << ": " << w.toStdString();
         auto fault = [](const QString& where, const QString& text) {
             const QString f = stelk::test::faultyText(text);
             if (!f.isEmpty()) ADD_FAILURE() << currentcase << ": " << where.toStdString() << " shows " << f.toStdString();
@@ -777,6 +873,8 @@ private:
     std::unique_ptr<TmainForm> form_;
     Watchdog watchdog_;
     GapMeter gaps_;
+    // What the command said on the valid sheet, which runs first.
+    QStringList validsaid_;
 };
 
 // ---------------------------------------------------------------------------
@@ -799,18 +897,24 @@ void quietplatform(QtMsgType type, const QMessageLogContext& context, const QStr
 TEST_P(HostileSweep, EveryCommandOnHostileSheets) {
     loudplatform = qInstallMessageHandler(quietplatform);
     for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(sig, onfatalsignal);
-    // File dialogs are cancelled, so that nothing is read or written; every
-    // other question gets its default answer; the mixed-distance choice
-    // keeps its defaults.
+    // File dialogs are cancelled, so that nothing is read or written, but
+    // for the file a layout gives; input dialogs get what the layout types;
+    // every other question gets its default answer; the mixed-distance
+    // choice keeps its defaults.
     DialogHandler recorder = setDialogHandler({});
     setDialogHandler([recorder](const DialogRequest& q) {
         dialogs().requests.push_back(q);
+        if (q.kind == DialogKind::OpenFile && casedialogs.openfile)
+            return DialogAnswer{true, QString::fromUtf8(casedialogs.openfile()), QString()};
         if (q.kind == DialogKind::OpenFile || q.kind == DialogKind::SaveFile) return DialogAnswer{false, QString(), QString()};
-        if (q.kind == DialogKind::Input && !inputanswers.empty()) {
-            const QString typed = inputanswers.front();
-            inputanswers.pop_front();
+        if (q.kind == DialogKind::Input && !casedialogs.typed.empty()) {
+            const QString typed = casedialogs.typed.front();
+            casedialogs.typed.pop_front();
             return DialogAnswer{true, typed, QString()};
         }
+        // A number box without a default, left empty, ends the command
+        // before it computes anything: the case would pass unseen.
+        if (q.kind == DialogKind::Input && q.value.trimmed().isEmpty()) casedialogs.unanswered << q.text;
         return DialogAnswer{true, q.value, QString()};
     });
     const MixedDialogHook oldhook = setMixedDialogHook([](TmixeddistForm&) {});
@@ -863,6 +967,13 @@ TEST(HostileSweepSheets, EveryFaultChangesTheLayoutAsDescribed) {
         ASSERT_EQ(out.size(), 3u);
         for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(out[j].cells, c.cells[j]) << out[j].name;
     }
+    // Extreme values leave a layout's empty cells empty.
+    using Tcells = std::vector<std::string>;
+    const std::vector<Tcolumnspec> gaps = {{"-", "a", {"1", ""}}, {"-", "b", {"", "2"}}};
+    EXPECT_EQ(hostile(gaps, Tkind::Huge)[0].cells, (Tcells{"1e308", ""}));
+    EXPECT_EQ(hostile(gaps, Tkind::Huge)[1].cells, (Tcells{"", "1e308"}));
+    EXPECT_EQ(hostile(gaps, Tkind::Tiny)[0].cells, (Tcells{"0", ""}));
+    EXPECT_EQ(hostile(gaps, Tkind::Tiny)[1].cells, (Tcells{"", "9.8813129168249309e-324"}));
     const auto big = hostile(base, Tkind::Large, 199);
     ASSERT_EQ(big.size(), 200u);
     EXPECT_EQ(hostile(base, Tkind::Large).size(), 3u);
@@ -870,6 +981,36 @@ TEST(HostileSweepSheets, EveryFaultChangesTheLayoutAsDescribed) {
     EXPECT_EQ(big[0].cells[1999], "y");  // 1999 % 3 == 1
     for (const Tcolumnspec& c : big) EXPECT_EQ(c.cells.size(), 2000u);
     EXPECT_NE(big[1].cells, big[2].cells);
+}
+
+TEST(HostileSweepSheets, TheReasonCheckFindsWrongReasonsOnly) {
+    const QString large = toolargetext, small = toosmalltext;
+    struct Tcase {
+        Tkind kind;
+        QStringList said, validsaid;
+        int wrong;
+    };
+    const Tcase cases[] = {
+        {Tkind::Huge, {large}, {}, 0},
+        {Tkind::Tiny, {small, small}, {}, 0},
+        {Tkind::Huge, {"No downcore samples specified", large}, {}, 0},
+        {Tkind::Valid, {large}, {}, 1},
+        {Tkind::Large, {small}, {}, 1},
+        {Tkind::Huge, {large, "Error in EFA"}, {}, 1},
+        {Tkind::Tiny, {"Zero variance on X"}, {}, 1},
+        {Tkind::MissingColumn, {"Sample contains all equal values (no variance)"}, {}, 1},
+        {Tkind::Tiny, {"Singular covariance matrix"}, {}, 1},
+        {Tkind::Tiny, {"All states are equal"}, {}, 1},
+        {Tkind::Tiny, {"Zero variance on X"}, {"Zero variance on X"}, 0},
+        {Tkind::ConstantColumn, {"Zero variance on X"}, {}, 0},
+        {Tkind::Tiny, {"At least two rows required"}, {}, 0},
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(kindname(c.kind) + (": " + c.said.join(" | ").toStdString()));
+        EXPECT_EQ(wrongreasons(c.kind, c.said, &c.validsaid).size(), c.wrong);
+    }
+    // A choice walked after the case's run is not compared with the valid sheet.
+    EXPECT_TRUE(wrongreasons(Tkind::Tiny, {"Zero variance on X"}, nullptr).isEmpty());
 }
 
 TEST(HostileSweepSheets, TheTextCheckFindsNonFiniteAndRawTextsOnly) {

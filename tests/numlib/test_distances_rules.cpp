@@ -164,22 +164,44 @@ TEST(DistanceRules, MahalanobisSingularCovariance) {
 }
 
 // Covariances over the rows known in each pair of columns need not form a
-// positive definite matrix: here one eigenvalue is -0.29 (R: the pairwise
-// covariances, eigen(S)$values 6.560 1.631 -0.291), and the restricted form
-// of rows 1 and 2 is negative, which has no square root. The all-zero row is
-// the one the fault was first seen with.
-TEST(DistanceRules, MahalanobisWithoutAValidCovarianceIsRefused) {
+// positive definite matrix, and then the quadratic form is no squared
+// distance. The covariance the routine forms (column means over every known
+// value, cross products over the rows known in both columns) was checked in
+// R:
+//   pcov <- function(X) { m <- colMeans(X, na.rm = TRUE); p <- ncol(X)
+//     S <- matrix(0, p, p); for (a in 1:p) for (b in 1:p) {
+//       ok <- !is.na(X[, a]) & !is.na(X[, b])
+//       S[a, b] <- sum((X[ok, a] - m[a]) * (X[ok, b] - m[b])) / (sum(ok) - 1) }
+//     S }
+//   eigen(pcov(X), symmetric = TRUE)$values
+// In the first table the restricted form of rows 1 and 2 is negative (the
+// all-zero row is the one the fault was first seen with); in the second
+// every pair's restricted form is positive, so only the check of the matrix
+// itself finds that it is no metric.
+TEST(DistanceRules, MahalanobisWithoutAPositiveDefiniteCovarianceIsRefused) {
     const double na = MISSING;
-    const TarrayDD data =
-        matrix({{0, 0, 0}, {1, 2, na}, {2, na, 1}, {na, 3, 5}, {4, 1, 2}, {3, 3, 3}});
-    for (DistForm form : {DistForm::Distance, DistForm::Similarity}) {
-        MessageRecorder rec;
-        TarrayDD d;
-        int err = 0;
-        indexmatrix(data, d, 6, 3, DistIndex::Mahalanobis, form, err, false);
-        EXPECT_EQ(err, 1);
-        EXPECT_EQ(rec.messages, std::vector<std::string>{MSG_MAHALANOBIS_UNDEFINED});
-    }
+    struct Case {
+        const char* name;
+        TarrayDD data;
+    };
+    const Case cases[] = {
+        // eigenvalues 6.560 1.631 -0.291
+        {"a pair's form negative", matrix({{0, 0, 0}, {1, 2, na}, {2, na, 1}, {na, 3, 5}, {4, 1, 2}, {3, 3, 3}})},
+        // eigenvalues 13.9007 0.0373 -1.1379; all 15 restricted forms between
+        // 1.19 and 213.6
+        {"every pair's form positive",
+         matrix({{2, 5, na}, {3, na, 3}, {na, 3, 5}, {6, 2, 1}, {1, 6, 6}, {5, 2, 1}})},
+    };
+    for (const Case& c : cases)
+        for (DistForm form : {DistForm::Distance, DistForm::Similarity}) {
+            SCOPED_TRACE(c.name);
+            MessageRecorder rec;
+            TarrayDD d;
+            int err = 0;
+            indexmatrix(c.data, d, 6, 3, DistIndex::Mahalanobis, form, err, false);
+            EXPECT_EQ(err, 1);
+            EXPECT_EQ(rec.messages, std::vector<std::string>{MSG_MAHALANOBIS_UNDEFINED});
+        }
 }
 
 // ---- Sequence failures ------------------------------------------------------
