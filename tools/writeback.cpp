@@ -41,7 +41,7 @@ private:
 };
 
 std::string sizemessage() {
-    return "The result needs more cells than a data sheet can hold (" + std::to_string(TSheet::maxCells) +
+    return "The result needs more cells than a data sheet can hold (" + std::to_string(TSheet::maxCells()) +
            "); nothing was changed";
 }
 
@@ -75,7 +75,7 @@ QString refusal(const TSheetChange& ch, const TSheet& s) {
             case TSheetChange::StepKind::Size:
                 if (st.a < 4 || st.b < 3)
                     return QStringLiteral("The result does not fit the data sheet; nothing was changed");
-                if (static_cast<long long>(st.a) * st.b > TSheet::maxCells)
+                if (static_cast<long long>(st.a) * st.b > TSheet::maxCells())
                     return QString::fromStdString(sizemessage());
                 cols = st.a;
                 rows = st.b;
@@ -97,7 +97,7 @@ QString refusal(const TSheetChange& ch, const TSheet& s) {
             case TSheetChange::StepKind::InsertCols:
                 if (st.a < 4 || st.a > cols || st.b < 0)
                     return QStringLiteral("The result does not fit the data sheet; nothing was changed");
-                if ((cols + st.b) * rows > TSheet::maxCells) return QString::fromStdString(sizemessage());
+                if ((cols + st.b) * rows > TSheet::maxCells()) return QString::fromStdString(sizemessage());
                 cols += st.b;
                 break;
         }
@@ -381,7 +381,7 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
 std::uint64_t sheetrevision(const TmainForm& form, int sheet) { return form.gridOf(sheet)->sheet().revision(); }
 
 void checksheetsize(long long cols, long long rows) {
-    if (cols * rows > TSheet::maxCells) throw StelkError(sizemessage());
+    if (cols * rows > TSheet::maxCells()) throw StelkError(sizemessage());
 }
 
 bool refusable(const std::function<void()>& work) {

@@ -200,7 +200,12 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
             }
         }
         const long long rows = std::max<long long>(bodyLines + 1, 40);
-        limits.check(std::max<long long>(widest + 1, sheet.colCount()), std::max<long long>(rows, sheet.rowCount()));
+        // The cells of the table count, not the sheet's default width; the
+        // rows are laid out once, as wide as the widest line, before they
+        // grow.
+        limits.check(std::max<long long>(widest + 1, sheet.storedColCount()),
+                     std::max<long long>(rows, sheet.rowCount()));
+        sheet.storeColumns(static_cast<int>(widest + 1));
         if (rows > sheet.rowCount())
             limits.grow(sheet, 0, rows);
         else

@@ -18,14 +18,17 @@ void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
     while (rows.next(fields)) {
         ++count;
         widest = std::max<long long>(widest, static_cast<long long>(fields.size()));
-        limits.check(std::max<long long>(sheet.colCount(), firstcol + widest), count + firstrow);
+        limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), count + firstrow);
     }
     // The three attribute rows stay even for an empty file.
     const long long rowCount = std::max<long long>(count + firstrow, 3);
     const long long colCount = std::max<long long>(sheet.colCount(), firstcol + widest);
-    limits.check(colCount, rowCount);
-    // Rows that go are dropped before the columns widen.
+    // The cells of the table count, not the sheet's default width.
+    limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), rowCount);
+    // Rows that go are dropped before the columns widen; the rows are laid
+    // out once, as wide as the widest line, before they grow.
     if (rowCount < sheet.rowCount()) sheet.setRowCount(static_cast<int>(rowCount));
+    sheet.storeColumns(static_cast<int>(firstcol + widest));
     sheet.setColCount(static_cast<int>(colCount));
     sheet.setRowCount(static_cast<int>(rowCount));
 

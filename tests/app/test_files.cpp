@@ -727,3 +727,56 @@ TEST_F(FilesTest, ALargeNativeFileIsEncodedAsAWholeAndReadsBack) {
         form->setTabIndex(0);
     }
 }
+
+// The sheet's limit counts the cells a table fills, not the sheet's default
+// width. Held at 10,000,000 cells, a native file of 400,000 rows by 20
+// columns (24 with the attribute columns: 9.6 million cells) opens, although
+// the 30 columns of a new sheet would make it 12 million; the columns the
+// table leaves empty cost its rows nothing. Files of a few dozen bytes that
+// ask for millions of cells are still refused before anything grows, also
+// below the sheet's own limit.
+TEST_F(FilesTest, TheSizeLimitCountsTheCellsATableFills) {
+    TSheet::setMaxCells(10'000'000);
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    const TDocumentState before(*form);
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        // 5 million cells: within the sheet's limit, but far more than 45
+        // bytes may ask for.
+        {"DATUM\nSECTION S1 levels 1 to 1000000\nT1 1 2\n",
+         "Line 2: section S1 has 1000000 levels: the file is too large for the data sheet."},
+        // A billion cells.
+        {"DATUM\nSECTION S1 levels 1 to 200000000\nT1 1 2\n",
+         "Line 2: section S1 has 200000000 levels: the file is too large for the data sheet."},
+    };
+    for (const auto& c : cases) {
+        dialogs().clear();
+        writeBytes(path("hostile.dtm"), c.text);
+        EXPECT_FALSE(form->openfile(path("hostile.dtm"))) << c.text;
+        EXPECT_EQ(dialogs().texts(), QStringList{c.message});
+        before.expectSame(*form, c.text);
+    }
+
+    QByteArray bytes = ":\t\t\t";
+    for (int c = 0; c < 20; ++c) bytes += "-\t";
+    bytes += "\r\n\t\t\t";
+    for (int c = 0; c < 20; ++c) bytes += "c" + QByteArray::number(c) + "\t";
+    bytes += "\r\n";
+    for (int r = 1; r <= 400000; ++r) {
+        bytes += "Black\tDot\tr" + QByteArray::number(r) + "\t";
+        for (int c = 0; c < 20; ++c) bytes += QByteArray::number(r % 997 + c) + "\t";
+        bytes += "\r\n";
+    }
+    writeBytes(path("table.dat"), bytes);
+    dialogs().clear();
+    EXPECT_TRUE(form->openfile(path("table.dat"))) << dialogs().texts().join(" ").toStdString();
+    TSheet::setMaxCells(0);
+    EXPECT_EQ(sheet().rowCount(), 400003);
+    EXPECT_EQ(sheet().colCount(), 30);
+    EXPECT_EQ(sheet().storedColCount(), 24);
+    EXPECT_EQ(sheet().cell(3, 400002), "r400000");
+    EXPECT_EQ(sheet().cell(23, 400002), std::to_string(400000 % 997 + 19));
+    EXPECT_EQ(sheet().cell(29, 2), "Z");
+}
