@@ -7,6 +7,7 @@
 
 #include "app/mainUnit.h"
 #include "numlib/nlmessage.h"
+#include "platform/progresswindow.h"
 #include "tools/transformCompute.h"
 #include "tools/writeback.h"
 
@@ -16,8 +17,10 @@ namespace {
 
 // A column transform: f receives the numbers of each numeric column ("String"
 // columns carry texts and are left as they are) and changes them in place;
-// every known value goes back to the cell it came from.
-void columncommand(TmainForm& form, const std::function<void(TarrayD&)>& f) {
+// every known value goes back to the cell it came from. On a large sheet
+// the window of caption shows how far it is.
+void columncommand(TmainForm& form, const QString& caption, const std::function<void(TarrayD&)>& f) {
+    const TWorkProgress progress(&form, caption);
     TcolumnsP columns;
     if (!form.getcolumns(columns)) return;
     refusable([&] {
@@ -37,7 +40,8 @@ void columncommand(TmainForm& form, const std::function<void(TarrayD&)>& f) {
 
 // A row transform on the selected block; each known value goes back to its
 // cell.
-void rowcommand(TmainForm& form, const std::function<void(TarrayDD&, int, int)>& f) {
+void rowcommand(TmainForm& form, const QString& caption, const std::function<void(TarrayDD&, int, int)>& f) {
+    const TWorkProgress progress(&form, caption);
     TmyarrayP arr;
     if (!form.getarray(arr, false)) return;
     refusable([&] {
@@ -61,17 +65,18 @@ double blockvalue(const Tcolumns& columns, const Tcolumn& col, int i) {
 
 }  // namespace
 
-void TmainForm::MenuItemLogtransClick() { columncommand(*this, log10column); }
+void TmainForm::MenuItemLogtransClick() { columncommand(*this, QStringLiteral("Log 10"), log10column); }
 
-void TmainForm::MenuItemSubtractmeanClick() { columncommand(*this, subtractmeancolumn); }
+void TmainForm::MenuItemSubtractmeanClick() { columncommand(*this, QStringLiteral("Subtract mean"), subtractmeancolumn); }
 
-void TmainForm::MenuItemRankClick() { columncommand(*this, rankcolumn); }
+void TmainForm::MenuItemRankClick() { columncommand(*this, QStringLiteral("Convert to ranks"), rankcolumn); }
 
-void TmainForm::MenuItemRowpercClick() { rowcommand(*this, rowpercentage); }
+void TmainForm::MenuItemRowpercClick() { rowcommand(*this, QStringLiteral("Row percentage"), rowpercentage); }
 
-void TmainForm::MenuItemRownormalizeClick() { rowcommand(*this, rownormalize); }
+void TmainForm::MenuItemRownormalizeClick() { rowcommand(*this, QStringLiteral("Row normalize length"), rownormalize); }
 
 void TmainForm::MenuItemRemovetrendClick() {
+    const TWorkProgress progress(this, QStringLiteral("Remove trend"));
     TcolumnsP columns;
     if (!getcolumns(columns)) return;
     refusable([&] {

@@ -11,6 +11,8 @@
 #include "platform/colortext.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -173,8 +175,16 @@ void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t
             lastrow = std::max(lastrow, cells[i].row);
         }
     }
+    // A large batch tells how far it is every so many cells.
+    constexpr std::size_t kReportEvery = std::size_t(1) << 16;
+    const auto written = [from, to](std::size_t k) {
+        if (k % kReportEvery == 0) reportprogress(static_cast<double>(k) / static_cast<double>(to - from));
+    };
     if (switches * 2 < to - from || lastrow - firstrow < kFewRows) {
-        for (std::size_t i = from; i < to; ++i) writecell(s, ch, cells[i]);
+        for (std::size_t i = from; i < to; ++i) {
+            written(i - from);
+            writecell(s, ch, cells[i]);
+        }
         return;
     }
     std::vector<std::size_t> start(static_cast<std::size_t>(lastrow - firstrow) + 2, 0);
@@ -182,7 +192,10 @@ void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t
     for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
     std::vector<std::size_t> order(to - from);
     for (std::size_t i = from; i < to; ++i) order[start[static_cast<std::size_t>(cells[i].row - firstrow)]++] = i;
-    for (std::size_t i : order) writecell(s, ch, cells[i]);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        written(k);
+        writecell(s, ch, cells[order[k]]);
+    }
 }
 
 // About what the sheet will record of the change for Undo: each written
@@ -339,6 +352,9 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
     }
     if (!form.undoroom(change.sheet(), recordbytes(change, s))) return false;
     {
+        // Once the first cell is written, the change is written whole:
+        // the rest of a command's work reports here, and Stop waits.
+        const TProgressPart writing(0.5, 1.0, false);
         WriteGuard guard(form, s);
         std::size_t next = 0;
         const auto& cells = change.cells();
@@ -390,6 +406,9 @@ bool refusable(const std::function<void()>& work) {
         return true;
     } catch (const StelkError& e) {
         showError(QString::fromStdString(e.what()));
+        return false;
+    } catch (const ComputationStopped&) {
+        // Stopped by the user before anything was written: no word.
         return false;
     }
 }

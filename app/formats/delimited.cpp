@@ -187,6 +187,7 @@ void TRecordReader::rewind() {
     buf_.clear();
     pending_.clear();
     pos_ = 0;
+    read_ = skip_;
     eof_ = false;
     high_ = 0;
 }
@@ -195,6 +196,7 @@ bool TRecordReader::fill() {
     std::string& piece = piece_;
     piece.resize(kPiece);
     const std::size_t n = source_.read(piece.data(), piece.size());
+    read_ += n;
     if (n == 0) {
         if (high_ != 0 || !pending_.empty()) buf_ += "\xEF\xBF\xBD";  // a UTF-16 text cut in a character
         high_ = 0;

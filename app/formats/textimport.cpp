@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/formats/document.h"
+#include "platform/workprogress.h"
 
 namespace stelk::formats {
 
@@ -15,8 +16,10 @@ void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
     // The size first, so that nothing grows for a text that cannot fit.
     std::vector<std::string> fields;
     long long count = 0, widest = 0;
+    // Counting the rows is about a third of the work, by the bytes read.
+    const double bytes = static_cast<double>(std::max<std::size_t>(inputBytes, 1));
     while (rows.next(fields)) {
-        ++count;
+        if (++count % 4096 == 0) reportprogress(0.3 * static_cast<double>(rows.bytesRead()) / bytes);
         widest = std::max<long long>(widest, static_cast<long long>(fields.size()));
         limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), count + firstrow);
     }
@@ -43,10 +46,13 @@ void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
         sheet.setCell(c, 1, "-");
         sheet.setCell(c, 2, std::to_string(c - 3));
     }
+    reportprogress(0.4);
     rows.rewind();
-    for (int row = firstrow; rows.next(fields) && row < sheet.rowCount(); ++row)
+    for (int row = firstrow; rows.next(fields) && row < sheet.rowCount(); ++row) {
+        if (row % 4096 == 0) reportprogress(0.4 + 0.6 * row / sheet.rowCount());
         for (std::size_t j = 0; j < fields.size(); ++j)
             sheet.setCell(firstcol + static_cast<int>(j), row, std::move(fields[j]));
+    }
     sheet.setCell(0, 0, std::string());
 }
 

@@ -19,6 +19,7 @@
 #include "platform/datagrid.h"
 #include "platform/numtext.h"
 #include "support/testdialogs.h"
+#include "support/workstop.h"
 
 using namespace stelk;
 using stelk::test::answerNext;
@@ -779,4 +780,36 @@ TEST_F(FilesTest, TheSizeLimitCountsTheCellsATableFills) {
     EXPECT_EQ(sheet().cell(3, 400002), "r400000");
     EXPECT_EQ(sheet().cell(23, 400002), std::to_string(400000 % 997 + 19));
     EXPECT_EQ(sheet().cell(29, 2), "Z");
+}
+
+// Stop in the progress window of opening, importing or saving a file leaves
+// the document, and the file that was there, as they were, without a word.
+TEST_F(FilesTest, StopWhileOpeningImportingOrSavingLeavesEverythingAsItWas) {
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    sheet().setCell(4, 3, "changed");
+    form->dirtyflag = false;
+    ASSERT_EQ(form->writeStelk(path("saved.dat")), 0);
+    const QByteArray saved = readBytes(path("saved.dat"));
+    sheet().setCell(4, 3, "changed again");
+    const TDocumentState before(*form);
+    {
+        stelk::test::StopWhenShown stop;
+        EXPECT_FALSE(form->openfile(fixture("native_full.dat")));
+        EXPECT_EQ(stop.clicks, 1);
+        before.expectSame(*form, "open");
+
+        EXPECT_FALSE(form->openfile(fixture("import_comma.txt")));
+        form->PathName = before.path;
+        form->setWindowTitle(before.title);
+        importWith({&TimportfileForm::commaRadio});
+        EXPECT_EQ(stop.clicks, 2);
+        before.expectSame(*form, "import");
+
+        EXPECT_EQ(form->writeStelk(path("saved.dat")), 1);
+        EXPECT_EQ(stop.clicks, 3);
+    }
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join(" ").toStdString();
+    EXPECT_EQ(readBytes(path("saved.dat")), saved);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"saved.dat"});
+    before.expectSame(*form, "save");
 }
