@@ -25,6 +25,7 @@ void columncommand(TmainForm& form, const QString& caption, const std::function<
     if (!form.getcolumns(columns)) return;
     refusable([&] {
         TSheetChange change(form.currentsheetno());
+        for (const TcolumnP& col : columns->columnlist) change.reserve(static_cast<std::size_t>(col->n));
         for (const TcolumnP& col : columns->columnlist) {
             if (col->datatype == "String" || col->datatype == "Group") continue;
             TarrayD v = col->vec;
@@ -48,6 +49,7 @@ void rowcommand(TmainForm& form, const QString& caption, const std::function<voi
         TarrayDD a = arr->arr;
         f(a, arr->numrows, arr->numcolumns);
         TSheetChange change(form.currentsheetno());
+        change.reserve(static_cast<std::size_t>(arr->numrows) * static_cast<std::size_t>(arr->numcolumns));
         for (int i = 1; i <= arr->numrows; ++i)
             for (int j = 1; j <= arr->numcolumns; ++j)
                 if (!ismissing(arr->arr[i][j])) change.setnumber(arr->datacolnums[j], arr->gridrows[i], a[i][j]);

@@ -31,6 +31,7 @@ void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
     // Rows that go are dropped before the columns widen; the rows are laid
     // out once, as wide as the widest line, before they grow.
     if (rowCount < sheet.rowCount()) sheet.setRowCount(static_cast<int>(rowCount));
+    const int oldRows = sheet.rowCount();
     sheet.storeColumns(static_cast<int>(firstcol + widest));
     sheet.setColCount(static_cast<int>(colCount));
     sheet.setRowCount(static_cast<int>(rowCount));
@@ -40,7 +41,9 @@ void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
         sheet.setColor(1, r, kBlack);
         sheet.setCell(2, r, "Dot");
         sheet.setCell(3, r, std::to_string(r - 2));
-        for (int c = 4; c < sheet.colCount(); ++c) sheet.setCell(c, r, std::string());
+        // Rows the sheet just gained are empty already.
+        if (r < oldRows)
+            for (int c = 4; c < sheet.colCount(); ++c) sheet.setCell(c, r, std::string_view());
     }
     for (int c = 4; c < sheet.colCount(); ++c) {
         sheet.setCell(c, 1, "-");
