@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "platform/eventloop.h"
+
 namespace stelk {
 
 namespace {
@@ -71,6 +73,6 @@ void TWorkProgress::progressed(int percent) {
     QCoreApplication::processEvents();
 }
 
-bool TWorkProgress::stopasked() const { return window_ && window_->stopped; }
+bool TWorkProgress::stopasked() const { return (window_ && window_->stopped) || stoprequested(); }
 
 }  // namespace stelk

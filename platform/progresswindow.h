@@ -16,7 +16,8 @@ namespace stelk {
 // window with the caption, a bar and Stop (or Esc). While the window is
 // shown, each report that moves the bar lets the events run; the window is
 // modal, so that the user can do nothing but stop the work meanwhile. Work
-// that ends within the half second shows nothing.
+// that ends within the half second shows nothing. The work stops also when
+// the program ends.
 class TWorkProgress : public TProgressListener {
 public:
     TWorkProgress(QWidget* owner, const QString& caption);
