@@ -139,7 +139,8 @@ OpenedMemory timeOpening(benchmark::State& state, const std::function<void(Tmain
 // filled data cell, is what the window holds after the open beyond what it
 // held before.
 void BM_OpenNative(benchmark::State& state) {
-    const OpenedMemory m = timeOpening(state, [](TmainForm& form) { form.openfile(files().native); });
+    const QString path = files().native;
+    const OpenedMemory m = timeOpening(state, [&path](TmainForm& form) { form.openfile(path); });
     state.counters["sheet_MB"] = m.sheetMB;
     state.counters["bytes_per_filled_cell"] = m.sheetMB * 1048576.0 / (static_cast<double>(kRows) * kCols);
 }
