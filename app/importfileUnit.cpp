@@ -1,6 +1,7 @@
 #include "app/importfileUnit.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "app/mainUnit.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
+#include "platform/progresswindow.h"
 
 namespace stelk {
 
@@ -86,15 +88,22 @@ void TimportfileForm::okButtonClick() {
             close();
             return;
         }
+        // A large file shows how far the import is; Stop leaves the sheet as
+        // it was.
+        const TWorkProgress progress(form, "Importing " + QFileInfo(filename).fileName());
         form->doundo = false;
         const bool done = form->loadfreshsheet([&](TSheet& s) {
+            const TProgressPart reading(0, 0.9);
             TFileSource source(file);
             formats::TRecordReader rows(source, formats::TDelimited{sep, true});
             formats::importText(s, rows, firstcol, firstrow, static_cast<std::size_t>(file.size()));
             return true;
         });
         form->doundo = true;
-        if (done) form->documentloaded(filename, false);
+        if (done) {
+            const TProgressPart loading(0.9, 1.0, false);
+            form->documentloaded(filename, false);
+        }
     }
     close();
 }

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTabWidget>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "app/finddialogs.h"
@@ -207,10 +208,10 @@ void TmainForm::pastetext(const std::string& text) {
     // The sheet grows only as far as editing and opening files may take it.
     const long long newRows = std::max<long long>(s.rowCount(), top + static_cast<long long>(lines.size()));
     const long long newCols = std::max<long long>(s.colCount(), left + static_cast<long long>(width));
-    if (newRows * newCols > TSheet::maxCells) {
+    if (newRows * newCols > TSheet::maxCells()) {
         const QLocale grouped(QLocale::English, QLocale::UnitedStates);
         showError(QStringLiteral("The pasted text is too large: the data sheet holds at most %1 cells (rows times columns).")
-                      .arg(grouped.toString(TSheet::maxCells)));
+                      .arg(grouped.toString(TSheet::maxCells())));
         return;
     }
     // Each pasted cell, and the attributes of its row and column.
@@ -289,14 +290,18 @@ namespace {
 // anything changes, with the limit and what still fits in the message.
 bool growthRefused(const TSheet& s, int n, bool rows) {
     const long long across = std::max(1, rows ? s.colCount() : s.rowCount());
-    const long long fit = std::max(0LL, TSheet::maxCells / across - (rows ? s.rowCount() : s.colCount()));
+    const long long now = rows ? s.rowCount() : s.colCount();
+    // A count is a whole number: on a machine whose limit allows more, the
+    // sheet still ends at the largest one.
+    const long long fit = std::clamp(TSheet::maxCells() / across - now, 0LL,
+                                     static_cast<long long>(std::numeric_limits<int>::max()) - now);
     if (n <= fit) return false;
     const QLocale grouped(QLocale::English, QLocale::UnitedStates);
     const QString what = rows ? QStringLiteral("rows") : QStringLiteral("columns");
     showError(QStringLiteral("Cannot insert %1 %2: the data sheet holds at most %3 cells (rows times columns), "
                              "so at most %4 more %2 fit.")
                   .arg(n)
-                  .arg(what, grouped.toString(TSheet::maxCells), grouped.toString(fit)));
+                  .arg(what, grouped.toString(TSheet::maxCells()), grouped.toString(fit)));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "app/formats/datum.h"
 #include "app/formats/document.h"
@@ -26,7 +27,9 @@
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
+#include "platform/eventloop.h"
 #include "platform/largeblock.h"
+#include "platform/progresswindow.h"
 
 namespace stelk {
 
@@ -170,14 +173,17 @@ const TSaveFormat kSaveFormats[] = {
 std::string toStd(const QString& s) { return s.toStdString(); }
 
 // Up to n bytes of the file from where it stands, in memory laid out for
-// a block of that size; fewer when the file ends or fails first.
+// a block of that size; fewer when the file ends or fails first. A large
+// file is read in pieces, each a step of the work's progress.
 TLargeBytes readbytes(QFile& file, qint64 n) {
+    constexpr qint64 kPiece = 16ll << 20;
     TLargeBytes bytes(static_cast<std::size_t>(std::max<qint64>(n, 0)));
     qint64 got = 0;
     while (got < n) {
-        const qint64 k = file.read(bytes.data() + got, n - got);
+        const qint64 k = file.read(bytes.data() + got, std::min(n - got, kPiece));
         if (k <= 0) break;
         got += k;
+        reportprogress(static_cast<double>(got) / static_cast<double>(n));
     }
     if (got == n) return bytes;
     TLargeBytes part(static_cast<std::size_t>(got));
@@ -213,6 +219,12 @@ bool TmainForm::loadfreshsheet(const std::function<bool(TSheet&)>& fill) {
     bool keep = false;
     try {
         keep = fill(fresh);
+    } catch (const ComputationStopped&) {
+        // Stopped by the user: the document stays as it was, without a word.
+        fresh = TSheet();
+        sheet.swapContent(backup);
+        sheet.resumeRecording(std::move(held));
+        return false;
     } catch (const std::bad_alloc&) {
         fresh = TSheet();
         sheet.swapContent(backup);
@@ -351,7 +363,19 @@ bool TmainForm::openfile(const QString& filename) {
         readtextfile(filename);
         return false;
     }
-    if (!readRest()) {
+    // From here on the file is read into a sheet: a large one shows how far
+    // that is, and Stop leaves the document as it was. The window goes
+    // before any message is shown.
+    std::optional<TWorkProgress> progress(std::in_place, this, "Opening " + info.fileName());
+    bool restRead = false;
+    try {
+        const TProgressPart reading(0, 0.1);
+        restRead = readRest();
+    } catch (const ComputationStopped&) {
+        return false;
+    }
+    if (!restRead) {
+        progress.reset();
         showError("Could not open file");
         return false;
     }
@@ -367,13 +391,15 @@ bool TmainForm::openfile(const QString& filename) {
     formats::TReadReport report;
 
     doundo = false;
-    int result = -1;  // stays -1 when the reader throws
+    int result = -1;  // stays -1 when the reader throws or was stopped
     const bool read = loadfreshsheet([&](TSheet& s) {
+        const TProgressPart reader(0.1, 0.9);
         result = format->reader(bytes, s, parts, report);
         return result == 0;
     });
     doundo = true;
     if (!read) {
+        progress.reset();
         // A reader that declines hands the file over to the plain-text
         // import, after saying why where it has a reason; one that failed
         // has shown its message.
@@ -421,7 +447,13 @@ bool TmainForm::openfile(const QString& filename) {
         }
     }
 
-    documentloaded(filename, format->native);
+    {
+        // The read sheet is in place now: its attributes are repaired
+        // whatever the user asks meanwhile.
+        const TProgressPart loading(0.9, 1.0, false);
+        documentloaded(filename, format->native);
+    }
+    progress.reset();
     chartlinesread(std::move(parts.chartlines));
     for (std::size_t i = 0; i < report.messages.size() && i < kMaxNotices; ++i)
         showError(QString::fromStdString(report.messages[i]));
@@ -442,13 +474,21 @@ int TmainForm::writeStelk(const QString& filename) {
     // content replaces the target only once it is complete.
     const TSheet& sheet = currentSheet();
     TWholeFiles file;
-    const bool saved = file.add(filename,
-                                [&](formats::TByteTarget& target) {
-                                    return formats::writeEncoded(target, [&](const formats::TTextSink& sink) {
-                                        formats::writeStelkText(sheet, maxrow, maxcol, parts, sink);
-                                    });
-                                }) &&
-                       file.commit();
+    bool saved = false;
+    // A large sheet shows how far the saving is; Stop leaves the file as it
+    // was before.
+    try {
+        const TWorkProgress progress(this, "Saving " + QFileInfo(filename).fileName());
+        saved = file.add(filename,
+                         [&](formats::TByteTarget& target) {
+                             return formats::writeEncoded(target, [&](const formats::TTextSink& sink) {
+                                 formats::writeStelkText(sheet, maxrow, maxcol, parts, sink);
+                             });
+                         }) &&
+                file.commit();
+    } catch (const ComputationStopped&) {
+        return 1;
+    }
     if (!saved) {
         showError(file.error());
         return 1;

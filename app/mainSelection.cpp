@@ -143,21 +143,51 @@ void singleGroup(TStringList& names, TarrayI& nums, std::int32_t& count) {
     count = 1;
 }
 
-// Row names, symbols and colours of the block rows.
+// A selection of many cells is read in runs of rows on all cores (a table
+// of a million rows holds tens of millions of cells), each run writing only
+// its own rows: the number of runs, for rows rows of cells cells in all.
+constexpr std::size_t kRunRows = 8192;
+std::size_t runcount(std::size_t rows, std::size_t cells) {
+    const std::size_t runs = (rows + kRunRows - 1) / kRunRows;
+    return runs < 2 || cells < 200000 ? 1 : runs;
+}
+// body(run, first, end) for each run of the rows [0, rows).
+template <class Body>
+void inruns(std::size_t rows, std::size_t runs, Body body) {
+    if (runs == 1) {
+        body(0, 0, rows);
+        return;
+    }
+    parallelfor(static_cast<int>(runs), [&](int r) {
+        const std::size_t i0 = static_cast<std::size_t>(r) * kRunRows;
+        body(static_cast<std::size_t>(r), i0, std::min(rows, i0 + kRunRows));
+    });
+}
+
+// Row names, symbols and colours of the block rows. Most rows share their
+// colour with the row before: a colour is read only when its text changes.
 template <class Rec>
 void readRowAttributes(const TSheet& s, const std::vector<int>& blockrows, Rec& rec) {
-    rec.rownames.reserve(blockrows.size());
-    rec.rowsymbols.reserve(blockrows.size());
-    for (std::size_t i = 0; i < blockrows.size(); ++i) {
-        const int r = blockrows[i];
-        rec.rownames.push_back(s.cell(3, r));
-        rec.rowsymbols.push_back(TmainForm::validsymbol(s.cell(2, r)));
-        const std::string& colour = s.cell(1, r);
-        std::optional<TColor> c;
-        if (!colour.empty()) c = colorFromText(colour);
-        rec.rowcolors[i + 1] = c ? *c : kOpaqueBlack;
-        rec.gridrows[i + 1] = r;
-    }
+    const std::size_t n = blockrows.size();
+    rec.rownames.resize(n);
+    rec.rowsymbols.resize(n);
+    inruns(n, runcount(n, 3 * n), [&](std::size_t, std::size_t i0, std::size_t i1) {
+        const std::string* lastText = nullptr;
+        TColor last = kOpaqueBlack;
+        for (std::size_t i = i0; i < i1; ++i) {
+            const int r = blockrows[i];
+            rec.rownames[i] = s.cell(3, r);
+            rec.rowsymbols[i] = TmainForm::validsymbol(s.cell(2, r));
+            const std::string& colour = s.cell(1, r);
+            if (!lastText || colour != *lastText) {
+                const std::optional<TColor> c = colour.empty() ? std::nullopt : colorFromText(colour);
+                last = c ? *c : kOpaqueBlack;
+                lastText = &colour;
+            }
+            rec.rowcolors[i + 1] = last;
+            rec.gridrows[i + 1] = r;
+        }
+    });
 }
 
 enum class CellValue { Missing, Number, Invalid };
@@ -222,18 +252,10 @@ std::vector<TColumnRead> readBlock(const TSheet& s, const std::vector<int>& rows
                 dest[i * rowstep + k * colstep] = v;
             }
     };
-    constexpr std::size_t run = 8192;
-    const std::size_t runs = (rows.size() + run - 1) / run;
-    if (runs < 2 || rows.size() * cols.size() < 200000) {
-        std::vector<TColumnRead> found;
-        readrows(0, rows.size(), found);
-        return found;
-    }
+    const std::size_t runs = runcount(rows.size(), rows.size() * cols.size());
     std::vector<std::vector<TColumnRead>> parts(runs);
-    parallelfor(static_cast<int>(runs), [&](int r) {
-        const std::size_t i0 = static_cast<std::size_t>(r) * run;
-        readrows(i0, std::min(rows.size(), i0 + run), parts[static_cast<std::size_t>(r)]);
-    });
+    inruns(rows.size(), runs,
+           [&](std::size_t run, std::size_t i0, std::size_t i1) { readrows(i0, i1, parts[run]); });
     std::vector<TColumnRead> found(cols.size());
     for (const std::vector<TColumnRead>& part : parts)
         for (std::size_t k = 0; k < cols.size(); ++k) {

@@ -13,6 +13,7 @@
 #include "platform/colortext.h"
 #include "platform/datagrid.h"
 #include "platform/numtext.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -150,6 +151,7 @@ void TmainForm::fixgrid() {
     TSheet& s = currentSheet();
     s.beginUpdate();
     for (int r = 3; r < s.rowCount(); ++r) {
+        if (r % 65536 == 0) reportprogress(static_cast<double>(r) / s.rowCount());
         std::string colour = s.cell(1, r);
         if (colour.empty()) colour = "Black";
         std::optional<TColor> c = colorFromText(colour);

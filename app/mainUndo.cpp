@@ -7,15 +7,10 @@
 #include <QTabWidget>
 #include <algorithm>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "app/mainUnit.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/machinememory.h"
 
 namespace stelk {
 
@@ -37,16 +32,8 @@ std::size_t TmainForm::physicalundobudget() {
     // Where the machine does not say, a budget that any machine that runs
     // the program has room for.
     constexpr std::size_t kUnknown = std::size_t(256) << 20;
-#if defined(_WIN32)
-    MEMORYSTATUSEX m;
-    m.dwLength = sizeof m;
-    if (!GlobalMemoryStatusEx(&m) || m.ullTotalPhys == 0) return kUnknown;
-    return static_cast<std::size_t>(m.ullTotalPhys / 10);
-#else
-    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || size <= 0) return kUnknown;
-    return static_cast<std::size_t>(pages) / 10 * static_cast<std::size_t>(size);
-#endif
+    const std::size_t memory = physicalmemory();
+    return memory > 0 ? memory / 10 : kUnknown;
 }
 
 namespace {

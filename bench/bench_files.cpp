@@ -59,17 +59,6 @@ Fixture& fixture() {
     return *theFixture;
 }
 
-// The loops that run on all cores kept to one thread for as long as a
-// benchmark runs, as a peer timed on one thread runs.
-class OneThread {
-public:
-    OneThread() : was_(stelk::parallelthreads()) { stelk::setparallelthreads(1); }
-    ~OneThread() { stelk::setparallelthreads(was_); }
-
-private:
-    int was_;
-};
-
 void BM_SaveNative(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) benchmark::DoNotOptimize(f.form->writeStelk(f.path));
@@ -77,7 +66,7 @@ void BM_SaveNative(benchmark::State& state) {
 BENCHMARK(BM_SaveNative)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveNativeOneThread(benchmark::State& state) {
-    OneThread one;
+    peerinputs::OneThread one;
     BM_SaveNative(state);
 }
 BENCHMARK(BM_SaveNativeOneThread)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -103,7 +92,7 @@ void BM_OpenNative(benchmark::State& state) {
 BENCHMARK(BM_OpenNative)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OpenNativeOneThread(benchmark::State& state) {
-    OneThread one;
+    peerinputs::OneThread one;
     BM_OpenNative(state);
 }
 BENCHMARK(BM_OpenNativeOneThread)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -5,14 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QHeaderView>
-#include <QScrollBar>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "app/mainUnit.h"
+#include "bench/gridscroll.h"
 #include "bench/peerinputs.h"
+#include "bench/sorttable.h"
 #include "platform/datagrid.h"
 
 using namespace stelk;
@@ -21,35 +20,7 @@ namespace {
 
 constexpr int kRows = 100000, kCols = 20;
 
-// Numbers with a few texts and empty cells among them, made once so that the
-// benchmarks measure the grid and not the formatting.
-const std::vector<std::string>& sampleTexts() {
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> t;
-        std::mt19937 gen(7);
-        std::uniform_real_distribution<double> u(-1000, 1000);
-        for (int i = 0; i < 997; ++i) t.push_back(std::to_string(u(gen)));
-        t.push_back("?");
-        t.push_back("");
-        t.push_back("abc");
-        return t;
-    }();
-    return texts;
-}
-
-void fillSheet(TSheet& s) {
-    const auto& texts = sampleTexts();
-    s.beginUpdate();
-    s.setSize(kCols + 4, kRows + 3);
-    for (int r = 3; r < kRows + 3; ++r) {
-        s.setCell(0, r, std::to_string(r - 2));
-        s.setCell(1, r, "Red");
-        s.setCell(2, r, "Fill diamond");
-        s.setCell(3, r, "r" + std::to_string(r - 2));
-        for (int c = 4; c < kCols + 4; ++c) s.setCell(c, r, texts[(r * 31 + c * 7) % texts.size()]);
-    }
-    s.endUpdate();
-}
+void fillSheet(TSheet& s) { bench::fillSortTable(s, kRows, kCols); }
 
 double residentMegabytes() {
     std::ifstream status("/proc/self/status");
@@ -113,13 +84,7 @@ void BM_ScrollAndDraw(benchmark::State& state) {
     TmainForm& form = shownForm();
     TDataGrid* grid = form.mainGrid;
     if (grid->sheet().rowCount() < kRows) fillSheet(grid->sheet());
-    std::mt19937 gen(3);
-    std::uniform_int_distribution<int> to(0, grid->verticalScrollBar()->maximum());
-    for (auto _ : state) {
-        grid->verticalScrollBar()->setValue(to(gen));
-        grid->viewport()->repaint();
-        grid->verticalHeader()->viewport()->repaint();
-    }
+    bench::scrollAndDraw(state, *grid);
 }
 BENCHMARK(BM_ScrollAndDraw)->Unit(benchmark::kMillisecond);
 
@@ -144,26 +109,10 @@ void BM_Sort100000ByOneColumn(benchmark::State& state) {
 }
 BENCHMARK(BM_Sort100000ByOneColumn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The data cells of the sorted sheet, TAB-separated, for the peers.
-void writeinputs(const std::string& dir) {
-    TSheet s;
-    fillSheet(s);
-    std::ofstream out(dir + "/sort.tsv");
-    for (int r = 3; r < kRows + 3; ++r)
-        for (int c = 4; c < kCols + 4; ++c) out << s.cell(c, r) << (c + 1 < kCols + 4 ? '\t' : '\n');
-}
-
-// What the peer's order is checked against: the sheet sorted ascending by
-// the key column of BM_Sort100000ByOneColumn, as the rows of sort.tsv that
-// the sorted rows came from (1 the first), one a line.
-void writeresults(const std::string& dir) {
-    TDataGrid grid;
-    grid.sortKey = &TmainForm::mainGridSortFormat;
-    fillSheet(grid.sheet());
-    grid.sortRows(5, 3, kRows + 2, true);
-    std::ofstream out(dir + "/sort_order.txt");
-    for (int r = 3; r < kRows + 3; ++r) out << grid.sheet().cell(3, r).substr(1) << '\n';
-}
+// The data cells of the sorted sheet for the peers, and the order the sort
+// gives them, which the peer's order is checked against.
+void writeinputs(const std::string& dir) { bench::writeSortTable(dir + "/sort.tsv", kRows, kCols); }
+void writeresults(const std::string& dir) { bench::writeSortOrder(dir + "/sort_order.txt", kRows, kCols); }
 
 }  // namespace
 

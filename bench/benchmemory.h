@@ -1,5 +1,6 @@
-// The peak resident memory of a benchmark, for the targets that are about
-// memory rather than time (Linux: VmHWM, which clear_refs resets).
+// The resident memory of a benchmark, for the targets that are about
+// memory rather than time (Linux: VmRSS, and its peak VmHWM, which
+// clear_refs resets).
 #pragma once
 
 #include <QByteArray>
@@ -10,11 +11,17 @@ inline void resetPeakMemory() {
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-// In MB since the last reset; -1 where the system does not tell.
-inline double peakMemoryMB() {
+// A line of /proc/self/status in MB; -1 where the system does not tell.
+inline double statusMemoryMB(const QByteArray& key) {
     QFile f("/proc/self/status");
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').front().toDouble() / 1024.0;
     return -1;
 }
+
+// In MB since the last reset.
+inline double peakMemoryMB() { return statusMemoryMB("VmHWM:"); }
+
+// In MB now.
+inline double residentMemoryMB() { return statusMemoryMB("VmRSS:"); }

@@ -64,6 +64,10 @@ ROWS = [
      1.0),
     ("sort 100,000 rows by a column", "bench_grid", "BM_Sort100000ByOneColumn/iterations:5",
      "R order, rows reordered", "order", 1.0),
+    ("open a 1,048,576 x 20 native file", "bench_millionrows", "BM_OpenNative/iterations:3", "data.table fread",
+     "fread1m", 2.0),
+    ("sort 1,048,576 rows by a column", "bench_millionrows", "BM_Sort/iterations:5", "R order, rows reordered",
+     "order1m", 1.0),
     ("average linkage, 2000 points", "bench_multivariate", "BM_AverageLinkage/2000", "SciPy linkage",
      "average2000", 1.0),
     ("average linkage, 4000 points", "bench_multivariate", "BM_AverageLinkage/4000", "SciPy linkage",
@@ -230,10 +234,11 @@ if want("multitaper"):
         m = min(len(w), len(s))
         r = np.corrcoef(np.log(w[1:m]), np.log(s[1:m]))[0, 1] if m > 2 else float("nan")
         checks["multitaper"] = "log spectra correlate %.4f (%d and %d frequencies)" % (r, len(w), len(s))
-if want("fread"):
-    import pandas as pd
-    out["fread"] = timed(lambda: pd.read_csv(d + "/big.dat", sep="\t", skiprows=2, header=None, engine="c"))
-    out["_fread"] = "pandas read_csv"
+for key, name in (("fread", "big.dat"), ("fread1m", "big1m.dat")):
+    if want(key):
+        import pandas as pd
+        out[key] = timed(lambda: pd.read_csv(d + "/" + name, sep="\t", skiprows=2, header=None, engine="c"))
+        out["_fread"] = "pandas read_csv"
 if want("skbio"):
     try:
         from scipy.spatial.distance import squareform
@@ -295,15 +300,18 @@ if (have("data.table")) {
   data.table::setDTthreads(if (mode == "one") 1 else 0)
   big <- file.path(d, "big.dat")
   numbers <- function(t) as.matrix(t[, sapply(t, is.numeric), with = FALSE])
-  if (want("fread")) {
-    out$fread <- timed(function() data.table::fread(big, sep = "\t", skip = 2, header = FALSE))
-    w <- ours("open_colsums.txt")
-    if (!is.null(w))
-      checks$fread <- local({
-        m <- numbers(data.table::fread(big, sep = "\t", skip = 2, header = FALSE))
-        paste("column sums, plain and weighted by row:", reldiff(w, c(colSums(m), colSums(m * seq_len(nrow(m))))))
-      })
-  }
+  # The native file at 100,000 and at 1,048,576 rows, checked against the
+  # sums of the sheet each opened into.
+  for (key in c("fread", "fread1m")) if (want(key)) local({
+    file <- file.path(d, if (key == "fread") "big.dat" else "big1m.dat")
+    out[[key]] <<- timed(function() data.table::fread(file, sep = "\t", skip = 2, header = FALSE))
+    w <- ours(if (key == "fread") "open_colsums.txt" else "open1m_colsums.txt")
+    if (!is.null(w)) {
+      m <- numbers(data.table::fread(file, sep = "\t", skip = 2, header = FALSE))
+      checks[[key]] <<- paste("column sums, plain and weighted by row:",
+                              reldiff(w, c(colSums(m), colSums(m * seq_len(nrow(m))))))
+    }
+  })
   if (want("fwrite")) {
     table <- data.table::fread(big, sep = "\t", skip = 2, header = FALSE)
     target <- tempfile(fileext = ".dat")
@@ -318,23 +326,24 @@ if (have("data.table")) {
     }
     unlink(target)
   }
-  if (want("order")) cells <- as.data.frame(data.table::fread(file.path(d, "sort.tsv"), sep = "\t", header = FALSE))
   notes$fread <- sprintf("data.table on %d threads", data.table::getDTthreads())
-} else if (want("order")) {
-  cells <- read.delim(file.path(d, "sort.tsv"), header = FALSE)
 }
-if (want("order")) {
+# The sort at 100,000 and at 1,048,576 rows.
+for (okey in c("order", "order1m")) if (want(okey)) local({
+  file <- file.path(d, if (okey == "order") "sort.tsv" else "sort1m.tsv")
+  cells <- if (have("data.table")) as.data.frame(data.table::fread(file, sep = "\t", header = FALSE)) else
+    read.delim(file, header = FALSE)
   key <- suppressWarnings(as.numeric(cells[[2]]))
-  out$order <- timed(function() cells[order(key), ])
-  w <- ours("sort_order.txt")
+  out[[okey]] <<- timed(function() cells[order(key), ])
+  w <- ours(if (okey == "order") "sort_order.txt" else "sort1m_order.txt")
   if (!is.null(w)) {
     # Ours places keys that are not numbers by their text, R leaves them
     # last as NA: the rows with a number as key must agree one by one.
     o <- order(key); n <- sum(!is.na(key))
-    checks$order <- sprintf("%d of %d rows with a number as key in the same place; the other %d rows the same set: %s",
+    checks[[okey]] <<- sprintf("%d of %d rows with a number as key in the same place; the other %d rows the same set: %s",
       sum(w[seq_len(n)] == o[seq_len(n)]), n, length(key) - n, setequal(w[-seq_len(n)], o[-seq_len(n)]))
   }
-}
+})
 if (want("kest") || want("envelope")) try({
   if (have("spatstat.explore") && have("spatstat.geom")) {
     suppressMessages({library(spatstat.geom); library(spatstat.explore)})
@@ -482,9 +491,10 @@ def peers(inputs, results, keys, mode, repetitions, autodetect):
     python_keys = {"eigh", "svd", "average2000", "average4000", "ward2000", "bray", "isomap500", "isomap1000",
                    "lomb", "multitaper", "skbio"}
     r_keys = set(keys) - python_keys
-    if not has_data_table() and "fread" in keys:
-        python_keys.add("fread")
-        r_keys.discard("fread")
+    for key in ("fread", "fread1m"):
+        if not has_data_table() and key in keys:
+            python_keys.add(key)
+            r_keys.discard(key)
     want = [k for k in keys if k in python_keys]
     if want:
         try:
@@ -546,7 +556,7 @@ def table(rows, mode, rounds_ours, rounds_peers, checks, fread_peer):
             print("| %s | %.3g ms | none | | | a time of its own | |" % (label, mine * 1e3))
             continue
         theirs = median(rounds_peers, key, "wall")
-        if key == "fread" and fread_peer:
+        if key in ("fread", "fread1m") and fread_peer:
             peer = fread_peer
         if theirs is None:
             print("| %s | %.3g ms | %s (missing) | | | ratio at most %.3g | |" % (label, mine * 1e3, peer, target))

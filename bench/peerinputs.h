@@ -50,6 +50,19 @@ inline int run(int argc, char** argv, const Writer& write, const Writer& results
     return 0;
 }
 
+// The loops that run on all cores kept to one thread for as long as a
+// benchmark runs, as a peer timed on one thread runs.
+class OneThread {
+public:
+    OneThread() : was_(stelk::parallelthreads()) { stelk::setparallelthreads(1); }
+    ~OneThread() { stelk::setparallelthreads(was_); }
+    OneThread(const OneThread&) = delete;
+    OneThread& operator=(const OneThread&) = delete;
+
+private:
+    int was_;
+};
+
 // rows x cols numbers, comma-separated, one row a line, no header, with
 // every digit a double needs.
 template <class Cell>

@@ -28,6 +28,7 @@
 #include "numlib/parallel.h"
 #include "numlib/radixsort.h"
 #include "platform/colortext.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -998,6 +999,7 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
             }
         }
     });
+    reportprogress(0.4);
     // The numbers close up at the front of keys, in the order of their rows.
     std::vector<Text> texts;
     std::vector<int> empty;
@@ -1036,6 +1038,7 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
         addNumbers();
     }
     order.insert(order.end(), empty.begin(), empty.end());
+    reportprogress(0.8);
     sheet_.permuteRows(firstRow, order);
 }
 

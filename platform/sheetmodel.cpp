@@ -1,13 +1,16 @@
 #include "sheetmodel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <numeric>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "numlib/parallel.h"
 #include "platform/largeblock.h"
+#include "platform/machinememory.h"
 
 namespace stelk {
 
@@ -156,10 +159,184 @@ void TCellBlock::shrink_to_fit() {
     if (capacity_ > size_) reallocate(size_);
 }
 
+// ---- The sheet's size limit -----------------------------------------------------------
+
+namespace {
+// A limit set for every sheet; 0: the machine's.
+std::atomic<long long> setCellLimit{0};
+}  // namespace
+
+long long TSheet::maxCells() {
+    if (const long long set = setCellLimit.load(std::memory_order_relaxed)) return set;
+    static const long long machine = [] {
+        // Where the machine does not say, a limit that any machine that
+        // runs the program has room for.
+        const std::size_t memory = physicalmemory();
+        if (memory == 0) return 10'000'000LL;
+        return static_cast<long long>(memory / 4 / sizeof(TCell));
+    }();
+    return machine;
+}
+
+void TSheet::setMaxCells(long long cells) { setCellLimit.store(std::max(0LL, cells), std::memory_order_relaxed); }
+
+// ---- The sheet --------------------------------------------------------------------------
+
+// ---- The cell layout ----------------------------------------------------------------
+
+namespace {
+
+const TCell emptyCell;
+
+bool isEmpty(const TCell& c) { return c.text.empty() && c.color == 0; }
+
+std::uint64_t apartKey(int place, int col) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(place)) << 32) | static_cast<std::uint32_t>(col);
+}
+int keyPlace(std::uint64_t key) { return static_cast<int>(key >> 32); }
+int keyCol(std::uint64_t key) { return static_cast<int>(key & 0xFFFFFFFFu); }
+
+}  // namespace
+
+// The filled cells of the columns beyond the stored ones, by the place of
+// their row and their column. Few by design: once there are more than
+// Layout::apartLimit, the columns they lie in are stored.
+struct TSheet::Apart {
+    std::unordered_map<std::uint64_t, TCell> cells;
+};
+
+struct TSheet::Layout {
+    // Cells kept apart cost a few times what a stored cell costs; a sheet
+    // keeps a sixteenth of its rows apart (its header rows' names of empty
+    // columns, a column typed into here and there) before it stores their
+    // columns.
+    static std::size_t apartLimit(const TSheet& s) {
+        return std::max<std::size_t>(256, static_cast<std::size_t>(s.rows_) / 16);
+    }
+
+    static const TCell& cellAt(const TSheet& s, int col, int row) {
+        if (col < s.stride_) return s.rowCells(row)[col];
+        if (!s.apart_) return emptyCell;
+        const auto it = s.apart_->cells.find(apartKey(s.slot_[row], col));
+        return it == s.apart_->cells.end() ? emptyCell : it->second;
+    }
+
+    // The cell to write into: in the block, or kept apart (empty when it
+    // was not kept before; when that makes too many, their columns are
+    // stored first).
+    static TCell& cellToWrite(TSheet& s, int col, int row) {
+        if (col >= s.stride_) {
+            if (!s.apart_) s.apart_ = std::make_unique<Apart>();
+            auto& cells = s.apart_->cells;
+            const auto [it, fresh] = cells.try_emplace(apartKey(s.slot_[row], col));
+            if (!fresh || cells.size() <= apartLimit(s)) return it->second;
+            storeApartColumns(s, col);
+        }
+        return s.rowCells(row)[col];
+    }
+
+    // A cell kept apart that a write left empty is no longer kept.
+    static void dropIfEmpty(TSheet& s, int col, int row) {
+        if (col < s.stride_ || !s.apart_) return;
+        const auto it = s.apart_->cells.find(apartKey(s.slot_[row], col));
+        if (it != s.apart_->cells.end() && isEmpty(it->second)) s.apart_->cells.erase(it);
+    }
+
+    // Moves a cell out, leaving it empty.
+    static TCell take(TSheet& s, int col, int row) {
+        if (col < s.stride_) return std::exchange(s.rowCells(row)[col], TCell());
+        if (!s.apart_) return TCell();
+        auto node = s.apart_->cells.extract(apartKey(s.slot_[row], col));
+        return node ? std::move(node.mapped()) : TCell();
+    }
+
+    // Puts a cell into an empty one.
+    static void put(TSheet& s, int col, int row, TCell&& c) {
+        if (col < s.stride_)
+            s.rowCells(row)[col] = std::move(c);
+        else if (!isEmpty(c))
+            cellToWrite(s, col, row) = std::move(c);
+    }
+
+    // Moves the cells of row's columns [0, cols) to out and back; what
+    // lies beyond the stored columns is taken and put one by one.
+    static void takeRow(TSheet& s, int row, TCell* out) {
+        const int stored = std::min(s.stride_, s.cols_);
+        std::move(s.rowCells(row), s.rowCells(row) + stored, out);
+        for (int c = stored; c < s.cols_; ++c) out[c] = take(s, c, row);
+    }
+    static void putRow(TSheet& s, int row, TCell* in) {
+        const int stored = std::min(s.stride_, s.cols_);
+        std::move(in, in + stored, s.rowCells(row));
+        for (int c = stored; c < s.cols_; ++c) put(s, c, row, std::move(in[c]));
+    }
+
+    // Too many cells are kept apart: the block stores col and the columns
+    // before it, every column that keeps many cells apart (one being
+    // filled down its rows), and so many more that the columns left beyond
+    // keep at most half as many cells apart as the sheet may. The names of
+    // columns that only the header rows fill stay apart.
+    static void storeApartColumns(TSheet& s, int col) {
+        std::vector<std::size_t> count(static_cast<std::size_t>(s.cols_ - s.stride_), 0);
+        for (const auto& kept : s.apart_->cells) ++count[static_cast<std::size_t>(keyCol(kept.first) - s.stride_)];
+        const std::size_t limit = apartLimit(s);
+        std::size_t beyond = 0;
+        int width = s.cols_;
+        while (width > s.stride_ && beyond + count[static_cast<std::size_t>(width - 1 - s.stride_)] <= limit / 2)
+            beyond += count[static_cast<std::size_t>(--width - s.stride_)];
+        int filled = s.stride_;
+        for (int c = s.stride_; c < s.cols_; ++c)
+            if (count[static_cast<std::size_t>(c - s.stride_)] > limit / 64) filled = c + 1;
+        s.restride(std::max({width, filled, col + 1}));
+    }
+
+    // Gives every cell kept apart the place and column to(place, col)
+    // returns (a place below 0 drops the cell); those that come to lie in
+    // a stored column go into the block, whose cell there must be empty.
+    template <class To>
+    static void rekey(TSheet& s, To to) {
+        if (!s.apart_) return;
+        auto& cells = s.apart_->cells;
+        std::vector<std::pair<std::pair<int, int>, TCell>> moved;
+        for (auto it = cells.begin(); it != cells.end();) {
+            const int place = keyPlace(it->first), col = keyCol(it->first);
+            const std::pair<int, int> dest = to(place, col);
+            if (dest == std::pair(place, col) && col >= s.stride_) {
+                ++it;
+                continue;
+            }
+            auto node = cells.extract(it++);
+            if (dest.first >= 0) moved.emplace_back(dest, std::move(node.mapped()));
+        }
+        // Every cell leaves before any arrives, so that none lands on a
+        // cell still to move.
+        for (auto& [dest, cell] : moved) {
+            if (dest.second < s.stride_)
+                s.slotCells(dest.first)[dest.second] = std::move(cell);
+            else
+                cells.insert_or_assign(apartKey(dest.first, dest.second), std::move(cell));
+        }
+    }
+
+    static std::size_t apartBytes(const TSheet& s) {
+        if (!s.apart_) return 0;
+        std::size_t n = 0;
+        // A node of the table holds the key, the cell and two pointers.
+        for (const auto& kept : s.apart_->cells) n += sizeof(kept) + 2 * sizeof(void*) + heapBytes(kept.second.text);
+        return n;
+    }
+};
+
 TSheet::TSheet() = default;
+TSheet::~TSheet() = default;
+
+void TSheet::storeColumns(int n) {
+    if (n > stride_) restride(n);
+}
 
 TSheet::TSheet(const TSheet& o)
-    : cells_(o.cells_), slot_(o.slot_), rows_(o.rows_), cols_(o.cols_), stride_(o.stride_), pictures_(o.pictures_), rowHeights_(o.rowHeights_),
+    : cells_(o.cells_), apart_(o.apart_ ? std::make_unique<Apart>(*o.apart_) : nullptr), slot_(o.slot_), rows_(o.rows_),
+      cols_(o.cols_), stride_(o.stride_), pictures_(o.pictures_), rowHeights_(o.rowHeights_),
       colWidths_(o.colWidths_), fixedRows_(o.fixedRows_), fixedCols_(o.fixedCols_), sel_(o.sel_),
       focusCol_(o.focusCol_), focusRow_(o.focusRow_) {}
 
@@ -167,6 +344,7 @@ TSheet& TSheet::operator=(const TSheet& o) {
     if (this == &o) return *this;
     if (recorded_) recordWhole();
     cells_ = o.cells_;
+    apart_ = o.apart_ ? std::make_unique<Apart>(*o.apart_) : nullptr;
     slot_ = o.slot_;
     rows_ = o.rows_;
     cols_ = o.cols_;
@@ -189,6 +367,7 @@ void TSheet::swapContent(TSheet& o) {
     if (recorded_) recordWhole();
     if (o.recorded_) o.recordWhole();
     cells_.swap(o.cells_);
+    apart_.swap(o.apart_);
     slot_.swap(o.slot_);
     std::swap(rows_, o.rows_);
     std::swap(cols_, o.cols_);
@@ -210,10 +389,21 @@ void TSheet::swapContent(TSheet& o) {
 void TSheet::restride(int stride) {
     TCellBlock laid;
     laid.resize(static_cast<std::size_t>(rows_) * stride);
-    const int kept = std::min(cols_, stride);
-    for (int p = 0; p < rows_; ++p) std::move(slotCells(p), slotCells(p) + kept, laid.data() + static_cast<std::size_t>(p) * stride);
+    const int stored = std::min(cols_, stride_), kept = std::min(stored, stride);
+    for (int p = 0; p < rows_; ++p) {
+        TCell* from = slotCells(p);
+        std::move(from, from + kept, laid.data() + static_cast<std::size_t>(p) * stride);
+        // A narrower layout keeps the filled cells it no longer stores apart.
+        for (int c = kept; c < stored; ++c)
+            if (!isEmpty(from[c])) {
+                if (!apart_) apart_ = std::make_unique<Apart>();
+                apart_->cells[apartKey(p, c)] = std::move(from[c]);
+            }
+    }
     cells_.swap(laid);
     stride_ = stride;
+    // Cells kept apart in columns now stored come into the block.
+    Layout::rekey(*this, [](int p, int c) { return std::pair(p, c); });
 }
 
 void TSheet::compactSlots() {
@@ -221,14 +411,24 @@ void TSheet::compactSlots() {
     std::vector<char> used(static_cast<std::size_t>(n), 0);
     for (int p : slot_)
         if (p < n) used[p] = 1;
+    // Where each place of the block goes (-1: its row is gone), for the
+    // cells kept apart by place.
+    std::vector<int> to;
+    if (apart_ && !apart_->cells.empty()) {
+        to.assign(static_cast<std::size_t>(rows_), -1);
+        for (int p : slot_) to[p] = p;
+    }
+    const int stored = std::min(cols_, stride_);
     int free = 0;
     for (int& p : slot_) {
         if (p < n) continue;
         while (used[free]) ++free;
-        std::move(slotCells(p), slotCells(p) + cols_, slotCells(free));
+        std::move(slotCells(p), slotCells(p) + stored, slotCells(free));
         used[free] = 1;
+        if (!to.empty()) to[p] = free;
         p = free;
     }
+    if (!to.empty()) Layout::rekey(*this, [&to](int p, int c) { return std::pair(to[p], c); });
     const std::size_t size = static_cast<std::size_t>(n) * stride_;
     cells_.resize(size);
     // A sheet cut down (File > New after a large table) gives its room back.
@@ -268,12 +468,11 @@ void TSheet::setColCount(int n) {
         else
             recordRemovedCols(n, cols_ - n);
     }
-    if (n > stride_) {
-        // Room for half as many columns again: a reader that widens the
-        // sheet column by column lays the cells out a few times only.
-        restride(stride_ == 0 ? n : std::max(n, stride_ + stride_ / 2));
-    } else if (n < cols_) {
-        for (int r = 0; r < rows_; ++r) std::fill(rowCells(r) + n, rowCells(r) + cols_, TCell());
+    // Columns added cost nothing until cells are written into them.
+    if (n < cols_) {
+        const int stored = std::min(cols_, stride_);
+        for (int r = 0; r < rows_ && n < stored; ++r) std::fill(rowCells(r) + n, rowCells(r) + stored, TCell());
+        Layout::rekey(*this, [n](int p, int c) { return std::pair(c < n ? p : -1, c); });
         if (n < stride_ / 2) restride(n);
     }
     cols_ = n;
@@ -297,10 +496,11 @@ TSheetContent TSheet::content() const {
     c.pictures = pictures_;
     c.cells.reserve(static_cast<std::size_t>(rows_));
     for (int r = 0; r < rows_; ++r) {
-        const TCell* row = rowCells(r);
         int n = cols_;
-        while (n > 0 && row[n - 1].text.empty() && row[n - 1].color == 0) --n;
-        c.cells.emplace_back(row, row + n);
+        while (n > 0 && isEmpty(Layout::cellAt(*this, n - 1, r))) --n;
+        std::vector<TCell>& kept = c.cells.emplace_back();
+        kept.reserve(static_cast<std::size_t>(n));
+        for (int col = 0; col < n; ++col) kept.push_back(Layout::cellAt(*this, col, r));
     }
     return c;
 }
@@ -313,6 +513,7 @@ void TSheet::setContent(const TSheetContent& c) {
     TCellBlock fresh;
     fresh.resize(static_cast<std::size_t>(rows) * stride_);
     cells_.swap(fresh);
+    apart_.reset();
     slot_.resize(rows);
     for (int r = 0; r < rows; ++r) slot_[r] = r;
     for (int r = 0; r < rows && r < static_cast<int>(c.cells.size()); ++r) {
@@ -329,37 +530,37 @@ void TSheet::setContent(const TSheetContent& c) {
 
 const std::string& TSheet::cell(int col, int row) const {
     if (!inside(col, row)) return emptyText;
-    return rowCells(row)[col].text;
+    return Layout::cellAt(*this, col, row).text;
 }
 
 const TCell* TSheet::cellPtr(int col, int row) const {
     if (!inside(col, row)) return nullptr;
-    return rowCells(row) + col;
+    return &Layout::cellAt(*this, col, row);
 }
 
 void TSheet::setCell(int col, int row, std::string text) {
-    if (!inside(col, row)) return;
-    std::string& t = rowCells(row)[col].text;
-    if (t == text) return;
+    if (!inside(col, row) || Layout::cellAt(*this, col, row).text == text) return;
+    std::string& t = Layout::cellToWrite(*this, col, row).text;
     if (recorded_) {
         TSheetChanges::Entry& e = recorded_->add(TSheetChanges::Kind::Text, col, row);
         e.text.swap(t);
         recorded_->bytes_ += heapBytes(e.text);
     }
     t = std::move(text);
+    if (t.empty()) Layout::dropIfEmpty(*this, col, row);
     notifyCells(col, row, col, row);
 }
 
 void TSheet::setCell(int col, int row, std::string_view text) {
-    if (!inside(col, row)) return;
-    std::string& t = rowCells(row)[col].text;
-    if (t == text) return;
+    if (!inside(col, row) || Layout::cellAt(*this, col, row).text == text) return;
+    std::string& t = Layout::cellToWrite(*this, col, row).text;
     if (recorded_) {
         TSheetChanges::Entry& e = recorded_->add(TSheetChanges::Kind::Text, col, row);
         e.text.swap(t);
         recorded_->bytes_ += heapBytes(e.text);
     }
     t.assign(text);
+    if (t.empty()) Layout::dropIfEmpty(*this, col, row);
     notifyCells(col, row, col, row);
 }
 
@@ -369,11 +570,11 @@ TColor TSheet::color(int col, int row) const {
 }
 
 void TSheet::setColor(int col, int row, TColor c) {
-    if (!inside(col, row)) return;
-    TColor& k = rowCells(row)[col].color;
-    if (k == c) return;
+    if (!inside(col, row) || Layout::cellAt(*this, col, row).color == c) return;
+    TColor& k = Layout::cellToWrite(*this, col, row).color;
     if (recorded_) recorded_->add(TSheetChanges::Kind::Color, col, row).c = k;
     k = c;
+    if (c == 0) Layout::dropIfEmpty(*this, col, row);
     notifyCells(col, row, col, row);
 }
 
@@ -468,11 +669,19 @@ void TSheet::insertCols(int at, int n) {
     if (n <= 0) return;
     at = std::clamp(at, 0, cols_);
     if (recorded_) recorded_->add(TSheetChanges::Kind::InsertCols, at, n);
-    if (cols_ + n > stride_) restride(std::max(cols_ + n, stride_ + stride_ / 2));
-    for (int r = 0; r < rows_; ++r) {
-        TCell* row = rowCells(r);
-        std::move_backward(row + at, row + cols_, row + cols_ + n);
-        std::fill(row + at, row + at + n, TCell());
+    // Cells kept apart move first: they stay beyond the stored columns.
+    Layout::rekey(*this, [at, n](int p, int c) { return std::pair(p, c >= at ? c + n : c); });
+    const int stored = std::min(cols_, stride_);
+    if (at < stored) {
+        // The stored columns from at on move right, within a block with
+        // room for half as many columns again: columns inserted one at a
+        // time cost no copy of the sheet each time.
+        if (stored + n > stride_) restride(std::min(cols_ + n, std::max(stored + n, stride_ + stride_ / 2)));
+        for (int r = 0; r < rows_; ++r) {
+            TCell* row = rowCells(r);
+            std::move_backward(row + at, row + stored, row + stored + n);
+            std::fill(row + at, row + at + n, TCell());
+        }
     }
     colWidths_.insert(colWidths_.begin() + at, n, defaultColWidth);
     cols_ += n;
@@ -484,11 +693,20 @@ void TSheet::deleteCols(int at, int n) {
     if (n <= 0 || at < 0 || at >= cols_) return;
     n = std::min(n, cols_ - at);
     if (recorded_) recordRemovedCols(at, n);
-    for (int r = 0; r < rows_; ++r) {
-        TCell* row = rowCells(r);
-        std::move(row + at + n, row + cols_, row + at);
-        std::fill(row + cols_ - n, row + cols_, TCell());
+    const int stored = std::min(cols_, stride_);
+    if (at < stored) {
+        const int from = std::min(at + n, stored);
+        for (int r = 0; r < rows_; ++r) {
+            TCell* row = rowCells(r);
+            std::move(row + from, row + stored, row + at);
+            std::fill(row + stored - (from - at), row + stored, TCell());
+        }
     }
+    // Cells kept apart beyond the removed columns move left, some of them
+    // into stored columns.
+    Layout::rekey(*this, [at, n](int p, int c) {
+        return c < at ? std::pair(p, c) : c < at + n ? std::pair(-1, c) : std::pair(p, c - n);
+    });
     colWidths_.erase(colWidths_.begin() + at, colWidths_.begin() + at + n);
     cols_ -= n;
     shiftPictures(false, at, -n);
@@ -523,6 +741,9 @@ void TSheet::moveRow(int from, int to) {
 void TSheet::moveCol(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= cols_ || to >= cols_) return;
     if (recorded_) recorded_->add(TSheetChanges::Kind::MoveCol, from, to);
+    // Both columns and those between are stored, so that the move stays
+    // within the block.
+    storeColumns(std::max(from, to) + 1);
     for (int r = 0; r < rows_; ++r) {
         TCell* row = rowCells(r);
         if (from < to)
@@ -575,6 +796,8 @@ void TSheet::permuteRows(int first, const std::vector<int>& order) {
         }
         seen[k] = 1;
     }
+    // Rows moved by their cells (not by their places) are stored whole.
+    if (!reordering) storeColumns(cols_);
     if (recorded_) {
         auto p = std::make_unique<TSheetChanges::Payload>();
         if (reordering) {
@@ -660,8 +883,7 @@ bool TSheet::pendingChanges() const { return recorded_ && !recorded_->empty(); }
 void TSheet::recordRemovedRows(int at, int n) {
     auto p = std::make_unique<TSheetChanges::Payload>();
     p->cells.resize(static_cast<std::size_t>(n) * cols_);
-    for (int k = 0; k < n; ++k)
-        std::move(rowCells(at + k), rowCells(at + k) + cols_, p->cells.data() + static_cast<std::size_t>(k) * cols_);
+    for (int k = 0; k < n; ++k) Layout::takeRow(*this, at + k, p->cells.data() + static_cast<std::size_t>(k) * cols_);
     p->sizes.assign(rowHeights_.begin() + at, rowHeights_.begin() + at + n);
     for (const auto& [pos, name] : pictures_)
         if (pos.second >= at && pos.second < at + n) p->pictures.emplace(pos, name);
@@ -672,7 +894,7 @@ void TSheet::recordRemovedCols(int at, int n) {
     auto p = std::make_unique<TSheetChanges::Payload>();
     p->cells.resize(static_cast<std::size_t>(n) * rows_);
     for (int r = 0; r < rows_; ++r)
-        std::move(rowCells(r) + at, rowCells(r) + at + n, p->cells.data() + static_cast<std::size_t>(r) * n);
+        for (int k = 0; k < n; ++k) p->cells[static_cast<std::size_t>(r) * n + k] = Layout::take(*this, at + k, r);
     p->sizes.assign(colWidths_.begin() + at, colWidths_.begin() + at + n);
     for (const auto& [pos, name] : pictures_)
         if (pos.first >= at && pos.first < at + n) p->pictures.emplace(pos, name);
@@ -682,7 +904,7 @@ void TSheet::recordRemovedCols(int at, int n) {
 void TSheet::recordWhole() {
     auto p = std::make_unique<TSheetChanges::Payload>();
     p->whole = std::make_unique<TSheet>(*this);
-    std::size_t extra = cells_.size() * sizeof(TCell) + slot_.size() * sizeof(int);
+    std::size_t extra = cells_.size() * sizeof(TCell) + slot_.size() * sizeof(int) + Layout::apartBytes(*this);
     for (std::size_t i = 0; i < cells_.size(); ++i) extra += heapBytes(cells_.data()[i].text);
     recorded_->add(TSheetChanges::Kind::Whole, 0, 0).c = recorded_->addPayload(std::move(p));
     recorded_->bytes_ += extra;
@@ -690,6 +912,7 @@ void TSheet::recordWhole() {
 
 void TSheet::swapBody(TSheet& o) {
     cells_.swap(o.cells_);
+    apart_.swap(o.apart_);
     slot_.swap(o.slot_);
     std::swap(rows_, o.rows_);
     std::swap(cols_, o.cols_);
@@ -712,8 +935,7 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
         insertRows(e.a, e.b);
         if (!p) return;
         for (int k = 0; k < e.b; ++k) {
-            TCell* from = p->cells.data() + static_cast<std::size_t>(k) * cols_;
-            std::move(from, from + cols_, rowCells(e.a + k));
+            Layout::putRow(*this, e.a + k, p->cells.data() + static_cast<std::size_t>(k) * cols_);
             rowHeights_[e.a + k] = p->sizes[k];
         }
         for (auto& [pos, name] : p->pictures) pictures_[pos] = name;
@@ -721,23 +943,21 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
     auto colsCome = [&] {
         insertCols(e.a, e.b);
         if (!p) return;
-        for (int r = 0; r < rows_; ++r) {
-            TCell* from = p->cells.data() + static_cast<std::size_t>(r) * e.b;
-            std::move(from, from + e.b, rowCells(r) + e.a);
-        }
+        for (int r = 0; r < rows_; ++r)
+            for (int k = 0; k < e.b; ++k)
+                Layout::put(*this, e.a + k, r, std::move(p->cells[static_cast<std::size_t>(r) * e.b + k]));
         for (int k = 0; k < e.b; ++k) colWidths_[e.a + k] = p->sizes[k];
         for (auto& [pos, name] : p->pictures) pictures_[pos] = name;
     };
     auto rowsGo = [&] {
         if (p)
-            for (int k = 0; k < e.b; ++k)
-                std::move(rowCells(e.a + k), rowCells(e.a + k) + cols_, p->cells.data() + static_cast<std::size_t>(k) * cols_);
+            for (int k = 0; k < e.b; ++k) Layout::takeRow(*this, e.a + k, p->cells.data() + static_cast<std::size_t>(k) * cols_);
         deleteRows(e.a, e.b);
     };
     auto colsGo = [&] {
         if (p)
             for (int r = 0; r < rows_; ++r)
-                std::move(rowCells(r) + e.a, rowCells(r) + e.a + e.b, p->cells.data() + static_cast<std::size_t>(r) * e.b);
+                for (int k = 0; k < e.b; ++k) p->cells[static_cast<std::size_t>(r) * e.b + k] = Layout::take(*this, e.a + k, r);
         deleteCols(e.a, e.b);
     };
     const bool inserted = e.kind == Kind::InsertRows || e.kind == Kind::InsertCols;
@@ -745,10 +965,16 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
     const int from = undo ? e.b : e.a, to = undo ? e.a : e.b;
     switch (e.kind) {
         case Kind::Text:
-            if (inside(e.a, e.b)) rowCells(e.b)[e.a].text.swap(e.text);
+            if (inside(e.a, e.b)) {
+                Layout::cellToWrite(*this, e.a, e.b).text.swap(e.text);
+                Layout::dropIfEmpty(*this, e.a, e.b);
+            }
             break;
         case Kind::Color:
-            if (inside(e.a, e.b)) std::swap(rowCells(e.b)[e.a].color, e.c);
+            if (inside(e.a, e.b)) {
+                std::swap(Layout::cellToWrite(*this, e.a, e.b).color, e.c);
+                Layout::dropIfEmpty(*this, e.a, e.b);
+            }
             break;
         case Kind::Picture: {
             std::string now = picture(e.a, e.b);
@@ -792,6 +1018,7 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
             }
             break;
         case Kind::Rows:
+            storeColumns(cols_);
             for (std::size_t k = 0; k < p->order.size(); ++k) {
                 const int r = p->order[k];
                 if (r >= rows_) continue;

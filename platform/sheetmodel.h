@@ -4,12 +4,15 @@
 // writers, analyses and tests work on this model; the grid widget only shows
 // it. Coordinates are (column, row), both from 0, as the sheet counts them.
 //
-// Texts are UTF-8. A sheet of 100,000 rows by 20 columns stays small because
-// short texts (numbers) live inside the string object itself, and all cells
-// live in one block, row after row, so that a sheet grows, reads and is
-// freed without one allocation per row. Rows are reached through a table of
-// their places in the block, so that sorting and moving rows reorder that
-// table and never the cells.
+// Texts are UTF-8. A sheet of a million rows by 20 columns stays small
+// because short texts (numbers) live inside the string object itself, and
+// all cells live in one block, row after row, so that a sheet grows, reads
+// and is freed without one allocation per row. Rows are reached through a
+// table of their places in the block, so that sorting and moving rows
+// reorder that table and never the cells. The block holds the columns that
+// the rows fill; the few filled cells beyond them (the names of empty
+// columns in a header row) are kept apart, so that columns a table leaves
+// empty cost nothing however many rows it has.
 #pragma once
 
 #include <cstddef>
@@ -164,16 +167,20 @@ public:
     static constexpr int defaultRowHeight = 20;
     static constexpr int defaultColWidth = 80;
     // The most cells (rows times columns, attribute rows and columns
-    // included) that commands let a sheet grow to. Every cell costs its
-    // room whether it holds a text or not, so a mistyped count must not
-    // take all the memory there is.
-    static constexpr long long maxCells = 10'000'000;
+    // included) that commands and files let a sheet grow to: as many as fit
+    // in a quarter of the machine's memory at what a cell of the sheet
+    // costs. A cell costs its room whether it holds a text or not, so a
+    // mistyped count must not take all the memory there is.
+    static long long maxCells();
+    // Holds every sheet to another limit; 0 returns to the machine's.
+    static void setMaxCells(long long cells);
 
     TSheet();
     // Copies carry the content, never the observers: a copy (an undo state,
     // a sheet read off-screen) is watched by nobody until someone asks.
     TSheet(const TSheet& o);
     TSheet& operator=(const TSheet& o);
+    ~TSheet();
     // Exchanges the content, never the observers, with another sheet in
     // constant time: a document read off-screen is put in place this way.
     void swapContent(TSheet& o);
@@ -183,6 +190,14 @@ public:
     void setRowCount(int n);
     void setColCount(int n);
     void setSize(int cols, int rows);
+    // The columns every row keeps room for (what a row costs); the cells of
+    // the columns beyond are empty but for a few kept apart.
+    int storedColCount() const { return stride_; }
+    // Gives columns 0..n-1 room in every row (also columns the sheet does
+    // not have yet): cells there may then be set from several threads at
+    // once (see unwatched), and a reader that knows the width of its table
+    // lays the rows out once, before they grow.
+    void storeColumns(int n);
 
     // The whole content, and putting a content back: the sheet takes its
     // size, cells and pictures; rows and columns that remain keep their
@@ -240,8 +255,8 @@ public:
     void endUpdate();
     bool updating() const { return updateDepth_ > 0; }
     // Nobody watches the sheet and no update is open: cells in different
-    // places may then be set from several threads at once (setCell and
-    // setColor write nothing but the cell).
+    // places of the stored columns may then be set from several threads at
+    // once (setCell and setColor write nothing but the cell there).
     bool unwatched() const { return observers_.empty() && updateDepth_ == 0 && !recorded_; }
 
     void addObserver(TSheetObserver* o);
@@ -287,6 +302,9 @@ private:
     void recordRemovedCols(int at, int n);
     void recordWhole();
     void applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo);
+    // The cell layout's own steps (sheetmodel.cpp).
+    struct Layout;
+    friend struct Layout;
     // The content (cells, pictures, heights, widths) exchanged with another
     // sheet's, nothing else.
     void swapBody(TSheet& o);
@@ -302,11 +320,14 @@ private:
     void compactSlots();
 
     // Row r's cells are those of its place p = slot_[r] in the block:
-    // cells_[p * stride_ .. p * stride_ + cols_). The places of the rows are
-    // 0 .. rows_ - 1 in some order. The cells from cols_ up to stride_ are
-    // always empty, so that columns added one at a time (readers that meet a
-    // wider line) cost no copy of the sheet each time.
+    // cells_[p * stride_ .. p * stride_ + stride_). The places of the rows
+    // are 0 .. rows_ - 1 in some order. The cells from cols_ up to stride_
+    // are always empty, so that columns added one at a time cost no copy of
+    // the sheet each time. The cells of columns stride_ .. cols_ - 1 that
+    // are not empty are kept apart, by place and column.
     TCellBlock cells_;
+    struct Apart;
+    std::unique_ptr<Apart> apart_;
     std::vector<int> slot_;
     int rows_ = 0, cols_ = 0, stride_ = 0;
     std::map<std::pair<int, int>, std::string> pictures_;  // (col,row) -> name

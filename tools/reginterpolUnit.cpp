@@ -236,7 +236,7 @@ void TreginterpolForm::dtButtonClick() {
         showError("The new spacing leaves fewer than two rows");
         return;
     }
-    if (steps + 1 > TSheet::maxCells) {
+    if (steps + 1 > TSheet::maxCells()) {
         showError("The new spacing gives more rows than a data sheet can hold");
         return;
     }

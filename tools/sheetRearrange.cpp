@@ -8,6 +8,7 @@
 #include "app/mainUnit.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/progresswindow.h"
 #include "tools/rearrangeCompute.h"
 #include "tools/writeback.h"
 
@@ -42,6 +43,8 @@ void sortsheet(TmainForm& form, bool ascending) {
         showError("No sort columns selected");
         return;
     }
+    // A sheet of a million rows shows how far the sort is.
+    const TWorkProgress progress(&form, QStringLiteral("Sorting"));
     TSheetChange change(sheet);
     change.sortrows(key, 3, s.rowCount() - 1, ascending);
     applychange(form, change, false);

@@ -8,6 +8,7 @@
 #include "app/mainUnit.h"
 #include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
+#include "platform/progresswindow.h"
 #include "tools/transformCompute.h"
 #include "tools/writeback.h"
 
@@ -17,12 +18,15 @@ namespace {
 
 // A column transform: f receives the numbers of each numeric column ("String"
 // columns carry texts and are left as they are) and changes them in place;
-// every known value goes back to the cell it came from.
-void columncommand(TmainForm& form, const std::function<void(TarrayD&)>& f) {
+// every known value goes back to the cell it came from. On a large sheet
+// the window of caption shows how far it is.
+void columncommand(TmainForm& form, const QString& caption, const std::function<void(TarrayD&)>& f) {
+    const TWorkProgress progress(&form, caption);
     TcolumnsP columns;
     if (!form.getcolumns(columns)) return;
     refusable([&] {
         TSheetChange change(form.currentsheetno());
+        for (const TcolumnP& col : columns->columnlist) change.reserve(static_cast<std::size_t>(col->n));
         for (const TcolumnP& col : columns->columnlist) {
             if (col->datatype == "String" || col->datatype == "Group") continue;
             TarrayD v = col->vec;
@@ -38,13 +42,15 @@ void columncommand(TmainForm& form, const std::function<void(TarrayD&)>& f) {
 
 // A row transform on the selected block; each known value goes back to its
 // cell.
-void rowcommand(TmainForm& form, const std::function<void(TarrayDD&, int, int)>& f) {
+void rowcommand(TmainForm& form, const QString& caption, const std::function<void(TarrayDD&, int, int)>& f) {
+    const TWorkProgress progress(&form, caption);
     TmyarrayP arr;
     if (!form.getarray(arr, false)) return;
     refusable([&] {
         TarrayDD a = arr->arr;
         f(a, arr->numrows, arr->numcolumns);
         TSheetChange change(form.currentsheetno());
+        change.reserve(static_cast<std::size_t>(arr->numrows) * static_cast<std::size_t>(arr->numcolumns));
         for (int i = 1; i <= arr->numrows; ++i)
             for (int j = 1; j <= arr->numcolumns; ++j)
                 if (!ismissing(arr->arr[i][j])) change.setnumber(arr->datacolnums[j], arr->gridrows[i], a[i][j]);
@@ -62,17 +68,18 @@ double blockvalue(const Tcolumns& columns, const Tcolumn& col, int i) {
 
 }  // namespace
 
-void TmainForm::MenuItemLogtransClick() { columncommand(*this, log10column); }
+void TmainForm::MenuItemLogtransClick() { columncommand(*this, QStringLiteral("Log 10"), log10column); }
 
-void TmainForm::MenuItemSubtractmeanClick() { columncommand(*this, subtractmeancolumn); }
+void TmainForm::MenuItemSubtractmeanClick() { columncommand(*this, QStringLiteral("Subtract mean"), subtractmeancolumn); }
 
-void TmainForm::MenuItemRankClick() { columncommand(*this, rankcolumn); }
+void TmainForm::MenuItemRankClick() { columncommand(*this, QStringLiteral("Convert to ranks"), rankcolumn); }
 
-void TmainForm::MenuItemRowpercClick() { rowcommand(*this, rowpercentage); }
+void TmainForm::MenuItemRowpercClick() { rowcommand(*this, QStringLiteral("Row percentage"), rowpercentage); }
 
-void TmainForm::MenuItemRownormalizeClick() { rowcommand(*this, rownormalize); }
+void TmainForm::MenuItemRownormalizeClick() { rowcommand(*this, QStringLiteral("Row normalize length"), rownormalize); }
 
 void TmainForm::MenuItemRemovetrendClick() {
+    const TWorkProgress progress(this, QStringLiteral("Remove trend"));
     TcolumnsP columns;
     if (!getcolumns(columns)) return;
     refusable([&] {

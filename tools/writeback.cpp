@@ -11,6 +11,8 @@
 #include "platform/colortext.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -41,7 +43,7 @@ private:
 };
 
 std::string sizemessage() {
-    return "The result needs more cells than a data sheet can hold (" + std::to_string(TSheet::maxCells) +
+    return "The result needs more cells than a data sheet can hold (" + std::to_string(TSheet::maxCells()) +
            "); nothing was changed";
 }
 
@@ -75,7 +77,7 @@ QString refusal(const TSheetChange& ch, const TSheet& s) {
             case TSheetChange::StepKind::Size:
                 if (st.a < 4 || st.b < 3)
                     return QStringLiteral("The result does not fit the data sheet; nothing was changed");
-                if (static_cast<long long>(st.a) * st.b > TSheet::maxCells)
+                if (static_cast<long long>(st.a) * st.b > TSheet::maxCells())
                     return QString::fromStdString(sizemessage());
                 cols = st.a;
                 rows = st.b;
@@ -97,7 +99,7 @@ QString refusal(const TSheetChange& ch, const TSheet& s) {
             case TSheetChange::StepKind::InsertCols:
                 if (st.a < 4 || st.a > cols || st.b < 0)
                     return QStringLiteral("The result does not fit the data sheet; nothing was changed");
-                if ((cols + st.b) * rows > TSheet::maxCells) return QString::fromStdString(sizemessage());
+                if ((cols + st.b) * rows > TSheet::maxCells()) return QString::fromStdString(sizemessage());
                 cols += st.b;
                 break;
         }
@@ -173,8 +175,16 @@ void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t
             lastrow = std::max(lastrow, cells[i].row);
         }
     }
+    // A large batch tells how far it is every so many cells.
+    constexpr std::size_t kReportEvery = std::size_t(1) << 16;
+    const auto written = [from, to](std::size_t k) {
+        if (k % kReportEvery == 0) reportprogress(static_cast<double>(k) / static_cast<double>(to - from));
+    };
     if (switches * 2 < to - from || lastrow - firstrow < kFewRows) {
-        for (std::size_t i = from; i < to; ++i) writecell(s, ch, cells[i]);
+        for (std::size_t i = from; i < to; ++i) {
+            written(i - from);
+            writecell(s, ch, cells[i]);
+        }
         return;
     }
     std::vector<std::size_t> start(static_cast<std::size_t>(lastrow - firstrow) + 2, 0);
@@ -182,7 +192,10 @@ void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t
     for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
     std::vector<std::size_t> order(to - from);
     for (std::size_t i = from; i < to; ++i) order[start[static_cast<std::size_t>(cells[i].row - firstrow)]++] = i;
-    for (std::size_t i : order) writecell(s, ch, cells[i]);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        written(k);
+        writecell(s, ch, cells[order[k]]);
+    }
 }
 
 // About what the sheet will record of the change for Undo: each written
@@ -339,6 +352,9 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
     }
     if (!form.undoroom(change.sheet(), recordbytes(change, s))) return false;
     {
+        // Once the first cell is written, the change is written whole:
+        // the rest of a command's work reports here, and Stop waits.
+        const TProgressPart writing(0.5, 1.0, false);
         WriteGuard guard(form, s);
         std::size_t next = 0;
         const auto& cells = change.cells();
@@ -381,7 +397,7 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
 std::uint64_t sheetrevision(const TmainForm& form, int sheet) { return form.gridOf(sheet)->sheet().revision(); }
 
 void checksheetsize(long long cols, long long rows) {
-    if (cols * rows > TSheet::maxCells) throw StelkError(sizemessage());
+    if (cols * rows > TSheet::maxCells()) throw StelkError(sizemessage());
 }
 
 bool refusable(const std::function<void()>& work) {
@@ -390,6 +406,9 @@ bool refusable(const std::function<void()>& work) {
         return true;
     } catch (const StelkError& e) {
         showError(QString::fromStdString(e.what()));
+        return false;
+    } catch (const ComputationStopped&) {
+        // Stopped by the user before anything was written: no word.
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "app/formats/delimited.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "app/formats/document.h"
@@ -12,6 +13,18 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The characters that end a field under each separator: the separator and
+// the line ends.
+struct TFieldEnds {
+    std::array<bool, 256> at{};
+    constexpr TFieldEnds(char separator, bool blanks) {
+        at['\r'] = at['\n'] = true;
+        at[static_cast<unsigned char>(separator)] = true;
+        if (blanks) at[' '] = at['\t'] = true;
+    }
+};
+constexpr TFieldEnds kEndsTab('\t', false), kEndsComma(',', false), kEndsBlank(' ', true);
 
 struct TSplitter {
     std::string_view text;
@@ -60,6 +73,12 @@ TRecordStatus nextRecord(std::string_view text, std::size_t& pos, bool final, co
     if (pos >= text.size()) return final ? TRecordStatus::End : TRecordStatus::NeedMore;
     const TSplitter sp{text, final, rules};
     const bool whitespace = rules.separator == TImportSeparator::Whitespace;
+    // The one test the scan of a field makes for every character: a look
+    // into the table of the characters that end a field.
+    const std::array<bool, 256>& ends = rules.separator == TImportSeparator::Tab     ? kEndsTab.at
+                                        : rules.separator == TImportSeparator::Comma ? kEndsComma.at
+                                                                                     : kEndsBlank.at;
+    const auto endsField = [&ends](char c) { return ends[static_cast<unsigned char>(c)]; };
     std::size_t i = pos;
     bool endedBySeparator = false;
     std::string field;
@@ -72,10 +91,12 @@ TRecordStatus nextRecord(std::string_view text, std::size_t& pos, bool final, co
         if (fields.size() >= maxFields) throw StelkError(kTooLarge);
 
         field.clear();
+        bool quotedPart = false;
         if (text[i] == '"') {
             const std::size_t after = sp.quoted(i, field);
             if (after != std::string_view::npos) {
                 i = after;
+                quotedPart = true;
             } else if (!final) {
                 return TRecordStatus::NeedMore;
             } else {
@@ -83,13 +104,22 @@ TRecordStatus nextRecord(std::string_view text, std::size_t& pos, bool final, co
             }
             // A quote that is never closed is an ordinary character.
         }
-        // The unquoted field, or what follows the closing quote.
-        const std::size_t tailStart = field.size();
-        while (i < text.size() && !sp.isSeparator(text[i]) && !isLineEnd(text[i])) field += text[i++];
+        // The unquoted field, or what follows the closing quote, found
+        // first and then taken whole: a table of millions of cells is
+        // mostly such fields.
+        const std::size_t start = i;
+        while (i < text.size() && !endsField(text[i])) ++i;
         if (i >= text.size() && !final) return TRecordStatus::NeedMore;
+        std::size_t end = i;
         if (rules.importRules)
-            while (field.size() > tailStart && isBlank(field.back())) field.pop_back();
-        fields.push_back(field);
+            while (end > start && isBlank(text[end - 1])) --end;
+        if (quotedPart) {
+            // Blanks that end the quoted part itself stay.
+            field.append(text.substr(start, end - start));
+            fields.push_back(field);
+        } else {
+            fields.emplace_back(text.substr(start, end - start));
+        }
         endedBySeparator = i < text.size() && sp.isSeparator(text[i]);
         if (!endedBySeparator) break;
         ++i;
@@ -187,6 +217,7 @@ void TRecordReader::rewind() {
     buf_.clear();
     pending_.clear();
     pos_ = 0;
+    read_ = skip_;
     eof_ = false;
     high_ = 0;
 }
@@ -195,6 +226,7 @@ bool TRecordReader::fill() {
     std::string& piece = piece_;
     piece.resize(kPiece);
     const std::size_t n = source_.read(piece.data(), piece.size());
+    read_ += n;
     if (n == 0) {
         if (high_ != 0 || !pending_.empty()) buf_ += "\xEF\xBF\xBD";  // a UTF-16 text cut in a character
         high_ = 0;

@@ -79,6 +79,9 @@ public:
     // The next row; false at the end.
     bool next(std::vector<std::string>& fields);
     void rewind();
+    // The bytes of the source read so far (a little ahead of the rows
+    // taken).
+    std::size_t bytesRead() const { return read_; }
 
 private:
     enum class TEncoding { Utf8, Windows1252, Utf16LE, Utf16BE };
@@ -89,7 +92,7 @@ private:
     TEncoding encoding_ = TEncoding::Utf8;
     std::size_t skip_ = 0;  // the byte-order mark
     std::string buf_, pending_, piece_;
-    std::size_t pos_ = 0;
+    std::size_t pos_ = 0, read_ = 0;
     bool eof_ = false;
     char32_t high_ = 0;  // a UTF-16 high surrogate waiting for its pair
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "numlib/nlmessage.h"
 #include "platform/numtext.h"
@@ -17,12 +18,18 @@ constexpr long long kMaxTreeSlots = 64'000'000;
 
 const char* const kTooLarge = "The file is too large for the data sheet.";
 
-TReadLimits::TReadLimits(std::size_t contentUnits)
-    : maxCells_(std::clamp(static_cast<long long>(std::min<std::size_t>(contentUnits, kMaxSheetCells)) * kCellsPerUnit,
-                           kMinCells, kMaxSheetCells)) {}
+TReadLimits::TReadLimits(std::size_t contentUnits) {
+    const long long sheet = TSheet::maxCells();
+    const long long units = static_cast<long long>(std::min<std::size_t>(contentUnits, static_cast<std::size_t>(sheet)));
+    maxCells_ = std::min(std::max(units * kCellsPerUnit, kMinCells), sheet);
+}
 
 void TReadLimits::check(long long cols, long long rows) const {
-    if (cols > kMaxSheetColumns || rows > kMaxSheetCells || cols * rows > maxCells_) throw StelkError(kTooLarge);
+    // Rows are counted first, so that a count beyond any sheet cannot
+    // overflow the product.
+    if (cols > kMaxSheetColumns || rows > maxCells_ || rows > std::numeric_limits<int>::max() ||
+        cols * rows > maxCells_)
+        throw StelkError(kTooLarge);
 }
 
 void TReadLimits::checkCells(long long cells) const {
@@ -30,10 +37,11 @@ void TReadLimits::checkCells(long long cells) const {
 }
 
 void TReadLimits::grow(TSheet& sheet, long long cols, long long rows) const {
+    tableCols_ = std::max(tableCols_, cols);
     cols = std::max<long long>(cols, sheet.colCount());
     rows = std::max<long long>(rows, sheet.rowCount());
     if (cols == sheet.colCount() && rows == sheet.rowCount()) return;
-    check(cols, rows);
+    check(std::max<long long>(tableCols_, sheet.storedColCount()), rows);
     if (cols > sheet.colCount()) sheet.setColCount(static_cast<int>(cols));
     if (rows > sheet.rowCount()) sheet.setRowCount(static_cast<int>(rows));
 }

@@ -44,11 +44,11 @@ struct TReadReport {
 };
 
 // The largest data sheet a file may make. Every row holds a cell for every
-// column, so a file of a few kilobytes could otherwise ask for billions of
-// cells; the limits are checked before the sheet grows. A file may fill the
-// sheet as far as editing may (Insert and Paste keep to the same limit).
+// column the table fills, so a file of a few kilobytes could otherwise ask
+// for billions of cells; the limits are checked before the sheet grows. A
+// file may fill the sheet as far as editing may (TSheet::maxCells: Insert
+// and Paste keep to the same limit).
 constexpr long long kMaxSheetColumns = 1'000'000;
-constexpr long long kMaxSheetCells = TSheet::maxCells;
 // Files beyond this size are refused before anything is read.
 constexpr long long kMaxFileBytes = 512ll << 20;
 // One line of a text import; a longer one cannot be a row of a sheet.
@@ -56,18 +56,24 @@ constexpr std::size_t kMaxLineBytes = 16u << 20;
 
 extern const char* const kTooLarge;  // "The file is too large for the data sheet."
 
-// Limits that keep a hostile or broken file from exhausting memory: besides
-// the absolute limits, a sheet may hold at most 64 cells for each byte of
+// Limits that keep a hostile or broken file from exhausting memory. The
+// cells counted are those of the table the file fills (its rows and
+// columns, attribute rows and columns included), not the sheet's default
+// width, which costs nothing where the table leaves it empty. Besides the
+// sheet's own limit, a table may hold at most 64 cells for each byte of
 // input (or each cell the file really fills), and never fewer than four
 // million.
 class TReadLimits {
 public:
     explicit TReadLimits(std::size_t contentUnits);
-    // Refuses a sheet of cols columns by rows rows that is beyond the limits.
+    // Refuses a table of cols columns by rows rows that is beyond the limits.
     void check(long long cols, long long rows) const;
     // Refuses a count of cells beyond the limits, however they are laid out.
     void checkCells(long long cells) const;
-    // Grows the sheet to at least cols columns and rows rows, or refuses.
+    // Grows the sheet to at least cols columns and rows rows, or refuses:
+    // the table as far as the reader has asked for it (the most columns and
+    // rows asked for, and at least the columns the sheet keeps room for in
+    // every row) must stay within the limits.
     void grow(TSheet& sheet, long long cols, long long rows) const;
     // Counts the character slots of tree nodes about to be made.
     void addTreeNode(long long nchar);
@@ -75,6 +81,8 @@ public:
 private:
     long long maxCells_;
     long long treeSlots_ = 0;
+    // The most columns asked for so far through grow.
+    mutable long long tableCols_ = 0;
 };
 
 // A fault in a file whose place the thrower does not know: the reader that

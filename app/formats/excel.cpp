@@ -418,7 +418,7 @@ TCellRef cellRef(std::string_view ref, long long& col, long long& row) {
     for (; i < ref.size(); ++i) {
         if (ref[i] < '0' || ref[i] > '9') return TCellRef::Malformed;
         if (!beyond) row = row * 10 + (ref[i] - '0');
-        beyond = beyond || row > kMaxSheetCells;
+        beyond = beyond || row > TSheet::maxCells();
     }
     if (beyond) return TCellRef::Beyond;
     if (row < 1) return TCellRef::Malformed;
@@ -457,7 +457,7 @@ std::vector<TWorkbookCell> sheetCells(zip_t* z, const TSharedStrings& strings, c
     TXmlScanner x;
     if (!x.open(z, path)) throw StelkError(kNotWorkbook);
     std::vector<TWorkbookCell> cells;
-    const TReadLimits largest(kMaxSheetCells);
+    const TReadLimits largest(static_cast<std::size_t>(TSheet::maxCells()));
     const char mark = localeDecimalSeparator();
     long long nextRow = -1, nextCol = 0, extentCols = 0, extentRows = 0;
     for (auto k = x.next(); k != TXmlScanner::Eof; k = x.next()) {
@@ -468,7 +468,7 @@ std::vector<TWorkbookCell> sheetCells(zip_t* z, const TSharedStrings& strings, c
             auto [p, ec] = std::from_chars(r.data(), r.data() + r.size(), n);
             // A row without a number follows the one before.
             nextRow = ec == std::errc() && p == r.data() + r.size() && n >= 1 ? n - 1 : nextRow + 1;
-            if (nextRow >= kMaxSheetCells)
+            if (nextRow >= TSheet::maxCells())
                 throw StelkError("Row " + leftChars(r, 40) + " of the workbook lies beyond the largest data sheet.");
             nextCol = 0;
             continue;
@@ -558,8 +558,10 @@ void placeCells(std::vector<TWorkbookCell>& cells, TSheet& sheet, int firstcol, 
         lastRow = std::max<long long>(lastRow, firstrow + c.row);
     }
     const TReadLimits limits(cells.size());
-    limits.check(std::max<long long>(lastCol + 1, sheet.colCount()),
+    limits.check(std::max<long long>(lastCol + 1, sheet.storedColCount()),
                  std::max<long long>(lastRow + 1, sheet.rowCount()));
+    // The rows are laid out once, as wide as the cells need.
+    sheet.storeColumns(static_cast<int>(lastCol + 1));
     ensureRow(sheet, limits, lastRow, true);
     ensureColumn(sheet, limits, lastCol, [](int k) { return std::to_string(k - 3); });
     for (TWorkbookCell& c : cells) sheet.setCell(firstcol + c.col, firstrow + c.row, std::move(c.text));

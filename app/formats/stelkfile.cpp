@@ -1,6 +1,7 @@
 #include "app/formats/stelkfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "numlib/nlmessage.h"
 #include "numlib/parallel.h"
 #include "platform/numtext.h"
+#include "platform/workprogress.h"
 
 namespace stelk::formats {
 
@@ -160,7 +162,9 @@ bool isBody(std::string_view line) { return !line.empty() && line.front() != '<'
 int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, TReadReport& report) {
     std::string decoded;
     const std::string_view text = decodeTextView(bytes, decoded);
+    reportprogress(0.05);
     const std::vector<std::string_view> lines = splitLines(text);
+    reportprogress(0.15);
     std::size_t li = 0;
     try {
         TReadLimits limits(bytes.size());
@@ -179,6 +183,7 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
             for (auto [k, end] = piece(p); k < end; ++k)
                 if (isBody(lines[k])) cellCounts[k] = bodyCells(lines[k]);
         });
+        reportprogress(0.25);
         for (std::size_t k = 0; k < lines.size(); ++k)
             if (isBody(lines[k])) {
                 ++bodyLines;
@@ -200,11 +205,22 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
             }
         }
         const long long rows = std::max<long long>(bodyLines + 1, 40);
-        limits.check(std::max<long long>(widest + 1, sheet.colCount()), std::max<long long>(rows, sheet.rowCount()));
+        // The cells of the table count, not the sheet's default width; the
+        // rows are laid out once, as wide as the widest line, before they
+        // grow.
+        limits.check(std::max<long long>(widest + 1, sheet.storedColCount()),
+                     std::max<long long>(rows, sheet.rowCount()));
+        sheet.storeColumns(static_cast<int>(widest + 1));
         if (rows > sheet.rowCount())
             limits.grow(sheet, 0, rows);
         else
             sheet.setRowCount(static_cast<int>(rows));
+        reportprogress(0.45);
+        // The rest of the work goes with the lines read.
+        const TProgressPart filling(0.45, 1.0);
+        const auto linesRead = [n = static_cast<double>(std::max<std::size_t>(lines.size(), 1))](double k) {
+            reportprogress(k / n);
+        };
 
         int j = 0, numchar = 0;
         // The body lines before the first tag line (in a file as written,
@@ -226,10 +242,12 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
                 }
             if (j > 0) limits.grow(sheet, runWidest + 1, 0);
             const int runPieces = static_cast<int>(std::min<std::size_t>(64, firstTag / 1024 + 1));
+            std::atomic<int> piecesRead{0};
             parallelfor(runPieces, [&](int p) {
                 const std::size_t end = firstTag * static_cast<std::size_t>(p + 1) / runPieces;
                 for (std::size_t k = firstTag * static_cast<std::size_t>(p) / runPieces; k < end; ++k)
                     if (rowOf[k]) readBodyLine(lines[k], rowOf[k], sheet);
+                linesRead(static_cast<double>(firstTag) * ++piecesRead / runPieces);
             });
             serialFrom = firstTag;
         }
@@ -239,6 +257,7 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
         std::optional<TTaxonIndex> taxa;
         for (li = serialFrom; li < lines.size(); ++li) {
             const std::string_view line = lines[li];
+            if (li % 4096 == 0) linesRead(static_cast<double>(li));
             if (line.empty()) continue;
             if (line.front() != '<') {
                 ++j;
@@ -494,6 +513,9 @@ void writeBody(const TSheet& sheet, int maxrow, int maxcol, const TTextSink& sin
             std::string& text = made[static_cast<std::size_t>(k)];
             text.reserve(plainLength(sheet, first, last, maxcol) + 64);
             for (int r = first; r <= last; ++r) appendRow(text, sheet, r, maxcol);
+            // Blocks are handed out in order: the one this thread made tells
+            // how far the saving is.
+            reportprogress(static_cast<double>(k + 1) / blocks);
         },
         [&](int k) {
             sink(made[static_cast<std::size_t>(k)]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/formats/document.h"
+#include "platform/workprogress.h"
 
 namespace stelk::formats {
 
@@ -15,17 +16,23 @@ void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
     // The size first, so that nothing grows for a text that cannot fit.
     std::vector<std::string> fields;
     long long count = 0, widest = 0;
+    // Counting the rows is about a third of the work, by the bytes read.
+    const double bytes = static_cast<double>(std::max<std::size_t>(inputBytes, 1));
     while (rows.next(fields)) {
-        ++count;
+        if (++count % 4096 == 0) reportprogress(0.3 * static_cast<double>(rows.bytesRead()) / bytes);
         widest = std::max<long long>(widest, static_cast<long long>(fields.size()));
-        limits.check(std::max<long long>(sheet.colCount(), firstcol + widest), count + firstrow);
+        limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), count + firstrow);
     }
     // The three attribute rows stay even for an empty file.
     const long long rowCount = std::max<long long>(count + firstrow, 3);
     const long long colCount = std::max<long long>(sheet.colCount(), firstcol + widest);
-    limits.check(colCount, rowCount);
-    // Rows that go are dropped before the columns widen.
+    // The cells of the table count, not the sheet's default width.
+    limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), rowCount);
+    // Rows that go are dropped before the columns widen; the rows are laid
+    // out once, as wide as the widest line, before they grow.
     if (rowCount < sheet.rowCount()) sheet.setRowCount(static_cast<int>(rowCount));
+    const int oldRows = sheet.rowCount();
+    sheet.storeColumns(static_cast<int>(firstcol + widest));
     sheet.setColCount(static_cast<int>(colCount));
     sheet.setRowCount(static_cast<int>(rowCount));
 
@@ -34,16 +41,21 @@ void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
         sheet.setColor(1, r, kBlack);
         sheet.setCell(2, r, "Dot");
         sheet.setCell(3, r, std::to_string(r - 2));
-        for (int c = 4; c < sheet.colCount(); ++c) sheet.setCell(c, r, std::string());
+        // Rows the sheet just gained are empty already.
+        if (r < oldRows)
+            for (int c = 4; c < sheet.colCount(); ++c) sheet.setCell(c, r, std::string_view());
     }
     for (int c = 4; c < sheet.colCount(); ++c) {
         sheet.setCell(c, 1, "-");
         sheet.setCell(c, 2, std::to_string(c - 3));
     }
+    reportprogress(0.4);
     rows.rewind();
-    for (int row = firstrow; rows.next(fields) && row < sheet.rowCount(); ++row)
+    for (int row = firstrow; rows.next(fields) && row < sheet.rowCount(); ++row) {
+        if (row % 4096 == 0) reportprogress(0.4 + 0.6 * row / sheet.rowCount());
         for (std::size_t j = 0; j < fields.size(); ++j)
             sheet.setCell(firstcol + static_cast<int>(j), row, std::move(fields[j]));
+    }
     sheet.setCell(0, 0, std::string());
 }
 

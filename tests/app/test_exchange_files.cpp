@@ -288,12 +288,15 @@ TEST_F(ExchangeFilesTest, PasteBeyondTheSheetLimitChangesNothing) {
     sheet().setCell(4, 3, "keep");
     const std::string before = sheet().cell(4, 3);
     const int rows = sheet().rowCount(), cols = sheet().colCount();
-    // One short line that would land past the last column the limit allows.
+    // One short line that would land past the last column the limit allows
+    // (held at a round number: the machine's limit is larger).
+    TSheet::setMaxCells(10'000'000);
     sheet().selectRange(4, 3, 4, 3);
-    std::string wide(static_cast<std::size_t>(TSheet::maxCells / rows) + 10, '\t');
+    std::string wide(static_cast<std::size_t>(TSheet::maxCells() / rows) + 10, '\t');
     wide += "x";
     dialogs().clear();
     form->pastetext(wide);
+    TSheet::setMaxCells(0);
     ASSERT_FALSE(dialogs().requests.empty());
     EXPECT_EQ(dialogs().requests.back().kind, DialogKind::Error);
     EXPECT_EQ(sheet().rowCount(), rows);

@@ -20,6 +20,7 @@
 #include "platform/numtext.h"
 #include "support/testdialogs.h"
 #include "documentstate.h"
+#include "support/workstop.h"
 
 using namespace stelk;
 using stelk::test::answerNext;
@@ -698,4 +699,89 @@ TEST_F(FilesTest, ALargeNativeFileIsEncodedAsAWholeAndReadsBack) {
             for (int col = 4; col < 10; ++col) ASSERT_EQ(back.cell(col, r), s.cell(col, r)) << col << "," << r;
         form->setTabIndex(0);
     }
+}
+
+// The sheet's limit counts the cells a table fills, not the sheet's default
+// width. Held at 10,000,000 cells, a native file of 400,000 rows by 20
+// columns (24 with the attribute columns: 9.6 million cells) opens, although
+// the 30 columns of a new sheet would make it 12 million; the columns the
+// table leaves empty cost its rows nothing. Files of a few dozen bytes that
+// ask for millions of cells are still refused before anything grows, also
+// below the sheet's own limit.
+TEST_F(FilesTest, TheSizeLimitCountsTheCellsATableFills) {
+    TSheet::setMaxCells(10'000'000);
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    const TDocumentState before(*form);
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        // 5 million cells: within the sheet's limit, but far more than 45
+        // bytes may ask for.
+        {"DATUM\nSECTION S1 levels 1 to 1000000\nT1 1 2\n",
+         "Line 2: section S1 has 1000000 levels: the file is too large for the data sheet."},
+        // A billion cells.
+        {"DATUM\nSECTION S1 levels 1 to 200000000\nT1 1 2\n",
+         "Line 2: section S1 has 200000000 levels: the file is too large for the data sheet."},
+    };
+    for (const auto& c : cases) {
+        dialogs().clear();
+        writeBytes(path("hostile.dtm"), c.text);
+        EXPECT_FALSE(form->openfile(path("hostile.dtm"))) << c.text;
+        EXPECT_EQ(dialogs().texts(), QStringList{c.message});
+        before.expectSame(*form, c.text);
+    }
+
+    QByteArray bytes = ":\t\t\t";
+    for (int c = 0; c < 20; ++c) bytes += "-\t";
+    bytes += "\r\n\t\t\t";
+    for (int c = 0; c < 20; ++c) bytes += "c" + QByteArray::number(c) + "\t";
+    bytes += "\r\n";
+    for (int r = 1; r <= 400000; ++r) {
+        bytes += "Black\tDot\tr" + QByteArray::number(r) + "\t";
+        for (int c = 0; c < 20; ++c) bytes += QByteArray::number(r % 997 + c) + "\t";
+        bytes += "\r\n";
+    }
+    writeBytes(path("table.dat"), bytes);
+    dialogs().clear();
+    EXPECT_TRUE(form->openfile(path("table.dat"))) << dialogs().texts().join(" ").toStdString();
+    TSheet::setMaxCells(0);
+    EXPECT_EQ(sheet().rowCount(), 400003);
+    EXPECT_EQ(sheet().colCount(), 30);
+    EXPECT_EQ(sheet().storedColCount(), 24);
+    EXPECT_EQ(sheet().cell(3, 400002), "r400000");
+    EXPECT_EQ(sheet().cell(23, 400002), std::to_string(400000 % 997 + 19));
+    EXPECT_EQ(sheet().cell(29, 2), "Z");
+}
+
+// Stop in the progress window of opening, importing or saving a file leaves
+// the document, and the file that was there, as they were, without a word.
+TEST_F(FilesTest, StopWhileOpeningImportingOrSavingLeavesEverythingAsItWas) {
+    ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
+    sheet().setCell(4, 3, "changed");
+    form->dirtyflag = false;
+    ASSERT_EQ(form->writeStelk(path("saved.dat")), 0);
+    const QByteArray saved = readBytes(path("saved.dat"));
+    sheet().setCell(4, 3, "changed again");
+    const TDocumentState before(*form);
+    {
+        stelk::test::StopWhenShown stop;
+        EXPECT_FALSE(form->openfile(fixture("native_full.dat")));
+        EXPECT_EQ(stop.clicks, 1);
+        before.expectSame(*form, "open");
+
+        EXPECT_FALSE(form->openfile(fixture("import_comma.txt")));
+        form->PathName = before.path;
+        form->setWindowTitle(before.title);
+        importWith({&TimportfileForm::commaRadio});
+        EXPECT_EQ(stop.clicks, 2);
+        before.expectSame(*form, "import");
+
+        EXPECT_EQ(form->writeStelk(path("saved.dat")), 1);
+        EXPECT_EQ(stop.clicks, 3);
+    }
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join(" ").toStdString();
+    EXPECT_EQ(readBytes(path("saved.dat")), saved);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"saved.dat"});
+    before.expectSame(*form, "save");
 }

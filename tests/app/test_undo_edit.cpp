@@ -623,7 +623,9 @@ TEST_F(UndoEdit, CopyTakesTheDataCellsUpToTheLastFilledRowAndColumn) {
 TEST_F(UndoEdit, InsertRefusesCountsPastTheSheetsSizeLimit) {
     const std::string before = dump();
     const std::size_t states = form.undostatelist1.size();
-    // 10,000,000 cells over 30 columns leave room for 333,333 rows.
+    // The limit follows the machine's memory; held here at 10,000,000
+    // cells, which over 30 columns leave room for 333,333 rows.
+    TSheet::setMaxCells(10'000'000);
     answerNext(true, "2147483647");
     form.MenuItemInsertrowsClick();
     EXPECT_EQ(messages().last(),
@@ -637,6 +639,7 @@ TEST_F(UndoEdit, InsertRefusesCountsPastTheSheetsSizeLimit) {
     EXPECT_EQ(messages().last(),
               "Cannot insert 98010 columns: the data sheet holds at most 10,000,000 cells (rows times columns), "
               "so at most 98,009 more columns fit.");
+    TSheet::setMaxCells(0);
     EXPECT_EQ(dump(), before);
     EXPECT_FALSE(form.dirtyflag);
     EXPECT_EQ(form.undostatelist1.size(), states);

@@ -1,6 +1,7 @@
-// The sheet keeps its cells in one block with room for more columns; these
-// tests hold it against the layout it replaced (one vector of cells per
-// row, kept here as the reference) over long random sequences of edits.
+// The sheet keeps its cells in one block with room for more columns, and
+// the few filled cells of the columns beyond apart; these tests hold it
+// against the layout it replaced (one vector of cells per row, kept here as
+// the reference) over long random sequences of edits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/machinememory.h"
 #include "platform/sheetmodel.h"
 
 using namespace stelk;
@@ -111,7 +113,7 @@ TEST(SheetModel, RandomEditsMatchTheRowByRowLayout) {
     ReferenceSheet ref;
     for (int step = 0; step < 3000; ++step) {
         const int rows = s.rowCount(), cols = s.colCount();
-        switch (pick(0, 12)) {
+        switch (pick(0, 13)) {
             case 0: {
                 const int n = pick(0, 30);
                 s.setRowCount(n);
@@ -203,6 +205,9 @@ TEST(SheetModel, RandomEditsMatchTheRowByRowLayout) {
                 s.swapContent(copy);
                 break;
             }
+            case 13:  // the columns stored in the block, whatever they hold
+                s.storeColumns(pick(0, cols + 2));
+                break;
         }
         expectSame(s, ref, step);
         if (HasFatalFailure()) return;
@@ -293,7 +298,7 @@ TEST(SheetModel, RecordedChangesUndoAndRedoExactly) {
         const int edits = pick(1, 4);
         for (int k = 0; k < edits; ++k) {
             const int rows = s.rowCount(), cols = s.colCount();
-            switch (pick(0, 15)) {
+            switch (pick(0, 16)) {
                 case 0:
                     s.setRowCount(pick(0, 20));
                     break;
@@ -360,6 +365,9 @@ TEST(SheetModel, RecordedChangesUndoAndRedoExactly) {
                     s.setContent(c);
                     break;
                 }
+                case 16:
+                    s.storeColumns(pick(0, cols + 2));
+                    break;
             }
         }
         const std::string after = contentOf(s);
@@ -410,4 +418,44 @@ TEST(SheetModel, ARecordCostsWhatTheChangeTouched) {
     copy.setCell(1, 1, "y");
     EXPECT_FALSE(copy.recording());
     EXPECT_FALSE(s.pendingChanges());
+}
+
+// A table read into a sheet wider than itself: the columns that only the
+// header rows fill cost its rows nothing, however many rows it has, and a
+// column filled down its rows is stored with them.
+TEST(SheetModel, ColumnsFilledOnlyInTheHeaderRowsCostTheRowsNothing) {
+    TSheet s;
+    s.setSize(30, 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 30; ++c) s.setCell(c, r, "h" + std::to_string(c));
+    s.setRowCount(100003);
+    for (int r = 3; r < s.rowCount(); ++r)
+        for (int c = 0; c < 24; ++c) s.setCell(c, r, std::to_string(r * 24 + c));
+    EXPECT_EQ(s.storedColCount(), 24);
+    EXPECT_EQ(s.cell(29, 2), "h29");
+    EXPECT_EQ(s.cell(23, 100002), std::to_string(100002 * 24 + 23));
+    // A cell typed here and there beyond stays apart.
+    s.setCell(27, 50, "x");
+    s.setColor(28, 60, 5);
+    EXPECT_EQ(s.storedColCount(), 24);
+    for (int r = 3; r < s.rowCount(); ++r) s.setCell(27, r, "y" + std::to_string(r));
+    EXPECT_EQ(s.storedColCount(), 28);
+    EXPECT_EQ(s.cell(27, 50), "y50");
+    EXPECT_EQ(s.color(28, 60), 5u);
+    EXPECT_EQ(s.cell(28, 1), "h28");
+    // Sorting the rows takes their cells kept apart along.
+    std::vector<int> order(100000);
+    std::iota(order.rbegin(), order.rend(), 3);
+    s.permuteRows(3, order);
+    EXPECT_EQ(s.color(28, 100003 - 58), 5u);
+    EXPECT_EQ(s.cell(27, 3), "y100002");
+}
+
+// The limit is a share of the machine's memory at what a cell costs: a
+// machine of 8 GB holds a table of 1,048,576 rows by 30 data columns (34
+// columns and 3 more rows with the attributes).
+TEST(SheetModel, AMachineOfEightGigabytesHoldsAMillionRowsByThirtyColumns) {
+    // What a machine sold as 8 GB reports, the kernel's own share taken.
+    if (physicalmemory() < (std::size_t(15) << 29)) GTEST_SKIP() << "less memory than a machine of 8 GB";
+    EXPECT_GE(TSheet::maxCells(), 1'048'579LL * 34);
 }

@@ -15,6 +15,9 @@ public:
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (QWidget* m = QApplication::activeModalWidget()) {
+                // The progress window of long work on a sheet waits for
+                // nobody: it goes when the work ends.
+                if (m->objectName() == "workProgress") return;
                 blocked << (m->windowTitle().isEmpty() ? m->metaObject()->className() : m->windowTitle());
                 if (auto* d = qobject_cast<QDialog*>(m))
                     d->reject();

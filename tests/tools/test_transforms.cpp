@@ -2,8 +2,10 @@
 // handlers on a filled sheet: values against R, missing cells, refusals
 // that leave everything as it was, the number format, rows picked one by
 // one, and one undo step per command.
+#include <cmath>
 #include <functional>
 
+#include "support/workstop.h"
 #include "tools/toolfixture.h"
 #include "tools/writeback.h"
 
@@ -373,4 +375,34 @@ TEST_F(Transforms, ATransformTooLargeForUndoAsksFirst) {
     form->undo();
     EXPECT_EQ(messages(), QStringList({"Cannot undo"}));
     EXPECT_EQ(cell(4, 12), "1");
+}
+
+// Stop asked while a transform or a sort writes its change lets the change
+// finish: the sheet is never left half changed, and the change is one undo
+// step like any other.
+TEST_F(Transforms, StopWhileAChangeIsWrittenLetsItFinishWhole) {
+    std::vector<std::string> values;
+    for (int i = 1; i <= 90; ++i) values.push_back(std::to_string(i));
+    column(4, 3, values);
+    column(5, 3, std::vector<std::string>(values.rbegin(), values.rend()));
+    select(4, 3, 4, 92);
+    settle();
+    const std::string original = dump();
+    {
+        stelk::test::StopWhenShown stop;
+        form->MenuItemLogtransClick();
+        form->MenuItemSortdescClick();
+        EXPECT_EQ(stop.clicks, 2);
+    }
+    EXPECT_EQ(messages(), QStringList());
+    // Log 10 of 1..90, then the rows in descending order of column 4:
+    // every value written, every row moved.
+    EXPECT_EQ(cell(4, 3), numbertext(std::log10(90.0)));
+    EXPECT_EQ(cell(5, 3), "1");
+    EXPECT_EQ(cell(4, 47), numbertext(std::log10(46.0)));
+    EXPECT_EQ(cell(4, 92), "0");
+    EXPECT_EQ(cell(5, 92), "90");
+    form->undo();
+    form->undo();
+    EXPECT_EQ(dump(), original);
 }

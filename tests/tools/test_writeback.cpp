@@ -82,6 +82,8 @@ TEST_F(WriteBack, ARefusedChangeWritesNothing) {
              c.setsize(100000, 1000);
          }},
     };
+    // The limit follows the machine's memory; held here at 10,000,000 cells.
+    TSheet::setMaxCells(10'000'000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TSheetChange change(1);
@@ -96,6 +98,7 @@ TEST_F(WriteBack, ARefusedChangeWritesNothing) {
         EXPECT_FALSE(form->sheetchanged[0]);
         EXPECT_TRUE(form->doundo);
     }
+    TSheet::setMaxCells(0);
 }
 
 TEST_F(WriteBack, StepsAndCellsKeepTheirOrder) {

@@ -1,0 +1,43 @@
+// The window that shows the progress of long work the interface thread does
+// on a large sheet (platform/workprogress.h).
+#pragma once
+
+#include <QElapsedTimer>
+#include <memory>
+
+#include "platform/workprogress.h"
+
+class QString;
+class QWidget;
+
+namespace stelk {
+
+// From its making until it goes: once the work has taken half a second, a
+// window with the caption, a bar and Stop (or Esc). While the window is
+// shown, each report that moves the bar lets the events run; the window is
+// modal, so that the user can do nothing but stop the work meanwhile. Work
+// that ends within the half second shows nothing. The work stops also when
+// the program ends.
+class TWorkProgress : public TProgressListener {
+public:
+    TWorkProgress(QWidget* owner, const QString& caption);
+    ~TWorkProgress() override;
+
+    void progressed(int percent) override;
+    bool stopasked() const override;
+
+    // How long work runs before its window shows, in milliseconds (500;
+    // tests show it at once); the time before.
+    static int setShowAfter(int ms);
+
+    class Window;
+
+private:
+    QWidget* owner_;
+    QElapsedTimer clock_;
+    std::unique_ptr<QString> caption_;
+    // Made when the work has taken long enough.
+    std::unique_ptr<Window> window_;
+};
+
+}  // namespace stelk
