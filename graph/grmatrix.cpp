@@ -10,6 +10,7 @@
 #include "graph/grcolors.h"
 #include "graph/grfiles.h"
 #include "graph/grimages.h"
+#include "graph/grscale.h"
 
 namespace stelk {
 
@@ -151,7 +152,7 @@ void drawmatrix(grcontext& g, int index, QPainter& canvas) {
     const double bw = img.width(), bh = img.height();
     const double xs = g.xscalestart, xe = g.xscaleend, ys = g.yscalestart, ye = g.yscaleend;
     const double sx = g.scalex, sy = g.scaley;
-    const double xm = g.xmargin, ym = g.ymargin;
+    const double xm = g.xmargin, ym = g.ymargin, rm = rightmargin(g), bm = bottommargin(g);
     const double Wc = g.bitmap->width(), Hc = g.bitmap->height(), h = g.height;
 
     // The part of the image the world range shows, and the bands of the plot
@@ -175,7 +176,7 @@ void drawmatrix(grcontext& g, int index, QPainter& canvas) {
     if (!(srcR > sL && srcB > sT) || !std::isfinite(sL + sT + srcR + srcB)) return;
 
     const QRectF source(sL, sT, srcR - sL, srcB - sT);
-    const QRectF dest(QPointF(xm + dL, ym + dT), QPointF(Wc - xm - dR, Hc - ym - dB));
+    const QRectF dest(QPointF(xm + dL, ym + dT), QPointF(Wc - rm - dR, Hc - bm - dB));
 
     const double Lc = xm + (-90 - xs) * sx, Tc = ym + (-90 - ys) * sy;
     const double Rc = xm + (90 - xs) * sx, Bc = ym + (90 - ys) * sy;
@@ -205,15 +206,15 @@ void drawmatrix(grcontext& g, int index, QPainter& canvas) {
     // matrix part alone, placed on the matrix's own rectangle.
     const int left = static_cast<int>(std::trunc(sL)), top = static_cast<int>(std::trunc(sT));
     int pw = pictureside(sL, sR), ph = pictureside(sT, sB);
-    QString W = grnum(Wc - 2 * xm - dL), H = grnum(Hc - 2 * ym - dT);
-    double pdfbottom = ym;
+    QString W = grnum(Wc - xm - rm - dL), H = grnum(Hc - ym - bm - dT);
+    double pdfbottom = bm;
     const double shown = static_cast<double>(pictureside(sL, srcR)) * pictureside(sT, srcB);
     if (static_cast<double>(pw) * ph > shown + 16e6) {
         pw = pictureside(sL, srcR);
         ph = pictureside(sT, srcB);
         W = grnum(dest.width());
         H = grnum(dest.height());
-        pdfbottom = ym + dB;
+        pdfbottom = bm + dB;
     }
 
     if (g.svg) {
