@@ -151,11 +151,10 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     // each other (repelled labels were moved apart already wherever there
     // was room). A name that does not fit is shortened; a number is drawn
     // whole or not at all.
-    const QRectF area = textarea(g).adjusted(-0.25, 0, 0.25, 0);
+    const QRectF area = textarea(g).adjusted(-0.25, -0.5, 0.25, 0.5);
     const QString text = fittingtext(fm, o.text, textsiblings(g, o.otyp), [&](const QString& t) {
         const QPolygonF ink = inkof(t);
-        const QRectF box = ink.boundingRect();
-        return box.left() >= area.left() && box.right() <= area.right() && !textclashes(g, ink);
+        return area.contains(ink.boundingRect()) && !textclashes(g, ink);
     });
     if (text.isEmpty()) {
         if (!o.text.trimmed().isEmpty()) noteleftout(g, 1);

@@ -330,6 +330,20 @@ TEST(GraphLayout, CategoryLabelsAreThinnedWhenTheyWouldTouch) {
     const auto shown = std::count_if(drawn.begin(), drawn.end(), [](const QString& s) { return s.startsWith('c'); });
     EXPECT_GT(shown, 5);
     EXPECT_LT(shown, n);
+    // Every k-th label is shown, from the first, and a note says how many
+    // are not, off the plot area.
+    int k = 1;
+    while (k < n && !drawn.contains(QStringLiteral("c%1").arg(k + 1))) ++k;
+    ASSERT_GT(k, 1) << drawn.join(QStringLiteral("|")).toStdString();
+    for (int i = 1; i <= n; ++i)
+        EXPECT_EQ(drawn.contains(QStringLiteral("c%1").arg(i)), (i - 1) % k == 0) << i;
+    EXPECT_EQ(g.textsleftout, n - shown);
+    const QString note = QStringLiteral("%1 labels not shown").arg(n - shown);
+    ASSERT_TRUE(drawn.contains(note));
+    for (const grtextbox& b : g.drawntexts)
+        if (b.text == note) {
+            EXPECT_FALSE(b.box.intersects(QRectF(g.xmargin, g.ymargin, g.width, g.height)));
+        }
     // Row labels of a matrix the same way.
     g.xlabels = false;
     g.ylabels = true;
