@@ -240,10 +240,14 @@ void drawmatrix(grcontext& g, int index, QPainter& canvas) {
                                     grnum(Ct.y())));
             clipattr = QStringLiteral(" clip-path=\"url(#%1)\"").arg(id);
         }
+        // Blocks, not smoothed: the SVG 1.1 value, which readers of the
+        // newer one ("pixelated") take from the style before it.
+        const QString blockrendering =
+            QStringLiteral(" image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\"");
         g.svgfile.write(QStringLiteral("<image preserveAspectRatio=\"none\" width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\"%5%6 "
                                        "xlink:href=\"data:image/png;base64,")
                             .arg(W, H, grnum(xm + dL), grnum(ym + dT),
-                                 o.colormapped ? QString() : QStringLiteral(" image-rendering=\"pixelated\""), clipattr));
+                                 o.colormapped ? QString() : blockrendering, clipattr));
         g.svgfile.appendline(base64lines(png) + "\"/>");
     }
 

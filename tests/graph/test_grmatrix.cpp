@@ -157,7 +157,8 @@ TEST(GraphMatrix, SvgPictureCoversThePlotArea) {
     setrange(g, 0, 4, 0, 3);
     svgimage s = firstimage(rendersvg(g));
     EXPECT_EQ(s.element, QStringLiteral("<image preserveAspectRatio=\"none\" width=\"320\" height=\"254\" x=\"80\" y=\"80\" "
-                                        "image-rendering=\"pixelated\" xlink:href=\"data:image/png;base64,"));
+                                        "image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\" "
+                                        "xlink:href=\"data:image/png;base64,"));
     ASSERT_EQ(s.picture.size(), QSize(4, 3));
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 4; ++c)
@@ -185,7 +186,7 @@ TEST(GraphMatrix, SvgPictureCoversThePlotArea) {
 
     // Smooth scaling drops the pixelated rendering.
     g.grobjects[0].colormapped = true;
-    EXPECT_FALSE(firstimage(rendersvg(g)).element.contains(QStringLiteral("pixelated")));
+    EXPECT_FALSE(firstimage(rendersvg(g)).element.contains(QStringLiteral("image-rendering")));
 }
 
 TEST(GraphMatrix, PdfImagePaddedWhite) {
