@@ -391,13 +391,17 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     const int basey = basemargin(g.ymargin, g.wantymargin, g.laidymargin, g.ymarginasked);
     // Texts may widen a margin up to 30 % of the bitmap, so that the plot
     // area keeps at least 40 %; names listed along a side (category and
-    // edge labels, the titles of keys) up to 45 %, so that names of some 30
-    // characters show whole on graphs of the usual sizes. What does not fit then is
+    // edge labels, the titles of keys) up to 45 % where the bitmap is
+    // large enough, so that names of some 30 characters show whole on
+    // graphs of the usual sizes. What does not fit then is
     // shortened or left out where it is drawn.
     const int capx = std::max(basex, static_cast<int>(W * 0.3));
     const int capy = std::max(basey, static_cast<int>(H * 0.3));
-    const int namesx = std::max(basex, static_cast<int>(W * 0.45));
-    const int namesy = std::max(basey, static_cast<int>(H * 0.45));
+    // On a small bitmap the plot keeps 200 pixels before names take more
+    // than the usual share.
+    auto namescap = [](double size) { return static_cast<int>(std::clamp(size - 200, size * 0.3, size * 0.45)); };
+    const int namesx = std::max(basex, namescap(W));
+    const int namesy = std::max(basey, namescap(H));
     bool top = false, right = false;
     for (const grobject& o : g.grobjects) {
         top = top || (o.tag == 10 && o.otyp == otype::Toplabel);
