@@ -151,7 +151,9 @@ public:
                     if (k >= 0) {
                         const entry& e = boxes_[static_cast<std::size_t>(k)];
                         if (e.mark && e.box.contains(own)) continue;
-                        if (overlaps(e.box, box)) return false;
+                        // Texts keep a blank's width apart, so that two never
+                        // read as one.
+                        if (overlaps(e.mark ? e.box : e.box.adjusted(-3, -1, 3, 1), box)) return false;
                     } else {
                         const QLineF& s = segments_[static_cast<std::size_t>(-1 - k)];
                         double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();

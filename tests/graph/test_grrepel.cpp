@@ -128,6 +128,22 @@ TEST(GraphRepel, LabelsTakeTheFirstFreePlaceAroundTheirMark) {
     }
 }
 
+TEST(GraphRepel, LabelsKeepABlankApart) {
+    // Two labels whose places right of their anchors would leave only 2
+    // pixels between them (they would read as one text): the first takes
+    // another place.
+    testgraph t;
+    grcontext& g = *t;
+    pixelworld(g);
+    addtxt(g, 100, 100, 2, colBlack, QStringLiteral("Core 5"), true);
+    const double w = labelbox(t, 0).width();
+    addtxt(g, 100 + w + 2, 100, 2, colBlack, QStringLiteral("Core 7"), true);
+    repel(t);
+    const QRectF a = labelbox(t, 0), b = labelbox(t, 1);
+    EXPECT_TRUE(b.left() - a.right() >= 3 || a.left() - b.right() >= 3 || a.top() >= b.bottom() || b.top() >= a.bottom())
+        << a.left() << ".." << a.right() << " and " << b.left() << ".." << b.right();
+}
+
 TEST(GraphRepel, LabelsKeepOffLinesAndOtherLabels) {
     // A line leaving the anchor to the right, another label's place and a
     // centred text around: the label takes a place that touches none of
