@@ -21,8 +21,8 @@ QString colorscalelabel(double v) { return generalformat(v, 3, 2); }
 namespace {
 
 // The bar stands 15 pixels into the right margin and is 15 wide; its labels
-// start 3 pixels after it (with the default margin of 80: bar from W - 65
-// to W - 50, labels at W - 47).
+// start 3 pixels after it (with a right margin of 80: bar from W - 65 to
+// W - 50, labels at W - 47).
 constexpr double barleft = 15, barright = 30, labelleft = 33;
 
 QFontMetricsF metricsof(const QPainter& canvas) {

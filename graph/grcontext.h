@@ -269,8 +269,8 @@ struct grcontext {
     std::int32_t penwidth = 0;  // 1 normal, 2 thick lines
     std::int32_t colorscheme = 0;          // gradient 0..5
     std::int32_t discretecolorscheme = 0;  // palette 0..3 for group colours
-    std::int32_t xmargin = 0;   // left and right margin in pixels
-    std::int32_t ymargin = 0;   // top and bottom margin in pixels
+    std::int32_t xmargin = 0;   // left margin in pixels (the right one: rightmargin, grscale.h)
+    std::int32_t ymargin = 0;   // top margin in pixels (the bottom one: bottommargin)
     // The margins asked for (by a window or the preferences window), which
     // the render grows to hold the texts; the margins the last render laid
     // out (a margin found different was set since, and is asked for now);

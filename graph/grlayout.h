@@ -1,16 +1,20 @@
 // What a render lays out before it draws, so that a graph reads as a
-// figure: margins wide enough for the texts around the plot area (tick
+// figure: margins as wide as the texts around the plot area need (tick
 // labels, axis titles, category labels, the legend, the colour scale and
-// the size key), equal scales on both axes for graphs that ask for them,
-// texts shortened with an ellipsis where even the widest margin cannot hold
-// them, and a record of every text drawn with the region it had to stay in.
+// the size key), each side its own, so that the figure fills its bitmap;
+// equal scales on both axes for graphs that ask for them; names shortened
+// in their middle where even the widest margin cannot hold them; and a
+// record of every text drawn with the region it had to stay in, and of the
+// texts left out for want of room.
 //
 // Margins: a window or the preferences window asks for margins by setting
 // xmargin and ymargin; the render keeps what was asked for (wantxmargin,
-// wantymargin) and lays out margins at least that wide, wider where the
-// texts need it, up to a share of the bitmap that leaves the plot area
-// room. Margins never asked for are the default 80 pixels, less on a
-// bitmap too small for it.
+// wantymargin) as the least margin on both sides and lays out margins at
+// least that wide, wider where the texts need it, up to a share of the
+// bitmap that leaves the plot area room. Margins never asked for are what
+// the texts need, with a few pixels at the bitmap's edge where none do.
+// xmargin and ymargin then hold the left and top margins, and rightmargin
+// and bottommargin (grscale.h) the others.
 #pragma once
 
 #include <QPolygonF>
