@@ -4,13 +4,13 @@
 // resize or an export of an unchanged graph does.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cmath>
 
 #include "graph/grcontext.h"
 #include "graph/grmatrix.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
+#include "graphbench.h"
 
 using namespace stelk;
 
@@ -76,12 +76,4 @@ BENCHMARK(BM_MatrixRenderFirst)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"target"})->U
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return stelk::bench::rungraphbenchmarks(argc, argv); }

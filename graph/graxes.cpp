@@ -244,7 +244,7 @@ std::vector<axistick> rowticks(const grcontext& g, bool horizontal, const tickro
         if (g.centerAx && v == 0) continue;
         const double pixel = horizontal ? (g.reversex ? g.xmargin + (g.xscaleend - tv) * g.scalex
                                                       : g.xmargin + (tv - g.xscalestart) * g.scalex)
-                                        : H - g.ymargin - (tv - g.yscalestart) * g.scaley;
+                                        : H - bottommargin(g) - (tv - g.yscalestart) * g.scaley;
         out.push_back({tv, pixel, label});
     }
     // The row's label format can give ticks of different values the same
@@ -289,11 +289,6 @@ bool crowded(const std::vector<axistick>& ticks, bool horizontal, const QFontMet
 bool horizontalticksshown(const grcontext& g) { return !((g.xlabels && !g.flipaxes) || g.nohorizaxis); }
 bool verticalticksshown(const grcontext& g) { return !((g.xlabels && g.flipaxes) || g.ylabels || g.novertaxis); }
 
-QString categorylabel(const QString& name) {
-    if (name.size() <= categorylabelmax) return name;
-    return name.left(categorylabelmax - 1).trimmed() + QChar(0x2026);
-}
-
 std::vector<axistick> axisticks(const grcontext& g, bool horizontal, const QFontMetricsF& fm) {
     const double lo = horizontal ? g.xscalestart : g.yscalestart;
     const double hi = horizontal ? g.xscaleend : g.yscaleend;
@@ -314,7 +309,7 @@ namespace {
 struct axispainter {
     grcontext& g;
     QPainter& canvas;
-    double W, H, xm, ym;
+    double W, H, xm, ym, rm, bm;
     QFontMetricsF fm;
     QString size;
 
@@ -325,6 +320,8 @@ struct axispainter {
           H(gc.bitmap->height()),
           xm(gc.xmargin),
           ym(gc.ymargin),
+          rm(rightmargin(gc)),
+          bm(bottommargin(gc)),
           fm(c.font(), c.device()),
           size(grnum(static_cast<double>(gc.fontsize))) {}
 
@@ -383,18 +380,38 @@ TColor colourat(const TarrayCol& colours, int i) {
 
 double deg(double d) { return d * std::numbers::pi / 180; }
 
-// Category labels stand where their positions put them; one that would
-// touch a label already placed is left out (every other one, or more, on a
-// crowded axis). Spans are pixel intervals along the axis.
-struct spanset {
-    std::vector<std::pair<double, double>> taken;
-    bool place(double from, double to) {
-        for (const auto& [a, b] : taken)
-            if (from < b && a < to) return false;
-        taken.emplace_back(from, to);
-        return true;
-    }
+// Category labels stand where their positions put them. Where they would
+// touch, every k-th of them is shown, k the least that keeps those apart,
+// and the others are counted as left out. Spans are pixel intervals along
+// the axis; a label without a text (no shortening fits) has none.
+struct categoryspan {
+    int index;
+    QString text;
+    double from, to;
 };
+
+int everykth(const std::vector<categoryspan>& labels) {
+    const std::size_t n = labels.size();
+    for (std::size_t k = 1; k < n; ++k) {
+        std::vector<std::pair<double, double>> shown;
+        for (std::size_t i = 0; i < n; i += k) shown.emplace_back(labels[i].from, labels[i].to);
+        std::sort(shown.begin(), shown.end());
+        bool apart = true;
+        for (std::size_t i = 1; i < shown.size() && apart; ++i) apart = shown[i].first >= shown[i - 1].second;
+        if (apart) return static_cast<int>(k);
+    }
+    return static_cast<int>(std::max<std::size_t>(n, 1));
+}
+
+// Draws the labels that every k-th takes, through `draw`, and counts the
+// ones left out.
+template <class F>
+void drawcategories(grcontext& g, int count, const std::vector<categoryspan>& labels, F draw) {
+    const int k = everykth(labels);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (i % static_cast<std::size_t>(k) == 0) draw(labels[i]);
+    noteleftout(g, count - static_cast<int>((labels.size() + static_cast<std::size_t>(k) - 1) / static_cast<std::size_t>(k)));
+}
 
 }  // namespace
 
@@ -419,9 +436,10 @@ struct cornerlabel {
 std::array<cornerlabel, 3> cornerlabels(const grcontext& g, const QFontMetricsF& fm) {
     const double W = g.bitmap ? g.bitmap->width() : 0, th = fm.height();
     const QPointF left = ternarycorner(g, 0, 0), right = ternarycorner(g, 1, 0), top = ternarycorner(g, 0.5, 0.9);
-    const QString l1 = fittedtext(fm, g.ternarylabel1, W - 4);
-    const QString l2 = fittedtext(fm, g.ternarylabel2, std::max(0.0, left.x() - 2));
-    const QString l3 = fittedtext(fm, g.ternarylabel3, std::max(0.0, W - right.x() - 2));
+    const grnames names({g.ternarylabel1, g.ternarylabel2, g.ternarylabel3});
+    const QString l1 = fittedtext(fm, g.ternarylabel1, W - 4, names);
+    const QString l2 = fittedtext(fm, g.ternarylabel2, std::max(0.0, left.x() - 2), names);
+    const QString l3 = fittedtext(fm, g.ternarylabel3, std::max(0.0, W - right.x() - 2), names);
     return {cornerlabel{l1, top.x() - fm.horizontalAdvance(l1) / 2, top.y() + 4 - th},
             cornerlabel{l2, left.x() - fm.horizontalAdvance(l2), left.y() + 5},
             cornerlabel{l3, right.x(), right.y() + 5}};
@@ -439,12 +457,12 @@ std::vector<QRectF> axistextsinplot(const grcontext& g, const QFontMetricsF& fm)
         return out;
     }
     if (!g.centerAx) return out;
-    const double H = g.bitmap->height(), xm = g.xmargin, ym = g.ymargin;
+    const double H = g.bitmap->height(), xm = g.xmargin, bm = bottommargin(g);
     const double x0 = -g.xscalestart * g.scalex, y0 = -g.yscalestart * g.scaley;
     if (horizontalticksshown(g))
         for (const axistick& t : axisticks(g, true, fm)) {
             const double tw = fm.horizontalAdvance(t.label);
-            out.emplace_back(t.pixel - tw / 2, H - ym - y0 + 7, tw, th);
+            out.emplace_back(t.pixel - tw / 2, H - bm - y0 + 7, tw, th);
         }
     if (verticalticksshown(g))
         for (const axistick& t : axisticks(g, false, fm)) {
@@ -457,7 +475,7 @@ std::vector<QRectF> axistextsinplot(const grcontext& g, const QFontMetricsF& fm)
 void drawaxes(grcontext& g, QPainter& canvas) {
     if (!g.bitmap) return;
     axispainter p(g, canvas);
-    const double W = p.W, H = p.H, xm = p.xm, ym = p.ym;
+    const double W = p.W, H = p.H, xm = p.xm, ym = p.ym, rm = p.rm, bm = p.bm;
     canvas.setOpacity(1);
     QPen pen(Qt::black);
     pen.setWidthF(1);
@@ -472,20 +490,18 @@ void drawaxes(grcontext& g, QPainter& canvas) {
     };
 
     if (g.ternary) {
-        // The SVG and PDF texts stand at the same corners: the apex label's
-        // baseline 4 pixels below its corner point, the base labels' 3
-        // pixels below the base.
+        // The SVG and PDF texts stand where the canvas draws them, on its
+        // baselines.
         const std::array<cornerlabel, 3> c = cornerlabels(g, p.fm);
-        const double th = p.th();
         p.text(c[0].text, c[0].left, c[0].top, fill);
-        p.svgcolourtext(c[0].left + p.tw(c[0].text) / 2, c[0].top + th, fill, QStringLiteral("middle"), c[0].text);
-        p.pdf(c[0].text, c[0].left, H - c[0].top - th, fill);
+        p.svgcolourtext(c[0].left + p.tw(c[0].text) / 2, p.baseline(c[0].top), fill, QStringLiteral("middle"), c[0].text);
+        p.pdf(c[0].text, c[0].left, H - p.baseline(c[0].top), fill);
         p.text(c[1].text, c[1].left, c[1].top, fill);
-        p.svgcolourtext(c[1].left + p.tw(c[1].text), c[1].top - 2, fill, QStringLiteral("end"), c[1].text);
-        p.pdf(c[1].text, c[1].left, H - c[1].top + 2, fill);
+        p.svgcolourtext(c[1].left + p.tw(c[1].text), p.baseline(c[1].top), fill, QStringLiteral("end"), c[1].text);
+        p.pdf(c[1].text, c[1].left, H - p.baseline(c[1].top), fill);
         p.text(c[2].text, c[2].left, c[2].top, fill);
-        p.svgcolourtext(c[2].left, c[2].top - 2, fill, QString(), c[2].text);
-        p.pdf(c[2].text, c[2].left, H - c[2].top + 2, fill);
+        p.svgcolourtext(c[2].left, p.baseline(c[2].top), fill, QString(), c[2].text);
+        p.pdf(c[2].text, c[2].left, H - p.baseline(c[2].top), fill);
         blackpen();
         return;
     }
@@ -494,69 +510,107 @@ void drawaxes(grcontext& g, QPainter& canvas) {
 
     // 1. Axis lines.
     if (g.centerAx) {
-        p.canvasline(xm + x0, ym, xm + x0, H - ym);
-        p.canvasline(xm, H - ym - y0, W - xm, H - ym - y0);
-        p.svgaxisline(xm + x0, ym, xm + x0, H - ym);
-        p.svgaxisline(xm, H - ym - y0, W - xm, H - ym - y0);
+        p.canvasline(xm + x0, ym, xm + x0, H - bm);
+        p.canvasline(xm, H - bm - y0, W - rm, H - bm - y0);
+        p.svgaxisline(xm + x0, ym, xm + x0, H - bm);
+        p.svgaxisline(xm, H - bm - y0, W - rm, H - bm - y0);
         if (g.pdf)
             pdfcontent(g, QStringLiteral("0 0 0 RG 1 w %1 %2 m %1 %3 l %4 %5 m %6 %5 l S ")
-                              .arg(grnum(xm + x0), grnum(H - ym), grnum(ym), grnum(xm), grnum(ym + y0), grnum(W - xm)));
+                              .arg(grnum(xm + x0), grnum(H - ym), grnum(bm), grnum(xm), grnum(bm + y0), grnum(W - rm)));
     } else if (!g.frame) {
-        if (!g.novertaxis) p.line(xm, ym, xm, H - ym, xm, H - ym, xm, ym);
-        if (!g.nohorizaxis) p.line(xm, H - ym, W - xm, H - ym, xm, ym, W - xm, ym);
+        if (!g.novertaxis) p.line(xm, ym, xm, H - bm, xm, H - ym, xm, bm);
+        if (!g.nohorizaxis) p.line(xm, H - bm, W - rm, H - bm, xm, bm, W - rm, bm);
     }
 
     // Room for a category label beside the plot area: the margin less the
-    // gap to the axis and a few pixels at the bitmap's edge.
-    const double leftroom = std::max(0.0, xm - 6);
+    // gap to the axis and a few pixels at the bitmap's edge, or less the
+    // axis title standing beside the labels.
+    const bool besidetitle = (g.ylabels && !g.ylabeltext.isEmpty()) || (g.xlabels && g.flipaxes && !g.xlabeltext.isEmpty());
+    const double leftroom = std::max(0.0, xm - 6 - (besidetitle ? 10 + p.th() + 2 : 0));
+
+    // The axis titles: under the plot area with the top of its box at
+    // `top`, centred as far as the bitmap allows; beside it reading upward,
+    // 10 pixels from the bitmap's edge.
+    auto horizontaltitle = [&](const QString& text, double top) {
+        const QString title = fittedtext(p.fm, text, W - 8);
+        const double tw = p.tw(title);
+        const double left = std::clamp((xm + W - rm) / 2 - tw / 2, 4.0, std::max(4.0, W - 4 - tw));
+        p.text(title, left, top, colBlack);
+        p.svgtext(QStringLiteral("middle"), left + tw / 2, p.baseline(top), xmlescape(title));
+        p.pdf(title, left, H - p.baseline(top), colBlack);
+    };
+    auto verticaltitle = [&](const QString& text) {
+        const QString title = fittedtext(p.fm, text, H - 8);
+        const double tw = p.tw(title);
+        rotatedtext(g, canvas, 10, std::clamp((ym + H - bm) / 2 + tw / 2, std::min(tw + 4, H), H - 4), -90, title, fill);
+    };
 
     // 2. Category labels of x.
     if (g.xlabels) {
-        spanset placed;
+        const grnames xnames(g.xlabelstringlist);
         const double r = g.vertfontrotation;
         const double s = std::sin(deg(r)), c = std::cos(deg(r)), th = p.th();
         // Turned labels hang into the bottom margin: their length there is
         // tw sin r + th cos r.
-        const double downroom = s > 0.05 ? std::max(0.0, (ym - 5 - th * c) / s) : W;
+        const double undertitle = !g.flipaxes && !g.xlabeltext.isEmpty() ? th + 6 : 0;
+        const double downroom = s > 0.05 ? std::max(0.0, (bm - 5 - th * c - undertitle) / s) : W;
+        auto position = [&g](int i) {
+            return !g.xlabelpos.empty() && static_cast<std::size_t>(i) < g.xlabelpos.length()
+                       ? g.xlabelpos[static_cast<std::size_t>(i)]
+                       : i;
+        };
+        auto colour = [&g](int i) { return g.xlabelcolors.empty() ? colBlack : colourat(g.xlabelcolors, i); };
+        std::vector<categoryspan> labels;
         for (int i = 1; i <= g.M; ++i) {
-            const double pos = !g.xlabelpos.empty() && static_cast<std::size_t>(i) < g.xlabelpos.length()
-                                   ? g.xlabelpos[static_cast<std::size_t>(i)]
-                                   : i;
-            const TColor col = g.xlabelcolors.empty() ? colBlack : colourat(g.xlabelcolors, i);
-            const QString cut = categorylabel(g.xlabelstringlist.value(i - 1));
+            const QString t = fittedtext(p.fm, g.xlabelstringlist.value(i - 1), g.flipaxes ? leftroom : downroom, xnames);
+            if (t.isEmpty()) continue;
+            const double tw = p.tw(t);
             if (g.flipaxes) {
-                const QString t = fittedtext(p.fm, cut, leftroom);
-                const double tw = p.tw(t);
-                const double Yc = H - ym - (pos - g.yscalestart + g.xlabeloffset) * g.scaley;
-                if (!placed.place(Yc - 7, Yc - 7 + th)) continue;
-                p.text(t, xm - tw - 3, Yc - 7, col);
-                p.svgcolourtext(xm - 3, Yc - 7, col, QStringLiteral("end"), t);
-                p.pdf(t, xm - tw - 3, H - Yc + 7 - th, col);
+                const double Yc = H - bm - (position(i) - g.yscalestart + g.xlabeloffset) * g.scaley;
+                labels.push_back({i, t, Yc - th / 2, Yc + th / 2});
             } else {
-                const QString t = fittedtext(p.fm, cut, downroom);
-                const double tw = p.tw(t);
-                const double Xc = xm + (pos - g.xscalestart + g.xlabeloffset) * g.scalex;
-                const double left = Xc - 8 - c * tw / 2;
-                if (!placed.place(left, left + tw * c + th * s)) continue;
-                rotatedtext(g, canvas, left, H - ym + tw * s + 3, -r, t, col);
+                const double left = xm + (position(i) - g.xscalestart + g.xlabeloffset) * g.scalex - 8 - c * tw / 2;
+                labels.push_back({i, t, left, left + tw * c + th * s});
             }
         }
+        double depth = 0;  // how far the turned labels reach below the axis
+        drawcategories(g, g.M, labels, [&](const categoryspan& l) {
+            const double tw = p.tw(l.text);
+            if (g.flipaxes) {
+                const double top = l.from;
+                p.text(l.text, xm - tw - 3, top, colour(l.index));
+                p.svgcolourtext(xm - 3, p.baseline(top), colour(l.index), QStringLiteral("end"), l.text);
+                p.pdf(l.text, xm - tw - 3, H - p.baseline(top), colour(l.index));
+            } else {
+                rotatedtext(g, canvas, l.from, H - bm + tw * s + 3, -r, l.text, colour(l.index));
+                depth = std::max(depth, 3 + tw * s + th * std::fabs(c));
+            }
+        });
+        // The axis keeps the title the window gave it: beside or under the
+        // category labels.
+        if (g.flipaxes && !g.xlabeltext.isEmpty()) verticaltitle(g.xlabeltext);
+        if (!g.flipaxes && !g.xlabeltext.isEmpty()) horizontaltitle(g.xlabeltext, H - bm + depth + 4);
     }
 
     // 3. Category labels of y.
     if (g.ylabels) {
-        spanset placed;
+        const grnames ynames(g.ylabelstringlist);
         const double th = p.th();
+        std::vector<categoryspan> labels;
         for (int i = 1; i <= g.N; ++i) {
-            const QString t = fittedtext(p.fm, categorylabel(g.ylabelstringlist.value(i - 1)), leftroom);
-            const TColor c = colourat(g.ylabelcolors, i);
-            const double tw = p.tw(t);
-            const double Yc = H - ym - (1 - i - g.yscalestart + g.xlabeloffset) * g.scaley;
-            if (!placed.place(Yc - 7, Yc - 7 + th)) continue;
-            p.text(t, xm - tw - 3, Yc - 7, c);
-            p.svgcolourtext(xm - 3, Yc + 3, c, QStringLiteral("end"), t);
-            p.pdf(t, xm - tw - 3, H - Yc + 9 - th, c);
+            const QString t = fittedtext(p.fm, g.ylabelstringlist.value(i - 1), leftroom, ynames);
+            if (t.isEmpty()) continue;
+            const double Yc = H - bm - (1 - i - g.yscalestart + g.xlabeloffset) * g.scaley;
+            labels.push_back({i, t, Yc - th / 2, Yc + th / 2});
         }
+        drawcategories(g, g.N, labels, [&](const categoryspan& l) {
+            const double tw = p.tw(l.text), top = l.from;
+            const TColor c = colourat(g.ylabelcolors, l.index);
+            p.text(l.text, xm - tw - 3, top, c);
+            p.svgcolourtext(xm - 3, p.baseline(top), c, QStringLiteral("end"), l.text);
+            p.pdf(l.text, xm - tw - 3, H - p.baseline(top), c);
+        });
+        if (!g.ylabeltext.isEmpty()) verticaltitle(g.ylabeltext);
     }
     blackpen();
 
@@ -566,38 +620,33 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             const double X = t.pixel, tw = p.tw(t.label);
             blackpen();
             if (g.centerAx) {
-                p.line(X, H - ym - y0, X, H - ym - y0 + 5, X, ym + y0, X, ym + y0 - 5);
-                p.text(t.label, X - tw / 2, H - ym - y0 + 7, fill);
-                p.svgtext(QStringLiteral("middle"), X, p.baseline(H - ym - y0 + 7), t.label);
-                p.pdf(t.label, X - tw / 2, ym + y0 - 16, colBlack);
+                p.line(X, H - bm - y0, X, H - bm - y0 + 5, X, bm + y0, X, bm + y0 - 5);
+                p.text(t.label, X - tw / 2, H - bm - y0 + 7, fill);
+                p.svgtext(QStringLiteral("middle"), X, p.baseline(H - bm - y0 + 7), t.label);
+                p.pdf(t.label, X - tw / 2, H - p.baseline(H - bm - y0 + 7), colBlack);
             } else {
-                p.line(X, H - ym, X, H - ym + 5, X, ym, X, ym - 5);
-                p.text(t.label, X - tw / 2, H - ym + 5, fill);
-                p.svgtext(QStringLiteral("middle"), X, p.baseline(H - ym + 5), t.label);
-                p.pdf(t.label, X - tw / 2, ym - 16, colBlack);
+                p.line(X, H - bm, X, H - bm + 5, X, bm, X, bm - 5);
+                p.text(t.label, X - tw / 2, H - bm + 5, fill);
+                p.svgtext(QStringLiteral("middle"), X, p.baseline(H - bm + 5), t.label);
+                p.pdf(t.label, X - tw / 2, H - p.baseline(H - bm + 5), colBlack);
             }
         }
-        const QString title = fittedtext(p.fm, g.flipaxes ? g.ylabeltext : g.xlabeltext, W - 8);
-        const double tw = p.tw(title);
-        p.text(title, W / 2 - tw / 2, H - ym + 25, colBlack);
-        p.svgtext(QStringLiteral("middle"), W / 2, H - ym + 35, xmlescape(title));
-        p.pdf(title, W / 2 - tw / 2, ym - 35, colBlack);
+        horizontaltitle(g.flipaxes ? g.ylabeltext : g.xlabeltext, H - bm + 25);
     }
 
     // 5. Numeric ticks of the vertical axis.
     if (verticalticksshown(g)) {
         for (const axistick& t : axisticks(g, false, p.fm)) {
-            const double Y = t.pixel, d = H - ym - Y;
+            const double Y = t.pixel, d = H - bm - Y;
             const double tw = p.tw(t.label), th = p.th();
             const double ax = g.centerAx ? xm + x0 : xm;
             blackpen();
-            p.line(ax - 5, Y, ax, Y, ax - 5, ym + d, ax, ym + d);
+            p.line(ax - 5, Y, ax, Y, ax - 5, bm + d, ax, bm + d);
             p.text(t.label, ax - 7 - tw, Y - th / 2, fill);
             p.svgtext(QStringLiteral("end"), ax - 8, p.baseline(Y - th / 2), t.label);
-            p.pdf(t.label, ax - 7 - tw, ym + d - 4, colBlack);
+            p.pdf(t.label, ax - 7 - tw, H - p.baseline(Y - th / 2), colBlack);
         }
-        const QString title = fittedtext(p.fm, g.flipaxes ? g.xlabeltext : g.ylabeltext, H - 8);
-        rotatedtext(g, canvas, 10, (H + p.tw(title)) / 2, -90, title, fill);
+        verticaltitle(g.flipaxes ? g.xlabeltext : g.ylabeltext);
     }
     blackpen();
 }

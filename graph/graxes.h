@@ -74,11 +74,6 @@ QPointF ternarycorner(const grcontext& g, double x, double y);
 // origin and the corner labels of a ternary plot.
 std::vector<QRectF> axistextsinplot(const grcontext& g, const QFontMetricsF& fm);
 
-// Category labels are cut to this many characters; a cut label ends with
-// an ellipsis (within the limit) so that it shows it was cut.
-inline constexpr int categorylabelmax = 20;
-QString categorylabel(const QString& name);
-
 // Draws the axes of g on the canvas and, while a render writes them, as SVG
 // and PDF.
 void drawaxes(grcontext& g, QPainter& canvas);

@@ -12,6 +12,7 @@
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
 #include "graph/grrecord.h"
+#include "graph/grscale.h"
 #include "graph/grtexts.h"
 
 namespace stelk {
@@ -21,8 +22,8 @@ QString colorscalelabel(double v) { return generalformat(v, 3, 2); }
 namespace {
 
 // The bar stands 15 pixels into the right margin and is 15 wide; its labels
-// start 3 pixels after it (with the default margin of 80: bar from W - 65
-// to W - 50, labels at W - 47).
+// start 3 pixels after it (with a right margin of 80: bar from W - 65 to
+// W - 50, labels at W - 47).
 constexpr double barleft = 15, barright = 30, labelleft = 33;
 
 QFontMetricsF metricsof(const QPainter& canvas) {
@@ -37,17 +38,19 @@ std::array<double, 4> barvalues(const grcontext& g) {
 // A title centred in the right margin, as wide as the margin allows.
 void margintitle(grcontext& g, QPainter& canvas, const QString& text, double bottom) {
     const QFontMetricsF fm = metricsof(canvas);
-    const double W = g.bitmap->width(), H = g.bitmap->height(), xm = g.xmargin;
+    const double W = g.bitmap->width(), H = g.bitmap->height(), xm = rightmargin(g);
     const QString title = fittedtext(fm, text, xm - 4);
     if (title.isEmpty()) return;
     const double tw = fm.horizontalAdvance(title), th = fm.height();
     grfilltext(g, canvas, W - xm / 2 - tw / 2, bottom - th, tw, th, title, colBlack);
+    // The files set the title on the canvas's baseline.
+    const double baseline = bottom - th + fm.ascent();
     if (g.svg)
         svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\" "
                                   "text-anchor=\"middle\">%6</text>")
-                       .arg(grnum(W - xm / 2), grnum(bottom), grnum(static_cast<double>(g.fontsize)), svgrgb(colBlack),
+                       .arg(grnum(W - xm / 2), grnum(baseline), grnum(static_cast<double>(g.fontsize)), svgrgb(colBlack),
                             g.font, xmlescape(title)));
-    if (g.pdf) pdftext(g, title, W - xm / 2 - tw / 2, H - bottom, colBlack, g.fontsize);
+    if (g.pdf) pdftext(g, title, W - xm / 2 - tw / 2, H - baseline, colBlack, g.fontsize);
 }
 
 // A label whose left edge is at x, centred on y.
@@ -55,12 +58,13 @@ void sidelabel(grcontext& g, QPainter& canvas, const QString& label, double x, d
     const QFontMetricsF fm = metricsof(canvas);
     const double th = fm.height(), H = g.bitmap->height();
     grfilltext(g, canvas, x, y - th / 2, fm.horizontalAdvance(label), th, label, colBlack);
+    const double baseline = y - th / 2 + fm.ascent();
     if (g.svg)
         svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\" "
-                                  "text-anchor=\"leading\">%6</text>")
-                       .arg(grnum(x), grnum(y + 3), grnum(static_cast<double>(g.fontsize)), svgrgb(colBlack), g.font,
+                                  "text-anchor=\"start\">%6</text>")
+                       .arg(grnum(x), grnum(baseline), grnum(static_cast<double>(g.fontsize)), svgrgb(colBlack), g.font,
                             label));
-    if (g.pdf) pdftext(g, label, x, H - y - 3, colBlack, g.fontsize);
+    if (g.pdf) pdftext(g, label, x, H - baseline, colBlack, g.fontsize);
 }
 
 // ---- Size key ----------------------------------------------------------------------
@@ -122,12 +126,13 @@ double sizekeyneed(const grcontext& g, const QFontMetricsF& fm) {
 void drawcolorscale(grcontext& g, QPainter& canvas) {
     if (!g.bitmap) return;
     const double W = g.bitmap->width(), H = g.bitmap->height();
-    const double xm = g.xmargin, ym = g.ymargin;
-    const double L = (H - 2 * ym) / 3;  // a third of the plot area's height
-    const double yb = (L + H) / 2;      // bottom of the bar, centred on the bitmap
+    const double xm = rightmargin(g), ym = g.ymargin, bm = bottommargin(g);
+    const double L = (H - ym - bm) / 3;     // a third of the plot area's height
+    const double middle = (ym + H - bm) / 2;  // the plot area's
+    const double yb = middle + L / 2;       // bottom of the bar, centred beside the plot area
 
     canvas.setOpacity(1);
-    if (!g.colorscaletitle.isEmpty()) margintitle(g, canvas, g.colorscaletitle, H / 2 - L / 2 - 20);
+    if (!g.colorscaletitle.isEmpty()) margintitle(g, canvas, g.colorscaletitle, middle - L / 2 - 20);
 
     // A margin too narrow for the bar and its labels (on a small bitmap)
     // keeps the labels whole at the bitmap's edge, the bar narrowing and
@@ -144,7 +149,10 @@ void drawcolorscale(grcontext& g, QPainter& canvas) {
     // short for four, those that would touch a label below are left out.
     const double th = fm.height();
     double lastdrawn = -1e300;
-    for (int k = 0; k < 4; ++k) {
+    // A key of one value (all values alike) says it once, beside the
+    // middle of the bar.
+    if (g.colorscalemin == g.colorscalemax) sidelabel(g, canvas, colorscalelabel(values[0]), labelx, yb - L / 2);
+    for (int k = 0; k < 4 && g.colorscalemin != g.colorscalemax; ++k) {
         const double yk = yb - k * L / 3;
         if (k > 0 && lastdrawn - yk < th) continue;
         // The top label is kept rather than the one below it.
@@ -183,7 +191,8 @@ void drawsizekey(grcontext& g, QPainter& canvas) {
     if (!g.bitmap) return;
     const std::vector<keyrow> rows = keyrows(g);
     if (rows.empty()) return;
-    const double W = g.bitmap->width(), H = g.bitmap->height(), xm = g.xmargin;
+    const double W = g.bitmap->width(), H = g.bitmap->height(), xm = rightmargin(g);
+    const double ym = g.ymargin, bm = bottommargin(g);
     const double th = metricsof(canvas).height();
     // Circles one above the other, the largest on top, each with its value
     // to the right; the block centred on the bitmap's height, below the
@@ -191,7 +200,8 @@ void drawsizekey(grcontext& g, QPainter& canvas) {
     double height = 0;
     for (const keyrow& r : rows) height += std::max(2 * r.radius, th) + 6;
     const double cx = W - xm + barleft + rows.front().radius;
-    double y = g.colorscale ? (H + (H - 2 * g.ymargin) / 3) / 2 + th : H / 2 - height / 2;
+    const double middle = (ym + H - bm) / 2;
+    double y = g.colorscale ? middle + (H - ym - bm) / 6 + th : middle - height / 2;
     if (!g.sizekeytitle.isEmpty()) margintitle(g, canvas, g.sizekeytitle, y - 6);
     const TColor grey = 0xFF404040u;
     QPen pen(QColor::fromRgba(grey));

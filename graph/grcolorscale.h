@@ -1,7 +1,7 @@
 // The keys in the right margin. The colour scale bar is the key of a
 // colour-mapped graph: a vertical bar of the current gradient with four
-// value labels beside it (fewer on a bar too short for four) and an
-// optional title above it. The size key is the key of bubbles sized by a
+// value labels beside it (fewer on a bar too short for four, one when all
+// values are alike) and an optional title above it. The size key is the key of bubbles sized by a
 // value: circles of a few round values with those values beside them. The
 // render pass draws both (its colorscale hook, and drawsizekey) after the
 // objects and before the axes; the margin is laid out wide enough for them

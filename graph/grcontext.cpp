@@ -1,5 +1,8 @@
 #include "graph/grcontext.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "graph/grfiles.h"
 #include "graph/grprefwindow.h"
 #include "graph/grvaluestream.h"
@@ -93,6 +96,7 @@ grcontextP creategraph(QImage* bitmap, QWidget* paintbox, QWidget* owner) {
     g->discretecolorscheme = 0;
     g->xmargin = g->wantxmargin = g->laidxmargin = 80;
     g->ymargin = g->wantymargin = g->laidymargin = 80;
+    g->laidrightmargin = g->laidbottommargin = 80;
     g->font = QStringLiteral("Arial");
     g->fontsize = 11;
     g->framecol = colFrameDefault;
@@ -106,6 +110,7 @@ grcontextP creategraph(QImage* bitmap, QWidget* paintbox, QWidget* owner) {
 void cleargraph(grcontext& g) {
     g.legend = false;
     g.sizekeymax = 0;
+    g.autoscaled = false;
     // Assigning new empty values (rather than emptying shared storage) keeps
     // the lists and arrays of basket copies intact.
     g.grobjects = {};
@@ -193,6 +198,11 @@ grcontextP copygraph(const grcontext& s) {
     c->wantymargin = s.wantymargin;
     c->laidxmargin = s.laidxmargin;
     c->laidymargin = s.laidymargin;
+    c->laidrightmargin = s.laidrightmargin;
+    c->laidbottommargin = s.laidbottommargin;
+    std::copy(std::begin(s.autofit), std::end(s.autofit), std::begin(c->autofit));
+    std::copy(std::begin(s.autoset), std::end(s.autoset), std::begin(c->autoset));
+    c->autoscaled = s.autoscaled;
     c->xmarginasked = s.xmarginasked;
     c->ymarginasked = s.ymarginasked;
     c->keepaspect = s.keepaspect;

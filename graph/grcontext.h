@@ -336,16 +336,25 @@ struct grcontext {
     std::int32_t penwidth = 0;  // 1 normal, 2 thick lines
     std::int32_t colorscheme = 0;          // gradient 0..5
     std::int32_t discretecolorscheme = 0;  // palette 0..3 for group colours
-    std::int32_t xmargin = 0;   // left and right margin in pixels
-    std::int32_t ymargin = 0;   // top and bottom margin in pixels
+    std::int32_t xmargin = 0;   // left margin in pixels (the right one: rightmargin, grscale.h)
+    std::int32_t ymargin = 0;   // top margin in pixels (the bottom one: bottommargin)
     // The margins asked for (by a window or the preferences window), which
     // the render grows to hold the texts; the margins the last render laid
     // out (a margin found different was set since, and is asked for now);
-    // whether they were asked for (else the default shrinks on a small
-    // bitmap).
+    // whether they were asked for (else only the texts size them). xmargin
+    // and ymargin are the left and top margins; the render lays out the
+    // right and bottom ones apart (grscale.h: rightmargin, bottommargin).
     std::int32_t wantxmargin = 0, wantymargin = 0;
     std::int32_t laidxmargin = 0, laidymargin = 0;
+    std::int32_t laidrightmargin = 0, laidbottommargin = 0;
     bool xmarginasked = false, ymarginasked = false;
+    // The range autoscale fitted to the objects (before padding it so that
+    // the point symbols at its ends show whole), and the padded range it
+    // set. Each render pads again, for its own plot size, every end that
+    // is still the one autoscale set; an end a window set since stays.
+    double autofit[4] = {0, 0, 0, 0};  // x start, x end, y start, y end
+    double autoset[4] = {0, 0, 0, 0};
+    bool autoscaled = false;
     float fontsize = 0;         // size of all graph texts
     bool xlabels = false;       // x axis shows xlabelstringlist
     bool ylabels = false;       // y axis shows ylabelstringlist
@@ -415,6 +424,15 @@ struct grcontext {
     // pays nothing for the check.
     bool recordmarks = false;
     std::vector<grmarkbox> drawnmarks;
+    // How many of the texts the graph holds the last render left out for
+    // want of room (the render says so in a note).
+    int textsleftout = 0;
+    // The labels (object indices, ascending) the last label placement found
+    // no place for; they are not drawn.
+    std::vector<int> labelsleftout;
+    // The labels it placed away from their marks, with the gap (pixels)
+    // each keeps from its anchor: joined to it by a leader line.
+    std::vector<std::pair<int, double>> labelleaders;
     // During a render: polygons are filled without antialiasing, the graph
     // holding so many filled ones (hundreds of overlapping translucent
     // shapes) that antialiased fills would hold the window for seconds; the

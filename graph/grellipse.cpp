@@ -10,6 +10,7 @@
 #include "graph/grfiles.h"
 #include "graph/grlines.h"
 #include "graph/grrecord.h"
+#include "graph/grscale.h"
 
 namespace stelk {
 
@@ -146,7 +147,7 @@ QString pdfellipsepath(const grcontext& g, double rx, double ry, double angle, d
                        const QString& fillcolour, double width, const QString& alpha) {
     const double ka = kappapdf * rx, kb = kappapdf * ry;
     const double Xc = g.xmargin + ((left + right) / 2 - g.xscalestart) * g.scalex;
-    const double Yc = g.ymargin + ((top + bottom) / 2 - g.yscalestart) * g.scaley;
+    const double Yc = bottommargin(g) + ((top + bottom) / 2 - g.yscalestart) * g.scaley;
     const double phi = -angle * pi / 180, c = std::cos(phi), s = std::sin(phi);
     auto pt = [&](double u, double v) {
         return grnum(Xc + (u * c + v * s) * g.scalex) + QLatin1Char(' ') + grnum(Yc + (-u * s + v * c) * g.scaley);
@@ -230,7 +231,7 @@ void drawcolcircle(grcontext& g, int index, QPainter& canvas) {
         // The circle is drawn about the page origin and moved to its centre
         // by the placement matrix written where pdfellipse puts a dash.
         const double Xc = g.xmargin + (cx - g.xscalestart) * g.scalex;
-        const double Yc = g.ymargin + (cy - g.yscalestart) * g.scaley;
+        const double Yc = bottommargin(g) + (cy - g.yscalestart) * g.scaley;
         const QString placement = QStringLiteral("1 0 -0 1 ") + grnum(Xc) + QLatin1Char(' ') + grnum(Yc) +
                                   QStringLiteral(" cm");
         pdfcontent(g, pdfellipse(0, 0, rx * g.scalex, ry * g.scaley, true, fill, false, pdfcolor(stroke),

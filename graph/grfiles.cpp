@@ -5,6 +5,7 @@
 #include "graph/grcolors.h"
 #include "graph/grformat.h"
 #include "graph/grpdffont.h"
+#include "graph/grscale.h"
 
 namespace stelk {
 
@@ -151,7 +152,7 @@ QString pdfellipse(double cx, double cy, double rx, double ry, bool stroke, bool
 
 void svgbegin(grcontext& g) {
     const int W = g.bitmap->width(), H = g.bitmap->height();
-    const int PW = W - 2 * g.xmargin, PH = H - 2 * g.ymargin;
+    const int PW = W - g.xmargin - rightmargin(g), PH = H - g.ymargin - bottommargin(g);
     g.svgfile.write(QStringLiteral(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "));
     g.svgfile.writeline(QStringLiteral("viewBox=\"0 0 %1 %2\" width=\"100%\" height=\"100%\">").arg(W).arg(H));

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -21,13 +22,104 @@ bool drawablerange(double start, double end) {
     return std::isfinite(span) && std::isfinite(1e6 / span);
 }
 
-QString fittedtext(const QFontMetricsF& fm, const QString& text, double width) {
+grnames::grnames(const QStringList& names) {
+    for (const QString& n : names) sorted_ << n.trimmed();
+    sorted_.sort();
+    sorted_.removeDuplicates();
+}
+
+std::vector<std::pair<int, int>> grnames::sharing(const QString& name, int least) const {
+    std::vector<std::pair<int, int>> out;
+    if (name.size() < least) return out;
+    // The names that share the first `least` characters stand together in
+    // sort order.
+    const QString start = name.left(least);
+    for (auto it = std::lower_bound(sorted_.begin(), sorted_.end(), start); it != sorted_.end() && it->startsWith(start);
+         ++it) {
+        if (*it == name) continue;
+        const qsizetype m = std::min(name.size(), it->size());
+        int front = 0, back = 0;
+        while (front < m && name[front] == (*it)[front]) ++front;
+        while (back < m && name[name.size() - 1 - back] == (*it)[it->size() - 1 - back]) ++back;
+        out.emplace_back(front, back);
+    }
+    return out;
+}
+
+namespace {
+
+const QChar ellipsis(0x2026);
+
+// The shortening of a name without blanks around it.
+QString shortname(const QFontMetricsF& fm, const QString& name, double width, const grnames& siblings) {
+    if (fm.horizontalAdvance(name) <= width) return name;
+    const int n = static_cast<int>(name.size());
+    if (n <= shortnamestart || width <= 0) return QString();
+    const std::vector<std::pair<int, int>> shared = siblings.sharing(name, shortnamestart);
+    // With p characters kept at the start, the fewest kept at the end that
+    // no other name ends with as well (among those that start alike).
+    auto leastend = [&](int p) {
+        int s = 0;
+        for (const auto& [front, back] : shared)
+            if (front >= p) s = std::max(s, back + 1);
+        return s;
+    };
+    auto text = [&](int p, int s) { return name.left(p).trimmed() + ellipsis + name.right(s).trimmed(); };
+    // The start keeps its least number of characters, blanks not counted.
+    auto startok = [&](int p) { return name.left(p).trimmed().size() >= shortnamestart; };
+    auto fits = [&](int p, int s) { return fm.horizontalAdvance(text(p, s)) <= width; };
+    // The last word (or, where that does not tell the name apart, the last
+    // words) kept whole at the end, with as much of the start as then fits.
+    for (int j = n - 1; j > shortnamestart; --j) {
+        if (!(name[j - 1].isSpace() && !name[j].isSpace())) continue;
+        const int s = n - j;
+        // The most of the start that fits: more start is wider.
+        int lo = shortnamestart - 1, hi = j - 1;
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (fits(mid, s))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        const int p = lo;
+        if (startok(p) && leastend(p) <= s) return text(p, s);
+    }
+    // Else the longest start with an end of about a third of it, or with
+    // as little end as tells the name apart (a character at least, where
+    // that fits).
+    int backupp = -1, backups = 0;
+    for (int p = n - 2; p >= shortnamestart && startok(p); --p) {
+        const int least = leastend(p);
+        if (least > n - 1 - p) continue;
+        const int s = std::max(least, std::min(n - 1 - p, p / 3));
+        if (fits(p, s)) return text(p, s);
+        const int some = std::max(least, std::min(n - 1 - p, 1));
+        if (backupp < 0 && fits(p, some)) {
+            backupp = p;
+            backups = some;
+        }
+    }
+    if (backupp < 0 && leastend(shortnamestart) == 0 && startok(shortnamestart) && fits(shortnamestart, 0)) {
+        backupp = shortnamestart;
+        backups = 0;
+    }
+    return backupp >= 0 ? text(backupp, backups) : QString();
+}
+
+}  // namespace
+
+QString fittedtext(const QFontMetricsF& fm, const QString& text, double width, const grnames& siblings) {
     if (fm.horizontalAdvance(text) <= width) return text;
-    if (width <= 0) return QString();
-    const QString cut = fm.elidedText(text, Qt::ElideRight, width);
-    // Qt gives back the ellipsis alone when one letter does not fit; an
-    // ellipsis says nothing.
-    return cut == QString(QChar(0x2026)) ? QString() : cut;
+    // Blanks that pad the text (a label kept off its leader line) stay;
+    // the name between them is shortened.
+    qsizetype a = 0, b = text.size();
+    while (a < b && text[a].isSpace()) ++a;
+    while (b > a && text[b - 1].isSpace()) --b;
+    const QString before = text.left(a), after = text.mid(b);
+    const QString core =
+        shortname(fm, text.mid(a, b - a), width - fm.horizontalAdvance(before) - fm.horizontalAdvance(after), siblings);
+    return core.isEmpty() ? QString() : before + core + after;
 }
 
 namespace {
@@ -41,51 +133,78 @@ struct sides {
 
 double widestcategory(const QFontMetricsF& fm, const QStringList& names) {
     double w = 0;
-    for (const QString& t : names) w = std::max(w, fm.horizontalAdvance(categorylabel(t)));
+    for (const QString& t : names) w = std::max(w, fm.horizontalAdvance(t));
     return w;
 }
 
 sides needs(const grcontext& g, const QFontMetricsF& fm) {
     sides n;
     const double th = fm.height();
+    const double W = g.bitmap->width(), H = g.bitmap->height();
+    const double right = W - rightmargin(g), bottom = H - bottommargin(g);
     if (g.axes && g.ternary) {
         n.left = fm.horizontalAdvance(g.ternarylabel2) + 4;
         n.right = fm.horizontalAdvance(g.ternarylabel3) + 4;
         n.bottom = 5 + th + 2;
     } else if (g.axes) {
         if (verticalticksshown(g)) {
+            const std::vector<axistick> ticks = axisticks(g, false, fm);
             double w = 0;
-            for (const axistick& t : axisticks(g, false, fm)) w = std::max(w, fm.horizontalAdvance(t.label));
+            for (const axistick& t : ticks) {
+                w = std::max(w, fm.horizontalAdvance(t.label));
+                // A label at an end of the axis stands half over the margin.
+                n.top = std::max(n.top, th / 2 + 1 - (t.pixel - g.ymargin));
+                n.bottom = std::max(n.bottom, th / 2 + 1 - (bottom - t.pixel));
+            }
             const bool title = !(g.flipaxes ? g.xlabeltext : g.ylabeltext).isEmpty();
-            // Labels end 7 pixels left of the axis; the turned title stands
-            // from 10 pixels off the bitmap's edge.
-            if (!g.centerAx) n.left = w + 7 + 3;
-            if (title) n.left = std::max(n.left, (g.centerAx ? 0 : w + 7) + 10 + th + 3);
+            // Labels end 7 pixels left of the axis, which runs along the
+            // plot area's left edge or, through the origin, x0 pixels right
+            // of it; the turned title stands from 10 pixels off the
+            // bitmap's edge, left of them.
+            const double x0 = g.centerAx ? -g.xscalestart * g.scalex : 0;
+            const double spill = std::isfinite(x0) ? std::max(0.0, w + 7 - x0) : w + 7;
+            n.left = std::max(n.left, (spill > 0 ? spill + 3 : 0) + (title ? 10 + th + 2 : 0));
         }
-        if (g.ylabels) n.left = std::max(n.left, widestcategory(fm, g.ylabelstringlist) + 6);
-        if (g.xlabels && g.flipaxes) n.left = std::max(n.left, widestcategory(fm, g.xlabelstringlist) + 6);
+        // Category labels end 3 pixels left of the axis; an axis title
+        // beside them stands from 10 pixels off the bitmap's edge.
+        const double titleline = 10 + th + 2;
+        if (g.ylabels)
+            n.left = std::max(n.left, widestcategory(fm, g.ylabelstringlist) + 6 + (g.ylabeltext.isEmpty() ? 0 : titleline));
+        if (g.xlabels && g.flipaxes)
+            n.left = std::max(n.left, widestcategory(fm, g.xlabelstringlist) + 6 + (g.xlabeltext.isEmpty() ? 0 : titleline));
         if (horizontalticksshown(g)) {
             const std::vector<axistick> ticks = axisticks(g, true, fm);
-            if (!g.centerAx) n.bottom = 5 + th + 2;
-            if (!(g.flipaxes ? g.ylabeltext : g.xlabeltext).isEmpty()) n.bottom = 25 + th + 2;
-            // The labels at the ends of the axis stand half over the margin.
+            if (!g.centerAx) n.bottom = std::max(n.bottom, 5 + th + 2);
+            // Through the origin, the labels hang 7 pixels below an axis y0
+            // pixels above the plot area's bottom edge.
+            const double y0 = -g.yscalestart * g.scaley;
+            if (g.centerAx && std::isfinite(y0)) n.bottom = std::max(n.bottom, 7 + th - y0 + 2);
+            if (!(g.flipaxes ? g.ylabeltext : g.xlabeltext).isEmpty()) n.bottom = std::max(n.bottom, 25 + th + 2);
+            // The labels at the ends of the axis stand half over the
+            // margins; through the origin, at the height of the turned
+            // title of the vertical axis, they stand right of it too.
+            const bool besidetitle = g.centerAx && verticalticksshown(g) &&
+                                     !(g.flipaxes ? g.xlabeltext : g.ylabeltext).isEmpty();
             for (const axistick& t : ticks) {
                 const double half = fm.horizontalAdvance(t.label) / 2 + 2;
-                n.left = std::max(n.left, half - (t.pixel - g.xmargin));
-                n.right = std::max(n.right, half - (g.bitmap->width() - g.xmargin - t.pixel));
+                n.left = std::max(n.left, half - (t.pixel - g.xmargin) + (besidetitle ? 10 + th + 2 : 0));
+                n.right = std::max(n.right, half - (right - t.pixel));
             }
         }
         if (g.xlabels && !g.flipaxes) {
+            // The turned labels, and under them the axis title.
             const double r = g.vertfontrotation;
             const double w = widestcategory(fm, g.xlabelstringlist);
-            n.bottom = std::max(n.bottom, 3 + w * std::sin(deg(r)) + th * std::cos(deg(r)) + 2);
+            const double labels = 3 + w * std::sin(deg(r)) + th * std::fabs(std::cos(deg(r)));
+            n.bottom = std::max(n.bottom, labels + 2 + (g.xlabeltext.isEmpty() ? 0 : 4 + th + 2));
         }
     }
     if (g.legend && !g.legendstringlist.isEmpty()) {
-        const int rows = std::min<int>(static_cast<int>(g.legendstringlist.size()), 4);
-        n.top = 10 + legendpitch(fm) * (rows - 1) + 6 + th / 2 + 3;
+        const legendgrid grid = laylegend(g, fm);
+        const int rows = std::min<int>(static_cast<int>(g.legendstringlist.size()), grid.rows);
+        n.top = std::max(n.top, 10 + grid.pitch * (rows - 1) + 6 + th / 2 + 3);
     } else if (!g.title.isEmpty()) {
-        n.top = th + 6;
+        n.top = std::max(n.top, th + 6);
     }
     if (g.colorscale) n.right = std::max(n.right, colorscaleneed(g, fm));
     if (g.sizekeymax > 0) n.right = std::max(n.right, sizekeyneed(g, fm));
@@ -100,28 +219,41 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
     return n;
 }
 
-// The margins asked for: explicitly, or the default, which a small bitmap
-// shrinks to a quarter of its size.
-int basemargin(std::int32_t& margin, std::int32_t& want, std::int32_t laid, bool& asked, double size) {
+// A margin no text needs keeps the frame and the marks this far from the
+// bitmap's edge.
+constexpr int edgemargin = 8;
+
+// The least margin: the one asked for (explicitly, by a window or the
+// preferences window), else the edge margin.
+int basemargin(std::int32_t& margin, std::int32_t& want, std::int32_t laid, bool& asked) {
     if (margin != laid) {
         want = margin;
         asked = true;
     }
-    return asked ? want : std::min(80, static_cast<int>(size * 0.3));
+    return asked ? want : edgemargin;
 }
 
-// Narrows the plot area on one axis, centred, so that a world unit spans
-// the same number of pixels on both.
+// Sets the four margins as laid out by this render.
+void setmargins(grcontext& g, int left, int top, int right, int bottom) {
+    g.xmargin = g.laidxmargin = left;
+    g.ymargin = g.laidymargin = top;
+    g.laidrightmargin = right;
+    g.laidbottommargin = bottom;
+    fitscale(g);
+}
+
+// Narrows the plot area on one axis, centred between the margins the
+// texts need, so that a world unit spans the same number of pixels on both.
 void equalscales(grcontext& g) {
     if (!drawablerange(g.xscalestart, g.xscaleend) || !drawablerange(g.yscalestart, g.yscaleend)) return;
     const double W = g.bitmap->width(), H = g.bitmap->height();
-    const double PW = W - 2.0 * g.xmargin, PH = H - 2.0 * g.ymargin;
+    const int right = rightmargin(g), bottom = bottommargin(g);
+    const double PW = W - g.xmargin - right, PH = H - g.ymargin - bottom;
     if (PW <= 0 || PH <= 0) return;
     const double dx = g.xscaleend - g.xscalestart, dy = g.yscaleend - g.yscalestart;
     const double s = std::min(PW / dx, PH / dy);
-    g.xmargin += static_cast<std::int32_t>(std::floor((PW - s * dx) / 2));
-    g.ymargin += static_cast<std::int32_t>(std::floor((PH - s * dy) / 2));
-    fitscale(g);
+    const int ex = static_cast<int>(std::floor(PW - s * dx)), ey = static_cast<int>(std::floor(PH - s * dy));
+    setmargins(g, g.xmargin + ex / 2, g.ymargin + ey / 2, right + ex - ex / 2, bottom + ey - ey / 2);
     // Whole-pixel margins leave the two scales a fraction apart: the
     // smaller serves both.
     g.scalex = g.scaley = std::min(g.scalex, g.scaley);
@@ -212,36 +344,98 @@ const std::vector<sectorgroup>& rendersectors(const grcontext& g) {
     return c.groups;
 }
 
+// The sibling names of the texts of the render in progress, by family.
+enum class textfamily { horizontal, turned, top, right, count };
+
+textfamily familyof(otype kind) {
+    switch (kind) {
+        case otype::TxtRot: return textfamily::turned;
+        case otype::Toplabel: return textfamily::top;
+        case otype::Rightlabel: return textfamily::right;
+        default: return textfamily::horizontal;
+    }
+}
+
+struct siblingcache {
+    const grcontext* g = nullptr;
+    const grobject* objects = nullptr;
+    std::size_t count = 0;
+    std::array<grnames, static_cast<std::size_t>(textfamily::count)> names;
+};
+thread_local siblingcache siblingsofrender;
+
 }  // namespace
 
-void laygraph(grcontext& g, const QPainter& canvas) {
+const grnames& textsiblings(const grcontext& g, otype kind) {
+    siblingcache& c = siblingsofrender;
+    if (c.g != &g || c.objects != g.grobjects.data() || c.count != g.grobjects.size()) {
+        c.g = &g;
+        c.objects = g.grobjects.data();
+        c.count = g.grobjects.size();
+        std::array<QStringList, static_cast<std::size_t>(textfamily::count)> lists;
+        for (const grobject& o : g.grobjects)
+            if (o.otyp == otype::Txt || o.otyp == otype::TxtRight || o.otyp == otype::TxtCenter ||
+                o.otyp == otype::TxtRot || o.otyp == otype::Toplabel || o.otyp == otype::Rightlabel)
+                lists[static_cast<std::size_t>(familyof(o.otyp))] << o.text;
+        for (std::size_t f = 0; f < lists.size(); ++f) c.names[f] = grnames(lists[f]);
+    }
+    return c.names[static_cast<std::size_t>(familyof(kind))];
+}
+
+void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     sectorsofrender = {};
+    siblingsofrender = {};
     if (!g.bitmap) return;
     const double W = g.bitmap->width(), H = g.bitmap->height();
-    const int basex = basemargin(g.xmargin, g.wantxmargin, g.laidxmargin, g.xmarginasked, W);
-    const int basey = basemargin(g.ymargin, g.wantymargin, g.laidymargin, g.ymarginasked, H);
+    const int basex = basemargin(g.xmargin, g.wantxmargin, g.laidxmargin, g.xmarginasked);
+    const int basey = basemargin(g.ymargin, g.wantymargin, g.laidymargin, g.ymarginasked);
     // Texts may widen a margin up to 30 % of the bitmap, so that the plot
-    // area keeps at least 40 %; what does not fit then is shortened or left
-    // out where it is drawn.
+    // area keeps at least 40 %; names listed along a side (category and
+    // edge labels, the titles of keys) up to 45 % where the bitmap is
+    // large enough, so that names of some 30 characters show whole on
+    // graphs of the usual sizes. What does not fit then is
+    // shortened or left out where it is drawn.
     const int capx = std::max(basex, static_cast<int>(W * 0.3));
     const int capy = std::max(basey, static_cast<int>(H * 0.3));
-    g.xmargin = basex;
-    g.ymargin = basey;
-    fitscale(g);
-    const QFontMetricsF fm(canvas.font(), canvas.device());
-    // The tick labels depend on the scale, which the margins change: a
-    // second pass measures them again and only ever widens.
-    for (int pass = 0; pass < 2; ++pass) {
-        const sides n = needs(g, fm);
-        const int mx = std::max(basex, std::min(static_cast<int>(std::ceil(std::max(n.left, n.right))), capx));
-        const int my = std::max(basey, std::min(static_cast<int>(std::ceil(std::max(n.top, n.bottom))), capy));
-        g.xmargin = std::max(mx, pass == 0 ? 0 : g.xmargin);
-        g.ymargin = std::max(my, pass == 0 ? 0 : g.ymargin);
-        fitscale(g);
+    // On a small bitmap the plot keeps 200 pixels before names take more
+    // than the usual share.
+    auto namescap = [](double size) { return static_cast<int>(std::clamp(size - 200, size * 0.3, size * 0.45)); };
+    const int namesx = std::max(basex, namescap(W));
+    const int namesy = std::max(basey, namescap(H));
+    bool top = false, right = false;
+    for (const grobject& o : g.grobjects) {
+        top = top || (o.tag == 10 && o.otyp == otype::Toplabel);
+        right = right || (o.tag == 10 && o.otyp == otype::Rightlabel);
     }
-    if (g.keepaspect) equalscales(g);
-    g.laidxmargin = g.xmargin;
-    g.laidymargin = g.ymargin;
+    const bool axes = g.axes && !g.ternary;
+    const int capleft = axes && (g.ylabels || (g.xlabels && g.flipaxes)) ? namesx : capx;
+    const int capbottom = axes && g.xlabels && !g.flipaxes ? namesy : capy;
+    const bool keys = g.colorscale || g.sizekeymax > 0;
+    const int captop = top ? namesy : capy, capright = right || keys ? namesx : capx;
+    setmargins(g, basex, basey, basex, basey);
+    const QFontMetricsF fm(canvas.font(), canvas.device());
+    const int strip = notestrip ? static_cast<int>(std::ceil(fm.height())) + 4 : 0;
+    // The tick labels and keys depend on the scale, which the margins and
+    // the symbols' room change: later passes measure them again and only
+    // ever widen.
+    for (int pass = 0; pass < 3; ++pass) {
+        const sides n = needs(g, fm);
+        auto side = [&](double need, int base, int cap, int was) {
+            const int m = std::max(base, std::min(static_cast<int>(std::ceil(need)), cap));
+            return pass == 0 ? m : std::max(m, was);
+        };
+        setmargins(g, side(n.left, basex, capleft, g.xmargin), side(n.top, basey, captop, g.ymargin),
+                   side(n.right, basex, capright, rightmargin(g)),
+                   side(n.bottom, basey, capbottom, bottommargin(g) - strip) + strip);
+        // Symbols at the ends of a fitted range are kept whole at the size
+        // the plot area now has.
+        padsymbols(g);
+    }
+    if (g.keepaspect) {
+        equalscales(g);
+        padsymbols(g);
+        equalscales(g);
+    }
 }
 
 QPolygonF textinkshape(const QPainter& canvas, const QString& text, double x, double y) {
@@ -282,6 +476,10 @@ void recordtext(grcontext& g, const QString& text, const QPolygonF& shape) {
     const QRectF box = shape.boundingRect();
     if (box.isEmpty() || g.textarea.isEmpty()) return;
     g.drawntexts.push_back({text, shape, box, g.textarea});
+}
+
+void noteleftout(grcontext& g, int count) {
+    if (!g.textarea.isEmpty() && count > 0) g.textsleftout += count;
 }
 
 bool crossessectors(const grcontext& g, const QPolygonF& shape) {

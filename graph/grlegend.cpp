@@ -3,12 +3,16 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "graph/grfiles.h"
 #include "graph/grlayout.h"
 #include "graph/grrecord.h"
+#include "graph/grrender.h"
+#include "graph/grscale.h"
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
 
@@ -45,12 +49,48 @@ void setgrouplegend(grcontext& g, const TarrayD& x, const TarrayD& y, const Tarr
 
 double legendpitch(const QFontMetricsF& fm) { return std::max(12.0, std::ceil(fm.height()) - 1); }
 
-QPointF legendanchor(const grcontext& g, int n, int i, double pitch) {
+QPointF legendanchor(const grcontext& g, int n, int i, const legendgrid& grid) {
     const int W = g.bitmap ? g.bitmap->width() : 0;
-    const int columns = (n - 1) / 4 + 1;
-    const double cw = n >= 5 ? (W - 2.0 * g.xmargin) / columns : 0;
-    const int column = (i - 1) / 4, row = (i - 1) % 4;
-    return QPointF(g.xmargin + column * cw, 10 + pitch * row);
+    const int rows = std::max(1, grid.rows);
+    const int columns = (n - 1) / rows + 1;
+    const double cw = columns > 1 ? (W - g.xmargin - rightmargin(g)) / static_cast<double>(columns) : 0;
+    const int column = (i - 1) / rows, row = (i - 1) % rows;
+    return QPointF(g.xmargin + column * cw, 10 + grid.pitch * row);
+}
+
+namespace {
+
+// The room an entry's text has: from 15 pixels right of its anchor to 6
+// before the next column, or to 4 before the bitmap's edge in the last.
+double textroom(const grcontext& g, int n, int i, const legendgrid& grid) {
+    const int rows = std::max(1, grid.rows);
+    const bool last = (i - 1) / rows == (n - 1) / rows;
+    const double x = legendanchor(g, n, i, grid).x();
+    const double end = last ? (g.bitmap ? g.bitmap->width() : 0) - 4 : legendanchor(g, n, i + rows, grid).x() - 6;
+    return end - (x + 15);
+}
+
+}  // namespace
+
+legendgrid laylegend(const grcontext& g, const QFontMetricsF& fm) {
+    legendgrid grid;
+    grid.pitch = legendpitch(fm);
+    const int n = static_cast<int>(g.legendstringlist.size());
+    double widest = 0;
+    for (const QString& t : g.legendstringlist) widest = std::max(widest, fm.horizontalAdvance(t));
+    // The legend may take up to 30 % of the bitmap's height; the first
+    // column is the narrowest room a text has.
+    const double H = g.bitmap ? g.bitmap->height() : 0;
+    const int most = std::max(4, static_cast<int>((0.3 * H - 10 - 6 - fm.height() / 2 - 3) / grid.pitch) + 1);
+    const int tallest = std::max(4, std::min(n, most));
+    for (int rows = 4; rows <= tallest; ++rows) {
+        grid.rows = rows;
+        if (textroom(g, n, 1, grid) >= widest) return grid;
+    }
+    // No column holds the longest text whole: the widest columns the
+    // height allows, the texts shortened to them.
+    grid.rows = tallest;
+    return grid;
 }
 
 namespace {
@@ -61,6 +101,168 @@ bool glyphkind(const QString& name, otype& kind) {
     if (symbolname(i) != name) return false;
     kind = symbolkind(i);
     return true;
+}
+
+// How a series is drawn, as far as its legend sample shows it, in the order
+// a sample prefers them when a colour stands for objects of several kinds
+// (a curve and the band around it, a polygon and the spokes of a radar
+// chart): a filled or outlined shape, a line, a translucent band, a point
+// symbol.
+enum class seriesform { none, symbol, band, line, shape, count };
+
+seriesform formof(const grobject& o) {
+    switch (o.otyp) {
+        case otype::Polygon: return o.transparent && o.nostroke ? seriesform::band : seriesform::shape;
+        case otype::Rec:
+        case otype::Sector:
+        case otype::Bubble:
+        case otype::Ellipse: return seriesform::shape;
+        case otype::Line:
+        case otype::Arrow:
+        case otype::Polyline:
+        case otype::Horibarline:
+        case otype::Vertbarline:
+        case otype::Arc: return seriesform::line;
+        default: return issymbolkind(o.otyp) ? seriesform::symbol : seriesform::none;
+    }
+}
+
+bool showscolour(const grobject& o, TColor c) {
+    return o.Color == c || ((o.otyp == otype::Polygon || o.otyp == otype::Bubble) && o.fillColor == c);
+}
+
+// The object that draws the series of each entry of a series legend (-1
+// where none does): among the drawn objects of the entry's colour, those of
+// the most preferred form; the k-th entry of one colour takes the k-th of
+// them, so that series sharing a colour (every row of a radar chart in its
+// default black) show their own polygon.
+std::vector<int> seriesobjects(const grcontext& g, int n) {
+    auto colourof = [&g](int i) {
+        const std::size_t slot = static_cast<std::size_t>(i);
+        return slot < g.legendcolors.length() ? g.legendcolors[slot] : colBlack;
+    };
+    using forms = std::array<std::vector<int>, static_cast<std::size_t>(seriesform::count)>;
+    std::map<TColor, std::pair<std::size_t, forms>> bycolour;  // entries of the colour, its objects by form
+    for (int i = 1; i <= n; ++i) ++bycolour[colourof(i)].first;
+    for (std::size_t k = 0; k < g.grobjects.size(); ++k) {
+        const grobject& o = g.grobjects[k];
+        if (o.tag < 0 || o.tag > 3) continue;
+        const seriesform f = formof(o);
+        if (f == seriesform::none) continue;
+        // Its colour, or its own fill colour (0 is no fill of its own).
+        for (const TColor c : {o.Color, o.fillColor == 0 ? o.Color : o.fillColor}) {
+            const auto it = bycolour.find(c);
+            if (it == bycolour.end() || !showscolour(o, c)) continue;
+            std::vector<int>& list = it->second.second[static_cast<std::size_t>(f)];
+            // No entry takes more than its colour's share.
+            if (list.size() < it->second.first) list.push_back(static_cast<int>(k));
+            break;
+        }
+    }
+    std::vector<int> out(static_cast<std::size_t>(n) + 1, -1);
+    std::map<TColor, std::size_t> taken;
+    for (int i = 1; i <= n; ++i) {
+        const TColor c = colourof(i);
+        const std::size_t rank = taken[c]++;
+        const forms& f = bycolour[c].second;
+        for (std::size_t form = f.size(); form-- > 1;)
+            if (!f[form].empty()) {
+                out[static_cast<std::size_t>(i)] = f[form][std::min(rank, f[form].size() - 1)];
+                break;
+            }
+    }
+    return out;
+}
+
+// Draws an object of a series as the sample in a box of whole pixels: the
+// object's own drawer draws a copy shaped to the box (a rectangle, polygon
+// or wedge filling it, a line across its middle, a circle in it) on a world
+// that maps the unit square onto the box, so that fill, outline, line,
+// dash and colour are those the series is drawn with.
+void drawsample(grcontext& g, QPainter& canvas, const grobject& series, const QRect& box) {
+    grobject o = series;
+    o.tag = 0;
+    o.pointlistx.reset();
+    o.pointlisty.reset();
+    o.matrix.reset();
+    switch (series.otyp) {
+        case otype::Rec:
+            o.x1 = o.y1 = 0;
+            o.x2 = o.y2 = 1;
+            break;
+        case otype::Polygon:
+            o.pointlistx = makepointlist({0, 1, 1, 0});
+            o.pointlisty = makepointlist({0, 0, 1, 1});
+            break;
+        case otype::Sector:
+            // A quarter of a pie, its corner at the box's lower left.
+            o.x1 = o.y1 = -1;
+            o.x2 = o.y2 = o.r = 1;
+            o.x1r = o.y1r = 0;
+            o.a1 = 0;
+            o.a2 = 90;
+            break;
+        case otype::Bubble:
+            o.x1 = o.x2 = o.y1 = o.y2 = 0.5;
+            o.r = o.colormapped ? box.width() / 2.0 - 1 : 0.5;
+            break;
+        case otype::Ellipse:
+            o.x1 = o.y1 = 0.5;
+            o.x2 = o.y2 = 0.5;
+            o.a1 = o.r = 0;  // a plain circle
+            break;
+        case otype::Polyline:
+            o.pointlistx = makepointlist({0, 1});
+            o.pointlisty = makepointlist({0.5, 0.5});
+            break;
+        default:
+            // Lines of every kind: a line of the object's colour, dash and
+            // thickness (bar lines and arcs draw with the graph's pen).
+            o.otyp = otype::Line;
+            o.x1 = 0;
+            o.x2 = 1;
+            o.y1 = o.y2 = 0.5;
+            if (series.otyp != otype::Line && series.otyp != otype::Arrow && series.otyp != otype::Arc) o.width = -1;
+            break;
+    }
+    const grdrawer& draw = drawerfor(o.otyp);
+    if (!draw) return;
+
+    // The world of the sample, and the graph's own given back on every path.
+    struct worldguard {
+        grcontext& g;
+        double xs, xe, ys, ye, sx, sy, w, h;
+        std::int32_t xm, ym, lx, ly, lr, lb;
+        bool lgx, lgy, rev;
+        std::size_t count;
+        ~worldguard() {
+            g.grobjects.resize(count);
+            g.xscalestart = xs, g.xscaleend = xe, g.yscalestart = ys, g.yscaleend = ye;
+            g.scalex = sx, g.scaley = sy, g.width = w, g.height = h;
+            g.xmargin = xm, g.ymargin = ym, g.laidxmargin = lx, g.laidymargin = ly;
+            g.laidrightmargin = lr, g.laidbottommargin = lb;
+            g.logx = lgx, g.logy = lgy, g.reversex = rev;
+        }
+    } guard{g,         g.xscalestart,    g.xscaleend,      g.yscalestart, g.yscaleend, g.scalex, g.scaley,
+            g.width,   g.height,         g.xmargin,        g.ymargin,     g.laidxmargin, g.laidymargin,
+            g.laidrightmargin, g.laidbottommargin, g.logx, g.logy, g.reversex, g.grobjects.size()};
+    const int W = g.bitmap->width(), H = g.bitmap->height();
+    g.logx = g.logy = g.reversex = false;
+    g.xmargin = g.laidxmargin = box.left();
+    g.ymargin = g.laidymargin = box.top();
+    g.laidrightmargin = W - box.left() - box.width();
+    g.laidbottommargin = H - box.top() - box.height();
+    g.width = box.width();
+    g.height = box.height();
+    g.scalex = box.width();
+    g.scaley = box.height();
+    // The unit square and a pixel more, so that no drawer finds the sample
+    // on the edge of its world.
+    g.xscalestart = g.yscalestart = 0;
+    g.xscaleend = 1 + 1.0 / box.width();
+    g.yscaleend = 1 + 1.0 / box.height();
+    g.grobjects.push_back(std::move(o));
+    draw(g, static_cast<int>(g.grobjects.size()) - 1, canvas);
 }
 
 }  // namespace
@@ -81,15 +283,15 @@ void drawlegend(grcontext& g, QPainter& canvas) {
     g.symbolsize = 2;
 
     // Rows a line of the font apart (12 pixels at the usual sizes); an
-    // entry's text is cut where the next column starts, or at the
-    // bitmap's edge.
+    // entry's text is shortened to end before the next column, or before
+    // the bitmap's edge.
     const QFontMetricsF fm = canvas.device() ? QFontMetricsF(canvas.font(), canvas.device()) : QFontMetricsF(canvas.font());
-    const double pitch = legendpitch(fm);
-    const double W = g.bitmap ? g.bitmap->width() : 0;
-    const int columns = (n - 1) / 4 + 1;
+    const legendgrid grid = laylegend(g, fm);
+    const grnames names(g.legendstringlist);
+    const std::vector<int> series = g.grouplegend ? std::vector<int>() : seriesobjects(g, n);
     for (int i = 1; i <= n; ++i) {
         const grlegendentryscope record(g, i);
-        const QPointF anchor = legendanchor(g, n, i, pitch);
+        const QPointF anchor = legendanchor(g, n, i, grid);
         const double x = anchor.x(), y = anchor.y();
         // A filler that left a slot out gets black rather than a failed render.
         const std::size_t slot = static_cast<std::size_t>(i);
@@ -104,6 +306,13 @@ void drawlegend(grcontext& g, QPainter& canvas) {
             QPen pen(qc);
             pen.setWidthF(1);
             canvas.setPen(pen);
+        } else if (const int k = series[static_cast<std::size_t>(i)]; k >= 0) {
+            // The sample is drawn as the entry's series is drawn.
+            const grobject& o = g.grobjects[static_cast<std::size_t>(k)];
+            if (formof(o) == seriesform::symbol)
+                paintsymbol(g, canvas, g.pointsymbols ? otype::Dot : o.otyp, x + 5, y + 6, c);
+            else
+                drawsample(g, canvas, o, QRect(static_cast<int>(std::round(x)), static_cast<int>(std::round(y)) + 1, 10, 10));
         } else {
             QPen pen(qc);
             pen.setWidthF(5);
@@ -119,21 +328,22 @@ void drawlegend(grcontext& g, QPainter& canvas) {
                                   .arg(pdfcolor(c), grnum(x), grnum(H - y - 6), grnum(x + 10)));
         }
 
-        const bool lastcolumn = (i - 1) / 4 == columns - 1;
-        const double end = lastcolumn ? W - 4 : legendanchor(g, n, i + 4, pitch).x() - 6;
-        const QString t = fittedtext(fm, g.legendstringlist.at(i - 1), end - (x + 15));
+        const QString t = fittedtext(fm, g.legendstringlist.at(i - 1), textroom(g, n, i, grid), names);
+        if (t.isEmpty() && !g.legendstringlist.at(i - 1).trimmed().isEmpty()) noteleftout(g, 1);
         const double w = fm.horizontalAdvance(t), h = fm.height();
         const QPen sample = canvas.pen();
         grfilltext(g, canvas, x + 15, y + 6 - h / 2, w, h, t, colBlack);
         // The stroke stays the sample's, the fill is black.
         canvas.setPen(sample);
         canvas.setBrush(Qt::black);
+        // The files set the text on the canvas's baseline.
+        const double baseline = y + 6 - h / 2 + fm.ascent();
         if (g.svg)
-            svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" text-anchor=\"leading\" fill=\"black\" "
+            svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" text-anchor=\"start\" fill=\"black\" "
                                       "font-family=\"%4\">%5</text>")
-                           .arg(grnum(x + 15), grnum(y + 10), grnum(static_cast<double>(g.fontsize)), g.font,
+                           .arg(grnum(x + 15), grnum(baseline), grnum(static_cast<double>(g.fontsize)), g.font,
                                 xmlescape(t)));
-        if (g.pdf) pdftext(g, t, x + 15, H - y - 10, colBlack, g.fontsize);
+        if (g.pdf) pdftext(g, t, x + 15, H - baseline, colBlack, g.fontsize);
     }
 }
 

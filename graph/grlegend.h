@@ -25,9 +25,18 @@ namespace stelk {
 void setgrouplegend(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayI& groupnums,
                     const QStringList& groupnames, const TarrayCol& colours, const QStringList& symbols);
 
-// Anchor (pixels) of entry i (1..n) of n entries: columns of four from the
-// left margin, rows `pitch` pixels apart from 10 pixels below the top edge.
-QPointF legendanchor(const grcontext& g, int n, int i, double pitch = 12);
+// Where the legend's entries stand: in columns of `rows` entries from the
+// left margin across the plot area's width, rows `pitch` pixels apart from
+// 10 pixels below the top edge. Columns hold four entries, or more where
+// the texts would not fit the narrower columns of four: the fewest that
+// let the longest text show whole.
+struct legendgrid {
+    int rows = 4;
+    double pitch = 12;
+};
+legendgrid laylegend(const grcontext& g, const QFontMetricsF& fm);
+// Anchor (pixels) of entry i (1..n) of n entries.
+QPointF legendanchor(const grcontext& g, int n, int i, const legendgrid& grid = legendgrid());
 // The distance of the legend's rows in the font: 12 pixels, or a line of a
 // font too tall for that.
 double legendpitch(const QFontMetricsF& fm);

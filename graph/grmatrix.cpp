@@ -187,7 +187,7 @@ void drawmatrix(grcontext& g, int index, QPainter& canvas) {
     const double bw = img.width(), bh = img.height();
     const double xs = g.xscalestart, xe = g.xscaleend, ys = g.yscalestart, ye = g.yscaleend;
     const double sx = g.scalex, sy = g.scaley;
-    const double xm = g.xmargin, ym = g.ymargin;
+    const double xm = g.xmargin, ym = g.ymargin, rm = rightmargin(g), bm = bottommargin(g);
     const double Wc = g.bitmap->width(), Hc = g.bitmap->height(), h = g.height;
 
     // The part of the image the world range shows, and the bands of the plot
@@ -211,7 +211,7 @@ void drawmatrix(grcontext& g, int index, QPainter& canvas) {
     if (!(srcR > sL && srcB > sT) || !std::isfinite(sL + sT + srcR + srcB)) return;
 
     const QRectF source(sL, sT, srcR - sL, srcB - sT);
-    const QRectF dest(QPointF(xm + dL, ym + dT), QPointF(Wc - xm - dR, Hc - ym - dB));
+    const QRectF dest(QPointF(xm + dL, ym + dT), QPointF(Wc - rm - dR, Hc - bm - dB));
 
     const double Lc = xm + (-90 - xs) * sx, Tc = ym + (-90 - ys) * sy;
     const double Rc = xm + (90 - xs) * sx, Bc = ym + (90 - ys) * sy;
@@ -242,15 +242,15 @@ void drawmatrix(grcontext& g, int index, QPainter& canvas) {
     // matrix part alone, placed on the matrix's own rectangle.
     const int left = static_cast<int>(std::trunc(sL)), top = static_cast<int>(std::trunc(sT));
     int pw = pictureside(sL, sR), ph = pictureside(sT, sB);
-    QString W = grnum(Wc - 2 * xm - dL), H = grnum(Hc - 2 * ym - dT);
-    double pdfbottom = ym;
+    QString W = grnum(Wc - xm - rm - dL), H = grnum(Hc - ym - bm - dT);
+    double pdfbottom = bm;
     const double shown = static_cast<double>(pictureside(sL, srcR)) * pictureside(sT, srcB);
     if (static_cast<double>(pw) * ph > shown + 16e6) {
         pw = pictureside(sL, srcR);
         ph = pictureside(sT, srcB);
         W = grnum(dest.width());
         H = grnum(dest.height());
-        pdfbottom = ym + dB;
+        pdfbottom = bm + dB;
     }
 
     if (g.svg) {
@@ -276,10 +276,14 @@ void drawmatrix(grcontext& g, int index, QPainter& canvas) {
                                     grnum(Ct.y())));
             clipattr = QStringLiteral(" clip-path=\"url(#%1)\"").arg(id);
         }
+        // Blocks, not smoothed: the SVG 1.1 value, which readers of the
+        // newer one ("pixelated") take from the style before it.
+        const QString blockrendering =
+            QStringLiteral(" image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\"");
         g.svgfile.write(QStringLiteral("<image preserveAspectRatio=\"none\" width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\"%5%6 "
                                        "xlink:href=\"data:image/png;base64,")
                             .arg(W, H, grnum(xm + dL), grnum(ym + dT),
-                                 o.colormapped ? QString() : QStringLiteral(" image-rendering=\"pixelated\""), clipattr));
+                                 o.colormapped ? QString() : blockrendering, clipattr));
         g.svgfile.appendline(base64lines(png) + "\"/>");
     }
 

@@ -75,7 +75,7 @@ std::vector<double> gridvaluesy(const grcontext& g) { return gridvalues(g.yscale
 void drawgrid(grcontext& g, QPainter& canvas) {
     if (g.polargrid) return;
     const double W = g.bitmap->width(), H = g.bitmap->height();
-    const double xm = g.xmargin, ym = g.ymargin;
+    const double xm = g.xmargin, ym = g.ymargin, rm = rightmargin(g), bm = bottommargin(g);
     QPen pen(QColor::fromRgba(0xFF808080u));
     pen.setWidthF(0.5);
     pen.setStyle(Qt::SolidLine);
@@ -84,22 +84,22 @@ void drawgrid(grcontext& g, QPainter& canvas) {
     for (double x : gridvaluesx(g)) {
         double px = x, py = 0;
         topixel(g, px, py);
-        canvas.drawLine(QPointF(px, ym), QPointF(px, H - ym));
+        canvas.drawLine(QPointF(px, ym), QPointF(px, H - bm));
         if (g.svg)
             svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke-width=\"0.5\" stroke=\"gray\" />")
-                           .arg(grnum(px), grnum(ym), grnum(H - ym)));
+                           .arg(grnum(px), grnum(ym), grnum(H - bm)));
         if (g.pdf)
-            pdfcontent(g, QStringLiteral("0.75 w 0.5 0.5 0.5 RG %1 %2 m %1 %3 l S ").arg(grnum(px), grnum(H - ym), grnum(ym)));
+            pdfcontent(g, QStringLiteral("0.75 w 0.5 0.5 0.5 RG %1 %2 m %1 %3 l S ").arg(grnum(px), grnum(H - ym), grnum(bm)));
     }
     for (double y : gridvaluesy(g)) {
         const double d = (y - g.yscalestart) * g.scaley;
-        const double py = H - d - ym;
-        canvas.drawLine(QPointF(xm, py), QPointF(W - xm, py));
+        const double py = H - d - bm;
+        canvas.drawLine(QPointF(xm, py), QPointF(W - rm, py));
         if (g.svg)
             svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke-width=\"0.5\" stroke=\"gray\" />")
-                           .arg(grnum(xm), grnum(py), grnum(W - xm)));
+                           .arg(grnum(xm), grnum(py), grnum(W - rm)));
         if (g.pdf)
-            pdfcontent(g, QStringLiteral("0.75 w 0.5 0.5 0.5 RG %1 %2 m %3 %2 l S ").arg(grnum(xm), grnum(ym + d), grnum(W - xm)));
+            pdfcontent(g, QStringLiteral("0.75 w 0.5 0.5 0.5 RG %1 %2 m %3 %2 l S ").arg(grnum(xm), grnum(bm + d), grnum(W - rm)));
     }
     if (g.pdf) pdfcontent(g, QStringLiteral("Q "));
 }
@@ -109,7 +109,9 @@ namespace {
 // Past this many polygons their fills are drawn without antialiasing.
 constexpr std::ptrdiff_t manypolygons = 500;
 
-bool drawpass(grcontext& g) {
+// One render; with notestrip the bottom margin keeps a line for the note
+// of texts left out. notemissing: a note was due and found no room.
+bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     if (!g.bitmap || g.bitmap->isNull()) return false;
     // Files and every number shown on the graph use the point, whatever the
     // user chose; the guard gives the choice back on every way out.
@@ -128,6 +130,9 @@ bool drawpass(grcontext& g) {
     // text area is cleared on every way out.
     g.drawntexts.clear();
     g.drawnmarks.clear();
+    g.textsleftout = 0;
+    g.labelsleftout.clear();
+    g.labelleaders.clear();
     g.textarea = QRectF(0, 0, w, h);
     struct endtexts {
         grcontext& g;
@@ -138,15 +143,15 @@ bool drawpass(grcontext& g) {
     if (!std::isfinite(g.xscalestart) || !std::isfinite(g.xscaleend) || !std::isfinite(g.yscalestart) ||
         !std::isfinite(g.yscaleend))
         return false;
-    laygraph(g, canvas);
-    if (2 * g.xmargin > w || 2 * g.ymargin > h) return false;
+    laygraph(g, canvas, notestrip);
+    if (g.xmargin + rightmargin(g) > w || g.ymargin + bottommargin(g) > h) return false;
     // A range a few denormal units wide has no finite pixel scale: the
     // graph is drawn with its frame, titles and keys but without objects
     // or axes, rather than with points at infinity.
     const bool scaled = std::isfinite(g.scalex) && std::isfinite(g.scaley) && g.scalex > 0 && g.scaley > 0;
 
-    const double xm = g.xmargin, ym = g.ymargin;
-    const double PW = w - 2 * xm, PH = h - 2 * ym;
+    const double xm = g.xmargin, ym = g.ymargin, bm = bottommargin(g);
+    const double PW = w - xm - rightmargin(g), PH = h - ym - bm;
     if (g.svg)
         svgbegin(g);
     else if (g.pdf)
@@ -174,7 +179,7 @@ bool drawpass(grcontext& g) {
                            .arg(grnum(PW), grnum(PH), grnum(xm), grnum(ym),
                                 g.blue ? svgrgb(g.framecol) : QStringLiteral("none")));
         if (g.pdf) {
-            const QString rect = QStringLiteral("%1 %2 %3 %4 re ").arg(grnum(xm), grnum(ym), grnum(PW), grnum(PH));
+            const QString rect = QStringLiteral("%1 %2 %3 %4 re ").arg(grnum(xm), grnum(bm), grnum(PW), grnum(PH));
             if (g.blue)
                 pdfcontent(g, QStringLiteral("1 w ") + pdfcolor(g.framecol) + QStringLiteral(" rg 0 0 0 RG ") + rect +
                                   QStringLiteral("B "));
@@ -202,7 +207,7 @@ bool drawpass(grcontext& g) {
     g.textarea = clip;
     if (g.svg) svgline(g, QStringLiteral("<g clip-path=\"url(#cliprect)\">"));
     if (g.pdf)
-        pdfcontent(g, QStringLiteral("q %1 %2 %3 %4 re W n ").arg(grnum(xm), grnum(ym), grnum(PW), grnum(PH)));
+        pdfcontent(g, QStringLiteral("q %1 %2 %3 %4 re W n ").arg(grnum(xm), grnum(bm), grnum(PW), grnum(PH)));
     const auto polygons = std::count_if(g.grobjects.begin(), g.grobjects.end(),
                                         [](const grobject& o) { return o.otyp == otype::Polygon; });
     g.plainfills = polygons > manypolygons;
@@ -254,12 +259,18 @@ bool drawpass(grcontext& g) {
         const QString title = fittedtext(fm, g.title, w - 8);
         const double tw = fm.horizontalAdvance(title), th = fm.height();
         grfilltext(g, canvas, w / 2.0 - tw / 2, ym / 2 - th / 2, tw, th, title, colBlack);
+        // The files set the title on the canvas's baseline.
+        const double baseline = ym / 2 - th / 2 + fm.ascent();
         if (g.svg)
             svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" text-anchor=\"middle\" fill=\"black\" "
                                       "font-family=\"%4\">%5</text>")
-                           .arg(grnum(w / 2.0), grnum(ym / 2 + 10), grnum(static_cast<double>(g.fontsize)), g.font,
+                           .arg(grnum(w / 2.0), grnum(baseline), grnum(static_cast<double>(g.fontsize)), g.font,
                                 xmlescape(title)));
-        if (g.pdf) pdftext(g, title, w / 2.0 - tw / 2, h - ym / 2 - 10, colBlack, g.fontsize);
+        if (g.pdf) pdftext(g, title, w / 2.0 - tw / 2, h - baseline, colBlack, g.fontsize);
+    }
+    {
+        const grrecordscope record(g, grtextrole::Note);
+        notemissing = !drawleftoutnote(g, canvas);
     }
     canvas.end();
     if (g.recordmarks) resolveowners(g);
@@ -278,6 +289,19 @@ bool drawpass(grcontext& g) {
     }
     g.thumbnail = thumb;
     return true;
+}
+
+bool drawpass(grcontext& g) {
+    const bool fresh = g.svgfile.size() == 0 && g.pdffile.size() == 0;
+    bool notemissing = false;
+    const bool drawn = drawonce(g, false, notemissing);
+    // Texts were left out and no corner held the note that says so: the
+    // graph is drawn again with a line for it below (the files, which
+    // began empty, begin again).
+    if (!drawn || !notemissing || !fresh) return drawn;
+    g.svgfile.clear();
+    g.pdffile.clear();
+    return drawonce(g, true, notemissing);
 }
 
 // From this many objects on, a render runs on a thread of Qt's global pool.

@@ -1,10 +1,15 @@
 #include "graph/grscale.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "graph/grconfellipse.h"
 #include "graph/grprefwindow.h"
+#include "graph/grsymbols.h"
 
 namespace stelk {
 
@@ -13,12 +18,15 @@ void setscale(grcontext& g) {
     if (g.prefForm) g.prefForm->showrange();
 }
 
+int rightmargin(const grcontext& g) { return g.xmargin == g.laidxmargin ? g.laidrightmargin : g.xmargin; }
+int bottommargin(const grcontext& g) { return g.ymargin == g.laidymargin ? g.laidbottommargin : g.ymargin; }
+
 void fitscale(grcontext& g) {
     const int bw = g.bitmap ? g.bitmap->width() : 0;
     const int bh = g.bitmap ? g.bitmap->height() : 0;
-    double w = bw - 2.0 * g.xmargin;
+    double w = bw - static_cast<double>(g.xmargin) - rightmargin(g);
     if (w <= 0) w = 1;
-    double h = bh - 2.0 * g.ymargin;
+    double h = bh - static_cast<double>(g.ymargin) - bottommargin(g);
     if (h <= 0) h = 1;
     g.height = h;
     g.width = w;
@@ -157,11 +165,90 @@ void fitbubbleheights(grcontext& g, bool yflag) {
         if (!std::isfinite(lo) || !std::isfinite(hi)) return;
         g.yscalestart = lo;
         g.yscaleend = hi;
-        setscale(g);
+        fitscale(g);
     }
 }
 
 }  // namespace
+
+std::pair<double, double> pixelreach(const grcontext& g, const grobject& o) {
+    if (o.otyp == otype::Bubble) return o.colormapped && std::isfinite(o.r) ? std::pair(o.r + 1, o.r + 1) : std::pair(0.0, 0.0);
+    if (!issymbolkind(o.otyp) || !(g.symbolsize > 0)) return {0, 0};
+    const double s = g.symbolsize;
+    if (g.pointsymbols) return {2 * s, 2 * s};
+    if (o.otyp == otype::Bar) return {s, 2 * s};
+    if (o.otyp == otype::Oval || o.otyp == otype::Linesymbol) return {2 * s, s};
+    return {2 * s, 2 * s};
+}
+
+namespace {
+
+// Widens [lo, hi] (only the ends allowed) so that every mark (centre c,
+// reach r pixels) stands at least a pixel inside it at `pixels` pixels
+// across. A wider range has a smaller scale, which asks for more: a few
+// rounds settle it.
+void padaxis(double& lo, double& hi, bool padlo, bool padhi, double pixels,
+             const std::vector<std::pair<double, double>>& marks) {
+    if ((!padlo && !padhi) || !(pixels > 0) || marks.empty()) return;
+    const double baselo = lo, basehi = hi;
+    for (int round = 0; round < 20; ++round) {
+        const double s = pixels / (hi - lo);
+        if (!std::isfinite(s) || !(s > 0)) return;
+        double nlo = baselo, nhi = basehi;
+        for (const auto& [c, r] : marks) {
+            if (padlo) nlo = std::min(nlo, c - (r + 1) / s);
+            if (padhi) nhi = std::max(nhi, c + (r + 1) / s);
+        }
+        // Marks larger than a third of the plot cannot be helped so.
+        if ((baselo - nlo + nhi - basehi) * s > pixels / 3) return;
+        if (nlo == lo && nhi == hi) return;
+        lo = nlo;
+        hi = nhi;
+    }
+}
+
+}  // namespace
+
+void padsymbols(grcontext& g) {
+    if (!g.autoscaled || !g.bitmap) return;
+    const bool x0 = g.xscalestart == g.autoset[0], x1 = g.xscaleend == g.autoset[1];
+    const bool y0 = g.yscalestart == g.autoset[2], y1 = g.yscaleend == g.autoset[3];
+    if (!x0 && !x1 && !y0 && !y1) return;
+    // The marks that reach furthest at each centre are all that count: one
+    // per reach and end is kept.
+    std::map<double, std::array<double, 2>> xs, ys;  // reach -> least and greatest centre
+    auto note = [](std::map<double, std::array<double, 2>>& m, double r, double c) {
+        if (!(r > 0) || !std::isfinite(c)) return;
+        auto [it, fresh] = m.try_emplace(r, std::array<double, 2>{c, c});
+        if (!fresh) it->second = {std::min(it->second[0], c), std::max(it->second[1], c)};
+    };
+    for (const grobject& o : g.grobjects) {
+        if (o.tag < 0 || o.tag > 3) continue;
+        const auto [rx, ry] = pixelreach(g, o);
+        if (rx <= 0 && ry <= 0) continue;
+        const double x = g.logx ? safelog10(o.x1) : o.x1, y = g.logy ? safelog10(o.y1) : o.y1;
+        note(xs, rx, x);
+        note(ys, ry, y);
+    }
+    auto marks = [](const std::map<double, std::array<double, 2>>& m) {
+        std::vector<std::pair<double, double>> out;
+        for (const auto& [r, c] : m) {
+            out.emplace_back(c[0], r);
+            out.emplace_back(c[1], r);
+        }
+        return out;
+    };
+    double lo = x0 ? g.autofit[0] : g.xscalestart, hi = x1 ? g.autofit[1] : g.xscaleend;
+    padaxis(lo, hi, x0, x1, g.width, marks(xs));
+    if (x0) g.xscalestart = g.autoset[0] = lo;
+    if (x1) g.xscaleend = g.autoset[1] = hi;
+    lo = y0 ? g.autofit[2] : g.yscalestart;
+    hi = y1 ? g.autofit[3] : g.yscaleend;
+    padaxis(lo, hi, y0, y1, g.height, marks(ys));
+    if (y0) g.yscalestart = g.autoset[2] = lo;
+    if (y1) g.yscaleend = g.autoset[3] = hi;
+    fitscale(g);
+}
 
 void autoscale(grcontext& g, bool xflag, bool yflag) {
     if (g.grobjects.empty()) return;
@@ -231,8 +318,15 @@ void autoscale(grcontext& g, bool xflag, bool yflag) {
     g.xscaleend = xmax;
     g.yscalestart = ymin;
     g.yscaleend = ymax;
-    setscale(g);
+    fitscale(g);
     if (ey.any) fitbubbleheights(g, yflag);
+    g.autofit[0] = g.autoset[0] = g.xscalestart;
+    g.autofit[1] = g.autoset[1] = g.xscaleend;
+    g.autofit[2] = g.autoset[2] = g.yscalestart;
+    g.autofit[3] = g.autoset[3] = g.yscaleend;
+    g.autoscaled = true;
+    padsymbols(g);
+    setscale(g);
 }
 
 }  // namespace stelk

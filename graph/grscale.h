@@ -1,13 +1,22 @@
 // World-to-pixel mapping of a graph and fitting of its world range.
 //
-// The plot area is the bitmap less xmargin pixels left and right and
-// ymargin pixels top and bottom; pixel y grows downwards. With logx (logy)
-// the drawers that honour it map an object's x (y) through safelog10 first.
+// The plot area is the bitmap less xmargin pixels on the left, ymargin on
+// top, and the right and bottom margins below; pixel y grows downwards.
+// With logx (logy) the drawers that honour it map an object's x (y) through
+// safelog10 first.
 #pragma once
+
+#include <utility>
 
 #include "graph/grcontext.h"
 
 namespace stelk {
+
+// The right and bottom margins in pixels: those the last render laid out,
+// while the left and top ones (xmargin, ymargin) are still the ones it laid
+// out; else (a margin was set since) the same as the left and top ones.
+int rightmargin(const grcontext& g);
+int bottommargin(const grcontext& g);
 
 // width, height, scalex and scaley from the bitmap, the margins and the
 // world range; an empty range leaves that axis's scale as it was. Shows the
@@ -17,10 +26,20 @@ void setscale(grcontext& g);
 // while the decimal mark is the point).
 void fitscale(grcontext& g);
 // Fits the world range to all objects: with xflag (yflag) that axis is
-// rounded to whole mantissas or padded by 10 %, else it is the exact extent.
+// rounded to whole mantissas or padded by 10 %, else it is the exact extent;
+// then both are widened as padsymbols says.
 // Non-finite coordinates are ignored; an axis whose objects all share one
 // value is padded so that the graph shows them. No objects: nothing changes.
 void autoscale(grcontext& g, bool xflag, bool yflag);
+// The pixels a drawn mark reaches from its centre along x and y: point
+// symbols (as sized by symbolsize, all dots under pointsymbols) and bubbles
+// whose radius is in pixels; 0 for every other object.
+std::pair<double, double> pixelreach(const grcontext& g, const grobject& o);
+// Widens the ends of the range that autoscale set (and that nothing set
+// since) so that the point symbols and the bubbles sized in pixels whose
+// centres lie near them show whole inside the plot area at the graph's
+// present plot size; the render calls it once its margins are laid out.
+void padsymbols(grcontext& g);
 // World point to pixel point, in place.
 void topixel(const grcontext& g, double& x, double& y);
 // The point lies outside the world range (edges are inside); a coordinate

@@ -3,12 +3,14 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
 
 #include "graph/grfiles.h"
 #include "graph/grlayout.h"
+#include "graph/grrepel.h"
 #include "graph/grscale.h"
 
 namespace stelk {
@@ -61,8 +63,8 @@ QRectF textarea(const grcontext& g) {
     return g.bitmap ? QRectF(0, 0, g.bitmap->width(), g.bitmap->height()) : QRectF();
 }
 
-// A text that holds letters (a name) may be shortened at its end; one
-// without (a number) never is.
+// A text that holds letters (a name) may be shortened; one without (a
+// number) never is.
 bool shortenable(const QString& text) {
     for (const QChar ch : text)
         if (ch.isLetter()) return true;
@@ -70,15 +72,17 @@ bool shortenable(const QString& text) {
 }
 
 // The text as it may be drawn where `fits` says it can stand: whole, or the
-// longest start of a name cut with an ellipsis; empty when none fits.
-QString fittingtext(const QFontMetricsF& fm, const QString& text, const std::function<bool(const QString&)>& fits) {
+// longest shortening of a name that still tells it from its siblings;
+// empty when none fits.
+QString fittingtext(const QFontMetricsF& fm, const QString& text, const grnames& siblings,
+                    const std::function<bool(const QString&)>& fits) {
     if (text.isEmpty() || fits(text)) return text;
     if (!shortenable(text)) return QString();
     double lo = 0, hi = fm.horizontalAdvance(text);
     QString best;
     for (int i = 0; i < 12 && hi - lo > 1; ++i) {
         const double mid = (lo + hi) / 2;
-        const QString t = fittedtext(fm, text, mid);
+        const QString t = fittedtext(fm, text, mid, siblings);
         if (!t.isEmpty() && fits(t)) {
             best = t;
             lo = mid;
@@ -89,9 +93,44 @@ QString fittingtext(const QFontMetricsF& fm, const QString& text, const std::fun
     return best;
 }
 
+// A label placed away from its mark (grrepel.h) is joined to it by a thin
+// line, from just off the mark to the nearest point of the label's box.
+void drawleader(grcontext& g, QPainter& canvas, int index, const QRectF& box, TColor colour) {
+    const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
+    double gap = 0;
+    if (!labelleader(g, index, gap)) return;
+    double ax = g.logx ? safelog10(o.x1r) : o.x1r, ay = g.logy ? safelog10(o.y1r) : o.y1r;
+    topixel(g, ax, ay);
+    const QPointF near(std::clamp(ax, box.left(), box.right()), std::clamp(ay, box.top() + 2, box.bottom() - 2));
+    const double dx = near.x() - ax, dy = near.y() - ay, d = std::hypot(dx, dy);
+    if (!(d > 0)) return;
+    // From just off the mark.
+    const double off = std::min(gap + 1, d / 2);
+    const QPointF from(ax + dx / d * off, ay + dy / d * off);
+    const TColor grey = colour;
+    QPen pen(QColor::fromRgba(grey));
+    pen.setWidthF(0.5);
+    canvas.setOpacity(1);
+    canvas.setPen(pen);
+    canvas.drawLine(from, near);
+    if (g.svg)
+        svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke-width=\"0.5\" stroke=\"%5\"/>")
+                       .arg(grnum(from.x()), grnum(from.y()), grnum(near.x()), grnum(near.y()), svgrgb(grey)));
+    if (g.pdf) {
+        const double H = g.bitmap->height();
+        pdfcontent(g, QStringLiteral("%1 RG 0.5 w %2 %3 m %4 %5 l S ")
+                          .arg(pdfcolor(grey), grnum(from.x()), grnum(H - from.y()), grnum(near.x()), grnum(H - near.y())));
+    }
+}
+
 void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
     if (!o.visible) return;
+    // A label the placement found no room for is counted, not drawn.
+    if (a == anchor::start && labelleftout(g, index)) {
+        noteleftout(g, 1);
+        return;
+    }
     double x = o.x1, y = o.y1;
     if (a == anchor::start) {
         if (g.logx) x = safelog10(x);
@@ -110,35 +149,32 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     // Its ink must stand inside its region and clear of every text drawn
     // before it, so that no two texts are ever drawn on top of
     // each other (repelled labels were moved apart already wherever there
-    // was room). A name that does not fit is shortened at its end; a number
-    // is drawn whole or not at all.
-    const QRectF area = textarea(g).adjusted(-0.25, 0, 0.25, 0);
-    const QString text = fittingtext(fm, o.text, [&](const QString& t) {
+    // was room). A name that does not fit is shortened; a number is drawn
+    // whole or not at all.
+    const QRectF area = textarea(g).adjusted(-0.25, -0.5, 0.25, 0.5);
+    const QString text = fittingtext(fm, o.text, textsiblings(g, o.otyp), [&](const QString& t) {
         const QPolygonF ink = inkof(t);
-        const QRectF box = ink.boundingRect();
-        return box.left() >= area.left() && box.right() <= area.right() && !textclashes(g, ink);
+        return area.contains(ink.boundingRect()) && !textclashes(g, ink);
     });
-    if (text.isEmpty()) return;
+    if (text.isEmpty()) {
+        if (!o.text.trimmed().isEmpty()) noteleftout(g, 1);
+        return;
+    }
     const double w = fm.horizontalAdvance(text), left = leftof(text);
     const TColor c = textcolour(g, o);
-    double svgy = y + h / 4, pdfx = x, pdfy = Hc - y - h / 4;
+    if (a == anchor::start) drawleader(g, canvas, index, QRectF(left, y - h / 2, w, h), c);
+    // The files set the text on the baseline the canvas draws it on.
+    const double baseline = y - h / 2 + fm.ascent();
     QString anchorattr;
-    if (a == anchor::end) {
-        svgy = y + 10;
-        pdfx = x - w;
-        pdfy = Hc - y - 10;
+    if (a == anchor::end)
         anchorattr = QStringLiteral(" text-anchor=\"end\"");
-    } else if (a == anchor::middle) {
-        svgy = y + 5;
-        pdfx = x - w / 2;
-        pdfy = Hc - y - 5;
+    else if (a == anchor::middle)
         anchorattr = QStringLiteral(" text-anchor=\"middle\"");
-    }
     grfilltext(g, canvas, left, y - h / 2, w, h, text, c);
     if (g.svg)
         svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\"%6>%7</text>")
-                       .arg(grnum(x), grnum(svgy), fontsize(g), svgrgb(c), g.font, anchorattr, xmlescape(text)));
-    if (g.pdf) pdftext(g, text, pdfx, pdfy, c, g.fontsize);
+                       .arg(grnum(x), grnum(baseline), fontsize(g), svgrgb(c), g.font, anchorattr, xmlescape(text)));
+    if (g.pdf) pdftext(g, text, left, Hc - baseline, c, g.fontsize);
 }
 
 // The transform that turns a text's box by `angle` degrees about its
@@ -160,13 +196,16 @@ QPolygonF turnedshape(const QPainter& canvas, double x, double y, double angle, 
 
 // A turned text of an object: shortened to stay in its region and clear of
 // the texts drawn before it, as the horizontal ones are.
-void drawturned(grcontext& g, QPainter& canvas, double x, double y, double angle, const QString& text, TColor colour) {
+void drawturned(grcontext& g, QPainter& canvas, double x, double y, double angle, const grobject& o) {
     const QRectF area = textarea(g).adjusted(-0.5, -0.5, 0.5, 0.5);
-    const QString t = fittingtext(metrics(canvas), text, [&](const QString& s) {
+    const QString t = fittingtext(metrics(canvas), o.text, textsiblings(g, o.otyp), [&](const QString& s) {
         const QPolygonF shape = turnedshape(canvas, x, y, angle, s);
         return area.contains(shape.boundingRect()) && !textclashes(g, shape);
     });
-    if (!t.isEmpty()) rotatedtext(g, canvas, x, y, angle, t, colour);
+    if (!t.isEmpty())
+        rotatedtext(g, canvas, x, y, angle, t, textcolour(g, o));
+    else if (!o.text.trimmed().isEmpty())
+        noteleftout(g, 1);
 }
 
 }  // namespace
@@ -221,6 +260,31 @@ void grfilltext(grcontext& g, QPainter& canvas, double left, double top, double 
                     text);
 }
 
+bool drawleftoutnote(grcontext& g, QPainter& canvas) {
+    if (g.textsleftout <= 0 || !g.bitmap) return true;
+    const QString note = g.textsleftout == 1 ? QStringLiteral("1 label not shown")
+                                             : QStringLiteral("%1 labels not shown").arg(g.textsleftout);
+    const QFontMetricsF fm = metrics(canvas);
+    const double W = g.bitmap->width(), H = g.bitmap->height();
+    const double w = fm.horizontalAdvance(note), h = fm.height();
+    const QPointF corners[] = {{W - w - 3, H - h - 2}, {W - w - 3, 2}, {3, H - h - 2}, {3, 2}};
+    // Off the plot area, where the marks are.
+    const QRectF plot(g.xmargin, g.ymargin, g.width, g.height);
+    for (const QPointF& c : corners) {
+        if (QRectF(c.x(), c.y(), w, h).intersects(plot)) continue;
+        if (textclashes(g, textinkshape(canvas, note, c.x(), c.y() + fm.ascent()))) continue;
+        const TColor grey = 0xFF606060u;
+        grfilltext(g, canvas, c.x(), c.y(), w, h, note, grey);
+        if (g.svg)
+            svgline(g, QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" font-family=\"%5\">%6</text>")
+                           .arg(grnum(c.x()), grnum(c.y() + fm.ascent()), fontsize(g), svgrgb(grey), g.font,
+                                xmlescape(note)));
+        if (g.pdf) pdftext(g, note, c.x(), H - c.y() - fm.ascent(), grey, g.fontsize);
+        return true;
+    }
+    return false;
+}
+
 void drawtxt(grcontext& g, int index, QPainter& canvas) { drawhorizontal(g, index, canvas, anchor::start); }
 void drawtxtright(grcontext& g, int index, QPainter& canvas) { drawhorizontal(g, index, canvas, anchor::end); }
 void drawtxtcenter(grcontext& g, int index, QPainter& canvas) { drawhorizontal(g, index, canvas, anchor::middle); }
@@ -233,8 +297,7 @@ void drawtxtrot(grcontext& g, int index, QPainter& canvas) {
     const double w = grtextwidth(g, canvas, o.text), h = grtextheight(g, canvas);
     const double v = g.vertfontrotation;
     const double k = o.pin == 0 ? h : w / 2;
-    drawturned(g, canvas, x - (h / 2) * std::sin(rad(v)) - 2, y - k * std::cos(rad(v)) - 2, -v, o.text,
-               textcolour(g, o));
+    drawturned(g, canvas, x - (h / 2) * std::sin(rad(v)) - 2, y - k * std::cos(rad(v)) - 2, -v, o);
 }
 
 void drawtoplabel(grcontext& g, int index, QPainter& canvas, int offset) {
@@ -242,9 +305,9 @@ void drawtoplabel(grcontext& g, int index, QPainter& canvas, int offset) {
     const double h = grtextheight(g, canvas);
     const double v = g.vertfontrotation;
     const double Wc = g.bitmap->width();
-    const double x = o.x1 * ((Wc - 2.0 * g.xmargin) / (o.x2 + 1)) + g.xmargin + offset - (h / 2) * std::sin(rad(v));
+    const double x = o.x1 * ((Wc - g.xmargin - rightmargin(g)) / (o.x2 + 1)) + g.xmargin + offset - (h / 2) * std::sin(rad(v));
     const double y = (g.ymargin - 6) - h * std::cos(rad(v)) / 2;
-    drawturned(g, canvas, x, y, -v, o.text, textcolour(g, o));
+    drawturned(g, canvas, x, y, -v, o);
 }
 
 void drawrightlabel(grcontext& g, int index, QPainter& canvas, int offset) {
@@ -252,10 +315,10 @@ void drawrightlabel(grcontext& g, int index, QPainter& canvas, int offset) {
     const double h = grtextheight(g, canvas);
     const double v = g.vertfontrotation;
     const double Hc = g.bitmap->height();
-    const double x = (g.bitmap->width() - g.xmargin) + h * std::cos(rad(v)) / 2;
-    const double y =
-        o.x1 * ((Hc - 2.0 * g.ymargin) / (o.x2 + 1)) + g.ymargin + offset - h / 2 + (h / 2) * std::sin(rad(v));
-    drawturned(g, canvas, x, y, -v, o.text, textcolour(g, o));
+    const double x = (g.bitmap->width() - rightmargin(g)) + h * std::cos(rad(v)) / 2;
+    const double y = o.x1 * ((Hc - g.ymargin - bottommargin(g)) / (o.x2 + 1)) + g.ymargin + offset - h / 2 +
+                     (h / 2) * std::sin(rad(v));
+    drawturned(g, canvas, x, y, -v, o);
 }
 
 void rotatedtext(grcontext& g, QPainter& canvas, double x, double y, double angle, const QString& text,
@@ -278,12 +341,14 @@ void rotatedtext(grcontext& g, QPainter& canvas, double x, double y, double angl
         canvas.setBrush(Qt::NoBrush);
         canvas.drawText(QRectF(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
     }
-    const double S = g.fontsize;
-    const double by = y + std::cos(rad(angle)) * S;
+    // The files start the text where the canvas has its baseline: one
+    // ascent below the box's top-left corner, turned with the box.
+    const double ascent = metrics(canvas).ascent();
+    const double bx = x - ascent * std::sin(rad(angle)), by = y + ascent * std::cos(rad(angle));
     if (g.svg)
         svgline(g, QStringLiteral("<text transform=\"translate(%1,%2),rotate(%3)\" font-size=\"%4\" fill=\"%5\" "
                                   "font-family=\"%6\">%7</text>")
-                       .arg(grnum(x + 10), grnum(by), grnum(angle), fontsize(g), svgrgb(colour), g.font,
+                       .arg(grnum(bx), grnum(by), grnum(angle), fontsize(g), svgrgb(colour), g.font,
                             xmlescape(text)));
     if (g.pdf) {
         double c = std::cos(rad(-angle)), s = std::sin(rad(-angle));
@@ -293,7 +358,7 @@ void rotatedtext(grcontext& g, QPainter& canvas, double x, double y, double angl
         // zero there, written with its sign.
         const QString negs = s == 0 ? QStringLiteral("-0") : grnum(-s);
         const QString matrix = grnum(c) + QLatin1Char(' ') + grnum(s) + QLatin1Char(' ') + negs + QLatin1Char(' ') +
-                               grnum(c) + QLatin1Char(' ') + grnum(x + 10) + QLatin1Char(' ') +
+                               grnum(c) + QLatin1Char(' ') + grnum(bx) + QLatin1Char(' ') +
                                grnum(g.bitmap->height() - by) + QStringLiteral(" Tm 0 0 Td");
         pdfcontent(g, pdfcolor(colour) + QStringLiteral(" rg BT ") + pdfshowtext(g, text, fontsize(g), matrix) +
                           QStringLiteral(" ET "));

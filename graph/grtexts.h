@@ -37,6 +37,12 @@ void drawrightlabel(grcontext& g, int index, QPainter& canvas, int offset);
 void rotatedtext(grcontext& g, QPainter& canvas, double x, double y, double angle, const QString& text,
                  TColor colour);
 
+// The note that says how many texts the render left out for want of room
+// ("3 labels not shown"), drawn last, in the first corner of the bitmap
+// where it stands off the plot area and clear of the texts drawn; none when
+// nothing was left out. False when a note was due and no corner had room.
+bool drawleftoutnote(grcontext& g, QPainter& canvas);
+
 // Width and height of a text in the canvas font (the graph's font).
 double grtextwidth(const grcontext& g, const QPainter& canvas, const QString& text);
 double grtextheight(const grcontext& g, const QPainter& canvas);

@@ -20,6 +20,7 @@
 #include "forms/analysisForm.h"
 #include "forms/mixeddistForm.h"
 #include "graph/grpaintbox.h"
+#include "graph/grscale.h"
 #include "menu/menuTable.h"
 #include "platform/reportview.h"
 #include "support/figurecheck.h"
@@ -72,6 +73,14 @@ grcontext& shown(QWidget* w) {
 
 int occurrences(const QStringList& list, const QString& s) { return static_cast<int>(list.count(s)); }
 
+// A name as a graph shows it: whole, or shortened in its middle, keeping
+// its first (at least 8) characters and its end around an ellipsis.
+bool shownas(const QString& shown, const QString& whole) {
+    if (shown == whole) return true;
+    const QStringList parts = shown.split(QChar(0x2026));
+    return parts.size() == 2 && parts[0].size() >= 8 && whole.startsWith(parts[0]) && whole.endsWith(parts[1]);
+}
+
 bool startswith(const QStringList& list, const QString& s) {
     for (const QString& t : list)
         if (t.startsWith(s)) return true;
@@ -102,7 +111,7 @@ void sizekeyspansvalues(QWidget* w) {
     ASSERT_NE(size, nullptr);
     ASSERT_EQ(size->value(), size->minimum());
     grcontext& g = shown(w);
-    const double right = g.bitmap->width() - g.xmargin;
+    const double right = g.bitmap->width() - rightmargin(g);
     QStringList key;
     for (const grtextbox& t : g.drawntexts)
         if (t.box.left() > right) key << t.text;
@@ -155,16 +164,14 @@ const Tfigurecase figurecases[] = {
          EXPECT_EQ(box->bitmap().size(), box->size());
          EXPECT_GT(100 * g.scalex, 35);
          EXPECT_TRUE(drawntexts(g).contains("Site B"));
-         // A label cut short at a neighbouring pie (the check above saw
-         // none cross one) says so with its ellipsis.
+         // A label shortened at a neighbouring pie (the check above saw
+         // none cross one) keeps its start and end around an ellipsis;
+         // labels left out are counted in the note.
          for (const QString& t : drawntexts(g)) {
              const QString name = t.trimmed();
-             if (name.isEmpty() || name.startsWith("Site")) continue;
+             if (name.isEmpty() || name.startsWith("Site") || name.endsWith("not shown")) continue;
              bool ok = false;
-             for (const std::string& s : species) {
-                 const QString whole = QString::fromStdString(s);
-                 ok = ok || name == whole || (name.endsWith(QChar(0x2026)) && whole.startsWith(name.chopped(1)));
-             }
+             for (const std::string& s : species) ok = ok || shownas(name, QString::fromStdString(s));
              EXPECT_TRUE(ok) << t.toStdString();
          }
      }},
@@ -184,19 +191,16 @@ const Tfigurecase figurecases[] = {
      [](QWidget* w) {
          grcontext& g = shown(w);
          EXPECT_EQ(g.legendstringlist, QStringList({"Spring", "Summer", "Autumn"}));
-         // Long category names read from their start, and a name cut (at
-         // most 20 characters are shown) ends with an ellipsis.
+         // Long category names show whole, or keep their start and end
+         // around an ellipsis.
          const QStringList drawn = drawntexts(g);
          EXPECT_TRUE(startswith(drawn, "Neoglob"));
          for (std::size_t r = 0; r < 4; ++r) {
              const QString whole = QString::fromStdString(species[r]);
              bool shown = false;
-             for (const QString& t : drawn)
-                 shown = shown || t == whole ||
-                         (t.endsWith(QChar(0x2026)) && t.size() <= 20 && t.size() > 1 && whole.startsWith(t.chopped(1)));
+             for (const QString& t : drawn) shown = shown || shownas(t, whole);
              EXPECT_TRUE(shown) << whole.toStdString() << " in " << drawn.join("|").toStdString();
          }
-         EXPECT_FALSE(drawn.contains("Neogloboquadrina pac"));
      }},
     {"Ternary plot",
      {{"Sand", "1", "0", "0", "1", "2", "3", "1"},

@@ -1,6 +1,6 @@
 // A graph with its preferences window, for the tests of the window and of
-// the export: one dot in the range 0..10 x 0..10, renders and re-plots
-// counted.
+// the export: one dot in the range 0..10 x 0..10 on the classic margins of
+// 80, renders and re-plots counted.
 #pragma once
 
 #include <QPainter>
@@ -31,6 +31,7 @@ struct prefgraph {
         : counter(otype::Dot, [this](grcontext&, int, QPainter&) { ++redraws; }), t(w, h) {
         t->plotcallback = [this] { ++replots; };
         t->grobjects.push_back(makeobject(otype::Dot, 5, 5, 5, 5));
+        askmargins(*t);
         setrange(0, 10, 0, 10);
         form = dynamic_cast<TgraphprefForm*>(t->prefForm.data());
         dialogs().clear();

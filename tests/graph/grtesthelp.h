@@ -31,6 +31,15 @@ struct testgraph {
     grcontext& operator*() { return *g; }
 };
 
+// Asks for margins of m pixels on every side, as a window or the
+// preferences window does: the layout keeps at least that much. The
+// examples of exact positions count on the classic margins of 80.
+inline void askmargins(grcontext& g, int m = 80) {
+    g.xmargin = g.ymargin = g.wantxmargin = g.wantymargin = m;
+    g.xmarginasked = g.ymarginasked = true;
+    setscale(g);
+}
+
 // Sets the world range and the scales.
 inline void setrange(grcontext& g, double x0, double x1, double y0, double y1) {
     g.xscalestart = x0;

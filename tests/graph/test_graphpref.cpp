@@ -387,6 +387,8 @@ TEST(GraphPrefWindow, LogAxisRefitsWithYExact) {
     prefgraph p;
     grcontext& g = p.g();
     g.grobjects.clear();
+    // Dots of no size: the exact extent, without room for symbols.
+    g.symbolsize = 0;
     g.grobjects.push_back(makeobject(otype::Dot, 1.3, std::pow(10, 1.23), 1.3, std::pow(10, 1.23)));
     g.grobjects.push_back(makeobject(otype::Dot, 8.7, std::pow(10, 2.71), 8.7, std::pow(10, 2.71)));
     p.form->init();
@@ -432,7 +434,7 @@ TEST(GraphPrefWindow, SizeResizesTheOwnerUnlessInAScrollBox) {
     EXPECT_EQ(box->width(), 300);
     EXPECT_EQ(box->height(), 250);
     EXPECT_EQ(box->bitmap().size(), QSize(300, 250));
-    EXPECT_EQ(g.width, 300 - 2 * g.xmargin);
+    EXPECT_EQ(g.width, 300 - g.xmargin - rightmargin(g));
 
     g.scrollbox = true;
     const QSize before = window.size();

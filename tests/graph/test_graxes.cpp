@@ -113,12 +113,6 @@ QStringList texts(const QStringList& svg, const QString& marker) {
     return texts(svg, QRegularExpression(QRegularExpression::escape(marker)));
 }
 
-// Tick labels: horizontal ones are black and centred (the axis title, the
-// one other such text, stands 35 pixels below the axis of a 414-pixel-high
-// graph); vertical ones are black and end at their point.
-const QRegularExpression horizontal(QStringLiteral(R"x(^<text x="[^"]*" y="(?!369")[^"]*" font-size="[^"]*" text-anchor="middle" fill="black")x"));
-const QRegularExpression vertical(QStringLiteral(R"x(^<text x="[^"]*" y="[^"]*" font-size="[^"]*" text-anchor="end" fill="black")x"));
-
 // Ascent and descent of the graph font on its canvas.
 std::pair<double, double> fontextent(grcontext& g) {
     QPainter p(g.bitmap);
@@ -126,6 +120,19 @@ std::pair<double, double> fontextent(grcontext& g) {
     const QFontMetricsF fm(p.font(), p.device());
     return {fm.ascent(), fm.descent()};
 }
+
+// The baseline of the horizontal axis title of a 414-pixel-high graph with
+// a bottom margin of 80: its box stands 25 pixels below the axis.
+double titlebaseline(grcontext& g) { return 414 - 80 + 25 + fontextent(g).first; }
+
+// Tick labels: horizontal ones are black and centred (the axis title is the
+// one other such text); vertical ones are black and end at their point.
+QRegularExpression horizontallabels(grcontext& g) {
+    return QRegularExpression(
+        QStringLiteral(R"x(^<text x="[^"]*" y="(?!%1")[^"]*" font-size="[^"]*" text-anchor="middle" fill="black")x")
+            .arg(QRegularExpression::escape(grnum(titlebaseline(g)))));
+}
+const QRegularExpression vertical(QStringLiteral(R"x(^<text x="[^"]*" y="[^"]*" font-size="[^"]*" text-anchor="end" fill="black")x"));
 
 }  // namespace
 
@@ -149,12 +156,13 @@ TEST(GraphAxes, LinesTicksAndLabelsInSvgAndPdf) {
     EXPECT_EQ(out.svg.value(3), QStringLiteral(R"x(<text x="80" y="%1" font-size="11" text-anchor="middle" fill="black" font-family="Arial">0</text>)x").arg(grnum(339 + ascent)));
     EXPECT_EQ(out.pdf.value(2), QStringLiteral("0 0 0 RG 1 w 80 80 m 80 75 l S "));
     EXPECT_TRUE(out.pdf.value(3).startsWith(QStringLiteral("0 0 0 rg BT /F1 11 Tf ")));
-    EXPECT_TRUE(out.pdf.value(3).endsWith(QStringLiteral(" 64 Td (0)Tj ET ")));
+    // The PDF text on the same baseline.
+    EXPECT_TRUE(out.pdf.value(3).endsWith(QStringLiteral(" %1 Td (0)Tj ET ").arg(grnum(414 - 339 - ascent))));
     // Ticks 0..9: none at the row's end.
-    EXPECT_EQ(texts(out.svg, horizontal), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(texts(out.svg, horizontallabels(g)), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     EXPECT_EQ(texts(out.svg, vertical), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
-    // Title escaped in SVG, plain in PDF.
-    EXPECT_TRUE(out.svg.contains(QStringLiteral(R"x(<text x="240" y="369" font-size="11" text-anchor="middle" fill="black" font-family="Arial">x &#38; y</text>)x")));
+    // Title escaped in SVG, plain in PDF, centred under the plot area.
+    EXPECT_TRUE(out.svg.contains(QStringLiteral(R"x(<text x="240" y="%1" font-size="11" text-anchor="middle" fill="black" font-family="Arial">x &#38; y</text>)x").arg(grnum(titlebaseline(g)))));
     EXPECT_TRUE(out.pdf.filter(QStringLiteral("(x & y)Tj")).size() == 1);
     // First vertical tick.
     EXPECT_TRUE(out.svg.contains(QStringLiteral(R"x(<line x1="75" y1="334" x2="80" y2="334" stroke-width="1" stroke="black"/>)x")));
@@ -176,6 +184,7 @@ TEST(GraphAxes, NegatedAndCentredAxes) {
     g.negativex = true;
     g.mintick = 6;
     setrange(g, -5, 0, 0, 10);
+    const QRegularExpression horizontal = horizontallabels(g);
     EXPECT_EQ(texts(drawaxesof(g).svg, horizontal), QStringList({"5", "4", "3", "2", "1"}));
 
     g.negativex = false;
@@ -221,11 +230,15 @@ TEST(GraphAxes, TernaryCornerLabels) {
     setrange(g, 0, 1, 0, 1);
     const auto out = drawaxesof(g);
     ASSERT_EQ(out.svg.size(), 3);
-    EXPECT_EQ(out.svg[0], QStringLiteral(R"x(<text x="240" y="109.4" font-size="11" fill="rgb(0,0,0)" font-family="Arial" text-anchor="middle">A</text>)x"));
-    EXPECT_EQ(out.svg[1], QStringLiteral(R"x(<text x="80" y="337" font-size="11" fill="rgb(0,0,0)" font-family="Arial" text-anchor="end">B</text>)x"));
-    EXPECT_EQ(out.svg[2], QStringLiteral(R"x(<text x="400" y="337" font-size="11" fill="rgb(0,0,0)" font-family="Arial">C</text>)x"));
+    // Each file text on the baseline the canvas draws it on: the apex
+    // label's box ends 4 pixels below the apex (at y 0.9, pixel 105.4), the
+    // base labels' boxes start 5 pixels below the base.
+    const auto [ascent, descent] = fontextent(g);
+    EXPECT_EQ(out.svg[0], QStringLiteral(R"x(<text x="240" y="%1" font-size="11" fill="rgb(0,0,0)" font-family="Arial" text-anchor="middle">A</text>)x").arg(grnum(109.4 - descent)));
+    EXPECT_EQ(out.svg[1], QStringLiteral(R"x(<text x="80" y="%1" font-size="11" fill="rgb(0,0,0)" font-family="Arial" text-anchor="end">B</text>)x").arg(grnum(339 + ascent)));
+    EXPECT_EQ(out.svg[2], QStringLiteral(R"x(<text x="400" y="%1" font-size="11" fill="rgb(0,0,0)" font-family="Arial">C</text>)x").arg(grnum(339 + ascent)));
     EXPECT_EQ(out.pdf.size(), 3);
-    EXPECT_TRUE(out.pdf[2].endsWith(QStringLiteral(" 400 77 Td (C)Tj ET ")));
+    EXPECT_TRUE(out.pdf[2].endsWith(QStringLiteral(" 400 %1 Td (C)Tj ET ").arg(grnum(414 - 339 - ascent))));
 }
 
 TEST(GraphAxes, CategoryLabels) {
@@ -237,38 +250,49 @@ TEST(GraphAxes, CategoryLabels) {
     g.xlabelstringlist = {QStringLiteral("first"), QStringLiteral("a label much longer than twenty"), QStringLiteral("third")};
     g.xlabeltext = QStringLiteral("xtitle");
     g.ylabeltext = QStringLiteral("ytitle");
-    // A label cut to 20 characters is still longer than the default bottom
-    // margin holds: it is shortened at its end instead of running past the
-    // bitmap's edge.
+    // The long label is longer than a bottom margin of 100 holds with the
+    // title under it: it is shortened in its middle, keeping its first 8
+    // characters and its end, instead of running past the bitmap's edge.
+    g.ymargin = 100;
+    setscale(g);
+    const QString name = QStringLiteral("a label much longer than twenty");
+    auto shortened = [&name](const QString& shown) {
+        const QStringList parts = shown.split(QStringLiteral("&#8230;"));
+        return parts.size() == 2 && parts[0].size() >= 8 && name.startsWith(parts[0]) && name.endsWith(parts[1]);
+    };
     QStringList turned = texts(drawaxesof(g).svg, QStringLiteral("rotate(-90)"));
     ASSERT_EQ(turned.size(), 4);
-    EXPECT_TRUE(turned[1].startsWith(QStringLiteral("a label")) && turned[1].endsWith(QStringLiteral("&#8230;")))
-        << turned[1].toStdString();
-    // With the room, the 20 characters show, the last of them an ellipsis
-    // that says the name was cut.
-    g.ymargin = 130;
+    EXPECT_TRUE(shortened(turned[1])) << turned[1].toStdString();
+    // With the room, the whole name shows.
+    g.ymargin = 200;
     setscale(g);
     auto out = drawaxesof(g);
     turned = texts(out.svg, QStringLiteral("rotate(-90)"));
-    // Three black labels, the long one cut, then the vertical title.
-    EXPECT_EQ(turned, QStringList({"first", "a label much longer&#8230;", "third", "ytitle"}));
+    // Three black labels, then the vertical title.
+    EXPECT_EQ(turned, QStringList({"first", name, "third", "ytitle"}));
     EXPECT_EQ(out.svg.filter(QStringLiteral("rotate(-90)\" font-size=\"11\" fill=\"rgb(0,0,0)\"")).size(), 4);
-    EXPECT_TRUE(texts(out.svg, horizontal).isEmpty());
     EXPECT_FALSE(texts(out.svg, vertical).isEmpty());
-    EXPECT_TRUE(texts(out.svg, QStringLiteral("text-anchor=\"middle\" fill")).isEmpty());  // no x title
+    // No numeric labels on the horizontal axis; its title stands under the
+    // category labels, centred under the plot area.
+    EXPECT_EQ(texts(out.svg, QStringLiteral("text-anchor=\"middle\" fill")), QStringList({"xtitle"}));
 
-    // Flipped: labels left of the vertical axis, the horizontal axis titled with ylabeltext.
+    // Flipped: labels left of the vertical axis, the horizontal axis titled
+    // with ylabeltext, the vertical one with xlabeltext beside the labels;
+    // in a margin too narrow the long label shortened.
     g.flipaxes = true;
     g.ymargin = 80;
     g.xmargin = 130;
     setscale(g);
     out = drawaxesof(g);
-    EXPECT_EQ(texts(out.svg, QStringLiteral("text-anchor=\"end\">")),
-              QStringList({"first", "a label much longer&#8230;", "third"}));
-    EXPECT_FALSE(texts(out.svg, horizontal).isEmpty());
+    const QStringList left = texts(out.svg, QStringLiteral("text-anchor=\"end\">"));
+    ASSERT_EQ(left.size(), 3);
+    EXPECT_EQ(left[0], QStringLiteral("first"));
+    EXPECT_TRUE(shortened(left[1])) << left[1].toStdString();
+    EXPECT_EQ(left[2], QStringLiteral("third"));
+    EXPECT_FALSE(texts(out.svg, horizontallabels(g)).isEmpty());
     EXPECT_TRUE(texts(out.svg, vertical).isEmpty());
-    EXPECT_EQ(texts(out.svg, QStringLiteral("y=\"369\"")), QStringList({"ytitle"}));
-    EXPECT_TRUE(texts(out.svg, QStringLiteral("rotate(-90)")).isEmpty());
+    EXPECT_EQ(texts(out.svg, QStringLiteral("y=\"%1\"").arg(grnum(titlebaseline(g)))), QStringList({"ytitle"}));
+    EXPECT_EQ(texts(out.svg, QStringLiteral("rotate(-90)")), QStringList({"xtitle"}));
 }
 
 TEST(GraphAxes, YCategoryLabelsWithoutColoursAreBlack) {
@@ -283,8 +307,12 @@ TEST(GraphAxes, YCategoryLabelsWithoutColoursAreBlack) {
     const QStringList labels = out.svg.filter(QStringLiteral("text-anchor=\"end\">"));
     ASSERT_EQ(labels.size(), 3);
     for (const QString& l : labels) EXPECT_TRUE(l.contains(QStringLiteral("fill=\"rgb(0,0,0)\"")));
-    // Label 1 at world y 0: row 334 - 2 * 84.67; SVG y is that plus 3.
-    EXPECT_TRUE(labels[0].startsWith(QStringLiteral("<text x=\"77\" y=\"%1\"").arg(grnum(414 - 80 - 2 * (254.0 / 3) + 3))));
+    // Label 1 at world y 0: row 334 - 2 * 84.67, the middle of its box;
+    // SVG y is its baseline.
+    const auto [ascent, descent] = fontextent(g);
+    EXPECT_TRUE(labels[0].startsWith(QStringLiteral("<text x=\"77\" y=\"%1\"")
+                                         .arg(grnum(414 - 80 - 2 * (254.0 / 3) - (ascent + descent) / 2 + ascent))))
+        << labels[0].toStdString();
     EXPECT_TRUE(texts(out.svg, vertical).isEmpty());
 
     // A colour list that stops short also falls back to black.

@@ -20,6 +20,7 @@ namespace {
 
 // Plot area 320 x 254 on the 480 x 414 bitmap with margins 80; x range
 // 0..32 gives 10 pixels per unit, y 0..25.4 also 10.
+// Ten pixels per unit on the plot area of the classic margins.
 void tenperunit(grcontext& g) {
     g.axes = false;
     g.frame = false;
@@ -27,7 +28,7 @@ void tenperunit(grcontext& g) {
     g.xscaleend = 32;
     g.yscalestart = 0;
     g.yscaleend = 25.4;
-    setscale(g);
+    stelk::test::askmargins(g);
 }
 
 QString svgof(grcontext& g) { return QString::fromLatin1(rendersvg(g)); }

@@ -82,7 +82,7 @@ TEST(GraphEndToEnd, SvgTickLabelsLandWhereTheScreenPutsThem) {
         g.fontsize = size;
         g.xscalestart = g.yscalestart = 0;
         g.xscaleend = g.yscaleend = 10;
-        setscale(g);
+        stelk::test::askmargins(g);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString svgname = dir.filePath(QStringLiteral("axes.svg"));

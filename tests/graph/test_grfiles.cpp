@@ -22,10 +22,11 @@ using stelk::test::testgraph;
 
 namespace {
 
+// The unit range on the classic margins of 80.
 void unitrange(grcontext& g) {
     g.xscalestart = g.yscalestart = 0;
     g.xscaleend = g.yscaleend = 1;
-    setscale(g);
+    stelk::test::askmargins(g);
 }
 
 // The offsets listed in the cross-reference table, objects 1.. in order.

@@ -65,6 +65,7 @@ TEST(GraphLayout, TickRowsTakeCoarserStepsUntilTheirLabelsFit) {
         grcontext& g = *t;
         g.xlabeltext = QStringLiteral("x");
         g.ylabeltext = QStringLiteral("y");
+        stelk::test::askmargins(g);
         setrange(g, c.lo, c.hi, c.lo, c.hi);
         ASSERT_TRUE(drawgraph(g));
         EXPECT_TRUE(textsclear(g));
@@ -134,33 +135,79 @@ TEST(GraphLayout, MarginsGrowToHoldTheTextsAroundThePlot) {
     ASSERT_TRUE(drawgraph(g));
     EXPECT_GT(g.xmargin, 80);
     EXPECT_TRUE(textsclear(g));
-    // Shorter labels give the default margins back.
+    // Shorter labels: each margin holds what its own texts need and no
+    // more, so that the frame fills the bitmap: the left one the tick
+    // labels, the bottom one a line of tick labels, the right one half the
+    // last of them, the top one half the top tick label.
     g.fontsize = 11;
+    g.xlabeltext.clear();
+    g.ylabeltext.clear();
     setrange(g, 0, 1, 0, 1);
     ASSERT_TRUE(drawgraph(g));
-    EXPECT_EQ(g.xmargin, 80);
-    EXPECT_EQ(g.ymargin, 80);
+    QPainter p(g.bitmap);
+    p.setFont(grfont(g));
+    const QFontMetricsF fm(p.font(), p.device());
+    p.end();
+    EXPECT_GE(g.xmargin, fm.horizontalAdvance(QStringLiteral("0.0")) + 7);
+    EXPECT_LT(g.xmargin, 40);
+    EXPECT_LT(rightmargin(g), g.xmargin);
+    EXPECT_LT(g.ymargin, fm.height());
+    EXPECT_GE(bottommargin(g), 5 + fm.height());
+    EXPECT_LT(bottommargin(g), 5 + 2 * fm.height());
+    EXPECT_GE(g.width, 0.85 * 480);
+    EXPECT_GE(g.height, 0.85 * 414);
+    EXPECT_TRUE(textsclear(g));
 
     // A colour scale with a long title and wide labels widens the right
-    // margin (and so both side margins).
+    // margin alone.
+    const int left = g.xmargin;
     g.colorscale = true;
     g.colorscalemin = -1234567;
     g.colorscalemax = 7654321;
     g.colorscaletitle = QStringLiteral("Density of points");
     ASSERT_TRUE(drawgraph(g));
-    EXPECT_GT(g.xmargin, 80);
+    EXPECT_GT(rightmargin(g), 80);
+    EXPECT_EQ(g.xmargin, left);
     EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("Density of points")));
     EXPECT_TRUE(textsclear(g));
 
-    // Margins asked for are kept as the least margins.
+    // Margins asked for are kept as the least margins, on both sides.
     g.colorscale = false;
     g.xmargin = 120;
     g.ymargin = 100;
     ASSERT_TRUE(drawgraph(g));
     EXPECT_EQ(g.xmargin, 120);
     EXPECT_EQ(g.ymargin, 100);
+    EXPECT_EQ(rightmargin(g), 120);
+    EXPECT_EQ(bottommargin(g), 100);
     ASSERT_TRUE(drawgraph(g));
     EXPECT_EQ(g.xmargin, 120);
+}
+
+TEST(GraphLayout, TheFilesDrawOnTheMarginsTheScreenHas) {
+    // Unequal margins: a wide left margin for the tick labels and title, a
+    // narrow right one. The frame, the clip and the grid of both files stand
+    // where the screen has them.
+    testgraph t;
+    grcontext& g = *t;
+    g.ylabeltext = QStringLiteral("Counts");
+    g.grid = true;
+    setrange(g, 0, 10, 0, 1000);
+    const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
+    const int l = g.xmargin, top = g.ymargin, r = rightmargin(g), b = bottommargin(g);
+    ASSERT_GT(l, r);
+    ASSERT_GT(b, top);
+    const int PW = 480 - l - r, PH = 414 - top - b;
+    EXPECT_TRUE(svg.contains(QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" />").arg(l).arg(top).arg(PW).arg(PH)));
+    EXPECT_TRUE(svg.contains(QStringLiteral("<rect width=\"%3\" height=\"%4\" x=\"%1\" y=\"%2\" stroke=\"black\"").arg(l).arg(top).arg(PW).arg(PH)));
+    // The vertical grid line at x = 5 runs from the top to the bottom edge.
+    EXPECT_TRUE(svg.contains(QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke-width=\"0.5\"")
+                                 .arg(grnum(l + PW / 2.0), grnum(top), grnum(414 - b))));
+    const QString pdf = QString::fromLatin1(stelk::test::renderpdf(g));
+    // PDF counts from the bottom: the frame starts at the bottom margin.
+    EXPECT_TRUE(pdf.contains(QStringLiteral("1 w 0 0 0 RG %1 %2 %3 %4 re S ").arg(l).arg(b).arg(PW).arg(PH)));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("q %1 %2 %3 %4 re W n ").arg(l).arg(b).arg(PW).arg(PH)));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("RG %1 %2 m %1 %3 l S ").arg(grnum(l + PW / 2.0), grnum(414 - top), grnum(b))));
 }
 
 TEST(GraphLayout, ASmallBitmapShrinksTheDefaultMarginsNotTheAskedOnes) {
@@ -179,23 +226,92 @@ TEST(GraphLayout, ASmallBitmapShrinksTheDefaultMarginsNotTheAskedOnes) {
     EXPECT_FALSE(drawgraph(g));
 }
 
-TEST(GraphLayout, TextsThatCannotFitAreShortenedAtTheirEnd) {
+namespace {
+
+// A shortening of `whole`: its first (at least 8) characters, an ellipsis
+// and its last ones.
+bool shorteningof(const QString& shown, const QString& whole) {
+    const QStringList parts = shown.split(QChar(0x2026));
+    return parts.size() == 2 && parts[0].size() >= shortnamestart && !parts[1].isEmpty() &&
+           whole.startsWith(parts[0]) && whole.endsWith(parts[1]) && shown.size() < whole.size();
+}
+
+}  // namespace
+
+TEST(GraphLayout, NamesAreShortenedInTheirMiddleAndStayApart) {
+    // Names as a graph lists them, each given a room narrower than itself:
+    // shortened to the room, each keeps its first 8 characters and its end
+    // (the last word where it fits), and no two come out alike.
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(8.25);
+    p.setFont(f);
+    const QFontMetricsF fm(p.font(), p.device());
+    const QStringList forams = {QStringLiteral("Neogloboquadrina pachyderma"), QStringLiteral("Neogloboquadrina incompta"),
+                                QStringLiteral("Globigerinoides ruber"), QStringLiteral("Globigerinoides ruber pink")};
+    const grnames siblings(forams);
+    struct {
+        QString name, room, shown;  // room: the width of this text
+    } cases[] = {
+        {forams[0], QStringLiteral("Neoglobo\u2026pachyderma"), QStringLiteral("Neoglobo\u2026pachyderma")},
+        {forams[1], QStringLiteral("Neoglobo\u2026pachyderma"), QString()},
+        {forams[2], QStringLiteral("Globigerinoides"), QString()},
+        {forams[3], QStringLiteral("Globigerinoides ruber"), QString()},
+        {QStringLiteral("A title much too long to stand in one line"), QStringLiteral("A title much too long"), QString()},
+        // Too short to shorten, too long for the room: nothing fits.
+        {QStringLiteral("Orbulina"), QStringLiteral("Orb"), QStringLiteral("")},
+        {forams[0], QStringLiteral("Neo"), QStringLiteral("")},
+    };
+    QStringList shown;
+    for (const auto& c : cases) {
+        const double room = fm.horizontalAdvance(c.room);
+        const QString t = fittedtext(fm, c.name, room, siblings);
+        SCOPED_TRACE(c.name.toStdString() + " -> " + t.toStdString());
+        if (!c.shown.isNull()) {
+            EXPECT_EQ(t, c.shown);
+        }
+        if (c.shown.isNull() || !c.shown.isEmpty()) {
+            EXPECT_TRUE(shorteningof(t, c.name));
+            EXPECT_LE(fm.horizontalAdvance(t), room);
+            shown << t;
+        }
+    }
+    // The two Neogloboquadrina keep their species apart, as do the two
+    // ruber, whose last word alone would be the same end.
+    EXPECT_EQ(shown.size(), 5);
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("incompta")));
+    EXPECT_TRUE(shown[4].endsWith(QStringLiteral("line")));
+    EXPECT_NE(shown[2], shown[3]);
+    QStringList distinct = shown;
+    distinct.removeDuplicates();
+    EXPECT_EQ(distinct.size(), shown.size());
+    // Blanks that pad a label stay around the shortened name.
+    const QString padded = fittedtext(fm, QStringLiteral(" ") + forams[0] + QStringLiteral("  "),
+                                      fm.horizontalAdvance(QStringLiteral(" Neoglobo\u2026pachyderma  ")), siblings);
+    EXPECT_EQ(padded, QStringLiteral(" Neoglobo\u2026pachyderma  "));
+    // A name that fits is shown whole.
+    EXPECT_EQ(fittedtext(fm, forams[2], 1000, siblings), forams[2]);
+}
+
+TEST(GraphLayout, TextsThatCannotFitAreShortenedInTheirMiddle) {
     testgraph t(300, 260);
     grcontext& g = *t;
     setrange(g, 0, 4, 0, 10);
-    g.title = QStringLiteral("A title much too long to stand on a graph of this width in one line");
+    const QString title = QStringLiteral("A title much too long to stand on a graph of this width in one line");
+    g.title = title;
     g.xlabels = true;
     g.M = 3;
     g.xlabelstringlist = {QStringLiteral("Neogloboquadrina pachyderma"), QStringLiteral("b"), QStringLiteral("c")};
     ASSERT_TRUE(drawgraph(g));
     EXPECT_TRUE(textsclear(g));
     const QStringList drawn = stelk::test::drawntexts(g);
-    bool title = false, category = false;
+    bool titleshown = false, category = false;
     for (const QString& s : drawn) {
-        title = title || (s.startsWith(QStringLiteral("A title much")) && s.endsWith(QChar(0x2026)));
-        category = category || (s.startsWith(QStringLiteral("Neoglob")) && s.endsWith(QChar(0x2026)));
+        titleshown = titleshown || shorteningof(s, title);
+        category = category || s == g.xlabelstringlist[0] || shorteningof(s, g.xlabelstringlist[0]);
     }
-    EXPECT_TRUE(title) << drawn.join(QStringLiteral("|")).toStdString();
+    EXPECT_TRUE(titleshown) << drawn.join(QStringLiteral("|")).toStdString();
     EXPECT_TRUE(category) << drawn.join(QStringLiteral("|")).toStdString();
 }
 
@@ -214,6 +330,20 @@ TEST(GraphLayout, CategoryLabelsAreThinnedWhenTheyWouldTouch) {
     const auto shown = std::count_if(drawn.begin(), drawn.end(), [](const QString& s) { return s.startsWith('c'); });
     EXPECT_GT(shown, 5);
     EXPECT_LT(shown, n);
+    // Every k-th label is shown, from the first, and a note says how many
+    // are not, off the plot area.
+    int k = 1;
+    while (k < n && !drawn.contains(QStringLiteral("c%1").arg(k + 1))) ++k;
+    ASSERT_GT(k, 1) << drawn.join(QStringLiteral("|")).toStdString();
+    for (int i = 1; i <= n; ++i)
+        EXPECT_EQ(drawn.contains(QStringLiteral("c%1").arg(i)), (i - 1) % k == 0) << i;
+    EXPECT_EQ(g.textsleftout, n - shown);
+    const QString note = QStringLiteral("%1 labels not shown").arg(n - shown);
+    ASSERT_TRUE(drawn.contains(note));
+    for (const grtextbox& b : g.drawntexts)
+        if (b.text == note) {
+            EXPECT_FALSE(b.box.intersects(QRectF(g.xmargin, g.ymargin, g.width, g.height)));
+        }
     // Row labels of a matrix the same way.
     g.xlabels = false;
     g.ylabels = true;
@@ -233,11 +363,24 @@ TEST(GraphLayout, LegendEntriesFitTheirColumns) {
     for (int i = 1; i <= 7; ++i)
         g.legendstringlist << QStringLiteral("Globorotalia truncatulinoides sample %1").arg(i);
     g.legendcolors = TarrayCol(8, 0xFFFF0000u);
+    // Columns of four would cut the names: the legend takes one column of
+    // seven rows, and every name shows whole.
     ASSERT_TRUE(drawgraph(g));
     EXPECT_TRUE(textsclear(g));
-    int shortened = 0;
-    for (const QString& s : stelk::test::drawntexts(g)) shortened += s.startsWith(QStringLiteral("Glob")) && s.endsWith(QChar(0x2026));
-    EXPECT_EQ(shortened, 7);
+    QStringList drawn = stelk::test::drawntexts(g);
+    for (const QString& name : g.legendstringlist) EXPECT_TRUE(drawn.contains(name)) << name.toStdString();
+    EXPECT_GT(g.ymargin, 7 * 12);
+    // On a bitmap too narrow even for one column, the names are shortened
+    // in their middle, each keeping the end that tells it from the others.
+    t.bitmap = QImage(180, 360, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(textsclear(g));
+    drawn = stelk::test::drawntexts(g);
+    for (int i = 1; i <= 7; ++i) {
+        bool found = false;
+        for (const QString& s : drawn) found = found || (shorteningof(s, g.legendstringlist[i - 1]) && s.endsWith(QString::number(i)));
+        EXPECT_TRUE(found) << i << " in " << drawn.join(QStringLiteral("|")).toStdString();
+    }
     // A larger font spaces the rows by its own height.
     g.fontsize = 20;
     ASSERT_TRUE(drawgraph(g));
@@ -312,8 +455,14 @@ TEST(GraphLayout, EqualScalesCentreThePlotArea) {
     setrange(g, 0, 1, 0, 1);
     ASSERT_TRUE(drawgraph(g));
     EXPECT_DOUBLE_EQ(g.scalex, g.scaley);
-    // The square plot stands in the middle of the wide bitmap.
-    EXPECT_NEAR(g.xmargin + g.width / 2, 300, 1);
+    // The square plot, with its tick labels, stands in the middle of the
+    // wide bitmap.
+    double left = g.xmargin, right = g.xmargin + g.width;
+    for (const grtextbox& b : g.drawntexts) {
+        left = std::min(left, b.box.left());
+        right = std::max(right, b.box.right());
+    }
+    EXPECT_NEAR((left + right) / 2, 300, 6);
     EXPECT_GT(g.xmargin, g.ymargin);
     // The next render starts again from the margins asked for.
     t.bitmap = QImage(300, 600, QImage::Format_ARGB32_Premultiplied);
@@ -347,8 +496,8 @@ TEST(GraphLayout, TextsThatWouldOverlapAreLeftOut) {
 
 TEST(GraphLayout, TextsKeepOffPiesTheyDoNotStandIn) {
     // Two pies of two slices each, side by side: a long label beside the
-    // left one, running toward the right one, is shortened at its end
-    // before it reaches that pie; a value standing inside a pie is drawn
+    // left one, running toward the right one, is shortened before it
+    // reaches that pie; a value standing inside a pie is drawn
     // whole over its slices.
     testgraph t(480, 300);
     grcontext& g = *t;
@@ -367,8 +516,7 @@ TEST(GraphLayout, TextsKeepOffPiesTheyDoNotStandIn) {
     EXPECT_TRUE(textsclear(g));
     const QStringList drawn = stelk::test::drawntexts(g);
     ASSERT_EQ(drawn.size(), 2) << drawn.join(QStringLiteral("|")).toStdString();
-    EXPECT_TRUE(drawn[0].size() > 1 && drawn[0].endsWith(QChar(0x2026)) && name.startsWith(drawn[0].chopped(1)))
-        << drawn[0].toStdString();
+    EXPECT_TRUE(shorteningof(drawn[0], name)) << drawn[0].toStdString();
     EXPECT_EQ(drawn[1], QStringLiteral("inside"));
     // The shortened label ends left of the right pie's edge (x 300).
     double x = 300, y = 0;

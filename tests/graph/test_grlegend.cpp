@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "graph/grfiles.h"
 #include "graph/grlegend.h"
+#include "graph/grlines.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
+#include "graph/grsymbols.h"
 #include "grtesthelp.h"
 
 using namespace stelk;
@@ -17,8 +24,19 @@ void legendonly(grcontext& g) {
     g.frame = false;
     g.xscaleend = 1;
     g.yscaleend = 1;
-    setscale(g);
+    stelk::test::askmargins(g);
     g.legend = true;
+}
+
+// The baseline of an entry's text whose anchor is `y` pixels from the top:
+// the text's box, a line high, is centred 6 pixels below the anchor.
+double baseline(double y) {
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    testgraph t;
+    p.setFont(grfont(*t));
+    const QFontMetricsF fm(p.font(), p.device());
+    return y + 6 - fm.height() / 2 + fm.ascent();
 }
 
 void seriesentries(grcontext& g, int n, TColor colour = 0xFFFF0000u) {
@@ -28,12 +46,11 @@ void seriesentries(grcontext& g, int n, TColor colour = 0xFFFF0000u) {
     for (int i = 1; i <= n; ++i) g.legendstringlist.append(QStringLiteral("S%1").arg(i));
 }
 
+// The SVG line of an entry's text whose anchor is (x - 15, y).
 QString textline(double x, double y, const QString& text) {
-    return QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"11\" text-anchor=\"leading\" fill=\"black\" "
+    return QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"11\" text-anchor=\"start\" fill=\"black\" "
                           "font-family=\"Arial\">%3</text>")
-        .arg(x)
-        .arg(y)
-        .arg(text);
+        .arg(grnum(x), grnum(baseline(y)), text);
 }
 
 }  // namespace
@@ -58,14 +75,17 @@ TEST(GraphLegend, LayoutInColumnsOfFour) {
         EXPECT_NEAR(p.y(), c.y, 1e-9) << c.n << " entries, entry " << c.i;
     }
 
-    // The same places in the drawn SVG: text 15 right of, 10 below the anchor.
+    // The same places in the drawn SVG: text 15 right of the anchor.
     legendonly(*t);
     seriesentries(*t, 9);
     const QString svg = QString::fromLatin1(rendersvg(*t));
-    EXPECT_TRUE(svg.contains(textline(95, 20, QStringLiteral("S1"))));
-    EXPECT_TRUE(svg.contains(textline(95, 56, QStringLiteral("S4"))));
-    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"308.333333333333\" y=\"20\" ")));  // entry 9
-    EXPECT_EQ(svg.count(QStringLiteral("text-anchor=\"leading\"")), 9);
+    EXPECT_TRUE(svg.contains(textline(95, 10, QStringLiteral("S1"))));
+    EXPECT_TRUE(svg.contains(textline(95, 46, QStringLiteral("S4"))));
+    EXPECT_TRUE(svg.contains(textline(308.333333333333, 10, QStringLiteral("S9"))));
+    // Texts start at their x: the SVG value "start" (not "leading", which
+    // is no SVG value).
+    EXPECT_EQ(svg.count(QStringLiteral("text-anchor=\"start\"")), 9);
+    EXPECT_FALSE(svg.contains(QStringLiteral("leading")));
 }
 
 TEST(GraphLegend, GroupEntryDotAndSeriesEntryLines) {
@@ -80,14 +100,14 @@ TEST(GraphLegend, GroupEntryDotAndSeriesEntryLines) {
     const QString svg = QString::fromLatin1(rendersvg(g));
     EXPECT_TRUE(svg.contains(QStringLiteral(
         "<circle cx=\"80\" cy=\"16\" r=\"4\" fill=\"rgb(255,0,0)\" stroke=\"none\"/>\r\n") +
-                             textline(95, 20, QStringLiteral("A&#38;B"))))
+                             textline(95, 10, QStringLiteral("A&#38;B"))))
         << svg.toStdString();
     EXPECT_EQ(g.symbolsize, 0);
 
     seriesentries(g, 1);
     const QString pdf = QString::fromLatin1(renderpdf(g));
     EXPECT_TRUE(pdf.contains(QStringLiteral("1 0 0 RG 5 w 80 398 m 90 398 l S \r\n")));
-    EXPECT_TRUE(pdf.contains(QStringLiteral("0 0 0 rg BT /F1 11 Tf 95 394 Td (S1)Tj ET \r\n")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("0 0 0 rg BT /F1 11 Tf 95 %1 Td (S1)Tj ET \r\n").arg(grnum(414 - baseline(10)))));
     EXPECT_TRUE(QString::fromLatin1(rendersvg(g)).contains(QStringLiteral(
         "<line x1=\"80\" y1=\"16\" x2=\"90\" y2=\"16\" stroke-width=\"5\" stroke=\"rgb(255,0,0)\"/>")));
 }
@@ -106,7 +126,7 @@ TEST(GraphLegend, ColoursAndPointSymbols) {
     EXPECT_TRUE(svg.contains(QStringLiteral(
         "<rect width=\"8\" height=\"8\" x=\"76\" y=\"12\" stroke=\"rgb(0,0,255)\" fill=\"none\"/>")));
     EXPECT_EQ(svg.count(QStringLiteral("<rect width")), 1);
-    EXPECT_EQ(svg.count(QStringLiteral("text-anchor=\"leading\"")), 3);
+    EXPECT_EQ(svg.count(QStringLiteral("text-anchor=\"start\"")), 3);
 
     g.colors = false;
     svg = QString::fromLatin1(rendersvg(g));
@@ -119,7 +139,7 @@ TEST(GraphLegend, ColoursAndPointSymbols) {
 
     // An empty list writes nothing.
     g.legendstringlist = QStringList();
-    EXPECT_FALSE(QString::fromLatin1(rendersvg(g)).contains(QStringLiteral("leading")));
+    EXPECT_FALSE(QString::fromLatin1(rendersvg(g)).contains(QStringLiteral("<text")));
 }
 
 TEST(GraphLegend, GroupLegendFromRows) {
@@ -148,11 +168,74 @@ TEST(GraphLegend, GroupLegendFromRows) {
     EXPECT_EQ(g.legendcolors[3], 0u);
     // Group three's entry stands in the second row.
     legendonly(g);
-    EXPECT_TRUE(QString::fromLatin1(rendersvg(g)).contains(textline(95, 32, QStringLiteral("three"))));
+    EXPECT_TRUE(QString::fromLatin1(rendersvg(g)).contains(textline(95, 22, QStringLiteral("three"))));
 
     // Codes all 0 or missing: no entries.
     const TarrayI none = TarrayI::fromValues({0, 0, MISSING_INT, 0, 0, 0, 0});
     setgrouplegend(g, x, y, none, names, colours, symbols);
     EXPECT_TRUE(g.legendstringlist.isEmpty());
     EXPECT_TRUE(g.symbolstringlist.isEmpty());
+}
+
+TEST(GraphLegend, SeriesSamplesAreDrawnAsTheirSeries) {
+    // Each entry's sample is drawn by its series' own drawer, shaped to a
+    // 10 x 10 box at the entry's anchor: bars as their filled, outlined
+    // rectangles, a dashed curve as its dashed line, points as their
+    // symbol; a series the graph does not draw keeps the thick line.
+    testgraph t;
+    grcontext& g = *t;
+    legendonly(g);
+    g.grouplegend = false;
+    const TColor red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu, grey = 0xFF808080u;
+    g.legendstringlist = {QStringLiteral("bars"), QStringLiteral("curve"), QStringLiteral("points"), QStringLiteral("none")};
+    g.legendcolors = TarrayCol::fromValues({red, green, blue, grey});
+    addrec(g, 0.1, 0.1, 0.2, 0.5, 1, red, false, false);
+    addline(g, 0.1, 0.1, 0.9, 0.9, 1, green, dashstyle::Dash, 2);
+    addsquare(g, 0.5, 0.5, 1, blue);
+    // A red line too: the filled rectangle is the sample a colour prefers.
+    addline(g, 0.1, 0.9, 0.9, 0.1, 1, red, dashstyle::Solid, -1);
+    const QString svg = QString::fromLatin1(rendersvg(g));
+    EXPECT_TRUE(svg.contains(QStringLiteral("<rect width=\"10\" height=\"10\" x=\"80\" y=\"11\" fill=\"rgb(255,0,0)\" "
+                                            "stroke=\"rgb(0,0,0)\" stroke-width=\"1\" fill-opacity=\"1\"/>")))
+        << svg.toStdString();
+    const QString curve = QStringLiteral("<line x1=\"80\" y1=\"28\" x2=\"90\" y2=\"28\" stroke-width=\"2\" stroke=\"rgb(0,255,0)\"");
+    ASSERT_TRUE(svg.contains(curve)) << svg.toStdString();
+    // Dashed as the curve is.
+    EXPECT_TRUE(svg.mid(svg.indexOf(curve) + curve.size()).startsWith(QStringLiteral("\r\n stroke-dasharray=\"5,5\"")));
+    // The glyph of the points' symbol, at the legend's glyph size.
+    EXPECT_TRUE(svg.contains(QStringLiteral("<rect width=\"8\" height=\"8\" x=\"81\" y=\"36\" stroke=\"rgb(0,0,255)\" fill=\"none\"/>")))
+        << svg.toStdString();
+    EXPECT_TRUE(svg.contains(QStringLiteral(
+        "<line x1=\"80\" y1=\"52\" x2=\"90\" y2=\"52\" stroke-width=\"5\" stroke=\"rgb(128,128,128)\"/>")));
+    // The samples are in the PDF too.
+    const QString pdf = QString::fromLatin1(renderpdf(g));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("80 386 m 90 386 l"))) << pdf.toStdString();
+
+    // Every row in one colour (a radar chart's default): each entry shows
+    // the polygon its row gets, filled translucent under filledpoly, not
+    // the spokes of the same colour.
+    cleargraph(g);
+    legendonly(g);
+    g.filledpoly = true;
+    g.legendstringlist = {QStringLiteral("a"), QStringLiteral("b")};
+    g.legendcolors = TarrayCol::fromValues({colBlack, colBlack});
+    addline(g, 0, 0, 1, 1, 1, colBlack, dashstyle::Solid, -1);  // a spoke
+    for (int i = 0; i < 2; ++i) {
+        grobject o;
+        o.otyp = otype::Polygon;
+        o.Color = colBlack;
+        o.style = i == 0 ? dashstyle::Solid : dashstyle::Dot;
+        o.pointlistx = makepointlist({0.1, 0.5, 0.9});
+        o.pointlisty = makepointlist({0.1, 0.9, 0.1});
+        g.grobjects.push_back(o);
+    }
+    const QString radar = QString::fromLatin1(rendersvg(g));
+    EXPECT_TRUE(radar.contains(QStringLiteral("<path d=\"M 80 21 L 90 21 90 11 80 11 80 21\" stroke=\"rgb(0,0,0)\" "
+                                              "fill=\"rgb(0,0,0)\" stroke-width=\"1\" fill-opacity=\"0.25\"/>")))
+        << radar.toStdString();
+    EXPECT_TRUE(radar.contains(QStringLiteral("<path d=\"M 80 33 L 90 33 90 23 80 23 80 33\"")));
+    // The legend's samples leave the graph as it was.
+    EXPECT_EQ(g.grobjects.size(), 3u);
+    EXPECT_EQ(g.xscaleend, 1);
+    EXPECT_EQ(g.xmargin, 80);
 }

@@ -2,6 +2,8 @@
 // objects) and the colour scale bar.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
 #include "graph/grmatrix.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "grtesthelp.h"
 
@@ -25,9 +28,11 @@ using stelk::test::testgraph;
 namespace {
 
 // A bare graph: no axes, no frame, so the SVG and PDF hold the matrix alone.
+// Neither axes nor frame, on the classic margins of 80.
 void bare(grcontext& g) {
     g.axes = false;
     g.frame = false;
+    stelk::test::askmargins(g);
 }
 
 // R x C values (r - 1) * C + (c - 1), grey scale from 0 to R * C - 1.
@@ -152,7 +157,8 @@ TEST(GraphMatrix, SvgPictureCoversThePlotArea) {
     setrange(g, 0, 4, 0, 3);
     svgimage s = firstimage(rendersvg(g));
     EXPECT_EQ(s.element, QStringLiteral("<image preserveAspectRatio=\"none\" width=\"320\" height=\"254\" x=\"80\" y=\"80\" "
-                                        "image-rendering=\"pixelated\" xlink:href=\"data:image/png;base64,"));
+                                        "image-rendering=\"optimizeSpeed\" style=\"image-rendering:pixelated\" "
+                                        "xlink:href=\"data:image/png;base64,"));
     ASSERT_EQ(s.picture.size(), QSize(4, 3));
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 4; ++c)
@@ -180,7 +186,7 @@ TEST(GraphMatrix, SvgPictureCoversThePlotArea) {
 
     // Smooth scaling drops the pixelated rendering.
     g.grobjects[0].colormapped = true;
-    EXPECT_FALSE(firstimage(rendersvg(g)).element.contains(QStringLiteral("pixelated")));
+    EXPECT_FALSE(firstimage(rendersvg(g)).element.contains(QStringLiteral("image-rendering")));
 }
 
 TEST(GraphMatrix, PdfImagePaddedWhite) {
@@ -316,15 +322,25 @@ TEST(GraphColorScale, BarLabelsAndTitle) {
     g.axes = false;
     g.colorscale = true;
     g.colorscaletitle = QStringLiteral("a & b");
+    stelk::test::askmargins(g);
     const QString svg = QString::fromLatin1(rendersvg(g));
-    const QString text = QStringLiteral("font-size=\"11\" fill=\"rgb(0,0,0)\" font-family=\"Arial\" text-anchor=\"leading\">");
-    // Labels at yb - k L / 3 (+3), from the bottom up.
-    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"176.333333333333\" ") + text + QStringLiteral("0</text>")));
-    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"160.777777777778\" ") + text + QStringLiteral("0.333</text>")));
-    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"145.222222222222\" ") + text + QStringLiteral("0.667</text>")));
-    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"129.666666666667\" ") + text + QStringLiteral("1</text>")));
-    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"440\" y=\"106.666666666667\" font-size=\"11\" fill=\"rgb(0,0,0)\" "
-                                            "font-family=\"Arial\" text-anchor=\"middle\">a &#38; b</text>")));
+    QPainter p(&t.bitmap);
+    p.setFont(grfont(g));
+    const QFontMetricsF fm(p.font(), p.device());
+    p.end();
+    // Each file text on the baseline of the canvas's: labels centred on
+    // their heights, the title's box ending 20 pixels above the bar.
+    auto baseline = [&fm](double middle) { return grnum(middle - fm.height() / 2 + fm.ascent()); };
+    const QString text = QStringLiteral("font-size=\"11\" fill=\"rgb(0,0,0)\" font-family=\"Arial\" text-anchor=\"start\">");
+    // Labels at yb - k L / 3, from the bottom up.
+    const double yb = 150 + 140.0 / 6;
+    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"%1\" ").arg(baseline(yb)) + text + QStringLiteral("0</text>")));
+    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"%1\" ").arg(baseline(yb - 140.0 / 9)) + text + QStringLiteral("0.333</text>")));
+    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"%1\" ").arg(baseline(yb - 280.0 / 9)) + text + QStringLiteral("0.667</text>")));
+    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"433\" y=\"%1\" ").arg(baseline(yb - 140.0 / 3)) + text + QStringLiteral("1</text>")));
+    EXPECT_TRUE(svg.contains(QStringLiteral("<text x=\"440\" y=\"%1\" font-size=\"11\" fill=\"rgb(0,0,0)\" "
+                                            "font-family=\"Arial\" text-anchor=\"middle\">a &#38; b</text>")
+                                 .arg(grnum(150 - 70.0 / 3 - 20 - fm.height() + fm.ascent()))));
     // 46 bar lines, from the gradient's low end at the bottom.
     EXPECT_EQ(svg.count(QStringLiteral("stroke-width=\"2.2\"")), 46);
     EXPECT_TRUE(svg.contains(QStringLiteral(
@@ -335,7 +351,8 @@ TEST(GraphColorScale, BarLabelsAndTitle) {
 
     const QString pdf = QString::fromLatin1(renderpdf(g));
     EXPECT_TRUE(pdf.contains(QStringLiteral("0 0 1 RG 2.0 w 415 127.666666666667 m 430 127.666666666667 l S ")));
-    EXPECT_TRUE(pdf.contains(QStringLiteral("rg BT /F1 11 Tf 433 123.666666666667 Td (0)Tj ET ")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("rg BT /F1 11 Tf 433 %1 Td (0)Tj ET ")
+                                 .arg(grnum(300 - (yb - fm.height() / 2 + fm.ascent())))));
 
     // No title, no title element; the limits 1000..4000 in exponent form.
     g.colorscaletitle.clear();
@@ -346,9 +363,13 @@ TEST(GraphColorScale, BarLabelsAndTitle) {
     for (const char* l : {"1E03", "2E03", "3E03", "4E03"})
         EXPECT_TRUE(svg2.contains(text + QString::fromLatin1(l) + QStringLiteral("</text>"))) << l;
 
-    // Equal limits: every line has the gradient's middle colour.
+    // Equal limits: every line has the gradient's middle colour, and the
+    // key says its one value once, beside the bar's middle.
     g.colorscalemin = g.colorscalemax = 2;
     g.colorscheme = 4;  // correlation: white in the middle
     const QString svg3 = QString::fromLatin1(rendersvg(g));
     EXPECT_EQ(svg3.count(QStringLiteral("stroke=\"rgb(255,255,255)\"/>")), 46);
+    EXPECT_EQ(svg3.count(text), 1);
+    EXPECT_TRUE(svg3.contains(QStringLiteral("<text x=\"433\" y=\"%1\" ").arg(baseline(yb - 70.0 / 3)) + text +
+                              QStringLiteral("2</text>")));
 }

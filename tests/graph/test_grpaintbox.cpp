@@ -72,10 +72,11 @@ TEST(GraphPaintBox, PlotProtocol) {
     window.show();  // resize events reach visible widgets
     box->resize(300, 200);  // fits the bitmap and renders again
     EXPECT_EQ(box->bitmap().size(), QSize(300, 200));
-    // The default margins are 80, less on a side under 267 pixels: 30 %
-    // of it (here 60), so that a small graph keeps its plot area.
-    EXPECT_EQ(g.width, 300 - 160);
-    EXPECT_EQ(g.height, 200 - 120);
+    // The margins are laid out for the new size: the plot area fills the
+    // bitmap less what the texts around it need.
+    EXPECT_EQ(g.width, 300 - g.xmargin - rightmargin(g));
+    EXPECT_EQ(g.height, 200 - g.ymargin - bottommargin(g));
+    EXPECT_GT(g.width, 0.7 * 300);
 
     box->showsettings();
     EXPECT_EQ(prefs->inits, 1);
@@ -118,7 +119,7 @@ TEST(GraphPaintBox, AGraphMadeWhileTheBoxIsShownFillsIt) {
     autoscale(g, true, true);
     box->endplot();
     EXPECT_EQ(box->bitmap().size(), QSize(450, 280));
-    EXPECT_EQ(g.width, 450 - 2.0 * g.xmargin);
+    EXPECT_EQ(g.width, 450.0 - g.xmargin - rightmargin(g));
     // Before the box is shown the start size stays.
     QWidget hidden;
     auto* unshown = new grpaintbox(QSize(200, 100), &hidden);

@@ -34,10 +34,11 @@ struct fontsearchswap {
     ~fontsearchswap() { setpdffontsearch(std::move(old)); }
 };
 
+// The range 0..10 on the classic margins of 80.
 void unitrange(grcontext& g) {
     g.xscalestart = g.yscalestart = 0;
     g.xscaleend = g.yscaleend = 10;
-    setscale(g);
+    stelk::test::askmargins(g);
 }
 
 // Every offset of the cross-reference table points at its object, and
@@ -141,10 +142,8 @@ TEST(GraphPdfFont, UnicodeTextsShowAndComeBackFromTheFile) {
     EXPECT_TRUE(pdf.contains("rg BT /F1 11 Tf ") && pdf.contains(" Td (Depth \\(m\\))Tj ET "));
     EXPECT_TRUE(pdf.contains("4 0 obj<</Font <</F1 5 0 R /F2 7 0 R>>"));
 
-    // The page shows the texts where the screen does: the ink of the label
-    // and of the turned axis title covers the same pixels, and the title's
-    // the same columns (its baseline lies lower in both files than on the
-    // screen, as drawn in SVG too).
+    // The page shows the texts where the screen does: the ink of the title,
+    // the label and the turned axis title covers the same pixels.
     const QString png = dir.filePath(QStringLiteral("page"));
     auto [rcode, rsaid] = runtool(QStringLiteral("pdftoppm"),
                                   {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
@@ -157,7 +156,7 @@ TEST(GraphPdfFont, UnicodeTextsShowAndComeBackFromTheFile) {
     const struct {
         QRect area;
         bool rows;
-    } texts[] = {{QRect(0, 20, 480, 45), false}, {QRect(130, 190, 90, 30), true}, {QRect(0, 80, 40, 254), true}};
+    } texts[] = {{QRect(0, 20, 480, 45), true}, {QRect(130, 190, 90, 30), true}, {QRect(0, 80, 40, 254), true}};
     for (const auto& c : texts) {
         for (bool columns : {false, true}) {
             if (!columns && !c.rows) continue;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -53,6 +54,7 @@ TEST(GraphRender, GridInSvgAndPdfFollowsReversedX) {
     g.grid = true;
     g.reversex = true;
     g.axes = false;  // count the grid's lines alone
+    stelk::test::askmargins(g);
     setrange(g, 0, 25, 0, 10);  // plot area 320 x 254, 12.8 px per x unit
     const QString svg = QString::fromLatin1(rendersvg(g));
     // x = 10 and x = 20 on an axis running right to left: 80 + (25 - x) * 12.8.
@@ -225,7 +227,7 @@ TEST(GraphRender, EarlyReturnLeavesWhiteBitmapNoTextAndOldThumbnail) {
     EXPECT_TRUE(drawgraph(g));
     EXPECT_EQ(g.thumbnail.size(), QSize(80, 80));
     EXPECT_EQ(t.bitmap.pixel(200, 200), 0xFFADD8E6u);  // plot area filled with framecol
-    EXPECT_EQ(t.bitmap.pixel(10, 10), 0xFFFFFFFFu);    // margin white
+    EXPECT_EQ(t.bitmap.pixel(3, 3), 0xFFFFFFFFu);      // margin white
 }
 
 TEST(GraphRender, TitleUnlessLegend) {
@@ -234,10 +236,17 @@ TEST(GraphRender, TitleUnlessLegend) {
     setrange(g, 0, 1, 0, 1);
     g.title = QStringLiteral("Rarefaction <n>");
     g.axes = false;  // the title is the only text
+    stelk::test::askmargins(g);
     const QString svg = QString::fromLatin1(rendersvg(g));
+    // Centred in the top margin of 80, its baseline where the canvas has it.
+    QPainter p(&t.bitmap);
+    p.setFont(grfont(g));
+    const QFontMetricsF fm(p.font(), p.device());
+    p.end();
     EXPECT_TRUE(svg.endsWith(QStringLiteral(
-        "<text x=\"240\" y=\"50\" font-size=\"11\" text-anchor=\"middle\" fill=\"black\" font-family=\"Arial\">"
-        "Rarefaction &#60;n&#62;</text>\r\n</svg>\r\n")));
+        "<text x=\"240\" y=\"%1\" font-size=\"11\" text-anchor=\"middle\" fill=\"black\" font-family=\"Arial\">"
+        "Rarefaction &#60;n&#62;</text>\r\n</svg>\r\n").arg(grnum(40 - fm.height() / 2 + fm.ascent()))))
+        << svg.toStdString();
     g.legend = true;
     EXPECT_FALSE(QString::fromLatin1(rendersvg(g)).contains(QStringLiteral("<text")));
 }

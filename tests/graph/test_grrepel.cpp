@@ -6,14 +6,17 @@
 #include <cmath>
 
 #include "graph/grbuilders.h"
+#include "graph/grlines.h"
 #include "graph/grrender.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
+#include "graph/grsymbols.h"
 #include "graph/grtexts.h"
 #include "grtesthelp.h"
 #include "support/figurecheck.h"
 
 using namespace stelk;
+using stelk::test::setrange;
 using stelk::test::testgraph;
 
 namespace {
@@ -25,7 +28,7 @@ void pixelworld(grcontext& g) {
     g.xscaleend = 320;
     g.yscalestart = 0;
     g.yscaleend = 254;
-    setscale(g);
+    stelk::test::askmargins(g);
 }
 
 // A label whose start position (anchor + (4, -4) pixels) is the pixel (px, py).
@@ -40,6 +43,16 @@ QPointF drawnat(const grcontext& g, std::size_t i) {
     return {x, y};
 }
 
+// The box (a line high) of a label as the last placement put it.
+QRectF labelbox(testgraph& t, std::size_t i) {
+    grcontext& g = *t;
+    QPainter canvas(&t.bitmap);
+    canvas.setFont(grfont(g));
+    const double w = grtextwidth(g, canvas, g.grobjects[i].text), h = grtextheight(g, canvas);
+    const QPointF at = drawnat(g, i);
+    return QRectF(at.x(), at.y() - h / 2, w, h);
+}
+
 void repel(testgraph& t) {
     QPainter canvas(&t.bitmap);
     canvas.setFont(grfont(*t));
@@ -48,80 +61,175 @@ void repel(testgraph& t) {
 
 }  // namespace
 
-TEST(GraphRepel, TwoLabelExample) {
-    // Starts (100, 100) and (110, 100), repel 10, a^2 = 94 * 160 / 2 = 7520.
-    testgraph t;
-    grcontext& g = *t;
-    pixelworld(g);
-    labelstartingat(g, 100, 100);
-    labelstartingat(g, 110, 100);
-    repel(t);
-    EXPECT_NEAR(drawnat(g, 0).x(), 93.081, 5e-4);
-    EXPECT_NEAR(drawnat(g, 1).x(), 115.699, 5e-4);
-    EXPECT_NEAR(drawnat(g, 0).y(), 100, 1e-9);
-    EXPECT_NEAR(drawnat(g, 1).y(), 100, 1e-9);
-    // Anchors stay: a second pass gives the same places.
-    const double first = g.grobjects[0].x1;
-    repel(t);
-    EXPECT_DOUBLE_EQ(g.grobjects[0].x1, first);
-    EXPECT_EQ(g.grobjects[0].x1r, 100 - 4 - 80);
-    // No label ends farther than 3 (1 - 0.9^10) / 0.1 pixels from its start.
-    EXPECT_LE(100 - drawnat(g, 0).x(), 19.54);
-    EXPECT_LE(drawnat(g, 1).x() - 110, 19.54);
+TEST(GraphRepel, TwoPointForceExample) {
+    // Two labels starting at (100, 100) and (110, 100) in a plot area of
+    // 320 x 254 with margins 80, repel 10: a^2 = 94 * 160 / 2 = 7520.
+    std::vector<double> X = {100, 110}, Y = {100, 100};
+    repelforce(X, Y, 2, 10 * 0.001 * 7520, HUGE_VAL);
+    EXPECT_NEAR(X[0], 93.081, 5e-4);
+    EXPECT_NEAR(X[1], 115.699, 5e-4);
+    EXPECT_NEAR(Y[0], 100, 1e-9);
+    EXPECT_NEAR(Y[1], 100, 1e-9);
+    // No point ends farther than 3 (1 - 0.9^10) / 0.1 pixels from its start.
+    EXPECT_LE(100 - X[0], 19.54);
+    EXPECT_LE(X[1] - 110, 19.54);
+    // Cells as wide as a reach beyond both points give the same result.
+    std::vector<double> X2 = {100, 110}, Y2 = {100, 100};
+    repelforce(X2, Y2, 2, 10 * 0.001 * 7520, 100);
+    EXPECT_DOUBLE_EQ(X2[0], X[0]);
+    EXPECT_DOUBLE_EQ(X2[1], X[1]);
+    // A point that only pushes (an obstacle) stays; one out of reach does
+    // not act; points at one place do not push each other.
+    std::vector<double> X3 = {100, 110, 400, 500}, Y3 = {100, 100, 100, 500};
+    repelforce(X3, Y3, 1, 10 * 0.001 * 7520, 100);
+    EXPECT_LT(X3[0], 95);
+    EXPECT_EQ(X3[1], 110);
+    EXPECT_EQ(X3[2], 400);
+    std::vector<double> X4 = {100, 100}, Y4 = {50, 50};
+    repelforce(X4, Y4, 2, 10 * 0.001 * 7520, 100);
+    EXPECT_EQ(X4[0], 100);
+    EXPECT_EQ(X4[1], 100);
 }
 
-TEST(GraphRepel, WhoTakesPart) {
-    // One label among others that do not push: switched off, anchored
-    // outside the range, or of another text kind. It stays 4 right and 4 up.
-    testgraph t;
-    grcontext& g = *t;
-    pixelworld(g);
-    labelstartingat(g, 200, 200);
-    labelstartingat(g, 205, 200);
-    g.grobjects.back().visible = false;
-    addtxt(g, 400, 100, 2, colBlack, QStringLiteral("out"), true);
-    addtxtcenter(g, 125, 30, 2, colBlack, QStringLiteral("c"), true);  // away from the label
-    repel(t);
-    EXPECT_NEAR(drawnat(g, 0).x(), 200, 1e-9);
-    EXPECT_NEAR(drawnat(g, 0).y(), 200, 1e-9);
-    EXPECT_EQ(g.grobjects[1].x1, g.grobjects[1].x1r);
-    EXPECT_EQ(g.grobjects[2].x1, 400);
-    EXPECT_EQ(g.grobjects[3].x1, 125);
-
-    // Two labels at one start position do not push each other (their force
-    // has no direction); they are parted by the step that moves labels
-    // still overlapping, the shorter way out: a one-letter label is
-    // narrower than high, so sideways, each by half, the first one left.
-    testgraph c;
-    pixelworld(*c);
-    labelstartingat(*c, 150, 150);
-    labelstartingat(*c, 150, 150);
-    repel(c);
-    QPainter canvas(&c.bitmap);
-    canvas.setFont(grfont(*c));
-    const double w = QFontMetricsF(canvas.font(), canvas.device()).tightBoundingRect(QStringLiteral("x")).width();
-    canvas.end();
-    EXPECT_NEAR(drawnat(*c, 0).x() + drawnat(*c, 1).x(), 300, 1e-9);
-    EXPECT_GE(drawnat(*c, 1).x() - drawnat(*c, 0).x(), w + 1);
-    EXPECT_LE(drawnat(*c, 1).x() - drawnat(*c, 0).x(), w + 4);
-    EXPECT_NEAR(drawnat(*c, 0).y(), 150, 1e-9);
-    EXPECT_NEAR(drawnat(*c, 1).y(), 150, 1e-9);
-}
-
-TEST(GraphRepel, AtMostFiveHundredLabels) {
-    for (int n : {500, 501}) {
+TEST(GraphRepel, LabelsTakeTheFirstFreePlaceAroundTheirMark) {
+    // A dot (radius 3) with a label; other dots block places around it.
+    // The label stands right of its mark, else left, above, below, then on
+    // a diagonal, a pixel or two off the dot's edge.
+    struct {
+        const char* what;
+        std::vector<QPointF> blocks;  // pixel offsets of blocking dots
+        char side;                    // r, l, a (above), b (below), d (diagonal)
+    } cases[] = {
+        {"free", {}, 'r'},
+        {"right blocked", {{12, 0}}, 'l'},
+        {"both sides blocked", {{12, 0}, {-12, 0}}, 'a'},
+        {"above too", {{12, 0}, {-12, 0}, {0, -10}}, 'b'},
+        {"all four sides", {{12, 0}, {-12, 0}, {0, -10}, {0, 10}}, 'd'},
+    };
+    for (const auto& c : cases) {
         testgraph t;
         grcontext& g = *t;
         pixelworld(g);
-        for (int i = 0; i < n; ++i) labelstartingat(g, 100 + (i % 25) * 10, 100 + (i / 25) * 10);
+        const QPointF a(240, 200);  // pixel of the anchor
+        adddot(g, a.x() - 80, 334 - a.y(), 1, colBlack);
+        addtxt(g, a.x() - 80, 334 - a.y(), 2, colBlack, QStringLiteral("label"), true);
+        for (const QPointF& b : c.blocks) adddot(g, a.x() + b.x() - 80, 334 - (a.y() + b.y()), 1, colBlack);
         repel(t);
-        int moved = 0;
-        for (const grobject& o : g.grobjects) moved += o.x1 != o.x1r || o.y1 != o.y1r;
-        if (n == 500)
-            EXPECT_EQ(moved, 500);
-        else
-            EXPECT_EQ(moved, 0);
+        const QPointF at = drawnat(g, 1);
+        const QRectF box = labelbox(t, 1);
+        switch (c.side) {
+            case 'r': EXPECT_TRUE(box.left() > a.x() + 3 && box.left() < a.x() + 8 && std::fabs(at.y() - a.y()) < 1) << c.what; break;
+            case 'l': EXPECT_TRUE(box.right() < a.x() - 3 && box.right() > a.x() - 8 && std::fabs(at.y() - a.y()) < 1) << c.what; break;
+            case 'a': EXPECT_TRUE(box.bottom() < a.y() && box.bottom() > a.y() - 8 && box.contains(a.x(), box.center().y())) << c.what; break;
+            case 'b': EXPECT_TRUE(box.top() > a.y() && box.top() < a.y() + 8 && box.contains(a.x(), box.center().y())) << c.what; break;
+            default: EXPECT_TRUE(!box.contains(a.x(), box.center().y()) && std::fabs(at.y() - a.y()) > 3) << c.what; break;
+        }
+        EXPECT_TRUE(g.labelleaders.empty()) << c.what;
     }
+}
+
+TEST(GraphRepel, LabelsKeepABlankApart) {
+    // Two labels whose places right of their anchors would leave only 2
+    // pixels between them (they would read as one text): the first takes
+    // another place.
+    testgraph t;
+    grcontext& g = *t;
+    pixelworld(g);
+    addtxt(g, 100, 100, 2, colBlack, QStringLiteral("Core 5"), true);
+    const double w = labelbox(t, 0).width();
+    addtxt(g, 100 + w + 2, 100, 2, colBlack, QStringLiteral("Core 7"), true);
+    repel(t);
+    const QRectF a = labelbox(t, 0), b = labelbox(t, 1);
+    EXPECT_TRUE(b.left() - a.right() >= 3 || a.left() - b.right() >= 3 || a.top() >= b.bottom() || b.top() >= a.bottom())
+        << a.left() << ".." << a.right() << " and " << b.left() << ".." << b.right();
+}
+
+TEST(GraphRepel, LabelsKeepOffLinesAndOtherLabels) {
+    // A line leaving the anchor to the right, another label's place and a
+    // centred text around: the label takes a place that touches none of
+    // them, and the drawn graph shows no text over another.
+    testgraph t;
+    grcontext& g = *t;
+    pixelworld(g);
+    adddot(g, 160, 134, 1, colBlack);                                  // pixel (240, 200)
+    addline(g, 160, 134, 260, 134, 1, colBlack, dashstyle::Solid, -1);  // to the right
+    addtxtcenter(g, 145, 134, 2, colBlack, QStringLiteral("fixed"), true);  // to the left
+    addtxt(g, 160, 134, 2, colBlack, QStringLiteral("Orbulina universa"), true);
+    repel(t);
+    const QRectF box = labelbox(t, 3);
+    EXPECT_FALSE(box.intersects(QRectF(240, 199.5, 100, 1))) << box.x() << " " << box.y();
+    EXPECT_FALSE(box.contains(QPointF(240, 200)));
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(stelk::test::textsclear(g));
+    EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("Orbulina universa")));
+}
+
+TEST(GraphRepel, CrowdedLabelsAreLedToTheirMarksOrCounted) {
+    // Labels on a tight cluster of dots: each drawn label stands clear of
+    // every dot but its own and of every other text; those placed away
+    // from their dots are joined to them by a thin line, drawn on screen
+    // and in both files; those without any room are counted in the note.
+    testgraph t;
+    grcontext& g = *t;
+    pixelworld(g);
+    for (int i = 0; i < 40; ++i) {
+        const double x = 150 + (i % 8) * 5, y = 120 + (i / 8) * 5;
+        adddot(g, x, y, 1, colBlack);
+        addtxt(g, x, y, 2, colBlack, QStringLiteral("s%1").arg(i + 1), true);
+    }
+    const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
+    EXPECT_TRUE(stelk::test::textsclear(g));
+    EXPECT_FALSE(g.labelleaders.empty());
+    int shown = 0;
+    for (int i = 0; i < 40; ++i) shown += svg.contains(QStringLiteral(">s%1</text>").arg(i + 1));
+    EXPECT_EQ(shown + g.textsleftout, 40);
+    EXPECT_GT(shown, 30);
+    EXPECT_EQ(svg.count(QStringLiteral("stroke-width=\"0.5\" stroke=\"rgb(0,0,0)\"/>")),
+              static_cast<int>(g.labelleaders.size()));
+    const QString pdf = QString::fromLatin1(stelk::test::renderpdf(g));
+    EXPECT_EQ(pdf.count(QStringLiteral(" RG 0.5 w ")), static_cast<int>(g.labelleaders.size()));
+    if (g.textsleftout > 0) {
+        EXPECT_TRUE(svg.contains(QStringLiteral("labels not shown")) || svg.contains(QStringLiteral("label not shown")));
+    }
+    // Every drawn label's box keeps off the dots but its own.
+    QPainter canvas(&t.bitmap);
+    canvas.setFont(grfont(g));
+    const double h = grtextheight(g, canvas);
+    for (std::size_t k = 1; k < g.grobjects.size(); k += 2) {
+        const grobject& o = g.grobjects[k];
+        if (labelleftout(g, static_cast<int>(k))) continue;
+        const QPointF at = drawnat(g, k);
+        const QRectF box(at.x(), at.y() - h / 2 + 1, grtextwidth(g, canvas, o.text), h - 2);
+        for (std::size_t d = 0; d < g.grobjects.size(); d += 2) {
+            if (d + 1 == k) continue;
+            double x = g.grobjects[d].x1, y = g.grobjects[d].y1;
+            topixel(g, x, y);
+            EXPECT_FALSE(box.intersects(QRectF(x - 3, y - 3, 6, 6).adjusted(0.5, 0.5, -0.5, -0.5))) << o.text.toStdString();
+        }
+    }
+}
+
+TEST(GraphRepel, ThousandsOfLabelsArePlacedOrCounted) {
+    // More labels than the plot can hold, among a few hundred dots: none
+    // overlaps another, and those drawn and those counted as not shown make
+    // up all of them.
+    testgraph t(1000, 800);
+    grcontext& g = *t;
+    setrange(g, 0, 1000, 0, 800);
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) {
+        const double x = 5 + (i * 37 % 990), y = 5 + (i * 53 % 790);
+        if (i % 10 == 0) adddot(g, x, y, 1, colBlack);
+        addtxt(g, x, y, 2, colBlack, QStringLiteral("p%1").arg(i), true);
+    }
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(stelk::test::textsclear(g));
+    int drawn = 0;
+    for (const grtextbox& b : g.drawntexts) drawn += b.text.startsWith(QLatin1Char('p'));
+    EXPECT_EQ(drawn + g.textsleftout, n);
+    EXPECT_GT(drawn, 500);
+    EXPECT_GT(g.textsleftout, 0);
+    EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("%1 labels not shown").arg(g.textsleftout)));
 }
 
 TEST(GraphRepel, EdgesReversedAxisAndNoForce) {
@@ -171,8 +279,45 @@ TEST(GraphRepel, SmallGraphGivesFinitePositions) {
     }
     EXPECT_FALSE(svg.contains(QStringLiteral("NAN")));
     EXPECT_FALSE(svg.contains(QStringLiteral("=\"nan"), Qt::CaseInsensitive));
-    // They were repelled: the first is pushed left of its unforced place.
-    EXPECT_LT(g.grobjects[0].x1, g.grobjects[0].x1r + 4 / g.scalex - 0.01);
+    // They were placed apart: each drawn or counted, none over another.
+    EXPECT_TRUE(stelk::test::textsclear(g));
+    EXPECT_EQ(svg.count(QStringLiteral(">L</text>")) + g.textsleftout, 4);
+}
+
+TEST(GraphRepel, WhoTakesPart) {
+    // One label among others that take no part: switched off, anchored
+    // outside the range, or of another text kind away from it. It stands
+    // where it stands alone, and the others do not move.
+    testgraph alone, among;
+    for (testgraph* t : {&alone, &among}) {
+        pixelworld(**t);
+        labelstartingat(**t, 200, 200);
+    }
+    grcontext& g = *among;
+    labelstartingat(g, 205, 200);
+    g.grobjects.back().visible = false;
+    addtxt(g, 400, 100, 2, colBlack, QStringLiteral("out"), true);
+    addtxtcenter(g, 125, 30, 2, colBlack, QStringLiteral("c"), true);
+    repel(alone);
+    repel(among);
+    EXPECT_EQ(g.grobjects[0].x1, alone->grobjects[0].x1);
+    EXPECT_EQ(g.grobjects[0].y1, alone->grobjects[0].y1);
+    EXPECT_EQ(g.grobjects[1].x1, g.grobjects[1].x1r);
+    EXPECT_EQ(g.grobjects[2].x1, 400);
+    EXPECT_EQ(g.grobjects[3].x1, 125);
+    // Anchors stay: a second pass gives the same places.
+    const double first = g.grobjects[0].x1;
+    repel(among);
+    EXPECT_DOUBLE_EQ(g.grobjects[0].x1, first);
+
+    // Two labels at one anchor take two places around it.
+    testgraph c;
+    pixelworld(*c);
+    labelstartingat(*c, 150, 150);
+    labelstartingat(*c, 150, 150);
+    ASSERT_TRUE(drawgraph(*c));
+    EXPECT_EQ(stelk::test::drawntexts(*c).count(QStringLiteral("x")), 2);
+    EXPECT_TRUE(stelk::test::textsclear(*c));
 }
 
 TEST(GraphRepel, LogAxesRepelInLogUnits) {
@@ -196,11 +341,10 @@ TEST(GraphRepel, LogAxesRepelInLogUnits) {
     EXPECT_NEAR(y, ay - 4, 1e-9);
 }
 
-TEST(GraphRepel, PushedLabelsStayInsideAndAreDrawn) {
-    // A label that starts on the top edge (its anchor 2 pixels below it) is
-    // pushed up by the labels just below it; labels crowded at the left and
-    // bottom edges are pushed out there. After repulsion every label lies in
-    // the range and is drawn.
+TEST(GraphRepel, LabelsAtTheEdgesStayInsideAndAreDrawn) {
+    // Labels anchored on or next to the edges of the plot area, some close
+    // together: every one is placed whole inside the plot area and drawn,
+    // none over another.
     testgraph t;
     grcontext& g = *t;
     pixelworld(g);
@@ -211,21 +355,14 @@ TEST(GraphRepel, PushedLabelsStayInsideAndAreDrawn) {
     addtxt(g, 6, 100, 2, colBlack, QStringLiteral("l2"), true);
     addtxt(g, 100, 0, 2, colBlack, QStringLiteral("low"), true);
     addtxt(g, 100, 12, 2, colBlack, QStringLiteral("o2"), true);
+    addtxt(g, 319, 200, 2, colBlack, QStringLiteral("right"), true);
     g.repel = 40;
     const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
     for (const grobject& o : g.grobjects) {
         EXPECT_FALSE(isoutside(g, o.x1, o.y1)) << o.text.toStdString();
         EXPECT_TRUE(svg.contains(QLatin1Char('>') + o.text + QStringLiteral("</text>"))) << o.text.toStdString();
     }
-    // The top label is held whole below the top edge, the left one on the
-    // left edge, the low one whole above the bottom edge; none is cut.
-    QPainter canvas(&t.bitmap);
-    canvas.setFont(grfont(g));
-    const double h = grtextheight(g, canvas);
-    canvas.end();
-    EXPECT_NEAR(drawnat(g, 0).y(), 80 + h / 2, 1e-9);
-    EXPECT_NEAR(drawnat(g, 3).x(), 80, 1e-9);
-    EXPECT_NEAR(drawnat(g, 5).y(), 334 - h / 2, 1e-9);
+    EXPECT_EQ(g.textsleftout, 0);
     EXPECT_TRUE(stelk::test::textsclear(g));
 }
 

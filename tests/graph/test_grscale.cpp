@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "graph/grlines.h"
 #include "graph/grscale.h"
+#include "graph/grsymbols.h"
 #include "grtesthelp.h"
 
 using namespace stelk;
@@ -92,6 +94,8 @@ TEST(GraphScale, ExactExtentLogAndEmptyGraph) {
     EXPECT_EQ(g.xscaleend, 1);
     EXPECT_EQ(g.scalex, 0);
 
+    // Symbols of no size: the exact extent.
+    g.symbolsize = 0;
     g.grobjects.push_back(makeobject(otype::Dot, 0.13, 2, 0.87, 3));
     autoscale(g, false, false);
     EXPECT_EQ(g.xscalestart, 0.13);
@@ -102,6 +106,51 @@ TEST(GraphScale, ExactExtentLogAndEmptyGraph) {
     autoscale(g, false, false);
     EXPECT_EQ(g.xscalestart, -10);
     EXPECT_EQ(g.xscaleend, 2);
+}
+
+TEST(GraphScale, SymbolsAtTheEndsOfAFittedRangeShowWhole) {
+    // Dots of radius 2 s at the corners of the data: the fitted range
+    // leaves each a pixel more than its radius inside the plot area, at the
+    // plot size of every render; an end a window set stays as it is.
+    testgraph t;
+    grcontext& g = *t;
+    g.symbolsize = 3;  // dots of radius 6
+    adddot(g, 0, 0, 1, colBlack);
+    adddot(g, 10, 5, 1, colBlack);
+    addbubble(g, 5, 2.5, 9, colBlack, 0, true, 0, 1, false);  // 9 pixels, in the middle
+    auto inside = [&g](double x, double y, double reach) {
+        topixel(g, x, y);
+        return x - g.xmargin >= reach && g.xmargin + g.width - x >= reach && y - g.ymargin >= reach &&
+               g.ymargin + g.height - y >= reach;
+    };
+    for (bool round : {false, true}) {
+        autoscale(g, round, round);
+        EXPECT_TRUE(inside(0, 0, 6.5)) << round;
+        EXPECT_TRUE(inside(10, 5, 6.5)) << round;
+        ASSERT_TRUE(drawgraph(g));
+        EXPECT_TRUE(inside(0, 0, 6.5)) << round;
+        EXPECT_TRUE(inside(10, 5, 6.5)) << round;
+        // Not much more than that: the exact extent spans the plot area
+        // but for the symbols' room.
+        if (!round) {
+            EXPECT_GT(10 * g.scalex, g.width - 20);
+        }
+    }
+    // A bubble of pixel radius at the edge counts as well.
+    addbubble(g, 10, 0, 20, colBlack, 0, true, 0, 1, false);
+    autoscale(g, false, false);
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(inside(10, 0, 20.5));
+
+    // The window fixes the y range after fitting: only x is padded again.
+    autoscale(g, false, false);
+    g.yscalestart = 0;
+    g.yscaleend = 5;
+    setscale(g);
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_EQ(g.yscalestart, 0);
+    EXPECT_EQ(g.yscaleend, 5);
+    EXPECT_TRUE(inside(10, 2.5, 20.5));
 }
 
 TEST(GraphScale, ConstantDataGetAVisibleRange) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include "graph/grtexts.h"
@@ -38,20 +40,28 @@ TEST(GraphTexts, AddersKeepTheAnchor) {
 TEST(GraphTexts, HorizontalKinds) {
     pixelgraph t;
     grcontext& g = *t;
+    // The files set each text on the baseline the canvas draws it on: its
+    // box is a line high, centred on the point.
+    QPainter p(g.bitmap);
+    p.setFont(grfont(g));
+    const QFontMetricsF fm(p.font(), p.device());
+    p.end();
+    const QString baseline = grnum(100 - fm.height() / 2 + fm.ascent());
+    const QString pdfbaseline = grnum(400 - (100 - fm.height() / 2 + fm.ascent()));
     const QString text = QStringLiteral("a<b & c");
     addtxtright(g, 120, 300, 1, red, text, true);  // pixel (200, 100)
     auto out = drawlast(g);
-    EXPECT_EQ(out.svg, QStringList({R"x(<text x="200" y="110" font-size="11" fill="rgb(255,0,0)" font-family="Arial" text-anchor="end">a&#60;b &#38; c</text>)x"}));
-    // PDF at (X - w, H - Y - 10); the text itself unescaped.
+    EXPECT_EQ(out.svg, QStringList({QStringLiteral(R"x(<text x="200" y="%1" font-size="11" fill="rgb(255,0,0)" font-family="Arial" text-anchor="end">a&#60;b &#38; c</text>)x").arg(baseline)}));
+    // PDF at (X - w, the baseline); the text itself unescaped.
     ASSERT_EQ(out.pdf.size(), 1);
-    EXPECT_TRUE(QRegularExpression(R"x(^1 0 0 rg BT /F1 11 Tf [0-9.]+ 290 Td \(a<b & c\)Tj ET $)x").match(out.pdf[0]).hasMatch())
+    EXPECT_TRUE(out.pdf[0].startsWith(QStringLiteral("1 0 0 rg BT /F1 11 Tf %1 %2 Td (a<b & c)Tj ET ")
+                                          .arg(grnum(200 - fm.horizontalAdvance(text)), pdfbaseline)))
         << out.pdf[0].toStdString();
-    EXPECT_LT(number(out.pdf[0], R"x(Tf ([0-9.]+) )x"), 200);
 
     addtxtcenter(g, 120, 300, 1, red, QStringLiteral("f(x)"), true);
     out = drawlast(g);
-    EXPECT_EQ(out.svg, QStringList({R"x(<text x="200" y="105" font-size="11" fill="rgb(255,0,0)" font-family="Arial" text-anchor="middle">f(x)</text>)x"}));
-    EXPECT_TRUE(out.pdf.value(0).endsWith(QStringLiteral(" 295 Td (f\\(x\\))Tj ET ")));
+    EXPECT_EQ(out.svg, QStringList({QStringLiteral(R"x(<text x="200" y="%1" font-size="11" fill="rgb(255,0,0)" font-family="Arial" text-anchor="middle">f(x)</text>)x").arg(baseline)}));
+    EXPECT_TRUE(out.pdf.value(0).endsWith(QStringLiteral(" %1 Td (f\\(x\\))Tj ET ").arg(pdfbaseline)));
 
     addtxt(g, 120, 300, 1, red, text, true);
     out = drawlast(g);
@@ -60,7 +70,7 @@ TEST(GraphTexts, HorizontalKinds) {
                        R"x(^<text x="200" y="([0-9.]+)" font-size="11" fill="rgb\(255,0,0\)" font-family="Arial">a&#60;b &#38; c</text>$)x")
                        .match(out.svg[0]);
     ASSERT_TRUE(m.hasMatch()) << out.svg[0].toStdString();
-    EXPECT_GT(m.captured(1).toDouble(), 100);  // a quarter of the text height below the point
+    EXPECT_EQ(m.captured(1), baseline);
     EXPECT_TRUE(out.pdf.value(0).contains(QStringLiteral(" Tf 200 ")));
 
     // Invisible: stored, not drawn. Colours off: black.
@@ -91,15 +101,20 @@ TEST(GraphTexts, LogarithmsOnlyForTxt) {
 TEST(GraphTexts, RotatedTextSvgAndPdf) {
     pixelgraph t;
     grcontext& g = *t;
+    QPainter m(g.bitmap);
+    m.setFont(grfont(g));
+    const double a = QFontMetricsF(m.font(), m.device()).ascent();
+    m.end();
+    // The files start the text on the canvas's baseline: an ascent below
+    // the box's top-left corner (50, 60), turned with the box.
     struct {
         double angle;
-        const char* svg;
-        const char* pdf;
+        QString svg, pdf;
     } cases[] = {
-        {-90, R"x(<text transform="translate(60,60),rotate(-90)" font-size="11" fill="rgb(0,0,0)" font-family="Arial">T(1)</text>)x",
-         "0 0 0 rg BT /F1 11 Tf 0 1 -1 0 60 340 Tm 0 0 Td (T\\(1\\))Tj ET "},
-        {0, R"x(<text transform="translate(60,71),rotate(0)" font-size="11" fill="rgb(0,0,0)" font-family="Arial">T(1)</text>)x",
-         "0 0 0 rg BT /F1 11 Tf 1 0 -0 1 60 329 Tm 0 0 Td (T\\(1\\))Tj ET "},
+        {-90, QStringLiteral(R"x(<text transform="translate(%1,60),rotate(-90)" font-size="11" fill="rgb(0,0,0)" font-family="Arial">T(1)</text>)x").arg(grnum(50 + a)),
+         QStringLiteral("0 0 0 rg BT /F1 11 Tf 0 1 -1 0 %1 340 Tm 0 0 Td (T\\(1\\))Tj ET ").arg(grnum(50 + a))},
+        {0, QStringLiteral(R"x(<text transform="translate(50,%1),rotate(0)" font-size="11" fill="rgb(0,0,0)" font-family="Arial">T(1)</text>)x").arg(grnum(60 + a)),
+         QStringLiteral("0 0 0 rg BT /F1 11 Tf 1 0 -0 1 50 %1 Tm 0 0 Td (T\\(1\\))Tj ET ").arg(grnum(400 - 60 - a))},
     };
     for (const auto& c : cases) {
         g.svgfile.clear();
@@ -107,13 +122,14 @@ TEST(GraphTexts, RotatedTextSvgAndPdf) {
         g.svg = g.pdf = true;
         {
             QPainter p(g.bitmap);
+            p.setFont(grfont(g));
             const QTransform before = p.worldTransform();
             rotatedtext(g, p, 50, 60, c.angle, QStringLiteral("T(1)"), colBlack);
             EXPECT_EQ(p.worldTransform(), before);
         }
         g.svg = g.pdf = false;
-        EXPECT_EQ(stelk::test::splitcrlf(g.svgfile.bytes()), QStringList({QString::fromLatin1(c.svg)}));
-        EXPECT_EQ(stelk::test::splitcrlf(g.pdfw.content), QStringList({QString::fromLatin1(c.pdf)}));
+        EXPECT_EQ(stelk::test::splitcrlf(g.svgfile.bytes()), QStringList({c.svg}));
+        EXPECT_EQ(stelk::test::splitcrlf(g.pdfw.content), QStringList({c.pdf}));
     }
 }
 
@@ -136,7 +152,7 @@ TEST(GraphTexts, RotatedKindsAndEdgeLabels) {
     g.vertfontrotation = 0;
     addtoplabel(g, 2.5, 4, 10, red, QStringLiteral("c"));
     out = drawlast(g);
-    EXPECT_TRUE(out.svg.value(0).startsWith(QStringLiteral("<text transform=\"translate(250,"))) << out.svg.value(0).toStdString();
+    EXPECT_TRUE(out.svg.value(0).startsWith(QStringLiteral("<text transform=\"translate(240,"))) << out.svg.value(0).toStdString();
     g.vertfontrotation = 90;
     out = drawlast(g);
     EXPECT_LT(number(out.svg.value(0), R"x(translate\(([0-9.]+),)x"), 250);
