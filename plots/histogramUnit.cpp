@@ -105,6 +105,7 @@ void ThistogramForm::execute() {
     err = false;
     TcolumnsP temp;
     if (!getplotcolumns(temp)) return;
+    valuename = temp->numcolumns == 1 ? QString::fromStdString(temp->columnlist.front()->name) : QString();
     groupsorcolumns(temp, columns);
     for (const TcolumnP& c : columns->columnlist)
         if (c->nall < 2) {
@@ -152,7 +153,7 @@ void ThistogramForm::execute() {
 void ThistogramForm::columnsplot() {
     if (err || !columns) return;
     grcontext& g = beginplot();
-    g.xlabeltext = QString();
+    g.xlabeltext = valuename;
     g.ylabeltext = "Frequency";
     g.absolutey = true;
     setscale(g);

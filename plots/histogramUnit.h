@@ -30,6 +30,10 @@ public:
     double startbin = 0, endbin = 0;
     bool err = false;  // data refused: re-plots do nothing
     TarrayD vec;       // non-missing values of the column at hand
+    // The name of the one column selected (split by its groups or not),
+    // which titles the value axis; empty for several columns, which the
+    // legend names.
+    QString valuename;
 
     void execute();
     void columnsplot() override;

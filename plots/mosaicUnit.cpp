@@ -127,6 +127,9 @@ void TmosaicForm::columnsplot() {
     if (fresh) {
         g.axes = false;
         g.frame = false;
+        // Without axes the margins need only hold the colour key, which the
+        // render widens them for: the tiles fill the box.
+        g.xmargin = g.ymargin = 20;
     }
     setscale(g);
     const double a = spacingTrack->value();
@@ -146,8 +149,17 @@ void TmosaicForm::columnsplot() {
             addtxt(g, x + w / 2 - 3, top - h / 2 + 1, 2, colBlack, text, true);
     };
 
+    // The tiles' colours stand for the categories of the factor that cuts
+    // each column into tiles: the legend is their key, naming every
+    // category even where its tiles are too thin for a name beside them.
+    const QStringList& keyed = t.dims == 2 ? t.names1 : t.names3;
+    const TarrayCol colour = palettecolours(t.dims == 2 ? t.N1 : t.N3, g.discretecolorscheme);
+    g.legend = true;
+    g.grouplegend = false;
+    g.legendstringlist = keyed;
+    g.legendcolors = colour;
+
     if (t.dims == 2) {
-        const TarrayCol colour = palettecolours(t.N1, g.discretecolorscheme);
         double x = 0;
         for (int j = 1; j <= t.N2; ++j) {
             addtxt(g, x, t.N1 * a + 107, 1, colBlack, t.names2.value(j - 1), true);
@@ -173,7 +185,6 @@ void TmosaicForm::columnsplot() {
         g.yscalestart = 0;
         g.yscaleend = t.N1 * a + 115;
     } else {
-        const TarrayCol colour = palettecolours(t.N3, g.discretecolorscheme);
         double Y = (t.N1 - 1) * 2 * a + 100 + (t.N3 - 1) * t.N1 * a;
         for (int k = 1; k <= t.N1; ++k) {
             double B = 0;

@@ -82,8 +82,11 @@ void TternaryForm::columnsplot() {
     if (fresh) {
         g.ternary = true;
         g.frame = false;
-        // An equilateral triangle whatever the box's shape.
+        // An equilateral triangle whatever the box's shape, filling it: the
+        // margins need only hold the corner names and the keys, which the
+        // render widens them for.
         g.keepaspect = true;
+        g.xmargin = g.ymargin = 20;
     }
     const Tmyarray& a = *arr;
     const bool four = a.numcolumns == 4, density = densityCheck->isChecked();

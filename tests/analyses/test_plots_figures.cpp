@@ -180,9 +180,25 @@ const Tfigurecase figurecases[] = {
      species,
      {},
      [](QWidget* w) {
-         const QStringList drawn = drawntexts(shown(w));
+         grcontext& g = shown(w);
+         const QStringList drawn = drawntexts(g);
          EXPECT_TRUE(drawn.contains("Spring") && drawn.contains("Autumn"));
          EXPECT_TRUE(startswith(drawn, "Globigerina"));
+         // The tiles' colours are keyed: every row's name in the colour of
+         // its tiles, those too thin for a name beside them included.
+         EXPECT_TRUE(g.legend);
+         EXPECT_EQ(g.legendstringlist, QStringList({"Globigerina bulloides", "Neogloboquadrina pachyderma",
+                                                    "Orbulina universa", "Globorotalia menardii",
+                                                    "Turborotalita quinqueloba"}));
+         std::size_t tiles = 0;
+         for (const grobject& o : g.grobjects)
+             if (o.otyp == otype::Rec) {
+                 const std::size_t row = tiles++ % 5 + 1;  // each column's tiles run down the rows
+                 EXPECT_EQ(o.Color, g.legendcolors[row]) << "row " << row;
+             }
+         EXPECT_EQ(tiles, 10u);
+         // Without axes the tiles and their names take the box's width.
+         EXPECT_GE(g.bitmap->width() - 2.0 * g.xmargin, 0.85 * g.bitmap->width());
      }},
     {"Stacked chart",
      {{"Spring", "3", "1", "2", "5"}, {"Summer", "1", "3", "4", "2"}, {"Autumn", "2", "2", "1", "3"}},

@@ -502,6 +502,7 @@ TEST_F(PlotWindows, HistogramWindow) {
     EXPECT_EQ(w->startEdit->text(), "1");
     EXPECT_EQ(w->endEdit->text(), "10");
     EXPECT_EQ(w->grc()->ylabeltext, "Frequency");
+    EXPECT_EQ(w->grc()->xlabeltext, "v");  // the binned column titles its axis
     EXPECT_TRUE(w->grc()->absolutey);
     EXPECT_EQ(count(*w->grc(), otype::Rec), 2);
     QTableWidget* grid = w->TMSFNCGrid1;
@@ -542,6 +543,7 @@ TEST_F(PlotWindows, HistogramBihistogramAndRefusal) {
     ASSERT_NE(w->grc(), nullptr);
     EXPECT_TRUE(w->bihistogramCheck->isEnabled());
     EXPECT_EQ(w->grc()->legendstringlist, QStringList({"a", "b"}));
+    EXPECT_TRUE(w->grc()->xlabeltext.isEmpty());  // two columns: the legend names them
     w->bihistogramCheck->setChecked(true);
     const grcontext& g = *w->grc();
     bool below = false;
