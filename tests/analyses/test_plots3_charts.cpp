@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 
 #include "plots/polarplotUnit.h"
@@ -104,6 +105,40 @@ TEST_F(Radar, RowsArePolygonsAndTheGridSkipsZero) {
     EXPECT_TRUE(texts(*w->grc(), otype::TxtCenter).isEmpty());
     w->pointsCheck->setChecked(true);
     EXPECT_EQ(symbols(*w->grc()), 6);
+}
+
+TEST_F(Radar, SeriesAreToldApartAndTheLegendShowsTheirColours) {
+    column(4, "a", {"10", "10"});
+    column(5, "b", {"2", "1"});
+    column(6, "c", {"2", "1"});
+    rownames({"x", "y"});
+    select(4, 6, 2);
+    // Rows without colours of their own: the series take distinct colours,
+    // and each legend entry the colour its polygon is drawn in.
+    auto* w = open<TradarForm>();
+    w->execute();
+    const auto polys = objects(*w->grc(), otype::Polygon);
+    ASSERT_EQ(polys.size(), 2u);
+    EXPECT_NE(polys[0]->Color, polys[1]->Color);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(w->grc()->legendcolors[i + 1], polys[i]->Color) << i;
+    // The ring value 10 does not stand beside the vertices at 10 on the
+    // first spoke, where the polygons' edges meet, but where the rings are
+    // free of them.
+    const auto rings = objects(*w->grc(), otype::TxtCenter);
+    const auto ten = std::find_if(rings.begin(), rings.end(), [](const grobject* t) { return t->text == "10"; });
+    ASSERT_NE(ten, rings.end());
+    EXPECT_GT(std::hypot((*ten)->x1 - 10, (*ten)->y1), 10.0 / 8);
+    delete w;
+
+    // Rows the user coloured keep their colours.
+    rowcolours({"Red", "Blue"});
+    w = open<TradarForm>();
+    w->execute();
+    const auto coloured = objects(*w->grc(), otype::Polygon);
+    EXPECT_EQ(coloured[0]->Color, 0xFFFF0000u);
+    EXPECT_EQ(coloured[1]->Color, 0xFF0000FFu);
+    EXPECT_EQ(w->grc()->legendcolors[2], 0xFF0000FFu);
+    delete w;
 }
 
 TEST_F(Radar, NoPositiveValueKeepsAUnitRange) {
