@@ -306,6 +306,9 @@ TEST_F(Vector, ArrowsByComponentsOrAnglesWidthsAndScale) {
     EXPECT_EQ(arrows()[0]->width, 3);
     EXPECT_EQ(arrows()[1]->width, -1);
     EXPECT_EQ(arrows()[0]->r, 6);  // head size
+    // The axes are titled with the position columns' names.
+    EXPECT_EQ(w->grc()->xlabeltext, "x");
+    EXPECT_EQ(w->grc()->ylabeltext, "y");
 
     w->anglesCheck->setChecked(true);
     // Angles and lengths: (0, 0, 90, 1) straight up, length 1; a negative
