@@ -2,6 +2,7 @@
 // refusals, and the edge cases of their drawing as tables, checked by the
 // objects their graphs hold.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -218,6 +219,13 @@ TEST_F(Polar, ConventionsNegativeRadiiAndTheGrid) {
     EXPECT_EQ(texts(*w->grc(), otype::Txt).mid(3), (QStringList{"2", "4"}));
     w->noneRadio->setChecked(true);
     EXPECT_EQ(count(*w->grc(), otype::Ellipse), 0);
+    // The plot stays about square: the box's height follows the window's
+    // width, also when the window shrinks.
+    for (const QSize size : {QSize(560, 420), QSize(340, 300)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->PaintBox1->height(), size.width() - 194) << size.width();
+    }
 }
 
 TEST_F(Polar, GroupingByColumnsAndZeroRadii) {
