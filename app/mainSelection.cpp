@@ -486,7 +486,10 @@ void TmainForm::getgroups_ascolumns(const TcolumnsP& srcols, TcolumnsP& destcols
     D->firstrow = S.firstrow;
     D->firstcol = S.firstcol;
     D->numrows = S.numrows;
-    D->rowcolors.setlength(D->numrows + 1, 0);
+    // A row without a colour of its own is drawn in the sheet's default,
+    // never in a transparent colour that hides it.
+    D->rowcolors.setlength(D->numrows + 1, kOpaqueBlack);
+    D->rowcolors[0] = 0;
     D->gridrows = S.gridrows;
 
     // The block row of C's first entry; its entries follow block row by
@@ -496,10 +499,13 @@ void TmainForm::getgroups_ascolumns(const TcolumnsP& srcols, TcolumnsP& destcols
     if (at == gr.end()) throw std::invalid_argument("getgroups_ascolumns: a column outside its record");
     const std::size_t base = static_cast<std::size_t>(at - gr.begin());
 
+    // One group keeps the column's rows, with their names, symbols and
+    // colours.
     if (D->numcolumns == 1)
         for (int i = 1; i <= C.nall; ++i) {
             D->rownames.push_back(S.rownames.at(base + i - 2));
             D->rowsymbols.push_back(S.rowsymbols.at(base + i - 2));
+            D->rowcolors[static_cast<std::size_t>(i)] = S.rowcolors[base + i - 1];
         }
     for (int j = 1; j <= S.numgroups1; ++j)
         for (int k = 1; k <= S.numgroups2; ++k) {

@@ -45,6 +45,9 @@ TpolarplotForm::TpolarplotForm(QWidget* owner)
     fineRadio = addradio("fineRadio", "Fine", true, gridGroup);
     radvalsCheck = addoption("radvalsCheck", "Radius values", false);
     finishpanel();
+    // The plot stays about square as the window changes its size: a round
+    // grid in a tall box would leave most of the box empty.
+    boxfollowswindow(boxrule::boxheight, [](int windowwidth, int) { return windowwidth - 194; });
 }
 
 void TpolarplotForm::execute() {

@@ -1,12 +1,14 @@
 #include "plots/radarUnit.h"
 
 #include <QCheckBox>
+#include <QPointF>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "graph/graxes.h"
@@ -23,6 +25,62 @@ namespace stelk {
 
 namespace {
 constexpr TColor grey = 0xFF505050u, blue = 0xFF0000FFu;
+
+// Each series takes its row's colour; rows that all share one colour (as
+// rows that were never given one do) would draw polygons and legend
+// entries that cannot be told apart, so the series then take the graph's
+// palette instead.
+TarrayCol seriescolours(const Tmyarray& a, int series, int scheme) {
+    TarrayCol c(static_cast<std::size_t>(series) + 1);
+    bool alike = true;
+    for (int i = 1; i <= series; ++i) {
+        c[i] = a.rowcolors[i];
+        alike = alike && c[i] == c[1];
+    }
+    return alike && series > 1 ? palettecolours(series, scheme) : c;
+}
+
+double segmentdistance(QPointF p, QPointF a, QPointF b) {
+    const QPointF d = b - a;
+    const double l = QPointF::dotProduct(d, d);
+    const double t = l > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / l, 0.0, 1.0) : 0;
+    const QPointF q = a + t * d - p;
+    return std::hypot(q.x(), q.y());
+}
+
+// Where a ring's value stands: of the places beside each spoke (on either
+// side) and midway between two spokes on the ring, the one farthest from
+// every polygon's edges and from the spoke ends where the names begin, so
+// that the value reads clear of the data at any size of the chart. The
+// place below the first spoke comes first and wins a tie.
+QPointF ringlabelplace(double t, double c, bool radar, const std::vector<double>& angle,
+                       const std::vector<std::vector<QPointF>>& polygons) {
+    const int K = static_cast<int>(angle.size()) - 1;
+    std::vector<QPointF> places;
+    for (int j = 1; j <= K; ++j) {
+        const double a = angle[static_cast<std::size_t>(j)];
+        for (const int side : {1, -1})
+            places.emplace_back(t * std::cos(a) + side * c / 16 * std::sin(a), t * std::sin(a) - side * c / 16 * std::cos(a));
+        const double mid = a + std::numbers::pi / K, r = radar ? t * std::cos(std::numbers::pi / K) : t;
+        places.emplace_back(r * std::cos(mid), r * std::sin(mid));
+    }
+    QPointF best = places.front();
+    double clearance = -1;
+    for (const QPointF& p : places) {
+        double d = 1e300;
+        for (const std::vector<QPointF>& poly : polygons)
+            for (std::size_t k = 0; k < poly.size(); ++k) d = std::min(d, segmentdistance(p, poly[k], poly[(k + 1) % poly.size()]));
+        for (int j = 1; j <= K; ++j) {
+            const double a = angle[static_cast<std::size_t>(j)];
+            d = std::min(d, std::hypot(p.x() - 1.2 * c * std::cos(a), p.y() - 1.2 * c * std::sin(a)));
+        }
+        if (d > clearance) {
+            clearance = d;
+            best = p;
+        }
+    }
+    return best;
+}
 
 QGroupBox* group(QWidget* panel, QVBoxLayout* layout, const char* name, const char* caption) {
     auto* g = new QGroupBox(caption, panel);
@@ -70,6 +128,9 @@ void TradarForm::columnsplot() {
         g.filledpoly = true;
         // Spokes at their true angles whatever the box's shape.
         g.keepaspect = true;
+        // The spoke names stand beyond the largest value, clear of every
+        // polygon: pushed about, they would land on the polygons.
+        g.fixedlabels = true;
     }
     setscale(g);
     const Tmyarray& a = *arr;
@@ -103,19 +164,23 @@ void TradarForm::columnsplot() {
     }
 
     const int series = N == 1 ? 1 : M;
-    g.legendcolors = TarrayCol(static_cast<std::size_t>(series) + 1);
+    const TarrayCol colours = seriescolours(a, series, g.discretecolorscheme);
+    g.legendcolors = colours;
+    std::vector<std::vector<QPointF>> polygons;
     for (int i = 1; i <= series; ++i) {
-        const TColor colour = a.rowcolors[i];
+        const TColor colour = colours[i];
         const QString rowname = QString::fromStdString(a.rownames[static_cast<std::size_t>(i - 1)]);
         const QString symbol = QString::fromStdString(a.rowsymbols[static_cast<std::size_t>(i - 1)]);
         g.legendstringlist << rowname;
         g.legendcolors[i] = colour;
         std::vector<double> px, py;
+        std::vector<QPointF>& outline = polygons.emplace_back();
         for (int j = 1; j <= K; ++j) {
             double v = N == 1 ? a.arr[j][1] : a.arr[i][j];
             if (v == MISSING) v = 0;
             px.push_back(v * std::cos(angle[static_cast<std::size_t>(j)]));
             py.push_back(v * std::sin(angle[static_cast<std::size_t>(j)]));
+            outline.emplace_back(px.back(), py.back());
         }
         grobject o;
         o.otyp = otype::Polygon;
@@ -150,7 +215,8 @@ void TradarForm::columnsplot() {
             } else {
                 addellipse(g, 0, 0, t, t, 0, 0, grey, dashstyle::Solid, 0, false, true);
             }
-            addtxtcenter(g, t, -c / 16, 1, colBlack, generalformat(t), true);
+            const QPointF at = ringlabelplace(t, c, typeRadarbutton->isChecked(), angle, polygons);
+            addtxtcenter(g, at.x(), at.y(), 1, colBlack, generalformat(t), true);
         }
     }
     markguides(g, grid);

@@ -59,6 +59,10 @@ void TvectorForm::columnsplot() {
     if (fresh) g.xlabels = false;
     setscale(g);
     const Tmyarray& a = *arr;
+    // The arrows stand at the positions of the first two columns: the axes
+    // show those columns and carry their names.
+    g.xlabeltext = QString::fromStdString(a.colnames.at(0));
+    g.ylabeltext = QString::fromStdString(a.colnames.at(1));
     const double s = std::pow(10.0, scaleComboTrack->value());
     const bool angles = anglesCheck->isChecked();
     for (int i = 1; i <= a.numrows; ++i) {

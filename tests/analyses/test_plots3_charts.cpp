@@ -2,9 +2,11 @@
 // refusals, and the edge cases of their drawing as tables, checked by the
 // objects their graphs hold.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 
 #include "plots/polarplotUnit.h"
@@ -106,6 +108,40 @@ TEST_F(Radar, RowsArePolygonsAndTheGridSkipsZero) {
     EXPECT_EQ(symbols(*w->grc()), 6);
 }
 
+TEST_F(Radar, SeriesAreToldApartAndTheLegendShowsTheirColours) {
+    column(4, "a", {"10", "10"});
+    column(5, "b", {"2", "1"});
+    column(6, "c", {"2", "1"});
+    rownames({"x", "y"});
+    select(4, 6, 2);
+    // Rows without colours of their own: the series take distinct colours,
+    // and each legend entry the colour its polygon is drawn in.
+    auto* w = open<TradarForm>();
+    w->execute();
+    const auto polys = objects(*w->grc(), otype::Polygon);
+    ASSERT_EQ(polys.size(), 2u);
+    EXPECT_NE(polys[0]->Color, polys[1]->Color);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(w->grc()->legendcolors[i + 1], polys[i]->Color) << i;
+    // The ring value 10 does not stand beside the vertices at 10 on the
+    // first spoke, where the polygons' edges meet, but where the rings are
+    // free of them.
+    const auto rings = objects(*w->grc(), otype::TxtCenter);
+    const auto ten = std::find_if(rings.begin(), rings.end(), [](const grobject* t) { return t->text == "10"; });
+    ASSERT_NE(ten, rings.end());
+    EXPECT_GT(std::hypot((*ten)->x1 - 10, (*ten)->y1), 10.0 / 8);
+    delete w;
+
+    // Rows the user coloured keep their colours.
+    rowcolours({"Red", "Blue"});
+    w = open<TradarForm>();
+    w->execute();
+    const auto coloured = objects(*w->grc(), otype::Polygon);
+    EXPECT_EQ(coloured[0]->Color, 0xFFFF0000u);
+    EXPECT_EQ(coloured[1]->Color, 0xFF0000FFu);
+    EXPECT_EQ(w->grc()->legendcolors[2], 0xFF0000FFu);
+    delete w;
+}
+
 TEST_F(Radar, NoPositiveValueKeepsAUnitRange) {
     for (const char* value : {"-3", "0", ""}) {
         wipesheet(sheet());
@@ -183,6 +219,13 @@ TEST_F(Polar, ConventionsNegativeRadiiAndTheGrid) {
     EXPECT_EQ(texts(*w->grc(), otype::Txt).mid(3), (QStringList{"2", "4"}));
     w->noneRadio->setChecked(true);
     EXPECT_EQ(count(*w->grc(), otype::Ellipse), 0);
+    // The plot stays about square: the box's height follows the window's
+    // width, also when the window shrinks.
+    for (const QSize size : {QSize(560, 420), QSize(340, 300)}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->PaintBox1->height(), size.width() - 194) << size.width();
+    }
 }
 
 TEST_F(Polar, GroupingByColumnsAndZeroRadii) {
@@ -271,6 +314,9 @@ TEST_F(Vector, ArrowsByComponentsOrAnglesWidthsAndScale) {
     EXPECT_EQ(arrows()[0]->width, 3);
     EXPECT_EQ(arrows()[1]->width, -1);
     EXPECT_EQ(arrows()[0]->r, 6);  // head size
+    // The axes are titled with the position columns' names.
+    EXPECT_EQ(w->grc()->xlabeltext, "x");
+    EXPECT_EQ(w->grc()->ylabeltext, "y");
 
     w->anglesCheck->setChecked(true);
     // Angles and lengths: (0, 0, 90, 1) straight up, length 1; a negative

@@ -271,7 +271,10 @@ TEST_F(ColumnsTest, SplitByOneGroupColumnInLabelOrder) {
     EXPECT_EQ(dst->numgroups, 0);
     EXPECT_EQ(dst->firstrow, 3);
     EXPECT_EQ(dst->numrows, 6);
-    EXPECT_EQ(dst->rowcolors, TarrayCol(7, 0));
+    // The groups' entries are no sheet rows: they are drawn in the
+    // default colour, never in a transparent one.
+    EXPECT_EQ(dst->rowcolors, TarrayCol::fromValues({0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u,
+                                                     0xFF000000u}));
     EXPECT_TRUE(dst->rownames.empty());
     ASSERT_EQ(dst->columnlist.size(), 3u);
     const char* names[] = {"x", "y", "z"};
@@ -331,11 +334,16 @@ TEST_F(ColumnsTest, SplitBySingleLabelKeepsTheColumnNameAndRowNames) {
     column(4, 4, {"1", "2", "3"});  // rows 4..6
     type(5, "Group");
     column(5, 3, {"g", "g", "G", "g"});
+    sheet().setCell(1, 5, "Red");
     select(4, 3, 5, 6);
     TcolumnsP src, dst;
     ASSERT_TRUE(form->getcolumns(src));
     form->getgroups_ascolumns(src, dst);
     ASSERT_EQ(dst->numcolumns, 1);
+    // The rows keep their colours; a row without one has the default.
+    EXPECT_EQ(dst->rowcolors[1], 0xFF000000u);
+    EXPECT_EQ(dst->rowcolors[2], 0xFFFF0000u);
+    EXPECT_EQ(dst->rowcolors[3], 0xFF000000u);
     EXPECT_EQ(dst->columnlist[0]->name, "Len");
     EXPECT_EQ(dst->columnlist[0]->name2, "All");
     EXPECT_EQ(values(*dst->columnlist[0]), (std::vector<double>{1, 2, 3}));

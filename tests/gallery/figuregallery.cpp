@@ -2,7 +2,7 @@
 // shared fixtures as the figure test opens it (support/figurewalk.h),
 // every graph on every tab saved as a PNG picture at the window's own size
 // and at 60 % of it, with one HTML page that shows them all beside what
-// the figure check finds in each.
+// the figure check finds in each; the 3D views are shown too, unchecked.
 //
 //   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [CAPTION...]
 //
@@ -71,6 +71,15 @@ int main(int argc, char** argv) {
                 for (const figurefault& f : faults)
                     html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
                 html << "</td></tr>\n";
+            });
+            visitviewports(win, [&](const QString& tab, TViewport3D* view, const char* size) {
+                const QImage picture = view->snapshot();
+                const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
+                picture.save(out.filePath(file));
+                html << "<tr><td><b>" << QString(r.caption).toHtmlEscaped() << "</b><br>" << tab.toHtmlEscaped()
+                     << " 3D view<br>" << size << " " << picture.width() << " x " << picture.height() << "<br>fixture "
+                     << w.fixture << "</td><td><img src=\"" << file
+                     << "\"></td><td class=\"faults\">a 3D view: not checked</td></tr>\n";
             });
             win->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -23,6 +23,7 @@
 #include "graph/grpaintbox.h"
 #include "menu/menuTable.h"
 #include "platform/dialogs.h"
+#include "platform/viewport3d.h"
 #include "support/commandrun.h"
 #include "support/figurecheck.h"
 
@@ -140,7 +141,7 @@ inline const std::vector<Tfigurewindow>& figurewindows() {
         {"Non-metric MDS", "dune", {}, {}, {"labelsCheck"}},
         {"Correspondence (CA)", "dune", {}, {}, {"labelsCheck"}},
         {"Detrended correspondence (DCA)", "dune", {}, {}, {"labelsCheck"}},
-        {"Principal components (PCA)", "iris", {}, {}, {"labelsCheck"}},
+        {"Principal components (PCA)", "iris", {}, {}, {"labelsCheck", "linesCheck"}},
         {"Seriation", "dune"},
         {"Factor analysis (CABFAC)", "forams"},
         {"Discriminant analysis (LDA)", "iris", {"Species", "Sepal.Length", "Sepal.Width", "Petal.Length", "Petal.Width"}},
@@ -247,30 +248,9 @@ inline QSet<QWidget*> openfigurewindow(TmainForm& form, const Tfigurewindow& w, 
     return opened;
 }
 
-// Calls `visit` for every graph the window shows on any of its tabs (the
-// paint boxes with objects that are visible on that tab).
-inline void visitfigures(QWidget* window, const std::function<void(const Tfigureview&)>& visit);
-
-// Visits every graph of the window at its own size ("default") and at 60 %
-// of it ("small"); whether it showed any.
-inline bool visitbothsizes(QWidget* window, const std::function<void(const Tfigureview&, const char* size)>& visit) {
-    bool any = false;
-    const QSize was = window->size();
-    for (const auto& [size, label] : {std::pair{was, "default"}, std::pair{was * 0.6, "small"}}) {
-        resizewindow(window, size);
-        visitfigures(window, [&, label = label](const Tfigureview& v) {
-            any = true;
-            visit(v, label);
-        });
-    }
-    return any;
-}
-
-inline void visitfigures(QWidget* window, const std::function<void(const Tfigureview&)>& visit) {
-    auto showing = [&](const QString& tab) {
-        for (grpaintbox* box : window->findChildren<grpaintbox*>())
-            if (box->isVisible() && box->grc() && !box->grc()->grobjects.empty()) visit({tab, box});
-    };
+// Calls `showing` with each tab of the window made current in turn (with
+// the empty name once for a window without tabs).
+inline void visittabs(QWidget* window, const std::function<void(const QString& tab)>& showing) {
     QTabWidget* tabs = nullptr;
     for (QTabWidget* t : window->findChildren<QTabWidget*>())
         if (!tabs && t->isVisible()) tabs = t;
@@ -280,6 +260,51 @@ inline void visitfigures(QWidget* window, const std::function<void(const Tfigure
         for (int k = 0; k < 3; ++k) QApplication::processEvents();
         showing(tabs->tabText(i));
     }
+}
+
+// Calls `visit` for every graph the window shows on any of its tabs (the
+// paint boxes with objects that are visible on that tab).
+inline void visitfigures(QWidget* window, const std::function<void(const Tfigureview&)>& visit) {
+    visittabs(window, [&](const QString& tab) {
+        for (grpaintbox* box : window->findChildren<grpaintbox*>())
+            if (box->isVisible() && box->grc() && !box->grc()->grobjects.empty()) visit({tab, box});
+    });
+}
+
+// Calls `atsize` with the window at its own size ("default") and at 60 %
+// of it ("small"), and gives the window its size back.
+inline void atbothsizes(QWidget* window, const std::function<void(const char* size)>& atsize) {
+    const QSize was = window->size();
+    for (const auto& [size, label] : {std::pair{was, "default"}, std::pair{was * 0.6, "small"}}) {
+        resizewindow(window, size);
+        atsize(label);
+    }
+    resizewindow(window, was);
+}
+
+// Visits every graph of the window at both sizes; whether it showed any.
+inline bool visitbothsizes(QWidget* window, const std::function<void(const Tfigureview&, const char* size)>& visit) {
+    bool any = false;
+    atbothsizes(window, [&](const char* size) {
+        visitfigures(window, [&](const Tfigureview& v) {
+            any = true;
+            visit(v, size);
+        });
+    });
+    return any;
+}
+
+// Visits every 3D view of the window at both sizes, tab by tab. A 3D view
+// keeps no record of what it drew, so the figure check cannot read it: the
+// gallery shows it for the eye.
+inline void visitviewports(QWidget* window,
+                           const std::function<void(const QString& tab, TViewport3D* view, const char* size)>& visit) {
+    atbothsizes(window, [&](const char* size) {
+        visittabs(window, [&](const QString& tab) {
+            for (TViewport3D* view : window->findChildren<TViewport3D*>())
+                if (view->isVisible() && !view->objects().empty()) visit(tab, view, size);
+        });
+    });
 }
 
 }  // namespace stelk::test
