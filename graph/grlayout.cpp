@@ -395,8 +395,12 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     // large enough, so that names of some 30 characters show whole on
     // graphs of the usual sizes. What does not fit then is
     // shortened or left out where it is drawn.
-    const int capx = std::max(basex, static_cast<int>(W * 0.3));
-    const int capy = std::max(basey, static_cast<int>(H * 0.3));
+    // On a small bitmap 30 % does not hold an axis's tick labels beside its
+    // title (some 60 pixels), which then print over each other: there the
+    // axis texts may take up to 90 pixels, never more than 45 %.
+    auto axescap = [](double size) { return static_cast<int>(std::max(size * 0.3, std::min(size * 0.45, 90.0))); };
+    const int capx = std::max(basex, axescap(W));
+    const int capy = std::max(basey, axescap(H));
     // On a small bitmap the plot keeps 200 pixels before names take more
     // than the usual share.
     auto namescap = [](double size) { return static_cast<int>(std::clamp(size - 200, size * 0.3, size * 0.45)); };

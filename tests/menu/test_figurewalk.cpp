@@ -55,12 +55,7 @@ const std::set<std::string> breaks = {
     "Detrended correspondence (DCA)|Scatter plot|PaintBox1|small|1",
     "Discriminant analysis (LDA)|Plot|PaintBox1|default|2",
     "Discriminant analysis (LDA)|Plot|PaintBox1|small|2",
-    "Diversity profiles|Plot|PaintBox1|small|1",
-    "Factor analysis (CABFAC)|Scatter plot|PaintBox1|small|1",
     "Factor analysis (CABFAC)|Score plot|PaintBox2|small|7",
-    "Individual rarefaction|Plot|PaintBox1|default|8",
-    "Individual rarefaction|Plot|PaintBox1|small|8",
-    "Mantel correlogram|Plot|PaintBox1|small|1",
     "Mosaic plot||PaintBox1|default|2",
     "Mosaic plot||PaintBox1|default|3",
     "Mosaic plot||PaintBox1|small|2",
@@ -74,7 +69,6 @@ const std::set<std::string> breaks = {
     "Network plot|Graph|PaintBox1|default|3",
     "Network plot|Graph|PaintBox1|small|2",
     "Network plot|Graph|PaintBox1|small|3",
-    "Normal probability plot|Graph|PaintBox1|small|1",
     "PGLS||||0",
     "Parsimony (cladistic)|Trees|PaintBox1|default|1",
     "Parsimony (cladistic)|Trees|PaintBox1|default|2",
@@ -97,8 +91,6 @@ const std::set<std::string> breaks = {
     "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|default|2",
     "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|small|1",
     "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|small|2",
-    "Smoothing spline|Plot|PaintBox1|small|1",
-    "Survival analysis|Kaplan-Meier plot|PaintBox1|small|1",
     "Ternary plot||PaintBox1|small|2",
     "Ternary plot||PaintBox1|small|7",
     "Venn diagram||PaintBox1|default|2",
@@ -109,8 +101,6 @@ const std::set<std::string> breaks = {
     "View tree collection|Trees|PaintBox1|default|7",
     "View tree collection|Trees|PaintBox1|small|7",
     "XY graph||PaintBox1|default|1",
-    "XY graph||PaintBox1|small|1",
-    "XY with error bars||PaintBox1|small|1",
 };
 
 constexpr int shards = 8;
