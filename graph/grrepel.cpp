@@ -316,6 +316,18 @@ std::vector<QRectF> fixedtexts(const grcontext& g, const QFontMetricsF& fm) {
 
 }  // namespace
 
+std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& boxes) {
+    std::vector<bool> out(boxes.size(), false);
+    if (!g.bitmap || boxes.empty()) return out;
+    const QRectF whole(0, 0, g.bitmap->width(), g.bitmap->height());
+    markgrid grid(whole, 16);
+    filemarks(g, grid);
+    // No mark is the box's own.
+    const QPointF none(-HUGE_VAL, -HUGE_VAL);
+    for (std::size_t i = 0; i < boxes.size(); ++i) out[i] = grid.free(boxes[i], none);
+    return out;
+}
+
 bool labelleftout(const grcontext& g, int index) {
     return std::binary_search(g.labelsleftout.begin(), g.labelsleftout.end(), index);
 }
