@@ -488,7 +488,10 @@ std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetri
             boxes.emplace_back(axis + 4, t.pixel - th / 2, tw, th);
             wanted.push_back({t.label, {}, false});
         }
-    const std::vector<bool> clear = clearofmarks(g, boxes);
+    // The ink of a label may stand a pixel beyond its advance.
+    std::vector<QRectF> inks;
+    for (const QRectF& b : boxes) inks.push_back(b.adjusted(-1, -1, 1, 1));
+    const std::vector<bool> clear = clearofmarks(g, inks);
     std::vector<QRectF> taken;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const QRectF& usual = boxes[2 * i];
