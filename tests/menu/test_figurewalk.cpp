@@ -77,7 +77,6 @@ const std::set<std::string> breaks = {
     "Bivariate regression|Plot|PaintBox1|small|3",
     "Bivariate regression|Plot|PaintBox1|small|7",
     "Bivariate regression|Plot|PaintBox1|small|8",
-    "Bubble plot||PaintBox1|small|3",
     "Canonical correspondence (CCA)|Scatter plot|PaintBox1|default|1",
     "Canonical correspondence (CCA)|Scatter plot|PaintBox1|default|2",
     "Canonical correspondence (CCA)|Scatter plot|PaintBox1|default|4",
