@@ -3,11 +3,15 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/mainUnit.h"
 #include "app/output.h"
@@ -49,6 +53,46 @@ TvirtualGrid* TtabbedForm::addvirtualgridtab(const QString& caption, const char*
     return grid;
 }
 
+namespace {
+
+// The options beside a graph. They scroll when the window is too small to
+// show them all, and on a narrow page they take at most two fifths of its
+// width, so that a small window keeps most of its room for the graph
+// instead of shrinking it to a strip beside them.
+class sidepanel final : public QScrollArea {
+public:
+    explicit sidepanel(QWidget* page) : QScrollArea(page) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        auto* inner = new QWidget;
+        column_ = new QVBoxLayout(inner);
+        column_->setContentsMargins(0, 0, 0, 0);
+        setWidget(inner);
+        page->installEventFilter(this);
+    }
+    QVBoxLayout* column() const { return column_; }
+    // Wide enough for the options and a scroll bar beside them.
+    QSize sizeHint() const override {
+        const QSize s = widget()->sizeHint();
+        return {s.width() + verticalScrollBar()->sizeHint().width(), s.height()};
+    }
+    QSize minimumSizeHint() const override { return {60, 60}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Resize) {
+            const int page = static_cast<QResizeEvent*>(event)->size().width();
+            setMaximumWidth(std::max(120, std::min(sizeHint().width(), page * 2 / 5)));
+        }
+        return false;
+    }
+
+private:
+    QVBoxLayout* column_;
+};
+
+}  // namespace
+
 grpaintbox* TtabbedForm::addgraphtab(const QString& caption, QSize startsize, const char* boxname,
                                      QVBoxLayout** panel) {
     auto* page = new QWidget;
@@ -56,9 +100,9 @@ grpaintbox* TtabbedForm::addgraphtab(const QString& caption, QSize startsize, co
     auto* box = new grpaintbox(startsize, page);
     box->setObjectName(boxname);
     row->addWidget(box, 1);
-    auto* side = new QVBoxLayout;
-    row->addLayout(side);
-    if (panel) *panel = side;
+    auto* side = new sidepanel(page);
+    row->addWidget(side);
+    if (panel) *panel = side->column();
     addtab(page, caption, box);
     return box;
 }

@@ -458,7 +458,8 @@ struct centredlabel {
     bool flipped = false;    // above the horizontal axis, right of the vertical one
 };
 
-bool apart(const QRectF& a, const QRectF& b) { return !a.adjusted(-2, -2, 2, 2).intersects(b); }
+// Two inks more than two pixels apart, so that they never read as one.
+bool apart(const QRectF& a, const QRectF& b) { return !a.adjusted(-2.5, -2.5, 2.5, 2.5).intersects(b); }
 
 // The tick labels of axes through the origin: under the horizontal axis
 // and left of the vertical one, or, where a point or a line of the data
@@ -492,13 +493,21 @@ std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetri
     std::vector<QRectF> inks;
     for (const QRectF& b : boxes) inks.push_back(b.adjusted(-1, -1, 1, 1));
     const std::vector<bool> clear = clearofmarks(g, inks);
-    std::vector<QRectF> taken;
+    // Each also keeps apart from the labels placed before it (a label put
+    // over its axis may stand beside one of the other axis).
+    std::vector<QRectF> taken;  // inks of the labels placed
+    auto ink = [&fm](const QString& text, const QRectF& box) {
+        return fm.tightBoundingRect(text).translated(box.left(), box.top() + fm.ascent());
+    };
+    auto unclaimed = [&](std::size_t i, const QRectF& box) {
+        const QRectF mine = ink(wanted[i].text, box);
+        return std::all_of(taken.begin(), taken.end(), [&](const QRectF& b) { return apart(b, mine); });
+    };
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const QRectF& usual = boxes[2 * i];
         const QRectF& other = boxes[2 * i + 1];
-        const bool otherfree = clear[2 * i + 1] && plot.contains(other) &&
-                               std::all_of(taken.begin(), taken.end(), [&](const QRectF& b) { return apart(b, other); });
-        if (clear[2 * i]) {
+        const bool otherfree = clear[2 * i + 1] && plot.contains(other) && unclaimed(i, other);
+        if (clear[2 * i] && unclaimed(i, usual)) {
             wanted[i].box = usual;
         } else if (otherfree) {
             wanted[i].box = other;
@@ -506,7 +515,7 @@ std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetri
         } else {
             continue;
         }
-        taken.push_back(wanted[i].box);
+        taken.push_back(ink(wanted[i].text, wanted[i].box));
         out.push_back(wanted[i]);
     }
     return out;
