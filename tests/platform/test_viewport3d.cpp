@@ -136,16 +136,25 @@ TEST(Viewport3D, NothingBehindTheCameraIsDrawn) {
     EXPECT_EQ(wi.pixel(front.toPoint()) & 0xFFFFFF, red & 0xFFFFFF);
 }
 
+namespace {
+
+// A black text "MMMM", centred, 100 x 10 units at the scale given.
+Tobject3d* addtext(TViewport3D& v, double scale) {
+    Tobject3d* t = v.add(Tshape3d::Text, flatmaterial(black));
+    t->text = "MMMM";
+    t->size = {100, 10, 0};
+    t->scale = {scale, scale, scale};
+    t->align = Ttextalign3d::Center;
+    return t;
+}
+
+}  // namespace
+
 TEST(Viewport3D, TextsAreSeenFromTheFrontOnly) {
     auto inked = [](double turn) {
         TViewport3D v;
         v.cameraposition = {0, 0, -3};
-        Tobject3d* t = v.add(Tshape3d::Text, flatmaterial(black));
-        t->text = "MMMM";
-        t->size = {100, 10, 0};
-        t->scale = {0.02, 0.02, 0.02};
-        t->align = Ttextalign3d::Center;
-        t->angles = {0, turn, 0};
+        addtext(v, 0.02)->angles = {0, turn, 0};
         const QImage img = v.snapshot(QSize(300, 200));
         int n = 0;
         for (int y = 0; y < img.height(); ++y)
@@ -161,12 +170,7 @@ TEST(Viewport3D, TextsStandInFrontOfSolidsNearerThanThem) {
     // sphere; the sphere still covers a farther sphere.
     TViewport3D v;
     v.cameraposition = {0, 0, -3};
-    Tobject3d* t = v.add(Tshape3d::Text, flatmaterial(black));
-    t->text = "MMMM";
-    t->size = {100, 10, 0};
-    t->scale = {0.01, 0.01, 0.01};
-    t->align = Ttextalign3d::Center;
-    t->position = {0, 0, 1};
+    addtext(v, 0.01)->position = {0, 0, 1};
     for (const auto& [z, colour] : {std::pair(-1.0, red), std::pair(2.0, blue)}) {
         Tobject3d* s = v.add(Tshape3d::Sphere, flatmaterial(colour));
         s->position = {0, 0, z};
