@@ -55,15 +55,16 @@ TvirtualGrid* TtabbedForm::addvirtualgridtab(const QString& caption, const char*
 
 namespace {
 
-// The options beside a graph. They scroll when the window is too small to
-// show them all, and on a narrow page they take at most two fifths of its
-// width, so that a small window keeps most of its room for the graph
-// instead of shrinking it to a strip beside them.
+// The options beside a graph. On a narrow page they take at most two
+// fifths of its width and scroll sideways, so that a small window keeps
+// most of its width for the graph instead of shrinking it to a strip
+// beside them; their whole height stays in view.
 class sidepanel final : public QScrollArea {
 public:
     explicit sidepanel(QWidget* page) : QScrollArea(page) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* inner = new QWidget;
         column_ = new QVBoxLayout(inner);
         column_->setContentsMargins(0, 0, 0, 0);
@@ -71,18 +72,23 @@ public:
         page->installEventFilter(this);
     }
     QVBoxLayout* column() const { return column_; }
-    // Wide enough for the options and a scroll bar beside them.
-    QSize sizeHint() const override {
-        const QSize s = widget()->sizeHint();
-        return {s.width() + verticalScrollBar()->sizeHint().width(), s.height()};
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+    // As tall as the options, with room for the scroll bar under them
+    // while they are narrowed.
+    QSize minimumSizeHint() const override {
+        const bool narrowed = maximumWidth() < widget()->sizeHint().width();
+        return {60, widget()->minimumSizeHint().height() + (narrowed ? horizontalScrollBar()->sizeHint().height() : 0)};
     }
-    QSize minimumSizeHint() const override { return {60, 60}; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == parent() && event->type() == QEvent::Resize) {
             const int page = static_cast<QResizeEvent*>(event)->size().width();
-            setMaximumWidth(std::max(120, std::min(sizeHint().width(), page * 2 / 5)));
+            const int widest = std::max(120, std::min(sizeHint().width(), page * 2 / 5));
+            if (widest != maximumWidth()) {
+                setMaximumWidth(widest);
+                updateGeometry();
+            }
         }
         return false;
     }

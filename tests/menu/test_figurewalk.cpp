@@ -101,7 +101,6 @@ const std::set<std::string> breaks = {
     "Correlation|Plot|PaintBox1|small|7",
     "Correlation|Plot|PaintBox1|small|8",
     "Correlation|Plot|PaintBox1|small|9",
-    "Correspondence (CA)|Relay plot|PaintBox2|small|3",
     "DBSCAN|Kdist graph|PaintBox1|default|7",
     "DBSCAN|Kdist graph|PaintBox1|small|7",
     "Discriminant analysis (LDA)|Plot|PaintBox1|default|2",
