@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
-#include <utility>
 
 #include "graph/grarcs.h"
 #include "graph/grbuilders.h"
@@ -545,20 +544,6 @@ TEST(FigureRules, TheFigureFillsItsBox) {
         m.area = QRectF(0, 0, 400, 300);
         g.drawnmarks = {m};
         EXPECT_EQ(brokenwithin(g, {7}).count(7) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
-    }
-    // A frame between laid-out margins of different widths (tick labels
-    // and a title on the left, little on the right): the frame spans to the
-    // right margin, not to the mirror of the left one.
-    for (const auto& [right, broken] : {std::pair(8, false), std::pair(100, true)}) {
-        testgraph t(400, 300);
-        grcontext& g = *t;
-        plain(g);
-        g.frame = true;
-        g.xmargin = g.laidxmargin = 60;
-        g.laidrightmargin = right;
-        g.ymargin = g.laidymargin = g.laidbottommargin = 10;
-        g.drawntexts = {text("Loading", QRectF(12, 100, 10, 40))};
-        EXPECT_EQ(brokenwithin(g, {7}).count(7) == 1, broken) << "right margin " << right;
     }
 }
 

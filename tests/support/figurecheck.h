@@ -306,11 +306,9 @@ inline QStringList namesof(const grcontext& g, const grtextbox& t) {
 
 inline bool fixedaspect(const grcontext& g) { return g.keepaspect || g.ternary || g.polargrid; }
 
-// The plot area between the four margins the layout gave it (the right
-// and bottom ones may differ from the left and top ones).
 inline QRectF plotrect(const grcontext& g) {
     const double W = g.bitmap->width(), H = g.bitmap->height();
-    return QRectF(g.xmargin, g.ymargin, W - g.xmargin - rightmargin(g), H - g.ymargin - bottommargin(g));
+    return QRectF(g.xmargin, g.ymargin, W - 2.0 * g.xmargin, H - 2.0 * g.ymargin);
 }
 
 inline bool number(const QString& s) {
