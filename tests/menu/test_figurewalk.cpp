@@ -269,6 +269,8 @@ const std::set<std::string> breaks = {
     "Polar plot||PaintBox1|small|3",
     "Polar plot||PaintBox1|small|4",
     "Polar plot||PaintBox1|small|7",
+    "Principal components (PCA)|Loadings plot|PaintBox2|small|7",
+    "Principal components (PCA)|Scree plot|PaintBox3|small|7",
     "Radar chart||PaintBox1|default|3",
     "Radar chart||PaintBox1|default|5",
     "Radar chart||PaintBox1|default|6",
