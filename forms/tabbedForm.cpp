@@ -55,10 +55,10 @@ TvirtualGrid* TtabbedForm::addvirtualgridtab(const QString& caption, const char*
 
 namespace {
 
-// The options beside a graph. On a narrow page they take at most two
-// fifths of its width and scroll sideways, so that a small window keeps
-// most of its width for the graph instead of shrinking it to a strip
-// beside them; their whole height stays in view.
+// The options beside a graph. When the window is made smaller than it was,
+// they take at most two fifths of the page's width and scroll sideways, so
+// that a small window keeps most of its width for the graph instead of
+// shrinking it to a strip beside them; their whole height stays in view.
 class sidepanel final : public QScrollArea {
 public:
     explicit sidepanel(QWidget* page) : QScrollArea(page) {
@@ -83,8 +83,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == parent() && event->type() == QEvent::Resize) {
+            // At the widest the page has been (the window's own size) the
+            // options show whole; narrower, they give up width.
             const int page = static_cast<QResizeEvent*>(event)->size().width();
-            const int widest = std::max(120, std::min(sizeHint().width(), page * 2 / 5));
+            widestpage_ = std::max(widestpage_, page);
+            const int widest = page >= widestpage_ ? QWIDGETSIZE_MAX
+                                                   : std::max(120, std::min(sizeHint().width(), page * 2 / 5));
             if (widest != maximumWidth()) {
                 setMaximumWidth(widest);
                 updateGeometry();
@@ -95,6 +99,7 @@ protected:
 
 private:
     QVBoxLayout* column_;
+    int widestpage_ = 0;
 };
 
 }  // namespace
