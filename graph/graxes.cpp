@@ -12,6 +12,7 @@
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
+#include "graph/grrepel.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 
@@ -447,6 +448,81 @@ std::array<cornerlabel, 3> cornerlabels(const grcontext& g, const QFontMetricsF&
 
 }  // namespace
 
+namespace {
+
+// A tick label of an axis through the origin, where it stands.
+struct centredlabel {
+    QString text;
+    QRectF box;
+    bool horizontal = true;  // of the horizontal axis
+    bool flipped = false;    // above the horizontal axis, right of the vertical one
+};
+
+// Two inks more than two pixels apart, so that they never read as one.
+bool apart(const QRectF& a, const QRectF& b) { return !a.adjusted(-2.5, -2.5, 2.5, 2.5).intersects(b); }
+
+// The tick labels of axes through the origin: under the horizontal axis
+// and left of the vertical one, or, where a point or a line of the data
+// lies there, on the other side of the axis; a label that finds neither
+// side clear is left out (its tick mark stays, and the neighbouring labels
+// give the scale), as one hidden under the points could not be read.
+std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetricsF& fm) {
+    std::vector<centredlabel> out;
+    if (!g.centerAx || !g.bitmap) return out;
+    const double W = g.bitmap->width(), H = g.bitmap->height(), th = fm.height();
+    const double xm = g.xmargin, ym = g.ymargin, bm = bottommargin(g), rm = rightmargin(g);
+    const double x0 = -g.xscalestart * g.scalex, y0 = -g.yscalestart * g.scaley;
+    const QRectF plot(xm, ym, W - rm - xm, H - bm - ym);
+    std::vector<QRectF> boxes;  // two per tick: the usual side, the other
+    std::vector<centredlabel> wanted;
+    if (horizontalticksshown(g))
+        for (const axistick& t : axisticks(g, true, fm)) {
+            const double tw = fm.horizontalAdvance(t.label), axis = H - bm - y0;
+            boxes.emplace_back(t.pixel - tw / 2, axis + 7, tw, th);
+            boxes.emplace_back(t.pixel - tw / 2, axis - 3 - th, tw, th);
+            wanted.push_back({t.label, {}, true});
+        }
+    if (verticalticksshown(g))
+        for (const axistick& t : axisticks(g, false, fm)) {
+            const double tw = fm.horizontalAdvance(t.label), axis = xm + x0;
+            boxes.emplace_back(axis - 7 - tw, t.pixel - th / 2, tw, th);
+            boxes.emplace_back(axis + 4, t.pixel - th / 2, tw, th);
+            wanted.push_back({t.label, {}, false});
+        }
+    // The ink of a label may stand a pixel beyond its advance.
+    std::vector<QRectF> inks;
+    for (const QRectF& b : boxes) inks.push_back(b.adjusted(-1, -1, 1, 1));
+    const std::vector<bool> clear = clearofmarks(g, inks);
+    // Each also keeps apart from the labels placed before it (a label put
+    // over its axis may stand beside one of the other axis).
+    std::vector<QRectF> taken;  // inks of the labels placed
+    auto ink = [&fm](const QString& text, const QRectF& box) {
+        return fm.tightBoundingRect(text).translated(box.left(), box.top() + fm.ascent());
+    };
+    auto unclaimed = [&](std::size_t i, const QRectF& box) {
+        const QRectF mine = ink(wanted[i].text, box);
+        return std::all_of(taken.begin(), taken.end(), [&](const QRectF& b) { return apart(b, mine); });
+    };
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const QRectF& usual = boxes[2 * i];
+        const QRectF& other = boxes[2 * i + 1];
+        const bool otherfree = clear[2 * i + 1] && plot.contains(other) && unclaimed(i, other);
+        if (clear[2 * i] && unclaimed(i, usual)) {
+            wanted[i].box = usual;
+        } else if (otherfree) {
+            wanted[i].box = other;
+            wanted[i].flipped = true;
+        } else {
+            continue;
+        }
+        taken.push_back(ink(wanted[i].text, wanted[i].box));
+        out.push_back(wanted[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<QRectF> axistextsinplot(const grcontext& g, const QFontMetricsF& fm) {
     std::vector<QRectF> out;
     if (!g.axes || !g.bitmap) return out;
@@ -456,19 +532,7 @@ std::vector<QRectF> axistextsinplot(const grcontext& g, const QFontMetricsF& fm)
             out.emplace_back(c.left, c.top, fm.horizontalAdvance(c.text), th);
         return out;
     }
-    if (!g.centerAx) return out;
-    const double H = g.bitmap->height(), xm = g.xmargin, bm = bottommargin(g);
-    const double x0 = -g.xscalestart * g.scalex, y0 = -g.yscalestart * g.scaley;
-    if (horizontalticksshown(g))
-        for (const axistick& t : axisticks(g, true, fm)) {
-            const double tw = fm.horizontalAdvance(t.label);
-            out.emplace_back(t.pixel - tw / 2, H - bm - y0 + 7, tw, th);
-        }
-    if (verticalticksshown(g))
-        for (const axistick& t : axisticks(g, false, fm)) {
-            const double tw = fm.horizontalAdvance(t.label);
-            out.emplace_back(xm + x0 - 7 - tw, t.pixel - th / 2, tw, th);
-        }
+    for (const centredlabel& l : centredticklabels(g, fm)) out.push_back(l.box);
     return out;
 }
 
@@ -621,9 +685,6 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             blackpen();
             if (g.centerAx) {
                 p.line(X, H - bm - y0, X, H - bm - y0 + 5, X, bm + y0, X, bm + y0 - 5);
-                p.text(t.label, X - tw / 2, H - bm - y0 + 7, fill);
-                p.svgtext(QStringLiteral("middle"), X, p.baseline(H - bm - y0 + 7), t.label);
-                p.pdf(t.label, X - tw / 2, H - p.baseline(H - bm - y0 + 7), colBlack);
             } else {
                 p.line(X, H - bm, X, H - bm + 5, X, bm, X, bm - 5);
                 p.text(t.label, X - tw / 2, H - bm + 5, fill);
@@ -642,11 +703,27 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             const double ax = g.centerAx ? xm + x0 : xm;
             blackpen();
             p.line(ax - 5, Y, ax, Y, ax - 5, bm + d, ax, bm + d);
+            if (g.centerAx) continue;
             p.text(t.label, ax - 7 - tw, Y - th / 2, fill);
             p.svgtext(QStringLiteral("end"), ax - 8, p.baseline(Y - th / 2), t.label);
             p.pdf(t.label, ax - 7 - tw, H - p.baseline(Y - th / 2), colBlack);
         }
         verticaltitle(g.flipaxes ? g.xlabeltext : g.ylabeltext);
+    }
+
+    // 6. The tick labels of axes through the origin, each on the side of
+    // its axis that the data leave free.
+    for (const centredlabel& l : centredticklabels(g, p.fm)) {
+        blackpen();
+        const QRectF& b = l.box;
+        p.text(l.text, b.left(), b.top(), fill);
+        if (l.horizontal)
+            p.svgtext(QStringLiteral("middle"), b.center().x(), p.baseline(b.top()), l.text);
+        else if (l.flipped)
+            p.svgtext(QStringLiteral("start"), b.left(), p.baseline(b.top()), l.text);
+        else
+            p.svgtext(QStringLiteral("end"), b.right() - 1, p.baseline(b.top()), l.text);
+        p.pdf(l.text, b.left(), H - p.baseline(b.top()), colBlack);
     }
     blackpen();
 }

@@ -428,9 +428,13 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
             const int m = std::max(base, std::min(static_cast<int>(std::ceil(need)), cap));
             return pass == 0 ? m : std::max(m, was);
         };
-        setmargins(g, side(n.left, basex, capleft, g.xmargin), side(n.top, basey, captop, g.ymargin),
-                   side(n.right, basex, capright, rightmargin(g)),
-                   side(n.bottom, basey, capbottom, bottommargin(g) - strip) + strip);
+        // A side may also take what the opposite one leaves of 60 %: on a
+        // narrow graph the tick labels and the title beside them keep apart.
+        const int r = side(n.right, basex, capright, rightmargin(g));
+        const int b = side(n.bottom, basey, capbottom, bottommargin(g) - strip);
+        const int l = side(n.left, basex, std::max(capleft, static_cast<int>(W * 0.6) - r), g.xmargin);
+        const int t = side(n.top, basey, std::max(captop, static_cast<int>(H * 0.6) - b - strip), g.ymargin);
+        setmargins(g, l, t, r, b + strip);
         // Symbols at the ends of a fitted range are kept whole at the size
         // the plot area now has.
         padsymbols(g);
@@ -505,10 +509,30 @@ void releaseaxistexts(grcontext& g) {
     std::erase_if(g.drawntexts, [](const grtextbox& t) { return t.text.isEmpty(); });
 }
 
+namespace {
+
+// A text's box (four corners, upright or turned) moved out by d pixels on
+// every side; other shapes as they are.
+QPolygonF grownbox(const QPolygonF& shape, double d) {
+    QPolygonF q = shape;
+    if (q.size() > 1 && q.front() == q.back()) q.removeLast();
+    if (q.size() != 4) return shape;
+    const QPointF u = q[1] - q[0], v = q[3] - q[0];
+    const double lu = std::hypot(u.x(), u.y()), lv = std::hypot(v.x(), v.y());
+    if (lu == 0 || lv == 0) return shape;
+    const QPointF du = u / lu * d, dv = v / lv * d;
+    return QPolygonF{q[0] - du - dv, q[1] + du - dv, q[2] + du + dv, q[3] - du + dv};
+}
+
+}  // namespace
+
 bool textclashes(const grcontext& g, const QPolygonF& shape) {
     if (g.textarea.isEmpty()) return false;
+    // Texts keep a gap of more than two pixels, so that two never read as
+    // one ("Core 5Core 7").
+    const QPolygonF spaced = grownbox(shape, 2.5);
     for (const grtextbox& t : g.drawntexts)
-        if (shapesoverlap(t.shape, shape)) return true;
+        if (shapesoverlap(t.shape, spaced)) return true;
     return crossessectors(g, shape);
 }
 

@@ -141,7 +141,7 @@ public:
     }
 
     // Whether the box stands inside the area clear of every mark, text and
-    // label, leaving aside the marks whose boxes hold the point `own`.
+    // label, leaving aside the marks centred on the point `own`.
     bool free(const QRectF& box, QPointF own) const {
         if (!area_.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box)) return false;
         const auto [c0, r0, c1, r1] = span(box);
@@ -150,10 +150,13 @@ public:
                 for (int k : cells_[index(c, r)]) {
                     if (k >= 0) {
                         const entry& e = boxes_[static_cast<std::size_t>(k)];
-                        if (e.mark && e.box.contains(own)) continue;
+                        // The label's own mark is the one centred on its
+                        // anchor; another mark that the anchor merely lies in
+                        // (a point beside it) is kept off.
+                        if (e.mark && QLineF(e.box.center(), own).length() <= 1.5) continue;
                         // Texts keep a blank's width apart, so that two never
                         // read as one.
-                        if (overlaps(e.mark ? e.box : e.box.adjusted(-3, -1, 3, 1), box)) return false;
+                        if (overlaps(e.mark ? e.box : e.box.adjusted(-4, -1, 4, 1), box)) return false;
                     } else {
                         const QLineF& s = segments_[static_cast<std::size_t>(-1 - k)];
                         double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
@@ -315,6 +318,18 @@ std::vector<QRectF> fixedtexts(const grcontext& g, const QFontMetricsF& fm) {
 }
 
 }  // namespace
+
+std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& boxes) {
+    std::vector<bool> out(boxes.size(), false);
+    if (!g.bitmap || boxes.empty()) return out;
+    const QRectF whole(0, 0, g.bitmap->width(), g.bitmap->height());
+    markgrid grid(whole, 16);
+    filemarks(g, grid);
+    // No mark is the box's own.
+    const QPointF none(-HUGE_VAL, -HUGE_VAL);
+    for (std::size_t i = 0; i < boxes.size(); ++i) out[i] = grid.free(boxes[i], none);
+    return out;
+}
 
 bool labelleftout(const grcontext& g, int index) {
     return std::binary_search(g.labelsleftout.begin(), g.labelsleftout.end(), index);

@@ -21,6 +21,7 @@
 #include "graph/grcontext.h"
 
 class QPainter;
+class QRectF;
 
 namespace stelk {
 
@@ -36,6 +37,11 @@ inline constexpr int repelmaxlabels = 500;
 // `reach` pixels do not act on each other.
 void repelforce(std::vector<double>& X, std::vector<double>& Y, std::size_t moving, double strength,
                 double reach);
+
+// For each box (in pixels), whether it stands clear of the marks of the
+// graph's layers 0 to 3 (point symbols, bubbles, lines and outlines) and
+// inside the bitmap.
+std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& boxes);
 
 // Places the labels (the render pass's repellabels hook). The canvas
 // carries the graph font (to measure labels) and its device gives the

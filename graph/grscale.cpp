@@ -224,6 +224,18 @@ void padsymbols(grcontext& g) {
     };
     for (const grobject& o : g.grobjects) {
         if (o.tag < 0 || o.tag > 3) continue;
+        if (o.otyp == otype::Bubble && !o.colormapped && std::isfinite(o.r) && !g.logx && !g.logy) {
+            // A bubble sized in world units: the range holds its circle
+            // (autoscale), and its outline reaches a pixel and half a pen
+            // beyond it.
+            const double edge = 1 + std::max(1.0, static_cast<double>(g.penwidth)) / 2;
+            const double wx = std::fabs(o.r), wy = g.scaley > 0 ? wx * g.scalex / g.scaley : 0;
+            note(xs, edge, o.x1 - wx);
+            note(xs, edge, o.x1 + wx);
+            note(ys, edge, o.y1 - wy);
+            note(ys, edge, o.y1 + wy);
+            continue;
+        }
         const auto [rx, ry] = pixelreach(g, o);
         if (rx <= 0 && ry <= 0) continue;
         const double x = g.logx ? safelog10(o.x1) : o.x1, y = g.logy ? safelog10(o.y1) : o.y1;

@@ -1,5 +1,6 @@
 #include "platform/viewport3d.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -508,8 +509,15 @@ private:
     std::vector<Tvec3> view_;
 };
 
-void drawprims(QPainter& canvas, std::vector<Tprim>& prims, const std::vector<QPointF>& points) {
-    std::stable_sort(prims.begin(), prims.end(), [](const Tprim& a, const Tprim& b) { return a.depth > b.depth; });
+void drawprims(QPainter& canvas, std::vector<Tprim>& prims, const std::vector<QPointF>& points, Tcolor3d background) {
+    // Texts (names, tick labels, titles) are painted after the solids, so
+    // that no point of a dense cloud hides a name; among themselves, and
+    // among the solids, the farthest first.
+    std::stable_sort(prims.begin(), prims.end(), [](const Tprim& a, const Tprim& b) {
+        const bool ta = a.kind == Tprimkind::Text, tb = b.kind == Tprimkind::Text;
+        if (ta != tb) return tb;
+        return a.depth > b.depth;
+    });
     canvas.setPen(Qt::NoPen);
     bool smooth = false;
     canvas.setRenderHint(QPainter::Antialiasing, false);
@@ -565,10 +573,16 @@ void drawprims(QPainter& canvas, std::vector<Tprim>& prims, const std::vector<QP
                 QFont font = canvas.font();
                 font.setPixelSize(90);
                 canvas.setFont(font);
-                canvas.setPen(colour);
-                const Qt::Alignment align =
-                    Qt::AlignVCenter | (o.align == Ttextalign3d::Center ? Qt::AlignHCenter : Qt::AlignLeft);
-                canvas.drawText(box, align | Qt::TextDontClip, o.text);
+                // Set on a rim of the background's colour, so that a name
+                // over points or lines of its own colour stays readable.
+                const QFontMetricsF fm(font);
+                const double left = o.align == Ttextalign3d::Center ? (w - fm.horizontalAdvance(o.text)) / 2 : 0;
+                QPainterPath path;
+                path.addText(left, (100 - fm.height()) / 2 + fm.ascent(), font, o.text);
+                QPen rim(QColor::fromRgba(background), 16);
+                rim.setJoinStyle(Qt::RoundJoin);
+                canvas.strokePath(path, rim);
+                canvas.fillPath(path, colour);
                 canvas.restore();
                 canvas.setPen(Qt::NoPen);
                 break;
@@ -709,7 +723,7 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
                 break;
         }
     }
-    drawprims(canvas, out.prims, out.points);
+    drawprims(canvas, out.prims, out.points, background);
 }
 
 void TViewport3D::paintEvent(QPaintEvent*) {

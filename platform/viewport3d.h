@@ -37,7 +37,8 @@
 //
 // Drawing: every visible face, disc, line and text is projected, clipped
 // at a near plane in front of the camera (nothing behind it is drawn),
-// sorted by depth and painted from the farthest to the nearest. Solids
+// sorted by depth and painted from the farthest to the nearest, the texts
+// after all solids (a name is never hidden behind the points). Solids
 // seen less than three pixels wide are drawn as lines. Changes to the
 // scene are shown by invalidate(), which asks for one render in the next
 // pass of the event loop however often it is called; snapshot() renders

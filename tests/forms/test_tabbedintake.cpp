@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <memory>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "forms/timeseriesFrame.h"
+#include "graph/grpaintbox.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -63,4 +70,40 @@ TEST(TabbedIntake, FetchesRefusesAndAdoptsABlock) {
     s.selectRange(10, 10, 11, 11);
     EXPECT_FALSE(w.take(1));
     EXPECT_EQ(dialogs().texts(), QStringList({"No data selected"}));
+}
+
+TEST(TabbedGraphTab, OptionsNarrowOnASmallWindowAndStayWhole) {
+    // A graph tab whose options are wide: at the window's own size they
+    // show whole beside the graph; shrunk to 60 %, they give up width (at
+    // most two fifths of the page stay theirs) but none of their height.
+    BlockWindow w;
+    QVBoxLayout* panel = nullptr;
+    grpaintbox* box = w.addgraphtab("Plot", QSize(480, 414), "PaintBox1", &panel);
+    auto* combo = new QComboBox;
+    combo->addItem("Squared chord distance of the taxa");
+    panel->addWidget(combo);
+    std::vector<QCheckBox*> checks;
+    for (const char* caption : {"Row labels", "95% ellipses", "Convex hulls", "Min. spanning tree", "Group legend"}) {
+        checks.push_back(new QCheckBox(caption));
+        panel->addWidget(checks.back());
+    }
+    panel->addStretch();
+    w.resize(700, 500);
+    w.show();
+    QApplication::processEvents();
+    const QWidget* page = box->parentWidget();
+    const int wide = combo->sizeHint().width();
+    EXPECT_GE(combo->width(), wide);
+    w.resize(420, 300);
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    const QScrollArea* options = page->findChild<QScrollArea*>();
+    ASSERT_NE(options, nullptr);
+    EXPECT_LE(options->width(), page->width() * 2 / 5);
+    EXPECT_GE(box->width(), page->width() * 3 / 5 - 30) << box->width() << " of " << page->width();
+    // Every option is still in view, top to bottom.
+    for (QCheckBox* c : checks) {
+        const QRect r(c->mapTo(page, QPoint(0, 0)), c->size());
+        EXPECT_TRUE(page->rect().contains(r.topLeft()) && r.bottom() <= page->height()) << c->text().toStdString();
+    }
+    w.close();
 }

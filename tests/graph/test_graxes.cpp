@@ -2,8 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
+#include <vector>
 
 #include "graph/graxes.h"
+#include "graph/grbuilders.h"
 #include "graph/grformat.h"
 #include "grdrawtest.h"
 
@@ -330,4 +332,52 @@ TEST(GraphAxes, HooksIntoTheRenderPass) {
     EXPECT_EQ(texts(stelk::test::splitcrlf(svg.toLatin1()), vertical).size(), 10);
     g.axes = false;
     EXPECT_TRUE(texts(stelk::test::splitcrlf(stelk::test::rendersvg(g)), vertical).isEmpty());
+}
+
+TEST(GraphAxes, TickLabelsThroughTheOriginStepAsideFromTheData) {
+    // 480 x 414, margins 80, -5..5 both ways: the axes cross at (240, 207);
+    // a unit is 32 pixels across and 25.4 up. A point 0.4 below or above
+    // the horizontal axis sits where its tick labels stand.
+    struct {
+        const char* what;
+        std::vector<QPointF> points;
+        const char* above;    // the horizontal label drawn over the axis
+        const char* missing;  // the horizontal label left out: data on both sides
+        const char* right;    // the vertical label drawn right of the axis
+    } cases[] = {
+        {"no data near the labels", {}, "", "", ""},
+        {"a point under the label 1", {{1, -0.4}}, "1", "", ""},
+        {"points under and over the label -3", {{-3, -0.4}, {-3, 0.4}}, "", "-3", ""},
+        {"a point left of the label 2 of the vertical axis", {{-0.3, 2}}, "", "", "2"},
+    };
+    static const QRegularExpression middle(
+        QStringLiteral(R"x(^<text x="[^"]*" y="([^"]*)" font-size="[^"]*" text-anchor="middle" fill="black"[^>]*>([^<]+)</text>)x"));
+    static const QRegularExpression side(
+        QStringLiteral(R"x(^<text x="([^"]*)" y="[^"]*" font-size="[^"]*" text-anchor="(start|end)" fill="black"[^>]*>([^<]+)</text>)x"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t;
+        grcontext& g = *t;
+        g.centerAx = true;
+        g.mintick = g.mintick2 = 11;
+        for (const QPointF& p : c.points) addsymbol(g, p.x(), p.y(), 1, QStringLiteral("Dot"), QString(), colBlack);
+        setrange(g, -5, 5, -5, 5);
+        QStringList horizontal, vertical;
+        for (const QString& line : drawaxesof(g).svg) {
+            if (const QRegularExpressionMatch m = middle.match(line); m.hasMatch()) {
+                horizontal << m.captured(2);
+                EXPECT_EQ(m.captured(1).toDouble() < 207, m.captured(2) == QLatin1String(c.above)) << line.toStdString();
+            }
+            if (const QRegularExpressionMatch m = side.match(line); m.hasMatch()) {
+                vertical << m.captured(3);
+                const bool right = m.captured(2) == QLatin1String("start");
+                EXPECT_EQ(right, m.captured(3) == QLatin1String(c.right)) << line.toStdString();
+                EXPECT_EQ(right, m.captured(1).toDouble() > 240) << line.toStdString();
+            }
+        }
+        QStringList row({"-5", "-4", "-3", "-2", "-1", "1", "2", "3", "4"});
+        EXPECT_EQ(vertical, row);
+        row.removeAll(QLatin1String(c.missing));
+        EXPECT_EQ(horizontal, row);
+    }
 }

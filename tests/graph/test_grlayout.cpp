@@ -559,3 +559,52 @@ TEST(GraphLayout, TurnedTextsOverlapByTheirOwnShapes) {
         EXPECT_EQ(shapesoverlap(c.q, c.p), c.overlap) << c.what;
     }
 }
+
+TEST(GraphLayout, NarrowGraphsKeepTheirAxisTextsApart) {
+    // Tall, narrow graphs (a window's plot beside its options, shrunk): the
+    // tick labels of the vertical axis and its title beside them need more
+    // than the usual share of the width; they take it from the right side.
+    struct {
+        int w, h;
+        double top;
+        const char* title;
+    } cases[] = {{125, 377, 30, "Reconstructed"}, {155, 377, 150, "Variance"}, {110, 300, 1000, "Depth"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        testgraph t(c.w, c.h);
+        grcontext& g = *t;
+        g.xlabeltext = QStringLiteral("Summer SST");
+        g.ylabeltext = QString::fromLatin1(c.title);
+        setrange(g, 0, 30, 0, c.top);
+        ASSERT_TRUE(drawgraph(g));
+        const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g);
+        EXPECT_FALSE(stelk::test::brokenrules(faults).count(1)) << stelk::test::listfaults(faults);
+        EXPECT_GT(g.width, c.w * 0.35);
+    }
+}
+
+TEST(GraphLayout, TextsTwoPixelsApartReadAsOneAndAreLeftOut) {
+    // A text whose ink would end 1.5 pixels before another's: the two
+    // would read as one, and the later is left out; 4 pixels apart both show.
+    for (const double gap : {1.5, 4.0}) {
+        testgraph t;
+        grcontext& g = *t;
+        setrange(g, 0, 10, 0, 10);
+        addtxtcenter(g, 5, 5, 1, colBlack, QStringLiteral("Core 5"), true);
+        ASSERT_TRUE(drawgraph(g));  // lays out the scale
+        QPainter p(g.bitmap);
+        p.setFont(grfont(g));
+        const QFontMetricsF fm(p.font(), p.device());
+        const QString first = QStringLiteral("Core 5"), second = QStringLiteral("Core 7");
+        const QRectF a = textinkshape(p, first, 0, 0).boundingRect();
+        const QRectF b = textinkshape(p, second, 0, 0).boundingRect();
+        p.end();
+        // Centred on their points: the ink of the second starts `gap`
+        // pixels after the first's ends.
+        const double shift = a.right() - fm.horizontalAdvance(first) / 2 + gap + fm.horizontalAdvance(second) / 2 - b.left();
+        addtxtcenter(g, 5 + shift / g.scalex, 5, 1, colBlack, second, true);
+        ASSERT_TRUE(drawgraph(g));
+        EXPECT_EQ(stelk::test::drawntexts(g).contains(QStringLiteral("Core 7")), gap > 2) << gap;
+        EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("Core 5")));
+    }
+}

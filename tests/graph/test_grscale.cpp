@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "graph/grlines.h"
+#include "graph/grrecord.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
 #include "grtesthelp.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using stelk::test::makeobject;
@@ -151,6 +154,35 @@ TEST(GraphScale, SymbolsAtTheEndsOfAFittedRangeShowWhole) {
     EXPECT_EQ(g.yscalestart, 0);
     EXPECT_EQ(g.yscaleend, 5);
     EXPECT_TRUE(inside(10, 2.5, 20.5));
+}
+
+TEST(GraphScale, BubblesOfWorldRadiusAtTheEndsShowWhole) {
+    // Bubbles sized in x units (a bubble plot's third variable) at the
+    // corners of the data: the drawn outline, a pixel beyond the radius,
+    // stays inside the plot area, on small and large plots and whether the
+    // range is rounded or not.
+    for (const auto& [w, h] : {std::pair(191, 207), std::pair(480, 414)})
+        for (bool round : {false, true}) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << (round ? " rounded" : ""));
+            testgraph t(w, h);
+            grcontext& g = *t;
+            addbubble(g, 4.3, 2.0, 0.013, colBlack, 0, false, 0, 1, false);
+            addbubble(g, 7.9, 3.8, 0.064, colBlack, 0, false, 0, 1, false);
+            addbubble(g, 6.0, 4.4, 0.05, colBlack, 0, false, 0, 1, false);
+            autoscale(g, round, round);
+            ASSERT_TRUE(stelk::test::renderrecorded(g));
+            const QRectF plot(g.xmargin, g.ymargin, g.width, g.height);
+            int bubbles = 0;
+            for (const grmarkbox& m : g.drawnmarks) {
+                if (m.kind != grmarkkind::Bubble) continue;
+                ++bubbles;
+                const double half = m.stroke / 2;
+                EXPECT_TRUE(plot.adjusted(-0.5, -0.5, 0.5, 0.5).contains(m.box.adjusted(-half, -half, half, half)))
+                    << m.box.left() << "," << m.box.top() << " " << m.box.width() << " in " << plot.left() << ".."
+                    << plot.right() << " x " << plot.top() << ".." << plot.bottom();
+            }
+            EXPECT_EQ(bubbles, 3);
+        }
 }
 
 TEST(GraphScale, ConstantDataGetAVisibleRange) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "platform/viewport3d.h"
@@ -135,16 +136,25 @@ TEST(Viewport3D, NothingBehindTheCameraIsDrawn) {
     EXPECT_EQ(wi.pixel(front.toPoint()) & 0xFFFFFF, red & 0xFFFFFF);
 }
 
+namespace {
+
+// A black text "MMMM", centred, 100 x 10 units at the scale given.
+Tobject3d* addtext(TViewport3D& v, double scale) {
+    Tobject3d* t = v.add(Tshape3d::Text, flatmaterial(black));
+    t->text = "MMMM";
+    t->size = {100, 10, 0};
+    t->scale = {scale, scale, scale};
+    t->align = Ttextalign3d::Center;
+    return t;
+}
+
+}  // namespace
+
 TEST(Viewport3D, TextsAreSeenFromTheFrontOnly) {
     auto inked = [](double turn) {
         TViewport3D v;
         v.cameraposition = {0, 0, -3};
-        Tobject3d* t = v.add(Tshape3d::Text, flatmaterial(black));
-        t->text = "MMMM";
-        t->size = {100, 10, 0};
-        t->scale = {0.02, 0.02, 0.02};
-        t->align = Ttextalign3d::Center;
-        t->angles = {0, turn, 0};
+        addtext(v, 0.02)->angles = {0, turn, 0};
         const QImage img = v.snapshot(QSize(300, 200));
         int n = 0;
         for (int y = 0; y < img.height(); ++y)
@@ -153,6 +163,31 @@ TEST(Viewport3D, TextsAreSeenFromTheFrontOnly) {
     };
     EXPECT_GT(inked(0), 50);
     EXPECT_EQ(inked(180), 0);
+}
+
+TEST(Viewport3D, TextsStandInFrontOfSolidsNearerThanThem) {
+    // A name behind a sphere that would cover it: it is painted over the
+    // sphere; the sphere still covers a farther sphere.
+    TViewport3D v;
+    v.cameraposition = {0, 0, -3};
+    addtext(v, 0.01)->position = {0, 0, 1};
+    for (const auto& [z, colour] : {std::pair(-1.0, red), std::pair(2.0, blue)}) {
+        Tobject3d* s = v.add(Tshape3d::Sphere, flatmaterial(colour));
+        s->position = {0, 0, z};
+        s->size = {1.5, 1.5, 1.5};
+    }
+    const QImage img = v.snapshot(QSize(300, 300));
+    int dark = 0, reds = 0, blues = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c(img.pixel(x, y));
+            dark += c.red() < 100 && c.green() < 100 && c.blue() < 100;
+            reds += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            blues += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+        }
+    EXPECT_GT(dark, 30);
+    EXPECT_GT(reds, 1000);
+    EXPECT_EQ(blues, 0);
 }
 
 namespace {

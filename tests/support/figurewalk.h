@@ -137,6 +137,9 @@ inline const std::vector<Tfigurewindow>& figurewindows() {
         {"Radar chart", "forams", {"Core 1", "Core 2", "Core 3", "Core 4", "Core 5"}},
         {"Vector plot", "iris", {}, {true, true}},
         {"Network plot", "lakes", {}, {}, {"labelsCheck"}},
+        {"Modern Analog Technique", "calibration", {}, {true, true}, {"labelsCheck"}},
+        {"Weighted average (WA)", "calibration", {}, {true, true}, {"labelsCheck"}},
+        {"WA-PLS", "calibration", {}, {true, true}, {"labelsCheck"}},
         {"Principal coordinates (PCoA)", "dune", {}, {}, {"labelsCheck"}},
         {"Non-metric MDS", "dune", {}, {}, {"labelsCheck"}},
         {"Correspondence (CA)", "dune", {}, {}, {"labelsCheck"}},
@@ -201,7 +204,7 @@ inline DialogAnswer figureanswer(const DialogRequest& q) {
 // The shared fixtures from the folder, by name.
 inline std::map<QString, Tfigurefixture> loadfixtures(const QString& folder) {
     std::map<QString, Tfigurefixture> out;
-    for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes"})
+    for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes", "calibration"})
         out[QString::fromLatin1(name)] = loadfixture(folder, QString::fromLatin1(name));
     return out;
 }
