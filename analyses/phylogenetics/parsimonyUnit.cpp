@@ -395,11 +395,8 @@ void TparsimonyForm::showstats(const nodeT* root) {
 
 void TparsimonyForm::plotchars(nodeT* root, int cnorg, int cnred) {
     grcontext& g = *PaintBox1->grc();
-    const bool phylo = phyloCheck->isChecked();
     for (nodeT* n : preorder(root)) {
         if (n == root) continue;
-        const bool right = n->parent->right == n;
-        const double x = phylo ? n->x + 0.2 : (right ? n->x - 0.4 : n->x + 0.3);
         QString text;
         if (cnred < 0) {
             if (n->left) continue;
@@ -416,7 +413,8 @@ void TparsimonyForm::plotchars(nodeT* root, int cnorg, int cnred) {
             else
                 text = QString::number(matrix.redarr[n->taxon][cnred]);
         }
-        addtxt(g, x, n->y, 2, statecolour, text, true);
+        // Tied to the node: the label placement puts it beside it.
+        addtxt(g, n->x, n->y, 2, statecolour, text, true);
     }
 }
 
