@@ -196,27 +196,36 @@ struct reachmark {
 // least a pixel inside it at `pixels` pixels across. A wider range has a
 // smaller scale, which asks for more: a few rounds settle it. Symbols
 // larger than a third of the plot cannot be helped so and leave the range
-// as it was; turned texts (`texts`) take at most `textshare` of the plot on
-// each side, and a longer name is shortened into that room where it is
-// drawn.
+// as it was; turned texts (`texts`) take at most `textshare` of the plot,
+// both sides together, and a longer name is shortened into that room
+// where it is drawn.
 void padaxis(double& lo, double& hi, bool padlo, bool padhi, double pixels, const std::vector<reachmark>& marks,
              const std::vector<reachmark>& texts = {}) {
     if ((!padlo && !padhi) || !(pixels > 0) || (marks.empty() && texts.empty())) return;
-    constexpr double textshare = 0.45;
+    constexpr double textshare = 0.6;
     const double baselo = lo, basehi = hi;
-    auto widen = [&](const std::vector<reachmark>& list, double& nlo, double& nhi, double s, double cap) {
+    // The texts' room on the two sides together stays within the share, so
+    // that the plot keeps the rest.
+    double needlo = 0, needhi = 0;
+    for (const reachmark& t : texts) {
+        needlo = std::max(needlo, padlo ? t.below : 0.0);
+        needhi = std::max(needhi, padhi ? t.above : 0.0);
+    }
+    const double f = needlo + needhi > textshare * pixels ? textshare * pixels / (needlo + needhi) : 1;
+    const double caplo = needlo * f, caphi = needhi * f;
+    auto widen = [&](const std::vector<reachmark>& list, double& nlo, double& nhi, double s, double clo, double chi) {
         for (const auto& [c, below, above] : list) {
-            if (padlo) nlo = std::min(nlo, c - (std::min(below, cap) + 1) / s);
-            if (padhi) nhi = std::max(nhi, c + (std::min(above, cap) + 1) / s);
+            if (padlo) nlo = std::min(nlo, c - (std::min(below, clo) + 1) / s);
+            if (padhi) nhi = std::max(nhi, c + (std::min(above, chi) + 1) / s);
         }
     };
     bool symbols = !marks.empty();
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 20; ++round) {
         const double s = pixels / (hi - lo);
         if (!std::isfinite(s) || !(s > 0)) return;
         double nlo = baselo, nhi = basehi;
         if (symbols) {
-            widen(marks, nlo, nhi, s, HUGE_VAL);
+            widen(marks, nlo, nhi, s, HUGE_VAL, HUGE_VAL);
             if ((baselo - nlo + nhi - basehi) * s > pixels / 3) {
                 if (texts.empty()) return;
                 symbols = false;
@@ -224,7 +233,7 @@ void padaxis(double& lo, double& hi, bool padlo, bool padhi, double pixels, cons
                 nhi = basehi;
             }
         }
-        widen(texts, nlo, nhi, s, textshare * pixels);
+        widen(texts, nlo, nhi, s, caplo, caphi);
         if (nlo == lo && nhi == hi) return;
         lo = nlo;
         hi = nhi;

@@ -380,7 +380,6 @@ const std::set<std::string> breaks = {
     "Venn diagram||PaintBox1|small|6",
     "Venn diagram||PaintBox1|small|7",
     "Venn diagram||PaintBox1|small|8",
-    "View tree collection|Trees|PaintBox1|small|7",
     "WA-PLS|Plot|PaintBox1|default|3",
     "WA-PLS|Plot|PaintBox1|default|7",
     "WA-PLS|Plot|PaintBox1|small|3",
