@@ -47,7 +47,8 @@ QSpinBox* numberbox(const char* name, int hi, int value) {
 }
 
 // Tree graphs have no axes or frame, labels stay where they are put, and
-// rotated names stand at 45 degrees.
+// rotated names stand at 45 degrees; the drawing of a stored tree sets its
+// own rotation and label placement (phyloDraw.h).
 void treegraphsettings(grcontext& g) {
     g.axes = false;
     g.frame = false;

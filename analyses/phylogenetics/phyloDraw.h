@@ -42,8 +42,10 @@ void plot_phylo(Tphylodraw& d, nodeT* node, const nodeT* root, double ypos);
 void plotnames(Tphylodraw& d, const nodeT* node, int M);
 // The whole laid-out tree of M leaves on d.g, which the caller has begun
 // and scaled and ends: the phylogram when phylo, else the cladogram with the
-// leaf names; the horizontal range one slot per leaf with room on both
-// sides.
+// leaf names; the horizontal range one slot per leaf with a slot of room
+// on both sides for the cladogram's names, half a slot for the phylogram.
+// Sets the graph's rotation of names and lets the label placement put the
+// branch numbers.
 void plotwholetree(Tphylodraw& d, nodeT* root, int M, bool phylo);
 
 }  // namespace stelk

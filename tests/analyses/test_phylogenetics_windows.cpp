@@ -87,9 +87,7 @@ protected:
         for (const grobject* o : objects(box, kind, colour)) out.push_back(o->text);
         return out;
     }
-    // The numbers at the tree's nodes, in a colour: a node's branch length
-    // and support stand on either side of it, the one on the left
-    // right-aligned there.
+    // The numbers at the tree's branches and nodes, in a colour.
     static std::vector<QString> nodetexts(grpaintbox* box, TColor colour) {
         std::vector<QString> out;
         if (grcontextP g = box->grc())
