@@ -213,7 +213,17 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
     for (const grobject& o : g.grobjects) {
         if (o.tag != 10) continue;
         const double w = fm.horizontalAdvance(o.text);
-        if (o.otyp == otype::Toplabel) n.top = std::max(n.top, w * s + th * c + 6 + 2);
+        if (o.otyp == otype::Toplabel) {
+            n.top = std::max(n.top, w * s + th * c + 6 + 2);
+            // A label turned toward the right ends beyond its slot; the
+            // right margin takes what passes the bitmap's edge, knowing
+            // that a wider margin moves the places left with the plot area.
+            const double places = o.x2 + 1;
+            if (o.x1 > 0 && places > 0 && c > 1e-9) {
+                const double L = g.xmargin, beyond = w * c + th * s / 2 + 3;
+                n.right = std::max(n.right, (L + o.x1 * (W - L) / places + beyond - W) * places / o.x1);
+            }
+        }
         if (o.otyp == otype::Rightlabel) n.right = std::max(n.right, th * c / 2 + w * c + th * s + 3);
     }
     return n;
@@ -435,13 +445,13 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
         const int l = side(n.left, basex, std::max(capleft, static_cast<int>(W * 0.6) - r), g.xmargin);
         const int t = side(n.top, basey, std::max(captop, static_cast<int>(H * 0.6) - b - strip), g.ymargin);
         setmargins(g, l, t, r, b + strip);
-        // Symbols at the ends of a fitted range are kept whole at the size
-        // the plot area now has.
-        padsymbols(g);
+        // Symbols and turned names at the ends of a fitted range are kept
+        // whole at the size the plot area now has.
+        padsymbols(g, &fm);
     }
     if (g.keepaspect) {
         equalscales(g);
-        padsymbols(g);
+        padsymbols(g, &fm);
         equalscales(g);
     }
 }

@@ -302,11 +302,20 @@ void filemarks(const grcontext& g, markgrid& grid) {
 }
 
 // The boxes of the texts that stay where they are: the axis texts inside
-// the plot area, and the centred and right-aligned texts of the plot.
+// the plot area, and the centred, right-aligned and turned texts of the
+// plot (a turned text by the upright box around it).
 std::vector<QRectF> fixedtexts(const grcontext& g, const QFontMetricsF& fm) {
     std::vector<QRectF> out = axistextsinplot(g, fm);
     const double th = fm.height();
     for (const grobject& o : g.grobjects) {
+        if (o.otyp == otype::TxtRot && o.tag >= 0 && o.tag <= 3 && !o.text.trimmed().isEmpty() &&
+            !isoutside(g, o.x1, o.y1)) {
+            double x = o.x1, y = o.y1;
+            topixel(g, x, y);
+            const auto [left, right, up, down] = turnedreach(g, o, fm);
+            out.emplace_back(x - left, y - up, left + right, up + down);
+            continue;
+        }
         if ((o.otyp != otype::TxtCenter && o.otyp != otype::TxtRight) || !o.visible || o.tag < 0 || o.tag > 3) continue;
         if (isoutside(g, o.x1, o.y1)) continue;
         double x = o.x1, y = o.y1;

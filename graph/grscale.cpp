@@ -1,9 +1,12 @@
 #include "graph/grscale.h"
 
+#include <QFontMetricsF>
+#include <QPointF>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -183,24 +186,54 @@ std::pair<double, double> pixelreach(const grcontext& g, const grobject& o) {
 
 namespace {
 
-// Widens [lo, hi] (only the ends allowed) so that every mark (centre c,
-// reach r pixels) stands at least a pixel inside it at `pixels` pixels
-// across. A wider range has a smaller scale, which asks for more: a few
-// rounds settle it.
-void padaxis(double& lo, double& hi, bool padlo, bool padhi, double pixels,
-             const std::vector<std::pair<double, double>>& marks) {
-    if ((!padlo && !padhi) || !(pixels > 0) || marks.empty()) return;
+// A mark's centre on one axis and the pixels it reaches from there
+// toward the lower and the higher values.
+struct reachmark {
+    double centre, below, above;
+};
+
+// Widens [lo, hi] (only the ends allowed) so that every mark stands at
+// least a pixel inside it at `pixels` pixels across. A wider range has a
+// smaller scale, which asks for more: a few rounds settle it. Symbols
+// larger than a third of the plot cannot be helped so and leave the range
+// as it was; turned texts (`texts`) take at most `textshare` of the plot,
+// both sides together, and a longer name is shortened into that room
+// where it is drawn.
+void padaxis(double& lo, double& hi, bool padlo, bool padhi, double pixels, const std::vector<reachmark>& marks,
+             const std::vector<reachmark>& texts = {}) {
+    if ((!padlo && !padhi) || !(pixels > 0) || (marks.empty() && texts.empty())) return;
+    constexpr double textshare = 0.6;
     const double baselo = lo, basehi = hi;
+    // The texts' room on the two sides together stays within the share, so
+    // that the plot keeps the rest.
+    double needlo = 0, needhi = 0;
+    for (const reachmark& t : texts) {
+        needlo = std::max(needlo, padlo ? t.below : 0.0);
+        needhi = std::max(needhi, padhi ? t.above : 0.0);
+    }
+    const double f = needlo + needhi > textshare * pixels ? textshare * pixels / (needlo + needhi) : 1;
+    const double caplo = needlo * f, caphi = needhi * f;
+    auto widen = [&](const std::vector<reachmark>& list, double& nlo, double& nhi, double s, double clo, double chi) {
+        for (const auto& [c, below, above] : list) {
+            if (padlo) nlo = std::min(nlo, c - (std::min(below, clo) + 1) / s);
+            if (padhi) nhi = std::max(nhi, c + (std::min(above, chi) + 1) / s);
+        }
+    };
+    bool symbols = !marks.empty();
     for (int round = 0; round < 20; ++round) {
         const double s = pixels / (hi - lo);
         if (!std::isfinite(s) || !(s > 0)) return;
         double nlo = baselo, nhi = basehi;
-        for (const auto& [c, r] : marks) {
-            if (padlo) nlo = std::min(nlo, c - (r + 1) / s);
-            if (padhi) nhi = std::max(nhi, c + (r + 1) / s);
+        if (symbols) {
+            widen(marks, nlo, nhi, s, HUGE_VAL, HUGE_VAL);
+            if ((baselo - nlo + nhi - basehi) * s > pixels / 3) {
+                if (texts.empty()) return;
+                symbols = false;
+                nlo = baselo;
+                nhi = basehi;
+            }
         }
-        // Marks larger than a third of the plot cannot be helped so.
-        if ((baselo - nlo + nhi - basehi) * s > pixels / 3) return;
+        widen(texts, nlo, nhi, s, caplo, caphi);
         if (nlo == lo && nhi == hi) return;
         lo = nlo;
         hi = nhi;
@@ -209,7 +242,22 @@ void padaxis(double& lo, double& hi, bool padlo, bool padhi, double pixels,
 
 }  // namespace
 
-void padsymbols(grcontext& g) {
+std::array<double, 4> turnedreach(const grcontext& g, const grobject& o, const QFontMetricsF& fm) {
+    const double w = fm.horizontalAdvance(o.text), h = fm.height();
+    const double v = g.vertfontrotation * std::numbers::pi / 180, sn = std::sin(v), cs = std::cos(v);
+    const QPointF c0(-(h / 2) * sn - 2, -(o.pin == 0 ? h : w / 2) * cs - 2);
+    const QPointF u(w * cs, -w * sn), n(h * sn, h * cs);
+    double left = 0, right = 0, up = 0, down = 0;
+    for (const QPointF& p : {c0, c0 + u, c0 + u + n, c0 + n}) {
+        left = std::max(left, -p.x());
+        right = std::max(right, p.x());
+        up = std::max(up, -p.y());
+        down = std::max(down, p.y());
+    }
+    return {left, right, up, down};
+}
+
+void padsymbols(grcontext& g, const QFontMetricsF* fm) {
     if (!g.autoscaled || !g.bitmap) return;
     const bool x0 = g.xscalestart == g.autoset[0], x1 = g.xscaleend == g.autoset[1];
     const bool y0 = g.yscalestart == g.autoset[2], y1 = g.yscaleend == g.autoset[3];
@@ -222,8 +270,19 @@ void padsymbols(grcontext& g) {
         auto [it, fresh] = m.try_emplace(r, std::array<double, 2>{c, c});
         if (!fresh) it->second = {std::min(it->second[0], c), std::max(it->second[1], c)};
     };
+    // Turned texts (tip names) reach from their anchors on one side only.
+    std::vector<reachmark> xtexts, ytexts;
     for (const grobject& o : g.grobjects) {
         if (o.tag < 0 || o.tag > 3) continue;
+        if (o.otyp == otype::TxtRot) {
+            // The turned-text drawer places its anchor without logarithms.
+            const double x = o.x1, y = o.y1;
+            if (!fm || o.text.trimmed().isEmpty() || !std::isfinite(x) || !std::isfinite(y)) continue;
+            const auto [left, right, up, down] = turnedreach(g, o, *fm);
+            xtexts.push_back(g.reversex ? reachmark{x, right, left} : reachmark{x, left, right});
+            ytexts.push_back({y, down, up});
+            continue;
+        }
         if (o.otyp == otype::Bubble && !o.colormapped && std::isfinite(o.r) && !g.logx && !g.logy) {
             // A bubble sized in world units: the range holds its circle
             // (autoscale), and its outline reaches a pixel and half a pen
@@ -243,20 +302,20 @@ void padsymbols(grcontext& g) {
         note(ys, ry, y);
     }
     auto marks = [](const std::map<double, std::array<double, 2>>& m) {
-        std::vector<std::pair<double, double>> out;
+        std::vector<reachmark> out;
         for (const auto& [r, c] : m) {
-            out.emplace_back(c[0], r);
-            out.emplace_back(c[1], r);
+            out.push_back({c[0], r, r});
+            out.push_back({c[1], r, r});
         }
         return out;
     };
     double lo = x0 ? g.autofit[0] : g.xscalestart, hi = x1 ? g.autofit[1] : g.xscaleend;
-    padaxis(lo, hi, x0, x1, g.width, marks(xs));
+    padaxis(lo, hi, x0, x1, g.width, marks(xs), xtexts);
     if (x0) g.xscalestart = g.autoset[0] = lo;
     if (x1) g.xscaleend = g.autoset[1] = hi;
     lo = y0 ? g.autofit[2] : g.yscalestart;
     hi = y1 ? g.autofit[3] : g.yscaleend;
-    padaxis(lo, hi, y0, y1, g.height, marks(ys));
+    padaxis(lo, hi, y0, y1, g.height, marks(ys), ytexts);
     if (y0) g.yscalestart = g.autoset[2] = lo;
     if (y1) g.yscaleend = g.autoset[3] = hi;
     fitscale(g);

@@ -6,9 +6,12 @@
 // safelog10 first.
 #pragma once
 
+#include <array>
 #include <utility>
 
 #include "graph/grcontext.h"
+
+class QFontMetricsF;
 
 namespace stelk {
 
@@ -39,7 +42,14 @@ std::pair<double, double> pixelreach(const grcontext& g, const grobject& o);
 // since) so that the point symbols and the bubbles sized in pixels whose
 // centres lie near them show whole inside the plot area at the graph's
 // present plot size; the render calls it once its margins are laid out.
-void padsymbols(grcontext& g);
+// With the graph font's metrics, the turned texts (the names at a tree's
+// tips) are kept whole too, each reaching from its anchor on the side it
+// is turned to, up to a share of the plot.
+void padsymbols(grcontext& g, const QFontMetricsF* fm = nullptr);
+// The pixels a turned text object reaches from its anchor, as the
+// turned-text drawer places it at the graph's rotation: left, right, up and
+// down.
+std::array<double, 4> turnedreach(const grcontext& g, const grobject& o, const QFontMetricsF& fm);
 // World point to pixel point, in place.
 void topixel(const grcontext& g, double& x, double& y);
 // The point lies outside the world range (edges are inside); a coordinate

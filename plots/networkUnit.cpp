@@ -54,6 +54,12 @@ TnetworkForm::TnetworkForm(QWidget* owner) : TtabbedForm(owner, "Network plot", 
     algoCombo->addItems(
         {"Circular", "Fruchterman-Reingold", "Principal Coordinates", "Bipartite linear", "Bipartite Fruchterman-Reingold"});
     panel->addWidget(algoCombo);
+    // The lists keep the options panel narrow, so that the square graph
+    // beside it keeps its size when the window is made small.
+    for (QComboBox* c : {corrCombo, algoCombo}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(12);
+    }
     panel->addWidget(new QLabel("Edge cutoff (%):"));
     cutoffNumberBox = new QDoubleSpinBox;
     cutoffNumberBox->setObjectName("cutoffNumberBox");
@@ -271,7 +277,11 @@ void TnetworkForm::columnsplot() {
     const Tmyarray& a = *arr;
     const int M = net.M;
     const bool circular = algorithm() == Tnetworkalgorithm::Circular;
-    g.fixedlabels = circular;
+    // Every label is placed by the graph's label placement, clear of the
+    // nodes, the edges and the other labels: the circle's labels start
+    // from a point just outside their node and move away from it only as
+    // far as they must.
+    g.fixedlabels = false;
     const double T = TrackBar1->value();
     const TarrayD& x = net.Vposx;
     const TarrayD& y = net.Vposy;
@@ -324,10 +334,7 @@ void TnetworkForm::columnsplot() {
             }
             const double yy = y[i] + 0.1 * std::sin(std::numbers::pi * y[i] / 2);
             const double d = 0.1 * std::cos(std::numbers::pi * y[i] / 2);
-            if (x[i] < 0)
-                addtxtright(g, x[i] - d, yy, 2, a.rowcolors[i], text, true);
-            else
-                addtxt(g, x[i] + d, yy, 2, a.rowcolors[i], text, true);
+            addtxt(g, x[i] < 0 ? x[i] - d : x[i] + d, yy, 2, a.rowcolors[i], text, true);
         }
     endplot(PaintBox1, g, -1.2, 1.2, -1.2, 1.2);
 }

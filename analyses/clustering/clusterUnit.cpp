@@ -305,7 +305,6 @@ void TclusterForm::dendroplot() {
         g.fixedlabels = true;
         g.filledpoly = true;
         g.scrollbox = true;
-        g.ymargin = 100;
     }
     leaflevel = level;
     errflag = rowok ? 0 : 1;

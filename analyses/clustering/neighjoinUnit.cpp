@@ -250,9 +250,9 @@ void TneighjoinForm::replot() {
     plot_tree(root, 0);
     autoscale(g, false, false);
     if (!rotated) {
-        g.yscalestart = -0.2;
+        // The tree fills the height from its root to its highest tip; the
+        // layout widens the top for the names turned up from the tips.
         g.xscaleend += 1;
-        g.yscaleend *= 1.2;
     } else {
         g.xscalestart = -0.2;
         g.yscalestart -= 1;

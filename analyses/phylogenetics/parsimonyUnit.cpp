@@ -47,7 +47,8 @@ QSpinBox* numberbox(const char* name, int hi, int value) {
 }
 
 // Tree graphs have no axes or frame, labels stay where they are put, and
-// rotated names stand at 45 degrees.
+// rotated names stand at 45 degrees; the drawing of a stored tree sets its
+// own rotation and label placement (phyloDraw.h).
 void treegraphsettings(grcontext& g) {
     g.axes = false;
     g.frame = false;
@@ -395,11 +396,8 @@ void TparsimonyForm::showstats(const nodeT* root) {
 
 void TparsimonyForm::plotchars(nodeT* root, int cnorg, int cnred) {
     grcontext& g = *PaintBox1->grc();
-    const bool phylo = phyloCheck->isChecked();
     for (nodeT* n : preorder(root)) {
         if (n == root) continue;
-        const bool right = n->parent->right == n;
-        const double x = phylo ? n->x + 0.2 : (right ? n->x - 0.4 : n->x + 0.3);
         QString text;
         if (cnred < 0) {
             if (n->left) continue;
@@ -416,7 +414,8 @@ void TparsimonyForm::plotchars(nodeT* root, int cnorg, int cnred) {
             else
                 text = QString::number(matrix.redarr[n->taxon][cnred]);
         }
-        addtxt(g, x, n->y, 2, statecolour, text, true);
+        // Tied to the node: the label placement puts it beside it.
+        addtxt(g, n->x, n->y, 2, statecolour, text, true);
     }
 }
 

@@ -8,26 +8,16 @@ namespace stelk {
 
 namespace {
 
-bool isrightchild(const nodeT* n) { return n->parent && n->parent->right == n; }
-
-// A node's two numbers stand on either side of it, so that they never run
-// together whatever their widths: the one on the left ends there, the one
-// on the right starts there.
-enum class side { left, right };
-
-void label(Tphylodraw& d, side s, double x, double y, TColor colour, const QString& text) {
-    if (s == side::left)
-        addtxtright(*d.g, x, y, 2, colour, text, true);
-    else
-        addtxt(*d.g, x, y, 2, colour, text, true);
+// A branch's numbers are labels tied to a point of the branch: the graph's
+// label placement puts each just beside the branch, on whichever side
+// leaves it clear of the branches, the names and the other numbers, so
+// that a number is never crossed by a branch nor runs into another.
+void lengthlabel(Tphylodraw& d, double x, double y, double length) {
+    addtxt(*d.g, x, y, 2, phylolinecolour, d.lengthtext(length), true);
 }
 
-void lengthlabel(Tphylodraw& d, side s, double x, double y, double length) {
-    label(d, s, x, y, phylolinecolour, d.lengthtext(length));
-}
-
-void supportlabel(Tphylodraw& d, side s, const nodeT* node, double x, double y) {
-    if (d.support) label(d, s, x, y, colBlack, d.support(node));
+void supportlabel(Tphylodraw& d, const nodeT* node, double x, double y) {
+    if (d.support) addtxt(*d.g, x, y, 2, colBlack, d.support(node), true);
 }
 
 }  // namespace
@@ -46,24 +36,14 @@ void set_node_xy(nodeT* node, int& clevel) {
 }
 
 void plotree(Tphylodraw& d, nodeT* node, const nodeT* root) {
-    // A right child's branch comes in from the left: its length stands on
-    // that side, its support on the other; a left child's the other way.
-    const bool right = isrightchild(node);
-    if (node != root && d.branchlengths) {
-        if (right)
-            lengthlabel(d, side::left, node->x - 0.1, node->y - 0.1, node->branchlength);
-        else
-            lengthlabel(d, side::right, node->x + 0.3, node->y - 0.1, node->branchlength);
-    }
+    // The length stands beside the middle of the branch up to the node,
+    // the support beside the node itself.
+    if (node != root && d.branchlengths && node->parent)
+        lengthlabel(d, (node->x + node->parent->x) / 2, (node->y + node->parent->y) / 2, node->branchlength);
     if (!node->left) return;
     for (const nodeT* c : {node->left, node->right})
         addline(*d.g, node->x, node->y, c->x, c->y, 1, phylolinecolour, dashstyle::Solid, -1);
-    if (node != root) {
-        if (right)
-            supportlabel(d, side::right, node, node->x + 0.1, node->y);
-        else
-            supportlabel(d, side::left, node, node->x - 0.1, node->y);
-    }
+    if (node != root) supportlabel(d, node, node->x, node->y);
     plotree(d, node->left, root);
     plotree(d, node->right, root);
 }
@@ -74,7 +54,7 @@ void plot_phylo(Tphylodraw& d, nodeT* node, const nodeT* root, double ypos) {
     if (!node->right) {
         node->x = d.clevel++;
         if (d.branchlengths && node->branchlength > 0)
-            lengthlabel(d, side::right, node->x + 0.2, node->y - node->branchlength / 2, node->branchlength);
+            lengthlabel(d, node->x, node->y - node->branchlength / 2, node->branchlength);
         addtxtrot(*d.g, node->x, ypos, 1, 0, d.namecolour(node), d.name(node));
         return;
     }
@@ -83,13 +63,12 @@ void plot_phylo(Tphylodraw& d, nodeT* node, const nodeT* root, double ypos) {
     const nodeT* r = node->right;
     node->x = (l->x + r->x) / 2;
     if (node != root && d.branchlengths)
-        lengthlabel(d, side::right, node->x + 0.2, node->y - node->branchlength / 2, node->branchlength);
+        lengthlabel(d, node->x, node->y - node->branchlength / 2, node->branchlength);
     grcontext& g = *d.g;
     addline(g, l->x, ypos, r->x, ypos, 1, phylolinecolour, dashstyle::Solid, -1);
     addline(g, l->x, ypos, l->x, ypos + l->branchlength, 1, phylolinecolour, dashstyle::Solid, -1);
     addline(g, r->x, ypos, r->x, ypos + r->branchlength, 1, phylolinecolour, dashstyle::Solid, -1);
-    // The support on the branch's left, its length on its right.
-    if (node != root) supportlabel(d, side::left, node, node->x - 0.1, node->y - node->branchlength / 2);
+    if (node != root) supportlabel(d, node, node->x, node->y - node->branchlength / 2);
 }
 
 void plotnames(Tphylodraw& d, const nodeT* node, int M) {
@@ -102,14 +81,25 @@ void plotnames(Tphylodraw& d, const nodeT* node, int M) {
 }
 
 void plotwholetree(Tphylodraw& d, nodeT* root, int M, bool phylo) {
+    grcontext& g = *d.g;
+    // The phylogram's tips stand at many heights: each name runs straight
+    // up from its tip, in its own column, which no other branch enters,
+    // so that it never lies on a branch or another name. The cladogram's
+    // names above the plot stay turned as the tree graphs have them.
+    g.vertfontrotation = phylo ? 90 : 45;
+    // Numbers are placed beside their branches by the label placement.
+    g.fixedlabels = false;
     if (phylo)
         plot_phylo(d, root, root, 0);
     else
         plotree(d, root, root);
-    grcontext& g = *d.g;
     autoscale(g, true, false);
-    g.xscalestart = 0;
-    g.xscaleend = M + 1;
+    // The cladogram's names stand in M slots across the plot, one whole
+    // slot from either edge; the phylogram's stand at their tips, which
+    // need only half a slot of room beside them, so that the tree fills
+    // the width.
+    g.xscalestart = phylo ? 0.5 : 0;
+    g.xscaleend = phylo ? M + 0.5 : M + 1;
     setscale(g);
     if (!phylo) {
         d.clevel = 1;

@@ -1,11 +1,11 @@
 // The drawing of one binary tree that the parsimony and the tree-collection
 // windows share: the cladogram, with inner nodes where lines at 45 degrees
 // from their children meet and the leaf names as labels above the plot, and
-// the phylogram, drawn to the scale of the branch lengths from the root.
-// Lines are blue in layer 1, branch-length labels blue in layer 2; at a
-// node the branch length and the support stand on opposite sides of the
-// branch (the one on the left ending there), so that they never run
-// together.
+// the phylogram, drawn to the scale of the branch lengths from the root,
+// each leaf name running straight up from its tip. Lines are blue in layer
+// 1, branch-length labels blue in layer 2, tied to their branch and placed
+// beside it by the graph's label placement, clear of the branches and of
+// each other.
 #pragma once
 
 #include <QString>
@@ -42,8 +42,10 @@ void plot_phylo(Tphylodraw& d, nodeT* node, const nodeT* root, double ypos);
 void plotnames(Tphylodraw& d, const nodeT* node, int M);
 // The whole laid-out tree of M leaves on d.g, which the caller has begun
 // and scaled and ends: the phylogram when phylo, else the cladogram with the
-// leaf names; the horizontal range one slot per leaf with room on both
-// sides.
+// leaf names; the horizontal range one slot per leaf with a slot of room
+// on both sides for the cladogram's names, half a slot for the phylogram.
+// Sets the graph's rotation of names and lets the label placement put the
+// branch numbers.
 void plotwholetree(Tphylodraw& d, nodeT* root, int M, bool phylo);
 
 }  // namespace stelk

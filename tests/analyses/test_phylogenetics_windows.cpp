@@ -33,6 +33,7 @@
 #include "platform/eventloop.h"
 #include "platform/numtext.h"
 #include "platform/reportview.h"
+#include "support/figurecheck.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -86,9 +87,7 @@ protected:
         for (const grobject* o : objects(box, kind, colour)) out.push_back(o->text);
         return out;
     }
-    // The numbers at the tree's nodes, in a colour: a node's branch length
-    // and support stand on either side of it, the one on the left
-    // right-aligned there.
+    // The numbers at the tree's branches and nodes, in a colour.
     static std::vector<QString> nodetexts(grpaintbox* box, TColor colour) {
         std::vector<QString> out;
         if (grcontextP g = box->grc())
@@ -537,6 +536,67 @@ TEST_F(PhyloWindow, TreeCollectionShowsAndDeletes) {
     EXPECT_TRUE(form->mainForest.empty());
     EXPECT_FALSE(w->treeSpin->isEnabled());
     w->close();
+}
+
+// The phylogram as a finished figure, at the window's size and at 60 % of
+// it: every tip's name stands just above its own tip, zero-length
+// branches included, and no text lies on a branch or on another text;
+// sister lengths that differ in their third digit stay two numbers (the
+// two sisters' "0.798" and "0.139" once ran together as one).
+TEST_F(PhyloWindow, TreeCollectionPhylogramKeepsEveryNameAtItsTip) {
+    const QStringList names = {"Archaeopteryx lithographica", "Confuciusornis sanctus", "Hesperornis regalis",
+                               "Ichthyornis dispar",          "Struthio camelus",       "Gallus gallus",
+                               "Anas platyrhynchos",          "Columba livia"};
+    struct {
+        const char* tree;
+        std::vector<QString> numbers;  // branch lengths that must show as texts of their own
+    } cases[] = {
+        // Three pairs of sisters on branches of length 0.
+        {"((1:0,2:1):1,((3:0,4:0):3,(5:2,((6:0,7:0):2,8:1):1):1):1)", {"3", "2"}},
+        {"((1:1,(2:1,(3:0.798,4:0.139):2.5):0.5):1,(5:2,(6:0.25,(7:0.5,8:1):0.75):1):1)", {"0.798", "0.139", "2.5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tree);
+        form->mainForest.clear();
+        collect({c.tree});
+        for (nodeT* n : preorder(form->mainForest[0]->root))
+            if (!n->left) n->leafname = names.value(std::stoi(n->leafname) - 1).toStdString();
+        auto* w = openform<TtreecollForm>(form.get());
+        w->execute();
+        w->show();
+        w->branchCheck->setChecked(true);
+        w->phyloCheck->setChecked(true);
+        const QSize size = w->size();
+        for (const QSize at : {size, size * 0.6}) {
+            SCOPED_TRACE(at.width());
+            stelk::test::resizewindow(w, at);
+            grcontext& g = *w->PaintBox1->grc();
+            ASSERT_TRUE(stelk::test::renderrecorded(g));
+            for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+                if (f.rule != 7) ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
+            for (const nodeT* n : preorder(form->mainForest[0]->root)) {
+                if (n->left) continue;
+                double x = n->x, y = n->y;
+                topixel(g, x, y);
+                int shown = 0;
+                for (const grtextbox& t : g.drawntexts) {
+                    if (!stelk::test::figure::showsname(t.text, QString::fromStdString(n->leafname))) continue;
+                    ++shown;
+                    EXPECT_TRUE(t.box.left() <= x && x <= t.box.right()) << n->leafname << " stands beside its tip";
+                    EXPECT_TRUE(t.box.bottom() <= y && t.box.bottom() >= y - 6) << n->leafname << " stands off its tip";
+                }
+                EXPECT_EQ(shown, 1) << n->leafname;
+            }
+            // At the window's own size every number has its place (smaller,
+            // the placement may leave some out, and says so).
+            if (at == size) {
+                for (const QString& number : c.numbers)
+                    EXPECT_TRUE(stelk::test::drawntexts(g).contains(number)) << number.toStdString();
+            }
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // ---- Independent contrasts ----------------------------------------------------------------

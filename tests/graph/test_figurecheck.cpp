@@ -6,6 +6,7 @@
 // one that keeps it.
 #include <gtest/gtest.h>
 
+#include <QLineF>
 #include <QPainter>
 
 #include "graph/grarcs.h"
@@ -526,6 +527,7 @@ TEST(FigureRules, TheFigureFillsItsBox) {
         QRectF content;
         bool fixedaspect;
         bool broken;
+        QLineF line = {};  // a straight line drawn beside the content
     } cases[] = {
         {"filled both ways", QRectF(10, 10, 380, 280), false, false},
         {"a narrow strip", QRectF(10, 100, 380, 80), false, true},
@@ -533,6 +535,11 @@ TEST(FigureRules, TheFigureFillsItsBox) {
         {"a round figure filling the height, centred", QRectF(60, 15, 280, 270), true, false},
         {"a round figure off centre", QRectF(0, 15, 280, 270), true, true},
         {"a round figure in half the box", QRectF(100, 75, 200, 150), true, true},
+        // A tree without a frame: its lowest mark is the root's straight
+        // line, a box of no height that still spans the figure.
+        {"a strip above a straight line along the bottom", QRectF(10, 10, 380, 150), false, false, {10, 290, 390, 290}},
+        {"a strip beside a straight line along the left", QRectF(200, 10, 190, 280), false, false, {10, 10, 10, 290}},
+        {"a strip above a line that adds nothing", QRectF(10, 10, 380, 150), false, true, {100, 60, 300, 60}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -543,6 +550,11 @@ TEST(FigureRules, TheFigureFillsItsBox) {
         grmarkbox m = mark(grmarkkind::Polygon, QPolygonF(c.content), true, 0);
         m.area = QRectF(0, 0, 400, 300);
         g.drawnmarks = {m};
+        if (!c.line.isNull()) {
+            grmarkbox l = mark(grmarkkind::Segment, QPolygonF({c.line.p1(), c.line.p2()}), false, 1);
+            l.area = m.area;
+            g.drawnmarks.push_back(l);
+        }
         EXPECT_EQ(brokenwithin(g, {7}).count(7) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
     }
 }

@@ -608,3 +608,62 @@ TEST(GraphLayout, TextsTwoPixelsApartReadAsOneAndAreLeftOut) {
         EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("Core 5")));
     }
 }
+
+TEST(GraphLayout, TurnedNamesAtTheEndOfAFittedRangeGetTheirRoom) {
+    // A tree's tip name at the top right of the fitted range: the range
+    // widens on the side the name is turned to, so that it shows whole
+    // where the plot can spare the room, and shortened in its middle (not
+    // dropped) where it cannot.
+    const QString name = QStringLiteral("Neogloboquadrina pachyderma");
+    struct {
+        int w, h, rotation;
+        bool whole;
+    } cases[] = {
+        {480, 414, 90, true},
+        {480, 414, 45, true},
+        {250, 200, 90, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " at " + std::to_string(c.rotation));
+        testgraph t(c.w, c.h);
+        grcontext& g = *t;
+        g.axes = false;
+        g.frame = false;
+        g.vertfontrotation = c.rotation;
+        addline(g, 0, 0, 1, 1, 1, colBlack, dashstyle::Solid, -1);
+        addtxtrot(g, 1, 1, 1, 0, colBlack, name);
+        autoscale(g, false, false);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        int shown = 0;
+        for (const grtextbox& tb : g.drawntexts) {
+            if (!stelk::test::figure::showsname(tb.text, name)) continue;
+            ++shown;
+            EXPECT_EQ(tb.text == name, c.whole) << tb.text.toStdString();
+            EXPECT_GE(tb.text.indexOf(QChar(0x2026)), c.whole ? -1 : 8) << tb.text.toStdString();
+        }
+        EXPECT_EQ(shown, 1);
+        for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+            if (f.rule != 7) ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
+    }
+}
+
+TEST(GraphLayout, TheLastNamesAboveThePlotGetRoomOnTheRight) {
+    // Names turned by 45 degrees above the eight slots of a tree: the last
+    // ones reach past the plot's right edge, and the right margin holds
+    // them, so that every name shows whole.
+    const QStringList names = {"Archaeopteryx lithographica", "Confuciusornis sanctus", "Hesperornis regalis",
+                               "Struthio camelus",            "Gallus gallus",          "Columba livia",
+                               "Anas platyrhynchos",          "Ichthyornis dispar"};
+    testgraph t(483, 329);
+    grcontext& g = *t;
+    g.axes = false;
+    g.frame = false;
+    g.vertfontrotation = 45;
+    for (int k = 1; k <= 8; ++k) addline(g, k, 0, 4.5, -4, 1, colBlack, dashstyle::Solid, -1);
+    for (int k = 1; k <= 8; ++k) addtoplabel(g, k, 8, 10, colBlack, names[k - 1]);
+    setrange(g, 0, 9, -4, 0);
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    for (const QString& n : names) EXPECT_TRUE(stelk::test::drawntexts(g).contains(n)) << n.toStdString();
+    for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+        if (f.rule != 7) ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
+}

@@ -495,8 +495,15 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
         if (std::isfinite(b.left()) && std::isfinite(b.top()) && std::isfinite(b.right()) && std::isfinite(b.bottom()))
             content = content.isNull() ? b : content.united(b);
     };
+    // The part of a mark inside its region: a straight line has a box of no
+    // width or height, which QRectF::intersected takes for nothing.
+    auto clip = [](const QRectF& b, const QRectF& r) {
+        const double l = std::max(b.left(), r.left()), t = std::max(b.top(), r.top());
+        const double rt = std::min(b.right(), r.right()), bt = std::min(b.bottom(), r.bottom());
+        return rt >= l && bt >= t ? QRectF(QPointF(l, t), QPointF(rt, bt)) : QRectF();
+    };
     for (const grtextbox& t : T) add(t.box);
-    for (const grmarkbox& m : M) add(m.box.intersected(m.area.intersected(bitmaprect)));
+    for (const grmarkbox& m : M) add(clip(m.box, m.area.intersected(bitmaprect)));
     if (g.frame || (g.axes && !g.ternary)) add(plotrect(g));
     if (!content.isNull()) {
         content = content.intersected(bitmaprect);
