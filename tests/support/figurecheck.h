@@ -173,9 +173,12 @@ inline std::string describetext(const grtextbox& t) { return "\"" + str(t.text) 
 
 // The inner box lies within the outer one (QRectF::contains takes a box
 // of no height, a horizontal line, for nothing).
+// Marks are drawn at single-precision pixels: a thousandth of a pixel past
+// an edge is rounding, not a cut.
 inline bool within(const QRectF& outer, const QRectF& inner) {
-    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
-           inner.bottom() <= outer.bottom();
+    constexpr double e = 1e-3;
+    return inner.left() >= outer.left() - e && inner.right() <= outer.right() + e && inner.top() >= outer.top() - e &&
+           inner.bottom() <= outer.bottom() + e;
 }
 
 // A polygon without the repeated first vertex that closes some outlines.
