@@ -158,11 +158,14 @@ void svgbegin(grcontext& g) {
     g.svgfile.writeline(QStringLiteral("viewBox=\"0 0 %1 %2\" width=\"100%\" height=\"100%\">").arg(W).arg(H));
     svgline(g, QStringLiteral("<defs>"));
     svgline(g, QStringLiteral("  <clipPath id=\"cliprect\">"));
+    // The screen clips the marks to the frame, or to the whole box where
+    // the graph has none (its texts then stand in the margins); the file
+    // clips where the screen does.
     svgline(g, QStringLiteral("    <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" />")
-                   .arg(g.xmargin)
-                   .arg(g.ymargin)
-                   .arg(PW)
-                   .arg(PH));
+                   .arg(g.frame ? g.xmargin : 0)
+                   .arg(g.frame ? g.ymargin : 0)
+                   .arg(g.frame ? PW : W)
+                   .arg(g.frame ? PH : H));
     svgline(g, QStringLiteral("  </clipPath>"));
     svgline(g, QStringLiteral("</defs>"));
 }

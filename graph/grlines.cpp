@@ -514,8 +514,10 @@ void drawpolyline(grcontext& g, int index, QPainter& canvas) {
     const grobject& o = objectat(g, index);
     QPolygonF pts;
     std::vector<float> px, py;
+    // A line of one vertex draws nothing on screen, and "M x y L" with no
+    // point after it is not a path the SVG readers accept.
     const std::size_t nv = vertexpixels(g, o, px, py, pts);
-    if (nv == 0) return;
+    if (nv < 2) return;
     const TColor c = strokecolour(g, o);
     const float T = thicknessof(g, o.width);
     canvas.setOpacity(1);

@@ -207,7 +207,8 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     g.textarea = clip;
     if (g.svg) svgline(g, QStringLiteral("<g clip-path=\"url(#cliprect)\">"));
     if (g.pdf)
-        pdfcontent(g, QStringLiteral("q %1 %2 %3 %4 re W n ").arg(grnum(xm), grnum(bm), grnum(PW), grnum(PH)));
+        pdfcontent(g, g.frame ? QStringLiteral("q %1 %2 %3 %4 re W n ").arg(grnum(xm), grnum(bm), grnum(PW), grnum(PH))
+                              : QStringLiteral("q 0 0 %1 %2 re W n ").arg(grnum(w), grnum(h)));
     const auto polygons = std::count_if(g.grobjects.begin(), g.grobjects.end(),
                                         [](const grobject& o) { return o.otyp == otype::Polygon; });
     g.plainfills = polygons > manypolygons;

@@ -65,11 +65,18 @@ QPointF ringlabelplace(double t, double c, bool radar, const std::vector<double>
         places.emplace_back(r * std::cos(mid), r * std::sin(mid));
     }
     QPointF best = places.front();
+    // On a sheet of thousands of rows by hundreds of columns the polygons
+    // bury every place alike and the search would hold the window for
+    // minutes: the first place serves there.
+    std::size_t edges = 0;
+    for (const std::vector<QPointF>& poly : polygons) edges += poly.size();
+    if (edges * places.size() > 4'000'000) return best;
     double clearance = -1;
     for (const QPointF& p : places) {
         double d = 1e300;
         for (const std::vector<QPointF>& poly : polygons)
-            for (std::size_t k = 0; k < poly.size(); ++k) d = std::min(d, segmentdistance(p, poly[k], poly[(k + 1) % poly.size()]));
+            for (std::size_t k = 0; k < poly.size() && d > clearance; ++k)
+                d = std::min(d, segmentdistance(p, poly[k], poly[(k + 1) % poly.size()]));
         for (int j = 1; j <= K; ++j) {
             const double a = angle[static_cast<std::size_t>(j)];
             d = std::min(d, std::hypot(p.x() - 1.2 * c * std::cos(a), p.y() - 1.2 * c * std::sin(a)));

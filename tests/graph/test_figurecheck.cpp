@@ -634,15 +634,55 @@ TEST(FigureExport, TheExportedFileShowsWhatTheScreenShows) {
     EXPECT_EQ(moves.size(), 2u) << stelk::test::listfaults(stelk::test::exportfaults(g, svg));
 }
 
+TEST(FigureExport, ThePdfFileStartsEveryTextWhereTheScreenDoes) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    g.xlabeltext = QStringLiteral("Sand");
+    g.ylabeltext = QStringLiteral("Depth (m\u00b2)");
+    stelk::test::setrange(g, 0, 10, -5, 5);
+    addeverykind(g);
+    addtxt(g, 2, 1, 2, colBlack, QStringLiteral("Core (5)"), true);
+    addtxtright(g, 7, 2, 2, colBlack, QStringLiteral("bar"), true);
+    const QByteArray pdf = stelk::test::exportpdf(g);
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(stelk::test::listfaults(stelk::test::pdfexportfaults(g, pdf)), "");
+
+    // A text the file starts elsewhere, one it leaves out and one it shows
+    // that the screen does not.
+    auto named = [&g](const char* text) {
+        return std::find_if(g.drawntexts.begin(), g.drawntexts.end(),
+                            [text](const grtextbox& b) { return b.text == QLatin1String(text); });
+    };
+    ASSERT_NE(named("Core (5)"), g.drawntexts.end());
+    named("Core (5)")->box.translate(0, 15);
+    g.drawntexts.push_back(g.drawntexts.front());
+    g.drawntexts.back().text = QStringLiteral("Silt");
+    ASSERT_NE(named("bar"), g.drawntexts.end());
+    g.drawntexts.erase(named("bar"));
+    const std::string found = stelk::test::listfaults(stelk::test::pdfexportfaults(g, pdf));
+    EXPECT_NE(found.find("\"Core (5)\""), std::string::npos) << found;
+    EXPECT_NE(found.find("starts at"), std::string::npos) << found;
+    EXPECT_NE(found.find("\"Silt\""), std::string::npos) << found;
+    EXPECT_NE(found.find("not in the exported PDF"), std::string::npos) << found;
+    EXPECT_NE(found.find("has the text \"bar\""), std::string::npos) << found;
+}
+
 TEST(FigureExport, MarksTheFileClipsAtThePlotAreaAreCut) {
-    // Without a frame the screen draws up to the bitmap's edge; the file
-    // clips at the plot area, where half the point on the edge is lost.
+    // Without a frame the screen draws up to the bitmap's edge, and so does
+    // the file; a file that clipped at the plot area would lose half the
+    // point on the edge.
     testgraph t(400, 300);
     grcontext& g = *t;
     plain(g);
     adddot(g, 10, 0, 1, colBlack);
     adddot(g, 5, 0, 1, colBlack);
-    const QByteArray svg = stelk::test::exportrecorded(g);
+    QByteArray svg = stelk::test::exportrecorded(g);
+    EXPECT_EQ(stelk::test::listfaults(stelk::test::exportfaults(g, svg)), "");
+    const QByteArray whole = "<rect x=\"0\" y=\"0\" width=\"400\" height=\"300\" />";
+    ASSERT_TRUE(svg.contains(whole)) << svg.left(400).toStdString();
+    const QRectF plot(g.xmargin, g.ymargin, g.width, g.height);
+    svg.replace(whole, QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" />")
+                           .arg(plot.x()).arg(plot.y()).arg(plot.width()).arg(plot.height()).toLatin1());
     const std::vector<figurefault> f = stelk::test::exportfaults(g, svg);
     ASSERT_EQ(f.size(), 1u) << stelk::test::listfaults(f);
     EXPECT_EQ(f[0].rule, 3);

@@ -229,10 +229,15 @@ TEST(GraphFiles, SvgDocumentFrame) {
               QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" "
                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 480 414\" width=\"100%\" "
                          "height=\"100%\">\r\n<defs>\r\n  <clipPath id=\"cliprect\">\r\n"
-                         "    <rect x=\"80\" y=\"80\" width=\"320\" height=\"254\" />\r\n  </clipPath>\r\n</defs>\r\n"
+                         "    <rect x=\"0\" y=\"0\" width=\"480\" height=\"414\" />\r\n  </clipPath>\r\n</defs>\r\n"
                          "<g clip-path=\"url(#cliprect)\">\r\n</g>\r\n</svg>\r\n"));
+    // Without a frame the screen clips to the whole box, and so do the
+    // files: texts a graph puts in its margins are not cut from them.
+    EXPECT_TRUE(renderpdf(g).contains("q 0 0 480 414 re W n "));
     g.frame = true;
     g.blue = true;
+    EXPECT_TRUE(rendersvg(g).contains("<rect x=\"80\" y=\"80\" width=\"320\" height=\"254\" />"));
+    EXPECT_TRUE(renderpdf(g).contains("q 80 80 320 254 re W n "));
     EXPECT_TRUE(rendersvg(g).contains(
         "</defs>\r\n<rect width=\"320\" height=\"254\" x=\"80\" y=\"80\" stroke=\"black\" fill=\"rgb(173,216,230)\"/>\r\n"
         "<g clip-path"));

@@ -5,7 +5,8 @@
 // be cut by the file's clip to the plot area; and every attribute value
 // must be one SVG allows (rule 8 of figurecheck.h). The file is read as
 // the engine writes it: Windows-1252 bytes, numbers in user units equal to
-// the bitmap's pixels.
+// the bitmap's pixels. The PDF file is held to the same texts: each one
+// starts where the screen's does, and it shows no text the screen does not.
 #pragma once
 
 #include <QFile>
@@ -296,6 +297,46 @@ inline svgdocument readsvg(const QByteArray& bytes) {
     return doc;
 }
 
+// One text of a PDF content stream: what it shows (empty where it is
+// written as glyph numbers of an embedded font) and where its baseline
+// starts, in the bitmap's pixels (y down).
+struct pdftextrun {
+    QString text;
+    QPointF start;
+    bool used = false;
+};
+
+// The texts of the engine's PDF: "BT ... x y Td (text)Tj ET" and, for
+// turned texts, "BT ... a b c d e f Tm 0 0 Td (text)Tj ET"; the content
+// stream is not compressed.
+inline std::vector<pdftextrun> readpdftexts(const QByteArray& pdf, double height) {
+    std::vector<pdftextrun> out;
+    const QString content = decode1252(pdf);
+    static const QRegularExpression block(QStringLiteral("\\bBT (.*?) ET\\b"));
+    static const QRegularExpression td(QStringLiteral("Tf (-?[\\d.e+-]+) (-?[\\d.e+-]+) Td"));
+    static const QRegularExpression tm(
+        QStringLiteral("Tf (?:-?[\\d.e+-]+ ){4}(-?[\\d.e+-]+) (-?[\\d.e+-]+) Tm 0 0 Td"));
+    static const QRegularExpression shown(QStringLiteral("\\(((?:[^\\\\)]|\\\\.)*)\\)Tj"));
+    auto it = block.globalMatch(content);
+    while (it.hasNext()) {
+        const QString ops = it.next().captured(1);
+        QRegularExpressionMatch at = tm.match(ops);
+        if (!at.hasMatch()) at = td.match(ops);
+        if (!at.hasMatch()) continue;
+        pdftextrun run;
+        run.start = QPointF(at.captured(1).toDouble(), height - at.captured(2).toDouble());
+        QString text;
+        auto parts = shown.globalMatch(ops);
+        while (parts.hasNext()) {
+            const QString raw = parts.next().captured(1);
+            for (qsizetype i = 0; i < raw.size(); ++i) text += raw[i] == QLatin1Char('\\') && i + 1 < raw.size() ? raw[++i] : raw[i];
+        }
+        run.text = text;
+        out.push_back(run);
+    }
+    return out;
+}
+
 // Each side of one box within `tolerance` of the other's.
 inline bool samebox(const QRectF& a, const QRectF& b, double tolerance = 2) {
     return std::fabs(a.left() - b.left()) <= tolerance && std::fabs(a.right() - b.right()) <= tolerance &&
@@ -388,6 +429,66 @@ inline std::vector<figurefault> exportfaults(const grcontext& g, const QByteArra
             out.push_back({9, "the matrix of object " + std::to_string(source) + " at " + where(box) +
                                   " is not in the exported file where the screen shows it"});
     }
+    return out;
+}
+
+// Exports the graph as PDF through the engine's export; the file's bytes
+// (empty when the export failed). The pass records the texts it draws.
+inline QByteArray exportpdf(grcontext& g) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("graph.pdf"));
+    const bool saved = exportgraphfile(g, file, graphfiletype::Pdf);
+    QFile f(file);
+    if (!saved || !f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// Where the PDF file and the pass that wrote it disagree: a text missing
+// from the file or starting elsewhere than on screen, or a text the screen
+// does not show. Texts written as glyph numbers (outside Windows-1252) are
+// matched by place only.
+inline std::vector<figurefault> pdfexportfaults(const grcontext& g, const QByteArray& pdf) {
+    using namespace figure;
+    std::vector<figurefault> out;
+    if (!g.bitmap) return out;
+    if (pdf.isEmpty()) return {{9, "the graph could not be exported as PDF"}};
+    std::vector<pdftextrun> runs = readpdftexts(pdf, g.bitmap->height());
+    auto plain = [](QString t) {
+        t.replace(QChar(0x00B2), QLatin1Char('2'));
+        t.replace(QChar(0x00B3), QLatin1Char('3'));
+        t.replace(QChar(0x2074), QLatin1Char('4'));
+        t.replace(QChar(0x2075), QLatin1Char('5'));
+        return t;
+    };
+    for (const grtextbox& t : g.drawntexts) {
+        if (t.text.trimmed().isEmpty()) continue;
+        const QString want = plain(t.text);
+        // The baseline's start lies in the text's ink box (its first
+        // glyph's bearing and the descenders aside), whatever its turn.
+        const QRectF near = t.box.adjusted(-2.5, -2.5, 2.5, 2.5);
+        pdftextrun* found = nullptr;
+        for (pdftextrun& r : runs)
+            if (!r.used && (r.text == want || r.text.isEmpty()) && near.contains(r.start)) {
+                found = &r;
+                break;
+            }
+        if (!found)
+            for (pdftextrun& r : runs)
+                if (!r.used && r.text == want) {
+                    out.push_back({9, describetext(t) + " starts at (" + std::to_string(std::lround(r.start.x())) + "," +
+                                          std::to_string(std::lround(r.start.y())) + ") in the exported PDF"});
+                    found = &r;
+                    break;
+                }
+        if (!found) {
+            out.push_back({9, describetext(t) + " is not in the exported PDF"});
+            continue;
+        }
+        found->used = true;
+    }
+    for (const pdftextrun& r : runs)
+        if (!r.used && !r.text.trimmed().isEmpty())
+            out.push_back({9, "the exported PDF has the text \"" + str(r.text) + "\" that the screen does not show"});
     return out;
 }
 
