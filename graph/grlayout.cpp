@@ -395,8 +395,12 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     // large enough, so that names of some 30 characters show whole on
     // graphs of the usual sizes. What does not fit then is
     // shortened or left out where it is drawn.
-    const int capx = std::max(basex, static_cast<int>(W * 0.3));
-    const int capy = std::max(basey, static_cast<int>(H * 0.3));
+    // On a small bitmap 30 % does not hold an axis's tick labels beside its
+    // title (some 60 pixels), which then print over each other: there the
+    // axis texts may take up to 90 pixels, never more than 45 %.
+    auto axescap = [](double size) { return static_cast<int>(std::max(size * 0.3, std::min(size * 0.45, 90.0))); };
+    const int capx = std::max(basex, axescap(W));
+    const int capy = std::max(basey, axescap(H));
     // On a small bitmap the plot keeps 200 pixels before names take more
     // than the usual share.
     auto namescap = [](double size) { return static_cast<int>(std::clamp(size - 200, size * 0.3, size * 0.45)); };
@@ -411,7 +415,10 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     const int capleft = axes && (g.ylabels || (g.xlabels && g.flipaxes)) ? namesx : capx;
     const int capbottom = axes && g.xlabels && !g.flipaxes ? namesy : capy;
     const bool keys = g.colorscale || g.sizekeymax > 0;
-    const int captop = top ? namesy : capy, capright = right || keys ? namesx : capx;
+    // A legend of long names may take up to 45 % of the height where that
+    // is what keeps its names (grlegend.h).
+    const int legendcap = g.legend ? std::max(basey, static_cast<int>(H * 0.45)) : 0;
+    const int captop = std::max(top ? namesy : capy, legendcap), capright = right || keys ? namesx : capx;
     setmargins(g, basex, basey, basex, basey);
     const QFontMetricsF fm(canvas.font(), canvas.device());
     const int strip = notestrip ? static_cast<int>(std::ceil(fm.height())) + 4 : 0;
@@ -495,6 +502,11 @@ void reserveaxistexts(grcontext& g, const QPainter& canvas) {
     if (g.textarea.isEmpty()) return;
     const QFontMetricsF fm(canvas.font(), canvas.device());
     for (const QRectF& box : axistextsinplot(g, fm)) g.drawntexts.push_back({QString(), QPolygonF(box), box, g.textarea});
+    // The legend is drawn after the objects, in the top margin; a graph
+    // without a frame draws its objects' texts there too (a pie's slice
+    // names, a mosaic's row names), which keep off the legend's entries.
+    if (!g.frame)
+        for (const QRectF& box : legendboxes(g, fm)) g.drawntexts.push_back({QString(), QPolygonF(box), box, g.textarea});
 }
 
 void releaseaxistexts(grcontext& g) {

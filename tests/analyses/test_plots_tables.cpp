@@ -166,7 +166,13 @@ TEST_F(MosaicPlot, TwoWayTilesAndPercentages) {
     EXPECT_EQ(rect(*recs[2]), (std::array<double, 4>{50, 25, 100, 100}));
     EXPECT_EQ(rect(*recs[3]), (std::array<double, 4>{50, 0, 100, 25}));
     EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"c1", "c2"}));
-    EXPECT_EQ(texts(*w->grc(), otype::TxtRot), (QStringList{"r1", "r2"}));
+    // The row names stand turned beside the first column, each centred on
+    // its tile (pinned at its middle), the taller tile's first.
+    EXPECT_EQ(texts(*w->grc(), otype::TxtRot), (QStringList{"r2", "r1"}));
+    for (const grobject* o : objects(*w->grc(), otype::TxtRot)) {
+        EXPECT_EQ(o->pin, 1);
+        EXPECT_EQ(o->y1, o->text == "r1" ? 87.5 : 37.5) << o->text.toStdString();
+    }
     delete w;
 
     // R: m <- matrix(c(12,7, 5,9, 3,11), 3, byrow = TRUE);
