@@ -401,9 +401,10 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     auto axescap = [](double size) { return static_cast<int>(std::max(size * 0.3, std::min(size * 0.45, 90.0))); };
     const int capx = std::max(basex, axescap(W));
     const int capy = std::max(basey, axescap(H));
-    // On a small bitmap the plot keeps 200 pixels before names take more
-    // than the usual share.
-    auto namescap = [](double size) { return static_cast<int>(std::clamp(size - 200, size * 0.3, size * 0.45)); };
+    // On a small bitmap the plot keeps 180 pixels before names take more
+    // than the usual share (at a window's usual 350 pixels, names of 30
+    // characters then show whole).
+    auto namescap = [](double size) { return static_cast<int>(std::clamp(size - 180, size * 0.3, size * 0.45)); };
     const int namesx = std::max(basex, namescap(W));
     const int namesy = std::max(basey, namescap(H));
     bool top = false, right = false;

@@ -207,6 +207,16 @@ TEST_F(StackedChart, PercentagesMatchRPropTableAndNegativesStackDownwards) {
             EXPECT_EQ(o.Color, g.legendcolors[k + 1]);
         }
     EXPECT_EQ(g.yscaleend, 100.01);
+    // The percentage axis runs to 100.01 so that it shows 100: its ticks
+    // are 0, 10, ..., 100.
+    {
+        grcontext& drawn = *w->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(drawn));
+        QStringList ticks;
+        for (const grtextbox& t : drawn.drawntexts)
+            if (t.role == grtextrole::Axis) ticks << t.text;
+        for (int v = 0; v <= 100; v += 10) EXPECT_EQ(ticks.count(QString::number(v)), 1) << v;
+    }
 
     // Negative values stack below the current base.
     column(5, "q", {"-2", "0", "1"});
