@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "app/mainUnit.h"
 #include "forms/virtualGrid.h"
@@ -236,11 +237,18 @@ TarrayCol palettecolours(int n, int scheme) {
     };
     static const double shades[][2] = {{255, 0.5}, {0, 0.45}, {255, 0.75}, {0, 0.7}};
     std::map<TColor, int> met;
+    std::set<TColor> used;
     for (int i = 1; i <= n; ++i) {
-        const int round = met[c[i]]++;
-        if (round == 0) continue;
-        const double* s = shades[(round - 1) % 4];
-        c[i] = mix(c[i], static_cast<int>(s[0]), s[1]);
+        const TColor base = c[i];
+        const int round = met[base]++;
+        if (round > 0) {
+            const double* s = shades[(round - 1) % 4];
+            c[i] = mix(base, static_cast<int>(s[0]), s[1]);
+        }
+        // A shade that meets a colour of the palette (a grey lightened into
+        // another grey) moves on a little further.
+        for (int k = 1; used.count(c[i]) && k <= 64; ++k) c[i] = mix(base, k % 2 ? 255 : 0, 0.04 * ((k + 1) / 2) + 0.1);
+        used.insert(c[i]);
     }
     return c;
 }

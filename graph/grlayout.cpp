@@ -413,7 +413,22 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
         right = right || (o.tag == 10 && o.otyp == otype::Rightlabel);
     }
     const bool axes = g.axes && !g.ternary;
-    const int capleft = axes && (g.ylabels || (g.xlabels && g.flipaxes)) ? namesx : capx;
+    // Names along the left side keep at least the room of their shortest
+    // shortening (their first characters, the ellipsis and a few of their
+    // last), up to half the bitmap, rather than vanish on a small graph.
+    const QFontMetricsF names(canvas.font(), canvas.device());
+    auto leastroom = [&names](const QStringList& list, double most) {
+        double w = 0;
+        for (const QString& n : list) {
+            const QString t = n.trimmed();
+            const QString least = t.size() > shortnamestart + 4 ? t.left(shortnamestart) + QChar(0x2026) + t.right(3) : t;
+            w = std::max(w, names.horizontalAdvance(least));
+        }
+        return static_cast<int>(std::min(std::ceil(w) + 7, most));
+    };
+    int capleft = axes && (g.ylabels || (g.xlabels && g.flipaxes)) ? namesx : capx;
+    if (axes && g.ylabels) capleft = std::max(capleft, leastroom(g.ylabelstringlist, W * 0.5));
+    if (axes && g.xlabels && g.flipaxes) capleft = std::max(capleft, leastroom(g.xlabelstringlist, W * 0.5));
     const int capbottom = axes && g.xlabels && !g.flipaxes ? namesy : capy;
     const bool keys = g.colorscale || g.sizekeymax > 0;
     // A legend of long names may take up to 45 % of the height where that

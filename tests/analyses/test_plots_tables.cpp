@@ -1,8 +1,10 @@
 // The matrix plot, bubble plot and mosaic plot windows, driven headless;
 // graphs are checked by the objects they hold, numbers against R and SciPy.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "plots/matrixplotUnit.h"
 #include "plots/mosaicUnit.h"
 #include "plotsfixture.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -82,6 +85,41 @@ TEST_F(MatrixPlot, CellsRangeAndLabels) {
     knownrange(TarrayDD(2, 2, MISSING), lo, hi);
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 1);
+}
+
+TEST_F(MatrixPlot, RowNamesStayDistinctAndAConstantKeyShowsItsValueOnce) {
+    // Rows whose names share their first 16 characters show whole at the
+    // window's size; on a box a third as wide the names shown still tell
+    // the rows apart and those left out are counted. A block of one value
+    // keys that value once.
+    const QStringList rows = {"Neogloboquadrina pachyderma", "Neogloboquadrina incompta", "Neogloboquadrina dutertrei"};
+    column(4, "Core 1", {"5", "5", "5"});
+    column(5, "Core 2", {"5", "5", "5"});
+    rownames({rows[0].toStdString(), rows[1].toStdString(), rows[2].toStdString()});
+    select(4, 5, 3);
+    auto* w = open<TmatrixplotForm>();
+    w->execute();
+    w->ylabelsCheck->setChecked(true);
+    // The window's own size, and 60 % of it.
+    for (const QSize size : {QSize(540, 400), QSize(324, 240)}) {
+        stelk::test::resizewindow(w, size);
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        QStringList names, key;
+        for (const grtextbox& t : g.drawntexts) {
+            if (t.role == grtextrole::Axis && t.text.startsWith(QStringLiteral("Neoglobo"))) names << t.text;
+            if (t.role == grtextrole::Key) key << t.text;
+        }
+        const std::string shown = names.join(QStringLiteral("|")).toStdString();
+        if (size.width() == 540) {
+            EXPECT_EQ(names, rows) << shown << " at " << g.bitmap->width() << " x " << g.bitmap->height();
+        }
+        EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << shown;
+        EXPECT_EQ(names.size() + g.textsleftout, 3) << shown;
+        EXPECT_EQ(key, QStringList{QStringLiteral("5")});
+        EXPECT_EQ(stelk::test::listfaults(stelk::test::figurefaults(g)), "") << size.width();
+    }
+    delete w;
 }
 
 TEST_F(BubblePlot, RadiiFollowTheSizeBoxAndTheTreeIsMinimal) {
