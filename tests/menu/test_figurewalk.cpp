@@ -76,7 +76,6 @@ const std::set<std::string> breaks = {
     "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|small|1",
     "Redundancy Analysis (RDA)|Scatter plot|PaintBox1|small|2",
     "Ternary plot||PaintBox1|small|2",
-    "Ternary plot||PaintBox1|small|7",
     "Venn diagram||PaintBox1|default|2",
     "Venn diagram||PaintBox1|small|2",
     "Venn diagram||PaintBox1|small|7",
