@@ -431,9 +431,10 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     if (axes && g.xlabels && g.flipaxes) capleft = std::max(capleft, leastroom(g.xlabelstringlist, W * 0.5));
     const int capbottom = axes && g.xlabels && !g.flipaxes ? namesy : capy;
     const bool keys = g.colorscale || g.sizekeymax > 0;
-    // A legend of long names may take up to 45 % of the height where that
-    // is what keeps its names (grlegend.h).
-    const int legendcap = g.legend ? std::max(basey, static_cast<int>(H * 0.45)) : 0;
+    // A legend of long names may take up to 45 % of the height (60 % over a
+    // graph of a fixed aspect) where that is what keeps its names
+    // (grlegend.h).
+    const int legendcap = g.legend ? std::max(basey, static_cast<int>(H * (g.keepaspect && !g.frame ? 0.6 : 0.45))) : 0;
     const int captop = std::max(top ? namesy : capy, legendcap), capright = right || keys ? namesx : capx;
     setmargins(g, basex, basey, basex, basey);
     const QFontMetricsF fm(canvas.font(), canvas.device());

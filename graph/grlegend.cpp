@@ -108,10 +108,11 @@ legendgrid legendrows(const grcontext& g, const QFontMetricsF& fm, double H) {
     const int n = static_cast<int>(g.legendstringlist.size());
     double widest = 0;
     for (const QString& t : g.legendstringlist) widest = std::max(widest, fm.horizontalAdvance(t));
-    // The legend may take up to 30 % of the bitmap's height (45 % over a
+    // The legend may take up to 30 % of the bitmap's height (60 % over a
     // graph of a fixed aspect, which is narrowed to its shape and leaves
     // the room); the first column is the narrowest room a text has.
-    const double share = openlegend(g) ? 0.45 : 0.3;
+    const bool open = openlegend(g);
+    const double share = open ? 0.6 : 0.3;
     const int most = std::max(4, static_cast<int>((share * H - 10 - 6 - fm.height() / 2 - 3) / grid.pitch) + 1);
     const int tallest = std::max(4, std::min(n, most));
     for (int rows = 4; rows <= tallest; ++rows) {
@@ -121,8 +122,8 @@ legendgrid legendrows(const grcontext& g, const QFontMetricsF& fm, double H) {
     // No column holds the longest text whole: the widest columns the
     // height allows, the texts shortened to them; where even those leave a
     // text no room for its shortening (a small graph of long names), the
-    // legend takes up to 45 % of the height, so that every entry keeps a
-    // name that tells it from the others.
+    // legend takes up to 45 % of the height (60 % when open), so that every
+    // entry keeps a name that tells it from the others.
     const grnames names(g.legendstringlist);
     auto named = [&](const legendgrid& at) {
         for (int i = 1; i <= n; ++i) {
@@ -131,8 +132,10 @@ legendgrid legendrows(const grcontext& g, const QFontMetricsF& fm, double H) {
         }
         return true;
     };
-    const int more = std::max(tallest, std::min(n, static_cast<int>((0.45 * H - 10 - 6 - fm.height() / 2 - 3) / grid.pitch) + 1));
-    for (int rows = tallest; rows <= more; ++rows) {
+    // An open legend takes the fewest rows that name every entry (its box
+    // is sized to it); another the widest columns first.
+    const int more = std::max(tallest, std::min(n, static_cast<int>(((open ? share : 0.45) * H - 10 - 6 - fm.height() / 2 - 3) / grid.pitch) + 1));
+    for (int rows = open ? 4 : tallest; rows <= more; ++rows) {
         grid.rows = rows;
         if (named(grid)) return grid;
     }

@@ -31,11 +31,13 @@ void setgrouplegend(grcontext& g, const TarrayD& x, const TarrayD& y, const Tarr
 // left margin across the plot area's width, rows `pitch` pixels apart from
 // 10 pixels below the top edge. Columns hold four entries, or more where
 // the texts would not fit the narrower columns of four: the fewest that
-// let the longest text show whole within 30 % of the height (45 % over a
-// graph of a fixed aspect without a frame), else the most
-// that height allows, or more, up to 45 %, where a text would otherwise
-// find no room for even its shortened name. Over a graph of a fixed aspect
-// without a frame the legend spans the bitmap and stands centred.
+// let the longest text show whole within 30 % of the height, else the
+// most that height allows, or more, up to 45 %, where a text would
+// otherwise find no room for even its shortened name. Over a graph of a
+// fixed aspect without a frame (whose box may be sized to it) the legend
+// spans the bitmap, stands centred, and takes up to 60 % of the height: the
+// fewest rows that show every name whole, else the fewest that show every
+// name at least shortened.
 struct legendgrid {
     int rows = 4;
     double pitch = 12;
