@@ -168,6 +168,20 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
         const QPolygonF ink = inkof(t);
         return area.contains(ink.boundingRect()) && !textclashes(g, ink);
     };
+    // A value boxed in its shape stands wholly inside it, a pixel off its
+    // edges, or is left out: a value too wide for a thin tile would be
+    // crossed by the tile's borders.
+    if (a == anchor::middle && (o.x2 != o.x1 || o.y2 != o.y1)) {
+        double x0 = 2 * o.x1 - o.x2, y0 = 2 * o.y1 - o.y2, x2 = o.x2, y2 = o.y2;
+        topixel(g, x0, y0);
+        topixel(g, x2, y2);
+        const QRectF box = QRectF(QPointF(x0, y0), QPointF(x2, y2)).normalized().adjusted(1, 1, -1, -1);
+        const QRectF ink = inkof(o.text).boundingRect();
+        if (!box.contains(ink)) {
+            if (!o.text.trimmed().isEmpty()) noteleftout(g, 1);
+            return;
+        }
+    }
     QString text;
     if (!tiedlabel(g, o) || a == anchor::middle) {
         text = fittingtext(fm, o.text, textsiblings(g, o.otyp), fits);
@@ -269,6 +283,14 @@ void addtxtright(grcontext& g, double x, double y, int tag, TColor colour, const
 }
 void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible) {
     addtextkind(g, otype::TxtCenter, x, y, tag, colour, text, visible);
+}
+
+void addtxtin(grcontext& g, double left, double bottom, double right, double top, int tag, TColor colour,
+              const QString& text) {
+    if (ismissing(left) || ismissing(bottom) || ismissing(right) || ismissing(top)) return;
+    addtextkind(g, otype::TxtCenter, (left + right) / 2, (bottom + top) / 2, tag, colour, text, true);
+    g.grobjects.back().x2 = right;
+    g.grobjects.back().y2 = top;
 }
 
 void addtxtrot(grcontext& g, double x, double y, int tag, int pin, TColor colour, const QString& text) {

@@ -130,8 +130,9 @@ void TmosaicForm::columnsplot() {
         g.axes = false;
         g.frame = false;
         // Without axes the margins need only hold the colour key, which the
-        // render widens them for: the tiles fill the box.
-        g.xmargin = g.ymargin = 20;
+        // render widens them for: the tiles fill the box, and the legend has
+        // the box's width for its names.
+        g.xmargin = g.ymargin = 8;
     }
     setscale(g);
     const double a = spacingTrack->value();
@@ -143,12 +144,10 @@ void TmosaicForm::columnsplot() {
         if (t.present[c]) T += t.counts[c];
     auto tile = [&](double x, double top, double w, double h, TColor colour, double count) {
         addrec(g, x, top, x + w, top - h, 1, colour, false, false);
+        // The value stands inside its tile, or is left out (and counted)
+        // where the tile is too thin to hold it.
         const QString text = annotation(count, T);
-        if (text.isEmpty()) return;
-        if (t.dims == 2)
-            addtxtcenter(g, x + w / 2, top - h / 2, 2, colBlack, text, true);
-        else
-            addtxt(g, x + w / 2 - 3, top - h / 2 + 1, 2, colBlack, text, true);
+        if (!text.isEmpty()) addtxtin(g, x, top - h, x + w, top, 2, colBlack, text);
     };
 
     // The tiles' colours stand for the categories of the factor that cuts

@@ -313,3 +313,30 @@ TEST_F(MosaicPlot, GroupLayoutsMissingAndZeroCounts) {
     EXPECT_EQ(dialogs().texts(), QStringList{"Too many columns - must be either 2, or 1 with groups"});
     delete w;
 }
+
+TEST_F(MosaicPlot, ValuesStandInsideTheirTilesOrAreCounted) {
+    // Ten rows of very unequal counts: the values of tall tiles are drawn
+    // inside them, those of tiles too thin to hold them are left out and
+    // counted, never crossed by a tile's border.
+    column(4, "Core 1", {"112", "45", "8", "3", "1", "0", "14", "37", "96", "2"});
+    column(5, "Core 2", {"87", "63", "14", "9", "4", "2", "18", "41", "72", "5"});
+    rownames({"Neogloboquadrina pachyderma", "Neogloboquadrina incompta", "Neogloboquadrina dutertrei",
+              "Globigerinoides ruber", "Globigerinoides sacculifer", "Globigerinoides conglobatus",
+              "Globorotalia truncatulinoides", "Globorotalia inflata", "Globigerina bulloides", "Orbulina universa"});
+    select(4, 5, 10);
+    auto* w = open<TmosaicForm>();
+    w->execute();
+    w->givenRadio->setChecked(true);
+    stelk::test::resizewindow(w, QSize(540, 400));
+    grcontext& g = *w->grc();
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    EXPECT_EQ(stelk::test::listfaults(stelk::test::figurefaults(g)), "");
+    int values = 0;
+    for (const grtextbox& t : g.drawntexts)
+        if (t.role == grtextrole::Object && !t.text.isEmpty() && t.text[0].isDigit()) ++values;
+    const QStringList drawn = stelk::test::drawntexts(g);
+    for (const char* v : {"112", "96", "87", "72"}) EXPECT_TRUE(drawn.contains(v)) << v;
+    EXPECT_LT(values, 20);
+    EXPECT_GE(g.textsleftout, 20 - values);
+    delete w;
+}
