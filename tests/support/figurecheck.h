@@ -308,7 +308,8 @@ inline bool fixedaspect(const grcontext& g) { return g.keepaspect || g.ternary |
 
 inline QRectF plotrect(const grcontext& g) {
     const double W = g.bitmap->width(), H = g.bitmap->height();
-    return QRectF(g.xmargin, g.ymargin, W - 2.0 * g.xmargin, H - 2.0 * g.ymargin);
+    // The layout gives each side its own margin.
+    return QRectF(g.xmargin, g.ymargin, W - g.xmargin - rightmargin(g), H - g.ymargin - bottommargin(g));
 }
 
 inline bool number(const QString& s) {
