@@ -98,8 +98,10 @@ void niceticks(double min, double max, int count, double& tickfirst, double& tic
     while (f >= 10) f /= 10;
     static const double table[] = {1, 1.5, 2, 2.5, 5, 7.5, 10};
     double m = 10;
+    // The tolerance holds whatever the rounding of the scaled step: a range
+    // of 0 to 100.01 in ten steps (f a hair above 1.0001) takes the step 10.
     for (double t : table)
-        if (t >= f - 0.0001) {
+        if (t >= f - 0.0001 - 1e-9) {
             m = t;
             break;
         }
@@ -223,7 +225,10 @@ std::vector<axistick> rowticks(const grcontext& g, bool horizontal, const tickro
     const double span = (row.last - row.first) / row.step;
     const int most = std::isfinite(span) ? static_cast<int>(std::min(span, 1000.0)) + 2 : 0;
     double t = row.first;
-    for (int guard = 0; t < row.last && guard <= most; ++guard, t = t + row.step) {
+    // The row ends below `last`; a tick on `last` itself is drawn too where
+    // the range reaches past it (a percentage axis to 100.01 shows 100).
+    const double lastend = row.last < end ? row.last + row.step * 1e-9 : row.last;
+    for (int guard = 0; t < lastend && guard <= most + 1; ++guard, t = t + row.step) {
         // The horizontal axis counts a sum of steps within 1e-10 of zero as
         // zero, the vertical one only within 1e-20.
         const double tv = std::fabs(t) < (horizontal ? 1e-10 : 1e-20) ? 0 : t;

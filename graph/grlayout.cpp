@@ -411,9 +411,10 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     auto axescap = [](double size) { return static_cast<int>(std::max(size * 0.3, std::min(size * 0.45, 90.0))); };
     const int capx = std::max(basex, axescap(W));
     const int capy = std::max(basey, axescap(H));
-    // On a small bitmap the plot keeps 200 pixels before names take more
-    // than the usual share.
-    auto namescap = [](double size) { return static_cast<int>(std::clamp(size - 200, size * 0.3, size * 0.45)); };
+    // On a small bitmap the plot keeps 180 pixels before names take more
+    // than the usual share (at a window's usual 350 pixels, names of 30
+    // characters then show whole).
+    auto namescap = [](double size) { return static_cast<int>(std::clamp(size - 180, size * 0.3, size * 0.45)); };
     const int namesx = std::max(basex, namescap(W));
     const int namesy = std::max(basey, namescap(H));
     bool top = false, right = false;
@@ -422,10 +423,29 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
         right = right || (o.tag == 10 && o.otyp == otype::Rightlabel);
     }
     const bool axes = g.axes && !g.ternary;
-    const int capleft = axes && (g.ylabels || (g.xlabels && g.flipaxes)) ? namesx : capx;
+    // Names along the left side keep at least the room of their shortest
+    // shortening (their first characters, the ellipsis and a few of their
+    // last), up to half the bitmap, rather than vanish on a small graph.
+    const QFontMetricsF names(canvas.font(), canvas.device());
+    auto leastroom = [&names](const QStringList& list, double most) {
+        double w = 0;
+        for (const QString& n : list) {
+            const QString t = n.trimmed();
+            const QString least = t.size() > shortnamestart + 4 ? t.left(shortnamestart) + QChar(0x2026) + t.right(3) : t;
+            w = std::max(w, names.horizontalAdvance(least));
+        }
+        return static_cast<int>(std::min(std::ceil(w) + 7, most));
+    };
+    int capleft = axes && (g.ylabels || (g.xlabels && g.flipaxes)) ? namesx : capx;
+    if (axes && g.ylabels) capleft = std::max(capleft, leastroom(g.ylabelstringlist, W * 0.5));
+    if (axes && g.xlabels && g.flipaxes) capleft = std::max(capleft, leastroom(g.xlabelstringlist, W * 0.5));
     const int capbottom = axes && g.xlabels && !g.flipaxes ? namesy : capy;
     const bool keys = g.colorscale || g.sizekeymax > 0;
-    const int captop = top ? namesy : capy, capright = right || keys ? namesx : capx;
+    // A legend of long names may take up to 45 % of the height (60 % over a
+    // graph of a fixed aspect) where that is what keeps its names
+    // (grlegend.h).
+    const int legendcap = g.legend ? std::max(basey, static_cast<int>(H * (g.keepaspect && !g.frame ? 0.6 : 0.45))) : 0;
+    const int captop = std::max(top ? namesy : capy, legendcap), capright = right || keys ? namesx : capx;
     setmargins(g, basex, basey, basex, basey);
     const QFontMetricsF fm(canvas.font(), canvas.device());
     const int strip = notestrip ? static_cast<int>(std::ceil(fm.height())) + 4 : 0;
@@ -513,6 +533,11 @@ void reserveaxistexts(grcontext& g, const QPainter& canvas) {
     if (g.textarea.isEmpty()) return;
     const QFontMetricsF fm(canvas.font(), canvas.device());
     for (const QRectF& box : axistextsinplot(g, fm)) g.drawntexts.push_back({QString(), QPolygonF(box), box, g.textarea});
+    // The legend is drawn after the objects, in the top margin; a graph
+    // without a frame draws its objects' texts there too (a pie's slice
+    // names, a mosaic's row names), which keep off the legend's entries.
+    if (!g.frame)
+        for (const QRectF& box : legendboxes(g, fm)) g.drawntexts.push_back({QString(), QPolygonF(box), box, g.textarea});
 }
 
 void releaseaxistexts(grcontext& g) {

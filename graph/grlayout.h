@@ -98,7 +98,8 @@ bool textclashes(const grcontext& g, const QPolygonF& shape);
 // The axes draw some texts inside the plot area (tick labels of axes
 // through the origin, ternary corner labels) after the objects: their
 // places are kept free while the objects are drawn, and given back before
-// the axes draw.
+// the axes draw. So are the legend's entries on a graph without a frame,
+// whose objects' texts may stand in the margins.
 void reserveaxistexts(grcontext& g, const QPainter& canvas);
 void releaseaxistexts(grcontext& g);
 

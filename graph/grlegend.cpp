@@ -49,13 +49,24 @@ void setgrouplegend(grcontext& g, const TarrayD& x, const TarrayD& y, const Tarr
 
 double legendpitch(const QFontMetricsF& fm) { return std::max(12.0, std::ceil(fm.height()) - 1); }
 
+namespace {
+
+// A graph of a fixed aspect without a frame (pies, a ternary or Venn
+// diagram) has its plot area narrowed to its shape, and nothing marks that
+// area's edges: its legend spans the bitmap, less a few pixels, centred.
+bool openlegend(const grcontext& g) { return g.keepaspect && !g.frame; }
+
+}  // namespace
+
 QPointF legendanchor(const grcontext& g, int n, int i, const legendgrid& grid) {
     const int W = g.bitmap ? g.bitmap->width() : 0;
     const int rows = std::max(1, grid.rows);
     const int columns = (n - 1) / rows + 1;
-    const double cw = columns > 1 ? (W - g.xmargin - rightmargin(g)) / static_cast<double>(columns) : 0;
+    const bool open = openlegend(g);
+    const double left = open ? std::min(g.xmargin, 4) : g.xmargin, right = open ? std::min(rightmargin(g), 4) : rightmargin(g);
+    const double cw = columns > 1 ? (W - left - right) / static_cast<double>(columns) : 0;
     const int column = (i - 1) / rows, row = (i - 1) % rows;
-    return QPointF(g.xmargin + column * cw, 10 + grid.pitch * row);
+    return QPointF(left + grid.shift + column * cw, 10 + grid.pitch * row);
 }
 
 namespace {
@@ -72,24 +83,82 @@ double textroom(const grcontext& g, int n, int i, const legendgrid& grid) {
 
 }  // namespace
 
-legendgrid laylegend(const grcontext& g, const QFontMetricsF& fm) {
+std::vector<QRectF> legendboxes(const grcontext& g, const QFontMetricsF& fm) {
+    std::vector<QRectF> out;
+    const int n = static_cast<int>(g.legendstringlist.size());
+    if (!g.legend || n == 0 || !g.bitmap) return out;
+    const legendgrid grid = laylegend(g, fm);
+    const grnames names(g.legendstringlist);
+    for (int i = 1; i <= n; ++i) {
+        const QPointF a = legendanchor(g, n, i, grid);
+        const QString t = fittedtext(fm, g.legendstringlist.at(i - 1), textroom(g, n, i, grid), names);
+        const double h = std::max(12.0, fm.height());
+        // The ink may reach past the advance.
+        const double w = std::max(fm.horizontalAdvance(t), fm.tightBoundingRect(t).right()) + 1;
+        out.emplace_back(a.x() - 5, a.y() + 6 - h / 2, 20 + w, h);
+    }
+    return out;
+}
+
+namespace {
+
+legendgrid legendrows(const grcontext& g, const QFontMetricsF& fm, double H) {
     legendgrid grid;
     grid.pitch = legendpitch(fm);
     const int n = static_cast<int>(g.legendstringlist.size());
     double widest = 0;
     for (const QString& t : g.legendstringlist) widest = std::max(widest, fm.horizontalAdvance(t));
-    // The legend may take up to 30 % of the bitmap's height; the first
-    // column is the narrowest room a text has.
-    const double H = g.bitmap ? g.bitmap->height() : 0;
-    const int most = std::max(4, static_cast<int>((0.3 * H - 10 - 6 - fm.height() / 2 - 3) / grid.pitch) + 1);
+    // The legend may take up to 30 % of the bitmap's height (60 % over a
+    // graph of a fixed aspect, which is narrowed to its shape and leaves
+    // the room); the first column is the narrowest room a text has.
+    const bool open = openlegend(g);
+    const double share = open ? 0.6 : 0.3;
+    const int most = std::max(4, static_cast<int>((share * H - 10 - 6 - fm.height() / 2 - 3) / grid.pitch) + 1);
     const int tallest = std::max(4, std::min(n, most));
     for (int rows = 4; rows <= tallest; ++rows) {
         grid.rows = rows;
         if (textroom(g, n, 1, grid) >= widest) return grid;
     }
     // No column holds the longest text whole: the widest columns the
-    // height allows, the texts shortened to them.
+    // height allows, the texts shortened to them; where even those leave a
+    // text no room for its shortening (a small graph of long names), the
+    // legend takes up to 45 % of the height (60 % when open), so that every
+    // entry keeps a name that tells it from the others.
+    const grnames names(g.legendstringlist);
+    auto named = [&](const legendgrid& at) {
+        for (int i = 1; i <= n; ++i) {
+            const QString& t = g.legendstringlist.at(i - 1);
+            if (!t.trimmed().isEmpty() && fittedtext(fm, t, textroom(g, n, i, at), names).isEmpty()) return false;
+        }
+        return true;
+    };
+    // An open legend takes the fewest rows that name every entry (its box
+    // is sized to it); another the widest columns first.
+    const int more = std::max(tallest, std::min(n, static_cast<int>(((open ? share : 0.45) * H - 10 - 6 - fm.height() / 2 - 3) / grid.pitch) + 1));
+    for (int rows = open ? 4 : tallest; rows <= more; ++rows) {
+        grid.rows = rows;
+        if (named(grid)) return grid;
+    }
     grid.rows = tallest;
+    return grid;
+}
+
+}  // namespace
+
+legendgrid laylegend(const grcontext& g, const QFontMetricsF& fm, double height) {
+    legendgrid grid = legendrows(g, fm, height >= 0 ? height : g.bitmap ? g.bitmap->height() : 0);
+    const int n = static_cast<int>(g.legendstringlist.size());
+    if (!openlegend(g) || n == 0 || !g.bitmap) return grid;
+    // An open legend narrower than the bitmap stands centred over the graph.
+    const grnames names(g.legendstringlist);
+    double left = HUGE_VAL, right = -HUGE_VAL;
+    for (int i = 1; i <= n; ++i) {
+        const double x = legendanchor(g, n, i, grid).x();
+        const QString t = fittedtext(fm, g.legendstringlist.at(i - 1), textroom(g, n, i, grid), names);
+        left = std::min(left, x);
+        right = std::max(right, x + 15 + fm.horizontalAdvance(t));
+    }
+    grid.shift = std::max(0.0, std::floor((g.bitmap->width() - 4 - right - (left - 4)) / 2));
     return grid;
 }
 

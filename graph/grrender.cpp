@@ -189,6 +189,13 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     }
 
     reserveaxistexts(g, canvas);
+    if (notestrip) {
+        // The line kept for the note stays free of the objects' texts
+        // (a graph without a frame may draw them anywhere in its box).
+        const double line = std::ceil(QFontMetricsF(canvas.font(), canvas.device()).height()) + 4;
+        const QRectF strip(0, h - line, w, line);
+        g.drawntexts.push_back({QString(), QPolygonF(strip), strip, g.textarea});
+    }
     const grpasshooks& hooks = renderhooks();
     if (scaled && !g.fixedlabels && hooks.repellabels) hooks.repellabels(g, canvas);
 

@@ -10,6 +10,7 @@
 
 #include "graph/grfiles.h"
 #include "graph/grlayout.h"
+#include "graph/grlegend.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
 
@@ -93,13 +94,24 @@ QString fittingtext(const QFontMetricsF& fm, const QString& text, const grnames&
     return best;
 }
 
+// A text of a graph whose labels stay where its window puts them, tied by
+// its window to a mark elsewhere: its anchor (x1r, y1r) apart from its
+// place.
+bool tiedlabel(const grcontext& g, const grobject& o) {
+    return g.fixedlabels && (o.otyp == otype::Txt || o.otyp == otype::TxtRight) && (o.x1r != o.x1 || o.y1r != o.y1);
+}
+
 // A label placed away from its mark (grrepel.h) is joined to it by a thin
 // line, from just off the mark to the nearest point of the label's box.
+// On a graph whose labels stay where its window puts them (fixedlabels), a
+// label the window tied to a mark elsewhere (its anchor x1r, y1r apart from
+// its place) is joined to that mark the same way, and only when it is drawn.
 void drawleader(grcontext& g, QPainter& canvas, int index, const QRectF& box, TColor colour) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
     double gap = 0;
-    if (!labelleader(g, index, gap)) return;
-    double ax = g.logx ? safelog10(o.x1r) : o.x1r, ay = g.logy ? safelog10(o.y1r) : o.y1r;
+    if (!tiedlabel(g, o) && !labelleader(g, index, gap)) return;
+    const bool logs = o.otyp == otype::Txt;
+    double ax = logs && g.logx ? safelog10(o.x1r) : o.x1r, ay = logs && g.logy ? safelog10(o.y1r) : o.y1r;
     topixel(g, ax, ay);
     const QPointF near(std::clamp(ax, box.left(), box.right()), std::clamp(ay, box.top() + 2, box.bottom() - 2));
     const double dx = near.x() - ax, dy = near.y() - ay, d = std::hypot(dx, dy);
@@ -152,17 +164,61 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     // was room). A name that does not fit is shortened; a number is drawn
     // whole or not at all.
     const QRectF area = textarea(g).adjusted(-0.25, -0.5, 0.25, 0.5);
-    const QString text = fittingtext(fm, o.text, textsiblings(g, o.otyp), [&](const QString& t) {
+    auto fits = [&](const QString& t) {
         const QPolygonF ink = inkof(t);
         return area.contains(ink.boundingRect()) && !textclashes(g, ink);
-    });
+    };
+    // A value boxed in its shape stands wholly inside it, a pixel off its
+    // edges, or is left out: a value too wide for a thin tile would be
+    // crossed by the tile's borders.
+    if (a == anchor::middle && (o.x2 != o.x1 || o.y2 != o.y1)) {
+        double x0 = 2 * o.x1 - o.x2, y0 = 2 * o.y1 - o.y2, x2 = o.x2, y2 = o.y2;
+        topixel(g, x0, y0);
+        topixel(g, x2, y2);
+        const QRectF box = QRectF(QPointF(x0, y0), QPointF(x2, y2)).normalized().adjusted(1, 1, -1, -1);
+        const QRectF ink = inkof(o.text).boundingRect();
+        if (!box.contains(ink)) {
+            if (!o.text.trimmed().isEmpty()) noteleftout(g, 1);
+            return;
+        }
+    }
+    QString text;
+    if (!tiedlabel(g, o) || a == anchor::middle) {
+        text = fittingtext(fm, o.text, textsiblings(g, o.otyp), fits);
+    } else {
+        // A label its window tied to a mark elsewhere (a pie's slice name)
+        // slides along its side a line at a time, away from its mark
+        // first, to the nearest place where it shows whole, else to the
+        // nearest where it shows shortened; its leader line follows it.
+        double ax = o.x1r, ay = o.y1r;
+        topixel(g, ax, ay);
+        // Labels of neighbouring slices keep a blank's width apart, so that
+        // two never read as one.
+        auto spaced = [&](const QString& t) {
+            const QPolygonF ink = inkof(t);
+            return area.contains(ink.boundingRect()) &&
+                   !textclashes(g, QPolygonF(ink.boundingRect().adjusted(-2, -2, 2, 2)));
+        };
+        const double away = y < ay ? -h - 1 : h + 1, from = y;
+        const double shifts[] = {0, away, -away, 2 * away, -2 * away, 3 * away, -3 * away};
+        for (const bool whole : {true, false}) {
+            for (const double d : shifts) {
+                y = from + d;
+                text = whole ? (spaced(o.text) ? o.text : QString())
+                             : fittingtext(fm, o.text, textsiblings(g, o.otyp), spaced);
+                if (!text.isEmpty()) break;
+            }
+            if (!text.isEmpty()) break;
+        }
+        if (text.isEmpty()) y = from;
+    }
     if (text.isEmpty()) {
         if (!o.text.trimmed().isEmpty()) noteleftout(g, 1);
         return;
     }
     const double w = fm.horizontalAdvance(text), left = leftof(text);
     const TColor c = textcolour(g, o);
-    if (a == anchor::start) drawleader(g, canvas, index, QRectF(left, y - h / 2, w, h), c);
+    if (a != anchor::middle) drawleader(g, canvas, index, QRectF(left, y - h / 2, w, h), c);
     // The files set the text on the baseline the canvas draws it on.
     const double baseline = y - h / 2 + fm.ascent();
     QString anchorattr;
@@ -194,18 +250,27 @@ QPolygonF turnedshape(const QPainter& canvas, double x, double y, double angle, 
     return turned(canvas.worldTransform(), x, y, angle).map(QPolygonF(fm.tightBoundingRect(text).translated(0, fm.ascent())));
 }
 
-// A turned text of an object: shortened to stay in its region and clear of
-// the texts drawn before it, as the horizontal ones are.
-void drawturned(grcontext& g, QPainter& canvas, double x, double y, double angle, const grobject& o) {
+// A turned text of an object, its box's top-left corner where `corner`
+// puts the text as drawn: shortened to stay in its region and clear of the
+// texts drawn before it, as the horizontal ones are.
+void drawturned(grcontext& g, QPainter& canvas, const std::function<QPointF(const QString&)>& corner, double angle,
+                const grobject& o) {
     const QRectF area = textarea(g).adjusted(-0.5, -0.5, 0.5, 0.5);
     const QString t = fittingtext(metrics(canvas), o.text, textsiblings(g, o.otyp), [&](const QString& s) {
-        const QPolygonF shape = turnedshape(canvas, x, y, angle, s);
+        const QPointF c = corner(s);
+        const QPolygonF shape = turnedshape(canvas, c.x(), c.y(), angle, s);
         return area.contains(shape.boundingRect()) && !textclashes(g, shape);
     });
-    if (!t.isEmpty())
-        rotatedtext(g, canvas, x, y, angle, t, textcolour(g, o));
-    else if (!o.text.trimmed().isEmpty())
+    if (!t.isEmpty()) {
+        const QPointF c = corner(t);
+        rotatedtext(g, canvas, c.x(), c.y(), angle, t, textcolour(g, o));
+    } else if (!o.text.trimmed().isEmpty()) {
         noteleftout(g, 1);
+    }
+}
+
+void drawturned(grcontext& g, QPainter& canvas, double x, double y, double angle, const grobject& o) {
+    drawturned(g, canvas, [x, y](const QString&) { return QPointF(x, y); }, angle, o);
 }
 
 }  // namespace
@@ -218,6 +283,14 @@ void addtxtright(grcontext& g, double x, double y, int tag, TColor colour, const
 }
 void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible) {
     addtextkind(g, otype::TxtCenter, x, y, tag, colour, text, visible);
+}
+
+void addtxtin(grcontext& g, double left, double bottom, double right, double top, int tag, TColor colour,
+              const QString& text) {
+    if (ismissing(left) || ismissing(bottom) || ismissing(right) || ismissing(top)) return;
+    addtextkind(g, otype::TxtCenter, (left + right) / 2, (bottom + top) / 2, tag, colour, text, true);
+    g.grobjects.back().x2 = right;
+    g.grobjects.back().y2 = top;
 }
 
 void addtxtrot(grcontext& g, double x, double y, int tag, int pin, TColor colour, const QString& text) {
@@ -268,11 +341,17 @@ bool drawleftoutnote(grcontext& g, QPainter& canvas) {
     const double W = g.bitmap->width(), H = g.bitmap->height();
     const double w = fm.horizontalAdvance(note), h = fm.height();
     const QPointF corners[] = {{W - w - 3, H - h - 2}, {W - w - 3, 2}, {3, H - h - 2}, {3, 2}};
-    // Off the plot area, where the marks are.
+    // Off the plot area, where the marks are, and off the legend's entries.
     const QRectF plot(g.xmargin, g.ymargin, g.width, g.height);
+    const std::vector<QRectF> legend = legendboxes(g, fm);
     for (const QPointF& c : corners) {
-        if (QRectF(c.x(), c.y(), w, h).intersects(plot)) continue;
-        if (textclashes(g, textinkshape(canvas, note, c.x(), c.y() + fm.ascent()))) continue;
+        const QRectF place(c.x(), c.y(), w, h);
+        if (place.intersects(plot)) continue;
+        if (std::any_of(legend.begin(), legend.end(), [&](const QRectF& b) { return b.intersects(place); })) continue;
+        // A blank's width from every other text, so that the two never
+        // read as one.
+        const QRectF ink = textinkshape(canvas, note, c.x(), c.y() + fm.ascent()).boundingRect();
+        if (textclashes(g, QPolygonF(ink.adjusted(-2, -2, 2, 2)))) continue;
         const TColor grey = 0xFF606060u;
         grfilltext(g, canvas, c.x(), c.y(), w, h, note, grey);
         if (g.svg)
@@ -294,10 +373,23 @@ void drawtxtrot(grcontext& g, int index, QPainter& canvas) {
     double x = o.x1, y = o.y1;
     if (isoutside(g, x, y)) return;
     topixel(g, x, y);
-    const double w = grtextwidth(g, canvas, o.text), h = grtextheight(g, canvas);
+    const double h = grtextheight(g, canvas);
     const double v = g.vertfontrotation;
-    const double k = o.pin == 0 ? h : w / 2;
-    drawturned(g, canvas, x - (h / 2) * std::sin(rad(v)) - 2, y - k * std::cos(rad(v)) - 2, -v, o);
+    if (o.pin == 0) {
+        drawturned(g, canvas, x - (h / 2) * std::sin(rad(v)) - 2, y - h * std::cos(rad(v)) - 2, -v, o);
+        return;
+    }
+    // Pinned at its middle: the text as drawn (whole or shortened) is
+    // centred on its point along its line, so that a name stays level with
+    // the band it names (a mosaic's row).
+    drawturned(
+        g, canvas,
+        [&](const QString& t) {
+            const double w = grtextwidth(g, canvas, t);
+            return QPointF(x - 2 - std::cos(rad(v)) * w / 2 - std::sin(rad(v)) * h / 2,
+                           y + std::sin(rad(v)) * w / 2 - std::cos(rad(v)) * h / 2);
+        },
+        -v, o);
 }
 
 void drawtoplabel(grcontext& g, int index, QPainter& canvas, int offset) {

@@ -17,6 +17,13 @@ namespace stelk {
 void addtxt(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
 void addtxtright(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
 void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
+// A value centred in the box (left, bottom)-(right, top), a tile it
+// stands in: drawn only where it fits wholly inside (a centred text whose
+// x2, y2 hold the box's corner), else counted in the graph's note.
+void addtxtin(grcontext& g, double left, double bottom, double right, double top, int tag, TColor colour,
+              const QString& text);
+// A turned text: pin 0 moves it off its point by the text's height; any
+// other pin centres it on its point along its line.
 void addtxtrot(grcontext& g, double x, double y, int tag, int pin, TColor colour, const QString& text);
 // position: slot position (i - 0.5 is the middle of slot i); lastslot: number of slots - 1.
 void addtoplabel(grcontext& g, double position, double lastslot, int tag, TColor colour, const QString& text);

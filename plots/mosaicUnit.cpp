@@ -6,8 +6,10 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "app/output.h"
@@ -128,25 +130,24 @@ void TmosaicForm::columnsplot() {
         g.axes = false;
         g.frame = false;
         // Without axes the margins need only hold the colour key, which the
-        // render widens them for: the tiles fill the box.
-        g.xmargin = g.ymargin = 20;
+        // render widens them for: the tiles fill the box, and the legend has
+        // the box's width for its names.
+        g.xmargin = g.ymargin = 8;
     }
     setscale(g);
     const double a = spacingTrack->value();
     Label1->setText("Spacing: " + myfloat(a, 2, 0, 0));
     const Tmosaictable& t = table;
-    const bool tablelayout = arr->numcolumns == 2, hide = hidezeroCheck->isChecked();
+    const bool hide = hidezeroCheck->isChecked();
     double T = 0;
     for (std::size_t c = 0; c < t.counts.size(); ++c)
         if (t.present[c]) T += t.counts[c];
     auto tile = [&](double x, double top, double w, double h, TColor colour, double count) {
         addrec(g, x, top, x + w, top - h, 1, colour, false, false);
+        // The value stands inside its tile, or is left out (and counted)
+        // where the tile is too thin to hold it.
         const QString text = annotation(count, T);
-        if (text.isEmpty()) return;
-        if (t.dims == 2)
-            addtxtcenter(g, x + w / 2, top - h / 2, 2, colBlack, text, true);
-        else
-            addtxt(g, x + w / 2 - 3, top - h / 2 + 1, 2, colBlack, text, true);
+        if (!text.isEmpty()) addtxtin(g, x, top - h, x + w, top, 2, colBlack, text);
     };
 
     // The tiles' colours stand for the categories of the factor that cuts
@@ -158,6 +159,22 @@ void TmosaicForm::columnsplot() {
     g.grouplegend = false;
     g.legendstringlist = keyed;
     g.legendcolors = colour;
+
+    // The names along the left side stand turned, centred on the tile or
+    // block they name so that each is level with it; the tallest tiles
+    // name themselves first, so that where thin tiles crowd the side it is
+    // their names that are shortened or left out (the legend names them
+    // all the same).
+    struct sidename {
+        double x, y, h;
+        int tag;
+        QString name;
+    };
+    std::vector<sidename> side;
+    auto sidenames = [&] {
+        std::stable_sort(side.begin(), side.end(), [](const sidename& a, const sidename& b) { return a.h > b.h; });
+        for (const sidename& n : side) addtxtrot(g, n.x, n.y, n.tag, 1, colBlack, n.name);
+    };
 
     if (t.dims == 2) {
         double x = 0;
@@ -173,8 +190,7 @@ void TmosaicForm::columnsplot() {
                 const double h = 100 * share(t.count(i, j), Cj);
                 if (!(h <= 0 && hide)) {
                     tile(x, top, w, h, colour[i], t.count(i, j));
-                    if (j == 1)
-                        addtxtrot(g, -8, top - h + (tablelayout ? 0 : 1), 2, 0, colBlack, t.names1.value(i - 1));
+                    if (j == 1) side.push_back({-8, top - h / 2, h, 2, t.names1.value(i - 1)});
                 }
                 top = top - h - a;
             }
@@ -192,7 +208,7 @@ void TmosaicForm::columnsplot() {
                 for (int i = 1; i <= t.N3; ++i)
                     if (t.has(k, j, i)) B += t.count(k, j, i);
             const double H = 100 * share(B, T);
-            addtxtrot(g, -14, Y - H + 1, 1, 0, colBlack, t.names1.value(k - 1));
+            side.push_back({-14, Y - H / 2, H, 1, t.names1.value(k - 1)});
             double x = 0, top = Y;
             for (int j = 1; j <= t.N2; ++j) {
                 if (k == 1) addtxt(g, x, Y + 10, 1, colBlack, t.names2.value(j - 1), true);
@@ -206,7 +222,7 @@ void TmosaicForm::columnsplot() {
                     const double h = H * share(t.count(k, j, i), C);
                     if (!(h <= 0 && hide)) {
                         tile(x, top, w, h, colour[i], t.count(k, j, i));
-                        if (j == 1) addtxtrot(g, -8, top - h + 1, 2, 0, colBlack, t.names3.value(i - 1));
+                        if (j == 1) side.push_back({-8, top - h / 2, h, 2, t.names3.value(i - 1)});
                     }
                     top = top - h - a;
                 }
@@ -219,6 +235,7 @@ void TmosaicForm::columnsplot() {
         g.yscalestart = 0;
         g.yscaleend = (t.N1 - 1) * 2 * a + 115 + (t.N3 - 1) * t.N1 * a;
     }
+    sidenames();
     setscale(g);
     endplot();
 }

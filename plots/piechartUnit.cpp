@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -10,13 +11,21 @@
 
 #include "app/mainUnit.h"
 #include "graph/grarcs.h"
+#include "graph/grlegend.h"
 #include "graph/grlines.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
 #include "plots/plotcolumns.h"
 
 namespace stelk {
+
+namespace {
+// The margins the pies ask for: without axes they need only keep the pies
+// off the box's edge (the range has room for pulled out slices and labels).
+constexpr int piemargin = 8;
+}  // namespace
 
 TpiechartForm::TpiechartForm(QWidget* owner)
     : TgraphFrame(owner, "Pie chart", QString(), QSize(540, 450), QSize(385, 405)) {
@@ -31,6 +40,34 @@ TpiechartForm::TpiechartForm(QWidget* owner)
     legendCheck = addoption("legendCheck", "Legend", true);
     finishpanel();
     connect(explodeCombo, &QComboBox::currentIndexChanged, this, [this] { columnsplot(); });
+    // The pies stand side by side: the box is as tall as their row at the
+    // box's width, with the legend above them, so that a wide window does
+    // not leave most of a tall box empty.
+    boxfollowswindow(boxrule::boxheight, [this](int, int placewidth) {
+        const int place = PaintBox1->parentWidget() ? PaintBox1->parentWidget()->height() : 0;
+        const grcontext* g = grc();
+        if (!g || !g->bitmap || place <= 0 || !(g->xscaleend > g->xscalestart)) return -1;
+        // The pies' range at the box's width, within the margins asked for
+        // (piemargin), and above them the legend's rows where they need
+        // more than that margin.
+        const double range = (g->yscaleend - g->yscalestart) / (g->xscaleend - g->xscalestart);
+        const int pies = static_cast<int>(std::ceil((placewidth - 2 * piemargin) * range)) + 2 * piemargin + 1;
+        if (!g->legend || g->legendstringlist.isEmpty()) return std::min(place, pies);
+        // The legend's rows depend on the height it is laid out for: from
+        // the place's, the height they need, until the two agree.
+        const QFontMetricsF fm(grfont(*g), g->bitmap);
+        const int n = static_cast<int>(g->legendstringlist.size());
+        int h = place;
+        for (int pass = 0; pass < 6; ++pass) {
+            const legendgrid grid = laylegend(*g, fm, h);
+            const int rows = std::min(n, grid.rows);
+            const double legend = std::max(0.0, 10 + grid.pitch * (rows - 1) + 6 + fm.height() / 2 + 3 - piemargin);
+            const int need = std::min(place, pies + static_cast<int>(std::ceil(legend)));
+            if (need == h) break;
+            h = need;
+        }
+        return h;
+    });
 }
 
 void TpiechartForm::execute() {
@@ -70,15 +107,20 @@ void TpiechartForm::columnsplot() {
         // stays at the end of its leader line (a name that meets another
         // is shortened there rather than pushed off its slice).
         g.keepaspect = true;
-        g.xmargin = g.ymargin = 20;
+        g.xmargin = g.ymargin = piemargin;
         g.fixedlabels = true;
     }
     const Tcolumns& c = *columns;
     const int C = c.numcolumns, rows = c.numrows;
-    g.xscalestart = -180;
-    g.xscaleend = 400.0 * C - 220;
-    g.yscalestart = -180;
-    g.yscaleend = 180;
+    // Room around the pies for the row labels; without them the range
+    // holds the pies (pulled out slices included) and their titles, so
+    // that the pies fill the box.
+    const bool labels = rowlabelsCheck->isChecked();
+    const double room = labels ? 180 : 116;
+    g.xscalestart = -room;
+    g.xscaleend = 400.0 * (C - 1) + room;
+    g.yscalestart = -room;
+    g.yscaleend = labels || C > 1 ? 180 : room;
     setscale(g);
     const TarrayCol colour = palettecolours(rows, g.discretecolorscheme);
     g.legend = legendCheck->isChecked();
@@ -86,7 +128,6 @@ void TpiechartForm::columnsplot() {
         g.legendstringlist = qlist(c.rownames);
         g.legendcolors = colour;
     }
-    const bool labels = rowlabelsCheck->isChecked();
     for (int k = 1; k <= C; ++k) {
         const Tcolumn& col = *c.columnlist[static_cast<std::size_t>(k - 1)];
         const double cx = 400.0 * (k - 1);
@@ -115,8 +156,13 @@ void TpiechartForm::columnsplot() {
                     addtxt(g, lx, ly, 2, colBlack, " " + name, true);
                 else
                     addtxtright(g, lx, ly, 2, colBlack, name + "  ", true);
-                addline(g, cx + dx + 105 * std::cos(m), dy + 105 * std::sin(m), lx, ly, 1, colBlack, dashstyle::Solid,
-                        -1);
+                // The leader line from just off the slice belongs to its
+                // label: the render draws it with the label, and leaves both
+                // out where the name finds no room, so that no line runs
+                // into another slice's name.
+                grobject& label = g.grobjects.back();
+                label.x1r = cx + dx + 105 * std::cos(m);
+                label.y1r = dy + 105 * std::sin(m);
             }
             f -= 360 * v[i] / S;
         }
@@ -124,6 +170,8 @@ void TpiechartForm::columnsplot() {
     }
     setscale(g);
     endplot();
+    // The legend's rows may have come or gone.
+    fitbox();
 }
 
 }  // namespace stelk

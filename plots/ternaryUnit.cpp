@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/mainUnit.h"
@@ -53,6 +54,12 @@ TternaryForm::TternaryForm(QWidget* owner)
     densityCheck = addoption("densityCheck", "Density map", false);
     grouplegendCheck = addoption("grouplegendCheck", "Group legend", false);
     finishpanel();
+    // The box stays about square as the window changes its size, so that
+    // the triangle fills it rather than float in a tall box.
+    boxfollowswindow(boxrule::boxheight, [this](int windowwidth, int) {
+        const int place = PaintBox1->parentWidget() ? PaintBox1->parentWidget()->height() : 0;
+        return place > 0 ? std::min(place, windowwidth - 191) : -1;
+    });
 }
 
 void TternaryForm::showbubbleoptions(bool shown) {

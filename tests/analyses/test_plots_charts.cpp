@@ -9,6 +9,7 @@
 #include "plots/piechartUnit.h"
 #include "plots/stackedchartUnit.h"
 #include "plotsfixture.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -53,8 +54,11 @@ TEST_F(PieChart, SlicesRunClockwiseFromTheTopAndExplodeBy15) {
     EXPECT_EQ(w->windowTitle(), "Pie chart");
     const grcontext* g = w->grc();
     EXPECT_FALSE(g->axes);
-    EXPECT_EQ(g->xscalestart, -180);
-    EXPECT_EQ(g->xscaleend, 180);
+    // Without row labels the range holds the pie (a pulled out slice
+    // included) and nothing more.
+    EXPECT_EQ(g->xscalestart, -116);
+    EXPECT_EQ(g->xscaleend, 116);
+    EXPECT_EQ(g->yscaleend, 116);
     EXPECT_EQ(count(*g, otype::TxtCenter), 0);  // one pie: no title
     auto s = slices(*g);
     ASSERT_EQ(s.size(), 3u);  // the missing value of r3 gives no slice
@@ -108,7 +112,19 @@ TEST_F(PieChart, LabelsDoughnutTitlesAndAColumnThatStartsLower) {
     EXPECT_EQ(texts(g, otype::Txt).first(), " x");
     EXPECT_EQ(texts(g, otype::TxtRight).first(), "y  ");
     EXPECT_EQ(count(g, otype::Txt) + count(g, otype::TxtRight), 5);
-    EXPECT_EQ(count(g, otype::Line), 5);  // a leader line per label
+    // Each label is tied to its slice by a leader from radius 105, drawn
+    // with the label (so that a label left out leaves no line behind): x's
+    // mid-angle is 315 degrees, y's 135.
+    EXPECT_EQ(count(g, otype::Line), 0);
+    const double c = std::sqrt(0.5);
+    const grobject& x = *objects(g, otype::Txt).front();
+    const grobject& y = *objects(g, otype::TxtRight).front();
+    EXPECT_NEAR(x.x1r, 105 * c, 1e-9);
+    EXPECT_NEAR(x.y1r, -105 * c, 1e-9);
+    EXPECT_NEAR(x.x1, 120 * c, 1e-9);
+    EXPECT_NEAR(x.y1, -120 * c, 1e-9);
+    EXPECT_NEAR(y.x1r, -105 * c, 1e-9);
+    EXPECT_NEAR(y.y1r, 105 * c, 1e-9);
     const auto holes = objects(g, otype::Bubble);
     ASSERT_EQ(holes.size(), 2u);  // none in the pie that draws nothing
     EXPECT_EQ(holes[1]->x1, 400);
@@ -125,14 +141,19 @@ TEST_F(PieChart, ARerunKeepsTheGraphSettingsAndThePiesKeepEqualScales) {
     w->grc()->discretecolorscheme = 2;
     w->execute();
     EXPECT_EQ(w->grc()->discretecolorscheme, 2);
-    // The box fills its place, whatever its shape, and the pies stay round:
-    // the graph keeps equal scales on both axes.
+    // The pies stay round (equal scales on both axes), and the box is no
+    // taller than the row of pies and the legend need at its width, so that
+    // the figure fills it, in a wide window and in a tall one.
     for (const QSize size : {QSize(700, 500), QSize(500, 700)}) {
         w->resize(size);
         QCoreApplication::processEvents();
         EXPECT_EQ(w->PaintBox1->bitmap().size(), w->PaintBox1->size());
-        EXPECT_GE(w->PaintBox1->height(), w->height() - 150);
-        EXPECT_DOUBLE_EQ(w->grc()->scalex, w->grc()->scaley);
+        EXPECT_LE(w->PaintBox1->height(), w->PaintBox1->parentWidget()->height());
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        EXPECT_DOUBLE_EQ(g.scalex, g.scaley);
+        EXPECT_EQ(stelk::test::brokenrules(stelk::test::figurefaults(g)).count(7), 0u)
+            << stelk::test::listfaults(stelk::test::figurefaults(g));
     }
     delete w;
 }
@@ -186,6 +207,16 @@ TEST_F(StackedChart, PercentagesMatchRPropTableAndNegativesStackDownwards) {
             EXPECT_EQ(o.Color, g.legendcolors[k + 1]);
         }
     EXPECT_EQ(g.yscaleend, 100.01);
+    // The percentage axis runs to 100.01 so that it shows 100: its ticks
+    // are 0, 10, ..., 100.
+    {
+        grcontext& drawn = *w->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(drawn));
+        QStringList ticks;
+        for (const grtextbox& t : drawn.drawntexts)
+            if (t.role == grtextrole::Axis) ticks << t.text;
+        for (int v = 0; v <= 100; v += 10) EXPECT_EQ(ticks.count(QString::number(v)), 1) << v;
+    }
 
     // Negative values stack below the current base.
     column(5, "q", {"-2", "0", "1"});

@@ -12,6 +12,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/graphFrame.h"
+#include "graph/grcolors.h"
 #include "graph/grsymbols.h"
 #include "plots/graphUnit.h"
 #include "plots/graphXYUnit.h"
@@ -95,6 +96,25 @@ TEST(PlotSeries, LogAndThreePointAverage) {
     EXPECT_EQ(pairsymbol(2), "Plus");
     EXPECT_EQ(pairsymbol(17), "Dot");
     EXPECT_EQ(pairsymbol(16), "Fill diamond");
+}
+
+TEST(PlotSeries, PaletteColoursStayDistinctPastTheirCycle) {
+    // The eight colours of the pastel palette, then each again lighter (a
+    // channel halfway to white), then darker; the 24 primaries likewise.
+    for (const auto& [scheme, cycle] : {std::pair(1, 8), std::pair(2, 24)}) {
+        const int n = 2 * cycle + 3;
+        const TarrayCol c = palettecolours(n, scheme);
+        const std::vector<TColor> p = getpalette(n, scheme);
+        for (int i = 1; i <= cycle; ++i) EXPECT_EQ(c[i], p[static_cast<std::size_t>(i - 1)]) << scheme << " " << i;
+        for (int i = 1; i <= n; ++i)
+            for (int j = i + 1; j <= n; ++j) EXPECT_NE(c[i], c[j]) << scheme << ": " << i << " and " << j;
+        auto channel = [](TColor v, int shift) { return static_cast<int>((v >> shift) & 0xFF); };
+        for (const int shift : {0, 8, 16}) {
+            const int base = channel(c[1], shift);
+            EXPECT_NEAR(channel(c[cycle + 1], shift), base + (255 - base) * 0.5, 0.51) << scheme;
+            EXPECT_NEAR(channel(c[2 * cycle + 1], shift), base * 0.55, 0.51) << scheme;
+        }
+    }
 }
 
 TEST_F(PlotWindows, FrameResizeCopyAndRerun) {

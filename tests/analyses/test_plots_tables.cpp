@@ -1,8 +1,10 @@
 // The matrix plot, bubble plot and mosaic plot windows, driven headless;
 // graphs are checked by the objects they hold, numbers against R and SciPy.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "plots/matrixplotUnit.h"
 #include "plots/mosaicUnit.h"
 #include "plotsfixture.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -82,6 +85,41 @@ TEST_F(MatrixPlot, CellsRangeAndLabels) {
     knownrange(TarrayDD(2, 2, MISSING), lo, hi);
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 1);
+}
+
+TEST_F(MatrixPlot, RowNamesStayDistinctAndAConstantKeyShowsItsValueOnce) {
+    // Rows whose names share their first 16 characters show whole at the
+    // window's size; on a box a third as wide the names shown still tell
+    // the rows apart and those left out are counted. A block of one value
+    // keys that value once.
+    const QStringList rows = {"Neogloboquadrina pachyderma", "Neogloboquadrina incompta", "Neogloboquadrina dutertrei"};
+    column(4, "Core 1", {"5", "5", "5"});
+    column(5, "Core 2", {"5", "5", "5"});
+    rownames({rows[0].toStdString(), rows[1].toStdString(), rows[2].toStdString()});
+    select(4, 5, 3);
+    auto* w = open<TmatrixplotForm>();
+    w->execute();
+    w->ylabelsCheck->setChecked(true);
+    // The window's own size, and 60 % of it.
+    for (const QSize size : {QSize(540, 400), QSize(324, 240)}) {
+        stelk::test::resizewindow(w, size);
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        QStringList names, key;
+        for (const grtextbox& t : g.drawntexts) {
+            if (t.role == grtextrole::Axis && t.text.startsWith(QStringLiteral("Neoglobo"))) names << t.text;
+            if (t.role == grtextrole::Key) key << t.text;
+        }
+        const std::string shown = names.join(QStringLiteral("|")).toStdString();
+        if (size.width() == 540) {
+            EXPECT_EQ(names, rows) << shown << " at " << g.bitmap->width() << " x " << g.bitmap->height();
+        }
+        EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << shown;
+        EXPECT_EQ(names.size() + g.textsleftout, 3) << shown;
+        EXPECT_EQ(key, QStringList{QStringLiteral("5")});
+        EXPECT_EQ(stelk::test::listfaults(stelk::test::figurefaults(g)), "") << size.width();
+    }
+    delete w;
 }
 
 TEST_F(BubblePlot, RadiiFollowTheSizeBoxAndTheTreeIsMinimal) {
@@ -166,7 +204,13 @@ TEST_F(MosaicPlot, TwoWayTilesAndPercentages) {
     EXPECT_EQ(rect(*recs[2]), (std::array<double, 4>{50, 25, 100, 100}));
     EXPECT_EQ(rect(*recs[3]), (std::array<double, 4>{50, 0, 100, 25}));
     EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"c1", "c2"}));
-    EXPECT_EQ(texts(*w->grc(), otype::TxtRot), (QStringList{"r1", "r2"}));
+    // The row names stand turned beside the first column, each centred on
+    // its tile (pinned at its middle), the taller tile's first.
+    EXPECT_EQ(texts(*w->grc(), otype::TxtRot), (QStringList{"r2", "r1"}));
+    for (const grobject* o : objects(*w->grc(), otype::TxtRot)) {
+        EXPECT_EQ(o->pin, 1);
+        EXPECT_EQ(o->y1, o->text == "r1" ? 87.5 : 37.5) << o->text.toStdString();
+    }
     delete w;
 
     // R: m <- matrix(c(12,7, 5,9, 3,11), 3, byrow = TRUE);
@@ -267,5 +311,32 @@ TEST_F(MosaicPlot, GroupLayoutsMissingAndZeroCounts) {
     w = open<TmosaicForm>();
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList{"Too many columns - must be either 2, or 1 with groups"});
+    delete w;
+}
+
+TEST_F(MosaicPlot, ValuesStandInsideTheirTilesOrAreCounted) {
+    // Ten rows of very unequal counts: the values of tall tiles are drawn
+    // inside them, those of tiles too thin to hold them are left out and
+    // counted, never crossed by a tile's border.
+    column(4, "Core 1", {"112", "45", "8", "3", "1", "0", "14", "37", "96", "2"});
+    column(5, "Core 2", {"87", "63", "14", "9", "4", "2", "18", "41", "72", "5"});
+    rownames({"Neogloboquadrina pachyderma", "Neogloboquadrina incompta", "Neogloboquadrina dutertrei",
+              "Globigerinoides ruber", "Globigerinoides sacculifer", "Globigerinoides conglobatus",
+              "Globorotalia truncatulinoides", "Globorotalia inflata", "Globigerina bulloides", "Orbulina universa"});
+    select(4, 5, 10);
+    auto* w = open<TmosaicForm>();
+    w->execute();
+    w->givenRadio->setChecked(true);
+    stelk::test::resizewindow(w, QSize(540, 400));
+    grcontext& g = *w->grc();
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    EXPECT_EQ(stelk::test::listfaults(stelk::test::figurefaults(g)), "");
+    int values = 0;
+    for (const grtextbox& t : g.drawntexts)
+        if (t.role == grtextrole::Object && !t.text.isEmpty() && t.text[0].isDigit()) ++values;
+    const QStringList drawn = stelk::test::drawntexts(g);
+    for (const char* v : {"112", "96", "87", "72"}) EXPECT_TRUE(drawn.contains(v)) << v;
+    EXPECT_LT(values, 20);
+    EXPECT_GE(g.textsleftout, 20 - values);
     delete w;
 }

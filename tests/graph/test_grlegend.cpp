@@ -239,3 +239,42 @@ TEST(GraphLegend, SeriesSamplesAreDrawnAsTheirSeries) {
     EXPECT_EQ(g.xscaleend, 1);
     EXPECT_EQ(g.xmargin, 80);
 }
+
+TEST(GraphLegend, OverAFixedAspectGraphTheLegendStandsCentredAndKeepsItsNames) {
+    // Without a frame, over a graph of a fixed aspect: a short legend stands
+    // centred on the box; a legend of long names on a small box takes more
+    // rows rather than lose a name.
+    struct {
+        int w, h;
+        QStringList names;
+    } cases[] = {
+        {480, 414, {QStringLiteral("Core 1"), QStringLiteral("Core 2")}},
+        {226, 200,
+         {QStringLiteral("Neogloboquadrina pachyderma"), QStringLiteral("Neogloboquadrina incompta"),
+          QStringLiteral("Neogloboquadrina dutertrei"), QStringLiteral("Globigerinoides ruber"),
+          QStringLiteral("Globigerinoides sacculifer"), QStringLiteral("Globigerinoides conglobatus"),
+          QStringLiteral("Globorotalia truncatulinoides"), QStringLiteral("Globorotalia inflata"),
+          QStringLiteral("Globigerina bulloides"), QStringLiteral("Orbulina universa")}},
+    };
+    for (const auto& c : cases) {
+        testgraph t(c.w, c.h);
+        grcontext& g = *t;
+        legendonly(g);
+        g.keepaspect = true;
+        seriesentries(g, static_cast<int>(c.names.size()));
+        g.legendstringlist = c.names;
+        ASSERT_TRUE(drawgraph(g));
+        QRectF legend;
+        int entries = 0;
+        for (const grtextbox& b : g.drawntexts)
+            if (b.role == grtextrole::Legend) {
+                legend = legend.isNull() ? b.box : legend.united(b.box);
+                ++entries;
+            }
+        EXPECT_EQ(entries, c.names.size()) << c.w;
+        EXPECT_EQ(g.textsleftout, 0) << c.w;
+        if (c.names.size() == 2) {
+            EXPECT_NEAR(legend.center().x() - 7.5, c.w / 2.0, 3);  // the samples stand left of the texts
+        }
+    }
+}

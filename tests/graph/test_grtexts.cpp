@@ -168,3 +168,70 @@ TEST(GraphTexts, RotatedKindsAndEdgeLabels) {
     // After the clip group closes.
     EXPECT_GT(svg.indexOf(QStringLiteral(">top</text>")), svg.indexOf(QStringLiteral("</g>")));
 }
+
+namespace {
+
+// A graph of the unit square without frame or axes, its texts drawn where
+// their window puts them.
+void opengraph(grcontext& g) {
+    g.axes = false;
+    g.frame = false;
+    stelk::test::askmargins(g, 20);
+    stelk::test::setrange(g, 0, 10, 0, 10);
+}
+
+const grtextbox* drawnnamed(const grcontext& g, const QString& text) {
+    for (const grtextbox& t : g.drawntexts)
+        if (t.text == text) return &t;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(GraphTexts, ATurnedTextPinnedAtItsMiddleIsCentredOnItsPoint) {
+    // Pin 0 starts the text (reading upwards) 2 pixels above its point;
+    // any other pin centres it there, whole or shortened.
+    stelk::test::testgraph t;
+    grcontext& g = *t;
+    opengraph(g);
+    addtxtrot(g, 3, 5, 1, 0, colBlack, QStringLiteral("started"));
+    addtxtrot(g, 7, 5, 1, 1, colBlack, QStringLiteral("centred"));
+    ASSERT_TRUE(drawgraph(g));
+    double x = 5, y = 5;
+    topixel(g, x, y);
+    const grtextbox* started = drawnnamed(g, QStringLiteral("started"));
+    const grtextbox* centred = drawnnamed(g, QStringLiteral("centred"));
+    ASSERT_TRUE(started && centred);
+    EXPECT_NEAR(started->box.bottom(), y - 2, 2);
+    EXPECT_NEAR(centred->box.center().y(), y, 1);
+    EXPECT_GT(centred->box.height(), 3 * centred->box.width());  // turned
+}
+
+TEST(GraphTexts, ALabelTiedToAMarkSlidesToAFreeLineWithItsLeader) {
+    // Fixed labels: one tied to a mark elsewhere (its anchor apart from its
+    // place) moves a line off a text in its way and is joined to its mark;
+    // an untied one in the same place gives way (shortened or left out).
+    for (const bool tied : {true, false}) {
+        stelk::test::testgraph t;
+        grcontext& g = *t;
+        opengraph(g);
+        g.fixedlabels = true;
+        addtxtcenter(g, 5, 5, 1, colBlack, QStringLiteral("In the way"), true);
+        addtxt(g, 4, 5, 2, colBlack, QStringLiteral(" Globigerina bulloides"), true);
+        if (tied) g.grobjects.back().x1r = 3;
+        const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
+        const grtextbox* way = drawnnamed(g, QStringLiteral("In the way"));
+        const grtextbox* label = drawnnamed(g, QStringLiteral(" Globigerina bulloides"));
+        ASSERT_NE(way, nullptr);
+        EXPECT_EQ(svg.contains(QStringLiteral("stroke-width=\"0.5\"")), tied) << tied;
+        if (!tied) {
+            EXPECT_EQ(label, nullptr);
+            continue;
+        }
+        ASSERT_NE(label, nullptr);
+        // Clear of the text in its way by a blank, within two lines of its
+        // place.
+        EXPECT_FALSE(label->box.adjusted(-1, -1, 1, 1).intersects(way->box));
+        EXPECT_LT(std::fabs(label->box.center().y() - way->box.center().y()), 2.5 * way->box.height() + 4);
+    }
+}
