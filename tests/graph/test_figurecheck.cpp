@@ -586,32 +586,6 @@ TEST(FigureRules, TheFrameIsMeasuredWithTheMarginOfEachSide) {
     }
 }
 
-TEST(FigureRules, TheFrameIsMeasuredWithTheMarginOfEachSide) {
-    // The layout gives each side its own margin: a frame with a wide right
-    // margin leaves the box a fifth empty; one with a wide left margin that
-    // its axis title fills does not.
-    struct {
-        const char* what;
-        int left, right;
-        bool broken;
-    } cases[] = {
-        {"wide right margin, nothing in it", 5, 80, true},
-        {"wide left margin holding the title", 70, 5, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        testgraph t(400, 300);
-        grcontext& g = *t;
-        plain(g);
-        g.frame = true;
-        g.xmargin = g.laidxmargin = c.left;
-        g.laidrightmargin = c.right;
-        g.ymargin = g.laidymargin = 5;
-        g.laidbottommargin = 5;
-        g.drawntexts = {text("Depth", QRectF(5, 100, 10, 40))};
-        EXPECT_EQ(brokenwithin(g, {7}).count(7) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
-    }
-}
 
 TEST(FigureRules, KeysAndTitlesTheGraphNeeds) {
     auto keytext = [](const char* s, double y) {
