@@ -80,6 +80,9 @@ void TpolarplotForm::columnsplot() {
         g.frame = false;
         // Round circles whatever the box's shape, filling it.
         g.keepaspect = true;
+        // The angles' names stand inside the range, which leaves room
+        // around the outer ring: the box needs only a thin edge beyond it.
+        g.xmargin = g.ymargin = 6;
     }
     const TarrayCol colour = palettecolours(N2, g.discretecolorscheme);
     setscale(g);

@@ -97,6 +97,7 @@ grcontext& TdeformationPanel::beginplot(grpaintbox* box, std::function<void()> r
         g.axes = false;
         g.frame = false;
         g.colorscheme = 0;
+        g.keepaspect = true;
     }
     setscale(g);
     return g;
@@ -310,7 +311,10 @@ void TshapeForm::columnsplot2() {
     p.expansion = p.expansion && t != 0;
     p.vectorwidth = style_.vectorwidth;
     plotdeformation(g, p, region);
-    autoscale(g, true, true);
+    // The grid's region already holds the landmarks with room around them:
+    // the plot shows it whole at one scale for both axes, as a shape is
+    // drawn, without a second margin around it.
+    autoscale(g, false, false);
     PaintBox2->endplot();
     first = false;
 }

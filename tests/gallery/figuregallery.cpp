@@ -37,7 +37,12 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) only << QString::fromLocal8Bit(argv[i]);
 
     installRecordingDialogs();
-    setDialogHandler(figureanswer);
+    // The messages a window shows are kept, so that one that draws nothing
+    // says why beside its name.
+    setDialogHandler([](const DialogRequest& q) {
+        dialogs().requests.push_back(q);
+        return figureanswer(q);
+    });
     setMixedDialogHook([](TmixeddistForm&) {});
     const std::map<QString, Tfigurefixture> fixtures = loadfixtures(data);
 
@@ -57,7 +62,8 @@ int main(int argc, char** argv) {
         Tfigurewindow w = figurewindow(r.caption);
         w.caption = r.caption;
         for (QWidget* win : openfigurewindow(form, w, fixtures)) {
-            visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
+            const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
+            const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
                 grcontext& g = *v.box->grc();
                 if (!renderrecorded(g)) return;
                 std::vector<figurefault> faults = figurefaults(g, w.needs);
@@ -82,9 +88,14 @@ int main(int argc, char** argv) {
                      << w.fixture << "</td><td><img src=\"" << file
                      << "\"></td><td class=\"faults\">a 3D view: not checked</td></tr>\n";
             });
+            if (boxes && !drawn)
+                html << "<tr><td><b>" << QString(r.caption).toHtmlEscaped() << "</b><br>fixture " << w.fixture
+                     << "</td><td>draws nothing</td><td class=\"faults\">"
+                     << dialogs().texts().join(QChar('\n')).toHtmlEscaped().replace(QChar('\n'), QStringLiteral("<br>")) << "</td></tr>\n";
             win->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+        dialogs().clear();
         std::printf("%s\n", r.caption);
         std::fflush(stdout);
     }

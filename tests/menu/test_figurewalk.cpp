@@ -33,12 +33,8 @@ namespace {
 
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
-    "2D PCA (relative warps)|Deformations|PaintBox2|default|7",
-    "2D PCA (relative warps)|Deformations|PaintBox2|small|7",
     "Abundance distribution|Plot|PaintBox1|small|3",
     "Network plot|Graph|PaintBox1|small|2",
-    "PGLS||||0",
-    "Polar plot||PaintBox1|small|7",
     "Ternary plot||PaintBox1|small|2",
     "Venn diagram||PaintBox1|default|2",
     "Venn diagram||PaintBox1|small|2",

@@ -51,7 +51,9 @@ inline std::vector<std::string> csvfields(const QString& line) {
 // words is a group column.
 inline Tfigurefixture loadfixture(const QString& folder, const QString& name) {
     Tfigurefixture fx;
-    QFile f(folder + QLatin1Char('/') + name + QStringLiteral(".csv"));
+    // The landmark tables are those of the landmark regression's tests.
+    const bool landmarks = name == QLatin1String("gorilla") || name == QLatin1String("macaque");
+    QFile f(folder + QLatin1Char('/') + name + (landmarks ? QStringLiteral("_procrustes.csv") : QStringLiteral(".csv")));
     if (!f.open(QIODevice::ReadOnly)) return fx;
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (name == QLatin1String("dune")) {
@@ -67,6 +69,25 @@ inline Tfigurefixture loadfixture(const QString& folder, const QString& name) {
             const std::vector<std::string> v = csvfields(line);
             for (std::size_t j = 0; j < v.size() && j < fx.columns.size(); ++j) fx.columns[j].cells.push_back(v[j]);
             fx.rownames.push_back(std::to_string(fx.rownames.size() + 1));
+        }
+        return fx;
+    }
+    if (name == QLatin1String("gorilla") || name == QLatin1String("macaque")) {
+        // Procrustes-fitted landmarks stored bare: each row a specimen's
+        // centroid size, then x1, y1, (z1,) x2, ...; the coordinates are
+        // the table, named by landmark.
+        const bool gorilla = name == QLatin1String("gorilla");
+        const std::size_t dims = gorilla ? 2 : 3;
+        const std::size_t n = csvfields(lines.value(0)).size() - 1;
+        for (std::size_t j = 0; j < n; ++j)
+            fx.columns.push_back({"-", std::string(1, "xyz"[j % dims]) + std::to_string(j / dims + 1), {}});
+        for (const QString& line : lines) {
+            const std::vector<std::string> v = csvfields(line);
+            for (std::size_t j = 1; j < v.size() && j - 1 < n; ++j) fx.columns[j - 1].cells.push_back(v[j]);
+            // Thirty female gorillas, then the males.
+            const std::size_t i = fx.rownames.size();
+            fx.rownames.push_back(gorilla ? (i < 30 ? "F" + std::to_string(i + 1) : "M" + std::to_string(i - 29))
+                                          : std::to_string(i + 1));
         }
         return fx;
     }
@@ -102,6 +123,14 @@ inline void birdtrees(TmainForm& form) {
     formats::ReadNexusFile(text, sheet, parts, report);
     form.mainForest.clear();
     for (treeP& t : parts.trees) form.mainForest.push_back(t);
+}
+
+// The same collection with the second tree first: the comparative methods
+// need a tree whose branches all have length, whose covariance of the
+// taxa is not singular.
+inline void birdtreeswithlengths(TmainForm& form) {
+    birdtrees(form);
+    if (form.mainForest.size() > 1) std::swap(form.mainForest[0], form.mainForest[1]);
 }
 
 // How a window is opened for the figure check: its fixture and the columns
@@ -145,6 +174,8 @@ inline const std::vector<Tfigurewindow>& figurewindows() {
         {"Correspondence (CA)", "dune", {}, {}, {"labelsCheck"}},
         {"Detrended correspondence (DCA)", "dune", {}, {}, {"labelsCheck"}},
         {"Principal components (PCA)", "iris", {}, {}, {"labelsCheck", "linesCheck"}},
+        {"2D PCA (relative warps)", "gorilla"},
+        {"3D PCA (relative warps)", "macaque"},
         {"Seriation", "dune"},
         {"Factor analysis (CABFAC)", "forams"},
         {"Discriminant analysis (LDA)", "iris", {"Species", "Sepal.Length", "Sepal.Width", "Petal.Length", "Petal.Width"}},
@@ -154,8 +185,9 @@ inline const std::vector<Tfigurewindow>& figurewindows() {
         {"Multivariate multiple (m indep., n dep.)", "iris", {}, {}, {}, {"2"}},
         {"Parsimony (cladistic)", "birds", {}, {}, {"phyloCheck", "branchCheck"}},
         {"View tree collection", "birds", {}, {}, {"phyloCheck", "branchCheck"}, {}, birdtrees},
-        {"Phyl. indep. contrasts", "birds", {"c1", "c2"}, {}, {}, {}, birdtrees},
-        {"PGLS", "birds", {"c1", "c2"}, {}, {}, {}, birdtrees},
+        // Two characters that vary among the taxa after the first.
+        {"Phyl. indep. contrasts", "birds", {"c4", "c6"}, {}, {}, {}, birdtreeswithlengths},
+        {"PGLS", "birds", {"c4", "c6"}, {}, {}, {}, birdtreeswithlengths},
         {"Diversity indices", "dune"},
         {"Individual rarefaction", "dune"},
         {"Similarity and distance indices", "dune"},
@@ -204,7 +236,7 @@ inline DialogAnswer figureanswer(const DialogRequest& q) {
 // The shared fixtures from the folder, by name.
 inline std::map<QString, Tfigurefixture> loadfixtures(const QString& folder) {
     std::map<QString, Tfigurefixture> out;
-    for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes", "calibration"})
+    for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes", "calibration", "gorilla", "macaque"})
         out[QString::fromLatin1(name)] = loadfixture(folder, QString::fromLatin1(name));
     return out;
 }
