@@ -1,6 +1,7 @@
 #include "plots/vennUnit.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -73,6 +74,15 @@ TvennForm::TvennForm(QWidget* owner)
     outsideboxCheck = addoption("outsideboxCheck", "Show \"none\" box", false);
     numbersCheck = addoption("numbersCheck", "Numbers", true);
     finishpanel();
+    // The circles fill a square under the legend's rows: a taller box
+    // would leave its lower part empty.
+    boxfollowswindow(boxrule::boxheight, [this](int, int placewidth) {
+        const int place = PaintBox1->parentWidget() ? PaintBox1->parentWidget()->height() : 0;
+        if (place <= 0) return -1;
+        const grcontext* g = grc();
+        const int rows = g && !g->legendstringlist.isEmpty() ? static_cast<int>(g->legendstringlist.size()) : 4;
+        return std::min(place, placewidth + 14 * rows + 12);
+    });
 }
 
 void TvennForm::execute() {
@@ -138,7 +148,7 @@ void TvennForm::columnsplot() {
         // Round circles whatever the box's shape, filling it; without axes
         // the margins need only hold the legend.
         g.keepaspect = true;
-        g.xmargin = g.ymargin = 20;
+        g.xmargin = g.ymargin = 8;
     }
     setscale(g);
     if (numsets == 2)
@@ -279,7 +289,10 @@ void TvennForm::plot3(grcontext& g) {
         for (std::size_t i = 0; i < 7; ++i) {
             double x, y;
             venn::label_position(x, y, regions[i]);
-            if (x != MISSING) count(g, x, y, counts[i]);
+            // As with two sets, an empty region of a proportional diagram
+            // has no area of its own, and a number put there would stand
+            // on the circles that bound it.
+            if (x != MISSING && (counts[i] > 0 || !proportionalCheck->isChecked())) count(g, x, y, counts[i]);
         }
         if (box) addtxt(g, xmin, ymax - (ymax - ymin) / 30, 2, colBlack, numbertext(c000), true);
     }

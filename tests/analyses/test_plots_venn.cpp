@@ -295,6 +295,14 @@ TEST_F(VennWindow, ThreeAndFourSets) {
     EXPECT_EQ(w->c000, 1);
     EXPECT_EQ(w->c010, 0);
     EXPECT_EQ(count(*w->grc(), otype::Bubble), 3);
+    // The empty region (s2 only) has no number in the proportional diagram;
+    // with equal circles it has an area and its 0.
+    EXPECT_EQ(numbers(*w->grc()).size(), 6);
+    EXPECT_FALSE(numbers(*w->grc()).contains("0"));
+    w->proportionalCheck->setChecked(false);
+    EXPECT_EQ(numbers(*w->grc()).size(), 7);
+    EXPECT_EQ(numbers(*w->grc()).count("0"), 1);
+    w->proportionalCheck->setChecked(true);
     // The "none" box lies inside the plotted range, its count at its corner.
     w->outsideboxCheck->setChecked(true);
     const grcontext& g = *w->grc();

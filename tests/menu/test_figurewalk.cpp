@@ -36,9 +36,7 @@ const std::set<std::string> breaks = {
     "Abundance distribution|Plot|PaintBox1|small|3",
     "Network plot|Graph|PaintBox1|small|2",
     "Ternary plot||PaintBox1|small|2",
-    "Venn diagram||PaintBox1|default|2",
     "Venn diagram||PaintBox1|small|2",
-    "Venn diagram||PaintBox1|small|7",
 };
 
 constexpr int shards = 8;
