@@ -250,7 +250,9 @@ void TlandmarkregForm::columnsplot2() {
     p.vectorcolour = 0xFF808080u;
     p.vectorwidth = 3;
     plotdeformation(g, p, region);
-    autoscale(g, true, true);
+    // As in the relative warps: the grid's region already holds the
+    // landmarks with room around them.
+    autoscale(g, false, false);
     PaintBox2->endplot();
     first = false;
 }

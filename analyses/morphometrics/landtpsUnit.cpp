@@ -209,7 +209,11 @@ void TlandtpsForm::columnsplot2() {
         p.x0 = fx, p.y0 = fy, p.x1 = px, p.y1 = py;
         DeformationRegion r = lattice(x0, y0, x1, y1);
         plotdeformation(g, p, r);
-        autoscale(g, true, true);
+        // The warp is a shape: one scale for both axes, and the lattice
+        // with its landmarks filling the box, not a range rounded out to
+        // whole numbers around them.
+        g.keepaspect = true;
+        autoscale(g, false, false);
     }
     PaintBox2->endplot();
 }

@@ -74,16 +74,16 @@ inline Tfigurefixture loadfixture(const QString& folder, const QString& name) {
     }
     if (name == QLatin1String("gorilla") || name == QLatin1String("macaque")) {
         // Procrustes-fitted landmarks stored bare: each row a specimen's
-        // centroid size, then x1, y1, (z1,) x2, ...; the coordinates are
-        // the table, named by landmark.
+        // centroid size ("Size"), then x1, y1, (z1,) x2, ...
         const bool gorilla = name == QLatin1String("gorilla");
         const std::size_t dims = gorilla ? 2 : 3;
-        const std::size_t n = csvfields(lines.value(0)).size() - 1;
-        for (std::size_t j = 0; j < n; ++j)
+        const std::size_t n = csvfields(lines.value(0)).size();
+        fx.columns.push_back({"-", "Size", {}});
+        for (std::size_t j = 0; j + 1 < n; ++j)
             fx.columns.push_back({"-", std::string(1, "xyz"[j % dims]) + std::to_string(j / dims + 1), {}});
         for (const QString& line : lines) {
             const std::vector<std::string> v = csvfields(line);
-            for (std::size_t j = 1; j < v.size() && j - 1 < n; ++j) fx.columns[j - 1].cells.push_back(v[j]);
+            for (std::size_t j = 0; j < v.size() && j < n; ++j) fx.columns[j].cells.push_back(v[j]);
             // Thirty female gorillas, then the males.
             const std::size_t i = fx.rownames.size();
             fx.rownames.push_back(gorilla ? (i < 30 ? "F" + std::to_string(i + 1) : "M" + std::to_string(i - 29))
@@ -148,6 +148,15 @@ struct Tfigurewindow {
     void (*prepare)(TmainForm&) = nullptr;
 };
 
+// The landmark coordinates of the landmark fixtures, and the same after
+// their centroid size (the independent variable of the regressions).
+inline const std::vector<const char*> gorillalandmarks = {"x1", "y1", "x2", "y2", "x3", "y3", "x4", "y4", "x5", "y5", "x6", "y6", "x7", "y7", "x8", "y8"};
+inline const std::vector<const char*> macaquelandmarks = {"x1", "y1", "z1", "x2", "y2", "z2", "x3", "y3", "z3", "x4", "y4", "z4", "x5", "y5", "z5", "x6", "y6", "z6", "x7", "y7", "z7"};
+inline std::vector<const char*> withsize(std::vector<const char*> coordinates) {
+    coordinates.insert(coordinates.begin(), "Size");
+    return coordinates;
+}
+
 // The windows that need more than the iris measurements; every other
 // window that draws a graph opens on the iris table's four measurements.
 inline const std::vector<Tfigurewindow>& figurewindows() {
@@ -174,8 +183,11 @@ inline const std::vector<Tfigurewindow>& figurewindows() {
         {"Correspondence (CA)", "dune", {}, {}, {"labelsCheck"}},
         {"Detrended correspondence (DCA)", "dune", {}, {}, {"labelsCheck"}},
         {"Principal components (PCA)", "iris", {}, {}, {"labelsCheck", "linesCheck"}},
-        {"2D PCA (relative warps)", "gorilla"},
-        {"3D PCA (relative warps)", "macaque"},
+        {"2D PCA (relative warps)", "gorilla", gorillalandmarks},
+        {"Thin-plate splines", "gorilla", gorillalandmarks},
+        {"2D Linear regression, 1 indep.", "gorilla", withsize(gorillalandmarks)},
+        {"3D PCA (relative warps)", "macaque", macaquelandmarks},
+        {"3D Linear regression, 1 indep.", "macaque", withsize(macaquelandmarks)},
         {"Seriation", "dune"},
         {"Factor analysis (CABFAC)", "forams"},
         {"Discriminant analysis (LDA)", "iris", {"Species", "Sepal.Length", "Sepal.Width", "Petal.Length", "Petal.Width"}},
