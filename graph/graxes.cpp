@@ -622,7 +622,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         // Turned labels hang into the bottom margin: their length there is
         // tw sin r + th cos r.
         const double undertitle = !g.flipaxes && !g.xlabeltext.isEmpty() ? th + 6 : 0;
-        const double downroom = s > 0.05 ? std::max(0.0, (bm - 5 - th * c - undertitle) / s) : W;
+        const double downroom = s > 0.05 ? std::max(0.0, (bm - g.notestrip - 5 - th * c - undertitle) / s) : W;
         auto position = [&g](int i) {
             return !g.xlabelpos.empty() && static_cast<std::size_t>(i) < g.xlabelpos.length()
                        ? g.xlabelpos[static_cast<std::size_t>(i)]

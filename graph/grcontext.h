@@ -427,6 +427,9 @@ struct grcontext {
     // How many of the texts the graph holds the last render left out for
     // want of room (the render says so in a note).
     int textsleftout = 0;
+    // During a render that keeps a line at the bottom for that note: its
+    // height in pixels, which the texts above it leave free.
+    int notestrip = 0;
     // The labels (object indices, ascending) the last label placement found
     // no place for; they are not drawn.
     std::vector<int> labelsleftout;

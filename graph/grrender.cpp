@@ -131,6 +131,7 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     g.drawntexts.clear();
     g.drawnmarks.clear();
     g.textsleftout = 0;
+    g.notestrip = 0;
     g.labelsleftout.clear();
     g.labelleaders.clear();
     g.textarea = QRectF(0, 0, w, h);
@@ -189,11 +190,13 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     }
 
     reserveaxistexts(g, canvas);
+    QRectF strip;
     if (notestrip) {
         // The line kept for the note stays free of the objects' texts
         // (a graph without a frame may draw them anywhere in its box).
         const double line = std::ceil(QFontMetricsF(canvas.font(), canvas.device()).height()) + 4;
-        const QRectF strip(0, h - line, w, line);
+        strip = QRectF(0, h - line, w, line);
+        g.notestrip = static_cast<int>(line);
         g.drawntexts.push_back({QString(), QPolygonF(strip), strip, g.textarea});
     }
     const grpasshooks& hooks = renderhooks();
@@ -277,6 +280,9 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
         if (g.pdf) pdftext(g, title, w / 2.0 - tw / 2, h - baseline, colBlack, g.fontsize);
     }
     {
+        // The line kept for the note is the note's to take.
+        if (notestrip)
+            std::erase_if(g.drawntexts, [&strip](const grtextbox& t) { return t.text.isEmpty() && t.box == strip; });
         const grrecordscope record(g, grtextrole::Note);
         notemissing = !drawleftoutnote(g, canvas);
     }

@@ -20,7 +20,7 @@ double stackedbarwidth(const TarrayD& x, int r, bool xvalues) {
 }
 
 TstackedchartForm::TstackedchartForm(QWidget* owner)
-    : TgraphFrame(owner, "Stacked chart", QString(), QSize(540, 400), QSize(392, 360)) {
+    : TgraphFrame(owner, "Stacked chart", QString(), QSize(540, 480), QSize(392, 440)) {
     panellayout()->addWidget(new QLabel("Graph style", Panel2));
     typeComboBox = new QComboBox(Panel2);
     typeComboBox->setObjectName("typeComboBox");

@@ -169,7 +169,7 @@ inline const std::vector<Tfigurewindow>& figurewindows() {
         {"Normal probability plot", "iris", {"Sepal.Length"}},
         {"Ternary plot", "sediment", {}, {}, {"labelsCheck"}},
         {"Bubble plot", "iris", {"Sepal.Length", "Sepal.Width", "Petal.Length"}, {true, true}},
-        {"Matrix plot", "forams", {}, {false, false, true}},
+        {"Matrix plot", "forams", {}, {false, false, true}, {"xlabelsCheck", "ylabelsCheck"}},
         {"Mosaic plot", "forams", {"Core 1", "Core 2"}, {false, false, true}},
         {"Venn diagram", "lakes", {"Daphnia", "Keratella", "Chydorus"}},
         {"Radar chart", "forams", {"Core 1", "Core 2", "Core 3", "Core 4", "Core 5"}},
