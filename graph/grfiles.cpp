@@ -53,9 +53,6 @@ void svgline(grcontext& g, const QString& line) {
     g.svgfile.writeline(out);
 }
 
-namespace {
-
-// The superscripts 2 to 5 as the plain digits the PDF content holds.
 QString plaindigits(const QString& text) {
     QString s = text;
     s.replace(QChar(0x00B2), QLatin1Char('2'));
@@ -64,8 +61,6 @@ QString plaindigits(const QString& text) {
     s.replace(QChar(0x2075), QLatin1Char('5'));
     return s;
 }
-
-}  // namespace
 
 void pdfcontent(grcontext& g, const QString& line) {
     const QByteArray b = grtextfile::encode(plaindigits(line));

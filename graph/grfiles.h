@@ -43,6 +43,9 @@ void pdfline(grcontext& g, const QString& line);
 void pdfbytesline(grcontext& g, const QByteArray& bytes);
 // Text with backslash and parentheses escaped for a PDF string.
 QString pdfescape(const QString& text);
+// The superscripts 2 to 5 as the plain digits the PDF content holds (the
+// standard font has no others).
+QString plaindigits(const QString& text);
 // The operators that show a text in `size`, placed by `placement` ("x y Td",
 // or a text matrix "Tm" and "0 0 Td"): "/F1 {size} Tf {placement} ({text})Tj"
 // for a text that Windows-1252 holds (superscripts 2..5 taken as the digits

@@ -66,10 +66,8 @@ int main(int argc, char** argv) {
             const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
                 grcontext& g = *v.box->grc();
                 if (!renderrecorded(g)) return;
-                std::vector<figurefault> faults = figurefaults(g, w.needs);
-                const QImage picture = *g.bitmap;
-                for (const figurefault& f : exportfaults(g, exportrecorded(g))) faults.push_back(f);
-                for (const figurefault& f : pdfexportfaults(g, exportpdf(g))) faults.push_back(f);
+                QImage picture;
+                const std::vector<figurefault> faults = allfigurefaults(g, w.needs, &picture);
                 const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
                 picture.save(out.filePath(file));
                 html << "<tr><td><b>" << QString(r.caption).toHtmlEscaped() << "</b><br>" << v.tab.toHtmlEscaped() << " "

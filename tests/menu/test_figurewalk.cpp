@@ -80,10 +80,7 @@ TEST_P(FigureWalk, EveryGraphWindowReadsAsAFinishedFigure) {
                 const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
                     grcontext& g = *v.box->grc();
                     if (!renderrecorded(g)) return;
-                    std::vector<figurefault> faults = figurefaults(g, w.needs);
-                    const QByteArray svg = exportrecorded(g);
-                    for (const figurefault& f : exportfaults(g, svg)) faults.push_back(f);
-                    for (const figurefault& f : pdfexportfaults(g, exportpdf(g))) faults.push_back(f);
+                    const std::vector<figurefault> faults = allfigurefaults(g, w.needs);
                     for (const figurefault& f : faults) {
                         const std::string k = key(r.caption, v, size, f.rule);
                         if (found.insert(k).second) first[k] = f.what;

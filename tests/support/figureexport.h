@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTransform>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "graph/grexport.h"
+#include "graph/grfiles.h"
 #include "graph/grrender.h"
 #include "graph/grvaluestream.h"
 #include "support/figurecheck.h"
@@ -453,16 +455,9 @@ inline std::vector<figurefault> pdfexportfaults(const grcontext& g, const QByteA
     if (!g.bitmap) return out;
     if (pdf.isEmpty()) return {{9, "the graph could not be exported as PDF"}};
     std::vector<pdftextrun> runs = readpdftexts(pdf, g.bitmap->height());
-    auto plain = [](QString t) {
-        t.replace(QChar(0x00B2), QLatin1Char('2'));
-        t.replace(QChar(0x00B3), QLatin1Char('3'));
-        t.replace(QChar(0x2074), QLatin1Char('4'));
-        t.replace(QChar(0x2075), QLatin1Char('5'));
-        return t;
-    };
     for (const grtextbox& t : g.drawntexts) {
         if (t.text.trimmed().isEmpty()) continue;
-        const QString want = plain(t.text);
+        const QString want = plaindigits(t.text);
         // The baseline's start lies in the text's ink box (its first
         // glyph's bearing and the descenders aside), whatever its turn.
         const QRectF near = t.box.adjusted(-2.5, -2.5, 2.5, 2.5);
@@ -490,6 +485,18 @@ inline std::vector<figurefault> pdfexportfaults(const grcontext& g, const QByteA
         if (!r.used && !r.text.trimmed().isEmpty())
             out.push_back({9, "the exported PDF has the text \"" + str(r.text) + "\" that the screen does not show"});
     return out;
+}
+
+// Every fault of the graph's render: the screen's (rules 1 to 8), then the
+// exported SVG's and PDF's against the passes that wrote them. The export
+// passes draw the bitmap again: `screen`, when given, gets the screen's
+// picture first.
+inline std::vector<figurefault> allfigurefaults(grcontext& g, const figureneeds& needs, QImage* screen = nullptr) {
+    std::vector<figurefault> faults = figurefaults(g, needs);
+    if (screen && g.bitmap) *screen = *g.bitmap;
+    for (const figurefault& f : exportfaults(g, exportrecorded(g))) faults.push_back(f);
+    for (const figurefault& f : pdfexportfaults(g, exportpdf(g))) faults.push_back(f);
+    return faults;
 }
 
 }  // namespace stelk::test
