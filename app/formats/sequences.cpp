@@ -1,6 +1,7 @@
 #include "app/formats/sequences.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "app/formats/exchange.h"
 #include "app/formats/textcodec.h"
@@ -163,7 +164,7 @@ int alleleCount(std::string_view text, bool adjacent) {
 
 }  // namespace
 
-int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport&) {
+int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport& report) {
     std::string storage;
     const std::string_view text = decodeTextView(bytes, storage);
     const std::vector<std::string_view> lines = splitLines(text);
@@ -174,6 +175,10 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
 
         bool frequency = false, genotypic = false, adjacent = false;
         std::string missing = "?";
+        // The number of samples the profile promises (-1: none), and its line.
+        long long nbsamples = -1;
+        std::size_t nbline = 0;
+        std::string nbtext;
         for (; li < lines.size(); ++li) {
             at = li;
             const std::string line = trimmed(lines[li]);
@@ -192,6 +197,17 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
                 adjacent = value == "NONE";
             else if (key == "MissingData" && characters(value).size() >= 2)
                 missing = characters(value)[1];
+            else if (key == "NbSamples") {
+                // Read only to be compared with the samples the file holds: a
+                // value that is not a count is left aside.
+                long long n = -1;
+                const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+                if (ec == std::errc() && end == value.data() + value.size() && n >= 0) {
+                    nbsamples = n;
+                    nbline = li;
+                    nbtext = value;
+                }
+            }
         }
 
         numberColumns(sheet);
@@ -305,6 +321,12 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
             ++sample;
             samplesize = -1;
         }
+        // Every sample read is whole; a profile that promises another number
+        // of them (a file cut after a sample, or samples added by hand) is
+        // said, not passed over.
+        if (nbsamples >= 0 && nbsamples != sample)
+            report.messages.push_back("Line " + std::to_string(nbline + 1) + ": NbSamples=" + nbtext + " promises " +
+                                      nbtext + " samples, and the file holds " + std::to_string(sample) + ".");
         return 0;
     } catch (const TLineError& e) {
         refuseAt(static_cast<long long>(at) + 1, e.what());

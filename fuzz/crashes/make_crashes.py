@@ -170,6 +170,10 @@ write("arlequin_fewer.arp", ARLEQUIN + "SampleName=\"a\"\nSampleSize=3\nSampleDa
 write("arlequin_huge.arp", ARLEQUIN + "SampleName=\"a\"\nSampleSize=2000000000\nSampleData= {\nh1 1 ACGT\n}\n"
       "SampleName=\"b\"\nSampleSize=1\nSampleData= {\nh2 1 ACGA\n}\n")
 write("arlequin_negative.arp", ARLEQUIN + "SampleName=\"a\"\nSampleSize=-1\nSampleData= {\nh1 1 ACGT\n}\n")
+# The profile promises three samples, and the file holds two whole ones.
+write("arlequin_nbsamples.arp", "[Profile]\nNbSamples=3\nLocusSeparator=NONE\n[Data]\n[[Samples]]\n"
+      "SampleName=\"a\"\nSampleSize=1\nSampleData= {\nh1 1 ACGT\n}\n"
+      "SampleName=\"b\"\nSampleSize=1\nSampleData= {\nh2 1 ACGA\n}\n")
 write("arlequin_geno_long.arp", "[Profile]\nGenotypicData=1\n[Data]\n[[Samples]]\nSampleSize=1\nSampleData= {\n"
       "id1 1 a c g\n      t c g a\n}\n")
 # A FASTA file cut off right after its last name.

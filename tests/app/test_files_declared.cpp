@@ -183,6 +183,10 @@ TEST_F(DeclaredCountsTest, Arlequin) {
         {"arlequin_huge.arp", "Line 6: SampleSize=2000000000 promises 2000000000 individuals, more than the file holds.",
          false},
     });
+    // Whole samples, fewer than the profile promises: read, and said.
+    expectOpened(crashInput("arlequin_nbsamples.arp"), "Line 2: NbSamples=3 promises 3 samples, and the file holds 2.");
+    EXPECT_EQ(column(3, 3, 4), (V{"h1", "h2"}));
+    EXPECT_EQ(row(4, 5, 8), (V{"A", "C", "G", "A"}));
 }
 
 TEST_F(DeclaredCountsTest, Fasta) {
