@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "app/mainUnit.h"
 #include "forms/timeseriesFrame.h"
 #include "graph/grpaintbox.h"
+#include "support/figurecheck.h"
+#include "support/layoutcheck.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -105,5 +108,42 @@ TEST(TabbedGraphTab, OptionsNarrowOnASmallWindowAndStayWhole) {
         const QRect r(c->mapTo(page, QPoint(0, 0)), c->size());
         EXPECT_TRUE(page->rect().contains(r.topLeft()) && r.bottom() <= page->height()) << c->text().toStdString();
     }
+    w.close();
+}
+
+TEST(TabbedGraphTab, TheWindowHoldsTheGraphBesideItsWholeOptionsAtItsOwnSizeAndAfterShrinking) {
+    // A window whose given size holds neither its graph nor its options.
+    BlockWindow w;
+    QVBoxLayout* panel = nullptr;
+    grpaintbox* box = w.addgraphtab("Plot", QSize(480, 414), "PaintBox1", &panel);
+    auto* combo = new QComboBox;
+    combo->addItem("Squared chord distance of the taxa");
+    panel->addWidget(combo);
+    panel->addWidget(new QCheckBox("Monte Carlo simulation"));
+    auto* result = new QLabel("-");
+    panel->addWidget(result);
+    panel->addStretch();
+    w.show();
+    QApplication::processEvents();
+    const QSize own = w.size();
+    EXPECT_GE(box->width(), 480);
+    EXPECT_GE(box->height(), 414);
+    EXPECT_TRUE(stelk::test::layoutfaults(&w).empty()) << stelk::test::describe(stelk::test::layoutfaults(&w));
+
+    // A result wider than the options were: the graph gives way.
+    const int graphwas = box->width();
+    result->setText("Log likelihood of the fitted model: -123456.789012345");
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    EXPECT_LT(box->width(), graphwas);
+    EXPECT_TRUE(stelk::test::layoutfaults(&w).empty()) << stelk::test::describe(stelk::test::layoutfaults(&w));
+
+    // Smaller than its own size the options may narrow and scroll; at its own
+    // size again they show whole.
+    stelk::test::resizewindow(&w, own * 0.6);
+    const QScrollArea* options = box->parentWidget()->findChild<QScrollArea*>();
+    ASSERT_NE(options, nullptr);
+    EXPECT_LT(options->width(), options->sizeHint().width());
+    stelk::test::resizewindow(&w, own);
+    EXPECT_TRUE(stelk::test::layoutfaults(&w).empty()) << stelk::test::describe(stelk::test::layoutfaults(&w));
     w.close();
 }

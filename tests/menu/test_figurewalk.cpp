@@ -34,7 +34,6 @@ namespace {
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
     "Abundance distribution|Plot|PaintBox1|small|3",
-    "Network plot|Graph|PaintBox1|small|2",
     "Ternary plot||PaintBox1|small|2",
     "Venn diagram||PaintBox1|small|2",
 };
