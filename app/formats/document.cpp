@@ -158,4 +158,22 @@ std::string formatGeneral(double x, char decimalMark, int minPrecision) {
     return out;
 }
 
+std::string formatSignificant(double x, char decimalMark) {
+    if (x == 0 || !std::isfinite(x)) return formatGeneral(x, decimalMark);
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+    double rounded = x;
+    std::from_chars(buf, r.ptr, rounded);
+    return formatGeneral(rounded, decimalMark);
+}
+
+void TNoticeTally::report(TReadReport& report) const {
+    if (count_ == 0) return;
+    std::string text = "Line " + std::to_string(firstLine_) + (file_.empty() ? "" : " of " + file_) + ": " + first_;
+    if (count_ > 1)
+        text += " The same holds for " + std::to_string(count_ - 1) + " more " + (count_ == 2 ? one_ : many_) +
+                ", the last at line " + std::to_string(lastLine_) + ".";
+    report.messages.push_back(std::move(text));
+}
+
 }  // namespace stelk::formats

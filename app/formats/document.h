@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "numlib/nlmessage.h"
@@ -55,6 +56,34 @@ constexpr long long kMaxFileBytes = 512ll << 20;
 constexpr std::size_t kMaxLineBytes = 16u << 20;
 
 extern const char* const kTooLarge;  // "The file is too large for the data sheet."
+
+// Notices of one kind that a file may repeat thousands of times: the first
+// is told with its line, the others are counted, so that the user learns
+// where to look and how much is concerned without a dialog for each.
+class TNoticeTally {
+public:
+    // one and many name what is told of ("taxon", "taxa"); file, when not
+    // empty, names the file the lines belong to ("the depth file").
+    TNoticeTally(std::string one, std::string many, std::string file = {})
+        : one_(std::move(one)), many_(std::move(many)), file_(std::move(file)) {}
+    // what is composed only for the first notice.
+    template <class F>
+    void add(long long line, F&& what) {
+        if (count_++ == 0) {
+            first_ = std::forward<F>(what)();
+            firstLine_ = line;
+        }
+        lastLine_ = line;
+    }
+    bool empty() const { return count_ == 0; }
+    // "Line 5: <first>" (with " of <file>" after the line) and, when more
+    // followed, " The same holds for N more <one/many>, the last at line M."
+    void report(TReadReport& report) const;
+
+private:
+    std::string one_, many_, file_, first_;
+    long long count_ = 0, firstLine_ = 0, lastLine_ = 0;
+};
 
 // Limits that keep a hostile or broken file from exhausting memory. The
 // cells counted are those of the table the file fills (its rows and
@@ -112,5 +141,11 @@ bool cellNumber(std::string_view text, double& value);
 // precision needed and |x| >= 0.00001, else d.dddE+XX with at least two
 // exponent digits. At least minPrecision significant digits are allowed.
 std::string formatGeneral(double x, char decimalMark, int minPrecision = 3);
+// The shortest text in the same format of x rounded to the 15 significant
+// digits that a double holds for certain: a number computed from numbers
+// read as text (a coordinate times its scale, 0.22 * 0.1) reads as the
+// decimal the user would write (0.022), without the last binary digit's
+// rounding noise (0.022000000000000002).
+std::string formatSignificant(double x, char decimalMark);
 
 }  // namespace stelk::formats

@@ -259,7 +259,9 @@ int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRead
 
         // Every taxon line is looked at before the sheet grows: a file cut
         // short or with a short line is no PHYLIP file as it stands, and the
-        // user is told so before the text import takes it over.
+        // user is told so before the text import takes it over. Characters
+        // beyond the promised ones are not read, and said.
+        TNoticeTally longLines("taxon", "taxa");
         for (int i = 1; i <= taxa; ++i) {
             at = i + 1;
             if (static_cast<std::size_t>(i) >= lines.size()) {
@@ -277,12 +279,15 @@ int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRead
                                           std::to_string(nchar) + " characters that the first line promises.");
                 return 1;
             }
-            if (held > 10 + static_cast<std::size_t>(nchar)) {
-                report.messages.push_back(taxon + std::to_string(held - 10) + " characters, more than the " +
-                                          std::to_string(nchar) + " that the first line promises.");
-                return 1;
-            }
+            if (held > 10 + static_cast<std::size_t>(nchar))
+                longLines.add(at, [&] {
+                    return "taxon '" + trimRight(leftChars(line, 10)) + "' has " + std::to_string(held - 10) +
+                           " characters, more than the " + std::to_string(nchar) +
+                           " that the first line promises: only the first " + std::to_string(nchar) +
+                           " were read.";
+                });
         }
+        longLines.report(report);
         // Further data sets may follow the first; only the first is read,
         // and the user is told where the rest begins.
         for (std::size_t l = static_cast<std::size_t>(taxa) + 1; l < lines.size(); ++l) {

@@ -252,6 +252,9 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
             serialFrom = firstTag;
         }
         bool decimalsSeen = false, polygonSeen = false;
+        // The polygon lines, to be checked against the landmarks that the
+        // sheet's columns can hold once every row is read.
+        std::vector<std::size_t> polygonLines;
         // Leaves are looked up among the row names; the index is made once
         // and again only after a body line has changed the names.
         std::optional<TTaxonIndex> taxa;
@@ -308,6 +311,7 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
                 for (std::string t = nextoken(line, pos, false); t != ">"; t = nextoken(line, pos, false))
                     polygon.push_back(toInteger(t));
                 parts.landmarkpolygons.push_back(std::move(polygon));
+                polygonLines.push_back(li);
             } else if (startsWith(line, "<tree")) {
                 std::size_t pos = 6;
                 nextoken(line, pos, false);  // the tree's number
@@ -325,6 +329,23 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
         for (int r = std::max(static_cast<int>(bodyLines) + 1, 3); r <= 39 && r < sheet.rowCount(); ++r)
             defaultRow(sheet, r);
         if (!decimalsSeen) parts.decimalsindex = -1;
+        // A polygon naming a landmark the data cannot hold (two coordinates
+        // each at the least) is kept as written, so that saving does not
+        // lose it, and said: no landmark of the data stands where it points.
+        TNoticeTally polygonsBeyond("polygon", "polygons");
+        const int landmarks = numchar / 2;
+        for (std::size_t k = 0; k < polygonLines.size(); ++k) {
+            const std::vector<int>& polygon = parts.landmarkpolygons[k];
+            const auto beyond =
+                std::find_if(polygon.begin(), polygon.end(), [&](int n) { return n < 1 || n > landmarks; });
+            if (beyond == polygon.end()) continue;
+            polygonsBeyond.add(static_cast<long long>(polygonLines[k]) + 1, [&] {
+                return "landmark polygon " + std::to_string(k + 1) + " names landmark " + std::to_string(*beyond) +
+                       ", and the " + std::to_string(numchar) + " data columns hold " + std::to_string(landmarks) +
+                       " landmarks at most: it is kept as written.";
+            });
+        }
+        polygonsBeyond.report(report);
         return 0;
     } catch (const TLineError& e) {
         refuseAt(static_cast<long long>(li) + 1, e.what());

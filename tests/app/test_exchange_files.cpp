@@ -102,12 +102,12 @@ TEST_F(ExchangeFilesTest, ExtensionsDecideBeforeContent) {
     EXPECT_TRUE(dialogs().requests.empty());
 }
 
-TEST_F(ExchangeFilesTest, ATpsRefusalIsShownAndTheTextImportTakesOver) {
+TEST_F(ExchangeFilesTest, AFileWithIdsAndNoLandmarksGoesStraightToTheTextImport) {
     form->openfile(fixture("fasta_two.fas"));
     const QString bad = path("bad.tps");
     writeBytes(bad, "ID=x\n");
     EXPECT_FALSE(form->openfile(bad));
-    EXPECT_EQ(dialogs().texts(), QStringList{"No LM tags found in TPS file"});
+    EXPECT_TRUE(dialogs().texts().isEmpty());
     EXPECT_NE(form->findChild<TimportfileForm*>(), nullptr);
     EXPECT_EQ(sheet().cell(3, 3), "seq one");  // the document is as it was
 }

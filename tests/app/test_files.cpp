@@ -396,7 +396,7 @@ TEST_F(FilesTest, DamagedExchangeFilesAreRefusedByNameAndTheDocumentStays) {
         {"ntsys_garbage.nts", "Line 1: the header promises 305074 rows and 0 columns, more than the file holds.", true},
         {"phylip_cut.phy", "Line 3: taxon 'beta' has 1 of the 5 characters that the first line promises.", true},
         {"tnt_short.tnt", "Line 2: the header promises 3014 characters and 1040 taxa, more than the file holds.", false},
-        {"tps_short.tps", "Line 4: specimen 1: LM=3 promises 3 landmarks and it has 2: 'ID' is not a coordinate.", false},
+        {"tps_short.tps", "Line 4: the file ends inside specimen 1: LM=3 promises 3 landmarks and it has 2.", false},
         {"tps_huge.tps", "Line 1: LM=1000000000 promises 1000000000 landmarks, more than the file holds.", false},
         {"tps_negative.tps", "Line 1: 'LM=-5' is not a number of landmarks.", false},
         {"datum_huge.dtm", "Line 2: section S1 has 100000000 levels: the file is too large for the data sheet.", false},
@@ -411,6 +411,10 @@ TEST_F(FilesTest, DamagedExchangeFilesAreRefusedByNameAndTheDocumentStays) {
         {"xls_format_overread.xls", "The workbook is damaged and cannot be read.", false},
         {"xls_short_dimension.xls", "The workbook is damaged and cannot be read.", false},
         {"xls_ministream_overread.xls", "The workbook is damaged and cannot be read.", false},
+        {"xls_sst_empty_string.xls",
+         "The workbook's table of shared strings is damaged (cut short, or holding an empty string) and cannot be "
+         "read.",
+         false},
     };
     for (const auto& c : cases) {
         dialogs().clear();

@@ -438,8 +438,9 @@ TEST_F(FormatsTest, ReadsEveryTagLineOfAHandWrittenNativeFile) {
     ASSERT_EQ(parts.chartlines.size(), 2u);
     EXPECT_EQ(parts.chartlines[1], "<stratpanel 120 \"Panel \xC3\xA9\" 0 1 2 0 -1 0 0  >");
     ASSERT_EQ(parts.landmarkpolygons.size(), 2u);
-    EXPECT_EQ(parts.landmarkpolygons[0], (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(parts.landmarkpolygons[1], (std::vector<int>{4, 5}));
+    // Three data columns hold one landmark at the most.
+    EXPECT_EQ(parts.landmarkpolygons[0], (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(parts.landmarkpolygons[1], (std::vector<int>{1, 1}));
     EXPECT_EQ(s.colWidth(4), 80);
     EXPECT_EQ(s.colWidth(5), 120);
     EXPECT_EQ(s.colWidth(6), 0);
@@ -477,7 +478,7 @@ TEST_F(FormatsTest, NativeFileRoundTripKeepsEveryCellTagAndTree) {
     parts.decimalsindex = 3;
     parts.decimalsep = 2;
     parts.chartlines = {"<stratchart 600 0 100 0 \"Arial\" 9 5 >", "<stratpanel 100 \"\" 0 1 1 0 0 0 0  >"};
-    parts.landmarkpolygons = {{1, 4, 2}, {7}};
+    parts.landmarkpolygons = {{1, 2, 1}, {2}};
     auto tree = std::make_shared<treeT>();
     tree->root = newtreenode(0, 0);
     tree->root->branchlength = 1;

@@ -57,7 +57,7 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
          "Line 1: the header promises 305074 rows and 0 columns, more than the file holds."},
         {"tnt_short.tnt", TFuzzReader::Tnt, "Line 2: the header promises 3014 characters and 1040 taxa, more than the file holds."},
         {"tps_short.tps", TFuzzReader::Tps,
-         "Line 4: specimen 1: LM=3 promises 3 landmarks and it has 2: 'ID' is not a coordinate."},
+         "Line 4: the file ends inside specimen 1: LM=3 promises 3 landmarks and it has 2."},
         {"tps_huge.tps", TFuzzReader::Tps,
          "Line 1: LM=1000000000 promises 1000000000 landmarks, more than the file holds."},
         {"tps_negative.tps", TFuzzReader::Tps, "Line 1: 'LM=-5' is not a number of landmarks."},
@@ -78,6 +78,14 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
         {"xls_format_overread.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
         {"xls_short_dimension.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
         {"xls_ministream_overread.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
+        // Shared-string tables that FreeXL gives up on, once told as a
+        // workbook without worksheets.
+        {"xls_sst_empty_string.xls", TFuzzReader::BinaryWorkbook,
+         "The workbook's table of shared strings is damaged (cut short, or holding an empty string) and cannot be "
+         "read."},
+        {"xls_sst_huge_count.xls", TFuzzReader::BinaryWorkbook,
+         "The workbook's table of shared strings announces 2000000000 strings, more than the 1048576 that can be "
+         "read."},
     };
     for (const auto& c : cases) {
         const QByteArray b = crashInput(c.name);
