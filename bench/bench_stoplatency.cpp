@@ -24,7 +24,6 @@
 #include "analyses/ordination/umapUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
 #include "app/mainUnit.h"
-#include "app/openform.h"
 #include "platform/eventloop.h"
 
 using namespace stelk;
@@ -61,11 +60,11 @@ void report(benchmark::State& state, TanalysisForm& w, const std::function<void(
 template <class Form>
 void embeddingstop(benchmark::State& state, int rows, bool umap = false) {
     filltable(rows, 8);
-    auto* w = openform<Form>(gForm);
+    auto* w = new Form(gForm);
     w->execute();
     if constexpr (std::is_same_v<Form, TumapForm>) w->umapRadio->setChecked(umap);
     report(state, *w, [w] { w->recomputeButton->click(); });
-    w->close();
+    delete w;
 }
 
 void BM_nmdsstop(benchmark::State& state) { embeddingstop<TnmdsForm>(state, 800); }
@@ -79,7 +78,7 @@ BENCHMARK(BM_umapstop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_twosamplepermutationstop(benchmark::State& state) {
     filltable(20000, 2);
-    auto* w = openform<TtwosampleForm>(gForm);
+    auto* w = new TtwosampleForm(gForm);
     for (QSpinBox* b : {w->ttest_bootN_Number, w->ttest_permN_Number, w->ftest_permN_Number, w->mwtest_permN_Number,
                         w->kstest_permN_Number, w->cv_bootN_Number})
         b->setValue(10);
@@ -87,20 +86,20 @@ void BM_twosamplepermutationstop(benchmark::State& state) {
     while (w->processing) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     w->ftest_permN_Number->setValue(999999);
     report(state, *w, [w] { w->F_computeButton->click(); });
-    w->close();
+    delete w;
 }
 BENCHMARK(BM_twosamplepermutationstop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_mantelstop(benchmark::State& state) {
     filltable(600, 2, [](int i) { return i < 300 ? "a" : "b"; });
-    auto* w = openform<TmantelForm>(gForm);
+    auto* w = new TmantelForm(gForm);
     w->execute();
     w->nNumber->setValue(99);
     w->recomputeButton->click();
     while (w->processing) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     w->nNumber->setValue(1000000);
     report(state, *w, [w] { w->recomputeButton->click(); });
-    w->close();
+    delete w;
 }
 BENCHMARK(BM_mantelstop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
