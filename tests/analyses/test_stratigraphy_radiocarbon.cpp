@@ -438,7 +438,7 @@ TEST_F(RadiocarbonWindow, StopKeepsThePreviousResults) {
     EXPECT_TRUE(w->stopButton->isVisibleTo(w) && w->stopButton->isEnabled());
     EXPECT_FALSE(w->computeButton->isEnabled());
     w->stopButton->click();
-    EXPECT_TRUE(stelk::test::idlewithin(w, 5000));
+    EXPECT_TRUE(stelk::test::idlewithin(w));
     EXPECT_TRUE(w->computeButton->isEnabled());
     EXPECT_EQ(shown(), before);
     EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();

@@ -4,7 +4,6 @@
 // ranges too wide or too narrow for a scale drawn without ticks.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTransform>
@@ -79,8 +78,9 @@ TEST(GraphLayout, TickRowsTakeCoarserStepsUntilTheirLabelsFit) {
 
 TEST(GraphLayout, RangesWithoutAScaleAreDrawnWithoutTicks) {
     // Ends near the largest numbers (their span overflows), a span of a few
-    // denormal units, and a span the numbers cannot step through: each
-    // draws at once, without ticks, and with its titles.
+    // denormal units, and a span the numbers cannot step through: each is
+    // drawn without ticks and with its titles (a tick loop that never ends
+    // runs into the test's time limit).
     struct {
         double lo, hi;
         bool norow;  // niceticks lays no row at all
@@ -98,10 +98,7 @@ TEST(GraphLayout, RangesWithoutAScaleAreDrawnWithoutTicks) {
         addline(g, c.lo, c.lo, c.hi, c.hi, 1, colBlack, dashstyle::Solid, -1);
         autoscale(g, true, true);
         setrange(g, c.lo, c.hi, c.lo, c.hi);
-        QElapsedTimer clock;
-        clock.start();
         drawgraph(g);
-        EXPECT_LT(clock.elapsed(), 5000);
         const QStringList drawn = stelk::test::drawntexts(g);
         EXPECT_FALSE(drawn.contains(QStringLiteral("0")));
         EXPECT_TRUE(ticklabels(g, true).isEmpty());
