@@ -636,8 +636,8 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
     g.legendstringlist = {QStringLiteral("Navicula radiosa")};
     g.axes = true;
     g.xlabels = true;
-    g.M = 1;
-    g.xlabelstringlist = {QStringLiteral("Synedra ulna")};
+    g.M = 2;
+    g.xlabelstringlist = {QStringLiteral("Synedra ulna"), QStringLiteral("17")};
     std::vector<grtextbox> all;
     const QRectF b(60, 60, 30, 10);
     for (int i = 0; i <= 6; ++i) all.push_back(text(g.grobjects[static_cast<std::size_t>(i)].text, b.translated(0, 14 * i), i));
@@ -646,9 +646,11 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
     entry.legendentry = 1;
     grtextbox category = text("Synedra ulna", b.translated(200, 200));
     category.role = grtextrole::Axis;
+    grtextbox number = text("17", b.translated(250, 200));
+    number.role = grtextrole::Axis;
     grtextbox note = text("3 labels not shown", b.translated(200, 100));
     note.role = grtextrole::Note;
-    all.insert(all.end(), {entry, category, note});
+    all.insert(all.end(), {entry, category, note, number});
     // Each case leaves one text out of the render, the note standing: a
     // name that identifies something breaks the rule all the same; a
     // point's label, a value or a number may be thinned with the note.
@@ -667,6 +669,7 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
         {"a name its window ties to its place", QStringLiteral("Lake Windermere"), true, true},
         {"a point's label", QStringLiteral("Lake Windermere"), false, false},
         {"a value in its tile", QStringLiteral("42"), false, false},
+        {"a row's number under a bar", QStringLiteral("17"), false, false},
         {"a number its window ties to its place", QStringLiteral("12.5"), true, false},
         {"a slice's name that the legend shows", QStringLiteral(" Navicula radiosa"), true, false},
     };

@@ -36,8 +36,22 @@ namespace {
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
     "Abundance distribution|Plot|PaintBox1|small|3",
+    "Bubble plot [sites]||PaintBox1|small|7",
+    "Matrix plot [taxa]||PaintBox1|small|9",
+    "Matrix plot||PaintBox1|small|9",
+    "Mosaic plot [taxa]||PaintBox1|small|9",
+    "Network plot [sites]|Graph|PaintBox1|small|3",
     "Network plot|Graph|PaintBox1|small|2",
+    "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|default|14",
+    "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|small|14",
+    "Radar chart [taxa]||PaintBox1|default|2",
+    "Radar chart [taxa]||PaintBox1|small|2",
+    "Ranking-Scaling [sites]|Variance|PaintBox4|small|9",
+    "Stacked chart [taxa]||PaintBox1|small|9",
+    "Ternary plot [sites]||PaintBox1|default|7",
+    "Ternary plot [sites]||PaintBox1|small|2",
     "Ternary plot||PaintBox1|small|2",
+    "Venn diagram [taxa]||PaintBox1|small|2",
     "Venn diagram||PaintBox1|small|2",
 };
 

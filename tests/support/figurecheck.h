@@ -29,7 +29,8 @@
 //      file, valid attribute values: figureexport.h);
 //   9. a name that identifies something is never left out, whatever a
 //      note says: legend entries (never a swatch without its name),
-//      category names along the axes, edge labels of matrices and trees,
+//      category names along the axes (numbers there are thinned as ticks
+//      are), edge labels of matrices and trees,
 //      turned names (a mosaic's rows, a tree's tips), titles centred on
 //      their place (a pie's), the corner names of a ternary plot, and the
 //      names a window ties to their place (a radar's axes, a tree's tips);
@@ -430,8 +431,10 @@ inline std::vector<figurefault> namefaults(const grcontext& g) {
             });
             if (!named) out.push_back({9, "legend entry \"" + str(name) + "\" is drawn without its name"});
         }
+    // Numbers along an axis (the rows' numbers under many bars) are thinned
+    // as its ticks are, with the note (rule 4).
     for (const QString& name : missingcategories(g))
-        out.push_back({9, "the category name \"" + str(name) + "\" is left out"});
+        if (hasletter(name)) out.push_back({9, "the category name \"" + str(name) + "\" is left out"});
     std::set<int> drawn;
     for (const grtextbox& t : T)
         if (t.source >= 0 && !t.text.trimmed().isEmpty()) drawn.insert(t.source);
