@@ -105,9 +105,11 @@ bool tiedlabel(const grcontext& g, const grobject& o) {
 // value: a title centred on its place, a name its window ties to its
 // place on a graph whose labels stay where the window puts them (a
 // radar's axis, a tree's tip), and turned names and edge labels. A render
-// draws its texts smaller rather than leave one of these out.
+// draws its texts smaller rather than leave one of these out, unless the
+// legend names it all the same (a pie's slice, a mosaic's thin tile).
 bool namingtext(const grcontext& g, const grobject& o) {
     if (!shortenable(o.text)) return false;
+    if (g.legend && g.legendstringlist.contains(o.text.trimmed())) return false;
     switch (o.otyp) {
         case otype::TxtCenter: return o.x2 == o.x1 && o.y2 == o.y1;
         case otype::Txt:

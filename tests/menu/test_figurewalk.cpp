@@ -37,6 +37,7 @@ namespace {
 const std::set<std::string> breaks = {
     "Abundance distribution|Plot|PaintBox1|small|3",
     "Bubble plot [sites]||PaintBox1|small|7",
+    "Matrix plot [taxa]||PaintBox1|small|1",
     "Matrix plot [taxa]||PaintBox1|small|9",
     "Matrix plot||PaintBox1|small|9",
     "Mosaic plot [taxa]||PaintBox1|small|9",
