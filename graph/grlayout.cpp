@@ -200,9 +200,7 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
         }
     }
     if (g.legend && !g.legendstringlist.isEmpty()) {
-        const legendgrid grid = laylegend(g, fm);
-        const int rows = std::min<int>(static_cast<int>(g.legendstringlist.size()), grid.rows);
-        n.top = std::max(n.top, 10 + grid.pitch * (rows - 1) + 6 + th / 2 + 3);
+        n.top = std::max(n.top, legendneed(g, fm));
     } else if (!g.title.isEmpty()) {
         n.top = std::max(n.top, th + 6);
     }
@@ -374,6 +372,14 @@ struct siblingcache {
 };
 thread_local siblingcache siblingsofrender;
 
+// The names the render in progress left out: a render runs on one thread
+// from its layout on (laygraph starts the count afresh).
+struct namescount {
+    const grcontext* g = nullptr;
+    int names = 0;
+};
+thread_local namescount namesofrender;
+
 }  // namespace
 
 const grnames& textsiblings(const grcontext& g, otype kind) {
@@ -395,6 +401,7 @@ const grnames& textsiblings(const grcontext& g, otype kind) {
 void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     sectorsofrender = {};
     siblingsofrender = {};
+    namesofrender = {&g, 0};
     if (!g.bitmap) return;
     const double W = g.bitmap->width(), H = g.bitmap->height();
     const int basex = basemargin(g.xmargin, g.wantxmargin, g.laidxmargin, g.xmarginasked);
@@ -439,12 +446,21 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     int capleft = axes && (g.ylabels || (g.xlabels && g.flipaxes)) ? namesx : capx;
     if (axes && g.ylabels) capleft = std::max(capleft, leastroom(g.ylabelstringlist, W * 0.5));
     if (axes && g.xlabels && g.flipaxes) capleft = std::max(capleft, leastroom(g.xlabelstringlist, W * 0.5));
-    const int capbottom = axes && g.xlabels && !g.flipaxes ? namesy : capy;
+    int capbottom = axes && g.xlabels && !g.flipaxes ? namesy : capy;
+    if (axes && g.xlabels && !g.flipaxes) {
+        // Turned names under the plot likewise keep the room of their
+        // shortest shortening, with the axis title under them, up to half
+        // the bitmap: the plot gives way rather than a name be left out.
+        const double r = g.vertfontrotation * std::numbers::pi / 180, th = names.height();
+        const double w = leastroom(g.xlabelstringlist, W) - 7;
+        const double turned = 3 + w * std::sin(r) + th * std::fabs(std::cos(r)) + 2 + (g.xlabeltext.isEmpty() ? 0 : 4 + th + 2);
+        capbottom = std::max(capbottom, static_cast<int>(std::min(std::ceil(turned), H * 0.5)));
+    }
     const bool keys = g.colorscale || g.sizekeymax > 0;
     // A legend of long names may take up to 45 % of the height (60 % over a
-    // graph of a fixed aspect) where that is what keeps its names
-    // (grlegend.h).
-    const int legendcap = g.legend ? std::max(basey, static_cast<int>(H * (g.keepaspect && !g.frame ? 0.6 : 0.45))) : 0;
+    // graph of a fixed aspect), and more where that is what keeps its
+    // names (grlegend.h).
+    const int legendcap = g.legend ? std::max(basey, static_cast<int>(H * legendmostshare(g))) : 0;
     const int captop = std::max(top ? namesy : capy, legendcap), capright = right || keys ? namesx : capx;
     setmargins(g, basex, basey, basex, basey);
     const QFontMetricsF fm(canvas.font(), canvas.device());
@@ -516,9 +532,15 @@ void recordtext(grcontext& g, const QString& text, const QPolygonF& shape) {
     g.drawntexts.push_back({text, shape, box, g.textarea});
 }
 
-void noteleftout(grcontext& g, int count) {
-    if (!g.textarea.isEmpty() && count > 0) g.textsleftout += count;
+void noteleftout(grcontext& g, int count, bool names) {
+    if (g.textarea.isEmpty() || count <= 0) return;
+    g.textsleftout += count;
+    if (!names) return;
+    if (namesofrender.g != &g) namesofrender = {&g, 0};
+    namesofrender.names += count;
 }
+
+int namesleftout(const grcontext& g) { return namesofrender.g == &g ? namesofrender.names : 0; }
 
 bool crossessectors(const grcontext& g, const QPolygonF& shape) {
     for (const sectorgroup& s : rendersectors(g)) {

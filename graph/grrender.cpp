@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <mutex>
+#include <unordered_map>
 
 #include "graph/grcolorscale.h"
 #include "graph/grfiles.h"
@@ -305,13 +307,72 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     return true;
 }
 
+// The text size asked for of each graph whose last render drew its texts
+// smaller, and the size it drew them at. Renders run on the interface
+// thread or, for large graphs, on a pool thread.
+struct fontsizes {
+    float asked = 0, drawn = 0;
+};
+std::mutex fontsizeslock;
+std::unordered_map<const grcontext*, fontsizes> shrunkfonts;
+
+}  // namespace
+
+float askedfontsize(const grcontext& g) {
+    const std::lock_guard<std::mutex> hold(fontsizeslock);
+    const auto it = shrunkfonts.find(&g);
+    if (it == shrunkfonts.end()) return g.fontsize;
+    if (it->second.drawn == g.fontsize) return it->second.asked;
+    shrunkfonts.erase(it);
+    return g.fontsize;
+}
+
+namespace {
+
+void keepfontsizes(const grcontext& g, float asked) {
+    const std::lock_guard<std::mutex> hold(fontsizeslock);
+    if (asked == g.fontsize)
+        shrunkfonts.erase(&g);
+    else
+        shrunkfonts[&g] = {asked, g.fontsize};
+}
+
 bool drawpass(grcontext& g) {
     const bool fresh = g.svgfile.size() == 0 && g.pdffile.size() == 0;
+    const float asked = askedfontsize(g);
+    g.fontsize = asked;
     bool notemissing = false;
-    const bool drawn = drawonce(g, false, notemissing);
+    bool drawn = drawonce(g, false, notemissing);
+    // Names that identify something found no room: the texts are drawn
+    // smaller, at the largest of three steps down to the least size that
+    // gives every name its place (the files, which began empty, begin
+    // again). Where not even the least size does (a dendrogram of a
+    // thousand leaves), smaller texts would only be harder to read: the
+    // graph keeps the size asked for.
+    auto redraw = [&](float size) {
+        g.fontsize = size;
+        g.svgfile.clear();
+        g.pdffile.clear();
+        return drawonce(g, false, notemissing);
+    };
+    if (drawn && fresh && namesleftout(g) > 0 && asked > leastfontsize) {
+        drawn = redraw(leastfontsize);
+        if (drawn && namesleftout(g) > 0) {
+            drawn = redraw(asked);
+        } else if (drawn) {
+            const float step = (asked - leastfontsize) / 3;
+            bool placed = false;
+            for (const float size : {asked - step, asked - 2 * step}) {
+                drawn = redraw(size);
+                placed = drawn && namesleftout(g) == 0;
+                if (placed || !drawn) break;
+            }
+            if (drawn && !placed) drawn = redraw(leastfontsize);
+        }
+    }
+    keepfontsizes(g, asked);
     // Texts were left out and no corner held the note that says so: the
-    // graph is drawn again with a line for it below (the files, which
-    // began empty, begin again).
+    // graph is drawn again with a line for it below.
     if (!drawn || !notemissing || !fresh) return drawn;
     g.svgfile.clear();
     g.pdffile.clear();
@@ -322,6 +383,11 @@ bool drawpass(grcontext& g) {
 constexpr std::size_t manyobjects = 2000;
 
 }  // namespace
+
+void forgetfontsize(const grcontext* g) {
+    const std::lock_guard<std::mutex> hold(fontsizeslock);
+    shrunkfonts.erase(g);
+}
 
 bool drawgraph(grcontext& g) {
     // The raster engine hands every fill or stroke of more than a few dozen

@@ -16,6 +16,8 @@
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
 #include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
@@ -583,16 +585,17 @@ TEST(GraphLayout, NarrowGraphsKeepTheirAxisTextsApart) {
 TEST(GraphLayout, TextsTwoPixelsApartReadAsOneAndAreLeftOut) {
     // A text whose ink would end 1.5 pixels before another's: the two
     // would read as one, and the later is left out; 4 pixels apart both show.
+    // (Values: names would be drawn smaller to keep them both.)
     for (const double gap : {1.5, 4.0}) {
         testgraph t;
         grcontext& g = *t;
         setrange(g, 0, 10, 0, 10);
-        addtxtcenter(g, 5, 5, 1, colBlack, QStringLiteral("Core 5"), true);
+        addtxtcenter(g, 5, 5, 1, colBlack, QStringLiteral("0.55"), true);
         ASSERT_TRUE(drawgraph(g));  // lays out the scale
         QPainter p(g.bitmap);
         p.setFont(grfont(g));
         const QFontMetricsF fm(p.font(), p.device());
-        const QString first = QStringLiteral("Core 5"), second = QStringLiteral("Core 7");
+        const QString first = QStringLiteral("0.55"), second = QStringLiteral("0.77");
         const QRectF a = textinkshape(p, first, 0, 0).boundingRect();
         const QRectF b = textinkshape(p, second, 0, 0).boundingRect();
         p.end();
@@ -601,8 +604,8 @@ TEST(GraphLayout, TextsTwoPixelsApartReadAsOneAndAreLeftOut) {
         const double shift = a.right() - fm.horizontalAdvance(first) / 2 + gap + fm.horizontalAdvance(second) / 2 - b.left();
         addtxtcenter(g, 5 + shift / g.scalex, 5, 1, colBlack, second, true);
         ASSERT_TRUE(drawgraph(g));
-        EXPECT_EQ(stelk::test::drawntexts(g).contains(QStringLiteral("Core 7")), gap > 2) << gap;
-        EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("Core 5")));
+        EXPECT_EQ(stelk::test::drawntexts(g).contains(second), gap > 2) << gap;
+        EXPECT_TRUE(stelk::test::drawntexts(g).contains(first));
     }
 }
 
@@ -642,6 +645,84 @@ TEST(GraphLayout, TurnedNamesAtTheEndOfAFittedRangeGetTheirRoom) {
         for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
             if (f.rule != 7) ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
     }
+}
+
+TEST(GraphLayout, NamesWithoutRoomAreDrawnSmallerDownToSevenPoints) {
+    // Two titles of eight characters (too short to be shortened) centred
+    // d pixels apart on a 400 x 100 graph whose world unit is a pixel.
+    const QString a = QStringLiteral("Sample 1"), b = QStringLiteral("Sample 2");
+    testgraph t(400, 100);
+    grcontext& g = *t;
+    g.axes = false;
+    g.frame = false;
+    g.xmargin = g.ymargin = 0;
+    QImage raster = makegraphbitmap(1, 1);
+    auto ink = [&](float size) {
+        grcontext f;
+        f.font = g.font;
+        f.fontsize = size;
+        return QFontMetricsF(grfont(f), &raster).tightBoundingRect(a).width();
+    };
+    const double asked = ink(11), least = ink(leastfontsize);
+    ASSERT_GT(asked - least, 4);
+    const struct {
+        const char* what;
+        double apart;
+        float size;        // asked for
+        bool smaller;      // drawn smaller than asked
+        bool both;         // both names drawn
+    } cases[] = {
+        {"room at the size asked for", asked + 20, 11, false, true},
+        {"room at a smaller size", (asked + least) / 2 + 4, 11, true, true},
+        {"no room even at seven points: the size asked for", least - 10, 11, false, false},
+        {"a larger size set since, with room", 60 + asked, 14, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.grobjects.clear();
+        g.fontsize = c.size;
+        setrange(g, 0, 400, 0, 100);
+        addtxtcenter(g, 200 - c.apart / 2, 50, 1, colBlack, a, true);
+        addtxtcenter(g, 200 + c.apart / 2, 50, 1, colBlack, b, true);
+        ASSERT_TRUE(drawgraph(g));
+        const QStringList drawn = stelk::test::drawntexts(g);
+        EXPECT_EQ(drawn.contains(a) && drawn.contains(b), c.both) << drawn.join(QStringLiteral("|")).toStdString();
+        EXPECT_EQ(g.fontsize < c.size, c.smaller) << g.fontsize;
+        EXPECT_GE(g.fontsize, leastfontsize);
+    }
+    // The size asked for comes back where the names have room again.
+    g.grobjects.clear();
+    g.fontsize = 11;
+    const double apart = (asked + least) / 2 + 4;
+    addtxtcenter(g, 200 - apart / 2, 50, 1, colBlack, a, true);
+    addtxtcenter(g, 200 + apart / 2, 50, 1, colBlack, b, true);
+    ASSERT_TRUE(drawgraph(g));
+    ASSERT_LT(g.fontsize, 11);
+    g.grobjects[1].x1 = g.grobjects[1].x2 = g.grobjects[1].x1r = 350;
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_EQ(g.fontsize, 11);
+}
+
+TEST(GraphLayout, NamesAWindowTiesToTheEndOfAFittedRangeShowWhole) {
+    // A radar's spoke name at the right end of the fitted range, drawn from
+    // its anchor on, and one ending at the left end: the range widens so
+    // that both show whole.
+    const QString right = QStringLiteral("Stephanodiscus hantzschii"), left = QStringLiteral("Synedra ulna");
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    g.axes = false;
+    g.frame = false;
+    g.fixedlabels = true;
+    addline(g, -1, 0, 1, 0, 1, colBlack, dashstyle::Solid, -1);
+    addtxt(g, 1, 0, 1, colBlack, right, true);
+    addtxtright(g, -1, 0, 1, colBlack, left, true);
+    autoscale(g, false, false);
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    const QStringList drawn = stelk::test::drawntexts(g);
+    EXPECT_TRUE(drawn.contains(right)) << drawn.join(QStringLiteral("|")).toStdString();
+    EXPECT_TRUE(drawn.contains(left)) << drawn.join(QStringLiteral("|")).toStdString();
+    for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+        if (f.rule != 7) ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
 }
 
 TEST(GraphLayout, TheLastNamesAboveThePlotGetRoomOnTheRight) {
