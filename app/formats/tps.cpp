@@ -91,7 +91,7 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
             if (values > static_cast<long long>(text.size() / 2) + 1)
                 throw TLineError(promise + ", more than the file holds.");
             widest = std::max(widest, static_cast<long long>(s.coords.size()) + values);
-            limits.check(widest + 4, static_cast<long long>(specimens.size()) + 3);
+            limits.check(widest + 4, static_cast<long long>(specimens.size()) + 3, true);
             const std::string specimen = "specimen " + std::to_string(specimens.size());
             for (long long k = 0; k < values; ++k) {
                 const std::string had = std::to_string(k / dim);

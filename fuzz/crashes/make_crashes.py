@@ -184,3 +184,13 @@ write("fasta_cut.fas", ">one\nACGT\n>two\n")
 import base64
 with open("tnt_empty_wide.tnt", "wb") as f:
     f.write(base64.b64decode("eHJlYWQKJ3gnIDYwNDk2IDAKNDEAAP7/gAAAAAAAAAAAAAAAAAAAAAAAAAD///////8AAjAKMDQK"))
+# A symmetric NTSYS matrix of two rows whose header gives it 46,609
+# columns: the sheet grew a column at a time for seconds and the document
+# became an empty sheet of that width without a word.
+write("ntsys_wide_symmetric.nts", "\" two rows\n2 2L 46609 0\na b\n1\n2 3\n")
+# A PHYLIP data set of no taxa and 46,609 characters, the same in 60 bytes.
+write("phylip_no_taxa_wide.phy", "0 46609   a data set of no taxa and very many characters\n")
+# Dimensions of 180,000 states in a file of some 700 bytes; at a megabyte
+# and 10^10 states the matrix took 75 s and 830 MB to be refused.
+write("nexus_dimensions_beyond.nex", "#NEXUS\n[" + "padding " * 80 + "]\nbegin data;\n"
+      "  dimensions ntax=300 nchar=600;\n  format datatype=standard;\n  matrix\n  a 01\n  ;\nend;\n")
