@@ -207,11 +207,16 @@ struct TSheet::Apart {
 
 struct TSheet::Layout {
     // Cells kept apart cost a few times what a stored cell costs; a sheet
-    // keeps a sixteenth of its rows apart (its header rows' names of empty
-    // columns, a column typed into here and there) before it stores their
-    // columns.
+    // keeps as many apart as a sixteenth of the cells it stores (its header
+    // rows' names of empty columns, a column typed into here and there)
+    // before it stores their columns. The limit grows with the block, so
+    // that laying the block out again, which costs every cell it stores, is
+    // paid for by the cells written apart since the last time: a sheet that
+    // grows column by column (a wide table read taxon by taxon) grows in
+    // linear time whatever its shape.
     static std::size_t apartLimit(const TSheet& s) {
-        return std::max<std::size_t>(256, static_cast<std::size_t>(s.rows_) / 16);
+        const auto stored = static_cast<std::size_t>(s.rows_) * static_cast<std::size_t>(std::max(s.stride_, 1));
+        return std::max<std::size_t>(256, stored / 16);
     }
 
     static const TCell& cellAt(const TSheet& s, int col, int row) {
@@ -275,7 +280,11 @@ struct TSheet::Layout {
     // before it, every column that keeps many cells apart (one being
     // filled down its rows), and so many more that the columns left beyond
     // keep at most half as many cells apart as the sheet may. The names of
-    // columns that only the header rows fill stay apart.
+    // columns that only the header rows fill stay apart. A sheet that
+    // grows at its right edge (columns added and filled one after another)
+    // is given room for a quarter more columns than it stores, as a vector
+    // is given room for more items, so that it is laid out again a few
+    // times as it grows, not once for every few columns.
     static void storeApartColumns(TSheet& s, int col) {
         std::vector<std::size_t> count(static_cast<std::size_t>(s.cols_ - s.stride_), 0);
         for (const auto& kept : s.apart_->cells) ++count[static_cast<std::size_t>(keyCol(kept.first) - s.stride_)];
@@ -287,7 +296,9 @@ struct TSheet::Layout {
         int filled = s.stride_;
         for (int c = s.stride_; c < s.cols_; ++c)
             if (count[static_cast<std::size_t>(c - s.stride_)] > limit / 64) filled = c + 1;
-        s.restride(std::max({width, filled, col + 1}));
+        int stride = std::max({width, filled, col + 1});
+        if (stride >= s.cols_) stride = std::max(stride, s.stride_ + s.stride_ / 4);
+        s.restride(stride);
     }
 
     // Gives every cell kept apart the place and column to(place, col)

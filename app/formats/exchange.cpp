@@ -43,6 +43,9 @@ void ensureColumn(TSheet& sheet, const TReadLimits& limits, long long col, const
     if (col < sheet.colCount()) return;
     const int old = sheet.colCount();
     limits.grow(sheet, col + 1, 0);
+    // Columns that come together (a table whose width is known) are laid
+    // out in every row at once, before their cells are written.
+    if (sheet.colCount() - old > 1) sheet.storeColumns(sheet.colCount());
     for (int c = old; c < sheet.colCount(); ++c) {
         if (name) {
             const std::string n = name(c);

@@ -398,6 +398,12 @@ int readoldstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
     const std::vector<std::string_view> lines = splitLines(text);
     TReadLimits limits(bytes.size());
     const long long rows = static_cast<long long>(lines.size()) + 2;
+    // The widest line sets the columns: the table is refused, or laid out
+    // once, before a row of it is read.
+    long long widest = 0;
+    for (std::string_view line : lines) widest = std::max<long long>(widest, static_cast<long long>(oldCells(line).size()));
+    limits.check(std::max<long long>(widest + 3, sheet.storedColCount()), rows);
+    sheet.storeColumns(static_cast<int>(widest + 3));
     if (rows > sheet.rowCount())
         limits.grow(sheet, 0, rows);
     else

@@ -158,7 +158,7 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
             if (values > static_cast<long long>(text.size() / 2) + 1)
                 throw TLineError(promise(s) + ", more than the file holds.");
             widest = std::max(widest, values);
-            limits.check(widest + 4, static_cast<long long>(specimens.size()) + 3);
+            limits.check(widest + 4, static_cast<long long>(specimens.size()) + 3, true);
             s.coords.reserve(static_cast<std::size_t>(values));
         };
         auto missing = [&](const TSpecimen& s) { return static_cast<long long>(s.coords.size()) < s.promised * s.dim; };

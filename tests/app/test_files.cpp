@@ -342,12 +342,15 @@ TEST_F(FilesTest, HostileFilesAreRefusedWithTheirMessageAndTheDocumentStaysAsItW
     TimportsettingsForm::modalHook() = [](TimportsettingsForm&) { return int(QDialog::Accepted); };
     ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
     const TDocumentState before(*form);
-    // A sparse file of 1 GiB takes no room on the disk and is refused
-    // before a byte of it is read.
-    const QString huge = path("huge.txt");
+    // A sparse Nexus file of 1 GiB takes no room on the disk; with the
+    // sheet held to 10 million cells (400 MB of them) it is refused before
+    // the rest of it is read.
+    const test::TCellLimit limit(10'000'000);
+    const QString huge = path("huge.nex");
     {
         QFile f(huge);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#NEXUS\n");
         ASSERT_TRUE(f.resize(qint64{1} << 30));
     }
     const struct {
@@ -358,13 +361,16 @@ TEST_F(FilesTest, HostileFilesAreRefusedWithTheirMessageAndTheDocumentStaysAsItW
         {crashInput("nexus_stray_bracket.nex"), "Line 5: a ']' closes no comment."},
         {crashInput("nexus_million_brackets.nex"), "Line 2: a comment begins with '[' and is never closed."},
         {crashInput("native_cut.dat"), "Line 5: the file ends inside this row: it has been cut off."},
-        {crashInput("workbook_sparse.xlsx"), "The file is too large for the data sheet."},
-        {huge, "The file is too large for the data sheet."},
+        {crashInput("workbook_sparse.xlsx"),
+         "The file is too large for the data sheet. Its table of 39,999 rows and 702 columns needs 28,241,412 cells "
+         "with the attribute rows and columns; the sheet holds at most 10,000,000 cells on this machine."},
+        {huge, "The file is too large for the data sheet. It holds 1.0 GB, and a file of this format may hold at "
+               "most 381.5 MB on this machine."},
     };
     for (const auto& c : cases) {
         dialogs().clear();
         EXPECT_FALSE(form->openfile(c.file)) << c.file.toStdString();
-        EXPECT_EQ(dialogs().texts(), QStringList{c.message}) << c.file.toStdString();
+        EXPECT_EQ(dialogs().texts().join("\n").toStdString(), c.message) << c.file.toStdString();
         EXPECT_EQ(importWindow(), nullptr) << c.file.toStdString();
         before.expectSame(*form, c.file);
     }
@@ -386,7 +392,9 @@ TEST_F(FilesTest, DamagedExchangeFilesAreRefusedByNameAndTheDocumentStays) {
     // A file that is not what its name or first bytes promise is refused
     // with the line or record at fault. Where the reader's grammar says the
     // file is no such file at all, the text import is offered after the
-    // word (and cancelled here).
+    // word (and cancelled here). The sheet is held to 100 million cells,
+    // so that the messages naming the limit read the same everywhere.
+    const test::TCellLimit limit(100'000'000);
     const struct {
         const char* file;
         const char* message;
@@ -399,7 +407,11 @@ TEST_F(FilesTest, DamagedExchangeFilesAreRefusedByNameAndTheDocumentStays) {
         {"tps_short.tps", "Line 4: the file ends inside specimen 1: LM=3 promises 3 landmarks and it has 2.", false},
         {"tps_huge.tps", "Line 1: LM=1000000000 promises 1000000000 landmarks, more than the file holds.", false},
         {"tps_negative.tps", "Line 1: 'LM=-5' is not a number of landmarks.", false},
-        {"datum_huge.dtm", "Line 2: section S1 has 100000000 levels: the file is too large for the data sheet.", false},
+        {"datum_huge.dtm",
+         "Line 2: section S1 has 100000000 levels: the file is too large for the data sheet. Its table of at least "
+         "100,000,000 rows and 1 column needs 500,000,015 cells with the attribute rows and columns; the sheet holds "
+         "at most 100,000,000 cells on this machine.",
+         false},
         {"zip_no_workbook.zip", "The file is a zip archive that holds no workbook: unpack it and open the files it holds.",
          false},
         {"workbook_ref_overflow.xlsx", "Cell A4294967297 of the workbook lies beyond the largest data sheet.", false},
@@ -479,7 +491,8 @@ TEST_F(FilesTest, ALineTooLongForAnySheetIsRefusedAtImport) {
     writeBytes(f, line);
     EXPECT_FALSE(form->openfile(f));
     importWith({&TimportfileForm::commaRadio});
-    EXPECT_EQ(dialogs().texts(), QStringList{"The file is too large for the data sheet."});
+    EXPECT_EQ(dialogs().texts(), QStringList{"The file is too large for the data sheet. One of its lines holds more "
+                                             "than the 1,000,000 columns a sheet holds."});
     // The path follows the file offered to the import; the sheet does not.
     form->PathName = before.path;
     form->setWindowTitle(before.title);
@@ -723,10 +736,14 @@ TEST_F(FilesTest, TheSizeLimitCountsTheCellsATableFills) {
         // 5 million cells: within the sheet's limit, but far more than 45
         // bytes may ask for.
         {"DATUM\nSECTION S1 levels 1 to 1000000\nT1 1 2\n",
-         "Line 2: section S1 has 1000000 levels: the file is too large for the data sheet."},
+         "Line 2: section S1 has 1000000 levels: the file is too large for the data sheet. Its table of at least "
+         "1,000,000 rows and 1 column needs 5,000,015 cells, far more than the file fills: a file of its size may ask "
+         "for at most 4,000,000."},
         // A billion cells.
         {"DATUM\nSECTION S1 levels 1 to 200000000\nT1 1 2\n",
-         "Line 2: section S1 has 200000000 levels: the file is too large for the data sheet."},
+         "Line 2: section S1 has 200000000 levels: the file is too large for the data sheet. Its table of at least "
+         "200,000,000 rows and 1 column needs 1,000,000,015 cells with the attribute rows and columns; the sheet "
+         "holds at most 10,000,000 cells on this machine."},
     };
     for (const auto& c : cases) {
         dialogs().clear();
