@@ -1,6 +1,7 @@
 #include "tools/writeback.h"
 
 #include <QString>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/progresswindow.h"
 #include "platform/workprogress.h"
 
 namespace stelk {
@@ -480,10 +482,15 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
     // A text still being typed is the user's edit, made before this change.
     grid->stopEditing();
     TSheet& s = grid->sheet();
+    // A tool window's change shows its own progress (the commands of the
+    // main window show theirs).
+    std::optional<TWorkProgress> own;
+    if (!progresslistened() && QThread::currentThread() == form.thread())
+        own.emplace(&form, QStringLiteral("Changing the data sheet"));
     try {
         // The second half of a command's work; Stop while writing takes
         // back what was written.
-        const TProgressPart applying(0.5, 1.0);
+        const TProgressPart applying(own ? 0.0 : 0.5, 1.0);
         std::size_t bytes = 0;
         {
             const TProgressPart checking(0, 0.05);

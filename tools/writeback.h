@@ -163,10 +163,11 @@ private:
 // be kept for Undo is written only when the user agrees. False after a
 // refusal, which is shown as an error message, or when the user declined.
 // Writing is the second half of the work's progress (platform/
-// workprogress.h); Stop meanwhile takes back what was written, so that the
-// sheet and its history stay as they were, and gives false without a word
-// (a change that is not kept for Undo has no record to take back: it is
-// written whole).
+// workprogress.h), or the whole of a progress window of its own when no
+// command shows one; Stop meanwhile takes back what was written, so that
+// the sheet and its history stay as they were, and gives false without a
+// word (a change that is not kept for Undo has no record to take back: it
+// is written whole).
 bool applychange(TmainForm& form, const TSheetChange& change, bool bound);
 
 // The revision of sheet 1 (mainGrid) or 2 (mainGrid2), which a tool window
