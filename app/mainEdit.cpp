@@ -220,30 +220,44 @@ void TmainForm::MenuItemCopyClick() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
+namespace {
+
+// Empties the selected data cells of the current sheet as one change the
+// user may stop, once Undo has room for them: counting the filled cells is
+// the work up to counted, then before (what Cut copies) up to emptying, and
+// emptying the rest. Whether any cell held a text; nothing when the user
+// declined.
+std::optional<bool> emptyselection(TmainForm& form, double counted, double emptying,
+                                   const std::function<void()>& before) {
+    TSheet& s = form.currentSheet();
+    std::size_t filled = 0;
+    {
+        const TProgressPart counting(0, counted);
+        filled = filledSelectedCells(s);
+    }
+    if (!form.undoroom(form.currentsheetno(), cellsRecord(filled))) return std::nullopt;
+    if (before) {
+        const TProgressPart part(counted, emptying);
+        before();
+    }
+    bool changed = false;
+    const TProgressPart clearing(emptying, 1);
+    revertiblechange(form, form.currentsheetno(), [&] { changed = clearDataSelection(s); });
+    return changed;
+}
+
+}  // namespace
+
 void TmainForm::MenuItemCutClick() {
-    TSheet& s = currentSheet();
     editwork(*this, QStringLiteral("Cut"), [&] {
-        std::size_t filled = 0;
-        {
-            const TProgressPart counting(0, 0.2);
-            filled = filledSelectedCells(s);
-        }
-        if (!undoroom(currentsheetno(), cellsRecord(filled))) return;
         // The cut takes what Copy takes: the data cells. The clipboard gets
         // them only once they are gone from the sheet, so that a stopped
         // cut leaves both as they were.
         std::string text;
-        {
-            const TProgressPart copying(0.2, 0.5);
-            text = selectiontext();
-        }
-        bool changed = false;
-        {
-            const TProgressPart clearing(0.5, 1);
-            revertiblechange(*this, currentsheetno(), [&] { changed = clearDataSelection(s); });
-        }
+        const std::optional<bool> changed = emptyselection(*this, 0.2, 0.5, [&] { text = selectiontext(); });
+        if (!changed) return;
         QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-        if (changed) undosave(false);
+        if (*changed) undosave(false);
     });
 }
 
@@ -253,20 +267,9 @@ void TmainForm::cutButtonClick() { MenuItemCutClick(); }
 
 void TmainForm::clearselection() {
     currentGrid()->stopEditing();
-    TSheet& s = currentSheet();
     editwork(*this, QStringLiteral("Delete"), [&] {
-        std::size_t filled = 0;
-        {
-            const TProgressPart counting(0, 0.3);
-            filled = filledSelectedCells(s);
-        }
-        if (!undoroom(currentsheetno(), cellsRecord(filled))) return;
-        bool changed = false;
-        {
-            const TProgressPart clearing(0.3, 1);
-            revertiblechange(*this, currentsheetno(), [&] { changed = clearDataSelection(s); });
-        }
-        if (changed) undosave(true);
+        const std::optional<bool> changed = emptyselection(*this, 0.3, 0.3, {});
+        if (changed && *changed) undosave(true);
     });
 }
 

@@ -160,6 +160,12 @@ void singleGroup(TStringList& names, TarrayI& nums, std::int32_t& count) {
     count = 1;
 }
 
+// The scan as the first fifth of reading a selection's records.
+SelectionScan scanSelectionTold(const TSheet& s) {
+    const TProgressPart scanning(0, 0.2);
+    return scanSelection(s);
+}
+
 // A selection of many cells is read in runs of rows on all cores (a table
 // of a million rows holds tens of millions of cells), each run writing only
 // its own rows: the number of runs, for rows rows of cells cells in all.
@@ -342,11 +348,7 @@ bool TmainForm::getarray(TmyarrayP& arr, bool acceptempty) {
     return readingselection(this, [&]() -> bool {
         arr.reset();
         const TSheet& s = currentSheet();
-        SelectionScan sc;
-        {
-            const TProgressPart scanning(0, 0.2);
-            sc = scanSelection(s);
-        }
+        const SelectionScan sc = scanSelectionTold(s);
         if (sc.used.empty()) {
             showError("No data selected");
             return false;
@@ -435,11 +437,7 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
     return readingselection(this, [&]() -> bool {
         columns.reset();
         const TSheet& s = gridOf(sheet)->sheet();
-        SelectionScan sc;
-        {
-            const TProgressPart scanning(0, 0.2);
-            sc = scanSelection(s);
-        }
+        const SelectionScan sc = scanSelectionTold(s);
         if (sc.used.empty()) {
             showError("No data columns selected");
             return false;
