@@ -467,8 +467,6 @@ bool TmainForm::openfile(const QString& filename) {
 }
 
 int TmainForm::writeStelk(const QString& filename) {
-    int maxrow = 0, maxcol = 0;
-    boundgrid(tabIndex() + 1, maxrow, maxcol);
     formats::TDocumentParts parts;
     for (int n = 1; n <= 8; ++n) parts.imagenames[n] = toStd(symbitmapnames[n]);
     parts.decimalsindex = decimalsindex;
@@ -476,31 +474,23 @@ int TmainForm::writeStelk(const QString& filename) {
     parts.chartlines = chartlinestowrite();
     parts.landmarkpolygons = landmarkpolygons;
     parts.trees = mainForest;
-    // The text goes to the file as it is made, encoded on the way; the new
-    // content replaces the target only once it is complete.
+    // The text goes to the file as it is made, encoded on the way.
     const TSheet& sheet = currentSheet();
-    TWholeFiles file;
-    bool saved = false;
-    // A large sheet shows how far the saving is; Stop leaves the file as it
-    // was before.
-    try {
-        const TWorkProgress progress(this, "Saving " + QFileInfo(filename).fileName());
-        saved = file.add(filename,
-                         [&](formats::TByteTarget& target) {
-                             return formats::writeEncoded(target, [&](const formats::TTextSink& sink) {
-                                 formats::writeStelkText(sheet, maxrow, maxcol, parts, sink);
-                             });
-                         }) &&
-                file.commit();
-    } catch (const ComputationStopped&) {
-        return 1;
-    }
-    if (!saved) {
-        showError(file.error());
-        return 1;
-    }
-    dirtyflag = false;
-    return 0;
+    return saving(this, filename, [&] {
+        int maxrow = 0, maxcol = 0;
+        {
+            // A sheet of a million rows takes a moment to measure.
+            const TProgressPart measuring(0, 0.05);
+            boundgrid(tabIndex() + 1, maxrow, maxcol);
+        }
+        const TProgressPart rest(0.05, 1);
+        if (!savetext(filename, [&](const formats::TTextSink& sink) {
+                formats::writeStelkText(sheet, maxrow, maxcol, parts, sink);
+            }))
+            return 1;
+        dirtyflag = false;
+        return 0;
+    });
 }
 
 // The chart window restores the chart once the file's sheet is in place;

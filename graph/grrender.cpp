@@ -6,9 +6,11 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "graph/grcolorscale.h"
@@ -18,6 +20,8 @@
 #include "graph/grrecord.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
+#include "platform/eventloop.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -107,6 +111,43 @@ void drawgrid(grcontext& g, QPainter& canvas) {
 }
 
 namespace {
+
+// The graph an export renders, how far the render is, and whether the user
+// stopped it; set by the exporting thread, read by the render's thread.
+std::atomic<grrenderwatch::state*> watched{nullptr};
+
+}  // namespace
+
+struct grrenderwatch::state {
+    const grcontext* g;
+    std::thread::id owner = std::this_thread::get_id();
+    std::atomic<double> fraction{0};
+    std::atomic<bool> stop{false};
+    // The export's render runs: a window painting g meanwhile leaves it be.
+    std::atomic<bool> rendering{false};
+};
+
+grrenderwatch::grrenderwatch(const grcontext& g) : state_(std::make_unique<state>()) {
+    state_->g = &g;
+    watched.store(state_.get());
+}
+
+grrenderwatch::~grrenderwatch() { watched.store(nullptr); }
+
+namespace {
+
+// The render of g has done this fraction of its objects: told where the
+// export waits (a report that may end the work), or left for it to tell.
+void renderstep(const grcontext& g, double fraction) {
+    grrenderwatch::state* w = watched.load();
+    if (!w || w->g != &g) return;
+    if (std::this_thread::get_id() == w->owner) {
+        reportprogress(fraction);
+        return;
+    }
+    w->fraction.store(fraction);
+    if (w->stop.load()) throw ComputationStopped();
+}
 
 // Past this many polygons their fills are drawn without antialiasing.
 constexpr std::ptrdiff_t manypolygons = 500;
@@ -225,7 +266,9 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
                                         [](const grobject& o) { return o.otyp == otype::Polygon; });
     g.plainfills = polygons > manypolygons;
     for (int layer = 0; layer <= 3 && scaled; ++layer) {
-        for (int i = 0; i < static_cast<int>(g.grobjects.size()); ++i) {
+        const auto count = static_cast<int>(g.grobjects.size());
+        for (int i = 0; i < count; ++i) {
+            if (i % 1024 == 0) renderstep(g, (layer + static_cast<double>(i) / count) / 4);
             const grobject& o = g.grobjects[static_cast<std::size_t>(i)];
             if (o.tag != layer || neverdrawn(o.otyp) || isedgelabel(o.otyp)) continue;
             if (const grdrawer& d = drawerfor(o.otyp)) {
@@ -382,14 +425,7 @@ bool drawpass(grcontext& g) {
 // From this many objects on, a render runs on a thread of Qt's global pool.
 constexpr std::size_t manyobjects = 2000;
 
-}  // namespace
-
-void forgetfontsize(const grcontext* g) {
-    const std::lock_guard<std::mutex> hold(fontsizeslock);
-    shrunkfonts.erase(g);
-}
-
-bool drawgraph(grcontext& g) {
+bool drawwhole(grcontext& g) {
     // The raster engine hands every fill or stroke of more than a few dozen
     // pixel rows to the threads of Qt's global pool, unless it is painting on
     // one of them. A graph of thousands of bars, polygons or long lines then
@@ -411,9 +447,46 @@ bool drawgraph(grcontext& g) {
         done.release();
     });
     if (!started) return drawpass(g);
-    done.acquire();
+    // An export waits telling how far the render is; at Stop the render
+    // ends at its next step, and the wait with it.
+    grrenderwatch::state* w = watched.load();
+    if (w && w->g == &g && std::this_thread::get_id() == w->owner) {
+        while (!done.tryAcquire(1, 20)) {
+            try {
+                reportprogress(w->fraction.load());
+            } catch (const ComputationStopped&) {
+                w->stop.store(true);
+                done.acquire();
+                throw;
+            }
+        }
+    } else {
+        done.acquire();
+    }
     if (failure) std::rethrow_exception(failure);
     return drawn;
+}
+
+}  // namespace
+
+void forgetfontsize(const grcontext* g) {
+    const std::lock_guard<std::mutex> hold(fontsizeslock);
+    shrunkfonts.erase(g);
+}
+
+bool drawgraph(grcontext& g) {
+    // While an export renders g, the events it lets run may ask for g again
+    // (its window painting): g is left to the export.
+    grrenderwatch::state* w = watched.load();
+    const bool exporting = w && w->g == &g;
+    if (exporting && w->rendering.exchange(true)) return false;
+    struct TDone {
+        grrenderwatch::state* w;
+        ~TDone() {
+            if (w) w->rendering.store(false);
+        }
+    } done{exporting ? w : nullptr};
+    return drawwhole(g);
 }
 
 }  // namespace stelk

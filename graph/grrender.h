@@ -13,6 +13,7 @@
 
 #include <QFont>
 #include <functional>
+#include <memory>
 
 #include "graph/grcontext.h"
 
@@ -45,6 +46,23 @@ QFont grfont(const grcontext& g);
 // The least size (pixels-per-em, 7 points) the render draws its texts at
 // to keep the names that identify something.
 inline constexpr float leastfontsize = 7 / 0.75f;
+
+// While an object of this class lives, the renders of g on the thread that
+// made it (an export to a file) tell how far they are (platform/
+// workprogress.h) and end at Stop with ComputationStopped, also while a
+// pool thread draws them; the renders of other graphs meanwhile (windows
+// painting while the progress window lets the events run) are not watched.
+class grrenderwatch {
+public:
+    explicit grrenderwatch(const grcontext& g);
+    ~grrenderwatch();
+    grrenderwatch(const grrenderwatch&) = delete;
+    grrenderwatch& operator=(const grrenderwatch&) = delete;
+    struct state;
+
+private:
+    std::unique_ptr<state> state_;
+};
 
 // Renders the whole graph on g.bitmap (and the SVG or PDF target). Answers
 // false when nothing could be drawn (no bitmap, margins wider than the

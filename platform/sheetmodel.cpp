@@ -10,6 +10,7 @@
 
 #include "numlib/parallel.h"
 #include "platform/largeblock.h"
+#include "platform/workprogress.h"
 #include "platform/machinememory.h"
 
 namespace stelk {
@@ -206,6 +207,10 @@ struct TSheet::Apart {
 };
 
 struct TSheet::Layout {
+    // Takes a record's changes back or makes them again (undoChanges,
+    // redoChanges); chunks are the record's.
+    template <class Chunks>
+    static void exchange(TSheet& s, TSheetChanges& ch, Chunks& chunks, std::size_t n, bool undo);
     // Cells kept apart cost a few times what a stored cell costs; a sheet
     // keeps as many apart as a sixteenth of the cells it stores (its header
     // rows' names of empty columns, a column typed into here and there)
@@ -1043,23 +1048,57 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
     }
 }
 
-void TSheet::undoChanges(TSheetChanges& ch) {
-    TRecordingPaused paused(recorded_);
-    beginUpdate();
-    for (auto chunk = ch.chunks_.rbegin(); chunk != ch.chunks_.rend(); ++chunk)
-        for (TSheetChanges::Entry* e = chunk->end(); e != chunk->begin();) applyEntry(ch, *--e, true);
-    notifyLayout();
-    endUpdate();
+// The entries are applied newest first to take the changes back, oldest
+// first to make them again. A large record tells how far it is (platform/
+// workprogress.h); when Stop (or a failure) ends it halfway, the entries
+// already applied are applied once more the other way, so that the sheet
+// and the record are as they were before the exception goes on.
+template <class Chunks>
+void TSheet::Layout::exchange(TSheet& s, TSheetChanges& ch, Chunks& chunks, std::size_t n, bool undo) {
+    TRecordingPaused paused(s.recorded_);
+    s.beginUpdate();
+    // Entry i of the record in the order the edits were made.
+    std::vector<std::size_t> starts;
+    for (std::size_t k = 0, i = 0; k < chunks.size(); ++k) {
+        starts.push_back(i);
+        i += static_cast<std::size_t>(chunks[k].end() - chunks[k].begin());
+    }
+    const auto at = [&](std::size_t i) -> auto& {
+        const std::size_t k =
+            static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
+        return chunks[k].begin()[i - starts[k]];
+    };
+    constexpr std::size_t kReportEvery = std::size_t(1) << 16;
+    std::size_t done = 0;  // entries applied
+    try {
+        const auto step = [&](auto& e) {
+            if (done % kReportEvery == 0) reportprogress(static_cast<double>(done) / static_cast<double>(n));
+            s.applyEntry(ch, e, undo);
+            ++done;
+        };
+        if (undo) {
+            for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk)
+                for (auto* e = chunk->end(); e != chunk->begin();) step(*--e);
+        } else {
+            for (auto& chunk : chunks)
+                for (auto& e : chunk) step(e);
+        }
+    } catch (...) {
+        if (undo)
+            for (std::size_t i = n - done; i < n; ++i) s.applyEntry(ch, at(i), false);
+        else
+            while (done > 0) s.applyEntry(ch, at(--done), true);
+        s.notifyLayout();
+        s.endUpdate();
+        throw;
+    }
+    s.notifyLayout();
+    s.endUpdate();
 }
 
-void TSheet::redoChanges(TSheetChanges& ch) {
-    TRecordingPaused paused(recorded_);
-    beginUpdate();
-    for (TSheetChanges::Chunk& chunk : ch.chunks_)
-        for (TSheetChanges::Entry& e : chunk) applyEntry(ch, e, false);
-    notifyLayout();
-    endUpdate();
-}
+void TSheet::undoChanges(TSheetChanges& ch) { Layout::exchange(*this, ch, ch.chunks_, ch.count_, true); }
+
+void TSheet::redoChanges(TSheetChanges& ch) { Layout::exchange(*this, ch, ch.chunks_, ch.count_, false); }
 
 void TSheet::setSelection(const TSelection& s) {
     sel_ = s;

@@ -348,7 +348,9 @@ std::string ntsysText(const std::vector<std::string>& rownames, const std::vecto
     w.line("1 " + std::to_string(nr) + "B " + std::to_string(nc) + "L " + (anyMissing ? "1 -9999" : "0"));
     for (std::size_t j = 0; j < nc; ++j) w.add((j < colnames.size() ? colnames[j] : std::string()) + " ");
     w.end();
+    TCellProgress progress(static_cast<double>(nr) * static_cast<double>(nc));
     for (std::size_t i = 1; i <= nr; ++i) {
+        progress.add(static_cast<double>(nc));
         w.add((i - 1 < rownames.size() ? rownames[i - 1] : std::string()) + " ");
         for (std::size_t j = 1; j <= nc; ++j)
             w.add(ismissing(values[i][j]) ? std::string("-9999 ") : formatPoint(values[i][j]) + " ");

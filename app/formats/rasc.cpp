@@ -249,7 +249,9 @@ TRascFiles rascTexts(const TSheet& sheet, int maxrow, int maxcol) {
     }
     dic.line("LAST");
     dep.line("DECIMAL DEPTH FILE");
+    TCellProgress progress(static_cast<double>(maxrow - 2) * (maxcol - 3));
     for (int r = 3; r <= maxrow; ++r) {
+        progress.add(maxcol - 3);
         const std::string name = underscoresToBlanks(sheet.cell(3, r));
         dat.line(name);
         dep.line(name);

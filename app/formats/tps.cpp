@@ -293,7 +293,9 @@ std::string tpsText(const std::vector<std::string>& rownames, const TarrayDD& va
     const std::size_t p = values.cols() / 2;
     const char mark = localeDecimalSeparator();
     TLineWriter w;
+    TCellProgress progress(static_cast<double>(values.rows()) * static_cast<double>(2 * p));
     for (std::size_t i = 1; i <= values.rows(); ++i) {
+        progress.add(static_cast<double>(2 * p));
         w.line("LM=" + std::to_string(p));
         for (std::size_t j = 1; j <= p; ++j)
             w.line(formatGeneral(values[i][2 * j - 1], mark) + " " + formatGeneral(values[i][2 * j], mark));

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 
@@ -805,4 +806,95 @@ TEST_F(FilesTest, StopWhileOpeningImportingOrSavingLeavesEverythingAsItWas) {
     EXPECT_EQ(readBytes(path("saved.dat")), saved);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"saved.dat"});
     before.expectSame(*form, "save");
+}
+
+namespace {
+
+// A table of rows by four columns of numbers, selected: tens of thousands
+// of rows make every writer tell how far it is several times over.
+void fillNumbers(TSheet& s, int rows) {
+    s.setSize(8, rows + 3);
+    for (int c = 4; c < 8; ++c) {
+        s.setCell(c, 1, "-");
+        s.setCell(c, 2, "c" + std::to_string(c - 3));
+    }
+    for (int r = 3; r < rows + 3; ++r) {
+        s.setCell(1, r, "Black");
+        s.setCell(2, r, "Dot");
+        s.setCell(3, r, "s" + std::to_string(r - 2));
+        for (int c = 4; c < 8; ++c) s.setCell(c, r, std::to_string((r * 31 + c * 7) % 9973 + 1));
+    }
+    s.selectRange(4, 3, 7, rows + 2);
+}
+
+struct TWriterCase {
+    const char* name;  // the file written (RASC: the name its three files share)
+    int (TmainForm::*writer)(const QString&);
+    std::vector<const char*> files;  // the files the writer makes
+};
+
+const TWriterCase kWriters[] = {
+    {"saved.txt", &TmainForm::writeText, {"saved.txt"}},
+    {"saved.xlsx", &TmainForm::writeExcel, {"saved.xlsx"}},
+    {"saved.nex", &TmainForm::writeNexus, {"saved.nex"}},
+    {"saved.tps", &TmainForm::writeTPS, {"saved.tps"}},
+    {"saved.nts", &TmainForm::writeNTSYS, {"saved.nts"}},
+    {"saved.fas", &TmainForm::writeFASTA, {"saved.fas"}},
+    {"saved.rtf", &TmainForm::writeRTF, {"saved.rtf"}},
+    {"saved", &TmainForm::writeRASC, {"saved.dic", "saved.dat", "saved.dep"}},
+    {"saved.dat", &TmainForm::writeStelk, {"saved.dat"}},
+};
+
+}  // namespace
+
+// Stop in the progress window of a save of any format, at its first report
+// or a third of the way, ends the save without a word: the files saved
+// before are as they were, no other file is left beside them, and the
+// document (its sheet, changed mark and history) is as it was.
+TEST_F(FilesTest, StopInEverySaveLeavesTheFilesAsTheyWere) {
+    fillNumbers(sheet(), 40000);
+    for (const TWriterCase& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        ASSERT_EQ((form.get()->*w.writer)(path(w.name)), 0) << dialogs().texts().join(" ").toStdString();
+    }
+    std::map<std::string, QByteArray> saved;
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files)) saved[f.toStdString()] = readBytes(dir.filePath(f));
+    sheet().setCell(4, 3, "17");
+    form->dirtyflag = true;
+    const TDocumentState before(*form);
+    for (const int stopat : {0, 30}) {
+        for (const TWriterCase& w : kWriters) {
+            SCOPED_TRACE(std::string(w.name) + " stopped at " + std::to_string(stopat) + "%");
+            dialogs().clear();
+            stelk::test::StopWhenShown stop(stopat);
+            EXPECT_EQ((form.get()->*w.writer)(path(w.name)), 1);
+            EXPECT_EQ(stop.clicks, 1);
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join(" ").toStdString();
+        }
+    }
+    std::map<std::string, QByteArray> after;
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files)) after[f.toStdString()] = readBytes(dir.filePath(f));
+    EXPECT_EQ(after.size(), saved.size());
+    for (const auto& [name, bytes] : saved) EXPECT_TRUE(after[name] == bytes) << name;
+    before.expectSame(*form, "stopped saves");
+}
+
+// The progress window of a save as text or as a workbook follows the whole
+// save from its first rows: no stretch of it goes by without a word (they
+// used to freeze for seconds without a window).
+TEST_F(FilesTest, SavesTellHowFarTheyAreFromTheStart) {
+    fillNumbers(sheet(), 100000);
+    // The rows made on all cores are told by the interface thread only: on
+    // one thread every block is heard.
+    const int threads = parallelthreads();
+    setparallelthreads(1);
+    for (const TWriterCase& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        stelk::test::ProgressSeen seen;
+        ASSERT_EQ((form.get()->*w.writer)(path(w.name)), 0);
+        ASSERT_FALSE(seen.values.empty());
+        EXPECT_LE(seen.values.front(), 10);
+        EXPECT_LE(seen.largeststep(), 25) << ::testing::PrintToString(seen.values);
+    }
+    setparallelthreads(threads);
 }
