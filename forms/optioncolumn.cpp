@@ -21,6 +21,9 @@ Toptioncolumn::Toptioncolumn(QWidget* graph, int leastwidth)
     // The scroll area watches its widget already: its layout requests come
     // to eventFilter too.
     setWidget(holder);
+    // The column shows the page behind it, as a panel of the page would.
+    viewport()->setAutoFillBackground(false);
+    holder->setAutoFillBackground(false);
 }
 
 bool Toptioncolumn::event(QEvent* event) {
@@ -85,6 +88,15 @@ bool Toptioncolumn::eventFilter(QObject* watched, QEvent* event) {
     // so that the window's start size makes room for it.
     if (watched == page_ && event->type() == QEvent::Resize) {
         placed_ = true;
+        fit();
+    } else if (watched == page_ && event->type() == QEvent::Show && placed_) {
+        // Texts set while the page was hidden (results on a tab not shown)
+        // laid nothing out anew: the options are laid out again for them.
+        if (QLayout* l = widget()->layout()) {
+            l->invalidate();
+            l->activate();
+        }
+        updateGeometry();
         fit();
     } else if (watched == widget() && event->type() == QEvent::LayoutRequest) {
         // New controls and texts (results) change what the options need.
