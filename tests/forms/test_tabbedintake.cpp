@@ -80,6 +80,18 @@ TEST(TabbedIntake, FetchesRefusesAndAdoptsABlock) {
     EXPECT_EQ(dialogs().texts(), QStringList({"No data selected"}));
 }
 
+namespace {
+
+// An option wider than a graph's options usually are.
+QComboBox* widecombo(QVBoxLayout* panel) {
+    auto* combo = new QComboBox;
+    combo->addItem("Squared chord distance of the taxa");
+    panel->addWidget(combo);
+    return combo;
+}
+
+}  // namespace
+
 TEST(TabbedGraphTab, OptionsNarrowOnASmallWindowAndStayWhole) {
     // A graph tab whose options are wide: at the window's own size they
     // show whole beside the graph; shrunk to 60 %, they give up width (at
@@ -87,9 +99,7 @@ TEST(TabbedGraphTab, OptionsNarrowOnASmallWindowAndStayWhole) {
     BlockWindow w;
     QVBoxLayout* panel = nullptr;
     grpaintbox* box = w.addgraphtab("Plot", QSize(480, 414), "PaintBox1", &panel);
-    auto* combo = new QComboBox;
-    combo->addItem("Squared chord distance of the taxa");
-    panel->addWidget(combo);
+    QComboBox* combo = widecombo(panel);
     std::vector<QCheckBox*> checks;
     for (const char* caption : {"Row labels", "95% ellipses", "Convex hulls", "Min. spanning tree", "Group legend"}) {
         checks.push_back(new QCheckBox(caption));
@@ -121,9 +131,7 @@ TEST(TabbedGraphTab, TheWindowHoldsTheGraphBesideItsWholeOptionsAtItsOwnSizeAndA
     BlockWindow w;
     QVBoxLayout* panel = nullptr;
     grpaintbox* box = w.addgraphtab("Plot", QSize(480, 414), "PaintBox1", &panel);
-    auto* combo = new QComboBox;
-    combo->addItem("Squared chord distance of the taxa");
-    panel->addWidget(combo);
+    widecombo(panel);
     panel->addWidget(new QCheckBox("Monte Carlo simulation"));
     auto* result = new QLabel("-");
     panel->addWidget(result);
