@@ -1,6 +1,6 @@
 // Every window of the menu that draws a graph, on realistic data (the shared
 // fixtures, support/figurewalk.h), every graph on every tab, at the
-// window's own size and at 60 % of it: the figure check (rules 1 to 8 of
+// window's own size and at 60 % of it: the figure check (the rules of
 // support/figurecheck.h) on the screen's render, and the exported SVG file
 // against that render (support/figureexport.h).
 //
@@ -34,8 +34,12 @@ namespace {
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
     "Abundance distribution|Plot|PaintBox1|small|3",
-    "Network plot|Graph|PaintBox1|small|2",
-    "Ternary plot||PaintBox1|small|2",
+    // Thirty curves end in a corner of the plot, four pairs at one point:
+    // the labels' places and leader lines leave one out.
+    "Individual rarefaction|Plot|PaintBox1|default|10",
+    // The small chart under its ten-entry legend leaves a ring's value no
+    // place clear of both its ring and the polygons.
+    "Radar chart||PaintBox1|small|11",
     "Venn diagram||PaintBox1|small|2",
 };
 
@@ -80,7 +84,9 @@ TEST_P(FigureWalk, EveryGraphWindowReadsAsAFinishedFigure) {
                 const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
                     grcontext& g = *v.box->grc();
                     if (!renderrecorded(g)) return;
-                    const std::vector<figurefault> faults = allfigurefaults(g, w.needs);
+                    figureneeds needs = w.needs;
+                    needs.ownsize = std::strcmp(size, "default") == 0;
+                    const std::vector<figurefault> faults = allfigurefaults(g, needs);
                     for (const figurefault& f : faults) {
                         const std::string k = key(r.caption, v, size, f.rule);
                         if (found.insert(k).second) first[k] = f.what;
