@@ -8,6 +8,7 @@
 #include "menu/mainMenu.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "scripting/scriptUnit.h"
 #include "tools/expressionUnit.h"
 
@@ -38,5 +39,10 @@ int main(int argc, char** argv) {
     // closed while the script runs (File > Exit) ends only when that loop
     // runs, as a quit asked before it starts is lost.
     QTimer::singleShot(0, &form, &stelk::runstartupscript);
-    return app.exec();
+    const int code = app.exec();
+    // Closing the main window asked the computations to stop and gave them a
+    // moment; one still running is waited for here, while the windows and
+    // the application object still exist.
+    stelk::endbackgroundwork();
+    return code;
 }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,19 +41,30 @@ int processorcount() {
 // `serving` lock is taken with try_lock, and a loop that does not get it
 // runs serially, so that nested or concurrent loops never wait for each
 // other.
+//
+// The program's end: the pool is never destroyed, since a background task
+// may still start or finish a loop while the program's statics go (the
+// task pools are destroyed in an order nobody controls, and one of them
+// may wait for a task that is inside a loop). Instead it is stopped once,
+// when its own static guard goes: the workers leave after the iteration
+// they are in, the thread that started a loop in flight takes the rest of
+// its iterations itself, and every loop after that runs on its calling
+// thread. No waiter can then be left waiting for a worker that is gone.
 class Pool {
 public:
     static Pool& instance() {
-        static Pool pool;
-        return pool;
+        static Pool* const pool = new Pool;
+        static const Stopper stopper{*pool};
+        return *pool;
     }
 
     bool tryrun(int count, int threads, const std::function<void(int)>& body) {
         std::unique_lock<std::mutex> serving(serving_, std::try_to_lock);
         if (!serving.owns_lock()) return false;
-        start(threads - 1);
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (stopped_) return false;
+            grow(threads - 1);
             body_ = &body;
             count_ = count;
             next_.store(0);
@@ -62,7 +74,7 @@ public:
             ++generation_;
         }
         wake_.notify_all();
-        work();
+        work(false);
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [this] { return running_ == 0; });
         body_ = nullptr;
@@ -70,36 +82,56 @@ public:
         return true;
     }
 
-    ~Pool() {
+    // Lets the workers go (see above); waits for each to leave, except on a
+    // worker itself, which cannot wait for its own end.
+    void stop() {
+        std::vector<std::thread> leaving;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
+            if (stopped_) return;
+            stopped_ = true;
+            leaving_.store(true);
+            leaving.swap(workers_);
         }
         wake_.notify_all();
-        for (std::thread& t : workers_) t.join();
+        for (std::thread& t : leaving) {
+            if (t.get_id() == std::this_thread::get_id())
+                t.detach();
+            else
+                t.join();
+        }
     }
 
 private:
+    struct Stopper {
+        Pool& pool;
+        ~Stopper() { pool.stop(); }
+    };
+
     Pool() = default;
 
-    // Creates workers up to `wanted`; called with the serving lock held,
-    // before the next loop is posted. A new worker starts from the present
-    // generation, so that it takes part in the next loop and in no earlier
-    // one.
-    void start(int wanted) {
-        long long present = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            present = generation_;
-        }
+    // Creates workers up to `wanted`, with the mutex held, before the next
+    // loop is posted. A new worker starts from the present generation, so
+    // that it takes part in the next loop and in no earlier one. When the
+    // system gives no more threads, the loop makes do with those it has.
+    void grow(int wanted) {
+        const long long present = generation_;
         while (static_cast<int>(workers_.size()) < wanted) {
             const int index = static_cast<int>(workers_.size());
-            workers_.emplace_back([this, index, present] { serve(index, present); });
+            try {
+                workers_.emplace_back([this, index, present] { serve(index, present); });
+            } catch (const std::system_error&) {
+                return;
+            }
         }
     }
 
-    void work() {
+    // A worker leaves a loop in flight when the pool stops, after the
+    // iteration it is in; the thread that started the loop never does, so
+    // the loop still ends with every iteration done.
+    void work(bool helper) {
         for (;;) {
+            if (helper && leaving_.load(std::memory_order_relaxed)) return;
             const int k = next_.fetch_add(1);
             if (k >= count_) return;
             try {
@@ -112,16 +144,18 @@ private:
         }
     }
 
+    // A loop posted before the pool stopped is still joined (and left at
+    // once), so that its count of running helpers comes down to 0.
     void serve(int index, long long seen) {
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-                if (stop_) return;
+                wake_.wait(lock, [&] { return stopped_ || generation_ != seen; });
+                if (generation_ == seen) return;
                 seen = generation_;
                 if (index >= helpers_) continue;
             }
-            work();
+            work(true);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 --running_;
@@ -139,7 +173,8 @@ private:
     std::atomic<int> next_{0};
     int helpers_ = 0, running_ = 0;
     long long generation_ = 0;
-    bool stop_ = false;
+    bool stopped_ = false;
+    std::atomic<bool> leaving_{false};
     std::exception_ptr error_;
 };
 

@@ -21,7 +21,9 @@ void setparallelthreads(int threads);
 // handed out one at a time in increasing k, so that uneven ones balance.
 // The first exception thrown by an iteration stops the handing out and is
 // rethrown here. A loop started while the pool serves another one (from a
-// second thread, or from inside an iteration) runs on its calling thread.
+// second thread, or from inside an iteration) runs on its calling thread,
+// and so does every loop once the program's statics are being destroyed;
+// a loop in flight then is finished by its calling thread.
 void parallelfor(int count, const std::function<void(int k)>& body);
 
 // Runs make(k) for k = 0..count-1 as parallelfor does, and take(k) for

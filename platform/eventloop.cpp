@@ -54,4 +54,13 @@ bool stopcomputations(int waitms) {
     return waitcomputations(waitms);
 }
 
+void endbackgroundwork() {
+    requeststop();
+    // Without a limit: every computation looks for the request at its
+    // progress points, and one that ends late still ends before the
+    // program's statics go. Qt's own pool only draws, for a waiting thread.
+    backgroundpool().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 }  // namespace stelk

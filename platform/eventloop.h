@@ -87,4 +87,11 @@ QThreadPool& backgroundpool();
 // asking them to stop. True when none runs any more.
 bool waitcomputations(int waitms);
 
+// The program's last step before main returns, once its message loop has
+// ended: asks every computation to stop and waits until no task of either
+// pool runs. A task left running would meet the application object and the
+// libraries' statics while they are destroyed (a finishing step posted to
+// an application that is gone, a loop whose workers have left).
+void endbackgroundwork();
+
 }  // namespace stelk

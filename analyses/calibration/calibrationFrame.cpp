@@ -81,10 +81,13 @@ void TcalibrationForm::refuseandclose(const QString& message) {
 bool TcalibrationForm::takeselection(bool downcorerequired) {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return false;
-    // The models divide by abundance-weighted sums and by the spread of the
-    // observed values, which values beyond either end of the range leave
-    // infinite or zero.
-    if (const char* r = magnituderefusal(fresh->arr, fresh->numrows, fresh->numcolumns, Tmagnitudes::LargeAndSmall)) {
+    // The models square the spread of the observed values (first column)
+    // and divide by it, so those take neither end of the range. The counts
+    // are only weighted, summed and divided by their own sums: a count near
+    // zero is simply one, and only counts too large to sum are refused.
+    const char* r = magnituderefusal(fresh->arr, fresh->numrows, 1, Tmagnitudes::LargeAndSmall);
+    if (!r) r = magnituderefusal(fresh->arr, fresh->numrows, fresh->numcolumns, Tmagnitudes::Large);
+    if (r) {
         mainForm->freearray(fresh);
         refuseandclose(r);
         return false;

@@ -316,8 +316,11 @@ void recon(const TarrayDD& dist, const TarrayD& modenv, TarrayD& palenv, int Mmo
         double S = 0, W = 0;
         for (int i = 1; i <= nanal; ++i) {
             if (d(i) > threshold) break;  // sorted: every later one lies beyond too
+            // Inverse dissimilarities relative to the nearest one, which
+            // leaves the weighted mean as it is but keeps the weights at most
+            // 1: the inverse of a dissimilarity near zero overflows.
             const double w = options.weighting == MatWeighting::Equal                  ? 1.0
-                             : options.weighting == MatWeighting::InverseDissimilarity ? 1 / d(i)
+                             : options.weighting == MatWeighting::InverseDissimilarity ? d(1) / d(i)
                                                                                        : 1.0 / i;
             S += w * env(i);
             W += w;

@@ -22,6 +22,11 @@ void meansd(const std::vector<double>& v, double& mean, double& sd) {
     sd = n > 1 ? std::sqrt(ss / (n - 1)) : 0;
 }
 
+// The least share of a taxon's total that may be left after a left-out
+// sample's count is subtracted: below it the subtraction has lost more than
+// half the digits.
+constexpr double relativeremainder = 1e-8;
+
 // A degenerate model: the full run refuses it with the cause, a
 // leave-one-out run has no estimate.
 struct Degenerate {
@@ -110,6 +115,20 @@ double warun(const WaData& data, const WaOptions& options, int h, WaResult* out,
         if (!present[k]) continue;
         C[k] = sums.C[k] - left;
         u[k] = (sums.S1[k] - left * (yh ? x[h] : 0.0)) / C[k];
+        // Taking the left-out sample's share from the totals cancels
+        // nearly everything when that sample held nearly all of the taxon
+        // (a count near zero elsewhere leaves C at 0 and u at 0/0): then
+        // the remaining samples are summed on their own.
+        if (!(C[k] > relativeremainder * sums.C[k])) {
+            double c = 0, s1 = 0;
+            for (int j = 1; j <= nmod; ++j)
+                if (j != h) {
+                    c += Y(j)[k];
+                    s1 += Y(j)[k] * x[j];
+                }
+            C[k] = c;
+            u[k] = s1 / c;
+        }
     }
     for (int j = 1; j <= nmod; ++j) {
         if (j == h) continue;

@@ -41,9 +41,13 @@ PairhotelResult computepairhotel(const TarrayDD& x, const TarrayI& a, const Tarr
     r.n = n;
     r.p = p;
     TarrayDD D = TarrayDD(n + 1, p + 1);
+    // Pair i is taken the other way round when bit i - 1 of mask is set.
+    // The mask is shifted one place per pair rather than by i - 1, which
+    // would be undefined from the 33rd pair on; those pairs have no bit and
+    // keep their order.
     auto differences = [&](unsigned mask) {
-        for (int i = 1; i <= n; ++i) {
-            const bool flip = (mask >> (i - 1)) & 1u;
+        for (int i = 1; i <= n; ++i, mask >>= 1) {
+            const bool flip = mask & 1u;
             for (int v = 1; v <= p; ++v)
                 D[i][v] = flip ? x[b[i]][v] - x[a[i]][v] : x[a[i]][v] - x[b[i]][v];
         }

@@ -124,16 +124,25 @@ ChangepointResult computechangepoint(const TarrayDD& a, int n, int p, const Chan
     res.n = n;
     res.p = p;
     const std::size_t cells = static_cast<std::size_t>(n) * p;
-    // Each series standardised (a constant one only centred).
+    // Each series standardised (a constant one only centred). Its scale
+    // does not move a change point, but values a few denormals apart have
+    // squares that underflow to zero and would pass for a constant series:
+    // so the series is first brought to the power of two of its largest
+    // magnitude, which moves only exponents and loses no digit, and its
+    // mean and deviation are scaled back by the same power.
     std::vector<double> d(cells);
     res.colmeans = TarrayD(static_cast<std::size_t>(p) + 1);
     res.colstd = TarrayD(res.colmeans.length());
     TarrayD col(static_cast<std::size_t>(n) + 1);
     for (int c = 1; c <= p; ++c) {
-        for (int r = 1; r <= n; ++r) col[r] = a[r][c];
+        double largest = 0;
+        for (int r = 1; r <= n; ++r) largest = std::max(largest, std::fabs(a[r][c]));
+        int e = 0;
+        std::frexp(largest, &e);
+        for (int r = 1; r <= n; ++r) col[r] = std::ldexp(a[r][c], -e);
         const double mean = meanvec(col), sd = stdevvec(col);
-        res.colmeans[c] = mean;
-        res.colstd[c] = sd;
+        res.colmeans[c] = std::ldexp(mean, e);
+        res.colstd[c] = std::ldexp(sd, e);
         for (int r = 1; r <= n; ++r)
             d[static_cast<std::size_t>(c - 1) * n + static_cast<std::size_t>(r - 1)] = sd > 0 ? (col[r] - mean) / sd : col[r] - mean;
     }

@@ -33,6 +33,48 @@ NumFormat platformformat() {
     return [](double v, int precision) { return myfloat(v, precision, 2, 0); };
 }
 
+// The selection's block holds only the columns with cells, so a column of
+// the selection without any is not read at all, and every coordinate after
+// it would be taken for the other one of its pair. The refusal that names
+// such a column (or its place among the data columns when it has no name),
+// or an empty text. Unnamed empty columns beyond the first and the last read
+// are only the selection's slack.
+QString skippedcolumnrefusal(const TSheet& s, const Tmyarray& a) {
+    if (a.numcolumns < 1) return {};
+    constexpr int firstdatacol = 4;
+    const int first = a.datacolnums[1], last = a.datacolnums[a.numcolumns];
+    const TSelection& sel = s.selection();
+    std::vector<int> cols;
+    switch (sel.mode) {
+        case TSelectionMode::CellRange:
+            for (int c = std::max(firstdatacol, std::min(sel.left, sel.right));
+                 c <= std::min(s.colCount() - 1, std::max(sel.left, sel.right)); ++c)
+                cols.push_back(c);
+            break;
+        case TSelectionMode::Columns:
+            for (int c : sel.cols)
+                if (c >= firstdatacol && c < s.colCount()) cols.push_back(c);
+            break;
+        case TSelectionMode::Rows:
+            for (int c = first; c <= last; ++c) cols.push_back(c);
+            break;
+        case TSelectionMode::None: return {};
+    }
+    std::vector<int> read;
+    for (int j = 1; j <= a.numcolumns; ++j) read.push_back(a.datacolnums[j]);
+    int place = 0;
+    for (int c : cols) {
+        const std::string& type = s.cell(c, 1);
+        if (type == "Group" || type == "String") continue;
+        ++place;
+        if (std::find(read.begin(), read.end(), c) != read.end()) continue;
+        const std::string& name = s.cell(c, 2);
+        if ((c > first && c < last) || !name.empty())
+            return "No valid data in column " + (name.empty() ? QString::number(place) : QString::fromStdString(name));
+    }
+    return {};
+}
+
 }  // namespace
 
 TlandlinregForm::TlandlinregForm(QWidget* owner) : TlandmarkregForm(owner, Setup{}) {}
@@ -132,6 +174,7 @@ void TlandmarkregForm::execute() {
     // and of each coordinate, which squares of tiny values leave at zero.
     TmyarrayP fresh = fetchselection(Tmagnitudes::LargeAndSmall);
     if (!fresh) return;
+    if (const QString r = skippedcolumnrefusal(mainForm->currentSheet(), *fresh); !r.isEmpty()) return refuse(fresh, r);
     if (fresh->numrows < 3 || fresh->numcolumns < setup_.mincolumns) return refuse(fresh, setup_.sizemessage);
     if (setup_.xypairs && fresh->numcolumns % 2 == 0)
         return refuse(fresh, "Odd number of columns required (1 indep. + xy pairs)");

@@ -81,10 +81,13 @@ CirconeResult computecircone(const TarrayD& column, int nall, const CirconeOptio
     }
 
     // Compass bearings become mathematical angles; one turn (half a turn
-    // for orientations).
+    // for orientations). A whole turn entered stays a whole turn (360, or
+    // 180 for orientations), so that 180 and 360 fall into the same bin as
+    // the one orientation they are: wrapangle keeps the upper end. Only the
+    // bearing is reduced by whole turns first, as 90 - 1e308 would keep
+    // nothing of its direction; wrapping it afterwards gives the same angle.
     for (int i = 1; i <= n; ++i) {
-        const double v = reducedturns(r.vec[i]);
-        double x = options.geo ? 90.0 - v : v;
+        double x = options.geo ? 90.0 - reducedturns(r.vec[i]) : r.vec[i];
         x = wrapangle(x, 0.0, options.axial ? 180.0 : 360.0);
         r.vec[i] = x;
         if (options.axial) {

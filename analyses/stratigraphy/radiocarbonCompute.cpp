@@ -137,10 +137,30 @@ bool calendarwindow(const std::vector<Tcurverow>& curve, double a, double s, int
     return true;
 }
 
-double beyondcurve(const std::vector<Tcurverow>& curve, double a, double s) {
-    const Tcurverow& end = curve.front();
-    const double sd = std::sqrt(s * s + end.sigma * end.sigma);
-    return 0.5 * std::erfc((end.c14 - a) / (sd * std::numbers::sqrt2));
+Tc14reach curvereach(const std::vector<Tcurverow>& curve) {
+    // The ends of the calibrated years need not be rows of the curve.
+    auto at = [&](double year) {
+        Tcurverow r{year, 0, 0};
+        r.c14 = radiocarbon::g(curve, year, r.sigma);
+        return r;
+    };
+    Tc14reach reach{at(youngestcalyear), at(oldestcalyear)};
+    auto consider = [&](const Tcurverow& r) {
+        if (r.c14 < reach.young.c14 || (r.c14 == reach.young.c14 && r.sigma > reach.young.sigma)) reach.young = r;
+        if (r.c14 > reach.old.c14 || (r.c14 == reach.old.c14 && r.sigma > reach.old.sigma)) reach.old = r;
+    };
+    for (const Tcurverow& r : curve)
+        if (r.cal > youngestcalyear && r.cal < oldestcalyear) consider(r);
+    return reach;
+}
+
+Tc14beyond beyondcurve(const std::vector<Tcurverow>& curve, double a, double s) {
+    const Tc14reach reach = curvereach(curve);
+    auto tail = [&](const Tcurverow& end, double distance) {
+        const double sd = std::sqrt(s * s + end.sigma * end.sigma);
+        return 0.5 * std::erfc(distance / (sd * std::numbers::sqrt2));
+    };
+    return {tail(reach.young, a - reach.young.c14), tail(reach.old, reach.old.c14 - a)};
 }
 
 Tc14sample calibratesample(const std::vector<Tcurverow>& curve, double age, double error, double dR, double sdR,
@@ -170,7 +190,7 @@ Tc14sample calibratesample(const std::vector<Tcurverow>& curve, double age, doub
         const int k = k0 + j - 1;
         out.x[z(j)] = offset - k;
         double p = 0;
-        if (k >= 1 && k <= 54950) {
+        if (k >= youngestcalyear && k <= oldestcalyear) {
             double sc;
             const double mu = walk.g(k, sc);
             const double v = s * s + sc * sc;
@@ -189,7 +209,9 @@ Tc14sample calibratesample(const std::vector<Tcurverow>& curve, double age, doub
     }
     out.valid = true;
     out.status = Tc14status::calibrated;
-    out.beyond = beyondcurve(curve, a, s);
+    const Tc14beyond beyond = beyondcurve(curve, a, s);
+    out.beyondyoung = beyond.young;
+    out.beyondold = beyond.old;
     out.mode = out.x[z(mode)];
     double total = 0;
     for (int j = 1; j <= n; ++j) total += out.p[z(j)] /= peak;

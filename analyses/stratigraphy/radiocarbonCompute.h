@@ -31,6 +31,10 @@ struct Tcurverow {
 // The curve's rows 0..last, row 0 at 55000 cal BP, the last at 0 cal BP.
 const std::vector<Tcurverow>& calibrationcurve(Tc14curve curve);
 
+// The calendar years (cal BP) a distribution gives densities to: every
+// year outside them has none, so a date's distribution is cut off there.
+inline constexpr int youngestcalyear = 1, oldestcalyear = 54950;
+
 namespace radiocarbon {
 
 // The curve at calendar age T (cal BP): the radiocarbon age, and in csigma
@@ -93,18 +97,30 @@ struct Tc14sample {
     double level = 0;                              // the level-set threshold
     std::vector<Tc14range> ranges;                 // the first 100 level-set intervals found
     std::array<int, 3> largest{-1, -1, -1};        // the ranges with the largest shares (-1: none)
-    // The part of the date's probability beyond the curve's old end, 0 to
-    // 1 (beyondcurve); the distribution is cut off there.
-    double beyond = 0;
+    // The parts of the date's probability beyond the curve's young and old
+    // ends, 0 to 1 each (beyondcurve); the distribution is cut off there.
+    double beyondyoung = 0, beyondold = 0;
 };
 
-// The part of a date (a, after the reservoir correction, with the error s)
-// that lies beyond the old end of the curve: the share of its normal
-// distribution of radiocarbon ages, with the date's and the curve's error
-// at its oldest row combined as in the calibration, older than the
-// curve's radiocarbon age at that row. The calibration has no calendar
-// years to give it, so its distribution ends at the curve's end.
-double beyondcurve(const std::vector<Tcurverow>& curve, double a, double s);
+// The youngest and the oldest radiocarbon age the curve takes over the
+// calibrated years (youngestcalyear..oldestcalyear), each with the curve's
+// error there (of equal ages, the larger error).
+struct Tc14reach {
+    Tcurverow young, old;
+};
+Tc14reach curvereach(const std::vector<Tcurverow>& curve);
+
+// The parts of a date (a, after the reservoir correction, with the error s)
+// that lie beyond the young and the old end of the curve: the shares of its
+// normal distribution of radiocarbon ages, with the date's and the curve's
+// error combined as in the calibration, younger than the youngest and older
+// than the oldest radiocarbon age the curve takes (curvereach). No
+// calibrated year can give these ages, so the distribution shown leaves
+// them out.
+struct Tc14beyond {
+    double young = 0, old = 0;
+};
+Tc14beyond beyondcurve(const std::vector<Tcurverow>& curve, double a, double s);
 // A part beyond the curve below this is not worth a word.
 inline constexpr double negligiblebeyond = 0.001;
 

@@ -54,31 +54,39 @@ double readcorrection(const QLineEdit* edit, const char* message) {
     return MISSING;
 }
 
-// Names the dates with more than a negligible part beyond the old end of
+// Names the dates with more than a negligible part beyond either end of
 // the curve, with that part, in one message.
-void warnbeyondcurve(const std::vector<Tc14sample>& samples, const std::vector<std::string>& names, bool marine,
+void warnbeyondcurve(const std::vector<Tc14sample>& samples, const std::vector<std::string>& names,
                      const NumFormat& fmt) {
-    // A date older than the curve reaches is calibrated only up to the
-    // curve's end, which then looks like its age: the results are shown,
-    // and the user is told how much of each such date was cut off.
-    constexpr int listed = 10;
-    QStringList cut;
-    int more = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const Tc14sample& s = samples[i];
-        if (!s.valid || s.beyond <= negligiblebeyond) continue;
-        if (cut.size() == listed) {
-            ++more;
-            continue;
+    // A date beyond an end of the curve is calibrated only up to that end,
+    // which then looks like its age: the results are shown, and the user is
+    // told how much of each such date was cut off, and where.
+    auto listed = [&](double Tc14sample::*part, const char* end, int year) {
+        constexpr int most = 10;
+        QStringList cut;
+        int more = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const Tc14sample& s = samples[i];
+            if (!s.valid || s.*part <= negligiblebeyond) continue;
+            if (cut.size() == most) {
+                ++more;
+                continue;
+            }
+            const QString share = s.*part >= 0.9995 ? QString("more than 99.9") : fmt(100 * s.*part, 3);
+            cut << QString::fromStdString(names[i]) + ": " + share + " %";
         }
-        const QString part = s.beyond >= 0.9995 ? QString("more than 99.9") : fmt(100 * s.beyond, 3);
-        cut << QString::fromStdString(names[i]) + ": " + part + " %";
-    }
-    if (cut.isEmpty()) return;
-    if (more > 0) cut << QString("and %1 more").arg(more);
-    const double end = calibrationcurve(marine ? Tc14curve::marine20 : Tc14curve::intcal20).front().cal;
-    showError("Part of the probability of these dates lies beyond the end of the curve (" + fmt(end, 6) +
-              " cal BP), where their calibration is cut off:\n" + cut.join("\n"));
+        if (cut.isEmpty()) return QString();
+        if (more > 0) cut << QString("and %1 more").arg(more);
+        return QString("Part of the probability of these dates lies beyond the %1 end of the curve; their "
+                       "calibration is cut off at %2 cal BP:\n")
+                   .arg(end, fmt(year, 6)) +
+               cut.join("\n");
+    };
+    QStringList parts;
+    for (const QString& part : {listed(&Tc14sample::beyondyoung, "young", youngestcalyear),
+                                listed(&Tc14sample::beyondold, "old", oldestcalyear)})
+        if (!part.isEmpty()) parts << part;
+    if (!parts.isEmpty()) showError(parts.join("\n\n"));
 }
 
 }  // namespace
@@ -315,7 +323,7 @@ void TradiocarbonForm::showrun(Trun& run, bool marine, Tc14scale scale, bool lev
     g.yscalestart = 0.8 - N;
     setscale(g);
     PaintBox1->endplot();
-    warnbeyondcurve(run.samples, a.rownames, marine, fmt);
+    warnbeyondcurve(run.samples, a.rownames, fmt);
 }
 
 }  // namespace stelk

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
+#include "forms/valuerange.h"
 #include "numlib/quadrature.h"
 #include "numlib/distrib.h"
 #include "numlib/normality.h"
@@ -62,6 +64,14 @@ AnovaResult anova(const Samples& samples, int nperm, const std::function<void(in
         const int ni = static_cast<int>(x.count());
         if (ni < 2) {
             r.message = "More than one value must be given in each sample";
+            return r;
+        }
+        // The F, Welch and Levene tests divide by variances, which values
+        // below the smallest magnitude square away to nothing; the rank
+        // tests take such values as they are.
+        if (const char* why = magnituderefusal(std::span<const double>(x.data() + 1, x.length() - 1),
+                                               Tmagnitudes::LargeAndSmall)) {
+            r.message = why;
             return r;
         }
         var[i] = variancevec(x);

@@ -186,8 +186,9 @@ void TanovaForm::execute() {
     // running computation is complete.
     if (processing) return;
     TcolumnsP columns;
-    // The F test divides by the variances within and between the samples.
-    if (!samplecolumns(columns, Tmagnitudes::LargeAndSmall)) return;
+    // Values too small for the ANOVA's variances fail the ANOVA alone, so
+    // that the rank tests still take them.
+    if (!samplecolumns(columns, Tmagnitudes::Large)) return;
     if (columns->numcolumns < 2) {
         showError("Need at least two columns or groups for ANOVA");
         mainForm->freecolumns(columns);

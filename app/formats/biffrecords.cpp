@@ -19,8 +19,6 @@ constexpr std::size_t kLongestRecord = 8224;
 // FreeXL keeps the formats of this many cell styles and reads the table
 // beyond its end for any further one.
 constexpr unsigned kStyleTable = 8192;
-// FreeXL refuses a table that announces more strings.
-constexpr std::uint32_t kMostStrings = 1024 * 1024;
 
 // What reading a record comes to.
 enum class TRead {
@@ -78,13 +76,14 @@ TRead text(std::string_view r, std::size_t count, bool wideCount, bool later) {
 // to know which bytes it will read.
 class TStringTable {
 public:
+    std::uint32_t announced() const { return count_; }
     TRead read(std::string_view r) {
         std::uint64_t p = 0;
         const std::uint64_t size = r.size();
         if (!started_) {
             if (size < 8) return TRead::Beyond;
             count_ = le32(r, 4);
-            if (count_ > kMostStrings) return TRead::Ends;
+            if (count_ > kMostSharedStrings) return TRead::Ends;
             started_ = true;
             p = 8;
         } else if (length_ > 0) {
@@ -142,7 +141,7 @@ public:
 
     // One record after the first; false ends the walk.
     bool record(unsigned type, std::string_view r) {
-        if (type == kContinue) return previous_ != kSst || go(strings_.read(r));
+        if (type == kContinue) return previous_ != kSst || strings(r);
         previous_ = type;
         if (afterEnd_) {
             // After an end of file FreeXL accepts only the next substream.
@@ -158,7 +157,7 @@ public:
                 out_.password = true;
                 return false;
             case kSst:
-                return go(strings_.read(r));
+                return strings(r);
             case kCodepage:
             case kDatemode:
                 return go(needs(r, 2));
@@ -207,6 +206,12 @@ public:
 
 private:
     static TRead needs(std::string_view r, std::size_t n) { return r.size() >= n ? TRead::Fine : TRead::Beyond; }
+    bool strings(std::string_view r) {
+        const TRead read = strings_.read(r);
+        out_.stringCount = strings_.announced();
+        if (read == TRead::Ends) out_.stringsUnreadable = true;
+        return go(read);
+    }
     bool go(TRead read) {
         if (read == TRead::Beyond) out_.damaged = true;
         return read == TRead::Fine;

@@ -10,6 +10,9 @@
 
 namespace stelk::formats {
 
+// FreeXL refuses a table of shared strings that announces more.
+constexpr unsigned long kMostSharedStrings = 1024 * 1024;
+
 struct TBiffSurvey {
     // FreeXL would read a field or a text beyond the end of its record, or
     // the stream ends inside a record, or a record is longer than the
@@ -18,6 +21,12 @@ struct TBiffSurvey {
     // The workbook is enciphered: the walk ends at the record that says
     // so, since what follows it is no longer records.
     bool password = false;
+    // FreeXL gives up on the table of shared strings (it announces more
+    // strings than FreeXL takes, holds an empty one or is cut where a text
+    // goes on): it parses nothing further, so that no worksheet is found.
+    bool stringsUnreadable = false;
+    // The strings the table announces.
+    unsigned long stringCount = 0;
     // The cells that the worksheets' dimension records declare, read as
     // FreeXL reads them: what it will lay out.
     long long declaredCells = 0;

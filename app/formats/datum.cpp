@@ -1,6 +1,7 @@
 #include "app/formats/datum.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +59,7 @@ namespace {
 struct TTaxonRecord {
     std::string code;
     int fad = 0, lad = 0;
+    long long line = 0;
 };
 
 struct TSection {
@@ -84,6 +86,8 @@ int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, 
         // size follows from their level ranges and the distinct taxa, and a
         // range no sheet can hold is refused before anything is allocated.
         std::vector<TSection> sections;
+        TNoticeTally reversedSections("section", "sections"), cutRanges("taxon", "taxa"),
+            outsideRanges("taxon", "taxa");
         bool haveToken = bgToken(in, t);
         if (haveToken && upperAscii(t) == "TITLE") {
             while (!in.eof() && in.ch() != '"') in.read();
@@ -104,15 +108,29 @@ int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, 
             s.first = toInteger(need(in));
             need(in);
             s.last = toInteger(need(in));
+            // A section written from its top level down ("from 5 to 1")
+            // has the same levels as one written upward; its taxa refer to
+            // them.
+            if (s.first > s.last) {
+                reversedSections.add(s.line, [&s] {
+                    return "section " + s.name + " runs from level " + std::to_string(s.first) + " to " +
+                           std::to_string(s.last) + ": it is read as levels " + std::to_string(s.last) + " to " +
+                           std::to_string(s.first) + ".";
+                });
+                std::swap(s.first, s.last);
+            }
             rows += s.levels();
             try {
-                limits.check(5, rows + 3);
-            } catch (const StelkError&) {
-                refuseAt(s.line, "section " + s.name + " has " + std::to_string(s.levels()) +
-                                     " levels: the file is too large for the data sheet.");
+                limits.check(5, rows + 3, true);
+            } catch (const StelkError& e) {
+                // "The file is too large ..." goes on after the section's line.
+                std::string why = e.what();
+                why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+                refuseAt(s.line, "section " + s.name + " has " + std::to_string(s.levels()) + " levels: " + why);
             }
             while ((haveToken = bgToken(in, t)) && upperAscii(t) != "SECTION") {
                 TTaxonRecord& r = s.records.emplace_back();
+                r.line = in.line();
                 r.code = t;
                 r.fad = toInteger(need(in));
                 r.lad = toInteger(need(in));
@@ -150,11 +168,32 @@ int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, 
                     report.messages.push_back("Reversed FAD-LAD: taxon " + r.code + " in section " + s.name);
                     continue;
                 }
+                // Levels beyond the section have no row: a range that
+                // reaches past it is marked as far as the section goes, and
+                // the user is told of what was left out.
+                const auto range = [&] {
+                    return "taxon " + r.code + " ranges from level " + std::to_string(r.fad) + " to " +
+                           std::to_string(r.lad) + " in section " + s.name + " of levels " + std::to_string(s.first) +
+                           " to " + std::to_string(s.last);
+                };
+                if (r.lad < s.first || r.fad > s.last) {
+                    outsideRanges.add(r.line, [&] { return range() + ": it is marked at no level."; });
+                    continue;
+                }
+                if (r.fad < s.first || r.lad > s.last)
+                    cutRanges.add(r.line, [&] {
+                        return range() + ": it is marked from level " + std::to_string(std::max(r.fad, s.first)) +
+                               " to " + std::to_string(std::min(r.lad, s.last)) + " only.";
+                    });
                 const int col = columnOf.at(r.code);
                 for (long long level = std::max(r.fad, s.first); level <= std::min(r.lad, s.last); ++level)
                     sheet.setCell(col, static_cast<int>(top + (s.last - level)), "1");
             }
         }
+
+        reversedSections.report(report);
+        cutRanges.report(report);
+        outsideRanges.report(report);
 
         std::string dct;
         dictionary = companion && companion(".dct", dct) ? readbgdictionary(dct) : TDictionary{};

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "numlib/nlmessage.h"
@@ -49,12 +50,51 @@ struct TReadReport {
 // file may fill the sheet as far as editing may (TSheet::maxCells: Insert
 // and Paste keep to the same limit).
 constexpr long long kMaxSheetColumns = 1'000'000;
-// Files beyond this size are refused before anything is read.
-constexpr long long kMaxFileBytes = 512ll << 20;
 // One line of a text import; a longer one cannot be a row of a sheet.
 constexpr std::size_t kMaxLineBytes = 16u << 20;
 
 extern const char* const kTooLarge;  // "The file is too large for the data sheet."
+
+// Notices of one kind that a file may repeat thousands of times: the first
+// is told with its line, the others are counted, so that the user learns
+// where to look and how much is concerned without a dialog for each.
+class TNoticeTally {
+public:
+    // one and many name what is told of ("taxon", "taxa"); file, when not
+    // empty, names the file the lines belong to ("the depth file").
+    TNoticeTally(std::string one, std::string many, std::string file = {})
+        : one_(std::move(one)), many_(std::move(many)), file_(std::move(file)) {}
+    // what is composed only for the first notice.
+    template <class F>
+    void add(long long line, F&& what) {
+        if (count_++ == 0) {
+            first_ = std::forward<F>(what)();
+            firstLine_ = line;
+        }
+        lastLine_ = line;
+    }
+    bool empty() const { return count_ == 0; }
+    // "Line 5: <first>" (with " of <file>" after the line) and, when more
+    // followed, " The same holds for N more <one/many>, the last at line M."
+    void report(TReadReport& report) const;
+
+private:
+    std::string one_, many_, file_, first_;
+    long long count_ = 0, firstLine_ = 0, lastLine_ = 0;
+};
+
+// The most bytes of a file that is read whole before its table is known
+// (every format but the text import, which reads a piece at a time): the
+// share of the machine's memory that the sheet's cells may take
+// (TSheet::maxCells), so that it follows the memory as the cell limit does.
+long long maxFileBytes();
+// The refusal of a file of that many bytes, naming its size and the limit.
+std::string fileTooLarge(long long bytes);
+// The refusal of a table of cols by rows cells of the sheet (attribute rows
+// and columns included), naming its size and the most cells a sheet holds.
+std::string tableTooLarge(long long cols, long long rows);
+// Numbers in messages about sizes: 72,000,072.
+std::string groupedNumber(long long n);
 
 // Limits that keep a hostile or broken file from exhausting memory. The
 // cells counted are those of the table the file fills (its rows and
@@ -66,8 +106,11 @@ extern const char* const kTooLarge;  // "The file is too large for the data shee
 class TReadLimits {
 public:
     explicit TReadLimits(std::size_t contentUnits);
-    // Refuses a table of cols columns by rows rows that is beyond the limits.
-    void check(long long cols, long long rows) const;
+    // Refuses a table of cols columns by rows rows that is beyond the limits;
+    // the message names the table's size and the limit it passes. A reader
+    // that refuses as soon as the part of the table read so far passes a
+    // limit names that part as the least the table holds (soFar).
+    void check(long long cols, long long rows, bool soFar = false) const;
     // Refuses a count of cells beyond the limits, however they are laid out.
     void checkCells(long long cells) const;
     // Grows the sheet to at least cols columns and rows rows, or refuses:
@@ -79,7 +122,9 @@ public:
     void addTreeNode(long long nchar);
 
 private:
-    long long maxCells_;
+    [[noreturn]] void refuse(const std::string& table, long long cells, bool attributes) const;
+    // The sheet's limit, and the most cells the file may ask for.
+    long long sheetCells_, fileCells_, maxCells_;
     long long treeSlots_ = 0;
     // The most columns asked for so far through grow.
     mutable long long tableCols_ = 0;
@@ -112,5 +157,11 @@ bool cellNumber(std::string_view text, double& value);
 // precision needed and |x| >= 0.00001, else d.dddE+XX with at least two
 // exponent digits. At least minPrecision significant digits are allowed.
 std::string formatGeneral(double x, char decimalMark, int minPrecision = 3);
+// The shortest text in the same format of x rounded to the 15 significant
+// digits that a double holds for certain: a number computed from numbers
+// read as text (a coordinate times its scale, 0.22 * 0.1) reads as the
+// decimal the user would write (0.022), without the last binary digit's
+// rounding noise (0.022000000000000002).
+std::string formatSignificant(double x, char decimalMark);
 
 }  // namespace stelk::formats

@@ -403,6 +403,9 @@ struct TNexusFile {
     int ntax = 0, nchar = 0;
     std::string missing = "?", gap = "?", match = "\xC2\xA7";
     bool interleave = false, continuous = false, translate = false, polymorphism = false;
+    // The taxa that the matrix (or TAXLABELS) gave rows to: a TRANSLATE
+    // list naming more is said.
+    long long dataTaxa = 0;
     // The row names as leaves look them up: made when a tree needs them and
     // again only after the names have changed, so that many trees over many
     // taxa cost no more than reading them.
@@ -496,6 +499,24 @@ struct TNexusFile {
                 (taxa ? ntax : nchar) = n;
             }
         }
+        // Every state of the matrix takes a byte of the file at least, and
+        // the sheet must hold the matrix: both are known as soon as the
+        // dimensions are, and a file that asks for more is refused here,
+        // before anything grows.
+        if (ntax > 0 && nchar > 0) {
+            const long long cells = static_cast<long long>(ntax) * nchar;
+            if (cells > maxChars)
+                throw TLineError("NTAX=" + std::to_string(ntax) + " and NCHAR=" + std::to_string(nchar) +
+                                 " promise a matrix of " + groupedNumber(cells) + " states, more than the file holds.");
+            checkMatrix();
+        }
+    }
+
+    // The sheet holds the matrix of the dimensions, next to what it holds
+    // already (its rows are never fewer than a new sheet's).
+    void checkMatrix() const {
+        limits.check(std::max<long long>(static_cast<long long>(nchar) + 4, sheet.storedColCount()),
+                     std::max<long long>(static_cast<long long>(std::max(ntax, 0)) + 3, sheet.rowCount()));
     }
 
     // The names a TAXLABELS or CHARLABELS command gives are as many as its
@@ -519,6 +540,7 @@ struct TNexusFile {
                 setRowName(static_cast<int>(k + 2), blanksToUnderscores(w));
             }
         }
+        if (!characters) dataTaxa = k;
         if (promised <= 0 || k == promised) return;
         const std::string command = characters ? "CHARLABELS" : "TAXLABELS";
         const std::string what = characters ? " characters" : " taxa";
@@ -631,6 +653,13 @@ struct TNexusFile {
 
     void readMatrix() {
         if (interleave && ntax <= 0) throw TLineError("an interleaved matrix needs a positive NTAX before it.");
+        // The sheet is laid out once for the matrix the dimensions give,
+        // before its rows are read.
+        if (nchar > 0) {
+            checkMatrix();
+            sheet.storeColumns(nchar + 4);
+            if (ntax > 0) ensureRow(ntax + 2, std::string());
+        }
         // The matrix is read to its ";" whatever the dimensions say, so that
         // taxa or characters beyond them are refused instead of skipped.
         long long i = 0, offset = 0, taxa = 0, surplusLine = 0;
@@ -696,6 +725,7 @@ struct TNexusFile {
             if (tok.eof()) break;
         }
         if (!endedOnSemicolon) throw TLineError("the file ends inside the matrix.");
+        dataTaxa = interleave ? ntax : taxa;
         if (!interleave && ntax > 0 && taxa > ntax)
             refuseAt(surplusLine, "the matrix holds " + std::to_string(taxa) + " taxa, more than the " +
                                       std::to_string(ntax) + " that NTAX promises.");
@@ -712,9 +742,11 @@ struct TNexusFile {
 
     void readTranslate() {
         int k = 0;
+        long long surplusLine = 0;
         while (true) {
             std::string n = word();
             if (n == ";" || (tok.eof() && n.empty())) break;
+            if (dataTaxa > 0 && k == dataTaxa) surplusLine = tok.line();
             std::string name = word();
             const int number = toInteger(n);
             if (number < 0 || number > 9999) throw TLineError("'" + n + "' is not a taxon number from 0 to 9999.");
@@ -725,6 +757,13 @@ struct TNexusFile {
             if (name == ";") break;
         }
         translate = true;
+        // Each entry names a row; those beyond the matrix's taxa get rows
+        // of their own that hold a name and no data.
+        if (dataTaxa > 0 && k > dataTaxa)
+            report.messages.push_back("Line " + std::to_string(surplusLine) + ": TRANSLATE names " + std::to_string(k) +
+                                      " taxa, more than the " + std::to_string(dataTaxa) +
+                                      " that the data blocks hold: the rows of the others hold their names and no "
+                                      "data.");
     }
 
     // False when a tree could not be read and the whole read ends.

@@ -33,7 +33,11 @@ std::vector<std::string> eventFields(std::string_view line) {
 
 struct TWell {
     std::string name;
+    long long line = 0;       // of its name in the data file
     std::vector<int> events;  // as listed: positive opens a level, negative shares it
+    int levels = 0;
+    long long depthLine = 0;  // of its name in the depth file; 0 when it has none there
+    std::vector<double> depths;
 };
 
 }  // namespace
@@ -62,25 +66,28 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
                                         dic = splitLines(dicText);
     TReadLimits limits(bytes.size() + depBytes.size() + dicBytes.size());
 
-    // Dictionary: event e is line e.
+    // Dictionary: event e is line e. The events are counted first, so that
+    // their columns are made, or refused, at once.
     int events = 0;
-    for (std::string_view l : dic) {
-        if (isLast(l)) break;
-        ++events;
-        const std::string name = blanksToUnderscores(trimRight(leftChars(l, 40)));
-        ensureColumn(sheet, limits, events + 3);
-        setDataColumn(sheet, events + 3, &name);
-        sheet.setCell(events + 3, 0, name);
+    while (events < static_cast<int>(dic.size()) && !isLast(dic[static_cast<std::size_t>(events)])) ++events;
+    ensureColumn(sheet, limits, events + 3);
+    for (int e = 1; e <= events; ++e) {
+        const std::string name = blanksToUnderscores(trimRight(leftChars(dic[static_cast<std::size_t>(e - 1)], 40)));
+        setDataColumn(sheet, e + 3, &name);
+        sheet.setCell(e + 3, 0, name);
     }
 
     // Data file: the wells and their event lists. Every loop ends at the end
-    // of the file too, whether or not "LAST" or "-999" came.
+    // of the file too, whether or not "LAST" or "-999" came. An event that
+    // the dictionary does not name has no column: it is left out, and said.
     std::vector<TWell> wells;
+    TNoticeTally unnamedEvents("event", "events");
     std::size_t li = 0;
     try {
         while (li < lines.size()) {
             if (isLast(lines[li])) break;
             TWell w;
+            w.line = static_cast<long long>(li) + 1;
             w.name = blanksToUnderscores(trimRight(lines[li++]));
             bool ended = false;
             while (!ended && li < lines.size()) {
@@ -90,6 +97,18 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
                         ended = true;
                         break;
                     }
+                    if (n >= 1) ++w.levels;
+                    // A negative number shares the level of the event before
+                    // it; a list that begins with one has no level for it.
+                    if (n < 1 && w.levels == 0)
+                        throw TLineError("well " + w.name + " begins with event " + f +
+                                         ", which shares the level of an event before it, and there is none.");
+                    const int e = n >= 1 ? n : -n;
+                    if (e > events || e < 1)
+                        unnamedEvents.add(static_cast<long long>(li) + 1, [&] {
+                            return "well " + w.name + " names event " + std::to_string(e) +
+                                   ", and the dictionary names " + std::to_string(events) + " events: it was left out.";
+                        });
                     w.events.push_back(n);
                 }
                 ++li;
@@ -99,6 +118,10 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     } catch (const TLineError& e) {
         refuseAt(static_cast<long long>(li) + 1, e.what());
     }
+    // Every well holds a cell for every event: the table is refused before
+    // a row of it is written when the sheet cannot hold it.
+    limits.check(std::max<long long>(events + 4, sheet.storedColCount()),
+                 std::max<long long>(static_cast<long long>(wells.size()) + 3, sheet.rowCount()));
     for (std::size_t w = 0; w < wells.size(); ++w) {
         const int row = static_cast<int>(w) + 3;
         ensureRow(sheet, limits, row);
@@ -110,7 +133,6 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     for (std::size_t w = 0; w < wells.size(); ++w) wellIndex.emplace(wells[w].name, w);
 
     // Depth file: per well, the depths of its levels 1, 2, ...
-    std::vector<std::vector<double>> depths(wells.size());
     std::size_t di = 0;
     const bool decimal = !dep.empty() && blanksToUnderscores(trimRight(dep[0])) == "DECIMAL_DEPTH_FILE";
     if (decimal) ++di;
@@ -130,8 +152,10 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
                 report.messages.push_back("Could not find well " + name + " in depth file");
                 return 2;
             }
+            TWell& well = wells[it->second];
+            well.depthLine = static_cast<long long>(di);
             di += decimal ? 2 : 1;
-            std::vector<double>& d = depths[it->second];
+            std::vector<double>& d = well.depths;
             d.clear();
             for (; di < dep.size() && isValueLine(dep[di]); ++di) {
                 const std::string l = decimal ? trimRight(dep[di]) : blanksToUnderscores(std::string(dep[di]));
@@ -151,17 +175,44 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
         throw StelkError("Line " + std::to_string(di + 1) + " of the depth file: " + e.what());
     }
 
-    // Each event gets the depth of its level; events outside the dictionary
-    // have no column and levels without a depth read as 0.
+    // Each event gets the depth of its level. A level without a depth shows
+    // the missing mark, never "0", which reads as "no event"; depths beyond
+    // the levels are not read. Both are said, naming the line.
+    TNoticeTally noDepths("well", "wells"), fewerDepths("well", "wells", "the depth file"),
+        moreDepths("well", "wells", "the depth file");
+    for (const TWell& w : wells) {
+        const int levels = w.levels, depths = static_cast<int>(w.depths.size());
+        if (w.depthLine == 0 && levels > 0)
+            noDepths.add(w.line, [&] {
+                return "well " + w.name + " has no depths in the depth file: its events show '?'.";
+            });
+        else if (depths < levels)
+            fewerDepths.add(w.depthLine, [&] {
+                return "well " + w.name + " has depths for " + std::to_string(depths) + " of its " +
+                       std::to_string(levels) + " levels: the events of the others show '?'.";
+            });
+        else if (depths > levels)
+            moreDepths.add(w.depthLine, [&] {
+                return "well " + w.name + " has " + std::to_string(depths) + " depths for its " +
+                       std::to_string(levels) + " levels: the last " + std::to_string(depths - levels) +
+                       " were not read.";
+            });
+    }
+    unnamedEvents.report(report);
+    noDepths.report(report);
+    fewerDepths.report(report);
+    moreDepths.report(report);
+
     const char mark = localeDecimalSeparator();
     for (std::size_t w = 0; w < wells.size(); ++w) {
+        const std::vector<double>& depths = wells[w].depths;
         std::size_t level = 0;
         for (int n : wells[w].events) {
             if (n >= 1) ++level;
             const int e = n >= 1 ? n : -n;
             if (e < 1 || e > events) continue;
-            const double depth = level >= 1 && level <= depths[w].size() ? depths[w][level - 1] : 0.0;
-            sheet.setCell(e + 3, static_cast<int>(w) + 3, formatGeneral(depth, mark));
+            sheet.setCell(e + 3, static_cast<int>(w) + 3,
+                          level <= depths.size() ? formatGeneral(depths[level - 1], mark) : std::string("?"));
         }
     }
     return 0;
@@ -198,7 +249,9 @@ TRascFiles rascTexts(const TSheet& sheet, int maxrow, int maxcol) {
     }
     dic.line("LAST");
     dep.line("DECIMAL DEPTH FILE");
+    TCellProgress progress(static_cast<double>(maxrow - 2) * (maxcol - 3));
     for (int r = 3; r <= maxrow; ++r) {
+        progress.add(maxcol - 3);
         const std::string name = underscoresToBlanks(sheet.cell(3, r));
         dat.line(name);
         dep.line(name);

@@ -18,8 +18,11 @@ bool israscFile(std::string_view bytes);
 // Reads the data file (bytes) with its ".dep" and ".dic" companions into a
 // fresh sheet. 0 read; 2 when a companion is missing (no message) or the
 // depth file names a well the data file lacks (the message in
-// report.messages). An event or depth that is not a number throws
-// StelkError.
+// report.messages). An event at a level without a depth shows "?"; such
+// levels, depths beyond a well's levels and events the dictionary does not
+// name are told in report.messages, naming their line. An event or depth
+// that is not a number, or a well whose list begins with a negative (shared)
+// event, throws StelkError.
 int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, const TCompanionLoader& companion);
 
 // The three files of the sheet's rows 3..maxrow and columns 4..maxcol: a

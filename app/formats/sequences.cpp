@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "app/formats/exchange.h"
 #include "app/formats/textcodec.h"
 #include "numlib/nlmessage.h"
+#include "platform/workprogress.h"
 
 namespace stelk::formats {
 
@@ -77,6 +79,9 @@ int readfastafile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
             emptyName = sheet.cell(3, row);
         }
     };
+    // A header without a name gives its row the row's number, as the sheet
+    // names any row it has no name for, and the user is told.
+    TNoticeTally nameless("sequence", "sequences");
     int row = 2;
     long long headerLine = 0;
     for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -87,7 +92,16 @@ int readfastafile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
             sites = 0;
             headerLine = static_cast<long long>(li) + 1;
             setDataRow(sheet, row, nullptr);
-            sheet.setCell(3, row, trimmedView(line.substr(1)));
+            const std::string_view name = trimmedView(line.substr(1));
+            if (name.empty()) {
+                const std::string number = std::to_string(row - 2);
+                nameless.add(headerLine, [&] {
+                    return "sequence " + number + " has no name after its '>': its row is named " + number + ".";
+                });
+                sheet.setCell(3, row, number);
+            } else {
+                sheet.setCell(3, row, name);
+            }
             continue;
         }
         // Empty lines separate nothing: they are skipped rather than taken
@@ -104,6 +118,7 @@ int readfastafile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
         });
     }
     noteEmpty(headerLine, row);
+    nameless.report(report);
     if (empties == 1)
         report.messages.push_back("Line " + std::to_string(emptyLine) + ": sequence '" + leftChars(emptyName, 40) +
                                   "' has no sites: its row is left empty.");
@@ -116,7 +131,9 @@ int readfastafile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
 
 std::string fastaText(const TSheet& sheet, int maxrow, int maxcol) {
     TLineWriter w;
+    TCellProgress progress(static_cast<double>(maxrow - 2) * (maxcol - 3));
     for (int r = 3; r <= maxrow; ++r) {
+        progress.add(maxcol - 3);
         w.line(">" + sheet.cell(3, r));
         std::string seq;
         for (int c = 4; c <= maxcol; ++c) seq += sheet.cell(c, r);
@@ -127,22 +144,30 @@ std::string fastaText(const TSheet& sheet, int maxrow, int maxcol) {
 
 // ---- Arlequin ----------------------------------------------------------------
 
-std::string arltoken(std::string_view line, std::size_t& pos) {
+namespace {
+
+std::string_view arltokenView(std::string_view line, std::size_t& pos) {
     std::size_t e = 0;
     while (e < line.size() && line[e] != ' ' && line[e] != '=' && line[e] != '\t') ++e;
     pos = e;
-    return std::string(line.substr(0, e));
+    return line.substr(0, e);
 }
 
-std::string endline(std::string_view line, std::size_t pos) {
-    if (pos >= line.size()) return std::string();
+std::string_view endlineView(std::string_view line, std::size_t pos) {
+    if (pos >= line.size()) return {};
     std::string_view rest = line.substr(pos);
     const std::size_t hash = rest.find('#');
     if (hash != std::string_view::npos) rest = rest.substr(0, hash);
-    std::string t = trimmed(rest);
-    if (!t.empty() && t.front() == '=') t = trimmed(std::string_view(t).substr(1));
+    std::string_view t = trimmedView(rest);
+    if (!t.empty() && t.front() == '=') t = trimmedView(t.substr(1));
     return t;
 }
+
+}  // namespace
+
+std::string arltoken(std::string_view line, std::size_t& pos) { return std::string(arltokenView(line, pos)); }
+
+std::string endline(std::string_view line, std::size_t pos) { return std::string(endlineView(line, pos)); }
 
 namespace {
 
@@ -162,6 +187,16 @@ int alleleCount(std::string_view text, bool adjacent) {
     return forEachAllele(text, adjacent, [](int, std::string_view) {});
 }
 
+// One line of a sample (with its second line of alleles in genotypic data),
+// kept as views into the text: a line of millions of alleles is never
+// copied.
+struct TArlLine {
+    std::string_view id, value, first, second;
+    long long count = 1;  // rows it gives: how often it was seen (allele layout), or 1
+    int loci = 0;         // alleles of its first line
+    int sample = 0;
+};
+
 }  // namespace
 
 int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport& report) {
@@ -171,8 +206,6 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
     std::size_t li = 1;  // the "[Profile]" line is skipped
     std::size_t at = 0;  // the line being read, from 0
     try {
-        TReadLimits limits(bytes.size());
-
         bool frequency = false, genotypic = false, adjacent = false;
         std::string missing = "?";
         // The number of samples the profile promises (-1: none), and its line.
@@ -181,9 +214,9 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
         std::string nbtext;
         for (; li < lines.size(); ++li) {
             at = li;
-            const std::string line = trimmed(lines[li]);
+            const std::string_view line = trimmedView(lines[li]);
             std::size_t pos = 0;
-            const std::string key = arltoken(line, pos);
+            const std::string_view key = arltokenView(line, pos);
             if (key == "[Data]") {
                 ++li;
                 break;
@@ -210,117 +243,181 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
             }
         }
 
-        numberColumns(sheet);
-        sheet.setCell(4, 1, "Group");
-        sheet.setPicture(4, 0, "g_blue.png");
-
         for (; li < lines.size(); ++li) {
             std::size_t pos = 0;
-            if (arltoken(trimmed(lines[li]), pos) == "[[Samples]]") {
+            if (arltokenView(trimmedView(lines[li]), pos) == "[[Samples]]") {
                 ++li;
                 break;
             }
         }
 
+        // The samples are read whole before the sheet grows: a line seen a
+        // million times makes a million rows, and the sheet's size is known
+        // only from the counts of every line.
+        std::vector<TArlLine> kept;
+        long long rows = 0, lastCol = 4, cellsFilled = static_cast<long long>(bytes.size());
+        TNoticeTally sizes("sample", "samples"), unseen("line", "lines");
         int sample = 0;
-        int row = 2;
         long long samplesize = -1;  // none given for the coming sample yet
-        auto write = [&](int col, std::string_view ch) {
-            sheet.setCell(col, row, ch == missing ? std::string_view("?") : ch);
-        };
+        std::size_t sizeLine = 0;
+        std::string sizeText;
         // Blank and comment-only lines hold no individual; a line that
         // begins with "}" closes the sample.
-        auto holdsData = [&](std::size_t i) { return !endline(lines[i], 0).empty(); };
+        auto holdsData = [&](std::size_t i) { return !endlineView(lines[i], 0).empty(); };
         auto closes = [&](std::size_t i) { return trimmedView(lines[i]).substr(0, 1) == "}"; };
-        auto skipEmpty = [&]() {
-            while (li < lines.size() && !holdsData(li)) ++li;
-            at = std::min(li, lines.size() - 1);
+        // A sample whose closing line is missing ends where the next one's
+        // keys or the next section begin.
+        auto startsNext = [&](std::size_t i) {
+            std::size_t p = 0;
+            const std::string_view key = arltokenView(trimmedView(lines[i]), p);
+            return startsWith(key, "[[") || key == "SampleName" || key == "SampleSize" || key == "SampleData";
         };
         while (li < lines.size()) {
             at = li;
-            const std::string line = trimmed(lines[li++]);
+            const std::string_view line = trimmedView(lines[li++]);
             std::size_t pos = 0;
-            const std::string key = arltoken(line, pos);
+            const std::string_view key = arltokenView(line, pos);
             if (startsWith(key, "[[")) break;
             if (key == "SampleSize") {
-                const std::string value = endline(line, pos);
-                samplesize = toInteger(value);
-                if (samplesize < 0) throw TLineError("'SampleSize=" + value + "' is not a number of individuals.");
-                // Every individual takes a line (two with genotypic data):
-                // a size that the rest of the file cannot hold is refused
-                // before a row is made for it.
-                if (samplesize * (genotypic ? 2 : 1) > static_cast<long long>(lines.size() - li))
-                    throw TLineError("SampleSize=" + value + " promises " + value +
-                                     " individuals, more than the file holds.");
+                sizeText = endline(line, pos);
+                samplesize = toInteger(sizeText);
+                if (samplesize < 0) throw TLineError("'SampleSize=" + sizeText + "' is not a number of individuals.");
+                sizeLine = at;
                 continue;
             }
             if (key != "SampleData") continue;
             const std::string which = "sample " + std::to_string(sample + 1);
             if (samplesize < 0) throw TLineError(which + " has no SampleSize before its SampleData.");
-            // The individuals up to the sample's closing line must be the
-            // ones its size promises: fewer would take that line or the next
-            // sample's lines for individuals, more would be left unread.
-            for (long long n = 0;; ++n) {
-                skipEmpty();
-                if (li >= lines.size() || closes(li)) {
-                    if (n < samplesize)
-                        throw TLineError(which + " ends after " + std::to_string(n) + " of the " +
-                                         std::to_string(samplesize) + " individuals that its SampleSize promises.");
-                    ++li;  // the closing line
+            // Every line up to the sample's closing line is an individual
+            // (or a haplotype or genotype seen as often as its count says),
+            // whatever the SampleSize: it is compared, not obeyed.
+            long long held = 0, seen = 0;
+            double frequencies = 0;
+            bool frequenciesKnown = true;
+            while (true) {
+                while (li < lines.size() && !holdsData(li)) ++li;
+                if (li >= lines.size()) break;
+                if (closes(li)) {
+                    ++li;
                     break;
                 }
-                if (n == samplesize) {
-                    long long surplusLines = 0;
-                    for (std::size_t i = li; i < lines.size() && !closes(i); ++i) {
-                        std::size_t p = 0;
-                        if (startsWith(arltoken(trimmed(lines[i]), p), "[[")) break;
-                        if (holdsData(i)) ++surplusLines;
-                    }
-                    const long long perIndividual = genotypic ? 2 : 1;
-                    const long long held = n + (surplusLines + perIndividual - 1) / perIndividual;
-                    throw TLineError(which + " holds " + std::to_string(held) + " individuals, more than the " +
-                                     std::to_string(samplesize) + " that its SampleSize promises.");
-                }
-                const std::string ind = trimmed(lines[li++]);
+                if (startsNext(li)) break;
+                at = li;
+                const std::string_view ind = trimmedView(lines[li++]);
+                TArlLine& k = kept.emplace_back();
+                k.sample = sample;
                 std::size_t ipos = 0;
-                const std::string id = arltoken(ind, ipos);
-                const std::string value = endline(ind, ipos);
-                ++row;
-                ensureRow(sheet, limits, row);
-                setDataRow(sheet, row, &id);
-                sheet.setCell(4, row, std::to_string(sample));
+                k.id = arltokenView(ind, ipos);
+                k.value = endlineView(ind, ipos);
+                const std::size_t cut = k.value.find_first_of(" \t");
+                const std::string_view count = k.value.substr(0, cut);
+                ++held;
                 if (frequency) {
-                    ensureColumn(sheet, limits, 5, columnNumber);
-                    sheet.setCell(5, row, value);
+                    // The value is kept as written; its count only checks
+                    // the sample's size.
+                    double f = 0;
+                    if (cellNumber(count, f))
+                        frequencies += f;
+                    else
+                        frequenciesKnown = false;
+                    ++rows;
+                    lastCol = std::max<long long>(lastCol, 5);
                     continue;
                 }
-                const std::size_t cut = value.find_first_of(" \t");
-                const std::string first =
-                    upperAscii(cut == std::string::npos ? std::string() : trimmed(std::string_view(value).substr(cut)));
+                long long n = -1;
+                const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), n);
+                if (count.empty() || ec != std::errc() || end != count.data() + count.size() || n < 0)
+                    throw TLineError("'" + leftChars(count, 40) + "' is not the number of times that " +
+                                     leftChars(k.id, 40) + " was seen.");
+                k.count = n;
+                if (n == 0)
+                    unseen.add(static_cast<long long>(at) + 1, [&] {
+                        return std::string(leftChars(k.id, 40)) + " of " + which + " was seen 0 times: it has no row.";
+                    });
+                k.first = cut == std::string_view::npos ? std::string_view() : trimmedView(k.value.substr(cut));
                 // The columns are made, or refused, before an allele is
                 // written: a line of millions of characters is visited in
                 // place, never copied one text per allele.
-                const int m = alleleCount(first, adjacent);
-                std::string second;
+                k.loci = alleleCount(k.first, adjacent);
                 if (genotypic) {
                     at = std::min(li, lines.size() - 1);
                     if (li >= lines.size() || closes(li))
-                        throw TLineError("individual " + leftChars(id, 40) + " has no second line of alleles.");
-                    second = upperAscii(endline(lines[li++], 0));
+                        throw TLineError("individual " + leftChars(k.id, 40) + " has no second line of alleles.");
+                    k.second = endlineView(lines[li++], 0);
                     // A second line shorter than the first leaves the missing
                     // loci empty; a longer one has loci that no column holds.
-                    if (const int n = alleleCount(second, adjacent); n > m)
-                        throw TLineError("individual " + leftChars(id, 40) + " has " + std::to_string(n) +
-                                         " alleles on its second line, more than the " + std::to_string(m) +
+                    if (const int m = alleleCount(k.second, adjacent); m > k.loci)
+                        throw TLineError("individual " + leftChars(k.id, 40) + " has " + std::to_string(m) +
+                                         " alleles on its second line, more than the " + std::to_string(k.loci) +
                                          " on its first.");
                 }
-                ensureColumn(sheet, limits, 4 + static_cast<long long>(m) * (genotypic ? 2 : 1), columnNumber);
-                forEachAllele(first, adjacent, [&](int k, std::string_view ch) { write(4 + k, ch); });
-                forEachAllele(second, adjacent, [&](int k, std::string_view ch) { write(4 + m + k, ch); });
+                const long long cols = 4 + static_cast<long long>(k.loci) * (genotypic ? 2 : 1);
+                lastCol = std::max(lastCol, cols);
+                // The cells a count asks for are cells the file fills, as if
+                // it had written the line that often. Counts beyond any sheet
+                // are held where the sums cannot overflow.
+                constexpr long long kBeyond = 1LL << 62;
+                const long long copies = std::min<long long>(n, 1LL << 31);
+                seen += copies;
+                rows = std::min(rows + copies, kBeyond);
+                const long long cells = copies * std::min<long long>(cols, 1LL << 31);
+                cellsFilled = cellsFilled > kBeyond - cells ? kBeyond : cellsFilled + cells;
             }
+            // The format's SampleSize is the sum of the counts; files that
+            // give the number of lines instead are read alike.
+            const long long counted = frequency ? (frequenciesKnown && frequencies == std::floor(frequencies) &&
+                                                           frequencies < 9e18
+                                                       ? static_cast<long long>(frequencies)
+                                                       : -1)
+                                                : seen;
+            if (samplesize != held && samplesize != counted)
+                sizes.add(static_cast<long long>(sizeLine) + 1, [&] {
+                    std::string t = "SampleSize=" + sizeText + " of " + which + " is neither its number of lines (" +
+                                    std::to_string(held) + ")";
+                    if (counted >= 0) t += " nor the sum of their counts (" + std::to_string(counted) + ")";
+                    return t + ": every line was read.";
+                });
             ++sample;
             samplesize = -1;
         }
+
+        const TReadLimits limits(static_cast<std::size_t>(cellsFilled));
+        limits.check(std::max<long long>(lastCol + 1, sheet.colCount()),
+                     std::max<long long>(rows + 3, sheet.rowCount()));
+        numberColumns(sheet);
+        sheet.setCell(4, 1, "Group");
+        sheet.setPicture(4, 0, "g_blue.png");
+        ensureColumn(sheet, limits, lastCol, columnNumber);
+        if (rows > 0) ensureRow(sheet, limits, rows + 2);
+
+        // One row per individual: a line seen k times gives k rows.
+        int row = 2;
+        std::string upper;
+        auto write = [&](int col, std::string_view ch) {
+            if (ch.size() == 1 && ch[0] >= 'a' && ch[0] <= 'z') {
+                upper.assign(1, static_cast<char>(ch[0] - 'a' + 'A'));
+                ch = upper;
+            }
+            sheet.setCell(col, row, ch == missing ? std::string_view("?") : ch);
+        };
+        for (const TArlLine& k : kept) {
+            const std::string name(k.id), group = std::to_string(k.sample);
+            for (long long copy = 0; copy < k.count; ++copy) {
+                // A few lines seen millions of times make a long read: it
+                // shows how far it is, and may be stopped.
+                if (++row % 65536 == 0) reportprogress(static_cast<double>(row) / static_cast<double>(rows + 2));
+                setDataRow(sheet, row, &name);
+                sheet.setCell(4, row, group);
+                if (frequency) {
+                    sheet.setCell(5, row, k.value);
+                    continue;
+                }
+                forEachAllele(k.first, adjacent, [&](int j, std::string_view ch) { write(4 + j, ch); });
+                forEachAllele(k.second, adjacent, [&](int j, std::string_view ch) { write(4 + k.loci + j, ch); });
+            }
+        }
+        sizes.report(report);
+        unseen.report(report);
         // Every sample read is whole; a profile that promises another number
         // of them (a file cut after a sample, or samples added by hand) is
         // said, not passed over.
@@ -386,6 +483,16 @@ int readtntfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
             if (!tntToken(in, taxon.name)) throw TLineError("the file ends after " + held);
             if (taxon.name.front() == ';') throw TLineError("the matrix holds " + held);
             if (!tntToken(in, taxon.states)) throw TLineError("the file ends after " + held);
+            // States are one character each; a polymorphism in brackets
+            // would be counted as several characters and shift the rest.
+            if (const std::size_t b = taxon.states.find('['); b != std::string_view::npos) {
+                const std::size_t from = static_cast<std::size_t>(taxon.states.data() - text.data()) + b;
+                const std::size_t close = text.find_first_of("]\r\n", from);
+                const std::size_t to = close != std::string_view::npos && text[close] == ']' ? close + 1 : close;
+                throw TLineError("taxon " + leftChars(taxon.name, 40) + " has the polymorphic state " +
+                                 leftChars(text.substr(from, to - from), 40) +
+                                 ": a TNT matrix is read with one state for each character.");
+            }
             // A state token of another length than the character count
             // would leave characters unknown or have no columns for some.
             const auto have = static_cast<long long>(characterCount(taxon.states));

@@ -252,6 +252,9 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
             serialFrom = firstTag;
         }
         bool decimalsSeen = false, polygonSeen = false;
+        // The polygon lines, to be checked against the landmarks that the
+        // sheet's columns can hold once every row is read.
+        std::vector<std::size_t> polygonLines;
         // Leaves are looked up among the row names; the index is made once
         // and again only after a body line has changed the names.
         std::optional<TTaxonIndex> taxa;
@@ -308,6 +311,7 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
                 for (std::string t = nextoken(line, pos, false); t != ">"; t = nextoken(line, pos, false))
                     polygon.push_back(toInteger(t));
                 parts.landmarkpolygons.push_back(std::move(polygon));
+                polygonLines.push_back(li);
             } else if (startsWith(line, "<tree")) {
                 std::size_t pos = 6;
                 nextoken(line, pos, false);  // the tree's number
@@ -325,6 +329,23 @@ int readstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts& parts, 
         for (int r = std::max(static_cast<int>(bodyLines) + 1, 3); r <= 39 && r < sheet.rowCount(); ++r)
             defaultRow(sheet, r);
         if (!decimalsSeen) parts.decimalsindex = -1;
+        // A polygon naming a landmark the data cannot hold (two coordinates
+        // each at the least) is kept as written, so that saving does not
+        // lose it, and said: no landmark of the data stands where it points.
+        TNoticeTally polygonsBeyond("polygon", "polygons");
+        const int landmarks = numchar / 2;
+        for (std::size_t k = 0; k < polygonLines.size(); ++k) {
+            const std::vector<int>& polygon = parts.landmarkpolygons[k];
+            const auto beyond =
+                std::find_if(polygon.begin(), polygon.end(), [&](int n) { return n < 1 || n > landmarks; });
+            if (beyond == polygon.end()) continue;
+            polygonsBeyond.add(static_cast<long long>(polygonLines[k]) + 1, [&] {
+                return "landmark polygon " + std::to_string(k + 1) + " names landmark " + std::to_string(*beyond) +
+                       ", and the " + std::to_string(numchar) + " data columns hold " + std::to_string(landmarks) +
+                       " landmarks at most: it is kept as written.";
+            });
+        }
+        polygonsBeyond.report(report);
         return 0;
     } catch (const TLineError& e) {
         refuseAt(static_cast<long long>(li) + 1, e.what());
@@ -377,6 +398,12 @@ int readoldstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
     const std::vector<std::string_view> lines = splitLines(text);
     TReadLimits limits(bytes.size());
     const long long rows = static_cast<long long>(lines.size()) + 2;
+    // The widest line sets the columns: the table is refused, or laid out
+    // once, before a row of it is read.
+    long long widest = 0;
+    for (std::string_view line : lines) widest = std::max<long long>(widest, static_cast<long long>(oldCells(line).size()));
+    limits.check(std::max<long long>(widest + 3, sheet.storedColCount()), rows);
+    sheet.storeColumns(static_cast<int>(widest + 3));
     if (rows > sheet.rowCount())
         limits.grow(sheet, 0, rows);
     else
@@ -467,11 +494,6 @@ void appendCell(std::string& out, const std::string& text, int col, int row) {
 // end of a cell, so that no character is cut in two.
 constexpr std::size_t kPiece = std::size_t(1) << 18;
 
-// Body rows are made in blocks of about this many cells: enough blocks for
-// every core to take many, each large enough that handing it out costs
-// nothing beside making it.
-constexpr int kBlockCells = 1 << 14;
-
 void appendRow(std::string& out, const TSheet& sheet, int r, int maxcol) {
     for (int c = 1; c <= maxcol; ++c) {
         if (r == 1 && c == 1)
@@ -481,46 +503,6 @@ void appendRow(std::string& out, const TSheet& sheet, int r, int maxcol) {
         out += '\t';
     }
     out += "\r\n";
-}
-
-// The length of rows first..last as written when no cell needs quotes: the
-// block's text is then made in one allocation instead of growing by copies.
-std::size_t plainLength(const TSheet& sheet, int first, int last, int maxcol) {
-    std::size_t n = 0;
-    for (int r = first; r <= last; ++r) {
-        n += static_cast<std::size_t>(maxcol) + 2;
-        for (int c = 1; c <= maxcol; ++c) n += sheet.cell(c, r).size();
-    }
-    return n;
-}
-
-// Rows 1..maxrow. Making the text of the cells is the work, and blocks of
-// rows are made on all cores; the blocks reach sink one at a time and in
-// order, whichever thread finished them, because the sink encodes and
-// writes as it goes. A block waits only until the blocks before it have
-// gone, so at most the text of the body is held at once, and usually a
-// block or two per thread. Once sink has thrown (the file failed, or the
-// text needs another encoding), no later block is handed to it, and its
-// exception ends the loop.
-void writeBody(const TSheet& sheet, int maxrow, int maxcol, const TTextSink& sink) {
-    const int rowsPerBlock = std::max(1, kBlockCells / std::max(1, maxcol));
-    const int blocks = (maxrow + rowsPerBlock - 1) / rowsPerBlock;
-    std::vector<std::string> made(static_cast<std::size_t>(blocks));
-    parallelordered(
-        blocks,
-        [&](int k) {
-            const int first = k * rowsPerBlock + 1, last = std::min(maxrow, first + rowsPerBlock - 1);
-            std::string& text = made[static_cast<std::size_t>(k)];
-            text.reserve(plainLength(sheet, first, last, maxcol) + 64);
-            for (int r = first; r <= last; ++r) appendRow(text, sheet, r, maxcol);
-            // Blocks are handed out in order: the one this thread made tells
-            // how far the saving is.
-            reportprogress(static_cast<double>(k + 1) / blocks);
-        },
-        [&](int k) {
-            sink(made[static_cast<std::size_t>(k)]);
-            std::string().swap(made[static_cast<std::size_t>(k)]);
-        });
 }
 
 }  // namespace
@@ -542,7 +524,7 @@ void writeStelkText(const TSheet& sheet, int maxrow, int maxcol, const TDocument
         sink(out);
         out.clear();
     };
-    writeBody(sheet, maxrow, maxcol, sink);
+    writerows(1, maxrow, maxcol, [&](std::string& text, int r) { appendRow(text, sheet, r, maxcol); }, sink);
     for (int n = 1; n <= 8; ++n)
         if (!parts.imagenames[n].empty()) out += "<image " + std::to_string(n) + ">" + parts.imagenames[n] + "\r\n";
     if (parts.decimalsindex != -1) out += "<decimals>" + std::to_string(parts.decimalsindex) + "\r\n";

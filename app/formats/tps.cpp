@@ -34,7 +34,11 @@ std::string localeCoordinate(std::string t) {
 struct TSpecimen {
     long long line = 0;  // where its LM keyword stands
     int dim = 2;
+    std::string keyword;       // as written: "LM", "lm3", or the points keyword of its curve
+    long long promised = 0;    // the landmarks or points that keyword promises
+    bool curve = false;        // the points are an outline's or a curve's
     std::vector<std::string> coords;
+    long long surplus = 0, surplusLine = 0;  // numbers beyond the promised ones, and where the first stands
     std::string id;
     bool named = false;
     double scale = 1;
@@ -44,19 +48,74 @@ constexpr const char* kNoLm = "No LM tags found in TPS file";
 constexpr const char* kCombination = "No support for combination of landmarks/curves/outlines in one specimen";
 constexpr const char* kMultiple = "No support for multiple curves/outlines in one specimen";
 
-}  // namespace
+bool isLmKeyword(const std::string& upper) { return upper == "LM" || upper == "LM3"; }
 
-bool isTpsFile(std::string_view bytes) {
+// The first token is one that a landmark file begins with.
+bool startsAsTps(std::string_view bytes) {
     const std::string text = decodeText(bytes.substr(0, std::min<std::size_t>(bytes.size(), 4096)));
     TCharReader in(text);
     std::string t;
     if (!tpsToken(in, t)) return false;
     t = upperAscii(t);
-    return t == "IMAGE" || t == "ID" || t == "LM" || t == "LM3";
+    return t == "IMAGE" || t == "ID" || isLmKeyword(t);
+}
+
+// A line that begins (after blanks) with the tag LM or LM3 followed by "="
+// or, after a blank, by a count. The keywords are plain ASCII in either
+// encoding a file may have, so the bytes are scanned as they are.
+bool holdsLmTag(std::string_view bytes) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    for (std::size_t p = 0; p < bytes.size();) {
+        std::size_t e = bytes.find_first_of("\r\n", p);
+        if (e == std::string_view::npos) e = bytes.size();
+        std::string_view line = bytes.substr(p, e - p);
+        p = e + 1;
+        while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+        if (line.size() < 2 || upper(line[0]) != 'L' || upper(line[1]) != 'M') continue;
+        std::size_t k = line.size() > 2 && line[2] == '3' ? 3 : 2;
+        const bool blankAfter = k < line.size() && blank(line[k]);
+        while (k < line.size() && blank(line[k])) ++k;
+        if (k >= line.size()) continue;
+        const char c = line[k];
+        if (c == '=' || (blankAfter && ((c >= '0' && c <= '9') || c == '-' || c == '+'))) return true;
+    }
+    return false;
+}
+
+// The rest of the line after a keyword, separators before it skipped and
+// blanks after it trimmed; false when the line holds nothing more.
+bool idToken(TCharReader& in, std::string& out) {
+    while (!in.eof() && (in.ch() == ' ' || in.ch() == '\t' || in.ch() == '=')) in.read();
+    if (in.eof() || in.ch() == '\n' || in.ch() == '\r') return false;
+    out.clear();
+    while (!in.eof() && in.ch() != '\n' && in.ch() != '\r') {
+        out += static_cast<char>(in.ch());
+        in.read();
+    }
+    out = trimmed(out);
+    return true;
+}
+
+// The token just read is followed, on its line, by "=": a keyword with its
+// value, as the format writes every line but the coordinates.
+bool followedByEquals(const TCharReader& in) {
+    TCharReader probe = in;
+    while (!probe.eof() && (probe.ch() == ' ' || probe.ch() == '\t')) probe.read();
+    return probe.ch() == '=';
+}
+
+}  // namespace
+
+bool isTpsFile(std::string_view bytes) {
+    // A table whose first header is "id", as many programs write it, is no
+    // landmark file: only one that holds an LM tag goes to the reader.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return startsAsTps(bytes) && holdsLmTag(bytes);
 }
 
 int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadReport& report) {
-    if (!isTpsFile(bytes)) return 2;
+    if (!startsAsTps(bytes)) return 2;
     const std::string text = decodeText(bytes);
     TCharReader in(text);
     try {
@@ -81,65 +140,67 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
             if (n < 0) throw TLineError("'" + keyword + "=" + t + "' is not a number of " + what + ".");
             return n;
         };
-        // Reads the promised points of the current specimen; a point missing
-        // is refused, never taken from the next specimen's lines.
-        auto readCoords = [&](long long points, int dim, const std::string& keyword, const char* what) {
-            TSpecimen& s = specimens.back();
-            const long long values = points * dim;
-            const std::string promise = keyword + "=" + std::to_string(points) + " promises " +
-                                        std::to_string(points) + " " + what;
-            if (values > static_cast<long long>(text.size() / 2) + 1)
-                throw TLineError(promise + ", more than the file holds.");
-            widest = std::max(widest, static_cast<long long>(s.coords.size()) + values);
-            limits.check(widest + 4, static_cast<long long>(specimens.size()) + 3);
-            const std::string specimen = "specimen " + std::to_string(specimens.size());
-            for (long long k = 0; k < values; ++k) {
-                const std::string had = std::to_string(k / dim);
-                if (!tpsToken(in, t))
-                    throw TLineError("the file ends inside " + specimen + ": " + promise + " and it has " + had + ".");
-                double v = 0;
-                if (!cellNumber(t, v))
-                    throw TLineError(specimen + ": " + promise + " and it has " + had + ": '" + leftChars(t, 40) +
-                                     "' is not a coordinate.");
-                s.coords.push_back(localeCoordinate(t));
-            }
-            // Coordinates beyond the count would be passed over as unknown
-            // words: numbers right after the promised ones are refused, with
-            // how many points the specimen holds.
-            TCharReader probe = in;
-            long long surplus = 0, surplusLine = 0;
-            double v = 0;
-            while (tpsToken(probe, t) && cellNumber(t, v)) {
-                if (surplus++ == 0) surplusLine = probe.line();
-                in = probe;
-            }
-            if (surplus > 0)
-                refuseAt(surplusLine, specimen + ": " + promise + " and it has " +
-                                          std::to_string((values + surplus + dim - 1) / dim) + ".");
+        auto promise = [](const TSpecimen& s) {
+            return s.keyword + "=" + std::to_string(s.promised) + " promises " + std::to_string(s.promised) + " " +
+                   (s.curve ? "points" : "landmarks");
         };
-        auto finishSpecimen = [&]() {
-            if (!specimens.empty()) specimens.back().scale = scale;
+        // The points a specimen's keyword promises may stand anywhere in
+        // the specimen, before or after its ID, IMAGE, COMMENT or SCALE
+        // lines; all of them are kept, and a specimen with fewer or more
+        // is refused, never filled from its neighbour's lines or cut.
+        auto expect = [&](long long points, int dim, const std::string& keyword, bool curve) {
+            TSpecimen& s = specimens.back();
+            s.keyword = keyword;
+            s.promised = points;
+            s.curve = curve;
+            s.dim = dim;
+            const long long values = points * dim;
+            if (values > static_cast<long long>(text.size() / 2) + 1)
+                throw TLineError(promise(s) + ", more than the file holds.");
+            widest = std::max(widest, values);
+            limits.check(widest + 4, static_cast<long long>(specimens.size()) + 3, true);
+            s.coords.reserve(static_cast<std::size_t>(values));
+        };
+        auto missing = [&](const TSpecimen& s) { return static_cast<long long>(s.coords.size()) < s.promised * s.dim; };
+        auto held = [&](const TSpecimen& s) {
+            return std::to_string((static_cast<long long>(s.coords.size()) + s.surplus) / s.dim);
+        };
+        // A specimen ends at the next LM keyword or at the end of the file.
+        auto finishSpecimen = [&](bool atEnd) {
+            if (specimens.empty()) return;
+            TSpecimen& s = specimens.back();
+            s.scale = scale;
+            const std::string which = "specimen " + std::to_string(specimens.size());
+            if (missing(s))
+                throw TLineError((atEnd ? "the file ends inside " + which : which + " ends here") + ": " + promise(s) +
+                                 " and it has " + held(s) + ".");
+            if (s.surplus > 0)
+                refuseAt(s.surplusLine, which + ": " + promise(s) + " and it has " +
+                                            std::to_string((static_cast<long long>(s.coords.size()) + s.surplus +
+                                                            s.dim - 1) / s.dim) + ".");
         };
         while (tpsToken(in, t)) {
             const std::string key = upperAscii(t);
-            if (key == "LM" || key == "LM3") {
-                finishSpecimen();
+            double v = 0;
+            if (isLmKeyword(key)) {
+                finishSpecimen(false);
                 specimens.emplace_back();
                 TSpecimen& s = specimens.back();
                 s.line = in.line();
-                s.dim = key == "LM" ? 2 : 3;
                 if (idsAbove && havePending) {
                     s.id = pendingId;
                     s.named = true;
                     havePending = false;
                 }
                 const std::string keyword = t;
-                const long long n = count(keyword, "landmarks");
-                readCoords(n, s.dim, keyword, "landmarks");
+                expect(count(keyword, "landmarks"), key == "LM" ? 2 : 3, keyword, false);
             } else if (key == "IMAGE" || key == "COMMENT") {
                 in.skipLine();
             } else if (key == "ID") {
-                if (!tpsToken(in, t)) break;
+                // The ID is the rest of its line: a name with blanks (as
+                // the writer writes row names) is kept whole, and no word
+                // of it is taken for a coordinate.
+                if (!idToken(in, t)) continue;
                 if (specimens.empty()) idsAbove = true;
                 if (idsAbove) {
                     pendingId = t;
@@ -152,7 +213,11 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
                 if (!tpsToken(in, t)) break;
                 scale = toReal(localeCoordinate(t));
             } else if ((key == "OUTLINES" || key == "CURVES") && !specimens.empty()) {
-                if (!specimens.back().coords.empty()) {
+                if (specimens.back().curve) {
+                    report.messages.push_back(kMultiple);
+                    return 2;
+                }
+                if (specimens.back().promised > 0) {
                     report.messages.push_back(kCombination);
                     return 2;
                 }
@@ -165,14 +230,26 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
                 // The points keyword, then its count.
                 if (!tpsToken(in, t)) throw TLineError("the file ends where the points of the curve should begin.");
                 const std::string points = t;
-                const long long p = count(points, "points");
                 // Outline and curve points are two-dimensional, also in a
                 // specimen opened by LM3, and are named like landmarks.
-                specimens.back().dim = 2;
-                readCoords(p, 2, points, "points");
+                expect(count(points, "points"), 2, points, true);
+            } else if (!specimens.empty() && cellNumber(t, v)) {
+                TSpecimen& s = specimens.back();
+                if (missing(s)) {
+                    s.coords.push_back(localeCoordinate(t));
+                } else if (s.surplus++ == 0) {
+                    s.surplusLine = in.line();
+                }
+            } else if (followedByEquals(in)) {
+                // A keyword this reader has no use for, with its value.
+                in.skipLine();
+            } else if (!specimens.empty() && missing(specimens.back())) {
+                const TSpecimen& s = specimens.back();
+                throw TLineError("specimen " + std::to_string(specimens.size()) + ": " + promise(s) + " and it has " +
+                                 held(s) + ": '" + leftChars(t, 40) + "' is not a coordinate.");
             }
         }
-        finishSpecimen();
+        finishSpecimen(true);
         if (specimens.empty()) {
             report.messages.push_back(kNoLm);
             return 2;
@@ -201,7 +278,7 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
                     if (!std::isfinite(scaled))
                         refuseAt(s.line, "the coordinates of specimen " + std::to_string(i + 1) +
                                              " times its scale are beyond the range of numbers.");
-                    value = formatGeneral(scaled, mark);
+                    value = formatSignificant(scaled, mark);
                 }
                 sheet.setCell(col, row, value);
             }
@@ -216,7 +293,9 @@ std::string tpsText(const std::vector<std::string>& rownames, const TarrayDD& va
     const std::size_t p = values.cols() / 2;
     const char mark = localeDecimalSeparator();
     TLineWriter w;
+    TCellProgress progress(static_cast<double>(values.rows()) * static_cast<double>(2 * p));
     for (std::size_t i = 1; i <= values.rows(); ++i) {
+        progress.add(static_cast<double>(2 * p));
         w.line("LM=" + std::to_string(p));
         for (std::size_t j = 1; j <= p; ++j)
             w.line(formatGeneral(values[i][2 * j - 1], mark) + " " + formatGeneral(values[i][2 * j], mark));

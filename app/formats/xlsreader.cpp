@@ -263,6 +263,12 @@ std::string binaryWorkbookFault(std::string_view bytes) {
     const TBiffSurvey survey = surveyRecords(stream);
     if (survey.damaged) return kDamaged;
     if (survey.password) return xlsFault(kPassword);
+    if (survey.stringsUnreadable)
+        return survey.stringCount > kMostSharedStrings
+                   ? "The workbook's table of shared strings announces " + std::to_string(survey.stringCount) +
+                         " strings, more than the " + std::to_string(kMostSharedStrings) + " that can be read."
+                   : std::string("The workbook's table of shared strings is damaged (cut short, or holding an empty "
+                                 "string) and cannot be read.");
     // FreeXL lays out every cell that the worksheets declare as soon as it
     // opens a workbook, so a workbook whose sheets could not fit is refused
     // before it gets there.

@@ -184,3 +184,73 @@ write("fasta_cut.fas", ">one\nACGT\n>two\n")
 import base64
 with open("tnt_empty_wide.tnt", "wb") as f:
     f.write(base64.b64decode("eHJlYWQKJ3gnIDYwNDk2IDAKNDEAAP7/gAAAAAAAAAAAAAAAAAAAAAAAAAD///////8AAjAKMDQK"))
+
+# Items that readers dropped or changed without a word: each now opens
+# with a notice naming its line, or is refused naming it.
+# tests/app/test_files_declared.cpp holds what each must give.
+RASC_DIC = "Alpha\nBeta\nGamma\nDelta\nEpsilon\nLAST\n"
+def rasc(name, data, depths, dictionary=RASC_DIC):
+    write(name + ".dat", data)
+    write(name + ".dic", dictionary)
+    write(name + ".dep", "DECIMAL DEPTH FILE\n" + depths + "LAST\n")
+def depth_block(well, values):
+    return well + "\nM000.000000.0\nAUTHOR none\n" + "".join("%07.2f," % v for v in values) + "\n"
+# Three levels and two depths: the third level's event read 0, "no event".
+rasc("rasc_fewer_depths", "W1\n   1   2   3-999\nW2\n   4  -5-999\nLAST\n",
+     depth_block("W1", [10, 20]) + depth_block("W2", [5]))
+# Five depths for three levels: the last two were ignored.
+rasc("rasc_more_depths", "W1\n   1   2   3-999\nLAST\n", depth_block("W1", [10, 20, 30, 40, 50]))
+# A well missing from the depth file: all its events read 0.
+rasc("rasc_well_without_depths", "W1\n   1   2-999\nW2\n   3-999\nLAST\n", depth_block("W1", [10, 20]))
+# Event 7 of a dictionary of 5: dropped.
+rasc("rasc_event_beyond", "W1\n   1   7   2-999\nLAST\n", depth_block("W1", [10, 20, 30]))
+# A list that begins with a shared (negative) event: it had no level.
+rasc("rasc_shared_first", "W1\n  -2   1-999\nLAST\n", depth_block("W1", [10]))
+# A taxon ranging beyond its section was cut to it, one wholly outside
+# became a column of zeros, a section written downward vanished.
+write("datum_beyond.dtm", "DATUM\nSECTION S1 from 1 to 3\nGlob 2 9\nAcar 1 1\n")
+write("datum_outside.dtm", "DATUM\nSECTION S1 from 1 to 3\nGlob 5 7\nAcar 1 2\n")
+write("datum_downward.dtm", "DATUM\nSECTION S1 from 5 to 1\nGlob 2 3\nSECTION S2 from 1 to 2\nAcar 1 2\n")
+# A point after the specimen's ID line belongs to the specimen; one beyond
+# its count was dropped.
+write("tps_point_after_id.tps", "LM=2\n1 2\nID=a\n3 4\nLM=2\nID=b\n5 6\n7 8\n")
+write("tps_surplus_after_id.tps", "LM=1\n1 2\nID=a\n3 4\n")
+# A table written by a statistics program whose first header is "id".
+write("table_id_header.txt", "id\tx\ty\nA\t1\t2\nB\t3\t4\n")
+# TRANSLATE naming a third taxon beside a matrix of two.
+write("nexus_translate_more.nex", NEXUS_DATA % (2, 2, "  A 01\n  B 10\n") +
+      "begin trees;\n  translate\n    1 A,\n    2 B,\n    3 C\n  ;\n  tree t = (1,2);\nend;\n")
+# A landmark polygon naming landmark 999 of a sheet of two.
+write("native_polygon_beyond.dat", ":\t\t\t-\t-\t-\t-\t\r\n\t\t\tX1\tY1\tX2\tY2\t\r\n"
+      "Black\tDot\tr1\t1\t2\t3\t4\t\r\nBlack\tDot\tr2\t5\t6\t7\t8\t\r\n<polygon 1 2 >\r\n<polygon 1 999 >\r\n")
+# FASTA headers without a name.
+write("fasta_nameless.fas", ">one\nACGT\n>\nACGA\n>  \nAC\n")
+# Arlequin: SampleSize is the sum of the counts; one that matches neither
+# the lines nor the counts, a line seen no time, a count that is no number,
+# and a count too large for any sheet.
+ARLEQUIN_HAPLO = "[Profile]\nNbSamples=1\nLocusSeparator=NONE\n[Data]\n[[Samples]]\nSampleName=\"a\"\n"
+write("arlequin_size_neither.arp", ARLEQUIN_HAPLO + "SampleSize=9\nSampleData= {\nh1 3 ACGT\nh2 4 ACGA\n}\n")
+write("arlequin_unseen.arp", ARLEQUIN_HAPLO + "SampleSize=2\nSampleData= {\nh1 2 ACGT\nh2 0 ACGA\n}\n")
+write("arlequin_bad_count.arp", ARLEQUIN_HAPLO + "SampleSize=2\nSampleData= {\nh1 x ACGT\n}\n")
+write("arlequin_huge_count.arp", ARLEQUIN_HAPLO + "SampleSize=2000000000\nSampleData= {\nh1 2000000000 ACGT\n}\n")
+# A TNT polymorphism was counted as three characters.
+write("tnt_polymorphism.tnt", "xread\n'x'\n5 2\nAlpha 0[01]10\nBeta 01010\n;\n")
+# A shared-string table that FreeXL gives up on: its first string said to
+# be empty, and a table announcing two thousand million strings. Both were
+# refused as a workbook without worksheets.
+SST = xls_record(0x00FC)
+xls_patched("xls_sst_empty_string.xls", (SST + 4 + 8, struct.pack("<H", 0)))
+xls_patched("xls_sst_huge_count.xls", (SST + 4 + 4, struct.pack("<I", 2000000000)))
+# SampleSize giving the number of lines, not the sum of the counts: read
+# alike, without a word.
+write("arlequin_size_lines.arp", ARLEQUIN_HAPLO + "SampleSize=2\nSampleData= {\nh1 3 ACGT\nh2 4 ACGA\n}\n")
+# A symmetric NTSYS matrix of two rows whose header gives it 46,609
+# columns: the sheet grew a column at a time for seconds and the document
+# became an empty sheet of that width without a word.
+write("ntsys_wide_symmetric.nts", "\" two rows\n2 2L 46609 0\na b\n1\n2 3\n")
+# A PHYLIP data set of no taxa and 46,609 characters, the same in 60 bytes.
+write("phylip_no_taxa_wide.phy", "0 46609   a data set of no taxa and very many characters\n")
+# Dimensions of 180,000 states in a file of some 700 bytes; at a megabyte
+# and 10^10 states the matrix took 75 s and 830 MB to be refused.
+write("nexus_dimensions_beyond.nex", "#NEXUS\n[" + "padding " * 80 + "]\nbegin data;\n"
+      "  dimensions ntax=300 nchar=600;\n  format datatype=standard;\n  matrix\n  a 01\n  ;\nend;\n")

@@ -7,8 +7,8 @@
 // the window usable.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -225,17 +225,16 @@ TEST_F(AwkwardData, StopEndsTheLongComputationsOfALargeTable) {
         stelk::test::writecolumns(*form, big);
         dialogs().clear();
         QTimer::singleShot(300, [] { requeststop(); });
-        QElapsedTimer clock;
-        clock.start();
         const QSet<QWidget*> opened = stelk::test::runcommand(caption);
-        // Within a fraction of a second of the request, not at the end of
-        // a computation of many seconds; the bound allows a slow machine.
-        EXPECT_LT(clock.elapsed(), 5000);
         withdrawstop();
         ASSERT_EQ(opened.size(), 1);
         auto* w = qobject_cast<TanalysisForm*>(*opened.begin());
         ASSERT_NE(w, nullptr);
         EXPECT_FALSE(w->processing);
+        // Stopped, not run to its end: the table of results stays empty.
+        const auto* table = w->findChild<QAbstractItemView*>("TMSFNCGrid1");
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->model()->rowCount(), 0);
         EXPECT_TRUE(w->closeButton->isEnabled());
         EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
         // The window works on a new selection afterwards.

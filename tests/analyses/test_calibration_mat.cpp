@@ -192,6 +192,48 @@ TEST(MatCompute, ReconstructionsAgainstTheTranscription) {
     }
 }
 
+TEST(MatCompute, ACountNearZeroIsComputedWith) {
+    // The fixture with a sixth taxon counted 3 in modern sample 4, 1e-70 in
+    // modern sample 9 and 2 in downcore sample 1; squared chord, 5
+    // analogues weighted by inverse dissimilarity. R transcription in
+    // tests/data/calibration_nearzero.R.
+    TarrayDD a(17, 8);
+    std::vector<std::string> names;
+    for (int i = 0; i < 16; ++i) {
+        names.push_back("r" + std::to_string(i + 1));
+        for (int j = 0; j < 6; ++j) a[i + 1][j + 1] = fixture[i][j];
+    }
+    a[4][7] = 3;
+    a[9][7] = 1e-70;
+    a[13][7] = 2;
+    const MatData d = matprepare(a, 12, 4, 6, names);
+    const MatDistances m = newdistance(d, MatMeasure::SqrdChord);
+    EXPECT_NEAR(m.threshold, 0.062676356066372826, 1e-13);
+    MatOptions o;
+    o.dist_threshold = m.threshold;
+    o.weighting = MatWeighting::InverseDissimilarity;
+    const MatReconstruction r = matreconstruct(d, m, o);
+    const double loo[12] = {14, 15.5, 14, 15.5, 19.899999999999999, 18.876015963021022, 21.182097696363229,
+                            22.373484508437809, 23.891614912245402, 25.001725872772457, 25.100000000000001,
+                            25.100000000000001};
+    const double pal[4] = {17, 24.623002982517157, 18.987065373913353, 14};
+    for (int i = 1; i <= 12; ++i) EXPECT_NEAR(r.modreconenv[i], loo[i - 1], 1e-12) << i;
+    for (int i = 1; i <= 4; ++i) EXPECT_NEAR(r.palreconenv[i], pal[i - 1], 1e-12) << i;
+    EXPECT_NEAR(r.rmsep, 1.3450668213428838, 1e-12);
+
+    // Two analogues whose dissimilarity underflows the inverse: still their
+    // weighted mean, and weighted as inverses of their dissimilarities.
+    TarrayDD dist(2, 4, 0.0);
+    dist[1][1] = 1e-320;
+    dist[1][2] = 3e-320;
+    dist[1][3] = 1;
+    TarrayD modenv = TarrayD::fromValues({10.0, 20.0, 50.0}), out;
+    o.dist_threshold = 2;
+    o.nretain = 3;
+    recon(dist, modenv, out, 3, 1, false, o);
+    EXPECT_NEAR(out[1], (10.0 * 3 + 20.0) / 4, 1e-3);
+}
+
 TEST(MatCompute, SingleModernSampleAndZeroRows) {
     // One modern sample has no candidate in its own leave-one-out run.
     TarrayDD dist(2, 2, 0.0);
@@ -328,6 +370,8 @@ TEST_F(MatWindow, RefusalsCloseTheWindow) {
         {with(fixture, [](auto& r) { r[14][0] = 20; }), "Modern and downcore samples must be in contiguous rows"},
         {with(fixture, [](auto& r) { r[13] = {NA, 0, 0, 0, 0, 0}; }), "Row r14 has sum zero - please remove"},
         {with(fixture, [](auto& r) { r[4][2] = NA; }), "Missing value in row r5, column b"},
+        // Observed values too small to square (a count that small is taken).
+        {with(fixture, [](auto& r) { r[6][0] = 1e-70; }), "The values are too small to compute with."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());

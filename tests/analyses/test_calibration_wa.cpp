@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <cmath>
+#include <functional>
 
 #include "analyses/calibration/waPLSUnit.h"
 #include "analyses/calibration/waUnit.h"
@@ -281,6 +282,73 @@ TEST(WaCompute, DegenerateModelsAreRefusedWithTheirCause) {
     EXPECT_TRUE(ismissing(r.rmsep));
 }
 
+// A count near zero is a count: the models compute with it. The fixture of
+// the modern analogue tests with a sixth taxon counted 3 in modern sample 4
+// and 1e-70 in sample 9 (2 in downcore sample 1): left out, sample 4 leaves
+// that taxon nothing but its near-zero count. Values from the R
+// transcriptions in tests/data/calibration_nearzero.R.
+std::vector<std::vector<double>> nearzerorows() {
+    const double counts[16][6] = {{10, 2, 0, 5, 1, 0},  {12, 3, 1, 4, 0, 0},  {9, 5, 2, 3, 1, 0},  {7, 8, 2, 2, 2, 3},
+                                  {5, 10, 4, 1, 2, 0},  {3, 12, 5, 1, 3, 0},  {2, 11, 8, 0, 4, 0}, {1, 9, 10, 1, 6, 0},
+                                  {0, 6, 12, 2, 8, 1e-70}, {1, 4, 11, 3, 10, 0}, {0, 2, 9, 5, 12, 0}, {2, 1, 7, 6, 13, 0},
+                                  {6, 9, 3, 2, 1, 2},   {1, 5, 11, 2, 9, 0},  {4, 10, 6, 1, 2, 0}, {12, 3, 1, 4, 0, 0}};
+    const double env[12] = {12.5, 14.0, 15.5, 17.0, 18.2, 19.9, 21.0, 22.4, 23.8, 25.1, 26.5, 27.7};
+    std::vector<std::vector<double>> out;
+    for (int i = 0; i < 16; ++i) {
+        std::vector<double> r{i < 12 ? env[i] : NA};
+        r.insert(r.end(), counts[i], counts[i] + 6);
+        out.push_back(r);
+    }
+    return out;
+}
+
+TEST(WaCompute, ACountNearZeroIsComputedWith) {
+    const WaData d = wadata(nearzerorows(), 12);
+    struct Case {
+        const char* model;
+        std::function<WaResult()> run;
+        std::vector<double> xhat, xpal, loo;
+        double rmse, rmsep;
+    } cases[] = {
+        {"WA, tolerance weighted", [&] { return computeWaAll(d, WaOptions{true}); },
+         {14.264214203563066, 13.944773016872514, 16.524013724251244, 12.075107943929483, 19.461807195810696,
+          20.734914822856329, 22.109300543817707, 23.461019732371895, 24.546515213893528, 25.032201214662742,
+          26.103994107628964, 25.34213828034185},
+         {12.07510794392949, 24.737134070092551, 20.427855187996215, 13.944773016872514},
+         {16.027223620387495, 14.790155100956758, 17.230906035935114, 18.381924452205084, 19.818180417062717,
+          20.900425613699593, 22.223407648928845, 23.515827645712363, 25.146659853141848, 25.104503475302121,
+          25.933796519857779, 24.016447143844879},
+         1.8106728163087069, 1.8265454733845481},
+        {"WA", [&] { return computeWaAll(d, WaOptions{false}); },
+         {13.565224226514651, 12.746889610511184, 15.2153692640444, 15.926540800129116, 18.501025499050431,
+          20.17529241742168, 21.936372796340162, 23.610276513032961, 25.30076527519908, 25.267426313924265,
+          26.238287838954744, 25.11652944487733},
+         {16.51102881783758, 25.039348302669055, 19.6862440615255, 12.746889610511184},
+         {14.813107723939938, 12.53676123916598, 15.159165283674268, 18.142080366826352, 18.682940149938336,
+          20.212779049806432, 21.947768332354219, 23.670537365989464, 25.570942412757162, 25.309433308750794,
+          25.852843688033044, 23.679303498902222},
+         1.1353936349269877, 1.6207136751208555},
+        {"WA-PLS, 2 components", [&] { return computeWaplsAll(d, 2); },
+         {14.670795770660304, 13.415995287652301, 15.402810209164446, 16.483291831333787, 17.687336210676925,
+          19.180642751390693, 20.838278265502424, 22.870775220005012, 24.938315635541699, 25.377108047566843,
+          26.91235190896596, 26.161069909246589},
+         {16.533606567274191, 24.905382263964459, 18.751389013805714, 13.415995287652299},
+         {15.982943277411692, 12.958990266747396, 15.389931490281423, 16.927707487473146, 17.600862893168376,
+          18.951990812926553, 20.751510818233449, 22.965145854540143, 25.223790419125425, 25.438400466204264,
+          27.075287786672806, 24.981475862160419},
+         0.9250595694944338, 1.4356700927656905},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        const WaResult r = c.run();
+        expectvec(r.xhat, c.xhat, 1e-9, "estimate");
+        expectvec(r.xpal, c.xpal, 1e-9, "reconstruction");
+        expectvec(r.crossval, c.loo, 1e-9, "leave-one-out");
+        EXPECT_NEAR(r.rmse, c.rmse, 1e-9);
+        EXPECT_NEAR(r.rmsep, c.rmsep, 1e-9);
+    }
+}
+
 TEST(WaplsCompute, AgainstTheTranscriptionForOneToFiveComponents) {
     const WaData d = wadata(rows(), 16);
     for (const PlsCase& c : plscases) {
@@ -390,6 +458,10 @@ TEST_F(WaWindow, ChecksOfTheSelection) {
         {with(rows(), [](auto& r) { r[3][3] = NA; }), {"Missing value in row r4, column c"}, false},
         {with(rows(1), [](auto& r) { r[2][8] = 5; }),
          {"Zero tolerance (taxon in one sample or at one value only), given the mean tolerance of the others: h"}, true},
+        // A count near zero is one; an observed value there has no spread to
+        // deshrink by.
+        {with(rows(), [](auto& r) { r[0][5] = 1e-70; }), {}, true},
+        {with(rows(), [](auto& r) { r[5][0] = 1e-70; }), {"The values are too small to compute with."}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.messages.join("|").toStdString());

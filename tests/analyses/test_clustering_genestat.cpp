@@ -233,7 +233,7 @@ TEST_F(GeneStatWindow, ShowsTheTable) {
     w->close();
     // The closed window goes, as it does before the user can give the next
     // command, so that the command opens a new one.
-    ASSERT_TRUE(gonewithin(w, 5000));
+    ASSERT_TRUE(gonewithin(w));
 
     // A single sequence: every pairwise row undefined.
     sheet().selectRange(4, 3, 16, 3);

@@ -487,21 +487,39 @@ TEST(PairHotelling, AgainstRWithExactSignFlips) {
     EXPECT_DOUBLE_EQ(s.pexact, r.pexact);
 }
 
-TEST(PairHotelling, SeventeenPairsHaveNoExactLine) {
-    TarrayDD x(35, 3);
-    TarrayI a(18, 0), b(18, 0);
-    for (int i = 1; i <= 17; ++i) {
-        a[i] = i;
-        b[i] = 17 + i;
-        x[i][1] = std::sin(i * 1.3);
-        x[i][2] = std::cos(i * 0.7) + 0.1 * i;
-        x[17 + i][1] = std::sin(i * 2.1);
-        x[17 + i][2] = std::cos(i * 1.9);
+// Beyond 16 pairs there is no exact line; a sheet of more than 32 pairs
+// is where a sign mask of one machine word runs out of bits.
+TEST(PairHotelling, ManyPairsHaveNoExactLine) {
+    // R: i <- 1:n; A <- cbind(sin(i*1.3), cos(i*0.7) + 0.1*i);
+    //    B <- cbind(sin(i*2.1), cos(i*1.9)); D <- A - B; p <- 2
+    //    T2 <- n*t(colMeans(D)) %*% solve(cov(D)) %*% colMeans(D)
+    //    F <- T2*(n-p)/(p*(n-1)); pf(F, p, n-p, lower.tail=FALSE)
+    const struct {
+        int n;
+        double T2, F, p;
+    } cases[] = {{17, 12.4972823259762, 5.85810109030136, 0.0131787443171577},
+                 {40, 70.4149494106095, 34.3047189436303, 3.07447467196524e-09}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        const int n = c.n;
+        TarrayDD x(2 * n + 1, 3);
+        TarrayI a(n + 1, 0), b(n + 1, 0);
+        for (int i = 1; i <= n; ++i) {
+            a[i] = i;
+            b[i] = n + i;
+            x[i][1] = std::sin(i * 1.3);
+            x[i][2] = std::cos(i * 0.7) + 0.1 * i;
+            x[n + i][1] = std::sin(i * 2.1);
+            x[n + i][2] = std::cos(i * 1.9);
+        }
+        const PairhotelResult r = computepairhotel(x, a, b, plain);
+        ASSERT_TRUE(r.ok);
+        expectRel(r.T2, c.T2, 1e-9);
+        expectRel(r.F, c.F, 1e-9);
+        expectRel(r.pvalue, c.p, 1e-7);
+        EXPECT_FALSE(r.exact);
+        EXPECT_FALSE(r.report.contains("Exact"));
     }
-    const PairhotelResult r = computepairhotel(x, a, b, plain);
-    EXPECT_TRUE(r.ok);
-    EXPECT_FALSE(r.exact);
-    EXPECT_FALSE(r.report.contains("Exact"));
 }
 
 TEST_F(MvSheet, PairedHotellingWindowChecks) {

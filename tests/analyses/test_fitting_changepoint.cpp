@@ -197,6 +197,42 @@ TEST(FittingChangepoint, AFiveDeviationStepIsFound) {
     EXPECT_EQ(r.history.size(), 6000u);
 }
 
+TEST(FittingChangepoint, TheScaleOfTheSeriesDoesNotMoveTheChangePoints) {
+    // Whole-number states that step up after row 30. Multiplied by a power
+    // of two they are the same series: 2^-1074 (5e-324) makes them a few
+    // denormals apart, whose squares underflow to zero, and the run must
+    // still see the step, sample for sample as on the whole numbers.
+    const int n = 60;
+    const int states[] = {1, 2, 0, 1, 2, 1, 0, 2, 1, 1};
+    auto series = [&](double scale) {
+        TarrayDD a(static_cast<std::size_t>(n) + 1, 2);
+        for (int r = 1; r <= n; ++r) a[r][1] = (states[r % 10] + (r > 30 ? 4 : 0)) * scale;
+        return a;
+    };
+    auto run = [&](double scale) {
+        rtlRandSeed(8);
+        setrandseed(-3);
+        setgausscache(0);
+        ChangepointOptions opt;
+        opt.kmax = 3;
+        opt.nsims = 50000;
+        return computechangepoint(series(scale), n, 1, opt, {});
+    };
+    const ChangepointResult whole = run(1.0);
+    const auto top = std::max_element(whole.histogram.begin() + 1, whole.histogram.end());
+    // The step after row 30, in most of the recorded samples.
+    ASSERT_EQ(top - whole.histogram.begin(), 30);
+    EXPECT_GT(static_cast<double>(*top) / whole.nupdated, 0.5);
+    for (const double scale : {0x1p-1074, 0x1p-1060, 0x1p-30, 0x1p40}) {
+        SCOPED_TRACE(scale);
+        const ChangepointResult r = run(scale);
+        EXPECT_EQ(r.histogram, whole.histogram);
+        EXPECT_EQ(r.avchp, whole.avchp);
+        EXPECT_EQ(r.colstd[1], std::ldexp(whole.colstd[1], std::ilogb(scale)));
+        EXPECT_EQ(r.colmeans[1], std::ldexp(whole.colmeans[1], std::ilogb(scale)));
+    }
+}
+
 TEST(FittingChangepoint, HelpersAndOneRowSegments) {
     std::vector<int> b = {5, 0, 9, 5, 2};
     EXPECT_EQ(unique_uints(b, 5), 4);

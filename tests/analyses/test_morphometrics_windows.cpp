@@ -234,6 +234,39 @@ TEST_F(LandmarkWindows, LandmarkRegression) {
     w->execute();
     EXPECT_EQ(dialogs().texts(), QStringList{"Odd number of columns required (1 indep. + xy pairs)"});
     w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A column of the selection without any cell is named, not left out:
+    // left out, it would pair every later coordinate with the wrong one.
+    // An unnamed empty column beyond the data is only slack.
+    fill(4, {10, 12, 15, NAN, 18, 20, 11});
+    struct Case {
+        const char* name6;  // column 6 (y1) emptied, with this name
+        const char* name9;  // column 9 (empty) and its name
+        int lastcol;
+        QString message;    // empty: computed
+    } cases[] = {
+        {"y1", "", 8, "No valid data in column y1"},
+        {"", "", 8, "No valid data in column 3"},
+        {nullptr, "x3", 9, "No valid data in column x3"},
+        {nullptr, "", 9, ""},
+    };
+    const std::vector<double> y1 = {0, 0.2, 0.1, 0.3, 0.2, 0.1, 0.25};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        fill(6, c.name6 ? std::vector<double>(7, NAN) : y1);
+        form->currentSheet().setCell(6, 2, c.name6 ? c.name6 : "y1");
+        form->currentSheet().setCell(9, 2, c.name9);
+        select(4, c.lastcol, 7);
+        dialogs().clear();
+        w = openform<TlandlinregForm>(form.get());
+        w->execute();
+        EXPECT_EQ(dialogs().texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+        EXPECT_EQ(w->isVisible(), c.message.isEmpty());
+        if (c.message.isEmpty()) EXPECT_EQ(w->N, 5);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(LandmarkWindows, LandmarkRegressionTestsInTheDimensionsProcrustesCoordinatesVaryIn) {

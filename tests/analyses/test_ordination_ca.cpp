@@ -403,7 +403,7 @@ TEST_F(CaWindows, RelayPlotStopKeepsThePreviousPlot) {
     w->invertCheck->setChecked(true);
     ASSERT_TRUE(w->processing);
     w->stopButton->click();
-    EXPECT_TRUE(stelk::test::idlewithin(w, 1000));
+    EXPECT_TRUE(stelk::test::idlewithin(w));
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(w->PaintBox2->grc()->grobjects.size(), static_cast<std::size_t>(cols) * (2 * rows + 1));
     EXPECT_EQ(w->PaintBox2->grc()->grobjects[1].y1, y1);

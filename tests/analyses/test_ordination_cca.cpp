@@ -480,7 +480,7 @@ TEST_F(ConstrainedWindow, RdaStopLeavesTheWindowWithoutResults) {
     answerNext(true, "3");
     w->execute();
     ASSERT_TRUE(w->processing);
-    EXPECT_TRUE(stelk::test::stopafter(w, 300, 2000));
+    EXPECT_TRUE(stelk::test::stopafter(w, 300));
     EXPECT_EQ(dialogs().requests.size(), 1u) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->isComputed());

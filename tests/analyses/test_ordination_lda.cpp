@@ -716,7 +716,7 @@ TEST_F(LdaWindows, PlsStopKeepsThePreviousResults) {
     w->permNumber->setValue(9999);
     w->recomputeButton->click();
     ASSERT_TRUE(w->processing);
-    EXPECT_TRUE(stelk::test::stopafter(w, 300, 2000));
+    EXPECT_TRUE(stelk::test::stopafter(w, 300));
     EXPECT_EQ(dialogs().requests.size(), 1u) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->recomputeButton->isEnabled());
     EXPECT_EQ(w->summaryGrid->columnCount(), 3);

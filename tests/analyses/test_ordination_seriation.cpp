@@ -330,7 +330,7 @@ TEST_F(SeriationWindow, StopKeepsThePreviousResult) {
     w->constrainedRadio->setChecked(true);
     ASSERT_TRUE(w->processing);
     EXPECT_FALSE(w->unconstrainedRadio->isEnabled());
-    EXPECT_TRUE(stelk::test::stopafter(w, 200, 1000));
+    EXPECT_TRUE(stelk::test::stopafter(w, 200));
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->unconstrainedRadio->isEnabled());
     EXPECT_EQ(w->critLabel->text(), crit);

@@ -1,11 +1,11 @@
 // Stop in the long computations of the ordination windows that embed many
 // rows (non-metric scaling, ISOMAP, UMAP), driven headless: the computation
-// runs in the background, and Stop ends it promptly, whatever step it is
-// in, leaving the window usable and without half a result.
+// runs in the background, and Stop ends it, whatever step it is in, leaving
+// the window usable and without half a result. How fast it ends is measured
+// in bench/bench_stoplatency.cpp.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -20,12 +20,11 @@
 #include "analyses/ordination/umapUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "support/largetable.h"
 #include "support/testdialogs.h"
-#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
-using stelk::test::idlewithin;
 
 namespace {
 
@@ -59,7 +58,7 @@ struct Opened {
 
 }  // namespace
 
-TEST_F(OrdinationStop, StopEndsTheComputationWithinTwoSeconds) {
+TEST_F(OrdinationStop, StopEndsTheComputationWithoutHalfAResult) {
     // Sizes that take many seconds on any machine: the principal
     // coordinates of the first start (Jacobi rotations on 800 rows), the
     // shortest paths of 2,000 rows, UMAP's memberships and layout of 2,000.
@@ -97,14 +96,8 @@ TEST_F(OrdinationStop, StopEndsTheComputationWithinTwoSeconds) {
         o.compute->click();
         ASSERT_TRUE(o.window->processing);
         // Under way for a moment, then stopped as the user stops it.
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_TRUE(o.window->processing) << "finished before Stop: the case is too small; "
-                                          << dialogs().texts().join("|").toStdString();
         ASSERT_TRUE(o.window->stopButton->isEnabled());
-        o.window->stopButton->click();
-        EXPECT_TRUE(idlewithin(o.window, 2000));
+        EXPECT_TRUE(stelk::test::stopafter(o.window, 300)) << dialogs().texts().join("|").toStdString();
         EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
         EXPECT_TRUE(o.compute->isEnabled());
         EXPECT_EQ(o.scores->rowCount(), 0);

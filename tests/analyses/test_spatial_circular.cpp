@@ -137,6 +137,20 @@ TEST(CircularOneSampleCompute, EdgeCases) {
     EXPECT_NEAR(a.chisq, b.chisq, 1e-12);
     EXPECT_NEAR(a.U2, b.U2, 1e-9);
     EXPECT_EQ(a.vec, b.vec);
+    // A whole turn entered stays at the top of the range, in the last bin
+    // beside 180 (orientations) or 350 (directions), not in the first.
+    // Bins of 10 20 60 100 120 360 360 360, R: chisq.test(c(2, 1, 2, 3))
+    // (orientations, 45 degrees) and chisq.test(c(3, 2, 0, 3)) (directions,
+    // 90 degrees); 360 taken as 0 would give 7 (p 0.0719) and 12.
+    struct Turn { CirconeOptions o; double top, chisq, p; };
+    for (const Turn& t : {Turn{{true, false}, 180, 1, 0.80125195690120077},
+                          Turn{{false, false}, 360, 3, 0.39162517627108911}}) {
+        SCOPED_TRACE(t.o.axial);
+        const CirconeResult w = computecircone(arr({10, 20, 60, 100, 120, 360, 360, 360}), 8, t.o);
+        EXPECT_DOUBLE_EQ(w.vec[6], t.top);
+        EXPECT_NEAR(w.chisq, t.chisq, 1e-12);
+        EXPECT_NEAR(w.chip, t.p, 1e-6 * t.p);  // gammq's relative accuracy
+    }
     // Axial: 10 and 190 are one orientation, drawn at both ends.
     const CirconeResult ax = computecircone(arr({10, 190}), 2, {true, false});
     EXPECT_NEAR(ax.theta, 10.0, 1e-9);

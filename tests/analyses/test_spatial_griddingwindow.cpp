@@ -298,6 +298,6 @@ TEST_F(GriddingWindow, StopEndsKrigingAndKeepsTheLastMap) {
         EXPECT_TRUE(w->computeButton->isEnabled());
         EXPECT_FALSE(w->stopButton->isVisibleTo(w));
         w->close();
-        ASSERT_TRUE(gonewithin(w, 10000));
+        ASSERT_TRUE(gonewithin(w));
     }
 }

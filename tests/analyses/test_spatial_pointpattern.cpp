@@ -453,7 +453,7 @@ protected:
         column(5, "y", cells(y));
         select(4, 5, static_cast<int>(std::max(x.size(), y.size())));
     }
-    void TearDown() override { waitcomputations(60000); }
+    void TearDown() override { waitcomputations(stelk::test::endwaitms); }
 };
 
 }  // namespace
@@ -662,9 +662,10 @@ TEST_F(PointPatternWindow, TwoSimulationsAtOnceAndAStopWhenTheProgramEnds) {
     form->dirtyflag = false;
     form->show();
     EXPECT_TRUE(form->close());
-    // The simulation has stopped by the time the main window is closed, and
-    // its window no longer holds the program open.
-    EXPECT_TRUE(waitcomputations(0));
+    // The close asked the simulation to stop: it ends, and its window no
+    // longer holds the program open.
+    EXPECT_TRUE(stoprequested());
+    EXPECT_TRUE(waitcomputations(stelk::test::endwaitms));
     ASSERT_TRUE(big);
     EXPECT_TRUE(big->close());
     QCoreApplication::processEvents();

@@ -439,13 +439,13 @@ TEST_F(ConopWindow, StopKeepsEarlierResults) {
         ASSERT_TRUE(w->processing);
         QElapsedTimer t;
         t.start();
-        while (w->tempLabel->text() == before && t.elapsed() < 10000)
+        while (w->tempLabel->text() == before && t.elapsed() < stelk::test::endwaitms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ASSERT_NE(w->tempLabel->text(), before);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
         ASSERT_TRUE(w->processing);
         w->stopButton->click();
-        EXPECT_TRUE(idlewithin(w, 10000));
+        EXPECT_TRUE(idlewithin(w));
     };
     // Stopped before any search finished: the labels show no search.
     stoplongsearch();
@@ -456,7 +456,7 @@ TEST_F(ConopWindow, StopKeepsEarlierResults) {
     w->coolstepsNumber->setValue(2);
     w->trialsNumber->setValue(5);
     w->goButton->click();
-    ASSERT_TRUE(idlewithin(w, 10000));
+    ASSERT_TRUE(idlewithin(w));
     ASSERT_TRUE(w->computed);
     const Tconop* first = w->result();
     const QString ranges = gridcell(w->rangeGrid, 1, 1);
@@ -481,7 +481,7 @@ TEST_F(ConopWindow, StopKeepsEarlierResults) {
     w->coolstepsNumber->setValue(2);
     w->trialsNumber->setValue(5);
     w->goButton->click();
-    ASSERT_TRUE(idlewithin(w, 10000));
+    ASSERT_TRUE(idlewithin(w));
     EXPECT_NE(w->result(), first);
 }
 
@@ -495,8 +495,8 @@ TEST_F(ConopWindow, CloseEndsARunningSearch) {
     ASSERT_TRUE(w->processing);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     EXPECT_TRUE(w->close());
-    EXPECT_TRUE(waitcomputations(10000));
-    EXPECT_TRUE(gonewithin(w, 10000));
+    EXPECT_TRUE(waitcomputations(stelk::test::endwaitms));
+    EXPECT_TRUE(gonewithin(w));
     EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
 }
 

@@ -188,32 +188,55 @@ TEST(RadiocarbonCalibration, AgainstDirectCalibration) {
     EXPECT_EQ(calibratesample(intcal, 3000, 1e308, 0, 0, Tc14scale::bp1950).status, Tc14status::toolarge);
 }
 
-// The part of a date beyond the old end of the curve (IntCal20 50100 +- 1024,
-// Marine20 50788 +- 991 at 55000 cal BP): R, pnorm(end, mean = a,
-// sd = sqrt(s^2 + sigma_end^2), lower.tail = FALSE).
+// The parts of a date beyond the young and the old end of the curve, past
+// the youngest and oldest radiocarbon ages it takes over the calibrated
+// years 1..54950 cal BP (IntCal20 95 +- 10 at 48 cal BP and 50193 +- 568 at
+// 53060; Marine20 603 +- 61 at 10 and 50740 +- 987 at 54950, with equal
+// ages the larger error). R, with y and o those rows of the curve's csv:
+// pnorm(y$c14, a, sqrt(s^2 + y$sigma^2)) and pnorm(o$c14, a, sqrt(s^2 +
+// o$sigma^2), lower.tail = FALSE).
 TEST(RadiocarbonCalibration, PartBeyondTheCurve) {
+    const Tc14reach intcal = curvereach(calibrationcurve(Tc14curve::intcal20));
+    EXPECT_EQ(intcal.young.c14, 95);
+    EXPECT_EQ(intcal.young.sigma, 10);
+    EXPECT_EQ(intcal.old.cal, 53060);
+    const Tc14reach marine = curvereach(calibrationcurve(Tc14curve::marine20));
+    EXPECT_EQ(marine.young.sigma, 61);
+    EXPECT_EQ(marine.old.cal, 54950);
     struct Case {
         double a, s;
         Tc14curve curve;
-        double beyond;
+        double young, old;
     };
     const Case cases[] = {
-        {60000, 1000, Tc14curve::intcal20, 9.9999999999769118e-01},
-        {54000, 900, Tc14curve::intcal20, 9.9788655927444236e-01},
-        {50100, 500, Tc14curve::intcal20, 0.5},
-        {48000, 300, Tc14curve::intcal20, 2.4530580922537418e-02},
-        {52000, 400, Tc14curve::marine20, 8.7162524036435396e-01},
+        {60000, 1000, Tc14curve::intcal20, 0, 1},
+        {54000, 900, Tc14curve::intcal20, 0, 0.99982633513286934},
+        {50193, 500, Tc14curve::intcal20, 0, 0.5},
+        {48000, 300, Tc14curve::intcal20, 0, 0.00032010252762508995},
+        {52000, 400, Tc14curve::marine20, 0, 0.88162074899250231},
+        // Younger than the young end: on Marine20 all of 150 +- 20, on
+        // IntCal20, which reaches down to 95, only its tail.
+        {150, 20, Tc14curve::marine20, 0.99999999999914702, 0},
+        {150, 20, Tc14curve::intcal20, 0.0069531484476730377, 0},
+        {60, 15, Tc14curve::intcal20, 0.97389818232934267, 0},
+        {603, 30, Tc14curve::marine20, 0.5, 0},
+        {12000, 50, Tc14curve::intcal20, 0, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_NEAR(beyondcurve(calibrationcurve(c.curve), c.a, c.s), c.beyond, 1e-12) << c.a << " +- " << c.s;
-    // The calibration keeps it with the sample, after the reservoir
-    // correction (52100 - 100 with 400 and 0 combined), and a date well
-    // inside the curve has next to nothing beyond it.
-    const Tc14sample marine = calibratesample(calibrationcurve(Tc14curve::marine20), 52100, 400, 100, 0, Tc14scale::bp1950);
-    ASSERT_TRUE(marine.valid);
-    EXPECT_NEAR(marine.beyond, 8.7162524036435396e-01, 1e-12);
-    const Tc14sample young = calibratesample(calibrationcurve(Tc14curve::intcal20), 12000, 50, 0, 0, Tc14scale::bp1950);
-    EXPECT_LT(young.beyond, 1e-12);
+    for (const Case& c : cases) {
+        const Tc14beyond b = beyondcurve(calibrationcurve(c.curve), c.a, c.s);
+        EXPECT_NEAR(b.young, c.young, 1e-12) << c.a << " +- " << c.s;
+        EXPECT_NEAR(b.old, c.old, 1e-12) << c.a << " +- " << c.s;
+    }
+    // The calibration keeps them with the sample, after the reservoir
+    // correction (52100 - 100 with 400 and 0 combined; 250 - 100 with 20
+    // and 0), although the young date still has years to show.
+    const Tc14sample old = calibratesample(calibrationcurve(Tc14curve::marine20), 52100, 400, 100, 0, Tc14scale::bp1950);
+    ASSERT_TRUE(old.valid);
+    EXPECT_NEAR(old.beyondold, 0.88162074899250231, 1e-12);
+    const Tc14sample young = calibratesample(calibrationcurve(Tc14curve::marine20), 250, 20, 100, 0, Tc14scale::bp1950);
+    ASSERT_TRUE(young.valid);
+    EXPECT_NEAR(young.beyondyoung, 0.99999999999914702, 1e-12);
+    EXPECT_EQ(young.beyondold, 0);
 }
 
 namespace {
@@ -334,21 +357,41 @@ TEST_F(RadiocarbonWindow, ReservoirCorrection) {
     EXPECT_EQ(cell(w, 2, 1), "3205");
 }
 
-// Dates older than the curve reaches are calibrated up to its end, and one
-// message says how much of each lies beyond it.
+// Dates beyond either end of the curve are calibrated up to that end, and
+// one message says how much of each lies beyond it and where the
+// calibration stops (the parts as in PartBeyondTheCurve).
 TEST_F(RadiocarbonWindow, DatesBeyondTheCurveAreCalibratedWithAWarning) {
-    TradiocarbonForm* w = run({"60000", "3000", "54000", "48000"}, {"1000", "30", "900", "300"});
+    TradiocarbonForm* w = run({"60000", "3000", "54000", "50193", "60"}, {"1000", "30", "900", "500", "15"});
     EXPECT_EQ(dialogs().texts(),
-              QStringList{"Part of the probability of these dates lies beyond the end of the curve (55000 cal BP), "
-                          "where their calibration is cut off:\nS1: more than 99.9 %\nS3: 99.8 %\nS4: 2.45 %"});
+              QStringList{"Part of the probability of these dates lies beyond the young end of the curve; their "
+                          "calibration is cut off at 1 cal BP:\nS5: 97.4 %\n\n"
+                          "Part of the probability of these dates lies beyond the old end of the curve; their "
+                          "calibration is cut off at 54950 cal BP:\nS1: more than 99.9 %\nS3: more than 99.9 %\n"
+                          "S4: 50 %"});
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(cell(w, 2, 2), "3205");
-    for (int r : {1, 3, 4}) EXPECT_NE(cell(w, 3, r).toDouble(), 0) << r;
-    EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Polyline), 4);
+    for (int r : {1, 3, 4, 5}) EXPECT_NE(cell(w, 3, r).toDouble(), 0) << r;
+    EXPECT_EQ(count(*w->PaintBox1->grc(), otype::Polyline), 5);
     // Once per run.
     dialogs().clear();
     recompute(w);
     EXPECT_EQ(dialogs().texts().size(), 1);
+    // 150 +- 20: IntCal20 reaches down to 95 and leaves out only its tail;
+    // it lies wholly below Marine20's young end (603 +- 61), and its years
+    // there are shown with the warning.
+    w->close();
+    dialogs().clear();
+    w = run({"150"}, {"20"});
+    EXPECT_EQ(dialogs().texts(),
+              QStringList{"Part of the probability of these dates lies beyond the young end of the curve; their "
+                          "calibration is cut off at 1 cal BP:\nS1: 0.695 %"});
+    dialogs().clear();
+    w->marinecal20Radio->setChecked(true);
+    recompute(w);
+    EXPECT_EQ(dialogs().texts(),
+              QStringList{"Part of the probability of these dates lies beyond the young end of the curve; their "
+                          "calibration is cut off at 1 cal BP:\nS1: more than 99.9 %"});
+    EXPECT_NE(cell(w, 3, 1), "");
 }
 
 TEST_F(RadiocarbonWindow, Refusals) {
@@ -395,7 +438,7 @@ TEST_F(RadiocarbonWindow, StopKeepsThePreviousResults) {
     EXPECT_TRUE(w->stopButton->isVisibleTo(w) && w->stopButton->isEnabled());
     EXPECT_FALSE(w->computeButton->isEnabled());
     w->stopButton->click();
-    EXPECT_TRUE(stelk::test::idlewithin(w, 5000));
+    EXPECT_TRUE(stelk::test::idlewithin(w));
     EXPECT_TRUE(w->computeButton->isEnabled());
     EXPECT_EQ(shown(), before);
     EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();

@@ -556,7 +556,7 @@ TEST_F(UnitaryWindow, ClosingWhileComputingStopsTheComputation) {
     EXPECT_TRUE(hidden);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->result(), nullptr);
-    EXPECT_TRUE(gonewithin(w, 10000));
+    EXPECT_TRUE(gonewithin(w));
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
 }
 

@@ -16,6 +16,7 @@
 #include "analyses/univariate/anovaUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/valuerange.h"
 #include "graph/grpaintbox.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
@@ -141,6 +142,10 @@ TEST(OnewayAnova, TwoSamplesAndEdgeCases) {
     const AnovaResult flat = anova({arr({2, 2, 2}), abc[0], arr({1})}, 99);
     EXPECT_FALSE(flat.ok);
     EXPECT_EQ(flat.message, "Sample contains all equal values (no variance)");  // the first offending sample
+    // Values whose squares underflow: the variances would be called zero.
+    const AnovaResult tiny = anova({abc[0], arr({1e-70, 3e-70, 2e-70}), arr({5, 5})}, 99);
+    EXPECT_FALSE(tiny.ok);
+    EXPECT_EQ(tiny.message, toosmalltext);
 
     // Equal absolute deviations in every sample: Levene cannot be computed.
     const AnovaResult lev = anova({arr({1, 3}), arr({5, 7}), arr({2, 4})}, 99);
@@ -217,6 +222,18 @@ TEST(OnewayRankTests, DegenerateSamples) {
     const KruskalResult two = kruskal({abc[0], abc[1]});
     EXPECT_EQ(two.mannwhitbonfP[1][2], two.mannwhitP[1][2]);
     EXPECT_EQ(two.seqbonfsig[2][1] != 0, two.mannwhitP[2][1] < 0.05);
+
+    // Values far below 1e-60 are ranked like any others. R, with g1..g3
+    // these times 1e-70: kruskal.test(list(g1, g2, g3)) (no ties, H = Hc),
+    // wilcox.test(g1, g2, exact = FALSE).
+    const KruskalResult small = kruskal({arr({1.2e-70, 2.5e-70, 0.8e-70, 1.9e-70, 2.2e-70, 3.3e-70}),
+                                         arr({3.1e-70, 4.4e-70, 3.8e-70, 2.9e-70, 4.0e-70}),
+                                         arr({5.5e-70, 6.1e-70, 4.9e-70, 5.2e-70, 7.0e-70, 4.2e-70})});
+    expectRel(small.H, 12.9816993464052, 1e-12);
+    expectRel(small.Hc, 12.9816993464052, 1e-12);
+    expectRel(small.p, 0.00151725928566774, 1e-10);
+    EXPECT_EQ(small.mannwhitU[1][2], 2);
+    EXPECT_NEAR(small.mannwhitP[2][1], 0.0224788733661253, 2e-7);
 
     // U at exactly n1 n2 / 2 keeps the continuity half: p just below 1.
     double p, U;
@@ -383,5 +400,22 @@ TEST_F(AnovaWindow, RefusalsAndAFailedAnova) {
     EXPECT_EQ(w->PaintBox1->grc()->xlabeltext, "Group means");
     EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), 6u);
     EXPECT_EQ(w->TMSFNCGrid4->rowCount(), 3);
+
+    // Values below 1e-60 fail the ANOVA, whose variances would underflow,
+    // and nothing else: the rank tests take them. R: kruskal.test(list(
+    // c(1, 2, 3), c(1, 2, 3) * 1e-70)): H 3.85714285714286, p 0.0495346134356268.
+    dialogs().clear();
+    fillColumn(sheet(), 5, "b", {"1e-70", "2e-70", "3e-70"});
+    w->execute();
+    waitidle(w);
+    EXPECT_EQ(dialogs().texts(), QStringList({"The values are too small to compute with."}));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->anovaOK);
+    EXPECT_EQ(w->anova_HTMLText->report(), "ANOVA failed");
+    const QString kw = w->kruskal_HTMLText->report();
+    EXPECT_TRUE(kw.contains("(<i>chi</i><sup>2</sup>):</b><ind x=\"150\">" + form->myfloat(3.85714285714286, 4, 2) + "<br>"))
+        << kw.toStdString();
+    EXPECT_TRUE(kw.contains("<b><i>p</i> (same):</b><ind x=\"150\">" + form->myfloat(0.0495346134356268, 4, 2) + "<br>"))
+        << kw.toStdString();
     w->close();
 }

@@ -21,6 +21,7 @@
 #include "app/formats/textimport.h"
 #include "app/formats/tps.h"
 #include "app/mainUnit.h"
+#include "documentstate.h"
 #include "numlib/nlmessage.h"
 #include "numlib/tree.h"
 #include "platform/datagrid.h"
@@ -230,24 +231,47 @@ TEST_F(ExchangeTest, ArlequinHaploidAndFrequencyLayouts) {
               0);
     EXPECT_EQ(row(3, 3, 5), (V{"hap1", "0", "12"}));
     EXPECT_THROW(read(readarlequinFile, "[Profile]\nGenotypicData=yes\n"), StelkError);
-    // Samples whose lines do not match their size are refused, naming the line.
+    // A sample is read to its closing line whatever its size says; a size
+    // that is neither its lines nor the sum of their counts is told.
     const struct {
         const char* text;
-        const char* message;
-    } refused[] = {
-        {"SampleData= {\nh1 1 A\n}\n", "Line 4: sample 1 has no SampleSize before its SampleData."},
-        {"SampleSize=2\nSampleData= {\nh1 1 A\n", "Line 6: sample 1 ends after 1 of the 2 individuals that its SampleSize promises."},
-        {"SampleSize=2\nSampleData= {\nh1 1 A\n\n# none\nh2 1 C\nh3 1 G\n}\n",
-         "Line 10: sample 1 holds 3 individuals, more than the 2 that its SampleSize promises."},
+        std::vector<std::string> names;
+        const char* message;  // nullptr: none
+    } samples[] = {
+        {"SampleData= {\nh1 1 A\n}\n", {}, "Line 4: sample 1 has no SampleSize before its SampleData."},
+        {"SampleSize=2\nSampleData= {\nh1 1 A\n", {"h1"},
+         "Line 4: SampleSize=2 of sample 1 is neither its number of lines (1) nor the sum of their counts (1): every "
+         "line was read."},
+        {"SampleSize=2\nSampleData= {\nh1 1 A\n\n# none\nh2 1 C\nh3 1 G\n}\n", {"h1", "h2", "h3"},
+         "Line 4: SampleSize=2 of sample 1 is neither its number of lines (3) nor the sum of their counts (3): every "
+         "line was read."},
+        // A sample without its closing line ends where the next one begins.
+        {"SampleSize=1\nSampleData= {\nh1 1 A\nSampleSize=2\nSampleData= {\nh2 2 C\n}\n", {"h1", "h2", "h2"}, nullptr},
+        {"SampleSize=3\nSampleData= {\nh1 2 A\nh2 1 C\n}\n", {"h1", "h1", "h2"}, nullptr},
+        {"SampleSize=1\nSampleData= {\nh1 -1 A\n}\n", {}, "Line 6: '-1' is not the number of times that h1 was seen."},
     };
-    for (const auto& c : refused) {
-        try {
-            read(readarlequinFile, "[Profile]\n[Data]\n[[Samples]]\n" + std::string(c.text));
-            ADD_FAILURE() << c.text;
-        } catch (const StelkError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
+    for (const auto& c : samples) {
+        const std::string text = "[Profile]\n[Data]\n[[Samples]]\n" + std::string(c.text);
+        if (c.names.empty()) {
+            try {
+                read(readarlequinFile, text);
+                ADD_FAILURE() << c.text;
+            } catch (const StelkError& e) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            }
+            continue;
         }
+        ASSERT_EQ(read(readarlequinFile, text), 0) << c.text;
+        EXPECT_EQ(column(3, 3, 2 + static_cast<int>(c.names.size())), c.names) << c.text;
+        EXPECT_EQ(report.messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.text;
     }
+    // Frequencies are kept as written: their sum only checks the size.
+    ASSERT_EQ(read(readarlequinFile, "[Profile]\nDataType=FREQUENCY\n[Data]\n[[Samples]]\nSampleSize=5\n"
+                                     "SampleData={\nhap1 3\nhap2 2\n}\n"),
+              0);
+    EXPECT_EQ(column(5, 3, 4), (V{"3", "2"}));
+    EXPECT_TRUE(report.messages.empty());
     try {
         read(readarlequinFile, "[Profile]\nGenotypicData=1\n[Data]\n[[Samples]]\nSampleSize=1\nSampleData= {\nid1 1 a c\n}\n");
         ADD_FAILURE();
@@ -297,6 +321,35 @@ TEST_F(ExchangeTest, TpsIdsAboveThreeDimensionsOutlinesAndCommaLocale) {
     EXPECT_EQ(sheet.cell(4, 3), "1,25");
 }
 
+TEST_F(ExchangeTest, TpsPointsStandAnywhereInTheirSpecimenAndScaledValuesReadAsWritten) {
+    // Coordinates before and after the ID, IMAGE, COMMENT and SCALE lines
+    // and other keywords with their values all belong to the specimen.
+    ASSERT_EQ(read(ReadTpsFile, "LM=3\n1 2\nID=a\nIMAGE=a.jpg\n3 4\nVERSION=2\nCOMMENT=x 9\n5 6\n"
+                                "LM=1\nID=b\n7 8\n"),
+              0);
+    EXPECT_EQ(row(3, 3, 9), (V{"a", "1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(row(4, 3, 5), (V{"b", "7", "8"}));
+    // Scaled coordinates are the decimal products (0.22 * 0.1 = 0.022), not
+    // the doubles' rounding noise (0.022000000000000002).
+    ASSERT_EQ(read(ReadTpsFile, "LM=3\n0.22 1.1\n3 0.7\n123456.789 -2.5e-7\nSCALE=0.1\n"), 0);
+    EXPECT_EQ(row(3, 4, 9), (V{"0.022", "0.11", "0.3", "0.07", "12345.6789", "-2.5E-08"}));
+
+    // The opener sends a file to this reader only when it holds an LM tag
+    // at the start of a line: not a table whose first header is "id".
+    const struct {
+        const char* text;
+        bool tps;
+    } detected[] = {
+        {"LM=2\n1 2\n", true},           {"lm3 = 1\n1 2 3\n", true},
+        {"ID=a\nIMAGE=x\n  LM 1\n", true}, {"\xEF\xBB\xBFID=a\nLM=1\n1 2\n", true},
+        {"ID=a\nLM=x\n", true},           {"id\tx\ty\nA\t1\t2\n", false},
+        {"ID=a\nIMAGE=x\n", false},       {"id\tLM\ty\nA\t1\t2\n", false},
+        {"ID\tLMX=3\n", false},            {"ID\nLM35\n", false},
+        {"x LM=2\n", false},
+    };
+    for (const auto& c : detected) EXPECT_EQ(isTpsFile(c.text), c.tps) << c.text;
+}
+
 TEST_F(ExchangeTest, TpsRefusalsSayWhy) {
     struct Case {
         const char* text;
@@ -306,6 +359,7 @@ TEST_F(ExchangeTest, TpsRefusalsSayWhy) {
         {"LM=2\n1 2 3 4\nCURVES=1\nPOINTS=1\n1 2\n",
          "No support for combination of landmarks/curves/outlines in one specimen"},
         {"LM=0\nOUTLINES=2\n", "No support for multiple curves/outlines in one specimen"},
+        {"LM=0\nCURVES=1\nPOINTS=1\n1 2\nCURVES=1\n", "No support for multiple curves/outlines in one specimen"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read(ReadTpsFile, c.text), 2) << c.text;
@@ -323,7 +377,11 @@ TEST_F(ExchangeTest, TpsRefusalsSayWhy) {
     } refused[] = {
         {"LM=2000000000\n1 2\n", "Line 1: LM=2000000000 promises 2000000000 landmarks, more than the file holds."},
         {"LM=2\n1 2\n3 4\nLM=2\n5 6\n", "Line 5: the file ends inside specimen 2: LM=2 promises 2 landmarks and it has 1."},
-        {"LM3=1\n1 2\nID=a\n", "Line 3: specimen 1: LM3=1 promises 1 landmarks and it has 0: 'ID' is not a coordinate."},
+        {"LM3=1\n1 2\nID=a\n", "Line 3: the file ends inside specimen 1: LM3=1 promises 1 landmarks and it has 0."},
+        {"LM=2\n1 2\nLM=1\n3 4\n", "Line 3: specimen 1 ends here: LM=2 promises 2 landmarks and it has 1."},
+        {"LM=2\n1 2\nfoo\n3 4\n",
+         "Line 3: specimen 1: LM=2 promises 2 landmarks and it has 1: 'foo' is not a coordinate."},
+        {"LM=1\n1 2\nSCALE=2\n3 4\nID=a\n5\n", "Line 4: specimen 1: LM=1 promises 1 landmarks and it has 3."},
         {"LM=0\nCURVES=1\nPOINTS=2\n1 2\n", "Line 4: the file ends inside specimen 1: POINTS=2 promises 2 points and it has 1."},
         {"LM=0\nCURVES=-1\n", "Line 2: 'CURVES=-1' is not a number of curves."},
         {"LM=1\n1e308 2\nSCALE=10\n", "Line 1: the coordinates of specimen 1 times its scale are beyond the range of numbers."},
@@ -365,7 +423,7 @@ TEST_F(ExchangeTest, TpsWriterRoundTripLeavesAnOddColumnOut) {
     const std::string text = tpsText({"s1", "s 2"}, values);
     EXPECT_EQ(text.substr(0, text.find("ID=")), "LM=2\r\n11.5 12.5\r\n13.5 14.5\r\n");
     ASSERT_EQ(read(ReadTpsFile, text), 0);
-    EXPECT_EQ(row(4, 3, 7), (V{"s", "21.5", "22.5", "23.5", "24.5"}));  // an ID is one token
+    EXPECT_EQ(row(4, 3, 7), (V{"s 2", "21.5", "22.5", "23.5", "24.5"}));  // an ID is its whole line
     EXPECT_EQ(sheet.cell(8, 4), "");
 }
 
@@ -410,11 +468,15 @@ TEST_F(ExchangeTest, DatumSizeIsKnownBeforeTheSheetGrows) {
     TDictionary dict;
     sheet = newSheet();
     const TSheet before = sheet;
+    const test::TCellLimit limit(100'000'000);
     try {
         ReadBgDatumFile("DATUM\nSECTION A x 1 x 3\nT 1 2\nSECTION B x 1 x 2000000000\n", sheet, report, companions({}), dict);
         ADD_FAILURE();
     } catch (const StelkError& e) {
-        EXPECT_EQ(std::string(e.what()), "Line 4: section B has 2000000000 levels: the file is too large for the data sheet.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Line 4: section B has 2000000000 levels: the file is too large for the data sheet. Its table of at "
+                  "least 2,000,000,003 rows and 1 column needs 10,000,000,030 cells with the attribute rows and "
+                  "columns; the sheet holds at most 100,000,000 cells on this machine.");
     }
     EXPECT_EQ(sheet.rowCount(), before.rowCount());
     EXPECT_EQ(sheet.colCount(), before.colCount());

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "documentstate.h"
 #include "fuzz/fuzzreaders.h"
 
 using namespace stelk::fuzz;
@@ -48,7 +49,9 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
         {"nexus_stray_bracket.nex", TFuzzReader::Nexus, "Line 5: a ']' closes no comment."},
         {"nexus_million_brackets.nex", TFuzzReader::Nexus, "Line 2: a comment begins with '[' and is never closed."},
         {"native_cut.dat", TFuzzReader::Native, "Line 5: the file ends inside this row: it has been cut off."},
-        {"workbook_sparse.xlsx", TFuzzReader::Workbook, "The file is too large for the data sheet."},
+        {"workbook_sparse.xlsx", TFuzzReader::Workbook,
+         "The file is too large for the data sheet. Its table of 40,000 rows and 700 columns needs 28,162,112 cells, "
+         "far more than the file fills: a file of its size may ask for at most 4,000,000."},
         {"workbook_bomb.xlsx", TFuzzReader::Workbook, nullptr},
         // Opened silently with empty or invented cells, or after seconds
         // and hundreds of megabytes.
@@ -57,14 +60,26 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
          "Line 1: the header promises 305074 rows and 0 columns, more than the file holds."},
         {"tnt_short.tnt", TFuzzReader::Tnt, "Line 2: the header promises 3014 characters and 1040 taxa, more than the file holds."},
         {"tps_short.tps", TFuzzReader::Tps,
-         "Line 4: specimen 1: LM=3 promises 3 landmarks and it has 2: 'ID' is not a coordinate."},
+         "Line 4: the file ends inside specimen 1: LM=3 promises 3 landmarks and it has 2."},
         {"tps_huge.tps", TFuzzReader::Tps,
          "Line 1: LM=1000000000 promises 1000000000 landmarks, more than the file holds."},
         {"tps_negative.tps", TFuzzReader::Tps, "Line 1: 'LM=-5' is not a number of landmarks."},
         {"phylip_cut.phy", TFuzzReader::Phylip,
          "Line 3: taxon 'beta' has 1 of the 5 characters that the first line promises."},
         {"datum_huge.dtm", TFuzzReader::Datum,
-         "Line 2: section S1 has 100000000 levels: the file is too large for the data sheet."},
+         "Line 2: section S1 has 100000000 levels: the file is too large for the data sheet. Its table of at least "
+         "100,000,000 rows and 1 column needs 500,000,015 cells with the attribute rows and columns; the sheet holds "
+         "at most 100,000,000 cells on this machine."},
+        // Headers of a few dozen bytes that ask for tens of thousands of
+        // columns no row fills, or for more states than the file holds:
+        // the sheet grew a column at a time for seconds before the
+        // document became an empty sheet of that width.
+        {"ntsys_wide_symmetric.nts", TFuzzReader::Ntsys,
+         "Line 2: the header promises 2 rows and 46609 columns, more than the file holds."},
+        {"phylip_no_taxa_wide.phy", TFuzzReader::Phylip,
+         "Line 1: the first line promises 46609 characters, more than the file holds."},
+        {"nexus_dimensions_beyond.nex", TFuzzReader::Nexus,
+         "Line 4: NTAX=300 and NCHAR=600 promise a matrix of 180,000 states, more than the file holds."},
         {"native_utf16.dat", TFuzzReader::Native, nullptr},
         {"zip_no_workbook.zip", TFuzzReader::Workbook,
          "The file is a zip archive that holds no workbook: unpack it and open the files it holds."},
@@ -78,7 +93,17 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
         {"xls_format_overread.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
         {"xls_short_dimension.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
         {"xls_ministream_overread.xls", TFuzzReader::BinaryWorkbook, "The workbook is damaged and cannot be read."},
+        // Shared-string tables that FreeXL gives up on, once told as a
+        // workbook without worksheets.
+        {"xls_sst_empty_string.xls", TFuzzReader::BinaryWorkbook,
+         "The workbook's table of shared strings is damaged (cut short, or holding an empty string) and cannot be "
+         "read."},
+        {"xls_sst_huge_count.xls", TFuzzReader::BinaryWorkbook,
+         "The workbook's table of shared strings announces 2000000000 strings, more than the 1048576 that can be "
+         "read."},
     };
+    // The limit named by the messages, the same on every machine.
+    const stelk::test::TCellLimit limit(100'000'000);
     for (const auto& c : cases) {
         const QByteArray b = crashInput(c.name);
         std::string message;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "forms/backgroundTask.h"
+#include "platform/eventloop.h"
 
 using namespace stelk;
 
@@ -82,8 +83,9 @@ TEST(BackgroundTask, AWindowGoneBeforeTheEndGetsNoFinishingStep) {
     while (!started) QThread::msleep(1);
     delete window;
     release = true;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The task has ended and posted its step once the pool is idle; the
+    // step is delivered (and must drop itself) with the posted events.
+    ASSERT_TRUE(waitcomputations(60000));
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(finished);
 }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,17 +37,18 @@ protected:
     void SetUp() override { dialogs().clear(); }
     // The request stays for the program's end; these tests go on.
     void TearDown() override {
-        waitcomputations(10000);
+        waitcomputations(stelk::test::endwaitms);
         withdrawstop();
     }
 };
 
-// A background computation that runs until it is stopped (or a minute has
-// passed), reporting progress 37 on its way.
+// A background computation that runs until it is stopped (or five minutes
+// have passed, far beyond any wait of these tests), reporting progress 37
+// on its way.
 void endless(const TanalysisForm::BusyProgress& progress, std::atomic<bool>& running) {
     running = true;
     progress(37);
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < 300000; ++i) {
         progress(-1);
         QThread::msleep(1);
     }
@@ -98,7 +100,7 @@ TEST_F(StopComputations, PaintingGoesOnWhileABackgroundTaskHoldsItsThread) {
     painter.fillRect(image.rect(), QColor(10, 20, 30));
     painter.end();
     EXPECT_EQ(image.pixelColor(1999, 1999), QColor(10, 20, 30));
-    EXPECT_TRUE(stopcomputations(10000));
+    EXPECT_TRUE(stopcomputations(stelk::test::endwaitms));
     waitidle(&w);
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
 }
@@ -110,10 +112,10 @@ TEST_F(StopComputations, AStoppedBackgroundTaskEndsWithoutResultOrMessage) {
     bool finished = false;
     w->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, running); }, [&] { finished = true; });
     while (!running) QThread::msleep(1);
-    EXPECT_TRUE(stopcomputations(10000));
+    EXPECT_TRUE(stopcomputations(stelk::test::endwaitms));
     // A window asked to stop does not hold the program open.
     EXPECT_TRUE(w->close());
-    EXPECT_TRUE(gonewithin(alive, 10000));
+    EXPECT_TRUE(gonewithin(alive));
     EXPECT_FALSE(finished);
     EXPECT_TRUE(dialogs().requests.empty());
 }
@@ -158,8 +160,8 @@ TEST_F(StopComputations, ClosingTheMainWindowStopsTheComputationsOfItsWindows) {
 
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(stoprequested());
-    // The task has ended by the time the main window is closed.
-    EXPECT_TRUE(waitcomputations(0));
+    // The close asked the task to stop: it ends.
+    EXPECT_TRUE(waitcomputations(stelk::test::endwaitms));
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(dialogs().requests.empty());
 }
@@ -230,7 +232,7 @@ TEST_F(StopComputations, EscStopsTheComputationOfTheActiveWindow) {
     while (!running) QThread::msleep(1);
     QApplication::setActiveWindow(w.get());
     QTest::keyClick(w.get(), Qt::Key_Escape);
-    EXPECT_TRUE(idlewithin(w.get(), 10000));
+    EXPECT_TRUE(idlewithin(w.get()));
     EXPECT_FALSE(finished);
     EXPECT_TRUE(dialogs().requests.empty());
 }
@@ -242,7 +244,7 @@ TEST_F(StopComputations, StopInTheBackgroundKeepsThePreviousResult) {
     QPushButton compute("Compute", w.get());
     QString shown;
     w->startbackground([](const TanalysisForm::BusyProgress& p) { p(50); }, [&] { shown = "first"; }, {&compute});
-    ASSERT_TRUE(idlewithin(w.get(), 10000));
+    ASSERT_TRUE(idlewithin(w.get()));
     EXPECT_EQ(shown, "first");
 
     // Work that looks for a stop itself, without the progress function,
@@ -251,7 +253,7 @@ TEST_F(StopComputations, StopInTheBackgroundKeepsThePreviousResult) {
     w->startbackground(
         [&](const TanalysisForm::BusyProgress&) {
             running = true;
-            for (int i = 0; i < 60000; ++i) {
+            for (int i = 0; i < 300000; ++i) {
                 checkstop();
                 QThread::msleep(1);
             }
@@ -261,14 +263,14 @@ TEST_F(StopComputations, StopInTheBackgroundKeepsThePreviousResult) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->stopButton->isVisibleTo(w.get()));
     w->stopButton->click();
-    EXPECT_TRUE(idlewithin(w.get(), 10000));
+    EXPECT_TRUE(idlewithin(w.get()));
     EXPECT_EQ(shown, "first");
     EXPECT_TRUE(compute.isEnabled());
     EXPECT_FALSE(w->stopButton->isVisibleTo(w.get()));
     EXPECT_TRUE(dialogs().requests.empty());
 
     w->startbackground([](const TanalysisForm::BusyProgress& p) { p(50); }, [&] { shown = "third"; }, {&compute});
-    ASSERT_TRUE(idlewithin(w.get(), 10000));
+    ASSERT_TRUE(idlewithin(w.get()));
     EXPECT_EQ(shown, "third");
 }
 
@@ -280,11 +282,11 @@ TEST_F(StopComputations, StopEndsOnlyTheComputationOfItsOwnWindow) {
     b->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, runb); }, {});
     while (!runa || !runb) QThread::msleep(1);
     a->stopButton->click();
-    EXPECT_TRUE(idlewithin(a.get(), 10000));
+    EXPECT_TRUE(idlewithin(a.get()));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(b->processing);
     b->stopButton->click();
-    EXPECT_TRUE(idlewithin(b.get(), 10000));
+    EXPECT_TRUE(idlewithin(b.get()));
 }
 
 // Closing never waits for a computation: the window goes at once from the
@@ -323,10 +325,33 @@ TEST_F(StopComputations, CloseStopsABackgroundTaskWithoutItsFinishingStep) {
     while (!running) QThread::msleep(1);
     EXPECT_TRUE(w->close());
     EXPECT_FALSE(w->isVisible());
-    // The task ends at its next progress point, well before its minute.
-    EXPECT_TRUE(waitcomputations(10000));
-    EXPECT_TRUE(gonewithin(alive, 10000));
+    // The task ends at its next progress point, long before its end.
+    EXPECT_TRUE(waitcomputations(stelk::test::endwaitms));
+    EXPECT_TRUE(gonewithin(alive));
     EXPECT_FALSE(finished);
     EXPECT_FALSE(stoprequested());
     EXPECT_TRUE(dialogs().requests.empty());
+}
+
+// The program ends while a window computes with loops on all cores, with
+// either pool of threads made first (and so destroyed last): the process
+// ends, normally, with the work still under way when its loop ended.
+TEST(ProgramEnd, EndsWhileAWindowComputesWithParallelLoops) {
+    for (const char* order : {"tasks-first", "loops-first"}) {
+        SCOPED_TRACE(order);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(STELK_ENDWHILECOMPUTING, {order});
+        ASSERT_TRUE(p.waitForStarted(stelk::test::endwaitms));
+        // The sheet, the distances and the memberships come first; the limit
+        // is for a program that hangs.
+        const bool ended = p.waitForFinished(3 * stelk::test::endwaitms);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "still running after its loop ended";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    }
 }

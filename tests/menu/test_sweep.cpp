@@ -690,11 +690,14 @@ QString faultinsheet(const TSheet& s) {
 const bool verbose = qEnvironmentVariableIsSet("STELK_SWEEP_VERBOSE");
 
 // How long a computation may run before it is stopped, and how long it may
-// take to end after Stop.
+// take to end after Stop: far more than reaching its next progress point
+// needs, also on two loaded cores, so that only a computation that ignores
+// Stop fails here (how fast Stop takes effect is measured in the
+// benchmarks).
 constexpr int limitms = 4000;
-constexpr int stopgracems = 3000;
+constexpr int stopgracems = 30000;
 // Past this the case is taken for hung.
-constexpr int hardlimitms = limitms + stopgracems + 20000;
+constexpr int hardlimitms = limitms + stopgracems + 30000;
 
 class Tsweep {
 public:

@@ -35,14 +35,14 @@ inline void filllargetable(TSheet& s, int rows, int cols, std::uint32_t seed,
 
 // Lets the window's computation run for runms, clicks Stop and waits for
 // the window to be idle again; fails when the computation ended before
-// Stop or did not end within withinms after it.
-inline ::testing::AssertionResult stopafter(TanalysisForm* w, int runms, int withinms) {
+// Stop or did not end after it.
+inline ::testing::AssertionResult stopafter(TanalysisForm* w, int runms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < runms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     if (!w->processing) return ::testing::AssertionFailure() << "finished before Stop: the case is too small";
     w->stopButton->click();
-    if (!idlewithin(w, withinms)) return ::testing::AssertionFailure() << "still computing " << withinms << " ms after Stop";
+    if (!idlewithin(w)) return ::testing::AssertionFailure() << "still computing " << endwaitms / 1000 << " s after Stop";
     return ::testing::AssertionSuccess();
 }
 

@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "numlib/rtlrandom.h"
 #include "platform/eventloop.h"
 #include "support/testdialogs.h"
 
 namespace {
+
+// How long the end of a test waits for background work it asked to stop:
+// far beyond what any computation needs to reach its next progress point,
+// also on a loaded machine.
+constexpr int stopwaitms = 60000;
 
 // The run-time generator is seeded from the clock when the program starts;
 // a test that checks a Monte Carlo value against its reference within a
@@ -18,10 +25,27 @@ namespace {
 // which seeds from the clock, seeds again itself where it needs to).
 // Closing a main window asks every computation to stop, for good: in the
 // program that is its end, here the next test starts afresh.
+//
+// A test that ends with a computation still running (an assertion returned
+// half-way, or the test never waited for it) has it stopped at its end, so
+// that it neither runs into the next test nor keeps the program from
+// ending, and its finishing step is delivered (or dropped, its window
+// gone) before the next test starts. Work that does not stop is a fault of
+// its own: the program ends at once, naming the test, instead of hanging.
 class FreshStart : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         stelk::rtlRandSeed(20261212u);
         stelk::withdrawstop();
+    }
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        if (!stelk::stopcomputations(stopwaitms)) {
+            std::fprintf(stderr, "%s.%s left a background computation that did not stop within %d s of the request\n",
+                         test.test_suite_name(), test.name(), stopwaitms / 1000);
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        QCoreApplication::sendPostedEvents();
     }
 };
 
@@ -33,5 +57,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart);
     stelk::test::installRecordingDialogs();
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    stelk::endbackgroundwork();
+    return failed;
 }

@@ -1,6 +1,9 @@
 // Waiting in a test for a window's background computation: the event loop
 // runs (so the finishing step is delivered) until the window has left its
-// busy state, or a minute has passed.
+// busy state. The limit is far beyond what any computation needs to end or
+// to reach its next progress point after Stop, also on a loaded machine:
+// only work that hangs or ignores Stop runs into it, so a test checks how
+// the work ended rather than how fast.
 #pragma once
 
 #include <QCoreApplication>
@@ -11,21 +14,23 @@
 
 namespace stelk::test {
 
-// As waitidle, for at most ms milliseconds; false when the window is still
-// busy then (its computation did not end or stop).
-inline bool idlewithin(const TanalysisForm* w, int ms) {
+constexpr int endwaitms = 60000;
+
+// False when the window is still busy after ms milliseconds (its
+// computation did not end or stop).
+inline bool idlewithin(const TanalysisForm* w, int ms = endwaitms) {
     QElapsedTimer t;
     t.start();
     while (w->processing && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return !w->processing;
 }
 
-inline void waitidle(const TanalysisForm* w) { idlewithin(w, 60000); }
+inline bool waitidle(const TanalysisForm* w) { return idlewithin(w); }
 
 // Runs the event loop, deferred deletions included, until the object is
 // gone or ms milliseconds have passed; true when it is gone.
 template <class T>
-bool gonewithin(const QPointer<T>& o, int ms) {
+bool gonewithin(const QPointer<T>& o, int ms = endwaitms) {
     QElapsedTimer t;
     t.start();
     while (o && t.elapsed() < ms) {

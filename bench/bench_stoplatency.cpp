@@ -1,0 +1,115 @@
+// How soon Stop leaves a window usable again while it computes for minutes
+// in the background: the embeddings of many rows (non-metric scaling on 800
+// rows, ISOMAP and UMAP on 2000) and the permutations of the two-sample F
+// test (two samples of 20,000) and of the Mantel test (two blocks of 300
+// rows). Stop is clicked half a second after the computation starts;
+// stop_s is the time from that click until the window is no longer busy.
+// The target is well under a second.
+#include <benchmark/benchmark.h>
+
+#include "benchapp.h"
+
+#include <QCoreApplication>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+
+#include "analyses/clustering/mantelUnit.h"
+#include "analyses/ordination/isomapUnit.h"
+#include "analyses/ordination/nmdsUnit.h"
+#include "analyses/ordination/umapUnit.h"
+#include "analyses/univariate/twosampleUnit.h"
+#include "app/mainUnit.h"
+#include "platform/eventloop.h"
+
+using namespace stelk;
+
+namespace {
+
+TmainForm* gForm = nullptr;
+
+// rows x cols numbers of a congruential generator from column 4, row 3, with
+// a group column after them when groups is given; all selected.
+void filltable(int rows, int cols, const std::function<const char*(int)>& groups = {}) {
+    TSheet& s = gForm->currentSheet();
+    s.beginUpdate();
+    s.setSize(cols + 10, rows + 10);
+    std::uint32_t x = 99;
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
+            x = 1664525u * x + 1013904223u;
+            s.setCell(4 + j, 3 + i, std::to_string(x % 100000 / 1000.0 + j));
+        }
+        if (groups) s.setCell(4 + cols, 3 + i, groups(i));
+    }
+    if (groups) s.setCell(4 + cols, 1, "Group");
+    s.endUpdate();
+    s.selectRange(4, 3, 3 + cols + (groups ? 1 : 0), 2 + rows);
+}
+
+void report(benchmark::State& state, TanalysisForm& w, const std::function<void()>& start) {
+    double stopped = -1;
+    for (auto _ : state) stopped = std::max(stopped, bench::stopdelay(w, start, 500));
+    if (stopped >= 0) state.counters["stop_s"] = stopped;
+}
+
+template <class Form>
+void embeddingstop(benchmark::State& state, int rows, bool umap = false) {
+    filltable(rows, 8);
+    auto* w = new Form(gForm);
+    w->execute();
+    if constexpr (std::is_same_v<Form, TumapForm>) w->umapRadio->setChecked(umap);
+    report(state, *w, [w] { w->recomputeButton->click(); });
+    delete w;
+}
+
+void BM_nmdsstop(benchmark::State& state) { embeddingstop<TnmdsForm>(state, 800); }
+BENCHMARK(BM_nmdsstop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_isomapstop(benchmark::State& state) { embeddingstop<TisomapForm>(state, 2000); }
+BENCHMARK(BM_isomapstop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_umapstop(benchmark::State& state) { embeddingstop<TumapForm>(state, 2000, true); }
+BENCHMARK(BM_umapstop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_twosamplepermutationstop(benchmark::State& state) {
+    filltable(20000, 2);
+    auto* w = new TtwosampleForm(gForm);
+    for (QSpinBox* b : {w->ttest_bootN_Number, w->ttest_permN_Number, w->ftest_permN_Number, w->mwtest_permN_Number,
+                        w->kstest_permN_Number, w->cv_bootN_Number})
+        b->setValue(10);
+    w->execute();
+    while (w->processing) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    w->ftest_permN_Number->setValue(999999);
+    report(state, *w, [w] { w->F_computeButton->click(); });
+    delete w;
+}
+BENCHMARK(BM_twosamplepermutationstop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_mantelstop(benchmark::State& state) {
+    filltable(600, 2, [](int i) { return i < 300 ? "a" : "b"; });
+    auto* w = new TmantelForm(gForm);
+    w->execute();
+    w->nNumber->setValue(99);
+    w->recomputeButton->click();
+    while (w->processing) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    w->nNumber->setValue(1000000);
+    report(state, *w, [w] { w->recomputeButton->click(); });
+    delete w;
+}
+BENCHMARK(BM_mantelstop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::WindowBenchApp app(argc, argv);
+    TmainForm form;
+    gForm = &form;
+    const int code = bench::runbenchmarks(argc, argv);
+    endbackgroundwork();
+    return code;
+}
