@@ -40,10 +40,6 @@ const std::set<std::string> breaks = {
     // Thirty curves end in a corner of the plot, four pairs at one point:
     // the labels' places and leader lines leave one out.
     "Individual rarefaction|Plot|PaintBox1|default|10",
-    // The number of a cluster whose silhouettes reach both sides of zero
-    // finds no place clear of its bars.
-    "K-means [sites]|Silhouette|PaintBox1|default|10",
-    "K-medoids [sites]|Silhouette|PaintBox1|default|10",
     "Matrix plot [taxa]||PaintBox1|small|1",
     "Matrix plot [taxa]||PaintBox1|small|9",
     "Matrix plot||PaintBox1|small|9",
