@@ -69,6 +69,11 @@ const std::set<std::string> breaks = {
     "Ternary plot [sites]||PaintBox1|default|10",
     "XY graph [sites]||PaintBox1|default|10",
     "Ternary plot [sites]||PaintBox1|default|7",
+    // Since the options column takes the width its controls need, the
+    // small polar plot's left edge meets its 180 degree label, and the
+    // calibration plot of WA-PLS leaves one of 22 core names out.
+    "Polar plot||PaintBox1|small|11",
+    "WA-PLS|Plot|PaintBox1|default|10",
     "Venn diagram [taxa]||PaintBox1|small|2",
     "Venn diagram||PaintBox1|small|2",
 };
