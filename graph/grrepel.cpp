@@ -500,6 +500,19 @@ std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& bo
     return out;
 }
 
+namespace {
+// The graph whose labels this thread placed last, and how many it placed.
+struct labelcount {
+    const grcontext* g = nullptr;
+    std::size_t count = 0;
+};
+thread_local labelcount labelsofrender;
+}  // namespace
+
+bool fewlabels(const grcontext& g) {
+    return labelsofrender.g == &g && labelsofrender.count <= static_cast<std::size_t>(repelfarlabels);
+}
+
 bool labelleftout(const grcontext& g, int index) {
     return std::binary_search(g.labelsleftout.begin(), g.labelsleftout.end(), index);
 }
@@ -514,6 +527,7 @@ bool labelleader(const grcontext& g, int index, double& gap) {
 void repellabels(grcontext& g, QPainter& canvas) {
     g.labelsleftout.clear();
     g.labelleaders.clear();
+    labelsofrender = {&g, 0};
     std::vector<std::size_t> labels;
     for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
         const grobject& o = g.grobjects[i];
@@ -527,6 +541,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
         labels.push_back(i);
     }
     const std::size_t n = labels.size();
+    labelsofrender.count = n;
     if (n == 0) return;
 
     const double Wc = canvas.device() ? canvas.device()->width() : (g.bitmap ? g.bitmap->width() : 0);
@@ -643,7 +658,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
             moat[k].adjust(-hb, -hb, hb, hb);
         }
     }
-    auto attempt = [&](const std::vector<std::size_t>& order, bool ringsincrowds) {
+    auto attempt = [&](const std::vector<std::size_t>& order, bool ringsincrowds, const std::vector<double>& way) {
         markgrid grid = base;
         placement p{X0, Y0, std::vector<char>(n, 0), std::vector<char>(n, 0)};
         // A reader takes the label for its own point's: no other point
@@ -718,7 +733,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
                 const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 64);
                 for (int step = 0; step < directions; ++step) {
                     const int turn = (step + 1) / 2 * (step % 2 ? 1 : -1);
-                    const QPointF at = ringspot(k, r, outward[k] + turn * 2 * std::numbers::pi / directions);
+                    const QPointF at = ringspot(k, r, way[k] + turn * 2 * std::numbers::pi / directions);
                     const double x = at.x(), cy = at.y();
                     const QRectF b = box(k, x, cy);
                     if ((ringsincrowds && crowded[k] && b.intersects(moat[k])) || !grid.free(b, anchor)) continue;
@@ -804,10 +819,28 @@ void repellabels(grcontext& g, QPainter& canvas) {
     // those inside it. The try that places most labels is kept.
     std::vector<std::size_t> order(n);
     for (std::size_t k = 0; k < n; ++k) order[k] = k;
-    placement best = attempt(order, false);
+    placement best = attempt(order, false, outward);
     for (int retry = 0; retry < 2 && best.count < n && n <= static_cast<std::size_t>(repelfarlabels); ++retry) {
         std::stable_partition(order.begin(), order.end(), [&](std::size_t k) { return !best.placed[k]; });
-        placement next = attempt(order, retry == 1);
+        placement next = attempt(order, retry == 1, outward);
+        if (next.count > best.count) best = std::move(next);
+    }
+    // Where a large crowd still leaves labels out, its labels are led out
+    // of the crowd as a whole, fanned out by the angle of their marks
+    // around its centre and taken in that order, each first straight away
+    // from the centre: neighbouring labels take neighbouring ways out into
+    // the empty parts of the plot, and their leader lines run side by side
+    // rather than across each other.
+    if (best.count < n && n <= static_cast<std::size_t>(repelfarlabels)) {
+        std::vector<double> fan(outward);
+        for (std::size_t k = 0; k < n; ++k) {
+            const QPointF a(AX[k], AY[k]), c = base.crowdcentre(a, 12 * hb);
+            if (c != a) fan[k] = std::atan2(-(AY[k] - c.y()), AX[k] - c.x());
+        }
+        std::vector<std::size_t> byangle(n);
+        for (std::size_t k = 0; k < n; ++k) byangle[k] = k;
+        std::stable_sort(byangle.begin(), byangle.end(), [&](std::size_t a, std::size_t b) { return fan[a] < fan[b]; });
+        placement next = attempt(byangle, true, fan);
         if (next.count > best.count) best = std::move(next);
     }
 

@@ -25,9 +25,14 @@
 // places. The rule of thinning: a label that finds no such place is left
 // out of this render and counted in the graph's note; where labels were
 // left out, the placement is tried again in other orders (those left out
-// first, the labels in crowds all led out of them) and, for a graph of up
-// to `repelannealedlabels` labels, by a search over the places of all
-// labels together; what leaves out fewest labels is kept. With a strength (g.repel) of 0
+// first, the labels in crowds all led out of them, and the labels led out
+// of a large crowd as a whole, fanned out by their angle around it) and,
+// for a graph of up to `repelannealedlabels` labels, by a search over the
+// places of all labels together; what leaves out fewest labels is kept.
+// On a graph of up to `repelfarlabels` labels, a name left out makes the
+// render try smaller texts (drawgraph), and the ranges fitted to the data
+// leave the names room beside the points at their ends (padsymbols).
+// With a strength (g.repel) of 0
 // labels stay 4 pixels right of and above their anchors.
 #pragma once
 
@@ -88,6 +93,9 @@ void repellabels(grcontext& g, QPainter& canvas);
 // the anchor touches the box.
 QLineF leaderline(QPointF anchor, const QRectF& box, double gap);
 
+// The last placement on this thread was of g's labels, and of up to
+// `repelfarlabels` of them.
+bool fewlabels(const grcontext& g);
 // The Txt object at `index` was left out by the last placement.
 bool labelleftout(const grcontext& g, int index);
 // Whether the last placement put the Txt object at `index` away from its

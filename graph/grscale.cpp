@@ -13,6 +13,7 @@
 
 #include "graph/grconfellipse.h"
 #include "graph/grprefwindow.h"
+#include "graph/grrepel.h"
 #include "graph/grsymbols.h"
 
 namespace stelk {
@@ -273,6 +274,18 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
     };
     // Turned texts (tip names) reach from their anchors on one side only.
     std::vector<reachmark> xtexts, ytexts;
+    auto naming = [](const grobject& o) {
+        return std::any_of(o.text.begin(), o.text.end(), [](QChar c) { return c.isLetter(); });
+    };
+    // The names the label placement moves (up to a few hundred of them)
+    // need room beside their points at the range's ends too: centred above
+    // or below its point, a name reaches half its width to either side and
+    // a line up or down.
+    const bool movednames =
+        fm && !g.fixedlabels && g.repel > 0 &&
+        std::count_if(g.grobjects.begin(), g.grobjects.end(), [&](const grobject& o) {
+            return o.otyp == otype::Txt && o.visible && naming(o);
+        }) <= repelfarlabels;
     for (const grobject& o : g.grobjects) {
         if (o.tag < 0 || o.tag > 3) continue;
         if (o.otyp == otype::TxtRot) {
@@ -287,8 +300,15 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
         // Names a window ties to their place (a radar's spokes, a tree's
         // tips) reach from their anchors as far as they are wide: one
         // drawn from its anchor on, one ending there.
-        if ((o.otyp == otype::Txt || o.otyp == otype::TxtRight) && g.fixedlabels && fm && o.visible &&
-            std::any_of(o.text.begin(), o.text.end(), [](QChar c) { return c.isLetter(); })) {
+        if (movednames && o.otyp == otype::Txt && o.visible && naming(o)) {
+            const double x = g.logx ? safelog10(o.x1r) : o.x1r, y = g.logy ? safelog10(o.y1r) : o.y1r;
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            const double w = fm->horizontalAdvance(o.text) / 2, h = fm->height();
+            xtexts.push_back({x, w, w});
+            ytexts.push_back({y, h, h});
+            continue;
+        }
+        if ((o.otyp == otype::Txt || o.otyp == otype::TxtRight) && g.fixedlabels && fm && o.visible && naming(o)) {
             const double x = o.otyp == otype::Txt && g.logx ? safelog10(o.x1) : o.x1;
             const double y = o.otyp == otype::Txt && g.logy ? safelog10(o.y1) : o.y1;
             if (!std::isfinite(x) || !std::isfinite(y)) continue;

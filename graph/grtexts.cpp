@@ -156,9 +156,15 @@ void drawleader(grcontext& g, QPainter& canvas, int index, const QRectF& box, TC
 void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
     if (!o.visible) return;
-    // A label the placement found no room for is counted, not drawn.
+    // A label the placement found no room for is counted, not drawn. On a
+    // graph of up to a few hundred labels, a name left out makes the render
+    // try smaller texts first (drawgraph), which gives the labels room; one
+    // of thousands stays at its size, where smaller type would not place
+    // them all and would only cost renders.
     if (a == anchor::start && labelleftout(g, index)) {
-        noteleftout(g, 1);
+        noteleftout(g, 1,
+                    fewlabels(g) &&
+                        std::any_of(o.text.begin(), o.text.end(), [](QChar c) { return c.isLetter(); }));
         return;
     }
     double x = o.x1, y = o.y1;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "platform/dialogs.h"
@@ -336,7 +338,24 @@ void TnetworkForm::columnsplot() {
             const double d = 0.1 * std::cos(std::numbers::pi * y[i] / 2);
             addtxt(g, x[i] < 0 ? x[i] - d : x[i] + d, yy, 2, a.rowcolors[i], text, true);
         }
-    endplot(PaintBox1, g, -1.2, 1.2, -1.2, 1.2);
+    if (!circular || !labelsCheck->isChecked() || !g.bitmap || M < 1) {
+        endplot(PaintBox1, g, -1.2, 1.2, -1.2, 1.2);
+        return;
+    }
+    // The names stand outside the circle: it is drawn round (the arcs
+    // between its nodes are circles) and as large as leaves the longest name
+    // room between its node and the box's side, and a line above the top
+    // and below the bottom node, but never smaller than 60 % of the box's
+    // shorter side nor larger than the box allows.
+    fitscale(g);
+    const QFontMetricsF fm(grfont(g));
+    double longest = 0;
+    for (int i = 1; i <= M; ++i) longest = std::max(longest, fm.horizontalAdvance(name(a.rownames, i)));
+    const double W = g.width, H = g.height, room = 6;
+    // A name starts a tenth of the radius beyond its node, beside it.
+    double r = std::min((W / 2 - longest - room) / 1.1, (H / 2 - fm.height() - room) / 1.1);
+    r = std::clamp(r, 0.3 * std::min(W, H), std::min(W, H) / 2 / 1.2);
+    endplot(PaintBox1, g, -W / 2 / r, W / 2 / r, -H / 2 / r, H / 2 / r);
 }
 
 void TnetworkForm::columnsplot_bipartite() {

@@ -195,17 +195,18 @@ TEST(GraphRepel, CrowdedLabelsAreLedToTheirMarksOrCounted) {
         addtxt(g, x, y, 2, colBlack, QStringLiteral("s%1").arg(i + 1), true);
     }
     const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
+    const int leftout = g.textsleftout;
     EXPECT_TRUE(stelk::test::textsclear(g));
     EXPECT_FALSE(g.labelleaders.empty());
     int shown = 0;
     for (int i = 0; i < 40; ++i) shown += svg.contains(QStringLiteral(">s%1</text>").arg(i + 1));
-    EXPECT_EQ(shown + g.textsleftout, 40);
+    EXPECT_EQ(shown + leftout, 40);
     EXPECT_GE(shown, 27);
     EXPECT_EQ(svg.count(QStringLiteral("stroke-width=\"0.5\" stroke=\"rgb(0,0,0)\"/>")),
               static_cast<int>(g.labelleaders.size()));
     const QString pdf = QString::fromLatin1(stelk::test::renderpdf(g));
     EXPECT_EQ(pdf.count(QStringLiteral(" RG 0.5 w ")), static_cast<int>(g.labelleaders.size()));
-    if (g.textsleftout > 0) {
+    if (leftout > 0) {
         EXPECT_TRUE(svg.contains(QStringLiteral("labels not shown")) || svg.contains(QStringLiteral("label not shown")));
     }
     ASSERT_TRUE(stelk::test::renderrecorded(g));
@@ -517,6 +518,40 @@ TEST(GraphRepel, LabelsOfPointsThatCoincideFanOut) {
     ASSERT_TRUE(stelk::test::renderrecorded(g));
     EXPECT_TRUE(g.labelsleftout.empty());
     EXPECT_GE(g.labelleaders.size(), 4u);
+    const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g);
+    for (const int rule : {1, 2, 10, 11}) EXPECT_FALSE(stelk::test::brokenrules(faults).count(rule)) << stelk::test::listfaults(faults);
+}
+
+TEST(GraphRepel, ThirtyTwoLongNamesCrowdingOneCornerAreAllShown) {
+    // 32 points with names of 10 to 19 characters crowd the top right
+    // part of a 480 x 414 graph whose range is fixed (0 to 100 both ways),
+    // a quarter of a name's width apart: beside the points there is room
+    // for few of them. Every name is shown, at a smaller type where the size asked
+    // for cannot hold them (never below 7 points), those away from their
+    // points led to them by lines that cross no text and no other line.
+    testgraph t;
+    grcontext& g = *t;
+    setrange(g, 0, 100, 0, 100);
+    const QStringList names = {
+        "Lake Windermere",  "Loch Lomond North", "Esthwaite Water",   "Lake Constance",   "Ullswater South",
+        "Derwentwater",     "Bassenthwaite Lake", "Coniston Water",   "Lake Geneva West", "Loch Ness Dores",
+        "Grasmere Inlet",   "Rydal Water Pool",  "Crummock Water",    "Buttermere Head",  "Thirlmere Dam",
+        "Haweswater East",  "Wastwater Screes",  "Ennerdale Water",   "Loweswater Bay",   "Elterwater Reeds",
+        "Blea Tarn Moss",   "Devoke Water Fell", "Talkin Tarn",       "Tarn Hows Woods",  "Loch Awe Narrows",
+        "Loch Tay Kenmore", "Llyn Tegid Bala",   "Llyn Padarn East",  "Lough Neagh Shore", "Lough Erne Upper",
+        "Malham Tarn",      "Semerwater Dale"};
+    ASSERT_EQ(names.size(), 32);
+    for (int i = 0; i < 32; ++i) {
+        // An 8 x 4 lattice, every other row shifted by half a step, 8
+        // units (about 35 pixels) apart: far less than a name's width.
+        const double x = 41 + 8 * (i % 8) + (i / 8 % 2) * 4, y = 71 + 8 * (i / 8);
+        adddot(g, x, y, 1, colBlack);
+        addtxt(g, x, y, 2, colBlack, names[i], true);
+    }
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
+    EXPECT_GE(g.fontsize, leastfontsize - 1e-3f);
+    EXPECT_FALSE(g.labelleaders.empty());
     const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g);
     for (const int rule : {1, 2, 10, 11}) EXPECT_FALSE(stelk::test::brokenrules(faults).count(rule)) << stelk::test::listfaults(faults);
 }

@@ -37,14 +37,10 @@ namespace {
 const std::set<std::string> breaks = {
     "Abundance distribution|Plot|PaintBox1|small|3",
     "Bubble plot [sites]||PaintBox1|small|7",
-    // Thirty curves end in a corner of the plot, four pairs at one point:
-    // the labels' places and leader lines leave one out.
-    "Individual rarefaction|Plot|PaintBox1|default|10",
     // Leader lines of slice names placed before the names beside another
     // pie were shortened to their room, and now run through them.
     "Pie chart [taxa]||PaintBox1|default|11",
     "Pie chart||PaintBox1|default|11",
-    "Network plot [sites]|Graph|PaintBox1|small|3",
     "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|default|14",
     "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|small|14",
     // The small chart under its ten-entry legend, and the chart of twenty
@@ -58,22 +54,23 @@ const std::set<std::string> breaks = {
     // Thirty-odd names of 10 to 25 characters on a crowded score plot or
     // scatter at the window's own size: the placement (beside the point,
     // pushed, then led out by lines that cross no text and no other line)
-    // leaves some out with the note. The circle of the network fills its
-    // box and leaves its names no room outside it.
+    // leaves some out with the note, even at the least type size.
     "Canonical correspondence (CCA) [sites]|Scatter plot|PaintBox1|default|10",
     "Correspondence (CA) [taxa]|Scatter plot|PaintBox1|default|10",
-    "Network plot [sites]|Graph|PaintBox1|default|10",
     "Principal components (PCA) [sites]|Scatter plot|PaintBox1|default|10",
-    "Principal coordinates (PCoA) [taxa]|Scatter plot|PaintBox1|default|10",
     "Redundancy Analysis (RDA) [sites]|Scatter plot|PaintBox1|default|10",
     "Ternary plot [sites]||PaintBox1|default|10",
     "XY graph [sites]||PaintBox1|default|10",
     "Ternary plot [sites]||PaintBox1|default|7",
     // Since the options column takes the width its controls need, the
-    // small polar plot's left edge meets its 180 degree label, and the
-    // calibration plot of WA-PLS leaves one of 22 core names out.
+    // small polar plot's left edge meets its 180 degree label.
     "Polar plot||PaintBox1|small|11",
-    "WA-PLS|Plot|PaintBox1|default|10",
+    // The network's circle stays round and leaves its long node names room
+    // beside it in a square box: with names at its sides it spans less than
+    // 85 % of the box's height.
+    "Network plot [sites]|Graph|PaintBox1|default|7",
+    "Network plot|Graph|PaintBox1|default|7",
+    "Network plot|Graph|PaintBox1|small|7",
     "Venn diagram [taxa]||PaintBox1|small|2",
     "Venn diagram||PaintBox1|small|2",
 };
