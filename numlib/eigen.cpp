@@ -135,9 +135,11 @@ bool householderreduce(TarrayDD& a, std::int32_t n, double* d, double* e, double
 // that reflection i touches, and stay so. Each element gets the arithmetic
 // of the formation in place: the sums of reflection i over k = 1..i-1 in
 // order, gathered during the pass of reflection i - 1 where that one was
-// applied.
+// applied. A block of a large matrix takes a good part of a second on a
+// loaded machine, so poll is asked between its reflections; once it
+// abandons the work, the block is left unfinished.
 void formcolumns(const TarrayDD& a, std::int32_t n, const double* h, const double* w, std::int32_t j0, double* B,
-                 std::size_t lb, std::vector<double>& X) {
+                 std::size_t lb, std::vector<double>& X, StopPoll& poll, double share) {
     constexpr std::size_t cw = linkernels::reflectwidth;
     const std::size_t ld = a.rowlength();
     const double* A = a.data();
@@ -147,6 +149,7 @@ void formcolumns(const TarrayDD& a, std::int32_t n, const double* h, const doubl
     double g[cw], next[cw];
     bool gathered = false;  // g holds reflection i's sums
     for (std::int32_t i = j0 + 1; i <= n; ++i) {
+        if (i % 64 == 0 && !poll.going(share)) return;
         if (h[i] == 0) {
             gathered = false;
             continue;
@@ -229,7 +232,7 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
             }
             try {
                 formcolumns(a, n, h.data(), w, 1 + k * static_cast<std::int32_t>(linkernels::reflectwidth), B, lb,
-                            X);
+                            X, poll, share());
             } catch (...) {
                 signals.abandoned.store(true);
                 throw;
@@ -369,6 +372,7 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
         return turners == 1 ? 0 : 1 + static_cast<int>(p * static_cast<std::size_t>(turners - 1) / npieces);
     };
     std::unique_ptr<std::atomic<bool>[]> started(new std::atomic<bool>[static_cast<std::size_t>(turners)]);
+    constexpr std::size_t turnchains = 8 * linkernels::wavechains;
     auto turn = [&](int k) {
         unsigned looks = 0;
         for (;;) {
@@ -382,13 +386,19 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
                 pending = true;
                 if (!last && owner(p) != k && started[owner(p)].load(std::memory_order_relaxed)) continue;
                 if (piece.busy.exchange(true, std::memory_order_acquire)) continue;
-                const std::size_t from = piece.done.load(std::memory_order_relaxed);
-                if (from < ready) {
-                    linkernels::rotateqlwave(B, lb, record.get(), chains.get() + from, ready - from, piece.k0,
+                // The chains of a whole round take long on one piece: poll is
+                // asked between runs of them (each element still meets every
+                // rotation in its order).
+                std::size_t from = piece.done.load(std::memory_order_relaxed);
+                while (from < ready) {
+                    const std::size_t upto = std::min(ready, from + turnchains);
+                    linkernels::rotateqlwave(B, lb, record.get(), chains.get() + from, upto - from, piece.k0,
                                              piece.width);
-                    piece.done.store(ready, std::memory_order_relaxed);
+                    from = upto;
                     worked = true;
+                    if (!poll.going(share())) break;
                 }
+                piece.done.store(from, std::memory_order_relaxed);
                 piece.busy.store(false, std::memory_order_release);
             }
             if (!pending && last) return;

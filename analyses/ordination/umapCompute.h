@@ -63,7 +63,7 @@ void find_ab(double& a, double& b, double min_dist);
 // ((n+1) x 3). The one product whose cost grows with n^3 is cut into
 // blocks of rows for all cores. progress, when set, is told `done` every
 // few milliseconds on the calling thread; answering false (false returned,
-// ans not set) or throwing abandons the gradient within a block of rows.
+// ans not set) or throwing abandons the gradient within a row.
 bool CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, double a, double b,
                  const NlProgress& progress = {}, double done = 0);
 
