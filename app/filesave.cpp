@@ -1,9 +1,16 @@
 #include "app/filesave.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/progresswindow.h"
+#include "platform/workprogress.h"
 
 #if defined(__linux__)
 #include <fcntl.h>
@@ -55,15 +62,17 @@ TWholeFiles::~TWholeFiles() {
 }
 
 bool TWholeFiles::add(const QString& path, std::string_view bytes) {
-    auto file = std::make_unique<QSaveFile>(path);
-    errno = 0;
-    if (!file->open(QIODevice::WriteOnly)) {
-        error_ = failure(path, errno, file->errorString());
-        return false;
-    }
-    error_ = writeWhole(*file, bytes, path);
-    files_.push_back(std::move(file));
-    return error_.isEmpty();
+    // In pieces, each a step of the saving's progress.
+    return add(path, [bytes](formats::TByteTarget& target) {
+        constexpr std::size_t kPiece = std::size_t(4) << 20;
+        for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+            if (!target.write(bytes.substr(at, kPiece))) return false;
+            reportprogress(static_cast<double>(std::min(bytes.size(), at + kPiece)) / static_cast<double>(bytes.size()));
+        }
+        // A Stop asked at the last report still leaves the file as it was.
+        reportprogress(1);
+        return true;
+    });
 }
 
 namespace {
@@ -191,6 +200,43 @@ bool TWholeFiles::commit() {
     }
     files_.clear();
     return true;
+}
+
+bool savefile(const QString& path, std::string_view bytes) {
+    TWholeFiles file;
+    if (file.add(path, bytes) && file.commit()) return true;
+    showError(file.error());
+    return false;
+}
+
+bool savemade(const QString& path, const std::function<std::string()>& make) {
+    std::string bytes;
+    {
+        const TProgressPart making(0, 0.8);
+        bytes = formats::encodeText(make());
+    }
+    const TProgressPart writing(0.8, 1);
+    return savefile(path, bytes);
+}
+
+bool savetext(const QString& path, const std::function<void(const formats::TTextSink& sink)>& produce) {
+    TWholeFiles file;
+    bool saved =
+        file.add(path, [&](formats::TByteTarget& target) { return formats::writeEncoded(target, produce); });
+    // A Stop asked at the last report still leaves the file as it was.
+    if (saved) reportprogress(1);
+    saved = saved && file.commit();
+    if (!saved) showError(file.error());
+    return saved;
+}
+
+int saving(QWidget* owner, const QString& path, const std::function<int()>& write) {
+    try {
+        const TWorkProgress progress(owner, "Saving " + QFileInfo(path).fileName());
+        return write();
+    } catch (const ComputationStopped&) {
+        return 1;
+    }
 }
 
 }  // namespace stelk

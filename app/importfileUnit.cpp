@@ -66,7 +66,6 @@ private:
 void TimportfileForm::execute(const QString& name) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) throw StelkError(("Cannot open file \"" + name + "\". " + file.errorString()).toStdString());
-    if (file.size() > formats::kMaxFileBytes) throw StelkError(formats::kTooLarge);
     filename = name;
     show();
     raise();

@@ -7,15 +7,21 @@
 #include <QLocale>
 #include <QTabWidget>
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 
 #include "app/finddialogs.h"
 #include "app/formats/delimited.h"
+#include "app/formats/exchange.h"
 #include "app/mainUnit.h"
+#include "app/revertible.h"
 #include "platform/colortext.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/progresswindow.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -77,6 +83,32 @@ void forEachSelectedDataCell(const TSheet& s, F f) {
     }
 }
 
+// An Edit command's work on a large selection shows how far it is, from its
+// first step; Stop ends it with the sheet, its history and the clipboard as
+// they were. False when the user stopped.
+bool editwork(TmainForm& form, const QString& caption, const std::function<void()>& work) {
+    try {
+        const TWorkProgress progress(&form, caption);
+        work();
+        return true;
+    } catch (const ComputationStopped&) {
+        return false;
+    }
+}
+
+// The sheet's views hear of the cells written meanwhile once, at the end,
+// also when Stop ends the writing early.
+class TSheetUpdate {
+public:
+    explicit TSheetUpdate(TSheet& s) : s_(s) { s_.beginUpdate(); }
+    ~TSheetUpdate() { s_.endUpdate(); }
+    TSheetUpdate(const TSheetUpdate&) = delete;
+    TSheetUpdate& operator=(const TSheetUpdate&) = delete;
+
+private:
+    TSheet& s_;
+};
+
 // How many data cells the selection holds: what a command that writes them
 // all will record for Undo.
 std::size_t selectedDataCells(const TSheet& s) {
@@ -91,23 +123,32 @@ std::size_t selectedDataCells(const TSheet& s) {
 
 std::size_t cellsRecord(std::size_t cells) { return cells * TSheetChanges::cellBytes(); }
 
+// Calls f(c, r) for every selected data cell, telling how far it is.
+template <class F>
+void forEachSelectedDataCellTold(const TSheet& s, F f) {
+    formats::TCellProgress progress(static_cast<double>(selectedDataCells(s)));
+    forEachSelectedDataCell(s, [&](int c, int r) {
+        progress.add(1);
+        f(c, r);
+    });
+}
+
 // The selected data cells that hold a text: what emptying them records.
 std::size_t filledSelectedCells(const TSheet& s) {
     std::size_t n = 0;
-    forEachSelectedDataCell(s, [&](int c, int r) { n += s.cell(c, r).empty() ? 0 : 1; });
+    forEachSelectedDataCellTold(s, [&](int c, int r) { n += s.cell(c, r).empty() ? 0 : 1; });
     return n;
 }
 
 // Empties the selected data cells; whether any held a text.
 bool clearDataSelection(TSheet& s) {
     bool changed = false;
-    s.beginUpdate();
-    forEachSelectedDataCell(s, [&](int c, int r) {
+    const TSheetUpdate update(s);
+    forEachSelectedDataCellTold(s, [&](int c, int r) {
         if (s.cell(c, r).empty()) return;
         s.setCell(c, r, std::string());
         changed = true;
     });
-    s.endUpdate();
     return changed;
 }
 
@@ -142,14 +183,21 @@ std::string TmainForm::selectiontext() const {
     // Up to the last filled row and column: a whole column must not bring
     // the empty rows below its data, nor a whole row its empty columns.
     int lastRow = b.top - 1, lastCol = b.left - 1;
-    forEachSelectedDataCell(s, [&](int c, int r) {
-        if (s.cell(c, r).empty()) return;
-        lastRow = std::max(lastRow, r);
-        lastCol = std::max(lastCol, c);
-    });
+    {
+        const TProgressPart bounding(0, 0.3);
+        forEachSelectedDataCellTold(s, [&](int c, int r) {
+            if (s.cell(c, r).empty()) return;
+            lastRow = std::max(lastRow, r);
+            lastCol = std::max(lastCol, c);
+        });
+    }
+    const TProgressPart copying(0.3, 1);
+    formats::TCellProgress progress(static_cast<double>(std::max(0, lastRow - b.top + 1)) *
+                                    std::max(0, lastCol - b.left + 1));
     std::string out;
     bool firstRow = true;
     for (int r = b.top; r <= lastRow; ++r) {
+        progress.add(lastCol - b.left + 1);
         if (!rowPicked(sel, r)) continue;
         if (!firstRow) out += "\r\n";
         firstRow = false;
@@ -167,17 +215,50 @@ std::string TmainForm::selectiontext() const {
 }
 
 void TmainForm::MenuItemCopyClick() {
-    QGuiApplication::clipboard()->setText(QString::fromStdString(selectiontext()));
+    std::string text;
+    if (!editwork(*this, QStringLiteral("Copy"), [&] { text = selectiontext(); })) return;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
+namespace {
+
+// Empties the selected data cells of the current sheet as one change the
+// user may stop, once Undo has room for them: counting the filled cells is
+// the work up to counted, then before (what Cut copies) up to emptying, and
+// emptying the rest. Whether any cell held a text; nothing when the user
+// declined.
+std::optional<bool> emptyselection(TmainForm& form, double counted, double emptying,
+                                   const std::function<void()>& before) {
+    TSheet& s = form.currentSheet();
+    std::size_t filled = 0;
+    {
+        const TProgressPart counting(0, counted);
+        filled = filledSelectedCells(s);
+    }
+    if (!form.undoroom(form.currentsheetno(), cellsRecord(filled))) return std::nullopt;
+    if (before) {
+        const TProgressPart part(counted, emptying);
+        before();
+    }
+    bool changed = false;
+    const TProgressPart clearing(emptying, 1);
+    revertiblechange(form, form.currentsheetno(), [&] { changed = clearDataSelection(s); });
+    return changed;
+}
+
+}  // namespace
+
 void TmainForm::MenuItemCutClick() {
-    if (!undoroom(currentsheetno(), cellsRecord(filledSelectedCells(currentSheet())))) return;
-    MenuItemCopyClick();
-    // The cut takes what Copy took: the data cells.
-    doundo = false;
-    const bool changed = clearDataSelection(currentSheet());
-    doundo = true;
-    if (changed) undosave(false);
+    editwork(*this, QStringLiteral("Cut"), [&] {
+        // The cut takes what Copy takes: the data cells. The clipboard gets
+        // them only once they are gone from the sheet, so that a stopped
+        // cut leaves both as they were.
+        std::string text;
+        const std::optional<bool> changed = emptyselection(*this, 0.2, 0.5, [&] { text = selectiontext(); });
+        if (!changed) return;
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+        if (*changed) undosave(false);
+    });
 }
 
 // The tool-bar button records its change like the menu item, so a cut can
@@ -186,8 +267,10 @@ void TmainForm::cutButtonClick() { MenuItemCutClick(); }
 
 void TmainForm::clearselection() {
     currentGrid()->stopEditing();
-    if (!undoroom(currentsheetno(), cellsRecord(filledSelectedCells(currentSheet())))) return;
-    if (clearDataSelection(currentSheet())) undosave(true);
+    editwork(*this, QStringLiteral("Delete"), [&] {
+        const std::optional<bool> changed = emptyselection(*this, 0.3, 0.3, {});
+        if (changed && *changed) undosave(true);
+    });
 }
 
 void TmainForm::MenuItemPasteClick() { pastetext(QGuiApplication::clipboard()->text().toStdString()); }
@@ -195,72 +278,99 @@ void TmainForm::MenuItemPasteClick() { pastetext(QGuiApplication::clipboard()->t
 void TmainForm::pastetext(const std::string& text) {
     // Rows end at CR LF, LF or CR and cells at TABs, with the quoted cells
     // that spreadsheets write for texts holding a TAB, a line end or
-    // quotes; a final line end adds no empty row.
-    const std::vector<std::vector<std::string>> lines =
-        formats::splitRecords(text, formats::TDelimited{formats::TImportSeparator::Tab, false});
-    if (lines.empty()) return;
-
-    TSheet& s = currentSheet();
-    Block b = selectionBlock(s);
-    const int left = std::max(b.left, 1), top = std::max(b.top, 1);
-    std::size_t width = 0;
-    for (const auto& l : lines) width = std::max(width, l.size());
-    // The sheet grows only as far as editing and opening files may take it.
-    const long long newRows = std::max<long long>(s.rowCount(), top + static_cast<long long>(lines.size()));
-    const long long newCols = std::max<long long>(s.colCount(), left + static_cast<long long>(width));
-    if (newRows * newCols > TSheet::maxCells()) {
-        const QLocale grouped(QLocale::English, QLocale::UnitedStates);
-        showError(QStringLiteral("The pasted text is too large: the data sheet holds at most %1 cells (rows times columns).")
-                      .arg(grouped.toString(TSheet::maxCells())));
-        return;
-    }
-    // Each pasted cell, and the attributes of its row and column.
-    if (!undoroom(currentsheetno(), cellsRecord(lines.size() * (width + 5) + 5 * width))) return;
-    s.beginUpdate();
-    pasting = true;
-    if (top + static_cast<int>(lines.size()) > s.rowCount()) s.setRowCount(top + static_cast<int>(lines.size()));
-    if (left + static_cast<int>(width) > s.colCount()) s.setColCount(left + static_cast<int>(width));
-    // Every cell is written first; the attributes of the rows and columns it
-    // touched are repaired once each afterwards, which leaves the same sheet
-    // as repairing them after every cell.
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int r = top + static_cast<int>(i);
-        for (std::size_t j = 0; j < lines[i].size(); ++j) s.setCell(left + static_cast<int>(j), r, lines[i][j]);
-    }
-    for (std::size_t j = 0; j < width; ++j) {
-        const int c = left + static_cast<int>(j);
-        if (s.cell(c, 1).empty()) s.setCell(c, 1, "-");
-        if (s.cell(c, 2).empty()) s.setCell(c, 2, std::to_string(c));
-        s.setColor(c, 1, kAttributeColor);
-        s.setColor(c, 2, kAttributeColor);
-    }
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int r = top + static_cast<int>(i);
-        if (lines[i].empty()) continue;
-        if (r == 1) {
-            for (std::size_t j = 0; j < lines[i].size(); ++j) {
-                const int c = left + static_cast<int>(j);
-                if (c < 4) continue;
-                std::string pic = typePicture(lines[i][j]);
-                if (pic.empty())
-                    s.removePicture(c, 0);
-                else
-                    s.setPicture(c, 0, pic);
+    // quotes; a final line end adds no empty row. The text is read twice,
+    // once for its size and once into the sheet, and never held as cells:
+    // a text of a million rows costs the sheet's cells only.
+    const formats::TDelimited rules{formats::TImportSeparator::Tab, false};
+    const std::string_view view(text);
+    editwork(*this, QStringLiteral("Paste"), [&] {
+        std::vector<std::string> fields;
+        std::size_t lines = 0, width = 0, pos = 0;
+        {
+            const TProgressPart sizing(0, 0.2);
+            while (formats::nextRecord(view, pos, true, rules, fields, static_cast<std::size_t>(formats::kMaxSheetColumns)) ==
+                   formats::TRecordStatus::Record) {
+                width = std::max(width, fields.size());
+                if (++lines % 4096 == 0) reportprogress(static_cast<double>(pos) / static_cast<double>(view.size()));
             }
         }
-        if (s.cell(1, r).empty()) s.setCell(1, r, "Black");
-        if (s.cell(2, r).empty()) s.setCell(2, r, "Dot");
-        if (s.cell(3, r).empty()) s.setCell(3, r, std::to_string(r - 2));
-        s.setColor(2, r, kAttributeColor);
-        s.setColor(3, r, kAttributeColor);
-        // The colour cell shows the row's colour, as everywhere else.
-        if (r >= 3)
-            colourFromText(s, r);
-        else
-            s.setColor(1, r, kAttributeColor);
-    }
-    undosave(false);
-    s.endUpdate();
+        if (lines == 0) return;
+
+        TSheet& s = currentSheet();
+        Block b = selectionBlock(s);
+        const int left = std::max(b.left, 1), top = std::max(b.top, 1);
+        // The sheet grows only as far as editing and opening files may take
+        // it.
+        const long long newRows = std::max<long long>(s.rowCount(), top + static_cast<long long>(lines));
+        const long long newCols = std::max<long long>(s.colCount(), left + static_cast<long long>(width));
+        if (newRows * newCols > TSheet::maxCells()) {
+            const QLocale grouped(QLocale::English, QLocale::UnitedStates);
+            showError(
+                QStringLiteral("The pasted text is too large: the data sheet holds at most %1 cells (rows times columns).")
+                    .arg(grouped.toString(TSheet::maxCells())));
+            return;
+        }
+        // Each pasted cell, and the attributes of its row and column.
+        if (!undoroom(currentsheetno(), cellsRecord(lines * (width + 5) + 5 * width))) return;
+        const TProgressPart writing(0.2, 1);
+        pasting = true;
+        revertiblechange(*this, currentsheetno(), [&] {
+            const TSheetUpdate update(s);
+            if (top + static_cast<long long>(lines) > s.rowCount()) s.setRowCount(top + static_cast<int>(lines));
+            if (left + static_cast<long long>(width) > s.colCount()) s.setColCount(left + static_cast<int>(width));
+            // Every cell is written first; the attributes of the rows and
+            // columns it touched are repaired once each afterwards, which
+            // leaves the same sheet as repairing them after every cell.
+            std::vector<char> filled(lines, 0);
+            std::vector<std::string> header;  // the pasted row 1, whose types choose pictures
+            pos = 0;
+            for (std::size_t i = 0; formats::nextRecord(view, pos, true, rules, fields,
+                                                        static_cast<std::size_t>(formats::kMaxSheetColumns)) ==
+                                    formats::TRecordStatus::Record;
+                 ++i) {
+                if (i % 4096 == 0) reportprogress(0.9 * static_cast<double>(pos) / static_cast<double>(view.size()));
+                const int r = top + static_cast<int>(i);
+                filled[i] = !fields.empty();
+                for (std::size_t j = 0; j < fields.size(); ++j) s.setCell(left + static_cast<int>(j), r, fields[j]);
+                if (r == 1) header = fields;
+            }
+            for (std::size_t j = 0; j < width; ++j) {
+                const int c = left + static_cast<int>(j);
+                if (s.cell(c, 1).empty()) s.setCell(c, 1, "-");
+                if (s.cell(c, 2).empty()) s.setCell(c, 2, std::to_string(c));
+                s.setColor(c, 1, kAttributeColor);
+                s.setColor(c, 2, kAttributeColor);
+            }
+            for (std::size_t i = 0; i < lines; ++i) {
+                if (i % 4096 == 0) reportprogress(0.9 + 0.1 * static_cast<double>(i) / static_cast<double>(lines));
+                const int r = top + static_cast<int>(i);
+                if (!filled[i]) continue;
+                if (r == 1) {
+                    for (std::size_t j = 0; j < header.size(); ++j) {
+                        const int c = left + static_cast<int>(j);
+                        if (c < 4) continue;
+                        std::string pic = typePicture(header[j]);
+                        if (pic.empty())
+                            s.removePicture(c, 0);
+                        else
+                            s.setPicture(c, 0, pic);
+                    }
+                }
+                if (s.cell(1, r).empty()) s.setCell(1, r, "Black");
+                if (s.cell(2, r).empty()) s.setCell(2, r, "Dot");
+                if (s.cell(3, r).empty()) s.setCell(3, r, std::to_string(r - 2));
+                s.setColor(2, r, kAttributeColor);
+                s.setColor(3, r, kAttributeColor);
+                // The colour cell shows the row's colour, as everywhere else.
+                if (r >= 3)
+                    colourFromText(s, r);
+                else
+                    s.setColor(1, r, kAttributeColor);
+            }
+        });
+        pasting = false;
+        undosave(false);
+    });
     pasting = false;
 }
 
@@ -277,11 +387,14 @@ void TmainForm::MenuItemFillClick() {
     const std::string text = v->toStdString();
     TSheet& s = currentSheet();
     if (!undoroom(currentsheetno(), cellsRecord(selectedDataCells(s)))) return;
-    s.beginUpdate();
-    forEachSelectedDataCell(s, [&](int c, int r) { s.setCell(c, r, text); });
-    s.endUpdate();
-    // Fill is a change like any other: it can be undone and is marked.
-    undosave(true);
+    editwork(*this, QStringLiteral("Fill"), [&] {
+        revertiblechange(*this, currentsheetno(), [&] {
+            const TSheetUpdate update(s);
+            forEachSelectedDataCellTold(s, [&](int c, int r) { s.setCell(c, r, text); });
+        });
+        // Fill is a change like any other: it can be undone and is marked.
+        undosave(true);
+    });
 }
 
 namespace {
@@ -314,26 +427,29 @@ void TmainForm::MenuItemInsertrowsClick() {
     if (growthRefused(s, *n, true)) return;
     int p = std::max(selectionBlock(s).top, 3);
     if (p >= s.rowCount() - 1) p = s.rowCount();
-    doundo = false;
-    s.beginUpdate();
-    s.insertRows(p, *n);
-    for (int k = 1; k <= *n; ++k) {
-        const int q = p + k - 1;
-        if (p == 3) {
-            s.setCell(1, q, "Black");
-            s.setCell(2, q, "Dot");
-        } else {
-            s.setCell(1, q, s.cell(1, p - 1));
-            s.setCell(2, q, s.cell(2, p - 1));
-        }
-        s.setCell(3, q, numberedName('r', q - 2));
-        colourFromText(s, q);
-        s.setColor(2, q, kAttributeColor);
-        s.setColor(3, q, kAttributeColor);
-    }
-    s.endUpdate();
-    doundo = true;
-    undosave(false);
+    editwork(*this, QStringLiteral("Insert more rows"), [&] {
+        revertiblechange(*this, currentsheetno(), [&] {
+            const TSheetUpdate update(s);
+            s.insertRows(p, *n);
+            formats::TCellProgress progress(*n);
+            for (int k = 1; k <= *n; ++k) {
+                progress.add(1);
+                const int q = p + k - 1;
+                if (p == 3) {
+                    s.setCell(1, q, "Black");
+                    s.setCell(2, q, "Dot");
+                } else {
+                    s.setCell(1, q, s.cell(1, p - 1));
+                    s.setCell(2, q, s.cell(2, p - 1));
+                }
+                s.setCell(3, q, numberedName('r', q - 2));
+                colourFromText(s, q);
+                s.setColor(2, q, kAttributeColor);
+                s.setColor(3, q, kAttributeColor);
+            }
+        });
+        undosave(false);
+    });
 }
 
 void TmainForm::MenuItemInsertcolsClick() {
@@ -342,16 +458,21 @@ void TmainForm::MenuItemInsertcolsClick() {
     TSheet& s = currentSheet();
     if (growthRefused(s, *n, false)) return;
     const int p = std::min(std::max(selectionBlock(s).left, 4), s.colCount());
-    s.beginUpdate();
-    s.insertCols(p, *n);
-    for (int q = p; q < p + *n; ++q) {
-        s.setCell(q, 1, "-");
-        s.setCell(q, 2, numberedName('c', q - 3));
-        s.setColor(q, 1, kAttributeColor);
-        s.setColor(q, 2, kAttributeColor);
-    }
-    s.endUpdate();
-    undosave(false);
+    editwork(*this, QStringLiteral("Insert more columns"), [&] {
+        revertiblechange(*this, currentsheetno(), [&] {
+            const TSheetUpdate update(s);
+            s.insertCols(p, *n);
+            formats::TCellProgress progress(*n);
+            for (int q = p; q < p + *n; ++q) {
+                progress.add(1);
+                s.setCell(q, 1, "-");
+                s.setCell(q, 2, numberedName('c', q - 3));
+                s.setColor(q, 1, kAttributeColor);
+                s.setColor(q, 2, kAttributeColor);
+            }
+        });
+        undosave(false);
+    });
 }
 
 void TmainForm::MenuItemRemoveClick() {
@@ -375,18 +496,33 @@ void TmainForm::MenuItemRemoveClick() {
     const std::size_t removed = rows.size() * static_cast<std::size_t>(s.colCount()) +
                                 cols.size() * static_cast<std::size_t>(s.rowCount());
     if (!undoroom(currentsheetno(), removed * sizeof(TCell))) return;
-    doundo = false;
-    s.beginUpdate();
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) s.deleteRows(*it, 1);
-    for (auto it = cols.rbegin(); it != cols.rend(); ++it) s.deleteCols(*it, 1);
-    TSelection cleared;
-    cleared.mode = TSelectionMode::CellRange;
-    cleared.left = cleared.right = std::min(4, s.colCount() - 1);
-    cleared.top = cleared.bottom = std::min(3, s.rowCount() - 1);
-    s.setSelection(cleared);
-    s.endUpdate();
-    doundo = true;
-    undosave(false);
+    editwork(*this, QStringLiteral("Remove"), [&] {
+        revertiblechange(*this, currentsheetno(), [&] {
+            const TSheetUpdate update(s);
+            // Neighbours go together, from the bottom and the right, so that
+            // the indexes still to come keep their meaning and a block of a
+            // million rows goes in one step.
+            auto runs = [](const std::vector<int>& v, const auto& remove) {
+                formats::TCellProgress progress(static_cast<double>(v.size()));
+                std::size_t k = v.size();
+                while (k > 0) {
+                    std::size_t j = k - 1;
+                    while (j > 0 && v[j - 1] == v[j] - 1) --j;
+                    remove(v[j], static_cast<int>(k - j));
+                    progress.add(static_cast<double>(k - j));
+                    k = j;
+                }
+            };
+            runs(rows, [&s](int at, int n) { s.deleteRows(at, n); });
+            runs(cols, [&s](int at, int n) { s.deleteCols(at, n); });
+        });
+        TSelection cleared;
+        cleared.mode = TSelectionMode::CellRange;
+        cleared.left = cleared.right = std::min(4, s.colCount() - 1);
+        cleared.top = cleared.bottom = std::min(3, s.rowCount() - 1);
+        s.setSelection(cleared);
+        undosave(false);
+    });
 }
 
 namespace {
@@ -424,12 +560,22 @@ bool TmainForm::findnext(const QString& qtext, FindOptions opts) {
             if (++col > lastCol) col = firstCol;
         }
     };
-    while (!cellMatches(s.cell(c, r), t, opts)) {
-        step(c, r);
-        if (c == startC && r == startR) {
-            showError("Not found");
-            return false;
+    // A search through a large sheet shows how far it is; Stop ends it where
+    // it was, and the next search starts where this one did.
+    bool found = false;
+    const bool searched = editwork(*this, QStringLiteral("Find"), [&] {
+        formats::TCellProgress progress(static_cast<double>(lastCol - firstCol + 1) * (lastRow - firstRow + 1));
+        while (!cellMatches(s.cell(c, r), t, opts)) {
+            progress.add(1);
+            step(c, r);
+            if (c == startC && r == startR) return;
         }
+        found = true;
+    });
+    if (!searched) return false;
+    if (!found) {
+        showError("Not found");
+        return false;
     }
     currentGrid()->scrollToTopLeft(c, r);
     s.setFocus(c, r);
@@ -467,26 +613,32 @@ void TmainForm::replaceall(const QString& qtext, const QString& qreplacement, Fi
         if (out == cell) return std::nullopt;
         return out;
     };
-    // Only a selection that could be too large for Undo is counted first.
-    std::size_t changing = selectedDataCells(s);
-    if (cellsRecord(changing) > undobudget) {
-        changing = 0;
-        forEachSelectedDataCell(s, [&](int c, int r) { changing += replaced(s.cell(c, r)) ? 1 : 0; });
-    }
-    if (changing > 0 && !undoroom(currentsheetno(), cellsRecord(changing))) return;
-    bool changed = false;
-    s.beginUpdate();
-    forEachSelectedDataCell(s, [&](int c, int r) {
-        if (std::optional<std::string> v = replaced(s.cell(c, r))) {
-            s.setCell(c, r, std::move(*v));
-            changed = true;
+    bool changed = false, declined = false;
+    const bool done = editwork(*this, QStringLiteral("Replace"), [&] {
+        // Only a selection that could be too large for Undo is counted first.
+        std::size_t changing = selectedDataCells(s);
+        if (cellsRecord(changing) > undobudget) {
+            const TProgressPart counting(0, 0.3);
+            changing = 0;
+            forEachSelectedDataCellTold(s, [&](int c, int r) { changing += replaced(s.cell(c, r)) ? 1 : 0; });
         }
+        if (changing > 0 && !undoroom(currentsheetno(), cellsRecord(changing))) {
+            declined = true;
+            return;
+        }
+        const TProgressPart writing(cellsRecord(selectedDataCells(s)) > undobudget ? 0.3 : 0, 1);
+        revertiblechange(*this, currentsheetno(), [&] {
+            const TSheetUpdate update(s);
+            forEachSelectedDataCellTold(s, [&](int c, int r) {
+                if (std::optional<std::string> v = replaced(s.cell(c, r))) {
+                    s.setCell(c, r, std::move(*v));
+                    changed = true;
+                }
+            });
+        });
+        if (changed) undosave(true);
     });
-    s.endUpdate();
-    if (changed)
-        undosave(true);
-    else
-        showError("Not found");
+    if (done && !declined && !changed) showError("Not found");
 }
 
 void TmainForm::MenuItemFindClick() { TfindDialog::showFind(this); }

@@ -16,6 +16,8 @@
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
+#include "platform/eventloop.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -46,7 +48,9 @@ std::string rtfEscape(const std::string& utf8) {
 // lines of TAB-separated cells.
 std::string rtfText(const TSheet& sheet, int maxrow, int maxcol) {
     std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\r\n";
+    formats::TCellProgress progress(static_cast<double>(maxrow - 1) * (maxcol - 2));
     for (int r = 2; r <= maxrow; ++r) {
+        progress.add(maxcol - 2);
         for (int c = 3; c <= maxcol; ++c) {
             if (c > 3) out += "\\tab ";
             out += rtfEscape(sheet.cell(c, r));
@@ -58,104 +62,159 @@ std::string rtfText(const TSheet& sheet, int maxrow, int maxcol) {
 
 }  // namespace
 
-bool TmainForm::savebytes(const QString& filename, const std::string& bytes) {
-    TWholeFiles file;
-    if (file.add(filename, bytes) && file.commit()) return true;
-    showError(file.error());
-    return false;
+bool TmainForm::savebytes(const QString& filename, const std::string& bytes) { return savefile(filename, bytes); }
+
+namespace {
+
+// A writer whose text cannot be made (a workbook package, a cell that is
+// no number) shows why; a stop goes on to the saving's end.
+int refused(const std::exception& e) {
+    if (dynamic_cast<const ComputationStopped*>(&e)) throw ComputationStopped();
+    showError(errortext(e));
+    return 1;
 }
 
+// The used area of the current sheet: the first twentieth of a save's work
+// (a sheet of a million rows takes a moment to measure).
+void usedarea(const TmainForm& form, int& maxrow, int& maxcol) {
+    const TProgressPart measuring(0, 0.05);
+    form.boundgrid(form.tabIndex() + 1, maxrow, maxcol);
+}
+
+}  // namespace
+
 int TmainForm::writeText(const QString& filename) {
-    int maxrow = 0, maxcol = 0;
-    boundgrid(tabIndex() + 1, maxrow, maxcol);
-    return savebytes(filename, formats::encodeText(formats::sheetText(currentSheet(), maxrow, maxcol))) ? 0 : 1;
+    return saving(this, filename, [&] {
+        int maxrow = 0, maxcol = 0;
+        usedarea(*this, maxrow, maxcol);
+        const TProgressPart rest(0.05, 1);
+        return savetext(filename, [&](const formats::TTextSink& sink) {
+                   formats::writeSheetText(currentSheet(), maxrow, maxcol, sink);
+               })
+                   ? 0
+                   : 1;
+    });
 }
 
 int TmainForm::writeExcel(const QString& filename) {
-    int maxrow = 0, maxcol = 0;
-    boundgrid(tabIndex() + 1, maxrow, maxcol);
-    std::string bytes;
-    try {
-        bytes = formats::xlsxBytes(currentSheet(), maxrow, maxcol);
-    } catch (const std::exception& e) {
-        showError(errortext(e));
+    return saving(this, filename, [&] {
+        int maxrow = 0, maxcol = 0;
+        usedarea(*this, maxrow, maxcol);
+        const TProgressPart rest(0.05, 1);
+        TWholeFiles file;
+        try {
+            if (file.add(filename, [&](formats::TByteTarget& target) {
+                    return formats::writeXlsx(currentSheet(), maxrow, maxcol, target);
+                }) &&
+                file.commit())
+                return 0;
+        } catch (const std::exception& e) {
+            return refused(e);
+        }
+        showError(file.error());
         return 1;
-    }
-    return savebytes(filename, bytes) ? 0 : 1;
+    });
 }
 
 int TmainForm::writeNexus(const QString& filename) {
-    int maxrow = 0, maxcol = 0;
-    boundgrid(tabIndex() + 1, maxrow, maxcol);
-    try {
-        const std::string text = formats::nexusFileText(currentSheet(), maxrow, maxcol, mainForest);
-        if (!savebytes(filename, formats::encodeText(text))) return 1;
-    } catch (const std::exception& e) {
-        showError(errortext(e));
-        return 1;
-    }
-    dirtyflag = false;
-    return 0;
+    return saving(this, filename, [&] {
+        int maxrow = 0, maxcol = 0;
+        usedarea(*this, maxrow, maxcol);
+        const TProgressPart rest(0.05, 1);
+        try {
+            if (!savemade(filename, [&] { return formats::nexusFileText(currentSheet(), maxrow, maxcol, mainForest); }))
+                return 1;
+        } catch (const std::exception& e) {
+            return refused(e);
+        }
+        dirtyflag = false;
+        return 0;
+    });
 }
 
 int TmainForm::writeTPS(const QString& filename) {
-    TmyarrayP arr;
-    if (!getarray(arr, false)) return 1;
-    const std::string text = formats::tpsText(arr->rownames, arr->arr);
-    freearray(arr);
-    if (!savebytes(filename, formats::encodeText(text))) return 1;
-    dirtyflag = false;
-    return 0;
+    return saving(this, filename, [&] {
+        TmyarrayP arr;
+        {
+            const TProgressPart reading(0, 0.3);
+            if (!getarray(arr, false)) return 1;
+        }
+        const TProgressPart rest(0.3, 1);
+        if (!savemade(filename, [&] { return formats::tpsText(arr->rownames, arr->arr); })) return 1;
+        dirtyflag = false;
+        return 0;
+    });
 }
 
 int TmainForm::writeNTSYS(const QString& filename) {
-    TmyarrayP arr;
-    if (!getarray(arr, false)) return 1;
-    const std::string text = formats::ntsysText(arr->rownames, arr->colnames, arr->arr);
-    freearray(arr);
-    if (!savebytes(filename, formats::encodeText(text))) return 1;
-    dirtyflag = false;
-    return 0;
+    return saving(this, filename, [&] {
+        TmyarrayP arr;
+        {
+            const TProgressPart reading(0, 0.3);
+            if (!getarray(arr, false)) return 1;
+        }
+        const TProgressPart rest(0.3, 1);
+        if (!savemade(filename, [&] { return formats::ntsysText(arr->rownames, arr->colnames, arr->arr); })) return 1;
+        dirtyflag = false;
+        return 0;
+    });
 }
 
 int TmainForm::writeFASTA(const QString& filename) {
-    int maxrow = 0, maxcol = 0;
-    boundgrid(tabIndex() + 1, maxrow, maxcol);
-    if (!savebytes(filename, formats::encodeText(formats::fastaText(currentSheet(), maxrow, maxcol)))) return 1;
-    dirtyflag = false;
-    return 0;
+    return saving(this, filename, [&] {
+        int maxrow = 0, maxcol = 0;
+        usedarea(*this, maxrow, maxcol);
+        const TProgressPart rest(0.05, 1);
+        if (!savemade(filename, [&] { return formats::fastaText(currentSheet(), maxrow, maxcol); })) return 1;
+        dirtyflag = false;
+        return 0;
+    });
 }
 
 int TmainForm::writeRTF(const QString& filename) {
-    int maxrow = 0, maxcol = 0;
-    boundgrid(tabIndex() + 1, maxrow, maxcol);
-    // RTF is 7-bit text: every other character is escaped.
-    return savebytes(filename, rtfText(currentSheet(), maxrow, maxcol)) ? 0 : 1;
+    // RTF is 7-bit text (every other character is escaped), which encoding
+    // leaves as it is.
+    return saving(this, filename, [&] {
+        int maxrow = 0, maxcol = 0;
+        usedarea(*this, maxrow, maxcol);
+        const TProgressPart rest(0.05, 1);
+        return savemade(filename, [&] { return rtfText(currentSheet(), maxrow, maxcol); }) ? 0 : 1;
+    });
 }
 
 int TmainForm::writeRASC(const QString& filename) {
-    int maxrow = 0, maxcol = 0;
-    boundgrid(tabIndex() + 1, maxrow, maxcol);
-    formats::TRascFiles files;
-    try {
-        // Every cell is converted before any file is touched: a cell that is
-        // not a number leaves all three files as they were.
-        files = formats::rascTexts(currentSheet(), maxrow, maxcol);
-    } catch (const std::exception& e) {
-        showError(errortext(e));
-        return 1;
-    }
-    // The three files belong together: none replaces its predecessor unless
-    // all three were written completely.
-    TWholeFiles set;
-    if (!set.add(filename + ".dic", formats::encodeText(files.dictionary)) ||
-        !set.add(filename + ".dat", formats::encodeText(files.data)) ||
-        !set.add(filename + ".dep", formats::encodeText(files.depths)) || !set.commit()) {
-        showError(set.error());
-        return 1;
-    }
-    dirtyflag = false;
-    return 0;
+    return saving(this, filename, [&] {
+        int maxrow = 0, maxcol = 0;
+        usedarea(*this, maxrow, maxcol);
+        const TProgressPart rest(0.05, 1);
+        formats::TRascFiles files;
+        try {
+            // Every cell is converted before any file is touched: a cell that
+            // is not a number leaves all three files as they were.
+            const TProgressPart making(0, 0.8);
+            files = formats::rascTexts(currentSheet(), maxrow, maxcol);
+        } catch (const std::exception& e) {
+            return refused(e);
+        }
+        // The three files belong together: none replaces its predecessor
+        // unless all three were written completely.
+        TWholeFiles set;
+        const std::string* texts[] = {&files.dictionary, &files.data, &files.depths};
+        const char* extensions[] = {".dic", ".dat", ".dep"};
+        for (int k = 0; k < 3; ++k) {
+            const TProgressPart writing(0.8 + 0.2 * k / 3, 0.8 + 0.2 * (k + 1) / 3);
+            if (!set.add(filename + extensions[k], formats::encodeText(*texts[k]))) {
+                showError(set.error());
+                return 1;
+            }
+        }
+        if (!set.commit()) {
+            showError(set.error());
+            return 1;
+        }
+        dirtyflag = false;
+        return 0;
+    });
 }
 
 int TmainForm::readexcel(const QString&, std::string_view bytes) {

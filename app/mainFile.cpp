@@ -270,12 +270,7 @@ bool TmainForm::openfile(const QString& filename) {
         showError("Could not open file");
         return false;
     }
-    // A file that no sheet could hold is refused before it is read.
     const qint64 size = file.size();
-    if (size > formats::kMaxFileBytes) {
-        showError(formats::kTooLarge);
-        return false;
-    }
     const bool whole = size <= kReadWhole;
     TLargeBytes data = readbytes(file, whole ? size : std::min(size, kHeadBytes));
     QByteArray tail;
@@ -286,7 +281,16 @@ bool TmainForm::openfile(const QString& filename) {
         utf16asutf8(data, bigEndian, true);
         if (!tail.isEmpty()) utf16asutf8(tail, bigEndian, false);
     }
-    // The rest of a large file is read only when a reader takes it.
+    // The rest of a large file is read only when a reader takes it. A
+    // reader holds the whole file while it reads, so a file larger than the
+    // share of memory the sheet may take is refused before a byte more is
+    // read; the text import reads a piece at a time and has the sheet's
+    // limit on the cells alone.
+    auto tooLargeToRead = [&]() {
+        if (size <= formats::maxFileBytes()) return false;
+        showError(QString::fromStdString(formats::fileTooLarge(size)));
+        return true;
+    };
     auto readRest = [&]() {
         if (whole) return true;
         if (!file.seek(0)) return false;
@@ -310,6 +314,7 @@ bool TmainForm::openfile(const QString& filename) {
     // cancelled, as any file the readers decline; one known by its bytes
     // alone is no text, and a cancel ends there.
     auto openWorkbook = [&](bool byName) {
+        if (tooLargeToRead()) return false;
         if (!readRest()) {
             showError("Could not open file");
             return false;
@@ -331,7 +336,7 @@ bool TmainForm::openfile(const QString& filename) {
             QByteArray b;
             QString why;
             if (!readregularfile(QDir(info.path()).filePath(info.completeBaseName() + candidate),
-                                 formats::kMaxFileBytes, b, why)) {
+                                 formats::maxFileBytes(), b, why)) {
                 if (why.isEmpty()) continue;
                 throw StelkError("The companion file " + why.toStdString());
             }
@@ -363,6 +368,7 @@ bool TmainForm::openfile(const QString& filename) {
         readtextfile(filename);
         return false;
     }
+    if (tooLargeToRead()) return false;
     // From here on the file is read into a sheet: a large one shows how far
     // that is, and Stop leaves the document as it was. The window goes
     // before any message is shown.
@@ -461,8 +467,6 @@ bool TmainForm::openfile(const QString& filename) {
 }
 
 int TmainForm::writeStelk(const QString& filename) {
-    int maxrow = 0, maxcol = 0;
-    boundgrid(tabIndex() + 1, maxrow, maxcol);
     formats::TDocumentParts parts;
     for (int n = 1; n <= 8; ++n) parts.imagenames[n] = toStd(symbitmapnames[n]);
     parts.decimalsindex = decimalsindex;
@@ -470,31 +474,23 @@ int TmainForm::writeStelk(const QString& filename) {
     parts.chartlines = chartlinestowrite();
     parts.landmarkpolygons = landmarkpolygons;
     parts.trees = mainForest;
-    // The text goes to the file as it is made, encoded on the way; the new
-    // content replaces the target only once it is complete.
+    // The text goes to the file as it is made, encoded on the way.
     const TSheet& sheet = currentSheet();
-    TWholeFiles file;
-    bool saved = false;
-    // A large sheet shows how far the saving is; Stop leaves the file as it
-    // was before.
-    try {
-        const TWorkProgress progress(this, "Saving " + QFileInfo(filename).fileName());
-        saved = file.add(filename,
-                         [&](formats::TByteTarget& target) {
-                             return formats::writeEncoded(target, [&](const formats::TTextSink& sink) {
-                                 formats::writeStelkText(sheet, maxrow, maxcol, parts, sink);
-                             });
-                         }) &&
-                file.commit();
-    } catch (const ComputationStopped&) {
-        return 1;
-    }
-    if (!saved) {
-        showError(file.error());
-        return 1;
-    }
-    dirtyflag = false;
-    return 0;
+    return saving(this, filename, [&] {
+        int maxrow = 0, maxcol = 0;
+        {
+            // A sheet of a million rows takes a moment to measure.
+            const TProgressPart measuring(0, 0.05);
+            boundgrid(tabIndex() + 1, maxrow, maxcol);
+        }
+        const TProgressPart rest(0.05, 1);
+        if (!savetext(filename, [&](const formats::TTextSink& sink) {
+                formats::writeStelkText(sheet, maxrow, maxcol, parts, sink);
+            }))
+            return 1;
+        dirtyflag = false;
+        return 0;
+    });
 }
 
 // The chart window restores the chart once the file's sheet is in place;

@@ -9,9 +9,11 @@
 // of the rows between them. In every mode the selection is therefore a set of
 // rows times a set of columns, which is what SelectionScan works on.
 #include <QString>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -21,7 +23,10 @@
 #include "platform/colortext.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/numtext.h"
+#include "platform/progresswindow.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -29,6 +34,9 @@ namespace {
 
 constexpr TColor kOpaqueBlack = 0xFF000000;
 constexpr int kFirstDataRow = 3, kFirstDataCol = 4;
+
+// Reading a large selection tells how far it is every so many cells.
+constexpr std::size_t kReportCells = std::size_t(1) << 16;
 
 struct SelectionScan {
     std::vector<int> rows;  // selected data rows, ascending
@@ -71,7 +79,9 @@ SelectionScan scanSelection(const TSheet& s) {
             break;
     }
     std::vector<char> isUsed(sc.cols.size(), 0);
-    for (int r : sc.rows)
+    std::size_t looked = 0;
+    for (std::size_t i = 0; i < sc.rows.size(); ++i) {
+        const int r = sc.rows[i];
         for (std::size_t k = 0; k < sc.cols.size(); ++k) {
             const TCell* cell = s.cellPtr(sc.cols[k], r);
             if (cell && !cell->text.empty()) {
@@ -80,11 +90,18 @@ SelectionScan scanSelection(const TSheet& s) {
                 sc.bottom = std::max(sc.bottom, r);
             }
         }
+        looked += sc.cols.size();
+        if (looked >= kReportCells) {
+            looked = 0;
+            reportprogress(static_cast<double>(i) / static_cast<double>(sc.rows.size()));
+        }
+    }
     for (std::size_t k = 0; k < sc.cols.size(); ++k)
         if (isUsed[k]) sc.used.push_back(sc.cols[k]);
     if (!sc.used.empty()) {
         sc.left = sc.used.front();
         sc.right = sc.used.back();
+        sc.blockrows.reserve(sc.rows.size());
         for (int r : sc.rows)
             if (r >= sc.top && r <= sc.bottom) sc.blockrows.push_back(r);
     }
@@ -143,6 +160,12 @@ void singleGroup(TStringList& names, TarrayI& nums, std::int32_t& count) {
     count = 1;
 }
 
+// The scan as the first fifth of reading a selection's records.
+SelectionScan scanSelectionTold(const TSheet& s) {
+    const TProgressPart scanning(0, 0.2);
+    return scanSelection(s);
+}
+
 // A selection of many cells is read in runs of rows on all cores (a table
 // of a million rows holds tens of millions of cells), each run writing only
 // its own rows: the number of runs, for rows rows of cells cells in all.
@@ -161,6 +184,10 @@ void inruns(std::size_t rows, std::size_t runs, Body body) {
     parallelfor(static_cast<int>(runs), [&](int r) {
         const std::size_t i0 = static_cast<std::size_t>(r) * kRunRows;
         body(static_cast<std::size_t>(r), i0, std::min(rows, i0 + kRunRows));
+        // Runs are handed out in order: the one the interface thread took
+        // tells how far the reading is (the other threads' reports are not
+        // heard).
+        reportprogress(static_cast<double>(r + 1) / static_cast<double>(runs));
     });
 }
 
@@ -218,15 +245,15 @@ struct TColumnRead {
 };
 
 // Reads the cells of cols over the block rows as numbers into
-// dest[i * rowstep + k * colstep] (block row i, column k; missing and
-// invalid cells give MISSING). The sheet keeps each row's cells together,
+// dest[k][i * rowstep] (block row i, column k; missing and invalid cells
+// give MISSING). The sheet keeps each row's cells together,
 // so the cells are visited row by row: on long columns that is several
 // times faster than reading one column after the other. A large block is
 // read in runs of rows on all cores (a table of 200,000 rows holds
 // millions of cells), each run telling what it found, and the runs' finds
 // are joined in row order: the same as one pass over all rows.
 std::vector<TColumnRead> readBlock(const TSheet& s, const std::vector<int>& rows, const std::vector<int>& cols,
-                                   double* dest, std::size_t rowstep, std::size_t colstep) {
+                                   const std::vector<double*>& dest, std::size_t rowstep) {
     auto readrows = [&](std::size_t i0, std::size_t i1, std::vector<TColumnRead>& found) {
         found.assign(cols.size(), TColumnRead());
         std::string text;
@@ -249,7 +276,7 @@ std::vector<TColumnRead> readBlock(const TSheet& s, const std::vector<int>& rows
                             break;
                     }
                 }
-                dest[i * rowstep + k * colstep] = v;
+                dest[k][i * rowstep] = v;
             }
     };
     const std::size_t runs = runcount(rows.size(), rows.size() * cols.size());
@@ -278,6 +305,20 @@ QString invalidCellMessage(const TSheet& s, int col, int row) {
     return invalidValueMessage(text, s.cell(3, row), s.cell(col, 2));
 }
 
+// A selection of a million rows takes a while to read: unless the command
+// it is part of shows its own progress, reading shows how far it is, and
+// Stop ends it as a refusal does, without a word.
+bool readingselection(TmainForm* form, const std::function<bool()>& read) {
+    std::optional<TWorkProgress> own;
+    if (!progresslistened() && QThread::currentThread() == form->thread())
+        own.emplace(form, QStringLiteral("Reading the selection"));
+    try {
+        return read();
+    } catch (const ComputationStopped&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 // Group columns are numbered 1..6; any other number is a caller's fault.
@@ -304,76 +345,88 @@ int TmainForm::boundselected(int sheet, int& toprow, int& botrow, int& leftcol, 
 }
 
 bool TmainForm::getarray(TmyarrayP& arr, bool acceptempty) {
-    arr.reset();
-    const TSheet& s = currentSheet();
-    const SelectionScan sc = scanSelection(s);
-    if (sc.used.empty()) {
-        showError("No data selected");
-        return false;
-    }
-    auto rec = std::make_unique<Tmyarray>();
-    const std::vector<int>& rows = sc.blockrows;
-    const int numrows = static_cast<int>(rows.size());
-    rec->firstrow = sc.top;
-    rec->firstcol = sc.left;
-    rec->numrows = numrows;
-    for (int m = 1; m <= 6; ++m) rec->groupnums(m).setlength(numrows + 1, 0);
-    rec->rowcolors.setlength(numrows + 1, 0);
-    rec->gridrows.setlength(numrows + 1, 0);
-    readRowAttributes(s, rows, *rec);
+    return readingselection(this, [&]() -> bool {
+        arr.reset();
+        const TSheet& s = currentSheet();
+        const SelectionScan sc = scanSelectionTold(s);
+        if (sc.used.empty()) {
+            showError("No data selected");
+            return false;
+        }
+        auto rec = std::make_unique<Tmyarray>();
+        const std::vector<int>& rows = sc.blockrows;
+        const int numrows = static_cast<int>(rows.size());
+        rec->firstrow = sc.top;
+        rec->firstcol = sc.left;
+        rec->numrows = numrows;
+        for (int m = 1; m <= 6; ++m) rec->groupnums(m).setlength(numrows + 1, 0);
+        rec->rowcolors.setlength(numrows + 1, 0);
+        rec->gridrows.setlength(numrows + 1, 0);
+        {
+            const TProgressPart attributes(0.2, 0.3);
+            reportprogress(0);
+            readRowAttributes(s, rows, *rec);
+        }
 
-    std::vector<int> datacols, groupcols;
-    for (int c : sc.used) {
-        const std::string& type = s.cell(c, 1);
-        if (type == "Group")
-            groupcols.push_back(c);
-        else if (type != "String")
-            datacols.push_back(c);
-    }
-    const int numcolumns = static_cast<int>(datacols.size());
+        std::vector<int> datacols, groupcols;
+        for (int c : sc.used) {
+            const std::string& type = s.cell(c, 1);
+            if (type == "Group")
+                groupcols.push_back(c);
+            else if (type != "String")
+                datacols.push_back(c);
+        }
+        const int numcolumns = static_cast<int>(datacols.size());
 
-    // One pass over the data columns both checks and fills; the first invalid
-    // cell, column by column, stops everything before any other message.
-    rec->arr = TarrayDD(numrows + 1, numcolumns + 1, 0.0);
-    rec->datacolnums.setlength(numcolumns + 1, 0);
-    const std::size_t stride = rec->arr.rowlength();
-    const std::vector<TColumnRead> found = readBlock(s, rows, datacols, rec->arr.data() + stride + 1, stride, 1);
-    bool anyValid = false;
-    for (int j = 1; j <= numcolumns; ++j) {
-        const int c = datacols[j - 1];
-        const TColumnRead& f = found[j - 1];
-        if (f.invalid >= 0) {
-            showError(invalidCellMessage(s, c, rows[f.invalid]));
+        // One pass over the data columns both checks and fills; the first invalid
+        // cell, column by column, stops everything before any other message.
+        rec->arr = TarrayDD(numrows + 1, numcolumns + 1, 0.0);
+        rec->datacolnums.setlength(numcolumns + 1, 0);
+        const std::size_t stride = rec->arr.rowlength();
+        std::vector<double*> dest(datacols.size());
+        for (std::size_t k = 0; k < dest.size(); ++k) dest[k] = rec->arr.data() + stride + 1 + k;
+        std::vector<TColumnRead> found;
+        {
+            const TProgressPart reading(0.3, 1);
+            found = readBlock(s, rows, datacols, dest, stride);
+        }
+        bool anyValid = false;
+        for (int j = 1; j <= numcolumns; ++j) {
+            const int c = datacols[j - 1];
+            const TColumnRead& f = found[j - 1];
+            if (f.invalid >= 0) {
+                showError(invalidCellMessage(s, c, rows[f.invalid]));
+                freearray(rec);
+                return false;
+            }
+            anyValid = anyValid || f.numbers > 0;
+            rec->numcolumns = j;
+            rec->colnames.push_back(s.cell(c, 2));
+            rec->datatypes.push_back(s.cell(c, 1));
+            rec->datacolnums[j] = c;
+        }
+        if (!anyValid && !acceptempty) {
+            showError("No valid data in array");
             freearray(rec);
             return false;
         }
-        anyValid = anyValid || f.numbers > 0;
-        rec->numcolumns = j;
-        rec->colnames.push_back(s.cell(c, 2));
-        rec->datatypes.push_back(s.cell(c, 1));
-        rec->datacolnums[j] = c;
-    }
-    if (!anyValid && !acceptempty) {
-        showError("No valid data in array");
-        freearray(rec);
-        return false;
-    }
 
-    if (groupcols.size() > 6) {
-        showError("Maximum six group columns allowed");
-        freearray(rec);
-        return false;
-    }
-    for (std::size_t g = 0; g < groupcols.size(); ++g) {
-        const int m = static_cast<int>(g) + 1;
-        rec->groupname(m) = s.cell(groupcols[g], 2);
-        readGroupColumn(s, groupcols[g], rows, rec->groupnames(m), rec->groupnums(m), rec->numgroupsof(m));
-    }
-    for (int m = static_cast<int>(groupcols.size()) + 1; m <= 2; ++m)
-        singleGroup(rec->groupnames(m), rec->groupnums(m), rec->numgroupsof(m));
-    rec->numgroups = static_cast<int>(groupcols.size());
-    arr = std::move(rec);
-    return true;
+        if (groupcols.size() > 6) {
+            showError("Maximum six group columns allowed");
+            freearray(rec);
+            return false;
+        }
+        for (std::size_t g = 0; g < groupcols.size(); ++g) {
+            const int m = static_cast<int>(g) + 1;
+            rec->groupname(m) = s.cell(groupcols[g], 2);
+            readGroupColumn(s, groupcols[g], rows, rec->groupnames(m), rec->groupnums(m), rec->numgroupsof(m));
+        }
+        for (int m = static_cast<int>(groupcols.size()) + 1; m <= 2; ++m)
+            singleGroup(rec->groupnames(m), rec->groupnums(m), rec->numgroupsof(m));
+        rec->numgroups = static_cast<int>(groupcols.size());
+        arr = std::move(rec);
+        return true;
+    });
 }
 
 void TmainForm::freearray(TmyarrayP& arr) { arr.reset(); }
@@ -381,96 +434,119 @@ void TmainForm::freearray(TmyarrayP& arr) { arr.reset(); }
 bool TmainForm::getcolumns(TcolumnsP& columns) { return getcolumns(columns, currentsheetno()); }
 
 bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
-    columns.reset();
-    const TSheet& s = gridOf(sheet)->sheet();
-    const SelectionScan sc = scanSelection(s);
-    if (sc.used.empty()) {
-        showError("No data columns selected");
-        return false;
-    }
-    auto rec = std::make_unique<Tcolumns>();
-    const std::vector<int>& rows = sc.blockrows;
-    const int numrows = static_cast<int>(rows.size());
-    rec->firstrow = sc.top;
-    rec->firstcol = sc.left;
-    rec->numrows = numrows;
-    rec->group1nums.setlength(numrows + 1, 0);
-    rec->group2nums.setlength(numrows + 1, 0);
-    rec->rowcolors.setlength(numrows + 1, 0);
-    rec->gridrows.setlength(numrows + 1, 0);
-    readRowAttributes(s, rows, *rec);
-
-    // The numeric columns are read together, row by row.
-    std::vector<int> numeric;
-    for (int c : sc.used) {
-        const std::string& type = s.cell(c, 1);
-        if (type != "Group" && type != "String") numeric.push_back(c);
-    }
-    std::vector<double> values(numeric.size() * rows.size());
-    const std::vector<TColumnRead> found = readBlock(s, rows, numeric, values.data(), 1, rows.size());
-
-    std::vector<int> groupcols;
-    std::size_t k = 0;  // the next numeric column
-    for (int c : sc.used) {
-        const std::string& type = s.cell(c, 1);
-        if (type == "Group") {
-            groupcols.push_back(c);
-            continue;
+    return readingselection(this, [&]() -> bool {
+        columns.reset();
+        const TSheet& s = gridOf(sheet)->sheet();
+        const SelectionScan sc = scanSelectionTold(s);
+        if (sc.used.empty()) {
+            showError("No data columns selected");
+            return false;
         }
-        // The column runs from its first to its last non-empty block row.
-        TColumnRead f;
-        if (type == "String") {
-            for (int i = 0; i < numrows; ++i)
-                if (!s.cell(c, rows[i]).empty()) {
-                    if (f.first < 0) f.first = i;
-                    f.last = i;
+        auto rec = std::make_unique<Tcolumns>();
+        const std::vector<int>& rows = sc.blockrows;
+        const int numrows = static_cast<int>(rows.size());
+        rec->firstrow = sc.top;
+        rec->firstcol = sc.left;
+        rec->numrows = numrows;
+        rec->group1nums.setlength(numrows + 1, 0);
+        rec->group2nums.setlength(numrows + 1, 0);
+        rec->rowcolors.setlength(numrows + 1, 0);
+        rec->gridrows.setlength(numrows + 1, 0);
+        {
+            const TProgressPart attributes(0.2, 0.3);
+            reportprogress(0);
+            readRowAttributes(s, rows, *rec);
+        }
+
+        // The numeric columns are read together, row by row, each into its own
+        // values, which are then cut to the column's span in place.
+        std::vector<int> numeric;
+        for (int c : sc.used) {
+            const std::string& type = s.cell(c, 1);
+            if (type != "Group" && type != "String") numeric.push_back(c);
+        }
+        std::vector<TarrayD> values(numeric.size());
+        std::vector<double*> dest(numeric.size());
+        {
+            // Fresh memory for a million rows costs about as much as reading
+            // them (a fault per page): the columns are laid out on all cores.
+            const TProgressPart allocating(0.3, 0.4);
+            parallelfor(static_cast<int>(numeric.size()), [&](int j) {
+                values[static_cast<std::size_t>(j)].setlength(rows.size() + 1, 0.0);
+                reportprogress(static_cast<double>(j + 1) / static_cast<double>(numeric.size()));
+            });
+            for (std::size_t j = 0; j < numeric.size(); ++j) dest[j] = values[j].data() + 1;
+        }
+        std::vector<TColumnRead> found;
+        {
+            const TProgressPart reading(0.4, 1);
+            found = readBlock(s, rows, numeric, dest, 1);
+        }
+
+        std::vector<int> groupcols;
+        std::size_t k = 0;  // the next numeric column
+        for (int c : sc.used) {
+            const std::string& type = s.cell(c, 1);
+            if (type == "Group") {
+                groupcols.push_back(c);
+                continue;
+            }
+            // The column runs from its first to its last non-empty block row.
+            TColumnRead f;
+            if (type == "String") {
+                for (int i = 0; i < numrows; ++i)
+                    if (!s.cell(c, rows[i]).empty()) {
+                        if (f.first < 0) f.first = i;
+                        f.last = i;
+                    }
+            } else {
+                f = found[k];
+            }
+            auto col = std::make_unique<Tcolumn>();
+            col->name = s.cell(c, 2);
+            col->datatype = type;
+            col->colnum = c;
+            col->firstrow = rows[f.first];
+            col->nall = f.last - f.first + 1;
+            if (type == "String") {
+                col->strings.reserve(col->nall);
+                for (int i = f.first; i <= f.last; ++i) col->strings.push_back(s.cell(c, rows[i]));
+                col->n = col->nall;
+            } else {
+                if (f.invalid >= 0 && !getcolumns_silent) {
+                    showError(invalidCellMessage(s, c, rows[f.invalid]));
+                    freecolumns(rec);
+                    return false;
                 }
-        } else {
-            f = found[k];
-        }
-        auto col = std::make_unique<Tcolumn>();
-        col->name = s.cell(c, 2);
-        col->datatype = type;
-        col->colnum = c;
-        col->firstrow = rows[f.first];
-        col->nall = f.last - f.first + 1;
-        if (type == "String") {
-            col->strings.reserve(col->nall);
-            for (int i = f.first; i <= f.last; ++i) col->strings.push_back(s.cell(c, rows[i]));
-            col->n = col->nall;
-        } else {
-            if (f.invalid >= 0 && !getcolumns_silent) {
-                showError(invalidCellMessage(s, c, rows[f.invalid]));
+                TarrayD& v = values[k];
+                std::copy(v.data() + 1 + f.first, v.data() + 2 + f.last, v.data() + 1);
+                v.setlength(col->nall + 1);
+                col->vec = std::move(v);
+                col->n = f.numbers;
+                ++k;
+            }
+            if (col->n == 0) {
+                showError(QString::fromStdString("No valid data in column " + col->name));
                 freecolumns(rec);
                 return false;
             }
-            const double* v = values.data() + k * rows.size();
-            col->vec.setlength(col->nall + 1, 0.0);
-            std::copy(v + f.first, v + f.last + 1, col->vec.data() + 1);
-            col->n = f.numbers;
-            ++k;
+            rec->columnlist.push_back(std::move(col));
+            ++rec->numcolumns;
         }
-        if (col->n == 0) {
-            showError(QString::fromStdString("No valid data in column " + col->name));
+
+        if (groupcols.size() > 2) {
+            showError("Maximum two group columns allowed");
             freecolumns(rec);
             return false;
         }
-        rec->columnlist.push_back(std::move(col));
-        ++rec->numcolumns;
-    }
-
-    if (groupcols.size() > 2) {
-        showError("Maximum two group columns allowed");
-        freecolumns(rec);
-        return false;
-    }
-    if (groupcols.size() >= 1) readGroupColumn(s, groupcols[0], rows, rec->group1names, rec->group1nums, rec->numgroups1);
-    if (groupcols.size() >= 2) readGroupColumn(s, groupcols[1], rows, rec->group2names, rec->group2nums, rec->numgroups2);
-    if (groupcols.size() < 1) singleGroup(rec->group1names, rec->group1nums, rec->numgroups1);
-    if (groupcols.size() < 2) singleGroup(rec->group2names, rec->group2nums, rec->numgroups2);
-    rec->numgroups = static_cast<int>(groupcols.size());
-    columns = std::move(rec);
-    return true;
+        if (groupcols.size() >= 1) readGroupColumn(s, groupcols[0], rows, rec->group1names, rec->group1nums, rec->numgroups1);
+        if (groupcols.size() >= 2) readGroupColumn(s, groupcols[1], rows, rec->group2names, rec->group2nums, rec->numgroups2);
+        if (groupcols.size() < 1) singleGroup(rec->group1names, rec->group1nums, rec->numgroups1);
+        if (groupcols.size() < 2) singleGroup(rec->group2names, rec->group2nums, rec->numgroups2);
+        rec->numgroups = static_cast<int>(groupcols.size());
+        columns = std::move(rec);
+        return true;
+    });
 }
 
 void TmainForm::freecolumns(TcolumnsP& columns) { columns.reset(); }

@@ -139,6 +139,7 @@ void TmainForm::boundgrid(int sheetNo, int& maxrow, int& maxcol) const {
     // cell looked at settles the row, and saving a large sheet does not
     // wait for a walk over every cell.
     for (int r = 3; r < rows; ++r) {
+        if (r % 65536 == 0) reportprogress(static_cast<double>(r) / rows);
         int c = cols - 1;
         while (c >= 4 && s.cell(c, r).empty()) --c;
         if (c < 4) continue;

@@ -8,9 +8,13 @@
 #include <algorithm>
 
 #include "app/mainUnit.h"
+#include "app/revertible.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/machinememory.h"
+#include "platform/progresswindow.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -146,6 +150,23 @@ bool commit(TmainForm& f, int sheet, bool wholegrid, int col = 0, int row = 0) {
     return true;
 }
 
+// Undo or Redo exchanging a state with the sheet, with recording held off;
+// false when the user stopped it (the sheet as it was).
+bool exchange(TmainForm& f, const QString& caption, const std::function<void()>& work) {
+    struct THeldOff {
+        TmainForm& f;
+        ~THeldOff() { f.doundo = true; }
+    } held{f};
+    f.doundo = false;
+    try {
+        const TWorkProgress progress(&f, caption);
+        work();
+    } catch (const ComputationStopped&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::size_t TmainForm::undobytes() const {
@@ -166,6 +187,32 @@ bool TmainForm::undoroom(int sheet, std::size_t bytes) {
     h.pt = -1;
     gridOf(sheet)->sheet().stopRecording();
     return true;
+}
+
+void revertiblechange(TmainForm& form, int sheet, const std::function<void()>& write) {
+    sheet = sheet == 1 ? 1 : 2;
+    TSheet& s = form.gridOf(sheet)->sheet();
+    // What the sheet records from here on is this change alone: changes
+    // that no command recorded yet (a script's) become a state of their own
+    // first, as Undo makes them; while a command holds recording off to
+    // join several changes in one state, they cannot be told apart.
+    if (s.recording() && s.pendingChanges() && form.doundo) commit(form, sheet, true);
+    if (!s.recording() || s.pendingChanges()) {
+        const TProgressPart whole(0, 1, false);
+        write();
+        return;
+    }
+    try {
+        write();
+        // A Stop asked at the last report still takes the change back.
+        reportprogress(1);
+    } catch (...) {
+        // Taking back is not stopped in its turn.
+        const TProgressPart back(0, 1, false);
+        TSheetChanges written = s.takeChanges();
+        s.undoChanges(written);
+        throw;
+    }
 }
 
 void TmainForm::undosave(bool bound) { undosave(bound, currentsheetno()); }
@@ -196,11 +243,11 @@ void TmainForm::undo() {
         return;
     }
     TDataGrid* grid = currentGrid();
-    doundo = false;
-    grid->sheet().undoChanges(h.list[p]->changes);
+    // Taking back a large change shows how far it is; Stop leaves the
+    // sheet as it was before Undo.
+    if (!exchange(*this, QStringLiteral("Undo"), [&] { grid->sheet().undoChanges(h.list[p]->changes); })) return;
     h.pt = p - 1;
     grid->scrollToTopLeft(h.list[p - 1]->curscol, h.list[p - 1]->cursrow);
-    doundo = true;
     // The sheet no longer is what was last saved.
     dirtyflag = true;
 }
@@ -215,12 +262,10 @@ void TmainForm::redo() {
         return;
     }
     TDataGrid* grid = currentGrid();
-    doundo = false;
     const undostateT& q = *h.list[p + 1];
-    grid->sheet().redoChanges(h.list[p + 1]->changes);
+    if (!exchange(*this, QStringLiteral("Redo"), [&] { grid->sheet().redoChanges(h.list[p + 1]->changes); })) return;
     h.pt = p + 1;
     grid->scrollToTopLeft(q.curscol, q.cursrow);
-    doundo = true;
     dirtyflag = true;
 }
 

@@ -1,7 +1,8 @@
-// The bivariate regression's robust (FAST-LTS) fit of 300 and of 2,000
-// points with its bootstrap of 1999 FAST-LTS refits, from the choice of the method to the
-// shown results, and the longest time the interface thread went without
-// running its events meanwhile (counter held_ms).
+// The bivariate regression window opened on 200,000 rows, and its robust
+// (FAST-LTS) fit of 300, 2,000 and 20,000 points with its bootstrap of 1999
+// FAST-LTS refits, from the choice of the method to the shown results; for
+// each the longest time the interface thread went without running its
+// events meanwhile (counter held_ms).
 #include <benchmark/benchmark.h>
 
 #include "benchapp.h"
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "analyses/linear/linmodUnit.h"
@@ -37,6 +39,44 @@ void fillsheet(TmainForm& form, int n) {
     s.selectRange(4, 3, 5, n + 2);
 }
 
+// The longest time the interface thread goes without running its events
+// while work runs: start() begins the work, done() tells that it ended.
+double heldms(const std::function<void()>& start, const std::function<bool()>& done) {
+    double longest = 0;
+    QElapsedTimer since;
+    QTimer beat;
+    beat.setInterval(5);
+    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, static_cast<double>(since.restart())); });
+    since.start();
+    beat.start();
+    start();
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    beat.stop();
+    return std::max(longest, static_cast<double>(since.elapsed()));
+}
+
+// The window opened on a large selection (the default method, least
+// squares, with its tables and plots), from the menu command to the shown
+// results.
+void BM_OpenWindow(benchmark::State& state) {
+    TmainForm form;
+    fillsheet(form, static_cast<int>(state.range(0)));
+    double held = 0;
+    for (auto _ : state) {
+        TlinmodForm* w = nullptr;
+        held = heldms(
+            [&] {
+                w = openform<TlinmodForm>(&form);
+                w->execute();
+            },
+            [&] { return !w->processing; });
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["held_ms"] = held;
+}
+BENCHMARK(BM_OpenWindow)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_RobustBootstrapWindow(benchmark::State& state) {
     TmainForm form;
     fillsheet(form, static_cast<int>(state.range(0)));
@@ -45,22 +85,13 @@ void BM_RobustBootstrapWindow(benchmark::State& state) {
         auto* w = openform<TlinmodForm>(&form);
         w->execute();
         while (w->processing) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QElapsedTimer since;
-        QTimer beat;
-        beat.setInterval(5);
-        QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, static_cast<double>(since.restart())); });
-        since.start();
-        beat.start();
-        w->RobustButton->click();
-        while (w->processing) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        beat.stop();
-        longest = std::max(longest, static_cast<double>(since.elapsed()));
+        longest = std::max(longest, heldms([&] { w->RobustButton->click(); }, [&] { return !w->processing; }));
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.counters["held_ms"] = longest;
 }
-BENCHMARK(BM_RobustBootstrapWindow)->Arg(300)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RobustBootstrapWindow)->Arg(300)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,11 +1,12 @@
 // File readers on inputs that used to cost minutes or gigabytes: a native
 // file and a Nexus file of 20,000 trees over 20,000 taxa, a TPS file of
-// 20,000 specimens, FASTA files of millions of sites, and the hostile inputs
-// of fuzz/crashes (DATUM files of a few dozen bytes among them). The workbook of 100,000 rows is in
-// bench_files.
+// 20,000 specimens, FASTA files of millions of sites, wide Nexus matrices,
+// and the hostile inputs of fuzz/crashes (DATUM files of a few dozen bytes
+// among them). The workbook of 100,000 rows is in bench_files.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <algorithm>
 #include <string>
 
 #include "app/formats/datum.h"
@@ -190,6 +191,41 @@ void BM_ReadSequences(benchmark::State& state) {
     state.counters["peak_mb_over_start"] = peakMemoryMB() - base;
 }
 BENCHMARK(BM_ReadSequences)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Wide Nexus matrices: 2 taxa by 50,000 sites and 50 taxa by 10,000 sites,
+// written sequentially with one taxon to a line. Opening grows the sheet to
+// far more columns than rows; the time and the memory beyond the sheet's
+// own cells stay linear in the file (2 x 50,000 took 9 to 18 s and 441 MB
+// when each new column laid the whole sheet out again).
+void BM_WideNexus(benchmark::State& state) {
+    const int taxa = static_cast<int>(state.range(0)), sites = static_cast<int>(state.range(1));
+    std::string text = "#NEXUS\nbegin data;\n  dimensions ntax=" + std::to_string(taxa) +
+                       " nchar=" + std::to_string(sites) + ";\n  format datatype=dna;\n  matrix\n";
+    for (int i = 1; i <= taxa; ++i) {
+        text += "  taxon" + std::to_string(i) + " ";
+        for (int k = 0; k < sites; ++k) text += "ACGT"[(i * 7 + k * 3 + k / 5) % 4];
+        text += "\n";
+    }
+    text += "  ;\nend;\n";
+    resetPeakMemory();
+    const double base = peakMemoryMB();
+    double cells = 0;
+    for (auto _ : state) {
+        stelk::TSheet s = newSheet();
+        stelk::formats::TDocumentParts parts;
+        stelk::formats::TReadReport report;
+        stelk::formats::ReadNexusFile(text, s, parts, report);
+        // The rows of a new sheet stay, below the taxa.
+        if (s.rowCount() != std::max(taxa + 3, 102) || s.colCount() != sites + 4 || s.cell(sites + 3, taxa + 2).empty())
+            state.SkipWithError("not read whole");
+        cells = static_cast<double>(s.rowCount()) * s.storedColCount();
+    }
+    const double mb = 1024.0 * 1024.0;
+    state.counters["file_kb"] = static_cast<double>(text.size()) / 1024.0;
+    state.counters["sheet_cells_mb"] = cells * sizeof(stelk::TCell) / mb;
+    state.counters["peak_mb_over_start"] = peakMemoryMB() - base;
+}
+BENCHMARK(BM_WideNexus)->Args({2, 50000})->Args({50, 10000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,11 +2,13 @@
 // the main window: opening it as a native file (on all cores, and on one
 // thread as the peers are timed), the memory the sheet then takes per
 // filled cell, scrolling it, sorting it by a column, Log 10 on a column with
-// its undo step, saving it, and the same table as TAB- and comma-separated
-// text through the import window.
+// its undo step, saving it (native, text, workbook), and the same table as
+// TAB- and comma-separated text through the import window; Log 10 with its
+// Undo on the whole of a table of 40 columns.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "app/importfileUnit.h"
 #include "app/mainUnit.h"
 #include "bench/benchmemory.h"
+#include "bench/benchprogress.h"
 #include "bench/gridscroll.h"
 #include "bench/peerinputs.h"
 #include "bench/sorttable.h"
@@ -229,6 +232,76 @@ void BM_UndoRedoLog10Column(benchmark::State& state) {
     form.undo();
 }
 BENCHMARK(BM_UndoRedoLog10Column)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The largest table of the issue about freezes: 1,048,576 rows by 40
+// columns (1.9 GB as a sheet). Transform > Log 10 on all of it, with the
+// undo step it records, then Edit > Undo: the time of each, the memory the
+// two took beyond the sheet at their peak, and when the progress window
+// first showed and the longest the program stood still without a word.
+void BM_Log10AndUndoWholeTable(benchmark::State& state) {
+    constexpr int kWide = 40;
+    auto form = shownForm();
+    TSheet& s = form->currentSheet();
+    s.stopRecording();
+    s.setSize(kWide + 4, kRows + 3);
+    for (int r = 3; r < kRows + 3; ++r)
+        for (int c = 4; c < kWide + 4; ++c) s.setCell(c, r, number(r, c));
+    form->resethistory();
+    QApplication::processEvents();
+    const double sheetMB = residentMemoryMB();
+    bench::ProgressTiming seen;
+    for (auto _ : state) {
+        s.selectRange(4, 3, kWide + 3, kRows + 2);
+        resetPeakMemory();
+        const double before = residentMemoryMB();
+        seen.start();
+        form->MenuItemLogtransClick();
+        seen.stop();
+        state.counters["log_first_report_ms"] = seen.firstms;
+        state.counters["log_longest_silence_ms"] = seen.longestgapms;
+        state.PauseTiming();
+        const std::string logged = s.cell(kWide + 3, kRows + 2);
+        state.ResumeTiming();
+        seen.start();
+        form->undo();
+        seen.stop();
+        QApplication::processEvents();
+        state.counters["undo_first_report_ms"] = seen.firstms;
+        state.counters["undo_longest_silence_ms"] = seen.longestgapms;
+        state.counters["peak_MB_over_sheet"] = peakMemoryMB() - before;
+        if (logged == number(kRows + 2, kWide + 3) || s.cell(kWide + 3, kRows + 2) != number(kRows + 2, kWide + 3))
+            state.SkipWithError("Log 10 or its Undo did not change the sheet");
+    }
+    state.counters["sheet_MB"] = sheetMB;
+    state.counters["cells_changed_MB"] = static_cast<double>(kRows) * kWide * sizeof(TCell) / (1 << 20);
+}
+BENCHMARK(BM_Log10AndUndoWholeTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// File > Save as of the opened table as text and as a workbook: the time,
+// the memory beyond the sheet at the peak, and when the progress window
+// first showed and the longest the program stood still without a word.
+void saveAs(benchmark::State& state, int (TmainForm::*writer)(const QString&), const char* name) {
+    TmainForm& form = openedForm();
+    const QString target = files().dir.filePath(name);
+    bench::ProgressTiming seen;
+    for (auto _ : state) {
+        resetPeakMemory();
+        const double before = residentMemoryMB();
+        seen.start();
+        if ((form.*writer)(target) != 0) state.SkipWithError("the file was not saved");
+        seen.stop();
+        state.counters["peak_MB_over_sheet"] = peakMemoryMB() - before;
+        state.counters["first_report_ms"] = seen.firstms;
+        state.counters["longest_silence_ms"] = seen.longestgapms;
+    }
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(target).size()) / (1 << 20);
+}
+
+void BM_SaveText(benchmark::State& state) { saveAs(state, &TmainForm::writeText, "saved1m.txt"); }
+BENCHMARK(BM_SaveText)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveWorkbook(benchmark::State& state) { saveAs(state, &TmainForm::writeExcel, "saved1m.xlsx"); }
+BENCHMARK(BM_SaveWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // File > Save of the opened table as a native file.
 void BM_SaveNative(benchmark::State& state) {

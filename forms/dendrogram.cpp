@@ -1,6 +1,8 @@
 #include "forms/dendrogram.h"
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QSaveFile>
 #include <QPainter>
 #include <QResizeEvent>
@@ -50,14 +52,23 @@ double dendropenwidth(const grcontext& g, bool bigdata) {
     return g.penwidth == 2 ? 1.0 : 0.5;
 }
 
-QSize dendrocanvassize(QSize box, int M, bool rotated) {
+QSize dendrocanvassize(QSize box, int M, bool rotated, double pitch) {
     int w = box.width(), h = box.height();
     const bool big = M > dendrobigrows;
+    const int along = static_cast<int>(std::ceil(std::max(10.0, pitch) * M)) + 100;
     if (!rotated)
-        w = big ? dendrobigside : std::max(w, 10 * M + 100);
+        w = big ? dendrobigside : std::max(w, along);
     else
-        h = big ? dendrobigside : std::max(h, 10 * M + 100);
+        h = big ? dendrobigside : std::max(h, along);
     return {w, h};
+}
+
+double dendroleafpitch(const grcontext& g) {
+    grcontext least;
+    least.font = g.font;
+    least.fontsize = std::min(g.fontsize > 0 ? g.fontsize : leastfontsize, leastfontsize);
+    QImage raster = makegraphbitmap(1, 1);
+    return std::ceil(QFontMetricsF(grfont(least), &raster).height()) + 3;
 }
 
 double dendrofontsize(int M) { return std::max(1.0, 11.0 - (M - 800) / 320.0); }

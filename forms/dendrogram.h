@@ -48,9 +48,14 @@ private:
 double dendropenwidth(const grcontext& g, bool bigdata);
 
 // The canvas size of a one-way dendrogram of M leaves in a scroll box whose
-// viewport is `box`: along the leaves at least 10 M + 100 pixels, or the
-// compressed side above dendrobigrows leaves. rotated: the leaves run down.
-QSize dendrocanvassize(QSize box, int M, bool rotated);
+// viewport is `box`: along the leaves at least pitch M + 100 pixels (pitch
+// at least 10), or the compressed side above dendrobigrows leaves.
+// rotated: the leaves run down.
+QSize dendrocanvassize(QSize box, int M, bool rotated, double pitch = 10);
+// The pixels each leaf takes along the leaves so that every leaf keeps its
+// name: a line of g's font at the least size a render draws names at
+// (grrender.h), and a gap that keeps two names from reading as one.
+double dendroleafpitch(const grcontext& g);
 // Font size of a compressed dendrogram of M leaves: 11 - (M - 800) / 320,
 // at least 1.
 double dendrofontsize(int M);

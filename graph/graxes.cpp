@@ -410,13 +410,24 @@ int everykth(const std::vector<categoryspan>& labels) {
 }
 
 // Draws the labels that every k-th takes, through `draw`, and counts the
-// ones left out.
+// ones left out of the `count` names: a name with letters names its
+// category, for which the render draws its texts smaller before it leaves
+// one out; numbers (the rows' numbers under a row of many bars) are
+// thinned as the ticks of an axis are.
 template <class F>
-void drawcategories(grcontext& g, int count, const std::vector<categoryspan>& labels, F draw) {
+void drawcategories(grcontext& g, int count, const QStringList& names, const std::vector<categoryspan>& labels, F draw) {
     const int k = everykth(labels);
+    std::vector<bool> shown(static_cast<std::size_t>(std::max(count, 0)) + 1, false);
     for (std::size_t i = 0; i < labels.size(); ++i)
-        if (i % static_cast<std::size_t>(k) == 0) draw(labels[i]);
-    noteleftout(g, count - static_cast<int>((labels.size() + static_cast<std::size_t>(k) - 1) / static_cast<std::size_t>(k)));
+        if (i % static_cast<std::size_t>(k) == 0) {
+            draw(labels[i]);
+            if (labels[i].index >= 1 && labels[i].index <= count) shown[static_cast<std::size_t>(labels[i].index)] = true;
+        }
+    for (int i = 1; i <= count; ++i) {
+        if (shown[static_cast<std::size_t>(i)]) continue;
+        const QString name = names.value(i - 1);
+        noteleftout(g, 1, std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); }));
+    }
 }
 
 }  // namespace
@@ -643,7 +654,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             }
         }
         double depth = 0;  // how far the turned labels reach below the axis
-        drawcategories(g, g.M, labels, [&](const categoryspan& l) {
+        drawcategories(g, g.M, g.xlabelstringlist, labels, [&](const categoryspan& l) {
             const double tw = p.tw(l.text);
             if (g.flipaxes) {
                 const double top = l.from;
@@ -672,7 +683,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
             const double Yc = H - bm - (1 - i - g.yscalestart + g.xlabeloffset) * g.scaley;
             labels.push_back({i, t, Yc - th / 2, Yc + th / 2});
         }
-        drawcategories(g, g.N, labels, [&](const categoryspan& l) {
+        drawcategories(g, g.N, g.ylabelstringlist, labels, [&](const categoryspan& l) {
             const double tw = p.tw(l.text), top = l.from;
             const TColor c = colourat(g.ylabelcolors, l.index);
             p.text(l.text, xm - tw - 3, top, c);

@@ -5,6 +5,7 @@
 
 #include "graph/grfiles.h"
 #include "graph/grprefwindow.h"
+#include "graph/grrender.h"
 #include "graph/grvaluestream.h"
 
 namespace stelk {
@@ -126,6 +127,7 @@ void cleargraph(grcontext& g) {
 
 void freegraph(grcontextP g) {
     if (!g) return;
+    forgetfontsize(g);
     cleargraph(*g);
     if (g->prefForm) {
         g->prefForm->close();

@@ -1,5 +1,6 @@
 #include "graph/grexport.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
@@ -14,6 +15,8 @@
 
 #include "graph/grrender.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/progresswindow.h"
 
 namespace stelk {
 
@@ -24,7 +27,15 @@ bool exportgraphfile(grcontext& g, const QString& filename, graphfiletype type) 
     flag = true;
     bool drawn = false;
     try {
+        // A graph of many thousands of objects takes seconds to write: it
+        // shows how far it is, and Stop leaves the file as it was.
+        const TWorkProgress progress(QApplication::activeWindow(), "Saving " + QFileInfo(filename).fileName());
+        const grrenderwatch watch(g);
         drawn = drawgraph(g);
+    } catch (const ComputationStopped&) {
+        flag = false;
+        target.clear();
+        return false;
     } catch (...) {
         flag = false;
         target.clear();

@@ -17,7 +17,8 @@ enum class graphfiletype { Svg, Pdf };
 
 // Renders g into the file. Shows the reason through the dialog layer and
 // answers false when the graph cannot be drawn (margins wider than the
-// bitmap, empty or reversed range) or the file cannot be written.
+// bitmap, empty or reversed range) or the file cannot be written. A large
+// graph shows how far it is; Stop answers false without a word.
 // For PDF the caller chooses the font naming with g.truetypes first.
 bool exportgraphfile(grcontext& g, const QString& filename, graphfiletype type);
 

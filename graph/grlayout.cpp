@@ -50,31 +50,68 @@ namespace {
 
 const QChar ellipsis(0x2026);
 
-// The shortening of a name without blanks around it.
+// A shortened name shows at most this many characters on either side of
+// its ellipsis: far more than any graph has room for, so that only a text
+// of mostly invisible characters comes near it, and the work of shortening
+// stays bounded whatever the length of the name.
+constexpr int mostshown = 2048;
+
+// The shortening of a name without blanks around it, too wide for `width`.
+// Every candidate is measured as a whole (shaping and kerning included),
+// but only candidates that can fit are measured: a start that is wider
+// than the room alone rules out every longer start, so the candidates are
+// bounded by what fits, never by the length of the name.
 QString shortname(const QFontMetricsF& fm, const QString& name, double width, const grnames& siblings) {
-    if (fm.horizontalAdvance(name) <= width) return name;
     const int n = static_cast<int>(name.size());
     if (n <= shortnamestart || width <= 0) return QString();
-    const std::vector<std::pair<int, int>> shared = siblings.sharing(name, shortnamestart);
-    // With p characters kept at the start, the fewest kept at the end that
-    // no other name ends with as well (among those that start alike).
-    auto leastend = [&](int p) {
-        int s = 0;
-        for (const auto& [front, back] : shared)
-            if (front >= p) s = std::max(s, back + 1);
-        return s;
-    };
     auto text = [&](int p, int s) { return name.left(p).trimmed() + ellipsis + name.right(s).trimmed(); };
-    // The start keeps its least number of characters, blanks not counted.
-    auto startok = [&](int p) { return name.left(p).trimmed().size() >= shortnamestart; };
     auto fits = [&](int p, int s) { return fm.horizontalAdvance(text(p, s)) <= width; };
+    // The longest start worth trying: starts of 16, 32, 64 ... characters
+    // until one alone is wider than the room, so that finding it costs
+    // about what the start that fits costs to measure.
+    int most = std::min(n, mostshown);
+    for (int k = 2 * shortnamestart; k < most; k *= 2)
+        if (fm.horizontalAdvance(name.left(k).trimmed()) > width) {
+            most = k - 1;
+            break;
+        }
+    // The start kept, blanks not counted, for each length of start; the
+    // start keeps its least number of characters.
+    std::vector<int> kept(static_cast<std::size_t>(most) + 1, 0);
+    {
+        int first = -1, last = -1;
+        for (int p = 1; p <= most; ++p) {
+            if (!name[p - 1].isSpace()) {
+                if (first < 0) first = p - 1;
+                last = p - 1;
+            }
+            kept[static_cast<std::size_t>(p)] = first < 0 ? 0 : last - first + 1;
+        }
+    }
+    auto startok = [&](int p) { return kept[static_cast<std::size_t>(p)] >= shortnamestart; };
+    // With p characters kept at the start, the fewest kept at the end that
+    // no other name ends with as well (among those that start alike): the
+    // most any name sharing at least p first characters shares at its end,
+    // plus one.
+    std::vector<int> least(static_cast<std::size_t>(most) + 2, 0);
+    for (const auto& [front, back] : siblings.sharing(name, shortnamestart)) {
+        const auto f = static_cast<std::size_t>(std::min(front, most + 1));
+        least[f] = std::max(least[f], back + 1);
+    }
+    for (int p = most; p >= 0; --p)
+        least[static_cast<std::size_t>(p)] = std::max(least[static_cast<std::size_t>(p)], least[static_cast<std::size_t>(p) + 1]);
+    auto leastend = [&](int p) { return least[static_cast<std::size_t>(std::min(p, most + 1))]; };
+
     // The last word (or, where that does not tell the name apart, the last
     // words) kept whole at the end, with as much of the start as then fits.
-    for (int j = n - 1; j > shortnamestart; --j) {
+    // Once an end does not fit beside the shortest start, no longer end
+    // does.
+    for (int j = n - 1; j > shortnamestart && n - j <= mostshown; --j) {
         if (!(name[j - 1].isSpace() && !name[j].isSpace())) continue;
         const int s = n - j;
+        if (!fits(shortnamestart, s)) break;
         // The most of the start that fits: more start is wider.
-        int lo = shortnamestart - 1, hi = j - 1;
+        int lo = shortnamestart, hi = std::min(j - 1, most);
         while (lo < hi) {
             const int mid = (lo + hi + 1) / 2;
             if (fits(mid, s))
@@ -89,13 +126,13 @@ QString shortname(const QFontMetricsF& fm, const QString& name, double width, co
     // as little end as tells the name apart (a character at least, where
     // that fits).
     int backupp = -1, backups = 0;
-    for (int p = n - 2; p >= shortnamestart && startok(p); --p) {
-        const int least = leastend(p);
-        if (least > n - 1 - p) continue;
-        const int s = std::max(least, std::min(n - 1 - p, p / 3));
-        if (fits(p, s)) return text(p, s);
-        const int some = std::max(least, std::min(n - 1 - p, 1));
-        if (backupp < 0 && fits(p, some)) {
+    for (int p = std::min(n - 2, most); p >= shortnamestart && startok(p); --p) {
+        const int fewest = leastend(p);
+        if (fewest > n - 1 - p) continue;
+        const int s = std::max(fewest, std::min(n - 1 - p, p / 3));
+        if (s <= mostshown && fits(p, s)) return text(p, s);
+        const int some = std::max(fewest, std::min(n - 1 - p, 1));
+        if (backupp < 0 && some <= mostshown && fits(p, some)) {
             backupp = p;
             backups = some;
         }
@@ -110,15 +147,18 @@ QString shortname(const QFontMetricsF& fm, const QString& name, double width, co
 }  // namespace
 
 QString fittedtext(const QFontMetricsF& fm, const QString& text, double width, const grnames& siblings) {
+    // The one measurement of the whole text.
     if (fm.horizontalAdvance(text) <= width) return text;
     // Blanks that pad the text (a label kept off its leader line) stay;
-    // the name between them is shortened.
+    // the name between them is shortened, unless it fits once they are
+    // measured apart.
     qsizetype a = 0, b = text.size();
     while (a < b && text[a].isSpace()) ++a;
     while (b > a && text[b - 1].isSpace()) --b;
-    const QString before = text.left(a), after = text.mid(b);
-    const QString core =
-        shortname(fm, text.mid(a, b - a), width - fm.horizontalAdvance(before) - fm.horizontalAdvance(after), siblings);
+    const QString before = text.left(a), after = text.mid(b), name = text.mid(a, b - a);
+    const double room = width - fm.horizontalAdvance(before) - fm.horizontalAdvance(after);
+    const bool padded = a > 0 || b < text.size();
+    const QString core = padded && fm.horizontalAdvance(name) <= room ? name : shortname(fm, name, room, siblings);
     return core.isEmpty() ? QString() : before + core + after;
 }
 
@@ -200,9 +240,7 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
         }
     }
     if (g.legend && !g.legendstringlist.isEmpty()) {
-        const legendgrid grid = laylegend(g, fm);
-        const int rows = std::min<int>(static_cast<int>(g.legendstringlist.size()), grid.rows);
-        n.top = std::max(n.top, 10 + grid.pitch * (rows - 1) + 6 + th / 2 + 3);
+        n.top = std::max(n.top, legendneed(g, fm));
     } else if (!g.title.isEmpty()) {
         n.top = std::max(n.top, th + 6);
     }
@@ -374,6 +412,14 @@ struct siblingcache {
 };
 thread_local siblingcache siblingsofrender;
 
+// The names the render in progress left out: a render runs on one thread
+// from its layout on (laygraph starts the count afresh).
+struct namescount {
+    const grcontext* g = nullptr;
+    int names = 0;
+};
+thread_local namescount namesofrender;
+
 }  // namespace
 
 const grnames& textsiblings(const grcontext& g, otype kind) {
@@ -395,6 +441,7 @@ const grnames& textsiblings(const grcontext& g, otype kind) {
 void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     sectorsofrender = {};
     siblingsofrender = {};
+    namesofrender = {&g, 0};
     if (!g.bitmap) return;
     const double W = g.bitmap->width(), H = g.bitmap->height();
     const int basex = basemargin(g.xmargin, g.wantxmargin, g.laidxmargin, g.xmarginasked);
@@ -439,12 +486,21 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     int capleft = axes && (g.ylabels || (g.xlabels && g.flipaxes)) ? namesx : capx;
     if (axes && g.ylabels) capleft = std::max(capleft, leastroom(g.ylabelstringlist, W * 0.5));
     if (axes && g.xlabels && g.flipaxes) capleft = std::max(capleft, leastroom(g.xlabelstringlist, W * 0.5));
-    const int capbottom = axes && g.xlabels && !g.flipaxes ? namesy : capy;
+    int capbottom = axes && g.xlabels && !g.flipaxes ? namesy : capy;
+    if (axes && g.xlabels && !g.flipaxes) {
+        // Turned names under the plot likewise keep the room of their
+        // shortest shortening, with the axis title under them, up to half
+        // the bitmap: the plot gives way rather than a name be left out.
+        const double r = g.vertfontrotation * std::numbers::pi / 180, th = names.height();
+        const double w = leastroom(g.xlabelstringlist, W) - 7;
+        const double turned = 3 + w * std::sin(r) + th * std::fabs(std::cos(r)) + 2 + (g.xlabeltext.isEmpty() ? 0 : 4 + th + 2);
+        capbottom = std::max(capbottom, static_cast<int>(std::min(std::ceil(turned), H * 0.5)));
+    }
     const bool keys = g.colorscale || g.sizekeymax > 0;
     // A legend of long names may take up to 45 % of the height (60 % over a
-    // graph of a fixed aspect) where that is what keeps its names
-    // (grlegend.h).
-    const int legendcap = g.legend ? std::max(basey, static_cast<int>(H * (g.keepaspect && !g.frame ? 0.6 : 0.45))) : 0;
+    // graph of a fixed aspect), and more where that is what keeps its
+    // names (grlegend.h).
+    const int legendcap = g.legend ? std::max(basey, static_cast<int>(H * legendmostshare(g))) : 0;
     const int captop = std::max(top ? namesy : capy, legendcap), capright = right || keys ? namesx : capx;
     setmargins(g, basex, basey, basex, basey);
     const QFontMetricsF fm(canvas.font(), canvas.device());
@@ -516,9 +572,15 @@ void recordtext(grcontext& g, const QString& text, const QPolygonF& shape) {
     g.drawntexts.push_back({text, shape, box, g.textarea});
 }
 
-void noteleftout(grcontext& g, int count) {
-    if (!g.textarea.isEmpty() && count > 0) g.textsleftout += count;
+void noteleftout(grcontext& g, int count, bool names) {
+    if (g.textarea.isEmpty() || count <= 0) return;
+    g.textsleftout += count;
+    if (!names) return;
+    if (namesofrender.g != &g) namesofrender = {&g, 0};
+    namesofrender.names += count;
 }
+
+int namesleftout(const grcontext& g) { return namesofrender.g == &g ? namesofrender.names : 0; }
 
 bool crossessectors(const grcontext& g, const QPolygonF& shape) {
     for (const sectorgroup& s : rendersectors(g)) {

@@ -85,8 +85,14 @@ bool shapesoverlap(const QPolygonF& a, const QPolygonF& b);
 // area; only during a render.
 void recordtext(grcontext& g, const QString& text, const QPolygonF& shape);
 // Counts texts the render in progress leaves out for want of room (never
-// outside a render).
-void noteleftout(grcontext& g, int count);
+// outside a render); names: they are names that identify something (legend
+// entries, category names, edge labels, turned names, titles, names a
+// window ties to their place), which the render draws smaller rather than
+// leave out (drawgraph, grrender.h).
+void noteleftout(grcontext& g, int count, bool names = false);
+// How many names that identify something the render of g in progress has
+// left out so far.
+int namesleftout(const grcontext& g);
 // A text either stands wholly inside the disc of a pie (or rose) of
 // sectors, as a value on its slice, or keeps off all of that pie's slices:
 // the shape would cross the slices of a pie it does not stand inside.

@@ -49,6 +49,8 @@ void setgrouplegend(grcontext& g, const TarrayD& x, const TarrayD& y, const Tarr
 
 double legendpitch(const QFontMetricsF& fm) { return std::max(12.0, std::ceil(fm.height()) - 1); }
 
+double legendmostshare(const grcontext& g) { return g.keepaspect && !g.frame ? 0.8 : 0.7; }
+
 namespace {
 
 // A graph of a fixed aspect without a frame (pies, a ternary or Venn
@@ -133,9 +135,21 @@ legendgrid legendrows(const grcontext& g, const QFontMetricsF& fm, double H) {
         return true;
     };
     // An open legend takes the fewest rows that name every entry (its box
-    // is sized to it); another the widest columns first.
-    const int more = std::max(tallest, std::min(n, static_cast<int>(((open ? share : 0.45) * H - 10 - 6 - fm.height() / 2 - 3) / grid.pitch) + 1));
+    // is sized to it); another the widest columns first. A legend whose
+    // names find no room even so, at the least text size (the render draws
+    // its texts smaller first, grrender.h), takes more of the box, up to
+    // legendmostshare: the plot gives way rather than an entry lose its
+    // name.
+    auto rowsupto = [&](double part) {
+        return std::max(tallest, std::min(n, static_cast<int>((part * H - 10 - 6 - fm.height() / 2 - 3) / grid.pitch) + 1));
+    };
+    const int more = rowsupto(open ? share : 0.45);
     for (int rows = open ? 4 : tallest; rows <= more; ++rows) {
+        grid.rows = rows;
+        if (named(grid)) return grid;
+    }
+    const int last = g.fontsize <= leastfontsize + 1e-3f ? rowsupto(legendmostshare(g)) : more;
+    for (int rows = more + 1; rows <= last; ++rows) {
         grid.rows = rows;
         if (named(grid)) return grid;
     }
@@ -160,6 +174,14 @@ legendgrid laylegend(const grcontext& g, const QFontMetricsF& fm, double height)
     }
     grid.shift = std::max(0.0, std::floor((g.bitmap->width() - 4 - right - (left - 4)) / 2));
     return grid;
+}
+
+double legendneed(const grcontext& g, const QFontMetricsF& fm, double height) {
+    const int n = static_cast<int>(g.legendstringlist.size());
+    if (!g.legend || n == 0) return 0;
+    const legendgrid grid = laylegend(g, fm, height);
+    const int rows = std::min(n, grid.rows);
+    return 10 + grid.pitch * (rows - 1) + 6 + fm.height() / 2 + 3;
 }
 
 namespace {
@@ -398,7 +420,7 @@ void drawlegend(grcontext& g, QPainter& canvas) {
         }
 
         const QString t = fittedtext(fm, g.legendstringlist.at(i - 1), textroom(g, n, i, grid), names);
-        if (t.isEmpty() && !g.legendstringlist.at(i - 1).trimmed().isEmpty()) noteleftout(g, 1);
+        if (t.isEmpty() && !g.legendstringlist.at(i - 1).trimmed().isEmpty()) noteleftout(g, 1, true);
         const double w = fm.horizontalAdvance(t), h = fm.height();
         const QPen sample = canvas.pen();
         grfilltext(g, canvas, x + 15, y + 6 - h / 2, w, h, t, colBlack);

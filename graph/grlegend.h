@@ -45,6 +45,10 @@ struct legendgrid {
 };
 // `height`: the bitmap's height to lay out for (its own when negative).
 legendgrid laylegend(const grcontext& g, const QFontMetricsF& fm, double height = -1);
+// The pixels from the bitmap's top edge to the foot of the legend's last
+// row, with a gap under it (0 without a legend): the top margin it needs.
+// `height` as for laylegend.
+double legendneed(const grcontext& g, const QFontMetricsF& fm, double height = -1);
 // Anchor (pixels) of entry i (1..n) of n entries.
 QPointF legendanchor(const grcontext& g, int n, int i, const legendgrid& grid = legendgrid());
 // Where each entry of the context's legend stands (its sample and its
@@ -53,6 +57,11 @@ std::vector<QRectF> legendboxes(const grcontext& g, const QFontMetricsF& fm);
 // The distance of the legend's rows in the font: 12 pixels, or a line of a
 // font too tall for that.
 double legendpitch(const QFontMetricsF& fm);
+// The most of the bitmap's height a legend takes where its names find no
+// room in less at the least text size: the plot keeps a fifth of it under
+// an open legend (over a graph of a fixed aspect without a frame), else
+// 30 %.
+double legendmostshare(const grcontext& g);
 
 // Draws the context's legend (render pass, when legend is set), with its
 // SVG and PDF output; outside the plot-area clip.

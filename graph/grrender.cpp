@@ -6,8 +6,12 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
 #include "graph/grcolorscale.h"
 #include "graph/grfiles.h"
@@ -16,6 +20,8 @@
 #include "graph/grrecord.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
+#include "platform/eventloop.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -105,6 +111,43 @@ void drawgrid(grcontext& g, QPainter& canvas) {
 }
 
 namespace {
+
+// The graph an export renders, how far the render is, and whether the user
+// stopped it; set by the exporting thread, read by the render's thread.
+std::atomic<grrenderwatch::state*> watched{nullptr};
+
+}  // namespace
+
+struct grrenderwatch::state {
+    const grcontext* g;
+    std::thread::id owner = std::this_thread::get_id();
+    std::atomic<double> fraction{0};
+    std::atomic<bool> stop{false};
+    // The export's render runs: a window painting g meanwhile leaves it be.
+    std::atomic<bool> rendering{false};
+};
+
+grrenderwatch::grrenderwatch(const grcontext& g) : state_(std::make_unique<state>()) {
+    state_->g = &g;
+    watched.store(state_.get());
+}
+
+grrenderwatch::~grrenderwatch() { watched.store(nullptr); }
+
+namespace {
+
+// The render of g has done this fraction of its objects: told where the
+// export waits (a report that may end the work), or left for it to tell.
+void renderstep(const grcontext& g, double fraction) {
+    grrenderwatch::state* w = watched.load();
+    if (!w || w->g != &g) return;
+    if (std::this_thread::get_id() == w->owner) {
+        reportprogress(fraction);
+        return;
+    }
+    w->fraction.store(fraction);
+    if (w->stop.load()) throw ComputationStopped();
+}
 
 // Past this many polygons their fills are drawn without antialiasing.
 constexpr std::ptrdiff_t manypolygons = 500;
@@ -223,7 +266,9 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
                                         [](const grobject& o) { return o.otyp == otype::Polygon; });
     g.plainfills = polygons > manypolygons;
     for (int layer = 0; layer <= 3 && scaled; ++layer) {
-        for (int i = 0; i < static_cast<int>(g.grobjects.size()); ++i) {
+        const auto count = static_cast<int>(g.grobjects.size());
+        for (int i = 0; i < count; ++i) {
+            if (i % 1024 == 0) renderstep(g, (layer + static_cast<double>(i) / count) / 4);
             const grobject& o = g.grobjects[static_cast<std::size_t>(i)];
             if (o.tag != layer || neverdrawn(o.otyp) || isedgelabel(o.otyp)) continue;
             if (const grdrawer& d = drawerfor(o.otyp)) {
@@ -305,13 +350,72 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     return true;
 }
 
+// The text size asked for of each graph whose last render drew its texts
+// smaller, and the size it drew them at. Renders run on the interface
+// thread or, for large graphs, on a pool thread.
+struct fontsizes {
+    float asked = 0, drawn = 0;
+};
+std::mutex fontsizeslock;
+std::unordered_map<const grcontext*, fontsizes> shrunkfonts;
+
+}  // namespace
+
+float askedfontsize(const grcontext& g) {
+    const std::lock_guard<std::mutex> hold(fontsizeslock);
+    const auto it = shrunkfonts.find(&g);
+    if (it == shrunkfonts.end()) return g.fontsize;
+    if (it->second.drawn == g.fontsize) return it->second.asked;
+    shrunkfonts.erase(it);
+    return g.fontsize;
+}
+
+namespace {
+
+void keepfontsizes(const grcontext& g, float asked) {
+    const std::lock_guard<std::mutex> hold(fontsizeslock);
+    if (asked == g.fontsize)
+        shrunkfonts.erase(&g);
+    else
+        shrunkfonts[&g] = {asked, g.fontsize};
+}
+
 bool drawpass(grcontext& g) {
     const bool fresh = g.svgfile.size() == 0 && g.pdffile.size() == 0;
+    const float asked = askedfontsize(g);
+    g.fontsize = asked;
     bool notemissing = false;
-    const bool drawn = drawonce(g, false, notemissing);
+    bool drawn = drawonce(g, false, notemissing);
+    // Names that identify something found no room: the texts are drawn
+    // smaller, at the largest of three steps down to the least size that
+    // gives every name its place (the files, which began empty, begin
+    // again). Where not even the least size does (a dendrogram of a
+    // thousand leaves), smaller texts would only be harder to read: the
+    // graph keeps the size asked for.
+    auto redraw = [&](float size) {
+        g.fontsize = size;
+        g.svgfile.clear();
+        g.pdffile.clear();
+        return drawonce(g, false, notemissing);
+    };
+    if (drawn && fresh && namesleftout(g) > 0 && asked > leastfontsize) {
+        drawn = redraw(leastfontsize);
+        if (drawn && namesleftout(g) > 0) {
+            drawn = redraw(asked);
+        } else if (drawn) {
+            const float step = (asked - leastfontsize) / 3;
+            bool placed = false;
+            for (const float size : {asked - step, asked - 2 * step}) {
+                drawn = redraw(size);
+                placed = drawn && namesleftout(g) == 0;
+                if (placed || !drawn) break;
+            }
+            if (drawn && !placed) drawn = redraw(leastfontsize);
+        }
+    }
+    keepfontsizes(g, asked);
     // Texts were left out and no corner held the note that says so: the
-    // graph is drawn again with a line for it below (the files, which
-    // began empty, begin again).
+    // graph is drawn again with a line for it below.
     if (!drawn || !notemissing || !fresh) return drawn;
     g.svgfile.clear();
     g.pdffile.clear();
@@ -321,9 +425,7 @@ bool drawpass(grcontext& g) {
 // From this many objects on, a render runs on a thread of Qt's global pool.
 constexpr std::size_t manyobjects = 2000;
 
-}  // namespace
-
-bool drawgraph(grcontext& g) {
+bool drawwhole(grcontext& g) {
     // The raster engine hands every fill or stroke of more than a few dozen
     // pixel rows to the threads of Qt's global pool, unless it is painting on
     // one of them. A graph of thousands of bars, polygons or long lines then
@@ -345,9 +447,46 @@ bool drawgraph(grcontext& g) {
         done.release();
     });
     if (!started) return drawpass(g);
-    done.acquire();
+    // An export waits telling how far the render is; at Stop the render
+    // ends at its next step, and the wait with it.
+    grrenderwatch::state* w = watched.load();
+    if (w && w->g == &g && std::this_thread::get_id() == w->owner) {
+        while (!done.tryAcquire(1, 20)) {
+            try {
+                reportprogress(w->fraction.load());
+            } catch (const ComputationStopped&) {
+                w->stop.store(true);
+                done.acquire();
+                throw;
+            }
+        }
+    } else {
+        done.acquire();
+    }
     if (failure) std::rethrow_exception(failure);
     return drawn;
+}
+
+}  // namespace
+
+void forgetfontsize(const grcontext* g) {
+    const std::lock_guard<std::mutex> hold(fontsizeslock);
+    shrunkfonts.erase(g);
+}
+
+bool drawgraph(grcontext& g) {
+    // While an export renders g, the events it lets run may ask for g again
+    // (its window painting): g is left to the export.
+    grrenderwatch::state* w = watched.load();
+    const bool exporting = w && w->g == &g;
+    if (exporting && w->rendering.exchange(true)) return false;
+    struct TDone {
+        grrenderwatch::state* w;
+        ~TDone() {
+            if (w) w->rendering.store(false);
+        }
+    } done{exporting ? w : nullptr};
+    return drawwhole(g);
 }
 
 }  // namespace stelk

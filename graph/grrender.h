@@ -13,6 +13,7 @@
 
 #include <QFont>
 #include <functional>
+#include <memory>
 
 #include "graph/grcontext.h"
 
@@ -42,11 +43,44 @@ grpasshooks& renderhooks();
 // on a 96 dpi raster.
 QFont grfont(const grcontext& g);
 
+// The least size (pixels-per-em, 7 points) the render draws its texts at
+// to keep the names that identify something.
+inline constexpr float leastfontsize = 7 / 0.75f;
+
+// While an object of this class lives, the renders of g on the thread that
+// made it (an export to a file) tell how far they are (platform/
+// workprogress.h) and end at Stop with ComputationStopped, also while a
+// pool thread draws them; the renders of other graphs meanwhile (windows
+// painting while the progress window lets the events run) are not watched.
+class grrenderwatch {
+public:
+    explicit grrenderwatch(const grcontext& g);
+    ~grrenderwatch();
+    grrenderwatch(const grrenderwatch&) = delete;
+    grrenderwatch& operator=(const grrenderwatch&) = delete;
+    struct state;
+
+private:
+    std::unique_ptr<state> state_;
+};
+
 // Renders the whole graph on g.bitmap (and the SVG or PDF target). Answers
 // false when nothing could be drawn (no bitmap, margins wider than the
 // bitmap, an empty, reversed or non-finite range): the bitmap is then white,
-// the targets hold no text and the thumbnail stays as it was.
+// the targets hold no text and the thumbnail stays as it was. Where names
+// that identify something (namesleftout, grlayout.h) find no room at the
+// size asked for, the graph is drawn again with smaller texts, at the
+// largest of a few steps down to leastfontsize that gives every name its
+// place (where none does, at the size asked for), and g.fontsize then
+// holds the size drawn; the
+// size asked for is kept (a size found different from the one drawn was
+// set since, by a window or the preferences window, and is asked for now).
 bool drawgraph(grcontext& g);
+// The size g's texts are asked for: the size drawn last, unless that was
+// a smaller one the render chose and nobody set another since.
+float askedfontsize(const grcontext& g);
+// Forgets the size asked for of a graph that is freed.
+void forgetfontsize(const grcontext* g);
 // The grey grid; called by drawgraph after layer 0.
 void drawgrid(grcontext& g, QPainter& canvas);
 

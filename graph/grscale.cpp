@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPointF>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -281,6 +282,20 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
             const auto [left, right, up, down] = turnedreach(g, o, *fm);
             xtexts.push_back(g.reversex ? reachmark{x, right, left} : reachmark{x, left, right});
             ytexts.push_back({y, down, up});
+            continue;
+        }
+        // Names a window ties to their place (a radar's spokes, a tree's
+        // tips) reach from their anchors as far as they are wide: one
+        // drawn from its anchor on, one ending there.
+        if ((o.otyp == otype::Txt || o.otyp == otype::TxtRight) && g.fixedlabels && fm && o.visible &&
+            std::any_of(o.text.begin(), o.text.end(), [](QChar c) { return c.isLetter(); })) {
+            const double x = o.otyp == otype::Txt && g.logx ? safelog10(o.x1) : o.x1;
+            const double y = o.otyp == otype::Txt && g.logy ? safelog10(o.y1) : o.y1;
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            const double w = fm->horizontalAdvance(o.text), h = fm->height() / 2;
+            const bool right = (o.otyp == otype::Txt) != g.reversex;
+            xtexts.push_back(right ? reachmark{x, 0, w} : reachmark{x, w, 0});
+            ytexts.push_back({y, h, h});
             continue;
         }
         if (o.otyp == otype::Bubble && !o.colormapped && std::isfinite(o.r) && !g.logx && !g.logy) {

@@ -101,6 +101,23 @@ bool tiedlabel(const grcontext& g, const grobject& o) {
     return g.fixedlabels && (o.otyp == otype::Txt || o.otyp == otype::TxtRight) && (o.x1r != o.x1 || o.y1r != o.y1);
 }
 
+// A text that names something rather than labels a point or shows a
+// value: a title centred on its place, a name its window ties to its
+// place on a graph whose labels stay where the window puts them (a
+// radar's axis, a tree's tip), and turned names and edge labels. A render
+// draws its texts smaller rather than leave one of these out, unless the
+// legend names it all the same (a pie's slice, a mosaic's thin tile).
+bool namingtext(const grcontext& g, const grobject& o) {
+    if (!shortenable(o.text)) return false;
+    if (g.legend && g.legendstringlist.contains(o.text.trimmed())) return false;
+    switch (o.otyp) {
+        case otype::TxtCenter: return o.x2 == o.x1 && o.y2 == o.y1;
+        case otype::Txt:
+        case otype::TxtRight: return g.fixedlabels;
+        default: return true;
+    }
+}
+
 // A label placed away from its mark (grrepel.h) is joined to it by a thin
 // line, from just off the mark to the nearest point of the label's box.
 // On a graph whose labels stay where its window puts them (fixedlabels), a
@@ -213,7 +230,7 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
         if (text.isEmpty()) y = from;
     }
     if (text.isEmpty()) {
-        if (!o.text.trimmed().isEmpty()) noteleftout(g, 1);
+        if (!o.text.trimmed().isEmpty()) noteleftout(g, 1, namingtext(g, o));
         return;
     }
     const double w = fm.horizontalAdvance(text), left = leftof(text);
@@ -265,7 +282,7 @@ void drawturned(grcontext& g, QPainter& canvas, const std::function<QPointF(cons
         const QPointF c = corner(t);
         rotatedtext(g, canvas, c.x(), c.y(), angle, t, textcolour(g, o));
     } else if (!o.text.trimmed().isEmpty()) {
-        noteleftout(g, 1);
+        noteleftout(g, 1, namingtext(g, o));
     }
 }
 

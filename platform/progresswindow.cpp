@@ -16,6 +16,9 @@ namespace stelk {
 
 namespace {
 constexpr int kShowAfterMs = 500;
+// While the window shows, the events run at least this often, so that Stop
+// answers at once also while the bar stands still.
+constexpr qint64 kEventsEveryMs = 40;
 int showAfterMs = kShowAfterMs;
 }  // namespace
 
@@ -61,15 +64,22 @@ TWorkProgress::TWorkProgress(QWidget* owner, const QString& caption)
 TWorkProgress::~TWorkProgress() = default;
 
 void TWorkProgress::progressed(int percent) {
+    // Reports come every few hundredths of a second; the clock is read at
+    // each, the events run only when the bar moves or a while has passed.
+    const qint64 now = clock_.elapsed();
     if (!window_) {
-        if (clock_.elapsed() < showAfterMs) return;
+        if (now < showAfterMs) return;
         window_ = std::make_unique<Window>(owner_, *caption_);
+        window_->bar->setValue(percent);
         window_->show();
+    } else {
+        // After Stop the window stays closed, also while a part that may
+        // not stop runs on.
+        if (window_->stopped) return;
+        if (percent == window_->bar->value() && now - eventsAt_ < kEventsEveryMs) return;
+        window_->bar->setValue(percent);
     }
-    // After Stop the window stays closed, also while a part that may not
-    // stop runs on.
-    if (window_->stopped) return;
-    window_->bar->setValue(percent);
+    eventsAt_ = now;
     QCoreApplication::processEvents();
 }
 

@@ -13,8 +13,10 @@ class QWidget;
 namespace stelk {
 
 // From its making until it goes: once the work has taken half a second, a
-// window with the caption, a bar and Stop (or Esc). While the window is
-// shown, each report that moves the bar lets the events run; the window is
+// window with the caption, a bar and Stop (or Esc), shown at the first
+// report after that. While the window is shown, each report that moves the
+// bar, and at least one every few hundredths of a second, lets the events
+// run; the window is
 // modal, so that the user can do nothing but stop the work meanwhile. Work
 // that ends within the half second shows nothing. The work stops also when
 // the program ends.
@@ -35,6 +37,8 @@ public:
 private:
     QWidget* owner_;
     QElapsedTimer clock_;
+    // When the events last ran, on clock_.
+    qint64 eventsAt_ = 0;
     std::unique_ptr<QString> caption_;
     // Made when the work has taken long enough.
     std::unique_ptr<Window> window_;

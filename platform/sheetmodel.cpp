@@ -10,6 +10,7 @@
 
 #include "numlib/parallel.h"
 #include "platform/largeblock.h"
+#include "platform/workprogress.h"
 #include "platform/machinememory.h"
 
 namespace stelk {
@@ -206,12 +207,21 @@ struct TSheet::Apart {
 };
 
 struct TSheet::Layout {
+    // Takes a record's changes back or makes them again (undoChanges,
+    // redoChanges); chunks are the record's.
+    template <class Chunks>
+    static void exchange(TSheet& s, TSheetChanges& ch, Chunks& chunks, std::size_t n, bool undo);
     // Cells kept apart cost a few times what a stored cell costs; a sheet
-    // keeps a sixteenth of its rows apart (its header rows' names of empty
-    // columns, a column typed into here and there) before it stores their
-    // columns.
+    // keeps as many apart as a sixteenth of the cells it stores (its header
+    // rows' names of empty columns, a column typed into here and there)
+    // before it stores their columns. The limit grows with the block, so
+    // that laying the block out again, which costs every cell it stores, is
+    // paid for by the cells written apart since the last time: a sheet that
+    // grows column by column (a wide table read taxon by taxon) grows in
+    // linear time whatever its shape.
     static std::size_t apartLimit(const TSheet& s) {
-        return std::max<std::size_t>(256, static_cast<std::size_t>(s.rows_) / 16);
+        const auto stored = static_cast<std::size_t>(s.rows_) * static_cast<std::size_t>(std::max(s.stride_, 1));
+        return std::max<std::size_t>(256, stored / 16);
     }
 
     static const TCell& cellAt(const TSheet& s, int col, int row) {
@@ -275,7 +285,11 @@ struct TSheet::Layout {
     // before it, every column that keeps many cells apart (one being
     // filled down its rows), and so many more that the columns left beyond
     // keep at most half as many cells apart as the sheet may. The names of
-    // columns that only the header rows fill stay apart.
+    // columns that only the header rows fill stay apart. A sheet that
+    // grows at its right edge (columns added and filled one after another)
+    // is given room for a quarter more columns than it stores, as a vector
+    // is given room for more items, so that it is laid out again a few
+    // times as it grows, not once for every few columns.
     static void storeApartColumns(TSheet& s, int col) {
         std::vector<std::size_t> count(static_cast<std::size_t>(s.cols_ - s.stride_), 0);
         for (const auto& kept : s.apart_->cells) ++count[static_cast<std::size_t>(keyCol(kept.first) - s.stride_)];
@@ -287,7 +301,9 @@ struct TSheet::Layout {
         int filled = s.stride_;
         for (int c = s.stride_; c < s.cols_; ++c)
             if (count[static_cast<std::size_t>(c - s.stride_)] > limit / 64) filled = c + 1;
-        s.restride(std::max({width, filled, col + 1}));
+        int stride = std::max({width, filled, col + 1});
+        if (stride >= s.cols_) stride = std::max(stride, s.stride_ + s.stride_ / 4);
+        s.restride(stride);
     }
 
     // Gives every cell kept apart the place and column to(place, col)
@@ -1032,23 +1048,57 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
     }
 }
 
-void TSheet::undoChanges(TSheetChanges& ch) {
-    TRecordingPaused paused(recorded_);
-    beginUpdate();
-    for (auto chunk = ch.chunks_.rbegin(); chunk != ch.chunks_.rend(); ++chunk)
-        for (TSheetChanges::Entry* e = chunk->end(); e != chunk->begin();) applyEntry(ch, *--e, true);
-    notifyLayout();
-    endUpdate();
+// The entries are applied newest first to take the changes back, oldest
+// first to make them again. A large record tells how far it is (platform/
+// workprogress.h); when Stop (or a failure) ends it halfway, the entries
+// already applied are applied once more the other way, so that the sheet
+// and the record are as they were before the exception goes on.
+template <class Chunks>
+void TSheet::Layout::exchange(TSheet& s, TSheetChanges& ch, Chunks& chunks, std::size_t n, bool undo) {
+    TRecordingPaused paused(s.recorded_);
+    s.beginUpdate();
+    // Entry i of the record in the order the edits were made.
+    std::vector<std::size_t> starts;
+    for (std::size_t k = 0, i = 0; k < chunks.size(); ++k) {
+        starts.push_back(i);
+        i += static_cast<std::size_t>(chunks[k].end() - chunks[k].begin());
+    }
+    const auto at = [&](std::size_t i) -> auto& {
+        const std::size_t k =
+            static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
+        return chunks[k].begin()[i - starts[k]];
+    };
+    constexpr std::size_t kReportEvery = std::size_t(1) << 16;
+    std::size_t done = 0;  // entries applied
+    try {
+        const auto step = [&](auto& e) {
+            if (done % kReportEvery == 0) reportprogress(static_cast<double>(done) / static_cast<double>(n));
+            s.applyEntry(ch, e, undo);
+            ++done;
+        };
+        if (undo) {
+            for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk)
+                for (auto* e = chunk->end(); e != chunk->begin();) step(*--e);
+        } else {
+            for (auto& chunk : chunks)
+                for (auto& e : chunk) step(e);
+        }
+    } catch (...) {
+        if (undo)
+            for (std::size_t i = n - done; i < n; ++i) s.applyEntry(ch, at(i), false);
+        else
+            while (done > 0) s.applyEntry(ch, at(--done), true);
+        s.notifyLayout();
+        s.endUpdate();
+        throw;
+    }
+    s.notifyLayout();
+    s.endUpdate();
 }
 
-void TSheet::redoChanges(TSheetChanges& ch) {
-    TRecordingPaused paused(recorded_);
-    beginUpdate();
-    for (TSheetChanges::Chunk& chunk : ch.chunks_)
-        for (TSheetChanges::Entry& e : chunk) applyEntry(ch, e, false);
-    notifyLayout();
-    endUpdate();
-}
+void TSheet::undoChanges(TSheetChanges& ch) { Layout::exchange(*this, ch, ch.chunks_, ch.count_, true); }
+
+void TSheet::redoChanges(TSheetChanges& ch) { Layout::exchange(*this, ch, ch.chunks_, ch.count_, false); }
 
 void TSheet::setSelection(const TSelection& s) {
     sel_ = s;

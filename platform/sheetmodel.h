@@ -12,7 +12,10 @@
 // reorder that table and never the cells. The block holds the columns that
 // the rows fill; the few filled cells beyond them (the names of empty
 // columns in a header row) are kept apart, so that columns a table leaves
-// empty cost nothing however many rows it has.
+// empty cost nothing however many rows it has. Whatever its shape, a sheet
+// grows in time linear in its cells: the cells kept apart may number a
+// sixteenth of those stored before their columns are stored, and a sheet
+// growing column by column at its right edge keeps room for a quarter more.
 #pragma once
 
 #include <cstddef>

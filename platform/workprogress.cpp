@@ -22,13 +22,14 @@ void reportprogress(double fraction) {
     };
     stop();
     const double f = l->from_ + std::clamp(fraction, 0.0, 1.0) * (l->to_ - l->from_);
-    const int percent = std::clamp(static_cast<int>(100 * f), 0, 100);
-    if (percent == l->percent_) return;
-    l->percent_ = percent;
-    l->progressed(percent);
+    // The whole never goes back, whatever a part says.
+    l->percent_ = std::max(l->percent_, std::clamp(static_cast<int>(100 * f), 0, 100));
+    l->progressed(l->percent_);
     // The listener may have let the user ask meanwhile.
     stop();
 }
+
+bool progresslistened() { return listening != nullptr; }
 
 TProgressPart::TProgressPart(double from, double to, bool stoppable) : listener_(listening) {
     if (!listener_) return;

@@ -12,8 +12,15 @@ namespace stelk {
 // done. Calls from other threads (the work's loops on all cores) and calls
 // while nobody listens do nothing. Throws ComputationStopped
 // (platform/eventloop.h) once the user asked to stop, except within a part
-// that may not stop.
+// that may not stop. Work reports from its first step on and then every few
+// hundredths of a second, also where its fraction hardly moves: each report
+// is when the listener may show itself and let the user stop.
 void reportprogress(double fraction);
+
+// Whether a listener of the calling thread hears reports: a step that shows
+// its own progress when run alone (reading the selection) leaves that to
+// the command it is part of.
+bool progresslistened();
 
 // Receives the reports of the calling thread from its making until it goes;
 // listeners nest, the innermost one hearing.
@@ -22,7 +29,8 @@ public:
     TProgressListener(const TProgressListener&) = delete;
     TProgressListener& operator=(const TProgressListener&) = delete;
 
-    // The percentage of the whole work done, when it changed.
+    // Every report, with the percentage of the whole work done (which need
+    // not have changed since the last one).
     virtual void progressed(int percent) = 0;
     // The user asked the work to stop.
     virtual bool stopasked() const = 0;

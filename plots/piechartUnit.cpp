@@ -2,17 +2,23 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "graph/grarcs.h"
 #include "graph/grlegend.h"
 #include "graph/grlines.h"
+#include "graph/grpaintbox.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
@@ -25,7 +31,125 @@ namespace {
 // The margins the pies ask for: without axes they need only keep the pies
 // off the box's edge (the range has room for pulled out slices and labels).
 constexpr int piemargin = 8;
+// World units between the rooms of two neighbouring pies.
+constexpr double piegap = 40;
+// A pie is at least this many pixels across where the box allows.
+constexpr double leastpie = 60;
 }  // namespace
+
+TpiechartForm::arrangement TpiechartForm::arrange(int count, bool labels, double w, double h, double legend,
+                                                  double title) {
+    const int C = std::max(count, 1);
+    const double across = w - 2 * piemargin, down = h - 2 * piemargin - legend;
+    // Row labels take 80 units around the radius of 100 where there is room
+    // (a name of some 15 characters beside a pie of 200 pixels), less on a
+    // small box; without labels the room holds a pulled out slice.
+    const std::vector<double> rooms = labels ? std::vector<double>{180, 160, 140, 125} : std::vector<double>{116};
+    arrangement best;
+    double bestpie = -1;
+    for (const double room : rooms) {
+        arrangement found;
+        double foundpie = -1;
+        for (int columns = 1; columns <= C; ++columns) {
+            const int rows = (C + columns - 1) / columns;
+            const double pitch = 2 * room + piegap;
+            const double xspan = (columns - 1) * pitch + 2 * room, yspan = (rows - 1) * pitch + 2 * room;
+            // Titles take a line of pixels above each row of pies.
+            const double titles = C > 1 ? rows * title : 0;
+            const double scale = std::max(1e-6, std::min(across / xspan, (down - titles) / yspan));
+            const double pie = 200 * scale;
+            if (pie > foundpie + 0.5) {
+                foundpie = pie;
+                found = {columns, room, scale, h - (down - titles - yspan * scale)};
+            }
+        }
+        if (foundpie > bestpie) {
+            bestpie = foundpie;
+            best = found;
+        }
+        if (foundpie >= leastpie) return found;
+    }
+    return best;
+}
+
+TpiechartForm::arrangement TpiechartForm::arrangeforbox(double w, double h, double* pie, double legendh) const {
+    const grcontext* g = grc();
+    const int C = columns ? columns->numcolumns : 1;
+    const bool labels = rowlabelsCheck->isChecked();
+    if (!g || w <= 0 || h <= 0) return arrange(C, labels, 540, 450, 0, 0);
+    // Measured as the render measures, on a bitmap of the box's width (the
+    // legend is laid out for the height given).
+    QImage box = makegraphbitmap(static_cast<int>(w), 1);
+    const QFontMetricsF fm(grfont(*g), &box);
+    double legend = 0;
+    if (legendCheck->isChecked() && columns && !columns->rownames.empty()) {
+        // The legend's rows as the render lays them out over this box.
+        grcontext probe;
+        probe.bitmap = &box;
+        probe.frame = false;
+        probe.legend = true;
+        probe.keepaspect = true;
+        probe.xmargin = probe.laidxmargin = piemargin;
+        probe.laidrightmargin = piemargin;
+        probe.legendstringlist = qlist(columns->rownames);
+        legend = std::max(0.0, legendneed(probe, fm, legendh >= 0 ? legendh : h) - piemargin);
+    }
+    // Row labels that find no room leave a note, which may take a line
+    // at the foot of the box.
+    const double line = std::ceil(fm.height()) + 6;
+    arrangement a = arrange(C, labels, w, labels ? h - line : h, legend, line);
+    if (labels) a.height += line;
+    if (pie) *pie = 200 * a.scale;
+    return a;
+}
+
+int TpiechartForm::leastheight(double w) const {
+    // The pies grow with the box's height: the least height that holds
+    // them at 60 pixels under a legend that names every row (as it is laid
+    // out where height is no object: a lower box would squeeze the legend
+    // rather than the pies), by halving to a pixel, no more than a tall
+    // screen's.
+    constexpr int tallest = 4000;
+    auto holds = [&](int h) {
+        double pie = 0;
+        arrangeforbox(w, h, &pie, tallest);
+        return pie >= leastpie;
+    };
+    int lo = 0, hi = tallest;
+    if (!holds(hi)) return hi;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        (holds(mid) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+bool TpiechartForm::eventFilter(QObject* watched, QEvent* event) {
+    // A box of another shape may hold the pies better in other rows: the
+    // pies are placed again before the box draws at its new size.
+    if (watched == PaintBox1 && event->type() == QEvent::Resize && columns && grc() &&
+        arrangeforbox(PaintBox1->width(), PaintBox1->height()) != arranged_)
+        columnsplot();
+    // Where the window is too low for pies of 60 pixels with their titles
+    // and legend, the box keeps the height they need and the place beside
+    // the options scrolls.
+    if (boxScroll_ && watched == boxScroll_->viewport() && event->type() == QEvent::Resize && columns && grc()) {
+        // The box is as tall as the place, or as the pies at the place's
+        // width need where that is less (a wide window does not leave most
+        // of a tall box empty), and never lower than pies of 60 pixels need.
+        const QSize place = boxScroll_->viewport()->size();
+        const int least = leastheight(place.width());
+        const int fills = static_cast<int>(std::ceil(arrangeforbox(place.width(), place.height()).height));
+        const int height = std::max(least, std::min(place.height(), fills));
+        PaintBox1->setMinimumHeight(least);
+        PaintBox1->setMaximumHeight(std::max(least, fills));
+        // At once, rather than when the scroll box next lays out, so that
+        // the box never shows the pies at a size they cannot keep.
+        const QSize box(place.width(), height);
+        if (PaintBox1->size() != box) PaintBox1->resize(box);
+    }
+    return TgraphFrame::eventFilter(watched, event);
+}
 
 TpiechartForm::TpiechartForm(QWidget* owner)
     : TgraphFrame(owner, "Pie chart", QString(), QSize(540, 450), QSize(385, 405)) {
@@ -40,34 +164,18 @@ TpiechartForm::TpiechartForm(QWidget* owner)
     legendCheck = addoption("legendCheck", "Legend", true);
     finishpanel();
     connect(explodeCombo, &QComboBox::currentIndexChanged, this, [this] { columnsplot(); });
-    // The pies stand side by side: the box is as tall as their row at the
-    // box's width, with the legend above them, so that a wide window does
-    // not leave most of a tall box empty.
-    boxfollowswindow(boxrule::boxheight, [this](int, int placewidth) {
-        const int place = PaintBox1->parentWidget() ? PaintBox1->parentWidget()->height() : 0;
-        const grcontext* g = grc();
-        if (!g || !g->bitmap || place <= 0 || !(g->xscaleend > g->xscalestart)) return -1;
-        // The pies' range at the box's width, within the margins asked for
-        // (piemargin), and above them the legend's rows where they need
-        // more than that margin.
-        const double range = (g->yscaleend - g->yscalestart) / (g->xscaleend - g->xscalestart);
-        const int pies = static_cast<int>(std::ceil((placewidth - 2 * piemargin) * range)) + 2 * piemargin + 1;
-        if (!g->legend || g->legendstringlist.isEmpty()) return std::min(place, pies);
-        // The legend's rows depend on the height it is laid out for: from
-        // the place's, the height they need, until the two agree.
-        const QFontMetricsF fm(grfont(*g), g->bitmap);
-        const int n = static_cast<int>(g->legendstringlist.size());
-        int h = place;
-        for (int pass = 0; pass < 6; ++pass) {
-            const legendgrid grid = laylegend(*g, fm, h);
-            const int rows = std::min(n, grid.rows);
-            const double legend = std::max(0.0, 10 + grid.pitch * (rows - 1) + 6 + fm.height() / 2 + 3 - piemargin);
-            const int need = std::min(place, pies + static_cast<int>(std::ceil(legend)));
-            if (need == h) break;
-            h = need;
-        }
-        return h;
-    });
+    // The box takes the whole place beside the options; the pies stand in
+    // the rows and columns that use it best (arrange).
+    PaintBox1->installEventFilter(this);
+    boxScroll_ = new QScrollArea(graphPage);
+    boxScroll_->setObjectName("boxScroll");
+    boxScroll_->setFrameShape(QFrame::NoFrame);
+    boxScroll_->setWidgetResizable(true);
+    boxScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The layout hands back the box's old item, and with it its ownership.
+    delete graphPage->layout()->replaceWidget(PaintBox1, boxScroll_);
+    boxScroll_->setWidget(PaintBox1);
+    boxScroll_->viewport()->installEventFilter(this);
 }
 
 void TpiechartForm::execute() {
@@ -87,9 +195,6 @@ void TpiechartForm::execute() {
     for (const std::string& name : columns->rownames) explodeCombo->addItem(QString::fromStdString(name));
     explodeCombo->setCurrentIndex(0);
     explodeCombo->blockSignals(old);
-    // Pies stand side by side: a window first shown for several opens wide
-    // enough to give each a useful size.
-    if (!isVisible()) resize(std::max(width(), 160 + 170 * columns->numcolumns), height());
     columnsplot();
     show();
 }
@@ -112,15 +217,25 @@ void TpiechartForm::columnsplot() {
     }
     const Tcolumns& c = *columns;
     const int C = c.numcolumns, rows = c.numrows;
-    // Room around the pies for the row labels; without them the range
-    // holds the pies (pulled out slices included) and their titles, so
-    // that the pies fill the box.
+    // The pies in rows and columns that use the box, with room around each
+    // for pulled out slices and, with them, the row labels; titles above.
     const bool labels = rowlabelsCheck->isChecked();
-    const double room = labels ? 180 : 116;
+    arranged_ = arrangeforbox(PaintBox1->width(), PaintBox1->height());
+    const double room = arranged_.room, pitch = 2 * room + piegap;
+    const int across = std::clamp(arranged_.columns, 1, std::max(C, 1));
+    const int down = (C + across - 1) / across;
+    // The title line above each pie, in world units at the scale the pies
+    // will have.
+    const double titleline =
+        C > 1 ? (std::ceil(QFontMetricsF(grfont(g)).height()) + 6) / std::max(arranged_.scale, 1e-9) : 0;
+    const double rowpitch = pitch + titleline;
+    auto centre = [&](int k) {
+        return QPointF(pitch * ((k - 1) % across), -rowpitch * ((k - 1) / across));
+    };
     g.xscalestart = -room;
-    g.xscaleend = 400.0 * (C - 1) + room;
-    g.yscalestart = -room;
-    g.yscaleend = labels || C > 1 ? 180 : room;
+    g.xscaleend = pitch * (across - 1) + room;
+    g.yscalestart = -rowpitch * (down - 1) - room;
+    g.yscaleend = room + titleline;
     setscale(g);
     const TarrayCol colour = palettecolours(rows, g.discretecolorscheme);
     g.legend = legendCheck->isChecked();
@@ -130,8 +245,8 @@ void TpiechartForm::columnsplot() {
     }
     for (int k = 1; k <= C; ++k) {
         const Tcolumn& col = *c.columnlist[static_cast<std::size_t>(k - 1)];
-        const double cx = 400.0 * (k - 1);
-        if (C > 1) addtxtcenter(g, cx, 165, 1, colBlack, QString::fromStdString(col.name), true);
+        const double cx = centre(k).x(), cy = centre(k).y();
+        if (C > 1) addtxtcenter(g, cx, cy + room + titleline / 2, 1, colBlack, QString::fromStdString(col.name), true);
         TarrayI blockrows;
         const TarrayD v = presentvalues(c, col, blockrows);
         double S = 0;
@@ -145,11 +260,11 @@ void TpiechartForm::columnsplot() {
             if (m > 2 * std::numbers::pi) m -= 2 * std::numbers::pi;
             const bool pulled = explodeCheck->isChecked() || explodeCombo->currentIndex() == r;
             const double dx = pulled ? 15 * std::cos(m) : 0, dy = pulled ? 15 * std::sin(m) : 0;
-            addsector(g, f - 360 * v[i] / S, f, 100, cx + dx, dy, 1, r >= 1 ? colour[r] : colBlack, dashstyle::Solid,
-                      false, false);
+            addsector(g, f - 360 * v[i] / S, f, 100, cx + dx, cy + dy, 1, r >= 1 ? colour[r] : colBlack,
+                      dashstyle::Solid, false, false);
             if (labels) {
                 const QString name = r >= 1 ? QString::fromStdString(c.rownames[static_cast<std::size_t>(r - 1)]) : "";
-                const double lx = cx + dx + 120 * std::cos(m), ly = dy + 120 * std::sin(m);
+                const double lx = cx + dx + 120 * std::cos(m), ly = cy + dy + 120 * std::sin(m);
                 // Above every pie's slices, so that a neighbouring pie does
                 // not cover a long name.
                 if (m < std::numbers::pi / 2 || m > 3 * std::numbers::pi / 2)
@@ -162,16 +277,14 @@ void TpiechartForm::columnsplot() {
                 // into another slice's name.
                 grobject& label = g.grobjects.back();
                 label.x1r = cx + dx + 105 * std::cos(m);
-                label.y1r = dy + 105 * std::sin(m);
+                label.y1r = cy + dy + 105 * std::sin(m);
             }
             f -= 360 * v[i] / S;
         }
-        if (doughCheck->isChecked()) addbubble(g, cx, 0, 50, colBlack, colWhite, false, 0, 1, false);
+        if (doughCheck->isChecked()) addbubble(g, cx, cy, 50, colBlack, colWhite, false, 0, 1, false);
     }
     setscale(g);
     endplot();
-    // The legend's rows may have come or gone.
-    fitbox();
 }
 
 }  // namespace stelk

@@ -232,6 +232,14 @@ void TradarForm::columnsplot() {
     g.xscaleend = 1.4 * c;
     g.yscalestart = -1.3 * c;
     g.yscaleend = 1.3 * c;
+    // The range is fitted to the spokes, and each render widens it to hold
+    // the spoke names whole at the box's size (padsymbols), so that no name
+    // is left out while the box has room.
+    const double fitted[4] = {-1.2 * c, 1.2 * c, -1.2 * c, 1.2 * c};
+    const double set[4] = {g.xscalestart, g.xscaleend, g.yscalestart, g.yscaleend};
+    std::copy(std::begin(fitted), std::end(fitted), std::begin(g.autofit));
+    std::copy(std::begin(set), std::end(set), std::begin(g.autoset));
+    g.autoscaled = true;
     setscale(g);
     endplot();
 }

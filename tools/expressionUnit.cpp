@@ -10,11 +10,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "app/formats/exchange.h"
 #include "app/mainUnit.h"
 #include "numlib/vecstat.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
+#include "platform/progresswindow.h"
+#include "platform/workprogress.h"
 #include "platform/numtext.h"
 #include "tools/toolwindow.h"
 #include "tools/writeback.h"
@@ -203,10 +208,26 @@ double TexpressionForm::columnvalue(const std::string& name) {
 }
 
 void TexpressionForm::computeButtonClick() {
+    // A large selection shows how far the evaluation is; Stop leaves the
+    // sheet as it was.
+    const TWorkProgress progress(this, QStringLiteral("Evaluate expression"));
+    try {
+        evaluate();
+    } catch (const ComputationStopped&) {
+        columnindex_.clear();
+        written_.clear();
+        mainForm->freecolumns(cols);
+    }
+}
+
+void TexpressionForm::evaluate() {
     // The selection of the sheet the window was opened on, the sheet it
     // writes into and whose columns it lists: values computed from another
     // sheet's cells would overwrite this sheet's cells at the same places.
-    if (!mainForm->getcolumns(cols, sheet)) return;
+    {
+        const TProgressPart reading(0, 0.1);
+        if (!mainForm->getcolumns(cols, sheet)) return;
+    }
     N = cols->numcolumns;
     errorshown_ = false;
     bool matherror = false, stopped = false;
@@ -228,6 +249,10 @@ void TexpressionForm::computeButtonClick() {
     };
 
     TSheetChange change(sheet);
+    std::optional<TProgressPart> computing(std::in_place, 0.1, 0.5);
+    double cells = 0;
+    for (int i = 0; i < N; ++i) cells += cols->columnlist[static_cast<std::size_t>(i)]->nall;
+    formats::TCellProgress told(cells);
     for (int i = 0; i < N && !stopped; ++i) {
         const Tcolumn& col = *cols->columnlist[i];
         // A text column has no values to compute with.
@@ -262,6 +287,7 @@ void TexpressionForm::computeButtonClick() {
         w.readback.assign(static_cast<std::size_t>(target.rowCount()), 0);
         std::vector<double>& done = w.value;
         for (int j = 1; j <= M; ++j) {
+            told.add(1);
             if (ismissing(v[j])) continue;
             pintegral += v[j];
             pvarx = v[j];
@@ -293,6 +319,7 @@ void TexpressionForm::computeButtonClick() {
             }
         }
     }
+    computing.reset();
     columnindex_.clear();
     written_.clear();
     mainForm->freecolumns(cols);

@@ -75,6 +75,9 @@ protected:
 private:
     void FormCreate();
     void insertText(const QString& text);
+    // Compute's work: reads the selection, evaluates every cell and writes
+    // the results.
+    void evaluate();
 
     // While Compute runs: the recorded sheet's columns by upper-cased name
     // (the first of equal names), and what has been computed so far per

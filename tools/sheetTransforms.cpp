@@ -9,6 +9,7 @@
 #include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "platform/progresswindow.h"
+#include "platform/workprogress.h"
 #include "tools/transformCompute.h"
 #include "tools/writeback.h"
 
@@ -19,22 +20,33 @@ namespace {
 // A column transform: f receives the numbers of each numeric column ("String"
 // columns carry texts and are left as they are) and changes them in place;
 // every known value goes back to the cell it came from. On a large sheet
-// the window of caption shows how far it is.
+// the window of caption shows how far it is from the first step on, and
+// Stop leaves the sheet as it was. The columns' values move into the
+// change instead of being copied: a transform of a whole large sheet holds
+// them once.
 void columncommand(TmainForm& form, const QString& caption, const std::function<void(TarrayD&)>& f) {
     const TWorkProgress progress(&form, caption);
     TcolumnsP columns;
-    if (!form.getcolumns(columns)) return;
+    {
+        const TProgressPart reading(0, 0.3);
+        if (!form.getcolumns(columns)) return;
+    }
     refusable([&] {
         TSheetChange change(form.currentsheetno());
-        for (const TcolumnP& col : columns->columnlist) change.reserve(static_cast<std::size_t>(col->n));
-        for (const TcolumnP& col : columns->columnlist) {
-            if (col->datatype == "String" || col->datatype == "Group") continue;
-            TarrayD v = col->vec;
-            f(v);
-            const std::vector<int> rows = columnrows(*columns, *col);
-            for (int j = 1; j <= col->nall; ++j)
-                if (!ismissing(col->vec[j])) change.setnumber(col->colnum, rows[j], v[j]);
+        {
+            const TProgressPart computing(0.3, 0.5);
+            const double count = static_cast<double>(columns->columnlist.size());
+            double done = 0;
+            for (const TcolumnP& col : columns->columnlist) {
+                reportprogress(done++ / count);
+                if (col->datatype == "String" || col->datatype == "Group") continue;
+                f(col->vec);
+                std::vector<int> rows = columnrows(*columns, *col);
+                rows.erase(rows.begin());
+                change.setnumbers(col->colnum, std::move(rows), std::move(col->vec), 1);
+            }
         }
+        form.freecolumns(columns);
         applychange(form, change, true);
     });
     form.freecolumns(columns);
@@ -45,15 +57,21 @@ void columncommand(TmainForm& form, const QString& caption, const std::function<
 void rowcommand(TmainForm& form, const QString& caption, const std::function<void(TarrayDD&, int, int)>& f) {
     const TWorkProgress progress(&form, caption);
     TmyarrayP arr;
-    if (!form.getarray(arr, false)) return;
+    {
+        const TProgressPart reading(0, 0.3);
+        if (!form.getarray(arr, false)) return;
+    }
     refusable([&] {
-        TarrayDD a = arr->arr;
-        f(a, arr->numrows, arr->numcolumns);
+        {
+            const TProgressPart computing(0.3, 0.5);
+            f(arr->arr, arr->numrows, arr->numcolumns);
+            reportprogress(1);
+        }
+        std::vector<int> rows(arr->gridrows.data() + 1, arr->gridrows.data() + 1 + arr->numrows);
+        std::vector<int> cols(arr->datacolnums.data() + 1, arr->datacolnums.data() + 1 + arr->numcolumns);
         TSheetChange change(form.currentsheetno());
-        change.reserve(static_cast<std::size_t>(arr->numrows) * static_cast<std::size_t>(arr->numcolumns));
-        for (int i = 1; i <= arr->numrows; ++i)
-            for (int j = 1; j <= arr->numcolumns; ++j)
-                if (!ismissing(arr->arr[i][j])) change.setnumber(arr->datacolnums[j], arr->gridrows[i], a[i][j]);
+        change.setnumbers(std::move(rows), std::move(cols), std::move(arr->arr));
+        form.freearray(arr);
         applychange(form, change, true);
     });
     form.freearray(arr);

@@ -1,17 +1,22 @@
 #include "tools/writeback.h"
 
 #include <QString>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "app/revertible.h"
 #include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
 #include "platform/colortext.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/progresswindow.h"
 #include "platform/workprogress.h"
 
 namespace stelk {
@@ -102,6 +107,22 @@ QString refusal(const TSheetChange& ch, const TSheet& s) {
                 if ((cols + st.b) * rows > TSheet::maxCells()) return QString::fromStdString(sizemessage());
                 cols += st.b;
                 break;
+            case TSheetChange::StepKind::Numbers: {
+                const TSheetChange::Numbers& n = ch.numbers()[static_cast<std::size_t>(st.a)];
+                reportprogress(static_cast<double>(st.a) / static_cast<double>(ch.numbers().size()) / 2);
+                const std::size_t count = n.rowcount();
+                bool fits = inside(n.cols, 0, cols);
+                for (std::size_t i = 0; fits && i < count; ++i) fits = n.row(i) >= 0 && n.row(i) < rows;
+                if (!fits) return QStringLiteral("The result does not fit the data sheet; nothing was changed");
+                for (std::size_t i = 0; i < count; ++i)
+                    for (std::size_t j = 0; j < n.cols.size(); ++j) {
+                        const double x = n.value(i, j);
+                        if (!ismissing(x) && !std::isfinite(x))
+                            return QStringLiteral(
+                                "The result holds values that are not finite numbers; nothing was changed");
+                    }
+                break;
+            }
         }
     }
     return checkcells(cells.size());
@@ -198,6 +219,62 @@ void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t
     }
 }
 
+// Writes a run of number steps that follow each other without cell
+// operations between. The sheet keeps the cells of a row together, so the
+// steps (a transform's columns, one step each) are written together, a band
+// of rows at a time, each step's rows in its own order within the band.
+// Every step writes its own cells only once, so the sheet ends as when the
+// steps are written one after the other. Making the texts (and the memory
+// they take) is most of the work: a band's texts are made on all cores,
+// then put into the sheet, which only the interface thread writes.
+void writenumbers(TSheet& s, const std::vector<const TSheetChange::Numbers*>& run) {
+    std::size_t total = 0, width = 0;
+    for (const TSheetChange::Numbers* n : run) {
+        total += n->rowcount() * n->cols.size();
+        width += n->cols.size();
+    }
+    // Bands of about this many cells: enough to share among the cores, few
+    // enough that the band's cells stay in the processor's cache.
+    constexpr std::size_t kBandCells = std::size_t(1) << 16;
+    const auto bandrows = static_cast<long long>(std::max<std::size_t>(64, kBandCells / std::max<std::size_t>(width, 1)));
+    struct TBandCell {
+        int col, row;
+        double value;
+        std::uint8_t precision, digits;
+    };
+    std::vector<TBandCell> band;
+    std::vector<std::string> texts;
+    std::vector<std::size_t> next(run.size(), 0);
+    std::size_t written = 0;
+    for (;;) {
+        // The band starts at the lowest row still to come.
+        long long low = std::numeric_limits<long long>::max();
+        for (std::size_t k = 0; k < run.size(); ++k)
+            if (next[k] < run[k]->rowcount()) low = std::min<long long>(low, run[k]->row(next[k]));
+        if (low == std::numeric_limits<long long>::max()) break;
+        const long long bandend = low + bandrows;
+        band.clear();
+        for (std::size_t k = 0; k < run.size(); ++k) {
+            const TSheetChange::Numbers& n = *run[k];
+            // A step whose rows do not ascend goes on in the next band.
+            for (std::size_t& i = next[k]; i < n.rowcount() && n.row(i) < bandend; ++i)
+                for (std::size_t j = 0; j < n.cols.size(); ++j)
+                    if (const double x = n.value(i, j); !ismissing(x))
+                        band.push_back(TBandCell{n.cols[j], n.row(i), x, n.precision, n.digits});
+        }
+        texts.resize(band.size());
+        constexpr std::size_t kPiece = 4096;
+        parallelfor(static_cast<int>((band.size() + kPiece - 1) / kPiece), [&](int p) {
+            const std::size_t from = static_cast<std::size_t>(p) * kPiece, to = std::min(band.size(), from + kPiece);
+            for (std::size_t i = from; i < to; ++i)
+                texts[i] = numbertext(band[i].value, band[i].precision, band[i].digits);
+        });
+        for (std::size_t i = 0; i < band.size(); ++i) s.setCell(band[i].col, band[i].row, std::move(texts[i]));
+        written += band.size();
+        reportprogress(static_cast<double>(written) / static_cast<double>(std::max<std::size_t>(total, 1)));
+    }
+}
+
 // About what the sheet will record of the change for Undo: each written
 // cell, the cells of rows and columns that go, the order of sorted rows.
 std::size_t recordbytes(const TSheetChange& ch, const TSheet& s) {
@@ -227,6 +304,14 @@ std::size_t recordbytes(const TSheetChange& ch, const TSheet& s) {
             case TSheetChange::StepKind::InsertCols:
                 cols += static_cast<std::size_t>(std::max(0, st.b));
                 break;
+            case TSheetChange::StepKind::Numbers: {
+                const TSheetChange::Numbers& n = ch.numbers()[static_cast<std::size_t>(st.a)];
+                reportprogress(0.5 + static_cast<double>(st.a) / static_cast<double>(ch.numbers().size()) / 2);
+                for (std::size_t i = 0; i < n.rowcount(); ++i)
+                    for (std::size_t j = 0; j < n.cols.size(); ++j)
+                        if (!ismissing(n.value(i, j))) bytes += TSheetChanges::cellBytes();
+                break;
+            }
         }
     }
     return bytes;
@@ -283,6 +368,57 @@ void TSheetChange::setblock(const Tmyarray& block, const TarrayDD& values, int n
     for (int i = 1; i <= block.numrows; ++i)
         for (int j = 1; j <= ncols; ++j)
             setnumber(block.datacolnums[j] + colshift, block.gridrows[i], values[i][j], precision, digits);
+}
+
+std::size_t TSheetChange::Numbers::rowcount() const {
+    if (!rows.empty()) return rows.size();
+    return isblock ? block.rows() : column.length() - std::min(first, column.length());
+}
+
+double TSheetChange::Numbers::value(std::size_t i, std::size_t j) const {
+    return isblock ? block(i + 1, j + 1) : column[first + i];
+}
+
+void TSheetChange::pushnumbers(Numbers n, int precision, int digits) {
+    n.precision = static_cast<std::uint8_t>(precision);
+    n.digits = static_cast<std::uint8_t>(digits);
+    // Rows that follow each other are kept as their first.
+    if (!n.rows.empty()) {
+        bool consecutive = true;
+        for (std::size_t i = 1; consecutive && i < n.rows.size(); ++i) consecutive = n.rows[i] == n.rows[0] + static_cast<int>(i);
+        if (consecutive) {
+            n.firstrow = n.rows[0];
+            std::vector<int>().swap(n.rows);
+        }
+    }
+    steps_.push_back(Step{StepKind::Numbers, cells_.size(), static_cast<int>(numbers_.size()), 0, 0, true, {}});
+    numbers_.push_back(std::move(n));
+}
+
+void TSheetChange::setnumbers(int col, std::vector<int> rows, TarrayD values, std::size_t first, int precision,
+                              int digits) {
+    if (values.length() < first + rows.size()) throw std::invalid_argument("setnumbers: fewer values than rows");
+    Numbers n;
+    // The values beyond the rows are not written.
+    values.setlength(first + rows.size());
+    n.rows = std::move(rows);
+    n.cols = {col};
+    n.column = std::move(values);
+    n.first = first;
+    pushnumbers(std::move(n), precision, digits);
+}
+
+void TSheetChange::setnumbers(std::vector<int> rows, std::vector<int> cols, TarrayDD values, int precision,
+                              int digits) {
+    if (values.rows() < rows.size() || values.cols() < cols.size())
+        throw std::invalid_argument("setnumbers: a block smaller than its rows and columns");
+    Numbers n;
+    values.setlength(rows.size() + 1, values.rowlength());
+    n.rows = std::move(rows);
+    n.cols = std::move(cols);
+    n.block = std::move(values);
+    n.isblock = true;
+    pushnumbers(std::move(n), precision, digits);
 }
 
 void TSheetChange::setfill(int col, int row, TColor c) { push(col, row, CellKind::Fill, static_cast<double>(c)); }
@@ -346,48 +482,75 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
     // A text still being typed is the user's edit, made before this change.
     grid->stopEditing();
     TSheet& s = grid->sheet();
-    if (const QString why = refusal(change, s); !why.isEmpty()) {
-        showError(why);
-        return false;
-    }
-    if (!form.undoroom(change.sheet(), recordbytes(change, s))) return false;
-    {
-        // Once the first cell is written, the change is written whole:
-        // the rest of a command's work reports here, and Stop waits.
-        const TProgressPart writing(0.5, 1.0, false);
-        WriteGuard guard(form, s);
-        std::size_t next = 0;
-        const auto& cells = change.cells();
-        for (const TSheetChange::Step& st : change.steps()) {
-            writecells(s, change, next, st.at);
-            next = st.at;
-            switch (st.kind) {
-                case TSheetChange::StepKind::Size:
-                    // Rows go first when they shrink, so that a sheet turned
-                    // on its side never holds its old rows at its new width.
-                    if (st.b < s.rowCount()) {
-                        s.setRowCount(st.b);
-                        s.setColCount(st.a);
-                    } else {
-                        s.setColCount(st.a);
-                        s.setRowCount(st.b);
-                    }
-                    break;
-                case TSheetChange::StepKind::Sort:
-                    grid->sortRows(st.a, st.b, st.c, st.ascending);
-                    break;
-                case TSheetChange::StepKind::DeleteRows:
-                    removerows(s, st.list);
-                    break;
-                case TSheetChange::StepKind::DeleteCols:
-                    removecols(s, st.list);
-                    break;
-                case TSheetChange::StepKind::InsertCols:
-                    s.insertCols(st.a, st.b);
-                    break;
+    // A tool window's change shows its own progress (the commands of the
+    // main window show theirs).
+    std::optional<TWorkProgress> own;
+    if (!progresslistened() && QThread::currentThread() == form.thread())
+        own.emplace(&form, QStringLiteral("Changing the data sheet"));
+    try {
+        // The second half of a command's work; Stop while writing takes
+        // back what was written.
+        const TProgressPart applying(own ? 0.0 : 0.5, 1.0);
+        std::size_t bytes = 0;
+        {
+            const TProgressPart checking(0, 0.05);
+            if (const QString why = refusal(change, s); !why.isEmpty()) {
+                showError(why);
+                return false;
             }
+            bytes = recordbytes(change, s);
         }
-        writecells(s, change, next, cells.size());
+        if (!form.undoroom(change.sheet(), bytes)) return false;
+        const TProgressPart writing(0.05, 1);
+        revertiblechange(form, change.sheet(), [&] {
+            WriteGuard guard(form, s);
+            std::size_t next = 0;
+            const auto& cells = change.cells();
+            const auto& steps = change.steps();
+            for (std::size_t k = 0; k < steps.size(); ++k) {
+                const TSheetChange::Step& st = steps[k];
+                writecells(s, change, next, st.at);
+                next = st.at;
+                switch (st.kind) {
+                    case TSheetChange::StepKind::Size:
+                        // Rows go first when they shrink, so that a sheet
+                        // turned on its side never holds its old rows at its
+                        // new width.
+                        if (st.b < s.rowCount()) {
+                            s.setRowCount(st.b);
+                            s.setColCount(st.a);
+                        } else {
+                            s.setColCount(st.a);
+                            s.setRowCount(st.b);
+                        }
+                        break;
+                    case TSheetChange::StepKind::Sort:
+                        grid->sortRows(st.a, st.b, st.c, st.ascending);
+                        break;
+                    case TSheetChange::StepKind::DeleteRows:
+                        removerows(s, st.list);
+                        break;
+                    case TSheetChange::StepKind::DeleteCols:
+                        removecols(s, st.list);
+                        break;
+                    case TSheetChange::StepKind::InsertCols:
+                        s.insertCols(st.a, st.b);
+                        break;
+                    case TSheetChange::StepKind::Numbers: {
+                        // With the number steps that follow it directly.
+                        std::vector<const TSheetChange::Numbers*> run{&change.numbers()[static_cast<std::size_t>(st.a)]};
+                        while (k + 1 < steps.size() && steps[k + 1].kind == TSheetChange::StepKind::Numbers &&
+                               steps[k + 1].at == st.at)
+                            run.push_back(&change.numbers()[static_cast<std::size_t>(steps[++k].a)]);
+                        writenumbers(s, run);
+                        break;
+                    }
+                }
+            }
+            writecells(s, change, next, cells.size());
+        });
+    } catch (const ComputationStopped&) {
+        return false;
     }
     if (change.scrolls()) grid->scrollToTopLeft(s.fixedCols(), s.fixedRows());
     form.undosave(bound, change.sheet());

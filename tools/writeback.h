@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/selection.h"
+#include "numlib/arrays.h"
 #include "platform/sheetmodel.h"
 
 namespace stelk {
@@ -76,6 +77,17 @@ public:
     // Inserts n empty columns before column at (4 .. the column count), so
     // that the columns from at on move n places right.
     void insertcols(int at, int n);
+    // The numbers of one column at once: values[first + k] goes to row
+    // rows[k] of column col (k from 0); a missing value leaves its cell as
+    // it is. A value costs 8 bytes here where a cell operation costs 24, so
+    // that a transform of a whole large sheet gathers its change in a third
+    // of the memory, and the values are moved in, not copied.
+    void setnumbers(int col, std::vector<int> rows, TarrayD values, std::size_t first, int precision = 15,
+                    int digits = 0);
+    // The same for a block: values(i, j) (i, j from 1) goes to row
+    // rows[i - 1] of column cols[j - 1].
+    void setnumbers(std::vector<int> rows, std::vector<int> cols, TarrayDD values, int precision = 15,
+                    int digits = 0);
     // values[i][j] of a block read by getarray, i = 1..numrows, j = 1..ncols,
     // into the cell it was read from: the block's grid row of i and data
     // column j, moved colshift columns right (after an insertion).
@@ -99,16 +111,31 @@ public:
         std::uint32_t text;  // index into texts (Text, Type)
         double value;        // Number; the colour (Fill, RowColor)
     };
-    enum class StepKind : std::uint8_t { Size, Sort, DeleteRows, DeleteCols, InsertCols };
+    // Numbers of setnumbers: a step of their own among the cell writes.
+    struct Numbers {
+        int firstrow = 0;       // block row i is firstrow + i when rows is empty
+        std::vector<int> rows;  // else rows[i]
+        std::vector<int> cols;  // block column j is cols[j]
+        TarrayD column;         // one column: value i at column[first + i]
+        std::size_t first = 0;
+        TarrayDD block;         // several: value (i, j) at block(i + 1, j + 1)
+        bool isblock = false;
+        std::uint8_t precision = 15, digits = 0;
+        std::size_t rowcount() const;
+        int row(std::size_t i) const { return rows.empty() ? firstrow + static_cast<int>(i) : rows[i]; }
+        double value(std::size_t i, std::size_t j) const;
+    };
+    enum class StepKind : std::uint8_t { Size, Sort, DeleteRows, DeleteCols, InsertCols, Numbers };
     struct Step {
         StepKind kind;
         std::size_t at;  // cell operations before this step
-        int a = 0, b = 0, c = 0;
+        int a = 0, b = 0, c = 0;  // Numbers: a indexes numbers()
         bool ascending = true;
         std::vector<int> list;
     };
     const std::vector<CellOp>& cells() const { return cells_; }
     const std::vector<Step>& steps() const { return steps_; }
+    const std::vector<Numbers>& numbers() const { return numbers_; }
     const std::string& text(std::uint32_t i) const { return texts_[i]; }
     bool scrolls() const { return scroll_; }
     // The text a cell operation writes (empty for fills).
@@ -117,22 +144,30 @@ public:
 private:
     void push(std::int32_t col, std::int32_t row, CellKind kind, double value, std::string text = {},
               int precision = 0, int digits = 0);
+    void pushnumbers(Numbers n, int precision, int digits);
 
     int sheet_;
     std::vector<CellOp> cells_;
     std::vector<std::string> texts_;
     std::vector<Step> steps_;
+    std::vector<Numbers> numbers_;
     bool scroll_ = false;
     std::optional<std::uint64_t> expected_;
 };
 
 // Checks the change as a whole (the sheet still at the revision the change
 // expects, every number finite, every cell and step inside the sheet as the
-// earlier steps leave it, the sheet within its size limit) and, when it passes, writes it into its sheet, marks that sheet
-// changed and records one undo state for it (bound as undosave takes it).
-// A change too large to be kept for Undo is written only when the user
-// agrees. False after a refusal, which is shown as an error message, or
-// when the user declined.
+// earlier steps leave it, the sheet within its size limit) and, when it
+// passes, writes it into its sheet, marks that sheet changed and records
+// one undo state for it (bound as undosave takes it). A change too large to
+// be kept for Undo is written only when the user agrees. False after a
+// refusal, which is shown as an error message, or when the user declined.
+// Writing is the second half of the work's progress (platform/
+// workprogress.h), or the whole of a progress window of its own when no
+// command shows one; Stop meanwhile takes back what was written, so that
+// the sheet and its history stay as they were, and gives false without a
+// word (a change that is not kept for Undo has no record to take back: it
+// is written whole).
 bool applychange(TmainForm& form, const TSheetChange& change, bool bound);
 
 // The revision of sheet 1 (mainGrid) or 2 (mainGrid2), which a tool window

@@ -422,7 +422,7 @@ void TclusterForm::FormResize() {
         const int h = std::max(box.height(), static_cast<int>(10.0 * (M + N + 1) + maxqlabelwidth + 100));
         size = bigdata ? QSize(dendrobigside, dendrobigside) : QSize(w, h);
     } else {
-        size = dendrocanvassize(box, M, flipCheck->isChecked());
+        size = dendrocanvassize(box, M, flipCheck->isChecked(), dendroleafpitch(*g));
     }
     if (bigdata) g->fontsize = static_cast<float>(dendrofontsize(M));
     PaintBox1->setcanvassize(size.width(), size.height());

@@ -212,6 +212,7 @@ bool bootstrap(const TarrayD& vec1, const TarrayD& vec2, int whichreg, const Lin
     {
         BootGuard guard{hooks};
         TarrayD bx(n + 1), by(n + 1);
+        std::vector<double> draws(static_cast<std::size_t>(n));
         // A robust refit of a few thousand points takes a tenth of a second
         // and more: between the fixed points every 200 replicates the
         // window hears from the loop as often as SteadyProgress asks, so
@@ -221,8 +222,11 @@ bool bootstrap(const TarrayD& vec1, const TarrayD& vec2, int whichreg, const Lin
         while (r <= bootReplicates && attempt < 9999) {
             const int percent = static_cast<int>((r - 1) * 100 / 1999.0);
             if (r % 200 == 0) pace.report(percent);
+            // The draws of one replicate are taken from the shared stream at
+            // once.
+            RandomStreamLock().uniforms(draws.data(), n);
             for (int i = 1; i <= n; ++i) {
-                const int j = static_cast<int>(uniformdeviate() * n) + 1;
+                const int j = static_cast<int>(draws[static_cast<std::size_t>(i - 1)] * n) + 1;
                 bx[i] = vec1[j];
                 by[i] = vec2[j];
             }
@@ -579,8 +583,13 @@ int oneregress(const TarrayD& vec1, const TarrayD& vec2, TarrayD& vec1bb, Tarray
     res.sumxyvec[regnum] = sumxy;
 
     double alo = res.alovec[regnum], ahi = res.ahivec[regnum], blo = res.blovec[regnum], bhi = res.bhivec[regnum];
+    // The bootstrap is the first half of the pair's work, the permutation
+    // test the second.
+    RegressHooks halfway = hooks;
+    if (hooks.progress)
+        halfway.progress = [&hooks](int percent) { hooks.progress(percent < 0 ? percent : percent / 2); };
     const bool booted = opt.method != RegressionMethod::Prais &&
-                        bootstrap(x, y, regnum, opt, res, alo, ahi, blo, bhi, a0, a1, hooks);
+                        bootstrap(x, y, regnum, opt, res, alo, ahi, blo, bhi, a0, a1, halfway);
 
     double sse = 0;
     for (int i = 1; i <= n; ++i) sse += (y[i] - a0 - a1 * x[i]) * (y[i] - a0 - a1 * x[i]);
@@ -617,22 +626,27 @@ int oneregress(const TarrayD& vec1, const TarrayD& vec2, TarrayD& vec1bb, Tarray
     vec2bb = y;
 
     // Permutation test of the correlation: y shuffled in place, the shuffles
-    // accumulating.
+    // accumulating. The draws of one shuffle are taken from the shared
+    // stream at once; on a large table the test is most of the work, and it
+    // tells how far it is and answers Stop.
     const double c0 = pairedcov(sumx, sumy, sumxy, n);
     TarrayD yp = y;
+    std::vector<double> draws(static_cast<std::size_t>(std::max(n - 1, 0)));
     long long count = 0;
-    {
-        RandomStreamLock lock;
-        for (int rep = 1; rep <= permutations; ++rep) {
-            for (int i = n; i >= 2; --i) {
-                const int j = static_cast<int>(lock.uniform() * i) + 1;
-                std::swap(yp[j], yp[i]);
-            }
-            double sxyp = 0;
-            for (int i = 1; i <= n; ++i) sxyp += x[i] * yp[i];
-            const double c = pairedcov(sumx, sumy, sxyp, n);
-            if (c0 * c0 <= c * c) ++count;
+    SteadyProgress pace(hooks.progress);
+    for (int rep = 1; rep <= permutations; ++rep) {
+        const int percent = 50 + static_cast<int>(50.0 * (rep - 1) / permutations);
+        if (rep % 1000 == 0) pace.report(percent);
+        if (!draws.empty()) RandomStreamLock().uniforms(draws.data(), n - 1);
+        for (int i = n; i >= 2; --i) {
+            const int j = static_cast<int>(draws[static_cast<std::size_t>(n - i)] * i) + 1;
+            std::swap(yp[j], yp[i]);
         }
+        double sxyp = 0;
+        for (int i = 1; i <= n; ++i) sxyp += x[i] * yp[i];
+        const double c = pairedcov(sumx, sumy, sxyp, n);
+        if (c0 * c0 <= c * c) ++count;
+        pace.step(percent);
     }
     res.ppermutvec[regnum] = resamplingp(count, permutations);
     return 0;

@@ -22,6 +22,7 @@
 #include "app/output.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/virtualGrid.h"
 #include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
@@ -185,7 +186,7 @@ TlinmodForm::TlinmodForm(QWidget* owner) : TanalysisForm(owner, "Linear fit", "l
 
     auto* residPage = new QWidget;
     auto* rh = new QHBoxLayout(residPage);
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TMSFNCGrid1 = new TvirtualGrid("TMSFNCGrid1");
     rh->addWidget(TMSFNCGrid1, 1);
     res_HTMLText = named(new TreportView, "res_HTMLText");
     pairCombo2 = named(new QComboBox, "pairCombo2");
@@ -409,61 +410,84 @@ void TlinmodForm::compute() {
         if (prais) bootconfCheck->setChecked(false);
         bootconfCheck->setEnabled(!prais);
     }
-    const NumFormat fmt = resultformat();
-    const bool single = columns->numcolumns == 1;
-
-    // The fits (with their bootstraps, long on a large table) run with the
-    // bar and Stop; the window keeps its previous results until every pair
-    // is done.
-    LinmodResults fresh = results;
-    PairAccumulators acc = accum;
-    acc.resize(numreg);
-    struct PairFit {
-        TarrayD x, y;
-        int n = 0, error = 0;
-    };
-    std::vector<PairFit> fits(static_cast<std::size_t>(numreg) + 1);
-    TarrayD firstforecastx(1);
-    TarrayI firstforecastrow(1);
-    const bool done = runbusy(
-        [&](const BusyProgress& progress) {
+    // The fits (with their bootstraps and permutation tests, long on a
+    // large table) run in the background with the bar and Stop, on the
+    // points as they were when they started; the window keeps its previous
+    // results until every pair is done, and says what the fits said then.
+    auto run = std::make_shared<LinmodRun>();
+    run->results = results;
+    run->accum = accum;
+    run->accum.resize(numreg);
+    run->fits.resize(static_cast<std::size_t>(numreg) + 1);
+    for (int i = 1; i <= numreg; ++i) {
+        const FitPoints pts = fitpoints(*columns, i);
+        if (i == 1) {
+            run->firstforecastx = tarray(pts.forecastx);
+            run->firstforecastrow = TarrayI::fromRange(pts.forecastrow.begin(), pts.forecastrow.end());
+        }
+        LinmodRun::Pair& f = run->fits[static_cast<std::size_t>(i)];
+        f.px = tarray(pts.x);
+        f.py = tarray(pts.y);
+        f.n = static_cast<int>(pts.x.size());
+    }
+    startbackground(
+        [run, opt, numreg = numreg](const BusyProgress& progress) {
             RegressHooks hooks;
-            hooks.message = [](const std::string& text) { showError(QString::fromStdString(text)); };
+            hooks.message = [&run](const std::string& text) { run->said.push_back(text); };
             hooks.progress = progress;
             for (int i = 1; i <= numreg; ++i) {
-                const FitPoints pts = fitpoints(*columns, i);
-                if (i == 1) {
-                    firstforecastx = tarray(pts.forecastx);
-                    firstforecastrow = TarrayI::fromRange(pts.forecastrow.begin(), pts.forecastrow.end());
-                }
-                PairFit& f = fits[static_cast<std::size_t>(i)];
-                f.n = static_cast<int>(pts.x.size());
-                f.error = oneregress(tarray(pts.x), tarray(pts.y), f.x, f.y, f.n, i, opt, fresh, acc, hooks);
+                LinmodRun::Pair& f = run->fits[static_cast<std::size_t>(i)];
+                f.error = oneregress(f.px, f.py, f.x, f.y, f.n, i, opt, run->results, run->accum, hooks);
             }
         },
+        [this, run, opt] {
+            for (const std::string& text : run->said) showError(QString::fromStdString(text));
+            results = std::move(run->results);
+            accum = std::move(run->accum);
+            showfits(*run, opt);
+        },
         {RMAButton, zeroCheck, loglogCheck});
-    if (!done) return;
-    results = std::move(fresh);
-    accum = std::move(acc);
+}
 
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    TMSFNCGrid1->clearContents();
-    setgridsize(TMSFNCGrid1, 4 * numreg, columns->numrows + 1);
+void TlinmodForm::showfits(const LinmodRun& run, const LinmodOptions& opt) {
+    const NumFormat fmt = resultformat();
+    const bool single = columns->numcolumns == 1;
+    const auto& fits = run.fits;
+    // Fitted values and residuals of a large table are hundreds of
+    // thousands of cells: the grid formats those it shows.
     auto logname = [&opt](const QString& name) { return opt.loglog ? "log10 " + name : name; };
+    QStringList captions;
     for (int i = 1; i <= numreg; ++i) {
-        const int c0 = 4 * (i - 1);
         if (single) {
-            setgridcell(TMSFNCGrid1, 0, 0, opt.loglog ? "log10 x" : "x");
-            setgridcell(TMSFNCGrid1, 1, 0, opt.loglog ? "log10 y" : "y");
-            setgridcell(TMSFNCGrid1, 2, 0, "Regr. y");
-            setgridcell(TMSFNCGrid1, 3, 0, "Residual");
+            captions << (opt.loglog ? "log10 x" : "x") << (opt.loglog ? "log10 y" : "y") << "Regr. y" << "Residual";
         } else {
-            setgridcell(TMSFNCGrid1, c0, 0, logname(QString::fromStdString(columns->columnlist[2 * i - 2]->name)));
-            setgridcell(TMSFNCGrid1, c0 + 1, 0, logname(QString::fromStdString(columns->columnlist[2 * i - 1]->name)));
-            setgridcell(TMSFNCGrid1, c0 + 2, 0, "Regress.");
-            setgridcell(TMSFNCGrid1, c0 + 3, 0, "Residual");
+            captions << logname(QString::fromStdString(columns->columnlist[2 * i - 2]->name))
+                     << logname(QString::fromStdString(columns->columnlist[2 * i - 1]->name)) << "Regress."
+                     << "Residual";
         }
     }
+    struct TFitted {
+        TarrayD x, y;
+        double a = 0, b = 0;
+    };
+    std::vector<TFitted> fitted;
+    for (int i = 1; i <= numreg; ++i)
+        fitted.push_back({fits[static_cast<std::size_t>(i)].x, fits[static_cast<std::size_t>(i)].y, results.avec[i],
+                          results.bvec[i]});
+    TMSFNCGrid1->setcells(4 * numreg, columns->numrows + 1,
+                          [captions, fitted = std::move(fitted), fmt](int col, int row) -> QString {
+                              if (row == 0) return captions.value(col);
+                              const TFitted& f = fitted[static_cast<std::size_t>(col / 4)];
+                              // A pair whose fit failed leaves its rows empty.
+                              if (row >= static_cast<int>(f.x.length())) return QString();
+                              const double yhat = f.a + f.b * f.x[row];
+                              switch (col % 4) {
+                                  case 0: return fmt(f.x[row], 5);
+                                  case 1: return fmt(f.y[row], 5);
+                                  case 2: return fmt(yhat, 5);
+                                  default: return fmt(f.y[row] - yhat, 5);
+                              }
+                          });
     TMSFNCGrid2->clearContents();
     setgridsize(TMSFNCGrid2, opt.loglog ? 9 : 5, 1);
     const QStringList headers = opt.loglog ? QStringList{"log10 x", "Pred. log10 y", "Low conf.", "High conf.", "x",
@@ -471,13 +495,13 @@ void TlinmodForm::compute() {
                                            : QStringList{"x", "Pred. y", "Low conf.", "High conf."};
     for (int c = 0; c < headers.size(); ++c) setgridcell(TMSFNCGrid2, c + 1, 0, headers[c]);
 
-    forecastx = firstforecastx;
-    forecastrow = firstforecastrow;
+    forecastx = run.firstforecastx;
+    forecastrow = run.firstforecastrow;
     numforecast = static_cast<int>(forecastx.length()) - 1;
     Pxx = Pyy = Pxy = 0;
     bool anyfailed = false;  // a failed pair leaves no moments to compare
     for (int i = 1; i <= numreg; ++i) {
-        const PairFit& f = fits[static_cast<std::size_t>(i)];
+        const LinmodRun::Pair& f = fits[static_cast<std::size_t>(i)];
         const int n = f.n;
         error = f.error;
         if (error != 0) anyfailed = true;
@@ -493,17 +517,7 @@ void TlinmodForm::compute() {
         Pxx += (n - 1) * accum.s2xi[i];
         Pyy += (n - 1) * accum.s2yi[i];
         Pxy += (n - 1) * accum.sxyi[i];
-        // A pair whose fit failed leaves its rows empty.
-        const int c0 = 4 * (i - 1);
-        for (int k = 1; k < static_cast<int>(f.x.length()); ++k) {
-            const double yhat = results.avec[i] + results.bvec[i] * f.x[k];
-            setgridcell(TMSFNCGrid1, c0, k, fmt(f.x[k], 5));
-            setgridcell(TMSFNCGrid1, c0 + 1, k, fmt(f.y[k], 5));
-            setgridcell(TMSFNCGrid1, c0 + 2, k, fmt(yhat, 5));
-            setgridcell(TMSFNCGrid1, c0 + 3, k, fmt(f.y[k] - yhat, 5));
-        }
     }
-    TMSFNCGrid1->setUpdatesEnabled(true);
 
     // Predictions for the rows of pair 1 whose y is missing.
     setgridsize(TMSFNCGrid2, opt.loglog ? 9 : 5, numforecast + 1);

@@ -3,11 +3,13 @@
 // the data plot and its bands, a statistics report, an ANOVA table, fitted
 // values and residuals, a residual plot with diagnostics, a comparison of
 // the pairs' slopes and predictions for rows whose y is missing. Every
-// change of method, intercept or transformation recomputes everything on the
-// interface thread; the band and label options only redraw.
+// change of method, intercept or transformation recomputes everything in
+// the background; the band and label options only redraw.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "analyses/linear/linmodCompute.h"
 #include "forms/analysisForm.h"
@@ -22,8 +24,25 @@ class QTableWidget;
 namespace stelk {
 
 class TreportView;
+class TvirtualGrid;
 class grpaintbox;
 struct Tcolumns;
+
+// One computation of the window, made in the background: the points of
+// each pair, the fits' results and what the fits said.
+struct LinmodRun {
+    struct Pair {
+        TarrayD px, py;  // the pair's points
+        TarrayD x, y;    // as fitted (logarithms under Log-log)
+        int n = 0, error = 0;
+    };
+    std::vector<Pair> fits;  // 1..numreg
+    LinmodResults results;
+    PairAccumulators accum;
+    TarrayD firstforecastx;
+    TarrayI firstforecastrow;
+    std::vector<std::string> said;
+};
 
 class TlinmodForm : public TanalysisForm {
     Q_OBJECT
@@ -38,7 +57,7 @@ public:
     TreportView* anova_HTMLText = nullptr;
     TreportView* res_HTMLText = nullptr;
     TreportView* compare_HTMLText = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;  // fitted values and residuals
+    TvirtualGrid* TMSFNCGrid1 = nullptr;  // fitted values and residuals
     QTableWidget* TMSFNCGrid2 = nullptr;  // predictions
     QComboBox* pairCombo = nullptr;
     QComboBox* pairComboANOVA = nullptr;
@@ -101,6 +120,8 @@ private:
     // The sheet rows' names, symbols and colours aligned with the positions
     // of pair i.
     void pairrows(int i, QStringList& names, QStringList& symbols, TarrayCol& colours) const;
+    // Shows the results of a computation.
+    void showfits(const LinmodRun& run, const LinmodOptions& opt);
     void methodChanged(bool checked);
     void optionChanged();
     void replot();

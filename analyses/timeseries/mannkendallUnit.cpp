@@ -1,9 +1,11 @@
 #include "analyses/timeseries/mannkendallUnit.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "forms/optionpanel.h"
@@ -86,9 +88,25 @@ MannKendallResult mannkendall(const TarrayD& x, int nall) {
         if (x[i] != MISSING) v[++r.n] = x[i];
     if (r.n < 4) throw StelkError("At least 4 values required");
     const int n = r.n;
-    const double* y = v.data();
-    for (int a = 1; a < n; ++a)
-        for (int b = a + 1; b <= n; ++b) r.S += (y[b] > y[a]) - (y[b] < y[a]);
+    // S counts the pairs a < b with y[b] above y[a] less those with y[b]
+    // below: each value in turn against those before it, counted by rank
+    // in a Fenwick tree, in n log n steps instead of the n^2 / 2 pairs (a
+    // series of 200,000 values has 2e10 of them).
+    std::vector<double> sorted(v.data() + 1, v.data() + 1 + n);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<std::int64_t> tree(sorted.size() + 1, 0);
+    const auto below = [&tree](std::size_t rank) {  // values before with a rank < rank (from 1)
+        std::int64_t c = 0;
+        for (std::size_t k = rank - 1; k > 0; k -= k & (~k + 1)) c += tree[k];
+        return c;
+    };
+    for (int b = 1; b <= n; ++b) {
+        const auto rank = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), v[b]) - sorted.begin()) + 1;
+        const std::int64_t less = below(rank), atmost = below(rank + 1);
+        r.S += less - ((b - 1) - atmost);
+        for (std::size_t k = rank; k < tree.size(); k += k & (~k + 1)) ++tree[k];
+    }
     if (n <= 10) {
         r.p = mannkendalltable(n, static_cast<int>(std::llabs(r.S)));
         return r;

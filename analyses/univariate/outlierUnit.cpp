@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 
 #include "app/mainUnit.h"
@@ -152,26 +153,66 @@ DixonResult dixontest(const OutlierSample& s, int samples, int burnin) {
 std::vector<GesdStep> gesdsteps(const OutlierSample& s) {
     const int N = static_cast<int>(s.x.size());
     const int k = std::max(1, N / 5);
-    std::vector<double> work = s.x;
-    std::vector<int> which(s.x.size());
-    for (std::size_t i = 0; i < which.size(); ++i) which[i] = static_cast<int>(i);
+    // The value farthest from the mean of those left lies at one end of
+    // them in sorted order: the values are sorted once (by value, then by
+    // their place, so that of equal values the first in the sample comes
+    // first, as a scan in the sample's order finds it), and each step takes
+    // an end and updates the sums, instead of scanning and shrinking the
+    // sample at every step (quadratic on a large table). The sums are of
+    // the values less their first mean, so that little is lost by
+    // cancellation.
+    std::vector<int> order(s.x.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return s.x[a] < s.x[b] || (s.x[a] == s.x[b] && a < b); });
+    const double shift = meansd(s.x).mean;
+    double s1 = 0, s2 = 0;
+    for (double v : s.x) {
+        s1 += v - shift;
+        s2 += (v - shift) * (v - shift);
+    }
+    // The values left are order[lo..hi] without those taken from the run
+    // of equal largest values, which starts at hirun; its next value is the
+    // first in the sample's order.
+    int lo = 0, hi = N - 1;
+    const auto runstart = [&](int top) {
+        int r = top;
+        while (r > lo && s.x[order[r - 1]] == s.x[order[top]]) --r;
+        return r;
+    };
+    int hirun = runstart(hi);
     std::vector<GesdStep> steps;
     int last = 0;
     for (int i = 1; i <= k; ++i) {
         const int n = N - i + 1;
-        const MeanSd d = meansd(work);
-        const std::size_t j = farthest(work, d.mean);
+        const double mean = shift + s1 / n;
+        const double sd = std::sqrt(std::max(0.0, s2 - s1 * s1 / n) / (n - 1));
+        const int low = order[lo], high = order[hirun];
+        const double dlow = std::fabs(s.x[low] - mean), dhigh = std::fabs(s.x[high] - mean);
+        // The first farthest in the sample's order (the ends are one value
+        // when all left are equal).
+        const bool takelow = lo == hirun || dlow > dhigh || (dlow == dhigh && low < high);
+        const int j = takelow ? low : high;
         GesdStep st;
-        st.index = which[j];
-        st.R = std::fabs(work[j] - d.mean) / d.sd;
+        st.index = j;
+        st.R = std::fabs(s.x[j] - mean) / sd;
         double t = 0;
         tquantile(0.05 / (2.0 * n), n - 2.0, t);
         st.Rcrit = ((n - 1) / std::sqrt(static_cast<double>(n))) * std::sqrt(t * t / (n - 2 + t * t));
         st.significant = st.R > st.Rcrit;
         if (st.significant) last = i;
         steps.push_back(st);
-        work.erase(work.begin() + static_cast<std::ptrdiff_t>(j));
-        which.erase(which.begin() + static_cast<std::ptrdiff_t>(j));
+        s1 -= s.x[j] - shift;
+        s2 -= (s.x[j] - shift) * (s.x[j] - shift);
+        if (takelow) {
+            ++lo;
+        } else if (hirun < hi) {
+            ++hirun;
+        } else {
+            hi = hirun - 1;
+            hirun = runstart(hi);
+        }
+        // The low end may have reached the run of the largest values.
+        hirun = std::max(hirun, lo);
     }
     for (int i = 0; i < last; ++i) steps[i].outlier = true;
     return steps;

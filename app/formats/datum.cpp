@@ -1,6 +1,7 @@
 #include "app/formats/datum.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 #include <vector>
 
@@ -120,10 +121,12 @@ int ReadBgDatumFile(std::string_view bytes, TSheet& sheet, TReadReport& report, 
             }
             rows += s.levels();
             try {
-                limits.check(5, rows + 3);
-            } catch (const StelkError&) {
-                refuseAt(s.line, "section " + s.name + " has " + std::to_string(s.levels()) +
-                                     " levels: the file is too large for the data sheet.");
+                limits.check(5, rows + 3, true);
+            } catch (const StelkError& e) {
+                // "The file is too large ..." goes on after the section's line.
+                std::string why = e.what();
+                why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+                refuseAt(s.line, "section " + s.name + " has " + std::to_string(s.levels()) + " levels: " + why);
             }
             while ((haveToken = bgToken(in, t)) && upperAscii(t) != "SECTION") {
                 TTaxonRecord& r = s.records.emplace_back();

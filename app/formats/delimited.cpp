@@ -88,7 +88,9 @@ TRecordStatus nextRecord(std::string_view text, std::size_t& pos, bool final, co
             while (i < text.size() && isBlank(text[i])) ++i;
         if (i >= text.size() && !final) return TRecordStatus::NeedMore;
         if (i >= text.size() || isLineEnd(text[i])) break;
-        if (fields.size() >= maxFields) throw StelkError(kTooLarge);
+        if (fields.size() >= maxFields)
+            throw StelkError(std::string(kTooLarge) + " One of its lines holds more than the " +
+                             groupedNumber(static_cast<long long>(maxFields)) + " columns a sheet holds.");
 
         field.clear();
         bool quotedPart = false;
@@ -262,7 +264,10 @@ bool TRecordReader::next(std::vector<std::string>& fields) {
         if (buf_.size() - pos_ > kMaxLineBytes) {
             // A quoted field left open over many lines reads as text up to
             // its line end; a line this long is no row of a sheet.
-            if (buf_.find_first_of("\r\n", pos_) == std::string::npos) throw StelkError(kTooLarge);
+            if (buf_.find_first_of("\r\n", pos_) == std::string::npos)
+                throw StelkError(std::string(kTooLarge) + " One of its lines is longer than " +
+                                 groupedNumber(static_cast<long long>(kMaxLineBytes >> 20)) +
+                                 " MB: no row of a sheet holds that much.");
             nextRecord(buf_, pos_, true, rules_, fields, maxFields);
             return true;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "numlib/nlmessage.h"
@@ -18,22 +19,107 @@ constexpr long long kMaxTreeSlots = 64'000'000;
 
 const char* const kTooLarge = "The file is too large for the data sheet.";
 
-TReadLimits::TReadLimits(std::size_t contentUnits) {
-    const long long sheet = TSheet::maxCells();
-    const long long units = static_cast<long long>(std::min<std::size_t>(contentUnits, static_cast<std::size_t>(sheet)));
-    maxCells_ = std::min(std::max(units * kCellsPerUnit, kMinCells), sheet);
+std::string groupedNumber(long long n) {
+    std::string digits = std::to_string(n < 0 ? -static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n));
+    for (auto k = static_cast<std::ptrdiff_t>(digits.size()) - 3; k > 0; k -= 3) digits.insert(static_cast<std::size_t>(k), ",");
+    return n < 0 ? "-" + digits : digits;
 }
 
-void TReadLimits::check(long long cols, long long rows) const {
-    // Rows are counted first, so that a count beyond any sheet cannot
-    // overflow the product.
-    if (cols > kMaxSheetColumns || rows > maxCells_ || rows > std::numeric_limits<int>::max() ||
-        cols * rows > maxCells_)
-        throw StelkError(kTooLarge);
+namespace {
+
+// "1 row", "20 rows".
+std::string counted(long long n, const char* one, const char* many) {
+    return groupedNumber(n) + " " + (n == 1 ? one : many);
+}
+
+// A size in bytes as a reader of the message takes it in: "512 bytes",
+// "6.2 GB".
+std::string byteSize(long long bytes) {
+    static const char* const units[] = {"KB", "MB", "GB", "TB"};
+    if (bytes < 1024) return counted(bytes, "byte", "bytes");
+    double v = static_cast<double>(bytes);
+    int u = -1;
+    while (v >= 1024 && u < 3) {
+        v /= 1024;
+        ++u;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f %s", v, units[u]);
+    return buf;
+}
+
+// Beyond this the product of two counts is not formed: no sheet comes near.
+constexpr long long kCountBeyondAnySheet = 1'000'000'000'000LL;
+
+long long cellsOf(long long cols, long long rows) {
+    cols = std::max(cols, 0LL);
+    rows = std::max(rows, 0LL);
+    if (cols > kCountBeyondAnySheet || rows > kCountBeyondAnySheet ||
+        (cols > 0 && rows > std::numeric_limits<long long>::max() / cols))
+        return std::numeric_limits<long long>::max();
+    return cols * rows;
+}
+
+// "Its table of 3,000,000 rows and 20 columns" for a table of so many
+// sheet columns and rows (the attribute rows and columns taken off).
+std::string tableOf(long long cols, long long rows, bool soFar = false) {
+    return std::string(soFar ? "Its table of at least " : "Its table of ") +
+           counted(std::max(rows - 3, 0LL), "row", "rows") + " and " +
+           counted(std::max(cols - 4, 0LL), "column", "columns");
+}
+
+std::string cellCount(long long cells) {
+    return cells == std::numeric_limits<long long>::max() ? std::string("more than a million million")
+                                                          : groupedNumber(cells);
+}
+
+std::string beyondSheet(const std::string& table, long long cells, bool attributes) {
+    return std::string(kTooLarge) + " " + table + " needs " + cellCount(cells) + " cells" +
+           (attributes ? " with the attribute rows and columns" : "") + "; the sheet holds at most " +
+           groupedNumber(TSheet::maxCells()) + " cells on this machine.";
+}
+
+}  // namespace
+
+long long maxFileBytes() { return TSheet::maxCells() * static_cast<long long>(sizeof(TCell)); }
+
+std::string fileTooLarge(long long bytes) {
+    return std::string(kTooLarge) + " It holds " + byteSize(bytes) + ", and a file of this format may hold at most " +
+           byteSize(maxFileBytes()) + " on this machine.";
+}
+
+std::string tableTooLarge(long long cols, long long rows) {
+    return beyondSheet(tableOf(cols, rows), cellsOf(cols, rows), true);
+}
+
+TReadLimits::TReadLimits(std::size_t contentUnits) {
+    sheetCells_ = TSheet::maxCells();
+    const long long units =
+        static_cast<long long>(std::min<std::size_t>(contentUnits, static_cast<std::size_t>(sheetCells_)));
+    fileCells_ = std::max(units * kCellsPerUnit, kMinCells);
+    maxCells_ = std::min(fileCells_, sheetCells_);
+}
+
+void TReadLimits::refuse(const std::string& table, long long cells, bool attributes) const {
+    if (cells > sheetCells_) throw StelkError(beyondSheet(table, cells, attributes));
+    // Within the sheet's limit, but far more than the file could fill: two
+    // cells far apart, or a count that the file does not hold.
+    throw StelkError(std::string(kTooLarge) + " " + table + " needs " + cellCount(cells) +
+                     " cells, far more than the file fills: a file of its size may ask for at most " +
+                     groupedNumber(fileCells_) + ".");
+}
+
+void TReadLimits::check(long long cols, long long rows, bool soFar) const {
+    if (cols > kMaxSheetColumns)
+        throw StelkError(std::string(kTooLarge) + " " + tableOf(cols, rows, soFar) + " is wider than the " +
+                         groupedNumber(kMaxSheetColumns) + " columns a sheet holds.");
+    // A table of no columns still takes its rows.
+    const long long cells = cellsOf(std::max(cols, 1LL), rows);
+    if (rows > std::numeric_limits<int>::max() || cells > maxCells_) refuse(tableOf(cols, rows, soFar), cells, true);
 }
 
 void TReadLimits::checkCells(long long cells) const {
-    if (cells > maxCells_) throw StelkError(kTooLarge);
+    if (cells > maxCells_) refuse("Its table", cells, false);
 }
 
 void TReadLimits::grow(TSheet& sheet, long long cols, long long rows) const {

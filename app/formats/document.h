@@ -50,8 +50,6 @@ struct TReadReport {
 // file may fill the sheet as far as editing may (TSheet::maxCells: Insert
 // and Paste keep to the same limit).
 constexpr long long kMaxSheetColumns = 1'000'000;
-// Files beyond this size are refused before anything is read.
-constexpr long long kMaxFileBytes = 512ll << 20;
 // One line of a text import; a longer one cannot be a row of a sheet.
 constexpr std::size_t kMaxLineBytes = 16u << 20;
 
@@ -85,6 +83,19 @@ private:
     long long count_ = 0, firstLine_ = 0, lastLine_ = 0;
 };
 
+// The most bytes of a file that is read whole before its table is known
+// (every format but the text import, which reads a piece at a time): the
+// share of the machine's memory that the sheet's cells may take
+// (TSheet::maxCells), so that it follows the memory as the cell limit does.
+long long maxFileBytes();
+// The refusal of a file of that many bytes, naming its size and the limit.
+std::string fileTooLarge(long long bytes);
+// The refusal of a table of cols by rows cells of the sheet (attribute rows
+// and columns included), naming its size and the most cells a sheet holds.
+std::string tableTooLarge(long long cols, long long rows);
+// Numbers in messages about sizes: 72,000,072.
+std::string groupedNumber(long long n);
+
 // Limits that keep a hostile or broken file from exhausting memory. The
 // cells counted are those of the table the file fills (its rows and
 // columns, attribute rows and columns included), not the sheet's default
@@ -95,8 +106,11 @@ private:
 class TReadLimits {
 public:
     explicit TReadLimits(std::size_t contentUnits);
-    // Refuses a table of cols columns by rows rows that is beyond the limits.
-    void check(long long cols, long long rows) const;
+    // Refuses a table of cols columns by rows rows that is beyond the limits;
+    // the message names the table's size and the limit it passes. A reader
+    // that refuses as soon as the part of the table read so far passes a
+    // limit names that part as the least the table holds (soFar).
+    void check(long long cols, long long rows, bool soFar = false) const;
     // Refuses a count of cells beyond the limits, however they are laid out.
     void checkCells(long long cells) const;
     // Grows the sheet to at least cols columns and rows rows, or refuses:
@@ -108,7 +122,9 @@ public:
     void addTreeNode(long long nchar);
 
 private:
-    long long maxCells_;
+    [[noreturn]] void refuse(const std::string& table, long long cells, bool attributes) const;
+    // The sheet's limit, and the most cells the file may ask for.
+    long long sheetCells_, fileCells_, maxCells_;
     long long treeSlots_ = 0;
     // The most columns asked for so far through grow.
     mutable long long tableCols_ = 0;

@@ -16,7 +16,9 @@
 #include "app/formats/workbookdates.h"
 #include "app/formats/xlsreader.h"
 #include "numlib/nlmessage.h"
+#include "platform/eventloop.h"
 #include "platform/numtext.h"
+#include "platform/workprogress.h"
 
 namespace stelk::formats {
 
@@ -714,97 +716,221 @@ void appendXmlText(std::string& out, std::string_view t) {
     }
 }
 
-std::string sheetPart(const TSheet& sheet, int maxrow, int maxcol) {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(maxrow) * static_cast<std::size_t>(maxcol) * 24 + 512);
-    out += kXmlHead;
-    out += "<worksheet xmlns=\"";
-    out += kMainNs;
-    out += "\"><dimension ref=\"A1:";
-    appendColumnName(out, maxcol - 1);
-    out += std::to_string(maxrow);
-    out += "\"/><sheetData>";
-    char num[32];
-    for (int r = 1; r <= maxrow; ++r) {
+// The worksheet part, made a few rows at a time as the zip library asks for
+// it, so that the text of a large sheet is never held whole and its making
+// tells how far the saving is (platform/workprogress.h). A stop asked
+// meanwhile cannot unwind through the library: the source fails with the
+// library's "cancelled" and says so afterwards.
+class TSheetPart {
+public:
+    TSheetPart(const TSheet& sheet, int maxrow, int maxcol) : sheet_(sheet), maxrow_(maxrow), maxcol_(maxcol) {}
+    bool stopped() const { return stopped_; }
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        return static_cast<TSheetPart*>(self)->answer(data, len, cmd);
+    }
+
+private:
+    zip_int64_t answer(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        switch (cmd) {
+            case ZIP_SOURCE_OPEN:
+                row_ = 0;
+                text_.clear();
+                at_ = 0;
+                return 0;
+            case ZIP_SOURCE_READ:
+                return read(static_cast<char*>(data), len);
+            case ZIP_SOURCE_CLOSE:
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                // The size is known only at the end: the library makes room
+                // for a large part.
+                zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
+                if (!st) return -1;
+                zip_stat_init(st);
+                return sizeof(*st);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&error_, data, len);
+            case ZIP_SOURCE_FREE:
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+
+    zip_int64_t read(char* out, zip_uint64_t len) {
+        try {
+            while (at_ == text_.size() && row_ <= maxrow_ + 1) {
+                text_.clear();
+                at_ = 0;
+                more();
+            }
+        } catch (const ComputationStopped&) {
+            stopped_ = true;
+            zip_error_set(&error_, ZIP_ER_CANCELLED, 0);
+            return -1;
+        } catch (const std::bad_alloc&) {
+            zip_error_set(&error_, ZIP_ER_MEMORY, 0);
+            return -1;
+        }
+        const std::size_t n = std::min<std::size_t>(len, text_.size() - at_);
+        std::memcpy(out, text_.data() + at_, n);
+        at_ += n;
+        return static_cast<zip_int64_t>(n);
+    }
+
+    // The next rows: the head before row 1, the end after the last.
+    void more() {
+        if (row_ == 0) {
+            text_ += kXmlHead;
+            text_ += "<worksheet xmlns=\"";
+            text_ += kMainNs;
+            text_ += "\"><dimension ref=\"A1:";
+            appendColumnName(text_, maxcol_ - 1);
+            text_ += std::to_string(maxrow_);
+            text_ += "\"/><sheetData>";
+            row_ = 1;
+            return;
+        }
+        if (row_ > maxrow_) {
+            text_ += "</sheetData></worksheet>";
+            ++row_;
+            return;
+        }
+        constexpr int kPieceCells = 1 << 12;
+        const int last = std::min(maxrow_, row_ + std::max(1, kPieceCells / std::max(1, maxcol_)) - 1);
+        for (; row_ <= last; ++row_) appendRow(row_);
+        reportprogress(static_cast<double>(last) / maxrow_);
+    }
+
+    void appendRow(int r) {
+        char num[32];
         const std::string rowText = std::to_string(r);
-        out += "<row r=\"" + rowText + "\">";
-        for (int c = 1; c <= maxcol; ++c) {
-            const std::string& t = sheet.cell(c, r);
+        text_ += "<row r=\"" + rowText + "\">";
+        for (int c = 1; c <= maxcol_; ++c) {
+            const std::string& t = sheet_.cell(c, r);
             if (t.empty()) continue;
-            out += "<c r=\"";
-            appendColumnName(out, c - 1);
-            out += rowText;
+            text_ += "<c r=\"";
+            appendColumnName(text_, c - 1);
+            text_ += rowText;
             double x = 0;
             // A data cell that the analyses read as a number is a number in
             // the workbook too; names, types, colours and symbols are texts.
             if (r >= 3 && c >= 4 && cellNumber(t, x)) {
                 const auto res = std::to_chars(num, num + sizeof num, x);
-                out += "\"><v>";
-                out.append(num, res.ptr);
-                out += "</v></c>";
+                text_ += "\"><v>";
+                text_.append(num, res.ptr);
+                text_ += "</v></c>";
             } else {
                 const bool keepBlanks = std::isspace(static_cast<unsigned char>(t.front())) ||
                                         std::isspace(static_cast<unsigned char>(t.back()));
-                out += keepBlanks ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" : "\" t=\"inlineStr\"><is><t>";
-                appendXmlText(out, t);
-                out += "</t></is></c>";
+                text_ += keepBlanks ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" : "\" t=\"inlineStr\"><is><t>";
+                appendXmlText(text_, t);
+                text_ += "</t></is></c>";
             }
         }
-        out += "</row>";
+        text_ += "</row>";
     }
-    out += "</sheetData></worksheet>";
-    return out;
-}
+
+    const TSheet& sheet_;
+    const int maxrow_, maxcol_;
+    int row_ = 0;  // the next row; 0 before the head
+    std::string text_;
+    std::size_t at_ = 0;
+    zip_error_t error_{};
+    bool stopped_ = false;
+};
 
 }  // namespace
 
-std::string xlsxBytes(const TSheet& sheet, int maxrow, int maxcol) {
+bool writeXlsx(const TSheet& sheet, int maxrow, int maxcol, TByteTarget& target) {
     maxrow = std::min(std::max(maxrow, 2), sheet.rowCount() - 1);
     maxcol = std::min(std::max(maxcol, 3), sheet.colCount() - 1);
-    const std::string parts[][2] = {
-        {"[Content_Types].xml", contentTypes()}, {"_rels/.rels", packageRels()},
-        {"xl/workbook.xml", workbookPart()},     {"xl/_rels/workbook.xml.rels", workbookRels()},
-        {"xl/styles.xml", stylesPart()},         {"xl/worksheets/sheet1.xml", sheetPart(sheet, maxrow, maxcol)}};
+    const std::string parts[][2] = {{"[Content_Types].xml", contentTypes()},
+                                    {"_rels/.rels", packageRels()},
+                                    {"xl/workbook.xml", workbookPart()},
+                                    {"xl/_rels/workbook.xml.rels", workbookRels()},
+                                    {"xl/styles.xml", stylesPart()}};
+    TSheetPart sheetPart(sheet, maxrow, maxcol);
 
-    // The package is made in memory; the caller replaces the file with it.
-    const auto fail = [](const char* what) -> std::string {
+    // The package is made in memory (a fraction of the sheet's text), then
+    // handed on in pieces.
+    const auto fail = [](const char* what) {
         throw StelkError(std::string("The workbook could not be made: ") + what);
     };
     zip_error_t err;
     zip_error_init(&err);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_source_t* package = zip_source_buffer_create(nullptr, 0, 0, &err);
     zip_error_fini(&err);
-    if (!target) return fail("out of memory");
-    zip_source_keep(target);
-    const std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> holder(target, zip_source_free);
-    zip_t* z = zip_open_from_source(target, ZIP_TRUNCATE, nullptr);
-    if (!z) return fail("out of memory");
-    for (const auto& [name, content] : parts) {
-        zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
-        const zip_int64_t index = src ? zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0) {
-            if (src) zip_source_free(src);
+    if (!package) fail("out of memory");
+    zip_source_keep(package);
+    const std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> holder(package, zip_source_free);
+    {
+        const TProgressPart making(0, 0.9);
+        zip_t* z = zip_open_from_source(package, ZIP_TRUNCATE, nullptr);
+        if (!z) fail("out of memory");
+        auto add = [&](const char* name, zip_source_t* src) {
+            const zip_int64_t index = src ? zip_file_add(z, name, src, ZIP_FL_ENC_UTF_8) : -1;
+            if (index < 0) {
+                if (src) zip_source_free(src);
+                const std::string why = zip_strerror(z);
+                zip_discard(z);
+                fail(why.c_str());
+            }
+            // The fastest compression: a large sheet is saved in a moment
+            // and the file is still a fraction of its text.
+            zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+        };
+        for (const auto& [name, content] : parts)
+            add(name.c_str(), zip_source_buffer(z, content.data(), content.size(), 0));
+        add("xl/worksheets/sheet1.xml", zip_source_function(z, TSheetPart::callback, &sheetPart));
+        if (zip_close(z) != 0) {
             const std::string why = zip_strerror(z);
             zip_discard(z);
-            return fail(why.c_str());
+            if (sheetPart.stopped()) throw ComputationStopped();
+            fail(why.c_str());
         }
-        // The fastest compression: a large sheet is saved in a moment and
-        // the file is still a fraction of its text.
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
-    if (zip_close(z) != 0) {
-        const std::string why = zip_strerror(z);
-        zip_discard(z);
-        return fail(why.c_str());
-    }
+    const TProgressPart writing(0.9, 1);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_source_stat(target, &st) != 0 || zip_source_open(target) != 0) return fail("out of memory");
-    std::string bytes(static_cast<std::size_t>(st.size), '\0');
-    const zip_int64_t got = zip_source_read(target, bytes.data(), bytes.size());
-    zip_source_close(target);
-    if (got < 0 || static_cast<std::size_t>(got) != bytes.size()) return fail("out of memory");
-    return bytes;
+    if (zip_source_stat(package, &st) != 0 || zip_source_open(package) != 0) fail("out of memory");
+    std::vector<char> piece(std::size_t(4) << 20);
+    zip_uint64_t done = 0;
+    bool written = true;
+    while (written && done < st.size) {
+        const zip_int64_t got = zip_source_read(package, piece.data(), piece.size());
+        if (got <= 0) {
+            zip_source_close(package);
+            fail("out of memory");
+        }
+        written = target.write(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+        done += static_cast<zip_uint64_t>(got);
+        reportprogress(static_cast<double>(done) / static_cast<double>(st.size));
+    }
+    zip_source_close(package);
+    return written;
+}
+
+std::string xlsxBytes(const TSheet& sheet, int maxrow, int maxcol) {
+    struct TCollect final : TByteTarget {
+        std::string bytes;
+        bool write(std::string_view b) override {
+            bytes += b;
+            return true;
+        }
+        bool restart() override {
+            bytes.clear();
+            return true;
+        }
+    } collect;
+    writeXlsx(sheet, maxrow, maxcol, collect);
+    return std::move(collect.bytes);
 }
 
 }  // namespace stelk::formats

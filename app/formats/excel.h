@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/formats/textcodec.h"
 #include "platform/sheetmodel.h"
 
 namespace stelk::formats {
@@ -35,5 +36,9 @@ void readworkbook(std::string_view bytes, TSheet& sheet, int firstcol, int first
 // the analyses read as numbers ("-3,25", ".5", "1e-3") are numbers, every
 // other cell a text. Throws StelkError when the package cannot be made.
 std::string xlsxBytes(const TSheet& sheet, int maxrow, int maxcol);
+// The same workbook handed to target in pieces; the worksheet's text is
+// made as the package takes it, never held whole, telling how far it is
+// (platform/workprogress.h). False once target failed.
+bool writeXlsx(const TSheet& sheet, int maxrow, int maxcol, TByteTarget& target);
 
 }  // namespace stelk::formats

@@ -4,6 +4,7 @@
 
 #include "app/formats/delimited.h"
 #include "platform/numtext.h"
+#include "platform/workprogress.h"
 
 namespace stelk::formats {
 
@@ -43,6 +44,9 @@ void ensureColumn(TSheet& sheet, const TReadLimits& limits, long long col, const
     if (col < sheet.colCount()) return;
     const int old = sheet.colCount();
     limits.grow(sheet, col + 1, 0);
+    // Columns that come together (a table whose width is known) are laid
+    // out in every row at once, before their cells are written.
+    if (sheet.colCount() - old > 1) sheet.storeColumns(sheet.colCount());
     for (int c = old; c < sheet.colCount(); ++c) {
         if (name) {
             const std::string n = name(c);
@@ -95,23 +99,39 @@ std::size_t characterCount(std::string_view s) {
     return n;
 }
 
-std::string sheetText(const TSheet& sheet, int maxrow, int maxcol) {
-    TLineWriter w;
+void TCellProgress::add(double cells) {
+    // Every 65,536 cells of a large table, and in about 1 % steps of a
+    // smaller one.
+    const double every = std::min<double>(1 << 16, std::max(1024.0, total_ / 64));
+    done_ += cells;
+    if (done_ - told_ < every) return;
+    told_ = done_;
+    reportprogress(done_ / total_);
+}
+
+void writeSheetText(const TSheet& sheet, int maxrow, int maxcol, const TTextSink& sink) {
     const TDelimited rules{TImportSeparator::Tab, true};
     maxrow = std::min(std::max(maxrow, 2), sheet.rowCount() - 1);
     maxcol = std::min(std::max(maxcol, 3), sheet.colCount() - 1);
-    for (int r = 1; r <= maxrow; ++r) {
-        std::string l;
-        for (int c = 1; c <= maxcol; ++c) {
-            if (c > 1) l += '\t';
-            // The corner cell holds only the native file's ":" mark, which
-            // would make the export look like a native file.
-            if (r == 1 && c == 1) continue;
-            appendField(l, sheet.cell(c, r), rules);
-        }
-        w.line(l);
-    }
-    return w.text();
+    writerows(1, maxrow, maxcol,
+              [&](std::string& out, int r) {
+                  for (int c = 1; c <= maxcol; ++c) {
+                      if (c > 1) out += '\t';
+                      // The corner cell holds only the native file's ":"
+                      // mark, which would make the export look like a
+                      // native file.
+                      if (r == 1 && c == 1) continue;
+                      appendField(out, sheet.cell(c, r), rules);
+                  }
+                  out += "\r\n";
+              },
+              sink);
+}
+
+std::string sheetText(const TSheet& sheet, int maxrow, int maxcol) {
+    std::string text;
+    writeSheetText(sheet, maxrow, maxcol, [&text](std::string_view piece) { text += piece; });
+    return text;
 }
 
 }  // namespace stelk::formats

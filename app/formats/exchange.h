@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/formats/document.h"
+#include "app/formats/textcodec.h"
 
 namespace stelk::formats {
 
@@ -107,6 +108,18 @@ private:
     mutable long long countedLine_ = 1;
 };
 
+// How far a writer (or any work) that goes cell by cell is: a report
+// (platform/workprogress.h) every so many cells, so that a large table
+// tells it from its first rows on, whatever its shape.
+class TCellProgress {
+public:
+    explicit TCellProgress(double total) : total_(total > 1 ? total : 1) {}
+    void add(double cells);
+
+private:
+    double total_, done_ = 0, told_ = 0;
+};
+
 // Text files that writers produce: lines joined by CR LF, in the code page
 // when every character fits (textcodec).
 class TLineWriter {
@@ -129,5 +142,8 @@ private:
 // TAB, a line end or a leading quote are written in quotes. The empty
 // corner cell starts the text, so it is never taken for a native file.
 std::string sheetText(const TSheet& sheet, int maxrow, int maxcol);
+// The same text handed to sink in pieces as it is made (textcodec's
+// writerows), never held whole.
+void writeSheetText(const TSheet& sheet, int maxrow, int maxcol, const TTextSink& sink);
 
 }  // namespace stelk::formats

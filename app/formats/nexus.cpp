@@ -499,6 +499,24 @@ struct TNexusFile {
                 (taxa ? ntax : nchar) = n;
             }
         }
+        // Every state of the matrix takes a byte of the file at least, and
+        // the sheet must hold the matrix: both are known as soon as the
+        // dimensions are, and a file that asks for more is refused here,
+        // before anything grows.
+        if (ntax > 0 && nchar > 0) {
+            const long long cells = static_cast<long long>(ntax) * nchar;
+            if (cells > maxChars)
+                throw TLineError("NTAX=" + std::to_string(ntax) + " and NCHAR=" + std::to_string(nchar) +
+                                 " promise a matrix of " + groupedNumber(cells) + " states, more than the file holds.");
+            checkMatrix();
+        }
+    }
+
+    // The sheet holds the matrix of the dimensions, next to what it holds
+    // already (its rows are never fewer than a new sheet's).
+    void checkMatrix() const {
+        limits.check(std::max<long long>(static_cast<long long>(nchar) + 4, sheet.storedColCount()),
+                     std::max<long long>(static_cast<long long>(std::max(ntax, 0)) + 3, sheet.rowCount()));
     }
 
     // The names a TAXLABELS or CHARLABELS command gives are as many as its
@@ -635,6 +653,13 @@ struct TNexusFile {
 
     void readMatrix() {
         if (interleave && ntax <= 0) throw TLineError("an interleaved matrix needs a positive NTAX before it.");
+        // The sheet is laid out once for the matrix the dimensions give,
+        // before its rows are read.
+        if (nchar > 0) {
+            checkMatrix();
+            sheet.storeColumns(nchar + 4);
+            if (ntax > 0) ensureRow(ntax + 2, std::string());
+        }
         // The matrix is read to its ";" whatever the dimensions say, so that
         // taxa or characters beyond them are refused instead of skipped.
         long long i = 0, offset = 0, taxa = 0, surplusLine = 0;

@@ -27,7 +27,9 @@ std::string nexusFileText(const TSheet& sheet, int maxrow, int maxcol, const std
            std::to_string(std::max(maxcol - 3, 0)) + ";");
     w.line("  format missing=?;");
     w.line("  matrix");
+    TCellProgress progress(static_cast<double>(maxrow - 2) * (maxcol - 3));
     for (int r = 3; r <= maxrow; ++r) {
+        progress.add(maxcol - 3);
         std::string l = nexusWord(sheet.cell(3, r)) + "\t ";
         for (int c = 4; c <= maxcol; ++c) {
             const std::string& t = sheet.cell(c, r);

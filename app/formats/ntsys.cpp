@@ -17,8 +17,11 @@ bool isNtsysSep(char c) { return c == ' ' || c == ',' || c == '\t'; }
 // type "-" and no name.
 void exactSize(TSheet& sheet, const TReadLimits& limits, long long rows, long long cols) {
     const long long wantRows = rows + 3, wantCols = cols + 4;
+    limits.check(wantCols, wantRows);
     if (wantRows < sheet.rowCount()) sheet.setRowCount(static_cast<int>(wantRows));
     if (wantCols < sheet.colCount()) sheet.setColCount(static_cast<int>(wantCols));
+    // The rows are laid out once, as wide as the matrix, before they grow.
+    sheet.storeColumns(static_cast<int>(wantCols));
     ensureRow(sheet, limits, wantRows - 1, true);
     ensureColumn(sheet, limits, wantCols - 1);
 }
@@ -147,10 +150,14 @@ int readntsysfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
 
         // Every matrix row starts on a line of its own and every value takes
         // a character and a separator: a header that promises more than the
-        // file can hold is refused before the sheet grows.
+        // file can hold is refused before the sheet grows. Columns that no
+        // row fills (a matrix of no rows, or a symmetric one, whose rows
+        // decide its width) would still each take a column of the sheet:
+        // no file holds fewer bytes than its matrix has columns.
         const long long values = symmetric ? static_cast<long long>(rows) * (rows + 1) / 2
                                            : static_cast<long long>(rows) * cols;
-        if (rows > static_cast<long long>(lines.size()) - headerLine || values > static_cast<long long>(text.size() / 2) + 1)
+        if (rows > static_cast<long long>(lines.size()) - headerLine || values > static_cast<long long>(text.size() / 2) + 1 ||
+            cols > static_cast<long long>(text.size()))
             return decline(headerLine, "the header promises " + std::to_string(rows) + " rows and " +
                                            std::to_string(cols) + " columns, more than the file holds.");
 
@@ -256,6 +263,13 @@ int readphylipfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRead
             report.messages.push_back("Line 1: the numbers of taxa and characters cannot be negative.");
             return 1;
         }
+        // Each taxon line holds every character, so the taxa bound them; a
+        // file of no taxa still makes a column of each.
+        if (static_cast<std::size_t>(nchar) > text.size()) {
+            report.messages.push_back("Line 1: the first line promises " + std::to_string(nchar) +
+                                      " characters, more than the file holds.");
+            return 1;
+        }
 
         // Every taxon line is looked at before the sheet grows: a file cut
         // short or with a short line is no PHYLIP file as it stands, and the
@@ -334,7 +348,9 @@ std::string ntsysText(const std::vector<std::string>& rownames, const std::vecto
     w.line("1 " + std::to_string(nr) + "B " + std::to_string(nc) + "L " + (anyMissing ? "1 -9999" : "0"));
     for (std::size_t j = 0; j < nc; ++j) w.add((j < colnames.size() ? colnames[j] : std::string()) + " ");
     w.end();
+    TCellProgress progress(static_cast<double>(nr) * static_cast<double>(nc));
     for (std::size_t i = 1; i <= nr; ++i) {
+        progress.add(static_cast<double>(nc));
         w.add((i - 1 < rownames.size() ? rownames[i - 1] : std::string()) + " ");
         for (std::size_t j = 1; j <= nc; ++j)
             w.add(ismissing(values[i][j]) ? std::string("-9999 ") : formatPoint(values[i][j]) + " ");

@@ -66,15 +66,15 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
                                         dic = splitLines(dicText);
     TReadLimits limits(bytes.size() + depBytes.size() + dicBytes.size());
 
-    // Dictionary: event e is line e.
+    // Dictionary: event e is line e. The events are counted first, so that
+    // their columns are made, or refused, at once.
     int events = 0;
-    for (std::string_view l : dic) {
-        if (isLast(l)) break;
-        ++events;
-        const std::string name = blanksToUnderscores(trimRight(leftChars(l, 40)));
-        ensureColumn(sheet, limits, events + 3);
-        setDataColumn(sheet, events + 3, &name);
-        sheet.setCell(events + 3, 0, name);
+    while (events < static_cast<int>(dic.size()) && !isLast(dic[static_cast<std::size_t>(events)])) ++events;
+    ensureColumn(sheet, limits, events + 3);
+    for (int e = 1; e <= events; ++e) {
+        const std::string name = blanksToUnderscores(trimRight(leftChars(dic[static_cast<std::size_t>(e - 1)], 40)));
+        setDataColumn(sheet, e + 3, &name);
+        sheet.setCell(e + 3, 0, name);
     }
 
     // Data file: the wells and their event lists. Every loop ends at the end
@@ -118,6 +118,10 @@ int readrascfile(std::string_view bytes, TSheet& sheet, TReadReport& report, con
     } catch (const TLineError& e) {
         refuseAt(static_cast<long long>(li) + 1, e.what());
     }
+    // Every well holds a cell for every event: the table is refused before
+    // a row of it is written when the sheet cannot hold it.
+    limits.check(std::max<long long>(events + 4, sheet.storedColCount()),
+                 std::max<long long>(static_cast<long long>(wells.size()) + 3, sheet.rowCount()));
     for (std::size_t w = 0; w < wells.size(); ++w) {
         const int row = static_cast<int>(w) + 3;
         ensureRow(sheet, limits, row);
@@ -245,7 +249,9 @@ TRascFiles rascTexts(const TSheet& sheet, int maxrow, int maxcol) {
     }
     dic.line("LAST");
     dep.line("DECIMAL DEPTH FILE");
+    TCellProgress progress(static_cast<double>(maxrow - 2) * (maxcol - 3));
     for (int r = 3; r <= maxrow; ++r) {
+        progress.add(maxcol - 3);
         const std::string name = underscoresToBlanks(sheet.cell(3, r));
         dat.line(name);
         dep.line(name);

@@ -131,7 +131,9 @@ int readfastafile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadR
 
 std::string fastaText(const TSheet& sheet, int maxrow, int maxcol) {
     TLineWriter w;
+    TCellProgress progress(static_cast<double>(maxrow - 2) * (maxcol - 3));
     for (int r = 3; r <= maxrow; ++r) {
+        progress.add(maxcol - 3);
         w.line(">" + sheet.cell(3, r));
         std::string seq;
         for (int c = 4; c <= maxcol; ++c) seq += sheet.cell(c, r);

@@ -398,6 +398,12 @@ int readoldstelkfile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
     const std::vector<std::string_view> lines = splitLines(text);
     TReadLimits limits(bytes.size());
     const long long rows = static_cast<long long>(lines.size()) + 2;
+    // The widest line sets the columns: the table is refused, or laid out
+    // once, before a row of it is read.
+    long long widest = 0;
+    for (std::string_view line : lines) widest = std::max<long long>(widest, static_cast<long long>(oldCells(line).size()));
+    limits.check(std::max<long long>(widest + 3, sheet.storedColCount()), rows);
+    sheet.storeColumns(static_cast<int>(widest + 3));
     if (rows > sheet.rowCount())
         limits.grow(sheet, 0, rows);
     else
@@ -488,11 +494,6 @@ void appendCell(std::string& out, const std::string& text, int col, int row) {
 // end of a cell, so that no character is cut in two.
 constexpr std::size_t kPiece = std::size_t(1) << 18;
 
-// Body rows are made in blocks of about this many cells: enough blocks for
-// every core to take many, each large enough that handing it out costs
-// nothing beside making it.
-constexpr int kBlockCells = 1 << 14;
-
 void appendRow(std::string& out, const TSheet& sheet, int r, int maxcol) {
     for (int c = 1; c <= maxcol; ++c) {
         if (r == 1 && c == 1)
@@ -502,46 +503,6 @@ void appendRow(std::string& out, const TSheet& sheet, int r, int maxcol) {
         out += '\t';
     }
     out += "\r\n";
-}
-
-// The length of rows first..last as written when no cell needs quotes: the
-// block's text is then made in one allocation instead of growing by copies.
-std::size_t plainLength(const TSheet& sheet, int first, int last, int maxcol) {
-    std::size_t n = 0;
-    for (int r = first; r <= last; ++r) {
-        n += static_cast<std::size_t>(maxcol) + 2;
-        for (int c = 1; c <= maxcol; ++c) n += sheet.cell(c, r).size();
-    }
-    return n;
-}
-
-// Rows 1..maxrow. Making the text of the cells is the work, and blocks of
-// rows are made on all cores; the blocks reach sink one at a time and in
-// order, whichever thread finished them, because the sink encodes and
-// writes as it goes. A block waits only until the blocks before it have
-// gone, so at most the text of the body is held at once, and usually a
-// block or two per thread. Once sink has thrown (the file failed, or the
-// text needs another encoding), no later block is handed to it, and its
-// exception ends the loop.
-void writeBody(const TSheet& sheet, int maxrow, int maxcol, const TTextSink& sink) {
-    const int rowsPerBlock = std::max(1, kBlockCells / std::max(1, maxcol));
-    const int blocks = (maxrow + rowsPerBlock - 1) / rowsPerBlock;
-    std::vector<std::string> made(static_cast<std::size_t>(blocks));
-    parallelordered(
-        blocks,
-        [&](int k) {
-            const int first = k * rowsPerBlock + 1, last = std::min(maxrow, first + rowsPerBlock - 1);
-            std::string& text = made[static_cast<std::size_t>(k)];
-            text.reserve(plainLength(sheet, first, last, maxcol) + 64);
-            for (int r = first; r <= last; ++r) appendRow(text, sheet, r, maxcol);
-            // Blocks are handed out in order: the one this thread made tells
-            // how far the saving is.
-            reportprogress(static_cast<double>(k + 1) / blocks);
-        },
-        [&](int k) {
-            sink(made[static_cast<std::size_t>(k)]);
-            std::string().swap(made[static_cast<std::size_t>(k)]);
-        });
 }
 
 }  // namespace
@@ -563,7 +524,7 @@ void writeStelkText(const TSheet& sheet, int maxrow, int maxcol, const TDocument
         sink(out);
         out.clear();
     };
-    writeBody(sheet, maxrow, maxcol, sink);
+    writerows(1, maxrow, maxcol, [&](std::string& text, int r) { appendRow(text, sheet, r, maxcol); }, sink);
     for (int n = 1; n <= 8; ++n)
         if (!parts.imagenames[n].empty()) out += "<image " + std::to_string(n) + ">" + parts.imagenames[n] + "\r\n";
     if (parts.decimalsindex != -1) out += "<decimals>" + std::to_string(parts.decimalsindex) + "\r\n";

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "numlib/parallel.h"
+#include "platform/workprogress.h"
+
 namespace stelk::formats {
 
 namespace {
@@ -298,6 +301,36 @@ bool writeEncoded(TByteTarget& target, const std::function<void(const TTextSink&
         return false;
     }
     return true;
+}
+
+void writerows(int first, int last, int cells, const std::function<void(std::string& out, int row)>& appendrow,
+               const TTextSink& sink) {
+    if (last < first) return;
+    // Blocks of about this many cells: enough blocks for every core to take
+    // many, each large enough that handing it out costs nothing beside
+    // making it.
+    constexpr int kBlockCells = 1 << 14;
+    const int rowsPerBlock = std::max(1, kBlockCells / std::max(1, cells));
+    const int blocks = static_cast<int>((static_cast<long long>(last) - first + rowsPerBlock) / rowsPerBlock);
+    std::vector<std::string> made(static_cast<std::size_t>(blocks));
+    parallelordered(
+        blocks,
+        [&](int k) {
+            const int from = first + k * rowsPerBlock;
+            const int to = static_cast<int>(std::min<long long>(last, static_cast<long long>(from) + rowsPerBlock - 1));
+            std::string& text = made[static_cast<std::size_t>(k)];
+            // Numbers take some ten bytes a cell: most blocks are made
+            // without growing by copies.
+            text.reserve(static_cast<std::size_t>(to - from + 1) * static_cast<std::size_t>(std::max(1, cells)) * 12);
+            for (int r = from; r <= to; ++r) appendrow(text, r);
+            // Blocks are handed out in order: the one the interface thread
+            // made tells how far the saving is.
+            reportprogress(static_cast<double>(k + 1) / blocks);
+        },
+        [&](int k) {
+            sink(made[static_cast<std::size_t>(k)]);
+            std::string().swap(made[static_cast<std::size_t>(k)]);
+        });
 }
 
 std::vector<std::string_view> splitLines(std::string_view text) {

@@ -60,6 +60,19 @@ using TTextSink = std::function<void(std::string_view utf8)>;
 // text is written as UTF-8. False once the target failed.
 bool writeEncoded(TByteTarget& target, const std::function<void(const TTextSink& sink)>& produce);
 
+// Rows first..last of a text, each made by appendrow(out, row) with its line
+// end. Making the rows' text is the work of a large save, so blocks of rows
+// are made on all cores; the blocks reach sink one at a time and in order,
+// whichever thread finished them, because the sink encodes and writes as it
+// goes. A block waits only until the blocks before it have gone, so at most
+// the text of a few blocks per thread is held at once. cells (the cells of
+// a row) sizes the blocks. Tells how far it is (platform/workprogress.h)
+// from its first block on. Once sink has thrown (the file failed, or the
+// text needs another encoding), no later block is handed to it, and its
+// exception ends the loop.
+void writerows(int first, int last, int cells, const std::function<void(std::string& out, int row)>& appendrow,
+               const TTextSink& sink);
+
 // Windows-1252 bytes for UTF-8 text when every character has one, else the
 // UTF-8 text itself. Also UTF-8 when the Windows-1252 bytes would happen to
 // read as valid UTF-8 with other characters: the reader must get back what

@@ -21,7 +21,7 @@ void importText(TSheet& sheet, TRecordReader& rows, int firstcol, int firstrow, 
     while (rows.next(fields)) {
         if (++count % 4096 == 0) reportprogress(0.3 * static_cast<double>(rows.bytesRead()) / bytes);
         widest = std::max<long long>(widest, static_cast<long long>(fields.size()));
-        limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), count + firstrow);
+        limits.check(std::max<long long>(sheet.storedColCount(), firstcol + widest), count + firstrow, true);
     }
     // The three attribute rows stay even for an empty file.
     const long long rowCount = std::max<long long>(count + firstrow, 3);

@@ -158,7 +158,7 @@ int ReadTpsFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TReadRep
             if (values > static_cast<long long>(text.size() / 2) + 1)
                 throw TLineError(promise(s) + ", more than the file holds.");
             widest = std::max(widest, values);
-            limits.check(widest + 4, static_cast<long long>(specimens.size()) + 3);
+            limits.check(widest + 4, static_cast<long long>(specimens.size()) + 3, true);
             s.coords.reserve(static_cast<std::size_t>(values));
         };
         auto missing = [&](const TSpecimen& s) { return static_cast<long long>(s.coords.size()) < s.promised * s.dim; };
@@ -293,7 +293,9 @@ std::string tpsText(const std::vector<std::string>& rownames, const TarrayDD& va
     const std::size_t p = values.cols() / 2;
     const char mark = localeDecimalSeparator();
     TLineWriter w;
+    TCellProgress progress(static_cast<double>(values.rows()) * static_cast<double>(2 * p));
     for (std::size_t i = 1; i <= values.rows(); ++i) {
+        progress.add(static_cast<double>(2 * p));
         w.line("LM=" + std::to_string(p));
         for (std::size_t j = 1; j <= p; ++j)
             w.line(formatGeneral(values[i][2 * j - 1], mark) + " " + formatGeneral(values[i][2 * j], mark));

@@ -244,3 +244,13 @@ xls_patched("xls_sst_huge_count.xls", (SST + 4 + 4, struct.pack("<I", 2000000000
 # SampleSize giving the number of lines, not the sum of the counts: read
 # alike, without a word.
 write("arlequin_size_lines.arp", ARLEQUIN_HAPLO + "SampleSize=2\nSampleData= {\nh1 3 ACGT\nh2 4 ACGA\n}\n")
+# A symmetric NTSYS matrix of two rows whose header gives it 46,609
+# columns: the sheet grew a column at a time for seconds and the document
+# became an empty sheet of that width without a word.
+write("ntsys_wide_symmetric.nts", "\" two rows\n2 2L 46609 0\na b\n1\n2 3\n")
+# A PHYLIP data set of no taxa and 46,609 characters, the same in 60 bytes.
+write("phylip_no_taxa_wide.phy", "0 46609   a data set of no taxa and very many characters\n")
+# Dimensions of 180,000 states in a file of some 700 bytes; at a megabyte
+# and 10^10 states the matrix took 75 s and 830 MB to be refused.
+write("nexus_dimensions_beyond.nex", "#NEXUS\n[" + "padding " * 80 + "]\nbegin data;\n"
+      "  dimensions ntax=300 nchar=600;\n  format datatype=standard;\n  matrix\n  a 01\n  ;\nend;\n")

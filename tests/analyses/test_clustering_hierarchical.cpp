@@ -1019,6 +1019,10 @@ TEST(DendrogramLayout, CanvasAndFontOfLargeTrees) {
     EXPECT_EQ(dendrocanvassize(QSize(391, 380), 50, false), QSize(600, 380));
     EXPECT_EQ(dendrocanvassize(QSize(391, 380), 50, true), QSize(391, 600));
     EXPECT_EQ(dendrocanvassize(QSize(391, 380), 2000, false), QSize(8100, 380));
+    // Leaves a line of the names' font apart: 32 leaves of 14 pixels.
+    EXPECT_EQ(dendrocanvassize(QSize(391, 380), 32, false, 14), QSize(548, 380));
+    EXPECT_EQ(dendrocanvassize(QSize(391, 380), 32, true, 14), QSize(391, 548));
+    EXPECT_EQ(dendrocanvassize(QSize(391, 380), 2000, true, 14), QSize(391, 8100));
     EXPECT_EQ(dendrofontsize(2000), 7.25);
     EXPECT_EQ(dendrofontsize(5000), 1.0);
 }

@@ -15,6 +15,7 @@
 #include "app/openform.h"
 #include "forms/dendrogram.h"
 #include "graph/grcontext.h"
+#include "graph/grrender.h"
 #include "numlib/distances.h"
 #include "numlib/tree.h"
 #include "platform/numtext.h"
@@ -387,7 +388,10 @@ TEST_F(NeighjoinWindow, LargeTreesAreCompressed) {
     EXPECT_EQ(dialogs().texts(),
               QStringList({"Showing compressed plot (N>800), export as SVG or PDF for full resolution"}));
     EXPECT_EQ(w->PaintBox1->bitmap().width(), 8100);
-    EXPECT_FLOAT_EQ(w->PaintBox1->grc()->fontsize, 10.375f);
+    // The compressed tree asks for its smaller font; the render may draw
+    // smaller still where that gives every leaf its name.
+    EXPECT_FLOAT_EQ(askedfontsize(*w->PaintBox1->grc()), 10.375f);
+    EXPECT_LE(w->PaintBox1->grc()->fontsize, 10.375f);
     for (const grobject& o : w->PaintBox1->grc()->grobjects)
         if (o.otyp == otype::Line) {
             EXPECT_TRUE(o.width == 0.5 || o.width == 1.0);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <cmath>
@@ -14,12 +15,14 @@
 #include "analyses/linear/fastltsCompute.h"
 #include "analyses/linear/linmodCompute.h"
 #include "analyses/linear/linmodUnit.h"
+#include "forms/virtualGrid.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "app/output.h"
 #include "graph/grpaintbox.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -439,6 +442,7 @@ TEST_F(BivariateWindow, TwoPairsWithPredictionsAndMethodSwitches) {
     sheet().selectRange(4, 3, 7, 9);
     auto* w = openform<TlinmodForm>(form.get());
     w->execute();
+    stelk::test::waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(w->windowTitle(), "Linear fit");
     EXPECT_EQ(w->numreg, 2);
@@ -464,6 +468,7 @@ TEST_F(BivariateWindow, TwoPairsWithPredictionsAndMethodSwitches) {
     w->confidenceCheck->setChecked(true);
     w->forecastCheck->setChecked(true);
     w->RMAButton->setChecked(true);
+    stelk::test::waitidle(w);
     EXPECT_FALSE(w->confidenceCheck->isChecked());
     EXPECT_FALSE(w->confidenceCheck->isEnabled());
     EXPECT_FALSE(w->forecastCheck->isEnabled());
@@ -473,6 +478,7 @@ TEST_F(BivariateWindow, TwoPairsWithPredictionsAndMethodSwitches) {
     // the transformation fails in both remaining passes.
     w->bootconfCheck->setChecked(true);
     w->praisButton->setChecked(true);
+    stelk::test::waitidle(w);
     EXPECT_EQ(dialogs().texts(), QStringList({"Matrix not invertible - regression failed",
                                               "Matrix not invertible - regression failed", "Error in regression"}));
     dialogs().clear();
@@ -484,6 +490,7 @@ TEST_F(BivariateWindow, TwoPairsWithPredictionsAndMethodSwitches) {
 
     // The filled band is one polygon of 22 vertices.
     w->OLSButton->setChecked(true);
+    stelk::test::waitidle(w);
     w->confidenceCheck->setChecked(true);
     int polygons = 0;
     for (const grobject& o : w->PaintBox1->grc()->grobjects)
@@ -500,6 +507,7 @@ TEST_F(BivariateWindow, OneColumnUsesPositionsAndChecksTheSelection) {
     sheet().selectRange(4, 3, 4, 7);
     auto* w = openform<TlinmodForm>(form.get());
     w->execute();
+    stelk::test::waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(w->numforecast, 1);
     EXPECT_EQ(w->forecastx[1], 3);
@@ -549,4 +557,39 @@ TEST_F(BivariateWindow, PairsThatCannotBeFittedAreRefused) {
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(w->numreg, 0);
     }
+}
+
+// The fits, their bootstrap and the permutation test of a large table run
+// in the background: the window opens at once with the interface thread
+// free, and Stop in a recomputation leaves the previous results shown.
+TEST_F(BivariateWindow, ComputesInTheBackgroundAndStopKeepsThePreviousResults) {
+    std::vector<std::string> x, y;
+    for (int i = 1; i <= 5000; ++i) {
+        x.push_back(std::to_string(i));
+        y.push_back(std::to_string(2 * i + (i * 7919) % 13));
+    }
+    sheet().setRowCount(5003);
+    column(4, "x", x);
+    column(5, "y", y);
+    sheet().selectRange(4, 3, 5, 5002);
+    auto* w = openform<TlinmodForm>(form.get());
+    w->execute();
+    EXPECT_TRUE(w->processing);
+    EXPECT_TRUE(w->stopButton->isVisible());
+    stelk::test::waitidle(w);
+    ASSERT_FALSE(w->processing);
+    const QString ols = w->stat_HTMLText->report();
+    ASSERT_TRUE(ols.startsWith("<b>Ordinary Least Squares Regression")) << ols.toStdString();
+    const double slope = w->results.bvec[1];
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 5001);
+
+    w->RMAButton->setChecked(true);
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    stelk::test::waitidle(w);
+    EXPECT_FALSE(w->processing);
+    EXPECT_EQ(w->stat_HTMLText->report(), ols);
+    EXPECT_EQ(w->results.bvec[1], slope);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    w->close();
 }

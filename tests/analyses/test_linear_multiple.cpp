@@ -20,6 +20,7 @@
 #include "numlib/nlmessage.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::answerNext;
@@ -496,13 +497,16 @@ TEST_F(MultipleWindows, BivariateWindowComparesSlopes) {
     sheet().selectRange(4, 3, 7, 9);
     auto* w = openform<TlinmodForm>(form.get());
     w->execute();
+    stelk::test::waitidle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     // R: anova(lm(y ~ x * g))["x:g", ] for the first two groups: F 1639.48936
     EXPECT_TRUE(w->compare_HTMLText->report().startsWith("<b><i>F</i></sup>:</b> 1639.5<br>"))
         << w->compare_HTMLText->report().toStdString();
     w->RMAButton->setChecked(true);
+    stelk::test::waitidle(w);
     EXPECT_TRUE(w->compare_HTMLText->report().startsWith("<b>Common slope, initial estimate:</b> "));
     w->RobustButton->setChecked(true);
+    stelk::test::waitidle(w);
     EXPECT_EQ(w->compare_HTMLText->report(), "Comparison of slopes not implemented for robust regression");
     w->close();
 }

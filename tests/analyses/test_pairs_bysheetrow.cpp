@@ -92,6 +92,7 @@ TEST_F(PairsBySheetRow, RegressionsFitTheRowsWithBothValues) {
 
     auto* lin = openform<TlinmodForm>(form.get());
     lin->execute();
+    stelk::test::waitidle(lin);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(lin->slopeLabel->text().replace(',', '.').toDouble(), kSlope);
     EXPECT_EQ(lin->intLabel->text().replace(',', '.').toDouble(), kIntercept);

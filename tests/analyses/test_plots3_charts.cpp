@@ -14,6 +14,7 @@
 #include "plots/vectorUnit.h"
 #include "plots3support.h"
 #include "plotsfixture.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -74,9 +75,12 @@ TEST_F(Radar, OneColumnGivesOneSeriesWithASpokePerRow) {
     // Spokes labelled with the row names: left of the centre right-aligned.
     EXPECT_EQ(texts(g, otype::Txt), (QStringList{"r1", "r2", "r6"}));
     EXPECT_EQ(texts(g, otype::TxtRight), (QStringList{"r3", "r4", "r5"}));
-    // World range from the largest value 6.
-    EXPECT_EQ(g.xscaleend, 1.4 * 6);
-    EXPECT_EQ(g.yscalestart, -1.3 * 6);
+    // World range from the largest value 6: the spokes reach 1.2 x 6, and
+    // the range holds their names whole beyond them.
+    EXPECT_GT(g.xscaleend, 1.2 * 6);
+    EXPECT_LE(g.yscalestart, -1.2 * 6);
+    const QStringList drawn = stelk::test::drawntexts(g);
+    for (const char* name : {"r1", "r2", "r3", "r4", "r5", "r6"}) EXPECT_TRUE(drawn.contains(name)) << name;
 }
 
 TEST_F(Radar, RowsArePolygonsAndTheGridSkipsZero) {
@@ -152,8 +156,8 @@ TEST_F(Radar, NoPositiveValueKeepsAUnitRange) {
         auto* w = open<TradarForm>();
         w->execute();
         ASSERT_TRUE(w->isVisible()) << value;
-        EXPECT_EQ(w->grc()->xscaleend, 1.4) << value;
-        EXPECT_EQ(w->grc()->yscalestart, -1.3) << value;
+        EXPECT_GT(w->grc()->xscaleend, 1.2) << value;
+        EXPECT_LE(w->grc()->yscalestart, -1.2) << value;
         delete w;
     }
 }

@@ -98,12 +98,13 @@ TEST_F(PieChart, LabelsDoughnutTitlesAndAColumnThatStartsLower) {
     w->rowlabelsCheck->setChecked(true);
     w->doughCheck->setChecked(true);
     const grcontext& g = *w->grc();
-    EXPECT_EQ(g.xscaleend, 400 * 3 - 220);
+    // Room around the pies for the labels.
+    EXPECT_LE(g.xscalestart, -125);
     EXPECT_EQ(texts(g, otype::TxtCenter), (QStringList{"a", "b", "c"}));  // c sums to -1: title only
     const auto s = slices(g);
     ASSERT_EQ(s.size(), 5u);
     // Column b starts on row y: its slices are y's and z's, in their colours.
-    EXPECT_EQ(s[3].cx, 400);
+    EXPECT_NE(QPointF(s[3].cx, s[3].cy), QPointF(s[0].cx, s[0].cy));
     EXPECT_EQ(s[3].colour, g.legendcolors[2]);
     EXPECT_EQ(s[4].colour, g.legendcolors[3]);
     // Right half: " name" left-aligned; left half: "name  " right-aligned.
@@ -127,7 +128,7 @@ TEST_F(PieChart, LabelsDoughnutTitlesAndAColumnThatStartsLower) {
     EXPECT_NEAR(y.y1r, 105 * c, 1e-9);
     const auto holes = objects(g, otype::Bubble);
     ASSERT_EQ(holes.size(), 2u);  // none in the pie that draws nothing
-    EXPECT_EQ(holes[1]->x1, 400);
+    EXPECT_EQ(QPointF(holes[1]->x1, holes[1]->y1), QPointF(s[3].cx, s[3].cy));
     EXPECT_EQ(holes[1]->fillColor, colWhite);
     delete w;
 }
@@ -154,6 +155,56 @@ TEST_F(PieChart, ARerunKeepsTheGraphSettingsAndThePiesKeepEqualScales) {
         EXPECT_DOUBLE_EQ(g.scalex, g.scaley);
         EXPECT_EQ(stelk::test::brokenrules(stelk::test::figurefaults(g)).count(7), 0u)
             << stelk::test::listfaults(stelk::test::figurefaults(g));
+    }
+    delete w;
+}
+
+TEST(PieArrangement, PiesStandInTheRowsAndColumnsThatUseTheBox) {
+    // Worked by hand from the pies' world geometry: radius 100, `room`
+    // units around each, 40 between rooms, a title line over each row;
+    // the box less margins of 8 and the legend.
+    const struct {
+        const char* what;
+        int count;
+        bool labels;
+        double w, h;
+        int columns;
+        double room;
+    } cases[] = {
+        {"four pies in a wide box: one row", 4, false, 800, 250, 4, 116},
+        {"four pies in a square box: two rows", 4, false, 400, 400, 2, 116},
+        {"four pies in a tall box: one column", 4, false, 200, 700, 1, 116},
+        {"two labelled pies with room to spare", 2, true, 800, 600, 2, 180},
+        {"two labelled pies kept 60 pixels across by less room for labels", 2, true, 230, 200, 2, 160},
+        {"four labelled pies in a small box: the least room, the largest pies", 4, true, 170, 300, 2, 125},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TpiechartForm::arrangement a = TpiechartForm::arrange(c.count, c.labels, c.w, c.h, 0, 20);
+        EXPECT_EQ(a.columns, c.columns);
+        EXPECT_EQ(a.room, c.room);
+    }
+}
+
+TEST_F(PieChart, FourPiesFillTheWindowAndEachShowsItsTitle) {
+    for (int c = 4; c <= 7; ++c) column(c, "Sample " + std::to_string(c - 3), {"3", "1", "2", "5"});
+    rownames({"Aulacoseira granulata", "Asterionella formosa", "Cyclotella ocellata", "Synedra ulna"});
+    select(4, 7, 4);
+    auto* w = open<TpiechartForm>();
+    w->execute();
+    for (const QSize size : {QSize(540, 450), QSize(324, 270), QSize(900, 330)}) {
+        SCOPED_TRACE(size.width());
+        w->resize(size);
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        // The box spans the place beside the options, and keeps the
+        // height pies of 60 pixels need where the window is lower (the
+        // place scrolls).
+        const QWidget* place = w->PaintBox1->parentWidget();
+        EXPECT_EQ(w->PaintBox1->width(), place->width());
+        grcontext& g = *w->grc();
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        const std::set<int> broken = stelk::test::brokenrules(stelk::test::figurefaults(g));
+        for (const int rule : {7, 9, 13}) EXPECT_EQ(broken.count(rule), 0u) << stelk::test::listfaults(stelk::test::figurefaults(g));
     }
     delete w;
 }

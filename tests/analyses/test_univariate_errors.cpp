@@ -366,6 +366,42 @@ TEST(OutlierTests, GeneralizedEsdAgainstR) {
     EXPECT_EQ(gesdsteps(sampleOf({1, 2, 4})).size(), 1u);
 }
 
+// The steps take the value farthest from the mean of those left, the first
+// in the sample's order among equally far ones (R's which.max), whatever
+// ties stand at either end; checked against that definition step by step.
+TEST(OutlierTests, GeneralizedEsdTakesTheFirstFarthestValueWithTiesAtBothEnds) {
+    const std::vector<std::vector<double>> samples = {
+        {3, 9, 1, 9, 5, 1, 5, 5, 9, 1, 5, 4, 6, 5, 5},  // equal runs at both ends, symmetric about 5
+        {2, 2, 2, 2, 8, 2, 2, 2, 2, 2, 2, 8},          // one value repeated but for two
+        {7, 7, 7, 7, 7, 7, 7, 7, 7, 1},                // all equal after one step
+        {1.5, -3, 4.25, 10, -3, 0.5, 2, 10, 1, -7.5, 3, 3, 0, 12, -7.5, 6, 2.5, 1, 1, 0},
+    };
+    for (const std::vector<double>& x : samples) {
+        const std::vector<GesdStep> st = gesdsteps(sampleOf(x));
+        std::vector<double> w = x;
+        std::vector<int> at(x.size());
+        for (std::size_t i = 0; i < at.size(); ++i) at[i] = static_cast<int>(i);
+        ASSERT_EQ(st.size(), std::max<std::size_t>(1, x.size() / 5));
+        for (const GesdStep& step : st) {
+            double m = 0;
+            for (double v : w) m += v;
+            m /= static_cast<double>(w.size());
+            double ss = 0;
+            for (double v : w) ss += (v - m) * (v - m);
+            std::size_t j = 0;
+            for (std::size_t i = 1; i < w.size(); ++i)
+                if (std::fabs(w[i] - m) > std::fabs(w[j] - m)) j = i;
+            EXPECT_EQ(step.index, at[j]);
+            const double R = std::fabs(w[j] - m) / std::sqrt(ss / (static_cast<double>(w.size()) - 1));
+            if (std::isfinite(R)) {
+                EXPECT_NEAR(step.R, R, 1e-12 * std::max(1.0, R));
+            }
+            w.erase(w.begin() + static_cast<std::ptrdiff_t>(j));
+            at.erase(at.begin() + static_cast<std::ptrdiff_t>(j));
+        }
+    }
+}
+
 TEST(OutlierTests, ReportLinesAndTheDixonSizeLimit) {
     auto row = [](int i) { return QString("r%1").arg(i + 1); };
     const QString r = outlierreport(sampleOf({0.5, 3.1, 3.3, 3.0, 3.2, 3.4, 2.9, 3.1, 3.25}), row, fine);

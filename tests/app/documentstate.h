@@ -14,6 +14,16 @@ namespace stelk::test {
 // An input of fuzz/crashes, whose files make_crashes.py there writes.
 inline QString crashInput(const char* name) { return QString(STELK_TEST_DATA) + "/../../fuzz/crashes/" + name; }
 
+// Holds every sheet to a limit of cells while it lives (and files read
+// whole to the bytes of as many cells), so that messages naming the limit
+// read the same on every machine.
+struct TCellLimit {
+    explicit TCellLimit(long long cells) { TSheet::setMaxCells(cells); }
+    ~TCellLimit() { TSheet::setMaxCells(0); }
+    TCellLimit(const TCellLimit&) = delete;
+    TCellLimit& operator=(const TCellLimit&) = delete;
+};
+
 struct TDocumentState {
     explicit TDocumentState(TmainForm& f)
         : sheet(f.currentSheet()),

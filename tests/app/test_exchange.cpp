@@ -21,6 +21,7 @@
 #include "app/formats/textimport.h"
 #include "app/formats/tps.h"
 #include "app/mainUnit.h"
+#include "documentstate.h"
 #include "numlib/nlmessage.h"
 #include "numlib/tree.h"
 #include "platform/datagrid.h"
@@ -467,11 +468,15 @@ TEST_F(ExchangeTest, DatumSizeIsKnownBeforeTheSheetGrows) {
     TDictionary dict;
     sheet = newSheet();
     const TSheet before = sheet;
+    const test::TCellLimit limit(100'000'000);
     try {
         ReadBgDatumFile("DATUM\nSECTION A x 1 x 3\nT 1 2\nSECTION B x 1 x 2000000000\n", sheet, report, companions({}), dict);
         ADD_FAILURE();
     } catch (const StelkError& e) {
-        EXPECT_EQ(std::string(e.what()), "Line 4: section B has 2000000000 levels: the file is too large for the data sheet.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Line 4: section B has 2000000000 levels: the file is too large for the data sheet. Its table of at "
+                  "least 2,000,000,003 rows and 1 column needs 10,000,000,030 cells with the attribute rows and "
+                  "columns; the sheet holds at most 100,000,000 cells on this machine.");
     }
     EXPECT_EQ(sheet.rowCount(), before.rowCount());
     EXPECT_EQ(sheet.colCount(), before.colCount());

@@ -14,6 +14,7 @@
 #include "app/importfileUnit.h"
 #include "app/importsettingsUnit.h"
 #include "app/mainUnit.h"
+#include "documentstate.h"
 #include "platform/datagrid.h"
 #include "platform/numtext.h"
 #include "support/testdialogs.h"
@@ -494,8 +495,11 @@ TEST_F(ExchangeFilesTest, ABinaryWorkbookThatDeclaresMoreCellsThanFitIsRefusedBe
     ASSERT_EQ(patched, 2);
     writeBytes(path("huge.xls"), bytes);
     TimportsettingsForm::modalHook() = [](TimportsettingsForm&) { return int(QDialog::Accepted); };
+    const test::TCellLimit limit(100'000'000);
     EXPECT_FALSE(form->openfile(path("huge.xls")));
-    EXPECT_EQ(dialogs().texts(), QStringList{"The file is too large for the data sheet."});
+    EXPECT_EQ(dialogs().texts(), QStringList{"The file is too large for the data sheet. Its table needs 33,554,432 "
+                                             "cells, far more than the file fills: a file of its size may ask for at "
+                                             "most 4,000,000."});
 }
 
 TEST_F(ExchangeFilesTest, OurWorkbookIsReadByOpenpyxlWithNumbersAsNumbers) {

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 
@@ -342,12 +343,15 @@ TEST_F(FilesTest, HostileFilesAreRefusedWithTheirMessageAndTheDocumentStaysAsItW
     TimportsettingsForm::modalHook() = [](TimportsettingsForm&) { return int(QDialog::Accepted); };
     ASSERT_TRUE(form->openfile(fixture("native_full.dat")));
     const TDocumentState before(*form);
-    // A sparse file of 1 GiB takes no room on the disk and is refused
-    // before a byte of it is read.
-    const QString huge = path("huge.txt");
+    // A sparse Nexus file of 1 GiB takes no room on the disk; with the
+    // sheet held to 10 million cells (400 MB of them) it is refused before
+    // the rest of it is read.
+    const test::TCellLimit limit(10'000'000);
+    const QString huge = path("huge.nex");
     {
         QFile f(huge);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#NEXUS\n");
         ASSERT_TRUE(f.resize(qint64{1} << 30));
     }
     const struct {
@@ -358,13 +362,16 @@ TEST_F(FilesTest, HostileFilesAreRefusedWithTheirMessageAndTheDocumentStaysAsItW
         {crashInput("nexus_stray_bracket.nex"), "Line 5: a ']' closes no comment."},
         {crashInput("nexus_million_brackets.nex"), "Line 2: a comment begins with '[' and is never closed."},
         {crashInput("native_cut.dat"), "Line 5: the file ends inside this row: it has been cut off."},
-        {crashInput("workbook_sparse.xlsx"), "The file is too large for the data sheet."},
-        {huge, "The file is too large for the data sheet."},
+        {crashInput("workbook_sparse.xlsx"),
+         "The file is too large for the data sheet. Its table of 39,999 rows and 702 columns needs 28,241,412 cells "
+         "with the attribute rows and columns; the sheet holds at most 10,000,000 cells on this machine."},
+        {huge, "The file is too large for the data sheet. It holds 1.0 GB, and a file of this format may hold at "
+               "most 381.5 MB on this machine."},
     };
     for (const auto& c : cases) {
         dialogs().clear();
         EXPECT_FALSE(form->openfile(c.file)) << c.file.toStdString();
-        EXPECT_EQ(dialogs().texts(), QStringList{c.message}) << c.file.toStdString();
+        EXPECT_EQ(dialogs().texts().join("\n").toStdString(), c.message) << c.file.toStdString();
         EXPECT_EQ(importWindow(), nullptr) << c.file.toStdString();
         before.expectSame(*form, c.file);
     }
@@ -386,7 +393,9 @@ TEST_F(FilesTest, DamagedExchangeFilesAreRefusedByNameAndTheDocumentStays) {
     // A file that is not what its name or first bytes promise is refused
     // with the line or record at fault. Where the reader's grammar says the
     // file is no such file at all, the text import is offered after the
-    // word (and cancelled here).
+    // word (and cancelled here). The sheet is held to 100 million cells,
+    // so that the messages naming the limit read the same everywhere.
+    const test::TCellLimit limit(100'000'000);
     const struct {
         const char* file;
         const char* message;
@@ -399,7 +408,11 @@ TEST_F(FilesTest, DamagedExchangeFilesAreRefusedByNameAndTheDocumentStays) {
         {"tps_short.tps", "Line 4: the file ends inside specimen 1: LM=3 promises 3 landmarks and it has 2.", false},
         {"tps_huge.tps", "Line 1: LM=1000000000 promises 1000000000 landmarks, more than the file holds.", false},
         {"tps_negative.tps", "Line 1: 'LM=-5' is not a number of landmarks.", false},
-        {"datum_huge.dtm", "Line 2: section S1 has 100000000 levels: the file is too large for the data sheet.", false},
+        {"datum_huge.dtm",
+         "Line 2: section S1 has 100000000 levels: the file is too large for the data sheet. Its table of at least "
+         "100,000,000 rows and 1 column needs 500,000,015 cells with the attribute rows and columns; the sheet holds "
+         "at most 100,000,000 cells on this machine.",
+         false},
         {"zip_no_workbook.zip", "The file is a zip archive that holds no workbook: unpack it and open the files it holds.",
          false},
         {"workbook_ref_overflow.xlsx", "Cell A4294967297 of the workbook lies beyond the largest data sheet.", false},
@@ -479,7 +492,8 @@ TEST_F(FilesTest, ALineTooLongForAnySheetIsRefusedAtImport) {
     writeBytes(f, line);
     EXPECT_FALSE(form->openfile(f));
     importWith({&TimportfileForm::commaRadio});
-    EXPECT_EQ(dialogs().texts(), QStringList{"The file is too large for the data sheet."});
+    EXPECT_EQ(dialogs().texts(), QStringList{"The file is too large for the data sheet. One of its lines holds more "
+                                             "than the 1,000,000 columns a sheet holds."});
     // The path follows the file offered to the import; the sheet does not.
     form->PathName = before.path;
     form->setWindowTitle(before.title);
@@ -723,10 +737,14 @@ TEST_F(FilesTest, TheSizeLimitCountsTheCellsATableFills) {
         // 5 million cells: within the sheet's limit, but far more than 45
         // bytes may ask for.
         {"DATUM\nSECTION S1 levels 1 to 1000000\nT1 1 2\n",
-         "Line 2: section S1 has 1000000 levels: the file is too large for the data sheet."},
+         "Line 2: section S1 has 1000000 levels: the file is too large for the data sheet. Its table of at least "
+         "1,000,000 rows and 1 column needs 5,000,015 cells, far more than the file fills: a file of its size may ask "
+         "for at most 4,000,000."},
         // A billion cells.
         {"DATUM\nSECTION S1 levels 1 to 200000000\nT1 1 2\n",
-         "Line 2: section S1 has 200000000 levels: the file is too large for the data sheet."},
+         "Line 2: section S1 has 200000000 levels: the file is too large for the data sheet. Its table of at least "
+         "200,000,000 rows and 1 column needs 1,000,000,015 cells with the attribute rows and columns; the sheet "
+         "holds at most 10,000,000 cells on this machine."},
     };
     for (const auto& c : cases) {
         dialogs().clear();
@@ -788,4 +806,95 @@ TEST_F(FilesTest, StopWhileOpeningImportingOrSavingLeavesEverythingAsItWas) {
     EXPECT_EQ(readBytes(path("saved.dat")), saved);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"saved.dat"});
     before.expectSame(*form, "save");
+}
+
+namespace {
+
+// A table of rows by four columns of numbers, selected: tens of thousands
+// of rows make every writer tell how far it is several times over.
+void fillNumbers(TSheet& s, int rows) {
+    s.setSize(8, rows + 3);
+    for (int c = 4; c < 8; ++c) {
+        s.setCell(c, 1, "-");
+        s.setCell(c, 2, "c" + std::to_string(c - 3));
+    }
+    for (int r = 3; r < rows + 3; ++r) {
+        s.setCell(1, r, "Black");
+        s.setCell(2, r, "Dot");
+        s.setCell(3, r, "s" + std::to_string(r - 2));
+        for (int c = 4; c < 8; ++c) s.setCell(c, r, std::to_string((r * 31 + c * 7) % 9973 + 1));
+    }
+    s.selectRange(4, 3, 7, rows + 2);
+}
+
+struct TWriterCase {
+    const char* name;  // the file written (RASC: the name its three files share)
+    int (TmainForm::*writer)(const QString&);
+    std::vector<const char*> files;  // the files the writer makes
+};
+
+const TWriterCase kWriters[] = {
+    {"saved.txt", &TmainForm::writeText, {"saved.txt"}},
+    {"saved.xlsx", &TmainForm::writeExcel, {"saved.xlsx"}},
+    {"saved.nex", &TmainForm::writeNexus, {"saved.nex"}},
+    {"saved.tps", &TmainForm::writeTPS, {"saved.tps"}},
+    {"saved.nts", &TmainForm::writeNTSYS, {"saved.nts"}},
+    {"saved.fas", &TmainForm::writeFASTA, {"saved.fas"}},
+    {"saved.rtf", &TmainForm::writeRTF, {"saved.rtf"}},
+    {"saved", &TmainForm::writeRASC, {"saved.dic", "saved.dat", "saved.dep"}},
+    {"saved.dat", &TmainForm::writeStelk, {"saved.dat"}},
+};
+
+}  // namespace
+
+// Stop in the progress window of a save of any format, at its first report
+// or a third of the way, ends the save without a word: the files saved
+// before are as they were, no other file is left beside them, and the
+// document (its sheet, changed mark and history) is as it was.
+TEST_F(FilesTest, StopInEverySaveLeavesTheFilesAsTheyWere) {
+    fillNumbers(sheet(), 40000);
+    for (const TWriterCase& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        ASSERT_EQ((form.get()->*w.writer)(path(w.name)), 0) << dialogs().texts().join(" ").toStdString();
+    }
+    std::map<std::string, QByteArray> saved;
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files)) saved[f.toStdString()] = readBytes(dir.filePath(f));
+    sheet().setCell(4, 3, "17");
+    form->dirtyflag = true;
+    const TDocumentState before(*form);
+    for (const int stopat : {0, 30}) {
+        for (const TWriterCase& w : kWriters) {
+            SCOPED_TRACE(std::string(w.name) + " stopped at " + std::to_string(stopat) + "%");
+            dialogs().clear();
+            stelk::test::StopWhenShown stop(stopat);
+            EXPECT_EQ((form.get()->*w.writer)(path(w.name)), 1);
+            EXPECT_EQ(stop.clicks, 1);
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join(" ").toStdString();
+        }
+    }
+    std::map<std::string, QByteArray> after;
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files)) after[f.toStdString()] = readBytes(dir.filePath(f));
+    EXPECT_EQ(after.size(), saved.size());
+    for (const auto& [name, bytes] : saved) EXPECT_TRUE(after[name] == bytes) << name;
+    before.expectSame(*form, "stopped saves");
+}
+
+// The progress window of a save as text or as a workbook follows the whole
+// save from its first rows: no stretch of it goes by without a word (they
+// used to freeze for seconds without a window).
+TEST_F(FilesTest, SavesTellHowFarTheyAreFromTheStart) {
+    fillNumbers(sheet(), 100000);
+    // The rows made on all cores are told by the interface thread only: on
+    // one thread every block is heard.
+    const int threads = parallelthreads();
+    setparallelthreads(1);
+    for (const TWriterCase& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        stelk::test::ProgressSeen seen;
+        ASSERT_EQ((form.get()->*w.writer)(path(w.name)), 0);
+        ASSERT_FALSE(seen.values.empty());
+        EXPECT_LE(seen.values.front(), 10);
+        EXPECT_LE(seen.largeststep(), 25) << ::testing::PrintToString(seen.values);
+    }
+    setparallelthreads(threads);
 }

@@ -244,7 +244,8 @@ TEST_F(DeclaredCountsTest, Fasta) {
     }
     const TDocumentState before(*form);
     EXPECT_FALSE(form->openfile(wide));
-    EXPECT_EQ(dialogs().texts(), QStringList{"The file is too large for the data sheet."});
+    EXPECT_EQ(dialogs().texts(), QStringList{"The file is too large for the data sheet. Its table of 99 rows and "
+                                             "1,000,001 columns is wider than the 1,000,000 columns a sheet holds."});
     before.expectSame(*form, wide);
 
     // A name at the end of the file without its sequence keeps its row.

@@ -14,6 +14,7 @@
 #include "app/formats/textcodec.h"
 #include "app/formats/textimport.h"
 #include "app/mainUnit.h"
+#include "documentstate.h"
 #include "numlib/nlmessage.h"
 #include "platform/datagrid.h"
 #include "platform/numtext.h"
@@ -367,7 +368,18 @@ TEST_F(FormatsTest, ImportRefusesATextTooLargeForAnySheetBeforeTheSheetGrows) {
     struct Case {
         std::string text;
         TImportSeparator sep;
-    } cases[] = {{wide, TImportSeparator::Comma}, {tall, TImportSeparator::Comma}};
+        const char* message;
+    } cases[] = {
+        {wide, TImportSeparator::Comma,
+         "The file is too large for the data sheet. One of its lines holds more than the 1,000,000 columns a sheet "
+         "holds."},
+        // Refused at the row where the table passes 64 cells for each byte
+        // of the file, so it names the part counted.
+        {tall, TImportSeparator::Comma,
+         "The file is too large for the data sheet. Its table of at least 157 rows and 199,999 columns needs "
+         "32,000,480 cells, far more than the file fills: a file of its size may ask for at most 32,000,064."},
+    };
+    const test::TCellLimit limit(100'000'000);
     for (const Case& c : cases) {
         TSheet s = newSheet();
         const TSheet before = s;
@@ -375,7 +387,7 @@ TEST_F(FormatsTest, ImportRefusesATextTooLargeForAnySheetBeforeTheSheetGrows) {
             importText(s, c.text, 3, 2, c.sep);
             ADD_FAILURE() << "accepted";
         } catch (const StelkError& e) {
-            EXPECT_STREQ(e.what(), "The file is too large for the data sheet.");
+            EXPECT_STREQ(e.what(), c.message);
         }
         EXPECT_EQ(s.rowCount(), before.rowCount());
         EXPECT_EQ(s.colCount(), before.colCount());

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "documentstate.h"
 #include "fuzz/fuzzreaders.h"
 
 using namespace stelk::fuzz;
@@ -48,7 +49,9 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
         {"nexus_stray_bracket.nex", TFuzzReader::Nexus, "Line 5: a ']' closes no comment."},
         {"nexus_million_brackets.nex", TFuzzReader::Nexus, "Line 2: a comment begins with '[' and is never closed."},
         {"native_cut.dat", TFuzzReader::Native, "Line 5: the file ends inside this row: it has been cut off."},
-        {"workbook_sparse.xlsx", TFuzzReader::Workbook, "The file is too large for the data sheet."},
+        {"workbook_sparse.xlsx", TFuzzReader::Workbook,
+         "The file is too large for the data sheet. Its table of 40,000 rows and 700 columns needs 28,162,112 cells, "
+         "far more than the file fills: a file of its size may ask for at most 4,000,000."},
         {"workbook_bomb.xlsx", TFuzzReader::Workbook, nullptr},
         // Opened silently with empty or invented cells, or after seconds
         // and hundreds of megabytes.
@@ -64,7 +67,19 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
         {"phylip_cut.phy", TFuzzReader::Phylip,
          "Line 3: taxon 'beta' has 1 of the 5 characters that the first line promises."},
         {"datum_huge.dtm", TFuzzReader::Datum,
-         "Line 2: section S1 has 100000000 levels: the file is too large for the data sheet."},
+         "Line 2: section S1 has 100000000 levels: the file is too large for the data sheet. Its table of at least "
+         "100,000,000 rows and 1 column needs 500,000,015 cells with the attribute rows and columns; the sheet holds "
+         "at most 100,000,000 cells on this machine."},
+        // Headers of a few dozen bytes that ask for tens of thousands of
+        // columns no row fills, or for more states than the file holds:
+        // the sheet grew a column at a time for seconds before the
+        // document became an empty sheet of that width.
+        {"ntsys_wide_symmetric.nts", TFuzzReader::Ntsys,
+         "Line 2: the header promises 2 rows and 46609 columns, more than the file holds."},
+        {"phylip_no_taxa_wide.phy", TFuzzReader::Phylip,
+         "Line 1: the first line promises 46609 characters, more than the file holds."},
+        {"nexus_dimensions_beyond.nex", TFuzzReader::Nexus,
+         "Line 4: NTAX=300 and NCHAR=600 promise a matrix of 180,000 states, more than the file holds."},
         {"native_utf16.dat", TFuzzReader::Native, nullptr},
         {"zip_no_workbook.zip", TFuzzReader::Workbook,
          "The file is a zip archive that holds no workbook: unpack it and open the files it holds."},
@@ -87,6 +102,8 @@ TEST(FuzzSeeds, HostileInputsGetTheirReadersMessage) {
          "The workbook's table of shared strings announces 2000000000 strings, more than the 1048576 that can be "
          "read."},
     };
+    // The limit named by the messages, the same on every machine.
+    const stelk::test::TCellLimit limit(100'000'000);
     for (const auto& c : cases) {
         const QByteArray b = crashInput(c.name);
         std::string message;

@@ -4,6 +4,8 @@
 // and name.
 #include <functional>
 
+#include "numlib/parallel.h"
+#include "support/workstop.h"
 #include "test_selection_fixture.h"
 
 using namespace stelk;
@@ -362,6 +364,51 @@ TEST_F(ArrayTest, BoundSelectedReadsTheNamedSheet) {
     EXPECT_EQ(left, 6);
     EXPECT_EQ(right, 9);
     EXPECT_EQ(form->boundselected(1, top, bottom, left, right), 0);
+}
+
+// Reading a selection of a hundred thousand rows (what an analysis window
+// does first) shows its own progress window when nobody else does, from its
+// first rows on; Stop there ends the reading as a refusal does, without a
+// word and without a record, so that the window does not open.
+TEST_F(ArrayTest, ReadingALargeSelectionShowsItsProgressAndStopEndsIt) {
+    constexpr int kRows = 100000;
+    sheet().setRowCount(kRows + 3);
+    for (int r = 3; r < kRows + 3; ++r)
+        for (int c = 4; c <= 7; ++c) sheet().setCell(c, r, std::to_string((r * 13 + c) % 977));
+    select(4, 3, 7, kRows + 2);
+    const int threads = parallelthreads();
+    // On one thread every run of rows read is told.
+    setparallelthreads(1);
+    const std::function<bool()> reads[] = {
+        [&] {
+            TmyarrayP arr;
+            const bool got = form->getarray(arr, false);
+            EXPECT_EQ(got, arr != nullptr);
+            return got;
+        },
+        [&] {
+            TcolumnsP cols;
+            const bool got = form->getcolumns(cols);
+            EXPECT_EQ(got, cols != nullptr);
+            return got;
+        },
+    };
+    for (const auto& read : reads) {
+        {
+            stelk::test::ProgressSeen seen;
+            EXPECT_TRUE(read());
+            ASSERT_FALSE(seen.values.empty());
+            EXPECT_LE(seen.values.front(), 5);
+            EXPECT_LE(seen.largeststep(), 20) << ::testing::PrintToString(seen.values);
+        }
+        {
+            stelk::test::StopWhenShown stop;
+            EXPECT_FALSE(read());
+            EXPECT_EQ(stop.clicks, 1);
+        }
+        EXPECT_TRUE(noMessages()) << stelk::test::dialogs().texts().join("|").toStdString();
+    }
+    setparallelthreads(threads);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <functional>
+#include <set>
 
 #include "app/mainUnit.h"
 #include "platform/datagrid.h"
 #include "sheetdump.h"
 #include "support/testdialogs.h"
+#include "support/workstop.h"
 
 using namespace stelk;
 using stelk::test::answerNext;
@@ -755,4 +757,113 @@ TEST_F(UndoEdit, WhenUndoMemoryRunsShortTheOldestChangesGoAndTheUserIsTold) {
         form.redo();
         EXPECT_EQ(dump(), dumps[k]);
     }
+}
+
+namespace {
+
+// What a stopped command must leave as it was: the sheet, where its history
+// stands, its changed mark and the clipboard.
+struct TEditState {
+    explicit TEditState(TmainForm& f)
+        : sheet(f.currentSheet()),
+          states(f.undostatelist1.size()),
+          at(f.undopt1),
+          changed(f.sheetchanged[0]),
+          clipboard(QGuiApplication::clipboard()->text()) {}
+    // Where the sheets first differ, or an empty text; quick on many rows.
+    static std::string difference(const TSheet& a, const TSheet& b) {
+        if (a.rowCount() != b.rowCount() || a.colCount() != b.colCount()) return "size";
+        for (int r = 0; r < a.rowCount(); ++r)
+            for (int c = 0; c < a.colCount(); ++c)
+                if (a.cell(c, r) != b.cell(c, r) || a.color(c, r) != b.color(c, r) || a.picture(c, r) != b.picture(c, r))
+                    return "cell " + std::to_string(c) + "," + std::to_string(r) + ": \"" + a.cell(c, r) + "\"";
+        return std::string();
+    }
+    void expectSame(TmainForm& f) const {
+        EXPECT_EQ(difference(f.currentSheet(), sheet), "");
+        EXPECT_EQ(f.undostatelist1.size(), states);
+        EXPECT_EQ(f.undopt1, at);
+        EXPECT_EQ(f.sheetchanged[0], changed);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), clipboard);
+        EXPECT_FALSE(f.currentSheet().pendingChanges());
+    }
+    TSheet sheet;
+    std::size_t states;
+    int at;
+    bool changed;
+    QString clipboard;
+};
+
+}  // namespace
+
+// Stop in the progress window of an Edit command on a large selection,
+// asked halfway through its change (or at its one report), leaves the
+// sheet, its history, its changed mark and the clipboard as they were,
+// without a word; so does Stop in Undo of a large change.
+TEST_F(UndoEdit, StoppedEditCommandsLeaveEverythingAsItWas) {
+    constexpr int kRows = 60000;
+    s().setSize(9, kRows + 3);
+    for (int r = 3; r < kRows + 3; ++r) {
+        s().setCell(3, r, "r" + std::to_string(r - 2));
+        for (int c = 4; c <= 7; ++c) s().setCell(c, r, std::to_string((r * 17 + c) % 1013));
+    }
+    form.resethistory();
+    // One change before, for the history to hold.
+    s().selectRange(8, 3, 8, 3);
+    form.pastetext("first");
+    form.sheetchanged[0] = false;
+    QGuiApplication::clipboard()->setText("on the clipboard before");
+    std::string pasted;
+    for (int r = 0; r < kRows; ++r) pasted += "a\tb\tc\r\n";
+    const auto all = [&] { s().selectRange(4, 3, 7, kRows + 2); };
+    const struct Case {
+        const char* what;
+        int stopat;
+        std::function<void()> run;
+    } cases[] = {
+        {"Copy", 50, [&] { all(); form.MenuItemCopyClick(); }},
+        {"Cut", 70, [&] { all(); form.MenuItemCutClick(); }},
+        {"Delete", 60, [&] { all(); form.clearselection(); }},
+        {"Fill", 50, [&] { all(); answerNext(true, "0"); form.MenuItemFillClick(); }},
+        {"Replace", 50, [&] { all(); form.replaceall("1", "9", {}); }},
+        {"Paste", 50, [&] { s().selectRange(4, 3, 4, 3); form.pastetext(pasted); }},
+        {"Insert rows", 50, [&] { s().selectRange(4, 5, 4, 5); answerNext(true, "100000"); form.MenuItemInsertrowsClick(); }},
+        {"Remove rows", 0, [&] { selectRows([] { std::set<int> rows; for (int r = 10; r < 30000; ++r) rows.insert(r); return rows; }()); form.MenuItemRemoveClick(); }},
+        {"Find", 50, [&] { form.findnext("not in the sheet", {}); }},
+    };
+    // What was said beside the questions the commands ask.
+    const auto said = [] {
+        QStringList out;
+        for (const DialogRequest& r : dialogs().requests)
+            if (r.kind == DialogKind::Error) out << r.text;
+        return out;
+    };
+    const TEditState before(form);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs().clear();
+        {
+            stelk::test::StopWhenShown stop(c.stopat);
+            c.run();
+            EXPECT_EQ(stop.clicks, 1);
+        }
+        EXPECT_EQ(said(), QStringList());
+        before.expectSame(form);
+    }
+
+    // Undo of a large change, stopped halfway, leaves the change in place
+    // and Undo still takes it back afterwards.
+    all();
+    answerNext(true, "0");
+    form.MenuItemFillClick();
+    const TEditState filled(form);
+    {
+        stelk::test::StopWhenShown stop(50);
+        form.undo();
+        EXPECT_EQ(stop.clicks, 1);
+    }
+    filled.expectSame(form);
+    form.undo();
+    EXPECT_EQ(TEditState::difference(s(), before.sheet), "");
+    EXPECT_EQ(said(), QStringList());
 }

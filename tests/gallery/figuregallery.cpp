@@ -1,12 +1,14 @@
 // The gallery: every window of the menu that draws a graph, opened on the
-// shared fixtures as the figure test opens it (support/figurewalk.h),
+// shared fixtures as the figure test opens it (support/figurewalk.h), on
+// its own fixture and on the table of long names that fits it,
 // every graph on every tab saved as a PNG picture at the window's own size
 // and at 60 % of it, with one HTML page that shows them all beside what
 // the figure check finds in each; the 3D views are shown too, unchecked.
 //
 //   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [CAPTION...]
 //
-// With captions, only those windows. gallery.sh beside this file builds
+// With captions, only those windows (a caption with its fixture,
+// "Pie chart [taxa]", only that run of it). gallery.sh beside this file builds
 // and runs it.
 #include <QApplication>
 #include <QDir>
@@ -58,44 +60,47 @@ int main(int argc, char** argv) {
     buildMainMenu(form);
     form.show();
     for (const TmenuRow& r : menuTable()) {
-        if (!opensfigurewindow(r) || (!only.isEmpty() && !only.contains(QString::fromLatin1(r.caption)))) continue;
-        Tfigurewindow w = figurewindow(r.caption);
-        w.caption = r.caption;
-        for (QWidget* win : openfigurewindow(form, w, fixtures)) {
-            const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
-            const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
-                grcontext& g = *v.box->grc();
-                if (!renderrecorded(g)) return;
-                QImage picture;
-                const std::vector<figurefault> faults = allfigurefaults(g, w.needs, &picture);
-                const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
-                picture.save(out.filePath(file));
-                html << "<tr><td><b>" << QString(r.caption).toHtmlEscaped() << "</b><br>" << v.tab.toHtmlEscaped() << " "
-                     << v.box->objectName() << "<br>" << size << " " << picture.width() << " x " << picture.height()
-                     << "<br>fixture " << w.fixture << "</td><td><img src=\"" << file << "\"></td><td class=\"faults\">";
-                for (const figurefault& f : faults)
-                    html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
-                html << "</td></tr>\n";
-            });
-            visitviewports(win, [&](const QString& tab, TViewport3D* view, const char* size) {
-                const QImage picture = view->snapshot();
-                const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
-                picture.save(out.filePath(file));
-                html << "<tr><td><b>" << QString(r.caption).toHtmlEscaped() << "</b><br>" << tab.toHtmlEscaped()
-                     << " 3D view<br>" << size << " " << picture.width() << " x " << picture.height() << "<br>fixture "
-                     << w.fixture << "</td><td><img src=\"" << file
-                     << "\"></td><td class=\"faults\">a 3D view: not checked</td></tr>\n";
-            });
-            if (boxes && !drawn)
-                html << "<tr><td><b>" << QString(r.caption).toHtmlEscaped() << "</b><br>fixture " << w.fixture
-                     << "</td><td>draws nothing</td><td class=\"faults\">"
-                     << dialogs().texts().join(QChar('\n')).toHtmlEscaped().replace(QChar('\n'), QStringLiteral("<br>")) << "</td></tr>\n";
-            win->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!opensfigurewindow(r)) continue;
+        for (const Tfigurerun& run : figureruns(r.caption)) {
+            const QString name = QString::fromStdString(run.name);
+            if (!only.isEmpty() && !only.contains(QString::fromLatin1(r.caption)) && !only.contains(name)) continue;
+            const Tfigurewindow& w = run.window;
+            for (QWidget* win : openfigurewindow(form, w, fixtures)) {
+                const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
+                const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
+                    grcontext& g = *v.box->grc();
+                    if (!renderrecorded(g)) return;
+                    QImage picture;
+                    const std::vector<figurefault> faults = allfigurefaults(g, w.needs, &picture);
+                    const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
+                    picture.save(out.filePath(file));
+                    html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << v.tab.toHtmlEscaped() << " "
+                         << v.box->objectName() << "<br>" << size << " " << picture.width() << " x " << picture.height()
+                         << "<br>fixture " << w.fixture << "</td><td><img src=\"" << file << "\"></td><td class=\"faults\">";
+                    for (const figurefault& f : faults)
+                        html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
+                    html << "</td></tr>\n";
+                });
+                visitviewports(win, [&](const QString& tab, TViewport3D* view, const char* size) {
+                    const QImage picture = view->snapshot();
+                    const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
+                    picture.save(out.filePath(file));
+                    html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << tab.toHtmlEscaped()
+                         << " 3D view<br>" << size << " " << picture.width() << " x " << picture.height() << "<br>fixture "
+                         << w.fixture << "</td><td><img src=\"" << file
+                         << "\"></td><td class=\"faults\">a 3D view: not checked</td></tr>\n";
+                });
+                if (boxes && !drawn)
+                    html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture
+                         << "</td><td>draws nothing</td><td class=\"faults\">"
+                         << dialogs().texts().join(QChar('\n')).toHtmlEscaped().replace(QChar('\n'), QStringLiteral("<br>")) << "</td></tr>\n";
+                win->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            dialogs().clear();
+            std::printf("%s\n", run.name.c_str());
+            std::fflush(stdout);
         }
-        dialogs().clear();
-        std::printf("%s\n", r.caption);
-        std::fflush(stdout);
     }
     html << "</table></body></html>\n";
     return 0;

@@ -621,6 +621,164 @@ TEST(FigureRules, KeysAndTitlesTheGraphNeeds) {
     }
 }
 
+TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    addtxt(g, 2, 1, 2, colBlack, QStringLiteral("Lake Windermere"), true);        // 0: a point's label, or a radar's axis
+    addtoplabel(g, 0.5, 1, 10, colBlack, QStringLiteral("Sample 1"));               // 1
+    addtxtrot(g, 4, 1, 2, 1, colBlack, QStringLiteral("Aulacoseira granulata"));    // 2
+    addtxtcenter(g, 6, 3, 1, colBlack, QStringLiteral("Sample 2"), true);           // 3: a pie's title
+    addtxtin(g, 7, -2, 9, 0, 2, colBlack, QStringLiteral("42"));                    // 4: a value in its tile
+    addtxt(g, 8, 1, 2, colBlack, QStringLiteral(" Navicula radiosa"), true);       // 5: a slice's name
+    addtxt(g, 3, -3, 2, colBlack, QStringLiteral("12.5"), true);                   // 6: a number
+    g.legend = true;
+    g.legendstringlist = {QStringLiteral("Navicula radiosa")};
+    g.axes = true;
+    g.xlabels = true;
+    g.M = 2;
+    g.xlabelstringlist = {QStringLiteral("Synedra ulna"), QStringLiteral("17")};
+    std::vector<grtextbox> all;
+    const QRectF b(60, 60, 30, 10);
+    for (int i = 0; i <= 6; ++i) all.push_back(text(g.grobjects[static_cast<std::size_t>(i)].text, b.translated(0, 14 * i), i));
+    grtextbox entry = text("Navicula radiosa", b.translated(200, 0));
+    entry.role = grtextrole::Legend;
+    entry.legendentry = 1;
+    grtextbox category = text("Synedra ulna", b.translated(200, 200));
+    category.role = grtextrole::Axis;
+    grtextbox number = text("17", b.translated(250, 200));
+    number.role = grtextrole::Axis;
+    grtextbox note = text("3 labels not shown", b.translated(200, 100));
+    note.role = grtextrole::Note;
+    all.insert(all.end(), {entry, category, note, number});
+    // Each case leaves one text out of the render, the note standing: a
+    // name that identifies something breaks the rule all the same; a
+    // point's label, a value or a number may be thinned with the note.
+    const struct {
+        const char* what;
+        QString left;
+        bool fixedlabels;
+        bool broken;
+    } cases[] = {
+        {"every name drawn", QString(), false, false},
+        {"a swatch without its name", QStringLiteral("Navicula radiosa"), false, true},
+        {"a category name", QStringLiteral("Synedra ulna"), false, true},
+        {"an edge label", QStringLiteral("Sample 1"), false, true},
+        {"a turned name", QStringLiteral("Aulacoseira granulata"), false, true},
+        {"a title centred on its place", QStringLiteral("Sample 2"), false, true},
+        {"a name its window ties to its place", QStringLiteral("Lake Windermere"), true, true},
+        {"a point's label", QStringLiteral("Lake Windermere"), false, false},
+        {"a value in its tile", QStringLiteral("42"), false, false},
+        {"a row's number under a bar", QStringLiteral("17"), false, false},
+        {"a number its window ties to its place", QStringLiteral("12.5"), true, false},
+        {"a slice's name that the legend shows", QStringLiteral(" Navicula radiosa"), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.fixedlabels = c.fixedlabels;
+        g.drawntexts.clear();
+        for (const grtextbox& d : all)
+            if (d.text != c.left) g.drawntexts.push_back(d);
+        EXPECT_EQ(brokenwithin(g, {9}).count(9) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
+    }
+    // A shortened legend name still names its entry.
+    g.drawntexts = all;
+    g.drawntexts[7].text = QStringLiteral("Navicula\u2026radiosa");
+    EXPECT_TRUE(brokenwithin(g, {9}).empty()) << stelk::test::listfaults(figurefaults(g));
+
+    // The corners of a ternary plot.
+    testgraph u(400, 300);
+    grcontext& h = *u;
+    plain(h);
+    h.axes = h.ternary = true;
+    h.ternarylabel1 = QStringLiteral("Sand");
+    h.ternarylabel2 = QStringLiteral("Silt");
+    h.ternarylabel3 = QStringLiteral("Clay");
+    for (const char* corner : {"Sand", "Silt"}) {
+        grtextbox n = text(corner, b.translated(h.drawntexts.size() * 100.0, 0));
+        n.role = grtextrole::Axis;
+        h.drawntexts.push_back(n);
+    }
+    EXPECT_EQ(brokenwithin(h, {9}), std::set<int>{9});
+}
+
+namespace {
+
+// A pie of four quarter wedges about `c`, r pixels in radius, the last
+// pulled out by `pull` pixels, recorded as the render records sectors.
+std::vector<grmarkbox> pie(QPointF c, double r, int source, double pull = 0) {
+    std::vector<grmarkbox> out;
+    for (int q = 0; q < 4; ++q) {
+        const double a = q * std::numbers::pi / 2, d = q == 3 ? pull : 0;
+        const QPointF o = c + QPointF(std::cos(a + std::numbers::pi / 4), -std::sin(a + std::numbers::pi / 4)) * d;
+        QPolygonF wedge{o};
+        for (int k = 0; k <= 4; ++k)
+            wedge << o + QPointF(r * std::cos(a + k * std::numbers::pi / 8), -r * std::sin(a + k * std::numbers::pi / 8));
+        grmarkbox m = mark(grmarkkind::Sector, wedge, true, source + q);
+        m.area = QRectF(0, 0, 400, 300);
+        out.push_back(m);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(FigureRules, RoundFiguresKeepAUsefulSize) {
+    // On a box of 400 x 300: pies at least 60 pixels across; a network,
+    // a ternary triangle or a polar plot at least 180 pixels (60 % of 300).
+    grmarkbox node = mark(grmarkkind::Symbol, QPolygonF(QRectF(0, 0, 8, 8)), true, 0);
+    auto network = [&](double across) {
+        grmarkbox a = node, b = node;
+        a.shape.translate(100, 60);
+        b.shape.translate(100 + across - 8, 60);
+        a.box = a.shape.boundingRect();
+        b.box = b.shape.boundingRect();
+        grmarkbox edge = mark(grmarkkind::Segment, QPolygonF{a.box.center(), b.box.center()}, false, 1);
+        return std::vector<grmarkbox>{a, b, edge};
+    };
+    auto both = [](std::vector<grmarkbox> a, const std::vector<grmarkbox>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct {
+        const char* what;
+        std::vector<grmarkbox> marks;
+        bool round = false;       // the figure is a network
+        double ternaryend = 0;    // a ternary plot on the range 0 .. this
+        int polarmargin = 0;      // a polar plot in these margins
+        bool broken = false;
+    } cases[] = {
+        {"two pies 80 pixels across", both(pie({120, 150}, 40, 0), pie({280, 150}, 40, 4))},
+        {"a pie of 40 pixels beside one of 80", both(pie({120, 150}, 20, 0), pie({280, 150}, 40, 4)), false, 0, 0, true},
+        {"a pie of 70 pixels with a slice pulled out", pie({200, 150}, 35, 0, 3)},
+        {"a network 200 pixels across", network(200), true},
+        {"a network 150 pixels across", network(150), true, 0, 0, true},
+        {"the same marks not known to be a network", network(150)},
+        {"a ternary triangle 300 pixels wide", {}, false, 1},
+        {"a ternary triangle 150 pixels wide", {}, false, 2, 0, true},
+        {"a polar plot 200 pixels high", {}, false, 0, 50},
+        {"a polar plot 100 pixels high", {}, false, 0, 100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        if (c.ternaryend > 0) {
+            g.ternary = true;
+            stelk::test::setrange(g, 0, c.ternaryend, 0, c.ternaryend);
+        }
+        if (c.polarmargin > 0) {
+            g.polargrid = true;
+            g.xmargin = g.ymargin = g.laidxmargin = g.laidymargin = g.laidrightmargin = g.laidbottommargin = c.polarmargin;
+        }
+        g.drawnmarks = c.marks;
+        figureneeds needs;
+        needs.round = c.round;
+        EXPECT_EQ(brokenwithin(g, {13}, needs).count(13) == 1, c.broken) << stelk::test::listfaults(figurefaults(g, needs));
+    }
+}
+
 TEST(FigureRules, ARenderedFigureThatKeepsTheRulesPasses) {
     // Labelled points clear of each other inside a framed plot that fills
     // its box, axes titled, a legend whose symbols are the points'.
@@ -670,7 +828,7 @@ TEST(FigureExport, TheExportedFileShowsWhatTheScreenShows) {
     g.drawnmarks.push_back(square({200, 150}, 4, 1));
     std::vector<std::string> moves;
     for (const figurefault& f : stelk::test::exportfaults(g, svg))
-        if (f.rule == 9) moves.push_back(f.what);
+        if (f.rule == stelk::test::exportrule) moves.push_back(f.what);
     EXPECT_EQ(moves.size(), 2u) << stelk::test::listfaults(stelk::test::exportfaults(g, svg));
 }
 

@@ -18,7 +18,11 @@
 #include "graph/grexportdialog.h"
 #include "graph/grformat.h"
 #include "graph/grrender.h"
+#include "graph/grbuilders.h"
+#include "graph/grscale.h"
 #include "graphpreftest.h"
+#include "grtesthelp.h"
+#include "support/workstop.h"
 
 using namespace stelk;
 using stelk::test::answerNext;
@@ -421,4 +425,60 @@ TEST(GraphExport, EllipseFile) {
     answerNext(false);
     p.form->expEllipsButton->click();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+// Writing a graph of many thousands of points takes seconds: the export
+// shows how far it is from the first objects on, whether the render runs on
+// this thread (a few objects) or on a pool thread (many), and Stop leaves
+// the file that was there as it was, without a word; the graph draws and
+// exports as before afterwards.
+TEST(GraphExport, ALargeExportShowsItsProgressAndStopLeavesTheFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const int points : {1500, 20000}) {
+        SCOPED_TRACE(std::to_string(points) + " points");
+        stelk::test::testgraph t;
+        grcontext& g = *t;
+        TarrayD x(points + 1), y(points + 1);
+        for (int i = 1; i <= points; ++i) {
+            x[i] = i;
+            y[i] = (i * 7919) % 1000;
+        }
+        QStringList symbols, labels;
+        for (int i = 0; i < points; ++i) {
+            symbols << "Dot";
+            labels << QString::number(i);
+        }
+        plotsymbols(g, x, y, 1, symbols, labels, TarrayCol(points + 1, 0xFF0000FFu), false);
+        autoscale(g, true, true);
+        for (const graphfiletype type : {graphfiletype::Svg, graphfiletype::Pdf}) {
+            const QString name = dir.filePath(type == graphfiletype::Svg ? "g.svg" : "g.pdf");
+            {
+                stelk::test::ProgressSeen seen;
+                ASSERT_TRUE(exportgraphfile(g, name, type));
+                ASSERT_FALSE(seen.values.empty());
+                EXPECT_LE(seen.values.front(), 30);
+            }
+            const QByteArray before = readall(name);
+            dialogs().clear();
+            {
+                stelk::test::StopWhenShown stop;
+                EXPECT_FALSE(exportgraphfile(g, name, type));
+                EXPECT_EQ(stop.clicks, 1);
+            }
+            EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+            EXPECT_EQ(readall(name), before);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), type == graphfiletype::Svg ? 1 : 2);
+            EXPECT_FALSE(g.svg || g.pdf);
+            EXPECT_TRUE(drawgraph(g));
+            ASSERT_TRUE(exportgraphfile(g, name, type));
+            // The same document again (a PDF's date aside).
+            if (type == graphfiletype::Svg) {
+                EXPECT_EQ(readall(name), before);
+            }
+            EXPECT_EQ(readall(name).size(), before.size());
+        }
+        QFile::remove(dir.filePath("g.svg"));
+        QFile::remove(dir.filePath("g.pdf"));
+    }
 }

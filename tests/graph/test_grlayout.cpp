@@ -7,7 +7,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "graph/grarcs.h"
 #include "graph/graxes.h"
@@ -16,6 +19,8 @@
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
 #include "graph/grlines.h"
+#include "graph/grpaintbox.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
@@ -233,18 +238,26 @@ bool shorteningof(const QString& shown, const QString& whole) {
            whole.startsWith(parts[0]) && whole.endsWith(parts[1]) && shown.size() < whole.size();
 }
 
+// The metrics of the graph's default font (8.25 pt Arial) on a bitmap.
+struct namemetrics {
+    QImage image{10, 10, QImage::Format_ARGB32_Premultiplied};
+    QFontMetricsF fm = [this] {
+        QPainter p(&image);
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSizeF(8.25);
+        p.setFont(f);
+        return QFontMetricsF(p.font(), p.device());
+    }();
+};
+
 }  // namespace
 
 TEST(GraphLayout, NamesAreShortenedInTheirMiddleAndStayApart) {
     // Names as a graph lists them, each given a room narrower than itself:
     // shortened to the room, each keeps its first 8 characters and its end
     // (the last word where it fits), and no two come out alike.
-    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&image);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(8.25);
-    p.setFont(f);
-    const QFontMetricsF fm(p.font(), p.device());
+    const namemetrics m;
+    const QFontMetricsF& fm = m.fm;
     const QStringList forams = {QStringLiteral("Neogloboquadrina pachyderma"), QStringLiteral("Neogloboquadrina incompta"),
                                 QStringLiteral("Globigerinoides ruber"), QStringLiteral("Globigerinoides ruber pink")};
     const grnames siblings(forams);
@@ -289,6 +302,123 @@ TEST(GraphLayout, NamesAreShortenedInTheirMiddleAndStayApart) {
     EXPECT_EQ(padded, QStringLiteral(" Neoglobo\u2026pachyderma  "));
     // A name that fits is shown whole.
     EXPECT_EQ(fittedtext(fm, forams[2], 1000, siblings), forams[2]);
+}
+
+namespace {
+
+// The shortening as it was first written: every candidate tried, each
+// measured as a whole. It measured the whole name again for each of them,
+// which froze a window on a title of thousands of characters, but on the
+// names a graph shows it is the reference the shortening must still give.
+QString wholesearch(const QFontMetricsF& fm, const QString& name, double width, const grnames& siblings) {
+    const QChar ellipsis(0x2026);
+    if (fm.horizontalAdvance(name) <= width) return name;
+    const int n = static_cast<int>(name.size());
+    if (n <= shortnamestart || width <= 0) return QString();
+    const std::vector<std::pair<int, int>> shared = siblings.sharing(name, shortnamestart);
+    auto leastend = [&](int p) {
+        int s = 0;
+        for (const auto& [front, back] : shared)
+            if (front >= p) s = std::max(s, back + 1);
+        return s;
+    };
+    auto text = [&](int p, int s) { return name.left(p).trimmed() + ellipsis + name.right(s).trimmed(); };
+    auto startok = [&](int p) { return name.left(p).trimmed().size() >= shortnamestart; };
+    auto fits = [&](int p, int s) { return fm.horizontalAdvance(text(p, s)) <= width; };
+    for (int j = n - 1; j > shortnamestart; --j) {
+        if (!(name[j - 1].isSpace() && !name[j].isSpace())) continue;
+        const int s = n - j;
+        int lo = shortnamestart - 1, hi = j - 1;
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (fits(mid, s))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (startok(lo) && leastend(lo) <= s) return text(lo, s);
+    }
+    int backupp = -1, backups = 0;
+    for (int p = n - 2; p >= shortnamestart && startok(p); --p) {
+        const int least = leastend(p);
+        if (least > n - 1 - p) continue;
+        const int s = std::max(least, std::min(n - 1 - p, p / 3));
+        if (fits(p, s)) return text(p, s);
+        const int some = std::max(least, std::min(n - 1 - p, 1));
+        if (backupp < 0 && fits(p, some)) {
+            backupp = p;
+            backups = some;
+        }
+    }
+    if (backupp < 0 && leastend(shortnamestart) == 0 && startok(shortnamestart) && fits(shortnamestart, 0)) {
+        backupp = shortnamestart;
+        backups = 0;
+    }
+    return backupp >= 0 ? text(backupp, backups) : QString();
+}
+
+}  // namespace
+
+TEST(GraphLayout, ShorteningGivesWhatTryingEveryCandidateGives) {
+    // Names of taxa, samples and titles, among siblings that share their
+    // starts and ends, each in rooms from a few characters to nearly its
+    // whole width: the shortening that measures only what can fit gives the
+    // text that trying every candidate gives.
+    const namemetrics m;
+    const QFontMetricsF& fm = m.fm;
+    const QStringList names = {
+        QStringLiteral("Neogloboquadrina pachyderma"),
+        QStringLiteral("Neogloboquadrina pachyderma sinistral"),
+        QStringLiteral("Neogloboquadrina incompta"),
+        QStringLiteral("Globigerinoides ruber"),
+        QStringLiteral("Globigerinoides ruber pink"),
+        QStringLiteral("Globorotaloides hexagonus"),
+        QStringLiteral("Sample 0001 core GeoB 1023 depth 12.5 cm"),
+        QStringLiteral("Sample 0002 core GeoB 1023 depth 12.5 cm"),
+        QStringLiteral("Sample 0001 core GeoB 1028 depth 112.5 cm"),
+        QStringLiteral("Relative abundance of planktonic foraminifera in the South Atlantic"),
+        QStringLiteral("Orbulinauniversaslongwordwithoutanyblanksatall"),
+        QStringLiteral("A  title   with    runs of     blanks"),
+        QStringLiteral("\u00c5ngstr\u00f6m-scale d\u00e9bris on T\u00fcbingen plates"),
+    };
+    const grnames siblings(names);
+    int shortened = 0;
+    for (const QString& name : names) {
+        const double whole = fm.horizontalAdvance(name);
+        for (double room = 10; room < whole + 12; room += 7) {
+            for (const grnames* among : {&siblings, static_cast<const grnames*>(nullptr)}) {
+                const grnames none;
+                const grnames& sib = among ? *among : none;
+                const QString got = fittedtext(fm, name, room, sib);
+                EXPECT_EQ(got, wholesearch(fm, name, room, sib)) << name.toStdString() << " in " << room;
+                if (!got.isEmpty() && got != name) ++shortened;
+            }
+        }
+    }
+    // The rooms reach the cases where a shortening is found.
+    EXPECT_GT(shortened, 100);
+}
+
+TEST(GraphLayout, TitlesOfAnyLengthAreShortenedToTheirRoom) {
+    // A title of 100,000 characters (a settings file can carry one) is cut
+    // to its start and end, with its last word kept whole, as a short one is.
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    const QFontMetricsF fm(p.font(), p.device());
+    QString title;
+    for (int k = 0; title.size() < 100000; ++k) title += QStringLiteral("layer %1 of the core ").arg(k);
+    title += QStringLiteral("bottom");
+    const QString shown = fittedtext(fm, title, 400);
+    EXPECT_TRUE(shorteningof(shown, title)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026bottom"))) << shown.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(shown), 400);
+    EXPECT_GT(fm.horizontalAdvance(shown), 300);  // the start takes what room there is
+    // A word of 100,000 characters keeps a third as much end as start.
+    const QString word(100000, QChar('m'));
+    const QString cut = fittedtext(fm, word, 400);
+    EXPECT_TRUE(shorteningof(cut, word)) << cut.toStdString();
+    EXPECT_EQ(cut.section(QChar(0x2026), 1).size(), cut.section(QChar(0x2026), 0, 0).size() / 3);
+    EXPECT_LE(fm.horizontalAdvance(cut), 400);
 }
 
 TEST(GraphLayout, TextsThatCannotFitAreShortenedInTheirMiddle) {
@@ -583,16 +713,17 @@ TEST(GraphLayout, NarrowGraphsKeepTheirAxisTextsApart) {
 TEST(GraphLayout, TextsTwoPixelsApartReadAsOneAndAreLeftOut) {
     // A text whose ink would end 1.5 pixels before another's: the two
     // would read as one, and the later is left out; 4 pixels apart both show.
+    // (Values: names would be drawn smaller to keep them both.)
     for (const double gap : {1.5, 4.0}) {
         testgraph t;
         grcontext& g = *t;
         setrange(g, 0, 10, 0, 10);
-        addtxtcenter(g, 5, 5, 1, colBlack, QStringLiteral("Core 5"), true);
+        addtxtcenter(g, 5, 5, 1, colBlack, QStringLiteral("0.55"), true);
         ASSERT_TRUE(drawgraph(g));  // lays out the scale
         QPainter p(g.bitmap);
         p.setFont(grfont(g));
         const QFontMetricsF fm(p.font(), p.device());
-        const QString first = QStringLiteral("Core 5"), second = QStringLiteral("Core 7");
+        const QString first = QStringLiteral("0.55"), second = QStringLiteral("0.77");
         const QRectF a = textinkshape(p, first, 0, 0).boundingRect();
         const QRectF b = textinkshape(p, second, 0, 0).boundingRect();
         p.end();
@@ -601,8 +732,8 @@ TEST(GraphLayout, TextsTwoPixelsApartReadAsOneAndAreLeftOut) {
         const double shift = a.right() - fm.horizontalAdvance(first) / 2 + gap + fm.horizontalAdvance(second) / 2 - b.left();
         addtxtcenter(g, 5 + shift / g.scalex, 5, 1, colBlack, second, true);
         ASSERT_TRUE(drawgraph(g));
-        EXPECT_EQ(stelk::test::drawntexts(g).contains(QStringLiteral("Core 7")), gap > 2) << gap;
-        EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("Core 5")));
+        EXPECT_EQ(stelk::test::drawntexts(g).contains(second), gap > 2) << gap;
+        EXPECT_TRUE(stelk::test::drawntexts(g).contains(first));
     }
 }
 
@@ -642,6 +773,84 @@ TEST(GraphLayout, TurnedNamesAtTheEndOfAFittedRangeGetTheirRoom) {
         for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
             if (f.rule != 7) ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
     }
+}
+
+TEST(GraphLayout, NamesWithoutRoomAreDrawnSmallerDownToSevenPoints) {
+    // Two titles of eight characters (too short to be shortened) centred
+    // d pixels apart on a 400 x 100 graph whose world unit is a pixel.
+    const QString a = QStringLiteral("Sample 1"), b = QStringLiteral("Sample 2");
+    testgraph t(400, 100);
+    grcontext& g = *t;
+    g.axes = false;
+    g.frame = false;
+    g.xmargin = g.ymargin = 0;
+    QImage raster = makegraphbitmap(1, 1);
+    auto ink = [&](float size) {
+        grcontext f;
+        f.font = g.font;
+        f.fontsize = size;
+        return QFontMetricsF(grfont(f), &raster).tightBoundingRect(a).width();
+    };
+    const double asked = ink(11), least = ink(leastfontsize);
+    ASSERT_GT(asked - least, 4);
+    const struct {
+        const char* what;
+        double apart;
+        float size;        // asked for
+        bool smaller;      // drawn smaller than asked
+        bool both;         // both names drawn
+    } cases[] = {
+        {"room at the size asked for", asked + 20, 11, false, true},
+        {"room at a smaller size", (asked + least) / 2 + 4, 11, true, true},
+        {"no room even at seven points: the size asked for", least - 10, 11, false, false},
+        {"a larger size set since, with room", 60 + asked, 14, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.grobjects.clear();
+        g.fontsize = c.size;
+        setrange(g, 0, 400, 0, 100);
+        addtxtcenter(g, 200 - c.apart / 2, 50, 1, colBlack, a, true);
+        addtxtcenter(g, 200 + c.apart / 2, 50, 1, colBlack, b, true);
+        ASSERT_TRUE(drawgraph(g));
+        const QStringList drawn = stelk::test::drawntexts(g);
+        EXPECT_EQ(drawn.contains(a) && drawn.contains(b), c.both) << drawn.join(QStringLiteral("|")).toStdString();
+        EXPECT_EQ(g.fontsize < c.size, c.smaller) << g.fontsize;
+        EXPECT_GE(g.fontsize, leastfontsize);
+    }
+    // The size asked for comes back where the names have room again.
+    g.grobjects.clear();
+    g.fontsize = 11;
+    const double apart = (asked + least) / 2 + 4;
+    addtxtcenter(g, 200 - apart / 2, 50, 1, colBlack, a, true);
+    addtxtcenter(g, 200 + apart / 2, 50, 1, colBlack, b, true);
+    ASSERT_TRUE(drawgraph(g));
+    ASSERT_LT(g.fontsize, 11);
+    g.grobjects[1].x1 = g.grobjects[1].x2 = g.grobjects[1].x1r = 350;
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_EQ(g.fontsize, 11);
+}
+
+TEST(GraphLayout, NamesAWindowTiesToTheEndOfAFittedRangeShowWhole) {
+    // A radar's spoke name at the right end of the fitted range, drawn from
+    // its anchor on, and one ending at the left end: the range widens so
+    // that both show whole.
+    const QString right = QStringLiteral("Stephanodiscus hantzschii"), left = QStringLiteral("Synedra ulna");
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    g.axes = false;
+    g.frame = false;
+    g.fixedlabels = true;
+    addline(g, -1, 0, 1, 0, 1, colBlack, dashstyle::Solid, -1);
+    addtxt(g, 1, 0, 1, colBlack, right, true);
+    addtxtright(g, -1, 0, 1, colBlack, left, true);
+    autoscale(g, false, false);
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    const QStringList drawn = stelk::test::drawntexts(g);
+    EXPECT_TRUE(drawn.contains(right)) << drawn.join(QStringLiteral("|")).toStdString();
+    EXPECT_TRUE(drawn.contains(left)) << drawn.join(QStringLiteral("|")).toStdString();
+    for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+        if (f.rule != 7) ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
 }
 
 TEST(GraphLayout, TheLastNamesAboveThePlotGetRoomOnTheRight) {

@@ -206,6 +206,39 @@ TEST(SettingsFile, ShortForeignOrOutOfRangeFilesChangeNothing) {
     EXPECT_TRUE(errors()[0].startsWith("Cannot open file \""));
 }
 
+TEST(SettingsFile, TitlesOfAHundredThousandCharactersAreDrawnShortened) {
+    // A file carries the graph's title and both axis titles, each 100,000
+    // characters long: the graph takes them and draws each cut to its room,
+    // the end of each kept.
+    QTemporaryDir dir;
+    Tgraphsettings s = sample();
+    QString text;
+    for (int k = 0; text.size() < 100000; ++k) text += QStringLiteral("sample %1 ").arg(k);
+    s.title = text + QStringLiteral("top");
+    s.xlabeltext = text + QStringLiteral("across");
+    s.ylabeltext = text + QStringLiteral("upward");
+    s.xscalestart = 0;
+    s.yscalestart = 0;
+    const QString path = dir.filePath("long.prf");
+    writefile(path, writegraphsettings(s));
+    prefgraph p;
+    p.resetcounts();
+    answerNext(true, path);
+    p.form->openButton->click();
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_EQ(p.g().title.size(), s.title.size());
+    ASSERT_GT(p.redraws, 0);
+    QStringList ends;
+    for (const grtextbox& t : p.g().drawntexts) {
+        if (!t.text.contains(QChar(0x2026))) continue;
+        ends << t.text.section(QChar(0x2026), 1);
+        EXPECT_LT(t.text.size(), 200);
+        EXPECT_TRUE(p.g().bitmap->rect().contains(t.box.toAlignedRect())) << t.text.toStdString();
+    }
+    ends.sort();
+    EXPECT_EQ(ends, (QStringList{QStringLiteral("across"), QStringLiteral("top"), QStringLiteral("upward")}));
+}
+
 TEST(SettingsFile, AWindowInAScrollBoxKeepsItsSize) {
     QTemporaryDir dir;
     const QString path = dir.filePath("big.prf");

@@ -1,6 +1,8 @@
 // Every window of the menu that draws a graph, on realistic data (the shared
-// fixtures, support/figurewalk.h), every graph on every tab, at the
-// window's own size and at 60 % of it: the figure check (rules 1 to 8 of
+// fixtures, support/figurewalk.h) and again on a table of long names that
+// fits it (a window so opened is named with its fixture after the caption,
+// "Pie chart [taxa]"), every graph on every tab, at the
+// window's own size and at 60 % of it: the figure check (the rules of
 // support/figurecheck.h) on the screen's render, and the exported SVG file
 // against that render (support/figureexport.h).
 //
@@ -34,8 +36,23 @@ namespace {
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
     "Abundance distribution|Plot|PaintBox1|small|3",
+    "Bubble plot [sites]||PaintBox1|small|7",
+    "Matrix plot [taxa]||PaintBox1|small|1",
+    "Matrix plot [taxa]||PaintBox1|small|9",
+    "Matrix plot||PaintBox1|small|9",
+    "Mosaic plot [taxa]||PaintBox1|small|9",
+    "Network plot [sites]|Graph|PaintBox1|small|3",
     "Network plot|Graph|PaintBox1|small|2",
+    "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|default|14",
+    "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|small|14",
+    "Radar chart [taxa]||PaintBox1|default|2",
+    "Radar chart [taxa]||PaintBox1|small|2",
+    "Ranking-Scaling [sites]|Variance|PaintBox4|small|9",
+    "Stacked chart [taxa]||PaintBox1|small|9",
+    "Ternary plot [sites]||PaintBox1|default|7",
+    "Ternary plot [sites]||PaintBox1|small|2",
     "Ternary plot||PaintBox1|small|2",
+    "Venn diagram [taxa]||PaintBox1|small|2",
     "Venn diagram||PaintBox1|small|2",
 };
 
@@ -71,26 +88,27 @@ TEST_P(FigureWalk, EveryGraphWindowReadsAsAFinishedFigure) {
         int index = 0;
         for (const TmenuRow& r : menuTable()) {
             if (index++ % shards != GetParam() || !opensfigurewindow(r)) continue;
-            mine.insert(r.caption);
-            Tfigurewindow w = figurewindow(r.caption);
-            w.caption = r.caption;
-            SCOPED_TRACE(r.caption);
-            for (QWidget* win : openfigurewindow(form, w, fixtures)) {
-                const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
-                const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
-                    grcontext& g = *v.box->grc();
-                    if (!renderrecorded(g)) return;
-                    const std::vector<figurefault> faults = allfigurefaults(g, w.needs);
-                    for (const figurefault& f : faults) {
-                        const std::string k = key(r.caption, v, size, f.rule);
-                        if (found.insert(k).second) first[k] = f.what;
-                    }
-                });
-                if (boxes && !drawn) found.insert(key(r.caption, {}, "", 0));
-                win->close();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (const Tfigurerun& run : figureruns(r.caption)) {
+                const char* name = run.name.c_str();
+                mine.insert(run.name);
+                SCOPED_TRACE(run.name);
+                for (QWidget* win : openfigurewindow(form, run.window, fixtures)) {
+                    const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
+                    const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
+                        grcontext& g = *v.box->grc();
+                        if (!renderrecorded(g)) return;
+                        const std::vector<figurefault> faults = allfigurefaults(g, run.window.needs);
+                        for (const figurefault& f : faults) {
+                            const std::string k = key(name, v, size, f.rule);
+                            if (found.insert(k).second) first[k] = f.what;
+                        }
+                    });
+                    if (boxes && !drawn) found.insert(key(name, {}, "", 0));
+                    win->close();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+                dialogs().clear();
             }
-            dialogs().clear();
         }
     }
     setMixedDialogHook(oldhook);

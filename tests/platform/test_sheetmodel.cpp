@@ -421,8 +421,8 @@ TEST(SheetModel, ARecordCostsWhatTheChangeTouched) {
 }
 
 // A table read into a sheet wider than itself: the columns that only the
-// header rows fill cost its rows nothing, however many rows it has, and a
-// column filled down its rows is stored with them.
+// header rows fill cost its rows nothing, however many rows it has, and
+// columns filled down its rows are stored with them.
 TEST(SheetModel, ColumnsFilledOnlyInTheHeaderRowsCostTheRowsNothing) {
     TSheet s;
     s.setSize(30, 3);
@@ -438,8 +438,13 @@ TEST(SheetModel, ColumnsFilledOnlyInTheHeaderRowsCostTheRowsNothing) {
     s.setCell(27, 50, "x");
     s.setColor(28, 60, 5);
     EXPECT_EQ(s.storedColCount(), 24);
-    for (int r = 3; r < s.rowCount(); ++r) s.setCell(27, r, "y" + std::to_string(r));
+    // Columns filled down their rows are stored with them once they hold
+    // more than a sixteenth of what the rows store; the header-only columns
+    // beyond stay apart.
+    for (int c : {26, 27})
+        for (int r = 3; r < s.rowCount(); ++r) s.setCell(c, r, "y" + std::to_string(r));
     EXPECT_EQ(s.storedColCount(), 28);
+    EXPECT_EQ(s.cell(26, 100002), "y100002");
     EXPECT_EQ(s.cell(27, 50), "y50");
     EXPECT_EQ(s.color(28, 60), 5u);
     EXPECT_EQ(s.cell(28, 1), "h28");
@@ -449,6 +454,40 @@ TEST(SheetModel, ColumnsFilledOnlyInTheHeaderRowsCostTheRowsNothing) {
     s.permuteRows(3, order);
     EXPECT_EQ(s.color(28, 100003 - 58), 5u);
     EXPECT_EQ(s.cell(27, 3), "y100002");
+}
+
+// A table read taxon by taxon grows column by column at its right edge;
+// one whose width was set first is filled column by column within it. In
+// both the sheet keeps every cell, stores the columns the rows fill and
+// keeps no more room than a quarter more columns than the table has.
+TEST(SheetModel, SheetsGrownColumnByColumnKeepTheirCellsAndLittleRoomToSpare) {
+    struct Case {
+        const char* what;
+        int rows, cols;
+        bool widthFirst;
+    } cases[] = {
+        {"five rows at the right edge", 5, 6000, false},
+        {"five rows within their width", 5, 6000, true},
+        {"2,000 rows at the right edge", 2000, 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSheet s;
+        s.setRowCount(c.rows);
+        if (c.widthFirst) s.setColCount(c.cols);
+        for (int col = 0; col < c.cols; ++col) {
+            if (!c.widthFirst) s.setColCount(col + 1);
+            for (int r = 0; r < c.rows; ++r) s.setCell(col, r, std::to_string(r * 7 + col));
+        }
+        for (int col = 0; col < c.cols; ++col)
+            for (int r = 0; r < c.rows; ++r) ASSERT_EQ(s.cell(col, r), std::to_string(r * 7 + col)) << col << "," << r;
+        EXPECT_GE(s.storedColCount() + c.cols / 8, c.cols);  // few kept apart
+        EXPECT_LE(s.storedColCount(), c.cols + c.cols / 4);
+        // Columns taken off again leave their room to the ones still there.
+        s.setColCount(c.cols / 3);
+        EXPECT_EQ(s.cell(c.cols / 3 - 1, c.rows - 1), std::to_string((c.rows - 1) * 7 + c.cols / 3 - 1));
+        EXPECT_LE(s.storedColCount(), c.cols / 3 + c.cols / 12 + 1);
+    }
 }
 
 // The limit is a share of the machine's memory at what a cell costs: a

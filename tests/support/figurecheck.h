@@ -26,7 +26,21 @@
 //   8. the keys and titles the graph needs: an axis title where the axis
 //      shows a named data column, a colour key where colour stands for
 //      values, a key that shows each value once (and, in the exported
-//      file, valid attribute values: figureexport.h).
+//      file, valid attribute values: figureexport.h);
+//   9. a name that identifies something is never left out, whatever a
+//      note says: legend entries (never a swatch without its name),
+//      category names along the axes (numbers there are thinned as ticks
+//      are), edge labels of matrices and trees,
+//      turned names (a mosaic's rows, a tree's tips), titles centred on
+//      their place (a pie's), the corner names of a ternary plot, and the
+//      names a window ties to their place (a radar's axes, a tree's tips);
+//      a name the legend shows may be left out where it stands (a pie's
+//      slice names);
+//  13. round figures keep a useful size: each pie at least 60 pixels
+//      across; a ternary triangle, a polar plot and a network (figureneeds
+//      round) at least 60 % of the box's shorter side.
+// Where the exported files disagree with the screen the fault is counted
+// under exportrule (figureexport.h).
 // The windows are checked at their own size and at a small one.
 #pragma once
 
@@ -44,6 +58,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/graxes.h"
 #include "graph/grcontext.h"
 #include "graph/grlayout.h"
 #include "graph/grpaintbox.h"
@@ -118,21 +133,28 @@ inline ::testing::AssertionResult windowtextsclear(QWidget* window, QSize small)
 
 // ---- The rules ----------------------------------------------------------------
 
-// A way a figure breaks a rule: the rule's number (1 to 8 above; 9 for an
-// exported file whose texts or marks do not stand where the screen's do,
-// figureexport.h) and what breaks it.
+// A way a figure breaks a rule: the rule's number (above; exportrule for
+// an exported file whose texts or marks do not stand where the screen's
+// do, figureexport.h) and what breaks it.
 struct figurefault {
     int rule = 0;
     std::string what;
 };
 
+// The number under which the exported files' disagreements with the
+// screen are counted: past the rules of the screen's figure.
+inline constexpr int exportrule = 14;
+
 // What a figure must show that its graph cannot tell by itself: which axes
-// show a named data column, and whether colour stands for values (a colour
-// key is needed; matrices need one whatever this says).
+// show a named data column, whether colour stands for values (a colour
+// key is needed; matrices need one whatever this says), and whether the
+// figure is a round shape of its own (a network) that must keep a useful
+// size (rule 13; ternary and polar plots are known by their graph).
 struct figureneeds {
     bool xtitle = false;
     bool ytitle = false;
     bool colourkey = false;
+    bool round = false;
 };
 
 // Renders the graph with its marks recorded; false when nothing could be
@@ -337,7 +359,147 @@ inline bool drawnalike(const grmarkbox& swatch, const grmarkbox& m) {
            (s.stroke == 0 || m.look.stroke == s.stroke);
 }
 
+// The category names along the axes whose place lies in the range and
+// that no axis text shows, whole or shortened.
+inline QStringList missingcategories(const grcontext& g) {
+    QStringList out;
+    if (!g.axes || g.ternary) return out;
+    std::multiset<QString> shown;
+    for (const grtextbox& t : g.drawntexts)
+        if (t.role == grtextrole::Axis) shown.insert(t.text);
+    auto categories = [&](const QStringList& names, int count, bool horizontal) {
+        for (int i = 1; i <= count && i <= names.size(); ++i) {
+            const QString& name = names[i - 1];
+            if (name.trimmed().isEmpty()) continue;
+            double pos = horizontal ? i : 1 - i;
+            if (horizontal && !g.xlabelpos.empty() && static_cast<std::size_t>(i) < g.xlabelpos.length())
+                pos = g.xlabelpos[static_cast<std::size_t>(i)];
+            pos += g.xlabeloffset;
+            const bool alongx = horizontal != g.flipaxes;
+            const double lo = alongx ? g.xscalestart : g.yscalestart, hi = alongx ? g.xscaleend : g.yscaleend;
+            if (pos < lo || pos > hi) continue;
+            const auto found =
+                std::find_if(shown.begin(), shown.end(), [&](const QString& t) { return showsname(t, name); });
+            if (found == shown.end())
+                out << name;
+            else
+                shown.erase(found);
+        }
+    };
+    if (g.xlabels) categories(g.xlabelstringlist, g.M, true);
+    if (g.ylabels) categories(g.ylabelstringlist, g.N, false);
+    return out;
+}
+
+inline bool hasletter(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
+}
+
+// A text object that names something rather than labels a point or shows
+// a value: turned names and edge labels, a title centred on its place
+// (a text in a box is a value), and on a graph whose window places its
+// labels itself, the names it ties to their place. Numbers are values.
+inline bool namingobject(const grcontext& g, const grobject& o) {
+    if (!hasletter(o.text)) return false;
+    switch (o.otyp) {
+        case otype::TxtRot:
+        case otype::Toplabel:
+        case otype::Rightlabel: return true;
+        case otype::TxtCenter: return o.x2 == o.x1 && o.y2 == o.y1;
+        case otype::Txt:
+        case otype::TxtRight: return g.fixedlabels;
+        default: return false;
+    }
+}
+
 }  // namespace figure
+
+// 9. The names that identify something, every one drawn whatever a note
+// says.
+inline std::vector<figurefault> namefaults(const grcontext& g) {
+    using namespace figure;
+    std::vector<figurefault> out;
+    const std::vector<grtextbox>& T = g.drawntexts;
+    QStringList legendnames;
+    if (g.legend)
+        for (qsizetype i = 0; i < g.legendstringlist.size(); ++i) {
+            const QString& name = g.legendstringlist[i];
+            if (name.trimmed().isEmpty()) continue;
+            legendnames << name.trimmed();
+            const bool named = std::any_of(T.begin(), T.end(), [&](const grtextbox& t) {
+                return t.role == grtextrole::Legend && t.legendentry == i + 1 && showsname(t.text, name);
+            });
+            if (!named) out.push_back({9, "legend entry \"" + str(name) + "\" is drawn without its name"});
+        }
+    // Numbers along an axis (the rows' numbers under many bars) are thinned
+    // as its ticks are, with the note (rule 4).
+    for (const QString& name : missingcategories(g))
+        if (hasletter(name)) out.push_back({9, "the category name \"" + str(name) + "\" is left out"});
+    std::set<int> drawn;
+    for (const grtextbox& t : T)
+        if (t.source >= 0 && !t.text.trimmed().isEmpty()) drawn.insert(t.source);
+    for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
+        const grobject& o = g.grobjects[i];
+        if (!namingobject(g, o) || !meanttoshow(g, o) || drawn.count(static_cast<int>(i))) continue;
+        if (legendnames.contains(o.text.trimmed())) continue;
+        out.push_back({9, "the name \"" + str(o.text) + "\" of object " + std::to_string(i) + " is left out"});
+    }
+    if (g.ternary && g.axes)
+        for (const QString& name : {g.ternarylabel1, g.ternarylabel2, g.ternarylabel3}) {
+            if (name.trimmed().isEmpty()) continue;
+            const bool named = std::any_of(T.begin(), T.end(), [&](const grtextbox& t) {
+                return t.role == grtextrole::Axis && showsname(t.text, name);
+            });
+            if (!named) out.push_back({9, "the corner name \"" + str(name) + "\" is left out"});
+        }
+    return out;
+}
+
+// 13. Round figures of a useful size.
+inline std::vector<figurefault> roundfaults(const grcontext& g, const figureneeds& needs) {
+    using namespace figure;
+    std::vector<figurefault> out;
+    if (!g.bitmap) return out;
+    const double least = 0.6 * std::min(g.bitmap->width(), g.bitmap->height());
+    auto across = [](const QRectF& b) { return std::max(b.width(), b.height()); };
+    // Pies: the slices of one pie touch at its centre (a pulled out slice
+    // stands a few pixels off), so the boxes of the slices that touch or
+    // nearly touch make up one pie.
+    std::vector<QRectF> pies;
+    for (const grmarkbox& m : g.drawnmarks) {
+        if (m.kind != grmarkkind::Sector || m.source < 0 || m.legendentry > 0) continue;
+        QRectF box = m.box;
+        for (auto it = pies.begin(); it != pies.end();)
+            if (it->adjusted(-4, -4, 4, 4).intersects(box)) {
+                box = box.united(*it);
+                it = pies.erase(it);
+            } else {
+                ++it;
+            }
+        pies.push_back(box);
+    }
+    for (const QRectF& pie : pies)
+        if (across(pie) < 59.5) out.push_back({13, "the pie at " + where(pie) + " is less than 60 pixels across"});
+    auto shape = [&](const char* what, double size) {
+        if (size < least)
+            out.push_back({13, std::string(what) + " spans " + std::to_string(std::lround(size)) +
+                                   " pixels, less than 60 % of the box's shorter side (" +
+                                   std::to_string(std::lround(least)) + ")"});
+    };
+    if (g.ternary) shape("the triangle", ternarycorner(g, 1, 0).x() - ternarycorner(g, 0, 0).x());
+    if (g.polargrid) {
+        const QRectF r = plotrect(g);
+        shape("the polar plot", std::min(r.width(), r.height()));
+    }
+    if (needs.round) {
+        QRectF marks;
+        for (const grmarkbox& m : g.drawnmarks)
+            if (m.source >= 0 && m.legendentry == 0 && m.kind != grmarkkind::Key && !m.guide)
+                marks = marks.isNull() ? m.box : marks.united(m.box);
+        shape("the figure", across(marks));
+    }
+    return out;
+}
 
 inline std::vector<figurefault> figurefaults(const grcontext& g, const figureneeds& needs = {}) {
     using namespace figure;
@@ -410,33 +572,8 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
             for (qsizetype i = 0; i < g.legendstringlist.size(); ++i)
                 if (!g.legendstringlist[i].trimmed().isEmpty() && !drawnentries.count(static_cast<int>(i) + 1))
                     fault(4, "legend entry \"" + str(g.legendstringlist[i]) + "\" is not drawn");
-        // Category names whose place lies in the range.
-        auto categories = [&](const QStringList& names, int count, bool horizontal) {
-            std::multiset<QString> shown;
-            for (const grtextbox& t : T)
-                if (t.role == grtextrole::Axis) shown.insert(t.text);
-            for (int i = 1; i <= count && i <= names.size(); ++i) {
-                const QString& name = names[i - 1];
-                if (name.trimmed().isEmpty()) continue;
-                double pos = horizontal ? i : 1 - i;
-                if (horizontal && !g.xlabelpos.empty() && static_cast<std::size_t>(i) < g.xlabelpos.length())
-                    pos = g.xlabelpos[static_cast<std::size_t>(i)];
-                pos += g.xlabeloffset;
-                const bool alongx = horizontal != g.flipaxes;
-                const double lo = alongx ? g.xscalestart : g.yscalestart, hi = alongx ? g.xscaleend : g.yscaleend;
-                if (pos < lo || pos > hi) continue;
-                const auto found = std::find_if(shown.begin(), shown.end(),
-                                                [&](const QString& t) { return showsname(t, name); });
-                if (found == shown.end())
-                    fault(4, "the category name \"" + str(name) + "\" is not drawn");
-                else
-                    shown.erase(found);
-            }
-        };
-        if (g.axes && !g.ternary) {
-            if (g.xlabels) categories(g.xlabelstringlist, g.M, true);
-            if (g.ylabels) categories(g.ylabelstringlist, g.N, false);
-        }
+        for (const QString& name : missingcategories(g))
+            fault(4, "the category name \"" + str(name) + "\" is not drawn");
     }
 
     // 5. Shortened names that still name their item, each its own.
@@ -548,6 +685,9 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
     for (std::size_t i = 1; i < keylabels.size(); ++i)
         if (keylabels[i] == keylabels[i - 1] && (i < 2 || keylabels[i] != keylabels[i - 2]))
             fault(8, "the key shows the value " + str(keylabels[i]) + " more than once");
+
+    for (const figurefault& f : namefaults(g)) out.push_back(f);
+    for (const figurefault& f : roundfaults(g, needs)) out.push_back(f);
     return out;
 }
 

@@ -390,19 +390,19 @@ inline std::vector<figurefault> exportfaults(const grcontext& g, const QByteArra
     for (const grtextbox& t : g.drawntexts) {
         svgelement* e = nextfitting(doc.texts, from, [&](const svgelement& s) { return s.text == t.text; });
         if (!e) {
-            out.push_back({9, describetext(t) + " is not in the exported file"});
+            out.push_back({exportrule, describetext(t) + " is not in the exported file"});
             continue;
         }
         const double w = fm.horizontalAdvance(t.text);
         const double shift = e->anchor == QLatin1String("middle") ? -w / 2 : e->anchor == QLatin1String("end") ? -w : 0;
         const QRectF ink = e->place.map(QPolygonF(fm.tightBoundingRect(t.text).translated(shift, 0))).boundingRect();
         if (!samebox(ink, t.box))
-            out.push_back({9, describetext(t) + " stands at " + where(ink) + " in the exported file"});
+            out.push_back({exportrule, describetext(t) + " stands at " + where(ink) + " in the exported file"});
         if (cutbyclip(*e, ink, t.area, 0))
             out.push_back({3, describetext(t) + " is cut by the plot area's clip in the exported file"});
     }
     for (const svgelement& e : doc.texts)
-        if (!e.used && !e.text.trimmed().isEmpty()) out.push_back({9, "the exported file has the text \"" + str(e.text) + "\" that the screen does not show"});
+        if (!e.used && !e.text.trimmed().isEmpty()) out.push_back({exportrule, "the exported file has the text \"" + str(e.text) + "\" that the screen does not show"});
 
     // Tiles of one matrix are one picture in the file.
     std::map<int, QRectF> matrices;
@@ -413,7 +413,7 @@ inline std::vector<figurefault> exportfaults(const grcontext& g, const QByteArra
         if (m.kind == grmarkkind::Key || m.kind == grmarkkind::Tile) continue;
         svgelement* e = nextfitting(doc.shapes, from, [&](const svgelement& s) { return samebox(s.box, m.box); });
         if (!e) {
-            out.push_back({9, "the " + describemark(m) + " is not in the exported file where the screen shows it"});
+            out.push_back({exportrule, "the " + describemark(m) + " is not in the exported file where the screen shows it"});
             continue;
         }
         if (cutbyclip(*e, m.box, m.area, m.stroke))
@@ -428,7 +428,7 @@ inline std::vector<figurefault> exportfaults(const grcontext& g, const QByteArra
                 break;
             }
         if (!picture)
-            out.push_back({9, "the matrix of object " + std::to_string(source) + " at " + where(box) +
+            out.push_back({exportrule, "the matrix of object " + std::to_string(source) + " at " + where(box) +
                                   " is not in the exported file where the screen shows it"});
     }
     return out;
@@ -453,7 +453,7 @@ inline std::vector<figurefault> pdfexportfaults(const grcontext& g, const QByteA
     using namespace figure;
     std::vector<figurefault> out;
     if (!g.bitmap) return out;
-    if (pdf.isEmpty()) return {{9, "the graph could not be exported as PDF"}};
+    if (pdf.isEmpty()) return {{exportrule, "the graph could not be exported as PDF"}};
     std::vector<pdftextrun> runs = readpdftexts(pdf, g.bitmap->height());
     for (const grtextbox& t : g.drawntexts) {
         if (t.text.trimmed().isEmpty()) continue;
@@ -470,24 +470,24 @@ inline std::vector<figurefault> pdfexportfaults(const grcontext& g, const QByteA
         if (!found)
             for (pdftextrun& r : runs)
                 if (!r.used && r.text == want) {
-                    out.push_back({9, describetext(t) + " starts at (" + std::to_string(std::lround(r.start.x())) + "," +
+                    out.push_back({exportrule, describetext(t) + " starts at (" + std::to_string(std::lround(r.start.x())) + "," +
                                           std::to_string(std::lround(r.start.y())) + ") in the exported PDF"});
                     found = &r;
                     break;
                 }
         if (!found) {
-            out.push_back({9, describetext(t) + " is not in the exported PDF"});
+            out.push_back({exportrule, describetext(t) + " is not in the exported PDF"});
             continue;
         }
         found->used = true;
     }
     for (const pdftextrun& r : runs)
         if (!r.used && !r.text.trimmed().isEmpty())
-            out.push_back({9, "the exported PDF has the text \"" + str(r.text) + "\" that the screen does not show"});
+            out.push_back({exportrule, "the exported PDF has the text \"" + str(r.text) + "\" that the screen does not show"});
     return out;
 }
 
-// Every fault of the graph's render: the screen's (rules 1 to 8), then the
+// Every fault of the graph's render: the screen's (figurecheck.h), then the
 // exported SVG's and PDF's against the passes that wrote them. The export
 // passes draw the bitmap again: `screen`, when given, gets the screen's
 // picture first.

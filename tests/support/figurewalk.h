@@ -174,7 +174,7 @@ inline const std::vector<Tfigurewindow>& figurewindows() {
         {"Venn diagram", "lakes", {"Daphnia", "Keratella", "Chydorus"}},
         {"Radar chart", "forams", {"Core 1", "Core 2", "Core 3", "Core 4", "Core 5"}},
         {"Vector plot", "iris", {}, {true, true}},
-        {"Network plot", "lakes", {}, {}, {"labelsCheck"}},
+        {"Network plot", "lakes", {}, {false, false, false, true}, {"labelsCheck"}},
         {"Modern Analog Technique", "calibration", {}, {true, true}, {"labelsCheck"}},
         {"Weighted average (WA)", "calibration", {}, {true, true}, {"labelsCheck"}},
         {"WA-PLS", "calibration", {}, {true, true}, {"labelsCheck"}},
@@ -215,6 +215,85 @@ inline const Tfigurewindow& figurewindow(const char* caption) {
     return iris;
 }
 
+// The same windows on the tables of long names, as a new user's own data
+// would be: 32 named lakes (sites.csv) and 20 taxa with binomial names
+// (taxa.csv). Each window opens on the one that fits it; a window that
+// needs data neither has (landmarks, characters and trees, a calibration
+// set) is listed without a fixture and not opened again. Every other
+// window opens on the lakes' five measurements.
+inline const std::vector<const char*> taxasamples = {"Sample 1", "Sample 2", "Sample 3", "Sample 4", "Sample 5"};
+inline const std::vector<const char*> sitemeasures = {"Region", "Depth", "pH", "Temperature", "Conductivity", "Chlorophyll"};
+inline const std::vector<Tfigurewindow>& namedfigurewindows() {
+    static const std::vector<Tfigurewindow> w = {
+        {"XY graph", "sites", {"Depth", "Chlorophyll", "Region"}, {true, true}, {"labelsCheck"}},
+        {"XY with error bars", "sites", {"Depth", "pH", "Temperature", "Chlorophyll"}, {true, true}},
+        {"Histogram", "sites", {"Depth"}, {true, false}},
+        {"Pie chart", "taxa", {"Sample 1", "Sample 2", "Sample 3", "Sample 4"}, {}, {"rowlabelsCheck"}},
+        {"Stacked chart", "taxa", {"Sample 1", "Sample 2", "Sample 3", "Sample 4"}},
+        {"Normal probability plot", "sites", {"pH"}},
+        {"Ternary plot", "sites", {"Sand", "Silt", "Clay"}, {}, {"labelsCheck"}},
+        {"Bubble plot", "sites", {"Depth", "pH", "Chlorophyll"}, {true, true}},
+        {"Matrix plot", "taxa", {}, {false, false, true}, {"xlabelsCheck", "ylabelsCheck"}},
+        {"Mosaic plot", "taxa", {"Sample 1", "Sample 2"}, {false, false, true}},
+        {"Venn diagram", "taxa", {"Sample 1", "Sample 6", "Sample 8"}},
+        {"Radar chart", "taxa", taxasamples},
+        {"Vector plot", "sites", {"Depth", "pH", "Temperature", "Chlorophyll"}, {true, true}},
+        {"Network plot", "sites", {}, {false, false, false, true}, {"labelsCheck"}},
+        {"Modern Analog Technique", ""},
+        {"Weighted average (WA)", ""},
+        {"WA-PLS", ""},
+        {"Principal coordinates (PCoA)", "taxa", {}, {}, {"labelsCheck"}},
+        {"Non-metric MDS", "taxa", {}, {}, {"labelsCheck"}},
+        {"Correspondence (CA)", "taxa", {}, {}, {"labelsCheck"}},
+        {"Detrended correspondence (DCA)", "taxa", {}, {}, {"labelsCheck"}},
+        {"Principal components (PCA)", "sites", {}, {}, {"labelsCheck", "linesCheck"}},
+        {"2D PCA (relative warps)", ""},
+        {"Thin-plate splines", ""},
+        {"2D Linear regression, 1 indep.", ""},
+        {"3D PCA (relative warps)", ""},
+        {"3D Linear regression, 1 indep.", ""},
+        {"Seriation", "taxa"},
+        {"Factor analysis (CABFAC)", "taxa"},
+        {"Discriminant analysis (LDA)", "sites", sitemeasures},
+        {"Canonical correspondence (CCA)", "sites", {}, {}, {}, {"2"}},
+        {"Redundancy Analysis (RDA)", "sites", {}, {}, {}, {"2"}},
+        {"Partial Least Squares (PLS)", "sites", {}, {}, {}, {"2"}},
+        {"Multivariate multiple (m indep., n dep.)", "sites", {}, {}, {}, {"2"}},
+        {"Parsimony (cladistic)", ""},
+        {"View tree collection", ""},
+        {"Phyl. indep. contrasts", ""},
+        {"PGLS", ""},
+        {"Diversity indices", "taxa"},
+        {"Individual rarefaction", "taxa"},
+        {"Similarity and distance indices", "taxa"},
+        {"SIMPER", "sites", sitemeasures},
+    };
+    return w;
+}
+
+inline const Tfigurewindow& namedfigurewindow(const char* caption) {
+    static const Tfigurewindow sites{"", "sites", {"Depth", "pH", "Temperature", "Conductivity", "Chlorophyll"}};
+    for (const Tfigurewindow& w : namedfigurewindows())
+        if (QString(w.caption) == caption) return w;
+    return sites;
+}
+
+// The ways the walk opens a window: on its own fixture, then on the
+// table of long names that fits it (when one does). The second is told
+// apart by its fixture's name after the caption, "Pie chart [taxa]".
+struct Tfigurerun {
+    Tfigurewindow window;
+    std::string name;
+};
+inline std::vector<Tfigurerun> figureruns(const char* caption) {
+    std::vector<Tfigurerun> runs;
+    Tfigurewindow own = figurewindow(caption), named = namedfigurewindow(caption);
+    own.caption = named.caption = caption;
+    runs.push_back({own, caption});
+    if (*named.fixture) runs.push_back({named, std::string(caption) + " [" + named.fixture + "]"});
+    return runs;
+}
+
 // Menu rows that open no window of their own or that a walk must not run
 // (ending the program, the manual, the network map, the script editor, the
 // basket, the sheet's own commands).
@@ -248,7 +327,8 @@ inline DialogAnswer figureanswer(const DialogRequest& q) {
 // The shared fixtures from the folder, by name.
 inline std::map<QString, Tfigurefixture> loadfixtures(const QString& folder) {
     std::map<QString, Tfigurefixture> out;
-    for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes", "calibration", "gorilla", "macaque"})
+    for (const char* name : {"iris", "dune", "forams", "sediment", "birds", "lakes", "calibration", "gorilla", "macaque",
+                             "sites", "taxa"})
         out[QString::fromLatin1(name)] = loadfixture(folder, QString::fromLatin1(name));
     return out;
 }

@@ -1,43 +1,95 @@
-// Stops long work of the main window as a user would: while an object of
-// this class lives, the progress window of such work (platform/
-// progresswindow.h) shows at its first report instead of after half a
-// second, and its Stop button is clicked as soon as it shows.
+// Watching and stopping long work of the main window as a user would. While
+// an object of these classes lives, the progress window of such work
+// (platform/progresswindow.h) shows at its first report instead of after
+// half a second, so that what the window shows follows the work's reports,
+// not the clock.
 #pragma once
 
 #include <QApplication>
 #include <QDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <vector>
 
 #include "platform/progresswindow.h"
 
 namespace stelk::test {
 
-class StopWhenShown {
+// The progress window on view, or null.
+inline QDialog* shownprogress() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<QDialog*>(w);
+        if (window && window->objectName() == "workProgress" && window->isVisible()) return window;
+    }
+    return nullptr;
+}
+
+// Looks at the progress window whenever the work lets the events run.
+class ProgressWatch {
 public:
-    StopWhenShown() : before_(TWorkProgress::setShowAfter(0)) {
+    ProgressWatch() : before_(TWorkProgress::setShowAfter(0)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* window = qobject_cast<QDialog*>(w);
-                if (!window || window->objectName() != "workProgress" || !window->isVisible()) continue;
-                if (auto* stop = window->findChild<QPushButton*>("stopButton")) {
-                    stop->click();
-                    ++clicks;
-                }
-            }
+            if (QDialog* window = shownprogress())
+                if (auto* bar = window->findChild<QProgressBar*>()) seen(*window, bar->value());
         });
         timer_.start(0);
     }
-    ~StopWhenShown() { TWorkProgress::setShowAfter(before_); }
-    StopWhenShown(const StopWhenShown&) = delete;
-    StopWhenShown& operator=(const StopWhenShown&) = delete;
+    virtual ~ProgressWatch() { TWorkProgress::setShowAfter(before_); }
+    ProgressWatch(const ProgressWatch&) = delete;
+    ProgressWatch& operator=(const ProgressWatch&) = delete;
 
-    // How often Stop was clicked.
-    int clicks = 0;
+protected:
+    // The window shows the bar at percent.
+    virtual void seen(QDialog& window, int percent) = 0;
 
 private:
     int before_;
     QTimer timer_;
+};
+
+// Clicks Stop as soon as the bar reaches atpercent (at once by default).
+class StopWhenShown : public ProgressWatch {
+public:
+    explicit StopWhenShown(int atpercent = 0) : atpercent_(atpercent) {}
+    // How often Stop was clicked.
+    int clicks = 0;
+    // Where the bar stood at each click.
+    std::vector<int> stoppedat;
+
+protected:
+    void seen(QDialog& window, int percent) override {
+        if (percent < atpercent_) return;
+        if (auto* stop = window.findChild<QPushButton*>("stopButton")) {
+            stop->click();
+            ++clicks;
+            stoppedat.push_back(percent);
+        }
+    }
+
+private:
+    int atpercent_;
+};
+
+// The bar's values as the user sees them, in order, each once.
+class ProgressSeen : public ProgressWatch {
+public:
+    std::vector<int> values;
+    // The largest step between two values the user saw, the first counted
+    // from 0: how much of the work went by without a word.
+    int largeststep() const {
+        int step = values.empty() ? 100 : values.front(), last = values.empty() ? 0 : values.front();
+        for (int v : values) {
+            step = std::max(step, v - last);
+            last = v;
+        }
+        return std::max(step, 100 - last);
+    }
+
+protected:
+    void seen(QDialog&, int percent) override {
+        if (values.empty() || values.back() != percent) values.push_back(percent);
+    }
 };
 
 }  // namespace stelk::test

@@ -6,6 +6,7 @@
 
 #include "app/openform.h"
 #include "tools/expressionUnit.h"
+#include "support/workstop.h"
 #include "tools/toolfixture.h"
 
 using namespace stelk;
@@ -231,3 +232,29 @@ TEST_F(Expression, CloseOnlyHidesTheWindow) {
 }
 
 }  // namespace
+
+// On a large selection the evaluation shows how far it is, and Stop, while
+// the cells are evaluated or while they are written, leaves the sheet and
+// its history as they were.
+TEST_F(Expression, StopLeavesTheSheetAsItWas) {
+    constexpr int kRows = 40000;
+    sheet().setRowCount(kRows + 3);
+    for (int r = 3; r < kRows + 3; ++r)
+        for (int c = 4; c <= 6; ++c) sheet().setCell(c, r, std::to_string(r % 97 + c));
+    select(4, 3, 6, kRows + 2);
+    settle();
+    window->execute();
+    const std::string before = dump();
+    const std::vector<int> hist = history();
+    for (const int stopat : {20, 70}) {
+        SCOPED_TRACE(stopat);
+        stelk::test::StopWhenShown stop(stopat);
+        compute("x*2+1");
+        EXPECT_EQ(stop.clicks, 1);
+        EXPECT_TRUE(dump() == before);
+        EXPECT_EQ(history(), hist);
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    compute("x*2+1");
+    EXPECT_EQ(cell(6, kRows + 2), std::to_string(2 * ((kRows + 2) % 97 + 6) + 1));
+}

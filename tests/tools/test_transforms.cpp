@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "numlib/parallel.h"
 #include "support/workstop.h"
 #include "tools/toolfixture.h"
 #include "tools/writeback.h"
@@ -377,32 +378,89 @@ TEST_F(Transforms, ATransformTooLargeForUndoAsksFirst) {
     EXPECT_EQ(cell(4, 12), "1");
 }
 
-// Stop asked while a transform or a sort writes its change lets the change
-// finish: the sheet is never left half changed, and the change is one undo
-// step like any other.
-TEST_F(Transforms, StopWhileAChangeIsWrittenLetsItFinishWhole) {
-    std::vector<std::string> values;
-    for (int i = 1; i <= 90; ++i) values.push_back(std::to_string(i));
-    column(4, 3, values);
-    column(5, 3, std::vector<std::string>(values.rbegin(), values.rend()));
-    select(4, 3, 4, 92);
-    settle();
-    const std::string original = dump();
-    {
-        stelk::test::StopWhenShown stop;
-        form->MenuItemLogtransClick();
-        form->MenuItemSortdescClick();
-        EXPECT_EQ(stop.clicks, 2);
+// Stop in a transform or a sort, whether asked while the selection is read
+// or halfway through writing the change, leaves the sheet, its changed mark
+// and its history as they were, without a word; Undo then takes back the
+// change before, and the command run again makes the whole change.
+TEST_F(Transforms, StopLeavesTheSheetAndItsHistoryAsTheyWere) {
+    // Rows enough that writing reports several times (every 65,536 cells).
+    constexpr int kRows = 60000;
+    TSheet& s = sheet();
+    s.setSize(7, kRows + 3);
+    for (int r = 3; r < kRows + 3; ++r) {
+        s.setCell(3, r, "s" + std::to_string(r - 2));
+        for (int c = 4; c <= 6; ++c) s.setCell(c, r, std::to_string((r * 7 + c * 13) % 997 + 1));
     }
+    settle();
+    const auto value = [](int c, int r) { return (r * 7 + c * 13) % 997 + 1; };
+    // One change before, for Undo to take back afterwards.
+    select(6, 3, 6, 3);
+    form->MenuItemRankClick();
+    ASSERT_EQ(cell(6, 3), "1");
+    const TSheet before = s;
+    const std::vector<int> hist = history();
+    const struct Case {
+        const char* what;
+        void (TmainForm::*command)();
+        int stopat;  // the bar's percentage at which Stop is clicked
+    } cases[] = {
+        {"Log 10, reading", &TmainForm::MenuItemLogtransClick, 0},
+        {"Log 10, writing", &TmainForm::MenuItemLogtransClick, 60},
+        {"Row percentage, writing", &TmainForm::MenuItemRowpercClick, 60},
+        {"Sort, at once", &TmainForm::MenuItemSortdescClick, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select(4, 3, 6, kRows + 2);
+        stelk::test::dialogs().clear();
+        {
+            stelk::test::StopWhenShown stop(c.stopat);
+            (form.get()->*c.command)();
+            ASSERT_EQ(stop.clicks, 1);
+            // Stopped where the case says: past half way, values were
+            // written and had to be taken back.
+            EXPECT_GE(stop.stoppedat.front(), c.stopat);
+            EXPECT_LT(stop.stoppedat.front(), 100);
+        }
+        EXPECT_EQ(messages(), QStringList());
+        EXPECT_EQ(firstDifference(s, before), "");
+        EXPECT_EQ(history(), hist);
+        EXPECT_FALSE(sheet().pendingChanges());
+    }
+    // The history goes on as if nothing had been tried.
+    form->MenuItemLogtransClick();
+    EXPECT_EQ(cell(4, 1002), numbertext(std::log10(value(4, 1002))));
+    EXPECT_EQ(cell(6, kRows + 2), numbertext(std::log10(value(6, kRows + 2))));
+    form->undo();
+    EXPECT_EQ(firstDifference(s, before), "");
+    form->undo();
+    EXPECT_EQ(cell(6, 3), std::to_string(value(6, 3)));
     EXPECT_EQ(messages(), QStringList());
-    // Log 10 of 1..90, then the rows in descending order of column 4:
-    // every value written, every row moved.
-    EXPECT_EQ(cell(4, 3), numbertext(std::log10(90.0)));
-    EXPECT_EQ(cell(5, 3), "1");
-    EXPECT_EQ(cell(4, 47), numbertext(std::log10(46.0)));
-    EXPECT_EQ(cell(4, 92), "0");
-    EXPECT_EQ(cell(5, 92), "90");
-    form->undo();
-    form->undo();
-    EXPECT_EQ(dump(), original);
+}
+
+// The progress window of a transform follows the whole work from its first
+// step: reading the selection, computing and writing each tell how far
+// they are, so that no stretch of the work goes by without a word (the
+// window used to show only once the writing began, halfway).
+TEST_F(Transforms, ProgressIsToldFromTheStartOfTheWork) {
+    constexpr int kRows = 60000;
+    TSheet& s = sheet();
+    s.setSize(8, kRows + 3);
+    for (int r = 3; r < kRows + 3; ++r)
+        for (int c = 4; c <= 7; ++c) s.setCell(c, r, std::to_string((r * 7 + c * 13) % 997 + 1));
+    settle();
+    // The loops on all cores tell how far they are on the interface thread
+    // only: on one thread every step of theirs is heard.
+    const int threads = parallelthreads();
+    setparallelthreads(1);
+    for (void (TmainForm::*command)() : {&TmainForm::MenuItemLogtransClick, &TmainForm::MenuItemRowpercClick}) {
+        select(4, 3, 7, kRows + 2);
+        stelk::test::ProgressSeen seen;
+        (form.get()->*command)();
+        ASSERT_FALSE(seen.values.empty());
+        EXPECT_LE(seen.values.front(), 5);
+        EXPECT_LE(seen.largeststep(), 20) << ::testing::PrintToString(seen.values);
+    }
+    setparallelthreads(threads);
+    EXPECT_EQ(messages(), QStringList());
 }
