@@ -32,6 +32,7 @@
 #include "analyses/ordination/umapUnit.h"
 #include "analyses/univariate/twosampleUnit.h"
 #include "app/mainUnit.h"
+#include "numlib/bigtouch.h"
 #include "numlib/distances.h"
 #include "platform/eventloop.h"
 
@@ -128,26 +129,43 @@ TarrayDD tabledistances(int rows) {
     return d;
 }
 
-// Runs compute with a progress function that, like the window's, answers
-// every call, and reports the longest time between two calls.
-void checkgaps(benchmark::State& state, const std::function<void(const NlProgress&)>& compute) {
+// The looks at Stop of one computation: the calls of its progress function
+// and, as under a window's computation, the checks while fresh memory for
+// a large array is touched. longest is the longest time between two looks,
+// at the share of the work last reported when it ended.
+struct Looks {
     using clock = std::chrono::steady_clock;
-    double longest = 0, at = 0;
+    clock::time_point last = clock::now();
+    double longest = 0, at = 0, share = 0;
+    void look() {
+        const auto now = clock::now();
+        const double gap = std::chrono::duration<double>(now - last).count();
+        if (gap > longest) {
+            longest = gap;
+            at = share;
+        }
+        last = now;
+    }
+};
+Looks* gLooks = nullptr;
+
+// Runs compute with a progress function that, like the window's, answers
+// every call, and reports the longest time between two looks at Stop.
+void checkgaps(benchmark::State& state, const std::function<void(const NlProgress&)>& compute) {
+    Looks looks;
     for (auto _ : state) {
-        auto last = clock::now();
-        compute([&](double share) {
-            const auto now = clock::now();
-            const double gap = std::chrono::duration<double>(now - last).count();
-            if (gap > longest) {
-                longest = gap;
-                at = share;
-            }
-            last = now;
+        looks.last = Looks::clock::now();
+        gLooks = &looks;
+        const BigTouchCheck before = setbigtouchcheck([] { gLooks->look(); });
+        compute([&looks](double share) {
+            looks.share = share;
+            looks.look();
             return true;
         });
+        setbigtouchcheck(before);
     }
-    state.counters["check_s"] = longest;
-    state.counters["at"] = at;
+    state.counters["check_s"] = looks.longest;
+    state.counters["at"] = looks.at;
 }
 
 void BM_isomapchecks(benchmark::State& state) {
