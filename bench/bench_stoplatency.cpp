@@ -8,9 +8,11 @@
 //
 // A click at one moment meets one step of a computation only; the longest
 // time between two looks at Stop over a whole computation bounds the wait
-// at any moment: check_s, for the ISOMAP and UMAP computations of 2000 rows
-// (UMAP with three layout steps, which show every kind of step), with the
-// step (the share of the work done) after which it fell, as at.
+// at any moment: check_s, for the ISOMAP and UMAP computations of 2000 and
+// 2500 rows (UMAP with three layout steps, which show every kind of step),
+// with the step (the share of the work done) after which it fell, as at.
+// From 2048 rows on, a matrix of the rows takes fresh memory of its own,
+// whose first touch is looked at Stop between its pieces.
 #include <benchmark/benchmark.h>
 
 #include "benchapp.h"
@@ -169,16 +171,16 @@ void checkgaps(benchmark::State& state, const std::function<void(const NlProgres
 }
 
 void BM_isomapchecks(benchmark::State& state) {
-    const int rows = 2000;
+    const int rows = static_cast<int>(state.range(0));
     const TarrayDD d = tabledistances(rows);
     checkgaps(state, [&](const NlProgress& progress) {
         benchmark::DoNotOptimize(computeIsomap(d, rows, isomapneighbours(rows), progress).d.data());
     });
 }
-BENCHMARK(BM_isomapchecks)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_isomapchecks)->Arg(2000)->Arg(2500)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_umapchecks(benchmark::State& state) {
-    const int rows = 2000;
+    const int rows = static_cast<int>(state.range(0));
     TarrayDD d = tabledistances(rows);
     // The window hands UMAP the squared distances.
     for (int i = 1; i <= rows; ++i)
@@ -192,7 +194,7 @@ void BM_umapchecks(benchmark::State& state) {
         benchmark::DoNotOptimize(computeUmap(d, rows, o, progress).yfinal.data());
     });
 }
-BENCHMARK(BM_umapchecks)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_umapchecks)->Arg(2000)->Arg(2500)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

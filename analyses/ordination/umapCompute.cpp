@@ -176,7 +176,7 @@ void find_ab(double& a, double& b, double min_dist) {
 }
 
 bool CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, double a, double b,
-                 const NlProgress& progress, double done) {
+                 const NlProgress& progress, double done, UmapGradientWork* work) {
     const std::size_t n1 = sz(n) + 1;
     // Every pass below takes a good part of a second on many rows and a
     // loaded machine: Stop is looked at row by row (the poll itself asks
@@ -190,7 +190,20 @@ bool CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, dou
     // Squared layout distances; the differences, the inverse-distance factor
     // and the factor matrix are formed where they are used, which keeps the
     // memory to three n x n matrices.
-    TarrayDD D(n1, n1, 0.0), Z(n1, n1, 0.0), Q(n1, n1, 0.0);
+    // Every cell of rows and columns 1..n of the three is written below
+    // before it is read, so matrices kept from the step before serve as they
+    // are; Q is made last, so that its size tells that all three are there.
+    UmapGradientWork own;
+    UmapGradientWork& w = work ? *work : own;
+    if (w.Q.length() != n1 || w.Q.rowlength() != n1) {
+        w = UmapGradientWork();
+        w.D = TarrayDD(n1, n1, 0.0);
+        if (stopped()) return false;
+        w.Z = TarrayDD(n1, n1, 0.0);
+        if (stopped()) return false;
+        w.Q = TarrayDD(n1, n1, 0.0);
+    }
+    TarrayDD &D = w.D, &Z = w.Z, &Q = w.Q;
     for (int i = 1; i <= n; ++i) {
         if (stopped()) return false;
         for (int j = 1; j <= n; ++j) {
@@ -255,8 +268,9 @@ bool CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, dou
 void umapoptimise(TarrayDD& y, const TarrayDD& P, int n, double a, double b, int max_iter, double learning_rate,
                   const NlProgress& progress) {
     TarrayDD G;
+    UmapGradientWork work;
     for (int it = 1; it <= max_iter; ++it) {
-        if (!CE_gradient(G, P, y, n, a, b, progress, static_cast<double>(it - 1) / max_iter)) return;
+        if (!CE_gradient(G, P, y, n, a, b, progress, static_cast<double>(it - 1) / max_iter, &work)) return;
         for (int i = 1; i <= n; ++i)
             for (int c = 1; c <= 2; ++c) y[i][c] -= learning_rate * G[i][c];
         if (progress && !progress(static_cast<double>(it) / max_iter)) return;

@@ -286,6 +286,16 @@ TEST(OrdinationUmap, GradientStopsBetweenRows) {
     for (int i = 1; i <= n; ++i)
         for (int c = 1; c <= 2; ++c) ASSERT_EQ(watched[i][c], plain[i][c]) << i << c;
 
+    // Matrices kept from a gradient of another layout give the same digits.
+    UmapGradientWork work;
+    TarrayDD other = Y, kept;
+    for (int i = 1; i <= n; ++i) other[i][1] += 0.5 * i;
+    ASSERT_TRUE(CE_gradient(kept, P, other, n, A2, B2, {}, 0, &work));
+    ASSERT_EQ(work.Q.length(), static_cast<std::size_t>(n + 1));
+    ASSERT_TRUE(CE_gradient(kept, P, Y, n, A2, B2, {}, 0, &work));
+    for (int i = 1; i <= n; ++i)
+        for (int c = 1; c <= 2; ++c) ASSERT_EQ(kept[i][c], plain[i][c]) << i << c;
+
     // The first row asks at once: false abandons the
     // gradient and leaves ans alone, a throw is passed on.
     stelk::test::ThreadCount one(1);
