@@ -58,6 +58,21 @@ struct Opened {
     QTableWidget* scores;
 };
 
+// The window of an embedding on the selection, as the menu opens it.
+template <class Form>
+Opened openembedding(TmainForm& f) {
+    auto* w = openform<Form>(&f);
+    w->execute();
+    return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
+}
+
+// UMAP's window, with the UMAP steps after the spectral layout or without.
+Opened openumap(TmainForm& f, bool steps) {
+    const Opened o = openembedding<TumapForm>(f);
+    static_cast<TumapForm*>(o.window)->umapRadio->setChecked(steps);
+    return o;
+}
+
 }  // namespace
 
 TEST_F(OrdinationStop, StopEndsTheComputationWithoutHalfAResult) {
@@ -69,25 +84,9 @@ TEST_F(OrdinationStop, StopEndsTheComputationWithoutHalfAResult) {
         int rows;
         std::function<Opened(TmainForm&)> open;
     } cases[] = {
-        {"non-metric scaling", 800,
-         [](TmainForm& f) {
-             auto* w = openform<TnmdsForm>(&f);
-             w->execute();
-             return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
-         }},
-        {"ISOMAP", 2000,
-         [](TmainForm& f) {
-             auto* w = openform<TisomapForm>(&f);
-             w->execute();
-             return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
-         }},
-        {"UMAP", 2000,
-         [](TmainForm& f) {
-             auto* w = openform<TumapForm>(&f);
-             w->execute();
-             w->umapRadio->setChecked(true);
-             return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
-         }},
+        {"non-metric scaling", 800, openembedding<TnmdsForm>},
+        {"ISOMAP", 2000, openembedding<TisomapForm>},
+        {"UMAP", 2000, [](TmainForm& f) { return openumap(f, true); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,19 +117,8 @@ TEST_F(OrdinationStop, StopInTheEigenanalysisKeepsThePreviousResult) {
         int from;
         std::function<Opened(TmainForm&)> open;
     } cases[] = {
-        {"ISOMAP", 42,
-         [](TmainForm& f) {
-             auto* w = openform<TisomapForm>(&f);
-             w->execute();
-             return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
-         }},
-        {"spectral layout", 46,
-         [](TmainForm& f) {
-             auto* w = openform<TumapForm>(&f);
-             w->execute();
-             w->umapRadio->setChecked(false);
-             return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
-         }},
+        {"ISOMAP", 42, openembedding<TisomapForm>},
+        {"spectral layout", 46, [](TmainForm& f) { return openumap(f, false); }},
     };
     auto scores = [](const QTableWidget* g) {
         std::vector<std::string> cells;
