@@ -150,13 +150,13 @@ public:
                 for (int k : cells_[index(c, r)]) {
                     if (k >= 0) {
                         const entry& e = boxes_[static_cast<std::size_t>(k)];
+                        // Texts keep a blank's width apart, so that two never
+                        // read as one.
+                        if (!overlaps(e.mark ? e.box : e.box.adjusted(-4, -1, 4, 1), box)) continue;
                         // The label's own mark is the one centred on its
                         // anchor; another mark that the anchor merely lies in
                         // (a point beside it) is kept off.
-                        if (e.mark && QLineF(e.box.center(), own).length() <= 1.5) continue;
-                        // Texts keep a blank's width apart, so that two never
-                        // read as one.
-                        if (overlaps(e.mark ? e.box : e.box.adjusted(-4, -1, 4, 1), box)) return false;
+                        if (!(e.mark && QLineF(e.box.center(), own).length() <= 1.5)) return false;
                     } else {
                         const QLineF& s = segments_[static_cast<std::size_t>(-1 - k)];
                         double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
@@ -173,7 +173,8 @@ public:
         for (int k : cells_[cellat(p.x(), p.y())])
             if (k >= 0) {
                 const entry& e = boxes_[static_cast<std::size_t>(k)];
-                if (!e.mark || !e.box.contains(p)) continue;
+                if (!e.mark || p.x() < e.box.left() || p.x() > e.box.right() || p.y() < e.box.top() || p.y() > e.box.bottom())
+                    continue;
                 reach = std::max({reach, p.x() - e.box.left(), e.box.right() - p.x(), p.y() - e.box.top(),
                                   e.box.bottom() - p.y()});
             }
@@ -366,13 +367,27 @@ void repellabels(grcontext& g, QPainter& canvas) {
         if (isoutside(g, ax, ay)) continue;
         labels.push_back(i);
     }
-    const std::size_t n = labels.size();
-    if (n == 0) return;
+    if (labels.empty()) return;
 
     const double Wc = canvas.device() ? canvas.device()->width() : (g.bitmap ? g.bitmap->width() : 0);
     const double xm = g.xmargin, ym = g.ymargin, right = Wc - rightmargin(g), bottom = ym + g.height;
     const QFontMetricsF fm = canvas.device() ? QFontMetricsF(canvas.font(), canvas.device()) : QFontMetricsF(canvas.font());
     const double h = fm.height();
+    // The plot area holds at most one label to each line-high square. Where
+    // the labels outnumber those squares many times (tens of thousands of
+    // points), the rings further out (below) could place only a few more
+    // among the many left out, at the cost of a hundred looks for each, and
+    // labels past sixteen times the squares are left out unmeasured: at
+    // most a sixteenth of those tried could find a place anyway.
+    const double squares = std::max(1.0, (right - xm) * (bottom - ym) / (h * h));
+    const bool crowded = g.repel > 0 && static_cast<double>(labels.size()) > 16 * squares;
+    std::vector<std::size_t> untried;
+    if (crowded) {
+        const auto tried = static_cast<std::ptrdiff_t>(16 * squares);
+        untried.assign(labels.begin() + tried, labels.end());
+        labels.resize(static_cast<std::size_t>(tried));
+    }
+    const std::size_t n = labels.size();
     // A label's text starts at X, its middle on Y. Its box reaches from X
     // by its width (the ink may stand a little beyond the advance at either
     // end) and is a line high.
@@ -414,7 +429,12 @@ void repellabels(grcontext& g, QPainter& canvas) {
     }
 
     const QRectF area(xm, ym, right - xm, bottom - ym);
-    markgrid grid(area, std::max(16.0, 2 * h));
+    // Cells of two lines hold a few marks each on an ordinary graph; where
+    // tens of thousands of marks crowd the plot, every cell would hold
+    // hundreds, and each label's look at its cells would cost as much as
+    // the marks there: the cells then shrink to about the marks' spacing.
+    const double spacing = std::sqrt(area.width() * area.height() / static_cast<double>(std::max<std::size_t>(g.grobjects.size(), 1)));
+    markgrid grid(area, std::max(4.0, std::min(std::max(16.0, 2 * h), 4 * spacing)));
     filemarks(g, grid);
     for (const QRectF& f : fixedtexts(g, fm)) grid.addbox(f, false);
 
@@ -479,7 +499,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
 
     // Then rings further out, in sixteen directions starting to the right;
     // the drawer joins such a label to its mark by a leader line.
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < n && !crowded; ++k) {
         if (placed[k]) continue;
         const double w = hi[k] - lo[k];
         for (double r = gap[k] + hb; r <= gap[k] + 6 * hb && !placed[k]; r += hb)
@@ -504,6 +524,8 @@ void repellabels(grcontext& g, QPainter& canvas) {
         const double dy = std::max({b.top() - AY[k], 0.0, AY[k] - b.bottom()});
         if (std::hypot(dx, dy) > gap[k] + hb / 2) g.labelleaders.emplace_back(static_cast<int>(labels[k]), gap[k] - 2);
     }
+    // After those tried, so that the list stays in the graph's order.
+    for (std::size_t i : untried) g.labelsleftout.push_back(static_cast<int>(i));
 }
 
 }  // namespace stelk
