@@ -420,5 +420,11 @@ TEST_F(KeptItemsTest, ArlequinCountsGiveOneRowPerIndividual) {
     };
     for (const TKept& c : cases) expectOpened(c);
     expectRefused("arlequin_bad_count.arp", "Line 9: 'x' is not the number of times that h1 was seen.");
-    expectRefused("arlequin_huge_count.arp", "The file is too large for the data sheet.");
+    // Two thousand million individuals: refused before a row is made, with
+    // the size of the table the counts ask for.
+    const test::TCellLimit limit(10'000'000);
+    expectRefused("arlequin_huge_count.arp",
+                  "The file is too large for the data sheet. Its table of 2,000,000,000 rows and 26 columns needs "
+                  "60,000,000,090 cells with the attribute rows and columns; the sheet holds at most 10,000,000 cells on "
+                  "this machine.");
 }
