@@ -1,6 +1,7 @@
 #include "forms/analysisForm.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QTableWidget>
@@ -252,7 +254,22 @@ void TanalysisForm::setBusy(bool busy) {
 
 void TanalysisForm::setVisible(bool visible) {
     if (visible && closing_) return;
+    if (visible && ownsize_.isEmpty()) fitstartsize();
     QWidget::setVisible(visible);
+}
+
+void TanalysisForm::fitstartsize() {
+    // What the controls added since the last layout pass need.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout* l = layout()) l->activate();
+    // What a usual screen offers a window, less its frame; a smaller screen
+    // bounds it further.
+    QSize room(1280 - 16, 800 - 48);
+    if (const QScreen* s = screen(); s && !s->availableSize().isEmpty())
+        room = room.boundedTo(s->availableSize() - QSize(16, 48));
+    const QSize wanted = size().expandedTo(sizeHint().boundedTo(room));
+    if (wanted != size()) resize(wanted);
+    ownsize_ = size();
 }
 
 void TanalysisForm::closeEvent(QCloseEvent* e) {

@@ -91,8 +91,14 @@ public:
     void setBusy(bool busy);
 
     // A window closed while busy stays hidden, whatever its computation's
-    // end still does.
+    // end still does. At its first showing the window grows its start size
+    // where its pages ask for more (a graph's start size beside its whole
+    // options), within a usual screen.
     void setVisible(bool visible) override;
+    // The window's own size: its start size as grown at its first showing
+    // (empty before). The options beside its graphs show whole at this size
+    // and any larger one.
+    QSize ownsize() const { return ownsize_; }
 
 protected:
     // What Copy copies: a QTableWidget, a TreportView or a grpaintbox; the
@@ -106,6 +112,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void fitstartsize();
+
     QString helppage_;
     QVBoxLayout* content_ = nullptr;
     QHBoxLayout* bottom_ = nullptr;
@@ -115,6 +123,7 @@ private:
     std::shared_ptr<StopRequest> stop_;
     // Closed while busy: destroyed when the busy state ends.
     bool closing_ = false;
+    QSize ownsize_;
 };
 
 // A read-only result grid with the usual look: default column width 100,

@@ -11,6 +11,7 @@
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/optioncolumn.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "numlib/vecstat.h"
@@ -33,10 +34,11 @@ TcurvefitForm::TcurvefitForm(QWidget* owner, const QString& caption, const QStri
     auto* ph = tabbed ? new QHBoxLayout(plotPage) : new QHBoxLayout;
     PaintBox1 = named(new grpaintbox(plotsize), "PaintBox1");
     ph->addWidget(PaintBox1, 1);
-    auto* panelWidget = new QWidget;
-    panelWidget->setFixedWidth(panelwidth);
-    panel_ = new QVBoxLayout(panelWidget);
-    ph->addWidget(panelWidget);
+    auto* column = new Toptioncolumn(PaintBox1, panelwidth);
+    column->setObjectName("panelColumn");
+    panel_ = column->column();
+    panel_->setContentsMargins(9, 9, 9, 9);
+    ph->addWidget(column);
     if (tabbed) {
         TabControl1 = named(new QTabWidget, "TabControl1");
         TabControl1->addTab(plotPage, "Plot");

@@ -33,8 +33,8 @@ QString floattostr(double v);
 class TcurvefitForm : public TanalysisForm {
     Q_OBJECT
 public:
-    // plotsize: the graph's size; panelwidth: the options panel's fixed
-    // width. tabbed: the graph and panel stand on the "Plot" page of
+    // plotsize: the graph's start size; panelwidth: the options panel's
+    // least width (it widens to what its controls need). tabbed: the graph and panel stand on the "Plot" page of
     // TabControl1, which the window's other pages join; else they fill the
     // window.
     TcurvefitForm(QWidget* owner, const QString& caption, const QString& helppage, QSize size, QSize plotsize,

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/mainUnit.h"
+#include "forms/optioncolumn.h"
 #include "forms/virtualGrid.h"
 #include "graph/grcolors.h"
 #include "graph/grprefwindow.h"
@@ -29,12 +30,13 @@ TgraphFrame::TgraphFrame(QWidget* owner, const QString& caption, const QString& 
     row->setContentsMargins(0, 0, 0, 0);
     PaintBox1 = new grpaintbox(bitmapsize, graphPage);
     row->addWidget(PaintBox1, 1);
-    Panel2 = new QWidget(graphPage);
+    auto* column = new Toptioncolumn(PaintBox1, 148);
+    column->setObjectName("Panel2Column");
+    Panel2 = column->inner();
     Panel2->setObjectName("Panel2");
-    Panel2->setFixedWidth(148);
-    panel_ = new QVBoxLayout(Panel2);
+    panel_ = column->column();
     panel_->setContentsMargins(4, 4, 4, 4);
-    row->addWidget(Panel2);
+    row->addWidget(column);
     contentLayout()->addWidget(graphPage, 1);
     if (helppage.isEmpty()) helpButton->setVisible(false);
 }
@@ -139,6 +141,21 @@ void TgraphFrame::copyButtonClick() {
     if (!copyvirtualgrid(currentOutput())) TanalysisForm::copyButtonClick();
 }
 
+namespace {
+
+// The place of a paint box that follows the window: it asks for the box's
+// start size, so that the window's own size makes room for the graph.
+class boxplace final : public QWidget {
+public:
+    boxplace(QSize start, QWidget* parent) : QWidget(parent), start_(start) {}
+    QSize sizeHint() const override { return start_; }
+
+private:
+    QSize start_;
+};
+
+}  // namespace
+
 void TgraphFrame::boxfollowswindow(boxrule which, std::function<int(int, int)> rule) {
     boxrule_ = which;
     boxsize_ = std::move(rule);
@@ -147,7 +164,7 @@ void TgraphFrame::boxfollowswindow(boxrule which, std::function<int(int, int)> r
     // follows the rule instead of the layout (and never holds the window's
     // size up).
     auto* row = static_cast<QHBoxLayout*>(graphPage->layout());
-    boxplace_ = new QWidget(graphPage);
+    boxplace_ = new boxplace(PaintBox1->sizeHint(), graphPage);
     boxplace_->setObjectName("PaintBox1Place");
     // The layout hands back the box's old item, and with it its ownership.
     delete row->replaceWidget(PaintBox1, boxplace_);

@@ -69,7 +69,9 @@ public:
     // move it onto their graph tab.
     QWidget* graphPage = nullptr;
     grpaintbox* PaintBox1 = nullptr;
-    QWidget* Panel2 = nullptr;  // the option panel, 148 wide
+    // The option panel: at least 148 wide, and as wide as its controls
+    // need (forms/optioncolumn.h).
+    QWidget* Panel2 = nullptr;
     QPushButton* graphsetButton = nullptr;
 
     // The graph, or nullptr before the first plot of a run.

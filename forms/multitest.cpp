@@ -1,5 +1,6 @@
 #include "forms/multitest.h"
 
+#include "forms/optioncolumn.h"
 #include "forms/valuerange.h"
 
 #include "app/mainUnit.h"
@@ -202,9 +203,8 @@ QVBoxLayout* reportwithpanel(QBoxLayout* parent, TreportView*& view, const QStri
     view->setObjectName("TMSFNCHTMLText1");
     view->setReport(text);
     row->addWidget(view, 1);
-    auto* panel = new QWidget;
-    panel->setFixedWidth(170);
-    auto* v = new QVBoxLayout(panel);
+    auto* panel = new Toptioncolumn(view, 170);
+    auto* v = panel->column();
     row->addWidget(panel);
     parent->addLayout(row, 1);
     return v;

@@ -3,19 +3,16 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "forms/analysiscommon.h"
+#include "forms/optioncolumn.h"
 #include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "platform/dialogs.h"
@@ -53,57 +50,6 @@ TvirtualGrid* TtabbedForm::addvirtualgridtab(const QString& caption, const char*
     return grid;
 }
 
-namespace {
-
-// The options beside a graph. When the window is made smaller than it was,
-// they take at most two fifths of the page's width and scroll sideways, so
-// that a small window keeps most of its width for the graph instead of
-// shrinking it to a strip beside them; their whole height stays in view.
-class sidepanel final : public QScrollArea {
-public:
-    explicit sidepanel(QWidget* page) : QScrollArea(page) {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* inner = new QWidget;
-        column_ = new QVBoxLayout(inner);
-        column_->setContentsMargins(0, 0, 0, 0);
-        setWidget(inner);
-        page->installEventFilter(this);
-    }
-    QVBoxLayout* column() const { return column_; }
-    QSize sizeHint() const override { return widget()->sizeHint(); }
-    // As tall as the options, with room for the scroll bar under them
-    // while they are narrowed.
-    QSize minimumSizeHint() const override {
-        const bool narrowed = maximumWidth() < widget()->sizeHint().width();
-        return {60, widget()->minimumSizeHint().height() + (narrowed ? horizontalScrollBar()->sizeHint().height() : 0)};
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent() && event->type() == QEvent::Resize) {
-            // At the widest the page has been (the window's own size) the
-            // options show whole; narrower, they give up width.
-            const int page = static_cast<QResizeEvent*>(event)->size().width();
-            widestpage_ = std::max(widestpage_, page);
-            const int widest = page >= widestpage_ ? QWIDGETSIZE_MAX
-                                                   : std::max(120, std::min(sizeHint().width(), page * 2 / 5));
-            if (widest != maximumWidth()) {
-                setMaximumWidth(widest);
-                updateGeometry();
-            }
-        }
-        return false;
-    }
-
-private:
-    QVBoxLayout* column_;
-    int widestpage_ = 0;
-};
-
-}  // namespace
-
 grpaintbox* TtabbedForm::addgraphtab(const QString& caption, QSize startsize, const char* boxname,
                                      QVBoxLayout** panel) {
     auto* page = new QWidget;
@@ -111,7 +57,8 @@ grpaintbox* TtabbedForm::addgraphtab(const QString& caption, QSize startsize, co
     auto* box = new grpaintbox(startsize, page);
     box->setObjectName(boxname);
     row->addWidget(box, 1);
-    auto* side = new sidepanel(page);
+    auto* side = new Toptioncolumn(box);
+    side->column()->setContentsMargins(0, 0, 0, 0);
     row->addWidget(side);
     if (panel) *panel = side->column();
     addtab(page, caption, box);

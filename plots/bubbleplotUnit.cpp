@@ -22,7 +22,7 @@ double bubblefactor(int v) { return std::pow(10.0, (v - 50) / 25.0); }
 
 TbubbleplotForm::TbubbleplotForm(QWidget* owner)
     : TgraphFrame(owner, "Bubble plot", QString(), QSize(550, 400), QSize(392, 360)) {
-    Panel2->setFixedWidth(158);
+    Panel2->setMinimumWidth(158);
     labelsCheck = addoption("labelsCheck", "Row labels", false);
     ellipseCheck = addoption("ellipseCheck", "95% ellipses", false);
     mstCheck = addoption("mstCheck", "Min. span tree", false);

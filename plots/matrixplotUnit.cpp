@@ -3,6 +3,7 @@
 #include <QCheckBox>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "graph/grcontour.h"
 #include "graph/grmatrix.h"
 #include "graph/grscale.h"
@@ -80,6 +81,11 @@ void TmatrixplotForm::columnsplot() {
     g.yscaleend = 0;
     g.negativey = true;
     setscale(g);
+    // Every row and column keeps its name: a box too small for them at the
+    // least text size keeps the size they need (beside the colour key), and
+    // its place scrolls.
+    keepleastsize(PaintBox1, leastsizefornames(g.ylabels ? g.ylabelstringlist : QStringList(),
+                                               g.xlabels ? g.xlabelstringlist : QStringList(), {}, QSize(160, 80)));
     endplot();
 }
 

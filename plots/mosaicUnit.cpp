@@ -13,6 +13,7 @@
 
 #include "app/mainUnit.h"
 #include "app/output.h"
+#include "forms/graphplace.h"
 #include "graph/grlines.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
@@ -237,6 +238,10 @@ void TmosaicForm::columnsplot() {
     }
     sidenames();
     setscale(g);
+    // The legend names every category: a box too small for it at the least
+    // text size keeps the size it needs above tiles of a useful size, and
+    // its place scrolls.
+    keepleastsize(PaintBox1, leastsizefornames({}, {}, keyed, QSize(120, 120)));
     endplot();
 }
 

@@ -147,7 +147,7 @@ void TnormprobForm::columnsplot() {
     });
     TMSFNCHTMLText1->setReport(report);
     // The side panel widens (within reason) to show the report whole.
-    Panel2->setFixedWidth(std::clamp(TMSFNCHTMLText1->contentwidth() + 8, 148, 320));
+    Panel2->setMinimumWidth(std::clamp(TMSFNCHTMLText1->contentwidth() + 8, 148, 320));
     autoscale(g, true, true);
     endplot();
 }

@@ -46,8 +46,9 @@ TpolarplotForm::TpolarplotForm(QWidget* owner)
     radvalsCheck = addoption("radvalsCheck", "Radius values", false);
     finishpanel();
     // The plot stays about square as the window changes its size: a round
-    // grid in a tall box would leave most of the box empty.
-    boxfollowswindow(boxrule::boxheight, [](int windowwidth, int) { return windowwidth - 194; });
+    // grid in a tall box would leave most of the box empty. The box is as
+    // tall as its place is wide, whatever width the options take.
+    boxfollowswindow(boxrule::boxheight, [](int, int placewidth) { return placewidth; });
 }
 
 void TpolarplotForm::execute() {

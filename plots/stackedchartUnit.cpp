@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "graph/grlines.h"
 #include "graph/grscale.h"
 
@@ -133,6 +134,12 @@ void TstackedchartForm::columnsplot() {
         (flip ? g.xscaleend : g.yscaleend) = 100.01;
         setscale(g);
     }
+    // Each row's name stands at its bar, and the legend names every series:
+    // a box too small for them at the least text size keeps the size they
+    // need, and its place scrolls.
+    const QStringList rows = xvalues ? QStringList() : g.xlabelstringlist;
+    keepleastsize(PaintBox1, leastsizefornames(flip ? rows : QStringList(), flip ? QStringList() : rows,
+                                               g.legend ? g.legendstringlist : QStringList(), QSize(120, 120)));
     endplot();
 }
 

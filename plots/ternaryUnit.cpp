@@ -55,10 +55,11 @@ TternaryForm::TternaryForm(QWidget* owner)
     grouplegendCheck = addoption("grouplegendCheck", "Group legend", false);
     finishpanel();
     // The box stays about square as the window changes its size, so that
-    // the triangle fills it rather than float in a tall box.
-    boxfollowswindow(boxrule::boxheight, [this](int windowwidth, int) {
+    // the triangle fills it rather than float in a tall box: a little
+    // shorter than its place is wide, whatever width the options take.
+    boxfollowswindow(boxrule::boxheight, [this](int, int placewidth) {
         const int place = PaintBox1->parentWidget() ? PaintBox1->parentWidget()->height() : 0;
-        return place > 0 ? std::min(place, windowwidth - 191) : -1;
+        return place > 0 ? std::min(place, placewidth - 15) : -1;
     });
 }
 

@@ -69,7 +69,7 @@ QStringList vennsetnames(const Tmyarray& a, int sets) {
 
 TvennForm::TvennForm(QWidget* owner)
     : TgraphFrame(owner, "Venn diagram", "venn.html", QSize(640, 464), QSize(424, 424)) {
-    Panel2->setFixedWidth(216);
+    Panel2->setMinimumWidth(216);
     proportionalCheck = addoption("proportionalCheck", "Proportional", true);
     outsideboxCheck = addoption("outsideboxCheck", "Show \"none\" box", false);
     numbersCheck = addoption("numbersCheck", "Numbers", true);

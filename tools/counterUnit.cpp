@@ -160,8 +160,10 @@ void TcounterForm::execute() {
     N = newN;
     const TSheet& s = mainForm->gridOf(sheet)->sheet();
     const int w = std::min(N, kPerRow);
-    resize(std::max(kStepX * w + 140, 400), height());
     Rectangle1->setFixedSize(kStepX * w + 1, kStepY * (N / kPerRow + 1) + 4);
+    // As tall as its rows of counters (as many as a usual screen holds), so
+    // that the count buttons show without scrolling.
+    resize(std::max(kStepX * w + 140, 400), std::max(height(), std::min(sizeHint().height(), 700)));
     setWindowTitle("Counter, row " + QString::fromStdString(s.cell(0, row)));
 
     totalcount = 0;

@@ -12,6 +12,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/optioncolumn.h"
 #include "forms/valuerange.h"
 #include "graph/grboxplot.h"
 #include "graph/grpaintbox.h"
@@ -116,9 +117,8 @@ TanosimForm::TanosimForm(QWidget* owner)
     PaintBox1 = new grpaintbox(QSize(381, 346));
     PaintBox1->setObjectName("PaintBox1");
     ph->addWidget(PaintBox1, 1);
-    auto* plotpanel = new QWidget;
-    plotpanel->setFixedWidth(170);
-    auto* pp = new QVBoxLayout(plotpanel);
+    auto* plotpanel = new Toptioncolumn(PaintBox1, 170);
+    auto* pp = plotpanel->column();
     outlierCheck = new QCheckBox("Outliers");
     outlierCheck->setObjectName("outlierCheck");
     pp->addWidget(outlierCheck);

@@ -16,6 +16,7 @@
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
 #include "forms/multitest.h"
+#include "forms/optioncolumn.h"
 #include "forms/valuerange.h"
 #include "graph/grellipse.h"
 #include "graph/grlines.h"
@@ -123,9 +124,8 @@ TindvalForm::TindvalForm(QWidget* owner)
     PaintBox1 = new grpaintbox(QSize(480, 414));
     PaintBox1->setObjectName("PaintBox1");
     ph->addWidget(PaintBox1, 1);
-    auto* panel = new QWidget;
-    panel->setFixedWidth(170);
-    auto* pv = new QVBoxLayout(panel);
+    auto* panel = new Toptioncolumn(PaintBox1, 170);
+    auto* pv = panel->column();
     auto* sigGroup = new QGroupBox("Significance");
     sigGroup->setObjectName("sigGroup");
     auto* sv = new QVBoxLayout(sigGroup);

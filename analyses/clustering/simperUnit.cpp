@@ -15,6 +15,7 @@
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
 #include "forms/negativecounts.h"
+#include "forms/optioncolumn.h"
 #include "forms/valuerange.h"
 #include "numlib/parallel.h"
 #include "platform/dialogs.h"
@@ -179,9 +180,8 @@ TsimperForm::TsimperForm(QWidget* owner) : TanalysisForm(owner, "SIMPER", "simpe
     simperGrid = makeResultGrid("simperGrid");
     simperGrid->horizontalHeader()->setDefaultSectionSize(90);
     row->addWidget(simperGrid, 1);
-    auto* panel = new QWidget;
-    panel->setFixedWidth(190);
-    auto* v = new QVBoxLayout(panel);
+    auto* panel = new Toptioncolumn(simperGrid, 190);
+    auto* v = panel->column();
     v->addWidget(new QLabel("Group 1"));
     groupCombo1 = new QComboBox;
     groupCombo1->setObjectName("groupCombo1");

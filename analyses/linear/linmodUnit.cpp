@@ -191,7 +191,7 @@ TlinmodForm::TlinmodForm(QWidget* owner) : TanalysisForm(owner, "Linear fit", "l
     res_HTMLText = named(new TreportView, "res_HTMLText");
     pairCombo2 = named(new QComboBox, "pairCombo2");
     auto* rpanel = reportWithPair(res_HTMLText, pairCombo2, pairLabels_);
-    rpanel->setFixedWidth(300);
+    rpanel->setMinimumWidth(300);
     rh->addWidget(rpanel);
     TabControl1->addTab(residPage, "Residuals");
 

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -384,6 +385,10 @@ void TrankingForm::plotvariance() {
     g.xscalestart = 0;
     g.xscaleend = resarr->numrows + 1;
     setscale(g);
+    // Every event keeps its name along the foot: a box too small for them
+    // at the least text size keeps the size they need, and its place
+    // scrolls.
+    keepleastsize(PaintBox4, leastsizefornames({}, g.xlabelstringlist, {}, QSize(80, 80)));
     PaintBox4->endplot();
 }
 

@@ -43,7 +43,7 @@ TuacontdetailForm::TuacontdetailForm(QWidget* owner)
     underclique = new QLabel;
     underclique->setObjectName("underclique");
     auto* holder = new QWidget;
-    holder->setFixedWidth(160);
+    holder->setMinimumWidth(160);
     auto* side = new QVBoxLayout(holder);
     side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(codeCheck);

@@ -19,6 +19,7 @@
 #include "app/formats/textcodec.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/optioncolumn.h"
 #include "forms/virtualGrid.h"
 #include "graph/grfiles.h"
 #include "graph/grpaintbox.h"
@@ -95,9 +96,8 @@ grpaintbox* addgraphpage(QTabWidget* tabs, const QString& caption, const char* n
         row->addWidget(new squarearea(box), 1);
     else
         row->addWidget(box, 1);
-    auto* side = new QWidget;
-    side->setFixedWidth(148);
-    *panel = new QVBoxLayout(side);
+    auto* side = new Toptioncolumn(box, 148);
+    *panel = side->column();
     row->addWidget(side);
     tabs->addTab(page, caption);
     return box;

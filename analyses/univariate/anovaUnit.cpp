@@ -19,6 +19,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/optioncolumn.h"
 #include "graph/grbuilders.h"
 #include "graph/grhistogram.h"
 #include "graph/grlines.h"
@@ -93,9 +94,8 @@ TanovaForm::TanovaForm(QWidget* owner)
     auto* h = new QHBoxLayout(residualsPage);
     PaintBox1 = new grpaintbox(QSize(630, 343));
     h->addWidget(PaintBox1, 1);
-    auto* panel = new QWidget;
-    panel->setFixedWidth(170);
-    auto* pv = new QVBoxLayout(panel);
+    auto* panel = new Toptioncolumn(PaintBox1, 170);
+    auto* pv = panel->column();
     pv->addWidget(new QLabel("Plot type"));
     ComboBox1 = captionCombo("ComboBox1", residualPlotCaptions, 0);
     pv->addWidget(ComboBox1);

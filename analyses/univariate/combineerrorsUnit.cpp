@@ -13,6 +13,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/optioncolumn.h"
 #include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grhistogram.h"
@@ -66,9 +67,8 @@ TcombineerrorsForm::TcombineerrorsForm(QWidget* owner)
     auto* h = new QHBoxLayout;
     PaintBox1 = new grpaintbox(QSize(392, 360));
     h->addWidget(PaintBox1, 1);
-    auto* panel = new QWidget;
-    panel->setFixedWidth(150);
-    auto* v = new QVBoxLayout(panel);
+    auto* panel = new Toptioncolumn(PaintBox1, 150);
+    auto* v = panel->column();
     v->addWidget(new QLabel("Bins:"));
     binsSpin = new QSpinBox;
     binsSpin->setObjectName("binsSpin");

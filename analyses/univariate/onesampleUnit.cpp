@@ -11,6 +11,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/optioncolumn.h"
 #include "forms/valuerange.h"
 #include "numlib/distrib.h"
 #include "numlib/specfunc.h"
@@ -218,9 +219,8 @@ TonesampleForm::TonesampleForm(QWidget* owner)
         *t.view = new TreportView;
         (*t.view)->setObjectName(t.viewName);
         h->addWidget(*t.view, 1);
-        auto* panel = new QWidget;
-        panel->setFixedWidth(128);
-        auto* v = new QVBoxLayout(panel);
+        auto* panel = new Toptioncolumn(*t.view, 128);
+        auto* v = panel->column();
         v->addWidget(new QLabel(t.label));
         *t.edit = new QLineEdit("0");
         (*t.edit)->setObjectName(t.editName);

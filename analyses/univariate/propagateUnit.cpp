@@ -12,6 +12,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/optioncolumn.h"
 #include "forms/valuerange.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
@@ -106,9 +107,8 @@ TpropagateForm::TpropagateForm(QWidget* owner)
     TMSFNCHTMLText1->setObjectName("TMSFNCHTMLText1");
     h->addWidget(TMSFNCHTMLText1, 1);
 
-    auto* panel = new QWidget;
-    panel->setFixedWidth(180);
-    auto* pv = new QVBoxLayout(panel);
+    auto* panel = new Toptioncolumn(TMSFNCHTMLText1, 180);
+    auto* pv = panel->column();
     auto* box = new QGroupBox("Function");
     auto* bv = new QVBoxLayout(box);
     auto* group = new QButtonGroup(this);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "analyses/univariate/onesampleUnit.h"
+#include "forms/optioncolumn.h"
 #include "numlib/specfunc.h"
 #include "platform/numtext.h"
 #include "platform/reportview.h"
@@ -64,9 +65,8 @@ TproportionForm::TproportionForm(QWidget* owner)
     p_HTMLText->setObjectName("p_HTMLText");
     p_HTMLText->document()->setDocumentMargin(10);
     h->addWidget(p_HTMLText, 1);
-    auto* panel = new QWidget;
-    panel->setFixedWidth(150);
-    auto* v = new QVBoxLayout(panel);
+    auto* panel = new Toptioncolumn(p_HTMLText, 150);
+    auto* v = panel->column();
     auto box = [&](const char* label, QLineEdit*& edit, const char* name, const QString& text) {
         v->addWidget(new QLabel(label));
         edit = new QLineEdit(text);

@@ -15,6 +15,7 @@
 #include "app/output.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/optioncolumn.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grlines.h"
@@ -190,9 +191,8 @@ TsurvivalForm::TsurvivalForm(QWidget* owner)
     auto* ph = new QHBoxLayout(plotpage);
     PaintBox1 = new grpaintbox(QSize(381, 346));
     ph->addWidget(PaintBox1, 1);
-    auto* panel = new QWidget;
-    panel->setFixedWidth(160);
-    auto* pv = new QVBoxLayout(panel);
+    auto* panel = new Toptioncolumn(PaintBox1, 160);
+    auto* pv = panel->column();
     censorCheck = new QCheckBox("Censoring marks");
     censorCheck->setObjectName("censorCheck");
     pv->addWidget(censorCheck);

@@ -223,12 +223,14 @@ TEST_F(Polar, ConventionsNegativeRadiiAndTheGrid) {
     EXPECT_EQ(texts(*w->grc(), otype::Txt).mid(3), (QStringList{"2", "4"}));
     w->noneRadio->setChecked(true);
     EXPECT_EQ(count(*w->grc(), otype::Ellipse), 0);
-    // The plot stays about square: the box's height follows the window's
-    // width, also when the window shrinks.
+    // The plot stays about square: the box is as tall as its place beside
+    // the options is wide, also when the window shrinks.
     for (const QSize size : {QSize(560, 420), QSize(340, 300)}) {
         w->resize(size);
         QCoreApplication::processEvents();
-        EXPECT_EQ(w->PaintBox1->height(), size.width() - 194) << size.width();
+        const QWidget* place = w->PaintBox1->parentWidget();
+        EXPECT_EQ(w->PaintBox1->height(), place->width()) << size.width();
+        EXPECT_LT(place->width(), size.width() - 100) << size.width();
     }
 }
 

@@ -70,13 +70,14 @@ TEST_F(TernaryPlot, CornersGridAndProportionalRows) {
     EXPECT_EQ(count(*w->grc(), otype::Line), 3 + 27);
     EXPECT_EQ(count(*w->grc(), otype::TxtCenter), 12);
     // The triangle stays equilateral (equal scales on both axes) in a box
-    // about square, whose height follows the window's width as far as its
-    // place allows.
+    // about square, whose height follows its place's width (a little less)
+    // as far as the place's height allows.
     for (const QSize size : {QSize(600, 500), QSize(380, 480), QSize(600, 300)}) {
         w->resize(size);
         QCoreApplication::processEvents();
         EXPECT_EQ(w->PaintBox1->bitmap().size(), w->PaintBox1->size());
-        EXPECT_EQ(w->PaintBox1->height(), std::min(size.width() - 191, w->PaintBox1->parentWidget()->height()))
+        const QWidget* place = w->PaintBox1->parentWidget();
+        EXPECT_EQ(w->PaintBox1->height(), std::min(place->width() - 15, place->height()))
             << size.width() << " x " << size.height();
         EXPECT_DOUBLE_EQ(w->grc()->scalex, w->grc()->scaley);
     }

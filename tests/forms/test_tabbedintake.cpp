@@ -3,14 +3,22 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <memory>
 #include <vector>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "forms/timeseriesFrame.h"
 #include "graph/grpaintbox.h"
+#include "support/figurecheck.h"
+#include "support/layoutcheck.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -72,6 +80,18 @@ TEST(TabbedIntake, FetchesRefusesAndAdoptsABlock) {
     EXPECT_EQ(dialogs().texts(), QStringList({"No data selected"}));
 }
 
+namespace {
+
+// An option wider than a graph's options usually are.
+QComboBox* widecombo(QVBoxLayout* panel) {
+    auto* combo = new QComboBox;
+    combo->addItem("Squared chord distance of the taxa");
+    panel->addWidget(combo);
+    return combo;
+}
+
+}  // namespace
+
 TEST(TabbedGraphTab, OptionsNarrowOnASmallWindowAndStayWhole) {
     // A graph tab whose options are wide: at the window's own size they
     // show whole beside the graph; shrunk to 60 %, they give up width (at
@@ -79,9 +99,7 @@ TEST(TabbedGraphTab, OptionsNarrowOnASmallWindowAndStayWhole) {
     BlockWindow w;
     QVBoxLayout* panel = nullptr;
     grpaintbox* box = w.addgraphtab("Plot", QSize(480, 414), "PaintBox1", &panel);
-    auto* combo = new QComboBox;
-    combo->addItem("Squared chord distance of the taxa");
-    panel->addWidget(combo);
+    QComboBox* combo = widecombo(panel);
     std::vector<QCheckBox*> checks;
     for (const char* caption : {"Row labels", "95% ellipses", "Convex hulls", "Min. spanning tree", "Group legend"}) {
         checks.push_back(new QCheckBox(caption));
@@ -105,5 +123,108 @@ TEST(TabbedGraphTab, OptionsNarrowOnASmallWindowAndStayWhole) {
         const QRect r(c->mapTo(page, QPoint(0, 0)), c->size());
         EXPECT_TRUE(page->rect().contains(r.topLeft()) && r.bottom() <= page->height()) << c->text().toStdString();
     }
+    w.close();
+}
+
+TEST(TabbedGraphTab, TheWindowHoldsTheGraphBesideItsWholeOptionsAtItsOwnSizeAndAfterShrinking) {
+    // A window whose given size holds neither its graph nor its options.
+    BlockWindow w;
+    QVBoxLayout* panel = nullptr;
+    grpaintbox* box = w.addgraphtab("Plot", QSize(480, 414), "PaintBox1", &panel);
+    widecombo(panel);
+    panel->addWidget(new QCheckBox("Monte Carlo simulation"));
+    auto* result = new QLabel("-");
+    panel->addWidget(result);
+    panel->addStretch();
+    w.show();
+    QApplication::processEvents();
+    const QSize own = w.size();
+    EXPECT_GE(box->width(), 480);
+    EXPECT_GE(box->height(), 414);
+    EXPECT_TRUE(stelk::test::layoutfaults(&w).empty()) << stelk::test::describe(stelk::test::layoutfaults(&w));
+
+    // A result wider than the options were: the graph gives way.
+    const int graphwas = box->width();
+    result->setText("Log likelihood of the fitted model: -123456.789012345");
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    EXPECT_LT(box->width(), graphwas);
+    EXPECT_TRUE(stelk::test::layoutfaults(&w).empty()) << stelk::test::describe(stelk::test::layoutfaults(&w));
+
+    // Smaller than its own size the options may narrow and scroll; at its own
+    // size again they show whole.
+    stelk::test::resizewindow(&w, own * 0.6);
+    const QScrollArea* options = box->parentWidget()->findChild<QScrollArea*>();
+    ASSERT_NE(options, nullptr);
+    EXPECT_LT(options->width(), options->sizeHint().width());
+    stelk::test::resizewindow(&w, own);
+    EXPECT_TRUE(stelk::test::layoutfaults(&w).empty()) << stelk::test::describe(stelk::test::layoutfaults(&w));
+    w.close();
+}
+
+TEST(TabbedGraphTab, AGraphKeepsTheSizeItsNamesNeedAndItsPlaceScrolls) {
+    BlockWindow w;
+    QVBoxLayout* panel = nullptr;
+    grpaintbox* box = w.addgraphtab("Plot", QSize(400, 300), "PaintBox1", &panel);
+    QStringList names;
+    for (int i = 1; i <= 30; ++i) names << QStringLiteral("Taxon number %1").arg(i);
+    // Thirty names stacked need more than 30 lines of 7 points beside their
+    // own width; thirty side by side, as much across.
+    const QSize least = leastsizefornames(names, names, {}, QSize(60, 60));
+    EXPECT_GT(least.height(), 60 + 30 * 9);
+    EXPECT_GT(least.width(), 60 + 30 * 9);
+    EXPECT_EQ(leastsizefornames({}, {}, {}, QSize(60, 50)), QSize(60, 50));
+    // A legend of these names stands above the plot in columns.
+    const QSize keyed = leastsizefornames({}, {}, names, QSize(60, 50));
+    EXPECT_GT(keyed.height(), 50 + 8 * 9);
+    EXPECT_GT(keyed.width(), 2 * 60);
+
+    keepleastsize(box, least);
+    w.show();
+    QApplication::processEvents();
+    const QSize own = w.size();
+    auto* place = qobject_cast<QScrollArea*>(box->parentWidget()->parentWidget());
+    ASSERT_NE(place, nullptr);
+    // A large window: the box fills its place, nothing scrolls.
+    stelk::test::resizewindow(&w, least + QSize(400, 300));
+    EXPECT_EQ(box->size(), place->viewport()->size());
+    EXPECT_FALSE(place->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(place->verticalScrollBar()->isVisible());
+    // A small one: the box keeps the least size and its place scrolls both
+    // ways.
+    stelk::test::resizewindow(&w, own * 0.5);
+    EXPECT_GE(box->width(), least.width());
+    EXPECT_GE(box->height(), least.height());
+    EXPECT_TRUE(place->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(place->verticalScrollBar()->isVisible());
+    // Without a least size the box follows its place again.
+    keepleastsize(box, QSize());
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(box->size(), place->viewport()->size());
+    w.close();
+}
+
+TEST(TabbedGraphTab, ResultsSetOnAHiddenTabShowWholeWhenItIsShown) {
+    BlockWindow w;
+    QVBoxLayout* first = nullptr;
+    QVBoxLayout* second = nullptr;
+    w.addgraphtab("Plot", QSize(400, 300), "PaintBox1", &first);
+    first->addWidget(new QLabel("Stress:"));
+    w.addgraphtab("Shepard plot", QSize(400, 300), "PaintBox2", &second);
+    // A caption and its value side by side, the value empty until computed.
+    auto* labels = new QGridLayout;
+    labels->addWidget(new QLabel("Stress:"), 0, 0);
+    auto* result = new QLabel;
+    labels->addWidget(result, 0, 1);
+    second->addLayout(labels);
+    second->addWidget(new QPushButton("Graph settings"));
+    second->addStretch();
+    w.show();
+    QApplication::processEvents();
+    // The result arrives while its tab is hidden, wider than the column was.
+    result->setText("0.00798212");
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    w.TabControl1->setCurrentIndex(1);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_TRUE(stelk::test::layoutfaults(&w).empty()) << stelk::test::describe(stelk::test::layoutfaults(&w));
     w.close();
 }

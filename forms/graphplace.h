@@ -1,0 +1,35 @@
+// Where a graph's names need more room than its place gives.
+//
+// A graph shrinks its texts down to 7 points, turns or wraps its names and
+// lets its legend take more of the box before it would leave a name out.
+// Below what its names need even then, the paint box keeps that least
+// size and its place scrolls, sideways or up and down, rather than drawing
+// a swatch without its name. At any larger place the box fills it, as it
+// did before.
+#pragma once
+
+#include <QScrollArea>
+#include <QSize>
+#include <QStringList>
+
+namespace stelk {
+
+class grpaintbox;
+
+// The least size a graph needs for its names at 7 points: `stacked` stand
+// one above the other (a matrix's rows), a line apart, each as wide as its
+// text; `sidebyside` stand turned side by side (the categories along the
+// foot), a line apart, each as tall as its text; the `legend` stands above
+// the plot, its entries in columns of at most eight, each a swatch and its
+// whole name. `plot`: what the graph needs besides (its least plot area,
+// axes, ticks, titles, a colour key).
+QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebyside, const QStringList& legend,
+                        QSize plot);
+
+// The paint box keeps at least `least` (an empty direction: no least
+// size there); where its place is smaller, the place scrolls. The first
+// call puts the box in a scroll area at its place in its page's layout;
+// a box that needs no least size (an empty `least`) is left as it is.
+void keepleastsize(grpaintbox* box, QSize least);
+
+}  // namespace stelk

@@ -1,0 +1,279 @@
+// What a window shows of its controls. Every visible label, button, check
+// box, radio button, group box title, combo box text and edit box text is
+// at least as wide as its text needs (the text's font metrics, with the
+// style's indicator, frame and icon around it), and lies wholly inside
+// what each of its parents shows (a scrolling parent may hide it only
+// up or down, never sideways); no options column (a scroll area of
+// controls, not of a graph or table) shows a sideways scroll bar.
+//
+// The texts are measured here, not taken from the controls' size hints, so
+// that a control a layout squeezes below its text, or a fixed width that
+// is too small for a text set later, both show as faults.
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "graph/grpaintbox.h"
+#include "platform/viewport3d.h"
+
+namespace stelk::test {
+
+// One control that does not show whole, and how.
+struct layoutfault {
+    std::string control;
+    std::string what;
+};
+
+// How a fault names its control: its object name and class, and its text.
+inline std::string controlname(const QWidget* w, const QString& text) {
+    const QString name = w->objectName().isEmpty() ? QString() : w->objectName() + QLatin1Char(' ');
+    return (name + QLatin1String(w->metaObject()->className()) + QStringLiteral(" \"") + text.left(40) +
+            QLatin1Char('"'))
+        .toStdString();
+}
+
+// The width of a text as a button, label or box draws it: the widest of
+// its lines, a single '&' shown as the underline it stands for.
+inline int textwidth(const QWidget* w, const QString& text) {
+    return QFontMetrics(w->font()).size(Qt::TextShowMnemonic, text).width();
+}
+
+// The width a label's text needs: rich text as its document lays it out
+// without wrapping; plain text by the font. A word-wrapped label needs only
+// its longest word across (its lines are checked in height instead).
+inline int labelneeds(const QLabel* l) {
+    const QString text = l->text();
+    const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    QTextDocument doc;
+    doc.setDefaultFont(l->font());
+    doc.setDocumentMargin(0);
+    if (rich)
+        doc.setHtml(text);
+    else
+        doc.setPlainText(text);
+    if (!l->wordWrap()) return static_cast<int>(std::ceil(doc.idealWidth()));
+    int longest = 0;
+    const QFontMetrics fm(l->font());
+    for (const QString& word : doc.toPlainText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        longest = std::max(longest, fm.horizontalAdvance(word));
+    return longest;
+}
+
+// The room a label gives its text: its contents less margin and indent.
+inline int labelroom(const QLabel* l) {
+    int indent = l->indent();
+    if (indent < 0) indent = l->frameWidth() > 0 ? QFontMetrics(l->font()).horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    return l->contentsRect().width() - 2 * l->margin() - indent;
+}
+
+inline int iconneeds(const QIcon& icon, QSize size, bool withtext) {
+    return icon.isNull() ? 0 : size.width() + (withtext ? 4 : 0);
+}
+
+// A push or tool button: its text and icon within its frame.
+inline int buttonroom(const QAbstractButton* b) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    if (auto* p = qobject_cast<const QPushButton*>(b); p && p->autoDefault())
+        opt.features |= QStyleOptionButton::AutoDefaultButton;
+    if (qobject_cast<const QPushButton*>(b)) return b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width();
+    return b->width() - 2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, b);
+}
+
+// A check box or radio button: the room right of its indicator.
+inline int indicatorroom(const QAbstractButton* b, bool radio) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    return b->style()->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &opt, b).width();
+}
+
+// The room for the current text of a combo box that is not edited in place.
+inline int comboroom(const QComboBox* c) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    opt.frame = c->hasFrame();
+    opt.currentText = c->currentText();
+    opt.currentIcon = c->itemIcon(c->currentIndex());
+    opt.iconSize = c->iconSize();
+    return c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
+}
+
+// A group box's title (and its check box) inside the box.
+inline QRect grouptitle(const QGroupBox* g) {
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.midLineWidth = 0;
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (g->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (g->isFlat()) opt.features |= QStyleOptionFrame::Flat;
+    QRect r = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    if (g->isCheckable()) r |= g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxCheckBox, g);
+    return r;
+}
+
+// The room of a one-line edit box (a spin box's too) for its text.
+inline int editroom(const QLineEdit* e) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    const QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    const QMargins m = e->textMargins();
+    // The box keeps two pixels between its text and its edges.
+    return r.width() - m.left() - m.right() - 4;
+}
+
+// Controls that belong to a larger control (a table's editors and corner
+// button, the scroll buttons of a tab bar, a scroll bar's arrows) are that
+// control's own business.
+inline bool partofcontrol(const QWidget* w, const QWidget* window) {
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QTabBar*>(p) ||
+            qobject_cast<const QScrollBar*>(p))
+            return true;
+    return false;
+}
+
+// Whether a widget is the viewport of an area that scrolls up and down:
+// what lies below its fold is in reach, sideways nothing may hide.
+inline bool scrollsupanddown(const QWidget* viewport) {
+    auto* area = qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget());
+    return area && area->viewport() == viewport && area->verticalScrollBar()->isVisible();
+}
+
+// The first ancestor that does not show all of w, as a fault text. Past a
+// viewport that scrolls up and down only the part of w in its view goes on
+// up (none: w is scrolled out of view up or down, which is allowed).
+inline std::string clippedby(const QWidget* w, const QWidget* window) {
+    QRect r(QPoint(0, 0), w->size());
+    for (const QWidget *child = w, *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
+        r.translate(child->pos());
+        const QRect shown = p->rect();
+        const bool sideways = r.left() < shown.left() || r.right() > shown.right();
+        const bool scrolls = scrollsupanddown(p);
+        const bool updown = (r.top() < shown.top() || r.bottom() > shown.bottom()) && !scrolls;
+        if (sideways || updown)
+            return "cut by " + controlname(p, QString()) + ": at " + std::to_string(r.left()) + "," +
+                   std::to_string(r.top()) + " " + std::to_string(r.width()) + " x " + std::to_string(r.height()) +
+                   " in " + std::to_string(shown.width()) + " x " + std::to_string(shown.height());
+        if (scrolls) {
+            r.setTop(std::max(r.top(), shown.top()));
+            r.setBottom(std::min(r.bottom(), shown.bottom()));
+            if (r.height() <= 0) return {};
+        }
+        if (p == window) break;
+    }
+    return {};
+}
+
+inline std::string narrower(int room, int needs) {
+    return "room " + std::to_string(room) + " px for a text of " + std::to_string(needs) + " px";
+}
+
+// A scroll area of controls: one that holds no graph, 3D view or table.
+inline bool optionscolumn(const QScrollArea* a) {
+    const QWidget* inner = a->widget();
+    return inner && inner->findChildren<grpaintbox*>().isEmpty() && inner->findChildren<TViewport3D*>().isEmpty() &&
+           inner->findChildren<QAbstractItemView*>().isEmpty() && !qobject_cast<const grpaintbox*>(inner);
+}
+
+// Every fault of what the window shows now (its current tab pages).
+inline std::vector<layoutfault> layoutfaults(QWidget* window) {
+    std::vector<layoutfault> out;
+    auto fault = [&](const QWidget* w, const QString& text, const std::string& what) {
+        out.push_back({controlname(w, text), what});
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !w->isVisible() || partofcontrol(w, window)) continue;
+        QString text;
+        int room = 0, needs = 0;
+        bool measured = true;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            text = l->text();
+            if (text.isEmpty()) continue;
+            room = labelroom(l);
+            needs = labelneeds(l);
+            if (l->wordWrap() && l->heightForWidth(l->width()) > l->height())
+                fault(w, text, "wrapped lines " + std::to_string(l->heightForWidth(l->width())) + " px high in " +
+                                   std::to_string(l->height()) + " px");
+        } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+            text = c->text();
+            room = indicatorroom(c, false);
+            needs = textwidth(c, text) + iconneeds(c->icon(), c->iconSize(), !text.isEmpty());
+        } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
+            text = r->text();
+            room = indicatorroom(r, true);
+            needs = textwidth(r, text) + iconneeds(r->icon(), r->iconSize(), !text.isEmpty());
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            text = b->text();
+            room = buttonroom(b);
+            needs = textwidth(b, text) + iconneeds(b->icon(), b->iconSize(), !text.isEmpty());
+            if (auto* t = qobject_cast<QToolButton*>(b); t && t->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                needs = iconneeds(b->icon(), b->iconSize(), false);
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            text = g->title();
+            const QRect title = grouptitle(g);
+            if (!text.isEmpty() && !g->rect().contains(title))
+                fault(w, text, "title " + std::to_string(title.width()) + " px wide from " + std::to_string(title.left()) +
+                                   " in a box of " + std::to_string(g->width()));
+            measured = false;
+        } else if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable()) {
+            text = c->currentText();
+            room = comboroom(c);
+            needs = textwidth(c, text) + iconneeds(c->itemIcon(c->currentIndex()), c->iconSize(), !text.isEmpty());
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            text = e->displayText();
+            room = editroom(e);
+            needs = QFontMetrics(e->font()).horizontalAdvance(text);
+        } else {
+            continue;
+        }
+        if (measured && needs > room) fault(w, text, narrower(room, needs));
+        if (const std::string cut = clippedby(w, window); !cut.empty()) fault(w, text, cut);
+    }
+    for (QScrollArea* a : window->findChildren<QScrollArea*>())
+        if (a->window() == window && a->isVisible() && optionscolumn(a) && a->horizontalScrollBar()->isVisible())
+            fault(a, QString(), "options column scrolls sideways: " + std::to_string(a->viewport()->width()) +
+                                    " px shown of " + std::to_string(a->widget()->width()));
+    return out;
+}
+
+inline std::string describe(const std::vector<layoutfault>& faults) {
+    std::string s;
+    for (const layoutfault& f : faults) s += "  " + f.control + ": " + f.what + "\n";
+    return s;
+}
+
+}  // namespace stelk::test
