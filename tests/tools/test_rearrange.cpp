@@ -333,13 +333,7 @@ TEST_F(Rearrange, StopWhileBuildingOrWritingLeavesTheSheetAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dialogs().clear();
-        {
-            stelk::test::StopWhenShown stop(c.stopat);
-            (form.get()->*c.command)();
-            ASSERT_EQ(stop.clicks, 1);
-            EXPECT_GE(stop.stoppedat.front(), c.stopat);
-            EXPECT_LT(stop.stoppedat.front(), 100);
-        }
+        stelk::test::runstopped([&] { (form.get()->*c.command)(); }, c.stopat);
         EXPECT_EQ(messages(), QStringList());
         EXPECT_EQ(dump(), before);
         EXPECT_EQ(history(), hist);
