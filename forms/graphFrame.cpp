@@ -238,34 +238,19 @@ TarrayD presentvalues(const Tcolumns& c, const Tcolumn& col, TarrayI& rows, int 
 }
 
 TarrayCol palettecolours(int n, int scheme) {
-    const std::vector<TColor> p = getpalette(std::max(n, 1), scheme);
-    TarrayCol c(static_cast<std::size_t>(n) + 1);
-    for (int i = 1; i <= n; ++i) c[i] = p[static_cast<std::size_t>(i - 1)];
-    // A cycling palette gives its colours again past its length, and two
-    // series of one colour cannot be told apart: a colour met again is
-    // drawn lighter, then darker, on later rounds, so that every series
-    // keeps a colour of its own.
-    auto mix = [](TColor a, int towards, double t) {
-        auto ch = [&](int shift) {
-            const int v = static_cast<int>((a >> shift) & 0xFF);
-            return static_cast<TColor>(std::lround(v + (towards - v) * t)) << shift;
-        };
-        return (a & 0xFF000000u) | ch(16) | ch(8) | ch(0);
-    };
-    static const double shades[][2] = {{255, 0.5}, {0, 0.45}, {255, 0.75}, {0, 0.7}};
-    std::map<TColor, int> met;
-    std::set<TColor> used;
+    const std::vector<serieslook> looks = filledseries(std::max(n, 1), scheme);
+    TarrayCol c(static_cast<std::size_t>(std::max(n, 0)) + 1);
+    for (int i = 1; i <= n; ++i) c[i] = looks[static_cast<std::size_t>(i - 1)].colour;
+    return c;
+}
+
+TarrayCol linecolours(int n, int scheme, TarrayI* rounds) {
+    const std::vector<serieslook> looks = strokedseries(std::max(n, 1), scheme);
+    TarrayCol c(static_cast<std::size_t>(std::max(n, 0)) + 1);
+    if (rounds) *rounds = TarrayI(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
     for (int i = 1; i <= n; ++i) {
-        const TColor base = c[i];
-        const int round = met[base]++;
-        if (round > 0) {
-            const double* s = shades[(round - 1) % 4];
-            c[i] = mix(base, static_cast<int>(s[0]), s[1]);
-        }
-        // A shade that meets a colour of the palette (a grey lightened into
-        // another grey) moves on a little further.
-        for (int k = 1; used.count(c[i]) && k <= 64; ++k) c[i] = mix(base, k % 2 ? 255 : 0, 0.04 * ((k + 1) / 2) + 0.1);
-        used.insert(c[i]);
+        c[i] = looks[static_cast<std::size_t>(i - 1)].colour;
+        if (rounds) (*rounds)[i] = looks[static_cast<std::size_t>(i - 1)].round;
     }
     return c;
 }

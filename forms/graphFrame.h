@@ -173,8 +173,15 @@ TarrayD presentvalues(const Tcolumn& col, int from = 1);
 // column, whose entries carry no row of their own).
 TarrayD presentvalues(const Tcolumns& c, const Tcolumn& col, TarrayI& rows, int from = 1);
 
-// The series' palette colours as a 1-based colour array of n entries.
+// The colours of n series drawn as filled shapes (bars, slices, tiles),
+// as a 1-based colour array: each clearly different from the others
+// (filledseries, grcolors.h).
 TarrayCol palettecolours(int n, int scheme);
+// The colours of n series drawn as lines, outlines or symbols, as a
+// 1-based colour array, none too pale to see; rounds[i] (when asked for)
+// is above 0 for a series that takes an earlier series' colour again and
+// must differ from it by a dash (seriesdash) or a symbol.
+TarrayCol linecolours(int n, int scheme, TarrayI* rounds = nullptr);
 
 // "Log Y": log10 of positive values, 0 for the others; missing stays missing.
 void logseries(TarrayD& v);

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/mainUnit.h"
 #include "app/output.h"
@@ -179,7 +180,11 @@ void TpartitionForm::plotsilhouette() {
             setgridcell(silhouetteGrid, 1, row, QString::number(k));
             setgridcell(silhouetteGrid, 2, row, resultnumber(s));
         }
-        addtxt(g, 0, (start + y - 2) / 2.0, 2, colBlack, QString::number(k), true);
+        // The cluster's number stands beyond the end of its longest bar,
+        // where the bars below it leave room beside its middle.
+        double reach = 0;
+        for (int m = 1; m <= count; ++m) reach = std::max(reach, sil[members[m]]);
+        addtxt(g, reach, (start + y - 2) / 2.0, 2, colBlack, QString::number(k), true);
     }
     autoscale(g, true, false);
     PaintBox1->endplot();

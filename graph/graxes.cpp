@@ -12,6 +12,7 @@
 #include "graph/grfiles.h"
 #include "graph/grformat.h"
 #include "graph/grlayout.h"
+#include "graph/grrecord.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
@@ -247,7 +248,9 @@ std::vector<axistick> rowticks(const grcontext& g, bool horizontal, const tickro
             if (g.logy) label = logticklabel(10, v, row.decimals);
             if (g.linearizey) label = logticklabel(2, v, row.decimals);
         }
-        if (g.centerAx && v == 0) continue;
+        // On axes through the origin the other axis stands at zero; a sum
+        // of steps a rounding error off zero is zero too.
+        if (g.centerAx && std::fabs(tv) <= std::fabs(row.step) * 1e-9) continue;
         const double pixel = horizontal ? (g.reversex ? g.xmargin + (g.xscaleend - tv) * g.scalex
                                                       : g.xmargin + (tv - g.xscalestart) * g.scalex)
                                         : H - bottommargin(g) - (tv - g.yscalestart) * g.scaley;
@@ -336,6 +339,7 @@ struct axispainter {
 
     void canvasline(double x1, double y1, double x2, double y2) {
         canvas.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+        recordguide(g, grmarkkind::Segment, QPolygonF{QPointF(x1, y1), QPointF(x2, y2)}, false, 1, colBlack);
     }
     void svgaxisline(double x1, double y1, double x2, double y2) {
         if (g.svg)
@@ -519,11 +523,17 @@ std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetri
         const QRectF mine = ink(wanted[i].text, box);
         return std::all_of(taken.begin(), taken.end(), [&](const QRectF& b) { return apart(b, mine); });
     };
+    // A label keeps off the frame's lines: wholly inside them or wholly
+    // beyond them.
+    const QRectF inside = g.frame ? plot.adjusted(1.5, 1.5, -1.5, -1.5) : plot;
+    auto offframe = [&](const QRectF& b) {
+        return !g.frame || inside.contains(b) || !b.intersects(plot.adjusted(-1.5, -1.5, 1.5, 1.5));
+    };
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const QRectF& usual = boxes[2 * i];
         const QRectF& other = boxes[2 * i + 1];
-        const bool otherfree = clear[2 * i + 1] && plot.contains(other) && unclaimed(i, other);
-        if (clear[2 * i] && unclaimed(i, usual)) {
+        const bool otherfree = clear[2 * i + 1] && inside.contains(other) && unclaimed(i, other);
+        if (clear[2 * i] && offframe(usual) && unclaimed(i, usual)) {
             wanted[i].box = usual;
         } else if (otherfree) {
             wanted[i].box = other;

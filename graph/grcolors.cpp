@@ -1,5 +1,6 @@
 #include "graph/grcolors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace stelk {
@@ -368,5 +369,129 @@ TColor graycolor(TColor c) {
     const int v = (static_cast<int>((c >> 16) & 0xFF) + static_cast<int>((c >> 8) & 0xFF) + static_cast<int>(c & 0xFF)) / 3;
     return rgb(v, v, v);
 }
+
+labcolour cielab(TColor c) {
+    // sRGB (IEC 61966-2-1) to linear light, the colour laid over white at
+    // its opacity, then to XYZ and CIELAB with the D65 white.
+    const double alpha = ((c >> 24) & 0xFF) / 255.0;
+    auto linear = [alpha](int shift, TColor colour) {
+        const double v = (static_cast<double>((colour >> shift) & 0xFF) / 255.0) * alpha + (1 - alpha);
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(16, c), g = linear(8, c), b = linear(0, c);
+    const double X = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+    const double Y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    const double Z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+    auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
+    const double fx = f(X), fy = f(Y), fz = f(Z);
+    return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+double colourdifference(TColor c1, TColor c2) {
+    const labcolour p = cielab(c1), q = cielab(c2);
+    return std::sqrt((p.L - q.L) * (p.L - q.L) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b));
+}
+
+bool paleonwhite(TColor c) { return cielab(c).L > palelightness; }
+
+namespace {
+
+TColor mixed(TColor c, int towards, double t) {
+    auto ch = [&](int shift) {
+        const double v = static_cast<double>((c >> shift) & 0xFF);
+        return static_cast<TColor>(std::lround(v + (towards - v) * t)) << shift;
+    };
+    return 0xFF000000u | ch(16) | ch(8) | ch(0);
+}
+
+bool clearofall(TColor c, const std::vector<TColor>& taken) {
+    return std::all_of(taken.begin(), taken.end(), [c](TColor t) { return colourdifference(c, t) >= distinctcolours; });
+}
+
+std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
+    std::vector<serieslook> out;
+    if (n <= 0) return out;
+    std::vector<TColor> palette = getpalette(n, scheme);
+    if (palette.empty()) palette.assign(static_cast<std::size_t>(n), colBlack);
+    // The palettes that sample a scale (viridis, greys) reach tints too
+    // pale for lines at their light end: lines sample them only as far as
+    // they stay dark enough.
+    if (!filled && std::any_of(palette.begin(), palette.end(), paleonwhite)) {
+        if (scheme == 0) {
+            int last = 255;
+            while (last > 0 && paleonwhite(viridiscolor(last))) --last;
+            for (int i = 0; i < n; ++i)
+                palette[static_cast<std::size_t>(i)] = viridiscolor(n == 1 ? last / 2 : T((i + 0.5) * (last + 1) / n));
+        } else if (scheme == 3) {
+            int first = 200;
+            while (first > 50 && paleonwhite(rgb(first, first, first))) --first;
+            for (int i = 0; i < n; ++i) {
+                const int e = first - T((first - 50.0) * i / n);
+                palette[static_cast<std::size_t>(i)] = rgb(e, e, e);
+            }
+        }
+    }
+    // The palette's colours in its order, each where it is clearly
+    // different from those taken before it.
+    std::vector<TColor> taken;
+    std::vector<int> wanting;  // series without a colour of their own yet
+    out.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const TColor c = palette[static_cast<std::size_t>(i)];
+        if ((filled || !paleonwhite(c)) && clearofall(c, taken)) {
+            taken.push_back(c);
+            out[static_cast<std::size_t>(i)] = {c, 0};
+        } else {
+            wanting.push_back(i);
+        }
+    }
+    if (taken.empty()) taken.push_back(colBlack);
+    const std::size_t distinct = taken.size();
+    if (filled) {
+        // Lighter, then darker shades of the colours taken, each clearly
+        // different from every colour taken so far.
+        std::size_t next = 0;
+        for (const auto& [towards, t] : {std::pair{255, 0.5}, std::pair{0, 0.45}, std::pair{255, 0.75}, std::pair{0, 0.7}})
+            for (std::size_t k = 0; k < distinct && next < wanting.size(); ++k) {
+                const TColor c = mixed(taken[k], towards, t);
+                if (!clearofall(c, taken)) continue;
+                taken.push_back(c);
+                out[static_cast<std::size_t>(wanting[next++])] = {c, 0};
+            }
+        wanting.erase(wanting.begin(), wanting.begin() + static_cast<std::ptrdiff_t>(next));
+    }
+    // The rest take the clearly different colours again, round by round. A
+    // fill has no dash to show its round by: it takes a shade of the colour
+    // that no other series has, so that no two fills are alike.
+    std::vector<TColor> used;
+    if (filled)
+        for (const serieslook& l : out) used.push_back(l.colour);
+    for (std::size_t j = 0; j < wanting.size(); ++j) {
+        const int round = 1 + static_cast<int>(j / distinct);
+        TColor c = taken[j % distinct];
+        if (filled) {
+            static const std::pair<int, double> shades[] = {{255, 0.3}, {0, 0.3}, {255, 0.6}, {0, 0.6}};
+            const auto& [towards, t] = shades[(round - 1) % 4];
+            const TColor base = c;
+            c = mixed(base, towards, t);
+            for (int k = 1; std::find(used.begin(), used.end(), c) != used.end() && k <= 64; ++k)
+                c = mixed(base, k % 2 ? 255 : 0, 0.04 * ((k + 1) / 2) + 0.1);
+            used.push_back(c);
+        }
+        out[static_cast<std::size_t>(wanting[j])] = {c, round};
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<serieslook> strokedseries(int n, int scheme) { return serieslooks(n, scheme, false); }
+
+dashstyle seriesdash(int round) {
+    static const dashstyle dashes[] = {dashstyle::Solid, dashstyle::Dash, dashstyle::Dot, dashstyle::DashDot,
+                                       dashstyle::DashDotDot};
+    return dashes[std::max(round, 0) % 5];
+}
+std::vector<serieslook> filledseries(int n, int scheme) { return serieslooks(n, scheme, true); }
 
 }  // namespace stelk

@@ -194,6 +194,7 @@ enum class grmarkkind : std::uint8_t {
     Ellipse,    // ellipses and colour circles
     Tile,       // a value of a colour-mapped matrix
     Key,        // a colour scale bar or a circle of a size key
+    Leader,     // the thin line that joins a label to its mark
 };
 
 // A text as the last render drew it: its ink box in bitmap pixels, turned

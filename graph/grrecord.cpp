@@ -28,7 +28,9 @@ grrecordscope::~grrecordscope() {
         grmarkbox& m = g_.drawnmarks[i];
         if (m.source != -1) continue;
         m.source = source_;
-        m.guide = guide;
+        // Lines the render draws for the reader's eye (axes, frame, grid,
+        // leader lines) are guides whoever draws them.
+        m.guide = m.guide || guide;
     }
 }
 
@@ -47,6 +49,12 @@ void markguides(grcontext& g, std::size_t from) {
         o.guide = k != otype::Txt && k != otype::TxtRight && k != otype::TxtCenter && k != otype::TxtRot &&
                   k != otype::Toplabel && k != otype::Rightlabel;
     }
+}
+
+void recordguide(grcontext& g, grmarkkind kind, const QPolygonF& shape, bool closed, double stroke, TColor colour) {
+    if (!recordingmarks(g) || shape.isEmpty()) return;
+    recordmark(g, kind, shape, closed, stroke, grmarklook{otype::Line, colour, 0, dashstyle::Solid});
+    g.drawnmarks.back().guide = true;
 }
 
 void recordmark(grcontext& g, grmarkkind kind, const QPolygonF& shape, bool closed, double stroke,

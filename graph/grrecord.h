@@ -94,6 +94,12 @@ inline bool recordingmarks(const grcontext& g) { return g.recordmarks && !g.text
 void recordmark(grcontext& g, grmarkkind kind, const QPolygonF& shape, bool closed, double stroke,
                 const grmarklook& look, int cuts = 0, int part = -1);
 
+// Records a line the render draws for the reader's eye, not for the data:
+// an axis with its ticks, the frame, a grid line, a leader line (kind
+// Leader). It is a guide (grmarkbox::guide): texts may stand beside it but
+// no line may run through a text (the figure check's rule 11).
+void recordguide(grcontext& g, grmarkkind kind, const QPolygonF& shape, bool closed, double stroke, TColor colour);
+
 // Outlines in pixels: an ellipse of radii rx, ry turned by `turn` radians
 // (counterclockwise on screen), and an elliptic arc from angle `from`
 // sweeping `sweep` degrees (counterclockwise on screen for a positive

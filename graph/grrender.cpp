@@ -91,6 +91,7 @@ void drawgrid(grcontext& g, QPainter& canvas) {
         double px = x, py = 0;
         topixel(g, px, py);
         canvas.drawLine(QPointF(px, ym), QPointF(px, H - bm));
+        recordguide(g, grmarkkind::Segment, QPolygonF{QPointF(px, ym), QPointF(px, H - bm)}, false, 0.5, 0xFF808080u);
         if (g.svg)
             svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke-width=\"0.5\" stroke=\"gray\" />")
                            .arg(grnum(px), grnum(ym), grnum(H - bm)));
@@ -101,6 +102,7 @@ void drawgrid(grcontext& g, QPainter& canvas) {
         const double d = (y - g.yscalestart) * g.scaley;
         const double py = H - d - bm;
         canvas.drawLine(QPointF(xm, py), QPointF(W - rm, py));
+        recordguide(g, grmarkkind::Segment, QPolygonF{QPointF(xm, py), QPointF(W - rm, py)}, false, 0.5, 0xFF808080u);
         if (g.svg)
             svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke-width=\"0.5\" stroke=\"gray\" />")
                            .arg(grnum(xm), grnum(py), grnum(W - rm)));
@@ -218,6 +220,7 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
         canvas.setPen(pen);
         canvas.setBrush(Qt::NoBrush);
         canvas.drawRect(clip);
+        recordguide(g, grmarkkind::Rectangle, QPolygonF(clip), true, 1, colBlack);
         if (g.svg)
             svgline(g, QStringLiteral("<rect width=\"%1\" height=\"%2\" x=\"%3\" y=\"%4\" stroke=\"black\" fill=\"%5\"/>")
                            .arg(grnum(PW), grnum(PH), grnum(xm), grnum(ym),

@@ -9,10 +9,12 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "graph/graxes.h"
 #include "graph/grconfellipse.h"
 #include "graph/grlines.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
 
@@ -92,6 +94,13 @@ void repelforce(std::vector<double>& X, std::vector<double>& Y, std::size_t movi
 
 namespace {
 
+// Two leader lines cross. Lines that leave one point (labels of points
+// that coincide) fan out from it and do not.
+bool leaderscross(const QLineF& a, const QLineF& b) {
+    if (QLineF(a.p1(), b.p1()).length() < 1.5) return false;
+    return a.intersects(b, nullptr) == QLineF::BoundedIntersection;
+}
+
 // 10^v for a v inside [lo, hi], such that the drawer's logarithm of it is
 // inside too (the power and the logarithm each round).
 double antilogwithin(double v, double lo, double hi) {
@@ -123,21 +132,67 @@ public:
             for (int c = c0; c <= c1; ++c) cells_[index(c, r)].push_back(k);
     }
 
-    void addsegment(QPointF a, QPointF b) {
+    // A line of the plot, or (leader) a label's leader line.
+    void addsegment(QPointF a, QPointF b, bool leader = false) {
         double x1 = a.x(), y1 = a.y(), x2 = b.x(), y2 = b.y();
         if (!std::isfinite(x1 + y1 + x2 + y2) ||
             !clipline(x1, y1, x2, y2, area_.left(), area_.right(), area_.top(), area_.bottom()))
             return;
         const int k = -1 - static_cast<int>(segments_.size());
-        segments_.push_back(QLineF(x1, y1, x2, y2));
-        // Filed in every cell the segment passes, by steps of half a cell.
-        const double len = std::hypot(x2 - x1, y2 - y1);
-        const int steps = static_cast<int>(std::ceil(len / (cell_ / 2))) + 1;
-        for (int i = 0; i <= steps; ++i) {
-            const double t = static_cast<double>(i) / steps;
-            std::vector<int>& c = cells_[cellat(x1 + t * (x2 - x1), y1 + t * (y2 - y1))];
+        segments_.push_back({QLineF(x1, y1, x2, y2), leader});
+        alongsegment(QLineF(x1, y1, x2, y2), [&](std::size_t cell) {
+            std::vector<int>& c = cells_[cell];
             if (c.empty() || c.back() != k) c.push_back(k);
-        }
+        });
+    }
+
+    // Whether a leader line may run along the segment: it crosses no text
+    // or label (but the one it leads to, `own`), no other leader line
+    // (when `leaders` is set) and no point but the one it leaves
+    // (`anchor`, when `points` is set).
+    bool leaderclear(const QLineF& s, const QRectF& own, QPointF anchor, bool points, bool leaders = true) const {
+        bool clear = true;
+        alongsegment(s, [&](std::size_t cell) {
+            for (int k : cells_[cell]) {
+                if (!clear) return;
+                if (k >= 0) {
+                    const entry& e = boxes_[static_cast<std::size_t>(k)];
+                    if (e.mark && (!points || QLineF(e.box.center(), anchor).length() <= 1.5)) continue;
+                    if (!e.mark && e.box == own) continue;
+                    double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
+                    const QRectF b = e.mark ? e.box : e.box.adjusted(-1, -1, 1, 1);
+                    if (clipline(x1, y1, x2, y2, b.left(), b.right(), b.top(), b.bottom())) clear = false;
+                } else {
+                    const segment& t = segments_[static_cast<std::size_t>(-1 - k)];
+                    if (leaders && t.leader && leaderscross(s, t.line)) clear = false;
+                }
+            }
+        });
+        return clear;
+    }
+
+    // Whether a mark other than the one at `own` stands nearer to the ink
+    // box than the label's own mark (or its anchor, where it has none): a
+    // reader could take the label for that mark's. A mark as near as its
+    // own is not nearer: a label centred above its point between two
+    // others reads as the middle one's.
+    bool ambiguous(const QRectF& ink, QPointF own) const {
+        double d = boxgap(ink, QRectF(own, QSizeF(0, 0)));
+        for (int k : cells_[cellat(own.x(), own.y())])
+            if (k >= 0) {
+                const entry& e = boxes_[static_cast<std::size_t>(k)];
+                if (e.mark && QLineF(e.box.center(), own).length() <= 1.5) d = std::min(d, boxgap(ink, e.box));
+            }
+        const auto [c0, r0, c1, r1] = span(ink.adjusted(-d, -d, d, d));
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                for (int k : cells_[index(c, r)]) {
+                    if (k < 0) continue;
+                    const entry& e = boxes_[static_cast<std::size_t>(k)];
+                    if (!e.mark || QLineF(e.box.center(), own).length() <= 1.5) continue;
+                    if (boxgap(ink, e.box) < d) return true;
+                }
+        return false;
     }
 
     // Whether the box stands inside the area clear of every mark, text and
@@ -158,7 +213,7 @@ public:
                         // (a point beside it) is kept off.
                         if (!(e.mark && QLineF(e.box.center(), own).length() <= 1.5)) return false;
                     } else {
-                        const QLineF& s = segments_[static_cast<std::size_t>(-1 - k)];
+                        const QLineF& s = segments_[static_cast<std::size_t>(-1 - k)].line;
                         double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
                         if (clipline(x1, y1, x2, y2, box.left(), box.right(), box.top(), box.bottom())) return false;
                     }
@@ -181,6 +236,28 @@ public:
         return reach;
     }
 
+    // The centre of the marks within `radius` of p, leaving aside those
+    // centred on p; p itself where there are none. `around` gets the box
+    // of the centres of all those marks and p.
+    QPointF crowdcentre(QPointF p, double radius, QRectF* around = nullptr) const {
+        QPointF sum(0, 0);
+        int count = 0;
+        if (around) *around = QRectF(p, QSizeF(0, 0));
+        const auto [c0, r0, c1, r1] = span(QRectF(p.x() - radius, p.y() - radius, 2 * radius, 2 * radius));
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                for (int k : cells_[index(c, r)]) {
+                    if (k < 0 || !boxes_[static_cast<std::size_t>(k)].mark) continue;
+                    const QPointF m = boxes_[static_cast<std::size_t>(k)].box.center();
+                    const double d = QLineF(m, p).length();
+                    if (d <= 1.5 || d > radius) continue;
+                    sum += m;
+                    ++count;
+                    if (around) *around = around->united(QRectF(m, QSizeF(0, 0)));
+                }
+        return count > 0 ? sum / count : p;
+    }
+
     // The centres of the marks (the repulsion's fixed repellers).
     std::vector<QPointF> markcentres() const {
         std::vector<QPointF> out;
@@ -188,11 +265,49 @@ public:
         return out;
     }
 
+    // How far apart two boxes are (0 where they meet).
+    static double boxgap(const QRectF& a, const QRectF& b) {
+        const double dx = std::max({0.0, a.left() - b.right(), b.left() - a.right()});
+        const double dy = std::max({0.0, a.top() - b.bottom(), b.top() - a.bottom()});
+        return std::hypot(dx, dy);
+    }
+
 private:
     struct entry {
         QRectF box;
         bool mark;  // a mark (kept off unless at the label's anchor), else a text
     };
+    struct segment {
+        QLineF line;
+        bool leader;
+    };
+
+    // Calls f with every cell the segment passes through (a cell it only
+    // clips at a corner too), walking from cell to cell.
+    template <class F>
+    void alongsegment(const QLineF& s, F&& f) const {
+        const double x1 = (s.x1() - area_.left()) / cell_, y1 = (s.y1() - area_.top()) / cell_;
+        const double x2 = (s.x2() - area_.left()) / cell_, y2 = (s.y2() - area_.top()) / cell_;
+        int c = column(s.x1()), r = row(s.y1());
+        const int c2 = column(s.x2()), r2 = row(s.y2());
+        const double dx = x2 - x1, dy = y2 - y1;
+        const int sc = dx > 0 ? 1 : -1, sr = dy > 0 ? 1 : -1;
+        // The parameter along the segment at the next column and row line.
+        double tc = dx != 0 ? ((sc > 0 ? std::floor(x1) + 1 : std::floor(x1)) - x1) / dx : HUGE_VAL;
+        double tr = dy != 0 ? ((sr > 0 ? std::floor(y1) + 1 : std::floor(y1)) - y1) / dy : HUGE_VAL;
+        const double dtc = dx != 0 ? std::fabs(1 / dx) : HUGE_VAL, dtr = dy != 0 ? std::fabs(1 / dy) : HUGE_VAL;
+        f(index(c, r));
+        for (int guard = 0; (c != c2 || r != r2) && guard < cols_ + rows_ + 2; ++guard) {
+            if (tc < tr) {
+                c = std::clamp(c + sc, 0, cols_ - 1);
+                tc += dtc;
+            } else {
+                r = std::clamp(r + sr, 0, rows_ - 1);
+                tr += dtr;
+            }
+            f(index(c, r));
+        }
+    }
 
     static bool overlaps(const QRectF& a, const QRectF& b) {
         return std::min(a.right(), b.right()) - std::max(a.left(), b.left()) > 0.5 &&
@@ -215,7 +330,7 @@ private:
     int cols_, rows_;
     std::vector<std::vector<int>> cells_;
     std::vector<entry> boxes_;
-    std::vector<QLineF> segments_;
+    std::vector<segment> segments_;
 };
 
 QPointF pixel(const grcontext& g, double x, double y, bool logs = true) {
@@ -225,80 +340,87 @@ QPointF pixel(const grcontext& g, double x, double y, bool logs = true) {
     return {x, y};
 }
 
+// Calls line(a, b) with every segment (in pixels) of an object drawn as
+// lines or outlines, mark(box) with the box of one drawn as a point
+// symbol or bubble.
+template <class L, class M>
+void objectoutline(const grcontext& g, const grobject& o, L&& line, M&& mark) {
+    switch (o.otyp) {
+        case otype::Line:
+        case otype::Arrow:
+        case otype::Horibarline:
+        case otype::Vertbarline:
+            line(pixel(g, o.x1, o.y1), pixel(g, o.x2, o.y2));
+            break;
+        case otype::Polyline:
+        case otype::Polygon: {
+            const std::size_t n = o.pointlisty ? std::min(o.pointcount(), o.pointlisty->size()) : 0;
+            for (std::size_t i = 1; i < n; ++i)
+                line(pixel(g, (*o.pointlistx)[i - 1], (*o.pointlisty)[i - 1]), pixel(g, (*o.pointlistx)[i], (*o.pointlisty)[i]));
+            if (o.otyp == otype::Polygon && n > 2)
+                line(pixel(g, (*o.pointlistx)[n - 1], (*o.pointlisty)[n - 1]), pixel(g, (*o.pointlistx)[0], (*o.pointlisty)[0]));
+            break;
+        }
+        case otype::Rec: {
+            const QPointF a = pixel(g, o.x1, o.y1), b = pixel(g, o.x2, o.y2);
+            line(a, QPointF(b.x(), a.y()));
+            line(QPointF(b.x(), a.y()), b);
+            line(b, QPointF(a.x(), b.y()));
+            line(QPointF(a.x(), b.y()), a);
+            break;
+        }
+        case otype::Bubble: {
+            const QPointF c = pixel(g, o.x1, o.y1);
+            const double r = o.colormapped ? o.r + 1 : std::fabs(o.r) * g.scalex + 1;
+            if (std::isfinite(r)) mark(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+            break;
+        }
+        case otype::Ellipse: {
+            // The outline, as 32 chords.
+            double a = 0, b = 0;
+            if (!ellipsesemiaxes(o, g.ellipselevel, a, b) || !std::isfinite(a) || !std::isfinite(b)) break;
+            const double cs = std::cos(o.r), sn = std::sin(o.r);
+            QPointF prev;
+            for (int k = 0; k <= 32; ++k) {
+                const double t = 2 * std::numbers::pi * k / 32;
+                const double u = a * std::cos(t), v = b * std::sin(t);
+                const QPointF p = pixel(g, o.x1 + u * cs - v * sn, o.y1 + u * sn + v * cs, false);
+                if (k > 0) line(prev, p);
+                prev = p;
+            }
+            break;
+        }
+        case otype::Arc: {
+            // Centre mapped from the top margin, as the arc drawer does.
+            const double cx = (o.x1r - g.xscalestart) * g.scalex + g.xmargin;
+            const double cy = (o.y1r - g.yscalestart) * g.scaley + g.ymargin;
+            const double R = o.r * g.scalex;
+            QPointF prev;
+            for (int k = 0; k <= 8; ++k) {
+                const double t = o.a1 + (o.a2 - o.a1) * k / 8;
+                const QPointF p(cx + R * std::cos(t), cy - R * std::sin(t));
+                if (k > 0) line(prev, p);
+                prev = p;
+            }
+            break;
+        }
+        default:
+            if (issymbolkind(o.otyp)) {
+                const auto [rx, ry] = pixelreach(g, o);
+                if (rx <= 0 && ry <= 0) break;
+                const QPointF c = pixel(g, o.x1, o.y1);
+                mark(QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry));
+            }
+            break;
+    }
+}
+
 // Files the marks of the graph's layers 0 to 3.
 void filemarks(const grcontext& g, markgrid& grid) {
     for (const grobject& o : g.grobjects) {
         if (o.tag < 0 || o.tag > 3) continue;
-        switch (o.otyp) {
-            case otype::Line:
-            case otype::Arrow:
-            case otype::Horibarline:
-            case otype::Vertbarline:
-                grid.addsegment(pixel(g, o.x1, o.y1), pixel(g, o.x2, o.y2));
-                break;
-            case otype::Polyline:
-            case otype::Polygon: {
-                const std::size_t n = o.pointlisty ? std::min(o.pointcount(), o.pointlisty->size()) : 0;
-                for (std::size_t i = 1; i < n; ++i)
-                    grid.addsegment(pixel(g, (*o.pointlistx)[i - 1], (*o.pointlisty)[i - 1]),
-                                    pixel(g, (*o.pointlistx)[i], (*o.pointlisty)[i]));
-                if (o.otyp == otype::Polygon && n > 2)
-                    grid.addsegment(pixel(g, (*o.pointlistx)[n - 1], (*o.pointlisty)[n - 1]),
-                                    pixel(g, (*o.pointlistx)[0], (*o.pointlisty)[0]));
-                break;
-            }
-            case otype::Rec: {
-                const QPointF a = pixel(g, o.x1, o.y1), b = pixel(g, o.x2, o.y2);
-                grid.addsegment(a, QPointF(b.x(), a.y()));
-                grid.addsegment(QPointF(b.x(), a.y()), b);
-                grid.addsegment(b, QPointF(a.x(), b.y()));
-                grid.addsegment(QPointF(a.x(), b.y()), a);
-                break;
-            }
-            case otype::Bubble: {
-                const QPointF c = pixel(g, o.x1, o.y1);
-                const double r = o.colormapped ? o.r + 1 : std::fabs(o.r) * g.scalex + 1;
-                if (std::isfinite(r)) grid.addbox(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), true);
-                break;
-            }
-            case otype::Ellipse: {
-                // The outline, as 32 chords.
-                double a = 0, b = 0;
-                if (!ellipsesemiaxes(o, g.ellipselevel, a, b) || !std::isfinite(a) || !std::isfinite(b)) break;
-                const double cs = std::cos(o.r), sn = std::sin(o.r);
-                QPointF prev;
-                for (int k = 0; k <= 32; ++k) {
-                    const double t = 2 * std::numbers::pi * k / 32;
-                    const double u = a * std::cos(t), v = b * std::sin(t);
-                    const QPointF p = pixel(g, o.x1 + u * cs - v * sn, o.y1 + u * sn + v * cs, false);
-                    if (k > 0) grid.addsegment(prev, p);
-                    prev = p;
-                }
-                break;
-            }
-            case otype::Arc: {
-                // Centre mapped from the top margin, as the arc drawer does.
-                const double cx = (o.x1r - g.xscalestart) * g.scalex + g.xmargin;
-                const double cy = (o.y1r - g.yscalestart) * g.scaley + g.ymargin;
-                const double R = o.r * g.scalex;
-                QPointF prev;
-                for (int k = 0; k <= 8; ++k) {
-                    const double t = o.a1 + (o.a2 - o.a1) * k / 8;
-                    const QPointF p(cx + R * std::cos(t), cy - R * std::sin(t));
-                    if (k > 0) grid.addsegment(prev, p);
-                    prev = p;
-                }
-                break;
-            }
-            default:
-                if (issymbolkind(o.otyp)) {
-                    const auto [rx, ry] = pixelreach(g, o);
-                    if (rx <= 0 && ry <= 0) break;
-                    const QPointF c = pixel(g, o.x1, o.y1);
-                    grid.addbox(QRectF(c.x() - rx, c.y() - ry, 2 * rx, 2 * ry), true);
-                }
-                break;
-        }
+        objectoutline(g, o, [&](QPointF a, QPointF b) { grid.addsegment(a, b); },
+                      [&](const QRectF& box) { grid.addbox(box, true); });
     }
 }
 
@@ -327,7 +449,45 @@ std::vector<QRectF> fixedtexts(const grcontext& g, const QFontMetricsF& fm) {
     return out;
 }
 
+// The lines the axes and the grid draw across the plot area after the
+// objects: the axes through the origin with their ticks, and grid lines.
+std::vector<QLineF> guidelines(const grcontext& g, const QFontMetricsF& fm) {
+    std::vector<QLineF> out;
+    if (!g.bitmap) return out;
+    const double W = g.bitmap->width(), H = g.bitmap->height();
+    const double xm = g.xmargin, ym = g.ymargin, rm = rightmargin(g), bm = bottommargin(g);
+    if (g.axes && g.centerAx && !g.ternary) {
+        const double x0 = xm - g.xscalestart * g.scalex, y0 = H - bm + g.yscalestart * g.scaley;
+        out.emplace_back(x0, ym, x0, H - bm);
+        out.emplace_back(xm, y0, W - rm, y0);
+        if (horizontalticksshown(g))
+            for (const axistick& t : axisticks(g, true, fm)) out.emplace_back(t.pixel, y0, t.pixel, y0 + 5);
+        if (verticalticksshown(g))
+            for (const axistick& t : axisticks(g, false, fm)) out.emplace_back(x0 - 5, t.pixel, x0, t.pixel);
+    }
+    if (g.grid && !g.polargrid) {
+        for (const double x : gridvaluesx(g)) {
+            double px = x, py = 0;
+            topixel(g, px, py);
+            out.emplace_back(px, ym, px, H - bm);
+        }
+        for (const double y : gridvaluesy(g)) {
+            const double py = H - (y - g.yscalestart) * g.scaley - bm;
+            out.emplace_back(xm, py, W - rm, py);
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+std::vector<QLineF> guidesegments(const grcontext& g, const QFontMetricsF& fm) {
+    std::vector<QLineF> out = guidelines(g, fm);
+    for (const grobject& o : g.grobjects)
+        if (o.guide && o.tag >= 0 && o.tag <= 3)
+            objectoutline(g, o, [&](QPointF a, QPointF b) { out.emplace_back(a, b); }, [](const QRectF&) {});
+    return out;
+}
 
 std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& boxes) {
     std::vector<bool> out(boxes.size(), false);
@@ -374,15 +534,13 @@ void repellabels(grcontext& g, QPainter& canvas) {
     const QFontMetricsF fm = canvas.device() ? QFontMetricsF(canvas.font(), canvas.device()) : QFontMetricsF(canvas.font());
     const double h = fm.height();
     // The plot area holds at most one label to each line-high square. Where
-    // the labels outnumber those squares many times (tens of thousands of
-    // points), the rings further out (below) could place only a few more
-    // among the many left out, at the cost of a hundred looks for each, and
-    // labels past sixteen times the squares are left out unmeasured: at
-    // most a sixteenth of those tried could find a place anyway.
+    // the labels outnumber those squares sixteen times and more (tens of
+    // thousands of points), those past that many are left out unmeasured:
+    // at most a sixteenth of those tried could find a place anyway, and
+    // trying every one would hold the window for most of a minute.
     const double squares = std::max(1.0, (right - xm) * (bottom - ym) / (h * h));
-    const bool crowded = g.repel > 0 && static_cast<double>(labels.size()) > 16 * squares;
     std::vector<std::size_t> untried;
-    if (crowded) {
+    if (g.repel > 0 && static_cast<double>(labels.size()) > 16 * squares) {
         const auto tried = static_cast<std::ptrdiff_t>(16 * squares);
         untried.assign(labels.begin() + tried, labels.end());
         labels.resize(static_cast<std::size_t>(tried));
@@ -428,104 +586,423 @@ void repellabels(grcontext& g, QPainter& canvas) {
         return;
     }
 
-    const QRectF area(xm, ym, right - xm, bottom - ym);
+    // A pixel and a half inside the frame or the axes along the plot
+    // area's edges, so that no edge line touches a label's ink.
+    const QRectF area = QRectF(xm, ym, right - xm, bottom - ym).adjusted(1.5, 1.5, -1.5, -1.5);
     // Cells of two lines hold a few marks each on an ordinary graph; where
     // tens of thousands of marks crowd the plot, every cell would hold
     // hundreds, and each label's look at its cells would cost as much as
     // the marks there: the cells then shrink to about the marks' spacing.
     const double spacing = std::sqrt(area.width() * area.height() / static_cast<double>(std::max<std::size_t>(g.grobjects.size(), 1)));
-    markgrid grid(area, std::max(4.0, std::min(std::max(16.0, 2 * h), 4 * spacing)));
-    filemarks(g, grid);
-    for (const QRectF& f : fixedtexts(g, fm)) grid.addbox(f, false);
+    markgrid base(area, std::max(4.0, std::min(std::max(16.0, 2 * h), 4 * spacing)));
+    filemarks(g, base);
+    for (const QLineF& l : guidelines(g, fm)) base.addsegment(l.p1(), l.p2());
+    for (const QRectF& f : fixedtexts(g, fm)) base.addbox(f, false);
 
-    // Around the anchor: right, left, above, below, then the diagonals, a
-    // pixel or two off the label's own mark.
-    std::vector<char> placed(n, 0);
-    std::vector<double> gap(n);
-    auto tryplace = [&](std::size_t k, double x, double y) {
-        const QPointF own(AX[k], AY[k]);
-        if (!grid.free(box(k, x, y), own)) return false;
-        X[k] = x;
-        Y[k] = y;
-        placed[k] = 1;
-        grid.addbox(box(k, x, y), false);
-        return true;
-    };
     const double hb = h;
+    // The ink of a label whose text starts at x with its middle on y, its
+    // advance, the gap it keeps from its own mark, and the way out of the
+    // crowd of marks around it (from their centre to its anchor).
+    std::vector<QRectF> ink(n);
+    std::vector<double> advance(n), gap(n), outward(n, 0);
     for (std::size_t k = 0; k < n; ++k) {
-        const double d = std::max(1.5, grid.ownreach(QPointF(AX[k], AY[k]))) + 2, dd = d * 0.71 + 1;
-        gap[k] = d;
+        const QString& text = g.grobjects[labels[k]].text;
+        ink[k] = fm.tightBoundingRect(text).translated(0, fm.ascent() - h / 2);
+        advance[k] = fm.horizontalAdvance(text);
+        gap[k] = std::max(1.5, base.ownreach(QPointF(AX[k], AY[k]))) + 2;
+        const QPointF crowd = base.crowdcentre(QPointF(AX[k], AY[k]), 4 * hb);
+        if (crowd != QPointF(AX[k], AY[k])) outward[k] = std::atan2(-(AY[k] - crowd.y()), AX[k] - crowd.x());
+    }
+    const std::vector<double> X0 = X, Y0 = Y;
+    const double diagonal = std::hypot(area.width(), area.height());
+    const double far = n <= static_cast<std::size_t>(repelfarlabels) ? std::max(6 * hb, diagonal / 2) : 6 * hb;
+
+    // The places beside a label's anchor, in the order it tries them:
+    // right, left, above, below, beside a half line up or down, then the
+    // diagonals, a pixel or two off the label's own mark.
+    auto besideplaces = [&](std::size_t k) {
+        const double d = gap[k], dd = d * 0.71 + 1;
         const double ax = AX[k], ay = AY[k], mid = (lo[k] + hi[k]) / 2;
-        const double candidates[][2] = {
-            {ax + d - lo[k], ay},           {ax - d - hi[k], ay},
-            {ax - mid, ay - d - hb / 2},    {ax - mid, ay + d + hb / 2},
-            {ax + dd - lo[k], ay - dd - hb / 2}, {ax - dd - hi[k], ay - dd - hb / 2},
-            {ax + dd - lo[k], ay + dd + hb / 2}, {ax - dd - hi[k], ay + dd + hb / 2},
+        return std::array<QPointF, 12>{
+            QPointF(ax + d - lo[k], ay),                QPointF(ax - d - hi[k], ay),
+            QPointF(ax - mid, ay - d - hb / 2),         QPointF(ax - mid, ay + d + hb / 2),
+            QPointF(ax + d - lo[k], ay - hb / 2),       QPointF(ax + d - lo[k], ay + hb / 2),
+            QPointF(ax - d - hi[k], ay - hb / 2),       QPointF(ax - d - hi[k], ay + hb / 2),
+            QPointF(ax + dd - lo[k], ay - dd - hb / 2), QPointF(ax - dd - hi[k], ay - dd - hb / 2),
+            QPointF(ax + dd - lo[k], ay + dd + hb / 2), QPointF(ax - dd - hi[k], ay + dd + hb / 2),
         };
-        for (const auto& c : candidates)
-            if (tryplace(k, c[0], c[1])) break;
-    }
+    };
 
-    // The labels without such a place are pushed by the force, from their
-    // start positions, away from each other, from the labels placed and
-    // from the marks; those that then stand free keep that place.
-    std::vector<std::size_t> rest;
-    for (std::size_t k = 0; k < n; ++k)
-        if (!placed[k]) rest.push_back(k);
-    if (!rest.empty() && rest.size() <= static_cast<std::size_t>(repelmaxlabels)) {
-        std::vector<double> PX, PY;
-        for (std::size_t k : rest) {
-            PX.push_back(X[k]);
-            PY.push_back(Y[k]);
-        }
-        for (std::size_t k = 0; k < n; ++k)
-            if (placed[k]) {
-                PX.push_back(X[k]);
-                PY.push_back(Y[k]);
-            }
-        for (const QPointF& c : grid.markcentres()) {
-            PX.push_back(c.x());
-            PY.push_back(c.y());
-        }
-        // The typical spacing takes the margins off the plot area once
-        // more; on a graph too small for that the plot area serves.
-        const double hh = g.height - 2 * ym, ww = g.width - 2 * xm;
-        const double a2 = (hh > 0 && ww > 0 ? hh * ww : g.height * g.width) / static_cast<double>(n);
-        // Beyond 100 pixels (or 4 typical spacings) the force moves a label
-        // by less than a hundredth of a pixel.
-        repelforce(PX, PY, rest.size(), g.repel * 0.001 * a2, std::max(100.0, 4 * std::sqrt(a2)));
-        for (std::size_t i = 0; i < rest.size(); ++i) tryplace(rest[i], PX[i], PY[i]);
-    }
+    // The place on the ring of radius r around a label's anchor in the
+    // direction t (radians, counterclockwise from the right): the label's
+    // nearest side or corner faces the anchor.
+    auto ringspot = [&](std::size_t k, double r, double t) {
+        const double w = hi[k] - lo[k], c = std::cos(t), s = -std::sin(t);
+        const double cx = AX[k] + r * c + w / 2 * std::clamp(2 * c, -1.0, 1.0);
+        const double cy = AY[k] + r * s + hb / 2 * std::clamp(2 * s, -1.0, 1.0);
+        return QPointF(cx - w / 2 - lo[k], cy);
+    };
 
-    // Then rings further out, in sixteen directions starting to the right;
-    // the drawer joins such a label to its mark by a leader line.
-    for (std::size_t k = 0; k < n && !crowded; ++k) {
-        if (placed[k]) continue;
-        const double w = hi[k] - lo[k];
-        for (double r = gap[k] + hb; r <= gap[k] + 6 * hb && !placed[k]; r += hb)
-            for (int dir = 0; dir < 16 && !placed[k]; ++dir) {
-                const double t = dir * std::numbers::pi / 8, c = std::cos(t), s = -std::sin(t);
-                const double cx = AX[k] + r * c + w / 2 * std::clamp(2 * c, -1.0, 1.0);
-                const double cy = AY[k] + r * s + hb / 2 * std::clamp(2 * s, -1.0, 1.0);
-                tryplace(k, cx - w / 2 - lo[k], cy);
-            }
-    }
-
+    // One placement of every label, in the given order.
+    struct placement {
+        std::vector<double> X, Y;
+        std::vector<char> placed, leader;
+        std::size_t count = 0;
+    };
+    // A label in a crowd: other marks stand within two lines of its own.
+    // Led out of it, it stands clear of the crowd's box with a line's
+    // room around it, where the leader lines of the crowd fan out.
+    std::vector<char> crowded(n, 0);
+    std::vector<QRectF> moat(n);
     for (std::size_t k = 0; k < n; ++k) {
-        if (!placed[k]) {
+        crowded[k] = base.crowdcentre(QPointF(AX[k], AY[k]), 2 * hb) != QPointF(AX[k], AY[k]);
+        if (crowded[k]) {
+            base.crowdcentre(QPointF(AX[k], AY[k]), 4 * hb, &moat[k]);
+            moat[k].adjust(-hb, -hb, hb, hb);
+        }
+    }
+    auto attempt = [&](const std::vector<std::size_t>& order, bool ringsincrowds) {
+        markgrid grid = base;
+        placement p{X0, Y0, std::vector<char>(n, 0), std::vector<char>(n, 0)};
+        // A reader takes the label for its own point's: no other point
+        // stands nearer.
+        auto ownpoint = [&](std::size_t k, double x, double y) {
+            return !grid.ambiguous(ink[k].translated(x, y), QPointF(AX[k], AY[k]));
+        };
+        auto take = [&](std::size_t k, double x, double y) {
+            p.X[k] = x;
+            p.Y[k] = y;
+            p.placed[k] = 1;
+            ++p.count;
+            grid.addbox(box(k, x, y), false);
+        };
+        auto tryplace = [&](std::size_t k, double x, double y) {
+            if (!grid.free(box(k, x, y), QPointF(AX[k], AY[k])) || !ownpoint(k, x, y)) return false;
+            take(k, x, y);
+            return true;
+        };
+
+        for (const std::size_t k : order) {
+            if (ringsincrowds && crowded[k]) continue;
+            for (const QPointF& c : besideplaces(k))
+                if (tryplace(k, c.x(), c.y())) break;
+        }
+
+        // The labels without such a place are pushed by the force, from
+        // their start positions, away from each other, from the labels
+        // placed and from the marks; those that then stand free, near
+        // enough to read as their own, keep that place.
+        std::vector<std::size_t> rest;
+        for (const std::size_t k : order)
+            if (!p.placed[k] && !(ringsincrowds && crowded[k])) rest.push_back(k);
+        if (!rest.empty() && rest.size() <= static_cast<std::size_t>(repelmaxlabels)) {
+            std::vector<double> PX, PY;
+            for (std::size_t k : rest) {
+                PX.push_back(X0[k]);
+                PY.push_back(Y0[k]);
+            }
+            for (std::size_t k = 0; k < n; ++k)
+                if (p.placed[k]) {
+                    PX.push_back(p.X[k]);
+                    PY.push_back(p.Y[k]);
+                }
+            for (const QPointF& c : grid.markcentres()) {
+                PX.push_back(c.x());
+                PY.push_back(c.y());
+            }
+            // The typical spacing takes the margins off the plot area once
+            // more; on a graph too small for that the plot area serves.
+            const double hh = g.height - 2 * ym, ww = g.width - 2 * xm;
+            const double a2 = (hh > 0 && ww > 0 ? hh * ww : g.height * g.width) / static_cast<double>(n);
+            // Beyond 100 pixels (or 4 typical spacings) the force moves a
+            // label by less than a hundredth of a pixel.
+            repelforce(PX, PY, rest.size(), g.repel * 0.001 * a2, std::max(100.0, 4 * std::sqrt(a2)));
+            for (std::size_t i = 0; i < rest.size(); ++i) {
+                const std::size_t k = rest[i];
+                if (markgrid::boxgap(box(k, PX[i], PY[i]), QRectF(QPointF(AX[k], AY[k]), QSizeF(0, 0))) <= gap[k] + hb / 2)
+                    tryplace(k, PX[i], PY[i]);
+            }
+        }
+
+        // Then rings further out, each tried first in the direction out of
+        // the crowd around the anchor, then alternately to either side of
+        // it; a place there takes a leader line to the mark that crosses no
+        // text and (on a first sweep) no other point. Leader lines that
+        // cross are then untangled below.
+        std::vector<QLineF> lines(n);
+        auto ringplace = [&](std::size_t k, bool points, bool leaders) {
+            const QPointF anchor(AX[k], AY[k]);
+            for (double r = gap[k] + hb / 2; r <= gap[k] + far; r += r < gap[k] + 12 * hb ? hb / 2 : hb) {
+                const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 64);
+                for (int step = 0; step < directions; ++step) {
+                    const int turn = (step + 1) / 2 * (step % 2 ? 1 : -1);
+                    const QPointF at = ringspot(k, r, outward[k] + turn * 2 * std::numbers::pi / directions);
+                    const double x = at.x(), cy = at.y();
+                    const QRectF b = box(k, x, cy);
+                    if ((ringsincrowds && crowded[k] && b.intersects(moat[k])) || !grid.free(b, anchor)) continue;
+                    const QLineF line = leaderline(anchor, QRectF(x, cy - h / 2, advance[k], h), gap[k] - 2);
+                    if (line.isNull() ? !ownpoint(k, x, cy) : !grid.leaderclear(line, b, anchor, points, leaders)) continue;
+                    take(k, x, cy);
+                    if (!line.isNull()) {
+                        p.leader[k] = 1;
+                        lines[k] = line;
+                        grid.addsegment(line.p1(), line.p2(), true);
+                    }
+                    return;
+                }
+            }
+        };
+        for (const bool points : {true, false})
+            for (const std::size_t k : order)
+                if (!p.placed[k]) ringplace(k, points, false);
+
+        // The grid of marks with the labels placed and their leader lines,
+        // leaving out the labels `without`.
+        auto rebuild = [&](std::size_t without1, std::size_t without2) {
+            grid = base;
+            for (std::size_t k = 0; k < n; ++k) {
+                if (!p.placed[k] || k == without1 || k == without2) continue;
+                grid.addbox(box(k, p.X[k], p.Y[k]), false);
+                if (p.leader[k]) grid.addsegment(lines[k].p1(), lines[k].p2(), true);
+            }
+        };
+        auto crossing = [](const QLineF& a, const QLineF& b) { return leaderscross(a, b); };
+        // Two labels whose leader lines cross change places (each centred
+        // where the other stood), where both fit there: the two lines are
+        // then mostly shorter together. A pair that cannot change places,
+        // or that still crosses after a few rounds, loses the label with
+        // the longer line.
+        bool changed = true;
+        for (std::size_t round = 0; changed; ++round) {
+            const bool untangling = round < 4 * n;
+            changed = false;
+            for (std::size_t i = 0; i < n && !changed; ++i)
+                for (std::size_t j = i + 1; j < n && !changed; ++j) {
+                    if (!p.leader[i] || !p.leader[j] || !crossing(lines[i], lines[j])) continue;
+                    changed = true;
+                    rebuild(i, j);
+                    const QRectF bi = box(i, p.X[i], p.Y[i]), bj = box(j, p.X[j], p.Y[j]);
+                    const double xi = bj.center().x() - (hi[i] + lo[i]) / 2, xj = bi.center().x() - (hi[j] + lo[j]) / 2;
+                    const QRectF ni = box(i, xi, p.Y[j]), nj = box(j, xj, p.Y[i]);
+                    const QPointF ai(AX[i], AY[i]), aj(AX[j], AY[j]);
+                    const QLineF li = leaderline(ai, QRectF(xi, p.Y[j] - h / 2, advance[i], h), gap[i] - 2);
+                    const QLineF lj = leaderline(aj, QRectF(xj, p.Y[i] - h / 2, advance[j], h), gap[j] - 2);
+                    bool swap = untangling && !li.isNull() && !lj.isNull() && grid.free(ni, ai) && grid.free(nj, aj) &&
+                                !ni.adjusted(-4, -1, 4, 1).intersects(nj) && !crossing(li, lj);
+                    if (swap) {
+                        grid.addbox(ni, false);
+                        grid.addbox(nj, false);
+                        swap = grid.leaderclear(li, ni, ai, false, false) && grid.leaderclear(lj, nj, aj, false, false);
+                    }
+                    if (swap) {
+                        std::swap(p.Y[i], p.Y[j]);
+                        p.X[i] = xi;
+                        p.X[j] = xj;
+                        lines[i] = li;
+                        lines[j] = lj;
+                        continue;
+                    }
+                    const std::size_t lose = lines[i].length() > lines[j].length() ? i : j;
+                    p.placed[lose] = p.leader[lose] = 0;
+                    --p.count;
+                }
+        }
+        rebuild(n, n);
+        // The labels that lost their place try once more, with leader
+        // lines that cross no other.
+        for (const bool points : {true, false})
+            for (const std::size_t k : order)
+                if (!p.placed[k]) ringplace(k, points, true);
+        return p;
+    };
+
+    // Where labels were left out, the placement is tried again: with them
+    // first, and with the labels in crowds all led out to the rings, as
+    // labels beside the points at a crowd's edge close the way out for
+    // those inside it. The try that places most labels is kept.
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    placement best = attempt(order, false);
+    for (int retry = 0; retry < 2 && best.count < n && n <= static_cast<std::size_t>(repelfarlabels); ++retry) {
+        std::stable_partition(order.begin(), order.end(), [&](std::size_t k) { return !best.placed[k]; });
+        placement next = attempt(order, retry == 1);
+        if (next.count > best.count) best = std::move(next);
+    }
+
+    // A graph of few labels that still leaves some out searches all their
+    // places together (simulated annealing from a fixed seed, so that every
+    // render gives the same places): each label takes one of its free
+    // places, near its mark or on the rings with a leader line, or is left
+    // out; two labels that meet, a leader line through another label and
+    // two leader lines that cross cost more than a label left out, so that
+    // the search ends with none of them.
+    if (best.count < n && n <= static_cast<std::size_t>(repelannealedlabels)) {
+        struct spot {
+            double x, y;
+            QRectF box;
+            QLineF leader;  // null: beside its mark
+            double cost;
+            QRectF reach;   // the box and the leader line, a blank wider
+        };
+        std::vector<std::vector<spot>> spots(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const QPointF anchor(AX[k], AY[k]);
+            auto consider = [&](double x, double y, bool beside, double cost) {
+                const QRectF b = box(k, x, y);
+                if (!base.free(b, anchor)) return;
+                QLineF line;
+                if (beside) {
+                    if (base.ambiguous(ink[k].translated(x, y), anchor)) return;
+                } else {
+                    line = leaderline(anchor, QRectF(x, y - h / 2, advance[k], h), gap[k] - 2);
+                    if (line.isNull() || !base.leaderclear(line, b, anchor, false, false)) return;
+                    cost += 20 + 2 * line.length() / hb;
+                    // A leader line through other points reads worse.
+                    if (!base.leaderclear(line, b, anchor, true, false)) cost += 30;
+                }
+                const QRectF reach = (line.isNull() ? b : b.united(QRectF(line.p1(), line.p2()).normalized())).adjusted(-4, -1, 4, 1);
+                spots[k].push_back({x, y, b, line, cost, reach});
+            };
+            if (best.placed[k]) consider(best.X[k], best.Y[k], !best.leader[k], 0);
+            const std::array<QPointF, 12> beside = besideplaces(k);
+            for (std::size_t c = 0; c < beside.size(); ++c) consider(beside[c].x(), beside[c].y(), true, static_cast<double>(c));
+            for (double r = gap[k] + hb / 2; r <= gap[k] + far; r += r < gap[k] + 6 * hb ? hb / 2 : hb) {
+                const int directions = std::clamp(static_cast<int>(std::lround(2 * std::numbers::pi * r / hb)), 16, 48);
+                for (int dir = 0; dir < directions; ++dir) {
+                    const QPointF at = ringspot(k, r, dir * 2 * std::numbers::pi / directions);
+                    consider(at.x(), at.y(), false, 0);
+                }
+            }
+        }
+        // The cheapest places first: moves try them most.
+        for (std::size_t k = 0; k < n; ++k)
+            std::stable_sort(spots[k].begin() + (best.placed[k] && !spots[k].empty() ? 1 : 0), spots[k].end(),
+                             [](const spot& a, const spot& b) { return a.cost < b.cost; });
+        constexpr double leftout = 1000, clash = 1500;
+        auto meet = [](const spot& a, const spot& b) {
+            if (!a.reach.intersects(b.reach)) return false;
+            if (a.box.adjusted(-4, -1, 4, 1).intersects(b.box)) return true;
+            auto through = [](const QLineF& l, const QRectF& r) {
+                if (l.isNull()) return false;
+                double x1 = l.x1(), y1 = l.y1(), x2 = l.x2(), y2 = l.y2();
+                const QRectF g = r.adjusted(-1, -1, 1, 1);
+                return clipline(x1, y1, x2, y2, g.left(), g.right(), g.top(), g.bottom());
+            };
+            if (through(a.leader, b.box) || through(b.leader, a.box)) return true;
+            return !a.leader.isNull() && !b.leader.isNull() && leaderscross(a.leader, b.leader);
+        };
+        std::vector<int> choice(n, -1);
+        for (std::size_t k = 0; k < n; ++k)
+            if (best.placed[k] && !spots[k].empty()) choice[k] = 0;
+        auto costof = [&](std::size_t k, int c) {
+            if (c < 0) return leftout;
+            const spot& a = spots[k][static_cast<std::size_t>(c)];
+            double total = a.cost;
+            for (std::size_t j = 0; j < n; ++j)
+                if (j != k && choice[j] >= 0 && meet(a, spots[j][static_cast<std::size_t>(choice[j])])) total += clash;
+            return total;
+        };
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> unit(0, 1);
+        double temperature = 400;
+        for (int stage = 0; stage < 40; ++stage, temperature *= 0.86) {
+            // Half the moves go to the labels left out or meeting another.
+            std::vector<std::size_t> troubled;
+            for (std::size_t k = 0; k < n; ++k)
+                if (!spots[k].empty() && (choice[k] < 0 || costof(k, choice[k]) >= clash)) troubled.push_back(k);
+            for (std::size_t move = 0; move < 30 * n; ++move) {
+                const std::size_t k = !troubled.empty() && move % 2 ? troubled[random() % troubled.size()] : random() % n;
+                const int options = static_cast<int>(spots[k].size());
+                if (options == 0) continue;
+                // A place drawn towards the cheapest, now and then none.
+                const double u = unit(random);
+                const int c = unit(random) < 0.05 ? -1 : std::min(options - 1, static_cast<int>(options * u * u * u));
+                if (c == choice[k]) continue;
+                const double delta = costof(k, c) - costof(k, choice[k]);
+                if (delta <= 0 || unit(random) < std::exp(-delta / temperature)) {
+                    choice[k] = c;
+                    continue;
+                }
+                // A label left out may yet take a place that one other
+                // label holds, where that label finds another free place.
+                if (choice[k] >= 0 || c < 0) continue;
+                std::size_t holder = n;
+                int holders = 0;
+                for (std::size_t j = 0; j < n && holders < 2; ++j)
+                    if (j != k && choice[j] >= 0 && meet(spots[k][static_cast<std::size_t>(c)], spots[j][static_cast<std::size_t>(choice[j])])) {
+                        holder = j;
+                        ++holders;
+                    }
+                if (holders != 1) continue;
+                const int was = choice[holder];
+                choice[k] = c;
+                choice[holder] = -1;
+                int elsewhere = -1;
+                for (std::size_t e = 0; e < spots[holder].size() && elsewhere < 0; ++e)
+                    if (static_cast<int>(e) != was && costof(holder, static_cast<int>(e)) < clash) elsewhere = static_cast<int>(e);
+                if (elsewhere >= 0 && costof(k, c) < clash) {
+                    choice[holder] = elsewhere;
+                } else {
+                    choice[k] = -1;
+                    choice[holder] = was;
+                }
+            }
+        }
+        // Labels that still meet another are left out, the one meeting
+        // most first.
+        for (;;) {
+            std::size_t worst = n;
+            int most = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                if (choice[k] < 0) continue;
+                int meets = 0;
+                for (std::size_t j = 0; j < n; ++j)
+                    meets += j != k && choice[j] >= 0 &&
+                             meet(spots[k][static_cast<std::size_t>(choice[k])], spots[j][static_cast<std::size_t>(choice[j])]);
+                if (meets > most) {
+                    most = meets;
+                    worst = k;
+                }
+            }
+            if (worst == n) break;
+            choice[worst] = -1;
+        }
+        const std::size_t count = static_cast<std::size_t>(std::count_if(choice.begin(), choice.end(), [](int c) { return c >= 0; }));
+        if (count > best.count) {
+            for (std::size_t k = 0; k < n; ++k) {
+                best.placed[k] = choice[k] >= 0;
+                best.leader[k] = 0;
+                if (choice[k] < 0) continue;
+                const spot& a = spots[k][static_cast<std::size_t>(choice[k])];
+                best.X[k] = a.x;
+                best.Y[k] = a.y;
+                best.leader[k] = !a.leader.isNull();
+            }
+            best.count = count;
+        }
+    }
+    X = best.X;
+    Y = best.Y;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!best.placed[k]) {
             g.labelsleftout.push_back(static_cast<int>(labels[k]));
             continue;
         }
         write(k);
-        // A label further from its mark than a place around it would be
-        // gets a leader line.
-        const QRectF b = box(k, X[k], Y[k]);
-        const double dx = std::max({b.left() - AX[k], 0.0, AX[k] - b.right()});
-        const double dy = std::max({b.top() - AY[k], 0.0, AY[k] - b.bottom()});
-        if (std::hypot(dx, dy) > gap[k] + hb / 2) g.labelleaders.emplace_back(static_cast<int>(labels[k]), gap[k] - 2);
+        if (best.leader[k]) g.labelleaders.emplace_back(static_cast<int>(labels[k]), gap[k] - 2);
     }
     // After those tried, so that the list stays in the graph's order.
     for (std::size_t i : untried) g.labelsleftout.push_back(static_cast<int>(i));
+}
+
+QLineF leaderline(QPointF anchor, const QRectF& box, double gap) {
+    const QPointF near(std::clamp(anchor.x(), box.left(), box.right()),
+                       std::clamp(anchor.y(), box.top() + 2, std::max(box.top() + 2, box.bottom() - 2)));
+    const double dx = near.x() - anchor.x(), dy = near.y() - anchor.y(), d = std::hypot(dx, dy);
+    if (!(d > 0)) return {};
+    // From just off the mark.
+    const double off = std::min(gap + 1, d / 2);
+    return {QPointF(anchor.x() + dx / d * off, anchor.y() + dy / d * off), near};
 }
 
 }  // namespace stelk

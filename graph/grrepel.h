@@ -5,22 +5,41 @@
 // again from their anchors (x1r, y1r); the places are stored in x1, y1,
 // where the Txt drawer draws them. Other text kinds neither move nor push.
 //
+// A label is free where it stays clear of every mark but its own, of the
+// lines a reader follows (data lines, axes through the origin with their
+// ticks, grid lines, the frame, the leader lines of labels placed before
+// it) and of every other text, a blank's width apart. It reads as its own
+// point's where no other point stands nearer to it than its own; else, or
+// when it stands away from its mark, the Txt drawer joins it to its mark
+// by a leader line, which must cross no text, no other leader line and no
+// other point.
+//
 // Each label takes, in this order: the first free place around its anchor
-// (right, left, above, below, then the diagonals), just off the mark it
-// labels; else the place the pairwise repulsion force pushes it to, marks
-// acting as fixed repellers; else the first free place on rings further
-// out (the Txt drawer then draws a leader line to its mark); else it is
-// left out of this render and counted in the graph's note. With a
-// strength (g.repel) of 0 labels stay 4 pixels right of and above their
-// anchors.
+// (right, left, above, below, beside a half line up or down, then the
+// diagonals), just off the mark it labels, where it reads as its own;
+// else the place the pairwise repulsion force pushes it to, marks acting
+// as fixed repellers, if it reads as its own there; else the first free
+// place on rings further out, with a leader line: out to half the plot
+// area's diagonal for up to `repelfarlabels` labels, else six lines out.
+// Leader lines that cross are untangled by letting their labels change
+// places. The rule of thinning: a label that finds no such place is left
+// out of this render and counted in the graph's note; where labels were
+// left out, the placement is tried again in other orders (those left out
+// first, the labels in crowds all led out of them) and, for a graph of up
+// to `repelannealedlabels` labels, by a search over the places of all
+// labels together; what leaves out fewest labels is kept. With a strength (g.repel) of 0
+// labels stay 4 pixels right of and above their anchors.
 #pragma once
 
+#include <QLineF>
 #include <cstddef>
 #include <vector>
 
 #include "graph/grcontext.h"
 
+class QFontMetricsF;
 class QPainter;
+class QPointF;
 class QRectF;
 
 namespace stelk {
@@ -28,6 +47,14 @@ namespace stelk {
 // Most labels the pairwise force moves in one render; labels beyond it
 // that found no place around their anchors go straight to the rings.
 inline constexpr int repelmaxlabels = 500;
+// Up to this many labels search rings out to half the plot's diagonal,
+// and where some find no place the placement is tried again in other
+// orders; more search six lines out, once, so that a render of thousands
+// stays quick.
+inline constexpr int repelfarlabels = 200;
+// Up to this many labels, where the placement leaves some out, all their
+// places are searched together.
+inline constexpr int repelannealedlabels = 60;
 
 // Ten iterations of the pairwise repulsion over the points (X, Y) in
 // pixels: the first `moving` points move, the others only push. The force
@@ -43,12 +70,23 @@ void repelforce(std::vector<double>& X, std::vector<double>& Y, std::size_t movi
 // inside the bitmap.
 std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& boxes);
 
+// The lines drawn for the reader's eye across the plot area, in pixels:
+// the guide objects' lines and outlines (grobject::guide: grids, spokes,
+// rings), the axes through the origin with their ticks and the grid.
+std::vector<QLineF> guidesegments(const grcontext& g, const QFontMetricsF& fm);
+
 // Places the labels (the render pass's repellabels hook). The canvas
 // carries the graph font (to measure labels) and its device gives the
 // canvas width. On logarithmic axes the anchors are taken in log units,
 // as the Txt drawer maps them, and the results stored back as
 // antilogarithms.
 void repellabels(grcontext& g, QPainter& canvas);
+
+// The leader line that joins a label drawn in `box` to its anchor: from
+// `gap` pixels plus one off the anchor (at most half way) to the nearest
+// point of the box, kept two pixels inside its top and bottom. Null where
+// the anchor touches the box.
+QLineF leaderline(QPointF anchor, const QRectF& box, double gap);
 
 // The Txt object at `index` was left out by the last placement.
 bool labelleftout(const grcontext& g, int index);

@@ -1,6 +1,7 @@
 #include "graph/grtexts.h"
 
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include "graph/grfiles.h"
 #include "graph/grlayout.h"
 #include "graph/grlegend.h"
+#include "graph/grlines.h"
+#include "graph/grrecord.h"
 #include "graph/grrepel.h"
 #include "graph/grscale.h"
 
@@ -130,18 +133,16 @@ void drawleader(grcontext& g, QPainter& canvas, int index, const QRectF& box, TC
     const bool logs = o.otyp == otype::Txt;
     double ax = logs && g.logx ? safelog10(o.x1r) : o.x1r, ay = logs && g.logy ? safelog10(o.y1r) : o.y1r;
     topixel(g, ax, ay);
-    const QPointF near(std::clamp(ax, box.left(), box.right()), std::clamp(ay, box.top() + 2, box.bottom() - 2));
-    const double dx = near.x() - ax, dy = near.y() - ay, d = std::hypot(dx, dy);
-    if (!(d > 0)) return;
-    // From just off the mark.
-    const double off = std::min(gap + 1, d / 2);
-    const QPointF from(ax + dx / d * off, ay + dy / d * off);
+    const QLineF leader = leaderline(QPointF(ax, ay), box, gap);
+    if (leader.isNull()) return;
+    const QPointF from = leader.p1(), near = leader.p2();
     const TColor grey = colour;
     QPen pen(QColor::fromRgba(grey));
     pen.setWidthF(0.5);
     canvas.setOpacity(1);
     canvas.setPen(pen);
     canvas.drawLine(from, near);
+    recordguide(g, grmarkkind::Leader, QPolygonF{from, near}, false, 0.5, grey);
     if (g.svg)
         svgline(g, QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke-width=\"0.5\" stroke=\"%5\"/>")
                        .arg(grnum(from.x()), grnum(from.y()), grnum(near.x()), grnum(near.y()), svgrgb(grey)));
@@ -197,6 +198,40 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
         if (!box.contains(ink)) {
             if (!o.text.trimmed().isEmpty()) noteleftout(g, 1);
             return;
+        }
+    }
+    // A value that stands on a line drawn for the eye (a ring's value on
+    // its ring, a grid's value on its line) moves just off it, to the
+    // nearest side where its ink meets no such line and no mark of the
+    // data, and it fits.
+    if (a == anchor::middle && o.x2 == o.x1 && o.y2 == o.y1) {
+        const std::vector<QLineF> guides = guidesegments(g, fm);
+        auto crossed = [&] {
+            const QRectF ink = inkof(o.text).boundingRect().adjusted(-1, -1, 1, 1);
+            return std::any_of(guides.begin(), guides.end(), [&](const QLineF& l) {
+                double x1 = l.x1(), y1 = l.y1(), x2 = l.x2(), y2 = l.y2();
+                return clipline(x1, y1, x2, y2, ink.left(), ink.right(), ink.top(), ink.bottom());
+            });
+        };
+        if (!guides.empty() && crossed()) {
+            const double x0 = x, y0 = y, up = h / 2 + 1, side = fm.horizontalAdvance(o.text) / 2 + 2;
+            const QPointF steps[] = {{0, -up}, {0, up}, {side, 0}, {-side, 0}, {side, -up}, {-side, -up}, {side, up}, {-side, up}};
+            bool moved = false;
+            for (const double reach : {1.0, 1.5, 2.0}) {
+                for (const QPointF& d : steps) {
+                    x = x0 + d.x() * reach;
+                    y = y0 + d.y() * reach;
+                    if (!crossed() && clearofmarks(g, {inkof(o.text).boundingRect()}).front() && fits(o.text)) {
+                        moved = true;
+                        break;
+                    }
+                }
+                if (moved) break;
+            }
+            if (!moved) {
+                x = x0;
+                y = y0;
+            }
         }
     }
     QString text;

@@ -8,6 +8,7 @@
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
+#include "graph/grcolors.h"
 #include "graph/grgroups.h"
 #include "graph/grlegend.h"
 #include "graph/grmst.h"
@@ -124,7 +125,9 @@ void TgraphXYForm::columnsplot() {
     grcontext& g = beginplot(&fresh);
     if (fresh) g.xlabels = false;
     const Tcolumns& c = *columns;
-    const TarrayCol palette = palettecolours(N2, g.discretecolorscheme);
+    // Each series has a symbol of its own too.
+    TarrayI rounds;
+    const TarrayCol palette = linecolours(N2, g.discretecolorscheme, &rounds);
     setscale(g);
     const bool flip = flipCheck->isChecked();
     g.flipaxes = flip;
@@ -163,7 +166,7 @@ void TgraphXYForm::columnsplot() {
                 symbols << pairsymbol(p);
                 empty << QString();
             }
-        if (lineCheck->isChecked()) addpolyline(g, x, y, 1, colour, dashstyle::Solid, flip, -1);
+        if (lineCheck->isChecked()) addpolyline(g, x, y, 1, colour, seriesdash(rounds[p]), flip, -1);
         if (pointsCheck->isChecked()) {
             if (bycolumns)
                 plotsymbols(g, x, y, 1, symbols, empty, colours, flip);

@@ -7,6 +7,7 @@
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
+#include "graph/grcolors.h"
 #include "graph/grgroups.h"
 #include "graph/grlines.h"
 #include "graph/grmst.h"
@@ -79,7 +80,8 @@ void TgraphXYerrorForm::columnsplot() {
     if (!columns) return;
     grcontext& g = beginplot();
     const Tcolumns& c = *columns;
-    const TarrayCol palette = palettecolours(N2, g.discretecolorscheme);
+    TarrayI rounds;
+    const TarrayCol palette = linecolours(N2, g.discretecolorscheme, &rounds);
     setscale(g);
     const bool flip = flipCheck->isChecked();
     g.flipaxes = flip;
@@ -94,7 +96,7 @@ void TgraphXYerrorForm::columnsplot() {
         const int n = c.numrows;
         const TarrayD x = rowaligned(c, column(1)), y = rowaligned(c, column(2));
         const TarrayD ex = rowaligned(c, column(3)), ey = rowaligned(c, column(4));
-        if (linesCheck->isChecked()) addpolyline(g, x, y, 1, palette[s], dashstyle::Solid, flip, -1);
+        if (linesCheck->isChecked()) addpolyline(g, x, y, 1, palette[s], seriesdash(rounds[s]), flip, -1);
         if (pointsCheck->isChecked()) plotsymbols(g, x, y, 1, rowsymbols, rownames, c.rowcolors, flip);
         plotlabels(g, x, y, 0xFF0000FFu, rownames, labelsCheck->isChecked(), flip);
         if (convexCheck->isChecked()) plothulls(g, x, y, c.group1nums, c.numgroups1, c.rowcolors, flip);

@@ -8,6 +8,7 @@
 #include "app/mainUnit.h"
 #include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
+#include "graph/grcolors.h"
 #include "graph/grlines.h"
 #include "graph/grscale.h"
 #include "numlib/distrib.h"
@@ -83,7 +84,8 @@ void TnormprobForm::columnsplot() {
     }
     const Tcolumns& c = *columns;
     const int samples = c.numcolumns;
-    const TarrayCol palette = palettecolours(samples, g.discretecolorscheme);
+    TarrayI rounds;
+    const TarrayCol palette = linecolours(samples, g.discretecolorscheme, &rounds);
     setsamplelegend(g, c, palette);
     setscale(g);
 
@@ -121,7 +123,8 @@ void TnormprobForm::columnsplot() {
         const TColor colour = samples == 1 ? 0xFFFF0000u : palette[k];
         if (fitted) {
             const double lo = s.M[1], hi = s.M[n];
-            addline(g, lo, s.intercept + s.slope * lo, hi, s.intercept + s.slope * hi, 2, colour, dashstyle::Solid, -1);
+            addline(g, lo, s.intercept + s.slope * lo, hi, s.intercept + s.slope * hi, 2, colour,
+                    samples == 1 ? dashstyle::Solid : seriesdash(rounds[k]), -1);
         }
         if (groupdata) {
             plotxy(g, s.M, s.y, palette[k], false);

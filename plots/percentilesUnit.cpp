@@ -10,6 +10,7 @@
 
 #include "app/mainUnit.h"
 #include "graph/grbuilders.h"
+#include "graph/grcolors.h"
 #include "graph/grscale.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
@@ -81,7 +82,8 @@ void TpercentilesForm::columnsplot() {
     }
     const Tcolumns& c = *columns;
     const int samples = c.numcolumns;
-    const TarrayCol palette = palettecolours(samples, g.discretecolorscheme);
+    TarrayI rounds;
+    const TarrayCol palette = linecolours(samples, g.discretecolorscheme, &rounds);
     setsamplelegend(g, c, palette);
     setscale(g);
     const bool flip = flipCheck->isChecked();
@@ -99,7 +101,7 @@ void TpercentilesForm::columnsplot() {
             setgridcell(TMSFNCGrid1, 2 * k - 2, p - 1, QString::number(p));
             setgridcell(TMSFNCGrid1, 2 * k - 1, p - 1, mainForm->myfloat(curve[p], 6, 2));
         }
-        addpolyline(g, pct, curve, 1, palette[k], dashstyle::Solid, flip, -1);
+        addpolyline(g, pct, curve, 1, palette[k], seriesdash(rounds[k]), flip, -1);
     }
     TMSFNCGrid1->setUpdatesEnabled(true);
 

@@ -11,6 +11,7 @@
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
+#include "graph/grcolors.h"
 #include "graph/grellipse.h"
 #include "graph/grformat.h"
 #include "graph/grgroups.h"
@@ -85,7 +86,8 @@ void TpolarplotForm::columnsplot() {
         // around the outer ring: the box needs only a thin edge beyond it.
         g.xmargin = g.ymargin = 6;
     }
-    const TarrayCol colour = palettecolours(N2, g.discretecolorscheme);
+    TarrayI rounds;
+    const TarrayCol colour = linecolours(N2, g.discretecolorscheme, &rounds);
     setscale(g);
     const Tcolumns& c = *columns;
     const bool grouping = N2 > 1 && columnCheck->isChecked();
@@ -127,7 +129,7 @@ void TpolarplotForm::columnsplot() {
             x[i] = r * std::cos(a);
             y[i] = r * std::sin(a);
         }
-        if (lineCheck->isChecked()) addpolyline(g, x, y, 1, colour[k], dashstyle::Solid, false, -1);
+        if (lineCheck->isChecked()) addpolyline(g, x, y, 1, colour[k], seriesdash(rounds[k]), false, -1);
         if (arrowCheck->isChecked())
             for (int i = 1; i <= n; ++i)
                 addline(g, 0, 0, x[i], y[i], 1, grouping ? colour[k] : rowcolour[i], dashstyle::Solid, 2);

@@ -13,6 +13,7 @@
 #include "app/mainUnit.h"
 #include "graph/graxes.h"
 #include "graph/grbuilders.h"
+#include "graph/grcolors.h"
 #include "graph/grellipse.h"
 #include "graph/grformat.h"
 #include "graph/grlines.h"
@@ -29,15 +30,17 @@ constexpr TColor grey = 0xFF505050u, blue = 0xFF0000FFu;
 // Each series takes its row's colour; rows that all share one colour (as
 // rows that were never given one do) would draw polygons and legend
 // entries that cannot be told apart, so the series then take the graph's
-// palette instead.
-TarrayCol seriescolours(const Tmyarray& a, int series, int scheme) {
+// palette for lines instead, with a dash of their own where the palette
+// has no clearly different colour left (rounds).
+TarrayCol seriescolours(const Tmyarray& a, int series, int scheme, TarrayI& rounds) {
     TarrayCol c(static_cast<std::size_t>(series) + 1);
+    rounds = TarrayI(static_cast<std::size_t>(series) + 1, 0);
     bool alike = true;
     for (int i = 1; i <= series; ++i) {
         c[i] = a.rowcolors[i];
         alike = alike && c[i] == c[1];
     }
-    return alike && series > 1 ? palettecolours(series, scheme) : c;
+    return alike && series > 1 ? linecolours(series, scheme, &rounds) : c;
 }
 
 double segmentdistance(QPointF p, QPointF a, QPointF b) {
@@ -171,7 +174,8 @@ void TradarForm::columnsplot() {
     }
 
     const int series = N == 1 ? 1 : M;
-    const TarrayCol colours = seriescolours(a, series, g.discretecolorscheme);
+    TarrayI rounds;
+    const TarrayCol colours = seriescolours(a, series, g.discretecolorscheme, rounds);
     g.legendcolors = colours;
     std::vector<std::vector<QPointF>> polygons;
     for (int i = 1; i <= series; ++i) {
@@ -194,7 +198,7 @@ void TradarForm::columnsplot() {
         o.tag = 0;
         o.Color = colour;
         o.fillColor = 0;
-        o.style = dashstyle::Solid;
+        o.style = seriesdash(rounds[i]);
         o.colormapped = false;
         o.transparent = false;
         o.nostroke = false;

@@ -212,7 +212,9 @@ void TdivfamilyForm::columnsplot() {
         g.mintick = 10;
     }
     g.legend = true;
-    const std::vector<TColor> colours = getpalette(n, g.discretecolorscheme);
+    const std::vector<serieslook> looks = strokedseries(n, g.discretecolorscheme);
+    std::vector<TColor> colours;
+    for (const serieslook& l : looks) colours.push_back(l.colour);
     setscale(g);
     g.legendstringlist.clear();
     g.legendcolors = TarrayCol(n + 1);
@@ -230,7 +232,9 @@ void TdivfamilyForm::columnsplot() {
                 hi[k] = boot.hi[k][c];
             }
         }
-        addpolyline(g, xs, ys, 2, colours[c - 1], dashstyle::Solid, false, -1.0);
+        // A profile that takes an earlier one's colour again differs by its
+        // dash (the dashed lines around a profile are its limits).
+        addpolyline(g, xs, ys, 2, colours[c - 1], looks[c - 1].round > 0 ? dashstyle::Dot : dashstyle::Solid, false, -1.0);
         if (bootCheck->isChecked()) {
             addpolyline(g, xs, lo, 2, colours[c - 1], dashstyle::Dash, false, -1.0);
             addpolyline(g, xs, hi, 2, colours[c - 1], dashstyle::Dash, false, -1.0);

@@ -285,10 +285,10 @@ void TrarefactForm::columnsplot() {
         g.title = chosen > 0 ? name(chosen) : QString();
         const int first = chosen > 0 ? chosen : 1, last = chosen > 0 ? chosen : M;
         const bool single = first == last;
-        const std::vector<TColor> palette = getpalette(M, g.discretecolorscheme);
+        const std::vector<serieslook> palette = strokedseries(M, g.discretecolorscheme);
         for (int i = first; i <= last; ++i) {
-            const TColor curve = single ? 0xFFFF0000u : palette[i - 1];
-            const TColor band = single ? 0xFF0000FFu : palette[i - 1];
+            const TColor curve = single ? 0xFFFF0000u : palette[static_cast<std::size_t>(i - 1)].colour;
+            const TColor band = single ? 0xFF0000FFu : palette[static_cast<std::size_t>(i - 1)].colour;
             const int n = res.veclens[i];
             TarrayD xs(n + 1), ys(n + 1), lo(n + 1), hi(n + 1);
             for (int k = 1; k <= n; ++k) {
@@ -297,7 +297,7 @@ void TrarefactForm::columnsplot() {
                 lo[k] = ys[k] - 1.96 * sd(k, i);
                 hi[k] = ys[k] + 1.96 * sd(k, i);
             }
-            addpolyline(g, xs, ys, 2, curve, dashstyle::Solid, false, -1.0);
+            addpolyline(g, xs, ys, 2, curve, single ? dashstyle::Solid : seriesdash(palette[static_cast<std::size_t>(i - 1)].round), false, -1.0);
             if (limits) plotband(g, xs, lo, hi, band);
             if (!single && n > 0) addtxt(g, xs[n] - 1, ys[n], 1, 0xFF0000FFu, name(i), true);
         }

@@ -125,7 +125,8 @@ void TabundanceForm::columnsplot() {
     const bool all = C > 1 && shown == 0;
     std::vector<TColor> colrs;
     if (C > 1) {
-        colrs = getpalette(C, g.discretecolorscheme);
+        // Lines and symbols of colours that show on white.
+        for (const serieslook& l : strokedseries(C, g.discretecolorscheme)) colrs.push_back(l.colour);
         if (all) {
             g.legend = true;
             g.legendstringlist = QStringList();

@@ -186,7 +186,9 @@ void TspeciespackForm::columnsplot() {
     }
     const bool flip = flipCheck->isChecked();
     g.flipaxes = flip;
-    const std::vector<TColor> palette = getpalette(N, g.discretecolorscheme);
+    // Curves of colours that show on white; one that takes an earlier
+    // curve's colour again differs by its dash.
+    const std::vector<serieslook> palette = strokedseries(N, g.discretecolorscheme);
     setscale(g);
     TarrayD xs(201), ys(201);
     for (int k = 1; k <= 200; ++k) xs[k] = minx + (k - 1) / 199.0 * (maxx - minx);
@@ -203,10 +205,10 @@ void TspeciespackForm::columnsplot() {
         const GaussianFit& f = fits_[static_cast<std::size_t>(j - 1)];
         for (int k = 1; k <= 200; ++k) ys[k] = f.a * std::exp(-(xs[k] - f.u) * (xs[k] - f.u) / (2 * f.t * f.t));
         if (shown <= 0) {
-            const TColor c = palette.empty() ? 0xFF000000u : palette[static_cast<std::size_t>(j - 1)];
+            const serieslook& look = palette[static_cast<std::size_t>(j - 1)];
             g.legendstringlist << colname(j + 1);
-            g.legendcolors[static_cast<std::size_t>(j)] = c;
-            addpolyline(g, xs, ys, 1, c, dashstyle::Solid, flip, -1.0);
+            g.legendcolors[static_cast<std::size_t>(j)] = look.colour;
+            addpolyline(g, xs, ys, 1, look.colour, seriesdash(look.round), flip, -1.0);
         } else {
             addpolyline(g, xs, ys, 1, 0xFFFF0000u, dashstyle::Solid, flip, -1.0);
             TarrayD gx(static_cast<std::size_t>(arr->numrows) + 1), gy(gx.length());

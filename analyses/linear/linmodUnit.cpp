@@ -620,7 +620,8 @@ void TlinmodForm::columnsplot() {
     }
     const LinmodOptions opt = options();
     const bool single = columns->numcolumns == 1;
-    const std::vector<TColor> palette = getpalette(numreg, g.discretecolorscheme);
+    // Lines and points of colours that show on white.
+    const std::vector<serieslook> palette = strokedseries(numreg, g.discretecolorscheme);
     auto logname = [&opt](const QString& name) { return opt.loglog ? "log10 " + name : name; };
     if (numreg == 1) {
         if (single) {
@@ -644,7 +645,7 @@ void TlinmodForm::columnsplot() {
         QStringList names, symbols;
         TarrayCol colours;
         pairrows(i, names, symbols, colours);
-        const TColor ci = palette[i - 1];
+        const TColor ci = palette[static_cast<std::size_t>(i - 1)].colour;
         if (numreg == 1) {
             plotsymbols(g, x, y, 2, symbols, names, colours, false);
         } else {
@@ -656,7 +657,8 @@ void TlinmodForm::columnsplot() {
         const TColor line = numreg == 1 ? red : ci;
         const double a = results.bvec[i], b = results.avec[i];
         const double minx = results.minxvec[i], maxx = results.maxxvec[i];
-        addline(g, minx, b + a * minx, maxx, b + a * maxx, 2, line, dashstyle::Solid, -1);
+        addline(g, minx, b + a * minx, maxx, b + a * maxx, 2, line,
+                numreg == 1 ? dashstyle::Solid : seriesdash(palette[static_cast<std::size_t>(i - 1)].round), -1);
         TarrayD bx, lo, hi;
         if (confidenceCheck->isChecked()) {
             regressionband(results, i, opt.zeroInter, bx, lo, hi);

@@ -226,7 +226,7 @@ void TpglsForm::lambdaplot() {
     bool fresh = false;
     grcontext& g = PaintBox2->beginplot([this] { lambdaplot(); }, &fresh);
     if (fresh) g.axes = true;
-    const std::vector<TColor> colours = getpalette(4, g.discretecolorscheme);
+    const std::vector<serieslook> looks = strokedseries(4, g.discretecolorscheme);
     g.xlabeltext = "Lambda";
     g.ylabeltext = "Log likelihood";
     setscale(g);
@@ -250,8 +250,8 @@ void TpglsForm::lambdaplot() {
             // Grid values without a likelihood leave a gap.
             curve[static_cast<std::size_t>(i)] = std::isfinite(v) ? v : MISSING;
         }
-        const TColor colour = colours.size() > c ? colours[c] : colBlack;
-        addpolyline(g, grid, curve, 1, colour, dashstyle::Solid, false, -1);
+        const TColor colour = looks.size() > c ? looks[c].colour : colBlack;
+        addpolyline(g, grid, curve, 1, colour, looks.size() > c ? seriesdash(looks[c].round) : dashstyle::Solid, false, -1);
         g.legendstringlist << box->text();
         g.legendcolors[static_cast<std::size_t>(++drawn)] = colour;
     }

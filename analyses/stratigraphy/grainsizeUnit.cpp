@@ -14,6 +14,7 @@
 #include "app/mainUnit.h"
 #include "forms/graphFrame.h"
 #include "graph/grbuilders.h"
+#include "graph/grcolors.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -206,7 +207,8 @@ void TgrainsizeForm::columnsplot() {
     g.reversex = reverseCheck->isChecked();
     const int selected = sampleCombo->currentIndex();
     const bool all = selected <= 0;
-    const TarrayCol palette = palettecolours(K, g.discretecolorscheme);
+    TarrayI rounds;
+    const TarrayCol palette = linecolours(K, g.discretecolorscheme, &rounds);
     g.legend = all;
     if (all) g.legendcolors = TarrayCol(z(K) + 1, 0);
     const int B = K == 1 || !all ? 1 : K;
@@ -232,7 +234,7 @@ void TgrainsizeForm::columnsplot() {
                 x[z(i)] = -phi[z(i) + 1];
                 y[z(i)] = 100 * run / S;
             }
-            addpolyline(g, x, y, 2, colour, dashstyle::Solid, false, -1);
+            addpolyline(g, x, y, 2, colour, seriesdash(all ? rounds[z(c)] : 0), false, -1);
             if (pointsCheck->isChecked()) plotxy(g, x, y, colour, false);
         } else {
             for (int i = 1; i <= n - 1; ++i) {

@@ -153,7 +153,8 @@ void TautocorrForm::columnsplot() {
     g.legend = C != 1;
     g.legendstringlist.clear();
     g.legendcolors = TarrayCol(static_cast<std::size_t>(C) + 1);
-    const std::vector<TColor> palette = getpalette(C, g.discretecolorscheme);
+    std::vector<TColor> palette;
+    for (const serieslook& l : strokedseries(C, g.discretecolorscheme)) palette.push_back(l.colour);
     const LagPlotStyle style = plotstyle(plotCombo);
     for (int c = 1; c <= C; ++c) {
         const TColor k = palette.empty() ? 0xFF000000u : palette[static_cast<std::size_t>(c - 1)];

@@ -301,7 +301,8 @@ void TancovaForm::columnsplot() {
     bool fresh = false;
     grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
     if (fresh) g.axes = true;
-    const std::vector<TColor> colours = getpalette(N2, g.discretecolorscheme);
+    // Lines and points of colours that show on white.
+    const std::vector<serieslook> colours = strokedseries(N2, g.discretecolorscheme);
     setscale(g);
     const QStringList names = tostringlist(columns->rownames);
     const QStringList symbols = tostringlist(columns->rowsymbols);
@@ -313,7 +314,7 @@ void TancovaForm::columnsplot() {
     g.grobjects.reserve(objects);
     for (int i = 1; i <= N2; ++i) {
         const AncovaGroup& grp = data[i - 1];
-        const TColor colour = i - 1 < static_cast<int>(colours.size()) ? colours[i - 1] : colBlack;
+        const TColor colour = i - 1 < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i - 1)].colour : colBlack;
         // Row j of the pair is the block row where its x column starts, plus j - 1.
         const Tcolumn& xcol = *columns->columnlist[2 * i - 2];
         int offset = 0;

@@ -313,11 +313,13 @@ void TsurvivalForm::columnsplot() {
     g.legend = true;
     g.legendstringlist = QStringList();
     g.legendcolors = TarrayCol(numcurves + 1);
-    const std::vector<TColor> colours = getpalette(numcurves, g.discretecolorscheme);
+    // Curves of colours that show on white; one that takes an earlier
+    // curve's colour again differs by its dash.
+    const std::vector<serieslook> looks = strokedseries(numcurves, g.discretecolorscheme);
     setscale(g);
     for (int gi = 0; gi < numcurves; ++gi) {
         const SurvivalCurve& c = curves_[gi];
-        const TColor colour = colours[gi];
+        const TColor colour = looks[static_cast<std::size_t>(gi)].colour;
         g.legendstringlist << c.name;
         g.legendcolors[gi + 1] = colour;
         std::vector<double> x = {0}, y = {0};  // slot 0 unused
@@ -334,7 +336,7 @@ void TsurvivalForm::columnsplot() {
             y.push_back(c.Svecs[c.nt]);
         }
         addpolyline(g, TarrayD::fromRange(x.begin() + 1, x.end()), TarrayD::fromRange(y.begin() + 1, y.end()), 2,
-                    colour, dashstyle::Solid, false, -1);
+                    colour, seriesdash(looks[static_cast<std::size_t>(gi)].round), false, -1);
         if (censorCheck->isChecked()) {
             std::vector<double> steps(c.tvecs.storage());
             for (int i = 1; i <= c.ns; ++i) {

@@ -75,8 +75,9 @@ void plotmeans(grpaintbox* box, const TarrayDD& meang, int r, int c, const QStri
     const int kaxis = axisA ? r : c, kline = axisA ? c : r;
     const QStringList& axisnames = axisA ? anames : bnames;
     const QStringList& linenames = axisA ? bnames : anames;
-    const std::vector<TColor> colours = getpalette(kline, g.discretecolorscheme);
-    auto colour = [&](int l) { return l - 1 < static_cast<int>(colours.size()) ? colours[l - 1] : colBlack; };
+    // Lines of colours that show on white, each with a symbol of its own.
+    const std::vector<serieslook> colours = strokedseries(kline, g.discretecolorscheme);
+    auto colour = [&](int l) { return l - 1 < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(l - 1)].colour : colBlack; };
     setscale(g);
     g.flipaxes = flip;
     g.M = kaxis;

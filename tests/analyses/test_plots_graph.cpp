@@ -99,20 +99,31 @@ TEST(PlotSeries, LogAndThreePointAverage) {
 }
 
 TEST(PlotSeries, PaletteColoursStayDistinctPastTheirCycle) {
-    // The eight colours of the pastel palette, then each again lighter (a
-    // channel halfway to white), then darker; the 24 primaries likewise.
+    // Fills keep the palette's colours that differ clearly, in order (the
+    // pastels all eight), then take shades of them: no two fills of a
+    // window alike, none within Delta E 20 of another while shades last.
+    // Lines take no tint too pale to see on white, and a series past the
+    // palette's clearly different colours takes one again with a round
+    // (a dash or a symbol) of its own.
     for (const auto& [scheme, cycle] : {std::pair(1, 8), std::pair(2, 24)}) {
+        SCOPED_TRACE(scheme);
         const int n = 2 * cycle + 3;
         const TarrayCol c = palettecolours(n, scheme);
         const std::vector<TColor> p = getpalette(n, scheme);
-        for (int i = 1; i <= cycle; ++i) EXPECT_EQ(c[i], p[static_cast<std::size_t>(i - 1)]) << scheme << " " << i;
+        if (scheme == 1) {
+            for (int i = 1; i <= cycle; ++i) EXPECT_EQ(c[i], p[static_cast<std::size_t>(i - 1)]) << i;
+        }
         for (int i = 1; i <= n; ++i)
-            for (int j = i + 1; j <= n; ++j) EXPECT_NE(c[i], c[j]) << scheme << ": " << i << " and " << j;
-        auto channel = [](TColor v, int shift) { return static_cast<int>((v >> shift) & 0xFF); };
-        for (const int shift : {0, 8, 16}) {
-            const int base = channel(c[1], shift);
-            EXPECT_NEAR(channel(c[cycle + 1], shift), base + (255 - base) * 0.5, 0.51) << scheme;
-            EXPECT_NEAR(channel(c[2 * cycle + 1], shift), base * 0.55, 0.51) << scheme;
+            for (int j = i + 1; j <= n; ++j) EXPECT_NE(c[i], c[j]) << i << " and " << j;
+        TarrayI rounds;
+        const TarrayCol lines = linecolours(n, scheme, &rounds);
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_FALSE(paleonwhite(lines[i])) << i;
+            for (int j = i + 1; j <= n; ++j) {
+                if (rounds[i] == rounds[j]) {
+                    EXPECT_GE(colourdifference(lines[i], lines[j]), distinctcolours) << i << " and " << j;
+                }
+            }
         }
     }
 }

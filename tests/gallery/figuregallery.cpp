@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
                     grcontext& g = *v.box->grc();
                     if (!renderrecorded(g)) return;
                     QImage picture;
-                    const std::vector<figurefault> faults = allfigurefaults(g, w.needs, &picture);
+                    figureneeds needs = w.needs;
+                    needs.ownsize = QLatin1String(size) == QLatin1String("default");
+                    const std::vector<figurefault> faults = allfigurefaults(g, needs, &picture);
                     const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
                     picture.save(out.filePath(file));
                     html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << v.tab.toHtmlEscaped() << " "

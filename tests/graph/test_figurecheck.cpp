@@ -153,14 +153,21 @@ TEST(FigureRecord, MarksCutAtTheRangeOrByTheFrameSaySo) {
     addrec(g, 9, 0, 12, 2, 1, colBlack, false, false);             // overhangs on the right
     adddot(g, 10, 4, 1, colBlack);                                 // on the edge, half outside
     ASSERT_TRUE(stelk::test::renderrecorded(g));
-    ASSERT_EQ(g.drawnmarks.size(), 4u);
-    EXPECT_EQ(g.drawnmarks[0].cuts, 1);
-    EXPECT_TRUE(near(g.drawnmarks[0].box, pxbox(0, 0, 5, 0)));
-    EXPECT_EQ(g.drawnmarks[1].cuts, 2);
-    EXPECT_EQ(g.drawnmarks[2].cuts, 1);
-    EXPECT_TRUE(near(g.drawnmarks[2].box, pxbox(9, 0, 10, 2)));
-    EXPECT_EQ(g.drawnmarks[3].cuts, 0);
-    for (const grmarkbox& m : g.drawnmarks) EXPECT_EQ(m.area, QRectF(50, 50, 300, 200));
+    // The frame is recorded as a guide, first; the data marks follow.
+    ASSERT_EQ(g.drawnmarks.size(), 5u);
+    EXPECT_TRUE(g.drawnmarks[0].guide);
+    EXPECT_EQ(g.drawnmarks[0].box, QRectF(50, 50, 300, 200));
+    const std::vector<grmarkbox> data(g.drawnmarks.begin() + 1, g.drawnmarks.end());
+    EXPECT_EQ(data[0].cuts, 1);
+    EXPECT_TRUE(near(data[0].box, pxbox(0, 0, 5, 0)));
+    EXPECT_EQ(data[1].cuts, 2);
+    EXPECT_EQ(data[2].cuts, 1);
+    EXPECT_TRUE(near(data[2].box, pxbox(9, 0, 10, 2)));
+    EXPECT_EQ(data[3].cuts, 0);
+    for (const grmarkbox& m : data) {
+        EXPECT_FALSE(m.guide);
+        EXPECT_EQ(m.area, QRectF(50, 50, 300, 200));
+    }
     const std::set<int> broken = stelk::test::brokenrules(figurefaults(g));
     EXPECT_TRUE(broken.count(3));
     // The line across the plot is not cut; the other three are.
@@ -338,6 +345,19 @@ std::set<int> brokenwithin(const grcontext& g, std::set<int> rules, const figure
     return out;
 }
 
+// Whether marks drawn on a graph with a legend of two entries ("Core 5",
+// "Core 7") break the rule; `faults` gets what the check found.
+bool legendcasebreaks(const std::vector<grmarkbox>& marks, int rule, std::string& faults) {
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    plain(g);
+    g.legend = true;
+    g.legendstringlist = {QStringLiteral("Core 5"), QStringLiteral("Core 7")};
+    g.drawnmarks = marks;
+    faults = stelk::test::listfaults(figurefaults(g));
+    return brokenwithin(g, {rule}).count(rule) == 1;
+}
+
 }  // namespace
 
 TEST(FigureRules, TextsClearOfTextsAndMarksAndNothingCut) {
@@ -511,13 +531,8 @@ TEST(FigureRules, EveryLegendEntryTellsItsSeriesApart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        testgraph t(400, 300);
-        grcontext& g = *t;
-        plain(g);
-        g.legend = true;
-        g.legendstringlist = {QStringLiteral("Core 5"), QStringLiteral("Core 7")};
-        g.drawnmarks = c.marks;
-        EXPECT_EQ(brokenwithin(g, {6}).count(6) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
+        std::string faults;
+        EXPECT_EQ(legendcasebreaks(c.marks, 6, faults), c.broken) << faults;
     }
 }
 
@@ -779,6 +794,187 @@ TEST(FigureRules, RoundFiguresKeepAUsefulSize) {
     }
 }
 
+TEST(FigureRules, EveryPointLabelIsItsOwnPoints) {
+    // A label (object 0) of the point at world (2, 1), pixel (110, 130),
+    // drawn as object 1; another point (object 2) nearby.
+    const grmarkbox own = square({110, 130}, 3, 1);
+    auto leader = [](QPointF a, QPointF b, int source) {
+        grmarkbox m = mark(grmarkkind::Leader, QPolygonF{a, b}, false, source, 0.5);
+        m.guide = true;
+        return m;
+    };
+    struct {
+        const char* what;
+        QRectF label;
+        std::vector<grmarkbox> marks;
+        bool broken;
+    } cases[] = {
+        {"beside its own point", QRectF(116, 125, 30, 8), {own, square({200, 200}, 3, 2)}, false},
+        {"as near to another point as to its own", QRectF(116, 125, 30, 8), {own, square({155, 130}, 3, 2)}, false},
+        {"nearer to another point", QRectF(118, 125, 30, 8), {own, square({152, 130}, 3, 2)}, true},
+        {"nearer to another point, with its leader line", QRectF(118, 125, 30, 8),
+         {own, square({152, 130}, 3, 2), leader({113, 130}, {118, 129}, 0)}, false},
+        {"nearer to another object's point on its own point", QRectF(118, 125, 30, 8), {own, square({110.5, 130.5}, 3, 2)}, false},
+        {"leader lines that cross", QRectF(116, 125, 30, 8),
+         {own, leader({60, 60}, {100, 100}, 3), leader({60, 100}, {100, 60}, 4)}, true},
+        {"leader lines from one point", QRectF(116, 125, 30, 8),
+         {own, leader({60, 60}, {100, 100}, 3), leader({60, 60}, {100, 60}, 4)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        addtxt(g, 2, 1, 2, colBlack, QStringLiteral("Core 5"), true);
+        g.drawntexts = {text("Core 5", c.label, 0, 1)};
+        g.drawnmarks = c.marks;
+        EXPECT_EQ(brokenwithin(g, {10}).count(10) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
+    }
+    {
+        // The labels of a graph whose window fixes them are not placed by
+        // the render, and not held to standing nearest their point.
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        g.fixedlabels = true;
+        addtxt(g, 2, 1, 2, colBlack, QStringLiteral("Core 5"), true);
+        g.drawntexts = {text("Core 5", QRectF(118, 125, 30, 8), 0, 1)};
+        g.drawnmarks = {own, square({152, 130}, 3, 2)};
+        EXPECT_FALSE(brokenwithin(g, {10}).count(10)) << stelk::test::listfaults(figurefaults(g));
+    }
+    // At the window's own size up to 40 point labels are all shown; more
+    // may be thinned, and a smaller graph may thin any.
+    for (const auto& [labels, drawn, ownsize, broken] :
+         {std::tuple(40, 39, true, true), std::tuple(40, 39, false, false), std::tuple(41, 40, true, false),
+          std::tuple(40, 40, true, false)}) {
+        SCOPED_TRACE(testing::Message() << drawn << " of " << labels << (ownsize ? " at its own size" : ""));
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        for (int i = 0; i < labels; ++i) addtxt(g, 0.2 * i, 1, 2, colBlack, QStringLiteral("p%1").arg(i), true);
+        for (int i = 0; i < drawn; ++i) g.drawntexts.push_back(text(QStringLiteral("p%1").arg(i), QRectF(0, 0, 1, 1), i));
+        grtextbox note = text("1 label not shown", QRectF(300, 280, 90, 10));
+        note.role = grtextrole::Note;
+        g.drawntexts.push_back(note);
+        figureneeds needs;
+        needs.ownsize = ownsize;
+        EXPECT_EQ(brokenwithin(g, {10}, needs).count(10) == 1, broken);
+    }
+}
+
+TEST(FigureRules, NoLineRunsThroughAText) {
+    const QRectF label(100, 100, 40, 10);
+    auto guide = [](const QPolygonF& line, int source = -1, bool closed = false) {
+        grmarkbox m = mark(grmarkkind::Segment, line, closed, source);
+        m.guide = true;
+        return m;
+    };
+    grmarkbox ownleader = guide(QPolygonF{{80, 80}, {100, 104}}, 0);
+    ownleader.kind = grmarkkind::Leader;
+    grmarkbox otherleader = guide(QPolygonF{{80, 80}, {150, 110}}, 3);
+    otherleader.kind = grmarkkind::Leader;
+    grmarkbox branch = mark(grmarkkind::Polyline, QPolygonF{{60, 105}, {120, 105}}, false, 1);
+    struct {
+        const char* what;
+        std::vector<grmarkbox> marks;
+        int owner;
+        bool broken;
+    } cases[] = {
+        {"an axis through the text", {guide(QPolygonF{{120, 50}, {120, 250}})}, -1, true},
+        {"an axis beside the text", {guide(QPolygonF{{143, 50}, {143, 250}})}, -1, false},
+        {"a grid line through the text", {guide(QPolygonF{{50, 104}, {350, 104}})}, -1, true},
+        {"a frame around the text", {guide(QPolygonF(QRectF(50, 50, 300, 200)), -1, true)}, -1, false},
+        {"a frame across the text", {guide(QPolygonF(QRectF(50, 50, 70, 200)), -1, true)}, -1, true},
+        {"the text's own leader line", {ownleader}, -1, false},
+        {"another label's leader line", {otherleader}, -1, true},
+        {"the branch the text names running through it", {branch}, 1, true},
+        {"another object's line (rule 2's)", {branch}, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        addtxt(g, 10, -5, 2, colBlack, QStringLiteral("Core 5"), true);  // its anchor away from every line
+        g.drawntexts = {text("Core 5", label, 0, c.owner)};
+        g.drawnmarks = c.marks;
+        EXPECT_EQ(brokenwithin(g, {11}).count(11) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
+    }
+    // A spoke ending where its name begins meets the name without running
+    // through it; drawn on past that point it runs through.
+    for (const auto& [end, broken] : {std::pair(100.0, false), std::pair(110.0, true)}) {
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        addtxt(g, (100 - 50) / 30.0, (150 - 105) / 20.0, 2, colBlack, QStringLiteral("Core 5"), true);
+        g.drawntexts = {text("Core 5", QRectF(100.5, 100, 40, 10), 0)};
+        g.drawnmarks = {guide(QPolygonF{{60, 105}, {end, 105}})};
+        EXPECT_EQ(brokenwithin(g, {11}).count(11) == 1, broken) << end;
+    }
+}
+
+TEST(FigureRules, SeriesAreToldApart) {
+    auto swatch = [](grmarkbox m, int entry) {
+        m.source = -1;
+        m.legendentry = entry;
+        return m;
+    };
+    auto dot = [](QPointF c, otype symbol, TColor fill, int source) {
+        grmarkbox m = square(c, 3, source);
+        m.look = {symbol, 0, fill, dashstyle::Solid};
+        return m;
+    };
+    auto stroke = [](TColor colour, dashstyle dash, int source) {
+        grmarkbox m = mark(grmarkkind::Polyline, QPolygonF{{60, 200}, {300, 60}}, false, source);
+        m.look = {otype::Line, colour, 0, dash};
+        return m;
+    };
+    // Maroon and dark red lie Delta E 5 apart (R, farver: compare_colour
+    // with method "cie1976"); teal and purple 77.
+    const TColor maroon = 0xFF800000u, darkred = 0xFF8B0000u, teal = 0xFF1B9E77u, purple = 0xFF7570B3u;
+    struct {
+        const char* what;
+        std::vector<grmarkbox> marks;
+        bool broken;
+    } cases[] = {
+        {"dots of clearly different colours",
+         {dot({60, 60}, otype::Dot, teal, 1), dot({90, 60}, otype::Dot, purple, 2), swatch(dot({360, 60}, otype::Dot, teal, 1), 1),
+          swatch(dot({360, 80}, otype::Dot, purple, 2), 2)},
+         false},
+        {"dots of nearly one colour",
+         {dot({60, 60}, otype::Dot, maroon, 1), dot({90, 60}, otype::Dot, darkred, 2),
+          swatch(dot({360, 60}, otype::Dot, maroon, 1), 1), swatch(dot({360, 80}, otype::Dot, darkred, 2), 2)},
+         true},
+        {"nearly one colour, different symbols",
+         {dot({60, 60}, otype::Dot, maroon, 1), dot({90, 60}, otype::Filledsq, darkred, 2),
+          swatch(dot({360, 60}, otype::Dot, maroon, 1), 1), swatch(dot({360, 80}, otype::Filledsq, darkred, 2), 2)},
+         false},
+        {"one colour, different dashes",
+         {stroke(teal, dashstyle::Solid, 1), stroke(teal, dashstyle::Dash, 2), swatch(stroke(teal, dashstyle::Solid, 1), 1),
+          swatch(stroke(teal, dashstyle::Dash, 2), 2)},
+         false},
+        {"a yellow line", {stroke(0xFFFFFF00u, dashstyle::Solid, 1)}, true},
+        {"a yellow fill in a dark outline",
+         {[] {
+             grmarkbox m = mark(grmarkkind::Rectangle, QPolygonF(QRectF(60, 60, 40, 40)), true, 1);
+             m.look = {otype::Line, colBlack, 0xFFFFFF00u, dashstyle::Solid};
+             return m;
+         }()},
+         false},
+        {"a pale grid line", {[&] {
+             grmarkbox m = stroke(0xFFE0E0E0u, dashstyle::Solid, -1);
+             m.guide = true;
+             return m;
+         }()},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string faults;
+        EXPECT_EQ(legendcasebreaks(c.marks, 12, faults), c.broken) << faults;
+    }
+}
+
 TEST(FigureRules, ARenderedFigureThatKeepsTheRulesPasses) {
     // Labelled points clear of each other inside a framed plot that fills
     // its box, axes titled, a legend whose symbols are the points'.
@@ -800,8 +996,9 @@ TEST(FigureRules, ARenderedFigureThatKeepsTheRulesPasses) {
     g.symbolstringlist = {QStringLiteral("Fill square"), QStringLiteral("O")};
     g.legendcolors = TarrayCol::fromValues({0xFFFF0000u, 0xFF0000FFu});
     ASSERT_TRUE(stelk::test::renderrecorded(g));
-    // Two points, the line and two swatches; both labels drawn.
-    EXPECT_EQ(g.drawnmarks.size(), 5u);
+    // Two points, the line and two swatches besides the axes; both labels
+    // drawn.
+    EXPECT_EQ(std::count_if(g.drawnmarks.begin(), g.drawnmarks.end(), [](const grmarkbox& m) { return !m.guide; }), 5);
     EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("Core 7")));
     EXPECT_TRUE(stelk::test::figureclear(g, {true, true, false}));
 }

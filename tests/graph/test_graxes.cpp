@@ -198,18 +198,25 @@ TEST(GraphAxes, NegatedAndCentredAxes) {
     EXPECT_EQ(out.svg.value(0), QStringLiteral(R"x(<line x1="240" y1="80" x2="240" y2="334" stroke-width="1" stroke="black"/>)x"));
     EXPECT_EQ(out.svg.value(1), QStringLiteral(R"x(<line x1="80" y1="207" x2="400" y2="207" stroke-width="1" stroke="black"/>)x"));
     EXPECT_EQ(out.pdf.value(0), QStringLiteral("0 0 0 RG 1 w 240 334 m 240 80 l 80 207 m 400 207 l S "));
-    const QStringList row({"-5", "-4", "-3", "-2", "-1", "1", "2", "3", "4"});
+    // The frame is drawn: the labels of -5, on the frame's left and bottom
+    // edges, would be crossed by it and are left out (their ticks stay).
+    const QStringList row({"-4", "-3", "-2", "-1", "1", "2", "3", "4"});
     EXPECT_EQ(texts(out.svg, horizontal), row);
     EXPECT_EQ(texts(out.svg, vertical), row);
+    g.frame = false;
+    out = drawaxesof(g);
+    const QStringList whole({"-5", "-4", "-3", "-2", "-1", "1", "2", "3", "4"});
+    EXPECT_EQ(texts(out.svg, horizontal), whole);
+    EXPECT_EQ(texts(out.svg, vertical), whole);
 
-    // -1..1: the sixth sum (about -5.6e-17) is 0 for the horizontal axis
-    // only; the vertical one labels it "0.0".
+    // -1..1: the sixth sum (about -5.6e-17) is 0 on both axes, where the
+    // other axis would run through its label.
     setrange(g, -1, 1, -1, 1);
     out = drawaxesof(g);
     EXPECT_FALSE(texts(out.svg, horizontal).contains(QStringLiteral("0.0")));
     EXPECT_EQ(texts(out.svg, horizontal).size(), 9);
-    EXPECT_TRUE(texts(out.svg, vertical).contains(QStringLiteral("0.0")));
-    EXPECT_EQ(texts(out.svg, vertical).size(), 10);
+    EXPECT_FALSE(texts(out.svg, vertical).contains(QStringLiteral("0.0")));
+    EXPECT_EQ(texts(out.svg, vertical).size(), 9);
 }
 
 TEST(GraphAxes, LogarithmicLabelsShowFractions) {
@@ -359,6 +366,9 @@ TEST(GraphAxes, TickLabelsThroughTheOriginStepAsideFromTheData) {
         testgraph t;
         grcontext& g = *t;
         g.centerAx = true;
+        // As the score plots draw them: without a frame, whose edges would
+        // cross the labels of -5.
+        g.frame = false;
         g.mintick = g.mintick2 = 11;
         for (const QPointF& p : c.points) addsymbol(g, p.x(), p.y(), 1, QStringLiteral("Dot"), QString(), colBlack);
         setrange(g, -5, 5, -5, 5);

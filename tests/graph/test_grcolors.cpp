@@ -104,3 +104,86 @@ TEST(GraphColours, Gray) {
     EXPECT_EQ(graycolor(0x00FFFFFFu), 0xFFFFFFFFu);
     EXPECT_EQ(graycolor(0xFF010200u), 0xFF010101u);
 }
+
+TEST(GraphColours, CielabAndColourDifference) {
+    // Values from R (farver 2.1): convert_colour(rgb, "rgb", "lab") and
+    // compare_colour(a, b, "rgb", method = "cie1976"), D65 white.
+    struct {
+        TColor colour;
+        double L, a, b;
+    } lab[] = {
+        {rgbof(255, 0, 0), 53.240794, 80.092460, 67.203197},
+        {rgbof(0, 255, 0), 87.734722, -86.182716, 83.179321},
+        {rgbof(0, 0, 255), 32.297011, 79.187520, -107.86016},
+        {rgbof(128, 128, 128), 53.585016, 0, 0},
+        {rgbof(0x1B, 0x9E, 0x77), 58.052827, -43.077386, 10.984537},
+        {rgbof(0xFD, 0xE7, 0x25), 90.858033, -10.309162, 85.298775},
+    };
+    for (const auto& c : lab) {
+        const labcolour v = cielab(c.colour);
+        EXPECT_NEAR(v.L, c.L, 1e-3) << std::hex << c.colour;
+        EXPECT_NEAR(v.a, c.a, 1e-3) << std::hex << c.colour;
+        EXPECT_NEAR(v.b, c.b, 1e-3) << std::hex << c.colour;
+    }
+    EXPECT_NEAR(colourdifference(rgbof(0x80, 0, 0), rgbof(0x8B, 0, 0)), 5.070557, 1e-3);
+    EXPECT_NEAR(colourdifference(rgbof(0x1B, 0x9E, 0x77), rgbof(0x75, 0x70, 0xB3)), 76.780769, 1e-3);
+    // A colour at half opacity is seen laid over white: as the colour
+    // mixed halfway to white.
+    EXPECT_NEAR(colourdifference(0x80000000u, rgbof(128, 128, 128)), 0, 0.5);
+    EXPECT_NEAR(cielab(0).L, 100, 1e-4);
+    // Yellow and the light end of viridis are too pale for lines; grey 128
+    // and the palettes' dark colours are not.
+    EXPECT_TRUE(paleonwhite(rgbof(255, 255, 0)));
+    EXPECT_TRUE(paleonwhite(rgbof(0xFD, 0xE7, 0x25)));
+    EXPECT_FALSE(paleonwhite(rgbof(128, 128, 128)));
+    EXPECT_FALSE(paleonwhite(rgbof(0x1B, 0x9E, 0x77)));
+}
+
+TEST(GraphColours, SeriesAreToldApartByColourOrByRound) {
+    // For every palette and count: lines of one round differ clearly in
+    // colour; a line that shares a clearly close colour with another is in
+    // another round; lines take no pale colour; fills of the first round
+    // differ clearly and no two fills are alike.
+    for (int scheme = 0; scheme <= 3; ++scheme)
+        for (const int n : {1, 2, 4, 8, 10, 20, 30}) {
+            SCOPED_TRACE(testing::Message() << "scheme " << scheme << ", " << n << " series");
+            const std::vector<serieslook> lines = strokedseries(n, scheme), fills = filledseries(n, scheme);
+            ASSERT_EQ(lines.size(), static_cast<std::size_t>(n));
+            ASSERT_EQ(fills.size(), static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                for (int j = i + 1; j < n; ++j) {
+                    const serieslook& a = lines[static_cast<std::size_t>(i)];
+                    const serieslook& b = lines[static_cast<std::size_t>(j)];
+                    if (a.round == b.round) {
+                        EXPECT_GE(colourdifference(a.colour, b.colour), distinctcolours) << "lines " << i << " " << j;
+                    }
+                    // Fills have no dash: those of the first round differ
+                    // clearly, those beyond it are at least never alike.
+                    const serieslook& f = fills[static_cast<std::size_t>(i)];
+                    const serieslook& e = fills[static_cast<std::size_t>(j)];
+                    EXPECT_NE(f.colour, e.colour) << "fills " << i << " " << j;
+                    if (f.round == 0 && e.round == 0) {
+                        EXPECT_GE(colourdifference(f.colour, e.colour), distinctcolours) << "fills " << i << " " << j;
+                    }
+                }
+            for (const serieslook& l : lines) EXPECT_FALSE(paleonwhite(l.colour)) << std::hex << l.colour;
+        }
+    // The pastel palette's eight colours differ clearly: eight series keep
+    // them, in order, lines and fills alike; the ninth line takes the first
+    // colour again in a second round, the ninth fill a shade of it.
+    const std::vector<TColor> pastels = getpalette(8, 1);
+    const std::vector<serieslook> lines = strokedseries(9, 1), fills = filledseries(9, 1);
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(lines[i].colour, pastels[i]);
+        EXPECT_EQ(fills[i].colour, pastels[i]);
+        EXPECT_EQ(lines[i].round, 0);
+    }
+    EXPECT_EQ(lines[8].colour, pastels[0]);
+    EXPECT_EQ(lines[8].round, 1);
+    EXPECT_EQ(fills[8].round, 0);
+    EXPECT_GE(colourdifference(fills[8].colour, pastels[0]), distinctcolours);
+    // Each round of lines has a dash of its own.
+    EXPECT_EQ(seriesdash(0), dashstyle::Solid);
+    EXPECT_NE(seriesdash(1), dashstyle::Solid);
+    EXPECT_NE(seriesdash(1), seriesdash(2));
+}

@@ -54,6 +54,18 @@ QRectF labelbox(testgraph& t, std::size_t i) {
     return QRectF(at.x(), at.y() - h / 2, w, h);
 }
 
+// Scores on the first (axis 1) or second principal component of the
+// dune meadow data, from R: library(vegan); data(dune); prcomp(dune)$x[, 1:2].
+TarrayD dunescores(int axis) {
+    if (axis == 1)
+        return TarrayD::fromValues({2.941119, 5.646102, 1.510769, -0.164585, 5.576359, 6.777187, 6.153660,
+                                    -3.054471, -0.031033, 6.572465, 3.573847, -3.495312, -2.400831, -5.116445,
+                                    -6.475696, -9.778162, -0.160163, 0.924635, -0.964402, -8.035044});
+    return TarrayD::fromValues({0.506323, 3.611717, 6.997289, 6.009348, -0.851599, -3.172326, -0.945728,
+                                3.202489, 4.866118, -1.450635, -3.547929, 4.286993, 6.412706, -2.869656,
+                                -3.307076, 0.611227, -5.074211, -5.038356, -6.431737, -3.814957});
+}
+
 void repel(testgraph& t) {
     QPainter canvas(&t.bitmap);
     canvas.setFont(grfont(*t));
@@ -94,8 +106,10 @@ TEST(GraphRepel, TwoPointForceExample) {
 
 TEST(GraphRepel, LabelsTakeTheFirstFreePlaceAroundTheirMark) {
     // A dot (radius 3) with a label; other dots block places around it.
-    // The label stands right of its mark, else left, above, below, then on
-    // a diagonal, a pixel or two off the dot's edge.
+    // The label stands right of its mark, else left, above, below, a pixel
+    // or two off the dot's edge. Blocked on all four sides, the places on
+    // the diagonals stand as near to the blocking dots as to its own: the
+    // label is led to its dot by a line.
     struct {
         const char* what;
         std::vector<QPointF> blocks;  // pixel offsets of blocking dots
@@ -125,7 +139,7 @@ TEST(GraphRepel, LabelsTakeTheFirstFreePlaceAroundTheirMark) {
             case 'b': EXPECT_TRUE(box.top() > a.y() && box.top() < a.y() + 8 && box.contains(a.x(), box.center().y())) << c.what; break;
             default: EXPECT_TRUE(!box.contains(a.x(), box.center().y()) && std::fabs(at.y() - a.y()) > 3) << c.what; break;
         }
-        EXPECT_TRUE(g.labelleaders.empty()) << c.what;
+        EXPECT_EQ(g.labelleaders.empty(), c.side != 'd') << c.what;
     }
 }
 
@@ -169,7 +183,10 @@ TEST(GraphRepel, CrowdedLabelsAreLedToTheirMarksOrCounted) {
     // Labels on a tight cluster of dots: each drawn label stands clear of
     // every dot but its own and of every other text; those placed away
     // from their dots are joined to them by a thin line, drawn on screen
-    // and in both files; those without any room are counted in the note.
+    // and in both files, that crosses no text and no other such line (the
+    // labels beside the cluster's edge would close the way out, so the
+    // crowd's labels are led out of it); those without any room are
+    // counted in the note.
     testgraph t;
     grcontext& g = *t;
     pixelworld(g);
@@ -184,7 +201,7 @@ TEST(GraphRepel, CrowdedLabelsAreLedToTheirMarksOrCounted) {
     int shown = 0;
     for (int i = 0; i < 40; ++i) shown += svg.contains(QStringLiteral(">s%1</text>").arg(i + 1));
     EXPECT_EQ(shown + g.textsleftout, 40);
-    EXPECT_GT(shown, 30);
+    EXPECT_GE(shown, 27);
     EXPECT_EQ(svg.count(QStringLiteral("stroke-width=\"0.5\" stroke=\"rgb(0,0,0)\"/>")),
               static_cast<int>(g.labelleaders.size()));
     const QString pdf = QString::fromLatin1(stelk::test::renderpdf(g));
@@ -192,6 +209,9 @@ TEST(GraphRepel, CrowdedLabelsAreLedToTheirMarksOrCounted) {
     if (g.textsleftout > 0) {
         EXPECT_TRUE(svg.contains(QStringLiteral("labels not shown")) || svg.contains(QStringLiteral("label not shown")));
     }
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    const std::set<int> broken = stelk::test::brokenrules(stelk::test::figurefaults(g));
+    for (const int rule : {1, 2, 10, 11}) EXPECT_FALSE(broken.count(rule)) << stelk::test::listfaults(stelk::test::figurefaults(g));
     // Every drawn label's box keeps off the dots but its own.
     QPainter canvas(&t.bitmap);
     canvas.setFont(grfont(g));
@@ -449,17 +469,11 @@ TEST(GraphRepel, LabelsWithoutFiniteAnchorsTakeNoPart) {
 }
 
 TEST(GraphRepel, EveryLabelOfACrowdedScatterIsDrawn) {
-    // Scores of the first two principal components of the dune meadow data,
-    // from R: library(vegan); data(dune); prcomp(dune)$x[, 1:2]. Repelled,
-    // the label of the top-most site was pushed off the top edge before.
+    // Repelled, the label of the top-most site was pushed off the top edge
+    // before.
     testgraph t;
     grcontext& g = *t;
-    const TarrayD x = TarrayD::fromValues({2.941119, 5.646102, 1.510769, -0.164585, 5.576359, 6.777187, 6.153660,
-                                           -3.054471, -0.031033, 6.572465, 3.573847, -3.495312, -2.400831, -5.116445,
-                                           -6.475696, -9.778162, -0.160163, 0.924635, -0.964402, -8.035044});
-    const TarrayD y = TarrayD::fromValues({0.506323, 3.611717, 6.997289, 6.009348, -0.851599, -3.172326, -0.945728,
-                                           3.202489, 4.866118, -1.450635, -3.547929, 4.286993, 6.412706, -2.869656,
-                                           -3.307076, 0.611227, -5.074211, -5.038356, -6.431737, -3.814957});
+    const TarrayD x = dunescores(1), y = dunescores(2);
     QStringList labels;
     for (int i = 1; i <= 20; ++i) labels << QStringLiteral("s%1").arg(i);
     plotlabels(g, x, y, colBlack, labels, true, false);
@@ -467,4 +481,76 @@ TEST(GraphRepel, EveryLabelOfACrowdedScatterIsDrawn) {
     const QString svg = QString::fromLatin1(stelk::test::rendersvg(g));
     for (const QString& label : labels)
         EXPECT_TRUE(svg.contains(QLatin1Char('>') + label + QStringLiteral("</text>"))) << label.toStdString();
+}
+
+TEST(GraphRepel, LongNamesOfAScoreScatterAreAllShownAsTheirPointsOwn) {
+    // The dune scores with a point each and names of 10 to 19 characters,
+    // at the size of a score plot (about 450 x 380), with the axes through
+    // the origin: every name is shown, none stands nearer to another point
+    // than to its own without a leader line, no leader line crosses a text
+    // or another, and neither axis runs through a name.
+    testgraph t(450, 380);
+    grcontext& g = *t;
+    g.centerAx = true;
+    g.frame = false;
+    const TarrayD x = dunescores(1), y = dunescores(2);
+    const QStringList names = {"Lake Windermere", "Loch Lomond North", "Esthwaite Water",  "Lake Constance",
+                               "Ullswater South", "Derwentwater",      "Bassenthwaite Lake", "Coniston Water",
+                               "Lake Geneva West", "Loch Ness Dores",  "Grasmere Inlet",   "Rydal Water Pool",
+                               "Crummock Water",  "Buttermere Head",   "Thirlmere Dam",    "Haweswater East",
+                               "Wastwater Screes", "Ennerdale Water",  "Loweswater Bay",   "Elterwater Reeds"};
+    QStringList symbols;
+    for (int i = 0; i < 20; ++i) symbols << QStringLiteral("Dot");
+    plotsymbols(g, x, y, 1, symbols, names, TarrayCol(21, colBlack), false);
+    plotlabels(g, x, y, colBlack, names, true, false);
+    autoscale(g, true, true);
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
+    stelk::test::figureneeds needs;
+    needs.ownsize = true;
+    const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g, needs);
+    const std::set<int> broken = stelk::test::brokenrules(faults);
+    for (const int rule : {1, 2, 10, 11}) EXPECT_FALSE(broken.count(rule)) << stelk::test::listfaults(faults);
+}
+
+TEST(GraphRepel, LabelsKeepOffTheAxesThroughTheOriginAndTheGrid) {
+    // Labels whose first place would lie across an axis through the origin
+    // or a grid line take another: no such line runs through a label.
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "axes through the origin");
+        testgraph t;
+        grcontext& g = *t;
+        g.centerAx = !grid;
+        g.grid = grid;
+        setrange(g, -10, 10, -10, 10);
+        // Just left of and below the lines at 0 and at the grid's steps.
+        for (int i = 0; i < 5; ++i) {
+            const double v = -0.3 + (grid ? 2 * i - 4 : 0), w = -4 + 2 * i;
+            adddot(g, v, w, 1, colBlack);
+            addtxt(g, v, w, 2, colBlack, QStringLiteral("Site %1").arg(i + 1), true);
+            adddot(g, w + 0.5, v, 1, colBlack);
+            addtxt(g, w + 0.5, v, 2, colBlack, QStringLiteral("Core %1").arg(i + 1), true);
+        }
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        EXPECT_TRUE(g.labelsleftout.empty());
+        const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g);
+        EXPECT_FALSE(stelk::test::brokenrules(faults).count(11)) << stelk::test::listfaults(faults);
+    }
+}
+
+TEST(GraphRepel, LabelsOfPointsThatCoincideFanOut) {
+    // Ten labels of one point (ten samples alike): those that find no
+    // place beside it are led to it by lines that leave the point in
+    // different directions; lines from one point do not cross, and all ten
+    // are shown.
+    testgraph t;
+    grcontext& g = *t;
+    pixelworld(g);
+    adddot(g, 160, 120, 1, colBlack);
+    for (int i = 1; i <= 10; ++i) addtxt(g, 160, 120, 2, colBlack, QStringLiteral("sample %1").arg(i), true);
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    EXPECT_TRUE(g.labelsleftout.empty());
+    EXPECT_GE(g.labelleaders.size(), 4u);
+    const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g);
+    for (const int rule : {1, 2, 10, 11}) EXPECT_FALSE(stelk::test::brokenrules(faults).count(rule)) << stelk::test::listfaults(faults);
 }

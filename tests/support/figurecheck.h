@@ -36,6 +36,18 @@
 //      names a window ties to their place (a radar's axes, a tree's tips);
 //      a name the legend shows may be left out where it stands (a pie's
 //      slice names);
+//  10. every point label (the repelled labels of scatters, score plots,
+//      biplots, ternary and network plots) is its own point's: one that
+//      stands nearer to another point than to its own is joined to its own
+//      by a leader line, no two leader lines cross, and at the window's own
+//      size up to 40 point labels are all shown;
+//  11. no line (axis, axis through the origin, tick, grid line, frame,
+//      leader line, guide, or the line a text labels) runs through a text,
+//      other than the text's own leader line;
+//  12. series are told apart: the swatches of any two legend entries
+//      differ by a symbol, a dash or clearly in colour (Delta E of at least
+//      20), and no line or outline is drawn in a tint too pale to see on
+//      white;
 //  13. round figures keep a useful size: each pie at least 60 pixels
 //      across; a ternary triangle, a polar plot and a network (figureneeds
 //      round) at least 60 % of the box's shorter side.
@@ -47,6 +59,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineF>
 #include <QRegularExpression>
 #include <QSize>
 #include <QString>
@@ -58,6 +71,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/grcolors.h"
 #include "graph/graxes.h"
 #include "graph/grcontext.h"
 #include "graph/grlayout.h"
@@ -155,6 +169,10 @@ struct figureneeds {
     bool ytitle = false;
     bool colourkey = false;
     bool round = false;
+    // The graph is drawn at its window's own size, where up to 40 point
+    // labels are all shown (rule 10); smaller, labels may be thinned with a
+    // note.
+    bool ownsize = false;
 };
 
 // Renders the graph with its marks recorded; false when nothing could be
@@ -178,8 +196,8 @@ inline std::string where(const QRectF& b) {
 }
 
 inline std::string kindname(grmarkkind k) {
-    static const char* const names[] = {"symbol",  "line",    "arrow",   "error bar", "rectangle", "bubble", "polyline",
-                                        "polygon", "sector",  "arc",     "ellipse",   "tile",      "key"};
+    static const char* const names[] = {"symbol",  "line",   "arrow",   "error bar", "rectangle", "bubble", "polyline",
+                                        "polygon", "sector", "arc",     "ellipse",   "tile",      "key",    "leader line"};
     return names[static_cast<int>(k)];
 }
 
@@ -359,6 +377,86 @@ inline bool drawnalike(const grmarkbox& swatch, const grmarkbox& m) {
            (s.stroke == 0 || m.look.stroke == s.stroke);
 }
 
+// How far apart two boxes are (0 where they meet).
+inline double boxgap(const QRectF& a, const QRectF& b) {
+    const double dx = std::max({0.0, a.left() - b.right(), b.left() - a.right()});
+    const double dy = std::max({0.0, a.top() - b.bottom(), b.top() - a.bottom()});
+    return std::hypot(dx, dy);
+}
+
+// A line of the outline (closed: its edges only, not the area inside)
+// runs through the (convex) ink: an edge crosses it, stands inside it or
+// runs within half the stroke of it.
+inline bool linethrough(const QPolygonF& ink, const grmarkbox& m) {
+    const QPolygonF shape = open(m.shape);
+    if (ink.size() < 3 || shape.isEmpty()) return false;
+    const double half = std::max(m.stroke / 2, 1e-9);
+    if (!ink.boundingRect().adjusted(-half, -half, half, half).intersects(m.box.adjusted(-1, -1, 1, 1))) return false;
+    bool through = false;
+    edges(shape, m.closed, [&](QPointF a, QPointF b) {
+        if (through) return;
+        if (ink.containsPoint(a, Qt::OddEvenFill) || ink.containsPoint(b, Qt::OddEvenFill)) through = true;
+        edges(ink, true, [&](QPointF c, QPointF d) {
+            if (!through && segmentsegment(a, b, c, d) < half) through = true;
+        });
+    });
+    return through;
+}
+
+// The pixel a text object is tied to, as its drawer maps it.
+inline bool textanchor(const grcontext& g, int source, QPointF& p) {
+    if (source < 0 || static_cast<std::size_t>(source) >= g.grobjects.size()) return false;
+    const grobject& o = g.grobjects[static_cast<std::size_t>(source)];
+    double x = o.x1, y = o.y1;
+    if (o.otyp == otype::Txt) {
+        x = g.logx ? safelog10(o.x1r) : o.x1r;
+        y = g.logy ? safelog10(o.y1r) : o.y1r;
+    } else if (o.otyp != otype::TxtRight && o.otyp != otype::TxtCenter && o.otyp != otype::TxtRot) {
+        return false;
+    }
+    topixel(g, x, y);
+    p = QPointF(x, y);
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+// An open line with the end that lies within 1.5 pixels of p drawn back by
+// `by` pixels.
+inline QPolygonF endingshort(const QPolygonF& line, QPointF p, double by) {
+    QPolygonF q = line;
+    auto shorten = [by](QPointF& end, QPointF from) {
+        const QLineF l(from, end);
+        if (l.length() > by) end = l.pointAt((l.length() - by) / l.length());
+        else end = from;
+    };
+    if (QLineF(q.back(), p).length() <= 1.5) shorten(q.back(), q[q.size() - 2]);
+    if (QLineF(q.front(), p).length() <= 1.5) shorten(q.front(), q[1]);
+    return q;
+}
+
+// The labels the render places clear of each other (grrepel.h): horizontal
+// texts tied to a point, on a graph whose labels are not fixed by its
+// window.
+inline bool pointlabel(const grcontext& g, int source) {
+    return !g.fixedlabels && source >= 0 && static_cast<std::size_t>(source) < g.grobjects.size() &&
+           g.grobjects[static_cast<std::size_t>(source)].otyp == otype::Txt;
+}
+
+inline bool pointmark(const grmarkbox& m) {
+    return (m.kind == grmarkkind::Symbol || m.kind == grmarkkind::Bubble) && !m.guide && m.source >= 0 &&
+           m.legendentry == 0;
+}
+
+// The colour a swatch or mark shows its series by: its fill where that is
+// at least half opaque, else its stroke (a thin tint inside a coloured
+// outline), else the tint.
+inline TColor seriescolour(const grmarklook& look) {
+    if ((look.fill >> 24) >= 128 || look.stroke == 0) return look.fill;
+    return look.stroke;
+}
+
+// The opacity (0..255) of a colour.
+inline int opacity(TColor c) { return static_cast<int>(c >> 24); }
+
 // The category names along the axes whose place lies in the range and
 // that no axis text shows, whole or shortened.
 inline QStringList missingcategories(const grcontext& g) {
@@ -413,6 +511,146 @@ inline bool namingobject(const grcontext& g, const grobject& o) {
 }
 
 }  // namespace figure
+
+// 10. Point labels that are their own point's.
+inline void pointlabelfaults(const grcontext& g, const figureneeds& needs, std::vector<figurefault>& out) {
+    using namespace figure;
+    const std::vector<grtextbox>& T = g.drawntexts;
+    const std::vector<grmarkbox>& M = g.drawnmarks;
+    std::set<int> led;
+    std::vector<const grmarkbox*> leaders;
+    for (const grmarkbox& m : M)
+        if (m.kind == grmarkkind::Leader) {
+            led.insert(m.source);
+            leaders.push_back(&m);
+        }
+    const grmarkindex index(M, 1);
+    std::set<int> shown;
+    for (const grtextbox& t : T) {
+        if (t.role != grtextrole::Object || !pointlabel(g, t.source)) continue;
+        shown.insert(t.source);
+        if (led.count(t.source)) continue;
+        // How far the label stands from its own mark: the mark it is tied
+        // to, else its anchor.
+        const grobject& o = g.grobjects[static_cast<std::size_t>(t.source)];
+        double ax = g.logx ? safelog10(o.x1r) : o.x1r, ay = g.logy ? safelog10(o.y1r) : o.y1r;
+        topixel(g, ax, ay);
+        const QPointF anchor(ax, ay);
+        // Its own mark, and any other on the same point (a second symbol
+        // there), is as much its own.
+        double own = boxgap(t.box, QRectF(anchor, QSizeF(0, 0)));
+        for (const grmarkbox& m : M)
+            if (pointmark(m) && ((t.owner >= 0 && m.source == t.owner) || QLineF(m.box.center(), anchor).length() <= 1.5))
+                own = std::min(own, boxgap(t.box, m.box));
+        for (const std::size_t k : index.near(t.box.adjusted(-own, -own, own, own))) {
+            const grmarkbox& m = M[k];
+            if (!pointmark(m) || m.source == t.owner || QLineF(m.box.center(), anchor).length() <= 1.5) continue;
+            const double d = boxgap(t.box, m.box);
+            if (d < own - 0.5) {
+                out.push_back({10, describetext(t) + " stands nearer to the " + describemark(m) + " (" +
+                                       std::to_string(std::lround(d * 10) / 10.0).substr(0, 4) + " px) than to its own point (" +
+                                       std::to_string(std::lround(own * 10) / 10.0).substr(0, 4) + " px), without a leader line"});
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < leaders.size(); ++i)
+        for (std::size_t j = i + 1; j < leaders.size(); ++j) {
+            const QPolygonF& a = leaders[i]->shape;
+            const QPolygonF& b = leaders[j]->shape;
+            // Lines that leave one point (labels of points that coincide)
+            // fan out from it.
+            if (a.size() == 2 && b.size() == 2 && QLineF(a[0], b[0]).length() >= 1.5 && segmentscross(a[0], a[1], b[0], b[1]))
+                out.push_back({10, "the " + describemark(*leaders[i]) + " crosses the " + describemark(*leaders[j])});
+        }
+    if (needs.ownsize) {
+        int meant = 0;
+        std::vector<std::string> missing;
+        for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
+            if (!pointlabel(g, static_cast<int>(i)) || !meanttoshow(g, g.grobjects[i])) continue;
+            ++meant;
+            if (!shown.count(static_cast<int>(i))) missing.push_back(str(g.grobjects[i].text));
+        }
+        if (meant <= 40 && !missing.empty())
+            out.push_back({10, std::to_string(missing.size()) + " of " + std::to_string(meant) +
+                                   " point labels are left out at the window's own size (\"" + missing.front() + "\" first)"});
+    }
+}
+
+// 11. No line through a text but its own leader.
+inline void linethroughtextfaults(const grcontext& g, std::vector<figurefault>& out) {
+    using namespace figure;
+    const std::vector<grmarkbox>& M = g.drawnmarks;
+    const grmarkindex index(M, 1, true);
+    for (const grtextbox& t : g.drawntexts) {
+        const QPolygonF ink = shrunk(t.shape);
+        // Where the text is tied: a line that ends there, where the text
+        // begins (a spoke and its name), meets it without running through.
+        QPointF anchor;
+        const bool tied = t.source >= 0 && textanchor(g, t.source, anchor);
+        for (const std::size_t k : index.near(t.box)) {
+            const grmarkbox& m = M[k];
+            if (m.kind == grmarkkind::Key || m.legendentry > 0) continue;
+            if (m.kind == grmarkkind::Leader && m.source == t.source && t.source >= 0) continue;
+            // Data marks other than the text's own are rule 2's; of its own
+            // mark only a line (a branch, an edge, an arc) may not run
+            // through it, a shape it stands in may hold it.
+            if (!m.guide && (m.source != t.owner || t.owner < 0 || m.closed)) continue;
+            grmarkbox line = m;
+            if (tied && !m.closed && m.shape.size() >= 2) line.shape = endingshort(m.shape, anchor, 2);
+            if (linethrough(ink, line)) out.push_back({11, "the " + describemark(m) + " runs through " + describetext(t)});
+        }
+    }
+}
+
+// 12. Series told apart.
+inline void seriesfaults(const grcontext& g, std::vector<figurefault>& out) {
+    using namespace figure;
+    const std::vector<grmarkbox>& M = g.drawnmarks;
+    for (const grmarkbox& m : M) {
+        if (m.guide || m.kind == grmarkkind::Key || m.kind == grmarkkind::Tile) continue;
+        // A line, an outline of a shape not filled (or filled thinly), or
+        // an outlined symbol.
+        const bool stroked = m.look.stroke != 0 && opacity(m.look.stroke) > 0 && (m.stroke > 0 || m.kind == grmarkkind::Symbol);
+        if (!stroked || (m.closed && opacity(m.look.fill) >= 128)) continue;
+        if (paleonwhite(m.look.stroke))
+            out.push_back({12, "the " + describemark(m) + " is drawn in " + QStringLiteral("#%1").arg(m.look.stroke & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toStdString() +
+                                   ", a tint too pale to see on white (L* " +
+                                   std::to_string(static_cast<int>(std::lround(cielab(m.look.stroke).L))) + ")"});
+    }
+    if (!g.legend || g.legendstringlist.isEmpty()) return;
+    const int n = static_cast<int>(g.legendstringlist.size());
+    std::vector<std::vector<grmarklook>> looks(static_cast<std::size_t>(n) + 1);
+    for (const grmarkbox& m : M)
+        if (m.legendentry >= 1 && m.legendentry <= n) looks[static_cast<std::size_t>(m.legendentry)].push_back(m.look);
+    auto apart = [](const std::vector<grmarklook>& a, const std::vector<grmarklook>& b) {
+        std::set<otype> sa, sb;
+        std::set<dashstyle> da, db;
+        for (const grmarklook& l : a) {
+            sa.insert(l.symbol);
+            da.insert(l.dash);
+        }
+        for (const grmarklook& l : b) {
+            sb.insert(l.symbol);
+            db.insert(l.dash);
+        }
+        if (sa != sb || da != db) return true;
+        double nearest = HUGE_VAL;
+        for (const grmarklook& p : a)
+            for (const grmarklook& q : b) nearest = std::min(nearest, colourdifference(seriescolour(p), seriescolour(q)));
+        return nearest >= distinctcolours;
+    };
+    for (int i = 1; i <= n; ++i)
+        for (int j = i + 1; j <= n; ++j) {
+            const std::vector<grmarklook>& a = looks[static_cast<std::size_t>(i)];
+            const std::vector<grmarklook>& b = looks[static_cast<std::size_t>(j)];
+            if (a.empty() || b.empty() || apart(a, b)) continue;
+            out.push_back({12, "legend entries \"" + str(g.legendstringlist[i - 1]) + "\" and \"" +
+                                   str(g.legendstringlist[j - 1]) + "\" differ only by colours less than Delta E " +
+                                   std::to_string(static_cast<int>(distinctcolours)) + " apart"});
+        }
+}
+
 
 // 9. The names that identify something, every one drawn whatever a note
 // says.
@@ -649,7 +887,7 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
         content = content.intersected(bitmaprect);
         const double rw = content.width() / bitmaprect.width(), rh = content.height() / bitmaprect.height();
         const auto pct = [](double r) { return std::to_string(static_cast<int>(std::lround(100 * r))) + " %"; };
-        const std::string spans = "the figure spans " + pct(rw) + " of the width and " + pct(rh) + " of the height";
+        const std::string spans = "the figure " + where(content) + " spans " + pct(rw) + " of the width and " + pct(rh) + " of the height";
         if (fixedaspect(g)) {
             const double dx = std::fabs(content.center().x() - bitmaprect.center().x()) / bitmaprect.width();
             const double dy = std::fabs(content.center().y() - bitmaprect.center().y()) / bitmaprect.height();
@@ -686,6 +924,9 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
         if (keylabels[i] == keylabels[i - 1] && (i < 2 || keylabels[i] != keylabels[i - 2]))
             fault(8, "the key shows the value " + str(keylabels[i]) + " more than once");
 
+    pointlabelfaults(g, needs, out);
+    linethroughtextfaults(g, out);
+    seriesfaults(g, out);
     for (const figurefault& f : namefaults(g)) out.push_back(f);
     for (const figurefault& f : roundfaults(g, needs)) out.push_back(f);
     return out;
