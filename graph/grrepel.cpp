@@ -228,8 +228,7 @@ public:
         for (int k : cells_[cellat(p.x(), p.y())])
             if (k >= 0) {
                 const entry& e = boxes_[static_cast<std::size_t>(k)];
-                if (!e.mark || p.x() < e.box.left() || p.x() > e.box.right() || p.y() < e.box.top() || p.y() > e.box.bottom())
-                    continue;
+                if (!e.mark || !e.box.contains(p)) continue;
                 reach = std::max({reach, p.x() - e.box.left(), e.box.right() - p.x(), p.y() - e.box.top(),
                                   e.box.bottom() - p.y()});
             }
