@@ -510,7 +510,7 @@ thread_local labelcount labelsofrender;
 }  // namespace
 
 bool fewlabels(const grcontext& g) {
-    return labelsofrender.g == &g && labelsofrender.count <= static_cast<std::size_t>(repelfarlabels);
+    return labelsofrender.g == &g && labelsofrender.count <= static_cast<std::size_t>(repelannealedlabels);
 }
 
 bool labelleftout(const grcontext& g, int index) {

@@ -29,9 +29,10 @@
 // of a large crowd as a whole, fanned out by their angle around it) and,
 // for a graph of up to `repelannealedlabels` labels, by a search over the
 // places of all labels together; what leaves out fewest labels is kept.
-// On a graph of up to `repelfarlabels` labels, a name left out makes the
-// render try smaller texts (drawgraph), and the ranges fitted to the data
-// leave the names room beside the points at their ends (padsymbols).
+// On a graph of up to `repelannealedlabels` labels, a name left out makes
+// the render try smaller texts (drawgraph); on one of up to
+// `repelfarlabels`, the ranges fitted to the data leave the names room
+// beside the points at their ends (padsymbols).
 // With a strength (g.repel) of 0
 // labels stay 4 pixels right of and above their anchors.
 #pragma once
@@ -94,7 +95,7 @@ void repellabels(grcontext& g, QPainter& canvas);
 QLineF leaderline(QPointF anchor, const QRectF& box, double gap);
 
 // The last placement on this thread was of g's labels, and of up to
-// `repelfarlabels` of them.
+// `repelannealedlabels` of them.
 bool fewlabels(const grcontext& g);
 // The Txt object at `index` was left out by the last placement.
 bool labelleftout(const grcontext& g, int index);

@@ -157,10 +157,10 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     const grobject& o = g.grobjects.at(static_cast<std::size_t>(index));
     if (!o.visible) return;
     // A label the placement found no room for is counted, not drawn. On a
-    // graph of up to a few hundred labels, a name left out makes the render
-    // try smaller texts first (drawgraph), which gives the labels room; one
-    // of thousands stays at its size, where smaller type would not place
-    // them all and would only cost renders.
+    // graph of a few dozen labels, a name left out makes the render try
+    // smaller texts first (drawgraph), which gives the labels room; one of
+    // hundreds stays at its size, where each size tried would cost another
+    // placement of them all.
     if (a == anchor::start && labelleftout(g, index)) {
         noteleftout(g, 1,
                     fewlabels(g) &&
