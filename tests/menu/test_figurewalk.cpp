@@ -40,10 +40,6 @@ const std::set<std::string> breaks = {
     // Thirty curves end in a corner of the plot, four pairs at one point:
     // the labels' places and leader lines leave one out.
     "Individual rarefaction|Plot|PaintBox1|default|10",
-    // Leader lines of slice names placed before the names beside another
-    // pie were shortened to their room, and now run through them.
-    "Pie chart [taxa]||PaintBox1|default|11",
-    "Pie chart||PaintBox1|default|11",
     "Network plot [sites]|Graph|PaintBox1|small|3",
     "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|default|14",
     "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|small|14",
