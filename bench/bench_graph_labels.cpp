@@ -53,7 +53,7 @@ void BM_LabelPlacement(benchmark::State& state) {
         benchmark::DoNotOptimize(gr.g->grobjects.back().x1);
     }
 }
-BENCHMARK(BM_LabelPlacement)->Arg(40)->Arg(100)->Arg(500)->Arg(2000)->Arg(5000)->ArgNames({"labels"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelPlacement)->Arg(40)->Arg(100)->Arg(500)->Arg(2000)->Arg(5000)->Arg(200000)->ArgNames({"labels"})->Unit(benchmark::kMillisecond);
 
 void BM_LabelledRender(benchmark::State& state) {
     graph gr(static_cast<int>(state.range(0)));
@@ -62,7 +62,7 @@ void BM_LabelledRender(benchmark::State& state) {
         benchmark::DoNotOptimize(gr.g->drawntexts.size());
     }
 }
-BENCHMARK(BM_LabelledRender)->Arg(40)->Arg(100)->Arg(500)->Arg(2000)->Arg(5000)->ArgNames({"labels"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelledRender)->Arg(40)->Arg(100)->Arg(500)->Arg(2000)->Arg(5000)->Arg(200000)->ArgNames({"labels"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -165,7 +165,7 @@ BENCHMARK(BM_kerneldens)
     ->Unit(benchmark::kMillisecond);
 
 // An option change of the neighbour window: nearest neighbours, report,
-// table of 10,000 rows and histogram.
+// table of 10,000 or 200,000 rows and histogram.
 void BM_neighbour(benchmark::State& state) {
     TarrayD x, y;
     points(static_cast<int>(state.range(0)), x, y, 4);
@@ -179,7 +179,7 @@ void BM_neighbour(benchmark::State& state) {
     }
     delete w;
 }
-BENCHMARK(BM_neighbour)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_neighbour)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // Kriging on the interface thread, stopped one second after Compute: in
 // solving the system of 1500 points, or in filling a 2000 x 2000 grid over

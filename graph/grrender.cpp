@@ -402,7 +402,14 @@ bool drawpass(grcontext& g) {
         g.pdffile.clear();
         return drawonce(g, false, notemissing);
     };
-    if (drawn && fresh && namesleftout(g) > 0 && asked > leastfontsize) {
+    // Texts of the least size take (least / asked)^2 of the room: where the
+    // names left out outnumber several times what that room could add to
+    // the texts drawn (a legend of a hundred thousand rows), no smaller size
+    // places them all, and drawing the graph again at each size would only
+    // keep the window waiting.
+    const double gain = static_cast<double>(asked) * asked / (static_cast<double>(leastfontsize) * leastfontsize);
+    const bool hopeless = namesleftout(g) > 4 * gain * static_cast<double>(std::max<std::size_t>(g.drawntexts.size(), 1));
+    if (drawn && fresh && namesleftout(g) > 0 && asked > leastfontsize && !hopeless) {
         drawn = redraw(leastfontsize);
         if (drawn && namesleftout(g) > 0) {
             drawn = redraw(asked);

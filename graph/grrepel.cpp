@@ -205,13 +205,13 @@ public:
                 for (int k : cells_[index(c, r)]) {
                     if (k >= 0) {
                         const entry& e = boxes_[static_cast<std::size_t>(k)];
+                        // Texts keep a blank's width apart, so that two never
+                        // read as one.
+                        if (!overlaps(e.mark ? e.box : e.box.adjusted(-4, -1, 4, 1), box)) continue;
                         // The label's own mark is the one centred on its
                         // anchor; another mark that the anchor merely lies in
                         // (a point beside it) is kept off.
-                        if (e.mark && QLineF(e.box.center(), own).length() <= 1.5) continue;
-                        // Texts keep a blank's width apart, so that two never
-                        // read as one.
-                        if (overlaps(e.mark ? e.box : e.box.adjusted(-4, -1, 4, 1), box)) return false;
+                        if (!(e.mark && QLineF(e.box.center(), own).length() <= 1.5)) return false;
                     } else {
                         const QLineF& s = segments_[static_cast<std::size_t>(-1 - k)].line;
                         double x1 = s.x1(), y1 = s.y1(), x2 = s.x2(), y2 = s.y2();
@@ -526,13 +526,25 @@ void repellabels(grcontext& g, QPainter& canvas) {
         if (isoutside(g, ax, ay)) continue;
         labels.push_back(i);
     }
-    const std::size_t n = labels.size();
-    if (n == 0) return;
+    if (labels.empty()) return;
 
     const double Wc = canvas.device() ? canvas.device()->width() : (g.bitmap ? g.bitmap->width() : 0);
     const double xm = g.xmargin, ym = g.ymargin, right = Wc - rightmargin(g), bottom = ym + g.height;
     const QFontMetricsF fm = canvas.device() ? QFontMetricsF(canvas.font(), canvas.device()) : QFontMetricsF(canvas.font());
     const double h = fm.height();
+    // The plot area holds at most one label to each line-high square. Where
+    // the labels outnumber those squares sixteen times and more (tens of
+    // thousands of points), those past that many are left out unmeasured:
+    // at most a sixteenth of those tried could find a place anyway, and
+    // trying every one would hold the window for most of a minute.
+    const double squares = std::max(1.0, (right - xm) * (bottom - ym) / (h * h));
+    std::vector<std::size_t> untried;
+    if (g.repel > 0 && static_cast<double>(labels.size()) > 16 * squares) {
+        const auto tried = static_cast<std::ptrdiff_t>(16 * squares);
+        untried.assign(labels.begin() + tried, labels.end());
+        labels.resize(static_cast<std::size_t>(tried));
+    }
+    const std::size_t n = labels.size();
     // A label's text starts at X, its middle on Y. Its box reaches from X
     // by its width (the ink may stand a little beyond the advance at either
     // end) and is a line high.
@@ -576,7 +588,12 @@ void repellabels(grcontext& g, QPainter& canvas) {
     // A pixel and a half inside the frame or the axes along the plot
     // area's edges, so that no edge line touches a label's ink.
     const QRectF area = QRectF(xm, ym, right - xm, bottom - ym).adjusted(1.5, 1.5, -1.5, -1.5);
-    markgrid base(area, std::max(16.0, 2 * h));
+    // Cells of two lines hold a few marks each on an ordinary graph; where
+    // tens of thousands of marks crowd the plot, every cell would hold
+    // hundreds, and each label's look at its cells would cost as much as
+    // the marks there: the cells then shrink to about the marks' spacing.
+    const double spacing = std::sqrt(area.width() * area.height() / static_cast<double>(std::max<std::size_t>(g.grobjects.size(), 1)));
+    markgrid base(area, std::max(4.0, std::min(std::max(16.0, 2 * h), 4 * spacing)));
     filemarks(g, base);
     for (const QLineF& l : guidelines(g, fm)) base.addsegment(l.p1(), l.p2());
     for (const QRectF& f : fixedtexts(g, fm)) base.addbox(f, false);
@@ -973,6 +990,8 @@ void repellabels(grcontext& g, QPainter& canvas) {
         write(k);
         if (best.leader[k]) g.labelleaders.emplace_back(static_cast<int>(labels[k]), gap[k] - 2);
     }
+    // After those tried, so that the list stays in the graph's order.
+    for (std::size_t i : untried) g.labelsleftout.push_back(static_cast<int>(i));
 }
 
 QLineF leaderline(QPointF anchor, const QRectF& box, double gap) {

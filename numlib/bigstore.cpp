@@ -1,5 +1,7 @@
 #include "bigstore.h"
 
+#include "bigtouch.h"
+
 #include <cstdlib>
 
 #if defined(__linux__)
@@ -10,6 +12,8 @@ namespace stelk {
 
 namespace {
 
+thread_local BigTouchCheck touchcheck = nullptr;
+
 #if defined(__linux__)
 constexpr std::size_t hugepage = std::size_t(2) << 20;
 // Whole huge pages, so that the end of the block is not left in small ones.
@@ -18,6 +22,12 @@ std::size_t mappedsize(std::size_t bytes) { return (bytes + hugepage - 1) / huge
 
 }  // namespace
 
+BigTouchCheck setbigtouchcheck(BigTouchCheck check) noexcept {
+    const BigTouchCheck before = touchcheck;
+    touchcheck = check;
+    return before;
+}
+
 void* bigallocate(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
 #if defined(__linux__)
@@ -25,6 +35,19 @@ void* bigallocate(std::size_t bytes) {
     void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     madvise(p, mapped, MADV_HUGEPAGE);
+    if (touchcheck) {
+        // One write per small page faults the block in, a huge page at a
+        // time where the system gives them; the check comes after each.
+        try {
+            for (std::size_t at = 0; at < mapped; at += hugepage) {
+                for (std::size_t b = at; b < at + hugepage; b += 4096) static_cast<volatile char*>(p)[b] = 0;
+                touchcheck();
+            }
+        } catch (...) {
+            munmap(p, mapped);
+            throw;
+        }
+    }
     return p;
 #else
     void* p = std::calloc(bytes, 1);

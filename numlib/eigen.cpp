@@ -135,9 +135,11 @@ bool householderreduce(TarrayDD& a, std::int32_t n, double* d, double* e, double
 // that reflection i touches, and stay so. Each element gets the arithmetic
 // of the formation in place: the sums of reflection i over k = 1..i-1 in
 // order, gathered during the pass of reflection i - 1 where that one was
-// applied.
+// applied. A block of a large matrix takes a good part of a second on a
+// loaded machine, so poll is asked between its reflections; once it
+// abandons the work, the block is left unfinished.
 void formcolumns(const TarrayDD& a, std::int32_t n, const double* h, const double* w, std::int32_t j0, double* B,
-                 std::size_t lb, std::vector<double>& X) {
+                 std::size_t lb, std::vector<double>& X, StopPoll& poll, double share) {
     constexpr std::size_t cw = linkernels::reflectwidth;
     const std::size_t ld = a.rowlength();
     const double* A = a.data();
@@ -147,6 +149,7 @@ void formcolumns(const TarrayDD& a, std::int32_t n, const double* h, const doubl
     double g[cw], next[cw];
     bool gathered = false;  // g holds reflection i's sums
     for (std::int32_t i = j0 + 1; i <= n; ++i) {
+        if (i % 64 == 0 && !poll.going(share)) return;
         if (h[i] == 0) {
             gathered = false;
             continue;
@@ -163,6 +166,7 @@ void formcolumns(const TarrayDD& a, std::int32_t n, const double* h, const doubl
         double* bj = B + static_cast<std::size_t>(j) * lb;
         const double* x = X.data() + cw + static_cast<std::size_t>(j - j0);
         for (std::int32_t k = 1; k <= n; ++k, x += cw) bj[k - 1] = *x;
+        std::fill(bj + n, bj + lb, 0.0);
     }
 }
 
@@ -184,22 +188,30 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
     // more.
     const std::size_t vectors = (len + 7) / 8;  // eight columns each
     const std::size_t lb = vectors * 8 + (vectors % 32 == 0 ? 8 : 0);
-    std::vector<double> store((len + 1) * lb + 8, 0.0);
-    double* B = store.data();
+    // Not cleared here: each block of columns writes its rows whole,
+    // padding included, as it forms them, so that the fresh memory is
+    // touched by all threads and between looks at Stop rather than in
+    // one pass before the first.
+    const std::unique_ptr<double[]> store(new double[(len + 1) * lb + 8]);
+    double* B = store.get();
     while (reinterpret_cast<std::uintptr_t>(B) % 64 != 0) ++B;
+    std::fill(B, B + lb, 0.0);
     std::vector<double> h(d, d + len + 1);
     for (std::int32_t i = 1; i <= n; ++i) d[i] = a[i][i];
+    // Abandoned work leaves rows unformed: a is then left as it is.
     struct CopyBack {
         TarrayDD& a;
         const double* B;
         std::size_t lb;
         std::int32_t n;
+        const StopPoll& poll;
         ~CopyBack() {
+            if (poll.abandoned()) return;
             for (std::int32_t i = 1; i <= n; ++i)
                 std::copy(B + static_cast<std::size_t>(i) * lb, B + static_cast<std::size_t>(i) * lb + n,
                           a.data() + static_cast<std::size_t>(i) * a.rowlength() + 1);
         }
-    } copyback{a, B, lb, n};
+    } copyback{a, B, lb, n, poll};
     for (std::int32_t i = 2; i <= n; ++i) e[i - 1] = e[i];
     e[n] = 0;
     const int blocks = static_cast<int>((len + linkernels::reflectwidth - 1) / linkernels::reflectwidth);
@@ -229,7 +241,7 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
             }
             try {
                 formcolumns(a, n, h.data(), w, 1 + k * static_cast<std::int32_t>(linkernels::reflectwidth), B, lb,
-                            X);
+                            X, poll, share());
             } catch (...) {
                 signals.abandoned.store(true);
                 throw;
@@ -237,8 +249,11 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
             signals.formed.fetch_add(1, std::memory_order_release);
         }
         unsigned looks = 0;
+        // The thread that looks at Stop may wait here a long while for the
+        // others on a loaded machine: it goes on looking meanwhile (the
+        // threads still forming leave off at their next look).
         while (signals.formed.load(std::memory_order_acquire) < blocks) {
-            if (signals.abandoned.load()) return false;
+            if (signals.abandoned.load() || !poll.going(share())) return false;
             parallelpause(looks);
         }
         return poll.going(share());
@@ -369,6 +384,7 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
         return turners == 1 ? 0 : 1 + static_cast<int>(p * static_cast<std::size_t>(turners - 1) / npieces);
     };
     std::unique_ptr<std::atomic<bool>[]> started(new std::atomic<bool>[static_cast<std::size_t>(turners)]);
+    constexpr std::size_t turnchains = 8 * linkernels::wavechains;
     auto turn = [&](int k) {
         unsigned looks = 0;
         for (;;) {
@@ -382,13 +398,19 @@ bool diagonalise(TarrayDD& a, std::int32_t n, double* d, double* e, const double
                 pending = true;
                 if (!last && owner(p) != k && started[owner(p)].load(std::memory_order_relaxed)) continue;
                 if (piece.busy.exchange(true, std::memory_order_acquire)) continue;
-                const std::size_t from = piece.done.load(std::memory_order_relaxed);
-                if (from < ready) {
-                    linkernels::rotateqlwave(B, lb, record.get(), chains.get() + from, ready - from, piece.k0,
+                // The chains of a whole round take long on one piece: poll is
+                // asked between runs of them (each element still meets every
+                // rotation in its order).
+                std::size_t from = piece.done.load(std::memory_order_relaxed);
+                while (from < ready) {
+                    const std::size_t upto = std::min(ready, from + turnchains);
+                    linkernels::rotateqlwave(B, lb, record.get(), chains.get() + from, upto - from, piece.k0,
                                              piece.width);
-                    piece.done.store(ready, std::memory_order_relaxed);
+                    from = upto;
                     worked = true;
+                    if (!poll.going(share())) break;
                 }
+                piece.done.store(from, std::memory_order_relaxed);
                 piece.busy.store(false, std::memory_order_release);
             }
             if (!pending && last) return;
@@ -449,10 +471,15 @@ void eigensym(TarrayDD& a, std::int32_t n, TarrayD& d, TarrayDD& v, std::int32_t
     requireMatrix(a, n1, n1);
     requireMatrix(v, n1, n1);
     d.setlength(n1);
-    std::vector<double> e(n1), w(packedrow(n + 1));
+    std::vector<double> e(n1);
+    // The reflections' vectors are written step by step before they are
+    // read (those of a step that reflected nothing are never read), so
+    // their store is not cleared beforehand: clearing it would touch
+    // megabytes of fresh memory in one go, without a look at Stop.
+    const std::unique_ptr<double[]> w(new double[packedrow(n + 1) + 1]);
     StopPoll poll(progress);
-    if (householderreduce(a, n, d.data(), e.data(), w.data(), poll))
-        diagonalise(a, n, d.data(), e.data(), w.data(), iter, quiet, poll);
+    if (householderreduce(a, n, d.data(), e.data(), w.get(), poll))
+        diagonalise(a, n, d.data(), e.data(), w.get(), iter, quiet, poll);
     if (poll.abandoned()) {
         poll.rethrow();
         iter = -1;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include "numlib/bigtouch.h"
 #include "numlib/cpustate.h"
 
 namespace stelk {
@@ -22,9 +23,14 @@ void letEventLoopRun() {
 
 StopScope::StopScope(StopRequestP request) : request_(std::move(request)), outer_(currentRequest) {
     currentRequest = request_.get();
+    // The first touch of a large array's fresh memory looks at Stop too.
+    setbigtouchcheck([] { checkstop(); });
 }
 
-StopScope::~StopScope() { currentRequest = outer_; }
+StopScope::~StopScope() {
+    currentRequest = outer_;
+    if (!outer_) setbigtouchcheck(nullptr);
+}
 
 void requeststop() { stopAsked.store(true); }
 

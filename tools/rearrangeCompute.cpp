@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "numlib/nlmessage.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -13,12 +14,22 @@ namespace {
 constexpr TColor kBlack = 0xFF000000;
 constexpr TColor kAttributeColor = 0xFFFAEBD7;
 
+// A table of a few hundred thousand rows takes the change a while to
+// build: it tells how far it is every few thousand steps of its loops
+// (step i of n), so that the command's progress window can show and Stop
+// ends the building before anything is written.
+void building(long long i, long long n) {
+    if (i % 4096 == 0) reportprogress(static_cast<double>(i) / static_cast<double>(std::max(n, 1LL)));
+}
+
 // Empties every non-empty data cell of the sheet (cells that are empty
 // already need no write).
 void cleardata(const TSheet& s, TSheetChange& ch) {
-    for (int r = 3; r < s.rowCount(); ++r)
+    for (int r = 3; r < s.rowCount(); ++r) {
+        building(r, s.rowCount());
         for (int c = 4; c < s.colCount(); ++c)
             if (!s.cell(c, r).empty()) ch.clear(c, r);
+    }
 }
 
 // Grows the sheet to at least cols x rows; the added rows and columns are
@@ -30,8 +41,14 @@ void growsheet(const TSheet& s, TSheetChange& ch, int cols, int rows) {
     if (cols == oldcols && rows == oldrows) return;
     checksheetsize(cols, rows);
     ch.setsize(cols, rows);
-    for (int c = oldcols; c < cols; ++c) ch.newcolumn(c, std::to_string(c));
-    for (int r = oldrows; r < rows; ++r) ch.newrow(r, std::to_string(r));
+    for (int c = oldcols; c < cols; ++c) {
+        building(c, cols);
+        ch.newcolumn(c, std::to_string(c));
+    }
+    for (int r = oldrows; r < rows; ++r) {
+        building(r, rows);
+        ch.newrow(r, std::to_string(r));
+    }
 }
 
 // Distinct texts in order of first appearance, and each text's number.
@@ -54,15 +71,19 @@ TSheetChange transposechange(const TSheet& s, int sheet, int R, int C) {
     ch.setsize(cols, rows);
     // Column c, row r goes to column r + 1, row c - 1: names swap with
     // names, data with data, and the corner cell (3, 2) stays.
-    for (int r = 2; r <= R; ++r)
+    for (int r = 2; r <= R; ++r) {
+        building(r, R);
         for (int c = 3; c <= C; ++c) ch.settext(r + 1, c - 1, s.cell(c, r));
+    }
     for (int c = 4; c < cols; ++c) {
+        building(c, cols);
         ch.settype(c, "-");
         ch.setfill(c, 1, kAttributeColor);
         ch.setfill(c, 2, kAttributeColor);
         ch.clear(c, rows - 1);
     }
     for (int r = 3; r < rows; ++r) {
+        building(r, rows);
         ch.setrowcolor(r, kBlack);
         ch.settext(2, r, "Dot");
         ch.setfill(2, r, kAttributeColor);
@@ -88,16 +109,20 @@ TSheetChange multivarchange(const TSheet& s, int sheet, int R, int C, int a, boo
         cleardata(s, ch);
         // Group g becomes row g + 2; old row r supplies its r-th block.
         for (int g = 1; g <= G; ++g)
-            for (int r = 1; r <= nr; ++r)
+            for (int r = 1; r <= nr; ++r) {
+                building(static_cast<long long>(g - 1) * nr + r, static_cast<long long>(G) * nr);
                 for (int k = 1; k <= a; ++k) ch.settext(3 + (r - 1) * a + k, g + 2, s.cell(3 + (g - 1) * a + k, r + 2));
+            }
     } else {
         const int nc = C - 3;
         growsheet(s, ch, a * nc + 4, s.rowCount());
         cleardata(s, ch);
         // The k-th row of group g supplies the k-th block of row g + 2.
         for (int g = 1; g <= G; ++g)
-            for (int k = 1; k <= a; ++k)
+            for (int k = 1; k <= a; ++k) {
+                building(static_cast<long long>(g - 1) * a + k, static_cast<long long>(G) * a);
                 for (int c = 1; c <= nc; ++c) ch.settext((k - 1) * nc + c + 3, g + 2, s.cell(c + 3, (g - 1) * a + k + 2));
+            }
     }
     return ch;
 }
@@ -114,7 +139,10 @@ TSheetChange stackchange(const TSheet& s, int sheet, const Tmyarray& arr) {
     const int cols = std::max(s.colCount(), G * m + 4);
     checksheetsize(cols, s.rowCount());
     if (cols > s.colCount()) ch.setsize(cols, s.rowCount());
-    for (int c = 4; c < cols; ++c) ch.settype(c, "-");
+    for (int c = 4; c < cols; ++c) {
+        building(c, cols);
+        ch.settype(c, "-");
+    }
     for (int c = s.colCount(); c < cols; ++c) {
         ch.setfill(c, 1, kAttributeColor);
         ch.setfill(c, 2, kAttributeColor);
@@ -124,6 +152,7 @@ TSheetChange stackchange(const TSheet& s, int sheet, const Tmyarray& arr) {
     cleardata(s, ch);
     std::vector<int> placed(static_cast<std::size_t>(G) + 1, 0);
     for (int i = 1; i <= n; ++i) {
+        building(i, n);
         const int g = arr.group1nums[i];
         const int k = ++placed[g];
         for (int j = 1; j <= m; ++j)
@@ -139,30 +168,42 @@ TSheetChange tablechange(const TSheet& s, int sheet, int R, bool counts) {
         const std::string* value;
     };
     std::vector<Observation> obs;
-    for (int r = 3; r <= R; ++r)
+    for (int r = 3; r <= R; ++r) {
+        building(r, R);
         obs.push_back({rowcats.add(s.cell(4, r)), colcats.add(s.cell(5, r)), &s.cell(6, r)});
+    }
     const int nrow = static_cast<int>(rowcats.names.size()), ncol = static_cast<int>(colcats.names.size());
     checksheetsize(ncol + 4, nrow + 3);
 
     TSheetChange ch(sheet);
     ch.setsize(ncol + 4, nrow + 3);
-    for (int j = 0; j < ncol; ++j) ch.newcolumn(j + 4, colcats.names[j]);
-    for (int i = 0; i < nrow; ++i) ch.newrow(i + 3, rowcats.names[i]);
+    for (int j = 0; j < ncol; ++j) {
+        building(j, ncol);
+        ch.newcolumn(j + 4, colcats.names[j]);
+    }
+    for (int i = 0; i < nrow; ++i) {
+        building(i, nrow);
+        ch.newrow(i + 3, rowcats.names[i]);
+    }
     if (counts) {
         std::vector<long long> count(static_cast<std::size_t>(nrow) * ncol, 0);
         for (const Observation& o : obs) ++count[static_cast<std::size_t>(o.i) * ncol + o.j];
-        for (int i = 0; i < nrow; ++i)
+        for (int i = 0; i < nrow; ++i) {
+            building(i, nrow);
             for (int j = 0; j < ncol; ++j)
                 ch.settext(j + 4, i + 3, std::to_string(count[static_cast<std::size_t>(i) * ncol + j]));
+        }
     } else {
         // A later observation of a pair replaces an earlier one.
         std::vector<const std::string*> value(static_cast<std::size_t>(nrow) * ncol, nullptr);
         for (const Observation& o : obs) value[static_cast<std::size_t>(o.i) * ncol + o.j] = o.value;
-        for (int i = 0; i < nrow; ++i)
+        for (int i = 0; i < nrow; ++i) {
+            building(i, nrow);
             for (int j = 0; j < ncol; ++j) {
                 const std::string* v = value[static_cast<std::size_t>(i) * ncol + j];
                 ch.settext(j + 4, i + 3, v ? *v : std::string("?"));
             }
+        }
     }
     return ch;
 }

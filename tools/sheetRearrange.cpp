@@ -3,12 +3,14 @@
 // change goes through the write-back unit as one undo step of the whole
 // sheet.
 #include <QCheckBox>
+#include <functional>
 #include <optional>
 
 #include "app/mainUnit.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/progresswindow.h"
+#include "platform/workprogress.h"
 #include "tools/rearrangeCompute.h"
 #include "tools/writeback.h"
 
@@ -17,6 +19,22 @@ namespace stelk {
 namespace {
 
 // Whether the selection takes in the row-name column 3.
+// Builds a rearranged layout and writes it, as one piece of work whose
+// progress window shows once it takes long (a table of a few hundred
+// thousand rows): building is its first half, writing its second; Stop
+// while building leaves the sheet as it was, without a word.
+void rearrange(TmainForm& form, const QString& caption, const std::function<TSheetChange()>& build) {
+    const TWorkProgress progress(&form, caption);
+    refusable([&] {
+        std::optional<TSheetChange> change;
+        {
+            const TProgressPart building(0, 0.5);
+            change.emplace(build());
+        }
+        applychange(form, *change, false);
+    });
+}
+
 bool selectsrownames(const TSelection& sel) {
     switch (sel.mode) {
         case TSelectionMode::CellRange:
@@ -71,14 +89,14 @@ void fold(TmainForm& form, bool columns) {
     // A group size beyond the used area makes no group: the data would only
     // be emptied, so nothing changes, as for any other unusable answer.
     if (!a || multivargroups(R, C, *a, columns) < 1) return;
-    refusable([&] { applychange(form, multivarchange(form.currentSheet(), sheet, R, C, *a, columns), false); });
+    rearrange(form, QStringLiteral("Rearranging"), [&] { return multivarchange(form.currentSheet(), sheet, R, C, *a, columns); });
 }
 
 void table(TmainForm& form, bool counts) {
     const int sheet = form.currentsheetno();
     int R = 0, C = 0;
     form.boundgrid(sheet, R, C);
-    refusable([&] { applychange(form, tablechange(form.currentSheet(), sheet, R, counts), false); });
+    rearrange(form, QStringLiteral("Making the table"), [&] { return tablechange(form.currentSheet(), sheet, R, counts); });
 }
 
 }  // namespace
@@ -92,7 +110,7 @@ void TmainForm::MenuItemTransposeClick() {
     int R = 0, C = 0;
     boundgrid(sheet, R, C);
     if (R < 3 || C < 4) return;
-    refusable([&] { applychange(*this, transposechange(currentSheet(), sheet, R, C), false); });
+    rearrange(*this, QStringLiteral("Transposing"), [&] { return transposechange(currentSheet(), sheet, R, C); });
 }
 
 void TmainForm::MenuItemGroupcolMultiClick() { fold(*this, true); }
@@ -106,7 +124,7 @@ void TmainForm::MenuItemValuePairsClick() { table(*this, true); }
 void TmainForm::MenuItemStackGroupsClick() {
     TmyarrayP arr;
     if (!getarray(arr, false)) return;
-    refusable([&] { applychange(*this, stackchange(currentSheet(), currentsheetno(), *arr), false); });
+    rearrange(*this, QStringLiteral("Stacking"), [&] { return stackchange(currentSheet(), currentsheetno(), *arr); });
     freearray(arr);
 }
 

@@ -31,11 +31,18 @@ int isomapneighbours(int n) {
 
 TarrayDD isomapgeodesic(const TarrayDD& dist, int n, int k, const NlProgress& progress) {
     const auto n1 = static_cast<std::size_t>(n) + 1;
-    // Flat row-major copy: the shortest-path loop is n^3 and must not pay
-    // for bounds checks.
-    std::vector<double> G(n1 * n1, NOPATH);
+    // The paths are found in the result itself, through its flat row-major
+    // store: the shortest-path loop is n^3 and must not pay for bounds
+    // checks, and a second matrix of many rows would only add the time of
+    // its copy, during which Stop is not looked at.
+    TarrayDD out(n1, n1, 0.0);
+    double* const G = out.data();
     auto at = [&](int i, int j) -> double& { return G[static_cast<std::size_t>(i) * n1 + static_cast<std::size_t>(j)]; };
-    for (int i = 1; i <= n; ++i) at(i, i) = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (progress && i % 64 == 0 && !progress(0)) return TarrayDD();
+        std::fill(&at(i, 1), &at(i, 1) + n, NOPATH);
+        at(i, i) = 0;
+    }
     // The k nearest rows of i, in the order that k scans for the nearest
     // unused row would take them: by distance, ties to the lower row
     // number; a distance that is not below the marker (the marker itself,
@@ -62,8 +69,8 @@ TarrayDD isomapgeodesic(const TarrayDD& dist, int n, int k, const NlProgress& pr
         for (int i = 1; i <= n; ++i) {
             const double im = at(i, m);
             if (im == NOPATH) continue;
-            double* row = &G[static_cast<std::size_t>(i) * n1];
-            const double* mrow = &G[static_cast<std::size_t>(m) * n1];
+            double* row = G + static_cast<std::size_t>(i) * n1;
+            const double* mrow = G + static_cast<std::size_t>(m) * n1;
             if (i == m) {
                 for (int j = 1; j <= n; ++j)
                     if (mrow[j] != NOPATH && row[j] > im + mrow[j]) row[j] = im + mrow[j];
@@ -72,9 +79,6 @@ TarrayDD isomapgeodesic(const TarrayDD& dist, int n, int k, const NlProgress& pr
             linkernels::relaxpaths(row + 1, mrow + 1, im, NOPATH, static_cast<std::size_t>(n));
         }
     }
-    TarrayDD out(n1, n1, 0.0);
-    for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= n; ++j) out[i][j] = at(i, j);
     return out;
 }
 

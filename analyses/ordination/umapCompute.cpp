@@ -45,33 +45,46 @@ void SpectralEmbedding(const TarrayDD& dist, TarrayDD& y, int n_neighb, bool ker
         }
     }
 
+    // Each pass over the n x n matrices below takes a while on many rows
+    // and a loaded machine: Stop is looked at every block of rows.
+    auto stopped = [&progress](int i) { return progress && i % 64 == 0 && !progress(graph); };
     if (kernel) {
         double v = -SEARCHBOUND;
-        for (int i = 1; i <= n; ++i)
+        for (int i = 1; i <= n; ++i) {
+            if (stopped(i)) return;
             for (int j = 1; j < i; ++j) v = std::max(v, dist[i][j]);
+        }
         // All distances 0 leave the kernel without a width; the weights then
         // stay 1, the limit of the kernel at distance 0.
         if (v > 0)
-            for (int i = 1; i <= n; ++i)
+            for (int i = 1; i <= n; ++i) {
+                if (stopped(i)) return;
                 for (int j = 1; j <= n; ++j)
                     if (W[i][j] == 1) W[i][j] = std::exp(-dist[i][j] / (0.02 * v));
+            }
     }
 
     if (progress && !progress(graph)) return;
     TarrayD D(sz(n) + 1, 0.0);
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= n; ++i) {
+        if (stopped(i)) return;
         for (int j = 1; j <= n; ++j) D[i] += W[i][j];
+    }
     TarrayDD L(sz(n) + 1, sz(n) + 1, 0.0);
     if (progress && !progress(graph)) return;
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= n; ++i) {
+        if (stopped(i)) return;
         for (int j = 1; j <= n; ++j) L[i][j] = i == j ? D[i] - W[i][i] : -W[i][j];
+    }
     // A row without edges (degree 0) has an all-zero row and column; it is
     // left so instead of being divided by zero.
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= n; ++i) {
+        if (stopped(i)) return;
         for (int j = 1; j <= n; ++j) {
             if (D[i] > 0) L[i][j] /= std::sqrt(D[i]);
             if (D[j] > 0) L[i][j] /= std::sqrt(D[j]);
         }
+    }
 
     TarrayD eig;
     TarrayDD vec;
@@ -138,8 +151,12 @@ TarrayDD umapmemberships(const TarrayDD& dist, int n, int n_neighbor, const NlPr
     }
     if (progress && !progress(1)) return prob;
     TarrayDD P(sz(n) + 1, sz(n) + 1, 0.0);
-    for (int i = 1; i <= n; ++i)
+    // Reading the transpose misses the cache at every step: on many rows
+    // this pass takes long enough for Stop to be looked at by blocks of rows.
+    for (int i = 1; i <= n; ++i) {
+        if (progress && i % 64 == 0 && !progress(1)) return prob;
         for (int j = 1; j <= n; ++j) P[i][j] = (prob[i][j] + prob[j][i]) / 2;
+    }
     return P;
 }
 
@@ -159,30 +176,53 @@ void find_ab(double& a, double& b, double min_dist) {
 }
 
 bool CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, double a, double b,
-                 const NlProgress& progress, double done) {
+                 const NlProgress& progress, double done, UmapGradientWork* work) {
     const std::size_t n1 = sz(n) + 1;
+    // Every pass below takes a good part of a second on many rows and a
+    // loaded machine: Stop is looked at row by row (the poll itself asks
+    // progress only every few milliseconds).
+    StopPoll poll(progress);
+    auto stopped = [&poll, done] {
+        if (poll.going(done)) return false;
+        poll.rethrow();
+        return true;
+    };
     // Squared layout distances; the differences, the inverse-distance factor
     // and the factor matrix are formed where they are used, which keeps the
     // memory to three n x n matrices.
-    TarrayDD D(n1, n1, 0.0), Z(n1, n1, 0.0), Q(n1, n1, 0.0);
-    for (int i = 1; i <= n; ++i)
+    // Every cell of rows and columns 1..n of the three is written below
+    // before it is read, so matrices kept from the step before serve as they
+    // are; Q is made last, so that its size tells that all three are there.
+    UmapGradientWork own;
+    UmapGradientWork& w = work ? *work : own;
+    if (w.Q.length() != n1 || w.Q.rowlength() != n1) {
+        w = UmapGradientWork();
+        w.D = TarrayDD(n1, n1, 0.0);
+        if (stopped()) return false;
+        w.Z = TarrayDD(n1, n1, 0.0);
+        if (stopped()) return false;
+        w.Q = TarrayDD(n1, n1, 0.0);
+    }
+    TarrayDD &D = w.D, &Z = w.Z, &Q = w.Q;
+    for (int i = 1; i <= n; ++i) {
+        if (stopped()) return false;
         for (int j = 1; j <= n; ++j) {
             const double d1 = Y[i][1] - Y[j][1], d2 = Y[i][2] - Y[j][2];
             D[i][j] = d1 * d1 + d2 * d2;
             Z[i][j] = 1 / (D[i][j] + 0.001);
         }
+    }
 
     // Q = (1 - P) Z, by blocks of rows on all cores. The blocks read only
     // P and Z and write disjoint rows of Q, so they need no lock; each row
     // is summed as on one thread.
     constexpr int rowsperblock = 8;
     const int blocks = (n + rowsperblock - 1) / rowsperblock;
-    StopPoll poll(progress);
     parallelfor(blocks, [&](int k) {
-        if (!poll.going(done)) return;
         std::vector<double> t(sz(n) + 1);
         const int first = 1 + k * rowsperblock, last = std::min(n, first + rowsperblock - 1);
         for (int i = first; i <= last; ++i) {
+            if (!poll.going(done)) return;
             const double* prow = P[i].data();
             for (int l = 1; l <= n; ++l) t[sz(l)] = 1 - prow[l];
             double* qrow = Q[i].data();
@@ -194,12 +234,10 @@ bool CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, dou
             }
         }
     });
-    if (poll.abandoned()) {
-        poll.rethrow();
-        return false;
-    }
+    if (stopped()) return false;
 
     for (int i = 1; i <= n; ++i) {
+        if (stopped()) return false;
         Q[i][i] = 0;
         double s = 0;
         for (int j = 1; j <= n; ++j) s += Q[i][j];
@@ -209,8 +247,9 @@ bool CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, dou
             for (int j = 1; j <= n; ++j) Q[i][j] /= s;
     }
 
-    ans = TarrayDD(n1, 3, 0.0);
+    TarrayDD gradient(n1, 3, 0.0);
     for (int i = 1; i <= n; ++i) {
+        if (stopped()) return false;
         double g1 = 0, g2 = 0;
         for (int j = 1; j <= n; ++j) {
             const double d1 = Y[i][1] - Y[j][1], d2 = Y[i][2] - Y[j][2];
@@ -219,17 +258,19 @@ bool CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, dou
             g1 += F * V * d1;
             g2 += F * V * d2;
         }
-        ans[i][1] = 2 * b * g1;
-        ans[i][2] = 2 * b * g2;
+        gradient[i][1] = 2 * b * g1;
+        gradient[i][2] = 2 * b * g2;
     }
+    ans = std::move(gradient);
     return true;
 }
 
 void umapoptimise(TarrayDD& y, const TarrayDD& P, int n, double a, double b, int max_iter, double learning_rate,
                   const NlProgress& progress) {
     TarrayDD G;
+    UmapGradientWork work;
     for (int it = 1; it <= max_iter; ++it) {
-        if (!CE_gradient(G, P, y, n, a, b, progress, static_cast<double>(it - 1) / max_iter)) return;
+        if (!CE_gradient(G, P, y, n, a, b, progress, static_cast<double>(it - 1) / max_iter, &work)) return;
         for (int i = 1; i <= n; ++i)
             for (int c = 1; c <= 2; ++c) y[i][c] -= learning_rate * G[i][c];
         if (progress && !progress(static_cast<double>(it) / max_iter)) return;

@@ -63,9 +63,15 @@ void find_ab(double& a, double& b, double min_dist);
 // ((n+1) x 3). The one product whose cost grows with n^3 is cut into
 // blocks of rows for all cores. progress, when set, is told `done` every
 // few milliseconds on the calling thread; answering false (false returned,
-// ans not set) or throwing abandons the gradient within a block of rows.
+// ans not set) or throwing abandons the gradient within a row.
+// work, when given, keeps the gradient's three n x n matrices from one step
+// to the next: made at the first step only, they spare every further step
+// the first touch of fresh memory (a good part of a second on many rows).
+struct UmapGradientWork {
+    TarrayDD D, Z, Q;
+};
 bool CE_gradient(TarrayDD& ans, const TarrayDD& P, const TarrayDD& Y, int n, double a, double b,
-                 const NlProgress& progress = {}, double done = 0);
+                 const NlProgress& progress = {}, double done = 0, UmapGradientWork* work = nullptr);
 
 // max_iter gradient steps y := y - learning_rate * gradient (none when
 // max_iter <= 0). progress, when set, is told the share done after each

@@ -71,36 +71,80 @@ bool computeneighbour(const TarrayD& x, const TarrayD& y, NnArea area, NnEdge ed
         out.SE = std::sqrt(0.07 * A / (n * n) + 0.037 * P * std::sqrt(A / std::pow(n, 5)));
     }
 
-    // Every pair once; both of its points see the other as a candidate, and
-    // each point meets its candidates in row order.
+    // Each point's nearest other point: the one at the least distance, the
+    // first in row order where several are as near. The points are filed
+    // in cells of about one point each, and a point looks at the rings of
+    // cells around its own until no point further out could be as near, so
+    // that a pattern of hundreds of thousands of points takes a moment
+    // instead of a look at every pair.
     const bool wrap = edge == NnEdge::WrapAround;
     const double W = out.W, Hh = out.H;
-    std::vector<double> best(static_cast<std::size_t>(N) + 1, std::numeric_limits<double>::infinity());
-    std::vector<double> best2(best);
-    std::vector<int> nearest(best.size(), 0);
     const double* px = x.data();
     const double* py = y.data();
-    auto offer = [&](int i, int l, double d2) {
-        if (!(d2 < best2[static_cast<std::size_t>(i)])) return;
-        const double d = std::sqrt(d2);
-        // Strictly nearer as the distances themselves compare.
-        if (d < best[static_cast<std::size_t>(i)]) {
-            best[static_cast<std::size_t>(i)] = d;
-            best2[static_cast<std::size_t>(i)] = d2;
-            nearest[static_cast<std::size_t>(i)] = l;
-        }
-    };
-    for (int i = 1; i <= N; ++i)
-        for (int l = i + 1; l <= N; ++l) {
-            double dx = std::fabs(px[i] - px[l]), dy = std::fabs(py[i] - py[l]);
+    const double left = *x0, bottom = *y0;
+    const int GX = static_cast<int>(std::clamp(std::round(std::sqrt(n * W / Hh)), 1.0, n));
+    const int GY = static_cast<int>(std::clamp(std::round(n / GX), 1.0, n));
+    const double cw = W / GX, ch = Hh / GY;
+    auto cellx = [&](double v) { return std::clamp(static_cast<int>((v - left) / cw), 0, GX - 1); };
+    auto celly = [&](double v) { return std::clamp(static_cast<int>((v - bottom) / ch), 0, GY - 1); };
+    // Points of each cell, in row order: start[c] .. start[c + 1] - 1 of filed.
+    std::vector<int> start(static_cast<std::size_t>(GX) * GY + 1, 0), filed(static_cast<std::size_t>(N));
+    auto cellof = [&](int i) { return static_cast<std::size_t>(celly(py[i])) * GX + static_cast<std::size_t>(cellx(px[i])); };
+    for (int i = 1; i <= N; ++i) ++start[cellof(i) + 1];
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    {
+        std::vector<int> next(start.begin(), start.end() - 1);
+        for (int i = 1; i <= N; ++i) filed[static_cast<std::size_t>(next[cellof(i)]++)] = i;
+    }
+    std::vector<double> best(static_cast<std::size_t>(N) + 1, std::numeric_limits<double>::infinity());
+    std::vector<int> nearest(best.size(), 0);
+    // A point in a cell r rings away lies at least (r - 2) cells' widths
+    // off (one cell for where each point stands in its own, one for the
+    // period of the wrapped plane, which need not be whole cells).
+    const double step = std::min(cw, ch);
+    const int rings = std::max(GX, GY);
+    for (int i = 1; i <= N; ++i) {
+        const int ix = cellx(px[i]), iy = celly(py[i]);
+        double& b = best[static_cast<std::size_t>(i)];
+        int& near = nearest[static_cast<std::size_t>(i)];
+        auto look = [&](int cx, int cy) {
             if (wrap) {
-                if (dx > W - dx) dx = W - dx;
-                if (dy > Hh - dy) dy = Hh - dy;
+                cx = ((cx % GX) + GX) % GX;
+                cy = ((cy % GY) + GY) % GY;
+            } else if (cx < 0 || cx >= GX || cy < 0 || cy >= GY) {
+                return;
             }
-            const double d2 = dx * dx + dy * dy;
-            offer(i, l, d2);
-            offer(l, i, d2);
+            const std::size_t c = static_cast<std::size_t>(cy) * GX + static_cast<std::size_t>(cx);
+            for (int k = start[c]; k < start[c + 1]; ++k) {
+                const int l = filed[static_cast<std::size_t>(k)];
+                if (l == i) continue;
+                double dx = std::fabs(px[i] - px[l]), dy = std::fabs(py[i] - py[l]);
+                if (wrap) {
+                    if (dx > W - dx) dx = W - dx;
+                    if (dy > Hh - dy) dy = Hh - dy;
+                }
+                const double d = std::sqrt(dx * dx + dy * dy);
+                if (d < b || (d == b && l < near)) {
+                    b = d;
+                    near = l;
+                }
+            }
+        };
+        for (int r = 0; r <= rings && !((r - 2) * step > b); ++r) {
+            if (r == 0) {
+                look(ix, iy);
+                continue;
+            }
+            for (int d = -r; d <= r; ++d) {
+                look(ix + d, iy - r);
+                look(ix + d, iy + r);
+            }
+            for (int d = -r + 1; d <= r - 1; ++d) {
+                look(ix - r, iy + d);
+                look(ix + r, iy + d);
+            }
         }
+    }
     out.nndists = TarrayD(static_cast<std::size_t>(N) + 1);
     out.directions = TarrayD(static_cast<std::size_t>(N) + 1);
     double sum = 0.0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analyses/ordination/isomapUnit.h"
 #include "analyses/ordination/nmdsUnit.h"
@@ -56,6 +58,21 @@ struct Opened {
     QTableWidget* scores;
 };
 
+// The window of an embedding on the selection, as the menu opens it.
+template <class Form>
+Opened openembedding(TmainForm& f) {
+    auto* w = openform<Form>(&f);
+    w->execute();
+    return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
+}
+
+// UMAP's window, with the UMAP steps after the spectral layout or without.
+Opened openumap(TmainForm& f, bool steps) {
+    const Opened o = openembedding<TumapForm>(f);
+    static_cast<TumapForm*>(o.window)->umapRadio->setChecked(steps);
+    return o;
+}
+
 }  // namespace
 
 TEST_F(OrdinationStop, StopEndsTheComputationWithoutHalfAResult) {
@@ -67,25 +84,9 @@ TEST_F(OrdinationStop, StopEndsTheComputationWithoutHalfAResult) {
         int rows;
         std::function<Opened(TmainForm&)> open;
     } cases[] = {
-        {"non-metric scaling", 800,
-         [](TmainForm& f) {
-             auto* w = openform<TnmdsForm>(&f);
-             w->execute();
-             return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
-         }},
-        {"ISOMAP", 2000,
-         [](TmainForm& f) {
-             auto* w = openform<TisomapForm>(&f);
-             w->execute();
-             return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
-         }},
-        {"UMAP", 2000,
-         [](TmainForm& f) {
-             auto* w = openform<TumapForm>(&f);
-             w->execute();
-             w->umapRadio->setChecked(true);
-             return Opened{w, w->recomputeButton, w->TMSFNCGrid1};
-         }},
+        {"non-metric scaling", 800, openembedding<TnmdsForm>},
+        {"ISOMAP", 2000, openembedding<TisomapForm>},
+        {"UMAP", 2000, [](TmainForm& f) { return openumap(f, true); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +103,50 @@ TEST_F(OrdinationStop, StopEndsTheComputationWithoutHalfAResult) {
         EXPECT_TRUE(o.compute->isEnabled());
         EXPECT_EQ(o.scores->rowCount(), 0);
         EXPECT_TRUE(o.window->stopButton->isHidden());
+        o.window->close();
+    }
+}
+
+TEST_F(OrdinationStop, StopInTheEigenanalysisKeepsThePreviousResult) {
+    // A first computation runs to its end; the second is stopped once its
+    // progress shows the eigenanalysis under way (ISOMAP's shortest paths
+    // take the first 40 percent; the spectral layout of UMAP's window,
+    // without the UMAP steps, reaches its eigenvectors at 44 percent).
+    struct Case {
+        const char* name;
+        int from;
+        std::function<Opened(TmainForm&)> open;
+    } cases[] = {
+        {"ISOMAP", 42, openembedding<TisomapForm>},
+        {"spectral layout", 46, [](TmainForm& f) { return openumap(f, false); }},
+    };
+    auto scores = [](const QTableWidget* g) {
+        std::vector<std::string> cells;
+        for (int r = 0; r < g->rowCount(); ++r)
+            for (int c = 0; c < g->columnCount(); ++c)
+                cells.push_back(g->item(r, c) ? g->item(r, c)->text().toStdString() : std::string());
+        return cells;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fill(1500, 8);
+        const Opened o = c.open(*form);
+        o.compute->click();
+        ASSERT_TRUE(stelk::test::waitidle(o.window));
+        ASSERT_EQ(o.scores->rowCount(), 1501);  // the titles and each row
+        const std::vector<std::string> before = scores(o.scores);
+
+        o.compute->click();
+        ASSERT_TRUE(o.window->processing);
+        while (o.window->processing && o.window->TMSFNCProgressBar1->value() < c.from)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(o.window->processing) << "finished before Stop: the case is too small";
+        o.window->stopButton->click();
+        ASSERT_TRUE(stelk::test::waitidle(o.window)) << "still computing after Stop";
+        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        EXPECT_EQ(scores(o.scores), before);
+        EXPECT_TRUE(o.compute->isEnabled());
         o.window->close();
     }
 }

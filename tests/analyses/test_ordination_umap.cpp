@@ -265,7 +265,7 @@ TarrayDD spiraldist(int n) {
 
 }  // namespace
 
-TEST(OrdinationUmap, GradientStopsBetweenBlocksOfRows) {
+TEST(OrdinationUmap, GradientStopsBetweenRows) {
     const int n = 100;
     const TarrayDD P = umapmemberships(spiraldist(n), n, 10);
     TarrayDD Y(n + 1, 3, 0.0);
@@ -286,7 +286,17 @@ TEST(OrdinationUmap, GradientStopsBetweenBlocksOfRows) {
     for (int i = 1; i <= n; ++i)
         for (int c = 1; c <= 2; ++c) ASSERT_EQ(watched[i][c], plain[i][c]) << i << c;
 
-    // On one thread the first block asks at once: false abandons the
+    // Matrices kept from a gradient of another layout give the same digits.
+    UmapGradientWork work;
+    TarrayDD other = Y, kept;
+    for (int i = 1; i <= n; ++i) other[i][1] += 0.5 * i;
+    ASSERT_TRUE(CE_gradient(kept, P, other, n, A2, B2, {}, 0, &work));
+    ASSERT_EQ(work.Q.length(), static_cast<std::size_t>(n + 1));
+    ASSERT_TRUE(CE_gradient(kept, P, Y, n, A2, B2, {}, 0, &work));
+    for (int i = 1; i <= n; ++i)
+        for (int c = 1; c <= 2; ++c) ASSERT_EQ(kept[i][c], plain[i][c]) << i << c;
+
+    // The first row asks at once: false abandons the
     // gradient and leaves ans alone, a throw is passed on.
     stelk::test::ThreadCount one(1);
     TarrayDD untouched;

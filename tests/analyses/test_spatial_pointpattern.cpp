@@ -19,6 +19,7 @@
 #include <functional>
 #include <numbers>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "app/output.h"
 #include "graph/grhistogram.h"
 #include "graph/grpaintbox.h"
+#include "numlib/circular.h"
 #include "numlib/nlmessage.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
@@ -384,6 +386,67 @@ TEST(PointPatternCompute, NearestNeighbourEdgeCases) {
     // Points farther apart than 1e10 still find their neighbours.
     ASSERT_TRUE(computeneighbour(arr({0, 3e10, 9e10}), arr({0, 4e10, 1e10}), NnArea::Rectangle, NnEdge::None, r));
     EXPECT_DOUBLE_EQ(r.nndists[1], 5e10);
+}
+
+TEST(PointPatternCompute, NearestNeighboursAsEveryPairFindsThem) {
+    // The neighbours found through cells are those of a look at every pair:
+    // the least distance, the first in row order among equally near points;
+    // on whole-number points (many ties and duplicates), on clustered and
+    // on long thin patterns, with and without wrap-around.
+    auto everypair = [](const TarrayD& x, const TarrayD& y, bool wrap, std::vector<double>& dist, std::vector<int>& near) {
+        const int N = static_cast<int>(x.count());
+        const double W = *std::max_element(x.storage().begin() + 1, x.storage().end()) -
+                         *std::min_element(x.storage().begin() + 1, x.storage().end());
+        const double H = *std::max_element(y.storage().begin() + 1, y.storage().end()) -
+                         *std::min_element(y.storage().begin() + 1, y.storage().end());
+        dist.assign(static_cast<std::size_t>(N) + 1, INFINITY);
+        near.assign(static_cast<std::size_t>(N) + 1, 0);
+        for (int i = 1; i <= N; ++i)
+            for (int l = 1; l <= N; ++l) {
+                if (l == i) continue;
+                double dx = std::fabs(x[i] - x[l]), dy = std::fabs(y[i] - y[l]);
+                if (wrap) {
+                    dx = std::min(dx, W - dx);
+                    dy = std::min(dy, H - dy);
+                }
+                const double d = std::sqrt(dx * dx + dy * dy);
+                if (d < dist[static_cast<std::size_t>(i)]) {
+                    dist[static_cast<std::size_t>(i)] = d;
+                    near[static_cast<std::size_t>(i)] = l;
+                }
+            }
+    };
+    std::mt19937 gen(7);
+    struct Pattern {
+        const char* what;
+        std::function<std::pair<double, double>(int)> point;
+    };
+    std::uniform_int_distribution<int> whole(0, 12);
+    std::normal_distribution<double> spread(0, 1);
+    std::uniform_real_distribution<double> along(0, 1000);
+    const Pattern patterns[] = {
+        {"whole numbers", [&](int) { return std::pair<double, double>(whole(gen), whole(gen)); }},
+        {"clusters", [&](int i) { return std::pair(10.0 * (i % 3) + 0.1 * spread(gen), 0.1 * spread(gen) + (i % 2)); }},
+        {"long and thin", [&](int) { return std::pair(along(gen), 0.01 * spread(gen)); }},
+    };
+    for (const Pattern& p : patterns)
+        for (const int n : {5, 60, 700})
+            for (const NnEdge edge : {NnEdge::None, NnEdge::WrapAround}) {
+                SCOPED_TRACE(std::string(p.what) + ", n = " + std::to_string(n) + (edge == NnEdge::WrapAround ? ", wrapped" : ""));
+                TarrayD x(static_cast<std::size_t>(n) + 1), y(static_cast<std::size_t>(n) + 1);
+                for (int i = 1; i <= n; ++i) std::tie(x[i], y[i]) = p.point(i);
+                NeighbourResult r;
+                ASSERT_TRUE(computeneighbour(x, y, NnArea::Rectangle, edge, r));
+                std::vector<double> dist;
+                std::vector<int> near;
+                everypair(x, y, edge == NnEdge::WrapAround, dist, near);
+                for (int i = 1; i <= n; ++i) {
+                    ASSERT_EQ(r.nndists[i], dist[static_cast<std::size_t>(i)]) << i;
+                    const int l = near[static_cast<std::size_t>(i)];
+                    const double direction = wrapangle(std::atan2(y[i] - y[l], x[i] - x[l]) * 180.0 / std::numbers::pi, 0.0, 180.0);
+                    ASSERT_EQ(r.directions[i], direction) << i;
+                }
+            }
 }
 
 TEST(PointPatternCompute, DistancesBeyondTheRangeOfDoublesCountInNoBin) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "analyses/timeseries/mannkendallUnit.h"
@@ -225,6 +226,30 @@ TEST(TimeseriesMannKendall, SmallSeriesAndEdgeCases) {
     edge.p = 0.05;
     EXPECT_TRUE(mannkendallreport(edge).contains("no statistically significant trend"));
     EXPECT_THROW(mannkendall(vec({1, 2, MISSING}), 3), StelkError);
+}
+
+TEST(TimeseriesMannKendall, SCountedByRankIsThePairCount) {
+    // S counted by rank against the count over every pair, on series with
+    // many ties, runs of equal values, negative values and missing values
+    // between them, short and long.
+    std::mt19937 gen(11);
+    std::uniform_int_distribution<int> level(-6, 6), gap(0, 9);
+    for (const int n : {4, 5, 11, 40, 333, 2000}) {
+        std::vector<double> x;
+        for (int i = 0; i < n; ++i) {
+            x.push_back(i % 7 == 3 ? x.empty() ? 0.5 : x.back() : level(gen) + 0.25 * (i % 3));
+            if (gap(gen) == 0) x.push_back(MISSING);
+        }
+        std::vector<double> present;
+        for (double v : x)
+            if (v != MISSING) present.push_back(v);
+        long long S = 0;
+        for (std::size_t a = 0; a < present.size(); ++a)
+            for (std::size_t b = a + 1; b < present.size(); ++b) S += (present[b] > present[a]) - (present[b] < present[a]);
+        const MannKendallResult r = mannkendall(vec(x), static_cast<int>(x.size()));
+        EXPECT_EQ(r.n, static_cast<int>(present.size())) << n;
+        EXPECT_EQ(r.S, S) << n;
+    }
 }
 
 TEST_F(ReportWindows, MannKendallWindowKeepsNoCopy) {

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -250,6 +251,39 @@ TEST(GraphRepel, ThousandsOfLabelsArePlacedOrCounted) {
     EXPECT_GT(drawn, 500);
     EXPECT_GT(g.textsleftout, 0);
     EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("%1 labels not shown").arg(g.textsleftout)));
+}
+
+TEST(GraphRepel, TensOfThousandsOfLabelsArePlacedOrCounted) {
+    // Many times more labels than the plot's line-high squares, on as many
+    // dots: those placed keep clear of each other, every other label is
+    // counted as not shown and found so by the drawer, and the list of
+    // those left out stays in the graph's order.
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    setrange(g, 0, 1000, 0, 1000);
+    // The first few spread over the right half, the rest crammed into the
+    // left quarter.
+    const int n = 40000;
+    for (int i = 0; i < n; ++i) {
+        const double x = i < 60 ? 550 + (i % 6) * 80 : 1 + (i * 37 % 240), y = i < 60 ? 50 + (i / 6) * 95 : 1 + (i * 53 % 997);
+        adddot(g, x, y, 1, colBlack);
+        addtxt(g, x, y, 2, colBlack, QStringLiteral("p%1").arg(i), true);
+    }
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(stelk::test::textsclear(g));
+    EXPECT_TRUE(std::is_sorted(g.labelsleftout.begin(), g.labelsleftout.end()));
+    QSet<QString> drawn;
+    for (const grtextbox& b : g.drawntexts)
+        if (b.text.startsWith(QLatin1Char('p'))) drawn.insert(b.text);
+    EXPECT_GT(drawn.size(), 20);
+    EXPECT_EQ(drawn.size() + g.textsleftout, n);
+    int counted = 0;
+    for (std::size_t i = 0; i < g.grobjects.size(); ++i)
+        if (g.grobjects[i].otyp == otype::Txt && labelleftout(g, static_cast<int>(i))) {
+            ++counted;
+            EXPECT_FALSE(drawn.contains(g.grobjects[i].text)) << g.grobjects[i].text.toStdString();
+        }
+    EXPECT_EQ(counted + drawn.size(), n);
 }
 
 TEST(GraphRepel, EdgesReversedAxisAndNoForce) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "numlib/arrays.h"
+#include "numlib/bigtouch.h"
 
 using namespace stelk;
 
@@ -72,4 +73,41 @@ TEST(Arrays, LargeMatricesOnTheirOwnMappingStartZeroAndKeepValues) {
     EXPECT_EQ(moved(1000, 1), -1000.0);
     EXPECT_EQ(moved(2100, 2100), 0.0);
     EXPECT_EQ(moved(2100, 2101), 0.0);
+}
+
+namespace {
+int touchchecks = 0, throwfrom = -1;
+struct Stopped {};
+void countingcheck() {
+    if (++touchchecks == throwfrom) throw Stopped();
+}
+}  // namespace
+
+TEST(Arrays, FreshLargeMatricesAreTouchedWithACheckAfterEachHugePage) {
+    // 2,101 x 2,101 doubles take 17 huge pages of 2 MB; a heap matrix and a
+    // thread without a check touch nothing on the side.
+    const std::size_t big = 2101;
+    const std::size_t pieces = (big * big * sizeof(double) + (std::size_t(2) << 20) - 1) / (std::size_t(2) << 20);
+    touchchecks = 0;
+    throwfrom = -1;
+    const BigTouchCheck before = setbigtouchcheck(countingcheck);
+    {
+        TarrayDD m(big, big);
+        EXPECT_EQ(touchchecks, static_cast<int>(pieces));
+        EXPECT_EQ(m(big - 1, big - 1), 0.0);
+        touchchecks = 0;
+        TarrayDD small(1001, 1001);
+        EXPECT_EQ(touchchecks, 0);
+    }
+    // A check that throws ends the allocation with its exception, and the
+    // next allocation goes on as ever.
+    touchchecks = 0;
+    throwfrom = 3;
+    EXPECT_THROW(TarrayDD(big, big, 1.0), Stopped);
+    EXPECT_EQ(touchchecks, 3);
+    EXPECT_EQ(setbigtouchcheck(before), countingcheck);
+    touchchecks = 0;
+    TarrayDD after(big, big, 1.0);
+    EXPECT_EQ(touchchecks, 0);
+    EXPECT_EQ(after(big - 1, big - 1), 1.0);
 }

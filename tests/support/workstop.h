@@ -5,11 +5,14 @@
 // not the clock.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 #include "platform/progresswindow.h"
@@ -70,6 +73,16 @@ protected:
 private:
     int atpercent_;
 };
+
+// Runs the work with Stop clicked as soon as the bar reaches atpercent:
+// Stop is clicked once, at that point or later, before the work is done.
+inline void runstopped(const std::function<void()>& work, int atpercent) {
+    StopWhenShown stop(atpercent);
+    work();
+    ASSERT_EQ(stop.clicks, 1);
+    EXPECT_GE(stop.stoppedat.front(), atpercent);
+    EXPECT_LT(stop.stoppedat.front(), 100);
+}
 
 // The bar's values as the user sees them, in order, each once.
 class ProgressSeen : public ProgressWatch {

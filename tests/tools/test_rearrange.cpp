@@ -3,6 +3,7 @@
 // step of the whole sheet, and their refusals and unusable answers.
 #include <QCheckBox>
 
+#include "support/workstop.h"
 #include "tools/toolfixture.h"
 
 using namespace stelk;
@@ -301,3 +302,44 @@ TEST_F(Rearrange, ObservationsBecomeATableAndPairsACountMatrix) {
 }
 
 }  // namespace
+
+// A table of many rows takes its rearranged layout a while to build and
+// write: the progress window shows from the building on, and
+// Stop, whether while building or writing, leaves the sheet and its history
+// as they were, without a word; the command run again makes the whole
+// change.
+TEST_F(Rearrange, StopWhileBuildingOrWritingLeavesTheSheetAsItWas) {
+    constexpr int kRows = 4000;
+    TSheet& s = sheet();
+    s.setSize(7, kRows + 3);
+    for (int r = 3; r < kRows + 3; ++r) {
+        s.setCell(4, r, "r" + std::to_string(r % 300));
+        s.setCell(5, r, "c" + std::to_string(r * 7 % 200));
+        s.setCell(6, r, std::to_string(r));
+    }
+    settle();
+    const std::string before = dump();
+    const std::vector<int> hist = history();
+    const struct Case {
+        const char* what;
+        void (TmainForm::*command)();
+        int stopat;  // the bar's percentage at which Stop is clicked
+    } cases[] = {
+        {"Transpose, building", &TmainForm::MenuItemTransposeClick, 0},
+        {"Transpose, writing", &TmainForm::MenuItemTransposeClick, 50},
+        {"Observations to table, building", &TmainForm::MenuItemNomtoContingClick, 0},
+        {"Value pairs to matrix, building", &TmainForm::MenuItemValuePairsClick, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs().clear();
+        stelk::test::runstopped([&] { (form.get()->*c.command)(); }, c.stopat);
+        EXPECT_EQ(messages(), QStringList());
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(history(), hist);
+    }
+    form->MenuItemTransposeClick();
+    EXPECT_EQ(sheet().colCount(), kRows + 5);
+    EXPECT_EQ(cell(kRows + 3, 5), std::to_string(kRows + 2));
+    EXPECT_EQ(messages(), QStringList());
+}

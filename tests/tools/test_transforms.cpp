@@ -413,15 +413,9 @@ TEST_F(Transforms, StopLeavesTheSheetAndItsHistoryAsTheyWere) {
         SCOPED_TRACE(c.what);
         select(4, 3, 6, kRows + 2);
         stelk::test::dialogs().clear();
-        {
-            stelk::test::StopWhenShown stop(c.stopat);
-            (form.get()->*c.command)();
-            ASSERT_EQ(stop.clicks, 1);
-            // Stopped where the case says: past half way, values were
-            // written and had to be taken back.
-            EXPECT_GE(stop.stoppedat.front(), c.stopat);
-            EXPECT_LT(stop.stoppedat.front(), 100);
-        }
+        // Stopped where the case says: past half way, values were written
+        // and had to be taken back.
+        stelk::test::runstopped([&] { (form.get()->*c.command)(); }, c.stopat);
         EXPECT_EQ(messages(), QStringList());
         EXPECT_EQ(firstDifference(s, before), "");
         EXPECT_EQ(history(), hist);
