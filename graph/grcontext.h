@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QImage>
+#include <QLineF>
 #include <QPointer>
 #include <QPolygonF>
 #include <QRectF>
@@ -437,6 +438,9 @@ struct grcontext {
     // The labels it placed away from their marks, with the gap (pixels)
     // each keeps from its anchor: joined to it by a leader line.
     std::vector<std::pair<int, double>> labelleaders;
+    // During a render: the leader lines of labels tied to marks elsewhere
+    // drawn so far (bitmap pixels), which later labels keep off.
+    std::vector<QLineF> drawnleaders;
     // During a render: polygons are filled without antialiasing, the graph
     // holding so many filled ones (hundreds of overlapping translucent
     // shapes) that antialiased fills would hold the window for seconds; the

@@ -179,6 +179,7 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     g.notestrip = 0;
     g.labelsleftout.clear();
     g.labelleaders.clear();
+    g.drawnleaders.clear();
     g.textarea = QRectF(0, 0, w, h);
     struct endtexts {
         grcontext& g;

@@ -135,6 +135,7 @@ void drawleader(grcontext& g, QPainter& canvas, int index, const QRectF& box, TC
     topixel(g, ax, ay);
     const QLineF leader = leaderline(QPointF(ax, ay), box, gap);
     if (leader.isNull()) return;
+    if (tiedlabel(g, o)) g.drawnleaders.push_back(leader);
     const QPointF from = leader.p1(), near = leader.p2();
     const TColor grey = colour;
     QPen pen(QColor::fromRgba(grey));
@@ -252,10 +253,24 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
         topixel(g, ax, ay);
         // Labels of neighbouring slices keep a blank's width apart, so that
         // two never read as one.
+        // Nor may its leader line run through a text drawn before it, or a
+        // leader drawn before it run through the label: the slice names of
+        // neighbouring pies reach into each other's room.
+        auto crosses = [](QLineF l, const QRectF& r) {
+            double x1 = l.x1(), y1 = l.y1(), x2 = l.x2(), y2 = l.y2();
+            return clipline(x1, y1, x2, y2, r.left(), r.right(), r.top(), r.bottom());
+        };
         auto spaced = [&](const QString& t) {
             const QPolygonF ink = inkof(t);
-            return area.contains(ink.boundingRect()) &&
-                   !textclashes(g, QPolygonF(ink.boundingRect().adjusted(-2, -2, 2, 2)));
+            const QRectF inkbox = ink.boundingRect();
+            if (!area.contains(inkbox) || textclashes(g, QPolygonF(inkbox.adjusted(-2, -2, 2, 2)))) return false;
+            const QRectF clear = inkbox.adjusted(-1, -1, 1, 1);
+            for (const QLineF& l : g.drawnleaders)
+                if (crosses(l, clear)) return false;
+            const QLineF own = leaderline(QPointF(ax, ay), QRectF(leftof(t), y - h / 2, fm.horizontalAdvance(t), h), 0);
+            if (own.isNull()) return true;
+            return std::none_of(g.drawntexts.begin(), g.drawntexts.end(),
+                                [&](const grtextbox& d) { return crosses(own, d.box.adjusted(-1, -1, 1, 1)); });
         };
         const double away = y < ay ? -h - 1 : h + 1, from = y;
         const double shifts[] = {0, away, -away, 2 * away, -2 * away, 3 * away, -3 * away};

@@ -134,6 +134,9 @@ void TmosaicForm::columnsplot() {
         // render widens them for: the tiles fill the box, and the legend has
         // the box's width for its names.
         g.xmargin = g.ymargin = 8;
+        // The column names stand above their columns: pushed about as
+        // point labels are, they would land on the tiles.
+        g.fixedlabels = true;
     }
     setscale(g);
     const double a = spacingTrack->value();
@@ -180,7 +183,7 @@ void TmosaicForm::columnsplot() {
     if (t.dims == 2) {
         double x = 0;
         for (int j = 1; j <= t.N2; ++j) {
-            addtxt(g, x, t.N1 * a + 107, 1, colBlack, t.names2.value(j - 1), true);
+            addtxt(g, x, t.N1 * a + 113, 1, colBlack, t.names2.value(j - 1), true);
             double Cj = 0;
             for (int i = 1; i <= t.N1; ++i)
                 if (t.has(i, j)) Cj += t.count(i, j);
@@ -200,7 +203,7 @@ void TmosaicForm::columnsplot() {
         g.xscalestart = -10;
         g.xscaleend = t.N2 * a + 100;
         g.yscalestart = 0;
-        g.yscaleend = t.N1 * a + 115;
+        g.yscaleend = t.N1 * a + 122;
     } else {
         double Y = (t.N1 - 1) * 2 * a + 100 + (t.N3 - 1) * t.N1 * a;
         for (int k = 1; k <= t.N1; ++k) {
@@ -212,7 +215,7 @@ void TmosaicForm::columnsplot() {
             side.push_back({-14, Y - H / 2, H, 1, t.names1.value(k - 1)});
             double x = 0, top = Y;
             for (int j = 1; j <= t.N2; ++j) {
-                if (k == 1) addtxt(g, x, Y + 10, 1, colBlack, t.names2.value(j - 1), true);
+                if (k == 1) addtxt(g, x, Y + 13, 1, colBlack, t.names2.value(j - 1), true);
                 double C = 0;
                 for (int i = 1; i <= t.N3; ++i)
                     if (t.has(k, j, i)) C += t.count(k, j, i);
@@ -234,7 +237,7 @@ void TmosaicForm::columnsplot() {
         g.xscalestart = -16;
         g.xscaleend = t.N2 * a + 100;
         g.yscalestart = 0;
-        g.yscaleend = (t.N1 - 1) * 2 * a + 115 + (t.N3 - 1) * t.N1 * a;
+        g.yscaleend = (t.N1 - 1) * 2 * a + 122 + (t.N3 - 1) * t.N1 * a;
     }
     sidenames();
     setscale(g);

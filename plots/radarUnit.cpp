@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QPointF>
+#include <QPolygonF>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "app/mainUnit.h"
@@ -52,30 +54,38 @@ double segmentdistance(QPointF p, QPointF a, QPointF b) {
 }
 
 // Where a ring's value stands: of the places beside each spoke (on either
-// side) and midway between two spokes on the ring, the one farthest from
-// every polygon's edges and from the spoke ends where the names begin, so
-// that the value reads clear of the data at any size of the chart. The
-// place below the first spoke comes first and wins a tie.
-QPointF ringlabelplace(double t, double c, bool radar, const std::vector<double>& angle,
-                       const std::vector<std::vector<QPointF>>& polygons) {
+// side) and midway between two spokes on the ring that lie outside every
+// polygon, the one farthest from every polygon's edges and from the spoke
+// ends where the names begin, so that the value reads clear of the data at
+// any size of the chart. The place below the first spoke comes first and
+// wins a tie. A ring buried under the polygons all round has no such
+// place: its value is left off (the values of the rings outside give the
+// scale, the rings being evenly spaced).
+std::optional<QPointF> ringlabelplace(double t, double c, double least, bool radar, const std::vector<double>& angle,
+                                      const std::vector<std::vector<QPointF>>& polygons) {
     const int K = static_cast<int>(angle.size()) - 1;
     std::vector<QPointF> places;
     for (int j = 1; j <= K; ++j) {
         const double a = angle[static_cast<std::size_t>(j)];
-        for (const int side : {1, -1})
-            places.emplace_back(t * std::cos(a) + side * c / 16 * std::sin(a), t * std::sin(a) - side * c / 16 * std::cos(a));
+        for (const double off : {std::max(c / 16, least), 2 * least})
+            for (const int side : {1, -1})
+                places.emplace_back(t * std::cos(a) + side * off * std::sin(a), t * std::sin(a) - side * off * std::cos(a));
         const double mid = a + std::numbers::pi / K, r = radar ? t * std::cos(std::numbers::pi / K) : t;
         places.emplace_back(r * std::cos(mid), r * std::sin(mid));
     }
-    QPointF best = places.front();
+    std::optional<QPointF> best;
     // On a sheet of thousands of rows by hundreds of columns the polygons
     // bury every place alike and the search would hold the window for
     // minutes: the first place serves there.
     std::size_t edges = 0;
     for (const std::vector<QPointF>& poly : polygons) edges += poly.size();
-    if (edges * places.size() > 4'000'000) return best;
+    if (edges * places.size() > 4'000'000) return places.front();
+    std::vector<QPolygonF> shapes;
+    for (const std::vector<QPointF>& poly : polygons) shapes.emplace_back(QList<QPointF>(poly.begin(), poly.end()));
     double clearance = -1;
     for (const QPointF& p : places) {
+        if (std::any_of(shapes.begin(), shapes.end(), [&](const QPolygonF& s) { return s.containsPoint(p, Qt::OddEvenFill); }))
+            continue;
         double d = 1e300;
         for (const std::vector<QPointF>& poly : polygons)
             for (std::size_t k = 0; k < poly.size() && d > clearance; ++k)
@@ -83,8 +93,10 @@ QPointF ringlabelplace(double t, double c, bool radar, const std::vector<double>
         for (int j = 1; j <= K; ++j) {
             const double a = angle[static_cast<std::size_t>(j)];
             d = std::min(d, std::hypot(p.x() - 1.2 * c * std::cos(a), p.y() - 1.2 * c * std::sin(a)));
+            // Nor on the spoke itself, which would run through the value.
+            d = std::min(d, segmentdistance(p, QPointF(), QPointF(1.2 * c * std::cos(a), 1.2 * c * std::sin(a))));
         }
-        if (d > clearance) {
+        if (d >= least && d > clearance) {
             clearance = d;
             best = p;
         }
@@ -212,6 +224,10 @@ void TradarForm::columnsplot() {
 
     const std::size_t grid = g.grobjects.size();
     if (!typeNonebutton->isChecked()) {
+        // The room a value needs about its place, in world units: some ten
+        // pixels at the scale the chart will have under its legend.
+        const double across = std::min(PaintBox1->width() / 2.8, PaintBox1->height() * 0.6 / 2.6);
+        const double least = 10 * c / std::max(across, 1.0);
         const tickrow ticks = niceticks(0, c, densityFinebutton->isChecked() ? 9 : 5);
         const double step = ticks.step;
         double t = ticks.first == 0 ? step : ticks.first;
@@ -226,8 +242,8 @@ void TradarForm::columnsplot() {
             } else {
                 addellipse(g, 0, 0, t, t, 0, 0, grey, dashstyle::Solid, 0, false, true);
             }
-            const QPointF at = ringlabelplace(t, c, typeRadarbutton->isChecked(), angle, polygons);
-            addtxtcenter(g, at.x(), at.y(), 1, colBlack, generalformat(t), true);
+            if (const auto at = ringlabelplace(t, c, least, typeRadarbutton->isChecked(), angle, polygons))
+                addtxtcenter(g, at->x(), at->y(), 1, colBlack, generalformat(t), true);
         }
     }
     markguides(g, grid);

@@ -4,10 +4,12 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QPolygonF>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "plots/polarplotUnit.h"
 #include "plots/radarUnit.h"
@@ -96,13 +98,32 @@ TEST_F(Radar, RowsArePolygonsAndTheGridSkipsZero) {
     EXPECT_EQ(g->legendstringlist, (QStringList{"x", "y"}));
     EXPECT_EQ(count(*g, otype::Polygon), 2);
     // Ticks of niceticks(0, 10, 5): 0 (skipped), 2.5, 5, 7.5, 10 while below
-    // 11.5; each ring three segments.
-    EXPECT_EQ(texts(*g, otype::TxtCenter), (QStringList{"2.5", "5", "7.5", "10"}));
+    // 11.5; each ring three segments. A ring's value stands outside both
+    // polygons: the ring of 2.5 lies inside the first row's polygon all
+    // round (its values 10, 4 and 8), and shows no value.
+    EXPECT_EQ(texts(*g, otype::TxtCenter), (QStringList{"5", "7.5", "10"}));
     EXPECT_EQ(count(*g, otype::Line), 3 + 4 * 3);
+    auto outsidepolygons = [](const grcontext& c) {
+        std::vector<QPolygonF> shapes;
+        for (const grobject& o : c.grobjects)
+            if (o.otyp == otype::Polygon) {
+                QPolygonF p;
+                for (std::size_t k = 0; k < o.pointcount(); ++k) p << QPointF((*o.pointlistx)[k], (*o.pointlisty)[k]);
+                shapes.push_back(p);
+            }
+        for (const grobject& o : c.grobjects)
+            if (o.otyp == otype::TxtCenter)
+                for (const QPolygonF& p : shapes)
+                    if (p.containsPoint(QPointF(o.x1, o.y1), Qt::OddEvenFill)) return false;
+        return true;
+    };
+    EXPECT_TRUE(outsidepolygons(*g));
     w->densityFinebutton->setChecked(true);
-    // niceticks(0, 10, 9) steps by 1.5: 1.5, 3, .., 10.5.
-    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter).size(), 7);
+    // niceticks(0, 10, 9) steps by 1.5: 1.5, 3, .., 10.5; those of 1.5 and
+    // 3 lie inside the first row's polygon.
+    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter).size(), 5);
     EXPECT_EQ(texts(*w->grc(), otype::TxtCenter).back(), "10.5");
+    EXPECT_TRUE(outsidepolygons(*w->grc()));
     w->typePolarbutton->setChecked(true);
     EXPECT_EQ(count(*w->grc(), otype::Ellipse), 7);
     EXPECT_EQ(count(*w->grc(), otype::Line), 3);

@@ -715,6 +715,30 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
         h.drawntexts.push_back(n);
     }
     EXPECT_EQ(brokenwithin(h, {9}), std::set<int>{9});
+
+    // A mosaic: tiles under its columns' names. With nothing for a label
+    // to stand for, a column name left out with a note is a name left out;
+    // beside a point it may be that point's label, thinned with the note.
+    testgraph m(400, 300);
+    grcontext& k = *m;
+    plain(k);
+    addrec(k, 0, 4, 4, -4, 1, colBlack, false, false);
+    addrec(k, 5, 4, 9, -4, 1, colBlack, false, false);
+    addtxt(k, 0, 4.5, 1, colBlack, QStringLiteral("Aulacoseira granulata"), true);
+    addtxt(k, 5, 4.5, 1, colBlack, QStringLiteral("Navicula radiosa"), true);
+    k.drawnmarks = {mark(grmarkkind::Rectangle, QPolygonF(pxbox(0, 4, 4, -4)), true, 0),
+                    mark(grmarkkind::Rectangle, QPolygonF(pxbox(5, 4, 9, -4)), true, 1)};
+    grtextbox shown = text("Aulacoseira granulata", QRectF(px(0, 5), QSizeF(100, 12)), 2);
+    grtextbox leftout = text("1 label not shown", QRectF(60, 270, 100, 12));
+    leftout.role = grtextrole::Note;
+    k.drawntexts = {shown, leftout};
+    EXPECT_EQ(brokenwithin(k, {9}), std::set<int>{9}) << stelk::test::listfaults(figurefaults(k));
+    k.drawntexts.push_back(text("Navicula radiosa", QRectF(px(5, 5), QSizeF(80, 12)), 3));
+    EXPECT_TRUE(brokenwithin(k, {9}).empty()) << stelk::test::listfaults(figurefaults(k));
+    k.drawntexts.pop_back();
+    addsymbol(k, 7, 0, 1, QStringLiteral("Dot"), QString(), colBlack);
+    k.drawnmarks.push_back(mark(grmarkkind::Symbol, QPolygonF(pxbox(6.9, 0.1, 7.1, -0.1)), true, 4));
+    EXPECT_TRUE(brokenwithin(k, {9}).empty()) << stelk::test::listfaults(figurefaults(k));
 }
 
 namespace {

@@ -37,20 +37,11 @@ namespace {
 const std::set<std::string> breaks = {
     "Abundance distribution|Plot|PaintBox1|small|3",
     "Bubble plot [sites]||PaintBox1|small|7",
-    // Leader lines of slice names placed before the names beside another
-    // pie were shortened to their room, and now run through them.
-    "Pie chart [taxa]||PaintBox1|default|11",
-    "Pie chart||PaintBox1|default|11",
     "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|default|14",
     "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|small|14",
-    // The small chart under its ten-entry legend, and the chart of twenty
-    // taxa at both sizes, leave a ring's value no place clear of both its
-    // ring and the polygons.
-    "Radar chart||PaintBox1|small|11",
-    "Radar chart [taxa]||PaintBox1|default|11",
+    // The small chart of twenty taxa: the outer ring's side runs through
+    // the name at the end of a spoke.
     "Radar chart [taxa]||PaintBox1|small|11",
-    "Radar chart [taxa]||PaintBox1|default|2",
-    "Radar chart [taxa]||PaintBox1|small|2",
     // Thirty-odd names of 10 to 25 characters on a crowded score plot or
     // scatter at the window's own size: the placement (beside the point,
     // pushed, then led out by lines that cross no text and no other line)

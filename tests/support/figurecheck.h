@@ -493,10 +493,32 @@ inline bool hasletter(const QString& s) {
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
 }
 
+// Whether the recorded figure draws a mark a label can stand for: a
+// point, a bubble, a line, a curve or an arrow. A figure of tiles, bars,
+// slices and shapes only (a mosaic) has no points to label: its horizontal
+// texts are names (a mosaic's column names). Where the marks were not
+// recorded, every horizontal text may label a point.
+inline bool labelsmarks(const grcontext& g) {
+    if (g.drawnmarks.empty()) return true;
+    return std::any_of(g.drawnmarks.begin(), g.drawnmarks.end(), [](const grmarkbox& m) {
+        if (m.guide || m.legendentry > 0 || m.source < 0) return false;
+        switch (m.kind) {
+            case grmarkkind::Symbol:
+            case grmarkkind::Bubble:
+            case grmarkkind::Segment:
+            case grmarkkind::Arrow:
+            case grmarkkind::Errorbar:
+            case grmarkkind::Polyline: return true;
+            default: return false;
+        }
+    });
+}
+
 // A text object that names something rather than labels a point or shows
 // a value: turned names and edge labels, a title centred on its place
-// (a text in a box is a value), and on a graph whose window places its
-// labels itself, the names it ties to their place. Numbers are values.
+// (a text in a box is a value), on a graph whose window places its labels
+// itself the names it ties to their place, and the horizontal texts of a
+// graph that has no point to label. Numbers are values.
 inline bool namingobject(const grcontext& g, const grobject& o) {
     if (!hasletter(o.text)) return false;
     switch (o.otyp) {
@@ -505,7 +527,7 @@ inline bool namingobject(const grcontext& g, const grobject& o) {
         case otype::Rightlabel: return true;
         case otype::TxtCenter: return o.x2 == o.x1 && o.y2 == o.y1;
         case otype::Txt:
-        case otype::TxtRight: return g.fixedlabels;
+        case otype::TxtRight: return g.fixedlabels || !labelsmarks(g);
         default: return false;
     }
 }
