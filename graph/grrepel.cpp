@@ -127,6 +127,7 @@ public:
         if (!box.intersects(area_)) return;
         const int k = static_cast<int>(boxes_.size());
         boxes_.push_back({box, mark});
+        if (mark) sums_.clear();
         const auto [c0, r0, c1, r1] = span(box);
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) cells_[index(c, r)].push_back(k);
@@ -183,16 +184,36 @@ public:
                 const entry& e = boxes_[static_cast<std::size_t>(k)];
                 if (e.mark && QLineF(e.box.center(), own).length() <= 1.5) d = std::min(d, boxgap(ink, e.box));
             }
-        const auto [c0, r0, c1, r1] = span(ink.adjusted(-d, -d, d, d));
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c)
+        // The cells are looked at in rings around the box, nearest first,
+        // up to the ring no nearer mark can reach: a label led far from its
+        // point over a crowd of thousands looks at the marks around itself,
+        // not at every mark of the crowd.
+        const auto [c0, r0, c1, r1] = span(ink);
+        for (int t = 0;; ++t) {
+            if ((t - 1) * cell_ >= d) return false;
+            const int a0 = c0 - t, a1 = c1 + t, b0 = r0 - t, b1 = r1 + t;
+            const auto nearer = [&](int c, int r) {
                 for (int k : cells_[index(c, r)]) {
                     if (k < 0) continue;
                     const entry& e = boxes_[static_cast<std::size_t>(k)];
                     if (!e.mark || QLineF(e.box.center(), own).length() <= 1.5) continue;
                     if (boxgap(ink, e.box) < d) return true;
                 }
-        return false;
+                return false;
+            };
+            for (int r = std::max(b0, 0); r <= std::min(b1, rows_ - 1); ++r) {
+                // The first ring is the box's own cells; of the others, the
+                // first and last row whole and the two end columns between.
+                if (t == 0 || r == b0 || r == b1) {
+                    for (int c = std::max(a0, 0); c <= std::min(a1, cols_ - 1); ++c)
+                        if (nearer(c, r)) return true;
+                } else if ((a0 >= 0 && nearer(a0, r)) || (a1 < cols_ && nearer(a1, r))) {
+                    return true;
+                }
+            }
+            // This ring reached every edge of the grid: no cell is left.
+            if (a0 <= 0 && b0 <= 0 && a1 >= cols_ - 1 && b1 >= rows_ - 1) return false;
+        }
     }
 
     // Whether the box stands inside the area clear of every mark, text and
@@ -243,6 +264,27 @@ public:
         int count = 0;
         if (around) *around = QRectF(p, QSizeF(0, 0));
         const auto [c0, r0, c1, r1] = span(QRectF(p.x() - radius, p.y() - radius, 2 * radius, 2 * radius));
+        // Among tens of thousands of marks a label's surroundings hold
+        // thousands: their centre is then taken from the sums of the cells
+        // whose middle lies within the radius, where looking at every mark
+        // for every label would hold the window for most of a minute.
+        summarise();
+        long long within = 0;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) within += sums_[index(c, r)].count;
+        if (within > kExactCrowd) {
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) {
+                    const cellsum& e = sums_[index(c, r)];
+                    if (e.count == 0) continue;
+                    const QPointF middle(area_.left() + (c + 0.5) * cell_, area_.top() + (r + 0.5) * cell_);
+                    if (QLineF(middle, p).length() > radius) continue;
+                    sum += e.sum;
+                    count += e.count;
+                    if (around) *around = around->united(e.box);
+                }
+            return count > 0 ? sum / count : p;
+        }
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
                 for (int k : cells_[index(c, r)]) {
@@ -324,10 +366,31 @@ private:
         return {column(box.left()), row(box.top()), column(box.right()), row(box.bottom())};
     }
 
+    // The marks' centres of each cell, summed: their count, sum and box.
+    struct cellsum {
+        int count = 0;
+        QPointF sum;
+        QRectF box;
+    };
+    static constexpr long long kExactCrowd = 4096;
+    void summarise() const {
+        if (!sums_.empty()) return;
+        sums_.assign(cells_.size(), cellsum{});
+        for (const entry& e : boxes_) {
+            if (!e.mark) continue;
+            const QPointF m = e.box.center();
+            cellsum& c = sums_[cellat(m.x(), m.y())];
+            c.box = c.count == 0 ? QRectF(m, QSizeF(0, 0)) : c.box.united(QRectF(m, QSizeF(0, 0)));
+            ++c.count;
+            c.sum += m;
+        }
+    }
+
     QRectF area_;
     double cell_;
     int cols_, rows_;
     std::vector<std::vector<int>> cells_;
+    mutable std::vector<cellsum> sums_;
     std::vector<entry> boxes_;
     std::vector<segment> segments_;
 };
@@ -548,14 +611,14 @@ void repellabels(grcontext& g, QPainter& canvas) {
     const QFontMetricsF fm = canvas.device() ? QFontMetricsF(canvas.font(), canvas.device()) : QFontMetricsF(canvas.font());
     const double h = fm.height();
     // The plot area holds at most one label to each line-high square. Where
-    // the labels outnumber those squares sixteen times and more (tens of
-    // thousands of points), those past that many are left out unmeasured:
-    // at most a sixteenth of those tried could find a place anyway, and
-    // trying every one would hold the window for most of a minute.
+    // the labels outnumber those squares twice and more (thousands of
+    // points), those past that many are left out unmeasured, in their
+    // order: at most half of those tried could find a place anyway, and
+    // trying every one would hold the window for seconds to minutes.
     const double squares = std::max(1.0, (right - xm) * (bottom - ym) / (h * h));
     std::vector<std::size_t> untried;
-    if (g.repel > 0 && static_cast<double>(labels.size()) > 16 * squares) {
-        const auto tried = static_cast<std::ptrdiff_t>(16 * squares);
+    if (g.repel > 0 && static_cast<double>(labels.size()) > 2 * squares) {
+        const auto tried = static_cast<std::ptrdiff_t>(2 * squares);
         untried.assign(labels.begin() + tried, labels.end());
         labels.resize(static_cast<std::size_t>(tried));
     }
@@ -766,9 +829,10 @@ void repellabels(grcontext& g, QPainter& canvas) {
                 }
             }
         };
+        const bool rings = n <= static_cast<std::size_t>(repelleaderlabels);
         for (const bool points : {true, false})
             for (const std::size_t k : order)
-                if (!p.placed[k]) ringplace(k, points, false);
+                if (rings && !p.placed[k]) ringplace(k, points, false);
 
         // The grid of marks with the labels placed and their leader lines,
         // leaving out the labels `without`.
@@ -826,7 +890,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
         // lines that cross no other.
         for (const bool points : {true, false})
             for (const std::size_t k : order)
-                if (!p.placed[k]) ringplace(k, points, true);
+                if (rings && !p.placed[k]) ringplace(k, points, true);
         return p;
     };
 

@@ -58,6 +58,11 @@ inline constexpr int repelmaxlabels = 500;
 // orders; more search six lines out, once, so that a render of thousands
 // stays quick.
 inline constexpr int repelfarlabels = 200;
+// Beyond this many labels to place, a label that finds no place beside its
+// point or by the force is left out: leader lines over a crowd of
+// thousands would not read, and searching rings for each label over tens
+// of thousands of points would hold the window for most of a minute.
+inline constexpr int repelleaderlabels = 1000;
 // Up to this many labels, where the placement leaves some out, all their
 // places are searched together.
 inline constexpr int repelannealedlabels = 60;
