@@ -35,7 +35,10 @@ void analyselabels(double min, double max, int count, double tickfirst, double t
     for (int guard = 0; t < ticklast && guard <= count + 1; ++guard) {
         if (min <= t && t <= max) {
             double v = t;
-            if (std::fabs(t) < 1e-15) {
+            // A sum of steps that rounding leaves a hair off zero (a step
+            // of 14.999999999999998 from -75) is zero: read as a number it
+            // would ask every label for the decimals of its exponent.
+            if (std::fabs(t) < std::max(1e-15, std::fabs(tickstep) * 1e-9)) {
                 t = 0;
                 v = 0;
             }

@@ -32,6 +32,10 @@ TEST(GraphTicks, NicetickRows) {
         {0, 0.00001, 11, 0, 0.000001, 0.00001, 0, true, false},
         {-100000, 100000, 5, -100000, 50000, 100000, 0, false, true},  // plain labels follow "-1E05"
         {0, 2.5, 6, 0, 0.5, 2.5, 1, false, false},
+        // A step of 14.999999999999998 from -75 sums to 1e-14 where zero
+        // stands: the labels are whole numbers all the same.
+        {-59.52419006512908, 11.120488652894775, 7, -75, 15, 15, 0, false, false},
+        {-98.22558711631488, 77.28179084324925, 6, -150, 50, 100, 0, false, false},
     };
     for (const auto& c : cases) {
         const tickrow r = niceticks(c.min, c.max, c.count);
