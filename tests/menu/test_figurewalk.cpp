@@ -49,7 +49,6 @@ const std::set<std::string> breaks = {
     "Canonical correspondence (CCA) [sites]|Scatter plot|PaintBox1|default|10",
     "Correspondence (CA) [taxa]|Scatter plot|PaintBox1|default|10",
     "Principal components (PCA) [sites]|Scatter plot|PaintBox1|default|10",
-    "Redundancy Analysis (RDA) [sites]|Scatter plot|PaintBox1|default|10",
     "Ternary plot [sites]||PaintBox1|default|10",
     "XY graph [sites]||PaintBox1|default|10",
     "Ternary plot [sites]||PaintBox1|default|7",
