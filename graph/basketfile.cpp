@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "graph/grrender.h"
 #include "graph/grvaluestream.h"
 
 namespace stelk {
@@ -69,7 +70,7 @@ void writegraph(Tvaluewriter& w, const grcontext& g) {
         w.writedouble(v);
     for (std::int32_t v : {g.M, g.vertfontrotation, g.mintick, g.mintick2, g.penwidth, g.colorscheme})
         w.writeinteger(v);
-    w.writesingle(g.fontsize);
+    w.writesingle(askedfontsize(g));
     for (bool v : {g.xlabels, g.grid, g.axes, g.centerAx, g.colors, g.polargrid, g.colorscale, g.ternary, g.legend,
                    g.absolutey, g.negativey, g.pointsymbols, g.filledpoly, g.frame, g.blue, g.nohorizaxis,
                    g.doublescale, g.flipaxes, g.svg})

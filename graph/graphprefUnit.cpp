@@ -458,12 +458,14 @@ void TgraphprefForm::init() {
         fi = 0;
     }
     TMSFNCFontNamePicker1->setCurrentIndex(fi);
-    int si = TMSFNCFontSizePicker1->findData(double(g.fontsize));
+    // The size asked for, not a smaller one a render chose to keep names.
+    const float asked = askedfontsize(g);
+    int si = TMSFNCFontSizePicker1->findData(double(asked));
     if (si < 0) {
         int at = 0;
-        while (at < TMSFNCFontSizePicker1->count() && TMSFNCFontSizePicker1->itemData(at).toDouble() < g.fontsize)
+        while (at < TMSFNCFontSizePicker1->count() && TMSFNCFontSizePicker1->itemData(at).toDouble() < asked)
             ++at;
-        TMSFNCFontSizePicker1->insertItem(at, sizetext(g.fontsize), double(g.fontsize));
+        TMSFNCFontSizePicker1->insertItem(at, sizetext(asked), double(asked));
         si = at;
     }
     TMSFNCFontSizePicker1->setCurrentIndex(si);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graph/grlayout.h"
+#include "graph/grrender.h"
 #include "graph/grvaluestream.h"
 
 namespace stelk {
@@ -26,7 +27,8 @@ Tgraphsettings graphsettingsof(const grcontext& g, double boxheight, double boxw
     s.penwidth = g.penwidth;
     s.colorscheme = g.colorscheme;
     s.discretecolorscheme = g.discretecolorscheme;
-    s.fontsize = g.fontsize;
+    // The size asked for, not a smaller one a render chose to keep names.
+    s.fontsize = askedfontsize(g);
     s.grid = g.grid;
     s.axes = g.axes;
     s.centerAx = g.centerAx;

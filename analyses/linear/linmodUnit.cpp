@@ -446,7 +446,9 @@ void TlinmodForm::compute() {
             accum = std::move(run->accum);
             showfits(*run, opt);
         },
-        {RMAButton, zeroCheck, loglogCheck});
+        // Every method is held while a fit runs: a method chosen meanwhile
+        // would be shown over the results of the one computing.
+        {OLSButton, RMAButton, MAButton, RobustButton, praisButton, zeroCheck, loglogCheck});
 }
 
 void TlinmodForm::showfits(const LinmodRun& run, const LinmodOptions& opt) {

@@ -164,28 +164,32 @@ std::vector<GesdStep> gesdsteps(const OutlierSample& s) {
     std::vector<int> order(s.x.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return s.x[a] < s.x[b] || (s.x[a] == s.x[b] && a < b); });
-    const double shift = meansd(s.x).mean;
+    double shift = meansd(s.x).mean;
     double s1 = 0, s2 = 0;
     for (double v : s.x) {
         s1 += v - shift;
         s2 += (v - shift) * (v - shift);
     }
     // The values left are order[lo..hi] without those taken from the run
-    // of equal largest values, which starts at hirun; its next value is the
-    // first in the sample's order.
+    // of equal largest values; its next value, at hirun, is the first in the
+    // sample's order.
     int lo = 0, hi = N - 1;
     const auto runstart = [&](int top) {
         int r = top;
         while (r > lo && s.x[order[r - 1]] == s.x[order[top]]) --r;
         return r;
     };
-    int hirun = runstart(hi);
+    // The run starts at runfirst; hirun is its first value not yet taken.
+    int runfirst = runstart(hi), hirun = runfirst;
     std::vector<GesdStep> steps;
     int last = 0;
     for (int i = 1; i <= k; ++i) {
         const int n = N - i + 1;
         const double mean = shift + s1 / n;
-        const double sd = std::sqrt(std::max(0.0, s2 - s1 * s1 / n) / (n - 1));
+        // All the values left equal have no spread and no outlier (the
+        // sums could leave a hair of either sign there).
+        const bool alike = s.x[order[lo]] == s.x[order[hi]];
+        const double sd = alike ? 0 : std::sqrt(std::max(0.0, s2 - s1 * s1 / n) / (n - 1));
         const int low = order[lo], high = order[hirun];
         const double dlow = std::fabs(s.x[low] - mean), dhigh = std::fabs(s.x[high] - mean);
         // The first farthest in the sample's order (the ends are one value
@@ -194,25 +198,50 @@ std::vector<GesdStep> gesdsteps(const OutlierSample& s) {
         const int j = takelow ? low : high;
         GesdStep st;
         st.index = j;
-        st.R = std::fabs(s.x[j] - mean) / sd;
+        st.R = alike ? 0 : std::fabs(s.x[j] - mean) / sd;
         double t = 0;
         tquantile(0.05 / (2.0 * n), n - 2.0, t);
         st.Rcrit = ((n - 1) / std::sqrt(static_cast<double>(n))) * std::sqrt(t * t / (n - 2 + t * t));
         st.significant = st.R > st.Rcrit;
         if (st.significant) last = i;
         steps.push_back(st);
-        s1 -= s.x[j] - shift;
-        s2 -= (s.x[j] - shift) * (s.x[j] - shift);
+        // A value that held most of the squares is not taken out of the
+        // sums but the sums are made again over the values left: taking
+        // out a far outlier would leave rounding as large as the spread of
+        // the rest. This happens a few times at most.
+        const double dj = s.x[j] - shift;
+        const bool remake = dj * dj > 0.5 * s2;
+        s1 -= dj;
+        s2 -= dj * dj;
         if (takelow) {
             ++lo;
         } else if (hirun < hi) {
             ++hirun;
         } else {
-            hi = hirun - 1;
-            hirun = runstart(hi);
+            // The run is all taken: the next largest values form the next.
+            hi = runfirst - 1;
+            runfirst = hirun = runstart(hi);
         }
         // The low end may have reached the run of the largest values.
+        runfirst = std::max(runfirst, lo);
         hirun = std::max(hirun, lo);
+        if (remake) {
+            // The values left: order[lo..hi] less the first ones of the run
+            // of equal largest values that were taken (those before hirun),
+            // about their own mean.
+            const auto add = [&](const auto& f) {
+                for (int q = lo; q < runfirst; ++q) f(s.x[order[q]]);
+                for (int q = hirun; q <= hi; ++q) f(s.x[order[q]]);
+            };
+            double total = 0;
+            add([&](double v) { total += v; });
+            shift = n > 1 ? total / (n - 1) : 0;
+            s1 = s2 = 0;
+            add([&](double v) {
+                s1 += v - shift;
+                s2 += (v - shift) * (v - shift);
+            });
+        }
     }
     for (int i = 0; i < last; ++i) steps[i].outlier = true;
     return steps;

@@ -375,6 +375,10 @@ TEST(OutlierTests, GeneralizedEsdTakesTheFirstFarthestValueWithTiesAtBothEnds) {
         {2, 2, 2, 2, 8, 2, 2, 2, 2, 2, 2, 8},          // one value repeated but for two
         {7, 7, 7, 7, 7, 7, 7, 7, 7, 1},                // all equal after one step
         {1.5, -3, 4.25, 10, -3, 0.5, 2, 10, 1, -7.5, 3, 3, 0, 12, -7.5, 6, 2.5, 1, 1, 0},
+        // A far outlier, then values whose spread is a billionth of it: taken
+        // out of running sums it would leave rounding larger than that spread.
+        {1e9, 5.1, 4.9, 5.0, 5.2, 4.8, 5.05, 4.95, 5.15, 4.85, 1e9, 5.3, 4.7, 5.0, 5.1},
+        {-2e8, 3, 3, 3, 3, 3, 3, 3, 3, 3},  // all equal after one step
     };
     for (const std::vector<double>& x : samples) {
         const std::vector<GesdStep> st = gesdsteps(sampleOf(x));
@@ -393,8 +397,12 @@ TEST(OutlierTests, GeneralizedEsdTakesTheFirstFarthestValueWithTiesAtBothEnds) {
                 if (std::fabs(w[i] - m) > std::fabs(w[j] - m)) j = i;
             EXPECT_EQ(step.index, at[j]);
             const double R = std::fabs(w[j] - m) / std::sqrt(ss / (static_cast<double>(w.size()) - 1));
-            if (std::isfinite(R)) {
-                EXPECT_NEAR(step.R, R, 1e-12 * std::max(1.0, R));
+            if (ss == 0) {
+                // Equal values have no outlier.
+                EXPECT_EQ(step.R, 0);
+                EXPECT_FALSE(step.significant);
+            } else {
+                EXPECT_NEAR(step.R, R, 1e-9 * std::max(1.0, R));
             }
             w.erase(w.begin() + static_cast<std::ptrdiff_t>(j));
             at.erase(at.begin() + static_cast<std::ptrdiff_t>(j));

@@ -494,9 +494,6 @@ TEST_F(FilesTest, ALineTooLongForAnySheetIsRefusedAtImport) {
     importWith({&TimportfileForm::commaRadio});
     EXPECT_EQ(dialogs().texts(), QStringList{"The file is too large for the data sheet. One of its lines holds more "
                                              "than the 1,000,000 columns a sheet holds."});
-    // The path follows the file offered to the import; the sheet does not.
-    form->PathName = before.path;
-    form->setWindowTitle(before.title);
     before.expectSame(*form, f);
 }
 
@@ -793,8 +790,6 @@ TEST_F(FilesTest, StopWhileOpeningImportingOrSavingLeavesEverythingAsItWas) {
         before.expectSame(*form, "open");
 
         EXPECT_FALSE(form->openfile(fixture("import_comma.txt")));
-        form->PathName = before.path;
-        form->setWindowTitle(before.title);
         importWith({&TimportfileForm::commaRadio});
         EXPECT_EQ(stop.clicks, 2);
         before.expectSame(*form, "import");

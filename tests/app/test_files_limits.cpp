@@ -176,9 +176,6 @@ TEST_F(SizeLimitTest, TheTextImportRefusesATableBeyondTheSheetOnceItPassesTheLim
     flushDeletes();
     // The first field of a line is its row's name.
     EXPECT_EQ(shown(), beyond("at least 1 row and 4,999 columns", "20,012"));
-    // The path follows the file offered to the import; the sheet does not.
-    form->PathName = before.path;
-    form->setWindowTitle(before.title);
     before.expectSame(*form, path);
 }
 

@@ -21,6 +21,7 @@
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grrender.h"
+#include "graph/grsettingsfile.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
 #include "graph/grtexts.h"
@@ -826,6 +827,8 @@ TEST(GraphLayout, NamesWithoutRoomAreDrawnSmallerDownToSevenPoints) {
     addtxtcenter(g, 200 + apart / 2, 50, 1, colBlack, b, true);
     ASSERT_TRUE(drawgraph(g));
     ASSERT_LT(g.fontsize, 11);
+    // A settings file written meanwhile keeps the size asked for.
+    EXPECT_EQ(graphsettingsof(g, 100, 400).fontsize, 11);
     g.grobjects[1].x1 = g.grobjects[1].x2 = g.grobjects[1].x1r = 350;
     ASSERT_TRUE(drawgraph(g));
     EXPECT_EQ(g.fontsize, 11);
