@@ -26,6 +26,7 @@
 #include "menu/menuTable.h"
 #include "support/figureexport.h"
 #include "support/figurewalk.h"
+#include "support/modalwatch.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -101,6 +102,9 @@ TEST_P(FigureWalk, EveryGraphWindowReadsAsAFinishedFigure) {
                 const char* name = run.name.c_str();
                 mine.insert(run.name);
                 SCOPED_TRACE(run.name);
+                // A modal window outside the dialog layer would hold the
+                // walk until its time limit: it is dismissed and fails it.
+                ModalWatch watch;
                 for (QWidget* win : openfigurewindow(form, run.window, fixtures)) {
                     const bool boxes = !win->findChildren<grpaintbox*>().isEmpty();
                     const bool drawn = visitbothsizes(win, [&](const Tfigureview& v, const char* size) {
@@ -119,6 +123,7 @@ TEST_P(FigureWalk, EveryGraphWindowReadsAsAFinishedFigure) {
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 }
                 dialogs().clear();
+                EXPECT_TRUE(watch.blocked.isEmpty()) << "a modal window would block: " << watch.blocked.join(", ").toStdString();
             }
         }
     }

@@ -35,6 +35,7 @@
 #include "support/commandrun.h"
 #include "support/figurecheck.h"
 #include "support/layoutcheck.h"
+#include "support/modalwatch.h"
 #include "support/sweeplayouts.h"
 #include "support/testdialogs.h"
 
@@ -124,6 +125,9 @@ TEST_P(LayoutWalk, EveryWindowShowsItsControlsWholeAtItsSizeAndLarger) {
             if (layout.prepare) layout.prepare(form);
             typedanswers.assign(layout.answers.begin(), layout.answers.end());
             openfile = layout.openfile;
+            // A modal window outside the dialog layer would hold the walk
+            // until its time limit: it is dismissed and fails the walk.
+            ModalWatch watch;
             // A window may close another it opened (a dialog its own).
             std::vector<QPointer<QWidget>> opened;
             for (QWidget* w : runcommand(r.caption)) opened.emplace_back(w);
@@ -160,6 +164,7 @@ TEST_P(LayoutWalk, EveryWindowShowsItsControlsWholeAtItsSizeAndLarger) {
                 if (w) w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             dialogs().clear();
+            EXPECT_TRUE(watch.blocked.isEmpty()) << r.caption << ": a modal window would block: " << watch.blocked.join(", ").toStdString();
         }
     }
     qunsetenv("STELK_MANUAL_URL");

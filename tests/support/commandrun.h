@@ -4,10 +4,13 @@
 // for, and what the windows it opened show.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSet>
+#include <QStringList>
 #include <QWidget>
 #include <cstring>
 #include <stdexcept>
@@ -62,17 +65,29 @@ inline QSet<QWidget*> shownwindows() {
     return out;
 }
 
-// Waits (letting the event loop run) until no analysis window computes,
-// or a minute has passed.
-inline void waitallidle() {
+// Waits (letting the event loop run) until no analysis window computes.
+// Work on the small tables of these tests ends in seconds; a window still
+// busy after a minute (ten under the sanitizers) fails the test by name
+// instead of letting the next step read half-made results.
+inline bool waitallidle() {
+#ifdef STELK_SANITIZED
+    constexpr qint64 limit = 600000;
+#else
+    constexpr qint64 limit = 60000;
+#endif
     QElapsedTimer t;
     t.start();
     auto busy = [] {
+        QStringList titles;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<TanalysisForm*>(w); f && f->processing) return true;
-        return false;
+            if (auto* f = qobject_cast<TanalysisForm*>(w); f && f->processing) titles << f->windowTitle();
+        return titles;
     };
-    while (busy() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!busy().isEmpty() && t.elapsed() < limit) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QStringList still = busy();
+    if (still.isEmpty()) return true;
+    ADD_FAILURE() << "still computing after " << limit / 1000 << " s: " << still.join(", ").toStdString();
+    return false;
 }
 
 // Runs the command of the menu row with this caption and waits for its
