@@ -70,6 +70,7 @@ void EfaShapes::draw(grpaintbox* box, const Tprocedure& replot, const TarrayD& s
 void setoutlinegraph(grcontext& g) {
     g.axes = false;
     g.filledpoly = true;
+    g.keepaspect = true;
 }
 
 void plotefaoutline(grcontext& g, int H, const EfaOutline& o) {

@@ -53,7 +53,7 @@ struct EfaShapes {
 };
 
 // The flags of an outline graph, set when it is made: no axes, polygons
-// filled.
+// filled, one world unit as many pixels across as up.
 void setoutlinegraph(grcontext& g);
 
 // Adds the outline of harmonics 1..H of o to g, which the caller has begun

@@ -1,5 +1,7 @@
 #include "analyses/morphometrics/outlineplot.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "graph/grpaintbox.h"
@@ -27,15 +29,27 @@ void addoutlinepolygon(grcontext& g, const TarrayD& x, const TarrayD& y, int n) 
 
 void equalworldspans(grcontext& g) {
     autoscale(g, true, true);
-    const double wx = g.xscaleend - g.xscalestart, wy = g.yscaleend - g.yscalestart;
-    if (wx < wy) {
-        const double c = (g.xscalestart + g.xscaleend) / 2;
-        g.xscalestart = c - wy / 2;
-        g.xscaleend = c + wy / 2;
-    } else if (wy < wx) {
-        const double c = (g.yscalestart + g.yscaleend) / 2;
-        g.yscalestart = c - wx / 2;
-        g.yscaleend = c + wx / 2;
+    // The shapes' own extent, not the rounded range of an axis (there is
+    // none): the outline stands in the middle with a little room around it.
+    double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+    for (const grobject& o : g.grobjects) {
+        if (o.otyp != otype::Polygon || !o.pointlistx || !o.pointlisty) continue;
+        const std::size_t n = std::min(o.pointlistx->size(), o.pointlisty->size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = (*o.pointlistx)[i], y = (*o.pointlisty)[i];
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    }
+    if (x0 <= x1 && y0 <= y1) {
+        const double span = std::max(x1 - x0, y1 - y0) * 1.1;
+        if (span > 0 && std::isfinite(span)) {
+            const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+            g.xscalestart = cx - span / 2;
+            g.xscaleend = cx + span / 2;
+            g.yscalestart = cy - span / 2;
+            g.yscaleend = cy + span / 2;
+        }
     }
     setscale(g);
 }
@@ -46,6 +60,9 @@ void plotoutline(grpaintbox* box, Tprocedure replot, const TarrayD& x, const Tar
     if (fresh) {
         g.axes = false;
         g.filledpoly = true;
+        // One world unit as many pixels across as up: the shape's
+        // proportions are its own whatever the box's shape.
+        g.keepaspect = true;
     }
     setscale(g);
     g.title = title;

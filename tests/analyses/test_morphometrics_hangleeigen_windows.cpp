@@ -21,6 +21,7 @@
 #include "app/openform.h"
 #include "graph/grpaintbox.h"
 #include "morphfixture.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -70,6 +71,31 @@ protected:
         for (const grobject& o : box->grc()->grobjects)
             if (o.otyp == otype::Polygon) return &o;
         return nullptr;
+    }
+    // The outline as drawn: its polygon has the shape's own proportions
+    // on screen, whatever the box's shape, and stands whole in the middle
+    // of the plot area with room around it.
+    static void expectdrawnwhole(grpaintbox* box) {
+        const grobject* p = polygon(box);
+        ASSERT_NE(p, nullptr);
+        double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+        for (std::size_t i = 0; i < p->pointcount(); ++i) {
+            x0 = std::min(x0, (*p->pointlistx)[i]), x1 = std::max(x1, (*p->pointlistx)[i]);
+            y0 = std::min(y0, (*p->pointlisty)[i]), y1 = std::max(y1, (*p->pointlisty)[i]);
+        }
+        grcontext& g = *box->grc();
+        // A square box would hide stretched proportions.
+        ASSERT_GT(std::fabs(double(g.bitmap->width()) / g.bitmap->height() - 1), 0.1);
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        const grmarkbox* m = nullptr;
+        for (const grmarkbox& k : g.drawnmarks)
+            if (k.kind == grmarkkind::Polygon) m = &k;
+        ASSERT_NE(m, nullptr);
+        const QRectF b = m->box, area = stelk::test::figure::plotrect(g);
+        EXPECT_NEAR(b.width() / b.height(), (x1 - x0) / (y1 - y0), 0.02 * (x1 - x0) / (y1 - y0));
+        EXPECT_TRUE(area.adjusted(3, 3, -3, -3).contains(b)) << stelk::test::figure::where(b) << " in " << stelk::test::figure::where(area);
+        EXPECT_NEAR(b.center().x(), area.center().x(), 2);
+        EXPECT_NEAR(b.center().y(), area.center().y(), 2);
     }
 };
 
@@ -146,6 +172,7 @@ TEST_F(OutlineWindows, HangleTableShapesAndCopy) {
     EXPECT_EQ(g.title, "Shape 1");
     EXPECT_FALSE(g.axes);
     EXPECT_DOUBLE_EQ(g.xscaleend - g.xscalestart, g.yscaleend - g.yscalestart);
+    expectdrawnwhole(w->PaintBox1);
     // One mode is frequency 2 alone: the shape repeats every half turn.
     w->shapeCombo->setCurrentIndex(2);
     w->modeSpin->setValue(1);
@@ -288,6 +315,7 @@ TEST_F(OutlineWindows, EigenshapesTabsListsAndCopy) {
     for (int i = 1; i <= r.Nang; i += 5) EXPECT_EQ((*p->pointlisty)[static_cast<std::size_t>(i - 1)], y[i]) << i;
     const grcontext& d = *w->PaintBox2->grc();
     EXPECT_DOUBLE_EQ(d.xscaleend - d.xscalestart, d.yscaleend - d.yscalestart);
+    expectdrawnwhole(w->PaintBox2);
     const grcontext& scree = *w->PaintBox3->grc();
     EXPECT_EQ(scree.xscaleend, 6);
 
