@@ -196,6 +196,7 @@ bool TanalysisForm::runbusy(const std::function<void(const BusyProgress&)>& work
     try {
         progress(0);
         work(progress);
+        regrow();
         return true;
     } catch (const ComputationStopped&) {
     } catch (const std::exception& e) {
@@ -234,8 +235,10 @@ void TanalysisForm::startbackground(std::function<void(const BusyProgress&)> wor
             if (*stopped || closing_) return;
             if (!error.isEmpty())
                 showError(error);
-            else if (finish)
+            else if (finish) {
                 finish();
+                regrow();
+            }
         });
 }
 
@@ -270,6 +273,12 @@ void TanalysisForm::fitstartsize() {
     const QSize wanted = size().expandedTo(sizeHint().boundedTo(room));
     if (wanted != size()) resize(wanted);
     ownsize_ = size();
+}
+
+void TanalysisForm::regrow() {
+    // A size the user chose is left alone.
+    if (!isVisible() || ownsize_.isEmpty() || size() != ownsize_) return;
+    fitstartsize();
 }
 
 void TanalysisForm::closeEvent(QCloseEvent* e) {

@@ -113,6 +113,10 @@ protected:
 
 private:
     void fitstartsize();
+    // After a computation has shown its results: a window still at its own
+    // size grows (as at its first showing) where the results ask for more
+    // room, as a report that asks for its table's width does.
+    void regrow();
 
     QString helppage_;
     QVBoxLayout* content_ = nullptr;

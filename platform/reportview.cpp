@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -249,6 +250,18 @@ double cellWidth(const Cell& cell, const QFont& font) {
 void TreportView::setReport(const QString& markup) {
     markup_ = markup;
     render();
+    if (fitcontent_) updateGeometry();
+}
+
+void TreportView::fitcontent(bool on) {
+    fitcontent_ = on;
+    updateGeometry();
+}
+
+QSize TreportView::sizeHint() const {
+    QSize s = QTextBrowser::sizeHint();
+    if (fitcontent_) s.setWidth(std::max(s.width(), std::min(contentwidth() + verticalScrollBar()->sizeHint().width(), 900)));
+    return s;
 }
 
 int TreportView::contentwidth() const {

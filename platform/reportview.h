@@ -32,6 +32,12 @@ public:
     const QString& report() const { return markup_; }
     // The width the view needs to show its report without cutting a line.
     int contentwidth() const;
+    // Asks the layout for the width its report needs (up to a usual
+    // screen's share), so that a window shown with its report shows it
+    // whole; off by default, as most reports stand beside a graph that
+    // takes the room.
+    void fitcontent(bool on);
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent* e) override;
@@ -40,6 +46,7 @@ private:
     void render();
 
     QString markup_;
+    bool fitcontent_ = false;
 };
 
 // A plain text (a column name, a typed value, a message) ready to stand in

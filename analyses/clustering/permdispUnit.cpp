@@ -139,6 +139,9 @@ TpermdispForm::TpermdispForm(QWidget* owner)
     ph->addWidget(graphsetButton, 0, Qt::AlignLeft);
     addgraphtab(plot, PaintBox1, "Box plot");
 
+    // The table of the test shows whole: the window grows to it once
+    // computed, as long as the user has not sized it.
+    TMSFNCHTMLText1->fitcontent(true);
     connect(recomputeButton, &QPushButton::clicked, this, &TpermdispForm::compute);
     connect(graphsetButton, &QPushButton::clicked, this, [this] {
         if (PaintBox1->grc()) PaintBox1->showsettings();

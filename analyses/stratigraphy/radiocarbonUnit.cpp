@@ -123,6 +123,9 @@ TradiocarbonForm::TradiocarbonForm(QWidget* owner)
     top->addWidget(computeButton);
     refText = new TreportView;
     refText->setObjectName("refText");
+    // The citation is prose: it wraps at the view's width (reports
+    // otherwise keep their lines whole).
+    refText->setLineWrapMode(QTextEdit::WidgetWidth);
     refText->setWordWrapMode(QTextOption::WordWrap);
     refText->setFrameShape(QFrame::NoFrame);
     top->addWidget(refText, 1);

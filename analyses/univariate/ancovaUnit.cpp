@@ -175,6 +175,8 @@ TancovaForm::TancovaForm(QWidget* owner) : TanalysisForm(owner, "One-way ANCOVA"
     TabControl1->setObjectName("TabControl1");
     ancova_HTMLText = new TreportView;
     ancova_HTMLText->setObjectName("ancova_HTMLText");
+    // The table of the test, filled before the window shows, shows whole.
+    ancova_HTMLText->fitcontent(true);
     ancova_HTMLText->setReport("Computing ...");
     TabControl1->addTab(ancova_HTMLText, "One-way ANCOVA");
 

@@ -136,6 +136,8 @@ TtwowaymeansForm::TtwowaymeansForm(QWidget* owner, const QString& caption, const
 
     anova_HTMLText = new TreportView;
     anova_HTMLText->setObjectName("anova_HTMLText");
+    // The table of the test shows whole.
+    anova_HTMLText->fitcontent(true);
     anova_HTMLText->setReport("Computing ...");
     TabControl1->addTab(anova_HTMLText, "Two-way ANOVA");
 

@@ -263,7 +263,9 @@ TEST_F(LandmarkWindows, LandmarkRegression) {
         w->execute();
         EXPECT_EQ(dialogs().texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
         EXPECT_EQ(w->isVisible(), c.message.isEmpty());
-        if (c.message.isEmpty()) EXPECT_EQ(w->N, 5);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(w->N, 5);
+        }
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -258,3 +258,25 @@ TEST(LayoutCheck, FindsWhatASqueezedColumnHidesAndPassesAColumnWithItsRoom) {
         EXPECT_EQ(found, c.faulty) << describe(layoutfaults(&window));
     }
 }
+
+// A report whose table is wider than its view hides a column: a fault,
+// and none once the view has the room (or the report fits).
+TEST(LayoutCheck, FindsAReportWiderThanItsView) {
+    for (const int width : {220, 0}) {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* report = new TreportView;
+        report->setObjectName("report");
+        report->setReport("<b>Test</b><br>Between groups:\t0.163066\t1\t0.163066\t0.06255\t0.805<br>");
+        row->addWidget(report);
+        if (width)
+            report->setFixedWidth(width);
+        else
+            report->fitcontent(true);
+        window.show();
+        resizewindow(&window, window.sizeHint());
+        std::set<std::string> found;
+        for (const layoutfault& f : layoutfaults(&window)) found.insert(f.control.substr(0, f.control.find(' ')));
+        EXPECT_EQ(found, width ? std::set<std::string>{"report"} : std::set<std::string>{}) << width << ": " << describe(layoutfaults(&window));
+    }
+}

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "graph/grpaintbox.h"
+#include "platform/reportview.h"
 #include "platform/viewport3d.h"
 
 namespace stelk::test {
@@ -263,6 +264,15 @@ inline std::vector<layoutfault> layoutfaults(QWidget* window) {
         if (measured && needs > room) fault(w, text, narrower(room, needs));
         if (const std::string cut = clippedby(w, window); !cut.empty()) fault(w, text, cut);
     }
+    // A report's lines are its table's rows: one wider than its view hides
+    // a column of the results.
+    for (TreportView* r : window->findChildren<TreportView*>())
+        if (r->window() == window && r->isVisible()) {
+            const int needs = r->contentwidth() - 2 * r->frameWidth() - 4, room = r->viewport()->width();
+            if (needs > room)
+                fault(r, r->toPlainText().section(QLatin1Char('\n'), 0, 0),
+                      "report lines " + std::to_string(needs) + " px wide in " + std::to_string(room) + " px");
+        }
     for (QScrollArea* a : window->findChildren<QScrollArea*>())
         if (a->window() == window && a->isVisible() && optionscolumn(a) && a->horizontalScrollBar()->isVisible())
             fault(a, QString(), "options column scrolls sideways: " + std::to_string(a->viewport()->width()) +
