@@ -17,6 +17,7 @@
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
+#include "graph/grtexts.h"
 
 namespace stelk {
 
@@ -506,7 +507,8 @@ std::vector<QRectF> fixedtexts(const grcontext& g, const QFontMetricsF& fm) {
         double x = o.x1, y = o.y1;
         topixel(g, x, y);
         const double tw = fm.horizontalAdvance(o.text);
-        out.emplace_back(o.otyp == otype::TxtCenter ? x - tw / 2 : x - tw, y - th / 2, tw, th);
+        const QPointF off = outwardoffset(o, tw, th);
+        out.emplace_back((o.otyp == otype::TxtCenter ? x - tw / 2 : x - tw) + off.x(), y - th / 2 + off.y(), tw, th);
     }
     return out;
 }

@@ -15,6 +15,7 @@
 #include "graph/grprefwindow.h"
 #include "graph/grrepel.h"
 #include "graph/grsymbols.h"
+#include "graph/grtexts.h"
 
 namespace stelk {
 
@@ -306,6 +307,18 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
             const double w = fm->horizontalAdvance(o.text) / 2, h = fm->height();
             xtexts.push_back({x, w, w});
             ytexts.push_back({y, h, h});
+            continue;
+        }
+        // A name set outward of its point reaches from it as its offset
+        // and its size take it.
+        if (o.otyp == otype::TxtCenter && o.pin != 0 && fm && o.visible && !o.text.trimmed().isEmpty()) {
+            const double x = o.x1, y = o.y1;
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            const double w = fm->horizontalAdvance(o.text), h = fm->height();
+            const QPointF off = outwardoffset(o, w, h);
+            const double left = std::max(0.0, w / 2 - off.x()), right = std::max(0.0, off.x() + w / 2);
+            xtexts.push_back(g.reversex ? reachmark{x, right, left} : reachmark{x, left, right});
+            ytexts.push_back({y, std::max(0.0, off.y() + h / 2), std::max(0.0, h / 2 - off.y())});
             continue;
         }
         if ((o.otyp == otype::Txt || o.otyp == otype::TxtRight) && g.fixedlabels && fm && o.visible && naming(o)) {

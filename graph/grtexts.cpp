@@ -177,6 +177,14 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     topixel(g, x, y);
     const QFontMetricsF fm = metrics(canvas);
     const double h = fm.height(), Hc = g.bitmap->height();
+    // A name set outward of its point stands where its whole width puts
+    // it; shortened, it keeps that centre and so stays as clear.
+    const bool outward = a == anchor::middle && o.pin != 0;
+    if (outward) {
+        const QPointF off = outwardoffset(o, fm.horizontalAdvance(o.text), h);
+        x += off.x();
+        y += off.y();
+    }
     // Where the text stands: its left edge and its ink.
     auto leftof = [&](const QString& t) {
         const double w = fm.horizontalAdvance(t);
@@ -211,7 +219,7 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     // its ring, a grid's value on its line) moves just off it, to the
     // nearest side where its ink meets no such line and no mark of the
     // data, and it fits.
-    if (a == anchor::middle && o.x2 == o.x1 && o.y2 == o.y1) {
+    if (a == anchor::middle && !outward && o.x2 == o.x1 && o.y2 == o.y1) {
         const std::vector<QLineF> guides = guidesegments(g, fm);
         auto crossed = [&] {
             const QRectF ink = inkof(o.text).boundingRect().adjusted(-1, -1, 1, 1);
@@ -356,6 +364,25 @@ void addtxtright(grcontext& g, double x, double y, int tag, TColor colour, const
 }
 void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible) {
     addtextkind(g, otype::TxtCenter, x, y, tag, colour, text, visible);
+}
+
+void addtxtoutward(grcontext& g, double x, double y, double angle, int tag, TColor colour, const QString& text) {
+    if (!std::isfinite(angle)) return;
+    addtextkind(g, otype::TxtCenter, x, y, tag, colour, text, true);
+    g.grobjects.back().pin = 1;
+    g.grobjects.back().a1 = angle;
+}
+
+QPointF outwardoffset(const grobject& o, double w, double h) {
+    if (o.otyp != otype::TxtCenter || o.pin == 0 || !std::isfinite(o.a1)) return {};
+    // The corner of the box nearest the centre stands a few pixels out
+    // along the direction: the whole box then lies beyond the line across
+    // it. A name straight above, below or beside its point is centred on
+    // the direction.
+    constexpr double gap = 3;
+    const double c = std::cos(o.a1), s = std::sin(o.a1);
+    auto side = [](double v) { return std::fabs(v) < 1e-9 ? 0.0 : v > 0 ? 1.0 : -1.0; };
+    return {gap * c + w / 2 * side(c), -(gap * s + h / 2 * side(s))};
 }
 
 void addtxtin(grcontext& g, double left, double bottom, double right, double top, int tag, TColor colour,

@@ -5,6 +5,7 @@
 // after the axes). rotatedtext is shared with the axes.
 #pragma once
 
+#include <QPointF>
 #include <QString>
 
 #include "graph/grcontext.h"
@@ -17,6 +18,17 @@ namespace stelk {
 void addtxt(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
 void addtxtright(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
 void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, const QString& text, bool visible);
+// A name that stands beyond its point, outward in the direction `angle`
+// (radians counter-clockwise from the x axis, on a graph of equal scales):
+// the name at the end of a spoke or beside a round grid. Its box stands,
+// by the corner nearest the centre, a little beyond the line through the
+// point across that direction (centred on it straight above, below or
+// beside the point), so that nothing within the circle through the point
+// (the spokes, the rings, the grid) reaches the name at any size.
+void addtxtoutward(grcontext& g, double x, double y, double angle, int tag, TColor colour, const QString& text);
+// The pixels (y down) by which the centre of such a text, w by h pixels,
+// lies off its point; none for other texts.
+QPointF outwardoffset(const grobject& o, double w, double h);
 // A value centred in the box (left, bottom)-(right, top), a tile it
 // stands in: drawn only where it fits wholly inside (a centred text whose
 // x2, y2 hold the box's corner), else counted in the graph's note.

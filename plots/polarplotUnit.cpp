@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -150,7 +151,12 @@ void TpolarplotForm::columnsplot() {
 
     // Without a radius other than 0 the grid keeps a unit range.
     if (!(R > 0)) R = 1;
-    auto label = [&](double x, double y, const QString& text) { addtxtcenter(g, x, y, 2, colBlack, text, true); };
+    // An angle's name stands beyond the outer ring where its direction
+    // meets it, clear of the ring and of the grid's spokes.
+    auto label = [&](double degrees, const QString& text) {
+        const double a = (geo ? 90 - degrees : degrees) * std::numbers::pi / 180;
+        addtxtoutward(g, R * std::cos(a), R * std::sin(a), a, 2, colBlack, text);
+    };
     auto radius = [&](double r) { addtxt(g, 0, r, 2, colBlack, generalformat(r, 4), true); };
     auto circle = [&](double r) { addellipse(g, 0, 0, r, r, 0, 0, gridgrey, dashstyle::Solid, 0, false, true); };
     const std::size_t grid = g.grobjects.size();
@@ -159,11 +165,9 @@ void TpolarplotForm::columnsplot() {
         circle(R / 2);
         addline(g, -R, 0, R, 0, 0, gridgrey, dashstyle::Solid, -1);
         addline(g, 0, -R, 0, R, 0, gridgrey, dashstyle::Solid, -1);
-        const double d = 1.1 * R;
-        label(d, 0, geo ? "90" : "0");
-        label(0, d, geo ? "0" : "90");
-        label(-d, 0, geo ? "270" : "180");
-        label(0, -d, geo ? "180" : "270");
+        // Right, up, left, down.
+        const std::array<int, 4> mathematical = {0, 90, 180, 270}, geographic = {90, 0, 270, 180};
+        for (const int degrees : geo ? geographic : mathematical) label(degrees, QString::number(degrees));
         if (radvalsCheck->isChecked()) {
             radius(R / 2);
             radius(R);
@@ -172,8 +176,7 @@ void TpolarplotForm::columnsplot() {
         for (int i = 0; i < 12; ++i) {
             const double a = i * std::numbers::pi / 6;
             addline(g, 0, 0, R * std::cos(a), R * std::sin(a), 0, gridgrey, dashstyle::Solid, -1);
-            const double at = (geo ? 90 - i * 30 : i * 30) * std::numbers::pi / 180;
-            label(1.1 * R * std::cos(at), 1.1 * R * std::sin(at), QString::number(i * 30));
+            label(i * 30, QString::number(i * 30));
         }
         for (double f : {0.25, 0.5, 0.75, 1.0}) {
             circle(f * R);
@@ -184,6 +187,14 @@ void TpolarplotForm::columnsplot() {
 
     g.xscalestart = g.yscalestart = -1.25 * R;
     g.xscaleend = g.yscaleend = 1.25 * R;
+    // The range is fitted to the outer ring, and each render widens it just
+    // enough to hold the angles' names and the symbols whole at the box's
+    // size, so that the rings take what the names leave of the box.
+    for (int k = 0; k < 4; ++k) {
+        g.autofit[k] = k % 2 == 0 ? -R : R;
+        g.autoset[k] = k % 2 == 0 ? -1.25 * R : 1.25 * R;
+    }
+    g.autoscaled = true;
     setscale(g);
     endplot();
 }

@@ -179,10 +179,9 @@ void TradarForm::columnsplot() {
         markguides(g, spoke);
         const QString name = QString::fromStdString(N == 1 ? a.rownames[static_cast<std::size_t>(j - 1)]
                                                            : a.colnames[static_cast<std::size_t>(j - 1)]);
-        if (aj > std::numbers::pi / 2 && aj < 3 * std::numbers::pi / 2)
-            addtxtright(g, x, y, 1, blue, name, true);
-        else
-            addtxt(g, x, y, 1, blue, name, true);
+        // Beyond the spoke's end along it: the outer ring, drawn inside
+        // that end, never reaches the name, whatever the chart's size.
+        addtxtoutward(g, x, y, aj, 1, blue, name);
     }
 
     const int series = N == 1 ? 1 : M;

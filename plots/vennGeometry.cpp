@@ -546,4 +546,103 @@ std::array<Tregion, 7> compute_venn3_regions(const Tcircles3& c) {
     return {regaabc, regabbc, regaabbc, regabcc, regaabcc, regabbcc, regaabbcc};
 }
 
+void widest_point(const Tcircles3& c, int index, double& x, double& y, double& room) {
+    x = y = absent;
+    room = 0;
+    if (index < 0 || index > 6) return;
+    const int pattern = index + 1;  // bit k: inside circle k
+    // Inside the region, the distance to its edge is the distance to the
+    // nearest outline; outside, none counts.
+    auto clearance = [&](double px, double py) {
+        double d = HUGE_VAL;
+        for (int k = 0; k < 3; ++k) {
+            const double off = std::hypot(px - c.centersx[k], py - c.centersy[k]) - c.radii[k];
+            if (((pattern >> k) & 1) ? off >= 0 : off <= 0) return -1.0;
+            d = std::min(d, std::fabs(off));
+        }
+        return d;
+    };
+    // The search covers the box of the circles the region lies in.
+    double left = -HUGE_VAL, right = HUGE_VAL, bottom = -HUGE_VAL, top = HUGE_VAL;
+    for (int k = 0; k < 3; ++k) {
+        if (!((pattern >> k) & 1)) continue;
+        left = std::max(left, c.centersx[k] - c.radii[k]);
+        right = std::min(right, c.centersx[k] + c.radii[k]);
+        bottom = std::max(bottom, c.centersy[k] - c.radii[k]);
+        top = std::min(top, c.centersy[k] + c.radii[k]);
+    }
+    if (!(right > left) || !(top > bottom) || !std::isfinite(right - left) || !std::isfinite(top - bottom)) return;
+    // A grid fine enough to meet every piece of a region a hundredth of the
+    // box wide gives a start.
+    constexpr int steps = 100;
+    const double dx = (right - left) / steps, dy = (top - bottom) / steps;
+    double best = 0, bx = 0, by = 0;
+    for (int i = 0; i <= steps; ++i)
+        for (int j = 0; j <= steps; ++j) {
+            const double px = left + i * dx, py = bottom + j * dy, d = clearance(px, py);
+            if (d > best) {
+                best = d;
+                bx = px;
+                by = py;
+            }
+        }
+    if (!(best > 0)) return;
+    // The widest disc touches two outlines (or lies about a circle's
+    // centre): the points at least t inside the region are bounded by the
+    // outlines moved t inward, and shrink, as t grows, to where two of them
+    // meet. Bisection on t finds that point; a grid search could only creep
+    // along the ridge between the two outlines.
+    auto widestat = [&](double t, double& px, double& py) {
+        double r[3];
+        for (int k = 0; k < 3; ++k) {
+            r[k] = ((pattern >> k) & 1) ? c.radii[k] - t : c.radii[k] + t;
+            if (!(r[k] > 0)) return false;
+        }
+        double found = -1;
+        auto consider = [&](double qx, double qy) {
+            const double d = clearance(qx, qy);
+            if (d >= t * (1 - 1e-12) && d > found) {
+                found = d;
+                px = qx;
+                py = qy;
+            }
+        };
+        for (int k = 0; k < 3; ++k) {
+            if ((pattern >> k) & 1) consider(c.centersx[k], c.centersy[k]);
+            for (int l = k + 1; l < 3; ++l) {
+                double x1, y1, x2, y2;
+                circle_circle_intersection(x1, y1, x2, y2, c.centersx[k], c.centersy[k], r[k], c.centersx[l],
+                                           c.centersy[l], r[l]);
+                if (x1 == absent) continue;
+                consider(x1, y1);
+                consider(x2, y2);
+            }
+        }
+        return found >= 0;
+    };
+    double lo = best, hi = std::max({c.radii[0], c.radii[1], c.radii[2]}), px = bx, py = by;
+    if (widestat(lo, px, py)) {
+        for (int round = 0; round < 100 && hi - lo > 1e-12 * hi; ++round) {
+            const double mid = (lo + hi) / 2;
+            double qx, qy;
+            if (widestat(mid, qx, qy)) {
+                lo = mid;
+                px = qx;
+                py = qy;
+            } else {
+                hi = mid;
+            }
+        }
+        const double d = clearance(px, py);
+        if (d > best) {
+            best = d;
+            bx = px;
+            by = py;
+        }
+    }
+    x = bx;
+    y = by;
+    room = best;
+}
+
 }  // namespace stelk::venn

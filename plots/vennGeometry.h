@@ -111,6 +111,13 @@ double regionsize(const Tregion& s);
 void label_position(double& x, double& y, const Tregion& s);
 void multipiece_label_position(const Tregion& piece1, const Tregion& piece2, double& labelx, double& labely);
 
+// The point of region `index` (0..6, in the order of the counts) farthest
+// from every circle's outline, and that distance (`room`): the centre of
+// the largest disc the region holds, where its count has the most room
+// whatever the diagram's size. x = MISSING where the region has no area
+// (to the grid's resolution).
+void widest_point(const Tcircles3& c, int index, double& x, double& y, double& room);
+
 // sub = s minus the disc, inter = s within the disc. Both start as Empty
 // regions without a label, so that a configuration the cut does not
 // support (a hole) gives regions without a number.

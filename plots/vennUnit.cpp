@@ -20,6 +20,11 @@ namespace {
 
 constexpr TColor lightgrey = 0xFFD3D3D3u;
 constexpr double pi = std::numbers::pi;
+// A region whose widest disc is narrower than this share of the circles'
+// reach cannot hold its count at the window's smaller sizes. A count led
+// out of it takes about this much of the reach beside its place and above
+// and below it.
+constexpr double thinregion = 0.07, countwidth = 0.16, countheight = 0.06;
 
 // A count cell: an empty or "?" cell counts 0.
 double cell(const Tmyarray& a, int r, int c) {
@@ -149,6 +154,9 @@ void TvennForm::columnsplot() {
         // the margins need only hold the legend.
         g.keepaspect = true;
         g.xmargin = g.ymargin = 8;
+        // The counts stand where the window puts them; one led out of a
+        // thin region is tied to it by a leader line.
+        g.fixedlabels = true;
     }
     setscale(g);
     if (numsets == 2)
@@ -167,6 +175,36 @@ void TvennForm::columnsplot() {
 
 void TvennForm::count(grcontext& g, double x, double y, double n) {
     addtxtcenter(g, x, y, 2, colBlack, numbertext(n), true);
+}
+
+QPointF TvennForm::countoutside(grcontext& g, const venn::Tcircles3& c, double mx, double my, double reach, double x,
+                                double y, double n) {
+    double ux = x - mx, uy = y - my;
+    const double len = std::hypot(ux, uy);
+    if (len > 0) {
+        ux /= len;
+        uy /= len;
+    } else {
+        ux = 0;
+        uy = 1;
+    }
+    // Where the ray from the middle through the region leaves the last
+    // circle it crosses.
+    double leave = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double ox = mx - c.centersx[k], oy = my - c.centersy[k];
+        const double b = ox * ux + oy * uy, q = ox * ox + oy * oy - c.radii[k] * c.radii[k];
+        if (b * b - q >= 0) leave = std::max(leave, -b + std::sqrt(b * b - q));
+    }
+    const double d = leave + 0.06 * reach, px = mx + d * ux, py = my + d * uy;
+    if (ux >= 0)
+        addtxt(g, px, py, 2, colBlack, numbertext(n), true);
+    else
+        addtxtright(g, px, py, 2, colBlack, numbertext(n), true);
+    // Tied to its region: the leader line runs there.
+    g.grobjects.back().x1r = x;
+    g.grobjects.back().y1r = y;
+    return {px, py};
 }
 
 void TvennForm::plot2(grcontext& g) {
@@ -286,15 +324,40 @@ void TvennForm::plot3(grcontext& g) {
         addrec(g, xmin, ymin, xmax, ymax, 0, lightgrey, true, false);
     }
     if (numbersCheck->isChecked()) {
+        // The circles' middle and their reach, in which a thin region's
+        // count is led out.
+        const double mx = (xmin + xmax) / 2, my = (ymin + ymax) / 2;
+        const double reach = std::max(xmax - xmin, ymax - ymin) / 2;
+        // The "none" count keeps the box's corner when the range widens.
+        const double boxleft = xmin, boxtop = ymax - (ymax - ymin) / 30;
         for (std::size_t i = 0; i < 7; ++i) {
-            double x, y;
-            venn::label_position(x, y, regions[i]);
+            // A count stands where its region is widest: a crescent's
+            // middle, not the mean of its arcs, which can lie where the
+            // crescent is too thin to hold the number at a small size.
+            double x, y, room;
+            venn::widest_point(circles, static_cast<int>(i), x, y, room);
+            if (x == MISSING) venn::label_position(x, y, regions[i]);
             // As with two sets, an empty region of a proportional diagram
             // has no area of its own, and a number put there would stand
             // on the circles that bound it.
-            if (x != MISSING && (counts[i] > 0 || !proportionalCheck->isChecked())) count(g, x, y, counts[i]);
+            if (x == MISSING || (counts[i] == 0 && proportionalCheck->isChecked())) continue;
+            // A region narrower than a number at the diagram's smaller
+            // sizes has its count beside the circles, joined to the region
+            // by a leader line, rather than across the outlines.
+            if (room != 0 && room < thinregion * reach) {
+                // The range holds the count on its side of its place.
+                const QPointF at = countoutside(g, circles, mx, my, reach, x, y, counts[i]);
+                if (at.x() >= mx)
+                    xmax = std::max(xmax, at.x() + countwidth * reach);
+                else
+                    xmin = std::min(xmin, at.x() - countwidth * reach);
+                ymin = std::min(ymin, at.y() - countheight * reach);
+                ymax = std::max(ymax, at.y() + countheight * reach);
+            } else {
+                count(g, x, y, counts[i]);
+            }
         }
-        if (box) addtxt(g, xmin, ymax - (ymax - ymin) / 30, 2, colBlack, numbertext(c000), true);
+        if (box) addtxt(g, boxleft, boxtop, 2, colBlack, numbertext(c000), true);
     }
     world(g, xmin, xmax, ymin, ymax);
 }

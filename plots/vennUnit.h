@@ -6,10 +6,12 @@
 // items in none of the sets, and a legend names the sets by their colours.
 #pragma once
 
+#include <QPointF>
 #include <QStringList>
 #include <array>
 
 #include "forms/graphFrame.h"
+#include "plots/vennGeometry.h"
 
 class QCheckBox;
 
@@ -45,6 +47,11 @@ public:
 
 private:
     void count(grcontext& g, double x, double y, double n);
+    // The count of a region too thin to hold it, beside the circles on the
+    // ray from their middle (mx, my) through its place (x, y) in the
+    // region, and tied to that place; where it stands.
+    QPointF countoutside(grcontext& g, const venn::Tcircles3& c, double mx, double my, double reach, double x, double y,
+                      double n);
 };
 
 }  // namespace stelk

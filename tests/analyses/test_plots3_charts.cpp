@@ -42,6 +42,16 @@ int symbols(const grcontext& g) {
     return n;
 }
 
+// The texts set outward of their points (a radar's spoke names, a polar
+// plot's angles), and the other centred texts (a radar's ring values).
+QStringList outwardtexts(const grcontext& g, bool outward = true) {
+    QStringList out;
+    for (const grobject& o : g.grobjects)
+        if (o.otyp == otype::TxtCenter && (o.pin != 0) == outward) out << o.text;
+    return out;
+}
+QStringList ringvalues(const grcontext& g) { return outwardtexts(g, false); }
+
 }  // namespace
 
 TEST_F(Radar, RefusesTwoColumns) {
@@ -74,15 +84,36 @@ TEST_F(Radar, OneColumnGivesOneSeriesWithASpokePerRow) {
     EXPECT_NEAR(v[1].first, 2 * std::cos(M_PI / 3), 1e-12);
     EXPECT_NEAR(v[1].second, 2 * std::sin(M_PI / 3), 1e-12);
     EXPECT_EQ(v[2], std::make_pair(0.0, 0.0));
-    // Spokes labelled with the row names: left of the centre right-aligned.
-    EXPECT_EQ(texts(g, otype::Txt), (QStringList{"r1", "r2", "r6"}));
-    EXPECT_EQ(texts(g, otype::TxtRight), (QStringList{"r3", "r4", "r5"}));
+    // Spokes labelled with the row names, each set outward of its spoke's
+    // end along the spoke.
+    EXPECT_EQ(outwardtexts(g), (QStringList{"r1", "r2", "r3", "r4", "r5", "r6"}));
+    for (const grobject& o : g.grobjects) {
+        if (o.otyp != otype::TxtCenter || o.pin == 0) continue;
+        EXPECT_NEAR(std::hypot(o.x1, o.y1), 1.2 * 6, 1e-9) << o.text.toStdString();
+    }
     // World range from the largest value 6: the spokes reach 1.2 x 6, and
     // the range holds their names whole beyond them.
     EXPECT_GT(g.xscaleend, 1.2 * 6);
     EXPECT_LE(g.yscalestart, -1.2 * 6);
     const QStringList drawn = stelk::test::drawntexts(g);
     for (const char* name : {"r1", "r2", "r3", "r4", "r5", "r6"}) EXPECT_TRUE(drawn.contains(name)) << name;
+    // At a small size too no name reaches inside the circle through the
+    // spokes' ends, where the outer ring runs.
+    w->resize(300, 260);
+    grcontext& small = *w->grc();
+    ASSERT_TRUE(renderrecorded(small));
+    double cx = 0, cy = 0, ex = 1.2 * 6, ey = 0;
+    topixel(small, cx, cy);
+    topixel(small, ex, ey);
+    const double spoke = std::hypot(ex - cx, ey - cy);
+    int names = 0;
+    for (const grtextbox& t : small.drawntexts) {
+        if (!QStringList({"r1", "r2", "r3", "r4", "r5", "r6"}).contains(t.text)) continue;
+        ++names;
+        const double nx = std::clamp(cx, t.box.left(), t.box.right()), ny = std::clamp(cy, t.box.top(), t.box.bottom());
+        EXPECT_GT(std::hypot(nx - cx, ny - cy), spoke + 1) << t.text.toStdString();
+    }
+    EXPECT_EQ(names, 6);
 }
 
 TEST_F(Radar, RowsArePolygonsAndTheGridSkipsZero) {
@@ -101,7 +132,7 @@ TEST_F(Radar, RowsArePolygonsAndTheGridSkipsZero) {
     // 11.5; each ring three segments. A ring's value stands outside both
     // polygons: the ring of 2.5 lies inside the first row's polygon all
     // round (its values 10, 4 and 8), and shows no value.
-    EXPECT_EQ(texts(*g, otype::TxtCenter), (QStringList{"5", "7.5", "10"}));
+    EXPECT_EQ(ringvalues(*g), (QStringList{"5", "7.5", "10"}));
     EXPECT_EQ(count(*g, otype::Line), 3 + 4 * 3);
     auto outsidepolygons = [](const grcontext& c) {
         std::vector<QPolygonF> shapes;
@@ -112,7 +143,7 @@ TEST_F(Radar, RowsArePolygonsAndTheGridSkipsZero) {
                 shapes.push_back(p);
             }
         for (const grobject& o : c.grobjects)
-            if (o.otyp == otype::TxtCenter)
+            if (o.otyp == otype::TxtCenter && o.pin == 0)
                 for (const QPolygonF& p : shapes)
                     if (p.containsPoint(QPointF(o.x1, o.y1), Qt::OddEvenFill)) return false;
         return true;
@@ -121,14 +152,14 @@ TEST_F(Radar, RowsArePolygonsAndTheGridSkipsZero) {
     w->densityFinebutton->setChecked(true);
     // niceticks(0, 10, 9) steps by 1.5: 1.5, 3, .., 10.5; those of 1.5 and
     // 3 lie inside the first row's polygon.
-    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter).size(), 5);
-    EXPECT_EQ(texts(*w->grc(), otype::TxtCenter).back(), "10.5");
+    EXPECT_EQ(ringvalues(*w->grc()).size(), 5);
+    EXPECT_EQ(ringvalues(*w->grc()).back(), "10.5");
     EXPECT_TRUE(outsidepolygons(*w->grc()));
     w->typePolarbutton->setChecked(true);
     EXPECT_EQ(count(*w->grc(), otype::Ellipse), 7);
     EXPECT_EQ(count(*w->grc(), otype::Line), 3);
     w->typeNonebutton->setChecked(true);
-    EXPECT_TRUE(texts(*w->grc(), otype::TxtCenter).isEmpty());
+    EXPECT_TRUE(ringvalues(*w->grc()).isEmpty());
     w->pointsCheck->setChecked(true);
     EXPECT_EQ(symbols(*w->grc()), 6);
 }
@@ -227,7 +258,10 @@ TEST_F(Polar, ConventionsNegativeRadiiAndTheGrid) {
     EXPECT_NEAR(dots()[0]->x1, 2, 1e-12);
     EXPECT_NEAR(dots()[1]->y1, 1, 1e-12);
     EXPECT_NEAR(dots()[2]->x1, -4 / std::sqrt(2.0), 1e-12);
-    EXPECT_EQ(w->grc()->xscaleend, 5);
+    // The range is fitted to the outer ring and widened to hold the angles'
+    // names beyond it.
+    EXPECT_EQ(w->grc()->autofit[1], 4);
+    EXPECT_GT(w->grc()->xscaleend, 4);
     EXPECT_EQ(w->grc()->xlabeltext, "angle");
     // "Fine": twelve spokes, labels 0..330, four circles.
     EXPECT_EQ(count(*w->grc(), otype::Ellipse), 4);
@@ -284,7 +318,7 @@ TEST_F(Polar, GroupingByColumnsAndZeroRadii) {
     w->execute();
     EXPECT_FALSE(w->grc()->legend);
     EXPECT_EQ(count(*w->grc(), otype::Star), 2);
-    EXPECT_EQ(w->grc()->xscaleend, 1.25);
+    EXPECT_EQ(w->grc()->autofit[1], 1);
 }
 
 TEST_F(Polar, AnAngleAndARadiusPairByTheirSheetRow) {
@@ -305,7 +339,7 @@ TEST_F(Polar, AnAngleAndARadiusPairByTheirSheetRow) {
     EXPECT_NEAR(dots[1]->x1, 0, 1e-12);
     EXPECT_NEAR(dots[1]->y1, 3, 1e-12);
     EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"b", "c"}));  // the row labels
-    EXPECT_EQ(w->grc()->xscaleend, 1.25 * 3);
+    EXPECT_EQ(w->grc()->autofit[1], 3);
 }
 
 TEST_F(Vector, RefusesOtherThanFourOrFiveColumns) {

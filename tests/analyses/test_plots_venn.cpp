@@ -2,12 +2,14 @@
 // the regions they cut the plane into, against closed forms, NumPy and
 // Shapely.
 #include <QCheckBox>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "plots/vennGeometry.h"
 #include "plots/vennUnit.h"
 #include "plotsfixture.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -194,6 +196,46 @@ TEST(VennRegions, AreasAndLabelsAgreeWithShapely) {
     EXPECT_EQ(band[4].regtype, Tregiontype::Empty);  // two pieces: a label, no shape
 }
 
+// A count stands at the centre of the largest disc its region holds: for
+// a crescent between circles centred on one axis, on that axis where the
+// crescent is widest, never at a point with less room than the mean of
+// its arcs gives; a region of no area has no such point.
+TEST(VennRegions, ACountStandsWhereItsRegionIsWidest) {
+    // Circle 0 less circle 1 is a crescent widest on the negative x axis,
+    // from -1 to 0.4 - 0.7: its widest disc has radius 0.35 about -0.65.
+    // Circle 2 stands apart.
+    const Tcircles3 crescent = circles({0, 0.4, 5}, {0, 0, 0}, {1, 0.7, 0.5});
+    double x, y, room;
+    widest_point(crescent, 0, x, y, room);
+    EXPECT_NEAR(x, -0.65, 1e-4);
+    EXPECT_NEAR(y, 0, 1e-4);
+    EXPECT_NEAR(room, 0.35, 1e-4);
+    widest_point(crescent, 6, x, y, room);
+    EXPECT_EQ(x, MISSING);
+    EXPECT_EQ(room, 0);
+
+    auto clearance = [](const Tcircles3& c, double px, double py) {
+        double d = HUGE_VAL;
+        for (int k = 0; k < 3; ++k) d = std::min(d, std::fabs(std::hypot(px - c.centersx[k], py - c.centersy[k]) - c.radii[k]));
+        return d;
+    };
+    for (const Tcircles3& c : {circles({0, 1.2, 0.5}, {0, 0, -1.0}, {1, 0.9, 0.8}), crescent,
+                               circles({0, 0, 0}, {0, 0.5, 1.0}, {1, 1, 1.35})}) {
+        const auto regions = compute_venn3_regions(c);
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE(i);
+            double mx, my;
+            label_position(mx, my, regions[static_cast<std::size_t>(i)]);
+            widest_point(c, i, x, y, room);
+            if (mx == MISSING || !inregion(c, i, mx, my)) continue;
+            ASSERT_NE(x, MISSING);
+            EXPECT_TRUE(inregion(c, i, x, y));
+            EXPECT_NEAR(room, clearance(c, x, y), 1e-12);
+            EXPECT_GE(room, clearance(c, mx, my) - 1e-9);
+        }
+    }
+}
+
 namespace {
 using VennWindow = PlotFixture;
 
@@ -337,6 +379,51 @@ TEST_F(VennWindow, ThreeAndFourSets) {
     select(4, 6, 3);
     w->execute();
     EXPECT_TRUE(w->proportionalCheck->isEnabled());
+    delete w;
+}
+
+// A region too thin to hold its count (one item beside sixty shared) has
+// the count beside the circles, tied to the region by a leader line; the
+// wide regions keep theirs inside.
+TEST_F(VennWindow, AThinRegionsCountIsLedOutOfTheCircles) {
+    column(4, "n", {"1", "0", "20", "0", "0", "0", "60", "5"});
+    select(4, 4, 8);
+    auto* w = open<TvennForm>();
+    w->execute();
+    ASSERT_EQ(w->numsets, 3);
+    grcontext& g = *w->grc();
+    EXPECT_EQ(numbers(g), (QStringList{"20", "60"}));
+    std::vector<const grobject*> out = objects(g, otype::Txt);
+    for (const grobject* o : objects(g, otype::TxtRight)) out.push_back(o);
+    ASSERT_EQ(out.size(), 1u);
+    const grobject& one = *out[0];
+    EXPECT_EQ(one.text, "1");
+    const auto circles = objects(g, otype::Bubble);
+    ASSERT_EQ(circles.size(), 3u);
+    auto inside = [&](std::size_t k, double x, double y) {
+        return std::hypot(x - circles[k]->x1, y - circles[k]->y1) < circles[k]->r;
+    };
+    // Tied to a place in the first set only, standing outside every circle.
+    EXPECT_TRUE(inside(0, one.x1r, one.y1r));
+    EXPECT_FALSE(inside(1, one.x1r, one.y1r));
+    EXPECT_FALSE(inside(2, one.x1r, one.y1r));
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_FALSE(inside(k, one.x1, one.y1)) << k;
+    EXPECT_GE(one.x1, g.xscalestart);
+    EXPECT_LE(one.x1, g.xscaleend);
+    ASSERT_TRUE(renderrecorded(g));
+    EXPECT_TRUE(stelk::test::drawntexts(g).contains("1"));
+    EXPECT_EQ(g.drawnleaders.size(), 1u);
+    // The "none" count keeps the corner of its box, which the range widened
+    // for the count led out does not move.
+    w->outsideboxCheck->setChecked(true);
+    const grcontext& boxed = *w->grc();
+    const grobject& box = *objects(boxed, otype::Rec)[0];
+    const auto none = objects(boxed, otype::Txt);
+    const auto five = std::find_if(none.begin(), none.end(), [](const grobject* o) { return o->text == "5"; });
+    ASSERT_NE(five, none.end());
+    EXPECT_DOUBLE_EQ((*five)->x1, std::min(box.x1, box.x2));
+    const double top = std::max(box.y1, box.y2), bottom = std::min(box.y1, box.y2);
+    EXPECT_NEAR((*five)->y1, top - (top - bottom) / 30, 1e-12);
     delete w;
 }
 

@@ -572,6 +572,21 @@ TEST(FigureRules, TheFigureFillsItsBox) {
         }
         EXPECT_EQ(brokenwithin(g, {7}).count(7) == 1, c.broken) << stelk::test::listfaults(figurefaults(g));
     }
+    // A round figure of its own (a network's circle with its names beside
+    // it) keeps its aspect as a polar plot does: filling the width, centred,
+    // it fills its box; off centre it does not.
+    for (const auto& [content, broken] : {std::pair(QRectF(15, 45, 370, 210), false), std::pair(QRectF(30, 0, 370, 210), true)}) {
+        testgraph t(400, 300);
+        grcontext& g = *t;
+        plain(g);
+        grmarkbox m = mark(grmarkkind::Polygon, QPolygonF(content), true, 0);
+        m.area = QRectF(0, 0, 400, 300);
+        g.drawnmarks = {m};
+        figureneeds round;
+        round.round = true;
+        EXPECT_EQ(brokenwithin(g, {7}, round).count(7) == 1, broken);
+        EXPECT_EQ(brokenwithin(g, {7}).count(7), 1u);
+    }
 }
 
 TEST(FigureRules, TheFrameIsMeasuredWithTheMarginOfEachSide) {

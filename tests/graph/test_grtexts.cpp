@@ -3,7 +3,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
+#include <cmath>
+#include <numbers>
 
+#include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "grdrawtest.h"
 
@@ -13,6 +16,13 @@ using stelk::test::pixelgraph;
 
 namespace {
 constexpr TColor red = 0xFFFF0000u;
+
+// The metrics of the graph's font on its bitmap, as its drawers measure.
+QFontMetricsF canvasmetrics(grcontext& g) {
+    QPainter p(g.bitmap);
+    p.setFont(grfont(g));
+    return QFontMetricsF(p.font(), p.device());
+}
 
 double number(const QString& text, const QString& pattern) {
     const auto m = QRegularExpression(pattern).match(text);
@@ -42,10 +52,7 @@ TEST(GraphTexts, HorizontalKinds) {
     grcontext& g = *t;
     // The files set each text on the baseline the canvas draws it on: its
     // box is a line high, centred on the point.
-    QPainter p(g.bitmap);
-    p.setFont(grfont(g));
-    const QFontMetricsF fm(p.font(), p.device());
-    p.end();
+    const QFontMetricsF fm = canvasmetrics(g);
     const QString baseline = grnum(100 - fm.height() / 2 + fm.ascent());
     const QString pdfbaseline = grnum(400 - (100 - fm.height() / 2 + fm.ascent()));
     const QString text = QStringLiteral("a<b & c");
@@ -234,4 +241,57 @@ TEST(GraphTexts, ALabelTiedToAMarkSlidesToAFreeLineWithItsLeader) {
         EXPECT_FALSE(label->box.adjusted(-1, -1, 1, 1).intersects(way->box));
         EXPECT_LT(std::fabs(label->box.center().y() - way->box.center().y()), 2.5 * way->box.height() + 4);
     }
+}
+
+// A name set outward of its point (the end of a spoke, the rim of a round
+// grid) stands wholly beyond the line through the point across its
+// direction, whatever the direction and the name's width, so that nothing
+// inside the circle through the point reaches it; straight above, below or
+// beside the point it is centred on the direction. The render widens a
+// fitted range by what the name needs on each side.
+TEST(GraphTexts, AnOutwardNameStandsBeyondItsPointInItsDirection) {
+    pixelgraph t;
+    grcontext& g = *t;
+    const QFontMetricsF fm = canvasmetrics(g);
+    const QPointF at(200, 200);  // pixel (280, 200)
+    for (const QString& text : {QStringLiteral("0"), QStringLiteral("Stephanodiscus parvus")})
+        for (int degrees = 0; degrees < 360; degrees += 15) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(degrees));
+            const double a = degrees * std::numbers::pi / 180;
+            addtxtoutward(g, at.x(), at.y(), a, 1, red, text);
+            const auto out = drawlast(g);
+            ASSERT_EQ(out.svg.size(), 1);
+            ASSERT_TRUE(out.svg[0].contains(QStringLiteral("text-anchor=\"middle\"")));
+            const double cx = number(out.svg[0], R"x(x="([-0-9.]+)")x");
+            const double top = number(out.svg[0], R"x(y="([-0-9.]+)")x") - fm.ascent();
+            const double w = fm.horizontalAdvance(text), h = fm.height();
+            const QPointF u(std::cos(a), -std::sin(a)), pixel(280, 200);
+            double nearest = 1e300;
+            for (const QPointF& q : {QPointF(cx - w / 2, top), QPointF(cx + w / 2, top), QPointF(cx - w / 2, top + h),
+                                     QPointF(cx + w / 2, top + h)})
+                nearest = std::min(nearest, QPointF::dotProduct(q - pixel, u));
+            EXPECT_GE(nearest, 2.5);
+            EXPECT_LE(nearest, 3.5);
+            if (degrees % 180 == 90) {
+                EXPECT_NEAR(cx, 280, 0.01);
+            }
+            if (degrees % 180 == 0) {
+                EXPECT_NEAR(top + h / 2, 200, 0.01);
+            }
+        }
+
+    // A range fitted to the point is widened to hold the name beside it.
+    grcontext& f = *t;
+    f.grobjects.clear();
+    addtxtoutward(f, 100, 100, 0, 1, red, QStringLiteral("Stephanodiscus parvus"));
+    f.xscalestart = f.autoset[0] = f.autofit[0] = 0;
+    f.xscaleend = f.autoset[1] = f.autofit[1] = 100;
+    f.yscalestart = f.autoset[2] = f.autofit[2] = 0;
+    f.yscaleend = f.autoset[3] = f.autofit[3] = 100;
+    f.autoscaled = true;
+    setscale(f);
+    padsymbols(f, &fm);
+    const double pixels = f.xscaleend > 100 ? (f.xscaleend - 100) * f.width / (f.xscaleend - f.xscalestart) : 0;
+    EXPECT_GE(pixels, 3 + fm.horizontalAdvance(QStringLiteral("Stephanodiscus parvus")));
+    EXPECT_EQ(f.xscalestart, 0);
 }

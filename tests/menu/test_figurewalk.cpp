@@ -40,9 +40,6 @@ const std::set<std::string> breaks = {
     "Bubble plot [sites]||PaintBox1|small|7",
     "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|default|14",
     "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|small|14",
-    // The small chart of twenty taxa: the outer ring's side runs through
-    // the name at the end of a spoke.
-    "Radar chart [taxa]||PaintBox1|small|11",
     // Thirty-odd names of 10 to 25 characters on a crowded score plot or
     // scatter at the window's own size: the placement (beside the point,
     // pushed, then led out by lines that cross no text and no other line)
@@ -53,17 +50,6 @@ const std::set<std::string> breaks = {
     "Ternary plot [sites]||PaintBox1|default|10",
     "XY graph [sites]||PaintBox1|default|10",
     "Ternary plot [sites]||PaintBox1|default|7",
-    // Since the options column takes the width its controls need, the
-    // small polar plot's left edge meets its 180 degree label.
-    "Polar plot||PaintBox1|small|11",
-    // The network's circle stays round and leaves its long node names room
-    // beside it in a square box: with names at its sides it spans less than
-    // 85 % of the box's height.
-    "Network plot [sites]|Graph|PaintBox1|default|7",
-    "Network plot|Graph|PaintBox1|default|7",
-    "Network plot|Graph|PaintBox1|small|7",
-    "Venn diagram [taxa]||PaintBox1|small|2",
-    "Venn diagram||PaintBox1|small|2",
 };
 
 constexpr int shards = 8;

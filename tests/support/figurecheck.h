@@ -22,7 +22,8 @@
 //      differ;
 //   7. the drawn content (texts, marks, the frame with its axes) spans at
 //      least 85 % of the bitmap in both directions, or, for a graph of a
-//      fixed aspect, in one of them and centred in both;
+//      fixed aspect (a round figure, figureneeds round, among them), in one
+//      of them and centred in both;
 //   8. the keys and titles the graph needs: an axis title where the axis
 //      shows a named data column, a colour key where colour stands for
 //      values, a key that shows each value once (and, in the exported
@@ -910,7 +911,9 @@ inline std::vector<figurefault> figurefaults(const grcontext& g, const figurenee
         const double rw = content.width() / bitmaprect.width(), rh = content.height() / bitmaprect.height();
         const auto pct = [](double r) { return std::to_string(static_cast<int>(std::lround(100 * r))) + " %"; };
         const std::string spans = "the figure " + where(content) + " spans " + pct(rw) + " of the width and " + pct(rh) + " of the height";
-        if (fixedaspect(g)) {
+        // A round figure of its own (a network's circle) keeps its aspect
+        // as a polar plot does.
+        if (fixedaspect(g) || needs.round) {
             const double dx = std::fabs(content.center().x() - bitmaprect.center().x()) / bitmaprect.width();
             const double dy = std::fabs(content.center().y() - bitmaprect.center().y()) / bitmaprect.height();
             if (std::max(rw, rh) < 0.85) fault(7, spans + ": less than 85 % in either direction");
