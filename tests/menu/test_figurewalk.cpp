@@ -35,10 +35,6 @@ namespace {
 
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
-    "Abundance distribution|Plot|PaintBox1|small|3",
-    "Bubble plot [sites]||PaintBox1|small|7",
-    "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|default|14",
-    "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|small|14",
     // The small chart of twenty taxa: the outer ring's side runs through
     // the name at the end of a spoke.
     "Radar chart [taxa]||PaintBox1|small|11",
