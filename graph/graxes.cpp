@@ -623,9 +623,12 @@ void drawaxes(grcontext& g, QPainter& canvas) {
 
     // The axis titles: under the plot area with the top of its box at
     // `top`, centred as far as the bitmap allows; beside it reading upward,
-    // 10 pixels from the bitmap's edge.
+    // 10 pixels from the bitmap's edge. An axis without a title writes no
+    // empty text into the files, where a reader would find a text the
+    // screen does not show.
     auto horizontaltitle = [&](const QString& text, double top) {
         const QString title = fittedtext(p.fm, text, W - 8);
+        if (title.trimmed().isEmpty()) return;
         const double tw = p.tw(title);
         const double left = std::clamp((xm + W - rm) / 2 - tw / 2, 4.0, std::max(4.0, W - 4 - tw));
         p.text(title, left, top, colBlack);
@@ -634,6 +637,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
     };
     auto verticaltitle = [&](const QString& text) {
         const QString title = fittedtext(p.fm, text, H - 8);
+        if (title.trimmed().isEmpty()) return;
         const double tw = p.tw(title);
         rotatedtext(g, canvas, 10, std::clamp((ym + H - bm) / 2 + tw / 2, std::min(tw + 4, H), H - 4), -90, title, fill);
     };

@@ -501,7 +501,14 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     // graph of a fixed aspect), and more where that is what keeps its
     // names (grlegend.h).
     const int legendcap = g.legend ? std::max(basey, static_cast<int>(H * legendmostshare(g))) : 0;
-    const int captop = std::max(top ? namesy : capy, legendcap), capright = right || keys ? namesx : capx;
+    int capright = right || keys ? namesx : capx;
+    // A key's title names the variable the key stands for: it keeps its
+    // whole width, up to half the bitmap, where the usual share would
+    // leave it out on a small graph.
+    for (const QString* title : {g.colorscale ? &g.colorscaletitle : nullptr, g.sizekeymax > 0 ? &g.sizekeytitle : nullptr})
+        if (title && !title->isEmpty())
+            capright = std::max(capright, static_cast<int>(std::min(std::ceil(names.horizontalAdvance(*title) + 8), W * 0.5)));
+    const int captop = std::max(top ? namesy : capy, legendcap);
     setmargins(g, basex, basey, basex, basey);
     const QFontMetricsF fm(canvas.font(), canvas.device());
     const int strip = notestrip ? static_cast<int>(std::ceil(fm.height())) + 4 : 0;

@@ -321,9 +321,14 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
             ytexts.push_back({y, std::max(0.0, off.y() + h / 2), std::max(0.0, h / 2 - off.y())});
             continue;
         }
-        if ((o.otyp == otype::Txt || o.otyp == otype::TxtRight) && g.fixedlabels && fm && o.visible && naming(o)) {
+        // A side name (a mosaic's row) gets its room whether it is a name or
+        // a row's number.
+        const bool sidename = o.otyp == otype::TxtRight && o.pin != 0;
+        if ((o.otyp == otype::Txt || o.otyp == otype::TxtRight) && g.fixedlabels && fm && o.visible && (naming(o) || sidename)) {
             const double x = o.otyp == otype::Txt && g.logx ? safelog10(o.x1) : o.x1;
-            const double y = o.otyp == otype::Txt && g.logy ? safelog10(o.y1) : o.y1;
+            // A side name (grtexts.h) counts at its row: the render sets its
+            // place in the column anew each time.
+            const double y = o.otyp == otype::Txt && g.logy ? safelog10(o.y1) : sidename ? o.y1r : o.y1;
             if (!std::isfinite(x) || !std::isfinite(y)) continue;
             const double w = fm->horizontalAdvance(o.text), h = fm->height() / 2;
             const bool right = (o.otyp == otype::Txt) != g.reversex;
@@ -367,6 +372,17 @@ void padsymbols(grcontext& g, const QFontMetricsF* fm) {
     if (y0) g.yscalestart = g.autoset[2] = lo;
     if (y1) g.yscaleend = g.autoset[3] = hi;
     fitscale(g);
+}
+
+void fitrange(grcontext& g, double x0, double x1, double y0, double y1) {
+    g.xscalestart = g.autofit[0] = g.autoset[0] = x0;
+    g.xscaleend = g.autofit[1] = g.autoset[1] = x1;
+    g.yscalestart = g.autofit[2] = g.autoset[2] = y0;
+    g.yscaleend = g.autofit[3] = g.autoset[3] = y1;
+    g.autoscaled = true;
+    fitscale(g);
+    padsymbols(g);
+    setscale(g);
 }
 
 void autoscale(grcontext& g, bool xflag, bool yflag) {

@@ -34,6 +34,11 @@ void fitscale(grcontext& g);
 // Non-finite coordinates are ignored; an axis whose objects all share one
 // value is padded so that the graph shows them. No objects: nothing changes.
 void autoscale(grcontext& g, bool xflag, bool yflag);
+// Sets the range a window chooses in place of the fitted one (a rank axis
+// from 0 to one past the last rank, a mosaic's square) and lets the render
+// widen it as it widens a fitted range, so that the symbols and the names
+// at its ends show whole.
+void fitrange(grcontext& g, double x0, double x1, double y0, double y1);
 // The pixels a drawn mark reaches from its centre along x and y: point
 // symbols (as sized by symbolsize, all dots under pointsymbols) and bubbles
 // whose radius is in pixels; 0 for every other object.

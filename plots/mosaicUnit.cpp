@@ -194,16 +194,18 @@ void TmosaicForm::columnsplot() {
                 const double h = 100 * share(t.count(i, j), Cj);
                 if (!(h <= 0 && hide)) {
                     tile(x, top, w, h, colour[i], t.count(i, j));
-                    if (j == 1) side.push_back({-8, top - h / 2, h, 2, t.names1.value(i - 1)});
+                    // Each row is named beside the first column, level
+                    // with its tile where there is room, else in the
+                    // column of names with a leader to its tile: thin rows
+                    // are named too.
+                    if (j == 1) addsidename(g, -2, top - h / 2, 0, 2, colBlack, t.names1.value(i - 1));
                 }
                 top = top - h - a;
             }
             x = x + w + a;
         }
-        g.xscalestart = -10;
-        g.xscaleend = t.N2 * a + 100;
-        g.yscalestart = 0;
-        g.yscaleend = t.N1 * a + 122;
+        // The render widens the range on the left for the rows' names.
+        fitrange(g, -2, t.N2 * a + 100, 0, t.N1 * a + 122);
     } else {
         double Y = (t.N1 - 1) * 2 * a + 100 + (t.N3 - 1) * t.N1 * a;
         for (int k = 1; k <= t.N1; ++k) {
@@ -241,10 +243,15 @@ void TmosaicForm::columnsplot() {
     }
     sidenames();
     setscale(g);
-    // The legend names every category: a box too small for it at the least
-    // text size keeps the size it needs above tiles of a useful size, and
-    // its place scrolls.
-    keepleastsize(PaintBox1, leastsizefornames({}, {}, keyed, QSize(120, 120)));
+    // The legend names every category, and a table of two columns names
+    // its rows a line apart beside the tiles: a box too small for them at
+    // the least text size keeps the size they need above tiles of a useful
+    // size, and its place scrolls.
+    // The row names stand beside the tiles, five pixels between lines, and
+    // give them their height; the columns' names stand above.
+    const QStringList rows = t.dims == 2 ? t.names1 : QStringList();
+    const int n = static_cast<int>(rows.size());
+    keepleastsize(PaintBox1, leastsizefornames(rows, {}, keyed, QSize(120, rows.isEmpty() ? 120 : std::max(120, 30 + 5 * n))));
     endplot();
 }
 

@@ -160,8 +160,7 @@ void TabundanceForm::columnsplot() {
         drawsample(i, f, C == 1 ? kRed : colrs[i - 1], drawn, C == 1 || shown == i);
     }
     autoscale(g, true, true);
-    g.xscalestart = 0;
-    g.xscaleend = model == AbundModel::LogNormal ? 17 : maxranks + 1;
+    fitrange(g, 0, model == AbundModel::LogNormal ? 17 : maxranks + 1, g.autofit[2], g.autofit[3]);
     // Nine ticks for the octaves; the rank axis gets a tick at every rank
     // while they fit, else the graph's usual count (a count of 2 left it a
     // single tick at 0).

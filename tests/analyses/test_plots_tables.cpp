@@ -204,13 +204,19 @@ TEST_F(MosaicPlot, TwoWayTilesAndPercentages) {
     EXPECT_EQ(rect(*recs[2]), (std::array<double, 4>{50, 25, 100, 100}));
     EXPECT_EQ(rect(*recs[3]), (std::array<double, 4>{50, 0, 100, 25}));
     EXPECT_EQ(texts(*w->grc(), otype::Txt), (QStringList{"c1", "c2"}));
-    // The row names stand turned beside the first column, each centred on
-    // its tile (pinned at its middle), the taller tile's first.
-    EXPECT_EQ(texts(*w->grc(), otype::TxtRot), (QStringList{"r2", "r1"}));
-    for (const grobject* o : objects(*w->grc(), otype::TxtRot)) {
+    // The row names stand in a column left of the first column, in the
+    // rows' order, each tied to the middle of its tile's left edge.
+    const auto names = objects(*w->grc(), otype::TxtRight);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0]->text.trimmed(), "r1");
+    EXPECT_EQ(names[1]->text.trimmed(), "r2");
+    for (const grobject* o : names) {
         EXPECT_EQ(o->pin, 1);
-        EXPECT_EQ(o->y1, o->text == "r1" ? 87.5 : 37.5) << o->text.toStdString();
+        EXPECT_EQ(o->x1r, 0);
+        EXPECT_LT(o->x1, 0);
+        EXPECT_EQ(o->y1r, o->text.trimmed() == "r1" ? 87.5 : 37.5) << o->text.toStdString();
     }
+    EXPECT_TRUE(objects(*w->grc(), otype::TxtRot).empty());
     delete w;
 
     // R: m <- matrix(c(12,7, 5,9, 3,11), 3, byrow = TRUE);

@@ -689,6 +689,7 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
         QString left;
         bool fixedlabels;
         bool broken;
+        bool pie = false;
     } cases[] = {
         {"every name drawn", QString(), false, false},
         {"a swatch without its name", QStringLiteral("Navicula radiosa"), false, true},
@@ -701,10 +702,13 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
         {"a value in its tile", QStringLiteral("42"), false, false},
         {"a row's number under a bar", QStringLiteral("17"), false, false},
         {"a number its window ties to its place", QStringLiteral("12.5"), true, false},
-        {"a slice's name that the legend shows", QStringLiteral(" Navicula radiosa"), true, false},
+        {"a slice's name that the legend shows", QStringLiteral(" Navicula radiosa"), true, false, true},
+        {"a row's name that the legend shows, on a graph without slices", QStringLiteral(" Navicula radiosa"), true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        g.grobjects.resize(7);
+        if (c.pie) addsector(g, 0, 90, 1, 8, -3, 1, colBlack, dashstyle::Solid, false, false);
         g.fixedlabels = c.fixedlabels;
         g.drawntexts.clear();
         for (const grtextbox& d : all)
@@ -753,6 +757,20 @@ TEST(FigureRules, ANameThatIdentifiesSomethingIsNeverLeftOut) {
     k.drawntexts.pop_back();
     addsymbol(k, 7, 0, 1, QStringLiteral("Dot"), QString(), colBlack);
     k.drawnmarks.push_back(mark(grmarkkind::Symbol, QPolygonF(pxbox(6.9, 0.1, 7.1, -0.1)), true, 4));
+    EXPECT_TRUE(brokenwithin(k, {9}).empty()) << stelk::test::listfaults(figurefaults(k));
+    // A thin row named beside its tile and keyed by the legend: left out
+    // with the note, its row is a tile without its name.
+    k.fixedlabels = true;
+    k.drawntexts.push_back(text("Navicula radiosa", QRectF(px(5, 5), QSizeF(80, 12)), 3));
+    k.legend = true;
+    k.legendstringlist = {QStringLiteral("Cymbella affinis")};
+    addsidename(k, 4.8, -3.9, 5, 2, colBlack, QStringLiteral("Cymbella affinis"));
+    grtextbox key = text("Cymbella affinis", QRectF(200, 20, 80, 12));
+    key.role = grtextrole::Legend;
+    key.legendentry = 1;
+    k.drawntexts.push_back(key);
+    EXPECT_EQ(brokenwithin(k, {9}), std::set<int>{9}) << stelk::test::listfaults(figurefaults(k));
+    k.drawntexts.push_back(text("Cymbella affinis", QRectF(px(3, -3.9), QSizeF(50, 12)), 5));
     EXPECT_TRUE(brokenwithin(k, {9}).empty()) << stelk::test::listfaults(figurefaults(k));
 }
 

@@ -175,8 +175,13 @@ TEST(GraphAxes, LinesTicksAndLabelsInSvgAndPdf) {
     EXPECT_TRUE(out.svg.contains(QStringLiteral(R"x(<text x="72" y="%1" font-size="11" text-anchor="end" fill="black" font-family="Arial">0</text>)x").arg(grnum(334 - (ascent + descent) / 2 + ascent))));
     EXPECT_FALSE(out.svg.join(QString()).contains(QStringLiteral("dominant-baseline")));
     EXPECT_TRUE(out.pdf.contains(QStringLiteral("0 0 0 RG 1 w 75 80 m 80 80 l S ")));
-    // The vertical title is turned text.
-    EXPECT_TRUE(out.svg.back().contains(QStringLiteral("rotate(-90)")));
+    // Without a vertical title the files hold no empty text, which a
+    // reader would find where the screen shows none; a title is turned text.
+    EXPECT_FALSE(out.svg.join(QString()).contains(QStringLiteral("rotate(-90)")));
+    EXPECT_TRUE(out.pdf.filter(QStringLiteral("()Tj")).isEmpty());
+    g.ylabeltext = QStringLiteral("y");
+    EXPECT_TRUE(drawaxesof(g).svg.back().contains(QStringLiteral("rotate(-90)")));
+    g.ylabeltext.clear();
 
     // With the frame drawn, no axis lines; ticks as before.
     g.frame = true;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graph/grarcs.h"
+#include "graph/grbuilders.h"
 #include "graph/graxes.h"
 #include "graph/grcolorscale.h"
 #include "graph/grfiles.h"
@@ -574,6 +575,82 @@ TEST(GraphLayout, SizeKeyShowsRoundValuesAtTheBubblesScale) {
     EXPECT_TRUE(textsclear(g));
     cleargraph(g);
     EXPECT_EQ(g.sizekeymax, 0);
+}
+
+TEST(GraphLayout, AKeysTitleKeepsItsRoomOnASmallGraph) {
+    // The bubble plot's small size: the usual share of the width would
+    // leave the key's title out and the margin half empty.
+    testgraph t(196, 221);
+    grcontext& g = *t;
+    setrange(g, 0, 100, 0, 100);
+    addbubble(g, 50, 50, 5, colBlack, 0, false, 0, 1, true);
+    g.sizekeymax = 20;
+    g.sizekeyfactor = 0.1;
+    g.sizekeytitle = QStringLiteral("Chlorophyll");
+    ASSERT_TRUE(drawgraph(g));
+    EXPECT_TRUE(stelk::test::drawntexts(g).contains(QStringLiteral("Chlorophyll")));
+    EXPECT_TRUE(textsclear(g));
+}
+
+TEST(GraphLayout, ARangeAWindowChoosesKeepsTheSymbolsAtItsEndsWhole) {
+    // Ranks 1 to 150 on an axis from 0 to 151 in a small graph: less than
+    // two pixels per rank, and the first and last symbols half cut.
+    testgraph t(226, 226);
+    grcontext& g = *t;
+    g.frame = true;
+    g.axes = true;
+    TarrayD x(151), y(151);
+    for (int r = 1; r <= 150; ++r) {
+        x[r] = r;
+        y[r] = 10 - r * 0.05;
+    }
+    plotxy(g, x, y, colBlack, false);
+    autoscale(g, true, true);
+    fitrange(g, 0, 151, g.autofit[2], g.autofit[3]);
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    EXPECT_LT(g.xscalestart, 0);
+    EXPECT_GT(g.xscaleend, 151);
+    const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g, {});
+    for (const auto& f : faults) EXPECT_NE(f.rule, 3) << f.what;
+}
+
+TEST(GraphLayout, ThinRowsAreNamedInTheirOrderWithLeaders) {
+    // Twelve rows of a mosaic's first column, most far thinner than a
+    // line: every name is drawn, top to bottom in the rows' order, a line
+    // apart, the displaced ones led to their rows; none crosses another's
+    // leader.
+    testgraph t(431, 361);
+    grcontext& g = *t;
+    g.axes = false;
+    g.frame = false;
+    g.fixedlabels = true;
+    const double counts[] = {9, 1, 7, 23, 19, 32, 3, 170, 1, 0, 2, 114};
+    double total = 0;
+    for (double c : counts) total += c;
+    double top = 100;
+    QStringList names;
+    for (std::size_t i = 0; i < std::size(counts); ++i) {
+        const double h = 100 * counts[i] / total;
+        addrec(g, 0, top, 40, top - h, 1, colBlack, false, false);
+        names << QStringLiteral("Taxon number %1 of the column").arg(i + 1);
+        addsidename(g, -2, top - h / 2, 0, 2, colBlack, names.back());
+        top -= h;
+    }
+    fitrange(g, -2, 42, -2, 102);
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    std::vector<double> ys;
+    for (const QString& n : names) {
+        const auto it = std::find_if(g.drawntexts.begin(), g.drawntexts.end(),
+                                     [&](const grtextbox& d) { return d.text.trimmed() == n; });
+        ASSERT_NE(it, g.drawntexts.end()) << n.toStdString() << " is left out";
+        ys.push_back(it->box.center().y());
+    }
+    for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_GT(ys[i], ys[i - 1]) << names[static_cast<qsizetype>(i)].toStdString();
+    int leaders = 0;
+    for (const grmarkbox& m : g.drawnmarks) leaders += m.kind == grmarkkind::Leader;
+    EXPECT_GE(leaders, 6);
+    for (const auto& f : stelk::test::figurefaults(g, {}))
+        EXPECT_TRUE(f.rule != 1 && f.rule != 2 && f.rule != 3 && f.rule != 9 && f.rule != 10 && f.rule != 11) << f.rule << ": " << f.what;
 }
 
 TEST(GraphLayout, EqualScalesCentreThePlotArea) {

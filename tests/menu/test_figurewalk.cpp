@@ -36,10 +36,6 @@ namespace {
 
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
-    "Abundance distribution|Plot|PaintBox1|small|3",
-    "Bubble plot [sites]||PaintBox1|small|7",
-    "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|default|14",
-    "Partial Least Squares (PLS) [sites]|Loadings plot|PaintBox2|small|14",
     // Thirty-odd names of 10 to 25 characters on a crowded score plot or
     // scatter at the window's own size: the placement (beside the point,
     // pushed, then led out by lines that cross no text and no other line)

@@ -35,8 +35,8 @@
 //      turned names (a mosaic's rows, a tree's tips), titles centred on
 //      their place (a pie's), the corner names of a ternary plot, and the
 //      names a window ties to their place (a radar's axes, a tree's tips);
-//      a name the legend shows may be left out where it stands (a pie's
-//      slice names);
+//      only a pie may leave to its legend the names the legend shows (its
+//      slice names; a mosaic's rows are named beside their tiles);
 //  10. every point label (the repelled labels of scatters, score plots,
 //      biplots, ternary and network plots) is its own point's: one that
 //      stands nearer to another point than to its own is joined to its own
@@ -325,7 +325,8 @@ inline bool meanttoshow(const grcontext& g, const grobject& o) {
     const otype k = o.otyp;
     if (k == otype::Toplabel || k == otype::Rightlabel) return o.tag == 10;
     if (o.tag < 0 || o.tag > 3) return false;
-    double x = o.x1, y = o.y1;
+    // A name in a column beside its row (grtexts.h) is meant for its row.
+    double x = o.x1, y = k == otype::TxtRight && o.pin != 0 ? o.y1r : o.y1;
     if (k == otype::Txt) {
         if (g.logx) x = safelog10(x);
         if (g.logy) y = safelog10(y);
@@ -699,10 +700,14 @@ inline std::vector<figurefault> namefaults(const grcontext& g) {
     std::set<int> drawn;
     for (const grtextbox& t : T)
         if (t.source >= 0 && !t.text.trimmed().isEmpty()) drawn.insert(t.source);
+    // Only a pie's slices may leave to the legend the names it shows: a
+    // mosaic's rows, a chart's bars are named where they stand.
+    const bool pie = std::any_of(g.grobjects.begin(), g.grobjects.end(),
+                                 [](const grobject& o) { return o.otyp == otype::Sector; });
     for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
         const grobject& o = g.grobjects[i];
         if (!namingobject(g, o) || !meanttoshow(g, o) || drawn.count(static_cast<int>(i))) continue;
-        if (legendnames.contains(o.text.trimmed())) continue;
+        if (pie && legendnames.contains(o.text.trimmed())) continue;
         out.push_back({9, "the name \"" + str(o.text) + "\" of object " + std::to_string(i) + " is left out"});
     }
     if (g.ternary && g.axes)
