@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "forms/optioncolumn.h"
 #include "forms/virtualGrid.h"
 #include "graph/grcolors.h"
@@ -203,7 +204,10 @@ int blockrow(const Tcolumns& c, const Tcolumn& col, int i) {
     return r >= 1 && r <= c.numrows ? static_cast<int>(r) : 0;
 }
 
-void TgraphFrame::endplot() { PaintBox1->endplot(); }
+void TgraphFrame::endplot() {
+    PaintBox1->endplot();
+    keeproomforlabels(PaintBox1);
+}
 
 void TgraphFrame::graphsetButtonClick() { PaintBox1->showsettings(); }
 

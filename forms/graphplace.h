@@ -32,4 +32,12 @@ QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebysid
 // a box that needs no least size (an empty `least`) is left as it is.
 void keepleastsize(grpaintbox* box, QSize least);
 
+// A graph of a few dozen point labels that leaves some out at its place,
+// even in its least type and with its labels led out, keeps the least size
+// at which every label finds its own place, found to a tenth of its place
+// and up to twice it, and the place scrolls. Where its place
+// gives every label room (again), the box fills its place as before.
+// Call after the box rendered its graph (endplot).
+void keeproomforlabels(grpaintbox* box);
+
 }  // namespace stelk

@@ -492,6 +492,12 @@ void filemarks(const grcontext& g, markgrid& grid) {
 // plot (a turned text by the upright box around it).
 std::vector<QRectF> fixedtexts(const grcontext& g, const QFontMetricsF& fm) {
     std::vector<QRectF> out = axistextsinplot(g, fm);
+    // The values along axes through the origin are drawn before the labels,
+    // and the Txt drawer leaves out a label whose ink comes within two
+    // pixels and a half of theirs, nearer than the blank a label's line box
+    // keeps from another's: their boxes reach that much further.
+    if (!g.ternary)
+        for (QRectF& f : out) f.adjust(-1, -2, 1, 2);
     const double th = fm.height();
     for (const grobject& o : g.grobjects) {
         if (o.otyp == otype::TxtRot && o.tag >= 0 && o.tag <= 3 && !o.text.trimmed().isEmpty() &&

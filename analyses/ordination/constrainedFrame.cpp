@@ -11,6 +11,7 @@
 
 #include "analyses/ordination/ccaCompute.h"
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "forms/virtualGrid.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
@@ -220,6 +221,7 @@ void TconstrainedForm::scatplot() {
     }
     autoscale(g, true, true);
     PaintBox1->endplot();
+    keeproomforlabels(PaintBox1);
 }
 
 }  // namespace stelk

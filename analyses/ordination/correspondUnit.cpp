@@ -18,6 +18,7 @@
 #include "analyses/ordination/meanfill.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
 #include "forms/virtualGrid.h"
@@ -419,6 +420,7 @@ void TcorrespondForm::columnsplot() {
     }
     autoscale(g, true, true);
     PaintBox1->endplot();
+    keeproomforlabels(PaintBox1);
 }
 
 void TcorrespondForm::relayplot() {

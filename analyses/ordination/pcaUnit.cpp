@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
 #include "forms/view3dpanel.h"
@@ -410,6 +411,7 @@ void TpcaForm::columnsplot1() {
     if (grouplegendCheck->isChecked()) plotscorelegend(g, x, y);
     autoscale(g, true, true);
     PaintBox1->endplot();
+    keeproomforlabels(PaintBox1);
 }
 
 void TpcaForm::columnsplot2(bool loadtable) {

@@ -10,13 +10,16 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "app/mainUnit.h"
 #include "forms/graphplace.h"
 #include "forms/timeseriesFrame.h"
+#include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
+#include "graph/grscale.h"
 #include "support/figurecheck.h"
 #include "support/layoutcheck.h"
 #include "support/testdialogs.h"
@@ -200,6 +203,64 @@ TEST(TabbedGraphTab, AGraphKeepsTheSizeItsNamesNeedAndItsPlaceScrolls) {
     keepleastsize(box, QSize());
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     EXPECT_EQ(box->size(), place->viewport()->size());
+    w.close();
+}
+
+TEST(TabbedGraphTab, ACrowdedScatterKeepsTheSizeItsPointLabelsNeedAndItsPlaceScrolls) {
+    BlockWindow w;
+    QVBoxLayout* panel = nullptr;
+    grpaintbox* box = w.addgraphtab("Plot", QSize(300, 240), "PaintBox1", &panel);
+    w.show();
+    QApplication::processEvents();
+    // `count` points, each named with 17 or 18 characters: a square crowd
+    // at the lower left, and three points that spread the ranges.
+    auto plot = [&](int count) {
+        grcontext& g = box->beginplot({});
+        setscale(g);
+        TarrayD x(static_cast<std::size_t>(count) + 1), y(static_cast<std::size_t>(count) + 1);
+        QStringList names;
+        const int side = static_cast<int>(std::ceil(std::sqrt(count - 3.0)));
+        for (int i = 1; i <= count; ++i) {
+            const int k = i - 1;
+            x[i] = k < count - 3 ? k % side : (k == count - 3 ? 12.0 : k == count - 2 ? 0.0 : 12.0);
+            y[i] = k < count - 3 ? k / side : (k == count - 3 ? 10.0 : k == count - 2 ? 10.0 : 0.0);
+            names << QStringLiteral("Sampling station %1").arg(i);
+        }
+        plotxy(g, x, y, colBlack, false);
+        plotlabels(g, x, y, colBlack, names, true, false);
+        autoscale(g, true, true);
+        box->endplot();
+    };
+    plot(12);
+    // At the place the window gives it, even the least type leaves names out.
+    ASSERT_FALSE(box->grc()->labelsleftout.empty());
+    keeproomforlabels(box);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    auto* place = qobject_cast<QScrollArea*>(box->parentWidget()->parentWidget());
+    ASSERT_NE(place, nullptr);
+    // The box keeps a larger size, at which every name has its place, and
+    // its place scrolls.
+    EXPECT_GT(box->minimumWidth(), place->viewport()->width());
+    EXPECT_GT(box->minimumHeight(), place->viewport()->height());
+    EXPECT_GE(box->width(), box->minimumWidth());
+    EXPECT_GE(box->height(), box->minimumHeight());
+    ASSERT_TRUE(stelk::test::renderrecorded(*box->grc()));
+    EXPECT_TRUE(box->grc()->labelsleftout.empty()) << box->grc()->labelsleftout.size() << " left out";
+    EXPECT_TRUE(place->horizontalScrollBar()->isVisible() || place->verticalScrollBar()->isVisible());
+    // A few names find room at the window's size: the box gives up the size
+    // it kept and fills its place again.
+    plot(6);
+    keeproomforlabels(box);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(box->minimumSize(), QSize(0, 0));
+    EXPECT_EQ(box->size(), place->viewport()->size());
+    EXPECT_TRUE(box->grc()->labelsleftout.empty());
+    // A least size the window keeps for other names is not the labels' to
+    // give up.
+    keepleastsize(box, QSize(700, 500));
+    plot(6);
+    keeproomforlabels(box);
+    EXPECT_EQ(box->minimumSize(), QSize(700, 500));
     w.close();
 }
 

@@ -40,11 +40,7 @@ const std::set<std::string> breaks = {
     // scatter at the window's own size: the placement (beside the point,
     // pushed, then led out by lines that cross no text and no other line)
     // leaves some out with the note, even at the least type size.
-    "Canonical correspondence (CCA) [sites]|Scatter plot|PaintBox1|default|10",
-    "Correspondence (CA) [taxa]|Scatter plot|PaintBox1|default|10",
-    "Principal components (PCA) [sites]|Scatter plot|PaintBox1|default|10",
     "Ternary plot [sites]||PaintBox1|default|10",
-    "XY graph [sites]||PaintBox1|default|10",
     "Ternary plot [sites]||PaintBox1|default|7",
 };
 
