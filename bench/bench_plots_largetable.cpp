@@ -1,5 +1,6 @@
 // The Plot menu's windows on a large table: each command run from the menu
-// on a selection of 2,000 rows x 200 columns of whole numbers 0..1000, until
+// on a selection of 2,000 rows x 200 columns, or of 200,000 rows x 4
+// columns, of whole numbers 0..1000, until
 // its window has been shown and painted. The time is how long the
 // interface is held, from the menu click to the painted window.
 #include <benchmark/benchmark.h>
@@ -48,8 +49,8 @@ std::set<QWidget*> shown() {
     return out;
 }
 
-void BM_plot_2000x200(benchmark::State& state, const char* caption) {
-    filltable(2000, 200);
+void runplot(benchmark::State& state, const char* caption, int rows, int cols) {
+    filltable(rows, cols);
     const TmenuRow* r = command(caption);
     if (!r) {
         state.SkipWithError("no such command");
@@ -67,6 +68,12 @@ void BM_plot_2000x200(benchmark::State& state, const char* caption) {
     }
 }
 
+void BM_plot_2000x200(benchmark::State& state, const char* caption) { runplot(state, caption, 2000, 200); }
+
+// The same on 200,000 rows x 4 columns: the windows that draw a shape per
+// row refuse such a selection at once, the others draw it.
+void BM_plot_200000x4(benchmark::State& state, const char* caption) { runplot(state, caption, 200000, 4); }
+
 }  // namespace
 
 #define PLOT(name, caption) \
@@ -80,6 +87,18 @@ PLOT(xygraph, "XY graph");
 PLOT(polar, "Polar plot");
 PLOT(surface, "Surface plot");
 PLOT(radar, "Radar chart");
+
+#define ROWS(name, caption) \
+    BENCHMARK_CAPTURE(BM_plot_200000x4, name, caption)->Unit(benchmark::kMillisecond)->Iterations(2)
+ROWS(graph, "Graph");
+ROWS(xygraph, "XY graph");
+ROWS(polar, "Polar plot");
+ROWS(normprob, "Normal probability plot");
+ROWS(ternary, "Ternary plot");
+ROWS(vector, "Vector plot");
+ROWS(stacked, "Stacked chart");
+ROWS(pie, "Pie chart");
+ROWS(radar, "Radar chart");
 
 int main(int argc, char** argv) {
     bench::WindowBenchApp app(argc, argv);

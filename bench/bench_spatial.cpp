@@ -146,6 +146,16 @@ void BM_distances(benchmark::State& state, const DistanceStatistic& statistic, i
 BENCHMARK_CAPTURE(BM_distances, corrlength, computecorr, 100)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_distances, mst, computemst, 10)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The spanning tree of the observed pattern alone, at the size of a large
+// sheet's selection.
+void BM_msttree(benchmark::State& state) {
+    const int N = static_cast<int>(state.range(0));
+    TarrayD x, y;
+    points(N, x, y, 2);
+    for (auto _ : state) benchmark::DoNotOptimize(mstlengths(x, y, N));
+}
+BENCHMARK(BM_msttree)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 void BM_kerneldens(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0)), side = static_cast<int>(state.range(1));
     KernelInput in;

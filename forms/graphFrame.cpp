@@ -20,6 +20,7 @@
 #include "forms/virtualGrid.h"
 #include "graph/grcolors.h"
 #include "graph/grprefwindow.h"
+#include "platform/dialogs.h"
 
 namespace stelk {
 
@@ -100,6 +101,19 @@ void TgraphFrame::startexecute(bool keepgraph) {
 void TgraphFrame::releasedata() {
     columns.reset();
     arr.reset();
+}
+
+QString toomanyshapesmessage(long long count, long long most, const QString& shapes, const QString& units) {
+    if (count <= most) return QString();
+    return QStringLiteral("%1 %2 cannot be drawn; select at most %3 %4").arg(count).arg(shapes).arg(most).arg(units);
+}
+
+bool TgraphFrame::toomanyshapes(long long count, long long most, const QString& shapes, const QString& units) {
+    const QString refusal = toomanyshapesmessage(count, most, shapes, units);
+    if (refusal.isEmpty()) return false;
+    showError(refusal);
+    releasedata();
+    return true;
 }
 
 grcontext& TgraphFrame::beginplot(bool* fresh, bool withcallback) {

@@ -118,6 +118,12 @@ protected:
     // Releases the data copies (columns and arr here; windows with more
     // extend it).
     virtual void releasedata();
+    // A figure that draws a shape for each row (a slice, a polygon, a
+    // tile) cannot tell more than `most` of them apart, and would hold the
+    // window for a long time drawing them: with more than `most`, shows
+    // "<count> <shapes> cannot be drawn; select at most <most> <units>",
+    // releases the data copies and returns true.
+    bool toomanyshapes(long long count, long long most, const QString& shapes, const QString& units);
 
     // The frame's steps of a plot: clears the graph, or makes it (axes on,
     // plotcallback bound to columnsplot unless withcallback is false);
@@ -155,6 +161,11 @@ private:
     boxrule boxrule_ = boxrule::boxheight;
     std::function<int(int, int)> boxsize_;
 };
+
+// "<count> <shapes> cannot be drawn; select at most <most> <units>" where
+// count exceeds most, else empty: the refusal of a figure that would draw
+// more shapes than can be told apart (TgraphFrame::toomanyshapes).
+QString toomanyshapesmessage(long long count, long long most, const QString& shapes, const QString& units);
 
 // The block row (1..numrows of the record) of the i-th entry (from 1) of a
 // sheet column of the record, from the column's first grid row; 0 when the

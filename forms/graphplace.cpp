@@ -72,7 +72,12 @@ QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebysid
     const QSize key = legendroom(legend);
     const double width = std::max<double>(plot.width() + sidebyside.size() * line + longestname(fm, stacked), key.width());
     const double height = plot.height() + stacked.size() * line + longestname(fm, sidebyside) + key.height();
-    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+    // Tens of thousands of names would ask for a bitmap of gigabytes that
+    // takes seconds to clear at each draw; beyond the largest box the
+    // graph thins its names as it does on a small box, and says how many
+    // it left out.
+    return {static_cast<int>(std::ceil(std::min<double>(width, largestnamebox))),
+            static_cast<int>(std::ceil(std::min<double>(height, largestnamebox)))};
 }
 
 namespace {

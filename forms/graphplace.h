@@ -22,7 +22,9 @@ class grpaintbox;
 // foot), a line apart, each as tall as its text; the `legend` stands above
 // the plot, its entries in columns of at most eight, each a swatch and its
 // whole name. `plot`: what the graph needs besides (its least plot area,
-// axes, ticks, titles, a colour key).
+// axes, ticks, titles, a colour key). Neither side exceeds largestnamebox
+// (pixels), as large as a graph's box can be set.
+inline constexpr int largestnamebox = 8000;
 QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebyside, const QStringList& legend,
                         QSize plot);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace stelk {
 
@@ -435,10 +436,14 @@ std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
     // different from those taken before it.
     std::vector<TColor> taken;
     std::vector<int> wanting;  // series without a colour of their own yet
+    // A palette repeats its colours over many series: a colour met before
+    // was taken then or found too near one taken, and taken colours are
+    // never given up, so it is not clear of them now either.
+    std::unordered_set<TColor> met;
     out.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const TColor c = palette[static_cast<std::size_t>(i)];
-        if ((filled || !paleonwhite(c)) && clearofall(c, taken)) {
+        if (met.insert(c).second && (filled || !paleonwhite(c)) && clearofall(c, taken)) {
             taken.push_back(c);
             out[static_cast<std::size_t>(i)] = {c, 0};
         } else {
@@ -463,9 +468,9 @@ std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
     // The rest take the clearly different colours again, round by round. A
     // fill has no dash to show its round by: it takes a shade of the colour
     // that no other series has, so that no two fills are alike.
-    std::vector<TColor> used;
+    std::unordered_set<TColor> used;
     if (filled)
-        for (const serieslook& l : out) used.push_back(l.colour);
+        for (const serieslook& l : out) used.insert(l.colour);
     for (std::size_t j = 0; j < wanting.size(); ++j) {
         const int round = 1 + static_cast<int>(j / distinct);
         TColor c = taken[j % distinct];
@@ -474,9 +479,9 @@ std::vector<serieslook> serieslooks(int n, int scheme, bool filled) {
             const auto& [towards, t] = shades[(round - 1) % 4];
             const TColor base = c;
             c = mixed(base, towards, t);
-            for (int k = 1; std::find(used.begin(), used.end(), c) != used.end() && k <= 64; ++k)
+            for (int k = 1; used.contains(c) && k <= 64; ++k)
                 c = mixed(base, k % 2 ? 255 : 0, 0.04 * ((k + 1) / 2) + 0.1);
-            used.push_back(c);
+            used.insert(c);
         }
         out[static_cast<std::size_t>(wanting[j])] = {c, round};
     }

@@ -153,6 +153,8 @@ void renderstep(const grcontext& g, double fraction) {
 
 // Past this many polygons their fills are drawn without antialiasing.
 constexpr std::ptrdiff_t manypolygons = 500;
+// Past this many objects no mark is drawn with antialiasing.
+constexpr std::size_t manymarks = 20000;
 
 // One render; with notestrip the bottom margin keeps a line for the note
 // of texts left out. notemissing: a note was due and found no room.
@@ -270,6 +272,10 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     const auto polygons = std::count_if(g.grobjects.begin(), g.grobjects.end(),
                                         [](const grobject& o) { return o.otyp == otype::Polygon; });
     g.plainfills = polygons > manypolygons;
+    // Tens of thousands of marks stand a pixel or less apart: smoothing
+    // their edges changes nothing the eye can see and takes most of the
+    // render. The clip's restore gives the texts after them their smoothing.
+    if (g.grobjects.size() > manymarks) canvas.setRenderHint(QPainter::Antialiasing, false);
     for (int layer = 0; layer <= 3 && scaled; ++layer) {
         const auto count = static_cast<int>(g.grobjects.size());
         for (int i = 0; i < count; ++i) {

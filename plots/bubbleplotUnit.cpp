@@ -49,8 +49,10 @@ void TbubbleplotForm::execute() {
         mainForm->freearray(arr);
         return;
     }
-    columnsplot();
+    // Shown first, so that the graph is drawn once, at the size it is
+    // shown at: a graph of hundreds of thousands of objects takes a while.
     show();
+    columnsplot();
 }
 
 void TbubbleplotForm::columnsplot() {

@@ -77,8 +77,10 @@ void TgraphForm::execute() {
         xlabelsCheck->setEnabled(true);
         labelcolorCheck->setEnabled(xlabelsCheck->isChecked());
     }
-    columnsplot();
+    // Shown first, so that the graph is drawn once, at the size it is
+    // shown at: a graph of hundreds of thousands of objects takes a while.
     show();
+    columnsplot();
 }
 
 void TgraphForm::columnsplot() {

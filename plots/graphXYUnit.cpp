@@ -79,8 +79,10 @@ void TgraphXYForm::execute() {
             return;
         }
     columnCheck->setEnabled(N2 > 1);
-    columnsplot();
+    // Shown first, so that the graph is drawn once, at the size it is
+    // shown at: a graph of hundreds of thousands of objects takes a while.
     show();
+    columnsplot();
 }
 
 void addvankrevelen(grcontext& g, bool flip) {

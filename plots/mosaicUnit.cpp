@@ -25,6 +25,8 @@ QString readmosaic(const Tmyarray& a, Tmosaictable& t) {
     t = Tmosaictable();
     if (a.numcolumns > 2) return "Too many columns - must be either 2, or 1 with groups";
     if (a.numcolumns == 2) {
+        if (const QString refusal = toomanyshapesmessage(a.numrows, mosttiles / 2, "rows of tiles", "rows"); !refusal.isEmpty())
+            return refusal;
         t.dims = 2;
         t.N1 = a.numrows;
         t.N2 = 2;
@@ -44,6 +46,11 @@ QString readmosaic(const Tmyarray& a, Tmosaictable& t) {
         t.N1 = a.numgroups1;
         t.N2 = a.numgroups2;
         t.N3 = t.dims == 3 ? a.numgroups3 : 1;
+        // Decided before the table of every combination is made, which
+        // codes in the hundreds of thousands would make too large to hold.
+        const long long cells = static_cast<long long>(t.N1) * t.N2 * t.N3;
+        if (const QString refusal = toomanyshapesmessage(cells, mosttiles, "tiles", "combinations of groups"); !refusal.isEmpty())
+            return refusal;
         t.names1 = qlist(a.group1names);
         t.names2 = qlist(a.group2names);
         if (t.dims == 3) t.names3 = qlist(a.group3names);

@@ -14,6 +14,10 @@ class QSlider;
 
 namespace stelk {
 
+// The most tiles a mosaic is drawn with: beyond some thousands they are too
+// thin to see, and their names and values take seconds to place.
+inline constexpr int mosttiles = 2000;
+
 // The counts of a mosaic: the categories of its factors and, for every
 // combination, whether a row gives it (a tile) and its count.
 struct Tmosaictable {

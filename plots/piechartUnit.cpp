@@ -35,6 +35,9 @@ constexpr int piemargin = 8;
 constexpr double piegap = 40;
 // A pie is at least this many pixels across where the box allows.
 constexpr double leastpie = 60;
+// The most slices a pie is drawn with: more would be thinner than a pixel
+// at the rim of a pie of some two hundred pixels.
+constexpr int mostslices = 1000;
 }  // namespace
 
 TpiechartForm::arrangement TpiechartForm::arrange(int count, bool labels, double w, double h, double legend,
@@ -187,6 +190,7 @@ void TpiechartForm::execute() {
         mainForm->freecolumns(columns);
         return;
     }
+    if (toomanyshapes(columns->numrows, mostslices, "pie slices", "rows")) return;
     // Slices, legend entries and explode items all go by the selection's
     // rows, so that a column starting lower keeps each value with its row.
     const bool old = explodeCombo->blockSignals(true);

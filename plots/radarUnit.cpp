@@ -28,6 +28,10 @@ namespace stelk {
 
 namespace {
 constexpr TColor grey = 0xFF505050u, blue = 0xFF0000FFu;
+// The most polygons (rows), or spokes of a single column, a chart is drawn
+// with: beyond them the shapes cover one another and the names their
+// neighbours, and drawing them would hold the window for seconds.
+constexpr int mostseries = 1000;
 
 // Each series takes its row's colour; rows that all share one colour (as
 // rows that were never given one do) would draw polygons and legend
@@ -134,6 +138,9 @@ void TradarForm::execute() {
         mainForm->freearray(arr);
         return;
     }
+    if (arr->numcolumns == 1 ? toomanyshapes(arr->numrows, mostseries, "spokes", "rows")
+                             : toomanyshapes(arr->numrows, mostseries, "polygons", "rows"))
+        return;
     // Shown first, so that the chart is drawn once, at the size it is shown
     // at: drawing many translucent polygons is what takes long here.
     show();

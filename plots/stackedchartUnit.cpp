@@ -12,6 +12,13 @@
 
 namespace stelk {
 
+namespace {
+// The most cells a chart stacks: a bar (or a step of an area) and a row
+// name for each, thinner than a pixel beyond this on the largest box, and
+// seconds to draw.
+constexpr int moststacked = 20000;
+}  // namespace
+
 double stackedbarwidth(const TarrayD& x, int r, bool xvalues) {
     const int n = static_cast<int>(x.count());
     if (!xvalues || n < 2) return 0.6;
@@ -38,6 +45,8 @@ void TstackedchartForm::execute() {
     // A repeated run keeps the graph with the settings made in it.
     startexecute(true);
     if (!mainForm->getarray(arr, false)) return;
+    if (toomanyshapes(static_cast<long long>(arr->numrows) * arr->numcolumns, moststacked, "stacked values", "cells"))
+        return;
     columnsplot();
     show();
 }

@@ -48,8 +48,10 @@ void TvectorForm::execute() {
         mainForm->freearray(arr);
         return;
     }
-    columnsplot();
+    // Shown first, so that the graph is drawn once, at the size it is
+    // shown at: a graph of hundreds of thousands of objects takes a while.
     show();
+    columnsplot();
 }
 
 void TvectorForm::columnsplot() {

@@ -13,16 +13,18 @@ namespace stelk {
 // ---- Compute half ---------------------------------------------------------------
 
 // The N - 1 edge lengths of the Euclidean minimal spanning tree of x[1..N],
-// y[1..N], by Prim's method in O(N^2) time and O(N) memory (every minimal
-// tree has the same multiset of edge lengths, so the counts and the mean do
-// not depend on which one is found), counted in `bins` bins over 0..D/8 (a
+// y[1..N], by Prim's method over every pair up to some thousands of points
+// and by Boruvka's method over a k-d tree (about O(N log^2 N) time) beyond,
+// in O(N) memory (every minimal tree has the same multiset of edge
+// lengths, so the counts and the mean do not depend on the method or on
+// which tree it finds), counted in `bins` bins over 0..D/8 (a
 // length L falls in bin Trunc(bins L / (D/8)) + 1; those at D/8 or beyond
 // in none) into counts[1..bins]; bin centres (j - 0.5) (D/8) / bins into
 // centres when given. Returns the mean edge length.
 double computemst(const TarrayD& x, const TarrayD& y, int N, int bins, double D, TarrayD& counts,
                   TarrayD* centres);
 
-// The edge lengths alone, in the order Prim's method adds them.
+// The edge lengths alone, in the order the method adds them.
 std::vector<double> mstlengths(const TarrayD& x, const TarrayD& y, int N);
 
 // ---- Window half -------------------------------------------------------------------

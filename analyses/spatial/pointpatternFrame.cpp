@@ -127,27 +127,39 @@ void TdistributionForm::compute() {
     bool ok = false;
     const int typed = binsEdit->text().trimmed().toInt(&ok);
     // A bin count below 1 cannot size the curves: the previous count stays.
-    if (ok && typed >= 1) bins = typed;
-    for (TarrayD* a : {&dist, &fd, &fdlo, &fdhi, &fdmean}) a->setlength(static_cast<std::size_t>(bins) + 1);
+    const int b = ok && typed >= 1 ? typed : bins;
     const double D = std::sqrt(rangex * rangex + rangey * rangey);
-    fd.fill(0.0);
-    sbar = statistic_(vec1, vec2, N, bins, D, fd, &dist);
-    distLabel->setText(mainForm->myfloat(sbar, 4, 2));
-
-    auto sim = std::make_shared<PatternSimulation>();
-    const int S = 999, n = N, b = bins;
+    // The observed pattern's statistic is computed with the random ones, in
+    // the background: on hundreds of thousands of points it takes a while
+    // itself, and a stop leaves the previous results whole.
+    struct Tresult {
+        TarrayD dist, fd;
+        double sbar = 0;
+        PatternSimulation sim;
+    };
+    auto out = std::make_shared<Tresult>();
+    const int S = 999, n = N;
     const PatternRect rc = rect;
     startwork(
-        [sim, S, n, b, D, rc, statistic = statistic_](const Progress& progress) {
-            *sim = simulatepatterns(
+        [out, S, n, b, D, rc, x = vec1, y = vec2, statistic = statistic_](const Progress& progress) {
+            out->dist.setlength(static_cast<std::size_t>(b) + 1);
+            out->fd.setlength(static_cast<std::size_t>(b) + 1, 0.0);
+            out->sbar = statistic(x, y, n, b, D, out->fd, &out->dist);
+            out->sim = simulatepatterns(
                 S, n, b, rc,
-                [&](const TarrayD& x, const TarrayD& y, TarrayD& row) { return statistic(x, y, n, b, D, row, nullptr); },
+                [&](const TarrayD& px, const TarrayD& py, TarrayD& row) { return statistic(px, py, n, b, D, row, nullptr); },
                 progress);
         },
-        [this, sim, S, b] {
-            patternenvelopes(sim->all, S, b, 25, 974, fdlo, fdhi, &fdmean);
-            csr_sbar = sim->meanofmeans;
-            p = meandistancep(sim->means, S, csr_sbar, sbar);
+        [this, out, S, b] {
+            bins = b;
+            dist = std::move(out->dist);
+            fd = std::move(out->fd);
+            sbar = out->sbar;
+            for (TarrayD* a : {&fdlo, &fdhi, &fdmean}) a->setlength(static_cast<std::size_t>(b) + 1);
+            distLabel->setText(mainForm->myfloat(sbar, 4, 2));
+            patternenvelopes(out->sim.all, S, b, 25, 974, fdlo, fdhi, &fdmean);
+            csr_sbar = out->sim.meanofmeans;
+            p = meandistancep(out->sim.means, S, csr_sbar, sbar);
             columnsplot();
             filltable();
             expLabel->setText(mainForm->myfloat(csr_sbar, 4, 2));

@@ -64,6 +64,32 @@ TEST_F(Radar, RefusesTwoColumns) {
     EXPECT_FALSE(w->isVisible());
 }
 
+TEST_F(Radar, MorePolygonsOrSpokesThanCanBeToldApartAreRefusedAtOnce) {
+    // A thousand rows draw; one more is refused before a polygon or spoke
+    // is made, as polygons of three columns or as spokes of one.
+    for (const int rows : {1000, 1001}) {
+        sheet().setRowCount(rows + 3);
+        std::vector<std::string> v(static_cast<std::size_t>(rows));
+        for (int i = 0; i < rows; ++i) v[static_cast<std::size_t>(i)] = std::to_string(1 + i % 9);
+        for (int c = 4; c <= 6; ++c) column(c, "c", v);
+        for (const int last : {6, 4}) {
+            dialogs().clear();
+            select(4, last, rows);
+            auto* w = open<TradarForm>();
+            w->execute();
+            if (rows == 1000) {
+                EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+                EXPECT_NE(w->grc(), nullptr);
+            } else {
+                EXPECT_EQ(dialogs().texts(),
+                          QStringList{QString("1001 %1 cannot be drawn; select at most 1000 rows").arg(last == 6 ? "polygons" : "spokes")});
+                EXPECT_FALSE(w->isVisible());
+            }
+            delete w;
+        }
+    }
+}
+
 TEST_F(Radar, OneColumnGivesOneSeriesWithASpokePerRow) {
     column(4, "v", {"1", "2", "", "4", "5", "6"});
     rownames({"r1", "r2", "r3", "r4", "r5", "r6"});

@@ -3,8 +3,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "forms/graphplace.h"
 #include "graph/grpaintbox.h"
 #include "plots/piechartUnit.h"
 #include "plots/stackedchartUnit.h"
@@ -218,6 +222,60 @@ TEST_F(PieChart, SixColumnsAreRefused) {
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->grc(), nullptr);
     delete w;
+}
+
+TEST_F(PieChart, MoreSlicesThanAPieCanShowAreRefusedAtOnce) {
+    // A thousand slices are drawn; one more would be thinner than a pixel
+    // at the rim, and two hundred thousand held the window for a minute.
+    for (const int rows : {1000, 1001}) {
+        sheet().setRowCount(rows + 3);
+        dialogs().clear();
+        std::vector<std::string> v(static_cast<std::size_t>(rows));
+        for (int i = 0; i < rows; ++i) v[static_cast<std::size_t>(i)] = std::to_string(1 + i % 7);
+        column(4, "a", v);
+        select(4, 4, rows);
+        auto* w = open<TpiechartForm>();
+        w->execute();
+        if (rows == 1000) {
+            EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+            ASSERT_NE(w->grc(), nullptr);
+            EXPECT_EQ(std::count_if(w->grc()->grobjects.begin(), w->grc()->grobjects.end(),
+                                    [](const grobject& o) { return o.otyp == otype::Sector; }),
+                      1000);
+        } else {
+            EXPECT_EQ(dialogs().texts(), QStringList{"1001 pie slices cannot be drawn; select at most 1000 rows"});
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(w->grc(), nullptr);
+        }
+        delete w;
+    }
+}
+
+TEST_F(StackedChart, MoreCellsThanBarsCanShowAreRefusedAtOnce) {
+    // 5,000 rows of four values stack; one row more is refused before a
+    // bar is made.
+    for (const int rows : {5000, 5001}) {
+        sheet().setRowCount(rows + 3);
+        dialogs().clear();
+        std::vector<std::string> v(static_cast<std::size_t>(rows), "3");
+        for (int c = 4; c <= 7; ++c) column(c, "c", v);
+        select(4, 7, rows);
+        auto* w = open<TstackedchartForm>();
+        w->execute();
+        if (rows == 5000) {
+            EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+            ASSERT_NE(w->grc(), nullptr);
+            EXPECT_EQ(std::count_if(w->grc()->grobjects.begin(), w->grc()->grobjects.end(),
+                                    [](const grobject& o) { return o.otyp == otype::Rec; }),
+                      20000);
+            // The row names ask for no box larger than the largest.
+            EXPECT_LE(w->PaintBox1->minimumWidth(), largestnamebox);
+        } else {
+            EXPECT_EQ(dialogs().texts(), QStringList{"20004 stacked values cannot be drawn; select at most 20000 cells"});
+            EXPECT_FALSE(w->isVisible());
+        }
+        delete w;
+    }
 }
 
 TEST(Stacked, BarWidthsFollowTheSpacing) {

@@ -187,6 +187,36 @@ TEST_F(BubblePlot, RadiiFollowTheSizeBoxAndTheTreeIsMinimal) {
     delete w;
 }
 
+TEST_F(MosaicPlot, MoreTilesThanCanBeSeenAreRefusedBeforeTheTableIsMade) {
+    // Two columns: a row of two tiles per row, a thousand rows at most.
+    for (const int rows : {1000, 1001}) {
+        sheet().setRowCount(rows + 3);
+        dialogs().clear();
+        std::vector<std::string> v(static_cast<std::size_t>(rows), "5");
+        column(4, "a", v);
+        column(5, "b", v);
+        select(4, 5, rows);
+        auto* w = open<TmosaicForm>();
+        w->execute();
+        if (rows == 1000)
+            EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+        else
+            EXPECT_EQ(dialogs().texts(), QStringList{"1001 rows of tiles cannot be drawn; select at most 1000 rows"});
+        EXPECT_EQ(w->isVisible(), rows == 1000);
+        delete w;
+    }
+    // Three group columns of 200 codes each would make a table of eight
+    // million combinations: refused before it is made.
+    Tmyarray a;
+    a.numcolumns = 1;
+    a.numrows = 1;
+    a.numgroups = 3;
+    a.numgroups1 = a.numgroups2 = a.numgroups3 = 200;
+    Tmosaictable t;
+    EXPECT_EQ(readmosaic(a, t), "8000000 tiles cannot be drawn; select at most 2000 combinations of groups");
+    EXPECT_TRUE(t.counts.empty());
+}
+
 TEST_F(MosaicPlot, TwoWayTilesAndPercentages) {
     column(4, "c1", {"10", "30"});
     column(5, "c2", {"30", "10"});

@@ -266,6 +266,65 @@ TEST(PointPatternCompute, CorrelationLengthAndSpanningTreeAgainstSciPy) {
     EXPECT_DOUBLE_EQ(counts[7], 99);
 }
 
+namespace {
+
+// Prim's method over every pair of points: the tree's lengths, sorted.
+std::vector<double> primlengths(const TarrayD& x, const TarrayD& y, int n) {
+    std::vector<double> near(static_cast<std::size_t>(n) + 1, INFINITY), out;
+    std::vector<char> in(static_cast<std::size_t>(n) + 1, 0);
+    int last = 1;
+    in[1] = 1;
+    for (int step = 1; step < n; ++step) {
+        int best = 0;
+        for (int k = 1; k <= n; ++k) {
+            if (in[static_cast<std::size_t>(k)]) continue;
+            const double dx = x[k] - x[last], dy = y[k] - y[last];
+            near[static_cast<std::size_t>(k)] = std::min(near[static_cast<std::size_t>(k)], dx * dx + dy * dy);
+            if (best == 0 || near[static_cast<std::size_t>(k)] < near[static_cast<std::size_t>(best)]) best = k;
+        }
+        in[static_cast<std::size_t>(best)] = 1;
+        out.push_back(std::sqrt(near[static_cast<std::size_t>(best)]));
+        last = best;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(PointPatternCompute, SpanningTreeLengthsMatchPrimsMethodOnEveryPair) {
+    // Uniform points, tight clusters, a grid full of equal lengths, points
+    // on a line, repeated points, one point repeated: the same multiset of
+    // lengths as Prim's method over all pairs, exactly (each length is the
+    // root of the same sum of squares).
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> u(0, 100);
+    std::normal_distribution<double> z(0, 0.5);
+    auto make = [&](int n, int kind) {
+        std::pair<TarrayD, TarrayD> p{TarrayD(static_cast<std::size_t>(n) + 1), TarrayD(static_cast<std::size_t>(n) + 1)};
+        for (int i = 1; i <= n; ++i) {
+            double a = u(gen), b = u(gen);
+            if (kind == 1) a = 20 * (i % 5) + z(gen), b = 30 * (i % 3) + z(gen);
+            if (kind == 2) a = i % 23, b = i / 23;
+            if (kind == 3) b = 2 * a + 1;
+            if (kind == 4) a = std::floor(a / 10), b = std::floor(b / 25);
+            if (kind == 5) a = b = 3;
+            p.first[i] = a;
+            p.second[i] = b;
+        }
+        return p;
+    };
+    for (const int kind : {0, 1, 2, 3, 4, 5})
+        // Up to 4,000 points Prim's method serves, beyond them the tree of
+        // boxes.
+        for (const int n : {2, 9, 600, 4001, 6000}) {
+            const auto [x, y] = make(n, kind);
+            std::vector<double> got = mstlengths(x, y, n);
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, primlengths(x, y, n)) << "kind " << kind << ", " << n << " points";
+        }
+}
+
 TEST(PointPatternCompute, KernelDensityAgainstScikitLearn) {
     // sklearn.neighbors.KernelDensity(bandwidth = 1.3, kernel).fit(points)
     // .score_samples(nodes); ours = c n exp(score), c = 2 gaussian, 1
@@ -652,9 +711,11 @@ TEST_F(PointPatternWindow, CorrelationLengthAndSpanningTreeTwins) {
     c->execute();
     ASSERT_TRUE(dialogs().requests.empty());
     EXPECT_EQ(c->binsEdit->text(), "100");
-    EXPECT_NEAR(num(c->distLabel->text()), 4.359, 1e-9);
+    // The observed statistic comes with the random patterns' results.
+    EXPECT_EQ(c->distLabel->text(), "-");
     EXPECT_EQ(c->expLabel->text(), "-");
     waitidle(c);
+    EXPECT_NEAR(num(c->distLabel->text()), 4.359, 1e-9);
     EXPECT_EQ(c->TMSFNCGrid1->rowCount(), 101);
     EXPECT_EQ(gridcell(c->TMSFNCGrid1, 4, 0), "f(d) mean");
     const double p = num(c->pLabel->text());
@@ -688,14 +749,42 @@ TEST_F(PointPatternWindow, CorrelationLengthAndSpanningTreeTwins) {
     auto* m = open<TmstForm>();
     m->execute();
     EXPECT_EQ(m->binsEdit->text(), "10");
-    EXPECT_NEAR(num(m->distLabel->text()), 0.7804, 1e-9);
     waitidle(m);
+    EXPECT_NEAR(num(m->distLabel->text()), 0.7804, 1e-9);
     EXPECT_EQ(m->TMSFNCGrid1->rowCount(), 11);
     EXPECT_EQ(gridcell(m->TMSFNCGrid1, 1, 0), "m(d)");
     EXPECT_EQ(gridcell(m->TMSFNCGrid1, 2, 0), "m(d) 2.5%");
     EXPECT_DOUBLE_EQ(m->fd[6], 9);  // SciPy's spanning tree, bin 6
     m->close();
     c->close();
+}
+
+TEST_F(PointPatternWindow, SpanningTreeOfManyPointsStopsAndKeepsTheResultsShown) {
+    points(x40, y40);
+    auto* m = open<TmstForm>();
+    m->execute();
+    waitidle(m);
+    const QString shown = m->distLabel->text() + m->expLabel->text() + m->pLabel->text();
+    const TarrayD fd = m->fd;
+    // Thousands of points: the tree of the pattern itself is computed with
+    // the random ones, in the background, and Stop leaves the tree of the
+    // forty points shown.
+    std::vector<double> bx, by;
+    for (int i = 0; i < 5000; ++i) {
+        bx.push_back(std::fmod(i * 0.618033988749895, 1.0) * 100);
+        by.push_back(std::fmod(i * 0.754877666246693, 1.0) * 100);
+    }
+    points(bx, by);
+    m->execute();
+    ASSERT_TRUE(m->processing);
+    m->stopButton->click();
+    waitidle(m);
+    EXPECT_FALSE(m->processing);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(m->distLabel->text() + m->expLabel->text() + m->pLabel->text(), shown);
+    ASSERT_EQ(m->fd.length(), fd.length());
+    for (std::size_t j = 1; j < fd.length(); ++j) EXPECT_EQ(m->fd[j], fd[j]) << j;
+    m->close();
 }
 
 TEST_F(PointPatternWindow, TwoSimulationsAtOnceAndAStopWhenTheProgramEnds) {

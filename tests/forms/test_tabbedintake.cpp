@@ -180,6 +180,15 @@ TEST(TabbedGraphTab, AGraphKeepsTheSizeItsNamesNeedAndItsPlaceScrolls) {
     const QSize keyed = leastsizefornames({}, {}, names, QSize(60, 50));
     EXPECT_GT(keyed.height(), 50 + 8 * 9);
     EXPECT_GT(keyed.width(), 2 * 60);
+    // Two hundred thousand names would need a bitmap of gigabytes: the box
+    // stops at its largest size, as a legend of them (in 25,000 columns of
+    // eight) does across.
+    QStringList many;
+    for (int i = 1; i <= 200000; ++i) many << QStringLiteral("Row %1").arg(i);
+    EXPECT_EQ(leastsizefornames(many, many, {}, QSize(60, 60)), QSize(largestnamebox, largestnamebox));
+    const QSize manykeyed = leastsizefornames({}, {}, many, QSize(60, 60));
+    EXPECT_EQ(manykeyed.width(), largestnamebox);
+    EXPECT_EQ(manykeyed.height(), keyed.height() + 10);
 
     keepleastsize(box, least);
     w.show();
