@@ -1,5 +1,6 @@
 // The landmark computations at the sizes users bring: generalized
-// Procrustes fits of 1,000 x 50 landmarks in 2D and 500 x 100 in 3D, the
+// Procrustes fits of 1,000 x 50 landmarks in 2D and 500 x 100 in 3D, and of
+// large sheets (200,000 x 5 landmarks in 2D, 20,000 x 5 in 3D), the
 // relative warps of 500 specimens of 200 coordinates, a bootstrap of 1,000
 // replicates of 100 x 60, and one redraw of a thin-plate spline grid of
 // 50 lines with expansion colours over 200 landmarks.
@@ -66,6 +67,36 @@ void BM_Procrustes2D_1000x50(benchmark::State& state) {
     state.counters["passes"] = passes;
 }
 BENCHMARK(BM_Procrustes2D_1000x50)->Unit(benchmark::kMillisecond);
+
+// A large sheet of few landmarks: the time of a whole fit, and with the
+// counter passes the cost of one pass over 200,000 rows.
+void BM_Procrustes2D_200000x5(benchmark::State& state) {
+    const TarrayDD a = landmarks(200000, 5, 2, 13);
+    const TStringList rows = names(200000), cols = names(10);
+    ProcrustesOptions o;
+    int passes = 0;
+    for (auto _ : state) {
+        const ProcrustesResult r = procrustesfit(a, 200000, 10, o, rows, cols);
+        passes = r.passes;
+        benchmark::DoNotOptimize(r.X[1][1]);
+    }
+    state.counters["passes"] = passes;
+}
+BENCHMARK(BM_Procrustes2D_200000x5)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The 3D scaling's eigenvector of 20,000 rows, found without the matrix of
+// all pairs of rows (which would take 3.2 GB).
+void BM_Procrustes3D_20000x5(benchmark::State& state) {
+    const TarrayDD a = landmarks(20000, 5, 3, 14);
+    const TStringList rows = names(20000), cols = names(15);
+    ProcrustesOptions o;
+    o.threeD = true;
+    for (auto _ : state) {
+        const ProcrustesResult r = procrustesfit(a, 20000, 15, o, rows, cols);
+        benchmark::DoNotOptimize(r.X[1][1]);
+    }
+}
+BENCHMARK(BM_Procrustes3D_20000x5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Procrustes3D_500x100(benchmark::State& state) {
     const TarrayDD a = landmarks(500, 100, 3, 12);

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
 #include "forms/optioncolumn.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "numlib/vecstat.h"
@@ -113,19 +113,32 @@ bool TxyfitForm::takepairs(int minpairs) {
     return true;
 }
 
-void TxyfitForm::fillresiduals(QTableWidget* grid, const QStringList& heads, const std::function<double(double x)>& f,
+void TxyfitForm::fillresiduals(TvirtualGrid* grid, const QStringList& heads, const std::function<double(double x)>& f,
                                const std::function<QString(double)>& data,
                                const std::function<QString(double)>& fitted) {
-    grid->clearContents();
-    setgridsize(grid, 4, N + 1);
-    for (int c = 0; c < 4; ++c) setgridcell(grid, c, 0, heads[c]);
+    // The values are taken now, the texts when a row comes into view.
+    struct Rows {
+        std::vector<double> x, y, fx;
+    };
+    auto rows = std::make_shared<Rows>();
+    rows->x.resize(N);
+    rows->y.resize(N);
+    rows->fx.resize(N);
     for (int i = 1; i <= N; ++i) {
-        const double fx = f(vec1[i]);
-        setgridcell(grid, 0, i, data(vec1[i]));
-        setgridcell(grid, 1, i, data(vec2[i]));
-        setgridcell(grid, 2, i, fitted(fx));
-        setgridcell(grid, 3, i, fitted(vec2[i] - fx));
+        rows->x[i - 1] = vec1[i];
+        rows->y[i - 1] = vec2[i];
+        rows->fx[i - 1] = f(vec1[i]);
     }
+    grid->setcells(4, N + 1, [rows, heads, data, fitted](int col, int row) -> QString {
+        if (row == 0) return col < heads.size() ? heads[col] : QString();
+        const std::size_t i = static_cast<std::size_t>(row - 1);
+        switch (col) {
+            case 0: return data(rows->x[i]);
+            case 1: return data(rows->y[i]);
+            case 2: return fitted(rows->fx[i]);
+            default: return fitted(rows->y[i] - rows->fx[i]);
+        }
+    });
 }
 
 }  // namespace stelk

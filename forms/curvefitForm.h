@@ -18,11 +18,11 @@
 #include "numlib/arrays.h"
 
 class QTabWidget;
-class QTableWidget;
 
 namespace stelk {
 
 class grpaintbox;
+class TvirtualGrid;
 struct grcontext;
 struct Tcolumns;
 
@@ -90,8 +90,9 @@ protected:
     bool takepairs(int minpairs);
     // The table of residuals: under the four heads, each pair's x and y
     // (written by data), the fitted value f(x) and the residual (written by
-    // fitted).
-    void fillresiduals(QTableWidget* grid, const QStringList& heads, const std::function<double(double x)>& f,
+    // fitted). The grid formats only the rows it shows, so that a fit of
+    // hundreds of thousands of pairs shows its table at once.
+    void fillresiduals(TvirtualGrid* grid, const QStringList& heads, const std::function<double(double x)>& f,
                        const std::function<QString(double)>& data, const std::function<QString(double)>& fitted);
 };
 

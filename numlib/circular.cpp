@@ -158,8 +158,15 @@ void meanbootstrap(const TarrayD& vec, TarrayD& boot, int n, double thetaorg, in
     }
     const double half = m == 2 ? 90.0 : 180.0;
     std::vector<double> u(static_cast<std::size_t>(n));
+    // The events run every 1000 replicates and, on a large sample, every two
+    // million values drawn, so that the window stays live at any size.
+    long long drawn = 0;
     for (int r = 1; r <= replicates; ++r) {
-        if (r % 1000 == 0 && pump) pump();
+        drawn += n;
+        if (pump && (r % 1000 == 0 || drawn >= 2000000)) {
+            drawn = 0;
+            pump();
+        }
         {
             RandomStreamLock lock;
             lock.uniforms(u.data(), n);

@@ -107,7 +107,8 @@ CircularSums circularsums(const TarrayD& values, int n, int m);
 double meaninterval(const CircularSums& s, int n, int m);
 
 // The bootstrap of the mean direction: for replicate i = 1..5000 (pump()
-// first when i is a multiple of 1000), n values drawn with replacement at
+// first when i is a multiple of 1000, and also after every two million
+// values drawn since the last pump on a large sample), n values drawn with replacement at
 // positions Trunc(u n) + 1 with u from the shared stream (one lock per
 // replicate), their mean direction as circularsums gives it, minus
 // thetaorg, brought into -180..180 (axial: -90..90). boot[1..5000] receives

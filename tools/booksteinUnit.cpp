@@ -5,20 +5,31 @@
 #include "app/mainUnit.h"
 #include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
+#include "platform/progresswindow.h"
+#include "platform/workprogress.h"
 #include "tools/landmarkCompute.h"
 #include "tools/writeback.h"
 
 namespace stelk {
 
 void TmainForm::MenuItemBooksteinClick() {
+    // Reading, fitting and writing a large sheet show one progress window
+    // with Stop.
+    const TWorkProgress progress(this, QStringLiteral("Bookstein fitting"));
     TmyarrayP arr;
-    if (!getarray(arr, false)) return;
+    {
+        const TProgressPart reading(0, 0.3);
+        if (!getarray(arr, false)) return;
+    }
     refusable([&] {
+        reportprogress(0.3);
         if (arr->numcolumns < 6) throw StelkError("At least six columns (three landmarks) must be selected");
         fillmissingmean(arr->arr);
         const TarrayDD out = booksteincoordinates(arr->arr, arr->numrows, arr->numcolumns, arr->rownames);
+        reportprogress(0.4);
         TSheetChange change(currentsheetno());
         change.setblock(*arr, out, 2 * (arr->numcolumns / 2), 15, 0);
+        reportprogress(0.5);
         applychange(*this, change, true);
     });
     freearray(arr);

@@ -7,6 +7,7 @@
 #include "numlib/geometry.h"
 #include "numlib/nlmessage.h"
 #include "numlib/svd.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -17,54 +18,52 @@ inline std::size_t sz(int n) { return static_cast<std::size_t>(n) + 1; }
 std::string rowof(const TStringList& rownames, int i) { return nameof(rownames, i); }
 
 // The rotation R that turns the k points of row i of Xp onto the consensus
-// Y (interleaved x, y): from C = Y'X = U diag(w) V', R = V U'. Without
-// mirroring a reflection is turned into the nearest rotation by negating
-// the singular vector of the smaller singular value. The points become X R.
+// Y (interleaved x, y); the points become X R. With M = X'Y, R maximises
+// trace(R M'), and in the plane that maximum has a closed form: the proper
+// rotation by theta has trace cos(theta) (m11 + m22) + sin(theta) (m12 - m21),
+// largest at theta = atan2(m12 - m21, m11 + m22), and the reflection across
+// the line at theta / 2 has cos(theta) (m11 - m22) + sin(theta) (m12 + m21).
+// This is the rotation of the SVD M' = U diag(w) V', R = V U' (with the
+// sign of the smaller singular vector turned when a reflection is refused),
+// without the iterations of a decomposition for each row of each pass.
 class Rotator2D {
 public:
-    explicit Rotator2D(bool mirror) : mirror_(mirror), C_(3, 3, 0.0), V_(3, 3, 0.0), w_(3, 0.0) {}
+    explicit Rotator2D(bool mirror) : mirror_(mirror) {}
 
-    void fit(TarrayDD& Xp, int i, int k, const std::vector<double>& Y, double factor) {
-        double c11 = 0, c12 = 0, c21 = 0, c22 = 0;
+    void fit(TarrayDD& Xp, int i, int k, const std::vector<double>& Y, double factor) const {
+        double m11 = 0, m12 = 0, m21 = 0, m22 = 0;
         for (int l = 1; l <= k; ++l) {
             const double x = Xp[i][2 * l - 1], y = Xp[i][2 * l];
             const double yx = Y[static_cast<std::size_t>(2 * l - 2)], yy = Y[static_cast<std::size_t>(2 * l - 1)];
-            c11 += yx * x;
-            c12 += yx * y;
-            c21 += yy * x;
-            c22 += yy * y;
+            m11 += x * yx;
+            m12 += x * yy;
+            m21 += y * yx;
+            m22 += y * yy;
         }
-        C_[1][1] = c11;
-        C_[1][2] = c12;
-        C_[2][1] = c21;
-        C_[2][2] = c22;
-        std::int32_t err = 0;
-        svd(C_, 2, 2, w_, V_, err, {}, false);
-        double R[3][3];
-        form(R);
-        if (!mirror_ && R[1][1] * R[2][2] - R[1][2] * R[2][1] < 0) {
-            const int small = w_[1] < w_[2] ? 1 : 2;
-            V_[1][small] = -V_[1][small];
-            V_[2][small] = -V_[2][small];
-            form(R);
+        const double proper = std::hypot(m11 + m22, m12 - m21), mirrored = std::hypot(m11 - m22, m12 + m21);
+        double r11, r12, r21, r22;
+        if (mirror_ && mirrored > proper) {
+            const double t = std::atan2(m12 + m21, m11 - m22);
+            r11 = std::cos(t);
+            r12 = std::sin(t);
+            r21 = r12;
+            r22 = -r11;
+        } else {
+            const double t = std::atan2(m12 - m21, m11 + m22);
+            r11 = std::cos(t);
+            r12 = std::sin(t);
+            r21 = -r12;
+            r22 = r11;
         }
         for (int l = 1; l <= k; ++l) {
             const double x = Xp[i][2 * l - 1], y = Xp[i][2 * l];
-            Xp[i][2 * l - 1] = factor * (x * R[1][1] + y * R[2][1]);
-            Xp[i][2 * l] = factor * (x * R[1][2] + y * R[2][2]);
+            Xp[i][2 * l - 1] = factor * (x * r11 + y * r21);
+            Xp[i][2 * l] = factor * (x * r12 + y * r22);
         }
     }
 
 private:
-    // R = V U' with U in C_.
-    void form(double R[3][3]) const {
-        for (int r = 1; r <= 2; ++r)
-            for (int c = 1; c <= 2; ++c) R[r][c] = V_[r][1] * C_[c][1] + V_[r][2] * C_[c][2];
-    }
-
     bool mirror_;
-    TarrayDD C_, V_;
-    TarrayD w_;
 };
 
 void meanrows(const TarrayDD& Xp, int M, int cols, std::vector<double>& Y) {
@@ -116,7 +115,13 @@ int GeneralizedLs2D(TarrayDD& Xp, int M, int N2, bool mirror, const TStringList&
     std::vector<double> b(sz(M), 1.0);
     int passes = 0;
     for (;;) {
-        for (int i = 1; i <= M; ++i) rotate.fit(Xp, i, N2, Y, 1.0);
+        // The passes are bounded by 1000; a large sheet also reports within
+        // a pass.
+        reportprogress(passes / 1000.0);
+        for (int i = 1; i <= M; ++i) {
+            if (i % 65536 == 0) reportprogress(passes / 1000.0);
+            rotate.fit(Xp, i, N2, Y, 1.0);
+        }
         meanrows(Xp, M, cols, Y);
         const double q = squarednorm(Y);
         double s = 0;
@@ -169,6 +174,7 @@ int GeneralizedLs3D(TarrayDD& x, TarrayDD& y, TarrayDD& z, int n, int k, const T
                 S(a, l) = s;
             }
         for (int i = 1; i <= n; ++i) {
+            if (i % 4096 == 0) reportprogress(0);
             // The mean of the other rows, as they stand now.
             double msq = 0, xsq = 0;
             for (int a = 0; a < 3; ++a)
@@ -207,8 +213,12 @@ int GeneralizedLs3D(TarrayDD& x, TarrayDD& y, TarrayDD& z, int n, int k, const T
         return s;
     };
     const int m = 3 * k;
-    TarrayDD F(sz(m), sz(n), 0.0), cov(sz(n), sz(n), 0.0);
-    TarrayD mean(sz(n), 0.0), sd(sz(n), 0.0), phi(sz(n), 0.0), t(sz(n), 0.0);
+    // Z holds each row's values standardised (column i of Z for row i), so
+    // that the rows' correlation matrix is Z'Z / (m - 1); the power
+    // iteration multiplies by it as Z'(Z phi), never forming the n x n
+    // matrix, which for a large sheet would not fit in memory.
+    TarrayDD Z(sz(m), sz(n), 0.0);
+    TarrayD phi(sz(n), 0.0), t(sz(n), 0.0), u(sz(m), 0.0);
     int scalings = 0;
     double Pout = 2147483647.0;
     for (;;) {
@@ -224,33 +234,32 @@ int GeneralizedLs3D(TarrayDD& x, TarrayDD& y, TarrayDD& z, int n, int k, const T
         for (int i = 1; i <= n; ++i) {
             double s = 0;
             for (int l = 1; l <= k; ++l) {
-                F[l][i] = x[i][l];
-                F[k + l][i] = y[i][l];
-                F[2 * k + l][i] = z[i][l];
+                Z[l][i] = x[i][l];
+                Z[k + l][i] = y[i][l];
+                Z[2 * k + l][i] = z[i][l];
                 s += x[i][l] + y[i][l] + z[i][l];
             }
-            mean[i] = s / m;
-        }
-        for (int i = 1; i <= n; ++i) {
+            const double mean = s / m;
             double ss = 0;
-            for (int r = 1; r <= m; ++r) ss += (F[r][i] - mean[i]) * (F[r][i] - mean[i]);
-            sd[i] = std::sqrt(ss / (m - 1));
-            if (!(sd[i] > 0)) throw StelkError("Zero variance in row " + rowof(rownames, i) + "; nothing was changed");
+            for (int r = 1; r <= m; ++r) ss += (Z[r][i] - mean) * (Z[r][i] - mean);
+            const double sd = std::sqrt(ss / (m - 1));
+            if (!(sd > 0)) throw StelkError("Zero variance in row " + rowof(rownames, i) + "; nothing was changed");
+            for (int r = 1; r <= m; ++r) Z[r][i] = (Z[r][i] - mean) / sd;
         }
-        for (int i = 1; i <= n; ++i)
-            for (int j = i; j <= n; ++j) {
-                double s = 0;
-                for (int r = 1; r <= m; ++r) s += (F[r][i] - mean[i]) * (F[r][j] - mean[j]);
-                cov[i][j] = cov[j][i] = s / (m - 1) / (sd[i] * sd[j]);
-            }
         for (int i = 1; i <= n; ++i) phi[i] = std::sqrt(1.0 / n);
         for (int round = 0; round < 100; ++round) {
+            reportprogress(0);
+            for (int r = 1; r <= m; ++r) {
+                double s = 0;
+                for (int i = 1; i <= n; ++i) s += Z[r][i] * phi[i];
+                u[r] = s;
+            }
             double len = 0;
             for (int i = 1; i <= n; ++i) {
                 double s = 0;
-                for (int j = 1; j <= n; ++j) s += cov[i][j] * phi[j];
-                t[i] = s;
-                len += s * s;
+                for (int r = 1; r <= m; ++r) s += Z[r][i] * u[r];
+                t[i] = s / (m - 1);
+                len += t[i] * t[i];
             }
             len = std::sqrt(len);
             double delta = 0;

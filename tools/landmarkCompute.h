@@ -5,9 +5,9 @@
 // * Generalized Procrustes fitting (Gower 1975, Psychometrika 40:33-51;
 //   ten Berge 1977, Psychometrika 42:267-276): every configuration centred,
 //   scaled to unit centroid size, then rotated onto the consensus and
-//   rescaled, pass after pass. In 2D each rotation comes from the SVD of the
-//   2 x 2 cross-product matrix and each pass rescales by the fit to the
-//   consensus; in 3D each configuration is rotated onto the mean of the
+//   rescaled, pass after pass. In 2D each rotation is the closed form of the
+//   SVD solution for the 2 x 2 cross-product matrix and each pass rescales
+//   by the fit to the consensus; in 3D each configuration is rotated onto the mean of the
 //   others and the scale factors come from the first eigenvector of the
 //   configurations' correlation matrix (ten Berge's rule).
 // * Rotation and mirroring of all configurations about their common centre.

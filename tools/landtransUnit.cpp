@@ -9,6 +9,8 @@
 
 #include "app/mainUnit.h"
 #include "numlib/vecstat.h"
+#include "platform/progresswindow.h"
+#include "platform/workprogress.h"
 #include "tools/landmarkCompute.h"
 #include "tools/toolwindow.h"
 #include "tools/writeback.h"
@@ -88,11 +90,17 @@ void TlandtransForm::computeButtonClick() {
         const LandFlip flip = fliptopRadio->isChecked()    ? LandFlip::TopBottom
                               : flipleftRadio->isChecked() ? LandFlip::LeftRight
                                                            : LandFlip::None;
+        // Turning and writing a large sheet show one progress window with
+        // Stop.
+        const TWorkProgress progress(this, QStringLiteral("Transforming landmarks"));
         refusable([&] {
+            reportprogress(0);
             const TarrayDD out = rotatelandmarks(arr->arr, arr->numrows, arr->numcolumns, rot, rotNumber->value(), flip);
+            reportprogress(0.3);
             TSheetChange change(sheet);
             change.expectrevision(datarevision);
             change.setblock(*arr, out, 2 * (arr->numcolumns / 2), 7, 2);
+            reportprogress(0.5);
             applychange(*mainForm, change, true);
         });
     }

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/mainUnit.h"
+#include "platform/progresswindow.h"
+#include "platform/workprogress.h"
 #include "tools/toolwindow.h"
 #include "tools/writeback.h"
 
@@ -89,9 +91,15 @@ ProcrustesOptions TprocrustesForm::options() const {
 bool TprocrustesForm::procrustes() {
     if (!arr) return false;
     bool applied = false;
+    // The fit is the first half of the work, writing the sheet the second;
+    // a large sheet shows both in one progress window with Stop.
+    const TWorkProgress progress(this, QStringLiteral("Procrustes fitting"));
     refusable([&] {
-        const ProcrustesResult r =
-            procrustesfit(arr->arr, arr->numrows, arr->numcolumns, options(), arr->rownames, arr->colnames);
+        ProcrustesResult r;
+        {
+            const TProgressPart fitting(0, 0.5);
+            r = procrustesfit(arr->arr, arr->numrows, arr->numcolumns, options(), arr->rownames, arr->colnames);
+        }
         const bool addsize = addsizeCheck->isChecked();
         const int shift = addsize ? 1 : 0;
         TSheetChange change(sheet);

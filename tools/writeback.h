@@ -90,7 +90,8 @@ public:
                     int digits = 0);
     // values[i][j] of a block read by getarray, i = 1..numrows, j = 1..ncols,
     // into the cell it was read from: the block's grid row of i and data
-    // column j, moved colshift columns right (after an insertion).
+    // column j, moved colshift columns right (after an insertion). As for
+    // setnumbers, a missing value leaves its cell as it is.
     void setblock(const Tmyarray& block, const TarrayDD& values, int ncols, int precision, int digits,
                   int colshift = 0);
     // Shows the first scrolling row and column afterwards.

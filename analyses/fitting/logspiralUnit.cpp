@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -157,7 +158,8 @@ double evalspiral(const TarrayD& x, const TarrayD& y, int n, SpiralType type, do
     return std::sqrt(sum / n);
 }
 
-SpiralFit fitspiral(const TarrayD& x, const TarrayD& y, int n, SpiralType type) {
+SpiralFit fitspiral(const TarrayD& x, const TarrayD& y, int n, SpiralType type,
+                    const std::function<void(int)>& progress) {
     SpiralFit fit;
     fit.type = type;
     // The start: the mean of the points at the local radius of curvature to
@@ -190,7 +192,9 @@ SpiralFit fitspiral(const TarrayD& x, const TarrayD& y, int n, SpiralType type) 
     }
     double p[3][2];
     simplexstart(xc, yc, xhi - xlo, yhi - ylo, p);
+    Tworkticker ticker(progress);
     auto f = [&](double x0, double y0) {
+        ticker.tick(20.0 * n);
         double a = 0, b = 0;
         return evalspiral(x, y, n, type, x0, y0, a, b);
     };
@@ -237,6 +241,7 @@ TlogspiralForm::TlogspiralForm(QWidget* owner) : TtabbedForm(owner, "Fit spiral"
 }
 
 void TlogspiralForm::execute() {
+    if (processing) return;
     TmyarrayP fresh = fetchselection(Tmagnitudes::LargeAndSmall);
     if (!fresh) return;
     if (fresh->numcolumns != 2) return refuse(fresh, "Two columns must be selected");
@@ -249,19 +254,40 @@ void TlogspiralForm::execute() {
             y[n] = fresh->arr[i][2];
         }
     if (n < 3) return refuse(fresh, "Need at least 3 rows");
+    // On view while it fits, so that its bar and Stop are; a stopped fit
+    // keeps the window's earlier data and fit, or closes a window that has
+    // none.
+    show();
+    const SpiralType type = archimedesRadioButton->isChecked() ? SpiralType::Archimedes : SpiralType::Logarithmic;
+    SpiralFit fit;
+    if (!runfit(x, y, n, type, fit)) {
+        if (!computed) close();
+        return;
+    }
     adoptarray(std::move(fresh));
     vecx = std::move(x);
     vecy = std::move(y);
     N = n;
-    compute();
+    fit_ = fit;
     computed = true;
     columnsplot();
     setlabels();
-    show();
+}
+
+bool TlogspiralForm::runfit(const TarrayD& x, const TarrayD& y, int n, SpiralType type, SpiralFit& fit) {
+    return runbusy([&](const BusyProgress& progress) { fit = fitspiral(x, y, n, type, progress); },
+                   {logRadioButton, archimedesRadioButton});
 }
 
 void TlogspiralForm::compute() {
-    fit_ = fitspiral(vecx, vecy, N, archimedesRadioButton->isChecked() ? SpiralType::Archimedes : SpiralType::Logarithmic);
+    const SpiralType type = archimedesRadioButton->isChecked() ? SpiralType::Archimedes : SpiralType::Logarithmic;
+    SpiralFit fit;
+    if (!runfit(vecx, vecy, N, type, fit)) {
+        const QSignalBlocker logquiet(logRadioButton), archquiet(archimedesRadioButton);
+        (fit_.type == SpiralType::Archimedes ? archimedesRadioButton : logRadioButton)->setChecked(true);
+        return;
+    }
+    fit_ = fit;
 }
 
 void TlogspiralForm::setlabels() {

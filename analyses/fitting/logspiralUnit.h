@@ -7,6 +7,8 @@
 // residuals is minimised.
 #pragma once
 
+#include <functional>
+
 #include "forms/tabbedForm.h"
 #include "numlib/arrays.h"
 
@@ -41,8 +43,11 @@ double evalspiral(const TarrayD& x, const TarrayD& y, int n, SpiralType type, do
 // (nearly) 0.
 void simplexstart(double xc, double yc, double xextent, double yextent, double p[3][2]);
 // The start centre from the local radii of curvature (the centroid for
-// nearly straight data), the simplex search and the final fit.
-SpiralFit fitspiral(const TarrayD& x, const TarrayD& y, int n, SpiralType type);
+// nearly straight data), the simplex search and the final fit. Each trial
+// centre costs a pass over the n points; progress(-1) is called at a steady
+// pace (Tworkticker), where a stop request ends the search.
+SpiralFit fitspiral(const TarrayD& x, const TarrayD& y, int n, SpiralType type,
+                    const std::function<void(int)>& progress = {});
 
 class TlogspiralForm : public TtabbedForm {
     Q_OBJECT
@@ -59,6 +64,8 @@ public:
     QPushButton* graphsetButton = nullptr;
     TreportView* stat_HTMLText = nullptr;
 
+    // Fits the spiral of the chosen type; a stopped fit leaves the fit on
+    // show and puts the type back to it.
     void compute();
     void columnsplot();
     void setlabels();
@@ -66,6 +73,9 @@ public:
     const SpiralFit& fit() const { return fit_; }
 
 private:
+    // The fit of x, y[1..n] through runbusy; false when it was stopped.
+    bool runfit(const TarrayD& x, const TarrayD& y, int n, SpiralType type, SpiralFit& fit);
+
     TarrayD vecx, vecy;
     int N = 0;
     SpiralFit fit_;

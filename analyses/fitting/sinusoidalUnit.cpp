@@ -20,6 +20,7 @@
 #include "app/output.h"
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -226,7 +227,7 @@ TsinusoidalForm::TsinusoidalForm(QWidget* owner)
     plotRow->addWidget(plotCombo);
     panel()->addLayout(plotRow);
     endpanel();
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TMSFNCGrid1 = new TvirtualGrid("TMSFNCGrid1");
     TabControl1->addTab(TMSFNCGrid1, "Residuals");
     AniIndicator1 = makeBusyIndicator();
     AniIndicator1->setObjectName("AniIndicator1");
@@ -344,6 +345,18 @@ void TsinusoidalForm::fillgrid() {
         [this](double x) { return sinvalue(fit, mode, numharms, pers, minx, x); }, six, six);
 }
 
+int TsinusoidalForm::curvesamples(int n, double range) const {
+    // Sixteen samples to the shortest period draw each cycle smoothly; more
+    // than that, or than four to a data point, only cost drawing time (a
+    // curve through four samples to every one of hundreds of thousands of
+    // points held the window for seconds).
+    double fastest = 0;
+    for (int k = 1; k <= numharms; ++k)
+        if (pers[k] != 0 && std::isfinite(pers[k])) fastest = std::max(fastest, range / std::fabs(pers[k]));
+    const double wanted = std::max(2000.0, std::ceil(16 * fastest) + 1);
+    return std::max(200, static_cast<int>(std::min(wanted, 4.0 * n)));
+}
+
 void TsinusoidalForm::columnsplot() {
     if (!columns || fit.a.length() < static_cast<std::size_t>(sincoefcount(mode, numharms) + 1)) return;
     const int style = plotCombo->currentIndex();
@@ -353,7 +366,7 @@ void TsinusoidalForm::columnsplot() {
                               : beginfitplot(QString::fromStdString(c1.name), QString::fromStdString(c2.name), false,
                                              false);
     setscale(g);
-    const int M = std::max(4 * N, 200);
+    const int M = curvesamples(N, maxx - minx);
     TarrayD cx(M + 1), cy(M + 1);
     for (int i = 1; i <= M; ++i) {
         cx[i] = minx + (i - 1.0) / (M - 1) * (maxx - minx);

@@ -20,9 +20,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QTableWidget;
 
 namespace stelk {
+
+class TvirtualGrid;
 
 // ---- Compute half ----
 
@@ -80,7 +81,7 @@ public:
     explicit TsinusoidalForm(QWidget* owner);
     ~TsinusoidalForm() override;
 
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
     QProgressBar* AniIndicator1 = nullptr;
     QComboBox* nCombo = nullptr;
     QComboBox* phaseCombo = nullptr;
@@ -104,6 +105,8 @@ public:
     void enablepartials();
     void columnsplot() override;
     void fillgrid();
+    // The samples of the fitted curve over an x range of n points.
+    int curvesamples(int n, double range) const;
 
     int numharms = 1;
     SinPeriods pers{};

@@ -8,12 +8,12 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -161,9 +161,8 @@ TpolynomialForm::TpolynomialForm(QWidget* owner)
     stats_HTMLText = named(new TreportView, "stats_HTMLText");
     stats_HTMLText->setReport("Computing ...");
     TabControl1->addTab(stats_HTMLText, "Statistics");
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TMSFNCGrid1 = new TvirtualGrid("TMSFNCGrid1");
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(125);
-    TMSFNCGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     TabControl1->addTab(TMSFNCGrid1, "Residuals");
 
     connect(orderSpin, &QSpinBox::valueChanged, this, [this] { compute(); });
@@ -312,7 +311,7 @@ void TpolynomialForm::fillgrid() {
     const NumFormat fmt = resultformat();
     fillresiduals(
         TMSFNCGrid1, {"x", "y", "f(x)", "Residual"}, [this](double x) { return polyvalue(a, order, x); }, floattostr,
-        [&fmt](double v) { return fmt(v, 6); });
+        [fmt](double v) { return fmt(v, 6); });
 }
 
 }  // namespace stelk

@@ -18,11 +18,11 @@
 class QCheckBox;
 class QLabel;
 class QSpinBox;
-class QTableWidget;
 
 namespace stelk {
 
 class TreportView;
+class TvirtualGrid;
 
 // ---- Compute half ----
 
@@ -67,7 +67,7 @@ public:
     ~TpolynomialForm() override;
 
     TreportView* stats_HTMLText = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
     QSpinBox* orderSpin = nullptr;
     QLabel* chi2Label = nullptr;
     QLabel* aiccLabel = nullptr;

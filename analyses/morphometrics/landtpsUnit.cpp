@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStringListModel>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -32,6 +33,13 @@ QComboBox* combo(QVBoxLayout* panel, const char* caption, const char* name) {
     c->setObjectName(name);
     panel->addWidget(c);
     return c;
+}
+
+// Lists the entries in a model of plain strings: the specimens of a
+// selection of hundreds of thousands of rows are listed at once, where an
+// item object per entry took seconds.
+void setentries(QComboBox* c, QStringList entries) {
+    c->setModel(new QStringListModel(std::move(entries), c));
 }
 
 QCheckBox* check(QVBoxLayout* panel, const char* caption, const char* name) {
@@ -115,11 +123,8 @@ void TlandtpsForm::execute() {
     failedfrom_ = failedto_ = -1;
     {
         const QSignalBlocker b1(fromCombo), b2(toCombo), b3(compoCombo);
-        fromCombo->clear();
-        fromCombo->addItem("Mean shape");
-        fromCombo->addItems(rownames_);
-        toCombo->clear();
-        toCombo->addItems(rownames_);
+        setentries(fromCombo, QStringList{"Mean shape"} + rownames_);
+        setentries(toCombo, rownames_);
         compoCombo->clear();
         compoCombo->addItem("Affine");
         for (int j = 1; j <= k - 3; ++j) compoCombo->addItem(QString("Warp %1").arg(j));

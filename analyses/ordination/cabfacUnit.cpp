@@ -1,5 +1,7 @@
 #include "analyses/ordination/cabfacUnit.h"
 
+#include "forms/virtualGrid.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include "app/mainUnit.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grmst.h"
@@ -77,7 +80,7 @@ TcabfacForm::TcabfacForm(QWidget* owner)
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
 
-    factorsGrid = addgridtab("Factors", "factorsGrid");
+    factorsGrid = addvirtualgridtab("Factors", "factorsGrid");
 
     PaintBox2 = addgraphtab("Score plot", graphsize, "PaintBox2", &panel);
     compoCombo = addcombo(panel, "Component", "compoCombo");
@@ -108,7 +111,7 @@ TcabfacForm::TcabfacForm(QWidget* owner)
     graphsetButton3 = addgraphsettings(panel, PaintBox3, "graphsetButton3");
     panel->addStretch();
 
-    reconGrid = addgridtab("Reconstruction", "reconGrid");
+    reconGrid = addvirtualgridtab("Reconstruction", "reconGrid");
 
     connect(factorsSpin, &QSpinBox::valueChanged, this, &TcabfacForm::factorsSpinChange);
     connect(saveButton, &QPushButton::clicked, this, &TcabfacForm::saveButtonClick);
@@ -228,16 +231,15 @@ void TcabfacForm::saveButtonClick() {
         showError(QString("Cannot write file \"%1\". %2").arg(filename, file.errorString()));
 }
 
+// The tables of rows format only the cells on view: a sheet of hundreds of
+// thousands of samples shows them at once.
 void TcabfacForm::fillfactors() {
     if (!computed) return;
     const int M = cdata.M, k = mdl.k;
-    factorsGrid->clearContents();
-    setgridsize(factorsGrid, k + 1, M + 1);
-    for (int j = 1; j <= k; ++j) setgridcell(factorsGrid, j, 0, QString("Factor %1").arg(j));
-    for (int i = 1; i <= M; ++i) {
-        setgridcell(factorsGrid, 0, i, rowname(i));
-        for (int j = 1; j <= k; ++j) setgridcell(factorsGrid, j, i, fmt(mdl.F[i][j]));
-    }
+    factorsGrid->setcells(k + 1, M + 1, [this, F = mdl.F](int col, int row) -> QString {
+        if (row == 0) return col == 0 ? QString() : QString("Factor %1").arg(col);
+        return col == 0 ? rowname(row) : fmt(F[row][col]);
+    });
 }
 
 void TcabfacForm::fillscores() {
@@ -255,17 +257,18 @@ void TcabfacForm::fillscores() {
 void TcabfacForm::fillenv() {
     if (!computed || !cdata.hasenv) return;
     const int M = cdata.M;
-    reconGrid->clearContents();
-    setgridsize(reconGrid, 4, M + 1);
-    setgridcell(reconGrid, 1, 0, colname(1));
-    setgridcell(reconGrid, 2, 0, "Reconstructed");
-    setgridcell(reconGrid, 3, 0, "Residual");
-    for (int i = 1; i <= M; ++i) {
-        setgridcell(reconGrid, 0, i, rowname(i));
-        setgridcell(reconGrid, 1, i, fmt(cdata.env[i]));
-        setgridcell(reconGrid, 2, i, fmt(mdl.Yhatct[i]));
-        setgridcell(reconGrid, 3, i, fmt(mdl.Yhatct[i] - cdata.env[i]));
-    }
+    reconGrid->setcells(4, M + 1, [this, env = cdata.env, fitted = mdl.Yhatct](int col, int row) -> QString {
+        if (row == 0) {
+            static const char* const heads[] = {"", "", "Reconstructed", "Residual"};
+            return col == 1 ? colname(1) : QString(heads[col]);
+        }
+        switch (col) {
+            case 0: return rowname(row);
+            case 1: return fmt(env[row]);
+            case 2: return fmt(fitted[row]);
+            default: return fmt(fitted[row] - env[row]);
+        }
+    });
 }
 
 void TcabfacForm::columnsplot1() {

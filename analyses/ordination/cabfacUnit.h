@@ -14,6 +14,7 @@ class QSpinBox;
 namespace stelk {
 
 class grpaintbox;
+class TvirtualGrid;
 
 class TcabfacForm : public TordinationForm {
     Q_OBJECT
@@ -31,7 +32,7 @@ public:
     QComboBox* pc2Combo = nullptr;
     QPushButton* graphsetButton = nullptr;
     // Factors tab.
-    QTableWidget* factorsGrid = nullptr;
+    TvirtualGrid* factorsGrid = nullptr;
     // Score plot tab.
     grpaintbox* PaintBox2 = nullptr;
     QComboBox* compoCombo = nullptr;
@@ -49,7 +50,7 @@ public:
     QLabel* rmsepLabel = nullptr;
     QPushButton* graphsetButton3 = nullptr;
     // Reconstruction tab.
-    QTableWidget* reconGrid = nullptr;
+    TvirtualGrid* reconGrid = nullptr;
 
     void execute();
     void compute();

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/output.h"
+#include "forms/virtualGrid.h"
 #include "graph/grlines.h"
 #include "numlib/circular.h"
 #include "platform/dialogs.h"
@@ -99,7 +100,7 @@ TmeasureForm::TmeasureForm(QWidget* owner) : TtabbedForm(owner, "Measure on imag
     ImageViewer1->setObjectName("ImageViewer1");
     row->addWidget(ImageViewer1, 1);
     auto* panel = new QVBoxLayout;
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1", this);
+    TMSFNCGrid1 = new TvirtualGrid("TMSFNCGrid1", this);
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(42);
     TMSFNCGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     TMSFNCGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -176,26 +177,30 @@ void TmeasureForm::execute() {
     show();
 }
 
-int TmeasureForm::selectedrow() const { return TMSFNCGrid1->currentRow(); }
+int TmeasureForm::selectedrow() const { return TMSFNCGrid1->currentIndex().row(); }
 
-void TmeasureForm::selectrow(int row) { TMSFNCGrid1->setCurrentCell(row, 0); }
+void TmeasureForm::selectrow(int row) { TMSFNCGrid1->setCurrentIndex(TMSFNCGrid1->model()->index(row, 0)); }
 
 void TmeasureForm::updategrid() {
     const int n = static_cast<int>(points_.size());
     const int keep = selectedrow();
-    setgridsize(TMSFNCGrid1, 5, n + 2);
-    const char* headers[] = {"#", "x", "y", "angle", "length"};
-    for (int c = 0; c < 5; ++c) setgridcell(TMSFNCGrid1, c, 0, headers[c]);
-    for (int k = 1; k <= n; ++k) {
-        const MeasurePoint& p = points_[static_cast<std::size_t>(k - 1)];
-        setgridcell(TMSFNCGrid1, 0, k, QString::number(k));
-        setgridcell(TMSFNCGrid1, 1, k, p.x == MISSING ? QString() : measuretext(p.x));
-        setgridcell(TMSFNCGrid1, 2, k, p.y == MISSING ? QString() : measuretext(p.y));
+    // The rows are written when they come into view: the points of a
+    // selection of hundreds of thousands of rows show at once. The last row
+    // stays empty for the next point.
+    TMSFNCGrid1->setcells(5, n + 2, [this, n](int col, int row) -> QString {
+        static const char* const headers[] = {"#", "x", "y", "angle", "length"};
+        if (row == 0) return headers[col];
+        if (row > n || row > static_cast<int>(points_.size())) return QString();
+        const MeasurePoint& p = points_[static_cast<std::size_t>(row - 1)];
         const bool line = p.angle != MISSING;
-        setgridcell(TMSFNCGrid1, 3, k, line ? measuretext(p.angle) : QString());
-        setgridcell(TMSFNCGrid1, 4, k, line && p.length != MISSING ? measuretext(p.length) : QString());
-    }
-    for (int c = 0; c < 5; ++c) setgridcell(TMSFNCGrid1, c, n + 1, QString());
+        switch (col) {
+            case 0: return QString::number(row);
+            case 1: return p.x == MISSING ? QString() : measuretext(p.x);
+            case 2: return p.y == MISSING ? QString() : measuretext(p.y);
+            case 3: return line ? measuretext(p.angle) : QString();
+            default: return line && p.length != MISSING ? measuretext(p.length) : QString();
+        }
+    });
     if (n == 0)
         selectrow(1);
     else if (keep >= 1 && keep <= n + 1)

@@ -19,6 +19,7 @@ class QToolButton;
 namespace stelk {
 
 class TimageView;
+class TvirtualGrid;
 
 // ---- Compute half ---------------------------------------------------------------
 
@@ -47,7 +48,7 @@ public:
     QToolButton* zoomoutButton = nullptr;
     QComboBox* colorCombo = nullptr;
     QToolButton* helpToolButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
     QCheckBox* linesCheck = nullptr;
     QPushButton* insertButton = nullptr;
     QPushButton* deleteButton = nullptr;
@@ -66,13 +67,16 @@ public:
     const std::vector<MeasurePoint>& points() const { return points_; }
     bool moving = false;
 
+    // The grid row of the current point (-1 when none), and making a row
+    // current.
+    int selectedrow() const;
+    void selectrow(int row);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void paintoverlay(QPainter& p);
-    int selectedrow() const;
-    void selectrow(int row);
 
     std::vector<MeasurePoint> points_;
     int moverow = 0;

@@ -54,7 +54,10 @@ void IASORT(const std::vector<int>& IX, std::vector<int>& L, int N) { shellsort(
 // ---- Set-up -----------------------------------------------------------------------
 
 void Tconop::setup(const TarrayDD& data, int nsections, int ncols, const std::vector<std::string>& taxa,
-                   const std::vector<std::string>& sections) {
+                   const std::vector<std::string>& sections, const std::function<void()>& tick) {
+    const auto step = [&tick] {
+        if (tick) tick();
+    };
     // An odd last column would be a FAD without its LAD.
     if (ncols % 2 != 0) throw StelkError("Even number of columns required");
     messages.clear();
@@ -100,9 +103,13 @@ void Tconop::setup(const TarrayDD& data, int nsections, int ncols, const std::ve
         if (!EXIST[z(t) * 3 + 1]) throw StelkError("Taxon " + taxa[z(t) - 1] + " has no FAD in any section");
         if (!EXIST[z(t) * 3 + 2]) throw StelkError("Taxon " + taxa[z(t) - 1] + " has no LAD in any section");
     }
+    step();
     BBSCT(sections);
+    step();
     FTGTS();
+    step();
     BROREF();
+    step();
     W.assign(3 * z(NSPC + 1) * z(NSCT + 1), 0.0);
     for (int t = 1; t <= NSPC; ++t)
         for (int I = 1; I <= NSCT; ++I) {
@@ -111,8 +118,11 @@ void Tconop::setup(const TarrayDD& data, int nsections, int ncols, const std::ve
         }
     NOBS = 0;
     for (int t = 1; t <= NSPC; ++t) NOBS += EXIST[z(t) * 3 + 1] + EXIST[z(t) * 3 + 2];
+    step();
     if (COXSTF == 1) BCOXST();
+    step();
     eventtargets();
+    step();
     evtaxon.assign(z(TWOSPC) + 1, 0);
     evkind = evtgtrow = evrow = evevent = evtaxon;
     evtgtlevel.assign(z(TWOSPC) + 1, 0.0);

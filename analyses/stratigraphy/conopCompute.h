@@ -76,9 +76,11 @@ public:
     // the taxa (header of each FAD column) and of the sections. Refuses
     // (StelkError) an odd number of columns, a negative level and a taxon
     // without an observed FAD or LAD; notes (messages) name the sections
-    // without any observation, which are left out.
+    // without any observation, which are left out. tick() is called between
+    // the steps of building the tables (each a pass over every section), so
+    // that a caller on the interface thread can let the events run.
     void setup(const TarrayDD& data, int nsections, int ncols, const std::vector<std::string>& taxa,
-               const std::vector<std::string>& sections);
+               const std::vector<std::string>& sections, const std::function<void()>& tick = {});
     std::vector<std::string> messages;
 
     // Fixed problem.

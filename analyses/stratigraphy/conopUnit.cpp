@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStringListModel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -126,23 +128,36 @@ void TconopForm::execute() {
     if (processing || !mainForm) return;
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
-    std::vector<std::string> sections = fresh->rownames;
-    try {
-        Tconop check;
-        check.setup(fresh->arr, fresh->numrows, fresh->numcolumns, taxonnames(*fresh), sections);
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
+    // The tables of thousands of sections take seconds: built with the
+    // window on view and the events running, its bar and Stop shown. A
+    // refused or stopped selection leaves the window as it was (a window
+    // without data stays hidden).
+    const bool wasvisible = isVisible();
+    show();
+    auto check = std::make_shared<Tconop>();
+    const bool built = runbusy(
+        [&](const BusyProgress& progress) {
+            check->setup(fresh->arr, fresh->numrows, fresh->numcolumns, taxonnames(*fresh), fresh->rownames,
+                         [&progress] { progress(-1); });
+        },
+        {goButton});
+    if (!built) {
+        if (!wasvisible) hide();
         return;
     }
     if (fresh->numrows > 20) showError(QString::number(fresh->numrows) + " sections - will be slow!");
     if (fresh->numcolumns > 75) showError(QString::number(fresh->numcolumns) + " taxa - will be slow!");
     arr = std::move(fresh);
+    prepared = std::move(check);
     computed = false;
     {
         const QSignalBlocker quiet(sectionCombo);
-        sectionCombo->clear();
-        sectionCombo->addItem("Composite");
-        for (const std::string& name : arr->rownames) sectionCombo->addItem(QString::fromStdString(name));
+        // A model of plain strings lists thousands of sections at once,
+        // where an item object per entry took seconds.
+        QStringList entries{"Composite"};
+        entries.reserve(static_cast<qsizetype>(arr->rownames.size()) + 1);
+        for (const std::string& name : arr->rownames) entries << QString::fromStdString(name);
+        sectionCombo->setModel(new QStringListModel(std::move(entries), sectionCombo));
         sectionCombo->setCurrentIndex(0);
     }
     show();
@@ -171,31 +186,31 @@ void TconopForm::goButtonClick() {
         showError("Invalid cooling ratio, using 95");
         o.R = 0.95;
     }
-    auto job = std::make_shared<Tconop>();
-    try {
-        job->setup(arr->arr, arr->numrows, arr->numcolumns, taxonnames(*arr), arr->rownames);
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
-        return;
-    }
-    for (const std::string& m : job->messages) showError(QString::fromStdString(m));
+    for (const std::string& m : prepared->messages) showError(QString::fromStdString(m));
 
-    // The start and its random draws on this thread, the search in the
-    // background.
-    int JSTART = job->firstsection();
+    // The start section drawn on this thread; the copy of the tables, the
+    // start and the search in the background, with the draws of one stream
+    // in the same order (the tables of thousands of sections take seconds
+    // to copy).
+    int JSTART = prepared->firstsection();
     if (randomRadio->isChecked()) {
-        const std::vector<int> kept = job->keptsections();
+        const std::vector<int> kept = prepared->keptsections();
         JSTART = kept[z(random.IRAND(static_cast<int>(kept.size()))) - 1];
     }
+    auto job = std::make_shared<Tconop>();
     auto HPERM = std::make_shared<std::vector<int>>();
-    job->START(JSTART, 1, *HPERM, random);
 
     const NumFormat fmt = resultformat();
     QPointer<QLabel> temp(tempLabel), pen(penaltyLabel);
     QPointer<TconopForm> self(this);
     auto finalT = std::make_shared<double>(o.T);
     startbackground(
-        [job, HPERM, o, fmt, temp, pen, self, finalT, rnd = random](const BusyProgress& progress) {
+        [job, tables = prepared, JSTART, HPERM, o, fmt, temp, pen, self, finalT,
+         rnd = random](const BusyProgress& progress) {
+            progress(0);
+            *job = *tables;
+            progress(0);
+            job->START(JSTART, 1, *HPERM, rnd);
             // The labels follow the search while it runs; however it ends,
             // they then go back to the search whose results are shown (the
             // finishing step sets them for a search that finished). Posted

@@ -69,6 +69,9 @@ public:
 
 private:
     TmyarrayP arr;
+    // The checked tables of arr, built once when it was taken; each search
+    // starts from a copy.
+    std::shared_ptr<const Tconop> prepared;
     std::shared_ptr<Tconop> res;
     // The temperature at which res's search ended.
     double resT = 0;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QPointer>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "graph/grpaintbox.h"
 #include "platform/reportview.h"
 #include "sheetfill.h"
+#include "support/busystop.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -143,4 +146,52 @@ TEST_F(SpiralWindow, Refusals) {
     EXPECT_EQ(dialogs().texts(), QStringList({"Need at least 3 rows"}));
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->data(), nullptr);
+}
+
+// A fit of many points lets the events run while its search goes on; Stop
+// ends it, keeping the fit and the type on show, and a first fit stopped
+// leaves no window.
+TEST_F(SpiralWindow, StopKeepsTheFitOnShow) {
+    constexpr int n = 20000;
+    TarrayD x, y;
+    spiralpoints(SpiralType::Logarithmic, 2.0, 0.15, 3.0, -1.0, 0.3, 0.002, n, x, y);
+    std::vector<double> xs(x.data() + 1, x.data() + n + 1), ys(y.data() + 1, y.data() + n + 1);
+    for (int i = 0; i < n; ++i) xs[static_cast<std::size_t>(i)] += 0.01 * ((i * 7919) % 101) / 101.0;
+    fill(4, xs);
+    fill(5, ys);
+    select(4, 5, n);
+    {
+        auto* first = openform<TlogspiralForm>(form.get());
+        const QPointer<TlogspiralForm> gone(first);
+        const test::StopAtProgressPoint stop(first, 3);
+        first->execute();
+        EXPECT_TRUE(stop.clicked);
+        EXPECT_FALSE(first->processing);
+        EXPECT_FALSE(first->isVisible());
+        EXPECT_EQ(first->data(), nullptr);
+        EXPECT_TRUE(test::gonewithin(gone));
+    }
+    auto* w = openform<TlogspiralForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_NEAR(w->fit().b, 0.15, 1e-3);
+    const QString report = w->stat_HTMLText->report();
+    const std::size_t objects = w->PaintBox1->grc()->grobjects.size();
+    {
+        const test::StopAtProgressPoint stop(w, 3);
+        w->archimedesRadioButton->setChecked(true);
+        EXPECT_TRUE(stop.clicked);
+    }
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->logRadioButton->isChecked());
+    EXPECT_TRUE(w->logRadioButton->isEnabled());
+    EXPECT_EQ(w->fit().type, SpiralType::Logarithmic);
+    EXPECT_EQ(w->stat_HTMLText->report(), report);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), objects);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    // Not stopped, the other type is fitted.
+    w->archimedesRadioButton->setChecked(true);
+    EXPECT_EQ(w->fit().type, SpiralType::Archimedes);
+    EXPECT_TRUE(w->stat_HTMLText->report().startsWith("<b>Inner radius <i>a</i>:</b>"));
+    EXPECT_TRUE(w->close());
 }

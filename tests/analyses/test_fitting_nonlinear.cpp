@@ -17,6 +17,9 @@
 #include "analyses/fitting/sinusoidalUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
+#include "graph/grcontext.h"
+#include "graph/grpaintbox.h"
 #include "numlib/rtlrandom.h"
 #include "support/testdialogs.h"
 
@@ -423,4 +426,44 @@ TEST_F(FittingWindow, SinusoidalTooFewPoints) {
     sheet().selectRange(4, 3, 5, 8);
     w->execute();
     EXPECT_EQ(dialogs().texts().join("|"), "At least 4 value pairs must be given");
+}
+
+// The fitted curve of a long series is drawn through as many samples as its
+// shortest period needs (sixteen to a cycle), not four to every point: each
+// sample lies on the model, the fast partial is not aliased, and a slow one
+// takes a few thousand samples however many points there are.
+TEST_F(FittingWindow, SinusoidalCurveSamplesFollowTheShortestPeriod) {
+    constexpr int n = 5000;
+    sheet().setRowCount(n + 10);
+    std::vector<std::string> xs, ys;
+    for (int i = 1; i <= n; ++i) {
+        xs.push_back(std::to_string(i));
+        ys.push_back(QString::number(3 + std::sin(2 * M_PI * i / 8.0) + 0.5 * std::cos(2 * M_PI * i / 2500.0)).toStdString());
+    }
+    column(4, "t", xs);
+    column(5, "v", ys);
+    sheet().selectRange(4, 3, 5, 2 + n);
+    auto* w = openform<TsinusoidalForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const struct {
+        const char* period;
+        std::size_t samples;  // at least
+        std::size_t most;
+    } cases[] = {{"2500", 200, 2000}, {"8", 16 * 4999 / 8, 4 * n}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        w->Edit[1]->setText(c.period);
+        w->Button1->click();
+        const grobject& curve = w->PaintBox1->grc()->grobjects.back();
+        ASSERT_TRUE(curve.pointlistx);
+        const std::vector<double>& px = *curve.pointlistx;
+        const std::vector<double>& py = *curve.pointlisty;
+        EXPECT_GE(px.size(), c.samples);
+        EXPECT_LE(px.size(), c.most);
+        const double period = std::stod(c.period);
+        EXPECT_LE(px[1] - px[0], period / 16 + 1e-9);
+        for (std::size_t i = 0; i < px.size(); i += 97)
+            EXPECT_NEAR(py[i], sinvalue(w->fit, w->mode, w->numharms, w->pers, w->minx, px[i]), 1e-9) << i;
+    }
 }

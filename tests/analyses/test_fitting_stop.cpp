@@ -27,6 +27,7 @@
 #include "analyses/linear/polynomialUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
@@ -38,7 +39,8 @@ using stelk::test::dialogs;
 namespace {
 
 // What a window shows of its results, and the options that made them.
-QString gridtext(const QTableWidget* g) {
+template <class Grid>
+QString gridtext(const Grid* g) {
     QString t = QString("%1x%2:").arg(g->columnCount()).arg(g->rowCount());
     for (int r = 0; r < std::min(g->rowCount(), 5); ++r)
         for (int c = 0; c < g->columnCount(); ++c) t += gridcell(g, c, r) + "|";

@@ -13,6 +13,7 @@
 #include "analyses/linear/polynomialUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "numlib/rtlrandom.h"
 #include "numlib/svdfit.h"

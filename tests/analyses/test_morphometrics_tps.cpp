@@ -166,6 +166,10 @@ TEST_F(TpsWindow, DrawsBothGraphsAndTheScoreTable) {
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->fromCombo->count(), 13);
+    EXPECT_EQ(w->fromCombo->itemText(0), "Mean shape");
+    EXPECT_EQ(w->toCombo->count(), 12);
+    EXPECT_EQ(w->toCombo->itemText(0), w->fromCombo->itemText(1));
+    EXPECT_FALSE(w->toCombo->itemText(0).isEmpty());
     EXPECT_EQ(w->compoCombo->count(), 3);
     EXPECT_EQ(w->compoCombo->itemText(2), "Warp 2");
     // 2k - 3 columns: names, then two per warp, the uniform one as "Warp 0".

@@ -19,6 +19,7 @@
 #include "analyses/ordination/cabfacUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
 #include "graph/grcontext.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
@@ -300,10 +301,9 @@ protected:
     std::unique_ptr<TmainForm> form;
 };
 
-double cell(const QTableWidget* g, int col, int row) {
-    QString t = g->item(row, col) ? g->item(row, col)->text() : QString();
-    t.replace(',', '.');
-    return t.toDouble();
+template <class Grid>
+double cell(const Grid* g, int col, int row) {
+    return gridcell(g, col, row).replace(',', '.').toDouble();
 }
 
 double num(const QLabel* l) { return QString(l->text()).replace(',', '.').toDouble(); }
@@ -370,10 +370,10 @@ TEST_F(CabfacWindow, TablesPlotsAndFactorCount) {
     EXPECT_EQ(w->compoCombo->count(), 2);
     EXPECT_EQ(w->pc2Combo->currentIndex(), 1);
     EXPECT_EQ(w->factorsGrid->columnCount(), 3);
-    EXPECT_EQ(w->factorsGrid->item(0, 2)->text(), "Factor 2");
-    const QTableWidget* r = w->reconGrid;
-    EXPECT_EQ(r->item(0, 1)->text(), "temp");
-    EXPECT_EQ(r->item(0, 3)->text(), "Residual");
+    EXPECT_EQ(gridcell(w->factorsGrid, 2, 0), "Factor 2");
+    const TvirtualGrid* r = w->reconGrid;
+    EXPECT_EQ(gridcell(r, 1, 0), "temp");
+    EXPECT_EQ(gridcell(r, 3, 0), "Residual");
     for (int i = 1; i <= 12; ++i) {
         EXPECT_NEAR(cell(r, 2, i), fittedR[i - 1], 1e-3);
         EXPECT_NEAR(cell(r, 3, i), fittedR[i - 1] - Xdata[i - 1][0], 1e-3);  // reconstructed minus observed

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "analyses/spatial/measureUnit.h"
+#include "forms/virtualGrid.h"
 #include "platform/imageview.h"
 #include "spatialfixture.h"
 
@@ -110,12 +111,12 @@ TEST_F(MeasureWindow, ClicksPlacePointsAndLines) {
     EXPECT_EQ(w->points()[4].angle, MISSING);
     EXPECT_EQ(text(w->TMSFNCGrid1, 3, 5), "");
     // Row 2 selected: the click moves point 2 and selects row 3.
-    w->TMSFNCGrid1->setCurrentCell(2, 0);
+    w->selectrow(2);
     click(w, 300, 100);
     EXPECT_EQ(w->points().size(), 5u);
     EXPECT_NEAR(w->points()[1].x, 300, 1);
     EXPECT_EQ(w->points()[1].angle, MISSING);  // its old line is gone
-    EXPECT_EQ(w->TMSFNCGrid1->currentRow(), 3);
+    EXPECT_EQ(w->selectedrow(), 3);
 
     // Insert before row 3, delete row 1, and the question on closing.
     w->insertButton->click();
@@ -140,7 +141,7 @@ TEST_F(MeasureWindow, LoadsPointsFromTheSheetAndOpensPictures) {
     EXPECT_EQ(text(w->TMSFNCGrid1, 1, 2), "30.0");
     EXPECT_EQ(text(w->TMSFNCGrid1, 3, 2), "");
     EXPECT_EQ(text(w->TMSFNCGrid1, 4, 2), "");
-    EXPECT_EQ(w->TMSFNCGrid1->currentRow(), 4);  // the empty last row
+    EXPECT_EQ(w->selectedrow(), 4);  // the empty last row
     // Clicks before a picture is loaded do nothing.
     w->mousedown(QPointF(50, 50));
     EXPECT_EQ(w->points().size(), 3u);

@@ -24,6 +24,7 @@
 #include "numlib/rtlrandom.h"
 #include "platform/eventloop.h"
 #include "plotsfixture.h"
+#include "support/busystop.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
@@ -486,6 +487,42 @@ TEST_F(ConopWindow, StopKeepsEarlierResults) {
 }
 
 // Close while the search runs: the search ends and the window goes.
+// The tables of a new selection are built with the events running; Stop
+// there leaves the window with its earlier data, or a new window hidden
+// without any.
+TEST_F(ConopWindow, StopWhileTheTablesAreBuiltKeepsTheWindowAsItWas) {
+    TconopForm* w = run(eightTaxa);
+    ASSERT_TRUE(w->isVisible());
+    ASSERT_EQ(w->data()->numrows, 4);
+    dialogs().clear();
+    select(4, 19, 3);
+    {
+        const test::StopAtProgressPoint stop(w, 2);
+        w->execute();
+        EXPECT_TRUE(stop.clicked);
+    }
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->data()->numrows, 4);
+    EXPECT_EQ(w->sectionCombo->count(), 5);
+    EXPECT_TRUE(w->goButton->isEnabled());
+    EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+
+    auto* fresh = new TconopForm(form.get());
+    {
+        const test::StopAtProgressPoint stop(fresh, 2);
+        fresh->execute();
+        EXPECT_TRUE(stop.clicked);
+    }
+    EXPECT_FALSE(fresh->isVisible());
+    EXPECT_EQ(fresh->data(), nullptr);
+    delete fresh;
+    // Not stopped, the new selection is taken.
+    w->execute();
+    EXPECT_EQ(w->data()->numrows, 3);
+    EXPECT_EQ(w->sectionCombo->count(), 4);
+}
+
 TEST_F(ConopWindow, CloseEndsARunningSearch) {
     QPointer<TconopForm> w = run(fortyTaxa());
     dialogs().clear();

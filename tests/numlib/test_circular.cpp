@@ -107,6 +107,18 @@ TEST(CircularOneSample, AnalyticIntervalAndZeroResultant) {
     EXPECT_NEAR(ax.rbar, 1.0, 1e-12);
 }
 
+// A large sample lets the events run at least every two million values
+// drawn, not only every thousand replicates (which took seconds there).
+TEST(CircularOneSample, BootstrapOfALargeSampleLetsTheEventsRunSteadily) {
+    constexpr int n = 20000;
+    TarrayD v(n + 1);
+    for (int i = 1; i <= n; ++i) v[i] = (i * 37) % 360;
+    TarrayD boot;
+    int pumps = 0;
+    meanbootstrap(v, boot, n, 0, 1, [&] { ++pumps; });
+    EXPECT_GE(pumps, 5000LL * n / 2000000);
+}
+
 TEST(CircularOneSample, BootstrapDrawsAsOneValueAtATime) {
     // The bootstrap with a fixed seed must equal the plain loop: n draws
     // from the shared stream per replicate, each mean computed anew.

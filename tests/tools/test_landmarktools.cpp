@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "numlib/svd.h"
+#include "platform/numtext.h"
+#include "support/workstop.h"
 #include "tools/landmarkCompute.h"
 #include "tools/landtransUnit.h"
 #include "tools/procrustesUnit.h"
@@ -265,6 +267,36 @@ TEST_F(LandmarkTools, ProcrustesWritesPickedRowsWithSizesAndUndoesInOneStep) {
     showSheet(1);
     form->undo();
     EXPECT_EQ(dump(1), before);
+}
+
+// On a large selection the fit and the writing show how far they are, and
+// Stop in either leaves the sheet and its history as they were; the same
+// fit run through writes every row.
+TEST_F(LandmarkTools, ProcrustesStopLeavesTheSheetAsItWas) {
+    constexpr int kRows = 30000;
+    sheet().setRowCount(kRows + 3);
+    for (int r = 3; r < kRows + 3; ++r) {
+        const std::vector<double>& row = k2D[static_cast<std::size_t>(r % 6)];
+        for (int j = 0; j < 10; ++j) sheet().setCell(4 + j, r, formatShortest(row[static_cast<std::size_t>(j)] + (r % 7) * 0.01 * j));
+    }
+    select(4, 3, 13, kRows + 2);
+    settle();
+    const std::string before = dump();
+    const std::vector<int> hist = history();
+    for (const int stopat : {0, 70}) {
+        SCOPED_TRACE(stopat);
+        auto* w = new TprocrustesForm(form.get());
+        w->execute();
+        stelk::test::runstopped([w] { w->computeButtonClick(); }, stopat);
+        EXPECT_TRUE(dump() == before);
+        EXPECT_EQ(history(), hist);
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    auto* w = new TprocrustesForm(form.get());
+    w->execute();
+    w->computeButtonClick();
+    EXPECT_TRUE(dump() != before);
+    EXPECT_NE(history(), hist);
 }
 
 TEST_F(LandmarkTools, ProcrustesWritesColumnsPickedOneByOneIntoTheirOwnColumns) {
