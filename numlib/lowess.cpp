@@ -55,7 +55,7 @@ void lowest(const TarrayD& x, const TarrayD& y, int n, double xs, double& ys, in
 }
 
 void lowess(const TarrayD& x, const TarrayD& y, int n, double f, int nsteps, double delta, TarrayD& ys, TarrayD& rw,
-            TarrayD& res) {
+            TarrayD& res, const std::function<void(double fraction)>& progress) {
     if (n < 1) return;
     if (n < 2) {
         ys[1] = y[1];
@@ -66,8 +66,10 @@ void lowess(const TarrayD& x, const TarrayD& y, int n, double f, int nsteps, dou
     const double fn = f * n;
     const int ns = fn < 2 ? 2 : fn < n ? static_cast<int>(fn) : n;
     for (int it = 1; it <= nsteps + 1; ++it) {
-        int nleft = 1, nright = ns, last = 0, i = 1;
+        int nleft = 1, nright = ns, last = 0, i = 1, fits = 0;
         do {
+            // A report every 2^16 points of the windows fitted.
+            if (progress && ++fits % std::max(1, 65536 / ns) == 0) progress((it - 1 + static_cast<double>(i) / n) / (nsteps + 1));
             while (nright < n && x[i] - x[nleft] > x[nright + 1] - x[i]) {
                 ++nleft;
                 ++nright;

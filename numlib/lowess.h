@@ -5,6 +5,8 @@
 // Arrays are 1-based; x must be sorted ascending.
 #pragma once
 
+#include <functional>
+
 #include "numlib/arrays.h"
 
 namespace stelk {
@@ -17,7 +19,10 @@ void lowest(const TarrayD& x, const TarrayD& y, int n, double xs, double& ys, in
 // The smoothed values ys of (x, y) with span f; rw receives the robustness
 // weights and res the residuals y - ys. Points within delta of the last fit
 // are filled by linear interpolation.
+// progress, where given, hears the fraction done after every 2^16 points
+// of the windows fitted (a series of hundreds of thousands of points takes
+// long) and may throw to stop.
 void lowess(const TarrayD& x, const TarrayD& y, int n, double f, int nsteps, double delta, TarrayD& ys, TarrayD& rw,
-            TarrayD& res);
+            TarrayD& res, const std::function<void(double fraction)>& progress = {});
 
 }  // namespace stelk

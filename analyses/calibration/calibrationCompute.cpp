@@ -1,6 +1,7 @@
 #include "analyses/calibration/calibrationCompute.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "numlib/nlmessage.h"
@@ -31,11 +32,24 @@ void refusemissingtaxa(const Tmyarray& arr, int firstcol) {
 }
 
 void parallelblocks(int n, const std::function<void(int i)>& body, const CalibrationProgress& progress) {
-    const int block = std::max(1, n / 50);
-    for (int start = 1; start <= n; start += block) {
+    // A block is at most a fiftieth of the work, and no longer than about a
+    // tenth of a second: where each item costs in proportion to n (a
+    // leave-one-out run over hundreds of thousands of samples), a fiftieth
+    // would hold the caller for many seconds between two reports. The
+    // blocks start one item per thread and double while they end quickly;
+    // each item is computed alone, so the results do not depend on them.
+    using clock = std::chrono::steady_clock;
+    const int most = std::max(1, n / 50);
+    int block = std::min(most, std::max(1, parallelthreads()));
+    for (int start = 1; start <= n;) {
         const int count = std::min(block, n - start + 1);
+        const clock::time_point began = clock::now();
         parallelfor(count, [&](int k) { body(start + k); });
-        if (progress) progress(static_cast<int>(100.0 * (start + count - 1) / n));
+        const clock::duration took = clock::now() - began;
+        start += count;
+        if (progress) progress(static_cast<int>(100.0 * (start - 1) / n));
+        if (took < std::chrono::milliseconds(40)) block = std::min(most, 2 * block);
+        else if (took > std::chrono::milliseconds(160)) block = std::max(1, block / 2);
     }
 }
 

@@ -34,8 +34,9 @@ void refusemissingtaxa(const Tmyarray& arr, int firstcol = 2);
 // between blocks of work; it may throw to stop the work.
 using CalibrationProgress = std::function<void(int percent)>;
 
-// body(i) for i = 1..n spread over the cores (numlib/parallel.h) in about 50
-// blocks, with progress after each block.
+// body(i) for i = 1..n spread over the cores (numlib/parallel.h) in blocks
+// of at most n / 50 items and about a tenth of a second, with progress
+// after each block.
 void parallelblocks(int n, const std::function<void(int i)>& body, const CalibrationProgress& progress);
 
 // Root mean square difference of x and y over i = 1..n, skipping every i

@@ -9,11 +9,13 @@
 
 namespace stelk {
 
-void loesssmooth(const TarrayD& x, const TarrayD& y, int n, double f, TarrayD& ys, TarrayD& res) {
+void loesssmooth(const TarrayD& x, const TarrayD& y, int n, double f, TarrayD& ys, TarrayD& res,
+                 const std::function<void(int percent)>& progress) {
     TarrayD rw(n + 1);
     ys = TarrayD(n + 1);
     res = TarrayD(n + 1);
-    lowess(x, y, n, f, 2, 0, ys, rw, res);
+    if (!progress) return lowess(x, y, n, f, 2, 0, ys, rw, res);
+    lowess(x, y, n, f, 2, 0, ys, rw, res, [&](double fraction) { progress(static_cast<int>(100 * fraction)); });
 }
 
 void loessbootstrap(const TarrayD& x, const TarrayD& y, int n, double f, const TarrayD& ys, const TarrayD& res,

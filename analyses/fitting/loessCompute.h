@@ -13,7 +13,9 @@ inline constexpr int loessreplicates = 999;
 
 // The smoothed values and residuals of (x, y) with span f: three passes
 // (two robustness iterations), no interpolation shortcut.
-void loesssmooth(const TarrayD& x, const TarrayD& y, int n, double f, TarrayD& ys, TarrayD& res);
+// progress, where given, hears the percentage done and may throw to stop.
+void loesssmooth(const TarrayD& x, const TarrayD& y, int n, double f, TarrayD& ys, TarrayD& res,
+                 const std::function<void(int percent)>& progress = {});
 
 // The basic 95 % bootstrap interval of each smoothed value from 999
 // replicates y*_j = y_j + (a residual drawn with replacement - the mean

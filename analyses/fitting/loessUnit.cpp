@@ -9,11 +9,14 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
+#include <vector>
 
 #include "analyses/fitting/loessCompute.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
 #include "forms/valuerange.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -40,7 +43,7 @@ TloessForm::TloessForm(QWidget* owner)
                                                       flipCheck, reverseCheck})
         panel()->addWidget(w);
     endpanel();
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TMSFNCGrid1 = new TvirtualGrid("TMSFNCGrid1");
     TabControl1->addTab(TMSFNCGrid1, "Numbers");
 
     connect(computeButton, &QPushButton::clicked, this, &TloessForm::compute);
@@ -106,7 +109,15 @@ void TloessForm::compute() {
     double v = 0;
     if (parseNumber(smoothEdit->text().toStdString(), localeDecimalSeparator(), v)) f = v;
     TarrayD fys, fres, lo, hi;
-    loesssmooth(vec1, vec2, nomiss, f, fys, fres);
+    // Hundreds of thousands of points take a while: the bar moves, and Stop
+    // keeps the curve on show.
+    if (!runbusy([&](const BusyProgress& progress) { loesssmooth(vec1, vec2, nomiss, f, fys, fres, progress); },
+                 {computeButton, optimButton, bootCheck})) {
+        // The box shows again whether the curve on show has its band.
+        const QSignalBlocker quiet(bootCheck);
+        bootCheck->setChecked(ys.length() > 0 && haveboot);
+        return;
+    }
     bool banded = bootCheck->isChecked();
     if (banded && !runbusy([&](const BusyProgress& progress) {
             loessbootstrap(vec1, vec2, nomiss, f, fys, fres, progress, lo, hi);
@@ -146,30 +157,38 @@ void TloessForm::optimButtonClick() {
 }
 
 void TloessForm::fillgrid() {
+    // One row per point: the table formats only the rows it shows, from
+    // its own copy of the numbers.
     const bool boot = bootCheck->isChecked() && haveboot;
-    TMSFNCGrid1->clearContents();
-    setgridsize(TMSFNCGrid1, boot ? 7 : 5, nomiss + 1);
-    setgridcell(TMSFNCGrid1, 1, 0, QString::fromStdString(arr->colnames[0]));
-    setgridcell(TMSFNCGrid1, 2, 0, QString::fromStdString(arr->colnames[1]));
-    setgridcell(TMSFNCGrid1, 3, 0, "LOESS");
-    setgridcell(TMSFNCGrid1, 4, 0, "Residual");
+    struct Table {
+        QStringList headers;
+        std::vector<QString> names;
+        std::vector<const TarrayD*> columns;
+        TarrayD x, y, fit, residual, lo, hi;
+    };
+    auto t = std::make_shared<Table>();
+    t->headers = {QString(), QString::fromStdString(arr->colnames[0]), QString::fromStdString(arr->colnames[1]), "LOESS",
+                  "Residual"};
+    if (boot) t->headers << "2.5 percentile" << "97.5 percentile";
+    t->x = vec1;
+    t->y = vec2;
+    t->fit = ys;
+    t->residual = res;
     if (boot) {
-        setgridcell(TMSFNCGrid1, 5, 0, "2.5 percentile");
-        setgridcell(TMSFNCGrid1, 6, 0, "97.5 percentile");
+        t->lo = bootlo;
+        t->hi = boothi;
     }
+    t->columns = {&t->x, &t->y, &t->fit, &t->residual, &t->lo, &t->hi};
+    t->names.resize(static_cast<std::size_t>(nomiss) + 1);
     for (int j = 1; j <= nomiss; ++j) {
         const std::size_t row = static_cast<std::size_t>(orgpos[j]);
-        if (row >= 1 && row <= arr->rownames.size())
-            setgridcell(TMSFNCGrid1, 0, j, QString::fromStdString(arr->rownames[row - 1]));
-        setgridcell(TMSFNCGrid1, 1, j, floattostr(vec1[j]));
-        setgridcell(TMSFNCGrid1, 2, j, floattostr(vec2[j]));
-        setgridcell(TMSFNCGrid1, 3, j, floattostr(ys[j]));
-        setgridcell(TMSFNCGrid1, 4, j, floattostr(res[j]));
-        if (boot) {
-            setgridcell(TMSFNCGrid1, 5, j, floattostr(bootlo[j]));
-            setgridcell(TMSFNCGrid1, 6, j, floattostr(boothi[j]));
-        }
+        if (row >= 1 && row <= arr->rownames.size()) t->names[static_cast<std::size_t>(j)] = QString::fromStdString(arr->rownames[row - 1]);
     }
+    TMSFNCGrid1->setcells(boot ? 7 : 5, nomiss + 1, [t](int col, int row) -> QString {
+        if (row == 0) return t->headers[col];
+        if (col == 0) return t->names[static_cast<std::size_t>(row)];
+        return floattostr((*t->columns[static_cast<std::size_t>(col - 1)])[static_cast<std::size_t>(row)]);
+    });
 }
 
 void TloessForm::columnsplot() {

@@ -14,6 +14,8 @@ class QTableWidget;
 
 namespace stelk {
 
+class TvirtualGrid;
+
 struct Tmyarray;
 
 class TloessForm : public TcurvefitForm {
@@ -22,7 +24,7 @@ public:
     explicit TloessForm(QWidget* owner);
     ~TloessForm() override;
 
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
     QLineEdit* smoothEdit = nullptr;
     QPushButton* computeButton = nullptr;
     QPushButton* optimButton = nullptr;

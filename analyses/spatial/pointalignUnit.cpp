@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "analyses/spatial/pointsForm.h"
 #include "app/mainUnit.h"
@@ -28,8 +30,6 @@ namespace stelk {
 // ---- Compute half ---------------------------------------------------------------
 
 namespace {
-
-constexpr double twopi = 6.283185307179586;
 
 // Critical values of R for 2 to 7 neighbours: below t1 the Rayleigh p
 // stands, from t1 p = 0.07, from t2 0.03, from t3 0.
@@ -56,14 +56,19 @@ AlignTest aligntest(const AlignPoints& pts, int k, double R, const Candidates& c
     double sum = 0, C = 0, S = 0;
     for (const int j : candidates) {
         if (j == k) continue;
+        // Outside the square about the circle without the distance: most of
+        // the candidates of the cells around a point are.
+        if (!(std::fabs(x[j] - xk) < R && std::fabs(y[j] - yk) < R)) continue;
         const double d = std::hypot(x[j] - xk, y[j] - yk);
         if (!(d < R)) continue;
         sum += d;
-        double a = std::atan2(y[j] - yk, x[j] - xk);
-        if (a < 0) a += twopi;
-        a = std::fmod(2 * a, twopi);
-        C += std::cos(a);
-        S += std::sin(a);
+        // The doubled direction 2a of the step (dx, dy) without its angle:
+        // cos 2a = (dx^2 - dy^2) / d^2, sin 2a = 2 dx dy / d^2. Three
+        // trigonometric calls per neighbour made a pattern of 200,000
+        // points take minutes.
+        const double dx = x[j] - xk, dy = y[j] - yk, d2 = dx * dx + dy * dy;
+        C += (dx * dx - dy * dy) / d2;
+        S += 2 * dx * dy / d2;
         ++t.n;
     }
     if (t.n < 2) return t;
@@ -105,7 +110,8 @@ struct AllPoints {
 
 AlignTest insidecircle(const AlignPoints& pts, int k, double R) { return aligntest(pts, k, R, AllPoints{pts.NP}); }
 
-AlignResult pointalignments(const AlignPoints& pts, double R, double alpha, bool dispersion) {
+AlignResult pointalignments(const AlignPoints& pts, double R, double alpha, bool dispersion,
+                            const std::function<void(int percent)>& progress) {
     std::vector<AlignTest> tests(static_cast<std::size_t>(pts.NP) + 1);
     std::vector<char> tested(static_cast<std::size_t>(pts.NP) + 1, 0);
     // The points in square cells of side R, so that each test looks at the
@@ -128,25 +134,53 @@ AlignResult pointalignments(const AlignPoints& pts, double R, double alpha, bool
         grid[static_cast<std::size_t>(cellof(pts.y[j], pts.ymin, ny)) * static_cast<std::size_t>(nx) +
              static_cast<std::size_t>(cellof(pts.x[j], pts.xmin, nx))]
             .push_back(j);
-    parallelfor(pts.NP, [&](int i) {
-        const int k = i + 1;
-        if (!insideboundary(pts, k, R)) return;
-        if (!cells) {
-            tests[static_cast<std::size_t>(k)] = insidecircle(pts, k, R);
-        } else {
-            const int cx = cellof(pts.x[k], pts.xmin, nx), cy = cellof(pts.y[k], pts.ymin, ny);
-            std::vector<int> near;
-            for (int gy = std::max(0, cy - 1); gy <= std::min(ny - 1, cy + 1); ++gy)
-                for (int gx = std::max(0, cx - 1); gx <= std::min(nx - 1, cx + 1); ++gx) {
-                    const auto& c = grid[static_cast<std::size_t>(gy) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(gx)];
-                    near.insert(near.end(), c.begin(), c.end());
-                }
-            // The sums run in point order, as over all points.
-            std::sort(near.begin(), near.end());
-            tests[static_cast<std::size_t>(k)] = aligntest(pts, k, R, near);
-        }
-        tested[static_cast<std::size_t>(k)] = 1;
-    });
+    // The points of one cell share their candidates, the points of the
+    // nine cells around it, gathered and put in point order once per cell
+    // (the sums run in point order, as over all points). The cells go in
+    // batches of about a thousandth of the work (points times candidates),
+    // with a report after each.
+    std::vector<int> occupied;
+    std::vector<double> work;
+    double total = 0;
+    auto around = [&](int cell, auto&& each) {
+        const int cx = cell % nx, cy = cell / nx;
+        for (int gy = std::max(0, cy - 1); gy <= std::min(ny - 1, cy + 1); ++gy)
+            for (int gx = std::max(0, cx - 1); gx <= std::min(nx - 1, cx + 1); ++gx)
+                each(grid[static_cast<std::size_t>(gy) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(gx)]);
+    };
+    for (int cell = 0; cell < nx * ny; ++cell) {
+        const std::size_t own = grid[static_cast<std::size_t>(cell)].size();
+        if (own == 0) continue;
+        std::size_t candidates = 0;
+        around(cell, [&](const std::vector<int>& c) { candidates += c.size(); });
+        occupied.push_back(cell);
+        work.push_back(static_cast<double>(own) * static_cast<double>(candidates));
+        total += work.back();
+    }
+    const AllPoints all{pts.NP};
+    for (std::size_t from = 0; from < occupied.size();) {
+        std::size_t to = from;
+        for (double batch = 0; to < occupied.size() && (to == from || batch + work[to] <= total / 1000); ++to) batch += work[to];
+        std::vector<std::vector<int>> near(to - from);
+        if (cells)
+            parallelfor(static_cast<int>(to - from), [&](int b) {
+                std::vector<int>& n = near[static_cast<std::size_t>(b)];
+                around(occupied[from + static_cast<std::size_t>(b)], [&](const std::vector<int>& c) { n.insert(n.end(), c.begin(), c.end()); });
+                std::sort(n.begin(), n.end());
+            });
+        // The points of the batch, each with its cell's place in it.
+        std::vector<std::pair<std::size_t, int>> points;
+        for (std::size_t b = 0; b < to - from; ++b)
+            for (const int k : grid[static_cast<std::size_t>(occupied[from + b])])
+                if (insideboundary(pts, k, R)) points.emplace_back(b, k);
+        parallelfor(static_cast<int>(points.size()), [&](int i) {
+            const auto [b, k] = points[static_cast<std::size_t>(i)];
+            tests[static_cast<std::size_t>(k)] = cells ? aligntest(pts, k, R, near[b]) : aligntest(pts, k, R, all);
+            tested[static_cast<std::size_t>(k)] = 1;
+        });
+        from = to;
+        if (progress) progress(static_cast<int>(100.0 * static_cast<double>(from) / static_cast<double>(occupied.size())));
+    }
     AlignResult r;
     for (int k = 1; k <= pts.NP; ++k) {
         if (!tested[static_cast<std::size_t>(k)]) continue;
@@ -253,7 +287,13 @@ void TpointalignForm::compute() {
     double a = 0;
     if (!parseNumber(alphaEdit->text().trimmed().toStdString(), a)) return showError("Invalid value for alpha");
     alpha = a;
-    res = pointalignments(pts, R, alpha, dispersionCheck->isChecked());
+    // Hundreds of thousands of points take a while: the bar moves and Stop
+    // keeps the alignments shown before.
+    AlignResult fresh;
+    const bool dispersion = dispersionCheck->isChecked();
+    if (!runbusy([&](const BusyProgress& progress) { fresh = pointalignments(pts, R, alpha, dispersion, progress); }))
+        return;
+    res = std::move(fresh);
     filltable();
 }
 

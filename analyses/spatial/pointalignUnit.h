@@ -9,6 +9,7 @@
 // points spread evenly along a line through it).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "forms/timeseriesFrame.h"
@@ -49,7 +50,10 @@ struct AlignResult {
 
 // Every point inside the boundary tested in order. A point with fewer than
 // two neighbours has no orientation and is never an alignment.
-AlignResult pointalignments(const AlignPoints& pts, double R, double alpha, bool dispersion);
+// progress (on the calling thread, between batches of points) may throw
+// to stop.
+AlignResult pointalignments(const AlignPoints& pts, double R, double alpha, bool dispersion,
+                            const std::function<void(int percent)>& progress = {});
 
 // ---- Window half -------------------------------------------------------------------
 

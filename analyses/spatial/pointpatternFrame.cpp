@@ -43,10 +43,12 @@ void TpointpatternForm::endpanel() {
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
 }
 
-bool TpointpatternForm::takepoints(bool zeroarea) {
+bool TpointpatternForm::takepoints(bool zeroarea, int most) {
     double rx = 0, ry = 0, area = 0;
     PatternRect rc;
     auto measure = [&](const TarrayD& x, const TarrayD& y) -> QString {
+        if (most > 0 && static_cast<int>(x.count()) > most)
+            return toomanypoints(x.count(), most);
         // Distances, bins and the random patterns all need a finite box.
         if (QString m = measurablepoints(x, y); !m.isEmpty()) return m;
         const auto [x0, x1] = std::minmax_element(x.storage().begin() + 1, x.storage().end());
@@ -115,7 +117,7 @@ TdistributionForm::TdistributionForm(QWidget* owner, const QString& caption, con
 
 void TdistributionForm::execute() {
     if (processing) return;
-    if (!takepoints(true)) return;
+    if (!takepoints(true, mostpairpoints)) return;
     bins = defaultbins_;
     binsEdit->setText(QString::number(bins));
     show();

@@ -35,6 +35,12 @@ namespace stelk {
 
 class grpaintbox;
 
+// The refusal of a statistic over every pair of points for more points than
+// it can compute with while the user waits.
+inline QString toomanypoints(std::size_t points, int most) {
+    return QStringLiteral("%1 points are too many to compute with: select at most %2 points").arg(points).arg(most);
+}
+
 class TpointpatternForm : public TpairsForm {
     Q_OBJECT
 public:
@@ -53,6 +59,10 @@ public:
     double rangex = 0, rangey = 0;
     PatternRect rect;
     double A = 0;
+    // The most points of the windows whose statistic sums over every pair:
+    // the observed pattern takes a fraction of a second, the random
+    // patterns a minute or so on all cores.
+    static constexpr int mostpairpoints = 10000;
 
 protected:
     TpointpatternForm(QWidget* owner, const QString& caption, const QString& helppage, QSize bitmapsize,
@@ -61,8 +71,11 @@ protected:
     // execute's intake: the selection's complete pairs. With zeroarea the
     // rectangle must have an area ("Zero area" otherwise). Every refusal
     // shows its message and leaves the window's previous points and results
-    // as they were. True when the new points replaced the old ones.
-    bool takepoints(bool zeroarea);
+    // as they were. True when the new points replaced the old ones. A
+    // statistic over every pair of points, computed again for hundreds of
+    // random patterns, passes most: more points are refused at once with
+    // their count and the limit.
+    bool takepoints(bool zeroarea, int most = 0);
 
     // Starts the background work; controls besides Close stay disabled until
     // finish has run.

@@ -337,7 +337,7 @@ void TripleyForm::execute() {
     // Points whose rectangle or distances overflow cannot be computed with;
     // the window then keeps the points it had.
     auto before = std::make_tuple(N, vec1, vec2, rows, rangex, rangey, rect, A);
-    if (!takepoints(true)) return;
+    if (!takepoints(true, mostpairpoints)) return;
     // Up to half the shorter side of the rectangle.
     const double h = std::min(rect.maxx - rect.minx, rect.maxy - rect.miny) / 2;
     if (!std::isfinite(A) || !std::isfinite(BINS * h) || !allfinite(vec1) || !allfinite(vec2)) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyses/spatial/pointpatternFrame.h"
 #include "app/mainUnit.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
@@ -34,6 +35,9 @@ MoranPoints moranpoints(const TarrayDD& arr, int numrows) {
         }
     // The moments of I divide by n - 1, n - 2 and n - 3.
     if (x.size() < 4) throw StelkError("At least 4 rows must be selected");
+    // Every pair of points is visited twice on the interface thread.
+    if (x.size() > static_cast<std::size_t>(mostmoranpoints))
+        throw StelkError(toomanypoints(x.size(), mostmoranpoints).toStdString());
     p.n = static_cast<int>(x.size());
     p.x = TarrayD::fromRange(x.begin(), x.end());
     p.y = TarrayD::fromRange(y.begin(), y.end());

@@ -33,6 +33,9 @@ struct MoranPoints {
 // StelkError("All z values are equal"); a largest distance beyond the
 // range of doubles: StelkError(toolargemessage). z is kept centred and
 // divided by its largest magnitude (I and b2 do not change).
+// More points than mostmoranpoints are refused (StelkError), as are
+// fewer than 4.
+inline constexpr int mostmoranpoints = 5000;
 MoranPoints moranpoints(const TarrayDD& arr, int numrows);
 
 // The standard normal quantile of 0.95.

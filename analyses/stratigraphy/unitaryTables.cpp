@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "numlib/nlmessage.h"
+
 namespace stelk {
 
 namespace {
@@ -210,6 +212,15 @@ std::vector<cliquestats> cliquestatistics(const Tunitary& r) {
 }
 
 std::vector<secsimrow> sectionsimilarity(const Tmyarray& data) {
+    // Every pair of runs is a row: count the runs first, so that a sheet of
+    // thousands of short runs is refused before anything is built.
+    long long runs = 0;
+    for (int r = 1; r <= data.numrows; ++r)
+        if (r == 1 || data.group1nums[z(r)] != data.group1nums[z(r) - 1]) ++runs;
+    if (runs * (runs - 1) / 2 > maxsectionpairs)
+        throw StelkError(std::to_string(runs) + " runs of sections make " + std::to_string(runs * (runs - 1) / 2) +
+                         " pairs, too many to list: select at most " + std::to_string(maxsimilaritysections) +
+                         " runs of sections");
     // The runs of consecutive rows of one section, with their taxa.
     std::vector<std::string> names;
     std::vector<setofbyte16> taxa;
@@ -227,14 +238,16 @@ std::vector<secsimrow> sectionsimilarity(const Tmyarray& data) {
     }
     const int n = static_cast<int>(names.size());
     const int pairs = n * (n - 1) / 2;
+    // The union of two runs is what either holds less what both hold.
+    std::vector<int> counts;
+    for (const setofbyte16& t : taxa) counts.push_back(bigsetcount(t));
     TarrayD percent(z(pairs) + 1), a(z(pairs) + 1), b(z(pairs) + 1), common(z(pairs) + 1);
     int k = 0;
     for (int i = 1; i <= n; ++i)
         for (int j = i + 1; j <= n; ++j) {
             ++k;
-            setofbyte16 both;
-            addsets(both, taxa[z(i) - 1], taxa[z(j) - 1]);
-            const int c = bigsetcommon(taxa[z(i) - 1], taxa[z(j) - 1]), u = bigsetcount(both);
+            const int c = bigsetcommon(taxa[z(i) - 1], taxa[z(j) - 1]);
+            const int u = counts[z(i) - 1] + counts[z(j) - 1] - c;
             common[z(k)] = c;
             percent[z(k)] = u > 0 ? (c * 100) / u : 0;
             a[z(k)] = i;

@@ -93,6 +93,10 @@ struct secsimrow {
     std::string a, b;
     int common = 0, percent = 0;
 };
+// More runs than maxsimilaritysections make more pairs than a table can
+// usefully list: refused with a StelkError naming the counts.
+inline constexpr int maxsimilaritysections = 1415;
+inline constexpr long long maxsectionpairs = 1415LL * 1414 / 2;
 std::vector<secsimrow> sectionsimilarity(const Tmyarray& data);
 
 // The text of a hard-superposition (2 columns) or marker-bed (3 columns)

@@ -23,6 +23,7 @@
 #include "forms/virtualGrid.h"
 #include "graph/grfiles.h"
 #include "graph/grpaintbox.h"
+#include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 
 namespace stelk {
@@ -268,7 +269,7 @@ void TunitaryForm::buildcontrol() {
 
     auto* simpage = new QWidget;
     auto* simbox = new QVBoxLayout(simpage);
-    addlabel(simbox, "Taxa common to two sections");
+    secsimLabel = addlabel(simbox, "Taxa common to two sections");
     secsimGrid = new TvirtualGrid("secsimGrid");
     simbox->addWidget(secsimGrid);
     controlTabs->addTab(simpage, "Section similarities");
@@ -954,7 +955,17 @@ void TunitaryForm::fillsecsimgrid() {
     // Every pair of sections has a row: a sheet of hundreds of short
     // sections gives hundreds of thousands, so the table formats only the
     // rows it shows, from its own copy of the pairs.
-    auto rows = std::make_shared<const std::vector<secsimrow>>(sectionsimilarity(*arr));
+    // A selection of so many runs that the pairs cannot be listed says so
+    // above the table, which keeps only its header; the analysis itself
+    // does not need the table.
+    std::shared_ptr<const std::vector<secsimrow>> rows;
+    try {
+        rows = std::make_shared<const std::vector<secsimrow>>(sectionsimilarity(*arr));
+        secsimLabel->setText("Taxa common to two sections");
+    } catch (const StelkError& e) {
+        rows = std::make_shared<const std::vector<secsimrow>>();
+        secsimLabel->setText(qs(e.what()));
+    }
     secsimGrid->setcells(4, static_cast<int>(rows->size()) + 1, [rows](int c, int r) -> QString {
         if (r == 0) return QStringList{"Section 1", "Section 2", "Common species", "Percentage"}[c];
         const secsimrow& s = (*rows)[z(r) - 1];

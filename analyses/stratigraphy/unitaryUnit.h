@@ -69,6 +69,7 @@ public:
     QLabel* statusLabel = nullptr;
     // Control > Section similarities, hard superpositions, marker beds.
     TvirtualGrid* secsimGrid = nullptr;
+    QLabel* secsimLabel = nullptr;
     QTableWidget* hardsuperposGrid = nullptr;
     QPushButton* hardsuperpos_loadButton = nullptr;
     QPushButton* hardsuperpos_saveButton = nullptr;

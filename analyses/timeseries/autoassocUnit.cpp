@@ -8,13 +8,19 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "analyses/timeseries/lagplot.h"
+#include "analyses/timeseries/lagsums.h"
 #include "app/mainUnit.h"
 #include "forms/optionpanel.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
+#include "forms/virtualGrid.h"
 #include "graph/grscale.h"
 #include "numlib/specfunc.h"
 #include "numlib/vecstat.h"
@@ -85,6 +91,58 @@ struct Enumeration {
 
 }  // namespace
 
+void lagcounts(const TarrayD& vec, int n, int cn, std::vector<long long>& pairs, std::vector<long long>& equal) {
+    pairs.assign(static_cast<std::size_t>(std::max(cn, 0)), 0);
+    equal = pairs;
+    if (cn <= 0) return;
+    // Short series: the pairs of each lag one by one.
+    if (static_cast<long long>(n) * cn <= 4'000'000) {
+        const double* v = vec.data();
+        for (int k = 0; k < cn; ++k) {
+            int P, g;
+            association(v, n, k, P, g);
+            pairs[static_cast<std::size_t>(k)] = P;
+            equal[static_cast<std::size_t>(k)] = g;
+        }
+        return;
+    }
+    // Long ones: the positions of each state. A state at c positions gives
+    // c^2 / 2 pairs of positions at most; a frequent state counts its
+    // equal pairs through the sums of lagged products of its indicator
+    // instead, which cost the same whatever c is.
+    const auto N = static_cast<std::size_t>(n);
+    std::vector<int> order;
+    order.reserve(N);
+    for (int i = 1; i <= n; ++i)
+        if (vec[i] != MISSING) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return vec[a] < vec[b]; });
+    std::vector<double> indicator(N, 0.0);
+    const auto count = [](double x) { return static_cast<long long>(std::llround(x)); };
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i;
+        while (j < order.size() && vec[order[j]] == vec[order[i]]) ++j;
+        const std::size_t c = j - i;
+        if (c > 8192) {
+            for (std::size_t q = i; q < j; ++q) indicator[static_cast<std::size_t>(order[q]) - 1] = 1;
+            const std::vector<double> s = lagproducts(indicator.data(), n, indicator.data(), n, 0, cn - 1);
+            for (int k = 0; k < cn; ++k) equal[static_cast<std::size_t>(k)] += count(s[static_cast<std::size_t>(k)]);
+            for (std::size_t q = i; q < j; ++q) indicator[static_cast<std::size_t>(order[q]) - 1] = 0;
+        } else {
+            // Positions in ascending order: the pairs within cn lags.
+            for (std::size_t a = i; a < j; ++a)
+                for (std::size_t b = a; b < j && order[b] - order[a] < cn; ++b) ++equal[static_cast<std::size_t>(order[b] - order[a])];
+        }
+        i = j;
+    }
+    if (order.size() == N) {
+        for (int k = 0; k < cn; ++k) pairs[static_cast<std::size_t>(k)] = n - k;
+    } else {
+        for (int i : order) indicator[static_cast<std::size_t>(i) - 1] = 1;
+        const std::vector<double> s = lagproducts(indicator.data(), n, indicator.data(), n, 0, cn - 1);
+        for (int k = 0; k < cn; ++k) pairs[static_cast<std::size_t>(k)] = count(s[static_cast<std::size_t>(k)]);
+    }
+}
+
 void autoassoc(const TarrayD& vec, TarrayD& cvec, TarrayD& pvec, int n, int cn, double& expected) {
     cvec.setlength(static_cast<std::size_t>(cn) + 1, 0.0);
     pvec.setlength(static_cast<std::size_t>(cn) + 1, 0.0);
@@ -103,10 +161,12 @@ void autoassoc(const TarrayD& vec, TarrayD& cvec, TarrayD& pvec, int n, int cn, 
     }
     const double e = N > 1 ? (sumsq - N) / (static_cast<double>(N) * N - N) : MISSING;
     expected = e;
-    const double* v = vec.data();
+    std::vector<long long> pairs, equal;
+    lagcounts(vec, n, cn, pairs, equal);
     for (int k = 0; k < cn; ++k) {
-        int P, g;
-        cvec[k + 1] = association(v, n, k, P, g);
+        const int P = static_cast<int>(pairs[static_cast<std::size_t>(k)]);
+        const int g = static_cast<int>(equal[static_cast<std::size_t>(k)]);
+        cvec[k + 1] = P ? static_cast<double>(g) / P : MISSING;
         pvec[k + 1] = MISSING;
         // All states distinct (e = 0) or one state (e = 1) leave a cell
         // without an expected count, and a lag without pairs has no test.
@@ -152,7 +212,7 @@ TautoassocForm::TautoassocForm(QWidget* owner)
     expLabel = addvaluelabel(panel, "Expected:", "expLabel", QString());
     panel->addStretch();
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
-    TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
+    TMSFNCGrid1 = addvirtualgridtab("Numbers", "TMSFNCGrid1");
     for (int c = 0; c < 3; ++c) TMSFNCGrid1->setColumnWidth(c, 150);
     AniIndicator1 = makeBusyIndicator();
     connect(norepCheck, &QCheckBox::toggled, this, &TautoassocForm::compute);
@@ -266,17 +326,16 @@ void TautoassocForm::columnsplot() {
 }
 
 void TautoassocForm::filltable() {
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    setgridsize(TMSFNCGrid1, 3, cn + 1);
-    setgridcell(TMSFNCGrid1, 0, 0, "Lag");
-    setgridcell(TMSFNCGrid1, 1, 0, "Association");
-    setgridcell(TMSFNCGrid1, 2, 0, "p(no assoc.)");
-    for (int i = 1; i <= cn; ++i) {
-        setgridcell(TMSFNCGrid1, 0, i, QString::number(i - 1));
-        setgridcell(TMSFNCGrid1, 1, i, lagnumber(cvec[i]));
-        setgridcell(TMSFNCGrid1, 2, i, lagnumber(pvec[i]));
-    }
-    TMSFNCGrid1->setUpdatesEnabled(true);
+    // One row per lag, half the series long: the table formats only the
+    // rows it shows, from its own copy of the results.
+    auto r = std::make_shared<const std::pair<TarrayD, TarrayD>>(cvec, pvec);
+    TMSFNCGrid1->setcells(3, cn + 1, [r](int col, int row) -> QString {
+        if (row == 0) return QStringList{"Lag", "Association", "p(no assoc.)"}[col];
+        if (col == 0) return QString::number(row - 1);
+        return lagnumber(col == 1 ? r->first[static_cast<std::size_t>(row)] : r->second[static_cast<std::size_t>(row)]);
+    });
+    // A new table takes the columns back to their width.
+    for (int c = 0; c < 3; ++c) TMSFNCGrid1->setColumnWidth(c, 150);
 }
 
 }  // namespace stelk

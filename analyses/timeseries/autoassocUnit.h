@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "forms/timeseriesFrame.h"
 #include "numlib/arrays.h"
@@ -19,6 +20,8 @@ class QLabel;
 class QProgressBar;
 
 namespace stelk {
+
+class TvirtualGrid;
 
 class grpaintbox;
 
@@ -32,6 +35,11 @@ class grpaintbox;
 // MISSING: the association of a lag without pairs, and its p, and every
 // chi-square p when the expected association is 0 or 1.
 void autoassoc(const TarrayD& vec, TarrayD& cvec, TarrayD& pvec, int n, int cn, double& expected);
+// For the lags k = 0..cn - 1 of vec[1..n]: pairs[k] pairs lying k apart
+// with both values present, equal[k] of them with equal values. Long
+// series count the pairs of each state apart, so that the work grows
+// with n times the count of the most frequent states, not n times cn.
+void lagcounts(const TarrayD& vec, int n, int cn, std::vector<long long>& pairs, std::vector<long long>& equal);
 
 // The exact p values for series without repetitions: over every distinct
 // arrangement of the n values (a missing value being a state of its own)
@@ -62,7 +70,7 @@ public:
     QLabel* expLabel = nullptr;
     QPushButton* cancelButton = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
     QProgressBar* AniIndicator1 = nullptr;
 
     int lags() const { return cn; }

@@ -7,14 +7,18 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "analyses/timeseries/lagplot.h"
+#include "analyses/timeseries/lagsums.h"
 #include "analyses/timeseries/seriescheck.h"
 #include "app/mainUnit.h"
 #include "forms/optionpanel.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grpaintbox.h"
+#include "forms/virtualGrid.h"
 #include "graph/grscale.h"
 #include "numlib/nlmessage.h"
 #include "numlib/vecstat.h"
@@ -24,7 +28,80 @@ namespace stelk {
 
 // ---- Compute half ---------------------------------------------------------------
 
+void autocorrbyfft(const TarrayD& y, int n, TarrayD& r, int rn) {
+    r.setlength(static_cast<std::size_t>(rn) + 1, 0.0);
+    if (n > static_cast<int>(y.count())) throw StelkError("Series shorter than its stated length");
+    if (rn <= 0) return;
+    const auto N = static_cast<std::size_t>(n);
+    // The present values less their overall mean (which changes no
+    // correlation), 0 where missing; p marks the present ones.
+    double g = 0;
+    int present = 0;
+    for (int l = 1; l <= n; ++l)
+        if (y[l] != MISSING) {
+            g += y[l];
+            ++present;
+        }
+    g = present ? g / present : 0;
+    std::vector<double> x(N, 0.0), p(N, 0.0);
+    // Prefix sums over positions 1..l (index l) of p, x and x^2.
+    std::vector<double> cp(N + 1, 0.0), cx(N + 1, 0.0), cxx(N + 1, 0.0);
+    for (int l = 1; l <= n; ++l) {
+        const std::size_t i = static_cast<std::size_t>(l);
+        if (y[l] != MISSING) {
+            x[i - 1] = y[l] - g;
+            p[i - 1] = 1;
+        }
+        cp[i] = cp[i - 1] + p[i - 1];
+        cx[i] = cx[i - 1] + x[i - 1];
+        cxx[i] = cxx[i - 1] + x[i - 1] * x[i - 1];
+    }
+    // A window of equal present values has a sum of squares of exactly 0
+    // and no correlation; the sums below would leave rounding instead.
+    // The first window 1..len is equal below the first position that
+    // differs from the first present value, the second k+1..n above the
+    // last one that differs from the last present value.
+    int firstdiff = n + 1, lastdiff = 0;
+    {
+        double first = MISSING, last = MISSING;
+        for (int l = 1; l <= n && firstdiff > n; ++l)
+            if (y[l] != MISSING) {
+                if (first == MISSING) first = y[l];
+                else if (y[l] != first) firstdiff = l;
+            }
+        for (int l = n; l >= 1 && lastdiff == 0; --l)
+            if (y[l] != MISSING) {
+                if (last == MISSING) last = y[l];
+                else if (y[l] != last) lastdiff = l;
+            }
+    }
+    const bool gaps = present < n;
+    const std::vector<double> xx = lagproducts(x.data(), n, x.data(), n, 0, rn - 1);
+    std::vector<double> xp, px, pp;
+    if (gaps) {
+        xp = lagproducts(x.data(), n, p.data(), n, 0, rn - 1);
+        px = lagproducts(p.data(), n, x.data(), n, 0, rn - 1);
+        pp = lagproducts(p.data(), n, p.data(), n, 0, rn - 1);
+    }
+    for (int k = 0; k < rn; ++k) {
+        const std::size_t len = N - static_cast<std::size_t>(k), K = static_cast<std::size_t>(k);
+        const double c1 = cp[len], c2 = cp[N] - cp[K];
+        const double s1 = cx[len], s2 = cx[N] - cx[K];
+        const double m1 = c1 > 0 ? s1 / c1 : 0, m2 = c2 > 0 ? s2 / c2 : 0;
+        const bool flat1 = static_cast<int>(len) < firstdiff, flat2 = k + 1 > lastdiff;
+        const double s11 = flat1 ? 0 : std::max(0.0, cxx[len] - c1 * m1 * m1);
+        const double s22 = flat2 ? 0 : std::max(0.0, cxx[N] - cxx[K] - c2 * m2 * m2);
+        const double s12 = gaps ? xx[K] - m2 * xp[K] - m1 * px[K] + m1 * m2 * pp[K]
+                                : xx[K] - static_cast<double>(len) * m1 * m2;
+        r[k + 1] = s11 > 0 && s22 > 0 ? s12 / (std::sqrt(s11) * std::sqrt(s22)) : MISSING;
+    }
+}
+
 void autocorr(const TarrayD& y, int n, TarrayD& r, int rn) {
+    // Every lag sums over its pairs: beyond a few million pair steps (a
+    // series of a few thousand values) the sums of all lags at once through
+    // the Fourier transform take a fraction of the time.
+    if (static_cast<long long>(n) * rn > 4'000'000) return autocorrbyfft(y, n, r, rn);
     r.setlength(static_cast<std::size_t>(rn) + 1, 0.0);
     if (n > static_cast<int>(y.count())) throw StelkError("Series shorter than its stated length");
     const double* v = y.data();
@@ -98,7 +175,7 @@ TautocorrForm::TautocorrForm(QWidget* owner)
     confCheck = addcheck(panel, "95% confidence", "confCheck", false);
     panel->addStretch();
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
-    TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
+    TMSFNCGrid1 = addvirtualgridtab("Numbers", "TMSFNCGrid1");
     connect(plotCombo, &QComboBox::currentIndexChanged, this, &TautocorrForm::columnsplot);
     connect(confCheck, &QCheckBox::toggled, this, &TautocorrForm::columnsplot);
 }
@@ -191,21 +268,17 @@ void TautocorrForm::columnsplot() {
 }
 
 void TautocorrForm::filltable() {
+    // One row per lag, half the series long: the table formats only the
+    // rows it shows, from its own copy of the results.
     const int C = static_cast<int>(names_.size());
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    TMSFNCGrid1->clearContents();
-    setgridsize(TMSFNCGrid1, 2 * C + 1, res_.cmax + 1);
-    setgridcell(TMSFNCGrid1, 0, 0, "Lag");
-    for (int i = 1; i <= res_.cmax; ++i) setgridcell(TMSFNCGrid1, 0, i, QString::number(i - 1));
-    for (int c = 1; c <= C; ++c) {
-        setgridcell(TMSFNCGrid1, 2 * c - 1, 0, "Correlation");
-        setgridcell(TMSFNCGrid1, 2 * c, 0, "Confidence");
-        for (int i = 1; i <= res_.cmax; ++i) {
-            setgridcell(TMSFNCGrid1, 2 * c - 1, i, lagnumber(res_.cvec2[i][c]));
-            setgridcell(TMSFNCGrid1, 2 * c, i, lagnumber(res_.confvec2[i][c]));
-        }
-    }
-    TMSFNCGrid1->setUpdatesEnabled(true);
+    auto res = std::make_shared<const AutocorrResult>(res_);
+    TMSFNCGrid1->setcells(2 * C + 1, res_.cmax + 1, [res](int col, int row) -> QString {
+        if (col == 0) return row == 0 ? QStringLiteral("Lag") : QString::number(row - 1);
+        const auto c = static_cast<std::size_t>((col + 1) / 2);
+        if (row == 0) return col % 2 ? QStringLiteral("Correlation") : QStringLiteral("Confidence");
+        const auto i = static_cast<std::size_t>(row);
+        return lagnumber(col % 2 ? res->cvec2[i][c] : res->confvec2[i][c]);
+    });
 }
 
 }  // namespace stelk

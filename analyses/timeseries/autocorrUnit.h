@@ -13,6 +13,8 @@ class QComboBox;
 
 namespace stelk {
 
+class TvirtualGrid;
+
 class grpaintbox;
 
 // ---- Compute half ---------------------------------------------------------------
@@ -23,6 +25,10 @@ class grpaintbox;
 // A lag at which either sum of squares is 0 has no correlation: MISSING.
 // r is resized to rn + 1.
 void autocorr(const TarrayD& y, int n, TarrayD& r, int rn);
+// The same through sums of all lags at once (what autocorr does on long
+// series): equal to the pair loops up to rounding, and MISSING exactly
+// where they give it.
+void autocorrbyfft(const TarrayD& y, int n, TarrayD& r, int rn);
 
 struct AutocorrResult {
     TarrayI clengths;   // [column]: the number of lags m_c = nall div 2
@@ -52,7 +58,7 @@ public:
     QComboBox* plotCombo = nullptr;
     QCheckBox* confCheck = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
 
     const AutocorrResult& result() const { return res_; }
     // 1 after "Zero variance in column", else 0.

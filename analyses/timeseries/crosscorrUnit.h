@@ -12,6 +12,8 @@ class QLabel;
 
 namespace stelk {
 
+class TvirtualGrid;
+
 class grpaintbox;
 
 // ---- Compute half ---------------------------------------------------------------
@@ -25,6 +27,10 @@ class grpaintbox;
 // correlation: r and p are MISSING there. So a peak at a positive lag means
 // that the second series leads the first.
 void crosscorr(const TarrayD& y1, const TarrayD& y2, int nv1, int nv2, TarrayD& r, int rn, TarrayD& p);
+// The same through sums of all lags at once (what crosscorr does on long
+// series): equal to the pair loops up to rounding, MISSING where they give
+// it.
+void crosscorrbyfft(const TarrayD& y1, const TarrayD& y2, int nv1, int nv2, TarrayD& r, int rn, TarrayD& p);
 
 // ---- Window half -------------------------------------------------------------------
 
@@ -41,7 +47,7 @@ public:
     QCheckBox* confCheck = nullptr;
     QLabel* lagLabel = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
 
     int lags() const { return cn; }
     const TarrayD& correlations() const { return cvec; }

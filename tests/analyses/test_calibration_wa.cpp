@@ -8,14 +8,18 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
+#include "analyses/calibration/calibrationCompute.h"
 #include "analyses/calibration/waPLSUnit.h"
 #include "analyses/calibration/waUnit.h"
 #include "app/openform.h"
 #include "calibrationfixture.h"
 #include "numlib/nlmessage.h"
+#include "numlib/parallel.h"
 #include "numlib/vecstat.h"
 
 using namespace stelk;
@@ -346,6 +350,34 @@ TEST(WaCompute, ACountNearZeroIsComputedWith) {
         expectvec(r.crossval, c.loo, 1e-9, "leave-one-out");
         EXPECT_NEAR(r.rmse, c.rmse, 1e-9);
         EXPECT_NEAR(r.rmsep, c.rmsep, 1e-9);
+    }
+}
+
+// The leave-one-out runs report after a first block of one run per
+// thread, then in blocks of at most a fiftieth: every run once, the
+// reports rising to 100. A first block of a fiftieth of 200,000 runs over
+// 200,000 samples held the window for many seconds.
+TEST(WaCompute, LeaveOneOutRunsReportFromTheFirstFewRuns) {
+    for (const int n : {1, 7, 1000, 20000}) {
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(n) + 1);
+        std::atomic<int> done{0};
+        std::vector<int> reports, doneatreport;
+        parallelblocks(
+            n,
+            [&](int i) {
+                runs[static_cast<std::size_t>(i)]++;
+                done++;
+            },
+            [&](int percent) {
+                reports.push_back(percent);
+                doneatreport.push_back(done.load());
+            });
+        for (int i = 1; i <= n; ++i) ASSERT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << i << " of " << n;
+        ASSERT_FALSE(reports.empty());
+        EXPECT_LE(doneatreport.front(), std::max(1, std::min(n / 50, parallelthreads()))) << n;
+        EXPECT_EQ(reports.back(), 100) << n;
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << n;
+        for (std::size_t k = 1; k < doneatreport.size(); ++k) EXPECT_LE(doneatreport[k] - doneatreport[k - 1], std::max(1, n / 50));
     }
 }
 

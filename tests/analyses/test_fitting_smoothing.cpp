@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "forms/analysisForm.h"
+#include "forms/virtualGrid.h"
 #include "platform/numtext.h"
 #include "support/testdialogs.h"
 #include "numlib/lowess.h"
@@ -362,6 +365,49 @@ protected:
 
 }  // namespace
 
+// A long series is smoothed with the bar moving: Stop keeps the curve and
+// table on show, and a smoothing left to run replaces them.
+TEST_F(SmoothingWindow, LoessStopKeepsTheCurveOnShow) {
+    const int n = 20000;
+    std::vector<std::string> x, y;
+    for (int i = 0; i < n; ++i) {
+        x.push_back(std::to_string(i));
+        y.push_back(std::to_string(std::sin(i * 0.001) + 0.1 * std::cos(i * 7.3)));
+    }
+    sheet().setSize(std::max(sheet().colCount(), 8), n + 4);
+    column(4, "x", x);
+    column(5, "y", y);
+    sheet().selectRange(4, 3, 5, n + 2);
+    auto* w = openform<TloessForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    auto* grid = w->findChild<TvirtualGrid*>("TMSFNCGrid1");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), n + 1);
+    const QString fit = gridcell(grid, 3, n / 2);
+    w->smoothEdit->setText("0.5");
+    std::vector<int> shown;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, w, [&] {
+        // Stop once the bar shows some of the smoothing done.
+        if (!w->processing || w->TMSFNCProgressBar1->value() == 0) return;
+        shown.push_back(w->TMSFNCProgressBar1->value());
+        w->stopButton->click();
+    });
+    stopper.start(0);
+    w->computeButton->click();
+    stopper.stop();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GT(shown.front(), 0);
+    EXPECT_LT(shown.front(), 100);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_EQ(gridcell(grid, 3, n / 2), fit);
+    w->computeButton->click();
+    EXPECT_NE(gridcell(grid, 3, n / 2), fit);
+    w->close();
+}
+
 TEST_F(SmoothingWindow, LoessTableBootstrapAndRefusal) {
     column(4, "age", {"3", "1", "2", "?", "5", "4", "6", "8", "7"});
     column(5, "size", {"2.5", "1.1", "1.9", "4", "4.8", "3.7", "6.2", "7.9", "7.1"});
@@ -375,7 +421,7 @@ TEST_F(SmoothingWindow, LoessTableBootstrapAndRefusal) {
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(w->windowTitle(), "LOESS smoothing");
     EXPECT_EQ(w->smoothEdit->text(), "0.3");
-    auto* grid = w->findChild<QTableWidget*>("TMSFNCGrid1");
+    auto* grid = w->findChild<TvirtualGrid*>("TMSFNCGrid1");
     ASSERT_NE(grid, nullptr);
     // Eight complete rows sorted by x; the row with "?" is left out.
     EXPECT_EQ(grid->rowCount(), 9);

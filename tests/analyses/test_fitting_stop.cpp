@@ -23,6 +23,7 @@
 #include "analyses/fitting/deboorUnit.h"
 #include "analyses/fitting/loessUnit.h"
 #include "analyses/fitting/nonlinearUnit.h"
+#include "forms/virtualGrid.h"
 #include "analyses/fitting/sinusoidalUnit.h"
 #include "analyses/linear/polynomialUnit.h"
 #include "app/mainUnit.h"
@@ -38,7 +39,8 @@ using stelk::test::dialogs;
 
 namespace {
 
-// What a window shows of its results, and the options that made them.
+// What a window shows of its results, and the options that made them (an
+// item grid or a virtual grid).
 template <class Grid>
 QString gridtext(const Grid* g) {
     QString t = QString("%1x%2:").arg(g->columnCount()).arg(g->rowCount());

@@ -129,6 +129,24 @@ TEST(SpatialAutocorrelation, LargeSamplesKeepTheFormulaFinite) {
         }
 }
 
+// Every pair of points is visited twice while the user waits: one point
+// more than the limit is refused at once with both counts (200,000 points
+// held the interface for minutes); points with a missing value do not count.
+TEST(SpatialAutocorrelation, TooManyPointsAreRefusedAtOnce) {
+    const int n = mostmoranpoints + 1;
+    TarrayDD a(static_cast<std::size_t>(n) + 2, 4);
+    for (int i = 1; i <= n + 1; ++i) {
+        a[i][1] = i % 101;
+        a[i][2] = i / 101;
+        a[i][3] = std::sin(i * 0.1);
+    }
+    EXPECT_EQ(stelk::test::refusedwith([&] { moranpoints(a, n + 1); }),
+              "5002 points are too many to compute with: select at most 5000 points");
+    a[1][3] = MISSING;
+    a[2][2] = MISSING;
+    EXPECT_EQ(moranpoints(a, n + 1).n, mostmoranpoints);
+}
+
 TEST(SpatialAutocorrelation, ValuesBeyondTheRangeOfDoubles) {
     // z of +-1e308: its sum and fourth powers overflow, yet I and the
     // kurtosis do not depend on z's scale. The lattice's z times 1e306

@@ -5,7 +5,9 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -199,4 +201,41 @@ TEST_F(PointalignWindow, OpensWithTheAutomaticRadiusAndComputes) {
     sheet().setCell(5, 5, "");  // the second column ends a row earlier
     QPointer<TpointalignForm> v = open<TpointalignForm>();
     EXPECT_EQ(dialogs().texts(), QStringList{"Equal number of values in the two columns required"});
+}
+
+// A large pattern is computed in batches with the bar moving: Stop keeps the
+// alignments shown before, and a computation left to run replaces them.
+TEST_F(PointalignWindow, StopKeepsThePreviousAlignments) {
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < 4000; ++i) rows.push_back({std::fmod(i * 0.6180339887 * 997, 1000), std::fmod(i * 0.4142135624 * 991, 1000)});
+    for (int i = 0; i < 200; ++i) rows.push_back({100.0 + i * 4, 300.0 + i * 2});
+    fill(rows);
+    QPointer<TpointalignForm> w = open<TpointalignForm>();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const std::vector<int> before = w->result().alignindex;
+    ASSERT_FALSE(before.empty());
+    const QString table = text(w->TMSFNCGrid1, 0, 1) + text(w->TMSFNCGrid1, 2, 1);
+    w->radiusEdit->setText("40");
+    std::vector<int> shown;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, w, [&] {
+        // Stop once the bar shows a batch done.
+        if (!w->processing || w->TMSFNCProgressBar1->value() == 0) return;
+        shown.push_back(w->TMSFNCProgressBar1->value());
+        w->stopButton->click();
+    });
+    stopper.start(0);
+    w->computeButton->click();
+    stopper.stop();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GT(shown.front(), 0);
+    EXPECT_LT(shown.front(), 100);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(dialogs().requests.empty());
+    EXPECT_EQ(w->result().alignindex, before);
+    EXPECT_EQ(text(w->TMSFNCGrid1, 0, 1) + text(w->TMSFNCGrid1, 2, 1), table);
+    w->computeButton->click();
+    EXPECT_NE(w->result().alignindex, before);
+    EXPECT_EQ(w->radius(), 40);
+    w->close();
 }

@@ -1013,6 +1013,53 @@ TEST_F(PointPatternWindow, RefusalsLeaveAnOpenWindowAsItWas) {
     }
 }
 
+// The windows whose statistic sums over every pair of points, again for
+// hundreds of random patterns, refuse one point more than their limit at
+// once, naming both, and keep what they showed: 200,000 points held the
+// interface for minutes.
+TEST_F(PointPatternWindow, PairStatisticsRefuseTooManyPointsAtOnce) {
+    const int many = TpointpatternForm::mostpairpoints + 1;
+    std::vector<double> mx, my;
+    for (int i = 0; i < many; ++i) {
+        mx.push_back(i % 97);
+        my.push_back(i / 97);
+    }
+    sheet().setSize(std::max(sheet().colCount(), 10), many + 4);
+    column(6, "mx", cells(mx));
+    column(7, "my", cells(my));
+    const QString refusal = QString("%1 points are too many to compute with: select at most %2 points")
+                                .arg(many)
+                                .arg(TpointpatternForm::mostpairpoints);
+    EXPECT_EQ(refusal, "10001 points are too many to compute with: select at most 10000 points");
+    auto check = [&](auto* w) {
+        points(x40, y40);
+        w->execute();
+        waitidle(w);
+        ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        const QString table = gridtotext(w->TMSFNCGrid1->model());
+        select(6, 7, many);
+        w->execute();
+        EXPECT_EQ(dialogs().texts(), QStringList({refusal}));
+        EXPECT_FALSE(w->processing);
+        EXPECT_EQ(w->N, 40);
+        EXPECT_EQ(gridtotext(w->TMSFNCGrid1->model()), table);
+        dialogs().clear();
+        EXPECT_TRUE(w->close());
+    };
+    {
+        SCOPED_TRACE("Ripley's K");
+        check(open<TripleyForm>());
+    }
+    {
+        SCOPED_TRACE("Correlation length");
+        check(open<TcorrlengthForm>());
+    }
+    {
+        SCOPED_TRACE("Spanning tree");
+        check(open<TmstForm>());
+    }
+}
+
 TEST_F(PointPatternWindow, PointsTooFarApartAreRefusedAndHugeAnglesAreNot) {
     // 1e308 and -1e308 lie 2e308 apart, beyond the range of doubles: the
     // distance windows refuse them; on a stereonet they are directions.

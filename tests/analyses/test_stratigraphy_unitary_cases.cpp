@@ -5,12 +5,14 @@
 // (binomial coefficients).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "analyses/stratigraphy/unitaryCompute.h"
 #include "analyses/stratigraphy/unitaryTables.h"
 #include "analyses/stratigraphy_charts.h"
+#include "numlib/nlmessage.h"
 
 using namespace stelk;
 using test::chartof;
@@ -663,6 +665,37 @@ TEST(StratigraphyUnitaryCases, SectionSimilarityAgainstVegan) {
     rows = sectionsimilarity(e);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].percent, 0);
+}
+
+// Every pair of runs is a row of the table: runs of alternating sections
+// are listed up to the limit, and one run more is refused at once with the
+// counts, where 200,000 runs held the window for most of a minute.
+TEST(StratigraphyUnitaryCases, SectionSimilarityRefusesTooManyPairs) {
+    std::vector<std::array<std::string, 3>> rows;
+    for (int r = 0; r < maxsimilaritysections; ++r)
+        rows.push_back({r % 2 ? "B" : "A", "r" + std::to_string(r), r % 3 == 0 ? "100" : r % 3 == 1 ? "010" : "011"});
+    std::vector<secsimrow> listed = sectionsimilarity(chartof(rows));
+    ASSERT_EQ(static_cast<long long>(listed.size()), maxsectionpairs);
+    // Runs 0 and 6 hold the same taxon; runs 0 and 1 none in common; runs 1
+    // and 2 one of two.
+    EXPECT_EQ(listed.front().percent, 100);
+    EXPECT_EQ(listed.back().percent, 0);
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const secsimrow& s) { return s.percent == 50; }),
+              [&] {
+                  long long n = 0;
+                  for (int i = 0; i < maxsimilaritysections; ++i)
+                      for (int j = i + 1; j < maxsimilaritysections; ++j) n += (i % 3 != 0 && j % 3 != 0 && i % 3 != j % 3);
+                  return n;
+              }());
+    // The last run is of A (row 1414): B and A make two runs more.
+    rows.push_back({"B", "last", "100"});
+    rows.push_back({"A", "last", "100"});
+    try {
+        sectionsimilarity(chartof(rows));
+        ADD_FAILURE() << "1417 runs were listed";
+    } catch (const StelkError& e) {
+        EXPECT_STREQ(e.what(), "1417 runs of sections make 1003236 pairs, too many to list: select at most 1415 runs of sections");
+    }
 }
 
 TEST(StratigraphyUnitaryCases, Sort4IsDescending) {

@@ -23,6 +23,7 @@
 #include <random>
 
 #include "analyses/stratigraphy/uacontdetailUnit.h"
+#include "analyses/stratigraphy/unitaryTables.h"
 #include "analyses/stratigraphy/unitaryUnit.h"
 #include "analyses/stratigraphy_charts.h"
 #include "app/mainUnit.h"
@@ -749,4 +750,25 @@ TEST_F(UnitaryWindow, CopyTakesWhatEachSubTabShows) {
         }
     }
     EXPECT_EQ(subtabs, 24);
+}
+
+// A selection of more runs of sections than the table can list says so
+// above the table, which keeps its header only; fewer runs list their
+// pairs under the usual caption again.
+TEST_F(UnitaryWindow, TooManySectionPairsAreNamedAboveTheTable) {
+    std::vector<std::array<std::string, 3>> rows;
+    for (int r = 0; r < maxsimilaritysections + 2; ++r)
+        rows.push_back({r % 2 ? "B" : "A", "r" + std::to_string(r), r % 3 ? "110" : "011"});
+    form->currentSheet().setRowCount(static_cast<int>(rows.size()) + 4);
+    fill(rows);
+    TunitaryForm* w = open();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->secsimLabel->text(), "1417 runs of sections make 1003236 pairs, too many to list: select at most 1415 runs of sections");
+    EXPECT_EQ(w->secsimGrid->rowCount(), 1);
+    EXPECT_EQ(gridcell(w->secsimGrid, 0, 0), "Section 1");
+    form->currentSheet().selectRange(4, 3, 7, 2 + 6);
+    w->execute();
+    EXPECT_EQ(w->secsimLabel->text(), "Taxa common to two sections");
+    EXPECT_EQ(w->secsimGrid->rowCount(), 1 + 15);
+    w->close();
 }

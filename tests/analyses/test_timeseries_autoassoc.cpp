@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <random>
 #include <vector>
 
 #include "analyses/timeseries/autoassocUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "sheetfill.h"
 #include "support/resulttext.h"
@@ -47,6 +49,33 @@ TEST(TimeseriesAutoassoc, ExactPMatchesBruteForceOverPermutations) {
         for (int k = 0; k < cn; ++k) {
             EXPECT_NEAR(cvec[k + 1], c.assoc[static_cast<std::size_t>(k)], 1e-15) << k;
             EXPECT_NEAR(p[k + 1], c.p[static_cast<std::size_t>(k)], 1e-15) << k;
+        }
+    }
+}
+
+// Long series count the equal pairs state by state, a frequent state
+// (more than 8,192 positions) through sums of lagged products: the same
+// counts as comparing every pair of every lag, with and without gaps.
+TEST(TimeseriesAutoassoc, LongSeriesCountThePairsOfEveryLag) {
+    for (const double missing : {0.0, 0.03}) {
+        std::mt19937 gen(7);
+        std::uniform_real_distribution<double> u;
+        std::uniform_int_distribution<int> state(1, 40);
+        const int n = 20000, cn = n / 2;
+        TarrayD v(static_cast<std::size_t>(n) + 1);
+        for (int i = 1; i <= n; ++i) v[i] = u(gen) < missing ? MISSING : u(gen) < 0.55 ? 0.0 : state(gen);
+        std::vector<long long> pairs, equal;
+        lagcounts(v, n, cn, pairs, equal);
+        ASSERT_EQ(pairs.size(), static_cast<std::size_t>(cn));
+        for (int k = 0; k < cn; ++k) {
+            long long P = 0, g = 0;
+            for (int l = 1; l + k <= n; ++l)
+                if (v[l] != MISSING && v[l + k] != MISSING) {
+                    ++P;
+                    g += v[l] == v[l + k];
+                }
+            ASSERT_EQ(pairs[static_cast<std::size_t>(k)], P) << "lag " << k << " missing " << missing;
+            ASSERT_EQ(equal[static_cast<std::size_t>(k)], g) << "lag " << k << " missing " << missing;
         }
     }
 }

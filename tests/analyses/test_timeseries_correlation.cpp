@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <cmath>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "analyses/timeseries/autocorrUnit.h"
@@ -16,6 +18,7 @@
 #include "analyses/timeseries/mantelcorrUnit.h"
 #include "analyses/timeseries/walshUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "sheetfill.h"
@@ -92,6 +95,86 @@ TEST(TimeseriesAutocorr, BandsLengthsAndUndefinedLags) {
     flat.columnlist.push_back(std::move(c));
     flat.numcolumns = 1;
     EXPECT_THROW(autocorrelations(flat), StelkError);
+}
+
+// A series of n values, a share of them missing, some stretches of one
+// value; offset moves the whole series (a large one tests cancellation).
+TarrayD lagtestseries(int n, unsigned seed, double missing, int flatfrom, int flatto, double offset) {
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> noise;
+    std::uniform_real_distribution<double> u;
+    TarrayD y(static_cast<std::size_t>(n) + 1);
+    double level = 0;
+    for (int i = 1; i <= n; ++i) {
+        level = 0.8 * level + noise(gen);
+        y[i] = i >= flatfrom && i <= flatto ? offset + 3 : offset + level;
+        if (u(gen) < missing) y[i] = MISSING;
+    }
+    return y;
+}
+
+void expectsamelags(const TarrayD& loops, const TarrayD& sums, double tolerance, const std::string& what) {
+    ASSERT_EQ(loops.count(), sums.count()) << what;
+    for (std::size_t k = 1; k < loops.count(); ++k) {
+        if (loops[k] == MISSING) {
+            EXPECT_EQ(sums[k], MISSING) << what << " at " << k;
+        } else {
+            ASSERT_NE(sums[k], MISSING) << what << " at " << k;
+            EXPECT_NEAR(sums[k], loops[k], tolerance) << what << " at " << k;
+        }
+    }
+}
+
+// Long series take the sums of all lags at once: the same correlations as
+// the loops over each lag's pairs, undefined at the same lags (windows of
+// one value, lags without pairs), with and without gaps.
+TEST(TimeseriesAutocorr, SumsOfAllLagsMatchThePairLoops) {
+    const struct {
+        int n, rn;
+        double missing;
+        int flatfrom, flatto;
+        double offset;
+    } cases[] = {
+        {1500, 750, 0, 0, 0, 0},         {1500, 750, 0.05, 0, 0, 0},       {80, 79, 0, 1, 45, 0},
+        {80, 79, 0.1, 30, 80, 0},        {90, 89, 0.6, 0, 0, 0},           {1200, 600, 0.02, 0, 0, 1e6},
+    };
+    unsigned seed = 1;
+    for (const auto& c : cases) {
+        const TarrayD y = lagtestseries(c.n, seed++, c.missing, c.flatfrom, c.flatto, c.offset);
+        TarrayD loops, sums;
+        autocorr(y, c.n, loops, c.rn);
+        autocorrbyfft(y, c.n, sums, c.rn);
+        expectsamelags(loops, sums, c.offset > 0 ? 1e-7 : 1e-10, "n " + std::to_string(c.n));
+    }
+    // Positions 1..45 hold one value: the first window 1..80 - k of lag 34
+    // still reaches past them, that of lag 35 not.
+    TarrayD r;
+    autocorrbyfft(lagtestseries(80, 3, 0, 1, 45, 0), 80, r, 79);
+    EXPECT_NE(r[34 + 1], MISSING);
+    EXPECT_EQ(r[35 + 1], MISSING);
+}
+
+TEST(TimeseriesCrosscorr, SumsOfAllLagsMatchThePairLoops) {
+    const struct {
+        int n1, n2, rn;
+        double missing;
+        int flatfrom, flatto;
+        double offset;
+    } cases[] = {
+        {1200, 900, 600, 0, 0, 0, 0},     {1200, 900, 600, 0.05, 0, 0, 0}, {70, 90, 85, 0, 1, 40, 0},
+        {90, 70, 85, 0.1, 50, 90, 0},     {60, 60, 59, 0.6, 0, 0, 0},       {800, 800, 400, 0.02, 0, 0, 1e6},
+    };
+    unsigned seed = 11;
+    for (const auto& c : cases) {
+        const TarrayD a = lagtestseries(c.n1, seed++, c.missing, c.flatfrom, c.flatto, c.offset);
+        const TarrayD b = lagtestseries(c.n2, seed++, c.missing, 0, 0, -c.offset);
+        TarrayD loops, sums, ploops, psums;
+        crosscorr(a, b, c.n1, c.n2, loops, c.rn, ploops);
+        crosscorrbyfft(a, b, c.n1, c.n2, sums, c.rn, psums);
+        const std::string what = std::to_string(c.n1) + " and " + std::to_string(c.n2);
+        expectsamelags(loops, sums, c.offset > 0 ? 1e-7 : 1e-10, what + " r");
+        expectsamelags(ploops, psums, c.offset > 0 ? 1e-6 : 1e-9, what + " p");
+    }
 }
 
 TEST(TimeseriesCrosscorr, MatchesScipyPearsonOnAlignedSlices) {
