@@ -4,7 +4,7 @@
 // filled cell, scrolling it, sorting it by a column, Log 10 on a column with
 // its undo step, saving it (native, text, workbook), and the same table as
 // TAB- and comma-separated text through the import window; Log 10 with its
-// Undo on the whole of a table of 40 columns.
+// Undo on the whole of a table of 40 columns, and that table transposed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -276,6 +276,32 @@ void BM_Log10AndUndoWholeTable(benchmark::State& state) {
     state.counters["cells_changed_MB"] = static_cast<double>(kRows) * kWide * sizeof(TCell) / (1 << 20);
 }
 BENCHMARK(BM_Log10AndUndoWholeTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Edit > Rearrange > Transpose of a table of 1,048,576 rows by 40 columns:
+// the time, when the progress window first showed and the longest the
+// program stood still without a word, building and writing together.
+void BM_TransposeWholeTable(benchmark::State& state) {
+    constexpr int kWide = 40;
+    auto form = shownForm();
+    TSheet& s = form->currentSheet();
+    s.stopRecording();
+    s.setSize(kWide + 4, kRows + 3);
+    for (int r = 3; r < kRows + 3; ++r)
+        for (int c = 4; c < kWide + 4; ++c) s.setCell(c, r, number(r, c));
+    form->resethistory();
+    QApplication::processEvents();
+    bench::ProgressTiming seen;
+    for (auto _ : state) {
+        seen.start();
+        form->MenuItemTransposeClick();
+        seen.stop();
+        state.counters["first_report_ms"] = seen.firstms;
+        state.counters["longest_silence_ms"] = seen.longestgapms;
+        if (s.colCount() != kRows + 5 || s.cell(kRows + 3, kWide + 2) != number(kRows + 2, kWide + 3))
+            state.SkipWithError("the table was not transposed");
+    }
+}
+BENCHMARK(BM_TransposeWholeTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // File > Save as of the opened table as text and as a workbook: the time,
 // the memory beyond the sheet at the peak, and when the progress window
