@@ -76,6 +76,11 @@ TSheetChange transposechange(const TSheet& s, int sheet, int R, int C) {
     const int cols = R + 3, rows = C + 1;
     checksheetsize(cols, rows);
     ch.setsize(cols, rows);
+    // A table of millions of cells is gathered without growing the change
+    // by copies (each a pause of seconds without a word).
+    const std::size_t ops = static_cast<std::size_t>(R - 1) * static_cast<std::size_t>(C - 2) +
+                            4 * static_cast<std::size_t>(cols - 4) + 5 * static_cast<std::size_t>(rows - 3) + 1;
+    ch.reserve(ops, ops);
     Building building(static_cast<double>(R - 1) * (C - 2) + 4.0 * (cols - 4) + 5.0 * (rows - 3));
     // Column c, row r goes to column r + 1, row c - 1: names swap with
     // names, data with data, and the corner cell (3, 2) stays.
@@ -113,6 +118,10 @@ TSheetChange multivarchange(const TSheet& s, int sheet, int R, int C, int a, boo
     const int G = multivargroups(R, C, a, columns);
     if (columns) {
         const int nr = R - 2;
+        {
+            const std::size_t ops = static_cast<std::size_t>(G) * static_cast<std::size_t>(nr) * static_cast<std::size_t>(a);
+            ch.reserve(ops, ops);
+        }
         Building building(growncells(s, a * nr + 4, G + 3) + datacells(s) + static_cast<double>(G) * nr * a);
         growsheet(s, ch, a * nr + 4, G + 3, building);
         cleardata(s, ch, building);
@@ -124,6 +133,10 @@ TSheetChange multivarchange(const TSheet& s, int sheet, int R, int C, int a, boo
             }
     } else {
         const int nc = C - 3;
+        {
+            const std::size_t ops = static_cast<std::size_t>(G) * static_cast<std::size_t>(a) * static_cast<std::size_t>(nc);
+            ch.reserve(ops, ops);
+        }
         Building building(growncells(s, a * nc + 4, s.rowCount()) + datacells(s) + static_cast<double>(G) * a * nc);
         growsheet(s, ch, a * nc + 4, s.rowCount(), building);
         cleardata(s, ch, building);
@@ -149,6 +162,7 @@ TSheetChange stackchange(const TSheet& s, int sheet, const Tmyarray& arr) {
     const int cols = std::max(s.colCount(), G * m + 4);
     checksheetsize(cols, s.rowCount());
     if (cols > s.colCount()) ch.setsize(cols, s.rowCount());
+    ch.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(m));
     Building building(3.0 * (cols - 4) + static_cast<double>(G) * m + datacells(s) + static_cast<double>(n) * m);
     for (int c = 4; c < cols; ++c) {
         building.add(3);
@@ -197,6 +211,10 @@ TSheetChange tablechange(const TSheet& s, int sheet, int R, bool counts) {
     TSheetChange ch(sheet);
     ch.setsize(ncol + 4, nrow + 3);
     const TProgressPart part(0.5, 1);
+    {
+        const std::size_t ops = static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol) + 5 * static_cast<std::size_t>(ncol + nrow);
+        ch.reserve(ops, ops);
+    }
     Building building(5.0 * (ncol + nrow) + 2.0 * static_cast<double>(nrow) * ncol);
     for (int j = 0; j < ncol; ++j) {
         building.add(5);
