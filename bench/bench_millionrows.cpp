@@ -233,13 +233,11 @@ void BM_UndoRedoLog10Column(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoRedoLog10Column)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The largest table of the issue about freezes: 1,048,576 rows by 40
-// columns (1.9 GB as a sheet). Transform > Log 10 on all of it, with the
-// undo step it records, then Edit > Undo: the time of each, the memory the
-// two took beyond the sheet at their peak, and when the progress window
-// first showed and the longest the program stood still without a word.
-void BM_Log10AndUndoWholeTable(benchmark::State& state) {
-    constexpr int kWide = 40;
+constexpr int kWide = 40;
+
+// A main window on screen holding the table of kRows rows by kWide
+// columns, nothing of its filling kept for Undo.
+std::unique_ptr<TmainForm> wideTableForm() {
     auto form = shownForm();
     TSheet& s = form->currentSheet();
     s.stopRecording();
@@ -248,6 +246,17 @@ void BM_Log10AndUndoWholeTable(benchmark::State& state) {
         for (int c = 4; c < kWide + 4; ++c) s.setCell(c, r, number(r, c));
     form->resethistory();
     QApplication::processEvents();
+    return form;
+}
+
+// The largest table of the issue about freezes: 1,048,576 rows by 40
+// columns (1.9 GB as a sheet). Transform > Log 10 on all of it, with the
+// undo step it records, then Edit > Undo: the time of each, the memory the
+// two took beyond the sheet at their peak, and when the progress window
+// first showed and the longest the program stood still without a word.
+void BM_Log10AndUndoWholeTable(benchmark::State& state) {
+    auto form = wideTableForm();
+    TSheet& s = form->currentSheet();
     const double sheetMB = residentMemoryMB();
     bench::ProgressTiming seen;
     for (auto _ : state) {
@@ -281,15 +290,8 @@ BENCHMARK(BM_Log10AndUndoWholeTable)->Unit(benchmark::kMillisecond)->Iterations(
 // the time, when the progress window first showed and the longest the
 // program stood still without a word, building and writing together.
 void BM_TransposeWholeTable(benchmark::State& state) {
-    constexpr int kWide = 40;
-    auto form = shownForm();
+    auto form = wideTableForm();
     TSheet& s = form->currentSheet();
-    s.stopRecording();
-    s.setSize(kWide + 4, kRows + 3);
-    for (int r = 3; r < kRows + 3; ++r)
-        for (int c = 4; c < kWide + 4; ++c) s.setCell(c, r, number(r, c));
-    form->resethistory();
-    QApplication::processEvents();
     bench::ProgressTiming seen;
     for (auto _ : state) {
         seen.start();
