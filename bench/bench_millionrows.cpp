@@ -4,7 +4,7 @@
 // filled cell, scrolling it, sorting it by a column, Log 10 on a column with
 // its undo step, saving it (native, text, workbook), and the same table as
 // TAB- and comma-separated text through the import window; Log 10 with its
-// Undo on the whole of a table of 40 columns.
+// Undo on the whole of a table of 40 columns, and that table transposed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -233,13 +233,11 @@ void BM_UndoRedoLog10Column(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoRedoLog10Column)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The largest table of the issue about freezes: 1,048,576 rows by 40
-// columns (1.9 GB as a sheet). Transform > Log 10 on all of it, with the
-// undo step it records, then Edit > Undo: the time of each, the memory the
-// two took beyond the sheet at their peak, and when the progress window
-// first showed and the longest the program stood still without a word.
-void BM_Log10AndUndoWholeTable(benchmark::State& state) {
-    constexpr int kWide = 40;
+constexpr int kWide = 40;
+
+// A main window on screen holding the table of kRows rows by kWide
+// columns, nothing of its filling kept for Undo.
+std::unique_ptr<TmainForm> wideTableForm() {
     auto form = shownForm();
     TSheet& s = form->currentSheet();
     s.stopRecording();
@@ -248,6 +246,17 @@ void BM_Log10AndUndoWholeTable(benchmark::State& state) {
         for (int c = 4; c < kWide + 4; ++c) s.setCell(c, r, number(r, c));
     form->resethistory();
     QApplication::processEvents();
+    return form;
+}
+
+// The largest table of the issue about freezes: 1,048,576 rows by 40
+// columns (1.9 GB as a sheet). Transform > Log 10 on all of it, with the
+// undo step it records, then Edit > Undo: the time of each, the memory the
+// two took beyond the sheet at their peak, and when the progress window
+// first showed and the longest the program stood still without a word.
+void BM_Log10AndUndoWholeTable(benchmark::State& state) {
+    auto form = wideTableForm();
+    TSheet& s = form->currentSheet();
     const double sheetMB = residentMemoryMB();
     bench::ProgressTiming seen;
     for (auto _ : state) {
@@ -276,6 +285,25 @@ void BM_Log10AndUndoWholeTable(benchmark::State& state) {
     state.counters["cells_changed_MB"] = static_cast<double>(kRows) * kWide * sizeof(TCell) / (1 << 20);
 }
 BENCHMARK(BM_Log10AndUndoWholeTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Edit > Rearrange > Transpose of a table of 1,048,576 rows by 40 columns:
+// the time, when the progress window first showed and the longest the
+// program stood still without a word, building and writing together.
+void BM_TransposeWholeTable(benchmark::State& state) {
+    auto form = wideTableForm();
+    TSheet& s = form->currentSheet();
+    bench::ProgressTiming seen;
+    for (auto _ : state) {
+        seen.start();
+        form->MenuItemTransposeClick();
+        seen.stop();
+        state.counters["first_report_ms"] = seen.firstms;
+        state.counters["longest_silence_ms"] = seen.longestgapms;
+        if (s.colCount() != kRows + 5 || s.cell(kRows + 3, kWide + 2) != number(kRows + 2, kWide + 3))
+            state.SkipWithError("the table was not transposed");
+    }
+}
+BENCHMARK(BM_TransposeWholeTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // File > Save as of the opened table as text and as a workbook: the time,
 // the memory beyond the sheet at the peak, and when the progress window

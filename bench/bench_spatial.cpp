@@ -4,7 +4,8 @@
 // simulations of Ripley's K (400 patterns), correlation length and the
 // spanning tree (999 patterns each) for 1000 points, the kernel density grid
 // (100 x 100 nodes of 10,000 points, 1000 x 1000 of 1000), an option
-// change of the nearest-neighbour window on 10,000 points, and how soon
+// change of the nearest-neighbour window on 10,000 points, its search on
+// 200,000 clustered points, and how soon
 // Stop leaves the gridding window usable while it krigs.
 #include <benchmark/benchmark.h>
 
@@ -190,6 +191,30 @@ void BM_neighbour(benchmark::State& state) {
     delete w;
 }
 BENCHMARK(BM_neighbour)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The nearest-neighbour search alone on 200,000 clustered points: 98 in
+// 100 within a millionth of one of three places, the rest spread over a
+// square of 1000, with no edge correction (0) and wrap-around (1).
+void BM_neighbourclustered(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::mt19937 gen(5);
+    std::normal_distribution<double> tight(0, 1e-6);
+    std::uniform_real_distribution<double> wide(0, 1000);
+    TarrayD x(static_cast<std::size_t>(n) + 1), y(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        if (i % 50 == 0) {
+            x[i] = wide(gen);
+            y[i] = wide(gen);
+        } else {
+            x[i] = 100.0 * (i % 3) + tight(gen);
+            y[i] = 200.0 + tight(gen);
+        }
+    }
+    const auto edge = state.range(1) ? NnEdge::WrapAround : NnEdge::None;
+    NeighbourResult r;
+    for (auto _ : state) benchmark::DoNotOptimize(computeneighbour(x, y, NnArea::Rectangle, edge, r));
+}
+BENCHMARK(BM_neighbourclustered)->Args({200000, 0})->Args({200000, 1})->Unit(benchmark::kMillisecond);
 
 // Kriging on the interface thread, stopped one second after Compute: in
 // solving the system of 1500 points, or in filling a 2000 x 2000 grid over

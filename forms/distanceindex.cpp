@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 #include "app/selection.h"
+#include "forms/matrixroom.h"
 #include "forms/mixeddistForm.h"
 #include "forms/negativecounts.h"
 #include "numlib/distances.h"
@@ -23,6 +24,7 @@ int catalogmatrix(const Tmyarray& arr, DistIndex index, DistForm form, TarrayDD&
     const int M = arr.numrows, N = arr.numcolumns;
     int err = 0;
     try {
+        checkpairmatrix(M, form == DistForm::Similarity ? "similarity matrix" : "distance matrix");
         warnnegativecounts(arr.arr, M, N, index);
         if (index == DistIndex::UserSimilarity || index == DistIndex::UserDistance) {
             // The square block of the first M columns; extra columns are not read.
@@ -50,6 +52,7 @@ bool ordinationdistancejob(const Tmyarray& arr, int item, QWidget* owner, Ordina
     const auto index = static_cast<DistIndex>(item);
     const int M = arr.numrows, N = arr.numcolumns;
     try {
+        checkpairmatrix(M);
         if (!distancechoice(owner, index, arr.datatypes, job.choice)) return false;
     } catch (const StelkError& e) {
         showError(QString::fromStdString(e.what()));

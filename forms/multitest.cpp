@@ -23,6 +23,7 @@
 #include <cmath>
 #include <utility>
 
+#include "forms/matrixroom.h"
 #include "numlib/nlmessage.h"
 #include "platform/reportview.h"
 
@@ -66,6 +67,7 @@ TmyarrayP groupedselection(int minrows, const QString& rowsmessage) {
     else
         for (int i = 1; i <= arr->numrows && refusal.isEmpty(); ++i)
             if (arr->group1nums[i] == MISSING_INT) refusal = "Group column can not contain unknown values";
+    if (refusal.isEmpty()) refusal = pairmatrixrefusal(arr->numrows);
     if (!refusal.isEmpty()) {
         showError(refusal);
         mainForm->freearray(arr);

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "forms/matrixroom.h"
 #include "graph/grbuilders.h"
 #include "graph/grgroups.h"
 #include "graph/grlegend.h"
@@ -32,6 +33,10 @@ bool TordinationForm::adoptselection() {
     if (!fresh) return false;
     if (fresh->numrows < 2 || fresh->numcolumns < 2) {
         refuse(fresh, "At least 2 rows and 2 columns required");
+        return false;
+    }
+    if (const QString room = pairmatrixrefusal(fresh->numrows); !room.isEmpty()) {
+        refuse(fresh, room);
         return false;
     }
     adoptarray(std::move(fresh));

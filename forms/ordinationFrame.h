@@ -75,7 +75,9 @@ public:
     // The selection as the data copy `arr` when it has at least 2 rows and 2
     // columns. False while a computation runs (its data is in use), without
     // a selection, or after the refusal "At least 2 rows and 2 columns
-    // required"; the window keeps its earlier copy then.
+    // required" or that of a distance matrix of its rows beyond memory
+    // (forms/matrixroom.h: the windows that take it compare every pair of
+    // rows); the window keeps its earlier copy then.
     bool adoptselection();
 
     // ---- Busy state ---------------------------------------------------------

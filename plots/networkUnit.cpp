@@ -17,6 +17,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
+#include "forms/matrixroom.h"
 #include "forms/mixeddistForm.h"
 #include "graph/grarcs.h"
 #include "graph/grbuilders.h"
@@ -148,8 +149,10 @@ void TnetworkForm::execute() {
         const QSignalBlocker block(cutoffNumberBox);
         cutoffNumberBox->setValue(50);
     }
-    if (fresh->numrows < 2 || fresh->numcolumns < 2) {
-        showError("At least 2 rows and 2 columns required");
+    const QString refusal = fresh->numrows < 2 || fresh->numcolumns < 2 ? QString("At least 2 rows and 2 columns required")
+                                                                        : pairmatrixrefusal(fresh->numrows, "similarity matrix");
+    if (!refusal.isEmpty()) {
+        showError(refusal);
         mainForm->freearray(fresh);
         return;
     }

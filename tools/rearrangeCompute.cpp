@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/formats/exchange.h"
 #include "numlib/nlmessage.h"
 #include "platform/workprogress.h"
 
@@ -14,19 +15,25 @@ namespace {
 constexpr TColor kBlack = 0xFF000000;
 constexpr TColor kAttributeColor = 0xFFFAEBD7;
 
-// A table of a few hundred thousand rows takes the change a while to
-// build: it tells how far it is every few thousand steps of its loops
-// (step i of n), so that the command's progress window can show and Stop
+// A large table takes the change a while to build: each layout counts the
+// cells its loops visit, all its loops together, and tells how far it is by
+// that count (formats::TCellProgress), so that the command's progress window
+// shows early and moves evenly whether the table is long or wide, and Stop
 // ends the building before anything is written.
-void building(long long i, long long n) {
-    if (i % 4096 == 0) reportprogress(static_cast<double>(i) / static_cast<double>(std::max(n, 1LL)));
+using Building = formats::TCellProgress;
+
+// The cells that cleardata visits, and those that growsheet lays out.
+double datacells(const TSheet& s) { return static_cast<double>(std::max(0, s.rowCount() - 3)) * std::max(0, s.colCount() - 4); }
+double growncells(const TSheet& s, int cols, int rows) {
+    const double added = std::max(0, cols - s.colCount()) + std::max(0, rows - s.rowCount());
+    return 5 * added;
 }
 
 // Empties every non-empty data cell of the sheet (cells that are empty
 // already need no write).
-void cleardata(const TSheet& s, TSheetChange& ch) {
+void cleardata(const TSheet& s, TSheetChange& ch, Building& building) {
     for (int r = 3; r < s.rowCount(); ++r) {
-        building(r, s.rowCount());
+        building.add(std::max(0, s.colCount() - 4));
         for (int c = 4; c < s.colCount(); ++c)
             if (!s.cell(c, r).empty()) ch.clear(c, r);
     }
@@ -34,7 +41,7 @@ void cleardata(const TSheet& s, TSheetChange& ch) {
 
 // Grows the sheet to at least cols x rows; the added rows and columns are
 // laid out as new ones, named by their grid index.
-void growsheet(const TSheet& s, TSheetChange& ch, int cols, int rows) {
+void growsheet(const TSheet& s, TSheetChange& ch, int cols, int rows, Building& building) {
     const int oldcols = s.colCount(), oldrows = s.rowCount();
     cols = std::max(cols, oldcols);
     rows = std::max(rows, oldrows);
@@ -42,11 +49,11 @@ void growsheet(const TSheet& s, TSheetChange& ch, int cols, int rows) {
     checksheetsize(cols, rows);
     ch.setsize(cols, rows);
     for (int c = oldcols; c < cols; ++c) {
-        building(c, cols);
+        building.add(5);
         ch.newcolumn(c, std::to_string(c));
     }
     for (int r = oldrows; r < rows; ++r) {
-        building(r, rows);
+        building.add(5);
         ch.newrow(r, std::to_string(r));
     }
 }
@@ -69,21 +76,27 @@ TSheetChange transposechange(const TSheet& s, int sheet, int R, int C) {
     const int cols = R + 3, rows = C + 1;
     checksheetsize(cols, rows);
     ch.setsize(cols, rows);
+    // A table of millions of cells is gathered without growing the change
+    // by copies (each a pause of seconds without a word).
+    const std::size_t ops = static_cast<std::size_t>(R - 1) * static_cast<std::size_t>(C - 2) +
+                            4 * static_cast<std::size_t>(cols - 4) + 5 * static_cast<std::size_t>(rows - 3) + 1;
+    ch.reserve(ops, ops);
+    Building building(static_cast<double>(R - 1) * (C - 2) + 4.0 * (cols - 4) + 5.0 * (rows - 3));
     // Column c, row r goes to column r + 1, row c - 1: names swap with
     // names, data with data, and the corner cell (3, 2) stays.
     for (int r = 2; r <= R; ++r) {
-        building(r, R);
+        building.add(C - 2);
         for (int c = 3; c <= C; ++c) ch.settext(r + 1, c - 1, s.cell(c, r));
     }
     for (int c = 4; c < cols; ++c) {
-        building(c, cols);
+        building.add(4);
         ch.settype(c, "-");
         ch.setfill(c, 1, kAttributeColor);
         ch.setfill(c, 2, kAttributeColor);
         ch.clear(c, rows - 1);
     }
     for (int r = 3; r < rows; ++r) {
-        building(r, rows);
+        building.add(5);
         ch.setrowcolor(r, kBlack);
         ch.settext(2, r, "Dot");
         ch.setfill(2, r, kAttributeColor);
@@ -105,22 +118,32 @@ TSheetChange multivarchange(const TSheet& s, int sheet, int R, int C, int a, boo
     const int G = multivargroups(R, C, a, columns);
     if (columns) {
         const int nr = R - 2;
-        growsheet(s, ch, a * nr + 4, G + 3);
-        cleardata(s, ch);
+        {
+            const std::size_t ops = static_cast<std::size_t>(G) * static_cast<std::size_t>(nr) * static_cast<std::size_t>(a);
+            ch.reserve(ops, ops);
+        }
+        Building building(growncells(s, a * nr + 4, G + 3) + datacells(s) + static_cast<double>(G) * nr * a);
+        growsheet(s, ch, a * nr + 4, G + 3, building);
+        cleardata(s, ch, building);
         // Group g becomes row g + 2; old row r supplies its r-th block.
         for (int g = 1; g <= G; ++g)
             for (int r = 1; r <= nr; ++r) {
-                building(static_cast<long long>(g - 1) * nr + r, static_cast<long long>(G) * nr);
+                building.add(a);
                 for (int k = 1; k <= a; ++k) ch.settext(3 + (r - 1) * a + k, g + 2, s.cell(3 + (g - 1) * a + k, r + 2));
             }
     } else {
         const int nc = C - 3;
-        growsheet(s, ch, a * nc + 4, s.rowCount());
-        cleardata(s, ch);
+        {
+            const std::size_t ops = static_cast<std::size_t>(G) * static_cast<std::size_t>(a) * static_cast<std::size_t>(nc);
+            ch.reserve(ops, ops);
+        }
+        Building building(growncells(s, a * nc + 4, s.rowCount()) + datacells(s) + static_cast<double>(G) * a * nc);
+        growsheet(s, ch, a * nc + 4, s.rowCount(), building);
+        cleardata(s, ch, building);
         // The k-th row of group g supplies the k-th block of row g + 2.
         for (int g = 1; g <= G; ++g)
             for (int k = 1; k <= a; ++k) {
-                building(static_cast<long long>(g - 1) * a + k, static_cast<long long>(G) * a);
+                building.add(nc);
                 for (int c = 1; c <= nc; ++c) ch.settext((k - 1) * nc + c + 3, g + 2, s.cell(c + 3, (g - 1) * a + k + 2));
             }
     }
@@ -139,20 +162,24 @@ TSheetChange stackchange(const TSheet& s, int sheet, const Tmyarray& arr) {
     const int cols = std::max(s.colCount(), G * m + 4);
     checksheetsize(cols, s.rowCount());
     if (cols > s.colCount()) ch.setsize(cols, s.rowCount());
+    ch.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(m));
+    Building building(3.0 * (cols - 4) + static_cast<double>(G) * m + datacells(s) + static_cast<double>(n) * m);
     for (int c = 4; c < cols; ++c) {
-        building(c, cols);
+        building.add(3);
         ch.settype(c, "-");
     }
     for (int c = s.colCount(); c < cols; ++c) {
         ch.setfill(c, 1, kAttributeColor);
         ch.setfill(c, 2, kAttributeColor);
     }
-    for (int g = 1; g <= G; ++g)
+    for (int g = 1; g <= G; ++g) {
+        building.add(m);
         for (int j = 1; j <= m; ++j) ch.settext((g - 1) * m + j + 3, 2, arr.colnames[j - 1]);
-    cleardata(s, ch);
+    }
+    cleardata(s, ch, building);
     std::vector<int> placed(static_cast<std::size_t>(G) + 1, 0);
     for (int i = 1; i <= n; ++i) {
-        building(i, n);
+        building.add(m);
         const int g = arr.group1nums[i];
         const int k = ++placed[g];
         for (int j = 1; j <= m; ++j)
@@ -168,28 +195,41 @@ TSheetChange tablechange(const TSheet& s, int sheet, int R, bool counts) {
         const std::string* value;
     };
     std::vector<Observation> obs;
-    for (int r = 3; r <= R; ++r) {
-        building(r, R);
-        obs.push_back({rowcats.add(s.cell(4, r)), colcats.add(s.cell(5, r)), &s.cell(6, r)});
+    // The observations are read in the first half, the table, whose size
+    // they decide, is made in the second.
+    {
+        const TProgressPart part(0, 0.5);
+        Building reading(static_cast<double>(R - 2));
+        for (int r = 3; r <= R; ++r) {
+            reading.add(1);
+            obs.push_back({rowcats.add(s.cell(4, r)), colcats.add(s.cell(5, r)), &s.cell(6, r)});
+        }
     }
     const int nrow = static_cast<int>(rowcats.names.size()), ncol = static_cast<int>(colcats.names.size());
     checksheetsize(ncol + 4, nrow + 3);
 
     TSheetChange ch(sheet);
     ch.setsize(ncol + 4, nrow + 3);
+    const TProgressPart part(0.5, 1);
+    {
+        const std::size_t ops = static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol) + 5 * static_cast<std::size_t>(ncol + nrow);
+        ch.reserve(ops, ops);
+    }
+    Building building(5.0 * (ncol + nrow) + 2.0 * static_cast<double>(nrow) * ncol);
     for (int j = 0; j < ncol; ++j) {
-        building(j, ncol);
+        building.add(5);
         ch.newcolumn(j + 4, colcats.names[j]);
     }
     for (int i = 0; i < nrow; ++i) {
-        building(i, nrow);
+        building.add(5);
         ch.newrow(i + 3, rowcats.names[i]);
     }
     if (counts) {
         std::vector<long long> count(static_cast<std::size_t>(nrow) * ncol, 0);
         for (const Observation& o : obs) ++count[static_cast<std::size_t>(o.i) * ncol + o.j];
+        building.add(static_cast<double>(nrow) * ncol);
         for (int i = 0; i < nrow; ++i) {
-            building(i, nrow);
+            building.add(ncol);
             for (int j = 0; j < ncol; ++j)
                 ch.settext(j + 4, i + 3, std::to_string(count[static_cast<std::size_t>(i) * ncol + j]));
         }
@@ -197,8 +237,9 @@ TSheetChange tablechange(const TSheet& s, int sheet, int R, bool counts) {
         // A later observation of a pair replaces an earlier one.
         std::vector<const std::string*> value(static_cast<std::size_t>(nrow) * ncol, nullptr);
         for (const Observation& o : obs) value[static_cast<std::size_t>(o.i) * ncol + o.j] = o.value;
+        building.add(static_cast<double>(nrow) * ncol);
         for (int i = 0; i < nrow; ++i) {
-            building(i, nrow);
+            building.add(ncol);
             for (int j = 0; j < ncol; ++j) {
                 const std::string* v = value[static_cast<std::size_t>(i) * ncol + j];
                 ch.settext(j + 4, i + 3, v ? *v : std::string("?"));

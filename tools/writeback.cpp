@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "app/formats/exchange.h"
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/revertible.h"
@@ -196,11 +197,11 @@ void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t
             lastrow = std::max(lastrow, cells[i].row);
         }
     }
-    // A large batch tells how far it is every so many cells.
-    constexpr std::size_t kReportEvery = std::size_t(1) << 16;
-    const auto written = [from, to](std::size_t k) {
-        if (k % kReportEvery == 0) reportprogress(static_cast<double>(k) / static_cast<double>(to - from));
-    };
+    // A batch tells how far it is by the cells written (in about 1 % steps,
+    // at most every 65,536 cells), so that a change of a few ten thousand
+    // cells moves the bar as evenly as one of millions.
+    formats::TCellProgress told(static_cast<double>(to - from));
+    const auto written = [&told](std::size_t) { told.add(1); };
     if (switches * 2 < to - from || lastrow - firstrow < kFewRows) {
         for (std::size_t i = from; i < to; ++i) {
             written(i - from);

@@ -49,7 +49,12 @@ public:
     // ---- Cells, written in the order given ---------------------------------
     // Room for n more cell operations at once (a command that knows how
     // many cells it writes: a million of them is no vector grown by copies).
-    void reserve(std::size_t n) { cells_.reserve(cells_.size() + n); }
+    // texts: how many of them write a text (settext, settype), whose texts
+    // are gathered apart.
+    void reserve(std::size_t n, std::size_t texts = 0) {
+        cells_.reserve(cells_.size() + n);
+        texts_.reserve(texts_.size() + texts);
+    }
     void settext(int col, int row, std::string text);
     void clear(int col, int row) { settext(col, row, std::string()); }
     // A number through numbertext; a value that is not finite refuses the

@@ -12,6 +12,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/matrixroom.h"
 #include "forms/optioncolumn.h"
 #include "forms/valuerange.h"
 #include "graph/grboxplot.h"
@@ -179,6 +180,7 @@ void TanosimForm::execute() {
         for (int g = 1; g <= ng && refusal.isEmpty(); ++g)
             if (size[g] < 2) refusal = "Each group must contain at least two rows";
     }
+    if (refusal.isEmpty()) refusal = pairmatrixrefusal(M);
     if (!refusal.isEmpty()) {
         showError(refusal);
         mainForm->freearray(arr);

@@ -23,6 +23,7 @@
 #include "app/output.h"
 #include "forms/dendrogram.h"
 #include "forms/distanceindex.h"
+#include "forms/matrixroom.h"
 #include "forms/mixeddistForm.h"
 #include "forms/negativecounts.h"
 #include "graph/grlines.h"
@@ -174,6 +175,11 @@ void TclusterForm::execute() {
     }
     if (fresh->numrows > 8000) {
         showError("Can not cluster more than 8000 rows");
+        mainForm->freearray(fresh);
+        return;
+    }
+    if (const QString refusal = pairmatrixrefusal(fresh->numrows, "similarity matrix"); !refusal.isEmpty()) {
+        showError(refusal);
         mainForm->freearray(fresh);
         return;
     }

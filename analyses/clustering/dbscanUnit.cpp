@@ -13,6 +13,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
+#include "forms/matrixroom.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -188,6 +189,10 @@ double TdbscanForm::maxdist() {
 void TdbscanForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
+    if (const QString room = pairmatrixrefusal(fresh->numrows); !room.isEmpty()) {
+        showError(room);
+        return mainForm->freearray(fresh);
+    }
     arr = std::move(fresh);
     m = arr->numrows;
     n = arr->numcolumns;

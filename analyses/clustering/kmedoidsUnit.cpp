@@ -10,6 +10,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
+#include "forms/matrixroom.h"
 #include "forms/valuerange.h"
 #include "platform/dialogs.h"
 
@@ -166,6 +167,10 @@ void TkmedoidsForm::execute() {
     if (!mainForm->getarray(fresh, false)) return;
     // Distances between such values, and their sum, would be infinite.
     if (!magnitudesok(*fresh)) return mainForm->freearray(fresh);
+    if (const QString room = pairmatrixrefusal(fresh->numrows); !room.isEmpty()) {
+        showError(room);
+        return mainForm->freearray(fresh);
+    }
     arr = std::move(fresh);
     m = arr->numrows;
     n = arr->numcolumns;

@@ -9,6 +9,7 @@
 
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/matrixroom.h"
 #include "forms/valuerange.h"
 #include "numlib/nlmessage.h"
 #include "numlib/permutation.h"
@@ -167,6 +168,7 @@ void TmantelForm::execute() {
         if (!(m[1] == m[2] && (m[3] == 0 || m[3] == m[1])))
             refusal = "The groups must have equal numbers of rows";
     }
+    if (refusal.isEmpty()) refusal = pairmatrixrefusal(m[1]);
     if (!refusal.isEmpty()) {
         showError(refusal);
         mainForm->freearray(arr);

@@ -16,6 +16,7 @@
 #include "app/mainUnit.h"
 #include "forms/dendrogram.h"
 #include "forms/distanceindex.h"
+#include "forms/matrixroom.h"
 #include "forms/valuerange.h"
 #include "graph/grlines.h"
 #include "graph/grscale.h"
@@ -109,10 +110,11 @@ void TneighjoinForm::execute() {
     if (!mainForm->getarray(fresh, false)) return;
     if (!magnitudesok(*fresh)) return;
     const int rows = fresh->numrows;
-    if (rows < 2 || rows > maxrows) {
+    const QString room = pairmatrixrefusal(rows);
+    if (rows < 2 || rows > maxrows || !room.isEmpty()) {
         freetree(root);
         root = nullptr;
-        showError(rows < 2 ? "At least 2 rows required" : "Can not cluster more than 8000 rows");
+        showError(rows < 2 ? QString("At least 2 rows required") : rows > maxrows ? QString("Can not cluster more than 8000 rows") : room);
         mainForm->freearray(fresh);
         data.reset();
         return;

@@ -13,6 +13,7 @@
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/matrixroom.h"
 #include "forms/mixeddistForm.h"
 #include "forms/multitest.h"
 #include "forms/negativecounts.h"
@@ -90,9 +91,10 @@ void TsimilarityForm::execute() {
     TmyarrayP fresh;
     if (!mainForm->getarray(fresh, false)) return;
     if (!magnitudesok(*fresh)) return;
-    if (fresh->numrows < 2) {
-        // A window already open keeps the data and matrix it shows.
-        showError("At least two rows required");
+    // A window already open keeps the data and matrix it shows.
+    QString refusal = fresh->numrows < 2 ? QString("At least two rows required") : pairmatrixrefusal(fresh->numrows, "matrix");
+    if (!refusal.isEmpty()) {
+        showError(refusal);
         mainForm->freearray(fresh);
         return;
     }

@@ -5,6 +5,7 @@
 #include "analyses/clustering/anosimUnit.h"
 #include "app/mainUnit.h"
 #include "app/selection.h"
+#include "forms/matrixroom.h"
 #include "forms/valuerange.h"
 #include "numlib/distranks.h"
 #include "numlib/nlmessage.h"
@@ -111,6 +112,7 @@ std::unique_ptr<TwoFactorInput> twofactorinput(int minlevels, const QString& lev
         for (int i = 1; i <= M; ++i)
             if (arr->group1nums[i] == MISSING_INT || arr->group2nums[i] == MISSING_INT)
                 refusal = "Group column can not contain unknown values";
+    if (refusal.isEmpty()) refusal = pairmatrixrefusal(M);
     if (!refusal.isEmpty()) {
         showError(refusal);
         mainForm->freearray(arr);

@@ -9,6 +9,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
+#include "forms/matrixroom.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 
@@ -44,6 +45,10 @@ bool TembeddingForm::takeselection(const char* toomany) {
     }
     if (fresh->numrows > 10000) {
         refuse(fresh, toomany);
+        return false;
+    }
+    if (const QString room = pairmatrixrefusal(fresh->numrows); !room.isEmpty()) {
+        refuse(fresh, room);
         return false;
     }
     adoptarray(std::move(fresh));

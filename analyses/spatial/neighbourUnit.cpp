@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -33,6 +34,106 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
+// Points 1..N filed in a tree of boxes: each box holds its points' bounding
+// rectangle and their first row, and halves them at the median of its
+// longer side down to a few points a box. Built in N log N whatever the
+// layout (clusters, duplicates, lines).
+class NeighbourTree {
+public:
+    NeighbourTree(const double* px, const double* py, int N) : px_(px), py_(py), rows_(static_cast<std::size_t>(N)) {
+        for (int i = 0; i < N; ++i) rows_[static_cast<std::size_t>(i)] = i + 1;
+        nodes_.reserve(static_cast<std::size_t>(2 * (N / kLeaf + 1)) + 1);
+        if (N > 0) build(0, N);
+    }
+
+    // Improves (b, near) for the point i at (qx, qy): a point l != i at
+    // distance(l) below b, or at b and earlier in row order, replaces it.
+    // Boxes farther than b + slack from (qx, qy) are passed by.
+    template <class D>
+    void nearest(int i, double qx, double qy, double slack, const D& distance, double& b, int& near) const {
+        if (!nodes_.empty()) visit(0, i, qx, qy, slack, distance, b, near);
+    }
+
+private:
+    static constexpr int kLeaf = 8;
+    struct Node {
+        double x0, y0, x1, y1;
+        int from, to;         // rows_[from..to)
+        int first;            // the least row within
+        int low = -1, high = -1;  // the halves, -1 in a leaf
+    };
+
+    int build(int from, int to) {
+        const int k = static_cast<int>(nodes_.size());
+        nodes_.push_back(Node{INFINITY, INFINITY, -INFINITY, -INFINITY, from, to, std::numeric_limits<int>::max()});
+        Node n = nodes_.back();
+        for (int j = from; j < to; ++j) {
+            const int l = rows_[static_cast<std::size_t>(j)];
+            n.x0 = std::min(n.x0, px_[l]);
+            n.x1 = std::max(n.x1, px_[l]);
+            n.y0 = std::min(n.y0, py_[l]);
+            n.y1 = std::max(n.y1, py_[l]);
+            n.first = std::min(n.first, l);
+        }
+        if (to - from > kLeaf) {
+            const int mid = from + (to - from) / 2;
+            const double* key = n.x1 - n.x0 >= n.y1 - n.y0 ? px_ : py_;
+            std::nth_element(rows_.begin() + from, rows_.begin() + mid, rows_.begin() + to,
+                             [key](int a, int c) { return key[a] < key[c]; });
+            n.low = build(from, mid);
+            n.high = build(mid, to);
+        }
+        nodes_[static_cast<std::size_t>(k)] = n;
+        return k;
+    }
+
+    // The least distance from (qx, qy) to a box: no more than the distance
+    // to any point in it, as rounding keeps the order of differences.
+    static double reach(const Node& n, double qx, double qy) {
+        const double dx = qx < n.x0 ? n.x0 - qx : qx > n.x1 ? qx - n.x1 : 0.0;
+        const double dy = qy < n.y0 ? n.y0 - qy : qy > n.y1 ? qy - n.y1 : 0.0;
+        return std::sqrt(dx * dx + dy * dy);
+    }
+
+    // Whether a box at reach r may still hold a better neighbour: a nearer
+    // point, or one as near and earlier in row order.
+    static bool worth(const Node& n, double r, double slack, double b, int near) {
+        return r - slack < b || (r - slack <= b && n.first < near);
+    }
+
+    template <class D>
+    void visit(int k, int i, double qx, double qy, double slack, const D& distance, double& b, int& near) const {
+        const Node& n = nodes_[static_cast<std::size_t>(k)];
+        if (n.low < 0) {
+            for (int j = n.from; j < n.to; ++j) {
+                const int l = rows_[static_cast<std::size_t>(j)];
+                if (l == i) continue;
+                const double d = distance(l);
+                if (d < b || (d == b && l < near)) {
+                    b = d;
+                    near = l;
+                }
+            }
+            return;
+        }
+        // The nearer half first (of two as near, the one with the earlier
+        // row), so that the other is often passed by.
+        int a = n.low, c = n.high;
+        double ra = reach(nodes_[static_cast<std::size_t>(a)], qx, qy), rc = reach(nodes_[static_cast<std::size_t>(c)], qx, qy);
+        if (rc < ra || (rc == ra && nodes_[static_cast<std::size_t>(c)].first < nodes_[static_cast<std::size_t>(a)].first)) {
+            std::swap(a, c);
+            std::swap(ra, rc);
+        }
+        if (worth(nodes_[static_cast<std::size_t>(a)], ra, slack, b, near)) visit(a, i, qx, qy, slack, distance, b, near);
+        if (worth(nodes_[static_cast<std::size_t>(c)], rc, slack, b, near)) visit(c, i, qx, qy, slack, distance, b, near);
+    }
+
+    const double* px_;
+    const double* py_;
+    std::vector<int> rows_;
+    std::vector<Node> nodes_;
+};
+
 }  // namespace
 
 // ---- Compute half ---------------------------------------------------------------
@@ -50,7 +151,8 @@ double convexarea(const TarrayD& x, const TarrayD& y) {
     return twice / 2.0;
 }
 
-bool computeneighbour(const TarrayD& x, const TarrayD& y, NnArea area, NnEdge edge, NeighbourResult& r) {
+bool computeneighbour(const TarrayD& x, const TarrayD& y, NnArea area, NnEdge edge, NeighbourResult& r,
+                      const std::function<void(int percent)>& progress) {
     cleanvectorstate();
     const int N = static_cast<int>(x.count());
     NeighbourResult out;
@@ -72,78 +174,42 @@ bool computeneighbour(const TarrayD& x, const TarrayD& y, NnArea area, NnEdge ed
     }
 
     // Each point's nearest other point: the one at the least distance, the
-    // first in row order where several are as near. The points are filed
-    // in cells of about one point each, and a point looks at the rings of
-    // cells around its own until no point further out could be as near, so
-    // that a pattern of hundreds of thousands of points takes a moment
-    // instead of a look at every pair.
+    // first in row order where several are as near, found in a tree of
+    // boxes (points halved at the median of the box's longer side), so that
+    // hundreds of thousands of points take a moment however tightly they
+    // cluster or however many share a place.
     const bool wrap = edge == NnEdge::WrapAround;
     const double W = out.W, Hh = out.H;
     const double* px = x.data();
     const double* py = y.data();
-    const double left = *x0, bottom = *y0;
-    const int GX = static_cast<int>(std::clamp(std::round(std::sqrt(n * W / Hh)), 1.0, n));
-    const int GY = static_cast<int>(std::clamp(std::round(n / GX), 1.0, n));
-    const double cw = W / GX, ch = Hh / GY;
-    auto cellx = [&](double v) { return std::clamp(static_cast<int>((v - left) / cw), 0, GX - 1); };
-    auto celly = [&](double v) { return std::clamp(static_cast<int>((v - bottom) / ch), 0, GY - 1); };
-    // Points of each cell, in row order: start[c] .. start[c + 1] - 1 of filed.
-    std::vector<int> start(static_cast<std::size_t>(GX) * GY + 1, 0), filed(static_cast<std::size_t>(N));
-    auto cellof = [&](int i) { return static_cast<std::size_t>(celly(py[i])) * GX + static_cast<std::size_t>(cellx(px[i])); };
-    for (int i = 1; i <= N; ++i) ++start[cellof(i) + 1];
-    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-    {
-        std::vector<int> next(start.begin(), start.end() - 1);
-        for (int i = 1; i <= N; ++i) filed[static_cast<std::size_t>(next[cellof(i)]++)] = i;
-    }
+    const NeighbourTree tree(px, py, N);
     std::vector<double> best(static_cast<std::size_t>(N) + 1, std::numeric_limits<double>::infinity());
     std::vector<int> nearest(best.size(), 0);
-    // A point in a cell r rings away lies at least (r - 2) cells' widths
-    // off (one cell for where each point stands in its own, one for the
-    // period of the wrapped plane, which need not be whole cells).
-    const double step = std::min(cw, ch);
-    const int rings = std::max(GX, GY);
+    // With wrap-around the plane repeats W across and H up: the images of
+    // a point one period away in each direction are searched as points of
+    // their own, each pair's distance always taken as the wrapped
+    // differences. Forming an image rounds, by a few units in the last place
+    // of the largest coordinate, so boxes are kept that much longer.
+    const double largest = std::max({std::fabs(*x0), std::fabs(*x1), std::fabs(*y0), std::fabs(*y1)});
+    const double slack = wrap ? 8 * std::numeric_limits<double>::epsilon() * (largest + W + Hh) : 0.0;
+    constexpr int kTell = 4096;
     for (int i = 1; i <= N; ++i) {
-        const int ix = cellx(px[i]), iy = celly(py[i]);
+        if (progress && i % kTell == 0) progress(static_cast<int>(100.0 * i / N));
+        auto distance = [&](int l) {
+            double dx = std::fabs(px[i] - px[l]), dy = std::fabs(py[i] - py[l]);
+            if (wrap) {
+                if (dx > W - dx) dx = W - dx;
+                if (dy > Hh - dy) dy = Hh - dy;
+            }
+            return std::sqrt(dx * dx + dy * dy);
+        };
         double& b = best[static_cast<std::size_t>(i)];
         int& near = nearest[static_cast<std::size_t>(i)];
-        auto look = [&](int cx, int cy) {
-            if (wrap) {
-                cx = ((cx % GX) + GX) % GX;
-                cy = ((cy % GY) + GY) % GY;
-            } else if (cx < 0 || cx >= GX || cy < 0 || cy >= GY) {
-                return;
-            }
-            const std::size_t c = static_cast<std::size_t>(cy) * GX + static_cast<std::size_t>(cx);
-            for (int k = start[c]; k < start[c + 1]; ++k) {
-                const int l = filed[static_cast<std::size_t>(k)];
-                if (l == i) continue;
-                double dx = std::fabs(px[i] - px[l]), dy = std::fabs(py[i] - py[l]);
-                if (wrap) {
-                    if (dx > W - dx) dx = W - dx;
-                    if (dy > Hh - dy) dy = Hh - dy;
-                }
-                const double d = std::sqrt(dx * dx + dy * dy);
-                if (d < b || (d == b && l < near)) {
-                    b = d;
-                    near = l;
-                }
-            }
-        };
-        for (int r = 0; r <= rings && !((r - 2) * step > b); ++r) {
-            if (r == 0) {
-                look(ix, iy);
-                continue;
-            }
-            for (int d = -r; d <= r; ++d) {
-                look(ix + d, iy - r);
-                look(ix + d, iy + r);
-            }
-            for (int d = -r + 1; d <= r - 1; ++d) {
-                look(ix - r, iy + d);
-                look(ix + r, iy + d);
-            }
-        }
+        tree.nearest(i, px[i], py[i], slack, distance, b, near);
+        if (wrap)
+            for (const double sx : {0.0, -W, W})
+                for (const double sy : {0.0, -Hh, Hh})
+                    if (sx != 0 || sy != 0) tree.nearest(i, px[i] + sx, py[i] + sy, slack, distance, b, near);
     }
     out.nndists = TarrayD(static_cast<std::size_t>(N) + 1);
     out.directions = TarrayD(static_cast<std::size_t>(N) + 1);
@@ -213,16 +279,23 @@ TneighbourForm::TneighbourForm(QWidget* owner)
 
 void TneighbourForm::execute() {
     TarrayI rows;
-    if (!takepairs(vec1_, vec2_, rows, measurablepoints)) return;
-    compute();
+    if (processing || !takepairs(vec1_, vec2_, rows, measurablepoints)) return;
+    // Shown first: the search of a large pattern can be watched and stopped.
     show();
+    compute();
 }
 
 void TneighbourForm::compute() {
-    if (vec1_.count() < 2) return;
+    if (processing || vec1_.count() < 2) return;
     NeighbourResult r;
     const auto edge = static_cast<NnEdge>(edgeCombo->currentIndex());
-    if (!computeneighbour(vec1_, vec2_, static_cast<NnArea>(areaCombo->currentIndex()), edge, r)) {
+    const auto area = static_cast<NnArea>(areaCombo->currentIndex());
+    // A stopped search leaves the previous result on view.
+    bool measured = false;
+    if (!runbusy([&](const BusyProgress& progress) { measured = computeneighbour(vec1_, vec2_, area, edge, r, progress); },
+                 {areaCombo, edgeCombo, binsSpin}))
+        return;
+    if (!measured) {
         showError("Zero area");
         return;
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "forms/analysiscommon.h"
 #include "analyses/spatial/pointsForm.h"
@@ -43,9 +44,12 @@ double convexarea(const TarrayD& x, const TarrayD& y);
 // distances leave the range of doubles are refused (StelkError,
 // toolargemessage). Each point's nearest neighbour is the first of the other
 // points (in row order) at the smallest distance; with wrap-around the
-// differences are taken across the bounding box's edges. Clark & Evans, Ecology 35 (1954) 445; Donnelly, in
-// Simulation Methods in Archaeology (1978).
-bool computeneighbour(const TarrayD& x, const TarrayD& y, NnArea area, NnEdge edge, NeighbourResult& r);
+// differences are taken across the bounding box's edges. progress, when
+// given, hears the percentage of the points done every few thousand points
+// and may throw to end the search. Clark & Evans, Ecology 35 (1954) 445;
+// Donnelly, in Simulation Methods in Archaeology (1978).
+bool computeneighbour(const TarrayD& x, const TarrayD& y, NnArea area, NnEdge edge, NeighbourResult& r,
+                      const std::function<void(int percent)>& progress = {});
 QString neighbourreport(const NeighbourResult& r, NnEdge edge, const NumFormat& fmt);
 
 // ---- Window half -------------------------------------------------------------------

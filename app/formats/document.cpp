@@ -32,8 +32,8 @@ std::string counted(long long n, const char* one, const char* many) {
     return groupedNumber(n) + " " + (n == 1 ? one : many);
 }
 
-// A size in bytes as a reader of the message takes it in: "512 bytes",
-// "6.2 GB".
+}  // namespace
+
 std::string byteSize(long long bytes) {
     static const char* const units[] = {"KB", "MB", "GB", "TB"};
     if (bytes < 1024) return counted(bytes, "byte", "bytes");
@@ -47,6 +47,8 @@ std::string byteSize(long long bytes) {
     std::snprintf(buf, sizeof buf, "%.1f %s", v, units[u]);
     return buf;
 }
+
+namespace {
 
 // Beyond this the product of two counts is not formed: no sheet comes near.
 constexpr long long kCountBeyondAnySheet = 1'000'000'000'000LL;

@@ -95,6 +95,9 @@ std::string fileTooLarge(long long bytes);
 std::string tableTooLarge(long long cols, long long rows);
 // Numbers in messages about sizes: 72,000,072.
 std::string groupedNumber(long long n);
+// A size in bytes as a reader of a message takes it in: "512 bytes",
+// "6.2 GB".
+std::string byteSize(long long bytes);
 
 // Limits that keep a hostile or broken file from exhausting memory. The
 // cells counted are those of the table the file fills (its rows and

@@ -171,20 +171,55 @@ std::string endline(std::string_view line, std::size_t pos) { return std::string
 
 namespace {
 
-// Calls f with each allele of a line (adjacent characters, or characters
-// with one separator between them) in place; returns how many there are.
+// How the alleles of a line are told apart: adjacent characters ("NONE"),
+// runs of blanks and tabs ("WHITESPACE", and any value this reader does not
+// know), tabs ("TAB") or one separator character of the file's choosing.
+// Between separators an allele may be of several characters (a
+// microsatellite's length "152", a named allele "a12"), and it stays whole.
+struct TLocusSeparator {
+    bool adjacent = false;
+    char ch = 0;  // 0: runs of blanks and tabs
+};
+
+TLocusSeparator locusSeparator(std::string_view value) {
+    if (value == "NONE") return {true, 0};
+    if (value == "TAB") return {false, '\t'};
+    if (value.size() == 3 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front())
+        value = value.substr(1, 1);
+    if (value.size() == 1 && value != " ") return {false, value.front()};
+    return {};
+}
+
+// Calls f with each allele of a line, in place; returns how many there are.
+// An allele between two separator characters that holds nothing keeps its
+// locus, empty.
 template <class F>
-int forEachAllele(std::string_view text, bool adjacent, F&& f) {
+int forEachAllele(std::string_view text, TLocusSeparator sep, F&& f) {
     int k = 0;
+    if (sep.adjacent) {
+        forEachCharacter(text, [&](std::string_view ch) { f(++k, ch); });
+        return k;
+    }
+    if (text.empty()) return 0;
     std::size_t i = 0;
-    forEachCharacter(text, [&](std::string_view ch) {
-        if (adjacent || i++ % 2 == 0) f(++k, ch);
-    });
+    while (i <= text.size()) {
+        std::size_t e = i;
+        if (sep.ch == 0) {
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+            if (i == text.size()) break;
+            e = text.find_first_of(" \t", i);
+        } else {
+            e = text.find(sep.ch, i);
+        }
+        if (e == std::string_view::npos) e = text.size();
+        f(++k, trimmedView(text.substr(i, e - i)));
+        i = e + 1;
+    }
     return k;
 }
 
-int alleleCount(std::string_view text, bool adjacent) {
-    return forEachAllele(text, adjacent, [](int, std::string_view) {});
+int alleleCount(std::string_view text, TLocusSeparator sep) {
+    return forEachAllele(text, sep, [](int, std::string_view) {});
 }
 
 // One line of a sample (with its second line of alleles in genotypic data),
@@ -206,7 +241,8 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
     std::size_t li = 1;  // the "[Profile]" line is skipped
     std::size_t at = 0;  // the line being read, from 0
     try {
-        bool frequency = false, genotypic = false, adjacent = false;
+        bool frequency = false, genotypic = false;
+        TLocusSeparator separator;
         std::string missing = "?";
         // The number of samples the profile promises (-1: none), and its line.
         long long nbsamples = -1;
@@ -227,7 +263,7 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
             else if (key == "GenotypicData")
                 genotypic = toInteger(value) == 1;
             else if (key == "LocusSeparator")
-                adjacent = value == "NONE";
+                separator = locusSeparator(value);
             else if (key == "MissingData" && characters(value).size() >= 2)
                 missing = characters(value)[1];
             else if (key == "NbSamples") {
@@ -338,7 +374,7 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
                 // The columns are made, or refused, before an allele is
                 // written: a line of millions of characters is visited in
                 // place, never copied one text per allele.
-                k.loci = alleleCount(k.first, adjacent);
+                k.loci = alleleCount(k.first, separator);
                 if (genotypic) {
                     at = std::min(li, lines.size() - 1);
                     if (li >= lines.size() || closes(li))
@@ -346,7 +382,7 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
                     k.second = endlineView(lines[li++], 0);
                     // A second line shorter than the first leaves the missing
                     // loci empty; a longer one has loci that no column holds.
-                    if (const int m = alleleCount(k.second, adjacent); m > k.loci)
+                    if (const int m = alleleCount(k.second, separator); m > k.loci)
                         throw TLineError("individual " + leftChars(k.id, 40) + " has " + std::to_string(m) +
                                          " alleles on its second line, more than the " + std::to_string(k.loci) +
                                          " on its first.");
@@ -393,12 +429,20 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
         // One row per individual: a line seen k times gives k rows.
         int row = 2;
         std::string upper;
-        auto write = [&](int col, std::string_view ch) {
-            if (ch.size() == 1 && ch[0] >= 'a' && ch[0] <= 'z') {
-                upper.assign(1, static_cast<char>(ch[0] - 'a' + 'A'));
-                ch = upper;
+        // Alleles are upper-cased whole ("a12" is "A12"); the missing-data
+        // character is known in either case.
+        auto write = [&](int col, std::string_view allele) {
+            if (allele == missing) {
+                sheet.setCell(col, row, std::string_view("?"));
+                return;
             }
-            sheet.setCell(col, row, ch == missing ? std::string_view("?") : ch);
+            if (std::any_of(allele.begin(), allele.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+                upper.assign(allele);
+                for (char& c : upper)
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                allele = upper;
+            }
+            sheet.setCell(col, row, allele == missing ? std::string_view("?") : allele);
         };
         for (const TArlLine& k : kept) {
             const std::string name(k.id), group = std::to_string(k.sample);
@@ -412,8 +456,8 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
                     sheet.setCell(5, row, k.value);
                     continue;
                 }
-                forEachAllele(k.first, adjacent, [&](int j, std::string_view ch) { write(4 + j, ch); });
-                forEachAllele(k.second, adjacent, [&](int j, std::string_view ch) { write(4 + k.loci + j, ch); });
+                forEachAllele(k.first, separator, [&](int j, std::string_view ch) { write(4 + j, ch); });
+                forEachAllele(k.second, separator, [&](int j, std::string_view ch) { write(4 + k.loci + j, ch); });
             }
         }
         sizes.report(report);

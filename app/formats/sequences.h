@@ -1,6 +1,7 @@
 // Sequence, genotype and character-matrix files: FASTA, Arlequin and TNT.
 // Each gives one row per sequence, individual or taxon and one column per
-// site, locus or character, one character per cell.
+// site, locus or character: one character per cell, except an Arlequin
+// allele of several characters between separators, which is kept whole.
 #pragma once
 
 #include <string>

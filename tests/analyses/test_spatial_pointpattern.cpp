@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -448,7 +449,7 @@ TEST(PointPatternCompute, NearestNeighbourEdgeCases) {
 }
 
 TEST(PointPatternCompute, NearestNeighboursAsEveryPairFindsThem) {
-    // The neighbours found through cells are those of a look at every pair:
+    // The neighbours found in the tree are those of a look at every pair:
     // the least distance, the first in row order among equally near points;
     // on whole-number points (many ties and duplicates), on clustered and
     // on long thin patterns, with and without wrap-around.
@@ -487,6 +488,17 @@ TEST(PointPatternCompute, NearestNeighboursAsEveryPairFindsThem) {
         {"whole numbers", [&](int) { return std::pair<double, double>(whole(gen), whole(gen)); }},
         {"clusters", [&](int i) { return std::pair(10.0 * (i % 3) + 0.1 * spread(gen), 0.1 * spread(gen) + (i % 2)); }},
         {"long and thin", [&](int) { return std::pair(along(gen), 0.01 * spread(gen)); }},
+        // Nearly all points within a millionth of one place, a few far off
+        // (once thousands of points to one cell of an even grid).
+        {"one tight cluster",
+         [&](int i) {
+             return i % 50 == 0 ? std::pair(along(gen), along(gen)) : std::pair(500 + 1e-6 * spread(gen), 500 + 1e-6 * spread(gen));
+         }},
+        {"one place, a few elsewhere",
+         [&](int i) {
+             return i <= 2 ? std::pair(12.0 * (i - 1), 12.0 * (i - 1))
+                           : i % 97 == 3 ? std::pair<double, double>(whole(gen), whole(gen)) : std::pair(4.0, 7.0);
+         }},
     };
     for (const Pattern& p : patterns)
         for (const int n : {5, 60, 700})
@@ -927,6 +939,51 @@ TEST_F(PointPatternWindow, NearestNeighbourWindow) {
     line->areaCombo->setCurrentIndex(1);
     EXPECT_TRUE(dialogs().requests.empty());
     EXPECT_TRUE(line->TMSFNCHTMLText1->report().startsWith("<b>Number of points:</b><ind x=\"130\">3<br>"));
+}
+
+// The search for the nearest neighbours of a large pattern shows its
+// progress and Stop ends it, leaving the previous result on view; the
+// window then computes again as before.
+TEST_F(PointPatternWindow, NearestNeighbourSearchStopsKeepingThePreviousResult) {
+    constexpr int kPoints = 60000;
+    std::mt19937 gen(11);
+    std::normal_distribution<double> spread(0, 1);
+    std::vector<double> x(kPoints), y(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        x[static_cast<std::size_t>(i)] = 10.0 * (i % 4) + 0.01 * spread(gen);
+        y[static_cast<std::size_t>(i)] = 10.0 * (i % 3) + 0.01 * spread(gen);
+    }
+    sheet().setRowCount(kPoints + 3);
+    points(x, y);
+    auto* w = open<TneighbourForm>();
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    ASSERT_EQ(w->result().N, kPoints);
+    const double R = w->result().R;
+    const QString report = w->TMSFNCHTMLText1->report();
+    // Stop clicked once the bar shows a tenth of the search done.
+    std::vector<int> stoppedat;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w->processing && stoppedat.empty() && w->TMSFNCProgressBar1->value() >= 10) {
+            stoppedat.push_back(w->TMSFNCProgressBar1->value());
+            w->stopButton->click();
+        }
+    });
+    watch.start(0);
+    w->edgeCombo->setCurrentIndex(0);
+    watch.stop();
+    ASSERT_EQ(stoppedat.size(), 1u);
+    EXPECT_LT(stoppedat.front(), 100);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->result().R, R);
+    EXPECT_EQ(w->TMSFNCHTMLText1->report(), report);
+    EXPECT_TRUE(w->edgeCombo->isEnabled());
+    // Not stopped, the next choice is computed.
+    w->edgeCombo->setCurrentIndex(2);
+    EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("Donnelly"));
+    EXPECT_NE(w->result().R, R);
 }
 
 TEST_F(PointPatternWindow, RefusalsLeaveAnOpenWindowAsItWas) {

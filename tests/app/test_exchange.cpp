@@ -280,6 +280,37 @@ TEST_F(ExchangeTest, ArlequinHaploidAndFrequencyLayouts) {
     }
 }
 
+// Between separators an allele may be of several characters (lengths of
+// microsatellites, named alleles): each stays whole in its locus column,
+// upper-cased as single letters are, whatever separates them.
+TEST_F(ExchangeTest, ArlequinAllelesOfSeveralCharactersStayWhole) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<V> rows;  // columns 3 on, from row 3
+    } cases[] = {
+        {"blanks and tabs, two lines per individual", fixture("arlequin_microsat.arp"),
+         {{"ind1", "0", "123", "145", "?", "125", "147", "88"},
+          {"ind2", "0", "121", "145", "90", "121", "151", "?"},
+          {"ind3", "1", "A12", "B7", "C", "A14", "B7", "CC"}}},
+        {"a separator character", fixture("arlequin_semicolon.arp"),
+         {{"h1", "0", "152", "148", "?", "AB"}, {"h2", "0", "150", "146", "12", "A"}}},
+        {"tabs", "[Profile]\nLocusSeparator=TAB\n[Data]\n[[Samples]]\nSampleSize=1\nSampleData={\nh1 1 ab\t 7\tcd\n}\n",
+         {{"h1", "0", "AB", "7", "CD"}}},
+        {"a quoted separator", "[Profile]\nLocusSeparator='/'\n[Data]\n[[Samples]]\nSampleSize=1\nSampleData={\nh1 1 x1/y22\n}\n",
+         {{"h1", "0", "X1", "Y22"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(read(readarlequinFile, c.text), 0);
+        EXPECT_TRUE(report.messages.empty()) << ::testing::PrintToString(report.messages);
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const int r = 3 + static_cast<int>(i);
+            EXPECT_EQ(row(r, 3, 2 + static_cast<int>(c.rows[i].size())), c.rows[i]) << "row " << r;
+        }
+    }
+}
+
 TEST_F(ExchangeTest, TntMatrix) {
     ASSERT_EQ(read(readtntfile, fixture("tnt_small.tnt")), 0);
     EXPECT_EQ(sheet.rowCount(), 6);

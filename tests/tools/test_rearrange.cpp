@@ -324,22 +324,66 @@ TEST_F(Rearrange, StopWhileBuildingOrWritingLeavesTheSheetAsItWas) {
         const char* what;
         void (TmainForm::*command)();
         int stopat;  // the bar's percentage at which Stop is clicked
+        const char* answer = nullptr;  // a fold's group size
     } cases[] = {
         {"Transpose, building", &TmainForm::MenuItemTransposeClick, 0},
         {"Transpose, writing", &TmainForm::MenuItemTransposeClick, 50},
         {"Observations to table, building", &TmainForm::MenuItemNomtoContingClick, 0},
         {"Value pairs to matrix, building", &TmainForm::MenuItemValuePairsClick, 0},
+        {"Grouped rows, building", &TmainForm::MenuItemGrouprowMultivarClick, 20, "2"},
+        {"Grouped columns, writing", &TmainForm::MenuItemGroupcolMultiClick, 70, "3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dialogs().clear();
+        if (c.answer) answerNext(true, c.answer);
         stelk::test::runstopped([&] { (form.get()->*c.command)(); }, c.stopat);
-        EXPECT_EQ(messages(), QStringList());
+        EXPECT_EQ(messages().size(), c.answer ? 1 : 0);  // only the fold's question
         EXPECT_EQ(dump(), before);
         EXPECT_EQ(history(), hist);
     }
+    dialogs().clear();
     form->MenuItemTransposeClick();
     EXPECT_EQ(sheet().colCount(), kRows + 5);
     EXPECT_EQ(cell(kRows + 3, 5), std::to_string(kRows + 2));
     EXPECT_EQ(messages(), QStringList());
+}
+
+// The progress window of a rearrangement follows the cells its building
+// and writing visit, all its loops together: on a long and on a wide table
+// it shows from the first steps on, never goes back and never leaves a
+// large stretch of the work without a word (it used to count rows, one
+// loop at a time: a wide table went by in silence and then jumped, and the
+// bar went back to the start with every loop).
+TEST_F(Rearrange, ProgressMovesSteadilyOnLongAndWideTables) {
+    const struct Case {
+        const char* what;
+        int rows, cols;
+        void (TmainForm::*command)();
+        const char* answer;  // the fold's group size, or none
+    } cases[] = {
+        {"Transpose, long", 6000, 12, &TmainForm::MenuItemTransposeClick, nullptr},
+        {"Transpose, wide", 12, 3000, &TmainForm::MenuItemTransposeClick, nullptr},
+        {"Grouped columns, wide", 12, 3000, &TmainForm::MenuItemGroupcolMultiClick, "4"},
+        {"Grouped rows, wide", 12, 3000, &TmainForm::MenuItemGrouprowMultivarClick, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSheet& s = sheet();
+        s.setSize(c.cols + 4, c.rows + 3);
+        for (int r = 3; r < c.rows + 3; ++r)
+            for (int k = 4; k < c.cols + 4; ++k) s.setCell(k, r, std::to_string(r * 31 + k));
+        settle();
+        dialogs().clear();
+        if (c.answer) answerNext(true, c.answer);
+        stelk::test::ProgressSeen seen;
+        (form.get()->*c.command)();
+        ASSERT_FALSE(seen.values.empty());
+        EXPECT_LE(seen.values.front(), 5);
+        EXPECT_TRUE(std::is_sorted(seen.values.begin(), seen.values.end())) << ::testing::PrintToString(seen.values);
+        EXPECT_LE(seen.largeststep(), 20) << ::testing::PrintToString(seen.values);
+        if (!c.answer) {
+            EXPECT_EQ(messages(), QStringList());
+        }
+    }
 }
