@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "forms/virtualGrid.h"
 #include "platform/numtext.h"
 #include "support/testdialogs.h"
+#include "support/busystop.h"
 #include "numlib/lowess.h"
 #include "numlib/smoothspline.h"
 
@@ -386,20 +386,12 @@ TEST_F(SmoothingWindow, LoessStopKeepsTheCurveOnShow) {
     ASSERT_EQ(grid->rowCount(), n + 1);
     const QString fit = gridcell(grid, 3, n / 2);
     w->smoothEdit->setText("0.5");
-    std::vector<int> shown;
-    QTimer stopper;
-    QObject::connect(&stopper, &QTimer::timeout, w, [&] {
-        // Stop once the bar shows some of the smoothing done.
-        if (!w->processing || w->TMSFNCProgressBar1->value() == 0) return;
-        shown.push_back(w->TMSFNCProgressBar1->value());
-        w->stopButton->click();
-    });
-    stopper.start(0);
+    stelk::test::StopWhenTheBarMoves stopper(w);
     w->computeButton->click();
-    stopper.stop();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_GT(shown.front(), 0);
-    EXPECT_LT(shown.front(), 100);
+    stopper.end();
+    ASSERT_EQ(stopper.shown.size(), 1u);
+    EXPECT_GT(stopper.shown.front(), 0);
+    EXPECT_LT(stopper.shown.front(), 100);
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(dialogs().requests.empty());
     EXPECT_EQ(gridcell(grid, 3, n / 2), fit);

@@ -7,13 +7,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 #include "analyses/spatial/pointalignUnit.h"
 #include "graph/grpaintbox.h"
 #include "spatialfixture.h"
+#include "support/busystop.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -216,20 +216,12 @@ TEST_F(PointalignWindow, StopKeepsThePreviousAlignments) {
     ASSERT_FALSE(before.empty());
     const QString table = text(w->TMSFNCGrid1, 0, 1) + text(w->TMSFNCGrid1, 2, 1);
     w->radiusEdit->setText("40");
-    std::vector<int> shown;
-    QTimer stopper;
-    QObject::connect(&stopper, &QTimer::timeout, w, [&] {
-        // Stop once the bar shows a batch done.
-        if (!w->processing || w->TMSFNCProgressBar1->value() == 0) return;
-        shown.push_back(w->TMSFNCProgressBar1->value());
-        w->stopButton->click();
-    });
-    stopper.start(0);
+    stelk::test::StopWhenTheBarMoves stopper(w);
     w->computeButton->click();
-    stopper.stop();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_GT(shown.front(), 0);
-    EXPECT_LT(shown.front(), 100);
+    stopper.end();
+    ASSERT_EQ(stopper.shown.size(), 1u);
+    EXPECT_GT(stopper.shown.front(), 0);
+    EXPECT_LT(stopper.shown.front(), 100);
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(dialogs().requests.empty());
     EXPECT_EQ(w->result().alignindex, before);

@@ -4,8 +4,10 @@
 // interface thread let them run only at their progress points).
 #pragma once
 
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <vector>
 
 #include "forms/analysisForm.h"
 
@@ -33,6 +35,28 @@ public:
 private:
     QTimer timer_;
     int seen_ = 0;
+};
+
+// Until end(): clicks the window's Stop as soon as its bar shows part of the
+// work done, and keeps the bar's value at each click (one click, unless
+// Stop failed to end the work).
+class StopWhenTheBarMoves {
+public:
+    explicit StopWhenTheBarMoves(TanalysisForm* w) {
+        QObject::connect(&timer_, &QTimer::timeout, w, [this, w] {
+            if (!w->processing || w->TMSFNCProgressBar1->value() == 0) return;
+            shown.push_back(w->TMSFNCProgressBar1->value());
+            w->stopButton->click();
+        });
+        timer_.start(0);
+    }
+    StopWhenTheBarMoves(const StopWhenTheBarMoves&) = delete;
+    StopWhenTheBarMoves& operator=(const StopWhenTheBarMoves&) = delete;
+    void end() { timer_.stop(); }
+    std::vector<int> shown;
+
+private:
+    QTimer timer_;
 };
 
 }  // namespace stelk::test
