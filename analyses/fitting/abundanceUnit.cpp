@@ -8,7 +8,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
@@ -238,17 +241,30 @@ void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t c
                 // sheet row its abundance came from.
                 const Tcolumn& col = *columns->columnlist[0];
                 const int off = col.firstrow - columns->firstrow;
-                std::vector<bool> used(col.nall + 1, false);
+                // A rank takes the first row of its value, in sheet order,
+                // that no earlier rank took: the rows sorted by value (and
+                // row), with a count of those taken per value, find it in
+                // log time where a scan of every row per rank took minutes
+                // on a long column.
+                std::vector<std::pair<double, int>> byvalue;
+                byvalue.reserve(static_cast<std::size_t>(col.nall));
+                for (int k = 1; k <= col.nall; ++k)
+                    if (!std::isnan(col.vec[k])) byvalue.emplace_back(col.vec[k], k);
+                std::sort(byvalue.begin(), byvalue.end());
+                std::vector<int> taken(byvalue.size(), 0);
                 QStringList syms, names;
                 TarrayCol cols(S + 1);
                 for (int r = 1; r <= S; ++r) {
                     int row = 0;
-                    for (int k = 1; k <= col.nall; ++k)
-                        if (!used[k] && col.vec[k] == f.obs[r]) {
-                            row = k;
-                            used[k] = true;
-                            break;
+                    const auto first = std::lower_bound(byvalue.begin(), byvalue.end(), std::pair(f.obs[r], 0));
+                    if (first != byvalue.end() && first->first == f.obs[r]) {
+                        const auto at = static_cast<std::size_t>(first - byvalue.begin());
+                        const std::size_t next = at + static_cast<std::size_t>(taken[at]);
+                        if (next < byvalue.size() && byvalue[next].first == f.obs[r]) {
+                            row = byvalue[next].second;
+                            ++taken[at];
                         }
+                    }
                     const int sheetrow = row + off;  // 1-based in the bounding range
                     const bool ok = sheetrow >= 1 && sheetrow <= columns->numrows;
                     syms << (ok ? QString::fromStdString(columns->rowsymbols[sheetrow - 1]) : QString("Dot"));

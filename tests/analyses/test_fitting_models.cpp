@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -191,5 +193,31 @@ TEST(FittingAbundance, Window) {
     w->modelCombo->setCurrentIndex(2);
     EXPECT_EQ(w->abundGrid->rowCount(), 5);
     EXPECT_EQ(gridtotext(w->abundGrid->model()).count("\r\n"), 5);
+    w->close();
+}
+
+// One column: every rank point carries the name of a row of its value, equal
+// values taking their rows in sheet order, each row once.
+TEST(FittingAbundance, RankPointsTakeTheRowsOfTheirValuesInSheetOrder) {
+    dialogs().clear();
+    auto form = std::make_unique<TmainForm>();
+    TSheet& s = form->currentSheet();
+    const char* v[] = {"5", "9", "5", "0", "9", "2", "5"};
+    for (int r = 0; r < 7; ++r) {
+        // Points drawn as their rows' names.
+        s.setCell(2, 3 + r, "Label text");
+        s.setCell(3, 3 + r, "r" + std::to_string(r + 1));
+        s.setCell(4, 3 + r, v[r]);
+    }
+    s.selectRange(4, 3, 4, 9);
+    auto* w = openform<TabundanceForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    std::map<double, QString> byrank;
+    for (const grobject& o : w->PaintBox1->grc()->grobjects)
+        if (o.text.startsWith(QLatin1Char('r'))) byrank[o.x1] = o.text;
+    QStringList names;
+    for (const auto& [rank, name] : byrank) names << name;
+    EXPECT_EQ(names, QStringList({"r2", "r5", "r1", "r3", "r7", "r6"}));
     w->close();
 }
