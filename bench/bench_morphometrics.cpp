@@ -52,62 +52,38 @@ TStringList names(int n) {
     return v;
 }
 
-// The fit stops when a pass no longer changes the sum of squares; the time
-// divided by the counter passes tells what the limit of 1,000 passes costs.
-void BM_Procrustes2D_1000x50(benchmark::State& state) {
-    const TarrayDD a = landmarks(1000, 50, 2, 11);
-    const TStringList rows = names(1000), cols = names(100);
+// One whole fit of `specimens` rows of `points` landmarks in d dimensions;
+// the counter passes tells what one pass costs.
+void procrustesbench(benchmark::State& state, int specimens, int points, int d, unsigned seed) {
+    const TarrayDD a = landmarks(specimens, points, d, seed);
+    const TStringList rows = names(specimens), cols = names(points * d);
     ProcrustesOptions o;
+    o.threeD = d == 3;
     int passes = 0;
     for (auto _ : state) {
-        const ProcrustesResult r = procrustesfit(a, 1000, 100, o, rows, cols);
+        const ProcrustesResult r = procrustesfit(a, specimens, points * d, o, rows, cols);
         passes = r.passes;
         benchmark::DoNotOptimize(r.X[1][1]);
     }
     state.counters["passes"] = passes;
 }
+
+// The fit stops when a pass no longer changes the sum of squares; the time
+// divided by the counter passes tells what the limit of 1,000 passes costs.
+void BM_Procrustes2D_1000x50(benchmark::State& state) { procrustesbench(state, 1000, 50, 2, 11); }
 BENCHMARK(BM_Procrustes2D_1000x50)->Unit(benchmark::kMillisecond);
 
 // A large sheet of few landmarks: the time of a whole fit, and with the
 // counter passes the cost of one pass over 200,000 rows.
-void BM_Procrustes2D_200000x5(benchmark::State& state) {
-    const TarrayDD a = landmarks(200000, 5, 2, 13);
-    const TStringList rows = names(200000), cols = names(10);
-    ProcrustesOptions o;
-    int passes = 0;
-    for (auto _ : state) {
-        const ProcrustesResult r = procrustesfit(a, 200000, 10, o, rows, cols);
-        passes = r.passes;
-        benchmark::DoNotOptimize(r.X[1][1]);
-    }
-    state.counters["passes"] = passes;
-}
+void BM_Procrustes2D_200000x5(benchmark::State& state) { procrustesbench(state, 200000, 5, 2, 13); }
 BENCHMARK(BM_Procrustes2D_200000x5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The 3D scaling's eigenvector of 20,000 rows, found without the matrix of
 // all pairs of rows (which would take 3.2 GB).
-void BM_Procrustes3D_20000x5(benchmark::State& state) {
-    const TarrayDD a = landmarks(20000, 5, 3, 14);
-    const TStringList rows = names(20000), cols = names(15);
-    ProcrustesOptions o;
-    o.threeD = true;
-    for (auto _ : state) {
-        const ProcrustesResult r = procrustesfit(a, 20000, 15, o, rows, cols);
-        benchmark::DoNotOptimize(r.X[1][1]);
-    }
-}
+void BM_Procrustes3D_20000x5(benchmark::State& state) { procrustesbench(state, 20000, 5, 3, 14); }
 BENCHMARK(BM_Procrustes3D_20000x5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_Procrustes3D_500x100(benchmark::State& state) {
-    const TarrayDD a = landmarks(500, 100, 3, 12);
-    const TStringList rows = names(500), cols = names(300);
-    ProcrustesOptions o;
-    o.threeD = true;
-    for (auto _ : state) {
-        const ProcrustesResult r = procrustesfit(a, 500, 300, o, rows, cols);
-        benchmark::DoNotOptimize(r.X[1][1]);
-    }
-}
+void BM_Procrustes3D_500x100(benchmark::State& state) { procrustesbench(state, 500, 100, 3, 12); }
 BENCHMARK(BM_Procrustes3D_500x100)->Unit(benchmark::kMillisecond);
 
 Tmyarray block(int M, int N, unsigned seed) {

@@ -445,7 +445,10 @@ void addtxtcenter(grcontext& g, double x, double y, int tag, TColor colour, cons
 
 void addtxtoutward(grcontext& g, double x, double y, double angle, int tag, TColor colour, const QString& text) {
     if (!std::isfinite(angle)) return;
+    // A point without coordinates adds no text: nothing to turn outward.
+    const std::size_t before = g.grobjects.size();
     addtextkind(g, otype::TxtCenter, x, y, tag, colour, text, true);
+    if (g.grobjects.size() == before) return;
     g.grobjects.back().pin = 1;
     g.grobjects.back().a1 = angle;
 }

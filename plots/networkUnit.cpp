@@ -358,6 +358,9 @@ void TnetworkForm::columnsplot() {
     // A name starts a tenth of the radius beyond its node, beside it.
     double r = std::min((W / 2 - longest - room) / 1.1, (H / 2 - fm.height() - room) / 1.1);
     r = std::clamp(r, 0.3 * std::min(W, H), std::min(W, H) / 2 / 1.2);
+    // A box with no room yet (collapsed) gets the unit circle's range, not
+    // a division by zero.
+    if (!(r > 0) || !std::isfinite(W / r) || !std::isfinite(H / r)) return endplot(PaintBox1, g, -1.2, 1.2, -1.2, 1.2);
     endplot(PaintBox1, g, -W / 2 / r, W / 2 / r, -H / 2 / r, H / 2 / r);
 }
 

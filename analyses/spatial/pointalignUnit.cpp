@@ -62,13 +62,14 @@ AlignTest aligntest(const AlignPoints& pts, int k, double R, const Candidates& c
         const double d = std::hypot(x[j] - xk, y[j] - yk);
         if (!(d < R)) continue;
         sum += d;
-        // The doubled direction 2a of the step (dx, dy) without its angle:
-        // cos 2a = (dx^2 - dy^2) / d^2, sin 2a = 2 dx dy / d^2. Three
+        // The doubled direction 2a of the step without its angle: with
+        // c = cos a, s = sin a, cos 2a = c^2 - s^2 and sin 2a = 2cs. Three
         // trigonometric calls per neighbour made a pattern of 200,000
         // points take minutes.
-        const double dx = x[j] - xk, dy = y[j] - yk, d2 = dx * dx + dy * dy;
-        C += (dx * dx - dy * dy) / d2;
-        S += 2 * dx * dy / d2;
+        // A neighbour in the same place has direction 0 (cos 1, sin 0).
+        const double c = d > 0 ? (x[j] - xk) / d : 1, s = d > 0 ? (y[j] - yk) / d : 0;
+        C += c * c - s * s;
+        S += 2 * c * s;
         ++t.n;
     }
     if (t.n < 2) return t;
@@ -258,6 +259,11 @@ void TpointalignForm::execute() {
     const auto [ylo, yhi] = std::minmax_element(y.begin(), y.end());
     if (!std::isfinite(*xhi - *xlo) || !std::isfinite(*yhi - *ylo)) return refuse(fresh, toolargemessage);
     adoptcolumns(std::move(fresh));
+    // The new points count once their alignments are found: a stopped
+    // first search leaves the window as it was (a new window goes).
+    AlignPoints previous = std::move(pts);
+    const double previousR = R, previousalpha = alpha;
+    const QString radiustext = radiusEdit->text(), alphatext = alphaEdit->text();
     pts = AlignPoints();
     pts.NP = static_cast<int>(x.size());
     pts.x = TarrayD::fromRange(x.begin(), x.end());
@@ -269,32 +275,51 @@ void TpointalignForm::execute() {
     autoradius = true;
     alpha = 0.1;
     alphaEdit->setText(localenumber(alpha));
-    compute();
-    columnsplot();
-    autoradius = false;
+    // Shown first: a long search shows its bar and offers Stop.
     show();
+    const bool done = compute();
+    autoradius = false;
+    if (!done) {
+        pts = std::move(previous);
+        R = previousR;
+        alpha = previousalpha;
+        radiusEdit->setText(radiustext);
+        alphaEdit->setText(alphatext);
+        if (pts.NP == 0) {
+            close();
+            return;
+        }
+    }
+    columnsplot();
 }
 
-void TpointalignForm::compute() {
+bool TpointalignForm::compute() {
+    double radius = 0;
     if (autoradius) {
-        R = (pts.xmax - pts.xmin) / 10;
-        radiusEdit->setText(localenumber(R));
-    } else {
-        double v = 0;
-        if (!parseNumber(radiusEdit->text().trimmed().toStdString(), v)) return showError("Invalid value for radius");
-        R = v;
+        radius = (pts.xmax - pts.xmin) / 10;
+        radiusEdit->setText(localenumber(radius));
+    } else if (!parseNumber(radiusEdit->text().trimmed().toStdString(), radius)) {
+        showError("Invalid value for radius");
+        return false;
     }
     double a = 0;
-    if (!parseNumber(alphaEdit->text().trimmed().toStdString(), a)) return showError("Invalid value for alpha");
-    alpha = a;
+    if (!parseNumber(alphaEdit->text().trimmed().toStdString(), a)) {
+        showError("Invalid value for alpha");
+        return false;
+    }
     // Hundreds of thousands of points take a while: the bar moves and Stop
-    // keeps the alignments shown before.
+    // keeps the alignments shown before, with the radius and level they
+    // were found with.
     AlignResult fresh;
     const bool dispersion = dispersionCheck->isChecked();
-    if (!runbusy([&](const BusyProgress& progress) { fresh = pointalignments(pts, R, alpha, dispersion, progress); }))
-        return;
+    if (!runbusy([&](const BusyProgress& progress) { fresh = pointalignments(pts, radius, a, dispersion, progress); },
+                 {computeButton, radiusEdit, alphaEdit, dispersionCheck}))
+        return false;
+    R = radius;
+    alpha = a;
     res = std::move(fresh);
     filltable();
+    return true;
 }
 
 void TpointalignForm::filltable() {

@@ -71,7 +71,9 @@ public:
     QTableWidget* TMSFNCGrid1 = nullptr;
 
     void execute();
-    void compute();
+    // False when the radius or level cannot be read or the search was
+    // stopped: the results shown stay.
+    bool compute();
     void columnsplot();
     void filltable();
 

@@ -126,6 +126,11 @@ void crosscorrbyfft(const TarrayD& y1, const TarrayD& y2, int nv1, int nv2, Tarr
         pairs = sums(b.present, a.present);
     }
     const std::vector<double> ax = prefix(a.x), axx = prefix(a.squares), bx = prefix(b.x), bxx = prefix(b.squares);
+    // The transform's sums are good to a few units of rounding of the whole
+    // series' energy (times the log of its length), whatever a lag's own
+    // share: a variance below that is none.
+    const double rounding = 1e-14 * std::log2(static_cast<double>(nv1 + nv2) + 2);
+    const double noisex = rounding * axx.back(), noisey = rounding * bxx.back();
     for (int m = -rn; m <= rn; ++m) {
         const std::size_t at = static_cast<std::size_t>(rn + m + 1), q = at - 1;
         const int from = std::max(1, 1 + m), to = std::min(nv1, nv2 + m);
@@ -136,11 +141,12 @@ void crosscorrbyfft(const TarrayD& y1, const TarrayD& y2, int nv1, int nv2, Tarr
         const double j = gaps ? std::round(pairs[q]) : to - from + 1;
         const double Sx = gaps ? sx[q] : ax[T] - ax[F - 1], Sy = gaps ? sy[q] : bx[U] - bx[G - 1];
         const double Sxx = gaps ? sxx[q] : axx[T] - axx[F - 1], Syy = gaps ? syy[q] : bxx[U] - bxx[G - 1];
-        if (j < 1 || a.flat(from, to) || b.flat(from - m, to - m)) continue;
+        // One pair has no correlation.
+        if (j < 2 || a.flat(from, to) || b.flat(from - m, to - m)) continue;
         const double vx = Sxx - Sx * Sx / j, vy = Syy - Sy * Sy / j, cxy = sxy[q] - Sx * Sy / j;
         // With gaps the pairs may hold one value of a series whose window
         // holds more: what is left of its sum of squares is then rounding.
-        if (!(vx > 1e-12 * Sxx) || !(vy > 1e-12 * Syy)) continue;
+        if (!(vx > std::max(1e-12 * Sxx, noisex)) || !(vy > std::max(1e-12 * Syy, noisey))) continue;
         pearson(cxy, vx, vy, j, r[at], p[at]);
     }
 }

@@ -317,6 +317,9 @@ void TancovaForm::columnsplot() {
     for (int i = 1; i <= N2; ++i) {
         const AncovaGroup& grp = data[i - 1];
         const TColor colour = i - 1 < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i - 1)].colour : colBlack;
+        // Groups past the palette's colours take an earlier colour again,
+        // told apart by their line's dash.
+        const dashstyle dash = i - 1 < static_cast<int>(colours.size()) ? seriesdash(colours[static_cast<std::size_t>(i - 1)].round) : dashstyle::Solid;
         // Row j of the pair is the block row where its x column starts, plus j - 1.
         const Tcolumn& xcol = *columns->columnlist[2 * i - 2];
         int offset = 0;
@@ -335,8 +338,7 @@ void TancovaForm::columnsplot() {
         }
         plotlabels(g, grp.x, grp.y, 0xFF0000FFu, labels, labelsCheck->isChecked(), false);
         const double a = last_.intercepts[i], b = last_.slopes[i];
-        addline(g, last_.xmin[i], a + b * last_.xmin[i], last_.xmax[i], a + b * last_.xmax[i], 1, colour,
-                dashstyle::Solid, -1);
+        addline(g, last_.xmin[i], a + b * last_.xmin[i], last_.xmax[i], a + b * last_.xmax[i], 1, colour, dash, -1);
     }
     autoscale(g, true, true);
     PaintBox1->endplot();

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 #include "analyses/spatial/pointalignUnit.h"
 #include "graph/grpaintbox.h"
@@ -104,6 +105,13 @@ TEST(PointAlignments, ConfigurationsOfThePart) {
     // 0.885 and 0.941: p = 0.07.
     EXPECT_EQ(insidecircle(around({polar(1, 0), polar(2, 0), polar(3, 25)}), 1, 5).p, 0.07);
 
+    // A neighbour in the point's own place counts with direction 0, as
+    // arctan2(0, 0) = 0 gives it: doubled directions 0, 0, 0, 60 (numpy as
+    // above: R = |3 + exp(i pi/3)| / 4).
+    const AlignTest same = insidecircle(around({polar(0, 0), polar(1, 0), polar(2, 0), polar(3, 30)}), 1, 5);
+    EXPECT_EQ(same.n, 4);
+    EXPECT_NEAR(same.Rbar, std::abs(3.0 + std::polar(1.0, pi / 3)) / 4, 1e-14);
+    EXPECT_TRUE(std::isfinite(same.p));
     // A neighbour at exactly R is not counted; one neighbour never aligns.
     const AlignPoints single = around({polar(1, 0), polar(5, 90)});
     EXPECT_EQ(insidecircle(single, 1, 5).n, 1);
@@ -174,6 +182,7 @@ TEST_F(PointalignWindow, OpensWithTheAutomaticRadiusAndComputes) {
     EXPECT_EQ(lines, w->result().numlines());
 
     const int before = w->TMSFNCGrid1->rowCount();
+    const double shown = w->radius();
     w->radiusEdit->setText("wide");
     w->computeButton->click();
     EXPECT_EQ(dialogs().texts(), QStringList{"Invalid value for radius"});
@@ -183,7 +192,10 @@ TEST_F(PointalignWindow, OpensWithTheAutomaticRadiusAndComputes) {
     w->alphaEdit->setText("x");
     w->computeButton->click();
     EXPECT_EQ(dialogs().texts(), QStringList{"Invalid value for alpha"});
-    EXPECT_EQ(w->radius(), 5);
+    // The radius stays the one the alignments shown were found with (their
+    // lines are drawn that long).
+    EXPECT_EQ(w->radius(), shown);
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), before);
     w->close();
 
     for (const auto& [cells, message] : std::vector<std::pair<std::vector<std::vector<double>>, QString>>{

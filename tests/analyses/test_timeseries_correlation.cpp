@@ -163,6 +163,9 @@ TEST(TimeseriesCrosscorr, SumsOfAllLagsMatchThePairLoops) {
     } cases[] = {
         {1200, 900, 600, 0, 0, 0, 0},     {1200, 900, 600, 0.05, 0, 0, 0}, {70, 90, 85, 0, 1, 40, 0},
         {90, 70, 85, 0.1, 50, 90, 0},     {60, 60, 59, 0.6, 0, 0, 0},       {800, 800, 400, 0.02, 0, 0, 1e6},
+        // Long series with gaps out to the last lags, where a lag holds one
+        // pair or a few: the transform's rounding is no variance there.
+        {4000, 3000, 3900, 0.3, 0, 0, 0}, {3000, 4000, 3900, 0.5, 0, 0, 1e3},
     };
     unsigned seed = 11;
     for (const auto& c : cases) {
