@@ -278,26 +278,38 @@ TneighbourForm::TneighbourForm(QWidget* owner)
 }
 
 void TneighbourForm::execute() {
+    TarrayD x, y;
     TarrayI rows;
-    if (processing || !takepairs(vec1_, vec2_, rows, measurablepoints)) return;
+    if (processing || !takepairs(x, y, rows, measurablepoints)) return;
     // Shown first: the search of a large pattern can be watched and stopped.
     show();
-    compute();
+    // The new points count once their search has run: a stopped search
+    // leaves the window with the points of what it shows (a new window
+    // goes).
+    if (compute(x, y)) {
+        vec1_ = std::move(x);
+        vec2_ = std::move(y);
+    } else if (vec1_.count() < 2) {
+        close();
+    }
 }
 
-void TneighbourForm::compute() {
-    if (processing || vec1_.count() < 2) return;
+void TneighbourForm::compute() { compute(vec1_, vec2_); }
+
+bool TneighbourForm::compute(const TarrayD& x, const TarrayD& y) {
+    if (processing || x.count() < 2) return false;
     NeighbourResult r;
     const auto edge = static_cast<NnEdge>(edgeCombo->currentIndex());
     const auto area = static_cast<NnArea>(areaCombo->currentIndex());
     // A stopped search leaves the previous result on view.
     bool measured = false;
-    if (!runbusy([&](const BusyProgress& progress) { measured = computeneighbour(vec1_, vec2_, area, edge, r, progress); },
+    if (!runbusy([&](const BusyProgress& progress) { measured = computeneighbour(x, y, area, edge, r, progress); },
                  {areaCombo, edgeCombo, binsSpin}))
-        return;
+        return false;
     if (!measured) {
+        // The points are taken all the same: another area may measure them.
         showError("Zero area");
-        return;
+        return true;
     }
     res_ = std::move(r);
     {
@@ -316,6 +328,7 @@ void TneighbourForm::compute() {
     }
     TMSFNCGrid1->setUpdatesEnabled(true);
     columnsplot();
+    return true;
 }
 
 void TneighbourForm::columnsplot() {

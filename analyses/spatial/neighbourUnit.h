@@ -59,7 +59,10 @@ class TneighbourForm : public TpairsForm {
 public:
     explicit TneighbourForm(QWidget* owner);
     void execute();
+    // The search on the points shown, or on new ones: false when it was
+    // stopped (the results shown stay).
     void compute();
+    bool compute(const TarrayD& x, const TarrayD& y);
     void columnsplot();
 
     grpaintbox* PaintBox1 = nullptr;

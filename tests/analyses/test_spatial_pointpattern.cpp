@@ -40,6 +40,7 @@
 #include "plotsfixture.h"
 #include "refusal.h"
 #include "support/waitidle.h"
+#include "support/busystop.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -984,6 +985,18 @@ TEST_F(PointPatternWindow, NearestNeighbourSearchStopsKeepingThePreviousResult) 
     w->edgeCombo->setCurrentIndex(2);
     EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("Donnelly"));
     EXPECT_NE(w->result().R, R);
+    // A new selection whose search is stopped leaves the window with the
+    // points of the results it shows: the next choice measures those.
+    select(4, 5, kPoints - 1000);
+    {
+        stelk::test::StopWhenTheBarMoves stopper(w);
+        w->execute();
+        stopper.end();
+        ASSERT_EQ(stopper.shown.size(), 1u);
+    }
+    EXPECT_EQ(w->result().N, kPoints);
+    w->edgeCombo->setCurrentIndex(1);
+    EXPECT_EQ(w->result().N, kPoints);
 }
 
 TEST_F(PointPatternWindow, RefusalsLeaveAnOpenWindowAsItWas) {
