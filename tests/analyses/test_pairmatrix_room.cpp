@@ -60,6 +60,11 @@ TEST(PairMatrixRoom, TheRefusalNamesBothSizes) {
                   "1,000 rows need a distance matrix of 7.6 MB; this machine has room for 4.0 MB");
         EXPECT_EQ(pairmatrixrefusal(1000, "similarity matrix").toStdString(),
                   "1,000 rows need a similarity matrix of 7.6 MB; this machine has room for 4.0 MB");
+        // Work that holds several such matrices at once counts them all.
+        EXPECT_EQ(pairmatrixrefusal(300, "distance matrix", 6).toStdString(),
+                  "300 rows need 6 matrices the size of their distance matrix, 4.1 MB in all; this machine has room for "
+                  "4.0 MB");
+        EXPECT_EQ(pairmatrixrefusal(250, "distance matrix", 6), "");
         EXPECT_THROW(checkpairmatrix(1000), StelkError);
         EXPECT_NO_THROW(checkpairmatrix(700));
     }
@@ -90,6 +95,8 @@ TEST_F(PairMatrixWindows, EachRefusesAMatrixBeyondMemoryAtOnce) {
     const Tcolumnspec a{"-", "a", values(kRows, 1)}, b{"-", "b", values(kRows, 2)}, c{"-", "c", values(kRows, 3)};
     const std::string distance = "1,500 rows need a distance matrix of 17.2 MB; this machine has room for 4.0 MB";
     const std::string similarity = "1,500 rows need a similarity matrix of 17.2 MB; this machine has room for 4.0 MB";
+    const std::string embedding =
+        "1,500 rows need 6 matrices the size of their distance matrix, 103.1 MB in all; this machine has room for 4.0 MB";
     const struct {
         const char* caption;
         std::vector<Tcolumnspec> columns;
@@ -101,8 +108,8 @@ TEST_F(PairMatrixWindows, EachRefusesAMatrixBeyondMemoryAtOnce) {
         {"DBSCAN", {a, b, c}, distance},
         {"Principal coordinates (PCoA)", {a, b, c}, distance},
         {"Non-metric MDS", {a, b, c}, distance},
-        {"Nonlinear ordination (UMAP)", {a, b, c}, distance},
-        {"Nonlinear ordination (ISOMAP)", {a, b, c}, distance},
+        {"Nonlinear ordination (UMAP)", {a, b, c}, embedding},
+        {"Nonlinear ordination (ISOMAP)", {a, b, c}, embedding},
         {"Similarity and distance indices", {a, b, c},
          "1,500 rows need a matrix of 17.2 MB; this machine has room for 4.0 MB"},
         {"Network plot", {a, b, c}, similarity},
