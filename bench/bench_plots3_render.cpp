@@ -1,6 +1,7 @@
 // Renders of the 3D viewport at 640 x 480 while the camera turns: the 3D
 // plot of 5,000 points with sticks and lines, the PCA window's 3D scatter
-// of 999 rows drawn as "Star", a scene of 1,000 landmarks with arrows and
+// of 999 rows drawn as "Star" and of 300 rows with a biplot of 40
+// variables, a scene of 1,000 landmarks with arrows and
 // links, and the surface plot of a 200 x 200 block.
 #include <benchmark/benchmark.h>
 
@@ -90,6 +91,18 @@ void BM_pca3d_999_rows_star(benchmark::State& state) {
     delete w;
 }
 BENCHMARK(BM_pca3d_999_rows_star)->Unit(benchmark::kMillisecond);
+
+// A biplot of 40 variables: forty names round the origin, moved clear of
+// each other, of the vectors and of the box at every turn.
+void BM_pca3d_40_variables_biplot(benchmark::State& state) {
+    fill(300, 40, "Dot");
+    auto* w = new TpcaForm(gForm);
+    w->execute();
+    w->panel3d->linesCheck->setChecked(true);
+    turnandrender(state, *w->Viewport3D1, w->panel3d->AziDial);
+    delete w;
+}
+BENCHMARK(BM_pca3d_40_variables_biplot)->Unit(benchmark::kMillisecond);
 
 void BM_surface_200x200(benchmark::State& state) {
     fill(200, 200, "Dot");

@@ -166,12 +166,17 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
 
     // Ticks, labels and titles.
     Tmaterial3dP text = flatmaterial(black);
+    // The tick labels (the texts set from their leading edge) are numbers
+    // that may be thinned where they clash; the centred texts, titles and
+    // vectors' names, say what the axes and vectors are and are moved clear
+    // instead (platform/viewport3d.h).
     auto addtext = [&](Tvec3 at, Tvec3 angles, const QString& s, Ttextalign3d align) {
         Tobject3d* t = view.add(Tshape3d::Text, text, 0);
         t->position = at;
         t->angles = angles;
         t->text = s;
         t->align = align;
+        t->place = align == Ttextalign3d::Leading ? Ttextplace3d::Value : Ttextplace3d::Name;
         t->size = {100, 10, 0};
         t->scale = {0.23 * D, 0.23 * D, 0.23 * D};
         return t;

@@ -8,7 +8,9 @@
 #include <QTransform>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
@@ -509,7 +511,346 @@ private:
     std::vector<Tvec3> view_;
 };
 
-void drawprims(QPainter& canvas, std::vector<Tprim>& prims, const std::vector<QPointF>& points, Tcolor3d background) {
+// ---- Texts on the picture ---------------------------------------------------
+
+// How far apart two convex outlines are along the edge normal of either
+// that parts them best: negative when they overlap. An outline of two
+// points is a segment. For outlines that are apart this never exceeds
+// their true distance, so a gap asked of it is kept.
+double outlinegap(const QPolygonF& a, const QPolygonF& b) {
+    double best = -HUGE_VAL;
+    for (const QPolygonF* p : {&a, &b}) {
+        const qsizetype n = p->size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPointF e = p->at((i + 1) % n) - p->at(i);
+            const double len = std::hypot(e.x(), e.y());
+            if (len <= 0) continue;
+            const QPointF normal(-e.y() / len, e.x() / len);
+            auto span = [&normal](const QPolygonF& q) {
+                double lo = HUGE_VAL, hi = -HUGE_VAL;
+                for (const QPointF& v : q) {
+                    const double d = v.x() * normal.x() + v.y() * normal.y();
+                    lo = std::min(lo, d), hi = std::max(hi, d);
+                }
+                return std::pair(lo, hi);
+            };
+            const auto [alo, ahi] = span(a);
+            const auto [blo, bhi] = span(b);
+            best = std::max(best, std::max(blo - ahi, alo - bhi));
+        }
+    }
+    return best;
+}
+
+// The point of a convex outline's border nearest to p, and whether p lies
+// inside it.
+QPointF nearestonborder(const QPolygonF& shape, QPointF p, bool& inside) {
+    QPointF best = p;
+    double bestd = HUGE_VAL;
+    const qsizetype n = shape.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = shape[i], b = shape[(i + 1) % n], e = b - a;
+        const double ee = QPointF::dotProduct(e, e);
+        const double t = ee > 0 ? std::clamp(QPointF::dotProduct(p - a, e) / ee, 0.0, 1.0) : 0.0;
+        const QPointF q = a + t * e;
+        const double d = QLineF(p, q).length();
+        if (d < bestd) bestd = d, best = q;
+    }
+    inside = shape.containsPoint(p, Qt::OddEvenFill);
+    return best;
+}
+
+// A text as it will be painted: its glyphs in the box of 100 units high,
+// the map of that box onto the canvas, the shift it was given on the
+// picture, and its ink there.
+struct Tlaidtext {
+    const Tprim* prim = nullptr;
+    QPainterPath path;
+    QTransform map;
+    QPointF shift;
+    QPolygonF ink;    // the glyphs' box where the scene puts it
+    double height = 0;  // of its ink across the text's line, in pixels
+    bool drawn = true;
+};
+
+// The rim of the background's colour that every text is set on, in the
+// units of the text's box. It keeps a line that passes by a text from
+// touching the glyphs, and is not counted as the text's ink.
+constexpr double rimwidth = 16;
+// Texts keep this many pixels from each other and from lines.
+constexpr double textgap = 2;
+// Leader lines are thinner than any line of the scene, so that one is
+// never read as a vector or an edge.
+constexpr double leaderwidth = 0.5;
+
+QPolygonF shifted(const QPolygonF& p, QPointF by) { return p.translated(by); }
+
+class Tplacer {
+public:
+    Tplacer(QSize size, const std::vector<Tdrawnline3d>& lines)
+        : frame_(QRectF(QPointF(0, 0), size).adjusted(1, 1, -1, -1)), lines_(&lines),
+          cols_(std::max(1, size.width() / cell + 1)), rows_(std::max(1, size.height() / cell + 1)),
+          cells_(static_cast<std::size_t>(cols_ * rows_)) {
+        for (std::size_t i = 0; i < lines.size(); ++i) addline(i);
+    }
+
+    // Files line i of the drawing (a leader just added) among the obstacles.
+    void addline(std::size_t i) {
+        const Tdrawnline3d& l = (*lines_)[i];
+        const double reach = l.width / 2 + textgap;
+        file(QRectF(l.line.p1(), l.line.p2()).normalized().adjusted(-reach, -reach, reach, reach),
+             static_cast<int>(i) + 1);
+        linestamps_.resize(lines_->size(), 0);
+    }
+
+    // Files the place a name is tied to among the obstacles, so that no
+    // other name covers it and its leader line, if it needs one, can
+    // leave it; its number, for placename.
+    int addanchor(QPointF p) {
+        anchors_.push_back(p);
+        anchorstamps_.push_back(0);
+        const int a = static_cast<int>(anchors_.size()) - 1;
+        file(QRectF(p, p).adjusted(-anchorroom, -anchorroom, anchorroom, anchorroom), anchorid + a);
+        return a;
+    }
+
+    // Files a text laid among the obstacles.
+    void lay(const QPolygonF& ink) {
+        laid_.push_back(ink);
+        textstamps_.push_back(0);
+        const QRectF b = ink.boundingRect();
+        file(b.adjusted(-textgap, -textgap, textgap, textgap), -static_cast<int>(laid_.size()));
+    }
+
+    // Clear of the picture's edge, of the texts laid and of every line:
+    // `linegap` pixels from the lines (a number may stand as close to its
+    // tick mark as a name may not).
+    bool clear(const QPolygonF& ink, double linegap) const { return faults(ink, linegap, 1) == 0; }
+
+    // The clashes of an ink (texts over, lines through, the anchors of
+    // names other than `ownanchor` covered), counted up to `enough`; one
+    // past the edge counts as many, a text as a thousand lines. Only the
+    // obstacles filed in the cells the ink's box meets are looked at, each
+    // once.
+    int faults(const QPolygonF& ink, double linegap, int enough, int ownanchor = -1) const {
+        const QRectF box = ink.boundingRect();
+        if (!frame_.contains(box)) return 1000000;
+        ++stamp_;
+        int n = 0;
+        const QRect c = cellsof(box);
+        for (int y = c.top(); y <= c.bottom(); ++y)
+            for (int x = c.left(); x <= c.right(); ++x)
+                for (const int k : cells_[static_cast<std::size_t>(y * cols_ + x)]) {
+                    if (k >= anchorid) {
+                        const int a = k - anchorid;
+                        if (a == ownanchor || anchorstamps_[static_cast<std::size_t>(a)] == stamp_) continue;
+                        anchorstamps_[static_cast<std::size_t>(a)] = stamp_;
+                        bool inside = false;
+                        const QPointF p = anchors_[static_cast<std::size_t>(a)];
+                        const QPointF q = nearestonborder(ink, p, inside);
+                        if ((inside || QLineF(p, q).length() < anchorroom) && ++n >= enough) return n;
+                    } else if (k < 0) {
+                        const std::size_t t = static_cast<std::size_t>(-k - 1);
+                        if (textstamps_[t] == stamp_) continue;
+                        textstamps_[t] = stamp_;
+                        if (outlinegap(laid_[t], ink) < textgap && (n += 1000) >= enough) return n;
+                    } else {
+                        const std::size_t i = static_cast<std::size_t>(k - 1);
+                        if (linestamps_[i] == stamp_) continue;
+                        linestamps_[i] = stamp_;
+                        const Tdrawnline3d& l = (*lines_)[i];
+                        const double reach = l.width / 2 + linegap;
+                        if (!QRectF(l.line.p1(), l.line.p2()).normalized().adjusted(-reach, -reach, reach, reach).intersects(box))
+                            continue;
+                        if (outlinegap(QPolygonF({l.line.p1(), l.line.p2()}), ink) < reach && ++n >= enough) return n;
+                    }
+                }
+        return n;
+    }
+
+    // A leader line from p to q crosses no text laid.
+    bool leaderclear(QPointF p, QPointF q) const {
+        const QPolygonF seg({p, q});
+        // Widened: the box of an upright or level line has no width, and
+        // such a box meets nothing.
+        const QRectF box = seg.boundingRect().adjusted(-1, -1, 1, 1);
+        for (const QPolygonF& t : laid_)
+            if (t.boundingRect().intersects(box) && outlinegap(t, seg) < 1) return false;
+        return true;
+    }
+
+    // A number's place: where it stands, or clear of what it clashes with a
+    // little off it (at most twice its height: an edge of the box seen in
+    // front of a row of numbers crosses them by about that much), so that
+    // it still reads as its tick's; false when there is none.
+    bool placevalue(const Tlaidtext& t, QPointF& shift) const {
+        return rings(std::max(1.0, t.height / 4), 2 * t.height, [&](QPointF s) {
+            shift = s;
+            return clear(shifted(t.ink, s), 0.5);
+        });
+    }
+
+    // A name's place: the nearest shift of its ink, ring by ring around
+    // where it stands, that is clear; when it must stand off its anchor, a
+    // leader line that crosses no text must reach it. Where no place is
+    // clear, the one with the fewest clashes. Returns the shift, sets
+    // `lead` when a leader is needed and `clashes` to what it clashes with.
+    QPointF placename(const Tlaidtext& t, QPointF anchor, int ownanchor, bool& lead, int& clashes) const {
+        // Up to forty rings reach the farthest corner: a name in a crowd
+        // costs a bounded number of tries.
+        const double far = std::max(frame_.width(), frame_.height());
+        const double step = std::max({2.0, t.height / 2, far / 40});
+        const double leadfrom = std::max(4.0, 0.6 * t.height);
+        QPointF best;
+        int bestfaults = INT_MAX;
+        bool bestlead = false;
+        auto consider = [&](QPointF shift) {
+            const QPolygonF ink = shifted(t.ink, shift);
+            const int f = faults(ink, textgap, bestfaults, ownanchor);
+            if (f >= bestfaults) return false;
+            bool inside = false;
+            const QPointF end = nearestonborder(ink, anchor, inside);
+            const bool needs = !inside && QLineF(anchor, end).length() > leadfrom;
+            if (needs && !leaderclear(anchor, end)) return false;
+            best = shift, bestfaults = f, bestlead = needs;
+            return f == 0;
+        };
+        rings(step, far, consider);
+        lead = bestlead;
+        clashes = bestfaults == INT_MAX ? 1 : bestfaults;
+        return bestfaults == INT_MAX ? QPointF() : best;
+    }
+
+private:
+    // Calls `tryshift` with no shift, then with shifts ring by ring around
+    // it, `step` pixels apart and in sixteen directions, up to `reach`
+    // pixels, until it returns true; whether it did.
+    template <class F>
+    static bool rings(double step, double reach, F&& tryshift) {
+        if (tryshift(QPointF())) return true;
+        constexpr int directions = 16;
+        for (int ring = 1; ring * step <= reach; ++ring)
+            for (int k = 0; k < directions; ++k) {
+                const double a = 2 * std::numbers::pi * k / directions;
+                if (tryshift(QPointF(ring * step * std::cos(a), ring * step * std::sin(a)))) return true;
+            }
+        return false;
+    }
+
+    // The cells (a square grid of `cell` pixels over the picture) a box
+    // meets, held to the grid.
+    QRect cellsof(const QRectF& b) const {
+        // A line that runs far off the picture (or to no finite place)
+        // is filed in the border cells.
+        auto at = [](double v, int n) {
+            if (!(v >= 0)) return 0;
+            return v / cell >= n - 1 ? n - 1 : static_cast<int>(v / cell);
+        };
+        return QRect(QPoint(at(b.left(), cols_), at(b.top(), rows_)), QPoint(at(b.right(), cols_), at(b.bottom(), rows_)));
+    }
+    // Files obstacle k (a line from 1, a text from -1 down) in the cells
+    // its box meets.
+    void file(const QRectF& b, int k) {
+        const QRect c = cellsof(b);
+        for (int y = c.top(); y <= c.bottom(); ++y)
+            for (int x = c.left(); x <= c.right(); ++x) cells_[static_cast<std::size_t>(y * cols_ + x)].push_back(k);
+    }
+
+    static constexpr int cell = 32;
+    // Obstacles from this number up are anchors.
+    static constexpr int anchorid = 1 << 28;
+    // How near a name may come to another name's anchor.
+    static constexpr double anchorroom = 3;
+    QRectF frame_;
+    const std::vector<Tdrawnline3d>* lines_;
+    std::vector<QPolygonF> laid_;
+    int cols_, rows_;
+    std::vector<std::vector<int>> cells_;
+    // Which obstacles the question under way has looked at already.
+    mutable unsigned stamp_ = 0;
+    std::vector<QPointF> anchors_;
+    mutable std::vector<unsigned> linestamps_, textstamps_, anchorstamps_;
+};
+
+// Lays the texts on the picture (see the header): Fixed ones where they
+// stand, Names at the nearest clear place with a leader line when they had
+// to move off, Values where they are clear or a little off it. Leader
+// lines join the drawing's lines.
+void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing) {
+    // A scene without texts (a surface, landmarks) files no line.
+    if (texts.empty()) return;
+    Tplacer placer(size, drawing.lines);
+    auto lay = [&](Tlaidtext& t, int leader) {
+        const QPolygonF ink = shifted(t.ink, t.shift);
+        placer.lay(ink);
+        drawing.texts.push_back({t.prim->object, t.prim->object->text, ink, t.ink.boundingRect().center(), leader});
+    };
+    std::vector<Tlaidtext*> names;
+    for (Tlaidtext& t : texts) {
+        if (t.prim->object->place == Ttextplace3d::Fixed) lay(t, -1);
+        if (t.prim->object->place == Ttextplace3d::Name) names.push_back(&t);
+    }
+
+    // Names in turn; a name that found no clear place is often hemmed in
+    // by those laid before it (the names of short vectors round the
+    // origin), so the names are laid again with the ones that clashed
+    // first, a few times, and the order that clashed least is kept.
+    std::map<const Tlaidtext*, int> anchorof;
+    for (Tlaidtext* t : names) anchorof[t] = placer.addanchor(t->ink.boundingRect().center());
+    const Tplacer fixed = placer;
+    const std::size_t lines = drawing.lines.size(), laid = drawing.texts.size();
+    auto laynames = [&](const std::vector<Tlaidtext*>& order, std::vector<Tlaidtext*>& clashed) {
+        placer = fixed;
+        drawing.lines.resize(lines);
+        drawing.texts.resize(laid);
+        int total = 0;
+        for (Tlaidtext* t : order) {
+            const QPointF anchor = t->ink.boundingRect().center();
+            bool lead = false;
+            int clashes = 0;
+            t->shift = placer.placename(*t, anchor, anchorof[t], lead, clashes);
+            int leader = -1;
+            if (lead) {
+                bool inside = false;
+                const QPointF end = nearestonborder(shifted(t->ink, t->shift), anchor, inside);
+                leader = static_cast<int>(drawing.lines.size());
+                drawing.lines.push_back({QLineF(anchor, end), leaderwidth, nullptr, static_cast<int>(drawing.texts.size())});
+                placer.addline(static_cast<std::size_t>(leader));
+            }
+            lay(*t, leader);
+            if (clashes > 0) clashed.push_back(t), total += clashes;
+        }
+        return total;
+    };
+    std::vector<Tlaidtext*> order = names, best = names, clashed;
+    int fewest = laynames(order, clashed);
+    for (int again = 0; again < 3 && !clashed.empty(); ++again) {
+        std::vector<Tlaidtext*> next = clashed;
+        for (Tlaidtext* t : order)
+            if (std::find(clashed.begin(), clashed.end(), t) == clashed.end()) next.push_back(t);
+        order = next;
+        clashed.clear();
+        const int n = laynames(order, clashed);
+        if (n < fewest) fewest = n, best = order;
+    }
+    if (best != order) {
+        clashed.clear();
+        laynames(best, clashed);
+    }
+
+    for (Tlaidtext& t : texts) {
+        if (t.prim->object->place != Ttextplace3d::Value) continue;
+        if (placer.placevalue(t, t.shift)) {
+            lay(t, -1);
+        } else {
+            t.drawn = false;
+            drawing.leftout.push_back(t.prim->object);
+        }
+    }
+}
+
+void drawprims(QPainter& canvas, std::vector<Tprim>& prims, const std::vector<QPointF>& points, Tcolor3d background,
+               Tdrawing3d& drawing) {
     // Texts (names, tick labels, titles) are painted after the solids, so
     // that no point of a dense cloud hides a name; among themselves, and
     // among the solids, the farthest first.
@@ -518,10 +859,43 @@ void drawprims(QPainter& canvas, std::vector<Tprim>& prims, const std::vector<QP
         if (ta != tb) return tb;
         return a.depth > b.depth;
     });
+
+    // Every line as drawn, then every text laid out on the picture.
+    for (const Tprim& p : prims)
+        if (p.kind == Tprimkind::Line) drawing.lines.push_back({QLineF(points[p.first], points[p.first + 1]), p.a});
+    QFont font = canvas.font();
+    font.setPixelSize(90);
+    const QFontMetricsF fm(font);
+    std::vector<Tlaidtext> texts;
+    for (const Tprim& p : prims) {
+        if (p.kind != Tprimkind::Text) continue;
+        const Tobject3d& o = *p.object;
+        // Laid out in a box 100 units high, so that the font never falls
+        // below a pixel before the box is mapped to the screen.
+        const double w = 100 * o.size.x / o.size.y;
+        QPolygonF quad;
+        for (int i = 0; i < 4; ++i) quad << points[p.first + i];
+        Tlaidtext t;
+        t.prim = &p;
+        const QRectF box(0, 0, w, 100);
+        const QPolygonF from{box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
+        if (!QTransform::quadToQuad(from, quad, t.map)) continue;
+        const double left = o.align == Ttextalign3d::Center ? (w - fm.horizontalAdvance(o.text)) / 2 : 0;
+        t.path.addText(left, (100 - fm.height()) / 2 + fm.ascent(), font, o.text);
+        const QRectF glyphs = t.path.boundingRect();
+        if (glyphs.isEmpty()) continue;
+        t.ink = t.map.map(QPolygonF({glyphs.topLeft(), glyphs.topRight(), glyphs.bottomRight(), glyphs.bottomLeft()}));
+        t.height = (QLineF(t.ink[0], t.ink[3]).length() + QLineF(t.ink[1], t.ink[2]).length()) / 2;
+        texts.push_back(std::move(t));
+    }
+    const std::size_t firstleader = drawing.lines.size();
+    laytexts(texts, drawing.size, drawing);
+
     canvas.setPen(Qt::NoPen);
     bool smooth = false;
     canvas.setRenderHint(QPainter::Antialiasing, false);
     for (const Tprim& p : prims) {
+        if (p.kind == Tprimkind::Text) break;
         if (p.smooth != smooth) {
             smooth = p.smooth;
             canvas.setRenderHint(QPainter::Antialiasing, smooth);
@@ -557,37 +931,36 @@ void drawprims(QPainter& canvas, std::vector<Tprim>& prims, const std::vector<QP
                 canvas.restore();
                 break;
             }
-            case Tprimkind::Text: {
-                const Tobject3d& o = *p.object;
-                // Laid out in a box 100 units high, so that the font never
-                // falls below a pixel before the box is mapped to the screen.
-                const double w = 100 * o.size.x / o.size.y;
-                const QRectF box(0, 0, w, 100);
-                QPolygonF quad;
-                for (int i = 0; i < 4; ++i) quad << points[p.first + i];
-                QTransform t;
-                const QPolygonF from{box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
-                if (!QTransform::quadToQuad(from, quad, t)) break;
-                canvas.save();
-                canvas.setTransform(t, true);
-                QFont font = canvas.font();
-                font.setPixelSize(90);
-                canvas.setFont(font);
-                // Set on a rim of the background's colour, so that a name
-                // over points or lines of its own colour stays readable.
-                const QFontMetricsF fm(font);
-                const double left = o.align == Ttextalign3d::Center ? (w - fm.horizontalAdvance(o.text)) / 2 : 0;
-                QPainterPath path;
-                path.addText(left, (100 - fm.height()) / 2 + fm.ascent(), font, o.text);
-                QPen rim(QColor::fromRgba(background), 16);
-                rim.setJoinStyle(Qt::RoundJoin);
-                canvas.strokePath(path, rim);
-                canvas.fillPath(path, colour);
-                canvas.restore();
-                canvas.setPen(Qt::NoPen);
+            case Tprimkind::Text:
                 break;
-            }
         }
+    }
+
+    // Leader lines over the solids, under the texts they lead to, in their
+    // texts' colour.
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    for (std::size_t i = firstleader; i < drawing.lines.size(); ++i) {
+        const Tdrawnline3d& l = drawing.lines[i];
+        const Tobject3d* owner = drawing.texts[static_cast<std::size_t>(l.text)].object;
+        Tcolor3d colour = 0xFF000000u;
+        for (const Tlaidtext& t : texts)
+            if (t.prim->object == owner) colour = t.prim->colour;
+        canvas.setPen(QPen(QColor::fromRgba(colour), l.width));
+        canvas.drawLine(l.line);
+    }
+    canvas.setPen(Qt::NoPen);
+
+    for (const Tlaidtext& t : texts) {
+        if (!t.drawn) continue;
+        canvas.save();
+        canvas.setTransform(t.map * QTransform::fromTranslate(t.shift.x(), t.shift.y()), true);
+        // Set on a rim of the background's colour, so that a name over
+        // points or lines of its own colour stays readable.
+        QPen rim(QColor::fromRgba(background), rimwidth);
+        rim.setJoinStyle(Qt::RoundJoin);
+        canvas.strokePath(t.path, rim);
+        canvas.fillPath(t.path, QColor::fromRgba(t.prim->colour));
+        canvas.restore();
     }
 }
 
@@ -665,6 +1038,8 @@ bool TViewport3D::project(Tvec3 point, QSize size, QPointF& pixel) const {
 }
 
 void TViewport3D::render(QPainter& canvas, QSize size) const {
+    drawing_ = Tdrawing3d{};
+    drawing_.size = size;
     canvas.fillRect(QRect(QPoint(0, 0), size), QColor::fromRgba(background));
     Tview view;
     if (!makeview(*this, size, view)) return;
@@ -723,7 +1098,7 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
                 break;
         }
     }
-    drawprims(canvas, out.prims, out.points, background);
+    drawprims(canvas, out.prims, out.points, background, drawing_);
 }
 
 void TViewport3D::paintEvent(QPaintEvent*) {

@@ -43,10 +43,32 @@
 // scene are shown by invalidate(), which asks for one render in the next
 // pass of the event loop however often it is called; snapshot() renders
 // into a picture (Copy, Print, "Save JPG image").
+//
+// Texts that clash. A text is laid on the picture where the scene puts it;
+// what happens when it would stand over another text, be crossed by a
+// line or run past the picture's edge depends on its `place`: a Fixed text
+// stays; a Value (a number along an axis) moves a little off its place
+// (at most twice its height) or is left out, as ticks are thinned; a Name
+// (an axis title, a biplot's variable) is never left out: it is moved
+// within the picture to the nearest place clear of the texts already laid
+// and of every line, and led back to where it stands by a thin line when
+// it had to move away from it. Texts are laid Fixed first, then Names,
+// then Values (which make way for the names), each kind from the farthest
+// to the nearest; names that found no clear place are laid again first.
+// This is done on the picture, not in the scene, so that it follows every
+// turn of the view at the cost of a few box tests per name. Only lines
+// count: a stick or cone seen three pixels wide or more is a solid, which
+// a name may stand over as it stands over the points.
+//
+// Each render keeps what it drew where (drawing()): the ink of every text
+// (the box of its glyphs) and every line it drew, in pixels of its canvas,
+// so that a figure can be checked like the 2D graphs.
 #pragma once
 
 #include <QImage>
+#include <QLineF>
 #include <QPointF>
+#include <QPolygonF>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -85,6 +107,8 @@ Tmaterial3dP texturematerial(const QImage& strip);
 
 enum class Tshape3d { Sphere, Cube, Cone, Cylinder, Text, Mesh, Grid, Group };
 enum class Ttextalign3d { Leading, Center };
+// What a render may do with a text that clashes (see above).
+enum class Ttextplace3d { Fixed, Value, Name };
 
 // Triangles of a mesh: vertices, a texture coordinate per vertex (may be
 // empty), and three vertex indices (from 0) per triangle.
@@ -108,6 +132,7 @@ struct Tobject3d {
     // Text
     QString text;
     Ttextalign3d align = Ttextalign3d::Leading;
+    Ttextplace3d place = Ttextplace3d::Fixed;
     // Mesh
     Tmesh3dP mesh;
     bool twoside = false;
@@ -119,6 +144,27 @@ struct Tobject3d {
 
 // The angles that turn the Y axis onto the direction d (about X, then Y).
 Tvec3 anglesalong(Tvec3 d);
+
+// What one render drew where, in pixels of its canvas.
+struct Tdrawntext3d {
+    const Tobject3d* object = nullptr;
+    QString text;
+    QPolygonF ink;      // the box of its glyphs, as drawn (four corners)
+    QPointF anchor;     // the centre of the ink where the scene puts the text
+    int leader = -1;    // its leader line in Tdrawing3d::lines, or -1
+};
+struct Tdrawnline3d {
+    QLineF line;
+    double width = 1;
+    const Tobject3d* object = nullptr;  // none for a leader line
+    int text = -1;                      // a leader line: the text it leads to
+};
+struct Tdrawing3d {
+    QSize size;
+    std::vector<Tdrawntext3d> texts;
+    std::vector<Tdrawnline3d> lines;
+    std::vector<const Tobject3d*> leftout;  // Values that had no room
+};
 
 class TViewport3D : public QWidget {
     Q_OBJECT
@@ -163,6 +209,8 @@ public:
     bool project(Tvec3 point, QSize size, QPointF& pixel) const;
     // How many renders the widget has painted (a render per pass).
     int rendercount() const { return renders_; }
+    // What the last render (on the widget or into a snapshot) drew where.
+    const Tdrawing3d& drawing() const { return drawing_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -170,6 +218,7 @@ protected:
 private:
     std::vector<std::unique_ptr<Tobject3d>> objects_;
     int renders_ = 0;
+    mutable Tdrawing3d drawing_;
 };
 
 }  // namespace stelk

@@ -3,7 +3,8 @@
 // its own fixture and on the table of long names that fits it,
 // every graph on every tab saved as a PNG picture at the window's own size
 // and at 60 % of it, with one HTML page that shows them all beside what
-// the figure check finds in each; the 3D views are shown too, unchecked.
+// the figure check finds in each; the 3D views too, with what their check
+// finds (support/viewcheck3d.h).
 //
 //   figuregallery OUTPUT-FOLDER [DATA-FOLDER] [CAPTION...]
 //
@@ -21,6 +22,7 @@
 #include "support/figureexport.h"
 #include "support/figurewalk.h"
 #include "support/testdialogs.h"
+#include "support/viewcheck3d.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -85,12 +87,16 @@ int main(int argc, char** argv) {
                 });
                 visitviewports(win, [&](const QString& tab, TViewport3D* view, const char* size) {
                     const QImage picture = view->snapshot();
+                    const std::vector<figurefault> faults = viewfaults(*view);
                     const QString file = QStringLiteral("%1.png").arg(++n, 3, 10, QLatin1Char('0'));
                     picture.save(out.filePath(file));
                     html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>" << tab.toHtmlEscaped()
                          << " 3D view<br>" << size << " " << picture.width() << " x " << picture.height() << "<br>fixture "
                          << w.fixture << "</td><td><img src=\"" << file
-                         << "\"></td><td class=\"faults\">a 3D view: not checked</td></tr>\n";
+                         << "\"></td><td class=\"faults\">";
+                    for (const figurefault& f : faults)
+                        html << "rule " << f.rule << ": " << QString::fromStdString(f.what).toHtmlEscaped() << "<br>";
+                    html << "</td></tr>\n";
                 });
                 if (boxes && !drawn)
                     html << "<tr><td><b>" << name.toHtmlEscaped() << "</b><br>fixture " << w.fixture

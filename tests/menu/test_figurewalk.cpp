@@ -4,7 +4,9 @@
 // "Pie chart [taxa]"), every graph on every tab, at the
 // window's own size and at 60 % of it: the figure check (the rules of
 // support/figurecheck.h) on the screen's render, and the exported SVG file
-// against that render (support/figureexport.h).
+// against that render (support/figureexport.h); every 3D view the same
+// way at the angle it opens at (support/viewcheck3d.h), named by its
+// viewport in place of a paint box.
 //
 // The graph engine and the windows are being brought to the rules; until
 // they all keep them, `breaks` lists each (window, tab, paint box, size,
@@ -28,6 +30,7 @@
 #include "support/figurewalk.h"
 #include "support/modalwatch.h"
 #include "support/testdialogs.h"
+#include "support/viewcheck3d.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -46,9 +49,12 @@ const std::set<std::string> breaks = {
 
 constexpr int shards = 8;
 
+std::string key(const char* caption, const QString& tab, const QString& box, const char* size, int rule) {
+    return std::string(caption) + "|" + tab.toStdString() + "|" + box.toStdString() + "|" + size + "|" + std::to_string(rule);
+}
+
 std::string key(const char* caption, const Tfigureview& v, const char* size, int rule) {
-    return std::string(caption) + "|" + v.tab.toStdString() + "|" + (v.box ? v.box->objectName().toStdString() : "") +
-           "|" + size + "|" + std::to_string(rule);
+    return key(caption, v.tab, v.box ? v.box->objectName() : QString(), size, rule);
 }
 
 std::string caption(const std::string& key) { return key.substr(0, key.find('|')); }
@@ -97,6 +103,14 @@ TEST_P(FigureWalk, EveryGraphWindowReadsAsAFinishedFigure) {
                         }
                     });
                     if (boxes && !drawn) found.insert(key(name, {}, "", 0));
+                    // The 3D views, at the angle they open at.
+                    visitviewports(win, [&](const QString& tab, TViewport3D* view, const char* size) {
+                        renderview(*view);
+                        for (const figurefault& f : viewfaults(*view)) {
+                            const std::string k = key(name, tab, view->objectName(), size, f.rule);
+                            if (found.insert(k).second) first[k] = f.what;
+                        }
+                    });
                     win->close();
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 }

@@ -306,3 +306,163 @@ TEST(Viewport3D, ManyChangesInOnePassRenderOnce) {
     QApplication::processEvents();
     EXPECT_EQ(v.rendercount(), before + 1);
 }
+
+// ---- Texts that clash, and the record of a render ------------------------------
+
+namespace {
+
+// A text of `s` at `at`, 100 x 10 units at scale 0.01 (about 120 x 12
+// pixels at the distance of the camera below), placed as asked.
+Tobject3d* addplaced(TViewport3D& v, const QString& s, Tvec3 at, Ttextplace3d place) {
+    Tobject3d* t = addtext(v, 0.01);
+    t->text = s;
+    t->position = at;
+    t->place = place;
+    return t;
+}
+
+// A line from a to b: a stick too thin to be drawn as a solid.
+void addline(TViewport3D& v, Tvec3 a, Tvec3 b) { v.addstick(a, b, 0.002, flatmaterial(black)); }
+
+// A scene seen from 3 units in front of the origin.
+struct Tscene {
+    TViewport3D v;
+    Tscene() { v.cameraposition = {0, 0, -3}; }
+    const Tdrawing3d& render(QSize size = QSize(400, 300)) {
+        image = v.snapshot(size);
+        return v.drawing();
+    }
+    QImage image;
+};
+
+const Tdrawntext3d* drawnof(const Tdrawing3d& d, const Tobject3d* o) {
+    for (const Tdrawntext3d& t : d.texts)
+        if (t.object == o) return &t;
+    return nullptr;
+}
+
+// Qt's own polygon tests, independent of the viewport's.
+bool apart(const QPolygonF& a, const QPolygonF& b) { return !a.intersects(b); }
+QPolygonF thick(const QLineF& l, double half) {
+    const QPointF n = QPointF(-l.dy(), l.dx()) / std::max(l.length(), 1e-9) * half;
+    return QPolygonF({l.p1() + n, l.p2() + n, l.p2() - n, l.p1() - n});
+}
+
+}  // namespace
+
+TEST(Viewport3D, TheRecordHoldsEachTextsInkAndEachLineWhereTheyAreDrawn) {
+    Tscene s;
+    Tobject3d* t = addplaced(s.v, "MMMM", {-0.3, -0.3, 0}, Ttextplace3d::Fixed);
+    addline(s.v, {0.2, 0.1, 0}, {0.6, 0.4, 0});
+    const Tdrawing3d& d = s.render();
+    EXPECT_EQ(d.size, QSize(400, 300));
+    ASSERT_EQ(d.texts.size(), 1u);
+    ASSERT_EQ(d.lines.size(), 1u);
+    // The line runs between its ends' pixels.
+    QPointF a, b;
+    ASSERT_TRUE(s.v.project({0.2, 0.1, 0}, d.size, a));
+    ASSERT_TRUE(s.v.project({0.6, 0.4, 0}, d.size, b));
+    EXPECT_LT(QLineF(d.lines[0].line.p1(), a).length() + QLineF(d.lines[0].line.p2(), b).length(), 0.5);
+    // The ink holds every dark pixel of the text and they reach across most
+    // of it (the glyphs' box, not the box the text is laid in).
+    const QRectF ink = d.texts[0].ink.boundingRect();
+    EXPECT_EQ(d.texts[0].object, t);
+    QRect dark;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (qGray(s.image.pixel(x, y)) < 128) dark |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(dark.isEmpty());
+    EXPECT_TRUE(ink.adjusted(-1, -1, 1, 1).contains(QRectF(dark))) << ink.x() << " " << ink.y() << " " << ink.width();
+    EXPECT_GT(dark.width(), 0.8 * ink.width());
+    EXPECT_GT(dark.height(), 0.6 * ink.height());
+}
+
+TEST(Viewport3D, NamesThatWouldClashAreMovedClearAndLedBackNeverLeftOut) {
+    // Five names on one place, a line through it, and one running off the
+    // left edge: every name is drawn, apart from the others, clear of the
+    // line and inside the picture; one far from its place is led back by a
+    // line from its place to its ink.
+    Tscene s;
+    std::vector<Tobject3d*> names;
+    for (const char* n : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"})
+        names.push_back(addplaced(s.v, n, {0, 0, 0}, Ttextplace3d::Name));
+    names.push_back(addplaced(s.v, "Far left", {-1.6, 0.4, 0}, Ttextplace3d::Name));
+    addline(s.v, {-0.8, 0, 0}, {0.8, 0, 0});
+    const Tdrawing3d& d = s.render();
+    ASSERT_EQ(d.texts.size(), names.size());
+    const QRectF picture(QPointF(0, 0), d.size);
+    int led = 0;
+    for (std::size_t i = 0; i < d.texts.size(); ++i) {
+        const Tdrawntext3d& t = d.texts[i];
+        SCOPED_TRACE(t.text.toStdString());
+        EXPECT_TRUE(picture.contains(t.ink.boundingRect()));
+        for (std::size_t j = i + 1; j < d.texts.size(); ++j) EXPECT_TRUE(apart(t.ink, d.texts[j].ink));
+        for (const Tdrawnline3d& l : d.lines)
+            if (l.text != static_cast<int>(i)) {
+                EXPECT_TRUE(apart(t.ink, thick(l.line, l.width / 2))) << "a line runs through it";
+            }
+        if (t.leader >= 0) {
+            ++led;
+            const Tdrawnline3d& l = d.lines[static_cast<std::size_t>(t.leader)];
+            EXPECT_EQ(l.text, static_cast<int>(i));
+            EXPECT_LT(QLineF(l.line.p1(), t.anchor).length(), 1e-6);
+            EXPECT_TRUE(t.ink.boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5).contains(l.line.p2()));
+        }
+    }
+    EXPECT_GE(led, 1);
+    EXPECT_TRUE(d.leftout.empty());
+    for (const Tobject3d* o : names) EXPECT_NE(drawnof(d, o), nullptr);
+}
+
+TEST(Viewport3D, NumbersMoveALittleOffANameOrEachOtherOrAreThinned) {
+    {
+        // Two numbers on one place and one under a name: the name keeps its
+        // place, the numbers stand apart a little off theirs.
+        Tscene s;
+        std::vector<Tobject3d*> numbers{addplaced(s.v, "1.25", {-0.6, -0.4, 0}, Ttextplace3d::Value),
+                                        addplaced(s.v, "1.25", {-0.6, -0.4, 0}, Ttextplace3d::Value),
+                                        addplaced(s.v, "7.5", {0.4, -0.4, 0}, Ttextplace3d::Value)};
+        Tobject3d* name = addplaced(s.v, "Depth", {0.4, -0.4, 0}, Ttextplace3d::Name);
+        const Tdrawing3d& d = s.render();
+        const Tdrawntext3d* n = drawnof(d, name);
+        ASSERT_NE(n, nullptr);
+        EXPECT_LT(QLineF(n->ink.boundingRect().center(), n->anchor).length(), 1e-6);
+        ASSERT_EQ(d.texts.size(), 4u);
+        for (std::size_t i = 0; i < d.texts.size(); ++i)
+            for (std::size_t j = i + 1; j < d.texts.size(); ++j) EXPECT_TRUE(apart(d.texts[i].ink, d.texts[j].ink));
+        for (const Tobject3d* o : numbers) {
+            const Tdrawntext3d* t = drawnof(d, o);
+            ASSERT_NE(t, nullptr);
+            EXPECT_LT(QLineF(t->ink.boundingRect().center(), t->anchor).length(), 2.5 * t->ink.boundingRect().height());
+        }
+    }
+    {
+        // In a hatch of lines closer than a text is high, a number has no
+        // place near its own and is left out; a name is led out of it.
+        Tscene s;
+        for (int k = -10; k <= 10; ++k) addline(s.v, {-0.8, 0.05 * k, 0}, {0.8, 0.05 * k, 0});
+        Tobject3d* number = addplaced(s.v, "3", {0, 0.01, 0}, Ttextplace3d::Value);
+        Tobject3d* name = addplaced(s.v, "Chlorophyll", {0, 0.01, 0}, Ttextplace3d::Name);
+        const Tdrawing3d& d = s.render();
+        EXPECT_EQ(drawnof(d, number), nullptr);
+        EXPECT_EQ(d.leftout, std::vector<const Tobject3d*>{number});
+        const Tdrawntext3d* n = drawnof(d, name);
+        ASSERT_NE(n, nullptr);
+        for (const Tdrawnline3d& l : d.lines)
+            if (l.text < 0) {
+                EXPECT_TRUE(apart(n->ink, thick(l.line, l.width / 2)));
+            }
+        EXPECT_GE(n->leader, 0);
+    }
+}
+
+TEST(Viewport3D, FixedTextsStayWhereTheSceneSaysWhateverTheyClashWith) {
+    Tscene s;
+    Tobject3d* a = addplaced(s.v, "MMMM", {0, 0, 0}, Ttextplace3d::Fixed);
+    Tobject3d* b = addplaced(s.v, "MMMM", {0.05, 0, 0}, Ttextplace3d::Fixed);
+    const Tdrawing3d& d = s.render();
+    ASSERT_NE(drawnof(d, a), nullptr);
+    ASSERT_NE(drawnof(d, b), nullptr);
+    for (const Tdrawntext3d& t : d.texts) EXPECT_LT(QLineF(t.ink.boundingRect().center(), t.anchor).length(), 1e-6);
+    EXPECT_FALSE(apart(drawnof(d, a)->ink, drawnof(d, b)->ink));
+}

@@ -421,9 +421,9 @@ inline bool visitbothsizes(QWidget* window, const std::function<void(const Tfigu
     return any;
 }
 
-// Visits every 3D view of the window at both sizes, tab by tab. A 3D view
-// keeps no record of what it drew, so the figure check cannot read it: the
-// gallery shows it for the eye.
+// Visits every 3D view of the window at both sizes, tab by tab; each
+// render of a view keeps what it drew where, which the 3D view's check
+// reads (support/viewcheck3d.h).
 inline void visitviewports(QWidget* window,
                            const std::function<void(const QString& tab, TViewport3D* view, const char* size)>& visit) {
     atbothsizes(window, [&](const char* size) {

@@ -1,0 +1,85 @@
+// Checks that a 3D view reads as a finished figure. A render of the view
+// keeps what it drew where (TViewport3D::drawing(), platform/viewport3d.h):
+// the ink of every text and every line, in pixels of its canvas.
+// viewfaults reads that record, with the scene it was drawn from, under
+// the numbers of the rules of a 2D figure (figurecheck.h) that a 3D view
+// can keep:
+//   1. no text over another text, nor touching it;
+//   3. no text cut by the picture's edge;
+//   9. a name that identifies something is never left out: every shown
+//      text of the scene (axis titles, a biplot's variable names, landmark
+//      numbers) is drawn, all but the numbers along an axis (texts placed
+//      as Values), which are thinned as ticks are;
+//  11. no line (an edge of the box, a tick mark, a vector, a stick, a
+//      leader line) runs through a text, other than the text's own leader.
+// The user turns a 3D view, and at some angle an edge passes behind a
+// name or the box turns a title's back to the viewer; a view is judged at
+// the angle it opens at, which is the one the walk sees.
+#pragma once
+
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "platform/viewport3d.h"
+#include "support/figurecheck.h"
+
+namespace stelk::test {
+
+// The view rendered at its own size, as the screen shows it, so that its
+// record is that of the screen's picture.
+inline void renderview(const TViewport3D& view) { (void)view.snapshot(view.size()); }
+
+// The ways the last render of the view breaks the rules above.
+inline std::vector<figurefault> viewfaults(const TViewport3D& view) {
+    using namespace figure;
+    std::vector<figurefault> out;
+    const Tdrawing3d& d = view.drawing();
+    auto describe = [](const Tdrawntext3d& t) { return "\"" + str(t.text) + "\" at " + where(t.ink.boundingRect()); };
+
+    // 1. Texts clear of each other, with a gap between them.
+    for (std::size_t i = 0; i < d.texts.size(); ++i)
+        for (std::size_t j = i + 1; j < d.texts.size(); ++j)
+            if (shapesoverlap(grown(d.texts[i].ink, 1), grown(d.texts[j].ink, 1)))
+                out.push_back({1, describe(d.texts[i]) + " overlaps or touches " + describe(d.texts[j])});
+
+    // 3. No text cut by the edge.
+    const QRectF picture(QPointF(0, 0), d.size);
+    for (const Tdrawntext3d& t : d.texts)
+        if (!within(picture, shrunk(t.ink).boundingRect()))
+            out.push_back({3, describe(t) + " is cut by the edge of the " + std::to_string(d.size.width()) + " x " +
+                                  std::to_string(d.size.height()) + " view"});
+
+    // 9. Every shown text of the scene drawn, numbers along the axes aside.
+    auto shown = [](const Tobject3d* o) {
+        for (; o; o = o->parent)
+            if (!o->visible) return false;
+        return true;
+    };
+    for (const auto& o : view.objects()) {
+        if (o->shape != Tshape3d::Text || o->text.trimmed().isEmpty() || o->place == Ttextplace3d::Value || !shown(o.get()))
+            continue;
+        bool drawn = false;
+        for (const Tdrawntext3d& t : d.texts) drawn = drawn || t.object == o.get();
+        if (!drawn) out.push_back({9, "the name \"" + str(o->text) + "\" is not drawn"});
+    }
+
+    // 11. No line through a text but its own leader.
+    for (std::size_t i = 0; i < d.texts.size(); ++i) {
+        const Tdrawntext3d& t = d.texts[i];
+        const QPolygonF ink = shrunk(t.ink);
+        for (const Tdrawnline3d& l : d.lines) {
+            if (l.text == static_cast<int>(i)) continue;
+            const QPointF a = l.line.p1(), b = l.line.p2();
+            bool through = ink.containsPoint(a, Qt::OddEvenFill) || ink.containsPoint(b, Qt::OddEvenFill);
+            const double half = std::max(l.width / 2, 1e-9);
+            edges(ink, true, [&](QPointF c, QPointF e) { through = through || segmentsegment(a, b, c, e) < half; });
+            if (through)
+                out.push_back({11, std::string(l.text >= 0 ? "a leader line" : "a line") + " from " + where(QRectF(a, a)) +
+                                       " to " + where(QRectF(b, b)) + " runs through " + describe(t)});
+        }
+    }
+    return out;
+}
+
+}  // namespace stelk::test
