@@ -242,7 +242,10 @@ bool makeview(const TViewport3D& vp, QSize size, Tview& v) {
         v.world.m[i][3] = -dot(rows[i], p);
     }
     const double half = std::clamp(vp.angleofview, 1.0, 179.0) * std::numbers::pi / 360;
-    v.F = size.height() / 2.0 / std::tan(half);
+    // The angle of view spans the shorter side, so that a view narrower
+    // than it is high still shows the whole scene instead of cutting its
+    // sides off.
+    v.F = std::min(size.width(), size.height()) / 2.0 / std::tan(half);
     v.cx = size.width() / 2.0;
     v.cy = size.height() / 2.0;
     v.nearz = std::max(1e-6, 0.01 * length(vp.cameratarget - vp.cameraposition));
