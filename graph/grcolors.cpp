@@ -497,6 +497,11 @@ dashstyle seriesdash(int round) {
                                        dashstyle::DashDotDot};
     return dashes[std::max(round, 0) % 5];
 }
+otype seriessymbol(int round) {
+    static const otype symbols[] = {otype::Dot,     otype::Square, otype::Triangle, otype::Circle,
+                                    otype::Diamond, otype::Crossx, otype::Invtri};
+    return symbols[std::max(round, 0) % 7];
+}
 std::vector<serieslook> filledseries(int n, int scheme) { return serieslooks(n, scheme, true); }
 
 }  // namespace stelk

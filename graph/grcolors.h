@@ -65,5 +65,8 @@ std::vector<serieslook> strokedseries(int n, int scheme);
 std::vector<serieslook> filledseries(int n, int scheme);
 // The dash of a line series in a round (solid in the first).
 dashstyle seriesdash(int round);
+// The point symbol of a series of dots in a round (a dot in the first):
+// filled and open shapes that read apart at a legend's size.
+otype seriessymbol(int round);
 
 }  // namespace stelk

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "graph/grprefwindow.h"
@@ -441,6 +442,11 @@ struct grcontext {
     // During a render: the leader lines of labels tied to marks elsewhere
     // drawn so far (bitmap pixels), which later labels keep off.
     std::vector<QLineF> drawnleaders;
+    // During a render: the lines drawn for the eye (guidesegments,
+    // grrepel.h) at the render's scale, found once for all the values that
+    // step off them rather than once per value; laygraph empties it when
+    // a render starts, so that no render sees another's scale.
+    std::optional<std::vector<QLineF>> guidelinesofrender;
     // During a render: polygons are filled without antialiasing, the graph
     // holding so many filled ones (hundreds of overlapping translucent
     // shapes) that antialiased fills would hold the window for seconds; the

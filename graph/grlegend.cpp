@@ -222,11 +222,19 @@ bool showscolour(const grobject& o, TColor c) {
     return o.Color == c || ((o.otyp == otype::Polygon || o.otyp == otype::Bubble) && o.fillColor == c);
 }
 
+// Whether two objects of a series form draw alike in a legend sample.
+bool samelook(const grobject& a, const grobject& b) {
+    return a.otyp == b.otyp && a.style == b.style && a.Color == b.Color && a.fillColor == b.fillColor &&
+           a.transparent == b.transparent && a.nostroke == b.nostroke;
+}
+
 // The object that draws the series of each entry of a series legend (-1
 // where none does): among the drawn objects of the entry's colour, those of
-// the most preferred form; the k-th entry of one colour takes the k-th of
-// them, so that series sharing a colour (every row of a radar chart in its
-// default black) show their own polygon.
+// the most preferred form, each drawn unlike the ones before it; the k-th
+// entry of one colour takes the k-th of them, so that series sharing a
+// colour (every row of a radar chart in its default black, curves past the
+// palette told apart by a dash or a symbol) show their own look, however
+// many pieces (segments, bars, dots) each series draws.
 std::vector<int> seriesobjects(const grcontext& g, int n) {
     auto colourof = [&g](int i) {
         const std::size_t slot = static_cast<std::size_t>(i);
@@ -246,7 +254,10 @@ std::vector<int> seriesobjects(const grcontext& g, int n) {
             if (it == bycolour.end() || !showscolour(o, c)) continue;
             std::vector<int>& list = it->second.second[static_cast<std::size_t>(f)];
             // No entry takes more than its colour's share.
-            if (list.size() < it->second.first) list.push_back(static_cast<int>(k));
+            if (list.size() < it->second.first &&
+                std::none_of(list.begin(), list.end(),
+                             [&](int j) { return samelook(g.grobjects[static_cast<std::size_t>(j)], o); }))
+                list.push_back(static_cast<int>(k));
             break;
         }
     }

@@ -185,7 +185,11 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     g.textarea = QRectF(0, 0, w, h);
     struct endtexts {
         grcontext& g;
-        ~endtexts() { g.textarea = QRectF(); }
+        ~endtexts() {
+            g.textarea = QRectF();
+            // Drawers called outside a render find no guides of this one.
+            g.guidelinesofrender.reset();
+        }
     } texts{g};
 
     if (!(g.xscalestart < g.xscaleend) || !(g.yscalestart < g.yscaleend)) return false;

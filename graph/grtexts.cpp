@@ -222,7 +222,11 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
     // nearest side where its ink meets no such line and no mark of the
     // data, and it fits.
     if (a == anchor::middle && !outward && o.x2 == o.x1 && o.y2 == o.y1) {
-        const std::vector<QLineF> guides = guidesegments(g, fm);
+        // The guides stay put while the render draws its texts: found once
+        // per render, a figure of many ring or grid values costs one pass
+        // over its objects rather than one per value.
+        if (!g.guidelinesofrender) g.guidelinesofrender = guidesegments(g, fm);
+        const std::vector<QLineF>& guides = *g.guidelinesofrender;
         auto crossed = [&] {
             const QRectF ink = inkof(o.text).boundingRect().adjusted(-1, -1, 1, 1);
             return std::any_of(guides.begin(), guides.end(), [&](const QLineF& l) {

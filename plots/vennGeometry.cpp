@@ -547,15 +547,19 @@ std::array<Tregion, 7> compute_venn3_regions(const Tcircles3& c) {
 }
 
 void widest_point(const Tcircles3& c, int index, double& x, double& y, double& room) {
+    widest_point(c, 3, index, x, y, room);
+}
+
+void widest_point(const Tcircles3& c, int sets, int index, double& x, double& y, double& room) {
     x = y = absent;
     room = 0;
-    if (index < 0 || index > 6) return;
+    if (sets < 2 || sets > 3 || index < 0 || index > (1 << sets) - 2) return;
     const int pattern = index + 1;  // bit k: inside circle k
     // Inside the region, the distance to its edge is the distance to the
     // nearest outline; outside, none counts.
     auto clearance = [&](double px, double py) {
         double d = HUGE_VAL;
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < sets; ++k) {
             const double off = std::hypot(px - c.centersx[k], py - c.centersy[k]) - c.radii[k];
             if (((pattern >> k) & 1) ? off >= 0 : off <= 0) return -1.0;
             d = std::min(d, std::fabs(off));
@@ -564,7 +568,7 @@ void widest_point(const Tcircles3& c, int index, double& x, double& y, double& r
     };
     // The search covers the box of the circles the region lies in.
     double left = -HUGE_VAL, right = HUGE_VAL, bottom = -HUGE_VAL, top = HUGE_VAL;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < sets; ++k) {
         if (!((pattern >> k) & 1)) continue;
         left = std::max(left, c.centersx[k] - c.radii[k]);
         right = std::min(right, c.centersx[k] + c.radii[k]);
@@ -593,8 +597,8 @@ void widest_point(const Tcircles3& c, int index, double& x, double& y, double& r
     // meet. Bisection on t finds that point; a grid search could only creep
     // along the ridge between the two outlines.
     auto widestat = [&](double t, double& px, double& py) {
-        double r[3];
-        for (int k = 0; k < 3; ++k) {
+        double r[3] = {};
+        for (int k = 0; k < sets; ++k) {
             r[k] = ((pattern >> k) & 1) ? c.radii[k] - t : c.radii[k] + t;
             if (!(r[k] > 0)) return false;
         }
@@ -607,9 +611,9 @@ void widest_point(const Tcircles3& c, int index, double& x, double& y, double& r
                 py = qy;
             }
         };
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < sets; ++k) {
             if ((pattern >> k) & 1) consider(c.centersx[k], c.centersy[k]);
-            for (int l = k + 1; l < 3; ++l) {
+            for (int l = k + 1; l < sets; ++l) {
                 double x1, y1, x2, y2;
                 circle_circle_intersection(x1, y1, x2, y2, c.centersx[k], c.centersy[k], r[k], c.centersx[l],
                                            c.centersy[l], r[l]);
@@ -620,7 +624,7 @@ void widest_point(const Tcircles3& c, int index, double& x, double& y, double& r
         }
         return found >= 0;
     };
-    double lo = best, hi = std::max({c.radii[0], c.radii[1], c.radii[2]}), px = bx, py = by;
+    double lo = best, hi = *std::max_element(c.radii.begin(), c.radii.begin() + sets), px = bx, py = by;
     if (widestat(lo, px, py)) {
         for (int round = 0; round < 100 && hi - lo > 1e-12 * hi; ++round) {
             const double mid = (lo + hi) / 2;

@@ -117,6 +117,10 @@ void multipiece_label_position(const Tregion& piece1, const Tregion& piece2, dou
 // whatever the diagram's size. x = MISSING where the region has no area
 // (to the grid's resolution).
 void widest_point(const Tcircles3& c, int index, double& x, double& y, double& room);
+// The same over the first `sets` circles (2 or 3) alone: region `index` is
+// the membership pattern index + 1 (bit k: inside circle k), so that two
+// circles have the regions 0 first only, 1 second only, 2 both.
+void widest_point(const Tcircles3& c, int sets, int index, double& x, double& y, double& room);
 
 // sub = s minus the disc, inter = s within the disc. Both start as Empty
 // regions without a label, so that a configuration the cut does not

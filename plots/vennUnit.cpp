@@ -177,8 +177,8 @@ void TvennForm::count(grcontext& g, double x, double y, double n) {
     addtxtcenter(g, x, y, 2, colBlack, numbertext(n), true);
 }
 
-QPointF TvennForm::countoutside(grcontext& g, const venn::Tcircles3& c, double mx, double my, double reach, double x,
-                                double y, double n) {
+QPointF TvennForm::countoutside(grcontext& g, const venn::Tcircles3& c, int sets, double mx, double my, double reach,
+                                double x, double y, double n) {
     double ux = x - mx, uy = y - my;
     const double len = std::hypot(ux, uy);
     if (len > 0) {
@@ -191,7 +191,7 @@ QPointF TvennForm::countoutside(grcontext& g, const venn::Tcircles3& c, double m
     // Where the ray from the middle through the region leaves the last
     // circle it crosses.
     double leave = 0;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < sets; ++k) {
         const double ox = mx - c.centersx[k], oy = my - c.centersy[k];
         const double b = ox * ux + oy * uy, q = ox * ox + oy * oy - c.radii[k] * c.radii[k];
         if (b * b - q >= 0) leave = std::max(leave, -b + std::sqrt(b * b - q));
@@ -205,6 +205,43 @@ QPointF TvennForm::countoutside(grcontext& g, const venn::Tcircles3& c, double m
     g.grobjects.back().x1r = x;
     g.grobjects.back().y1r = y;
     return {px, py};
+}
+
+void TvennForm::placecounts(grcontext& g, const venn::Tcircles3& c, int sets, const std::vector<regioncount>& counts,
+                            double& xmin, double& xmax, double& ymin, double& ymax) {
+    // The circles' middle and their reach (with the box, the box's), in
+    // which a thin region's count is led out.
+    const double mx = (xmin + xmax) / 2, my = (ymin + ymax) / 2;
+    const double reach = std::max(xmax - xmin, ymax - ymin) / 2;
+    for (const regioncount& r : counts) {
+        if (!r.shown) continue;
+        // A count stands where its region is widest: a crescent's middle,
+        // not the mean of its arcs nor the middle of its chord, which can
+        // lie where the crescent is too thin to hold the number at a small
+        // size.
+        double x, y, room;
+        venn::widest_point(c, sets, r.index, x, y, room);
+        if (x == MISSING) {
+            x = r.fallback.x();
+            y = r.fallback.y();
+        }
+        if (x == MISSING) continue;
+        // A region narrower than a number at the diagram's smaller sizes
+        // has its count beside the circles, joined to the region by a
+        // leader line, rather than across the outlines.
+        if (room != 0 && room < thinregion * reach) {
+            // The range holds the count on its side of its place.
+            const QPointF at = countoutside(g, c, sets, mx, my, reach, x, y, r.n);
+            if (at.x() >= mx)
+                xmax = std::max(xmax, at.x() + countwidth * reach);
+            else
+                xmin = std::min(xmin, at.x() - countwidth * reach);
+            ymin = std::min(ymin, at.y() - countheight * reach);
+            ymax = std::max(ymax, at.y() + countheight * reach);
+        } else {
+            count(g, x, y, r.n);
+        }
+    }
 }
 
 void TvennForm::plot2(grcontext& g) {
@@ -260,9 +297,17 @@ void TvennForm::plot2(grcontext& g) {
         y2 = W / 2;
     }
     if (numbersCheck->isChecked()) {
-        if (a > 0) count(g, (u - r1 - r2) / 2, 0, nA);
-        if (ab > 0) count(g, (u - r2 + r1) / 2, 0, nAB);
-        if (b > 0) count(g, (r1 + u + r2) / 2, 0, nB);
+        // As with three sets, each count where its region is widest; the
+        // middles of the crescents and the lens along the axis serve only
+        // a region too small to measure.
+        venn::Tcircles3 circles;
+        circles.centersx = {0, u, 0};
+        circles.radii = {r1, r2, 0};
+        placecounts(g, circles, 2,
+                    {{0, nA, a > 0, {(u - r1 - r2) / 2, 0}},
+                     {2, nAB, ab > 0, {(u - r2 + r1) / 2, 0}},
+                     {1, nB, b > 0, {(r1 + u + r2) / 2, 0}}},
+                    x1, x2, y1, y2);
         if (box && o > 0) {
             if (r2 > r1)
                 addtxt(g, cx - W / 2, Z / 2 - O / 15, 2, colBlack, numbertext(nNone), true);
@@ -324,39 +369,19 @@ void TvennForm::plot3(grcontext& g) {
         addrec(g, xmin, ymin, xmax, ymax, 0, lightgrey, true, false);
     }
     if (numbersCheck->isChecked()) {
-        // The circles' middle and their reach, in which a thin region's
-        // count is led out.
-        const double mx = (xmin + xmax) / 2, my = (ymin + ymax) / 2;
-        const double reach = std::max(xmax - xmin, ymax - ymin) / 2;
         // The "none" count keeps the box's corner when the range widens.
         const double boxleft = xmin, boxtop = ymax - (ymax - ymin) / 30;
+        const bool proportional = proportionalCheck->isChecked();
+        std::vector<regioncount> place;
         for (std::size_t i = 0; i < 7; ++i) {
-            // A count stands where its region is widest: a crescent's
-            // middle, not the mean of its arcs, which can lie where the
-            // crescent is too thin to hold the number at a small size.
-            double x, y, room;
-            venn::widest_point(circles, static_cast<int>(i), x, y, room);
-            if (x == MISSING) venn::label_position(x, y, regions[i]);
+            double lx, ly;
+            venn::label_position(lx, ly, regions[i]);
             // As with two sets, an empty region of a proportional diagram
             // has no area of its own, and a number put there would stand
             // on the circles that bound it.
-            if (x == MISSING || (counts[i] == 0 && proportionalCheck->isChecked())) continue;
-            // A region narrower than a number at the diagram's smaller
-            // sizes has its count beside the circles, joined to the region
-            // by a leader line, rather than across the outlines.
-            if (room != 0 && room < thinregion * reach) {
-                // The range holds the count on its side of its place.
-                const QPointF at = countoutside(g, circles, mx, my, reach, x, y, counts[i]);
-                if (at.x() >= mx)
-                    xmax = std::max(xmax, at.x() + countwidth * reach);
-                else
-                    xmin = std::min(xmin, at.x() - countwidth * reach);
-                ymin = std::min(ymin, at.y() - countheight * reach);
-                ymax = std::max(ymax, at.y() + countheight * reach);
-            } else {
-                count(g, x, y, counts[i]);
-            }
+            place.push_back({static_cast<int>(i), counts[i], !(counts[i] == 0 && proportional), {lx, ly}});
         }
+        placecounts(g, circles, 3, place, xmin, xmax, ymin, ymax);
         if (box) addtxt(g, boxleft, boxtop, 2, colBlack, numbertext(c000), true);
     }
     world(g, xmin, xmax, ymin, ymax);

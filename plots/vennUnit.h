@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 #include "forms/graphFrame.h"
 #include "plots/vennGeometry.h"
@@ -46,12 +47,27 @@ public:
     void plot4(grcontext& g);
 
 private:
+    // A region's count (index: its membership pattern less 1, as
+    // venn::widest_point takes it), whether it is written, and where it
+    // stands when its region is too small to measure.
+    struct regioncount {
+        int index = 0;
+        double n = 0;
+        bool shown = true;
+        QPointF fallback;
+    };
     void count(grcontext& g, double x, double y, double n);
-    // The count of a region too thin to hold it, beside the circles on the
-    // ray from their middle (mx, my) through its place (x, y) in the
-    // region, and tied to that place; where it stands.
-    QPointF countoutside(grcontext& g, const venn::Tcircles3& c, double mx, double my, double reach, double x, double y,
-                      double n);
+    // The count of a region too thin to hold it, beside the first `sets`
+    // circles on the ray from their middle (mx, my) through its place
+    // (x, y) in the region, and tied to that place; where it stands.
+    QPointF countoutside(grcontext& g, const venn::Tcircles3& c, int sets, double mx, double my, double reach, double x,
+                         double y, double n);
+    // Writes the counts of the diagram of the first `sets` circles, each
+    // at the centre of the largest disc its region holds, or, where that
+    // disc is too small for a number, led out beside the circles; the
+    // range (xmin..ymax, the circles' or the box's) grows to hold those.
+    void placecounts(grcontext& g, const venn::Tcircles3& c, int sets, const std::vector<regioncount>& counts,
+                     double& xmin, double& xmax, double& ymin, double& ymax);
 };
 
 }  // namespace stelk

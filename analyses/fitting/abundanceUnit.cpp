@@ -17,6 +17,7 @@
 #include "forms/analysiscommon.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
+#include "graph/grsymbols.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -126,10 +127,12 @@ void TabundanceForm::columnsplot() {
     const int C = columns->numcolumns;
     const int shown = sampleCombo->currentIndex();
     const bool all = C > 1 && shown == 0;
-    std::vector<TColor> colrs;
+    std::vector<serieslook> looks;
     if (C > 1) {
-        // Lines and symbols of colours that show on white.
-        for (const serieslook& l : strokedseries(C, g.discretecolorscheme)) colrs.push_back(l.colour);
+        // Lines and symbols of colours that show on white; a sample past
+        // the palette's clearly different colours a dash and a symbol of
+        // its own too.
+        looks = strokedseries(C, g.discretecolorscheme);
         if (all) {
             g.legend = true;
             g.legendstringlist = QStringList();
@@ -153,14 +156,15 @@ void TabundanceForm::columnsplot() {
         const Tcolumn& col = *columns->columnlist[i - 1];
         if (all) {
             g.legendstringlist << QString::fromStdString(col.name);
-            g.legendcolors[i] = colrs[i - 1];
+            g.legendcolors[i] = looks[static_cast<std::size_t>(i - 1)].colour;
         }
         fits_.push_back(fitabundance(model, abundancesample(col.vec)));
         const AbundanceFit& f = fits_.back();
         for (const QString& m : f.messages) showError(m);
         const bool drawn = shown == 0 || shown == i;
         if (drawn) maxranks = std::max(maxranks, static_cast<int>(f.obs.length()) - 1);
-        drawsample(i, f, C == 1 ? kRed : colrs[i - 1], drawn, C == 1 || shown == i);
+        const serieslook look = C == 1 ? serieslook{kRed, 0} : looks[static_cast<std::size_t>(i - 1)];
+        drawsample(i, f, look.colour, look.round, drawn, C == 1 || shown == i);
     }
     autoscale(g, true, true);
     fitrange(g, 0, model == AbundModel::LogNormal ? 17 : maxranks + 1, g.autofit[2], g.autofit[3]);
@@ -175,7 +179,8 @@ void TabundanceForm::columnsplot() {
     PaintBox1->endplot();
 }
 
-void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t colour, bool drawn, bool reported) {
+void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t colour, int round, bool drawn,
+                                bool reported) {
     grcontext& g = *PaintBox1->grc();
     const NumFormat fmt = resultformat();
     auto f2 = [](double v, int precision, int digits) { return mainForm->myfloat(v, precision, digits); };
@@ -208,7 +213,7 @@ void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t c
             TarrayCol cols(f.obs.length());
             for (int j = 1; j < static_cast<int>(cols.length()); ++j) cols[j] = colour;
             plotbars(g, f.obs, 1, 1, 1, cols, false);
-            addpolyline(g, f.curvex, f.curvey, 1, colour, dashstyle::Solid, false, -1);
+            addpolyline(g, f.curvex, f.curvey, 1, colour, seriesdash(round), false, -1);
         }
         if (abundGrid->rowCount() < 17) setgridsize(abundGrid, abundGrid->columnCount(), 17);
         setgridcell(abundGrid, c0, 0, "Octave");
@@ -232,10 +237,11 @@ void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t c
         }
         if (drawn) {
             const bool geom = static_cast<AbundModel>(modelCombo->currentIndex()) == AbundModel::Geometric;
+            const dashstyle dash = seriesdash(round);
             if (geom && logscale)
-                addline(g, 1, f.a + f.b, S, f.a + f.b * S, 1, colour, dashstyle::Solid, -1);
+                addline(g, 1, f.a + f.b, S, f.a + f.b * S, 1, colour, dash, -1);
             else
-                for (int r = 2; r <= S; ++r) addline(g, r - 1, mod[r - 1], r, mod[r], 1, colour, dashstyle::Solid, -1);
+                for (int r = 2; r <= S; ++r) addline(g, r - 1, mod[r - 1], r, mod[r], 1, colour, dash, -1);
             if (columns->numcolumns == 1) {
                 // Each rank point carries the symbol, name and colour of the
                 // sheet row its abundance came from.
@@ -273,7 +279,8 @@ void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t c
                 }
                 plotsymbols(g, ranks, obs, 1, syms, names, cols, false);
             } else {
-                plotxy(g, ranks, obs, colour, false);
+                const otype symbol = seriessymbol(round);
+                for (int r = 1; r <= S; ++r) addsymbolkind(g, symbol, ranks[r], obs[r], 2, colour);
             }
         }
         if (abundGrid->rowCount() < S + 1) setgridsize(abundGrid, abundGrid->columnCount(), S + 1);

@@ -47,7 +47,10 @@ protected:
     QWidget* currentOutput() const override;
 
 private:
-    void drawsample(int indx, const AbundanceFit& f, std::uint32_t colour, bool drawn, bool reported);
+    // round: above 0 for a sample that takes an earlier sample's colour
+    // again (strokedseries), its model line dashed and its points in a
+    // symbol of that round.
+    void drawsample(int indx, const AbundanceFit& f, std::uint32_t colour, int round, bool drawn, bool reported);
 
     TcolumnsP columns;
     std::vector<AbundanceFit> fits_;

@@ -230,11 +230,15 @@ void TautocorrForm::columnsplot() {
     g.legend = C != 1;
     g.legendstringlist.clear();
     g.legendcolors = TarrayCol(static_cast<std::size_t>(C) + 1);
-    std::vector<TColor> palette;
-    for (const serieslook& l : strokedseries(C, g.discretecolorscheme)) palette.push_back(l.colour);
     const LagPlotStyle style = plotstyle(plotCombo);
+    // Lines and dots take colours that show on white, a series past the
+    // palette's clearly different colours a dash or a symbol of its own
+    // too; bars are fills, each of a colour of its own.
+    const std::vector<serieslook> looks =
+        style == LagPlotStyle::Bars ? filledseries(C, g.discretecolorscheme) : strokedseries(C, g.discretecolorscheme);
     for (int c = 1; c <= C; ++c) {
-        const TColor k = palette.empty() ? 0xFF000000u : palette[static_cast<std::size_t>(c - 1)];
+        const serieslook look = looks[static_cast<std::size_t>(c - 1)];
+        const TColor k = look.colour;
         const int m = res_.clengths[c];
         g.legendstringlist << names_[static_cast<std::size_t>(c - 1)];
         g.legendcolors[c] = k;
@@ -243,7 +247,7 @@ void TautocorrForm::columnsplot() {
             r[i] = res_.cvec2[i][c];
             w[i] = res_.confvec2[i][c];
         }
-        plotlagcurve(g, r, 0, style, {k, k, k}, c, C);
+        plotlagcurve(g, r, 0, style, {k, k, k}, c, C, look.round);
         if (!confCheck->isChecked()) continue;
         if (g.filledpoly) {
             std::vector<double> px, py;
@@ -259,8 +263,8 @@ void TautocorrForm::columnsplot() {
         } else {
             TarrayD minus(w.length());
             for (int i = 1; i <= m; ++i) minus[i] = -w[i];
-            plotlines(g, w, 0, k, dashstyle::Solid, false, -1.0);
-            plotlines(g, minus, 0, k, dashstyle::Solid, false, -1.0);
+            plotlines(g, w, 0, k, seriesdash(look.round), false, -1.0);
+            plotlines(g, minus, 0, k, seriesdash(look.round), false, -1.0);
         }
     }
     autoscale(g, false, true);

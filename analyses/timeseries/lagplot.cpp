@@ -6,6 +6,8 @@
 #include "forms/optionpanel.h"
 #include "app/selection.h"
 #include "graph/grbuilders.h"
+#include "graph/grcolors.h"
+#include "graph/grsymbols.h"
 #include "graph/grpaintbox.h"
 
 namespace stelk {
@@ -20,15 +22,27 @@ LagPlotStyle plotstyle(const QComboBox* combo) {
 }
 
 void plotlagcurve(grcontext& g, const TarrayD& values, int start, LagPlotStyle style, const LagPlotColours& c,
-                  int bar, int bars) {
+                  int bar, int bars, int round) {
     switch (style) {
-        case LagPlotStyle::Line: plotlines(g, values, start, c.line, dashstyle::Solid, false, -1.0); break;
+        case LagPlotStyle::Line: {
+            // One object per curve, so that the legend finds each series'
+            // own dash among curves of one colour.
+            TarrayD lags(values.length());
+            for (std::size_t i = 1; i < lags.length(); ++i) lags[i] = start + static_cast<double>(i) - 1;
+            addpolyline(g, lags, values, 1, c.line, seriesdash(round), false, -1.0);
+            break;
+        }
         case LagPlotStyle::Bars: {
             TarrayCol colours(values.length(), c.bar);
             plotbars(g, values, start, bar, bars, colours, false);
             break;
         }
-        case LagPlotStyle::Points: plotseries(g, values, start, c.point, false); break;
+        case LagPlotStyle::Points: {
+            const otype symbol = seriessymbol(round);
+            for (std::size_t i = 1; i < values.length(); ++i)
+                if (!ismissing(values[i])) addsymbolkind(g, symbol, start + static_cast<double>(i) - 1, values[i], 2, c.point);
+            break;
+        }
     }
 }
 

@@ -27,10 +27,13 @@ struct LagPlotColours {
     TColor line, bar, point;
 };
 
-// values[1..] at x = start, start + 1, ...: lines, bars (bar k of m side by
-// side) or dots. An undefined value (MISSING) adds nothing.
+// values[1..] at x = start, start + 1, ...: one line joining the defined
+// values, bars (bar k of m side by side) or dots. An undefined value
+// (MISSING) adds nothing. A curve of a later round (a series that takes an
+// earlier series' colour again, strokedseries) is told from it by the
+// round's dash or point symbol (seriesdash, seriessymbol).
 void plotlagcurve(grcontext& g, const TarrayD& values, int start, LagPlotStyle style, const LagPlotColours& c,
-                  int bar = 1, int bars = 1);
+                  int bar = 1, int bars = 1, int round = 0);
 
 // The start of a plot against the lag (grpaintbox::beginplot): a graph made
 // at the first plot gets axes, numbers on the x axis titled "Lag" and the

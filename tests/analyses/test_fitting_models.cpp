@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <string>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +16,8 @@
 #include "app/output.h"
 #include "graph/graxes.h"
 #include "graph/grpaintbox.h"
+#include "graph/grsymbols.h"
+#include "support/figurecheck.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -219,5 +223,37 @@ TEST(FittingAbundance, RankPointsTakeTheRowsOfTheirValuesInSheetOrder) {
     QStringList names;
     for (const auto& [rank, name] : byrank) names << name;
     EXPECT_EQ(names, QStringList({"r2", "r5", "r1", "r3", "r7", "r6"}));
+    w->close();
+}
+
+// Twelve samples take the palette's clearly different colours again: each
+// sample that shares a colour differs from the others of its colour by its
+// model line's dash and its points' symbol, and the legend shows the same.
+TEST(FittingAbundance, SamplesOfOneColourDifferByDashAndSymbol) {
+    dialogs().clear();
+    auto form = std::make_unique<TmainForm>();
+    TSheet& s = form->currentSheet();
+    constexpr int C = 12;
+    for (int c = 0; c < C; ++c)
+        for (int r = 0; r < 6; ++r) s.setCell(4 + c, 3 + r, std::to_string((c + 2) * (6 - r) * (6 - r) + r));
+    s.selectRange(4, 3, 4 + C - 1, 8);
+    auto* w = openform<TabundanceForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    grcontext& g = *w->PaintBox1->grc();
+    ASSERT_EQ(g.legendstringlist.size(), C);
+    std::set<TColor> colours;
+    for (int c = 1; c <= C; ++c) colours.insert(g.legendcolors[static_cast<std::size_t>(c)]);
+    ASSERT_LT(colours.size(), static_cast<std::size_t>(C)) << "the palette holds every sample: nothing to tell apart";
+    std::set<std::pair<TColor, int>> lines, points;
+    for (const grobject& o : g.grobjects) {
+        if (o.otyp == otype::Line) lines.insert({o.Color, static_cast<int>(o.style)});
+        else if (issymbolkind(o.otyp))
+            points.insert({o.Color, static_cast<int>(o.otyp)});
+    }
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(C));
+    EXPECT_EQ(points.size(), static_cast<std::size_t>(C));
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    for (const stelk::test::figurefault& f : stelk::test::figurefaults(g)) EXPECT_NE(f.rule, 12) << f.what;
     w->close();
 }

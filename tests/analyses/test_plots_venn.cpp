@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "plots/vennGeometry.h"
@@ -240,6 +241,20 @@ namespace {
 using VennWindow = PlotFixture;
 
 QStringList numbers(const grcontext& g) { return texts(g, otype::TxtCenter); }
+
+// The counts written beside the circles, led out of their regions (and,
+// with the box, the "none" count).
+std::vector<const grobject*> besidecounts(const grcontext& g) {
+    std::vector<const grobject*> out = objects(g, otype::Txt);
+    for (const grobject* o : objects(g, otype::TxtRight)) out.push_back(o);
+    return out;
+}
+
+// Whether (x, y) lies inside circle k (from 0) of the diagram.
+bool incircle(const grcontext& g, std::size_t k, double x, double y) {
+    const auto circles = objects(g, otype::Bubble);
+    return k < circles.size() && std::hypot(x - circles[k]->x1, y - circles[k]->y1) < circles[k]->r;
+}
 }  // namespace
 
 TEST_F(VennWindow, TwoSetLayoutsAndTheNoneBox) {
@@ -393,16 +408,12 @@ TEST_F(VennWindow, AThinRegionsCountIsLedOutOfTheCircles) {
     ASSERT_EQ(w->numsets, 3);
     grcontext& g = *w->grc();
     EXPECT_EQ(numbers(g), (QStringList{"20", "60"}));
-    std::vector<const grobject*> out = objects(g, otype::Txt);
-    for (const grobject* o : objects(g, otype::TxtRight)) out.push_back(o);
+    const std::vector<const grobject*> out = besidecounts(g);
     ASSERT_EQ(out.size(), 1u);
     const grobject& one = *out[0];
     EXPECT_EQ(one.text, "1");
-    const auto circles = objects(g, otype::Bubble);
-    ASSERT_EQ(circles.size(), 3u);
-    auto inside = [&](std::size_t k, double x, double y) {
-        return std::hypot(x - circles[k]->x1, y - circles[k]->y1) < circles[k]->r;
-    };
+    ASSERT_EQ(count(g, otype::Bubble), 3);
+    auto inside = [&](std::size_t k, double x, double y) { return incircle(g, k, x, y); };
     // Tied to a place in the first set only, standing outside every circle.
     EXPECT_TRUE(inside(0, one.x1r, one.y1r));
     EXPECT_FALSE(inside(1, one.x1r, one.y1r));
@@ -424,6 +435,65 @@ TEST_F(VennWindow, AThinRegionsCountIsLedOutOfTheCircles) {
     EXPECT_DOUBLE_EQ((*five)->x1, std::min(box.x1, box.x2));
     const double top = std::max(box.y1, box.y2), bottom = std::min(box.y1, box.y2);
     EXPECT_NEAR((*five)->y1, top - (top - bottom) / 30, 1e-12);
+    delete w;
+}
+
+// Two sets place their counts as three do: each at the centre of the
+// largest disc its region holds, and one too thin for a number led out
+// beside the circles. Two circles on the x axis, B right of A: the widest
+// disc of A only lies on the axis between A's left edge and B's left edge
+// (of two points as far from A's centre, the one opposite B's is farthest
+// from B), the lens's between B's left edge and A's right edge, and a
+// circle apart from the other holds its widest disc about its centre.
+TEST_F(VennWindow, TwoSetCountsStandWhereTheirRegionsAreWidest) {
+    const struct {
+        const char* what;
+        std::vector<std::string> n;  // A only, B only, both
+    } cases[] = {{"apart", {"5", "3", "0"}}, {"overlapping", {"6", "4", "2"}}};
+    auto* w = open<TvennForm>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        column(4, "n", c.n);
+        select(4, 4, 3);
+        w->execute();
+        const grcontext& g = *w->grc();
+        const auto circles2 = objects(g, otype::Bubble);
+        ASSERT_EQ(circles2.size(), 2u);
+        const double r1 = circles2[0]->r, r2 = circles2[1]->r, u = circles2[1]->x1;
+        const bool apart = u >= r1 + r2;
+        const std::map<QString, double> want = apart ? std::map<QString, double>{{"5", 0}, {"3", u}}
+                                                     : std::map<QString, double>{{"6", (-r1 + u - r2) / 2},
+                                                                                 {"2", (u - r2 + r1) / 2},
+                                                                                 {"4", (r1 + u + r2) / 2}};
+        const auto placed = objects(g, otype::TxtCenter);
+        ASSERT_EQ(placed.size(), want.size());
+        for (const grobject* o : placed) {
+            ASSERT_TRUE(want.count(o->text)) << o->text.toStdString();
+            EXPECT_NEAR(o->x1, want.at(o->text), 1e-6 * r1) << o->text.toStdString();
+            EXPECT_NEAR(o->y1, 0, 1e-6 * r1) << o->text.toStdString();
+        }
+    }
+
+    // One item in A alone beside sixty shared: A's crescent is too thin for
+    // its count, which stands outside both circles, tied to the crescent.
+    column(4, "n", {"1", "20", "60"});
+    select(4, 4, 3);
+    w->execute();
+    grcontext& g = *w->grc();
+    EXPECT_EQ(numbers(g), (QStringList{"60", "20"}));
+    const std::vector<const grobject*> out = besidecounts(g);
+    ASSERT_EQ(out.size(), 1u);
+    const grobject& one = *out[0];
+    EXPECT_EQ(one.text, "1");
+    EXPECT_TRUE(incircle(g, 0, one.x1r, one.y1r));
+    EXPECT_FALSE(incircle(g, 1, one.x1r, one.y1r));
+    EXPECT_FALSE(incircle(g, 0, one.x1, one.y1));
+    EXPECT_FALSE(incircle(g, 1, one.x1, one.y1));
+    EXPECT_GE(one.x1, g.xscalestart);
+    EXPECT_LE(one.x1, g.xscaleend);
+    ASSERT_TRUE(renderrecorded(g));
+    EXPECT_TRUE(stelk::test::drawntexts(g).contains("1"));
+    EXPECT_EQ(g.drawnleaders.size(), 1u);
     delete w;
 }
 

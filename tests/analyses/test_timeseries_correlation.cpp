@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@
 #include "app/openform.h"
 #include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
+#include "graph/grsymbols.h"
 #include "numlib/nlmessage.h"
 #include "sheetfill.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -252,6 +255,42 @@ TEST_F(CorrelationWindows, AutocorrelationTableBandAndRefusal) {
     EXPECT_EQ(w->err, 1);
     EXPECT_EQ(w->data()->numcolumns, 2);
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 31);
+}
+
+// Twelve series take the palette's clearly different colours again: each
+// series that shares a colour differs from the others of its colour by its
+// line's dash, drawn as points by its symbol, and the legend shows the
+// same (no two entries alike).
+TEST_F(CorrelationWindows, AutocorrelationSeriesOfOneColourDifferByDashOrSymbol) {
+    constexpr int C = 12;
+    for (int c = 0; c < C; ++c) {
+        std::vector<double> v(30);
+        for (int i = 0; i < 30; ++i) v[static_cast<std::size_t>(i)] = std::sin(0.2 * (c + 1) * i + c) + 0.01 * i;
+        fill(4 + c, v);
+    }
+    select(4, 4 + C - 1, 30);
+    auto* w = openform<TautocorrForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    std::set<TColor> colours;
+    for (int c = 1; c <= C; ++c) colours.insert(w->PaintBox1->grc()->legendcolors[static_cast<std::size_t>(c)]);
+    ASSERT_LT(colours.size(), static_cast<std::size_t>(C)) << "the palette holds every series: nothing to tell apart";
+    for (const int style : {0, 2}) {
+        SCOPED_TRACE(style == 0 ? "lines" : "points");
+        w->plotCombo->setCurrentIndex(style);
+        grcontext& g = *w->PaintBox1->grc();
+        std::set<std::pair<TColor, int>> looks;
+        for (const grobject& o : g.grobjects) {
+            if (style == 0 && o.otyp == otype::Polyline) looks.insert({o.Color, static_cast<int>(o.style)});
+            if (style == 2 && issymbolkind(o.otyp))
+                looks.insert({o.Color, static_cast<int>(o.otyp)});
+        }
+        EXPECT_EQ(looks.size(), static_cast<std::size_t>(C));
+        ASSERT_TRUE(stelk::test::renderrecorded(g));
+        for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+            EXPECT_NE(f.rule, 12) << f.what;
+    }
+    w->close();
 }
 
 TEST_F(CorrelationWindows, CrossCorrelationWindow) {

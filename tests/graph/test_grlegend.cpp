@@ -2,10 +2,12 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <set>
 
 #include "graph/grfiles.h"
 #include "graph/grlegend.h"
 #include "graph/grlines.h"
+#include "graph/grrecord.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
@@ -238,6 +240,43 @@ TEST(GraphLegend, SeriesSamplesAreDrawnAsTheirSeries) {
     EXPECT_EQ(g.grobjects.size(), 3u);
     EXPECT_EQ(g.xscaleend, 1);
     EXPECT_EQ(g.xmargin, 80);
+}
+
+TEST(GraphLegend, SeriesOfOneColourInManyPiecesShowTheirOwnLook) {
+    // Two curves of one colour, each drawn in several pieces, the second
+    // dashed (lines) or in squares (dots): the second entry's sample is
+    // dashed or a square, not another piece of the first series.
+    for (const bool dots : {false, true}) {
+        SCOPED_TRACE(dots ? "dots" : "lines");
+        testgraph t;
+        grcontext& g = *t;
+        legendonly(g);
+        g.legendstringlist = {QStringLiteral("a"), QStringLiteral("b")};
+        g.legendcolors = TarrayCol::fromValues({colBlack, colBlack});
+        for (int series = 0; series < 2; ++series)
+            for (int k = 0; k < 4; ++k) {
+                const double x = 0.1 + 0.2 * k, y = 0.3 + 0.4 * series;
+                if (dots)
+                    addsymbolkind(g, series == 0 ? otype::Dot : otype::Square, x, y, 2, colBlack);
+                else
+                    addline(g, x, y, x + 0.2, y, 1, colBlack, series == 0 ? dashstyle::Solid : dashstyle::Dash, -1);
+            }
+        g.recordmarks = true;
+        ASSERT_TRUE(drawgraph(g));
+        g.recordmarks = false;
+        std::set<std::pair<otype, dashstyle>> looks[3];
+        for (const grmarkbox& m : g.drawnmarks)
+            if (m.legendentry >= 1 && m.legendentry <= 2) looks[m.legendentry].insert({m.look.symbol, m.look.dash});
+        ASSERT_FALSE(looks[1].empty());
+        ASSERT_FALSE(looks[2].empty());
+        if (dots) {
+            EXPECT_EQ(looks[1].begin()->first, otype::Dot);
+            EXPECT_EQ(looks[2].begin()->first, otype::Square);
+        } else {
+            EXPECT_EQ(looks[1].begin()->second, dashstyle::Solid);
+            EXPECT_EQ(looks[2].begin()->second, dashstyle::Dash);
+        }
+    }
 }
 
 TEST(GraphLegend, OverAFixedAspectGraphTheLegendStandsCentredAndKeepsItsNames) {

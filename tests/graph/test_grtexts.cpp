@@ -8,7 +8,10 @@
 
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
+#include "graph/grlines.h"
+#include "graph/grrecord.h"
 #include "grdrawtest.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using stelk::test::drawlast;
@@ -241,6 +244,42 @@ TEST(GraphTexts, ALabelTiedToAMarkSlidesToAFreeLineWithItsLeader) {
         EXPECT_FALSE(label->box.adjusted(-1, -1, 1, 1).intersects(way->box));
         EXPECT_LT(std::fabs(label->box.center().y() - way->box.center().y()), 2.5 * way->box.height() + 4);
     }
+}
+
+// Values standing on lines drawn for the eye (a grid's values on its
+// lines) each step off their line; the lines are found once per render, at
+// that render's own scale, so that a graph drawn at one size and then at
+// another places its values as one drawn only at the second, every value
+// drawn and none crossed by a line.
+TEST(GraphTexts, ValuesOnGuidesStepOffThemAtEachRendersScale) {
+    auto build = [](grcontext& g) {
+        opengraph(g);
+        g.fixedlabels = true;
+        const std::size_t from = g.grobjects.size();
+        for (int k = 1; k <= 4; ++k) {
+            addline(g, 0, 2 * k, 10, 2 * k, 0, 0xFF808080u, dashstyle::Solid, -1);
+            addline(g, 2 * k, 0, 2 * k, 10, 0, 0xFF808080u, dashstyle::Solid, -1);
+        }
+        markguides(g, from);
+        for (int i = 1; i <= 5; ++i)
+            for (int k = 1; k <= 4; ++k) addtxtcenter(g, 2 * i - 1, 2 * k, 1, colBlack, QString::number(10 * i + k), true);
+    };
+    stelk::test::testgraph once(360, 320), twice(480, 414);
+    build(*once);
+    build(*twice);
+    ASSERT_TRUE(drawgraph(*twice));
+    twice.bitmap = QImage(360, 320, QImage::Format_ARGB32_Premultiplied);
+    setscale(*twice);
+    ASSERT_TRUE(stelk::test::renderrecorded(*twice));
+    ASSERT_TRUE(stelk::test::renderrecorded(*once));
+    ASSERT_EQ(twice->drawntexts.size(), 20u);
+    ASSERT_EQ(once->drawntexts.size(), twice->drawntexts.size());
+    for (std::size_t i = 0; i < once->drawntexts.size(); ++i) {
+        EXPECT_EQ(twice->drawntexts[i].text, once->drawntexts[i].text);
+        EXPECT_EQ(twice->drawntexts[i].box, once->drawntexts[i].box) << once->drawntexts[i].text.toStdString();
+    }
+    for (const stelk::test::figurefault& f : stelk::test::figurefaults(*twice))
+        EXPECT_NE(f.rule, 11) << f.what;
 }
 
 // A name set outward of its point (the end of a spoke, the rim of a round
