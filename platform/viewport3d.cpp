@@ -430,8 +430,13 @@ public:
         // a cross product swap to keep a normal pointing where it did in
         // the scene. The front (the object's -Z side) must face the camera.
         const Tvec3 back = cross(corners[3] - corners[0], corners[1] - corners[0]);
-        if (dot(back, centre) <= 0) return;
-        const Tvec3 front = -1.0 * back;
+        // A text seen from behind is left out, except a name: the user
+        // turning the view must not lose what an axis or a vector is, so a
+        // name is mirrored back to read forward (its left and right
+        // corners swap).
+        const bool behind = dot(back, centre) <= 0;
+        if (behind && o.place != Ttextplace3d::Name) return;
+        const Tvec3 front = behind ? back : -1.0 * back;
         Tprim p;
         p.kind = Tprimkind::Text;
         p.depth = centre.z;
@@ -440,7 +445,7 @@ public:
         p.colour = o.material ? shade(*o.material, intensity(front, false), 0.5) : 0xFF000000u;
         p.first = static_cast<int>(points.size());
         p.count = 4;
-        for (const Tvec3& c : corners) points.push_back(view.screen(c));
+        for (int k : behind ? std::array{1, 0, 3, 2} : std::array{0, 1, 2, 3}) points.push_back(view.screen(corners[k]));
         prims.push_back(p);
     }
 
@@ -732,10 +737,10 @@ private:
     static bool rings(double step, double reach, F&& tryshift) {
         if (tryshift(QPointF())) return true;
         constexpr int directions = 16;
-        for (int ring = 1; ring * step <= reach; ++ring)
+        for (double r = step; r <= reach; r += step)
             for (int k = 0; k < directions; ++k) {
                 const double a = 2 * std::numbers::pi * k / directions;
-                if (tryshift(QPointF(ring * step * std::cos(a), ring * step * std::sin(a)))) return true;
+                if (tryshift(QPointF(r * std::cos(a), r * std::sin(a)))) return true;
             }
         return false;
     }
@@ -953,18 +958,23 @@ void drawprims(QPainter& canvas, std::vector<Tprim>& prims, const std::vector<QP
     }
     canvas.setPen(Qt::NoPen);
 
-    for (const Tlaidtext& t : texts) {
-        if (!t.drawn) continue;
-        canvas.save();
-        canvas.setTransform(t.map * QTransform::fromTranslate(t.shift.x(), t.shift.y()), true);
-        // Set on a rim of the background's colour, so that a name over
-        // points or lines of its own colour stays readable.
-        QPen rim(QColor::fromRgba(background), rimwidth);
-        rim.setJoinStyle(Qt::RoundJoin);
-        canvas.strokePath(t.path, rim);
-        canvas.fillPath(t.path, QColor::fromRgba(t.prim->colour));
-        canvas.restore();
-    }
+    // Set on a rim of the background's colour, so that a name over points
+    // or lines of its own colour stays readable. Every rim goes down before
+    // any glyph, so that one text's rim never wipes the edge of a
+    // neighbour standing close to it.
+    QPen rim(QColor::fromRgba(background), rimwidth);
+    rim.setJoinStyle(Qt::RoundJoin);
+    for (const bool glyphs : {false, true})
+        for (const Tlaidtext& t : texts) {
+            if (!t.drawn) continue;
+            canvas.save();
+            canvas.setTransform(t.map * QTransform::fromTranslate(t.shift.x(), t.shift.y()), true);
+            if (glyphs)
+                canvas.fillPath(t.path, QColor::fromRgba(t.prim->colour));
+            else
+                canvas.strokePath(t.path, rim);
+            canvas.restore();
+        }
 }
 
 }  // namespace

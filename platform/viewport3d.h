@@ -192,7 +192,7 @@ public:
     // ---- Camera and light -------------------------------------------------
     Tvec3 cameraposition{0, 0, -5};
     Tvec3 cameratarget{0, 0, 0};
-    double angleofview = 45;  // vertical, degrees
+    double angleofview = 45;  // across the view's shorter side, degrees
     Tvec3 lightangles;
     Tcolor3d background = 0xFFFFFFFFu;
 

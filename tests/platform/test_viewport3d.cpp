@@ -165,6 +165,51 @@ TEST(Viewport3D, TextsAreSeenFromTheFrontOnly) {
     EXPECT_EQ(inked(180), 0);
 }
 
+// A name (an axis title, a vector's name) seen from behind is not lost
+// when the user turns the view: it is drawn reading forward, the same
+// picture as from the front, not its mirror image.
+TEST(Viewport3D, NamesSeenFromBehindReadForward) {
+    auto picture = [](double turn) {
+        TViewport3D v;
+        v.cameraposition = {0, 0, -3};
+        Tobject3d* t = addtext(v, 0.02);
+        t->text = "Fg2";
+        t->place = Ttextplace3d::Name;
+        t->angles = {0, turn, 0};
+        return v.snapshot(QSize(300, 200));
+    };
+    const QImage front = picture(0), behind = picture(180), mirror = front.mirrored(true, false);
+    auto differ = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) n += (qGray(a.pixel(x, y)) < 128) != (qGray(b.pixel(x, y)) < 128);
+        return n;
+    };
+    int inked = 0;
+    for (int y = 0; y < front.height(); ++y)
+        for (int x = 0; x < front.width(); ++x) inked += qGray(front.pixel(x, y)) < 128;
+    ASSERT_GT(inked, 50);
+    EXPECT_LT(differ(front, behind), inked / 10);
+    EXPECT_GT(differ(mirror, behind), inked / 2);
+}
+
+// The angle of view spans the shorter side: a point at the edge of the
+// angle lands at the edge of a tall, narrow picture instead of outside it,
+// and a wide picture keeps its vertical angle (pinhole model: half of 45
+// degrees across 100 px gives x = 100 + 100 for a point at tan(22.5°)).
+TEST(Viewport3D, TheAngleOfViewSpansTheShorterSide) {
+    TViewport3D v;
+    v.cameraposition = {0, 0, -1};
+    const double edge = std::tan(22.5 * std::numbers::pi / 180);
+    QPointF q;
+    ASSERT_TRUE(v.project({edge, 0, 0}, QSize(200, 400), q));
+    EXPECT_NEAR(q.x(), 200, 1e-6);
+    EXPECT_NEAR(q.y(), 200, 1e-6);
+    ASSERT_TRUE(v.project({0, -edge, 0}, QSize(400, 200), q));
+    EXPECT_NEAR(q.x(), 200, 1e-6);
+    EXPECT_NEAR(q.y(), 0, 1e-6);
+}
+
 TEST(Viewport3D, TextsStandInFrontOfSolidsNearerThanThem) {
     // A name behind a sphere that would cover it: it is painted over the
     // sphere; the sphere still covers a farther sphere.
