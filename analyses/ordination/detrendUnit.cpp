@@ -10,11 +10,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "analyses/ordination/meanfill.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "forms/scoreplot.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -80,8 +82,8 @@ TdetrendForm::TdetrendForm(QWidget* owner)
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
 
-    TMSFNCGrid1 = addgridtab("Row scores", "TMSFNCGrid1");
-    TMSFNCGrid2 = addgridtab("Column scores", "TMSFNCGrid2");
+    TMSFNCGrid1 = addvirtualgridtab("Row scores", "TMSFNCGrid1");
+    TMSFNCGrid2 = addvirtualgridtab("Column scores", "TMSFNCGrid2");
 
     auto replot = [this] {
         if (computed) columnsplot();
@@ -159,22 +161,26 @@ void TdetrendForm::compute() {
 }
 
 void TdetrendForm::fillgrid() {
-    auto fill = [&](QTableWidget* grid, int count, bool rows) {
-        grid->setUpdatesEnabled(false);
-        grid->clearContents();
-        setgridsize(grid, 4, count + 1);
-        for (int k = 1; k <= 3; ++k) setgridcell(grid, k, 0, QString("Axis %1").arg(k));
-        const std::vector<bool>& kept = rows ? res.rowkept : res.colkept;
-        for (int i = 1; i <= count; ++i) {
-            setgridcell(grid, 0, i, rows ? rowname(i) : colname(i));
+    // One row per sample, thousands of them: the grids format the rows on
+    // view, from their own copy of the scores, as the next computation
+    // replaces the window's while the grids still show these.
+    auto fill = [&](TvirtualGrid* grid, int count, bool rows) {
+        struct Scores {
+            QStringList names;
+            std::vector<bool> kept;
+            TarrayI axis[3];
+        };
+        auto s = std::make_shared<Scores>();
+        for (int i = 1; i <= count; ++i) s->names << (rows ? rowname(i) : colname(i));
+        s->kept = rows ? res.rowkept : res.colkept;
+        for (int k = 1; k <= 3; ++k) s->axis[k - 1] = rows ? rowaxis(res, k) : colaxis(res, k);
+        grid->setcells(4, count + 1, [s](int k, int i) -> QString {
+            if (i == 0) return k == 0 ? QString() : QString("Axis %1").arg(k);
+            if (k == 0) return s->names.value(i - 1);
             // A row or column without positive values took no part: no scores.
-            if (!kept[static_cast<std::size_t>(i)]) continue;
-            for (int k = 1; k <= 3; ++k) {
-                const TarrayI& v = rows ? rowaxis(res, k) : colaxis(res, k);
-                setgridcell(grid, k, i, mainForm->myfloat(v[i], 5, 2));
-            }
-        }
-        grid->setUpdatesEnabled(true);
+            if (!s->kept[static_cast<std::size_t>(i)]) return QString();
+            return mainForm->myfloat(s->axis[k - 1][i], 5, 2);
+        });
     };
     fill(TMSFNCGrid1, dcaN, true);
     fill(TMSFNCGrid2, dcaM, false);

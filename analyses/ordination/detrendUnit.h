@@ -13,6 +13,7 @@ class QSpinBox;
 namespace stelk {
 
 class grpaintbox;
+class TvirtualGrid;
 
 class TdetrendForm : public TordinationForm {
     Q_OBJECT
@@ -35,8 +36,9 @@ public:
     // "95% ellipses (rows)" are the frame's labelsCheck, grouplabelsCheck,
     // grouplegendCheck, convexCheck and ellipseCheck.
     QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
-    QTableWidget* TMSFNCGrid2 = nullptr;
+    // Virtual: one row per sample or species.
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid2 = nullptr;
 
     void execute();
     void compute();

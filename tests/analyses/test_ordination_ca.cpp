@@ -433,7 +433,7 @@ TEST_F(CaWindows, DetrendedWindow) {
     // R: decorana(X)$evals.decorana[1]
     EXPECT_NEAR(w->e1Label->text().replace(',', '.').toDouble(), 0.4468, 1e-4);
     EXPECT_FALSE(w->e4Label->text().isEmpty());
-    const QTableWidget* rows = w->TMSFNCGrid1;
+    const TvirtualGrid* rows = w->TMSFNCGrid1;
     ASSERT_EQ(rows->rowCount(), 8);
     EXPECT_EQ(celltext(rows, 1, 0), "Axis 1");
     EXPECT_TRUE(celltext(rows, 1, 3).isEmpty());
