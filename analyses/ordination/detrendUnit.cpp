@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -94,7 +95,6 @@ TdetrendForm::TdetrendForm(QWidget* owner)
     auto rerun = [this] {
         if (!arr || processing) return;
         compute();
-        columnsplot();
     };
     connect(detrendCheck, &QCheckBox::toggled, this, rerun);
     connect(MKSpin, &QSpinBox::valueChanged, this, rerun);
@@ -113,17 +113,12 @@ void TdetrendForm::execute() {
     show();
     dcaN = arr->numrows;
     dcaM = arr->numcolumns;
-    dcarr = TarrayDD(static_cast<std::size_t>(dcaM) + 1, static_cast<std::size_t>(dcaN) + 1);
+    auto species = std::make_shared<TarrayDD>(static_cast<std::size_t>(dcaM) + 1, static_cast<std::size_t>(dcaN) + 1);
     for (int i = 1; i <= dcaN; ++i)
-        for (int j = 1; j <= dcaM; ++j) dcarr[j][i] = arr->arr[i][j];
+        for (int j = 1; j <= dcaM; ++j) (*species)[j][i] = arr->arr[i][j];
+    dcarr = std::move(species);
     computed = false;
     compute();
-    if (err != 0) {
-        hide();
-        return;
-    }
-    computed = true;
-    columnsplot();
 }
 
 void TdetrendForm::compute() {
@@ -133,31 +128,53 @@ void TdetrendForm::compute() {
     DcaOptions options;
     options.detrending = detrending;
     options.segments = MKSpin->value();
-    {
-        // A large table takes long: the analysis runs with the bar and Stop;
-        // a stopped one leaves the window as a failed one does.
-        DcaResult fresh;
-        const bool done = runbusy(
-            [&](const BusyProgress& progress) {
-                fresh = computeDetrended(dcarr, dcaM, dcaN, options, nlprogress(progress));
-            },
-            {detrendCheck, MKSpin});
-        if (!done) {
-            err = 1;
-        } else if (fresh.overflow) {
-            showError("No more space for data");
-            err = 1;
-        } else {
-            if (fresh.failedaxis != 0) showError(QString("Eigenanalysis failed for axis %1").arg(fresh.failedaxis));
-            res = std::move(fresh);
+    // A large table takes long: the analysis runs in the background with
+    // the bar and Stop, and the window shows its earlier results until the
+    // new ones are complete. A stopped one leaves the window as a failed
+    // one does.
+    auto fresh = std::make_shared<DcaResult>();
+    auto halted = std::make_shared<bool>(false);
+    const int M = dcaM, N = dcaN;
+    startbackground(
+        [data = dcarr, M, N, options, fresh, halted](const BusyProgress& progress) {
+            try {
+                *fresh = computeDetrended(*data, M, N, options, nlprogress(progress));
+            } catch (const ComputationStopped&) {
+                *halted = true;
+            }
+        },
+        [this, fresh, halted, options] {
+            if (*halted || fresh->overflow) {
+                if (!*halted) showError("No more space for data");
+                err = 1;
+                // A window without results of this data has nothing to show;
+                // one with results shows the options they were made with.
+                if (!computed) hide();
+                else showoptions(shown_);
+                return;
+            }
+            shown_ = options;
+            MKSpin->setEnabled(detrendCheck->isChecked());
+            err = 0;
+            if (fresh->failedaxis != 0) showError(QString("Eigenanalysis failed for axis %1").arg(fresh->failedaxis));
+            res = std::move(*fresh);
             QLabel* labels[4] = {e1Label, e2Label, e3Label, e4Label};
             // An axis the engine failed on, and every later one, has no eigenvalue.
             for (int k = 1; k <= 4; ++k)
                 labels[k - 1]->setText(k <= res.axes ? mainForm->myfloat(res.eig[k], 4, 2) : QString());
-        }
-        MKSpin->setEnabled(detrendCheck->isChecked());
-    }
-    if (err == 0) fillgrid();
+            computed = true;
+            fillgrid();
+            columnsplot();
+        },
+        {detrendCheck, MKSpin});
+}
+
+void TdetrendForm::showoptions(const DcaOptions& o) {
+    const QSignalBlocker quiet1(detrendCheck), quiet2(MKSpin);
+    detrendCheck->setChecked(o.detrending);
+    MKSpin->setValue(o.segments);
+    Label1->setEnabled(o.detrending);
+    MKSpin->setEnabled(o.detrending);
 }
 
 void TdetrendForm::fillgrid() {

@@ -4,6 +4,8 @@
 // columns on axes 1 to 3, and a scatter plot of both.
 #pragma once
 
+#include <memory>
+
 #include "analyses/ordination/detrendCompute.h"
 #include "forms/ordinationFrame.h"
 
@@ -51,8 +53,12 @@ public:
 
 private:
     int dcaM = 0, dcaN = 0, err = 0;
-    TarrayDD dcarr;
+    // The table by species, shared with the computation that reads it.
+    std::shared_ptr<const TarrayDD> dcarr;
     DcaResult res;
+    // The options of the results shown, which a stopped run puts back.
+    DcaOptions shown_;
+    void showoptions(const DcaOptions& o);
     bool computed = false;
 };
 
