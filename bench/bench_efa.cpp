@@ -69,13 +69,15 @@ void BM_EfaCoefficients_1000x1000(benchmark::State& state) {
 BENCHMARK(BM_EfaCoefficients_1000x1000)->Unit(benchmark::kMillisecond);
 
 // From the menu command to the shown table and outline, the selection of
-// two million cells read from the sheet included.
+// two million cells read from the sheet included; the coefficients are
+// computed in the background, and the time runs until they are shown.
 void BM_EfaCoefficientsWindow_1000x1000(benchmark::State& state) {
     TmainForm form;
     fillsheet(form, outlines(1000, 1000, 22), 1000, 2000);
     for (auto _ : state) {
         auto* w = openform<TefacoeffForm>(&form);
         w->execute();
+        while (w->processing) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         benchmark::DoNotOptimize(w->M);
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

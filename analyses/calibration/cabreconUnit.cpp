@@ -9,6 +9,7 @@
 
 #include "analyses/calibration/calibrationCompute.h"
 #include "app/mainUnit.h"
+#include "forms/virtualGrid.h"
 #include "forms/valuerange.h"
 #include "numlib/linefit.h"
 #include "numlib/nlmessage.h"
@@ -81,10 +82,10 @@ TarrayD cabfacreconstruct(const formats::CabfacTransfer& t, const TarrayDD& X, i
 
 TcabreconForm::TcabreconForm(QWidget* owner)
     : TanalysisForm(owner, "Reconstruction from CABFAC", QString(), QSize(341, 400)) {
-    StringGrid1 = makeResultGrid("StringGrid1", this);
+    // One row per sample, thousands of them: a virtual grid formats the
+    // rows on view.
+    StringGrid1 = new TvirtualGrid("StringGrid1", this);
     StringGrid1->horizontalHeader()->setDefaultSectionSize(150);
-    StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
-    setgridsize(StringGrid1, 2, 0);
     contentLayout()->addWidget(StringGrid1);
     helpButton->setVisible(false);
 }
@@ -131,14 +132,10 @@ void TcabreconForm::execute() {
         mainForm->freearray(arr);
         return;
     }
-    StringGrid1->setUpdatesEnabled(false);
-    StringGrid1->clearContents();
-    setgridsize(StringGrid1, 2, arr->numrows);
-    for (int i = 1; i <= arr->numrows; ++i) {
-        setgridcell(StringGrid1, 0, i - 1, QString::fromStdString(arr->rownames.at(static_cast<std::size_t>(i - 1))));
-        setgridcell(StringGrid1, 1, i - 1, mainForm->myfloat(estimate[i], 3, 2));
-    }
-    StringGrid1->setUpdatesEnabled(true);
+    StringGrid1->setcells(2, arr->numrows, [names = arr->rownames, estimate](int col, int row) -> QString {
+        if (col == 0) return QString::fromStdString(names.at(static_cast<std::size_t>(row)));
+        return mainForm->myfloat(estimate[row + 1], 3, 2);
+    });
     mainForm->freearray(arr);
     show();
 }

@@ -16,6 +16,8 @@
 
 namespace stelk {
 
+class TvirtualGrid;
+
 // The estimates [1..rows] of the samples X[1..rows][1..t.N]. A sample whose
 // cells are all 0 cannot be scaled: StelkError("Row <name> has only zero
 // values - it cannot be scaled to unit length").
@@ -28,7 +30,7 @@ public:
     explicit TcabreconForm(QWidget* owner);
     ~TcabreconForm() override;
 
-    QTableWidget* StringGrid1 = nullptr;
+    TvirtualGrid* StringGrid1 = nullptr;
 
     void execute();
 

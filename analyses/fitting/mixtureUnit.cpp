@@ -16,6 +16,7 @@
 #include "forms/valuerange.h"
 #include "forms/analysiscommon.h"
 #include "forms/optionpanel.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grhistogram.h"
 #include "graph/grpaintbox.h"
@@ -218,7 +219,7 @@ TmixtureForm::TmixtureForm(QWidget* owner) : TtabbedForm(owner, "Mixture analysi
     panel->addStretch();
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
-    TMSFNCGrid2 = addgridtab("Assignments", "TMSFNCGrid2");
+    TMSFNCGrid2 = addvirtualgridtab("Assignments", "TMSFNCGrid2");
 
     auto refit = [this] {
         if (shown && compute()) columnsplot();
@@ -348,26 +349,23 @@ void TmixtureForm::fillgrid() {
         setgridcell(TMSFNCGrid1, 1, i, fmt(f.mk[i], 5));
         if (third) setgridcell(TMSFNCGrid1, 2, i, fmt(f.sk[i], 5));
     }
-    TMSFNCGrid2->setUpdatesEnabled(false);
-    setgridsize(TMSFNCGrid2, f.g + 2, f.failed ? 1 : limit + 1);
-    setgridcell(TMSFNCGrid2, 0, 0, "");
-    for (int i = 1; i <= f.g; ++i) setgridcell(TMSFNCGrid2, i, 0, QString("Group %1").arg(i));
-    setgridcell(TMSFNCGrid2, f.g + 1, 0, "Max group");
-    for (int r = 1; r <= (f.failed ? 0 : limit); ++r) {
-        setgridcell(TMSFNCGrid2, 0, r, valuenames.value(r - 1));
+    // One row per value, thousands of them: the grid formats the rows on
+    // view. It keeps its own copies, as the window's data change while the
+    // next fit runs.
+    const int rows = f.failed ? 0 : limit;
+    TMSFNCGrid2->setcells(f.g + 2, rows + 1, [f, fmt, values = vecorg, names = valuenames](int col, int r) -> QString {
+        if (r == 0) return col == 0 ? QString() : col <= f.g ? QString("Group %1").arg(col) : QString("Max group");
+        if (col == 0) return names.value(r - 1);
+        if (col <= f.g) return fmt(mixturedensity(f.model, f.pk[col], f.mk[col], f.sk[col], values[r]), 4);
         int best = 1;
         double top = -1;
-        for (int i = 1; i <= f.g; ++i) {
-            const double dens = mixturedensity(f.model, f.pk[i], f.mk[i], f.sk[i], vecorg[r]);
-            setgridcell(TMSFNCGrid2, i, r, fmt(dens, 4));
-            if (dens > top) {
+        for (int i = 1; i <= f.g; ++i)
+            if (const double dens = mixturedensity(f.model, f.pk[i], f.mk[i], f.sk[i], values[r]); dens > top) {
                 top = dens;
                 best = i;
             }
-        }
-        setgridcell(TMSFNCGrid2, f.g + 1, r, QString::number(best));
-    }
-    TMSFNCGrid2->setUpdatesEnabled(true);
+        return QString::number(best);
+    });
 }
 
 void TmixtureForm::columnsplot() {

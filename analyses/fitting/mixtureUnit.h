@@ -23,6 +23,8 @@ class QSpinBox;
 
 namespace stelk {
 
+class TvirtualGrid;
+
 class grpaintbox;
 
 // The model box's order: a = item index + 1.
@@ -88,7 +90,8 @@ public:
     QLabel* akaLabel = nullptr;
     QPushButton* graphsetButton = nullptr;
     QTableWidget* TMSFNCGrid1 = nullptr;
-    QTableWidget* TMSFNCGrid2 = nullptr;
+    // One row per value: virtual, so that thousands of rows open at once.
+    TvirtualGrid* TMSFNCGrid2 = nullptr;
 
     // Refits with the current model and number of groups; false after a
     // refusal's message (the shown fit then stays).

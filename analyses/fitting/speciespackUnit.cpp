@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
@@ -143,18 +144,27 @@ void TspeciespackForm::execute() {
     // A gradient without a single position has no values, not no variation.
     if (lo == MISSING) return refuse(fresh, emptycolumnrefusal(fresh->arr, fresh->numrows, 1, fresh->colnames));
     if (!(hi > lo)) return refuse(fresh, "The gradient (first column) has no variation");
-    // Hundreds of fits on a large table take a while: with the bar and
-    // Stop, and a stopped run leaves what the window showed.
+    // Hundreds of fits on a large table take a while: they run in the
+    // background, with the bar and Stop, and a stopped run leaves what the
+    // window showed, with the data it came from.
     const int N = fresh->numcolumns - 1;
-    std::vector<GaussianFit> fits;
-    double lowest = 0, highest = 0;
+    auto data = std::make_shared<TmyarrayP>(std::move(fresh));
+    struct Fits {
+        std::vector<GaussianFit> fits;
+        double lowest = 0, highest = 0;
+    };
+    auto r = std::make_shared<Fits>();
     show();
-    if (!runbusy([&](const BusyProgress& progress) {
-            fits = speciespack(fresh->arr, fresh->numrows, N, lowest, highest, progress);
-        })) {
-        mainForm->freearray(fresh);
-        return;
-    }
+    startbackground(
+        [data, r, N](const BusyProgress& progress) {
+            const Tmyarray& d = **data;
+            r->fits = speciespack(d.arr, d.numrows, N, r->lowest, r->highest, progress);
+        },
+        [this, data, r] { showfits(std::move(*data), std::move(r->fits), r->lowest, r->highest); });
+}
+
+void TspeciespackForm::showfits(TmyarrayP fresh, std::vector<GaussianFit> fits, double lowest, double highest) {
+    const int N = fresh->numcolumns - 1;
     adoptarray(std::move(fresh));
     fits_ = std::move(fits);
     minx = lowest;
@@ -171,7 +181,6 @@ void TspeciespackForm::execute() {
     taxaCombo->setCurrentIndex(0);
     columnsplot();
     filltable();
-    show();
 }
 
 void TspeciespackForm::columnsplot() {

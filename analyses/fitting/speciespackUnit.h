@@ -64,6 +64,8 @@ public:
     const std::vector<GaussianFit>& fits() const { return fits_; }
 
 private:
+    // The fits of a finished run on fresh replace those shown.
+    void showfits(TmyarrayP fresh, std::vector<GaussianFit> fits, double lowest, double highest);
     std::vector<GaussianFit> fits_;
     double minx = 0, maxx = 0;
     bool computed = false;

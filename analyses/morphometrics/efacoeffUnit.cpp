@@ -10,11 +10,13 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <charconv>
+#include <memory>
 
 #include "analyses/morphometrics/efaCompute.h"
 #include "analyses/morphometrics/efaplot.h"
 #include "app/mainUnit.h"
 #include "forms/virtualGrid.h"
+#include "platform/eventloop.h"
 #include "graph/grpaintbox.h"
 
 namespace stelk {
@@ -68,33 +70,68 @@ TefacoeffForm::TefacoeffForm(QWidget* owner)
 }
 
 void TefacoeffForm::execute() {
+    // While a computation runs its data are in use.
+    if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
     if (const std::string why = outlinerefusal(*fresh, false, false); !why.empty())
         return refuse(fresh, QString::fromStdString(why));
-    // Until the new rows are all computed the window keeps what it shows,
-    // with the data it came from.
-    const EfaMatrix r = compute(*fresh);
-    if (err != 0) {
-        mainForm->freearray(fresh);
-        return;
-    }
-    adoptarray(std::move(fresh));
-    takeresults(r);
-    {
-        const QSignalBlocker block(shapeCombo);
-        shapeCombo->clear();
-        for (int i = 1; i <= M; ++i) shapeCombo->addItem(rowname(i));
-        shapeCombo->setCurrentIndex(0);
-    }
-    drawshape();
+    // Shown first, so that its Stop can be reached.
     show();
+    startcompute(std::move(fresh));
 }
 
-EfaMatrix TefacoeffForm::compute(const Tmyarray& data) {
-    EfaMatrix r = efacoefficientmatrix(data.arr, data.numrows, data.numcolumns / 2, harmonics, rotCheck->isChecked());
-    err = r.err;
-    return r;
+void TefacoeffForm::startcompute(TmyarrayP fresh) {
+    // Thousands of outlines take a while: the coefficients are computed in
+    // the background, with the bar and Stop. Until the new rows are all
+    // computed the window keeps what it shows, with the data it came from.
+    const bool newselection = fresh != nullptr;
+    auto data = std::make_shared<TmyarrayP>(std::move(fresh));
+    // The work reads its own copy: the new selection, or a copy of the
+    // window's data (the window may go while the work still runs).
+    const Tmyarray& from = newselection ? **data : *arr;
+    const std::shared_ptr<const TarrayDD> source =
+        newselection ? std::shared_ptr<const TarrayDD>(data, &(*data)->arr) : std::make_shared<const TarrayDD>(arr->arr);
+    const int rows = from.numrows, points = from.numcolumns / 2;
+    const bool rotinv = rotCheck->isChecked();
+    auto r = std::make_shared<EfaMatrix>();
+    auto halted = std::make_shared<bool>(false);
+    startbackground(
+        [source, rows, points, rotinv, r, halted](const BusyProgress& progress) {
+            try {
+                *r = efacoefficientmatrix(*source, rows, points, harmonics, rotinv,
+                                          [&](int row) { progress(static_cast<int>(100LL * row / rows)); });
+            } catch (const ComputationStopped&) {
+                // The box that asked for it goes back to the state shown.
+                *halted = true;
+            }
+        },
+        [this, data, r, halted, newselection] {
+            if (*halted || r->err != 0) {
+                err = *halted ? 0 : r->err;
+                // The table still shows the coefficients of the other state.
+                if (!newselection) {
+                    const QSignalBlocker block(rotCheck);
+                    rotCheck->setChecked(!rotCheck->isChecked());
+                }
+                // A window without results of earlier data has nothing to show.
+                if (!arr) hide();
+                return;
+            }
+            err = 0;
+            if (newselection) adoptarray(std::move(*data));
+            takeresults(*r);
+            if (newselection) {
+                const QSignalBlocker block(shapeCombo);
+                shapeCombo->clear();
+                QStringList names;
+                for (int i = 1; i <= M; ++i) names << rowname(i);
+                shapeCombo->addItems(names);
+                shapeCombo->setCurrentIndex(0);
+            }
+            drawshape();
+        },
+        {rotCheck});
 }
 
 void TefacoeffForm::takeresults(const EfaMatrix& r) {
@@ -121,16 +158,8 @@ void TefacoeffForm::takeresults(const EfaMatrix& r) {
 }
 
 void TefacoeffForm::rotCheckChange() {
-    if (!arr) return;
-    const EfaMatrix r = compute(*arr);
-    if (err != 0) {
-        // The table still shows the coefficients of the other state.
-        const QSignalBlocker block(rotCheck);
-        rotCheck->setChecked(!rotCheck->isChecked());
-        return;
-    }
-    takeresults(r);
-    drawshape();
+    if (!arr || processing) return;
+    startcompute(nullptr);
 }
 
 void TefacoeffForm::drawshape() {

@@ -42,9 +42,11 @@ public:
     void drawshape();
 
 private:
-    // Every row of data into fresh values, with `err` set after an outline
-    // that failed (its message shown).
-    EfaMatrix compute(const Tmyarray& data);
+    // Every row of a new selection (fresh), or of the window's data copy
+    // (fresh null), into fresh values in the background; `err` is set after
+    // an outline that failed (its message shown), and a failed or stopped
+    // run leaves what the window shows.
+    void startcompute(TmyarrayP fresh);
     // The values of a pass that succeeded, from the window's data copy,
     // replace those shown.
     void takeresults(const EfaMatrix& r);

@@ -188,7 +188,11 @@ void checkeigenshapes(const Tmyarray& data) {
     }
 }
 
-EigenshapesResult computeEigenshapes(const Tmyarray& data, const EigenshapesOptions& options) {
+EigenshapesResult computeEigenshapes(const Tmyarray& data, const EigenshapesOptions& options,
+                                     const std::function<void(int percent)>& progress) {
+    auto step = [&progress](int percent) {
+        if (progress) progress(percent);
+    };
     checkeigenshapes(data);
     EigenshapesResult r;
     const int M = r.M = data.numrows;
@@ -199,6 +203,7 @@ EigenshapesResult computeEigenshapes(const Tmyarray& data, const EigenshapesOpti
     parallelfor(M, [&](int k) { points[static_cast<std::size_t>(k) + 1] = eigenshapepoints(outlineof(data, k + 1, N2), N2); });
     r.max = *std::max_element(points.begin() + 1, points.end());
     r.Nang = options.closed ? r.max : r.max - 2;
+    step(20);
 
     Tmyarray angles;
     angles.numrows = M;
@@ -210,6 +215,7 @@ EigenshapesResult computeEigenshapes(const Tmyarray& data, const EigenshapesOpti
         makeinterp(o, res, N2, r.max, outlinelength(o, N2));
         computephi(res, angles.arr, r.max, k + 1, r.Nang);
     });
+    step(40);
     angles.rownames = data.rownames;
     angles.rowsymbols = data.rowsymbols;
     for (int j = 1; j <= r.Nang; ++j) angles.colnames.push_back(std::to_string(j));

@@ -17,6 +17,8 @@
 // Outlines are point lists indexed from 1, x in column 1 and y in column 2.
 #pragma once
 
+#include <functional>
+
 #include "analyses/morphometrics/shapepcaCompute.h"
 #include "app/selection.h"
 #include "numlib/arrays.h"
@@ -78,8 +80,11 @@ inline constexpr const char* noshapemessage =
 // "Total variance is zero" and noshapemessage (a total variance of the
 // angles above rounding but at most noshapevariation per angle) go through
 // nlmessage and set err. Outlines whose length leaves the range of doubles
-// are refused (StelkError, toolargemessage).
-EigenshapesResult computeEigenshapes(const Tmyarray& data, const EigenshapesOptions& options);
+// are refused (StelkError, toolargemessage). progress, when given, is called
+// between the steps with the share done in percent (it may throw to end the
+// computation).
+EigenshapesResult computeEigenshapes(const Tmyarray& data, const EigenshapesOptions& options,
+                                     const std::function<void(int percent)>& progress = {});
 
 // The outline of component k (1-based) at score s: points 1..Nang of the
 // walk with unit steps that turns by the mean angles plus s times the

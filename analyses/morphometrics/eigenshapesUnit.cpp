@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "analyses/morphometrics/landmarkplots.h"
 #include "analyses/morphometrics/outlineplot.h"
@@ -17,6 +18,8 @@
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
 #include "numlib/nlmessage.h"
+#include "platform/dialogs.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -105,33 +108,68 @@ void TeigenshapesForm::execute() {
     } catch (const StelkError& e) {
         return refuse(fresh, QString::fromStdString(e.what()));
     }
-    TmyarrayP previous = std::move(arr);
-    const bool groupswas = groupsCombo->isEnabled();
-    adoptarray(std::move(fresh));
-    groupsCombo->setEnabled(arr->numgroups1 > 1);
-    if (!recompute() && computed && previous) {
-        // A window that shows results goes on showing them, with the data
-        // they came from, and Compute works on those.
-        mainForm->freearray(arr);
-        adoptarray(std::move(previous));
-        groupsCombo->setEnabled(groupswas);
-        return;
-    }
-    if (previous) mainForm->freearray(previous);
+    // Shown first, so that its Stop can be reached.
     show();
+    startcompute(std::move(fresh));
 }
 
-bool TeigenshapesForm::recompute() {
-    if (!arr || processing) return false;
+void TeigenshapesForm::recompute() {
+    if (!arr || processing) return;
+    startcompute(nullptr);
+}
+
+void TeigenshapesForm::startcompute(TmyarrayP fresh) {
+    // Thousands of outlines take a while: the computation runs in the
+    // background with the bar and Stop, on its own copy of the data, and
+    // the window shows its earlier results until the new ones are complete.
     EigenshapesOptions o;
     o.closed = closedCheck->isChecked();
     o.groups = static_cast<ShapeGroups>(groupsCombo->currentIndex());
-    EigenshapesResult r;
-    const bool done = runbusy([&](const BusyProgress&) { r = computeEigenshapes(*arr, o); }, {recomputeButton});
-    if (!done || r.err != 0) {
-        err = 1;
-        return false;
-    }
+    const bool newselection = fresh != nullptr;
+    auto data = newselection ? std::make_shared<TmyarrayP>(std::move(fresh))
+                             : std::make_shared<TmyarrayP>(std::make_unique<Tmyarray>(*arr));
+    struct Outcome {
+        EigenshapesResult r;
+        bool halted = false;
+        QString refusal;
+    };
+    auto out = std::make_shared<Outcome>();
+    startbackground(
+        [data, o, out](const BusyProgress& progress) {
+            try {
+                out->r = computeEigenshapes(**data, o, progress);
+                progress(-1);
+            } catch (const ComputationStopped&) {
+                out->halted = true;
+            } catch (const StelkError& e) {
+                out->refusal = QString::fromStdString(e.what());
+            }
+        },
+        [this, data, out, newselection] {
+            if (!out->refusal.isEmpty()) showError(out->refusal);
+            const bool failed = !out->refusal.isEmpty() || out->r.err != 0;
+            if (out->halted || failed) {
+                if (failed) err = 1;
+                // A window that shows results goes on showing them, with the
+                // data they came from, and Compute works on those; one
+                // without results takes the new data, so that Compute can
+                // run on them again.
+                if (failed && newselection && !computed) takeselection(std::move(*data));
+                return;
+            }
+            if (newselection) takeselection(std::move(*data));
+            showresults(std::move(out->r));
+        },
+        {recomputeButton});
+}
+
+void TeigenshapesForm::takeselection(TmyarrayP fresh) {
+    if (arr) mainForm->freearray(arr);
+    adoptarray(std::move(fresh));
+    groupsCombo->setEnabled(arr->numgroups1 > 1);
+}
+
+void TeigenshapesForm::showresults(EigenshapesResult r) {
     err = 0;
     // The score table's cells read the results: emptied before they go.
     clearcomponenttable(TMSFNCGrid1);
@@ -167,7 +205,6 @@ bool TeigenshapesForm::recompute() {
     columnsplot3();
     fillscoretable();
     pointNLabel->setText(QString::number(res.max));
-    return true;
 }
 
 void TeigenshapesForm::fillscoretable() {

@@ -52,13 +52,21 @@ public:
     bool computed = false;
 
     void execute();
-    // The computation with all outputs; false when it ended without new
-    // results (the earlier ones stay on screen).
-    bool recompute();
+    // The computation with all outputs, in the background; one that fails
+    // or is stopped leaves the earlier results on screen.
+    void recompute();
     void fillscoretable();
     void columnsplot1();
     void columnsplot2();
     void columnsplot3();
+
+private:
+    // Computes on fresh (a new selection) or on a copy of the window's data.
+    void startcompute(TmyarrayP fresh);
+    // The new selection becomes the window's data.
+    void takeselection(TmyarrayP fresh);
+    // The results of a finished computation replace those shown.
+    void showresults(EigenshapesResult r);
 };
 
 }  // namespace stelk

@@ -8,11 +8,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "app/mainUnit.h"
 #include "numlib/nlmessage.h"
 #include "numlib/pcacommon.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -61,88 +63,92 @@ ShapePcaOptions TlandmarkpcaForm::options() const {
 }
 
 void TlandmarkpcaForm::execute() {
-    // The bootstrap lets the event loop run; a second run must not replace
-    // the data it reads.
+    // A second run must not replace the data the running one reads.
     if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
     if (fresh->numrows < 2 || fresh->numcolumns < mincolumns_) return refuse(fresh, sizemessage_);
     if (fresh->numcolumns > 10000) return refuse(fresh, "PCA handles maximum 10,000 columns");
-    TmyarrayP previous = std::move(arr);
-    const bool wascomputed = computed;
-    adoptarray(std::move(fresh));
-    M = arr->numrows;
-    N = arr->numcolumns;
-    nmiss = missingcells(arr->arr, M, N);
-    const bool missingwas = missingCombo->isEnabled(), groupswas = groupsCombo->isEnabled();
-    missingCombo->setEnabled(nmiss > 0);
-    groupsCombo->setEnabled(arr->numgroups1 >= 2);
-    const bool replaced = recompute(), ok = err == 0 && replaced;
-    if (!ok && isVisible() && previous && wascomputed) {
-        // A window on screen goes on showing the earlier results with the
-        // data they came from, and Recompute works on those.
-        adoptarray(std::move(previous));
-        missingCombo->setEnabled(missingwas);
-        groupsCombo->setEnabled(groupswas);
-        return;
-    }
-    if (err != 0) {
-        mainForm->freearray(arr);
-        computed = false;
-        return;
-    }
+    // Shown first, so that its Stop can be reached.
     show();
+    startcompute(std::move(fresh));
 }
 
-bool TlandmarkpcaForm::recompute() {
-    if (!arr || processing || computing) return false;
-    const Computing busy(*this);
-    // Each computation starts afresh: a failure of an earlier one does not
-    // stop it.
-    err = 0;
+void TlandmarkpcaForm::recompute() {
+    if (!arr || processing || computing) return;
+    startcompute(nullptr);
+}
+
+void TlandmarkpcaForm::startcompute(TmyarrayP fresh) {
+    // Many specimens take a while: the analysis and its bootstrap run in
+    // the background with the bar and Stop, on their own copy of the data,
+    // and the window shows its earlier results until the new ones are
+    // complete.
     const ShapePcaOptions o = options();
-    ShapePcaResult r;
-    try {
-        r = computeShapePca(*arr, o);
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
-        return false;
-    }
-    if (r.err != 0) {
-        err = 1;
-        return false;
-    }
+    const bool newselection = fresh != nullptr;
+    auto data = newselection ? std::make_shared<TmyarrayP>(std::move(fresh))
+                             : std::make_shared<TmyarrayP>(std::make_unique<Tmyarray>(*arr));
+    struct Outcome {
+        ShapePcaResult r;
+        bool booted = false, halted = false;
+        QString refusal;
+    };
+    auto out = std::make_shared<Outcome>();
+    startbackground(
+        [data, o, out](const BusyProgress& progress) {
+            try {
+                out->r = computeShapePca(**data, o);
+                progress(-1);
+                if (out->r.err == 0 && o.bootn > 0 && !out->r.groupsused)
+                    out->booted = shapepcabootstrap(out->r, o, progress);
+                progress(-1);
+            } catch (const ComputationStopped&) {
+                out->halted = true;
+            } catch (const StelkError& e) {
+                out->refusal = QString::fromStdString(e.what());
+            }
+        },
+        [this, data, out, o, newselection] {
+            if (!out->refusal.isEmpty()) showError(out->refusal);
+            const bool failed = !out->refusal.isEmpty() || out->r.err != 0;
+            err = failed ? 1 : 0;
+            if (out->halted || failed) {
+                // A window that shows results goes on showing them, with the
+                // data they came from, and Recompute works on those; a new
+                // one has nothing to show.
+                if (!computed) hide();
+                return;
+            }
+            if (newselection) {
+                if (arr) mainForm->freearray(arr);
+                adoptarray(std::move(*data));
+                M = arr->numrows;
+                N = arr->numcolumns;
+                nmiss = missingcells(arr->arr, M, N);
+                missingCombo->setEnabled(nmiss > 0);
+                groupsCombo->setEnabled(arr->numgroups1 >= 2);
+            }
+            showresults(std::move(out->r), o, out->booted);
+        },
+        {recomputeButton});
+}
+
+void TlandmarkpcaForm::showresults(ShapePcaResult r, const ShapePcaOptions& o, bool booted) {
+    const Computing busy(*this);
     res = std::move(r);
     computed = true;
-
     listresults(res.naxes, o.bootn != 0 ? 5 : 3);
     if (o.bootn > 0) {
         if (res.groupsused) {
             showError("Bootstrapping not yet supported for within- or between-group PCA");
             const QSignalBlocker block(bootNumber);
             bootNumber->setValue(0);
-        } else {
-            bootstrap(o);
+        } else if (booted) {
+            filllimits();
         }
     }
     res.arr_bootfrom = TarrayDD();
-
     showoutputs();
-    return true;
-}
-
-void TlandmarkpcaForm::bootstrap(const ShapePcaOptions& o) {
-    bool ok = false;
-    runbusy(
-        [&](const BusyProgress& progress) {
-            // The bar moves and the events run every 500 replicates.
-            int rep = 0;
-            ok = shapepcabootstrap(res, o, [&](int percent) {
-                if (++rep % 500 == 0) progress(percent);
-            });
-        },
-        {recomputeButton});
-    if (ok) filllimits();
 }
 
 }  // namespace stelk

@@ -28,10 +28,9 @@ public:
     int M = 0, N = 0, nmiss = 0;
 
     void execute();
-    // The whole computation; false when it ended early (the earlier results
-    // stay).
-    bool recompute();
-    void bootstrap(const ShapePcaOptions& o);
+    // The whole computation on the window's data, in the background; one
+    // that fails or is stopped leaves the earlier results.
+    void recompute();
     ShapePcaOptions options() const;
 
     // What the 2D and 3D windows differ in.
@@ -48,6 +47,10 @@ protected:
     TlandmarkpcaForm(QWidget* owner, const Setup& setup);
 
 private:
+    // Computes on fresh (a new selection) or on a copy of the window's data.
+    void startcompute(TmyarrayP fresh);
+    // The results of a finished computation replace those shown.
+    void showresults(ShapePcaResult r, const ShapePcaOptions& o, bool booted);
     int mincolumns_ = 2;
     QString sizemessage_;
 };

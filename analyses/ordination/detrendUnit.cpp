@@ -5,16 +5,19 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "analyses/ordination/meanfill.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
 #include "forms/scoreplot.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -80,8 +83,8 @@ TdetrendForm::TdetrendForm(QWidget* owner)
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
 
-    TMSFNCGrid1 = addgridtab("Row scores", "TMSFNCGrid1");
-    TMSFNCGrid2 = addgridtab("Column scores", "TMSFNCGrid2");
+    TMSFNCGrid1 = addvirtualgridtab("Row scores", "TMSFNCGrid1");
+    TMSFNCGrid2 = addvirtualgridtab("Column scores", "TMSFNCGrid2");
 
     auto replot = [this] {
         if (computed) columnsplot();
@@ -92,7 +95,6 @@ TdetrendForm::TdetrendForm(QWidget* owner)
     auto rerun = [this] {
         if (!arr || processing) return;
         compute();
-        columnsplot();
     };
     connect(detrendCheck, &QCheckBox::toggled, this, rerun);
     connect(MKSpin, &QSpinBox::valueChanged, this, rerun);
@@ -111,17 +113,12 @@ void TdetrendForm::execute() {
     show();
     dcaN = arr->numrows;
     dcaM = arr->numcolumns;
-    dcarr = TarrayDD(static_cast<std::size_t>(dcaM) + 1, static_cast<std::size_t>(dcaN) + 1);
+    auto species = std::make_shared<TarrayDD>(static_cast<std::size_t>(dcaM) + 1, static_cast<std::size_t>(dcaN) + 1);
     for (int i = 1; i <= dcaN; ++i)
-        for (int j = 1; j <= dcaM; ++j) dcarr[j][i] = arr->arr[i][j];
+        for (int j = 1; j <= dcaM; ++j) (*species)[j][i] = arr->arr[i][j];
+    dcarr = std::move(species);
     computed = false;
     compute();
-    if (err != 0) {
-        hide();
-        return;
-    }
-    computed = true;
-    columnsplot();
 }
 
 void TdetrendForm::compute() {
@@ -131,50 +128,76 @@ void TdetrendForm::compute() {
     DcaOptions options;
     options.detrending = detrending;
     options.segments = MKSpin->value();
-    {
-        // A large table takes long: the analysis runs with the bar and Stop;
-        // a stopped one leaves the window as a failed one does.
-        DcaResult fresh;
-        const bool done = runbusy(
-            [&](const BusyProgress& progress) {
-                fresh = computeDetrended(dcarr, dcaM, dcaN, options, nlprogress(progress));
-            },
-            {detrendCheck, MKSpin});
-        if (!done) {
-            err = 1;
-        } else if (fresh.overflow) {
-            showError("No more space for data");
-            err = 1;
-        } else {
-            if (fresh.failedaxis != 0) showError(QString("Eigenanalysis failed for axis %1").arg(fresh.failedaxis));
-            res = std::move(fresh);
+    // A large table takes long: the analysis runs in the background with
+    // the bar and Stop, and the window shows its earlier results until the
+    // new ones are complete. A stopped one leaves the window as a failed
+    // one does.
+    auto fresh = std::make_shared<DcaResult>();
+    auto halted = std::make_shared<bool>(false);
+    const int M = dcaM, N = dcaN;
+    startbackground(
+        [data = dcarr, M, N, options, fresh, halted](const BusyProgress& progress) {
+            try {
+                *fresh = computeDetrended(*data, M, N, options, nlprogress(progress));
+            } catch (const ComputationStopped&) {
+                *halted = true;
+            }
+        },
+        [this, fresh, halted, options] {
+            if (*halted || fresh->overflow) {
+                if (!*halted) showError("No more space for data");
+                err = 1;
+                // A window without results of this data has nothing to show;
+                // one with results shows the options they were made with.
+                if (!computed) hide();
+                else showoptions(shown_);
+                return;
+            }
+            shown_ = options;
+            MKSpin->setEnabled(detrendCheck->isChecked());
+            err = 0;
+            if (fresh->failedaxis != 0) showError(QString("Eigenanalysis failed for axis %1").arg(fresh->failedaxis));
+            res = std::move(*fresh);
             QLabel* labels[4] = {e1Label, e2Label, e3Label, e4Label};
             // An axis the engine failed on, and every later one, has no eigenvalue.
             for (int k = 1; k <= 4; ++k)
                 labels[k - 1]->setText(k <= res.axes ? mainForm->myfloat(res.eig[k], 4, 2) : QString());
-        }
-        MKSpin->setEnabled(detrendCheck->isChecked());
-    }
-    if (err == 0) fillgrid();
+            computed = true;
+            fillgrid();
+            columnsplot();
+        },
+        {detrendCheck, MKSpin});
+}
+
+void TdetrendForm::showoptions(const DcaOptions& o) {
+    const QSignalBlocker quiet1(detrendCheck), quiet2(MKSpin);
+    detrendCheck->setChecked(o.detrending);
+    MKSpin->setValue(o.segments);
+    Label1->setEnabled(o.detrending);
+    MKSpin->setEnabled(o.detrending);
 }
 
 void TdetrendForm::fillgrid() {
-    auto fill = [&](QTableWidget* grid, int count, bool rows) {
-        grid->setUpdatesEnabled(false);
-        grid->clearContents();
-        setgridsize(grid, 4, count + 1);
-        for (int k = 1; k <= 3; ++k) setgridcell(grid, k, 0, QString("Axis %1").arg(k));
-        const std::vector<bool>& kept = rows ? res.rowkept : res.colkept;
-        for (int i = 1; i <= count; ++i) {
-            setgridcell(grid, 0, i, rows ? rowname(i) : colname(i));
+    // One row per sample, thousands of them: the grids format the rows on
+    // view, from their own copy of the scores, as the next computation
+    // replaces the window's while the grids still show these.
+    auto fill = [&](TvirtualGrid* grid, int count, bool rows) {
+        struct Scores {
+            QStringList names;
+            std::vector<bool> kept;
+            TarrayI axis[3];
+        };
+        auto s = std::make_shared<Scores>();
+        for (int i = 1; i <= count; ++i) s->names << (rows ? rowname(i) : colname(i));
+        s->kept = rows ? res.rowkept : res.colkept;
+        for (int k = 1; k <= 3; ++k) s->axis[k - 1] = rows ? rowaxis(res, k) : colaxis(res, k);
+        grid->setcells(4, count + 1, [s](int k, int i) -> QString {
+            if (i == 0) return k == 0 ? QString() : QString("Axis %1").arg(k);
+            if (k == 0) return s->names.value(i - 1);
             // A row or column without positive values took no part: no scores.
-            if (!kept[static_cast<std::size_t>(i)]) continue;
-            for (int k = 1; k <= 3; ++k) {
-                const TarrayI& v = rows ? rowaxis(res, k) : colaxis(res, k);
-                setgridcell(grid, k, i, mainForm->myfloat(v[i], 5, 2));
-            }
-        }
-        grid->setUpdatesEnabled(true);
+            if (!s->kept[static_cast<std::size_t>(i)]) return QString();
+            return mainForm->myfloat(s->axis[k - 1][i], 5, 2);
+        });
     };
     fill(TMSFNCGrid1, dcaN, true);
     fill(TMSFNCGrid2, dcaM, false);

@@ -4,6 +4,8 @@
 // columns on axes 1 to 3, and a scatter plot of both.
 #pragma once
 
+#include <memory>
+
 #include "analyses/ordination/detrendCompute.h"
 #include "forms/ordinationFrame.h"
 
@@ -13,6 +15,7 @@ class QSpinBox;
 namespace stelk {
 
 class grpaintbox;
+class TvirtualGrid;
 
 class TdetrendForm : public TordinationForm {
     Q_OBJECT
@@ -35,8 +38,9 @@ public:
     // "95% ellipses (rows)" are the frame's labelsCheck, grouplabelsCheck,
     // grouplegendCheck, convexCheck and ellipseCheck.
     QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
-    QTableWidget* TMSFNCGrid2 = nullptr;
+    // Virtual: one row per sample or species.
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
+    TvirtualGrid* TMSFNCGrid2 = nullptr;
 
     void execute();
     void compute();
@@ -49,8 +53,12 @@ public:
 
 private:
     int dcaM = 0, dcaN = 0, err = 0;
-    TarrayDD dcarr;
+    // The table by species, shared with the computation that reads it.
+    std::shared_ptr<const TarrayDD> dcarr;
     DcaResult res;
+    // The options of the results shown, which a stopped run puts back.
+    DcaOptions shown_;
+    void showoptions(const DcaOptions& o);
     bool computed = false;
 };
 

@@ -19,7 +19,9 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
+#include "forms/virtualGrid.h"
 #include "graph/grhistogram.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
@@ -88,7 +90,7 @@ TdiscrimForm::TdiscrimForm(QWidget* owner)
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
     panel->addStretch();
 
-    scoreGrid = addgridtab("Scores", "scoreGrid");
+    scoreGrid = addvirtualgridtab("Scores", "scoreGrid");
 
     auto* loadPage = new QWidget;
     auto* loadBox = new QVBoxLayout(loadPage);
@@ -107,7 +109,7 @@ TdiscrimForm::TdiscrimForm(QWidget* owner)
     loadBox->addWidget(loadGrid, 1);
     addtab(loadPage, "Loadings", loadGrid);
 
-    classGrid = addgridtab("Classifier", "classGrid");
+    classGrid = addvirtualgridtab("Classifier", "classGrid");
 
     auto* confusPage = new QWidget;
     auto* confusRow = new QHBoxLayout(confusPage);
@@ -227,10 +229,8 @@ void TdiscrimForm::execute() {
     fillcentroidtable();
     if (res.errtype != 1)
         fillclasstable(res.errtype);
-    else {
-        classGrid->clearContents();
-        setgridsize(classGrid, 4, 1);
-    }
+    else
+        classGrid->setcells(4, 1, [](int, int) { return QString(); });
     if (res.errtype == 0)
         fillconfustable();
     else {
@@ -335,16 +335,10 @@ void TdiscrimForm::columnsplot() {
 
 void TdiscrimForm::fillscoretable() {
     if (!computed) return;
-    const int K = res.K;
-    scoreGrid->setUpdatesEnabled(false);
-    scoreGrid->clearContents();
-    setgridsize(scoreGrid, K + 1, m + 1);
-    for (int k = 1; k <= K; ++k) setgridcell(scoreGrid, k, 0, QString("Axis %1").arg(k));
-    for (int r = 1; r <= m; ++r) {
-        setgridcell(scoreGrid, 0, r, rowname(r));
-        for (int k = 1; k <= K; ++k) setgridcell(scoreGrid, k, r, num(res.CVscores[r][k], 5));
-    }
-    scoreGrid->setUpdatesEnabled(true);
+    QStringList captions, names;
+    for (int k = 1; k <= res.K; ++k) captions << QString("Axis %1").arg(k);
+    for (int r = 1; r <= m; ++r) names << rowname(r);
+    setscoretable(scoreGrid, captions, names, [this](int r, int k) { return num(res.CVscores[r][k], 5); });
 }
 
 void TdiscrimForm::filloadtable() {
@@ -362,23 +356,19 @@ void TdiscrimForm::filloadtable() {
 
 void TdiscrimForm::fillclasstable(int errtype) {
     if (!computed || errtype == 1) return;
-    classGrid->setUpdatesEnabled(false);
-    classGrid->clearContents();
-    setgridsize(classGrid, 4, m + 1);
-    for (int c = 0; c < 4; ++c) classGrid->setColumnWidth(c, 125);
-    setgridcell(classGrid, 0, 0, "Point");
-    setgridcell(classGrid, 1, 0, "Given group");
-    setgridcell(classGrid, 2, 0, "Classification");
-    setgridcell(classGrid, 3, 0, "Jackknifed");
-    for (int r = 1; r <= m; ++r) {
+    static const QString heads[4] = {"Point", "Given group", "Classification", "Jackknifed"};
+    classGrid->setcells(4, m + 1, [this, errtype](int col, int r) -> QString {
+        if (r == 0) return heads[col];
         const int given = arr->group1nums[r];
         const bool known = given >= 1 && given <= res.G;
-        setgridcell(classGrid, 0, r, rowname(r));
-        setgridcell(classGrid, 1, r, known ? groupname(given) : QString("?"));
-        setgridcell(classGrid, 2, r, groupname(res.classified[r]));
-        if (known && errtype == 0) setgridcell(classGrid, 3, r, groupname(res.jackknifed[r]));
-    }
-    classGrid->setUpdatesEnabled(true);
+        switch (col) {
+        case 0: return rowname(r);
+        case 1: return known ? groupname(given) : QString("?");
+        case 2: return groupname(res.classified[r]);
+        default: return known && errtype == 0 ? groupname(res.jackknifed[r]) : QString();
+        }
+    });
+    for (int c = 0; c < 4; ++c) classGrid->setColumnWidth(c, 125);
 }
 
 void TdiscrimForm::fillconfustable() {

@@ -18,6 +18,7 @@ class QSpinBox;
 namespace stelk {
 
 class grpaintbox;
+class TvirtualGrid;
 
 class TdiscrimForm : public TordinationForm {
     Q_OBJECT
@@ -37,11 +38,12 @@ public:
     QLabel *p1Label = nullptr, *p2Label = nullptr, *p3Label = nullptr, *p4Label = nullptr;
     QPushButton* graphsetButton = nullptr;
     // Result tabs.
-    QTableWidget* scoreGrid = nullptr;
+    // The tables of one row per case are virtual: thousands of rows open at once.
+    TvirtualGrid* scoreGrid = nullptr;
     QRadioButton* matCRadio = nullptr;
     QRadioButton* matWCRadio = nullptr;
     QTableWidget* loadGrid = nullptr;
-    QTableWidget* classGrid = nullptr;
+    TvirtualGrid* classGrid = nullptr;
     QTableWidget* confusGrid = nullptr;
     QCheckBox* jackCheck = nullptr;
     QLabel* percLabel = nullptr;

@@ -8,6 +8,7 @@
 
 #include "numlib/distrib.h"
 #include "numlib/linefit.h"
+#include "numlib/parallel.h"
 #include "numlib/svdfit.h"
 #include "numlib/vecstat.h"
 
@@ -540,15 +541,21 @@ TarrayD eventdeviations(const Tranking& r, int column, bool scaled, bool ranked)
     for (int k = 1; k <= r.N; ++k)
         if (r.eventindices[z_(k)] == column) event = k;
     if (event == 0) return dev;
-    for (int w = 1; w <= r.M; ++w) {
-        const Trankingpoints pts = wellpoints(r, w, scaled, ranked);
-        const auto at = std::find(pts.kept.begin(), pts.kept.end(), event);
-        if (at == pts.kept.end()) continue;
-        TarrayD a(4, 0.0);
-        if (!fitquad(pts.x, pts.y, a, pts.n())) continue;
-        const std::size_t i = static_cast<std::size_t>(at - pts.kept.begin()) + 1;
-        dev[z_(w)] = pts.y[i] - evalquad(a, pts.x[i]);
-    }
+    // One line of correlation per well, each fitted on its own: hundreds of
+    // thousands of wells go to all cores, in blocks so that handing out
+    // the work costs little beside the fits.
+    constexpr int block = 512;
+    parallelfor((r.M + block - 1) / block, [&](int b) {
+        for (int w = b * block + 1; w <= std::min(r.M, (b + 1) * block); ++w) {
+            const Trankingpoints pts = wellpoints(r, w, scaled, ranked);
+            const auto at = std::find(pts.kept.begin(), pts.kept.end(), event);
+            if (at == pts.kept.end()) continue;
+            TarrayD a(4, 0.0);
+            if (!fitquad(pts.x, pts.y, a, pts.n())) continue;
+            const std::size_t i = static_cast<std::size_t>(at - pts.kept.begin()) + 1;
+            dev[z_(w)] = pts.y[i] - evalquad(a, pts.x[i]);
+        }
+    });
     return dev;
 }
 

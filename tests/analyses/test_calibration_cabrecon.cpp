@@ -16,6 +16,7 @@
 #include "app/formats/cabfacfile.h"
 #include "app/openform.h"
 #include "forms/valuerange.h"
+#include "forms/virtualGrid.h"
 #include "calibrationfixture.h"
 #include "numlib/nlmessage.h"
 
@@ -178,11 +179,11 @@ TEST_F(CabreconWindow, ShowsOneEstimatePerSample) {
     ASSERT_FALSE(w.isNull());
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->helpButton->isVisible());
-    const QTableWidget* g = w->StringGrid1;
+    const TvirtualGrid* g = w->StringGrid1;
     ASSERT_EQ(g->rowCount(), 12);
     EXPECT_EQ(text(g, 0, 0), "r1");
     EXPECT_EQ(text(g, 1, 0), "13.3");  // 3 significant digits
-    for (int i = 0; i < 12; ++i) EXPECT_NEAR(cell(g, 1, i), fittedR[i], 0.05 + 1e-3 * fittedR[i]);
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(cell(g->model(), 1, i), fittedR[i], 0.05 + 1e-3 * fittedR[i]);
     w->close();
 }
 

@@ -13,6 +13,7 @@
 
 #include "analyses/fitting/mixtureUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "numlib/rtlrandom.h"
 #include "sheetfill.h"

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <cmath>
 #include <vector>
@@ -45,6 +46,7 @@ protected:
 TEST_F(SpeciesPackWindow, FitsMatchScipyAndEdgeCasesAreAsSpecified) {
     auto* w = openform<TspeciespackForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_EQ(w->fits().size(), 4u);
     // SciPy 1.10: scipy.optimize.curve_fit(a exp(-(x - u)^2 / (2 t^2)), x, y,
@@ -116,6 +118,7 @@ TEST_F(SpeciesPackWindow, NamesTaxaWhoseFitDidNotConverge) {
     select(4, 9, 15);
     auto* w = openform<TspeciespackForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_EQ(w->fits().size(), 5u);
     EXPECT_FALSE(w->fits()[4].converged);
     EXPECT_EQ(w->statusLabel->text(), "Fit did not converge: E");
@@ -128,4 +131,48 @@ TEST_F(SpeciesPackWindow, OneColumnIsRefused) {
     EXPECT_EQ(dialogs().texts(), QStringList({"At least two columns required"}));
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->data(), nullptr);
+}
+
+TEST_F(SpeciesPackWindow, StopKeepsTheFitsShownWithTheirData) {
+    // The fits run in the background: Stop, clicked as soon as a run on a
+    // large table starts, leaves the fits, the table and the data of the
+    // run before. 4,000 samples of 60 taxa keep the run going well past
+    // the click.
+    auto* w = openform<TspeciespackForm>(form.get());
+    w->execute();
+    waitIdle(w);
+    ASSERT_EQ(w->fits().size(), 4u);
+    const Tmyarray* before = w->data();
+    const double a = w->fits()[0].a;
+    const int rows = w->TMSFNCGrid1->rowCount();
+
+    form->currentSheet().setColCount(70);
+    std::vector<double> depth(4000);
+    for (int i = 0; i < 4000; ++i) depth[static_cast<std::size_t>(i)] = i % 97;
+    fill(4, depth);
+    for (int j = 0; j < 60; ++j) {
+        std::vector<double> taxon(4000);
+        for (int i = 0; i < 4000; ++i)
+            taxon[static_cast<std::size_t>(i)] = std::exp(-((i % 97) - j) * ((i % 97) - j) / 200.0) * (1 + i % 5);
+        fill(5 + j, taxon);
+    }
+    select(4, 64, 4000);
+    w->execute();
+    ASSERT_TRUE(w->processing);
+    ASSERT_TRUE(w->stopButton->isEnabled());
+    w->stopButton->click();
+    waitIdle(w);
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->data(), before);
+    ASSERT_EQ(w->fits().size(), 4u);
+    EXPECT_EQ(w->fits()[0].a, a);
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), rows);
+    EXPECT_EQ(w->taxaCombo->count(), 5);
+
+    // Usable again: the same selection computes to the end.
+    w->execute();
+    waitIdle(w);
+    EXPECT_EQ(w->fits().size(), 60u);
+    EXPECT_EQ(w->data()->numrows, 4000);
 }

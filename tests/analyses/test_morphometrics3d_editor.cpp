@@ -166,6 +166,7 @@ TEST_F(LandmarkLinks, AFileLinkingLandmark30AmongTwelve) {
     // The 3D view draws the line to the last landmark there is.
     auto* pca = openform<TlandPCA3dForm>(form.get());
     pca->execute();
+    waitIdle(pca);
     ASSERT_TRUE(pca->isVisible()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(pca->view3d->scene.k, 12);
     EXPECT_EQ(pca->view3d->Viewport3D1->bytag(landmarklinktag(1, 12)).size(), 1u);

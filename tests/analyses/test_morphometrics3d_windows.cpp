@@ -72,6 +72,7 @@ TEST_F(Landmark3dWindows, PcaTablesListsSceneAndCopy) {
     form->currentSheet().selectRange(4, 3, last, 14);
     auto* w = openform<TlandPCA3dForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "3D landmarks PCA");
@@ -142,6 +143,7 @@ TEST_F(Landmark3dWindows, PcaBootstrapAndFailures) {
     EXPECT_EQ(w->bootNumber->maximum(), 9999999);
     w->bootNumber->setValue(39);
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->summaryGrid->columnCount(), 5);
     EXPECT_EQ(gridcell(w->summaryGrid, 3, 0), "Eig 2.5%");
@@ -153,7 +155,8 @@ TEST_F(Landmark3dWindows, PcaBootstrapAndFailures) {
     // five columns of which the last two stay empty.
     w->groupsCombo->setCurrentIndex(1);
     dialogs().clear();
-    EXPECT_TRUE(w->recompute());
+    w->recompute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"Bootstrapping not yet supported for within- or between-group PCA"});
     EXPECT_EQ(w->bootNumber->value(), 0);
     EXPECT_EQ(w->summaryGrid->columnCount(), 5);
@@ -167,6 +170,7 @@ TEST_F(Landmark3dWindows, PcaBootstrapAndFailures) {
     s.selectRange(5, 20, 7, 22);
     dialogs().clear();
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"Total variance is zero"});
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->data()->numcolumns, 24);
@@ -179,6 +183,7 @@ TEST_F(Landmark3dWindows, PcaBootstrapAndFailures) {
         dialogs().clear();
         auto* x = openform<TlandPCA3dForm>(form.get());
         x->execute();
+        waitIdle(x);
         EXPECT_EQ(dialogs().texts(), QStringList{"At least 2 rows and 3 columns required"});
         EXPECT_FALSE(x->isVisible());
         x->close();
@@ -194,6 +199,7 @@ TEST_F(Landmark3dWindows, PcaBootstrapAndFailures) {
         dialogs().clear();
         auto* x = openform<TlandPCA3dForm>(form.get());
         x->execute();
+        waitIdle(x);
         if (cols > 10000) {
             EXPECT_EQ(dialogs().texts(), QStringList{"PCA handles maximum 10,000 columns"});
             EXPECT_FALSE(x->isVisible());

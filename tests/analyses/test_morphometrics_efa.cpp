@@ -230,6 +230,7 @@ TEST_F(EfaWindows, CoefficientsTableOutlineAndOption) {
     filloutlines(kOutlines, false);
     auto* w = openform<TefacoeffForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Elliptic Fourier shape coefficients");
@@ -263,6 +264,7 @@ TEST_F(EfaWindows, CoefficientsTableOutlineAndOption) {
     // axis along x, as the table's six digits give it.
     const QString size5 = g->cell(1, 5), cosx5 = g->cell(2, 5);
     w->rotCheck->setChecked(true);
+    waitIdle(w);
     EXPECT_EQ(g->cell(1, 5), size5);
     EXPECT_NE(g->cell(2, 5), cosx5);
     EXPECT_EQ(g->cell(2, 5), "1");
@@ -331,6 +333,7 @@ TEST_F(EfaWindows, CoefficientsRefusalsAndAFailedRun) {
         dialogs().clear();
         auto* w = openform<TefacoeffForm>(form.get());
         w->execute();
+        waitIdle(w);
         EXPECT_EQ(dialogs().texts(), QStringList{c.message}) << c.columns;
         EXPECT_FALSE(w->isVisible());
         w->close();
@@ -342,6 +345,7 @@ TEST_F(EfaWindows, CoefficientsRefusalsAndAFailedRun) {
     dialogs().clear();
     auto* w = openform<TefacoeffForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->coeffGrid->rowCount(), 2);
     ASSERT_NE(outline(w->PaintBox1), nullptr);
@@ -355,6 +359,7 @@ TEST_F(EfaWindows, CoefficientsRefusalsAndAFailedRun) {
     const QString before = w->coeffGrid->cell(3, 1);
     const grcontextP graph = w->PaintBox1->grc();
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"Consecutive points identical - can not compute"});
     EXPECT_EQ(w->err, 1);
     EXPECT_TRUE(w->isVisible());
@@ -365,7 +370,59 @@ TEST_F(EfaWindows, CoefficientsRefusalsAndAFailedRun) {
     ASSERT_NE(outline(w->PaintBox1), nullptr);
     // The option still recomputes from the data shown.
     w->rotCheck->setChecked(true);
+    waitIdle(w);
     EXPECT_EQ(w->coeffGrid->cell(2, 1), "1");
+    w->close();
+}
+
+TEST_F(EfaWindows, CoefficientsStopKeepsWhatTheWindowShows) {
+    // The coefficients are computed in the background: Stop, clicked as
+    // soon as a run starts, leaves the table, the data and the rotation box
+    // of the run before. 20,000 outlines keep the run going well past the
+    // click.
+    filloutlines(kOutlines, false);
+    auto* w = openform<TefacoeffForm>(form.get());
+    w->execute();
+    waitIdle(w);
+    ASSERT_EQ(w->coeffGrid->rowCount(), 11);
+    const QString shown = w->coeffGrid->cell(2, 5);
+    std::vector<std::vector<double>> many;
+    for (int i = 0; i < 20000; ++i) many.push_back(kOutlines[static_cast<std::size_t>(i) % kOutlines.size()]);
+    filloutlines(many, false);
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare, start;
+    } cases[] = {{"new selection", [] {}, [w] { w->execute(); }},
+                 {"rotation box",
+                  [w] {
+                      // The large selection computed to the end first.
+                      w->execute();
+                      waitIdle(w);
+                  },
+                  [w] { w->rotCheck->setChecked(true); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const int rows = w->coeffGrid->rowCount();
+        const QString cell = w->coeffGrid->cell(2, 5);
+        c.start();
+        ASSERT_TRUE(w->processing);
+        EXPECT_TRUE(w->stopButton->isEnabled());
+        EXPECT_FALSE(w->rotCheck->isEnabled());
+        w->stopButton->click();
+        waitIdle(w);
+        EXPECT_FALSE(w->processing);
+        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->coeffGrid->rowCount(), rows);
+        EXPECT_EQ(w->coeffGrid->cell(2, 5), cell);
+        EXPECT_EQ(w->data()->numrows, rows - 1);
+        EXPECT_FALSE(w->rotCheck->isChecked());
+        EXPECT_TRUE(w->rotCheck->isEnabled());
+    }
+    EXPECT_EQ(w->coeffGrid->rowCount(), 20001);
+    EXPECT_EQ(w->coeffGrid->cell(2, 5), shown);
     w->close();
 }
 

@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <functional>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -286,6 +287,7 @@ TEST_F(OutlineWindows, EigenshapesTabsListsAndCopy) {
     form->currentSheet().selectRange(4, 3, last, 8);
     auto* w = openform<TeigenshapesForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->TabControl1->count(), 5);
@@ -325,6 +327,7 @@ TEST_F(OutlineWindows, EigenshapesTabsListsAndCopy) {
     w->scaleCheck->setChecked(true);
     EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 2), before);
     w->recomputeButton->click();
+    waitIdle(w);
     EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 2), mainForm->myfloat(shapescore(w->res.pca, 2, 1, true), 5, 2));
 
     EXPECT_TRUE(copyof(w, 0).startsWith("PC\tEigenvalue\t% variance\r\n"));
@@ -336,6 +339,7 @@ TEST_F(OutlineWindows, EigenshapesTabsListsAndCopy) {
     // Closed outlines: two more angles.
     w->closedCheck->setChecked(true);
     w->recomputeButton->click();
+    waitIdle(w);
     EXPECT_EQ(w->res.Nang, w->res.max);
     w->close();
 }
@@ -348,6 +352,7 @@ TEST_F(OutlineWindows, EigenshapesAfterZeroVarianceAndFailedRuns) {
     form->currentSheet().selectRange(4, 3, last, 5);
     auto* w = openform<TeigenshapesForm>(form.get());
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"Total variance is zero"});
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->PaintBox1->grc(), nullptr);
@@ -356,6 +361,7 @@ TEST_F(OutlineWindows, EigenshapesAfterZeroVarianceAndFailedRuns) {
     EXPECT_EQ(w->PaintBox1->grc(), nullptr);
     dialogs().clear();
     w->recomputeButton->click();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"Total variance is zero"});
     EXPECT_TRUE(w->closeButton->isEnabled());
 
@@ -365,18 +371,69 @@ TEST_F(OutlineWindows, EigenshapesAfterZeroVarianceAndFailedRuns) {
     form->currentSheet().selectRange(4, 10, last, 15);
     dialogs().clear();
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     const QString eig = gridcell(w->summaryGrid, 1, 1);
     const int items = w->pc1Combo->count();
     form->currentSheet().selectRange(4, 3, 27, 5);
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"Total variance is zero"});
     EXPECT_EQ(gridcell(w->summaryGrid, 1, 1), eig);
     EXPECT_EQ(w->pc1Combo->count(), items);
     EXPECT_EQ(w->data()->numrows, 6);
     dialogs().clear();
     w->recomputeButton->click();
+    waitIdle(w);
     EXPECT_TRUE(dialogs().requests.empty());
     EXPECT_EQ(gridcell(w->summaryGrid, 1, 1), eig);
+    w->close();
+}
+
+TEST_F(OutlineWindows, EigenshapesStopKeepsTheResultsShown) {
+    // The computation runs in the background: Stop, clicked as soon as a
+    // run starts, leaves the results, lists and data of the run before,
+    // for a new selection as for Compute. 3,000 outlines keep a run going
+    // past the click to its first step.
+    int last = fillrows(eigenrows());
+    form->currentSheet().selectRange(4, 3, last, 8);
+    auto* w = openform<TeigenshapesForm>(form.get());
+    w->execute();
+    waitIdle(w);
+    ASSERT_TRUE(w->computed);
+    std::vector<std::vector<double>> many;
+    for (int i = 0; i < 3000; ++i) many.push_back(outline(24, 0.04 * (i % 11) - 0.2, 0.01 * (i % 7)));
+    last = fillrows(many, 20);
+    form->currentSheet().selectRange(4, 20, last, 19 + 3000);
+    auto stopped = [w](const std::function<void()>& start, int rows) {
+        const QString eig = gridcell(w->summaryGrid, 1, 1), score = gridcell(w->TMSFNCGrid1, 1, 2);
+        start();
+        ASSERT_TRUE(w->processing);
+        EXPECT_FALSE(w->recomputeButton->isEnabled());
+        w->stopButton->click();
+        waitIdle(w);
+        EXPECT_FALSE(w->processing);
+        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->data()->numrows, rows);
+        EXPECT_EQ(w->res.M, rows);
+        EXPECT_EQ(gridcell(w->summaryGrid, 1, 1), eig);
+        EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 2), score);
+        EXPECT_EQ(w->TMSFNCGrid1->rowCount(), rows + 1);
+        EXPECT_TRUE(w->recomputeButton->isEnabled());
+    };
+    {
+        SCOPED_TRACE("new selection");
+        stopped([w] { w->execute(); }, 6);
+    }
+    // The window is usable: the large selection computes to the end.
+    w->execute();
+    waitIdle(w);
+    ASSERT_EQ(w->data()->numrows, 3000);
+    {
+        SCOPED_TRACE("Compute");
+        w->closedCheck->setChecked(true);
+        stopped([w] { w->recomputeButton->click(); }, 3000);
+    }
     w->close();
 }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <cmath>
@@ -46,6 +47,7 @@ TEST_F(LandmarkWindows, RelativeWarpsTablesAndDeformation) {
     form->currentSheet().selectRange(4, 3, last, 14);
     auto* w = openform<TlandpcaForm>(form.get());
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     ASSERT_TRUE(w->isVisible());
     EXPECT_TRUE(w->groupsCombo->isEnabled());
@@ -103,6 +105,7 @@ TEST_F(LandmarkWindows, RelativeWarpsBootstrapAndFailures) {
     auto* w = openform<TlandpcaForm>(form.get());
     w->bootNumber->setValue(39);
     w->execute();
+    waitIdle(w);
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->summaryGrid->columnCount(), 5);
     EXPECT_EQ(gridcell(w->summaryGrid, 4, 0), "Eig 97.5%");
@@ -117,13 +120,15 @@ TEST_F(LandmarkWindows, RelativeWarpsBootstrapAndFailures) {
     form->currentSheet().selectRange(4, 20, 7, 22);
     dialogs().clear();
     w->execute();
+    waitIdle(w);
     EXPECT_EQ(dialogs().texts(), QStringList{"Total variance is zero"});
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->data()->numcolumns, 10);
     EXPECT_EQ(w->summaryGrid->rowCount(), 11);
     dialogs().clear();
     w->bootNumber->setValue(0);
-    EXPECT_TRUE(w->recompute());
+    w->recompute();
+    waitIdle(w);
     EXPECT_TRUE(dialogs().requests.empty());
     EXPECT_EQ(w->summaryGrid->columnCount(), 3);
     EXPECT_EQ(count(*w->PaintBox3->grc(), otype::Vertbarline), 0);
@@ -134,6 +139,7 @@ TEST_F(LandmarkWindows, RelativeWarpsBootstrapAndFailures) {
     auto* fresh = openform<TlandpcaForm>(form.get());
     ASSERT_FALSE(fresh->computed);
     fresh->execute();
+    waitIdle(fresh);
     EXPECT_FALSE(fresh->isVisible());
     fresh->close();
 }
@@ -401,5 +407,57 @@ TEST_F(LandmarkWindows, LandmarkRegressionOf120LandmarksAgainstLmAndManova) {
     // The table's row of the last coordinate.
     EXPECT_EQ(gridcell(w->tmsfncGrid1, 0, 240), "c240");
     EXPECT_EQ(gridcell(w->tmsfncGrid1, 1, 240), mainForm->myfloat(w->result.slopes[240], 5, 2));
+    w->close();
+}
+
+TEST_F(LandmarkWindows, RelativeWarpsStopKeepsTheResultsShown) {
+    // The analysis and its bootstrap run in the background: Stop, clicked
+    // as soon as a run starts, leaves the results and data of the run
+    // before, for a new selection of 4,000 specimens as for a bootstrap of
+    // 100,000 replicates.
+    const int last = filllandmarks(4, false, false);
+    form->currentSheet().selectRange(4, 3, last, 14);
+    auto* w = openform<TlandpcaForm>(form.get());
+    w->execute();
+    waitIdle(w);
+    ASSERT_TRUE(w->computed);
+    const QString eig = gridcell(w->summaryGrid, 1, 1), score = gridcell(w->TMSFNCGrid1, 1, 2);
+    auto unchanged = [&] {
+        EXPECT_FALSE(w->processing);
+        EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->data()->numrows, 12);
+        EXPECT_EQ(w->summaryGrid->columnCount(), 3);
+        EXPECT_EQ(gridcell(w->summaryGrid, 1, 1), eig);
+        EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 2), score);
+        EXPECT_TRUE(w->recomputeButton->isEnabled());
+    };
+
+    TSheet& s = form->currentSheet();
+    s.setRowCount(4100);
+    for (int i = 0; i < 4000; ++i)
+        for (int j = 0; j < 10; ++j)
+            s.setCell(20 + j, 3 + i, std::to_string(kLandmarks[static_cast<std::size_t>(i % 12)][static_cast<std::size_t>(j)] +
+                                                    0.001 * (i % 37) * (j + 1)));
+    s.selectRange(20, 3, 29, 4002);
+    w->execute();
+    ASSERT_TRUE(w->processing);
+    EXPECT_FALSE(w->recomputeButton->isEnabled());
+    w->stopButton->click();
+    waitIdle(w);
+    {
+        SCOPED_TRACE("new selection");
+        unchanged();
+    }
+
+    w->bootNumber->setValue(100000);
+    w->recompute();
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    waitIdle(w);
+    {
+        SCOPED_TRACE("bootstrap");
+        unchanged();
+    }
     w->close();
 }

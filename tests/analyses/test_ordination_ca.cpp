@@ -421,6 +421,7 @@ TEST_F(CaWindows, DetrendedWindow) {
     fill(3, 2, {1, 2, 3, 4, 5, 6});
     auto* w = openform<TdetrendForm>(form.get());
     w->execute();
+    EXPECT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(dialogs().texts(), QStringList({"At least 4 rows and 2 coumns required"}));
     EXPECT_FALSE(w->isVisible());
 
@@ -428,12 +429,13 @@ TEST_F(CaWindows, DetrendedWindow) {
     // Row 3 has no positive value: it takes no part and has no scores.
     fill(7, 5, {10, 4, 0, 2, 1, 3, 8, 5, 0, 2, 0, 0, 0, 0, 0, 0, 2, 9, 6, 1, 1, 0, 3, 8, 7, 2, 1, 0, 4, 9, 6, 5, 2, 1, 0});
     w->execute();
+    EXPECT_TRUE(stelk::test::waitidle(w));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     // R: decorana(X)$evals.decorana[1]
     EXPECT_NEAR(w->e1Label->text().replace(',', '.').toDouble(), 0.4468, 1e-4);
     EXPECT_FALSE(w->e4Label->text().isEmpty());
-    const QTableWidget* rows = w->TMSFNCGrid1;
+    const TvirtualGrid* rows = w->TMSFNCGrid1;
     ASSERT_EQ(rows->rowCount(), 8);
     EXPECT_EQ(celltext(rows, 1, 0), "Axis 1");
     EXPECT_TRUE(celltext(rows, 1, 3).isEmpty());
@@ -442,6 +444,7 @@ TEST_F(CaWindows, DetrendedWindow) {
     EXPECT_EQ(w->TMSFNCGrid2->rowCount(), 6);
 
     w->detrendCheck->setChecked(false);
+    EXPECT_TRUE(stelk::test::waitidle(w));
     EXPECT_FALSE(w->MKSpin->isEnabled());
     EXPECT_FALSE(w->Label1->isEnabled());
     // R: decorana(X, ira=1)$evals[2]
@@ -455,6 +458,7 @@ TEST_F(CaWindows, DetrendedSmallestTable) {
     fill(4, 2, {5, 1, 3, 2, 1, 4, 2, 6});
     auto* w = openform<TdetrendForm>(form.get());
     w->execute();
+    EXPECT_TRUE(stelk::test::waitidle(w));
     EXPECT_EQ(dialogs().texts(), QStringList({"Eigenanalysis failed for axis 2"}));
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->iscomputed());
@@ -464,5 +468,51 @@ TEST_F(CaWindows, DetrendedSmallestTable) {
     EXPECT_TRUE(w->e4Label->text().isEmpty());
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 5);
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(celltext(w->TMSFNCGrid1, 2, i), "0");
+    w->close();
+}
+
+TEST_F(CaWindows, DetrendedStopKeepsTheShownAxes) {
+    // The analysis runs in the background: Stop, clicked as soon as a run
+    // on a table of 3,000 samples starts, leaves the eigenvalues, scores
+    // and the options they were made with; a new window stopped in its first run
+    // has nothing to show and goes.
+    std::vector<double> values;
+    std::uint32_t x = 7;
+    for (int i = 0; i < 3000 * 30; ++i) {
+        x = 1664525u * x + 1013904223u;
+        values.push_back(x % 1000 < 300 ? 0.0 : x % 97);
+    }
+    form->currentSheet().setRowCount(3010);
+    fill(3000, 30, values);
+    auto* w = openform<TdetrendForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    EXPECT_TRUE(stelk::test::waitidle(w));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_FALSE(w->iscomputed());
+    EXPECT_FALSE(w->isVisible());
+
+    w->execute();
+    EXPECT_TRUE(stelk::test::waitidle(w));
+    ASSERT_TRUE(w->iscomputed());
+    const QString e1 = w->e1Label->text(), score = celltext(w->TMSFNCGrid1, 1, 1);
+    const double eig = w->results().eig[1];
+
+    w->detrendCheck->setChecked(false);
+    ASSERT_TRUE(w->processing);
+    EXPECT_FALSE(w->detrendCheck->isEnabled());
+    w->stopButton->click();
+    EXPECT_TRUE(stelk::test::waitidle(w));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->iscomputed());
+    EXPECT_EQ(w->results().eig[1], eig);
+    EXPECT_EQ(w->e1Label->text(), e1);
+    EXPECT_EQ(celltext(w->TMSFNCGrid1, 1, 1), score);
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 3001);
+    EXPECT_TRUE(w->detrendCheck->isEnabled());
+    EXPECT_TRUE(w->detrendCheck->isChecked());
+    EXPECT_TRUE(w->MKSpin->isEnabled());
     w->close();
 }

@@ -465,7 +465,8 @@ protected:
     std::unique_ptr<TmainForm> form;
 };
 
-double cellvalue(const QTableWidget* g, int col, int row) {
+template <class Grid>
+double cellvalue(const Grid* g, int col, int row) {
     QString t = gridcell(g, col, row);
     t.replace(',', '.');
     return t.toDouble();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "analyses/stratigraphy/rankingUnit.h"
@@ -80,6 +81,39 @@ TEST(RankingScaling, LineOfCorrelationAgainstR) {
     EXPECT_NEAR(a[2], 2, 1e-12);
     EXPECT_EQ(a[3], 0);
     EXPECT_FALSE(fitquad(x, y, a, 1));
+}
+
+TEST(RankingScaling, DeviationsOfManyWellsAreEachWellsOwnFit) {
+    // The wells' lines are fitted in blocks on all cores: every well gets
+    // the deviation of its own fit, across the blocks' edges, as a fit of
+    // that well alone gives it.
+    std::vector<std::vector<double>> wells;
+    for (int w = 0; w < 1300; ++w)
+        wells.push_back({10.0 + w % 7, 20.0 + w % 11, w % 5 == 0 ? 0.0 : 30.0 + w % 13, 40.0 + w % 3 + w % 17});
+    const Tranking r = run(wells);
+    for (const bool scaled : {false, true}) {
+        const TarrayD dev = eventdeviations(r, 3, scaled, false);
+        int event = 0;
+        for (int k = 1; k <= r.N; ++k)
+            if (r.eventindices[static_cast<std::size_t>(k)] == 3) event = k;
+        ASSERT_GT(event, 0);
+        int fitted = 0;
+        for (int w = 1; w <= r.M; ++w) {
+            SCOPED_TRACE(w);
+            const Trankingpoints pts = wellpoints(r, w, scaled, false);
+            const auto at = std::find(pts.kept.begin(), pts.kept.end(), event);
+            TarrayD a(4, 0.0);
+            if (at == pts.kept.end() || !fitquad(pts.x, pts.y, a, pts.n())) {
+                EXPECT_EQ(dev[static_cast<std::size_t>(w)], MISSING);
+                continue;
+            }
+            const std::size_t i = static_cast<std::size_t>(at - pts.kept.begin()) + 1;
+            EXPECT_EQ(dev[static_cast<std::size_t>(w)], pts.y[i] - evalquad(a, pts.x[i]));
+            ++fitted;
+        }
+        // Wells without event C (every fifth) have none.
+        EXPECT_EQ(fitted, 1300 - 260);
+    }
 }
 
 // Events A B C D in three wells (depths; 0 = absent):
