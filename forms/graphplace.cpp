@@ -2,10 +2,14 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
 #include <QLayout>
 #include <QMetaObject>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "graph/grlegend.h"
 #include "graph/grpaintbox.h"
@@ -17,13 +21,15 @@ namespace stelk {
 
 namespace {
 
-// The scroll area that holds a paint box: as large as the box's start size
-// asks, as small as a scroll bar's room, and never framed, so that a graph
-// that needs no scrolling looks as it did.
+// The scroll area that holds a paint box, or the place of its own that
+// sizes a round figure's box: as large as its start size asks, as small as
+// a scroll bar's room, and never framed, so that a graph that needs no
+// scrolling looks as it did.
 class graphplace final : public QScrollArea {
 public:
-    explicit graphplace(grpaintbox* box) : start_(box->sizeHint()) {
-        setObjectName(box->objectName() + QStringLiteral("Place"));
+    graphplace(grpaintbox* box, QWidget* held)
+        : start_(held->sizeHint().isValid() ? held->sizeHint() : held->size()) {
+        setObjectName(box->objectName() + (held == box ? QStringLiteral("Place") : QStringLiteral("Scroll")));
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -82,8 +88,25 @@ QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebysid
 
 namespace {
 
+// The scroll area the box stands in: the box in its viewport, or the
+// place of its own that sizes it.
 graphplace* placeof(grpaintbox* box) {
-    return dynamic_cast<graphplace*>(box->parentWidget() ? box->parentWidget()->parentWidget() : nullptr);
+    QWidget* up = box->parentWidget();
+    for (int level = 0; up && level < 3; ++level, up = up->parentWidget())
+        if (auto* place = dynamic_cast<graphplace*>(up)) return place;
+    return nullptr;
+}
+
+// What a scroll area would hold: the box where it stands in a page's
+// layout, or the place of its own (without a layout) that sizes the box by
+// a rule (a round figure's square or triangle box) where that place stands
+// in a page's layout; nullptr where the box cannot scroll.
+QWidget* scrollableof(grpaintbox* box) {
+    QWidget* page = box->parentWidget();
+    if (!page) return nullptr;
+    if (page->layout()) return box;
+    QWidget* outer = page->parentWidget();
+    return outer && outer->layout() ? page : nullptr;
 }
 
 }  // namespace
@@ -92,26 +115,32 @@ void keepleastsize(grpaintbox* box, QSize least) {
     auto* place = placeof(box);
     if (!place) {
         if (least.width() <= 0 && least.height() <= 0) return;
-        QWidget* page = box->parentWidget();
-        QLayout* layout = page ? page->layout() : nullptr;
-        if (!layout) return;
-        place = new graphplace(box);
-        // The layout hands back the box's old item, and with it its
-        // ownership; the box's stretch stays with its place.
-        delete layout->replaceWidget(box, place);
-        place->setWidget(box);
+        QWidget* held = scrollableof(box);
+        if (!held) return;
+        place = new graphplace(box, held);
+        // The layout hands back the old item, and with it its ownership;
+        // the stretch stays with the place.
+        delete held->parentWidget()->layout()->replaceWidget(held, place);
+        place->setWidget(held);
         place->show();
     }
-    box->setMinimumSize(std::max(least.width(), 0), std::max(least.height(), 0));
+    const QSize kept(std::max(least.width(), 0), std::max(least.height(), 0));
+    // A place that sizes its box by a rule keeps the least size too, so
+    // that the scroll area reaches over the whole box.
+    if (QWidget* held = place->widget(); held != box) held->setMinimumSize(kept);
+    box->setMinimumSize(kept);
 }
 
 namespace {
 
-// The room the box has: its place's view where it scrolls, else its own
+// The room the box has: what its place would give it without a least
+// size (the whole place, no scroll bars taking their part), else its own
 // size (or the bitmap's before the box was laid out).
 QSize roomof(grpaintbox* box) {
     graphplace* place = placeof(box);
-    const QSize room = place ? place->viewport()->size() : box->size();
+    // A box that keeps a least size reaches past its place; one sized by a
+    // rule of its place may be smaller than it.
+    const QSize room = place ? box->size().boundedTo(place->contentsRect().size()) : box->size();
     return !box->isVisible() || room.width() <= 1 || room.height() <= 1 ? box->bitmap().size() : room;
 }
 
@@ -119,15 +148,31 @@ QSize roomof(grpaintbox* box) {
 // a window laid out after its first plot, or made larger, may leave labels
 // out where the first plot found room for all. Below the room the box had
 // at its first plot (a window made smaller than its own size), labels may
-// be thinned with a note as before.
+// be thinned with a note as before, unless the box keeps them at any size.
 class labelroomwatch final : public QObject {
 public:
     explicit labelroomwatch(grpaintbox* box) : QObject(box), box_(box), own_(roomof(box)) {
         box->installEventFilter(this);
     }
     // The least size the labels asked for, invalid where they asked none.
-    QSize kept() const { return kept_; }
-    void keep(QSize least) { kept_ = least; }
+    QSize kept() const { return last_.least; }
+    // The room the box had when its labels were first placed.
+    QSize own() const { return own_; }
+    void keepbelowownsize(bool keep) { belowownsize_ = keep; }
+    // What the search found last: the least size in this room, and the
+    // pictures the graph drew then (at the size it had, and at the least
+    // size it was to take). A graph that draws one of them again in the
+    // same room (a re-plot of the same figure) finds the same, so that the
+    // search is not run again.
+    struct found {
+        QSize room, least;
+        std::vector<std::pair<std::size_t, QSize>> pictures;
+    };
+    bool knows(std::size_t picture, QSize shown, QSize room) const {
+        return last_.room == room && std::find(last_.pictures.begin(), last_.pictures.end(),
+                                               std::pair(picture, shown)) != last_.pictures.end();
+    }
+    void keep(found search) { last_ = std::move(search); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -139,9 +184,9 @@ protected:
                     pending_ = false;
                     grcontextP g = box_->grc();
                     const QSize room = roomof(box_);
-                    if (g && !g->labelsleftout.empty() && fewlabels(*g) && room.width() >= own_.width() * 9 / 10 &&
-                        room.height() >= own_.height() * 9 / 10)
-                        keeproomforlabels(box_);
+                    const bool owns = belowownsize_ ||
+                                      (room.width() >= own_.width() * 9 / 10 && room.height() >= own_.height() * 9 / 10);
+                    if (g && !g->labelsleftout.empty() && fewlabels(*g) && owns) keeproomforlabels(box_, belowownsize_);
                 },
                 Qt::QueuedConnection);
         }
@@ -151,34 +196,51 @@ protected:
 private:
     grpaintbox* box_;
     QSize own_;
-    QSize kept_;
+    found last_;
+    bool belowownsize_ = false;
     bool pending_ = false;
 };
 
+std::size_t pictureof(const QImage& bitmap) {
+    return qHashBits(bitmap.constBits(), static_cast<std::size_t>(bitmap.sizeInBytes()));
+}
+
 }  // namespace
 
-void keeproomforlabels(grpaintbox* box) {
+void keeproomforlabels(grpaintbox* box, bool belowownsize) {
     grcontextP g = box->grc();
     // Only a box that can scroll (in its place, or in a page's layout that
     // can take one), and only a graph with point labels, which are placed.
     graphplace* place = placeof(box);
-    if (!g || !(place || (box->parentWidget() && box->parentWidget()->layout()))) return;
-    if (std::none_of(g->grobjects.begin(), g->grobjects.end(),
-                     [](const grobject& o) { return o.otyp == otype::Txt && o.visible; }))
-        return;
+    if (!g || !(place || scrollableof(box))) return;
     labelroomwatch* watch = nullptr;
     for (QObject* child : box->children())
         if (auto* w = dynamic_cast<labelroomwatch*>(child)) watch = w;
+    if (std::none_of(g->grobjects.begin(), g->grobjects.end(),
+                     [](const grobject& o) { return o.otyp == otype::Txt && o.visible; })) {
+        // Labels switched off need no room: the size they asked for goes.
+        if (watch && watch->kept().isValid()) {
+            keepleastsize(box, QSize());
+            watch->keep({});
+        }
+        return;
+    }
     if (!watch) watch = new labelroomwatch(box);
+    watch->keepbelowownsize(belowownsize);
     const QSize room = roomof(box);
     QImage& bitmap = box->bitmap();
     const QSize shown = bitmap.size();
+    const std::size_t picture = pictureof(bitmap);
+    // The same picture in the same room finds what it found before, which
+    // the box keeps still.
+    if (watch->knows(picture, shown, room)) return;
+    auto drawat = [&](QSize size) {
+        bitmap = makegraphbitmap(size.width(), size.height());
+        setscale(*g);
+        drawgraph(*g);
+    };
     auto leavesout = [&](QSize size) {
-        if (bitmap.size() != size) {
-            bitmap = makegraphbitmap(size.width(), size.height());
-            setscale(*g);
-            drawgraph(*g);
-        }
+        if (bitmap.size() != size) drawat(size);
         // Only a graph of a few dozen labels: on one of hundreds a name
         // left out is thinning, not a name the reader looks for.
         return !g->labelsleftout.empty() && fewlabels(*g);
@@ -186,24 +248,35 @@ void keeproomforlabels(grpaintbox* box) {
     // Twice the room first, then halving the step between the largest size
     // that leaves labels out and the least that does not: four renders
     // find it to a tenth, where trying each tenth in turn could take ten.
-    QSize least;
-    if (leavesout(room) && !leavesout(room * 2)) {
-        int fails = 10, serves = 20;
-        while (serves - fails > 1) {
-            const int tenths = (fails + serves) / 2;
-            (leavesout(room * (tenths / 10.0)) ? fails : serves) = tenths;
+    // A box that keeps its labels below its own size keeps at least the
+    // room it had there, where they found their places: the figure the
+    // window showed, not a crowded copy of it squeezed to its least.
+    const QSize base = belowownsize ? room.expandedTo(watch->own()) : room;
+    labelroomwatch::found search{room, QSize(), {{picture, shown}}};
+    if (leavesout(room)) {
+        if (base != room && !leavesout(base)) {
+            search.least = base;
+        } else if (!leavesout(base * 2)) {
+            int fails = 10, serves = 20;
+            while (serves - fails > 1) {
+                const int tenths = (fails + serves) / 2;
+                (leavesout(base * (tenths / 10.0)) ? fails : serves) = tenths;
+            }
+            search.least = base * (serves / 10.0);
         }
-        least = room * (serves / 10.0);
     }
-    if (bitmap.size() != shown) {
-        bitmap = makegraphbitmap(shown.width(), shown.height());
-        setscale(*g);
-        drawgraph(*g);
+    if (search.least.isValid()) {
+        // The picture the box will show at that size, known when the same
+        // figure is drawn there again.
+        if (bitmap.size() != search.least) drawat(search.least);
+        search.pictures.emplace_back(pictureof(bitmap), search.least);
     }
+    if (bitmap.size() != shown) drawat(shown);
     // The least size its labels asked for before is given up where the
     // room serves them again; one its window keeps for other names stays.
-    if (least.isValid() || watch->kept().isValid()) keepleastsize(box, least.isValid() ? least : QSize());
-    watch->keep(least);
+    if (search.least.isValid() || watch->kept().isValid())
+        keepleastsize(box, search.least.isValid() ? search.least : QSize());
+    watch->keep(std::move(search));
 }
 
 }  // namespace stelk

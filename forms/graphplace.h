@@ -34,12 +34,18 @@ QSize leastsizefornames(const QStringList& stacked, const QStringList& sidebysid
 // a box that needs no least size (an empty `least`) is left as it is.
 void keepleastsize(grpaintbox* box, QSize least);
 
-// A graph of a few dozen point labels that leaves some out at its place,
+// A graph of a few dozen point labels that leaves some out at its place
+// (a box in a page's layout, or in a place of its own that sizes it by a
+// rule, as round figures' boxes are),
 // even in its least type and with its labels led out, keeps the least size
 // at which every label finds its own place, found to a tenth of its place
 // and up to twice it, and the place scrolls. Where its place
 // gives every label room (again), the box fills its place as before.
-// Call after the box rendered its graph (endplot).
-void keeproomforlabels(grpaintbox* box);
+// With belowownsize, a window made smaller than its own size keeps every
+// label too (a figure whose labels are what it shows: a network's node
+// names); without, labels may be thinned there with a note. A graph that
+// draws the same picture again in the same room keeps what was found
+// without rendering again. Call after the box rendered its graph (endplot).
+void keeproomforlabels(grpaintbox* box, bool belowownsize = false);
 
 }  // namespace stelk

@@ -436,6 +436,10 @@ struct grcontext {
     // The labels (object indices, ascending) the last label placement found
     // no place for; they are not drawn.
     std::vector<int> labelsleftout;
+    // How many labels the last render's placement had to place (none where
+    // it placed none): a graph of a few dozen labels treats one left out as
+    // a name the reader looks for, one of thousands as thinning.
+    std::size_t labelsplaced = 0;
     // The labels it placed away from their marks, with the gap (pixels)
     // each keeps from its anchor: joined to it by a leader line.
     std::vector<std::pair<int, double>> labelleaders;

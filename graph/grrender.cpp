@@ -180,6 +180,7 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
     g.textsleftout = 0;
     g.notestrip = 0;
     g.labelsleftout.clear();
+    g.labelsplaced = 0;
     g.labelleaders.clear();
     g.drawnleaders.clear();
     g.textarea = QRectF(0, 0, w, h);

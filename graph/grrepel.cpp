@@ -571,18 +571,7 @@ std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& bo
     return out;
 }
 
-namespace {
-// The graph whose labels this thread placed last, and how many it placed.
-struct labelcount {
-    const grcontext* g = nullptr;
-    std::size_t count = 0;
-};
-thread_local labelcount labelsofrender;
-}  // namespace
-
-bool fewlabels(const grcontext& g) {
-    return labelsofrender.g == &g && labelsofrender.count <= static_cast<std::size_t>(repelannealedlabels);
-}
+bool fewlabels(const grcontext& g) { return g.labelsplaced <= static_cast<std::size_t>(repelannealedlabels); }
 
 bool labelleftout(const grcontext& g, int index) {
     return std::binary_search(g.labelsleftout.begin(), g.labelsleftout.end(), index);
@@ -598,7 +587,7 @@ bool labelleader(const grcontext& g, int index, double& gap) {
 void repellabels(grcontext& g, QPainter& canvas) {
     g.labelsleftout.clear();
     g.labelleaders.clear();
-    labelsofrender = {&g, 0};
+    g.labelsplaced = 0;
     std::vector<std::size_t> labels;
     for (std::size_t i = 0; i < g.grobjects.size(); ++i) {
         const grobject& o = g.grobjects[i];
@@ -611,7 +600,7 @@ void repellabels(grcontext& g, QPainter& canvas) {
         if (isoutside(g, ax, ay)) continue;
         labels.push_back(i);
     }
-    labelsofrender.count = labels.size();
+    g.labelsplaced = labels.size();
     if (labels.empty()) return;
 
     const double Wc = canvas.device() ? canvas.device()->width() : (g.bitmap ? g.bitmap->width() : 0);

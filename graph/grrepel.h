@@ -99,8 +99,7 @@ void repellabels(grcontext& g, QPainter& canvas);
 // the anchor touches the box.
 QLineF leaderline(QPointF anchor, const QRectF& box, double gap);
 
-// The last placement on this thread was of g's labels, and of up to
-// `repelannealedlabels` of them.
+// The last render of g placed up to `repelannealedlabels` labels.
 bool fewlabels(const grcontext& g);
 // The Txt object at `index` was left out by the last placement.
 bool labelleftout(const grcontext& g, int index);

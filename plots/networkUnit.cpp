@@ -18,6 +18,7 @@
 #include "app/mainUnit.h"
 #include "forms/distanceindex.h"
 #include "forms/matrixroom.h"
+#include "forms/graphplace.h"
 #include "forms/mixeddistForm.h"
 #include "graph/grarcs.h"
 #include "graph/grbuilders.h"
@@ -268,6 +269,10 @@ void endplot(grpaintbox* box, grcontext& g, double x1, double x2, double y1, dou
     g.yscaleend = y2;
     setscale(g);
     box->endplot();
+    // A network's node names are what it shows: where they find no room,
+    // also in a window made smaller, the box keeps the size they need and
+    // its place scrolls.
+    keeproomforlabels(box, true);
 }
 
 QString name(const TStringList& list, int i) {

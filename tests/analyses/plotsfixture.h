@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,26 @@ protected:
     }
     void rowcolours(const std::vector<std::string>& colours) {
         for (std::size_t i = 0; i < colours.size(); ++i) sheet().setCell(1, 3 + static_cast<int>(i), colours[i]);
+    }
+    // The named columns of the table of 32 lakes with long names
+    // (tests/data/sites.csv) as data columns from grid column 4 on, and its
+    // lakes as the row names; returns the names.
+    std::vector<std::string> lakes(const std::vector<std::string>& names) {
+        QFile f(QStringLiteral(STELK_TEST_DATA "/sites.csv"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList header = lines.value(0).trimmed().split(QLatin1Char(','));
+        std::vector<std::string> rows;
+        std::vector<std::vector<std::string>> cells(names.size());
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QStringList v = lines[i].trimmed().split(QLatin1Char(','));
+            rows.push_back(v.value(0).toStdString());
+            for (std::size_t k = 0; k < names.size(); ++k)
+                cells[k].push_back(v.value(header.indexOf(QString::fromStdString(names[k]))).toStdString());
+        }
+        for (std::size_t k = 0; k < names.size(); ++k) column(4 + static_cast<int>(k), names[k], cells[k]);
+        rownames(rows);
+        return rows;
     }
     // Selects grid columns from..to over data rows 1..n.
     void select(int from, int to, int n) { sheet().selectRange(from, 3, to, 2 + n); }

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <cmath>
 
@@ -17,6 +18,7 @@
 #include "plots/networkUnit.h"
 #include "plots3support.h"
 #include "plotsfixture.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -313,4 +315,38 @@ TEST_F(NetworkWindow, OptionsRedrawWithoutMovingAndAlgorithmsSwitch) {
     EXPECT_EQ(w->net.Vposx, pco);
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->closeButton->isEnabled());
+}
+
+TEST_F(NetworkWindow, NodeNamesAllShowInAWindowMadeSmallerAndItsPlaceScrolls) {
+    // Thirty-two lakes with long names on the circle: in a window made
+    // smaller than its own size the box keeps the size at which every name
+    // has its place, the circle keeps its share of the box, and the place
+    // scrolls; back at its own size the box fills its place again.
+    const std::vector<std::string> names = lakes({"Depth", "pH", "Temperature", "Conductivity", "Chlorophyll"});
+    ASSERT_EQ(names.size(), 32u);
+    select(4, 8, 32);
+    auto* w = open<TnetworkForm>();
+    w->execute();
+    ASSERT_TRUE(w->isVisible());
+    ASSERT_TRUE(w->labelsCheck->isChecked());
+    const QSize own = w->size();
+    figureneeds round;
+    round.round = true;
+    for (const QSize size : {own * 0.6, own}) {
+        SCOPED_TRACE(size.width());
+        resizewindow(w, size);
+        grpaintbox* box = w->PaintBox1;
+        grcontext& g = *box->grc();
+        ASSERT_TRUE(renderrecorded(g));
+        EXPECT_TRUE(figureclear(g, round));
+        EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
+        const QStringList drawn = drawntexts(g);
+        for (const std::string& name : names) EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << name;
+        EXPECT_EQ(box->width(), box->height());
+        auto* place = qobject_cast<QScrollArea*>(box->parentWidget()->parentWidget()->parentWidget());
+        ASSERT_NE(place, nullptr);
+        const bool scrolls = place->viewport()->width() < box->width() || place->viewport()->height() < box->height();
+        EXPECT_EQ(scrolls, size != own);
+    }
+    delete w;
 }

@@ -4,8 +4,11 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "graph/grpaintbox.h"
 #include "graph/grsymbols.h"
@@ -13,6 +16,7 @@
 #include "numlib/ternarygrid.h"
 #include "plots/ternaryUnit.h"
 #include "plotsfixture.h"
+#include "support/figurecheck.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -202,5 +206,49 @@ TEST_F(TernaryPlot, GroupHullsLabelsAndLegend) {
     EXPECT_EQ(count(g, otype::Polygon), 2);
     EXPECT_TRUE(g.legend);
     EXPECT_EQ(g.legendstringlist, (QStringList{"x", "y"}));
+    delete w;
+}
+
+TEST_F(TernaryPlot, ThirtyTwoLongRowNamesAllShowAtTheWindowsOwnSize) {
+    // Thirty-two lakes named with 10 to 19 characters: at the window's own
+    // size every name is drawn whole as its point's own, the triangle keeps
+    // its size, and where the box needs more room than its place gives, the
+    // place scrolls instead of leaving names out.
+    const std::vector<std::string> names = lakes({"Sand", "Silt", "Clay"});
+    ASSERT_EQ(names.size(), 32u);
+    auto* w = run(4, 6, 32);
+    ASSERT_TRUE(w->isVisible());
+    const QSize own = w->size();
+    w->labelsCheck->setChecked(true);
+    resizewindow(w, own);
+    grcontext& g = *w->grc();
+    ASSERT_TRUE(renderrecorded(g));
+    figureneeds atown;
+    atown.ownsize = true;
+    EXPECT_TRUE(figureclear(g, atown));
+    EXPECT_TRUE(g.labelsleftout.empty()) << g.labelsleftout.size() << " left out";
+    const QStringList drawn = drawntexts(g);
+    for (const std::string& name : names) EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << name;
+    auto* place = qobject_cast<QScrollArea*>(w->PaintBox1->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(place, nullptr);
+    EXPECT_TRUE(place->viewport()->width() < w->PaintBox1->width() ||
+                place->viewport()->height() < w->PaintBox1->height());
+    EXPECT_GE(w->PaintBox1->width(), w->PaintBox1->minimumWidth());
+    EXPECT_GE(w->PaintBox1->height(), w->PaintBox1->minimumHeight());
+
+    // Made large enough, the box follows its place again, about square,
+    // without scrolling, every name still shown.
+    resizewindow(w, own * 2);
+    const QWidget* rule = w->PaintBox1->parentWidget();
+    EXPECT_EQ(rule->size(), place->viewport()->size());
+    EXPECT_EQ(w->PaintBox1->height(), std::min(rule->width() - 15, rule->height()));
+    ASSERT_TRUE(renderrecorded(*w->grc()));
+    EXPECT_TRUE(w->grc()->labelsleftout.empty()) << w->grc()->labelsleftout.size() << " left out";
+
+    // Without labels the box asks for no room of theirs at its own size.
+    w->labelsCheck->setChecked(false);
+    resizewindow(w, own);
+    EXPECT_EQ(w->PaintBox1->minimumSize(), QSize(0, 0));
+    EXPECT_EQ(rule->size(), place->viewport()->size());
     delete w;
 }

@@ -19,6 +19,7 @@
 #include "forms/timeseriesFrame.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "support/figurecheck.h"
 #include "support/layoutcheck.h"
@@ -215,31 +216,47 @@ TEST(TabbedGraphTab, AGraphKeepsTheSizeItsNamesNeedAndItsPlaceScrolls) {
     w.close();
 }
 
-TEST(TabbedGraphTab, ACrowdedScatterKeepsTheSizeItsPointLabelsNeedAndItsPlaceScrolls) {
+namespace {
+
+// Plots `count` points in the box, each named with 17 or 18 characters: a
+// square crowd at the lower left, and three points that spread the ranges.
+void plotcrowd(grpaintbox* box, int count) {
+    grcontext& g = box->beginplot({});
+    setscale(g);
+    TarrayD x(static_cast<std::size_t>(count) + 1), y(static_cast<std::size_t>(count) + 1);
+    QStringList names;
+    const int side = static_cast<int>(std::ceil(std::sqrt(count - 3.0)));
+    for (int i = 1; i <= count; ++i) {
+        const int k = i - 1;
+        x[i] = k < count - 3 ? k % side : (k == count - 3 ? 12.0 : k == count - 2 ? 0.0 : 12.0);
+        y[i] = k < count - 3 ? k / side : (k == count - 3 ? 10.0 : k == count - 2 ? 10.0 : 0.0);
+        names << QStringLiteral("Sampling station %1").arg(i);
+    }
+    plotxy(g, x, y, colBlack, false);
+    plotlabels(g, x, y, colBlack, names, true, false);
+    autoscale(g, true, true);
+    box->endplot();
+}
+
+// A window with one graph tab, shown.
+struct crowdwindow {
     BlockWindow w;
-    QVBoxLayout* panel = nullptr;
-    grpaintbox* box = w.addgraphtab("Plot", QSize(300, 240), "PaintBox1", &panel);
-    w.show();
-    QApplication::processEvents();
-    // `count` points, each named with 17 or 18 characters: a square crowd
-    // at the lower left, and three points that spread the ranges.
-    auto plot = [&](int count) {
-        grcontext& g = box->beginplot({});
-        setscale(g);
-        TarrayD x(static_cast<std::size_t>(count) + 1), y(static_cast<std::size_t>(count) + 1);
-        QStringList names;
-        const int side = static_cast<int>(std::ceil(std::sqrt(count - 3.0)));
-        for (int i = 1; i <= count; ++i) {
-            const int k = i - 1;
-            x[i] = k < count - 3 ? k % side : (k == count - 3 ? 12.0 : k == count - 2 ? 0.0 : 12.0);
-            y[i] = k < count - 3 ? k / side : (k == count - 3 ? 10.0 : k == count - 2 ? 10.0 : 0.0);
-            names << QStringLiteral("Sampling station %1").arg(i);
-        }
-        plotxy(g, x, y, colBlack, false);
-        plotlabels(g, x, y, colBlack, names, true, false);
-        autoscale(g, true, true);
-        box->endplot();
-    };
+    grpaintbox* box = nullptr;
+    crowdwindow() {
+        QVBoxLayout* panel = nullptr;
+        box = w.addgraphtab("Plot", QSize(300, 240), "PaintBox1", &panel);
+        w.show();
+        QApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+TEST(TabbedGraphTab, ACrowdedScatterKeepsTheSizeItsPointLabelsNeedAndItsPlaceScrolls) {
+    crowdwindow t;
+    BlockWindow& w = t.w;
+    grpaintbox* box = t.box;
+    auto plot = [&](int count) { plotcrowd(box, count); };
     plot(12);
     // At the place the window gives it, even the least type leaves names out.
     ASSERT_FALSE(box->grc()->labelsleftout.empty());
@@ -270,6 +287,49 @@ TEST(TabbedGraphTab, ACrowdedScatterKeepsTheSizeItsPointLabelsNeedAndItsPlaceScr
     plot(6);
     keeproomforlabels(box);
     EXPECT_EQ(box->minimumSize(), QSize(700, 500));
+    w.close();
+}
+
+TEST(TabbedGraphTab, TheSameCrowdInTheSameRoomIsNotSearchedAgain) {
+    crowdwindow t;
+    BlockWindow& w = t.w;
+    grpaintbox* box = t.box;
+    // Every render places the labels once: the placement counts renders.
+    const grpasshooks saved = renderhooks();
+    struct restore {
+        const grpasshooks& hooks;
+        ~restore() { renderhooks() = hooks; }
+    } restored{saved};
+    int renders = 0;
+    renderhooks().repellabels = [&](grcontext& g, QPainter& canvas) {
+        ++renders;
+        saved.repellabels(g, canvas);
+    };
+    plotcrowd(box, 12);
+    const int plotted = renders;
+    keeproomforlabels(box);
+    // The search draws the crowd at other sizes.
+    EXPECT_GT(renders, plotted);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    const QSize kept = box->minimumSize();
+    ASSERT_GT(kept.width(), 0);
+    ASSERT_TRUE(box->grc()->labelsleftout.empty());
+    // Asked again, and after the same figure was plotted again at the size
+    // the box keeps, it keeps what it found without drawing once more.
+    renders = 0;
+    keeproomforlabels(box);
+    EXPECT_EQ(renders, 0);
+    plotcrowd(box, 12);
+    const int again = renders;
+    keeproomforlabels(box);
+    EXPECT_EQ(renders, again);
+    EXPECT_EQ(box->minimumSize(), kept);
+    // Another figure is searched anew and finds its own size.
+    plotcrowd(box, 6);
+    const int fewer = renders;
+    keeproomforlabels(box);
+    EXPECT_GT(renders, fewer);
+    EXPECT_EQ(box->minimumSize(), QSize(0, 0));
     w.close();
 }
 

@@ -589,3 +589,27 @@ TEST(GraphRepel, ThirtyTwoLongNamesCrowdingOneCornerAreAllShown) {
     const std::vector<stelk::test::figurefault> faults = stelk::test::figurefaults(g);
     for (const int rule : {1, 2, 10, 11}) EXPECT_FALSE(stelk::test::brokenrules(faults).count(rule)) << stelk::test::listfaults(faults);
 }
+
+TEST(GraphRepel, AGraphKnowsHowManyLabelsItsLastRenderPlaced) {
+    // A few dozen labels among thousands of dots (a render drawn on a pool
+    // thread) count as few for the graph itself, whichever thread drew it
+    // and whatever graph was drawn after it; a graph of a hundred labels
+    // does not.
+    testgraph few;
+    setrange(*few, 0, 100, 0, 100);
+    for (int i = 0; i < 2100; ++i) adddot(*few, 60 + (i % 40), 60 + (i / 40) * 0.7, 1, colBlack);
+    for (int i = 0; i < 30; ++i) addtxt(*few, 5 + 3 * (i % 10), 5 + 10 * (i / 10), 2, colBlack, QStringLiteral("p%1").arg(i), true);
+    ASSERT_TRUE(drawgraph(*few));
+    EXPECT_EQ(few->labelsplaced, 30u);
+    EXPECT_TRUE(fewlabels(*few));
+    testgraph many;
+    setrange(*many, 0, 100, 0, 100);
+    for (int i = 0; i < 100; ++i) addtxt(*many, i % 10 * 10, i / 10 * 10, 2, colBlack, QStringLiteral("q%1").arg(i), true);
+    ASSERT_TRUE(drawgraph(*many));
+    EXPECT_FALSE(fewlabels(*many));
+    EXPECT_TRUE(fewlabels(*few));
+    // Drawn with its labels fixed in place, a graph places none.
+    few->fixedlabels = true;
+    ASSERT_TRUE(drawgraph(*few));
+    EXPECT_EQ(few->labelsplaced, 0u);
+}

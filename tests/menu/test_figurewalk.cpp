@@ -39,12 +39,6 @@ namespace {
 
 // Today's breaks: "caption|tab|paint box|size|rule".
 const std::set<std::string> breaks = {
-    // Thirty-odd names of 10 to 25 characters on a crowded score plot or
-    // scatter at the window's own size: the placement (beside the point,
-    // pushed, then led out by lines that cross no text and no other line)
-    // leaves some out with the note, even at the least type size.
-    "Ternary plot [sites]||PaintBox1|default|10",
-    "Ternary plot [sites]||PaintBox1|default|7",
 };
 
 constexpr int shards = 8;
