@@ -97,6 +97,8 @@ void plotlinmultivar(grcontext& g, const Tmyarray& data, const TarrayDD& values,
     TarrayD px(static_cast<std::size_t>(M) + 1), py(static_cast<std::size_t>(M) + 1);
     double xmin = 2147483647.0, xmax = -2147483647.0;
     QStringList symbols, names;
+    symbols.reserve(M);
+    names.reserve(M);
     for (int i = 1; i <= M; ++i) {
         const bool present = !ismissing(values[i][1]);
         px[i] = present ? values[i][1] : MISSING;
@@ -110,6 +112,7 @@ void plotlinmultivar(grcontext& g, const Tmyarray& data, const TarrayDD& values,
     }
     const double a = r.slopes[k], b = r.intercepts[k];
     addline(g, xmin, b + a * xmin, xmax, b + a * xmax, 1, red, dashstyle::Solid, -1);
+    reserveobjects(g, 2 * static_cast<std::size_t>(M));
     plotsymbols(g, px, py, 1, symbols, names, data.rowcolors, false);
     plotlabels(g, px, py, blue, names, labels, false);
 }

@@ -39,7 +39,7 @@ public:
         if (role == Qt::DisplayRole) return text_(index.column(), index.row());
         if (role == Qt::BackgroundRole && fill_)
             if (const unsigned argb = fill_(index.column(), index.row())) return QBrush(QColor::fromRgba(argb));
-        if (role == Qt::FontRole && (index.row() == 0 || index.column() == 0)) {
+        if (role == Qt::FontRole && captions && (index.row() == 0 || index.column() == 0)) {
             QFont f;
             f.setBold(true);
             return f;
@@ -54,6 +54,8 @@ public:
         if (!text_ || col < 0 || row < 0 || col >= cols_ || row >= rows_) return {};
         return text_(col, row);
     }
+
+    bool captions = true;
 
 private:
     int cols_ = 0, rows_ = 0;
@@ -75,6 +77,11 @@ TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(paren
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
+}
+
+void TvirtualGrid::setcaptions(bool captions) {
+    model_->captions = captions;
+    viewport()->update();
 }
 
 void TvirtualGrid::setcells(int cols, int rows, CellText text, CellFill fill) {

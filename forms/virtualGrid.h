@@ -26,6 +26,9 @@ public:
 
     explicit TvirtualGrid(const char* name, QWidget* parent = nullptr);
 
+    // Whether row 0 and column 0 are captions (bold, the default); a plain
+    // list of values has none.
+    void setcaptions(bool captions);
     // Replaces the whole table; fill may be empty.
     void setcells(int cols, int rows, CellText text, CellFill fill = {});
     int columnCount() const;

@@ -84,6 +84,8 @@ void plotxy(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, boo
     }
 }
 
+void reserveobjects(grcontext& g, std::size_t more) { g.grobjects.reserve(g.grobjects.size() + more); }
+
 void plotlabelsoffset(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, const QStringList& labels,
                       int offset, bool visible, bool swap) {
     for (std::size_t i = 1; i <= rowsof(x); ++i) {

@@ -15,23 +15,44 @@
 
 namespace stelk {
 
+namespace {
+
+void addmatrixobject(grcontext& g, std::shared_ptr<TarrayDD> values, double x1, double y1, double x2, double y2,
+                     int tag, int clipshape, bool smooth) {
+    grobject o;
+    o.x1 = x1;
+    o.y1 = y1;
+    o.x2 = x2;
+    o.y2 = y2;
+    o.matrix = std::move(values);
+    o.tag = tag;
+    o.symbol = clipshape;
+    o.colormapped = smooth;
+    o.otyp = otype::Matrix;
+    g.grobjects.push_back(std::move(o));
+}
+
+}  // namespace
+
 void addmatrix(grcontext& g, const TarrayDD& values, double x1, double y1, double x2, double y2, int tag,
                int clipshape, bool smooth) {
     const std::size_t R = values.rows(), C = values.cols();
     auto copy = std::make_shared<TarrayDD>(R + 1, C + 1);
     for (std::size_t i = 1; i <= R; ++i)
         for (std::size_t j = 1; j <= C; ++j) (*copy)(i, j) = values(i, j);
-    grobject o;
-    o.x1 = x1;
-    o.y1 = y1;
-    o.x2 = x2;
-    o.y2 = y2;
-    o.matrix = std::move(copy);
-    o.tag = tag;
-    o.symbol = clipshape;
-    o.colormapped = smooth;
-    o.otyp = otype::Matrix;
-    g.grobjects.push_back(std::move(o));
+    addmatrixobject(g, std::move(copy), x1, y1, x2, y2, tag, clipshape, smooth);
+}
+
+void addmatrix(grcontext& g, TarrayDD&& values, double x1, double y1, double x2, double y2, int tag,
+               int clipshape, bool smooth) {
+    auto taken = std::make_shared<TarrayDD>(std::move(values));
+    // Row 0 and column 0 are zero, as in a copy.
+    TarrayDD& m = *taken;
+    if (m.rows() > 0 && m.cols() > 0) {
+        for (std::size_t j = 0; j <= m.cols(); ++j) m(0, j) = 0;
+        for (std::size_t i = 0; i <= m.rows(); ++i) m(i, 0) = 0;
+    }
+    addmatrixobject(g, std::move(taken), x1, y1, x2, y2, tag, clipshape, smooth);
 }
 
 namespace {

@@ -28,6 +28,10 @@ inline constexpr int matrixmaxside = 8192;
 // clipshape 0 none, 1 circle, 2 ternary triangle; smooth interpolates.
 void addmatrix(grcontext& g, const TarrayDD& values, double x1, double y1, double x2, double y2, int tag,
                int clipshape, bool smooth);
+// The same, taking values over instead of copying them: an image of
+// hundreds of megabytes is not made twice.
+void addmatrix(grcontext& g, TarrayDD&& values, double x1, double y1, double x2, double y2, int tag,
+               int clipshape, bool smooth);
 
 // The colour image of a Matrix object: one pixel per value, each side halved
 // while it exceeds matrixmaxside (values sampled, not averaged). The image is

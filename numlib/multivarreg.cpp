@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "eigen.h"
 #include "linefit.h"
@@ -169,16 +170,33 @@ LinmultivarResult computeLinmultivar(const TarrayD& x, const TarrayDD& Y, int n,
     for (int i = 1; i <= n; ++i)
         for (int k = 1; k <= p; ++k) yhat[i][k] = r.intercepts[k] + r.slopes[k] * x[i];
     TarrayDD H(p + 1, p + 1), E(p + 1, p + 1), T(p + 1, p + 1);
-    for (int k = 1; k <= p; ++k)
-        for (int l = 1; l <= p; ++l) {
-            double h = 0, e = 0;
-            for (int i = 1; i <= n; ++i) {
-                h += (yhat[i][k] - mean[k]) * (yhat[i][l] - mean[l]);
-                e += (Y[i][k] - yhat[i][k]) * (Y[i][l] - yhat[i][l]);
+    // One pass over the cases, each adding to every sum of products in the
+    // order of the cases (so each sum is what a pass per pair would give),
+    // and only the pairs k <= l: the matrices are symmetric, the product of
+    // two factors the same in either order. A table of hundreds of
+    // thousands of cases is read once instead of once per pair, and the
+    // event loop runs between blocks of cases.
+    std::vector<double> fitted(static_cast<std::size_t>(p) + 1), residual(static_cast<std::size_t>(p) + 1);
+    const int block = std::max(1, (1 << 20) / std::max(1, p * p));
+    for (int i = 1; i <= n; ++i) {
+        if (progress && i % block == 0) progress();
+        for (int k = 1; k <= p; ++k) {
+            fitted[static_cast<std::size_t>(k)] = yhat[i][k] - mean[k];
+            residual[static_cast<std::size_t>(k)] = Y[i][k] - yhat[i][k];
+        }
+        for (int k = 1; k <= p; ++k) {
+            const double fk = fitted[static_cast<std::size_t>(k)], rk = residual[static_cast<std::size_t>(k)];
+            for (int l = k; l <= p; ++l) {
+                H[k][l] += fk * fitted[static_cast<std::size_t>(l)];
+                E[k][l] += rk * residual[static_cast<std::size_t>(l)];
             }
-            H[k][l] = h;
-            E[k][l] = e;
-            T[k][l] = e + h;
+        }
+    }
+    for (int k = 1; k <= p; ++k)
+        for (int l = k; l <= p; ++l) {
+            H[l][k] = H[k][l];
+            E[l][k] = E[k][l];
+            T[k][l] = T[l][k] = E[k][l] + H[k][l];
         }
     double trH = 0, trE = 0;
     for (int k = 1; k <= p; ++k) {

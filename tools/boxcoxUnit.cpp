@@ -220,15 +220,21 @@ void TboxcoxForm::computeButtonClick() {
     if (!columns) return;
     TSheetChange change(sheet);
     change.expectrevision(datarevision);
+    // A column's values go over as numbers, written as text only when the
+    // change is applied: a column of hundreds of thousands of values is not
+    // formatted value by value here. A missing value leaves its cell as it is.
     for (const TcolumnP& c : columns->columnlist) {
         if (c->datatype == "String") continue;
-        const std::vector<int> rows = columnrows(*columns, *c);
+        std::vector<int> rows = columnrows(*columns, *c);
+        rows.erase(rows.begin());
+        TarrayD values(static_cast<std::size_t>(c->nall) + 1, MISSING);
         for (int j = 1; j <= c->nall; ++j) {
             double x = c->vec[j];
             if (ismissing(x)) continue;
             if (minval <= 0) x = x - minval + 1;
-            change.setnumber(c->colnum, rows[j], boxcoxvalue(x, lambdaval));
+            values[j] = boxcoxvalue(x, lambdaval);
         }
+        change.setnumbers(c->colnum, std::move(rows), std::move(values), 1);
     }
     if (applychange(*mainForm, change, true)) close();
 }

@@ -1,5 +1,6 @@
 #include "tools/landmarkCompute.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -114,18 +115,28 @@ int GeneralizedLs2D(TarrayDD& Xp, int M, int N2, bool mirror, const TStringList&
     double SSprev = M * (1 - squarednorm(Y));
     std::vector<double> b(sz(M), 1.0);
     int passes = 0;
+    // The passes converge geometrically: each gains about as many digits of
+    // the sum of squares as the one before. The share done is the digits
+    // gained since the first change over those still needed down to the
+    // tolerance, and within a pass it moves with the rows, so that the bar
+    // follows the work instead of the bound of 1000 passes.
+    const double tolerance = 1e-12 * M;
+    // Until two passes show the rate, a first pass is taken for a tenth.
+    double firstchange = 0, done = 0, perpass = 0.1;
+    auto report = [&](int i) {
+        if (i % 16384 == 0) reportprogress(std::min(0.99, done + perpass * i / (3.0 * M)));
+    };
     for (;;) {
-        // The passes are bounded by 1000; a large sheet also reports within
-        // a pass.
-        reportprogress(passes / 1000.0);
+        reportprogress(done);
         for (int i = 1; i <= M; ++i) {
-            if (i % 65536 == 0) reportprogress(passes / 1000.0);
+            report(i);
             rotate.fit(Xp, i, N2, Y, 1.0);
         }
         meanrows(Xp, M, cols, Y);
         const double q = squarednorm(Y);
         double s = 0;
         for (int i = 1; i <= M; ++i) {
+            report(M + i);
             double p = 0, n = 0;
             for (int j = 1; j <= cols; ++j) {
                 p += Xp[i][j] * Y[static_cast<std::size_t>(j - 1)];
@@ -142,14 +153,27 @@ int GeneralizedLs2D(TarrayDD& Xp, int M, int N2, bool mirror, const TStringList&
             for (int j = 1; j <= cols; ++j) Xp[i][j] *= bi;
         }
         std::fill(Y.begin(), Y.end(), 0.0);
-        for (int i = 1; i <= M; ++i)
+        for (int i = 1; i <= M; ++i) {
+            report(2 * M + i);
             for (int j = 1; j <= cols; ++j)
                 Y[static_cast<std::size_t>(j - 1)] += b[static_cast<std::size_t>(i)] * Xp[i][j];
+        }
         for (double& v : Y) v /= s;
         const double SS = M * (1 - squarednorm(Y));
         if (!std::isfinite(SS)) throw StelkError("The Procrustes fit ran into undefined values; nothing was changed");
         ++passes;
-        if (std::fabs(SSprev - SS) <= 1e-12 * M || passes >= 1000) break;
+        const double change = std::fabs(SSprev - SS);
+        if (change <= tolerance || passes >= 1000) break;
+        double share = perpass;
+        if (passes == 1) {
+            firstchange = change;
+        } else {
+            const double gained = std::log(firstchange / change), needed = std::log(firstchange / tolerance);
+            share = needed > 0 && gained > 0 ? gained / needed : done;
+        }
+        share = std::max(share, passes / 1000.0);
+        perpass = std::max(share - done, 0.01);
+        done = std::max(done, std::min(share, 0.99));
         SSprev = SS;
     }
     return passes;

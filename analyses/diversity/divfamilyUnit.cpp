@@ -8,7 +8,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "analyses/diversity/divformhelpers.h"
 #include "analyses/diversity/samplecolumnsintake.h"
@@ -34,44 +37,73 @@ constexpr int kBootReps = 2000;
 double abundance(double v) { return v > 0 && !ismissing(v) ? v : 0.0; }
 }  // namespace
 
+namespace {
+
+// The proportions of a sample that are present, each value once with the
+// number of taxa that have it: counts repeat (a large table of counts has
+// far fewer values than taxa), and every point of a profile is a sum over
+// the taxa of a power of their proportion.
+struct Tproportions {
+    std::vector<std::pair<double, double>> values;  // (proportion, taxa)
+    int S = 0;                                      // taxa present
+    double H = 0;                                   // Shannon entropy
+};
+
+Tproportions proportions(const TarrayD& p) {
+    Tproportions t;
+    std::vector<double> present;
+    present.reserve(p.length());
+    for (std::size_t j = 1; j < p.length(); ++j)
+        if (p[j] > 0) present.push_back(p[j]);
+    std::sort(present.begin(), present.end());
+    for (double v : present) {
+        if (t.values.empty() || t.values.back().first != v)
+            t.values.emplace_back(v, 1.0);
+        else
+            t.values.back().second += 1;
+    }
+    t.S = static_cast<int>(present.size());
+    for (const auto& [v, taxa] : t.values) t.H -= taxa * v * std::log(v);
+    return t;
+}
+
+// Point k of the profile of a sample with at least one taxon present.
+double hillnumber(const Tproportions& t, int k) {
+    if (k == 1) return t.S;
+    if (k == 26) return std::exp(t.H);
+    const double a = profilealpha(k);
+    double s = 0;
+    for (const auto& [v, taxa] : t.values) s += taxa * std::pow(v, a);
+    return std::exp(std::log(s) / (1 - a));
+}
+
+}  // namespace
+
 TarrayD diversityprofile(const TarrayD& p) {
     TarrayD d(kPoints + 1);
-    int S = 0;
-    double H = 0;
-    for (std::size_t j = 1; j < p.length(); ++j)
-        if (p[j] > 0) {
-            ++S;
-            H -= p[j] * std::log(p[j]);
-        }
-    if (S == 0) return d;
-    for (int k = 1; k <= kPoints; ++k) {
-        const double a = profilealpha(k);
-        if (k == 1) {
-            d[k] = S;
-        } else if (k == 26) {
-            d[k] = std::exp(H);
-        } else {
-            double s = 0;
-            for (std::size_t j = 1; j < p.length(); ++j)
-                if (p[j] > 0) s += std::pow(p[j], a);
-            d[k] = std::exp(std::log(s) / (1 - a));
-        }
-    }
+    const Tproportions t = proportions(p);
+    if (t.S == 0) return d;
+    for (int k = 1; k <= kPoints; ++k) d[k] = hillnumber(t, k);
     return d;
 }
 
 TarrayDD computeprofiles(const TarrayDD& x, int m, int n) {
     TarrayDD dxy(kPoints + 1, n + 1);
-    // Each sample's profile is its own: hundreds of samples of thousands of
-    // taxa go to all cores.
+    std::vector<Tproportions> samples(static_cast<std::size_t>(n));
     parallelfor(n, [&](int k) {
         const int c = k + 1;
         TarrayD p(m + 1);
         double T = 0;
         for (int j = 1; j <= m; ++j) T += abundance(x[j][c]);
         for (int j = 1; j <= m; ++j) p[j] = T > 0 ? abundance(x[j][c]) / T : 0.0;
-        const TarrayD d = diversityprofile(p);
-        for (int t = 1; t <= kPoints; ++t) dxy[t][c] = d[t];
+        samples[static_cast<std::size_t>(k)] = proportions(p);
+    });
+    // Every point of every profile is its own piece of work: a few samples
+    // of many taxa keep all cores busy as well as many small samples do.
+    parallelfor(n * kPoints, [&](int piece) {
+        const int c = piece / kPoints + 1, k = piece % kPoints + 1;
+        const Tproportions& t = samples[static_cast<std::size_t>(c) - 1];
+        dxy[k][c] = t.S == 0 ? 0.0 : hillnumber(t, k);
     });
     return dxy;
 }

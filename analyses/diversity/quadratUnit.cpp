@@ -4,6 +4,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "analyses/diversity/samplecolumnsintake.h"
@@ -20,19 +23,22 @@ namespace {
 
 inline bool present(double v) { return v > 0 && !ismissing(v); }
 
-// The estimators from the incidence count q of every taxon.
-QuadratStats statsfromcounts(const std::vector<int>& q, int m) {
+// The estimators from hist[c], the number of taxa found in exactly c of
+// the m quadrats (c = 0..m). Summed over counts rather than over taxa, the
+// result does not depend on the order of the taxa, and (1 - c/m)^m is
+// taken once per count instead of once per taxon.
+QuadratStats statsfromcounts(const std::vector<std::int64_t>& hist, int m) {
     QuadratStats s;
     const double dm = m;
-    for (int c : q) {
-        if (c > 0) {
-            ++s.Sobs;
-            s.B += std::pow(1 - c / dm, m);
-        }
-        if (c == 1) ++s.Q1;
-        if (c == 2) ++s.Q2;
-        s.M += c;
+    for (int c = 1; c <= m; ++c) {
+        const std::int64_t taxa = hist[static_cast<std::size_t>(c)];
+        if (taxa == 0) continue;
+        s.Sobs += static_cast<int>(taxa);
+        s.B += static_cast<double>(taxa) * std::pow(1 - c / dm, m);
+        s.M += static_cast<double>(taxa) * c;
     }
+    s.Q1 = m >= 1 ? static_cast<int>(hist[1]) : 0;
+    s.Q2 = m >= 2 ? static_cast<int>(hist[2]) : 0;
     const double S = s.Sobs, Q1 = s.Q1, Q2 = s.Q2;
     s.estimate[qChao2] = S + ((dm - 1) / dm) * Q1 * (Q1 - 1) / (2 * (Q2 + 1));
     s.estimate[qJack1] = S + Q1 * (dm - 1) / dm;
@@ -41,40 +47,64 @@ QuadratStats statsfromcounts(const std::vector<int>& q, int m) {
     return s;
 }
 
-// Incidence counts of the columns cols[1..m] of x.
-void incidences(const TarrayDD& x, int n, const std::vector<int>& cols, std::vector<int>& q) {
-    q.assign(static_cast<std::size_t>(n), 0);
+// The taxa grouped by the set of quadrats they occur in: a resampling of
+// the quadrats gives every taxon of a group the same incidence, so each
+// replicate counts the groups (at most 2^m, often far fewer than the taxa
+// of a large table) instead of every taxon.
+struct Tpatterns {
+    std::vector<std::vector<int>> quadrats;  // the quadrats (1..m) of each group
+    std::vector<std::int64_t> taxa;          // the number of taxa of each group
+};
+
+Tpatterns presencepatterns(const TarrayDD& x, int n, int m) {
+    Tpatterns p;
+    std::map<std::vector<int>, std::size_t> index;
+    std::vector<int> row;
     for (int i = 1; i <= n; ++i) {
-        const auto row = x[i];
-        int c = 0;
-        for (std::size_t r = 1; r < cols.size(); ++r) c += present(row[cols[r]]);
-        q[i - 1] = c;
+        row.clear();
+        for (int j = 1; j <= m; ++j)
+            if (present(x[i][j])) row.push_back(j);
+        const auto [at, fresh] = index.try_emplace(row, p.quadrats.size());
+        if (fresh) {
+            p.quadrats.push_back(row);
+            p.taxa.push_back(0);
+        }
+        ++p.taxa[at->second];
     }
+    return p;
+}
+
+// The incidence histogram when quadrat j is taken times[j] times (the
+// taxa of the whole table for times[j] = 1).
+std::vector<std::int64_t> incidences(const Tpatterns& p, const std::vector<int>& times, int m) {
+    std::vector<std::int64_t> hist(static_cast<std::size_t>(m) + 1, 0);
+    for (std::size_t g = 0; g < p.quadrats.size(); ++g) {
+        int c = 0;
+        for (int j : p.quadrats[g]) c += times[static_cast<std::size_t>(j)];
+        hist[static_cast<std::size_t>(c)] += p.taxa[g];
+    }
+    return hist;
 }
 
 }  // namespace
 
 QuadratStats quadratstats(const TarrayDD& x, int n, int m) {
-    std::vector<int> cols(static_cast<std::size_t>(m) + 1), q;
-    for (int j = 1; j <= m; ++j) cols[j] = j;
-    incidences(x, n, cols, q);
-    return statsfromcounts(q, m);
+    const std::vector<int> once(static_cast<std::size_t>(m) + 1, 1);
+    return statsfromcounts(incidences(presencepatterns(x, n, m), once, m), m);
 }
 
-QuadratResult computequadrat(const TarrayDD& x, int n, int m, int replicates) {
+QuadratResult computequadrat(const TarrayDD& x, int n, int m, int replicates, const std::function<void(int)>& progress) {
     QuadratResult r;
-    std::vector<int> cols(static_cast<std::size_t>(m) + 1), q;
-    for (int j = 1; j <= m; ++j) cols[j] = j;
-    incidences(x, n, cols, q);
-    r.data = statsfromcounts(q, m);
+    const Tpatterns patterns = presencepatterns(x, n, m);
+    const std::vector<int> once(static_cast<std::size_t>(m) + 1, 1);
+    r.data = statsfromcounts(incidences(patterns, once, m), m);
 
     // U[u]: the number of quadrats holding exactly u uniques.
+    std::vector<int> uniques(static_cast<std::size_t>(m) + 1, 0);
+    for (std::size_t g = 0; g < patterns.quadrats.size(); ++g)
+        if (patterns.quadrats[g].size() == 1) uniques[static_cast<std::size_t>(patterns.quadrats[g][0])] += static_cast<int>(patterns.taxa[g]);
     std::vector<double> U(static_cast<std::size_t>(n) + 1, 0.0);
-    for (int j = 1; j <= m; ++j) {
-        int u = 0;
-        for (int i = 1; i <= n; ++i) u += q[i - 1] == 1 && present(x[i][j]);
-        U[u] += 1;
-    }
+    for (int j = 1; j <= m; ++j) U[static_cast<std::size_t>(uniques[static_cast<std::size_t>(j)])] += 1;
 
     const double dm = m, k = (dm - 1) / dm;
     const double S = r.data.Sobs, Q1 = r.data.Q1, Q2 = r.data.Q2;
@@ -101,23 +131,25 @@ QuadratResult computequadrat(const TarrayDD& x, int n, int m, int replicates) {
     std::array<TarrayD, qCount> rep;
     for (auto& a : rep) a.setlength(static_cast<std::size_t>(replicates) + 1, 0.0);
     // The replicates' quadrats are drawn in batches, in the order of the
-    // stream and holding it for the batch only; each replicate's counts,
-    // which read the whole table, are then made on all cores.
+    // stream and holding it for the batch only; each replicate's counts
+    // are then made on all cores.
     constexpr int batch = 64;
-    std::vector<std::vector<int>> drawn(static_cast<std::size_t>(batch), std::vector<int>(static_cast<std::size_t>(m) + 1));
+    std::vector<std::vector<int>> times(static_cast<std::size_t>(batch), std::vector<int>(static_cast<std::size_t>(m) + 1));
     for (int first = 1; first <= replicates; first += batch) {
         const int count = std::min(batch, replicates - first + 1);
         {
             RandomStreamLock stream;
-            for (int t = 0; t < count; ++t)
-                for (int j = 1; j <= m; ++j) drawn[static_cast<std::size_t>(t)][static_cast<std::size_t>(j)] = static_cast<int>(stream.uniform() * m) + 1;
+            for (int t = 0; t < count; ++t) {
+                std::vector<int>& drawn = times[static_cast<std::size_t>(t)];
+                std::fill(drawn.begin(), drawn.end(), 0);
+                for (int j = 1; j <= m; ++j) ++drawn[static_cast<std::size_t>(static_cast<int>(stream.uniform() * m) + 1)];
+            }
         }
         parallelfor(count, [&](int t) {
-            std::vector<int> counts;
-            incidences(x, n, drawn[static_cast<std::size_t>(t)], counts);
-            const QuadratStats s = statsfromcounts(counts, m);
+            const QuadratStats s = statsfromcounts(incidences(patterns, times[static_cast<std::size_t>(t)], m), m);
             for (int e = 0; e < qCount; ++e) rep[e][first + t] = s.estimate[e];
         });
+        if (progress) progress(static_cast<int>(100.0 * (first + count - 1) / replicates));
     }
     for (int e = 0; e < qCount; ++e) {
         r.bootmean[e] = sumvec(rep[e]) / replicates;
@@ -158,16 +190,29 @@ QWidget* TquadratForm::currentOutput() const { return TMSFNCHTMLText1; }
 void TquadratForm::execute() {
     TmyarrayP fresh = takesamplecolumns();
     if (!fresh) return;
-    arr = std::move(fresh);
-    n = arr->numrows;
-    m = arr->numcolumns;
-    compute();
     show();
+    // The new table counts once its bootstrap has run: a stopped one leaves
+    // the window with the table of the report it shows (a new window goes).
+    if (compute(*fresh))
+        arr = std::move(fresh);
+    else if (!arr)
+        close();
 }
 
 void TquadratForm::compute() {
-    if (!arr) return;
-    TMSFNCHTMLText1->setReport(quadratreport(computequadrat(arr->arr, n, m), resultformat()));
+    if (arr) compute(*arr);
+}
+
+bool TquadratForm::compute(const Tmyarray& table) {
+    // The bootstrap of a large table reads it a thousand times: it shows its
+    // progress, and Stop leaves the report as it was.
+    QuadratResult r;
+    if (!runbusy([&](const BusyProgress& progress) {
+            r = computequadrat(table.arr, table.numrows, table.numcolumns, 1000, progress);
+        }))
+        return false;
+    TMSFNCHTMLText1->setReport(quadratreport(r, resultformat()));
+    return true;
 }
 
 }  // namespace stelk

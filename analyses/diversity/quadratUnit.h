@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "app/selection.h"
 #include "forms/analysiscommon.h"
@@ -40,8 +41,10 @@ struct QuadratResult {
 
 // The estimates of the data and the means and deviations over `replicates`
 // resamplings of the quadrats with replacement, drawn from the library's
-// shared stream. Needs m >= 2.
-QuadratResult computequadrat(const TarrayDD& x, int n, int m, int replicates = 1000);
+// shared stream. Needs m >= 2. progress, where given, hears the percentage
+// of replicates done after each batch (and may throw to stop).
+QuadratResult computequadrat(const TarrayDD& x, int n, int m, int replicates = 1000,
+                             const std::function<void(int)>& progress = {});
 
 // The report text of a result, numbers with 6 significant digits.
 QString quadratreport(const QuadratResult& r, const NumFormat& fmt);
@@ -56,6 +59,9 @@ public:
 
     void execute();
     void compute();
+    // The estimates of table shown; false when the bootstrap was stopped
+    // (the report shown stays).
+    bool compute(const Tmyarray& table);
 
     const Tmyarray* data() const { return arr.get(); }
 
@@ -64,7 +70,6 @@ protected:
 
 private:
     TmyarrayP arr;
-    int n = 0, m = 0;
 };
 
 }  // namespace stelk

@@ -200,6 +200,9 @@ void TloessForm::columnsplot() {
     if (bootCheck->isChecked() && haveboot) addband(g, vec1, bootlo, boothi, nomiss, flip, 2);
     addpolyline(g, vec1, ys, 2, 0xFFFF0000u, dashstyle::Solid, flip, -1);
     QStringList names, symbols;
+    names.reserve(static_cast<qsizetype>(arr->rownames.size()));
+    symbols.reserve(static_cast<qsizetype>(arr->rowsymbols.size()));
+    reserveobjects(g, 2 * vec1org.length());
     for (const std::string& s : arr->rownames) names << QString::fromStdString(s);
     for (const std::string& s : arr->rowsymbols) symbols << QString::fromStdString(s);
     if (pointsCheck->isChecked()) plotsymbols(g, vec1org, vec2org, 2, symbols, names, arr->rowcolors, flip);

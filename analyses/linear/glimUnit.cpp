@@ -463,6 +463,7 @@ void TglimForm::columnsplot() {
     QStringList names, symbols;
     TarrayCol colours;
     columnrows(*columns, c1, names, symbols, colours);
+    reserveobjects(g, 2 * c1.vec.length());
     plotsymbols(g, c1.vec, c2.vec, 1, symbols, names, colours, flip);
     plotlabels(g, c1.vec, c2.vec, 0xFF0000FFu, names, labelsCheck->isChecked(), flip);
     // After a fit that failed to converge there are no coefficients: the

@@ -299,6 +299,7 @@ void TpolynomialForm::columnsplot() {
     QStringList names, symbols;
     TarrayCol colours;
     columnrows(*columns, c1, names, symbols, colours);
+    reserveobjects(g, 2 * c1.vec.length());
     plotsymbols(g, c1.vec, c2.vec, 2, symbols, names, colours, flip);
     plotlabels(g, c1.vec, c2.vec, 0xFF0000FFu, names, labelsCheck->isChecked(), flip);
     addpolyline(g, cx, cy, 2, 0xFFFF0000u, dashstyle::Solid, flip, -1);

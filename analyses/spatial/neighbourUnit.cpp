@@ -6,16 +6,17 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <vector>
 
 #include "app/mainUnit.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grhistogram.h"
 #include "graph/grpaintbox.h"
@@ -270,7 +271,7 @@ TneighbourForm::TneighbourForm(QWidget* owner)
     TMSFNCHTMLText1 = addreporttab("Statistics", "TMSFNCHTMLText1");
     TMSFNCHTMLText1->setLineWrapMode(QTextEdit::WidgetWidth);
     TMSFNCHTMLText1->setReport("Computing ...");
-    TMSFNCGrid1 = addgridtab("Distances/directions", "TMSFNCGrid1");
+    TMSFNCGrid1 = addvirtualgridtab("Distances/directions", "TMSFNCGrid1");
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(150);
     for (QComboBox* c : {areaCombo, edgeCombo})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { compute(); });
@@ -318,15 +319,14 @@ bool TneighbourForm::compute(const TarrayD& x, const TarrayD& y) {
     }
     const NumFormat fmt = resultformat();
     TMSFNCHTMLText1->setReport(neighbourreport(res_, edge, fmt));
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    setgridsize(TMSFNCGrid1, 2, res_.N + 1);
-    setgridcell(TMSFNCGrid1, 0, 0, "Direction");
-    setgridcell(TMSFNCGrid1, 1, 0, "Distance");
-    for (int i = 1; i <= res_.N; ++i) {
-        setgridcell(TMSFNCGrid1, 0, i, mainForm->myfloat(res_.directions[i], 6, 2));
-        setgridcell(TMSFNCGrid1, 1, i, mainForm->myfloat(res_.nndists[i], 6, 2));
-    }
-    TMSFNCGrid1->setUpdatesEnabled(true);
+    // The table keeps its own copy of the columns: the next search replaces
+    // res_ while the grid may still be painting the rows of this one.
+    auto shown = std::make_shared<const std::pair<TarrayD, TarrayD>>(res_.directions, res_.nndists);
+    TMSFNCGrid1->setcells(2, res_.N + 1, [shown](int col, int row) -> QString {
+        if (row == 0) return col == 0 ? QStringLiteral("Direction") : QStringLiteral("Distance");
+        const TarrayD& v = col == 0 ? shown->first : shown->second;
+        return mainForm->myfloat(v[static_cast<std::size_t>(row)], 6, 2);
+    });
     columnsplot();
     return true;
 }

@@ -14,9 +14,10 @@
 
 class QComboBox;
 class QSpinBox;
-class QTableWidget;
 
 namespace stelk {
+
+class TvirtualGrid;
 
 class grpaintbox;
 class TreportView;
@@ -71,7 +72,9 @@ public:
     QSpinBox* binsSpin = nullptr;
     QPushButton* graphsetButton = nullptr;
     TreportView* TMSFNCHTMLText1 = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    // One row per point: formatted when shown, so a pattern of hundreds of
+    // thousands of points fills it at once.
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
 
     const NeighbourResult& result() const { return res_; }
 

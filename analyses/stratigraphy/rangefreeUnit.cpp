@@ -29,14 +29,23 @@ namespace rangefree {
 double LnPermute(int n, int r) { return loggamma2(n + 1) - loggamma2(n - r + 1) - loggamma2(r + 1); }
 
 void computeranks(double C, double gamma, int N, int& xlow, int& xup) {
-    xlow = -1;
+    // The binomial distribution function is summed from where its terms
+    // first matter: below N C - t (Hoeffding: P < exp(-2 t^2 / N) < 1e-300)
+    // they add nothing a double can hold. The sum stops at the upper rank,
+    // so a column of hundreds of thousands of levels takes some thousand
+    // terms instead of one per level.
+    const int first = std::max(0, static_cast<int>(std::floor(N * C - std::sqrt(350.0 * N))));
+    xlow = first - 1;
     xup = N + 1;
     const double lc = std::log(C), lq = std::log(1 - C);
     double F = 0;
-    for (int i = 0; i <= N; ++i) {
+    for (int i = first; i <= N; ++i) {
         F += std::exp(LnPermute(N, i) + i * lc + (N - i) * lq);
         if (F < gamma) xlow = i;
-        if (F > 1 - gamma && i < xup) xup = i;
+        if (F > 1 - gamma) {
+            xup = i;
+            break;
+        }
     }
 }
 

@@ -8,16 +8,17 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "analyses/timeseries/lagplot.h"
 #include "analyses/timeseries/seriescheck.h"
 #include "app/mainUnit.h"
 #include "forms/optionpanel.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grpaintbox.h"
 #include "graph/grscale.h"
@@ -198,7 +199,8 @@ TsmoothForm::TsmoothForm(QWidget* owner)
     flipCheck = addcheck(panel, "Flip axes", "flipCheck", false);
     panel->addStretch();
     graphsetButton = addgraphsettings(panel, PaintBox1, "graphsetButton");
-    TMSFNCGrid1 = addgridtab("Numbers", "TMSFNCGrid1");
+    TMSFNCGrid1 = addvirtualgridtab("Numbers", "TMSFNCGrid1");
+    TMSFNCGrid1->setcaptions(false);
     connect(filtertypeCombo, &QComboBox::currentIndexChanged, this, &TsmoothForm::compute);
     connect(avnSpin, &QSpinBox::valueChanged, this, &TsmoothForm::compute);
     connect(searchSpin, &QSpinBox::valueChanged, this, &TsmoothForm::compute);
@@ -284,14 +286,13 @@ void TsmoothForm::columnsplot() {
 }
 
 void TsmoothForm::fillgrid() {
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    setgridsize(TMSFNCGrid1, 1, ndata);
-    // A list of numbers without a header row or column.
-    for (int i = 1; i <= ndata; ++i) {
-        auto* it = new QTableWidgetItem(vecout[i] == MISSING ? "?" : mainForm->myfloat(vecout[i], 5, 2));
-        TMSFNCGrid1->setItem(i - 1, 0, it);
-    }
-    TMSFNCGrid1->setUpdatesEnabled(true);
+    // A list of numbers without a header row or column. The grid keeps its
+    // own copy: the next smoothing replaces vecout.
+    auto shown = std::make_shared<const TarrayD>(vecout);
+    TMSFNCGrid1->setcells(1, ndata, [shown](int, int row) -> QString {
+        const double v = (*shown)[static_cast<std::size_t>(row) + 1];
+        return v == MISSING ? QStringLiteral("?") : mainForm->myfloat(v, 5, 2);
+    });
 }
 
 }  // namespace stelk

@@ -15,6 +15,8 @@ class QSpinBox;
 
 namespace stelk {
 
+class TvirtualGrid;
+
 class grpaintbox;
 
 // ---- Compute half ---------------------------------------------------------------
@@ -59,7 +61,9 @@ public:
     QCheckBox* origCheck = nullptr;
     QCheckBox* flipCheck = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    // The smoothed values, formatted as shown: a series of hundreds of
+    // thousands of values fills it at once.
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
 
     const TarrayD& smoothed() const { return vecout; }
 

@@ -117,7 +117,7 @@ void TstftForm::columnsplot() {
     g.colorscale = true;
     g.colorscalemin = lo;
     g.colorscalemax = hi;
-    addmatrix(g, image, 0, 0, N * interval, 0.5 / interval, 0, 0, true);
+    addmatrix(g, std::move(image), 0, 0, N * interval, 0.5 / interval, 0, 0, true);
     g.xscalestart = 0;
     g.xscaleend = N * interval;
     g.yscalestart = 0;

@@ -6,12 +6,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <cmath>
 
 #include "app/mainUnit.h"
 #include "app/output.h"
 #include "app/selection.h"
+#include "forms/virtualGrid.h"
 #include "forms/valuerange.h"
 #include "numlib/distrib.h"
 #include "numlib/random.h"
@@ -282,9 +284,8 @@ ToutlierForm::ToutlierForm(QWidget* owner) : TanalysisForm(owner, "Outlier tests
     Label1->setObjectName("Label1");
     Label1->setWordWrap(true);
     v2->addWidget(Label1);
-    TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    TMSFNCGrid1 = new TvirtualGrid("TMSFNCGrid1");
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(80);
-    TMSFNCGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     v2->addWidget(TMSFNCGrid1, 1);
     TabControl1->addTab(page2, "Multiple outliers");
     contentLayout()->addWidget(TabControl1);
@@ -338,23 +339,28 @@ void ToutlierForm::computeone() {
 
 void ToutlierForm::computemultiple() {
     const NumFormat fmt = resultformat();
-    const std::vector<GesdStep> steps = gesdsteps(sample);
-    const int k = static_cast<int>(steps.size());
-    TMSFNCGrid1->setUpdatesEnabled(false);
-    TMSFNCGrid1->clearContents();
-    setgridsize(TMSFNCGrid1, 5, k + 1);
-    const char* headers[] = {"Row", "Value", "R", "Rcrit", "Outlier"};
-    for (int c = 0; c < 5; ++c) setgridcell(TMSFNCGrid1, c, 0, headers[c]);
-    for (int i = 1; i <= k; ++i) {
-        const GesdStep& st = steps[i - 1];
-        setgridcell(TMSFNCGrid1, 0, i, rowname(st.index));
-        setgridcell(TMSFNCGrid1, 1, i, valuetext(sample.x[st.index]));
-        setgridcell(TMSFNCGrid1, 2, i, fmt(st.R, 4));
-        setgridcell(TMSFNCGrid1, 3, i, fmt(st.Rcrit, 4));
-        setgridcell(TMSFNCGrid1, 4, i, st.outlier ? "Yes" : "No");
-        for (int c = 0; c < 5; ++c) setgridfill(TMSFNCGrid1, c, i, st.significant ? significantFill : plainFill);
-    }
-    TMSFNCGrid1->setUpdatesEnabled(true);
+    auto steps = std::make_shared<const std::vector<GesdStep>>(gesdsteps(sample));
+    const int k = static_cast<int>(steps->size());
+    // The rows name sample values of the selection shown: the table is
+    // filled anew whenever the selection changes.
+    TMSFNCGrid1->setcells(
+        5, k + 1,
+        [this, steps, fmt](int col, int row) -> QString {
+            static const char* const headers[] = {"Row", "Value", "R", "Rcrit", "Outlier"};
+            if (row == 0) return headers[col];
+            const GesdStep& st = (*steps)[static_cast<std::size_t>(row) - 1];
+            switch (col) {
+                case 0: return rowname(st.index);
+                case 1: return valuetext(sample.x[st.index]);
+                case 2: return fmt(st.R, 4);
+                case 3: return fmt(st.Rcrit, 4);
+                default: return st.outlier ? "Yes" : "No";
+            }
+        },
+        [steps](int, int row) -> unsigned {
+            if (row == 0) return 0;
+            return (*steps)[static_cast<std::size_t>(row) - 1].significant ? significantFill : plainFill;
+        });
 }
 
 }  // namespace stelk

@@ -16,6 +16,8 @@ class QTableWidget;
 
 namespace stelk {
 
+class TvirtualGrid;
+
 struct Tcolumns;
 class TreportView;
 
@@ -80,7 +82,9 @@ public:
     QTabWidget* TabControl1 = nullptr;
     TreportView* outlier_HTMLText = nullptr;
     QLabel* Label1 = nullptr;
-    QTableWidget* TMSFNCGrid1 = nullptr;
+    // One row per step, a fifth of the values: formatted as shown, so a
+    // column of hundreds of thousands of values fills it at once.
+    TvirtualGrid* TMSFNCGrid1 = nullptr;
 
     void execute();
     void computeone();

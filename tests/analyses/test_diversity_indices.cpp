@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <array>
 #include <cmath>
+#include <random>
 
 #include "analyses/diversity/diversityCompute.h"
 #include "analyses/diversity/diversityUnit.h"
@@ -20,6 +21,7 @@
 #include "numlib/vecstat.h"
 #include "platform/numtext.h"
 #include "platform/reportview.h"
+#include "support/busystop.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -283,13 +285,11 @@ TEST(QuadratRichness, EstimatorsAndDeviationsAgainstR) {
     }
 }
 
-// The replicates are drawn in batches and counted on all cores: their
-// statistics must be exactly those of drawing and counting one replicate
-// after the other from the same stream.
-TEST(QuadratRichness, BatchedReplicatesEqualOneAtATime) {
-    const TarrayDD x = matrixof(quadrats);
-    const int n = 7, m = 4, replicates = 150;
-    setrandseed(-77);
+namespace {
+// The estimates of `replicates` resamplings of the quadrats, each made as a
+// table of its own and counted taxon by taxon, drawn one after the other
+// from the shared stream.
+std::array<TarrayD, qCount> resampledonebyone(const TarrayDD& x, int n, int m, int replicates) {
     std::array<TarrayD, qCount> rep;
     for (auto& a : rep) a.setlength(replicates + 1, 0.0);
     for (int b = 1; b <= replicates; ++b) {
@@ -301,6 +301,18 @@ TEST(QuadratRichness, BatchedReplicatesEqualOneAtATime) {
         const QuadratStats st = quadratstats(resampled, n, m);
         for (int e = 0; e < qCount; ++e) rep[e][b] = st.estimate[e];
     }
+    return rep;
+}
+}  // namespace
+
+// The replicates are drawn in batches and counted on all cores: their
+// statistics must be exactly those of drawing and counting one replicate
+// after the other from the same stream.
+TEST(QuadratRichness, BatchedReplicatesEqualOneAtATime) {
+    const TarrayDD x = matrixof(quadrats);
+    const int n = 7, m = 4, replicates = 150;
+    setrandseed(-77);
+    const std::array<TarrayD, qCount> rep = resampledonebyone(x, n, m, replicates);
     for (int threads : {1, 4}) {
         setparallelthreads(threads);
         setrandseed(-77);
@@ -311,6 +323,29 @@ TEST(QuadratRichness, BatchedReplicatesEqualOneAtATime) {
         }
     }
     setparallelthreads(0);
+}
+
+// Taxa that share their quadrats are counted as one group per replicate: on
+// a table of many taxa and few distinct sets of quadrats the bootstrap must
+// still equal resampling the whole table and counting every taxon.
+TEST(QuadratRichness, GroupedTaxaCountAsEveryTaxonOfTheResampledTable) {
+    const int n = 3000, m = 6, replicates = 130;
+    TarrayDD x(n + 1, m + 1, 0.0);
+    std::mt19937 gen(5);
+    std::bernoulli_distribution present(0.3);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= m; ++j) x[i][j] = present(gen) ? 1 + i % 3 : 0;
+    setrandseed(-31);
+    const std::array<TarrayD, qCount> rep = resampledonebyone(x, n, m, replicates);
+    setrandseed(-31);
+    std::vector<int> seen;
+    const QuadratResult r = computequadrat(x, n, m, replicates, [&seen](int percent) { seen.push_back(percent); });
+    for (int e = 0; e < qCount; ++e) {
+        EXPECT_EQ(r.bootmean[e], sumvec(rep[e]) / replicates) << e;
+        EXPECT_EQ(r.bootsd[e], stdevvec(rep[e])) << e;
+    }
+    // Three batches of replicates, each reported when done.
+    EXPECT_EQ(seen, (std::vector<int>{49, 98, 100}));
 }
 
 TEST(QuadratRichness, NoUniquesAndNoDuplicates) {
@@ -506,5 +541,26 @@ TEST_F(DiversityIndexWindows, QuadratWindow) {
     ASSERT_TRUE(dialogs().requests.empty());
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("<b>Observed S:</b><ind x=\"100\">11<br>"));
+    // Stop during the bootstrap of another selection leaves the report and
+    // the table it was made from.
+    const QString report = w->TMSFNCHTMLText1->report();
+    const Tmyarray* shown = w->data();
+    sheet().selectRange(4, 3, 5, 10);
+    {
+        stelk::test::StopWhenTheBarMoves stopper(w);
+        w->execute();
+        stopper.end();
+        ASSERT_EQ(stopper.shown.size(), 1u);
+        EXPECT_LT(stopper.shown.front(), 100);
+    }
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->TMSFNCHTMLText1->report(), report);
+    EXPECT_EQ(w->data(), shown);
+    EXPECT_EQ(w->data()->numrows, 11);
+    // Not stopped, the new selection is reported.
+    w->execute();
+    EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("<b>Observed S:</b><ind x=\"100\">8<br>"));
+    EXPECT_EQ(w->data()->numrows, 8);
     w->close();
 }

@@ -50,6 +50,31 @@ TEST(DiversityProfiles, HillNumbersAgainstVeganRenyi) {
     }
 }
 
+// Thousands of taxa that share a few counts: each count's proportion is
+// raised to a power once for all its taxa, and the profile must still be
+// that of every taxon counted on its own.
+TEST(DiversityProfiles, ManyTaxaWithRepeatedCountsAgainstVeganRenyi) {
+    std::vector<double> a(5000), b(5000);
+    for (int i = 1; i <= 5000; ++i) {
+        a[static_cast<std::size_t>(i) - 1] = (i - 1) / 1000 + 1;
+        b[static_cast<std::size_t>(i) - 1] = i % 7;
+    }
+    const TarrayDD d = computeprofiles(columns({a, b}), 5000, 2);
+    // R (vegan 2.6-4): A <- rep(1:5, each=1000); B <- (1:5000) %% 7;
+    // renyi(rbind(A,B), scales=c(0, 0.04, 0.48, 1, 2, 3.96), hill=TRUE)
+    struct Case { int k; double a, b; };
+    const Case cases[] = {{1, 5000, 4286},
+                          {2, 4972.02005609908, 4259.46944787768},
+                          {13, 4695.49187917363, 4001.21653305204},
+                          {26, 4435.98779818870, 3765.53047917446},
+                          {51, 4090.90909090909, 3461.27224180120},
+                          {100, 3730.55071269440, 3150.40977755919}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(d[c.k][1], c.a, 1e-10 * c.a) << "alpha " << profilealpha(c.k);
+        EXPECT_NEAR(d[c.k][2], c.b, 1e-10 * c.b) << "alpha " << profilealpha(c.k);
+    }
+}
+
 TEST(DiversityProfiles, BootstrapLimitsBracketTheProfile) {
     rtlRandSeed(5);
     const TarrayDD x = columns({{40, 25, 10, 5, 3, 1}, {500, 500, 0, 0, 0, 0}});

@@ -33,6 +33,7 @@
 #include "app/output.h"
 #include "graph/grhistogram.h"
 #include "graph/grpaintbox.h"
+#include "forms/virtualGrid.h"
 #include "numlib/circular.h"
 #include "numlib/nlmessage.h"
 #include "platform/eventloop.h"
@@ -70,6 +71,12 @@ std::vector<std::string> cells(const std::vector<double>& v) {
 }
 
 double num(QString text) { return text.replace(',', '.').toDouble(); }
+
+// spatstat: nndist(X) of the 15 points x15, y15.
+const double nndist15[15] = {2.4758836806279891, 2.0124611797498111, 1.7262676501632070, 1.7464249196572981,
+                             2.6832815729997477, 2.4596747752497685, 3.1953090617340920, 2.1260291625469301,
+                             1.5231546211727820, 2.6832815729997477, 1.7464249196572981, 1.7464249196572981,
+                             1.5231546211727820, 3.0594117081556713, 1.7262676501632070};
 
 }  // namespace
 
@@ -401,11 +408,7 @@ TEST(PointPatternCompute, NearestNeighboursAgainstSpatstat) {
     // "Donnelly") in the rectangle.
     NeighbourResult r;
     ASSERT_TRUE(computeneighbour(arr(x15), arr(y15), NnArea::Rectangle, NnEdge::None, r));
-    const double nn[15] = {2.4758836806279891, 2.0124611797498111, 1.7262676501632070, 1.7464249196572981,
-                           2.6832815729997477, 2.4596747752497685, 3.1953090617340920, 2.1260291625469301,
-                           1.5231546211727820, 2.6832815729997477, 1.7464249196572981, 1.7464249196572981,
-                           1.5231546211727820, 3.0594117081556713, 1.7262676501632070};
-    for (int i = 1; i <= 15; ++i) EXPECT_NEAR(r.nndists[i], nn[i - 1], 1e-12) << i;
+    for (int i = 1; i <= 15; ++i) EXPECT_NEAR(r.nndists[i], nndist15[i - 1], 1e-12) << i;
     EXPECT_NEAR(r.R, 1.8819797671486624, 1e-12);
     EXPECT_NEAR(r.p, 6.3693494922745231e-11, 1e-6 * 6.37e-11);
     ASSERT_TRUE(computeneighbour(arr(x15), arr(y15), NnArea::Rectangle, NnEdge::Donnelly, r));
@@ -915,6 +918,7 @@ TEST_F(PointPatternWindow, NearestNeighbourWindow) {
     EXPECT_TRUE(report.contains("<b>Nearest neighbours analysis with wrap-around edge correction</b><br>"));
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 16);
     EXPECT_EQ(gridcell(w->TMSFNCGrid1, 0, 0), "Direction");
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 0), "Distance");
     EXPECT_EQ(w->binsSpin->value(), histbins(w->result().nndists));
     const grcontext* g = w->PaintBox1->grc();
     ASSERT_NE(g, nullptr);
@@ -924,6 +928,9 @@ TEST_F(PointPatternWindow, NearestNeighbourWindow) {
     w->edgeCombo->setCurrentIndex(0);
     EXPECT_NEAR(w->result().R, 2.0456283507313509, 1e-12);
     EXPECT_TRUE(w->TMSFNCHTMLText1->report().contains("with no edge correction"));
+    // The table's rows are formatted as they come into view: each shows its
+    // own point's distance, that of the choice now made.
+    for (int i = 1; i <= 15; ++i) EXPECT_NEAR(num(gridcell(w->TMSFNCGrid1, 1, i)), nndist15[i - 1], 1e-5) << i;
     // Bins redraw the histogram only.
     const QString before = w->TMSFNCHTMLText1->report();
     w->binsSpin->setValue(3);
@@ -1016,7 +1023,7 @@ TEST_F(PointPatternWindow, RefusalsLeaveAnOpenWindowAsItWas) {
                                 {7, 8, 4, "Equal number of values in the two columns required"},
                                 {9, 10, 3, "More than one value pair must be given"}};
     // What each window shows of its data: the points it holds and its results.
-    auto table = [](QTableWidget* g) { return gridtotext(g->model()); };
+    auto table = [](QAbstractItemView* g) { return gridtotext(g->model()); };
     struct Window {
         const char* name;
         std::function<TanalysisForm*()> make;

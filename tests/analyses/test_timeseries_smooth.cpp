@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFont>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -10,6 +11,7 @@
 
 #include "analyses/timeseries/smoothUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "sheetfill.h"
 
@@ -129,7 +131,9 @@ TEST_F(SmoothWindow, OptionsLambdaAndGrid) {
     EXPECT_EQ(w->avnSpin->maximum(), 15);
     EXPECT_EQ(w->lambdaEdit->text(), form->myfloat((5.69 + 2.465) * 0.1, 3, 2));
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 30);
-    EXPECT_EQ(w->TMSFNCGrid1->item(5, 0)->text(), "?");
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 0, 5), "?");
+    // A plain list: its first value is no caption.
+    EXPECT_FALSE(w->TMSFNCGrid1->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(w->alphaSpin->isEnabled());
     w->filtertypeCombo->setCurrentIndex(3);
     EXPECT_TRUE(w->alphaSpin->isEnabled());

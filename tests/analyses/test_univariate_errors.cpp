@@ -14,6 +14,7 @@
 #include "analyses/univariate/propagateUnit.h"
 #include "app/mainUnit.h"
 #include "app/openform.h"
+#include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "numlib/random.h"
 #include "platform/numtext.h"
@@ -454,7 +455,7 @@ TEST_F(ErrorWindows, OutlierWindowChecksNamesRowsAndFillsTheGrid) {
     // The missing cell is skipped and 0.5 keeps its own row's name.
     EXPECT_TRUE(w->outlier_HTMLText->report().contains("The value 0.5 in row s5 is an outlier")) <<
         w->outlier_HTMLText->report().toStdString();
-    QTableWidget* g = w->TMSFNCGrid1;
+    const TvirtualGrid* g = w->TMSFNCGrid1;
     ASSERT_EQ(g->rowCount(), 2);  // nine values: one step
     EXPECT_EQ(gridcell(g, 0, 0), "Row");
     EXPECT_EQ(gridcell(g, 4, 0), "Outlier");

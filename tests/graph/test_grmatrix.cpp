@@ -103,6 +103,27 @@ TEST(GraphMatrix, AdderKeepsItsOwnCopy) {
     EXPECT_EQ((*o.matrix)(0, 0), 0);
 }
 
+// Taking the values over holds the same matrix as a copy would: the same
+// values, row 0 and column 0 zero.
+TEST(GraphMatrix, AdderThatTakesTheValuesOverHoldsWhatACopyHolds) {
+    testgraph t;
+    grcontext& g = *t;
+    TarrayDD v = counting(2, 3);
+    v(0, 0) = 99;
+    v(0, 2) = 7;
+    v(2, 0) = 8;
+    addmatrix(g, v, 0, 0, 3, 2, 0, 0, false);
+    addmatrix(g, std::move(v), 0, 0, 3, 2, 0, 0, false);
+    ASSERT_EQ(g.grobjects.size(), 2u);
+    const TarrayDD& copied = *g.grobjects[0].matrix;
+    const TarrayDD& taken = *g.grobjects[1].matrix;
+    ASSERT_EQ(taken.rows(), 2u);
+    ASSERT_EQ(taken.cols(), 3u);
+    for (std::size_t i = 0; i <= 2; ++i)
+        for (std::size_t j = 0; j <= 3; ++j) EXPECT_EQ(taken(i, j), copied(i, j)) << i << " " << j;
+    EXPECT_EQ(g.grobjects[1].otyp, otype::Matrix);
+}
+
 TEST(GraphMatrix, ImageIsHalvedBeyond8192) {
     testgraph t;
     grcontext& g = *t;

@@ -294,7 +294,14 @@ TEST_F(LandmarkTools, ProcrustesStopLeavesTheSheetAsItWas) {
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
     auto* w = new TprocrustesForm(form.get());
     w->execute();
-    w->computeButtonClick();
+    {
+        // The bar follows the passes of the fit as they converge, not the
+        // bound on their number: no quarter of the work goes by unreported.
+        stelk::test::ProgressSeen seen;
+        w->computeButtonClick();
+        ASSERT_FALSE(seen.values.empty());
+        EXPECT_LE(seen.largeststep(), 25) << ::testing::PrintToString(seen.values);
+    }
     EXPECT_TRUE(dump() != before);
     EXPECT_NE(history(), hist);
 }
