@@ -7,6 +7,7 @@
 #include <QRadialGradient>
 #include <QTransform>
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -509,19 +510,30 @@ private:
     std::vector<Tvec3> view_;
 };
 
-void drawprims(QPainter& canvas, std::vector<Tprim>& prims, const std::vector<QPointF>& points, Tcolor3d background) {
+void drawprims(QPainter& canvas, const std::vector<Tprim>& prims, const std::vector<QPointF>& points, Tcolor3d background) {
     // Texts (names, tick labels, titles) are painted after the solids, so
     // that no point of a dense cloud hides a name; among themselves, and
-    // among the solids, the farthest first.
-    std::stable_sort(prims.begin(), prims.end(), [](const Tprim& a, const Tprim& b) {
-        const bool ta = a.kind == Tprimkind::Text, tb = b.kind == Tprimkind::Text;
-        if (ta != tb) return tb;
-        return a.depth > b.depth;
+    // among the solids, the farthest first, in the order collected where
+    // depths tie. The order is sorted as small keys: the primitives
+    // themselves are large, and a mesh has millions of them.
+    struct Tkey {
+        bool text;
+        double depth;
+        std::uint32_t index;
+    };
+    std::vector<Tkey> order(prims.size());
+    for (std::size_t i = 0; i < prims.size(); ++i)
+        order[i] = {prims[i].kind == Tprimkind::Text, prims[i].depth, static_cast<std::uint32_t>(i)};
+    std::sort(order.begin(), order.end(), [](const Tkey& a, const Tkey& b) {
+        if (a.text != b.text) return b.text;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.index < b.index;
     });
     canvas.setPen(Qt::NoPen);
     bool smooth = false;
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    for (const Tprim& p : prims) {
+    for (const Tkey& key : order) {
+        const Tprim& p = prims[key.index];
         if (p.smooth != smooth) {
             smooth = p.smooth;
             canvas.setRenderHint(QPainter::Antialiasing, smooth);
@@ -671,6 +683,16 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
     const Tvec3 travel = applylinear(rotation(lightangles), Tvec3{0, 0, 1});
     const Tvec3 light = normalized(applylinear(view.world, travel));
     Tcollector out(view, size, light);
+    // A height field of a long selection has millions of triangles: room
+    // for all of them (and for the other objects) at once, where growing by
+    // doubles copied every one several times.
+    std::size_t triangles = 0;
+    for (const auto& o : objects_)
+        if (o->shape == Tshape3d::Mesh && o->mesh) triangles += o->mesh->indices.size() / 3;
+    if (triangles > 0) {
+        out.prims.reserve(triangles + 2 * objects_.size() + 4096);
+        out.points.reserve(3 * triangles + 8 * objects_.size() + 16384);
+    }
 
     // Frames of the objects that others hang on (parents come first).
     std::unordered_set<const Tobject3d*> parents;
