@@ -1,4 +1,5 @@
-// The Plot menu's windows on a large table: each command run from the menu
+// The Plot menu's windows (and the abundance distribution window, which
+// draws a rank plot of every column) on a large table: each command run from the menu
 // on a selection of 2,000 rows x 200 columns, or of 200,000 rows x 4
 // columns, of whole numbers 0..1000, until
 // its window has been shown and painted. The time is how long the
@@ -99,6 +100,11 @@ ROWS(vector, "Vector plot");
 ROWS(stacked, "Stacked chart");
 ROWS(pie, "Pie chart");
 ROWS(radar, "Radar chart");
+ROWS(surface, "Surface plot");
+ROWS(xyerror, "XY with error bars");
+ROWS(scatter3d, "Scatter/bubble/line");
+ROWS(boxplot, "Barchart/Boxplot");
+ROWS(abundance, "Abundance distribution");
 
 int main(int argc, char** argv) {
     bench::WindowBenchApp app(argc, argv);

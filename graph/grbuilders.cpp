@@ -48,6 +48,7 @@ void addsymbol(grcontext& g, double x, double y, int layer, const QString& symbo
 
 void plotsymbols(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, const QStringList& symbols,
                  const QStringList& labels, const TarrayCol& colours, bool swap) {
+    reserveobjects(g, rowsof(x));
     for (std::size_t i = 1; i <= rowsof(x); ++i) {
         double h = x[i], v = y[i];
         if (!present(h) || !present(v)) continue;
@@ -58,6 +59,7 @@ void plotsymbols(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, co
 
 void plotrowsymbols(grcontext& g, const TarrayD& values, const QStringList& symbols, const QStringList& labels,
                     int start, TColor colour, bool swap) {
+    reserveobjects(g, rowsof(values));
     for (std::size_t i = 1; i <= rowsof(values); ++i) {
         if (!present(values[i])) continue;
         double h = start + static_cast<double>(i) - 1, v = values[i];
@@ -67,6 +69,7 @@ void plotrowsymbols(grcontext& g, const TarrayD& values, const QStringList& symb
 }
 
 void plotseries(grcontext& g, const TarrayD& values, int start, TColor colour, bool swap) {
+    reserveobjects(g, rowsof(values));
     for (std::size_t i = 1; i <= rowsof(values); ++i) {
         if (!present(values[i])) continue;
         double h = start + static_cast<double>(i) - 1, v = values[i];
@@ -76,6 +79,7 @@ void plotseries(grcontext& g, const TarrayD& values, int start, TColor colour, b
 }
 
 void plotxy(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, bool swap) {
+    reserveobjects(g, rowsof(x));
     for (std::size_t i = 1; i <= rowsof(x); ++i) {
         double h = x[i], v = y[i];
         if (!present(h) || !present(v)) continue;
@@ -84,10 +88,9 @@ void plotxy(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, boo
     }
 }
 
-void reserveobjects(grcontext& g, std::size_t more) { g.grobjects.reserve(g.grobjects.size() + more); }
-
 void plotlabelsoffset(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, const QStringList& labels,
                       int offset, bool visible, bool swap) {
+    reserveobjects(g, rowsof(x));
     for (std::size_t i = 1; i <= rowsof(x); ++i) {
         double h = x[i], v = y[i];
         if (!present(h) || !present(v)) continue;
@@ -103,6 +106,7 @@ void plotlabels(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour,
 
 void plotlines(grcontext& g, const TarrayD& values, int start, TColor colour, dashstyle style, bool swap,
                double width) {
+    reserveobjects(g, rowsof(values));
     double P = nopoint, V = nopoint;
     for (std::size_t i = 1; i <= rowsof(values); ++i) {
         if (!present(values[i])) continue;
@@ -119,6 +123,7 @@ void plotlines(grcontext& g, const TarrayD& values, int start, TColor colour, da
 }
 
 void plotsteps(grcontext& g, const TarrayD& values, double start, TColor colour, bool swap) {
+    reserveobjects(g, 2 * rowsof(values));
     const std::size_t n = rowsof(values);
     for (std::size_t i = 1; i <= n; ++i) {
         if (!present(values[i])) continue;
@@ -138,6 +143,7 @@ void plotsteps(grcontext& g, const TarrayD& values, double start, TColor colour,
 }
 
 void plotstems(grcontext& g, const TarrayD& values, double start, TColor colour, bool swap) {
+    reserveobjects(g, rowsof(values));
     for (std::size_t i = 1; i <= rowsof(values); ++i) {
         if (!present(values[i])) continue;
         const double p = start + static_cast<double>(i) - 1;
@@ -150,6 +156,7 @@ void plotstems(grcontext& g, const TarrayD& values, double start, TColor colour,
 
 void plotbars(grcontext& g, const TarrayD& values, double start, int k, int m, const TarrayCol& colours,
               bool horizontal) {
+    reserveobjects(g, rowsof(values));
     if (m < 1) return;
     const double f = 0.5 / m;
     for (std::size_t i = 1; i <= rowsof(values); ++i) {

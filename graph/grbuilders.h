@@ -37,10 +37,6 @@ void plotrowsymbols(grcontext& g, const TarrayD& values, const QStringList& symb
 void plotseries(grcontext& g, const TarrayD& values, int start, TColor colour, bool swap);
 // Dots of pairs, layer 2.
 void plotxy(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, bool swap);
-// Room for `more` objects beyond those the graph holds, made at once: a plot
-// of a symbol and a label for each of hundreds of thousands of rows would
-// otherwise move every object it holds each time the list grows.
-void reserveobjects(grcontext& g, std::size_t more);
 // Txt labels at pairs, layer 2; stored even when not visible.
 void plotlabels(grcontext& g, const TarrayD& x, const TarrayD& y, TColor colour, const QStringList& labels,
                 bool visible, bool swap);

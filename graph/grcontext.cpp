@@ -263,6 +263,11 @@ grcontextP copygraph(const grcontext& s) {
     return c;
 }
 
+void reserveobjects(grcontext& g, std::size_t more) {
+    const std::size_t need = g.grobjects.size() + more;
+    if (need > g.grobjects.capacity()) g.grobjects.reserve(std::max(need, 2 * g.grobjects.capacity()));
+}
+
 void mergeobjects(grcontext& g, const grobjectlist& list) {
     // The list may be the context's own: take it before appending.
     const grobjectlist objects = &list == &g.grobjects ? list : grobjectlist();

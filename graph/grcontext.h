@@ -472,6 +472,10 @@ void freegraph(grcontextP g);
 grcontextP copygraph(const grcontext& source);
 // Appends copies of the objects (as the basket merge window combines graphs).
 void mergeobjects(grcontext& g, const grobjectlist& objects);
+// Makes room for `more` objects beyond those held, growing the list at
+// least twofold: builders that add a mark per row call it first, so that a
+// plot of hundreds of thousands of rows moves its objects once at most.
+void reserveobjects(grcontext& g, std::size_t more);
 
 // The object copy of copygraph: geometry, colours, text, layer, kind and
 // flags visible/colormapped/guide; lists and matrix shared; pin, transparent,

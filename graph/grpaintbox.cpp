@@ -12,6 +12,10 @@
 namespace stelk {
 
 namespace {
+
+// From this many objects on, a resize leaves the render to the next paint.
+constexpr std::size_t deferredrenderobjects = 20000;
+
 printlayouthook& printslot() {
     static printlayouthook h;
     return h;
@@ -110,6 +114,14 @@ void grpaintbox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QSize s = event->size();
     if (!grc_ || s.width() <= 0 || s.height() <= 0) return;
+    // A window being shown or laid out resizes its box several times
+    // before it paints. A graph of many thousands of objects takes long to
+    // draw: it is drawn once, at the size the next paint finds (paintEvent
+    // fits the bitmap), and shows its last picture meanwhile.
+    if (grc_->grobjects.size() >= deferredrenderobjects) {
+        update();
+        return;
+    }
     bitmap_ = makegraphbitmap(s.width(), s.height());
     setscale(*grc_);
     drawgraph(*grc_);

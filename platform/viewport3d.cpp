@@ -7,6 +7,7 @@
 #include <QRadialGradient>
 #include <QTransform>
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -857,25 +858,38 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing) {
     }
 }
 
-void drawprims(QPainter& canvas, std::vector<Tprim>& prims, const std::vector<QPointF>& points, Tcolor3d background,
+void drawprims(QPainter& canvas, const std::vector<Tprim>& prims, const std::vector<QPointF>& points, Tcolor3d background,
                Tdrawing3d& drawing) {
     // Texts (names, tick labels, titles) are painted after the solids, so
     // that no point of a dense cloud hides a name; among themselves, and
-    // among the solids, the farthest first.
-    std::stable_sort(prims.begin(), prims.end(), [](const Tprim& a, const Tprim& b) {
-        const bool ta = a.kind == Tprimkind::Text, tb = b.kind == Tprimkind::Text;
-        if (ta != tb) return tb;
-        return a.depth > b.depth;
+    // among the solids, the farthest first, in the order collected where
+    // depths tie. The order is sorted as small keys: the primitives
+    // themselves are large, and a mesh has millions of them.
+    struct Tkey {
+        bool text;
+        double depth;
+        std::uint32_t index;
+    };
+    std::vector<Tkey> order(prims.size());
+    for (std::size_t i = 0; i < prims.size(); ++i)
+        order[i] = {prims[i].kind == Tprimkind::Text, prims[i].depth, static_cast<std::uint32_t>(i)};
+    std::sort(order.begin(), order.end(), [](const Tkey& a, const Tkey& b) {
+        if (a.text != b.text) return b.text;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.index < b.index;
     });
 
     // Every line as drawn, then every text laid out on the picture.
-    for (const Tprim& p : prims)
+    for (const Tkey& key : order) {
+        const Tprim& p = prims[key.index];
         if (p.kind == Tprimkind::Line) drawing.lines.push_back({QLineF(points[p.first], points[p.first + 1]), p.a});
+    }
     QFont font = canvas.font();
     font.setPixelSize(90);
     const QFontMetricsF fm(font);
     std::vector<Tlaidtext> texts;
-    for (const Tprim& p : prims) {
+    for (const Tkey& key : order) {
+        const Tprim& p = prims[key.index];
         if (p.kind != Tprimkind::Text) continue;
         const Tobject3d& o = *p.object;
         // Laid out in a box 100 units high, so that the font never falls
@@ -902,7 +916,8 @@ void drawprims(QPainter& canvas, std::vector<Tprim>& prims, const std::vector<QP
     canvas.setPen(Qt::NoPen);
     bool smooth = false;
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    for (const Tprim& p : prims) {
+    for (const Tkey& key : order) {
+        const Tprim& p = prims[key.index];
         if (p.kind == Tprimkind::Text) break;
         if (p.smooth != smooth) {
             smooth = p.smooth;
@@ -1059,6 +1074,16 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
     const Tvec3 travel = applylinear(rotation(lightangles), Tvec3{0, 0, 1});
     const Tvec3 light = normalized(applylinear(view.world, travel));
     Tcollector out(view, size, light);
+    // A height field of a long selection has millions of triangles: room
+    // for all of them (and for the other objects) at once, where growing by
+    // doubles copied every one several times.
+    std::size_t triangles = 0;
+    for (const auto& o : objects_)
+        if (o->shape == Tshape3d::Mesh && o->mesh) triangles += o->mesh->indices.size() / 3;
+    if (triangles > 0) {
+        out.prims.reserve(triangles + 2 * objects_.size() + 4096);
+        out.points.reserve(3 * triangles + 8 * objects_.size() + 16384);
+    }
 
     // Frames of the objects that others hang on (parents come first).
     std::unordered_set<const Tobject3d*> parents;

@@ -131,6 +131,8 @@ void TnormprobForm::columnsplot() {
         } else {
             // Each point with the symbol, name and colour of its own row.
             QStringList psymbols, pnames;
+            psymbols.reserve(n);
+            pnames.reserve(n);
             TarrayCol pcolours(static_cast<std::size_t>(n) + 1, colBlack);
             for (int i = 1; i <= n; ++i) {
                 const int r = s.rows[i];

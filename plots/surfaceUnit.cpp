@@ -95,6 +95,10 @@ void TsurfaceForm::GenerateMesh() {
     const double f = std::min(40.0 / nr, 40.0 / nc);
     Tgridnodes g;
     g.rows = nr, g.cols = nc;
+    const auto nodes = static_cast<std::size_t>(nr) * static_cast<std::size_t>(nc);
+    g.position.reserve(nodes);
+    g.texcoord.reserve(nodes);
+    g.known.reserve(nodes);
     for (int i = 1; i <= nr; ++i)
         for (int j = 1; j <= nc; ++j) {
             const double v = a.arr[i][j];

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/virtualGrid.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
 #include "graph/grsymbols.h"
@@ -33,7 +33,57 @@ constexpr TColor kRed = 0xFFFF0000u;
 // ranks of the log series) has no logarithm and is left out.
 double logvalue(double v) { return v > 0 ? std::log10(v) : MISSING; }
 
+// The model through its ranks: one line through each run of ranks that have
+// a value (a long sample has hundreds of thousands of ranks, and one object
+// per step held the window while they were built and drawn), broken where
+// a value has no logarithm.
+void modelcurve(grcontext& g, const TarrayD& model, TColor colour, dashstyle dash) {
+    const int S = static_cast<int>(model.length()) - 1;
+    for (int r = 1; r <= S;) {
+        while (r <= S && ismissing(model[r])) ++r;
+        int end = r;
+        while (end < S && !ismissing(model[end + 1])) ++end;
+        if (end > r) {
+            TarrayD x(static_cast<std::size_t>(end - r) + 2), y(x.length());
+            for (int k = r; k <= end; ++k) {
+                x[k - r + 1] = k;
+                y[k - r + 1] = model[k];
+            }
+            addpolyline(g, x, y, 1, colour, dash, false, -1);
+        }
+        r = end + 1;
+    }
+}
+
 }  // namespace
+
+// The numbers of one drawing, three columns per sample (rank or octave, the
+// observed values, the model's), formatted only when the grid shows a cell.
+struct Tabundancetable {
+    struct Tsample {
+        bool filled = false;   // a sample without a fit leaves its columns empty
+        bool octaves = false;  // log-normal: species per octave
+        QString valuecaption;
+        TarrayD values, model;  // from 1
+        int rows = 0;
+    };
+    std::vector<Tsample> samples;
+
+    QString cell(const NumFormat& fmt, int col, int row) const {
+        const std::size_t k = static_cast<std::size_t>(col / 3);
+        if (k >= samples.size() || !samples[k].filled) return QString();
+        const Tsample& s = samples[k];
+        const int part = col % 3;
+        if (row == 0) {
+            if (part == 0) return s.octaves ? QStringLiteral("Octave") : QStringLiteral("Rank");
+            return part == 1 ? s.valuecaption : QStringLiteral("Model");
+        }
+        if (row > s.rows) return QString();
+        if (part == 0) return QString::number(row);
+        if (part == 1) return fmt(s.values[row], 5);
+        return !s.octaves && ismissing(s.model[row]) ? QString() : fmt(s.model[row], 5);
+    }
+};
 
 TabundanceForm::TabundanceForm(QWidget* owner)
     : TanalysisForm(owner, "Abundance distribution models", "abundance-models.html", QSize(640, 480)) {
@@ -71,7 +121,7 @@ TabundanceForm::TabundanceForm(QWidget* owner)
     panel->addStretch();
     row->addLayout(panel);
     TabControl1->addTab(plotPage, "Plot");
-    abundGrid = makeResultGrid("abundGrid");
+    abundGrid = new TvirtualGrid("abundGrid");
     TabControl1->addTab(abundGrid, "Numbers");
     contentLayout()->addWidget(TabControl1);
 
@@ -146,8 +196,8 @@ void TabundanceForm::columnsplot() {
     for (QLabel* l : {Label5, Label6, Label7, Label8}) l->clear();
     // The table holds this drawing's rows only: a longer sample or another
     // model drawn before must leave none behind (Copy takes the whole grid).
-    abundGrid->clear();
-    setgridsize(abundGrid, 3 * C, 1);
+    auto table = std::make_shared<Tabundancetable>();
+    table->samples.resize(static_cast<std::size_t>(C));
 
     const auto model = static_cast<AbundModel>(modelCombo->currentIndex());
     fits_.clear();
@@ -164,8 +214,12 @@ void TabundanceForm::columnsplot() {
         const bool drawn = shown == 0 || shown == i;
         if (drawn) maxranks = std::max(maxranks, static_cast<int>(f.obs.length()) - 1);
         const serieslook look = C == 1 ? serieslook{kRed, 0} : looks[static_cast<std::size_t>(i - 1)];
-        drawsample(i, f, look.colour, look.round, drawn, C == 1 || shown == i);
+        drawsample(i, f, look.colour, look.round, drawn, C == 1 || shown == i, *table);
     }
+    int rows = 1;
+    for (const Tabundancetable::Tsample& s : table->samples)
+        if (s.filled) rows = std::max(rows, s.rows + 1);
+    abundGrid->setcells(3 * C, rows, [table, fmt = resultformat()](int col, int row) { return table->cell(fmt, col, row); });
     autoscale(g, true, true);
     fitrange(g, 0, model == AbundModel::LogNormal ? 17 : maxranks + 1, g.autofit[2], g.autofit[3]);
     // Nine ticks for the octaves; the rank axis gets a tick at every rank
@@ -180,9 +234,8 @@ void TabundanceForm::columnsplot() {
 }
 
 void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t colour, int round, bool drawn,
-                                bool reported) {
+                                bool reported, Tabundancetable& table) {
     grcontext& g = *PaintBox1->grc();
-    const NumFormat fmt = resultformat();
     auto f2 = [](double v, int precision, int digits) { return mainForm->myfloat(v, precision, digits); };
     const bool logscale = logCheck->isChecked();
     const bool lognorm = f.S == 16 && f.curvex.length() == 32;
@@ -205,7 +258,8 @@ void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t c
         }
     }
     if (!f.fitted) return;
-    const int c0 = 3 * indx - 3;
+    Tabundancetable::Tsample& numbers = table.samples[static_cast<std::size_t>(indx - 1)];
+    numbers.filled = true;
     if (lognorm) {
         g.xlabeltext = "Octave";
         g.ylabeltext = "Species per octave";
@@ -215,15 +269,11 @@ void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t c
             plotbars(g, f.obs, 1, 1, 1, cols, false);
             addpolyline(g, f.curvex, f.curvey, 1, colour, seriesdash(round), false, -1);
         }
-        if (abundGrid->rowCount() < 17) setgridsize(abundGrid, abundGrid->columnCount(), 17);
-        setgridcell(abundGrid, c0, 0, "Octave");
-        setgridcell(abundGrid, c0 + 1, 0, "Species");
-        setgridcell(abundGrid, c0 + 2, 0, "Model");
-        for (int j = 1; j <= 16; ++j) {
-            setgridcell(abundGrid, c0, j, QString::number(j));
-            setgridcell(abundGrid, c0 + 1, j, fmt(f.obs[j], 5));
-            setgridcell(abundGrid, c0 + 2, j, fmt(f.model[j], 5));
-        }
+        numbers.octaves = true;
+        numbers.valuecaption = QStringLiteral("Species");
+        numbers.values = f.obs;
+        numbers.model = f.model;
+        numbers.rows = 16;
     } else {
         const int S = f.S;
         g.xlabeltext = "Rank";
@@ -241,7 +291,7 @@ void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t c
             if (geom && logscale)
                 addline(g, 1, f.a + f.b, S, f.a + f.b * S, 1, colour, dash, -1);
             else
-                for (int r = 2; r <= S; ++r) addline(g, r - 1, mod[r - 1], r, mod[r], 1, colour, dash, -1);
+                modelcurve(g, mod, colour, dash);
             if (columns->numcolumns == 1) {
                 // Each rank point carries the symbol, name and colour of the
                 // sheet row its abundance came from.
@@ -283,15 +333,10 @@ void TabundanceForm::drawsample(int indx, const AbundanceFit& f, std::uint32_t c
                 for (int r = 1; r <= S; ++r) addsymbolkind(g, symbol, ranks[r], obs[r], 2, colour);
             }
         }
-        if (abundGrid->rowCount() < S + 1) setgridsize(abundGrid, abundGrid->columnCount(), S + 1);
-        setgridcell(abundGrid, c0, 0, "Rank");
-        setgridcell(abundGrid, c0 + 1, 0, logscale ? "Log abund." : "Abundance");
-        setgridcell(abundGrid, c0 + 2, 0, "Model");
-        for (int r = 1; r <= S; ++r) {
-            setgridcell(abundGrid, c0, r, QString::number(r));
-            setgridcell(abundGrid, c0 + 1, r, fmt(obs[r], 5));
-            setgridcell(abundGrid, c0 + 2, r, ismissing(mod[r]) ? QString() : fmt(mod[r], 5));
-        }
+        numbers.valuecaption = logscale ? QStringLiteral("Log abund.") : QStringLiteral("Abundance");
+        numbers.values = std::move(obs);
+        numbers.model = std::move(mod);
+        numbers.rows = S;
     }
     if (reported && f.chi.done) {
         const int d = static_cast<AbundModel>(modelCombo->currentIndex()) == AbundModel::LogSeries ||

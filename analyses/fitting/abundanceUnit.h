@@ -18,6 +18,8 @@ class QTabWidget;
 namespace stelk {
 
 class grpaintbox;
+class TvirtualGrid;
+struct Tabundancetable;
 
 class TabundanceForm : public TanalysisForm {
     Q_OBJECT
@@ -35,7 +37,9 @@ public:
     QLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
     QPushButton* graphsetButton = nullptr;
-    QTableWidget* abundGrid = nullptr;
+    // One grid over the numbers of the last drawing: a long sample has a
+    // row per species, hundreds of thousands of them.
+    TvirtualGrid* abundGrid = nullptr;
 
     void execute();
     void columnsplot();
@@ -50,7 +54,8 @@ private:
     // round: above 0 for a sample that takes an earlier sample's colour
     // again (strokedseries), its model line dashed and its points in a
     // symbol of that round.
-    void drawsample(int indx, const AbundanceFit& f, std::uint32_t colour, int round, bool drawn, bool reported);
+    void drawsample(int indx, const AbundanceFit& f, std::uint32_t colour, int round, bool drawn, bool reported,
+                    Tabundancetable& table);
 
     TcolumnsP columns;
     std::vector<AbundanceFit> fits_;

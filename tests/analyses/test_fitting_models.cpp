@@ -14,6 +14,8 @@
 #include "app/mainUnit.h"
 #include "app/openform.h"
 #include "app/output.h"
+#include "forms/analysiscommon.h"
+#include "forms/virtualGrid.h"
 #include "graph/graxes.h"
 #include "graph/grpaintbox.h"
 #include "graph/grsymbols.h"
@@ -255,5 +257,51 @@ TEST(FittingAbundance, SamplesOfOneColourDifferByDashAndSymbol) {
     EXPECT_EQ(points.size(), static_cast<std::size_t>(C));
     ASSERT_TRUE(stelk::test::renderrecorded(g));
     for (const stelk::test::figurefault& f : stelk::test::figurefaults(g)) EXPECT_NE(f.rule, 12) << f.what;
+    w->close();
+}
+
+// The model's curve and the numbers of a long sample: the curve runs through
+// (rank, model value) of every rank that has a value, in one line per run of
+// such ranks (a model value of 0 has no logarithm), and the grid holds a row
+// per rank.
+TEST(FittingAbundance, ModelCurveAndNumbersOfALongSample) {
+    dialogs().clear();
+    auto form = std::make_unique<TmainForm>();
+    TSheet& s = form->currentSheet();
+    const int n = 3000;
+    s.setSize(std::max(s.colCount(), 8), n + 10);
+    for (int r = 0; r < n; ++r) s.setCell(4, 3 + r, std::to_string(r % 5 == 0 ? 1 + r % 700 : 1 + r % 3));
+    s.selectRange(4, 3, 4, 2 + n);
+    auto* w = openform<TabundanceForm>(form.get());
+    w->modelCombo->setCurrentIndex(static_cast<int>(AbundModel::LogSeries));
+    w->logCheck->setChecked(true);
+    w->execute();
+    ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    const AbundanceFit& f = w->fits().at(0);
+    ASSERT_TRUE(f.fitted);
+    ASSERT_EQ(f.S, n);
+    std::vector<std::pair<double, double>> expected, drawn;
+    for (int r = 1; r <= f.S; ++r)
+        if (f.model[r] > 0) expected.emplace_back(r, std::log10(f.model[r]));
+    for (const grobject& o : w->PaintBox1->grc()->grobjects) {
+        EXPECT_NE(o.otyp, otype::Line);
+        if (o.otyp != otype::Polyline) continue;
+        for (std::size_t i = 0; i < o.pointcount(); ++i) {
+            if (i > 0) {
+                EXPECT_EQ((*o.pointlistx)[i], (*o.pointlistx)[i - 1] + 1) << "a line spans a rank without a value";
+            }
+            drawn.emplace_back((*o.pointlistx)[i], (*o.pointlisty)[i]);
+        }
+    }
+    EXPECT_EQ(drawn, expected);
+
+    EXPECT_EQ(w->abundGrid->rowCount(), n + 1);
+    EXPECT_EQ(w->abundGrid->columnCount(), 3);
+    const NumFormat fmt = resultformat();
+    for (int r : {1, 2, n / 2, n}) {
+        EXPECT_EQ(gridcell(w->abundGrid, 0, r), QString::number(r));
+        EXPECT_EQ(gridcell(w->abundGrid, 1, r), fmt(std::log10(f.obs[r]), 5));
+        EXPECT_EQ(gridcell(w->abundGrid, 2, r), f.model[r] > 0 ? fmt(std::log10(f.model[r]), 5) : QString());
+    }
     w->close();
 }

@@ -128,3 +128,38 @@ TEST(GraphPaintBox, AGraphMadeWhileTheBoxIsShownFillsIt) {
     unshown->endplot();
     EXPECT_EQ(unshown->bitmap().size(), QSize(200, 100));
 }
+
+// A window being shown resizes its box several times before it paints: a
+// graph of many thousands of objects is drawn once, at the size the paint
+// finds, rather than at every size on the way.
+TEST(GraphPaintBox, ALargeGraphIsDrawnAtTheSizeItIsPaintedAt) {
+    QWidget window;
+    window.resize(600, 400);
+    auto* box = new grpaintbox(QSize(200, 100), &window);
+    box->setGeometry(0, 0, 200, 100);
+    window.show();
+    QApplication::processEvents();
+    grcontext& g = box->beginplot({});
+    for (int i = 0; i < 30000; ++i) {
+        grobject o = stelk::test::makeobject(otype::Dot, i % 173, i % 91, i % 173, i % 91);
+        o.Color = colBlack;
+        g.grobjects.push_back(std::move(o));
+    }
+    autoscale(g, true, true);
+    box->endplot();
+    ASSERT_EQ(box->bitmap().size(), QSize(200, 100));
+    const QImage before = box->bitmap();
+    for (const QSize s : {QSize(300, 200), QSize(350, 250), QSize(420, 310)}) box->resize(s);
+    // Nothing drawn on the way: the last picture stays until the paint.
+    EXPECT_EQ(box->bitmap().size(), QSize(200, 100));
+    EXPECT_EQ(box->bitmap(), before);
+    box->grab();
+    EXPECT_EQ(box->bitmap().size(), QSize(420, 310));
+    EXPECT_EQ(g.width, 420 - g.xmargin - rightmargin(g));
+    EXPECT_EQ(g.height, 310 - g.ymargin - bottommargin(g));
+    // The marks are drawn at that size.
+    int marked = 0;
+    for (int y = g.ymargin + 2; y < g.ymargin + g.height - 2; ++y)
+        for (int x = g.xmargin + 2; x < g.xmargin + g.width - 2; ++x) marked += box->bitmap().pixel(x, y) != 0xFFFFFFFFu;
+    EXPECT_GT(marked, 1000);
+}

@@ -511,3 +511,36 @@ TEST(Viewport3D, FixedTextsStayWhereTheSceneSaysWhateverTheyClashWith) {
     for (const Tdrawntext3d& t : d.texts) EXPECT_LT(QLineF(t.ink.boundingRect().center(), t.anchor).length(), 1e-6);
     EXPECT_FALSE(apart(drawnof(d, a)->ink, drawnof(d, b)->ink));
 }
+
+// Faces at the same depth are painted in the order they were added, the
+// later on top, in a mesh of thousands of faces as in one of two: the
+// colour seen is that of the last of the coincident squares.
+TEST(Viewport3D, FacesAtOneDepthArePaintedInTheOrderAdded) {
+    QImage strip(1, 360, QImage::Format_ARGB32);
+    for (int i = 0; i < 360; ++i) strip.setPixel(0, i, i < 180 ? red : blue);
+    for (const int squares : {2, 3, 20001}) {
+        SCOPED_TRACE(squares);
+        TViewport3D v;
+        v.cameraposition = {0, 0, -4};
+        auto mesh = std::make_shared<Tmesh3d>();
+        for (int k = 0; k < squares; ++k) {
+            const int first = static_cast<int>(mesh->vertices.size());
+            for (const Tvec3& c : {Tvec3{-1, -1, 0}, Tvec3{1, -1, 0}, Tvec3{1, 1, 0}, Tvec3{-1, 1, 0}}) {
+                mesh->vertices.push_back(c);
+                // Red and blue alternate; the last square is red for an odd count.
+                mesh->texcoords.push_back(k % 2 == 0 ? 0.1 : 0.9);
+            }
+            mesh->indices.insert(mesh->indices.end(), {first, first + 1, first + 2, first + 2, first + 3, first});
+        }
+        Tobject3d* m = v.add(Tshape3d::Mesh, texturematerial(strip));
+        m->mesh = mesh;
+        m->twoside = true;
+        const QImage img = v.snapshot(QSize(200, 200));
+        const Tcolor3d last = squares % 2 == 1 ? red : blue;
+        for (const Tvec3 p : {Tvec3{0.2, -0.3, 0}, Tvec3{-0.3, 0.2, 0}}) {
+            QPointF px;
+            ASSERT_TRUE(v.project(p, img.size(), px));
+            EXPECT_EQ(img.pixel(px.toPoint()) & 0xFFFFFF, last & 0xFFFFFF);
+        }
+    }
+}
