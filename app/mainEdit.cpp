@@ -183,9 +183,14 @@ std::string TmainForm::selectiontext() const {
     // Up to the last filled row and column: a whole column must not bring
     // the empty rows below its data, nor a whole row its empty columns.
     int lastRow = b.top - 1, lastCol = b.left - 1;
+    // The text's length but for quotes: a text of hundreds of megabytes
+    // that doubled its room as it grew would stand still for seconds at
+    // each doubling.
+    std::size_t length = 0;
     {
         const TProgressPart bounding(0, 0.3);
         forEachSelectedDataCellTold(s, [&](int c, int r) {
+            length += s.cell(c, r).size() + 1;
             if (s.cell(c, r).empty()) return;
             lastRow = std::max(lastRow, r);
             lastCol = std::max(lastCol, c);
@@ -195,6 +200,7 @@ std::string TmainForm::selectiontext() const {
     formats::TCellProgress progress(static_cast<double>(std::max(0, lastRow - b.top + 1)) *
                                     std::max(0, lastCol - b.left + 1));
     std::string out;
+    out.reserve(length + 2 * static_cast<std::size_t>(std::max(0, lastRow - b.top + 1)));
     bool firstRow = true;
     for (int r = b.top; r <= lastRow; ++r) {
         progress.add(lastCol - b.left + 1);
@@ -214,10 +220,66 @@ std::string TmainForm::selectiontext() const {
     return out;
 }
 
-void TmainForm::MenuItemCopyClick() {
+namespace {
+
+// The clipboard holds a text of the interface's kind: a selection of a
+// million rows is hundreds of megabytes, whose conversion alone takes
+// seconds. Both ways convert it piece by piece as part of the command's
+// work, reporting as they go, so that its progress window moves and Stop
+// is answered.
+constexpr std::size_t kClipPiece = std::size_t(1) << 18;
+
+QString cliptext(const std::string& text) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(text.size()));
+    std::size_t at = 0;
+    while (at < text.size()) {
+        reportprogress(static_cast<double>(at) / static_cast<double>(text.size()));
+        std::size_t end = std::min(text.size(), at + kClipPiece);
+        // A piece ends before a character's continuation bytes, never
+        // inside the character.
+        while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        out += QString::fromUtf8(text.data() + at, static_cast<qsizetype>(end - at));
+        at = end;
+    }
+    return out;
+}
+
+std::string fromclip(const QString& text) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    const qsizetype piece = static_cast<qsizetype>(kClipPiece);
+    qsizetype at = 0;
+    while (at < text.size()) {
+        reportprogress(static_cast<double>(at) / static_cast<double>(text.size()));
+        qsizetype end = std::min(text.size(), at + piece);
+        // Nor inside a pair of surrogates.
+        if (end < text.size() && text[end - 1].isHighSurrogate()) --end;
+        const QByteArray bytes = QStringView(text).mid(at, end - at).toUtf8();
+        out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        at = end;
+    }
+    return out;
+}
+
+// What Copy and Cut put on the clipboard: the selection's text, then its
+// conversion, as the last fifth of the work.
+QString selectionclip(const TmainForm& form) {
     std::string text;
-    if (!editwork(*this, QStringLiteral("Copy"), [&] { text = selectiontext(); })) return;
-    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    {
+        const TProgressPart copying(0, 0.8);
+        text = form.selectiontext();
+    }
+    const TProgressPart converting(0.8, 1);
+    return cliptext(text);
+}
+
+}  // namespace
+
+void TmainForm::MenuItemCopyClick() {
+    QString clip;
+    if (!editwork(*this, QStringLiteral("Copy"), [&] { clip = selectionclip(*this); })) return;
+    QGuiApplication::clipboard()->setText(clip);
 }
 
 namespace {
@@ -253,10 +315,10 @@ void TmainForm::MenuItemCutClick() {
         // The cut takes what Copy takes: the data cells. The clipboard gets
         // them only once they are gone from the sheet, so that a stopped
         // cut leaves both as they were.
-        std::string text;
-        const std::optional<bool> changed = emptyselection(*this, 0.2, 0.5, [&] { text = selectiontext(); });
+        QString clip;
+        const std::optional<bool> changed = emptyselection(*this, 0.2, 0.5, [&] { clip = selectionclip(*this); });
         if (!changed) return;
-        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+        QGuiApplication::clipboard()->setText(clip);
         if (*changed) undosave(false);
     });
 }
@@ -273,17 +335,33 @@ void TmainForm::clearselection() {
     });
 }
 
-void TmainForm::MenuItemPasteClick() { pastetext(QGuiApplication::clipboard()->text().toStdString()); }
+void TmainForm::MenuItemPasteClick() {
+    const QString clip = QGuiApplication::clipboard()->text();
+    pastewith([&clip](std::string& held) {
+        held = fromclip(clip);
+        return std::string_view(held);
+    });
+}
 
 void TmainForm::pastetext(const std::string& text) {
+    pastewith([&text](std::string&) { return std::string_view(text); });
+}
+
+void TmainForm::pastewith(const std::function<std::string_view(std::string&)>& fetch) {
     // Rows end at CR LF, LF or CR and cells at TABs, with the quoted cells
     // that spreadsheets write for texts holding a TAB, a line end or
     // quotes; a final line end adds no empty row. The text is read twice,
     // once for its size and once into the sheet, and never held as cells:
     // a text of a million rows costs the sheet's cells only.
     const formats::TDelimited rules{formats::TImportSeparator::Tab, false};
-    const std::string_view view(text);
     editwork(*this, QStringLiteral("Paste"), [&] {
+        std::string held;
+        std::string_view view;
+        {
+            const TProgressPart fetching(0, 0.1);
+            view = fetch(held);
+        }
+        const TProgressPart placing(0.1, 1);
         std::vector<std::string> fields;
         std::size_t lines = 0, width = 0, pos = 0;
         {

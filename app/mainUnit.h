@@ -257,6 +257,9 @@ public:
     // current sheet from the top-left cell of the selection on, growing the
     // sheet where the text reaches beyond it.
     void pastetext(const std::string& text);
+    // The same for the text fetch gives, which it may keep in held; fetching
+    // is the start of the paste's work.
+    void pastewith(const std::function<std::string_view(std::string&)>& fetch);
     void MenuItemSelallClick();
     void selectallButtonClick() { MenuItemSelallClick(); }
     void MenuItemFillClick();

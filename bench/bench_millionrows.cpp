@@ -4,7 +4,8 @@
 // filled cell, scrolling it, sorting it by a column, Log 10 on a column with
 // its undo step, saving it (native, text, workbook), and the same table as
 // TAB- and comma-separated text through the import window; Log 10 with its
-// Undo on the whole of a table of 40 columns, and that table transposed.
+// Undo on the whole of a table of 40 columns, that table transposed, and
+// the Edit commands on all of it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -304,6 +305,68 @@ void BM_TransposeWholeTable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TransposeWholeTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The Edit commands on the whole of a table of 1,048,576 rows by 40 columns,
+// each followed by Edit > Undo: for each, when the progress window first
+// showed and the longest the program stood still without a word (the
+// command, then its Undo). Fill writes "1"; a change too large to be kept
+// for Undo is agreed to.
+void BM_EditCommandsWholeTable(benchmark::State& state) {
+    auto form = wideTableForm();
+    TSheet& s = form->currentSheet();
+    setDialogHandler([](const DialogRequest&) { return DialogAnswer{true, QStringLiteral("1"), {}}; });
+    auto alldata = [&] { s.selectRange(4, 3, kWide + 3, kRows + 2); };
+    auto wholerows = [&] {
+        TSelection sel;
+        sel.mode = TSelectionMode::Rows;
+        for (int r = 3; r < kRows + 3; ++r) sel.rows.insert(sel.rows.end(), r);
+        s.setSelection(sel);
+    };
+    auto wholecols = [&] {
+        TSelection sel;
+        sel.mode = TSelectionMode::Columns;
+        for (int c = 4; c < kWide + 4; ++c) sel.cols.insert(sel.cols.end(), c);
+        s.setSelection(sel);
+    };
+    struct Command {
+        const char* name;
+        std::function<void()> select, run;
+        bool undone;
+    };
+    const std::vector<Command> commands{
+        {"copy", alldata, [&] { form->MenuItemCopyClick(); }, false},
+        {"cut", alldata, [&] { form->MenuItemCutClick(); }, true},
+        {"paste", alldata, [&] { form->MenuItemPasteClick(); }, true},
+        {"delete", alldata, [&] { form->clearselection(); }, true},
+        {"fill", alldata, [&] { form->MenuItemFillClick(); }, true},
+        {"sort", alldata, [&] { form->sortascMenuItemClick(); }, true},
+        {"remove_rows", wholerows, [&] { form->MenuItemRemoveClick(); }, true},
+        {"remove_cols", wholecols, [&] { form->MenuItemRemoveClick(); }, true},
+    };
+    bench::ProgressTiming seen;
+    for (auto _ : state) {
+        for (const Command& c : commands) {
+            state.PauseTiming();
+            c.select();
+            state.ResumeTiming();
+            seen.start();
+            c.run();
+            seen.stop();
+            QApplication::processEvents();
+            state.counters[std::string(c.name) + "_silence_ms"] = seen.longestgapms;
+            if (!c.undone) continue;
+            seen.start();
+            form->undo();
+            seen.stop();
+            QApplication::processEvents();
+            state.counters[std::string(c.name) + "_undo_silence_ms"] = seen.longestgapms;
+            if (s.rowCount() != kRows + 3 || s.cell(kWide + 3, kRows + 2) != number(kRows + 2, kWide + 3))
+                state.SkipWithError((std::string(c.name) + ": Undo did not give the table back").c_str());
+        }
+    }
+    installAnswers();
+}
+BENCHMARK(BM_EditCommandsWholeTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // File > Save as of the opened table as text and as a workbook: the time,
 // the memory beyond the sheet at the peak, and when the progress window

@@ -203,6 +203,11 @@ void TmapView::clearall() {
     changed();
 }
 
+void TmapView::setobjects(MapObjects objects) {
+    objects_ = std::move(objects);
+    changed();
+}
+
 void TmapView::addmarker(const MapMarker& m) {
     objects_.markers.push_back(m);
     changed();

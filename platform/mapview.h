@@ -70,6 +70,9 @@ public:
     void addpolyline(const MapShape& s);
     void addcircle(const MapCircle& c);
     void addheatmap(std::vector<MapHeatPoint> points);
+    // Everything the map shows at once, in place of what it showed (the
+    // objects of a large selection are moved in, not copied one by one).
+    void setobjects(MapObjects objects);
     const MapObjects& objects() const { return objects_; }
 
     // Tiles: none after cleartilelayers; settileserver names the address

@@ -35,6 +35,10 @@ void inPieces(std::size_t first, std::size_t last, Body body) {
         body(first + n * static_cast<std::size_t>(k) / pieces, first + n * static_cast<std::size_t>(k + 1) / pieces);
     });
 }
+
+// Rows (or lines) of width cells between two progress reports of a long
+// step: about as many cells as a transform writes between its reports.
+int reportEvery(int width) { return std::max(1, static_cast<int>(kParallelCells) / std::max(width, 1)); }
 }  // namespace
 
 // ---- Recorded changes ----------------------------------------------------------
@@ -48,7 +52,9 @@ std::size_t heapBytes(const std::string& s) { return s.capacity() > 15 ? s.capac
 // heights or widths and pictures of removed rows or columns, an order, or a
 // whole sheet.
 struct TSheetChanges::Payload {
-    std::vector<TCell> cells;
+    // The cells of removed rows or columns can be millions: they take fresh
+    // memory on all cores, as the sheet's own block does.
+    TCellBlock cells;
     std::vector<int> sizes;
     std::map<std::pair<int, int>, std::string> pictures;
     std::vector<int> order;
@@ -106,7 +112,13 @@ TSheetChanges::Entry& TSheetChanges::add(Kind kind, std::int32_t a, std::int32_t
 std::uint32_t TSheetChanges::addPayload(std::unique_ptr<Payload> p) {
     bytes_ += sizeof(Payload) + p->cells.size() * sizeof(TCell) + (p->sizes.size() + p->order.size()) * sizeof(int) +
               p->pictures.size() * 64;
-    for (const TCell& c : p->cells) bytes_ += heapBytes(c.text);
+    std::atomic<std::size_t> held{0};
+    inPieces(0, p->cells.size(), [&](std::size_t lo, std::size_t hi) {
+        std::size_t n = 0;
+        for (std::size_t i = lo; i < hi; ++i) n += heapBytes(p->cells.data()[i].text);
+        held += n;
+    });
+    bytes_ += held;
     payloads_.push_back(std::move(p));
     return static_cast<std::uint32_t>(payloads_.size() - 1);
 }
@@ -712,11 +724,15 @@ void TSheet::deleteCols(int at, int n) {
     const int stored = std::min(cols_, stride_);
     if (at < stored) {
         const int from = std::min(at + n, stored);
-        for (int r = 0; r < rows_; ++r) {
-            TCell* row = rowCells(r);
-            std::move(row + from, row + stored, row + at);
-            std::fill(row + stored - (from - at), row + stored, TCell());
-        }
+        // The rows close up on all cores: a table of a million rows is
+        // gigabytes of cells to move.
+        inPieces(0, static_cast<std::size_t>(rows_), [&](std::size_t lo, std::size_t hi) {
+            for (std::size_t r = lo; r < hi; ++r) {
+                TCell* row = rowCells(static_cast<int>(r));
+                std::move(row + from, row + stored, row + at);
+                std::fill(row + stored - (from - at), row + stored, TCell());
+            }
+        });
     }
     // Cells kept apart beyond the removed columns move left, some of them
     // into stored columns.
@@ -827,9 +843,10 @@ void TSheet::permuteRows(int first, const std::vector<int>& order) {
             p->order.insert(p->order.end(), order.begin(), order.end());
             std::sort(p->order.begin(), p->order.end());
             p->order.erase(std::unique(p->order.begin(), p->order.end()), p->order.end());
-            p->cells.reserve(p->order.size() * static_cast<std::size_t>(cols_));
-            for (int r : p->order) {
-                p->cells.insert(p->cells.end(), rowCells(r), rowCells(r) + cols_);
+            p->cells.resize(p->order.size() * static_cast<std::size_t>(cols_));
+            for (std::size_t k = 0; k < p->order.size(); ++k) {
+                const int r = p->order[k];
+                std::copy(rowCells(r), rowCells(r) + cols_, p->cells.data() + k * static_cast<std::size_t>(cols_));
                 p->sizes.push_back(rowHeights_[r]);
             }
             recorded_->add(TSheetChanges::Kind::Rows, 0, 0).c = recorded_->addPayload(std::move(p));
@@ -896,10 +913,25 @@ std::size_t TSheet::pendingBytes() const { return recorded_ ? recorded_->bytes()
 
 bool TSheet::pendingChanges() const { return recorded_ && !recorded_->empty(); }
 
+// Rows or columns of millions of cells take a while to be kept: the work
+// reports as it goes (platform/workprogress.h), so that the events run and
+// Stop is answered, without moving the bar, whose share of the whole only
+// the command knows; when the user stops it the cells taken so far go back,
+// so that the sheet is as it was.
 void TSheet::recordRemovedRows(int at, int n) {
     auto p = std::make_unique<TSheetChanges::Payload>();
     p->cells.resize(static_cast<std::size_t>(n) * cols_);
-    for (int k = 0; k < n; ++k) Layout::takeRow(*this, at + k, p->cells.data() + static_cast<std::size_t>(k) * cols_);
+    const int every = reportEvery(cols_);
+    int k = 0;
+    try {
+        for (; k < n; ++k) {
+            if (k % every == 0) reportprogress(0);
+            Layout::takeRow(*this, at + k, p->cells.data() + static_cast<std::size_t>(k) * cols_);
+        }
+    } catch (...) {
+        while (k > 0) --k, Layout::putRow(*this, at + k, p->cells.data() + static_cast<std::size_t>(k) * cols_);
+        throw;
+    }
     p->sizes.assign(rowHeights_.begin() + at, rowHeights_.begin() + at + n);
     for (const auto& [pos, name] : pictures_)
         if (pos.second >= at && pos.second < at + n) p->pictures.emplace(pos, name);
@@ -909,8 +941,21 @@ void TSheet::recordRemovedRows(int at, int n) {
 void TSheet::recordRemovedCols(int at, int n) {
     auto p = std::make_unique<TSheetChanges::Payload>();
     p->cells.resize(static_cast<std::size_t>(n) * rows_);
-    for (int r = 0; r < rows_; ++r)
-        for (int k = 0; k < n; ++k) p->cells[static_cast<std::size_t>(r) * n + k] = Layout::take(*this, at + k, r);
+    TCell* kept = p->cells.data();
+    const int every = reportEvery(n);
+    int r = 0;
+    try {
+        for (; r < rows_; ++r) {
+            if (r % every == 0) reportprogress(0);
+            for (int k = 0; k < n; ++k) kept[static_cast<std::size_t>(r) * n + k] = Layout::take(*this, at + k, r);
+        }
+    } catch (...) {
+        while (r > 0) {
+            --r;
+            for (int k = 0; k < n; ++k) Layout::put(*this, at + k, r, std::move(kept[static_cast<std::size_t>(r) * n + k]));
+        }
+        throw;
+    }
     p->sizes.assign(colWidths_.begin() + at, colWidths_.begin() + at + n);
     for (const auto& [pos, name] : pictures_)
         if (pos.first >= at && pos.first < at + n) p->pictures.emplace(pos, name);
@@ -961,7 +1006,7 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
         if (!p) return;
         for (int r = 0; r < rows_; ++r)
             for (int k = 0; k < e.b; ++k)
-                Layout::put(*this, e.a + k, r, std::move(p->cells[static_cast<std::size_t>(r) * e.b + k]));
+                Layout::put(*this, e.a + k, r, std::move(p->cells.data()[static_cast<std::size_t>(r) * e.b + k]));
         for (int k = 0; k < e.b; ++k) colWidths_[e.a + k] = p->sizes[k];
         for (auto& [pos, name] : p->pictures) pictures_[pos] = name;
     };
@@ -973,7 +1018,7 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
     auto colsGo = [&] {
         if (p)
             for (int r = 0; r < rows_; ++r)
-                for (int k = 0; k < e.b; ++k) p->cells[static_cast<std::size_t>(r) * e.b + k] = Layout::take(*this, e.a + k, r);
+                for (int k = 0; k < e.b; ++k) p->cells.data()[static_cast<std::size_t>(r) * e.b + k] = Layout::take(*this, e.a + k, r);
         deleteCols(e.a, e.b);
     };
     const bool inserted = e.kind == Kind::InsertRows || e.kind == Kind::InsertCols;

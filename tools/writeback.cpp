@@ -48,6 +48,17 @@ private:
     bool doundo_;
 };
 
+// Cells a step goes through between two progress reports: the reports of a
+// change of millions of cells come every few hundredths of a second, so
+// that its progress window moves and Stop is answered.
+constexpr std::size_t kCellsPerReport = std::size_t(1) << 16;
+
+// A report in the middle of a step that does not tell how far the whole is
+// (putting a batch in order): the bar stays, the events run.
+void stillworking(std::size_t i) {
+    if (i % kCellsPerReport == 0) reportprogress(0);
+}
+
 std::string sizemessage() {
     return "The result needs more cells than a data sheet can hold (" + std::to_string(TSheet::maxCells()) +
            "); nothing was changed";
@@ -66,6 +77,7 @@ QString refusal(const TSheetChange& ch, const TSheet& s) {
     const auto& cells = ch.cells();
     auto checkcells = [&](std::size_t upto) -> QString {
         for (; next < upto; ++next) {
+            if (next % kCellsPerReport == 0) reportprogress(static_cast<double>(next) / static_cast<double>(cells.size()));
             const TSheetChange::CellOp& op = cells[next];
             if (op.kind == TSheetChange::CellKind::Number && !std::isfinite(op.value))
                 return QStringLiteral("The result holds values that are not finite numbers; nothing was changed");
@@ -192,6 +204,7 @@ void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t
     if (to - from >= kFewCells) {
         firstrow = lastrow = cells[from].row;
         for (std::size_t i = from + 1; i < to; ++i) {
+            stillworking(i - from);
             switches += cells[i].row != cells[i - 1].row;
             firstrow = std::min(firstrow, cells[i].row);
             lastrow = std::max(lastrow, cells[i].row);
@@ -210,10 +223,16 @@ void writecells(TSheet& s, const TSheetChange& ch, std::size_t from, std::size_t
         return;
     }
     std::vector<std::size_t> start(static_cast<std::size_t>(lastrow - firstrow) + 2, 0);
-    for (std::size_t i = from; i < to; ++i) ++start[static_cast<std::size_t>(cells[i].row - firstrow) + 1];
+    for (std::size_t i = from; i < to; ++i) {
+        stillworking(i - from);
+        ++start[static_cast<std::size_t>(cells[i].row - firstrow) + 1];
+    }
     for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
     std::vector<std::size_t> order(to - from);
-    for (std::size_t i = from; i < to; ++i) order[start[static_cast<std::size_t>(cells[i].row - firstrow)]++] = i;
+    for (std::size_t i = from; i < to; ++i) {
+        stillworking(i - from);
+        order[start[static_cast<std::size_t>(cells[i].row - firstrow)]++] = i;
+    }
     for (std::size_t k = 0; k < order.size(); ++k) {
         written(k);
         writecell(s, ch, cells[order[k]]);
@@ -316,6 +335,20 @@ std::size_t recordbytes(const TSheetChange& ch, const TSheet& s) {
         }
     }
     return bytes;
+}
+
+// Whether the cell operations after step k (a Size step) write at least half
+// of the cells of the columns the sheet does not store yet.
+bool fillsnewcolumns(const TSheetChange& ch, std::size_t k, const TSheet& s) {
+    const long long unstored = static_cast<long long>(s.colCount() - s.storedColCount()) * s.rowCount();
+    if (unstored <= 0) return false;
+    long long writes = static_cast<long long>(ch.cells().size() - ch.steps()[k].at);
+    for (std::size_t j = k + 1; j < ch.steps().size(); ++j)
+        if (ch.steps()[j].kind == TSheetChange::StepKind::Numbers) {
+            const TSheetChange::Numbers& n = ch.numbers()[static_cast<std::size_t>(ch.steps()[j].a)];
+            writes += static_cast<long long>(n.rowcount() * n.cols.size());
+        }
+    return writes >= unstored / 2;
 }
 
 std::vector<int> sortedunique(std::vector<int> v) {
@@ -528,6 +561,12 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
                             s.setColCount(st.a);
                             s.setRowCount(st.b);
                         }
+                        // Cells that will fill most of the new columns are
+                        // given their room at once: written one by one, they
+                        // would make the sheet lay its rows out again and
+                        // again as they reach further right (a table of a
+                        // million rows turned on its side: seconds each).
+                        if (fillsnewcolumns(change, k, s)) s.storeColumns(s.colCount());
                         break;
                     case TSheetChange::StepKind::Sort:
                         grid->sortRows(st.a, st.b, st.c, st.ascending);

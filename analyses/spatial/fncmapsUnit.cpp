@@ -13,6 +13,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "app/output.h"
 #include "graph/grcolors.h"
@@ -164,8 +166,20 @@ MapObjects fncmapobjects(const Tmyarray& arr, const FncMapOptions& o) {
         out.markers.push_back(m);
     };
 
+    // Without labels an icon depends on the symbol and colour alone: rows
+    // that look alike share one text, so that a selection of a few hundred
+    // thousand rows makes and keeps a handful of icons, and the map renders
+    // each once.
+    std::map<std::pair<QString, TColor>, QString> icons;
+    auto sharedicon = [&](const QString& symbol, TColor colour) {
+        auto [it, fresh] = icons.try_emplace({symbol, colour});
+        if (fresh) it->second = symbolicon(symbol, colour, s, false, QString());
+        return it->second;
+    };
+
     switch (o.mode) {
         case FncMapMode::Points:
+            out.markers.reserve(static_cast<std::size_t>(std::max(arr.numrows, 0)));
             for (int i = 1; i <= arr.numrows; ++i) {
                 if (!placed(i)) continue;
                 MapMarker m;
@@ -175,8 +189,9 @@ MapObjects fncmapobjects(const Tmyarray& arr, const FncMapOptions& o) {
                 const QString symbol = static_cast<std::size_t>(i - 1) < arr.rowsymbols.size()
                                            ? QString::fromStdString(arr.rowsymbols[static_cast<std::size_t>(i - 1)])
                                            : QString();
-                m.icon = symbolicon(symbol, arr.rowcolors[i], s, o.labels, name(i));
-                out.markers.push_back(m);
+                m.icon = o.labels ? symbolicon(symbol, arr.rowcolors[i], s, true, name(i))
+                                  : sharedicon(symbol, arr.rowcolors[i]);
+                out.markers.push_back(std::move(m));
             }
             break;
         case FncMapMode::Bubbles:
@@ -457,14 +472,7 @@ void TfncmapsForm::replot() {
     map->getbounds();
     map->beginupdate();
     map->clearall();
-    if (havedata && arr) {
-        const MapObjects objects = fncmapobjects(*arr, options());
-        for (const MapMarker& m : objects.markers) map->addmarker(m);
-        for (const MapShape& p : objects.polygons) map->addpolygon(p);
-        for (const MapShape& p : objects.polylines) map->addpolyline(p);
-        for (const MapCircle& c : objects.circles) map->addcircle(c);
-        for (const auto& h : objects.heatmaps) map->addheatmap(h);
-    }
+    if (havedata && arr) map->setobjects(fncmapobjects(*arr, options()));
     map->endupdate();
 }
 

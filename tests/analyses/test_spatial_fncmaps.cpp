@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <cmath>
+#include <iterator>
 
 #include "analyses/spatial/fncmapsUnit.h"
 #include "platform/mapview.h"
@@ -112,6 +113,46 @@ TEST(FncmapsIcons, PieAndLegend) {
               "font-size=\"12\" fill=\"black\">b&amp;c </text></svg>");
     EXPECT_DOUBLE_EQ(markershift(2), 8.7890625);
     EXPECT_NEAR(markershift(18), 0.000134110450744628, 1e-15);
+}
+
+// Rows of the same symbol and colour share one icon text (a selection of
+// a few hundred thousand rows makes a handful of icons, not one each), and
+// each row's icon is still the one of its own symbol and colour; with
+// labels every row has its own, naming it.
+TEST(FncmapsIcons, RowsThatLookAlikeShareOneIcon) {
+    const struct Row {
+        const char* name;
+        const char* symbol;
+        TColor colour;
+    } rows[] = {{"a", "Dot", 0xFFFF0000u},     {"b", "Dot", 0xFFFF0000u},     {"c", "Square", 0xFFFF0000u},
+                {"d", "Dot", 0xFF0000FFu},     {"e", "Square", 0xFFFF0000u}, {"f", "Dot", 0xFFFF0000u}};
+    const int n = static_cast<int>(std::size(rows));
+    Tmyarray a;
+    a.numrows = n;
+    a.numcolumns = 2;
+    a.arr.setlength(n + 1, 3);
+    a.rowcolors.setlength(n + 1);
+    for (int i = 1; i <= n; ++i) {
+        a.arr[i][1] = 40 + i;
+        a.arr[i][2] = -3 * i;
+        a.rownames.push_back(rows[i - 1].name);
+        a.rowsymbols.push_back(rows[i - 1].symbol);
+        a.rowcolors[i] = rows[i - 1].colour;
+    }
+    for (const bool labels : {false, true}) {
+        SCOPED_TRACE(labels ? "labels" : "no labels");
+        FncMapOptions o;
+        o.labels = labels;
+        const MapObjects out = fncmapobjects(a, o);
+        ASSERT_EQ(out.markers.size(), static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(out.markers[i].title, rows[i].name);
+            EXPECT_EQ(out.markers[i].icon, symbolicon(rows[i].symbol, rows[i].colour, 1, labels, rows[i].name)) << i;
+        }
+        EXPECT_EQ(out.markers[0].icon.isSharedWith(out.markers[1].icon), !labels);
+        EXPECT_EQ(out.markers[2].icon.isSharedWith(out.markers[4].icon), !labels);
+        EXPECT_TRUE(out.markers[0].icon.isSharedWith(out.markers[5].icon) || labels);
+    }
 }
 
 TEST_F(FncmapsWindow, ObjectsOfEachMode) {

@@ -822,7 +822,9 @@ TEST_F(UndoEdit, StoppedEditCommandsLeaveEverythingAsItWas) {
         std::function<void()> run;
     } cases[] = {
         {"Copy", 50, [&] { all(); form.MenuItemCopyClick(); }},
+        {"Copy, handing the text to the clipboard", 85, [&] { all(); form.MenuItemCopyClick(); }},
         {"Cut", 70, [&] { all(); form.MenuItemCutClick(); }},
+        {"Cut, handing the text to the clipboard", 45, [&] { all(); form.MenuItemCutClick(); }},
         {"Delete", 60, [&] { all(); form.clearselection(); }},
         {"Fill", 50, [&] { all(); answerNext(true, "0"); form.MenuItemFillClick(); }},
         {"Replace", 50, [&] { all(); form.replaceall("1", "9", {}); }},

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <stdexcept>
 
 #include "platform/machinememory.h"
+#include "platform/eventloop.h"
 #include "platform/sheetmodel.h"
+#include "platform/workprogress.h"
 
 using namespace stelk;
 
@@ -418,6 +421,62 @@ TEST(SheetModel, ARecordCostsWhatTheChangeTouched) {
     copy.setCell(1, 1, "y");
     EXPECT_FALSE(copy.recording());
     EXPECT_FALSE(s.pendingChanges());
+}
+
+namespace {
+
+// Asks the work to stop once it has reported `reports` times.
+class StopAfterReports : public TProgressListener {
+public:
+    explicit StopAfterReports(int reports) : left_(reports) {}
+    void progressed(int) override { --left_; }
+    bool stopasked() const override { return left_ <= 0; }
+
+private:
+    int left_;
+};
+
+}  // namespace
+
+// Rows and columns that go while the sheet records are kept for Undo as they
+// go, telling how far that is: Stop in the middle puts back the cells
+// already kept, so that the sheet, its record and its cells kept apart
+// beyond the stored columns are as before; without Stop, Undo gives the
+// removed rows and columns back.
+TEST(SheetModel, StoppedRemovalOfManyRowsOrColumnsLeavesTheSheetAsItWas) {
+    constexpr int kRows = 20000, kCols = 12;
+    TSheet s;
+    s.setSize(kCols, kRows);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; c += 1 + r % 3) s.setCell(c, r, std::to_string(r * 13 + c));
+    // Cells far beyond the stored columns are kept apart.
+    s.setSize(40, kRows);
+    s.setCell(33, 7, "apart");
+    s.setColor(3, 20000, 0xFF00FF00u);
+    s.startRecording();
+    const std::string before = contentOf(s);
+    const struct Case {
+        const char* what;
+        std::function<void()> remove;
+    } cases[] = {
+        {"rows cut off", [&] { s.setRowCount(3); }},
+        {"rows deleted", [&] { s.deleteRows(5, kRows - 10); }},
+        {"columns deleted", [&] { s.deleteCols(1, 35); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            StopAfterReports stop(3);
+            EXPECT_THROW(c.remove(), ComputationStopped);
+        }
+        EXPECT_FALSE(s.pendingChanges());
+        EXPECT_EQ(contentOf(s), before);
+        c.remove();
+        TSheetChanges removed = s.takeChanges();
+        EXPECT_NE(contentOf(s), before);
+        s.undoChanges(removed);
+        EXPECT_EQ(contentOf(s), before);
+    }
 }
 
 // A table read into a sheet wider than itself: the columns that only the
