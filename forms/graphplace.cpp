@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLayout>
+#include <QScrollBar>
 #include <QMetaObject>
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,19 @@ public:
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // A round figure (a triangle or circle centred in its box) that
+        // comes to scroll opens at its middle, not at the empty corner
+        // beside its apex.
+        // It stays there as the room changes until the user scrolls.
+        if (held != box) {
+            connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this] { scrolled_ = true; });
+            connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int low, int high) {
+                if (high <= low)
+                    scrolled_ = false;
+                else if (!scrolled_)
+                    horizontalScrollBar()->setValue((low + high) / 2);
+            });
+        }
     }
     // The box's start size (its own hint follows its bitmap).
     QSize sizeHint() const override { return start_; }
@@ -41,6 +55,7 @@ public:
 
 private:
     QSize start_;
+    bool scrolled_ = false;
 };
 
 QFontMetricsF leastmetrics() {
@@ -201,8 +216,14 @@ private:
     bool pending_ = false;
 };
 
-std::size_t pictureof(const QImage& bitmap) {
-    return qHashBits(bitmap.constBits(), static_cast<std::size_t>(bitmap.sizeInBytes()));
+// The picture drawn, and the point labels it was drawn from: a label left
+// out draws nothing, so a renamed or longer label that is still left out
+// changes no pixel but may need other room.
+std::size_t pictureof(const QImage& bitmap, const grcontext& g) {
+    std::size_t seed = qHashBits(bitmap.constBits(), static_cast<std::size_t>(bitmap.sizeInBytes()));
+    for (const grobject& o : g.grobjects)
+        if (o.otyp == otype::Txt && o.visible) seed = qHashMulti(seed, o.text, o.x1, o.y1);
+    return seed;
 }
 
 }  // namespace
@@ -230,10 +251,15 @@ void keeproomforlabels(grpaintbox* box, bool belowownsize) {
     const QSize room = roomof(box);
     QImage& bitmap = box->bitmap();
     const QSize shown = bitmap.size();
-    const std::size_t picture = pictureof(bitmap);
+    const std::size_t picture = pictureof(bitmap, *g);
     // The same picture in the same room finds what it found before, which
     // the box keeps still.
-    if (watch->knows(picture, shown, room)) return;
+    // A window that sets its own least size before each plot (for its
+    // other names) has replaced the one found: it is set again.
+    if (watch->knows(picture, shown, room)) {
+        if (watch->kept().isValid()) keepleastsize(box, watch->kept());
+        return;
+    }
     auto drawat = [&](QSize size) {
         bitmap = makegraphbitmap(size.width(), size.height());
         setscale(*g);
@@ -269,7 +295,7 @@ void keeproomforlabels(grpaintbox* box, bool belowownsize) {
         // The picture the box will show at that size, known when the same
         // figure is drawn there again.
         if (bitmap.size() != search.least) drawat(search.least);
-        search.pictures.emplace_back(pictureof(bitmap), search.least);
+        search.pictures.emplace_back(pictureof(bitmap, *g), search.least);
     }
     if (bitmap.size() != shown) drawat(shown);
     // The least size its labels asked for before is given up where the

@@ -269,7 +269,7 @@ std::vector<int> seriesobjects(const grcontext& g, int n) {
         const forms& f = bycolour[c].second;
         for (std::size_t form = f.size(); form-- > 1;)
             if (!f[form].empty()) {
-                out[static_cast<std::size_t>(i)] = f[form][std::min(rank, f[form].size() - 1)];
+                out[static_cast<std::size_t>(i)] = f[form][rank % f[form].size()];
                 break;
             }
     }

@@ -342,11 +342,17 @@ std::size_t recordbytes(const TSheetChange& ch, const TSheet& s) {
 bool fillsnewcolumns(const TSheetChange& ch, std::size_t k, const TSheet& s) {
     const long long unstored = static_cast<long long>(s.colCount() - s.storedColCount()) * s.rowCount();
     if (unstored <= 0) return false;
-    long long writes = static_cast<long long>(ch.cells().size() - ch.steps()[k].at);
+    // Only writes into those columns count: a change that rewrites many
+    // cells of stored columns and adds a few sparse ones is not worth room
+    // for every row of them.
+    const int stored = s.storedColCount();
+    long long writes = 0;
+    for (std::size_t i = ch.steps()[k].at; i < ch.cells().size(); ++i) writes += ch.cells()[i].col >= stored;
     for (std::size_t j = k + 1; j < ch.steps().size(); ++j)
         if (ch.steps()[j].kind == TSheetChange::StepKind::Numbers) {
             const TSheetChange::Numbers& n = ch.numbers()[static_cast<std::size_t>(ch.steps()[j].a)];
-            writes += static_cast<long long>(n.rowcount() * n.cols.size());
+            const auto fresh = std::count_if(n.cols.begin(), n.cols.end(), [stored](int c) { return c >= stored; });
+            writes += static_cast<long long>(n.rowcount()) * fresh;
         }
     return writes >= unstored / 2;
 }

@@ -153,8 +153,9 @@ void TeigenshapesForm::startcompute(TmyarrayP fresh) {
                 // A window that shows results goes on showing them, with the
                 // data they came from, and Compute works on those; one
                 // without results takes the new data, so that Compute can
-                // run on them again.
-                if (failed && newselection && !computed) takeselection(std::move(*data));
+                // run on them again (stopped, too: its Compute would
+                // otherwise have no data to run on).
+                if (newselection && !computed) takeselection(std::move(*data));
                 return;
             }
             if (newselection) takeselection(std::move(*data));

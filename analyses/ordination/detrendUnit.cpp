@@ -109,19 +109,17 @@ void TdetrendForm::execute() {
     if (!fresh) return;
     fillmissingmeanorzero(fresh->arr, fresh->numrows, fresh->numcolumns);
     if (fresh->numcolumns < 2 || fresh->numrows < 4) return refuse(fresh, "At least 4 rows and 2 coumns required");
-    adoptarray(std::move(fresh));
     show();
-    dcaN = arr->numrows;
-    dcaM = arr->numcolumns;
-    auto species = std::make_shared<TarrayDD>(static_cast<std::size_t>(dcaM) + 1, static_cast<std::size_t>(dcaN) + 1);
-    for (int i = 1; i <= dcaN; ++i)
-        for (int j = 1; j <= dcaM; ++j) (*species)[j][i] = arr->arr[i][j];
-    dcarr = std::move(species);
-    computed = false;
-    compute();
+    const int N = fresh->numrows, M = fresh->numcolumns;
+    auto species = std::make_shared<TarrayDD>(static_cast<std::size_t>(M) + 1, static_cast<std::size_t>(N) + 1);
+    for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= M; ++j) (*species)[j][i] = fresh->arr[i][j];
+    // The new table is taken only with its results: a stopped analysis of
+    // it leaves the window showing the earlier table and results.
+    compute(std::make_shared<TmyarrayP>(std::move(fresh)), std::move(species));
 }
 
-void TdetrendForm::compute() {
+void TdetrendForm::compute(std::shared_ptr<TmyarrayP> pending, std::shared_ptr<const TarrayDD> pendingdata) {
     const bool detrending = detrendCheck->isChecked();
     Label1->setEnabled(detrending);
     MKSpin->setEnabled(detrending);
@@ -134,16 +132,17 @@ void TdetrendForm::compute() {
     // one does.
     auto fresh = std::make_shared<DcaResult>();
     auto halted = std::make_shared<bool>(false);
-    const int M = dcaM, N = dcaN;
+    const std::shared_ptr<const TarrayDD> data = pendingdata ? pendingdata : dcarr;
+    const int M = pending ? (*pending)->numcolumns : dcaM, N = pending ? (*pending)->numrows : dcaN;
     startbackground(
-        [data = dcarr, M, N, options, fresh, halted](const BusyProgress& progress) {
+        [data, M, N, options, fresh, halted](const BusyProgress& progress) {
             try {
                 *fresh = computeDetrended(*data, M, N, options, nlprogress(progress));
             } catch (const ComputationStopped&) {
                 *halted = true;
             }
         },
-        [this, fresh, halted, options] {
+        [this, fresh, halted, options, pending, data, M, N] {
             if (*halted || fresh->overflow) {
                 if (!*halted) showError("No more space for data");
                 err = 1;
@@ -152,6 +151,12 @@ void TdetrendForm::compute() {
                 if (!computed) hide();
                 else showoptions(shown_);
                 return;
+            }
+            if (pending) {
+                adoptarray(std::move(*pending));
+                dcaN = N;
+                dcaM = M;
+                dcarr = data;
             }
             shown_ = options;
             MKSpin->setEnabled(detrendCheck->isChecked());

@@ -43,7 +43,9 @@ public:
     TvirtualGrid* TMSFNCGrid2 = nullptr;
 
     void execute();
-    void compute();
+    // A new selection's table and its species-by-sample copy are taken
+    // when their analysis completes.
+    void compute(std::shared_ptr<TmyarrayP> pending = nullptr, std::shared_ptr<const TarrayDD> pendingdata = nullptr);
     void fillgrid();
     void columnsplot();
 

@@ -206,9 +206,6 @@ void TdiscrimForm::execute() {
         evalues[k - 1]->setText(num(res.eigenvalues[k], 5));
         pvalues[k - 1]->setText(num(100 * res.eigenvalues[k] / total, 4));
     }
-    if (res.errtype == 1) showError(cvaSingularWarning);
-    if (res.errtype == 2) showError(cvaJackknifeError);
-
     if (G == 2) {
         std::vector<double> known;
         for (int r = 1; r <= m; ++r)
@@ -238,6 +235,10 @@ void TdiscrimForm::execute() {
         setgridsize(confusGrid, 1, 1);
         percLabel->clear();
     }
+    // Said once the tables hold the new result: a message box repaints the
+    // window, whose tables read the result as they draw.
+    if (res.errtype == 1) showError(cvaSingularWarning);
+    if (res.errtype == 2) showError(cvaJackknifeError);
     show();
 }
 

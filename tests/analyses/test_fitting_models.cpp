@@ -249,7 +249,7 @@ TEST(FittingAbundance, SamplesOfOneColourDifferByDashAndSymbol) {
     ASSERT_LT(colours.size(), static_cast<std::size_t>(C)) << "the palette holds every sample: nothing to tell apart";
     std::set<std::pair<TColor, int>> lines, points;
     for (const grobject& o : g.grobjects) {
-        if (o.otyp == otype::Line) lines.insert({o.Color, static_cast<int>(o.style)});
+        if (o.otyp == otype::Line || o.otyp == otype::Polyline) lines.insert({o.Color, static_cast<int>(o.style)});
         else if (issymbolkind(o.otyp))
             points.insert({o.Color, static_cast<int>(o.otyp)});
     }

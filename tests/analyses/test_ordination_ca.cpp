@@ -514,5 +514,21 @@ TEST_F(CaWindows, DetrendedStopKeepsTheShownAxes) {
     EXPECT_TRUE(w->detrendCheck->isEnabled());
     EXPECT_TRUE(w->detrendCheck->isChecked());
     EXPECT_TRUE(w->MKSpin->isEnabled());
+
+    // A new selection stopped in its run leaves the window showing the
+    // earlier table and its results, and the options then run on that
+    // table, not on the one stopped.
+    form->currentSheet().selectRange(4, 3, 3 + 30, 2 + 2000);
+    w->execute();
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    EXPECT_TRUE(stelk::test::waitidle(w));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->iscomputed());
+    EXPECT_EQ(w->results().eig[1], eig);
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 3001);
+    w->MKSpin->setValue(w->MKSpin->value() + 1);
+    EXPECT_TRUE(stelk::test::waitidle(w));
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 3001);
     w->close();
 }

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <cmath>
 #include <string>
@@ -235,6 +236,12 @@ TEST_F(TernaryPlot, ThirtyTwoLongRowNamesAllShowAtTheWindowsOwnSize) {
                 place->viewport()->height() < w->PaintBox1->height());
     EXPECT_GE(w->PaintBox1->width(), w->PaintBox1->minimumWidth());
     EXPECT_GE(w->PaintBox1->height(), w->PaintBox1->minimumHeight());
+    // It opens at the triangle's middle, not at the empty corner left of
+    // its apex.
+    const QScrollBar* across = place->horizontalScrollBar();
+    if (across->maximum() > across->minimum()) {
+        EXPECT_NEAR(across->value(), (across->minimum() + across->maximum()) / 2, 1);
+    }
 
     // Made large enough, the box follows its place again, about square,
     // without scrolling, every name still shown.

@@ -56,9 +56,9 @@ TEST(ViewRules, EachRuleCatchesAViewThatBreaksIt) {
         EXPECT_EQ(w.rules(), std::set<int>{3});
     }
     {
-        Tview w;  // a name turned away from the viewer is not drawn
+        Tview w;  // a name behind the camera is not drawn
         w.text("PC 1", {0, 0, 0}, Ttextplace3d::Fixed);
-        w.text("PC 2", {0, 0.5, 0}, Ttextplace3d::Name)->angles = {0, 180, 0};
+        w.text("PC 2", {0, 0.5, -5}, Ttextplace3d::Name);
         EXPECT_EQ(w.rules(), std::set<int>{9});
     }
     {
