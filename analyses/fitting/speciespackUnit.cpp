@@ -18,6 +18,7 @@
 #include "graph/grscale.h"
 #include "numlib/levmar.h"
 #include "numlib/parallel.h"
+#include "platform/eventloop.h"
 
 namespace stelk {
 
@@ -152,15 +153,28 @@ void TspeciespackForm::execute() {
     struct Fits {
         std::vector<GaussianFit> fits;
         double lowest = 0, highest = 0;
+        bool halted = false;
     };
     auto r = std::make_shared<Fits>();
     show();
     startbackground(
         [data, r, N](const BusyProgress& progress) {
             const Tmyarray& d = **data;
-            r->fits = speciespack(d.arr, d.numrows, N, r->lowest, r->highest, progress);
+            try {
+                r->fits = speciespack(d.arr, d.numrows, N, r->lowest, r->highest, progress);
+            } catch (const ComputationStopped&) {
+                r->halted = true;
+            }
         },
-        [this, data, r] { showfits(std::move(*data), std::move(r->fits), r->lowest, r->highest); });
+        [this, data, r] {
+            // A window stopped before it showed any fits has nothing to
+            // show, and goes, as a failed one does.
+            if (r->halted) {
+                if (!computed) hide();
+                return;
+            }
+            showfits(std::move(*data), std::move(r->fits), r->lowest, r->highest);
+        });
 }
 
 void TspeciespackForm::showfits(TmyarrayP fresh, std::vector<GaussianFit> fits, double lowest, double highest) {

@@ -175,4 +175,15 @@ TEST_F(SpeciesPackWindow, StopKeepsTheFitsShownWithTheirData) {
     waitIdle(w);
     EXPECT_EQ(w->fits().size(), 60u);
     EXPECT_EQ(w->data()->numrows, 4000);
+
+    // A new window stopped in its first run has nothing to show, and goes.
+    delete w;
+    auto* fresh = openform<TspeciespackForm>(form.get());
+    fresh->execute();
+    ASSERT_TRUE(fresh->processing);
+    fresh->stopButton->click();
+    waitIdle(fresh);
+    EXPECT_FALSE(fresh->processing);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_FALSE(fresh->isVisible());
 }
