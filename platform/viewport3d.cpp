@@ -319,12 +319,13 @@ public:
         prims.push_back(p);
     }
 
-    void line(Tvec3 a, Tvec3 b, double width, Tcolor3d colour) {
+    void line(const Tobject3d& o, Tvec3 a, Tvec3 b, double width, Tcolor3d colour) {
         if (a.z < view.nearz && b.z < view.nearz) return;
         if (a.z < view.nearz) a = b + ((view.nearz - b.z) / (a.z - b.z)) * (a - b);
         if (b.z < view.nearz) b = a + ((view.nearz - a.z) / (b.z - a.z)) * (b - a);
         Tprim p;
         p.kind = Tprimkind::Line;
+        p.object = &o;
         p.depth = (a.z + b.z) / 2;
         p.colour = colour;
         p.smooth = true;
@@ -358,7 +359,7 @@ public:
     }
 
     // A cylinder or cone seen thinner than three pixels: its axis as a line.
-    bool thinline(const Tmat& m, const Tmaterial3d& material) {
+    bool thinline(const Tobject3d& o, const Tmat& m, const Tmaterial3d& material) {
         const Tvec3 c = apply(m, Tvec3{});
         if (c.z < view.nearz) return false;
         const double w = std::max(length(applylinear(m, Tvec3{1, 0, 0})), length(applylinear(m, Tvec3{0, 0, 1})));
@@ -368,7 +369,7 @@ public:
         const Tvec3 axis = normalized(b - a);
         Tvec3 n = -1.0 * c;
         n = n - dot(n, axis) * axis;
-        line(a, b, std::max(1.0, pixels), shade(material, intensity(n, false), 0.5));
+        line(o, a, b, std::max(1.0, pixels), shade(material, intensity(n, false), 0.5));
         return true;
     }
 
@@ -507,8 +508,8 @@ public:
         const int n = static_cast<int>(std::floor(1 / o.frequency + 1e-9));
         for (int i = 0; i <= n; ++i) {
             const double s = -0.5 + i * o.frequency;
-            line(apply(m, {s, -0.5, 0}), apply(m, {s, 0.5, 0}), 1, colour);
-            line(apply(m, {-0.5, s, 0}), apply(m, {0.5, s, 0}), 1, colour);
+            line(o, apply(m, {s, -0.5, 0}), apply(m, {s, 0.5, 0}), 1, colour);
+            line(o, apply(m, {-0.5, s, 0}), apply(m, {0.5, s, 0}), 1, colour);
         }
     }
 
@@ -882,7 +883,7 @@ void drawprims(QPainter& canvas, const std::vector<Tprim>& prims, const std::vec
     // Every line as drawn, then every text laid out on the picture.
     for (const Tkey& key : order) {
         const Tprim& p = prims[key.index];
-        if (p.kind == Tprimkind::Line) drawing.lines.push_back({QLineF(points[p.first], points[p.first + 1]), p.a});
+        if (p.kind == Tprimkind::Line) drawing.lines.push_back({QLineF(points[p.first], points[p.first + 1]), p.a, p.object});
     }
     QFont font = canvas.font();
     font.setPixelSize(90);
@@ -1118,10 +1119,10 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
                 out.solid(cube(), m, material);
                 break;
             case Tshape3d::Cylinder:
-                if (!out.thinline(m, material)) out.solid(cylinder(), m, material);
+                if (!out.thinline(o, m, material)) out.solid(cylinder(), m, material);
                 break;
             case Tshape3d::Cone:
-                if (!out.thinline(m, material)) out.solid(cone(), m, material);
+                if (!out.thinline(o, m, material)) out.solid(cone(), m, material);
                 break;
             case Tshape3d::Text:
                 out.text(o, m);

@@ -399,10 +399,14 @@ TEST(Viewport3D, TheRecordHoldsEachTextsInkAndEachLineWhereTheyAreDrawn) {
     Tscene s;
     Tobject3d* t = addplaced(s.v, "MMMM", {-0.3, -0.3, 0}, Ttextplace3d::Fixed);
     addline(s.v, {0.2, 0.1, 0}, {0.6, 0.4, 0});
+    const Tobject3d* stick = s.v.objects().back().get();
     const Tdrawing3d& d = s.render();
     EXPECT_EQ(d.size, QSize(400, 300));
     ASSERT_EQ(d.texts.size(), 1u);
     ASSERT_EQ(d.lines.size(), 1u);
+    // The line names the object it draws (a leader line names none).
+    EXPECT_EQ(d.lines[0].object, stick);
+    EXPECT_EQ(d.lines[0].text, -1);
     // The line runs between its ends' pixels.
     QPointF a, b;
     ASSERT_TRUE(s.v.project({0.2, 0.1, 0}, d.size, a));
