@@ -5,8 +5,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -74,6 +76,12 @@ QRadioButton* addradio(QGroupBox* group, const QString& caption, const char* nam
     r->setChecked(checked);
     group->layout()->addWidget(r);
     return r;
+}
+
+void fitlisttoitems(QListWidget* list) {
+    list->ensurePolished();
+    const int scrollbar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + scrollbar);
 }
 
 bool readeditnumber(const QString& text, double& value) {

@@ -14,6 +14,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QRadioButton;
 class QSpinBox;
 class QVBoxLayout;
@@ -37,6 +38,11 @@ QSpinBox* addspin(QVBoxLayout* panel, const QString& caption, int low, int high,
 // A titled group with its buttons one below the other.
 QGroupBox* addgroup(QVBoxLayout* panel, const QString& caption, const char* name);
 QRadioButton* addradio(QGroupBox* group, const QString& caption, const char* name, bool checked);
+
+// A list of choices at least as wide as its widest item (and the scroll bar
+// it may need), so that no choice shows cut at the right; call it once the
+// items are in.
+void fitlisttoitems(QListWidget* list);
 
 // The trimmed text as a number in the locale's decimal format; false when
 // it is none.

@@ -14,6 +14,7 @@
 
 #include "app/formats/exchange.h"
 #include "app/mainUnit.h"
+#include "forms/optionpanel.h"
 #include "numlib/vecstat.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -36,6 +37,7 @@ QGroupBox* listGroup(const QString& caption, QListWidget*& list, const char* nam
     list = new QListWidget(box);
     list->setObjectName(name);
     list->addItems(items);
+    fitlisttoitems(list);
     auto* l = new QVBoxLayout(box);
     l->addWidget(list);
     return box;

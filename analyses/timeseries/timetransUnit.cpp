@@ -204,6 +204,7 @@ QListWidget* addlist(QHBoxLayout* row, const QString& caption, const QStringList
     box->addWidget(new QLabel(caption));
     auto* l = named(new QListWidget, name);
     l->addItems(items);
+    fitlisttoitems(l);
     box->addWidget(l);
     row->addLayout(box);
     return l;

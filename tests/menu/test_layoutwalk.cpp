@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +31,7 @@
 
 #include "app/mainUnit.h"
 #include "forms/mixeddistForm.h"
+#include "forms/optionpanel.h"
 #include "menu/mainMenu.h"
 #include "menu/menuTable.h"
 #include "support/commandrun.h"
@@ -278,5 +280,27 @@ TEST(LayoutCheck, FindsAReportWiderThanItsView) {
         std::set<std::string> found;
         for (const layoutfault& f : layoutfaults(&window)) found.insert(f.control.substr(0, f.control.find(' ')));
         EXPECT_EQ(found, width ? std::set<std::string>{"report"} : std::set<std::string>{}) << width << ": " << describe(layoutfaults(&window));
+    }
+}
+
+// A list of choices narrower than its widest item cuts that choice: a
+// fault; none once the list is fitted to its items.
+TEST(LayoutCheck, FindsAListThatCutsAChoiceAndPassesOneFittedToItsItems) {
+    for (const bool fitted : {false, true}) {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* list = new QListWidget;
+        list->setObjectName("formats");
+        list->addItems({"Years", "Hours:mins:secs: 16:45:32.76"});
+        if (fitted)
+            fitlisttoitems(list);
+        else
+            list->setFixedWidth(80);
+        row->addWidget(list);
+        window.show();
+        resizewindow(&window, window.sizeHint());
+        std::set<std::string> found;
+        for (const layoutfault& f : layoutfaults(&window)) found.insert(f.control.substr(0, f.control.find(' ')));
+        EXPECT_EQ(found, fitted ? std::set<std::string>{} : std::set<std::string>{"formats"}) << describe(layoutfaults(&window));
     }
 }

@@ -4,7 +4,8 @@
 // style's indicator, frame and icon around it), and lies wholly inside
 // what each of its parents shows (a scrolling parent may hide it only
 // up or down, never sideways); no options column (a scroll area of
-// controls, not of a graph or table) shows a sideways scroll bar.
+// controls, not of a graph or table) shows a sideways scroll bar, and a
+// list of choices shows each of its items whole across.
 //
 // The texts are measured here, not taken from the controls' size hints, so
 // that a control a layout squeezes below its text, or a fixed width that
@@ -20,6 +21,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -272,6 +274,20 @@ inline std::vector<layoutfault> layoutfaults(QWidget* window) {
             if (needs > room)
                 fault(r, r->toPlainText().section(QLatin1Char('\n'), 0, 0),
                       "report lines " + std::to_string(needs) + " px wide in " + std::to_string(room) + " px");
+        }
+    // A list the user picks from (a list, not a table or tree) is as wide as
+    // its widest item: an item cut at the right reads as another choice.
+    for (QListView* l : window->findChildren<QListView*>())
+        if (l->window() == window && l->isVisible() && l->model() && !partofcontrol(l, window)) {
+            const int room = l->viewport()->width();
+            for (int i = 0; i < l->model()->rowCount(l->rootIndex()); ++i) {
+                const QModelIndex index = l->model()->index(i, l->modelColumn(), l->rootIndex());
+                const int needs = l->sizeHintForIndex(index).width();
+                if (needs > room) {
+                    fault(l, index.data().toString(), "item " + narrower(room, needs));
+                    break;
+                }
+            }
         }
     for (QScrollArea* a : window->findChildren<QScrollArea*>())
         if (a->window() == window && a->isVisible() && optionscolumn(a) && a->horizontalScrollBar()->isVisible())
