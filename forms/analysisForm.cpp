@@ -13,8 +13,10 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -255,21 +257,53 @@ void TanalysisForm::setBusy(bool busy) {
     if (!busy && closing_) deleteLater();
 }
 
+namespace {
+
+// What a usual screen offers a window, less its frame; a smaller screen
+// bounds it further.
+QSize screenroom(const QScreen* screen) {
+    const QSize usual(1280 - 16, 800 - 48);
+    if (!screen || screen->availableSize().isEmpty()) return usual;
+    return usual.boundedTo(screen->availableSize() - QSize(16, 48));
+}
+
+// A tab widget asks for little of its tab bar's width once the bar may
+// scroll, so a window of many pages would open with tabs out of view: once
+// shown (its bars laid out) it grows until every tab of the pages on view
+// shows, within a usual screen. True when it grew.
+bool fittabs(QWidget* window) {
+    const int most = std::max(window->width(), screenroom(window->screen()).width());
+    bool grew = false;
+    // A bar that shares the window's width with other columns gets only its
+    // part of what the window grows: a few rounds, while it still grows.
+    for (int round = 0; round < 4 && window->width() < most; ++round) {
+        int missing = 0;
+        for (QTabBar* bar : window->findChildren<QTabBar*>())
+            if (bar->window() == window && bar->isVisible() && bar->count() > 0)
+                missing = std::max(missing, bar->sizeHint().width() - bar->width());
+        if (missing <= 0) break;
+        window->resize(std::min(window->width() + missing, most), window->height());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        grew = true;
+    }
+    return grew;
+}
+
+}  // namespace
+
 void TanalysisForm::setVisible(bool visible) {
     if (visible && closing_) return;
-    if (visible && ownsize_.isEmpty()) fitstartsize();
+    const bool first = visible && ownsize_.isEmpty();
+    if (first) fitstartsize();
     QWidget::setVisible(visible);
+    if (first && fittabs(this)) ownsize_ = size();
 }
 
 void TanalysisForm::fitstartsize() {
     // What the controls added since the last layout pass need.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QLayout* l = layout()) l->activate();
-    // What a usual screen offers a window, less its frame; a smaller screen
-    // bounds it further.
-    QSize room(1280 - 16, 800 - 48);
-    if (const QScreen* s = screen(); s && !s->availableSize().isEmpty())
-        room = room.boundedTo(s->availableSize() - QSize(16, 48));
+    const QSize room = screenroom(screen());
     const QSize wanted = size().expandedTo(sizeHint().boundedTo(room));
     if (wanted != size()) resize(wanted);
     ownsize_ = size();
@@ -279,6 +313,7 @@ void TanalysisForm::regrow() {
     // A size the user chose is left alone.
     if (!isVisible() || ownsize_.isEmpty() || size() != ownsize_) return;
     fitstartsize();
+    if (fittabs(this)) ownsize_ = size();
 }
 
 void TanalysisForm::closeEvent(QCloseEvent* e) {

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -181,4 +183,29 @@ TEST(AnalysisFrame, RowCaptionsAreNeverCut) {
         }
     delete plain;
     w->close();
+}
+
+// A window of many pages opens wide enough to show every tab (a tab widget
+// asks for little of its bar once the bar may scroll); more tabs than a
+// screen holds widen it to the screen's room, no further, the bar scrolling.
+TEST(AnalysisFrame, OpensWideEnoughForEveryTab) {
+    for (const int pages : {5, 60}) {
+        SCOPED_TRACE(pages);
+        Frame w;
+        auto* tabs = new QTabWidget;
+        for (int i = 0; i < pages; ++i) tabs->addTab(new QWidget, QStringLiteral("Results page %1").arg(i + 1));
+        w.contentLayout()->addWidget(tabs);
+        w.show();
+        QTabBar* bar = tabs->tabBar();
+        const int room = std::min(1280 - 16, w.screen()->availableSize().width() - 16);
+        if (pages == 5) {
+            ASSERT_LT(bar->sizeHint().width(), room - 40) << "the case must fit the test's screen";
+            const QRect all = bar->tabRect(0).united(bar->tabRect(bar->count() - 1));
+            EXPECT_GE(all.left(), 0);
+            EXPECT_LT(all.right(), bar->width()) << "tabs " << all.width() << " px in a bar of " << bar->width();
+        } else {
+            EXPECT_EQ(w.width(), room);
+        }
+        EXPECT_EQ(w.ownsize(), w.size());
+    }
 }

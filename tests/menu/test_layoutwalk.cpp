@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -302,5 +303,22 @@ TEST(LayoutCheck, FindsAListThatCutsAChoiceAndPassesOneFittedToItsItems) {
         std::set<std::string> found;
         for (const layoutfault& f : layoutfaults(&window)) found.insert(f.control.substr(0, f.control.find(' ')));
         EXPECT_EQ(found, fitted ? std::set<std::string>{} : std::set<std::string>{"formats"}) << describe(layoutfaults(&window));
+    }
+}
+
+// A tab bar too narrow for its tabs scrolls them out of view: a fault; none
+// once the window gives it their room.
+TEST(LayoutCheck, FindsATabBarThatHidesTabs) {
+    for (const bool roomy : {false, true}) {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* tabs = new QTabWidget;
+        for (const char* page : {"Summary", "Scatter plot", "Loadings", "Scores", "Reconstruction"}) tabs->addTab(new QWidget, page);
+        row->addWidget(tabs);
+        window.show();
+        resizewindow(&window, QSize(roomy ? tabs->tabBar()->sizeHint().width() + 40 : 200, 200));
+        std::set<std::string> found;
+        for (const layoutfault& f : layoutfaults(&window)) found.insert(f.control.substr(0, f.control.find(' ')));
+        EXPECT_EQ(found, roomy ? std::set<std::string>{} : std::set<std::string>{"qt_tabwidget_tabbar"}) << describe(layoutfaults(&window));
     }
 }

@@ -4,8 +4,9 @@
 // style's indicator, frame and icon around it), and lies wholly inside
 // what each of its parents shows (a scrolling parent may hide it only
 // up or down, never sideways); no options column (a scroll area of
-// controls, not of a graph or table) shows a sideways scroll bar, and a
-// list of choices shows each of its items whole across.
+// controls, not of a graph or table) shows a sideways scroll bar, a list
+// of choices shows each of its items whole across, and a tab bar shows
+// all its tabs.
 //
 // The texts are measured here, not taken from the controls' size hints, so
 // that a control a layout squeezes below its text, or a fixed width that
@@ -27,6 +28,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -288,6 +290,18 @@ inline std::vector<layoutfault> layoutfaults(QWidget* window) {
                     break;
                 }
             }
+        }
+    // A tab bar shows every page's tab whole: a tab scrolled out of view or
+    // cut at the edge hides a page of the results. A window as wide as the
+    // screen offers cannot grow for its tabs; there the bar may scroll.
+    const QScreen* screen = window->screen();
+    const bool cangrow = !screen || window->width() < screen->availableSize().width() - 16;
+    for (QTabBar* t : window->findChildren<QTabBar*>())
+        if (cangrow && t->window() == window && t->isVisible() && t->count() > 0) {
+            const QRect all = t->tabRect(0).united(t->tabRect(t->count() - 1));
+            if (all.left() < 0 || all.right() >= t->width())
+                fault(t, t->tabText(t->count() - 1),
+                      "tabs " + std::to_string(all.width()) + " px wide in a bar of " + std::to_string(t->width()));
         }
     for (QScrollArea* a : window->findChildren<QScrollArea*>())
         if (a->window() == window && a->isVisible() && optionscolumn(a) && a->horizontalScrollBar()->isVisible())
