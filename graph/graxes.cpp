@@ -301,6 +301,18 @@ bool crowded(const std::vector<axistick>& ticks, bool horizontal, const QFontMet
 bool horizontalticksshown(const grcontext& g) { return !((g.xlabels && !g.flipaxes) || g.nohorizaxis); }
 bool verticalticksshown(const grcontext& g) { return !((g.xlabels && g.flipaxes) || g.ylabels || g.novertaxis); }
 
+namespace {
+
+double originoffset(double start, double end, double scale) {
+    const double zero = -start * scale, span = (end - start) * scale;
+    return std::isfinite(zero) && zero >= 0 && zero <= span ? zero : 0;
+}
+
+}  // namespace
+
+double originx(const grcontext& g) { return originoffset(g.xscalestart, g.xscaleend, g.scalex); }
+double originy(const grcontext& g) { return originoffset(g.yscalestart, g.yscaleend, g.scaley); }
+
 std::vector<axistick> axisticks(const grcontext& g, bool horizontal, const QFontMetricsF& fm) {
     const double lo = horizontal ? g.xscalestart : g.yscalestart;
     const double hi = horizontal ? g.xscaleend : g.yscaleend;
@@ -494,7 +506,7 @@ std::vector<centredlabel> centredticklabels(const grcontext& g, const QFontMetri
     if (!g.centerAx || !g.bitmap) return out;
     const double W = g.bitmap->width(), H = g.bitmap->height(), th = fm.height();
     const double xm = g.xmargin, ym = g.ymargin, bm = bottommargin(g), rm = rightmargin(g);
-    const double x0 = -g.xscalestart * g.scalex, y0 = -g.yscalestart * g.scaley;
+    const double x0 = originx(g), y0 = originy(g);
     const QRectF plot(xm, ym, W - rm - xm, H - bm - ym);
     std::vector<QRectF> boxes;  // two per tick: the usual side, the other
     std::vector<centredlabel> wanted;
@@ -599,7 +611,7 @@ void drawaxes(grcontext& g, QPainter& canvas) {
         return;
     }
 
-    const double x0 = -g.xscalestart * g.scalex, y0 = -g.yscalestart * g.scaley;
+    const double x0 = originx(g), y0 = originy(g);
 
     // 1. Axis lines.
     if (g.centerAx) {

@@ -67,6 +67,12 @@ std::vector<axistick> axisticks(const grcontext& g, bool horizontal, const QFont
 // the vertical axis (category labels and switched-off axes have none).
 bool horizontalticksshown(const grcontext& g);
 bool verticalticksshown(const grcontext& g);
+// Where axes through the origin stand, in pixels right of the plot area's
+// left edge (originx) and above its bottom edge (originy): at zero where the
+// range holds it, else along the left and bottom edges as usual axes stand,
+// so that an axis and its numbers never fall outside the plot.
+double originx(const grcontext& g);
+double originy(const grcontext& g);
 // Pixel point of a world point (a corner of the ternary triangle).
 QPointF ternarycorner(const grcontext& g, double x, double y);
 // The boxes of the axis texts that stand inside the plot area, where

@@ -201,7 +201,7 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
             // plot area's left edge or, through the origin, x0 pixels right
             // of it; the turned title stands from 10 pixels off the
             // bitmap's edge, left of them.
-            const double x0 = g.centerAx ? -g.xscalestart * g.scalex : 0;
+            const double x0 = g.centerAx ? originx(g) : 0;
             const double spill = std::isfinite(x0) ? std::max(0.0, w + 7 - x0) : w + 7;
             n.left = std::max(n.left, (spill > 0 ? spill + 3 : 0) + (title ? 10 + th + 2 : 0));
         }
@@ -217,7 +217,7 @@ sides needs(const grcontext& g, const QFontMetricsF& fm) {
             if (!g.centerAx) n.bottom = std::max(n.bottom, 5 + th + 2);
             // Through the origin, the labels hang 7 pixels below an axis y0
             // pixels above the plot area's bottom edge.
-            const double y0 = -g.yscalestart * g.scaley;
+            const double y0 = originy(g);
             if (g.centerAx && std::isfinite(y0)) n.bottom = std::max(n.bottom, 7 + th - y0 + 2);
             if (!(g.flipaxes ? g.ylabeltext : g.xlabeltext).isEmpty()) n.bottom = std::max(n.bottom, 25 + th + 2);
             // The labels at the ends of the axis stand half over the

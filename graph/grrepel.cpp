@@ -527,7 +527,7 @@ std::vector<QLineF> guidelines(const grcontext& g, const QFontMetricsF& fm) {
     const double W = g.bitmap->width(), H = g.bitmap->height();
     const double xm = g.xmargin, ym = g.ymargin, rm = rightmargin(g), bm = bottommargin(g);
     if (g.axes && g.centerAx && !g.ternary) {
-        const double x0 = xm - g.xscalestart * g.scalex, y0 = H - bm + g.yscalestart * g.scaley;
+        const double x0 = xm + originx(g), y0 = H - bm - originy(g);
         out.emplace_back(x0, ym, x0, H - bm);
         out.emplace_back(xm, y0, W - rm, y0);
         if (horizontalticksshown(g))

@@ -228,6 +228,31 @@ TEST(GraphAxes, NegatedAndCentredAxes) {
     EXPECT_EQ(texts(out.svg, vertical).size(), 9);
 }
 
+// Axes through the origin where the range leaves the origin out: each axis
+// whose zero is out of range stands along its usual edge (the left, the
+// bottom) with all its numbers, never outside the plot.
+TEST(GraphAxes, CentredAxesStandAtTheEdgeWhereTheRangeLeavesZeroOut) {
+    testgraph t;
+    grcontext& g = *t;
+    g.centerAx = true;
+    g.frame = false;
+    g.mintick = 6;
+    g.mintick2 = 6;
+    setrange(g, 2, 7, -9, -4);  // neither axis holds zero
+    auto out = drawaxesof(g);
+    EXPECT_EQ(out.svg.value(0), QStringLiteral(R"x(<line x1="80" y1="80" x2="80" y2="334" stroke-width="1" stroke="black"/>)x"));
+    EXPECT_EQ(out.svg.value(1), QStringLiteral(R"x(<line x1="80" y1="334" x2="400" y2="334" stroke-width="1" stroke="black"/>)x"));
+    // As on axes through the origin, the numbers stop short of the far ends.
+    EXPECT_EQ(texts(out.svg, horizontallabels(g)), QStringList({"2", "3", "4", "5", "6"}));
+    EXPECT_EQ(texts(out.svg, vertical), QStringList({"-9", "-8", "-7", "-6", "-5"}));
+
+    setrange(g, -5, 5, -9, -4);  // the vertical axis at zero, the other along the bottom
+    out = drawaxesof(g);
+    EXPECT_EQ(out.svg.value(0), QStringLiteral(R"x(<line x1="240" y1="80" x2="240" y2="334" stroke-width="1" stroke="black"/>)x"));
+    EXPECT_EQ(out.svg.value(1), QStringLiteral(R"x(<line x1="80" y1="334" x2="400" y2="334" stroke-width="1" stroke="black"/>)x"));
+    EXPECT_EQ(texts(out.svg, vertical), QStringList({"-9", "-8", "-7", "-6", "-5"}));
+}
+
 TEST(GraphAxes, LogarithmicLabelsShowFractions) {
     testgraph t;
     grcontext& g = *t;
