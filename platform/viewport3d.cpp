@@ -1119,10 +1119,13 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
     // Faces smaller than a pixel are many in a dense mesh; on a raster
     // canvas drawn pixel for pixel, those that colour no pixel are left out
     // before they are sorted and painted. Printers, vector files and
-    // scaled canvases draw every face.
+    // canvases scaled or moved by part of a pixel draw every face.
     const QPaintDevice* device = canvas.device();
+    const QTransform place = canvas.combinedTransform();
+    const bool whole = place.type() <= QTransform::TxTranslate && place.dx() == std::round(place.dx()) &&
+                       place.dy() == std::round(place.dy());
     const bool pixelgrid = device && canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster &&
-                           device->devicePixelRatio() == 1 && canvas.transform().type() == QTransform::TxNone;
+                           device->devicePixelRatio() == 1 && whole;
     Tcollector out(view, size, light, pixelgrid);
     // A height field of a long selection has millions of triangles: room
     // for all of them (and for the other objects) at once, where growing by

@@ -594,9 +594,10 @@ TEST(Viewport3D, AFaceWhoseBoxHoldsNoPixelCentreColoursNoPixel) {
     EXPECT_GT(painted, 500);
 }
 
-// A mesh of faces far smaller than a pixel rendered on the window's raster
-// looks as it does on a canvas that draws every face (a recorded picture
-// played back onto the same raster).
+// A mesh of faces far smaller than a pixel rendered on a raster looks as it
+// does on a canvas that draws every face (a recorded picture played back
+// onto the same raster), also where the raster is drawn on moved by whole
+// pixels or by part of one.
 TEST(Viewport3D, ADenseMeshLooksTheSameWithTheFacesThatColourNoPixelLeftOut) {
     TViewport3D v;
     v.resize(160, 120);
@@ -620,20 +621,31 @@ TEST(Viewport3D, ADenseMeshLooksTheSameWithTheFacesThatColourNoPixelLeftOut) {
     Tobject3d* o = v.add(Tshape3d::Mesh, texturematerial(strip));
     o->mesh = mesh;
     o->twoside = true;
-    const QImage direct = v.snapshot();
     QPicture recorded;
     {
         QPainter p(&recorded);
         v.render(p, v.size());
     }
-    QImage played(v.size(), QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter p(&played);
-        recorded.play(&p);
+    for (const QPointF shift : {QPointF(0, 0), QPointF(3, 2), QPointF(0.5, 0.25)}) {
+        SCOPED_TRACE(::testing::PrintToString(std::pair(shift.x(), shift.y())));
+        QImage direct(v.size() + QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
+        QImage played = direct;
+        direct.fill(Qt::white);
+        played.fill(Qt::white);
+        {
+            QPainter p(&direct);
+            p.translate(shift);
+            v.render(p, v.size());
+        }
+        {
+            QPainter p(&played);
+            p.translate(shift);
+            recorded.play(&p);
+        }
+        int drawn = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x) drawn += !isbackground(direct.pixel(x, y));
+        EXPECT_GT(drawn, 2000);
+        EXPECT_EQ(direct, played);
     }
-    int drawn = 0;
-    for (int y = 0; y < direct.height(); ++y)
-        for (int x = 0; x < direct.width(); ++x) drawn += !isbackground(direct.pixel(x, y));
-    EXPECT_GT(drawn, 2000);
-    EXPECT_EQ(direct, played);
 }
