@@ -2,7 +2,7 @@
 // plot of 5,000 points with sticks and lines, the PCA window's 3D scatter
 // of 999 rows drawn as "Star" and of 300 rows with a biplot of 40
 // variables, a scene of 1,000 landmarks with arrows and
-// links, and the surface plot of a 200 x 200 block.
+// links, and the surface plot of a 200 x 200 block and of 200,000 rows.
 #include <benchmark/benchmark.h>
 
 #include "benchapp.h"
@@ -112,6 +112,22 @@ void BM_surface_200x200(benchmark::State& state) {
     delete w;
 }
 BENCHMARK(BM_surface_200x200)->Unit(benchmark::kMillisecond);
+
+// What opening the surface plot on a long selection costs until it is
+// seen: 200,000 rows of 4 columns (1.2 million faces, most far smaller than
+// a pixel) made into the mesh and rendered once.
+void BM_surface_200000x4_open(benchmark::State& state) {
+    fill(200000, 4, "Dot");
+    auto* w = new TsurfaceForm(gForm);
+    QImage img(640, 480, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        w->execute();
+        QPainter p(&img);
+        w->Viewport3D1->render(p, img.size());
+    }
+    delete w;
+}
+BENCHMARK(BM_surface_200000x4_open)->Unit(benchmark::kMillisecond);
 
 // The landmark views to come: 1,000 spheres, an arrow (stick and cone) from
 // each landmark and 1,000 links between landmarks.

@@ -1,7 +1,9 @@
 #include "bigstore.h"
 
+#include "bigadvise.h"
 #include "bigtouch.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__linux__)
@@ -53,6 +55,16 @@ void* bigallocate(std::size_t bytes) {
     void* p = std::calloc(bytes, 1);
     if (p == nullptr) throw std::bad_alloc();
     return p;
+#endif
+}
+
+void bigadvise(void* p, std::size_t bytes) noexcept {
+#if defined(__linux__)
+    const auto from = (reinterpret_cast<std::uintptr_t>(p) + hugepage - 1) / hugepage * hugepage;
+    const auto to = (reinterpret_cast<std::uintptr_t>(p) + bytes) / hugepage * hugepage;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)p, (void)bytes;
 #endif
 }
 

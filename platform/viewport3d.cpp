@@ -1,10 +1,12 @@
 #include "platform/viewport3d.h"
+#include "platform/rasterfill.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRadialGradient>
+#include <QPaintEngine>
 #include <QTransform>
 #include <algorithm>
 #include <cstdint>
@@ -16,9 +18,19 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "numlib/bigstore.h"
+
 namespace stelk {
 
 double length(Tvec3 a) { return std::sqrt(dot(a, a)); }
+
+bool boxholdspixelcentre(const QRectF& box) {
+    // The rasteriser rounds corners to a fixed-point grid finer than this
+    // margin, so a centre this close outside the box still counts as in it.
+    constexpr double margin = 1.0 / 32;
+    auto holds = [](double lo, double hi) { return std::floor(hi - 0.5 + margin) >= std::ceil(lo - 0.5 - margin); };
+    return holds(box.left(), box.right()) && holds(box.top(), box.bottom());
+}
 
 Tmaterial3dP litmaterial(Tcolor3d diffuse, Tcolor3d ambient) {
     auto m = std::make_shared<Tmaterial3d>();
@@ -269,15 +281,27 @@ int clipnear(const Tvec3* in, int n, double nearz, Tvec3* out) {
     return m;
 }
 
+// The lists of one render. A height field of a long selection has millions
+// of faces, a hundred megabytes and more of them: they are taken in huge
+// pages where the system offers them (numlib/bigstore.h), since faulting
+// in that much fresh memory page by page costs more than collecting it.
+template <class T>
+using Trenderlist = std::vector<T, BigAllocator<T, (std::size_t(4) << 20)>>;
+using Tprimlist = Trenderlist<Tprim>;
+using Tpointlist3d = Trenderlist<QPointF>;
+
 class Tcollector {
 public:
-    Tcollector(const Tview& v, QSize size, Tvec3 light) : view(v), size_(size), light_(light) {
+    // pixelgrid: the canvas is a raster whose pixels are the units, where an
+    // unsmoothed face that holds no pixel centre colours nothing.
+    Tcollector(const Tview& v, QSize size, Tvec3 light, bool pixelgrid)
+        : view(v), size_(size), light_(light), pixelgrid_(pixelgrid) {
         prims.reserve(4096);
         points.reserve(16384);
     }
 
-    std::vector<Tprim> prims;
-    std::vector<QPointF> points;
+    Tprimlist prims;
+    Tpointlist3d points;
 
     // Intensity of a face with normal n (view space; either orientation when twoside).
     double intensity(Tvec3 n, bool twoside) const {
@@ -305,7 +329,8 @@ public:
             points.push_back(q);
             depth += use[i].z;
         }
-        if (maxx < 0 || maxy < 0 || minx > size_.width() || miny > size_.height()) {
+        if (maxx < 0 || maxy < 0 || minx > size_.width() || miny > size_.height() ||
+            (pixelgrid_ && !smooth && !boxholdspixelcentre(QRectF(QPointF(minx, miny), QPointF(maxx, maxy))))) {
             points.resize(first);
             return;
         }
@@ -317,6 +342,21 @@ public:
         p.first = first;
         p.count = n;
         prims.push_back(p);
+    }
+
+    // An unsmoothed triangle in front of the near plane that colours no
+    // pixel of this canvas (see polygon()), found before it is lit and
+    // shaded: most faces of a dense mesh are such.
+    bool coloursnopixel(const Tvec3* tri) const {
+        if (!pixelgrid_) return false;
+        double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
+        for (int i = 0; i < 3; ++i) {
+            if (!(tri[i].z >= view.nearz)) return false;
+            const QPointF q = view.screen(tri[i]);
+            minx = std::min(minx, q.x()), maxx = std::max(maxx, q.x());
+            miny = std::min(miny, q.y()), maxy = std::max(maxy, q.y());
+        }
+        return !boxholdspixelcentre(QRectF(QPointF(minx, miny), QPointF(maxx, maxy)));
     }
 
     void line(const Tobject3d& o, Tvec3 a, Tvec3 b, double width, Tcolor3d colour) {
@@ -492,6 +532,7 @@ public:
             if (i0 < 0 || i1 < 0 || i2 < 0 || static_cast<std::size_t>(std::max({i0, i1, i2})) >= nv) continue;
             if (!finite(i0) || !finite(i1) || !finite(i2)) continue;
             tri[0] = view_[i0], tri[1] = view_[i1], tri[2] = view_[i2];
+            if (coloursnopixel(tri)) continue;
             // Operands swapped for the mirrored view frame (see text()).
             const Tvec3 normal = cross(tri[2] - tri[0], tri[1] - tri[0]);
             const Tvec3 c = (1.0 / 3) * (tri[0] + tri[1] + tri[2]);
@@ -518,7 +559,8 @@ public:
 private:
     QSize size_;
     Tvec3 light_;
-    std::vector<Tvec3> view_;
+    bool pixelgrid_;
+    Trenderlist<Tvec3> view_;
 };
 
 // ---- Texts on the picture ---------------------------------------------------
@@ -859,7 +901,7 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing) {
     }
 }
 
-void drawprims(QPainter& canvas, const std::vector<Tprim>& prims, const std::vector<QPointF>& points, Tcolor3d background,
+void drawprims(QPainter& canvas, const Tprimlist& prims, const Tpointlist3d& points, Tcolor3d background,
                Tdrawing3d& drawing) {
     // Texts (names, tick labels, titles) are painted after the solids, so
     // that no point of a dense cloud hides a name; among themselves, and
@@ -1074,7 +1116,17 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
     if (!makeview(*this, size, view)) return;
     const Tvec3 travel = applylinear(rotation(lightangles), Tvec3{0, 0, 1});
     const Tvec3 light = normalized(applylinear(view.world, travel));
-    Tcollector out(view, size, light);
+    // Faces smaller than a pixel are many in a dense mesh; on a raster
+    // canvas drawn pixel for pixel, those that colour no pixel are left out
+    // before they are sorted and painted. Printers, vector files and
+    // canvases scaled or moved by part of a pixel draw every face.
+    const QPaintDevice* device = canvas.device();
+    const QTransform place = canvas.combinedTransform();
+    const bool whole = place.type() <= QTransform::TxTranslate && place.dx() == std::round(place.dx()) &&
+                       place.dy() == std::round(place.dy());
+    const bool pixelgrid = device && canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster &&
+                           device->devicePixelRatio() == 1 && whole;
+    Tcollector out(view, size, light, pixelgrid);
     // A height field of a long selection has millions of triangles: room
     // for all of them (and for the other objects) at once, where growing by
     // doubles copied every one several times.

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/mainUnit.h"
+#include "numlib/bigadvise.h"
 #include "platform/dialogs.h"
 #include "plots/surfacesteps.h"
 
@@ -96,8 +97,8 @@ void TsurfaceForm::GenerateMesh() {
     Tgridnodes g;
     g.rows = nr, g.cols = nc;
     const auto nodes = static_cast<std::size_t>(nr) * static_cast<std::size_t>(nc);
-    g.position.reserve(nodes);
-    g.texcoord.reserve(nodes);
+    bigreserve(g.position, nodes);
+    bigreserve(g.texcoord, nodes);
     g.known.reserve(nodes);
     for (int i = 1; i <= nr; ++i)
         for (int j = 1; j <= nc; ++j) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "numlib/bigadvise.h"
+
 namespace stelk {
 
 namespace {
@@ -15,24 +17,36 @@ constexpr Tcolor3d gray = 0xFF808080u;
 Tmesh3dP cellmesh(const Tgridnodes& g) {
     auto mesh = std::make_shared<Tmesh3d>();
     if (g.rows < 2 || g.cols < 2) return mesh;
-    const std::size_t cells = static_cast<std::size_t>(g.rows - 1) * static_cast<std::size_t>(g.cols - 1);
-    mesh->vertices.reserve(4 * cells);
-    mesh->texcoords.reserve(4 * cells);
-    mesh->indices.reserve(6 * cells);
-    auto at = [&](int i, int j) { return static_cast<std::size_t>(i - 1) * g.cols + (j - 1); };
-    for (int i = 1; i < g.rows; ++i) {
-        for (int j = 1; j < g.cols; ++j) {
-            const std::size_t corner[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
-            bool known = true;
-            for (std::size_t k : corner) known = known && g.known[k];
-            // A cell touching an unknown node has no surface.
-            if (!known) continue;
-            const int first = static_cast<int>(mesh->vertices.size());
-            for (std::size_t k : corner) {
-                mesh->vertices.push_back(g.position[k]);
-                mesh->texcoords.push_back(g.texcoord[k]);
+    const auto cols = static_cast<std::size_t>(g.cols);
+    // A cell touching an unknown node has no surface. The cells are counted
+    // first, so that the mesh of a long selection (tens of megabytes) is laid
+    // out once, in huge pages, and written in place.
+    std::vector<char> known(g.known.begin(), g.known.end());
+    auto cellknown = [&](std::size_t a) { return known[a] && known[a + cols] && known[a + cols + 1] && known[a + 1]; };
+    std::size_t cells = 0;
+    for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(g.rows); ++i)
+        for (std::size_t j = 0; j + 1 < cols; ++j) cells += cellknown(i * cols + j);
+    bigreserve(mesh->vertices, 4 * cells);
+    bigreserve(mesh->texcoords, 4 * cells);
+    bigreserve(mesh->indices, 6 * cells);
+    mesh->vertices.resize(4 * cells);
+    mesh->texcoords.resize(4 * cells);
+    mesh->indices.resize(6 * cells);
+    Tvec3* v = mesh->vertices.data();
+    double* t = mesh->texcoords.data();
+    int* x = mesh->indices.data();
+    int first = 0;
+    for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(g.rows); ++i) {
+        for (std::size_t j = 0; j + 1 < cols; ++j) {
+            const std::size_t a = i * cols + j;
+            if (!cellknown(a)) continue;
+            // Nodes (i, j), (i+1, j), (i+1, j+1), (i, j+1).
+            for (std::size_t k : {a, a + cols, a + cols + 1, a + 1}) {
+                *v++ = g.position[k];
+                *t++ = g.texcoord[k];
             }
-            for (int k : {1, 2, 3, 3, 0, 1}) mesh->indices.push_back(first + k);
+            for (int k : {1, 2, 3, 3, 0, 1}) *x++ = first + k;
+            first += 4;
         }
     }
     return mesh;

@@ -104,7 +104,12 @@ int GeneralizedLs2D(TarrayDD& Xp, int M, int N2, bool mirror, const TStringList&
     Rotator2D rotate(mirror);
     std::vector<double> Y(static_cast<std::size_t>(cols));
     for (int j = 1; j <= cols; ++j) Y[static_cast<std::size_t>(j - 1)] = Xp[1][j];
-    for (int i = 2; i <= M; ++i) rotate.fit(Xp, i, N2, Y, 1.0);
+    // The first consensus takes a pass over every row too: on hundreds of
+    // thousands of rows it reports as the passes do.
+    for (int i = 2; i <= M; ++i) {
+        if (i % 16384 == 0) reportprogress(0);
+        rotate.fit(Xp, i, N2, Y, 1.0);
+    }
     meanrows(Xp, M, cols, Y);
     // Each pass turns every row onto the consensus and rescales it by the
     // square root of its fit to the consensus; at the fixed point every row
@@ -327,6 +332,9 @@ ProcrustesResult procrustesfit(const TarrayDD& data, int M, int c, const Procrus
     // Rows centred and scaled to unit centroid size, by axis.
     std::vector<TarrayDD> axes(static_cast<std::size_t>(d), TarrayDD(sz(M), sz(k), 0.0));
     for (int i = 1; i <= M; ++i) {
+        // Centring a long table takes a while before the first pass: it
+        // reports (and hears Stop) as the passes do.
+        if (i % 16384 == 0) reportprogress(0);
         double ss = 0;
         for (int a = 0; a < d; ++a) {
             double mean = 0;

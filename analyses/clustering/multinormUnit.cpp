@@ -74,6 +74,7 @@ MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k
         if (progress) progress(percent);
     };
     MultinormResult res;
+    point(0);
     const int N = static_cast<int>(x.cols());
     // Rows kept: all, or with group centring those that have a group.
     std::vector<int> rows;
@@ -104,7 +105,7 @@ MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k
         for (int r = 1; r <= M; ++r) c[r][j] -= s / M;
     }
 
-    point(0);
+    point(2);
     TarrayDD S;
     TmultinormForm::covar(c, S);
     point(5);
@@ -153,6 +154,7 @@ MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k
             break;
         }
         res.Ep += z1 * z1 + z2 * z2;
+        point(10 + 5 * v / N);
     }
     if (res.omnibus) res.pE = gammq(N, res.Ep / 2);
 
@@ -168,6 +170,7 @@ MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k
     // u_r = S^(-1) x_r, so that G_rs = x_s' u_r.
     point(20);
     TarrayDD U = TarrayDD(M + 1, N + 1);
+    point(21);
     parallelfor(M, [&](int i) {
         const int r = i + 1;
         for (int a = 1; a <= N; ++a) {
@@ -176,11 +179,15 @@ MultinormResult computemultinorm(const TarrayDD& x, const TarrayI* groups, int k
             U[r][a] = s;
         }
     });
+    point(25);
     // G has M^2 entries of N terms each, billions of steps on a large
     // table: the entries of a block of rows are formed on all cores, each
-    // summed over a in order, and then added up in the order r, s.
+    // summed over a in order, and then added up in the order r, s. A block
+    // holds up to 32 rows and about a million entries, so that the bar
+    // moves and Stop is heard between blocks also on hundreds of thousands
+    // of rows, where 32 rows were tens of megabytes to fill at once.
     double sum3 = 0, sum2 = 0;
-    constexpr int blockrows = 32;
+    const int blockrows = std::clamp((1 << 20) / M, 1, 32);
     std::vector<double> G(static_cast<std::size_t>(blockrows) * static_cast<std::size_t>(M));
     for (int first = 1; first <= M; first += blockrows) {
         point(25 + static_cast<int>(75LL * (first - 1) / M));

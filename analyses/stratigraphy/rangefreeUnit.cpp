@@ -100,18 +100,30 @@ void TrangefreeForm::execute() {
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;
     std::vector<std::vector<Trangebounds>> all;
+    std::vector<std::vector<double>> levels;
     for (const TcolumnP& col : fresh->columnlist) {
-        const TarrayD v = presentvalues(*col);
+        TarrayD v = presentvalues(*col);
         if (v.count() < 6) {
             showError("At least 6 levels must be given in each column");
             return;
         }
+        // In order once: the bounds take the gaps between neighbours, and
+        // the plot one dot per level.
+        sortvec(static_cast<int>(v.count()), v);
         all.push_back(rangefreebounds(v));
+        // A level found in many samples is one dot: dots at the same place
+        // are drawn over each other, and hundreds of thousands of samples
+        // often hold only a few thousand levels, whose dots are all the
+        // graph needs to hold.
+        std::vector<double> distinct(v.data() + 1, v.data() + v.length());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        levels.push_back(std::move(distinct));
     }
     // The graph and its settings stay across runs.
     startexecute(true);
     columns = std::move(fresh);
     bounds_ = std::move(all);
+    levels_ = std::move(levels);
     const int cols = columns->numcolumns;
     const NumFormat fmt = resultformat();
     rangeGrid->clearContents();
@@ -147,24 +159,20 @@ void TrangefreeForm::columnsplot() {
     g.M = cols;
     setscale(g);
     const int level = Radio50->isChecked() ? 0 : Radio80->isChecked() ? 1 : Radio95->isChecked() ? 2 : -1;
-    // Hundreds of thousands of levels are as many dots: room is made once,
-    // not by moving every object the graph holds each time it grows.
+    // Room is made once, not by moving every object the graph holds each
+    // time it grows.
     std::size_t objects = g.grobjects.size();
-    for (const TcolumnP& col : columns->columnlist) objects += static_cast<std::size_t>(col->n) + 6;
+    for (const std::vector<double>& v : levels_) objects += v.size() + 6;
     g.grobjects.reserve(objects);
     for (int c = 1; c <= cols; ++c) {
-        const TarrayD v = presentvalues(*columns->columnlist[z(c) - 1]);
+        const std::vector<double>& v = levels_[z(c) - 1];
         double lo = 0, hi = 0;
         if (level >= 0) {
             lo = bounds_[z(c) - 1][z(level)].lo;
             hi = bounds_[z(c) - 1][z(level)].hi;
         }
-        double mn = v[1], mx = v[1];
-        for (std::size_t i = 1; i < v.length(); ++i) {
-            adddot(g, c, v[i], 1, colBlack);
-            mn = std::min(mn, v[i]);
-            mx = std::max(mx, v[i]);
-        }
+        for (const double y : v) adddot(g, c, y, 1, colBlack);
+        const double mn = v.front(), mx = v.back();
         auto line = [&](double x1, double y1, double x2, double y2) {
             addline(g, x1, y1, x2, y2, 2, colBlack, dashstyle::Solid, -1);
         };

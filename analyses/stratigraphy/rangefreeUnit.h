@@ -60,6 +60,8 @@ public:
 
 private:
     std::vector<std::vector<Trangebounds>> bounds_;
+    // The distinct levels of each column, in order.
+    std::vector<std::vector<double>> levels_;
 };
 
 }  // namespace stelk

@@ -3,6 +3,7 @@
 // distribution-free rank rule against R's pbinom up to 5000 gaps, and the
 // two windows driven headless.
 #include <QLineEdit>
+#include <algorithm>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -188,4 +189,18 @@ TEST_F(RangeFreeWindow, TableAndPlot) {
     EXPECT_EQ(w->rangeGrid->columnCount(), 4);
     w->Radio50->setChecked(true);
     EXPECT_EQ(count(*w->grc(), otype::Dot), 17);
+}
+
+// Levels found in several samples: one dot per level, at every level there
+// is (2, 3, 5, 9, 14, 20 and 27 among twelve samples).
+TEST_F(RangeFreeWindow, RepeatedLevelsAreOneDotEach) {
+    column(4, "repeated", {"9", "2", "3", "9", "5", "27", "2", "14", "20", "3", "27", "9"});
+    select(4, 4, 15);
+    auto* w = open<TrangefreeForm>();
+    w->execute();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    std::vector<double> dots;
+    for (const grobject* o : objects(*w->grc(), otype::Dot)) dots.push_back(o->y1);
+    std::sort(dots.begin(), dots.end());
+    EXPECT_EQ(dots, (std::vector<double>{2, 3, 5, 9, 14, 20, 27}));
 }

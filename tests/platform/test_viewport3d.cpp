@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
+#include <random>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "platform/viewport3d.h"
+#include "platform/rasterfill.h"
 
 using namespace stelk;
 
@@ -546,5 +550,102 @@ TEST(Viewport3D, FacesAtOneDepthArePaintedInTheOrderAdded) {
             ASSERT_TRUE(v.project(p, img.size(), px));
             EXPECT_EQ(img.pixel(px.toPoint()) & 0xFFFFFF, last & 0xFFFFFF);
         }
+    }
+}
+
+// A face is left out of a raster render when its box holds no pixel centre:
+// every small triangle, painted alone and unsmoothed, colours a pixel only
+// when its box holds a centre (checked by painting, not by the rule). Corners
+// fall anywhere within a pixel, on its centre and on its edges.
+TEST(Viewport3D, AFaceWhoseBoxHoldsNoPixelCentreColoursNoPixel) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> at(2, 4), size(0, 0.9);
+    const double snaps[] = {0, 0.5, 1, 0.25};
+    int painted = 0, leftout = 0;
+    for (int t = 0; t < 4000; ++t) {
+        QPointF c[3];
+        for (QPointF& p : c) {
+            p = {at(rng), at(rng)};
+            // Every fourth corner on a half or quarter pixel, where the
+            // rasteriser's rounding decides.
+            if (t % 4 == 0) p = {std::floor(p.x()) + snaps[t / 4 % 4], std::floor(p.y()) + snaps[(t / 16) % 4]};
+        }
+        c[1] += QPointF(size(rng), size(rng) / 4);
+        c[2] += QPointF(size(rng) / 4, size(rng));
+        QImage img(8, 8, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.drawConvexPolygon(c, 3);
+        }
+        bool any = false;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) any = any || img.pixel(x, y) != 0xFFFFFFFFu;
+        const QRectF box = QPolygonF({c[0], c[1], c[2]}).boundingRect();
+        if (!boxholdspixelcentre(box)) {
+            ++leftout;
+            EXPECT_FALSE(any) << "triangle " << t << " at " << c[0].x() << "," << c[0].y();
+        }
+        painted += any;
+    }
+    EXPECT_GT(leftout, 500);
+    EXPECT_GT(painted, 500);
+}
+
+// A mesh of faces far smaller than a pixel rendered on a raster looks as it
+// does on a canvas that draws every face (a recorded picture played back
+// onto the same raster), also where the raster is drawn on moved by whole
+// pixels or by part of one.
+TEST(Viewport3D, ADenseMeshLooksTheSameWithTheFacesThatColourNoPixelLeftOut) {
+    TViewport3D v;
+    v.resize(160, 120);
+    v.cameraposition = orbit(3, 30, 40);
+    auto mesh = std::make_shared<Tmesh3d>();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> h(0, 0.05);
+    const int n = 160;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            mesh->vertices.push_back({i / double(n), h(rng) + 0.3 * std::sin(i * 0.05), j / double(n)});
+            mesh->texcoords.push_back(static_cast<double>(i * n + j) / (n * n));
+        }
+    for (int i = 0; i + 1 < n; ++i)
+        for (int j = 0; j + 1 < n; ++j) {
+            const int a = i * n + j;
+            mesh->indices.insert(mesh->indices.end(), {a, a + n, a + n + 1, a + n + 1, a + 1, a});
+        }
+    QImage strip(1, 360, QImage::Format_ARGB32);
+    for (int i = 0; i < 360; ++i) strip.setPixel(0, i, qRgb(i % 256, (7 * i) % 256, 255 - i % 256));
+    Tobject3d* o = v.add(Tshape3d::Mesh, texturematerial(strip));
+    o->mesh = mesh;
+    o->twoside = true;
+    QPicture recorded;
+    {
+        QPainter p(&recorded);
+        v.render(p, v.size());
+    }
+    for (const QPointF shift : {QPointF(0, 0), QPointF(3, 2), QPointF(0.5, 0.25)}) {
+        SCOPED_TRACE(::testing::PrintToString(std::pair(shift.x(), shift.y())));
+        QImage direct(v.size() + QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
+        QImage played = direct;
+        direct.fill(Qt::white);
+        played.fill(Qt::white);
+        {
+            QPainter p(&direct);
+            p.translate(shift);
+            v.render(p, v.size());
+        }
+        {
+            QPainter p(&played);
+            p.translate(shift);
+            recorded.play(&p);
+        }
+        int drawn = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x) drawn += !isbackground(direct.pixel(x, y));
+        EXPECT_GT(drawn, 2000);
+        EXPECT_EQ(direct, played);
     }
 }
