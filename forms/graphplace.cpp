@@ -305,4 +305,19 @@ void keeproomforlabels(grpaintbox* box, bool belowownsize) {
     watch->keep(std::move(search));
 }
 
+void setringrange(grcontext& g, double longest) {
+    auto range = [&g](double x, double y) {
+        g.xscalestart = -x, g.xscaleend = x, g.yscalestart = -y, g.yscaleend = y;
+        setscale(g);
+    };
+    fitscale(g);
+    const QFontMetricsF fm(grfont(g));
+    const double W = g.width, H = g.height, room = 6;
+    // A name starts a tenth of the radius beyond its node, beside it.
+    double r = std::min((W / 2 - longest - room) / 1.1, (H / 2 - fm.height() - room) / 1.1);
+    r = std::clamp(r, 0.3 * std::min(W, H), std::min(W, H) / 2 / 1.2);
+    if (!(r > 0) || !std::isfinite(W / r) || !std::isfinite(H / r)) return range(1.2, 1.2);
+    range(W / 2 / r, H / 2 / r);
+}
+
 }  // namespace stelk

@@ -15,6 +15,7 @@
 namespace stelk {
 
 class grpaintbox;
+struct grcontext;
 
 // The least size a graph needs for its names at 7 points: `stacked` stand
 // one above the other (a matrix's rows), a line apart, each as wide as its
@@ -47,5 +48,14 @@ void keepleastsize(grpaintbox* box, QSize least);
 // draws the same picture again in the same room keeps what was found
 // without rendering again. Call after the box rendered its graph (endplot).
 void keeproomforlabels(grpaintbox* box, bool belowownsize = false);
+
+// A ring of nodes on the unit circle with their names outside it, each a
+// tenth of the radius beyond its node: sets the range of g (its scale fitted
+// to the box) so that the circle is drawn round and as large as leaves the
+// longest name (`longest` pixels) room between its node and the box's side
+// and a line above the top and below the bottom node, but never smaller
+// than 60 % of the box's shorter side nor larger than the box allows. A box
+// with no room yet gets the unit circle with a fifth around it.
+void setringrange(grcontext& g, double longest);
 
 }  // namespace stelk

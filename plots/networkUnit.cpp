@@ -350,23 +350,12 @@ void TnetworkForm::columnsplot() {
         endplot(PaintBox1, g, -1.2, 1.2, -1.2, 1.2);
         return;
     }
-    // The names stand outside the circle: it is drawn round (the arcs
-    // between its nodes are circles) and as large as leaves the longest name
-    // room between its node and the box's side, and a line above the top
-    // and below the bottom node, but never smaller than 60 % of the box's
-    // shorter side nor larger than the box allows.
-    fitscale(g);
+    // The names stand outside the circle, which leaves the longest room.
     const QFontMetricsF fm(grfont(g));
     double longest = 0;
     for (int i = 1; i <= M; ++i) longest = std::max(longest, fm.horizontalAdvance(name(a.rownames, i)));
-    const double W = g.width, H = g.height, room = 6;
-    // A name starts a tenth of the radius beyond its node, beside it.
-    double r = std::min((W / 2 - longest - room) / 1.1, (H / 2 - fm.height() - room) / 1.1);
-    r = std::clamp(r, 0.3 * std::min(W, H), std::min(W, H) / 2 / 1.2);
-    // A box with no room yet (collapsed) gets the unit circle's range, not
-    // a division by zero.
-    if (!(r > 0) || !std::isfinite(W / r) || !std::isfinite(H / r)) return endplot(PaintBox1, g, -1.2, 1.2, -1.2, 1.2);
-    endplot(PaintBox1, g, -W / 2 / r, W / 2 / r, -H / 2 / r, H / 2 / r);
+    setringrange(g, longest);
+    endplot(PaintBox1, g, g.xscalestart, g.xscaleend, g.yscalestart, g.yscaleend);
 }
 
 void TnetworkForm::columnsplot_bipartite() {

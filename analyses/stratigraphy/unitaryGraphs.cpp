@@ -3,14 +3,19 @@
 // the cumulated first against last appearances of the UAs.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "analyses/stratigraphy/unitaryUnit.h"
+#include "forms/graphplace.h"
 #include "graph/grarcs.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
+#include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 
@@ -27,12 +32,13 @@ std::size_t z(int i) { return static_cast<std::size_t>(i); }
 double angleof(int k, int n) { return 2 * pi * (k - 1) / n; }
 
 // A circular graph: item k of n on the unit circle, counterclockwise from
-// (1, 0). The graph is rebuilt only by its routine (no re-plot callback).
+// (1, 0). Its routine draws it again when its box changes size, so that the
+// circle leaves its names room at every size.
 class ring {
 public:
-    ring(grpaintbox* box, int n, bool filled) : box_(box), n_(n), head_(filled ? 1 : 0) {
+    ring(grpaintbox* box, int n, bool filled, Tprocedure replot) : box_(box), n_(n), head_(filled ? 1 : 0) {
         bool fresh = false;
-        g_ = &box->beginplot({}, &fresh);
+        g_ = &box->beginplot(std::move(replot), &fresh);
         if (fresh) {
             g_->axes = false;
             g_->frame = false;
@@ -46,6 +52,7 @@ public:
     void label(int k, const QString& text) {
         const double s = y(k), c = x(k);
         const double dx = 0.1 * std::cos(pi * s / 2), dy = 0.1 * std::sin(pi * s / 2);
+        longest_ = std::max(longest_, QFontMetricsF(grfont(*g_)).horizontalAdvance(text));
         if (c >= 0)
             addtxt(*g_, c + dx, s + dy, 1, black, text, true);
         else
@@ -74,11 +81,12 @@ public:
         else
             addarc(*g_, cx, -cy, lo, hi, r, -1, 0, colour, dashstyle::Solid);
     }
+    // The circle as large as leaves its names room; where they find none
+    // even so, the box keeps the size they need and its place scrolls.
     void finish() {
-        g_->xscalestart = g_->yscalestart = -1.2;
-        g_->xscaleend = g_->yscaleend = 1.2;
-        setscale(*g_);
+        setringrange(*g_, longest_);
         box_->endplot();
+        keeproomforlabels(box_, true);
     }
 
 private:
@@ -86,6 +94,7 @@ private:
     grcontext* g_ = nullptr;
     int n_;
     int head_;
+    double longest_ = 0;
 };
 
 // Whether the pair passes the "Show" box: all pairs, or those of one item.
@@ -98,7 +107,7 @@ void TunitaryForm::graphbioplot() {
     const Tunitary& r = *res;
     const int N = r.numspecies, filter = biostratCombo->currentIndex();
     const TarrayII& D = r.BGD;
-    ring g(PaintBox3, N, filledCheck->isChecked());
+    ring g(PaintBox3, N, filledCheck->isChecked(), [this] { graphbioplot(); });
     // Taxa on a common cycle of superpositions share a component.
     const std::vector<int> cycle = biostratcycleCheck->isChecked() ? strongcomponents(D, N) : std::vector<int>();
     for (int i = 1; i <= N; ++i) {
@@ -132,7 +141,7 @@ void TunitaryForm::graphcliqplot() {
     const Tunitary& r = *res;
     const int M = static_cast<int>(r.BGE.size()), filter = maxcliqCombo->currentIndex();
     const TarrayII& F = r.BGF;
-    ring g(PaintBox1, M, filledCheck2->isChecked());
+    ring g(PaintBox1, M, filledCheck2->isChecked(), [this] { graphcliqplot(); });
     const std::vector<int> cycle = cycleCheck->isChecked() ? strongcomponents(F, M) : std::vector<int>();
     constexpr int hard = 2147483647, simple = 2147483646;
     for (int i = 1; i <= M; ++i) {
@@ -153,7 +162,7 @@ void TunitaryForm::graphreproplot() {
     if (!res || !res->computed) return;
     const TarrayII& B = res->Bp;
     const int n = static_cast<int>(B.length()) - 1;
-    ring g(PaintBox2, n, filledCheck3->isChecked());
+    ring g(PaintBox2, n, filledCheck3->isChecked(), [this] { graphreproplot(); });
     for (int i = 1; i <= n; ++i) {
         g.label(i, QString::number(i));
         for (int j = 1; j <= n; ++j) {

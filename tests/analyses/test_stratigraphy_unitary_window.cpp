@@ -30,6 +30,8 @@
 #include "app/openform.h"
 #include "app/output.h"
 #include "graph/grpaintbox.h"
+#include "support/figurecheck.h"
+#include "support/layoutcheck.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
 
@@ -198,7 +200,12 @@ TEST_F(UnitaryWindow, DatumFileWorkedByHand) {
     for (const grobject& o : w->PaintBox4->grc()->grobjects)
         if (o.otyp == otype::Dot) dots.push_back({o.x1, o.y1});
     EXPECT_EQ(dots, (std::vector<std::pair<double, double>>{{2, 1}, {3, 2}, {4, 4}}));
-    EXPECT_EQ(w->PaintBox3->grc()->xscaleend, 1.2);
+    // The ring is round, centred, and holds the unit circle with room.
+    const grcontext* ring = w->PaintBox3->grc();
+    EXPECT_EQ(ring->xscalestart, -ring->xscaleend);
+    EXPECT_EQ(ring->yscalestart, -ring->yscaleend);
+    EXPECT_GE(std::min(ring->xscaleend, ring->yscaleend), 1.2);
+    EXPECT_NEAR(ring->scalex, ring->scaley, 1e-9 * ring->scalex);
     EXPECT_EQ(w->biostratCombo->count(), 5);
     EXPECT_EQ(w->maxcliqCombo->count(), 4);
 
@@ -660,8 +667,8 @@ TEST_F(UnitaryWindow, GraphsAndPrint) {
     ASSERT_NE(bio, nullptr);
     EXPECT_EQ(count(bio, otype::Line, 0xFF0000FFu), 2);
     EXPECT_EQ(count(bio, otype::Arc, 0xFF0000FFu), 0);
-    EXPECT_EQ(bio->xscalestart, -1.2);
-    EXPECT_EQ(bio->yscaleend, 1.2);
+    EXPECT_EQ(bio->xscalestart, -bio->xscaleend);
+    EXPECT_GE(std::min(bio->xscaleend, bio->yscaleend), 1.2);
     // Superpositions on: t3 (column 2) above t1 (column 1), t2 (3) above t4 (4).
     w->biostratarcCheck->setChecked(true);
     bio = w->PaintBox3->grc();
@@ -688,6 +695,32 @@ TEST_F(UnitaryWindow, GraphsAndPrint) {
     w->printButton->click();
     setPrintDialogHook(std::move(old));
     EXPECT_EQ(asked, 1);
+}
+
+// The rings of taxa, with numbers and with long taxon names, read as
+// finished figures at the window's own size and smaller: every name
+// shows whole, none over another or over a line.
+TEST_F(UnitaryWindow, RingsShowEveryNameWhole) {
+    fill({{"S1", "a", "11001"}, {"S1", "b", "11100"}, {"S1", "c", "01110"}, {"S2", "d", "11001"}, {"S2", "e", "01101"},
+          {"S2", "f", "00111"}, {"S3", "g", "10001"}, {"S3", "h", "11000"}, {"S3", "i", "01111"}},
+         {"Globigerina bulloides", "Orbulina universa", "Neogloboquadrina pachyderma", "Globorotalia menardii",
+          "Hastigerina pelagica"});
+    TunitaryForm* w = open();
+    w->goButton->click();
+    ASSERT_NE(w->result(), nullptr);
+    w->show();
+    const QSize own = w->size();
+    for (const bool names : {false, true}) {
+        w->biostratlabelCheck->setChecked(names);
+        for (const QSize at : {own, own * 0.7}) {
+            SCOPED_TRACE(std::string(names ? "names " : "numbers ") + std::to_string(at.width()));
+            stelk::test::resizewindow(w, at);
+            grcontext& g = *w->PaintBox3->grc();
+            ASSERT_TRUE(stelk::test::renderrecorded(g));
+            for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))
+                if (f.rule != 7) ADD_FAILURE() << "rule " << f.rule << ": " << f.what;
+        }
+    }
 }
 
 // Three taxa in a row on the circle: the arc between items 1 (angle 0) and
