@@ -115,6 +115,7 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
             Tobject3d* o = view.add(shape, mat, tag);
             o->position = p;
             o->angles = angles;
+            o->mark = true;
         };
         switch (markerofsymbol(symbol)) {
             case Tmarker3d::Sphere: solid(Tshape3d::Sphere, i); break;
@@ -141,13 +142,16 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
                 break;
             case Tmarker3d::None: break;
         }
+        // The points, their sticks and the line through them are the data:
+        // no name covers them.
         Tobject3d* stick = view.add(Tshape3d::Cylinder, mat, -i);
+        stick->mark = true;
         stick->size.y = (in.z[i] - minz2) / r;
         stick->position = {p.x, ((cz - in.z[i]) + (cz - minz2)) / (2 * r), p.z};
         if (in.lines && i >= 2) {
             const Tvec3 q = scenepoint(in.x[i - 1], in.y[i - 1], in.z[i - 1]);
             // Two coinciding points have no segment between them.
-            if (length(p - q) > 0) view.addstick(q, p, 0.2 * D, mat, linetag);
+            if (length(p - q) > 0) view.addstick(q, p, 0.2 * D, mat, linetag)->mark = true;
         }
     }
 

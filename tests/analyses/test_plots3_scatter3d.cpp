@@ -152,6 +152,9 @@ TEST_F(Plot3d, SymbolsChooseTheSolidsAndTripletsChainAcrossRows) {
     EXPECT_EQ(tagged(v, -4).size(), 1u);  // ...but its stick
     // The chain runs 1-2 (row 1), 2-3 (row 1 to row 2), 3-4 (row 2 to row 3), 4-5.
     EXPECT_EQ(tagged(v, 1000000).size(), 4u);
+    // The points, whatever their shape, their sticks and the chain are data
+    // marks that no name may cover; the box, its ticks and texts are not.
+    for (const auto& o : v.objects()) EXPECT_EQ(o->mark, o->tag != 0) << o->tag << " " << o->text.toStdString();
     // Triplets have no bubble values: "Colors" and the colour list are off.
     auto* model = qobject_cast<QStandardItemModel*>(w->panel->typeComboBox->model());
     EXPECT_FALSE(model->item(3)->isEnabled());
