@@ -693,20 +693,25 @@ public:
 
     // Clear of the picture's edge, of the texts laid and of every line:
     // `linegap` pixels from the lines (a number may stand as close to its
-    // tick mark as a name may not).
-    bool clear(const QPolygonF& ink, double linegap) const { return faults(ink, linegap, 1) == 0; }
+    // tick mark as a name may not) and `textspace` from the texts.
+    bool clear(const QPolygonF& ink, double linegap, double textspace) const {
+        return faults(ink, linegap, 1, -1, false, textspace) == 0;
+    }
 
-    // The clashes of an ink (texts over, lines through, the anchors of
-    // names other than `ownanchor` covered, and data marks covered when
-    // `marks`), counted up to `enough`; one past the edge counts as many, a
-    // text as a thousand lines. Only the obstacles filed in the cells the
-    // ink's box meets are looked at, each once.
-    int faults(const QPolygonF& ink, double linegap, int enough, int ownanchor = -1, bool marks = false) const {
+    // The clashes of an ink (texts nearer than `textspace`, lines through,
+    // the anchors of names other than `ownanchor` covered, and data marks
+    // covered when `marks`), counted up to `enough`; one past the edge
+    // counts as many, a text as a thousand lines. Only the obstacles filed
+    // in the cells the ink's box (grown by what the space to texts asks
+    // beyond their filing) meets are looked at, each once.
+    int faults(const QPolygonF& ink, double linegap, int enough, int ownanchor = -1, bool marks = false,
+               double textspace = textgap) const {
         const QRectF box = ink.boundingRect();
         if (!frame_.contains(box)) return 1000000;
         ++stamp_;
         int n = 0;
-        const QRect c = cellsof(box);
+        const double beyond = std::max(0.0, textspace - textgap);
+        const QRect c = cellsof(box.adjusted(-beyond, -beyond, beyond, beyond));
         for (int y = c.top(); y <= c.bottom(); ++y)
             for (int x = c.left(); x <= c.right(); ++x)
                 for (const int k : cells_[static_cast<std::size_t>(y * cols_ + x)]) {
@@ -727,7 +732,7 @@ public:
                         const std::size_t t = static_cast<std::size_t>(-k - 1);
                         if (textstamps_[t] == stamp_) continue;
                         textstamps_[t] = stamp_;
-                        if (outlinegap(laid_[t], ink) < textgap && (n += 1000) >= enough) return n;
+                        if (outlinegap(laid_[t], ink) < textspace && (n += 1000) >= enough) return n;
                     } else {
                         const std::size_t i = static_cast<std::size_t>(k - 1);
                         if (linestamps_[i] == stamp_) continue;
@@ -756,11 +761,15 @@ public:
     // A number's place: where it stands, or clear of what it clashes with a
     // little off it (at most twice its height: an edge of the box seen in
     // front of a row of numbers crosses them by about that much), so that
-    // it still reads as its tick's; false when there is none.
+    // it still reads as its tick's; false when there is none. It keeps half
+    // its height from other texts: two numbers of a short axis stepped
+    // beside each other a couple of pixels apart read as one ("0" and "0.2"
+    // as "00.2").
     bool placevalue(const Tlaidtext& t, QPointF& shift) const {
+        const double space = std::max(textgap, t.height / 2);
         return rings(std::max(1.0, t.height / 4), 2 * t.height, 0, 0, [&](QPointF s) {
             shift = s;
-            return clear(shifted(t.ink, s), 0.5);
+            return clear(shifted(t.ink, s), 0.5, space);
         });
     }
 

@@ -585,6 +585,12 @@ TEST(Viewport3D, NumbersMoveALittleOffANameOrEachOtherOrAreThinned) {
             ASSERT_NE(t, nullptr);
             EXPECT_LT(QLineF(t->ink.boundingRect().center(), t->anchor).length(), 2.5 * t->ink.boundingRect().height());
         }
+        // Two numbers that stepped apart keep a space between them, so
+        // that they never read as one number.
+        const QRectF a = drawnof(d, numbers[0])->ink.boundingRect(), b = drawnof(d, numbers[1])->ink.boundingRect();
+        const double across = std::max(a.left() - b.right(), b.left() - a.right());
+        const double down = std::max(a.top() - b.bottom(), b.top() - a.bottom());
+        EXPECT_GE(std::max(across, down), 0.5 * std::min(a.height(), b.height()) - 0.01) << across << " " << down;
     }
     {
         // In a hatch of lines closer than a text is high, a number has no
