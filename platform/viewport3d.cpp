@@ -444,23 +444,27 @@ public:
     }
 
     // The convex outline of what the primitives from `from` on cover on
-    // the picture: a polygon's corners, a disc's ellipse (a polygon drawn
-    // around it) and a line with its width.
+    // the picture: a polygon's corners, a disc's ellipse (an octagon drawn
+    // around it) and a line with its width. A scatter of many thousand
+    // points takes an outline of each at every render: a lone disc or line
+    // is convex as it is and skips the hull.
     QPolygonF outline(std::size_t from) const {
-        std::vector<QPointF> corners;
+        corners_.clear();
         for (std::size_t i = from; i < prims.size(); ++i) {
             const Tprim& p = prims[i];
             switch (p.kind) {
                 case Tprimkind::Polygon:
-                    corners.insert(corners.end(), points.begin() + p.first, points.begin() + p.first + p.count);
+                    corners_.insert(corners_.end(), points.begin() + p.first, points.begin() + p.first + p.count);
                     break;
                 case Tprimkind::Disc: {
-                    constexpr int n = 16;
+                    constexpr int n = 8;
                     const double grow = 1 / std::cos(std::numbers::pi / n);
-                    const QTransform turn = QTransform().translate(points[p.first].x(), points[p.first].y()).rotate(p.angle);
+                    const double rad = p.angle * std::numbers::pi / 180, c = std::cos(rad), s = std::sin(rad);
+                    const QPointF at = points[p.first];
                     for (int k = 0; k < n; ++k) {
                         const double a = 2 * std::numbers::pi * k / n;
-                        corners.push_back(turn.map(QPointF(grow * p.a * std::cos(a), grow * p.b * std::sin(a))));
+                        const double x = grow * p.a * std::cos(a), y = grow * p.b * std::sin(a);
+                        corners_.push_back(at + QPointF(c * x - s * y, s * x + c * y));
                     }
                     break;
                 }
@@ -468,14 +472,15 @@ public:
                     const QLineF l(points[p.first], points[p.first + 1]);
                     const double len = std::max(l.length(), 1e-9);
                     const QPointF side = QPointF(-l.dy(), l.dx()) * (p.a / 2 / len);
-                    corners.insert(corners.end(), {l.p1() + side, l.p2() + side, l.p2() - side, l.p1() - side});
+                    corners_.insert(corners_.end(), {l.p1() + side, l.p2() + side, l.p2() - side, l.p1() - side});
                     break;
                 }
                 case Tprimkind::Text:
                     break;
             }
         }
-        return convexhull(std::move(corners));
+        const bool convex = prims.size() == from + 1 && prims[from].kind != Tprimkind::Polygon;
+        return convex ? QPolygonF(QList<QPointF>(corners_.begin(), corners_.end())) : convexhull(corners_);
     }
 
     void text(const Tobject3d& o, const Tmat& m) {
@@ -576,6 +581,7 @@ private:
     QSize size_;
     Tvec3 light_;
     std::vector<Tvec3> view_;
+    mutable std::vector<QPointF> corners_;
 };
 
 // ---- Texts on the picture ---------------------------------------------------
@@ -654,13 +660,19 @@ QPolygonF shifted(const QPolygonF& p, QPointF by) { return p.translated(by); }
 
 class Tplacer {
 public:
-    Tplacer(QSize size, const std::vector<Tdrawnline3d>& lines, const std::vector<Tdrawnmark3d>& marks)
+    // Every line and every mark but those drawn as a line alone
+    // (`marklines`), which count among the lines.
+    Tplacer(QSize size, const std::vector<Tdrawnline3d>& lines, const std::vector<Tdrawnmark3d>& marks,
+            const std::vector<bool>& marklines)
         : frame_(QRectF(QPointF(0, 0), size).adjusted(1, 1, -1, -1)), lines_(&lines), marks_(&marks),
           cols_(std::max(1, size.width() / cell + 1)), rows_(std::max(1, size.height() / cell + 1)),
           cells_(static_cast<std::size_t>(cols_ * rows_)), markstamps_(marks.size(), 0) {
         for (std::size_t i = 0; i < lines.size(); ++i) addline(i);
-        for (std::size_t i = 0; i < marks.size(); ++i)
-            file(marks[i].outline.boundingRect().adjusted(-textgap, -textgap, textgap, textgap), markid + static_cast<int>(i));
+        markboxes_.reserve(marks.size());
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            markboxes_.push_back(marks[i].outline.boundingRect().adjusted(-textgap, -textgap, textgap, textgap));
+            if (!marklines[i]) file(markboxes_.back(), markid + static_cast<int>(i));
+        }
     }
 
     // Files line i of the drawing (a leader just added) among the obstacles.
@@ -727,6 +739,7 @@ public:
                         const std::size_t m = static_cast<std::size_t>(k - markid);
                         if (!marks || markstamps_[m] == stamp_) continue;
                         markstamps_[m] = stamp_;
+                        if (!markboxes_[m].intersects(box)) continue;
                         if (outlinegap((*marks_)[m].outline, ink) < textgap && ++n >= enough) return n;
                     } else if (k < 0) {
                         const std::size_t t = static_cast<std::size_t>(-k - 1);
@@ -865,6 +878,7 @@ private:
     QRectF frame_;
     const std::vector<Tdrawnline3d>* lines_;
     const std::vector<Tdrawnmark3d>* marks_;
+    std::vector<QRectF> markboxes_;  // grown by the gap a name keeps
     std::vector<QPolygonF> laid_;
     int cols_, rows_;
     std::vector<std::vector<int>> cells_;
@@ -878,10 +892,10 @@ private:
 // stand, Names at the nearest clear place with a leader line when they had
 // to move off, Values where they are clear or a little off it. Leader
 // lines join the drawing's lines.
-void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing) {
+void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, const std::vector<bool>& marklines) {
     // A scene without texts (a surface, landmarks) files no line.
     if (texts.empty()) return;
-    Tplacer placer(size, drawing.lines, drawing.marks);
+    Tplacer placer(size, drawing.lines, drawing.marks, marklines);
     auto lay = [&](Tlaidtext& t, int leader) {
         const QPolygonF ink = shifted(t.ink, t.shift);
         placer.lay(ink);
@@ -952,7 +966,7 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing) {
 }
 
 void drawprims(QPainter& canvas, const std::vector<Tprim>& prims, const std::vector<QPointF>& points, Tcolor3d background,
-               Tdrawing3d& drawing) {
+               Tdrawing3d& drawing, const std::vector<bool>& marklines) {
     // Texts (names, tick labels, titles) are painted after the solids, so
     // that no point of a dense cloud hides a name; among themselves, and
     // among the solids, the farthest first, in the order collected where
@@ -1004,7 +1018,7 @@ void drawprims(QPainter& canvas, const std::vector<Tprim>& prims, const std::vec
         texts.push_back(std::move(t));
     }
     const std::size_t firstleader = drawing.lines.size();
-    laytexts(texts, drawing.size, drawing);
+    laytexts(texts, drawing.size, drawing, marklines);
 
     canvas.setPen(Qt::NoPen);
     bool smooth = false;
@@ -1188,6 +1202,9 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
     };
     std::unordered_map<const Tobject3d*, Tframe> frames;
     static const Tmaterial3d defaultmaterial;
+    // Which marks were drawn as a line alone: a name keeps off those as
+    // off every line, and they need not be looked at twice.
+    std::vector<bool> marklines;
     for (const auto& up : objects_) {
         const Tobject3d& o = *up;
         Tmat parentframe = view.world;
@@ -1229,9 +1246,12 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
             case Tshape3d::Group:
                 break;
         }
-        if (o.mark && out.prims.size() > drawnbefore) drawing_.marks.push_back({out.outline(drawnbefore), &o});
+        if (o.mark && out.prims.size() > drawnbefore) {
+            drawing_.marks.push_back({out.outline(drawnbefore), &o});
+            marklines.push_back(out.prims.size() == drawnbefore + 1 && out.prims[drawnbefore].kind == Tprimkind::Line);
+        }
     }
-    drawprims(canvas, out.prims, out.points, background, drawing_);
+    drawprims(canvas, out.prims, out.points, background, drawing_, marklines);
 }
 
 void TViewport3D::paintEvent(QPaintEvent*) {

@@ -48,11 +48,13 @@
 // what happens when it would stand over another text, be crossed by a
 // line or run past the picture's edge depends on its `place`: a Fixed text
 // stays; a Value (a number along an axis) moves a little off its place
-// (at most twice its height) or is left out, as ticks are thinned; a Name
-// (an axis title, a biplot's variable) is never left out: it is moved
-// within the picture to the nearest place clear of the texts already laid
-// and of every line, and led back to where it stands by a thin line when
-// it had to move away from it. Texts are laid Fixed first, then Names,
+// (at most twice its height), keeping half its height from other texts so
+// that two numbers never read as one, or is left out, as ticks are
+// thinned; a Name (an axis title, a biplot's variable) is never left out:
+// it is moved within the picture to the nearest place clear of the texts
+// already laid and of every line, tried a pixel or two apart near its
+// place, and led back to where it stands by a thin line when it had to
+// move away from it. Texts are laid Fixed first, then Names,
 // then Values (which make way for the names), each kind from the farthest
 // to the nearest; names that found no clear place are laid again first.
 // This is done on the picture, not in the scene, so that it follows every
