@@ -31,23 +31,32 @@ const Tmarkername markernames[] = {
     {"Star", Tmarker3d::Star},
 };
 
-// The ticks of an axis strictly inside its widened bounds; `first` and
-// `last` of the row for the labels.
-std::vector<double> axisticks(double lo, double hi, double r, double& first, double& step, double& last) {
+// The ticks of an axis strictly inside its widened bounds (and, for the
+// upright axis, `droplowest`, not within a step of its floor); `first` and
+// `last` of the row for the labels. The count asked for follows the axis's
+// share of the scene, and an axis far shorter than the longest (a third
+// principal component, a thin layer) would get no tick inside it: it is
+// asked for more until two show, so that every axis can be read.
+std::vector<double> axisticks(double lo, double hi, double r, bool droplowest, double& first, double& step,
+                              double& last) {
     // Tick counts are limited before the casts: a range that is not finite,
     // or one far wider than r, makes no int.
     const double ratio = 6 * (hi - lo) / r;
     const int wanted = ratio >= 1 ? static_cast<int>(std::min(ratio, 1000.0)) : 1;
-    const tickrow row = niceticks(lo, hi, wanted);
-    first = row.first;
-    last = row.last;
-    step = row.step == 0 ? 1 : row.step;
     std::vector<double> out;
-    const double steps = std::floor((last - first) / step + 1e-9);
-    const int n = steps >= 0 ? static_cast<int>(std::min(steps, 1000.0)) : -1;
-    for (int k = 0; k <= n && k < 1000; ++k) {
-        const double t = first + k * step;
-        if (t > lo && t < hi) out.push_back(t);
+    for (int asked = wanted; asked <= std::max(wanted, 10); ++asked) {
+        const tickrow row = niceticks(lo, hi, asked);
+        first = row.first;
+        last = row.last;
+        step = row.step == 0 ? 1 : row.step;
+        out.clear();
+        const double steps = std::floor((last - first) / step + 1e-9);
+        const int n = steps >= 0 ? static_cast<int>(std::min(steps, 1000.0)) : -1;
+        for (int k = 0; k <= n && k < 1000; ++k) {
+            const double t = first + k * step;
+            if (t > lo && t < hi && !(droplowest && t < lo + step)) out.push_back(t);
+        }
+        if (out.size() >= 2) break;
     }
     return out;
 }
@@ -115,6 +124,7 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
             Tobject3d* o = view.add(shape, mat, tag);
             o->position = p;
             o->angles = angles;
+            o->mark = true;
         };
         switch (markerofsymbol(symbol)) {
             case Tmarker3d::Sphere: solid(Tshape3d::Sphere, i); break;
@@ -141,13 +151,16 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
                 break;
             case Tmarker3d::None: break;
         }
+        // The points, their sticks and the line through them are the data:
+        // no name covers them.
         Tobject3d* stick = view.add(Tshape3d::Cylinder, mat, -i);
+        stick->mark = true;
         stick->size.y = (in.z[i] - minz2) / r;
         stick->position = {p.x, ((cz - in.z[i]) + (cz - minz2)) / (2 * r), p.z};
         if (in.lines && i >= 2) {
             const Tvec3 q = scenepoint(in.x[i - 1], in.y[i - 1], in.z[i - 1]);
             // Two coinciding points have no segment between them.
-            if (length(p - q) > 0) view.addstick(q, p, 0.2 * D, mat, linetag);
+            if (length(p - q) > 0) view.addstick(q, p, 0.2 * D, mat, linetag)->mark = true;
         }
     }
 
@@ -193,21 +206,20 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
     const double floor = (cz - minz2) / r;
     const double front = (miny2 - cy) / r, back = (maxy2 - cy) / r, right = (maxx2 - cx) / r;
     double first, step, last;
-    for (double t : axisticks(minx2, maxx2, r, first, step, last)) {
+    for (double t : axisticks(minx2, maxx2, r, false, first, step, last)) {
         const double X = (t - cx) / r;
         addtext({X, floor, front - 13 * D}, {0, 90, 90}, label(t, first, last), Ttextalign3d::Leading);
         tickmark({X, floor, front - 0.5 * D}, {90, 0, 0});
     }
     addtext({0, floor, front - 10 * D}, {-90, 0, 0}, in.titles[0], Ttextalign3d::Center);
-    for (double t : axisticks(miny2, maxy2, r, first, step, last)) {
+    for (double t : axisticks(miny2, maxy2, r, false, first, step, last)) {
         const double Z = (t - cy) / r;
         addtext({right + 13 * D, floor, Z}, {-90, 0, 0}, label(t, first, last), Ttextalign3d::Leading);
         tickmark({right + 0.5 * D, floor, Z}, {0, 0, 90});
     }
     addtext({right + 9 * D, floor, 0}, {0, 90, 90}, in.titles[1], Ttextalign3d::Center);
-    for (double t : axisticks(minz2, maxz2, r, first, step, last)) {
-        // The lowest tick of the upright axis is left out.
-        if (t < minz2 + step) continue;
+    // The lowest tick of the upright axis is left out.
+    for (double t : axisticks(minz2, maxz2, r, true, first, step, last)) {
         const double Y = (cz - t) / r;
         addtext({right + 13 * D, Y, back}, {0, 0, 0}, label(t, first, last), Ttextalign3d::Leading);
         tickmark({right + 0.5 * D, Y, back}, {0, 0, 90});

@@ -86,19 +86,27 @@ void TvirtualGrid::setcaptions(bool captions) {
 
 void TvirtualGrid::setcells(int cols, int rows, CellText text, CellFill fill) {
     model_->reset(cols, rows, std::move(text), std::move(fill));
-    // The captions are measured, in bold as they are shown, the way an item
-    // grid measures every entry.
+    // The first row is measured, in the type it is drawn in (bold where it
+    // holds captions), the way an item grid measures every entry.
     if (rows <= 0) return;
-    QFont bold = font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QFontMetricsF metrics(celltype(0, 0));
     for (int c = 0; c < cols; ++c) {
         const QString caption = model_->text(c, 0);
         if (caption.isEmpty()) continue;
-        const int need = metrics.horizontalAdvance(caption) + 2 * margin + 8;
-        if (need > columnWidth(c)) setColumnWidth(c, need);
+        widento(c, metrics.horizontalAdvance(caption));
     }
+}
+
+QFont TvirtualGrid::celltype(int col, int row) const {
+    QFont f = font();
+    f.setBold(model_->captions && (row == 0 || col == 0));
+    return f;
+}
+
+void TvirtualGrid::widento(int col, double textwidth) {
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int need = static_cast<int>(std::ceil(textwidth)) + 2 * margin + 8;
+    if (need > columnWidth(col)) setColumnWidth(col, need);
 }
 
 int TvirtualGrid::columnCount() const { return model_->columnCount(); }
@@ -110,10 +118,7 @@ QString TvirtualGrid::cell(int col, int row) const { return model_->text(col, ro
 unsigned TvirtualGrid::fill(int col, int row) const { return model_->fill(col, row); }
 
 void TvirtualGrid::fitcolumns() {
-    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    QFont boldfont = font();
-    boldfont.setBold(true);
-    const QFontMetricsF plain(font()), bold(boldfont);
+    const QFontMetricsF plain(celltype(1, 1)), bold(celltype(0, 0));
     // The advances of the first characters, looked up once: a table of a
     // million numbers is measured by adding them up instead of shaping each
     // text. Other characters, whose forms depend on their context, are
@@ -128,7 +133,9 @@ void TvirtualGrid::fitcolumns() {
     for (int col = 0; col < cols; ++col) {
         double widest = 0;
         for (int row = 0; row < rows; ++row) {
-            const bool header = row == 0 || col == 0;
+            // Without captions the first row and column are plain values,
+            // and are drawn so.
+            const bool header = model_->captions && (row == 0 || col == 0);
             const QString text = cell(col, row);
             const std::vector<double>& advance = header ? boldadvance : plainadvance;
             double w = 0;
@@ -141,8 +148,7 @@ void TvirtualGrid::fitcolumns() {
             }
             widest = std::max(widest, w);
         }
-        const int need = static_cast<int>(std::ceil(widest)) + 2 * margin + 8;
-        if (need > columnWidth(col)) setColumnWidth(col, need);
+        widento(col, widest);
     }
 }
 

@@ -7,6 +7,7 @@
 // gridtotext of model(), which formats every cell once.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QTableView>
 #include <functional>
@@ -41,6 +42,10 @@ public:
     void fitcolumns();
 
 private:
+    // The type cell (col, row) is drawn in.
+    QFont celltype(int col, int row) const;
+    // Widens a column that is narrower than a text of this width needs.
+    void widento(int col, double textwidth);
     TvirtualGridModel* model_;
 };
 

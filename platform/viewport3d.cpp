@@ -290,6 +290,28 @@ using Trenderlist = std::vector<T, BigAllocator<T, (std::size_t(4) << 20)>>;
 using Tprimlist = Trenderlist<Tprim>;
 using Tpointlist3d = Trenderlist<QPointF>;
 
+// The convex hull of points, counter-clockwise on the screen (Andrew's
+// monotone chain); a single point or a segment for fewer distinct points.
+QPolygonF convexhull(std::vector<QPointF> p) {
+    std::sort(p.begin(), p.end(), [](QPointF a, QPointF b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
+    p.erase(std::unique(p.begin(), p.end()), p.end());
+    if (p.size() < 3) return QPolygonF(QList<QPointF>(p.begin(), p.end()));
+    auto turn = [](QPointF o, QPointF a, QPointF b) {
+        return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+    };
+    std::vector<QPointF> h(2 * p.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && turn(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        h[k++] = p[i];
+    }
+    for (std::size_t i = p.size() - 1, t = k + 1; i-- > 0;) {
+        while (k >= t && turn(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        h[k++] = p[i];
+    }
+    return QPolygonF(QList<QPointF>(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(k - 1)));
+}
+
 class Tcollector {
 public:
     // pixelgrid: the canvas is a raster whose pixels are the units, where an
@@ -461,6 +483,46 @@ public:
         prims.push_back(p);
     }
 
+    // The convex outline of what the primitives from `from` on cover on
+    // the picture: a polygon's corners, a disc's ellipse (an octagon drawn
+    // around it) and a line with its width. A scatter of many thousand
+    // points takes an outline of each at every render: a lone disc or line
+    // is convex as it is and skips the hull.
+    QPolygonF outline(std::size_t from) const {
+        corners_.clear();
+        for (std::size_t i = from; i < prims.size(); ++i) {
+            const Tprim& p = prims[i];
+            switch (p.kind) {
+                case Tprimkind::Polygon:
+                    corners_.insert(corners_.end(), points.begin() + p.first, points.begin() + p.first + p.count);
+                    break;
+                case Tprimkind::Disc: {
+                    constexpr int n = 8;
+                    const double grow = 1 / std::cos(std::numbers::pi / n);
+                    const double rad = p.angle * std::numbers::pi / 180, c = std::cos(rad), s = std::sin(rad);
+                    const QPointF at = points[p.first];
+                    for (int k = 0; k < n; ++k) {
+                        const double a = 2 * std::numbers::pi * k / n;
+                        const double x = grow * p.a * std::cos(a), y = grow * p.b * std::sin(a);
+                        corners_.push_back(at + QPointF(c * x - s * y, s * x + c * y));
+                    }
+                    break;
+                }
+                case Tprimkind::Line: {
+                    const QLineF l(points[p.first], points[p.first + 1]);
+                    const double len = std::max(l.length(), 1e-9);
+                    const QPointF side = QPointF(-l.dy(), l.dx()) * (p.a / 2 / len);
+                    corners_.insert(corners_.end(), {l.p1() + side, l.p2() + side, l.p2() - side, l.p1() - side});
+                    break;
+                }
+                case Tprimkind::Text:
+                    break;
+            }
+        }
+        const bool convex = prims.size() == from + 1 && prims[from].kind != Tprimkind::Polygon;
+        return convex ? QPolygonF(QList<QPointF>(corners_.begin(), corners_.end())) : convexhull(corners_);
+    }
+
     void text(const Tobject3d& o, const Tmat& m) {
         if (o.text.isEmpty() || o.size.x <= 0 || o.size.y <= 0) return;
         const Tvec3 corners[4] = {apply(m, {-0.5, -0.5, 0}), apply(m, {0.5, -0.5, 0}), apply(m, {0.5, 0.5, 0}),
@@ -561,6 +623,7 @@ private:
     Tvec3 light_;
     bool pixelgrid_;
     Trenderlist<Tvec3> view_;
+    mutable std::vector<QPointF> corners_;
 };
 
 // ---- Texts on the picture ---------------------------------------------------
@@ -639,11 +702,19 @@ QPolygonF shifted(const QPolygonF& p, QPointF by) { return p.translated(by); }
 
 class Tplacer {
 public:
-    Tplacer(QSize size, const std::vector<Tdrawnline3d>& lines)
-        : frame_(QRectF(QPointF(0, 0), size).adjusted(1, 1, -1, -1)), lines_(&lines),
+    // Every line and every mark but those drawn as a line alone
+    // (`marklines`), which count among the lines.
+    Tplacer(QSize size, const std::vector<Tdrawnline3d>& lines, const std::vector<Tdrawnmark3d>& marks,
+            const std::vector<bool>& marklines)
+        : frame_(QRectF(QPointF(0, 0), size).adjusted(1, 1, -1, -1)), lines_(&lines), marks_(&marks),
           cols_(std::max(1, size.width() / cell + 1)), rows_(std::max(1, size.height() / cell + 1)),
-          cells_(static_cast<std::size_t>(cols_ * rows_)) {
+          cells_(static_cast<std::size_t>(cols_ * rows_)), markstamps_(marks.size(), 0) {
         for (std::size_t i = 0; i < lines.size(); ++i) addline(i);
+        markboxes_.reserve(marks.size());
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            markboxes_.push_back(marks[i].outline.boundingRect().adjusted(-textgap, -textgap, textgap, textgap));
+            if (!marklines[i]) file(markboxes_.back(), markid + static_cast<int>(i));
+        }
     }
 
     // Files line i of the drawing (a leader just added) among the obstacles.
@@ -676,20 +747,25 @@ public:
 
     // Clear of the picture's edge, of the texts laid and of every line:
     // `linegap` pixels from the lines (a number may stand as close to its
-    // tick mark as a name may not).
-    bool clear(const QPolygonF& ink, double linegap) const { return faults(ink, linegap, 1) == 0; }
+    // tick mark as a name may not) and `textspace` from the texts.
+    bool clear(const QPolygonF& ink, double linegap, double textspace) const {
+        return faults(ink, linegap, 1, -1, false, textspace) == 0;
+    }
 
-    // The clashes of an ink (texts over, lines through, the anchors of
-    // names other than `ownanchor` covered), counted up to `enough`; one
-    // past the edge counts as many, a text as a thousand lines. Only the
-    // obstacles filed in the cells the ink's box meets are looked at, each
-    // once.
-    int faults(const QPolygonF& ink, double linegap, int enough, int ownanchor = -1) const {
+    // The clashes of an ink (texts nearer than `textspace`, lines through,
+    // the anchors of names other than `ownanchor` covered, and data marks
+    // covered when `marks`), counted up to `enough`; one past the edge
+    // counts as many, a text as a thousand lines. Only the obstacles filed
+    // in the cells the ink's box (grown by what the space to texts asks
+    // beyond their filing) meets are looked at, each once.
+    int faults(const QPolygonF& ink, double linegap, int enough, int ownanchor = -1, bool marks = false,
+               double textspace = textgap) const {
         const QRectF box = ink.boundingRect();
         if (!frame_.contains(box)) return 1000000;
         ++stamp_;
         int n = 0;
-        const QRect c = cellsof(box);
+        const double beyond = std::max(0.0, textspace - textgap);
+        const QRect c = cellsof(box.adjusted(-beyond, -beyond, beyond, beyond));
         for (int y = c.top(); y <= c.bottom(); ++y)
             for (int x = c.left(); x <= c.right(); ++x)
                 for (const int k : cells_[static_cast<std::size_t>(y * cols_ + x)]) {
@@ -701,11 +777,17 @@ public:
                         const QPointF p = anchors_[static_cast<std::size_t>(a)];
                         const QPointF q = nearestonborder(ink, p, inside);
                         if ((inside || QLineF(p, q).length() < anchorroom) && ++n >= enough) return n;
+                    } else if (k >= markid) {
+                        const std::size_t m = static_cast<std::size_t>(k - markid);
+                        if (!marks || markstamps_[m] == stamp_) continue;
+                        markstamps_[m] = stamp_;
+                        if (!markboxes_[m].intersects(box)) continue;
+                        if (outlinegap((*marks_)[m].outline, ink) < textgap && ++n >= enough) return n;
                     } else if (k < 0) {
                         const std::size_t t = static_cast<std::size_t>(-k - 1);
                         if (textstamps_[t] == stamp_) continue;
                         textstamps_[t] = stamp_;
-                        if (outlinegap(laid_[t], ink) < textgap && (n += 1000) >= enough) return n;
+                        if (outlinegap(laid_[t], ink) < textspace && (n += 1000) >= enough) return n;
                     } else {
                         const std::size_t i = static_cast<std::size_t>(k - 1);
                         if (linestamps_[i] == stamp_) continue;
@@ -734,11 +816,15 @@ public:
     // A number's place: where it stands, or clear of what it clashes with a
     // little off it (at most twice its height: an edge of the box seen in
     // front of a row of numbers crosses them by about that much), so that
-    // it still reads as its tick's; false when there is none.
+    // it still reads as its tick's; false when there is none. It keeps half
+    // its height from other texts: two numbers of a short axis stepped
+    // beside each other a couple of pixels apart read as one ("0" and "0.2"
+    // as "00.2").
     bool placevalue(const Tlaidtext& t, QPointF& shift) const {
-        return rings(std::max(1.0, t.height / 4), 2 * t.height, [&](QPointF s) {
+        const double space = std::max(textgap, t.height / 2);
+        return rings(std::max(1.0, t.height / 4), 2 * t.height, 0, 0, [&](QPointF s) {
             shift = s;
-            return clear(shifted(t.ink, s), 0.5);
+            return clear(shifted(t.ink, s), 0.5, space);
         });
     }
 
@@ -748,17 +834,21 @@ public:
     // clear, the one with the fewest clashes. Returns the shift, sets
     // `lead` when a leader is needed and `clashes` to what it clashes with.
     QPointF placename(const Tlaidtext& t, QPointF anchor, int ownanchor, bool& lead, int& clashes) const {
-        // Up to forty rings reach the farthest corner: a name in a crowd
-        // costs a bounded number of tries.
+        // Near its place a name is tried on rings a pixel or two apart,
+        // out to where it would need a leader line, so that one an edge
+        // barely touches steps off it only as far as it must and stays by
+        // its place; beyond, up to forty rings reach the farthest corner,
+        // so that a name in a crowd costs a bounded number of tries.
         const double far = std::max(frame_.width(), frame_.height());
-        const double step = std::max({2.0, t.height / 2, far / 40});
         const double leadfrom = std::max(4.0, 0.6 * t.height);
+        const double fine = std::max(1.0, t.height / 8), near = t.height / 2 + leadfrom;
+        const double step = std::max({2.0, t.height / 2, far / 40});
         QPointF best;
         int bestfaults = INT_MAX;
         bool bestlead = false;
         auto consider = [&](QPointF shift) {
             const QPolygonF ink = shifted(t.ink, shift);
-            const int f = faults(ink, textgap, bestfaults, ownanchor);
+            const int f = faults(ink, textgap, bestfaults, ownanchor, true);
             if (f >= bestfaults) return false;
             bool inside = false;
             const QPointF end = nearestonborder(ink, anchor, inside);
@@ -767,7 +857,7 @@ public:
             best = shift, bestfaults = f, bestlead = needs;
             return f == 0;
         };
-        rings(step, far, consider);
+        rings(fine, near, step, far, consider);
         lead = bestlead;
         clashes = bestfaults == INT_MAX ? 1 : bestfaults;
         return bestfaults == INT_MAX ? QPointF() : best;
@@ -775,17 +865,29 @@ public:
 
 private:
     // Calls `tryshift` with no shift, then with shifts ring by ring around
-    // it, `step` pixels apart and in sixteen directions, up to `reach`
-    // pixels, until it returns true; whether it did.
+    // it: `fine` pixels apart up to `finereach`, then `coarse` pixels apart
+    // up to `reach`, until it returns true; whether it did. A ring is tried
+    // in sixteen directions, and a wide one in as many as keep its places
+    // about a ring's spacing apart (up to 64): far from its place a name
+    // led back by a line may have only a narrow wedge of directions that
+    // its leader can pass through between the names laid at its place.
     template <class F>
-    static bool rings(double step, double reach, F&& tryshift) {
+    static bool rings(double fine, double finereach, double coarse, double reach, F&& tryshift) {
         if (tryshift(QPointF())) return true;
-        constexpr int directions = 16;
-        for (double r = step; r <= reach; r += step)
+        auto ring = [&](double r) {
+            const double around = 2 * std::numbers::pi * r / std::max(fine, coarse);
+            const int directions = around > 16 ? std::min(64, 16 * static_cast<int>(std::ceil(around / 16))) : 16;
             for (int k = 0; k < directions; ++k) {
                 const double a = 2 * std::numbers::pi * k / directions;
                 if (tryshift(QPointF(r * std::cos(a), r * std::sin(a)))) return true;
             }
+            return false;
+        };
+        double r = fine;
+        for (; r <= finereach; r += fine)
+            if (ring(r)) return true;
+        for (r = std::max(coarse, r); coarse > 0 && r <= reach; r += coarse)
+            if (ring(r)) return true;
         return false;
     }
 
@@ -809,29 +911,33 @@ private:
     }
 
     static constexpr int cell = 32;
-    // Obstacles from this number up are anchors.
+    // Obstacles from this number up are anchors; from markid up to it,
+    // data marks.
     static constexpr int anchorid = 1 << 28;
+    static constexpr int markid = 1 << 27;
     // How near a name may come to another name's anchor.
     static constexpr double anchorroom = 3;
     QRectF frame_;
     const std::vector<Tdrawnline3d>* lines_;
+    const std::vector<Tdrawnmark3d>* marks_;
+    std::vector<QRectF> markboxes_;  // grown by the gap a name keeps
     std::vector<QPolygonF> laid_;
     int cols_, rows_;
     std::vector<std::vector<int>> cells_;
     // Which obstacles the question under way has looked at already.
     mutable unsigned stamp_ = 0;
     std::vector<QPointF> anchors_;
-    mutable std::vector<unsigned> linestamps_, textstamps_, anchorstamps_;
+    mutable std::vector<unsigned> linestamps_, textstamps_, anchorstamps_, markstamps_;
 };
 
 // Lays the texts on the picture (see the header): Fixed ones where they
 // stand, Names at the nearest clear place with a leader line when they had
 // to move off, Values where they are clear or a little off it. Leader
 // lines join the drawing's lines.
-void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing) {
+void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, const std::vector<bool>& marklines) {
     // A scene without texts (a surface, landmarks) files no line.
     if (texts.empty()) return;
-    Tplacer placer(size, drawing.lines);
+    Tplacer placer(size, drawing.lines, drawing.marks, marklines);
     auto lay = [&](Tlaidtext& t, int leader) {
         const QPolygonF ink = shifted(t.ink, t.shift);
         placer.lay(ink);
@@ -902,7 +1008,7 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing) {
 }
 
 void drawprims(QPainter& canvas, const Tprimlist& prims, const Tpointlist3d& points, Tcolor3d background,
-               Tdrawing3d& drawing) {
+               Tdrawing3d& drawing, const std::vector<bool>& marklines) {
     // Texts (names, tick labels, titles) are painted after the solids, so
     // that no point of a dense cloud hides a name; among themselves, and
     // among the solids, the farthest first, in the order collected where
@@ -954,7 +1060,7 @@ void drawprims(QPainter& canvas, const Tprimlist& prims, const Tpointlist3d& poi
         texts.push_back(std::move(t));
     }
     const std::size_t firstleader = drawing.lines.size();
-    laytexts(texts, drawing.size, drawing);
+    laytexts(texts, drawing.size, drawing, marklines);
 
     canvas.setPen(Qt::NoPen);
     bool smooth = false;
@@ -1148,6 +1254,9 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
     };
     std::unordered_map<const Tobject3d*, Tframe> frames;
     static const Tmaterial3d defaultmaterial;
+    // Which marks were drawn as a line alone: a name keeps off those as
+    // off every line, and they need not be looked at twice.
+    std::vector<bool> marklines;
     for (const auto& up : objects_) {
         const Tobject3d& o = *up;
         Tmat parentframe = view.world;
@@ -1163,6 +1272,7 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
         if (!shown) continue;
         const Tmat m = mul(frame, scaling(o.size));
         const Tmaterial3d& material = o.material ? *o.material : defaultmaterial;
+        const std::size_t drawnbefore = out.prims.size();
         switch (o.shape) {
             case Tshape3d::Sphere:
                 out.sphere(m, material);
@@ -1188,8 +1298,12 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
             case Tshape3d::Group:
                 break;
         }
+        if (o.mark && out.prims.size() > drawnbefore) {
+            drawing_.marks.push_back({out.outline(drawnbefore), &o});
+            marklines.push_back(out.prims.size() == drawnbefore + 1 && out.prims[drawnbefore].kind == Tprimkind::Line);
+        }
     }
-    drawprims(canvas, out.prims, out.points, background, drawing_);
+    drawprims(canvas, out.prims, out.points, background, drawing_, marklines);
 }
 
 void TViewport3D::paintEvent(QPaintEvent*) {

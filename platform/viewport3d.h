@@ -48,21 +48,27 @@
 // what happens when it would stand over another text, be crossed by a
 // line or run past the picture's edge depends on its `place`: a Fixed text
 // stays; a Value (a number along an axis) moves a little off its place
-// (at most twice its height) or is left out, as ticks are thinned; a Name
-// (an axis title, a biplot's variable) is never left out: it is moved
-// within the picture to the nearest place clear of the texts already laid
-// and of every line, and led back to where it stands by a thin line when
-// it had to move away from it. Texts are laid Fixed first, then Names,
+// (at most twice its height), keeping half its height from other texts so
+// that two numbers never read as one, or is left out, as ticks are
+// thinned; a Name (an axis title, a biplot's variable) is never left out:
+// it is moved within the picture to the nearest place clear of the texts
+// already laid and of every line, tried a pixel or two apart near its
+// place, and led back to where it stands by a thin line when it had to
+// move away from it. Texts are laid Fixed first, then Names,
 // then Values (which make way for the names), each kind from the farthest
 // to the nearest; names that found no clear place are laid again first.
 // This is done on the picture, not in the scene, so that it follows every
-// turn of the view at the cost of a few box tests per name. Only lines
-// count: a stick or cone seen three pixels wide or more is a solid, which
-// a name may stand over as it stands over the points.
+// turn of the view at the cost of a few box tests per name. Lines count,
+// and so do the data marks (objects with `mark` set: the points of a
+// scatter, whatever their shape, their sticks and the lines between
+// them): a name never covers a mark, as in the 2D graphs. Other solids (a
+// stick or cone of the frame seen three pixels wide or more) a name may
+// stand over; a number keeps off lines only.
 //
 // Each render keeps what it drew where (drawing()): the ink of every text
-// (the box of its glyphs) and every line it drew, in pixels of its canvas,
-// so that a figure can be checked like the 2D graphs.
+// (the box of its glyphs), every line it drew and the outline of every
+// data mark, in pixels of its canvas, so that a figure can be checked like
+// the 2D graphs.
 #pragma once
 
 #include <QImage>
@@ -126,6 +132,7 @@ struct Tobject3d {
     Tvec3 scale{1, 1, 1};
     Tvec3 angles;          // degrees about X, then Y, then Z
     bool visible = true;   // a hidden group hides its children
+    bool mark = false;     // a data mark, which no name may cover
     int tag = 0;
     Tmaterial3dP material;
     Tobject3d* parent = nullptr;  // a group, or none
@@ -159,10 +166,15 @@ struct Tdrawnline3d {
     const Tobject3d* object = nullptr;  // none for a leader line
     int text = -1;                      // a leader line: the text it leads to
 };
+struct Tdrawnmark3d {
+    QPolygonF outline;  // convex, around every pixel it drew
+    const Tobject3d* object = nullptr;
+};
 struct Tdrawing3d {
     QSize size;
     std::vector<Tdrawntext3d> texts;
     std::vector<Tdrawnline3d> lines;
+    std::vector<Tdrawnmark3d> marks;
     std::vector<const Tobject3d*> leftout;  // Values that had no room
 };
 

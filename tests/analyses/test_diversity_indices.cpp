@@ -286,10 +286,32 @@ TEST(QuadratRichness, EstimatorsAndDeviationsAgainstR) {
 }
 
 namespace {
+// The estimators of one table counted taxon by taxon, on their own: a
+// taxon's incidence is the number of quadrats where it is present (a
+// known count above 0), and the formulas are those of R's
+// vegan::specpool (chao with its bias correction, jack1, jack2, boot).
+std::array<double, qCount> estimatesbytaxon(const TarrayDD& x, int n, int m) {
+    double S = 0, Q1 = 0, Q2 = 0, B = 0;
+    for (int i = 1; i <= n; ++i) {
+        int q = 0;
+        for (int j = 1; j <= m; ++j) q += x[i][j] > 0 && x[i][j] != MISSING;
+        if (q == 0) continue;
+        S += 1;
+        Q1 += q == 1;
+        Q2 += q == 2;
+        B += std::pow(1 - static_cast<double>(q) / m, m);
+    }
+    const double k = m;
+    return {S + (k - 1) / k * Q1 * (Q1 - 1) / (2 * (Q2 + 1)), S + Q1 * (k - 1) / k,
+            S + Q1 * (2 * k - 3) / k - Q2 * (k - 2) * (k - 2) / (k * (k - 1)), S + B};
+}
+
 // The estimates of `replicates` resamplings of the quadrats, each made as a
-// table of its own and counted taxon by taxon, drawn one after the other
+// table of its own and counted by `estimates`, drawn one after the other
 // from the shared stream.
-std::array<TarrayD, qCount> resampledonebyone(const TarrayDD& x, int n, int m, int replicates) {
+using Testimates = std::array<double, qCount> (*)(const TarrayDD&, int, int);
+std::array<double, qCount> windowestimates(const TarrayDD& x, int n, int m) { return quadratstats(x, n, m).estimate; }
+std::array<TarrayD, qCount> resampledonebyone(const TarrayDD& x, int n, int m, int replicates, Testimates estimates) {
     std::array<TarrayD, qCount> rep;
     for (auto& a : rep) a.setlength(replicates + 1, 0.0);
     for (int b = 1; b <= replicates; ++b) {
@@ -298,8 +320,8 @@ std::array<TarrayD, qCount> resampledonebyone(const TarrayDD& x, int n, int m, i
             const int c = static_cast<int>(uniformdeviate() * m) + 1;
             for (int i = 1; i <= n; ++i) resampled[i][j] = x[i][c];
         }
-        const QuadratStats st = quadratstats(resampled, n, m);
-        for (int e = 0; e < qCount; ++e) rep[e][b] = st.estimate[e];
+        const std::array<double, qCount> st = estimates(resampled, n, m);
+        for (int e = 0; e < qCount; ++e) rep[e][b] = st[e];
     }
     return rep;
 }
@@ -312,7 +334,7 @@ TEST(QuadratRichness, BatchedReplicatesEqualOneAtATime) {
     const TarrayDD x = matrixof(quadrats);
     const int n = 7, m = 4, replicates = 150;
     setrandseed(-77);
-    const std::array<TarrayD, qCount> rep = resampledonebyone(x, n, m, replicates);
+    const std::array<TarrayD, qCount> rep = resampledonebyone(x, n, m, replicates, windowestimates);
     for (int threads : {1, 4}) {
         setparallelthreads(threads);
         setrandseed(-77);
@@ -335,15 +357,24 @@ TEST(QuadratRichness, GroupedTaxaCountAsEveryTaxonOfTheResampledTable) {
     std::bernoulli_distribution present(0.3);
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= m; ++j) x[i][j] = present(gen) ? 1 + i % 3 : 0;
+    // The reference counting itself gives R's values on the small table.
+    const std::array<double, qCount> small = estimatesbytaxon(matrixof(quadrats), 7, 4);
+    EXPECT_EQ(small, (std::array<double, qCount>{7.5625, 9.25, 9.75, 8.13671875}));
     setrandseed(-31);
-    const std::array<TarrayD, qCount> rep = resampledonebyone(x, n, m, replicates);
+    const std::array<TarrayD, qCount> rep = resampledonebyone(x, n, m, replicates, estimatesbytaxon);
     setrandseed(-31);
     std::vector<int> seen;
     const QuadratResult r = computequadrat(x, n, m, replicates, [&seen](int percent) { seen.push_back(percent); });
+    // Sums in another order round differently; a miscounted group is off
+    // by whole taxa.
     for (int e = 0; e < qCount; ++e) {
-        EXPECT_EQ(r.bootmean[e], sumvec(rep[e]) / replicates) << e;
-        EXPECT_EQ(r.bootsd[e], stdevvec(rep[e])) << e;
+        const double mean = sumvec(rep[e]) / replicates, sd = stdevvec(rep[e]);
+        EXPECT_NEAR(r.bootmean[e], mean, 1e-9 * mean) << e;
+        EXPECT_NEAR(r.bootsd[e], sd, 1e-9 * mean) << e;
     }
+    // The data's own estimators, counted taxon by taxon too.
+    const std::array<double, qCount> whole = estimatesbytaxon(x, n, m);
+    for (int e = 0; e < qCount; ++e) EXPECT_NEAR(r.data.estimate[e], whole[e], 1e-9 * whole[e]) << e;
     // Three batches of replicates, each reported when done.
     EXPECT_EQ(seen, (std::vector<int>{49, 98, 100}));
 }

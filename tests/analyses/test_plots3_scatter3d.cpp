@@ -152,6 +152,9 @@ TEST_F(Plot3d, SymbolsChooseTheSolidsAndTripletsChainAcrossRows) {
     EXPECT_EQ(tagged(v, -4).size(), 1u);  // ...but its stick
     // The chain runs 1-2 (row 1), 2-3 (row 1 to row 2), 3-4 (row 2 to row 3), 4-5.
     EXPECT_EQ(tagged(v, 1000000).size(), 4u);
+    // The points, whatever their shape, their sticks and the chain are data
+    // marks that no name may cover; the box, its ticks and texts are not.
+    for (const auto& o : v.objects()) EXPECT_EQ(o->mark, o->tag != 0) << o->tag << " " << o->text.toStdString();
     // Triplets have no bubble values: "Colors" and the colour list are off.
     auto* model = qobject_cast<QStandardItemModel*>(w->panel->typeComboBox->model());
     EXPECT_FALSE(model->item(3)->isEnabled());
@@ -205,6 +208,55 @@ TEST_F(Plot3d, BubbleSizesColoursAndVisibilityFollowTheType) {
     w->execute();
     EXPECT_EQ(w->panel->typeComboBox->currentIndex(), 0);
     EXPECT_TRUE(tagged(*w->Viewport3D1, 2)[0]->visible);  // the symbol cylinders
+}
+
+// An axis far shorter than the longest (the third component of a PCA, a
+// thin layer of a wide area) still shows numbers to read it by: at least
+// two along each axis, the upright one after its lowest is left out, all
+// within the box and in steps that divide evenly.
+TEST_F(Plot3d, ShortAxesStillShowTwoNumbers) {
+    struct Tcase {
+        const char* what;
+        std::vector<std::string> x, y, z;
+    };
+    const Tcase cases[] = {
+        {"thin upright", {"0", "100", "50", "20"}, {"0", "100", "30", "70"}, {"0", "3", "1", "2"}},
+        {"thin depth", {"0", "100", "50", "20"}, {"-1.2", "0.4", "1.1", "0"}, {"10", "60", "90", "40"}},
+        {"thin across", {"7.1", "7.3", "7.2", "7.25"}, {"0", "400", "150", "30"}, {"0", "300", "90", "40"}},
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        wipesheet(sheet());
+        column(4, "x", c.x);
+        column(5, "y", c.y);
+        column(6, "z", c.z);
+        select(4, 6, 4);
+        auto* w = open<Tplot3dForm>();
+        w->execute();
+        const Tscatter3dscene& sc = w->scene;
+        const struct {
+            Tvec3 angles;
+            double lo, hi;
+        } axes[] = {{{0, 90, 90}, sc.minx2, sc.maxx2}, {{-90, 0, 0}, sc.miny2, sc.maxy2}, {{0, 0, 0}, sc.minz2, sc.maxz2}};
+        for (const auto& a : axes) {
+            const QStringList shown = labels(*w->Viewport3D1, a.angles);
+            if (shown.size() < 2) {
+                ADD_FAILURE() << shown.size() << " numbers along " << a.lo << " .. " << a.hi;
+                continue;
+            }
+            const double step = shown[1].toDouble() - shown[0].toDouble();
+            EXPECT_GT(step, 0);
+            // Numbers are written with five digits: one may round onto an end.
+            const double round = 1e-4 * (a.hi - a.lo);
+            for (int k = 0; k < shown.size(); ++k) {
+                const double t = shown[k].toDouble();
+                EXPECT_GT(t, a.lo - round);
+                EXPECT_LT(t, a.hi + round);
+                EXPECT_NEAR(t, shown[0].toDouble() + k * step, 1e-9 * (a.hi - a.lo));
+            }
+        }
+        w->close();
+    }
 }
 
 TEST_F(Plot3d, DegenerateDataStillGiveASoundScene) {

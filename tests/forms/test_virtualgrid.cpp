@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QBrush>
 #include <QClipboard>
+#include <QFont>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTabWidget>
 #include <atomic>
@@ -57,4 +59,33 @@ TEST(VirtualGrid, FillsTheCellsItIsToldTo) {
     grid.setcells(3, 4, [](int, int) { return QString(); });
     EXPECT_EQ(grid.fill(1, 1), 0u);
     EXPECT_FALSE(grid.model()->data(grid.model()->index(1, 2), Qt::BackgroundRole).isValid());
+}
+
+// A grid without captions draws its first row and column as plain values,
+// and measures them so: a text there takes the width the same text takes
+// in any other cell, not the wider width of bold type. A grid with
+// captions measures them in bold, as it draws them.
+TEST(VirtualGrid, MeasuresItsFirstRowAndColumnInTheTypeTheyAreDrawnIn) {
+    const QString wide = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+    auto first = [&](int col, int row) { return col == 0 && row == 0 ? wide : QString(); };
+    auto inner = [&](int col, int row) { return col == 1 && row == 1 ? wide : QString(); };
+    auto width = [](bool captions, const TvirtualGrid::CellText& text, bool fit, int col) {
+        TvirtualGrid grid("TMSFNCGrid1");
+        grid.setcaptions(captions);
+        grid.setcells(2, 2, text);
+        if (fit) grid.fitcolumns();
+        return grid.columnWidth(col);
+    };
+    const int plain = width(true, inner, true, 1);
+    QFont bold;
+    bold.setBold(true);
+    ASSERT_GT(QFontMetrics(bold).horizontalAdvance(wide), QFontMetrics(QFont()).horizontalAdvance(wide) + 4);
+    ASSERT_GT(plain, 100);  // wider than a column is by default
+    // Without captions: as a plain cell, whether the caption row alone is
+    // measured (setcells) or every cell (fitcolumns).
+    EXPECT_EQ(width(false, first, false, 0), plain);
+    EXPECT_EQ(width(false, first, true, 0), plain);
+    // With captions: wider, in bold.
+    EXPECT_GT(width(true, first, false, 0), plain);
+    EXPECT_GT(width(true, first, true, 0), plain);
 }

@@ -33,6 +33,13 @@ struct Tview {
         return t;
     }
     void line(Tvec3 a, Tvec3 b) { v.addstick(a, b, 0.002, flatmaterial(0xFF000000u)); }
+    // A data mark: a sphere of the given size.
+    void point(Tvec3 at, double size) {
+        Tobject3d* p = v.add(Tshape3d::Sphere, flatmaterial(0xFFFF0000u));
+        p->position = at;
+        p->size = {size, size, size};
+        p->mark = true;
+    }
     std::set<int> rules() {
         stelk::test::renderview(v);
         std::set<int> out;
@@ -49,6 +56,12 @@ TEST(ViewRules, EachRuleCatchesAViewThatBreaksIt) {
         w.text("Sepal length", {0, 0, 0}, Ttextplace3d::Fixed);
         w.text("Sepal width", {0.1, 0.02, 0}, Ttextplace3d::Fixed);
         EXPECT_EQ(w.rules(), std::set<int>{1});
+    }
+    {
+        Tview w;  // a name over a point that fills the view: nowhere to go
+        w.text("Petal width", {0, 0, -0.5}, Ttextplace3d::Name);
+        w.point({0, 0, -1}, 3.6);
+        EXPECT_EQ(w.rules(), std::set<int>{2});
     }
     {
         Tview w;  // a text running past the left edge
@@ -81,6 +94,8 @@ TEST(ViewRules, AViewThatMovesItsNamesClearAndThinsItsNumbersPasses) {
     for (int k = -4; k <= 4; ++k) w.line({-0.5, 0.4 + 0.04 * k, 0}, {0.5, 0.4 + 0.04 * k, 0});
     w.text("5", {0, 0.4, 0}, Ttextplace3d::Value);
     w.line({-0.5, 0, 0}, {0.5, 0, 0});
+    w.point({0.3, -0.3, 0}, 0.2);
+    w.text("Petal width", {0.3, -0.3, -0.5}, Ttextplace3d::Name);
     EXPECT_EQ(w.rules(), std::set<int>{});
-    EXPECT_EQ(w.v.drawing().texts.size(), 4u);
+    EXPECT_EQ(w.v.drawing().texts.size(), 5u);
 }

@@ -467,6 +467,107 @@ TEST(Viewport3D, NamesThatWouldClashAreMovedClearAndLedBackNeverLeftOut) {
     for (const Tobject3d* o : names) EXPECT_NE(drawnof(d, o), nullptr);
 }
 
+// A name that a line barely touches steps off it by as little as keeps it
+// clear, and stays by its place without a leader line, in a small picture
+// as in a large one (where the rings a name is tried on around its place
+// grow far apart).
+TEST(Viewport3D, ANameBarelyTouchedByALineMovesOnlyAsFarAsItNeeds) {
+    struct Tcase {
+        const char* what;
+        QSize size;
+        double into;  // how far the line runs into the name's ink, pixels
+        bool below;   // along its lower edge, else along its upper edge
+    };
+    const Tcase cases[] = {{"into its foot", {400, 300}, 1, true},   {"into its head", {400, 300}, 1, false},
+                           {"grazing its foot", {800, 600}, -1, true}, {"into its head", {800, 600}, 2, false},
+                           {"into its foot", {1200, 900}, 1, true}};
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.size.width()));
+        Tscene s;
+        s.v.cameraposition = {0, 0, -3 * c.size.width() / 400.0};
+        Tobject3d* name = addplaced(s.v, "Sepal length", {0, 0, 0}, Ttextplace3d::Name);
+        const QRectF alone = drawnof(s.render(c.size), name)->ink.boundingRect();
+        // A level line across the name, its upper or lower edge `into`
+        // pixels inside the ink, in the scene's units at the name's depth.
+        QPointF o, u;
+        ASSERT_TRUE(s.v.project({0, 0, 0}, c.size, o));
+        ASSERT_TRUE(s.v.project({0, 1, 0}, c.size, u));
+        const double perunit = u.y() - o.y(), width = 1;
+        const double y = c.below ? alone.bottom() - c.into + width / 2 : alone.top() + c.into - width / 2;
+        const double at = (y - o.y()) / perunit;
+        const Tobject3d* edge = s.v.addstick({-2, at, 0}, {2, at, 0}, 0.0001, flatmaterial(black));
+        const Tdrawing3d& d = s.render(c.size);
+        const Tdrawntext3d* t = drawnof(d, name);
+        ASSERT_NE(t, nullptr);
+        for (const Tdrawnline3d& l : d.lines)
+            if (l.object == edge) {
+                EXPECT_TRUE(apart(t->ink, thick(l.line, l.width / 2 + 1)));
+            }
+        EXPECT_EQ(t->leader, -1);
+        // Off by what clears the line (its reach into the ink, half its
+        // width and a gap of two pixels) and a pixel or two of the rings'
+        // spacing.
+        const double needed = std::max(0.0, c.into) + width / 2 + 2;
+        EXPECT_LT(QLineF(t->ink.boundingRect().center(), alone.center()).length(), needed + 3);
+    }
+}
+
+// A data mark is never covered by a name, whatever its shape and however
+// thin it is seen: the name steps off the mark's pixels. A solid that is
+// not a data mark (a rod of the frame) leaves the name where it stands.
+// The record holds each mark's outline around the pixels it drew.
+TEST(Viewport3D, NamesKeepOffDataMarksOfEveryShape) {
+    struct Tcase {
+        const char* what;
+        Tshape3d shape;
+        Tvec3 size;
+        bool mark;
+    };
+    const Tcase cases[] = {{"sphere", Tshape3d::Sphere, {0.15, 0.15, 0.15}, true},
+                           {"cube", Tshape3d::Cube, {0.15, 0.15, 0.15}, true},
+                           {"cone", Tshape3d::Cone, {0.15, 0.15, 0.15}, true},
+                           {"bar", Tshape3d::Cylinder, {0.08, 0.3, 0.08}, true},
+                           {"thin bar", Tshape3d::Cylinder, {0.005, 0.3, 0.005}, true},
+                           {"rod of the frame", Tshape3d::Cylinder, {0.08, 0.3, 0.08}, false}};
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tscene s;
+        Tobject3d* solid = s.v.add(c.shape, flatmaterial(red));
+        solid->size = c.size;
+        solid->angles = {0, 0, 20};
+        solid->mark = c.mark;
+        Tobject3d* name = addplaced(s.v, "Petal", {0.02, 0.01, -0.5}, Ttextplace3d::Name);
+        name->visible = false;
+        s.render();
+        std::vector<QPoint> marked;
+        for (int y = 0; y < s.image.height(); ++y)
+            for (int x = 0; x < s.image.width(); ++x) {
+                const QColor p(s.image.pixel(x, y));
+                if (p.red() > 120 && p.green() < 120 && p.blue() < 120) marked.push_back({x, y});
+            }
+        ASSERT_FALSE(marked.empty());
+        if (c.mark) {
+            ASSERT_EQ(s.v.drawing().marks.size(), 1u);
+            const QPolygonF outline = s.v.drawing().marks[0].outline;
+            EXPECT_EQ(s.v.drawing().marks[0].object, solid);
+            int outside = 0;
+            for (const QPoint& p : marked) outside += !outline.containsPoint(QPointF(p) + QPointF(0.5, 0.5), Qt::OddEvenFill);
+            EXPECT_LE(outside, static_cast<int>(marked.size()) / 50) << "of " << marked.size() << " pixels";
+        } else {
+            EXPECT_TRUE(s.v.drawing().marks.empty());
+        }
+        name->visible = true;
+        const Tdrawntext3d* t = drawnof(s.render(), name);
+        ASSERT_NE(t, nullptr);
+        int covered = 0;
+        for (const QPoint& p : marked) covered += t->ink.containsPoint(QPointF(p) + QPointF(0.5, 0.5), Qt::OddEvenFill);
+        if (c.mark)
+            EXPECT_EQ(covered, 0);
+        else
+            EXPECT_LT(QLineF(t->ink.boundingRect().center(), t->anchor).length(), 1e-6);
+    }
+}
+
 TEST(Viewport3D, NumbersMoveALittleOffANameOrEachOtherOrAreThinned) {
     {
         // Two numbers on one place and one under a name: the name keeps its
@@ -488,6 +589,12 @@ TEST(Viewport3D, NumbersMoveALittleOffANameOrEachOtherOrAreThinned) {
             ASSERT_NE(t, nullptr);
             EXPECT_LT(QLineF(t->ink.boundingRect().center(), t->anchor).length(), 2.5 * t->ink.boundingRect().height());
         }
+        // Two numbers that stepped apart keep a space between them, so
+        // that they never read as one number.
+        const QRectF a = drawnof(d, numbers[0])->ink.boundingRect(), b = drawnof(d, numbers[1])->ink.boundingRect();
+        const double across = std::max(a.left() - b.right(), b.left() - a.right());
+        const double down = std::max(a.top() - b.bottom(), b.top() - a.bottom());
+        EXPECT_GE(std::max(across, down), 0.5 * std::min(a.height(), b.height()) - 0.01) << across << " " << down;
     }
     {
         // In a hatch of lines closer than a text is high, a number has no

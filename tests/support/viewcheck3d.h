@@ -5,6 +5,8 @@
 // the numbers of the rules of a 2D figure (figurecheck.h) that a 3D view
 // can keep:
 //   1. no text over another text, nor touching it;
+//   2. no name over a data mark (a point of a scatter, whatever its
+//      shape, its stick, the line through the points);
 //   3. no text cut by the picture's edge;
 //   9. a name that identifies something is never left out: every shown
 //      text of the scene (axis titles, a biplot's variable names, landmark
@@ -42,6 +44,17 @@ inline std::vector<figurefault> viewfaults(const TViewport3D& view) {
         for (std::size_t j = i + 1; j < d.texts.size(); ++j)
             if (shapesoverlap(grown(d.texts[i].ink, 1), grown(d.texts[j].ink, 1)))
                 out.push_back({1, describe(d.texts[i]) + " overlaps or touches " + describe(d.texts[j])});
+
+    // 2. No name over a data mark.
+    for (const Tdrawntext3d& t : d.texts) {
+        if (!t.object || t.object->place != Ttextplace3d::Name) continue;
+        const QPolygonF ink = shrunk(t.ink);
+        for (const Tdrawnmark3d& m : d.marks)
+            if (shapesoverlap(ink, m.outline)) {
+                out.push_back({2, describe(t) + " covers a data mark at " + where(m.outline.boundingRect())});
+                break;
+            }
+    }
 
     // 3. No text cut by the edge.
     const QRectF picture(QPointF(0, 0), d.size);
