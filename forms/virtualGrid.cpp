@@ -4,6 +4,7 @@
 #include <QBrush>
 #include <QClipboard>
 #include <QColor>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -12,6 +13,8 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/output.h"
@@ -63,6 +66,23 @@ private:
     TvirtualGrid::CellFill fill_;
 };
 
+namespace {
+
+// Runs a step each time the watched widget is about to be painted.
+class Tbeforepaint : public QObject {
+public:
+    Tbeforepaint(QObject* parent, std::function<void()> step) : QObject(parent), step_(std::move(step)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) step_();
+        return false;
+    }
+
+private:
+    std::function<void()> step_;
+};
+
+}  // namespace
+
 TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(parent) {
     setObjectName(name);
     model_ = new TvirtualGridModel(this);
@@ -77,6 +97,26 @@ TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(paren
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
+    // A table of a million rows is not measured whole when it is filled;
+    // instead, before each drawing, the cells on view widen their columns
+    // where they need it, so that no entry the user sees is cut.
+    viewport()->installEventFilter(new Tbeforepaint(this, [this] {
+        const int rows = rowCount(), cols = columnCount();
+        if (rows <= 0 || cols <= 0) return;
+        const int top = std::max(0, rowAt(0));
+        const int bottom = rowAt(viewport()->height() - 1) < 0 ? rows - 1 : rowAt(viewport()->height() - 1);
+        const int left = std::max(0, columnAt(0));
+        const int right = columnAt(viewport()->width() - 1) < 0 ? cols - 1 : columnAt(viewport()->width() - 1);
+        const QFontMetricsF plain(celltype(1, 1)), bold(celltype(0, 0));
+        for (int col = left; col <= right; ++col) {
+            double widest = 0;
+            for (int row = top; row <= bottom; ++row) {
+                const bool header = model_->captions && (row == 0 || col == 0);
+                widest = std::max(widest, (header ? bold : plain).horizontalAdvance(cell(col, row)));
+            }
+            widento(col, widest);
+        }
+    }));
 }
 
 void TvirtualGrid::setcaptions(bool captions) {

@@ -310,7 +310,10 @@ double originoffset(double start, double end, double scale) {
 
 }  // namespace
 
-double originx(const grcontext& g) { return originoffset(g.xscalestart, g.xscaleend, g.scalex); }
+// A reversed horizontal axis runs from its end at the left edge.
+double originx(const grcontext& g) {
+    return g.reversex ? originoffset(-g.xscaleend, -g.xscalestart, g.scalex) : originoffset(g.xscalestart, g.xscaleend, g.scalex);
+}
 double originy(const grcontext& g) { return originoffset(g.yscalestart, g.yscaleend, g.scaley); }
 
 std::vector<axistick> axisticks(const grcontext& g, bool horizontal, const QFontMetricsF& fm) {

@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "numlib/bigstore.h"
+#include "numlib/bigtouch.h"
 
 namespace stelk {
 
@@ -1215,6 +1216,14 @@ bool TViewport3D::project(Tvec3 point, QSize size, QPointF& pixel) const {
 }
 
 void TViewport3D::render(QPainter& canvas, QSize size) const {
+    // A view may repaint while a computation on this thread lets the event
+    // loop run; its render lists are no part of that computation, so their
+    // memory is taken without the computation's Stop check (which would
+    // touch every page first and could throw out of the paint).
+    struct Tnocheck {
+        BigTouchCheck saved = setbigtouchcheck(nullptr);
+        ~Tnocheck() { setbigtouchcheck(saved); }
+    } nocheck;
     drawing_ = Tdrawing3d{};
     drawing_.size = size;
     canvas.fillRect(QRect(QPoint(0, 0), size), QColor::fromRgba(background));

@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSpinBox>
@@ -67,11 +69,13 @@ QLabel* addlabel(QBoxLayout* panel, const QString& text, const char* name = null
     return l;
 }
 
-// Holds a paint box whose height follows its width, so that the circular
-// graphs stand in square areas; what does not fit is cut off below.
-class squarearea : public QWidget {
+// Holds the paint box of a circular graph, filling it: the graph keeps
+// its circle round whatever the box's shape, and at a new size it is drawn
+// again (after the resize), so that its circle leaves its names room
+// beside and above it at that size.
+class ringarea : public QWidget {
 public:
-    explicit squarearea(grpaintbox* box) : box_(box) {
+    explicit ringarea(grpaintbox* box) : box_(box) {
         box->setParent(this);
         setMinimumSize(1, 1);
     }
@@ -79,23 +83,33 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
-        box_->setGeometry(0, 0, e->size().width(), e->size().width());
+        box_->setGeometry(0, 0, e->size().width(), e->size().height());
+        if (e->size() == drawnat_) return;
+        drawnat_ = e->size();
+        QPointer<grpaintbox> box(box_);
+        QMetaObject::invokeMethod(
+            this,
+            [box] {
+                if (box && box->grc() && box->grc()->plotcallback) box->grc()->plotcallback();
+            },
+            Qt::QueuedConnection);
     }
 
 private:
     grpaintbox* box_;
+    QSize drawnat_;
 };
 
 // A graph sub-tab: the paint box (bitmap 472 x 472 until the first plot)
 // and an option panel on the right, 148 wide.
-grpaintbox* addgraphpage(QTabWidget* tabs, const QString& caption, const char* name, bool square,
+grpaintbox* addgraphpage(QTabWidget* tabs, const QString& caption, const char* name, bool ring,
                          QVBoxLayout** panel) {
     auto* page = new QWidget;
     auto* row = new QHBoxLayout(page);
     auto* box = new grpaintbox(QSize(472, 472));
     box->setObjectName(name);
-    if (square)
-        row->addWidget(new squarearea(box), 1);
+    if (ring)
+        row->addWidget(new ringarea(box), 1);
     else
         row->addWidget(box, 1);
     auto* side = new Toptioncolumn(box, 148);

@@ -709,12 +709,18 @@ TEST_F(UnitaryWindow, RingsShowEveryNameWhole) {
     w->goButton->click();
     ASSERT_NE(w->result(), nullptr);
     w->show();
+    w->TabControl1->setCurrentWidget(w->taxaTabs);
+    w->taxaTabs->setCurrentIndex(0);
     const QSize own = w->size();
     for (const bool names : {false, true}) {
         w->biostratlabelCheck->setChecked(names);
+        QSize drawn;
         for (const QSize at : {own, own * 0.7}) {
             SCOPED_TRACE(std::string(names ? "names " : "numbers ") + std::to_string(at.width()));
             stelk::test::resizewindow(w, at);
+            QCoreApplication::processEvents();  // the ring is drawn again at its new size
+            EXPECT_NE(w->PaintBox3->bitmap().size(), drawn) << "the ring takes the room of the window's size";
+            drawn = w->PaintBox3->bitmap().size();
             grcontext& g = *w->PaintBox3->grc();
             ASSERT_TRUE(stelk::test::renderrecorded(g));
             for (const stelk::test::figurefault& f : stelk::test::figurefaults(g))

@@ -89,3 +89,26 @@ TEST(VirtualGrid, MeasuresItsFirstRowAndColumnInTheTypeTheyAreDrawnIn) {
     EXPECT_GT(width(true, first, false, 0), plain);
     EXPECT_GT(width(true, first, true, 0), plain);
 }
+
+// A long table is not measured whole, but what the user scrolls to shows
+// whole: a wide entry far down widens its column once it comes into view,
+// and the entries of the first view already do.
+TEST(VirtualGrid, EntriesOnViewAreNeverCut) {
+    TtabbedForm w(nullptr, "Test", "test.html", QSize(400, 300));
+    TvirtualGrid* grid = w.addvirtualgridtab("Numbers", "TMSFNCGrid1");
+    const QString wide = QStringLiteral("-0.292836661234567");
+    grid->setcells(3, 100000, [&wide](int col, int row) {
+        if (row == 0) return col == 0 ? QString() : QStringLiteral("v%1").arg(col);
+        if (col == 2 && row == 60000) return wide;
+        return col == 1 && row == 5 ? QStringLiteral("2.91000000000001E-16") : QString::number(row);
+    });
+    w.show();
+    QApplication::processEvents();
+    const QFontMetrics fm(grid->font());
+    EXPECT_GE(grid->columnWidth(1), fm.horizontalAdvance(QStringLiteral("2.91000000000001E-16")));
+    EXPECT_LT(grid->columnWidth(2), fm.horizontalAdvance(wide)) << "the far entry is not measured before it is on view";
+    grid->scrollTo(grid->model()->index(60000, 2));
+    grid->grab();
+    QApplication::processEvents();
+    EXPECT_GE(grid->columnWidth(2), fm.horizontalAdvance(wide));
+}

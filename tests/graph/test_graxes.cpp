@@ -251,6 +251,12 @@ TEST(GraphAxes, CentredAxesStandAtTheEdgeWhereTheRangeLeavesZeroOut) {
     EXPECT_EQ(out.svg.value(0), QStringLiteral(R"x(<line x1="240" y1="80" x2="240" y2="334" stroke-width="1" stroke="black"/>)x"));
     EXPECT_EQ(out.svg.value(1), QStringLiteral(R"x(<line x1="80" y1="334" x2="400" y2="334" stroke-width="1" stroke="black"/>)x"));
     EXPECT_EQ(texts(out.svg, vertical), QStringList({"-9", "-8", "-7", "-6", "-5"}));
+
+    // Reversed, zero stands 8 units from the left edge, not 2.
+    g.reversex = true;
+    setrange(g, -2, 8, -9, -4);
+    out = drawaxesof(g);
+    EXPECT_EQ(out.svg.value(0), QStringLiteral(R"x(<line x1="336" y1="80" x2="336" y2="334" stroke-width="1" stroke="black"/>)x"));
 }
 
 TEST(GraphAxes, LogarithmicLabelsShowFractions) {

@@ -12,11 +12,13 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "platform/viewport3d.h"
 #include "platform/rasterfill.h"
+#include "numlib/bigtouch.h"
 
 using namespace stelk;
 
@@ -755,4 +757,39 @@ TEST(Viewport3D, ADenseMeshLooksTheSameWithTheFacesThatColourNoPixelLeftOut) {
         EXPECT_GT(drawn, 2000);
         EXPECT_EQ(direct, played);
     }
+}
+
+// A view that repaints while a computation on its thread lets the event
+// loop run (its Stop check set for large allocations) draws without that
+// check: a Stop asked meanwhile ends the computation, never the paint, and
+// the computation's check is back afterwards.
+TEST(Viewport3D, ARepaintDuringAComputationIgnoresItsStopCheck) {
+    TViewport3D v;
+    v.resize(200, 150);
+    v.cameraposition = orbit(3, 30, 40);
+    auto mesh = std::make_shared<Tmesh3d>();
+    const int n = 300;  // 180,000 faces: render lists of several megabytes
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) mesh->vertices.push_back({i / double(n), 0.2 * std::sin(i * 0.05), j / double(n)});
+    for (int i = 0; i + 1 < n; ++i)
+        for (int j = 0; j + 1 < n; ++j) {
+            const int a = i * n + j;
+            mesh->indices.insert(mesh->indices.end(), {a, a + n, a + n + 1, a + n + 1, a + 1, a});
+        }
+    v.add(Tshape3d::Mesh, litmaterial(0xFF4080C0u, 0xFF202020u))->mesh = mesh;
+    static int asked = 0;
+    const BigTouchCheck stopped = [] {
+        ++asked;
+        throw std::runtime_error("stopped");
+    };
+    const BigTouchCheck before = setbigtouchcheck(stopped);
+    QImage image(v.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        EXPECT_NO_THROW(v.render(p, v.size()));
+    }
+    EXPECT_EQ(setbigtouchcheck(before), stopped);
+    EXPECT_EQ(asked, 0);
+    EXPECT_NE(image.pixel(100, 75), qRgb(255, 255, 255));
 }

@@ -292,10 +292,12 @@ inline std::vector<layoutfault> layoutfaults(QWidget* window) {
             }
         }
     // A tab bar shows every page's tab whole: a tab scrolled out of view or
-    // cut at the edge hides a page of the results. A window as wide as the
-    // screen offers cannot grow for its tabs; there the bar may scroll.
+    // cut at the edge hides a page of the results. A window as wide as a
+    // usual screen (1280 pixels), or as its own screen if smaller, offers
+    // cannot grow for its tabs; there the bar may scroll.
     const QScreen* screen = window->screen();
-    const bool cangrow = !screen || window->width() < screen->availableSize().width() - 16;
+    const int room = std::min(1280, screen ? screen->availableSize().width() : 1280) - 16;
+    const bool cangrow = window->width() < room;
     for (QTabBar* t : window->findChildren<QTabBar*>())
         if (cangrow && t->window() == window && t->isVisible() && t->count() > 0) {
             const QRect all = t->tabRect(0).united(t->tabRect(t->count() - 1));
