@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMetaObject>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -199,6 +202,11 @@ bool TanalysisForm::runbusy(const std::function<void(const BusyProgress&)>& work
         progress(0);
         work(progress);
         regrow();
+        // The caller fills its tables once the work is done: the window
+        // looks again when it has.
+        QMetaObject::invokeMethod(this, [self = QPointer<TanalysisForm>(this)] {
+            if (self) self->regrow();
+        }, Qt::QueuedConnection);
         return true;
     } catch (const ComputationStopped&) {
     } catch (const std::exception& e) {
@@ -267,20 +275,36 @@ QSize screenroom(const QScreen* screen) {
     return usual.boundedTo(screen->availableSize() - QSize(16, 48));
 }
 
-// A tab widget asks for little of its tab bar's width once the bar may
-// scroll, so a window of many pages would open with tabs out of view: once
-// shown (its bars laid out) it grows until every tab of the pages on view
-// shows, within a usual screen. True when it grew.
-bool fittabs(QWidget* window) {
+// How much wider the window's content on view asks to be: a tab widget
+// asks for little of its tab bar's width once the bar may scroll, and a
+// result table for none of its columns, so a window of many pages would
+// open with tabs out of view and a table of a few columns with some cut
+// off. A table counts only where the room would show it whole.
+int missingwidth(QWidget* window, int room) {
+    int missing = 0;
+    for (QTabBar* bar : window->findChildren<QTabBar*>())
+        if (bar->window() == window && bar->isVisible() && bar->count() > 0)
+            missing = std::max(missing, bar->sizeHint().width() - bar->width());
+    for (QTableView* table : window->findChildren<QTableView*>()) {
+        if (table->window() != window || !table->isVisible() || !table->model()) continue;
+        const QScrollBar* down = table->verticalScrollBar();
+        const int needs = table->horizontalHeader()->length() + (table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0) +
+                          2 * table->frameWidth() + (down && down->isVisible() ? down->width() : 0);
+        const int short_ = needs - table->width();
+        if (short_ > 0 && window->width() + short_ <= room) missing = std::max(missing, short_);
+    }
+    return missing;
+}
+
+// Once shown (its content laid out) the window grows until its tabs and
+// tables on view show whole, within a usual screen. True when it grew.
+bool fitcontent(QWidget* window) {
     const int most = std::max(window->width(), screenroom(window->screen()).width());
     bool grew = false;
-    // A bar that shares the window's width with other columns gets only its
-    // part of what the window grows: a few rounds, while it still grows.
+    // Content that shares the window's width with other columns gets only
+    // its part of what the window grows: a few rounds, while it still grows.
     for (int round = 0; round < 4 && window->width() < most; ++round) {
-        int missing = 0;
-        for (QTabBar* bar : window->findChildren<QTabBar*>())
-            if (bar->window() == window && bar->isVisible() && bar->count() > 0)
-                missing = std::max(missing, bar->sizeHint().width() - bar->width());
+        const int missing = missingwidth(window, most);
         if (missing <= 0) break;
         window->resize(std::min(window->width() + missing, most), window->height());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -296,7 +320,7 @@ void TanalysisForm::setVisible(bool visible) {
     const bool first = visible && ownsize_.isEmpty();
     if (first) fitstartsize();
     QWidget::setVisible(visible);
-    if (first && fittabs(this)) ownsize_ = size();
+    if (first && fitcontent(this)) ownsize_ = size();
 }
 
 void TanalysisForm::fitstartsize() {
@@ -313,7 +337,7 @@ void TanalysisForm::regrow() {
     // A size the user chose is left alone.
     if (!isVisible() || ownsize_.isEmpty() || size() != ownsize_) return;
     fitstartsize();
-    if (fittabs(this)) ownsize_ = size();
+    if (fitcontent(this)) ownsize_ = size();
 }
 
 void TanalysisForm::closeEvent(QCloseEvent* e) {

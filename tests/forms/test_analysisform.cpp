@@ -3,6 +3,7 @@
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
@@ -205,6 +206,29 @@ TEST(AnalysisFrame, OpensWideEnoughForEveryTab) {
             EXPECT_LT(all.right(), bar->width()) << "tabs " << all.width() << " px in a bar of " << bar->width();
         } else {
             EXPECT_EQ(w.width(), room);
+        }
+        EXPECT_EQ(w.ownsize(), w.size());
+    }
+}
+
+// A result table of a few columns shows whole when the window opens (and
+// when a computation's results arrive later); one wider than any usual
+// screen leaves the window as it was, to scroll.
+TEST(AnalysisFrame, OpensWideEnoughForATableThatFits) {
+    for (const int columns : {6, 40}) {
+        SCOPED_TRACE(columns);
+        Frame w;
+        QTableWidget* grid = makeResultGrid("grid");
+        setgridsize(grid, columns, 5);
+        w.contentLayout()->addWidget(grid);
+        w.show();
+        const int room = std::min(1280 - 16, w.screen()->availableSize().width() - 16);
+        const int needs = grid->horizontalHeader()->length() + 2 * grid->frameWidth();
+        if (columns == 6) {
+            ASSERT_LT(needs + 40, room) << "the case must fit the test's screen";
+            EXPECT_GE(grid->viewport()->width(), grid->horizontalHeader()->length());
+        } else {
+            EXPECT_LT(w.width(), room) << "no growth to the screen for a table that cannot show whole";
         }
         EXPECT_EQ(w.ownsize(), w.size());
     }
