@@ -315,10 +315,12 @@ QPolygonF convexhull(std::vector<QPointF> p) {
 
 class Tcollector {
 public:
-    // pixelgrid: the canvas is a raster whose pixels are the units, where an
+    // pixelscale: on a raster canvas, the device pixels per unit (a whole
+    // pixel's shift aside), where an unsmoothed face whose box holds no
+    // device pixel centre colours nothing; 0 on any other canvas.
     // unsmoothed face that holds no pixel centre colours nothing.
-    Tcollector(const Tview& v, QSize size, Tvec3 light, bool pixelgrid)
-        : view(v), size_(size), light_(light), pixelgrid_(pixelgrid) {
+    Tcollector(const Tview& v, QSize size, Tvec3 light, double pixelscale)
+        : view(v), size_(size), light_(light), pixelscale_(pixelscale) {
         prims.reserve(4096);
         points.reserve(16384);
     }
@@ -353,7 +355,7 @@ public:
             depth += use[i].z;
         }
         if (maxx < 0 || maxy < 0 || minx > size_.width() || miny > size_.height() ||
-            (pixelgrid_ && !smooth && !boxholdspixelcentre(QRectF(QPointF(minx, miny), QPointF(maxx, maxy))))) {
+            (!smooth && coloursnopixel(minx, maxx, miny, maxy))) {
             points.resize(first);
             return;
         }
@@ -371,7 +373,7 @@ public:
     // pixel of this canvas (see polygon()), found before it is lit and
     // shaded: most faces of a dense mesh are such.
     bool coloursnopixel(const Tvec3* tri) const {
-        if (!pixelgrid_) return false;
+        if (!(pixelscale_ > 0)) return false;
         double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
         for (int i = 0; i < 3; ++i) {
             if (!(tri[i].z >= view.nearz)) return false;
@@ -379,7 +381,13 @@ public:
             minx = std::min(minx, q.x()), maxx = std::max(maxx, q.x());
             miny = std::min(miny, q.y()), maxy = std::max(maxy, q.y());
         }
-        return !boxholdspixelcentre(QRectF(QPointF(minx, miny), QPointF(maxx, maxy)));
+        return coloursnopixel(minx, maxx, miny, maxy);
+    }
+    // Whether an unsmoothed shape within the box (in units) colours no
+    // device pixel.
+    bool coloursnopixel(double minx, double maxx, double miny, double maxy) const {
+        const double s = pixelscale_;
+        return s > 0 && !boxholdspixelcentre(QRectF(QPointF(minx * s, miny * s), QPointF(maxx * s, maxy * s)));
     }
 
     void line(const Tobject3d& o, Tvec3 a, Tvec3 b, double width, Tcolor3d colour) {
@@ -622,7 +630,7 @@ public:
 private:
     QSize size_;
     Tvec3 light_;
-    bool pixelgrid_;
+    double pixelscale_;
     Trenderlist<Tvec3> view_;
     mutable std::vector<QPointF> corners_;
 };
@@ -1234,14 +1242,13 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
     // Faces smaller than a pixel are many in a dense mesh; on a raster
     // canvas drawn pixel for pixel, those that colour no pixel are left out
     // before they are sorted and painted. Printers, vector files and
-    // canvases scaled or moved by part of a pixel draw every face.
-    const QPaintDevice* device = canvas.device();
-    const QTransform place = canvas.combinedTransform();
+    // canvases scaled (a screen of more device pixels than units fills by
+    // rules of its own) or moved by part of a pixel draw every face.
+    const QTransform place = canvas.combinedTransform() * canvas.deviceTransform();
     const bool whole = place.type() <= QTransform::TxTranslate && place.dx() == std::round(place.dx()) &&
                        place.dy() == std::round(place.dy());
-    const bool pixelgrid = device && canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster &&
-                           device->devicePixelRatio() == 1 && whole;
-    Tcollector out(view, size, light, pixelgrid);
+    const bool raster = canvas.device() && canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster;
+    Tcollector out(view, size, light, raster && whole ? 1.0 : 0.0);
     // A height field of a long selection has millions of triangles: room
     // for all of them (and for the other objects) at once, where growing by
     // doubles copied every one several times.

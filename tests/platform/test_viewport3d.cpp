@@ -757,6 +757,22 @@ TEST(Viewport3D, ADenseMeshLooksTheSameWithTheFacesThatColourNoPixelLeftOut) {
         EXPECT_GT(drawn, 2000);
         EXPECT_EQ(direct, played);
     }
+    // A screen of two device pixels per unit fills by rules of its own:
+    // every face is drawn there, and the picture is the one recorded.
+    QImage direct(v.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    direct.setDevicePixelRatio(2);
+    QImage played = direct;
+    direct.fill(Qt::white);
+    played.fill(Qt::white);
+    {
+        QPainter p(&direct);
+        v.render(p, v.size());
+    }
+    {
+        QPainter p(&played);
+        recorded.play(&p);
+    }
+    EXPECT_EQ(direct, played);
 }
 
 // A view that repaints while a computation on its thread lets the event
