@@ -16,6 +16,7 @@
 // so emptying the lists of a re-plotted graph never touches its basket copy.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QLineF>
 #include <QPointer>
@@ -449,8 +450,15 @@ struct grcontext {
     // During a render: the lines drawn for the eye (guidesegments,
     // grrepel.h) at the render's scale, found once for all the values that
     // step off them rather than once per value; laygraph empties it when
-    // a render starts, so that no render sees another's scale.
-    std::optional<std::vector<QLineF>> guidelinesofrender;
+    // a render starts, so that no render sees another's scale. The ticks
+    // among them are chosen for the size of the texts they carry, so the
+    // lines are kept per font: a value drawn in another font meets the
+    // guides of its own.
+    struct guidesoffont {
+        QFont font;
+        std::vector<QLineF> lines;
+    };
+    std::vector<guidesoffont> guidelinesofrender;
     // During a render: polygons are filled without antialiasing, the graph
     // holding so many filled ones (hundreds of overlapping translucent
     // shapes) that antialiased fills would hold the window for seconds; the
