@@ -290,7 +290,12 @@ void grlistrelease(void* p, std::size_t bytes) noexcept { bigrelease(p, bytes); 
 
 void reserveobjects(grcontext& g, std::size_t more) {
     const std::size_t need = g.grobjects.size() + more;
-    if (need > g.grobjects.capacity()) g.grobjects.reserve(std::max(need, 2 * g.grobjects.capacity()));
+    // A little beyond what was asked for: a plot that took room for its
+    // points adds its grid, lines and texts after them, and one object past
+    // the end would make the list double (and move) its hundreds of
+    // thousands.
+    if (need > g.grobjects.capacity())
+        g.grobjects.reserve(std::max(need + need / 64 + 64, 2 * g.grobjects.capacity()));
 }
 
 void mergeobjects(grcontext& g, const grobjectlist& list) {
