@@ -147,18 +147,17 @@ void TnormprobForm::columnsplot() {
         if (groupdata) {
             plotxy(g, s.M, s.y, palette[k], false);
         } else {
-            // Each point with the symbol, name and colour of its own row.
-            QStringList psymbols, pnames;
-            psymbols.reserve(n);
-            pnames.reserve(n);
-            TarrayCol pcolours(static_cast<std::size_t>(n) + 1, colBlack);
+            // Each point with the symbol, name and colour of its own row,
+            // taken from the row's entries as it is drawn.
+            const QString none;
+            auto rowentry = [&none](const QStringList& list, int r) -> const QString& {
+                return r >= 1 && r <= list.size() ? list[r - 1] : none;
+            };
             for (int i = 1; i <= n; ++i) {
                 const int r = s.rows[i];
-                psymbols << (r >= 1 ? symbols.value(r - 1) : QString());
-                pnames << (r >= 1 ? names.value(r - 1) : QString());
-                if (r >= 1) pcolours[i] = c.rowcolors[r];
+                addsymbol(g, s.M[i], s.y[i], 1, rowentry(symbols, r), rowentry(names, r),
+                          r >= 1 ? c.rowcolors[r] : colBlack);
             }
-            plotsymbols(g, s.M, s.y, 1, psymbols, pnames, pcolours, false);
         }
     }
     TMSFNCGrid1->setcells(2 * samples, gridrows, [numbers](int col, int row) {
