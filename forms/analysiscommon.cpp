@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "forms/analysisForm.h"
 #include "forms/valuerange.h"
+#include "numlib/parallel.h"
 
 namespace stelk {
 
@@ -152,9 +153,15 @@ void pairwisegrid(QTableWidget* grid, const QStringList& names) {
 }
 
 QStringList qlist(const std::vector<std::string>& list) {
-    QStringList out;
-    out.reserve(static_cast<qsizetype>(list.size()));
-    for (const std::string& s : list) out << QString::fromStdString(s);
+    // The names of a table of 200,000 rows are converted on all cores, in
+    // runs of rows, each text into its own slot.
+    constexpr std::size_t run = 16384;
+    QStringList out(static_cast<qsizetype>(list.size()));
+    QString* texts = out.data();
+    parallelfor(static_cast<int>((list.size() + run - 1) / run), [&](int k) {
+        const std::size_t from = static_cast<std::size_t>(k) * run, to = std::min(list.size(), from + run);
+        for (std::size_t i = from; i < to; ++i) texts[i] = QString::fromStdString(list[i]);
+    });
     return out;
 }
 

@@ -7,6 +7,8 @@
 #include "graph/grprefwindow.h"
 #include "graph/grrender.h"
 #include "graph/grvaluestream.h"
+#include "numlib/bigstore.h"
+#include "numlib/parallel.h"
 
 namespace stelk {
 
@@ -112,9 +114,13 @@ void cleargraph(grcontext& g) {
     g.legend = false;
     g.sizekeymax = 0;
     g.autoscaled = false;
-    // Assigning new empty values (rather than emptying shared storage) keeps
-    // the lists and arrays of basket copies intact.
-    g.grobjects = {};
+    // The objects are the context's own (copygraph and mergeobjects copy
+    // them one by one): emptying the list keeps its memory, already faulted
+    // in, for the re-plot, which on a large table would otherwise fault in
+    // a hundred megabytes again. Assigning new empty values to the shared
+    // lists and arrays (rather than emptying shared storage) keeps those of
+    // basket copies intact.
+    g.grobjects.clear();
     g.xlabelstringlist = QStringList();
     g.ylabelstringlist = QStringList();
     g.legendstringlist = QStringList();
@@ -263,9 +269,33 @@ grcontextP copygraph(const grcontext& s) {
     return c;
 }
 
+void* grlistmemory(std::size_t bytes) {
+    void* p = bigallocate(bytes);
+    // The first write to a fresh page makes the system find and clear it,
+    // which on some machines runs below a gigabyte a second on one core:
+    // the list of a graph of 200,000 rows would take a good part of a
+    // second to fault in while it is built. The cores fault it in together,
+    // a huge page each at a time, before the builder writes to it.
+    constexpr std::size_t piece = std::size_t(2) << 20, page = 4096;
+    const int pieces = static_cast<int>((bytes + piece - 1) / piece);
+    parallelfor(pieces, [p, bytes](int k) {
+        auto* base = static_cast<volatile char*>(p);
+        const std::size_t from = static_cast<std::size_t>(k) * piece, to = std::min(bytes, from + piece);
+        for (std::size_t at = from; at < to; at += page) base[at] = 0;
+    });
+    return p;
+}
+
+void grlistrelease(void* p, std::size_t bytes) noexcept { bigrelease(p, bytes); }
+
 void reserveobjects(grcontext& g, std::size_t more) {
     const std::size_t need = g.grobjects.size() + more;
-    if (need > g.grobjects.capacity()) g.grobjects.reserve(std::max(need, 2 * g.grobjects.capacity()));
+    // A little beyond what was asked for: a plot that took room for its
+    // points adds its grid, lines and texts after them, and one object past
+    // the end would make the list double (and move) its hundreds of
+    // thousands.
+    if (need > g.grobjects.capacity())
+        g.grobjects.reserve(std::max(need + need / 64 + 64, 2 * g.grobjects.capacity()));
 }
 
 void mergeobjects(grcontext& g, const grobjectlist& list) {

@@ -16,6 +16,7 @@
 // so emptying the lists of a re-plotted graph never touches its basket copy.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QLineF>
 #include <QPointer>
@@ -25,6 +26,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
@@ -33,7 +35,6 @@
 
 #include "graph/grprefwindow.h"
 #include "numlib/arrays.h"
-#include "numlib/bigstore.h"
 
 class QWidget;
 
@@ -166,12 +167,46 @@ struct grobject {
     std::size_t pointcount() const { return pointlistx ? pointlistx->size() : 0; }
 };
 
+// Memory of a graph's object list: blocks from grlistmemoryfrom bytes on
+// come from bigallocate (huge pages where the system offers them) and are
+// faulted in on all cores before the list is built in them; smaller ones
+// from the heap.
+inline constexpr std::size_t grlistmemoryfrom = std::size_t(4) << 20;
+void* grlistmemory(std::size_t bytes);
+void grlistrelease(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct grlistallocator {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = grlistallocator<U>;
+    };
+    grlistallocator() = default;
+    template <class U>
+    grlistallocator(const grlistallocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        if (n * sizeof(T) >= grlistmemoryfrom) return static_cast<T*>(grlistmemory(n * sizeof(T)));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) >= grlistmemoryfrom)
+            grlistrelease(p, n * sizeof(T));
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const grlistallocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 // A graph's objects in drawing order. A plot of a large table holds hundreds
 // of thousands of objects (one per point or segment: a hundred megabytes and
-// more), and first touching that much fresh memory page by page costs more
-// than building the objects; blocks of some megabytes are therefore taken
-// in huge pages where the system offers them (numlib/bigstore.h).
-using grobjectlist = std::vector<grobject, BigAllocator<grobject, (std::size_t(4) << 20)>>;
+// more), and first touching that much fresh memory page by page, on one
+// core, costs more than building the objects (grlistmemory).
+using grobjectlist = std::vector<grobject, grlistallocator<grobject>>;
 
 class grprefwindow;
 
@@ -449,8 +484,15 @@ struct grcontext {
     // During a render: the lines drawn for the eye (guidesegments,
     // grrepel.h) at the render's scale, found once for all the values that
     // step off them rather than once per value; laygraph empties it when
-    // a render starts, so that no render sees another's scale.
-    std::optional<std::vector<QLineF>> guidelinesofrender;
+    // a render starts, so that no render sees another's scale. The ticks
+    // among them are chosen for the size of the texts they carry, so the
+    // lines are kept per font: a value drawn in another font meets the
+    // guides of its own.
+    struct guidesoffont {
+        QFont font;
+        std::vector<QLineF> lines;
+    };
+    std::vector<guidesoffont> guidelinesofrender;
     // During a render: polygons are filled without antialiasing, the graph
     // holding so many filled ones (hundreds of overlapping translucent
     // shapes) that antialiased fills would hold the window for seconds; the
@@ -464,7 +506,8 @@ using grcontextP = grcontext*;
 // grprefwindow.h (none until one is installed), owned by `owner`.
 grcontextP creategraph(QImage* bitmap, QWidget* paintbox, QWidget* owner);
 // Empties the context for a re-plot: objects, string lists, colour arrays
-// and label positions go, legend is switched off; settings stay.
+// and label positions go, legend is switched off; settings stay. The object
+// list keeps its memory, which the re-plot of a large table fills again.
 void cleargraph(grcontext& g);
 // Releases the context and all it owns (not the window's bitmap or paint box).
 void freegraph(grcontextP g);

@@ -442,7 +442,7 @@ void laygraph(grcontext& g, const QPainter& canvas, bool notestrip) {
     sectorsofrender = {};
     siblingsofrender = {};
     namesofrender = {&g, 0};
-    g.guidelinesofrender.reset();
+    g.guidelinesofrender.clear();
     if (!g.bitmap) return;
     const double W = g.bitmap->width(), H = g.bitmap->height();
     const int basex = basemargin(g.xmargin, g.wantxmargin, g.laidxmargin, g.xmarginasked);

@@ -189,7 +189,7 @@ bool drawonce(grcontext& g, bool notestrip, bool& notemissing) {
         ~endtexts() {
             g.textarea = QRectF();
             // Drawers called outside a render find no guides of this one.
-            g.guidelinesofrender.reset();
+            g.guidelinesofrender.clear();
         }
     } texts{g};
 

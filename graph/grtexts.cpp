@@ -225,8 +225,11 @@ void drawhorizontal(grcontext& g, int index, QPainter& canvas, anchor a) {
         // The guides stay put while the render draws its texts: found once
         // per render, a figure of many ring or grid values costs one pass
         // over its objects rather than one per value.
-        if (!g.guidelinesofrender) g.guidelinesofrender = guidesegments(g, fm);
-        const std::vector<QLineF>& guides = *g.guidelinesofrender;
+        auto& found = g.guidelinesofrender;
+        const QFont& font = canvas.font();
+        auto known = std::find_if(found.begin(), found.end(), [&](const auto& f) { return f.font == font; });
+        if (known == found.end()) known = found.insert(found.end(), {font, guidesegments(g, fm)});
+        const std::vector<QLineF>& guides = known->lines;
         auto crossed = [&] {
             const QRectF ink = inkof(o.text).boundingRect().adjusted(-1, -1, 1, 1);
             return std::any_of(guides.begin(), guides.end(), [&](const QLineF& l) {

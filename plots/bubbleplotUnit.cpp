@@ -105,6 +105,8 @@ void TbubbleplotForm::columnsplot() {
         order[r] = r;
     }
     sortvec2(n, key, order);
+    // A bubble and a label per row, in room taken once.
+    reserveobjects(g, 2 * static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
         const int r = order[i];
         if (x[r] == MISSING || y[r] == MISSING || z[r] == MISSING) continue;

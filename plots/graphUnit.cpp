@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/mainUnit.h"
 #include "graph/grbuilders.h"
@@ -172,6 +173,14 @@ void TgraphForm::plotcolumnmode(grcontext& g, bool flip) {
     g.legendstringlist = QStringList();
     g.legendcolors = TarrayCol(static_cast<std::size_t>(ncols) + 1);
     const QStringList symbols = qlist(c.rowsymbols), names = qlist(c.rownames);
+    // Room for every column's objects at once, so that a large table's
+    // objects are moved once at most while the columns are added.
+    const std::size_t perrow = (lineCheck->isChecked() ? 1 : 0) + (pointsCheck->isChecked() ? 1 : 0) +
+                               (barsCheck->isChecked() ? 1 : 0) + (stepsCheck->isChecked() ? 2 : 0) +
+                               (stemsCheck->isChecked() ? 1 : 0);
+    std::size_t rows = 0;
+    for (const auto& col : c.columnlist) rows += static_cast<std::size_t>(std::max(col->nall, 0));
+    reserveobjects(g, perrow * rows + static_cast<std::size_t>(ncols));
     for (int k = 1; k <= ncols; ++k) {
         const Tcolumn& col = *c.columnlist[static_cast<std::size_t>(k - 1)];
         if (ncols == 1) g.title = QString::fromStdString(col.name);

@@ -147,6 +147,10 @@ void TgraphXYForm::columnsplot() {
     if (vankrevelenCheck->isChecked()) addvankrevelen(g, flip);
     const QStringList rowsymbols = qlist(c.rowsymbols), rownames = qlist(c.rownames),
                       group1names = qlist(c.group1names);
+    // Room for every series' points and labels at once, so that a large
+    // table's objects are moved once at most while the series are added.
+    reserveobjects(g, static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) *
+                          (pointsCheck->isChecked() ? 2 : 1));
     for (int p = 1; p <= N2; ++p) {
         const Tcolumn& a = *c.columnlist[static_cast<std::size_t>(2 * p - 2)];
         const Tcolumn& b = *c.columnlist[static_cast<std::size_t>(2 * p - 1)];
@@ -162,16 +166,12 @@ void TgraphXYForm::columnsplot() {
         TarrayI ones(len, 1);
         if (logCheck->isChecked()) logseries(y);
         if (avgCheck->isChecked()) average3(y);
-        QStringList symbols, empty;
-        if (N2 > 1)
-            for (int i = 0; i < n; ++i) {
-                symbols << pairsymbol(p);
-                empty << QString();
-            }
+        // A series of its own symbol, without names.
+        const QStringList symbols = N2 > 1 ? QStringList(n, pairsymbol(p)) : QStringList();
         if (lineCheck->isChecked()) addpolyline(g, x, y, 1, colour, seriesdash(rounds[p]), flip, -1);
         if (pointsCheck->isChecked()) {
             if (bycolumns)
-                plotsymbols(g, x, y, 1, symbols, empty, colours, flip);
+                plotsymbols(g, x, y, 1, symbols, QStringList(), colours, flip);
             else
                 plotsymbols(g, x, y, 1, rowsymbols, rownames, c.rowcolors, flip);
         }

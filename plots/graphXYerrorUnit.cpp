@@ -51,8 +51,10 @@ void TgraphXYerrorForm::execute() {
                 return;
             }
     }
-    columnsplot();
+    // Shown first, so that the graph is drawn once, at the size it is
+    // shown at: a graph of hundreds of thousands of objects takes a while.
     show();
+    columnsplot();
 }
 
 void adderrorbars(grcontext& g, const TarrayD& x, const TarrayD& y, const TarrayD& ex, const TarrayD& ey,
@@ -91,6 +93,10 @@ void TgraphXYerrorForm::columnsplot() {
     }
     const QStringList rowsymbols = qlist(c.rowsymbols), rownames = qlist(c.rownames),
                       group1names = qlist(c.group1names);
+    // Room for every series' points, labels and error bars at once, so that
+    // a large table's objects are moved once at most.
+    reserveobjects(g, static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) *
+                          (pointsCheck->isChecked() ? 4 : 3));
     for (int s = 1; s <= N2; ++s) {
         auto column = [&](int k) -> const Tcolumn& { return *c.columnlist[static_cast<std::size_t>(4 * s - 5 + k)]; };
         const int n = c.numrows;

@@ -12,6 +12,7 @@
 #include "graph/grlines.h"
 #include "graph/grscale.h"
 #include "numlib/distrib.h"
+#include "numlib/parallel.h"
 #include "numlib/vecstat.h"
 #include "platform/dialogs.h"
 #include "platform/reportview.h"
@@ -70,8 +71,10 @@ void TnormprobForm::execute() {
         columns = std::move(temp);
     }
     mainForm->freecolumns(temp);
-    columnsplot();
+    // Shown first, so that the graph is drawn once, at the size it is
+    // shown at: a graph of hundreds of thousands of objects takes a while.
     show();
+    columnsplot();
 }
 
 void TnormprobForm::columnsplot() {
@@ -95,17 +98,32 @@ void TnormprobForm::columnsplot() {
         std::vector<Tnormprob> samples;
     };
     auto numbers = std::make_shared<Tnumbers>();
-    numbers->samples.reserve(static_cast<std::size_t>(samples));
+    // Each sample is sorted and its medians found on a core of its own: a
+    // selection of a few long columns is done in the time of one.
+    {
+        std::vector<TarrayD> values(static_cast<std::size_t>(samples));
+        std::vector<TarrayI> rows(static_cast<std::size_t>(samples));
+        for (int k = 1; k <= samples; ++k) {
+            const std::size_t at = static_cast<std::size_t>(k - 1);
+            values[at] = presentvalues(c, *c.columnlist[at], rows[at]);
+        }
+        numbers->samples.resize(static_cast<std::size_t>(samples));
+        parallelfor(samples, [&](int k) {
+            const std::size_t at = static_cast<std::size_t>(k);
+            numbers->samples[at] = computenormprob(values[at], rows[at]);
+        });
+    }
+    // A point per value and a line per sample, in room taken once.
+    std::size_t points = 0;
+    for (const Tnormprob& s : numbers->samples) points += s.y.count() + 1;
+    reserveobjects(g, points);
     // The rows stay as many as the longest sample has asked for so far.
     int gridrows = TMSFNCGrid1->rowCount();
     QString report = "<b>Correlation coefficient</b><br><br>";
     const QStringList symbols = qlist(c.rowsymbols), names = qlist(c.rownames);
     for (int k = 1; k <= samples; ++k) {
         const Tcolumn& col = *c.columnlist[static_cast<std::size_t>(k - 1)];
-        TarrayI rows;
-        const TarrayD values = presentvalues(c, col, rows);
-        numbers->samples.push_back(computenormprob(values, rows));
-        const Tnormprob& s = numbers->samples.back();
+        const Tnormprob& s = numbers->samples[static_cast<std::size_t>(k - 1)];
         const int n = static_cast<int>(s.y.count());
         gridrows = std::max(gridrows, n + 1);
         numbers->names << QString::fromStdString(col.name);
@@ -129,18 +147,17 @@ void TnormprobForm::columnsplot() {
         if (groupdata) {
             plotxy(g, s.M, s.y, palette[k], false);
         } else {
-            // Each point with the symbol, name and colour of its own row.
-            QStringList psymbols, pnames;
-            psymbols.reserve(n);
-            pnames.reserve(n);
-            TarrayCol pcolours(static_cast<std::size_t>(n) + 1, colBlack);
+            // Each point with the symbol, name and colour of its own row,
+            // taken from the row's entries as it is drawn.
+            const QString none;
+            auto rowentry = [&none](const QStringList& list, int r) -> const QString& {
+                return r >= 1 && r <= list.size() ? list[r - 1] : none;
+            };
             for (int i = 1; i <= n; ++i) {
                 const int r = s.rows[i];
-                psymbols << (r >= 1 ? symbols.value(r - 1) : QString());
-                pnames << (r >= 1 ? names.value(r - 1) : QString());
-                if (r >= 1) pcolours[i] = c.rowcolors[r];
+                addsymbol(g, s.M[i], s.y[i], 1, rowentry(symbols, r), rowentry(names, r),
+                          r >= 1 ? c.rowcolors[r] : colBlack);
             }
-            plotsymbols(g, s.M, s.y, 1, psymbols, pnames, pcolours, false);
         }
     }
     TMSFNCGrid1->setcells(2 * samples, gridrows, [numbers](int col, int row) {

@@ -104,6 +104,12 @@ void TpolarplotForm::columnsplot() {
 
     const bool geo = geoCheck->isChecked();
     double R = 0;
+    // The rows' names and symbols serve every series.
+    const QStringList names = qlist(c.rownames), symbols = qlist(c.rowsymbols);
+    // Room for every series' objects at once: a point, its label and its
+    // spoke per row, so that a large table's objects are moved once at most.
+    reserveobjects(g, static_cast<std::size_t>(N2) * static_cast<std::size_t>(c.numrows) *
+                          (2 + (arrowCheck->isChecked() ? 1 : 0)));
     for (int k = 1; k <= N2; ++k) {
         // The angle and the radius of one sheet row make a point, also when
         // the two columns start at different rows.
@@ -114,13 +120,9 @@ void TpolarplotForm::columnsplot() {
         TarrayD x(len, MISSING), y(len, MISSING);
         TarrayCol rowcolour(len, colour[k]);
         TarrayI groups(len, 1);
-        QStringList symbols, names, empty;
         const QString seriessymbol = symbolname((k - 1) % 16);
         for (int i = 1; i <= n; ++i) {
             const double t = angles[i], r = radii[i];
-            names << QString::fromStdString(c.rownames[static_cast<std::size_t>(i - 1)]);
-            symbols << QString::fromStdString(c.rowsymbols[static_cast<std::size_t>(i - 1)]);
-            empty << QString();
             rowcolour[i] = c.rowcolors[i];
             if (c.numgroups1 > 0) groups[i] = c.group1nums[i];
             if (t == MISSING || r == MISSING) continue;
@@ -136,7 +138,7 @@ void TpolarplotForm::columnsplot() {
                 addline(g, 0, 0, x[i], y[i], 1, grouping ? colour[k] : rowcolour[i], dashstyle::Solid, 2);
         if (pointsCheck->isChecked()) {
             if (grouping)
-                plotsymbols(g, x, y, 1, QStringList(n, seriessymbol), empty, TarrayCol(len, colour[k]), false);
+                plotsymbols(g, x, y, 1, QStringList(n, seriessymbol), QStringList(), TarrayCol(len, colour[k]), false);
             else
                 plotsymbols(g, x, y, 1, symbols, names, rowcolour, false);
         }

@@ -129,6 +129,8 @@ void TternaryForm::columnsplot() {
         }
     }
     TarrayD X(static_cast<std::size_t>(n) + 1, MISSING), Y(X);
+    // A mark and a label per row, in room taken once.
+    reserveobjects(g, 2 * static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
         const int r = order[i];
         const double c1 = a.arr[r][1], c2 = a.arr[r][2], c3 = a.arr[r][3];

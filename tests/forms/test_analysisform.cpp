@@ -24,6 +24,7 @@
 #include "app/openform.h"
 #include "app/output.h"
 #include "forms/analysisForm.h"
+#include "forms/analysiscommon.h"
 #include "forms/tabbedForm.h"
 #include "platform/reportview.h"
 #include "support/reportlayout.h"
@@ -50,6 +51,26 @@ QString copied(TanalysisForm* w) {
 const QString markup = "<b>F:</b><ind x=\"100\">3.5<br><b>p:</b><ind x=\"100\">0.04";
 
 }  // namespace
+
+// The rows' names of a large table become texts on all cores: each name
+// stays in its own row, across the runs the rows are cut into, and names
+// in UTF-8 keep their characters.
+TEST(AnalysisFrame, RowNamesKeepTheirRowsInALargeTable) {
+    for (const std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(16384), std::size_t(40001)}) {
+        std::vector<std::string> names(n);
+        for (std::size_t i = 0; i < n; ++i)
+            names[i] = i % 7 == 3   ? std::string()
+                       : i % 5 == 0 ? "\xc3\xa9" + std::to_string(i)
+                                    : "r" + std::to_string(i);
+        const QStringList texts = qlist(names);
+        ASSERT_EQ(static_cast<std::size_t>(texts.size()), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const QString lead = i % 5 == 0 ? QStringLiteral("\u00e9") : QStringLiteral("r");
+            const QString want = i % 7 == 3 ? QString() : lead + QString::number(i);
+            ASSERT_EQ(texts[static_cast<qsizetype>(i)], want) << i;
+        }
+    }
+}
 
 TEST(AnalysisFrame, CopyTakesWhatTheWindowShows) {
     const QString reportText = htmltotext(markup);

@@ -105,6 +105,35 @@ TEST(GraphContext, ClearKeepsSettingsAndLeavesBasketCopyIntact) {
     freegraph(copy);
 }
 
+// A plot of a large table takes room for its points first and adds its
+// grid and texts after them: those few must not move the whole list into
+// new memory. A re-plot builds in the memory the list already holds, and a
+// basket copy made before keeps its own objects.
+TEST(GraphContext, LargePlotsKeepTheirObjectsInPlace) {
+    testgraph t;
+    grcontext& g = *t;
+    constexpr std::size_t points = 100000;  // some 28 MB of objects
+    auto build = [&] {
+        reserveobjects(g, points);
+        for (std::size_t i = 0; i < points; ++i) g.grobjects.push_back(makeobject(otype::Dot, static_cast<double>(i), 1, static_cast<double>(i), 1));
+        const grobject* first = g.grobjects.data();
+        for (int k = 0; k < 40; ++k) g.grobjects.push_back(makeobject(otype::Line, 0, k, 1, k));
+        EXPECT_EQ(g.grobjects.data(), first);
+        g.grobjects.back().text = QStringLiteral("grid");
+        return first;
+    };
+    const grobject* before = build();
+    grcontextP copy = copygraph(g);
+    cleargraph(g);
+    EXPECT_TRUE(g.grobjects.empty());
+    EXPECT_EQ(build(), before);
+    g.grobjects.back().text = QStringLiteral("changed");
+    ASSERT_EQ(copy->grobjects.size(), points + 40);
+    EXPECT_EQ(copy->grobjects.back().text, QStringLiteral("grid"));
+    EXPECT_EQ(copy->grobjects[points - 1].x1, static_cast<double>(points - 1));
+    freegraph(copy);
+}
+
 TEST(GraphContext, CopyTakesRangeFlagsAndObjectsButNotTransientFields) {
     testgraph t;
     grcontext& g = *t;

@@ -3,9 +3,11 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "graph/graxes.h"
 #include "graph/grscale.h"
 #include "graph/grtexts.h"
 #include "graph/grlines.h"
@@ -280,6 +282,60 @@ TEST(GraphTexts, ValuesOnGuidesStepOffThemAtEachRendersScale) {
     }
     for (const stelk::test::figurefault& f : stelk::test::figurefaults(*twice))
         EXPECT_NE(f.rule, 11) << f.what;
+}
+
+// The ticks of axes through the origin are guides too, and how many an axis
+// carries depends on the size of its labels: a value drawn in one font
+// steps off the ticks that font's axis has, also when a value in another
+// font was placed before it in the same pass (whose axis has fewer ticks).
+TEST(GraphTexts, AValueStepsOffTheTicksOfItsOwnFontSize) {
+    stelk::test::testgraph t(480, 400);
+    grcontext& g = *t;
+    g.axes = true;
+    g.centerAx = true;
+    g.ymargin = 0;
+    g.mintick2 = 30;
+    stelk::test::setrange(g, -200, 200, 0, 400);
+    QFont small = grfont(g), large = grfont(g);
+    large.setPointSizeF(small.pointSizeF() * 4);
+    const QFontMetricsF fmsmall(small, g.bitmap), fmlarge(large, g.bitmap);
+    const std::vector<axistick> fine = axisticks(g, false, fmsmall), coarse = axisticks(g, false, fmlarge);
+    ASSERT_GT(fine.size(), coarse.size());
+    // A tick of the small font's axis that the large font's lacks.
+    const auto lone = std::find_if(fine.begin(), fine.end(), [&](const axistick& f) {
+        return std::none_of(coarse.begin(), coarse.end(), [&](const axistick& c) { return c.value == f.value; });
+    });
+    ASSERT_NE(lone, fine.end());
+    // "7" left of the vertical axis, clear of it but across the tick's
+    // 5 pixels; the large value stands apart, up the axis.
+    double ax = 0, ay = 0;
+    topixel(g, ax, ay);
+    const double halfwidth = fmsmall.horizontalAdvance(QStringLiteral("7")) / 2;
+    const double x = (ax - 2.5 - halfwidth - g.xmargin) / g.scalex + g.xscalestart;
+    addtxtcenter(g, 150, 350, 2, colBlack, QStringLiteral("40"), true);
+    addtxtcenter(g, x, lone->value, 2, colBlack, QStringLiteral("7"), true);
+    auto place = [&](bool largefirst) {
+        // As a render does: texts recorded within the bitmap, no guides known.
+        g.drawntexts.clear();
+        g.guidelinesofrender.clear();
+        g.textarea = QRectF(0, 0, g.bitmap->width(), g.bitmap->height());
+        QPainter canvas(g.bitmap);
+        if (largefirst) {
+            canvas.setFont(large);
+            drawtxtcenter(g, 0, canvas);
+        }
+        canvas.setFont(small);
+        drawtxtcenter(g, 1, canvas);
+        EXPECT_FALSE(g.drawntexts.empty());
+        return g.drawntexts.empty() ? QRectF() : g.drawntexts.back().box;
+    };
+    const QRectF alone = place(false), after = place(true);
+    // Alone it moved off the tick at its anchor; after the large value it
+    // moves the same way.
+    double px = x, py = lone->value;
+    topixel(g, px, py);
+    EXPECT_GT(std::fabs(alone.center().y() - py) + std::fabs(alone.center().x() - px), 1.0);
+    EXPECT_EQ(after, alone);
 }
 
 // A name set outward of its point (the end of a spoke, the rim of a round

@@ -1,0 +1,86 @@
+// An XY graph of 200,000 points as the plot windows build it from a large
+// table: a dot per point and its row's name as a hidden label (shown when
+// the window's labels are switched on), the range fitted to the points.
+// "Build" times making the objects in a new graph, "Replot" emptying a
+// graph that showed them and building them again (as an option change
+// does), "Draw" one render of the built graph at the window's size.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QStringList>
+#include <random>
+
+#include "graph/grbuilders.h"
+#include "graph/grcontext.h"
+#include "graph/grrender.h"
+#include "graph/grscale.h"
+#include "graphbench.h"
+#include "numlib/arrays.h"
+
+using namespace stelk;
+
+namespace {
+
+struct xydata {
+    TarrayD x, y;
+    QStringList names;
+    explicit xydata(int n) : x(static_cast<std::size_t>(n) + 1), y(static_cast<std::size_t>(n) + 1) {
+        // Whole numbers 0..1000, as the large tables of the windows' probes.
+        std::mt19937 gen(20240611u);
+        std::uniform_int_distribution<int> pick(0, 1000);
+        names.reserve(n);
+        for (int i = 1; i <= n; ++i) {
+            x[i] = pick(gen);
+            y[i] = pick(gen);
+            names << QStringLiteral("Row %1").arg(i);
+        }
+    }
+};
+
+void build(grcontext& g, const xydata& d) {
+    plotxy(g, d.x, d.y, 0xFF0000FFu, false);
+    plotlabels(g, d.x, d.y, colBlack, d.names, false, false);
+    autoscale(g, true, true);
+}
+
+void BM_XYBuild(benchmark::State& state) {
+    const xydata d(static_cast<int>(state.range(0)));
+    QImage bitmap(540, 400, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        grcontextP g = creategraph(&bitmap, nullptr, nullptr);
+        build(*g, d);
+        benchmark::DoNotOptimize(g->grobjects.data());
+        state.PauseTiming();
+        freegraph(g);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_XYBuild)->Arg(200000)->ArgNames({"points"})->Unit(benchmark::kMillisecond);
+
+void BM_XYReplot(benchmark::State& state) {
+    const xydata d(static_cast<int>(state.range(0)));
+    QImage bitmap(540, 400, QImage::Format_ARGB32_Premultiplied);
+    grcontextP g = creategraph(&bitmap, nullptr, nullptr);
+    build(*g, d);
+    for (auto _ : state) {
+        cleargraph(*g);
+        build(*g, d);
+        benchmark::DoNotOptimize(g->grobjects.data());
+    }
+    freegraph(g);
+}
+BENCHMARK(BM_XYReplot)->Arg(200000)->ArgNames({"points"})->Unit(benchmark::kMillisecond);
+
+void BM_XYDraw(benchmark::State& state) {
+    const xydata d(static_cast<int>(state.range(0)));
+    QImage bitmap(540, 400, QImage::Format_ARGB32_Premultiplied);
+    grcontextP g = creategraph(&bitmap, nullptr, nullptr);
+    build(*g, d);
+    for (auto _ : state) benchmark::DoNotOptimize(drawgraph(*g));
+    freegraph(g);
+}
+BENCHMARK(BM_XYDraw)->Arg(200000)->ArgNames({"points"})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return stelk::bench::rungraphbenchmarks(argc, argv); }
