@@ -48,4 +48,11 @@ void keepleastsize(grpaintbox* box, QSize least);
 // without rendering again. Call after the box rendered its graph (endplot).
 void keeproomforlabels(grpaintbox* box, bool belowownsize = false);
 
+// Ends the plot begun on box: drawn now where the box is on view, else once
+// it comes into view (its page chosen, its window shown), at the size it
+// has then. A graph of hundreds of thousands of objects on a page nobody
+// has opened would hold the window for a picture that nobody sees; a new
+// plot before then replaces the pending one.
+void endplotonview(grpaintbox* box);
+
 }  // namespace stelk
