@@ -5,6 +5,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
+#include <QTabWidget>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -414,6 +417,34 @@ TEST_F(CaWindows, RelayPlotStopKeepsThePreviousPlot) {
     w->logCheck->setChecked(true);
     stelk::test::waitidle(w);
     EXPECT_NEAR(w->PaintBox2->grc()->grobjects[1].y1, std::log10(101 - relay[1]), 1e-9);
+    w->close();
+}
+
+// The relay plot stands on a page the window does not open at: it is
+// drawn when the page is opened, on its canvas sized for every column.
+TEST_F(CaWindows, RelayPlotIsDrawnWhenItsPageIsOpened) {
+    fillX();
+    auto* w = openform<TcorrespondForm>(form.get());
+    w->execute();
+    stelk::test::waitidle(w);
+    ASSERT_TRUE(w->iscomputed());
+    auto blue = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qBlue(p) > 200 && qRed(p) < qBlue(p) - 60 && qGreen(p) < qBlue(p) - 60;
+            }
+        return n;
+    };
+    ASSERT_FALSE(w->PaintBox2->isVisible());
+    EXPECT_EQ(blue(w->PaintBox2->bitmap()), 0);
+    for (QWidget* p = w->PaintBox2; p && p != w; p = p->parentWidget())
+        if (const int at = w->TabControl1->indexOf(p); at >= 0) w->TabControl1->setCurrentIndex(at);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->PaintBox2->isVisible());
+    EXPECT_EQ(w->PaintBox2->bitmap().size(), w->PaintBox2->size());
+    EXPECT_GT(blue(w->PaintBox2->bitmap()), 0);
     w->close();
 }
 
