@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
 #include "forms/virtualGrid.h"
@@ -343,7 +344,9 @@ void TcabfacForm::columnsplot3() {
     if (reconellipseCheck->isChecked()) plotscoreellipses(g, cdata.env, pred);
     if (recongroupCheck->isChecked()) plotscoregrouplabels(g, cdata.env, pred);
     autoscale(g, true, true);
-    PaintBox3->endplot();
+    // The reconstruction of every row, on a page the window does not open
+    // at: drawn when that page is opened.
+    endplotonview(PaintBox3);
 }
 
 }  // namespace stelk

@@ -5,8 +5,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -400,6 +402,34 @@ TEST_F(CabfacWindow, TablesPlotsAndFactorCount) {
     EXPECT_EQ(w->PaintBox3->grc()->ylabeltext, "Reconstructed");
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     setLocaleDecimalSeparator(0);
+    w->close();
+}
+
+// The reconstruction plot stands on a page the window does not open at:
+// drawn when the page is opened, at the size it has there.
+TEST_F(CabfacWindow, ReconstructionPlotIsDrawnWhenItsPageIsOpened) {
+    fill(12, 6, &Xdata[0][0]);
+    auto* w = open(true, "Yes");
+    ASSERT_TRUE(w->isVisible());
+    // The reconstructed rows' blue names over their symbols.
+    auto blue = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qBlue(p) > 200 && qRed(p) < qBlue(p) - 60 && qGreen(p) < qBlue(p) - 60;
+            }
+        return n;
+    };
+    w->reconlabelsCheck->setChecked(true);
+    ASSERT_FALSE(w->PaintBox3->isVisible());
+    EXPECT_EQ(blue(w->PaintBox3->bitmap()), 0);
+    for (QWidget* p = w->PaintBox3; p && p != w; p = p->parentWidget())
+        if (const int at = w->TabControl1->indexOf(p); at >= 0) w->TabControl1->setCurrentIndex(at);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->PaintBox3->isVisible());
+    EXPECT_EQ(w->PaintBox3->bitmap().size(), w->PaintBox3->size());
+    EXPECT_GT(blue(w->PaintBox3->bitmap()), 0);
     w->close();
 }
 
