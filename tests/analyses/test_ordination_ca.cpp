@@ -5,9 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QImage>
-#include <QTabWidget>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -25,6 +22,7 @@
 #include "forms/virtualGrid.h"
 #include "support/waitidle.h"
 #include "support/largetable.h"
+#include "support/pageopen.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -428,23 +426,12 @@ TEST_F(CaWindows, RelayPlotIsDrawnWhenItsPageIsOpened) {
     w->execute();
     stelk::test::waitidle(w);
     ASSERT_TRUE(w->iscomputed());
-    auto blue = [](const QImage& image) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = image.pixel(x, y);
-                n += qBlue(p) > 200 && qRed(p) < qBlue(p) - 60 && qGreen(p) < qBlue(p) - 60;
-            }
-        return n;
-    };
     ASSERT_FALSE(w->PaintBox2->isVisible());
-    EXPECT_EQ(blue(w->PaintBox2->bitmap()), 0);
-    for (QWidget* p = w->PaintBox2; p && p != w; p = p->parentWidget())
-        if (const int at = w->TabControl1->indexOf(p); at >= 0) w->TabControl1->setCurrentIndex(at);
-    QCoreApplication::processEvents();
+    EXPECT_EQ(stelk::test::inkedpixels(w->PaintBox2->bitmap(), false), 0);
+    stelk::test::openpageof(w, w->PaintBox2);
     ASSERT_TRUE(w->PaintBox2->isVisible());
     EXPECT_EQ(w->PaintBox2->bitmap().size(), w->PaintBox2->size());
-    EXPECT_GT(blue(w->PaintBox2->bitmap()), 0);
+    EXPECT_GT(stelk::test::inkedpixels(w->PaintBox2->bitmap(), false), 0);
     w->close();
 }
 

@@ -5,10 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -26,6 +24,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "platform/numtext.h"
+#include "support/pageopen.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -411,25 +410,14 @@ TEST_F(CabfacWindow, ReconstructionPlotIsDrawnWhenItsPageIsOpened) {
     fill(12, 6, &Xdata[0][0]);
     auto* w = open(true, "Yes");
     ASSERT_TRUE(w->isVisible());
-    // The reconstructed rows' blue names over their symbols.
-    auto blue = [](const QImage& image) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = image.pixel(x, y);
-                n += qBlue(p) > 200 && qRed(p) < qBlue(p) - 60 && qGreen(p) < qBlue(p) - 60;
-            }
-        return n;
-    };
     w->reconlabelsCheck->setChecked(true);
     ASSERT_FALSE(w->PaintBox3->isVisible());
-    EXPECT_EQ(blue(w->PaintBox3->bitmap()), 0);
-    for (QWidget* p = w->PaintBox3; p && p != w; p = p->parentWidget())
-        if (const int at = w->TabControl1->indexOf(p); at >= 0) w->TabControl1->setCurrentIndex(at);
-    QCoreApplication::processEvents();
+    // The reconstructed rows' blue names over their symbols.
+    EXPECT_EQ(stelk::test::inkedpixels(w->PaintBox3->bitmap(), false), 0);
+    stelk::test::openpageof(w, w->PaintBox3);
     ASSERT_TRUE(w->PaintBox3->isVisible());
     EXPECT_EQ(w->PaintBox3->bitmap().size(), w->PaintBox3->size());
-    EXPECT_GT(blue(w->PaintBox3->bitmap()), 0);
+    EXPECT_GT(stelk::test::inkedpixels(w->PaintBox3->bitmap(), false), 0);
     w->close();
 }
 

@@ -3,12 +3,10 @@
 // formulas, the ranking's edge cases (tolerance, cycles, pair threshold,
 // empty cells), and the window driven headless.
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
@@ -17,6 +15,7 @@
 #include "app/output.h"
 #include "graph/grpaintbox.h"
 #include "plotsfixture.h"
+#include "support/pageopen.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -540,39 +539,23 @@ TEST_F(RankingWindow, GraphsOnClosedPagesAreDrawnWhenShown) {
     TrankingForm* w = run({{"1", "2", "3", "4", "5"}, {"2", "1", "3", "5", "4"}, {"1", "3", "2", "4", "5"}}, 5);
     w->goButton->click();
     ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
-    // Pixels of the plot's own colour: the event distribution's red line,
-    // the variance plot's blue bars.
-    auto inked = [](const QImage& image, bool red) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = image.pixel(x, y);
-                const int own = red ? qRed(p) : qBlue(p), other = red ? qBlue(p) : qRed(p);
-                n += own > 200 && other < own - 60 && qGreen(p) < own - 60;
-            }
-        return n;
-    };
-    auto showpage = [w](QWidget* box) {
-        for (QWidget* p = box; p && p != w; p = p->parentWidget())
-            if (const int at = w->TabControl1->indexOf(p); at >= 0) w->TabControl1->setCurrentIndex(at);
-        QCoreApplication::processEvents();
-    };
     for (grpaintbox* box : {w->PaintBox1, w->PaintBox4}) {
         SCOPED_TRACE(box->objectName().toStdString());
+        // The event distribution's red line, the variance plot's blue bars.
         const bool red = box == w->PaintBox1;
         ASSERT_FALSE(box->isVisible());
-        EXPECT_EQ(inked(box->bitmap(), red), 0);
-        showpage(box);
+        EXPECT_EQ(stelk::test::inkedpixels(box->bitmap(), red), 0);
+        stelk::test::openpageof(w, box);
         ASSERT_TRUE(box->isVisible());
         EXPECT_EQ(box->bitmap().size(), box->size());
-        EXPECT_GT(inked(box->bitmap(), red), 0);
+        EXPECT_GT(stelk::test::inkedpixels(box->bitmap(), red), 0);
     }
     // Another event chosen while the variance page is closed: its bars
     // replace the earlier ones when the page is opened again.
     const QImage earlier = w->PaintBox4->bitmap();
-    showpage(w->PaintBox1);
+    stelk::test::openpageof(w, w->PaintBox1);
     w->varianceSpin->setValue(2);
-    showpage(w->PaintBox4);
+    stelk::test::openpageof(w, w->PaintBox4);
     EXPECT_EQ(w->PaintBox4->bitmap().size(), earlier.size());
     EXPECT_NE(w->PaintBox4->bitmap(), earlier);
 }
