@@ -91,7 +91,13 @@ void TccaForm::compute() {
     CcaResult fresh;
     std::unique_ptr<const CcaData> d = std::move(taken);
     if (!d) d = std::make_unique<const CcaData>(ccadata(*arr, M, Nmyst));
-    if (!runbusy([&](const BusyProgress& progress) { fresh = computeCca(*d, progress); }, {permButton})) {
+    // The window answers once more between the analysis and its plot.
+    if (!runbusy(
+            [&](const BusyProgress& progress) {
+                fresh = computeCca(*d, progress);
+                progress(-1);
+            },
+            {permButton})) {
         err = 1;
         return;
     }

@@ -318,8 +318,10 @@ void TcorrespondForm::compute(const TarrayDD& a) {
         // A large table takes long: the analysis runs with the bar and Stop.
         CorrespondResult fresh;
         CorrespondStatus status = CorrespondStatus::ok;
+        // The window answers once more between the analysis and its plot.
         const bool done = runbusy([&](const BusyProgress& progress) {
             status = computeCorrespondence(a, M, N, fresh, nlprogress(progress));
+            progress(-1);
         });
         if (!done || status == CorrespondStatus::svdfailed) {
             err = 1;
