@@ -133,6 +133,8 @@ TcabfacForm::TcabfacForm(QWidget* owner)
 TcabfacForm::~TcabfacForm() = default;
 
 void TcabfacForm::execute() {
+    // The decomposition lets the event loop run: a second run waits.
+    if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
     const YesNoCancel answer = askYesNoCancel("Does first column contain environmental data?");
@@ -146,12 +148,22 @@ void TcabfacForm::execute() {
     } catch (const StelkError& e) {
         return refuse(fresh, QString::fromStdString(e.what()));
     }
+    // With the bar and Stop, the window answering before and after it; a
+    // stopped one leaves the window with its earlier selection and results.
+    CabfacEigen e;
+    if (!runbusy([&](const BusyProgress& progress) {
+            e = cabfacdecompose(d.abund, d.M, d.N, false);
+            progress(-1);
+        })) {
+        if (mainForm) mainForm->freearray(fresh);
+        return;
+    }
     adoptarray(std::move(fresh));
     // Nothing may be recomputed from the earlier selection's decomposition
     // while the new one is being set up.
     computed = false;
     cdata = std::move(d);
-    eig = cabfacdecompose(cdata.abund, cdata.M, cdata.N, false);
+    eig = std::move(e);
 
     saveButton->setEnabled(cdata.hasenv);
     TabControl1->setTabEnabled(reconPlotTab, cdata.hasenv);
