@@ -320,4 +320,39 @@ void setringrange(grcontext& g, double longest) {
     range(W / 2 / r, H / 2 / r);
 }
 
+namespace {
+
+// Draws its box's pending plot when the box is shown.
+class drawonview final : public QObject {
+public:
+    explicit drawonview(grpaintbox* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+    bool pending = false;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == box_ && event->type() == QEvent::Show && pending) {
+            pending = false;
+            box_->endplot();
+        }
+        return false;
+    }
+
+private:
+    grpaintbox* box_;
+};
+
+}  // namespace
+
+void endplotonview(grpaintbox* box) {
+    drawonview* watch = nullptr;
+    for (QObject* child : box->children())
+        if (auto* w = dynamic_cast<drawonview*>(child)) watch = w;
+    if (box->isVisible()) {
+        if (watch) watch->pending = false;
+        box->endplot();
+        return;
+    }
+    if (!watch) watch = new drawonview(box);
+    watch->pending = true;
+}
+
 }  // namespace stelk

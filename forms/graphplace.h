@@ -58,4 +58,11 @@ void keeproomforlabels(grpaintbox* box, bool belowownsize = false);
 // with no room yet gets the unit circle with a fifth around it.
 void setringrange(grcontext& g, double longest);
 
+// Ends the plot begun on box: drawn now where the box is on view, else once
+// it comes into view (its page chosen, its window shown), at the size it
+// has then. A graph of hundreds of thousands of objects on a page nobody
+// has opened would hold the window for a picture that nobody sees; a new
+// plot before then replaces the pending one.
+void endplotonview(grpaintbox* box);
+
 }  // namespace stelk

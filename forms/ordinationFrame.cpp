@@ -10,6 +10,7 @@
 
 #include "forms/matrixroom.h"
 #include "graph/grbuilders.h"
+#include "graph/grcontext.h"
 #include "graph/grgroups.h"
 #include "graph/grlegend.h"
 #include "graph/grmst.h"
@@ -137,7 +138,17 @@ grcontext& TordinationForm::beginscreeplot(grpaintbox* box, std::function<void()
 bool TordinationForm::checked(const QCheckBox* c) const { return c && c->isChecked(); }
 
 void TordinationForm::plotscoresymbols(grcontext& g, const TarrayD& x, const TarrayD& y) const {
-    plotsymbols(g, x, y, 1, rowsymbols_, rownames_, arr->rowcolors, false);
+    plotscoresymbols(g, x, y, rowsymbols_, rownames_, arr->rowcolors);
+}
+
+void TordinationForm::plotscoresymbols(grcontext& g, const TarrayD& x, const TarrayD& y, const QStringList& symbols,
+                                       const QStringList& names, const TarrayCol& colours) {
+    // Room at once for the rows' labels that follow and a few thousand
+    // more objects (arrows, hulls): the list of hundreds of thousands of
+    // objects is not moved to a larger block halfway. Room never used is
+    // never touched.
+    reserveobjects(g, 2 * x.length() + 4096);
+    plotsymbols(g, x, y, 1, symbols, names, colours, false);
 }
 
 void TordinationForm::plotscorelabels(grcontext& g, const TarrayD& x, const TarrayD& y) const {

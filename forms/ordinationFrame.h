@@ -108,6 +108,11 @@ public:
     QCheckBox* addlayerbox(QVBoxLayout* panel, const char* caption, const char* name, std::function<void()> replot);
     // x[1..M], y[1..M] are the rows' scores; a missing value leaves the row out.
     void plotscoresymbols(grcontext& g, const TarrayD& x, const TarrayD& y) const;
+    // The same from the rows' symbols, names and colours given: it reads
+    // nothing of the window, so a computation in the background can make
+    // the symbols of hundreds of thousands of rows beforehand.
+    static void plotscoresymbols(grcontext& g, const TarrayD& x, const TarrayD& y, const QStringList& symbols,
+                                 const QStringList& names, const TarrayCol& colours);
     void plotscorelabels(grcontext& g, const TarrayD& x, const TarrayD& y) const;  // always added, shown while ticked
     void plotscoreellipses(grcontext& g, const TarrayD& x, const TarrayD& y) const;
     void plotscorehulls(grcontext& g, const TarrayD& x, const TarrayD& y) const;

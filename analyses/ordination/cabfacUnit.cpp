@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/mainUnit.h"
+#include "forms/graphplace.h"
 #include "forms/ordinationpages.h"
 #include "forms/scoreplot.h"
 #include "forms/virtualGrid.h"
@@ -132,6 +133,8 @@ TcabfacForm::TcabfacForm(QWidget* owner)
 TcabfacForm::~TcabfacForm() = default;
 
 void TcabfacForm::execute() {
+    // The decomposition lets the event loop run: a second run waits.
+    if (processing) return;
     TmyarrayP fresh = fetchselection();
     if (!fresh) return;
     const YesNoCancel answer = askYesNoCancel("Does first column contain environmental data?");
@@ -145,12 +148,22 @@ void TcabfacForm::execute() {
     } catch (const StelkError& e) {
         return refuse(fresh, QString::fromStdString(e.what()));
     }
+    // With the bar and Stop, the window answering before and after it; a
+    // stopped one leaves the window with its earlier selection and results.
+    CabfacEigen e;
+    if (!runbusy([&](const BusyProgress& progress) {
+            e = cabfacdecompose(d.abund, d.M, d.N, false);
+            progress(-1);
+        })) {
+        if (mainForm) mainForm->freearray(fresh);
+        return;
+    }
     adoptarray(std::move(fresh));
     // Nothing may be recomputed from the earlier selection's decomposition
     // while the new one is being set up.
     computed = false;
     cdata = std::move(d);
-    eig = cabfacdecompose(cdata.abund, cdata.M, cdata.N, false);
+    eig = std::move(e);
 
     saveButton->setEnabled(cdata.hasenv);
     TabControl1->setTabEnabled(reconPlotTab, cdata.hasenv);
@@ -343,7 +356,9 @@ void TcabfacForm::columnsplot3() {
     if (reconellipseCheck->isChecked()) plotscoreellipses(g, cdata.env, pred);
     if (recongroupCheck->isChecked()) plotscoregrouplabels(g, cdata.env, pred);
     autoscale(g, true, true);
-    PaintBox3->endplot();
+    // The reconstruction of every row, on a page the window does not open
+    // at: drawn when that page is opened.
+    endplotonview(PaintBox3);
 }
 
 }  // namespace stelk

@@ -70,7 +70,10 @@ void TccaForm::execute() {
     if (!takeselection()) return;
     // Negative totals are not refused; the chi-square weights then mean
     // nothing, and the user is told before the analysis runs.
-    const CcaData counts = ccadata(*arr, M, Nmyst);
+    // The copy checked here is the one the analysis runs on: a table of
+    // hundreds of thousands of rows is not copied twice.
+    taken = std::make_unique<CcaData>(ccadata(*arr, M, Nmyst));
+    const CcaData& counts = *taken;
     if (hasnegativevalue(counts.Y, counts.N, counts.P) || hasnegativevalue(counts.Ymyst, counts.Nmyst, counts.P))
         showError(QString::fromStdString(negativecountsmessage("CCA")));
     numaxes = std::min({P - 1, M, N - 1});
@@ -86,8 +89,15 @@ void TccaForm::compute() {
     // A large table takes long: the analysis runs with the bar and Stop; a
     // stopped or refused analysis leaves the window without results.
     CcaResult fresh;
-    const CcaData d = ccadata(*arr, M, Nmyst);
-    if (!runbusy([&](const BusyProgress& progress) { fresh = computeCca(d, progress); }, {permButton})) {
+    std::unique_ptr<const CcaData> d = std::move(taken);
+    if (!d) d = std::make_unique<const CcaData>(ccadata(*arr, M, Nmyst));
+    // The window answers once more between the analysis and its plot.
+    if (!runbusy(
+            [&](const BusyProgress& progress) {
+                fresh = computeCca(*d, progress);
+                progress(-1);
+            },
+            {permButton})) {
         err = 1;
         return;
     }
@@ -123,9 +133,9 @@ void TccaForm::fillgrid1() {
     if (!computed) return;
     const bool type2 = scalingCheck->isChecked();
     auto num = [](double v) { return mainForm->myfloat(v, 6, 2); };
-    QStringList species, sites, env;
+    // Every row is a site.
+    QStringList species, sites = rownames_, env;
     for (int j = 1; j <= P; ++j) species << colname(M + j);
-    for (int i = 1; i <= N + Nmyst; ++i) sites << rowname(i);
     for (int j = 1; j <= M; ++j) env << colname(j);
     // Species, sites, then the environmental variables, without captions.
     setscoresections(numaxes, {{QString(), species, numaxes,

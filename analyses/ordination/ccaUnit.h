@@ -4,6 +4,8 @@
 // permutation test of the axes.
 #pragma once
 
+#include <memory>
+
 #include "analyses/ordination/ccaCompute.h"
 #include "analyses/ordination/constrainedFrame.h"
 
@@ -43,6 +45,9 @@ protected:
 private:
     CcaResult res;
     CcaPermResult perm;
+    // The analysis's copy of the selection made by execute, until compute
+    // takes it.
+    std::unique_ptr<CcaData> taken;
 };
 
 }  // namespace stelk

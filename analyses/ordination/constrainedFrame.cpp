@@ -199,16 +199,13 @@ void TconstrainedForm::scatplot() {
         const int rows = N + Nmyst;
         const int shown = plottedsites();
         TarrayD x(static_cast<std::size_t>(rows) + 1, MISSING), y(static_cast<std::size_t>(rows) + 1, MISSING);
-        QStringList names;
-        for (int i = 1; i <= rows; ++i) {
-            if (i <= shown) {
-                x[i] = sitescore(i, a);
-                y[i] = sitescore(i, b);
-            }
-            names << rowname(i);
+        for (int i = 1; i <= shown; ++i) {
+            x[i] = sitescore(i, a);
+            y[i] = sitescore(i, b);
         }
         if (rowCheck->isChecked()) plotscoresymbols(g, x, y);
-        plotlabels(g, x, y, 0xFF000000u, names, rowlabelsCheck->isChecked(), false);
+        // Every row is a site.
+        plotlabels(g, x, y, 0xFF000000u, rownames_, rowlabelsCheck->isChecked(), false);
         plotgrouplayers(*this, g, x, y);
     }
     if (triplotCheck->isChecked()) {

@@ -25,7 +25,6 @@
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
 #include "graph/grpaintbox.h"
-#include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graph/grsymbols.h"
 #include "numlib/eigen.h"
@@ -319,8 +318,10 @@ void TcorrespondForm::compute(const TarrayDD& a) {
         // A large table takes long: the analysis runs with the bar and Stop.
         CorrespondResult fresh;
         CorrespondStatus status = CorrespondStatus::ok;
+        // The window answers once more between the analysis and its plot.
         const bool done = runbusy([&](const BusyProgress& progress) {
             status = computeCorrespondence(a, M, N, fresh, nlprogress(progress));
+            progress(-1);
         });
         if (!done || status == CorrespondStatus::svdfailed) {
             err = 1;
@@ -377,8 +378,9 @@ void TcorrespondForm::fillgrid() {
     QStringList captions;
     for (int k = 1; k < res.it; ++k) captions << QString("Axis %1").arg(k);
     auto fill = [&](TvirtualGrid* grid, int count, bool rows) {
-        QStringList names;
-        for (int i = 1; i <= count; ++i) names << (rows ? rowname(i) : colname(i));
+        QStringList names = rows ? rownames_ : QStringList();
+        if (!rows)
+            for (int j = 1; j <= count; ++j) names << colname(j);
         setscoretable(grid, captions, names, [this, sc, rows](int i, int k) {
             const double v = rows ? correspondrowscore(res, sc, i, k) : correspondcolscore(res, sc, i, k);
             // An axis without inertia has no standard coordinates.
@@ -403,7 +405,7 @@ void TcorrespondForm::columnsplot() {
     }
     if (rowsCheck->isChecked()) {
         plotscoresymbols(g, x, y);
-        plotlabels(g, x, y, colBlack, qlist(arr->rownames), labelsCheck->isChecked(), false);
+        plotlabels(g, x, y, colBlack, rownames_, labelsCheck->isChecked(), false);
     }
     if (convexCheck->isChecked()) plotscorehulls(g, x, y);
     if (ellipseCheck->isChecked()) plotscoreellipses(g, x, y);
@@ -489,8 +491,9 @@ void TcorrespondForm::FormResize() {
     PaintBox2->bitmap() = makegraphbitmap(width, height);
     PaintBox2->resize(width, height);
     setscale(*g);
-    drawgraph(*g);
-    PaintBox2->update();
+    // Hundreds of thousands of objects take long to draw: a relay page
+    // not on view is drawn when it is opened.
+    endplotonview(PaintBox2);
     ScrollBox1->update();
 }
 

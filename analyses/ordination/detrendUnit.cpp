@@ -32,6 +32,39 @@ namespace {
 const TarrayI& rowaxis(const DcaResult& r, int axis) { return axis == 1 ? r.ix1 : axis == 2 ? r.ix2 : r.ix3; }
 const TarrayI& colaxis(const DcaResult& r, int axis) { return axis == 1 ? r.iy1 : axis == 2 ? r.iy2 : r.iy3; }
 
+// The scatter plot's columns, with their labels, then its rows' symbols and
+// labels, on axes a and a + 1, as the window's boxes choose them. Made
+// from plain data: the computation makes them for its results in the
+// background. x, y: the rows' positions (MISSING for rows left out).
+grobjectlist dcaplotobjects(const DcaResult& r, int M, int N, const TdetrendForm::PlotChoice& c,
+                            const QStringList& colnames, const QStringList& rownames, const QStringList& rowsymbols,
+                            const TarrayCol& rowcolours, TarrayD& x, TarrayD& y) {
+    grcontext g;
+    const int a = c.a, b = a + 1;
+    if (c.columns) {
+        TarrayD cx(static_cast<std::size_t>(M) + 1), cy(static_cast<std::size_t>(M) + 1);
+        for (int j = 1; j <= M; ++j) {
+            const bool kept = r.colkept[static_cast<std::size_t>(j)];
+            cx[j] = kept ? colaxis(r, a)[j] : MISSING;
+            cy[j] = kept ? colaxis(r, b)[j] : MISSING;
+        }
+        plotxy(g, cx, cy, 0xFF0000FFu, false);
+        plotlabelsoffset(g, cx, cy, 0xFF0000FFu, colnames, 0, c.labels, false);
+    }
+    x = TarrayD(static_cast<std::size_t>(N) + 1);
+    y = TarrayD(static_cast<std::size_t>(N) + 1);
+    for (int i = 1; i <= N; ++i) {
+        const bool kept = r.rowkept[static_cast<std::size_t>(i)];
+        x[i] = kept ? rowaxis(r, a)[i] : MISSING;
+        y[i] = kept ? rowaxis(r, b)[i] : MISSING;
+    }
+    if (c.rows) {
+        TordinationForm::plotscoresymbols(g, x, y, rowsymbols, rownames, rowcolours);
+        plotlabels(g, x, y, colBlack, rownames, c.labels, false);
+    }
+    return std::move(g.grobjects);
+}
+
 }  // namespace
 
 TdetrendForm::TdetrendForm(QWidget* owner)
@@ -134,15 +167,44 @@ void TdetrendForm::compute(std::shared_ptr<TmyarrayP> pending, std::shared_ptr<c
     auto halted = std::make_shared<bool>(false);
     const std::shared_ptr<const TarrayDD> data = pendingdata ? pendingdata : dcarr;
     const int M = pending ? (*pending)->numcolumns : dcaM, N = pending ? (*pending)->numrows : dcaN;
+    // The plot of hundreds of thousands of rows is made with the results,
+    // from the names, symbols and colours of the table they belong to.
+    struct Plot {
+        PlotChoice choice;
+        QStringList colnames, rownames, rowsymbols;
+        TarrayCol rowcolours;
+        grobjectlist objects;
+        TarrayD x, y;
+    };
+    auto plot = std::make_shared<Plot>();
+    plot->choice = plotchoice();
+    if (!pending) {
+        plot->rownames = rownames_;
+        plot->rowsymbols = rowsymbols_;
+        plot->rowcolours = arr->rowcolors;
+        for (int j = 1; j <= M; ++j) plot->colnames << colname(j);
+    }
+    std::shared_ptr<const TmyarrayP> table = pending;
     startbackground(
-        [data, M, N, options, fresh, halted](const BusyProgress& progress) {
+        [data, M, N, options, fresh, halted, plot, table](const BusyProgress& progress) {
             try {
                 *fresh = computeDetrended(*data, M, N, options, nlprogress(progress));
+                if (fresh->overflow) return;
+                if (table) {
+                    const Tmyarray& t = **table;
+                    plot->colnames = qlist(t.colnames);
+                    plot->rownames = qlist(t.rownames);
+                    plot->rowsymbols = qlist(t.rowsymbols);
+                    plot->rowcolours = t.rowcolors;
+                }
+                progress(-1);
+                plot->objects = dcaplotobjects(*fresh, M, N, plot->choice, plot->colnames, plot->rownames,
+                                               plot->rowsymbols, plot->rowcolours, plot->x, plot->y);
             } catch (const ComputationStopped&) {
                 *halted = true;
             }
         },
-        [this, fresh, halted, options, pending, data, M, N] {
+        [this, fresh, halted, options, pending, data, M, N, plot] {
             if (*halted || fresh->overflow) {
                 if (!*halted) showError("No more space for data");
                 err = 1;
@@ -169,7 +231,11 @@ void TdetrendForm::compute(std::shared_ptr<TmyarrayP> pending, std::shared_ptr<c
                 labels[k - 1]->setText(k <= res.axes ? mainForm->myfloat(res.eig[k], 4, 2) : QString());
             computed = true;
             fillgrid();
-            columnsplot();
+            // Boxes changed while it ran: the plot is made for them.
+            if (plot->choice == plotchoice())
+                columnsplot(&plot->objects, &plot->x, &plot->y);
+            else
+                columnsplot();
         },
         {detrendCheck, MKSpin});
 }
@@ -193,7 +259,10 @@ void TdetrendForm::fillgrid() {
             TarrayI axis[3];
         };
         auto s = std::make_shared<Scores>();
-        for (int i = 1; i <= count; ++i) s->names << (rows ? rowname(i) : colname(i));
+        if (rows)
+            s->names = rownames_;
+        else
+            for (int j = 1; j <= count; ++j) s->names << colname(j);
         s->kept = rows ? res.rowkept : res.colkept;
         for (int k = 1; k <= 3; ++k) s->axis[k - 1] = rows ? rowaxis(res, k) : colaxis(res, k);
         grid->setcells(4, count + 1, [s](int k, int i) -> QString {
@@ -208,37 +277,33 @@ void TdetrendForm::fillgrid() {
     fill(TMSFNCGrid2, dcaM, false);
 }
 
-void TdetrendForm::columnsplot() {
+TdetrendForm::PlotChoice TdetrendForm::plotchoice() const {
+    return {axisCheck->isChecked() ? 2 : 1, columnsCheck->isChecked(), rowsCheck->isChecked(),
+            labelsCheck->isChecked()};
+}
+
+void TdetrendForm::columnsplot(grobjectlist* made, TarrayD* madex, TarrayD* madey) {
     bool fresh = false;
     grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
     if (fresh) g.axes = true;
     if (!computed) return;
     setscale(g);
     g.legend = grouplegendCheck->isChecked();
-    const int a = axisCheck->isChecked() ? 2 : 1, b = a + 1;
-    g.xlabeltext = QString("Axis %1").arg(a);
-    g.ylabeltext = QString("Axis %1").arg(b);
-    if (columnsCheck->isChecked()) {
-        TarrayD x(static_cast<std::size_t>(dcaM) + 1), y(static_cast<std::size_t>(dcaM) + 1);
-        for (int j = 1; j <= dcaM; ++j) {
-            const bool kept = res.colkept[static_cast<std::size_t>(j)];
-            x[j] = kept ? colaxis(res, a)[j] : MISSING;
-            y[j] = kept ? colaxis(res, b)[j] : MISSING;
-        }
-        plotxy(g, x, y, 0xFF0000FFu, false);
-        plotlabelsoffset(g, x, y, 0xFF0000FFu, qlist(arr->colnames), 0, labelsCheck->isChecked(), false);
+    const PlotChoice c = plotchoice();
+    g.xlabeltext = QString("Axis %1").arg(c.a);
+    g.ylabeltext = QString("Axis %1").arg(c.a + 1);
+    TarrayD x, y;
+    if (made) {
+        g.grobjects = std::move(*made);
+        x = std::move(*madex);
+        y = std::move(*madey);
+    } else {
+        QStringList colnames;
+        for (int j = 1; j <= dcaM; ++j) colnames << colname(j);
+        g.grobjects =
+            dcaplotobjects(res, dcaM, dcaN, c, colnames, rownames_, rowsymbols_, arr->rowcolors, x, y);
     }
-    if (rowsCheck->isChecked()) {
-        TarrayD x(static_cast<std::size_t>(dcaN) + 1), y(static_cast<std::size_t>(dcaN) + 1);
-        for (int i = 1; i <= dcaN; ++i) {
-            const bool kept = res.rowkept[static_cast<std::size_t>(i)];
-            x[i] = kept ? rowaxis(res, a)[i] : MISSING;
-            y[i] = kept ? rowaxis(res, b)[i] : MISSING;
-        }
-        plotscoresymbols(g, x, y);
-        plotlabels(g, x, y, colBlack, qlist(arr->rownames), labelsCheck->isChecked(), false);
-        plotgrouplayers(*this, g, x, y);
-    }
+    if (c.rows) plotgrouplayers(*this, g, x, y);
     autoscale(g, true, true);
     PaintBox1->endplot();
 }

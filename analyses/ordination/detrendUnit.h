@@ -8,6 +8,7 @@
 
 #include "analyses/ordination/detrendCompute.h"
 #include "forms/ordinationFrame.h"
+#include "graph/grcontext.h"
 
 class QLabel;
 class QSpinBox;
@@ -47,7 +48,17 @@ public:
     // when their analysis completes.
     void compute(std::shared_ptr<TmyarrayP> pending = nullptr, std::shared_ptr<const TarrayDD> pendingdata = nullptr);
     void fillgrid();
-    void columnsplot();
+    // What the scatter plot shows, as its boxes choose: the first axis
+    // (1, or 2 with axisCheck), columns, rows, labels.
+    struct PlotChoice {
+        int a = 1;
+        bool columns = true, rows = true, labels = true;
+        bool operator==(const PlotChoice&) const = default;
+    };
+    PlotChoice plotchoice() const;
+    // made, madex, madey: the plot's columns and rows and the rows'
+    // positions made beforehand for the current choice, or null.
+    void columnsplot(grobjectlist* made = nullptr, TarrayD* madex = nullptr, TarrayD* madey = nullptr);
 
     // The last results (read by the tests).
     const DcaResult& results() const { return res; }

@@ -237,18 +237,36 @@ void TpcaForm::execute() {
 void TpcaForm::recompute() {
     if (!arr || processing) return;
     err = 0;
-    sphericityHTMLText->setReport("Sphericity tests failed<br>");
     const PcaOptions o = options();
     bootn_ = o.bootn;
 
+    // With the bar and Stop; the window answers between the analysis and
+    // its plots, which take their own time on hundreds of thousands of rows.
     PcaResult r;
-    try {
-        r = computePca(*arr, o);
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
+    QString refusal;
+    const bool done = runbusy(
+        [&](const BusyProgress& progress) {
+            try {
+                r = computePca(*arr, o);
+            } catch (const StelkError& e) {
+                refusal = QString::fromStdString(e.what());
+                return;
+            }
+            progress(-1);
+        },
+        {recomputeButton});
+    if (!refusal.isEmpty()) {
+        sphericityHTMLText->setReport("Sphericity tests failed<br>");
+        showError(refusal);
+        return;
+    }
+    // Stopped: the earlier results stay.
+    if (!done) {
+        err = 1;
         return;
     }
     if (r.err != 0) {
+        sphericityHTMLText->setReport("Sphericity tests failed<br>");
         err = 1;
         if (!r.d.empty()) {
             // The component lists were refilled before the total was found zero.

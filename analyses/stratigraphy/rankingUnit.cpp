@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/mainUnit.h"
+#include "forms/analysiscommon.h"
 #include "forms/graphplace.h"
 #include "graph/grbuilders.h"
 #include "graph/grlines.h"
@@ -33,6 +34,28 @@ QString fmt(double x) { return mainForm ? mainForm->myfloat(x, 4, 2) : QString::
 
 constexpr TColor red = 0xFFFF0000u, blue = 0xFF0000FFu;
 const QSize bitmapsize(424, 368);
+
+// The event distribution's line: the number of events in each well of a,
+// in descending order.
+grobjectlist eventlines(const Tmyarray& a) {
+    TarrayD counts(z(a.numrows) + 1, 0.0);
+    for (int w = 1; w <= a.numrows; ++w)
+        for (int c = 1; c <= a.numcolumns; ++c) {
+            const double v = a.arr[z(w)][z(c)];
+            if (v != 0 && v != MISSING) counts[z(w)] += 1;
+        }
+    std::sort(counts.storage().begin() + 1, counts.storage().end(), std::greater<double>());
+    grcontext scratch;
+    plotlines(scratch, counts, 1, red, dashstyle::Solid, false, -1);
+    return std::move(scratch.grobjects);
+}
+
+// The variance plot's bars: a blue bar per well of its deviation dev.
+grobjectlist variancebars(const Tranking& r, const TarrayD& dev) {
+    grcontext scratch;
+    plotbars(scratch, dev, 1, 1, 1, TarrayCol(z(r.M) + 1, blue), false);
+    return std::move(scratch.grobjects);
+}
 
 QCheckBox* addcheck(QVBoxLayout* panel, const char* name, const char* text) {
     auto* c = new QCheckBox(text);
@@ -175,14 +198,32 @@ void TrankingForm::goButtonClick() {
     o.mc2 = scalethreshNumber->value();
     auto fresh = std::make_unique<Tranking>();
     const Tmyarray& a = *arr;
+    QStringList names;
+    grobjectlist lines, bars;
+    // The column the variance plot will show once the spin takes the new
+    // number of columns.
+    const int column = std::min(varianceSpin->value(), std::max(1, a.numcolumns));
+    const bool scaled = scaledoptseqvarCheck->isChecked(), ranked = rankdepthvarCheck->isChecked();
+    // The graphs of hundreds of thousands of wells take their time too:
+    // their parts are made here, each letting the window answer.
     const bool done = runbusy(
         [&](const BusyProgress& progress) {
             fresh->compute(a.arr, a.numrows, a.numcolumns, o, [&progress] { progress(50); });
+            progress(-1);
+            lines = eventlines(a);
+            progress(-1);
+            // Made once per result: every variance plot names all wells.
+            names = qlist(a.rownames);
+            progress(-1);
+            const TarrayD dev = eventdeviations(*fresh, column, scaled, ranked);
+            progress(-1);
+            bars = variancebars(*fresh, dev);
         },
         {goButton});
     if (!done) return;
     res = std::move(fresh);
     resarr = arr;
+    wellnames = std::move(names);
     // The limit messages stop the ranking, not the run.
     for (const std::string& m : res->messages) showError(QString::fromStdString(m));
     if (res->rankingdone) {
@@ -197,10 +238,14 @@ void TrankingForm::goButtonClick() {
     }
     fillranking();
     fillscaling();
-    plotevdistrib();
+    plotevdistrib(&lines);
     plotscatter();
     plotdendro();
-    plotvariance();
+    // Options changed while the run let the window answer: the bars made
+    // for the earlier ones are not shown.
+    const bool asmade = varianceSpin->value() == column && scaledoptseqvarCheck->isChecked() == scaled &&
+                        rankdepthvarCheck->isChecked() == ranked;
+    plotvariance(asmade ? &bars : nullptr);
 }
 
 QString TrankingForm::eventname(int kept) const {
@@ -251,23 +296,16 @@ void TrankingForm::fillscaling() {
 
 // ---- Graphs ---------------------------------------------------------------------------
 
-void TrankingForm::plotevdistrib() {
+void TrankingForm::plotevdistrib(grobjectlist* lines) {
     if (!res) return;
     const Tmyarray& a = *resarr;
     grcontext& g = PaintBox1->beginplot({});
     g.xlabeltext = "Wells";
     g.ylabeltext = "Events";
-    TarrayD counts(z(a.numrows) + 1, 0.0);
-    for (int w = 1; w <= a.numrows; ++w)
-        for (int c = 1; c <= a.numcolumns; ++c) {
-            const double v = a.arr[z(w)][z(c)];
-            if (v != 0 && v != MISSING) counts[z(w)] += 1;
-        }
-    std::sort(counts.storage().begin() + 1, counts.storage().end(), std::greater<double>());
     setscale(g);
-    plotlines(g, counts, 1, red, dashstyle::Solid, false, -1);
+    g.grobjects = lines ? std::move(*lines) : eventlines(a);
     autoscale(g, true, true);
-    PaintBox1->endplot();
+    endplotonview(PaintBox1);
 }
 
 void TrankingForm::plotscatter() {
@@ -300,7 +338,7 @@ void TrankingForm::plotscatter() {
     autoscale(g, true, true);
     g.xscaleend += 1;
     setscale(g);
-    PaintBox2->endplot();
+    endplotonview(PaintBox2);
 }
 
 void TrankingForm::plotdendro() {
@@ -313,7 +351,7 @@ void TrankingForm::plotdendro() {
     setscale(g);
     // Without a gap between two events there is nothing to join.
     if (N < 2) {
-        PaintBox3->endplot();
+        endplotonview(PaintBox3);
         return;
     }
     std::vector<bool> active(z(N) + 1, true);
@@ -357,10 +395,10 @@ void TrankingForm::plotdendro() {
     g.yscalestart = 0;
     g.yscaleend = N + 1;
     setscale(g);
-    PaintBox3->endplot();
+    endplotonview(PaintBox3);
 }
 
-void TrankingForm::plotvariance() {
+void TrankingForm::plotvariance(grobjectlist* bars) {
     if (!res) return;
     const Tranking& r = *res;
     const int column = varianceSpin->value();
@@ -374,13 +412,14 @@ void TrankingForm::plotvariance() {
         g.xlabels = true;
         g.ylabeltext = "Deviation from LOC";
     }
-    g.xlabelstringlist.clear();
-    for (const std::string& name : resarr->rownames) g.xlabelstringlist << QString::fromStdString(name);
+    g.xlabelstringlist = wellnames;
     g.M = resarr->numrows;
     setscale(g);
-    const TarrayD dev =
-        eventdeviations(r, column, scaledoptseqvarCheck->isChecked(), rankdepthvarCheck->isChecked());
-    plotbars(g, dev, 1, 1, 1, TarrayCol(z(r.M) + 1, blue), false);
+    if (bars)
+        g.grobjects = std::move(*bars);
+    else
+        g.grobjects = variancebars(
+            r, eventdeviations(r, column, scaledoptseqvarCheck->isChecked(), rankdepthvarCheck->isChecked()));
     autoscale(g, false, true);
     g.xscalestart = 0;
     g.xscaleend = resarr->numrows + 1;
@@ -389,7 +428,7 @@ void TrankingForm::plotvariance() {
     // at the least text size keeps the size they need, and its place
     // scrolls.
     keepleastsize(PaintBox4, leastsizefornames({}, g.xlabelstringlist, {}, QSize(80, 80)));
-    PaintBox4->endplot();
+    endplotonview(PaintBox4);
 }
 
 }  // namespace stelk

@@ -7,11 +7,13 @@
 // one event from the wells' lines of correlation.
 #pragma once
 
+#include <QStringList>
 #include <memory>
 
 #include "analyses/stratigraphy/rankingCompute.h"
 #include "app/selection.h"
 #include "forms/tabbedForm.h"
+#include "graph/grcontext.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -63,10 +65,14 @@ public:
 
     void fillranking();
     void fillscaling();
-    void plotevdistrib();
+    // lines: the plot's line made beforehand from the results' data, or
+    // null to make it here.
+    void plotevdistrib(grobjectlist* lines = nullptr);
     void plotscatter();
     void plotdendro();
-    void plotvariance();
+    // bars: the plot's bars made beforehand for the current options, or
+    // null to make them here.
+    void plotvariance(grobjectlist* bars = nullptr);
 
     const Tmyarray* data() const { return arr.get(); }
     // The computed results, null before the first Compute.
@@ -78,6 +84,8 @@ private:
     // the menu command brings new data before the next Compute.
     std::shared_ptr<const Tmyarray> arr, resarr;
     std::unique_ptr<Tranking> res;
+    // The wells' names of resarr, the variance plot's names along its foot.
+    QStringList wellnames;
 
     QString eventname(int kept) const;
 };

@@ -22,6 +22,7 @@
 #include "forms/virtualGrid.h"
 #include "support/waitidle.h"
 #include "support/largetable.h"
+#include "support/pageopen.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -417,6 +418,23 @@ TEST_F(CaWindows, RelayPlotStopKeepsThePreviousPlot) {
     w->close();
 }
 
+// The relay plot stands on a page the window does not open at: it is
+// drawn when the page is opened, on its canvas sized for every column.
+TEST_F(CaWindows, RelayPlotIsDrawnWhenItsPageIsOpened) {
+    fillX();
+    auto* w = openform<TcorrespondForm>(form.get());
+    w->execute();
+    stelk::test::waitidle(w);
+    ASSERT_TRUE(w->iscomputed());
+    ASSERT_FALSE(w->PaintBox2->isVisible());
+    EXPECT_EQ(stelk::test::inkedpixels(w->PaintBox2->bitmap(), false), 0);
+    stelk::test::openpageof(w, w->PaintBox2);
+    ASSERT_TRUE(w->PaintBox2->isVisible());
+    EXPECT_EQ(w->PaintBox2->bitmap().size(), w->PaintBox2->size());
+    EXPECT_GT(stelk::test::inkedpixels(w->PaintBox2->bitmap(), false), 0);
+    w->close();
+}
+
 TEST_F(CaWindows, DetrendedWindow) {
     fill(3, 2, {1, 2, 3, 4, 5, 6});
     auto* w = openform<TdetrendForm>(form.get());
@@ -449,6 +467,49 @@ TEST_F(CaWindows, DetrendedWindow) {
     EXPECT_FALSE(w->Label1->isEnabled());
     // R: decorana(X, ira=1)$evals[2]
     EXPECT_NEAR(w->e2Label->text().replace(',', '.').toDouble(), 0.2788, 1e-4);
+    w->close();
+}
+
+// The scatter plot is made with the analysis in the background, for the
+// boxes as they stand when it ends: rows switched off and labels hidden
+// while it runs are off and hidden in the plot; switched on again, each
+// present row has its symbol and its name at its scores.
+TEST_F(CaWindows, DetrendedPlotFollowsBoxesChangedWhileItRuns) {
+    fill(7, 5, {10, 4, 0, 2, 1, 3, 8, 5, 0, 2, 0, 0, 0, 0, 0, 0, 2, 9, 6, 1, 1, 0, 3, 8, 7, 2, 1, 0, 4, 9, 6, 5, 2, 1, 0});
+    auto* w = openform<TdetrendForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(w->processing);
+    w->rowsCheck->setChecked(false);
+    w->labelsCheck->setChecked(false);
+    ASSERT_TRUE(stelk::test::waitidle(w));
+    ASSERT_TRUE(w->iscomputed());
+    // Objects of a kind and colour; names only where shown as asked.
+    auto counted = [w](otype kind, TColor colour, bool shown = false) {
+        int n = 0;
+        for (const grobject& o : w->PaintBox1->grc()->grobjects)
+            n += o.otyp == kind && o.Color == colour && (kind != otype::Txt || o.visible == shown);
+        return n;
+    };
+    // Five species' dots and hidden names; no rows.
+    EXPECT_EQ(counted(otype::Dot, 0xFF0000FFu), 5);
+    EXPECT_EQ(counted(otype::Txt, 0xFF0000FFu, false), 5);
+    EXPECT_EQ(counted(otype::Txt, 0xFF000000u, false) + counted(otype::Txt, 0xFF000000u, true), 0);
+
+    w->rowsCheck->setChecked(true);
+    w->labelsCheck->setChecked(true);
+    // Row 3 has no positive value and no scores: six rows, named at their
+    // integer scores on axes 1 and 2 (the scores table's).
+    std::vector<const grobject*> names;
+    for (const grobject& o : w->PaintBox1->grc()->grobjects)
+        if (o.otyp == otype::Txt && o.Color == 0xFF000000u && o.visible) names.push_back(&o);
+    ASSERT_EQ(names.size(), 6u);
+    const int present[] = {1, 2, 4, 5, 6, 7};
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(present[k]);
+        EXPECT_EQ(names[k]->x1r, cellvalue(w->TMSFNCGrid1, 1, present[k]));
+        EXPECT_EQ(names[k]->y1r, cellvalue(w->TMSFNCGrid1, 2, present[k]));
+    }
+    EXPECT_EQ(counted(otype::Txt, 0xFF0000FFu, true), 5);
     w->close();
 }
 

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include <sstream>
 
@@ -24,6 +25,7 @@
 #include "graph/grpaintbox.h"
 #include "numlib/nlmessage.h"
 #include "platform/numtext.h"
+#include "support/pageopen.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -399,6 +401,53 @@ TEST_F(CabfacWindow, TablesPlotsAndFactorCount) {
     EXPECT_EQ(w->PaintBox3->grc()->xlabeltext, "temp");
     EXPECT_EQ(w->PaintBox3->grc()->ylabeltext, "Reconstructed");
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    setLocaleDecimalSeparator(0);
+    w->close();
+}
+
+// The reconstruction plot stands on a page the window does not open at:
+// drawn when the page is opened, at the size it has there.
+TEST_F(CabfacWindow, ReconstructionPlotIsDrawnWhenItsPageIsOpened) {
+    fill(12, 6, &Xdata[0][0]);
+    auto* w = open(true, "Yes");
+    ASSERT_TRUE(w->isVisible());
+    w->reconlabelsCheck->setChecked(true);
+    ASSERT_FALSE(w->PaintBox3->isVisible());
+    // The reconstructed rows' blue names over their symbols.
+    EXPECT_EQ(stelk::test::inkedpixels(w->PaintBox3->bitmap(), false), 0);
+    stelk::test::openpageof(w, w->PaintBox3);
+    ASSERT_TRUE(w->PaintBox3->isVisible());
+    EXPECT_EQ(w->PaintBox3->bitmap().size(), w->PaintBox3->size());
+    EXPECT_GT(stelk::test::inkedpixels(w->PaintBox3->bitmap(), false), 0);
+    w->close();
+}
+
+// The decomposition runs with the bar and Stop: stopped on a new
+// selection, the window keeps its earlier selection and results.
+TEST_F(CabfacWindow, StoppedNewSelectionKeepsTheEarlierResults) {
+    fill(12, 6, &Xdata[0][0]);
+    setLocaleDecimalSeparator('.');
+    auto* w = open(true, "Yes");
+    ASSERT_TRUE(w->isVisible());
+    const double eigenvalue = cell(w->summaryGrid, 1, 1);
+    const std::size_t objects = w->PaintBox1->grc()->grobjects.size();
+    const int rows = w->data()->numrows;
+    // Eight rows without the environmental column: another analysis.
+    form->currentSheet().selectRange(5, 3, 9, 10);
+    dialogs().clear();
+    QTimer::singleShot(0, w, [w] { w->stopButton->click(); });
+    answerNext(true, "No");
+    w->execute();
+    EXPECT_FALSE(w->processing);
+    EXPECT_EQ(dialogs().texts(), QStringList({"Does first column contain environmental data?"}));
+    EXPECT_EQ(w->data()->numrows, rows);
+    EXPECT_EQ(cell(w->summaryGrid, 1, 1), eigenvalue);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), objects);
+    // Not stopped, the new selection's analysis replaces them.
+    answerNext(true, "No");
+    w->execute();
+    EXPECT_EQ(w->data()->numrows, 8);
+    EXPECT_NE(cell(w->summaryGrid, 1, 1), eigenvalue);
     setLocaleDecimalSeparator(0);
     w->close();
 }

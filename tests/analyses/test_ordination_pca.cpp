@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <cmath>
 #include <functional>
 
@@ -441,6 +442,37 @@ TEST_F(PcaWindow, OpensWithTablesPlotsAndReport) {
     w->TabControl1->setCurrentIndex(6);
     w->copyButton->click();
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Bartletts\u00b4s sphericity test\r\n"));
+    w->close();
+}
+
+// Recompute runs with the bar and Stop: stopped, it leaves the eigenvalues,
+// the score plot and the sphericity report of the earlier results (here the
+// covariance analysis, not the correlation one asked for).
+TEST_F(PcaWindow, StoppedRecomputeKeepsTheEarlierResults) {
+    fill(false);
+    auto* w = open();
+    ASSERT_TRUE(w->isVisible());
+    const double eigenvalue = cellvalue(w->summaryGrid, 1, 1);
+    const QString report = w->sphericityHTMLText->report();
+    const std::size_t objects = w->PaintBox1->grc()->grobjects.size();
+    const double first = w->PaintBox1->grc()->grobjects.front().x1;
+    w->matrixCombo->setCurrentIndex(1);
+    // Stop is clicked as soon as the computation lets the window answer.
+    QTimer::singleShot(0, w, [w] { w->stopButton->click(); });
+    w->recomputeButton->click();
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(cellvalue(w->summaryGrid, 1, 1), eigenvalue);
+    EXPECT_EQ(w->sphericityHTMLText->report(), report);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), objects);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.front().x1, first);
+    EXPECT_TRUE(w->recomputeButton->isEnabled());
+    // Not stopped, the correlation analysis replaces them: R prcomp(X,
+    // scale. = TRUE) has eigenvalues summing to the 4 variables.
+    w->recomputeButton->click();
+    double sum = 0;
+    for (int k = 1; k <= 4; ++k) sum += cellvalue(w->summaryGrid, 1, k);
+    EXPECT_NEAR(sum, 4, 1e-4);
     w->close();
 }
 

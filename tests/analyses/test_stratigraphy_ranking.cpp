@@ -15,6 +15,7 @@
 #include "app/output.h"
 #include "graph/grpaintbox.h"
 #include "plotsfixture.h"
+#include "support/pageopen.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -83,6 +84,64 @@ TEST(RankingScaling, LineOfCorrelationAgainstR) {
     EXPECT_FALSE(fitquad(x, y, a, 1));
 }
 
+// The line of correlation of one well worked without the code under test:
+// least squares in long double through the normal equations (Cramer's
+// rule), the parabola y = a + b x + c x^2 replaced by the straight line
+// where it turns strictly inside the well's span of x, the line alone for
+// two points. Returns false where there is no line (fewer than two points,
+// or all at one x); unsure is set where the turning point lies within
+// rounding of an end of the span, where either answer is right.
+bool bruteforceline(const std::vector<long double>& x, const std::vector<long double>& y, long double& a,
+                    long double& b, long double& c, bool& unsure) {
+    const std::size_t n = x.size();
+    unsure = false;
+    if (n < 2) return false;
+    long double s[5] = {0}, t[3] = {0};
+    for (std::size_t i = 0; i < n; ++i) {
+        long double p = 1;
+        for (int k = 0; k < 5; ++k, p *= x[i]) {
+            s[k] += p;
+            if (k < 3) t[k] += p * y[i];
+        }
+    }
+    auto line = [&] {
+        const long double d = s[0] * s[2] - s[1] * s[1];
+        b = (s[0] * t[1] - s[1] * t[0]) / d;
+        a = (t[0] - b * s[1]) / s[0];
+        c = 0;
+    };
+    if (!(s[0] * s[2] - s[1] * s[1] > 0)) return false;
+    if (n == 2) {
+        line();
+        return true;
+    }
+    auto det3 = [](const long double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const long double m[3][3] = {{s[0], s[1], s[2]}, {s[1], s[2], s[3]}, {s[2], s[3], s[4]}};
+    const long double d = det3(m);
+    long double coef[3];
+    for (int col = 0; col < 3; ++col) {
+        long double mc[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) mc[r][k] = k == col ? t[r] : m[r][k];
+        coef[col] = det3(mc) / d;
+    }
+    a = coef[0];
+    b = coef[1];
+    c = coef[2];
+    const long double lo = std::min(x.front(), x.back()), hi = std::max(x.front(), x.back());
+    if (std::fabs(c) > 1e-12L) {
+        const long double turn = -b / (2 * c);
+        unsure = std::fabs(turn - lo) < 1e-7L || std::fabs(turn - hi) < 1e-7L;
+        if (turn > lo && turn < hi) line();
+    } else {
+        unsure = c != 0;
+    }
+    return true;
+}
+
 TEST(RankingScaling, DeviationsOfManyWellsAreEachWellsOwnFit) {
     // The wells' lines are fitted in blocks on all cores: every well gets
     // the deviation of its own fit, across the blocks' edges, as a fit of
@@ -111,6 +170,36 @@ TEST(RankingScaling, DeviationsOfManyWellsAreEachWellsOwnFit) {
             EXPECT_EQ(dev[static_cast<std::size_t>(w)], pts.y[i] - evalquad(a, pts.x[i]));
             ++fitted;
         }
+        // The same deviations from the table itself: the well's depths of
+        // the events present (non-zero), in the order of the optimum
+        // sequence, at their positions in it (or its cumulative distances),
+        // each well's line fitted by brute force.
+        int compared = 0;
+        for (int w = 1; w <= r.M; ++w) {
+            SCOPED_TRACE(w);
+            const std::vector<double>& well = wells[static_cast<std::size_t>(w) - 1];
+            std::vector<long double> x, y;
+            long double at = -1, depth = 0;
+            for (int k = 1; k <= r.N; ++k) {
+                const int column = r.eventindices[static_cast<std::size_t>(r.ircode[static_cast<std::size_t>(k)])];
+                const double d = well[static_cast<std::size_t>(column) - 1];
+                if (d == 0) continue;
+                x.push_back(scaled ? r.qdar[static_cast<std::size_t>(k)] : k);
+                y.push_back(d);
+                if (column == 3) at = x.back(), depth = d;
+            }
+            long double a = 0, b = 0, c = 0;
+            bool unsure = false;
+            if (at < 0 || !bruteforceline(x, y, a, b, c, unsure)) {
+                EXPECT_EQ(dev[static_cast<std::size_t>(w)], MISSING);
+                continue;
+            }
+            if (unsure) continue;
+            const long double expected = depth - (a + b * at + c * at * at);
+            EXPECT_NEAR(dev[static_cast<std::size_t>(w)], static_cast<double>(expected), 1e-9);
+            ++compared;
+        }
+        EXPECT_GT(compared, 1000);
         // Wells without event C (every fifth) have none.
         EXPECT_EQ(fitted, 1300 - 260);
     }
@@ -442,4 +531,31 @@ TEST_F(RankingWindow, NewDataKeepsEarlierResultsWhole) {
     EXPECT_EQ(w->wellSpin->maximum(), 2);
     EXPECT_EQ(w->varianceSpin->maximum(), 2);
     EXPECT_EQ(w->wellLabel->text(), "N2");
+}
+
+// The graphs stand on pages the window does not open at: each is drawn
+// when its page is shown, at the size it has there, not before.
+TEST_F(RankingWindow, GraphsOnClosedPagesAreDrawnWhenShown) {
+    TrankingForm* w = run({{"1", "2", "3", "4", "5"}, {"2", "1", "3", "5", "4"}, {"1", "3", "2", "4", "5"}}, 5);
+    w->goButton->click();
+    ASSERT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join("|").toStdString();
+    for (grpaintbox* box : {w->PaintBox1, w->PaintBox4}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        // The event distribution's red line, the variance plot's blue bars.
+        const bool red = box == w->PaintBox1;
+        ASSERT_FALSE(box->isVisible());
+        EXPECT_EQ(stelk::test::inkedpixels(box->bitmap(), red), 0);
+        stelk::test::openpageof(w, box);
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_EQ(box->bitmap().size(), box->size());
+        EXPECT_GT(stelk::test::inkedpixels(box->bitmap(), red), 0);
+    }
+    // Another event chosen while the variance page is closed: its bars
+    // replace the earlier ones when the page is opened again.
+    const QImage earlier = w->PaintBox4->bitmap();
+    stelk::test::openpageof(w, w->PaintBox1);
+    w->varianceSpin->setValue(2);
+    stelk::test::openpageof(w, w->PaintBox4);
+    EXPECT_EQ(w->PaintBox4->bitmap().size(), earlier.size());
+    EXPECT_NE(w->PaintBox4->bitmap(), earlier);
 }
