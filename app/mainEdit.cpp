@@ -555,7 +555,8 @@ void TmainForm::MenuItemInsertcolsClick() {
 
 void TmainForm::MenuItemRemoveClick() {
     TSheet& s = currentSheet();
-    const TSelection sel = s.selection();
+    // Read in place: a million rows picked are a million entries to copy.
+    const TSelection& sel = s.selection();
     // Only the data rows or columns really picked go: a set of whole rows
     // need not be contiguous, the rows between must survive, and attribute
     // rows and columns are never removed.

@@ -142,8 +142,15 @@ bool commit(TmainForm& f, int sheet, bool wholegrid, int col = 0, int row = 0) {
     st->cellrow = row;
     if (!wholegrid) st->cellstring = s.cell(col, row);
     st->changes = s.takeChanges();
-    // A new state replaces whatever had been undone.
-    h.list.resize(static_cast<std::size_t>(std::max(0, h.pt + 1)));
+    // A new state replaces whatever had been undone; the states undone
+    // (a million rows taken back: gigabytes) are let go on the background
+    // pool, not while the program waits.
+    if (const auto keep = static_cast<std::size_t>(std::max(0, h.pt + 1)); h.list.size() > keep) {
+        auto undone = std::make_shared<std::vector<undostateP>>(std::make_move_iterator(h.list.begin() + static_cast<std::ptrdiff_t>(keep)),
+                                                                std::make_move_iterator(h.list.end()));
+        h.list.resize(keep);
+        releaseinbackground(std::move(undone));
+    }
     h.list.push_back(std::move(st));
     h.pt = static_cast<int>(h.list.size()) - 1;
     keepwithinbudget(f, sheet);

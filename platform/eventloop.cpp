@@ -53,6 +53,10 @@ QThreadPool& backgroundpool() {
     return pool;
 }
 
+void releaseinbackground(std::shared_ptr<void> held) {
+    backgroundpool().start([held = std::move(held)]() mutable { held.reset(); });
+}
+
 bool waitcomputations(int waitms) { return backgroundpool().waitForDone(waitms); }
 
 bool stopcomputations(int waitms) {

@@ -83,6 +83,11 @@ bool stopcomputations(int waitms);
 // a machine with one core).
 QThreadPool& backgroundpool();
 
+// Lets go of what held owns on the background pool: the memory of a
+// record or a change of millions of cells takes tenths of a second to give
+// back, which the interface thread need not wait for.
+void releaseinbackground(std::shared_ptr<void> held);
+
 // Waits up to waitms milliseconds for the background tasks to end, without
 // asking them to stop. True when none runs any more.
 bool waitcomputations(int waitms);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "numlib/parallel.h"
+#include "platform/eventloop.h"
 #include "platform/largeblock.h"
 #include "platform/workprogress.h"
 #include "platform/machinememory.h"
@@ -39,6 +40,42 @@ void inPieces(std::size_t first, std::size_t last, Body body) {
 // Rows (or lines) of width cells between two progress reports of a long
 // step: about as many cells as a transform writes between its reports.
 int reportEvery(int width) { return std::max(1, static_cast<int>(kParallelCells) / std::max(width, 1)); }
+
+// A report from inside a step of the sheet that must not end halfway (a
+// block being laid out, rows put back): the events run and the bar stays;
+// a Stop asked meanwhile is answered by the work's next report that may
+// stop.
+void stillbusy() {
+    const TProgressPart whole(0, 1, false);
+    reportprogress(0);
+}
+
+// Cells a long step of the sheet goes through between two reports: fresh
+// memory costs most of the time of a large block, and ten megabytes of it
+// take a few hundredths of a second on all cores, also on a busy machine.
+constexpr std::size_t kBandCells = std::size_t(1) << 18;
+
+// Runs body(lo, hi) over [first, last) a band of about kBandCells cells at
+// a time (items of width cells each), each band on all cores when it is
+// large, with the events run between bands (stillbusy); done(hi) follows
+// each band.
+template <class Body, class Done>
+void inBands(std::size_t first, std::size_t last, std::size_t width, Body body, Done done) {
+    width = std::max<std::size_t>(width, 1);
+    const std::size_t band = std::max<std::size_t>(1, kBandCells / width), piece = std::max<std::size_t>(1, 4096 / width);
+    for (std::size_t lo = first; lo < last; lo += band) {
+        if (lo > first) stillbusy();
+        const std::size_t hi = std::min(last, lo + band);
+        const int pieces = static_cast<int>(std::min<std::size_t>(16, (hi - lo + piece - 1) / piece));
+        if (pieces <= 1)
+            body(lo, hi);
+        else
+            parallelfor(pieces, [&](int k) {
+                body(lo + (hi - lo) * static_cast<std::size_t>(k) / pieces, lo + (hi - lo) * static_cast<std::size_t>(k + 1) / pieces);
+            });
+        done(hi);
+    }
+}
 }  // namespace
 
 // ---- Recorded changes ----------------------------------------------------------
@@ -140,7 +177,8 @@ TCellBlock& TCellBlock::operator=(const TCellBlock& o) {
 }
 
 TCellBlock::~TCellBlock() {
-    resize(0);
+    // Without reports: whatever owns the block is going away.
+    inPieces(0, size_, [this](std::size_t lo, std::size_t hi) { std::destroy(cells_ + lo, cells_ + hi); });
     freelarge(cells_, capacity_ * sizeof(TCell));
 }
 
@@ -154,17 +192,37 @@ void TCellBlock::reallocate(std::size_t capacity) {
     auto* fresh = static_cast<TCell*>(allocatelarge(capacity * sizeof(TCell)));
     std::uninitialized_move(cells_, cells_ + size_, fresh);
     std::destroy(cells_, cells_ + size_);
-    freelarge(cells_, capacity_ * sizeof(TCell));
+    // Giving gigabytes back to the system takes a while (a sheet cut down
+    // from a million rows): the background pool does it.
+    if (const std::size_t bytes = capacity_ * sizeof(TCell); bytes >= kBandCells * sizeof(TCell))
+        releaseinbackground(std::shared_ptr<void>(cells_, [bytes](void* p) { freelarge(p, bytes); }));
+    else
+        freelarge(cells_, bytes);
     cells_ = fresh;
     capacity_ = capacity;
+}
+
+void TCellBlock::reserve(std::size_t n) {
+    if (n > capacity_) reallocate(n);
 }
 
 void TCellBlock::resize(std::size_t n) {
     if (n > capacity_) reallocate(std::max(n, 2 * size_));
     if (n > size_)
-        inPieces(size_, n, [this](std::size_t lo, std::size_t hi) { std::uninitialized_value_construct(cells_ + lo, cells_ + hi); });
+        // Band by band, each band counted in as soon as it is made, so that
+        // the block is whole at every report.
+        inBands(
+            size_, n, 1,
+            [this](std::size_t lo, std::size_t hi) { std::uninitialized_value_construct(cells_ + lo, cells_ + hi); },
+            [this](std::size_t hi) { size_ = hi; });
     else
-        inPieces(n, size_, [this](std::size_t lo, std::size_t hi) { std::destroy(cells_ + lo, cells_ + hi); });
+        // From the end, a band at a time, the block whole at every report.
+        while (size_ > n) {
+            const std::size_t lo = size_ - std::min(size_ - n, kBandCells);
+            inPieces(lo, size_, [this](std::size_t a, std::size_t b) { std::destroy(cells_ + a, cells_ + b); });
+            size_ = lo;
+            if (size_ > n) stillbusy();
+        }
     size_ = n;
 }
 
@@ -418,7 +476,9 @@ void TSheet::restride(int stride) {
     TCellBlock laid;
     laid.resize(static_cast<std::size_t>(rows_) * stride);
     const int stored = std::min(cols_, stride_), kept = std::min(stored, stride);
+    const int every = reportEvery(stride);
     for (int p = 0; p < rows_; ++p) {
+        if (p > 0 && p % every == 0) stillbusy();
         TCell* from = slotCells(p);
         std::move(from, from + kept, laid.data() + static_cast<std::size_t>(p) * stride);
         // A narrower layout keeps the filled cells it no longer stores apart.
@@ -457,11 +517,13 @@ void TSheet::compactSlots() {
         p = free;
     }
     if (!to.empty()) Layout::rekey(*this, [&to](int p, int c) { return std::pair(to[p], c); });
+    // The sheet counts its rows anew before the rows gone are let go, which
+    // lets the events run.
+    rows_ = n;
     const std::size_t size = static_cast<std::size_t>(n) * stride_;
     cells_.resize(size);
     // A sheet cut down (File > New after a large table) gives its room back.
     if (size < cells_.capacity() / 2) cells_.shrink_to_fit();
-    rows_ = n;
 }
 
 void TSheet::setRowCount(int n) {
@@ -725,14 +787,18 @@ void TSheet::deleteCols(int at, int n) {
     if (at < stored) {
         const int from = std::min(at + n, stored);
         // The rows close up on all cores: a table of a million rows is
-        // gigabytes of cells to move.
-        inPieces(0, static_cast<std::size_t>(rows_), [&](std::size_t lo, std::size_t hi) {
-            for (std::size_t r = lo; r < hi; ++r) {
-                TCell* row = rowCells(static_cast<int>(r));
-                std::move(row + from, row + stored, row + at);
-                std::fill(row + stored - (from - at), row + stored, TCell());
-            }
-        });
+        // gigabytes of cells to move, a band of rows at a time with the
+        // events run between.
+        inBands(
+            0, static_cast<std::size_t>(rows_), static_cast<std::size_t>(stored),
+            [&](std::size_t lo, std::size_t hi) {
+                for (std::size_t r = lo; r < hi; ++r) {
+                    TCell* row = rowCells(static_cast<int>(r));
+                    std::move(row + from, row + stored, row + at);
+                    std::fill(row + stored - (from - at), row + stored, TCell());
+                }
+            },
+            [](std::size_t) {});
     }
     // Cells kept apart beyond the removed columns move left, some of them
     // into stored columns.
@@ -920,12 +986,18 @@ bool TSheet::pendingChanges() const { return recorded_ && !recorded_->empty(); }
 // so that the sheet is as it was.
 void TSheet::recordRemovedRows(int at, int n) {
     auto p = std::make_unique<TSheetChanges::Payload>();
-    p->cells.resize(static_cast<std::size_t>(n) * cols_);
+    // The record's cells are made a band of rows at a time, between
+    // reports: made at once, a million rows' worth held the program for a
+    // quarter of a second before the first report.
+    p->cells.reserve(static_cast<std::size_t>(n) * cols_);
     const int every = reportEvery(cols_);
     int k = 0;
     try {
         for (; k < n; ++k) {
-            if (k % every == 0) reportprogress(0);
+            if (k % every == 0) {
+                reportprogress(0);
+                p->cells.resize(static_cast<std::size_t>(std::min(n, k + every)) * cols_);
+            }
             Layout::takeRow(*this, at + k, p->cells.data() + static_cast<std::size_t>(k) * cols_);
         }
     } catch (...) {
@@ -940,13 +1012,17 @@ void TSheet::recordRemovedRows(int at, int n) {
 
 void TSheet::recordRemovedCols(int at, int n) {
     auto p = std::make_unique<TSheetChanges::Payload>();
-    p->cells.resize(static_cast<std::size_t>(n) * rows_);
+    // Made a band of rows at a time, as for rows.
+    p->cells.reserve(static_cast<std::size_t>(n) * rows_);
     TCell* kept = p->cells.data();
     const int every = reportEvery(n);
     int r = 0;
     try {
         for (; r < rows_; ++r) {
-            if (r % every == 0) reportprogress(0);
+            if (r % every == 0) {
+                reportprogress(0);
+                p->cells.resize(static_cast<std::size_t>(std::min(rows_, r + every)) * n);
+            }
             for (int k = 0; k < n; ++k) kept[static_cast<std::size_t>(r) * n + k] = Layout::take(*this, at + k, r);
         }
     } catch (...) {
@@ -992,10 +1068,14 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
     // Rows or columns come (an insertion made again, a removal taken back:
     // with the cells, sizes and pictures the record holds) or go (the other
     // way round: the record takes them).
+    // One entry of a million rows is a long step that cannot stop halfway:
+    // it lets the events run as it goes.
     auto rowsCome = [&] {
         insertRows(e.a, e.b);
         if (!p) return;
+        const int every = reportEvery(cols_);
         for (int k = 0; k < e.b; ++k) {
+            if (k > 0 && k % every == 0) stillbusy();
             Layout::putRow(*this, e.a + k, p->cells.data() + static_cast<std::size_t>(k) * cols_);
             rowHeights_[e.a + k] = p->sizes[k];
         }
@@ -1004,21 +1084,33 @@ void TSheet::applyEntry(TSheetChanges& ch, TSheetChanges::Entry& e, bool undo) {
     auto colsCome = [&] {
         insertCols(e.a, e.b);
         if (!p) return;
-        for (int r = 0; r < rows_; ++r)
+        const int every = reportEvery(e.b);
+        for (int r = 0; r < rows_; ++r) {
+            if (r > 0 && r % every == 0) stillbusy();
             for (int k = 0; k < e.b; ++k)
                 Layout::put(*this, e.a + k, r, std::move(p->cells.data()[static_cast<std::size_t>(r) * e.b + k]));
+        }
         for (int k = 0; k < e.b; ++k) colWidths_[e.a + k] = p->sizes[k];
         for (auto& [pos, name] : p->pictures) pictures_[pos] = name;
     };
     auto rowsGo = [&] {
-        if (p)
-            for (int k = 0; k < e.b; ++k) Layout::takeRow(*this, e.a + k, p->cells.data() + static_cast<std::size_t>(k) * cols_);
+        if (p) {
+            const int every = reportEvery(cols_);
+            for (int k = 0; k < e.b; ++k) {
+                if (k > 0 && k % every == 0) stillbusy();
+                Layout::takeRow(*this, e.a + k, p->cells.data() + static_cast<std::size_t>(k) * cols_);
+            }
+        }
         deleteRows(e.a, e.b);
     };
     auto colsGo = [&] {
-        if (p)
-            for (int r = 0; r < rows_; ++r)
+        if (p) {
+            const int every = reportEvery(e.b);
+            for (int r = 0; r < rows_; ++r) {
+                if (r > 0 && r % every == 0) stillbusy();
                 for (int k = 0; k < e.b; ++k) p->cells.data()[static_cast<std::size_t>(r) * e.b + k] = Layout::take(*this, e.a + k, r);
+            }
+        }
         deleteCols(e.a, e.b);
     };
     const bool inserted = e.kind == Kind::InsertRows || e.kind == Kind::InsertCols;

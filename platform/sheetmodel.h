@@ -41,7 +41,10 @@ struct TCell {
 
 // The cells of a sheet in one block. Like a vector of cells, except that a
 // large block is made and freed on all cores: a sheet of millions of cells
-// spends most of its loading time bringing fresh memory in.
+// spends most of its loading time bringing fresh memory in. A block that
+// grows or shrinks by millions of cells does so a band at a time and lets
+// the events run between bands (platform/workprogress.h), whole at each,
+// and gives a large old block back to the system on the background pool.
 class TCellBlock {
 public:
     TCellBlock() = default;
@@ -56,6 +59,9 @@ public:
     const TCell* data() const { return cells_; }
     // New cells are empty; cells past n are dropped.
     void resize(std::size_t n);
+    // Room for n cells, none made: a block that will grow to n in steps is
+    // laid out once.
+    void reserve(std::size_t n);
     void shrink_to_fit();
 
 private:

@@ -29,14 +29,33 @@ double growncells(const TSheet& s, int cols, int rows) {
     return 5 * added;
 }
 
+// Room in the change for the cell operations a layout makes: its own
+// writes, those of cleardata at most, and grown more (growsheet's, or a
+// layout's own column heads). A change that outgrows its room moves all it
+// holds into fresh memory, a pause of tenths of a second on a large table;
+// room never written costs nothing.
+void reserve(TSheetChange& ch, const TSheet& s, double writes, double grown) {
+    const auto ops = static_cast<std::size_t>(writes + datacells(s) + grown);
+    ch.reserve(ops, ops);
+}
+
 // Empties every non-empty data cell of the sheet (cells that are empty
-// already need no write).
-void cleardata(const TSheet& s, TSheetChange& ch, Building& building) {
+// already need no write) that the new layout does not write afterwards
+// (written(c, r)): clearing those too would cost the change, and the
+// sheet's record for Undo, a second operation for each of them.
+template <class Written>
+void cleardata(const TSheet& s, TSheetChange& ch, Building& building, Written written) {
     for (int r = 3; r < s.rowCount(); ++r) {
         building.add(std::max(0, s.colCount() - 4));
         for (int c = 4; c < s.colCount(); ++c)
-            if (!s.cell(c, r).empty()) ch.clear(c, r);
+            if (!written(c, r) && !s.cell(c, r).empty()) ch.clear(c, r);
     }
+}
+
+// The block of data cells from column 4 and row 3 to lastcol and lastrow,
+// which a layout writes whole.
+auto block(int lastcol, int lastrow) {
+    return [lastcol, lastrow](int c, int r) { return c <= lastcol && r <= lastrow; };
 }
 
 // Grows the sheet to at least cols x rows; the added rows and columns are
@@ -118,13 +137,10 @@ TSheetChange multivarchange(const TSheet& s, int sheet, int R, int C, int a, boo
     const int G = multivargroups(R, C, a, columns);
     if (columns) {
         const int nr = R - 2;
-        {
-            const std::size_t ops = static_cast<std::size_t>(G) * static_cast<std::size_t>(nr) * static_cast<std::size_t>(a);
-            ch.reserve(ops, ops);
-        }
+        reserve(ch, s, static_cast<double>(G) * nr * a, growncells(s, a * nr + 4, G + 3));
         Building building(growncells(s, a * nr + 4, G + 3) + datacells(s) + static_cast<double>(G) * nr * a);
         growsheet(s, ch, a * nr + 4, G + 3, building);
-        cleardata(s, ch, building);
+        cleardata(s, ch, building, block(a * nr + 3, G + 2));
         // Group g becomes row g + 2; old row r supplies its r-th block.
         for (int g = 1; g <= G; ++g)
             for (int r = 1; r <= nr; ++r) {
@@ -133,13 +149,10 @@ TSheetChange multivarchange(const TSheet& s, int sheet, int R, int C, int a, boo
             }
     } else {
         const int nc = C - 3;
-        {
-            const std::size_t ops = static_cast<std::size_t>(G) * static_cast<std::size_t>(a) * static_cast<std::size_t>(nc);
-            ch.reserve(ops, ops);
-        }
+        reserve(ch, s, static_cast<double>(G) * a * nc, growncells(s, a * nc + 4, s.rowCount()));
         Building building(growncells(s, a * nc + 4, s.rowCount()) + datacells(s) + static_cast<double>(G) * a * nc);
         growsheet(s, ch, a * nc + 4, s.rowCount(), building);
-        cleardata(s, ch, building);
+        cleardata(s, ch, building, block(a * nc + 3, G + 2));
         // The k-th row of group g supplies the k-th block of row g + 2.
         for (int g = 1; g <= G; ++g)
             for (int k = 1; k <= a; ++k) {
@@ -162,7 +175,7 @@ TSheetChange stackchange(const TSheet& s, int sheet, const Tmyarray& arr) {
     const int cols = std::max(s.colCount(), G * m + 4);
     checksheetsize(cols, s.rowCount());
     if (cols > s.colCount()) ch.setsize(cols, s.rowCount());
-    ch.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(m));
+    reserve(ch, s, static_cast<double>(n) * m + static_cast<double>(G) * m, 3.0 * (cols - 4));
     Building building(3.0 * (cols - 4) + static_cast<double>(G) * m + datacells(s) + static_cast<double>(n) * m);
     for (int c = 4; c < cols; ++c) {
         building.add(3);
@@ -176,12 +189,24 @@ TSheetChange stackchange(const TSheet& s, int sheet, const Tmyarray& arr) {
         building.add(m);
         for (int j = 1; j <= m; ++j) ch.settext((g - 1) * m + j + 3, 2, arr.colnames[j - 1]);
     }
-    cleardata(s, ch, building);
-    std::vector<int> placed(static_cast<std::size_t>(G) + 1, 0);
+    // Where each value goes: row k of group g's block, the k-th row of
+    // the group.
+    std::vector<int> placed(static_cast<std::size_t>(G) + 1, 0), place(static_cast<std::size_t>(n) + 1, 0);
+    for (int i = 1; i <= n; ++i) place[static_cast<std::size_t>(i)] = ++placed[arr.group1nums[i]];
+    // The data cells of the sheet that a value is written to.
+    const int datacols = std::max(0, s.colCount() - 4);
+    std::vector<bool> written(static_cast<std::size_t>(std::max(0, s.rowCount() - 3)) * datacols, false);
+    for (int i = 1; i <= n; ++i) {
+        const int g = arr.group1nums[i], r = place[static_cast<std::size_t>(i)] + 2;
+        for (int j = 1; j <= m; ++j)
+            if (const int c = (g - 1) * m + j + 3; c < s.colCount() && r < s.rowCount() && !ismissing(arr.arr[i][j]))
+                written[static_cast<std::size_t>(r - 3) * datacols + (c - 4)] = true;
+    }
+    cleardata(s, ch, building, [&](int c, int r) { return written[static_cast<std::size_t>(r - 3) * datacols + (c - 4)]; });
     for (int i = 1; i <= n; ++i) {
         building.add(m);
         const int g = arr.group1nums[i];
-        const int k = ++placed[g];
+        const int k = place[static_cast<std::size_t>(i)];
         for (int j = 1; j <= m; ++j)
             if (!ismissing(arr.arr[i][j])) ch.setnumber((g - 1) * m + j + 3, k + 2, arr.arr[i][j]);
     }

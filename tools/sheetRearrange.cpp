@@ -32,6 +32,7 @@ void rearrange(TmainForm& form, const QString& caption, const std::function<TShe
             change.emplace(build());
         }
         applychange(form, *change, false);
+        letgo(std::move(*change));
     });
 }
 

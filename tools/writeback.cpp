@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "app/formats/exchange.h"
@@ -347,7 +348,10 @@ bool fillsnewcolumns(const TSheetChange& ch, std::size_t k, const TSheet& s) {
     // for every row of them.
     const int stored = s.storedColCount();
     long long writes = 0;
-    for (std::size_t i = ch.steps()[k].at; i < ch.cells().size(); ++i) writes += ch.cells()[i].col >= stored;
+    for (std::size_t i = ch.steps()[k].at; i < ch.cells().size(); ++i) {
+        stillworking(i);
+        writes += ch.cells()[i].col >= stored;
+    }
     for (std::size_t j = k + 1; j < ch.steps().size(); ++j)
         if (ch.steps()[j].kind == TSheetChange::StepKind::Numbers) {
             const TSheetChange::Numbers& n = ch.numbers()[static_cast<std::size_t>(ch.steps()[j].a)];
@@ -605,6 +609,15 @@ bool applychange(TmainForm& form, const TSheetChange& change, bool bound) {
     if (change.scrolls()) grid->scrollToTopLeft(s.fixedCols(), s.fixedRows());
     form.undosave(bound, change.sheet());
     return true;
+}
+
+void letgo(TSheetChange&& change) {
+    // Below this many cell operations and numbers the memory goes in well
+    // under a hundredth of a second.
+    constexpr std::size_t kSmall = std::size_t(1) << 16;
+    std::size_t size = change.cells().size();
+    for (const TSheetChange::Numbers& n : change.numbers()) size += n.rowcount() * n.cols.size();
+    if (size >= kSmall) releaseinbackground(std::make_shared<TSheetChange>(std::move(change)));
 }
 
 std::uint64_t sheetrevision(const TmainForm& form, int sheet) { return form.gridOf(sheet)->sheet().revision(); }

@@ -184,6 +184,13 @@ std::uint64_t sheetrevision(const TmainForm& form, int sheet);
 // that a command can stop before it gathers a change of that size.
 void checksheetsize(long long cols, long long rows);
 
+// Gives back the memory of a change that was written (or refused). A change
+// of millions of cells takes a few tenths of a second to give back its
+// memory, which would hold the program after its progress window went:
+// such a change is given back on the background pool; a small one is left
+// to its owner.
+void letgo(TSheetChange&& change);
+
 // Runs the gathering and applying of a change: a StelkError thrown by a
 // compute step is shown as its message and nothing is written. True when
 // work ran through (whatever it decided to write).

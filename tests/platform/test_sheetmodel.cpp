@@ -425,6 +425,20 @@ TEST(SheetModel, ARecordCostsWhatTheChangeTouched) {
 
 namespace {
 
+// A sheet of rows x cols with every first, second or third cell of a row
+// filled, by the row.
+void fillStriped(TSheet& s, int rows, int cols) {
+    s.setSize(cols, rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; c += 1 + r % 3) s.setCell(c, r, std::to_string(r * 13 + c));
+}
+
+// A removal of rows or columns, named.
+struct Removal {
+    const char* what;
+    std::function<void()> remove;
+};
+
 // Asks the work to stop once it has reported `reports` times.
 class StopAfterReports : public TProgressListener {
 public:
@@ -446,24 +460,19 @@ private:
 TEST(SheetModel, StoppedRemovalOfManyRowsOrColumnsLeavesTheSheetAsItWas) {
     constexpr int kRows = 20000, kCols = 12;
     TSheet s;
-    s.setSize(kCols, kRows);
-    for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kCols; c += 1 + r % 3) s.setCell(c, r, std::to_string(r * 13 + c));
+    fillStriped(s, kRows, kCols);
     // Cells far beyond the stored columns are kept apart.
     s.setSize(40, kRows);
     s.setCell(33, 7, "apart");
     s.setColor(3, 20000, 0xFF00FF00u);
     s.startRecording();
     const std::string before = contentOf(s);
-    const struct Case {
-        const char* what;
-        std::function<void()> remove;
-    } cases[] = {
+    const Removal cases[] = {
         {"rows cut off", [&] { s.setRowCount(3); }},
         {"rows deleted", [&] { s.deleteRows(5, kRows - 10); }},
         {"columns deleted", [&] { s.deleteCols(1, 35); }},
     };
-    for (const Case& c : cases) {
+    for (const Removal& c : cases) {
         SCOPED_TRACE(c.what);
         {
             StopAfterReports stop(3);
@@ -477,6 +486,64 @@ TEST(SheetModel, StoppedRemovalOfManyRowsOrColumnsLeavesTheSheetAsItWas) {
         s.undoChanges(removed);
         EXPECT_EQ(contentOf(s), before);
     }
+}
+
+// Counts the reports of the work and asks it to stop after `reports` of them.
+class CountReports : public StopAfterReports {
+public:
+    explicit CountReports(int stopafter) : StopAfterReports(stopafter) {}
+    void progressed(int percent) override {
+        ++reports;
+        StopAfterReports::progressed(percent);
+    }
+    int reports = 0;
+};
+
+// One step of the sheet over many rows that cannot end halfway (a removal
+// of thousands of rows or columns taken back or made again, a sheet grown
+// by millions of cells) lets the events run as it goes, where it used to
+// hold the program until its end; a Stop asked meanwhile leaves it whole.
+TEST(SheetModel, LongStepsThatCannotStopHalfwayReportAsTheyGo) {
+    constexpr int kRows = 20000, kCols = 40;
+    TSheet s;
+    fillStriped(s, kRows, kCols);
+    s.startRecording();
+    const std::string before = contentOf(s);
+    const Removal cases[] = {
+        {"rows cut off", [&] { s.setRowCount(3); }},
+        {"columns deleted", [&] { s.deleteCols(1, 35); }},
+    };
+    for (const Removal& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.remove();
+        const std::string after = contentOf(s);
+        TSheetChanges removed = s.takeChanges();
+        ASSERT_FALSE(removed.empty());
+        {
+            CountReports stop(2);
+            s.undoChanges(removed);
+            EXPECT_GE(stop.reports, 5);
+        }
+        EXPECT_EQ(contentOf(s), before);
+        {
+            CountReports stop(2);
+            s.redoChanges(removed);
+            EXPECT_GE(stop.reports, 5);
+        }
+        EXPECT_EQ(contentOf(s), after);
+        s.undoChanges(removed);
+        EXPECT_EQ(contentOf(s), before);
+    }
+    s.stopRecording();
+    // Growing by 2.4 million cells.
+    {
+        CountReports stop(1);
+        s.setRowCount(60000 + kRows);
+        EXPECT_GE(stop.reports, 2);
+    }
+    EXPECT_EQ(s.rowCount(), 60000 + kRows);
+    EXPECT_EQ(s.cell(0, kRows - 1), std::to_string((kRows - 1) * 13));
+    EXPECT_EQ(s.cell(39, 60000 + kRows - 1), "");
 }
 
 // A table read into a sheet wider than itself: the columns that only the

@@ -257,6 +257,33 @@ TEST_F(Rearrange, StackGroupedRowsIntoColumns) {
     }
 }
 
+// The old data cells that the stacked blocks do not cover are emptied, a
+// cell whose value is missing included, and those they cover hold the new
+// values alone: worked out by hand for groups A (rows 1, 3, 4) and B
+// (row 2) of x and y.
+TEST_F(Rearrange, StackingEmptiesEveryOldCellItDoesNotWrite) {
+    type(4, "Group");
+    name(5, "x");
+    name(6, "y");
+    column(4, 3, {"A", "B", "A", "A"});
+    column(5, 3, {"1", "2", "", "4"});
+    column(6, 3, {"5", "6", "7", "8"});
+    select(4, 3, 6, 6);
+    settle();
+    const std::string before = dump();
+    form->MenuItemStackGroupsClick();
+    EXPECT_TRUE(messages().isEmpty());
+    const std::vector<std::vector<std::string>> expected = {
+        {"1", "5", "2", "6"},
+        {"", "7", "", ""},
+        {"4", "8", "", ""},
+        {"", "", "", ""},
+    };
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(rowTexts(3 + r, 4, 7), expected[static_cast<std::size_t>(r)]) << "row " << 3 + r;
+    EXPECT_EQ(rowTexts(2, 4, 7), (std::vector<std::string>{"x", "y", "x", "y"}));
+    expectOneUndoStep(before);
+}
+
 TEST_F(Rearrange, ObservationsBecomeATableAndPairsACountMatrix) {
     column(4, 3, {"a", "a", "b"});
     column(5, 3, {"u", "v", "u"});
