@@ -15,7 +15,11 @@
 namespace stelk {
 
 namespace {
-constexpr int kShowAfterMs = 500;
+// Work shorter than this finishes without a window; until the window shows
+// the events do not run, so with the gap to the next report this bounds
+// how long the program holds before it answers again (under half a
+// second, also on a loaded machine).
+constexpr int kShowAfterMs = 300;
 // While the window shows, the events run at least this often, so that Stop
 // answers at once also while the bar stands still.
 constexpr qint64 kEventsEveryMs = 40;

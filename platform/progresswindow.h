@@ -28,7 +28,7 @@ public:
     void progressed(int percent) override;
     bool stopasked() const override;
 
-    // How long work runs before its window shows, in milliseconds (500;
+    // How long work runs before its window shows, in milliseconds (300;
     // tests show it at once); the time before.
     static int setShowAfter(int ms);
 
