@@ -315,12 +315,10 @@ QPolygonF convexhull(std::vector<QPointF> p) {
 
 class Tcollector {
 public:
-    // pixelscale: on a raster canvas, the device pixels per unit (a whole
-    // pixel's shift aside), where an unsmoothed face whose box holds no
-    // device pixel centre colours nothing; 0 on any other canvas.
-    // unsmoothed face that holds no pixel centre colours nothing.
-    Tcollector(const Tview& v, QSize size, Tvec3 light, double pixelscale)
-        : view(v), size_(size), light_(light), pixelscale_(pixelscale) {
+    // pixelgrid: the canvas is a raster whose pixels are the units, where an
+    // unsmoothed face whose box holds no pixel centre colours nothing.
+    Tcollector(const Tview& v, QSize size, Tvec3 light, bool pixelgrid)
+        : view(v), size_(size), light_(light), pixelgrid_(pixelgrid) {
         prims.reserve(4096);
         points.reserve(16384);
     }
@@ -373,7 +371,7 @@ public:
     // pixel of this canvas (see polygon()), found before it is lit and
     // shaded: most faces of a dense mesh are such.
     bool coloursnopixel(const Tvec3* tri) const {
-        if (!(pixelscale_ > 0)) return false;
+        if (!pixelgrid_) return false;
         double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
         for (int i = 0; i < 3; ++i) {
             if (!(tri[i].z >= view.nearz)) return false;
@@ -383,11 +381,9 @@ public:
         }
         return coloursnopixel(minx, maxx, miny, maxy);
     }
-    // Whether an unsmoothed shape within the box (in units) colours no
-    // device pixel.
+    // Whether an unsmoothed shape within the box colours no pixel.
     bool coloursnopixel(double minx, double maxx, double miny, double maxy) const {
-        const double s = pixelscale_;
-        return s > 0 && !boxholdspixelcentre(QRectF(QPointF(minx * s, miny * s), QPointF(maxx * s, maxy * s)));
+        return pixelgrid_ && !boxholdspixelcentre(QRectF(QPointF(minx, miny), QPointF(maxx, maxy)));
     }
 
     void line(const Tobject3d& o, Tvec3 a, Tvec3 b, double width, Tcolor3d colour) {
@@ -630,7 +626,7 @@ public:
 private:
     QSize size_;
     Tvec3 light_;
-    double pixelscale_;
+    bool pixelgrid_;
     Trenderlist<Tvec3> view_;
     mutable std::vector<QPointF> corners_;
 };
@@ -1248,7 +1244,7 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
     const bool whole = place.type() <= QTransform::TxTranslate && place.dx() == std::round(place.dx()) &&
                        place.dy() == std::round(place.dy());
     const bool raster = canvas.device() && canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster;
-    Tcollector out(view, size, light, raster && whole ? 1.0 : 0.0);
+    Tcollector out(view, size, light, raster && whole);
     // A height field of a long selection has millions of triangles: room
     // for all of them (and for the other objects) at once, where growing by
     // doubles copied every one several times.
