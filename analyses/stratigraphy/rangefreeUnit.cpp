@@ -107,8 +107,8 @@ void TrangefreeForm::execute() {
             showError("At least 6 levels must be given in each column");
             return;
         }
-        // In order once: the bounds take the gaps between neighbours, and
-        // the plot one dot per level.
+        // In order, for the plot's one dot per level (the bounds sort a
+        // copy of their own, as their other callers hand them raw levels).
         sortvec(static_cast<int>(v.count()), v);
         all.push_back(rangefreebounds(v));
         // A level found in many samples is one dot: dots at the same place
