@@ -58,6 +58,27 @@ THistory historyOf(TmainForm& f, int sheet) {
 
 std::size_t statebytes(const undostateT& st) { return sizeof(undostateT) + st.cellstring.capacity() + st.changes.bytes(); }
 
+// What the history lets go of: the record of a million rows is gigabytes,
+// whose memory takes tenths of a second to give back; that is done on the
+// release thread, not while the user waits.
+struct TLetGo {
+    std::vector<undostateP> states;
+    std::vector<TSheetChanges> records;
+    ~TLetGo() {
+        if (!states.empty() || !records.empty())
+            releaseinbackground(std::make_shared<std::pair<std::vector<undostateP>, std::vector<TSheetChanges>>>(
+                std::move(states), std::move(records)));
+    }
+};
+
+// Moves states [from, end) of list into gone.
+void letgo(std::vector<undostateP>& list, std::size_t from, TLetGo& gone) {
+    if (from >= list.size()) return;
+    gone.states.insert(gone.states.end(), std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(from)),
+                       std::make_move_iterator(list.end()));
+    list.resize(from);
+}
+
 undostateP newstate(TmainForm& f, int sheet, bool wholegrid) {
     const TDataGrid* grid = f.gridOf(sheet);
     auto st = std::make_unique<undostateT>();
@@ -73,7 +94,8 @@ undostateP newstate(TmainForm& f, int sheet, bool wholegrid) {
 void restart(TmainForm& f, int sheet) {
     THistory h = historyOf(f, sheet);
     TSheet& s = f.gridOf(sheet)->sheet();
-    h.list.clear();
+    TLetGo gone;
+    letgo(h.list, 0, gone);
     s.stopRecording();
     s.startRecording();
     h.list.push_back(newstate(f, sheet, true));
@@ -95,13 +117,14 @@ void keepwithinbudget(TmainForm& f, int sheet) {
         return;
     }
     bool dropped = false;
+    TLetGo gone;
     while (f.undobytes() > f.undobudget) {
         THistory one = historyOf(f, 1), two = historyOf(f, 2);
         // States that could only be redone go first, newest first.
         bool tail = false;
         for (THistory* x : {&one, &two})
             if (!tail && x->pt >= 0 && static_cast<int>(x->list.size()) - 1 > x->pt) {
-                x->list.pop_back();
+                letgo(x->list, x->list.size() - 1, gone);
                 tail = dropped = true;
             }
         if (tail) continue;
@@ -114,7 +137,9 @@ void keepwithinbudget(TmainForm& f, int sheet) {
         const std::uint64_t a = oldest(one, 1), b = oldest(two, 2);
         if (a == ~std::uint64_t(0) && b == ~std::uint64_t(0)) break;
         THistory& pick = a < b ? one : two;
+        gone.states.push_back(std::move(pick.list.front()));
         pick.list.erase(pick.list.begin());
+        gone.records.push_back(std::move(pick.list.front()->changes));
         pick.list.front()->changes = TSheetChanges();
         --pick.pt;
         dropped = true;
@@ -145,11 +170,9 @@ bool commit(TmainForm& f, int sheet, bool wholegrid, int col = 0, int row = 0) {
     // A new state replaces whatever had been undone; the states undone
     // (a million rows taken back: gigabytes) are let go on the background
     // pool, not while the program waits.
-    if (const auto keep = static_cast<std::size_t>(std::max(0, h.pt + 1)); h.list.size() > keep) {
-        auto undone = std::make_shared<std::vector<undostateP>>(std::make_move_iterator(h.list.begin() + static_cast<std::ptrdiff_t>(keep)),
-                                                                std::make_move_iterator(h.list.end()));
-        h.list.resize(keep);
-        releaseinbackground(std::move(undone));
+    {
+        TLetGo undone;
+        letgo(h.list, static_cast<std::size_t>(std::max(0, h.pt + 1)), undone);
     }
     h.list.push_back(std::move(st));
     h.pt = static_cast<int>(h.list.size()) - 1;
@@ -190,7 +213,10 @@ bool TmainForm::undoroom(int sheet, std::size_t bytes) {
     // Nothing before this change can be undone once it is made: the
     // history ends here and the change is made without a record.
     THistory h = historyOf(*this, sheet);
-    h.list.clear();
+    {
+        TLetGo gone;
+        letgo(h.list, 0, gone);
+    }
     h.pt = -1;
     gridOf(sheet)->sheet().stopRecording();
     return true;
@@ -216,8 +242,9 @@ void revertiblechange(TmainForm& form, int sheet, const std::function<void()>& w
     } catch (...) {
         // Taking back is not stopped in its turn.
         const TProgressPart back(0, 1, false);
-        TSheetChanges written = s.takeChanges();
-        s.undoChanges(written);
+        TLetGo gone;
+        gone.records.push_back(s.takeChanges());
+        s.undoChanges(gone.records.back());
         throw;
     }
 }

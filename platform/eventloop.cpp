@@ -53,8 +53,22 @@ QThreadPool& backgroundpool() {
     return pool;
 }
 
+namespace {
+// Releases have a thread of their own: on the computations' pool they would
+// queue behind running computations (each holds a thread for its whole run),
+// while the sheet's limit and the undo budget already count their memory
+// as free.
+struct ReleasePool : QThreadPool {
+    ReleasePool() { setMaxThreadCount(1); }
+};
+QThreadPool& releasepool() {
+    static ReleasePool pool;
+    return pool;
+}
+}  // namespace
+
 void releaseinbackground(std::shared_ptr<void> held) {
-    backgroundpool().start([held = std::move(held)]() mutable { held.reset(); });
+    releasepool().start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 bool waitcomputations(int waitms) { return backgroundpool().waitForDone(waitms); }
@@ -70,6 +84,7 @@ void endbackgroundwork() {
     // progress points, and one that ends late still ends before the
     // program's statics go. Qt's own pool only draws, for a waiting thread.
     backgroundpool().waitForDone();
+    releasepool().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
 }
 

@@ -598,14 +598,18 @@ TSheetContent TSheet::content() const {
 void TSheet::setContent(const TSheetContent& c) {
     if (recorded_) recordWhole();
     const int rows = std::max(0, c.rows);
-    cols_ = stride_ = std::max(0, c.cols);
-    rows_ = rows;
+    const int cols = std::max(0, c.cols);
+    // Laying out the new block lets the events run: until it is in place
+    // (with its row slots), a paint reads the sheet as it was.
     TCellBlock fresh;
-    fresh.resize(static_cast<std::size_t>(rows) * stride_);
+    fresh.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+    std::vector<int> slots(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) slots[static_cast<std::size_t>(r)] = r;
     cells_.swap(fresh);
     apart_.reset();
-    slot_.resize(rows);
-    for (int r = 0; r < rows; ++r) slot_[r] = r;
+    slot_.swap(slots);
+    cols_ = stride_ = cols;
+    rows_ = rows;
     for (int r = 0; r < rows && r < static_cast<int>(c.cells.size()); ++r) {
         const std::vector<TCell>& kept = c.cells[r];
         std::copy(kept.begin(), kept.begin() + std::min<std::ptrdiff_t>(kept.size(), cols_), rowCells(r));

@@ -212,7 +212,18 @@ void TpcaForm::execute() {
     if (!fresh) return;
     if (fresh->numrows < 2 || fresh->numcolumns < 2) return refuse(fresh, "At least 2 rows and 2 columns required");
     if (fresh->numcolumns > 10000) return refuse(fresh, "PCA handles maximum 10,000 columns");
-    TmyarrayP previous = std::move(arr);
+
+    // The new table is analysed before the window takes it: while the run
+    // goes on, and after it is stopped or fails, the window shows its
+    // earlier results with the table, sizes and row names they came from.
+    // A table the analysis refuses (a constant column, say) is taken all
+    // the same: the window opens with the message and empty results.
+    PcaResult r;
+    const Analysis outcome = analyse(*fresh, r);
+    if (outcome == Analysis::Failed) {
+        if (!isVisible()) mainForm->freearray(arr);
+        return;
+    }
     adoptarray(std::move(fresh));
     M = arr->numrows;
     N = arr->numcolumns;
@@ -220,34 +231,21 @@ void TpcaForm::execute() {
     missingCombo->setEnabled(nmiss > 0);
     groupsCombo->setEnabled(arr->numgroups1 >= 2);
     computed = false;
-
-    recompute();
-    if (err != 0) {
-        // A window already on screen goes on showing the earlier results
-        // with the data they came from.
-        if (isVisible() && previous)
-            adoptarray(std::move(previous));
-        else
-            mainForm->freearray(arr);
-        return;
-    }
+    if (outcome == Analysis::Done) present(std::move(r));
     show();
 }
 
-void TpcaForm::recompute() {
-    if (!arr || processing) return;
+TpcaForm::Analysis TpcaForm::analyse(const Tmyarray& data, PcaResult& r) {
     err = 0;
     const PcaOptions o = options();
-    bootn_ = o.bootn;
 
     // With the bar and Stop; the window answers between the analysis and
     // its plots, which take their own time on hundreds of thousands of rows.
-    PcaResult r;
     QString refusal;
     const bool done = runbusy(
         [&](const BusyProgress& progress) {
             try {
-                r = computePca(*arr, o);
+                r = computePca(data, o);
             } catch (const StelkError& e) {
                 refusal = QString::fromStdString(e.what());
                 return;
@@ -258,12 +256,12 @@ void TpcaForm::recompute() {
     if (!refusal.isEmpty()) {
         sphericityHTMLText->setReport("Sphericity tests failed<br>");
         showError(refusal);
-        return;
+        return Analysis::Refused;
     }
     // Stopped: the earlier results stay.
     if (!done) {
         err = 1;
-        return;
+        return Analysis::Failed;
     }
     if (r.err != 0) {
         sphericityHTMLText->setReport("Sphericity tests failed<br>");
@@ -276,8 +274,20 @@ void TpcaForm::recompute() {
             }
             showError("Total variance is zero");
         }
-        return;
+        return Analysis::Failed;
     }
+    return Analysis::Done;
+}
+
+void TpcaForm::recompute() {
+    if (!arr || processing) return;
+    PcaResult r;
+    if (analyse(*arr, r) == Analysis::Done) present(std::move(r));
+}
+
+void TpcaForm::present(PcaResult r) {
+    const PcaOptions o = options();
+    bootn_ = o.bootn;
     res = std::move(r);
     computed = true;
     // The virtual tables read the results whenever they are painted (the

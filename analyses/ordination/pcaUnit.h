@@ -86,7 +86,13 @@ public:
     int bootn() const { return bootn_; }
 
 private:
+    enum class Analysis { Done, Refused, Failed };  // Failed: stopped, or no result to show
     PcaOptions options() const;
+    // Runs the analysis of data with the bar and Stop; a refusal or failure
+    // has been told.
+    Analysis analyse(const Tmyarray& data, PcaResult& r);
+    // Takes r as the window's results and fills its tables and plots.
+    void present(PcaResult r);
     void bootstrap();
 
     int M = 0, N = 0, nmiss = 0;

@@ -476,6 +476,38 @@ TEST_F(PcaWindow, StoppedRecomputeKeepsTheEarlierResults) {
     w->close();
 }
 
+// A new selection stopped while it is analysed leaves the window with the
+// table its results came from: the next Recompute analyses the earlier
+// eight rows (the stopped selection had twelve, and the window had taken
+// its size while keeping the earlier table, reading past its rows).
+TEST_F(PcaWindow, StoppedNewSelectionKeepsTheEarlierTable) {
+    fill(false);
+    auto* w = open();
+    ASSERT_TRUE(w->isVisible());
+    const double eigenvalue = cellvalue(w->summaryGrid, 1, 1);
+    const QString firstname = w->TMSFNCGrid1->cell(0, 1);
+    TSheet& s = form->currentSheet();
+    for (int i = 8; i < 12; ++i)
+        for (int j = 0; j < 4; ++j) s.setCell(4 + j, 3 + i, QString::number(Xdata[i - 8][(j + 1) % 4]).toStdString());
+    s.selectRange(4, 3, 7, 14);
+    QTimer::singleShot(0, w, [w] { w->stopButton->click(); });
+    w->execute();
+    EXPECT_FALSE(w->processing);
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(cellvalue(w->summaryGrid, 1, 1), eigenvalue);
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 9);
+    EXPECT_EQ(w->TMSFNCGrid1->cell(0, 1), firstname);
+    // Recompute works on the eight rows it shows: R prcomp(X)$sdev[1]^2.
+    w->recomputeButton->click();
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 9);
+    EXPECT_NEAR(cellvalue(w->summaryGrid, 1, 1), 9.4097067824853653, 1e-4);
+    // Not stopped, the twelve rows are taken.
+    w->execute();
+    EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 13);
+    w->close();
+}
+
 TEST_F(PcaWindow, GroupsBootstrapAndSupplementaryColumns) {
     fill(true);
     auto* w = open();
