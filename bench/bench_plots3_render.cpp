@@ -2,7 +2,10 @@
 // plot of 5,000 points with sticks and lines, the PCA window's 3D scatter
 // of 999 rows drawn as "Star" and of 300 rows with a biplot of 40
 // variables, a scene of 1,000 landmarks with arrows and
-// links, and the surface plot of a 200 x 200 block and of 200,000 rows.
+// links, and the surface plot of a 200 x 200 block and of 200,000 rows;
+// the 3D plot's scene of 200,000 points built, rendered once, as on
+// opening the window on a long selection, and painted on the shown view
+// (what the program waits for before the picture is left to a worker).
 #include <benchmark/benchmark.h>
 
 #include "benchapp.h"
@@ -18,6 +21,7 @@
 
 #include "analyses/ordination/pcaUnit.h"
 #include "app/mainUnit.h"
+#include "forms/scatter3d.h"
 #include "forms/view3dpanel.h"
 #include "platform/dialogs.h"
 #include "platform/numtext.h"
@@ -160,6 +164,80 @@ void BM_landmarks_1000_arrows_links(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_landmarks_1000_arrows_links)->Unit(benchmark::kMillisecond);
+
+// The 3D plot of 200,000 points ("Dot", with sticks and the line through
+// them): the scene built from the data and the display options applied,
+// then rendered once at 640 x 480; each is what opening the window on a
+// long selection does before the window is seen.
+Tscatter3dinput scatterinput(int n) {
+    Tscatter3dinput in;
+    in.x = TarrayD(n + 1), in.y = TarrayD(n + 1), in.z = TarrayD(n + 1);
+    in.colours = TarrayCol(n + 1);
+    std::mt19937 rng(11);
+    std::normal_distribution<double> z;
+    for (int i = 1; i <= n; ++i) {
+        in.x[i] = z(rng), in.y[i] = z(rng), in.z[i] = z(rng);
+        in.colours[i] = i % 2 ? 0xFF000000u : 0xFF2040C0u;
+        in.symbols << "Dot";
+    }
+    in.lines = true;
+    in.titles = {"x", "y", "z"};
+    return in;
+}
+
+void applyoptions(Tscatter3dscene& scene) {
+    scene.setsizes(100, Tscatter3dtype::BubblesSticks);
+    scene.setcolours(Tscatter3dtype::BubblesSticks, 0);
+    scene.setvisibility(Tscatter3dtype::BubblesSticks, true);
+}
+
+void BM_scatter3d_200000_build(benchmark::State& state) {
+    const Tscatter3dinput in = scatterinput(200000);
+    TViewport3D view;
+    Tscatter3dscene scene;
+    for (auto _ : state) {
+        scene.build(view, in);
+        applyoptions(scene);
+    }
+    state.counters["objects"] = static_cast<double>(view.objects().size());
+}
+BENCHMARK(BM_scatter3d_200000_build)->Unit(benchmark::kMillisecond);
+
+// The scene of 200,000 points as the window shows it first.
+void buildscatter(TViewport3D& view, Tscatter3dscene& scene) {
+    scene.build(view, scatterinput(200000));
+    applyoptions(scene);
+    placescattercamera(view, -90, 20, 7);
+    placescatterlight(view, 120);
+}
+
+void BM_scatter3d_200000_render(benchmark::State& state) {
+    TViewport3D view;
+    Tscatter3dscene scene;
+    buildscatter(view, scene);
+    QImage img(640, 480, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&img);
+        view.render(p, img.size());
+    }
+}
+BENCHMARK(BM_scatter3d_200000_render)->Unit(benchmark::kMillisecond);
+
+// What a paint of the shown view holds the program for: the scene is
+// projected, and the picture left to a worker.
+void BM_scatter3d_200000_paint(benchmark::State& state) {
+    TViewport3D view;
+    Tscatter3dscene scene;
+    buildscatter(view, scene);
+    view.resize(640, 480);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        view.invalidate();
+        view.repaint();
+    }
+}
+BENCHMARK(BM_scatter3d_200000_paint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -113,20 +113,47 @@ void Tscatter3dscene::build(TViewport3D& view, const Tscatter3dinput& in) {
     def_size = 0.04;
     const double D = def_size;
 
+    // The marker of each point; a long selection has the same symbol on
+    // row after row, which is looked up once.
+    std::vector<Tmarker3d> markers(static_cast<std::size_t>(num) + 1, Tmarker3d::None);
+    std::size_t objects = 64 + 3 * in.vectors.size();
+    {
+        QString last;
+        Tmarker3d lastmarker = Tmarker3d::None;
+        for (int i = 1; i <= num; ++i) {
+            const QString symbol = i - 1 < in.symbols.size() ? in.symbols[i - 1] : QString();
+            if (i == 1 || symbol != last) last = symbol, lastmarker = markerofsymbol(symbol);
+            markers[static_cast<std::size_t>(i)] = lastmarker;
+            const int solids = lastmarker == Tmarker3d::Star                                     ? 4
+                               : lastmarker == Tmarker3d::Plus || lastmarker == Tmarker3d::X ? 2
+                               : lastmarker == Tmarker3d::None                               ? 0
+                                                                                             : 1;
+            objects += static_cast<std::size_t>(solids) + 2;
+        }
+    }
+    view.reserve(objects);
+    // The points' materials in one block, each point holding its own (the
+    // colour map colours them one by one).
+    auto block = std::make_shared<std::vector<Tmaterial3d>>(static_cast<std::size_t>(num) + 1);
+    materials_.reserve(static_cast<std::size_t>(num) + 1);
+
     // Points: solid, stick and the segment that ends at the point.
     for (int i = 1; i <= num; ++i) {
         const Tvec3 p = scenepoint(in.x[i], in.y[i], in.z[i]);
         const Tcolor3d colour = in.colours[i];
-        Tmaterial3dP mat = litmaterial(colour, halved(colour));
+        Tmaterial3d& m = (*block)[static_cast<std::size_t>(i)];
+        m.kind = Tmaterialkind::Lit;
+        m.diffuse = colour;
+        m.ambient = halved(colour);
+        const Tmaterial3dP mat(block, &m);
         materials_.push_back(mat);
-        const QString symbol = i - 1 < in.symbols.size() ? in.symbols[i - 1] : QString();
         auto solid = [&](Tshape3d shape, int tag, Tvec3 angles = {}) {
             Tobject3d* o = view.add(shape, mat, tag);
             o->position = p;
             o->angles = angles;
             o->mark = true;
         };
-        switch (markerofsymbol(symbol)) {
+        switch (markers[static_cast<std::size_t>(i)]) {
             case Tmarker3d::Sphere: solid(Tshape3d::Sphere, i); break;
             case Tmarker3d::Oval: solid(Tshape3d::Sphere, i + linetag); break;
             case Tmarker3d::Cube: solid(Tshape3d::Cube, i); break;

@@ -8,7 +8,7 @@
 #include "graph/grrender.h"
 #include "graph/grvaluestream.h"
 #include "numlib/bigstore.h"
-#include "numlib/parallel.h"
+#include "numlib/bigtouch.h"
 
 namespace stelk {
 
@@ -269,22 +269,9 @@ grcontextP copygraph(const grcontext& s) {
     return c;
 }
 
-void* grlistmemory(std::size_t bytes) {
-    void* p = bigallocate(bytes);
-    // The first write to a fresh page makes the system find and clear it,
-    // which on some machines runs below a gigabyte a second on one core:
-    // the list of a graph of 200,000 rows would take a good part of a
-    // second to fault in while it is built. The cores fault it in together,
-    // a huge page each at a time, before the builder writes to it.
-    constexpr std::size_t piece = std::size_t(2) << 20, page = 4096;
-    const int pieces = static_cast<int>((bytes + piece - 1) / piece);
-    parallelfor(pieces, [p, bytes](int k) {
-        auto* base = static_cast<volatile char*>(p);
-        const std::size_t from = static_cast<std::size_t>(k) * piece, to = std::min(bytes, from + piece);
-        for (std::size_t at = from; at < to; at += page) base[at] = 0;
-    });
-    return p;
-}
+// The list of a graph of 200,000 rows would take a good part of a second
+// to fault in while it is built: the cores fault it in together first.
+void* grlistmemory(std::size_t bytes) { return bigallocatetouched(bytes); }
 
 void grlistrelease(void* p, std::size_t bytes) noexcept { bigrelease(p, bytes); }
 

@@ -2,6 +2,9 @@
 
 #include "bigadvise.h"
 #include "bigtouch.h"
+#include "parallel.h"
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdlib>
@@ -56,6 +59,19 @@ void* bigallocate(std::size_t bytes) {
     if (p == nullptr) throw std::bad_alloc();
     return p;
 #endif
+}
+
+void* bigallocatetouched(std::size_t bytes) {
+    void* p = bigallocate(bytes);
+    // A huge page each at a time.
+    constexpr std::size_t piece = std::size_t(2) << 20, page = 4096;
+    const int pieces = static_cast<int>((bytes + piece - 1) / piece);
+    parallelfor(pieces, [p, bytes](int k) {
+        auto* base = static_cast<volatile char*>(p);
+        const std::size_t from = static_cast<std::size_t>(k) * piece, to = std::min(bytes, from + piece);
+        for (std::size_t at = from; at < to; at += page) base[at] = 0;
+    });
+    return p;
 }
 
 void bigadvise(void* p, std::size_t bytes) noexcept {

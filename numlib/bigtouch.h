@@ -8,6 +8,8 @@
 // released and the exception passed on.
 #pragma once
 
+#include <cstddef>
+
 namespace stelk {
 
 using BigTouchCheck = void (*)();
@@ -15,5 +17,12 @@ using BigTouchCheck = void (*)();
 // Sets the check of the calling thread (nullptr: none) and returns the one
 // it replaces.
 BigTouchCheck setbigtouchcheck(BigTouchCheck check) noexcept;
+
+// Fresh memory as bigallocate gives it (numlib/bigstore.h; release it with
+// bigrelease), faulted in by all cores together before it is returned. The
+// first write to a fresh page makes the system find and clear it, which on
+// some machines runs below a gigabyte a second on one core: a list built in
+// tens of megabytes at once would spend most of its building on the faults.
+void* bigallocatetouched(std::size_t bytes);
 
 }  // namespace stelk

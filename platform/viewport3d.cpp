@@ -11,9 +11,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <array>
+#include <atomic>
+#include <thread>
 #include <climits>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <new>
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +28,13 @@
 namespace stelk {
 
 double length(Tvec3 a) { return std::sqrt(dot(a, a)); }
+
+namespace {
+
+// Blocks of objects from this size on are taken apart from the heap.
+constexpr std::size_t blockfrombig = std::size_t(4) << 20;
+
+}  // namespace
 
 bool boxholdspixelcentre(const QRectF& box) {
     // The rasteriser rounds corners to a fixed-point grid finer than this
@@ -112,6 +123,8 @@ Tmat scaling(Tvec3 s) {
 
 // Right-handed turns: X first, then Y, then Z.
 Tmat rotation(Tvec3 angles) {
+    // Most objects of a scene are not turned at all.
+    if (angles.x == 0 && angles.y == 0 && angles.z == 0) return Tmat{};
     const double k = std::numbers::pi / 180;
     const double cx = std::cos(angles.x * k), sx = std::sin(angles.x * k);
     const double cy = std::cos(angles.y * k), sy = std::sin(angles.y * k);
@@ -229,7 +242,23 @@ struct Tprim {
     int first = 0, count = 0;  // points in the point buffer
     double a = 0, b = 0, angle = 0;  // disc semi-axes (pixels) and turn (degrees); line width in a
     double hx = 0, hy = 0;           // disc: highlight offset in its own frame
-    const Tobject3d* object = nullptr;  // text
+    const Tobject3d* object = nullptr;  // text, line
+    int text = -1;                      // text: its copy in the render's texts
+};
+
+// What drawing a text needs of its object, copied when the scene is
+// collected, so that the picture can be painted while the scene changes.
+struct Ttextcopy {
+    QString text;
+    double width = 0, height = 0;  // the box's size.x and size.y
+    Ttextalign3d align = Ttextalign3d::Leading;
+    Ttextplace3d place = Ttextplace3d::Fixed;
+};
+
+// The primitives a data mark drew, from first to end (exclusive).
+struct Tmarkspan {
+    std::size_t first = 0, end = 0;
+    const Tobject3d* object = nullptr;
 };
 
 // The camera's frame and projection for one canvas.
@@ -325,6 +354,7 @@ public:
 
     Tprimlist prims;
     Tpointlist3d points;
+    std::vector<Ttextcopy> texts;
 
     // Intensity of a face with normal n (view space; either orientation when twoside).
     double intensity(Tvec3 n, bool twoside) const {
@@ -488,46 +518,6 @@ public:
         prims.push_back(p);
     }
 
-    // The convex outline of what the primitives from `from` on cover on
-    // the picture: a polygon's corners, a disc's ellipse (an octagon drawn
-    // around it) and a line with its width. A scatter of many thousand
-    // points takes an outline of each at every render: a lone disc or line
-    // is convex as it is and skips the hull.
-    QPolygonF outline(std::size_t from) const {
-        corners_.clear();
-        for (std::size_t i = from; i < prims.size(); ++i) {
-            const Tprim& p = prims[i];
-            switch (p.kind) {
-                case Tprimkind::Polygon:
-                    corners_.insert(corners_.end(), points.begin() + p.first, points.begin() + p.first + p.count);
-                    break;
-                case Tprimkind::Disc: {
-                    constexpr int n = 8;
-                    const double grow = 1 / std::cos(std::numbers::pi / n);
-                    const double rad = p.angle * std::numbers::pi / 180, c = std::cos(rad), s = std::sin(rad);
-                    const QPointF at = points[p.first];
-                    for (int k = 0; k < n; ++k) {
-                        const double a = 2 * std::numbers::pi * k / n;
-                        const double x = grow * p.a * std::cos(a), y = grow * p.b * std::sin(a);
-                        corners_.push_back(at + QPointF(c * x - s * y, s * x + c * y));
-                    }
-                    break;
-                }
-                case Tprimkind::Line: {
-                    const QLineF l(points[p.first], points[p.first + 1]);
-                    const double len = std::max(l.length(), 1e-9);
-                    const QPointF side = QPointF(-l.dy(), l.dx()) * (p.a / 2 / len);
-                    corners_.insert(corners_.end(), {l.p1() + side, l.p2() + side, l.p2() - side, l.p1() - side});
-                    break;
-                }
-                case Tprimkind::Text:
-                    break;
-            }
-        }
-        const bool convex = prims.size() == from + 1 && prims[from].kind != Tprimkind::Polygon;
-        return convex ? QPolygonF(QList<QPointF>(corners_.begin(), corners_.end())) : convexhull(corners_);
-    }
-
     void text(const Tobject3d& o, const Tmat& m) {
         if (o.text.isEmpty() || o.size.x <= 0 || o.size.y <= 0) return;
         const Tvec3 corners[4] = {apply(m, {-0.5, -0.5, 0}), apply(m, {0.5, -0.5, 0}), apply(m, {0.5, 0.5, 0}),
@@ -551,6 +541,8 @@ public:
         p.depth = centre.z;
         p.smooth = true;
         p.object = &o;
+        p.text = static_cast<int>(texts.size());
+        texts.push_back({o.text, o.size.x, o.size.y, o.align, o.place});
         p.colour = o.material ? shade(*o.material, intensity(front, false), 0.5) : 0xFF000000u;
         p.first = static_cast<int>(points.size());
         p.count = 4;
@@ -628,8 +620,48 @@ private:
     Tvec3 light_;
     bool pixelgrid_;
     Trenderlist<Tvec3> view_;
-    mutable std::vector<QPointF> corners_;
 };
+
+// The convex outline of what the primitives from `from` to `end` cover on
+// the picture: a polygon's corners, a disc's ellipse (an octagon drawn
+// around it) and a line with its width. A scatter of many thousand points
+// takes an outline of each at every render: a lone disc or line is convex
+// as it is and skips the hull. `corners` is room to reuse.
+QPolygonF markoutline(const Tprimlist& prims, const Tpointlist3d& points, std::size_t from, std::size_t end,
+                      std::vector<QPointF>& corners) {
+    corners.clear();
+    for (std::size_t i = from; i < end; ++i) {
+        const Tprim& p = prims[i];
+        switch (p.kind) {
+            case Tprimkind::Polygon:
+                corners.insert(corners.end(), points.begin() + p.first, points.begin() + p.first + p.count);
+                break;
+            case Tprimkind::Disc: {
+                constexpr int n = 8;
+                const double grow = 1 / std::cos(std::numbers::pi / n);
+                const double rad = p.angle * std::numbers::pi / 180, c = std::cos(rad), s = std::sin(rad);
+                const QPointF at = points[p.first];
+                for (int k = 0; k < n; ++k) {
+                    const double a = 2 * std::numbers::pi * k / n;
+                    const double x = grow * p.a * std::cos(a), y = grow * p.b * std::sin(a);
+                    corners.push_back(at + QPointF(c * x - s * y, s * x + c * y));
+                }
+                break;
+            }
+            case Tprimkind::Line: {
+                const QLineF l(points[p.first], points[p.first + 1]);
+                const double len = std::max(l.length(), 1e-9);
+                const QPointF side = QPointF(-l.dy(), l.dx()) * (p.a / 2 / len);
+                corners.insert(corners.end(), {l.p1() + side, l.p2() + side, l.p2() - side, l.p1() - side});
+                break;
+            }
+            case Tprimkind::Text:
+                break;
+        }
+    }
+    const bool convex = end == from + 1 && prims[from].kind != Tprimkind::Polygon;
+    return convex ? QPolygonF(QList<QPointF>(corners.begin(), corners.end())) : convexhull(corners);
+}
 
 // ---- Texts on the picture ---------------------------------------------------
 
@@ -685,6 +717,7 @@ QPointF nearestonborder(const QPolygonF& shape, QPointF p, bool& inside) {
 // picture, and its ink there.
 struct Tlaidtext {
     const Tprim* prim = nullptr;
+    const Ttextcopy* copy = nullptr;
     QPainterPath path;
     QTransform map;
     QPointF shift;
@@ -946,12 +979,12 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, co
     auto lay = [&](Tlaidtext& t, int leader) {
         const QPolygonF ink = shifted(t.ink, t.shift);
         placer.lay(ink);
-        drawing.texts.push_back({t.prim->object, t.prim->object->text, ink, t.ink.boundingRect().center(), leader});
+        drawing.texts.push_back({t.prim->object, t.copy->text, ink, t.ink.boundingRect().center(), leader});
     };
     std::vector<Tlaidtext*> names;
     for (Tlaidtext& t : texts) {
-        if (t.prim->object->place == Ttextplace3d::Fixed) lay(t, -1);
-        if (t.prim->object->place == Ttextplace3d::Name) names.push_back(&t);
+        if (t.copy->place == Ttextplace3d::Fixed) lay(t, -1);
+        if (t.copy->place == Ttextplace3d::Name) names.push_back(&t);
     }
 
     // Names in turn; a name that found no clear place is often hemmed in
@@ -1002,7 +1035,7 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, co
     }
 
     for (Tlaidtext& t : texts) {
-        if (t.prim->object->place != Ttextplace3d::Value) continue;
+        if (t.copy->place != Ttextplace3d::Value) continue;
         if (placer.placevalue(t, t.shift)) {
             lay(t, -1);
         } else {
@@ -1012,8 +1045,37 @@ void laytexts(std::vector<Tlaidtext>& texts, QSize size, Tdrawing3d& drawing, co
     }
 }
 
-void drawprims(QPainter& canvas, const Tprimlist& prims, const Tpointlist3d& points, Tcolor3d background,
-               Tdrawing3d& drawing, const std::vector<bool>& marklines) {
+// A collected scene: what painting its picture needs, and nothing of the
+// scene itself (object pointers are only passed on to the drawing).
+struct Trenderjob {
+    Tprimlist prims;
+    Tpointlist3d points;
+    std::vector<Ttextcopy> texts;
+    std::vector<Tmarkspan> marks;
+    std::vector<bool> marklines;  // per mark: drawn as a line alone
+    Tcolor3d background = 0xFFFFFFFFu;
+    QSize size;
+    QFont font;
+};
+
+// Paints a collected scene and records what it drew; false when `stop`
+// was set on the way (the picture and the drawing are then unfinished).
+bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, const std::atomic<bool>* stop) {
+    const Tprimlist& prims = job.prims;
+    const Tpointlist3d& points = job.points;
+    const Tcolor3d background = job.background;
+    const std::vector<bool>& marklines = job.marklines;
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    // The outline of every data mark, which names keep clear of.
+    {
+        std::vector<QPointF> corners;
+        drawing.marks.reserve(job.marks.size());
+        for (std::size_t i = 0; i < job.marks.size(); ++i) {
+            if ((i & 4095) == 0 && stopped()) return false;
+            const Tmarkspan& m = job.marks[i];
+            drawing.marks.push_back({markoutline(prims, points, m.first, m.end, corners), m.object});
+        }
+    }
     // Texts (names, tick labels, titles) are painted after the solids, so
     // that no point of a dense cloud hides a name; among themselves, and
     // among the solids, the farthest first, in the order collected where
@@ -1038,21 +1100,23 @@ void drawprims(QPainter& canvas, const Tprimlist& prims, const Tpointlist3d& poi
         const Tprim& p = prims[key.index];
         if (p.kind == Tprimkind::Line) drawing.lines.push_back({QLineF(points[p.first], points[p.first + 1]), p.a, p.object});
     }
-    QFont font = canvas.font();
+    if (stopped()) return false;
+    QFont font = job.font;
     font.setPixelSize(90);
     const QFontMetricsF fm(font);
     std::vector<Tlaidtext> texts;
     for (const Tkey& key : order) {
         const Tprim& p = prims[key.index];
         if (p.kind != Tprimkind::Text) continue;
-        const Tobject3d& o = *p.object;
+        const Ttextcopy& o = job.texts[static_cast<std::size_t>(p.text)];
         // Laid out in a box 100 units high, so that the font never falls
         // below a pixel before the box is mapped to the screen.
-        const double w = 100 * o.size.x / o.size.y;
+        const double w = 100 * o.width / o.height;
         QPolygonF quad;
         for (int i = 0; i < 4; ++i) quad << points[p.first + i];
         Tlaidtext t;
         t.prim = &p;
+        t.copy = &o;
         const QRectF box(0, 0, w, 100);
         const QPolygonF from{box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
         if (!QTransform::quadToQuad(from, quad, t.map)) continue;
@@ -1065,14 +1129,17 @@ void drawprims(QPainter& canvas, const Tprimlist& prims, const Tpointlist3d& poi
         texts.push_back(std::move(t));
     }
     const std::size_t firstleader = drawing.lines.size();
+    if (stopped()) return false;
     laytexts(texts, drawing.size, drawing, marklines);
 
     canvas.setPen(Qt::NoPen);
     bool smooth = false;
     canvas.setRenderHint(QPainter::Antialiasing, false);
+    std::size_t painted = 0;
     for (const Tkey& key : order) {
         const Tprim& p = prims[key.index];
         if (p.kind == Tprimkind::Text) break;
+        if ((++painted & 1023) == 0 && stopped()) return false;
         if (p.smooth != smooth) {
             smooth = p.smooth;
             canvas.setRenderHint(QPainter::Antialiasing, smooth);
@@ -1144,28 +1211,56 @@ void drawprims(QPainter& canvas, const Tprimlist& prims, const Tpointlist3d& poi
                 canvas.strokePath(t.path, rim);
             canvas.restore();
         }
+    return true;
 }
 
 }  // namespace
 
-TViewport3D::TViewport3D(QWidget* parent) : QWidget(parent) {
+TViewport3D::TViewport3D(QWidget* parent) : QWidget(parent), later_(std::make_unique<Tlater>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(50, 50);
 }
 
-TViewport3D::~TViewport3D() = default;
+
+void TViewport3D::addblock(std::size_t capacity) {
+    Tblock b;
+    b.capacity = capacity;
+    b.bytes = capacity * sizeof(Tobject3d);
+    // A large block is faulted in on all cores: the scene is built in it
+    // at once, and its first touch page by page would cost more than the
+    // building.
+    b.memory = b.bytes >= blockfrombig ? bigallocatetouched(b.bytes) : ::operator new(b.bytes);
+    blocks_.push_back(b);
+}
+
+void TViewport3D::reserve(std::size_t more) {
+    std::size_t room = 0;
+    for (std::size_t i = filling_; i < blocks_.size(); ++i) room += blocks_[i].capacity - blocks_[i].used;
+    if (room < more) addblock(more - room);
+    objects_.reserve(objects_.size() + more);
+}
 
 Tobject3d* TViewport3D::add(Tshape3d shape, Tmaterial3dP material, int tag, Tobject3d* parent) {
-    auto o = std::make_unique<Tobject3d>();
+    while (filling_ < blocks_.size() && blocks_[filling_].used == blocks_[filling_].capacity) ++filling_;
+    if (filling_ == blocks_.size()) addblock(std::max<std::size_t>(64, objects_.size() / 2));
+    Tblock& b = blocks_[filling_];
+    auto* o = new (static_cast<Tobject3d*>(b.memory) + b.used) Tobject3d;
+    ++b.used;
+    objects_.emplace_back(o);
     o->shape = shape;
     o->material = std::move(material);
     o->tag = tag;
     o->parent = parent;
-    objects_.push_back(std::move(o));
-    return objects_.back().get();
+    ++generation_;
+    return o;
 }
 
-void TViewport3D::clear() { objects_.clear(); }
+void TViewport3D::clear() {
+    objects_.clear();
+    for (Tblock& b : blocks_) b.used = 0;
+    filling_ = 0;
+    ++generation_;
+}
 
 std::vector<Tobject3d*> TViewport3D::bytag(int tag) const {
     std::vector<Tobject3d*> out;
@@ -1199,7 +1294,10 @@ Tobject3d* TViewport3D::addcone(Tvec3 from, Tvec3 to, double width, Tmaterial3dP
     return o;
 }
 
-void TViewport3D::invalidate() { update(); }
+void TViewport3D::invalidate() {
+    ++generation_;
+    update();
+}
 
 QImage TViewport3D::snapshot() const { return snapshot(size()); }
 
@@ -1219,46 +1317,56 @@ bool TViewport3D::project(Tvec3 point, QSize size, QPointF& pixel) const {
     return true;
 }
 
-void TViewport3D::render(QPainter& canvas, QSize size) const {
-    // A view may repaint while a computation on this thread lets the event
-    // loop run; its render lists are no part of that computation, so their
-    // memory is taken without the computation's Stop check (which would
-    // touch every page first and could throw out of the paint).
-    struct Tnocheck {
-        BigTouchCheck saved = setbigtouchcheck(nullptr);
-        ~Tnocheck() { setbigtouchcheck(saved); }
-    } nocheck;
-    drawing_ = Tdrawing3d{};
-    drawing_.size = size;
-    canvas.fillRect(QRect(QPoint(0, 0), size), QColor::fromRgba(background));
-    Tview view;
-    if (!makeview(*this, size, view)) return;
-    const Tvec3 travel = applylinear(rotation(lightangles), Tvec3{0, 0, 1});
-    const Tvec3 light = normalized(applylinear(view.world, travel));
-    // Faces smaller than a pixel are many in a dense mesh; on a raster
-    // canvas drawn pixel for pixel, those that colour no pixel are left out
-    // before they are sorted and painted. Printers, vector files and
-    // canvases scaled (a screen of more device pixels than units fills by
-    // rules of its own) or moved by part of a pixel draw every face.
+namespace {
+
+// Whether a canvas is a raster drawn pixel for pixel. Faces smaller than a
+// pixel are many in a dense mesh; on such a canvas those that colour no
+// pixel are left out before they are sorted and painted. Printers, vector
+// files and canvases scaled (a screen of more device pixels than units
+// fills by rules of its own) or moved by part of a pixel draw every face.
+bool pixelgridof(const QPainter& canvas) {
     const QTransform place = canvas.combinedTransform() * canvas.deviceTransform();
     const bool whole = place.type() <= QTransform::TxTranslate && place.dx() == std::round(place.dx()) &&
                        place.dy() == std::round(place.dy());
     const bool raster = canvas.device() && canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster;
-    Tcollector out(view, size, light, raster && whole);
+    return raster && whole;
+}
+
+// Projects the scene as a camera of the view sees it on a canvas of `size`
+// into a render job; false when the camera sees nothing (it stands on its
+// target).
+bool collectscene(const TViewport3D& vp, QSize size, bool pixelgrid, Trenderjob& job) {
+    const auto& objects = vp.objects();
+    Tview view;
+    if (!makeview(vp, size, view)) return false;
+    const Tvec3 travel = applylinear(rotation(vp.lightangles), Tvec3{0, 0, 1});
+    const Tvec3 light = normalized(applylinear(view.world, travel));
+    Tcollector out(view, size, light, pixelgrid);
+    // Lists of an earlier render, with their memory.
+    if (job.prims.capacity() > out.prims.capacity()) out.prims = std::move(job.prims), out.prims.clear();
+    if (job.points.capacity() > out.points.capacity()) out.points = std::move(job.points), out.points.clear();
+    job.marks.clear();
+    job.marklines.clear();
+    job.texts.clear();
     // A height field of a long selection has millions of triangles: room
     // for all of them (and for the other objects) at once, where growing by
     // doubles copied every one several times.
     std::size_t triangles = 0;
-    for (const auto& o : objects_)
+    for (const auto& o : objects)
         if (o->shape == Tshape3d::Mesh && o->mesh) triangles += o->mesh->indices.size() / 3;
     if (triangles > 0) {
-        out.prims.reserve(triangles + 2 * objects_.size() + 4096);
-        out.points.reserve(3 * triangles + 8 * objects_.size() + 16384);
+        out.prims.reserve(triangles + 2 * objects.size() + 4096);
+        out.points.reserve(3 * triangles + 8 * objects.size() + 16384);
+    } else {
+        // Most objects of a large scene (points, sticks) are a primitive of
+        // a point or two each.
+        out.prims.reserve(objects.size() + 4096);
+        out.points.reserve(2 * objects.size() + 16384);
     }
 
     // Frames of the objects that others hang on (parents come first).
     std::unordered_set<const Tobject3d*> parents;
-    for (const auto& o : objects_)
+    for (const auto& o : objects)
         if (o->parent) parents.insert(o->parent);
     struct Tframe {
         Tmat m;
@@ -1266,10 +1374,7 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
     };
     std::unordered_map<const Tobject3d*, Tframe> frames;
     static const Tmaterial3d defaultmaterial;
-    // Which marks were drawn as a line alone: a name keeps off those as
-    // off every line, and they need not be looked at twice.
-    std::vector<bool> marklines;
-    for (const auto& up : objects_) {
+    for (const auto& up : objects) {
         const Tobject3d& o = *up;
         Tmat parentframe = view.world;
         bool shown = o.visible;
@@ -1280,7 +1385,7 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
             shown = shown && f->second.shown;
         }
         const Tmat frame = mul(parentframe, mul(translation(o.position), mul(rotation(o.angles), scaling(o.scale))));
-        if (parents.count(&o)) frames[&o] = {frame, shown};
+        if (!parents.empty() && parents.count(&o)) frames[&o] = {frame, shown};
         if (!shown) continue;
         const Tmat m = mul(frame, scaling(o.size));
         const Tmaterial3d& material = o.material ? *o.material : defaultmaterial;
@@ -1311,17 +1416,192 @@ void TViewport3D::render(QPainter& canvas, QSize size) const {
                 break;
         }
         if (o.mark && out.prims.size() > drawnbefore) {
-            drawing_.marks.push_back({out.outline(drawnbefore), &o});
-            marklines.push_back(out.prims.size() == drawnbefore + 1 && out.prims[drawnbefore].kind == Tprimkind::Line);
+            job.marks.push_back({drawnbefore, out.prims.size(), &o});
+            job.marklines.push_back(out.prims.size() == drawnbefore + 1 && out.prims[drawnbefore].kind == Tprimkind::Line);
         }
     }
-    drawprims(canvas, out.prims, out.points, background, drawing_, marklines);
+    job.prims = std::move(out.prims);
+    job.points = std::move(out.points);
+    job.texts = std::move(out.texts);
+    return true;
+}
+
+}  // namespace
+
+void TViewport3D::render(QPainter& canvas, QSize size) const {
+    // A view may repaint while a computation on this thread lets the event
+    // loop run; its render lists are no part of that computation, so their
+    // memory is taken without the computation's Stop check (which would
+    // touch every page first and could throw out of the paint).
+    struct Tnocheck {
+        BigTouchCheck saved = setbigtouchcheck(nullptr);
+        ~Tnocheck() { setbigtouchcheck(saved); }
+    } nocheck;
+    drawing_ = Tdrawing3d{};
+    drawing_.size = size;
+    canvas.fillRect(QRect(QPoint(0, 0), size), QColor::fromRgba(background));
+    Trenderjob job;
+    if (!collectscene(*this, size, pixelgridof(canvas), job)) return;
+    job.background = background;
+    job.size = size;
+    job.font = canvas.font();
+    drawprims(canvas, job, drawing_, nullptr);
+}
+
+// ---- Pictures painted on a worker thread -------------------------------------
+
+// Which scene, seen on which canvas, a picture shows.
+struct TViewport3D::Tpicturekey {
+    std::uint64_t generation = 0;
+    QSize size;
+    double ratio = 1;
+    bool operator==(const Tpicturekey&) const = default;
+};
+
+struct TViewport3D::Tlater {
+    // The last picture finished, and the scene it shows.
+    QImage picture;
+    Tpicturekey shown;
+    bool ready = false;
+    // The picture under way.
+    Tpicturekey underway;
+    bool running = false;
+    std::shared_ptr<std::atomic<bool>> stop;
+    struct Tworker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Tworker> workers;
+    // The lists of the last picture painted, kept with their memory for the
+    // next: faulting in tens of megabytes afresh at every paint would cost
+    // as much as the projecting.
+    std::mutex sparelock;
+    std::shared_ptr<Trenderjob> spare;
+
+    // Asks the picture under way to stop (its scene is gone or changed).
+    void cancel() {
+        if (stop) stop->store(true);
+        running = false;
+    }
+    // Joins the workers that have ended (all of them when `all`, after
+    // asking each to stop).
+    void reap(bool all) {
+        for (auto w = workers.begin(); w != workers.end();) {
+            if (all || w->done->load()) {
+                w->thread.join();
+                w = workers.erase(w);
+            } else {
+                ++w;
+            }
+        }
+    }
+};
+
+TViewport3D::~TViewport3D() {
+    // A worker posts its picture to this view: it must have ended before
+    // the view goes.
+    later_->cancel();
+    later_->reap(true);
+    objects_.clear();
+    for (const Tblock& b : blocks_) {
+        if (b.bytes >= blockfrombig)
+            bigrelease(b.memory, b.bytes);
+        else
+            ::operator delete(b.memory);
+    }
 }
 
 void TViewport3D::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    render(p, size());
-    ++renders_;
+    Tlater& l = *later_;
+    if (objects_.size() < backgroundfrom) {
+        // A picture under way shows an earlier, larger scene.
+        if (l.running) l.cancel();
+        {
+            const std::lock_guard<std::mutex> hold(l.sparelock);
+            l.spare.reset();
+        }
+        render(p, size());
+        ++renders_;
+        return;
+    }
+    const Tpicturekey key{generation_, size(), devicePixelRatioF()};
+    if (l.ready && l.shown == key) {
+        p.drawImage(QPoint(0, 0), l.picture);
+        ++renders_;
+        return;
+    }
+    // Until the picture of the scene as it is now is finished, the last
+    // one stays on the view.
+    p.fillRect(rect(), QColor::fromRgba(background));
+    if (!l.picture.isNull()) p.drawImage(QPoint(0, 0), l.picture);
+    if (l.running && l.underway == key) return;
+    l.cancel();
+    l.reap(false);
+
+    // The scene is projected here, where it may change between paints; the
+    // sorting, the placing of names and the painting, which take most of a
+    // render of many objects, go to a worker with all they need.
+    std::shared_ptr<Trenderjob> job;
+    {
+        const std::lock_guard<std::mutex> hold(l.sparelock);
+        job = std::move(l.spare);
+    }
+    if (!job) job = std::make_shared<Trenderjob>();
+    {
+        struct Tnocheck {
+            BigTouchCheck saved = setbigtouchcheck(nullptr);
+            ~Tnocheck() { setbigtouchcheck(saved); }
+        } nocheck;
+        // An unscaled picture is a raster drawn pixel for pixel.
+        collectscene(*this, key.size, key.ratio == 1, *job);
+    }
+    job->background = background;
+    job->size = key.size;
+    job->font = p.font();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    l.stop = stop;
+    l.underway = key;
+    l.running = true;
+    l.workers.push_back({std::thread([this, &l, job, stop, done, key]() mutable {
+                             QImage picture((QSizeF(key.size) * key.ratio).toSize().expandedTo(QSize(1, 1)),
+                                            QImage::Format_ARGB32_Premultiplied);
+                             picture.setDevicePixelRatio(key.ratio);
+                             auto drawing = std::make_shared<Tdrawing3d>();
+                             drawing->size = key.size;
+                             bool finished = false;
+                             {
+                                 QPainter canvas(&picture);
+                                 canvas.setFont(job->font);
+                                 canvas.fillRect(QRect(QPoint(0, 0), key.size), QColor::fromRgba(job->background));
+                                 finished = drawprims(canvas, *job, *drawing, stop.get());
+                             }
+                             {
+                                 const std::lock_guard<std::mutex> hold(l.sparelock);
+                                 l.spare = std::move(job);
+                             }
+                             if (finished && !stop->load())
+                                 QMetaObject::invokeMethod(
+                                     this, [this, picture, drawing, key] { picturedone(picture, drawing, key); },
+                                     Qt::QueuedConnection);
+                             done->store(true);
+                         }),
+                         done});
+}
+
+void TViewport3D::picturedone(const QImage& picture, const std::shared_ptr<Tdrawing3d>& drawing, const Tpicturekey& key) {
+    Tlater& l = *later_;
+    if (l.underway == key) l.running = false;
+    l.reap(false);
+    // A picture of a scene since changed is not shown; the paint that
+    // changed it has started the one to show.
+    if (key != Tpicturekey{generation_, size(), devicePixelRatioF()}) return;
+    l.picture = picture;
+    l.shown = key;
+    l.ready = true;
+    drawing_ = std::move(*drawing);
+    update();
 }
 
 }  // namespace stelk

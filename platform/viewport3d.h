@@ -65,6 +65,12 @@
 // stick or cone of the frame seen three pixels wide or more) a name may
 // stand over; a number keeps off lines only.
 //
+// A scene of many objects (a scatter of tens of thousands of points) would
+// hold the program for seconds at each paint of the widget: the scene is
+// projected at the paint, and the picture sorted, its texts placed and
+// painted on a worker thread, the last picture staying on the view until
+// the new one is shown (snapshot() and render() always draw at once).
+//
 // Each render keeps what it drew where (drawing()): the ink of every text
 // (the box of its glyphs), every line it drew and the outline of every
 // data mark, in pixels of its canvas, so that a figure can be checked like
@@ -149,6 +155,14 @@ struct Tobject3d {
     Tcolor3d linecolour = 0xFF000000u;
 };
 
+// The objects of a view. They live in blocks the view takes for many at
+// once (a scatter of 200,000 points makes 600,000 of them), so each is
+// ended in place.
+struct Tobject3dend {
+    void operator()(Tobject3d* o) const noexcept { o->~Tobject3d(); }
+};
+using Tobject3dlist = std::vector<std::unique_ptr<Tobject3d, Tobject3dend>>;
+
 // The angles that turn the Y axis onto the direction d (about X, then Y).
 Tvec3 anglesalong(Tvec3 d);
 
@@ -186,9 +200,12 @@ public:
 
     // ---- Scene ----------------------------------------------------------
     Tobject3d* add(Tshape3d shape, Tmaterial3dP material = {}, int tag = 0, Tobject3d* parent = nullptr);
-    // Removes every object (the camera and the light stay).
+    // Removes every object (the camera and the light stay). The room they
+    // took is kept for the next scene.
     void clear();
-    const std::vector<std::unique_ptr<Tobject3d>>& objects() const { return objects_; }
+    // Room for `more` objects beyond those of the view, taken at once.
+    void reserve(std::size_t more);
+    const Tobject3dlist& objects() const { return objects_; }
     // The objects carrying a tag, in the order they were added.
     std::vector<Tobject3d*> bytag(int tag) const;
 
@@ -221,16 +238,34 @@ public:
     bool project(Tvec3 point, QSize size, QPointF& pixel) const;
     // How many renders the widget has painted (a render per pass).
     int rendercount() const { return renders_; }
-    // What the last render (on the widget or into a snapshot) drew where.
+    // What the last render (on the widget or into a snapshot) drew where;
+    // of a picture painted on a worker, once it is shown.
     const Tdrawing3d& drawing() const { return drawing_; }
+    // From this many objects on, the widget's picture is painted on a
+    // worker thread.
+    static constexpr std::size_t backgroundfrom = 20000;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::vector<std::unique_ptr<Tobject3d>> objects_;
+    struct Tlater;
+    struct Tpicturekey;
+    struct Tblock {
+        void* memory = nullptr;
+        std::size_t bytes = 0, capacity = 0, used = 0;
+    };
+    std::vector<Tblock> blocks_;
+    std::size_t filling_ = 0;  // the first block with room
+    Tobject3dlist objects_;
+    void addblock(std::size_t capacity);
     int renders_ = 0;
     mutable Tdrawing3d drawing_;
+    // Counts the changes of the scene (objects added, the view cleared,
+    // invalidate()), so that a picture of an older scene is never shown.
+    std::uint64_t generation_ = 0;
+    std::unique_ptr<Tlater> later_;
+    void picturedone(const QImage& picture, const std::shared_ptr<Tdrawing3d>& drawing, const Tpicturekey& key);
 };
 
 }  // namespace stelk

@@ -85,34 +85,40 @@ void Tplot3dForm::execute() {
 void Tplot3dForm::plotpoints() {
     const Tmyarray& a = *arr;
     const int M = a.numrows, N = a.numcolumns;
-    std::vector<int> rows;
-    std::vector<double> x, y, z, w;
     auto present = [](double v) { return v != MISSING; };
-    for (int i = 1; i <= M; ++i) {
+    // The points of row i: its first column of each triple whose values are
+    // all present (with bubbles, the row when its four are).
+    auto points = [&](int i, auto&& take) {
         if (hasbubble) {
-            if (!(present(a.arr[i][1]) && present(a.arr[i][2]) && present(a.arr[i][3]) && present(a.arr[i][4])))
-                continue;
-            x.push_back(a.arr[i][1]), y.push_back(a.arr[i][2]), z.push_back(a.arr[i][3]), w.push_back(a.arr[i][4]);
-            rows.push_back(i);
-            continue;
+            if (present(a.arr[i][1]) && present(a.arr[i][2]) && present(a.arr[i][3]) && present(a.arr[i][4])) take(1);
+            return;
         }
-        for (int j = 1; j + 2 <= N; j += 3) {
-            if (!(present(a.arr[i][j]) && present(a.arr[i][j + 1]) && present(a.arr[i][j + 2]))) continue;
-            x.push_back(a.arr[i][j]), y.push_back(a.arr[i][j + 1]), z.push_back(a.arr[i][j + 2]);
-            rows.push_back(i);
-        }
-    }
-    const std::size_t num = rows.size();
+        for (int j = 1; j + 2 <= N; j += 3)
+            if (present(a.arr[i][j]) && present(a.arr[i][j + 1]) && present(a.arr[i][j + 2])) take(j);
+    };
+    // Counted first, so that the arrays are made once at their size.
+    std::size_t num = 0;
+    for (int i = 1; i <= M; ++i) points(i, [&num](int) { ++num; });
     Tscatter3dinput in;
     in.x = TarrayD(num + 1), in.y = TarrayD(num + 1), in.z = TarrayD(num + 1);
     in.colours = TarrayCol(num + 1);
     if (hasbubble) in.w = TarrayD(num + 1);
-    for (std::size_t k = 0; k < num; ++k) {
-        in.x[k + 1] = x[k], in.y[k + 1] = y[k], in.z[k + 1] = z[k];
-        if (hasbubble) in.w[k + 1] = w[k];
-        const int r = rows[k];
-        in.colours[k + 1] = a.rowcolors[r];
-        in.symbols << QString::fromStdString(a.rowsymbols[static_cast<std::size_t>(r - 1)]);
+    in.symbols.reserve(static_cast<qsizetype>(num));
+    std::size_t k = 0;
+    QString symbol;
+    const std::string* last = nullptr;
+    for (int i = 1; i <= M; ++i) {
+        // Rows after rows of the same symbol share one text.
+        const std::string& s = a.rowsymbols[static_cast<std::size_t>(i - 1)];
+        if (!last || s != *last) symbol = QString::fromStdString(s);
+        last = &s;
+        points(i, [&](int j) {
+            ++k;
+            in.x[k] = a.arr[i][j], in.y[k] = a.arr[i][j + 1], in.z[k] = a.arr[i][j + 2];
+            if (hasbubble) in.w[k] = a.arr[i][4];
+            in.colours[k] = a.rowcolors[i];
+            in.symbols << symbol;
+        });
     }
     in.hasbubble = hasbubble;
     in.lines = true;

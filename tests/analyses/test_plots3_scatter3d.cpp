@@ -12,7 +12,12 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "forms/view3dpanel.h"
 #include "platform/viewport3d.h"
@@ -326,4 +331,58 @@ TEST_F(Plot3d, CopyAndSaveJpgTakeASnapshotOfTheView) {
     QImageReader reader(dir.filePath("view.jpg"));
     EXPECT_EQ(reader.format(), "jpeg");
     EXPECT_EQ(reader.size(), w->Viewport3D1->size());
+}
+
+// A long selection: each point's solids follow its own row's symbol through
+// runs of equal symbols (and a gap of missing values), and the view's
+// picture, painted on a worker, is the one drawn at once.
+TEST_F(Plot3d, ALongSelectionKeepsEachRowsSymbolAndShowsItsPictureWhole) {
+    const int rows = 8000;
+    std::vector<std::string> x(rows), y(rows), z(rows), symbols(rows);
+    // Runs of 1, 2, 3, ... rows of one symbol after another.
+    const char* cycle[] = {"Dot", "Square", "Star", "Dot", "Label text", "Plus"};
+    for (int i = 0, run = 1, k = 0, left = 1; i < rows; ++i) {
+        x[i] = std::to_string(i % 97), y[i] = std::to_string((i * 7) % 89), z[i] = std::to_string((i * 13) % 83);
+        symbols[i] = cycle[k % 6];
+        if (--left == 0) ++k, left = ++run;
+    }
+    y[5] = "";  // no point from row 6
+    sheet().setSize(std::max(sheet().colCount(), 10), rows + 5);
+    column(4, "x", x);
+    column(5, "y", y);
+    column(6, "z", z);
+    rowsymbols(symbols);
+    select(4, 6, rows);
+    auto* w = open<Tplot3dForm>();
+    w->execute();
+    ASSERT_EQ(w->scene.num, rows - 1);
+    const TViewport3D& v = *w->Viewport3D1;
+    ASSERT_GE(v.objects().size(), TViewport3D::backgroundfrom);
+    // Each point's solids, counted by brute force over the objects.
+    std::map<int, std::vector<Tshape3d>> solids;
+    for (const auto& o : v.objects())
+        if (o->tag > 0 && o->tag < 1000000) solids[o->tag].push_back(o->shape);
+    for (int i = 1, row = 0; i <= rows - 1; ++i, ++row) {
+        if (row == 5) ++row;
+        const std::string& s = symbols[static_cast<std::size_t>(row)];
+        const std::vector<Tshape3d> want = s == "Dot"      ? std::vector<Tshape3d>{Tshape3d::Sphere}
+                                           : s == "Square" ? std::vector<Tshape3d>{Tshape3d::Cube}
+                                           : s == "Star"   ? std::vector<Tshape3d>(4, Tshape3d::Cylinder)
+                                           : s == "Plus"   ? std::vector<Tshape3d>(2, Tshape3d::Cylinder)
+                                                           : std::vector<Tshape3d>{};
+        ASSERT_EQ(solids[i], want) << "point " << i << " row " << row + 1 << " " << s;
+    }
+    // The picture, once shown, is the scene drawn at once.
+    for (int pass = 0; pass < 60000 && v.rendercount() == 0; ++pass) {
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(v.rendercount(), 0);
+    const QImage shown = w->Viewport3D1->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const std::size_t marks = v.drawing().marks.size();
+    if (qEnvironmentVariableIsSet("STELK_LOOK")) w->grab().save(qEnvironmentVariable("STELK_LOOK"));
+    const QImage atonce = v.snapshot(v.size()).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown, atonce);
+    EXPECT_EQ(marks, v.drawing().marks.size());
+    delete w;
 }

@@ -1,13 +1,16 @@
 // The 3D viewport: its projection against an independent pinhole model,
 // depth order, the near plane, sticks and cones between points, one-sided
-// texts, textured meshes and the one render per event-loop pass.
+// texts, textured meshes, the one render per event-loop pass, and the
+// pictures of many objects painted on a worker thread.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -808,4 +811,128 @@ TEST(Viewport3D, ARepaintDuringAComputationIgnoresItsStopCheck) {
     EXPECT_EQ(setbigtouchcheck(before), stopped);
     EXPECT_EQ(asked, 0);
     EXPECT_NE(image.pixel(100, 75), qRgb(255, 255, 255));
+}
+
+// ---- Scenes of many objects, painted on a worker --------------------------------
+
+namespace {
+
+// A cloud of `n` points (spheres), each with a stick down to a floor and a
+// line to the next, a name in the middle of the cloud and a number at its
+// edge: three objects a point, as the 3D plot makes them.
+void addcloud(TViewport3D& v, int n, Tcolor3d colour) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(-0.8, 0.8);
+    const Tmaterial3dP mat = litmaterial(colour, 0x00202020u);
+    Tvec3 last{};
+    for (int i = 0; i < n; ++i) {
+        const Tvec3 p{u(rng), u(rng), u(rng)};
+        Tobject3d* s = v.add(Tshape3d::Sphere, mat, i + 1);
+        s->position = p;
+        s->size = {0.03, 0.03, 0.03};
+        s->mark = true;
+        v.addstick(p, {p.x, 0.9, p.z}, 0.004, mat, -(i + 1))->mark = true;
+        if (i > 0) v.addstick(last, p, 0.004, mat, 1000000)->mark = true;
+        last = p;
+    }
+    addplaced(v, "Sepal length", {0, 0, 0}, Ttextplace3d::Name);
+    addplaced(v, "0.25", {0.9, 0.9, 0}, Ttextplace3d::Value);
+}
+
+// Lets the event loop run until the view has painted more than `renders`
+// times; false when that took longer than a minute (a loaded machine is
+// far quicker).
+bool paintedafter(const TViewport3D& v, int renders) {
+    for (int pass = 0; pass < 60000 && v.rendercount() <= renders; ++pass) {
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return v.rendercount() > renders;
+}
+
+int pixelsapart(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    int n = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c) n += x.pixel(c, r) != y.pixel(c, r);
+    return n;
+}
+
+}  // namespace
+
+TEST(Viewport3D, APictureOfManyObjectsPaintedOnAWorkerIsTheRenderAtOnce) {
+    TViewport3D v;
+    v.cameraposition = {0, 0, -3};
+    v.resize(320, 240);
+    addcloud(v, 7000, blue);
+    ASSERT_GE(v.objects().size(), TViewport3D::backgroundfrom);
+    const int before = v.rendercount();
+    v.show();
+    ASSERT_TRUE(paintedafter(v, before));
+    const Tdrawing3d shown = v.drawing();
+    const QImage picture = v.grab().toImage();
+    // The same scene drawn at once, on this thread.
+    const QImage atonce = v.snapshot(v.size());
+    const Tdrawing3d& d = v.drawing();
+    EXPECT_EQ(pixelsapart(picture, atonce), 0);
+    EXPECT_EQ(shown.size, d.size);
+    EXPECT_EQ(shown.marks.size(), d.marks.size());
+    EXPECT_EQ(shown.lines.size(), d.lines.size());
+    ASSERT_EQ(shown.texts.size(), d.texts.size());
+    for (std::size_t i = 0; i < d.texts.size(); ++i) {
+        EXPECT_EQ(shown.texts[i].text, d.texts[i].text);
+        EXPECT_EQ(shown.texts[i].ink, d.texts[i].ink) << d.texts[i].text.toStdString();
+        EXPECT_EQ(shown.texts[i].leader, d.texts[i].leader);
+    }
+    // The marks are the scene's objects, as at once.
+    for (std::size_t i = 0; i < d.marks.size(); i += 997) {
+        EXPECT_EQ(shown.marks[i].object, d.marks[i].object);
+        EXPECT_EQ(shown.marks[i].outline, d.marks[i].outline);
+    }
+}
+
+TEST(Viewport3D, APictureOfAnEarlierSceneIsNeverTakenForTheSceneAsItIs) {
+    auto v = std::make_unique<TViewport3D>();
+    v->cameraposition = {0, 0, -3};
+    v->resize(320, 240);
+    addcloud(*v, 7000, blue);
+    v->show();
+    ASSERT_TRUE(paintedafter(*v, 0));
+    // The cloud turns red: the blue picture stays on the view until the red
+    // one is shown, but is no render of the scene as it is now.
+    for (const auto& o : v->objects())
+        if (o->material && o->material->kind == Tmaterialkind::Lit) o->material->diffuse = red;
+    v->invalidate();
+    const int before = v->rendercount();
+    QApplication::processEvents();
+    ASSERT_TRUE(paintedafter(*v, before));
+    const QImage picture = v->grab().toImage();
+    EXPECT_EQ(pixelsapart(picture, v->snapshot(v->size())), 0);
+    // A view closed while its picture is under way waits for the worker,
+    // whose picture is then never delivered.
+    v->cameraposition = {0, 0, -2.5};
+    v->invalidate();
+    QApplication::processEvents();
+    v.reset();
+    QApplication::processEvents();
+}
+
+TEST(Viewport3D, ASceneCutBelowManyObjectsIsPaintedAtOnceAgain) {
+    TViewport3D v;
+    v.cameraposition = {0, 0, -3};
+    v.resize(200, 150);
+    addcloud(v, 7000, blue);
+    v.show();
+    QApplication::processEvents();
+    // The large picture under way is left; the small scene shows at the
+    // next paint.
+    v.clear();
+    addcloud(v, 50, red);
+    v.invalidate();
+    const int before = v.rendercount();
+    QApplication::processEvents();
+    EXPECT_EQ(v.rendercount(), before + 1);
+    EXPECT_EQ(v.drawing().marks.size(), 50u + 50u + 49u);
+    EXPECT_EQ(pixelsapart(v.grab().toImage(), v.snapshot(v.size())), 0);
 }
