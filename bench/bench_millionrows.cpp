@@ -199,6 +199,35 @@ void BM_Sort(benchmark::State& state) {
 }
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Sort ascending of the sort table by one column, then Edit > Undo: when
+// the progress window first showed and the longest the program stood still
+// without a word, for each.
+void BM_SortAndUndoSilence(benchmark::State& state) {
+    auto form = shownForm();
+    TSheet& s = form->currentSheet();
+    s.stopRecording();
+    bench::fillSortTable(s, kRows, kCols);
+    form->resethistory();
+    const std::string first = s.cell(3, 3);
+    bench::ProgressTiming seen;
+    const auto timed = [&](const std::string& name, const std::function<void()>& run) {
+        seen.start();
+        run();
+        seen.stop();
+        QApplication::processEvents();
+        state.counters[name + "_first_report_ms"] = seen.firstms;
+        state.counters[name + "_longest_silence_ms"] = seen.longestgapms;
+    };
+    for (auto _ : state) {
+        s.selectRange(5, 3, 5, kRows + 2);
+        timed("sort", [&] { form->sortascMenuItemClick(); });
+        if (s.cell(3, 3) == first) state.SkipWithError("the sort did not change the sheet");
+        timed("undo", [&] { form->undo(); });
+        if (s.cell(3, 3) != first) state.SkipWithError("Undo did not give the table back");
+    }
+}
+BENCHMARK(BM_SortAndUndoSilence)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // Transform > Log 10 on one whole column, with the undo step it records;
 // then Undo and Redo of that step.
 void BM_Log10Column(benchmark::State& state) {

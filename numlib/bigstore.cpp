@@ -2,7 +2,9 @@
 
 #include "bigadvise.h"
 #include "bigtouch.h"
+#include "parallel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -66,6 +68,16 @@ void bigadvise(void* p, std::size_t bytes) noexcept {
 #else
     (void)p, (void)bytes;
 #endif
+}
+
+void bigfaultin(void* p, std::size_t bytes) {
+    constexpr std::size_t piece = std::size_t(2) << 20, page = 4096;
+    if (bytes < 2 * piece) return;
+    auto* base = static_cast<volatile char*>(p);
+    parallelfor(static_cast<int>((bytes + piece - 1) / piece), [base, bytes](int k) {
+        const std::size_t from = static_cast<std::size_t>(k) * piece, to = std::min(bytes, from + piece);
+        for (std::size_t at = from; at < to; at += page) base[at] = 0;
+    });
 }
 
 void bigrelease(void* p, std::size_t bytes) noexcept {
