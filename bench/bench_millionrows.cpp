@@ -201,7 +201,8 @@ BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Sort ascending of the sort table by one column, then Edit > Undo: when
 // the progress window first showed and the longest the program stood still
-// without a word, for each.
+// without a word, for each, the worst of the iterations (the first sort
+// of a window takes its working memory fresh from the system).
 void BM_SortAndUndoSilence(benchmark::State& state) {
     auto form = shownForm();
     TSheet& s = form->currentSheet();
@@ -215,8 +216,9 @@ void BM_SortAndUndoSilence(benchmark::State& state) {
         run();
         seen.stop();
         QApplication::processEvents();
-        state.counters[name + "_first_report_ms"] = seen.firstms;
-        state.counters[name + "_longest_silence_ms"] = seen.longestgapms;
+        for (const auto& [counter, ms] : {std::pair{name + "_first_report_ms", seen.firstms},
+                                          std::pair{name + "_longest_silence_ms", seen.longestgapms}})
+            state.counters[counter] = std::max(static_cast<double>(state.counters[counter]), ms);
     };
     for (auto _ : state) {
         s.selectRange(5, 3, 5, kRows + 2);
@@ -226,7 +228,7 @@ void BM_SortAndUndoSilence(benchmark::State& state) {
         if (s.cell(3, 3) != first) state.SkipWithError("Undo did not give the table back");
     }
 }
-BENCHMARK(BM_SortAndUndoSilence)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SortAndUndoSilence)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Transform > Log 10 on one whole column, with the undo step it records;
 // then Undo and Redo of that step.

@@ -19,11 +19,10 @@ void bigreserve(std::vector<T, A>& v, std::size_t n) {
     bigadvise(v.data(), v.capacity() * sizeof(T));
 }
 
-// Writes one byte of every page of the bytes at p on all cores, a piece of
-// a huge page each, so that the system finds and clears them together: on
-// one core the first write to fresh memory runs below a gigabyte a second
-// on some machines. Does nothing below a few megabytes. Defined in
-// bigstore.cpp.
+// Writes one byte of every page of the bytes at p on all cores, a piece
+// each, so that the system finds and clears them together: on one core the
+// first write to fresh memory runs below a gigabyte a second on some
+// machines. Does nothing below half a megabyte. Defined in bigstore.cpp.
 void bigfaultin(void* p, std::size_t bytes);
 
 // Reserves room for n elements as bigreserve does and, where that took

@@ -71,10 +71,13 @@ void bigadvise(void* p, std::size_t bytes) noexcept {
 }
 
 void bigfaultin(void* p, std::size_t bytes) {
-    constexpr std::size_t piece = std::size_t(2) << 20, page = 4096;
-    if (bytes < 2 * piece) return;
+    // Pieces of a huge page on tens of megabytes; smaller ones, for all
+    // cores to share, on a block of a few hundred kilobytes.
+    constexpr std::size_t small = std::size_t(256) << 10, large = std::size_t(2) << 20, page = 4096;
+    if (bytes < 2 * small) return;
+    const std::size_t piece = bytes >= 8 * large ? large : small;
     auto* base = static_cast<volatile char*>(p);
-    parallelfor(static_cast<int>((bytes + piece - 1) / piece), [base, bytes](int k) {
+    parallelfor(static_cast<int>((bytes + piece - 1) / piece), [base, bytes, piece](int k) {
         const std::size_t from = static_cast<std::size_t>(k) * piece, to = std::min(bytes, from + piece);
         for (std::size_t at = from; at < to; at += page) base[at] = 0;
     });
