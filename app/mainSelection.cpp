@@ -16,9 +16,12 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "app/mainUnit.h"
+#include "numlib/bigadvise.h"
 #include "numlib/parallel.h"
 #include "platform/colortext.h"
 #include "platform/datagrid.h"
@@ -37,6 +40,31 @@ constexpr int kFirstDataRow = 3, kFirstDataCol = 4;
 
 // Reading a large selection tells how far it is every so many cells.
 constexpr std::size_t kReportCells = std::size_t(1) << 16;
+// and, where it goes down one column, every so many rows. These last steps
+// (the text and group columns, made after the numbers are read) are short
+// beside the reading: they report at its end, where Stop is heard.
+constexpr int kReportRowsMask = (1 << 16) - 1;
+
+// The records of a large selection are laid out in fresh memory, which the
+// system finds and clears a page at a time at its first write: on a
+// million rows that costs more than reading the cells. Their room is
+// faulted in on all cores (numlib/bigadvise.h) before it is filled.
+// A column this long is faulted in on all cores by itself.
+constexpr std::size_t kLongColumnBytes = std::size_t(4) << 20;
+// Each block is its own step, between reports that say only that the work
+// goes on (the whole never goes back) and where Stop is heard.
+template <class T>
+void freshlength(Tarray<T>& a, std::size_t length, const std::type_identity_t<T>& fill) {
+    bigreservefaulted(a.storage(), length);
+    a.setlength(length, fill);
+    reportprogress(0);
+}
+template <class T>
+void freshlength(std::vector<T>& v, std::size_t length) {
+    bigreservefaulted(v, length);
+    v.resize(length);
+    reportprogress(0);
+}
 
 struct SelectionScan {
     std::vector<int> rows;  // selected data rows, ascending
@@ -48,6 +76,8 @@ struct SelectionScan {
 };
 
 void addSpan(std::vector<int>& v, int from, int to) {
+    if (to < from) return;
+    bigreservefaulted(v, v.size() + static_cast<std::size_t>(to - from + 1));
     for (int i = from; i <= to; ++i) v.push_back(i);
 }
 
@@ -101,7 +131,7 @@ SelectionScan scanSelection(const TSheet& s) {
     if (!sc.used.empty()) {
         sc.left = sc.used.front();
         sc.right = sc.used.back();
-        sc.blockrows.reserve(sc.rows.size());
+        bigreservefaulted(sc.blockrows, sc.rows.size());
         for (int r : sc.rows)
             if (r >= sc.top && r <= sc.bottom) sc.blockrows.push_back(r);
     }
@@ -132,14 +162,21 @@ std::string labelKey(const std::string& label) {
 
 // Reads one group column over the block rows: "?" is a missing code, any
 // other text (the empty one too) a label, trimmed, whose first spelling is
-// the one kept.
+// the one kept. A group column holds few labels over many rows: a text met
+// before is given its code without being trimmed and folded again.
 void readGroupColumn(const TSheet& s, int col, const std::vector<int>& blockrows, TStringList& names,
                      TarrayI& nums, std::int32_t& count) {
     std::unordered_map<std::string, int> codes;
+    std::unordered_map<std::string_view, int> seen;
     for (std::size_t i = 0; i < blockrows.size(); ++i) {
+        if ((i & kReportRowsMask) == 0) reportprogress(1);
         const std::string& raw = s.cell(col, blockrows[i]);
         if (raw == "?") {
             nums[i + 1] = MISSING_INT;
+            continue;
+        }
+        if (const auto known = seen.find(raw); known != seen.end()) {
+            nums[i + 1] = known->second;
             continue;
         }
         std::string label = raw;
@@ -150,6 +187,7 @@ void readGroupColumn(const TSheet& s, int col, const std::vector<int>& blockrows
             ++count;
         }
         nums[i + 1] = it->second;
+        seen.emplace(raw, it->second);
     }
 }
 
@@ -168,43 +206,60 @@ SelectionScan scanSelectionTold(const TSheet& s) {
 
 // A selection of many cells is read in runs of rows on all cores (a table
 // of a million rows holds tens of millions of cells), each run writing only
-// its own rows: the number of runs, for rows rows of cells cells in all.
-constexpr std::size_t kRunRows = 8192;
-std::size_t runcount(std::size_t rows, std::size_t cells) {
-    const std::size_t runs = (rows + kRunRows - 1) / kRunRows;
-    return runs < 2 || cells < 200000 ? 1 : runs;
+// its own rows. A run holds some tens of thousands of cells (fewer rows on
+// a wide selection), so that the run the interface thread reads ends, and
+// tells how far the reading is, every few hundredths of a second.
+struct TRuns {
+    std::size_t count = 1, rows = 0;  // how many runs, of how many rows each
+};
+constexpr std::size_t kRunRows = 8192, kRunCells = std::size_t(1) << 16;
+// The runs for rows rows of cells cells in all.
+TRuns runsfor(std::size_t rows, std::size_t cells) {
+    const std::size_t perrow = std::max<std::size_t>(1, rows == 0 ? 1 : cells / rows);
+    const std::size_t runrows = std::clamp<std::size_t>(kRunCells / perrow, 1024, kRunRows);
+    const std::size_t count = (rows + runrows - 1) / runrows;
+    if (count < 2 || cells < 200000) return {1, rows};
+    return {count, runrows};
 }
 // body(run, first, end) for each run of the rows [0, rows).
 template <class Body>
-void inruns(std::size_t rows, std::size_t runs, Body body) {
-    if (runs == 1) {
+void inruns(std::size_t rows, TRuns runs, Body body) {
+    if (runs.count == 1) {
         body(0, 0, rows);
         return;
     }
-    parallelfor(static_cast<int>(runs), [&](int r) {
-        const std::size_t i0 = static_cast<std::size_t>(r) * kRunRows;
-        body(static_cast<std::size_t>(r), i0, std::min(rows, i0 + kRunRows));
+    parallelfor(static_cast<int>(runs.count), [&](int r) {
+        const std::size_t i0 = static_cast<std::size_t>(r) * runs.rows;
+        body(static_cast<std::size_t>(r), i0, std::min(rows, i0 + runs.rows));
         // Runs are handed out in order: the one the interface thread took
         // tells how far the reading is (the other threads' reports are not
         // heard).
-        reportprogress(static_cast<double>(r + 1) / static_cast<double>(runs));
+        reportprogress(static_cast<double>(r + 1) / static_cast<double>(runs.count));
     });
 }
 
 // Row names, symbols and colours of the block rows. Most rows share their
-// colour with the row before: a colour is read only when its text changes.
+// colour and symbol with the row before: each is read only when its text
+// changes.
 template <class Rec>
 void readRowAttributes(const TSheet& s, const std::vector<int>& blockrows, Rec& rec) {
     const std::size_t n = blockrows.size();
-    rec.rownames.resize(n);
-    rec.rowsymbols.resize(n);
-    inruns(n, runcount(n, 3 * n), [&](std::size_t, std::size_t i0, std::size_t i1) {
+    freshlength(rec.rownames, n);
+    freshlength(rec.rowsymbols, n);
+    inruns(n, runsfor(n, 3 * n), [&](std::size_t, std::size_t i0, std::size_t i1) {
         const std::string* lastText = nullptr;
+        const std::string* lastSymbolText = nullptr;
         TColor last = kOpaqueBlack;
+        std::string lastSymbol;
         for (std::size_t i = i0; i < i1; ++i) {
             const int r = blockrows[i];
             rec.rownames[i] = s.cell(3, r);
-            rec.rowsymbols[i] = TmainForm::validsymbol(s.cell(2, r));
+            const std::string& symbol = s.cell(2, r);
+            if (!lastSymbolText || symbol != *lastSymbolText) {
+                lastSymbol = TmainForm::validsymbol(symbol);
+                lastSymbolText = &symbol;
+            }
+            rec.rowsymbols[i] = lastSymbol;
             const std::string& colour = s.cell(1, r);
             if (!lastText || colour != *lastText) {
                 const std::optional<TColor> c = colour.empty() ? std::nullopt : colorFromText(colour);
@@ -279,8 +334,8 @@ std::vector<TColumnRead> readBlock(const TSheet& s, const std::vector<int>& rows
                 dest[k][i * rowstep] = v;
             }
     };
-    const std::size_t runs = runcount(rows.size(), rows.size() * cols.size());
-    std::vector<std::vector<TColumnRead>> parts(runs);
+    const TRuns runs = runsfor(rows.size(), rows.size() * cols.size());
+    std::vector<std::vector<TColumnRead>> parts(runs.count);
     inruns(rows.size(), runs,
            [&](std::size_t run, std::size_t i0, std::size_t i1) { readrows(i0, i1, parts[run]); });
     std::vector<TColumnRead> found(cols.size());
@@ -359,9 +414,9 @@ bool TmainForm::getarray(TmyarrayP& arr, bool acceptempty) {
         rec->firstrow = sc.top;
         rec->firstcol = sc.left;
         rec->numrows = numrows;
-        for (int m = 1; m <= 6; ++m) rec->groupnums(m).setlength(numrows + 1, 0);
-        rec->rowcolors.setlength(numrows + 1, 0);
-        rec->gridrows.setlength(numrows + 1, 0);
+        for (int m = 1; m <= 6; ++m) freshlength(rec->groupnums(m), numrows + 1, 0);
+        freshlength(rec->rowcolors, numrows + 1, 0);
+        freshlength(rec->gridrows, numrows + 1, 0);
         {
             const TProgressPart attributes(0.2, 0.3);
             reportprogress(0);
@@ -448,10 +503,10 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
         rec->firstrow = sc.top;
         rec->firstcol = sc.left;
         rec->numrows = numrows;
-        rec->group1nums.setlength(numrows + 1, 0);
-        rec->group2nums.setlength(numrows + 1, 0);
-        rec->rowcolors.setlength(numrows + 1, 0);
-        rec->gridrows.setlength(numrows + 1, 0);
+        freshlength(rec->group1nums, numrows + 1, 0);
+        freshlength(rec->group2nums, numrows + 1, 0);
+        freshlength(rec->rowcolors, numrows + 1, 0);
+        freshlength(rec->gridrows, numrows + 1, 0);
         {
             const TProgressPart attributes(0.2, 0.3);
             reportprogress(0);
@@ -469,12 +524,19 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
         std::vector<double*> dest(numeric.size());
         {
             // Fresh memory for a million rows costs about as much as reading
-            // them (a fault per page): the columns are laid out on all cores.
+            // them (a fault per page): the columns are laid out on all cores,
+            // a long one by all cores together (so that each column is told),
+            // shorter ones a column a core.
             const TProgressPart allocating(0.3, 0.4);
-            parallelfor(static_cast<int>(numeric.size()), [&](int j) {
-                values[static_cast<std::size_t>(j)].setlength(rows.size() + 1, 0.0);
+            const auto layout = [&](int j) {
+                freshlength(values[static_cast<std::size_t>(j)], rows.size() + 1, 0.0);
                 reportprogress(static_cast<double>(j + 1) / static_cast<double>(numeric.size()));
-            });
+            };
+            if (rows.size() * sizeof(double) >= kLongColumnBytes) {
+                for (int j = 0; j < static_cast<int>(numeric.size()); ++j) layout(j);
+            } else {
+                parallelfor(static_cast<int>(numeric.size()), layout);
+            }
             for (std::size_t j = 0; j < numeric.size(); ++j) dest[j] = values[j].data() + 1;
         }
         std::vector<TColumnRead> found;
@@ -486,6 +548,7 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
         std::vector<int> groupcols;
         std::size_t k = 0;  // the next numeric column
         for (int c : sc.used) {
+            reportprogress(1);
             const std::string& type = s.cell(c, 1);
             if (type == "Group") {
                 groupcols.push_back(c);
@@ -494,11 +557,13 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
             // The column runs from its first to its last non-empty block row.
             TColumnRead f;
             if (type == "String") {
-                for (int i = 0; i < numrows; ++i)
+                for (int i = 0; i < numrows; ++i) {
                     if (!s.cell(c, rows[i]).empty()) {
                         if (f.first < 0) f.first = i;
                         f.last = i;
                     }
+                    if ((i & kReportRowsMask) == 0) reportprogress(1);
+                }
             } else {
                 f = found[k];
             }
@@ -509,8 +574,11 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
             col->firstrow = rows[f.first];
             col->nall = f.last - f.first + 1;
             if (type == "String") {
-                col->strings.reserve(col->nall);
-                for (int i = f.first; i <= f.last; ++i) col->strings.push_back(s.cell(c, rows[i]));
+                freshlength(col->strings, static_cast<std::size_t>(col->nall));
+                for (int i = f.first; i <= f.last; ++i) {
+                    col->strings[static_cast<std::size_t>(i - f.first)] = s.cell(c, rows[i]);
+                    if ((i & kReportRowsMask) == 0) reportprogress(1);
+                }
                 col->n = col->nall;
             } else {
                 if (f.invalid >= 0 && !getcolumns_silent) {
@@ -519,7 +587,7 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
                     return false;
                 }
                 TarrayD& v = values[k];
-                std::copy(v.data() + 1 + f.first, v.data() + 2 + f.last, v.data() + 1);
+                if (f.first > 0) std::copy(v.data() + 1 + f.first, v.data() + 2 + f.last, v.data() + 1);
                 v.setlength(col->nall + 1);
                 col->vec = std::move(v);
                 col->n = f.numbers;

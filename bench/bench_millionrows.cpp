@@ -199,6 +199,37 @@ void BM_Sort(benchmark::State& state) {
 }
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Sort ascending of the sort table by one column, then Edit > Undo: when
+// the progress window first showed and the longest the program stood still
+// without a word, for each, the worst of the iterations (the first sort
+// of a window takes its working memory fresh from the system).
+void BM_SortAndUndoSilence(benchmark::State& state) {
+    auto form = shownForm();
+    TSheet& s = form->currentSheet();
+    s.stopRecording();
+    bench::fillSortTable(s, kRows, kCols);
+    form->resethistory();
+    const std::string first = s.cell(3, 3);
+    bench::ProgressTiming seen;
+    const auto timed = [&](const std::string& name, const std::function<void()>& run) {
+        seen.start();
+        run();
+        seen.stop();
+        QApplication::processEvents();
+        for (const auto& [counter, ms] : {std::pair{name + "_first_report_ms", seen.firstms},
+                                          std::pair{name + "_longest_silence_ms", seen.longestgapms}})
+            state.counters[counter] = std::max(static_cast<double>(state.counters[counter]), ms);
+    };
+    for (auto _ : state) {
+        s.selectRange(5, 3, 5, kRows + 2);
+        timed("sort", [&] { form->sortascMenuItemClick(); });
+        if (s.cell(3, 3) == first) state.SkipWithError("the sort did not change the sheet");
+        timed("undo", [&] { form->undo(); });
+        if (s.cell(3, 3) != first) state.SkipWithError("Undo did not give the table back");
+    }
+}
+BENCHMARK(BM_SortAndUndoSilence)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Transform > Log 10 on one whole column, with the undo step it records;
 // then Undo and Redo of that step.
 void BM_Log10Column(benchmark::State& state) {

@@ -19,4 +19,20 @@ void bigreserve(std::vector<T, A>& v, std::size_t n) {
     bigadvise(v.data(), v.capacity() * sizeof(T));
 }
 
+// Writes one byte of every page of the bytes at p on all cores, a piece
+// each, so that the system finds and clears them together: on one core the
+// first write to fresh memory runs below a gigabyte a second on some
+// machines. Does nothing below half a megabyte. Defined in bigstore.cpp.
+void bigfaultin(void* p, std::size_t bytes);
+
+// Reserves room for n elements as bigreserve does and, where that took
+// fresh room, faults it in before the elements are made in it (what the
+// room beyond the elements holds is overwritten when they are made).
+template <class T, class A>
+void bigreservefaulted(std::vector<T, A>& v, std::size_t n) {
+    if (n <= v.capacity()) return;
+    bigreserve(v, n);
+    bigfaultin(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(T));
+}
+
 }  // namespace stelk

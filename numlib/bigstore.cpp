@@ -5,7 +5,6 @@
 #include "parallel.h"
 
 #include <algorithm>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -63,14 +62,7 @@ void* bigallocate(std::size_t bytes) {
 
 void* bigallocatetouched(std::size_t bytes) {
     void* p = bigallocate(bytes);
-    // A huge page each at a time.
-    constexpr std::size_t piece = std::size_t(2) << 20, page = 4096;
-    const int pieces = static_cast<int>((bytes + piece - 1) / piece);
-    parallelfor(pieces, [p, bytes](int k) {
-        auto* base = static_cast<volatile char*>(p);
-        const std::size_t from = static_cast<std::size_t>(k) * piece, to = std::min(bytes, from + piece);
-        for (std::size_t at = from; at < to; at += page) base[at] = 0;
-    });
+    bigfaultin(p, bytes);
     return p;
 }
 
@@ -82,6 +74,19 @@ void bigadvise(void* p, std::size_t bytes) noexcept {
 #else
     (void)p, (void)bytes;
 #endif
+}
+
+void bigfaultin(void* p, std::size_t bytes) {
+    // Pieces of a huge page on tens of megabytes; smaller ones, for all
+    // cores to share, on a block of a few hundred kilobytes.
+    constexpr std::size_t small = std::size_t(256) << 10, large = std::size_t(2) << 20, page = 4096;
+    if (bytes < 2 * small) return;
+    const std::size_t piece = bytes >= 8 * large ? large : small;
+    auto* base = static_cast<volatile char*>(p);
+    parallelfor(static_cast<int>((bytes + piece - 1) / piece), [base, bytes, piece](int k) {
+        const std::size_t from = static_cast<std::size_t>(k) * piece, to = std::min(bytes, from + piece);
+        for (std::size_t at = from; at < to; at += page) base[at] = 0;
+    });
 }
 
 void bigrelease(void* p, std::size_t bytes) noexcept {

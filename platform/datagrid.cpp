@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numlib/bigadvise.h"
 #include "numlib/parallel.h"
 #include "numlib/radixsort.h"
 #include "platform/colortext.h"
@@ -947,6 +948,42 @@ bool TDataGrid::dragColumn(int from, int to) {
 
 // ---- Sorting ----------------------------------------------------------------------
 
+namespace {
+
+// Sorts v by less, a strict order that leaves no two elements equal, as
+// std::sort does, but in pieces that a sort of a million texts can report
+// between: the pieces of a few thousand are sorted, then merged in pairs,
+// level by level, through spare. told(fraction) follows the work.
+template <class T, class Less, class Told>
+void sortinpieces(std::vector<T>& v, std::vector<T>& spare, Less less, Told told) {
+    constexpr std::size_t kPiece = std::size_t(1) << 14;
+    const std::size_t n = v.size();
+    std::size_t levels = 0;
+    for (std::size_t w = kPiece; w < n; w *= 2) ++levels;
+    const double sorting = levels == 0 ? 1.0 : 0.5;
+    for (std::size_t lo = 0; lo < n; lo += kPiece) {
+        const std::size_t hi = std::min(n, lo + kPiece);
+        std::sort(v.begin() + static_cast<std::ptrdiff_t>(lo), v.begin() + static_cast<std::ptrdiff_t>(hi), less);
+        told(sorting * static_cast<double>(hi) / static_cast<double>(n));
+    }
+    if (levels == 0) return;
+    spare.resize(n);
+    std::size_t level = 0;
+    for (std::size_t width = kPiece; width < n; width *= 2, ++level) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            const std::size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+            std::merge(v.begin() + static_cast<std::ptrdiff_t>(lo), v.begin() + static_cast<std::ptrdiff_t>(mid),
+                       v.begin() + static_cast<std::ptrdiff_t>(mid), v.begin() + static_cast<std::ptrdiff_t>(hi),
+                       spare.begin() + static_cast<std::ptrdiff_t>(lo), less);
+            told(0.5 + 0.5 * (static_cast<double>(level) + static_cast<double>(hi) / static_cast<double>(n)) /
+                           static_cast<double>(levels));
+        }
+        v.swap(spare);
+    }
+}
+
+}  // namespace
+
 void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
     firstRow = std::max(firstRow, 0);
     lastRow = std::min(lastRow, sheet_.rowCount() - 1);
@@ -956,6 +993,9 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
     // (numbers, texts, empty cells) and only the texts are compared by their
     // characters. Equal cells keep the order of their rows in either
     // direction, as a stable sort keeps them.
+    // A sort of a million rows tells how far it is all along (every step
+    // below reports at least every few hundredths of a second) and may be
+    // stopped until the rows move, which leaves the sheet as it was.
     struct Text {
         std::string_view text;
         int row;
@@ -972,8 +1012,14 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
     std::vector<TNumberRow>& keys = scratch.keys;
     std::vector<std::uint8_t>& group = scratch.group;
     const int count = lastRow - firstRow + 1;
+    // Room taken from the system for the first time is faulted in on all
+    // cores: one core takes longer over it than the sort over the rows.
+    for (std::vector<TNumberRow>* v : {&keys, &scratch.spare}) bigreservefaulted(*v, static_cast<std::size_t>(count));
+    bigreservefaulted(group, static_cast<std::size_t>(count));
+    bigreservefaulted(scratch.order, static_cast<std::size_t>(count));
     keys.resize(static_cast<std::size_t>(count));
     group.resize(static_cast<std::size_t>(count));
+    reportprogress(0);
     // Each cell read once, on all cores (a piece of the rows each), into
     // what the sort needs of it: its group and, for a number, bits that
     // order as the number does in the chosen direction. Rows that were
@@ -998,13 +1044,16 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
                 keys[i] = {ascending ? orderKey(key.value) : ~orderKey(key.value), r};
             }
         }
+        // Only the pieces of the interface thread are heard.
+        reportprogress(0.3 * (p + 1) / pieces);
     });
-    reportprogress(0.4);
     // The numbers close up at the front of keys, in the order of their rows.
+    constexpr int kReportRows = 1 << 16;
     std::vector<Text> texts;
     std::vector<int> empty;
     std::size_t numbers = 0;
     for (int i = 0; i < count; ++i) {
+        if (i % kReportRows == 0) reportprogress(0.3 + 0.1 * i / count);
         const int row = firstRow + i;
         if (group[static_cast<std::size_t>(i)] == kNumber)
             keys[numbers++] = keys[static_cast<std::size_t>(i)];
@@ -1015,11 +1064,16 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
     }
     keys.resize(numbers);
     // Stable, so rows with equal numbers keep their order.
-    radixsort(keys, [](const TNumberRow& e) { return e.key; }, scratch.spare);
-    std::sort(texts.begin(), texts.end(), [ascending](const Text& a, const Text& b) {
-        const int c = a.text.compare(b.text);
-        return c == 0 ? a.row < b.row : (ascending ? c < 0 : c > 0);
-    });
+    radixsort(keys, [](const TNumberRow& e) { return e.key; }, scratch.spare,
+              [](int pass) { reportprogress(0.4 + 0.3 * pass / 9); });
+    std::vector<Text> sparetexts;
+    sortinpieces(
+        texts, sparetexts,
+        [ascending](const Text& a, const Text& b) {
+            const int c = a.text.compare(b.text);
+            return c == 0 ? a.row < b.row : (ascending ? c < 0 : c > 0);
+        },
+        [](double f) { reportprogress(0.7 + 0.2 * f); });
     // Numbers come before texts going up, after them going down; empty
     // cells go last either way.
     std::vector<int>& order = scratch.order;
@@ -1038,7 +1092,8 @@ void TDataGrid::sortRows(int col, int firstRow, int lastRow, bool ascending) {
         addNumbers();
     }
     order.insert(order.end(), empty.begin(), empty.end());
-    reportprogress(0.8);
+    // The last moment Stop leaves the sheet as it was: the rows move now.
+    reportprogress(0.9);
     sheet_.permuteRows(firstRow, order);
 }
 

@@ -9,6 +9,7 @@
 #include "app/mainUnit.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/progresswindow.h"
 #include "platform/workprogress.h"
 #include "tools/rearrangeCompute.h"
@@ -53,8 +54,17 @@ bool selectsrownames(const TSelection& sel) {
 void sortsheet(TmainForm& form, bool ascending) {
     const int sheet = form.currentsheetno();
     const TSheet& s = form.currentSheet();
+    // A sheet of a million rows shows how far the sort is, from the look
+    // at what is selected on.
+    const TWorkProgress progress(&form, QStringLiteral("Sorting"));
     int top = 0, bottom = 0, left = 0, right = 0;
-    const int c = form.boundselected(sheet, top, bottom, left, right);
+    int c = 0;
+    try {
+        const TProgressPart looking(0, 0.1);
+        c = form.boundselected(sheet, top, bottom, left, right);
+    } catch (const ComputationStopped&) {
+        return;
+    }
     int key = left;
     if (form.rowAttribCheck->isChecked() && selectsrownames(s.selection())) {
         key = 3;
@@ -62,8 +72,6 @@ void sortsheet(TmainForm& form, bool ascending) {
         showError("No sort columns selected");
         return;
     }
-    // A sheet of a million rows shows how far the sort is.
-    const TWorkProgress progress(&form, QStringLiteral("Sorting"));
     TSheetChange change(sheet);
     change.sortrows(key, 3, s.rowCount() - 1, ascending);
     applychange(form, change, false);

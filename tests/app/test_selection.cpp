@@ -411,4 +411,69 @@ TEST_F(ArrayTest, ReadingALargeSelectionShowsItsProgressAndStopEndsIt) {
     setparallelthreads(threads);
 }
 
+// The text and group columns of a large selection are read after its
+// numbers, and they too are where Stop is heard: stopped there, the reading
+// ends as a refusal does, without a word and without a record.
+TEST_F(ArrayTest, StopWhileReadingTextOrGroupColumnsEndsTheReading) {
+    constexpr int kRows = 100000;
+    sheet().setRowCount(kRows + 3);
+    type(4, "String");
+    type(5, "Group");
+    for (int r = 3; r < kRows + 3; ++r) {
+        sheet().setCell(4, r, "t" + std::to_string(r % 1013));
+        sheet().setCell(5, r, r % 3 == 0 ? " A" : r % 3 == 1 ? "b" : "a");
+    }
+    const struct Case {
+        const char* what;
+        int left, right;
+        std::function<bool()> read;
+    } cases[] = {
+        {"a text column", 4, 4,
+         [&] {
+             TcolumnsP cols;
+             const bool got = form->getcolumns(cols);
+             if (got) {
+                 EXPECT_EQ(cols->columnlist.at(0)->strings.size(), std::size_t(kRows));
+             }
+             return got;
+         }},
+        {"a group column, as columns", 4, 5,
+         [&] {
+             TcolumnsP cols;
+             const bool got = form->getcolumns(cols);
+             if (got) {
+                 EXPECT_EQ(cols->group1names, (TStringList{"A", "b"}));
+             }
+             return got;
+         }},
+        {"a group column, as an array", 4, 5,
+         [&] {
+             TmyarrayP arr;
+             const bool got = form->getarray(arr, true);
+             if (got) {
+                 EXPECT_EQ(arr->group1names, (TStringList{"A", "b"}));
+                 EXPECT_EQ(arr->group1nums[1], 1);  // " A"
+                 EXPECT_EQ(arr->group1nums[2], 2);  // "b"
+                 EXPECT_EQ(arr->group1nums[3], 1);  // "a"
+                 EXPECT_EQ(arr->group1nums[4], 1);  // " A" again
+             }
+             return got;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select(c.left, 3, c.right, kRows + 2);
+        EXPECT_TRUE(c.read());
+        {
+            // Past the row attributes: only the text and group columns are
+            // read after them.
+            stelk::test::StopWhenShown stop(31);
+            EXPECT_FALSE(c.read());
+            ASSERT_EQ(stop.clicks, 1);
+            EXPECT_GE(stop.stoppedat.front(), 31);
+        }
+        EXPECT_TRUE(noMessages()) << stelk::test::dialogs().texts().join("|").toStdString();
+    }
+}
+
 }  // namespace

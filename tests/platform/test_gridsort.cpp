@@ -91,3 +91,38 @@ TEST(GridSort, KeysThatAreNotNumbersSortAsTexts) {
     EXPECT_EQ(s.cell(0, 2), "3");
     EXPECT_EQ(s.cell(0, 3), "x");
 }
+
+// A column of tens of thousands of texts is sorted in pieces that are then
+// merged: the order is still the stable sort by keys, equal texts keeping
+// the order of their rows, in both directions and on a part of the sheet
+// that begins and ends inside it.
+TEST(GridSort, ManyTextsGiveTheStableSortByKeys) {
+    std::mt19937 gen(5);
+    std::uniform_int_distribution<int> letter('a', 'e'), length(1, 4), kind(0, 9);
+    for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending);
+        TDataGrid grid;
+        grid.sortKey = numberKey;
+        TSheet& s = grid.sheet();
+        constexpr int kRows = 70000;
+        s.setSize(2, kRows);
+        for (int r = 0; r < kRows; ++r) {
+            s.setCell(0, r, std::to_string(r));
+            const int k = kind(gen);
+            std::string cell;
+            if (k == 0) {
+                cell = std::to_string(std::uniform_int_distribution<int>(-99, 99)(gen));
+            } else if (k > 1) {
+                for (int n = length(gen); n > 0; --n) cell += static_cast<char>(letter(gen));
+            }
+            s.setCell(1, r, cell);
+        }
+        const int first = 17, last = kRows - 23;
+        const std::vector<int> expected = referenceOrder(s, 1, first, last, ascending);
+        grid.sortRows(1, first, last, ascending);
+        for (int r = 0; r < first; ++r) ASSERT_EQ(s.cell(0, r), std::to_string(r));
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(s.cell(0, first + static_cast<int>(i)), std::to_string(expected[i])) << "position " << i;
+        for (int r = last + 1; r < kRows; ++r) ASSERT_EQ(s.cell(0, r), std::to_string(r));
+    }
+}

@@ -376,6 +376,52 @@ TEST_F(Rearrange, StopWhileBuildingOrWritingLeavesTheSheetAsItWas) {
     EXPECT_EQ(messages(), QStringList());
 }
 
+// Sorting a long table tells how far it is at every step (reading the
+// keys, grouping them, sorting numbers and texts) and Stop at any of them,
+// up to the moment the rows move, leaves the sheet and its history as they
+// were, without a word; so does Stop in Undo of the sort, after which Undo
+// still takes the sort back.
+TEST_F(Rearrange, StopWhileSortingOrUndoingTheSortLeavesTheSheetAsItWas) {
+    // Enough texts for them to be sorted in several pieces and merged.
+    constexpr int kRows = 40000;
+    TSheet& s = sheet();
+    s.setSize(6, kRows + 3);
+    for (int r = 3; r < kRows + 3; ++r) {
+        const int k = (r * 7919) % 1009;
+        s.setCell(4, r, r % 5 == 0 ? std::string() : r % 2 == 0 ? "t" + std::to_string(k) : std::to_string(k / 8.0));
+        s.setCell(5, r, std::to_string(r));
+    }
+    s.selectRange(4, 3, 4, kRows + 2);
+    settle();
+    const std::string before = dump();
+    const std::vector<int> hist = history();
+    // The bar's percentage at which Stop is clicked: the look at the
+    // selection, reading the keys, sorting the numbers, merging the texts,
+    // and the last report before the rows move.
+    for (const int stopat : {0, 60, 78, 90, 95}) {
+        SCOPED_TRACE(stopat);
+        dialogs().clear();
+        stelk::test::runstopped([&] { form->sortascMenuItemClick(); }, stopat);
+        EXPECT_EQ(messages(), QStringList());
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(history(), hist);
+    }
+    form->sortascMenuItemClick();
+    const std::string sorted = dump();
+    ASSERT_NE(sorted, before);
+    const std::vector<int> afterSort = history();
+    {
+        stelk::test::StopWhenShown stop;
+        form->undo();
+        EXPECT_EQ(stop.clicks, 1);
+    }
+    EXPECT_EQ(dump(), sorted);
+    EXPECT_EQ(history(), afterSort);
+    form->undo();
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(messages(), QStringList());
+}
+
 // The progress window of a rearrangement follows the cells its building
 // and writing visit, all its loops together: on a long and on a wide table
 // it shows from the first steps on, never goes back and never leaves a
