@@ -289,6 +289,12 @@ public:
         for (std::size_t first = 0, last = 0; first < n; first = last) {
             const std::size_t cell = bycell[first].first;
             while (last < n && bycell[last].first == cell) ++last;
+            std::size_t marks = 0;
+            for (int k : entries(cell)) marks += k >= 0;
+            if ((last - first) * marks > kSortedReach) {
+                sortedreach(cell, bycell, first, last, X, Y, reach);
+                continue;
+            }
             for (int k : entries(cell)) {
                 if (k < 0) continue;
                 const entry& e = boxes_[static_cast<std::size_t>(k)];
@@ -307,6 +313,53 @@ public:
             }
         }
         return reach;
+    }
+
+    // Many labels among many marks in one cell: the marks' boxes are copied
+    // out and put in four orders, one to each side (by left edge, by right
+    // edge from the right, by top edge, by bottom edge from below; the key
+    // negated for those counted from the right or below). The box holding a
+    // point whose edge on a side lies furthest from it is the first in that
+    // side's order to hold it, and none further than the widest box can:
+    // in a crowd a point finds it among the first few.
+    static constexpr std::size_t kSortedReach = std::size_t(1) << 20;
+    void sortedreach(std::size_t cell, const std::vector<std::pair<std::size_t, std::size_t>>& bycell, std::size_t first,
+                     std::size_t last, const std::vector<double>& X, const std::vector<double>& Y,
+                     std::vector<double>& reach) const {
+        std::vector<QRectF> held;
+        double widest = 0, tallest = 0;
+        for (int k : entries(cell)) {
+            if (k < 0 || !boxes_[static_cast<std::size_t>(k)].mark) continue;
+            held.push_back(boxes_[static_cast<std::size_t>(k)].box);
+            widest = std::max(widest, std::fabs(held.back().width()));
+            tallest = std::max(tallest, std::fabs(held.back().height()));
+        }
+        std::array<std::vector<std::pair<double, std::uint32_t>>, 4> sides;
+        for (int side = 0; side < 4; ++side) {
+            auto& order = sides[static_cast<std::size_t>(side)];
+            order.reserve(held.size());
+            for (std::uint32_t i = 0; i < held.size(); ++i) {
+                const QRectF& b = held[i];
+                order.emplace_back(side == 0 ? b.left() : side == 1 ? -b.right() : side == 2 ? b.top() : -b.bottom(), i);
+            }
+            std::sort(order.begin(), order.end());
+        }
+        for (std::size_t j = first; j < last; ++j) {
+            const std::size_t i = bycell[j].second;
+            const QPointF p(X[i], Y[i]);
+            for (int side = 0; side < 4; ++side) {
+                const bool across = side < 2;
+                const double c = (side % 2 ? -1 : 1) * (across ? p.x() : p.y());
+                const auto& order = sides[static_cast<std::size_t>(side)];
+                const double from = c - (across ? widest : tallest) - 1;
+                for (auto it = std::lower_bound(order.begin(), order.end(), std::pair(from, std::uint32_t(0)));
+                     it != order.end() && it->first <= c; ++it)
+                    if (held[it->second].contains(p)) {
+                        reach[i] = std::max(reach[i], c - it->first);
+                        break;
+                    }
+            }
+        }
     }
 
     // The centre of the marks within `radius` of p, leaving aside those
