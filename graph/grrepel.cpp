@@ -122,7 +122,10 @@ double antilogwithin(double v, double lo, double hi) {
 // hundreds of thousands of marks then takes a few large blocks rather than
 // a growing list per cell, and a copy of the grid copies those blocks. What
 // is added after (labels and their leader lines) goes into a short list
-// per cell. A cell's entries are read in the order they were added.
+// per cell. A cell's entries are read in the order they were added, but
+// that the boxes filed before settling come before its lines: what is
+// read from a cell (whether anything meets, the furthest reach, the sum of
+// the marks' centres) does not depend on where lines stand among boxes.
 class markgrid {
 public:
     markgrid(const QRectF& area, double cell, std::size_t expected = 0)
@@ -131,10 +134,8 @@ public:
           cols_(std::max(1, static_cast<int>(std::ceil(area.width() / cell)))),
           rows_(std::max(1, static_cast<int>(std::ceil(area.height() / cell)))),
           cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {
-        // A mark's box covers a few cells: room reserved for that many
-        // entries is touched only as far as it is used.
+        // Room reserved is touched only as far as it is used.
         boxes_.reserve(expected);
-        pending_.reserve(4 * expected);
     }
 
     void addbox(const QRectF& box, bool mark) {
@@ -142,24 +143,38 @@ public:
         const int k = static_cast<int>(boxes_.size());
         boxes_.push_back({box, mark});
         if (mark) sums_.clear();
+        if (!settled_) return;
         const auto [c0, r0, c1, r1] = span(box);
         for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c) file(index(c, r), k);
+            for (int c = c0; c <= c1; ++c) cells_[index(c, r)].push_back(k);
     }
 
-    // Ends the filing of what stays: its entries are sorted by cell, each
-    // cell's in the order they came.
+    // Ends the filing of what stays: the cells of its boxes and lines are
+    // counted, then filled, in one block.
     void settle() {
         if (settled_) return;
         settled_ = true;
         const std::size_t cells = cells_.size();
+        auto each = [&](auto&& f) {
+            for (std::size_t k = 0; k < boxes_.size(); ++k) {
+                const auto [c0, r0, c1, r1] = span(boxes_[k].box);
+                for (int r = r0; r <= r1; ++r)
+                    for (int c = c0; c <= c1; ++c) f(index(c, r), static_cast<int>(k));
+            }
+            for (std::size_t s = 0; s < segments_.size(); ++s) {
+                std::size_t last = cells;
+                alongsegment(segments_[s].line, [&](std::size_t cell) {
+                    if (cell != last) f(cell, -1 - static_cast<int>(s));
+                    last = cell;
+                });
+            }
+        };
         start_.assign(cells + 1, 0);
-        for (const filed& f : pending_) ++start_[f.cell + 1];
+        each([&](std::size_t cell, int) { ++start_[cell + 1]; });
         for (std::size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
-        fixed_.resize(pending_.size());
+        fixed_.resize(start_[cells]);
         std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
-        for (const filed& f : pending_) fixed_[next[f.cell]++] = f.k;
-        pending_ = {};
+        each([&](std::size_t cell, int k) { fixed_[next[cell]++] = k; });
     }
 
     // A line of the plot, or (leader) a label's leader line.
@@ -170,12 +185,8 @@ public:
             return;
         const int k = -1 - static_cast<int>(segments_.size());
         segments_.push_back({QLineF(x1, y1, x2, y2), leader});
+        if (!settled_) return;
         alongsegment(QLineF(x1, y1, x2, y2), [&](std::size_t cell) {
-            if (!settled_) {
-                if (pending_.empty() || pending_.back().cell != cell || pending_.back().k != k)
-                    pending_.push_back({static_cast<std::uint32_t>(cell), k});
-                return;
-            }
             std::vector<int>& c = cells_[cell];
             if (c.empty() || c.back() != k) c.push_back(k);
         });
@@ -301,8 +312,9 @@ public:
                 if (!e.mark) continue;
                 // The box's edges once, as QRectF::contains takes them (a
                 // box without width or height holds no point).
-                const QRectF b = e.box.normalized();
-                const double l = b.left(), r = b.right(), t = b.top(), u = b.bottom();
+                double l = e.box.x(), r = l, t = e.box.y(), u = t;
+                (e.box.width() < 0 ? l : r) += e.box.width();
+                (e.box.height() < 0 ? t : u) += e.box.height();
                 if (l == r || t == u) continue;
                 for (std::size_t j = first; j < last; ++j) {
                     const std::size_t i = bycell[j].second;
@@ -492,15 +504,6 @@ private:
         }
     }
 
-    // Files entry k in a cell: with what stays while filing, else in the
-    // cell's own list.
-    void file(std::size_t cell, int k) {
-        if (settled_)
-            cells_[cell].push_back(k);
-        else
-            pending_.push_back({static_cast<std::uint32_t>(cell), k});
-    }
-
     // The entries of a cell: those filed before settling, then those after.
     class cellentries {
     public:
@@ -532,16 +535,10 @@ private:
         return {a0, a1, after.data(), after.data() + after.size()};
     }
 
-    struct filed {
-        std::uint32_t cell;
-        int k;
-    };
-
     QRectF area_;
     double cell_;
     int cols_, rows_;
     bool settled_ = false;
-    std::vector<filed> pending_;
     std::vector<std::uint32_t> start_;
     std::vector<int> fixed_;
     std::vector<std::vector<int>> cells_;
