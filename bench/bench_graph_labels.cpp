@@ -2,7 +2,9 @@
 // an ordination's score plot does: n points in a few clusters on a graph
 // of the default window size, each a dot with a label. "Placement" times
 // the placement alone (the render calls it before its layers); "Render"
-// a whole render on screen, every label drawn or left out.
+// a whole render on screen, every label drawn or left out. "Crowd" places
+// the labels of points nearly all crowded into a spot a few pixels wide,
+// as scores are where outliers stretch the axes.
 #include <benchmark/benchmark.h>
 
 #include <QPainter>
@@ -23,7 +25,7 @@ namespace {
 struct graph {
     QImage bitmap{640, 480, QImage::Format_ARGB32_Premultiplied};
     grcontextP g = creategraph(&bitmap, nullptr, nullptr);
-    explicit graph(int n) {
+    explicit graph(int n, bool crowd = false) {
         // Four clusters of points, half-normal in spread, from a fixed
         // sequence so that every run places the same labels.
         unsigned state = 12345u;
@@ -34,7 +36,9 @@ struct graph {
         for (int i = 0; i < n; ++i) {
             const double cx = (i % 4) < 2 ? -1 : 1, cy = (i % 2) == 0 ? -1 : 1;
             const double r = std::sqrt(-2 * std::log(uniform())) * 0.6, a = 2 * 3.14159265358979 * uniform();
-            const double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+            // A crowd: one point in a hundred spread, the rest in a spot.
+            const double s = crowd && i % 100 != 0 ? 0.004 : 1;
+            const double x = s * (cx + r * std::cos(a)), y = s * (cy + r * std::sin(a));
             adddot(*g, x, y, 1, 0xFF0000FFu);
             addtxt(*g, x, y, 2, colBlack, QStringLiteral("Sample %1").arg(i + 1), true);
         }
@@ -54,6 +58,17 @@ void BM_LabelPlacement(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LabelPlacement)->Arg(40)->Arg(100)->Arg(500)->Arg(2000)->Arg(5000)->Arg(200000)->ArgNames({"labels"})->Unit(benchmark::kMillisecond);
+
+void BM_LabelPlacementCrowd(benchmark::State& state) {
+    graph gr(static_cast<int>(state.range(0)), true);
+    QPainter canvas(&gr.bitmap);
+    canvas.setFont(grfont(*gr.g));
+    for (auto _ : state) {
+        repellabels(*gr.g, canvas);
+        benchmark::DoNotOptimize(gr.g->grobjects.back().x1);
+    }
+}
+BENCHMARK(BM_LabelPlacementCrowd)->Arg(2000)->Arg(200000)->ArgNames({"labels"})->Unit(benchmark::kMillisecond);
 
 void BM_LabelledRender(benchmark::State& state) {
     graph gr(static_cast<int>(state.range(0)));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 
@@ -115,23 +116,65 @@ double antilogwithin(double v, double lo, double hi) {
 // the boxes of point symbols and bubbles (a label keeps off all but the
 // marks at its own anchor), the segments of lines and outlines, the texts
 // that stay where they are, and the labels placed so far.
+//
+// What stays (the graph's marks, lines and fixed texts) is filed first, in
+// one flat list sorted by cell once filing ends (settle): a graph of
+// hundreds of thousands of marks then takes a few large blocks rather than
+// a growing list per cell, and a copy of the grid copies those blocks. What
+// is added after (labels and their leader lines) goes into a short list
+// per cell. A cell's entries are read in the order they were added, but
+// that the boxes filed before settling come before its lines: what is
+// read from a cell (whether anything meets, the furthest reach, the sum of
+// the marks' centres) does not depend on where lines stand among boxes.
 class markgrid {
 public:
-    markgrid(const QRectF& area, double cell)
+    markgrid(const QRectF& area, double cell, std::size_t expected = 0)
         : area_(area),
           cell_(cell),
           cols_(std::max(1, static_cast<int>(std::ceil(area.width() / cell)))),
           rows_(std::max(1, static_cast<int>(std::ceil(area.height() / cell)))),
-          cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {}
+          cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {
+        // Room reserved is touched only as far as it is used.
+        boxes_.reserve(expected);
+    }
 
     void addbox(const QRectF& box, bool mark) {
         if (!box.intersects(area_)) return;
         const int k = static_cast<int>(boxes_.size());
         boxes_.push_back({box, mark});
         if (mark) sums_.clear();
+        if (!settled_) return;
         const auto [c0, r0, c1, r1] = span(box);
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) cells_[index(c, r)].push_back(k);
+    }
+
+    // Ends the filing of what stays: the cells of its boxes and lines are
+    // counted, then filled, in one block.
+    void settle() {
+        if (settled_) return;
+        settled_ = true;
+        const std::size_t cells = cells_.size();
+        auto each = [&](auto&& f) {
+            for (std::size_t k = 0; k < boxes_.size(); ++k) {
+                const auto [c0, r0, c1, r1] = span(boxes_[k].box);
+                for (int r = r0; r <= r1; ++r)
+                    for (int c = c0; c <= c1; ++c) f(index(c, r), static_cast<int>(k));
+            }
+            for (std::size_t s = 0; s < segments_.size(); ++s) {
+                std::size_t last = cells;
+                alongsegment(segments_[s].line, [&](std::size_t cell) {
+                    if (cell != last) f(cell, -1 - static_cast<int>(s));
+                    last = cell;
+                });
+            }
+        };
+        start_.assign(cells + 1, 0);
+        each([&](std::size_t cell, int) { ++start_[cell + 1]; });
+        for (std::size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
+        fixed_.resize(start_[cells]);
+        std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+        each([&](std::size_t cell, int k) { fixed_[next[cell]++] = k; });
     }
 
     // A line of the plot, or (leader) a label's leader line.
@@ -142,6 +185,7 @@ public:
             return;
         const int k = -1 - static_cast<int>(segments_.size());
         segments_.push_back({QLineF(x1, y1, x2, y2), leader});
+        if (!settled_) return;
         alongsegment(QLineF(x1, y1, x2, y2), [&](std::size_t cell) {
             std::vector<int>& c = cells_[cell];
             if (c.empty() || c.back() != k) c.push_back(k);
@@ -155,7 +199,7 @@ public:
     bool leaderclear(const QLineF& s, const QRectF& own, QPointF anchor, bool points, bool leaders = true) const {
         bool clear = true;
         alongsegment(s, [&](std::size_t cell) {
-            for (int k : cells_[cell]) {
+            for (int k : entries(cell)) {
                 if (!clear) return;
                 if (k >= 0) {
                     const entry& e = boxes_[static_cast<std::size_t>(k)];
@@ -180,7 +224,7 @@ public:
     // others reads as the middle one's.
     bool ambiguous(const QRectF& ink, QPointF own) const {
         double d = boxgap(ink, QRectF(own, QSizeF(0, 0)));
-        for (int k : cells_[cellat(own.x(), own.y())])
+        for (int k : entries(cellat(own.x(), own.y())))
             if (k >= 0) {
                 const entry& e = boxes_[static_cast<std::size_t>(k)];
                 if (e.mark && QLineF(e.box.center(), own).length() <= 1.5) d = std::min(d, boxgap(ink, e.box));
@@ -194,7 +238,7 @@ public:
             if ((t - 1) * cell_ >= d) return false;
             const int a0 = c0 - t, a1 = c1 + t, b0 = r0 - t, b1 = r1 + t;
             const auto nearer = [&](int c, int r) {
-                for (int k : cells_[index(c, r)]) {
+                for (int k : entries(index(c, r))) {
                     if (k < 0) continue;
                     const entry& e = boxes_[static_cast<std::size_t>(k)];
                     if (!e.mark || QLineF(e.box.center(), own).length() <= 1.5) continue;
@@ -224,7 +268,7 @@ public:
         const auto [c0, r0, c1, r1] = span(box);
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
-                for (int k : cells_[index(c, r)]) {
+                for (int k : entries(index(c, r))) {
                     if (k >= 0) {
                         const entry& e = boxes_[static_cast<std::size_t>(k)];
                         // Texts keep a blank's width apart, so that two never
@@ -243,18 +287,91 @@ public:
         return true;
     }
 
-    // The greatest reach of the marks whose boxes hold the point: the gap
-    // a label keeps from its own mark.
-    double ownreach(QPointF p) const {
-        double reach = 0;
-        for (int k : cells_[cellat(p.x(), p.y())])
-            if (k >= 0) {
-                const entry& e = boxes_[static_cast<std::size_t>(k)];
-                if (!e.mark || !e.box.contains(p)) continue;
-                reach = std::max({reach, p.x() - e.box.left(), e.box.right() - p.x(), p.y() - e.box.top(),
-                                  e.box.bottom() - p.y()});
+    // The greatest reach of the marks whose boxes hold each point: the gap
+    // a label keeps from its own mark. The points are taken cell by cell,
+    // each cell's marks looked at once for all its points: thousands of
+    // labels may stand in a few cells of thousands of marks each.
+    std::vector<double> ownreach(const std::vector<double>& X, const std::vector<double>& Y) const {
+        const std::size_t n = std::min(X.size(), Y.size());
+        std::vector<double> reach(n, 0);
+        std::vector<std::pair<std::size_t, std::size_t>> bycell(n);
+        for (std::size_t i = 0; i < n; ++i) bycell[i] = {cellat(X[i], Y[i]), i};
+        std::sort(bycell.begin(), bycell.end());
+        for (std::size_t first = 0, last = 0; first < n; first = last) {
+            const std::size_t cell = bycell[first].first;
+            while (last < n && bycell[last].first == cell) ++last;
+            std::size_t marks = 0;
+            for (int k : entries(cell)) marks += k >= 0;
+            if ((last - first) * marks > kSortedReach) {
+                sortedreach(cell, bycell, first, last, X, Y, reach);
+                continue;
             }
+            for (int k : entries(cell)) {
+                if (k < 0) continue;
+                const entry& e = boxes_[static_cast<std::size_t>(k)];
+                if (!e.mark) continue;
+                // The box's edges once, as QRectF::contains takes them (a
+                // box without width or height holds no point).
+                double l = e.box.x(), r = l, t = e.box.y(), u = t;
+                (e.box.width() < 0 ? l : r) += e.box.width();
+                (e.box.height() < 0 ? t : u) += e.box.height();
+                if (l == r || t == u) continue;
+                for (std::size_t j = first; j < last; ++j) {
+                    const std::size_t i = bycell[j].second;
+                    const double x = X[i], y = Y[i];
+                    if (x < l || x > r || y < t || y > u) continue;
+                    reach[i] = std::max({reach[i], x - e.box.left(), e.box.right() - x, y - e.box.top(), e.box.bottom() - y});
+                }
+            }
+        }
         return reach;
+    }
+
+    // Many labels among many marks in one cell: the marks' boxes are copied
+    // out and put in four orders, one to each side (by left edge, by right
+    // edge from the right, by top edge, by bottom edge from below; the key
+    // negated for those counted from the right or below). The box holding a
+    // point whose edge on a side lies furthest from it is the first in that
+    // side's order to hold it, and none further than the widest box can:
+    // in a crowd a point finds it among the first few.
+    static constexpr std::size_t kSortedReach = std::size_t(1) << 20;
+    void sortedreach(std::size_t cell, const std::vector<std::pair<std::size_t, std::size_t>>& bycell, std::size_t first,
+                     std::size_t last, const std::vector<double>& X, const std::vector<double>& Y,
+                     std::vector<double>& reach) const {
+        std::vector<QRectF> held;
+        double widest = 0, tallest = 0;
+        for (int k : entries(cell)) {
+            if (k < 0 || !boxes_[static_cast<std::size_t>(k)].mark) continue;
+            held.push_back(boxes_[static_cast<std::size_t>(k)].box);
+            widest = std::max(widest, std::fabs(held.back().width()));
+            tallest = std::max(tallest, std::fabs(held.back().height()));
+        }
+        std::array<std::vector<std::pair<double, std::uint32_t>>, 4> sides;
+        for (int side = 0; side < 4; ++side) {
+            auto& order = sides[static_cast<std::size_t>(side)];
+            order.reserve(held.size());
+            for (std::uint32_t i = 0; i < held.size(); ++i) {
+                const QRectF& b = held[i];
+                order.emplace_back(side == 0 ? b.left() : side == 1 ? -b.right() : side == 2 ? b.top() : -b.bottom(), i);
+            }
+            std::sort(order.begin(), order.end());
+        }
+        for (std::size_t j = first; j < last; ++j) {
+            const std::size_t i = bycell[j].second;
+            const QPointF p(X[i], Y[i]);
+            for (int side = 0; side < 4; ++side) {
+                const bool across = side < 2;
+                const double c = (side % 2 ? -1 : 1) * (across ? p.x() : p.y());
+                const auto& order = sides[static_cast<std::size_t>(side)];
+                const double from = c - (across ? widest : tallest) - 1;
+                for (auto it = std::lower_bound(order.begin(), order.end(), std::pair(from, std::uint32_t(0)));
+                     it != order.end() && it->first <= c; ++it)
+                    if (held[it->second].contains(p)) {
+                        reach[i] = std::max(reach[i], c - it->first);
+                        break;
+                    }
+            }
+        }
     }
 
     // The centre of the marks within `radius` of p, leaving aside those
@@ -288,7 +405,7 @@ public:
         }
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
-                for (int k : cells_[index(c, r)]) {
+                for (int k : entries(index(c, r))) {
                     if (k < 0 || !boxes_[static_cast<std::size_t>(k)].mark) continue;
                     const QPointF m = boxes_[static_cast<std::size_t>(k)].box.center();
                     const double d = QLineF(m, p).length();
@@ -387,9 +504,43 @@ private:
         }
     }
 
+    // The entries of a cell: those filed before settling, then those after.
+    class cellentries {
+    public:
+        class iterator {
+        public:
+            iterator(const int* p, const int* mid, const int* next) : p_(p), mid_(mid), next_(next) {}
+            int operator*() const { return *p_; }
+            iterator& operator++() {
+                if (++p_ == mid_) p_ = next_;
+                return *this;
+            }
+            bool operator!=(const iterator& o) const { return p_ != o.p_; }
+
+        private:
+            const int *p_, *mid_, *next_;
+        };
+        cellentries(const int* a0, const int* a1, const int* b0, const int* b1) : a0_(a0), a1_(a1), b0_(b0), b1_(b1) {}
+        iterator begin() const { return a0_ != a1_ ? iterator(a0_, a1_, b0_) : iterator(b0_, nullptr, nullptr); }
+        iterator end() const { return iterator(b1_, nullptr, nullptr); }
+
+    private:
+        const int *a0_, *a1_, *b0_, *b1_;
+    };
+    cellentries entries(std::size_t cell) const {
+        const std::vector<int>& after = cells_[cell];
+        const int* base = fixed_.data();
+        const int* a0 = settled_ ? base + start_[cell] : nullptr;
+        const int* a1 = settled_ ? base + start_[cell + 1] : nullptr;
+        return {a0, a1, after.data(), after.data() + after.size()};
+    }
+
     QRectF area_;
     double cell_;
     int cols_, rows_;
+    bool settled_ = false;
+    std::vector<std::uint32_t> start_;
+    std::vector<int> fixed_;
     std::vector<std::vector<int>> cells_;
     mutable std::vector<cellsum> sums_;
     std::vector<entry> boxes_;
@@ -563,8 +714,9 @@ std::vector<bool> clearofmarks(const grcontext& g, const std::vector<QRectF>& bo
     std::vector<bool> out(boxes.size(), false);
     if (!g.bitmap || boxes.empty()) return out;
     const QRectF whole(0, 0, g.bitmap->width(), g.bitmap->height());
-    markgrid grid(whole, 16);
+    markgrid grid(whole, 16, g.grobjects.size());
     filemarks(g, grid);
+    grid.settle();
     // No mark is the box's own.
     const QPointF none(-HUGE_VAL, -HUGE_VAL);
     for (std::size_t i = 0; i < boxes.size(); ++i) out[i] = grid.free(boxes[i], none);
@@ -622,22 +774,25 @@ void repellabels(grcontext& g, QPainter& canvas) {
     const std::size_t n = labels.size();
     // A label's text starts at X, its middle on Y. Its box reaches from X
     // by its width (the ink may stand a little beyond the advance at either
-    // end) and is a line high.
-    std::vector<double> X(n), Y(n), AX(n), AY(n), lo(n), hi(n);
+    // end) and is a line high. Each text is measured once: over thousands
+    // of labels the measuring is a large part of the placement.
+    std::vector<double> X(n), Y(n), AX(n), AY(n), lo(n), hi(n), advance(n);
+    std::vector<QRectF> tight(n);
     for (std::size_t k = 0; k < n; ++k) {
         const grobject& o = g.grobjects[labels[k]];
         const QPointF a = pixel(g, o.x1r, o.y1r);
         AX[k] = a.x();
         AY[k] = a.y();
+        tight[k] = fm.tightBoundingRect(o.text);
+        advance[k] = fm.horizontalAdvance(o.text);
         // 4 pixels right of and above the anchor, kept off the right and
         // top edges.
         X[k] = a.x() + 4;
         Y[k] = a.y() - 4;
-        if (X[k] > right) X[k] = std::trunc(right - fm.horizontalAdvance(o.text) - 4);
+        if (X[k] > right) X[k] = std::trunc(right - advance[k] - 4);
         if (Y[k] < ym) Y[k] = ym;
-        const QRectF ink = fm.tightBoundingRect(o.text);
-        lo[k] = std::min(0.0, ink.left());
-        hi[k] = std::max(fm.horizontalAdvance(o.text), ink.right());
+        lo[k] = std::min(0.0, tight[k].left());
+        hi[k] = std::max(advance[k], tight[k].right());
     }
     auto box = [&](std::size_t k, double x, double y) { return QRectF(x + lo[k], y - h / 2, hi[k] - lo[k], h); };
     auto write = [&](std::size_t k) {
@@ -668,22 +823,27 @@ void repellabels(grcontext& g, QPainter& canvas) {
     // hundreds, and each label's look at its cells would cost as much as
     // the marks there: the cells then shrink to about the marks' spacing.
     const double spacing = std::sqrt(area.width() * area.height() / static_cast<double>(std::max<std::size_t>(g.grobjects.size(), 1)));
-    markgrid base(area, std::max(4.0, std::min(std::max(16.0, 2 * h), 4 * spacing)));
+    markgrid base(area, std::max(4.0, std::min(std::max(16.0, 2 * h), 4 * spacing)), g.grobjects.size());
     filemarks(g, base);
     for (const QLineF& l : guidelines(g, fm)) base.addsegment(l.p1(), l.p2());
     for (const QRectF& f : fixedtexts(g, fm)) base.addbox(f, false);
+    base.settle();
 
     const double hb = h;
     // The ink of a label whose text starts at x with its middle on y, its
     // advance, the gap it keeps from its own mark, and the way out of the
-    // crowd of marks around it (from their centre to its anchor).
+    // crowd of marks around it (from their centre to its anchor). Only the
+    // rings and the fans take a way out; beyond `repelleaderlabels` labels
+    // neither runs, and looking at the crowd around thousands of labels
+    // would cost more than all the rest of the placement.
+    const bool rings = n <= static_cast<std::size_t>(repelleaderlabels);
     std::vector<QRectF> ink(n);
-    std::vector<double> advance(n), gap(n), outward(n, 0);
+    std::vector<double> gap = base.ownreach(AX, AY), outward(n, 0);
+    const double ascent = fm.ascent();
     for (std::size_t k = 0; k < n; ++k) {
-        const QString& text = g.grobjects[labels[k]].text;
-        ink[k] = fm.tightBoundingRect(text).translated(0, fm.ascent() - h / 2);
-        advance[k] = fm.horizontalAdvance(text);
-        gap[k] = std::max(1.5, base.ownreach(QPointF(AX[k], AY[k]))) + 2;
+        ink[k] = tight[k].translated(0, ascent - h / 2);
+        gap[k] = std::max(1.5, gap[k]) + 2;
+        if (!rings) continue;
         const QPointF crowd = base.crowdcentre(QPointF(AX[k], AY[k]), 4 * hb);
         if (crowd != QPointF(AX[k], AY[k])) outward[k] = std::atan2(-(AY[k] - crowd.y()), AX[k] - crowd.x());
     }
@@ -725,18 +885,23 @@ void repellabels(grcontext& g, QPainter& canvas) {
     };
     // A label in a crowd: other marks stand within two lines of its own.
     // Led out of it, it stands clear of the crowd's box with a line's
-    // room around it, where the leader lines of the crowd fan out.
+    // room around it, where the leader lines of the crowd fan out. Only
+    // the tries made again (up to `repelfarlabels` labels) lead crowds out.
     std::vector<char> crowded(n, 0);
     std::vector<QRectF> moat(n);
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < n && n <= static_cast<std::size_t>(repelfarlabels); ++k) {
         crowded[k] = base.crowdcentre(QPointF(AX[k], AY[k]), 2 * hb) != QPointF(AX[k], AY[k]);
         if (crowded[k]) {
             base.crowdcentre(QPointF(AX[k], AY[k]), 4 * hb, &moat[k]);
             moat[k].adjust(-hb, -hb, hb, hb);
         }
     }
+    // Beyond `repelleaderlabels` labels the placement is tried once, without
+    // rings, and the grid of marks is not looked at again after it: that
+    // one try takes the grid over rather than copying marks by the hundred
+    // thousand.
     auto attempt = [&](const std::vector<std::size_t>& order, bool ringsincrowds, const std::vector<double>& way) {
-        markgrid grid = base;
+        markgrid grid = rings ? base : std::move(base);
         placement p{X0, Y0, std::vector<char>(n, 0), std::vector<char>(n, 0)};
         // A reader takes the label for its own point's: no other point
         // stands nearer.
@@ -826,7 +991,6 @@ void repellabels(grcontext& g, QPainter& canvas) {
                 }
             }
         };
-        const bool rings = n <= static_cast<std::size_t>(repelleaderlabels);
         for (const bool points : {true, false})
             for (const std::size_t k : order)
                 if (rings && !p.placed[k]) ringplace(k, points, false);
@@ -846,8 +1010,8 @@ void repellabels(grcontext& g, QPainter& canvas) {
         // where the other stood), where both fit there: the two lines are
         // then mostly shorter together. A pair that cannot change places,
         // or that still crosses after a few rounds, loses the label with
-        // the longer line.
-        bool changed = true;
+        // the longer line. Without rings no label has a leader line.
+        bool changed = rings;
         for (std::size_t round = 0; changed; ++round) {
             const bool untangling = round < 4 * n;
             changed = false;
@@ -882,12 +1046,13 @@ void repellabels(grcontext& g, QPainter& canvas) {
                     --p.count;
                 }
         }
+        if (!rings) return p;
         rebuild(n, n);
         // The labels that lost their place try once more, with leader
         // lines that cross no other.
         for (const bool points : {true, false})
             for (const std::size_t k : order)
-                if (rings && !p.placed[k]) ringplace(k, points, true);
+                if (!p.placed[k]) ringplace(k, points, true);
         return p;
     };
 

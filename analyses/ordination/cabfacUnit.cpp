@@ -150,9 +150,20 @@ void TcabfacForm::execute() {
     }
     // With the bar and Stop, the window answering before and after it; a
     // stopped one leaves the window with its earlier selection and results.
+    // The rotation and transfer function of the starting factor count run
+    // in the same busy block, the window answering between the steps: on
+    // a large selection they take as long as the decomposition.
     CabfacEigen e;
+    CabfacModel m;
+    int fn = 0, most = 1;
     if (!runbusy([&](const BusyProgress& progress) {
             e = cabfacdecompose(d.abund, d.M, d.N, false);
+            progress(-1);
+            // The rotation can only turn factors that exist, so the count
+            // is also held to the retained eigenvectors.
+            most = std::max(1, std::min({d.N, 10, cabfacretained(e.lambda, d.N)}));
+            fn = std::min(d.N < 4 ? d.N : 4, most);
+            m = cabfacmodel(d, e, fn, false);
             progress(-1);
         })) {
         if (mainForm) mainForm->freearray(fresh);
@@ -169,11 +180,7 @@ void TcabfacForm::execute() {
     TabControl1->setTabEnabled(reconPlotTab, cdata.hasenv);
     TabControl1->setTabEnabled(reconTab, cdata.hasenv);
 
-    // The rotation can only turn factors that exist, so the count is also
-    // held to the retained eigenvectors.
-    const int r = cabfacretained(eig.lambda, cdata.N);
-    const int most = std::max(1, std::min({cdata.N, 10, r}));
-    factorsn = std::min(cdata.N < 4 ? cdata.N : 4, most);
+    factorsn = fn;
     {
         const QSignalBlocker block(factorsSpin);
         factorsSpin->setRange(std::min(2, most), most);
@@ -184,12 +191,22 @@ void TcabfacForm::execute() {
     setgridcell(summaryGrid, 0, 0, "PC");
     setgridcell(summaryGrid, 1, 0, "Eigenvalue");
     setgridcell(summaryGrid, 2, 0, "% variance");
-    compute();
+    compute(&m);
     show();
 }
 
-void TcabfacForm::compute() {
-    if (!arr) return;
+bool TcabfacForm::compute(CabfacModel* ready) {
+    if (!arr) return false;
+    // A new factor count's rotation runs with the bar and Stop; stopped, the
+    // window keeps the results of the count before.
+    CabfacModel m;
+    if (ready)
+        m = std::move(*ready);
+    else if (!runbusy([&](const BusyProgress& progress) {
+                 m = cabfacmodel(cdata, eig, factorsn, false);
+                 progress(-1);
+             }, {factorsSpin}))
+        return false;
     const int N = cdata.N;
     const int r = cabfacretained(eig.lambda, N);
     summaryGrid->clearContents();
@@ -213,7 +230,7 @@ void TcabfacForm::compute() {
         c->setCurrentIndex(c == pc2Combo && c->count() > 1 ? 1 : 0);
     }
 
-    mdl = cabfacmodel(cdata, eig, factorsn, false);
+    mdl = std::move(m);
     computed = true;
     columnsplot1();
     columnsplot2();
@@ -221,11 +238,16 @@ void TcabfacForm::compute() {
     fillfactors();
     fillscores();
     if (cdata.hasenv) fillenv();
+    return true;
 }
 
 void TcabfacForm::factorsSpinChange() {
+    const int was = factorsn;
     factorsn = factorsSpin->value();
-    if (computed) compute();
+    if (!computed || compute()) return;
+    factorsn = was;
+    const QSignalBlocker block(factorsSpin);
+    factorsSpin->setValue(was);
 }
 
 void TcabfacForm::saveButtonClick() {

@@ -53,7 +53,9 @@ public:
     TvirtualGrid* reconGrid = nullptr;
 
     void execute();
-    void compute();
+    // Shows the results of the current factor count; its rotation is
+    // computed here unless ready. False when stopped.
+    bool compute(CabfacModel* ready = nullptr);
     void factorsSpinChange();
     void saveButtonClick();
     void fillfactors();

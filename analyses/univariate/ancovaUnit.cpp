@@ -260,7 +260,9 @@ void TancovaForm::execute() {
     N2 = k;
     Nall = nall;
     Nnonmiss = nonmiss;
-    arr = values;
+    // Moved, not copied: on a large table the copy is hundreds of megabytes
+    // written into fresh memory.
+    arr = std::move(values);
     slopes.setlength(k + 1, 0.0);
     err = 0;
     columnsplot();

@@ -452,6 +452,31 @@ TEST_F(CabfacWindow, StoppedNewSelectionKeepsTheEarlierResults) {
     w->close();
 }
 
+// A new factor count's rotation runs with the bar and Stop: stopped, the
+// window keeps the count before, its model and its tables.
+TEST_F(CabfacWindow, StoppedFactorCountKeepsTheEarlierResults) {
+    fill(12, 6, &Xdata[0][0]);
+    auto* w = open(true, "Yes");
+    ASSERT_TRUE(w->isVisible());
+    const int count = w->factorsSpin->value();
+    ASSERT_GT(count, 2);
+    const TarrayD b = w->model().b;
+    const int columns = w->factorsGrid->columnCount();
+    QTimer::singleShot(0, w, [w] { w->stopButton->click(); });
+    w->factorsSpin->setValue(2);
+    EXPECT_FALSE(w->processing);
+    EXPECT_EQ(w->factorsSpin->value(), count);
+    EXPECT_EQ(w->model().b, b);
+    EXPECT_EQ(w->factorsGrid->columnCount(), columns);
+    EXPECT_EQ(w->compoCombo->count(), count);
+    // Not stopped, the new count's results replace them.
+    w->factorsSpin->setValue(2);
+    EXPECT_EQ(w->factorsGrid->columnCount(), 3);
+    EXPECT_EQ(w->compoCombo->count(), 2);
+    EXPECT_NE(w->model().b.length(), b.length());
+    w->close();
+}
+
 TEST_F(CabfacWindow, ConstantEnvironmentAndSmallSpeciesCount) {
     double flat[12 * 4];
     for (int i = 0; i < 12; ++i) {

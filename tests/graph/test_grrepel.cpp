@@ -287,6 +287,47 @@ TEST(GraphRepel, TensOfThousandsOfLabelsArePlacedOrCounted) {
     EXPECT_EQ(counted + drawn.size(), n);
 }
 
+TEST(GraphRepel, TwoHundredThousandLabelsOnACrowdKeepTheRules) {
+    // A score plot of 200,000 rows: forty points spread over the
+    // plot, the rest crowding a spot a few pixels wide, as scores do where
+    // outliers stretch the axes; every point a dot with its name. The
+    // labels placed stand clear of each other and of every dot but their
+    // own, checked against every dot drawn; each spread point shows its
+    // name, and every label not drawn is counted as not shown.
+    testgraph t(400, 300);
+    grcontext& g = *t;
+    setrange(g, 0, 1000, 0, 1000);
+    const int n = 200000, spread = 40;
+    for (int i = 0; i < n; ++i) {
+        const double x = i < spread ? 100 + (i % 5) * 200 : 500 + (i * 7 % 97) * 0.1;
+        const double y = i < spread ? 60 + (i / 5) * 120 : 400 + (i * 13 % 89) * 0.1;
+        adddot(g, x, y, 1, colBlack);
+        addtxt(g, x, y, 2, colBlack, QStringLiteral("p%1").arg(i), true);
+    }
+    ASSERT_TRUE(stelk::test::renderrecorded(g));
+    EXPECT_TRUE(stelk::test::textsclear(g));
+    std::vector<const grmarkbox*> dots;
+    for (const grmarkbox& m : g.drawnmarks)
+        if (m.kind == grmarkkind::Symbol && m.source >= 0) dots.push_back(&m);
+    ASSERT_EQ(dots.size(), static_cast<std::size_t>(n));
+    int drawn = 0;
+    QSet<QString> names;
+    for (const grtextbox& b : g.drawntexts) {
+        if (!b.text.startsWith(QLatin1Char('p')) || b.source < 0) continue;
+        ++drawn;
+        names.insert(b.text);
+        // The label's own dot is the one added just before it.
+        for (const grmarkbox* m : dots) {
+            const double reach = m->stroke + 2;
+            if (m->source == b.source - 1 || !m->box.adjusted(-reach, -reach, reach, reach).intersects(b.box)) continue;
+            EXPECT_FALSE(stelk::test::figure::textovermark(b.shape, *m))
+                << b.text.toStdString() << " covers the dot of object " << m->source;
+        }
+    }
+    for (int i = 0; i < spread; ++i) EXPECT_TRUE(names.contains(QStringLiteral("p%1").arg(i))) << i;
+    EXPECT_EQ(drawn + g.textsleftout, n);
+}
+
 TEST(GraphRepel, EdgesReversedAxisAndNoForce) {
     testgraph t;
     grcontext& g = *t;
