@@ -14,7 +14,9 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QSignalBlocker>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -296,20 +298,67 @@ int missingwidth(QWidget* window, int room) {
     return missing;
 }
 
+// Whether a page holds what missingwidth measures: a table or a tab bar.
+bool holdsmeasured(const QWidget* page) {
+    return !page->findChildren<QTableView*>().isEmpty() || !page->findChildren<QTabBar*>().isEmpty();
+}
+
+// What missingwidth finds on view and on every page of the tab widgets
+// within `within` that is not on view, nested pages included: a table or
+// the tabs of a page the user turns to later must show whole as well. Each
+// such page is put on view for its measure, the tab widget keeping its
+// signals to itself (the window never hears of a page change), and the
+// page that was current is put back.
+int missingonpages(QWidget* window, QWidget* within, int room) {
+    int missing = missingwidth(window, room);
+    std::vector<QTabWidget*> outer;
+    for (QTabWidget* t : within->findChildren<QTabWidget*>()) {
+        if (t->window() != window || !t->isVisible()) continue;
+        bool nested = false;
+        for (QWidget* p = t->parentWidget(); p && p != within; p = p->parentWidget())
+            if (qobject_cast<QTabWidget*>(p)) nested = true;
+        if (!nested) outer.push_back(t);
+    }
+    for (QTabWidget* tabs : outer) {
+        const int was = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            QWidget* page = tabs->widget(i);
+            if (i == was || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i) || !holdsmeasured(page)) continue;
+            {
+                const QSignalBlocker quiet(tabs);
+                tabs->setCurrentIndex(i);
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            missing = std::max(missing, missingonpages(window, page, room));
+        }
+        if (tabs->currentIndex() != was) {
+            const QSignalBlocker quiet(tabs);
+            tabs->setCurrentIndex(was);
+        }
+        // Nested tab widgets on the current page.
+        if (QWidget* page = tabs->currentWidget()) missing = std::max(missing, missingonpages(window, page, room));
+    }
+    return missing;
+}
+
 // Once shown (its content laid out) the window grows until its tabs and
-// tables on view show whole, within a usual screen. True when it grew.
+// tables show whole, on view and on the pages not on view, within a usual
+// screen. True when it grew.
 bool fitcontent(QWidget* window) {
     const int most = std::max(window->width(), screenroom(window->screen()).width());
     bool grew = false;
+    QWidget* focus = window->focusWidget();
     // Content that shares the window's width with other columns gets only
     // its part of what the window grows: a few rounds, while it still grows.
     for (int round = 0; round < 4 && window->width() < most; ++round) {
-        const int missing = missingwidth(window, most);
+        const int missing = missingonpages(window, window, most);
         if (missing <= 0) break;
         window->resize(std::min(window->width() + missing, most), window->height());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         grew = true;
     }
+    // A page put on view for its measure may have taken the focus along.
+    if (focus && window->focusWidget() != focus && focus->isVisible()) focus->setFocus();
     return grew;
 }
 
@@ -392,6 +441,19 @@ const QFontMetricsF& gridadvances(const QFont& font) {
 
 }  // namespace
 
+namespace {
+
+// Grid properties: row 0 or column 0 holds values, not captions.
+constexpr const char* plainrow = "stelkPlainRow";
+constexpr const char* plaincolumn = "stelkPlainColumn";
+
+}  // namespace
+
+void setgridcaptions(QTableWidget* grid, bool rowzero, bool columnzero) {
+    grid->setProperty(plainrow, !rowzero);
+    grid->setProperty(plaincolumn, !columnzero);
+}
+
 void setgridcell(QTableWidget* grid, int col, int row, const QString& text) {
     QTableWidgetItem* it = grid->item(row, col);
     if (!it) {
@@ -399,10 +461,11 @@ void setgridcell(QTableWidget* grid, int col, int row, const QString& text) {
         grid->setItem(row, col, it);
     }
     it->setText(text);
-    // Headers in row 0 and column 0 are shown in bold, like fixed cells.
+    // Headers in row 0 and column 0 are shown in bold, like fixed cells,
+    // unless the grid holds values there.
     if (row == 0 || col == 0) {
         QFont f = it->font();
-        f.setBold(true);
+        f.setBold((row == 0 && !grid->property(plainrow).toBool()) || (col == 0 && !grid->property(plaincolumn).toBool()));
         it->setFont(f);
     }
     // No entry is cut, captions nor values: a column widens to its widest

@@ -137,6 +137,10 @@ QTableWidget* makeResultGrid(const char* name, QWidget* parent = nullptr);
 // Grid access in the sheet's (column, row) order.
 void setgridsize(QTableWidget* grid, int cols, int rows);
 void setgridcell(QTableWidget* grid, int col, int row, const QString& text);
+// Whether a grid's row 0 and column 0 are captions, drawn in bold (the
+// default); a grid that lists values there shows them plain. Cells
+// written afterwards take it.
+void setgridcaptions(QTableWidget* grid, bool rowzero, bool columnzero);
 QString gridcell(const QTableWidget* grid, int col, int row);
 // Cell fills of significant results ("pink", antique white) and of the
 // others (white).

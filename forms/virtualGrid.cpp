@@ -42,7 +42,7 @@ public:
         if (role == Qt::DisplayRole) return text_(index.column(), index.row());
         if (role == Qt::BackgroundRole && fill_)
             if (const unsigned argb = fill_(index.column(), index.row())) return QBrush(QColor::fromRgba(argb));
-        if (role == Qt::FontRole && captions && (index.row() == 0 || index.column() == 0)) {
+        if (role == Qt::FontRole && caption(index.column(), index.row())) {
             QFont f;
             f.setBold(true);
             return f;
@@ -58,7 +58,9 @@ public:
         return text_(col, row);
     }
 
-    bool captions = true;
+    // Whether cell (col, row) is a caption, drawn in bold.
+    bool caption(int col, int row) const { return (row == 0 && captionrow) || (col == 0 && captioncolumn); }
+    bool captionrow = true, captioncolumn = true;
 
 private:
     int cols_ = 0, rows_ = 0;
@@ -111,7 +113,7 @@ TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(paren
         for (int col = left; col <= right; ++col) {
             double widest = 0;
             for (int row = top; row <= bottom; ++row) {
-                const bool header = model_->captions && (row == 0 || col == 0);
+                const bool header = model_->caption(col, row);
                 widest = std::max(widest, (header ? bold : plain).horizontalAdvance(cell(col, row)));
             }
             widento(col, widest);
@@ -119,8 +121,9 @@ TvirtualGrid::TvirtualGrid(const char* name, QWidget* parent) : QTableView(paren
     }));
 }
 
-void TvirtualGrid::setcaptions(bool captions) {
-    model_->captions = captions;
+void TvirtualGrid::setcaptions(bool rowzero, bool columnzero) {
+    model_->captionrow = rowzero;
+    model_->captioncolumn = columnzero;
     viewport()->update();
 }
 
@@ -129,17 +132,17 @@ void TvirtualGrid::setcells(int cols, int rows, CellText text, CellFill fill) {
     // The first row is measured, in the type it is drawn in (bold where it
     // holds captions), the way an item grid measures every entry.
     if (rows <= 0) return;
-    const QFontMetricsF metrics(celltype(0, 0));
+    const QFontMetricsF plain(celltype(1, 1)), bold(celltype(0, 0));
     for (int c = 0; c < cols; ++c) {
         const QString caption = model_->text(c, 0);
         if (caption.isEmpty()) continue;
-        widento(c, metrics.horizontalAdvance(caption));
+        widento(c, (model_->caption(c, 0) ? bold : plain).horizontalAdvance(caption));
     }
 }
 
 QFont TvirtualGrid::celltype(int col, int row) const {
     QFont f = font();
-    f.setBold(model_->captions && (row == 0 || col == 0));
+    f.setBold(model_->caption(col, row));
     return f;
 }
 
@@ -175,7 +178,7 @@ void TvirtualGrid::fitcolumns() {
         for (int row = 0; row < rows; ++row) {
             // Without captions the first row and column are plain values,
             // and are drawn so.
-            const bool header = model_->captions && (row == 0 || col == 0);
+            const bool header = model_->caption(col, row);
             const QString text = cell(col, row);
             const std::vector<double>& advance = header ? boldadvance : plainadvance;
             double w = 0;

@@ -28,8 +28,10 @@ public:
     explicit TvirtualGrid(const char* name, QWidget* parent = nullptr);
 
     // Whether row 0 and column 0 are captions (bold, the default); a plain
-    // list of values has none.
-    void setcaptions(bool captions);
+    // list of values has none, a table of values under a caption row has
+    // its values in column 0.
+    void setcaptions(bool captions) { setcaptions(captions, captions); }
+    void setcaptions(bool rowzero, bool columnzero);
     // Replaces the whole table; fill may be empty.
     void setcells(int cols, int rows, CellText text, CellFill fill = {});
     int columnCount() const;

@@ -56,6 +56,8 @@ TpercentilesForm::TpercentilesForm(QWidget* owner)
     flipCheck = addoption("flipCheck", "Flip axes", false);
     finishpanel();
     TMSFNCGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    // Percentile numbers and values from the first row: no captions.
+    setgridcaptions(TMSFNCGrid1, false, false);
 }
 
 void TpercentilesForm::execute() {

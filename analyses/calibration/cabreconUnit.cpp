@@ -85,6 +85,8 @@ TcabreconForm::TcabreconForm(QWidget* owner)
     // One row per sample, thousands of them: a virtual grid formats the
     // rows on view.
     StringGrid1 = new TvirtualGrid("StringGrid1", this);
+    // The estimates start in the first row: the names are its only captions.
+    StringGrid1->setcaptions(false, true);
     StringGrid1->horizontalHeader()->setDefaultSectionSize(150);
     contentLayout()->addWidget(StringGrid1);
     helpButton->setVisible(false);

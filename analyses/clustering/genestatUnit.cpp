@@ -136,6 +136,8 @@ GeneStats genestats(const TarrayDD& arr, int n, int L, const std::function<void(
 TgenestatForm::TgenestatForm(QWidget* owner)
     : TanalysisForm(owner, "Genetic sequence statistics", "genestat.html", QSize(453, 328)) {
     statGrid = makeResultGrid("statGrid", this);
+    // The labels stand in column 0 from the first row, the values beside.
+    setgridcaptions(statGrid, false, true);
     statGrid->horizontalHeader()->setDefaultSectionSize(150);
     setgridsize(statGrid, 2, 13);
     contentLayout()->addWidget(statGrid);

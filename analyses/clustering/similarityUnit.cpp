@@ -17,8 +17,8 @@
 #include "forms/mixeddistForm.h"
 #include "forms/multitest.h"
 #include "forms/negativecounts.h"
-#include "forms/numbertable.h"
 #include "forms/valuerange.h"
+#include "forms/virtualGrid.h"
 #include "numlib/nlmessage.h"
 #include "platform/dialogs.h"
 
@@ -56,8 +56,7 @@ int similaritymatrix(const Tmyarray& arr, DistIndex index, const MixedChoices* m
 TsimilarityForm::TsimilarityForm(QWidget* owner)
     : TanalysisForm(owner, "Similarity and distance indices", "similarity.html", QSize(575, 360)) {
     auto* row = new QHBoxLayout;
-    table_ = new TnumberTable(this);
-    simGrid = makeResultView("simGrid", table_, this);
+    simGrid = new TvirtualGrid("simGrid", this);
     simGrid->horizontalHeader()->setDefaultSectionSize(68);
     row->addWidget(simGrid, 1);
     auto* panel = new QVBoxLayout;
@@ -83,7 +82,7 @@ TsimilarityForm::~TsimilarityForm() = default;
 QWidget* TsimilarityForm::currentOutput() const { return simGrid; }
 
 void TsimilarityForm::copyButtonClick() {
-    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(gridtotext(table_));
+    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(gridtotext(simGrid->model()));
 }
 
 void TsimilarityForm::execute() {
@@ -164,7 +163,14 @@ void TsimilarityForm::showmatrix(TarrayDD matrix, int err) {
             for (int c = 1; c <= M; ++c) shown[c][r] = matrix[r][c];
     }
     const int dsep = mainForm ? mainForm->decimalsep : 0;
-    table_->settable(names, names, std::move(shown), [dsep](double v) { return myfloat(v, 8, 2, dsep); });
+    auto values = std::make_shared<const TarrayDD>(std::move(shown));
+    simGrid->setcells(M + 1, M + 1, [names, values, dsep](int col, int row) -> QString {
+        if (row == 0) return col == 0 ? QString() : names.value(col - 1);
+        if (col == 0) return names.value(row - 1);
+        if (static_cast<std::size_t>(row) > values->rows() || static_cast<std::size_t>(col) > values->cols()) return {};
+        const double v = (*values)[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+        return ismissing(v) ? QString() : myfloat(v, 8, 2, dsep);
+    });
     noteLabel->setText(err == 0 && undefined ? "Empty cells: the index is not defined for these pairs of rows "
                                                 "(no values in common, or values it cannot take)."
                                               : QString());

@@ -7,15 +7,14 @@
 #include <memory>
 
 #include "forms/analysisForm.h"
+#include "forms/virtualGrid.h"
 #include "numlib/distances.h"
 
 class QComboBox;
 class QLabel;
-class QTableView;
 
 namespace stelk {
 
-class TnumberTable;
 struct Tmyarray;
 
 // The similarity indices, "Bray-Curtis" to "Raup-Crick" without
@@ -40,9 +39,9 @@ public:
     ~TsimilarityForm() override;
 
     QComboBox* corrCombo = nullptr;
-    // The matrix, one row and column per selected row; large matrices are
-    // shown without an item per cell.
-    QTableView* simGrid = nullptr;
+    // The matrix, one row and column per selected row, shown without an
+    // item per cell so that large matrices open at once.
+    TvirtualGrid* simGrid = nullptr;
     // Says why cells are empty, when some are.
     QLabel* noteLabel = nullptr;
 
@@ -60,7 +59,6 @@ protected:
 private:
     void showmatrix(TarrayDD matrix, int err);
     std::shared_ptr<const Tmyarray> arr;
-    TnumberTable* table_ = nullptr;
 };
 
 }  // namespace stelk

@@ -272,6 +272,8 @@ TneighbourForm::TneighbourForm(QWidget* owner)
     TMSFNCHTMLText1->setLineWrapMode(QTextEdit::WidgetWidth);
     TMSFNCHTMLText1->setReport("Computing ...");
     TMSFNCGrid1 = addvirtualgridtab("Distances/directions", "TMSFNCGrid1");
+    // The directions in column 0 are values under the caption row.
+    TMSFNCGrid1->setcaptions(true, false);
     TMSFNCGrid1->horizontalHeader()->setDefaultSectionSize(150);
     for (QComboBox* c : {areaCombo, edgeCombo})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { compute(); });

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSpinBox>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -405,9 +404,6 @@ void TunitaryForm::buildtaxa() {
     setgridsize(Z4Grid, 4, 0);
     z4box->addWidget(Z4Grid);
     taxaTabs->addTab(z4page, "Z4 cycles");
-    // Its page is not on view when the window first shows, so the window
-    // cannot fit itself to these tabs then: they ask for their room here.
-    taxaTabs->setMinimumWidth(taxaTabs->tabBar()->sizeHint().width());
     copymap.push_back({PaintBox3, cooccurGrid, virtualedgesGrid, taxfreqGrid, distributionGrid, diachronGrid, Z4Grid});
 }
 

@@ -197,6 +197,9 @@ TarmaForm::TarmaForm(QWidget* owner) : TtimeseriesForm(owner, "ARMA models", "ar
     TMSFNCGrid1 = addvirtualgridtab("Residuals", "TMSFNCGrid1");
     TMSFNCGrid2 = addgridtab("Coefficients", "TMSFNCGrid2");
     TMSFNCGrid3 = addvirtualgridtab("Optimization", "TMSFNCGrid3");
+    // The AR coefficients and the trial deltas stand in column 0 as values.
+    setgridcaptions(TMSFNCGrid2, true, false);
+    TMSFNCGrid3->setcaptions(true, false);
     connect(pSpin, &QSpinBox::valueChanged, this, &TarmaForm::compute);
     connect(qSpin, &QSpinBox::valueChanged, this, &TarmaForm::compute);
     for (QRadioButton* r : {RadioButton1, RadioButton2})

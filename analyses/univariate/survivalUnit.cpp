@@ -207,6 +207,8 @@ TsurvivalForm::TsurvivalForm(QWidget* owner)
     tablepage->setObjectName("TabItemTable");
     auto* tv = new QVBoxLayout(tablepage);
     TMSFNCGrid1 = makeResultGrid("TMSFNCGrid1");
+    // The times in column 0 are values under the caption row.
+    setgridcaptions(TMSFNCGrid1, true, false);
     TMSFNCGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     tv->addWidget(TMSFNCGrid1);
     TabControl1->addTab(tablepage, "Kaplan-Meier table");

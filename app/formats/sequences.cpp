@@ -426,9 +426,11 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
         ensureColumn(sheet, limits, lastCol, columnNumber);
         if (rows > 0) ensureRow(sheet, limits, rows + 2);
 
-        // One row per individual: a line seen k times gives k rows.
+        // One row per individual: a line seen k times gives k rows. Its
+        // alleles are read once, into its first row; the rows after it copy
+        // that row's cells.
         int row = 2;
-        std::string upper;
+        std::string upper, copied;
         // Alleles are upper-cased whole ("a12" is "A12"); the missing-data
         // character is known in either case.
         auto write = [&](int col, std::string_view allele) {
@@ -446,18 +448,25 @@ int readarlequinFile(std::string_view bytes, TSheet& sheet, TDocumentParts&, TRe
         };
         for (const TArlLine& k : kept) {
             const std::string name(k.id), group = std::to_string(k.sample);
+            const int first = row + 1;
+            const int last = frequency ? 5 : 4 + k.loci * (genotypic ? 2 : 1);
             for (long long copy = 0; copy < k.count; ++copy) {
                 // A few lines seen millions of times make a long read: it
                 // shows how far it is, and may be stopped.
                 if (++row % 65536 == 0) reportprogress(static_cast<double>(row) / static_cast<double>(rows + 2));
                 setDataRow(sheet, row, &name);
                 sheet.setCell(4, row, group);
-                if (frequency) {
+                if (copy > 0) {
+                    for (int col = 5; col <= last; ++col) {
+                        copied = sheet.cell(col, first);
+                        sheet.setCell(col, row, std::string_view(copied));
+                    }
+                } else if (frequency) {
                     sheet.setCell(5, row, k.value);
-                    continue;
+                } else {
+                    forEachAllele(k.first, separator, [&](int j, std::string_view ch) { write(4 + j, ch); });
+                    forEachAllele(k.second, separator, [&](int j, std::string_view ch) { write(4 + k.loci + j, ch); });
                 }
-                forEachAllele(k.first, separator, [&](int j, std::string_view ch) { write(4 + j, ch); });
-                forEachAllele(k.second, separator, [&](int j, std::string_view ch) { write(4 + k.loci + j, ch); });
             }
         }
         sizes.report(report);

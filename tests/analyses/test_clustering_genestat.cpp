@@ -225,6 +225,10 @@ TEST_F(GeneStatWindow, ShowsTheTable) {
                               "R=P/Q"};
     for (int r = 0; r < 13; ++r) EXPECT_EQ(text(g, 0, r), labels[r]);
     EXPECT_EQ(text(g, 1, 0), "13");
+    // The table has no caption row: the first value is as plain as the
+    // others, its label as bold as the others.
+    EXPECT_FALSE(g->item(0, 1)->font().bold());
+    EXPECT_TRUE(g->item(0, 0)->font().bold());
     EXPECT_EQ(text(g, 1, 1), "11");
     EXPECT_EQ(text(g, 1, 2), "0.5");
     EXPECT_EQ(text(g, 1, 4), "3.25");

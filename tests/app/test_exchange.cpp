@@ -299,6 +299,14 @@ TEST_F(ExchangeTest, ArlequinAllelesOfSeveralCharactersStayWhole) {
          {{"h1", "0", "AB", "7", "CD"}}},
         {"a quoted separator", "[Profile]\nLocusSeparator='/'\n[Data]\n[[Samples]]\nSampleSize=1\nSampleData={\nh1 1 x1/y22\n}\n",
          {{"h1", "0", "X1", "Y22"}}},
+        // Every row of a line seen several times carries all its alleles.
+        {"a line seen three times",
+         "[Profile]\nGenotypicData=1\nMissingData='?'\n[Data]\n[[Samples]]\nSampleSize=4\nSampleData={\n"
+         "id1 3 a12 ?\n b7 c\nid2 1 d 5\n e\n}\n",
+         {{"id1", "0", "A12", "?", "B7", "C"},
+          {"id1", "0", "A12", "?", "B7", "C"},
+          {"id1", "0", "A12", "?", "B7", "C"},
+          {"id2", "0", "D", "5", "E", ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -254,3 +254,53 @@ TEST(AnalysisFrame, OpensWideEnoughForATableThatFits) {
         EXPECT_EQ(w.ownsize(), w.size());
     }
 }
+
+// Tabs and tables on pages that are not on view when the window opens (a
+// page of results behind the first, tabs nested in it) show whole when the
+// user turns to them; measuring them turns no page for the window, which
+// hears of no page change and still shows its first page.
+TEST(AnalysisFrame, OpensWideEnoughForTabsAndTablesOnPagesNotOnView) {
+    for (const char* page : {"nested tabs", "table"}) {
+        SCOPED_TRACE(page);
+        Frame w;
+        auto* tabs = new QTabWidget;
+        tabs->addTab(new QWidget, "Summary");
+        auto* behind = new QWidget;
+        auto* box = new QVBoxLayout(behind);
+        QTabWidget* nested = nullptr;
+        QTableWidget* grid = nullptr;
+        if (page == std::string("nested tabs")) {
+            nested = new QTabWidget;
+            for (int i = 0; i < 6; ++i) nested->addTab(new QWidget, QStringLiteral("Results page %1").arg(i + 1));
+            box->addWidget(nested);
+        } else {
+            grid = makeResultGrid("grid");
+            setgridsize(grid, 7, 5);
+            box->addWidget(grid);
+        }
+        tabs->addTab(behind, "Details");
+        w.contentLayout()->addWidget(tabs);
+        int changes = 0;
+        QObject::connect(tabs, &QTabWidget::currentChanged, [&] { ++changes; });
+        w.show();
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        EXPECT_EQ(w.ownsize(), w.size());
+        const QSize opened = w.size();
+
+        tabs->setCurrentIndex(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int room = std::min(1280 - 16, w.screen()->availableSize().width() - 16);
+        if (nested) {
+            QTabBar* bar = nested->tabBar();
+            ASSERT_LT(bar->sizeHint().width() + 60, room) << "the case must fit the test's screen";
+            const QRect all = bar->tabRect(0).united(bar->tabRect(bar->count() - 1));
+            EXPECT_GE(all.left(), 0);
+            EXPECT_LT(all.right(), bar->width()) << "tabs " << all.width() << " px in a bar of " << bar->width();
+        } else {
+            ASSERT_LT(grid->horizontalHeader()->length() + 60, room) << "the case must fit the test's screen";
+            EXPECT_GE(grid->viewport()->width(), grid->horizontalHeader()->length());
+        }
+        EXPECT_EQ(w.size(), opened) << "turning to the page grows nothing more";
+    }
+}

@@ -7,8 +7,10 @@
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <atomic>
 
+#include "forms/analysisForm.h"
 #include "forms/tabbedForm.h"
 #include "forms/virtualGrid.h"
 
@@ -111,4 +113,37 @@ TEST(VirtualGrid, EntriesOnViewAreNeverCut) {
     grid->grab();
     QApplication::processEvents();
     EXPECT_GE(grid->columnWidth(2), fm.horizontalAdvance(wide));
+}
+
+// Captions in one of row 0 and column 0 only: a table of values under a
+// caption row (trial values down column 0), or one whose first row already
+// holds values beside their names. The values there are drawn plain, the
+// item grids and the virtual grid alike.
+TEST(VirtualGrid, CaptionsInTheFirstRowOrColumnOnly) {
+    auto bold = [](const QAbstractItemModel* m, int col, int row) {
+        const QVariant f = m->data(m->index(row, col), Qt::FontRole);
+        return f.isValid() && f.value<QFont>().bold();
+    };
+    for (const bool rowzero : {true, false}) {
+        SCOPED_TRACE(rowzero);
+        TvirtualGrid grid("TMSFNCGrid1");
+        grid.setcaptions(rowzero, !rowzero);
+        grid.setcells(3, 3, [](int col, int row) { return QString::number(10 * col + row); });
+        QTableWidget items(3, 3);
+        setgridcaptions(&items, rowzero, !rowzero);
+        for (int col = 0; col < 3; ++col)
+            for (int row = 0; row < 3; ++row) setgridcell(&items, col, row, QString::number(10 * col + row));
+        for (int col = 0; col < 3; ++col)
+            for (int row = 0; row < 3; ++row) {
+                const bool caption = rowzero ? row == 0 : col == 0;
+                EXPECT_EQ(bold(grid.model(), col, row), caption) << col << "," << row;
+                EXPECT_EQ(items.item(row, col)->font().bold(), caption) << col << "," << row;
+            }
+    }
+    // By default both are captions.
+    QTableWidget items(2, 2);
+    setgridcell(&items, 1, 0, "a");
+    setgridcell(&items, 0, 1, "b");
+    EXPECT_TRUE(items.item(0, 1)->font().bold());
+    EXPECT_TRUE(items.item(1, 0)->font().bold());
 }

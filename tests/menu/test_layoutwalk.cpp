@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstring>
@@ -320,5 +322,25 @@ TEST(LayoutCheck, FindsATabBarThatHidesTabs) {
         std::set<std::string> found;
         for (const layoutfault& f : layoutfaults(&window)) found.insert(f.control.substr(0, f.control.find(' ')));
         EXPECT_EQ(found, roomy ? std::set<std::string>{} : std::set<std::string>{"qt_tabwidget_tabbar"}) << describe(layoutfaults(&window));
+    }
+}
+
+// A table whose column is narrower than an entry cuts it ("0.12…" reads as
+// another number): a fault; none once the column has the entry's room.
+TEST(LayoutCheck, FindsATableThatCutsAnEntry) {
+    for (const bool widened : {false, true}) {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* table = new QTableWidget(3, 3);
+        table->setObjectName("results");
+        table->horizontalHeader()->setDefaultSectionSize(60);
+        table->setItem(1, 1, new QTableWidgetItem("0.123456789012"));
+        if (widened) table->resizeColumnToContents(1);
+        row->addWidget(table);
+        window.show();
+        resizewindow(&window, QSize(400, 200));
+        std::set<std::string> found;
+        for (const layoutfault& f : layoutfaults(&window)) found.insert(f.control.substr(0, f.control.find(' ')));
+        EXPECT_EQ(found, widened ? std::set<std::string>{} : std::set<std::string>{"results"}) << describe(layoutfaults(&window));
     }
 }

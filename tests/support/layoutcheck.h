@@ -32,6 +32,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTableView>
 #include <QTextDocument>
 #include <QToolButton>
 #include <algorithm>
@@ -214,6 +215,39 @@ inline bool optionscolumn(const QScrollArea* a) {
            inner->findChildren<QAbstractItemView*>().isEmpty() && !qobject_cast<const grpaintbox*>(inner);
 }
 
+// The first entry on view that its column cuts, as a fault text (none: all
+// whole). An entry is drawn between margins of the style's focus frame
+// margin and a pixel, in the cell less its grid line, in the type the
+// model gives it.
+inline std::string cutentry(const QTableView* t) {
+    const QAbstractItemModel* m = t->model();
+    const QWidget* view = t->viewport();
+    const int top = std::max(0, t->rowAt(0)), left = std::max(0, t->columnAt(0));
+    const int bottom = t->rowAt(view->height() - 1) < 0 ? m->rowCount() - 1 : t->rowAt(view->height() - 1);
+    const int right = t->columnAt(view->width() - 1) < 0 ? m->columnCount() - 1 : t->columnAt(view->width() - 1);
+    const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+    const int grid = t->showGrid() ? 1 : 0;
+    for (int row = top; row <= bottom; ++row) {
+        if (t->isRowHidden(row)) continue;
+        for (int col = left; col <= right; ++col) {
+            if (t->isColumnHidden(col) || t->columnSpan(row, col) > 1) continue;
+            const QModelIndex index = m->index(row, col);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            const QVariant type = index.data(Qt::FontRole);
+            const QFontMetrics fm(type.isValid() ? type.value<QFont>().resolve(t->font()) : t->font());
+            int needs = 0;
+            for (const QString& line : text.split(QLatin1Char('\n'))) needs = std::max(needs, fm.horizontalAdvance(line));
+            needs += 2 * margin;
+            const int room = t->columnWidth(col) - grid;
+            if (needs > room)
+                return "entry \"" + text.left(40).toStdString() + "\" (column " + std::to_string(col) + ", row " +
+                       std::to_string(row) + ") cut: " + narrower(room, needs);
+        }
+    }
+    return {};
+}
+
 // Every fault of what the window shows now (its current tab pages).
 inline std::vector<layoutfault> layoutfaults(QWidget* window) {
     std::vector<layoutfault> out;
@@ -291,6 +325,12 @@ inline std::vector<layoutfault> layoutfaults(QWidget* window) {
                 }
             }
         }
+    // A table shows each entry on view whole across: a number cut to "2.…"
+    // reads as another number, a name cut as another name. One fault per
+    // table names the first entry cut.
+    for (QTableView* t : window->findChildren<QTableView*>())
+        if (t->window() == window && t->isVisible() && t->model() && !partofcontrol(t, window))
+            if (const std::string cut = cutentry(t); !cut.empty()) fault(t, QString(), cut);
     // A tab bar shows every page's tab whole: a tab scrolled out of view or
     // cut at the edge hides a page of the results. A window as wide as a
     // usual screen (1280 pixels), or as its own screen if smaller, offers
