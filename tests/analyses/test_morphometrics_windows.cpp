@@ -413,8 +413,10 @@ TEST_F(LandmarkWindows, LandmarkRegressionOf120LandmarksAgainstLmAndManova) {
 TEST_F(LandmarkWindows, RelativeWarpsStopKeepsTheResultsShown) {
     // The analysis and its bootstrap run in the background: Stop, clicked
     // as soon as a run starts, leaves the results and data of the run
-    // before, for a new selection of 4,000 specimens as for a bootstrap of
-    // 100,000 replicates.
+    // before, for a new selection of 40,000 specimens as for a bootstrap of
+    // 100,000 replicates. Both take far longer than the moment between the
+    // start and the click, also when a loaded machine holds the test's
+    // thread back (4,000 specimens could end first).
     const int last = filllandmarks(4, false, false);
     form->currentSheet().selectRange(4, 3, last, 14);
     auto* w = openform<TlandpcaForm>(form.get());
@@ -434,12 +436,12 @@ TEST_F(LandmarkWindows, RelativeWarpsStopKeepsTheResultsShown) {
     };
 
     TSheet& s = form->currentSheet();
-    s.setRowCount(4100);
-    for (int i = 0; i < 4000; ++i)
+    s.setRowCount(40100);
+    for (int i = 0; i < 40000; ++i)
         for (int j = 0; j < 10; ++j)
             s.setCell(20 + j, 3 + i, std::to_string(kLandmarks[static_cast<std::size_t>(i % 12)][static_cast<std::size_t>(j)] +
                                                     0.001 * (i % 37) * (j + 1)));
-    s.selectRange(20, 3, 29, 4002);
+    s.selectRange(20, 3, 29, 40002);
     w->execute();
     ASSERT_TRUE(w->processing);
     EXPECT_FALSE(w->recomputeButton->isEnabled());
