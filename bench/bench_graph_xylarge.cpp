@@ -81,6 +81,29 @@ void BM_XYDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_XYDraw)->Arg(200000)->ArgNames({"points"})->Unit(benchmark::kMillisecond);
 
+// A spectrum drawn as one line through every frequency (as the periodogram
+// draws a long series' powers), its upper half beyond the Nyquist edge of
+// the plot: one render at the window's size.
+void BM_SpectrumLineDraw(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    TarrayD f(n + 1), p(n + 1);
+    std::mt19937 gen(20240611u);
+    std::exponential_distribution<double> power(1.0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        f[i] = static_cast<double>(i) / static_cast<double>(n);
+        p[i] = power(gen);
+    }
+    QImage bitmap(540, 400, QImage::Format_ARGB32_Premultiplied);
+    grcontextP g = creategraph(&bitmap, nullptr, nullptr);
+    addpolyline(*g, f, p, 2, 0xFF0000FFu, dashstyle::Solid, false, -1.0);
+    autoscale(*g, false, true);
+    g->xscaleend /= 2;
+    setscale(*g);
+    for (auto _ : state) benchmark::DoNotOptimize(drawgraph(*g));
+    freegraph(g);
+}
+BENCHMARK(BM_SpectrumLineDraw)->Arg(200000)->Arg(1600000)->ArgNames({"vertices"})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) { return stelk::bench::rungraphbenchmarks(argc, argv); }
