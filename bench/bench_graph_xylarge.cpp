@@ -12,6 +12,7 @@
 
 #include "graph/grbuilders.h"
 #include "graph/grcontext.h"
+#include "graph/grlines.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graphbench.h"
@@ -80,6 +81,22 @@ void BM_XYDraw(benchmark::State& state) {
     freegraph(g);
 }
 BENCHMARK(BM_XYDraw)->Arg(200000)->ArgNames({"points"})->Unit(benchmark::kMillisecond);
+
+// The same points with a horizontal and a vertical error bar each, as the
+// XY graph with error bars draws them: four objects a row.
+void BM_XYErrorBarsDraw(benchmark::State& state) {
+    const xydata d(static_cast<int>(state.range(0)));
+    QImage bitmap(540, 400, QImage::Format_ARGB32_Premultiplied);
+    grcontextP g = creategraph(&bitmap, nullptr, nullptr);
+    build(*g, d);
+    for (std::size_t i = 1; i < d.x.length(); ++i) {
+        addhoribarline(*g, d.x[i] - 5, d.x[i] + 5, d.y[i], 1, colBlack, dashstyle::Solid);
+        addvertbarline(*g, d.y[i] - 5, d.y[i] + 5, d.x[i], 1, colBlack, dashstyle::Solid);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(drawgraph(*g));
+    freegraph(g);
+}
+BENCHMARK(BM_XYErrorBarsDraw)->Arg(200000)->ArgNames({"points"})->Unit(benchmark::kMillisecond);
 
 // A spectrum drawn as one line through every frequency (as the periodogram
 // draws a long series' powers), its upper half beyond the Nyquist edge of
