@@ -82,6 +82,26 @@ void BM_XYDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_XYDraw)->Arg(200000)->ArgNames({"points"})->Unit(benchmark::kMillisecond);
 
+// The points with their rows' symbols by name (a few names repeated down
+// the rows, as a sheet's symbol column holds them), as the windows that
+// draw each row's own symbol build them.
+void BM_RowSymbolsBuild(benchmark::State& state) {
+    const xydata d(static_cast<int>(state.range(0)));
+    QStringList symbols;
+    symbols.reserve(d.names.size());
+    for (qsizetype i = 0; i < d.names.size(); ++i) symbols << (i % 3 == 2 ? QStringLiteral("Fill diamond") : QStringLiteral("Dot"));
+    QImage bitmap(540, 400, QImage::Format_ARGB32_Premultiplied);
+    grcontextP g = creategraph(&bitmap, nullptr, nullptr);
+    TarrayCol colours(d.x.length(), colBlack);
+    for (auto _ : state) {
+        cleargraph(*g);
+        plotsymbols(*g, d.x, d.y, 1, symbols, d.names, colours, false);
+        benchmark::DoNotOptimize(g->grobjects.data());
+    }
+    freegraph(g);
+}
+BENCHMARK(BM_RowSymbolsBuild)->Arg(200000)->ArgNames({"points"})->Unit(benchmark::kMillisecond);
+
 // The same points with a horizontal and a vertical error bar each, as the
 // XY graph with error bars draws them: four objects a row.
 void BM_XYErrorBarsDraw(benchmark::State& state) {
