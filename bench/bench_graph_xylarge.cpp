@@ -12,6 +12,7 @@
 
 #include "graph/grbuilders.h"
 #include "graph/grcontext.h"
+#include "graph/grlines.h"
 #include "graph/grrender.h"
 #include "graph/grscale.h"
 #include "graphbench.h"
@@ -80,6 +81,65 @@ void BM_XYDraw(benchmark::State& state) {
     freegraph(g);
 }
 BENCHMARK(BM_XYDraw)->Arg(200000)->ArgNames({"points"})->Unit(benchmark::kMillisecond);
+
+// The points with their rows' symbols by name (a few names repeated down
+// the rows, as a sheet's symbol column holds them), as the windows that
+// draw each row's own symbol build them.
+void BM_RowSymbolsBuild(benchmark::State& state) {
+    const xydata d(static_cast<int>(state.range(0)));
+    QStringList symbols;
+    symbols.reserve(d.names.size());
+    for (qsizetype i = 0; i < d.names.size(); ++i) symbols << (i % 3 == 2 ? QStringLiteral("Fill diamond") : QStringLiteral("Dot"));
+    QImage bitmap(540, 400, QImage::Format_ARGB32_Premultiplied);
+    grcontextP g = creategraph(&bitmap, nullptr, nullptr);
+    TarrayCol colours(d.x.length(), colBlack);
+    for (auto _ : state) {
+        cleargraph(*g);
+        plotsymbols(*g, d.x, d.y, 1, symbols, d.names, colours, false);
+        benchmark::DoNotOptimize(g->grobjects.data());
+    }
+    freegraph(g);
+}
+BENCHMARK(BM_RowSymbolsBuild)->Arg(200000)->ArgNames({"points"})->Unit(benchmark::kMillisecond);
+
+// The same points with a horizontal and a vertical error bar each, as the
+// XY graph with error bars draws them: four objects a row.
+void BM_XYErrorBarsDraw(benchmark::State& state) {
+    const xydata d(static_cast<int>(state.range(0)));
+    QImage bitmap(540, 400, QImage::Format_ARGB32_Premultiplied);
+    grcontextP g = creategraph(&bitmap, nullptr, nullptr);
+    build(*g, d);
+    for (std::size_t i = 1; i < d.x.length(); ++i) {
+        addhoribarline(*g, d.x[i] - 5, d.x[i] + 5, d.y[i], 1, colBlack, dashstyle::Solid);
+        addvertbarline(*g, d.y[i] - 5, d.y[i] + 5, d.x[i], 1, colBlack, dashstyle::Solid);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(drawgraph(*g));
+    freegraph(g);
+}
+BENCHMARK(BM_XYErrorBarsDraw)->Arg(200000)->ArgNames({"points"})->Unit(benchmark::kMillisecond);
+
+// A spectrum drawn as one line through every frequency (as the periodogram
+// draws a long series' powers), its upper half beyond the Nyquist edge of
+// the plot: one render at the window's size.
+void BM_SpectrumLineDraw(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    TarrayD f(n + 1), p(n + 1);
+    std::mt19937 gen(20240611u);
+    std::exponential_distribution<double> power(1.0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        f[i] = static_cast<double>(i) / static_cast<double>(n);
+        p[i] = power(gen);
+    }
+    QImage bitmap(540, 400, QImage::Format_ARGB32_Premultiplied);
+    grcontextP g = creategraph(&bitmap, nullptr, nullptr);
+    addpolyline(*g, f, p, 2, 0xFF0000FFu, dashstyle::Solid, false, -1.0);
+    autoscale(*g, false, true);
+    g->xscaleend /= 2;
+    setscale(*g);
+    for (auto _ : state) benchmark::DoNotOptimize(drawgraph(*g));
+    freegraph(g);
+}
+BENCHMARK(BM_SpectrumLineDraw)->Arg(200000)->Arg(1600000)->ArgNames({"vertices"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

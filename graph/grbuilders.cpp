@@ -1,5 +1,7 @@
 #include "graph/grbuilders.h"
 
+#include <QHash>
+
 #include "graph/grimages.h"
 #include "graph/grlines.h"
 #include "graph/grsymbols.h"
@@ -22,28 +24,39 @@ void placed(bool swap, double& h, double& v) {
     if (swap) std::swap(h, v);
 }
 
+// What a row's symbol name draws: a symbol kind, its row's name, a picture
+// slot, or nothing.
+struct symboluse {
+    enum { none, kind, label, image } what = none;
+    int index = 0;  // symbol index or picture slot
+};
+
+// Every name a row's symbol may have, looked up once per point: a plot of
+// hundreds of thousands of rows compared each row's name with the names of
+// every symbol in turn.
+symboluse resolvesymbol(const QString& symbol) {
+    static const QHash<QString, symboluse> uses = [] {
+        QHash<QString, symboluse> h;
+        for (int index = 0; index < symbolcount; ++index) h.insert(symbolname(index), {symboluse::kind, index});
+        h.insert(QStringLiteral("Label text"), {symboluse::label, 0});
+        for (int slot = 1; slot <= symbolpictureslots; ++slot)
+            h.insert(QStringLiteral("Image %1").arg(slot), {symboluse::image, slot});
+        return h;
+    }();
+    return uses.value(symbol);
+}
+
 }  // namespace
 
 void addsymbol(grcontext& g, double x, double y, int layer, const QString& symbol, const QString& label,
                TColor colour) {
-    // Called once per point of a plot: the names are compared without
-    // building texts.
-    if (symbol.isEmpty()) return;
-    const int index = symbolindex(symbol);
-    if (index != 0 || symbol == QLatin1String("Dot")) {
-        addsymbolkind(g, symbolkind(index), x, y, layer, colour);
-        return;
+    const symboluse use = resolvesymbol(symbol);
+    switch (use.what) {
+        case symboluse::kind: addsymbolkind(g, symbolkind(use.index), x, y, layer, colour); break;
+        case symboluse::label: addtxtcenter(g, x, y, layer, colour, label, true); break;
+        case symboluse::image: addimage(g, x, y, layer, use.index, colour); break;
+        case symboluse::none: break;
     }
-    if (symbol == QLatin1String("Label text")) {
-        addtxtcenter(g, x, y, layer, colour, label, true);
-        return;
-    }
-    if (!symbol.startsWith(QLatin1String("Image "))) return;
-    for (int slot = 1; slot <= symbolpictureslots; ++slot)
-        if (symbol == QStringLiteral("Image %1").arg(slot)) {
-            addimage(g, x, y, layer, slot, colour);
-            return;
-        }
 }
 
 void plotsymbols(grcontext& g, const TarrayD& x, const TarrayD& y, int layer, const QStringList& symbols,

@@ -1,5 +1,6 @@
 #include "graph/grlines.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
 #include <algorithm>
@@ -510,8 +511,126 @@ void drawbubble(grcontext& g, int index, QPainter& canvas) {
                                  opacity + QStringLiteral(" ca"), QString()));
 }
 
+namespace {
+
+// rastervertices over vertices handed in one by one (at(i), i < n), so that
+// a line of millions of vertices is reduced without first holding all of
+// them in pixels.
+template <class At>
+QPolygonF reducedvertices(qsizetype n, At at, const QTransform& todevice, const QRectF& visible, double margin) {
+    QPolygonF out;
+    if (todevice.type() > QTransform::TxScale || n < 3) {
+        out.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) out.append(at(i));
+        return out;
+    }
+    const QRectF room = visible.adjusted(-margin, -margin, margin, margin);
+    const double left = room.left(), right = room.right(), top = room.top(), bottom = room.bottom();
+    // Which sides of the widened clip a vertex lies beyond (0: within).
+    auto beyond = [=](const QPointF& p) {
+        return (p.x() < left ? 1 : 0) | (p.x() > right ? 2 : 0) | (p.y() < top ? 4 : 0) | (p.y() > bottom ? 8 : 0);
+    };
+    // A vertex's column, a quarter of a device pixel wide; a NaN coordinate
+    // shares a column with no neighbour.
+    const double scale = 4 * todevice.m11(), shift = 4 * todevice.dx();
+    auto column = [=](const QPointF& p) { return std::floor(scale * p.x() + shift); };
+
+    // The run of the column being passed: its first, lowest, highest and
+    // last vertex, each with its place in the order.
+    struct vertex {
+        QPointF p;
+        qsizetype at = -1;
+    };
+    vertex first, low, high, last;
+    double col = 0;
+    qsizetype order = 0;
+    auto flush = [&out, &first, &low, &high, &last] {
+        if (first.at < 0) return;
+        const bool lowfirst = low.at <= high.at;
+        const vertex keep[4] = {first, lowfirst ? low : high, lowfirst ? high : low, last};
+        qsizetype previous = -1;
+        for (const vertex& k : keep)
+            if (k.at != previous) {
+                out.append(k.p);
+                previous = k.at;
+            }
+    };
+    auto pass = [&](const QPointF& p) {
+        const double c = column(p);
+        const vertex v{p, order++};
+        if (first.at >= 0 && c == col) {
+            if (p.y() < low.p.y()) low = v;
+            if (p.y() > high.p.y()) high = v;
+            last = v;
+            return;
+        }
+        flush();
+        col = c;
+        first = low = high = last = v;
+    };
+    // Runs beyond one side keep their ends.
+    QPointF start = at(0), end = start;
+    int sides = beyond(start);
+    bool run = false;  // end differs from start
+    for (qsizetype i = 1; i < n; ++i) {
+        const QPointF p = at(i);
+        const int b = beyond(p);
+        if ((sides & b) != 0) {
+            sides &= b;
+            end = p;
+            run = true;
+            continue;
+        }
+        pass(start);
+        if (run) pass(end);
+        start = end = p;
+        sides = b;
+        run = false;
+    }
+    pass(start);
+    if (run) pass(end);
+    flush();
+    return out;
+}
+
+}  // namespace
+
+QPolygonF rastervertices(const QPolygonF& pts, const QTransform& todevice, const QRectF& visible, double margin) {
+    return reducedvertices(pts.size(), [&pts](qsizetype i) { return pts[i]; }, todevice, visible, margin);
+}
+
 void drawpolyline(grcontext& g, int index, QPainter& canvas) {
     const grobject& o = objectat(g, index);
+    // On a raster canvas (the screen, bitmaps) a solid line of more vertices
+    // than the plot has pixels across is drawn through the few that show;
+    // printers, the files and the record get every vertex. A dashed line
+    // keeps them all, as its dashes run along its whole length.
+    const std::size_t count = o.pointlisty ? std::min(o.pointcount(), o.pointlisty->size()) : 0;
+    const bool raster = canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster;
+    if (raster && o.style == dashstyle::Solid && count > 4 * static_cast<std::size_t>(canvas.device()->width()) &&
+        !g.svg && !g.pdf && !recordingmarks(g)) {
+        const TColor c = strokecolour(g, o);
+        const float T = thicknessof(g, o.width);
+        // Without a clip nothing is left out for lying beyond it.
+        const QRectF visible = canvas.hasClipping() ? canvas.clipBoundingRect() : QRectF(-1e30, -1e30, 2e30, 2e30);
+        const Tpointlist& lx = o.pointlistx;
+        const Tpointlist& ly = o.pointlisty;
+        const QPolygonF pts = reducedvertices(
+            static_cast<qsizetype>(count),
+            [&](qsizetype i) {
+                double x = (*lx)[static_cast<std::size_t>(i)], y = (*ly)[static_cast<std::size_t>(i)];
+                logpoint(g, x, y);
+                topixel(g, x, y);
+                // The canvas takes single precision, as vertexpixels gives.
+                return QPointF(static_cast<float>(x), static_cast<float>(y));
+            },
+            canvas.deviceTransform(), visible, 4.0 * T + 2.0);
+        canvas.setOpacity(1);
+        canvas.setPen(grpen(c, T, o.style));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawPolyline(pts);
+        return;
+    }
     QPolygonF pts;
     std::vector<float> px, py;
     // A line of one vertex draws nothing on screen, and "M x y L" with no

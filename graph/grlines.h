@@ -43,6 +43,24 @@ void drawpolygon(grcontext& g, int index, QPainter& canvas);
 // A canvas pen of the colour, thickness and dash style (flat caps).
 QPen grpen(TColor colour, double thickness, dashstyle style);
 
+// The vertices of a solid polyline that a raster canvas needs to draw the
+// same picture as with all of pts (canvas coordinates), for a polyline of
+// far more vertices than the canvas has pixels (a spectrum of a million
+// frequencies, a series of a large table), which costs the canvas's stroker
+// a long time per draw. `todevice` maps the canvas to device pixels (a plain
+// scale and shift; with any other transform pts come back unchanged);
+// `visible` is the canvas's clip, widened by `margin` (pen width and miter
+// spikes) on every side. Two steps, each keeping the order of the vertices:
+//   - a run of consecutive vertices that all lie beyond one side of the
+//     widened clip is drawn beyond it whatever its course: it keeps its first
+//     and last vertex (a half-plane holds the straight line between them);
+//   - a run of consecutive vertices in one column a quarter of a device
+//     pixel wide keeps its first and last vertex and its lowest and highest,
+//     in their order: the column's stroke covers the same span, and the
+//     smoothed edges of a dense band come out as with every vertex (whole
+//     pixel columns left their coverage visibly different).
+QPolygonF rastervertices(const QPolygonF& pts, const QTransform& todevice, const QRectF& visible, double margin);
+
 // Most vertices one SVG path element or PDF stroke of a polyline holds.
 inline constexpr std::size_t polylinepiece = 30001;
 

@@ -393,10 +393,14 @@ void TspectralForm::columnsplot() {
 
 void TspectralForm::fillgrid() {
     const int rows = std::min(res_.nout / 2 + 1, res_.nout);
-    const TarrayD px = res_.px, py = res_.py;
-    TMSFNCGrid1->setcells(2, rows + 1, [px, py](int col, int row) -> QString {
+    // The cells read the window's own result rather than a copy of it: a
+    // long series has millions of frequencies, and copying them held the
+    // window. A new result always fills the grid again before it paints.
+    TMSFNCGrid1->setcells(2, rows + 1, [this](int col, int row) -> QString {
         if (row == 0) return col == 0 ? "Frequency" : "Power";
-        return mainForm->myfloat(col == 0 ? px[row] : py[row], 5, 2);
+        const TarrayD& v = col == 0 ? res_.px : res_.py;
+        if (row < 1 || static_cast<std::size_t>(row) >= v.length()) return QString();
+        return mainForm->myfloat(v[static_cast<std::size_t>(row)], 5, 2);
     });
 }
 

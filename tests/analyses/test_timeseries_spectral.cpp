@@ -420,6 +420,10 @@ TEST_F(TimeseriesWindow, StoppedLombKeepsThePreviousResults) {
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_EQ(w->result().nout, 72);
     EXPECT_EQ(w->TMSFNCGrid1->rowCount(), 38);
+    // The table's cells still show the kept result (times 1..9: the first
+    // frequency is one over the span 8 times the oversampling 8).
+    EXPECT_NEAR(num(w->TMSFNCGrid1->cell(0, 1)), 1.0 / 64.0, 1e-5);
+    EXPECT_NEAR(num(w->TMSFNCGrid1->cell(1, 37)), w->result().py[37], 1e-4 * std::fabs(w->result().py[37]) + 1e-9);
     EXPECT_TRUE(w->closeButton->isEnabled());
 }
 

@@ -51,6 +51,38 @@ TEST(GraphBuilders, AddsymbolByName) {
     EXPECT_EQ(g.grobjects.size(), 3u);
 }
 
+// Rows repeat their symbols in runs and switch back and forth; each point
+// gets its own row's symbol, and its own row's name where the symbol is the
+// name, whatever the point before drew.
+TEST(GraphBuilders, AddsymbolFollowsEveryChangeOfName) {
+    testgraph t;
+    grcontext& g = *t;
+    const struct {
+        const char* symbol;
+        const char* label;
+        otype kind;  // Line: nothing drawn
+    } rows[] = {{"Dot", "", otype::Dot},           {"Dot", "", otype::Dot},
+                {"Square", "", otype::Square},     {"", "", otype::Line},
+                {"Dot", "", otype::Dot},           {"Label text", "a", otype::TxtCenter},
+                {"Label text", "b", otype::TxtCenter}, {"dot", "", otype::Line},
+                {"Image 2", "", otype::Image},     {"Square", "", otype::Square}};
+    std::vector<otype> want;
+    std::vector<QString> texts;
+    for (const auto& r : rows) {
+        addsymbol(g, 1, 2, 1, QString::fromLatin1(r.symbol), QString::fromLatin1(r.label), red);
+        if (r.kind == otype::Line) continue;
+        want.push_back(r.kind);
+        texts.push_back(QString::fromLatin1(r.label));
+    }
+    ASSERT_EQ(g.grobjects.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(g.grobjects[i].otyp, want[i]) << i;
+        if (want[i] == otype::TxtCenter) {
+            EXPECT_EQ(g.grobjects[i].text, texts[i]) << i;
+        }
+    }
+}
+
 TEST(GraphBuilders, RowsKeepTheirListEntries) {
     testgraph t;
     grcontext& g = *t;

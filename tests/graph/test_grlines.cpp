@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+
 #include "graph/grcolors.h"
 #include "graph/grlines.h"
 #include "grdrawtest.h"
@@ -343,4 +351,112 @@ TEST(GraphLines, DrawersSetTheirOwnStroke) {
     drawpolygon(g, 1, p);
     EXPECT_EQ(p.pen().style(), Qt::SolidLine);
     EXPECT_EQ(p.pen().widthF(), 1.0);
+}
+
+// A line of far more vertices than the plot has pixels across is drawn on a
+// raster canvas through the vertices that show; the picture must be the one
+// every vertex draws, and the files must still get every vertex. A
+// reduction that kept only each pixel column's ends (losing the spikes)
+// must show in the same comparison.
+TEST(GraphLines, LongPolylineDrawsTheSamePictureThroughFewerVertices) {
+    struct {
+        bool spectrum;  // x grows (its upper half beyond the right edge), else x and y wander in and out
+        int n;
+        double width;
+        bool smooth;
+    } cases[] = {{true, 8000, 2, true}, {true, 8000, 1, false}, {false, 6000, 2, true}, {false, 6000, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.spectrum ? "spectrum" : "walk") + (c.smooth ? " smooth" : " plain"));
+        std::vector<double> x(static_cast<std::size_t>(c.n)), y(x.size());
+        std::uint32_t state = 12345u;
+        auto next = [&state] { return (state = state * 1664525u + 1013904223u) / 4294967296.0; };
+        double wx = 160, wy = 200;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (c.spectrum) {
+                x[i] = 640.0 * static_cast<double>(i) / static_cast<double>(c.n);
+                const double spike = next();
+                y[i] = 200 + 100 * std::sin(x[i] / 15) + 20 * next() + (spike > 0.99 ? 100 * spike : 0);
+            } else {
+                wx += 12 * (next() - 0.5);
+                wy += 12 * (next() - 0.5);
+                x[i] = wx;
+                y[i] = wy;
+            }
+        }
+        pixelgraph t;
+        grcontext& g = *t;
+        g.penwidth = static_cast<float>(c.width);
+        grobject o;
+        o.otyp = otype::Polyline;
+        o.Color = red;
+        o.width = -1;
+        o.pointlistx = makepointlist(x);
+        o.pointlisty = makepointlist(y);
+        g.grobjects.push_back(o);
+        auto paint = [&](const std::function<void(QPainter&)>& draw) {
+            QImage image(480, 400, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter canvas(&image);
+            canvas.setRenderHint(QPainter::Antialiasing, c.smooth);
+            canvas.setClipRect(QRect(80, 0, 320, 400));  // world 0..320 by 0..400
+            draw(canvas);
+            return image;
+        };
+        QPolygonF pts, ends;
+        for (std::size_t i = 0; i < x.size(); ++i) pts << QPointF(80 + x[i], 400 - y[i]);
+        for (qsizetype i = 0; i < pts.size(); ++i)
+            if (i == 0 || i + 1 == pts.size() || std::floor(pts[i].x()) != std::floor(pts[i - 1].x()) ||
+                std::floor(pts[i].x()) != std::floor(pts[i + 1].x()))
+                ends << pts[i];
+        auto through = [&](const QPolygonF& vertices) {
+            return paint([&](QPainter& canvas) {
+                canvas.setPen(grpen(red, c.width, dashstyle::Solid));
+                canvas.drawPolyline(vertices);
+            });
+        };
+        const QImage drawn = paint([&](QPainter& canvas) { drawpolyline(g, 0, canvas); });
+        const QImage every = through(pts), endsonly = through(ends);
+        auto differing = [&every](const QImage& image) {
+            int count = 0;
+            for (int row = 0; row < image.height(); ++row)
+                for (int col = 0; col < image.width(); ++col)
+                    count += std::abs(qGreen(image.pixel(col, row)) - qGreen(every.pixel(col, row))) > 64;
+            return count;
+        };
+        int inked = 0;
+        for (int row = 0; row < every.height(); ++row)
+            for (int col = 0; col < every.width(); ++col) inked += every.pixel(col, row) != qRgb(255, 255, 255);
+        EXPECT_GT(inked, 5000);
+        // Only a few edge pixels of the smoothed band may differ.
+        const int differ = differing(drawn);
+        EXPECT_LE(differ, inked / 500) << differ << " of " << inked << " inked pixels differ";
+        if (c.spectrum) { EXPECT_GT(differing(endsonly), 4 * std::max(differ, inked / 500)); }
+        // The files get every vertex.
+        const auto out = drawlast(g);
+        EXPECT_EQ(out.pdf.filter(QStringLiteral(" l ")).size(), static_cast<qsizetype>(c.n - 1));
+    }
+}
+
+// The reduced vertices: a run beyond one side keeps its ends, a run in one
+// column its ends and extremes, in their order.
+TEST(GraphLines, RasterVerticesKeepEndsAndExtremesOfEachRun) {
+    const QPolygonF pts{{0.2, 5}, {0.5, 9}, {0.6, 3}, {0.7, 1}, {0.9, 4},  // one column: ends, max 9, min 1
+                        {1.5, 3},                                         // a column of its own
+                        {50, 2},  {60, 7},  {55, 3},  {52, 6},            // beyond the right side
+                        {2.5, 4}, {2.6, 4}};                              // back in: ends of a column
+    // Columns are a quarter of a device pixel: a scale of a quarter makes
+    // them a canvas unit wide.
+    const QTransform quarter = QTransform::fromScale(0.25, 0.25);
+    EXPECT_EQ(rastervertices(pts, quarter, QRectF(0, 0, 10, 10), 1),
+              (QPolygonF{{0.2, 5}, {0.5, 9}, {0.7, 1}, {0.9, 4}, {1.5, 3}, {50, 2}, {52, 6}, {2.5, 4}, {2.6, 4}}));
+    // A scale of a half splits each such column into two.
+    const QPolygonF fine{{0.1, 1}, {0.2, 5}, {0.3, 0}, {0.35, 3}, {0.4, 2}, {0.6, 3}, {0.7, 9}, {0.8, 4}, {0.9, 2}};
+    EXPECT_EQ(rastervertices(fine, quarter, QRectF(0, 0, 10, 10), 1),
+              (QPolygonF{{0.1, 1}, {0.3, 0}, {0.7, 9}, {0.9, 2}}));
+    EXPECT_EQ(rastervertices(fine, QTransform::fromScale(0.5, 0.5), QRectF(0, 0, 10, 10), 1),
+              (QPolygonF{{0.1, 1}, {0.2, 5}, {0.3, 0}, {0.4, 2}, {0.6, 3}, {0.7, 9}, {0.9, 2}}));
+    // A turned canvas keeps every vertex.
+    QTransform turned;
+    turned.rotate(30);
+    EXPECT_EQ(rastervertices(fine, turned, QRectF(0, 0, 10, 10), 1), fine);
 }
