@@ -548,7 +548,6 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
         std::vector<int> groupcols;
         std::size_t k = 0;  // the next numeric column
         for (int c : sc.used) {
-            reportprogress(1);
             const std::string& type = s.cell(c, 1);
             if (type == "Group") {
                 groupcols.push_back(c);
@@ -565,6 +564,10 @@ bool TmainForm::getcolumns(TcolumnsP& columns, int sheet) {
                     if ((i & kReportRowsMask) == 0) reportprogress(1);
                 }
             } else {
+                // Each numeric column is cut to its span below: a report
+                // between columns (text and group columns report as they
+                // read).
+                reportprogress(1);
                 f = found[k];
             }
             auto col = std::make_unique<Tcolumn>();

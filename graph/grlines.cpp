@@ -558,6 +558,16 @@ QPolygonF reducedvertices(qsizetype n, At at, const QTransform& todevice, const 
     auto pass = [&](const QPointF& p) {
         const double c = column(p);
         const vertex v{p, order++};
+        // A vertex without a finite place (a failed value) is passed on as
+        // it stands, in a run of its own: it compares with nothing, so in a
+        // column's run it would hide the column's lowest and highest.
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+            flush();
+            first = low = high = last = v;
+            flush();
+            first.at = -1;
+            return;
+        }
         if (first.at >= 0 && c == col) {
             if (p.y() < low.p.y()) low = v;
             if (p.y() > high.p.y()) high = v;

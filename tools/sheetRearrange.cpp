@@ -56,7 +56,7 @@ void sortsheet(TmainForm& form, bool ascending) {
     const TSheet& s = form.currentSheet();
     // A sheet of a million rows shows how far the sort is, from the look
     // at what is selected on.
-    const TWorkProgress progress(&form, QStringLiteral("Sorting"));
+    std::optional<TWorkProgress> progress(std::in_place, &form, QStringLiteral("Sorting"));
     int top = 0, bottom = 0, left = 0, right = 0;
     int c = 0;
     try {
@@ -69,6 +69,8 @@ void sortsheet(TmainForm& form, bool ascending) {
     if (form.rowAttribCheck->isChecked() && selectsrownames(s.selection())) {
         key = 3;
     } else if (c == 0) {
+        // The message does not open over a progress window still on view.
+        progress.reset();
         showError("No sort columns selected");
         return;
     }

@@ -437,7 +437,7 @@ TEST_F(ArrayTest, StopWhileReadingTextOrGroupColumnsEndsTheReading) {
              }
              return got;
          }},
-        {"a group column, as columns", 4, 5,
+        {"a group column, as columns", 5, 5,
          [&] {
              TcolumnsP cols;
              const bool got = form->getcolumns(cols);

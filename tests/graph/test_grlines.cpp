@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
@@ -459,4 +462,11 @@ TEST(GraphLines, RasterVerticesKeepEndsAndExtremesOfEachRun) {
     QTransform turned;
     turned.rotate(30);
     EXPECT_EQ(rastervertices(fine, turned, QRectF(0, 0, 10, 10), 1), fine);
+    // A vertex of a failed value (NaN) starting a column's run stays as it
+    // is, and the column's lowest and highest after it are still kept.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QPolygonF failed = rastervertices(QPolygonF{{0.2, nan}, {0.5, 9}, {0.6, 1}, {0.9, 4}}, quarter, QRectF(0, 0, 10, 10), 1);
+    ASSERT_EQ(failed.size(), 4);
+    EXPECT_TRUE(std::isnan(failed[0].y()));
+    EXPECT_EQ(failed.mid(1), (QPolygonF{{0.5, 9}, {0.6, 1}, {0.9, 4}}));
 }

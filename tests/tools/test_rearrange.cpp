@@ -382,8 +382,9 @@ TEST_F(Rearrange, StopWhileBuildingOrWritingLeavesTheSheetAsItWas) {
 // were, without a word; so does Stop in Undo of the sort, after which Undo
 // still takes the sort back.
 TEST_F(Rearrange, StopWhileSortingOrUndoingTheSortLeavesTheSheetAsItWas) {
-    // Enough texts for them to be sorted in several pieces and merged.
-    constexpr int kRows = 40000;
+    // Enough texts (40,000) for them to be sorted in several pieces and
+    // merged, so that the Stop at 90 lands in a merge.
+    constexpr int kRows = 100000;
     TSheet& s = sheet();
     s.setSize(6, kRows + 3);
     for (int r = 3; r < kRows + 3; ++r) {
