@@ -307,6 +307,46 @@ TEST_F(ArrayTest, RowNamesSymbolsAndColours) {
     EXPECT_EQ(a->rowcolors, TarrayCol::fromValues({0xFFFF0000u, 0xFF000000u, 0xFF000000u, 0xFF00FF00u}));
 }
 
+// A long selection is read in runs on all cores, each run remembering the
+// last symbol, colour and group label it read: every record still goes with
+// its own sheet row where the texts change on and off the runs' edges.
+TEST_F(ArrayTest, RowRecordsOfALongSelectionGoWithTheirRows) {
+    constexpr int kRows = 70000;
+    TSheet& s = sheet();
+    s.setRowCount(kRows + 3);
+    type(5, "Group");
+    const char* symbols[] = {"Square", "Fill inv. tri", "Circle", ""};  // "Circle" is no symbol
+    const char* shownsymbols[] = {"Square", "Fill inv. tri", "Dot", "Dot"};
+    const char* colours[] = {"Red", "", "#FF00FF00"};
+    const TColor showncolours[] = {0xFFFF0000u, 0xFF000000u, 0xFF00FF00u};
+    const char* labels[] = {" A", "a", "b"};
+    const char* groups[] = {"A", "A", "b"};
+    for (int r = 3; r < kRows + 3; ++r) {
+        s.setCell(3, r, "n" + std::to_string(r));
+        s.setCell(2, r, symbols[r * 7 / 5000 % 4]);
+        s.setCell(1, r, colours[r / 997 % 3]);
+        s.setCell(4, r, std::to_string(r));
+        s.setCell(5, r, labels[r / 1301 % 3]);
+    }
+    select(4, 3, 5, kRows + 2);
+    TmyarrayP a;
+    ASSERT_TRUE(form->getarray(a, false));
+    ASSERT_EQ(a->numrows, kRows);
+    int wrong = 0;
+    for (int i = 1; i <= kRows && wrong < 5; ++i) {
+        const int r = i + 2;
+        const std::size_t k = static_cast<std::size_t>(i - 1);
+        const bool right = a->gridrows[i] == r && a->arr[i][1] == r && a->rownames.at(k) == "n" + std::to_string(r) &&
+                           a->rowsymbols.at(k) == shownsymbols[r * 7 / 5000 % 4] && a->rowcolors[i] == showncolours[r / 997 % 3] &&
+                           a->group1names.at(static_cast<std::size_t>(a->group1nums[i] - 1)) == groups[r / 1301 % 3];
+        if (!right) {
+            ++wrong;
+            ADD_FAILURE() << "sheet row " << r << ": " << a->rownames.at(k) << " " << a->rowsymbols.at(k) << " " << a->rowcolors[i];
+        }
+    }
+    EXPECT_EQ(a->group1names, (TStringList{"A", "b"}));
+}
+
 TEST_F(ArrayTest, PickedColumnsLeaveTheColumnsBetweenThemOut) {
     for (int c = 5; c <= 8; ++c) column(c, 3, {"1", "2", "3"});
     column(6, 30, {"99"});  // below the picked columns' data
