@@ -847,6 +847,16 @@ bool paintedafter(TViewport3D& v, int renders) {
     return v.rendercount() > renders;
 }
 
+// A blue cloud of 7000 points in a view of `size`, shown with its picture
+// finished; false when no picture was painted.
+bool showcloud(TViewport3D& v, QSize size) {
+    v.cameraposition = {0, 0, -3};
+    v.resize(size);
+    addcloud(v, 7000, blue);
+    v.show();
+    return paintedafter(v, 0);
+}
+
 // How many pixels of a picture are not the colour given.
 int pixelsnot(const QImage& a, Tcolor3d colour) {
     const QImage x = a.convertToFormat(QImage::Format_ARGB32);
@@ -961,11 +971,7 @@ TEST(Viewport3D, ASceneCutBelowManyObjectsIsPaintedAtOnceAgain) {
 
 TEST(Viewport3D, AfterASmallSceneTheLargeOneBeforeItIsNotShownForTheNext) {
     TViewport3D v;
-    v.cameraposition = {0, 0, -3};
-    v.resize(200, 150);
-    addcloud(v, 7000, blue);
-    v.show();
-    ASSERT_TRUE(paintedafter(v, 0));
+    ASSERT_TRUE(showcloud(v, {200, 150}));
     v.clear();
     addcloud(v, 50, red);
     v.invalidate();
@@ -985,11 +991,7 @@ TEST(Viewport3D, AfterASmallSceneTheLargeOneBeforeItIsNotShownForTheNext) {
 
 TEST(Viewport3D, ACameraThatSeesNothingLeavesNoEarlierPictureOnTheView) {
     TViewport3D v;
-    v.cameraposition = {0, 0, -3};
-    v.resize(200, 150);
-    addcloud(v, 7000, blue);
-    v.show();
-    ASSERT_TRUE(paintedafter(v, 0));
+    ASSERT_TRUE(showcloud(v, {200, 150}));
     ASSERT_FALSE(v.drawing().marks.empty());
     // The camera stands on its target: the view shows its background and
     // has drawn nothing.
@@ -1006,11 +1008,7 @@ TEST(Viewport3D, ACameraThatSeesNothingLeavesNoEarlierPictureOnTheView) {
 // last is finished. The one shown in the end is that of the scene as it is.
 TEST(Viewport3D, PicturesAskedForQuickerThanTheyArePaintedEndWithTheLastScene) {
     TViewport3D v;
-    v.cameraposition = {0, 0, -3};
-    v.resize(240, 180);
-    addcloud(v, 7000, blue);
-    v.show();
-    ASSERT_TRUE(paintedafter(v, 0));
+    ASSERT_TRUE(showcloud(v, {240, 180}));
     for (int step = 1; step <= 12; ++step) {
         v.cameraposition = {0.1 * step, 0.05 * step, -3};
         v.invalidate();
@@ -1053,11 +1051,7 @@ TEST(Viewport3D, AGrabForPrintDrawsTheSceneAsItIs) {
 // A view keeps the room of a large scene only while a scene needs it.
 TEST(Viewport3D, TheRoomOfALargeSceneIsLetGoOnceASmallOneIsShown) {
     TViewport3D v;
-    v.cameraposition = {0, 0, -3};
-    v.resize(160, 120);
-    addcloud(v, 7000, blue);
-    v.show();
-    ASSERT_TRUE(paintedafter(v, 0));
+    ASSERT_TRUE(showcloud(v, {160, 120}));
     ASSERT_GE(v.room(), v.objects().size());
     v.clear();
     addcloud(v, 50, red);
