@@ -15,6 +15,7 @@
 #include "numlib/nlmessage.h"
 #include "platform/numtext.h"
 #include "platform/sheetmodel.h"
+#include "platform/viewport3d.h"
 
 namespace stelk {
 
@@ -175,7 +176,9 @@ PrintDialogHook setPrintDialogHook(PrintDialogHook hook) {
 
 void TmainForm::printform(QWidget* layout) {
     if (!layout) return;
-    const QPixmap picture = layout->grab();
+    // A 3D view of many objects shows its last picture while the new one
+    // is painted; the page shows the scene as it is.
+    const QPixmap picture = TViewport3D::grabnow(layout);
     QPrinter printer(QPrinter::HighResolution);
     if (!runPrintDialog(printer, this)) return;
     QPainter painter;

@@ -1,6 +1,8 @@
 #include "platform/viewport3d.h"
 #include "platform/rasterfill.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <thread>
 #include <climits>
 #include <cmath>
@@ -1086,6 +1089,7 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
         double depth;
         std::uint32_t index;
     };
+    if (stopped()) return false;
     std::vector<Tkey> order(prims.size());
     for (std::size_t i = 0; i < prims.size(); ++i)
         order[i] = {prims[i].kind == Tprimkind::Text, prims[i].depth, static_cast<std::uint32_t>(i)};
@@ -1233,10 +1237,40 @@ void TViewport3D::addblock(std::size_t capacity) {
     blocks_.push_back(b);
 }
 
+namespace {
+
+void releaseblock(void* memory, std::size_t bytes) {
+    if (bytes >= blockfrombig)
+        bigrelease(memory, bytes);
+    else
+        ::operator delete(memory);
+}
+
+}  // namespace
+
+// Blocks the scene left empty (a small scene after a large one) are let go:
+// a view kept open would otherwise hold the room of its largest scene.
+void TViewport3D::trimblocks() {
+    std::size_t total = room();
+    while (!blocks_.empty() && blocks_.back().used == 0 && total - blocks_.back().capacity >= wanted_) {
+        total -= blocks_.back().capacity;
+        releaseblock(blocks_.back().memory, blocks_.back().bytes);
+        blocks_.pop_back();
+    }
+    filling_ = std::min(filling_, blocks_.size());
+}
+
+std::size_t TViewport3D::room() const {
+    std::size_t n = 0;
+    for (const Tblock& b : blocks_) n += b.capacity;
+    return n;
+}
+
 void TViewport3D::reserve(std::size_t more) {
     std::size_t room = 0;
     for (std::size_t i = filling_; i < blocks_.size(); ++i) room += blocks_[i].capacity - blocks_[i].used;
     if (room < more) addblock(more - room);
+    wanted_ = objects_.size() + more;
     objects_.reserve(objects_.size() + more);
 }
 
@@ -1259,6 +1293,7 @@ void TViewport3D::clear() {
     objects_.clear();
     for (Tblock& b : blocks_) b.used = 0;
     filling_ = 0;
+    wanted_ = 0;
     ++generation_;
 }
 
@@ -1337,6 +1372,13 @@ bool pixelgridof(const QPainter& canvas) {
 // target).
 bool collectscene(const TViewport3D& vp, QSize size, bool pixelgrid, Trenderjob& job) {
     const auto& objects = vp.objects();
+    // A job may hold the lists of an earlier render: a camera that sees
+    // nothing leaves them empty, never painting the earlier scene.
+    job.prims.clear();
+    job.points.clear();
+    job.marks.clear();
+    job.marklines.clear();
+    job.texts.clear();
     Tview view;
     if (!makeview(vp, size, view)) return false;
     const Tvec3 travel = applylinear(rotation(vp.lightangles), Tvec3{0, 0, 1});
@@ -1345,9 +1387,6 @@ bool collectscene(const TViewport3D& vp, QSize size, bool pixelgrid, Trenderjob&
     // Lists of an earlier render, with their memory.
     if (job.prims.capacity() > out.prims.capacity()) out.prims = std::move(job.prims), out.prims.clear();
     if (job.points.capacity() > out.points.capacity()) out.points = std::move(job.points), out.points.clear();
-    job.marks.clear();
-    job.marklines.clear();
-    job.texts.clear();
     // A height field of a long selection has millions of triangles: room
     // for all of them (and for the other objects) at once, where growing by
     // doubles copied every one several times.
@@ -1458,69 +1497,143 @@ struct TViewport3D::Tpicturekey {
     bool operator==(const Tpicturekey&) const = default;
 };
 
+// One worker a view paints its pictures on, started at the first scene of
+// many objects. It takes only the newest job: paints that come quicker than
+// pictures (a camera dragged) replace the job waiting, and ask the one under
+// way to stop, so that threads and lists never pile up.
 struct TViewport3D::Tlater {
-    // The last picture finished, and the scene it shows.
+    // The interface thread's: the last picture finished and the scene it
+    // shows, and the one handed to the worker.
     QImage picture;
     Tpicturekey shown;
     bool ready = false;
-    // The picture under way.
     Tpicturekey underway;
     bool running = false;
-    std::shared_ptr<std::atomic<bool>> stop;
-    struct Tworker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::vector<Tworker> workers;
-    // The lists of the last picture painted, kept with their memory for the
-    // next: faulting in tens of megabytes afresh at every paint would cost
-    // as much as the projecting.
-    std::mutex sparelock;
-    std::shared_ptr<Trenderjob> spare;
 
-    // Asks the picture under way to stop (its scene is gone or changed).
+    // Shared with the worker, under `lock`.
+    std::mutex lock;
+    std::condition_variable wake;  // a job is waiting, or the view goes
+    std::condition_variable idle;  // the worker has nothing in hand
+    std::shared_ptr<Trenderjob> next;
+    Tpicturekey nextkey;
+    std::shared_ptr<std::atomic<bool>> stop;  // of the newest job
+    bool busy = false;
+    bool quit = false;
+    // The lists of the last picture finished, kept with their memory for
+    // the next: faulting in tens of megabytes afresh at every paint would
+    // cost as much as the projecting.
+    std::shared_ptr<Trenderjob> spare;
+    std::thread worker;
+
+    // Asks the picture handed over last to stop (its scene is gone or
+    // changed).
     void cancel() {
         if (stop) stop->store(true);
         running = false;
     }
-    // Joins the workers that have ended (all of them when `all`, after
-    // asking each to stop).
-    void reap(bool all) {
-        for (auto w = workers.begin(); w != workers.end();) {
-            if (all || w->done->load()) {
-                w->thread.join();
-                w = workers.erase(w);
-            } else {
-                ++w;
+
+    void run(TViewport3D* view) {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            wake.wait(hold, [this] { return quit || next; });
+            if (quit) return;
+            std::shared_ptr<Trenderjob> job = std::move(next);
+            const Tpicturekey key = nextkey;
+            const std::shared_ptr<std::atomic<bool>> stopped = stop;
+            busy = true;
+            hold.unlock();
+            QImage picture((QSizeF(key.size) * key.ratio).toSize().expandedTo(QSize(1, 1)),
+                           QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(key.ratio);
+            auto drawing = std::make_shared<Tdrawing3d>();
+            drawing->size = key.size;
+            bool finished = false;
+            {
+                QPainter canvas(&picture);
+                canvas.setFont(job->font);
+                canvas.fillRect(QRect(QPoint(0, 0), key.size), QColor::fromRgba(job->background));
+                finished = drawprims(canvas, *job, *drawing, stopped.get());
             }
+            if (finished && !stopped->load())
+                QMetaObject::invokeMethod(
+                    view, [view, picture, drawing, key] { view->picturedone(picture, drawing, key); },
+                    Qt::QueuedConnection);
+            hold.lock();
+            // A job given up is dropped, here rather than on the interface
+            // thread: the view that gave it up may show a small scene now,
+            // which has no use for its memory.
+            std::shared_ptr<Trenderjob> dropped;
+            if (stopped->load())
+                dropped = std::move(job);
+            else
+                spare = std::move(job);
+            if (dropped) {
+                hold.unlock();
+                dropped.reset();
+                hold.lock();
+            }
+            busy = false;
+            if (!next) idle.notify_all();
         }
     }
 };
 
 TViewport3D::~TViewport3D() {
-    // A worker posts its picture to this view: it must have ended before
+    // The worker posts its pictures to this view: it must have ended before
     // the view goes.
-    later_->cancel();
-    later_->reap(true);
-    objects_.clear();
-    for (const Tblock& b : blocks_) {
-        if (b.bytes >= blockfrombig)
-            bigrelease(b.memory, b.bytes);
-        else
-            ::operator delete(b.memory);
+    Tlater& l = *later_;
+    l.cancel();
+    {
+        const std::lock_guard<std::mutex> hold(l.lock);
+        l.quit = true;
     }
+    l.wake.notify_all();
+    if (l.worker.joinable()) l.worker.join();
+    objects_.clear();
+    for (const Tblock& b : blocks_) releaseblock(b.memory, b.bytes);
+}
+
+void TViewport3D::finishpicture() {
+    Tlater& l = *later_;
+    {
+        std::unique_lock<std::mutex> hold(l.lock);
+        l.idle.wait(hold, [&l] { return !l.busy && !l.next; });
+    }
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+QPixmap TViewport3D::grabnow(QWidget* widget) {
+    if (!widget) return {};
+    QList<TViewport3D*> views = widget->findChildren<TViewport3D*>();
+    if (auto* self = qobject_cast<TViewport3D*>(widget)) views.append(self);
+    for (TViewport3D* v : views) v->drawnow_ = true;
+    struct Tback {
+        QList<TViewport3D*>& views;
+        ~Tback() {
+            for (TViewport3D* v : views) v->drawnow_ = false;
+        }
+    } back{views};
+    return widget->grab();
 }
 
 void TViewport3D::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    trimblocks();
+    if (drawnow_) {
+        render(p, size());
+        return;
+    }
     Tlater& l = *later_;
     if (objects_.size() < backgroundfrom) {
-        // A picture under way shows an earlier, larger scene.
+        // A picture under way shows an earlier, larger scene, and so does
+        // the last one finished: neither is shown again.
         if (l.running) l.cancel();
         {
-            const std::lock_guard<std::mutex> hold(l.sparelock);
+            const std::lock_guard<std::mutex> hold(l.lock);
             l.spare.reset();
         }
+        l.picture = QImage();
+        l.ready = false;
         render(p, size());
         ++renders_;
         return;
@@ -1537,15 +1650,15 @@ void TViewport3D::paintEvent(QPaintEvent*) {
     if (!l.picture.isNull()) p.drawImage(QPoint(0, 0), l.picture);
     if (l.running && l.underway == key) return;
     l.cancel();
-    l.reap(false);
 
     // The scene is projected here, where it may change between paints; the
     // sorting, the placing of names and the painting, which take most of a
-    // render of many objects, go to a worker with all they need.
+    // render of many objects, go to the worker with all they need. A job
+    // still waiting for it is of an older scene: its lists are filled anew.
     std::shared_ptr<Trenderjob> job;
     {
-        const std::lock_guard<std::mutex> hold(l.sparelock);
-        job = std::move(l.spare);
+        const std::lock_guard<std::mutex> hold(l.lock);
+        job = l.next ? std::move(l.next) : std::move(l.spare);
     }
     if (!job) job = std::make_shared<Trenderjob>();
     {
@@ -1559,41 +1672,21 @@ void TViewport3D::paintEvent(QPaintEvent*) {
     job->background = background;
     job->size = key.size;
     job->font = p.font();
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    l.stop = stop;
+    {
+        const std::lock_guard<std::mutex> hold(l.lock);
+        l.next = std::move(job);
+        l.nextkey = key;
+        l.stop = std::make_shared<std::atomic<bool>>(false);
+        if (!l.worker.joinable()) l.worker = std::thread([&l, this] { l.run(this); });
+    }
+    l.wake.notify_one();
     l.underway = key;
     l.running = true;
-    l.workers.push_back({std::thread([this, &l, job, stop, done, key]() mutable {
-                             QImage picture((QSizeF(key.size) * key.ratio).toSize().expandedTo(QSize(1, 1)),
-                                            QImage::Format_ARGB32_Premultiplied);
-                             picture.setDevicePixelRatio(key.ratio);
-                             auto drawing = std::make_shared<Tdrawing3d>();
-                             drawing->size = key.size;
-                             bool finished = false;
-                             {
-                                 QPainter canvas(&picture);
-                                 canvas.setFont(job->font);
-                                 canvas.fillRect(QRect(QPoint(0, 0), key.size), QColor::fromRgba(job->background));
-                                 finished = drawprims(canvas, *job, *drawing, stop.get());
-                             }
-                             {
-                                 const std::lock_guard<std::mutex> hold(l.sparelock);
-                                 l.spare = std::move(job);
-                             }
-                             if (finished && !stop->load())
-                                 QMetaObject::invokeMethod(
-                                     this, [this, picture, drawing, key] { picturedone(picture, drawing, key); },
-                                     Qt::QueuedConnection);
-                             done->store(true);
-                         }),
-                         done});
 }
 
 void TViewport3D::picturedone(const QImage& picture, const std::shared_ptr<Tdrawing3d>& drawing, const Tpicturekey& key) {
     Tlater& l = *later_;
     if (l.underway == key) l.running = false;
-    l.reap(false);
     // A picture of a scene since changed is not shown; the paint that
     // changed it has started the one to show.
     if (key != Tpicturekey{generation_, size(), devicePixelRatioF()}) return;

@@ -79,6 +79,7 @@
 
 #include <QImage>
 #include <QLineF>
+#include <QPixmap>
 #include <QPointF>
 #include <QPolygonF>
 #include <QString>
@@ -201,11 +202,14 @@ public:
     // ---- Scene ----------------------------------------------------------
     Tobject3d* add(Tshape3d shape, Tmaterial3dP material = {}, int tag = 0, Tobject3d* parent = nullptr);
     // Removes every object (the camera and the light stay). The room they
-    // took is kept for the next scene.
+    // took is kept for the next scene; what that scene leaves unused is let
+    // go at its first paint.
     void clear();
     // Room for `more` objects beyond those of the view, taken at once.
     void reserve(std::size_t more);
     const Tobject3dlist& objects() const { return objects_; }
+    // How many objects the room taken holds (those of the view included).
+    std::size_t room() const;
     // The objects carrying a tag, in the order they were added.
     std::vector<Tobject3d*> bytag(int tag) const;
 
@@ -244,6 +248,16 @@ public:
     // From this many objects on, the widget's picture is painted on a
     // worker thread.
     static constexpr std::size_t backgroundfrom = 20000;
+    // Waits until the worker has finished (or given up) the picture under
+    // way, and takes in what it finished: a picture of the scene as it is
+    // is then shown at the next paint. For code that must see the view's
+    // picture, as tests do, without waiting on the clock.
+    void finishpicture();
+    // A widget's picture as grab() takes it, with every 3D view in it drawn
+    // as its scene is now: a view of many objects otherwise shows the last
+    // picture finished, or only its background, while the new one is
+    // painted.
+    static QPixmap grabnow(QWidget* widget);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -257,9 +271,12 @@ private:
     };
     std::vector<Tblock> blocks_;
     std::size_t filling_ = 0;  // the first block with room
+    std::size_t wanted_ = 0;   // the room last reserved, kept when trimming
     Tobject3dlist objects_;
     void addblock(std::size_t capacity);
+    void trimblocks();
     int renders_ = 0;
+    bool drawnow_ = false;  // paint the scene at once (grabnow)
     mutable Tdrawing3d drawing_;
     // Counts the changes of the scene (objects added, the view cleared,
     // invalidate()), so that a picture of an older scene is never shown.

@@ -12,11 +12,9 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "forms/view3dpanel.h"
@@ -373,10 +371,9 @@ TEST_F(Plot3d, ALongSelectionKeepsEachRowsSymbolAndShowsItsPictureWhole) {
         ASSERT_EQ(solids[i], want) << "point " << i << " row " << row + 1 << " " << s;
     }
     // The picture, once shown, is the scene drawn at once.
-    for (int pass = 0; pass < 60000 && v.rendercount() == 0; ++pass) {
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    QApplication::processEvents();
+    w->Viewport3D1->finishpicture();
+    QApplication::processEvents();
     ASSERT_GT(v.rendercount(), 0);
     const QImage shown = w->Viewport3D1->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const std::size_t marks = v.drawing().marks.size();

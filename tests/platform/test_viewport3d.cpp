@@ -8,9 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
-#include <chrono>
 #include <random>
-#include <thread>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -839,15 +837,33 @@ void addcloud(TViewport3D& v, int n, Tcolor3d colour) {
     addplaced(v, "0.25", {0.9, 0.9, 0}, Ttextplace3d::Value);
 }
 
-// Lets the event loop run until the view has painted more than `renders`
-// times; false when that took longer than a minute (a loaded machine is
-// far quicker).
-bool paintedafter(const TViewport3D& v, int renders) {
-    for (int pass = 0; pass < 60000 && v.rendercount() <= renders; ++pass) {
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+// Lets the view paint (handing its scene to the worker), waits for the
+// worker's picture and lets the view show it; whether it has painted more
+// than `renders` times then.
+bool paintedafter(TViewport3D& v, int renders) {
+    QApplication::processEvents();
+    v.finishpicture();
+    QApplication::processEvents();
     return v.rendercount() > renders;
+}
+
+// A blue cloud of 7000 points in a view of `size`, shown with its picture
+// finished; false when no picture was painted.
+bool showcloud(TViewport3D& v, QSize size) {
+    v.cameraposition = {0, 0, -3};
+    v.resize(size);
+    addcloud(v, 7000, blue);
+    v.show();
+    return paintedafter(v, 0);
+}
+
+// How many pixels of a picture are not the colour given.
+int pixelsnot(const QImage& a, Tcolor3d colour) {
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    int n = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c) n += x.pixel(c, r) != colour;
+    return n;
 }
 
 int pixelsapart(const QImage& a, const QImage& b) {
@@ -909,11 +925,21 @@ TEST(Viewport3D, APictureOfAnEarlierSceneIsNeverTakenForTheSceneAsItIs) {
     ASSERT_TRUE(paintedafter(*v, before));
     const QImage picture = v->grab().toImage();
     EXPECT_EQ(pixelsapart(picture, v->snapshot(v->size())), 0);
-    // A view closed while its picture is under way waits for the worker,
-    // whose picture is then never delivered.
+    // While the picture of the moved camera is under way, the red one stays
+    // on the view with what it drew.
+    const Tdrawing3d red = v->drawing();
+    const int shown = v->rendercount();
     v->cameraposition = {0, 0, -2.5};
     v->invalidate();
     QApplication::processEvents();
+    EXPECT_EQ(v->rendercount(), shown);
+    EXPECT_EQ(pixelsapart(v->grab().toImage(), picture), 0);
+    EXPECT_EQ(v->drawing().marks.size(), red.marks.size());
+    ASSERT_EQ(v->drawing().texts.size(), red.texts.size());
+    for (std::size_t i = 0; i < red.texts.size(); ++i) EXPECT_EQ(v->drawing().texts[i].ink, red.texts[i].ink);
+    // A view closed while its picture is under way waits for the worker,
+    // whose picture is then never delivered (a sanitized build sees one
+    // that is).
     v.reset();
     QApplication::processEvents();
 }
@@ -934,5 +960,109 @@ TEST(Viewport3D, ASceneCutBelowManyObjectsIsPaintedAtOnceAgain) {
     QApplication::processEvents();
     EXPECT_EQ(v.rendercount(), before + 1);
     EXPECT_EQ(v.drawing().marks.size(), 50u + 50u + 49u);
+    // The large picture given up never ends up on the view, however long
+    // it is left.
+    v.finishpicture();
+    QApplication::processEvents();
+    EXPECT_EQ(v.rendercount(), before + 1);
+    EXPECT_EQ(v.drawing().marks.size(), 50u + 50u + 49u);
     EXPECT_EQ(pixelsapart(v.grab().toImage(), v.snapshot(v.size())), 0);
+}
+
+TEST(Viewport3D, AfterASmallSceneTheLargeOneBeforeItIsNotShownForTheNext) {
+    TViewport3D v;
+    ASSERT_TRUE(showcloud(v, {200, 150}));
+    v.clear();
+    addcloud(v, 50, red);
+    v.invalidate();
+    QApplication::processEvents();
+    // A large scene again: until its picture is finished the view shows
+    // its background, neither the blue cloud nor the small red one.
+    v.clear();
+    v.background = 0xFFFFFFF0u;
+    addcloud(v, 7000, 0xFF00A000u);
+    v.invalidate();
+    const int before = v.rendercount();
+    QApplication::processEvents();
+    EXPECT_EQ(pixelsnot(v.grab().toImage(), v.background), 0);
+    ASSERT_TRUE(paintedafter(v, before));
+    EXPECT_EQ(pixelsapart(v.grab().toImage(), v.snapshot(v.size())), 0);
+}
+
+TEST(Viewport3D, ACameraThatSeesNothingLeavesNoEarlierPictureOnTheView) {
+    TViewport3D v;
+    ASSERT_TRUE(showcloud(v, {200, 150}));
+    ASSERT_FALSE(v.drawing().marks.empty());
+    // The camera stands on its target: the view shows its background and
+    // has drawn nothing.
+    v.cameraposition = v.cameratarget;
+    v.invalidate();
+    ASSERT_TRUE(paintedafter(v, v.rendercount()));
+    EXPECT_TRUE(v.drawing().marks.empty());
+    EXPECT_TRUE(v.drawing().lines.empty());
+    EXPECT_TRUE(v.drawing().texts.empty());
+    EXPECT_EQ(pixelsnot(v.grab().toImage(), v.background), 0);
+}
+
+// A camera dragged: every paint asks for a picture of a new scene before the
+// last is finished. The one shown in the end is that of the scene as it is.
+TEST(Viewport3D, PicturesAskedForQuickerThanTheyArePaintedEndWithTheLastScene) {
+    TViewport3D v;
+    ASSERT_TRUE(showcloud(v, {240, 180}));
+    for (int step = 1; step <= 12; ++step) {
+        v.cameraposition = {0.1 * step, 0.05 * step, -3};
+        v.invalidate();
+        QApplication::processEvents();
+    }
+    const int before = v.rendercount();
+    v.finishpicture();
+    QApplication::processEvents();
+    EXPECT_EQ(v.rendercount(), before + 1);
+    const Tdrawing3d shown = v.drawing();
+    EXPECT_EQ(pixelsapart(v.grab().toImage(), v.snapshot(v.size())), 0);
+    EXPECT_EQ(shown.marks.size(), v.drawing().marks.size());
+    ASSERT_EQ(shown.texts.size(), v.drawing().texts.size());
+    for (std::size_t i = 0; i < shown.texts.size(); ++i) EXPECT_EQ(shown.texts[i].ink, v.drawing().texts[i].ink);
+}
+
+// Print takes the window's picture with grabnow: a 3D view in it is drawn as
+// its scene is, also while its own picture is still being painted.
+TEST(Viewport3D, AGrabForPrintDrawsTheSceneAsItIs) {
+    QWidget window;
+    window.resize(300, 220);
+    auto* v = new TViewport3D(&window);
+    v->setGeometry(20, 10, 240, 180);
+    v->cameraposition = {0, 0, -3};
+    addcloud(*v, 7000, blue);
+    window.show();
+    const QImage first = TViewport3D::grabnow(&window).toImage();
+    EXPECT_EQ(pixelsapart(first.copy(v->geometry()), v->snapshot(v->size())), 0);
+    ASSERT_TRUE(paintedafter(*v, 0));
+    // The cloud turns red, and its picture is under way.
+    for (const auto& o : v->objects())
+        if (o->material && o->material->kind == Tmaterialkind::Lit) o->material->diffuse = red;
+    v->invalidate();
+    QApplication::processEvents();
+    const QImage later = TViewport3D::grabnow(&window).toImage();
+    EXPECT_EQ(pixelsapart(later.copy(v->geometry()), v->snapshot(v->size())), 0);
+    EXPECT_GT(pixelsapart(later, first), 0);
+}
+
+// A view keeps the room of a large scene only while a scene needs it.
+TEST(Viewport3D, TheRoomOfALargeSceneIsLetGoOnceASmallOneIsShown) {
+    TViewport3D v;
+    ASSERT_TRUE(showcloud(v, {160, 120}));
+    ASSERT_GE(v.room(), v.objects().size());
+    v.clear();
+    addcloud(v, 50, red);
+    v.invalidate();
+    QApplication::processEvents();
+    EXPECT_GE(v.room(), v.objects().size());
+    EXPECT_LT(v.room(), 2000u);
+    // Room reserved for a scene being built stays over a paint.
+    v.clear();
+    v.reserve(30000);
+    v.invalidate();
+    QApplication::processEvents();
+    EXPECT_GE(v.room(), 30000u);
 }
