@@ -24,12 +24,7 @@ void placed(bool swap, double& h, double& v) {
     if (swap) std::swap(h, v);
 }
 
-// What a row's symbol name draws: a symbol kind, its row's name, a picture
-// slot, or nothing.
-struct symboluse {
-    enum { none, kind, label, image } what = none;
-    int index = 0;  // symbol index or picture slot
-};
+}  // namespace
 
 // Every name a row's symbol may have, looked up once per point: a plot of
 // hundreds of thousands of rows compared each row's name with the names of
@@ -46,11 +41,12 @@ symboluse resolvesymbol(const QString& symbol) {
     return uses.value(symbol);
 }
 
-}  // namespace
-
 void addsymbol(grcontext& g, double x, double y, int layer, const QString& symbol, const QString& label,
                TColor colour) {
-    const symboluse use = resolvesymbol(symbol);
+    addsymbol(g, x, y, layer, resolvesymbol(symbol), label, colour);
+}
+
+void addsymbol(grcontext& g, double x, double y, int layer, symboluse use, const QString& label, TColor colour) {
     switch (use.what) {
         case symboluse::kind: addsymbolkind(g, symbolkind(use.index), x, y, layer, colour); break;
         case symboluse::label: addtxtcenter(g, x, y, layer, colour, label, true); break;

@@ -22,6 +22,19 @@
 
 namespace stelk {
 
+// What a row's symbol name draws: a symbol kind, its row's name, a picture
+// slot, or nothing.
+struct symboluse {
+    enum { none, kind, label, image } what = none;
+    int index = 0;  // symbol index or picture slot
+};
+symboluse resolvesymbol(const QString& symbol);
+// addsymbol with the name resolved before: a plot that adds its rows in
+// another order than the sheet's (sorted by value) resolves their names in
+// row order first, as reading hundreds of thousands of names out of order
+// waits on memory at every row. `label` is read only for "Label text".
+void addsymbol(grcontext& g, double x, double y, int layer, symboluse use, const QString& label, TColor colour);
+
 // One object chosen by the symbol name: the sixteen symbol names give their
 // point symbol, "Label text" a TxtCenter with `label`, "Image 1".."Image 8"
 // an image of that slot; any other name adds nothing.

@@ -120,7 +120,14 @@ void TnormprobForm::columnsplot() {
     // The rows stay as many as the longest sample has asked for so far.
     int gridrows = TMSFNCGrid1->rowCount();
     QString report = "<b>Correlation coefficient</b><br><br>";
-    const QStringList symbols = qlist(c.rowsymbols), names = qlist(c.rownames);
+    // Each row's symbol resolved in row order: the points are added in the
+    // order of their values, and looking each name up in that order waits
+    // on memory at every one of hundreds of thousands of rows.
+    std::vector<symboluse> uses(c.rowsymbols.size());
+    parallelfor(static_cast<int>((uses.size() + 16383) / 16384), [&](int k) {
+        const std::size_t from = static_cast<std::size_t>(k) * 16384, to = std::min(uses.size(), from + 16384);
+        for (std::size_t i = from; i < to; ++i) uses[i] = resolvesymbol(QString::fromStdString(c.rowsymbols[i]));
+    });
     for (int k = 1; k <= samples; ++k) {
         const Tcolumn& col = *c.columnlist[static_cast<std::size_t>(k - 1)];
         const Tnormprob& s = numbers->samples[static_cast<std::size_t>(k - 1)];
@@ -147,16 +154,16 @@ void TnormprobForm::columnsplot() {
         if (groupdata) {
             plotxy(g, s.M, s.y, palette[k], false);
         } else {
-            // Each point with the symbol, name and colour of its own row,
-            // taken from the row's entries as it is drawn.
-            const QString none;
-            auto rowentry = [&none](const QStringList& list, int r) -> const QString& {
-                return r >= 1 && r <= list.size() ? list[r - 1] : none;
-            };
+            // Each point with the symbol, name and colour of its own row;
+            // the name is read only where the symbol shows it.
             for (int i = 1; i <= n; ++i) {
                 const int r = s.rows[i];
-                addsymbol(g, s.M[i], s.y[i], 1, rowentry(symbols, r), rowentry(names, r),
-                          r >= 1 ? c.rowcolors[r] : colBlack);
+                const bool inrows = r >= 1 && static_cast<std::size_t>(r) <= uses.size();
+                const symboluse use = inrows ? uses[static_cast<std::size_t>(r) - 1] : symboluse{};
+                const QString name = use.what == symboluse::label && static_cast<std::size_t>(r) <= c.rownames.size()
+                                         ? QString::fromStdString(c.rownames[static_cast<std::size_t>(r) - 1])
+                                         : QString();
+                addsymbol(g, s.M[i], s.y[i], 1, use, name, r >= 1 ? c.rowcolors[r] : colBlack);
             }
         }
     }

@@ -158,7 +158,7 @@ TEST(Normprob, MediansCorrelationAndLineMatchSciPy) {
 TEST_F(NormprobWindow, PointsKeepTheirRowsAndTheReportListsEachSample) {
     column(4, "y", {"2.3", "4.1", "", "3.3", "5.8", "1.9", "4.4", "3.0"});
     rownames({"a", "b", "c", "d", "e", "f", "g", "h"});
-    rowsymbols({"Square", "Star", "Dot", "Triangle", "Diamond", "Oval", "Cross", "X"});
+    rowsymbols({"Square", "Star", "Dot", "Triangle", "Diamond", "Oval", "Cross", "Label text"});
     select(4, 4, 8);
     auto* w = open<TnormprobForm>();
     w->execute();
@@ -172,11 +172,16 @@ TEST_F(NormprobWindow, PointsKeepTheirRowsAndTheReportListsEachSample) {
     std::vector<const grobject*> pts;
     for (const grobject& o : g.grobjects)
         if (issymbolkind(o.otyp)) pts.push_back(&o);
-    ASSERT_EQ(pts.size(), 7u);
+    ASSERT_EQ(pts.size(), 6u);
     EXPECT_EQ(pts[0]->y1, 1.9);
     EXPECT_EQ(pts[0]->otyp, otype::Oval);
-    EXPECT_EQ(pts[6]->y1, 5.8);
-    EXPECT_EQ(pts[6]->otyp, otype::Diamond);
+    EXPECT_EQ(pts[5]->y1, 5.8);
+    EXPECT_EQ(pts[5]->otyp, otype::Diamond);
+    // Row h's symbol shows its name, at its value 3.0.
+    const auto names = objects(g, otype::TxtCenter);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0]->text, "h");
+    EXPECT_EQ(names[0]->y1, 3.0);
     const auto lines = objects(g, otype::Line);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]->Color, 0xFFFF0000u);
