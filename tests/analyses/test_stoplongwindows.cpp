@@ -370,13 +370,18 @@ TEST(StopLongWindows, StopEndsTheComputationPromptlyAndKeepsThePreviousResults) 
         ASSERT_FALSE(w->processing);
         const QString before = c.shown(w);
 
+        // Stop is clicked once the computation has started (the window
+        // busy), whenever the events next run: not after a time, which a
+        // loaded machine can spend still reading the selection.
         bool offered = false, clicked = false;
-        QTimer::singleShot(300, w, [&] {
-            offered = w->processing && w->stopButton->isVisibleTo(w) && w->stopButton->isEnabled() &&
-                      w->closeButton->isEnabled();
+        QTimer click;
+        QObject::connect(&click, &QTimer::timeout, w, [&] {
+            if (clicked || !w->processing) return;
+            offered = w->stopButton->isVisibleTo(w) && w->stopButton->isEnabled() && w->closeButton->isEnabled();
             clicked = true;
             w->stopButton->click();
         });
+        click.start(0);
         c.startlong(w);
         // A background computation still runs here; the timer stops it.
         EXPECT_TRUE(idlewithin(w));
