@@ -20,6 +20,16 @@ TEST(BackgroundRelease, GoesOnWhileEveryComputationThreadIsBusy) {
     QThreadPool& pool = backgroundpool();
     const int threads = pool.maxThreadCount();
     QSemaphore started, finish, released;
+    // The busy threads are let go however the test ends, so that no task
+    // of the pool is left waiting at the program's end.
+    struct TLetGo {
+        QSemaphore& finish;
+        int threads;
+        ~TLetGo() {
+            finish.release(threads);
+            waitcomputations(kWaitMs);
+        }
+    } letgo{finish, threads};
     for (int k = 0; k < threads; ++k)
         pool.start([&] {
             started.release();
