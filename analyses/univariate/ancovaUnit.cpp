@@ -11,6 +11,7 @@
 #include "analyses/univariate/twowayanovaUnit.h"
 #include "app/mainUnit.h"
 #include "forms/analysiscommon.h"
+#include "forms/graphplace.h"
 #include "forms/valuerange.h"
 #include "graph/grbuilders.h"
 #include "graph/grcolors.h"
@@ -21,6 +22,7 @@
 #include "numlib/nlmessage.h"
 #include "numlib/specfunc.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 #include "platform/reportview.h"
 
 namespace stelk {
@@ -217,13 +219,85 @@ QWidget* TancovaForm::currentOutput() const {
     }
 }
 
+// What the analysis and its plot are made from, taken from one selection:
+// the groups' pairs on the block's rows, and the name and symbol of each
+// row (a group's row j is the block's row j).
+struct AncovaInput {
+    std::vector<AncovaGroup> groups;
+    QStringList names;
+    std::vector<symboluse> symbols;
+};
+
+namespace {
+
+std::size_t pairrows(const TarrayD& a) { return a.length() > 0 ? a.length() - 1 : 0; }
+
+// The groups of an aligned selection, its numeric columns taken over
+// rather than copied: a large selection's values are hundreds of megabytes.
+std::shared_ptr<AncovaInput> ancovainput(Tcolumns& columns) {
+    auto in = std::make_shared<AncovaInput>();
+    const int k = columns.numcolumns / 2;
+    in->groups.resize(static_cast<std::size_t>(k));
+    for (int i = 1; i <= k; ++i) {
+        AncovaGroup& g = in->groups[static_cast<std::size_t>(i - 1)];
+        g.x = std::move(columns.columnlist[static_cast<std::size_t>(2 * i - 2)]->vec);
+        g.y = std::move(columns.columnlist[static_cast<std::size_t>(2 * i - 1)]->vec);
+        g.name = QString::fromStdString(columns.columnlist[static_cast<std::size_t>(2 * i - 1)]->name);
+    }
+    in->names = qlist(columns.rownames);
+    // A plot of hundreds of thousands of rows resolves each row's symbol
+    // once, not once per group.
+    in->symbols.reserve(columns.rowsymbols.size());
+    for (const std::string& s : columns.rowsymbols) in->symbols.push_back(resolvesymbol(QString::fromStdString(s)));
+    return in;
+}
+
+// Each group's points, in its own colour, the row names as labels (shown
+// or not), and the group's own line over its x values; `tick` is called
+// every few thousand rows.
+void ancovaplotobjects(grcontext& g, const AncovaInput& in, const AncovaResult& r, bool labels,
+                       const std::function<void()>& tick) {
+    const int k = static_cast<int>(in.groups.size());
+    // Lines and points of colours that show on white.
+    const std::vector<serieslook> colours = strokedseries(k, g.discretecolorscheme);
+    // A symbol and a label for every row of every group, and a line per
+    // group: hundreds of thousands of objects on a large table, made in place
+    // rather than moved again each time the list grows.
+    std::size_t objects = g.grobjects.size();
+    for (const AncovaGroup& grp : in.groups) objects += 2 * pairrows(grp.x) + 1;
+    g.grobjects.reserve(objects);
+    const symboluse dot = resolvesymbol("Dot");
+    const int named = static_cast<int>(in.names.size()), symbolled = static_cast<int>(in.symbols.size());
+    for (int i = 1; i <= k; ++i) {
+        const AncovaGroup& grp = in.groups[static_cast<std::size_t>(i - 1)];
+        const std::size_t c = static_cast<std::size_t>(i - 1);
+        const TColor colour = c < colours.size() ? colours[c].colour : colBlack;
+        // Groups past the palette's colours take an earlier colour again,
+        // told apart by their line's dash.
+        const dashstyle dash = c < colours.size() ? seriesdash(colours[c].round) : dashstyle::Solid;
+        const int n = static_cast<int>(pairrows(grp.x));
+        for (int j = 1; j <= n; ++j) {
+            if (ispair(grp, j))
+                addsymbol(g, grp.x[j], grp.y[j], 1, j - 1 < symbolled ? in.symbols[static_cast<std::size_t>(j - 1)] : dot,
+                          j - 1 < named ? in.names[j - 1] : QString(), colour);
+            if (j % 4096 == 0) tick();
+        }
+        plotlabels(g, grp.x, grp.y, 0xFF0000FFu, in.names, labels, false);
+        const double a = r.intercepts[i], b = r.slopes[i];
+        addline(g, r.xmin[i], a + b * r.xmin[i], r.xmax[i], a + b * r.xmax[i], 1, colour, dash, -1);
+    }
+}
+
+}  // namespace
+
 void TancovaForm::execute() {
+    // The results on view stay until the new ones are complete.
+    if (processing) return;
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;
     // The slopes divide by the sums of squares of x within the groups.
     if (!magnitudesok(*fresh, Tmagnitudes::LargeAndSmall)) return;
-    columns = std::move(fresh);
-    const int D = columns->numcolumns;
+    const int D = fresh->numcolumns;
     if (D <= 2) {
         showError("At least four columns required");
         return;
@@ -233,117 +307,97 @@ void TancovaForm::execute() {
         return;
     }
     const int k = D / 2;
-    TarrayI nall(k + 1, 0), nonmiss(k + 1, 0);
     for (int i = 1; i <= k; ++i)
-        if (columns->columnlist[2 * i - 2]->nall != columns->columnlist[2 * i - 1]->nall) {
+        if (fresh->columnlist[2 * i - 2]->nall != fresh->columnlist[2 * i - 1]->nall) {
             showError("Unequal number of points in x/y columns");
             return;
         }
-    // The x and y of a point are those of one sheet row.
-    alignbyrow(*columns);
-    TarrayDD values(columns->numrows + 1, D + 1, MISSING);
-    for (int i = 1; i <= k; ++i) {
-        const Tcolumn& x = *columns->columnlist[2 * i - 2];
-        const Tcolumn& y = *columns->columnlist[2 * i - 1];
-        nall[i] = x.nall;
-        for (int j = 1; j <= x.nall; ++j) {
-            values[j][2 * i - 1] = x.vec[j];
-            values[j][2 * i] = y.vec[j];
-            if (!ismissing(x.vec[j]) && !ismissing(y.vec[j])) nonmiss[i] += 1;
-        }
-        // Counted in pairs: a group needs three points with both values.
-        if (nonmiss[i] < 3) {
-            showError("At least three points are required in each group");
-            return;
-        }
-    }
-    N2 = k;
-    Nall = nall;
-    Nnonmiss = nonmiss;
-    // Moved, not copied: on a large table the copy is hundreds of megabytes
-    // written into fresh memory.
-    arr = std::move(values);
-    slopes.setlength(k + 1, 0.0);
-    err = 0;
-    columnsplot();
-    if (err != 0) {
-        close();
-        return;
-    }
-    filltable();
+    // Hundreds of thousands of rows take a second and more to pair, test
+    // and make into plot objects: that runs in the background with the bar
+    // and Stop, and the window shows its earlier results until the new
+    // ones are complete.
+    struct Outcome {
+        std::shared_ptr<AncovaInput> input;
+        AncovaResult result;
+        grcontext plot;
+        QString refusal;
+        bool halted = false;
+    };
+    auto out = std::make_shared<Outcome>();
+    std::shared_ptr<Tcolumns> columns(fresh.release());
+    const NumFormat fmt = resultformat();
+    const bool labels = labelsCheck->isChecked();
+    out->plot.discretecolorscheme = PaintBox1->grc() ? PaintBox1->grc()->discretecolorscheme : 0;
     show();
+    startbackground(
+        [out, columns, fmt, labels](const BusyProgress& progress) {
+            try {
+                // The x and y of a point are those of one sheet row.
+                alignbyrow(*columns);
+                out->input = ancovainput(*columns);
+                progress(10);
+                out->result = computeancova(out->input->groups, fmt);
+                progress(20);
+                std::size_t rows = 0, done = 0;
+                for (const AncovaGroup& g : out->input->groups) rows += pairrows(g.x);
+                ancovaplotobjects(out->plot, *out->input, out->result, labels, [&] {
+                    done += 4096;
+                    progress(20 + static_cast<int>(80.0 * static_cast<double>(done) / static_cast<double>(rows)));
+                });
+                // The last check: a Stop clicked while the objects were made
+                // leaves the earlier results.
+                progress(-1);
+            } catch (const StelkError& e) {
+                out->refusal = QString::fromStdString(e.what());
+            } catch (const ComputationStopped&) {
+                out->halted = true;
+            }
+        },
+        [this, out] {
+            if (!out->refusal.isEmpty()) {
+                showError(out->refusal);
+                err = 1;
+                close();
+                return;
+            }
+            if (out->halted) {
+                // A window without results of its own has nothing to show.
+                if (!input_) close();
+                return;
+            }
+            err = 0;
+            input_ = out->input;
+            last_ = std::move(out->result);
+            const int k = last_.k;
+            N2 = k;
+            Nall.setlength(k + 1, 0);
+            for (int i = 1; i <= k; ++i) Nall[i] = static_cast<int>(pairrows(input_->groups[static_cast<std::size_t>(i - 1)].x));
+            Nnonmiss = last_.n;
+            slopes = last_.slopes;
+            bwg = last_.bwg;
+            ancova_HTMLText->setReport(last_.report);
+            showplot(&out->plot);
+            filltable();
+        },
+        {labelsCheck, graphsetButton});
 }
 
-std::vector<AncovaGroup> TancovaForm::groups() const {
-    std::vector<AncovaGroup> g(N2);
-    for (int i = 1; i <= N2; ++i) {
-        g[i - 1].x.setlength(Nall[i] + 1, MISSING);
-        g[i - 1].y.setlength(Nall[i] + 1, MISSING);
-        for (int j = 1; j <= Nall[i]; ++j) {
-            g[i - 1].x[j] = arr[j][2 * i - 1];
-            g[i - 1].y[j] = arr[j][2 * i];
-        }
-        g[i - 1].name = QString::fromStdString(columns->columnlist[2 * i - 1]->name);
-    }
-    return g;
-}
+void TancovaForm::columnsplot() { showplot(nullptr); }
 
-void TancovaForm::columnsplot() {
-    if (!columns || N2 == 0) return;
-    const std::vector<AncovaGroup> data = groups();
-    try {
-        last_ = computeancova(data, resultformat());
-    } catch (const StelkError& e) {
-        showError(QString::fromStdString(e.what()));
-        err = 1;
-        return;
-    }
-    slopes = last_.slopes;
-    bwg = last_.bwg;
-    ancova_HTMLText->setReport(last_.report);
-
+void TancovaForm::showplot(grcontext* made) {
+    if (!input_) return;
     bool fresh = false;
     grcontext& g = PaintBox1->beginplot([this] { columnsplot(); }, &fresh);
     if (fresh) g.axes = true;
-    // Lines and points of colours that show on white.
-    const std::vector<serieslook> colours = strokedseries(N2, g.discretecolorscheme);
     setscale(g);
-    const QStringList names = tostringlist(columns->rownames);
-    const QStringList symbols = tostringlist(columns->rowsymbols);
-    // A symbol and a label for every row of every group, and a line per
-    // group: hundreds of thousands of objects on a large table, made in place
-    // rather than moved again each time the list grows.
-    std::size_t objects = g.grobjects.size();
-    for (int i = 1; i <= N2; ++i) objects += 2 * static_cast<std::size_t>(std::max(Nall[i], 0)) + 1;
-    g.grobjects.reserve(objects);
-    for (int i = 1; i <= N2; ++i) {
-        const AncovaGroup& grp = data[i - 1];
-        const TColor colour = i - 1 < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i - 1)].colour : colBlack;
-        // Groups past the palette's colours take an earlier colour again,
-        // told apart by their line's dash.
-        const dashstyle dash = i - 1 < static_cast<int>(colours.size()) ? seriesdash(colours[static_cast<std::size_t>(i - 1)].round) : dashstyle::Solid;
-        // Row j of the pair is the block row where its x column starts, plus j - 1.
-        const Tcolumn& xcol = *columns->columnlist[2 * i - 2];
-        int offset = 0;
-        for (std::size_t b = 1; b < columns->gridrows.length(); ++b)
-            if (columns->gridrows[b] == xcol.firstrow) {
-                offset = static_cast<int>(b) - 1;
-                break;
-            }
-        QStringList labels;
-        for (int j = 1; j <= Nall[i]; ++j) {
-            const int at = offset + j - 1;
-            labels << (at < names.size() ? names[at] : QString());
-            if (ispair(grp, j))
-                addsymbol(g, grp.x[j], grp.y[j], 1, at < symbols.size() ? symbols[at] : QString("Dot"), labels.back(),
-                          colour);
-        }
-        plotlabels(g, grp.x, grp.y, 0xFF0000FFu, labels, labelsCheck->isChecked(), false);
-        const double a = last_.intercepts[i], b = last_.slopes[i];
-        addline(g, last_.xmin[i], a + b * last_.xmin[i], last_.xmax[i], a + b * last_.xmax[i], 1, colour, dash, -1);
-    }
+    if (made)
+        g.grobjects = std::move(made->grobjects);
+    else
+        ancovaplotobjects(g, *input_, last_, labelsCheck->isChecked(), [] {});
     autoscale(g, true, true);
-    PaintBox1->endplot();
+    // A plot of hundreds of thousands of points is drawn when its page is
+    // opened, not while the report is on view.
+    endplotonview(PaintBox1);
 }
 
 void TancovaForm::filltable() {

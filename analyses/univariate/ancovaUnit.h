@@ -4,6 +4,7 @@
 // with each group's own line and a table of plain and adjusted means.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "analyses/univariate/twowayanovaCompute.h"
@@ -17,11 +18,14 @@ namespace stelk {
 
 class TreportView;
 class grpaintbox;
+struct grcontext;
 
 struct AncovaGroup {
     TarrayD x, y;  // rows 1..Nall; a row counts when both are present
     QString name;  // the y column's name
 };
+
+struct AncovaInput;
 
 struct AncovaResult {
     int k = 0, N = 0;
@@ -54,10 +58,8 @@ public:
     QPushButton* graphsetButton = nullptr;
     QTableWidget* TMSFNCGrid1 = nullptr;
 
-    TcolumnsP columns;
     int N2 = 0;   // groups
     int err = 0;  // set when the analysis refused the data
-    TarrayDD arr;  // [row][2i - 1] x and [row][2i] y of group i
     TarrayI Nall, Nnonmiss;
     TarrayD slopes;
     double bwg = 0;
@@ -70,7 +72,12 @@ protected:
     QWidget* currentOutput() const override;
 
 private:
-    std::vector<AncovaGroup> groups() const;
+    // The plot of the shown results; `made`: its objects, made with them
+    // in the background, else they are made now.
+    void showplot(grcontext* made);
+    // The groups, names and symbols of the selection the shown results
+    // were computed from; null before the first results.
+    std::shared_ptr<const AncovaInput> input_;
     AncovaResult last_;
 };
 

@@ -135,6 +135,7 @@ TEST_F(PairsBySheetRow, AncovaTakesEachGroupsPointsByRow) {
     sheet().selectRange(4, 3, 7, 8);
     auto* w = openform<TancovaForm>(form.get());
     w->execute();
+    ASSERT_TRUE(stelk::test::waitidle(w));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     // R: coef(lm(c(10,21,29,41) ~ c(2,3,4,5)))[2] -> 10.1;
     //    coef(lm(c(2,4,7,8,10) ~ 1:5))[2] -> 2

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
 #include <cmath>
 
@@ -14,9 +15,12 @@
 #include "numlib/nlmessage.h"
 #include "platform/reportview.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
+using stelk::test::gonewithin;
+using stelk::test::waitidle;
 
 namespace {
 
@@ -139,6 +143,7 @@ TEST_F(AncovaWindow, ShowsReportPlotAndGroupsAndRedrawsLabels) {
     form->currentSheet().selectRange(4, 3, 7, 7);
     QPointer<TancovaForm> w = openform<TancovaForm>(form.get());
     w->execute();
+    ASSERT_TRUE(waitidle(w));
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->ancova_HTMLText->report().startsWith("<b>Test for equal means, adjusted for covariate</b>"));
@@ -194,7 +199,49 @@ TEST_F(AncovaWindow, EntryChecksAndClosingAfterARefusal) {
     form->currentSheet().selectRange(4, 3, 7, 7);
     QPointer<TancovaForm> w = openform<TancovaForm>(form.get());
     w->execute();
+    EXPECT_TRUE(gonewithin(w));
     EXPECT_EQ(dialogs().texts(), QStringList{"Group contains all equal x values"});
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(AncovaWindow, StopKeepsTheShownResultsOrClosesAWindowWithoutAny) {
+    fill(4, X1, "x1");
+    fill(5, Y1, "y1");
+    fill(6, X2, "x2");
+    fill(7, Y2, "y2");
+    form->currentSheet().selectRange(4, 3, 7, 7);
+    QPointer<TancovaForm> w = openform<TancovaForm>(form.get());
+    w->execute();
+    ASSERT_TRUE(waitidle(w));
+    const QString report = w->ancova_HTMLText->report();
+    const std::size_t objects = w->PaintBox1->grc()->grobjects.size();
+
+    // Two groups of 60,000 rows: pairing, testing and making a quarter of
+    // a million plot objects is work that Stop, clicked as soon as the
+    // window is busy, ends before it is complete.
+    constexpr int rows = 60000;
+    TSheet& s = form->currentSheet();
+    s.setRowCount(rows + 10);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 4; ++c)
+            s.setCell(4 + c, 3 + r, std::to_string(c % 2 == 0 ? (r * 7 + c) % 101 : (r * 13 + 5 * c) % 97));
+    s.selectRange(4, 3, 7, 2 + rows);
+    w->execute();
+    ASSERT_TRUE(w->processing);
+    w->stopButton->click();
+    ASSERT_TRUE(waitidle(w));
+    EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->ancova_HTMLText->report(), report);
+    EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), objects);
+    EXPECT_NEAR(w->bwg, 1.5318260595557, 1e-12);
+    EXPECT_EQ(w->Nnonmiss[1], 5);
+
+    // Stopped before its first results, the window has nothing to show.
+    QPointer<TancovaForm> second = new TancovaForm(form.get());
+    second->execute();
+    ASSERT_TRUE(second->processing);
+    second->stopButton->click();
+    EXPECT_TRUE(gonewithin(second));
+    EXPECT_TRUE(dialogs().requests.empty());
+    w->close();
 }
