@@ -25,10 +25,10 @@ void TmainForm::MenuItemBooksteinClick() {
         reportprogress(0.3);
         if (arr->numcolumns < 6) throw StelkError("At least six columns (three landmarks) must be selected");
         fillmissingmean(arr->arr);
-        const TarrayDD out = booksteincoordinates(arr->arr, arr->numrows, arr->numcolumns, arr->rownames);
+        TarrayDD out = booksteincoordinates(arr->arr, arr->numrows, arr->numcolumns, arr->rownames);
         reportprogress(0.4);
         TSheetChange change(currentsheetno());
-        change.setblock(*arr, out, 2 * (arr->numcolumns / 2), 15, 0);
+        change.setblock(*arr, std::move(out), 2 * (arr->numcolumns / 2), 15, 0);
         reportprogress(0.5);
         applychange(*this, change, true);
     });

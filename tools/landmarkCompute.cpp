@@ -329,8 +329,20 @@ ProcrustesResult procrustesfit(const TarrayDD& data, int M, int c, const Procrus
     refusemissingcells(data, M, c, rownames, colnames);
     ProcrustesResult r;
     r.size = TarrayD(sz(M), 0.0);
-    // Rows centred and scaled to unit centroid size, by axis.
-    std::vector<TarrayDD> axes(static_cast<std::size_t>(d), TarrayDD(sz(M), sz(k), 0.0));
+    // Rows centred and scaled to unit centroid size. A 2D fit works on the
+    // rows as they stand, x and y in turn, so they are kept that way from
+    // the start; 3D keeps a matrix per axis. A table of hundreds of
+    // thousands of rows is copied once less each way, each copy a pause of
+    // fresh memory.
+    TarrayDD Xp;
+    std::vector<TarrayDD> axes;
+    if (o.threeD)
+        axes.assign(static_cast<std::size_t>(d), TarrayDD(sz(M), sz(k), 0.0));
+    else
+        Xp = TarrayDD(sz(M), sz(c), 0.0);
+    auto at = [&](int a, int i, int l) -> double& {
+        return o.threeD ? axes[static_cast<std::size_t>(a)][i][l] : Xp[i][2 * (l - 1) + a + 1];
+    };
     for (int i = 1; i <= M; ++i) {
         // Centring a long table takes a while before the first pass: it
         // reports (and hears Stop) as the passes do.
@@ -342,7 +354,7 @@ ProcrustesResult procrustesfit(const TarrayDD& data, int M, int c, const Procrus
             mean /= k;
             for (int l = 1; l <= k; ++l) {
                 const double v = data[i][d * (l - 1) + a + 1] - mean;
-                axes[static_cast<std::size_t>(a)][i][l] = v;
+                at(a, i, l) = v;
                 ss += v * v;
             }
         }
@@ -350,52 +362,51 @@ ProcrustesResult procrustesfit(const TarrayDD& data, int M, int c, const Procrus
         if (!(r.size[i] > 0) || !std::isfinite(r.size[i]))
             throw StelkError("All landmarks of row " + rowof(rownames, i) +
                              " lie at one point, so its size is 0 and it can not be scaled; nothing was changed");
-        for (auto& A : axes)
-            for (int l = 1; l <= k; ++l) A[i][l] /= r.size[i];
+        for (int a = 0; a < d; ++a)
+            for (int l = 1; l <= k; ++l) at(a, i, l) /= r.size[i];
     }
-    if (o.threeD) {
+    if (o.threeD)
         r.passes = GeneralizedLs3D(axes[0], axes[1], axes[2], M, k, rownames);
-    } else {
-        TarrayDD Xp(sz(M), sz(c), 0.0);
-        for (int i = 1; i <= M; ++i)
-            for (int l = 1; l <= k; ++l) {
-                Xp[i][2 * l - 1] = axes[0][i][l];
-                Xp[i][2 * l] = axes[1][i][l];
-            }
+    else
         r.passes = GeneralizedLs2D(Xp, M, k, o.mirror, rownames);
-        for (int i = 1; i <= M; ++i)
-            for (int l = 1; l <= k; ++l) {
-                axes[0][i][l] = Xp[i][2 * l - 1];
-                axes[1][i][l] = Xp[i][2 * l];
-            }
-    }
     if (o.major) {
         // All M k points pooled row by row, turned onto their principal axes.
         const int npts = M * k;
         std::vector<TarrayD> pooled(static_cast<std::size_t>(d), TarrayD(sz(npts), 0.0));
         for (int i = 1; i <= M; ++i)
             for (int l = 1; l <= k; ++l)
-                for (int a = 0; a < d; ++a) pooled[static_cast<std::size_t>(a)][(i - 1) * k + l] = axes[static_cast<std::size_t>(a)][i][l];
+                for (int a = 0; a < d; ++a) pooled[static_cast<std::size_t>(a)][(i - 1) * k + l] = at(a, i, l);
         if (o.threeD)
             principalaxes3d(pooled[0], pooled[1], pooled[2], npts);
         else
             principalaxes2d(pooled[0], pooled[1], npts);
         for (int i = 1; i <= M; ++i)
             for (int l = 1; l <= k; ++l)
-                for (int a = 0; a < d; ++a) axes[static_cast<std::size_t>(a)][i][l] = pooled[static_cast<std::size_t>(a)][(i - 1) * k + l];
+                for (int a = 0; a < d; ++a) at(a, i, l) = pooled[static_cast<std::size_t>(a)][(i - 1) * k + l];
     }
-    r.X = TarrayDD(sz(M), sz(c), 0.0);
+    // The fitted rows, at their own size where asked; a 2D fit's rows are
+    // already in place.
+    if (o.threeD) r.X = TarrayDD(sz(M), sz(c), 0.0);
     for (int i = 1; i <= M; ++i) {
+        if (i % 16384 == 0) reportprogress(0.99);
         double factor = 1;
         if (o.keepsize) {
             double ss = 0;
-            for (const auto& A : axes)
-                for (int l = 1; l <= k; ++l) ss += A[i][l] * A[i][l];
+            for (int a = 0; a < d; ++a)
+                for (int l = 1; l <= k; ++l) ss += at(a, i, l) * at(a, i, l);
             factor = r.size[i] / std::sqrt(ss);
         }
+        if (!o.threeD && !o.keepsize) continue;
         for (int l = 1; l <= k; ++l)
-            for (int a = 0; a < d; ++a) r.X[i][d * (l - 1) + a + 1] = factor * axes[static_cast<std::size_t>(a)][i][l];
+            for (int a = 0; a < d; ++a) {
+                const double v = factor * at(a, i, l);
+                if (o.threeD)
+                    r.X[i][d * (l - 1) + a + 1] = v;
+                else
+                    at(a, i, l) = v;
+            }
     }
+    if (!o.threeD) r.X = std::move(Xp);
     return r;
 }
 

@@ -95,11 +95,11 @@ void TlandtransForm::computeButtonClick() {
         const TWorkProgress progress(this, QStringLiteral("Transforming landmarks"));
         refusable([&] {
             reportprogress(0);
-            const TarrayDD out = rotatelandmarks(arr->arr, arr->numrows, arr->numcolumns, rot, rotNumber->value(), flip);
+            TarrayDD out = rotatelandmarks(arr->arr, arr->numrows, arr->numcolumns, rot, rotNumber->value(), flip);
             reportprogress(0.3);
             TSheetChange change(sheet);
             change.expectrevision(datarevision);
-            change.setblock(*arr, out, 2 * (arr->numcolumns / 2), 7, 2);
+            change.setblock(*arr, std::move(out), 2 * (arr->numcolumns / 2), 7, 2);
             reportprogress(0.5);
             applychange(*mainForm, change, true);
         });

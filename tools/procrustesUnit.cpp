@@ -112,7 +112,7 @@ bool TprocrustesForm::procrustes() {
         // one by one are not consecutive.
         if (addsize)
             for (int i = 1; i <= arr->numrows; ++i) change.setnumber(4, arr->gridrows[i], r.size[i], 7, 2);
-        change.setblock(*arr, r.X, arr->numcolumns, 7, 2, shift);
+        change.setblock(*arr, std::move(r.X), arr->numcolumns, 7, 2, shift);
         applied = applychange(*mainForm, change, true);
     });
     return applied;

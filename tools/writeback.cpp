@@ -407,7 +407,7 @@ void TSheetChange::setnumber(int col, int row, double x, int precision, int digi
     push(col, row, CellKind::Number, x, {}, precision, digits);
 }
 
-void TSheetChange::setblock(const Tmyarray& block, const TarrayDD& values, int ncols, int precision, int digits,
+void TSheetChange::setblock(const Tmyarray& block, TarrayDD values, int ncols, int precision, int digits,
                             int colshift) {
     // One block of numbers rather than a cell operation per value: the
     // change of a large sheet is gathered in a third of the memory and
@@ -415,7 +415,7 @@ void TSheetChange::setblock(const Tmyarray& block, const TarrayDD& values, int n
     std::vector<int> rows(static_cast<std::size_t>(block.numrows)), cols(static_cast<std::size_t>(ncols));
     for (int i = 1; i <= block.numrows; ++i) rows[static_cast<std::size_t>(i - 1)] = block.gridrows[i];
     for (int j = 1; j <= ncols; ++j) cols[static_cast<std::size_t>(j - 1)] = block.datacolnums[j] + colshift;
-    setnumbers(std::move(rows), std::move(cols), values, precision, digits);
+    setnumbers(std::move(rows), std::move(cols), std::move(values), precision, digits);
 }
 
 std::size_t TSheetChange::Numbers::rowcount() const {

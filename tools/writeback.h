@@ -96,8 +96,10 @@ public:
     // values[i][j] of a block read by getarray, i = 1..numrows, j = 1..ncols,
     // into the cell it was read from: the block's grid row of i and data
     // column j, moved colshift columns right (after an insertion). As for
-    // setnumbers, a missing value leaves its cell as it is.
-    void setblock(const Tmyarray& block, const TarrayDD& values, int ncols, int precision, int digits,
+    // setnumbers, a missing value leaves its cell as it is. The values are
+    // moved in where the caller lets them go: a copy of a large block is
+    // written into fresh memory, slowly.
+    void setblock(const Tmyarray& block, TarrayDD values, int ncols, int precision, int digits,
                   int colshift = 0);
     // Shows the first scrolling row and column afterwards.
     void scrolltotop() { scroll_ = true; }
