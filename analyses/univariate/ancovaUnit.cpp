@@ -233,7 +233,7 @@ namespace {
 std::size_t pairrows(const TarrayD& a) { return a.length() > 0 ? a.length() - 1 : 0; }
 
 // The groups of an aligned selection, its numeric columns taken over
-// rather than copied: a large selection's values are hundreds of megabytes.
+// rather than copied: a large selection's values are tens of megabytes.
 std::shared_ptr<AncovaInput> ancovainput(Tcolumns& columns) {
     auto in = std::make_shared<AncovaInput>();
     const int k = columns.numcolumns / 2;
@@ -244,12 +244,16 @@ std::shared_ptr<AncovaInput> ancovainput(Tcolumns& columns) {
         g.y = std::move(columns.columnlist[static_cast<std::size_t>(2 * i - 1)]->vec);
         g.name = QString::fromStdString(columns.columnlist[static_cast<std::size_t>(2 * i - 1)]->name);
     }
-    in->names = qlist(columns.rownames);
+    return in;
+}
+
+// The name and symbol of each row, for the plot.
+void ancovarows(AncovaInput& in, const Tcolumns& columns) {
+    in.names = qlist(columns.rownames);
     // A plot of hundreds of thousands of rows resolves each row's symbol
     // once, not once per group.
-    in->symbols.reserve(columns.rowsymbols.size());
-    for (const std::string& s : columns.rowsymbols) in->symbols.push_back(resolvesymbol(QString::fromStdString(s)));
-    return in;
+    in.symbols.reserve(columns.rowsymbols.size());
+    for (const std::string& s : columns.rowsymbols) in.symbols.push_back(resolvesymbol(QString::fromStdString(s)));
 }
 
 // Each group's points, in its own colour, the row names as labels (shown
@@ -312,72 +316,85 @@ void TancovaForm::execute() {
             showError("Unequal number of points in x/y columns");
             return;
         }
-    // Hundreds of thousands of rows take a second and more to pair, test
-    // and make into plot objects: that runs in the background with the bar
-    // and Stop, and the window shows its earlier results until the new
-    // ones are complete.
+    // The x and y of a point are those of one sheet row.
+    alignbyrow(*fresh);
+    std::shared_ptr<AncovaInput> input = ancovainput(*fresh);
+    TarrayI nonmiss(k + 1, 0);
+    for (int i = 1; i <= k; ++i) {
+        const AncovaGroup& g = input->groups[static_cast<std::size_t>(i - 1)];
+        for (std::size_t j = 1; j < g.x.length(); ++j)
+            if (ispair(g, static_cast<int>(j))) nonmiss[i] += 1;
+        // Counted in pairs: a group needs three points with both values.
+        if (nonmiss[i] < 3) {
+            showError("At least three points are required in each group");
+            return;
+        }
+    }
+    AncovaResult result;
+    try {
+        result = computeancova(input->groups, resultformat());
+    } catch (const StelkError& e) {
+        showError(QString::fromStdString(e.what()));
+        err = 1;
+        close();
+        return;
+    }
+    err = 0;
+    // The test is quick and its report is shown at once, so that the window
+    // opens as wide as its table. The plot of hundreds of thousands of
+    // points takes a second and more to make: that runs in the background
+    // with the bar and Stop, and Stop brings back the results of before.
+    ancova_HTMLText->setReport(result.report);
+    filltable(result.groups);
     struct Outcome {
-        std::shared_ptr<AncovaInput> input;
-        AncovaResult result;
         grcontext plot;
-        QString refusal;
         bool halted = false;
     };
     auto out = std::make_shared<Outcome>();
-    std::shared_ptr<Tcolumns> columns(fresh.release());
-    const NumFormat fmt = resultformat();
-    const bool labels = labelsCheck->isChecked();
     out->plot.discretecolorscheme = PaintBox1->grc() ? PaintBox1->grc()->discretecolorscheme : 0;
+    std::shared_ptr<const Tcolumns> rows(fresh.release());
+    auto made = std::make_shared<AncovaResult>(std::move(result));
+    const bool labels = labelsCheck->isChecked();
     show();
     startbackground(
-        [out, columns, fmt, labels](const BusyProgress& progress) {
+        [out, input, rows, made, labels](const BusyProgress& progress) {
             try {
-                // The x and y of a point are those of one sheet row.
-                alignbyrow(*columns);
-                out->input = ancovainput(*columns);
+                ancovarows(*input, *rows);
                 progress(10);
-                out->result = computeancova(out->input->groups, fmt);
-                progress(20);
-                std::size_t rows = 0, done = 0;
-                for (const AncovaGroup& g : out->input->groups) rows += pairrows(g.x);
-                ancovaplotobjects(out->plot, *out->input, out->result, labels, [&] {
+                std::size_t all = 0, done = 0;
+                for (const AncovaGroup& g : input->groups) all += pairrows(g.x);
+                ancovaplotobjects(out->plot, *input, *made, labels, [&] {
                     done += 4096;
-                    progress(20 + static_cast<int>(80.0 * static_cast<double>(done) / static_cast<double>(rows)));
+                    progress(10 + static_cast<int>(90.0 * static_cast<double>(done) / static_cast<double>(all)));
                 });
                 // The last check: a Stop clicked while the objects were made
-                // leaves the earlier results.
+                // brings back the earlier results.
                 progress(-1);
-            } catch (const StelkError& e) {
-                out->refusal = QString::fromStdString(e.what());
             } catch (const ComputationStopped&) {
                 out->halted = true;
             }
         },
-        [this, out] {
-            if (!out->refusal.isEmpty()) {
-                showError(out->refusal);
-                err = 1;
-                close();
-                return;
-            }
+        [this, out, input, made, nonmiss] {
             if (out->halted) {
                 // A window without results of its own has nothing to show.
-                if (!input_) close();
+                if (!input_) {
+                    close();
+                    return;
+                }
+                ancova_HTMLText->setReport(last_.report);
+                filltable(last_.groups);
                 return;
             }
-            err = 0;
-            input_ = out->input;
-            last_ = std::move(out->result);
-            const int k = last_.k;
-            N2 = k;
-            Nall.setlength(k + 1, 0);
-            for (int i = 1; i <= k; ++i) Nall[i] = static_cast<int>(pairrows(input_->groups[static_cast<std::size_t>(i - 1)].x));
-            Nnonmiss = last_.n;
+            input_ = input;
+            last_ = std::move(*made);
+            const int groups = last_.k;
+            N2 = groups;
+            Nall.setlength(groups + 1, 0);
+            for (int i = 1; i <= groups; ++i) Nall[i] = static_cast<int>(pairrows(input_->groups[static_cast<std::size_t>(i - 1)].x));
+            Nnonmiss = nonmiss;
             slopes = last_.slopes;
             bwg = last_.bwg;
-            ancova_HTMLText->setReport(last_.report);
             showplot(&out->plot);
-            filltable();
         },
         {labelsCheck, graphsetButton});
 }
@@ -400,8 +417,7 @@ void TancovaForm::showplot(grcontext* made) {
     endplotonview(PaintBox1);
 }
 
-void TancovaForm::filltable() {
-    const GridTable& t = last_.groups;
+void TancovaForm::filltable(const GridTable& t) {
     setgridsize(TMSFNCGrid1, t.cols, t.rows);
     for (int row = 0; row < t.rows; ++row)
         for (int col = 0; col < t.cols; ++col) setgridcell(TMSFNCGrid1, col, row, t.at(col, row));

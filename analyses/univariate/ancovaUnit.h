@@ -66,7 +66,7 @@ public:
 
     void execute();
     void columnsplot();
-    void filltable();
+    void filltable(const GridTable& table);
 
 protected:
     QWidget* currentOutput() const override;
