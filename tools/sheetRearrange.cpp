@@ -23,18 +23,29 @@ namespace {
 // Builds a rearranged layout and writes it, as one piece of work whose
 // progress window shows once it takes long (a table of a few hundred
 // thousand rows): building is its first half, writing its second; Stop
-// while building leaves the sheet as it was, without a word.
-void rearrange(TmainForm& form, const QString& caption, const std::function<TSheetChange()>& build) {
+// while building leaves the sheet as it was, without a word. A build that
+// finds nothing to rearrange changes nothing.
+void rearrange(TmainForm& form, const QString& caption, const std::function<std::optional<TSheetChange>()>& build) {
     const TWorkProgress progress(&form, caption);
     refusable([&] {
         std::optional<TSheetChange> change;
         {
             const TProgressPart building(0, 0.5);
-            change.emplace(build());
+            change = build();
         }
+        if (!change) return;
         applychange(form, *change, false);
         letgo(std::move(*change));
     });
+}
+
+// The extent of the sheet's data, as the first tenth of building a layout:
+// on a sheet of hundreds of thousands of rows the look over every row is
+// part of the work whose progress window shows, not a pause before it.
+void boundwithin(const TmainForm& form, int sheet, int& R, int& C) {
+    const TProgressPart bounding(0, 0.1);
+    reportprogress(0);
+    form.boundgrid(sheet, R, C);
 }
 
 bool selectsrownames(const TSelection& sel) {
@@ -105,9 +116,12 @@ void fold(TmainForm& form, bool columns) {
 
 void table(TmainForm& form, bool counts) {
     const int sheet = form.currentsheetno();
-    int R = 0, C = 0;
-    form.boundgrid(sheet, R, C);
-    rearrange(form, QStringLiteral("Making the table"), [&] { return tablechange(form.currentSheet(), sheet, R, counts); });
+    rearrange(form, QStringLiteral("Making the table"), [&]() -> std::optional<TSheetChange> {
+        int R = 0, C = 0;
+        boundwithin(form, sheet, R, C);
+        const TProgressPart building(0.1, 1);
+        return tablechange(form.currentSheet(), sheet, R, counts);
+    });
 }
 
 }  // namespace
@@ -118,10 +132,13 @@ void TmainForm::MenuItemSortdescClick() { sortsheet(*this, false); }
 
 void TmainForm::MenuItemTransposeClick() {
     const int sheet = currentsheetno();
-    int R = 0, C = 0;
-    boundgrid(sheet, R, C);
-    if (R < 3 || C < 4) return;
-    rearrange(*this, QStringLiteral("Transposing"), [&] { return transposechange(currentSheet(), sheet, R, C); });
+    rearrange(*this, QStringLiteral("Transposing"), [&]() -> std::optional<TSheetChange> {
+        int R = 0, C = 0;
+        boundwithin(*this, sheet, R, C);
+        if (R < 3 || C < 4) return std::nullopt;
+        const TProgressPart building(0.1, 1);
+        return transposechange(currentSheet(), sheet, R, C);
+    });
 }
 
 void TmainForm::MenuItemGroupcolMultiClick() { fold(*this, true); }

@@ -331,7 +331,8 @@ TEST_F(Rearrange, ObservationsBecomeATableAndPairsACountMatrix) {
 }  // namespace
 
 // A table of many rows takes its rearranged layout a while to build and
-// write: the progress window shows from the building on, and
+// write: the progress window shows from the look for the data's extent on,
+// and
 // Stop, whether while building or writing, leaves the sheet and its history
 // as they were, without a word; the command run again makes the whole
 // change.
@@ -353,7 +354,8 @@ TEST_F(Rearrange, StopWhileBuildingOrWritingLeavesTheSheetAsItWas) {
         int stopat;  // the bar's percentage at which Stop is clicked
         const char* answer = nullptr;  // a fold's group size
     } cases[] = {
-        {"Transpose, building", &TmainForm::MenuItemTransposeClick, 0},
+        {"Transpose, finding the data", &TmainForm::MenuItemTransposeClick, 0},
+        {"Transpose, building", &TmainForm::MenuItemTransposeClick, 10},
         {"Transpose, writing", &TmainForm::MenuItemTransposeClick, 50},
         {"Observations to table, building", &TmainForm::MenuItemNomtoContingClick, 0},
         {"Value pairs to matrix, building", &TmainForm::MenuItemValuePairsClick, 0},
