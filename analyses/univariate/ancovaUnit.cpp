@@ -295,7 +295,7 @@ void ancovaplotobjects(grcontext& g, const AncovaInput& in, const AncovaResult& 
 }  // namespace
 
 void TancovaForm::execute() {
-    // The results on view stay until the new ones are complete.
+    // A plot still being made is finished (or stopped) first.
     if (processing) return;
     TcolumnsP fresh;
     if (!mainForm->getcolumns(fresh)) return;

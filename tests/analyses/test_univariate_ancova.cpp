@@ -213,11 +213,13 @@ TEST_F(AncovaWindow, StopKeepsTheShownResultsOrClosesAWindowWithoutAny) {
     w->execute();
     ASSERT_TRUE(waitidle(w));
     const QString report = w->ancova_HTMLText->report();
+    const QString mean = gridcell(w->TMSFNCGrid1, 1, 1);
     const std::size_t objects = w->PaintBox1->grc()->grobjects.size();
 
-    // Two groups of 60,000 rows: pairing, testing and making a quarter of
-    // a million plot objects is work that Stop, clicked as soon as the
-    // window is busy, ends before it is complete.
+    // Two groups of 60,000 rows: making their quarter of a million plot
+    // objects is work that Stop, clicked as soon as the window is busy,
+    // ends before it is complete; the report and table of these rows,
+    // shown meanwhile, give way to those of before.
     constexpr int rows = 60000;
     TSheet& s = form->currentSheet();
     s.setRowCount(rows + 10);
@@ -232,6 +234,7 @@ TEST_F(AncovaWindow, StopKeepsTheShownResultsOrClosesAWindowWithoutAny) {
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->ancova_HTMLText->report(), report);
+    EXPECT_EQ(gridcell(w->TMSFNCGrid1, 1, 1), mean);
     EXPECT_EQ(w->PaintBox1->grc()->grobjects.size(), objects);
     EXPECT_NEAR(w->bwg, 1.5318260595557, 1e-12);
     EXPECT_EQ(w->Nnonmiss[1], 5);
