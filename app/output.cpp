@@ -14,6 +14,7 @@
 #include "app/mainUnit.h"
 #include "numlib/nlmessage.h"
 #include "platform/numtext.h"
+#include "platform/progresswindow.h"
 #include "platform/sheetmodel.h"
 #include "platform/viewport3d.h"
 
@@ -177,8 +178,10 @@ PrintDialogHook setPrintDialogHook(PrintDialogHook hook) {
 void TmainForm::printform(QWidget* layout) {
     if (!layout) return;
     // A 3D view of many objects shows its last picture while the new one
-    // is painted; the page shows the scene as it is.
-    const QPixmap picture = TViewport3D::grabnow(layout);
+    // is painted; the page shows the scene as it is, which may take seconds
+    // to paint: Stop prints nothing.
+    QPixmap picture;
+    if (!runwithprogress(this, QStringLiteral("Printing"), [&] { picture = TViewport3D::grabnow(layout); })) return;
     QPrinter printer(QPrinter::HighResolution);
     if (!runPrintDialog(printer, this)) return;
     QPainter painter;

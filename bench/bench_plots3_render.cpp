@@ -5,10 +5,14 @@
 // links, and the surface plot of a 200 x 200 block and of 200,000 rows;
 // the 3D plot's scene of 200,000 points built, rendered once, as on
 // opening the window on a long selection, and painted on the shown view
-// (what the program waits for before the picture is left to a worker).
+// (what the program waits for before the picture is left to a worker);
+// Copy of the window of 200,000 points, with its picture shown and while
+// its picture of a turned camera is under way, beside that picture drawn
+// at once.
 #include <benchmark/benchmark.h>
 
 #include "benchapp.h"
+#include "benchprogress.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -239,11 +243,68 @@ void BM_scatter3d_200000_paint(benchmark::State& state) {
 }
 BENCHMARK(BM_scatter3d_200000_paint)->Unit(benchmark::kMillisecond);
 
+// Copy in the 3D plot window of 200,000 points at 800 x 600: the time it
+// takes and the longest time the program stood still meanwhile (from the
+// click to the progress window's first showing, and between two runs of
+// the events after it), with the picture of the scene as it is on view,
+// and with the camera turned just before (the picture of the turned scene
+// not yet painted). The control: the turned scene drawn at once, on the
+// interface thread.
+enum class Tcopy { Shown, Turned, AtOnce };
+
+void copy3d(benchmark::State& state, Tcopy how) {
+    fill(200000, 3, "Dot");
+    auto* w = new Tplot3dForm(gForm);
+    w->execute();
+    w->resize(800, 600);
+    w->show();
+    QApplication::processEvents();
+    w->Viewport3D1->finishpicture();
+    QApplication::processEvents();
+    ::bench::ProgressTiming timing;
+    double longest = 0, first = -1;
+    int azimuth = w->panel->AziDial->value();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (how != Tcopy::Shown) {
+            azimuth = (azimuth + 7 + 180) % 360 - 180;
+            w->panel->AziDial->setValue(azimuth);
+        }
+        state.ResumeTiming();
+        timing.start();
+        if (how == Tcopy::AtOnce)
+            benchmark::DoNotOptimize(w->Viewport3D1->snapshot());
+        else
+            w->copyButtonClick();
+        timing.stop();
+        state.PauseTiming();
+        longest = std::max(longest, timing.longestgapms);
+        first = std::max(first, timing.firstms);
+        // The view shows the scene as it is before the next click.
+        QApplication::processEvents();
+        w->Viewport3D1->finishpicture();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["longest_silence_ms"] = longest;
+    state.counters["first_report_ms"] = first;
+    delete w;
+}
+
+void BM_scatter3d_200000_copy_shown(benchmark::State& state) { copy3d(state, Tcopy::Shown); }
+BENCHMARK(BM_scatter3d_200000_copy_shown)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_scatter3d_200000_copy_turned(benchmark::State& state) { copy3d(state, Tcopy::Turned); }
+BENCHMARK(BM_scatter3d_200000_copy_turned)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_scatter3d_200000_drawn_at_once(benchmark::State& state) { copy3d(state, Tcopy::AtOnce); }
+BENCHMARK(BM_scatter3d_200000_drawn_at_once)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::WindowBenchApp app(argc, argv);
+    stelk::bench::WindowBenchApp app(argc, argv);
     TmainForm form;
     gForm = &form;
-    return bench::runbenchmarks(argc, argv);
+    return stelk::bench::runbenchmarks(argc, argv);
 }

@@ -34,6 +34,7 @@
 #include "platform/dialogs.h"
 #include "platform/errortext.h"
 #include "platform/eventloop.h"
+#include "platform/progresswindow.h"
 #include "platform/reportview.h"
 #include "platform/viewport3d.h"
 
@@ -123,8 +124,13 @@ void TanalysisForm::copyButtonClick() {
         cb->setText(htmltotext(report->report()));
     else if (auto* box = qobject_cast<grpaintbox*>(out))
         box->copytoclipboard();
-    else if (auto* view = qobject_cast<TViewport3D*>(out))
-        cb->setImage(view->snapshot());
+    else if (auto* view = qobject_cast<TViewport3D*>(out)) {
+        // A view of many objects may take seconds to paint: Stop leaves
+        // the clipboard as it was.
+        QImage picture;
+        if (runwithprogress(this, QStringLiteral("Copying the picture"), [&] { picture = view->picture(); }))
+            cb->setImage(picture);
+    }
 }
 
 void TanalysisForm::printButtonClick() {

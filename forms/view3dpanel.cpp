@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDial>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "graph/grcontext.h"
 #include "graph/grexportdialog.h"
 #include "graph/grformat.h"
+#include "platform/progresswindow.h"
 #include "platform/viewport3d.h"
 
 namespace stelk {
@@ -163,10 +165,14 @@ std::uint32_t gradientcolour(double value, double lo, double hi, int scheme) {
     return gradientcolor(g, value);
 }
 
-void savejpgimage(const TViewport3D& view) {
+void savejpgimage(TViewport3D& view) {
     const QString name = askexportfilename(QStringLiteral("Save JPG image"), QStringLiteral("jpg"));
     if (name.isEmpty()) return;
-    savegraphbitmap(view.snapshot(), name);
+    // A view of many objects may take seconds to paint: Stop leaves the
+    // file as it was.
+    QImage picture;
+    if (runwithprogress(view.window(), "Saving " + QFileInfo(name).fileName(), [&] { picture = view.picture(); }))
+        savegraphbitmap(picture, name);
 }
 
 }  // namespace stelk

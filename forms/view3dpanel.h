@@ -95,8 +95,8 @@ private:
 std::uint32_t gradientcolour(double value, double lo, double hi, int scheme);
 
 // "Save JPG image": asks for the file ("Save JPG image", extension ".jpg")
-// and saves a snapshot of the view in the format its extension names; a
-// file that cannot be written is reported.
-void savejpgimage(const TViewport3D& view);
+// and saves the view's picture (TViewport3D::picture) in the format its
+// extension names; a file that cannot be written is reported.
+void savejpgimage(TViewport3D& view);
 
 }  // namespace stelk

@@ -11,16 +11,16 @@ constexpr std::chrono::milliseconds steadypace{100};
 
 }  // namespace
 
-SteadyProgress::SteadyProgress(const std::function<void(int percent)>& progress)
-    : progress_(progress), last_(std::chrono::steady_clock::now()) {}
+SteadyProgress::SteadyProgress(const std::function<void(int percent)>& progress, Tclock now)
+    : progress_(progress), now_(now), last_(now()) {}
 
 void SteadyProgress::report(int percent) {
     if (progress_) progress_(percent);
-    last_ = std::chrono::steady_clock::now();
+    last_ = now_();
 }
 
 void SteadyProgress::step(int percent) {
-    if (progress_ && std::chrono::steady_clock::now() - last_ >= steadypace) report(percent);
+    if (progress_ && now_() - last_ >= steadypace) report(percent);
 }
 
 double curveabscissa(double minx, double maxx, int i) { return minx + (i - 1) * (maxx - minx) / (curvepoints - 1); }

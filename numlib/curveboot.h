@@ -19,7 +19,9 @@ namespace stelk {
 // large the data are; small data see only the fixed points.
 class SteadyProgress {
 public:
-    explicit SteadyProgress(const std::function<void(int percent)>& progress);
+    using Tclock = std::chrono::steady_clock::time_point (*)();
+    // `now` reads the time (the steady clock; a test's own clock).
+    explicit SteadyProgress(const std::function<void(int percent)>& progress, Tclock now = &std::chrono::steady_clock::now);
     // A fixed point of the loop.
     void report(int percent);
     // After a step between the fixed points.
@@ -27,6 +29,7 @@ public:
 
 private:
     const std::function<void(int percent)>& progress_;
+    Tclock now_;
     std::chrono::steady_clock::time_point last_;
 };
 

@@ -89,4 +89,14 @@ void TWorkProgress::progressed(int percent) {
 
 bool TWorkProgress::stopasked() const { return (window_ && window_->stopped) || stoprequested(); }
 
+bool runwithprogress(QWidget* owner, const QString& caption, const std::function<void()>& work) {
+    try {
+        const TWorkProgress progress(owner, caption);
+        work();
+    } catch (const ComputationStopped&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace stelk

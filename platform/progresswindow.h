@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <functional>
 #include <memory>
 
 #include "platform/workprogress.h"
@@ -43,5 +44,10 @@ private:
     // Made when the work has taken long enough.
     std::unique_ptr<Window> window_;
 };
+
+// Runs `work`, which reports its progress, with such a window over `owner`;
+// false when the user stopped it (the work then ended at a report with
+// ComputationStopped, which goes no further).
+bool runwithprogress(QWidget* owner, const QString& caption, const std::function<void()>& work);
 
 }  // namespace stelk

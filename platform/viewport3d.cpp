@@ -27,6 +27,7 @@
 
 #include "numlib/bigstore.h"
 #include "numlib/bigtouch.h"
+#include "platform/workprogress.h"
 
 namespace stelk {
 
@@ -1063,12 +1064,19 @@ struct Trenderjob {
 
 // Paints a collected scene and records what it drew; false when `stop`
 // was set on the way (the picture and the drawing are then unfinished).
-bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, const std::atomic<bool>* stop) {
+// `share`, when given, follows the thousandths of the work done.
+bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, const std::atomic<bool>* stop,
+               std::atomic<int>* share = nullptr) {
     const Tprimlist& prims = job.prims;
     const Tpointlist3d& points = job.points;
     const Tcolor3d background = job.background;
     const std::vector<bool>& marklines = job.marklines;
     auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    // The outlines, the order and the texts take about a third of the
+    // work, the painting the rest.
+    auto done = [share](int thousandths) {
+        if (share) share->store(thousandths, std::memory_order_relaxed);
+    };
     // The outline of every data mark, which names keep clear of.
     {
         std::vector<QPointF> corners;
@@ -1090,6 +1098,7 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
         std::uint32_t index;
     };
     if (stopped()) return false;
+    done(100);
     std::vector<Tkey> order(prims.size());
     for (std::size_t i = 0; i < prims.size(); ++i)
         order[i] = {prims[i].kind == Tprimkind::Text, prims[i].depth, static_cast<std::uint32_t>(i)};
@@ -1134,7 +1143,9 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
     }
     const std::size_t firstleader = drawing.lines.size();
     if (stopped()) return false;
+    done(250);
     laytexts(texts, drawing.size, drawing, marklines);
+    done(330);
 
     canvas.setPen(Qt::NoPen);
     bool smooth = false;
@@ -1143,7 +1154,10 @@ bool drawprims(QPainter& canvas, const Trenderjob& job, Tdrawing3d& drawing, con
     for (const Tkey& key : order) {
         const Tprim& p = prims[key.index];
         if (p.kind == Tprimkind::Text) break;
-        if ((++painted & 1023) == 0 && stopped()) return false;
+        if ((++painted & 1023) == 0) {
+            if (stopped()) return false;
+            done(330 + static_cast<int>(670.0 * static_cast<double>(painted) / static_cast<double>(prims.size())));
+        }
         if (p.smooth != smooth) {
             smooth = p.smooth;
             canvas.setRenderHint(QPainter::Antialiasing, smooth);
@@ -1517,6 +1531,7 @@ struct TViewport3D::Tlater {
     std::shared_ptr<Trenderjob> next;
     Tpicturekey nextkey;
     std::shared_ptr<std::atomic<bool>> stop;  // of the newest job
+    std::atomic<int> share{0};                // thousandths of the job in hand done
     bool busy = false;
     bool quit = false;
     // The lists of the last picture finished, kept with their memory for
@@ -1541,6 +1556,7 @@ struct TViewport3D::Tlater {
             const Tpicturekey key = nextkey;
             const std::shared_ptr<std::atomic<bool>> stopped = stop;
             busy = true;
+            share = 0;
             hold.unlock();
             QImage picture((QSizeF(key.size) * key.ratio).toSize().expandedTo(QSize(1, 1)),
                            QImage::Format_ARGB32_Premultiplied);
@@ -1552,7 +1568,7 @@ struct TViewport3D::Tlater {
                 QPainter canvas(&picture);
                 canvas.setFont(job->font);
                 canvas.fillRect(QRect(QPoint(0, 0), key.size), QColor::fromRgba(job->background));
-                finished = drawprims(canvas, *job, *drawing, stopped.get());
+                finished = drawprims(canvas, *job, *drawing, stopped.get(), &share);
             }
             if (finished && !stopped->load())
                 QMetaObject::invokeMethod(
@@ -1602,10 +1618,40 @@ void TViewport3D::finishpicture() {
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
+QImage TViewport3D::picture() {
+    if (objects_.size() < backgroundfrom) return snapshot();
+    return waitpicture(1);
+}
+
+QImage TViewport3D::waitpicture(double ratio) {
+    Tlater& l = *later_;
+    struct Twaiting {
+        bool& flag;
+        ~Twaiting() { flag = false; }
+    } waiting{waiting_};
+    waiting_ = true;
+    for (;;) {
+        // A picture the worker finished meanwhile is taken in.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        const Tpicturekey key{generation_, size(), ratio};
+        if (l.ready && l.shown == key) return l.picture;
+        if (!l.running || !(l.underway == key)) startpicture(key, font());
+        // Reported from the first step on, so that the progress window,
+        // when one listens, shows with the first report it may.
+        reportprogress(l.share.load(std::memory_order_relaxed) / 1000.0);
+        std::unique_lock<std::mutex> hold(l.lock);
+        l.idle.wait_for(hold, std::chrono::milliseconds(20), [&l] { return !l.busy && !l.next; });
+    }
+}
+
 QPixmap TViewport3D::grabnow(QWidget* widget) {
     if (!widget) return {};
     QList<TViewport3D*> views = widget->findChildren<TViewport3D*>();
     if (auto* self = qobject_cast<TViewport3D*>(widget)) views.append(self);
+    // The pictures of views of many objects are painted on their workers
+    // first; the grab then shows them as they are on view.
+    for (TViewport3D* v : views)
+        if (v->isVisible() && v->objects_.size() >= backgroundfrom) v->waitpicture(v->devicePixelRatioF());
     for (TViewport3D* v : views) v->drawnow_ = true;
     struct Tback {
         QList<TViewport3D*>& views;
@@ -1619,11 +1665,15 @@ QPixmap TViewport3D::grabnow(QWidget* widget) {
 void TViewport3D::paintEvent(QPaintEvent*) {
     QPainter p(this);
     trimblocks();
+    Tlater& l = *later_;
+    const Tpicturekey key{generation_, size(), devicePixelRatioF()};
     if (drawnow_) {
-        render(p, size());
+        if (objects_.size() >= backgroundfrom && l.ready && l.shown == key)
+            p.drawImage(QPoint(0, 0), l.picture);
+        else
+            render(p, size());
         return;
     }
-    Tlater& l = *later_;
     if (objects_.size() < backgroundfrom) {
         // A picture under way shows an earlier, larger scene, and so does
         // the last one finished: neither is shown again.
@@ -1638,7 +1688,6 @@ void TViewport3D::paintEvent(QPaintEvent*) {
         ++renders_;
         return;
     }
-    const Tpicturekey key{generation_, size(), devicePixelRatioF()};
     if (l.ready && l.shown == key) {
         p.drawImage(QPoint(0, 0), l.picture);
         ++renders_;
@@ -1648,9 +1697,15 @@ void TViewport3D::paintEvent(QPaintEvent*) {
     // one stays on the view.
     p.fillRect(rect(), QColor::fromRgba(background));
     if (!l.picture.isNull()) p.drawImage(QPoint(0, 0), l.picture);
-    if (l.running && l.underway == key) return;
-    l.cancel();
+    // While a picture is waited for (Copy, "Save JPG image", Print), that
+    // one is painted, and the view shows it once it is done.
+    if (waiting_ || (l.running && l.underway == key)) return;
+    startpicture(key, p.font());
+}
 
+void TViewport3D::startpicture(const Tpicturekey& key, const QFont& font) {
+    Tlater& l = *later_;
+    l.cancel();
     // The scene is projected here, where it may change between paints; the
     // sorting, the placing of names and the painting, which take most of a
     // render of many objects, go to the worker with all they need. A job
@@ -1671,7 +1726,7 @@ void TViewport3D::paintEvent(QPaintEvent*) {
     }
     job->background = background;
     job->size = key.size;
-    job->font = p.font();
+    job->font = font;
     {
         const std::lock_guard<std::mutex> hold(l.lock);
         l.next = std::move(job);
@@ -1688,8 +1743,10 @@ void TViewport3D::picturedone(const QImage& picture, const std::shared_ptr<Tdraw
     Tlater& l = *later_;
     if (l.underway == key) l.running = false;
     // A picture of a scene since changed is not shown; the paint that
-    // changed it has started the one to show.
-    if (key != Tpicturekey{generation_, size(), devicePixelRatioF()}) return;
+    // changed it has started the one to show. One of another ratio than the
+    // screen's (a copy at one pixel a unit) is kept for the one who waits
+    // for it; the next paint asks for the view's own.
+    if (key.generation != generation_ || key.size != size()) return;
     l.picture = picture;
     l.shown = key;
     l.ready = true;

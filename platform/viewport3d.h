@@ -42,7 +42,7 @@
 // seen less than three pixels wide are drawn as lines. Changes to the
 // scene are shown by invalidate(), which asks for one render in the next
 // pass of the event loop however often it is called; snapshot() renders
-// into a picture (Copy, Print, "Save JPG image").
+// into a picture, picture() gives the one Copy and "Save JPG image" take.
 //
 // Texts that clash. A text is laid on the picture where the scene puts it;
 // what happens when it would stand over another text, be crossed by a
@@ -69,7 +69,8 @@
 // hold the program for seconds at each paint of the widget: the scene is
 // projected at the paint, and the picture sorted, its texts placed and
 // painted on a worker thread, the last picture staying on the view until
-// the new one is shown (snapshot() and render() always draw at once).
+// the new one is shown (snapshot() and render() always draw at once;
+// picture(), for Copy and saving, waits for the worker).
 //
 // Each render keeps what it drew where (drawing()): the ink of every text
 // (the box of its glyphs), every line it drew and the outline of every
@@ -253,10 +254,20 @@ public:
     // is then shown at the next paint. For code that must see the view's
     // picture, as tests do, without waiting on the clock.
     void finishpicture();
+    // The picture of the scene as it is, of the view's size at a pixel a
+    // unit, for Copy and "Save JPG image": a small scene drawn at once; of a
+    // scene of many objects, the picture on view when it shows the scene as
+    // it is, else one painted on the worker, while this waits letting the
+    // events run and reporting how far the worker is (reportprogress,
+    // platform/workprogress.h): a command that shows a progress window so
+    // offers Stop, which ends the wait with ComputationStopped (the worker
+    // goes on with the picture, which the view then shows).
+    QImage picture();
     // A widget's picture as grab() takes it, with every 3D view in it drawn
     // as its scene is now: a view of many objects otherwise shows the last
     // picture finished, or only its background, while the new one is
-    // painted.
+    // painted. Such a view's picture is painted on its worker first, waited
+    // for as picture() waits.
     static QPixmap grabnow(QWidget* widget);
 
 protected:
@@ -276,13 +287,20 @@ private:
     void addblock(std::size_t capacity);
     void trimblocks();
     int renders_ = 0;
-    bool drawnow_ = false;  // paint the scene at once (grabnow)
+    bool drawnow_ = false;  // paint the scene as it is (grabnow)
+    bool waiting_ = false;  // a picture is waited for: paints ask for none of their own
     mutable Tdrawing3d drawing_;
     // Counts the changes of the scene (objects added, the view cleared,
     // invalidate()), so that a picture of an older scene is never shown.
     std::uint64_t generation_ = 0;
     std::unique_ptr<Tlater> later_;
     void picturedone(const QImage& picture, const std::shared_ptr<Tdrawing3d>& drawing, const Tpicturekey& key);
+    // Hands the scene, seen on a canvas of the key's size and ratio, to the
+    // worker (a picture under way is given up).
+    void startpicture(const Tpicturekey& key, const QFont& font);
+    // The worker's picture of the scene as it is at `ratio`, waited for as
+    // picture() says.
+    QImage waitpicture(double ratio);
 };
 
 }  // namespace stelk

@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTabWidget>
-#include <QElapsedTimer>
 #include <QString>
 #include <cmath>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "forms/tabbedForm.h"
 #include "platform/eventloop.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 namespace stelk::test {
 
@@ -63,11 +63,7 @@ protected:
         if (!QApplication::clipboard()->image().isNull()) return "<image>";
         return QApplication::clipboard()->text();
     }
-    static void waitIdle(TanalysisForm* w) {
-        QElapsedTimer t;
-        t.start();
-        while (w->processing && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    static void waitIdle(TanalysisForm* w) { EXPECT_TRUE(stelk::test::idlewithin(w, 120000)) << "still computing"; }
     // Asks the running computation of w to stop, as the user's Stop does,
     // waits until the window has left its busy state and withdraws the
     // request; true when that ended without a message.

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <memory>
 
 #include "analyses/clustering/similarityUnit.h"
@@ -20,6 +19,7 @@
 #include "forms/mixeddistForm.h"
 #include "forms/valuerange.h"
 #include "platform/eventloop.h"
+#include "support/busystop.h"
 #include "support/commandrun.h"
 #include "support/resulttext.h"
 #include "support/testdialogs.h"
@@ -224,9 +224,12 @@ TEST_F(AwkwardData, StopEndsTheLongComputationsOfALargeTable) {
         SCOPED_TRACE(caption);
         stelk::test::writecolumns(*form, big);
         dialogs().clear();
-        QTimer::singleShot(300, [] { requeststop(); });
-        const QSet<QWidget*> opened = stelk::test::runcommand(caption);
-        withdrawstop();
+        QSet<QWidget*> opened;
+        {
+            const stelk::test::StopAtProgressPoint stop;
+            opened = stelk::test::runcommand(caption);
+            ASSERT_TRUE(stop.clicked);
+        }
         ASSERT_EQ(opened.size(), 1);
         auto* w = qobject_cast<TanalysisForm*>(*opened.begin());
         ASSERT_NE(w, nullptr);

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTimer>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -31,6 +30,7 @@
 #include "numlib/random.h"
 #include "numlib/permutation.h"
 #include "platform/reportview.h"
+#include "support/busystop.h"
 #include "support/reportlayout.h"
 #include "support/testdialogs.h"
 
@@ -704,8 +704,8 @@ TEST_F(MultitestWindow, AnosimChecksComputesOnlyOnComputeAndFillsItsTabs) {
 // A long run of the permutations ends at Stop: the window is idle again and
 // still shows the results of the run before, and computes afresh after.
 TEST_F(MultitestWindow, AnosimStopKeepsThePreviousResults) {
-    // 90 rows in three groups: a million permutations of them take far
-    // longer than the moment after which Stop is pressed.
+    // 90 rows in three groups: a million permutations of them run for
+    // many seconds, and Stop is pressed as soon as they start.
     std::vector<std::string> g, x, y;
     for (int i = 0; i < 90; ++i) {
         g.push_back(std::string(1, static_cast<char>('a' + i / 30)));
@@ -729,13 +729,12 @@ TEST_F(MultitestWindow, AnosimStopKeepsThePreviousResults) {
     ASSERT_FALSE(cell.isEmpty());
 
     w->nNumber->setValue(1000000);
-    bool offered = false;
-    QTimer::singleShot(200, w, [&] {
-        offered = w->stopButton->isVisibleTo(w) && w->stopButton->isEnabled();
-        w->stopButton->click();
-    });
-    w->recomputeButton->click();
-    EXPECT_TRUE(offered);
+    {
+        const stelk::test::StopAtProgressPoint stop(w);
+        w->recomputeButton->click();
+        ASSERT_TRUE(stop.clicked);
+        EXPECT_TRUE(stop.offered);
+    }
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->recomputeButton->isEnabled());
     EXPECT_TRUE(w->closeButton->isEnabled());

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -32,6 +31,7 @@
 #include "graph/grpaintbox.h"
 #include "platform/eventloop.h"
 #include "platform/reportview.h"
+#include "support/busystop.h"
 #include "support/testdialogs.h"
 
 using namespace stelk;
@@ -223,13 +223,12 @@ TEST_P(FittingStop, StopEndsTheComputationAndKeepsThePreviousResults) {
     ASSERT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     w->show();
     const QString before = c.shown(w);
-    bool running = false;
-    QTimer::singleShot(150, w, [&] {
-        running = w->processing && w->stopButton->isVisibleTo(w) && w->stopButton->isEnabled();
-        w->stopButton->click();
-    });
-    c.start(w);
-    EXPECT_TRUE(running) << c.name;
+    {
+        const stelk::test::StopAtProgressPoint stop(w);
+        c.start(w);
+        ASSERT_TRUE(stop.clicked) << c.name;
+        EXPECT_TRUE(stop.offered) << c.name;
+    }
     EXPECT_FALSE(w->processing);
     EXPECT_FALSE(w->stopButton->isVisibleTo(w));
     EXPECT_TRUE(w->closeButton->isEnabled());

@@ -33,6 +33,7 @@
 #include "platform/eventloop.h"
 #include "platform/numtext.h"
 #include "platform/reportview.h"
+#include "support/busystop.h"
 #include "support/figurecheck.h"
 #include "support/testdialogs.h"
 
@@ -377,13 +378,12 @@ TEST_F(PhyloWindow, ParsimonyStopKeepsTheTreesOfTheLastSearch) {
     const std::size_t drawn = w->PaintBox1->grc()->grobjects.size();
 
     w->branchboundRadio->setChecked(true);
-    bool searching = false;
-    QTimer::singleShot(300, w, [&] {
-        searching = w->processing && w->stopButton->isVisibleTo(w);
-        w->stopButton->click();
-    });
-    w->computeButton->click();
-    EXPECT_TRUE(searching);
+    {
+        const stelk::test::StopAtProgressPoint stop(w);
+        w->computeButton->click();
+        ASSERT_TRUE(stop.clicked);
+        EXPECT_TRUE(stop.offered);
+    }
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(w->computeButton->isEnabled());
     EXPECT_FALSE(w->stopButton->isVisibleTo(w));
@@ -437,8 +437,11 @@ TEST_F(PhyloWindow, ParsimonyCloseEndsTheSearch) {
     w->execute();
     w->branchboundRadio->setChecked(true);
     bool closed = false;
-    QTimer::singleShot(300, w, [&] { closed = w->close(); });
-    w->computeButton->click();
+    {
+        const stelk::test::OnceReady close([&] { return w->processing; }, [&] { closed = w->close(); });
+        w->computeButton->click();
+        ASSERT_TRUE(close.done);
+    }
     EXPECT_TRUE(closed);
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->isVisible());

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QDial>
 #include <QImageReader>
 #include <QLabel>
@@ -20,8 +21,11 @@
 #include "forms/view3dpanel.h"
 #include "platform/viewport3d.h"
 #include "plots/plot3dUnit.h"
+#include "app/output.h"
 #include "plots3support.h"
 #include "plotsfixture.h"
+#include "support/picturediff.h"
+#include "support/workstop.h"
 
 using namespace stelk;
 using namespace stelk::test;
@@ -38,6 +42,18 @@ QStringList labels(const TViewport3D& v, Tvec3 angles) {
             o->angles.x == angles.x && o->angles.y == angles.y && o->angles.z == angles.z)
             out << o->text;
     return out;
+}
+
+// Whether a picture painted on a view's worker is the scene drawn at once
+// but for the glyphs of the numbers and titles: the worker's text
+// rasteriser may place a glyph's edge pixels otherwise than the interface
+// thread's, whose glyph cache earlier views have filled (a few hundred
+// pixels along the texts). A picture of another scene, or of none, differs
+// in tens of thousands.
+void expectthesceneasitis(const QImage& picture, const TViewport3D& v) {
+    const int differ = pixelsapart(picture, v.snapshot(v.size()));
+    ASSERT_GE(differ, 0);
+    EXPECT_LT(differ, picture.width() * picture.height() / 200) << differ << " pixels differ";
 }
 
 QStringList titles(const TViewport3D& v) {
@@ -375,20 +391,93 @@ TEST_F(Plot3d, ALongSelectionKeepsEachRowsSymbolAndShowsItsPictureWhole) {
     w->Viewport3D1->finishpicture();
     QApplication::processEvents();
     ASSERT_GT(v.rendercount(), 0);
-    const QImage shown = w->Viewport3D1->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = w->Viewport3D1->grab().toImage();
     const std::size_t marks = v.drawing().marks.size();
     if (qEnvironmentVariableIsSet("STELK_LOOK")) w->grab().save(qEnvironmentVariable("STELK_LOOK"));
-    const QImage atonce = v.snapshot(v.size()).convertToFormat(QImage::Format_ARGB32);
-    // The same picture, but for the glyphs of the numbers and titles: the
-    // worker's text rasteriser may place a glyph's edge pixels otherwise
-    // than the interface thread's, whose glyph cache earlier views have
-    // filled (a few hundred pixels along the texts). A picture of another
-    // scene, or of none, differs in tens of thousands.
-    ASSERT_EQ(shown.size(), atonce.size());
-    int differ = 0;
-    for (int yy = 0; yy < shown.height(); ++yy)
-        for (int xx = 0; xx < shown.width(); ++xx) differ += shown.pixel(xx, yy) != atonce.pixel(xx, yy);
-    EXPECT_LT(differ, shown.width() * shown.height() / 200) << differ << " pixels differ";
+    expectthesceneasitis(shown, v);
     EXPECT_EQ(marks, v.drawing().marks.size());
+    delete w;
+}
+
+// A view of many objects whose picture on view is not yet of the scene as
+// it is (its camera just turned): Copy, "Save JPG image" and Print wait for
+// the picture the worker paints, showing the progress window. Stop there
+// leaves the clipboard, the file and the printer as they were; a completed
+// Copy or save is the picture the view then shows.
+TEST_F(Plot3d, ExportsOfALargeViewWaitForItsPictureAndStopLeavesAllAsItWas) {
+    const int rows = 8000;
+    std::vector<std::string> x(rows), y(rows), z(rows);
+    for (int i = 0; i < rows; ++i)
+        x[i] = std::to_string(i % 97), y[i] = std::to_string((i * 7) % 89), z[i] = std::to_string((i * 13) % 83);
+    sheet().setSize(std::max(sheet().colCount(), 10), rows + 5);
+    column(4, "x", x);
+    column(5, "y", y);
+    column(6, "z", z);
+    select(4, 6, rows);
+    auto* w = open<Tplot3dForm>();
+    w->execute();
+    w->panel->typeComboBox->setCurrentIndex(1);  // "Bubbles+sticks"
+    w->panel->linesCheck->setChecked(true);
+    TViewport3D& v = *w->Viewport3D1;
+    ASSERT_GE(v.objects().size(), TViewport3D::backgroundfrom);
+    QApplication::processEvents();
+    v.finishpicture();
+    QApplication::processEvents();
+    // The camera turns; the picture of the turned scene is not yet painted.
+    auto turn = [w] { w->panel->AziDial->setValue((w->panel->AziDial->value() + 187) % 360 - 180); };
+    QTemporaryDir dir;
+    const QString file = dir.filePath("view.png");
+
+    QApplication::clipboard()->setText("kept");
+    turn();
+    runstopped([w] { w->copyButton->click(); }, 0);
+    EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+    EXPECT_TRUE(QApplication::clipboard()->image().isNull());
+
+    answerNext(true, file);
+    turn();
+    runstopped([w] { w->panel->savejpgButton->click(); }, 0);
+    EXPECT_FALSE(QFile::exists(file));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    answerNext(true, file);
+    turn();
+    runstopped([w] { w->panel->savejpgButton->click(); }, 0);
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old");
+    kept.close();
+
+    bool printing = false;
+    PrintDialogHook before = setPrintDialogHook([&printing](QPrinter&) { return printing = true, false; });
+    turn();
+    runstopped([w] { w->printButton->click(); }, 0);
+    EXPECT_FALSE(printing);
+    setPrintDialogHook(std::move(before));
+    EXPECT_TRUE(dialogs().requests.size() == 2) << dialogs().texts().join("|").toStdString();
+
+    // Not stopped: the picture of the scene as it is, which the view shows.
+    auto shownnow = [&v] {
+        QApplication::processEvents();
+        v.finishpicture();
+        QApplication::processEvents();
+        return v.grab().toImage();
+    };
+    turn();
+    w->copyButton->click();
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(pixelsapart(copied, shownnow()), 0);
+    expectthesceneasitis(copied, v);
+
+    const QString done = dir.filePath("done.png");
+    answerNext(true, done);
+    turn();
+    w->panel->savejpgButton->click();
+    const QImage saved(done);
+    EXPECT_EQ(pixelsapart(saved, shownnow()), 0);
+    expectthesceneasitis(saved, v);
     delete w;
 }

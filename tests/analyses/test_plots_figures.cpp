@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSet>
@@ -26,6 +25,7 @@
 #include "support/figurecheck.h"
 #include "support/plotwalkdata.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -42,11 +42,10 @@ void check(QWidget* w, const char* name, bool on = true) {
 }
 
 void idle(QWidget* w) {
-    QElapsedTimer t;
-    t.start();
-    auto* f = qobject_cast<TanalysisForm*>(w);
-    do QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    while (f && f->processing && t.elapsed() < 60000);
+    QCoreApplication::processEvents();
+    if (auto* f = qobject_cast<TanalysisForm*>(w)) {
+        EXPECT_TRUE(stelk::test::waitidle(f)) << "still computing";
+    }
 }
 
 void click(QWidget* w, const char* name) {

@@ -12,13 +12,13 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimer>
 #include <cmath>
 
 #include "analyses/spatial/griddingUnit.h"
 #include "forms/virtualGrid.h"
 #include "graph/grpaintbox.h"
 #include "spatialfixture.h"
+#include "support/busystop.h"
 #include "support/waitidle.h"
 
 using namespace stelk;
@@ -283,13 +283,12 @@ TEST_F(GriddingWindow, StopEndsKrigingAndKeepsTheLastMap) {
         w->krigingRadio->setChecked(true);
         w->rowNumber->setValue(c.size);
         w->columnNumber->setValue(c.size);
-        bool running = false;
-        QTimer::singleShot(300, w, [&] {
-            running = w->processing && w->stopButton->isVisibleTo(w);
-            w->stopButton->click();
-        });
-        w->computeButton->click();
-        EXPECT_TRUE(running);
+        {
+            const stelk::test::StopAtProgressPoint stop(w);
+            w->computeButton->click();
+            ASSERT_TRUE(stop.clicked);
+            EXPECT_TRUE(stop.offered);
+        }
         EXPECT_FALSE(w->processing);
         EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
         EXPECT_FALSE(w->result().kriged);

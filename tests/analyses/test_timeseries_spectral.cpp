@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -25,6 +24,7 @@
 #include "numlib/nlmessage.h"
 #include "platform/eventloop.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -279,11 +279,7 @@ protected:
                 form->currentSheet().setCell(col, 3 + static_cast<int>(i),
                                              v[i] == Q ? std::string("?") : QString::number(v[i]).toStdString());
     }
-    static void waitIdle(TanalysisForm* w) {
-        QElapsedTimer t;
-        t.start();
-        while (w->processing && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    static void waitIdle(TanalysisForm* w) { EXPECT_TRUE(stelk::test::waitidle(w)) << "still computing"; }
     std::unique_ptr<TmainForm> form;
 };
 

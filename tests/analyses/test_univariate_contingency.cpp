@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,6 +16,7 @@
 #include "platform/reportview.h"
 #include "support/reportlayout.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -273,11 +273,7 @@ protected:
                 form->currentSheet().setCell(4 + static_cast<int>(j), 3 + static_cast<int>(i), rows[i][j].toStdString());
         form->currentSheet().selectRange(4, 3, 3 + static_cast<int>(rows[0].size()), 2 + static_cast<int>(rows.size()));
     }
-    static void waitIdle(TanalysisForm* w) {
-        QElapsedTimer t;
-        t.start();
-        while (w->processing && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    static void waitIdle(TanalysisForm* w) { EXPECT_TRUE(stelk::test::waitidle(w)) << "still computing"; }
     std::unique_ptr<TmainForm> form;
 };
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 #include "platform/reportview.h"
 #include "support/reportlayout.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -164,11 +164,7 @@ protected:
         for (std::size_t i = 0; i < v.size(); ++i)
             form->currentSheet().setCell(col, firstRow + static_cast<int>(i), v[i].toStdString());
     }
-    static void waitIdle(TanalysisForm* w) {
-        QElapsedTimer t;
-        t.start();
-        while (w->processing && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    static void waitIdle(TanalysisForm* w) { EXPECT_TRUE(stelk::test::waitidle(w)) << "still computing"; }
     std::unique_ptr<TmainForm> form;
 };
 

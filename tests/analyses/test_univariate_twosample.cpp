@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -18,6 +17,7 @@
 #include "platform/reportview.h"
 #include "support/reportlayout.h"
 #include "support/testdialogs.h"
+#include "support/waitidle.h"
 
 using namespace stelk;
 using stelk::test::dialogs;
@@ -274,11 +274,7 @@ protected:
             form->currentSheet().setCell(col, 3 + static_cast<int>(i), QString::number(v[i]).toStdString());
     }
     // Lets the background task finish and its finishing step run.
-    static void waitIdle(TtwosampleForm* w) {
-        QElapsedTimer t;
-        t.start();
-        while (w->processing && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    static void waitIdle(TtwosampleForm* w) { EXPECT_TRUE(stelk::test::waitidle(w)) << "still computing"; }
     std::unique_ptr<TmainForm> form;
 };
 

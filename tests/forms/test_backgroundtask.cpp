@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThread>
-#include <atomic>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -72,17 +72,26 @@ TEST(BackgroundTask, AFailureStillRunsTheFinishingStepWithItsText) {
 TEST(BackgroundTask, AWindowGoneBeforeTheEndGetsNoFinishingStep) {
     auto* window = new QObject;
     bool finished = false;
-    std::atomic<bool> started{false}, release{false};
+    QSemaphore started, release;
+    // The task is let go however the test ends, and has ended before what
+    // it uses goes.
+    struct Tletgo {
+        QSemaphore& release;
+        ~Tletgo() {
+            release.release();
+            waitcomputations(60000);
+        }
+    } letgo{release};
     runbackground(
         window,
         [&] {
-            started = true;
-            while (!release) QThread::msleep(1);
+            started.release();
+            release.acquire();
         },
         [&](const QString&) { finished = true; });
-    while (!started) QThread::msleep(1);
+    ASSERT_TRUE(started.tryAcquire(1, 60000));
     delete window;
-    release = true;
+    release.release();
     // The task has ended and posted its step once the pool is idle; the
     // step is delivered (and must drop itself) with the posted events.
     ASSERT_TRUE(waitcomputations(60000));

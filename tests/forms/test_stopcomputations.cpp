@@ -12,15 +12,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QSemaphore>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtTest/QTest>
-#include <atomic>
 #include <memory>
 
 #include "app/mainUnit.h"
 #include "forms/analysisForm.h"
 #include "platform/eventloop.h"
+#include "support/busystop.h"
 #include "support/testdialogs.h"
 #include "support/waitidle.h"
 
@@ -28,6 +28,8 @@ using namespace stelk;
 using stelk::test::dialogs;
 using stelk::test::gonewithin;
 using stelk::test::idlewithin;
+using stelk::test::OnceReady;
+using stelk::test::StopAtProgressPoint;
 using stelk::test::waitidle;
 
 namespace {
@@ -44,9 +46,9 @@ protected:
 
 // A background computation that runs until it is stopped (or five minutes
 // have passed, far beyond any wait of these tests), reporting progress 37
-// on its way.
-void endless(const TanalysisForm::BusyProgress& progress, std::atomic<bool>& running) {
-    running = true;
+// on its way; it releases `running` once it runs.
+void endless(const TanalysisForm::BusyProgress& progress, QSemaphore& running) {
+    running.release();
     progress(37);
     for (int i = 0; i < 300000; ++i) {
         progress(-1);
@@ -54,27 +56,46 @@ void endless(const TanalysisForm::BusyProgress& progress, std::atomic<bool>& run
     }
 }
 
+// Whether a background task released the semaphore within the limit.
+bool releasedwithin(QSemaphore& s) { return s.tryAcquire(1, stelk::test::endwaitms); }
+
+// A semaphore a test's background task waits at until the test releases
+// it. It is released however the test ends, and the task has ended before
+// what it uses goes (what is made before this).
+struct Release {
+    QSemaphore semaphore;
+    ~Release() {
+        semaphore.release();
+        waitcomputations(stelk::test::endwaitms);
+    }
+};
+
 }  // namespace
 
 TEST_F(StopComputations, BackgroundWorkMovesTheBarAndShowsItsResultAtTheEnd) {
     TanalysisForm w(nullptr, "Test", "x.html", QSize(300, 200));
     QPushButton compute("Compute", &w);
-    std::atomic<bool> release{false};
+    QSemaphore reported;
+    Release release;
     bool finished = false;
     w.startbackground(
         [&](const TanalysisForm::BusyProgress& progress) {
             progress(37);
-            while (!release) QThread::msleep(1);
+            reported.release();
+            release.semaphore.acquire();
         },
         [&] { finished = true; }, {&compute});
     EXPECT_TRUE(w.processing);
     EXPECT_FALSE(compute.isEnabled());
     EXPECT_TRUE(w.closeButton->isEnabled());
     EXPECT_TRUE(w.stopButton->isVisibleTo(&w));
-    while (w.TMSFNCProgressBar1->value() != 37) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The bar moves once the events run after the task's report.
+    ASSERT_TRUE(releasedwithin(reported));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.TMSFNCProgressBar1->value(), 37);
     EXPECT_FALSE(finished);
-    release = true;
-    waitidle(&w);
+    release.semaphore.release();
+    EXPECT_TRUE(waitidle(&w));
     EXPECT_TRUE(finished);
     EXPECT_TRUE(compute.isEnabled());
     EXPECT_TRUE(w.closeButton->isEnabled());
@@ -89,9 +110,9 @@ TEST_F(StopComputations, PaintingGoesOnWhileABackgroundTaskHoldsItsThread) {
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     TanalysisForm w(nullptr, "Test", "x.html", QSize(300, 200));
-    std::atomic<bool> running{false};
+    QSemaphore running;
     w.startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, running); }, {});
-    while (!running) QThread::msleep(1);
+    ASSERT_TRUE(releasedwithin(running));
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
     QImage image(2000, 2000, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
@@ -101,17 +122,17 @@ TEST_F(StopComputations, PaintingGoesOnWhileABackgroundTaskHoldsItsThread) {
     painter.end();
     EXPECT_EQ(image.pixelColor(1999, 1999), QColor(10, 20, 30));
     EXPECT_TRUE(stopcomputations(stelk::test::endwaitms));
-    waitidle(&w);
+    EXPECT_TRUE(waitidle(&w));
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
 }
 
 TEST_F(StopComputations, AStoppedBackgroundTaskEndsWithoutResultOrMessage) {
     auto* w = new TanalysisForm(nullptr, "Test", "x.html", QSize(300, 200));
     QPointer<TanalysisForm> alive(w);
-    std::atomic<bool> running{false};
+    QSemaphore running;
     bool finished = false;
     w->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, running); }, [&] { finished = true; });
-    while (!running) QThread::msleep(1);
+    ASSERT_TRUE(releasedwithin(running));
     EXPECT_TRUE(stopcomputations(stelk::test::endwaitms));
     // A window asked to stop does not hold the program open.
     EXPECT_TRUE(w->close());
@@ -153,9 +174,9 @@ TEST_F(StopComputations, ClosingTheMainWindowStopsTheComputationsOfItsWindows) {
     auto form = std::make_unique<TmainForm>();
     auto* w = new TanalysisForm(form.get(), "Test", "x.html", QSize(300, 200));
     w->show();
-    std::atomic<bool> running{false};
+    QSemaphore running;
     w->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, running); }, {});
-    while (!running) QThread::msleep(1);
+    ASSERT_TRUE(releasedwithin(running));
     EXPECT_TRUE(w->stopButton->isVisibleTo(w));
 
     EXPECT_TRUE(form->close());
@@ -193,13 +214,12 @@ TEST_F(StopComputations, StopEndsALoopOnTheInterfaceThreadAndTheWindowIsUsableAg
     QPushButton compute("Compute", w.get());
     EXPECT_FALSE(w->stopButton->isVisibleTo(w.get()));
     int steps = 0;
-    bool offered = false;
-    QTimer::singleShot(150, w.get(), [&] {
-        offered = w->stopButton->isVisibleTo(w.get()) && w->stopButton->isEnabled();
-        w->stopButton->click();
-    });
-    EXPECT_FALSE(w->runbusy([&](const TanalysisForm::BusyProgress& p) { endlessbusy(p, steps); }, {&compute}));
-    EXPECT_TRUE(offered);
+    {
+        const StopAtProgressPoint stop(w.get());
+        EXPECT_FALSE(w->runbusy([&](const TanalysisForm::BusyProgress& p) { endlessbusy(p, steps); }, {&compute}));
+        ASSERT_TRUE(stop.clicked);
+        EXPECT_TRUE(stop.offered);
+    }
     EXPECT_LT(steps, 60000);
     EXPECT_FALSE(w->processing);
     EXPECT_TRUE(compute.isEnabled());
@@ -218,18 +238,21 @@ TEST_F(StopComputations, StopEndsALoopOnTheInterfaceThreadAndTheWindowIsUsableAg
 TEST_F(StopComputations, EscStopsTheComputationOfTheActiveWindow) {
     auto w = shownwindow();
     int steps = 0;
-    QTimer::singleShot(150, w.get(), [&] {
-        QApplication::setActiveWindow(w.get());
-        QTest::keyClick(w.get(), Qt::Key_Escape);
-    });
-    EXPECT_FALSE(w->runbusy([&](const TanalysisForm::BusyProgress& p) { endlessbusy(p, steps); }));
+    {
+        const OnceReady esc([&] { return w->processing; }, [&] {
+            QApplication::setActiveWindow(w.get());
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+        });
+        EXPECT_FALSE(w->runbusy([&](const TanalysisForm::BusyProgress& p) { endlessbusy(p, steps); }));
+        ASSERT_TRUE(esc.done);
+    }
     EXPECT_LT(steps, 60000);
     EXPECT_FALSE(w->processing);
 
-    std::atomic<bool> running{false};
+    QSemaphore running;
     bool finished = false;
     w->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, running); }, [&] { finished = true; });
-    while (!running) QThread::msleep(1);
+    ASSERT_TRUE(releasedwithin(running));
     QApplication::setActiveWindow(w.get());
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_TRUE(idlewithin(w.get()));
@@ -249,17 +272,17 @@ TEST_F(StopComputations, StopInTheBackgroundKeepsThePreviousResult) {
 
     // Work that looks for a stop itself, without the progress function,
     // hears this window's Stop too.
-    std::atomic<bool> running{false};
+    QSemaphore running;
     w->startbackground(
         [&](const TanalysisForm::BusyProgress&) {
-            running = true;
+            running.release();
             for (int i = 0; i < 300000; ++i) {
                 checkstop();
                 QThread::msleep(1);
             }
         },
         [&] { shown = "second"; }, {&compute});
-    while (!running) QThread::msleep(1);
+    ASSERT_TRUE(releasedwithin(running));
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->stopButton->isVisibleTo(w.get()));
     w->stopButton->click();
@@ -277,10 +300,11 @@ TEST_F(StopComputations, StopInTheBackgroundKeepsThePreviousResult) {
 TEST_F(StopComputations, StopEndsOnlyTheComputationOfItsOwnWindow) {
     auto a = shownwindow();
     auto b = shownwindow();
-    std::atomic<bool> runa{false}, runb{false};
+    QSemaphore runa, runb;
     a->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, runa); }, {});
     b->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, runb); }, {});
-    while (!runa || !runb) QThread::msleep(1);
+    ASSERT_TRUE(releasedwithin(runa));
+    ASSERT_TRUE(releasedwithin(runb));
     a->stopButton->click();
     EXPECT_TRUE(idlewithin(a.get()));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -297,12 +321,15 @@ TEST_F(StopComputations, CloseStopsALoopOnTheInterfaceThreadAndDestroysTheWindow
     QPointer<TanalysisForm> alive(w);
     int steps = 0;
     bool closed = false;
-    QTimer::singleShot(150, w, [&] { closed = w->close(); });
-    EXPECT_FALSE(w->runbusy([&](const TanalysisForm::BusyProgress& p) {
-        endlessbusy(p, steps);
-        // The window is still there for the code below the loop.
-        EXPECT_TRUE(alive);
-    }));
+    {
+        const OnceReady close([&] { return w->processing; }, [&] { closed = w->close(); });
+        EXPECT_FALSE(w->runbusy([&](const TanalysisForm::BusyProgress& p) {
+            endlessbusy(p, steps);
+            // The window is still there for the code below the loop.
+            EXPECT_TRUE(alive);
+        }));
+        ASSERT_TRUE(close.done);
+    }
     EXPECT_TRUE(closed);
     EXPECT_LT(steps, 60000);
     ASSERT_TRUE(alive);
@@ -319,10 +346,10 @@ TEST_F(StopComputations, CloseStopsABackgroundTaskWithoutItsFinishingStep) {
     auto* w = new TanalysisForm(nullptr, "Test", "x.html", QSize(300, 200));
     w->show();
     QPointer<TanalysisForm> alive(w);
-    std::atomic<bool> running{false};
+    QSemaphore running;
     bool finished = false;
     w->startbackground([&](const TanalysisForm::BusyProgress& p) { endless(p, running); }, [&] { finished = true; });
-    while (!running) QThread::msleep(1);
+    ASSERT_TRUE(releasedwithin(running));
     EXPECT_TRUE(w->close());
     EXPECT_FALSE(w->isVisible());
     // The task ends at its next progress point, long before its end.

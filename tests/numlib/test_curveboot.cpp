@@ -3,38 +3,59 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include "numlib/curveboot.h"
 
 using namespace stelk;
 
+namespace {
+
+// The clock of the pace tests: time moves only when the test moves it.
+std::chrono::steady_clock::time_point testnow;
+std::chrono::steady_clock::time_point testclock() { return testnow; }
+
+}  // namespace
+
 // A loop whose steps are quick reports only at its fixed points; one whose
-// steps are slow (large data) reports after each slow step too, so that a
-// window letting its events run there answers Stop in time.
+// steps are slow (large data) reports after each step that ends a tenth of
+// a second or more after the last report, so that a window letting its
+// events run there answers Stop in time.
 TEST(SteadyProgress, ReportsBetweenFixedPointsOnlyWhenStepsAreSlow) {
+    using std::chrono::milliseconds;
     std::vector<int> reports;
     const std::function<void(int)> record = [&reports](int percent) { reports.push_back(percent); };
     {
-        SteadyProgress pace(record);
+        // A thousand steps of 0.4 ms: 80 ms between fixed points.
+        SteadyProgress pace(record, testclock);
         for (int i = 1; i <= 1000; ++i) {
+            testnow += std::chrono::microseconds(400);
             if (i % 200 == 0) pace.report(i / 10);
             else pace.step(-1);
         }
     }
     EXPECT_EQ(reports, (std::vector<int>{20, 40, 60, 80, 100}));
     reports.clear();
-    SteadyProgress pace(record);
+    // Steps of 99, 1 and 120 ms: the second ends the tenth of a second, the
+    // third one of its own.
+    SteadyProgress pace(record, testclock);
+    const int steps[] = {99, 1, 120};
     for (int i = 1; i <= 3; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        testnow += milliseconds(steps[i - 1]);
         pace.step(i);
     }
-    EXPECT_EQ(reports, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(reports, (std::vector<int>{2, 3}));
+    // A fixed point starts the tenth of a second afresh.
+    reports.clear();
+    testnow += milliseconds(60);
+    pace.report(50);
+    testnow += milliseconds(60);
+    pace.step(51);
+    EXPECT_EQ(reports, (std::vector<int>{50}));
     // No progress function: the loop runs without one.
     const std::function<void(int)> none;
-    SteadyProgress quiet(none);
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    SteadyProgress quiet(none, testclock);
+    testnow += milliseconds(120);
     quiet.step(5);
     quiet.report(6);
 }

@@ -20,8 +20,10 @@
 #include "platform/viewport3d.h"
 #include "platform/rasterfill.h"
 #include "numlib/bigtouch.h"
+#include "support/picturediff.h"
 
 using namespace stelk;
+using stelk::test::pixelsapart;
 
 namespace {
 
@@ -863,15 +865,6 @@ int pixelsnot(const QImage& a, Tcolor3d colour) {
     int n = 0;
     for (int r = 0; r < x.height(); ++r)
         for (int c = 0; c < x.width(); ++c) n += x.pixel(c, r) != colour;
-    return n;
-}
-
-int pixelsapart(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return -1;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
-    int n = 0;
-    for (int r = 0; r < x.height(); ++r)
-        for (int c = 0; c < x.width(); ++c) n += x.pixel(c, r) != y.pixel(c, r);
     return n;
 }
 

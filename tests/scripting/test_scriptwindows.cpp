@@ -27,6 +27,7 @@
 #include "platform/eventloop.h"
 #include "scripting/scriptmenu.h"
 #include "scriptfixture.h"
+#include "support/busystop.h"
 
 using namespace stelk;
 using stelk::test::answerNext;
@@ -47,6 +48,23 @@ void writefile(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+// While it lives: does `act` once a running script has passed its first
+// line, which writes `marker` into the first data cell, and has let the
+// events run once more after that. The events run at most once before a
+// statement, and the scripts here have at most one statement between that
+// line and the one that never ends: the second run is within that one.
+class OnceInTheEndlessPart {
+public:
+    OnceInTheEndlessPart(const TSheet& sheet, const char* marker, std::function<void()> act)
+        : once_([this, &sheet, marker] { return scriptForm->Scripter->running() && sheet.cell(4, 3) == marker && ++seen_ >= 2; },
+                std::move(act)) {}
+    bool done() const { return once_.done; }
+
+private:
+    int seen_ = 0;
+    stelk::test::OnceReady once_;
+};
 
 const TmenuRow* commandnamed(const char* name) {
     for (const TmenuRow& r : menuTable())
@@ -201,12 +219,15 @@ TEST_F(ScriptTest, StopEndsAnEndlessScriptAtItsLine) {
         dialogs().clear();
         setdata(1, 1, "7");
         bool offered = false;
-        QTimer::singleShot(300, scriptForm, [&] {
-            offered = scriptForm->stopButton->isEnabled() && !scriptForm->runButton->isEnabled();
-            scriptForm->stopButton->click();
-        });
-        scriptForm->TMSFNCMemo1->setPlainText(c.source);
-        scriptForm->runscript();
+        {
+            const OnceInTheEndlessPart stop(sheet(), "kept", [&] {
+                offered = scriptForm->stopButton->isEnabled() && !scriptForm->runButton->isEnabled();
+                scriptForm->stopButton->click();
+            });
+            scriptForm->TMSFNCMemo1->setPlainText(c.source);
+            scriptForm->runscript();
+            ASSERT_TRUE(stop.done());
+        }
         EXPECT_TRUE(offered);
         EXPECT_EQ(dialogs().texts(), QStringList{QStringLiteral("The script was stopped; Line %1").arg(c.line)});
         EXPECT_EQ(scriptForm->TMSFNCMemo1->breakpointline(), c.line - 1);
@@ -227,11 +248,13 @@ TEST_F(ScriptTest, EscStopsTheScriptFromEitherScriptWindow) {
     for (QWidget* where : {static_cast<QWidget*>(scriptForm), static_cast<QWidget*>(scriptoutputForm)}) {
         SCOPED_TRACE(where->objectName().toStdString());
         dialogs().clear();
-        QTimer::singleShot(300, where, [where] {
+        setdata(1, 1, "7");
+        const OnceInTheEndlessPart esc(sheet(), "on", [where] {
             QApplication::setActiveWindow(where);
             QTest::keyClick(where, Qt::Key_Escape);
         });
-        run("x := 0;\nwhile x >= 0 do x := x + 1;");
+        run("x := 0; spreadsheet_set(1, 1, 'on');\nwhile x >= 0 do x := x + 1;");
+        ASSERT_TRUE(esc.done());
         EXPECT_EQ(dialogs().texts(), QStringList{"The script was stopped; Line 2"});
     }
     // Without a script to stop, Esc does nothing.
@@ -247,8 +270,12 @@ TEST_F(ScriptTest, ClosingTheMainWindowEndsARunningScript) {
     form->dirtyflag = false;
     form->show();
     bool closed = false;
-    QTimer::singleShot(300, form.get(), [&] { closed = form->close(); });
-    run("while true do ;");
+    {
+        const stelk::test::OnceReady close([] { return scriptForm->Scripter->running(); },
+                                           [&] { closed = form->close(); });
+        run("while true do ;");
+        ASSERT_TRUE(close.done);
+    }
     EXPECT_TRUE(closed);
     EXPECT_TRUE(dialogs().requests.empty()) << dialogs().texts().join("|").toStdString();
     EXPECT_TRUE(scriptForm->runButton->isEnabled());
@@ -262,9 +289,11 @@ TEST_F(ScriptTest, ClosingTheEditorStopsItsScript) {
                                              [] { EXPECT_TRUE(scriptForm->close()); }};
     for (const auto& closeeditor : closers) {
         dialogs().clear();
+        setdata(1, 1, "7");
         scriptForm->execute();
-        QTimer::singleShot(300, scriptForm, closeeditor);
-        run("x := 0;\nwhile x >= 0 do x := x + 1;");
+        const OnceInTheEndlessPart close(sheet(), "on", closeeditor);
+        run("x := 0; spreadsheet_set(1, 1, 'on');\nwhile x >= 0 do x := x + 1;");
+        ASSERT_TRUE(close.done());
         EXPECT_FALSE(scriptForm->isVisible());
         EXPECT_FALSE(scriptForm->Scripter->running());
         EXPECT_EQ(dialogs().texts(), QStringList{"The script was stopped; Line 2"});
@@ -302,9 +331,9 @@ TEST_F(ScriptTest, ExitDuringAScriptEndsTheProgramEveryTime) {
             scriptForm->Scripter->stop();
             QCoreApplication::exit(1);
         });
+        watchdog.start(60000);
         QTimer::singleShot(0, scriptForm, [] { scriptForm->runButton->click(); });
-        QTimer::singleShot(150, form.get(), [&] {
-            EXPECT_TRUE(scriptForm->Scripter->running());
+        const stelk::test::OnceReady exit([] { return scriptForm->Scripter->running(); }, [&] {
             exited = true;
             watchdog.start(60000);
             exitaction->trigger();

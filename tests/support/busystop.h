@@ -1,40 +1,80 @@
-// Stopping a window's computation at one of its progress points, as a user
-// would click Stop while it runs: not after a time, but after the work has
-// let the events run a given number of times (computations on the
-// interface thread let them run only at their progress points).
+// Acting on running work as a user would, at a point the work itself shows
+// (the window busy, a statement done, a progress point reached), never
+// after a time: a loaded machine may spend any fixed delay before the work
+// started, and a quick one after it ended. Work on the interface thread
+// lets the events run only at its progress points; work in the background
+// keeps the window busy until its finishing step has run, so a check at
+// each run of the events meets it either way.
 #pragma once
 
+#include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "forms/analysisForm.h"
 
 namespace stelk::test {
 
-// While it lives: clicks the window's Stop once the window is busy and its
-// computation has let the events run `points` times.
-class StopAtProgressPoint {
+// While it lives: does `act` once, at the first run of the events at which
+// `ready` holds (it is asked at every run until then).
+class OnceReady {
 public:
-    StopAtProgressPoint(TanalysisForm* w, int points) {
-        QObject::connect(&timer_, &QTimer::timeout, [this, w, points] {
-            if (!w->processing || clicked) return;
-            if (++seen_ >= points) {
-                w->stopButton->click();
-                clicked = true;
-            }
+    OnceReady(std::function<bool()> ready, std::function<void()> act)
+        : ready_(std::move(ready)), act_(std::move(act)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (done || !ready_()) return;
+            done = true;
+            timer_.stop();
+            act_();
         });
         timer_.start(0);
     }
-    StopAtProgressPoint(const StopAtProgressPoint&) = delete;
-    StopAtProgressPoint& operator=(const StopAtProgressPoint&) = delete;
-    // Whether Stop was clicked.
-    bool clicked = false;
+    OnceReady(const OnceReady&) = delete;
+    OnceReady& operator=(const OnceReady&) = delete;
+    // Whether it acted.
+    bool done = false;
 
 private:
+    std::function<bool()> ready_;
+    std::function<void()> act_;
     QTimer timer_;
+};
+
+// The analysis window that computes, or null.
+inline TanalysisForm* busywindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TanalysisForm*>(w); f && f->processing) return f;
+    return nullptr;
+}
+
+// While it lives: clicks the window's Stop once the window is busy and its
+// computation has let the events run `points` times; without a window,
+// that of the first analysis window seen busy (one a menu command opens).
+class StopAtProgressPoint {
+public:
+    explicit StopAtProgressPoint(TanalysisForm* w, int points = 1)
+        : once_([this, w, points] { return w->processing && ++seen_ >= points; }, [this, w] { click(w); }) {}
+    StopAtProgressPoint()
+        : once_([] { return busywindow() != nullptr; }, [this] { click(busywindow()); }) {}
+    StopAtProgressPoint(const StopAtProgressPoint&) = delete;
+    StopAtProgressPoint& operator=(const StopAtProgressPoint&) = delete;
+    // Whether Stop was clicked, and whether the window offered it then
+    // (shown and enabled).
+    bool clicked = false;
+    bool offered = false;
+
+private:
+    void click(TanalysisForm* w) {
+        offered = w->stopButton->isVisibleTo(w) && w->stopButton->isEnabled();
+        clicked = true;
+        w->stopButton->click();
+    }
     int seen_ = 0;
+    OnceReady once_;
 };
 
 // Until end(): clicks the window's Stop as soon as its bar shows part of the
